@@ -1,0 +1,103 @@
+#include "py/toolkit/errors.hpp"
+
+#include <nanobind/nanobind.h>
+
+#include <new>
+#include <string>
+
+#include "support/fatal.hpp"
+
+namespace nb = nanobind;
+
+namespace orvane::py {
+
+namespace {
+
+constexpr const char* ORVANE_ERROR_DOC =
+    "Error raised by the orvane API, carrying the located message.\n\n"
+    "Every fallible core call surfaces as this exception, whose message is the\n"
+    "located form \"file:line: message\".";
+
+PyObject* g_orvane_error = nullptr;
+PyObject* g_fault_error = nullptr;
+
+void set_error_text(PyObject* type, std::string_view text) {
+    PyObject* msg = PyUnicode_FromStringAndSize(text.data(), static_cast<Py_ssize_t>(text.size()));
+    if (!msg) return;
+    PyErr_SetObject(type, msg);
+    Py_DECREF(msg);
+}
+
+}  // namespace
+
+PyObject* orvane_error_type() {
+    if (!g_orvane_error) {
+        g_orvane_error = PyErr_NewExceptionWithDoc("orvane.OrvaneError", ORVANE_ERROR_DOC, PyExc_Exception, nullptr);
+        if (!g_orvane_error && !PyErr_Occurred())
+            PyErr_SetString(PyExc_SystemError, "Failed to initialize new exception type.");
+    }
+    return g_orvane_error;
+}
+
+PyObject* fault_error_type() {
+    if (!g_fault_error) {
+        g_fault_error = PyErr_NewExceptionWithDoc(
+            "orvane_runtime.FaultException",
+            "An internal fault of orvane: a broken precondition or an object used from a thread that did not "
+            "create it. It derives from BaseException so that `except Exception` does not hide it.",
+            PyExc_BaseException, nullptr);
+        if (!g_fault_error && !PyErr_Occurred())
+            PyErr_SetString(PyExc_SystemError, "Failed to initialize new exception type.");
+    }
+    return g_fault_error;
+}
+
+void adopt_orvane_error_type(PyObject* type) {
+    Py_XINCREF(type);
+    Py_XDECREF(g_orvane_error);
+    g_orvane_error = type;
+}
+
+void set_core_error(const CoreError& e) {
+    if (PyObject* type = orvane_error_type()) set_error_text(type, e.what());
+}
+
+void set_plain_error(std::string_view message) {
+    if (PyObject* type = orvane_error_type()) set_error_text(type, message);
+}
+
+void set_fault(std::string_view message) {
+    if (PyObject* type = fault_error_type()) set_error_text(type, message);
+}
+
+void set_error_from_current_exception() noexcept {
+    try {
+        throw;
+    } catch (nb::python_error& e) {
+        e.restore();
+    } catch (const CoreError& e) {
+        set_core_error(e);
+    } catch (const FatalError& e) {
+        set_fault(e.text());
+    } catch (const std::bad_alloc&) {
+        PyErr_NoMemory();
+    } catch (const std::exception& e) {
+        set_fault(e.what());
+    } catch (...) {
+        set_fault("unknown C++ exception");
+    }
+}
+
+void register_exception_translators() {
+    nb::register_exception_translator([](const std::exception_ptr& p, void*) {
+        try {
+            std::rethrow_exception(p);
+        } catch (const CoreError& e) {
+            set_core_error(e);
+        } catch (const FatalError& e) {
+            set_fault(e.text());
+        }
+    });
+}
+
+}  // namespace orvane::py

@@ -1,0 +1,38 @@
+// Error conversion at the Python boundary.
+//
+//   CoreError            -> OrvaneError("file:line: message")
+//   FatalError           -> the fault exception (a BaseException subclass)
+//   plain binding errors -> OrvaneError(message)
+//   nanobind python_error passes through unchanged.
+#pragma once
+
+#include <Python.h>
+
+#include <string_view>
+
+#include "core/error.hpp"
+
+namespace orvane::py {
+
+// The package exception class, created once per process on first need.
+// Returns a borrowed reference, or nullptr with a Python error set.
+PyObject* orvane_error_type();
+// The fault exception class for internal faults and thread-affinity faults.
+PyObject* fault_error_type();
+// A test-only module shares the package's class instead of creating its own.
+void adopt_orvane_error_type(PyObject* type);
+
+// Each sets the Python error indicator; the caller returns its error value.
+void set_core_error(const CoreError& e);
+void set_plain_error(std::string_view message);
+void set_fault(std::string_view message);
+
+// Call inside a catch (...) block: converts the exception in flight into the
+// matching Python error (see the table above).
+void set_error_from_current_exception() noexcept;
+
+// Installs a nanobind exception translator so nanobind-bound functions
+// convert core errors the same way.
+void register_exception_translators();
+
+}  // namespace orvane::py

@@ -1,0 +1,77 @@
+import re
+import sys
+
+import pytest
+
+import orvane
+
+SUBMODULES = [
+    "time", "quotes", "termstructures", "processes", "indexes", "cashflows", "instruments", "models",
+    "pricingengines", "optimization", "optimize", "randomnumbers", "results", "statistics", "chart",
+]
+
+
+def test_package_attributes():
+    assert orvane.__version__ == "0.43.0"
+    assert orvane.DEFAULT_MAX_OUTPUT_VALUES == 16777216
+    assert type(orvane.DEFAULT_MAX_OUTPUT_VALUES) is int
+
+
+def test_all_lists_names_in_registration_order():
+    assert orvane.__all__[:3] == ["__version__", "DEFAULT_MAX_OUTPUT_VALUES", "OrvaneError"]
+    assert orvane.__all__[-15:] == SUBMODULES
+    assert orvane.__all__[-1] == "chart"
+
+
+@pytest.mark.parametrize("name", SUBMODULES)
+def test_submodules_are_registered_under_dotted_names(name):
+    module = getattr(orvane, name)
+    assert module.__name__ == name
+    assert sys.modules["orvane." + name] is module
+
+
+def test_import_of_a_dotted_submodule_reaches_the_same_object():
+    import orvane.time
+    from orvane import time as t
+
+    assert t is orvane.time is sys.modules["orvane.time"]
+
+
+def test_orvane_error_class():
+    assert issubclass(orvane.OrvaneError, Exception)
+    assert orvane.OrvaneError.__module__ == "orvane"
+    assert orvane.OrvaneError.__name__ == "OrvaneError"
+    assert orvane.OrvaneError.__doc__ == (
+        "Error raised by the orvane API, carrying the located message.\n\n"
+        "Every fallible core call surfaces as this exception, whose message is the\n"
+        'located form "file:line: message".'
+    )
+
+
+def test_module_docstring_mentions_dotted_registration():
+    assert "sys.modules" in orvane.__doc__
+
+
+def test_core_error_becomes_located_orvane_error(testing):
+    with pytest.raises(orvane.OrvaneError) as info:
+        testing.raise_core_error("duplicated fixing", 241)
+    assert info.value.args == ("core/settings.cpp:241: duplicated fixing",)
+    assert type(info.value) is orvane.OrvaneError
+
+
+def test_located_error_names_a_repository_relative_file(testing):
+    with pytest.raises(orvane.OrvaneError) as info:
+        testing.raise_located_here("boom: x")
+    (text,) = info.value.args
+    assert re.fullmatch(r"tests/python/ext/testing_module\.cpp:\d+: boom: x", text)
+
+
+def test_fatal_error_is_not_an_exception(testing):
+    fault = testing.fault_type()
+    assert issubclass(fault, BaseException) and not issubclass(fault, Exception)
+    with pytest.raises(fault, match=r"^year 2200 outside valid range$"):
+        try:
+            testing.raise_fatal("year 2200 outside valid range")
+        except Exception:  # pragma: no cover - must not catch the fault
+            pytest.fail("the fault exception was caught by `except Exception`")
+    assert not hasattr(orvane, fault.__name__)
