@@ -4,28 +4,14 @@
 #include <limits>
 
 #include "core/math/matrix.hpp"
+#include "tests/cpp/math/matrix_test_helpers.hpp"
 #include "tests/cpp/test_support.hpp"
 
 namespace orvane {
-namespace matrix_test {
-
-Matrix from_rows(std::initializer_list<std::initializer_list<Real>> rows) {
-    const std::size_t columns = rows.size() == 0 ? 0 : rows.begin()->size();
-    Matrix m = Matrix::with_size(rows.size(), columns);
-    std::size_t i = 0;
-    for (const auto& r : rows) {
-        std::size_t j = 0;
-        for (Real x : r) m(i, j++) = x;
-        ++i;
-    }
-    return m;
-}
-
-}  // namespace matrix_test
 
 namespace {
 
-using matrix_test::from_rows;
+using decomposition_test::from_rows;
 
 TEST(Matrix, StorageIsRowMajorAndIndicesAreCheckedAgainstTheShape) {
     Matrix m = Matrix::with_size(2, 3);
