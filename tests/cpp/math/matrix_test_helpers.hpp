@@ -9,7 +9,7 @@
 #include "core/math/array.hpp"
 #include "core/math/matrix.hpp"
 
-namespace orvane::decomposition_test {
+namespace orvane::mtest {
 
 inline Matrix from_rows(std::initializer_list<std::initializer_list<Real>> rows) {
     const std::size_t columns = rows.size() == 0 ? 0 : rows.begin()->size();
@@ -45,4 +45,4 @@ inline Real max_abs_difference(const Matrix& a, const Matrix& b) {
 
 inline Matrix identity(std::size_t n) { return diagonal(Array::filled(n, 1.0)); }
 
-}  // namespace orvane::decomposition_test
+}  // namespace orvane::mtest

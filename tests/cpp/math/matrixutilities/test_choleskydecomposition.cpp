@@ -10,35 +10,32 @@
 namespace orvane {
 namespace {
 
-using decomposition_test::from_rows;
-using decomposition_test::max_abs_difference;
-
 TEST(Cholesky, PositiveDefiniteFactorReproducesTheInput) {
-    const Matrix s = from_rows({{4, 12, -16}, {12, 37, -43}, {-16, -43, 98}});
+    const Matrix s = mtest::from_rows({{4, 12, -16}, {12, 37, -43}, {-16, -43, 98}});
     const Matrix l = cholesky_decomposition(s);
     // the classic example with an integer factor
-    EXPECT_EQ(l, from_rows({{2, 0, 0}, {6, 1, 0}, {-8, 5, 3}}));
+    EXPECT_EQ(l, mtest::from_rows({{2, 0, 0}, {6, 1, 0}, {-8, 5, 3}}));
     EXPECT_EQ(cholesky_decomposition(s, true), l);
 }
 
 TEST(Cholesky, ReadsOnlyTheUpperTriangle) {
-    const Matrix upper = from_rows({{2, 0.5, 0.1}, {99, 3, -0.7}, {-5, 1e9, 1.5}});
-    const Matrix symmetric = from_rows({{2, 0.5, 0.1}, {0.5, 3, -0.7}, {0.1, -0.7, 1.5}});
+    const Matrix upper = mtest::from_rows({{2, 0.5, 0.1}, {99, 3, -0.7}, {-5, 1e9, 1.5}});
+    const Matrix symmetric = mtest::from_rows({{2, 0.5, 0.1}, {0.5, 3, -0.7}, {0.1, -0.7, 1.5}});
     const Matrix l = cholesky_decomposition(upper);
     EXPECT_EQ(l, cholesky_decomposition(symmetric));
-    EXPECT_LT(max_abs_difference(l * l.transpose(), symmetric), 1e-15);
+    EXPECT_LT(mtest::max_abs_difference(l * l.transpose(), symmetric), 1e-15);
 }
 
 TEST(Cholesky, SemiDefiniteNeedsFlexible) {
-    const Matrix s = from_rows({{4, 2}, {2, 1}});
-    EXPECT_EQ(cholesky_decomposition(s, true), from_rows({{2, 0}, {1, 0}}));
+    const Matrix s = mtest::from_rows({{4, 2}, {2, 1}});
+    EXPECT_EQ(cholesky_decomposition(s, true), mtest::from_rows({{2, 0}, {1, 0}}));
     EXPECT_FATAL((void)cholesky_decomposition(s), "input matrix is not positive definite");
-    EXPECT_FATAL((void)cholesky_decomposition(from_rows({{-1}})), "input matrix is not positive definite");
+    EXPECT_FATAL((void)cholesky_decomposition(mtest::from_rows({{-1}})), "input matrix is not positive definite");
     // a negative pivot is clipped to 0 under flexible, and so is a NaN one
-    EXPECT_EQ(cholesky_decomposition(from_rows({{-1}}), true), from_rows({{0}}));
+    EXPECT_EQ(cholesky_decomposition(mtest::from_rows({{-1}}), true), mtest::from_rows({{0}}));
     const Real nan = std::numeric_limits<Real>::quiet_NaN();
-    EXPECT_EQ(cholesky_decomposition(from_rows({{nan}}), true), from_rows({{0}}));
-    EXPECT_FATAL((void)cholesky_decomposition(from_rows({{nan}})), "input matrix is not positive definite");
+    EXPECT_EQ(cholesky_decomposition(mtest::from_rows({{nan}}), true), mtest::from_rows({{0}}));
+    EXPECT_FATAL((void)cholesky_decomposition(mtest::from_rows({{nan}})), "input matrix is not positive definite");
 }
 
 TEST(Cholesky, NonSquareIsFatal) {

@@ -11,8 +11,6 @@
 namespace orvane {
 namespace {
 
-using decomposition_test::max_abs_difference;
-
 TEST(TqrEigenDecomposition, SingleElement) {
     const TqrEigenDecomposition tqr(Array{-2.5}, Array{});
     EXPECT_EQ(tqr.eigenvalues(), (Array{-2.5}));
@@ -72,10 +70,10 @@ TEST(TqrEigenDecomposition, EigenpairsOfARandomTridiagonal) {
         EXPECT_GE(v(0, i), 0.0);
         Matrix x = Matrix::with_size(n, 1);
         for (std::size_t j = 0; j < n; ++j) x(j, 0) = v(j, i);
-        EXPECT_LT(max_abs_difference(t * x, x * tqr.eigenvalues()[i]), 1e-14);
+        EXPECT_LT(mtest::max_abs_difference(t * x, x * tqr.eigenvalues()[i]), 1e-14);
     }
     EXPECT_NEAR(trace, 1.5 - 0.3 + 2.2 + 0.7 - 1.1 + 0.4, 1e-14);
-    EXPECT_LT(max_abs_difference(v.transpose() * v, decomposition_test::identity(n)), 1e-14);
+    EXPECT_LT(mtest::max_abs_difference(v.transpose() * v, mtest::identity(n)), 1e-14);
 }
 
 TEST(TqrEigenDecomposition, PartialEigenvectors) {
