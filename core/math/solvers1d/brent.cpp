@@ -1,0 +1,11 @@
+#include "core/math/solvers1d/brent.hpp"
+
+#include "core/error.hpp"
+
+namespace orvane::brent_detail {
+
+void fail_max_evaluations(std::size_t max_evaluations) {
+    ORV_FAIL("maximum number of function evaluations ({}) exceeded", max_evaluations);
+}
+
+}  // namespace orvane::brent_detail
