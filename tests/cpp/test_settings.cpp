@@ -25,7 +25,7 @@ struct Watcher final : Observer {
 
 using Pairs = std::vector<std::pair<Date, Real>>;
 
-Date serial(int s) { return Date::from_serial(s); }
+Date settings_date(int s) { return Date::from_serial(s); }
 
 // A Settings with an observer registered for one index name.
 struct FixingFixture {
@@ -43,7 +43,7 @@ namespace {
 
 using settings_test::FixingFixture;
 using settings_test::Pairs;
-using settings_test::serial;
+using settings_test::settings_date;
 
 TEST(Settings, StartsWithNoDateAndDefaultFlags) {
     auto s = Settings::make();
@@ -53,7 +53,7 @@ TEST(Settings, StartsWithNoDateAndDefaultFlags) {
     EXPECT_FALSE(s->todays_fixing_from_history());
     EXPECT_TRUE(s->using_at_par_coupons());
     EXPECT_FALSE(s->last_fixing_date("EURIBOR6M").has_value());
-    EXPECT_FALSE(s->fixing("EURIBOR6M", serial(45000)).has_value());
+    EXPECT_FALSE(s->fixing("EURIBOR6M", settings_date(45000)).has_value());
 }
 
 TEST(Settings, EvaluationDateNotifiesOnlyWhenItChanges) {
@@ -63,13 +63,13 @@ TEST(Settings, EvaluationDateNotifiesOnlyWhenItChanges) {
     watcher->borrow_mut()->action = [&] { seen.push_back(*s->evaluation_date()); };
     s->observable().register_observer(watcher);
 
-    s->set_evaluation_date(serial(45000));
-    s->set_evaluation_date(serial(45000));
+    s->set_evaluation_date(settings_date(45000));
+    s->set_evaluation_date(settings_date(45000));
     EXPECT_EQ(watcher->borrow()->updates, 1);
-    s->set_evaluation_date(serial(45001));
+    s->set_evaluation_date(settings_date(45001));
     EXPECT_EQ(watcher->borrow()->updates, 2);
-    EXPECT_EQ(seen, (std::vector<Date>{serial(45000), serial(45001)}));
-    EXPECT_EQ(s->evaluation_date(), serial(45001));
+    EXPECT_EQ(seen, (std::vector<Date>{settings_date(45000), settings_date(45001)}));
+    EXPECT_EQ(s->evaluation_date(), settings_date(45001));
 }
 
 TEST(Settings, FlagsChangeWithoutNotifying) {
@@ -89,26 +89,26 @@ TEST(Settings, FlagsChangeWithoutNotifying) {
 
 TEST(Settings, IndexNamesAreUpperCased) {
     FixingFixture f("euribor6m");
-    f.settings->add_fixings("Euribor6M", Pairs{{serial(45000), 0.04}});
+    f.settings->add_fixings("Euribor6M", Pairs{{settings_date(45000), 0.04}});
     EXPECT_EQ(f.updates(), 1);
-    EXPECT_EQ(f.settings->fixing("EURIBOR6M", serial(45000)), 0.04);
-    EXPECT_EQ(f.settings->fixing("euribor6m", serial(45000)), 0.04);
-    EXPECT_EQ(f.settings->last_fixing_date("eUrIbOr6m"), serial(45000));
+    EXPECT_EQ(f.settings->fixing("EURIBOR6M", settings_date(45000)), 0.04);
+    EXPECT_EQ(f.settings->fixing("euribor6m", settings_date(45000)), 0.04);
+    EXPECT_EQ(f.settings->last_fixing_date("eUrIbOr6m"), settings_date(45000));
     EXPECT_EQ(f.settings->fixing_notifier("EURIBOR6M").get(), f.settings->fixing_notifier("EURIBOR6M").get());
     EXPECT_FALSE(f.settings->register_fixing_observer("EURIBOR6M", f.watcher));
 
     // Full Unicode mapping: the sharp s upper-cases to "SS".
-    f.settings->add_fixings("stra\xc3\x9f" "e", Pairs{{serial(45000), 1.0}});
-    EXPECT_EQ(f.settings->fixing("STRASSE", serial(45000)), 1.0);
+    f.settings->add_fixings("stra\xc3\x9f" "e", Pairs{{settings_date(45000), 1.0}});
+    EXPECT_EQ(f.settings->fixing("STRASSE", settings_date(45000)), 1.0);
 }
 
 TEST(Settings, DuplicateFixingIsRefusedAndNothingIsStored) {
     FixingFixture f;
-    f.settings->add_fixings("EURIBOR6M", Pairs{{serial(45000), 0.04}});
+    f.settings->add_fixings("EURIBOR6M", Pairs{{settings_date(45000), 0.04}});
     EXPECT_EQ(f.updates(), 1);
     try {
         f.settings->add_fixings("euribor6m",
-                                Pairs{{serial(45002), 0.01}, {serial(45000), 0.05}, {serial(45003), 0.02}});
+                                Pairs{{settings_date(45002), 0.01}, {settings_date(45000), 0.05}, {settings_date(45003), 0.02}});
         ADD_FAILURE() << "duplicate accepted";
     } catch (const CoreError& e) {
         EXPECT_EQ(e.message(), "duplicated fixing 0.05 on Date { serial_number: 45000 } while 0.04 is already present");
@@ -117,10 +117,10 @@ TEST(Settings, DuplicateFixingIsRefusedAndNothingIsStored) {
         EXPECT_STREQ(e.file(), "core/settings.cpp");
     }
     EXPECT_EQ(f.updates(), 1);  // nobody notified
-    EXPECT_EQ(f.settings->fixing("EURIBOR6M", serial(45000)), 0.04);
-    EXPECT_FALSE(f.settings->fixing("EURIBOR6M", serial(45002)).has_value());  // nor the pair before it
-    EXPECT_FALSE(f.settings->fixing("EURIBOR6M", serial(45003)).has_value());
-    EXPECT_EQ(f.settings->last_fixing_date("EURIBOR6M"), serial(45000));
+    EXPECT_EQ(f.settings->fixing("EURIBOR6M", settings_date(45000)), 0.04);
+    EXPECT_FALSE(f.settings->fixing("EURIBOR6M", settings_date(45002)).has_value());  // nor the pair before it
+    EXPECT_FALSE(f.settings->fixing("EURIBOR6M", settings_date(45003)).has_value());
+    EXPECT_EQ(f.settings->last_fixing_date("EURIBOR6M"), settings_date(45000));
 }
 
 TEST(Settings, ReAddingAStoredFixing) {
@@ -149,17 +149,17 @@ TEST(Settings, ReAddingAStoredFixing) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         FixingFixture f;
-        f.settings->add_fixings("EURIBOR6M", Pairs{{serial(45000), c.stored}});
+        f.settings->add_fixings("EURIBOR6M", Pairs{{settings_date(45000), c.stored}});
         if (c.accepted) {
-            EXPECT_NO_THROW(f.settings->add_fixings("EURIBOR6M", Pairs{{serial(45000), c.added}}));
+            EXPECT_NO_THROW(f.settings->add_fixings("EURIBOR6M", Pairs{{settings_date(45000), c.added}}));
             EXPECT_EQ(f.updates(), 2);
             // An accepted value replaces the stored one.
-            EXPECT_EQ(std::signbit(*f.settings->fixing("EURIBOR6M", serial(45000))), std::signbit(c.added));
-            EXPECT_EQ(*f.settings->fixing("EURIBOR6M", serial(45000)), c.added);
+            EXPECT_EQ(std::signbit(*f.settings->fixing("EURIBOR6M", settings_date(45000))), std::signbit(c.added));
+            EXPECT_EQ(*f.settings->fixing("EURIBOR6M", settings_date(45000)), c.added);
         } else {
-            EXPECT_THROW(f.settings->add_fixings("EURIBOR6M", Pairs{{serial(45000), c.added}}), CoreError);
+            EXPECT_THROW(f.settings->add_fixings("EURIBOR6M", Pairs{{settings_date(45000), c.added}}), CoreError);
             EXPECT_EQ(f.updates(), 1);
-            const double kept = *f.settings->fixing("EURIBOR6M", serial(45000));
+            const double kept = *f.settings->fixing("EURIBOR6M", settings_date(45000));
             if (std::isnan(c.stored)) {
                 EXPECT_TRUE(std::isnan(kept));
             } else {
@@ -171,8 +171,8 @@ TEST(Settings, ReAddingAStoredFixing) {
 
 TEST(Settings, ADateGivenTwiceKeepsTheLaterValue) {
     FixingFixture f;
-    f.settings->add_fixings("EURIBOR6M", Pairs{{serial(45000), 0.01}, {serial(45000), 0.02}});
-    EXPECT_EQ(f.settings->fixing("EURIBOR6M", serial(45000)), 0.02);
+    f.settings->add_fixings("EURIBOR6M", Pairs{{settings_date(45000), 0.01}, {settings_date(45000), 0.02}});
+    EXPECT_EQ(f.settings->fixing("EURIBOR6M", settings_date(45000)), 0.02);
 }
 
 TEST(Settings, EmptySequenceNotifiesAndStoresNothing) {
@@ -187,40 +187,40 @@ TEST(Settings, ClearingRemovesTheHistoryAndNotifies) {
     f.settings->clear_fixing("EURIBOR6M");  // nothing to remove: still notifies
     EXPECT_EQ(f.updates(), 1);
 
-    f.settings->add_fixings("EURIBOR6M", Pairs{{serial(45010), 0.03}, {serial(45000), 0.04}});
-    f.settings->add_fixings("EURIBOR3M", Pairs{{serial(45000), 0.02}});
+    f.settings->add_fixings("EURIBOR6M", Pairs{{settings_date(45010), 0.03}, {settings_date(45000), 0.04}});
+    f.settings->add_fixings("EURIBOR3M", Pairs{{settings_date(45000), 0.02}});
     EXPECT_EQ(f.updates(), 2);  // other names notify other observers
-    EXPECT_EQ(f.settings->last_fixing_date("EURIBOR6M"), serial(45010));
+    EXPECT_EQ(f.settings->last_fixing_date("EURIBOR6M"), settings_date(45010));
     f.settings->clear_fixing("euribor6m");
     EXPECT_EQ(f.updates(), 3);
     EXPECT_FALSE(f.settings->last_fixing_date("EURIBOR6M").has_value());
-    EXPECT_FALSE(f.settings->fixing("EURIBOR6M", serial(45000)).has_value());
-    EXPECT_EQ(f.settings->fixing("EURIBOR3M", serial(45000)), 0.02);
+    EXPECT_FALSE(f.settings->fixing("EURIBOR6M", settings_date(45000)).has_value());
+    EXPECT_EQ(f.settings->fixing("EURIBOR3M", settings_date(45000)), 0.02);
     // A cleared name accepts any value again.
-    f.settings->add_fixings("EURIBOR6M", Pairs{{serial(45000), 0.07}});
-    EXPECT_EQ(f.settings->fixing("EURIBOR6M", serial(45000)), 0.07);
+    f.settings->add_fixings("EURIBOR6M", Pairs{{settings_date(45000), 0.07}});
+    EXPECT_EQ(f.settings->fixing("EURIBOR6M", settings_date(45000)), 0.07);
 }
 
 TEST(Settings, ObserversMayUseTheHistoryWhileNotified) {
     FixingFixture f;
     std::optional<Real> seen;
     f.watcher->borrow_mut()->action = [&] {
-        seen = f.settings->fixing("EURIBOR6M", serial(45000));
+        seen = f.settings->fixing("EURIBOR6M", settings_date(45000));
         if (f.watcher->unchecked_value().updates == 1)
-            f.settings->add_fixings("EURIBOR6M", Pairs{{serial(45001), 0.05}});
+            f.settings->add_fixings("EURIBOR6M", Pairs{{settings_date(45001), 0.05}});
     };
-    f.settings->add_fixings("EURIBOR6M", Pairs{{serial(45000), 0.04}});
+    f.settings->add_fixings("EURIBOR6M", Pairs{{settings_date(45000), 0.04}});
     EXPECT_EQ(seen, 0.04);
-    EXPECT_EQ(f.settings->fixing("EURIBOR6M", serial(45001)), 0.05);
+    EXPECT_EQ(f.settings->fixing("EURIBOR6M", settings_date(45001)), 0.05);
     EXPECT_EQ(f.updates(), 2);  // the nested notification was deferred, then delivered
 }
 
 TEST(Settings, SeparateSettingsDoNotShareFixings) {
     auto a = Settings::make();
     auto b = Settings::make();
-    a->add_fixings("SOFR", Pairs{{serial(45000), 0.05}});
-    EXPECT_FALSE(b->fixing("SOFR", serial(45000)).has_value());
-    a->set_evaluation_date(serial(45000));
+    a->add_fixings("SOFR", Pairs{{settings_date(45000), 0.05}});
+    EXPECT_FALSE(b->fixing("SOFR", settings_date(45000)).has_value());
+    a->set_evaluation_date(settings_date(45000));
     EXPECT_FALSE(b->evaluation_date().has_value());
 }
 

@@ -4,6 +4,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/patterns/observer.hpp"
@@ -238,6 +239,14 @@ TEST_F(ObserverTest, ObserverBusyThroughTheDrainWaitsForTheNextOutermostNotifica
         EXPECT_EQ(observer_detail::pending_count(), 1u);
     }
     // Freeing it delivers nothing by itself.
+    EXPECT_EQ(updates(target), 0);
+    EXPECT_EQ(observer_detail::pending_count(), 1u);
+    // The queue is per thread: another thread neither sees nor drains it.
+    std::thread([] {
+        EXPECT_EQ(observer_detail::pending_count(), 0u);
+        Observable local;
+        local.notify_observers();
+    }).join();
     EXPECT_EQ(updates(target), 0);
     EXPECT_EQ(observer_detail::pending_count(), 1u);
     unrelated.notify_observers();  // any outermost notification drains
