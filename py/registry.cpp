@@ -1,5 +1,8 @@
 #include "py/registry.hpp"
 
+#include "py/time.hpp"
+#include "py/toolkit/toolkit.hpp"
+
 namespace orvane::py {
 
 const std::vector<Entry>& root_entries() {
@@ -12,7 +15,17 @@ const std::vector<Entry>& root_entries() {
 
 const std::vector<Submodule>& submodules() {
     static const std::vector<Submodule> modules = {
-        {"time", {}},
+        {"time",
+         {
+             {"Date", &class_entry<PyDate>},
+             {"Period", &class_entry<PyPeriod>},
+             // Calendar, DayCounter
+             {"Frequency", &enum_entry<PyFrequency>},
+             {"Compounding", &enum_entry<PyCompounding>},
+             {"BusinessDayConvention", &enum_entry<PyBusinessDayConvention>},
+             {"DateGeneration", &enum_entry<PyDateGeneration>},
+             // Schedule, is_imm_date, next_imm_date
+         }},
         {"quotes", {}},
         {"termstructures", {}},
         {"processes", {}},

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/error.hpp"
+#include "py/time.hpp"
 #include "py/toolkit/toolkit.hpp"
 #include "support/fatal.hpp"
 #include "support/format.hpp"
@@ -195,6 +196,11 @@ std::string defaults(std::int32_t a, Opt<std::optional<std::string>> b, Opt<std:
 
 Record make_record(double x) { return Record{x}; }
 
+PyFrequency frequency_from_core(std::int16_t value) { return frequency_from_inner(static_cast<Frequency>(value)); }
+std::int16_t frequency_to_core(PyFrequency f) { return static_cast<std::int16_t>(frequency_to_inner(f)); }
+std::uint8_t bdc_core_value(PyBusinessDayConvention c) { return business_day_convention_core_value(c); }
+PyBusinessDayConvention bdc_from_core_value(std::uint8_t v) { return business_day_convention_from_core_value(v); }
+
 std::int64_t counter_total(const Counter& a, const Counter& b) { return a.value + b.value; }
 
 nb::object fresh_reals(std::uint32_t n) {
@@ -242,6 +248,9 @@ void define(nb::module_& m) {
     m.attr("Tracked") = nb::steal(class_entry<Tracked>(mod));
     m.attr("Color") = nb::steal(enum_entry<Color>(mod));
     m.attr("Shade") = nb::steal(enum_entry<Shade>(mod));
+    // copies of the package's classes (see time_enums_copy.cpp)
+    m.attr("FrequencyCopy") = nb::steal(enum_entry<PyFrequency>(mod));
+    m.attr("BusinessDayConventionCopy") = nb::steal(enum_entry<PyBusinessDayConvention>(mod));
 
     struct F {
         PyObject* (*make)(const char*, const char*);
@@ -263,6 +272,10 @@ void define(nb::module_& m) {
         {&make_function<&three>, "three(a, b, c)\n--\n\nThree arguments of three kinds."},
         {&make_function<&defaults>, "defaults(a, b=None, *, c=0)\n--\n\nDefaults and a keyword-only option."},
         {&make_function<&make_record>, "make_record(x)\n--\n\n"},
+        {&make_function<&frequency_from_core>, "frequency_from_core(value)\n--\n\n"},
+        {&make_function<&frequency_to_core>, "frequency_to_core(frequency)\n--\n\n"},
+        {&make_function<&bdc_core_value>, "bdc_core_value(convention)\n--\n\n"},
+        {&make_function<&bdc_from_core_value>, "bdc_from_core_value(value)\n--\n\n"},
         {&make_function<&counter_total>, "counter_total(a, b)\n--\n\n"},
         {&make_function<&fresh_reals>, "fresh_reals(n)\n--\n\n"},
         {&make_function<&fresh_u32>, "fresh_u32(rows, cols)\n--\n\n"},
