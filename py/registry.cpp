@@ -1,5 +1,6 @@
 #include "py/registry.hpp"
 
+#include "py/results.hpp"
 #include "py/time.hpp"
 #include "py/toolkit/toolkit.hpp"
 
@@ -37,7 +38,7 @@ const std::vector<Submodule>& submodules() {
         {"optimization", {}},
         {"optimize", {}},
         {"randomnumbers", {}},
-        {"results", {}},
+        {"results", {{"Results", &class_entry<PyResults>}}},
         {"statistics", {}},
         {"chart", {}},
     };

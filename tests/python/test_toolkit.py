@@ -399,3 +399,33 @@ def test_fresh_arrays(t, make, dtype, shape, values):
     b = make(t)
     if a.size:
         assert not np.shares_memory(a, b)
+
+
+# ---- callback depth ---------------------------------------------------------------------
+
+def test_callback_depth_is_raised_for_the_call_and_restored(t):
+    assert t.current_callback_depth() == 0
+    assert t.with_callback_depth(t.current_callback_depth) == 1
+    assert t.with_callback_depth(lambda: t.with_callback_depth(t.current_callback_depth)) == 2
+    assert t.current_callback_depth() == 0
+
+    def boom():
+        raise ValueError("inside")
+
+    with pytest.raises(ValueError):
+        t.with_callback_depth(boom)
+    assert t.current_callback_depth() == 0
+
+
+def test_callback_depth_is_per_thread(t):
+    seen = []
+
+    def inside():
+        box = []
+        th = threading.Thread(target=lambda: box.append(t.current_callback_depth()))
+        th.start()
+        th.join()
+        seen.append((t.current_callback_depth(), box[0]))
+
+    t.with_callback_depth(inside)
+    assert seen == [(1, 0)]

@@ -12,7 +12,9 @@
 #include <vector>
 
 #include "core/error.hpp"
+#include "py/results.hpp"
 #include "py/time.hpp"
+#include "py/toolkit/callback_depth.hpp"
 #include "py/toolkit/toolkit.hpp"
 #include "support/fatal.hpp"
 #include "support/format.hpp"
@@ -198,6 +200,28 @@ Record make_record(double x) { return Record{x}; }
 
 PyFrequency frequency_from_core(std::int16_t value) { return frequency_from_inner(static_cast<Frequency>(value)); }
 std::int16_t frequency_to_core(PyFrequency f) { return static_cast<std::int16_t>(frequency_to_inner(f)); }
+PyObject* results_of(std::optional<double> npv, std::optional<double> error_estimate,
+                     std::optional<std::int32_t> valuation_serial, PyObject* additional) {
+    PyResults r{npv, error_estimate, std::nullopt, {}};
+    if (valuation_serial) r.valuation_date = Date::from_serial(*valuation_serial);
+    PyObject *key, *value;
+    Py_ssize_t pos = 0;
+    while (PyDict_Next(additional, &pos, &key, &value))
+        r.additional_results.emplace_back(Arg<std::string>::load(key, "additional"),
+                                          Arg<double>::load(value, "additional"));
+    return make_results(std::move(r));
+}
+
+// Calls back with the thread's callback depth raised, as a bootstrap does.
+PyObject* with_callback_depth(PyObject* callback) {
+    CallbackDepthGuard guard;
+    PyObject* r = PyObject_CallNoArgs(callback);
+    if (!r) throw ErrorAlreadySet{};
+    return r;
+}
+
+std::uint32_t current_callback_depth() { return callback_depth(); }
+
 std::uint8_t bdc_core_value(PyBusinessDayConvention c) { return business_day_convention_core_value(c); }
 PyBusinessDayConvention bdc_from_core_value(std::uint8_t v) { return business_day_convention_from_core_value(v); }
 
@@ -272,6 +296,9 @@ void define(nb::module_& m) {
         {&make_function<&three>, "three(a, b, c)\n--\n\nThree arguments of three kinds."},
         {&make_function<&defaults>, "defaults(a, b=None, *, c=0)\n--\n\nDefaults and a keyword-only option."},
         {&make_function<&make_record>, "make_record(x)\n--\n\n"},
+        {&make_function<&results_of>, "results_of(npv, error_estimate, valuation_serial, additional)\n--\n\n"},
+        {&make_function<&with_callback_depth>, "with_callback_depth(callback)\n--\n\n"},
+        {&make_function<&current_callback_depth>, "current_callback_depth()\n--\n\n"},
         {&make_function<&frequency_from_core>, "frequency_from_core(value)\n--\n\n"},
         {&make_function<&frequency_to_core>, "frequency_to_core(frequency)\n--\n\n"},
         {&make_function<&bdc_core_value>, "bdc_core_value(convention)\n--\n\n"},
