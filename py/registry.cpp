@@ -1,5 +1,7 @@
 #include "py/registry.hpp"
 
+#include "py/currency.hpp"
+#include "py/quotes.hpp"
 #include "py/results.hpp"
 #include "py/time.hpp"
 #include "py/toolkit/toolkit.hpp"
@@ -27,10 +29,17 @@ const std::vector<Submodule>& submodules() {
              {"DateGeneration", &enum_entry<PyDateGeneration>},
              // Schedule, is_imm_date, next_imm_date
          }},
-        {"quotes", {}},
+        {"quotes", {{"SimpleQuote", &class_entry<PySimpleQuote>}}},
         {"termstructures", {}},
         {"processes", {}},
-        {"indexes", {}},
+        {"indexes",
+         {
+             // Sofr
+             {"Currency", &class_entry<PyCurrency>},
+             // IborIndex, BMAIndex, Euribor, UsdLibor, JpyLibor, GbpLibor, EurLibor,
+             // CustomIborIndex, OvernightIndex, Estr, Eonia, SwapIndex,
+             // CpiInterpolationType, ZeroInflationIndex, YoYInflationIndex
+         }},
         {"cashflows", {}},
         {"instruments", {}},
         {"models", {}},

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <utility>
 
+#include "core/compounding.hpp"
 #include "core/time/date.hpp"
 #include "core/time/date_generation.hpp"
 #include "core/time/frequency.hpp"
@@ -99,8 +100,8 @@ std::uint8_t business_day_convention_core_value(PyBusinessDayConvention c);
 PyBusinessDayConvention business_day_convention_from_core_value(std::uint8_t v);
 
 // Compounding keeps the core's values.
-std::uint8_t compounding_core_value(PyCompounding c);
-PyCompounding compounding_from_core_value(std::uint8_t v);
+Compounding compounding_to_inner(PyCompounding c);
+PyCompounding compounding_from_inner(Compounding c);
 
 // ---- guarded date arithmetic --------------------------------------------------
 

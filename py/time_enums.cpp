@@ -90,10 +90,7 @@ PyBusinessDayConvention business_day_convention_from_core_value(std::uint8_t v) 
     fatal(fmt("business day convention {} has no Python member", static_cast<int>(v)));
 }
 
-std::uint8_t compounding_core_value(PyCompounding c) { return static_cast<std::uint8_t>(c); }
-PyCompounding compounding_from_core_value(std::uint8_t v) {
-    ORV_ASSERT(v <= 4, "compounding {} has no Python member", static_cast<int>(v));
-    return static_cast<PyCompounding>(v);
-}
+Compounding compounding_to_inner(PyCompounding c) { return static_cast<Compounding>(c); }
+PyCompounding compounding_from_inner(Compounding c) { return static_cast<PyCompounding>(c); }
 
 }  // namespace orvane::py

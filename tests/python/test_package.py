@@ -98,3 +98,10 @@ def test_test_helpers_stay_out_of_the_package(testing):
     public = set(dir(orvane))
     assert testing.fault_type().__name__ not in public
     assert "_orvane_testing" not in public
+
+
+def test_registered_class_modules():
+    assert orvane.quotes.SimpleQuote.__module__ == "orvane.quotes"
+    assert orvane.indexes.Currency.__module__ == "orvane.indexes"
+    assert orvane.results.Results.__module__ == "orvane.results"
+    assert orvane.indexes.__all__ == ["Currency"]

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/error.hpp"
+#include "py/quotes.hpp"
 #include "py/results.hpp"
 #include "py/time.hpp"
 #include "py/toolkit/callback_depth.hpp"
@@ -168,6 +169,37 @@ PyTypeObject* Tracked::create_type() {
     return ClassBuilder<Tracked>("Tracked()\n--\n\nCounts its destructions.").init<&tracked_new>().create();
 }
 
+// ---- an observer of a SimpleQuote copy, through SimpleQuote::handle() -------------
+
+struct CountingObserver final : Observer {
+    int count = 0;
+    void update() override { ++count; }
+};
+
+struct QuoteWatch {
+    static constexpr const char* python_module = "_orvane_testing";
+    static constexpr const char* python_name = "QuoteWatch";
+    static PyTypeObject* create_type();
+    std::shared_ptr<Cell<CountingObserver>> observer;
+    Handle<Quote> handle;
+};
+
+QuoteWatch watch_quote(const PySimpleQuote& quote) {
+    QuoteWatch w{make_shared_cell<CountingObserver>(), quote.handle()};
+    w.handle.register_observer(w.observer);
+    return w;
+}
+
+int watch_count(const QuoteWatch& self) { return self.observer->borrow()->count; }
+double watch_value(const QuoteWatch& self) { return self.handle.current_link()->value(); }
+
+PyTypeObject* QuoteWatch::create_type() {
+    return ClassBuilder<QuoteWatch>("Counts the notifications a quote's handle passes on.")
+        .method<&watch_count>("count($self)\n--\n\n")
+        .method<&watch_value>("value($self)\n--\n\n")
+        .create();
+}
+
 // ---- module functions exercising the converters ---------------------------------------
 
 std::int32_t echo_i32(std::int32_t x) { return x; }
@@ -270,6 +302,8 @@ void define(nb::module_& m) {
     m.attr("Counter") = nb::steal(class_entry<Counter>(mod));
     m.attr("Record") = nb::steal(class_entry<Record>(mod));
     m.attr("Tracked") = nb::steal(class_entry<Tracked>(mod));
+    m.attr("QuoteWatch") = nb::steal(class_entry<QuoteWatch>(mod));
+    m.attr("SimpleQuoteCopy") = nb::steal(class_entry<PySimpleQuote>(mod));
     m.attr("Color") = nb::steal(enum_entry<Color>(mod));
     m.attr("Shade") = nb::steal(enum_entry<Shade>(mod));
     // copies of the package's classes (see time_enums_copy.cpp)
@@ -297,6 +331,7 @@ void define(nb::module_& m) {
         {&make_function<&defaults>, "defaults(a, b=None, *, c=0)\n--\n\nDefaults and a keyword-only option."},
         {&make_function<&make_record>, "make_record(x)\n--\n\n"},
         {&make_function<&results_of>, "results_of(npv, error_estimate, valuation_serial, additional)\n--\n\n"},
+        {&make_function<&watch_quote>, "watch_quote(quote)\n--\n\n"},
         {&make_function<&with_callback_depth>, "with_callback_depth(callback)\n--\n\n"},
         {&make_function<&current_callback_depth>, "current_callback_depth()\n--\n\n"},
         {&make_function<&frequency_from_core>, "frequency_from_core(value)\n--\n\n"},
