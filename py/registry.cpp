@@ -3,6 +3,7 @@
 #include "py/currency.hpp"
 #include "py/quotes.hpp"
 #include "py/results.hpp"
+#include "py/settings.hpp"
 #include "py/time.hpp"
 #include "py/toolkit/toolkit.hpp"
 
@@ -11,7 +12,8 @@ namespace orvane::py {
 const std::vector<Entry>& root_entries() {
     static const std::vector<Entry> entries = {
         // gaussian_draws, simulate_gbm, simulate_heston, simulate_ou,
-        // simulate_merton, simulate_gjr, then Settings
+        // simulate_merton, simulate_gjr
+        {"Settings", &class_entry<PySettings>},
     };
     return entries;
 }

@@ -5,5 +5,6 @@
 // orvane's own.
 #include "py/quotes.cpp"
 #include "py/results.cpp"
+#include "py/settings.cpp"
 #include "py/time.cpp"
 #include "py/time_enums.cpp"

@@ -14,6 +14,7 @@
 #include "core/error.hpp"
 #include "py/quotes.hpp"
 #include "py/results.hpp"
+#include "py/settings.hpp"
 #include "py/time.hpp"
 #include "py/toolkit/callback_depth.hpp"
 #include "py/toolkit/toolkit.hpp"
@@ -200,6 +201,42 @@ PyTypeObject* QuoteWatch::create_type() {
         .create();
 }
 
+// ---- an observer of a Settings copy's evaluation date -----------------------------
+
+struct DateObserver final : Observer {
+    std::weak_ptr<Settings> settings;
+    int count = 0;
+    std::int32_t seen_serial = 0;  // the evaluation date in place when notified
+    explicit DateObserver(std::weak_ptr<Settings> s) : settings(std::move(s)) {}
+    void update() override {
+        ++count;
+        if (auto s = settings.lock(); s && s->evaluation_date()) seen_serial = s->evaluation_date()->serial_number();
+    }
+};
+
+struct SettingsWatch {
+    static constexpr const char* python_module = "_orvane_testing";
+    static constexpr const char* python_name = "SettingsWatch";
+    static PyTypeObject* create_type();
+    std::shared_ptr<Cell<DateObserver>> observer;
+};
+
+SettingsWatch watch_settings(const PySettings& settings) {
+    SettingsWatch w{make_shared_cell<DateObserver>(settings.inner)};
+    settings.inner->observable().register_observer(w.observer);
+    return w;
+}
+
+int settings_watch_count(const SettingsWatch& self) { return self.observer->borrow()->count; }
+std::int32_t settings_watch_serial(const SettingsWatch& self) { return self.observer->borrow()->seen_serial; }
+
+PyTypeObject* SettingsWatch::create_type() {
+    return ClassBuilder<SettingsWatch>("Counts evaluation-date notifications.")
+        .method<&settings_watch_count>("count($self)\n--\n\n")
+        .method<&settings_watch_serial>("seen_serial($self)\n--\n\n")
+        .create();
+}
+
 // ---- module functions exercising the converters ---------------------------------------
 
 std::int32_t echo_i32(std::int32_t x) { return x; }
@@ -304,6 +341,9 @@ void define(nb::module_& m) {
     m.attr("Tracked") = nb::steal(class_entry<Tracked>(mod));
     m.attr("QuoteWatch") = nb::steal(class_entry<QuoteWatch>(mod));
     m.attr("SimpleQuoteCopy") = nb::steal(class_entry<PySimpleQuote>(mod));
+    m.attr("SettingsWatch") = nb::steal(class_entry<SettingsWatch>(mod));
+    m.attr("SettingsCopy") = nb::steal(class_entry<PySettings>(mod));
+    m.attr("DateCopy") = nb::steal(class_entry<PyDate>(mod));
     m.attr("Color") = nb::steal(enum_entry<Color>(mod));
     m.attr("Shade") = nb::steal(enum_entry<Shade>(mod));
     // copies of the package's classes (see time_enums_copy.cpp)
@@ -332,6 +372,7 @@ void define(nb::module_& m) {
         {&make_function<&make_record>, "make_record(x)\n--\n\n"},
         {&make_function<&results_of>, "results_of(npv, error_estimate, valuation_serial, additional)\n--\n\n"},
         {&make_function<&watch_quote>, "watch_quote(quote)\n--\n\n"},
+        {&make_function<&watch_settings>, "watch_settings(settings)\n--\n\n"},
         {&make_function<&with_callback_depth>, "with_callback_depth(callback)\n--\n\n"},
         {&make_function<&current_callback_depth>, "current_callback_depth()\n--\n\n"},
         {&make_function<&frequency_from_core>, "frequency_from_core(value)\n--\n\n"},
