@@ -101,7 +101,7 @@ PyObject* invoke(type_list<P...>, std::index_sequence<I...>, [[maybe_unused]] co
     // A braced list is evaluated left to right: the first failing argument
     // is the one reported.
     std::tuple<typename caster<P>::type...> values{caster<P>::load(slots[I], sig.names[I].c_str())...};
-    return finish<R>([&]() -> decltype(auto) { return Fn(self..., std::get<I>(values)...); });
+    return finish<R>([&]() -> decltype(auto) { return Fn(self..., std::move(std::get<I>(values))...); });
 }
 
 }  // namespace call_detail

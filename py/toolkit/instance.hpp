@@ -101,6 +101,12 @@ private:
     BorrowGuard<K> guard_;
 };
 
+// Lets Ref<T> sit inside std::optional / Opt parameters.
+template <class T, Borrow K>
+struct Arg<Ref<T, K>> {
+    static Ref<T, K> load(PyObject* o, const char* arg) { return Ref<T, K>::acquire(o, arg); }
+};
+
 template <BoundClass T>
 struct ToPython<T> {
     template <class U>

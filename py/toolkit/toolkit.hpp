@@ -25,6 +25,9 @@
 //   enums.hpp         enumeration classes with singleton members.
 //   arrays.hpp        fresh NumPy result arrays.
 //   module_util.hpp   add_public: module attribute plus __all__ entry.
+//   callback_depth.hpp CALLBACK_DEPTH, the per-thread count of bootstrap
+//                     callbacks, and its RAII guard.
+//   siphash.hpp       SipHash-1-3 with a zero key, for value-class hashes.
 //
 // A bound class is a plain struct naming its Python module and class:
 //   struct PySimpleQuote {
@@ -36,7 +39,10 @@
 // Methods are free functions `R f(const PySimpleQuote&, args...)` (shared
 // borrow) or `R f(PySimpleQuote&, args...)` (exclusive, registered with
 // Borrow::Exclusive). A parameter with a default in the text signature has
-// type Opt<T>.
+// type Opt<T>; an optional object argument is std::optional<Ref<T>>.
+//
+// Registration: py/registry.cpp lists every public name in order, each with
+// class_entry<T>, enum_entry<E> or a function maker; module.cpp adds them.
 #pragma once
 
 #include "py/toolkit/arrays.hpp"

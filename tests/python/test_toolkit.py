@@ -195,6 +195,14 @@ def test_class_argument_refuses_other_types(t):
     assert t.counter_total(t.Counter(1), t.Counter(2)) == 3
 
 
+def test_optional_class_argument(t):
+    assert t.maybe_counter() == "omitted"
+    assert t.maybe_counter(None) == "None"
+    assert t.maybe_counter(t.Counter(4)) == "4"
+    with pytest.raises(TypeError, match=r"^argument 'counter': 'int' object is not an instance of 'Counter'$"):
+        t.maybe_counter(4)
+
+
 def test_classes_are_final(t):
     with pytest.raises(TypeError):
         type("Sub", (t.Counter,), {})

@@ -296,6 +296,12 @@ PyBusinessDayConvention bdc_from_core_value(std::uint8_t v) { return business_da
 
 std::int64_t counter_total(const Counter& a, const Counter& b) { return a.value + b.value; }
 
+std::string maybe_counter(Opt<std::optional<Ref<Counter>>> c) {
+    if (!c) return "omitted";
+    if (!*c) return "None";
+    return fmt("{}", (**c)->value);
+}
+
 nb::object fresh_reals(std::uint32_t n) {
     auto a = fresh_array<double>({n});
     for (std::uint32_t i = 0; i < n; ++i) a.data[i] = 0.5 * i;
@@ -380,6 +386,7 @@ void define(nb::module_& m) {
         {&make_function<&bdc_core_value>, "bdc_core_value(convention)\n--\n\n"},
         {&make_function<&bdc_from_core_value>, "bdc_from_core_value(value)\n--\n\n"},
         {&make_function<&counter_total>, "counter_total(a, b)\n--\n\n"},
+        {&make_function<&maybe_counter>, "maybe_counter(counter=None)\n--\n\n"},
         {&make_function<&fresh_reals>, "fresh_reals(n)\n--\n\n"},
         {&make_function<&fresh_u32>, "fresh_u32(rows, cols)\n--\n\n"},
         {&make_function<&fresh_i8>, "fresh_i8(n)\n--\n\n"},
