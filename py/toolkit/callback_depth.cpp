@@ -18,23 +18,18 @@ struct Cache {
 };
 thread_local Cache t_cache;
 
-std::uint32_t* lookup(bool create) {
-    // create == false is kept for callers that must not allocate
+std::uint32_t* lookup() {
     PyThreadState* tstate = PyThreadState_Get();
     if (t_cache.tstate == tstate && t_cache.cell) return t_cache.cell;
     Py_CLEAR(t_cache.capsule);
     t_cache = Cache{};
     PyObject* dict = PyThreadState_GetDict();
     if (!dict) {
-        if (create) {
-            PyErr_SetString(PyExc_RuntimeError, "no thread state dictionary");
-            throw ErrorAlreadySet{};
-        }
-        return nullptr;
+        PyErr_SetString(PyExc_RuntimeError, "no thread state dictionary");
+        throw ErrorAlreadySet{};
     }
     PyObject* capsule = PyDict_GetItemString(dict, KEY);  // borrowed
     if (!capsule) {
-        if (!create) return nullptr;
         auto* cell = new std::uint32_t(0);
         capsule = PyCapsule_New(cell, KEY, [](PyObject* c) { delete static_cast<std::uint32_t*>(PyCapsule_GetPointer(c, KEY)); });
         if (!capsule) {
@@ -54,11 +49,11 @@ std::uint32_t* lookup(bool create) {
 }  // namespace callback_depth_detail
 
 std::uint32_t callback_depth() {
-    // creating the cell on first read keeps later reads to the cached pointer
-    return *callback_depth_detail::lookup(true);
+    // the cell is created on first read, so later reads find the cached pointer
+    return *callback_depth_detail::lookup();
 }
 
-CallbackDepthGuard::CallbackDepthGuard() : cell_(callback_depth_detail::lookup(true)) { ++*cell_; }
+CallbackDepthGuard::CallbackDepthGuard() : cell_(callback_depth_detail::lookup()) { ++*cell_; }
 
 CallbackDepthGuard::~CallbackDepthGuard() { --*cell_; }
 

@@ -13,7 +13,8 @@
 
 namespace orvane::py {
 
-// The calling thread's count.
+// The calling thread's count. Throws ErrorAlreadySet when the cell cannot be
+// created.
 std::uint32_t callback_depth();
 
 // Raises the count on construction and lowers it on destruction, whichever
