@@ -1,22 +1,47 @@
 #include "py/registry.hpp"
 
+#include "py/currency.hpp"
+#include "py/quotes.hpp"
+#include "py/results.hpp"
+#include "py/settings.hpp"
+#include "py/time.hpp"
+#include "py/toolkit/toolkit.hpp"
+
 namespace orvane::py {
 
 const std::vector<Entry>& root_entries() {
     static const std::vector<Entry> entries = {
         // gaussian_draws, simulate_gbm, simulate_heston, simulate_ou,
-        // simulate_merton, simulate_gjr, then Settings
+        // simulate_merton, simulate_gjr
+        {"Settings", &class_entry<PySettings>},
     };
     return entries;
 }
 
 const std::vector<Submodule>& submodules() {
     static const std::vector<Submodule> modules = {
-        {"time", {}},
-        {"quotes", {}},
+        {"time",
+         {
+             {"Date", &class_entry<PyDate>},
+             {"Period", &class_entry<PyPeriod>},
+             // Calendar, DayCounter
+             {"Frequency", &enum_entry<PyFrequency>},
+             {"Compounding", &enum_entry<PyCompounding>},
+             {"BusinessDayConvention", &enum_entry<PyBusinessDayConvention>},
+             {"DateGeneration", &enum_entry<PyDateGeneration>},
+             // Schedule, is_imm_date, next_imm_date
+         }},
+        {"quotes", {{"SimpleQuote", &class_entry<PySimpleQuote>}}},
         {"termstructures", {}},
         {"processes", {}},
-        {"indexes", {}},
+        {"indexes",
+         {
+             // Sofr
+             {"Currency", &class_entry<PyCurrency>},
+             // IborIndex, BMAIndex, Euribor, UsdLibor, JpyLibor, GbpLibor, EurLibor,
+             // CustomIborIndex, OvernightIndex, Estr, Eonia, SwapIndex,
+             // CpiInterpolationType, ZeroInflationIndex, YoYInflationIndex
+         }},
         {"cashflows", {}},
         {"instruments", {}},
         {"models", {}},
@@ -24,7 +49,7 @@ const std::vector<Submodule>& submodules() {
         {"optimization", {}},
         {"optimize", {}},
         {"randomnumbers", {}},
-        {"results", {}},
+        {"results", {{"Results", &class_entry<PyResults>}}},
         {"statistics", {}},
         {"chart", {}},
     };

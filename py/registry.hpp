@@ -2,7 +2,8 @@
 //
 // Each entry makes one public object (a class or function) for its module;
 // the module body adds it under its name and appends the name to __all__.
-// Later bindings insert their entries at their place in these tables.
+// Later bindings insert their entries at their place in these tables. The
+// bindings themselves are declared with the toolkit: py/toolkit/toolkit.hpp.
 #pragma once
 
 #include <Python.h>

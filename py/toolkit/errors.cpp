@@ -70,9 +70,23 @@ void set_fault(std::string_view message) {
     if (PyObject* type = fault_error_type()) set_error_text(type, message);
 }
 
+void set_error(PyObject* type, std::string_view message) { set_error_text(type, message); }
+
+void throw_error(PyObject* type, std::string_view message) {
+    set_error_text(type, message);
+    throw ErrorAlreadySet{};
+}
+
+void throw_plain_error(std::string_view message) {
+    set_plain_error(message);
+    throw ErrorAlreadySet{};
+}
+
 void set_error_from_current_exception() noexcept {
     try {
         throw;
+    } catch (const ErrorAlreadySet&) {
+        if (!PyErr_Occurred()) PyErr_SetString(PyExc_SystemError, "attempted to fetch exception but none was set");
     } catch (nb::python_error& e) {
         e.restore();
     } catch (const CoreError& e) {
@@ -92,6 +106,8 @@ void register_exception_translators() {
     nb::register_exception_translator([](const std::exception_ptr& p, void*) {
         try {
             std::rethrow_exception(p);
+        } catch (const ErrorAlreadySet&) {
+            // the Python error is already set
         } catch (const CoreError& e) {
             set_core_error(e);
         } catch (const FatalError& e) {

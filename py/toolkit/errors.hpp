@@ -22,10 +22,19 @@ PyObject* fault_error_type();
 // A test-only module shares the package's class instead of creating its own.
 void adopt_orvane_error_type(PyObject* type);
 
+// Thrown by toolkit code after it has set the Python error indicator itself;
+// the trampolines turn it back into their error return value.
+struct ErrorAlreadySet {};
+
 // Each sets the Python error indicator; the caller returns its error value.
 void set_core_error(const CoreError& e);
 void set_plain_error(std::string_view message);
 void set_fault(std::string_view message);
+// Sets an exception of the given built-in type (TypeError, OverflowError, ...).
+void set_error(PyObject* type, std::string_view message);
+// set_error(...) and throw ErrorAlreadySet, for code deep inside a conversion.
+[[noreturn]] void throw_error(PyObject* type, std::string_view message);
+[[noreturn]] void throw_plain_error(std::string_view message);
 
 // Call inside a catch (...) block: converts the exception in flight into the
 // matching Python error (see the table above).

@@ -75,3 +75,33 @@ def test_fatal_error_is_not_an_exception(testing):
         except Exception:  # pragma: no cover - must not catch the fault
             pytest.fail("the fault exception was caught by `except Exception`")
     assert not hasattr(orvane, fault.__name__)
+
+
+TIME_NAMES_BUILT = ["Date", "Period", "Frequency", "Compounding", "BusinessDayConvention", "DateGeneration"]
+
+
+def test_time_lists_its_names_in_registration_order():
+    assert orvane.time.__all__ == TIME_NAMES_BUILT
+    for name in TIME_NAMES_BUILT:
+        assert getattr(orvane.time, name).__module__ == "orvane.time"
+
+
+def test_dotted_imports_reach_the_same_class():
+    from orvane.time import Date
+
+    import orvane.time
+
+    assert Date is orvane.time.Date is sys.modules["orvane.time"].Date
+
+
+def test_test_helpers_stay_out_of_the_package(testing):
+    public = set(dir(orvane))
+    assert testing.fault_type().__name__ not in public
+    assert "_orvane_testing" not in public
+
+
+def test_registered_class_modules():
+    assert orvane.quotes.SimpleQuote.__module__ == "orvane.quotes"
+    assert orvane.indexes.Currency.__module__ == "orvane.indexes"
+    assert orvane.results.Results.__module__ == "orvane.results"
+    assert orvane.indexes.__all__ == ["Currency"]

@@ -1,19 +1,32 @@
 // _orvane_testing: hooks for the Python tests, built with the tests only and
 // never installed or added to the package. It converts errors through the
-// package's own toolkit and shares the package's OrvaneError class.
+// package's own toolkit and shares the package's OrvaneError class; its
+// classes and functions exercise the binding toolkit.
 #include <nanobind/nanobind.h>
 #include <nanobind/stl/string.h>
 
 #include <cstdint>
+#include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "core/error.hpp"
-#include "py/toolkit/errors.hpp"
+#include "py/quotes.hpp"
+#include "py/results.hpp"
+#include "py/settings.hpp"
+#include "py/time.hpp"
+#include "py/toolkit/callback_depth.hpp"
+#include "py/toolkit/toolkit.hpp"
 #include "support/fatal.hpp"
+#include "support/format.hpp"
 
 namespace nb = nanobind;
 
-namespace {
+namespace orvane::py {
+namespace testing_module {
+
+constexpr const char* MODULE = "_orvane_testing";
 
 // Converts through the toolkit exactly as a binding method does.
 template <class F>
@@ -21,27 +34,371 @@ nb::object converted(F&& f) {
     try {
         f();
     } catch (...) {
-        orvane::py::set_error_from_current_exception();
+        set_error_from_current_exception();
         throw nb::python_error();
     }
     return nb::none();
 }
 
-}  // namespace
+// ---- enumerations -------------------------------------------------------------
 
-NB_MODULE(_orvane_testing, m) {
+enum class Color : std::uint8_t { Red = 0, Green = 1, Blue = 2 };
+enum class Shade : std::uint8_t { Light = 0, Dark = 1 };
+
+}  // namespace testing_module
+
+template <>
+struct EnumTraits<testing_module::Color> {
+    static const EnumDef def;
+};
+const EnumDef EnumTraits<testing_module::Color>::def{
+    "_orvane_testing", "Color", "A test enumeration.", {{"Red", 0}, {"Green", 1}, {"Blue", 2}}};
+
+template <>
+struct EnumTraits<testing_module::Shade> {
+    static const EnumDef def;
+};
+const EnumDef EnumTraits<testing_module::Shade>::def{"_orvane_testing", "Shade", "Another test enumeration.",
+                                                     {{"Light", 0}, {"Dark", 1}}};
+
+namespace testing_module {
+
+// ---- a bound class with every kind of member ----------------------------------
+
+struct Counter {
+    static constexpr const char* python_module = "_orvane_testing";
+    static constexpr const char* python_name = "Counter";
+    static PyTypeObject* create_type();
+
+    std::int64_t start;
+    std::int64_t step;
+    std::int64_t value;
+};
+
+constexpr const char* COUNTER_DOC = R"(Counter(start, step=1)
+--
+
+A counter that steps from a start value.)";
+
+Counter counter_new(std::int64_t start, Opt<std::int32_t> step) { return Counter{start, step.value_or(1), start}; }
+
+std::int64_t counter_value(const Counter& self) { return self.value; }
+
+void counter_advance(Counter& self, std::uint32_t times) { self.value += self.step * static_cast<std::int64_t>(times); }
+
+// Shared use that calls back into Python while the object is borrowed.
+PyObject* counter_peek_with(const Counter&, PyObject* callback) {
+    PyObject* r = PyObject_CallNoArgs(callback);
+    if (!r) throw ErrorAlreadySet{};
+    return r;
+}
+
+// Exclusive use that calls back into Python while the object is borrowed.
+PyObject* counter_update_with(Counter& self, PyObject* callback) {
+    PyObject* r = PyObject_CallNoArgs(callback);
+    if (!r) throw ErrorAlreadySet{};
+    self.value += 1;
+    return r;
+}
+
+Counter counter_zero() { return Counter{0, 1, 0}; }
+
+std::int64_t counter_start(const Counter& self) { return self.start; }
+
+std::string counter_repr(const Counter& self) { return fmt("Counter({}, {})", self.start, self.value); }
+
+bool counter_eq(const Counter& a, const Counter& b) { return a.value == b.value; }
+
+Py_hash_t counter_hash(const Counter& self) { return static_cast<Py_hash_t>(self.value); }
+
+PyObject* counter_add(const Counter& self, PyObject* other) {
+    if (!PyLong_Check(other)) Py_RETURN_NOTIMPLEMENTED;
+    const auto n = Arg<std::int32_t>::load(other, "other");
+    return make_instance<Counter>(Counter{self.start, self.step, self.value + n});
+}
+
+PyObject* counter_fail(const Counter&) { ORV_FAIL("counter failed at {}", 3); }
+
+PyTypeObject* Counter::create_type() {
+    return ClassBuilder<Counter>(COUNTER_DOC)
+        .init<&counter_new>()
+        .method<&counter_value>("value($self)\n--\n\nThe current value.")
+        .method<&counter_advance, Borrow::Exclusive>("advance($self, times)\n--\n\nStep `times` times.")
+        .method<&counter_peek_with>("peek_with($self, callback)\n--\n\nCall back under a shared borrow.")
+        .method<&counter_update_with, Borrow::Exclusive>(
+            "update_with($self, callback)\n--\n\nCall back under an exclusive borrow.")
+        .method<&counter_fail>("fail($self)\n--\n\nRaise a located error.")
+        .static_method<&counter_zero>("zero()\n--\n\nA counter at zero.")
+        .property<&counter_start>("start", "The start value.")
+        .slot(Py_tp_repr, reinterpret_cast<void*>(&repr_slot<&counter_repr>))
+        .slot(Py_tp_richcompare, reinterpret_cast<void*>(&equality_slot<&counter_eq>))
+        .slot(Py_tp_hash, reinterpret_cast<void*>(&hash_slot<&counter_hash>))
+        .slot(Py_nb_add, reinterpret_cast<void*>(&binary_slot<&counter_add>))
+        .create();
+}
+
+// ---- a value record usable from any thread, without constructor ------------------
+
+struct Record {
+    static constexpr const char* python_module = "_orvane_testing";
+    static constexpr const char* python_name = "Record";
+    static constexpr bool unsendable = false;
+    static PyTypeObject* create_type();
+    double x;
+};
+
+double record_x(const Record& self) { return self.x; }
+
+PyTypeObject* Record::create_type() {
+    return ClassBuilder<Record>("A frozen record.").property<&record_x>("x", "The value.").create();
+}
+
+// ---- a class whose destruction is observable --------------------------------------
+
+int g_destroyed = 0;
+
+struct Tracked {
+    static constexpr const char* python_module = "_orvane_testing";
+    static constexpr const char* python_name = "Tracked";
+    static PyTypeObject* create_type();
+    std::shared_ptr<int> resource;
+};
+
+Tracked tracked_new() { return Tracked{std::shared_ptr<int>(new int(0), [](int* p) { ++g_destroyed, delete p; })}; }
+
+PyTypeObject* Tracked::create_type() {
+    return ClassBuilder<Tracked>("Tracked()\n--\n\nCounts its destructions.").init<&tracked_new>().create();
+}
+
+// ---- an observer of a SimpleQuote copy, through SimpleQuote::handle() -------------
+
+struct CountingObserver final : Observer {
+    int count = 0;
+    void update() override { ++count; }
+};
+
+struct QuoteWatch {
+    static constexpr const char* python_module = "_orvane_testing";
+    static constexpr const char* python_name = "QuoteWatch";
+    static PyTypeObject* create_type();
+    std::shared_ptr<Cell<CountingObserver>> observer;
+    Handle<Quote> handle;
+};
+
+QuoteWatch watch_quote(const PySimpleQuote& quote) {
+    QuoteWatch w{make_shared_cell<CountingObserver>(), quote.handle()};
+    w.handle.register_observer(w.observer);
+    return w;
+}
+
+int watch_count(const QuoteWatch& self) { return self.observer->borrow()->count; }
+double watch_value(const QuoteWatch& self) { return self.handle.current_link()->value(); }
+
+PyTypeObject* QuoteWatch::create_type() {
+    return ClassBuilder<QuoteWatch>("Counts the notifications a quote's handle passes on.")
+        .method<&watch_count>("count($self)\n--\n\n")
+        .method<&watch_value>("value($self)\n--\n\n")
+        .create();
+}
+
+// ---- an observer of a Settings copy's evaluation date -----------------------------
+
+struct DateObserver final : Observer {
+    std::weak_ptr<Settings> settings;
+    int count = 0;
+    std::int32_t seen_serial = 0;  // the evaluation date in place when notified
+    explicit DateObserver(std::weak_ptr<Settings> s) : settings(std::move(s)) {}
+    void update() override {
+        ++count;
+        if (auto s = settings.lock(); s && s->evaluation_date()) seen_serial = s->evaluation_date()->serial_number();
+    }
+};
+
+struct SettingsWatch {
+    static constexpr const char* python_module = "_orvane_testing";
+    static constexpr const char* python_name = "SettingsWatch";
+    static PyTypeObject* create_type();
+    std::shared_ptr<Cell<DateObserver>> observer;
+};
+
+SettingsWatch watch_settings(const PySettings& settings) {
+    SettingsWatch w{make_shared_cell<DateObserver>(settings.inner)};
+    settings.inner->observable().register_observer(w.observer);
+    return w;
+}
+
+int settings_watch_count(const SettingsWatch& self) { return self.observer->borrow()->count; }
+std::int32_t settings_watch_serial(const SettingsWatch& self) { return self.observer->borrow()->seen_serial; }
+
+PyTypeObject* SettingsWatch::create_type() {
+    return ClassBuilder<SettingsWatch>("Counts evaluation-date notifications.")
+        .method<&settings_watch_count>("count($self)\n--\n\n")
+        .method<&settings_watch_serial>("seen_serial($self)\n--\n\n")
+        .create();
+}
+
+// ---- module functions exercising the converters ---------------------------------------
+
+std::int32_t echo_i32(std::int32_t x) { return x; }
+std::int64_t echo_i64(std::int64_t x) { return x; }
+std::uint8_t echo_u8(std::uint8_t x) { return x; }
+std::uint32_t echo_u32(std::uint32_t x) { return x; }
+std::uint64_t echo_u64(std::uint64_t x) { return x; }
+double echo_real(double x) { return x; }
+bool echo_bool(bool x) { return x; }
+std::string echo_str(std::string_view x) { return std::string(x); }
+std::vector<double> echo_reals_impl(std::vector<double> x) { return x; }
+PyObject* echo_reals(std::vector<double> x) {
+    PyObject* list = PyList_New(static_cast<Py_ssize_t>(x.size()));
+    if (!list) throw ErrorAlreadySet{};
+    for (std::size_t i = 0; i < x.size(); ++i) PyList_SET_ITEM(list, i, PyFloat_FromDouble(x[i]));
+    return list;
+}
+std::optional<bool> echo_optional_bool(std::optional<bool> x) { return x; }
+Color echo_color(Color c) { return c; }
+Color color_of(std::uint8_t v) { return static_cast<Color>(v); }
+
+std::string three(std::int32_t a, bool b, double c) { return fmt("{} {} {}", a, b, c); }
+
+std::string defaults(std::int32_t a, Opt<std::optional<std::string>> b, Opt<std::int32_t> c) {
+    std::string bs = !b ? "omitted" : (!*b ? "None" : **b);
+    return fmt("{} {} {}", a, bs, c ? fmt("{}", *c) : std::string("omitted"));
+}
+
+Record make_record(double x) { return Record{x}; }
+
+PyFrequency frequency_from_core(std::int16_t value) { return frequency_from_inner(static_cast<Frequency>(value)); }
+std::int16_t frequency_to_core(PyFrequency f) { return static_cast<std::int16_t>(frequency_to_inner(f)); }
+PyObject* results_of(std::optional<double> npv, std::optional<double> error_estimate,
+                     std::optional<std::int32_t> valuation_serial, PyObject* additional) {
+    PyResults r{npv, error_estimate, std::nullopt, {}};
+    if (valuation_serial) r.valuation_date = Date::from_serial(*valuation_serial);
+    PyObject *key, *value;
+    Py_ssize_t pos = 0;
+    while (PyDict_Next(additional, &pos, &key, &value))
+        r.additional_results.emplace_back(Arg<std::string>::load(key, "additional"),
+                                          Arg<double>::load(value, "additional"));
+    return make_results(std::move(r));
+}
+
+// Calls back with the thread's callback depth raised, as a bootstrap does.
+PyObject* with_callback_depth(PyObject* callback) {
+    CallbackDepthGuard guard;
+    PyObject* r = PyObject_CallNoArgs(callback);
+    if (!r) throw ErrorAlreadySet{};
+    return r;
+}
+
+std::uint32_t current_callback_depth() { return callback_depth(); }
+
+std::uint8_t bdc_core_value(PyBusinessDayConvention c) { return business_day_convention_core_value(c); }
+PyBusinessDayConvention bdc_from_core_value(std::uint8_t v) { return business_day_convention_from_core_value(v); }
+
+std::int64_t counter_total(const Counter& a, const Counter& b) { return a.value + b.value; }
+
+std::string maybe_counter(Opt<std::optional<Ref<Counter>>> c) {
+    if (!c) return "omitted";
+    if (!*c) return "None";
+    return fmt("{}", (**c)->value);
+}
+
+nb::object fresh_reals(std::uint32_t n) {
+    auto a = fresh_array<double>({n});
+    for (std::uint32_t i = 0; i < n; ++i) a.data[i] = 0.5 * i;
+    return a.array;
+}
+
+nb::object fresh_u32(std::uint32_t rows, std::uint32_t cols) {
+    auto a = fresh_array<std::uint32_t>({rows, cols});
+    for (std::uint32_t i = 0; i < rows * cols; ++i) a.data[i] = i;
+    return a.array;
+}
+
+nb::object fresh_i8(std::uint32_t n) {
+    auto a = fresh_array<std::int8_t>({n});
+    for (std::uint32_t i = 0; i < n; ++i) a.data[i] = static_cast<std::int8_t>(i % 2 == 0 ? 1 : -1);
+    return a.array;
+}
+
+int add_function(PyObject* m, PyObject* f, const char* name) {
+    if (!f) return -1;
+    const int rc = PyModule_AddObject(m, name, f);
+    if (rc < 0) Py_DECREF(f);
+    return rc;
+}
+
+void define(nb::module_& m) {
     nb::object package = nb::module_::import_("orvane");
-    orvane::py::adopt_orvane_error_type(package.attr("OrvaneError").ptr());
+    adopt_orvane_error_type(package.attr("OrvaneError").ptr());
 
     m.def("raise_core_error", [](const std::string& message, std::uint32_t line) {
         // a located error as the settings source would raise it
-        return converted([&] { throw orvane::CoreError(message, "core/settings.cpp", line); });
+        return converted([&] { throw CoreError(message, "core/settings.cpp", line); });
     });
-    m.def("raise_located_here", [](const std::string& message) {
-        return converted([&] { ORV_FAIL("{}", message); });
-    });
-    m.def("raise_fatal", [](const std::string& text) {
-        return converted([&] { throw orvane::FatalError(text); });
-    });
-    m.def("fault_type", [] { return nb::borrow(orvane::py::fault_error_type()); });
+    m.def("raise_located_here", [](const std::string& message) { return converted([&] { ORV_FAIL("{}", message); }); });
+    m.def("raise_fatal", [](const std::string& text) { return converted([&] { throw FatalError(text); }); });
+    m.def("fault_type", [] { return nb::borrow(fault_error_type()); });
+    m.def("destroyed_count", [] { return g_destroyed; });
+    m.def("bare", [] { return 1; });
+
+    PyObject* mod = m.ptr();
+    m.attr("Counter") = nb::steal(class_entry<Counter>(mod));
+    m.attr("Record") = nb::steal(class_entry<Record>(mod));
+    m.attr("Tracked") = nb::steal(class_entry<Tracked>(mod));
+    m.attr("QuoteWatch") = nb::steal(class_entry<QuoteWatch>(mod));
+    m.attr("SimpleQuoteCopy") = nb::steal(class_entry<PySimpleQuote>(mod));
+    m.attr("SettingsWatch") = nb::steal(class_entry<SettingsWatch>(mod));
+    m.attr("SettingsCopy") = nb::steal(class_entry<PySettings>(mod));
+    m.attr("DateCopy") = nb::steal(class_entry<PyDate>(mod));
+    m.attr("Color") = nb::steal(enum_entry<Color>(mod));
+    m.attr("Shade") = nb::steal(enum_entry<Shade>(mod));
+    // copies of the package's classes (see time_enums_copy.cpp)
+    m.attr("FrequencyCopy") = nb::steal(enum_entry<PyFrequency>(mod));
+    m.attr("BusinessDayConventionCopy") = nb::steal(enum_entry<PyBusinessDayConvention>(mod));
+
+    struct F {
+        PyObject* (*make)(const char*, const char*);
+        const char* doc;
+    };
+    const F functions[] = {
+        {&make_function<&echo_i32>, "echo_i32(x)\n--\n\n"},
+        {&make_function<&echo_i64>, "echo_i64(x)\n--\n\n"},
+        {&make_function<&echo_u8>, "echo_u8(x)\n--\n\n"},
+        {&make_function<&echo_u32>, "echo_u32(x)\n--\n\n"},
+        {&make_function<&echo_u64>, "echo_u64(x)\n--\n\n"},
+        {&make_function<&echo_real>, "echo_real(x)\n--\n\n"},
+        {&make_function<&echo_bool>, "echo_bool(x)\n--\n\n"},
+        {&make_function<&echo_str>, "echo_str(x)\n--\n\n"},
+        {&make_function<&echo_reals>, "echo_reals(values)\n--\n\n"},
+        {&make_function<&echo_optional_bool>, "echo_optional_bool(value)\n--\n\n"},
+        {&make_function<&echo_color>, "echo_color(color)\n--\n\n"},
+        {&make_function<&color_of>, "color_of(value)\n--\n\n"},
+        {&make_function<&three>, "three(a, b, c)\n--\n\nThree arguments of three kinds."},
+        {&make_function<&defaults>, "defaults(a, b=None, *, c=0)\n--\n\nDefaults and a keyword-only option."},
+        {&make_function<&make_record>, "make_record(x)\n--\n\n"},
+        {&make_function<&results_of>, "results_of(npv, error_estimate, valuation_serial, additional)\n--\n\n"},
+        {&make_function<&watch_quote>, "watch_quote(quote)\n--\n\n"},
+        {&make_function<&watch_settings>, "watch_settings(settings)\n--\n\n"},
+        {&make_function<&with_callback_depth>, "with_callback_depth(callback)\n--\n\n"},
+        {&make_function<&current_callback_depth>, "current_callback_depth()\n--\n\n"},
+        {&make_function<&frequency_from_core>, "frequency_from_core(value)\n--\n\n"},
+        {&make_function<&frequency_to_core>, "frequency_to_core(frequency)\n--\n\n"},
+        {&make_function<&bdc_core_value>, "bdc_core_value(convention)\n--\n\n"},
+        {&make_function<&bdc_from_core_value>, "bdc_from_core_value(value)\n--\n\n"},
+        {&make_function<&counter_total>, "counter_total(a, b)\n--\n\n"},
+        {&make_function<&maybe_counter>, "maybe_counter(counter=None)\n--\n\n"},
+        {&make_function<&fresh_reals>, "fresh_reals(n)\n--\n\n"},
+        {&make_function<&fresh_u32>, "fresh_u32(rows, cols)\n--\n\n"},
+        {&make_function<&fresh_i8>, "fresh_i8(n)\n--\n\n"},
+    };
+    for (const F& f : functions) {
+        PyObject* obj = f.make(f.doc, MODULE);
+        const std::string name = signature_name(f.doc);
+        if (add_function(mod, obj, name.c_str()) < 0) throw nb::python_error();
+    }
 }
+
+}  // namespace testing_module
+}  // namespace orvane::py
+
+NB_MODULE(_orvane_testing, m) { orvane::py::testing_module::define(m); }

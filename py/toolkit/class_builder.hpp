@@ -1,0 +1,126 @@
+// Declaring a bound class: real CPython methods, properties and slots on a
+// nanobind-managed type.
+//
+//   PyTypeObject* PySimpleQuote::create_type() {
+//       return ClassBuilder<PySimpleQuote>(CLASS_DOC)   // "SimpleQuote(value)\n--\n\n..."
+//           .init<&simple_quote_new>()                  // PySimpleQuote (double)
+//           .method<&simple_quote_value>(VALUE_DOC)     // "value($self)\n--\n\n..."
+//           .create();
+//   }
+//
+// Method docstrings start with CPython's text signature, so __doc__,
+// __text_signature__ and inspect.signature come out exact; the class doc
+// starts with "Name(sig)\n--\n\n" when the class has a constructor. A class
+// without init() cannot be instantiated from Python (TypeError).
+#pragma once
+
+#include <Python.h>
+
+#include <nanobind/nanobind.h>
+
+#include <vector>
+
+#include "py/toolkit/call.hpp"
+#include "py/toolkit/instance.hpp"
+
+// nanobind takes a type-level vectorcall through this slot id on every
+// Python version (CPython names it from 3.14 on).
+#if !defined(Py_tp_vectorcall)
+#define Py_tp_vectorcall 82
+#endif
+
+namespace orvane::py {
+
+// tp_new of classes without a constructor.
+PyObject* no_constructor_new(PyTypeObject* type, PyObject*, PyObject*) noexcept;
+// A scratch module named `path`: nanobind derives the type's __module__ and
+// its qualified tp_name ("orvane.time.Date") from it.
+nanobind::object naming_scope(const char* path);
+
+template <BoundClass T>
+class ClassBuilder {
+public:
+    explicit ClassBuilder(const char* doc) : doc_(doc) {}
+
+    // Fn(args...) -> T builds the value; its signature is the class doc's.
+    template <auto Fn>
+    ClassBuilder& init() {
+        init_function_signature<Fn>(doc_, T::python_name, 0);
+        slot(Py_tp_vectorcall, reinterpret_cast<void*>(&init_vectorcall<Fn>));
+        slot(Py_tp_new, reinterpret_cast<void*>(&init_new<Fn>));
+        slot(Py_tp_init, reinterpret_cast<void*>(&init_noop));
+        has_init_ = true;
+        return *this;
+    }
+
+    // Fn(const T&, args...) for a shared borrow, Fn(T&, args...) exclusive.
+    template <auto Fn, Borrow K = Borrow::Shared>
+    ClassBuilder& method(const char* doc) {
+        init_function_signature<Fn>(doc, T::python_name, 1);
+        methods_->push_back({name_of<Fn>(),
+                             reinterpret_cast<PyCFunction>(
+                                 reinterpret_cast<void (*)()>(&method_trampoline<Fn, K>)),
+                             METH_FASTCALL | METH_KEYWORDS, doc});
+        return *this;
+    }
+
+    // Fn(args...), called on the class.
+    template <auto Fn>
+    ClassBuilder& static_method(const char* doc) {
+        init_function_signature<Fn>(doc, T::python_name, 0);
+        methods_->push_back(
+            {name_of<Fn>(),
+             reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(&function_trampoline<Fn>)),
+             METH_FASTCALL | METH_KEYWORDS | METH_STATIC, doc});
+        return *this;
+    }
+
+    // A read-only property: Fn(const T&) -> value.
+    template <auto Fn>
+    ClassBuilder& property(const char* name, const char* doc) {
+        getsets_->push_back({name, &getter_trampoline<Fn>, nullptr, doc, nullptr});
+        return *this;
+    }
+
+    // Any other type slot (Py_tp_repr, Py_tp_hash, Py_tp_richcompare, Py_nb_add, ...).
+    ClassBuilder& slot(int id, void* fn) {
+        slots_.push_back({id, fn});
+        return *this;
+    }
+
+    PyTypeObject* create() {
+        namespace nb = nanobind;
+        // CPython keeps pointers into these tables for the life of the type,
+        // which lives as long as the process.
+        if (!methods_->empty()) {
+            methods_->push_back({nullptr, nullptr, 0, nullptr});
+            slots_.push_back({Py_tp_methods, methods_->data()});
+        }
+        if (!getsets_->empty()) {
+            getsets_->push_back({nullptr, nullptr, nullptr, nullptr, nullptr});
+            slots_.push_back({Py_tp_getset, getsets_->data()});
+        }
+        slots_.push_back({Py_tp_doc, const_cast<char*>(doc_)});
+        if (!has_init_) slots_.push_back({Py_tp_new, reinterpret_cast<void*>(&no_constructor_new)});
+        slots_.push_back({0, nullptr});
+        nb::object scope = naming_scope(T::python_module);
+        nb::class_<Holder<T>> cls(scope, T::python_name, nb::type_slots(slots_.data()), nb::is_final());
+        return reinterpret_cast<PyTypeObject*>(cls.ptr());
+    }
+
+private:
+    template <auto Fn>
+    static const char* name_of() {
+        // the part of the qualname after "Class."
+        const std::string& q = signature_of<Fn>.qualname;
+        return q.c_str() + q.rfind('.') + 1;
+    }
+
+    const char* doc_;
+    bool has_init_ = false;
+    std::vector<PyMethodDef>* methods_ = new std::vector<PyMethodDef>();
+    std::vector<PyGetSetDef>* getsets_ = new std::vector<PyGetSetDef>();
+    std::vector<PyType_Slot> slots_;
+};
+
+}  // namespace orvane::py

@@ -1,0 +1,140 @@
+#include "py/toolkit/convert.hpp"
+
+#include <cstring>
+
+#include "support/format.hpp"
+
+namespace orvane::py {
+
+namespace convert_detail {
+
+// NumPy's boolean scalar, recognised by name so the toolkit needs no NumPy
+// headers ("numpy.bool_" before NumPy 2, "numpy.bool" from NumPy 2 on).
+bool is_numpy_bool(PyObject* o) {
+    const char* name = Py_TYPE(o)->tp_name;
+    return std::strcmp(name, "numpy.bool_") == 0 || std::strcmp(name, "numpy.bool") == 0;
+}
+
+// Replaces the pending exception (of any type) by `type` with the argument named.
+[[noreturn]] void rethrow_named(PyObject* type, const char* arg) {
+    PyObject *t, *v, *tb;
+    PyErr_Fetch(&t, &v, &tb);
+    PyErr_NormalizeException(&t, &v, &tb);
+    std::string detail;
+    if (v) {
+        if (PyObject* s = PyObject_Str(v)) {
+            if (const char* c = PyUnicode_AsUTF8(s)) detail = c;
+            Py_DECREF(s);
+        }
+        PyErr_Clear();
+    }
+    Py_XDECREF(t);
+    Py_XDECREF(v);
+    Py_XDECREF(tb);
+    throw_error(type, fmt("argument '{}': {}", arg, detail));
+}
+
+// A new reference to the int behind obj (int or __index__), or TypeError.
+PyObject* as_int(PyObject* obj, const char* arg) {
+    if (PyLong_Check(obj)) return Py_NewRef(obj);
+    if (!PyIndex_Check(obj))
+        throw_error(PyExc_TypeError,
+                    fmt("argument '{}': '{}' object cannot be interpreted as an integer", arg, type_name(obj)));
+    PyObject* r = PyNumber_Index(obj);
+    if (!r) rethrow_named(PyExc_TypeError, arg);
+    return r;
+}
+
+}  // namespace convert_detail
+
+std::string type_name(PyObject* obj) {
+    const char* name = Py_TYPE(obj)->tp_name;
+    if (const char* dot = std::strrchr(name, '.')) return dot + 1;
+    return name;
+}
+
+void throw_not_instance(const char* arg, PyObject* obj, const char* expected) {
+    throw_error(PyExc_TypeError,
+                fmt("argument '{}': '{}' object is not an instance of '{}'", arg, type_name(obj), expected));
+}
+
+long long load_signed(PyObject* obj, const char* arg, long long min, long long max) {
+    PyObject* i = convert_detail::as_int(obj, arg);
+    int overflow = 0;
+    const long long v = PyLong_AsLongLongAndOverflow(i, &overflow);
+    Py_DECREF(i);
+    if (v == -1 && PyErr_Occurred()) convert_detail::rethrow_named(PyExc_TypeError, arg);
+    if (overflow != 0 || v < min || v > max)
+        throw_error(PyExc_OverflowError,
+                    fmt("argument '{}': int out of range for a {}-bit signed integer", arg,
+                        max == 127 ? 8 : max == 32767 ? 16 : max == 2147483647 ? 32 : 64));
+    return v;
+}
+
+unsigned long long load_unsigned(PyObject* obj, const char* arg, unsigned long long max) {
+    PyObject* i = convert_detail::as_int(obj, arg);
+    int overflow = 0;
+    const long long s = PyLong_AsLongLongAndOverflow(i, &overflow);
+    if (s == -1 && !overflow && PyErr_Occurred()) {
+        Py_DECREF(i);
+        convert_detail::rethrow_named(PyExc_TypeError, arg);
+    }
+    if (overflow < 0 || (overflow == 0 && s < 0)) {
+        Py_DECREF(i);
+        throw_error(PyExc_OverflowError, fmt("argument '{}': can't convert negative int to unsigned", arg));
+    }
+    unsigned long long v = static_cast<unsigned long long>(s);
+    if (overflow > 0) {
+        v = PyLong_AsUnsignedLongLong(i);
+        if (v == static_cast<unsigned long long>(-1) && PyErr_Occurred()) {
+            PyErr_Clear();
+            overflow = 2;
+        }
+    }
+    Py_DECREF(i);
+    if (overflow == 2 || v > max)
+        throw_error(PyExc_OverflowError, fmt("argument '{}': int out of range for a {}-bit unsigned integer", arg,
+                                             max == 255 ? 8 : max == 65535 ? 16 : max == 4294967295u ? 32 : 64));
+    return v;
+}
+
+double load_real(PyObject* obj, const char* arg) {
+    if (PyFloat_Check(obj)) return PyFloat_AS_DOUBLE(obj);
+    const double v = PyFloat_AsDouble(obj);
+    if (v == -1.0 && PyErr_Occurred()) {
+        if (PyErr_ExceptionMatches(PyExc_TypeError)) {
+            PyErr_Clear();
+            throw_error(PyExc_TypeError, fmt("argument '{}': must be real number, not {}", arg, type_name(obj)));
+        }
+        convert_detail::rethrow_named(PyExc_OverflowError, arg);
+    }
+    return v;
+}
+
+bool load_bool(PyObject* obj, const char* arg) {
+    if (PyBool_Check(obj)) return obj == Py_True;
+    if (!convert_detail::is_numpy_bool(obj)) throw_not_instance(arg, obj, "bool");
+    const int v = PyObject_IsTrue(obj);
+    if (v < 0) convert_detail::rethrow_named(PyExc_TypeError, arg);
+    return v != 0;
+}
+
+std::string_view load_str(PyObject* obj, const char* arg) {
+    if (!PyUnicode_Check(obj)) throw_not_instance(arg, obj, "str");
+    Py_ssize_t size = 0;
+    const char* data = PyUnicode_AsUTF8AndSize(obj, &size);
+    if (!data) convert_detail::rethrow_named(PyExc_TypeError, arg);
+    return {data, static_cast<std::size_t>(size)};
+}
+
+PyObject* load_sequence(PyObject* obj, const char* arg) {
+    if (PyUnicode_Check(obj))
+        throw_error(PyExc_TypeError, fmt("argument '{}': a str is not accepted as a sequence", arg));
+    if (!PySequence_Check(obj))
+        throw_error(PyExc_TypeError, fmt("argument '{}': '{}' object is not a sequence", arg, type_name(obj)));
+    PyObject* seq = PySequence_Fast(obj, "expected a sequence");
+    if (!seq) convert_detail::rethrow_named(PyExc_TypeError, arg);
+    return seq;
+}
+
+}  // namespace orvane::py

@@ -1,0 +1,231 @@
+// Argument converters and result conversion.
+//
+// Arg<P>::load(obj, name) turns one Python argument into the C++ parameter
+// type P, or sets a Python error naming the argument and throws
+// ErrorAlreadySet:
+//   double            any real number (float, int, objects with __float__)
+//   bool              Python bools and NumPy bool scalars only
+//   integers          int (or __index__) in the parameter's width, else
+//                     OverflowError (negative for unsigned included)
+//   std::string_view  str (valid for the duration of the call)
+//   std::string       str
+//   std::vector<T>    any sequence but str, element by element
+//   std::optional<T>  None or T
+//   Opt<T>            the parameter may be omitted (a default in the text
+//                     signature); omitted gives an empty Opt
+//   enumerations      members of that enumeration only (enums.hpp)
+//   const T& / T&     an instance of bound class T (classes.hpp), thread
+//                     checked and borrowed (shared / exclusive) for the call
+//   PyObject*         the object itself, borrowed
+//
+// to_python(value) converts results: void -> None, bool, integers, double,
+// strings, std::optional (None), enumerations (their singleton members),
+// bound classes (a new instance), nanobind objects, PyObject* (a new
+// reference, passed through).
+#pragma once
+
+#include <Python.h>
+
+#include <nanobind/nanobind.h>
+
+#include <concepts>
+#include <cstdint>
+#include <limits>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <vector>
+
+#include "py/toolkit/errors.hpp"
+
+namespace orvane::py {
+
+// A parameter with a default: empty when the caller omitted it.
+template <class T>
+struct Opt : std::optional<T> {
+    using std::optional<T>::optional;
+};
+
+// "argument 'x': 'str' object is not an instance of 'Date'"
+[[noreturn]] void throw_not_instance(const char* arg, PyObject* obj, const char* expected);
+// The short type name of obj, "str" or "Date".
+std::string type_name(PyObject* obj);
+
+long long load_signed(PyObject* obj, const char* arg, long long min, long long max);
+unsigned long long load_unsigned(PyObject* obj, const char* arg, unsigned long long max);
+double load_real(PyObject* obj, const char* arg);
+bool load_bool(PyObject* obj, const char* arg);
+std::string_view load_str(PyObject* obj, const char* arg);
+// Refuses str; returns a new reference to a list or tuple (PySequence_Fast).
+PyObject* load_sequence(PyObject* obj, const char* arg);
+
+template <class T, class = void>
+struct Arg;
+
+template <>
+struct Arg<double> {
+    static double load(PyObject* o, const char* arg) {
+        if (PyFloat_CheckExact(o)) return PyFloat_AS_DOUBLE(o);
+        return load_real(o, arg);
+    }
+};
+
+template <>
+struct Arg<bool> {
+    static bool load(PyObject* o, const char* arg) {
+        if (o == Py_True) return true;
+        if (o == Py_False) return false;
+        return load_bool(o, arg);
+    }
+};
+
+template <std::integral I>
+    requires(!std::same_as<I, bool>)
+struct Arg<I> {
+    static I load(PyObject* o, const char* arg) {
+        if constexpr (std::is_signed_v<I>) {
+            return static_cast<I>(load_signed(o, arg, std::numeric_limits<I>::min(), std::numeric_limits<I>::max()));
+        } else {
+            return static_cast<I>(load_unsigned(o, arg, std::numeric_limits<I>::max()));
+        }
+    }
+};
+
+template <>
+struct Arg<std::string_view> {
+    static std::string_view load(PyObject* o, const char* arg) { return load_str(o, arg); }
+};
+
+template <>
+struct Arg<std::string> {
+    static std::string load(PyObject* o, const char* arg) { return std::string(load_str(o, arg)); }
+};
+
+template <>
+struct Arg<PyObject*> {
+    static PyObject* load(PyObject* o, const char*) { return o; }
+};
+
+template <>
+struct Arg<nanobind::handle> {
+    static nanobind::handle load(PyObject* o, const char*) { return nanobind::handle(o); }
+};
+
+template <class T>
+struct Arg<std::optional<T>> {
+    static std::optional<T> load(PyObject* o, const char* arg) {
+        if (o == Py_None) return std::nullopt;
+        return Arg<T>::load(o, arg);
+    }
+};
+
+template <class T>
+struct Arg<Opt<T>> {
+    static constexpr bool omittable = true;
+    static Opt<T> load(PyObject* o, const char* arg) {
+        if (!o) return Opt<T>{};
+        return Opt<T>{Arg<T>::load(o, arg)};
+    }
+};
+
+template <class T>
+struct Arg<std::vector<T>> {
+    static std::vector<T> load(PyObject* o, const char* arg) {
+        PyObject* seq = load_sequence(o, arg);
+        const Py_ssize_t n = PySequence_Fast_GET_SIZE(seq);
+        std::vector<T> out;
+        out.reserve(static_cast<std::size_t>(n));
+        try {
+            for (Py_ssize_t i = 0; i < n; ++i) out.push_back(Arg<T>::load(PySequence_Fast_GET_ITEM(seq, i), arg));
+        } catch (...) {
+            Py_DECREF(seq);
+            throw;
+        }
+        Py_DECREF(seq);
+        return out;
+    }
+};
+
+template <class T, class = void>
+struct is_omittable : std::false_type {};
+template <class T>
+struct is_omittable<T, std::void_t<decltype(Arg<T>::omittable)>> : std::true_type {};
+
+// ---- results -------------------------------------------------------------
+
+template <class T, class = void>
+struct ToPython;
+
+template <class T>
+PyObject* to_python(T&& value) {
+    return ToPython<std::remove_cvref_t<T>>::convert(std::forward<T>(value));
+}
+
+template <>
+struct ToPython<bool> {
+    static PyObject* convert(bool v) { return Py_NewRef(v ? Py_True : Py_False); }
+};
+
+template <std::integral I>
+    requires(!std::same_as<I, bool>)
+struct ToPython<I> {
+    static PyObject* convert(I v) {
+        if constexpr (std::is_signed_v<I>)
+            return PyLong_FromLongLong(v);
+        else
+            return PyLong_FromUnsignedLongLong(v);
+    }
+};
+
+template <>
+struct ToPython<double> {
+    static PyObject* convert(double v) { return PyFloat_FromDouble(v); }
+};
+
+template <>
+struct ToPython<std::string> {
+    static PyObject* convert(const std::string& v) {
+        return PyUnicode_FromStringAndSize(v.data(), static_cast<Py_ssize_t>(v.size()));
+    }
+};
+
+template <>
+struct ToPython<std::string_view> {
+    static PyObject* convert(std::string_view v) {
+        return PyUnicode_FromStringAndSize(v.data(), static_cast<Py_ssize_t>(v.size()));
+    }
+};
+
+template <>
+struct ToPython<const char*> {
+    static PyObject* convert(const char* v) { return PyUnicode_FromString(v); }
+};
+
+// A new reference produced by the binding itself.
+template <>
+struct ToPython<PyObject*> {
+    static PyObject* convert(PyObject* v) { return v; }
+};
+
+template <class T>
+    requires std::derived_from<T, nanobind::handle>
+struct ToPython<T> {
+    static PyObject* convert(T v) {
+        if constexpr (std::derived_from<T, nanobind::object>)
+            return v.release().ptr();
+        else
+            return Py_XNewRef(v.ptr());
+    }
+};
+
+template <class T>
+struct ToPython<std::optional<T>> {
+    template <class U>
+    static PyObject* convert(U&& v) {
+        if (!v) return Py_NewRef(Py_None);
+        return to_python(*std::forward<U>(v));
+    }
+};
+
+}  // namespace orvane::py

@@ -1,0 +1,115 @@
+// Per-object binding state: thread affinity and the borrow flag.
+//
+// Every bound class stores its C++ value inside a Holder<T>, the type that
+// nanobind actually binds. The holder records the creating thread; a call
+// from another thread is refused with the fault exception, and a release on
+// another thread is reported as unraisable and leaks the value instead of
+// running its destructor there (core objects are not thread-safe).
+#pragma once
+
+#include <Python.h>
+#include <pythread.h>
+
+#include <cstdint>
+#include <type_traits>
+#include <utility>  // std::in_place
+
+namespace orvane::py {
+
+enum class Borrow { Shared, Exclusive };
+
+// A bound class declares
+//   static constexpr const char* python_module = "orvane.time";
+//   static constexpr const char* python_name = "Date";
+// and optionally `static constexpr bool unsendable = false;` for frozen value
+// records that any thread may use (they are still never shared mutably).
+template <class T, class = void>
+struct unsendable_trait : std::true_type {};
+template <class T>
+struct unsendable_trait<T, std::void_t<decltype(T::unsendable)>> : std::bool_constant<T::unsendable> {};
+template <class T>
+inline constexpr bool is_unsendable = unsendable_trait<T>::value;
+
+class ObjectState {
+public:
+    ObjectState() noexcept : owner_(PyThread_get_thread_ident()) {}
+    // A copy is a new object: it belongs to the copying thread, unborrowed.
+    ObjectState(const ObjectState&) noexcept : ObjectState() {}
+    ObjectState& operator=(const ObjectState&) noexcept { return *this; }
+
+    bool on_owner_thread() const noexcept { return owner_ == PyThread_get_thread_ident(); }
+
+    // > 0: that many shared uses; -1: one exclusive use.
+    std::intptr_t borrow = 0;
+
+private:
+    unsigned long owner_;
+};
+
+// Sets RuntimeError("Already mutably borrowed") / ("Already borrowed").
+void set_borrow_error(Borrow kind) noexcept;
+// Sets the fault exception "{module}.{name} is unsendable, but sent to
+// another thread".
+void set_thread_error(const char* module, const char* name) noexcept;
+// Reports "{module}.{name} is unsendable, but is being dropped on another
+// thread" through sys.unraisablehook, keeping any pending exception.
+void report_foreign_drop(const char* module, const char* name) noexcept;
+
+template <class T>
+struct Holder {
+    ObjectState state;
+    union {
+        T value;
+    };
+
+    template <class... A>
+    explicit Holder(std::in_place_t, A&&... args) : value(std::forward<A>(args)...) {}
+    Holder(const Holder&) = delete;
+    Holder(Holder&&) = delete;
+    Holder& operator=(const Holder&) = delete;
+    ~Holder() {
+        if (!is_unsendable<T> || state.on_owner_thread())
+            value.~T();
+        else
+            report_foreign_drop(T::python_module, T::python_name);
+    }
+};
+
+// RAII borrow of one object's flag; empty (false) when the borrow was refused,
+// with the RuntimeError set.
+template <Borrow K>
+class BorrowGuard {
+public:
+    BorrowGuard() noexcept = default;
+    explicit BorrowGuard(ObjectState& s) noexcept {
+        if constexpr (K == Borrow::Shared) {
+            if (s.borrow < 0) {
+                set_borrow_error(K);
+                return;
+            }
+            ++s.borrow;
+        } else {
+            if (s.borrow != 0) {
+                set_borrow_error(K);
+                return;
+            }
+            s.borrow = -1;
+        }
+        state_ = &s;
+    }
+    BorrowGuard(BorrowGuard&& o) noexcept : state_(std::exchange(o.state_, nullptr)) {}
+    BorrowGuard& operator=(BorrowGuard&&) = delete;
+    ~BorrowGuard() {
+        if (!state_) return;
+        if constexpr (K == Borrow::Shared)
+            --state_->borrow;
+        else
+            state_->borrow = 0;
+    }
+    explicit operator bool() const noexcept { return state_ != nullptr; }
+
+private:
+    ObjectState* state_ = nullptr;
+};
+
+}  // namespace orvane::py

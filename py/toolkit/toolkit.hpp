@@ -1,0 +1,73 @@
+// The binding toolkit: every Python class and function of the package is
+// declared through it; no binding hand-rolls argument parsing, thread checks,
+// borrows or error conversion.
+//
+// Pieces (one header each):
+//   errors.hpp        CoreError -> OrvaneError("file:line: message"); FatalError
+//                     and thread faults -> the fault exception (a BaseException);
+//                     plain binding errors -> OrvaneError(message).
+//   object.hpp        Holder<T>: per-object thread affinity ("... is unsendable,
+//                     but sent to another thread"; a release on a foreign thread
+//                     is reported as unraisable and leaks the value) and the
+//                     borrow flag ("Already mutably borrowed"/"Already borrowed").
+//   signature.hpp     text signatures "name($self, a, b=None)\n--\n\n" read from
+//                     the docstring; fastcall parsing with CPython's TypeErrors.
+//   convert.hpp       Arg<P> converters (TypeError naming the argument,
+//                     OverflowError for out-of-width ints, str never a sequence,
+//                     bool-only bools, reals from any number) and to_python.
+//   instance.hpp      bound classes: type_object<T>(), make_instance<T>(...),
+//                     Ref<T, Borrow> (thread-checked borrowed access).
+//   call.hpp          the trampolines: parse, thread check, borrow, extract in
+//                     signature order, call, convert; make_function for module
+//                     functions; slot helpers (repr, hash, ==/!=, binary ops).
+//   class_builder.hpp ClassBuilder<T>: PyMethodDef/PyGetSetDef tables and type
+//                     slots on a nanobind type (instance storage, lifetime).
+//   enums.hpp         enumeration classes with singleton members.
+//   arrays.hpp        fresh NumPy result arrays.
+//   module_util.hpp   add_public: module attribute plus __all__ entry.
+//   callback_depth.hpp CALLBACK_DEPTH, the per-thread count of bootstrap
+//                     callbacks, and its RAII guard.
+//   siphash.hpp       SipHash-1-3 with a zero key, for value-class hashes.
+//
+// A bound class is a plain struct naming its Python module and class:
+//   struct PySimpleQuote {
+//       static constexpr const char* python_module = "orvane.quotes";
+//       static constexpr const char* python_name = "SimpleQuote";
+//       static PyTypeObject* create_type();   // ClassBuilder<PySimpleQuote>(...)...create()
+//       std::shared_ptr<SimpleQuote> inner;
+//   };
+// Methods are free functions `R f(const PySimpleQuote&, args...)` (shared
+// borrow) or `R f(PySimpleQuote&, args...)` (exclusive, registered with
+// Borrow::Exclusive). A parameter with a default in the text signature has
+// type Opt<T>; an optional object argument is std::optional<Ref<T>>.
+//
+// Registration: py/registry.cpp lists every public name in order, each with
+// class_entry<T>, enum_entry<E> or a function maker; module.cpp adds them.
+#pragma once
+
+#include "py/toolkit/arrays.hpp"
+#include "py/toolkit/call.hpp"
+#include "py/toolkit/class_builder.hpp"
+#include "py/toolkit/convert.hpp"
+#include "py/toolkit/enums.hpp"
+#include "py/toolkit/errors.hpp"
+#include "py/toolkit/instance.hpp"
+#include "py/toolkit/module_util.hpp"
+#include "py/toolkit/object.hpp"
+#include "py/toolkit/signature.hpp"
+
+namespace orvane::py {
+
+// Registry helper for a bound class: its type object (new reference), or
+// null with a Python error set.
+template <BoundClass T>
+PyObject* class_entry(PyObject*) {
+    try {
+        return Py_NewRef(reinterpret_cast<PyObject*>(type_object<T>()));
+    } catch (...) {
+        set_error_from_current_exception();
+        return nullptr;
+    }
+}
+
+}  // namespace orvane::py

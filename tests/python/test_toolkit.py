@@ -1,0 +1,439 @@
+"""The binding toolkit, through the classes and functions of _orvane_testing."""
+import fractions
+import gc
+import inspect
+import sys
+import threading
+
+import numpy as np
+import pytest
+
+
+@pytest.fixture(scope="module")
+def t(testing):
+    return testing
+
+
+def run_in_thread(fn):
+    """Runs fn on a new thread; returns the BaseException it raised, or None."""
+    outcome = {}
+
+    def body():
+        try:
+            fn()
+        except BaseException as e:  # noqa: BLE001 - the fault exception is a BaseException
+            outcome["error"] = e
+
+    th = threading.Thread(target=body)
+    th.start()
+    th.join()
+    return outcome.get("error")
+
+
+# ---- docstrings, text signatures, module names ---------------------------------
+
+
+def test_class_docstring_and_signature(t):
+    assert t.Counter.__doc__ == "A counter that steps from a start value."
+    assert t.Counter.__text_signature__ == "(start, step=1)"
+    assert str(inspect.signature(t.Counter)) == "(start, step=1)"
+    assert t.Counter.__module__ == "_orvane_testing"
+    assert t.Counter.__name__ == "Counter"
+
+
+def test_method_docstring_and_signature(t):
+    assert t.Counter.advance.__doc__ == "Step `times` times."
+    assert t.Counter.advance.__text_signature__ == "($self, times)"
+    assert list(inspect.signature(t.Counter.advance).parameters) == ["self", "times"]
+    assert str(inspect.signature(t.Counter(1).advance)) == "(times)"
+    assert type(t.Counter.advance).__name__ == "method_descriptor"
+
+
+def test_static_method_property_and_function_docs(t):
+    assert str(inspect.signature(t.Counter.zero)) == "()"
+    assert t.Counter.zero.__doc__ == "A counter at zero."
+    assert t.Counter.start.__doc__ == "The start value."
+    assert t.defaults.__doc__ == "Defaults and a keyword-only option."
+    assert str(inspect.signature(t.defaults)) == "(a, b=None, *, c=0)"
+    assert t.defaults.__module__ == "_orvane_testing"
+    assert type(t.defaults).__name__ == "builtin_function_or_method"
+
+
+# ---- argument parsing ----------------------------------------------------------------
+
+@pytest.mark.parametrize(
+    "call, message",
+    [
+        (lambda t: t.Counter(), r"^Counter\(\) missing 1 required positional argument: 'start'$"),
+        (lambda t: t.Counter(1, 2, 3), r"^Counter\(\) takes 2 positional arguments but 3 were given$"),
+        (lambda t: t.Counter(1, stp=2), r"^Counter\(\) got an unexpected keyword argument 'stp'$"),
+        (lambda t: t.Counter(1, start=2), r"^Counter\(\) got multiple values for argument 'start'$"),
+        (lambda t: t.Counter(1).advance(), r"^Counter\.advance\(\) missing 1 required positional argument: 'times'$"),
+        (lambda t: t.Counter(1).value(1), r"^Counter\.value\(\) takes 0 positional arguments but 1 was given$"),
+        (lambda t: t.three(), r"^three\(\) missing 3 required positional arguments: 'a', 'b', and 'c'$"),
+        (lambda t: t.defaults(1, None, 2), r"^defaults\(\) takes 2 positional arguments but 3 were given$"),
+    ],
+)
+def test_wrong_calls_raise_type_error_naming_the_function(t, call, message):
+    with pytest.raises(TypeError, match=message):
+        call(t)
+
+
+def test_defaults_and_keywords(t):
+    assert t.defaults(1) == "1 omitted omitted"
+    assert t.defaults(1, None) == "1 None omitted"
+    assert t.defaults(a=1, c=7, b="x") == "1 x 7"
+    assert t.Counter(start=3, step=2).value() == 3
+    c = t.Counter(3, step=2)
+    c.advance(times=2)
+    assert c.value() == 7
+
+
+def test_keywords_built_at_run_time_are_matched(t):
+    # keyword strings that are not interned take the slow comparison
+    name = "".join(["st", "art"])
+    assert t.Counter(**{name: 4}).value() == 4
+
+
+def test_first_failing_argument_is_named(t):
+    with pytest.raises(TypeError, match=r"^argument 'a': "):
+        t.three("x", "y", "z")
+    with pytest.raises(TypeError, match=r"^argument 'b': 'int' object is not an instance of 'bool'$"):
+        t.three(1, 1, "z")
+    with pytest.raises(TypeError, match=r"^argument 'c': must be real number, not str$"):
+        t.three(1, True, "z")
+    assert t.three(1, True, 2) == "1 true 2"
+
+
+# ---- converters ---------------------------------------------------------------------
+
+@pytest.mark.parametrize(
+    "fn, value, expected",
+    [
+        ("echo_i32", 2**31 - 1, 2**31 - 1),
+        ("echo_i32", -(2**31), -(2**31)),
+        ("echo_i64", -(2**63), -(2**63)),
+        ("echo_u8", 255, 255),
+        ("echo_u32", 2**32 - 1, 2**32 - 1),
+        ("echo_u64", 2**64 - 1, 2**64 - 1),
+        ("echo_i32", np.int64(7), 7),
+        ("echo_real", 3, 3.0),
+        ("echo_real", fractions.Fraction(1, 4), 0.25),
+        ("echo_real", np.float32(0.5), 0.5),
+        ("echo_bool", True, True),
+        ("echo_bool", np.bool_(False), False),
+        ("echo_str", "abc", "abc"),
+        ("echo_str", "é€", "é€"),
+        ("echo_optional_bool", None, None),
+        ("echo_optional_bool", False, False),
+    ],
+)
+def test_converters_accept(t, fn, value, expected):
+    result = getattr(t, fn)(value)
+    assert result == expected and type(result) is type(expected)
+
+
+@pytest.mark.parametrize(
+    "fn, value, error, message",
+    [
+        ("echo_i32", 2**31, OverflowError, r"^argument 'x': int out of range for a 32-bit signed integer$"),
+        ("echo_i32", -(2**31) - 1, OverflowError, r"^argument 'x': "),
+        ("echo_i64", 2**63, OverflowError, r"^argument 'x': "),
+        ("echo_u8", 256, OverflowError, r"^argument 'x': int out of range for a 8-bit unsigned integer$"),
+        ("echo_u32", -1, OverflowError, r"^argument 'x': can't convert negative int to unsigned$"),
+        ("echo_u64", -(2**70), OverflowError, r"^argument 'x': can't convert negative int to unsigned$"),
+        ("echo_u64", 2**64, OverflowError, r"^argument 'x': int out of range for a 64-bit unsigned integer$"),
+        ("echo_i32", 1.0, TypeError, r"^argument 'x': 'float' object cannot be interpreted as an integer$"),
+        ("echo_i32", "1", TypeError, r"^argument 'x': 'str' object cannot be interpreted as an integer$"),
+        ("echo_real", "1.0", TypeError, r"^argument 'x': must be real number, not str$"),
+        ("echo_real", None, TypeError, r"^argument 'x': must be real number, not NoneType$"),
+        ("echo_real", 10**400, OverflowError, r"^argument 'x': "),
+        ("echo_bool", 1, TypeError, r"^argument 'x': 'int' object is not an instance of 'bool'$"),
+        ("echo_bool", None, TypeError, r"^argument 'x': 'NoneType' object is not an instance of 'bool'$"),
+        ("echo_str", b"abc", TypeError, r"^argument 'x': 'bytes' object is not an instance of 'str'$"),
+        ("echo_reals", "abc", TypeError, r"^argument 'values': a str is not accepted as a sequence$"),
+        ("echo_reals", 3.0, TypeError, r"^argument 'values': 'float' object is not a sequence$"),
+        ("echo_reals", [1.0, "x"], TypeError, r"^argument 'values': must be real number, not str$"),
+        ("echo_optional_bool", 0, TypeError, r"^argument 'value': "),
+    ],
+)
+def test_converters_refuse(t, fn, value, error, message):
+    with pytest.raises(error, match=message):
+        getattr(t, fn)(value)
+
+
+def test_sequences_of_reals(t):
+    assert t.echo_reals((1, 2.5)) == [1.0, 2.5]
+    assert t.echo_reals(np.array([0.25, 4.0])) == [0.25, 4.0]
+    assert t.echo_reals([]) == []
+
+
+# ---- class instances, slots and errors ---------------------------------------------------
+
+def test_instance_methods_and_slots(t):
+    c = t.Counter(5, 2)
+    c.advance(3)
+    assert c.value() == 11 and c.start == 5
+    assert repr(c) == "Counter(5, 11)"
+    d = c + 1
+    assert type(d) is t.Counter and d.value() == 12 and c.value() == 11
+    assert c == t.Counter(11) and c != d and not (c == 11)
+    assert hash(c) == 11
+    assert hash(t.Counter(-1)) == -2  # -1 is CPython's error value
+    with pytest.raises(TypeError):
+        1 + c  # noqa: B018
+    with pytest.raises(TypeError):
+        c < d  # noqa: B018
+    with pytest.raises(TypeError):
+        c + "x"  # noqa: B018
+    assert t.Counter.zero().value() == 0
+
+
+def test_class_argument_refuses_other_types(t):
+    with pytest.raises(TypeError, match=r"^argument 'b': 'int' object is not an instance of 'Counter'$"):
+        t.counter_total(t.Counter(1), 2)
+    assert t.counter_total(t.Counter(1), t.Counter(2)) == 3
+
+
+def test_optional_class_argument(t):
+    assert t.maybe_counter() == "omitted"
+    assert t.maybe_counter(None) == "None"
+    assert t.maybe_counter(t.Counter(4)) == "4"
+    with pytest.raises(TypeError, match=r"^argument 'counter': 'int' object is not an instance of 'Counter'$"):
+        t.maybe_counter(4)
+
+
+def test_classes_are_final(t):
+    with pytest.raises(TypeError):
+        type("Sub", (t.Counter,), {})
+
+
+def test_class_without_constructor(t):
+    with pytest.raises(TypeError, match=r"^cannot create '_orvane_testing\.Record' instances$"):
+        t.Record()
+    r = t.make_record(1.5)
+    assert r.x == 1.5
+
+
+def test_core_error_from_a_method_is_located(t):
+    import orvane
+
+    with pytest.raises(orvane.OrvaneError, match=r"^tests/python/ext/testing_module\.cpp:\d+: counter failed at 3$"):
+        t.Counter(1).fail()
+
+
+# ---- borrows --------------------------------------------------------------------------------
+
+def test_shared_use_inside_exclusive_use_is_refused(t):
+    c = t.Counter(1)
+    with pytest.raises(RuntimeError, match=r"^Already mutably borrowed$"):
+        c.update_with(lambda: c.value())
+    assert c.value() == 1  # the failed call changed nothing and released its borrow
+    c.advance(1)
+    assert c.value() == 2
+
+
+def test_exclusive_use_inside_shared_use_is_refused(t):
+    c = t.Counter(1)
+    with pytest.raises(RuntimeError, match=r"^Already borrowed$"):
+        c.peek_with(lambda: c.advance(1))
+    with pytest.raises(RuntimeError, match=r"^Already borrowed$"):
+        c.update_with(lambda: c.advance(1))
+    assert c.peek_with(lambda: c.value()) == 1  # shared inside shared is fine
+    c.advance(2)
+    assert c.value() == 3
+
+
+def test_borrow_is_released_when_the_callback_raises(t):
+    c = t.Counter(1)
+
+    def boom():
+        raise KeyError("callback")
+
+    with pytest.raises(KeyError):
+        c.update_with(boom)
+    c.advance(1)
+    assert c.value() == 2
+
+
+def test_class_argument_is_borrowed_for_the_call(t):
+    c = t.Counter(1)
+    with pytest.raises(RuntimeError, match=r"^Already mutably borrowed$"):
+        c.update_with(lambda: t.counter_total(c, c))
+
+
+# ---- thread affinity --------------------------------------------------------------------
+
+def test_method_from_another_thread_is_a_fault(t):
+    c = t.Counter(1)
+    fault = t.fault_type()
+    caught_by_exception = []
+
+    def use():
+        try:
+            c.value()
+        except Exception:  # must not catch the fault
+            caught_by_exception.append(True)
+
+    error = run_in_thread(use)
+    assert not caught_by_exception
+    assert type(error) is fault and not isinstance(error, Exception)
+    assert str(error) == "_orvane_testing.Counter is unsendable, but sent to another thread"
+
+
+@pytest.mark.parametrize(
+    "use",
+    [
+        lambda t, c: t.counter_total(c, c),
+        lambda t, c: repr(c),
+        lambda t, c: c.start,
+        lambda t, c: c == c,
+        lambda t, c: c + 1,
+        lambda t, c: hash(c),
+    ],
+)
+def test_every_entry_point_checks_the_thread(t, use):
+    c = t.Counter(1)
+    error = run_in_thread(lambda: use(t, c))
+    assert type(error) is t.fault_type()
+
+
+def test_thread_free_records_are_usable_anywhere(t):
+    r = t.make_record(2.0)
+    seen = []
+    assert run_in_thread(lambda: seen.append(r.x)) is None
+    assert seen == [2.0]
+
+
+def test_object_created_on_another_thread_belongs_to_that_thread(t, monkeypatch):
+    reports = []
+    monkeypatch.setattr(sys, "unraisablehook", lambda u: reports.append(str(u.exc_value)))
+    box = []
+    assert run_in_thread(lambda: box.append(t.Counter(1))) is None
+    with pytest.raises(t.fault_type()) as info:
+        box[0].value()
+    del info
+    box.clear()  # released here, on a foreign thread: leaked, reported
+    assert reports == ["_orvane_testing.Counter is unsendable, but is being dropped on another thread"]
+
+
+def test_release_on_another_thread_is_reported_and_leaks(t, monkeypatch):
+    reports = []
+    monkeypatch.setattr(sys, "unraisablehook", lambda u: reports.append(u.exc_value))
+    gc.collect()  # leave no garbage of earlier tests for the other thread
+    before = t.destroyed_count()
+    box = [t.Tracked()]
+    assert run_in_thread(box.clear) is None
+    assert t.destroyed_count() == before  # the destructor did not run there
+    assert [type(r) for r in reports] == [t.fault_type()]
+    assert str(reports[0]) == "_orvane_testing.Tracked is unsendable, but is being dropped on another thread"
+
+    local = t.Tracked()
+    del local
+    assert t.destroyed_count() == before + 1
+
+
+# ---- enumerations ------------------------------------------------------------------------
+
+def test_enum_members_are_singletons_with_values(t):
+    assert t.Color.Red is t.Color.Red
+    assert t.color_of(2) is t.Color.Blue
+    assert t.echo_color(t.Color.Green) is t.Color.Green
+    assert [int(m) for m in (t.Color.Red, t.Color.Green, t.Color.Blue)] == [0, 1, 2]
+    assert repr(t.Color.Blue) == str(t.Color.Blue) == "Color.Blue"
+    assert t.Color.__module__ == "_orvane_testing"
+    assert t.Color.__doc__ == "A test enumeration."
+    assert [k for k in vars(t.Color) if not k.startswith("_")] == ["Red", "Green", "Blue"]
+
+
+def test_enum_equality(t):
+    assert t.Color.Green == 1 and 1 == t.Color.Green
+    assert t.Color.Green != 2
+    assert t.Color.Green == True  # noqa: E712 - a bool is an int
+    assert t.Color.Red == False  # noqa: E712
+    assert t.Color.Red != t.Color.Green
+    assert not (t.Color.Red == t.Shade.Light)  # same value, other enumeration
+    assert t.Color.Red != t.Shade.Light
+    assert t.Color.Red != "Red" and t.Color.Red != 0.0
+    assert t.Color.Red != 2**80
+
+
+@pytest.mark.parametrize("op", ["<", "<=", ">", ">="])
+def test_enum_ordering_raises(t, op):
+    with pytest.raises(TypeError):
+        eval(f"a {op} b", {"a": t.Color.Red, "b": t.Color.Blue})
+    with pytest.raises(TypeError):
+        eval(f"a {op} 1", {"a": t.Color.Red})
+
+
+def test_enum_is_unhashable_and_not_instantiable(t):
+    with pytest.raises(TypeError):
+        hash(t.Color.Red)
+    with pytest.raises(TypeError):
+        {t.Color.Red: 1}  # noqa: B018
+    with pytest.raises(TypeError, match=r"^cannot create '_orvane_testing\.Color' instances$"):
+        t.Color()
+    with pytest.raises(TypeError):
+        t.Color.Red = 5
+
+
+@pytest.mark.parametrize("value", [0, True, "Red", None])
+def test_enum_parameter_accepts_only_its_members(t, value):
+    with pytest.raises(TypeError, match=r"^argument 'color': '\w+' object is not an instance of 'Color'$"):
+        t.echo_color(value)
+
+
+def test_enum_parameter_refuses_other_enumerations(t):
+    with pytest.raises(TypeError, match=r"^argument 'color': 'Shade' object is not an instance of 'Color'$"):
+        t.echo_color(t.Shade.Light)
+
+
+# ---- NumPy results ---------------------------------------------------------------------------
+
+@pytest.mark.parametrize(
+    "make, dtype, shape, values",
+    [
+        (lambda t: t.fresh_reals(4), np.float64, (4,), [0.0, 0.5, 1.0, 1.5]),
+        (lambda t: t.fresh_u32(2, 3), np.uint32, (2, 3), [[0, 1, 2], [3, 4, 5]]),
+        (lambda t: t.fresh_i8(3), np.int8, (3,), [1, -1, 1]),
+        (lambda t: t.fresh_reals(0), np.float64, (0,), []),
+    ],
+)
+def test_fresh_arrays(t, make, dtype, shape, values):
+    a = make(t)
+    assert type(a) is np.ndarray and a.dtype == dtype and a.shape == shape
+    assert a.flags.c_contiguous and a.flags.writeable
+    np.testing.assert_array_equal(a, np.array(values, dtype=dtype).reshape(shape))
+    b = make(t)
+    if a.size:
+        assert not np.shares_memory(a, b)
+
+
+# ---- callback depth ---------------------------------------------------------------------
+
+def test_callback_depth_is_raised_for_the_call_and_restored(t):
+    assert t.current_callback_depth() == 0
+    assert t.with_callback_depth(t.current_callback_depth) == 1
+    assert t.with_callback_depth(lambda: t.with_callback_depth(t.current_callback_depth)) == 2
+    assert t.current_callback_depth() == 0
+
+    def boom():
+        raise ValueError("inside")
+
+    with pytest.raises(ValueError):
+        t.with_callback_depth(boom)
+    assert t.current_callback_depth() == 0
+
+
+def test_callback_depth_is_per_thread(t):
+    seen = []
+
+    def inside():
+        box = []
+        th = threading.Thread(target=lambda: box.append(t.current_callback_depth()))
+        th.start()
+        th.join()
+        seen.append((t.current_callback_depth(), box[0]))
+
+    t.with_callback_depth(inside)
+    assert seen == [(1, 0)]
