@@ -1,0 +1,130 @@
+// LazyObject: the cache-validity state of an object that calculates on demand
+// and recalculates only after something upstream has changed.
+//
+// The state lives in a shared cell that the owner and its updater (the
+// observer the owner registers upstream) both point to. Neither half holds the
+// cell across a call into another object, so a calculation may query its own
+// owner (a bootstrap helper asking the curve being built). Errors are never
+// cached: a failed calculation runs again on the next query.
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <utility>
+
+#include "core/patterns/cell.hpp"
+#include "core/patterns/observer.hpp"
+
+namespace orvane {
+
+class LazyObject;
+using LazyCell = std::shared_ptr<Cell<LazyObject>>;
+
+// A forwarded notification in progress: returned by LazyObject::deferred_update
+// with `updating` set. The caller releases its own borrows, then calls
+// notify_observers(), which clears `updating` however the notification ends.
+class DeferredUpdate {
+public:
+    DeferredUpdate(LazyCell cell, std::shared_ptr<const Observable> observable) noexcept
+        : cell_(std::move(cell)), observable_(std::move(observable)) {}
+    DeferredUpdate(DeferredUpdate&& other) noexcept = default;
+    DeferredUpdate(const DeferredUpdate&) = delete;
+    DeferredUpdate& operator=(const DeferredUpdate&) = delete;
+    DeferredUpdate& operator=(DeferredUpdate&&) = delete;
+    // Clears `updating` if notify_observers() was never called.
+    ~DeferredUpdate();
+
+    // Notifies the lazy object's observers, then clears `updating` (also when
+    // a notification throws; the exception then propagates).
+    void notify_observers();
+
+private:
+    void finish();
+    LazyCell cell_;
+    std::shared_ptr<const Observable> observable_;
+};
+
+class LazyObject {
+public:
+    // A fresh observable; every flag clear except always_forward.
+    explicit LazyObject(bool always_forward);
+    [[nodiscard]] static LazyCell make(bool always_forward);
+
+    // The owner's observable: the owner's observers register here.
+    [[nodiscard]] const std::shared_ptr<const Observable>& observable() const noexcept { return observable_; }
+    [[nodiscard]] bool calculated() const noexcept { return calculated_; }
+    [[nodiscard]] bool frozen() const noexcept { return frozen_; }
+    [[nodiscard]] bool failed() const noexcept { return failed_; }
+    [[nodiscard]] bool always_forward() const noexcept { return always_forward_; }
+    [[nodiscard]] bool updating() const noexcept { return updating_; }
+
+    // The update rule, applied when an input notifies: marks the object stale
+    // and returns the guard when its observers must be told.
+    [[nodiscard]] static std::optional<DeferredUpdate> deferred_update(const LazyCell& cell);
+
+    // The calculation protocol: runs `calculation` unless the cached results
+    // are valid (or frozen). `calculated` is set while it runs, so queries from
+    // inside it use the current state. If it throws, the object is left failed
+    // and not calculated, and the exception propagates.
+    template <class F>
+    static void calculate(const LazyCell& cell, F&& calculation) {
+        if (!begin_calculation(cell)) return;
+        try {
+            std::forward<F>(calculation)();
+        } catch (...) {
+            end_calculation(cell, true);
+            throw;
+        }
+        end_calculation(cell, false);
+    }
+
+    // Stops recalculation and forwarding; no notification.
+    static void freeze(const LazyCell& cell);
+    // Clears `frozen` and notifies the observers; nothing when not frozen.
+    static void unfreeze(const LazyCell& cell);
+    // Forces a calculation, even when frozen (the frozen flag is restored),
+    // then notifies the observers, whether the calculation succeeded or not.
+    template <class F>
+    static void recalculate(const LazyCell& cell, F&& calculation) {
+        const bool was_frozen = begin_recalculation(cell);
+        try {
+            calculate(cell, std::forward<F>(calculation));
+        } catch (...) {
+            end_recalculation(cell, was_frozen);
+            throw;
+        }
+        end_recalculation(cell, was_frozen);
+    }
+
+    // Steps of the protocols above, for owners that need them separately.
+    // True when a calculation must run (`calculated` has been set).
+    [[nodiscard]] static bool begin_calculation(const LazyCell& cell);
+    static void end_calculation(const LazyCell& cell, bool failed);
+    // Clears calculated, frozen and failed; returns the old frozen flag.
+    [[nodiscard]] static bool begin_recalculation(const LazyCell& cell);
+    // Restores frozen and notifies the observers.
+    static void end_recalculation(const LazyCell& cell, bool was_frozen);
+
+private:
+    friend class DeferredUpdate;
+    std::shared_ptr<const Observable> observable_;
+    bool calculated_ = false;
+    bool frozen_ = false;
+    bool failed_ = false;
+    bool always_forward_;
+    bool updating_ = false;
+};
+
+// The standard updater of a lazy object: applies the update rule and
+// forwards the notification.
+class LazyUpdater final : public Observer {
+public:
+    explicit LazyUpdater(LazyCell lazy) noexcept : lazy_(std::move(lazy)) {}
+    [[nodiscard]] static std::shared_ptr<Cell<LazyUpdater>> make(LazyCell lazy);
+    void update() override;
+
+private:
+    LazyCell lazy_;
+};
+
+}  // namespace orvane

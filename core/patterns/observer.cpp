@@ -1,0 +1,244 @@
+#include "core/patterns/observer.hpp"
+
+#include <algorithm>
+#include <exception>
+
+namespace orvane {
+
+namespace observer_detail {
+
+// The thread's notification state: observers that still owe an update, the
+// number of notify_observers() calls in progress and whether the outermost
+// one is draining the queue.
+struct ThreadState {
+    std::vector<WeakObserverPtr> pending;
+    std::size_t depth = 0;
+    bool draining = false;
+};
+
+ThreadState& thread_state() noexcept {
+    thread_local ThreadState state;
+    return state;
+}
+
+// Appends unless the list already holds the same cell.
+void enqueue_once(std::vector<WeakObserverPtr>& list, const WeakObserverPtr& observer) {
+    for (const auto& queued : list)
+        if (queued.same_cell(observer)) return;
+    list.push_back(observer);
+}
+
+void keep_first(std::exception_ptr& first, std::exception_ptr error) noexcept {
+    if (!first) first = std::move(error);
+}
+
+struct DepthGuard {
+    explicit DepthGuard(ThreadState& s) noexcept : state(s) { ++state.depth; }
+    DepthGuard(const DepthGuard&) = delete;
+    DepthGuard& operator=(const DepthGuard&) = delete;
+    ~DepthGuard() { --state.depth; }
+    ThreadState& state;
+};
+
+// Restores the queue if a drain is left by an exception (only an allocation
+// failure can do that: the updates' own exceptions are caught): the entries
+// not yet handled and the still-busy ones go back to the queue.
+struct DrainGuard {
+    DrainGuard(ThreadState& s, std::vector<WeakObserverPtr>& b, std::vector<WeakObserverPtr>& busy) noexcept
+        : state(s), batch(b), still_busy(busy) {
+        state.draining = true;
+    }
+    DrainGuard(const DrainGuard&) = delete;
+    DrainGuard& operator=(const DrainGuard&) = delete;
+    ~DrainGuard() {
+        if (!done) {
+            try {
+                for (std::size_t i = next; i < batch.size(); ++i) enqueue_once(state.pending, batch[i]);
+                for (const auto& o : still_busy) enqueue_once(state.pending, o);
+            } catch (...) {
+                // Out of memory while recovering: the entries are lost, but
+                // the thread state stays consistent.
+            }
+        }
+        state.draining = false;
+    }
+    ThreadState& state;
+    std::vector<WeakObserverPtr>& batch;
+    std::vector<WeakObserverPtr>& still_busy;
+    std::size_t next = 0;
+    bool done = false;
+};
+
+// Delivers the queued updates until a pass finds the queue empty; observers
+// still busy throughout stay queued for the next outermost notification.
+void drain(ThreadState& state, std::exception_ptr& first_error) {
+    std::vector<WeakObserverPtr> batch;
+    std::vector<WeakObserverPtr> still_busy;
+    DrainGuard guard(state, batch, still_busy);
+    for (;;) {
+        batch.clear();
+        guard.next = 0;
+        batch.swap(state.pending);
+        if (batch.empty()) {
+            state.pending.insert(state.pending.end(), still_busy.begin(), still_busy.end());
+            guard.done = true;
+            return;
+        }
+        for (; guard.next < batch.size(); ++guard.next) {
+            const ObserverPtr observer = batch[guard.next].lock();
+            if (!observer) continue;
+            if (observer.is_busy()) {
+                enqueue_once(still_busy, batch[guard.next]);
+                continue;
+            }
+            try {
+                observer.try_update();
+            } catch (...) {
+                keep_first(first_error, std::current_exception());
+            }
+        }
+    }
+}
+
+std::size_t pending_count() noexcept { return thread_state().pending.size(); }
+std::size_t notification_depth() noexcept { return thread_state().depth; }
+
+}  // namespace observer_detail
+
+// ---- observer pointers -------------------------------------------------------
+
+bool ObserverPtr::try_update() const {
+    if (!flag_->try_acquire_exclusive()) return false;
+    struct Release {
+        const BorrowFlag* flag;
+        ~Release() { flag->release_exclusive(); }
+    } release{flag_.get()};
+    observer_->update();
+    return true;
+}
+
+bool ObserverPtr::defer_reentrant_update() const {
+    if (!flag_->try_acquire_shared()) return true;
+    struct Release {
+        const BorrowFlag* flag;
+        ~Release() { flag->release_shared(); }
+    } release{flag_.get()};
+    return observer_->defer_reentrant_update();
+}
+
+ObserverPtr WeakObserverPtr::lock() const noexcept {
+    auto flag = flag_.lock();
+    if (!flag) return ObserverPtr();
+    return ObserverPtr(std::move(flag), observer_);
+}
+
+// ---- Observable ------------------------------------------------------------------
+
+void Observable::prune(std::vector<Registration>& list) const {
+    std::erase_if(list, [](const Registration& r) { return r.observer.expired(); });
+}
+
+bool Observable::register_observer(const WeakObserverPtr& observer) const {
+    const ObserverPtr strong = observer.lock();
+    if (!strong) return false;
+    // Asked before the list is taken: no observer code runs while it is held.
+    const bool defer = strong.defer_reentrant_update();
+    auto list = list_.borrow_mut();
+    prune(*list);
+    for (const auto& r : *list)
+        if (r.observer.same_cell(observer)) return false;
+    list->push_back(Registration{observer, defer});
+    return true;
+}
+
+bool Observable::unregister_observer(const WeakObserverPtr& observer) const {
+    auto list = list_.borrow_mut();
+    bool found = false;
+    std::erase_if(*list, [&](const Registration& r) {
+        if (r.observer.expired()) return true;
+        if (r.observer.same_cell(observer)) {
+            found = true;
+            return true;
+        }
+        return false;
+    });
+    return found;
+}
+
+void Observable::notify_observers() const {
+    // The snapshot keeps every observer alive until it has been handled, and
+    // the list is released before any observer runs.
+    std::vector<std::pair<ObserverPtr, bool>> snapshot;
+    {
+        auto list = list_.borrow_mut();
+        prune(*list);
+        snapshot.reserve(list->size());
+        for (const auto& r : *list)
+            if (auto strong = r.observer.lock()) snapshot.emplace_back(std::move(strong), r.defer);
+    }
+
+    auto& state = observer_detail::thread_state();
+    std::exception_ptr first_error;
+    {
+        observer_detail::DepthGuard depth(state);
+        for (auto& [observer, defer] : snapshot) {
+            if (!observer.is_busy()) {
+                try {
+                    observer.try_update();
+                } catch (...) {
+                    observer_detail::keep_first(first_error, std::current_exception());
+                }
+            } else if (defer) {
+                observer_detail::enqueue_once(state.pending, observer);
+            }
+            observer = ObserverPtr();
+        }
+    }
+    if (state.depth == 0 && !state.draining) observer_detail::drain(state, first_error);
+    if (first_error) std::rethrow_exception(first_error);
+}
+
+std::size_t Observable::registration_count() const { return list_.borrow()->size(); }
+
+// ---- ResetThenNotify ----------------------------------------------------------------
+
+ResetThenNotify::CellPtr ResetThenNotify::forwarding(std::shared_ptr<const Observable> observable) {
+    return make_shared_cell<ResetThenNotify>(Reset(), Target(std::move(observable)));
+}
+
+ResetThenNotify::CellPtr ResetThenNotify::broadcasting(std::shared_ptr<const Observable> observable,
+                                                        Reset reset) {
+    return make_shared_cell<ResetThenNotify>(std::move(reset), Target(std::move(observable)));
+}
+
+ResetThenNotify::CellPtr ResetThenNotify::delivering(ObserverPtr target, Reset reset) {
+    return make_shared_cell<ResetThenNotify>(std::move(reset), Target(std::move(target)));
+}
+
+std::pair<std::shared_ptr<const Observable>, ResetThenNotify::CellPtr> ResetThenNotify::forwarder() {
+    auto observable = std::make_shared<const Observable>();
+    auto cell = forwarding(observable);
+    return {std::move(observable), std::move(cell)};
+}
+
+void ResetThenNotify::update() {
+    // A failing reset still lets the notification through, so that nothing
+    // downstream keeps results computed from the old state.
+    std::exception_ptr reset_error;
+    if (reset_) {
+        try {
+            reset_();
+        } catch (...) {
+            reset_error = std::current_exception();
+        }
+    }
+    if (const auto* observable = std::get_if<std::shared_ptr<const Observable>>(&target_)) {
+        if (*observable) (*observable)->notify_observers();
+    } else if (const auto& observer = std::get<ObserverPtr>(target_)) {
+        if (!observer.try_update())
+            observer_detail::enqueue_once(observer_detail::thread_state().pending, observer);
+    }
+    if (reset_error) std::rethrow_exception(reset_error);
+}
+
+}  // namespace orvane
