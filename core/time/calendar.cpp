@@ -19,7 +19,7 @@ Calendar::Calendar(std::shared_ptr<const CalendarImpl> impl, std::shared_ptr<Hol
 
 Calendar Calendar::from_impl(std::shared_ptr<const CalendarImpl> impl) {
     ORV_ASSERT(impl != nullptr, "calendar rule object required");
-    return Calendar(std::move(impl), std::make_shared<HolidaySetCell>(), std::make_shared<HolidaySetCell>());
+    return Calendar(std::move(impl), shared_mut(HolidaySet{}), shared_mut(HolidaySet{}));
 }
 
 bool Calendar::is_business_day(Date d) const {

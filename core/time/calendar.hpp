@@ -14,18 +14,24 @@
 
 #include <cstdint>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
+#include "core/patterns/cell.hpp"
 #include "core/time/business_day_convention.hpp"
 #include "core/time/calendar_impl.hpp"
 #include "core/time/date.hpp"
-#include "core/time/holiday_set.hpp"
 #include "core/time/time_unit.hpp"
 
 namespace orvane {
 
 class Period;
+
+// The added and removed holidays: shared cells, read during every business-day
+// test and never to be mutated while one runs.
+using HolidaySet = std::set<Date>;
+using HolidaySetCell = Cell<HolidaySet>;
 
 class Calendar {
 public:

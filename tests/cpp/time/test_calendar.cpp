@@ -195,7 +195,7 @@ TEST(Calendar, MutatingASetDuringATestIsFatal) {
     const Calendar cal = WeekendsOnly::make();
     const auto reading = cal.added_holidays()->borrow();
     EXPECT_TRUE(cal.added_holidays()->is_borrowed());
-    EXPECT_FATAL((void)cal.added_holidays()->borrow_mut(), "holiday set already borrowed");
+    EXPECT_FATAL((void)cal.added_holidays()->borrow_mut(), "already borrowed");
     EXPECT_TRUE(cal.is_business_day(D(2, M::April, 2024)));  // shared borrows coexist
 }
 
