@@ -33,7 +33,8 @@ inline Date step(Date from, std::int32_t k, const Period& tenor, bool eom) {
     return d;
 }
 
-// The generation state shared by the backward and forward passes.
+// The generation state shared by the backward and forward passes. The rolled
+// value of the last date is kept, since every candidate is compared with it.
 struct Generator {
     const Calendar& calendar;
     BDC convention;
@@ -41,17 +42,44 @@ struct Generator {
     bool eom;
     std::vector<Date>& dates;
     std::vector<bool>& flags;
+    Date last_rolled;
 
-    [[nodiscard]] bool same_after_rolling(Date a, Date b) const {
-        return calendar.adjust(a, convention) == calendar.adjust(b, convention);
-    }
+    [[nodiscard]] Date roll(Date d) const { return calendar.adjust(d, convention); }
     [[nodiscard]] Date last() const { return dates.back(); }
     [[nodiscard]] Date step_from(Date from, std::int32_t k) const { return step(from, k, tenor, eom); }
-    void append(Date d, bool regular) {
+    void push(Date d) {
         dates.push_back(d);
+        last_rolled = roll(d);
+    }
+    void append(Date d, bool regular) {
+        push(d);
         flags.push_back(regular);
     }
+    // Appends d unless it rolls onto the same date as the last one; the flag
+    // (which may read the last date) is computed only when d is appended.
+    template <class Regular>
+    void append_unless_same(Date d, Regular&& regular) {
+        const Date rolled = roll(d);
+        if (rolled == last_rolled) return;
+        const bool flag = regular();
+        dates.push_back(d);
+        flags.push_back(flag);
+        last_rolled = rolled;
+    }
 };
+
+// Room for the dates a range holds at the tenor's shortest length.
+inline std::size_t expected_dates(Date effective, Date termination, const Period& tenor) {
+    std::int64_t days = 0;
+    switch (tenor.unit()) {
+        case TimeUnit::Days: days = tenor.length(); break;
+        case TimeUnit::Weeks: days = 7 * std::int64_t{tenor.length()}; break;
+        case TimeUnit::Months: days = 28 * std::int64_t{tenor.length()}; break;
+        default: days = 365 * std::int64_t{tenor.length()}; break;
+    }
+    if (days <= 0) return 2;
+    return static_cast<std::size_t>((termination - effective) / days + 4);
+}
 
 inline Date third_wednesday(Date d) { return Date::nth_weekday(3, Weekday::Wednesday, d.month(), d.year()); }
 
@@ -142,7 +170,12 @@ Schedule::Schedule(Date effective, Date termination, const Period& tenor, const 
         }
     }
 
-    Generator gen{calendar_, convention, tenor, eom, dates_, is_regular_};
+    Generator gen{calendar_, convention, tenor, eom, dates_, is_regular_, Date()};
+    if (rule != DG::Zero) {
+        const std::size_t expected = expected_dates(effective, termination, tenor);
+        dates_.reserve(expected);
+        is_regular_.reserve(expected);
+    }
     Date seed;  // null for the Zero rule
     switch (rule) {
         case DG::Zero:
@@ -152,7 +185,7 @@ Schedule::Schedule(Date effective, Date termination, const Period& tenor, const 
             break;
 
         case DG::Backward: {
-            dates_.push_back(termination);
+            gen.push(termination);
             seed = termination;
             if (!next_to_last.is_null()) {
                 gen.append(next_to_last, gen.step_from(seed, -1) == next_to_last);
@@ -162,14 +195,13 @@ Schedule::Schedule(Date effective, Date termination, const Period& tenor, const 
             for (std::int32_t k = 1;; ++k) {
                 const Date candidate = gen.step_from(seed, -k);
                 if (candidate < exit) {
-                    if (!first.is_null() && !gen.same_after_rolling(first, gen.last()))
-                        gen.append(first, gen.step_from(gen.last(), -1) == first);
+                    if (!first.is_null())
+                        gen.append_unless_same(first, [&] { return gen.step_from(gen.last(), -1) == first; });
                     break;
                 }
-                if (!gen.same_after_rolling(candidate, gen.last())) gen.append(candidate, true);
+                gen.append_unless_same(candidate, [] { return true; });
             }
-            if (!gen.same_after_rolling(effective, gen.last()))
-                gen.append(effective, gen.step_from(gen.last(), -1) == effective);
+            gen.append_unless_same(effective, [&] { return gen.step_from(gen.last(), -1) == effective; });
             std::reverse(dates_.begin(), dates_.end());
             std::reverse(is_regular_.begin(), is_regular_.end());
             break;
@@ -181,9 +213,9 @@ Schedule::Schedule(Date effective, Date termination, const Period& tenor, const 
             if (is_cds_rule(rule)) {
                 const Date p = previous_twentieth(effective, rule);
                 if (calendar_.adjust(p, convention) > effective) gen.append(p.advance(-3, TimeUnit::Months), true);
-                dates_.push_back(p);
+                gen.push(p);
             } else {
-                dates_.push_back(effective);
+                gen.push(effective);
             }
             seed = gen.last();
 
@@ -203,11 +235,12 @@ Schedule::Schedule(Date effective, Date termination, const Period& tenor, const 
             for (std::int32_t k = 1;; ++k) {
                 const Date candidate = gen.step_from(seed, k);
                 if (candidate > exit) {
-                    if (!next_to_last.is_null() && !gen.same_after_rolling(next_to_last, gen.last()))
-                        gen.append(next_to_last, gen.step_from(gen.last(), 1) == next_to_last);
+                    if (!next_to_last.is_null())
+                        gen.append_unless_same(next_to_last,
+                                               [&] { return gen.step_from(gen.last(), 1) == next_to_last; });
                     break;
                 }
-                if (!gen.same_after_rolling(candidate, gen.last())) gen.append(candidate, true);
+                gen.append_unless_same(candidate, [] { return true; });
             }
 
             if (calendar_.adjust(gen.last(), termination_convention) !=
