@@ -261,7 +261,8 @@ Schedule::Schedule(Date effective, Date termination, const Period& tenor, const 
     } else if (rule == DG::ThirdWednesdayInclusive) {
         for (Date& d : dates_) d = third_wednesday(d);
     }
-    if (convention != BDC::Unadjusted && rule != DG::OldCDS) dates_.front() = calendar_.adjust(dates_.front(), convention);
+    if (convention != BDC::Unadjusted && rule != DG::OldCDS)
+        dates_.front() = calendar_.adjust(dates_.front(), convention);
     if (termination_convention != BDC::Unadjusted && !is_cds_rule(rule))
         dates_.back() = calendar_.adjust(dates_.back(), termination_convention);
     const bool seed_at_month_end = eom && !seed.is_null() && calendar_.is_end_of_month(seed);

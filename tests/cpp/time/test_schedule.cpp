@@ -15,18 +15,19 @@ namespace orvane {
 
 namespace schedule_test_detail {
 
-using BDC = BusinessDayConvention;
-using DG = DateGeneration;
-using M = Month;
-
 inline Date D(std::int32_t d, Month m, std::int32_t y) { return Date(d, m, y); }
+
+inline constexpr Period Y1(1, TimeUnit::Years);
+inline constexpr Period M6(6, TimeUnit::Months);
+inline constexpr Period M3(3, TimeUnit::Months);
+inline constexpr Period M1(1, TimeUnit::Months);
 
 struct Case {
     const char* what;
     Date effective, termination;
     Period tenor;
-    BDC convention, termination_convention;
-    DG rule;
+    BusinessDayConvention convention, termination_convention;
+    DateGeneration rule;
     bool eom;
     Date first, next_to_last;
     std::vector<Date> dates;
@@ -43,11 +44,18 @@ inline std::string show(const std::vector<Date>& dates) {
 
 namespace {
 
-using namespace schedule_test_detail;
-const Period Y1(1, TimeUnit::Years), M6(6, TimeUnit::Months), M3(3, TimeUnit::Months), M1(1, TimeUnit::Months);
+using BDC = BusinessDayConvention;
+using DG = DateGeneration;
+using M = Month;
 
 // Every case on the weekends-only calendar.
 TEST(Schedule, GeneratesDatesAndRegularityFlags) {
+    using schedule_test_detail::D;
+    using schedule_test_detail::M1;
+    using schedule_test_detail::M3;
+    using schedule_test_detail::M6;
+    using schedule_test_detail::Y1;
+    using schedule_test_detail::Case;
     const Case cases[] = {
         {"10Y annual backward, Saturday rolls to Monday", D(15, M::March, 2024), D(15, M::March, 2034), Y1,
          BDC::Following, BDC::Following, DG::Backward, false, Date(), Date(),
@@ -147,12 +155,14 @@ TEST(Schedule, GeneratesDatesAndRegularityFlags) {
         SCOPED_TRACE(c.what);
         const Schedule s(c.effective, c.termination, c.tenor, cal, c.convention, c.termination_convention, c.rule,
                          c.eom, c.first, c.next_to_last);
-        EXPECT_EQ(s.dates(), c.dates) << show(s.dates());
+        EXPECT_EQ(s.dates(), c.dates) << schedule_test_detail::show(s.dates());
         EXPECT_EQ(s.is_regular(), c.regular);
     }
 }
 
 TEST(Schedule, StoredMetadata) {
+    using schedule_test_detail::D;
+    using schedule_test_detail::M6;
     const Calendar cal = WeekendsOnly::make();
     const Schedule zero(D(1, M::February, 2024), D(1, M::February, 2025), Period(0, TimeUnit::Months), cal,
                         BDC::Following, BDC::Preceding, DG::Backward, true);
@@ -173,6 +183,8 @@ TEST(Schedule, StoredMetadata) {
 }
 
 TEST(Schedule, InvalidInputsAreFatal) {
+    using schedule_test_detail::D;
+    using schedule_test_detail::M6;
     const Calendar cal = WeekendsOnly::make();
     const Date a = D(15, M::January, 2024), b = D(15, M::January, 2026);
     const auto make = [&](Date eff, Date term, Period tenor, DG rule, bool eom, Date first, Date ntl) {
@@ -220,6 +232,7 @@ TEST(Schedule, InvalidInputsAreFatal) {
 }
 
 TEST(Schedule, FromDatesAndWithMetadata) {
+    using schedule_test_detail::D;
     const std::vector<Date> dates = {D(15, M::January, 2024), D(15, M::July, 2024), D(15, M::January, 2025)};
     const Schedule bare = Schedule::from_dates(dates);
     EXPECT_EQ(bare.dates(), dates);
@@ -253,6 +266,7 @@ TEST(Schedule, FromDatesAndWithMetadata) {
 }
 
 TEST(Schedule, TwentiethSearches) {
+    using schedule_test_detail::D;
     struct Case {
         Date d;
         DG rule;
@@ -273,6 +287,8 @@ TEST(Schedule, TwentiethSearches) {
 }
 
 TEST(Schedule, AllowsEndOfMonth) {
+    using schedule_test_detail::M1;
+    using schedule_test_detail::Y1;
     EXPECT_TRUE(allows_end_of_month(M1));
     EXPECT_TRUE(allows_end_of_month(Y1));
     EXPECT_FALSE(allows_end_of_month(Period(0, TimeUnit::Months)));
@@ -282,6 +298,9 @@ TEST(Schedule, AllowsEndOfMonth) {
 }
 
 TEST(MakeSchedule, DefaultsAndBuild) {
+    using schedule_test_detail::D;
+    using schedule_test_detail::M6;
+    using schedule_test_detail::Y1;
     const Date eff = D(15, M::March, 2024), term = D(15, M::March, 2026);
     // Without a calendar: null calendar, Unadjusted, backward.
     const Schedule plain = MakeSchedule().with_effective_date(eff).with_termination_date(term).with_tenor(M6).build();
@@ -326,6 +345,8 @@ TEST(MakeSchedule, DefaultsAndBuild) {
 }
 
 TEST(MakeSchedule, MissingFieldsAreFatal) {
+    using schedule_test_detail::D;
+    using schedule_test_detail::M6;
     const Date eff = D(15, M::March, 2024), term = D(15, M::March, 2026);
     EXPECT_FATAL((void)MakeSchedule().with_termination_date(term).with_tenor(M6).build(),
                  "effective date not provided");
