@@ -46,9 +46,11 @@ Date Calendar::adjust(Date d, BusinessDayConvention c) const {
             do d1 += 1;
             while (is_holiday(d1));
             if (c == C::Following) return d1;
-            if (d1.month() != d.month()) return adjust(d, C::Preceding);
-            if (c == C::HalfMonthModifiedFollowing && d.day_of_month() <= 15 && d1.day_of_month() > 15)
-                return adjust(d, C::Preceding);
+            // Month tests by day counts: d's fields are read once.
+            const DayFields f = day_fields(d);
+            const std::int32_t day1 = f.day + (d1 - d);  // d1's day when it is in d's month
+            if (day1 > Date::month_length(f.month, f.year)) return adjust(d, C::Preceding);
+            if (c == C::HalfMonthModifiedFollowing && f.day <= 15 && day1 > 15) return adjust(d, C::Preceding);
             return d1;
         }
         case C::Preceding:
@@ -56,7 +58,7 @@ Date Calendar::adjust(Date d, BusinessDayConvention c) const {
             Date d1 = d;
             do d1 -= 1;
             while (is_holiday(d1));
-            if (c == C::ModifiedPreceding && d1.month() != d.month()) return adjust(d, C::Following);
+            if (c == C::ModifiedPreceding && d - d1 >= d.day_of_month()) return adjust(d, C::Following);
             return d1;
         }
         case C::Nearest: {

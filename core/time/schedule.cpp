@@ -26,9 +26,10 @@ inline bool is_cds_rule(DG rule) { return rule == DG::CDS || rule == DG::CDS2015
 
 // k tenors from `from`, as Calendar::advance on the null calendar computes it:
 // rolling there changes nothing, and end of month means the last calendar day.
-inline Date step(Date from, std::int32_t k, const Period& tenor, bool eom) {
+// `from_at_month_end` is from.is_end_of_month(), read only under eom.
+inline Date step(Date from, bool from_at_month_end, std::int32_t k, const Period& tenor, bool eom) {
     const Date d = from.advance(k * tenor.length(), tenor.unit());
-    if (eom && (tenor.unit() == TimeUnit::Months || tenor.unit() == TimeUnit::Years) && from.is_end_of_month())
+    if (eom && (tenor.unit() == TimeUnit::Months || tenor.unit() == TimeUnit::Years) && from_at_month_end)
         return d.end_of_month();
     return d;
 }
@@ -46,7 +47,9 @@ struct Generator {
 
     [[nodiscard]] Date roll(Date d) const { return calendar.adjust(d, convention); }
     [[nodiscard]] Date last() const { return dates.back(); }
-    [[nodiscard]] Date step_from(Date from, std::int32_t k) const { return step(from, k, tenor, eom); }
+    [[nodiscard]] Date step_from(Date from, std::int32_t k) const {
+        return step(from, eom && from.is_end_of_month(), k, tenor, eom);
+    }
     void push(Date d) {
         dates.push_back(d);
         last_rolled = roll(d);
@@ -192,8 +195,9 @@ Schedule::Schedule(Date effective, Date termination, const Period& tenor, const 
                 seed = next_to_last;
             }
             const Date exit = first.is_null() ? effective : first;
+            const bool seed_at_month_end = eom && seed.is_end_of_month();
             for (std::int32_t k = 1;; ++k) {
-                const Date candidate = gen.step_from(seed, -k);
+                const Date candidate = step(seed, seed_at_month_end, -k, tenor, eom);
                 if (candidate < exit) {
                     if (!first.is_null())
                         gen.append_unless_same(first, [&] { return gen.step_from(gen.last(), -1) == first; });
@@ -232,8 +236,9 @@ Schedule::Schedule(Date effective, Date termination, const Period& tenor, const 
             }
 
             const Date exit = next_to_last.is_null() ? termination : next_to_last;
+            const bool seed_at_month_end = eom && seed.is_end_of_month();
             for (std::int32_t k = 1;; ++k) {
-                const Date candidate = gen.step_from(seed, k);
+                const Date candidate = step(seed, seed_at_month_end, k, tenor, eom);
                 if (candidate > exit) {
                     if (!next_to_last.is_null())
                         gen.append_unless_same(next_to_last,
@@ -265,9 +270,9 @@ Schedule::Schedule(Date effective, Date termination, const Period& tenor, const 
         dates_.front() = calendar_.adjust(dates_.front(), convention);
     if (termination_convention != BDC::Unadjusted && !is_cds_rule(rule))
         dates_.back() = calendar_.adjust(dates_.back(), termination_convention);
-    const bool seed_at_month_end = eom && !seed.is_null() && calendar_.is_end_of_month(seed);
+    const bool seed_at_business_month_end = eom && !seed.is_null() && calendar_.is_end_of_month(seed);
     for (std::size_t i = 1; i + 1 < n; ++i) {
-        const Date d = seed_at_month_end ? dates_[i].end_of_month() : dates_[i];
+        const Date d = seed_at_business_month_end ? dates_[i].end_of_month() : dates_[i];
         dates_[i] = calendar_.adjust(d, convention);
     }
 
