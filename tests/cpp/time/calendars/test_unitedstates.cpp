@@ -10,7 +10,7 @@
 #include "tests/cpp/time/calendars/market_calendar_test_support.hpp"
 
 namespace orvane {
-namespace {
+namespace unitedstates_test {
 
 using market_calendar_test::iso;
 using market_calendar_test::weekday_holidays;
@@ -235,5 +235,5 @@ TEST(UnitedStates, NullDateIsAFault) {
     EXPECT_THROW((void)UnitedStates::make(Market::Nyse).is_business_day(Date()), FatalError);
 }
 
-}  // namespace
+}  // namespace unitedstates_test
 }  // namespace orvane
