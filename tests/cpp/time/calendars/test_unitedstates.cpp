@@ -56,6 +56,20 @@ TEST(UnitedStates, Holidays2024) {
     for (const auto& c : cases) EXPECT_EQ(weekday_holidays(UnitedStates::make(c.market), 2024), c.holidays) << static_cast<int>(c.market);
 }
 
+// Published lists: the 2025 NYSE closings (with the national day of mourning
+// of 9 January) and the 2022 settlement holidays (the first Juneteenth; New
+// Year's Day 2022 observed on Friday 31 December 2021).
+TEST(UnitedStates, PublishedHolidayLists) {
+    EXPECT_EQ(weekday_holidays(UnitedStates::make(Market::Nyse), 2025),
+              (std::vector<std::string>{"2025-01-01", "2025-01-09", "2025-01-20", "2025-02-17", "2025-04-18",
+                                        "2025-05-26", "2025-06-19", "2025-07-04", "2025-09-01", "2025-11-27",
+                                        "2025-12-25"}));
+    EXPECT_EQ(weekday_holidays(UnitedStates::make(Market::Settlement), 2022),
+              (std::vector<std::string>{"2022-01-17", "2022-02-21", "2022-05-30", "2022-06-20", "2022-07-04",
+                                        "2022-09-05", "2022-10-10", "2022-11-11", "2022-11-24", "2022-12-26"}));
+    EXPECT_EQ(weekday_holidays(UnitedStates::make(Market::Settlement), 2021).back(), "2021-12-31");
+}
+
 TEST(UnitedStates, BusinessDaysByMarket) {
     constexpr Market S = Market::Settlement, NY = Market::Nyse, GB = Market::GovernmentBond, NE = Market::Nerc,
                      LI = Market::LiborImpact, FR = Market::FederalReserve, SO = Market::Sofr;
