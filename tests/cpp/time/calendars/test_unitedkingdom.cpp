@@ -80,7 +80,8 @@ TEST(UnitedKingdom, BusinessDays) {
     };
     for (const Market m : {Market::Settlement, Market::Exchange, Market::Metals}) {
         const Calendar cal = UnitedKingdom::make(m);
-        for (const auto& c : cases) EXPECT_EQ(cal.is_business_day(c.date), c.business) << cal.name() << " on " << iso(c.date);
+        for (const auto& c : cases)
+            EXPECT_EQ(cal.is_business_day(c.date), c.business) << cal.name() << " on " << iso(c.date);
     }
 }
 

@@ -53,7 +53,10 @@ TEST(UnitedStates, Holidays2024) {
           "2024-09-02", "2024-11-28", "2024-12-25"}},
         {Market::Nerc, {"2024-01-01", "2024-05-27", "2024-07-04", "2024-09-02", "2024-11-28", "2024-12-25"}},
     };
-    for (const auto& c : cases) EXPECT_EQ(weekday_holidays(UnitedStates::make(c.market), 2024), c.holidays) << static_cast<int>(c.market);
+    for (const auto& c : cases) {
+        const Calendar cal = UnitedStates::make(c.market);
+        EXPECT_EQ(weekday_holidays(cal, 2024), c.holidays) << cal.name();
+    }
 }
 
 // Published lists: the 2025 NYSE closings (with the national day of mourning
@@ -228,17 +231,20 @@ TEST(UnitedStates, DerivedMarketsDifferOnlyByTheirExceptions) {
     }
     EXPECT_EQ(libor_diffs, std::vector<std::string>{});
     EXPECT_EQ(sofr_diffs, std::vector<std::string>{});
-    EXPECT_FALSE(libor.is_business_day(Date(3, M::July, 2015)) == settlement.is_business_day(Date(3, M::July, 2015)));
+    EXPECT_TRUE(libor.is_business_day(Date(3, M::July, 2015)));  // 4 July 2015 is a Saturday
+    EXPECT_FALSE(settlement.is_business_day(Date(3, M::July, 2015)));
 }
 
 TEST(UnitedStates, WeekendIsSaturdayAndSunday) {
-    for (const Market m : ALL_MARKETS) market_calendar_test::expect_saturday_sunday_weekend_everywhere(UnitedStates::make(m));
+    for (const Market m : ALL_MARKETS)
+        market_calendar_test::expect_saturday_sunday_weekend_everywhere(UnitedStates::make(m));
 }
 
 TEST(UnitedStates, ModuleFunctionsMatchTheirMarkets) {
     const Calendar settlement = UnitedStates::make(Market::Settlement);
     const Calendar bonds = UnitedStates::make(Market::GovernmentBond);
-    for (std::int32_t s = Date(1, M::January, 2020).serial_number(); s <= Date(31, M::December, 2025).serial_number(); ++s) {
+    const Date first(1, M::January, 2020), last(31, M::December, 2025);
+    for (std::int32_t s = first.serial_number(); s <= last.serial_number(); ++s) {
         const Date d = Date::from_serial(s);
         EXPECT_EQ(unitedstates::settlement_is_business_day(d), settlement.is_business_day(d)) << iso(d);
         EXPECT_EQ(unitedstates::government_bond_is_business_day(d), bonds.is_business_day(d)) << iso(d);
