@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstddef>
 #include <optional>
+#include <type_traits>
 #include <utility>
 
 #include "core/math/comparison.hpp"
@@ -227,6 +228,7 @@ public:
 
     // A root inside [x_min, x_max], starting at guess.
     template <class F>
+        requires Function1D<std::remove_reference_t<F>>
     Real solve_bracketed(F&& f, Real accuracy, Real guess, Real x_min, Real x_max) const {
         const Real effective = check_bracket_args(accuracy, guess, x_min, x_max);
         const BracketOutcome outcome = bracket_given(*this, f, guess, x_min, x_max);
@@ -236,6 +238,7 @@ public:
 
     // A root near guess when no bracket is known.
     template <class F>
+        requires Function1D<std::remove_reference_t<F>>
     Real solve(F&& f, Real accuracy, Real guess, Real step) const {
         const Real effective = check_stepping_args(accuracy, guess, step);
         const BracketOutcome outcome = bracket_by_stepping(*this, f, guess, step);

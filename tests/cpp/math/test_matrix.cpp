@@ -4,28 +4,12 @@
 #include <limits>
 
 #include "core/math/matrix.hpp"
+#include "tests/cpp/math/matrix_test_helpers.hpp"
 #include "tests/cpp/test_support.hpp"
 
 namespace orvane {
-namespace matrix_test {
-
-Matrix from_rows(std::initializer_list<std::initializer_list<Real>> rows) {
-    const std::size_t columns = rows.size() == 0 ? 0 : rows.begin()->size();
-    Matrix m = Matrix::with_size(rows.size(), columns);
-    std::size_t i = 0;
-    for (const auto& r : rows) {
-        std::size_t j = 0;
-        for (Real x : r) m(i, j++) = x;
-        ++i;
-    }
-    return m;
-}
-
-}  // namespace matrix_test
 
 namespace {
-
-using matrix_test::from_rows;
 
 TEST(Matrix, StorageIsRowMajorAndIndicesAreCheckedAgainstTheShape) {
     Matrix m = Matrix::with_size(2, 3);
@@ -49,7 +33,7 @@ TEST(Matrix, EmptyShapesAreValid) {
 }
 
 TEST(Matrix, RowsColumnsAndTranspose) {
-    const Matrix m = from_rows({{1, 2, 3}, {4, 5, 6}});
+    const Matrix m = mtest::from_rows({{1, 2, 3}, {4, 5, 6}});
     const auto r = m.row(1);
     EXPECT_EQ(std::vector<Real>(r.begin(), r.end()), (std::vector<Real>{4, 5, 6}));
     EXPECT_EQ(m.to_rows(), (std::vector<std::vector<Real>>{{1, 2, 3}, {4, 5, 6}}));
@@ -57,31 +41,31 @@ TEST(Matrix, RowsColumnsAndTranspose) {
     EXPECT_EQ(m.column(2, 0, 2), (Array{3, 6}));
     EXPECT_EQ(m.column(0, 1, 2), (Array{4}));
     EXPECT_FATAL((void)m.column(3, 0, 1), "matrix index (0, 3) out of bounds for a 2x3 matrix");
-    EXPECT_EQ(m.transpose(), from_rows({{1, 4}, {2, 5}, {3, 6}}));
+    EXPECT_EQ(m.transpose(), mtest::from_rows({{1, 4}, {2, 5}, {3, 6}}));
     EXPECT_EQ(m.transpose().transpose(), m);
 }
 
 TEST(Matrix, ScalarProduct) {
-    const Matrix m = from_rows({{1, -2}});
-    EXPECT_EQ(m * 2.0, from_rows({{2, -4}}));
-    EXPECT_EQ(m, from_rows({{1, -2}}));
+    const Matrix m = mtest::from_rows({{1, -2}});
+    EXPECT_EQ(m * 2.0, mtest::from_rows({{2, -4}}));
+    EXPECT_EQ(m, mtest::from_rows({{1, -2}}));
 }
 
 TEST(Matrix, ProductShapesAndValues) {
-    EXPECT_EQ(from_rows({{1, 2}, {3, 4}}) * from_rows({{5, 6, 7}, {8, 9, 10}}),
-              from_rows({{21, 24, 27}, {47, 54, 61}}));
+    EXPECT_EQ(mtest::from_rows({{1, 2}, {3, 4}}) * mtest::from_rows({{5, 6, 7}, {8, 9, 10}}),
+              mtest::from_rows({{21, 24, 27}, {47, 54, 61}}));
     EXPECT_EQ(Matrix::with_size(2, 0) * Matrix::with_size(0, 3), Matrix::with_size(2, 3));
     EXPECT_FATAL((void)(Matrix::with_size(2, 3) * Matrix::with_size(2, 3)), "matrix product shape mismatch");
 }
 
 TEST(Matrix, ProductSumsLeftToRightWithRoundedProducts) {
     // 1e16 + 1 - 1e16: left to right gives 0 (1 is lost), any other order 1.
-    const Matrix a = from_rows({{1e16, 1.0, -1e16}});
-    const Matrix b = from_rows({{1.0}, {1.0}, {1.0}});
+    const Matrix a = mtest::from_rows({{1e16, 1.0, -1e16}});
+    const Matrix b = mtest::from_rows({{1.0}, {1.0}, {1.0}});
     EXPECT_EQ((a * b)(0, 0), 0.0);
     // a fused multiply-add of -1 + 0.1 * 10 would keep the rounding error of 0.1
-    const Matrix c = from_rows({{-1.0, 0.1}});
-    const Matrix d = from_rows({{1.0}, {10.0}});
+    const Matrix c = mtest::from_rows({{-1.0, 0.1}});
+    const Matrix d = mtest::from_rows({{1.0}, {10.0}});
     EXPECT_EQ((c * d)(0, 0), 0.0);
 }
 

@@ -13,31 +13,36 @@
 namespace orvane {
 namespace {
 
-using solver_test::caught_core_error;
-using solver_test::Recorded;
-
-using solver_test::nan_;
-using solver_test::inf_;
+struct SolverFrameValueOnly {
+    Real value(Real x) { return x; }
+};
+static_assert(Function1D<SolverFrameValueOnly>);
+static_assert(!DifferentiableFunction1D<SolverFrameValueOnly>);
+static_assert(Function1D<Real (*)(Real)>);
+static_assert(DifferentiableFunction1D<solver_test::RecordedWithDerivative>);
+static_assert(!Function1D<int>);
 
 TEST(SolverFrame, ArgumentChecksInOrder) {
+    const Real nan = solver_test::nan_;
+    const Real inf = solver_test::inf_;
     struct Case {
         Real accuracy, guess, x_min, x_max;
         const char* message;
     } cases[] = {
-        {nan_, nan_, nan_, nan_, "accuracy (NaN) must be finite and positive"},
+        {nan, nan, nan, nan, "accuracy (NaN) must be finite and positive"},
         {-0.0, 1, 0, 2, "accuracy (-0) must be finite and positive"},
         {0.0, 1, 0, 2, "accuracy (0) must be finite and positive"},
         {-1e-3, 1, 0, 2, "accuracy (-0.001) must be finite and positive"},
-        {inf_, 1, 0, 2, "accuracy (inf) must be finite and positive"},
-        {1e-8, -inf_, nan_, 2, "guess (-inf) must be finite"},
-        {1e-8, 1, nan_, 2, "bracket endpoints must be finite, got [NaN, 2]"},
-        {1e-8, 1, 0, inf_, "bracket endpoints must be finite, got [0, inf]"},
+        {inf, 1, 0, 2, "accuracy (inf) must be finite and positive"},
+        {1e-8, -inf, nan, 2, "guess (-inf) must be finite"},
+        {1e-8, 1, nan, 2, "bracket endpoints must be finite, got [NaN, 2]"},
+        {1e-8, 1, 0, inf, "bracket endpoints must be finite, got [0, inf]"},
     };
     for (const auto& c : cases) {
         EXPECT_CORE_ERROR((void)check_bracket_args(c.accuracy, c.guess, c.x_min, c.x_max), c.message);
     }
-    EXPECT_CORE_ERROR((void)check_stepping_args(1e-8, nan_, 1), "guess (NaN) must be finite");
-    EXPECT_CORE_ERROR((void)check_stepping_args(1e-8, 1, -inf_), "step (-inf) must be finite");
+    EXPECT_CORE_ERROR((void)check_stepping_args(1e-8, nan, 1), "guess (NaN) must be finite");
+    EXPECT_CORE_ERROR((void)check_stepping_args(1e-8, 1, -inf), "step (-inf) must be finite");
     EXPECT_EQ(check_stepping_args(1e-8, 1, 0.0), 1e-8);   // zero steps pass
     EXPECT_EQ(check_stepping_args(1e-8, 1, -2.0), 1e-8);  // so do negative ones
 }
@@ -49,18 +54,19 @@ TEST(SolverFrame, EffectiveAccuracyIsAtLeastEpsilon) {
 }
 
 TEST(SolverFrame, ErrorsAreLocatedInTheFramework) {
-    const auto e = caught_core_error([] { (void)check_stepping_args(-1, 0, 0); });
+    const auto e = solver_test::caught_core_error([] { (void)check_stepping_args(-1, 0, 0); });
     EXPECT_EQ(std::string_view(e.file()), "core/math/solver1d.cpp");
-    Recorded f{[](Real) { return nan_; }, {}};
-    const auto e2 = caught_core_error([&] { (void)checked_value(f, 2.0); });
+    solver_test::Recorded f{[](Real) { return solver_test::nan_; }, {}};
+    const auto e2 = solver_test::caught_core_error([&] { (void)checked_value(f, 2.0); });
     EXPECT_EQ(e2.message(), "function value must be finite, got f(2) = NaN");
     EXPECT_EQ(std::string_view(e2.file()), "core/math/solver1d.cpp");
-    EXPECT_CORE_ERROR(ensure_finite_function_value(1.5, -inf_), "function value must be finite, got f(1.5) = -inf");
+    EXPECT_CORE_ERROR(ensure_finite_function_value(1.5, -solver_test::inf_),
+                      "function value must be finite, got f(1.5) = -inf");
 }
 
 TEST(SolverFrame, GivenBracketRecord) {
     SolverSettings s(100);
-    Recorded f{[](Real x) { return x - 1; }, {}};
+    solver_test::Recorded f{[](Real x) { return x - 1; }, {}};
     const auto out = bracket_given(s, f, 1.5, 0.0, 3.0);
     ASSERT_FALSE(out.root);
     EXPECT_EQ(out.bracket.guess, 1.5);
@@ -73,12 +79,12 @@ TEST(SolverFrame, GivenBracketRecord) {
 
 TEST(SolverFrame, GivenBracketEndThatIsARootIsReturnedBeforeTheGuessIsChecked) {
     SolverSettings s(100);
-    Recorded f{[](Real x) { return x; }, {}};
+    solver_test::Recorded f{[](Real x) { return x; }, {}};
     const auto out = bracket_given(s, f, 5.0, 0.0, 1.0);
     ASSERT_TRUE(out.root);
     EXPECT_EQ(*out.root, 0.0);
     EXPECT_EQ(f.calls(), 1u);
-    Recorded g{[](Real x) { return x - 1; }, {}};
+    solver_test::Recorded g{[](Real x) { return x - 1; }, {}};
     const auto out2 = bracket_given(s, g, 0.5, 0.0, 1.0);
     ASSERT_TRUE(out2.root);
     EXPECT_EQ(*out2.root, 1.0);
@@ -104,20 +110,20 @@ TEST(SolverFrame, GivenBracketFailures) {
         {&free, 4, 0, 3, "guess (4) > x_max (3)", 2},
     };
     for (const auto& c : cases) {
-        Recorded f{[](Real x) { return x - 0.75; }, {}};
+        solver_test::Recorded f{[](Real x) { return x - 0.75; }, {}};
         EXPECT_CORE_ERROR((void)bracket_given(*c.solver, f, c.guess, c.x_min, c.x_max), c.message);
         EXPECT_EQ(f.calls(), c.calls) << c.message;
     }
-    Recorded g{[](Real x) { return x * x + 1; }, {}};
+    solver_test::Recorded g{[](Real x) { return x * x + 1; }, {}};
     EXPECT_CORE_ERROR((void)bracket_given(free, g, 0.0, -1.0, 1.0), "root not bracketed: f[-1, 1] -> [2, 2]");
     EXPECT_EQ(g.calls(), 2u);
-    Recorded h{[](Real x) { return x >= 2 ? nan_ : x - 3; }, {}};
+    solver_test::Recorded h{[](Real x) { return x >= 2 ? solver_test::nan_ : x - 3; }, {}};
     EXPECT_CORE_ERROR((void)bracket_given(free, h, 2.5, 0.0, 2.0), "function value must be finite, got f(2) = NaN");
 }
 
 TEST(SolverFrame, SteppingGrowsTheBracketOnTheSideOfTheSmallerValue) {
     SolverSettings s(100);
-    Recorded f{[](Real x) { return x - 1; }, {}};
+    solver_test::Recorded f{[](Real x) { return x - 1; }, {}};
     const auto out = bracket_by_stepping(s, f, 0.0, 0.1);
     ASSERT_FALSE(out.root);
     // f(0) < 0: the search looks above; x_max moves by 1.6 times the width
@@ -135,7 +141,7 @@ TEST(SolverFrame, SteppingGrowsTheBracketOnTheSideOfTheSmallerValue) {
 
 TEST(SolverFrame, SteppingReturnsARootItEvaluated) {
     SolverSettings s(100);
-    Recorded f{[](Real x) { return x - 2; }, {}};
+    solver_test::Recorded f{[](Real x) { return x - 2; }, {}};
     const auto at_guess = bracket_by_stepping(s, f, 2.0, 1.0);
     ASSERT_TRUE(at_guess.root);
     EXPECT_EQ(*at_guess.root, 2.0);
@@ -146,7 +152,7 @@ TEST(SolverFrame, SteppingReturnsARootItEvaluated) {
 
 TEST(SolverFrame, SteppingWithAZeroStepEndsAtTheEvaluationLimit) {
     SolverSettings s(10);
-    Recorded f{[](Real x) { return x - 1; }, {}};
+    solver_test::Recorded f{[](Real x) { return x - 1; }, {}};
     EXPECT_CORE_ERROR((void)bracket_by_stepping(s, f, 0.0, 0.0),
                       "unable to bracket root in 10 function evaluations (last bracket attempt: f[0, 0] -> [-1, -1])");
 }
@@ -154,7 +160,7 @@ TEST(SolverFrame, SteppingWithAZeroStepEndsAtTheEvaluationLimit) {
 TEST(SolverFrame, SteppingWithFewerThanTwoEvaluationsFailsAfterTheFirstTwo) {
     for (std::size_t limit : {0u, 1u}) {
         SolverSettings s(limit);
-        Recorded f{[](Real x) { return x - 1; }, {}};
+        solver_test::Recorded f{[](Real x) { return x - 1; }, {}};
         EXPECT_CORE_ERROR(
             (void)bracket_by_stepping(s, f, 0.0, 0.5),
             fmt("unable to bracket root in {} function evaluations (last bracket attempt: f[0, 0.5] -> [-1, -0.5])",
@@ -166,9 +172,10 @@ TEST(SolverFrame, SteppingWithFewerThanTwoEvaluationsFailsAfterTheFirstTwo) {
 TEST(SolverFrame, SteppingStuckAtABoundEndsAtTheEvaluationLimit) {
     SolverSettings s(20);
     s.set_lower_bound(0.0);
-    Recorded f{[](Real x) { return x + 1; }, {}};
-    EXPECT_CORE_ERROR((void)bracket_by_stepping(s, f, 0.5, 0.1),
-                      "unable to bracket root in 20 function evaluations (last bracket attempt: f[0, 0.5] -> [1, 1.5])");
+    solver_test::Recorded f{[](Real x) { return x + 1; }, {}};
+    EXPECT_CORE_ERROR(
+        (void)bracket_by_stepping(s, f, 0.5, 0.1),
+        "unable to bracket root in 20 function evaluations (last bracket attempt: f[0, 0.5] -> [1, 1.5])");
     EXPECT_EQ(f.points.back(), 0.0);  // the stuck end is evaluated on every move
     EXPECT_EQ(f.calls(), 21u);  // the evaluation that passes the limit is made
 }
@@ -176,34 +183,33 @@ TEST(SolverFrame, SteppingStuckAtABoundEndsAtTheEvaluationLimit) {
 TEST(SolverFrame, SteppingGuessIsMovedInsideTheBounds) {
     SolverSettings s(100);
     s.set_upper_bound(3.0);
-    Recorded f{[](Real x) { return x - 1; }, {}};
+    solver_test::Recorded f{[](Real x) { return x - 1; }, {}};
     (void)bracket_by_stepping(s, f, 10.0, 0.5);
     EXPECT_EQ(f.points.front(), 3.0);
 }
 
 TEST(SolverFrame, SteppingOnEqualMagnitudesAlternatesEndsAndCountsLowerMovesTwice) {
     SolverSettings s(6);
-    Recorded f{[](Real) { return 1.0; }, {}};
+    solver_test::Recorded f{[](Real) { return 1.0; }, {}};
     // f > 0: look below; x_min = -1, x_max = 0, then lower (2 counts), upper (1), lower (2): 7 > 6
     Real x_min = -1.0, x_max = 0.0;
     x_min = x_min + 1.6 * (x_min - x_max);
     x_max = x_max + 1.6 * (x_max - x_min);
     x_min = x_min + 1.6 * (x_min - x_max);
-    EXPECT_CORE_ERROR((void)bracket_by_stepping(s, f, 0.0, 1.0),
-                      fmt("unable to bracket root in 6 function evaluations (last bracket attempt: f[{}, {}] -> [1, 1])",
-                          x_min, x_max));
+    const char* pattern =
+        "unable to bracket root in {} function evaluations (last bracket attempt: f[{}, {}] -> [1, 1])";
+    EXPECT_CORE_ERROR((void)bracket_by_stepping(s, f, 0.0, 1.0), fmt(pattern, 6, x_min, x_max));
     EXPECT_EQ(f.calls(), 5u);
     SolverSettings s7(7);
-    Recorded g{[](Real) { return 1.0; }, {}};
+    solver_test::Recorded g{[](Real) { return 1.0; }, {}};
     EXPECT_CORE_ERROR((void)bracket_by_stepping(s7, g, 0.0, 1.0),
-                      fmt("unable to bracket root in 7 function evaluations (last bracket attempt: f[{}, {}] -> [1, 1])",
-                          x_min, x_max + 1.6 * (x_max - x_min)));
+                      fmt(pattern, 7, x_min, x_max + 1.6 * (x_max - x_min)));
     EXPECT_EQ(g.calls(), 6u);
 }
 
 TEST(SolverFrame, ObjectiveNaNFailsWithThePoint) {
     const Brent brent(100);
-    Recorded f{[](Real x) { return x == 2.0 ? nan_ : x - 1.5; }, {}};
+    solver_test::Recorded f{[](Real x) { return x == 2.0 ? solver_test::nan_ : x - 1.5; }, {}};
     EXPECT_CORE_ERROR((void)brent.solve_bracketed(f, 1e-10, 1.0, 0.0, 2.0),
                       "function value must be finite, got f(2) = NaN");
 }

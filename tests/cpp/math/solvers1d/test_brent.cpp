@@ -11,12 +11,9 @@
 namespace orvane {
 namespace {
 
-using solver_test::caught_core_error;
-using solver_test::Recorded;
-
 TEST(Brent, FindsSqrtTwoAndLeavesTheObjectiveAtTheRoot) {
     const Brent brent(100);
-    Recorded f{[](Real x) { return x * x - 2; }, {}};
+    solver_test::Recorded f{[](Real x) { return x * x - 2; }, {}};
     const Real root = brent.solve_bracketed(f, 1e-12, 1.0, 0.0, 2.0);
     EXPECT_NEAR(root, std::sqrt(2.0), 1e-12);
     EXPECT_EQ(f.points.back(), root);
@@ -24,7 +21,7 @@ TEST(Brent, FindsSqrtTwoAndLeavesTheObjectiveAtTheRoot) {
 
 TEST(Brent, SolvesFromStepping) {
     const Brent brent(100);
-    Recorded f{[](Real x) { return std::exp(x) - 3; }, {}};
+    solver_test::Recorded f{[](Real x) { return std::exp(x) - 3; }, {}};
     const Real root = brent.solve(f, 1e-14, 0.0, 0.1);
     EXPECT_NEAR(root, std::log(3.0), 1e-14);
     EXPECT_EQ(f.points.back(), root);
@@ -32,22 +29,22 @@ TEST(Brent, SolvesFromStepping) {
 
 TEST(Brent, ExactGuessCostsThreeCountedEvaluationsAndOneMore) {
     const Brent brent(3);
-    Recorded f{[](Real x) { return x - 1; }, {}};
+    solver_test::Recorded f{[](Real x) { return x - 1; }, {}};
     EXPECT_EQ(brent.solve_bracketed(f, 1e-10, 1.0, 0.0, 3.0), 1.0);
     EXPECT_EQ(f.points, (std::vector<Real>{0.0, 3.0, 1.0, 1.0}));
 }
 
 TEST(Brent, EvaluationLimitIsTestedBeforeConvergence) {
     const Brent brent(2);
-    Recorded f{[](Real x) { return x - 1; }, {}};
-    const auto e = caught_core_error([&] { (void)brent.solve_bracketed(f, 1e-10, 1.0, 0.0, 3.0); });
+    solver_test::Recorded f{[](Real x) { return x - 1; }, {}};
+    const auto e = solver_test::caught_core_error([&] { (void)brent.solve_bracketed(f, 1e-10, 1.0, 0.0, 3.0); });
     EXPECT_EQ(e.message(), "maximum number of function evaluations (2) exceeded");
     EXPECT_EQ(std::string_view(e.file()), "core/math/solvers1d/brent.cpp");
 }
 
 TEST(Brent, EvaluationLimitDuringIteration) {
     const Brent brent(5);
-    Recorded f{[](Real x) { return std::cos(x) - x; }, {}};
+    solver_test::Recorded f{[](Real x) { return std::cos(x) - x; }, {}};
     EXPECT_CORE_ERROR((void)brent.solve_bracketed(f, 1e-15, 0.1, 0.0, 3.0),
                       "maximum number of function evaluations (5) exceeded");
     EXPECT_EQ(f.calls(), 6u);
@@ -55,7 +52,7 @@ TEST(Brent, EvaluationLimitDuringIteration) {
 
 TEST(Brent, RootAtAnEndIsReturnedByTheBracketingStep) {
     const Brent brent(1);
-    Recorded f{[](Real x) { return x; }, {}};
+    solver_test::Recorded f{[](Real x) { return x; }, {}};
     EXPECT_EQ(brent.solve_bracketed(f, 1e-10, 0.5, 0.0, 1.0), 0.0);
     EXPECT_EQ(f.calls(), 1u);
 }
@@ -63,7 +60,7 @@ TEST(Brent, RootAtAnEndIsReturnedByTheBracketingStep) {
 TEST(Brent, NaNAtTheConvergedRootFails) {
     const Brent brent(100);
     int seen = 0;
-    Recorded f{[&seen](Real x) {
+    solver_test::Recorded f{[&seen](Real x) {
                    if (x == 1.0 && seen++ > 0) return std::numeric_limits<Real>::quiet_NaN();
                    return x - 1;
                },
@@ -74,14 +71,14 @@ TEST(Brent, NaNAtTheConvergedRootFails) {
 
 TEST(Brent, LooseAccuracyReturnsTheStartingEstimate) {
     const Brent brent(100);
-    Recorded f{[](Real x) { return x - 0.3; }, {}};
+    solver_test::Recorded f{[](Real x) { return x - 0.3; }, {}};
     EXPECT_EQ(brent.solve_bracketed(f, 1.0, 0.5, 0.0, 1.0), 0.5);
     EXPECT_EQ(f.points, (std::vector<Real>{0.0, 1.0, 0.5, 0.5}));
 }
 
 TEST(Brent, ReversedBracketFromANegativeStep) {
     const Brent brent(100);
-    Recorded f{[](Real x) { return x - 1; }, {}};
+    solver_test::Recorded f{[](Real x) { return x - 1; }, {}};
     const Real root = brent.solve(f, 1e-12, 3.0, -0.5);
     // stepping visited 3, 3.5, 2.2 and 0.12 (x_min = 3.5 > x_max = 0.12)
     EXPECT_EQ(f.points[1], 3.5);
@@ -101,7 +98,7 @@ TEST(Brent, TableOfRoots) {
     };
     for (const auto& c : cases) {
         const Brent brent(100);
-        Recorded f{c.fn, {}};
+        solver_test::Recorded f{c.fn, {}};
         EXPECT_NEAR(brent.solve_bracketed(f, 1e-14, c.guess, c.x_min, c.x_max), c.root, 1e-14);
     }
 }

@@ -11,12 +11,9 @@
 namespace orvane {
 namespace {
 
-using solver_test::caught_core_error;
-using solver_test::Recorded;
-
 TEST(FiniteDifferenceNewtonSafe, FindsSqrtTwoStartingWithTheLeftEndQuotient) {
     const FiniteDifferenceNewtonSafe solver(100);
-    Recorded f{[](Real x) { return x * x - 2; }, {}};
+    solver_test::Recorded f{[](Real x) { return x * x - 2; }, {}};
     EXPECT_NEAR(solver.solve_bracketed(f, 1e-12, 1.0, 0.0, 2.0), std::sqrt(2.0), 1e-12);
     // df = (f(0) - f(1)) / (0 - 1) = 1 on the tie, so the first Newton step goes to 2
     ASSERT_GE(f.calls(), 4u);
@@ -25,28 +22,28 @@ TEST(FiniteDifferenceNewtonSafe, FindsSqrtTwoStartingWithTheLeftEndQuotient) {
 
 TEST(FiniteDifferenceNewtonSafe, SolvesFromStepping) {
     const FiniteDifferenceNewtonSafe solver(100);
-    Recorded f{[](Real x) { return std::exp(x) - 3; }, {}};
+    solver_test::Recorded f{[](Real x) { return std::exp(x) - 3; }, {}};
     EXPECT_NEAR(solver.solve(f, 1e-13, 0.0, 0.1), std::log(3.0), 1e-13);
 }
 
 TEST(FiniteDifferenceNewtonSafe, ExactGuessIsFoundThroughAZeroStep) {
     const FiniteDifferenceNewtonSafe solver(3);
-    Recorded f{[](Real x) { return x - 1; }, {}};
+    solver_test::Recorded f{[](Real x) { return x - 1; }, {}};
     EXPECT_EQ(solver.solve_bracketed(f, 1e-10, 1.0, 0.0, 3.0), 1.0);
     EXPECT_EQ(f.calls(), 3u);
 }
 
 TEST(FiniteDifferenceNewtonSafe, EvaluationLimitIsLocatedInTheAlgorithm) {
     const FiniteDifferenceNewtonSafe solver(2);
-    Recorded f{[](Real x) { return x - 1; }, {}};
-    const auto e = caught_core_error([&] { (void)solver.solve_bracketed(f, 1e-10, 1.0, 0.0, 3.0); });
+    solver_test::Recorded f{[](Real x) { return x - 1; }, {}};
+    const auto e = solver_test::caught_core_error([&] { (void)solver.solve_bracketed(f, 1e-10, 1.0, 0.0, 3.0); });
     EXPECT_EQ(e.message(), "maximum number of function evaluations (2) exceeded");
     EXPECT_EQ(std::string_view(e.file()), "core/math/solvers1d/finitedifferencenewtonsafe.cpp");
 }
 
 TEST(FiniteDifferenceNewtonSafe, NeverEvaluatesTheReturnedRoot) {
     const FiniteDifferenceNewtonSafe solver(100);
-    Recorded f{[](Real x) { return x * x * x - 2 * x - 5; }, {}};
+    solver_test::Recorded f{[](Real x) { return x * x * x - 2 * x - 5; }, {}};
     const Real root = solver.solve_bracketed(f, 1e-12, 2.5, 1.0, 3.0);
     EXPECT_NEAR(root, 2.0945514815423265, 1e-12);
     for (Real x : f.points) EXPECT_NE(x, root);
@@ -57,19 +54,19 @@ TEST(FiniteDifferenceNewtonSafe, BisectionRepeatingAnIterateTakesTheQuotientAgai
     // bisection repeats 1 and f(2) is taken, uncounted, for the next quotient.
     auto kinked = [](Real x) { return x <= 1 ? -1 + 0.1 * x : -0.9 + 1.9 * (x - 1); };
     const FiniteDifferenceNewtonSafe solver(3);
-    Recorded f{kinked, {}};
+    solver_test::Recorded f{kinked, {}};
     EXPECT_CORE_ERROR((void)solver.solve_bracketed(f, 1e-12, 1.0, 0.0, 2.0),
                       "maximum number of function evaluations (3) exceeded");
     EXPECT_EQ(f.points, (std::vector<Real>{0.0, 2.0, 1.0, 2.0, 1.0}));
     const FiniteDifferenceNewtonSafe unlimited(100);
-    Recorded g{kinked, {}};
+    solver_test::Recorded g{kinked, {}};
     EXPECT_NEAR(unlimited.solve_bracketed(g, 1e-12, 1.0, 0.0, 2.0), 1.0 + 0.9 / 1.9, 1e-12);
 }
 
 TEST(FiniteDifferenceNewtonSafe, NonFiniteValuesFail) {
     const FiniteDifferenceNewtonSafe solver(100);
-    Recorded f{[](Real x) { return x > 0.5 && x < 1.2 ? solver_test::nan_ : x - 1.1; }, {}};
-    const auto e = caught_core_error([&] { (void)solver.solve_bracketed(f, 1e-12, 0.4, 0.0, 1.2); });
+    solver_test::Recorded f{[](Real x) { return x > 0.5 && x < 1.2 ? solver_test::nan_ : x - 1.1; }, {}};
+    const auto e = solver_test::caught_core_error([&] { (void)solver.solve_bracketed(f, 1e-12, 0.4, 0.0, 1.2); });
     ASSERT_EQ(f.calls(), 4u);  // the first Newton step lands near 1.1
     EXPECT_EQ(e.message(), fmt("function value must be finite, got f({}) = NaN", f.points.back()));
 }
