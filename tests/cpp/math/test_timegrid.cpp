@@ -19,11 +19,6 @@ void expect_consistent_steps(const TimeGrid& g) {
     for (std::size_t i = 0; i + 1 < g.size(); ++i) EXPECT_EQ(g.steps()[i], g[i + 1] - g[i]);
 }
 
-}  // namespace timegrid_test
-
-namespace {
-
-using namespace timegrid_test;
 constexpr Real kInf = std::numeric_limits<Real>::infinity();
 
 TEST(TimeGrid, EvenlySpacedNodesAreProductsOfTheStep) {
@@ -149,5 +144,5 @@ TEST(TimeGrid, IndexFindsTheClosestNodeOrFails) {
                       "node is t1 = 2)");
 }
 
-}  // namespace
+}  // namespace timegrid_test
 }  // namespace orvane

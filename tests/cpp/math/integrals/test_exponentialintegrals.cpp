@@ -19,11 +19,6 @@ void expect_close(Complex got, Complex expected, Real tolerance, const char* wha
     EXPECT_NEAR(got.imag(), expected.imag(), tolerance * scale) << what;
 }
 
-}  // namespace expint_test
-
-namespace {
-
-using namespace expint_test;
 
 // Reference values: 30-digit evaluations of the principal branch.
 TEST(ExponentialIntegral, EveryBranchAgainstReferenceValues) {
@@ -99,5 +94,5 @@ TEST(SineAndCosineIntegrals, ReportTheFailingEiCall) {
     EXPECT_CORE_ERROR((void)si_complex({0, -710}), "argument error 710+0i");
 }
 
-}  // namespace
+}  // namespace expint_test
 }  // namespace orvane

@@ -37,11 +37,6 @@ std::vector<Real> node_derivatives(const CubicInterpolation& f) {
     return d;
 }
 
-}  // namespace cubic_test
-
-namespace {
-
-using namespace cubic_test;
 
 static_assert(Interpolator<Cubic>);
 
@@ -228,5 +223,5 @@ TEST(CubicInterpolation, WithBoundaryConditionsRebuildsAndKeepsTheFlag) {
                       "the Lagrange spline boundary condition requires at least 4 points, got 3");
 }
 
-}  // namespace
+}  // namespace cubic_test
 }  // namespace orvane

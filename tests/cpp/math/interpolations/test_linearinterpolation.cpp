@@ -8,7 +8,7 @@
 #include "tests/cpp/test_support.hpp"
 
 namespace orvane {
-namespace {
+namespace linear_test {
 
 constexpr Real kInf = std::numeric_limits<Real>::infinity();
 constexpr Real kNaN = std::numeric_limits<Real>::quiet_NaN();
@@ -62,5 +62,5 @@ TEST(LinearInterpolation, RefusesBadNodesWithTheFirstFailure) {
     for (const auto& c : cases) EXPECT_CORE_ERROR(LinearInterpolation(c.x, c.y), c.message);
 }
 
-}  // namespace
+}  // namespace linear_test
 }  // namespace orvane
