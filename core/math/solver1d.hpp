@@ -229,7 +229,7 @@ public:
     // A root inside [x_min, x_max], starting at guess.
     template <class F>
         requires Function1D<std::remove_reference_t<F>>
-    Real solve_bracketed(F&& f, Real accuracy, Real guess, Real x_min, Real x_max) const {
+    [[nodiscard]] Real solve_bracketed(F&& f, Real accuracy, Real guess, Real x_min, Real x_max) const {
         const Real effective = check_bracket_args(accuracy, guess, x_min, x_max);
         const BracketOutcome outcome = bracket_given(*this, f, guess, x_min, x_max);
         if (outcome.root) return *outcome.root;
@@ -239,7 +239,7 @@ public:
     // A root near guess when no bracket is known.
     template <class F>
         requires Function1D<std::remove_reference_t<F>>
-    Real solve(F&& f, Real accuracy, Real guess, Real step) const {
+    [[nodiscard]] Real solve(F&& f, Real accuracy, Real guess, Real step) const {
         const Real effective = check_stepping_args(accuracy, guess, step);
         const BracketOutcome outcome = bracket_by_stepping(*this, f, guess, step);
         if (outcome.root) return *outcome.root;

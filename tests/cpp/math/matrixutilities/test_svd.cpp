@@ -33,7 +33,7 @@ TEST(Svd, OneByOne) {
 TEST(Svd, ReconstructsRandomMatricesOfEveryShape) {
     struct Case {
         std::size_t rows, columns;
-    } cases[] = {{6, 4}, {4, 6}, {5, 5}, {2, 3}, {3, 1}, {1, 4}, {12, 7}};
+    } cases[] = {{6, 4}, {4, 6}, {5, 5}, {2, 3}, {3, 1}, {1, 4}, {12, 7}, {40, 25}};
     std::uint32_t seed = 42;
     for (const auto& c : cases) {
         const Matrix m = mtest::random_matrix(c.rows, c.columns, seed++);

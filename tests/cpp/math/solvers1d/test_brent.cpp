@@ -24,6 +24,9 @@ TEST(Brent, SolvesFromStepping) {
     solver_test::Recorded f{[](Real x) { return std::exp(x) - 3; }, {}};
     const Real root = brent.solve(f, 1e-14, 0.0, 0.1);
     EXPECT_NEAR(root, std::log(3.0), 1e-14);
+    // stepping ends on [0, 1.7576]; the iteration starts at its midpoint
+    ASSERT_GE(f.calls(), 6u);
+    EXPECT_EQ(f.points[5], (f.points[0] + f.points[4]) * 0.5);
     EXPECT_EQ(f.points.back(), root);
 }
 
