@@ -31,15 +31,10 @@ public:
 
     [[nodiscard]] std::span<const Real> times() const noexcept { return times_; }
     [[nodiscard]] Real operator[](std::size_t i) const noexcept { return times_[i]; }
-    [[nodiscard]] Real at(std::size_t i) const { return times_.at(i); }
     // step i is node i+1 minus node i
     [[nodiscard]] std::span<const Real> steps() const noexcept { return steps_; }
-    [[nodiscard]] Real dt(std::size_t i) const { return steps_.at(i); }
     [[nodiscard]] std::span<const Real> mandatory_times() const noexcept { return mandatory_; }
     [[nodiscard]] std::size_t size() const noexcept { return times_.size(); }
-    [[nodiscard]] bool empty() const noexcept { return times_.empty(); }
-    [[nodiscard]] Real front() const { return times_.front(); }
-    [[nodiscard]] Real back() const { return times_.back(); }
 
 private:
     TimeGrid(std::vector<Real> times, std::vector<Real> mandatory);

@@ -91,6 +91,53 @@ TEST(CubicInterpolation, EveryApproximationOnACubicPolynomial) {
     }
 }
 
+TEST(CubicInterpolation, AkimaInteriorRulesAndHarmonicEndLimits) {
+    // unit spacing; the slopes decide which Akima rule serves nodes 2 and 3
+    struct Case {
+        const char* rules;
+        std::vector<Real> y;
+        Real d2, d3;
+    };
+    const Case cases[] = {
+        {"1 and 2", {0, 1, 2, 4, 7, 10}, 1.0, 3.0},    // slopes 1 1 2 3 3
+        {"4 and 3", {0, 1, 2, 5, 8, 13}, 2.0, 3.0},    // slopes 1 1 3 3 5
+        {"5 and 5", {0, 0, 1, 4, 10, 20}, 1.5, 4.0},   // slopes 0 1 3 6 10
+    };
+    const std::vector<Real> x{0, 1, 2, 3, 4, 5};
+    for (const auto& c : cases) {
+        const auto f = CubicInterpolation::build(x, c.y, local(Approx::Akima));
+        EXPECT_EQ(f.derivative(2.0), c.d2) << c.rules;
+        EXPECT_EQ(f.derivative(3.0), c.d3) << c.rules;
+    }
+    // slopes 1 and -10: the left parabolic end 6.5 is cut to 3 S0, the
+    // interior extremum gets 0, the right end -15.5 stays
+    const auto h = CubicInterpolation::build({0, 1, 2}, {0, 1, -9}, local(Approx::Harmonic));
+    EXPECT_EQ(node_derivatives(h), (std::vector<Real>{3.0, 0.0, -15.5}));
+}
+
+TEST(CubicInterpolation, HymanFilterKeepsMonotoneDataMonotone) {
+    std::vector<Real> x{0.0}, y{0.0};
+    unsigned state = 7u;
+    for (int i = 1; i < 25; ++i) {
+        state = state * 1103515245u + 12345u;
+        const Real r = static_cast<Real>((state >> 8) % 1000) / 1000.0;
+        x.push_back(x.back() + 0.1 + r);
+        y.push_back(y.back() + (i % 5 == 0 ? 0.0 : r * r * 3.0));  // flat stretches and jumps
+    }
+    for (auto a : {Approx::Spline, Approx::Parabolic, Approx::Kruger, Approx::Akima}) {
+        CubicSettings settings = local(a);
+        settings.monotonic = true;
+        const auto f = CubicInterpolation::build(x, y, settings);
+        Real previous = f.value(x.front());
+        for (int k = 1; k <= 2000; ++k) {
+            const Real t = x.front() + (x.back() - x.front()) * k / 2000.0;
+            const Real v = f.value(t);
+            ASSERT_GE(v, previous - 1e-13) << static_cast<int>(a) << " at " << t;
+            previous = v;
+        }
+    }
+}
+
 TEST(CubicInterpolation, SplineReproducesCubicsOnUnevenNodes) {
     const std::vector<Real> x{-1.0, -0.2, 0.5, 1.7, 2.0, 3.1};
     std::vector<Real> y;
