@@ -11,6 +11,7 @@
 #include <concepts>
 #include <cstddef>
 #include <span>
+#include <utility>
 
 #include "core/error.hpp"
 #include "core/types.hpp"
@@ -28,6 +29,10 @@ template <class S>
 concept Interpolator = requires(const S& s, std::span<const Real> x, std::span<const Real> y) {
     { s.interpolate(x, y) } -> Interpolation;
 };
+
+// The interpolation type a selector builds, for holders generic over the selector.
+template <Interpolator S>
+using InterpolationOf = decltype(std::declval<const S&>().interpolate(std::span<const Real>{}, std::span<const Real>{}));
 
 namespace interpolation_detail {
 

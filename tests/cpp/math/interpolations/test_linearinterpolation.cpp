@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <limits>
+#include <type_traits>
 #include <vector>
 
 #include "core/math/interpolations/linearinterpolation.hpp"
@@ -14,6 +15,7 @@ constexpr Real kInf = std::numeric_limits<Real>::infinity();
 constexpr Real kNaN = std::numeric_limits<Real>::quiet_NaN();
 
 static_assert(Interpolator<Linear>);
+static_assert(std::is_same_v<InterpolationOf<Linear>, LinearInterpolation>);
 
 TEST(LinearInterpolation, ValuesDerivativesAndPrimitivesOnTheNodes) {
     const auto f = Linear{}.interpolate(std::vector<Real>{0, 1, 2}, std::vector<Real>{0, 10, 30});
