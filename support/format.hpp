@@ -136,7 +136,7 @@ inline void display_debug_real(std::string& out, double x) {
 // Complex numbers: "710+0i", "-1-2.5i".
 inline void display(std::string& out, const std::complex<double>& z) {
     display(out, z.real());
-    if (z.imag() < 0.0) {
+    if (std::signbit(z.imag())) {
         out += '-';
         display(out, -z.imag());
     } else {

@@ -75,6 +75,7 @@ TEST(Format, QuotedStringsEscapeControlCharacters) {
 TEST(Format, ComplexNumbers) {
     EXPECT_EQ(to_display(std::complex<double>(710.0, 0.0)), "710+0i");
     EXPECT_EQ(to_display(std::complex<double>(-1.0, -2.5)), "-1-2.5i");
+    EXPECT_EQ(to_display(std::complex<double>(710.0, -0.0)), "710-0i");
 }
 
 }  // namespace
