@@ -8,6 +8,7 @@
 #include <span>
 #include <string>
 #include <utility>
+#include <type_traits>
 #include <vector>
 
 #include "optimize/counters.hpp"
@@ -54,6 +55,7 @@ private:
 // Runs BFGS; the options and budgets have been validated. Objective errors
 // propagate unchanged.
 template <class O>
+    requires Objective<std::remove_reference_t<O>>
 [[nodiscard]] Minimize minimize(O&& objective, const Problem& problem, const BfgsOptions& options,
                                 const Common& common) {
     const std::size_t n = problem.x0.size();

@@ -8,6 +8,7 @@
 #include <optional>
 #include <span>
 #include <utility>
+#include <type_traits>
 #include <vector>
 
 #include "optimize/counters.hpp"
@@ -26,6 +27,7 @@ namespace orvane::opt::lbfgsb {
 // Runs L-BFGS-B; the problem, options and budgets have been validated.
 // Objective errors propagate unchanged.
 template <class O>
+    requires Objective<std::remove_reference_t<O>>
 [[nodiscard]] Minimize minimize(O&& objective, const Problem& problem, const LBfgsBOptions& options,
                                 const Common& common) {
     constexpr double c1 = 1e-4;

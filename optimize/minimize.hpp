@@ -19,6 +19,7 @@ namespace orvane::opt {
 // Returns the method's result. Bad input throws InvalidInput before the
 // objective is called once; whatever the objective throws passes through.
 template <class O>
+    requires Objective<std::remove_reference_t<O>>
 [[nodiscard]] Minimize minimize(O&& objective, const Problem& problem, const Method& method, const Common& common) {
     problem.validate();
     common.validate();

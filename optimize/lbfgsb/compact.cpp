@@ -13,10 +13,10 @@ bool solve(std::span<double> a, std::span<double> b, std::span<double> x) {
     const std::size_t m = b.size();
     double scale = 0.0;
     for (const double v : a) {
-        const double av = std::fabs(v);
-        if (!(av <= scale)) scale = av;  // NaN makes the scale NaN
+        if (!std::isfinite(v)) return false;  // no finite largest entry
+        scale = std::max(scale, std::fabs(v));
     }
-    if (scale == 0.0 || !std::isfinite(scale)) return false;
+    if (scale == 0.0) return false;
     for (const double v : b)
         if (!std::isfinite(v)) return false;
     const double tol = scale * 0x1p-46;

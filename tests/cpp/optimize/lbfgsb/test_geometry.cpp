@@ -11,6 +11,7 @@ namespace orvane::opt::lbfgsb {
 namespace geometry_test {
 
 constexpr double inf = std::numeric_limits<double>::infinity();
+using Indices = std::vector<std::size_t>;
 
 struct Run {
     std::vector<double> xc;
@@ -37,15 +38,12 @@ inline Run model_step(const std::vector<double>& x, const std::vector<double>& g
 
 namespace {
 
-using geometry_test::inf;
-using Indices = std::vector<std::size_t>;
-
 TEST(OptLbfgsbGeometry, UnboundedIdentityModelStepsToXMinusG) {
     Compact b(3, 5);
-    const auto run = geometry_test::model_step({1.0, 2.0, 3.0}, {0.5, -1.0, 2.0}, {-inf, -inf, -inf},
-                                               {inf, inf, inf}, b);
+    const auto run = geometry_test::model_step({1.0, 2.0, 3.0}, {0.5, -1.0, 2.0}, {-geometry_test::inf, -geometry_test::inf, -geometry_test::inf},
+                                               {geometry_test::inf, geometry_test::inf, geometry_test::inf}, b);
     EXPECT_EQ(run.xc, (std::vector<double>{0.5, 3.0, 1.0}));
-    EXPECT_EQ(run.free, (Indices{0, 1, 2}));
+    EXPECT_EQ(run.free, (geometry_test::Indices{0, 1, 2}));
     EXPECT_EQ(run.xbar, (std::vector<double>{0.5, 3.0, 1.0}));
 }
 
@@ -53,7 +51,7 @@ TEST(OptLbfgsbGeometry, ZeroGradientStaysPut) {
     Compact b(2, 5);
     const auto run = geometry_test::model_step({1.0, 2.0}, {0.0, 0.0}, {0.0, 0.0}, {3.0, 3.0}, b);
     EXPECT_EQ(run.xc, (std::vector<double>{1.0, 2.0}));
-    EXPECT_EQ(run.free, (Indices{0, 1}));
+    EXPECT_EQ(run.free, (geometry_test::Indices{0, 1}));
     EXPECT_EQ(run.xbar, (std::vector<double>{1.0, 2.0}));
 }
 
@@ -71,18 +69,18 @@ TEST(OptLbfgsbGeometry, CoordinatesPushedOutwardDoNotMove) {
     const auto run = geometry_test::model_step({0.0, 1.0, 0.5}, {1.0, -1.0, 0.1}, {0.0, -1.0, 0.0}, {2.0, 1.0, 1.0}, b);
     EXPECT_EQ(run.xc[0], 0.0);
     EXPECT_EQ(run.xc[1], 1.0);
-    EXPECT_EQ(run.free, (Indices{2}));
+    EXPECT_EQ(run.free, (geometry_test::Indices{2}));
     EXPECT_NEAR(run.xbar[2], 0.4, 1e-15);  // the breakpoint at t = 5 lies beyond the minimiser t = 1
 }
 
 TEST(OptLbfgsbGeometry, EqualBreakpointsAreFixedTogether) {
     Compact b(3, 5);
-    const auto run = geometry_test::model_step({0.0, 0.0, 0.0}, {-1.0, -2.0, -10.0}, {-inf, -inf, -inf},
-                                               {0.5, 1.0, inf}, b);
+    const auto run = geometry_test::model_step({0.0, 0.0, 0.0}, {-1.0, -2.0, -10.0}, {-geometry_test::inf, -geometry_test::inf, -geometry_test::inf},
+                                               {0.5, 1.0, geometry_test::inf}, b);
     // both first coordinates reach their bound at t = 0.5
     EXPECT_EQ(run.xc[0], 0.5);
     EXPECT_EQ(run.xc[1], 1.0);
-    EXPECT_EQ(run.free, (Indices{2}));
+    EXPECT_EQ(run.free, (geometry_test::Indices{2}));
 }
 
 TEST(OptLbfgsbGeometry, FixedCoordinateIsNeverFree) {
@@ -90,9 +88,9 @@ TEST(OptLbfgsbGeometry, FixedCoordinateIsNeverFree) {
     const std::vector<char> fixed{0, 0};
     CauchyPoint cp(2);
     ASSERT_TRUE(point_on_path(x, z, fixed, fixed_value, Box{lower, upper}, cp));
-    EXPECT_EQ(cp.free, (Indices{1}));
-    const std::vector<double> huge{0.0, inf};
-    const std::vector<double> open_lower{-inf, -inf}, open_upper{inf, inf};
+    EXPECT_EQ(cp.free, (geometry_test::Indices{1}));
+    const std::vector<double> huge{0.0, geometry_test::inf};
+    const std::vector<double> open_lower{-geometry_test::inf, -geometry_test::inf}, open_upper{geometry_test::inf, geometry_test::inf};
     EXPECT_FALSE(point_on_path(x, huge, fixed, fixed_value, Box{open_lower, open_upper}, cp));
 }
 
@@ -101,7 +99,7 @@ TEST(OptLbfgsbGeometry, SubspaceStepSolvesTheModelWithPairs) {
     ASSERT_TRUE(b.update(std::vector<double>{1.0, 0.0}, std::vector<double>{3.0, 1.0}));
     ASSERT_TRUE(b.update(std::vector<double>{0.2, 1.0}, std::vector<double>{1.6, 2.2}));
     const std::vector<double> x{1.0, 1.0}, g{0.7, -0.3};
-    const auto run = geometry_test::model_step(x, g, {-inf, -inf}, {inf, inf}, b);
+    const auto run = geometry_test::model_step(x, g, {-geometry_test::inf, -geometry_test::inf}, {geometry_test::inf, geometry_test::inf}, b);
     // Without bounds the subspace point is the model minimiser: B (xbar - x) = -g.
     std::vector<double> step{run.xbar[0] - x[0], run.xbar[1] - x[1]}, bs(2);
     ASSERT_TRUE(b.times(step, bs));
@@ -115,13 +113,13 @@ TEST(OptLbfgsbGeometry, SubspaceStepIsTruncatedAtTheFirstBound) {
     ASSERT_TRUE(b.update(std::vector<double>{1.0, 0.0}, std::vector<double>{4.0, 0.0}));
     ASSERT_TRUE(b.update(std::vector<double>{0.0, 1.0}, std::vector<double>{0.0, 0.25}));
     const std::vector<double> x{0.0, 0.0}, g{-1.0, -1.0};
-    const auto run = geometry_test::model_step(x, g, {-inf, -inf}, {inf, 2.0}, b);
+    const auto run = geometry_test::model_step(x, g, {-geometry_test::inf, -geometry_test::inf}, {geometry_test::inf, 2.0}, b);
     // Cauchy point at t = 2 / 4.25 along (1, 1), both free; the model
     // minimiser (0.25, 4) lies beyond the bound 2 of coordinate 1.
     const double t = 2.0 / 4.25;
     EXPECT_NEAR(run.xc[0], t, 1e-15);
     EXPECT_NEAR(run.xc[1], t, 1e-15);
-    EXPECT_EQ(run.free, (Indices{0, 1}));
+    EXPECT_EQ(run.free, (geometry_test::Indices{0, 1}));
     const double alpha = (2.0 - t) / (4.0 - t);
     EXPECT_NEAR(run.xbar[1], 2.0, 1e-14);
     EXPECT_LE(run.xbar[1], 2.0);
