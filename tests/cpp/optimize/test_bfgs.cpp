@@ -153,6 +153,12 @@ TEST(OptBfgs, BudgetsAndStops) {
     EXPECT_EQ(r.termination, Termination::MaxEvaluations);
     EXPECT_EQ(r.nfev, 600u);
     EXPECT_LT(r.nit, 600u);
+    // Only maxiter given: evaluations are unlimited.
+    const auto it = bfgs::minimize(slow, Problem{{0.0, 0.0, 0.0}, std::nullopt}, BfgsOptions{.gtol = 1e-300},
+                                   Common{.maxiter = 300, .maxfev = std::nullopt, .tol = std::nullopt});
+    EXPECT_EQ(it.termination, Termination::MaxIterations) << it.message;
+    EXPECT_EQ(it.nit, 300u);
+    EXPECT_GT(it.nfev, 600u);
 
     const double nan = std::nan("");
     auto nan_start = [&](std::span<const double>) { return nan; };

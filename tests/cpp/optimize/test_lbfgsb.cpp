@@ -10,8 +10,6 @@
 namespace orvane::opt {
 namespace lbfgsb_test {
 
-constexpr double inf = std::numeric_limits<double>::infinity();
-
 inline double rosenbrock(std::span<const double> x) {
     const double a = 1.0 - x[0];
     const double b = x[1] - x[0] * x[0];
@@ -98,9 +96,10 @@ TEST(OptLbfgsb, RosenbrockConvergesToOne) {
 }
 
 TEST(OptLbfgsb, BoundActiveProblemsWithKnownSolutions) {
+    constexpr double inf = std::numeric_limits<double>::infinity();
     // Rosenbrock with x0 <= 0.5: the minimum lies on the parabola at x0 = 0.5.
     lbfgsb_test::RosenbrockWithGradient rosen;
-    const auto r = lbfgsb::minimize(rosen, Problem{{-1.2, 1.0}, Bounds{{-lbfgsb_test::inf, -lbfgsb_test::inf}, {0.5, lbfgsb_test::inf}}},
+    const auto r = lbfgsb::minimize(rosen, Problem{{-1.2, 1.0}, Bounds{{-inf, -inf}, {0.5, inf}}},
                                     LBfgsBOptions{.ftol = 0.0, .gtol = 1e-9}, Common{});
     EXPECT_TRUE(r.success) << r.message;
     EXPECT_EQ(r.x[0], 0.5);
@@ -118,7 +117,7 @@ TEST(OptLbfgsb, BoundActiveProblemsWithKnownSolutions) {
     // A coupled quadratic with one active bound: x^2 + xy + y^2 - 3y has its
     // minimum at (-1, 2); with y <= 1 it is at y = 1, x = -1/2, f = -2.25.
     auto coupled = [](std::span<const double> x) { return x[0] * x[0] + x[0] * x[1] + x[1] * x[1] - 3.0 * x[1]; };
-    const auto c = lbfgsb::minimize(coupled, Problem{{2.0, -2.0}, Bounds{{-lbfgsb_test::inf, -lbfgsb_test::inf}, {lbfgsb_test::inf, 1.0}}},
+    const auto c = lbfgsb::minimize(coupled, Problem{{2.0, -2.0}, Bounds{{-inf, -inf}, {inf, 1.0}}},
                                     LBfgsBOptions{.ftol = 0.0}, Common{});
     EXPECT_TRUE(c.success) << c.message;
     EXPECT_NEAR(c.x[0], -0.5, 1e-5);
@@ -127,13 +126,14 @@ TEST(OptLbfgsb, BoundActiveProblemsWithKnownSolutions) {
 }
 
 TEST(OptLbfgsb, FixedCoordinateNeverMoves) {
+    constexpr double inf = std::numeric_limits<double>::infinity();
     std::size_t calls = 0;
     auto f = [&](std::span<const double> x) {
         ++calls;
         EXPECT_EQ(x[1], 7.0);
         return (x[0] - 1.0) * (x[0] - 1.0) + x[1] * x[1] * x[0];
     };
-    const auto r = lbfgsb::minimize(f, Problem{{0.0, 0.0}, Bounds{{-lbfgsb_test::inf, 7.0}, {lbfgsb_test::inf, 7.0}}}, LBfgsBOptions{}, Common{});
+    const auto r = lbfgsb::minimize(f, Problem{{0.0, 0.0}, Bounds{{-inf, 7.0}, {inf, 7.0}}}, LBfgsBOptions{}, Common{});
     EXPECT_TRUE(r.success) << r.message;
     EXPECT_EQ(r.x[1], 7.0);
     EXPECT_NEAR(r.x[0], 1.0 - 49.0 / 2.0, 1e-4);
