@@ -60,7 +60,7 @@ template <class O>
     if (!std::isfinite(f)) return finish(Termination::Nonfinite);
     if (auto stop = gradient_at(x, f, g)) return finish(*stop);
     Compact b(n, memory);
-    Geometry geometry(n, memory);
+    Geometry geometry(n, b.capacity());
     CauchyPoint cauchy(n);
     if (projected_norm(x, g, box) <= gtol) return finish(Termination::ConvergedGTol);
 

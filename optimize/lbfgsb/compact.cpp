@@ -52,18 +52,22 @@ bool solve(std::span<double> a, std::span<double> b, std::span<double> x) {
     return true;
 }
 
-Compact::Compact(std::size_t n, std::size_t memory)
-    : n_(n),
-      memory_(memory),
-      s_(memory * n),
-      y_(memory * n),
-      sy_(memory),
-      columns_(2 * memory * n),
-      block_(4 * memory * memory),
-      w_(2 * memory),
-      p_(2 * memory),
-      a_(4 * memory * memory) {
+Compact::Compact(std::size_t n, std::size_t memory) : n_(n), memory_(memory) {
     if (memory == 0) fatal("the compact matrix needs a positive memory");
+    reserve(std::min<std::size_t>(memory, 16));
+}
+
+void Compact::reserve(std::size_t pairs) {
+    // Only called while the pairs occupy slots 0..count-1 in order.
+    capacity_ = pairs;
+    s_.resize(pairs * n_);
+    y_.resize(pairs * n_);
+    sy_.resize(pairs);
+    columns_.resize(2 * pairs * n_);
+    block_.resize(4 * pairs * pairs);
+    w_.resize(2 * pairs);
+    p_.resize(2 * pairs);
+    a_.resize(4 * pairs * pairs);
 }
 
 std::span<const double> Compact::s(std::size_t i) const noexcept { return {s_.data() + slot(i) * n_, n_}; }
@@ -84,8 +88,10 @@ bool Compact::update(std::span<const double> s, std::span<const double> y) {
     const double theta = yy / sy;
     if (!(std::isfinite(theta) && theta > 0.0)) return false;
     if (count_ == memory_) {
-        start_ = (start_ + 1) % memory_;
+        start_ = (start_ + 1) % capacity_;
         --count_;
+    } else if (count_ == capacity_) {
+        reserve(std::min(memory_, 2 * capacity_));
     }
     const std::size_t k = slot(count_);
     std::copy(s.begin(), s.end(), s_.begin() + static_cast<std::ptrdiff_t>(k * n_));

@@ -31,6 +31,8 @@ public:
     [[nodiscard]] std::size_t dimension() const noexcept { return n_; }
     [[nodiscard]] std::size_t memory() const noexcept { return memory_; }
     [[nodiscard]] std::size_t pairs() const noexcept { return count_; }
+    // Pairs the current storage holds without growing.
+    [[nodiscard]] std::size_t capacity() const noexcept { return capacity_; }
     [[nodiscard]] double theta() const noexcept { return theta_; }
     // Pair i, oldest first.
     [[nodiscard]] std::span<const double> s(std::size_t i) const noexcept;
@@ -42,20 +44,25 @@ public:
     [[nodiscard]] double block(std::size_t row, std::size_t col);
 
 private:
-    [[nodiscard]] std::size_t slot(std::size_t i) const noexcept { return (start_ + i) % memory_; }
+    [[nodiscard]] std::size_t slot(std::size_t i) const noexcept { return (start_ + i) % capacity_; }
+    void reserve(std::size_t pairs);
     void build();
 
     std::size_t n_;
     std::size_t memory_;
     double theta_ = 1.0;
+    // Pairs the storage holds; it grows towards memory only as pairs arrive,
+    // so that a large memory costs what a run uses, and it never wraps
+    // before it has reached memory.
+    std::size_t capacity_ = 0;
     std::size_t start_ = 0;  // slot of the oldest pair
     std::size_t count_ = 0;
-    std::vector<double> s_;   // memory x n
-    std::vector<double> y_;   // memory x n
-    std::vector<double> sy_;  // memory
+    std::vector<double> s_;   // capacity x n
+    std::vector<double> y_;   // capacity x n
+    std::vector<double> sy_;  // capacity
     bool built_ = false;
-    std::vector<double> columns_;  // 2 memory x n
-    std::vector<double> block_;    // (2k)^2 used of (2 memory)^2
+    std::vector<double> columns_;  // 2 capacity x n
+    std::vector<double> block_;    // (2k)^2 used of (2 capacity)^2
     // scratch for times()
     std::vector<double> w_;
     std::vector<double> p_;

@@ -22,7 +22,7 @@ bool point_on_path(std::span<const double> x, std::span<const double> z, std::sp
     return true;
 }
 
-Geometry::Geometry(std::size_t n, std::size_t memory)
+Geometry::Geometry(std::size_t n, std::size_t pairs)
     : d_(n),
       z_(n),
       bd_(n),
@@ -30,9 +30,9 @@ Geometry::Geometry(std::size_t n, std::size_t memory)
       fixed_(n),
       fixed_value_(n),
       r_(n),
-      n_matrix_(4 * memory * memory),
-      v_(2 * memory),
-      p_(2 * memory) {
+      n_matrix_(4 * pairs * pairs),
+      v_(2 * pairs),
+      p_(2 * pairs) {
     breakpoints_.reserve(n);
 }
 
@@ -113,6 +113,12 @@ bool Geometry::primal_minimize(std::span<const double> x, std::span<const double
         // d = -B^-1 r on the free variables by Sherman-Morrison-Woodbury:
         // N = K - W_F^T W_F / theta, p = N^-1 W_F^T r.
         const std::size_t m2 = 2 * b.pairs();
+        // Grows with the pairs only, like the compact matrix's own storage.
+        if (n_matrix_.size() < m2 * m2) {
+            n_matrix_.resize(m2 * m2);
+            v_.resize(m2);
+            p_.resize(m2);
+        }
         for (std::size_t a = 0; a < m2; ++a) {
             const auto wa = b.column(a);
             for (std::size_t c = 0; c < m2; ++c) {

@@ -35,7 +35,9 @@ struct CauchyPoint {
 // Working storage for the model steps of one run, so that no step allocates.
 class Geometry {
 public:
-    Geometry(std::size_t n, std::size_t memory);
+    // Sized for n variables and up to `pairs` stored pairs; it grows with the
+    // compact matrix beyond that.
+    Geometry(std::size_t n, std::size_t pairs);
 
     // The first local minimiser of the model along P(x - t g); false when the
     // model is unusable (a product failed, a curvature was not positive).

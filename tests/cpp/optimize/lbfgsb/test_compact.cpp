@@ -110,6 +110,22 @@ TEST(OptLbfgsbCompact, TwoPairsSatisfyTheNewestSecantCondition) {
     EXPECT_NEAR(out[1], y2[1], 1e-12);
 }
 
+TEST(OptLbfgsbCompact, StorageGrowsWithThePairsUpToTheMemory) {
+    // A huge memory costs nothing up front.
+    for (const std::size_t memory : {std::size_t{20}, std::size_t{1'000'000'000}}) {
+        Compact b(2, memory);
+        for (int k = 0; k < 25; ++k) {
+            const double t = 1.0 + 0.1 * k;
+            ASSERT_TRUE(b.update(std::vector<double>{1.0, t}, std::vector<double>{2.0 + t, 1.0 + 3.0 * t}));
+        }
+        const std::size_t kept = memory == 20 ? 20 : 25;
+        ASSERT_EQ(b.pairs(), kept);
+        EXPECT_EQ(b.s(0)[1], 1.0 + 0.1 * static_cast<double>(25 - kept));  // oldest kept pair
+        EXPECT_EQ(b.s(kept - 1)[1], 1.0 + 0.1 * 24);
+        EXPECT_EQ(b.block(0, 0), -dot(b.s(0), b.y(0)));
+    }
+}
+
 TEST(OptLbfgsbCompact, ZeroMemoryIsAFault) {
     EXPECT_THROW(Compact(2, 0), FatalError);
 }

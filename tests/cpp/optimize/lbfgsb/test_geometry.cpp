@@ -21,7 +21,7 @@ struct Run {
 inline Run model_step(const std::vector<double>& x, const std::vector<double>& g, const std::vector<double>& lower,
                       const std::vector<double>& upper, Compact& b) {
     const std::size_t n = x.size();
-    Geometry geometry(n, b.memory());
+    Geometry geometry(n, b.capacity());
     CauchyPoint cp(n);
     const Box box{lower, upper};
     Run run;
