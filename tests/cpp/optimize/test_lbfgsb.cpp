@@ -188,6 +188,23 @@ TEST(OptLbfgsb, BudgetsStopsAndErrors) {
     EXPECT_THROW((void)lbfgsb::minimize(throws, p, LBfgsBOptions{}, Common{}), lbfgsb_test::Boom);
 }
 
+TEST(OptLbfgsb, UnusableModelWithoutPairsFailsTheLineSearch) {
+    // g.g underflows to 0: the model has no positive curvature along the path.
+    struct Tiny {
+        double value(std::span<const double> x) { return 1e-170 * x[0]; }
+        bool gradient(std::span<const double>, std::span<double> out) {
+            out[0] = 1e-170;
+            return true;
+        }
+    } tiny;
+    const auto r = lbfgsb::minimize(tiny, Problem{{1.0}, std::nullopt}, LBfgsBOptions{.gtol = 0.0}, Common{});
+    EXPECT_EQ(r.termination, Termination::LineSearchFailed);
+    EXPECT_EQ(r.message, "line search failed: no step satisfies the strong Wolfe conditions");
+    EXPECT_EQ(r.nit, 0u);
+    EXPECT_EQ(r.nfev, 1u);
+    EXPECT_EQ(r.x, (std::vector<double>{1.0}));
+}
+
 TEST(OptLbfgsb, LinearObjectiveStopsOnTheBoxCorner) {
     // Linear: the curvature test never holds; the bound that limits the step
     // accepts the decrease there.
