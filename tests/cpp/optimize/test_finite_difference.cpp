@@ -111,7 +111,9 @@ TEST(OptFiniteDifference, BudgetAndNonfiniteStops) {
     EXPECT_EQ(rec.points.size(), 4u);
     EXPECT_EQ(c.njev, 0u);
 
-    auto blows_up = [](std::span<const double> x) { return x[0] > 1.0 ? std::numeric_limits<double>::infinity() : 0.0; };
+    auto blows_up = [](std::span<const double> x) {
+        return x[0] > 1.0 ? std::numeric_limits<double>::infinity() : 0.0;
+    };
     Counters c2;
     std::vector<double> g2(1), w2(1);
     const std::vector<double> one{1.0};

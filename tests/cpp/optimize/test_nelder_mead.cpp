@@ -45,7 +45,8 @@ namespace {
 
 TEST(OptNelderMead, StartingSimplexAroundX0) {
     const std::vector<double> x0{2.0, 0.0};
-    EXPECT_EQ(nelder_mead::starting_points(x0, std::nullopt), (nelder_mead_test::Simplex{{2.0, 0.0}, {2.1, 0.0}, {2.0, 0.00025}}));
+    EXPECT_EQ(nelder_mead::starting_points(x0, std::nullopt),
+              (nelder_mead_test::Simplex{{2.0, 0.0}, {2.1, 0.0}, {2.0, 0.00025}}));
     const std::vector<double> negzero{-0.0, -4.0};
     EXPECT_EQ(nelder_mead::starting_points(negzero, std::nullopt),
               (nelder_mead_test::Simplex{{-0.0, -4.0}, {0.00025, -4.0}, {-0.0, -4.2}}));
@@ -84,7 +85,8 @@ TEST(OptNelderMead, RosenbrockConvergesToOne) {
     auto f = [](std::span<const double> x) { return nelder_mead_test::rosenbrock(x); };
     for (const bool adaptive : {false, true}) {
         const Problem p{{-1.2, 1.0}, std::nullopt};
-        const auto r = nelder_mead::minimize(f, p, NelderMeadOptions{.xatol = 1e-8, .fatol = 1e-10, .adaptive = adaptive},
+        const NelderMeadOptions options{.xatol = 1e-8, .fatol = 1e-10, .adaptive = adaptive};
+        const auto r = nelder_mead::minimize(f, p, options,
                                              Common{.maxiter = 5000, .maxfev = 10000, .tol = std::nullopt});
         EXPECT_EQ(r.termination, Termination::ConvergedXTol);
         EXPECT_TRUE(r.success);
@@ -98,7 +100,8 @@ TEST(OptNelderMead, RosenbrockConvergesToOne) {
 
 TEST(OptNelderMead, DefaultRunOnAQuadratic) {
     // Defaults: tolerances 1e-4, budgets 200 n.
-    nelder_mead_test::Recording rec{[](std::span<const double> x) { return (x[0] - 3.0) * (x[0] - 3.0) + (x[1] + 1.0) * (x[1] + 1.0); }};
+    nelder_mead_test::Recording rec{
+        [](std::span<const double> x) { return (x[0] - 3.0) * (x[0] - 3.0) + (x[1] + 1.0) * (x[1] + 1.0); }};
     const auto r = nelder_mead::minimize(rec, Problem{{2.0, 0.0}, std::nullopt}, NelderMeadOptions{}, Common{});
     EXPECT_EQ(r.termination, Termination::ConvergedXTol);
     EXPECT_NEAR(r.x[0], 3.0, 1e-3);
@@ -203,16 +206,19 @@ TEST(OptNelderMead, AdaptiveCoefficientsInOneDimension) {
     nelder_mead_test::Recording rec{table};
     const NelderMeadOptions adaptive{.initial_simplex = nelder_mead_test::Simplex{{0.0}, {1.0}}, .adaptive = true};
     const auto r = nelder_mead::minimize(rec, Problem{{0.0}, std::nullopt}, adaptive, Common{});
-    EXPECT_EQ(rec.points, (nelder_mead_test::Simplex{{0.0}, {1.0}, {-1.0}, {0.25}, {0.0}}));  // the shrink lands on the best point
+    // the shrink lands on the best point
+    EXPECT_EQ(rec.points, (nelder_mead_test::Simplex{{0.0}, {1.0}, {-1.0}, {0.25}, {0.0}}));
     EXPECT_EQ(r.termination, Termination::ConvergedXTol);
     EXPECT_EQ(r.nit, 1u);
 
     // Expansion with chi = 3 and outside contraction with psi = 0.25.
-    nelder_mead_test::Recording expand{[](std::span<const double> x) { return x[0] == -1.0 ? -1.0 : x[0] == -3.0 ? -2.0 : x[0]; }};
+    nelder_mead_test::Recording expand{
+        [](std::span<const double> x) { return x[0] == -1.0 ? -1.0 : x[0] == -3.0 ? -2.0 : x[0]; }};
     (void)nelder_mead::minimize(expand, Problem{{0.0}, std::nullopt}, adaptive,
                                 Common{.maxiter = 1, .maxfev = std::nullopt, .tol = std::nullopt});
     EXPECT_EQ(expand.points, (nelder_mead_test::Simplex{{0.0}, {1.0}, {-1.0}, {-3.0}}));
-    nelder_mead_test::Recording outside{[](std::span<const double> x) { return x[0] == -1.0 ? 0.5 : x[0] == 1.0 ? 1.0 : x[0] * x[0]; }};
+    nelder_mead_test::Recording outside{
+        [](std::span<const double> x) { return x[0] == -1.0 ? 0.5 : x[0] == 1.0 ? 1.0 : x[0] * x[0]; }};
     (void)nelder_mead::minimize(outside, Problem{{0.0}, std::nullopt}, adaptive,
                                 Common{.maxiter = 1, .maxfev = std::nullopt, .tol = std::nullopt});
     EXPECT_EQ(outside.points, (nelder_mead_test::Simplex{{0.0}, {1.0}, {-1.0}, {-0.25}}));
@@ -231,7 +237,8 @@ TEST(OptNelderMead, CallbackStopAndErrors) {
         if (x[0] > 2.05) throw nelder_mead_test::Boom{};
         return 1.0;
     };
-    EXPECT_THROW((void)nelder_mead::minimize(throwing, Problem{{2.0, 1.0}, std::nullopt}, NelderMeadOptions{}, Common{}),
+    EXPECT_THROW((void)nelder_mead::minimize(throwing, Problem{{2.0, 1.0}, std::nullopt}, NelderMeadOptions{},
+                                             Common{}),
                  nelder_mead_test::Boom);
     struct CallbackThrows {
         double value(std::span<const double> x) { return x[0] * x[0]; }

@@ -16,7 +16,9 @@ struct Full {
         return true;
     }
     std::size_t constraint_count() { return 2; }
-    ConstraintKind constraint_kind(std::size_t i) { return i == 0 ? ConstraintKind::Equality : ConstraintKind::Inequality; }
+    ConstraintKind constraint_kind(std::size_t i) {
+        return i == 0 ? ConstraintKind::Equality : ConstraintKind::Inequality;
+    }
     double constraint(std::size_t i, std::span<const double> x) { return static_cast<double>(i) + x[0]; }
     Flow callback(const IterationReport& r) { return r.nit > 1 ? Flow::Stop : Flow::Continue; }
 };
