@@ -2,7 +2,6 @@
 // the rules hold for 1901..2199.
 #pragma once
 
-#include <cstdint>
 #include <string>
 
 #include "core/time/calendar.hpp"

@@ -24,6 +24,7 @@ public:
 
 struct NorthMacedonia {
     [[nodiscard]] static Calendar make();
+
     // The last year with an answer.
     static constexpr std::int32_t LAST_TABULATED_YEAR = 2040;
 };

@@ -58,6 +58,22 @@ TEST(Italy, BusinessDaysByMarket) {
     }
 }
 
+// Every 31 December off the weekend closes the exchange; settlement closed on
+// it in 1999 only.
+TEST(Italy, NewYearsEveOverTheYears) {
+    const Calendar settlement = Italy::make(Market::Settlement);
+    const Calendar exchange = Italy::make(Market::Exchange);
+    std::vector<std::string> settlement_closed, exchange_open;
+    for (std::int32_t y = Date::MIN_YEAR; y <= Date::MAX_YEAR; ++y) {
+        const Date d(31, M::December, y);
+        if (exchange.is_weekend_on(d)) continue;
+        if (!settlement.is_business_day(d)) settlement_closed.push_back(iso(d));
+        if (exchange.is_business_day(d)) exchange_open.push_back(iso(d));
+    }
+    EXPECT_EQ(settlement_closed, std::vector<std::string>{"1999-12-31"});
+    EXPECT_EQ(exchange_open, std::vector<std::string>{});
+}
+
 TEST(Italy, WeekendIsSaturdayAndSunday) {
     for (const Market m : {Market::Settlement, Market::Exchange})
         market_calendar_test::expect_saturday_sunday_weekend_everywhere(Italy::make(m));

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "core/time/calendars/easter.hpp"
 #include "core/time/calendars/montenegro.hpp"
 #include "core/time/date.hpp"
 #include "tests/cpp/time/calendars/market_calendar_test_support.hpp"
@@ -36,6 +37,18 @@ TEST(Montenegro, BusinessDays) {
     };
     const Calendar cal = Montenegro::make();
     for (const auto& c : cases) EXPECT_EQ(cal.is_business_day(c.date), c.business) << iso(c.date);
+}
+// Good Friday and Easter Monday, which always fall in March or April, are
+// business days in every year.
+TEST(Montenegro, NoEasterHolidays) {
+    const Calendar cal = Montenegro::make();
+    std::vector<std::string> closed;
+    for (std::int32_t y = Date::MIN_YEAR; y <= Date::MAX_YEAR; ++y) {
+        const Date em = Date(1, M::January, y) + (easter_monday(y) - 1);
+        for (const Date d : {em - 3, em})
+            if (!cal.is_business_day(d)) closed.push_back(iso(d));
+    }
+    EXPECT_EQ(closed, std::vector<std::string>{});
 }
 
 TEST(Montenegro, WeekendIsSaturdayAndSunday) {
