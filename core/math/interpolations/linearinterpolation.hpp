@@ -1,0 +1,57 @@
+// Linear interpolation and its selector: straight segments between nodes,
+// straight continuations beyond the end nodes when extrapolation is allowed.
+#pragma once
+
+#include <span>
+#include <vector>
+
+#include "core/math/interpolations/interpolation.hpp"
+#include "core/types.hpp"
+
+namespace orvane {
+
+class LinearInterpolation {
+public:
+    // Takes the nodes: at least 2, finite, x strictly increasing (CoreError otherwise).
+    LinearInterpolation(std::vector<Real> x, std::vector<Real> y);
+
+    [[nodiscard]] Real value(Real x) const {
+        check(x);
+        const std::size_t i = interpolation_detail::locate(x_, x);
+        return y_[i] + (x - x_[i]) * s_[i];
+    }
+    // The slope of the segment; at an interior node the right-hand one.
+    [[nodiscard]] Real derivative(Real x) const {
+        check(x);
+        return s_[interpolation_detail::locate(x_, x)];
+    }
+    // The signed integral from x0 to x.
+    [[nodiscard]] Real primitive(Real x) const {
+        check(x);
+        const std::size_t i = interpolation_detail::locate(x_, x);
+        const Real d = x - x_[i];
+        return p_[i] + d * (y_[i] + 0.5 * d * s_[i]);
+    }
+
+    [[nodiscard]] std::span<const Real> x() const noexcept { return x_; }
+    [[nodiscard]] std::span<const Real> y() const noexcept { return y_; }
+    [[nodiscard]] bool allow_extrapolation() const noexcept { return allow_extrapolation_; }
+    void set_allow_extrapolation(bool allow) noexcept { allow_extrapolation_ = allow; }
+
+private:
+    void check(Real x) const {
+        interpolation_detail::check_range(x, x_.front(), x_.back(), allow_extrapolation_);
+    }
+
+    std::vector<Real> x_;
+    std::vector<Real> y_;
+    std::vector<Real> s_;  // segment slopes
+    std::vector<Real> p_;  // primitive at each node
+    bool allow_extrapolation_ = false;
+};
+
+struct Linear {
+    [[nodiscard]] LinearInterpolation interpolate(std::span<const Real> x, std::span<const Real> y) const;
+};
+
+}  // namespace orvane
