@@ -4,10 +4,15 @@
 
 #include <memory>
 
+#include "core/compounding.hpp"
 #include "core/patterns/cell.hpp"
 #include "core/patterns/observer.hpp"
+#include "core/time/frequency.hpp"
 
 namespace orvane::termstructure_testing {
+
+inline constexpr Compounding CONT = Compounding::Continuous;
+inline constexpr Frequency NOFREQ = Frequency::NoFrequency;
 
 struct CountingObserver final : Observer {
     int updates = 0;

@@ -11,6 +11,7 @@
 #include "core/time/daycounters/actual365_fixed.hpp"
 #include "core/time/daycounters/thirty360.hpp"
 #include "core/time/period.hpp"
+#include "tests/cpp/termstructures/termstructure_test_helpers.hpp"
 #include "tests/cpp/test_support.hpp"
 
 namespace orvane {
@@ -51,8 +52,8 @@ namespace {
 using yield_ts_test::curve;
 using yield_ts_test::LAST;
 using yield_ts_test::REF;
-constexpr auto CONT = Compounding::Continuous;
-constexpr auto NOFREQ = Frequency::NoFrequency;
+using termstructure_testing::CONT;
+using termstructure_testing::NOFREQ;
 
 TEST(YieldTermStructure, DiscountChecksTheRangeThenEvaluates) {
     auto c = curve();
