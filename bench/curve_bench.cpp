@@ -47,7 +47,8 @@ int main() {
         discounts.push_back(std::exp(-(0.03 + 0.01 * std::sin(t / 7.0)) * t));
     }
     discounts[0] = 1.0;
-    const auto curve = InterpolatedDiscountCurve<LogLinear>::make(dates, discounts, Actual365Fixed::make(), std::nullopt);
+    const auto curve =
+        InterpolatedDiscountCurve<LogLinear>::make(dates, discounts, Actual365Fixed::make(), std::nullopt);
     const std::shared_ptr<const YieldTermStructure> yts = curve;
     const double last = curve->max_time();
 

@@ -8,6 +8,7 @@
 #include "core/settings.hpp"
 #include "core/time/business_day_convention.hpp"
 #include "core/time/time_unit.hpp"
+#include "support/assert.hpp"
 
 namespace orvane {
 
@@ -64,6 +65,7 @@ TermStructureBase TermStructureBase::with_reference_date(Date reference_date, st
 TermStructureBase TermStructureBase::moving(std::uint32_t settlement_days, Calendar calendar,
                                             std::optional<DayCounter> day_counter,
                                             std::shared_ptr<Settings> settings) {
+    ORV_ASSERT(settings != nullptr, "a moving term structure needs a Settings object");
     TermStructureBase base =
         assemble(std::move(calendar), settlement_days, std::move(day_counter), std::move(settings), true, std::nullopt);
     base.settings_->observable().register_observer(base.updater_);

@@ -43,6 +43,7 @@ public:
     // Moving mode: the evaluation date of `settings` advanced by
     // `settlement_days` business days of `calendar`, recomputed after every
     // notification. Registers the updater with the evaluation-date observable.
+    // A null `settings` is a fatal assertion.
     [[nodiscard]] static TermStructureBase moving(std::uint32_t settlement_days, Calendar calendar,
                                                   std::optional<DayCounter> day_counter,
                                                   std::shared_ptr<Settings> settings);

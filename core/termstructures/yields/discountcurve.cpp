@@ -20,7 +20,8 @@ std::shared_ptr<InterpolatedDiscountCurve<I>> InterpolatedDiscountCurve<I>::make
     std::vector<Real> times = InterpolatedCurve<I>::times_from_dates(dates, dates[0], day_counter);
     InterpolatedCurve<I> nodes(std::move(times), std::move(discounts));
     nodes.setup_interpolation();
-    TermStructureBase base = TermStructureBase::with_reference_date(dates[0], std::move(calendar), std::move(day_counter));
+    TermStructureBase base =
+        TermStructureBase::with_reference_date(dates[0], std::move(calendar), std::move(day_counter));
     return std::make_shared<InterpolatedDiscountCurve>(Key(), std::move(dates), std::move(nodes), std::move(base));
 }
 

@@ -15,7 +15,8 @@ std::shared_ptr<InterpolatedForwardCurve<I>> InterpolatedForwardCurve<I>::with_c
     std::vector<Real> times = InterpolatedCurve<I>::times_from_dates(dates, dates[0], day_counter);
     InterpolatedCurve<I> nodes(std::move(times), std::move(forwards));
     nodes.setup_interpolation();
-    TermStructureBase base = TermStructureBase::with_reference_date(dates[0], std::move(calendar), std::move(day_counter));
+    TermStructureBase base =
+        TermStructureBase::with_reference_date(dates[0], std::move(calendar), std::move(day_counter));
     return std::make_shared<InterpolatedForwardCurve>(Key(), std::move(dates), std::move(nodes), std::move(base));
 }
 

@@ -25,7 +25,8 @@ std::shared_ptr<InterpolatedZeroCurve<I>> InterpolatedZeroCurve<I>::with_compoun
     }
     InterpolatedCurve<I> nodes(std::move(times), std::move(yields));
     nodes.setup_interpolation();
-    TermStructureBase base = TermStructureBase::with_reference_date(dates[0], std::move(calendar), std::move(day_counter));
+    TermStructureBase base =
+        TermStructureBase::with_reference_date(dates[0], std::move(calendar), std::move(day_counter));
     return std::make_shared<InterpolatedZeroCurve>(Key(), std::move(dates), std::move(nodes), std::move(base));
 }
 

@@ -165,6 +165,11 @@ TEST(TermStructure, MovingNeedsAnEvaluationDateOnlyWhenAsked) {
     EXPECT_EQ(ts->calendar()->name(), "weekends only");
 }
 
+TEST(TermStructure, MovingNeedsASettingsObject) {
+    EXPECT_FATAL((void)TermStructureBase::moving(0, WeekendsOnly::make(), std::nullopt, nullptr),
+                 "a moving term structure needs a Settings object");
+}
+
 TEST(TermStructure, MovingDateIsTheSettlementDate) {
     const struct {
         std::uint32_t days;
