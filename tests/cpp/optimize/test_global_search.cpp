@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
+#include <cstdlib>
+#include <new>
 #include <limits>
 #include <span>
 #include <vector>
@@ -157,3 +160,25 @@ TEST(OptGlobalSearch, OpeningResolvesBudgetsThenRequiresABox) {
 }
 
 }  // namespace orvane::opt::global_search_test
+
+// Counts every allocation of the test binary, for the checks that a global
+// run allocates nothing once it is under way.
+namespace orvane::opt::global_test {
+namespace allocation_detail {
+inline std::atomic<std::size_t> count{0};
+}
+std::size_t allocation_count() noexcept { return allocation_detail::count.load(); }
+}  // namespace orvane::opt::global_test
+
+// The replacements pair malloc with free, which GCC cannot see through the
+// standard allocator once both are inlined into one unit.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+void* operator new(std::size_t size) {
+    ++orvane::opt::global_test::allocation_detail::count;
+    if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
+    throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+#pragma GCC diagnostic pop
