@@ -140,6 +140,34 @@ TEST(OptDifferentialEvolution, EqualInitialPopulationConvergesBeforeTheFirstGene
     EXPECT_EQ(r.x, (std::vector<double>{0.25, 0.75}));  // x0 is not inserted
 }
 
+TEST(OptDifferentialEvolution, TiesGoToTheTrial) {
+    // Under a constant objective every trial ties with its target. Donor
+    // combinations stay inside [0, 1] here, so if the trials never replaced
+    // their targets every trial would be one of the finitely many
+    // a + F(b - c) over the initial members.
+    const std::vector<double> initial{0.4, 0.45, 0.55, 0.6};
+    const Problem problem{{0.4}, Bounds{{0.0}, {1.0}}};
+    global_test::Recording objective;
+    objective.f = [](std::span<const double>) { return 1.0; };
+    DifferentialEvolutionOptions options{.mutation = 0.5};
+    options.global.initial_population = std::vector<std::vector<double>>{{0.4}, {0.45}, {0.55}, {0.6}};
+    options.global.xatol = 0.0;
+    const Minimize r = differential_evolution::minimize(objective, problem, options, global_test::budgets(5));
+    EXPECT_EQ(r.termination, Termination::MaxIterations);
+    std::vector<double> reachable;
+    for (const double a : initial)
+        for (const double b : initial)
+            for (const double c : initial)
+                if (a != b && a != c && b != c) reachable.push_back(a + 0.5 * (b - c));
+    bool left_the_first_generation = false;
+    for (std::size_t k = 8; k < objective.points.size(); ++k) {
+        const double x = objective.points[k][0];
+        left_the_first_generation |=
+            std::none_of(reachable.begin(), reachable.end(), [&](double v) { return std::fabs(v - x) < 1e-12; });
+    }
+    EXPECT_TRUE(left_the_first_generation);
+}
+
 TEST(OptDifferentialEvolution, ReturnsTheBestEvaluatedPoint) {
     // Rastrigin in 2-D: DE finds the global minimum at the origin.
     const Problem problem{{4.0, -3.0}, Bounds{{-5.12, -5.12}, {5.12, 5.12}}};
@@ -152,10 +180,6 @@ TEST(OptDifferentialEvolution, ReturnsTheBestEvaluatedPoint) {
     const Minimize r = run_de(objective, problem, 7, global_test::budgets());
     EXPECT_EQ(r.termination, Termination::ConvergedXTol);
     EXPECT_LT(r.fun, 1e-8);
-    const double best = *std::min_element(objective.points.begin(), objective.points.end(),
-                                          [&](const auto& a, const auto& b) { return objective.f(a) < objective.f(b); })
-                             ->data();
-    (void)best;
     for (const auto& p : objective.points) EXPECT_GE(objective.f(p), r.fun);
 }
 
