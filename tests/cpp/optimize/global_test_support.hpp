@@ -4,8 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <bit>
-#include <cstddef>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -29,7 +29,8 @@ inline double shifted_sphere(std::span<const double> x) {
     return sum;
 }
 
-// Records every evaluated point and every report; the value comes from f.
+// Records every evaluated point and every report (whose x is not kept valid);
+// the value comes from f.
 struct Recording {
     std::function<double(std::span<const double>)> f = shifted_sphere;
     std::size_t stop_at = 0;  // the callback asks to stop at this nit (0: never)
@@ -63,15 +64,10 @@ inline void expect_identical(const Minimize& a, const Minimize& b) {
     EXPECT_EQ(a.njev, b.njev);
     EXPECT_EQ(a.termination, b.termination);
     ASSERT_EQ(a.x.size(), b.x.size());
-    for (std::size_t i = 0; i < a.x.size(); ++i) EXPECT_EQ(std::bit_cast<std::uint64_t>(a.x[i]), std::bit_cast<std::uint64_t>(b.x[i]));
+    for (std::size_t i = 0; i < a.x.size(); ++i)
+        EXPECT_EQ(std::bit_cast<std::uint64_t>(a.x[i]), std::bit_cast<std::uint64_t>(b.x[i]));
     EXPECT_EQ(std::bit_cast<std::uint64_t>(a.fun), std::bit_cast<std::uint64_t>(b.fun));
 }
-
-inline bool same_point(const Minimize& a, const Minimize& b) { return a.x == b.x && a.fun == b.fun; }
-
-}  // namespace orvane::opt::global_test
-
-namespace orvane::opt::global_test {
 
 // Allocations made so far by this process (counted by the test binary's
 // replacement of operator new, in test_global_search.cpp).
