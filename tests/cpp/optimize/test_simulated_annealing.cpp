@@ -103,6 +103,19 @@ TEST(OptSimulatedAnnealing, NoLocalSearchBeforeItsInterval) {
     EXPECT_LE(r.nfev, 1u + 49u);  // at most one proposal per iteration
 }
 
+TEST(OptSimulatedAnnealing, AProposalThatDoesNotMoveIsNotEvaluated) {
+    // A step far below the resolution of the coordinates maps every proposal
+    // back onto the current point.
+    const Problem problem{{0.5, 0.25}, Bounds{{0.0, 0.0}, {1.0, 1.0}}};
+    global_test::Recording objective;
+    const HybridSimulatedAnnealingOptions options{.step_size = 1e-300, .local_search_interval = 1000000};
+    const Minimize r = simulated_annealing::minimize(objective, problem, options, global_test::budgets(20));
+    EXPECT_EQ(r.termination, Termination::MaxIterations);
+    EXPECT_EQ(r.nit, 20u);
+    EXPECT_EQ(r.nfev, 1u);
+    EXPECT_EQ(objective.reports.size(), 20u);
+}
+
 TEST(OptSimulatedAnnealing, ReannealingRestartsFromTheBestPoint) {
     // Every iteration re-anneals, so every proposal is drawn around the best
     // point found before it, whatever the Metropolis rule accepted.
