@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <span>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -55,6 +56,7 @@ void trial(const Population& population, std::size_t i, const BoxSpace& box, con
 // InvalidInput for out-of-range budgets or a missing box; objective errors
 // propagate unchanged.
 template <class O>
+    requires Objective<std::remove_reference_t<O>>
 [[nodiscard]] Minimize minimize(O&& objective, const Problem& problem, const DifferentialEvolutionOptions& options,
                                 const Common& common) {
     const Common budgets = global::opening(problem, common);

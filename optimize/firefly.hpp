@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <optional>
 #include <span>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -46,6 +47,7 @@ void moved(std::span<const double> x, std::span<const double> attractor, const B
 // InvalidInput for out-of-range budgets or a missing box; objective errors
 // propagate unchanged.
 template <class O>
+    requires Objective<std::remove_reference_t<O>>
 [[nodiscard]] Minimize minimize(O&& objective, const Problem& problem, const FireflyOptions& options,
                                 const Common& common) {
     const Common budgets = global::opening(problem, common);

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <span>
+#include <type_traits>
 #include <vector>
 
 #include "optimize/global_options.hpp"
@@ -59,6 +60,7 @@ void moved(Swarm& swarm, std::size_t k, std::span<const double> global_best, con
 // Runs particle swarm; the options have been validated. Throws InvalidInput
 // for out-of-range budgets or a missing box; objective errors propagate.
 template <class O>
+    requires Objective<std::remove_reference_t<O>>
 [[nodiscard]] Minimize minimize(O&& objective, const Problem& problem, const ParticleSwarmOptions& options,
                                 const Common& common) {
     const Common budgets = global::opening(problem, common);

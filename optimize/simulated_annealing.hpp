@@ -11,6 +11,7 @@
 #include <limits>
 #include <optional>
 #include <span>
+#include <type_traits>
 #include <vector>
 
 #include "optimize/global_options.hpp"
@@ -68,6 +69,7 @@ template <class O>
 // InvalidInput for out-of-range budgets or a missing box; objective errors
 // propagate unchanged.
 template <class O>
+    requires Objective<std::remove_reference_t<O>>
 [[nodiscard]] Minimize minimize(O&& objective, const Problem& problem, const HybridSimulatedAnnealingOptions& options,
                                 const Common& common) {
     const Common budgets = global::opening(problem, common);
