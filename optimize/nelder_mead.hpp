@@ -8,6 +8,7 @@
 #include <optional>
 #include <span>
 #include <utility>
+#include <type_traits>
 #include <vector>
 
 #include "optimize/counters.hpp"
@@ -77,6 +78,7 @@ struct Search {
 // Runs Nelder-Mead; the options and budgets have been validated. Objective
 // errors propagate unchanged.
 template <class O>
+    requires Objective<std::remove_reference_t<O>>
 [[nodiscard]] Minimize minimize(O&& objective, const Problem& problem, const NelderMeadOptions& options,
                                 const Common& common) {
     const std::size_t n = problem.x0.size();

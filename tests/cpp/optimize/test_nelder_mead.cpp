@@ -37,20 +37,20 @@ struct StopAfter {
 
 struct Boom {};
 
+using Simplex = std::vector<std::vector<double>>;
+
 }  // namespace nelder_mead_test
 
 namespace {
 
-using nelder_mead_test::Recording;
-using Simplex = std::vector<std::vector<double>>;
-
 TEST(OptNelderMead, StartingSimplexAroundX0) {
     const std::vector<double> x0{2.0, 0.0};
-    EXPECT_EQ(nelder_mead::starting_points(x0, std::nullopt), (Simplex{{2.0, 0.0}, {2.1, 0.0}, {2.0, 0.00025}}));
+    EXPECT_EQ(nelder_mead::starting_points(x0, std::nullopt),
+              (nelder_mead_test::Simplex{{2.0, 0.0}, {2.1, 0.0}, {2.0, 0.00025}}));
     const std::vector<double> negzero{-0.0, -4.0};
     EXPECT_EQ(nelder_mead::starting_points(negzero, std::nullopt),
-              (Simplex{{-0.0, -4.0}, {0.00025, -4.0}, {-0.0, -4.2}}));
-    const Simplex given{{1, 1}, {3, 4}, {5, 6}};
+              (nelder_mead_test::Simplex{{-0.0, -4.0}, {0.00025, -4.0}, {-0.0, -4.2}}));
+    const nelder_mead_test::Simplex given{{1, 1}, {3, 4}, {5, 6}};
     EXPECT_EQ(nelder_mead::starting_points(x0, given), given);
 }
 
@@ -85,7 +85,8 @@ TEST(OptNelderMead, RosenbrockConvergesToOne) {
     auto f = [](std::span<const double> x) { return nelder_mead_test::rosenbrock(x); };
     for (const bool adaptive : {false, true}) {
         const Problem p{{-1.2, 1.0}, std::nullopt};
-        const auto r = nelder_mead::minimize(f, p, NelderMeadOptions{.xatol = 1e-8, .fatol = 1e-10, .adaptive = adaptive},
+        const NelderMeadOptions options{.xatol = 1e-8, .fatol = 1e-10, .adaptive = adaptive};
+        const auto r = nelder_mead::minimize(f, p, options,
                                              Common{.maxiter = 5000, .maxfev = 10000, .tol = std::nullopt});
         EXPECT_EQ(r.termination, Termination::ConvergedXTol);
         EXPECT_TRUE(r.success);
@@ -99,7 +100,8 @@ TEST(OptNelderMead, RosenbrockConvergesToOne) {
 
 TEST(OptNelderMead, DefaultRunOnAQuadratic) {
     // Defaults: tolerances 1e-4, budgets 200 n.
-    Recording rec{[](std::span<const double> x) { return (x[0] - 3.0) * (x[0] - 3.0) + (x[1] + 1.0) * (x[1] + 1.0); }};
+    nelder_mead_test::Recording rec{
+        [](std::span<const double> x) { return (x[0] - 3.0) * (x[0] - 3.0) + (x[1] + 1.0) * (x[1] + 1.0); }};
     const auto r = nelder_mead::minimize(rec, Problem{{2.0, 0.0}, std::nullopt}, NelderMeadOptions{}, Common{});
     EXPECT_EQ(r.termination, Termination::ConvergedXTol);
     EXPECT_NEAR(r.x[0], 3.0, 1e-3);
@@ -110,7 +112,7 @@ TEST(OptNelderMead, DefaultRunOnAQuadratic) {
 }
 
 TEST(OptNelderMead, MaxfevStopsBeforeTheFourthEvaluation) {
-    Recording rec{[](std::span<const double> x) { return x[0] * x[0] + x[1] * x[1]; }};
+    nelder_mead_test::Recording rec{[](std::span<const double> x) { return x[0] * x[0] + x[1] * x[1]; }};
     const auto r = nelder_mead::minimize(rec, Problem{{2.0, 0.0}, std::nullopt}, NelderMeadOptions{},
                                          Common{.maxiter = std::nullopt, .maxfev = 3, .tol = std::nullopt});
     EXPECT_EQ(r.termination, Termination::MaxEvaluations);
@@ -135,7 +137,7 @@ TEST(OptNelderMead, MaxfevTwoLeavesTheThirdPointUnevaluated) {
 
 TEST(OptNelderMead, AlreadyConvergedSimplex) {
     auto f = [](std::span<const double> x) { return x[0] + x[1]; };
-    const NelderMeadOptions options{.initial_simplex = Simplex{{0, 0}, {1e-5, 0}, {0, 1e-5}}};
+    const NelderMeadOptions options{.initial_simplex = nelder_mead_test::Simplex{{0, 0}, {1e-5, 0}, {0, 1e-5}}};
     const auto r = nelder_mead::minimize(f, Problem{{5.0, 5.0}, std::nullopt}, options, Common{});
     EXPECT_EQ(r.termination, Termination::ConvergedXTol);
     EXPECT_EQ(r.nit, 0u);
@@ -201,22 +203,25 @@ TEST(OptNelderMead, AdaptiveCoefficientsInOneDimension) {
         if (v == -1.0) return 5.0;  // reflection fails: inside contraction
         return 2.0;                 // contraction fails: shrink
     };
-    Recording rec{table};
-    const NelderMeadOptions adaptive{.initial_simplex = Simplex{{0.0}, {1.0}}, .adaptive = true};
+    nelder_mead_test::Recording rec{table};
+    const NelderMeadOptions adaptive{.initial_simplex = nelder_mead_test::Simplex{{0.0}, {1.0}}, .adaptive = true};
     const auto r = nelder_mead::minimize(rec, Problem{{0.0}, std::nullopt}, adaptive, Common{});
-    EXPECT_EQ(rec.points, (Simplex{{0.0}, {1.0}, {-1.0}, {0.25}, {0.0}}));  // the shrink lands on the best point
+    // the shrink lands on the best point
+    EXPECT_EQ(rec.points, (nelder_mead_test::Simplex{{0.0}, {1.0}, {-1.0}, {0.25}, {0.0}}));
     EXPECT_EQ(r.termination, Termination::ConvergedXTol);
     EXPECT_EQ(r.nit, 1u);
 
     // Expansion with chi = 3 and outside contraction with psi = 0.25.
-    Recording expand{[](std::span<const double> x) { return x[0] == -1.0 ? -1.0 : x[0] == -3.0 ? -2.0 : x[0]; }};
+    nelder_mead_test::Recording expand{
+        [](std::span<const double> x) { return x[0] == -1.0 ? -1.0 : x[0] == -3.0 ? -2.0 : x[0]; }};
     (void)nelder_mead::minimize(expand, Problem{{0.0}, std::nullopt}, adaptive,
                                 Common{.maxiter = 1, .maxfev = std::nullopt, .tol = std::nullopt});
-    EXPECT_EQ(expand.points, (Simplex{{0.0}, {1.0}, {-1.0}, {-3.0}}));
-    Recording outside{[](std::span<const double> x) { return x[0] == -1.0 ? 0.5 : x[0] == 1.0 ? 1.0 : x[0] * x[0]; }};
+    EXPECT_EQ(expand.points, (nelder_mead_test::Simplex{{0.0}, {1.0}, {-1.0}, {-3.0}}));
+    nelder_mead_test::Recording outside{
+        [](std::span<const double> x) { return x[0] == -1.0 ? 0.5 : x[0] == 1.0 ? 1.0 : x[0] * x[0]; }};
     (void)nelder_mead::minimize(outside, Problem{{0.0}, std::nullopt}, adaptive,
                                 Common{.maxiter = 1, .maxfev = std::nullopt, .tol = std::nullopt});
-    EXPECT_EQ(outside.points, (Simplex{{0.0}, {1.0}, {-1.0}, {-0.25}}));
+    EXPECT_EQ(outside.points, (nelder_mead_test::Simplex{{0.0}, {1.0}, {-1.0}, {-0.25}}));
 }
 
 TEST(OptNelderMead, CallbackStopAndErrors) {
@@ -232,7 +237,8 @@ TEST(OptNelderMead, CallbackStopAndErrors) {
         if (x[0] > 2.05) throw nelder_mead_test::Boom{};
         return 1.0;
     };
-    EXPECT_THROW((void)nelder_mead::minimize(throwing, Problem{{2.0, 1.0}, std::nullopt}, NelderMeadOptions{}, Common{}),
+    EXPECT_THROW((void)nelder_mead::minimize(throwing, Problem{{2.0, 1.0}, std::nullopt}, NelderMeadOptions{},
+                                             Common{}),
                  nelder_mead_test::Boom);
     struct CallbackThrows {
         double value(std::span<const double> x) { return x[0] * x[0]; }
