@@ -13,7 +13,8 @@ LsqResult<Lsq> lsi(const LsqMatrix& e, std::span<const double> f, const LsqMatri
     const std::size_t n = e.cols;
     const std::size_t me = e.rows;
     const std::size_t mg = g.rows;
-    ORV_ASSERT(f.size() == me && (mg == 0 || g.cols == n) && h.size() == mg, "lsi: mismatched matrix and vector sizes");
+    ORV_ASSERT(f.size() == me && (mg == 0 || g.cols == n) && h.size() == mg,
+               "lsi: mismatched matrix and vector sizes");
     const Qr qr = Qr::factor(e);
     if (qr.rank() < n) return LsqError::RankDeficient;
     std::vector<double> fq(f.begin(), f.end());
@@ -68,7 +69,8 @@ LsqResult<Lsq> lsei(const LsqMatrix& c, std::span<const double> d, const LsqMatr
     const std::size_t n = e.cols;
     const std::size_t me = e.rows;
     const std::size_t mg = g.rows;
-    ORV_ASSERT((mc == 0 || c.cols == n) && (mg == 0 || g.cols == n) && d.size() == mc && f.size() == me && h.size() == mg,
+    ORV_ASSERT((mc == 0 || c.cols == n) && (mg == 0 || g.cols == n) && d.size() == mc && f.size() == me &&
+                   h.size() == mg,
                "lsei: mismatched matrix and vector sizes");
     LsqMatrix ct{n, mc, std::vector<double>(n * mc)};
     for (std::size_t i = 0; i < mc; ++i)

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <utility>
 
+#include "support/assert.hpp"
+
 namespace orvane::opt::lsq {
 
 namespace nnls_detail {
@@ -36,6 +38,7 @@ PassiveSolution solve_passive(const LsqMatrix& a, std::span<const double> b, con
 LsqResult<NnlsSolution> nnls(const LsqMatrix& a, std::span<const double> b) {
     const std::size_t m = a.rows;
     const std::size_t n = a.cols;
+    ORV_ASSERT(b.size() == m && a.data.size() == m * n, "nnls: mismatched matrix and vector sizes");
     NnlsSolution out{std::vector<double>(n, 0.0), 0.0, 0};
     auto& x = out.x;
     std::vector<bool> passive(n, false), rejected(n, false);

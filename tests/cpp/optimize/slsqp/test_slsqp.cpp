@@ -136,6 +136,16 @@ TEST(OptSlsqp, OneDimensionalQuadraticWithGradient) {
     EXPECT_EQ(m.evaluated, (std::vector<std::vector<double>>{{0.0}, {2.0}, {1.0}}));
 }
 
+TEST(OptSlsqp, PlainFunctionObjective) {
+    // The calibration objective is a plain function object: value only.
+    const auto f = [](std::span<const double> x) { return sq(x[0] - 3.0) + sq(x[1] + 1.0); };
+    const Minimize r = minimize(f, start({0.0, 0.0}), SlsqpOptions{}, Common{});
+    EXPECT_EQ(r.termination, Termination::ConvergedFTol);
+    EXPECT_NEAR(r.x[0], 3.0, 1e-6);
+    EXPECT_NEAR(r.x[1], -1.0, 1e-6);
+    EXPECT_EQ(r.message, CONVERGED);
+}
+
 TEST(OptSlsqp, LinearConstraintOnACircle) {
     // min x^2 + y^2 with x + y = 1 (or >= 1): (0.5, 0.5), multiplier 1.
     struct Case {
@@ -363,6 +373,20 @@ TEST(OptSlsqp, EarlyEndings) {
         EXPECT_EQ(r.fun, 1.0);
         EXPECT_EQ(r.message, "maximum number of function evaluations reached; maximum constraint violation 0.000e0");
         EXPECT_TRUE(r.multipliers.has_value());  // the first subproblem was solved
+    }
+    {
+        SCOPED_TRACE("maxfev spent in the gradient at the accepted trial");
+        // Start 1, difference 2, trials x = 2 (3) and x = 1 (4); the difference at x = 1 would be the 5th.
+        Model m = model();
+        Common budget;
+        budget.maxfev = 4;
+        const Minimize r = minimize(m, start({0.0}), SlsqpOptions{}, budget);
+        EXPECT_EQ(r.termination, Termination::MaxEvaluations);
+        EXPECT_EQ(r.nfev, 4u);
+        EXPECT_EQ(r.njev, 1u);
+        EXPECT_EQ(r.nit, 0u);
+        EXPECT_EQ(r.x, (std::vector<double>{0.0}));  // the previous point, not the trial
+        EXPECT_EQ(r.fun, 1.0);
     }
     {
         SCOPED_TRACE("callback stop");
