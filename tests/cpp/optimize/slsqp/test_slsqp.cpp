@@ -354,6 +354,24 @@ TEST(OptSlsqp, FailedLineSearchResetsOnceThenTakesTheLastTrial) {
     EXPECT_LT(r.x[0], 0.0);
 }
 
+TEST(OptSlsqp, FailedFactorizationResetsTheHessian) {
+    // f = -x with a made-up gradient: -1 at 0, 1e200 elsewhere. The first
+    // step to x = 1 makes the update overflow B to +inf; the next Cholesky
+    // fails, B becomes the identity (so the first trial is x - g) and the
+    // reset flag is set, so the search that then fails takes its last trial
+    // instead of resetting again: 1 + 1 + 11 values in all.
+    Model m{[](std::span<const double> x) { return -x[0]; },
+            [](std::span<const double> x, std::span<double> g) { g[0] = x[0] == 0.0 ? -1.0 : 1e200; }};
+    Common budget;
+    budget.maxiter = 2;
+    const Minimize r = minimize(m, start({0.0}), SlsqpOptions{}, budget);
+    EXPECT_EQ(r.termination, Termination::MaxIterations);
+    EXPECT_EQ(r.nfev, 13u);
+    ASSERT_EQ(m.evaluated.size(), 13u);
+    EXPECT_EQ(m.evaluated[1][0], 1.0);
+    EXPECT_EQ(m.evaluated[2][0], 1.0 - 1e200);
+}
+
 TEST(OptSlsqp, EarlyEndings) {
     // (x - 1)^2 with an inequality x <= 5 that never binds.
     const auto model = [] {
