@@ -1,0 +1,26 @@
+// The Argentine calendar: the Buenos Aires stock exchange (Merval). Saturday and Sunday are the
+// weekend; the rules hold for 1901..2199.
+#pragma once
+
+#include <string>
+
+#include "core/time/calendar.hpp"
+#include "core/time/calendar_impl.hpp"
+
+namespace orvane {
+
+namespace argentina {
+
+class MervalImpl final : public SatSunWeekendImpl {
+public:
+    [[nodiscard]] std::string name() const override { return "Buenos Aires stock exchange"; }
+    [[nodiscard]] bool is_business_day(Date d) const override;
+};
+
+}  // namespace argentina
+
+struct Argentina {
+    [[nodiscard]] static Calendar make();
+};
+
+}  // namespace orvane

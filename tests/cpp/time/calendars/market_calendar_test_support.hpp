@@ -1,0 +1,43 @@
+// Helpers shared by the market calendar tests.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "core/time/calendar.hpp"
+#include "core/time/date.hpp"
+#include "support/format.hpp"
+
+namespace orvane::market_calendar_test {
+
+// "2024-03-29" form, so that failures print readable dates.
+inline std::string iso(Date d) { return fmt("{}", d); }
+
+// The holidays of a year that fall on a weekday, in order.
+inline std::vector<std::string> weekday_holidays(const Calendar& calendar, std::int32_t year) {
+    std::vector<std::string> out;
+    for (const Date d : calendar.holiday_list(Date(1, Month::January, year), Date(31, Month::December, year), false))
+        out.push_back(iso(d));
+    return out;
+}
+
+// Over every date 1901..2199: no rule faults, Saturday and Sunday are the
+// weekend and never business days.
+inline void expect_saturday_sunday_weekend_everywhere(const Calendar& calendar) {
+    std::int32_t faults = 0;
+    for (std::int32_t s = Date::MIN_SERIAL; s <= Date::MAX_SERIAL; ++s) {
+        const Date d = Date::from_serial(s);
+        const Weekday w = d.weekday();
+        const bool weekend = w == Weekday::Saturday || w == Weekday::Sunday;
+        if (calendar.is_weekend_on(d) != weekend || calendar.impl().is_weekend(w) != weekend ||
+            (weekend && calendar.is_business_day(d))) {
+            if (++faults <= 5) ADD_FAILURE() << calendar.name() << " on " << iso(d);
+        }
+    }
+    EXPECT_EQ(faults, 0) << calendar.name();
+}
+
+}  // namespace orvane::market_calendar_test
