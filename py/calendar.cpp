@@ -18,12 +18,25 @@ namespace orvane::py {
 
 namespace calendar_binding {
 
+// "cannot {verb} a date in {year}: the holidays of {name} are tabulated only
+// through {last}" past the last year, "... are available only from {first}"
+// before the first.
+std::string horizon_message(std::string_view verb, std::int32_t year, const Calendar& calendar,
+                            std::int32_t first_year, std::optional<std::int32_t> last_year) {
+    if (last_year && year > *last_year)
+        return fmt("cannot {} a date in {}: the holidays of {} are tabulated only through {}", verb, year,
+                   calendar.name(), *last_year);
+    return fmt("cannot {} a date in {}: the holidays of {} are available only from {}", verb, year, calendar.name(),
+               first_year);
+}
+
 // A calendar answering only inside its span of years: a question about any
 // other year throws HorizonReached, which names the year reached, before the
-// market's own rules could stop fatally on it.
+// market's own rules could stop fatally on it. Should it escape a binding
+// that does not catch it, it still reads as the guard's message.
 class HorizonImpl final : public CalendarImpl {
 public:
-    HorizonImpl(Calendar inner, std::int32_t first_year, std::int32_t last_year)
+    HorizonImpl(Calendar inner, std::int32_t first_year, std::optional<std::int32_t> last_year)
         : inner_(std::move(inner)), first_year_(first_year), last_year_(last_year) {}
 
     [[nodiscard]] std::string name() const override { return inner_.name(); }
@@ -40,21 +53,19 @@ public:
 private:
     void require_known(Date d) const {
         const std::int32_t year = d.year();
-        if (year < first_year_ || year > last_year_) [[unlikely]]
-            throw HorizonReached(year, fmt("the holidays of {} are known only from {} through {}; year {} is outside",
-                                           inner_.name(), first_year_, last_year_, year));
+        if (year < first_year_ || (last_year_ && year > *last_year_)) [[unlikely]]
+            throw HorizonReached(year, horizon_message("look up", year, inner_, first_year_, last_year_));
     }
 
     Calendar inner_;
     std::int32_t first_year_;
-    std::int32_t last_year_;
+    std::optional<std::int32_t> last_year_;
 };
 
 Calendar behind_year_check(const Calendar& calendar, std::int32_t first_year,
                            std::optional<std::int32_t> last_year) {
     if (first_year <= Date::MIN_YEAR && !last_year) return calendar;
-    return Calendar::from_impl(
-        std::make_shared<const HorizonImpl>(calendar, first_year, last_year.value_or(Date::MAX_YEAR)));
+    return Calendar::from_impl(std::make_shared<const HorizonImpl>(calendar, first_year, last_year));
 }
 
 constexpr const char* CALENDAR_DOC = "A business-day calendar.";
@@ -335,11 +346,7 @@ Date PyCalendar::checked(Date d, std::string_view verb) const {
 }
 
 void PyCalendar::refuse(std::string_view verb, std::int32_t year) const {
-    if (last_year_ && year > *last_year_)
-        throw_plain_error(fmt("cannot {} a date in {}: the holidays of {} are tabulated only through {}", verb, year,
-                              calendar_.name(), *last_year_));
-    throw_plain_error(fmt("cannot {} a date in {}: the holidays of {} are available only from {}", verb, year,
-                          calendar_.name(), first_year_));
+    throw_plain_error(calendar_binding::horizon_message(verb, year, calendar_, first_year_, last_year_));
 }
 
 bool equal_ignoring_ascii_case(std::string_view a, std::string_view b) noexcept {

@@ -78,7 +78,8 @@ constexpr MarketChoice TARGET[] = {{"TARGET", &Target::make}};
 
 // The static methods, in the order the class lists them.
 constexpr CountryCalendars COUNTRIES[] = {
-    {.method = "united_states", .summary = "The US calendar.", .label = "UnitedStates market", .markets = UNITED_STATES},
+    {.method = "united_states", .summary = "The US calendar.", .label = "UnitedStates market",
+     .markets = UNITED_STATES},
     {.method = "canada", .summary = "The Canadian calendar.", .label = "Canada market", .markets = CANADA},
     {.method = "brazil", .summary = "The Brazilian calendar.", .label = "Brazil market", .markets = BRAZIL},
     {.method = "argentina", .summary = "The Argentine calendar.", .label = "Argentina market", .markets = ARGENTINA},

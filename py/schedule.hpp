@@ -16,7 +16,8 @@ public:
     static constexpr const char* python_name = "Schedule";
     static PyTypeObject* create_type();
 
-    PySchedule(Schedule schedule, PyCalendar calendar) : schedule_(std::move(schedule)), calendar_(std::move(calendar)) {}
+    PySchedule(Schedule schedule, PyCalendar calendar)
+        : schedule_(std::move(schedule)), calendar_(std::move(calendar)) {}
 
     // An owned copy of the core schedule: dates, flags, calendar, conventions.
     [[nodiscard]] Schedule inner() const { return schedule_; }

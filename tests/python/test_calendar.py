@@ -116,7 +116,9 @@ def test_constructor_docstrings_and_signatures():
     )
     assert '    market (str): "SSE", the only market; matched ignoring case.\n' in Calendar.chile.__doc__
     assert "Calendar: The Chilean calendar for that market." in Calendar.chile.__doc__
-    assert Calendar.target.__doc__ == "The TARGET calendar.\n\nReturns:\n    Calendar: The TARGET business-day calendar."
+    assert Calendar.target.__doc__ == (
+        "The TARGET calendar.\n\nReturns:\n    Calendar: The TARGET business-day calendar."
+    )
     assert Calendar.__doc__ == "A business-day calendar."
     assert Calendar.null_calendar.__doc__.startswith("The calendar holding no holidays at all.")
     assert Calendar.name.__doc__ == "The calendar's name, as the core reports it."

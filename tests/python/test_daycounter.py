@@ -98,7 +98,8 @@ REFERENCE = textwrap.dedent(
     import sys
     assert sys.hash_info.algorithm == "siphash13", sys.hash_info.algorithm
     from orvane.time import DayCounter
-    for dc, name in [(DayCounter.actual360(), "Actual/360"), (DayCounter.thirty360_bond_basis(), "30/360 (Bond Basis)")]:
+    pairs = [(DayCounter.actual360(), "Actual/360"), (DayCounter.thirty360_bond_basis(), "30/360 (Bond Basis)")]
+    for dc, name in pairs:
         assert hash(dc) == hash(name.encode() + b"\\xff"), name
     print("ok")
     """

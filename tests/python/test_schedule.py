@@ -173,6 +173,18 @@ def test_schedule_inside_the_calendar_span(testing):
     assert s.dates() == [D(30, 6, 2021), D(30, 12, 2021), D(30, 6, 2022), D(30, 12, 2022)]
 
 
+def test_the_retained_calendar_keeps_its_span(testing):
+    # bindings that roll on the core schedule's calendar later meet the span
+    # check too, never the market's fatal stop
+    D, B = testing.DateCopy, testing.BusinessDayConventionCopy
+    s = testing.ScheduleCopy(D(30, 6, 2021), D(30, 12, 2022), testing.FrequencyCopy.Semiannual,
+                             testing.tabulated_calendar(2012, 2022), B.Following)
+    assert testing.roll_on_schedule_calendar(s, D(1, 1, 2022), B.Following) == D(3, 1, 2022)
+    with pytest.raises(orvane.OrvaneError) as info:
+        testing.roll_on_schedule_calendar(s, D(31, 12, 2022), B.Following)
+    assert error_text(info) == f"cannot look up a date in 2023: {THROUGH_2022}"
+
+
 def test_schedule_surface():
     assert Schedule.__module__ == "orvane.time"
     assert str(inspect.signature(Schedule)) == (

@@ -334,6 +334,14 @@ PyObject* check_null_date(const PyCalendar& calendar, std::string_view verb) {
     return Py_NewRef(Py_None);
 }
 
+// What another binding does with a schedule: roll on the core schedule's own
+// calendar, converting a fatal stop as the shared date helper does.
+PyDate roll_on_schedule_calendar(const PySchedule& schedule, const PyDate& date, PyBusinessDayConvention c) {
+    const Schedule inner = schedule.inner();
+    const BusinessDayConvention convention = business_day_convention_to_inner(c);
+    return PyDate{guarded_date_call([&] { return inner.calendar().adjust(date.inner, convention); })};
+}
+
 std::int64_t counter_total(const Counter& a, const Counter& b) { return a.value + b.value; }
 
 std::string maybe_counter(Opt<std::optional<Ref<Counter>>> c) {
@@ -430,6 +438,7 @@ void define(nb::module_& m) {
         {&make_function<&bdc_from_core_value>, "bdc_from_core_value(value)\n--\n\n"},
         {&make_function<&tabulated_calendar>, "tabulated_calendar(first_year, last_year)\n--\n\n"},
         {&make_function<&check_null_date>, "check_null_date(calendar, verb)\n--\n\n"},
+        {&make_function<&roll_on_schedule_calendar>, "roll_on_schedule_calendar(schedule, date, convention)\n--\n\n"},
         {&make_function<&counter_total>, "counter_total(a, b)\n--\n\n"},
         {&make_function<&maybe_counter>, "maybe_counter(counter=None)\n--\n\n"},
         {&make_function<&fresh_reals>, "fresh_reals(n)\n--\n\n"},
