@@ -127,6 +127,27 @@ def test_constructor_docstrings_and_signatures():
         Calendar()
 
 
+@pytest.mark.parametrize(
+    "method, summary, signature",
+    [
+        ("is_business_day", "Whether date is a business day on this calendar.", "(self, /, date)"),
+        ("is_holiday", "Whether date is a holiday on this calendar, weekends included.", "(self, /, date)"),
+        ("adjust", "Roll a date to the nearest business day.", "(self, /, date, convention)"),
+        ("advance", "Advance a date by n units and adjust the result.",
+         "(self, /, date, n, unit, convention, end_of_month)"),
+        ("business_days_between", "The number of business days between two dates.",
+         "(self, /, from_date, to_date, include_first=True, include_last=False)"),
+        ("holiday_list", "The holidays between two dates, both inclusive.",
+         "(self, /, from_date, to_date, include_weekends=False)"),
+    ],
+)
+def test_method_docstrings(method, summary, signature):
+    f = getattr(Calendar, method)
+    assert f.__doc__.split("\n\n")[0] == summary
+    assert "\nArgs:\n" in f.__doc__ and "\nReturns:\n" in f.__doc__ and "\nRaises:\n" in f.__doc__
+    assert str(inspect.signature(f)) == signature
+
+
 def test_null_and_weekends_only_calendars():
     saturday = Date(6, 1, 2024)
     null = Calendar.null_calendar()
@@ -419,11 +440,10 @@ def test_calendar_from_another_thread_is_a_fault():
         try:
             cal.is_business_day(Date(5, 3, 2024))
         except BaseException as e:  # noqa: BLE001 - the fault is not an Exception
-            box.append(e)
+            # the kind and text only: keeping the exception would keep its frames alive
+            box.append((isinstance(e, Exception), str(e)))
 
     th = threading.Thread(target=use)
     th.start()
     th.join()
-    (error,) = box
-    assert not isinstance(error, Exception)
-    assert str(error) == "orvane.time.Calendar is unsendable, but sent to another thread"
+    assert box == [(False, "orvane.time.Calendar is unsendable, but sent to another thread")]
