@@ -1,8 +1,11 @@
 #include "py/registry.hpp"
 
+#include "py/calendar.hpp"
 #include "py/currency.hpp"
+#include "py/daycounter.hpp"
 #include "py/quotes.hpp"
 #include "py/results.hpp"
+#include "py/schedule.hpp"
 #include "py/settings.hpp"
 #include "py/time.hpp"
 #include "py/toolkit/toolkit.hpp"
@@ -24,12 +27,15 @@ const std::vector<Submodule>& submodules() {
          {
              {"Date", &class_entry<PyDate>},
              {"Period", &class_entry<PyPeriod>},
-             // Calendar, DayCounter
+             {"Calendar", &class_entry<PyCalendar>},
+             {"DayCounter", &class_entry<PyDayCounter>},
              {"Frequency", &enum_entry<PyFrequency>},
              {"Compounding", &enum_entry<PyCompounding>},
              {"BusinessDayConvention", &enum_entry<PyBusinessDayConvention>},
              {"DateGeneration", &enum_entry<PyDateGeneration>},
-             // Schedule, is_imm_date, next_imm_date
+             {"Schedule", &class_entry<PySchedule>},
+             {"is_imm_date", &is_imm_date_entry},
+             {"next_imm_date", &next_imm_date_entry},
          }},
         {"quotes", {{"SimpleQuote", &class_entry<PySimpleQuote>}}},
         {"termstructures", {}},

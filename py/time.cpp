@@ -53,9 +53,7 @@ std::int32_t date_day(const PyDate& self) { return self.inner.day_of_month(); }
 std::int32_t date_month(const PyDate& self) { return static_cast<std::int32_t>(self.inner.month()); }
 std::int32_t date_year(const PyDate& self) { return self.inner.year(); }
 
-std::string date_repr(const PyDate& self) {
-    return fmt("Date({}, {}, {})", self.inner.day_of_month(), static_cast<int>(self.inner.month()), self.inner.year());
-}
+std::string date_repr(const PyDate& self) { return date_python_repr(self.inner); }
 
 Py_hash_t date_hash(const PyDate& self) {
     const auto serial = static_cast<std::uint32_t>(self.inner.serial_number());
@@ -97,17 +95,7 @@ PyObject* date_subtract(const PyDate& self, PyObject* other) {
     return make_instance<PyDate>(PyDate{date_from_serial_checked(serial)});
 }
 
-PyPeriod period_new(std::int32_t n, std::string_view unit) {
-    constexpr std::array<std::pair<std::string_view, TimeUnit>, 4> units = {{
-        {"Days", TimeUnit::Days},
-        {"Weeks", TimeUnit::Weeks},
-        {"Months", TimeUnit::Months},
-        {"Years", TimeUnit::Years},
-    }};
-    for (const auto& [name, u] : units)
-        if (unit == name) return PyPeriod{Period(n, u)};
-    throw_plain_error(fmt("unknown time unit {}, expected one of Days, Weeks, Months, Years", quote(unit)));
-}
+PyPeriod period_new(std::int32_t n, std::string_view unit) { return PyPeriod{Period(n, time_unit_from_name(unit))}; }
 
 std::string period_repr(const PyPeriod& self) {
     return fmt("Period({}, {})", self.inner.length(), time_unit_name(self.inner.unit()));
@@ -127,6 +115,23 @@ Py_hash_t period_hash(const PyPeriod& self) {
 bool period_eq(const PyPeriod& a, const PyPeriod& b) { return a.inner == b.inner; }
 
 }  // namespace time_binding
+
+std::string date_python_repr(Date d) {
+    return fmt("Date({}, {}, {})", d.day_of_month(), static_cast<int>(d.month()), d.year());
+}
+
+TimeUnit time_unit_from_name(std::string_view unit) {
+    // matched exactly: the unit names are case-sensitive
+    constexpr std::array<std::pair<std::string_view, TimeUnit>, 4> units = {{
+        {"Days", TimeUnit::Days},
+        {"Weeks", TimeUnit::Weeks},
+        {"Months", TimeUnit::Months},
+        {"Years", TimeUnit::Years},
+    }};
+    for (const auto& [name, u] : units)
+        if (unit == name) return u;
+    throw_plain_error(fmt("unknown time unit {}, expected one of Days, Weeks, Months, Years", quote(unit)));
+}
 
 Date date_from_serial_checked(std::int64_t serial) {
     if (serial < Date::MIN_SERIAL || serial > Date::MAX_SERIAL)

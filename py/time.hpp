@@ -6,13 +6,17 @@
 #include <Python.h>
 
 #include <cstdint>
+#include <string>
+#include <string_view>
 #include <utility>
 
 #include "core/compounding.hpp"
+#include "core/time/business_day_convention.hpp"
 #include "core/time/date.hpp"
 #include "core/time/date_generation.hpp"
 #include "core/time/frequency.hpp"
 #include "core/time/period.hpp"
+#include "core/time/time_unit.hpp"
 #include "py/toolkit/enums.hpp"
 #include "py/toolkit/errors.hpp"
 #include "support/fatal.hpp"
@@ -93,15 +97,22 @@ PyFrequency frequency_from_inner(Frequency f);
 DateGeneration date_generation_to_inner(PyDateGeneration g);
 PyDateGeneration date_generation_from_inner(DateGeneration g);
 
-// The core's integer value of a business-day convention (ModifiedFollowing
-// 1, Following 0, Unadjusted 4, Preceding 2, ModifiedPreceding 3,
-// HalfMonthModifiedFollowing 5, Nearest 6), and back.
-std::uint8_t business_day_convention_core_value(PyBusinessDayConvention c);
-PyBusinessDayConvention business_day_convention_from_core_value(std::uint8_t v);
+// The Python members are numbered differently from the core's (Python
+// ModifiedFollowing 0 is the core's 1, Following 0 <-> 1, Unadjusted 2 <-> 4,
+// Preceding 3 <-> 2, ModifiedPreceding 4 <-> 3; the last two agree).
+BusinessDayConvention business_day_convention_to_inner(PyBusinessDayConvention c);
+PyBusinessDayConvention business_day_convention_from_inner(BusinessDayConvention c);
 
 // Compounding keeps the core's values.
 Compounding compounding_to_inner(PyCompounding c);
 PyCompounding compounding_from_inner(Compounding c);
+
+// "Date(5, 3, 2024)": the form Python messages show a date in.
+std::string date_python_repr(Date d);
+
+// The unit named exactly "Days", "Weeks", "Months" or "Years", else
+// OrvaneError "unknown time unit {}, expected one of Days, Weeks, Months, Years".
+TimeUnit time_unit_from_name(std::string_view unit);
 
 // ---- guarded date arithmetic --------------------------------------------------
 

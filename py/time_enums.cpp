@@ -63,7 +63,12 @@ namespace time_enums_detail {
 constexpr std::array<Frequency, 4> FREQUENCIES = {Frequency::Annual, Frequency::Semiannual, Frequency::Quarterly,
                                                    Frequency::Monthly};
 // Indexed by the Python value.
-constexpr std::array<std::uint8_t, 7> BDC_CORE = {1, 0, 4, 2, 3, 5, 6};
+constexpr std::array<BusinessDayConvention, 7> BDC_CORE = {
+    BusinessDayConvention::ModifiedFollowing, BusinessDayConvention::Following,
+    BusinessDayConvention::Unadjusted,        BusinessDayConvention::Preceding,
+    BusinessDayConvention::ModifiedPreceding, BusinessDayConvention::HalfMonthModifiedFollowing,
+    BusinessDayConvention::Nearest,
+};
 
 }  // namespace time_enums_detail
 
@@ -79,15 +84,16 @@ PyFrequency frequency_from_inner(Frequency f) {
 DateGeneration date_generation_to_inner(PyDateGeneration g) { return static_cast<DateGeneration>(g); }
 PyDateGeneration date_generation_from_inner(DateGeneration g) { return static_cast<PyDateGeneration>(g); }
 
-std::uint8_t business_day_convention_core_value(PyBusinessDayConvention c) {
+BusinessDayConvention business_day_convention_to_inner(PyBusinessDayConvention c) {
     return time_enums_detail::BDC_CORE.at(static_cast<std::size_t>(c));
 }
 
-PyBusinessDayConvention business_day_convention_from_core_value(std::uint8_t v) {
+PyBusinessDayConvention business_day_convention_from_inner(BusinessDayConvention c) {
     const auto& table = time_enums_detail::BDC_CORE;
     for (std::size_t i = 0; i < table.size(); ++i)
-        if (table[i] == v) return static_cast<PyBusinessDayConvention>(i);
-    fatal(fmt("business day convention {} has no Python member", static_cast<int>(v)));
+        if (table[i] == c) return static_cast<PyBusinessDayConvention>(i);
+    // every core member has a Python member
+    fatal(fmt("business day convention {} has no Python member", c));
 }
 
 Compounding compounding_to_inner(PyCompounding c) { return static_cast<Compounding>(c); }

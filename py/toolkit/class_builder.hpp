@@ -18,6 +18,7 @@
 
 #include <nanobind/nanobind.h>
 
+#include <string_view>
 #include <vector>
 
 #include "py/toolkit/call.hpp"
@@ -54,13 +55,19 @@ public:
     }
 
     // Fn(const T&, args...) for a shared borrow, Fn(T&, args...) exclusive.
+    // A special method ("__repr__($self)") coexists with the type slot of
+    // that name: it replaces the slot's wrapper in the class, so it shows
+    // its own docstring, while the operator itself still runs the slot.
     template <auto Fn, Borrow K = Borrow::Shared>
     ClassBuilder& method(const char* doc) {
         init_function_signature<Fn>(doc, T::python_name, 1);
-        methods_->push_back({name_of<Fn>(),
+        const char* name = name_of<Fn>();
+        const std::string_view n(name);
+        const bool special = n.size() > 4 && n.starts_with("__") && n.ends_with("__");
+        methods_->push_back({name,
                              reinterpret_cast<PyCFunction>(
                                  reinterpret_cast<void (*)()>(&method_trampoline<Fn, K>)),
-                             METH_FASTCALL | METH_KEYWORDS, doc});
+                             METH_FASTCALL | METH_KEYWORDS | (special ? METH_COEXIST : 0), doc});
         return *this;
     }
 

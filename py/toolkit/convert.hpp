@@ -19,9 +19,9 @@
 //   PyObject*         the object itself, borrowed
 //
 // to_python(value) converts results: void -> None, bool, integers, double,
-// strings, std::optional (None), enumerations (their singleton members),
-// bound classes (a new instance), nanobind objects, PyObject* (a new
-// reference, passed through).
+// strings, std::optional (None), std::vector (a new list of the converted
+// elements), enumerations (their singleton members), bound classes (a new
+// instance), nanobind objects, PyObject* (a new reference, passed through).
 #pragma once
 
 #include <Python.h>
@@ -225,6 +225,29 @@ struct ToPython<std::optional<T>> {
     static PyObject* convert(U&& v) {
         if (!v) return Py_NewRef(Py_None);
         return to_python(*std::forward<U>(v));
+    }
+};
+
+template <class T>
+struct ToPython<std::vector<T>> {
+    static PyObject* convert(const std::vector<T>& v) {
+        PyObject* list = PyList_New(static_cast<Py_ssize_t>(v.size()));
+        if (!list) throw ErrorAlreadySet{};
+        for (std::size_t i = 0; i < v.size(); ++i) {
+            PyObject* item = nullptr;
+            try {
+                item = to_python(static_cast<const T&>(v[i]));
+            } catch (...) {
+                Py_DECREF(list);
+                throw;
+            }
+            if (!item) {
+                Py_DECREF(list);
+                throw ErrorAlreadySet{};
+            }
+            PyList_SET_ITEM(list, static_cast<Py_ssize_t>(i), item);
+        }
+        return list;
     }
 };
 

@@ -42,7 +42,8 @@
 // type Opt<T>; an optional object argument is std::optional<Ref<T>>.
 //
 // Registration: py/registry.cpp lists every public name in order, each with
-// class_entry<T>, enum_entry<E> or a function maker; module.cpp adds them.
+// class_entry<T>, enum_entry<E> or a function maker (a plain function that
+// returns function_entry<Fn>(doc, "orvane.time")); module.cpp adds them.
 #pragma once
 
 #include "py/toolkit/arrays.hpp"
@@ -64,6 +65,19 @@ template <BoundClass T>
 PyObject* class_entry(PyObject*) {
     try {
         return Py_NewRef(reinterpret_cast<PyObject*>(type_object<T>()));
+    } catch (...) {
+        set_error_from_current_exception();
+        return nullptr;
+    }
+}
+
+// Registry helper for a module function: a new function object for Fn with
+// its docstring (starting with the text signature) and __module__
+// `module_path`, or null with a Python error set.
+template <auto Fn>
+PyObject* function_entry(const char* doc, const char* module_path) noexcept {
+    try {
+        return make_function<Fn>(doc, module_path);
     } catch (...) {
         set_error_from_current_exception();
         return nullptr;

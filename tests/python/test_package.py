@@ -77,12 +77,13 @@ def test_fatal_error_is_not_an_exception(testing):
     assert not hasattr(orvane, fault.__name__)
 
 
-TIME_NAMES_BUILT = ["Date", "Period", "Frequency", "Compounding", "BusinessDayConvention", "DateGeneration"]
+TIME_NAMES = ["Date", "Period", "Calendar", "DayCounter", "Frequency", "Compounding", "BusinessDayConvention",
+              "DateGeneration", "Schedule", "is_imm_date", "next_imm_date"]
 
 
 def test_time_lists_its_names_in_registration_order():
-    assert orvane.time.__all__ == TIME_NAMES_BUILT
-    for name in TIME_NAMES_BUILT:
+    assert orvane.time.__all__ == TIME_NAMES
+    for name in TIME_NAMES:
         assert getattr(orvane.time, name).__module__ == "orvane.time"
 
 

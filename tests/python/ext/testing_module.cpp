@@ -12,8 +12,11 @@
 #include <vector>
 
 #include "core/error.hpp"
+#include "core/time/calendar_impl.hpp"
+#include "py/calendar.hpp"
 #include "py/quotes.hpp"
 #include "py/results.hpp"
+#include "py/schedule.hpp"
 #include "py/settings.hpp"
 #include "py/time.hpp"
 #include "py/toolkit/callback_depth.hpp"
@@ -291,8 +294,53 @@ PyObject* with_callback_depth(PyObject* callback) {
 
 std::uint32_t current_callback_depth() { return callback_depth(); }
 
-std::uint8_t bdc_core_value(PyBusinessDayConvention c) { return business_day_convention_core_value(c); }
-PyBusinessDayConvention bdc_from_core_value(std::uint8_t v) { return business_day_convention_from_core_value(v); }
+std::uint8_t bdc_core_value(PyBusinessDayConvention c) {
+    return static_cast<std::uint8_t>(business_day_convention_to_inner(c));
+}
+PyBusinessDayConvention bdc_from_core_value(std::uint8_t v) {
+    return business_day_convention_from_inner(static_cast<BusinessDayConvention>(v));
+}
+
+// ---- a market whose holidays are tabulated only for a span of years ----------------
+
+// Weekends and 1 January are holidays; like a tabulated market it stops
+// fatally on a year outside its tables.
+class TabulatedImpl final : public SatSunWeekendImpl {
+public:
+    TabulatedImpl(std::int32_t first, std::int32_t last) : first_(first), last_(last) {}
+    std::string name() const override { return fmt("tabulated {}-{}", first_, last_); }
+    bool is_business_day(Date d) const override {
+        const DayFields f = day_fields(d);
+        require_tabulated_year(f.year, last_, "test holidays are tabulated only through {}; year {} is beyond");
+        ORV_ASSERT(f.year >= first_, "test holidays start in {}; year {} is before", first_, f.year);
+        return !is_weekend(f.weekday) && !(f.day == 1 && f.month == Month::January);
+    }
+
+private:
+    std::int32_t first_;
+    std::int32_t last_;
+};
+
+// A Calendar copy over that market, recording its span as a market
+// constructor does.
+PyCalendar tabulated_calendar(std::int32_t first_year, std::int32_t last_year) {
+    return PyCalendar(Calendar::from_impl(std::make_shared<const TabulatedImpl>(first_year, last_year)), first_year,
+                      last_year);
+}
+
+// The date guard of a Calendar copy on the null date.
+PyObject* check_null_date(const PyCalendar& calendar, std::string_view verb) {
+    (void)calendar.checked(Date(), verb);
+    return Py_NewRef(Py_None);
+}
+
+// What another binding does with a schedule: roll on the core schedule's own
+// calendar, converting a fatal stop as the shared date helper does.
+PyDate roll_on_schedule_calendar(const PySchedule& schedule, const PyDate& date, PyBusinessDayConvention c) {
+    const Schedule inner = schedule.inner();
+    const BusinessDayConvention convention = business_day_convention_to_inner(c);
+    return PyDate{guarded_date_call([&] { return inner.calendar().adjust(date.inner, convention); })};
+}
 
 std::int64_t counter_total(const Counter& a, const Counter& b) { return a.value + b.value; }
 
@@ -355,6 +403,9 @@ void define(nb::module_& m) {
     // copies of the package's classes (see time_enums_copy.cpp)
     m.attr("FrequencyCopy") = nb::steal(enum_entry<PyFrequency>(mod));
     m.attr("BusinessDayConventionCopy") = nb::steal(enum_entry<PyBusinessDayConvention>(mod));
+    m.attr("DateGenerationCopy") = nb::steal(enum_entry<PyDateGeneration>(mod));
+    m.attr("CalendarCopy") = nb::steal(class_entry<PyCalendar>(mod));
+    m.attr("ScheduleCopy") = nb::steal(class_entry<PySchedule>(mod));
 
     struct F {
         PyObject* (*make)(const char*, const char*);
@@ -385,6 +436,9 @@ void define(nb::module_& m) {
         {&make_function<&frequency_to_core>, "frequency_to_core(frequency)\n--\n\n"},
         {&make_function<&bdc_core_value>, "bdc_core_value(convention)\n--\n\n"},
         {&make_function<&bdc_from_core_value>, "bdc_from_core_value(value)\n--\n\n"},
+        {&make_function<&tabulated_calendar>, "tabulated_calendar(first_year, last_year)\n--\n\n"},
+        {&make_function<&check_null_date>, "check_null_date(calendar, verb)\n--\n\n"},
+        {&make_function<&roll_on_schedule_calendar>, "roll_on_schedule_calendar(schedule, date, convention)\n--\n\n"},
         {&make_function<&counter_total>, "counter_total(a, b)\n--\n\n"},
         {&make_function<&maybe_counter>, "maybe_counter(counter=None)\n--\n\n"},
         {&make_function<&fresh_reals>, "fresh_reals(n)\n--\n\n"},

@@ -1,0 +1,193 @@
+#include "py/calendar_markets.hpp"
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <iterator>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "core/time/calendars/argentina.hpp"
+#include "core/time/calendars/brazil.hpp"
+#include "core/time/calendars/canada.hpp"
+#include "core/time/calendars/chile.hpp"
+#include "core/time/calendars/mexico.hpp"
+#include "core/time/calendars/target.hpp"
+#include "core/time/calendars/unitedkingdom.hpp"
+#include "core/time/calendars/unitedstates.hpp"
+#include "py/toolkit/toolkit.hpp"
+
+namespace orvane::py {
+
+namespace calendar_markets_detail {
+
+// One accepted market name and the core calendar it builds.
+struct MarketChoice {
+    std::string_view name;                     // matched ignoring ASCII case
+    Calendar (*make)();                        // the core calendar of the market
+    std::int32_t first_year = Date::MIN_YEAR;  // the first year of its holiday rules
+};
+
+// One static method of Calendar.
+struct CountryCalendars {
+    const char* method = nullptr;                      // "united_states"
+    std::string_view summary = {};                     // "The US calendar."
+    std::string_view label = {};                       // "UnitedStates market"; empty: the method takes no argument
+    std::span<const MarketChoice> markets = {};        // accepted names, in the order of the message
+    std::size_t default_market = 0;                    // index into markets
+    std::optional<std::int32_t> last_year = {};        // the last tabulated year; absent: every year to 2199
+    std::string_view returns = {};                     // Returns line of a method without argument (else the summary)
+    std::string_view note = {};                        // a paragraph after the summary, if any
+};
+
+// The core calendar of one market of a country with several.
+template <auto Make, auto M>
+Calendar of_market() {
+    return Make(M);
+}
+
+constexpr MarketChoice UNITED_STATES[] = {
+    {"Settlement", &of_market<&UnitedStates::make, unitedstates::Market::Settlement>},
+    {"NYSE", &of_market<&UnitedStates::make, unitedstates::Market::Nyse>},
+    {"GovernmentBond", &of_market<&UnitedStates::make, unitedstates::Market::GovernmentBond>},
+    {"NERC", &of_market<&UnitedStates::make, unitedstates::Market::Nerc>},
+    {"LiborImpact", &of_market<&UnitedStates::make, unitedstates::Market::LiborImpact>},
+    {"FederalReserve", &of_market<&UnitedStates::make, unitedstates::Market::FederalReserve>},
+    {"SOFR", &of_market<&UnitedStates::make, unitedstates::Market::Sofr>},
+};
+constexpr MarketChoice CANADA[] = {
+    {"Settlement", &of_market<&Canada::make, canada::Market::Settlement>},
+    {"TSX", &of_market<&Canada::make, canada::Market::Tsx>},
+};
+constexpr MarketChoice BRAZIL[] = {
+    {"Settlement", &of_market<&Brazil::make, brazil::Market::Settlement>},
+    {"Exchange", &of_market<&Brazil::make, brazil::Market::Exchange>},
+};
+constexpr MarketChoice ARGENTINA[] = {{"Merval", &Argentina::make}};
+constexpr MarketChoice CHILE[] = {{"SSE", &Chile::make}};
+constexpr MarketChoice MEXICO[] = {{"BMV", &Mexico::make}};
+constexpr MarketChoice UNITED_KINGDOM[] = {
+    {"Settlement", &of_market<&UnitedKingdom::make, unitedkingdom::Market::Settlement>},
+    {"Exchange", &of_market<&UnitedKingdom::make, unitedkingdom::Market::Exchange>},
+    {"Metals", &of_market<&UnitedKingdom::make, unitedkingdom::Market::Metals>},
+};
+constexpr MarketChoice TARGET[] = {{"TARGET", &Target::make}};
+
+// The static methods, in the order the class lists them.
+constexpr CountryCalendars COUNTRIES[] = {
+    {.method = "united_states", .summary = "The US calendar.", .label = "UnitedStates market",
+     .markets = UNITED_STATES},
+    {.method = "canada", .summary = "The Canadian calendar.", .label = "Canada market", .markets = CANADA},
+    {.method = "brazil", .summary = "The Brazilian calendar.", .label = "Brazil market", .markets = BRAZIL},
+    {.method = "argentina", .summary = "The Argentine calendar.", .label = "Argentina market", .markets = ARGENTINA},
+    {.method = "chile", .summary = "The Chilean calendar.", .label = "Chile market", .markets = CHILE},
+    {.method = "mexico", .summary = "The Mexican calendar.", .label = "Mexico market", .markets = MEXICO},
+    {.method = "united_kingdom", .summary = "The UK calendar.", .label = "UnitedKingdom market",
+     .markets = UNITED_KINGDOM},
+    {.method = "target", .summary = "The TARGET calendar.", .markets = TARGET,
+     .returns = "The TARGET business-day calendar."},
+};
+
+constexpr std::size_t COUNTRY_COUNT = std::size(COUNTRIES);
+
+// ---- the methods -------------------------------------------------------------
+
+PyCalendar build(const CountryCalendars& country, const MarketChoice& market) {
+    return PyCalendar(market.make(), market.first_year, country.last_year);
+}
+
+template <std::size_t I>
+PyCalendar with_market(Opt<std::string_view> market) {
+    const CountryCalendars& country = COUNTRIES[I];
+    const std::string_view given = market ? *market : country.markets[country.default_market].name;
+    for (const MarketChoice& m : country.markets)
+        if (equal_ignoring_ascii_case(m.name, given)) return build(country, m);
+    std::string names;
+    for (const MarketChoice& m : country.markets) {
+        if (!names.empty()) names += ", ";
+        names += m.name;
+    }
+    throw_unknown_name(country.label, given, names);
+}
+
+template <std::size_t I>
+PyCalendar without_market() {
+    const CountryCalendars& country = COUNTRIES[I];
+    return build(country, country.markets[country.default_market]);
+}
+
+// ---- docstrings ------------------------------------------------------------------
+
+std::string docstring(const CountryCalendars& c) {
+    std::string doc(c.method);
+    const bool takes_market = !c.label.empty();
+    if (takes_market) {
+        doc += "(market=\"";
+        doc += c.markets[c.default_market].name;
+        doc += "\")";
+    } else {
+        doc += "()";
+    }
+    doc += "\n--\n\n";
+    doc += c.summary;
+    if (!c.note.empty()) {
+        doc += "\n\n";
+        doc += c.note;
+    }
+    if (!takes_market) {
+        doc += "\n\nReturns:\n    Calendar: ";
+        doc += c.returns.empty() ? c.summary : c.returns;
+        return doc;
+    }
+    doc += "\n\nArgs:\n    market (str): ";
+    if (c.markets.size() == 1) {
+        doc += "\"";
+        doc += c.markets[0].name;
+        doc += "\", the only market";
+    } else {
+        doc += "One of ";
+        for (std::size_t i = 0; i < c.markets.size(); ++i) {
+            if (i > 0) doc += ", ";
+            doc += "\"";
+            doc += c.markets[i].name;
+            doc += "\"";
+        }
+    }
+    doc += "; matched ignoring case.\n\nReturns:\n    Calendar: ";
+    doc += c.summary.substr(0, c.summary.size() - 1);  // before the full stop
+    doc += " for that market.\n\nRaises:\n    OrvaneError: If market is not one of the accepted names.";
+    return doc;
+}
+
+// CPython keeps the method table's docstrings for the life of the type.
+std::array<std::string, COUNTRY_COUNT>& docstrings() {
+    static std::array<std::string, COUNTRY_COUNT> docs;
+    return docs;
+}
+
+template <std::size_t I>
+void add_country(ClassBuilder<PyCalendar>& builder) {
+    std::string& doc = docstrings()[I];
+    doc = docstring(COUNTRIES[I]);
+    if constexpr (COUNTRIES[I].label.empty())
+        builder.static_method<&without_market<I>>(doc.c_str());
+    else
+        builder.static_method<&with_market<I>>(doc.c_str());
+}
+
+template <std::size_t... I>
+void add_countries(ClassBuilder<PyCalendar>& builder, std::index_sequence<I...>) {
+    (add_country<I>(builder), ...);
+}
+
+}  // namespace calendar_markets_detail
+
+void add_market_constructors(ClassBuilder<PyCalendar>& builder) {
+    namespace d = calendar_markets_detail;
+    d::add_countries(builder, std::make_index_sequence<d::COUNTRY_COUNT>{});
+}
+
+}  // namespace orvane::py
