@@ -45,13 +45,23 @@ constexpr std::int32_t month_of(std::string_view name) {
     throw "unknown month name in a holiday row";
 }
 
-// Saturday or Sunday, from the spreadsheet serial (30 December 1899 = 0,
-// a Saturday; 1900 counted as leap).
-constexpr bool is_weekend_day(const HolidayDate& d) {
+// Saturday or Sunday (serial 0 is a Saturday).
+constexpr bool is_weekend_day(const HolidayDate& d);
+
+}  // namespace holiday_rows_detail
+
+// The date's serial number (Date::serial_number), at compile time: days since
+// 30 December 1899, with 1900 counted as leap.
+[[nodiscard]] constexpr std::int32_t holiday_serial(const HolidayDate& d) {
     const std::int32_t y = d.year - 1;
     const std::int32_t leap_days_before = 1 + (y / 4 - y / 100 + y / 400) - (1900 / 4 - 1900 / 100 + 1900 / 400);
-    const std::int32_t serial = 365 * (d.year - 1900) + leap_days_before + dated_holidays_detail::day_of_year(d);
-    const std::int32_t w = serial % 7;
+    return 365 * (d.year - 1900) + leap_days_before + dated_holidays_detail::day_of_year(d);
+}
+
+namespace holiday_rows_detail {
+
+constexpr bool is_weekend_day(const HolidayDate& d) {
+    const std::int32_t w = holiday_serial(d) % 7;
     return w == 0 || w == 1;
 }
 
