@@ -43,4 +43,11 @@ namespace orvane::market_rules {
     return f.month == mm && (f.day == dd || (f.day == dd + 1 && f.weekday == Weekday::Monday));
 }
 
+// A holiday on dd mm with a Monday substitute: when it falls on a Saturday or
+// a Sunday, the Monday after it is a holiday too; dd + 2 must be in its month.
+[[nodiscard]] inline bool with_monday_substitute(const DayFields& f, std::int32_t dd, Month mm) noexcept {
+    return f.month == mm &&
+           (f.day == dd || ((f.day == dd + 1 || f.day == dd + 2) && f.weekday == Weekday::Monday));
+}
+
 }  // namespace orvane::market_rules

@@ -33,6 +33,26 @@ TEST(HolidayRules, ObservedDaysOfAFixedDateHoliday) {
     }
 }
 
+// 8 March on a Saturday (2025), a Sunday (2026) and a Friday (2024).
+TEST(HolidayRules, MondaySubstitute) {
+    const struct Case {
+        Date date;
+        bool holiday;
+    } cases[] = {
+        {Date(8, M::March, 2025), true},
+        {Date(10, M::March, 2025), true},   // Monday after a Saturday
+        {Date(9, M::March, 2025), false},
+        {Date(9, M::March, 2026), true},    // Monday after a Sunday
+        {Date(10, M::March, 2026), false},
+        {Date(8, M::March, 2024), true},
+        {Date(11, M::March, 2024), false},  // a Monday, but the holiday fell on a Friday
+        {Date(10, M::February, 2025), false},  // a Monday after a Saturday, in another month
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(market_rules::with_monday_substitute(day_fields(c.date), 8, M::March), c.holiday)
+            << c.date.serial_number();
+}
+
 TEST(HolidayRules, WeekdayWindows) {
     // Mondays of May 2024: 6, 13, 20, 27.
     EXPECT_TRUE(market_rules::monday_between(day_fields(Date(27, M::May, 2024)), 25, 31, M::May));

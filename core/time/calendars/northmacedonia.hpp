@@ -1,0 +1,32 @@
+// The Macedonian stock exchange calendar, with Easter from the Orthodox table
+// and the two Eid holidays of the moon-sighting tables. Saturday and Sunday
+// are the weekend. The Eid tables end with 2040, and so does the calendar: a
+// date after 2040 is a caller's fault (FatalError).
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "core/time/calendar.hpp"
+#include "core/time/calendar_impl.hpp"
+
+namespace orvane {
+
+namespace northmacedonia {
+
+class MseImpl final : public SatSunWeekendImpl {
+public:
+    [[nodiscard]] std::string name() const override { return "Macedonian Stock Exchange"; }
+    [[nodiscard]] bool is_business_day(Date d) const override;
+};
+
+}  // namespace northmacedonia
+
+struct NorthMacedonia {
+    [[nodiscard]] static Calendar make();
+
+    // The last year with an answer.
+    static constexpr std::int32_t LAST_TABULATED_YEAR = 2040;
+};
+
+}  // namespace orvane

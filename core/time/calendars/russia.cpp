@@ -1,0 +1,112 @@
+#include "core/time/calendars/russia.hpp"
+
+#include <array>
+#include <memory>
+
+#include "core/time/calendars/dated_holidays.hpp"
+#include "core/time/calendars/holiday_rules.hpp"
+#include "support/assert.hpp"
+#include "support/fatal.hpp"
+
+namespace orvane {
+
+namespace russia_detail {
+
+using namespace market_rules;
+
+using M = Month;
+
+// Weekdays between holidays and weekends, made days off by decree.
+constexpr DatedHolidays SETTLEMENT_BRIDGE_DAYS(std::array<HolidayDate, 18>{{
+    {6, 1, 2012},
+    {24, 2, 2017},
+    {8, 5, 2017},
+    {9, 3, 2018},
+    {30, 4, 2018},
+    {2, 5, 2018},
+    {11, 6, 2018},
+    {31, 12, 2018},
+    {2, 5, 2019},
+    {3, 5, 2019},
+    {10, 5, 2019},
+    {30, 3, 2020},
+    {31, 3, 2020},
+    {1, 4, 2020},
+    {2, 4, 2020},
+    {3, 4, 2020},
+    {4, 5, 2020},
+    {5, 5, 2020},
+}});
+
+// Weekend days on which the Moscow exchange traded.
+constexpr DatedHolidays EXCHANGE_WORKING_WEEKEND_DAYS(std::array<HolidayDate, 9>{{
+    {11, 3, 2012},
+    {28, 4, 2012},
+    {5, 5, 2012},
+    {12, 5, 2012},
+    {9, 6, 2012},
+    {20, 2, 2016},
+    {28, 4, 2018},
+    {9, 6, 2018},
+    {29, 12, 2018},
+}});
+
+// The Moscow exchange's closings of single years, 2012 to 2020.
+constexpr DatedHolidays EXCHANGE_YEAR_HOLIDAYS(std::array<HolidayDate, 37>{{
+    {2, 1, 2012},  {9, 3, 2012},  {30, 4, 2012}, {11, 6, 2012},
+    {1, 1, 2013},  {2, 1, 2013},  {3, 1, 2013},  {4, 1, 2013},  {7, 1, 2013},
+    {1, 1, 2014},  {2, 1, 2014},  {3, 1, 2014},  {7, 1, 2014},
+    {1, 1, 2015},  {2, 1, 2015},  {7, 1, 2015},
+    {1, 1, 2016},  {7, 1, 2016},  {8, 1, 2016},  {2, 5, 2016},  {3, 5, 2016}, {13, 6, 2016}, {30, 12, 2016},
+    {2, 1, 2017},  {8, 5, 2017},
+    {1, 1, 2018},  {2, 1, 2018},  {8, 1, 2018},
+    {1, 1, 2019},  {2, 1, 2019},  {7, 1, 2019},
+    {1, 1, 2020},  {2, 1, 2020},  {7, 1, 2020},  {24, 2, 2020}, {24, 6, 2020}, {1, 7, 2020},
+}});
+
+bool is_settlement_holiday(const DayFields& f) {
+    return (f.month == M::January && (f.day <= 2 || (f.day <= 5 && f.year >= 2005))) ||
+           with_monday_substitute(f, 7, M::January) || with_monday_substitute(f, 23, M::February) ||
+           with_monday_substitute(f, 8, M::March) || with_monday_substitute(f, 1, M::May) ||
+           with_monday_substitute(f, 9, M::May) || with_monday_substitute(f, 12, M::June) ||
+           with_monday_substitute(f, 4, M::November) || SETTLEMENT_BRIDGE_DAYS.contains(f.year, f.day_of_year);
+}
+
+// The closings of every year: 8 March, 9 May and 4 November with their Monday
+// substitutes, 23 February, 1 May, 12 June and 31 December without.
+bool is_exchange_holiday(const DayFields& f) {
+    return on(f, 23, M::February) || with_monday_substitute(f, 8, M::March) || on(f, 1, M::May) ||
+           with_monday_substitute(f, 9, M::May) || on(f, 12, M::June) || with_monday_substitute(f, 4, M::November) ||
+           on(f, 31, M::December) || EXCHANGE_YEAR_HOLIDAYS.contains(f.year, f.day_of_year);
+}
+
+}  // namespace russia_detail
+
+namespace russia {
+
+bool SettlementImpl::is_business_day(Date d) const {
+    const DayFields f = day_fields(d);
+    return !is_weekend(f.weekday) && !russia_detail::is_settlement_holiday(f);
+}
+
+bool ExchangeImpl::is_business_day(Date d) const {
+    const DayFields f = day_fields(d);
+    // The year first: before 2012 there is no answer, weekends included.
+    ORV_ASSERT(f.year >= Russia::EXCHANGE_FIRST_YEAR, "MOEX calendar for the year {} does not exist.", f.year);
+    if (russia_detail::EXCHANGE_WORKING_WEEKEND_DAYS.contains(f.year, f.day_of_year)) return true;
+    return !is_weekend(f.weekday) && !russia_detail::is_exchange_holiday(f);
+}
+
+}  // namespace russia
+
+Calendar Russia::make(russia::Market market) {
+    switch (market) {
+        case russia::Market::Settlement:
+            return Calendar::from_impl(std::make_shared<const russia::SettlementImpl>());
+        case russia::Market::Exchange:
+            return Calendar::from_impl(std::make_shared<const russia::ExchangeImpl>());
+    }
+    fatal("unknown Russia market");
+}
+
+}  // namespace orvane

@@ -1,0 +1,38 @@
+// The Saudi Arabia calendar of the Tadawul exchange. Its weekend moved from
+// Thursday-Friday to Friday-Saturday on 29 June 2013. The Eid holidays come
+// from tables that end with 2022, and so does the calendar: a date after 2022
+// is a caller's fault (FatalError).
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "core/time/calendar.hpp"
+#include "core/time/calendar_impl.hpp"
+
+namespace orvane {
+
+namespace saudiarabia {
+
+class TadawulImpl final : public CalendarImpl {
+public:
+    [[nodiscard]] std::string name() const override { return "Tadawul"; }
+    [[nodiscard]] bool is_business_day(Date d) const override;
+    // Friday and Saturday, the weekend since 29 June 2013.
+    [[nodiscard]] bool is_weekend(Weekday w) const override {
+        return w == Weekday::Friday || w == Weekday::Saturday;
+    }
+    // Thursday and Friday up to 28 June 2013, Friday and Saturday after.
+    [[nodiscard]] bool is_weekend_on(Date d) const override;
+};
+
+}  // namespace saudiarabia
+
+struct SaudiArabia {
+    [[nodiscard]] static Calendar make();
+
+    // The last year with an answer.
+    static constexpr std::int32_t LAST_TABULATED_YEAR = 2022;
+};
+
+}  // namespace orvane

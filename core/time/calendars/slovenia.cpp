@@ -1,0 +1,36 @@
+#include "core/time/calendars/slovenia.hpp"
+
+#include <memory>
+
+#include "core/time/calendars/easter.hpp"
+#include "core/time/calendars/holiday_rules.hpp"
+
+namespace orvane {
+
+namespace slovenia_detail {
+
+using namespace market_rules;
+
+using M = Month;
+
+bool is_holiday(const DayFields& f) {
+    const std::int32_t em = easter_monday(f.year);
+    return on(f, 1, M::January) || on(f, 2, M::January) || f.day_of_year == em - 3 || f.day_of_year == em ||
+           on(f, 1, M::May) || on(f, 2, M::May) || on(f, 25, M::June) || on(f, 15, M::August) ||
+           on(f, 31, M::October) || (f.month == M::December && ((f.day >= 24 && f.day <= 26) || f.day == 31));
+}
+
+}  // namespace slovenia_detail
+
+namespace slovenia {
+
+bool LseImpl::is_business_day(Date d) const {
+    const DayFields f = day_fields(d);
+    return !is_weekend(f.weekday) && !slovenia_detail::is_holiday(f);
+}
+
+}  // namespace slovenia
+
+Calendar Slovenia::make() { return Calendar::from_impl(std::make_shared<const slovenia::LseImpl>()); }
+
+}  // namespace orvane

@@ -1,0 +1,45 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "core/time/calendars/hungary.hpp"
+#include "core/time/date.hpp"
+#include "tests/cpp/time/calendars/market_calendar_test_support.hpp"
+
+namespace orvane {
+namespace hungary_test {
+
+using market_calendar_test::iso;
+using market_calendar_test::weekday_holidays;
+using M = Month;
+
+TEST(Hungary, Name) { EXPECT_EQ(Hungary::make().name(), "Hungary"); }
+
+TEST(Hungary, Holidays2024) {
+    EXPECT_EQ(weekday_holidays(Hungary::make(), 2024),
+              (std::vector<std::string>{"2024-01-01", "2024-03-15", "2024-03-29", "2024-04-01", "2024-05-01",
+                                        "2024-05-20", "2024-08-20", "2024-10-23", "2024-11-01", "2024-12-25",
+                                        "2024-12-26"}));
+}
+
+TEST(Hungary, BusinessDays) {
+    const struct Case {
+        Date date;
+        bool business;
+    } cases[] = {
+        {Date(14, M::April, 2017), false},  // Good Friday, from 2017
+        {Date(25, M::March, 2016), true},
+        {Date(20, M::May, 2024), false},  // Whit Monday
+        {Date(24, M::December, 2024), true},
+    };
+    const Calendar cal = Hungary::make();
+    for (const auto& c : cases) EXPECT_EQ(cal.is_business_day(c.date), c.business) << iso(c.date);
+}
+
+TEST(Hungary, WeekendIsSaturdayAndSunday) {
+    market_calendar_test::expect_saturday_sunday_weekend_everywhere(Hungary::make());
+}
+
+}  // namespace hungary_test
+}  // namespace orvane

@@ -1,0 +1,129 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "core/time/calendars/russia.hpp"
+#include "core/time/date.hpp"
+#include "tests/cpp/test_support.hpp"
+#include "tests/cpp/time/calendars/market_calendar_test_support.hpp"
+
+namespace orvane {
+namespace russia_test {
+
+using market_calendar_test::iso;
+using market_calendar_test::weekday_holidays;
+using russia::Market;
+using M = Month;
+
+TEST(Russia, MarketNamesAndFirstYears) {
+    EXPECT_EQ(Russia::make(Market::Settlement).name(), "Russian settlement");
+    EXPECT_EQ(Russia::make(Market::Exchange).name(), "Moscow exchange");
+    EXPECT_EQ(Russia::first_year(Market::Settlement), 1901);
+    EXPECT_EQ(Russia::first_year(Market::Exchange), 2012);
+}
+
+TEST(Russia, SettlementHolidaysByYear) {
+    const struct {
+        std::int32_t year;
+        std::vector<std::string> holidays;
+    } cases[] = {
+        {2024,
+         {"2024-01-01", "2024-01-02", "2024-01-03", "2024-01-04", "2024-01-05", "2024-01-08", "2024-02-23",
+          "2024-03-08", "2024-05-01", "2024-05-09", "2024-06-12", "2024-11-04"}},
+        // 23 February on a Saturday; bridge days in May.
+        {2019,
+         {"2019-01-01", "2019-01-02", "2019-01-03", "2019-01-04", "2019-01-07", "2019-02-25", "2019-03-08",
+          "2019-05-01", "2019-05-02", "2019-05-03", "2019-05-09", "2019-05-10", "2019-06-12", "2019-11-04"}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(weekday_holidays(Russia::make(Market::Settlement), c.year), c.holidays) << c.year;
+}
+
+TEST(Russia, ExchangeHolidaysByYear) {
+    const struct {
+        std::int32_t year;
+        std::vector<std::string> holidays;
+    } cases[] = {
+        {2024, {"2024-02-23", "2024-03-08", "2024-05-01", "2024-05-09", "2024-06-12", "2024-11-04", "2024-12-31"}},
+        {2016,
+         {"2016-01-01", "2016-01-07", "2016-01-08", "2016-02-23", "2016-03-08", "2016-05-02", "2016-05-03",
+          "2016-05-09", "2016-06-13", "2016-11-04", "2016-12-30"}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(weekday_holidays(Russia::make(Market::Exchange), c.year), c.holidays) << c.year;
+}
+
+TEST(Russia, BusinessDaysByMarket) {
+    constexpr Market S = Market::Settlement, E = Market::Exchange;
+    const struct Case {
+        Date date;
+        Market market;
+        bool business;
+    } cases[] = {
+        {Date(3, M::January, 2005), S, false},  // New Year holidays extended from 2005
+        {Date(3, M::January, 2000), S, true},
+        {Date(8, M::January, 2018), S, false},  // 7 January on a Sunday
+        {Date(10, M::March, 2014), S, false},   // 8 March on a Saturday
+        {Date(30, M::March, 2020), S, false},
+        {Date(31, M::March, 2020), S, false},
+        {Date(1, M::April, 2020), S, false},
+        {Date(2, M::April, 2020), S, false},
+        {Date(3, M::April, 2020), S, false},
+        {Date(6, M::April, 2020), S, true},
+        {Date(28, M::April, 2018), S, false},   // a Saturday the exchange worked
+        {Date(6, M::November, 2023), S, false},  // 4 November on a Saturday
+        {Date(28, M::April, 2018), E, true},
+        {Date(11, M::March, 2012), E, true},    // a working Sunday
+        {Date(29, M::December, 2018), E, true},
+        {Date(30, M::December, 2018), E, false},
+        {Date(1, M::January, 2021), E, true},
+        {Date(7, M::January, 2021), E, true},
+        {Date(31, M::December, 2024), E, false},
+        {Date(10, M::May, 2021), E, false},     // 9 May on a Sunday
+        {Date(14, M::June, 2021), E, true},     // 12 June on a Saturday: no substitute
+        {Date(24, M::June, 2020), E, false},
+        {Date(1, M::January, 2012), E, false},  // a Sunday, the first date with an answer
+        {Date(6, M::January, 2012), E, true},   // a settlement bridge day only
+        {Date(6, M::January, 2012), S, false},
+    };
+    for (const auto& c : cases) {
+        const Calendar cal = Russia::make(c.market);
+        EXPECT_EQ(cal.is_business_day(c.date), c.business) << cal.name() << " on " << iso(c.date);
+    }
+}
+
+TEST(Russia, ExchangeRefusesDatesBefore2012) {
+    const Calendar cal = Russia::make(Market::Exchange);
+    EXPECT_FATAL((void)cal.is_business_day(Date(31, M::December, 2011)),
+                 "MOEX calendar for the year 2011 does not exist.");
+    EXPECT_FATAL((void)cal.is_business_day(Date(1, M::January, 1901)),
+                 "MOEX calendar for the year 1901 does not exist.");
+    EXPECT_FATAL((void)cal.is_business_day(Date(25, M::December, 2011)),  // a Sunday
+                 "MOEX calendar for the year 2011 does not exist.");
+}
+
+TEST(Russia, SettlementWeekendIsSaturdayAndSunday) {
+    market_calendar_test::expect_saturday_sunday_weekend_everywhere(Russia::make(Market::Settlement));
+}
+
+// From 2012 on, the only weekend days the exchange opens are the nine listed.
+TEST(Russia, ExchangeWorkingWeekendDays) {
+    const Calendar cal = Russia::make(Market::Exchange);
+    std::vector<std::string> open_weekend_days;
+    std::int32_t weekend_faults = 0;
+    for (std::int32_t s = Date(1, M::January, 2012).serial_number(); s <= Date::MAX_SERIAL; ++s) {
+        const Date d = Date::from_serial(s);
+        const Weekday w = d.weekday();
+        const bool weekend = w == Weekday::Saturday || w == Weekday::Sunday;
+        if (cal.is_weekend_on(d) != weekend) ++weekend_faults;
+        if (weekend && cal.is_business_day(d)) open_weekend_days.push_back(iso(d));
+    }
+    EXPECT_EQ(weekend_faults, 0);
+    EXPECT_EQ(open_weekend_days,
+              (std::vector<std::string>{"2012-03-11", "2012-04-28", "2012-05-05", "2012-05-12", "2012-06-09",
+                                        "2016-02-20", "2018-04-28", "2018-06-09", "2018-12-29"}));
+}
+
+}  // namespace russia_test
+}  // namespace orvane

@@ -1,0 +1,45 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "core/time/calendars/slovenia.hpp"
+#include "core/time/date.hpp"
+#include "tests/cpp/time/calendars/market_calendar_test_support.hpp"
+
+namespace orvane {
+namespace slovenia_test {
+
+using market_calendar_test::iso;
+using market_calendar_test::weekday_holidays;
+using M = Month;
+
+TEST(Slovenia, Name) { EXPECT_EQ(Slovenia::make().name(), "Ljubljana stock exchange"); }
+
+TEST(Slovenia, Holidays2024) {
+    EXPECT_EQ(weekday_holidays(Slovenia::make(), 2024),
+              (std::vector<std::string>{"2024-01-01", "2024-01-02", "2024-03-29", "2024-04-01", "2024-05-01",
+                                        "2024-05-02", "2024-06-25", "2024-08-15", "2024-10-31", "2024-12-24",
+                                        "2024-12-25", "2024-12-26", "2024-12-31"}));
+}
+
+TEST(Slovenia, BusinessDays) {
+    const struct Case {
+        Date date;
+        bool business;
+    } cases[] = {
+        {Date(2, M::January, 2025), false},
+        {Date(2, M::May, 2025), false},
+        {Date(3, M::January, 2025), true},
+        {Date(1, M::November, 2024), true},
+    };
+    const Calendar cal = Slovenia::make();
+    for (const auto& c : cases) EXPECT_EQ(cal.is_business_day(c.date), c.business) << iso(c.date);
+}
+
+TEST(Slovenia, WeekendIsSaturdayAndSunday) {
+    market_calendar_test::expect_saturday_sunday_weekend_everywhere(Slovenia::make());
+}
+
+}  // namespace slovenia_test
+}  // namespace orvane

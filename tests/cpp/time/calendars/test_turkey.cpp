@@ -1,0 +1,84 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "core/time/calendars/turkey.hpp"
+#include "core/time/date.hpp"
+#include "tests/cpp/test_support.hpp"
+#include "tests/cpp/time/calendars/market_calendar_test_support.hpp"
+
+namespace orvane {
+namespace turkey_test {
+
+using market_calendar_test::iso;
+using market_calendar_test::weekday_holidays;
+using M = Month;
+
+TEST(Turkey, NameAndHorizon) {
+    EXPECT_EQ(Turkey::make().name(), "Turkey");
+    EXPECT_EQ(Turkey::LAST_TABULATED_YEAR, 2034);
+}
+
+TEST(Turkey, HolidaysByYear) {
+    const struct {
+        std::int32_t year;
+        std::vector<std::string> holidays;
+    } cases[] = {
+        {2024,
+         {"2024-01-01", "2024-04-10", "2024-04-11", "2024-04-12", "2024-04-23", "2024-05-01", "2024-06-17",
+          "2024-06-18", "2024-06-19", "2024-07-15", "2024-08-30", "2024-10-29"}},
+        {2013,
+         {"2013-01-01", "2013-04-23", "2013-05-01", "2013-08-07", "2013-08-08", "2013-08-09", "2013-08-30",
+          "2013-10-14", "2013-10-15", "2013-10-16", "2013-10-17", "2013-10-18", "2013-10-28", "2013-10-29"}},
+        // Before the table: the fixed holidays only.
+        {2003, {"2003-01-01", "2003-04-23", "2003-05-01", "2003-05-19", "2003-10-29"}},
+        // No substitutes: 1 January, 23 April, 15 July and 29 October fall on weekends.
+        {2034,
+         {"2034-02-28", "2034-03-01", "2034-03-02", "2034-03-03", "2034-05-01", "2034-05-19", "2034-08-30",
+          "2034-12-12", "2034-12-13", "2034-12-14"}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(weekday_holidays(Turkey::make(), c.year), c.holidays) << c.year;
+}
+
+TEST(Turkey, BusinessDays) {
+    const struct Case {
+        Date date;
+        bool business;
+    } cases[] = {
+        {Date(15, M::July, 2016), true},  // Democracy Day only from 2017
+        {Date(15, M::July, 2019), false},
+        {Date(14, M::March, 2033), false},
+        {Date(12, M::March, 2033), false},  // a Saturday
+        {Date(13, M::March, 2033), false},  // a Sunday
+        {Date(15, M::March, 2033), true},
+        {Date(23, M::December, 2033), false},
+        {Date(2, M::January, 2034), true},
+    };
+    const Calendar cal = Turkey::make();
+    for (const auto& c : cases) EXPECT_EQ(cal.is_business_day(c.date), c.business) << iso(c.date);
+}
+
+TEST(Turkey, RefusesDatesAfter2034) {
+    const Calendar cal = Turkey::make();
+    EXPECT_FATAL((void)cal.is_business_day(Date(1, M::January, 2035)),
+                 "Turkey Islamic holidays are tabulated only through 2034; year 2035 is beyond the supported horizon");
+    EXPECT_FATAL((void)cal.is_business_day(Date(6, M::January, 2035)),  // a Saturday
+                 "Turkey Islamic holidays are tabulated only through 2034; year 2035 is beyond the supported horizon");
+    EXPECT_TRUE(cal.is_holiday(Date(31, M::December, 2034)));  // a Sunday, still answered
+}
+
+TEST(Turkey, WeekendIsSaturdayAndSundayThrough2034) {
+    const Calendar cal = Turkey::make();
+    std::int32_t faults = 0;
+    for (Date d(1, M::January, 1901); d <= Date(31, M::December, 2034); d += 1) {
+        const Weekday w = d.weekday();
+        const bool weekend = w == Weekday::Saturday || w == Weekday::Sunday;
+        if (cal.is_weekend_on(d) != weekend || (weekend && cal.is_business_day(d)))
+            if (++faults <= 5) ADD_FAILURE() << iso(d);
+    }
+    EXPECT_EQ(faults, 0);
+}
+
+}  // namespace turkey_test
+}  // namespace orvane

@@ -1,0 +1,51 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "core/time/calendars/ukraine.hpp"
+#include "core/time/date.hpp"
+#include "tests/cpp/time/calendars/market_calendar_test_support.hpp"
+
+namespace orvane {
+namespace ukraine_test {
+
+using market_calendar_test::iso;
+using market_calendar_test::weekday_holidays;
+using M = Month;
+
+TEST(Ukraine, Name) { EXPECT_EQ(Ukraine::make().name(), "Ukrainian stock exchange"); }
+
+TEST(Ukraine, Holidays2024) {
+    EXPECT_EQ(weekday_holidays(Ukraine::make(), 2024),
+              (std::vector<std::string>{"2024-01-01", "2024-01-08", "2024-03-08", "2024-05-01", "2024-05-02",
+                                        "2024-05-06", "2024-05-09", "2024-06-24", "2024-06-28", "2024-10-14"}));
+}
+
+TEST(Ukraine, BusinessDays) {
+    const struct Case {
+        Date date;
+        bool business;
+    } cases[] = {
+        {Date(2, M::May, 2022), false},
+        {Date(3, M::May, 2021), false},  // 1 May on a Saturday
+        {Date(3, M::May, 2022), true},
+        {Date(8, M::January, 2018), false},  // 7 January on a Sunday
+        {Date(10, M::May, 2021), false},  // 9 May on a Sunday
+        {Date(10, M::March, 2025), false},  // 8 March on a Saturday
+        {Date(3, M::January, 2022), false},  // 1 January on a Saturday
+        {Date(14, M::October, 2014), true},
+        {Date(14, M::October, 2015), false},
+        {Date(13, M::June, 2022), false},  // Orthodox Whit Monday
+        {Date(18, M::April, 2022), true},  // Western Easter Monday
+    };
+    const Calendar cal = Ukraine::make();
+    for (const auto& c : cases) EXPECT_EQ(cal.is_business_day(c.date), c.business) << iso(c.date);
+}
+
+TEST(Ukraine, WeekendIsSaturdayAndSunday) {
+    market_calendar_test::expect_saturday_sunday_weekend_everywhere(Ukraine::make());
+}
+
+}  // namespace ukraine_test
+}  // namespace orvane
