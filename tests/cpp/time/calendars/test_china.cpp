@@ -107,5 +107,9 @@ TEST(China, RefusesDatesAfter2026) {
                  "supported horizon");
 }
 
+TEST(China, WeekendIsSaturdayAndSundayThroughTheHorizon) {
+    market_calendar_test::expect_saturday_sunday_weekend_everywhere(China::make(china::Market::Sse), China::LAST_TABULATED_YEAR);
+}
+
 }  // namespace china_test
 }  // namespace orvane

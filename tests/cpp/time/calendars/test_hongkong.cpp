@@ -45,5 +45,9 @@ TEST(HongKong, Horizon) {
                  "supported horizon");
 }
 
+TEST(HongKong, WeekendIsSaturdayAndSundayThroughTheHorizon) {
+    market_calendar_test::expect_saturday_sunday_weekend_everywhere(HongKong::make(), HongKong::LAST_TABULATED_YEAR);
+}
+
 }  // namespace hongkong_test
 }  // namespace orvane

@@ -47,5 +47,9 @@ TEST(India, AnswersFrom1901AndRefusesAfter2026) {
                  "horizon");
 }
 
+TEST(India, WeekendIsSaturdayAndSundayThroughTheHorizon) {
+    market_calendar_test::expect_saturday_sunday_weekend_everywhere(India::make(), India::LAST_TABULATED_YEAR);
+}
+
 }  // namespace india_test
 }  // namespace orvane

@@ -41,5 +41,9 @@ TEST(Indonesia, Horizon) {
                  "horizon");
 }
 
+TEST(Indonesia, WeekendIsSaturdayAndSundayThroughTheHorizon) {
+    market_calendar_test::expect_saturday_sunday_weekend_everywhere(Indonesia::make(), Indonesia::LAST_TABULATED_YEAR);
+}
+
 }  // namespace indonesia_test
 }  // namespace orvane

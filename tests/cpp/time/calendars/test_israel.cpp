@@ -153,5 +153,28 @@ TEST(Israel, RefusesDatesAfter2050) {
     }
 }
 
+TEST(Israel, FixingCalendarsWeekendIsSaturdayAndSunday) {
+    market_calendar_test::expect_saturday_sunday_weekend_everywhere(Israel::make(israel::Market::Shir), Israel::LAST_TABULATED_YEAR);
+    market_calendar_test::expect_saturday_sunday_weekend_everywhere(Israel::make(israel::Market::Telbor), Israel::LAST_TABULATED_YEAR);
+}
+
+// The exchange's weekend by date, over every answered date: never a
+// business day, and Friday-Saturday exactly up to 4 January 2026.
+TEST(Israel, ExchangeWeekendThroughTheHorizon) {
+    const Calendar tase = Israel::make(israel::Market::Tase);
+    const std::int32_t switch_serial = Date(4, M::January, 2026).serial_number();
+    std::int32_t faults = 0;
+    for (std::int32_t s = Date::MIN_SERIAL; s <= Date(31, M::December, 2050).serial_number(); ++s) {
+        const Date d = Date::from_serial(s);
+        const W w = d.weekday();
+        const bool weekend = s <= switch_serial ? (w == W::Friday || w == W::Saturday)
+                                                : (w == W::Saturday || w == W::Sunday);
+        if (tase.is_weekend_on(d) != weekend || (weekend && tase.is_business_day(d))) {
+            if (++faults <= 5) ADD_FAILURE() << iso(d);
+        }
+    }
+    EXPECT_EQ(faults, 0);
+}
+
 }  // namespace israel_test
 }  // namespace orvane

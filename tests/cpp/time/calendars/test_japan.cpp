@@ -104,8 +104,14 @@ TEST(Japan, BusinessDays) {
         bool business;
     } cases[] = {
         {Date(20, M::March, 1997), false},     // vernal equinox
+        {Date(19, M::March, 1997), true},
+        {Date(23, M::September, 1997), false},
+        {Date(22, M::March, 1999), false},     // 21 March 1999 is a Sunday
         {Date(23, M::September, 1999), false}, // autumnal equinox
         {Date(22, M::September, 1999), true},
+        {Date(20, M::March, 2025), false},
+        {Date(23, M::September, 2025), false},
+        {Date(22, M::September, 2025), true},
         {Date(30, M::April, 2019), false},
         {Date(1, M::May, 2019), false},
         {Date(2, M::May, 2019), false},

@@ -71,5 +71,10 @@ TEST(NewZealand, RefusesDatesAfter2052) {
     }
 }
 
+TEST(NewZealand, WeekendIsSaturdayAndSundayThroughTheHorizon) {
+    market_calendar_test::expect_saturday_sunday_weekend_everywhere(NewZealand::make(newzealand::Market::Wellington), NewZealand::LAST_TABULATED_YEAR);
+    market_calendar_test::expect_saturday_sunday_weekend_everywhere(NewZealand::make(newzealand::Market::Auckland), NewZealand::LAST_TABULATED_YEAR);
+}
+
 }  // namespace newzealand_test
 }  // namespace orvane

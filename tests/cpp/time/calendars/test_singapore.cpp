@@ -41,5 +41,9 @@ TEST(Singapore, Horizon) {
                  "supported horizon");
 }
 
+TEST(Singapore, WeekendIsSaturdayAndSundayThroughTheHorizon) {
+    market_calendar_test::expect_saturday_sunday_weekend_everywhere(Singapore::make(), Singapore::LAST_TABULATED_YEAR);
+}
+
 }  // namespace singapore_test
 }  // namespace orvane

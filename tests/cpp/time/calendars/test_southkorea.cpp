@@ -75,5 +75,10 @@ TEST(SouthKorea, RefusesDatesAfter2050) {
     }
 }
 
+TEST(SouthKorea, WeekendIsSaturdayAndSundayThroughTheHorizon) {
+    market_calendar_test::expect_saturday_sunday_weekend_everywhere(SouthKorea::make(southkorea::Market::Settlement), SouthKorea::LAST_TABULATED_YEAR);
+    market_calendar_test::expect_saturday_sunday_weekend_everywhere(SouthKorea::make(southkorea::Market::Krx), SouthKorea::LAST_TABULATED_YEAR);
+}
+
 }  // namespace southkorea_test
 }  // namespace orvane

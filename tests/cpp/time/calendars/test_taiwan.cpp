@@ -42,5 +42,9 @@ TEST(Taiwan, Horizon) {
                  "supported horizon");
 }
 
+TEST(Taiwan, WeekendIsSaturdayAndSundayThroughTheHorizon) {
+    market_calendar_test::expect_saturday_sunday_weekend_everywhere(Taiwan::make(), Taiwan::LAST_TABULATED_YEAR);
+}
+
 }  // namespace taiwan_test
 }  // namespace orvane

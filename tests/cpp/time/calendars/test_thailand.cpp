@@ -56,5 +56,9 @@ TEST(Thailand, Horizon) {
                  "supported horizon");
 }
 
+TEST(Thailand, WeekendIsSaturdayAndSundayThroughTheHorizon) {
+    market_calendar_test::expect_saturday_sunday_weekend_everywhere(Thailand::make(), Thailand::LAST_TABULATED_YEAR);
+}
+
 }  // namespace thailand_test
 }  // namespace orvane

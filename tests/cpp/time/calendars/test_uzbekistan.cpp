@@ -43,5 +43,9 @@ TEST(Uzbekistan, Horizon) {
                  "supported horizon");
 }
 
+TEST(Uzbekistan, WeekendIsSaturdayAndSundayThroughTheHorizon) {
+    market_calendar_test::expect_saturday_sunday_weekend_everywhere(Uzbekistan::make(), Uzbekistan::LAST_TABULATED_YEAR);
+}
+
 }  // namespace uzbekistan_test
 }  // namespace orvane
