@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "core/currency.hpp"
+#include "support/format.hpp"
 
 namespace orvane {
 namespace {
