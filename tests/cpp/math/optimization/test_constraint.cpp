@@ -20,7 +20,8 @@ TEST(Constraint, KindsAdmitTheirRegions) {
     const BoundaryConstraint ones(1.0, 1.0);
     const BoundaryConstraint crossed(2.0, 1.0);
     const BoundaryConstraint nan_bound(NaN, 1.0);
-    const CompositeConstraint both(std::make_shared<PositiveConstraint>(), std::make_shared<BoundaryConstraint>(-1.0, 2.0));
+    const CompositeConstraint both(std::make_shared<PositiveConstraint>(),
+                                   std::make_shared<BoundaryConstraint>(-1.0, 2.0));
     const struct {
         const Constraint* constraint;
         Array x;

@@ -22,11 +22,13 @@ TEST(EndCriteria, DefaultStationaryCountIsHalfTheBudgetCappedAt100) {
 }
 
 TEST(EndCriteria, RefusesStationaryCountsOutsideTwoToTheBudget) {
-    EXPECT_CORE_ERROR(EndCriteria(3, std::nullopt, 0.0, 0.0), "maxStationaryStateIterations (1) must be greater than one");
+    EXPECT_CORE_ERROR(EndCriteria(3, std::nullopt, 0.0, 0.0),
+                      "maxStationaryStateIterations (1) must be greater than one");
     EXPECT_CORE_ERROR(EndCriteria(100, 1, 0.0, 0.0), "maxStationaryStateIterations (1) must be greater than one");
     EXPECT_CORE_ERROR(EndCriteria(10, 10, 0.0, 0.0),
                       "maxStationaryStateIterations (10) must be less than maxIterations (10)");
-    EXPECT_CORE_ERROR(EndCriteria(0, 5, 0.0, 0.0), "maxStationaryStateIterations (5) must be less than maxIterations (0)");
+    EXPECT_CORE_ERROR(EndCriteria(0, 5, 0.0, 0.0),
+                      "maxStationaryStateIterations (5) must be less than maxIterations (0)");
     EXPECT_NO_THROW(EndCriteria(3, 2, 0.0, 0.0));
 }
 
@@ -35,7 +37,8 @@ TEST(EndCriteria, RefusesTheFirstEpsilonThatIsNotFiniteAndNonNegative) {
     const Real inf = std::numeric_limits<Real>::infinity();
     EXPECT_CORE_ERROR(EndCriteria(100, std::nullopt, -1.0, -1.0), "rootEpsilon (-1) must be finite and non-negative");
     EXPECT_CORE_ERROR(EndCriteria(100, std::nullopt, nan, 0.0), "rootEpsilon (NaN) must be finite and non-negative");
-    EXPECT_CORE_ERROR(EndCriteria(100, std::nullopt, 0.0, inf), "functionEpsilon (inf) must be finite and non-negative");
+    EXPECT_CORE_ERROR(EndCriteria(100, std::nullopt, 0.0, inf),
+                      "functionEpsilon (inf) must be finite and non-negative");
     EXPECT_CORE_ERROR(EndCriteria(100, std::nullopt, 0.0, 0.0, -1e-8),
                       "gradientNormEpsilon (-0.00000001) must be finite and non-negative");
     EXPECT_NO_THROW(EndCriteria(100, std::nullopt, -0.0, -0.0, -0.0));

@@ -92,7 +92,8 @@ TEST(LevenbergMarquardt, RefusesBadInputInTheStatedOrder) {
         LevenbergMarquardt method;
         const char* message;
     } cases[] = {
-        {&nan_cost, &positive, {-1.0}, nullptr, lm, "initial guess Array { data: [-1.0] } is not in the feasible region"},
+        {&nan_cost, &positive, {-1.0}, nullptr, lm,
+         "initial guess Array { data: [-1.0] } is not in the feasible region"},
         {&nan_cost, &none, {1.0}, nullptr, lm, "initial cost values Array { data: [NaN, 1.0] } are not all finite"},
         {&two, &none, {1.0, 2.0, 3.0}, &overflowing, lm,
          "maxIterations (18446744073709551615) times 4 evaluations per iteration overflows the evaluation budget"},
