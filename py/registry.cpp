@@ -1,6 +1,7 @@
 #include "py/registry.hpp"
 
 #include "py/currency.hpp"
+#include "py/optimize.hpp"
 #include "py/quotes.hpp"
 #include "py/results.hpp"
 #include "py/settings.hpp"
@@ -47,7 +48,12 @@ const std::vector<Submodule>& submodules() {
         {"models", {}},
         {"pricingengines", {}},
         {"optimization", {}},
-        {"optimize", {}},
+        {"optimize",
+         {
+             {"minimize", &minimize_entry},
+             {"OptimizeResult", &class_entry<PyOptimizeResult>},
+             {"Status", &enum_entry<PyStatus>},
+         }},
         {"randomnumbers", {}},
         {"results", {{"Results", &class_entry<PyResults>}}},
         {"statistics", {}},
