@@ -42,12 +42,25 @@ void validate_options(const LBfgsBOptions& o, const Problem&) {
     require_finite_positive(o.eps, "eps");
 }
 
+void validate_options(const SlsqpOptions& o, const Problem&) { require_finite_positive(o.ftol, "ftol"); }
+void validate_options(const DifferentialEvolutionOptions& o, const Problem& problem) { o.validate(problem); }
+void validate_options(const ParticleSwarmOptions& o, const Problem& problem) { o.validate(problem); }
+void validate_options(const FireflyOptions& o, const Problem& problem) { o.validate(problem); }
+void validate_options(const HybridSimulatedAnnealingOptions& o, const Problem& problem) { o.validate(problem); }
+
+constexpr std::string_view method_name(const NelderMeadOptions&) { return "Nelder-Mead"; }
+constexpr std::string_view method_name(const BfgsOptions&) { return "BFGS"; }
+constexpr std::string_view method_name(const LBfgsBOptions&) { return "L-BFGS-B"; }
+constexpr std::string_view method_name(const SlsqpOptions&) { return "SLSQP"; }
+constexpr std::string_view method_name(const DifferentialEvolutionOptions&) { return "Differential-Evolution"; }
+constexpr std::string_view method_name(const ParticleSwarmOptions&) { return "Particle-Swarm"; }
+constexpr std::string_view method_name(const FireflyOptions&) { return "Firefly"; }
+constexpr std::string_view method_name(const HybridSimulatedAnnealingOptions&) { return "Hybrid-Simulated-Annealing"; }
+
 }  // namespace method_detail
 
 std::string_view Method::name() const noexcept {
-    static constexpr std::string_view names[] = {"Nelder-Mead", "BFGS", "L-BFGS-B"};
-    static_assert(std::size(names) == std::variant_size_v<Choice>);
-    return names[choice.index()];
+    return std::visit([](const auto& options) { return method_detail::method_name(options); }, choice);
 }
 
 void Method::validate(const Problem& problem) const {

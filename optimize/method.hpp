@@ -11,7 +11,9 @@
 #include <vector>
 
 #include "optimize/finite_difference.hpp"
+#include "optimize/global_options.hpp"
 #include "optimize/problem.hpp"
+#include "optimize/slsqp/options.hpp"
 
 namespace orvane::opt {
 
@@ -43,9 +45,11 @@ struct LBfgsBOptions {
 };
 
 // The alternatives keep the order of the method numbers (Nelder-Mead 0, BFGS
-// 1, L-BFGS-B 2); further methods are appended in their numbered order.
+// 1, L-BFGS-B 2, SLSQP 3, the global methods 4-7).
 struct Method {
-    using Choice = std::variant<NelderMeadOptions, BfgsOptions, LBfgsBOptions>;
+    using Choice = std::variant<NelderMeadOptions, BfgsOptions, LBfgsBOptions, SlsqpOptions,
+                                DifferentialEvolutionOptions, ParticleSwarmOptions, FireflyOptions,
+                                HybridSimulatedAnnealingOptions>;
 
     template <class T>
         requires std::constructible_from<Choice, T&&>

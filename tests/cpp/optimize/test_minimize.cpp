@@ -43,7 +43,8 @@ namespace {
 
 TEST(OptMinimizeDispatch, EveryMethodSolvesRosenbrock) {
     const Problem p{{-1.2, 1.0}, std::nullopt};
-    const Method methods[] = {NelderMeadOptions{.xatol = 1e-8, .fatol = 1e-12}, BfgsOptions{}, LBfgsBOptions{}};
+    const Method methods[] = {NelderMeadOptions{.xatol = 1e-8, .fatol = 1e-12}, BfgsOptions{}, LBfgsBOptions{},
+                              SlsqpOptions{.ftol = 1e-12}};
     for (const auto& m : methods) {
         minimize_test::Counting f;
         const auto r = minimize(f, p, m, Common{.maxiter = 2000, .maxfev = 4000, .tol = std::nullopt});
@@ -52,6 +53,37 @@ TEST(OptMinimizeDispatch, EveryMethodSolvesRosenbrock) {
         EXPECT_NEAR(r.x[1], 1.0, 2e-4) << m.name();
         EXPECT_EQ(r.nfev, f.calls) << m.name();
     }
+}
+
+TEST(OptMinimizeDispatch, GlobalMethodsRunInsideTheirBox) {
+    const Problem p{{0.5, 0.5}, Bounds{{-2.0, -2.0}, {2.0, 2.0}}};
+    const Method methods[] = {DifferentialEvolutionOptions{}, ParticleSwarmOptions{}, FireflyOptions{},
+                              HybridSimulatedAnnealingOptions{}};
+    for (const auto& m : methods) {
+        minimize_test::Counting f;
+        const auto r = minimize(f, p, m, Common{.maxiter = 300, .maxfev = 20000, .tol = std::nullopt});
+        EXPECT_EQ(r.nfev, f.calls) << m.name();
+        EXPECT_LT(r.fun, 0.5) << m.name();  // better than the start point
+        for (double xi : r.x) {
+            EXPECT_GE(xi, -2.0) << m.name();
+            EXPECT_LE(xi, 2.0) << m.name();
+        }
+    }
+}
+
+TEST(OptMinimizeDispatch, MethodNamesFollowTheirOptions) {
+    const std::pair<Method, std::string_view> cases[] = {
+        {NelderMeadOptions{}, "Nelder-Mead"},
+        {BfgsOptions{}, "BFGS"},
+        {LBfgsBOptions{}, "L-BFGS-B"},
+        {SlsqpOptions{}, "SLSQP"},
+        {DifferentialEvolutionOptions{}, "Differential-Evolution"},
+        {ParticleSwarmOptions{}, "Particle-Swarm"},
+        {FireflyOptions{}, "Firefly"},
+        {HybridSimulatedAnnealingOptions{}, "Hybrid-Simulated-Annealing"},
+    };
+    for (const auto& [method, name] : cases) EXPECT_EQ(method.name(), name);
+    static_assert(std::variant_size_v<Method::Choice> == 8);
 }
 
 TEST(OptMinimizeDispatch, ValidatesBeforeEvaluating) {
