@@ -203,6 +203,154 @@ Setup lbfgsb_options(PyObject* options) {
     return {o, common};
 }
 
+Setup slsqp_options(PyObject* options) {
+    opt::SlsqpOptions o;
+    opt::Common common;
+    for_each_option(options, [&](std::string_view key, PyObject* v) {
+        if (key == "maxiter")
+            common.maxiter = optional_count(v, "maxiter");
+        else if (key == "maxfev")
+            common.maxfev = optional_count(v, "maxfev");
+        else if (key == "ftol")
+            o.ftol = optional_real(v, "ftol");
+        else
+            value_error(fmt("method SLSQP does not support option {}", key));
+    });
+    return {o, common};
+}
+
+// Global methods: every value must convert (None included), and integer
+// options refuse bools.
+std::size_t global_count(PyObject* v, const char* name) {
+    reject_global_bool(v, name);
+    return Arg<std::size_t>::load(v, name);
+}
+
+// The keys every global method shares; false when `key` is not one of them.
+bool read_budget_key(std::string_view key, PyObject* v, opt::Common& common) {
+    if (key == "maxiter")
+        common.maxiter = global_count(v, "maxiter");
+    else if (key == "maxfev")
+        common.maxfev = global_count(v, "maxfev");
+    else
+        return false;
+    return true;
+}
+
+// The shared keys of the three population methods.
+bool read_population_key(std::string_view key, PyObject* v, opt::GlobalOptions& g, opt::Common& common) {
+    if (read_budget_key(key, v, common)) return true;
+    if (key == "seed")
+        g.seed = strict_global_seed(v);
+    else if (key == "population_size")
+        g.population_size = global_count(v, "population_size");
+    else if (key == "initial_population")
+        g.initial_population = Arg<std::vector<std::vector<double>>>::load(v, "initial_population");
+    else if (key == "xatol")
+        g.xatol = Arg<double>::load(v, "xatol");
+    else if (key == "fatol")
+        g.fatol = Arg<double>::load(v, "fatol");
+    else
+        return false;
+    return true;
+}
+
+// Zero budgets are refused here, before the library sees them.
+void require_positive_budgets(Name name, const opt::Common& common) {
+    if ((common.maxiter && *common.maxiter == 0) || (common.maxfev && *common.maxfev == 0))
+        value_error(fmt("{} maxiter and maxfev must be positive", display_name(name)));
+}
+
+[[noreturn]] void unsupported_option(Name name, std::string_view key) {
+    value_error(fmt("method {} does not support option {}", display_name(name), key));
+}
+
+Setup differential_evolution_options(PyObject* options) {
+    opt::DifferentialEvolutionOptions o;
+    opt::Common common;
+    for_each_option(options, [&](std::string_view key, PyObject* v) {
+        if (read_population_key(key, v, o.global, common)) return;
+        if (key == "mutation")
+            o.mutation = Arg<double>::load(v, "mutation");
+        else if (key == "recombination")
+            o.recombination = Arg<double>::load(v, "recombination");
+        else
+            unsupported_option(Name::DifferentialEvolution, key);
+    });
+    require_positive_budgets(Name::DifferentialEvolution, common);
+    return {std::move(o), common};
+}
+
+Setup particle_swarm_options(PyObject* options) {
+    opt::ParticleSwarmOptions o;
+    opt::Common common;
+    for_each_option(options, [&](std::string_view key, PyObject* v) {
+        if (read_population_key(key, v, o.global, common)) return;
+        if (key == "inertia")
+            o.inertia = Arg<double>::load(v, "inertia");
+        else if (key == "cognitive")
+            o.cognitive = Arg<double>::load(v, "cognitive");
+        else if (key == "social")
+            o.social = Arg<double>::load(v, "social");
+        else if (key == "velocity_clamp")
+            o.velocity_clamp = Arg<double>::load(v, "velocity_clamp");
+        else
+            unsupported_option(Name::ParticleSwarm, key);
+    });
+    require_positive_budgets(Name::ParticleSwarm, common);
+    return {std::move(o), common};
+}
+
+Setup firefly_options(PyObject* options) {
+    opt::FireflyOptions o;
+    opt::Common common;
+    for_each_option(options, [&](std::string_view key, PyObject* v) {
+        if (read_population_key(key, v, o.global, common)) return;
+        if (key == "alpha")
+            o.alpha = Arg<double>::load(v, "alpha");
+        else if (key == "beta0")
+            o.beta0 = Arg<double>::load(v, "beta0");
+        else if (key == "gamma")
+            o.gamma = Arg<double>::load(v, "gamma");
+        else if (key == "alpha_decay")
+            o.alpha_decay = Arg<double>::load(v, "alpha_decay");
+        else
+            unsupported_option(Name::Firefly, key);
+    });
+    require_positive_budgets(Name::Firefly, common);
+    return {std::move(o), common};
+}
+
+Setup annealing_options(PyObject* options) {
+    opt::HybridSimulatedAnnealingOptions o;
+    opt::Common common;
+    for_each_option(options, [&](std::string_view key, PyObject* v) {
+        if (read_budget_key(key, v, common)) return;
+        if (key == "seed")
+            o.seed = strict_global_seed(v);
+        else if (key == "xatol")
+            o.xatol = Arg<double>::load(v, "xatol");
+        else if (key == "fatol")
+            o.fatol = Arg<double>::load(v, "fatol");
+        else if (key == "initial_temperature")
+            o.initial_temperature = Arg<double>::load(v, "initial_temperature");
+        else if (key == "cooling_rate")
+            o.cooling_rate = Arg<double>::load(v, "cooling_rate");
+        else if (key == "step_size")
+            o.step_size = Arg<double>::load(v, "step_size");
+        else if (key == "local_search_interval")
+            o.local_search_interval = global_count(v, "local_search_interval");
+        else if (key == "local_search_steps")
+            o.local_search_steps = global_count(v, "local_search_steps");
+        else if (key == "reanneal_interval")
+            o.reanneal_interval = global_count(v, "reanneal_interval");
+        else
+            unsupported_option(Name::HybridSimulatedAnnealing, key);
+    });
+    require_positive_budgets(Name::HybridSimulatedAnnealing, common);
+    return {std::move(o), common};
+}
+
 // Pairs of (lower, upper), each a real or None for an open side.
 opt::Bounds read_bounds(PyObject* bounds, std::size_t n) {
     constexpr double inf = std::numeric_limits<double>::infinity();
@@ -283,13 +431,17 @@ PyObject* minimize(PyObject* fun, std::vector<double> x0, Opt<std::string_view> 
             break;
         case Name::Bfgs: setup.emplace(bfgs_options(options)); break;
         case Name::LBfgsB: setup.emplace(lbfgsb_options(options)); break;
-        case Name::Slsqp:
+        case Name::Slsqp: setup.emplace(slsqp_options(options)); break;
         case Name::DifferentialEvolution:
         case Name::ParticleSwarm:
         case Name::HybridSimulatedAnnealing:
         case Name::Firefly:
-            if (is_global(name) && jac) value_error(fmt("method {} does not support jac", display_name(name)));
-            throw_plain_error(fmt("method {} is not available yet", display_name(name)));
+            if (jac) value_error(fmt("method {} does not support jac", display_name(name)));
+            if (name == Name::DifferentialEvolution) setup.emplace(differential_evolution_options(options));
+            if (name == Name::ParticleSwarm) setup.emplace(particle_swarm_options(options));
+            if (name == Name::HybridSimulatedAnnealing) setup.emplace(annealing_options(options));
+            if (name == Name::Firefly) setup.emplace(firefly_options(options));
+            break;
         case Name::Unknown: throw_plain_error(fmt("unknown method {}", method));
     }
 

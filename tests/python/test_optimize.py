@@ -497,3 +497,391 @@ def test_other_callback_exceptions_pass_through_unchanged():
     with pytest.raises(KeyError) as info:
         minimize(quadratic, [0.0, 0.0], callback=callback)
     assert info.value is error
+
+
+# ---- SLSQP and constraints ------------------------------------------------------------
+
+def test_equality_constraint_meets_the_closed_form():
+    # min (x0-1)^2 + 2(x1+2)^2 on x0 + x1 = 0: 2(x0-1) = 4(2-x0), so x0 = 5/3.
+    r = minimize(quadratic, [0.0, 0.0], method="SLSQP", constraints=[{"type": "eq", "fun": lambda x: x[0] + x[1]}])
+    np.testing.assert_allclose(r.x, [5.0 / 3.0, -5.0 / 3.0], atol=1e-6)
+    assert r.success and r.message.startswith("converged")
+
+
+def test_inequality_constraint_and_bounds_together():
+    # x1 >= -1 is active; the bound x0 <= 0.5 is active too.
+    r = minimize(quadratic, [0.0, 0.0], method="slsqp", bounds=[(None, 0.5), (None, None)],
+                 constraints=({"type": "ineq", "fun": lambda x: x[1] + 1.0, "jac": lambda x: [0.0, 1.0]},))
+    np.testing.assert_allclose(r.x, [0.5, -1.0], atol=1e-8)
+    assert r.success
+
+
+def test_slsqp_options():
+    with pytest.raises(ValueError, match=exact("method SLSQP does not support option gtol")):
+        minimize(quadratic, [0.0, 0.0], method="SLSQP", options={"gtol": 1e-3})
+    with pytest.raises(OrvaneError, match=exact("ftol must be finite and positive")):
+        minimize(quadratic, [0.0, 0.0], method="SLSQP", options={"ftol": 0.0})
+    r = minimize(rosen, np.zeros(4), method="SLSQP", options={"maxiter": 2, "maxfev": None, "ftol": None})
+    assert r.nit == 2 and r.status is Status.MaxIterations
+
+
+@pytest.mark.parametrize("constraint,error,message", [
+    ({"type": "EQ", "fun": quadratic}, ValueError, exact("constraint type must be 'eq' or 'ineq'")),
+    ({"fun": quadratic}, ValueError, exact("constraint type must be 'eq' or 'ineq'")),
+    ({"type": b"eq", "fun": quadratic}, ValueError, exact("constraint type must be 'eq' or 'ineq'")),
+    ({"type": "eq"}, ValueError, exact("constraint fun is required")),
+    ({"type": "ineq", "fun": 1.0}, ValueError, exact("constraint fun must be callable")),
+    ({"type": "ineq", "fun": None}, ValueError, exact("constraint fun must be callable")),
+    ({"type": "ineq", "fun": quadratic, "jac": [1.0, 0.0]}, ValueError, exact("constraint jac must be callable")),
+    ([("type", "eq")], TypeError, "constraints"),
+])
+def test_bad_constraint_dicts(constraint, error, message):
+    with pytest.raises(error, match=message):
+        minimize(quadratic, [0.0, 0.0], method="SLSQP", constraints=[constraint])
+
+
+def test_constraints_must_be_a_sequence_of_dicts():
+    with pytest.raises(TypeError, match="constraints"):
+        minimize(quadratic, [0.0, 0.0], method="SLSQP", constraints="eq")
+    with pytest.raises(TypeError, match="constraints"):
+        minimize(quadratic, [0.0, 0.0], method="SLSQP", constraints={"type": "eq", "fun": quadratic})
+
+
+def test_every_dict_is_checked_before_any_constraint_runs():
+    calls = []
+    good = {"type": "eq", "fun": lambda x: calls.append(1) or x[0], "unused": "ignored"}
+    with pytest.raises(ValueError, match="constraint type"):
+        minimize(quadratic, [0.0, 0.0], method="SLSQP", constraints=[good, {"type": "both", "fun": quadratic}])
+    assert calls == []
+
+
+def test_library_validation_comes_before_the_probe():
+    def never(x):
+        raise AssertionError("called")
+
+    with pytest.raises(OrvaneError, match=exact("maxiter must be positive")):
+        minimize(quadratic, [0.0, 0.0], method="SLSQP", options={"maxiter": 0},
+                 constraints=[{"type": "eq", "fun": never}])
+    with pytest.raises(OrvaneError, match=exact("the lower bound at index 1 exceeds the upper bound")):
+        minimize(quadratic, [0.0, 0.0], method="SLSQP", bounds=[(0, 1), (1, 0)],
+                 constraints=[{"type": "eq", "fun": never}])
+
+
+def test_the_probe_point_is_x0_clamped_into_the_bounds():
+    seen = []
+
+    def fun(x):
+        seen.append(x.copy())
+        return x[0] - 1.0
+
+    minimize(quadratic, [-3.0, 7.0], method="SLSQP", bounds=[(-1.0, 2.0), (None, 4.0)],
+             constraints=[{"type": "ineq", "fun": fun}])
+    assert list(seen[0]) == [-1.0, 4.0]
+
+
+def test_a_constraint_fun_error_passes_through_unchanged():
+    error = ZeroDivisionError("in the constraint")
+
+    def fun(x):
+        raise error
+
+    with pytest.raises(ZeroDivisionError) as info:
+        minimize(quadratic, [0.0, 0.0], method="SLSQP", constraints=[{"type": "eq", "fun": fun}])
+    assert info.value is error
+
+
+@pytest.mark.parametrize("result,error,message", [
+    ([], ValueError, exact("constraint fun returned an empty vector")),
+    (np.zeros(0), ValueError, exact("constraint fun returned an empty vector")),
+    ("ab", TypeError, "str"),
+    (None, TypeError, "constraint fun"),
+    ([1.0, "a"], TypeError, "constraint fun"),
+])
+def test_bad_constraint_results_at_the_probe(result, error, message):
+    with pytest.raises(error, match=message):
+        minimize(quadratic, [0.0, 0.0], method="SLSQP", constraints=[{"type": "eq", "fun": lambda x: result}])
+
+
+def test_components_are_numbered_across_dicts_and_each_is_its_own_call():
+    calls = {"scalar": 0, "vector": 0}
+
+    def scalar(x):
+        calls["scalar"] += 1
+        return x[0] - 1.0
+
+    def vector(x):
+        calls["vector"] += 1
+        return np.array([x[1] - 2.0, x[2] - 3.0, x[3] + 1.0])
+
+    r = minimize(lambda x: float(np.sum(x ** 2)), np.zeros(4), method="SLSQP",
+                 constraints=[{"type": "eq", "fun": scalar}, {"type": "eq", "fun": vector}])
+    np.testing.assert_allclose(r.x, [1.0, 2.0, 3.0, -1.0], atol=1e-8)
+    # one probe call each, then three calls of `vector` for every call of `scalar`
+    assert calls["vector"] - 1 == 3 * (calls["scalar"] - 1) > 0
+
+
+@pytest.mark.parametrize("value", [0.5, np.float64(0.5), np.float32(0.5), 1, np.array(0.5), [0.5], (0.5,), np.array([0.5])])
+def test_a_constraint_may_return_a_real_or_one_value(value):
+    r = minimize(quadratic, [0.0, 0.0], method="SLSQP", options={"maxiter": 1},
+                 constraints=[{"type": "ineq", "fun": lambda x: value}])
+    assert r.nit == 1
+
+
+def test_a_changing_output_dimension_fails_the_run():
+    calls = []
+
+    def fun(x):
+        calls.append(1)
+        return [x[0], x[1]] if len(calls) == 1 else [x[0], x[1], 0.0]
+
+    with pytest.raises(ValueError, match=exact("constraint fun changed output dimension")):
+        minimize(quadratic, [0.0, 0.0], method="SLSQP", constraints=[{"type": "ineq", "fun": fun}])
+
+
+def two_rows(x):
+    return [[1.0, 0.0], [0.0, 1.0]]
+
+
+@pytest.mark.parametrize("jac", [two_rows, lambda x: np.array(two_rows(x)), lambda x: np.eye(3)[:2, :2],
+                                 lambda x: (np.array([1.0, 0.0]), (0.0, 1.0))])
+def test_a_two_component_constraint_takes_rows(jac):
+    r = minimize(quadratic, [0.0, 0.0], method="SLSQP",
+                 constraints=[{"type": "ineq", "fun": lambda x: [x[0] - 2.0, x[1]], "jac": jac}])
+    np.testing.assert_allclose(r.x, [2.0, 0.0], atol=1e-8)
+
+
+@pytest.mark.parametrize("jac", [lambda x: [1.0, 1.0], lambda x: [[1.0, 1.0]], lambda x: np.ones(2),
+                                 lambda x: np.ones((1, 2))])
+def test_a_one_component_constraint_takes_a_flat_gradient_or_one_row(jac):
+    r = minimize(quadratic, [0.0, 0.0], method="SLSQP",
+                 constraints=[{"type": "eq", "fun": lambda x: x[0] + x[1], "jac": jac}])
+    np.testing.assert_allclose(r.x, [5.0 / 3.0, -5.0 / 3.0], atol=1e-6)
+
+
+@pytest.mark.parametrize("jac", [lambda x: np.array([[1.0], [-1.0]]), lambda x: [[1.0], [-1.0]],
+                                 lambda x: [np.array([1.0]), np.array([-1.0])]])
+def test_one_variable_rows_are_read_as_rows(jac):
+    # Two components of one variable: an (m, 1) Jacobian has rows that would
+    # each convert to a float, and must still be read as rows.
+    r = minimize(lambda x: (x[0] - 3.0) ** 2, [0.0], method="SLSQP",
+                 constraints=[{"type": "ineq", "fun": lambda x: [x[0] - 0.5, 2.0 - x[0]], "jac": jac}])
+    np.testing.assert_allclose(r.x, [2.0], atol=1e-8)
+    assert r.success
+
+
+@pytest.mark.parametrize("jac", [lambda x: [-1.0], lambda x: np.array([[-1.0]]), lambda x: np.array([-1.0])])
+def test_one_variable_one_component(jac):
+    r = minimize(lambda x: (x[0] - 3.0) ** 2, [0.0], method="SLSQP",
+                 constraints=[{"type": "ineq", "fun": lambda x: 2.0 - x[0], "jac": jac}])
+    np.testing.assert_allclose(r.x, [2.0], atol=1e-8)
+
+
+@pytest.mark.parametrize("components,jac,error,message", [
+    (2, lambda x: [1.0, 0.0], ValueError, exact("constraint jac must return one row per constraint component")),
+    (2, lambda x: np.array([1.0, 0.0]), ValueError,
+     exact("constraint jac must return one row per constraint component")),
+    (2, lambda x: [[1.0, 0.0], [0.0, 1.0], [1.0, 1.0]], ValueError, exact("constraint jac returned the wrong row count")),
+    (2, lambda x: np.zeros((1, 2)), ValueError, exact("constraint jac returned the wrong row count")),
+    (2, lambda x: [[1.0, 0.0], [0.0]], ValueError, exact("constraint jac returned the wrong gradient length")),
+    (2, lambda x: np.zeros((2, 3)), ValueError, exact("constraint jac returned the wrong gradient length")),
+    (1, lambda x: [1.0, 0.0, 0.0], ValueError, exact("constraint jac returned the wrong gradient length")),
+    (1, lambda x: [], ValueError, exact("constraint jac returned the wrong gradient length")),
+    (1, lambda x: [[1.0, 0.0], [0.0, 1.0]], ValueError, exact("constraint jac returned the wrong row count")),
+    (1, lambda x: "10", TypeError, "str"),
+    (1, lambda x: [[1.0, "a"]], TypeError, "constraint jac"),
+    (1, lambda x: [[1.0, 0.0], 3.0], TypeError, "constraint jac"),
+])
+def test_bad_constraint_jacobians(components, jac, error, message):
+    fun = (lambda x: [x[0], x[1]]) if components == 2 else (lambda x: x[0])
+    with pytest.raises(error, match=message):
+        minimize(quadratic, [0.0, 0.0], method="SLSQP", constraints=[{"type": "ineq", "fun": fun, "jac": jac}])
+
+
+def test_a_constraint_jac_error_passes_through_unchanged():
+    error = RuntimeError("jac failed")
+
+    def jac(x):
+        raise error
+
+    with pytest.raises(RuntimeError) as info:
+        minimize(quadratic, [0.0, 0.0], method="SLSQP", constraints=[{"type": "eq", "fun": lambda x: x[0], "jac": jac}])
+    assert info.value is error
+
+
+# ---- global methods ---------------------------------------------------------------------
+
+GLOBAL_METHODS = ["Differential-Evolution", "Particle-Swarm", "Hybrid-Simulated-Annealing", "Firefly"]
+BOX = [(-3.0, 3.0), (-4.0, 2.0)]
+
+
+@pytest.mark.parametrize("method", GLOBAL_METHODS)
+def test_global_methods_find_the_minimum(method):
+    r = minimize(quadratic, [0.0, 0.0], method=method.lower(), bounds=BOX, options={"seed": 7})
+    np.testing.assert_allclose(r.x, [1.0, -2.0], atol=1e-3)
+    assert r.success and r.njev == 0
+
+
+@pytest.mark.parametrize("method", GLOBAL_METHODS)
+def test_seeded_runs_are_reproducible(method):
+    options = {"maxiter": 30, "seed": 12345}
+    a = minimize(rosen, [0.0, 0.0], method=method, bounds=BOX, options=options)
+    b = minimize(rosen, [0.0, 0.0], method=method, bounds=BOX, options=options)
+    assert (list(a.x), a.fun, a.nit, a.nfev) == (list(b.x), b.fun, b.nit, b.nfev)
+    zero = minimize(rosen, [0.0, 0.0], method=method, bounds=BOX, options={"maxiter": 30})
+    assert list(zero.x) == list(minimize(rosen, [0.0, 0.0], method=method, bounds=BOX, options={"maxiter": 30, "seed": 0}).x)
+    other = minimize(rosen, [0.0, 0.0], method=method, bounds=BOX, options={"maxiter": 30, "seed": 54321})
+    assert list(other.x) != list(a.x)
+
+
+@pytest.mark.parametrize("method", GLOBAL_METHODS)
+def test_global_methods_refuse_jac_and_need_bounds(method):
+    with pytest.raises(ValueError, match=exact(f"method {method} does not support jac")):
+        minimize(quadratic, [0.0, 0.0], method=method.upper(), bounds=BOX, jac=quadratic_grad)
+    with pytest.raises(OrvaneError, match=exact("global optimization requires box bounds")):
+        minimize(quadratic, [0.0, 0.0], method=method)
+    with pytest.raises(OrvaneError, match=exact("global bounds at index 1 must have finite endpoints and width")):
+        minimize(quadratic, [0.0, 0.0], method=method, bounds=[(-1.0, 1.0), (None, 1.0)])
+    with pytest.raises(OrvaneError, match=exact("x0 point 0 lies outside bounds at index 0")):
+        minimize(quadratic, [5.0, 0.0], method=method, bounds=BOX)
+    with pytest.raises(ValueError, match=exact(f"method {method} does not support constraints")):
+        minimize(quadratic, [0.0, 0.0], method=method, bounds=BOX, constraints=[])
+
+
+@pytest.mark.parametrize("method", GLOBAL_METHODS)
+@pytest.mark.parametrize("key", ["maxiter", "maxfev"])
+def test_zero_global_budgets_are_value_errors(method, key):
+    with pytest.raises(ValueError, match=exact(f"{method} maxiter and maxfev must be positive")):
+        minimize(quadratic, [0.0, 0.0], method=method, bounds=BOX, options={key: 0})
+
+
+@pytest.mark.parametrize("method", GLOBAL_METHODS)
+@pytest.mark.parametrize("key", ["maxiter", "maxfev", "seed"])
+def test_global_integer_options_refuse_bools(method, key):
+    with pytest.raises(ValueError, match=exact(f"option {key} must be an integer, not bool")):
+        minimize(quadratic, [0.0, 0.0], method=method, bounds=BOX, options={key: True})
+
+
+@pytest.mark.parametrize("method,key", [
+    ("Differential-Evolution", "population_size"), ("Particle-Swarm", "population_size"),
+    ("Firefly", "population_size"), ("Hybrid-Simulated-Annealing", "local_search_interval"),
+    ("Hybrid-Simulated-Annealing", "local_search_steps"), ("Hybrid-Simulated-Annealing", "reanneal_interval"),
+])
+def test_method_integer_options_refuse_bools(method, key):
+    with pytest.raises(ValueError, match=exact(f"option {key} must be an integer, not bool")):
+        minimize(quadratic, [0.0, 0.0], method=method, bounds=BOX, options={key: False})
+
+
+@pytest.mark.parametrize("options,error", [
+    ({"seed": None}, TypeError),
+    ({"seed": -1}, OverflowError),
+    ({"seed": 2 ** 64}, OverflowError),
+    ({"seed": 1.5}, TypeError),
+    ({"maxiter": None}, TypeError),
+    ({"xatol": None}, TypeError),
+    ({"mutation": None}, TypeError),
+    ({"mutation": "0.5"}, TypeError),
+    ({"population_size": -4}, OverflowError),
+    ({"initial_population": "rows"}, TypeError),
+    ({"initial_population": ["ab", "cd"]}, TypeError),
+])
+def test_global_option_conversions(options, error):
+    with pytest.raises(error):
+        minimize(quadratic, [0.0, 0.0], method="Differential-Evolution", bounds=BOX, options=options)
+
+
+def test_the_largest_seed_is_accepted():
+    r = minimize(quadratic, [0.0, 0.0], method="Differential-Evolution", bounds=BOX,
+                 options={"seed": 2 ** 64 - 1, "maxiter": 2})
+    assert r.nit == 2
+
+
+@pytest.mark.parametrize("method,key", [
+    ("Differential-Evolution", "inertia"), ("Differential-Evolution", "tol"), ("Particle-Swarm", "mutation"),
+    ("Firefly", "social"), ("Hybrid-Simulated-Annealing", "population_size"),
+    ("Hybrid-Simulated-Annealing", "initial_population"), ("Hybrid-Simulated-Annealing", "alpha"),
+])
+def test_unknown_global_options(method, key):
+    with pytest.raises(ValueError, match=exact(f"method {method} does not support option {key}")):
+        minimize(quadratic, [0.0, 0.0], method=method, bounds=BOX, options={key: 1})
+
+
+def rastrigin(x):
+    return float(10.0 * len(x) + np.sum(x ** 2 - 10.0 * np.cos(2.0 * np.pi * x)))
+
+
+# Each option alone changes a short seeded run; annealing runs without its
+# local searches so that the proposal parameters show.
+ANNEALING_BASE = {"maxiter": 60, "local_search_interval": 1000, "reanneal_interval": 1000}
+
+
+@pytest.mark.parametrize("method,base,key,value", [
+    ("Differential-Evolution", {"maxiter": 20}, "mutation", 0.5),
+    ("Differential-Evolution", {"maxiter": 20}, "recombination", 0.3),
+    ("Differential-Evolution", {"maxiter": 20}, "population_size", 10),
+    ("Particle-Swarm", {"maxiter": 20}, "inertia", 0.5),
+    ("Particle-Swarm", {"maxiter": 20}, "cognitive", 1.0),
+    ("Particle-Swarm", {"maxiter": 20}, "social", 2.0),
+    ("Particle-Swarm", {"maxiter": 20}, "velocity_clamp", 0.5),
+    ("Particle-Swarm", {"maxiter": 20}, "population_size", 12),
+    ("Firefly", {"maxiter": 20}, "alpha", 0.1),
+    ("Firefly", {"maxiter": 20}, "beta0", 0.5),
+    ("Firefly", {"maxiter": 20}, "gamma", 2.0),
+    ("Firefly", {"maxiter": 20}, "alpha_decay", 0.9),
+    ("Firefly", {"maxiter": 20}, "population_size", 8),
+    ("Hybrid-Simulated-Annealing", ANNEALING_BASE, "initial_temperature", 20.0),
+    ("Hybrid-Simulated-Annealing", ANNEALING_BASE, "cooling_rate", 0.5),
+    ("Hybrid-Simulated-Annealing", ANNEALING_BASE, "step_size", 0.9),
+    ("Hybrid-Simulated-Annealing", ANNEALING_BASE, "reanneal_interval", 5),
+    ("Hybrid-Simulated-Annealing", ANNEALING_BASE, "local_search_interval", 5),
+    ("Hybrid-Simulated-Annealing", ANNEALING_BASE, "seed", 3),
+    ("Hybrid-Simulated-Annealing", {"maxiter": 20, "local_search_interval": 5}, "local_search_steps", 1),
+])
+def test_every_global_option_is_passed_on(method, base, key, value):
+    reference = minimize(rastrigin, [0.5, 0.5], method=method, bounds=BOX, options=base)
+    r = minimize(rastrigin, [0.5, 0.5], method=method, bounds=BOX, options={**base, key: value})
+    assert (r.nfev, list(r.x)) != (reference.nfev, list(reference.x))
+
+
+@pytest.mark.parametrize("method", GLOBAL_METHODS)
+def test_global_tolerances_are_passed_on(method):
+    loose = {"maxiter": 20, "xatol": 10.0, "fatol": 1e6}
+    assert minimize(rastrigin, [0.5, 0.5], method=method, bounds=BOX, options=loose).status is Status.ConvergedXTol
+    default = minimize(rastrigin, [0.5, 0.5], method=method, bounds=BOX, options={"maxiter": 20})
+    assert default.status is Status.MaxIterations
+
+
+@pytest.mark.parametrize("method,options,message", [
+    ("Differential-Evolution", {"mutation": 2.5}, "mutation must be finite and in (0, 2]"),
+    ("Differential-Evolution", {"population_size": 2}, "population_size must be between 4 and 4096, found 2"),
+    ("Particle-Swarm", {"velocity_clamp": 0.0}, "velocity_clamp must be finite and in (0, 1]"),
+    ("Firefly", {"gamma": -1.0}, "gamma must be finite and in [0, 1e6]"),
+    ("Hybrid-Simulated-Annealing", {"cooling_rate": 1.0}, "cooling_rate must be finite and in (0, 1)"),
+    ("Differential-Evolution", {"maxiter": 10 ** 7}, "maxiter must be between 1 and 1000000, found 10000000"),
+    ("Particle-Swarm", {"initial_population": [[0.0, 0.0]] * 3, "population_size": 4},
+     "initial population has 3 rows, expected 4"),
+])
+def test_global_library_validation_is_an_orvane_error(method, options, message):
+    with pytest.raises(OrvaneError, match=exact(message)):
+        minimize(quadratic, [0.0, 0.0], method=method, bounds=BOX, options=options)
+
+
+def test_initial_population_rows_are_used_unchanged():
+    seen = []
+
+    def fun(x):
+        seen.append(tuple(x))
+        return quadratic(x)
+
+    rows = [[0.5 * i - 2.0, 1.0 - 0.5 * i] for i in range(6)]
+    minimize(fun, [0.0, 0.0], method="Differential-Evolution", bounds=BOX,
+             options={"initial_population": np.array(rows), "maxiter": 1})
+    assert seen[:6] == [tuple(r) for r in rows]
+
+
+@pytest.mark.parametrize("method", GLOBAL_METHODS)
+def test_global_callback_stop(method):
+    def callback(xk):
+        raise StopIteration
+
+    r = minimize(quadratic, [0.0, 0.0], method=method, bounds=BOX, callback=callback)
+    assert r.status is Status.Cancelled and r.nit == 1 and not r.success
