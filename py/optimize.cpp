@@ -400,8 +400,9 @@ std::vector<PyConstraint> read_constraints(PyObject* constraints, std::span<cons
         if (jac && !PyCallable_Check(jac)) value_error("constraint jac must be callable");
         out.push_back({nb::borrow(fun), jac ? nb::borrow(jac) : nb::object(), 0, kind});
     }
+    StagedArray arrays(probe.size());
     for (PyConstraint& c : out) {
-        nb::object r = nb::steal(call_with_point(c.fun.ptr(), probe));
+        nb::object r = nb::steal(call_with_point(c.fun.ptr(), arrays, probe));
         c.count = constraint_values(r.ptr()).size();
     }
     return out;
@@ -463,7 +464,7 @@ PyObject* minimize(PyObject* fun, std::vector<double> x0, Opt<std::string_view> 
                 constraint_list = read_constraints(constraints, probe);
             }
         }
-        PythonObjective objective(fun, jac, callback, std::move(constraint_list));
+        PythonObjective objective(problem.x0.size(), fun, jac, callback, std::move(constraint_list));
         const opt::Minimize result = opt::minimize(objective, problem, setup->method, setup->common);
         return optimize_result_from_core(result);
     } catch (const opt::InvalidInput& e) {

@@ -4,7 +4,6 @@
 #include <string_view>
 #include <utility>
 
-#include "py/toolkit/arrays.hpp"
 #include "py/toolkit/convert.hpp"
 #include "py/toolkit/errors.hpp"
 
@@ -12,10 +11,9 @@ namespace nb = nanobind;
 
 namespace orvane::py {
 
-PyObject* call_with_point(PyObject* fn, std::span<const double> x) {
-    auto array = fresh_array<double>({x.size()});
-    if (!x.empty()) std::memcpy(array.data, x.data(), x.size() * sizeof(double));
-    PyObject* args[2] = {nullptr, array.array.ptr()};
+PyObject* call_with_point(PyObject* fn, StagedArray& arrays, std::span<const double> x) {
+    nb::object array = nb::steal(arrays.copy_of(x));
+    PyObject* args[2] = {nullptr, array.ptr()};
     PyObject* r = PyObject_Vectorcall(fn, args + 1, 1 | PY_VECTORCALL_ARGUMENTS_OFFSET, nullptr);
     if (!r) throw ErrorAlreadySet{};
     return r;
@@ -158,16 +156,17 @@ std::vector<double> constraint_values(PyObject* result) {
     return values;
 }
 
-PythonObjective::PythonObjective(PyObject* fun, PyObject* jac, PyObject* callback,
+PythonObjective::PythonObjective(std::size_t n, PyObject* fun, PyObject* jac, PyObject* callback,
                                  std::vector<PyConstraint> constraints)
-    : fun_(fun), jac_(jac), callback_(callback), constraints_(std::move(constraints)) {
+    : arrays_(n),
+      fun_(fun), jac_(jac), callback_(callback), constraints_(std::move(constraints)) {
     for (std::size_t d = 0; d < constraints_.size(); ++d)
         for (std::size_t k = 0; k < constraints_[d].count; ++k) components_.push_back({d, k});
 }
 
 double PythonObjective::value(std::span<const double> x) {
-    nb::object r = nb::steal(call_with_point(fun_, x));
-    if (PyFloat_CheckExact(r.ptr())) return PyFloat_AS_DOUBLE(r.ptr());
+    nb::object r = nb::steal(call_with_point(fun_, arrays_, x));
+    if (PyFloat_Check(r.ptr())) return PyFloat_AS_DOUBLE(r.ptr());  // float and its subclasses, NumPy's float64
     const double v = PyFloat_AsDouble(r.ptr());
     if (v == -1.0 && PyErr_Occurred()) throw ErrorAlreadySet{};
     return v;
@@ -175,7 +174,7 @@ double PythonObjective::value(std::span<const double> x) {
 
 bool PythonObjective::gradient(std::span<const double> x, std::span<double> out) {
     if (!jac_) return false;
-    nb::object r = nb::steal(call_with_point(jac_, x));
+    nb::object r = nb::steal(call_with_point(jac_, arrays_, x));
     if (bridge_detail::read_flat(r.ptr(), "jac", out) != out.size())
         bridge_detail::value_error("jac returned the wrong gradient length");
     return true;
@@ -188,7 +187,7 @@ opt::ConstraintKind PythonObjective::constraint_kind(std::size_t i) const noexce
 double PythonObjective::constraint(std::size_t i, std::span<const double> x) {
     const Component c = components_[i];
     const PyConstraint& d = constraints_[c.constraint];
-    nb::object r = nb::steal(call_with_point(d.fun.ptr(), x));
+    nb::object r = nb::steal(call_with_point(d.fun.ptr(), arrays_, x));
     double value = 0.0;
     if (bridge_detail::read_constraint_values(r.ptr(), c.position, &value, nullptr) != d.count)
         bridge_detail::value_error("constraint fun changed output dimension");
@@ -201,7 +200,7 @@ bool PythonObjective::constraint_jacobian(std::size_t i, std::span<const double>
     const Component c = components_[i];
     const PyConstraint& d = constraints_[c.constraint];
     if (!d.jac) return false;
-    nb::object holder = nb::steal(call_with_point(d.jac.ptr(), x));
+    nb::object holder = nb::steal(call_with_point(d.jac.ptr(), arrays_, x));
     PyObject* r = holder.ptr();
     if (PyUnicode_Check(r)) load_sequence(r, label);  // the string refusal
     const std::size_t n = out.size();
@@ -243,7 +242,7 @@ opt::Flow PythonObjective::callback(const opt::IterationReport& report) {
     if (!callback_) return opt::Flow::Continue;
     PyObject* r = nullptr;
     try {
-        r = call_with_point(callback_, report.x);
+        r = call_with_point(callback_, arrays_, report.x);
     } catch (const ErrorAlreadySet&) {
         if (!PyErr_ExceptionMatches(PyExc_StopIteration)) throw;
         PyErr_Clear();

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "optimize/objective.hpp"
+#include "py/toolkit/staged_array.hpp"
 
 namespace orvane::py {
 
@@ -28,9 +29,9 @@ struct PyConstraint {
     opt::ConstraintKind kind;
 };
 
-// fn(x) with a fresh float64 array holding a copy of x: a new reference, or
-// throws ErrorAlreadySet with the Python error set.
-PyObject* call_with_point(PyObject* fn, std::span<const double> x);
+// fn(x) with a fresh float64 array holding a copy of x, made by `arrays`: a
+// new reference, or throws ErrorAlreadySet with the Python error set.
+PyObject* call_with_point(PyObject* fn, StagedArray& arrays, std::span<const double> x);
 
 // A constraint function's result as a vector: a real is one component,
 // otherwise a non-str sequence of reals ("constraint fun returned an empty
@@ -39,9 +40,10 @@ std::vector<double> constraint_values(PyObject* result);
 
 class PythonObjective {
 public:
-    // fun is required; jac and callback may be null. The callables are
-    // borrowed: the caller keeps them alive for the run.
-    PythonObjective(PyObject* fun, PyObject* jac, PyObject* callback, std::vector<PyConstraint> constraints);
+    // n is the dimension; fun is required, jac and callback may be null. The
+    // callables are borrowed: the caller keeps them alive for the run.
+    PythonObjective(std::size_t n, PyObject* fun, PyObject* jac, PyObject* callback,
+                    std::vector<PyConstraint> constraints);
 
     double value(std::span<const double> x);
     bool gradient(std::span<const double> x, std::span<double> out);
@@ -57,6 +59,7 @@ private:
         std::size_t position;    // within that constraint's output
     };
 
+    StagedArray arrays_;
     PyObject* fun_;
     PyObject* jac_;
     PyObject* callback_;

@@ -383,7 +383,10 @@ def test_every_call_receives_a_fresh_float64_copy():
     r = minimize(fun, [0.0, 0.0], method="BFGS")
     assert (r.nfev, list(r.x)) == (reference.nfev, list(reference.x))
     assert len(seen) == r.nfev and len({id(a) for a in seen}) == len(seen)
-    assert all(a.dtype == np.float64 and a.shape == (2,) and a.flags.writeable for a in seen)
+    assert all(a.dtype == np.float64 and a.shape == (2,) and a.flags.writeable and a.flags.c_contiguous
+               for a in seen)
+    # kept arrays share no memory with the points that followed them
+    assert all(list(a) == [1e6, 1e6] for a in seen)
 
 
 @pytest.mark.parametrize("convert", [float, np.float64, np.float32, lambda v: int(round(v * 1000))])
