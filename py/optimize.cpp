@@ -466,7 +466,7 @@ PyObject* minimize(PyObject* fun, std::vector<double> x0, Opt<std::string_view> 
         }
         PythonObjective objective(problem.x0.size(), fun, jac, callback, std::move(constraint_list));
         const opt::Minimize result = opt::minimize(objective, problem, setup->method, setup->common);
-        return optimize_result_from_core(result);
+        return PyOptimizeResult::from_core(result);
     } catch (const opt::InvalidInput& e) {
         throw_plain_error(e.message());
     }

@@ -41,6 +41,9 @@ struct PyOptimizeResult {
     // Immutable after creation: any thread may read it.
     static constexpr bool unsendable = false;
     static PyTypeObject* create_type();
+    // A new OptimizeResult (new reference) copied from a library result; the
+    // multipliers are dropped. Throws on failure.
+    static PyObject* from_core(const opt::Minimize& result);
 
     std::vector<double> x;
     double fun;
@@ -51,10 +54,6 @@ struct PyOptimizeResult {
     bool success;
     std::string message;
 };
-
-// A new OptimizeResult (new reference) copied from a library result; the
-// multipliers are dropped. Throws on failure.
-PyObject* optimize_result_from_core(const opt::Minimize& result);
 
 // Raises ValueError "option {name} must be an integer, not bool" when the
 // value's type is exactly bool.

@@ -1,5 +1,6 @@
 #include "py/optimize_bridge.hpp"
 
+#include <bit>
 #include <cstring>
 #include <string_view>
 #include <utility>
@@ -34,8 +35,9 @@ public:
             return;
         }
         held_ = true;
+        constexpr char native = std::endian::native == std::endian::little ? '<' : '>';
         const char* f = view_.format ? view_.format : "B";
-        if (*f == '@' || *f == '=' || *f == '<') ++f;
+        if (*f == '@' || *f == '=' || *f == native) ++f;
         usable_ = std::strcmp(f, "d") == 0 && view_.itemsize == 8 && view_.ndim >= 0 && view_.ndim <= 2;
     }
     RealBuffer(const RealBuffer&) = delete;
@@ -158,8 +160,7 @@ std::vector<double> constraint_values(PyObject* result) {
 
 PythonObjective::PythonObjective(std::size_t n, PyObject* fun, PyObject* jac, PyObject* callback,
                                  std::vector<PyConstraint> constraints)
-    : arrays_(n),
-      fun_(fun), jac_(jac), callback_(callback), constraints_(std::move(constraints)) {
+    : arrays_(n), fun_(fun), jac_(jac), callback_(callback), constraints_(std::move(constraints)) {
     for (std::size_t d = 0; d < constraints_.size(); ++d)
         for (std::size_t k = 0; k < constraints_[d].count; ++k) components_.push_back({d, k});
 }

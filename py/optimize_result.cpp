@@ -63,7 +63,7 @@ PyTypeObject* PyOptimizeResult::create_type() {
         .create();
 }
 
-PyObject* optimize_result_from_core(const opt::Minimize& result) {
+PyObject* PyOptimizeResult::from_core(const opt::Minimize& result) {
     return make_instance<PyOptimizeResult>(PyOptimizeResult{result.x, result.fun, result.nit, result.nfev,
                                                             result.njev, result.termination, result.success,
                                                             result.message});

@@ -1,7 +1,9 @@
 """orvane.optimize: minimize, OptimizeResult and Status."""
+import gc
 import inspect
 import math
 import re
+import weakref
 
 import numpy as np
 import pytest
@@ -215,10 +217,10 @@ def test_bounds_are_refused_before_constraints_and_before_the_name():
 
 # ---- options of the local methods ----------------------------------------------
 
-@pytest.mark.parametrize("method,key", [("Nelder-Mead", "gtol"), ("Nelder-Mead", "tol"), ("Nelder-Mead", "initial_simplex")])
-def test_unknown_nelder_mead_option_is_an_orvane_error(method, key):
+@pytest.mark.parametrize("key", ["gtol", "tol", "initial_simplex"])
+def test_unknown_nelder_mead_option_is_an_orvane_error(key):
     with pytest.raises(OrvaneError, match=exact(f"method Nelder-Mead does not support option {key}")):
-        minimize(quadratic, [0.0, 0.0], method=method, options={key: 1})
+        minimize(quadratic, [0.0, 0.0], options={key: 1})
 
 
 @pytest.mark.parametrize("method,key,name", [
@@ -389,6 +391,44 @@ def test_every_call_receives_a_fresh_float64_copy():
     assert all(list(a) == [1e6, 1e6] for a in seen)
 
 
+class Callable:
+    """A callable that weak references can follow."""
+
+    def __init__(self, fn, arrays=None):
+        self.fn, self.arrays = fn, arrays
+
+    def __call__(self, x):
+        if self.arrays is not None:
+            self.arrays.append(weakref.ref(x))
+        return self.fn(x)
+
+
+@pytest.mark.parametrize("fail", [False, True])
+def test_minimize_keeps_no_reference_after_returning_or_raising(fail):
+    arrays = []
+
+    def constraint_fun(x):
+        if fail and len(arrays) > 6:
+            raise ArithmeticError
+        return x[0] + x[1]
+
+    callables = [Callable(quadratic, arrays), Callable(quadratic_grad, arrays), Callable(lambda x: None, arrays),
+                 Callable(constraint_fun, arrays), Callable(lambda x: [1.0, 1.0], arrays)]
+    fun, jac, callback, cfun, cjac = callables
+    refs = [weakref.ref(c) for c in callables]
+    try:
+        minimize(fun, [0.0, 0.0], method="SLSQP", jac=jac, callback=callback,
+                 constraints=[{"type": "eq", "fun": cfun, "jac": cjac}])
+    except ArithmeticError:
+        assert fail
+    else:
+        assert not fail
+    del fun, jac, callback, cfun, cjac, callables
+    gc.collect()
+    assert all(r() is None for r in refs)
+    assert len(arrays) > 6 and all(a() is None for a in arrays)
+
+
 @pytest.mark.parametrize("convert", [float, np.float64, np.float32, lambda v: int(round(v * 1000))])
 def test_fun_may_return_any_real(convert):
     r = minimize(lambda x: convert(quadratic(x)), [0.0, 0.0])
@@ -423,6 +463,8 @@ def test_a_nonfinite_value_ends_the_run():
     lambda x: np.array(quadratic_grad(x)),
     lambda x: tuple(quadratic_grad(x)),
     lambda x: np.array([quadratic_grad(x)[0], 0.0, quadratic_grad(x)[1]])[::2],  # strided view
+    lambda x: np.array(quadratic_grad(x), dtype=">f8"),  # foreign byte order
+    lambda x: np.array(quadratic_grad(x), dtype=np.float32),
 ])
 @pytest.mark.parametrize("method", ["BFGS", "L-BFGS-B"])
 def test_analytic_gradient_in_any_sequence_form(method, jac):
@@ -623,7 +665,8 @@ def test_components_are_numbered_across_dicts_and_each_is_its_own_call():
     assert calls["vector"] - 1 == 3 * (calls["scalar"] - 1) > 0
 
 
-@pytest.mark.parametrize("value", [0.5, np.float64(0.5), np.float32(0.5), 1, np.array(0.5), [0.5], (0.5,), np.array([0.5])])
+@pytest.mark.parametrize("value", [0.5, np.float64(0.5), np.float32(0.5), 1, np.array(0.5), [0.5], (0.5,),
+                                   np.array([0.5])])
 def test_a_constraint_may_return_a_real_or_one_value(value):
     r = minimize(quadratic, [0.0, 0.0], method="SLSQP", options={"maxiter": 1},
                  constraints=[{"type": "ineq", "fun": lambda x: value}])
@@ -683,7 +726,8 @@ def test_one_variable_one_component(jac):
     (2, lambda x: [1.0, 0.0], ValueError, exact("constraint jac must return one row per constraint component")),
     (2, lambda x: np.array([1.0, 0.0]), ValueError,
      exact("constraint jac must return one row per constraint component")),
-    (2, lambda x: [[1.0, 0.0], [0.0, 1.0], [1.0, 1.0]], ValueError, exact("constraint jac returned the wrong row count")),
+    (2, lambda x: [[1.0, 0.0], [0.0, 1.0], [1.0, 1.0]], ValueError,
+     exact("constraint jac returned the wrong row count")),
     (2, lambda x: np.zeros((1, 2)), ValueError, exact("constraint jac returned the wrong row count")),
     (2, lambda x: [[1.0, 0.0], [0.0]], ValueError, exact("constraint jac returned the wrong gradient length")),
     (2, lambda x: np.zeros((2, 3)), ValueError, exact("constraint jac returned the wrong gradient length")),
@@ -730,8 +774,10 @@ def test_seeded_runs_are_reproducible(method):
     a = minimize(rosen, [0.0, 0.0], method=method, bounds=BOX, options=options)
     b = minimize(rosen, [0.0, 0.0], method=method, bounds=BOX, options=options)
     assert (list(a.x), a.fun, a.nit, a.nfev) == (list(b.x), b.fun, b.nit, b.nfev)
-    zero = minimize(rosen, [0.0, 0.0], method=method, bounds=BOX, options={"maxiter": 30})
-    assert list(zero.x) == list(minimize(rosen, [0.0, 0.0], method=method, bounds=BOX, options={"maxiter": 30, "seed": 0}).x)
+    # an omitted seed is seed 0, itself a fixed seed
+    omitted = minimize(rosen, [0.0, 0.0], method=method, bounds=BOX, options={"maxiter": 30})
+    zero = minimize(rosen, [0.0, 0.0], method=method, bounds=BOX, options={"maxiter": 30, "seed": 0})
+    assert list(omitted.x) == list(zero.x)
     other = minimize(rosen, [0.0, 0.0], method=method, bounds=BOX, options={"maxiter": 30, "seed": 54321})
     assert list(other.x) != list(a.x)
 
