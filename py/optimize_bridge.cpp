@@ -86,6 +86,15 @@ private:
     PyObject* seq_;
 };
 
+// A non-str object with a length; a zero-dimensional array has none and is a
+// number, not a sequence.
+bool is_sequence(PyObject* obj) noexcept {
+    if (PyUnicode_Check(obj) || !PySequence_Check(obj)) return false;
+    if (PySequence_Size(obj) >= 0) return true;
+    PyErr_Clear();
+    return false;
+}
+
 // Reads a flat sequence of reals: every element is converted (the first
 // failure raises), and the values are written to `out` only when the length
 // equals out.size(). Returns the length.
@@ -128,12 +137,7 @@ std::size_t read_constraint_values(PyObject* r, std::size_t position, double* pi
         len = buffer.extent(0);
         for (std::size_t i = 0; i < len; ++i) keep(i, buffer.at(i));
     } else {
-        bool sequence = PySequence_Check(r) != 0;
-        if (sequence && PySequence_Size(r) < 0) {  // a zero-dimensional array: a number, not a sequence
-            PyErr_Clear();
-            sequence = false;
-        }
-        if (!sequence) {
+        if (!is_sequence(r)) {
             const double v = PyFloat_AsDouble(r);
             if (!(v == -1.0 && PyErr_Occurred())) {
                 keep(0, v);
@@ -227,7 +231,7 @@ bool PythonObjective::constraint_jacobian(std::size_t i, std::span<const double>
         return one_row();
     } else {
         b::Items items(r, label);
-        const bool nested = items.size() > 0 && PySequence_Check(items[0]) && !PyUnicode_Check(items[0]);
+        const bool nested = items.size() > 0 && b::is_sequence(items[0]);
         if (!nested) return one_row();
         rows = items.size();
         // Every row is converted and its length checked; only row `position` is kept.

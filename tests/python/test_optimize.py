@@ -697,7 +697,7 @@ def test_a_two_component_constraint_takes_rows(jac):
 
 
 @pytest.mark.parametrize("jac", [lambda x: [1.0, 1.0], lambda x: [[1.0, 1.0]], lambda x: np.ones(2),
-                                 lambda x: np.ones((1, 2))])
+                                 lambda x: np.ones((1, 2)), lambda x: [np.array(1.0), np.float64(1.0)]])
 def test_a_one_component_constraint_takes_a_flat_gradient_or_one_row(jac):
     r = minimize(quadratic, [0.0, 0.0], method="SLSQP",
                  constraints=[{"type": "eq", "fun": lambda x: x[0] + x[1], "jac": jac}])
