@@ -1,6 +1,10 @@
-"""A first look at orvane: the package, its submodules and its error type, then
-a coupon schedule on a market calendar with its year fractions."""
+"""A first look at orvane: the package, its submodules and its error type, a
+coupon schedule on a market calendar with its year fractions, then minimizing
+a Python function."""
+import numpy as np
+
 import orvane
+from orvane.optimize import Status, minimize
 from orvane.time import BusinessDayConvention, Calendar, Date, DayCounter, Frequency, Schedule
 
 print("orvane", orvane.__version__)
@@ -20,3 +24,22 @@ dates = schedule.dates()
 print(f"  {dates[0]!r}")
 for start, end in zip(dates, dates[1:]):
     print(f"  {end!r:<18} {day_counter.year_fraction(start, end):.6f}")
+
+# Minimizing a Python function: a local method, a constrained one, a global one.
+
+def rosenbrock(x):
+    return float(np.sum(100.0 * (x[1:] - x[:-1] ** 2) ** 2 + (1.0 - x[:-1]) ** 2))
+
+
+result = minimize(rosenbrock, [-1.2, 1.0], method="BFGS")
+print("BFGS on Rosenbrock:", result.x, result.message, f"({result.nfev} evaluations)")
+
+# Bounds and constraints: SLSQP, with fun(x) >= 0 for "ineq" and == 0 for "eq".
+result = minimize(rosenbrock, [0.0, 0.0], method="SLSQP", bounds=[(None, 0.8), (None, None)],
+                  constraints=[{"type": "ineq", "fun": lambda x: 1.0 - x[0] ** 2 - x[1] ** 2}])
+print("SLSQP in the unit disc, x0 <= 0.8:", result.x, result.status)
+
+# A global method needs a finite box; the seed makes the run reproducible.
+result = minimize(rosenbrock, [0.0, 0.0], method="Differential-Evolution", bounds=[(-2.0, 2.0)] * 2,
+                  options={"seed": 1})
+print("differential evolution:", result.x, result.status, result.status == Status.ConvergedXTol)

@@ -3,6 +3,7 @@
 #include "py/calendar.hpp"
 #include "py/currency.hpp"
 #include "py/daycounter.hpp"
+#include "py/optimize.hpp"
 #include "py/quotes.hpp"
 #include "py/results.hpp"
 #include "py/schedule.hpp"
@@ -53,7 +54,12 @@ const std::vector<Submodule>& submodules() {
         {"models", {}},
         {"pricingengines", {}},
         {"optimization", {}},
-        {"optimize", {}},
+        {"optimize",
+         {
+             {"minimize", &minimize_entry},
+             {"OptimizeResult", &class_entry<PyOptimizeResult>},
+             {"Status", &enum_entry<PyStatus>},
+         }},
         {"randomnumbers", {}},
         {"results", {{"Results", &class_entry<PyResults>}}},
         {"statistics", {}},

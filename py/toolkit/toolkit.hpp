@@ -24,6 +24,8 @@
 //                     slots on a nanobind type (instance storage, lifetime).
 //   enums.hpp         enumeration classes with singleton members.
 //   arrays.hpp        fresh NumPy result arrays.
+//   staged_array.hpp  StagedArray: fresh float64 arrays of one length, made
+//                     repeatedly at one NumPy allocation each (callback points).
 //   module_util.hpp   add_public: module attribute plus __all__ entry.
 //   callback_depth.hpp CALLBACK_DEPTH, the per-thread count of bootstrap
 //                     callbacks, and its RAII guard.
@@ -56,6 +58,7 @@
 #include "py/toolkit/module_util.hpp"
 #include "py/toolkit/object.hpp"
 #include "py/toolkit/signature.hpp"
+#include "py/toolkit/staged_array.hpp"
 
 namespace orvane::py {
 
