@@ -42,6 +42,10 @@ TermStructureBase TermStructureBase::assemble(std::optional<Calendar> calendar,
                                               std::optional<DayCounter> day_counter,
                                               std::shared_ptr<Settings> settings, bool moving,
                                               std::optional<Date> cached) {
+    // The moving reference date reads all three; without them it could not
+    // be computed at all.
+    ORV_ASSERT(!moving || (settings != nullptr && settlement_days.has_value() && calendar.has_value()),
+               "a moving term structure needs settlement days, a calendar and a Settings object");
     TermStructureBase base;
     base.settlement_days_ = settlement_days;
     base.state_ = shared_mut(ReferenceDateState{cached, moving});

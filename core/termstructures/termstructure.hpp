@@ -49,7 +49,9 @@ public:
                                                   std::shared_ptr<Settings> settings);
     // The common body of both, registering with nothing: for fixed bases and
     // for bases with no reference date of their own (their structure replaces
-    // reference_date). `moving` is the only way to build a moving base.
+    // reference_date). `moving` is the only way to build a moving base; a
+    // moving base without settlement days, calendar or Settings is a fatal
+    // assertion.
     [[nodiscard]] static TermStructureBase assemble(std::optional<Calendar> calendar,
                                                     std::optional<std::uint32_t> settlement_days,
                                                     std::optional<DayCounter> day_counter,

@@ -159,6 +159,8 @@ TEST(TermStructure, MovingNeedsAnEvaluationDateOnlyWhenAsked) {
     auto settings = Settings::make();
     auto ts = moving(0, settings);
     EXPECT_CORE_ERROR((void)ts->reference_date(), "no evaluation date set: a moving term structure needs one");
+    settings->set_evaluation_date(Date());
+    EXPECT_CORE_ERROR((void)ts->reference_date(), "null evaluation date set for a moving term structure");
     settings->set_evaluation_date(Date(3, Month::June, 2024));
     EXPECT_EQ(ts->reference_date(), Date(3, Month::June, 2024));
     EXPECT_EQ(ts->settlement_days(), 0u);
@@ -168,6 +170,20 @@ TEST(TermStructure, MovingNeedsAnEvaluationDateOnlyWhenAsked) {
 TEST(TermStructure, MovingNeedsASettingsObject) {
     EXPECT_FATAL((void)TermStructureBase::moving(0, WeekendsOnly::make(), std::nullopt, nullptr),
                  "a moving term structure needs a Settings object");
+}
+
+TEST(TermStructure, AMovingBaseCannotBeAssembledWithoutItsParts) {
+    // Assembled moving without Settings, settlement days or calendar, the
+    // first reference-date query would dereference what is missing.
+    const char* msg = "a moving term structure needs settlement days, a calendar and a Settings object";
+    const Calendar cal = WeekendsOnly::make();
+    auto settings = Settings::make();
+    EXPECT_FATAL((void)TermStructureBase::assemble(cal, 0u, std::nullopt, nullptr, true, std::nullopt), msg);
+    EXPECT_FATAL((void)TermStructureBase::assemble(cal, std::nullopt, std::nullopt, settings, true, std::nullopt), msg);
+    EXPECT_FATAL((void)TermStructureBase::assemble(std::nullopt, 0u, std::nullopt, settings, true, std::nullopt), msg);
+    // Not moving: nothing is required.
+    EXPECT_NO_THROW(
+        (void)TermStructureBase::assemble(std::nullopt, std::nullopt, std::nullopt, nullptr, false, std::nullopt));
 }
 
 TEST(TermStructure, MovingDateIsTheSettlementDate) {

@@ -12,6 +12,30 @@
 #include "tests/cpp/test_support.hpp"
 
 namespace orvane {
+namespace flat_forward_test {
+
+// A quote that counts how often its value is read.
+class CountingQuote final : public Quote {
+public:
+    [[nodiscard]] const Observable& observable() const override { return observable_; }
+    [[nodiscard]] Real value() const override {
+        ++reads;
+        return rate;
+    }
+    [[nodiscard]] bool is_valid() const override { return true; }
+    void set(Real r) {
+        rate = r;
+        observable_.notify_observers();
+    }
+    Real rate = 0.05;
+    mutable int reads = 0;
+
+private:
+    Observable observable_;
+};
+
+}  // namespace flat_forward_test
+
 namespace {
 
 using termstructure_testing::Watch;
@@ -123,6 +147,45 @@ TEST(FlatForward, MovingCurveFollowsTheEvaluationDate) {
     EXPECT_NEAR(c->discount_date(Date(12, Month::June, 2025)), std::exp(-0.05), 1e-15);
     EXPECT_CORE_ERROR((void)c->discount_date(Date(11, Month::June, 2024)),
                       fmt("negative time ({}) given", -1.0 / 365.0));
+}
+
+TEST(FlatForward, QuoteIsReadOnlyWhenQueriedAndOncePerValue) {
+    auto quote = std::make_shared<flat_forward_test::CountingQuote>();
+    auto c = FlatForward::make(FF_REF, Handle<Quote>(quote), Actual365Fixed::make(), CONT, NOFREQ);
+    Watch watch(c->observable());
+    EXPECT_EQ(quote->reads, 0);
+    (void)c->discount(1.0);
+    (void)c->discount(2.0);
+    (void)c->zero_rate(3.0, CONT, NOFREQ);
+    EXPECT_EQ(quote->reads, 1);
+    quote->set(0.04);
+    quote->set(0.03);
+    EXPECT_EQ(watch.count(), 2);
+    EXPECT_EQ(quote->reads, 1);  // notifications recalculate nothing
+    EXPECT_NEAR(c->discount(1.0), std::exp(-0.03), 1e-15);
+    EXPECT_EQ(quote->reads, 2);
+}
+
+TEST(FlatForward, QuoteNotificationAlsoResetsAMovingReferenceDate) {
+    // One notification through the quote handle reaches the updater too: the
+    // moving date is recomputed even though the evaluation date is the same.
+    auto settings = Settings::make();
+    settings->set_evaluation_date(Date(7, Month::June, 2024));  // a Friday
+    const Calendar calendar = WeekendsOnly::make();
+    auto quote = SimpleQuote::make(0.05);
+    auto c = std::make_shared<FlatForward>(
+        TermStructureBase::moving(1, calendar, Actual365Fixed::make(), settings), Handle<Quote>(quote), CONT, NOFREQ);
+    Watch watch(c->observable());
+    EXPECT_EQ(c->reference_date(), Date(10, Month::June, 2024));
+    calendar.added_holidays()->borrow_mut()->insert(Date(10, Month::June, 2024));
+    EXPECT_EQ(c->reference_date(), Date(10, Month::June, 2024));  // cached
+    quote->set_value(0.04);
+    EXPECT_EQ(watch.count(), 1);
+    EXPECT_EQ(c->reference_date(), Date(11, Month::June, 2024));
+    EXPECT_NEAR(c->discount(1.0), std::exp(-0.04), 1e-15);
+    settings->set_evaluation_date(Date(11, Month::June, 2024));
+    EXPECT_EQ(watch.count(), 2);
+    EXPECT_EQ(c->reference_date(), Date(12, Month::June, 2024));
 }
 
 TEST(FlatForward, TheCurveOwnsItsQuoteObserver) {
