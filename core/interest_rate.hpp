@@ -21,7 +21,12 @@ public:
     [[nodiscard]] const DayCounter& day_counter() const noexcept { return day_counter_; }
     [[nodiscard]] Real rate() const noexcept { return rate_; }
     [[nodiscard]] Compounding compounding() const noexcept { return compounding_; }
-    [[nodiscard]] Frequency frequency() const noexcept { return frequency_; }
+    // The stored frequency for the compounded rules; Simple and Continuous
+    // rates report NoFrequency, since no frequency enters their growth.
+    [[nodiscard]] Frequency frequency() const noexcept {
+        return compounding_ == Compounding::Simple || compounding_ == Compounding::Continuous ? Frequency::NoFrequency
+                                                                                            : frequency_;
+    }
 
     // The growth of 1 over t years; fails for negative (or NaN) t and for a
     // non-positive factor or compounding base.

@@ -77,8 +77,23 @@ TEST(InterestRate, FrequencyInvariant) {
                               "frequency not allowed for this interest rate");
         }
         EXPECT_EQ(rate(C::Simple, f, 0.05).rate(), 0.05);
-        EXPECT_EQ(rate(C::Continuous, f, 0.05).frequency(), f);
+        EXPECT_EQ(rate(C::Continuous, f, 0.05).frequency(), F::NoFrequency);
     }
+}
+
+TEST(InterestRate, SimpleAndContinuousRatesReportNoFrequency) {
+    using interest_rate_test::rate;
+    struct Case {
+        C compounding;
+        F reported;
+    } cases[] = {{C::Simple, F::NoFrequency},
+                 {C::Continuous, F::NoFrequency},
+                 {C::Compounded, F::Quarterly},
+                 {C::SimpleThenCompounded, F::Quarterly},
+                 {C::CompoundedThenSimple, F::Quarterly}};
+    for (const auto& c : cases) EXPECT_EQ(rate(c.compounding, F::Quarterly, 0.05).frequency(), c.reported);
+    // the stored frequency still drives nothing for the simple and continuous rules
+    EXPECT_EQ(rate(C::Simple, F::Quarterly, 0.05).compound_factor(2.0), 1.1);
 }
 
 TEST(InterestRate, ImpliedRateInvertsCompoundFactor) {
@@ -101,7 +116,7 @@ TEST(InterestRate, ImpliedRateInvertsCompoundFactor) {
             // a few roundings in the factor, amplified by 1/t in the inversion
             EXPECT_NEAR(implied.rate(), r, 1e-14) << static_cast<int>(c.c) << " t=" << c.t;
             EXPECT_EQ(implied.compounding(), c.c);
-            EXPECT_EQ(implied.frequency(), c.f);
+            EXPECT_EQ(implied.frequency(), ir.frequency());
             EXPECT_EQ(implied.day_counter(), ir.day_counter());
         }
     }
