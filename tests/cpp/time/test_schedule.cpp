@@ -257,6 +257,14 @@ TEST(Schedule, FromDatesAndWithMetadata) {
     EXPECT_TRUE(Schedule::with_metadata(dates, NullCalendar::make(), BDC::Following, std::nullopt, std::nullopt,
                                         std::nullopt, true, {})
                     .end_of_month());
+    // without a flag, a tenor that cannot carry the rule still sets it to false; one that can leaves it absent
+    const Schedule weekly = Schedule::with_metadata(dates, NullCalendar::make(), BDC::Following, std::nullopt,
+                                                    Period(1, TimeUnit::Weeks), std::nullopt, std::nullopt, {});
+    ASSERT_TRUE(weekly.has_end_of_month());
+    EXPECT_FALSE(weekly.end_of_month());
+    EXPECT_FALSE(Schedule::with_metadata(dates, NullCalendar::make(), BDC::Following, std::nullopt,
+                                         Period(6, TimeUnit::Months), std::nullopt, std::nullopt, {})
+                     .has_end_of_month());
     EXPECT_FATAL((void)Schedule::with_metadata(dates, NullCalendar::make(), BDC::Following, std::nullopt,
                                                std::nullopt, std::nullopt, std::nullopt, {true}),
                  "isRegular size (1) must be zero or equal to the number of dates minus 1 (2)");
