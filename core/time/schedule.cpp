@@ -320,6 +320,16 @@ Schedule Schedule::with_metadata(std::vector<Date> dates, Calendar calendar, Bus
     return s;
 }
 
+Date Schedule::start_date() const {
+    ORV_ASSERT(!dates_.empty(), "empty schedule");
+    return dates_.front();
+}
+
+Date Schedule::end_date() const {
+    ORV_ASSERT(!dates_.empty(), "empty schedule");
+    return dates_.back();
+}
+
 bool Schedule::is_regular_at(std::size_t i) const {
     ORV_ASSERT(!is_regular_.empty(), "full interface (isRegular) not available");
     ORV_ASSERT(i >= 1 && i <= is_regular_.size(), "index ({}) must be in [1, {}]", i, is_regular_.size());

@@ -238,6 +238,12 @@ TEST(Schedule, FromDatesAndWithMetadata) {
     EXPECT_EQ(bare.dates(), dates);
     EXPECT_EQ(bare.size(), 3u);
     EXPECT_EQ(bare[1], D(15, M::July, 2024));
+    EXPECT_EQ(bare.start_date(), D(15, M::January, 2024));
+    EXPECT_EQ(bare.end_date(), D(15, M::January, 2025));
+    // a schedule of no dates has no ends to read
+    const Schedule empty = Schedule::from_dates({});
+    EXPECT_FATAL((void)empty.start_date(), "empty schedule");
+    EXPECT_FATAL((void)empty.end_date(), "empty schedule");
     EXPECT_EQ(bare.calendar().name(), "Null");
     EXPECT_EQ(bare.convention(), BDC::Unadjusted);
     EXPECT_FALSE(bare.termination_convention().has_value());
