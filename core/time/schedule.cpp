@@ -310,12 +310,24 @@ Schedule Schedule::with_metadata(std::vector<Date> dates, Calendar calendar, Bus
                periods);
     Schedule s(std::move(dates), std::move(calendar), convention);
     s.termination_convention_ = termination_convention;
-    if (tenor && end_of_month && !allows_end_of_month(*tenor)) end_of_month = false;
+    // a tenor that cannot carry the end-of-month rule sets the flag to false,
+    // whether or not one was given
+    if (tenor && !allows_end_of_month(*tenor)) end_of_month = false;
     s.tenor_ = tenor;
     s.rule_ = rule;
     s.end_of_month_ = end_of_month;
     s.is_regular_ = std::move(is_regular);
     return s;
+}
+
+Date Schedule::start_date() const {
+    ORV_ASSERT(!dates_.empty(), "empty schedule");
+    return dates_.front();
+}
+
+Date Schedule::end_date() const {
+    ORV_ASSERT(!dates_.empty(), "empty schedule");
+    return dates_.back();
 }
 
 bool Schedule::is_regular_at(std::size_t i) const {

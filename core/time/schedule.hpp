@@ -55,8 +55,9 @@ public:
     [[nodiscard]] const std::vector<Date>& dates() const noexcept { return dates_; }
     [[nodiscard]] std::size_t size() const noexcept { return dates_.size(); }
     [[nodiscard]] Date operator[](std::size_t i) const { return dates_[i]; }
-    [[nodiscard]] Date start_date() const { return dates_.front(); }
-    [[nodiscard]] Date end_date() const { return dates_.back(); }
+    // The first and last dates; fatal for a schedule built from no dates.
+    [[nodiscard]] Date start_date() const;
+    [[nodiscard]] Date end_date() const;
 
     // One flag per period, true for a full tenor; empty for bare dates.
     [[nodiscard]] const std::vector<bool>& is_regular() const noexcept { return is_regular_; }

@@ -238,6 +238,12 @@ TEST(Schedule, FromDatesAndWithMetadata) {
     EXPECT_EQ(bare.dates(), dates);
     EXPECT_EQ(bare.size(), 3u);
     EXPECT_EQ(bare[1], D(15, M::July, 2024));
+    EXPECT_EQ(bare.start_date(), D(15, M::January, 2024));
+    EXPECT_EQ(bare.end_date(), D(15, M::January, 2025));
+    // a schedule of no dates has no ends to read
+    const Schedule empty = Schedule::from_dates({});
+    EXPECT_FATAL((void)empty.start_date(), "empty schedule");
+    EXPECT_FATAL((void)empty.end_date(), "empty schedule");
     EXPECT_EQ(bare.calendar().name(), "Null");
     EXPECT_EQ(bare.convention(), BDC::Unadjusted);
     EXPECT_FALSE(bare.termination_convention().has_value());
@@ -257,6 +263,14 @@ TEST(Schedule, FromDatesAndWithMetadata) {
     EXPECT_TRUE(Schedule::with_metadata(dates, NullCalendar::make(), BDC::Following, std::nullopt, std::nullopt,
                                         std::nullopt, true, {})
                     .end_of_month());
+    // without a flag, a tenor that cannot carry the rule still sets it to false; one that can leaves it absent
+    const Schedule weekly = Schedule::with_metadata(dates, NullCalendar::make(), BDC::Following, std::nullopt,
+                                                    Period(1, TimeUnit::Weeks), std::nullopt, std::nullopt, {});
+    ASSERT_TRUE(weekly.has_end_of_month());
+    EXPECT_FALSE(weekly.end_of_month());
+    EXPECT_FALSE(Schedule::with_metadata(dates, NullCalendar::make(), BDC::Following, std::nullopt,
+                                         Period(6, TimeUnit::Months), std::nullopt, std::nullopt, {})
+                     .has_end_of_month());
     EXPECT_FATAL((void)Schedule::with_metadata(dates, NullCalendar::make(), BDC::Following, std::nullopt,
                                                std::nullopt, std::nullopt, std::nullopt, {true}),
                  "isRegular size (1) must be zero or equal to the number of dates minus 1 (2)");
