@@ -193,6 +193,24 @@ def test_joint_takes_a_sequence_of_calendars(calendars):
         Calendar.joint(calendars)
 
 
+def test_joint_keeps_members_that_only_the_sequence_conversion_holds():
+    # A sequence that is neither a list nor a tuple is copied into a temporary
+    # list; members made by __getitem__ live only as long as that copy.
+    class Fresh:
+        def __len__(self):
+            return 3
+
+        def __getitem__(self, i):
+            if i >= 3:
+                raise IndexError(i)
+            return Calendar.null_calendar() if i == 1 else Calendar.weekends_only()
+
+    for _ in range(200):
+        joint = Calendar.joint(Fresh(), "JoinBusinessDays")
+        assert joint.name == "JoinBusinessDays(weekends only, Null, weekends only)"
+        assert joint.is_business_day(Date(6, 1, 2024))
+
+
 def test_joint_span_is_the_members_common_years(testing):
     joint = testing.CalendarCopy.joint([testing.tabulated_calendar(1901, 2026), testing.tabulated_calendar(1950, 2050)])
     assert joint.is_business_day(testing.DateCopy(31, 12, 2026))
