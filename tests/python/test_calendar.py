@@ -132,6 +132,8 @@ def test_constructor_docstrings_and_signatures():
     [
         ("is_business_day", "Whether date is a business day on this calendar.", "(self, /, date)"),
         ("is_holiday", "Whether date is a holiday on this calendar, weekends included.", "(self, /, date)"),
+        ("is_weekend", "Whether date falls on this calendar's weekend, which depends on the date and not only "
+                       "its weekday for a market whose weekend moved over time.", "(self, /, date)"),
         ("adjust", "Roll a date to the nearest business day.", "(self, /, date, convention)"),
         ("advance", "Advance a date by n units and adjust the result.",
          "(self, /, date, n, unit, convention, end_of_month)"),
