@@ -147,10 +147,9 @@ Raises:
 constexpr const char* IS_WEEKEND_DOC = R"(is_weekend($self, date)
 --
 
-Whether date falls on this calendar's weekend.
+Whether date falls on this calendar's weekend, which depends on the date and not only its weekday for a market whose weekend moved over time.
 
-The answer depends on the date and not only on its weekday: a market whose
-weekend moved over time answers with the weekend in force on that date.
+A market answers with the weekend in force on that date.
 
 Args:
     date (Date): The date to test.

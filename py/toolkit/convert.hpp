@@ -131,6 +131,11 @@ struct Arg<Opt<T>> {
 
 template <class T>
 struct Arg<std::vector<T>> {
+    // A sequence that is not a list or tuple is read through a temporary list
+    // released before the call: elements must own what they hold.
+    static_assert(!std::is_same_v<T, std::string_view> && !std::is_same_v<T, PyObject*> &&
+                      !std::is_same_v<T, nanobind::handle>,
+                  "elements of a sequence argument must not borrow from it");
     static std::vector<T> load(PyObject* o, const char* arg) {
         PyObject* seq = load_sequence(o, arg);
         const Py_ssize_t n = PySequence_Fast_GET_SIZE(seq);

@@ -62,7 +62,9 @@ PyObject* make_instance(A&&... args) {
 }
 
 // The value of an instance, checked for its thread and borrowed for the
-// lifetime of the Ref (shared or exclusive).
+// lifetime of the Ref (shared or exclusive). The Ref owns a reference to the
+// object: an argument may be alive only through a temporary (the list copy of
+// a sequence argument), which is released before the call ends.
 template <class T, Borrow K = Borrow::Shared>
 class Ref {
 public:
@@ -82,7 +84,7 @@ public:
         }
         BorrowGuard<K> guard(h->state);
         if (!guard) throw ErrorAlreadySet{};
-        return Ref(obj, h, std::move(guard));
+        return Ref(nanobind::borrow(obj), h, std::move(guard));
     }
 
     Ref(Ref&&) noexcept = default;
@@ -92,11 +94,14 @@ public:
     value_type* operator->() const noexcept { return &holder_->value; }
     operator value_type&() const noexcept { return holder_->value; }
     // The Python object (borrowed).
-    PyObject* object() const noexcept { return obj_; }
+    PyObject* object() const noexcept { return obj_.ptr(); }
 
 private:
-    Ref(PyObject* obj, Holder<T>* h, BorrowGuard<K>&& g) noexcept : obj_(obj), holder_(h), guard_(std::move(g)) {}
-    PyObject* obj_;
+    Ref(nanobind::object obj, Holder<T>* h, BorrowGuard<K>&& g) noexcept
+        : obj_(std::move(obj)), holder_(h), guard_(std::move(g)) {}
+    // Declared first, so destroyed last: the borrow is released before the
+    // object can go.
+    nanobind::object obj_;
     Holder<T>* holder_;
     BorrowGuard<K> guard_;
 };

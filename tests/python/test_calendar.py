@@ -132,6 +132,8 @@ def test_constructor_docstrings_and_signatures():
     [
         ("is_business_day", "Whether date is a business day on this calendar.", "(self, /, date)"),
         ("is_holiday", "Whether date is a holiday on this calendar, weekends included.", "(self, /, date)"),
+        ("is_weekend", "Whether date falls on this calendar's weekend, which depends on the date and not only "
+                       "its weekday for a market whose weekend moved over time.", "(self, /, date)"),
         ("adjust", "Roll a date to the nearest business day.", "(self, /, date, convention)"),
         ("advance", "Advance a date by n units and adjust the result.",
          "(self, /, date, n, unit, convention, end_of_month)"),
@@ -191,6 +193,24 @@ def test_joint_refusals(calendars, rule, message):
 def test_joint_takes_a_sequence_of_calendars(calendars):
     with pytest.raises(TypeError):
         Calendar.joint(calendars)
+
+
+def test_joint_keeps_members_that_only_the_sequence_conversion_holds():
+    # A sequence that is neither a list nor a tuple is copied into a temporary
+    # list; members made by __getitem__ live only as long as that copy.
+    class Fresh:
+        def __len__(self):
+            return 3
+
+        def __getitem__(self, i):
+            if i >= 3:
+                raise IndexError(i)
+            return Calendar.null_calendar() if i == 1 else Calendar.weekends_only()
+
+    for _ in range(200):
+        joint = Calendar.joint(Fresh(), "JoinBusinessDays")
+        assert joint.name == "JoinBusinessDays(weekends only, Null, weekends only)"
+        assert joint.is_business_day(Date(6, 1, 2024))
 
 
 def test_joint_span_is_the_members_common_years(testing):

@@ -293,6 +293,9 @@ def test_method_from_another_thread_is_a_fault(t):
     ],
 )
 def test_every_entry_point_checks_the_thread(t, use):
+    # The error of the previous case holds its Counter in a reference cycle;
+    # collected on the other thread, it would be reported as a foreign drop.
+    gc.collect()
     c = t.Counter(1)
     error = run_in_thread(lambda: use(t, c))
     assert type(error) is t.fault_type()
