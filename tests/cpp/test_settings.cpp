@@ -215,6 +215,20 @@ TEST(Settings, ObserversMayUseTheHistoryWhileNotified) {
     EXPECT_EQ(f.updates(), 2);  // the nested notification was deferred, then delivered
 }
 
+TEST(Settings, ObserversMayUseTheHistoryWhileAClearNotifies) {
+    FixingFixture f;
+    f.settings->add_fixings("EURIBOR6M", Pairs{{settings_date(45000), 0.04}});
+    int reads = 0;
+    f.watcher->borrow_mut()->action = [&] {
+        (void)f.settings->last_fixing_date("EURIBOR6M");
+        (void)f.settings->fixing_notifier("EURIBOR6M");
+        ++reads;
+    };
+    f.settings->clear_fixing("euribor6m");
+    EXPECT_EQ(reads, 1);
+    EXPECT_FALSE(f.settings->last_fixing_date("EURIBOR6M").has_value());
+}
+
 TEST(Settings, SeparateSettingsDoNotShareFixings) {
     auto a = Settings::make();
     auto b = Settings::make();

@@ -162,6 +162,29 @@ TEST(Handle, RelinkingFromInsideAnObserversUpdateIsAllowed) {
     EXPECT_EQ(handle.current_link()->value(), 2.0);
 }
 
+TEST(Handle, RelinkMayDropTheTargetThatIsNotifying) {
+    // The handle holds the only strong reference to `a`; an observer relinks
+    // while `a` is still announcing its change, so `a` dies inside its own
+    // notification. The rest of that notification must not touch it.
+    auto a = SimpleQuote::make(1.0);
+    SimpleQuote* notifying = a.get();
+    std::weak_ptr<SimpleQuote> a_alive = a;
+    RelinkableHandle<Quote> handle(a);
+    a.reset();
+    auto b = SimpleQuote::make(2.0);
+    Watched w;
+    w.counter->borrow_mut()->action = [&] {
+        if (w.counter->unchecked_value().updates == 1) handle.link_to(b);
+    };
+    handle.register_observer(w.counter);
+    notifying->set_value(5.0);
+    EXPECT_TRUE(a_alive.expired());
+    EXPECT_EQ(w.updates(), 2);  // the change, then the relink (deferred)
+    EXPECT_EQ(handle.current_link()->value(), 2.0);
+    b->set_value(3.0);
+    EXPECT_EQ(w.updates(), 3);
+}
+
 TEST(Handle, LinkNotifiesNobodyOnConstruction) {
     auto quote = SimpleQuote::make(1.0);
     Link<Quote> link(quote);
