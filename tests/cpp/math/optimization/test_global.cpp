@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <optional>
@@ -289,6 +290,35 @@ TEST(CalibrationAdapter, RepeatedCalibrationsRepeatTheSearch) {
     EXPECT_EQ(first.current_value(), second.current_value());
     EXPECT_EQ(first.function_value(), second.function_value());
     EXPECT_EQ(first.function_evaluation(), second.function_evaluation());
+}
+
+// Library refusals, the candidate refusal and the stopped run are all
+// reported from the adapter's own source, whatever raised them first.
+TEST(CalibrationAdapter, ItsErrorsAreLocatedInTheAdapter) {
+    const FunctionCost nan_cost([](const Array& p) { return p[0] > 0.6 ? Array{NaN} : Array{p[0]}; });
+    const FunctionCost cost([](const Array& p) { return Array{p[0] - 0.3}; });
+    const NoConstraint none;
+    const PredicateConstraint only_start([](const Array& p) { return p[0] == 0.5; });
+    const std::function<void()> failures[] = {
+        [] { DifferentialEvolution(opt::Bounds{{1.0}, {0.0}}, de_options(), opt::Common{}); },
+        [] { CalibrationAdapter(opt::Bounds{{0.0}, {1.0}}, opt::LBfgsBOptions{}, opt::Common{}); },
+        [&] {
+            Problem problem(cost, only_start, Array{0.5});
+            DifferentialEvolution(opt::Bounds{{0.0}, {1.0}}, de_options(), opt::Common{}).minimize(problem, criteria());
+        },
+        [&] {
+            Problem problem(nan_cost, none, Array{0.5});
+            DifferentialEvolution(opt::Bounds{{0.0}, {1.0}}, de_options(), opt::Common{}).minimize(problem, criteria());
+        },
+    };
+    for (const auto& failure : failures) {
+        try {
+            failure();
+            ADD_FAILURE() << "expected a CoreError";
+        } catch (const CoreError& e) {
+            EXPECT_STREQ(e.file(), "core/math/optimization/global.cpp") << e.message();
+        }
+    }
 }
 
 }  // namespace orvane::global_test

@@ -219,4 +219,21 @@ TEST(LevenbergMarquardt, ANonFiniteFinalCostFailsAfterStoringThePoint) {
     EXPECT_EQ(problem.function_value(), NULL_REAL);
 }
 
+TEST(LevenbergMarquardt, AnErrorCodeOfLmdifEndsTheRunWithTheStartKept) {
+    // an inconsistent straight-line fit with every tolerance 0: the step
+    // bound shrinks to the machine precision (code 7) at the solution
+    const FunctionCost cost([](const Array& x) {
+        return Array{x[0] - 1.0, x[0] + x[1] - 3.0, x[0] + 2.0 * x[1] - 4.0};
+    });
+    const NoConstraint constraint;
+    Problem problem(cost, constraint, Array{0.5, 0.5});
+    EXPECT_CORE_ERROR(LevenbergMarquardt(1e-8, 0.0, 0.0, false).minimize(problem, criteria(1000, 0.0)),
+                      "MINPACK: xtol is too small. no further improvement in the approximate solution x is "
+                      "possible.");
+    EXPECT_EQ(problem.current_value(), (Array{0.5, 0.5}));
+    EXPECT_EQ(problem.function_value(), NULL_REAL);
+    // the run's evaluations stay counted: all but the direct check at the start
+    EXPECT_EQ(problem.function_evaluation(), cost.points.size() - 1);
+}
+
 }  // namespace orvane::levenbergmarquardt_test

@@ -33,6 +33,9 @@ TEST(ArmijoLineSearch, BacktracksByBetaUntilTheArmijoTestHolds) {
         {0.25, 0.25, 0.5, 1, 1, true},          // the first trial passes
         {1.0, 0.65, 1.0 - 2.0 * 0.65, 2, 2, true},  // one pass: f(-1) = f(1) fails
         {1000.0, 1000.0 * 0.65 * 0.65 * 0.65, 1.0 - 2.0 * (1000.0 * 0.65 * 0.65 * 0.65), 4, 4, false},
+        // the third pass's step 0.82 meets the Armijo test (t <= 0.95), but
+        // the pass limit is tested first
+        {3.0, 3.0 * 0.65 * 0.65 * 0.65, 1.0 - 2.0 * (3.0 * 0.65 * 0.65 * 0.65), 4, 4, false},
     };
     for (const auto& c : cases) {
         const Parabola cost;
@@ -95,6 +98,22 @@ TEST(ArmijoLineSearch, AStepTheConstraintCannotTakeFailsTheSearch) {
     EXPECT_CORE_ERROR((void)search.search(problem, type, EndCriteria(100, std::nullopt, 0.0, 0.0), 1.0),
                       "can't update parameter vector");
     EXPECT_EQ(problem.function_evaluation(), 0u);
+}
+
+TEST(ArmijoLineSearch, WithOneMorePassTheThirdTrialIsAccepted) {
+    const Parabola cost;
+    const NoConstraint constraint;
+    Problem problem(cost, constraint, Array{1.0});
+    problem.set_function_value(1.0);
+    problem.set_gradient_norm_value(4.0);
+    ArmijoLineSearch search;
+    search.set_search_direction(Array{-2.0});
+    EndCriteriaType type = EndCriteriaType::None;
+    EXPECT_EQ(search.search(problem, type, EndCriteria(4, 2, 0.0, 0.0), 3.0), 3.0 * 0.65 * 0.65 * 0.65);
+    EXPECT_TRUE(search.succeeded());
+    EXPECT_EQ(type, EndCriteriaType::None);
+    EXPECT_EQ(problem.function_evaluation(), 4u);
+    EXPECT_EQ(problem.gradient_evaluation(), 4u);
 }
 
 }  // namespace orvane::linesearch_test

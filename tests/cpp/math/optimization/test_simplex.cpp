@@ -108,3 +108,46 @@ TEST(Simplex, RefusesANonPositiveOrNonFiniteLambda) {
 }
 
 }  // namespace orvane::simplex_test
+
+namespace orvane::simplex_test {
+
+// f(x) = x^2 from 3 with lambda 1, followed by hand: vertices 3 and 4; a
+// reflection to 2 and an expansion to 1; a reflection of 3 to -1 (equal to
+// the lowest cost, so it is expanded, to -3, without success); then all costs
+// equal, the lowest and highest vertex are both the first, whose reflection
+// to 3 fails and whose contraction reaches 0. The fourth pass ends the run.
+TEST(Simplex, ReflectsExpandsAndContractsAsTracedByHand) {
+    const optimization_test::FunctionCost cost([](const Array& x) { return Array{x[0] * x[0]}; });
+    const NoConstraint constraint;
+    Problem problem(cost, constraint, Array{3.0});
+    Simplex simplex(1.0);
+    // values() of a one-residual cost is the rms, |x|; the ordering is the same
+    EXPECT_EQ(simplex.minimize(problem, EndCriteria(4, 2, 1e-12, 0.0)), EndCriteriaType::MaxIterations);
+    const Real expected[] = {3.0, 4.0, 2.0, 1.0, -1.0, -3.0, 3.0, 0.0};
+    ASSERT_EQ(cost.points.size(), std::size(expected));
+    for (std::size_t i = 0; i < cost.points.size(); ++i) EXPECT_EQ(cost.points[i], Array{expected[i]}) << i;
+    EXPECT_EQ(problem.function_evaluation(), 8u);
+    EXPECT_EQ(problem.current_value(), Array{0.0});
+    EXPECT_EQ(problem.function_value(), 0.0);
+}
+
+// Vertices 0 and 1; the reflection to -1 is worse than both, the contraction
+// to 0.5 worse than the highest vertex, so the simplex shrinks towards 0 and
+// the shrunk vertex is evaluated again.
+TEST(Simplex, AFailedContractionShrinksTowardsTheLowestVertex) {
+    const optimization_test::FunctionCost cost([](const Array& x) {
+        const Real v = x[0] == 0.0 ? 0.0 : x[0] == 1.0 ? 1.0 : x[0] == -1.0 ? 5.0 : x[0] == 0.5 ? 2.0 : 100.0;
+        return Array{v};
+    });
+    const NoConstraint constraint;
+    Problem problem(cost, constraint, Array{0.0});
+    Simplex simplex(1.0);
+    EXPECT_EQ(simplex.minimize(problem, EndCriteria(3, 2, 1e-12, 0.0)), EndCriteriaType::MaxIterations);
+    const Real expected[] = {0.0, 1.0, -1.0, 0.5, 0.5};
+    ASSERT_GE(cost.points.size(), std::size(expected));
+    for (std::size_t i = 0; i < std::size(expected); ++i) EXPECT_EQ(cost.points[i], Array{expected[i]}) << i;
+    EXPECT_EQ(problem.current_value(), Array{0.0});
+    EXPECT_EQ(problem.function_value(), 0.0);
+}
+
+}  // namespace orvane::simplex_test
