@@ -10,6 +10,7 @@
 #include <Python.h>
 #include <pythread.h>
 
+#include <atomic>
 #include <cstdint>
 #include <type_traits>
 #include <utility>  // std::in_place
@@ -30,20 +31,29 @@ struct unsendable_trait<T, std::void_t<decltype(T::unsendable)>> : std::bool_con
 template <class T>
 inline constexpr bool is_unsendable = unsendable_trait<T>::value;
 
+// A token unique to the calling thread for the life of the process. Thread
+// idents are reused once a thread exits, so an object created on a finished
+// thread could otherwise pass the check on a new one.
+inline std::uint64_t current_thread_token() noexcept {
+    static std::atomic<std::uint64_t> next{1};
+    thread_local const std::uint64_t token = next.fetch_add(1, std::memory_order_relaxed);
+    return token;
+}
+
 class ObjectState {
 public:
-    ObjectState() noexcept : owner_(PyThread_get_thread_ident()) {}
+    ObjectState() noexcept : owner_(current_thread_token()) {}
     // A copy is a new object: it belongs to the copying thread, unborrowed.
     ObjectState(const ObjectState&) noexcept : ObjectState() {}
     ObjectState& operator=(const ObjectState&) noexcept { return *this; }
 
-    bool on_owner_thread() const noexcept { return owner_ == PyThread_get_thread_ident(); }
+    bool on_owner_thread() const noexcept { return owner_ == current_thread_token(); }
 
     // > 0: that many shared uses; -1: one exclusive use.
     std::intptr_t borrow = 0;
 
 private:
-    unsigned long owner_;
+    std::uint64_t owner_;
 };
 
 // Sets RuntimeError("Already mutably borrowed") / ("Already borrowed").

@@ -440,3 +440,14 @@ def test_callback_depth_is_per_thread(t):
 
     t.with_callback_depth(inside)
     assert seen == [(1, 0)]
+
+
+def test_object_of_a_finished_thread_stays_foreign_to_later_threads(t, monkeypatch):
+    # thread idents are recycled; ownership must not pass to the next thread
+    monkeypatch.setattr(sys, "unraisablehook", lambda u: None)
+    box = []
+    assert run_in_thread(lambda: box.append(t.Counter(1))) is None
+    for _ in range(5):
+        error = run_in_thread(lambda: box[0].value())
+        assert isinstance(error, t.fault_type())
+    box.clear()
