@@ -391,6 +391,56 @@ def test_every_call_receives_a_fresh_float64_copy():
     assert all(list(a) == [1e6, 1e6] for a in seen)
 
 
+
+class ClearsItsList:
+    """A real that empties the list holding it when converted, as a hostile __float__ may."""
+
+    def __init__(self, owner, value):
+        self.owner, self.value = owner, float(value)
+
+    def __float__(self):
+        self.owner.clear()
+        return self.value
+
+    __index__ = None
+
+
+def self_clearing(values):
+    """A list whose first item empties the list when it is converted."""
+    out = list(values)
+    out[0] = ClearsItsList(out, values[0])
+    return out
+
+
+def self_clearing_rows(rows):
+    out = [list(r) for r in rows]
+    out[0][0] = ClearsItsList(out, rows[0][0])
+    return out
+
+
+@pytest.mark.parametrize("case", ["x0", "bounds", "jac", "constraint fun", "constraint jac"])
+def test_a_list_emptied_while_its_items_convert_is_read_as_given(case):
+    # Each list is read from a snapshot: the conversion of one item may run
+    # Python code that changes the list, and must neither crash nor see it.
+    x0, kwargs = [0.0, 0.0], {"method": "SLSQP"}
+    if case == "x0":
+        x0 = self_clearing([0.0, 0.0])
+    elif case == "bounds":
+        bounds = [None, (-5.0, 5.0)]
+        bounds[0] = (ClearsItsList(bounds, -5.0), 5.0)
+        kwargs["bounds"] = bounds
+    elif case == "jac":
+        kwargs["jac"] = lambda x: self_clearing(quadratic_grad(x))
+    elif case == "constraint fun":
+        kwargs["constraints"] = [{"type": "ineq", "fun": lambda x: self_clearing([10.0 - x[0], 10.0 + x[1]])}]
+    else:
+        kwargs["constraints"] = [{"type": "ineq", "fun": lambda x: [10.0 - x[0], 10.0 + x[1]],
+                                  "jac": lambda x: self_clearing_rows([[-1.0, 0.0], [0.0, 1.0]])}]
+    r = minimize(quadratic, x0, **kwargs)
+    assert r.success
+    np.testing.assert_allclose(r.x, [1.0, -2.0], atol=1e-5)
+
+
 class Callable:
     """A callable that weak references can follow."""
 
