@@ -642,6 +642,30 @@ def test_constraints_must_be_a_sequence_of_dicts():
         minimize(quadratic, [0.0, 0.0], method="SLSQP", constraints={"type": "eq", "fun": quadratic})
 
 
+
+class EmptiesTheDictOnCompare:
+    """A key hashing like "jac" whose comparison empties the dict being searched."""
+
+    def __init__(self, owner):
+        self.owner = owner
+
+    def __hash__(self):
+        return hash("jac")
+
+    def __eq__(self, other):
+        self.owner.clear()
+        return False
+
+
+def test_a_constraint_dict_emptied_during_its_lookups_keeps_what_was_read():
+    # Looking up "jac" compares keys and may run Python code that changes the
+    # dict; the fun already read stays alive.
+    d = {"type": "ineq", "fun": lambda x: 10.0 - x[0]}
+    d[EmptiesTheDictOnCompare(d)] = None
+    r = minimize(lambda x: (x[0] - 1.0) ** 2, [0.0], method="SLSQP", constraints=[d])
+    assert r.success and d == {}
+    np.testing.assert_allclose(r.x, [1.0], atol=1e-6)
+
 def test_every_dict_is_checked_before_any_constraint_runs():
     calls = []
     good = {"type": "eq", "fun": lambda x: calls.append(1) or x[0], "unused": "ignored"}
