@@ -392,6 +392,40 @@ def test_every_call_receives_a_fresh_float64_copy():
 
 
 
+
+@pytest.mark.parametrize("role", ["fun", "jac", "callback", "constraint fun", "constraint jac"])
+def test_every_callable_receives_its_own_fresh_copy(role):
+    # Each callable may keep and overwrite its array without the run noticing,
+    # and no array is handed to two calls.
+    seen = []
+
+    def vandal(fn):
+        def wrapped(x):
+            assert x.dtype == np.float64 and x.shape == (2,) and x.flags.writeable and x.flags.c_contiguous
+            seen.append(x)
+            result = fn(x.copy())
+            x[:] = 1e6
+            return result
+        return wrapped
+
+    def run(wrap):
+        callables = {
+            "fun": quadratic, "jac": quadratic_grad, "callback": lambda x: None,
+            "constraint fun": lambda x: [10.0 - x[0], x[1] + 1.5], "constraint jac": lambda x: [[-1.0, 0.0], [0.0, 1.0]],
+        }
+        if wrap:
+            callables[role] = vandal(callables[role])
+        return minimize(callables["fun"], [0.0, 0.0], method="SLSQP", jac=callables["jac"],
+                        callback=callables["callback"],
+                        constraints=[{"type": "ineq", "fun": callables["constraint fun"],
+                                      "jac": callables["constraint jac"]}])
+
+    reference, r = run(False), run(True)
+    assert (r.nit, r.nfev, r.njev, list(r.x)) == (reference.nit, reference.nfev, reference.njev, list(reference.x))
+    np.testing.assert_allclose(r.x, [1.0, -1.5], atol=1e-8)
+    assert len(seen) > 1 and len({id(a) for a in seen}) == len(seen)
+    assert all(list(a) == [1e6, 1e6] for a in seen)
+
 class ClearsItsList:
     """A real that empties the list holding it when converted, as a hostile __float__ may."""
 
