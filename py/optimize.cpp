@@ -374,6 +374,17 @@ opt::Bounds read_bounds(PyObject* bounds, std::size_t n) {
     return out;
 }
 
+// d[key] as a strong reference, or null when absent. A lookup may run Python
+// code (a key's __eq__) that changes the dict, so nothing read from it earlier
+// is held by a borrowed reference.
+nb::object dict_item(PyObject* d, const char* key) {
+    nb::object name = nb::steal(PyUnicode_FromString(key));
+    if (!name.is_valid()) throw ErrorAlreadySet{};
+    PyObject* value = PyDict_GetItemWithError(d, name.ptr());
+    if (!value && PyErr_Occurred()) throw ErrorAlreadySet{};
+    return value ? nb::borrow(value) : nb::object();
+}
+
 // The constraint dictionaries, checked in order before any is called, then
 // probed once each at `probe` to fix their component counts.
 std::vector<PyConstraint> read_constraints(PyObject* constraints, std::span<const double> probe) {
@@ -384,21 +395,22 @@ std::vector<PyConstraint> read_constraints(PyObject* constraints, std::span<cons
     for (Py_ssize_t i = 0; i < count; ++i) {
         PyObject* d = PySequence_Fast_GET_ITEM(seq.ptr(), i);
         if (!PyDict_Check(d)) throw_not_instance("constraints", d, "dict");
-        PyObject* type = PyDict_GetItemString(d, "type");
+        const nb::object type = dict_item(d, "type");
         opt::ConstraintKind kind;
-        if (type && PyUnicode_Check(type) && PyUnicode_CompareWithASCIIString(type, "eq") == 0)
+        if (type.is_valid() && PyUnicode_Check(type.ptr()) && PyUnicode_CompareWithASCIIString(type.ptr(), "eq") == 0)
             kind = opt::ConstraintKind::Equality;
-        else if (type && PyUnicode_Check(type) && PyUnicode_CompareWithASCIIString(type, "ineq") == 0)
+        else if (type.is_valid() && PyUnicode_Check(type.ptr()) &&
+                 PyUnicode_CompareWithASCIIString(type.ptr(), "ineq") == 0)
             kind = opt::ConstraintKind::Inequality;
         else
             value_error("constraint type must be 'eq' or 'ineq'");
-        PyObject* fun = PyDict_GetItemString(d, "fun");
-        if (!fun) value_error("constraint fun is required");
-        if (!PyCallable_Check(fun)) value_error("constraint fun must be callable");
-        PyObject* jac = PyDict_GetItemString(d, "jac");
-        if (jac == Py_None) jac = nullptr;
-        if (jac && !PyCallable_Check(jac)) value_error("constraint jac must be callable");
-        out.push_back({nb::borrow(fun), jac ? nb::borrow(jac) : nb::object(), 0, kind});
+        nb::object fun = dict_item(d, "fun");
+        if (!fun.is_valid()) value_error("constraint fun is required");
+        if (!PyCallable_Check(fun.ptr())) value_error("constraint fun must be callable");
+        nb::object jac = dict_item(d, "jac");
+        if (jac.is_valid() && jac.is_none()) jac = nb::object();
+        if (jac.is_valid() && !PyCallable_Check(jac.ptr())) value_error("constraint jac must be callable");
+        out.push_back({std::move(fun), std::move(jac), 0, kind});
     }
     StagedArray arrays(probe.size());
     for (PyConstraint& c : out) {

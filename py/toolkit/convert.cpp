@@ -132,7 +132,10 @@ PyObject* load_sequence(PyObject* obj, const char* arg) {
         throw_error(PyExc_TypeError, fmt("argument '{}': a str is not accepted as a sequence", arg));
     if (!PySequence_Check(obj))
         throw_error(PyExc_TypeError, fmt("argument '{}': '{}' object is not a sequence", arg, type_name(obj)));
-    PyObject* seq = PySequence_Fast(obj, "expected a sequence");
+    // A list is read from a tuple snapshot: converting one item may run Python
+    // code (__float__, __index__) that changes the list, which would leave the
+    // caller's borrowed items and length dangling.
+    PyObject* seq = PyList_Check(obj) ? PyList_AsTuple(obj) : PySequence_Fast(obj, "expected a sequence");
     if (!seq) convert_detail::rethrow_named(PyExc_TypeError, arg);
     return seq;
 }

@@ -57,7 +57,8 @@ unsigned long long load_unsigned(PyObject* obj, const char* arg, unsigned long l
 double load_real(PyObject* obj, const char* arg);
 bool load_bool(PyObject* obj, const char* arg);
 std::string_view load_str(PyObject* obj, const char* arg);
-// Refuses str; returns a new reference to a list or tuple (PySequence_Fast).
+// Refuses str; returns a new reference to a list or tuple (PySequence_Fast),
+// never to a list that other code can change (a given list is copied).
 PyObject* load_sequence(PyObject* obj, const char* arg);
 
 template <class T, class = void>

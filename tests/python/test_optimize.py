@@ -391,6 +391,90 @@ def test_every_call_receives_a_fresh_float64_copy():
     assert all(list(a) == [1e6, 1e6] for a in seen)
 
 
+
+
+@pytest.mark.parametrize("role", ["fun", "jac", "callback", "constraint fun", "constraint jac"])
+def test_every_callable_receives_its_own_fresh_copy(role):
+    # Each callable may keep and overwrite its array without the run noticing,
+    # and no array is handed to two calls.
+    seen = []
+
+    def vandal(fn):
+        def wrapped(x):
+            assert x.dtype == np.float64 and x.shape == (2,) and x.flags.writeable and x.flags.c_contiguous
+            seen.append(x)
+            result = fn(x.copy())
+            x[:] = 1e6
+            return result
+        return wrapped
+
+    def run(wrap):
+        callables = {
+            "fun": quadratic, "jac": quadratic_grad, "callback": lambda x: None,
+            "constraint fun": lambda x: [10.0 - x[0], x[1] + 1.5], "constraint jac": lambda x: [[-1.0, 0.0], [0.0, 1.0]],
+        }
+        if wrap:
+            callables[role] = vandal(callables[role])
+        return minimize(callables["fun"], [0.0, 0.0], method="SLSQP", jac=callables["jac"],
+                        callback=callables["callback"],
+                        constraints=[{"type": "ineq", "fun": callables["constraint fun"],
+                                      "jac": callables["constraint jac"]}])
+
+    reference, r = run(False), run(True)
+    assert (r.nit, r.nfev, r.njev, list(r.x)) == (reference.nit, reference.nfev, reference.njev, list(reference.x))
+    np.testing.assert_allclose(r.x, [1.0, -1.5], atol=1e-8)
+    assert len(seen) > 1 and len({id(a) for a in seen}) == len(seen)
+    assert all(list(a) == [1e6, 1e6] for a in seen)
+
+class ClearsItsList:
+    """A real that empties the list holding it when converted, as a hostile __float__ may."""
+
+    def __init__(self, owner, value):
+        self.owner, self.value = owner, float(value)
+
+    def __float__(self):
+        self.owner.clear()
+        return self.value
+
+    __index__ = None
+
+
+def self_clearing(values):
+    """A list whose first item empties the list when it is converted."""
+    out = list(values)
+    out[0] = ClearsItsList(out, values[0])
+    return out
+
+
+def self_clearing_rows(rows):
+    out = [list(r) for r in rows]
+    out[0][0] = ClearsItsList(out, rows[0][0])
+    return out
+
+
+@pytest.mark.parametrize("case", ["x0", "bounds", "jac", "constraint fun", "constraint jac"])
+def test_a_list_emptied_while_its_items_convert_is_read_as_given(case):
+    # Each list is read from a snapshot: the conversion of one item may run
+    # Python code that changes the list, and must neither crash nor see it.
+    x0, kwargs = [0.0, 0.0], {"method": "SLSQP"}
+    if case == "x0":
+        x0 = self_clearing([0.0, 0.0])
+    elif case == "bounds":
+        bounds = [None, (-5.0, 5.0)]
+        bounds[0] = (ClearsItsList(bounds, -5.0), 5.0)
+        kwargs["bounds"] = bounds
+    elif case == "jac":
+        kwargs["jac"] = lambda x: self_clearing(quadratic_grad(x))
+    elif case == "constraint fun":
+        kwargs["constraints"] = [{"type": "ineq", "fun": lambda x: self_clearing([10.0 - x[0], 10.0 + x[1]])}]
+    else:
+        kwargs["constraints"] = [{"type": "ineq", "fun": lambda x: [10.0 - x[0], 10.0 + x[1]],
+                                  "jac": lambda x: self_clearing_rows([[-1.0, 0.0], [0.0, 1.0]])}]
+    r = minimize(quadratic, x0, **kwargs)
+    assert r.success
+    np.testing.assert_allclose(r.x, [1.0, -2.0], atol=1e-5)
+
+
 class Callable:
     """A callable that weak references can follow."""
 
@@ -591,6 +675,30 @@ def test_constraints_must_be_a_sequence_of_dicts():
     with pytest.raises(TypeError, match="constraints"):
         minimize(quadratic, [0.0, 0.0], method="SLSQP", constraints={"type": "eq", "fun": quadratic})
 
+
+
+class EmptiesTheDictOnCompare:
+    """A key hashing like "jac" whose comparison empties the dict being searched."""
+
+    def __init__(self, owner):
+        self.owner = owner
+
+    def __hash__(self):
+        return hash("jac")
+
+    def __eq__(self, other):
+        self.owner.clear()
+        return False
+
+
+def test_a_constraint_dict_emptied_during_its_lookups_keeps_what_was_read():
+    # Looking up "jac" compares keys and may run Python code that changes the
+    # dict; the fun already read stays alive.
+    d = {"type": "ineq", "fun": lambda x: 10.0 - x[0]}
+    d[EmptiesTheDictOnCompare(d)] = None
+    r = minimize(lambda x: (x[0] - 1.0) ** 2, [0.0], method="SLSQP", constraints=[d])
+    assert r.success and d == {}
+    np.testing.assert_allclose(r.x, [1.0], atol=1e-6)
 
 def test_every_dict_is_checked_before_any_constraint_runs():
     calls = []
