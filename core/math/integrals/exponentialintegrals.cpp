@@ -51,8 +51,11 @@ std::complex<Real> ei_with_acc(std::complex<Real> z, Real acc) {
     const Real x = z.real();
     const Real y = z.imag();
     if (x == 0.0 && y == 0.0) return {-std::numeric_limits<Real>::infinity(), 0.0};
-    // An infinite part would keep the asymptotic series from ever stopping.
-    ORV_REQUIRE(x < LOG_MAX_REAL && std::isfinite(x) && std::isfinite(y), "argument error {}", z);
+    // NaN x is refused with the overflow. An infinite y, or a NaN y with an
+    // infinite x, gives an infinite radius with NaN terms, which would keep
+    // the asymptotic series from ever stopping. (x = -inf with a finite y is
+    // fine: the series stops at its first, zero, term.)
+    ORV_REQUIRE(x < LOG_MAX_REAL && !std::isinf(y) && !(std::isnan(y) && std::isinf(x)), "argument error {}", z);
 
     const Real r = std::hypot(x, y);
     const Real theta = acc + (y > 0.0 ? PI : (y < 0.0 ? -PI : 0.0));

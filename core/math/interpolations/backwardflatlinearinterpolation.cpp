@@ -8,7 +8,7 @@ BackwardflatLinearInterpolation::BackwardflatLinearInterpolation(std::vector<Rea
                                                                  const std::vector<std::vector<Real>>& z)
     : GridInterpolation2D(std::move(x), std::move(y)),
       z_(interpolation2d_detail::checked_grid(x_, y_, z,
-                                              "backward-flat linear interpolation needs at least 2 {} points, got {}")) {
-}
+                                              "backward-flat linear interpolation needs at least 2 {} points, got {}",
+                                              __FILE__, __LINE__)) {}
 
 }  // namespace orvane

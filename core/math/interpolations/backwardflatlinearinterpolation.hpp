@@ -16,7 +16,7 @@ public:
                                     const std::vector<std::vector<Real>>& z);
 
     [[nodiscard]] Real value(Real x, Real y) const override {
-        check_range(x, y);
+        ORV_CHECK_GRID_RANGE(x, y);
         std::size_t c = 0;
         if (x > x_.front()) {
             const std::size_t i = interpolation_detail::locate(x_, x);

@@ -41,7 +41,7 @@ BicubicSpline::BicubicSpline(std::vector<Real> x, std::vector<Real> y, const std
 }
 
 Real BicubicSpline::value(Real x, Real y) const {
-    check_range(x, y);
+    ORV_CHECK_GRID_RANGE(x, y);
     std::vector<Real> column(rows_.size());
     for (std::size_t j = 0; j < rows_.size(); ++j) column[j] = rows_[j].value(x);
     auto across = CubicInterpolation::build(y_, std::move(column), bicubic_detail::natural_spline());

@@ -15,7 +15,7 @@ public:
     BilinearInterpolation(std::vector<Real> x, std::vector<Real> y, const std::vector<std::vector<Real>>& z);
 
     [[nodiscard]] Real value(Real x, Real y) const override {
-        check_range(x, y);
+        ORV_CHECK_GRID_RANGE(x, y);
         const std::size_t i = interpolation_detail::locate(x_, x);
         const std::size_t j = interpolation_detail::locate(y_, y);
         const std::size_t nx = x_.size();

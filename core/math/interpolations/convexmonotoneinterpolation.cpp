@@ -61,6 +61,13 @@ private:
     Real x_prev_, h_, a_, b_, f_prev_, f_next_, p0_;
 };
 
+// A floored shape squeezed into the fraction s of its section: the section
+// position u on the piece that starts the section, and on the piece that ends
+// it. The section's own ends map to the shape's ends also when a zero average
+// squeezes the pieces to nothing (s = 0), where the division would give NaN.
+inline Real convexmonotone_squeeze_left(Real u, Real s) { return u == 0.0 ? 0.0 : u / s; }
+inline Real convexmonotone_squeeze_right(Real u, Real s) { return u == 1.0 ? 1.0 : 1.0 - (1.0 - u) / s; }
+
 // The quadratic with a zero floor: where it would dip below zero, a quadratic
 // touching zero at its vertex is squeezed into a shorter span (so the section
 // keeps its average) and the gap between is held at zero.
@@ -89,16 +96,16 @@ public:
     Real value(Real x) const override {
         const Real u = (x - x_prev_) / h_;
         if (!split_) return f_prev_ + b_ * u + a_ * u * u;
-        if (x <= x1_) return quadratic(u / s_);
+        if (x <= x1_) return quadratic(convexmonotone_squeeze_left(u, s_));
         if (x < x2_) return 0.0;
-        return quadratic(1.0 - (1.0 - u) / s_);
+        return quadratic(convexmonotone_squeeze_right(u, s_));
     }
     Real primitive(Real x) const override {
         const Real u = (x - x_prev_) / h_;
         if (!split_) return p0_ + h_ * u * (f_prev_ + a_ * u * u / 3.0 + b_ * u / 2.0);
-        if (x < x1_) return integral(u / s_);
+        if (x < x1_) return integral(convexmonotone_squeeze_left(u, s_));
         if (x < x2_) return p1_;
-        return integral(1.0 - (1.0 - u) / s_);
+        return integral(convexmonotone_squeeze_right(u, s_));
     }
     Real f_next() const override { return f_next_; }
 
@@ -220,11 +227,11 @@ public:
         const Real u = (x - x_prev_) / h_;
         if (!split_) return unsplit_value(u);
         if (x <= x1_ && eta_ > 0.0) {
-            const Real r = (eta_ - u / s_) / eta_;
+            const Real r = (eta_ - convexmonotone_squeeze_left(u, s_)) / eta_;
             return f_avg_ + a_ + (g_prev_ - a_) * r * r;
         }
         if (x < x2_ || eta_ >= 1.0) return 0.0;
-        const Real tau = 1.0 - (1.0 - u) / s_;
+        const Real tau = convexmonotone_squeeze_right(u, s_);
         const Real r = (tau - eta_) / (1.0 - eta_);
         return f_avg_ + a_ + (g_next_ - a_) * r * r;
     }
@@ -233,12 +240,12 @@ public:
         if (!split_) return unsplit_primitive(u);
         const Real hs = h_ * s_;
         if (x <= x1_ && eta_ > 0.0) {
-            const Real tau = u / s_;
+            const Real tau = convexmonotone_squeeze_left(u, s_);
             return p0_ +
                    hs * tau * (f_avg_ + a_ + (g_prev_ - a_) * (tau * tau / 3.0 + eta_ * eta_ - tau * eta_) / (eta_ * eta_));
         }
         if (x <= x2_) return p0_ + hs * (eta_ * (f_avg_ + a_) + eta_ * (g_prev_ - a_) / 3.0);
-        const Real tau = 1.0 - (1.0 - u) / s_;
+        const Real tau = convexmonotone_squeeze_right(u, s_);
         return p0_ + hs * (tau * f_avg_ + tau * a_ + eta_ * (g_prev_ - a_) / 3.0 +
                            (g_next_ - a_) * (eta_ * eta_ * tau + tau * tau * tau / 3.0 - tau * tau * eta_ -
                                              eta_ * eta_ * eta_ / 3.0) /

@@ -57,7 +57,7 @@ public:
 
 private:
     [[nodiscard]] const SectionHelper& helper_for(Real x) const {
-        interpolation_detail::check_range(x, x_.front(), x_.back(), allow_extrapolation_);
+        ORV_CHECK_INTERPOLATION_RANGE(x, x_.front(), x_.back(), allow_extrapolation_);
         if (x >= x_.back()) return *extrapolation_;
         // the number of interior nodes at or below x
         const std::size_t n = x_.size();

@@ -4,10 +4,11 @@ namespace orvane {
 
 namespace interpolation_detail {
 
-void check_outside(Real x, Real x_min, Real x_max, bool allow_extrapolation) {
-    ORV_REQUIRE(!std::isnan(x), "interpolation cannot be evaluated at NaN");
+void check_outside(Real x, Real x_min, Real x_max, bool allow_extrapolation, const char* file, std::uint32_t line) {
+    if (std::isnan(x)) throw CoreError(fmt("interpolation cannot be evaluated at NaN"), file, line);
     if (allow_extrapolation || (x_min <= x && x <= x_max)) return;
-    ORV_FAIL("interpolation range is [{}, {}]: extrapolation at {} not allowed", x_min, x_max, x);
+    throw CoreError(fmt("interpolation range is [{}, {}]: extrapolation at {} not allowed", x_min, x_max, x), file,
+                    line);
 }
 
 }  // namespace interpolation_detail

@@ -10,6 +10,7 @@
 #include <cmath>
 #include <concepts>
 #include <cstddef>
+#include <cstdint>
 #include <span>
 #include <utility>
 
@@ -55,20 +56,27 @@ namespace interpolation_detail {
 }
 
 // The slow half of the range check: NaN is refused always, anything else
-// outside [x_min, x_max] unless extrapolation is allowed.
-void check_outside(Real x, Real x_min, Real x_max, bool allow_extrapolation);
+// outside [x_min, x_max] unless extrapolation is allowed. The refusal is
+// located at `file`:`line`, in the scheme that asked.
+void check_outside(Real x, Real x_min, Real x_max, bool allow_extrapolation, const char* file, std::uint32_t line);
 
 // The range check shared by every one-dimensional scheme; inside the range it
 // costs two comparisons.
-inline void check_range(Real x, Real x_min, Real x_max, bool allow_extrapolation) {
+inline void check_range(Real x, Real x_min, Real x_max, bool allow_extrapolation, const char* file,
+                        std::uint32_t line) {
     if (x >= x_min && x <= x_max) [[likely]]
         return;
-    check_outside(x, x_min, x_max, allow_extrapolation);
+    check_outside(x, x_min, x_max, allow_extrapolation, file, line);
 }
 
 }  // namespace interpolation_detail
 
 }  // namespace orvane
+
+// The range check of a scheme's evaluation, located in that scheme's source.
+#define ORV_CHECK_INTERPOLATION_RANGE(x, x_min, x_max, allow_extrapolation)                              \
+    ::orvane::interpolation_detail::check_range((x), (x_min), (x_max), (allow_extrapolation), __FILE__, \
+                                                static_cast<std::uint32_t>(__LINE__))
 
 // The node checks every scheme runs after its own length and count checks:
 // finite abscissas, finite ordinates, strictly increasing abscissas. A macro

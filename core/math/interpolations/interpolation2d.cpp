@@ -1,49 +1,64 @@
 #include "core/math/interpolations/interpolation2d.hpp"
 
 #include <cmath>
+#include <string_view>
 
 #include "core/error.hpp"
 
 namespace orvane {
 
-void GridInterpolation2D::check_outside(Real x, Real y) const {
-    ORV_REQUIRE(!std::isnan(x) && !std::isnan(y), "interpolation cannot be evaluated at NaN");
-    if (allow_extrapolation_ || in_grid(x, y)) return;
-    ORV_FAIL("interpolation range is [{}, {}] x [{}, {}]: extrapolation at ({}, {}) not allowed", x_.front(),
-             x_.back(), y_.front(), y_.back(), x, y);
-}
-
 namespace interpolation2d_detail {
 
-namespace {
+// Where the scheme that asked for a check stands.
+struct GridCheckSite {
+    const char* file;
+    std::uint32_t line;
+};
 
-void check_axis(std::span<const Real> axis, const char* name, const char* count_message) {
-    ORV_REQUIRE(axis.size() >= 2, count_message, name, axis.size());
-    for (Real v : axis) ORV_REQUIRE(std::isfinite(v), "{} values must be finite, got {}", name, v);
-    for (std::size_t i = 1; i < axis.size(); ++i)
-        ORV_REQUIRE(axis[i - 1] < axis[i], "{} values must be strictly increasing", name);
+template <class... Args>
+[[noreturn]] void fail_at(GridCheckSite site, std::string_view pattern, const Args&... args) {
+    throw CoreError(fmt(pattern, args...), site.file, site.line);
 }
 
-}  // namespace
+void check_axis(std::span<const Real> axis, const char* name, const char* count_message, GridCheckSite site) {
+    if (axis.size() < 2) fail_at(site, count_message, name, axis.size());
+    for (Real v : axis)
+        if (!std::isfinite(v)) fail_at(site, "{} values must be finite, got {}", name, v);
+    for (std::size_t i = 1; i < axis.size(); ++i)
+        if (!(axis[i - 1] < axis[i])) fail_at(site, "{} values must be strictly increasing", name);
+}
 
 std::vector<Real> checked_grid(std::span<const Real> x, std::span<const Real> y,
-                               const std::vector<std::vector<Real>>& z, const char* count_message) {
-    check_axis(x, "x", count_message);
-    check_axis(y, "y", count_message);
-    ORV_REQUIRE(z.size() == y.size(), "z must have one row per y node ({} rows vs {} y values)", z.size(),
-                y.size());
+                               const std::vector<std::vector<Real>>& z, const char* count_message, const char* file,
+                               std::uint32_t line) {
+    const GridCheckSite site{file, line};
+    check_axis(x, "x", count_message, site);
+    check_axis(y, "y", count_message, site);
+    if (z.size() != y.size())
+        fail_at(site, "z must have one row per y node ({} rows vs {} y values)", z.size(), y.size());
     std::vector<Real> flat;
     flat.reserve(x.size() * y.size());
     for (std::size_t j = 0; j < z.size(); ++j) {
-        ORV_REQUIRE(z[j].size() == x.size(), "z row {} must have one column per x node ({} vs {})", j, z[j].size(),
-                    x.size());
+        if (z[j].size() != x.size())
+            fail_at(site, "z row {} must have one column per x node ({} vs {})", j, z[j].size(), x.size());
         for (std::size_t i = 0; i < z[j].size(); ++i)
-            ORV_REQUIRE(std::isfinite(z[j][i]), "z values must be finite, got z[{}][{}] = {}", j, i, z[j][i]);
+            if (!std::isfinite(z[j][i]))
+                fail_at(site, "z values must be finite, got z[{}][{}] = {}", j, i, z[j][i]);
         flat.insert(flat.end(), z[j].begin(), z[j].end());
     }
     return flat;
 }
 
 }  // namespace interpolation2d_detail
+
+void GridInterpolation2D::check_outside(Real x, Real y, const char* file, std::uint32_t line) const {
+    const interpolation2d_detail::GridCheckSite site{file, line};
+    if (std::isnan(x) || std::isnan(y))
+        interpolation2d_detail::fail_at(site, "interpolation cannot be evaluated at NaN");
+    if (allow_extrapolation_ || in_grid(x, y)) return;
+    interpolation2d_detail::fail_at(site,
+                                    "interpolation range is [{}, {}] x [{}, {}]: extrapolation at ({}, {}) not allowed",
+                                    x_.front(), x_.back(), y_.front(), y_.back(), x, y);
+}
 
 }  // namespace orvane

@@ -4,6 +4,7 @@
 // (and through FlatExtrapolator2D) are direct.
 #pragma once
 
+#include <cstdint>
 #include <span>
 #include <utility>
 #include <vector>
@@ -48,10 +49,12 @@ protected:
         return x_.front() <= x && x <= x_.back() && y_.front() <= y && y <= y_.back();
     }
 
-    void check_range(Real x, Real y) const {
+    // Refusals are located at `file`:`line`, in the scheme that asked
+    // (ORV_CHECK_GRID_RANGE).
+    void check_range(Real x, Real y, const char* file, std::uint32_t line) const {
         if (in_grid(x, y)) [[likely]]
             return;
-        check_outside(x, y);
+        check_outside(x, y, file, line);
     }
 
     std::vector<Real> x_;
@@ -59,17 +62,22 @@ protected:
     bool allow_extrapolation_ = false;
 
 private:
-    void check_outside(Real x, Real y) const;
+    void check_outside(Real x, Real y, const char* file, std::uint32_t line) const;
 };
 
 namespace interpolation2d_detail {
 
 // The checks shared by the bilinear and backward-flat-linear constructors;
 // `count_message` names the scheme ("... needs at least 2 {} points, got {}").
-// Returns the rows flattened row after row.
+// Returns the rows flattened row after row. Failures are located at
+// `file`:`line`, in the scheme's constructor.
 std::vector<Real> checked_grid(std::span<const Real> x, std::span<const Real> y,
-                               const std::vector<std::vector<Real>>& z, const char* count_message);
+                               const std::vector<std::vector<Real>>& z, const char* count_message, const char* file,
+                               std::uint32_t line);
 
 }  // namespace interpolation2d_detail
 
 }  // namespace orvane
+
+// The range check of a grid scheme's value, located in that scheme's source.
+#define ORV_CHECK_GRID_RANGE(x, y) check_range((x), (y), __FILE__, static_cast<std::uint32_t>(__LINE__))

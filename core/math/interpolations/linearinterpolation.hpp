@@ -40,7 +40,7 @@ public:
 
 private:
     void check(Real x) const {
-        interpolation_detail::check_range(x, x_.front(), x_.back(), allow_extrapolation_);
+        ORV_CHECK_INTERPOLATION_RANGE(x, x_.front(), x_.back(), allow_extrapolation_);
     }
 
     std::vector<Real> x_;

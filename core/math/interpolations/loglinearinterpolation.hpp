@@ -31,7 +31,7 @@ public:
 
 private:
     void check(Real x) const {
-        interpolation_detail::check_range(x, log_.x().front(), log_.x().back(), allow_extrapolation_);
+        ORV_CHECK_INTERPOLATION_RANGE(x, log_.x().front(), log_.x().back(), allow_extrapolation_);
     }
 
     // Always extrapolating: only this scheme's own flag decides what is admitted.

@@ -11,9 +11,12 @@ namespace orvane {
 
 namespace tqreigendecomposition_detail {
 
-// Finite input needs one or two sweeps per eigenvalue; the cap only stops
-// non-finite data, which would otherwise sweep forever.
-constexpr std::size_t max_sweeps_per_value = 1000;
+// A NaN stops the sweeps at once (its convergence test never passes). Finite
+// input needs a few sweeps per eigenvalue with a shift, but without one it
+// converges only linearly, at the ratio of neighbouring eigenvalue magnitudes,
+// and never when two eigenvalues are opposite: the cap is set far above any
+// converging case and only ends such a search.
+constexpr std::size_t max_sweeps_per_value = 1'000'000;
 
 }  // namespace tqreigendecomposition_detail
 
@@ -41,6 +44,9 @@ TqrEigenDecomposition::TqrEigenDecomposition(const Array& diagonal, const Array&
     const std::size_t max_sweeps = tqreigendecomposition_detail::max_sweeps_per_value * n;
     for (std::size_t k = n - 1; k >= 1; --k) {
         while (!off_diag_is_zero(k)) {
+            // a NaN here spreads through the block and would never settle
+            ORV_ASSERT(!std::isnan(std::fabs(d[k - 1]) + std::fabs(d[k]) + std::fabs(e[k])),
+                       "eigenvalues are not NaN");
             ORV_ASSERT(iter_ < max_sweeps, "tridiagonal QR did not converge in {} sweeps", max_sweeps);
             std::size_t l = k - 1;
             while (l > 0 && !off_diag_is_zero(l)) --l;

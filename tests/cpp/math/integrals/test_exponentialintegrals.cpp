@@ -3,6 +3,7 @@
 #include <cmath>
 #include <complex>
 #include <limits>
+#include <numbers>
 
 #include "core/math/integrals/exponentialintegrals.hpp"
 #include "tests/cpp/test_support.hpp"
@@ -51,11 +52,28 @@ TEST(ExponentialIntegral, EveryBranchAgainstReferenceValues) {
 TEST(ExponentialIntegral, RefusesArgumentsBeyondTheOverflowPoint) {
     EXPECT_CORE_ERROR((void)ei_with_acc({710, 0}, 0.0), "argument error 710+0i");
     EXPECT_CORE_ERROR((void)ei_with_acc({std::nan(""), 0}, 0.0), "argument error NaN+0i");
-    // non-finite parts would keep the asymptotic series running for ever
-    EXPECT_CORE_ERROR((void)ei_with_acc({-std::numeric_limits<Real>::infinity(), 0}, 0.0),
-                      "argument error -inf+0i");
+    // an infinite imaginary part would keep the asymptotic series running for ever
     EXPECT_CORE_ERROR((void)ei_with_acc({1, std::numeric_limits<Real>::infinity()}, 0.0),
                       "argument error 1+infi");
+    const Real inf = std::numeric_limits<Real>::infinity();
+    EXPECT_CORE_ERROR((void)ei_with_acc({-inf, -inf}, 0.0), "argument error -inf-infi");
+    EXPECT_CORE_ERROR((void)ei_with_acc({-inf, std::nan("")}, 0.0), "argument error -inf+NaNi");
+    // a NaN imaginary part never lets the power series settle
+    EXPECT_CORE_ERROR((void)ei_with_acc({1, std::nan("")}, 0.0), "series conversion issue for Ei(1+NaNi)");
+}
+
+// Ei vanishes at minus infinity: the asymptotic series stops at its first
+// term, leaving the branch on the imaginary part.
+TEST(ExponentialIntegral, MinusInfinityGivesTheBranchAlone) {
+    const Real inf = std::numeric_limits<Real>::infinity();
+    struct Case {
+        Real y, acc, imag;
+    } cases[] = {{0.0, 0.0, 0.0}, {1.0, 0.0, std::numbers::pi}, {-2.5, 0.5, 0.5 - std::numbers::pi}};
+    for (const auto& c : cases) {
+        const Complex ei = ei_with_acc({-inf, c.y}, c.acc);
+        EXPECT_EQ(ei.real(), 0.0) << c.y;
+        EXPECT_EQ(ei.imag(), c.imag) << c.y;
+    }
 }
 
 TEST(SineAndCosineIntegrals, AgainstReferenceValues) {

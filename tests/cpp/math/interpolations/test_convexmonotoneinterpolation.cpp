@@ -138,6 +138,37 @@ TEST(ConvexMonotoneInterpolation, BreakPointOnASectionEndStaysFinite) {
     }
 }
 
+TEST(ConvexMonotoneInterpolation, ZeroForwardSqueezedToNothingStaysFiniteAtItsEnds) {
+    // A zero forward between a positive node value and a zero one: the
+    // floored shapes shrink to zero width and the section is zero inside; its
+    // ends keep the node values, and the extrapolation after it stays finite.
+    struct Case {
+        std::vector<Real> x, y;
+    };
+    const Case cases[] = {
+        {{0, 1, 2, 3, 4}, {0.02, 0.02, 0, 0, 0}},  // zero section in the middle
+        {{0, 1, 2}, {0.02, 0.02, 0}},              // zero section at the end
+    };
+    for (const auto& c : cases) {
+        for (Real q : {0.0, 0.3}) {
+            auto f = ConvexMonotone{q, 0.7, true}.interpolate(c.x, c.y);
+            f.set_allow_extrapolation(true);
+            const std::string label = "q " + std::to_string(q) + ", " + std::to_string(c.x.size()) + " nodes";
+            EXPECT_NEAR(f.value(1.0), 0.01, 1e-15) << label;
+            EXPECT_NEAR(f.primitive(1.0), 0.02, 1e-15) << label;
+            if (q == 0.0) {
+                EXPECT_EQ(f.value(1.5), 0.0) << label;  // no quadratic share
+            }
+            for (Real t : {2.0, 2.5, 4.0, 5.0}) {
+                EXPECT_NEAR(f.value(t), 0.0, 1e-15) << label << " at " << t;
+                EXPECT_NEAR(f.primitive(t), 0.02, 1e-15) << label << " at " << t;
+            }
+            expect_averages_kept(f, c.x, c.y, label);
+            expect_continuous(f, c.x, label);
+        }
+    }
+}
+
 TEST(ConvexMonotoneInterpolation, ConstantLastPeriodHoldsTheLastForward) {
     const std::vector<Real> x{0, 1, 2, 3};
     const std::vector<Real> y{0.01, 0.02, 0.03, 0.05};

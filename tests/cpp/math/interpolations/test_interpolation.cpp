@@ -4,7 +4,16 @@
 #include <limits>
 #include <vector>
 
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "core/math/interpolations/backwardflatinterpolation.hpp"
+#include "core/math/interpolations/convexmonotoneinterpolation.hpp"
+#include "core/math/interpolations/cubicinterpolation.hpp"
 #include "core/math/interpolations/interpolation.hpp"
+#include "core/math/interpolations/linearinterpolation.hpp"
+#include "core/math/interpolations/loglinearinterpolation.hpp"
 #include "tests/cpp/test_support.hpp"
 
 namespace orvane {
@@ -36,7 +45,10 @@ TEST(InterpolationLocate, AgreesWithALinearScanOnManyNodes) {
 }
 
 TEST(InterpolationRangeCheck, RefusesNaNAlwaysAndOutsideUnlessAllowed) {
-    using interpolation_detail::check_range;
+    // located as a scheme would locate it
+    auto check_range = [](Real x, Real x_min, Real x_max, bool allow) {
+        interpolation_detail::check_range(x, x_min, x_max, allow, "core/math/interpolations/scheme.hpp", 7);
+    };
     const Real nan = std::numeric_limits<Real>::quiet_NaN();
     EXPECT_NO_THROW(check_range(0.0, 0.0, 2.0, false));
     EXPECT_NO_THROW(check_range(2.0, 0.0, 2.0, false));
@@ -47,6 +59,53 @@ TEST(InterpolationRangeCheck, RefusesNaNAlwaysAndOutsideUnlessAllowed) {
                       "interpolation range is [0, 2]: extrapolation at 2.5 not allowed");
     EXPECT_CORE_ERROR(check_range(-1e-7, 0.0, 2.0, false),
                       "interpolation range is [0, 2]: extrapolation at -0.0000001 not allowed");
+}
+
+// A refused query is located in the module of the scheme that refused it,
+// not in the shared check.
+TEST(InterpolationRangeCheck, RefusalsAreLocatedInTheScheme) {
+    const Real nan = std::numeric_limits<Real>::quiet_NaN();
+    const std::vector<Real> x{1.0, 2.0, 3.0};
+    const std::vector<Real> y{1.0, 2.0, 4.0};
+    const auto linear = Linear{}.interpolate(x, y);
+    const auto loglinear = LogLinear{}.interpolate(x, y);
+    const auto flat = BackwardFlat{}.interpolate(x, y);
+    const auto cubic = Cubic{}.interpolate(x, y);
+    const auto convex = ConvexMonotone{0.3, 0.7, true}.interpolate(x, y);
+    struct Case {
+        const char* file;
+        std::function<Real(Real)> query;
+    };
+    const Case cases[] = {
+        {"core/math/interpolations/linearinterpolation.", [&](Real q) { return linear.value(q); }},
+        {"core/math/interpolations/linearinterpolation.", [&](Real q) { return linear.derivative(q); }},
+        {"core/math/interpolations/linearinterpolation.", [&](Real q) { return linear.primitive(q); }},
+        {"core/math/interpolations/loglinearinterpolation.", [&](Real q) { return loglinear.value(q); }},
+        {"core/math/interpolations/loglinearinterpolation.", [&](Real q) { return loglinear.derivative(q); }},
+        {"core/math/interpolations/backwardflatinterpolation.", [&](Real q) { return flat.value(q); }},
+        {"core/math/interpolations/backwardflatinterpolation.", [&](Real q) { return flat.primitive(q); }},
+        {"core/math/interpolations/cubicinterpolation.", [&](Real q) { return cubic.value(q); }},
+        {"core/math/interpolations/cubicinterpolation.", [&](Real q) { return cubic.derivative(q); }},
+        {"core/math/interpolations/cubicinterpolation.", [&](Real q) { return cubic.second_derivative(q); }},
+        {"core/math/interpolations/convexmonotoneinterpolation.", [&](Real q) { return convex.value(q); }},
+        {"core/math/interpolations/convexmonotoneinterpolation.", [&](Real q) { return convex.primitive(q); }},
+    };
+    for (const auto& c : cases) {
+        for (const Real q : {0.5, 3.5, nan}) {
+            try {
+                (void)c.query(q);
+                ADD_FAILURE() << c.file << " accepted " << q;
+            } catch (const CoreError& e) {
+                EXPECT_EQ(std::string_view(e.file()).substr(0, std::string_view(c.file).size()), c.file)
+                    << e.file() << " at " << q;
+                if (std::isnan(q)) {
+                    EXPECT_EQ(e.message(), "interpolation cannot be evaluated at NaN");
+                } else {
+                    EXPECT_EQ(e.message(), fmt("interpolation range is [1, 3]: extrapolation at {} not allowed", q));
+                }
+            }
+        }
+    }
 }
 
 }  // namespace

@@ -113,13 +113,30 @@ TEST(TqrEigenDecomposition, Preconditions) {
 
 TEST(TqrEigenDecomposition, NonFiniteInputEndsInsteadOfSweepingForever) {
     const Real nan = std::numeric_limits<Real>::quiet_NaN();
-    EXPECT_FATAL(TqrEigenDecomposition(Array{1.0, 2.0, 3.0}, Array{0.5, nan}),
-                 "tridiagonal QR did not converge in 3000 sweeps");
-    EXPECT_FATAL(TqrEigenDecomposition(Array{1.0, nan, 3.0}, Array{0.0, 0.0}),
-                 "tridiagonal QR did not converge in 3000 sweeps");
+    EXPECT_FATAL(TqrEigenDecomposition(Array{1.0, 2.0, 3.0}, Array{0.5, nan}), "eigenvalues are not NaN");
+    EXPECT_FATAL(TqrEigenDecomposition(Array{1.0, nan, 3.0}, Array{0.0, 0.0}), "eigenvalues are not NaN");
+    EXPECT_FATAL(TqrEigenDecomposition(Array{nan, 2.0, 3.0}, Array{0.5, 0.5}, EigenvectorRows::AllRows,
+                                       TqrShift::Unshifted),
+                 "eigenvalues are not NaN");
     // an infinite diagonal makes its couplings negligible: no sweep, no fault
     const Real inf = std::numeric_limits<Real>::infinity();
     EXPECT_EQ(TqrEigenDecomposition(Array{1.0, inf}, Array{1.0}).eigenvalues(), (Array{inf, 1.0}));
+}
+
+// Without a shift the sweeps converge only linearly, at the ratio of the
+// eigenvalue magnitudes: eigenvalues 1 and -0.999 take tens of thousands of
+// sweeps, all of which must be allowed.
+TEST(TqrEigenDecomposition, SlowUnshiftedConvergenceIsNotCutShort) {
+    const TqrEigenDecomposition tqr(Array{0.0005, 0.0005}, Array{std::sqrt(0.99900025)}, EigenvectorRows::AllRows,
+                                    TqrShift::Unshifted);
+    EXPECT_GT(tqr.iterations(), 10000u);
+    EXPECT_NEAR(tqr.eigenvalues()[0], 1.0, 1e-12);
+    EXPECT_NEAR(tqr.eigenvalues()[1], -0.999, 1e-12);
+    const Real half_root = std::sqrt(0.5);
+    EXPECT_NEAR(tqr.eigenvectors()(0, 0), half_root, 1e-12);
+    EXPECT_NEAR(tqr.eigenvectors()(1, 0), half_root, 1e-12);
+    EXPECT_NEAR(tqr.eigenvectors()(0, 1), half_root, 1e-12);
+    EXPECT_NEAR(tqr.eigenvectors()(1, 1), -half_root, 1e-12);
 }
 
 }  // namespace
