@@ -83,7 +83,9 @@ bool government_bond_holiday(const DayFields& f) {
 }
 
 bool nyse_holiday(const DayFields& f) {
-    const bool election_day = weekday_between(f, W::Tuesday, 1, 7, M::November) &&
+    // Election day is the Tuesday after the first Monday of November (2 to 8
+    // November); a Tuesday on the 1st is never one.
+    const bool election_day = weekday_between(f, W::Tuesday, 2, 8, M::November) &&
                               (f.year <= 1968 || (f.year <= 1980 && f.year % 4 == 0));
     // The paperwork crisis: closed every Wednesday from 12 June 1968.
     const bool paperwork = f.year == 1968 && f.day_of_year >= 163 && f.weekday == W::Wednesday;

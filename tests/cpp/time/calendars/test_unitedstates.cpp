@@ -144,6 +144,10 @@ TEST(UnitedStates, BusinessDaysByMarket) {
         {Date(5, M::November, 1968), NY, false},
         {Date(7, M::November, 1972), NY, false},
         {Date(6, M::November, 1973), NY, true},
+        // 1 November 1904 was a Tuesday: election day was the 8th
+        {Date(1, M::November, 1904), NY, true},
+        {Date(8, M::November, 1904), NY, false},
+        {Date(8, M::November, 1960), NY, false},
         {Date(4, M::November, 1980), NY, false},
         {Date(6, M::November, 1984), NY, true},
         {Date(5, M::November, 1968), S, true},
