@@ -136,12 +136,29 @@ TEST(Israel, FeastFunctions) {
         {israel::is_fast_day, Date(13, M::August, 2024), true},
         {israel::is_new_years_day, Date(30, M::September, 2000), true},
         {israel::is_simchat_torah, Date(8, M::October, 2050), true},
+        // Rosh Hashanah falls 163 days after the first day of Passover: 2001's
+        // New Year was Tuesday 18 September, and the feasts follow from it.
+        {israel::is_new_years_day, Date(18, M::September, 2001), true},
+        {israel::is_new_years_day, Date(17, M::September, 2001), false},
+        {israel::is_yom_kippur, Date(27, M::September, 2001), true},
         // Outside the tables, including offsets that reach before 1901.
         {israel::is_new_years_day, Date(17, M::September, 2051), false},
         {israel::is_simchat_torah, Date(1, M::January, 1901), false},
         {israel::is_yom_kippur, Date(31, M::December, 2199), false},
     };
     for (const auto& c : cases) EXPECT_EQ(c.feast(c.date), c.expected) << iso(c.date);
+}
+
+TEST(Israel, IndependenceDayOnAMondayMovesToTuesday) {
+    // 5 Iyar 5798 is Monday 10 May 2038; from 2004 the day is kept on Tuesday.
+    // The exchange also closes the day before (Memorial Day); SHIR only the day itself.
+    const Calendar tase = Israel::make(israel::Market::Tase);
+    const Calendar shir = Israel::make(israel::Market::Shir);
+    EXPECT_FALSE(tase.is_business_day(Date(10, M::May, 2038)));
+    EXPECT_FALSE(tase.is_business_day(Date(11, M::May, 2038)));
+    EXPECT_TRUE(tase.is_business_day(Date(12, M::May, 2038)));
+    EXPECT_TRUE(shir.is_business_day(Date(10, M::May, 2038)));
+    EXPECT_FALSE(shir.is_business_day(Date(11, M::May, 2038)));
 }
 
 TEST(Israel, RefusesDatesAfter2050) {
