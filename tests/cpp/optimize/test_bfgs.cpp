@@ -187,5 +187,29 @@ TEST(OptBfgs, CallbackAndErrors) {
     EXPECT_THROW((void)bfgs::minimize(throws, p, BfgsOptions{}, Common{}), bfgs_test::Boom);
 }
 
+TEST(OptBfgs, DirectionThatIsNotDescentEndsTheRun) {
+    // A gradient of 1e-200 passes a gtol of 1e-300, but its slope along
+    // d = -g underflows to -0: the search refuses it before evaluating, and
+    // the message names the failure.
+    struct Faint {
+        double value(std::span<const double> x) { return 1e-200 * x[0]; }
+        bool gradient(std::span<const double>, std::span<double> out) {
+            out[0] = 1e-200;
+            return true;
+        }
+    } faint;
+    const auto r = bfgs::minimize(faint, Problem{{0.5}, std::nullopt}, BfgsOptions{.gtol = 1e-300}, Common{});
+    EXPECT_EQ(r.termination, Termination::LineSearchFailed);
+    EXPECT_FALSE(r.success);
+    EXPECT_EQ(r.message,
+              "line search failed: no step satisfies the strong Wolfe conditions (the search direction is not a "
+              "descent direction)");
+    EXPECT_EQ(r.nit, 0u);
+    EXPECT_EQ(r.nfev, 1u);
+    EXPECT_EQ(r.njev, 1u);
+    EXPECT_EQ(r.x, (std::vector<double>{0.5}));
+    EXPECT_EQ(r.fun, 1e-200 * 0.5);
+}
+
 }  // namespace
 }  // namespace orvane::opt

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include "optimize/differential_evolution.hpp"
@@ -181,6 +182,59 @@ TEST(OptDifferentialEvolution, ReturnsTheBestEvaluatedPoint) {
     EXPECT_EQ(r.termination, Termination::ConvergedXTol);
     EXPECT_LT(r.fun, 1e-8);
     for (const auto& p : objective.points) EXPECT_GE(objective.f(p), r.fun);
+}
+
+TEST(OptDifferentialEvolution, GenerationsReplayWithAFreshCopyOfThePopulation) {
+    // Replayed with a new copy of the population for every generation: the
+    // trials of a generation come from the population as it stood at its
+    // start, survivors (ties included) go into the copy, and the run's own
+    // reuse of two buffers must give the same evaluations draw for draw.
+    const Problem problem{{0.9, 2.0, -0.9}, Bounds{{-1.0, 2.0, -1.0}, {1.0, 2.0, 1.0}}};
+    DifferentialEvolutionOptions options{.mutation = 0.7, .recombination = 0.6};
+    options.global.seed = 21;
+    options.global.population_size = 6;
+    options.global.xatol = 0.0;
+    global_test::Recording objective;
+    const Minimize r = differential_evolution::minimize(objective, problem, options, global_test::budgets(5));
+
+    const BoxSpace box(*problem.bounds);
+    SplitMix64 ref(21);
+    Population current(6, 3, 2);
+    std::vector<std::vector<double>> expected;
+    auto evaluate = [&](std::span<const double> x) {
+        expected.emplace_back(x.begin(), x.end());
+        return global_test::shifted_sphere(x);
+    };
+    for (std::size_t k = 0; k < 6; ++k) {
+        if (k == 0)
+            std::copy(problem.x0.begin(), problem.x0.end(), current.point(0).begin());
+        else
+            box.sample(ref, current.point(k));
+        current.values[k] = evaluate(current.point(k));
+        box.normalized(current.point(k), current.unit(k));
+    }
+    std::vector<double> t(3);
+    std::size_t replaced = 0, kept = 0;
+    for (int generation = 0; generation < 5; ++generation) {
+        Population next = current;
+        for (std::size_t i = 0; i < 6; ++i) {
+            differential_evolution::trial(current, i, box, options, ref, t);
+            const double f = evaluate(t);
+            if (f <= current.values[i]) {
+                std::copy(t.begin(), t.end(), next.point(i).begin());
+                box.normalized(t, next.unit(i));
+                next.values[i] = f;
+                ++replaced;
+            } else {
+                ++kept;
+            }
+        }
+        current = next;
+    }
+    EXPECT_GT(replaced, 0u);
+    EXPECT_GT(kept, 0u);
+    EXPECT_EQ(r.termination, Termination::MaxIterations);
+    EXPECT_EQ(objective.points, expected);
 }
 
 }  // namespace orvane::opt::differential_evolution_test

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include "optimize/firefly.hpp"
@@ -107,6 +109,65 @@ TEST(OptFirefly, ConvergenceNeedsTheScaleWithinXatol) {
     swarm.points = {0.5, 0.6};
     EXPECT_FALSE(firefly::converged(0.0, 0.09, 1.0, swarm, box));
     EXPECT_TRUE(firefly::converged(0.0, 0.1 + 1e-12, 1.0, swarm, box));
+}
+
+TEST(OptFirefly, GenerationsReplayTheirDrawsAgainstTheFrozenPopulation) {
+    // Whom a firefly follows and where those stand are fixed at the start of
+    // the generation; its own moves chain, each starting where the last one
+    // ended; every move takes one draw per free coordinate; the scale decays
+    // after every generation.
+    const Problem problem{{0.9, -0.9}, Bounds{{-1.0, -1.0}, {1.0, 1.0}}};
+    FireflyOptions options{.alpha = 0.3, .beta0 = 0.7, .gamma = 1.5, .alpha_decay = 0.8};
+    options.global.seed = 5;
+    options.global.population_size = 4;
+    options.global.xatol = 1e-300;
+    global_test::Recording objective;
+    const Minimize r = firefly::minimize(objective, problem, options, global_test::budgets(3));
+
+    const BoxSpace box(*problem.bounds);
+    SplitMix64 ref(5);
+    firefly::Swarm current(4, 2);
+    std::vector<std::vector<double>> expected;
+    auto evaluate = [&](std::span<const double> x) {
+        expected.emplace_back(x.begin(), x.end());
+        return global_test::shifted_sphere(x);
+    };
+    for (std::size_t k = 0; k < 4; ++k) {
+        if (k == 0)
+            std::copy(problem.x0.begin(), problem.x0.end(), current.point(0).begin());
+        else
+            box.sample(ref, current.point(k));
+        current.values[k] = evaluate(current.point(k));
+    }
+    double a = 0.3;
+    std::vector<double> y(2);
+    for (int generation = 0; generation < 3; ++generation) {
+        firefly::Swarm next = current;
+        for (std::size_t i = 0; i < 4; ++i) {
+            const auto xi = next.point(i);
+            auto keep = [&] {
+                if (std::equal(y.begin(), y.end(), xi.begin())) return;
+                next.values[i] = evaluate(y);
+                std::copy(y.begin(), y.end(), xi.begin());
+            };
+            bool outshone = false;
+            for (std::size_t j = 0; j < 4; ++j) {
+                if (!(current.values[j] < current.values[i])) continue;
+                outshone = true;
+                firefly::moved(xi, current.point(j), box, options, ref, a, y);
+                keep();
+            }
+            if (!outshone) {
+                firefly::moved(xi, {}, box, options, ref, a, y);
+                keep();
+            }
+        }
+        current = next;
+        a *= 0.8;
+    }
+    EXPECT_EQ(r.termination, Termination::MaxIterations);
+    EXPECT_EQ(r.nit, 3u);
+    EXPECT_EQ(objective.points, expected);
 }
 
 }  // namespace orvane::opt::firefly_test

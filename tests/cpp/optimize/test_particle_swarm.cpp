@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include "optimize/particle_swarm.hpp"
@@ -109,6 +111,66 @@ TEST(OptParticleSwarm, ConvergenceNeedsTheSwarmAtRest) {
     EXPECT_FALSE(particle_swarm::converged(swarm, box, 0.09, 0.0));
     swarm.values = {0.5, 0.6, 0.5};
     EXPECT_FALSE(particle_swarm::converged(swarm, box, 0.1, 0.09));
+}
+
+TEST(OptParticleSwarm, GenerationsReplayTheirDrawsAgainstTheFrozenGlobalBest) {
+    // Set-up draws and evaluations alternate member by member; each
+    // generation moves every particle toward the global best as it stood
+    // before the generation, evaluates it even when it did not move, and
+    // keeps a personal best only on a strict improvement.
+    const Problem problem{{0.9, -0.9}, Bounds{{-1.0, -1.0}, {1.0, 1.0}}};
+    ParticleSwarmOptions options{.inertia = 0.6, .cognitive = 1.5, .social = 1.5, .velocity_clamp = 0.3};
+    options.global.seed = 3;
+    options.global.population_size = 5;
+    options.global.xatol = 0.0;  // never converges: the spreads never reach exactly 0
+    global_test::Recording objective;
+    const Minimize r = particle_swarm::minimize(objective, problem, options, global_test::budgets(6));
+
+    const BoxSpace box(*problem.bounds);
+    SplitMix64 ref(3);
+    particle_swarm::Swarm swarm(5, 2, 2);
+    std::vector<std::vector<double>> expected;
+    std::vector<double> best;
+    double f_best = 0.0;
+    auto evaluate = [&](std::span<const double> x) {
+        const double f = global_test::shifted_sphere(x);
+        expected.emplace_back(x.begin(), x.end());
+        if (best.empty() || f < f_best) {
+            best.assign(x.begin(), x.end());
+            f_best = f;
+        }
+        return f;
+    };
+    for (std::size_t k = 0; k < 5; ++k) {
+        if (k == 0)
+            std::copy(problem.x0.begin(), problem.x0.end(), swarm.position(0).begin());
+        else
+            box.sample(ref, swarm.position(k));
+        swarm.values[k] = evaluate(swarm.position(k));
+    }
+    swarm.best_positions = swarm.positions;
+    swarm.best_values = swarm.values;
+    std::size_t improved_mid_generation = 0;
+    for (int generation = 0; generation < 6; ++generation) {
+        const std::vector<double> frozen = best;
+        for (std::size_t k = 0; k < 5; ++k) {
+            if (best != frozen) ++improved_mid_generation;
+            particle_swarm::moved(swarm, k, frozen, box, options, ref);
+            const double f = evaluate(swarm.position(k));
+            swarm.values[k] = f;
+            if (f < swarm.best_values[k]) {
+                const auto x = swarm.position(k);
+                std::copy(x.begin(), x.end(), swarm.best_position(k).begin());
+                swarm.best_values[k] = f;
+            }
+        }
+    }
+    // some particle moved after the global best had improved within its generation
+    EXPECT_GT(improved_mid_generation, 0u);
+    EXPECT_EQ(r.termination, Termination::MaxIterations);
+    EXPECT_EQ(objective.points, expected);
+    EXPECT_EQ(r.x, best);
+    EXPECT_EQ(r.fun, f_best);
 }
 
 }  // namespace orvane::opt::particle_swarm_test

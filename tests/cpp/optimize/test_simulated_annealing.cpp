@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include "optimize/simulated_annealing.hpp"
@@ -132,6 +134,66 @@ TEST(OptSimulatedAnnealing, ReannealingRestartsFromTheBestPoint) {
         if (global_test::shifted_sphere(y) < global_test::shifted_sphere(best)) best = y;
     }
     EXPECT_EQ(r.x, best);
+}
+
+TEST(OptSimulatedAnnealing, WalkReplaysItsDrawsAndCoolingSchedule) {
+    // One free and one fixed coordinate, no local search: the walk is replayed
+    // step by step from its own stream. The proposal takes one draw; the
+    // Metropolis draw is taken only for a worse value; the temperature falls
+    // by the cooling rate and is restored, with the walk restarted at the best
+    // point, every 25 iterations.
+    const Problem problem{{0.8, 2.0}, Bounds{{0.0, 2.0}, {1.0, 2.0}}};
+    const auto f = [](std::span<const double> x) { return std::fabs(x[0] - 0.3) + 0.1 * std::sin(20.0 * x[0]); };
+    const HybridSimulatedAnnealingOptions options{.seed = 11, .initial_temperature = 0.05, .cooling_rate = 0.9,
+                                                  .step_size = 0.3, .local_search_interval = 1000000,
+                                                  .reanneal_interval = 25};
+    global_test::Recording objective;
+    objective.f = f;
+    const Minimize r = simulated_annealing::minimize(objective, problem, options, global_test::budgets(60));
+
+    const BoxSpace box(*problem.bounds);
+    SplitMix64 ref(11);
+    std::vector<double> current = problem.x0, best = problem.x0;
+    double f_cur = f(current), f_best = f_cur, T = 0.05;
+    std::vector<std::vector<double>> expected{current};
+    std::size_t worse_accepted = 0, worse_rejected = 0;
+    for (std::size_t k = 1; k <= 60; ++k) {
+        std::vector<double> y = current;
+        y[0] = box.moved(0, current[0], 0.3 * (2.0 * ref.uniform() - 1.0), true);
+        if (y != current) {
+            const double fy = f(y);
+            expected.push_back(y);
+            if (fy < f_best) {
+                best = y;
+                f_best = fy;
+            }
+            bool accept = fy <= f_cur;
+            if (!accept) {
+                accept = ref.uniform() < std::exp(-(fy - f_cur) / T);
+                ++(accept ? worse_accepted : worse_rejected);
+            }
+            if (accept) {
+                current = y;
+                f_cur = fy;
+            }
+        }
+        if (k % 25 == 0) {
+            T = 0.05;
+            current = best;
+            f_cur = f_best;
+        } else {
+            T = std::max(T * 0.9, 4.9406564584124654e-324);
+        }
+    }
+    // the replay exercises both outcomes of the Metropolis rule
+    EXPECT_GT(worse_accepted, 0u);
+    EXPECT_GT(worse_rejected, 0u);
+    EXPECT_EQ(r.termination, Termination::MaxIterations);
+    EXPECT_EQ(r.nit, 60u);
+    EXPECT_EQ(objective.points, expected);
+    EXPECT_EQ(r.nfev, expected.size());
+    EXPECT_EQ(r.x, best);
+    EXPECT_EQ(r.fun, f_best);
 }
 
 }  // namespace orvane::opt::simulated_annealing_test
