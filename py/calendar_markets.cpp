@@ -32,12 +32,14 @@
 #include "core/time/calendars/poland.hpp"
 #include "core/time/calendars/romania.hpp"
 #include "core/time/calendars/russia.hpp"
+#include "core/time/calendars/saudiarabia.hpp"
 #include "core/time/calendars/serbia.hpp"
 #include "core/time/calendars/slovakia.hpp"
 #include "core/time/calendars/slovenia.hpp"
 #include "core/time/calendars/sweden.hpp"
 #include "core/time/calendars/switzerland.hpp"
 #include "core/time/calendars/target.hpp"
+#include "core/time/calendars/turkey.hpp"
 #include "core/time/calendars/ukraine.hpp"
 #include "core/time/calendars/unitedkingdom.hpp"
 #include "core/time/calendars/unitedstates.hpp"
@@ -146,6 +148,8 @@ constexpr MarketChoice RUSSIA[] = {
      Russia::first_year(russia::Market::Settlement)},
     {"MOEX", &of_market<&Russia::make, russia::Market::Exchange>, Russia::first_year(russia::Market::Exchange)},
 };
+constexpr MarketChoice TURKEY[] = {{"Turkey", &Turkey::make}};
+constexpr MarketChoice SAUDI_ARABIA[] = {{"Tadawul", &SaudiArabia::make}};
 
 // The static methods, in the order the class lists them.
 constexpr CountryCalendars COUNTRIES[] = {
@@ -186,6 +190,12 @@ constexpr CountryCalendars COUNTRIES[] = {
     {.method = "malta", .summary = "The Maltese calendar.", .label = "Malta market", .markets = MALTA},
     {.method = "ukraine", .summary = "The Ukrainian calendar.", .label = "Ukraine market", .markets = UKRAINE},
     {.method = "russia", .summary = "The Russian calendar.", .label = "Russia market", .markets = RUSSIA},
+    {.method = "turkey", .summary = "The Turkish calendar.", .markets = TURKEY,
+     .last_year = Turkey::LAST_TABULATED_YEAR},
+    {.method = "saudi_arabia", .summary = "The Saudi Arabian calendar.", .label = "SaudiArabia market",
+     .markets = SAUDI_ARABIA, .last_year = SaudiArabia::LAST_TABULATED_YEAR,
+     .note = "The Eid holidays are tabulated through 2022 only: every query on the calendar raises\n"
+             "OrvaneError for a later date rather than silently omitting holidays."},
 };
 
 constexpr std::size_t COUNTRY_COUNT = std::size(COUNTRIES);

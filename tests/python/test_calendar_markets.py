@@ -69,6 +69,8 @@ ROWS = [
     ("ukraine", "The Ukrainian calendar.", "Ukraine market", [("USE", "Ukrainian stock exchange", 1901)], None),
     ("russia", "The Russian calendar.", "Russia market",
      [("Settlement", "Russian settlement", 1901), ("MOEX", "Moscow exchange", 2012)], None),
+    ("turkey", "The Turkish calendar.", None, [("", "Turkey", 1901)], 2034),
+    ("saudi_arabia", "The Saudi Arabian calendar.", "SaudiArabia market", [("Tadawul", "Tadawul", 1901)], 2022),
 ]
 
 ROW_IDS = [row[0] for row in ROWS]
@@ -113,6 +115,12 @@ def test_signature_and_docstring(method, summary, label, markets, last):
     )
 
 
+def test_saudi_arabia_docstring_names_its_horizon():
+    paragraphs = Calendar.saudi_arabia.__doc__.split("\n\n")
+    assert paragraphs[0] == "The Saudi Arabian calendar."
+    assert "2022" in paragraphs[1] and "OrvaneError" in paragraphs[1]
+
+
 def test_switzerland_docstring():
     assert Calendar.switzerland.__doc__ == "The Swiss calendar.\n\nReturns:\n    Calendar: The Swiss calendar."
 
@@ -153,6 +161,7 @@ def test_unknown_market_lists_the_accepted_names(method, summary, label, markets
         ("russia", "MICEX", 'unknown Russia market "MICEX", expected one of Settlement, MOEX'),
         ("romania", "Bucharest", 'unknown Romania market "Bucharest", expected one of Public, BVB'),
         ("north_macedonia", "MKSE", 'unknown NorthMacedonia market "MKSE", expected one of MSE'),
+        ("saudi_arabia", "TASI", 'unknown SaudiArabia market "TASI", expected one of Tadawul'),
     ],
 )
 def test_unknown_market_examples(method, market, message):
@@ -167,7 +176,7 @@ def test_methods_without_market_take_no_argument(method):
         make(method, "x")
 
 
-@pytest.mark.parametrize("method, bad", [("germany", 3), ("russia", b"MOEX"), ("russia", None)])
+@pytest.mark.parametrize("method, bad", [("germany", 3), ("russia", b"MOEX"), ("saudi_arabia", None)])
 def test_market_must_be_a_str(method, bad):
     with pytest.raises(TypeError, match=r"^argument 'market': '\w+' object is not an instance of 'str'$"):
         getattr(Calendar, method)(bad)
@@ -243,6 +252,10 @@ def test_moscow_exchange_refuses_2011():
         ("russia", None, Date(28, 4, 2018), False),
         ("north_macedonia", None, Date(20, 3, 2026), False),
         ("north_macedonia", None, Date(10, 4, 2024), True),
+        ("turkey", None, Date(15, 7, 2019), False),
+        ("turkey", None, Date(15, 7, 2016), True),
+        ("saudi_arabia", None, Date(2, 5, 2022), False),
+        ("saudi_arabia", "tadawul", Date(30, 6, 2013), True),
     ],
 )
 def test_market_rules_reach_python(method, market, date, business):
@@ -256,6 +269,20 @@ def test_malta_trades_on_sunday():
     assert malta.is_weekend(friday) and malta.is_weekend(saturday) and not malta.is_business_day(friday)
     # Sunday 31 March 2024 (Freedom Day) is a holiday that is no weekend day
     assert malta.is_holiday(Date(31, 3, 2024)) and not malta.is_weekend(Date(31, 3, 2024))
+
+
+def test_saudi_weekend_moved_in_2013():
+    tadawul = Calendar.saudi_arabia()
+    assert tadawul.is_weekend(Date(27, 6, 2013))  # Thursday, before the move
+    assert not tadawul.is_weekend(Date(4, 7, 2013))  # Thursday, after it
+    assert tadawul.is_weekend(Date(29, 6, 2013))  # Saturday, after it
+
+
+def test_turkey_holidays_of_2024():
+    expected = [Date(1, 1, 2024), Date(10, 4, 2024), Date(11, 4, 2024), Date(12, 4, 2024), Date(23, 4, 2024),
+                Date(1, 5, 2024), Date(17, 6, 2024), Date(18, 6, 2024), Date(19, 6, 2024), Date(15, 7, 2024),
+                Date(30, 8, 2024), Date(29, 10, 2024)]
+    assert Calendar.turkey().holiday_list(Date(1, 1, 2024), Date(31, 12, 2024)) == expected
 
 
 def test_joint_with_a_tabulated_market_keeps_its_horizon():
