@@ -24,11 +24,14 @@ inline std::vector<std::string> weekday_holidays(const Calendar& calendar, std::
     return out;
 }
 
-// Over every date 1901..2199: no rule faults, Saturday and Sunday are the
-// weekend and never business days.
-inline void expect_saturday_sunday_weekend_everywhere(const Calendar& calendar) {
+// Over every date from 1901 to the end of last_year (a market's last
+// tabulated year): no rule faults, Saturday and Sunday are the weekend and
+// never business days.
+inline void expect_saturday_sunday_weekend_everywhere(const Calendar& calendar,
+                                                      std::int32_t last_year = Date::MAX_YEAR) {
     std::int32_t faults = 0;
-    for (std::int32_t s = Date::MIN_SERIAL; s <= Date::MAX_SERIAL; ++s) {
+    const std::int32_t last_serial = Date(31, Month::December, last_year).serial_number();
+    for (std::int32_t s = Date::MIN_SERIAL; s <= last_serial; ++s) {
         const Date d = Date::from_serial(s);
         const Weekday w = d.weekday();
         const bool weekend = w == Weekday::Saturday || w == Weekday::Sunday;

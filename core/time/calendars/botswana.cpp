@@ -1,0 +1,45 @@
+#include "core/time/calendars/botswana.hpp"
+
+#include <memory>
+
+#include "core/time/calendars/easter.hpp"
+#include "core/time/calendars/holiday_rules.hpp"
+
+namespace orvane {
+
+namespace botswana_detail {
+
+using namespace market_rules;
+
+using M = Month;
+using W = Weekday;
+
+bool botswana_holiday(const DayFields& f) {
+    const std::int32_t em = easter_monday(f.year);
+    const W w = f.weekday;
+    // A New Year on a Sunday moves to Monday and Tuesday.
+    const bool new_year =
+        on(f, 1, M::January) || (on(f, 2, M::January) && w == W::Monday) || (on(f, 3, M::January) && w == W::Tuesday);
+    // Botswana Day, 30 September and 1 October, on Monday and Tuesday when
+    // 1 October is a Sunday.
+    const bool botswana_day = on(f, 30, M::September) || on(f, 1, M::October) ||
+                              (on(f, 2, M::October) && w == W::Monday) || (on(f, 3, M::October) && w == W::Tuesday);
+    return new_year || f.day_of_year == em - 3 || f.day_of_year == em || f.day_of_year == em + 38 ||
+           observed_mon(f, 1, M::May) || observed_mon(f, 1, M::July) || monday_between(f, 15, 21, M::July) ||
+           botswana_day || on(f, 25, M::December) || observed_mon(f, 26, M::December);
+}
+
+}  // namespace botswana_detail
+
+namespace botswana {
+
+bool Impl::is_business_day(Date d) const {
+    const DayFields f = day_fields(d);
+    return !is_weekend(f.weekday) && !botswana_detail::botswana_holiday(f);
+}
+
+}  // namespace botswana
+
+Calendar Botswana::make() { return Calendar::from_impl(std::make_shared<const botswana::Impl>()); }
+
+}  // namespace orvane

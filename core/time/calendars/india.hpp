@@ -1,0 +1,31 @@
+// The Indian calendar of the National Stock Exchange. Saturday and Sunday are
+// the weekend; the religious holidays are tabulated through 2026: a later
+// date is a caller's fault (FatalError).
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "core/time/calendar.hpp"
+#include "core/time/calendar_impl.hpp"
+
+namespace orvane {
+
+namespace india {
+
+class NseImpl final : public SatSunWeekendImpl {
+public:
+    [[nodiscard]] std::string name() const override { return "National Stock Exchange of India"; }
+    [[nodiscard]] bool is_business_day(Date d) const override;
+};
+
+}  // namespace india
+
+struct India {
+    [[nodiscard]] static Calendar make();
+
+    // The last year with an answer.
+    static constexpr std::int32_t LAST_TABULATED_YEAR = 2026;
+};
+
+}  // namespace orvane

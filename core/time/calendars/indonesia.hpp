@@ -1,0 +1,32 @@
+// The Indonesian calendar of the Jakarta stock exchange (one rule set for the
+// BEJ, JSX and IDX names). Saturday and Sunday are the weekend; the public
+// holidays are tabulated through 2014: a later date is a caller's fault
+// (FatalError).
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "core/time/calendar.hpp"
+#include "core/time/calendar_impl.hpp"
+
+namespace orvane {
+
+namespace indonesia {
+
+class BejImpl final : public SatSunWeekendImpl {
+public:
+    [[nodiscard]] std::string name() const override { return "Jakarta stock exchange"; }
+    [[nodiscard]] bool is_business_day(Date d) const override;
+};
+
+}  // namespace indonesia
+
+struct Indonesia {
+    [[nodiscard]] static Calendar make();
+
+    // The last year with an answer.
+    static constexpr std::int32_t LAST_TABULATED_YEAR = 2014;
+};
+
+}  // namespace orvane

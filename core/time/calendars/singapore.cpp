@@ -1,0 +1,64 @@
+#include "core/time/calendars/singapore.hpp"
+
+#include <array>
+#include <memory>
+
+#include "core/time/calendars/dated_holidays.hpp"
+#include "core/time/calendars/easter.hpp"
+#include "core/time/calendars/holiday_rows.hpp"
+#include "core/time/calendars/holiday_rules.hpp"
+
+namespace orvane {
+
+namespace singapore_detail {
+
+using namespace market_rules;
+
+using M = Month;
+
+// The lunar, substitute and one-off closings of each year (none in 2011 and
+// 2015 to 2018 besides the recurring holidays).
+constexpr std::array SGX_ROWS = std::to_array<HolidayRow>({
+    {2004, "22-23 Jan; 2 Feb; 2 Jun; 11,15 Nov"},
+    {2005, "21 Jan; 9-10 Feb; 1,3 Nov"},
+    {2006, "10,30-31 Jan; 12 May; 24 Oct"},
+    {2007, "2 Jan; 19-20 Feb; 31 May; 8 Nov; 20 Dec"},
+    {2008, "7-8 Feb; 1,28 Oct; 8 Dec"},
+    {2009, "26-27 Jan; 21 Sep; 16,27 Nov"},
+    {2010, "15 Jan; 28 May; 10 Sep; 5,17 Nov"},
+    {2012, "23-24 Jan; 20 Aug; 26 Oct; 13 Nov"},
+    {2013, "11-12 Feb; 24 May; 8 Aug; 15 Oct"},
+    {2014, "31 Jan; 13 May; 28 Jul; 6,23 Oct"},
+    {2019, "5-6 Feb; 20 May; 5 Jun; 12 Aug; 28 Oct"},
+    {2020, "27 Jan; 7,25 May; 31 Jul"},
+    {2021, "12 Feb; 13,26 May; 20 Jul; 4 Nov"},
+    {2022, "1-2 Feb; 2-3,16 May; 11 Jul; 24 Oct; 26 Dec"},
+    {2023, "23-24 Jan; 2,29 Jun; 1 Sep; 13 Nov"},
+    {2024, "12 Feb; 10 Apr; 22 May; 17 Jun; 31 Oct"},
+    {2025, "29-30 Jan; 31 Mar; 12 May; 20 Oct"},
+    {2026, "17-18 Feb; 20 Mar; 27 May; 1 Jun; 9 Nov"},
+});
+constexpr DatedHolidays SGX_HOLIDAYS(holiday_dates<holiday_count(SGX_ROWS)>(SGX_ROWS, WeekdaysOnly::Yes));
+
+bool sgx_holiday(const DayFields& f) {
+    return observed_mon(f, 1, M::January) || f.day_of_year == easter_monday(f.year) - 3 || on(f, 1, M::May) ||
+           observed_mon(f, 9, M::August) || on(f, 25, M::December) || SGX_HOLIDAYS.contains(f.year, f.day_of_year);
+}
+
+}  // namespace singapore_detail
+
+namespace singapore {
+
+bool SgxImpl::is_business_day(Date d) const {
+    const DayFields f = day_fields(d);
+    require_tabulated_year(
+        f.year, Singapore::LAST_TABULATED_YEAR,
+        "Singapore public/lunar holidays are tabulated only through {}; year {} is beyond the supported horizon");
+    return !is_weekend(f.weekday) && !singapore_detail::sgx_holiday(f);
+}
+
+}  // namespace singapore
+
+Calendar Singapore::make() { return Calendar::from_impl(std::make_shared<const singapore::SgxImpl>()); }
+
+}  // namespace orvane

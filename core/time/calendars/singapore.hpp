@@ -1,0 +1,31 @@
+// The Singapore calendar of the Singapore exchange (SGX). Saturday and Sunday
+// are the weekend; the lunar holidays are tabulated through 2026: a later
+// date is a caller's fault (FatalError).
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "core/time/calendar.hpp"
+#include "core/time/calendar_impl.hpp"
+
+namespace orvane {
+
+namespace singapore {
+
+class SgxImpl final : public SatSunWeekendImpl {
+public:
+    [[nodiscard]] std::string name() const override { return "Singapore exchange"; }
+    [[nodiscard]] bool is_business_day(Date d) const override;
+};
+
+}  // namespace singapore
+
+struct Singapore {
+    [[nodiscard]] static Calendar make();
+
+    // The last year with an answer.
+    static constexpr std::int32_t LAST_TABULATED_YEAR = 2026;
+};
+
+}  // namespace orvane

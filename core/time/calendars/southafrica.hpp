@@ -1,0 +1,26 @@
+// The South African calendar. Saturday and Sunday are the weekend; the rules
+// hold for 1901..2199.
+#pragma once
+
+#include <string>
+
+#include "core/time/calendar.hpp"
+#include "core/time/calendar_impl.hpp"
+
+namespace orvane {
+
+namespace southafrica {
+
+class Impl final : public SatSunWeekendImpl {
+public:
+    [[nodiscard]] std::string name() const override { return "South Africa"; }
+    [[nodiscard]] bool is_business_day(Date d) const override;
+};
+
+}  // namespace southafrica
+
+struct SouthAfrica {
+    [[nodiscard]] static Calendar make();
+};
+
+}  // namespace orvane

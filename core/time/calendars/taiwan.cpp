@@ -1,0 +1,69 @@
+#include "core/time/calendars/taiwan.hpp"
+
+#include <array>
+#include <memory>
+
+#include "core/time/calendars/dated_holidays.hpp"
+#include "core/time/calendars/holiday_rows.hpp"
+#include "core/time/calendars/holiday_rules.hpp"
+
+namespace orvane {
+
+namespace taiwan_detail {
+
+using namespace market_rules;
+
+using M = Month;
+
+// The lunar, substitute and one-off closings of each year.
+constexpr std::array TSEC_ROWS = std::to_array<HolidayRow>({
+    {2002, "11-15 Feb; 5 Apr"},
+    {2003, "31 Jan; 3-5 Feb; 4 Jun; 11 Sep"},
+    {2004, "21-23,26 Jan; 22 Jun; 28 Sep"},
+    {2005, "7-11 Feb; 5 Apr; 2 May"},
+    {2006, "30-31 Jan; 1-3 Feb; 5 Apr; 31 May; 6 Oct"},
+    {2007, "19-23 Feb; 5-6 Apr; 18-19 Jun; 24-25 Sep"},
+    {2008, "4-8,11 Feb; 4 Apr"},
+    {2009, "2,26-30 Jan; 28-29 May"},
+    {2010, "13-15,18-21 Jan; 5 Apr; 22 Sep"},
+    {2011, "2-4,7 Feb; 4-5 Apr; 2 May; 6 Jun; 12 Sep"},
+    {2012, "23-27 Jan; 27 Feb; 4 Apr; 31 Dec"},
+    {2013, "11-15 Feb; 4-5 Apr; 12 Jun; 19-20 Sep"},
+    {2014, "28-31 Jan; 3-4 Feb; 4 Apr; 2 Jun; 8 Sep"},
+    {2015, "2 Jan; 18-20,23,27 Feb; 3,6 Apr; 19 Jun; 28 Sep; 9 Oct"},
+    {2016, "8-12,29 Feb; 4-5 Apr; 2 May; 9-10 Jun; 15-16 Sep"},
+    {2017, "2,27,30-31 Jan; 1,27 Feb; 3-4 Apr; 29-30 May; 4,9 Oct"},
+    {2018, "15-16,19-20 Feb; 4-6 Apr; 18 Jun; 24 Sep; 31 Dec"},
+    {2019, "4-8 Feb; 1 Mar; 4-5 Apr; 7 Jun; 13 Sep; 11 Oct"},
+    {2020, "23-24,27-29 Jan; 2-3 Apr; 25-26 Jun; 1-2,9 Oct"},
+    {2021, "10-12,15-16 Feb; 1 Mar; 2,5,30 Apr; 14 Jun; 20-21 Sep; 11 Oct; 31 Dec"},
+    {2022, "31 Jan; 1-4 Feb; 4-5 Apr; 2 May; 3 Jun; 9 Sep"},
+    {2023, "2,20,23-27 Jan; 27 Feb; 3-5 Apr; 22-23 Jun; 29 Sep; 9 Oct"},
+    {2024, "8-9,12-14 Feb; 4-5 Apr; 10 Jun; 17 Sep"},
+    {2025, "23-24,27-31 Jan; 3-4 Apr; 30 May; 6 Oct"},
+    {2026, "12-13,16-20,27 Feb; 3,6 Apr; 19 Jun; 25 Sep; 9 Oct"},
+});
+constexpr DatedHolidays TSEC_HOLIDAYS(holiday_dates<holiday_count(TSEC_ROWS)>(TSEC_ROWS, WeekdaysOnly::Yes));
+
+bool tsec_holiday(const DayFields& f) {
+    return on(f, 1, M::January) || on(f, 28, M::February) || on(f, 1, M::May) || on(f, 10, M::October) ||
+           TSEC_HOLIDAYS.contains(f.year, f.day_of_year);
+}
+
+}  // namespace taiwan_detail
+
+namespace taiwan {
+
+bool TsecImpl::is_business_day(Date d) const {
+    const DayFields f = day_fields(d);
+    require_tabulated_year(
+        f.year, Taiwan::LAST_TABULATED_YEAR,
+        "Taiwan public/lunar holidays are tabulated only through {}; year {} is beyond the supported horizon");
+    return !is_weekend(f.weekday) && !taiwan_detail::tsec_holiday(f);
+}
+
+}  // namespace taiwan
+
+Calendar Taiwan::make() { return Calendar::from_impl(std::make_shared<const taiwan::TsecImpl>()); }
+
+}  // namespace orvane

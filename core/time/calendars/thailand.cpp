@@ -1,0 +1,81 @@
+#include "core/time/calendars/thailand.hpp"
+
+#include <array>
+#include <memory>
+
+#include "core/time/calendars/dated_holidays.hpp"
+#include "core/time/calendars/holiday_rows.hpp"
+#include "core/time/calendars/holiday_rules.hpp"
+
+namespace orvane {
+
+namespace thailand_detail {
+
+using namespace market_rules;
+
+using M = Month;
+using W = Weekday;
+
+// The lunar, substitute and one-off closings of each year (none in 2002 to
+// 2004 besides the recurring holidays).
+constexpr std::array SET_ROWS = std::to_array<HolidayRow>({
+    {2000, "21 Feb; 5,17 May; 17 Jul"},
+    {2001, "8 Feb; 7-8 May; 6 Jul"},
+    {2005, "23 Feb; 5,23 May; 1,22 Jul"},
+    {2006, "13 Feb; 19 Apr; 5,12 May; 12-13 Jun; 11 Jul"},
+    {2007, "5 Mar; 7,31 May; 30 Jul; 24 Dec"},
+    {2008, "21 Feb; 5,19 May; 1,17 Jul"},
+    {2009, "2 Jan; 9 Feb; 5,8 May; 1,6-7 Jul"},
+    {2010, "1 Mar; 5,20-21,28 May; 1,26 Jul; 13 Aug"},
+    {2011, "18 Feb; 5,16-17 May; 1,15 Jul"},
+    {2012, "3 Jan; 7 Mar; 9 Apr; 7 May; 4 Jun; 2 Aug"},
+    {2013, "25 Feb; 6,24 May; 1,22 Jul; 30 Dec"},
+    {2014, "14 Feb; 5,13 May; 1,11 Jul; 11 Aug"},
+    {2015, "2 Jan; 4 Mar; 4-5 May; 1 Jun; 1,30 Jul"},
+    {2016, "22 Feb; 5-6,20 May; 1,18-19 Jul"},
+    {2017, "13 Feb; 10 May; 10,28 Jul; 13,26 Oct"},
+    {2018, "1 Mar; 29 May; 27,30 Jul; 15 Oct"},
+    {2019, "19 Feb; 6,20 May; 3 Jun; 16,29 Jul; 14 Oct"},
+    {2020, "10 Feb; 4,6 May; 3 Jun; 6,27-28 Jul; 4,7 Sep; 13 Oct; 11 Dec"},
+    {2021, "12,26 Feb; 4,26 May; 3 Jun; 26,28 Jul; 24 Sep; 13,22 Oct"},
+    {2022, "16 Feb; 4,16 May; 3 Jun; 13,28-29 Jul; 13-14 Oct"},
+    {2023, "6 Mar; 4-5 May; 5 Jun; 28 Jul; 1 Aug; 13 Oct; 29 Dec"},
+    {2024, "26 Feb; 12 Apr; 6,22 May; 3 Jun; 22,29 Jul; 14 Oct"},
+    {2025, "12 Feb; 5,12 May; 3 Jun; 10,28 Jul; 13 Oct"},
+});
+constexpr DatedHolidays SET_HOLIDAYS(holiday_dates<holiday_count(SET_ROWS)>(SET_ROWS, WeekdaysOnly::Yes));
+
+// A holiday on dd mm, and on the Monday after when it falls on a weekend.
+bool with_substitute(const DayFields& f, std::int32_t dd, Month mm) {
+    return f.month == mm && (f.day == dd || (f.weekday == W::Monday && (f.day == dd + 1 || f.day == dd + 2)));
+}
+
+bool set_holiday(const DayFields& f) {
+    const bool songkran = f.year != 2020 && f.month == M::April &&
+                          ((f.day >= 13 && f.day <= 15) ||
+                           (f.day == 16 && (f.weekday == W::Monday || f.weekday == W::Tuesday)));
+    const bool chulalongkorn =
+        f.year == 2021 ? on(f, 23, M::October) : with_substitute(f, 23, M::October);
+    return with_substitute(f, 1, M::January) || with_substitute(f, 6, M::April) || songkran ||
+           with_substitute(f, 1, M::May) || with_substitute(f, 12, M::August) || chulalongkorn ||
+           with_substitute(f, 5, M::December) || with_substitute(f, 10, M::December) || on(f, 31, M::December) ||
+           SET_HOLIDAYS.contains(f.year, f.day_of_year);
+}
+
+}  // namespace thailand_detail
+
+namespace thailand {
+
+bool SetImpl::is_business_day(Date d) const {
+    const DayFields f = day_fields(d);
+    require_tabulated_year(
+        f.year, Thailand::LAST_TABULATED_YEAR,
+        "Thailand public/lunar holidays are tabulated only through {}; year {} is beyond the supported horizon");
+    return !is_weekend(f.weekday) && !thailand_detail::set_holiday(f);
+}
+
+}  // namespace thailand
+
+Calendar Thailand::make() { return Calendar::from_impl(std::make_shared<const thailand::SetImpl>()); }
+
+}  // namespace orvane

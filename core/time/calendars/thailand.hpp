@@ -1,0 +1,31 @@
+// The Thai calendar of the Stock Exchange of Thailand (SET). Saturday and
+// Sunday are the weekend; the lunar holidays are tabulated through 2025: a
+// later date is a caller's fault (FatalError).
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "core/time/calendar.hpp"
+#include "core/time/calendar_impl.hpp"
+
+namespace orvane {
+
+namespace thailand {
+
+class SetImpl final : public SatSunWeekendImpl {
+public:
+    [[nodiscard]] std::string name() const override { return "Thailand stock exchange"; }
+    [[nodiscard]] bool is_business_day(Date d) const override;
+};
+
+}  // namespace thailand
+
+struct Thailand {
+    [[nodiscard]] static Calendar make();
+
+    // The last year with an answer.
+    static constexpr std::int32_t LAST_TABULATED_YEAR = 2025;
+};
+
+}  // namespace orvane

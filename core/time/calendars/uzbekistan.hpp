@@ -1,0 +1,32 @@
+// The Uzbek calendar of the Uzbekistan stock exchange. Saturday and Sunday
+// are the weekend. The two Eid holidays come from the shared moon-sighting
+// tables, which end with 2040, and so does the calendar: a later date is a
+// caller's fault (FatalError).
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "core/time/calendar.hpp"
+#include "core/time/calendar_impl.hpp"
+
+namespace orvane {
+
+namespace uzbekistan {
+
+class Impl final : public SatSunWeekendImpl {
+public:
+    [[nodiscard]] std::string name() const override { return "Uzbekistan Stock Exchange"; }
+    [[nodiscard]] bool is_business_day(Date d) const override;
+};
+
+}  // namespace uzbekistan
+
+struct Uzbekistan {
+    [[nodiscard]] static Calendar make();
+
+    // The last year with an answer.
+    static constexpr std::int32_t LAST_TABULATED_YEAR = 2040;
+};
+
+}  // namespace orvane

@@ -1,0 +1,55 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "core/time/calendars/india.hpp"
+#include "core/time/date.hpp"
+#include "tests/cpp/test_support.hpp"
+#include "tests/cpp/time/calendars/market_calendar_test_support.hpp"
+
+namespace orvane {
+namespace india_test {
+
+using market_calendar_test::weekday_holidays;
+using M = Month;
+
+TEST(India, Name) { EXPECT_EQ(India::make().name(), "National Stock Exchange of India"); }
+
+TEST(India, HolidayLists) {
+    const struct Case {
+        std::int32_t year;
+        std::vector<std::string> holidays;
+    } cases[] = {
+        {2024,
+         {"2024-01-22", "2024-01-26", "2024-02-19", "2024-03-08", "2024-03-25", "2024-03-29", "2024-04-01",
+          "2024-04-09", "2024-04-11", "2024-04-17", "2024-05-01", "2024-05-20", "2024-05-23", "2024-06-17",
+          "2024-07-17", "2024-08-15", "2024-09-16", "2024-10-02", "2024-11-01", "2024-11-15", "2024-12-25"}},
+        // Only the recurring holidays (2 October and 25 December are Sundays).
+        {2016, {"2016-01-26", "2016-03-25", "2016-04-14", "2016-08-15"}},
+        {1950, {"1950-01-26", "1950-04-07", "1950-04-14", "1950-05-01", "1950-08-15", "1950-10-02",
+                "1950-12-25"}},
+        {2026,
+         {"2026-01-15", "2026-01-26", "2026-02-19", "2026-03-03", "2026-03-19", "2026-03-26", "2026-03-31",
+          "2026-04-01", "2026-04-03", "2026-04-14", "2026-05-01", "2026-05-28", "2026-06-26", "2026-08-26",
+          "2026-09-14", "2026-10-02", "2026-10-20", "2026-11-10", "2026-11-24", "2026-12-25"}},
+    };
+    const Calendar nse = India::make();
+    for (const auto& c : cases) EXPECT_EQ(weekday_holidays(nse, c.year), c.holidays) << c.year;
+}
+
+TEST(India, AnswersFrom1901AndRefusesAfter2026) {
+    const Calendar nse = India::make();
+    EXPECT_TRUE(nse.is_business_day(Date(1, M::January, 1901)));
+    EXPECT_TRUE(nse.is_business_day(Date(31, M::December, 2026)));
+    EXPECT_FATAL((void)nse.is_business_day(Date(1, M::January, 2027)),
+                 "India religious holidays are tabulated only through 2026; year 2027 is beyond the supported "
+                 "horizon");
+}
+
+TEST(India, WeekendIsSaturdayAndSundayThroughTheHorizon) {
+    market_calendar_test::expect_saturday_sunday_weekend_everywhere(India::make(), India::LAST_TABULATED_YEAR);
+}
+
+}  // namespace india_test
+}  // namespace orvane

@@ -1,0 +1,49 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "core/time/calendars/indonesia.hpp"
+#include "core/time/date.hpp"
+#include "tests/cpp/test_support.hpp"
+#include "tests/cpp/time/calendars/market_calendar_test_support.hpp"
+
+namespace orvane {
+namespace indonesia_test {
+
+using market_calendar_test::weekday_holidays;
+using M = Month;
+
+TEST(Indonesia, Name) { EXPECT_EQ(Indonesia::make().name(), "Jakarta stock exchange"); }
+
+TEST(Indonesia, HolidayLists) {
+    const struct Case {
+        std::int32_t year;
+        std::vector<std::string> holidays;
+    } cases[] = {
+        // Ascension Day is Thursday 28 May.
+        {1908, {"1908-01-01", "1908-04-17", "1908-05-28", "1908-08-17", "1908-12-25"}},
+        // Ascension Day is Thursday 29 May.
+        {2014,
+         {"2014-01-01", "2014-01-14", "2014-01-31", "2014-03-31", "2014-04-18", "2014-05-01", "2014-05-15",
+          "2014-05-27", "2014-05-29", "2014-07-28", "2014-07-29", "2014-07-30", "2014-07-31", "2014-08-01",
+          "2014-12-25", "2014-12-26", "2014-12-31"}},
+    };
+    const Calendar bej = Indonesia::make();
+    for (const auto& c : cases) EXPECT_EQ(weekday_holidays(bej, c.year), c.holidays) << c.year;
+}
+
+TEST(Indonesia, Horizon) {
+    const Calendar bej = Indonesia::make();
+    EXPECT_TRUE(bej.is_business_day(Date(30, M::December, 2014)));
+    EXPECT_FATAL((void)bej.is_business_day(Date(1, M::January, 2015)),
+                 "Indonesia public holidays are tabulated only through 2014; year 2015 is beyond the supported "
+                 "horizon");
+}
+
+TEST(Indonesia, WeekendIsSaturdayAndSundayThroughTheHorizon) {
+    market_calendar_test::expect_saturday_sunday_weekend_everywhere(Indonesia::make(), Indonesia::LAST_TABULATED_YEAR);
+}
+
+}  // namespace indonesia_test
+}  // namespace orvane

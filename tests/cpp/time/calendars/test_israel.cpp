@@ -1,0 +1,180 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "core/time/calendars/israel.hpp"
+#include "core/time/date.hpp"
+#include "tests/cpp/test_support.hpp"
+#include "tests/cpp/time/calendars/market_calendar_test_support.hpp"
+
+namespace orvane {
+namespace israel_test {
+
+using market_calendar_test::iso;
+using market_calendar_test::weekday_holidays;
+using M = Month;
+using W = Weekday;
+
+TEST(Israel, Names) {
+    EXPECT_EQ(Israel::make(israel::Market::Settlement).name(), "Tel Aviv stock exchange");
+    EXPECT_EQ(Israel::make(israel::Market::Tase).name(), "Tel Aviv stock exchange");
+    EXPECT_EQ(Israel::make(israel::Market::Shir).name(), "SHIR fixing calendar");
+    EXPECT_EQ(Israel::make(israel::Market::Telbor).name(), "Telbor fixing calendar");
+}
+
+// Holiday lists leave out each market's weekend: Friday and Saturday on the
+// exchange before 2026, Saturday and Sunday on the fixing calendars.
+TEST(Israel, HolidayLists) {
+    const struct Case {
+        israel::Market market;
+        std::int32_t year;
+        std::vector<std::string> holidays;
+    } cases[] = {
+        {israel::Market::Tase,
+         2024,
+         {"2024-03-24", "2024-04-23", "2024-04-28", "2024-04-29", "2024-05-13", "2024-05-14", "2024-06-12",
+          "2024-08-13", "2024-10-03", "2024-10-16", "2024-10-17", "2024-10-23", "2024-10-24"}},
+        // The eves of Passover, Shavuot and the New Year still close the exchange.
+        {israel::Market::Tase,
+         2019,
+         {"2019-03-21", "2019-04-25", "2019-05-08", "2019-05-09", "2019-06-09", "2019-08-11", "2019-09-29",
+          "2019-09-30", "2019-10-01", "2019-10-08", "2019-10-09", "2019-10-13", "2019-10-14", "2019-10-20",
+          "2019-10-21"}},
+        // No Jewish holidays before 2000.
+        {israel::Market::Tase, 1999, {}},
+        {israel::Market::Shir, 1999, {"1999-01-01", "1999-04-02", "1999-05-31"}},
+        {israel::Market::Telbor, 1999, {"1999-01-01", "1999-05-31"}},
+        {israel::Market::Shir,
+         2024,
+         {"2024-01-01", "2024-02-27", "2024-03-25", "2024-03-29", "2024-04-22", "2024-04-23", "2024-04-29",
+          "2024-05-14", "2024-05-27", "2024-06-12", "2024-08-13", "2024-10-02", "2024-10-03", "2024-10-04",
+          "2024-10-11", "2024-10-17", "2024-10-24", "2024-12-25", "2024-12-26"}},
+        {israel::Market::Telbor,
+         2024,
+         {"2024-01-01", "2024-03-25", "2024-04-22", "2024-04-23", "2024-04-29", "2024-05-14", "2024-05-27",
+          "2024-06-12", "2024-08-13", "2024-10-03", "2024-10-04", "2024-10-17", "2024-10-24", "2024-12-25",
+          "2024-12-26"}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(weekday_holidays(Israel::make(c.market), c.year), c.holidays)
+            << Israel::make(c.market).name() << " " << c.year;
+}
+
+TEST(Israel, BusinessDays) {
+    const struct Case {
+        israel::Market market;
+        Date date;
+        bool business;
+    } cases[] = {
+        {israel::Market::Tase, Date(22, M::April, 2024), true},  // the eve of Passover is open from 2021
+        {israel::Market::Tase, Date(11, M::June, 2024), true},   // and the eve of Shavuot
+        {israel::Market::Tase, Date(2, M::October, 2024), true}, // and from 2020 the eve of the New Year
+        {israel::Market::Tase, Date(29, M::September, 2019), false},
+        // The weekend moves.
+        {israel::Market::Tase, Date(2, M::January, 2026), false},  // Friday
+        {israel::Market::Tase, Date(4, M::January, 2026), true},   // Sunday
+        {israel::Market::Tase, Date(9, M::January, 2026), true},   // Friday
+        {israel::Market::Tase, Date(11, M::January, 2026), false}, // Sunday
+        {israel::Market::Shir, Date(27, M::February, 2024), false},
+        {israel::Market::Shir, Date(3, M::June, 2022), false},
+        {israel::Market::Shir, Date(30, M::May, 2022), true},  // no late May holiday in 2022
+        {israel::Market::Shir, Date(27, M::May, 2024), false},
+        {israel::Market::Shir, Date(29, M::March, 2024), false},  // Good Friday
+        {israel::Market::Shir, Date(1, M::April, 2024), true},    // Easter Monday
+        {israel::Market::Shir, Date(10, M::April, 2023), false},
+        {israel::Market::Shir, Date(25, M::March, 2024), false},  // Shushan Purim
+        {israel::Market::Telbor, Date(27, M::May, 2002), true},
+        {israel::Market::Telbor, Date(28, M::May, 2012), true},
+        {israel::Market::Telbor, Date(26, M::May, 2003), false},
+        {israel::Market::Telbor, Date(26, M::December, 1997), true},  // Boxing Day only from 2000
+        {israel::Market::Telbor, Date(25, M::December, 1997), false},
+        {israel::Market::Telbor, Date(17, M::September, 2019), false},
+        {israel::Market::Telbor, Date(30, M::April, 2024), true},  // no sixth day of Passover
+        {israel::Market::Telbor, Date(2, M::October, 2024), true},  // no eve of the New Year
+        {israel::Market::Shir, Date(2, M::October, 2024), false},
+        // The last tabulated year answers to its end.
+        {israel::Market::Tase, Date(26, M::September, 2050), false},  // Yom Kippur
+        {israel::Market::Telbor, Date(30, M::December, 2050), true},
+    };
+    for (const auto& c : cases) {
+        const Calendar cal = Israel::make(c.market);
+        EXPECT_EQ(cal.is_business_day(c.date), c.business) << cal.name() << " " << iso(c.date);
+    }
+}
+
+TEST(Israel, Weekends) {
+    const Calendar tase = Israel::make(israel::Market::Tase);
+    EXPECT_TRUE(tase.is_weekend_on(Date(2, M::January, 2026)));
+    EXPECT_FALSE(tase.is_weekend_on(Date(4, M::January, 2026)));
+    EXPECT_FALSE(tase.is_weekend_on(Date(9, M::January, 2026)));
+    EXPECT_TRUE(tase.is_weekend_on(Date(11, M::January, 2026)));
+    for (const auto market : {israel::Market::Tase, israel::Market::Shir, israel::Market::Telbor}) {
+        const Calendar cal = Israel::make(market);
+        EXPECT_TRUE(cal.impl().is_weekend(W::Sunday)) << cal.name();
+        EXPECT_TRUE(cal.impl().is_weekend(W::Saturday)) << cal.name();
+        EXPECT_FALSE(cal.impl().is_weekend(W::Friday)) << cal.name();
+    }
+    const Calendar shir = Israel::make(israel::Market::Shir);
+    EXPECT_TRUE(shir.is_weekend_on(Date(4, M::January, 2026)));
+    EXPECT_FALSE(shir.is_weekend_on(Date(2, M::January, 2026)));
+}
+
+TEST(Israel, FeastFunctions) {
+    const struct Case {
+        bool (*feast)(Date);
+        Date date;
+        bool expected;
+    } cases[] = {
+        {israel::is_new_years_day, Date(3, M::October, 2024), true},
+        {israel::is_new_years_day, Date(4, M::October, 2024), false},
+        {israel::is_yom_kippur, Date(12, M::October, 2024), true},
+        {israel::is_sukkot, Date(17, M::October, 2024), true},
+        {israel::is_simchat_torah, Date(24, M::October, 2024), true},
+        {israel::is_passover1st, Date(23, M::April, 2024), true},
+        {israel::is_shavuot, Date(12, M::June, 2024), true},
+        {israel::is_fast_day, Date(13, M::August, 2024), true},
+        {israel::is_new_years_day, Date(30, M::September, 2000), true},
+        {israel::is_simchat_torah, Date(8, M::October, 2050), true},
+        // Outside the tables, including offsets that reach before 1901.
+        {israel::is_new_years_day, Date(17, M::September, 2051), false},
+        {israel::is_simchat_torah, Date(1, M::January, 1901), false},
+        {israel::is_yom_kippur, Date(31, M::December, 2199), false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(c.feast(c.date), c.expected) << iso(c.date);
+}
+
+TEST(Israel, RefusesDatesAfter2050) {
+    for (const auto market : {israel::Market::Settlement, israel::Market::Tase, israel::Market::Shir,
+                              israel::Market::Telbor}) {
+        EXPECT_FATAL((void)Israel::make(market).is_business_day(Date(1, M::January, 2051)),
+                     "Israel Jewish holidays are tabulated only through 2050; year 2051 is beyond the supported "
+                     "horizon");
+    }
+}
+
+TEST(Israel, FixingCalendarsWeekendIsSaturdayAndSunday) {
+    market_calendar_test::expect_saturday_sunday_weekend_everywhere(Israel::make(israel::Market::Shir), Israel::LAST_TABULATED_YEAR);
+    market_calendar_test::expect_saturday_sunday_weekend_everywhere(Israel::make(israel::Market::Telbor), Israel::LAST_TABULATED_YEAR);
+}
+
+// The exchange's weekend by date, over every answered date: never a
+// business day, and Friday-Saturday exactly up to 4 January 2026.
+TEST(Israel, ExchangeWeekendThroughTheHorizon) {
+    const Calendar tase = Israel::make(israel::Market::Tase);
+    const std::int32_t switch_serial = Date(4, M::January, 2026).serial_number();
+    std::int32_t faults = 0;
+    for (std::int32_t s = Date::MIN_SERIAL; s <= Date(31, M::December, 2050).serial_number(); ++s) {
+        const Date d = Date::from_serial(s);
+        const W w = d.weekday();
+        const bool weekend = s <= switch_serial ? (w == W::Friday || w == W::Saturday)
+                                                : (w == W::Saturday || w == W::Sunday);
+        if (tase.is_weekend_on(d) != weekend || (weekend && tase.is_business_day(d))) {
+            if (++faults <= 5) ADD_FAILURE() << iso(d);
+        }
+    }
+    EXPECT_EQ(faults, 0);
+}
+
+}  // namespace israel_test
+}  // namespace orvane

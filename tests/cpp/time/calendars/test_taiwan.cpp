@@ -1,0 +1,50 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "core/time/calendars/taiwan.hpp"
+#include "core/time/date.hpp"
+#include "tests/cpp/test_support.hpp"
+#include "tests/cpp/time/calendars/market_calendar_test_support.hpp"
+
+namespace orvane {
+namespace taiwan_test {
+
+using market_calendar_test::weekday_holidays;
+using M = Month;
+
+TEST(Taiwan, Name) { EXPECT_EQ(Taiwan::make().name(), "Taiwan stock exchange"); }
+
+TEST(Taiwan, HolidayLists) {
+    const struct Case {
+        std::int32_t year;
+        std::vector<std::string> holidays;
+    } cases[] = {
+        {2024,
+         {"2024-01-01", "2024-02-08", "2024-02-09", "2024-02-12", "2024-02-13", "2024-02-14", "2024-02-28",
+          "2024-04-04", "2024-04-05", "2024-05-01", "2024-06-10", "2024-09-17", "2024-10-10"}},
+        {1990, {"1990-01-01", "1990-02-28", "1990-05-01", "1990-10-10"}},
+        // 1 January 2022 is a Saturday and 28 February a Monday.
+        {2022,
+         {"2022-01-31", "2022-02-01", "2022-02-02", "2022-02-03", "2022-02-04", "2022-02-28", "2022-04-04",
+          "2022-04-05", "2022-05-02", "2022-06-03", "2022-09-09", "2022-10-10"}},
+    };
+    const Calendar tsec = Taiwan::make();
+    for (const auto& c : cases) EXPECT_EQ(weekday_holidays(tsec, c.year), c.holidays) << c.year;
+}
+
+TEST(Taiwan, Horizon) {
+    const Calendar tsec = Taiwan::make();
+    EXPECT_TRUE(tsec.is_business_day(Date(31, M::December, 2026)));
+    EXPECT_FATAL((void)tsec.is_business_day(Date(1, M::January, 2027)),
+                 "Taiwan public/lunar holidays are tabulated only through 2026; year 2027 is beyond the "
+                 "supported horizon");
+}
+
+TEST(Taiwan, WeekendIsSaturdayAndSundayThroughTheHorizon) {
+    market_calendar_test::expect_saturday_sunday_weekend_everywhere(Taiwan::make(), Taiwan::LAST_TABULATED_YEAR);
+}
+
+}  // namespace taiwan_test
+}  // namespace orvane

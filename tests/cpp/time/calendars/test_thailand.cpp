@@ -1,0 +1,64 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "core/time/calendars/thailand.hpp"
+#include "core/time/date.hpp"
+#include "tests/cpp/test_support.hpp"
+#include "tests/cpp/time/calendars/market_calendar_test_support.hpp"
+
+namespace orvane {
+namespace thailand_test {
+
+using market_calendar_test::iso;
+using market_calendar_test::weekday_holidays;
+using M = Month;
+
+TEST(Thailand, Name) { EXPECT_EQ(Thailand::make().name(), "Thailand stock exchange"); }
+
+TEST(Thailand, Holidays2024) {
+    // 6 April is a Saturday (Monday 8 April), 13 and 14 April a weekend.
+    EXPECT_EQ(weekday_holidays(Thailand::make(), 2024),
+              (std::vector<std::string>{"2024-01-01", "2024-02-26", "2024-04-08", "2024-04-12", "2024-04-15",
+                                        "2024-04-16", "2024-05-01", "2024-05-06", "2024-05-22", "2024-06-03",
+                                        "2024-07-22", "2024-07-29", "2024-08-12", "2024-10-14", "2024-10-23",
+                                        "2024-12-05", "2024-12-10", "2024-12-31"}));
+}
+
+TEST(Thailand, BusinessDays) {
+    const struct Case {
+        Date date;
+        bool business;
+    } cases[] = {
+        {Date(13, M::April, 2020), true},  // no Songkran in 2020
+        {Date(14, M::April, 2020), true},
+        {Date(15, M::April, 2020), true},
+        {Date(13, M::April, 2021), false},
+        {Date(16, M::April, 2021), true},   // a Friday
+        {Date(16, M::April, 2019), false},  // a Tuesday
+        {Date(3, M::January, 1944), false},  // 1 January is a Saturday
+        {Date(11, M::December, 1944), false},  // 10 December is a Sunday
+        {Date(22, M::October, 2021), false},  // tabulated
+        {Date(25, M::October, 2021), true},   // no Monday substitute in 2021
+        {Date(24, M::October, 2022), false},  // 23 October 2022 is a Sunday
+        {Date(23, M::October, 2023), false},
+        {Date(31, M::December, 2025), false},
+        {Date(30, M::December, 2025), true},
+    };
+    const Calendar set = Thailand::make();
+    for (const auto& c : cases) EXPECT_EQ(set.is_business_day(c.date), c.business) << iso(c.date);
+}
+
+TEST(Thailand, Horizon) {
+    EXPECT_FATAL((void)Thailand::make().is_business_day(Date(1, M::January, 2026)),
+                 "Thailand public/lunar holidays are tabulated only through 2025; year 2026 is beyond the "
+                 "supported horizon");
+}
+
+TEST(Thailand, WeekendIsSaturdayAndSundayThroughTheHorizon) {
+    market_calendar_test::expect_saturday_sunday_weekend_everywhere(Thailand::make(), Thailand::LAST_TABULATED_YEAR);
+}
+
+}  // namespace thailand_test
+}  // namespace orvane

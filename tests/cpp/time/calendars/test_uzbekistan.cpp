@@ -1,0 +1,51 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "core/time/calendars/uzbekistan.hpp"
+#include "core/time/date.hpp"
+#include "tests/cpp/test_support.hpp"
+#include "tests/cpp/time/calendars/market_calendar_test_support.hpp"
+
+namespace orvane {
+namespace uzbekistan_test {
+
+using market_calendar_test::weekday_holidays;
+using M = Month;
+
+TEST(Uzbekistan, Name) { EXPECT_EQ(Uzbekistan::make().name(), "Uzbekistan Stock Exchange"); }
+
+TEST(Uzbekistan, HolidayLists) {
+    const struct Case {
+        std::int32_t year;
+        std::vector<std::string> holidays;
+    } cases[] = {
+        // No Eid holidays before the tables start; 21 March is a Friday.
+        {2025, {"2025-01-01", "2025-03-21", "2025-05-09", "2025-09-01", "2025-10-01", "2025-12-08"}},
+        // Eid al-Fitr on Friday 20 March, Eid al-Adha on Wednesday 27 May;
+        // 8 March and 21 March are a weekend.
+        {2026, {"2026-01-01", "2026-03-20", "2026-05-27", "2026-09-01", "2026-10-01", "2026-12-08"}},
+        // Eid al-Adha falls twice in 2039: 5 January and 26 December.
+        {2039,
+         {"2039-01-05", "2039-03-08", "2039-03-21", "2039-05-09", "2039-09-01", "2039-10-19", "2039-12-08",
+          "2039-12-26"}},
+    };
+    const Calendar uzse = Uzbekistan::make();
+    for (const auto& c : cases) EXPECT_EQ(weekday_holidays(uzse, c.year), c.holidays) << c.year;
+}
+
+TEST(Uzbekistan, Horizon) {
+    const Calendar uzse = Uzbekistan::make();
+    EXPECT_TRUE(uzse.is_business_day(Date(31, M::December, 2040)));
+    EXPECT_FATAL((void)uzse.is_business_day(Date(1, M::January, 2041)),
+                 "Uzbekistan Islamic (Eid) holidays are tabulated only through 2040; year 2041 is beyond the "
+                 "supported horizon");
+}
+
+TEST(Uzbekistan, WeekendIsSaturdayAndSundayThroughTheHorizon) {
+    market_calendar_test::expect_saturday_sunday_weekend_everywhere(Uzbekistan::make(), Uzbekistan::LAST_TABULATED_YEAR);
+}
+
+}  // namespace uzbekistan_test
+}  // namespace orvane
