@@ -69,8 +69,31 @@ ROWS = [
     ("ukraine", "The Ukrainian calendar.", "Ukraine market", [("USE", "Ukrainian stock exchange", 1901)], None),
     ("russia", "The Russian calendar.", "Russia market",
      [("Settlement", "Russian settlement", 1901), ("MOEX", "Moscow exchange", 2012)], None),
+    ("china", "The Chinese calendar.", "China market",
+     [("SSE", "Shanghai stock exchange", 1901), ("IB", "China inter bank market", 1901)], 2026),
+    ("india", "The Indian calendar.", "India market", [("NSE", "National Stock Exchange of India", 1901)], 2026),
+    ("japan", "The Japanese calendar.", None, [("", "Japan", 1901)], None),
+    ("israel", "The Israeli calendar.", "Israel market",
+     [("Settlement", "Tel Aviv stock exchange", 1901), ("TASE", "Tel Aviv stock exchange", 1901),
+      ("SHIR", "SHIR fixing calendar", 1901), ("Telbor", "Telbor fixing calendar", 1901)], 2050),
+    ("taiwan", "The Taiwanese calendar.", "Taiwan market", [("TSEC", "Taiwan stock exchange", 1901)], 2026),
     ("turkey", "The Turkish calendar.", None, [("", "Turkey", 1901)], 2034),
+    ("botswana", "The Botswanan calendar.", None, [("", "Botswana", 1901)], None),
+    ("thailand", "The Thai calendar.", None, [("", "Thailand stock exchange", 1901)], 2025),
+    ("australia", "The Australian calendar.", "Australia market",
+     [("Settlement", "Australia settlement", 1901), ("ASX", "Australia exchange", 1901)], None),
+    ("hong_kong", "The Hong Kong calendar.", "HongKong market", [("HKEx", "Hong Kong stock exchange", 1901)], 2025),
+    ("indonesia", "The Indonesian calendar.", "Indonesia market",
+     [("BEJ", "Jakarta stock exchange", 1901), ("JSX", "Jakarta stock exchange", 1901),
+      ("IDX", "Jakarta stock exchange", 1901)], 2014),
+    ("singapore", "The Singapore calendar.", "Singapore market", [("SGX", "Singapore exchange", 1901)], 2026),
+    ("uzbekistan", "The Uzbek calendar.", "Uzbekistan market", [("UZSE", "Uzbekistan Stock Exchange", 1901)], 2040),
+    ("new_zealand", "The New Zealand calendar.", "NewZealand market",
+     [("Wellington", "New Zealand (Wellington)", 1901), ("Auckland", "New Zealand (Auckland)", 1901)], 2052),
+    ("south_korea", "The South Korean calendar.", "SouthKorea market",
+     [("Settlement", "South-Korean settlement", 1901), ("KRX", "South-Korea exchange", 1901)], 2050),
     ("saudi_arabia", "The Saudi Arabian calendar.", "SaudiArabia market", [("Tadawul", "Tadawul", 1901)], 2022),
+    ("south_africa", "The South African calendar.", None, [("", "South Africa", 1901)], None),
 ]
 
 ROW_IDS = [row[0] for row in ROWS]
@@ -115,10 +138,12 @@ def test_signature_and_docstring(method, summary, label, markets, last):
     )
 
 
-def test_saudi_arabia_docstring_names_its_horizon():
-    paragraphs = Calendar.saudi_arabia.__doc__.split("\n\n")
-    assert paragraphs[0] == "The Saudi Arabian calendar."
-    assert "2022" in paragraphs[1] and "OrvaneError" in paragraphs[1]
+@pytest.mark.parametrize("method, year", [("saudi_arabia", "2022"), ("indonesia", "2014")])
+def test_short_tables_are_named_in_the_docstring(method, year):
+    paragraphs = getattr(Calendar, method).__doc__.split("\n\n")
+    assert paragraphs[1].startswith("The ") and "tabulated through " + year + " only" in paragraphs[1]
+    assert "raises\nOrvaneError for a later date" in paragraphs[1]
+    assert paragraphs[2].startswith("Args:")
 
 
 def test_switzerland_docstring():
@@ -162,6 +187,10 @@ def test_unknown_market_lists_the_accepted_names(method, summary, label, markets
         ("romania", "Bucharest", 'unknown Romania market "Bucharest", expected one of Public, BVB'),
         ("north_macedonia", "MKSE", 'unknown NorthMacedonia market "MKSE", expected one of MSE'),
         ("saudi_arabia", "TASI", 'unknown SaudiArabia market "TASI", expected one of Tadawul'),
+        ("israel", "TLV", 'unknown Israel market "TLV", expected one of Settlement, TASE, SHIR, Telbor'),
+        ("israel", "TASE ", 'unknown Israel market "TASE ", expected one of Settlement, TASE, SHIR, Telbor'),
+        ("china", "SZSE", 'unknown China market "SZSE", expected one of SSE, IB'),
+        ("hong_kong", "HKSE", 'unknown HongKong market "HKSE", expected one of HKEx'),
     ],
 )
 def test_unknown_market_examples(method, market, message):
@@ -176,7 +205,7 @@ def test_methods_without_market_take_no_argument(method):
         make(method, "x")
 
 
-@pytest.mark.parametrize("method, bad", [("germany", 3), ("russia", b"MOEX"), ("saudi_arabia", None)])
+@pytest.mark.parametrize("method, bad", [("germany", 3), ("russia", b"MOEX"), ("saudi_arabia", None), ("australia", 1)])
 def test_market_must_be_a_str(method, bad):
     with pytest.raises(TypeError, match=r"^argument 'market': '\w+' object is not an instance of 'str'$"):
         getattr(Calendar, method)(bad)
@@ -256,6 +285,35 @@ def test_moscow_exchange_refuses_2011():
         ("turkey", None, Date(15, 7, 2016), True),
         ("saudi_arabia", None, Date(2, 5, 2022), False),
         ("saudi_arabia", "tadawul", Date(30, 6, 2013), True),
+        ("china", "IB", Date(9, 2, 2024), True),
+        ("china", "ib", Date(12, 2, 2024), False),
+        ("china", None, Date(9, 2, 2024), False),
+        ("china", "SSE", Date(31, 12, 2026), True),
+        ("israel", None, Date(2, 1, 2026), False),
+        ("israel", None, Date(4, 1, 2026), True),
+        ("israel", "TASE", Date(9, 1, 2026), True),
+        ("israel", "shir", Date(29, 3, 2024), False),
+        ("israel", "telbor", Date(27, 5, 2002), True),
+        ("israel", "Telbor", Date(26, 5, 2003), False),
+        ("south_korea", "KRX", Date(31, 12, 2024), False),
+        ("south_korea", None, Date(31, 12, 2024), True),
+        ("south_korea", "krx", Date(6, 5, 2016), False),
+        ("south_korea", "settlement", Date(6, 5, 2016), True),
+        ("australia", None, Date(5, 8, 2024), False),
+        ("australia", "asx", Date(5, 8, 2024), True),
+        ("new_zealand", None, Date(22, 1, 2024), False),
+        ("new_zealand", "auckland", Date(22, 1, 2024), True),
+        ("new_zealand", "Auckland", Date(29, 1, 2024), False),
+        ("indonesia", "jsx", Date(29, 5, 2014), False),
+        ("india", None, Date(22, 1, 2024), False),
+        ("taiwan", None, Date(28, 2, 2024), False),
+        ("hong_kong", "hkex", Date(1, 7, 2024), False),
+        ("singapore", None, Date(9, 8, 2024), False),
+        ("thailand", None, Date(22, 10, 2021), False),
+        ("uzbekistan", None, Date(20, 3, 2026), False),
+        ("south_africa", None, Date(15, 12, 2023), False),
+        ("botswana", None, Date(1, 7, 2024), False),
+        ("botswana", None, Date(2, 7, 2024), True),
     ],
 )
 def test_market_rules_reach_python(method, market, date, business):
@@ -283,6 +341,31 @@ def test_turkey_holidays_of_2024():
                 Date(1, 5, 2024), Date(17, 6, 2024), Date(18, 6, 2024), Date(19, 6, 2024), Date(15, 7, 2024),
                 Date(30, 8, 2024), Date(29, 10, 2024)]
     assert Calendar.turkey().holiday_list(Date(1, 1, 2024), Date(31, 12, 2024)) == expected
+
+
+def test_japan_holidays_of_2024():
+    expected = [Date(1, 1, 2024), Date(2, 1, 2024), Date(3, 1, 2024), Date(8, 1, 2024), Date(12, 2, 2024),
+                Date(23, 2, 2024), Date(20, 3, 2024), Date(29, 4, 2024), Date(3, 5, 2024), Date(6, 5, 2024),
+                Date(15, 7, 2024), Date(12, 8, 2024), Date(16, 9, 2024), Date(23, 9, 2024), Date(14, 10, 2024),
+                Date(4, 11, 2024), Date(31, 12, 2024)]
+    assert Calendar.japan().holiday_list(Date(1, 1, 2024), Date(31, 12, 2024)) == expected
+
+
+def test_indonesia_refuses_2015():
+    for market in ("BEJ", "jsx", "idx"):
+        cal = Calendar.indonesia(market)
+        assert cal.is_holiday(Date(31, 12, 2014)) and cal.is_business_day(Date(30, 12, 2014))
+        with pytest.raises(orvane.OrvaneError) as info:
+            cal.is_business_day(Date(1, 1, 2015))
+        assert error_text(info) == (
+            "cannot test a date in 2015: the holidays of Jakarta stock exchange are tabulated only through 2014"
+        )
+
+
+def test_israel_weekend_moved_in_2026():
+    tase = Calendar.israel()
+    assert tase.is_weekend(Date(2, 1, 2026)) and not tase.is_weekend(Date(4, 1, 2026))
+    assert not tase.is_weekend(Date(9, 1, 2026)) and tase.is_weekend(Date(11, 1, 2026))
 
 
 def test_joint_with_a_tabulated_market_keeps_its_horizon():
