@@ -112,7 +112,10 @@ public:
         slots_.push_back({0, nullptr});
         nb::object scope = naming_scope(T::python_module);
         nb::class_<Holder<T>> cls(scope, T::python_name, nb::type_slots(slots_.data()), nb::is_final());
-        return reinterpret_cast<PyTypeObject*>(cls.ptr());
+        // The caller caches the type for the life of the process: keep the
+        // class's reference, or a type created on first need (whose scratch
+        // scope dies here) is freed with its last instance.
+        return reinterpret_cast<PyTypeObject*>(cls.release().ptr());
     }
 
 private:
