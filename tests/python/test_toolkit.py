@@ -22,7 +22,9 @@ def run_in_thread(fn):
         try:
             fn()
         except BaseException as e:  # noqa: BLE001 - the fault exception is a BaseException
-            outcome["error"] = e
+            # without its traceback the error holds no frame, so no cycle keeps
+            # the thread's objects alive for a collection on another thread
+            outcome["error"] = e.with_traceback(None)
 
     th = threading.Thread(target=body)
     th.start()
