@@ -171,8 +171,9 @@ def test_default_market_is_the_first(method, summary, label, markets, last):
 @pytest.mark.parametrize("method, summary, label, markets, last", WITH_MARKET, ids=[r[0] for r in WITH_MARKET])
 def test_unknown_market_lists_the_accepted_names(method, summary, label, markets, last):
     names = ", ".join(name for name, _, _ in markets)
+    # a trailing NUL must not be cut off before matching: the lengths differ
     for given, shown in [("Nowhere", '"Nowhere"'), (markets[0][0] + " ", f'"{markets[0][0]} "'),
-                         ('x"\n', '"x\\"\\n"')]:
+                         (markets[0][0] + "\0", f'"{markets[0][0]}\\0"'), ('x"\n', '"x\\"\\n"')]:
         with pytest.raises(orvane.OrvaneError) as info:
             make(method, given)
         assert error_text(info) == f"unknown {label} {shown}, expected one of {names}"
