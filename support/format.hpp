@@ -176,8 +176,21 @@ struct Quoted {
 inline void display(std::string& out, Quoted q) {
     static constexpr char hex[] = "0123456789abcdef";
     out += '"';
-    for (const char ch : q.text) {
+    for (std::size_t i = 0; i < q.text.size(); ++i) {
+        const char ch = q.text[i];
         const auto c = static_cast<unsigned char>(ch);
+        // U+0080..U+009F (C1 controls) are encoded as 0xC2 0x80..0x9F
+        if (c == 0xC2 && i + 1 < q.text.size()) {
+            const auto next = static_cast<unsigned char>(q.text[i + 1]);
+            if (next >= 0x80 && next <= 0x9F) {
+                out += "\\u{";
+                out += hex[next >> 4];
+                out += hex[next & 0xf];
+                out += '}';
+                ++i;
+                continue;
+            }
+        }
         switch (c) {
             case '"': out += "\\\""; break;
             case '\\': out += "\\\\"; break;

@@ -70,6 +70,8 @@ TEST(Format, QuotedStringsEscapeControlCharacters) {
     EXPECT_EQ(to_display(quote("a\"b\\c\nd\te")), R"("a\"b\\c\nd\te")");
     EXPECT_EQ(to_display(quote(std::string("\x01\x1b", 2))), R"("\u{1}\u{1b}")");
     EXPECT_EQ(to_display(quote("é")), "\"é\"");
+    // C1 controls are escaped too; other non-ASCII text is kept
+    EXPECT_EQ(to_display(quote("a\u0085b\u009f\u00a0")), "\"a\\u{85}b\\u{9f}\u00a0\"");
 }
 
 TEST(Format, ComplexNumbers) {
