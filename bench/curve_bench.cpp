@@ -9,7 +9,7 @@
 #include <memory>
 #include <vector>
 
-#include "core/termstructures/yields/discountcurve.hpp"
+#include "core/termstructures/yield/discount_curve.hpp"
 #include "core/time/daycounters/actual365_fixed.hpp"
 
 namespace {

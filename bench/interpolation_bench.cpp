@@ -6,9 +6,9 @@
 #include <cstdio>
 #include <vector>
 
-#include "core/math/interpolations/cubicinterpolation.hpp"
-#include "core/math/interpolations/linearinterpolation.hpp"
-#include "core/math/interpolations/loglinearinterpolation.hpp"
+#include "core/math/interpolations/cubic_interpolation.hpp"
+#include "core/math/interpolations/linear_interpolation.hpp"
+#include "core/math/interpolations/log_linear_interpolation.hpp"
 
 namespace {
 

@@ -1,14 +1,14 @@
 #include "py/registry.hpp"
 
-#include "py/calendar.hpp"
-#include "py/currency.hpp"
-#include "py/daycounter.hpp"
-#include "py/optimize.hpp"
-#include "py/quotes.hpp"
-#include "py/results.hpp"
-#include "py/schedule.hpp"
+#include "py/time/calendar.hpp"
+#include "py/indexes/currency.hpp"
+#include "py/time/day_counter.hpp"
+#include "py/optimize/minimize.hpp"
+#include "py/quotes/simple_quote.hpp"
+#include "py/results/results.hpp"
+#include "py/time/schedule.hpp"
 #include "py/settings.hpp"
-#include "py/time.hpp"
+#include "py/time/date.hpp"
 #include "py/toolkit/toolkit.hpp"
 
 namespace orvane::py {

@@ -2,7 +2,7 @@
 
 #include <optional>
 
-#include "py/time.hpp"
+#include "py/time/date.hpp"
 #include "py/toolkit/toolkit.hpp"
 
 namespace orvane::py {

@@ -2,7 +2,7 @@
 // framework.
 #pragma once
 
-#include "core/math/optimization/endcriteria.hpp"
+#include "core/math/optimization/end_criteria.hpp"
 
 namespace orvane {
 

@@ -1,7 +1,7 @@
 #include "core/math/optimization/problem.hpp"
 
 #include "core/math/optimization/constraint.hpp"
-#include "core/math/optimization/costfunction.hpp"
+#include "core/math/optimization/cost_function.hpp"
 
 namespace orvane {
 

@@ -7,7 +7,7 @@
 #include <cstddef>
 
 #include "core/math/comparison.hpp"
-#include "core/math/solver1d.hpp"
+#include "core/math/solver_1d.hpp"
 
 namespace orvane {
 

@@ -4,12 +4,12 @@
 // holidays are tabulated for a limited span of years). The module has its own
 // nanobind domain, so these classes are distinct copies belonging to it, not
 // orvane's own.
-#include "py/calendar.cpp"
-#include "py/calendar_markets.cpp"
-#include "py/daycounter.cpp"
-#include "py/quotes.cpp"
-#include "py/results.cpp"
-#include "py/schedule.cpp"
+#include "py/time/calendar.cpp"
+#include "py/time/calendar_markets.cpp"
+#include "py/time/day_counter.cpp"
+#include "py/quotes/simple_quote.cpp"
+#include "py/results/results.cpp"
+#include "py/time/schedule.cpp"
 #include "py/settings.cpp"
-#include "py/time.cpp"
-#include "py/time_enums.cpp"
+#include "py/time/date.cpp"
+#include "py/time/time_enums.cpp"

@@ -3,8 +3,8 @@
 #include <cmath>
 #include <limits>
 
-#include "core/math/integrals/segmentintegral.hpp"
-#include "core/math/integrals/simpsonintegral.hpp"
+#include "core/math/integrals/segment_integral.hpp"
+#include "core/math/integrals/simpson_integral.hpp"
 #include "tests/cpp/test_support.hpp"
 
 namespace orvane {

@@ -8,12 +8,12 @@
 #include <string>
 #include <string_view>
 
-#include "core/math/interpolations/backwardflatinterpolation.hpp"
-#include "core/math/interpolations/convexmonotoneinterpolation.hpp"
-#include "core/math/interpolations/cubicinterpolation.hpp"
+#include "core/math/interpolations/backward_flat_interpolation.hpp"
+#include "core/math/interpolations/convex_monotone_interpolation.hpp"
+#include "core/math/interpolations/cubic_interpolation.hpp"
 #include "core/math/interpolations/interpolation.hpp"
-#include "core/math/interpolations/linearinterpolation.hpp"
-#include "core/math/interpolations/loglinearinterpolation.hpp"
+#include "core/math/interpolations/linear_interpolation.hpp"
+#include "core/math/interpolations/log_linear_interpolation.hpp"
 #include "tests/cpp/test_support.hpp"
 
 namespace orvane {
@@ -77,18 +77,18 @@ TEST(InterpolationRangeCheck, RefusalsAreLocatedInTheScheme) {
         std::function<Real(Real)> query;
     };
     const Case cases[] = {
-        {"core/math/interpolations/linearinterpolation.", [&](Real q) { return linear.value(q); }},
-        {"core/math/interpolations/linearinterpolation.", [&](Real q) { return linear.derivative(q); }},
-        {"core/math/interpolations/linearinterpolation.", [&](Real q) { return linear.primitive(q); }},
-        {"core/math/interpolations/loglinearinterpolation.", [&](Real q) { return loglinear.value(q); }},
-        {"core/math/interpolations/loglinearinterpolation.", [&](Real q) { return loglinear.derivative(q); }},
-        {"core/math/interpolations/backwardflatinterpolation.", [&](Real q) { return flat.value(q); }},
-        {"core/math/interpolations/backwardflatinterpolation.", [&](Real q) { return flat.primitive(q); }},
-        {"core/math/interpolations/cubicinterpolation.", [&](Real q) { return cubic.value(q); }},
-        {"core/math/interpolations/cubicinterpolation.", [&](Real q) { return cubic.derivative(q); }},
-        {"core/math/interpolations/cubicinterpolation.", [&](Real q) { return cubic.second_derivative(q); }},
-        {"core/math/interpolations/convexmonotoneinterpolation.", [&](Real q) { return convex.value(q); }},
-        {"core/math/interpolations/convexmonotoneinterpolation.", [&](Real q) { return convex.primitive(q); }},
+        {"core/math/interpolations/linear_interpolation.", [&](Real q) { return linear.value(q); }},
+        {"core/math/interpolations/linear_interpolation.", [&](Real q) { return linear.derivative(q); }},
+        {"core/math/interpolations/linear_interpolation.", [&](Real q) { return linear.primitive(q); }},
+        {"core/math/interpolations/log_linear_interpolation.", [&](Real q) { return loglinear.value(q); }},
+        {"core/math/interpolations/log_linear_interpolation.", [&](Real q) { return loglinear.derivative(q); }},
+        {"core/math/interpolations/backward_flat_interpolation.", [&](Real q) { return flat.value(q); }},
+        {"core/math/interpolations/backward_flat_interpolation.", [&](Real q) { return flat.primitive(q); }},
+        {"core/math/interpolations/cubic_interpolation.", [&](Real q) { return cubic.value(q); }},
+        {"core/math/interpolations/cubic_interpolation.", [&](Real q) { return cubic.derivative(q); }},
+        {"core/math/interpolations/cubic_interpolation.", [&](Real q) { return cubic.second_derivative(q); }},
+        {"core/math/interpolations/convex_monotone_interpolation.", [&](Real q) { return convex.value(q); }},
+        {"core/math/interpolations/convex_monotone_interpolation.", [&](Real q) { return convex.primitive(q); }},
     };
     for (const auto& c : cases) {
         for (const Real q : {0.5, 3.5, nan}) {

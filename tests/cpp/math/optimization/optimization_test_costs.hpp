@@ -8,7 +8,7 @@
 
 #include "core/math/array.hpp"
 #include "core/math/optimization/constraint.hpp"
-#include "core/math/optimization/costfunction.hpp"
+#include "core/math/optimization/cost_function.hpp"
 
 namespace orvane::optimization_test {
 

@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "core/math/solvers1d/brent.hpp"
-#include "tests/cpp/math/solver1d_test_objectives.hpp"
+#include "tests/cpp/math/solver_1d_test_objectives.hpp"
 #include "tests/cpp/test_support.hpp"
 
 namespace orvane {

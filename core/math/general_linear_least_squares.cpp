@@ -1,0 +1,46 @@
+#include "core/math/general_linear_least_squares.hpp"
+
+#include <cmath>
+
+#include "core/error.hpp"
+#include "core/math/matrix.hpp"
+#include "core/math/matrixutilities/svd.hpp"
+
+namespace orvane {
+
+GeneralLinearLeastSquares::GeneralLinearLeastSquares(std::span<const Real> x, std::span<const Real> y,
+                                                     std::span<const std::function<Real(Real)>> basis) {
+    ORV_REQUIRE(x.size() == y.size(), "sample set need to be of the same size, got {} regressors and {} values",
+                x.size(), y.size());
+    ORV_REQUIRE(!basis.empty(), "no basis functions given");
+    const std::size_t n = x.size();
+    const std::size_t m = basis.size();
+    ORV_REQUIRE(n >= m, "sample set is too small");
+    for (Real yi : y) ORV_REQUIRE(std::isfinite(yi), "non-finite regression value");
+
+    Matrix design = Matrix::with_size(n, m);
+    for (std::size_t j = 0; j < m; ++j) {
+        for (std::size_t i = 0; i < n; ++i) {
+            const Real value = basis[j](x[i]);
+            ORV_REQUIRE(std::isfinite(value), "non-finite regression basis value");
+            design(i, j) = value;
+        }
+    }
+
+    const Svd svd(design);
+    const Matrix& u = svd.u();
+    const Matrix& v = svd.v();
+    const Array& s = svd.singular_values();
+    constexpr Real eps = 2.220446049250313e-16;
+    const Real threshold = (static_cast<Real>(n) * eps) * s[0];
+
+    a_ = Array::with_size(m);
+    for (std::size_t i = 0; i < m; ++i) {
+        if (!(s[i] > threshold)) continue;
+        Real w = 0.0;
+        for (std::size_t j = 0; j < n; ++j) w += u(j, i) * y[j];
+        for (std::size_t k = 0; k < m; ++k) a_[k] += (w / s[i]) * v(k, i);
+    }
+}
+
+}  // namespace orvane

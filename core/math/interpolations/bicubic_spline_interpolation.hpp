@@ -1,0 +1,25 @@
+// Bicubic spline: a natural cubic spline along each row, and per query a
+// natural spline across the rows' values at x.
+#pragma once
+
+#include <vector>
+
+#include "core/math/interpolations/cubic_interpolation.hpp"
+#include "core/math/interpolations/interpolation_2d.hpp"
+
+namespace orvane {
+
+class BicubicSpline final : public GridInterpolation2D {
+public:
+    // z holds one row per y node; the x axis and the rows are checked by the
+    // row splines (the cubic scheme's messages).
+    BicubicSpline(std::vector<Real> x, std::vector<Real> y, const std::vector<std::vector<Real>>& z);
+
+    // Builds the spline across rows for this query (one small allocation).
+    [[nodiscard]] Real value(Real x, Real y) const override;
+
+private:
+    std::vector<CubicInterpolation> rows_;
+};
+
+}  // namespace orvane

@@ -1,9 +1,0 @@
-#include "core/math/optimization/projectedcostfunction.hpp"
-
-namespace orvane {
-
-Array ProjectedCostFunction::values(const Array& x) const { return cost_function_.values(projection_.include(x)); }
-
-Real ProjectedCostFunction::value(const Array& x) const { return cost_function_.value(projection_.include(x)); }
-
-}  // namespace orvane

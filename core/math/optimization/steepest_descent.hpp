@@ -1,0 +1,22 @@
+// SteepestDescent: line searches along the negative gradient.
+#pragma once
+
+#include "core/math/optimization/line_search.hpp"
+#include "core/math/optimization/method.hpp"
+
+namespace orvane {
+
+class SteepestDescent final : public OptimizationMethod {
+public:
+    SteepestDescent() = default;
+
+    // Reads max_iterations and function_epsilon of the end criteria.
+    EndCriteriaType minimize(Problem& problem, const EndCriteria& end_criteria) override;
+
+    [[nodiscard]] const ArmijoLineSearch& line_search() const noexcept { return line_search_; }
+
+private:
+    ArmijoLineSearch line_search_;
+};
+
+}  // namespace orvane

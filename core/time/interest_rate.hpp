@@ -1,0 +1,59 @@
+// InterestRate: a rate with the conventions that turn it into a growth
+// factor (day counter, compounding, frequency), and the inverse conversions.
+// Every failure is a CoreError.
+#pragma once
+
+#include <optional>
+
+#include "core/time/compounding.hpp"
+#include "core/time/date.hpp"
+#include "core/time/day_counter.hpp"
+#include "core/time/frequency.hpp"
+#include "core/types.hpp"
+
+namespace orvane {
+
+class InterestRate {
+public:
+    // Compounded rules need a frequency other than Once and NoFrequency.
+    InterestRate(DayCounter day_counter, Compounding compounding, Frequency frequency, Real rate);
+
+    [[nodiscard]] const DayCounter& day_counter() const noexcept { return day_counter_; }
+    [[nodiscard]] Real rate() const noexcept { return rate_; }
+    [[nodiscard]] Compounding compounding() const noexcept { return compounding_; }
+    // The stored frequency for the compounded rules; Simple and Continuous
+    // rates report NoFrequency, since no frequency enters their growth.
+    [[nodiscard]] Frequency frequency() const noexcept {
+        return compounding_ == Compounding::Simple || compounding_ == Compounding::Continuous ? Frequency::NoFrequency
+                                                                                            : frequency_;
+    }
+
+    // The growth of 1 over t years; fails for negative (or NaN) t and for a
+    // non-positive factor or compounding base.
+    [[nodiscard]] Real compound_factor(Real t) const;
+
+    // The rate that grows 1 into compound_factor over t years.
+    [[nodiscard]] static InterestRate implied_rate(const DayCounter& day_counter, Compounding compounding,
+                                                   Frequency frequency, Real compound_factor, Real t);
+    // As implied_rate, with t the day counter's year fraction from d1 to d2.
+    [[nodiscard]] static InterestRate implied_rate_between(const DayCounter& day_counter, Compounding compounding,
+                                                           Frequency frequency, Real compound_factor, Date d1,
+                                                           Date d2);
+    [[nodiscard]] static InterestRate implied_rate_between_ref(const DayCounter& day_counter,
+                                                               Compounding compounding, Frequency frequency,
+                                                               Real compound_factor, Date d1, Date d2,
+                                                               std::optional<Date> ref_start,
+                                                               std::optional<Date> ref_end);
+
+    // The rate under other conventions with the same growth over t; keeps this
+    // rate's day counter.
+    [[nodiscard]] InterestRate equivalent_rate(Compounding compounding, Frequency frequency, Real t) const;
+
+private:
+    DayCounter day_counter_;
+    Real rate_;
+    Compounding compounding_;
+    Frequency frequency_;
+};
+
+}  // namespace orvane

@@ -1,0 +1,78 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <limits>
+#include <vector>
+
+#include "core/math/general_linear_least_squares.hpp"
+#include "tests/cpp/test_support.hpp"
+
+namespace orvane {
+namespace {
+
+using GllsBasis = std::vector<std::function<Real(Real)>>;
+
+TEST(GeneralLinearLeastSquares, ExactLine) {
+    const std::vector<Real> x{0, 1, 2};
+    const std::vector<Real> y{2, 5, 8};
+    const GllsBasis basis{[](Real) { return 1.0; }, [](Real t) { return t; }};
+    const GeneralLinearLeastSquares fit(x, y, basis);
+    ASSERT_EQ(fit.coefficients().size(), 2u);
+    EXPECT_NEAR(fit.coefficients()[0], 2.0, 1e-14);
+    EXPECT_NEAR(fit.coefficients()[1], 3.0, 1e-14);
+}
+
+TEST(GeneralLinearLeastSquares, RankDeficientBasisGivesTheMinimumNormSolution) {
+    const std::vector<Real> x{0, 1, 2};
+    const std::vector<Real> y{2, 5, 8};
+    const GllsBasis basis{[](Real) { return 1.0; }, [](Real) { return 1.0; }};
+    const GeneralLinearLeastSquares fit(x, y, basis);
+    EXPECT_NEAR(fit.coefficients()[0], 2.5, 1e-14);
+    EXPECT_NEAR(fit.coefficients()[1], 2.5, 1e-14);
+}
+
+TEST(GeneralLinearLeastSquares, NoisyLineMatchesTheNormalEquations) {
+    // y = 1 + 2x plus residuals orthogonal to (1, x): the fit ignores them
+    const std::vector<Real> x{-2, -1, 0, 1, 2};
+    const std::vector<Real> r{1, -2, 2, -2, 1};  // sum 0, sum x r = 0
+    std::vector<Real> y(x.size());
+    for (std::size_t i = 0; i < x.size(); ++i) y[i] = 1.0 + 2.0 * x[i] + 0.1 * r[i];
+    const GllsBasis basis{[](Real) { return 1.0; }, [](Real t) { return t; }};
+    const GeneralLinearLeastSquares fit(x, y, basis);
+    EXPECT_NEAR(fit.coefficients()[0], 1.0, 1e-14);
+    EXPECT_NEAR(fit.coefficients()[1], 2.0, 1e-14);
+}
+
+TEST(GeneralLinearLeastSquares, Failures) {
+    const Real nan = std::numeric_limits<Real>::quiet_NaN();
+    const GllsBasis line{[](Real) { return 1.0; }, [](Real t) { return t; }};
+    const GllsBasis logs{[](Real) { return 1.0; }, [](Real t) { return std::log(t); }};
+    const std::vector<Real> three{0, 1, 2};
+    const std::vector<Real> two{1, 2};
+    const std::vector<Real> one{1};
+    EXPECT_CORE_ERROR(GeneralLinearLeastSquares(three, two, line),
+                      "sample set need to be of the same size, got 3 regressors and 2 values");
+    EXPECT_CORE_ERROR(GeneralLinearLeastSquares(three, three, GllsBasis{}), "no basis functions given");
+    EXPECT_CORE_ERROR(GeneralLinearLeastSquares(one, one, line), "sample set is too small");
+    EXPECT_CORE_ERROR(GeneralLinearLeastSquares(two, std::vector<Real>{1, nan}, line), "non-finite regression value");
+    EXPECT_CORE_ERROR(GeneralLinearLeastSquares(three, three, logs), "non-finite regression basis value");
+}
+
+TEST(GeneralLinearLeastSquares, FirstNonFiniteBasisValueEndsTheFill) {
+    int calls = 0;
+    const GllsBasis counted{[&calls](Real t) {
+                            ++calls;
+                            return t == 1.0 ? std::numeric_limits<Real>::infinity() : t;
+                        },
+                        [&calls](Real) {
+                            ++calls;
+                            return 1.0;
+                        }};
+    const std::vector<Real> x{0, 1, 2};
+    EXPECT_CORE_ERROR(GeneralLinearLeastSquares(x, x, counted), "non-finite regression basis value");
+    EXPECT_EQ(calls, 2);  // column by column: the first basis at x = 0 and x = 1
+}
+
+}  // namespace
+}  // namespace orvane

@@ -1,0 +1,203 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+
+#include "core/quotes/simple_quote.hpp"
+#include "core/settings.hpp"
+#include "core/termstructures/yield/flat_forward.hpp"
+#include "core/time/calendars/weekends_only.hpp"
+#include "core/time/daycounters/actual365_fixed.hpp"
+#include "tests/cpp/termstructures/term_structure_test_helpers.hpp"
+#include "tests/cpp/test_support.hpp"
+
+namespace orvane {
+namespace flat_forward_test {
+
+// A quote that counts how often its value is read.
+class CountingQuote final : public Quote {
+public:
+    [[nodiscard]] const Observable& observable() const override { return observable_; }
+    [[nodiscard]] Real value() const override {
+        ++reads;
+        return rate;
+    }
+    [[nodiscard]] bool is_valid() const override { return true; }
+    void set(Real r) {
+        rate = r;
+        observable_.notify_observers();
+    }
+    Real rate = 0.05;
+    mutable int reads = 0;
+
+private:
+    Observable observable_;
+};
+
+}  // namespace flat_forward_test
+
+namespace {
+
+using termstructure_testing::Watch;
+using termstructure_testing::CONT;
+using termstructure_testing::NOFREQ;
+const Date FF_REF(15, Month::March, 2024);
+
+TEST(FlatForward, ContinuousFivePercent) {
+    auto c = FlatForward::with_rate(FF_REF, 0.05, Actual365Fixed::make(), CONT, NOFREQ);
+    EXPECT_EQ(c->discount(0.0), 1.0);
+    EXPECT_NEAR(c->discount(1.0), 0.951229424500714, 1e-15);
+    for (const Real t : {0.0, 1e-4, 0.5, 1.0, 7.25, 30.0}) {
+        EXPECT_NEAR(c->discount(t), std::exp(-0.05 * t), 1e-15) << t;
+        EXPECT_NEAR(c->zero_rate(t, CONT, NOFREQ).rate(), 0.05, 1e-12) << t;
+    }
+    EXPECT_EQ(c->reference_date(), FF_REF);
+    EXPECT_EQ(c->as_any(), c.get());
+}
+
+TEST(FlatForward, DiscountFollowsTheCompounding) {
+    const Real r = 0.04;
+    const struct {
+        Compounding compounding;
+        Frequency frequency;
+        Real t;
+        Real expected;
+    } cases[] = {
+        {Compounding::Simple, NOFREQ, 2.0, 1.0 / (1.0 + r * 2.0)},
+        {Compounding::Compounded, Frequency::Annual, 2.5, std::pow(1.0 + r, -2.5)},
+        {Compounding::Compounded, Frequency::Quarterly, 2.5, std::pow(1.0 + r / 4.0, -10.0)},
+        {CONT, NOFREQ, 2.5, std::exp(-r * 2.5)},
+        {Compounding::SimpleThenCompounded, Frequency::Semiannual, 0.25, 1.0 / (1.0 + r * 0.25)},
+        {Compounding::SimpleThenCompounded, Frequency::Semiannual, 3.0, std::pow(1.0 + r / 2.0, -6.0)},
+        {Compounding::CompoundedThenSimple, Frequency::Semiannual, 0.25, std::pow(1.0 + r / 2.0, -0.5)},
+        {Compounding::CompoundedThenSimple, Frequency::Semiannual, 3.0, 1.0 / (1.0 + r * 3.0)},
+    };
+    for (const auto& c : cases) {
+        auto curve = FlatForward::with_rate(FF_REF, r, Actual365Fixed::make(), c.compounding, c.frequency);
+        EXPECT_EQ(curve->discount(0.0), 1.0);
+        EXPECT_NEAR(curve->discount(c.t), c.expected, 1e-15) << static_cast<int>(c.compounding) << " " << c.t;
+    }
+}
+
+TEST(FlatForward, QuoteChangesReachTheCurveAndItsObservers) {
+    auto quote = SimpleQuote::make(0.05);
+    auto c = FlatForward::make(FF_REF, Handle<Quote>(quote), Actual365Fixed::make(), CONT, NOFREQ);
+    Watch watch(c->observable());
+    EXPECT_NEAR(c->discount(1.0), std::exp(-0.05), 1e-15);
+    quote->set_value(0.03);
+    EXPECT_EQ(watch.count(), 1);
+    EXPECT_NEAR(c->discount(1.0), std::exp(-0.03), 1e-15);
+    quote->set_value(0.03);  // no change, no notification
+    EXPECT_EQ(watch.count(), 1);
+}
+
+TEST(FlatForward, UnusableRateFailsAtEveryQuery) {
+    auto c = FlatForward::with_rate(FF_REF, 0.05, Actual365Fixed::make(), Compounding::Compounded, NOFREQ);
+    EXPECT_CORE_ERROR((void)c->discount(1.0), "frequency not allowed for this interest rate");
+    EXPECT_CORE_ERROR((void)c->discount(1.0), "frequency not allowed for this interest rate");
+
+    auto quote = SimpleQuote::make();
+    auto d = FlatForward::make(FF_REF, Handle<Quote>(quote), Actual365Fixed::make(), CONT, NOFREQ);
+    EXPECT_CORE_ERROR((void)d->discount(1.0), "invalid SimpleQuote");
+    quote->set_value(0.02);
+    EXPECT_NEAR(d->discount(1.0), std::exp(-0.02), 1e-15);
+
+    // A simple factor that is not positive.
+    auto e = FlatForward::with_rate(FF_REF, -0.5, Actual365Fixed::make(), Compounding::Simple, NOFREQ);
+    EXPECT_CORE_ERROR((void)e->discount(3.0), "non-positive compound factor (-0.5) for rate -0.5 at time 3");
+}
+
+TEST(FlatForward, EmptyHandleThenLinked) {
+    RelinkableHandle<Quote> handle;
+    auto c = FlatForward::make(FF_REF, handle, Actual365Fixed::make(), CONT, NOFREQ);
+    Watch watch(c->observable());
+    EXPECT_CORE_ERROR((void)c->discount(1.0), "empty Handle cannot be dereferenced");
+    handle.link_to(SimpleQuote::make(0.01));
+    EXPECT_EQ(watch.count(), 1);
+    EXPECT_NEAR(c->discount(1.0), std::exp(-0.01), 1e-15);
+    handle.link_to(SimpleQuote::make(0.02));
+    EXPECT_EQ(watch.count(), 2);
+    EXPECT_NEAR(c->discount(1.0), std::exp(-0.02), 1e-15);
+}
+
+TEST(FlatForward, MaximumDateIsTheLastValidDate) {
+    const Date ref(1, Month::January, 2199);
+    auto c = FlatForward::with_rate(ref, 0.05, Actual365Fixed::make(), CONT, NOFREQ);
+    const std::shared_ptr<const YieldTermStructure> other = c;
+    EXPECT_EQ(c->max_date(), Date(31, Month::December, 2199));
+    EXPECT_EQ(c->max_time(), 364.0 / 365.0);
+    EXPECT_CORE_ERROR((void)c->discount(2.0), fmt("time (2) is past max curve time ({})", 364.0 / 365.0));
+    EXPECT_NEAR(c->discount(2.0, true), std::exp(-0.1), 1e-15);
+    c->enable_extrapolation();
+    EXPECT_NEAR(other->discount(2.0), std::exp(-0.1), 1e-15);
+}
+
+TEST(FlatForward, MovingCurveFollowsTheEvaluationDate) {
+    auto settings = Settings::make();
+    settings->set_evaluation_date(Date(7, Month::June, 2024));  // a Friday
+    auto c = FlatForward::moving_with_rate(2, WeekendsOnly::make(), Actual365Fixed::make(), CONT, NOFREQ, settings,
+                                           0.05);
+    Watch watch(c->observable());
+    EXPECT_EQ(c->reference_date(), Date(11, Month::June, 2024));
+    EXPECT_EQ(c->settlement_days(), 2u);
+    EXPECT_NEAR(c->discount_date(Date(11, Month::June, 2025)), std::exp(-0.05), 1e-15);
+    settings->set_evaluation_date(Date(10, Month::June, 2024));
+    EXPECT_EQ(watch.count(), 1);
+    EXPECT_EQ(c->reference_date(), Date(12, Month::June, 2024));
+    EXPECT_NEAR(c->discount_date(Date(12, Month::June, 2025)), std::exp(-0.05), 1e-15);
+    EXPECT_CORE_ERROR((void)c->discount_date(Date(11, Month::June, 2024)),
+                      fmt("negative time ({}) given", -1.0 / 365.0));
+}
+
+TEST(FlatForward, QuoteIsReadOnlyWhenQueriedAndOncePerValue) {
+    auto quote = std::make_shared<flat_forward_test::CountingQuote>();
+    auto c = FlatForward::make(FF_REF, Handle<Quote>(quote), Actual365Fixed::make(), CONT, NOFREQ);
+    Watch watch(c->observable());
+    EXPECT_EQ(quote->reads, 0);
+    (void)c->discount(1.0);
+    (void)c->discount(2.0);
+    (void)c->zero_rate(3.0, CONT, NOFREQ);
+    EXPECT_EQ(quote->reads, 1);
+    quote->set(0.04);
+    quote->set(0.03);
+    EXPECT_EQ(watch.count(), 2);
+    EXPECT_EQ(quote->reads, 1);  // notifications recalculate nothing
+    EXPECT_NEAR(c->discount(1.0), std::exp(-0.03), 1e-15);
+    EXPECT_EQ(quote->reads, 2);
+}
+
+TEST(FlatForward, QuoteNotificationAlsoResetsAMovingReferenceDate) {
+    // One notification through the quote handle reaches the updater too: the
+    // moving date is recomputed even though the evaluation date is the same.
+    auto settings = Settings::make();
+    settings->set_evaluation_date(Date(7, Month::June, 2024));  // a Friday
+    const Calendar calendar = WeekendsOnly::make();
+    auto quote = SimpleQuote::make(0.05);
+    auto c = std::make_shared<FlatForward>(
+        TermStructureBase::moving(1, calendar, Actual365Fixed::make(), settings), Handle<Quote>(quote), CONT, NOFREQ);
+    Watch watch(c->observable());
+    EXPECT_EQ(c->reference_date(), Date(10, Month::June, 2024));
+    calendar.added_holidays()->borrow_mut()->insert(Date(10, Month::June, 2024));
+    EXPECT_EQ(c->reference_date(), Date(10, Month::June, 2024));  // cached
+    quote->set_value(0.04);
+    EXPECT_EQ(watch.count(), 1);
+    EXPECT_EQ(c->reference_date(), Date(11, Month::June, 2024));
+    EXPECT_NEAR(c->discount(1.0), std::exp(-0.04), 1e-15);
+    settings->set_evaluation_date(Date(11, Month::June, 2024));
+    EXPECT_EQ(watch.count(), 2);
+    EXPECT_EQ(c->reference_date(), Date(12, Month::June, 2024));
+}
+
+TEST(FlatForward, TheCurveOwnsItsQuoteObserver) {
+    auto quote = SimpleQuote::make(0.05);
+    Handle<Quote> handle(quote);
+    {
+        auto c = FlatForward::make(FF_REF, handle, Actual365Fixed::make(), CONT, NOFREQ);
+        EXPECT_EQ(handle.observable()->registration_count(), 1u);
+    }
+    quote->set_value(0.04);  // prunes the dead registration
+    EXPECT_EQ(handle.observable()->registration_count(), 0u);
+}
+
+}  // namespace
+}  // namespace orvane

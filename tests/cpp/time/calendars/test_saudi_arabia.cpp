@@ -1,0 +1,98 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "core/time/calendars/saudi_arabia.hpp"
+#include "core/time/date.hpp"
+#include "tests/cpp/test_support.hpp"
+#include "tests/cpp/time/calendars/market_calendar_test_support.hpp"
+
+namespace orvane {
+namespace saudiarabia_test {
+
+using market_calendar_test::iso;
+using market_calendar_test::weekday_holidays;
+using M = Month;
+
+TEST(SaudiArabia, NameAndHorizon) {
+    EXPECT_EQ(SaudiArabia::make().name(), "Tadawul");
+    EXPECT_EQ(SaudiArabia::LAST_TABULATED_YEAR, 2022);
+}
+
+// The holidays off the weekend of their day: in 2022 the two Eid windows
+// (National Day, 23 September, was a Friday); in 2006 an Eid al-Adha window at
+// each end of the year, running into 2007, and National Day on a Saturday.
+TEST(SaudiArabia, HolidaysByYear) {
+    const struct {
+        std::int32_t year;
+        std::vector<std::string> holidays;
+    } cases[] = {
+        {2022,
+         {"2022-05-01", "2022-05-02", "2022-05-03", "2022-05-04", "2022-05-05", "2022-07-10", "2022-07-11",
+          "2022-07-12", "2022-07-13", "2022-07-14"}},
+        {2006,
+         {"2006-01-09", "2006-01-10", "2006-01-11", "2006-01-14", "2006-09-23", "2006-10-22", "2006-10-23",
+          "2006-10-24", "2006-10-25", "2006-12-30", "2006-12-31"}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(weekday_holidays(SaudiArabia::make(), c.year), c.holidays) << c.year;
+}
+
+TEST(SaudiArabia, BusinessDays) {
+    const struct Case {
+        Date date;
+        bool business;
+    } cases[] = {
+        {Date(6, M::May, 2022), false},        // a Friday inside the Eid al-Fitr window
+        {Date(8, M::May, 2022), true},
+        {Date(9, M::July, 2022), false},
+        {Date(17, M::July, 2022), true},
+        {Date(2, M::June, 2019), true},        // the day before the window
+        {Date(3, M::June, 2019), false},       // the window's first day
+        {Date(9, M::June, 2019), true},        // the day after its last
+        {Date(27, M::June, 2013), false},      // a Thursday of the old weekend
+        {Date(29, M::June, 2013), false},      // the first Saturday of the new one
+        {Date(4, M::July, 2013), true},
+        {Date(30, M::June, 2013), true},
+        {Date(26, M::February, 2011), false},  // a working Saturday then
+        {Date(19, M::March, 2011), false},
+        {Date(5, M::March, 2011), true},
+        {Date(23, M::September, 2012), false},  // National Day
+        {Date(2, M::January, 2007), false},    // the window of 31 December 2006
+        {Date(3, M::January, 2007), false},
+        {Date(6, M::January, 2007), true},
+        {Date(6, M::April, 1998), false},      // the first window
+        {Date(5, M::April, 1998), true},
+    };
+    const Calendar cal = SaudiArabia::make();
+    for (const auto& c : cases) EXPECT_EQ(cal.is_business_day(c.date), c.business) << iso(c.date);
+}
+
+TEST(SaudiArabia, WeekendMovedOn29June2013) {
+    const Calendar cal = SaudiArabia::make();
+    EXPECT_EQ(Date(28, M::June, 2013).serial_number(), 41453);
+    std::int32_t faults = 0;
+    for (Date d(1, M::January, 1901); d <= Date(31, M::December, 2022); d += 1) {
+        const Weekday w = d.weekday();
+        const bool weekend = d <= Date(28, M::June, 2013) ? (w == Weekday::Thursday || w == Weekday::Friday)
+                                                          : (w == Weekday::Friday || w == Weekday::Saturday);
+        if (cal.is_weekend_on(d) != weekend || (weekend && cal.is_business_day(d)))
+            if (++faults <= 5) ADD_FAILURE() << iso(d);
+    }
+    EXPECT_EQ(faults, 0);
+    EXPECT_TRUE(cal.impl().is_weekend(Weekday::Friday));
+    EXPECT_TRUE(cal.impl().is_weekend(Weekday::Saturday));
+    EXPECT_FALSE(cal.impl().is_weekend(Weekday::Thursday));
+    EXPECT_FALSE(cal.impl().is_weekend(Weekday::Sunday));
+}
+
+TEST(SaudiArabia, RefusesDatesAfter2022) {
+    const Calendar cal = SaudiArabia::make();
+    EXPECT_FATAL((void)cal.is_business_day(Date(1, M::January, 2023)),
+                 "Saudi Arabia Islamic (Eid) holidays are tabulated only through 2022; year 2023 is beyond the "
+                 "supported horizon");
+    EXPECT_FALSE(cal.is_business_day(Date(31, M::December, 2022)));  // a Saturday, still answered
+}
+
+}  // namespace saudiarabia_test
+}  // namespace orvane

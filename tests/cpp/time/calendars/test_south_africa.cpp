@@ -1,0 +1,43 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "core/time/calendars/south_africa.hpp"
+#include "core/time/date.hpp"
+#include "tests/cpp/time/calendars/market_calendar_test_support.hpp"
+
+namespace orvane {
+namespace southafrica_test {
+
+using market_calendar_test::weekday_holidays;
+
+TEST(SouthAfrica, Name) { EXPECT_EQ(SouthAfrica::make().name(), "South Africa"); }
+
+TEST(SouthAfrica, HolidayLists) {
+    const struct Case {
+        std::int32_t year;
+        std::vector<std::string> holidays;
+    } cases[] = {
+        {2024,
+         {"2024-01-01", "2024-03-21", "2024-03-29", "2024-04-01", "2024-05-01", "2024-05-29", "2024-06-17",
+          "2024-08-09", "2024-09-24", "2024-12-16", "2024-12-25", "2024-12-26"}},
+        // 25 December is a Sunday: Monday 26 and Tuesday 27 December.
+        {2022,
+         {"2022-03-21", "2022-04-15", "2022-04-18", "2022-04-27", "2022-05-02", "2022-06-16", "2022-08-09",
+          "2022-12-16", "2022-12-26", "2022-12-27"}},
+        // Friday 15 December; Saturday 16 December has no substitute.
+        {2023,
+         {"2023-01-02", "2023-03-21", "2023-04-07", "2023-04-10", "2023-04-27", "2023-05-01", "2023-06-16",
+          "2023-08-09", "2023-09-25", "2023-12-15", "2023-12-25", "2023-12-26"}},
+    };
+    const Calendar za = SouthAfrica::make();
+    for (const auto& c : cases) EXPECT_EQ(weekday_holidays(za, c.year), c.holidays) << c.year;
+}
+
+TEST(SouthAfrica, WeekendIsSaturdayAndSunday) {
+    market_calendar_test::expect_saturday_sunday_weekend_everywhere(SouthAfrica::make());
+}
+
+}  // namespace southafrica_test
+}  // namespace orvane
