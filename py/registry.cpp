@@ -8,6 +8,8 @@
 #include "py/results/results.hpp"
 #include "py/time/schedule.hpp"
 #include "py/settings.hpp"
+#include "py/statistics/general_statistics.hpp"
+#include "py/statistics/incremental_statistics.hpp"
 #include "py/time/date.hpp"
 #include "py/toolkit/toolkit.hpp"
 
@@ -62,7 +64,14 @@ const std::vector<Submodule>& submodules() {
          }},
         {"randomnumbers", {}},
         {"results", {{"Results", &class_entry<PyResults>}}},
-        {"statistics", {}},
+        {"statistics",
+         {
+             // DrawdownResult, maximum_drawdown, benchmark_beta, ConvergenceStatistics,
+             // convergence_table, discrepancy
+             {"GeneralStatistics", &class_entry<PyGeneralStatistics>},
+             {"IncrementalStatistics", &class_entry<PyIncrementalStatistics>},
+             // the statistics functions
+         }},
         {"chart", {}},
     };
     return modules;

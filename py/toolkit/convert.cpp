@@ -100,13 +100,15 @@ unsigned long long load_unsigned(PyObject* obj, const char* arg, unsigned long l
 
 double load_real(PyObject* obj, const char* arg) {
     if (PyFloat_Check(obj)) return PyFloat_AS_DOUBLE(obj);
+    const PyNumberMethods* nb = Py_TYPE(obj)->tp_as_number;
+    if (!nb || (!nb->nb_float && !nb->nb_index))
+        throw_error(PyExc_TypeError, fmt("argument '{}': must be real number, not {}", arg, type_name(obj)));
     const double v = PyFloat_AsDouble(obj);
     if (v == -1.0 && PyErr_Occurred()) {
-        if (PyErr_ExceptionMatches(PyExc_TypeError)) {
-            PyErr_Clear();
-            throw_error(PyExc_TypeError, fmt("argument '{}': must be real number, not {}", arg, type_name(obj)));
-        }
-        convert_detail::rethrow_named(PyExc_OverflowError, arg);
+        // An int beyond the double range is this converter's refusal; what a
+        // user's __float__ or __index__ raised reaches the caller unchanged.
+        if (PyLong_Check(obj)) convert_detail::rethrow_named(PyExc_OverflowError, arg);
+        throw ErrorAlreadySet{};
     }
     return v;
 }

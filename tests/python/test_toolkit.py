@@ -164,6 +164,25 @@ def test_converters_refuse(t, fn, value, error, message):
         getattr(t, fn)(value)
 
 
+def test_exceptions_of_a_users_float_conversion_pass_through(t):
+    class Boom(Exception):
+        pass
+
+    class Number:
+        def __init__(self, error):
+            self.error = error
+
+        def __float__(self):
+            raise self.error
+
+    for error in (Boom("no"), TypeError("mine"), OverflowError("mine")):
+        with pytest.raises(type(error)) as info:
+            t.echo_real(Number(error))
+        assert info.value is error
+    with pytest.raises(Boom):
+        t.echo_reals([1.0, Number(Boom())])
+
+
 def test_sequences_of_reals(t):
     assert t.echo_reals((1, 2.5)) == [1.0, 2.5]
     assert t.echo_reals(np.array([0.25, 4.0])) == [0.25, 4.0]
