@@ -65,12 +65,11 @@ public:
         valid = false;
     }
 
-    // Takes `new_dates` and `new_times` as the node grid and drops the
-    // interpolation. The previous grid is handed back in the arguments, so the
-    // caller can reuse its storage.
-    void set_pillars(std::vector<Date>& new_dates, std::vector<Real>& new_times) noexcept {
-        dates.swap(new_dates);
-        times.swap(new_times);
+    // Copies `new_dates` and `new_times` in as the node grid (into the
+    // storage already held) and drops the interpolation.
+    void set_pillars(std::span<const Date> new_dates, std::span<const Real> new_times) {
+        dates.assign(new_dates.begin(), new_dates.end());
+        times.assign(new_times.begin(), new_times.end());
         active_ = -1;
     }
 
