@@ -6,6 +6,16 @@ namespace orvane {
 
 BackwardFlatInterpolation::BackwardFlatInterpolation(std::vector<Real> x, std::vector<Real> y)
     : x_(std::move(x)), y_(std::move(y)) {
+    setup();
+}
+
+void BackwardFlatInterpolation::assign(std::span<const Real> x, std::span<const Real> y) {
+    x_.assign(x.begin(), x.end());
+    y_.assign(y.begin(), y.end());
+    setup();
+}
+
+void BackwardFlatInterpolation::setup() {
     ORV_REQUIRE(x_.size() == y_.size(), "x and y must have equal length ({} vs {})", x_.size(), y_.size());
     constexpr std::size_t min_points = 1;
     ORV_REQUIRE(x_.size() >= min_points, "flat interpolation needs at least {} point(s), got {}", min_points,

@@ -16,6 +16,10 @@ public:
     // At least 1 node, finite, x strictly increasing (CoreError otherwise).
     BackwardFlatInterpolation(std::vector<Real> x, std::vector<Real> y);
 
+    // Rebuilds over new nodes in the storage already held (as
+    // LinearInterpolation::assign): same checks, same messages.
+    void assign(std::span<const Real> x, std::span<const Real> y);
+
     [[nodiscard]] Real value(Real x) const {
         check(x);
         // the number of nodes strictly below x
@@ -36,6 +40,7 @@ public:
     void set_allow_extrapolation(bool allow) noexcept { allow_extrapolation_ = allow; }
 
 private:
+    void setup();
     void check(Real x) const {
         ORV_CHECK_INTERPOLATION_RANGE(x, x_.front(), x_.back(), allow_extrapolation_);
     }
@@ -48,6 +53,11 @@ private:
 
 struct BackwardFlat {
     [[nodiscard]] BackwardFlatInterpolation interpolate(std::span<const Real> x, std::span<const Real> y) const;
+    // Rebuilds `target` over the nodes in its own storage.
+    void interpolate_into(BackwardFlatInterpolation& target, std::span<const Real> x,
+                          std::span<const Real> y) const {
+        target.assign(x, y);
+    }
 };
 
 }  // namespace orvane

@@ -12,8 +12,8 @@ using Approx = CubicDerivativeApprox;
 using Boundary = CubicBoundaryCondition;
 
 struct Slopes {
-    std::vector<Real> h;  // segment widths
-    std::vector<Real> s;  // secant slopes
+    std::span<const Real> h;  // segment widths
+    std::span<const Real> s;  // secant slopes
 };
 
 // The two "parabolic ends": the slope at an end node of the parabola through
@@ -286,7 +286,23 @@ void hyman_filter(const Slopes& g, std::vector<Real>& d) {
 
 CubicInterpolation CubicInterpolation::build(std::vector<Real> x, std::vector<Real> y,
                                              const CubicSettings& settings) {
+    CubicInterpolation result;
+    result.x_ = std::move(x);
+    result.y_ = std::move(y);
+    result.setup(settings);
+    return result;
+}
+
+void CubicInterpolation::assign(std::span<const Real> x, std::span<const Real> y, const CubicSettings& settings) {
+    x_.assign(x.begin(), x.end());
+    y_.assign(y.begin(), y.end());
+    setup(settings);
+}
+
+void CubicInterpolation::setup(const CubicSettings& settings) {
     using namespace cubic_detail;
+    const std::vector<Real>& x = x_;
+    const std::vector<Real>& y = y_;
     ORV_REQUIRE(x.size() == y.size(), "x and y must have equal length ({} vs {})", x.size(), y.size());
     const std::size_t n = x.size();
     ORV_REQUIRE(n >= 2, "cubic interpolation needs at least 2 points, got {}", n);
@@ -294,15 +310,16 @@ CubicInterpolation CubicInterpolation::build(std::vector<Real> x, std::vector<Re
     ORV_REQUIRE(!(settings.approximation == Approx::Akima && n < 4),
                 "Akima approximation requires at least 4 points, got {}", n);
 
-    Slopes g;
-    g.h.resize(n - 1);
-    g.s.resize(n - 1);
+    h_.resize(n - 1);
+    s_.resize(n - 1);
     for (std::size_t i = 0; i + 1 < n; ++i) {
-        g.h[i] = x[i + 1] - x[i];
-        g.s[i] = (y[i + 1] - y[i]) / g.h[i];
+        h_[i] = x[i + 1] - x[i];
+        s_[i] = (y[i + 1] - y[i]) / h_[i];
     }
+    const Slopes g{h_, s_};
 
-    std::vector<Real> d(n, 0.0);
+    std::vector<Real>& d = d_;
+    d.assign(n, 0.0);
     if (settings.approximation == Approx::Spline) {
         spline(x, y, g, settings, d);
     } else if (n == 2) {
@@ -319,27 +336,23 @@ CubicInterpolation CubicInterpolation::build(std::vector<Real> x, std::vector<Re
     }
     if (settings.monotonic) hyman_filter(g, d);
 
-    CubicInterpolation result;
-    result.a_.resize(n - 1);
-    result.b_.resize(n - 1);
-    result.c_.resize(n - 1);
-    result.p_.resize(n);
-    result.p_[0] = 0.0;
+    a_.resize(n - 1);
+    b_.resize(n - 1);
+    c_.resize(n - 1);
+    p_.resize(n);
+    p_[0] = 0.0;
     for (std::size_t i = 0; i + 1 < n; ++i) {
         const Real h = g.h[i];
         const Real s = g.s[i];
         const Real a = d[i];
         const Real b = (3.0 * s - d[i + 1] - 2.0 * d[i]) / h;
         const Real c = (d[i + 1] + d[i] - 2.0 * s) / (h * h);
-        result.a_[i] = a;
-        result.b_[i] = b;
-        result.c_[i] = c;
-        result.p_[i + 1] = result.p_[i] + h * (y[i] + h * (a / 2.0 + h * (b / 3.0 + h * c / 4.0)));
+        a_[i] = a;
+        b_[i] = b;
+        c_[i] = c;
+        p_[i + 1] = p_[i] + h * (y[i] + h * (a / 2.0 + h * (b / 3.0 + h * c / 4.0)));
     }
-    result.x_ = std::move(x);
-    result.y_ = std::move(y);
-    result.settings_ = settings;
-    return result;
+    settings_ = settings;
 }
 
 CubicInterpolation CubicInterpolation::with_boundary_conditions(CubicBoundaryCondition left,
@@ -362,6 +375,10 @@ CubicInterpolation CubicInterpolation::with_boundary_conditions(CubicBoundaryCon
 
 CubicInterpolation Cubic::interpolate(std::span<const Real> x, std::span<const Real> y) const {
     return CubicInterpolation::build({x.begin(), x.end()}, {y.begin(), y.end()}, CubicSettings{});
+}
+
+void Cubic::interpolate_into(CubicInterpolation& target, std::span<const Real> x, std::span<const Real> y) const {
+    target.assign(x, y, CubicSettings{});
 }
 
 }  // namespace orvane

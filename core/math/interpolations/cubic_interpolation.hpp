@@ -46,6 +46,11 @@ public:
     // monotonic), the coefficients and the node primitives; CoreError on failure.
     [[nodiscard]] static CubicInterpolation build(std::vector<Real> x, std::vector<Real> y,
                                                   const CubicSettings& settings);
+    // Rebuilds over new nodes in the storage already held, so a rebuild over
+    // no more nodes than before allocates nothing (the spline system aside).
+    // Same checks and messages as build; after a failure the object must be
+    // rebuilt before it is read.
+    void assign(std::span<const Real> x, std::span<const Real> y, const CubicSettings& settings);
 
     // The same nodes, approximation and monotonic flag under other boundary
     // conditions; keeps the extrapolation flag.
@@ -87,6 +92,8 @@ public:
 
 private:
     CubicInterpolation() = default;
+    // The checks, node derivatives and coefficients over x_ and y_.
+    void setup(const CubicSettings& settings);
 
     void check(Real x) const {
         ORV_CHECK_INTERPOLATION_RANGE(x, x_.front(), x_.back(), allow_extrapolation_);
@@ -98,6 +105,10 @@ private:
     std::vector<Real> b_;
     std::vector<Real> c_;
     std::vector<Real> p_;  // primitive at each node
+    // working storage of setup: segment widths, secant slopes, node derivatives
+    std::vector<Real> h_;
+    std::vector<Real> s_;
+    std::vector<Real> d_;
     CubicSettings settings_;
     bool allow_extrapolation_ = false;
 };
@@ -105,6 +116,8 @@ private:
 // Kruger derivatives, not monotonic, natural boundary conditions.
 struct Cubic {
     [[nodiscard]] CubicInterpolation interpolate(std::span<const Real> x, std::span<const Real> y) const;
+    // Rebuilds `target` over the nodes in its own storage.
+    void interpolate_into(CubicInterpolation& target, std::span<const Real> x, std::span<const Real> y) const;
 };
 
 }  // namespace orvane

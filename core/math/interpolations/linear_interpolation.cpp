@@ -6,6 +6,16 @@ namespace orvane {
 
 LinearInterpolation::LinearInterpolation(std::vector<Real> x, std::vector<Real> y)
     : x_(std::move(x)), y_(std::move(y)) {
+    setup();
+}
+
+void LinearInterpolation::assign(std::span<const Real> x, std::span<const Real> y) {
+    x_.assign(x.begin(), x.end());
+    y_.assign(y.begin(), y.end());
+    setup();
+}
+
+void LinearInterpolation::setup() {
     ORV_REQUIRE(x_.size() == y_.size(), "x and y must have equal length ({} vs {})", x_.size(), y_.size());
     const std::size_t n = x_.size();
     ORV_REQUIRE(n >= 2, "linear interpolation needs at least 2 points, got {}", n);

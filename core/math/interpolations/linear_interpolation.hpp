@@ -15,6 +15,12 @@ public:
     // Takes the nodes: at least 2, finite, x strictly increasing (CoreError otherwise).
     LinearInterpolation(std::vector<Real> x, std::vector<Real> y);
 
+    // Rebuilds over new nodes in the storage already held, so a rebuild over
+    // no more nodes than before allocates nothing. The checks and their
+    // messages are the constructor's; after a failure the object holds no
+    // usable interpolation and must be rebuilt before it is read.
+    void assign(std::span<const Real> x, std::span<const Real> y);
+
     [[nodiscard]] Real value(Real x) const {
         check(x);
         const std::size_t i = interpolation_detail::locate(x_, x);
@@ -39,6 +45,8 @@ public:
     void set_allow_extrapolation(bool allow) noexcept { allow_extrapolation_ = allow; }
 
 private:
+    // The checks and the segment data over x_ and y_.
+    void setup();
     void check(Real x) const {
         ORV_CHECK_INTERPOLATION_RANGE(x, x_.front(), x_.back(), allow_extrapolation_);
     }
@@ -52,6 +60,10 @@ private:
 
 struct Linear {
     [[nodiscard]] LinearInterpolation interpolate(std::span<const Real> x, std::span<const Real> y) const;
+    // Rebuilds `target` over the nodes in its own storage (see assign).
+    void interpolate_into(LinearInterpolation& target, std::span<const Real> x, std::span<const Real> y) const {
+        target.assign(x, y);
+    }
 };
 
 }  // namespace orvane

@@ -16,6 +16,10 @@ public:
     // y must be positive (checked first); then the linear scheme's checks on (x, ln y).
     LogLinearInterpolation(std::vector<Real> x, std::vector<Real> y);
 
+    // Rebuilds over new nodes in the storage already held (as
+    // LinearInterpolation::assign): same checks, same messages.
+    void assign(std::span<const Real> x, std::span<const Real> y);
+
     [[nodiscard]] Real value(Real x) const {
         check(x);
         return std::exp(log_.value(x));
@@ -36,11 +40,17 @@ private:
 
     // Always extrapolating: only this scheme's own flag decides what is admitted.
     LinearInterpolation log_;
+    // the logarithms of the last assign, kept for their storage
+    std::vector<Real> logs_;
     bool allow_extrapolation_ = false;
 };
 
 struct LogLinear {
     [[nodiscard]] LogLinearInterpolation interpolate(std::span<const Real> x, std::span<const Real> y) const;
+    // Rebuilds `target` over the nodes in its own storage.
+    void interpolate_into(LogLinearInterpolation& target, std::span<const Real> x, std::span<const Real> y) const {
+        target.assign(x, y);
+    }
 };
 
 }  // namespace orvane

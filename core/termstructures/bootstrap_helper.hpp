@@ -1,0 +1,263 @@
+// Bootstrap helpers: a market quote paired with the instrument that reprices
+// it off the curve being built. Every curve family (yield, credit, inflation,
+// volatility) uses the pieces here, typed on its own curve interface TS:
+//
+// - BootstrapHelperBase<TS>: the state every helper keeps: the quote handle,
+//   its change notifier and the forwarder that feeds it, the weak link to the
+//   curve it prices on, the curves that adopted it, the five dates, and for
+//   helpers whose dates follow the evaluation date, their RelativeState.
+// - BootstrapHelper<TS>: the helper interface with its default bodies
+//   (RateHelper is BootstrapHelper<YieldTermStructure>).
+// - RelativeDateRateHelper: helpers that recompute their dates when the
+//   evaluation date moves.
+// - BootstrapHelperShared<H>: how the bootstraps use a shared helper.
+// - Pillar: where a helper's curve node sits.
+//
+// A helper reaches its curve only weakly and never observes it; curves hold
+// their helpers strongly and observe them, so there is no cycle.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include "core/error.hpp"
+#include "core/patterns/cell.hpp"
+#include "core/patterns/handle.hpp"
+#include "core/patterns/observer.hpp"
+#include "core/quotes/quote.hpp"
+#include "core/time/date.hpp"
+#include "core/types.hpp"
+
+namespace orvane {
+
+class Settings;
+
+// The evaluation date a helper's dates were computed for.
+struct RelativeState {
+    std::shared_ptr<Settings> settings;
+    // taken from `settings` when the base is built, updated by the relative step
+    std::optional<Date> evaluation_date;
+    bool tracks = false;
+};
+
+namespace bootstrap_helper_detail {
+// "term structure not set to this instance of bootstrap helper"
+[[noreturn]] void fail_no_term_structure();
+// The relative-date step: when the helper tracks the evaluation date and it
+// differs from the one recorded, records it and calls `initialize`.
+void relative_step(Cell<RelativeState>& state, const std::function<void()>& initialize);
+// The Settings' evaluation date, and its notifier.
+[[nodiscard]] std::optional<Date> evaluation_date(const Settings& settings) noexcept;
+[[nodiscard]] const Observable& evaluation_date_observable(const Settings& settings) noexcept;
+}  // namespace bootstrap_helper_detail
+
+template <class TS>
+class BootstrapHelperBase {
+public:
+    using RelativeStatePtr = std::shared_ptr<Cell<RelativeState>>;
+
+    // A helper whose dates never move: a fresh notifier and a forwarder
+    // registered with the quote handle that only passes notifications on.
+    explicit BootstrapHelperBase(Handle<Quote> quote) : BootstrapHelperBase(std::move(quote), forwarder_pair()) {}
+
+    // A helper with relative dates. `initialize` recomputes the helper's dates
+    // (it should reach the helper weakly); the forwarder runs the relative
+    // step before passing each notification on, and listens to the Settings'
+    // evaluation date when `tracks` is true. The helper computes its dates
+    // right after building the base.
+    [[nodiscard]] static BootstrapHelperBase new_relative(Handle<Quote> quote, std::shared_ptr<Settings> settings,
+                                                          bool tracks, std::function<void()> initialize) {
+        const std::optional<Date> today = bootstrap_helper_detail::evaluation_date(*settings);
+        auto state = make_shared_cell<RelativeState>(RelativeState{settings, today, tracks});
+        auto observable = std::make_shared<const Observable>();
+        auto forwarder = ResetThenNotify::broadcasting(
+            observable, [state, initialize = std::move(initialize)] {
+                bootstrap_helper_detail::relative_step(*state, initialize);
+            });
+        if (tracks) bootstrap_helper_detail::evaluation_date_observable(*settings).register_observer(forwarder);
+        return BootstrapHelperBase(std::move(quote), std::move(observable), std::move(forwarder), std::move(state));
+    }
+
+    // For helpers that build the notifier pair themselves: registers
+    // `forwarder` with the quote handle; no curve, no owners, all dates null.
+    [[nodiscard]] static BootstrapHelperBase assemble(Handle<Quote> quote, std::shared_ptr<const Observable> observable,
+                                                      ResetThenNotify::CellPtr forwarder,
+                                                      RelativeStatePtr relative_state) {
+        return BootstrapHelperBase(std::move(quote), std::move(observable), std::move(forwarder),
+                                   std::move(relative_state));
+    }
+
+    BootstrapHelperBase(const BootstrapHelperBase&) = delete;
+    BootstrapHelperBase& operator=(const BootstrapHelperBase&) = delete;
+
+    [[nodiscard]] const Handle<Quote>& quote() const noexcept { return quote_; }
+    [[nodiscard]] const std::shared_ptr<const Observable>& observable() const noexcept { return observable_; }
+    [[nodiscard]] const ResetThenNotify::CellPtr& forwarder() const noexcept { return forwarder_; }
+    [[nodiscard]] const RelativeStatePtr& relative_state() const noexcept { return relative_state_; }
+
+    // The value of the quote handle's current target; fails as an empty
+    // handle or an invalid quote does.
+    [[nodiscard]] Real quote_value() const { return quote_.current_link()->value(); }
+
+    // The linked curve; fails with "term structure not set to this instance
+    // of bootstrap helper" when none was linked or it no longer exists.
+    [[nodiscard]] std::shared_ptr<TS> term_structure() const {
+        std::shared_ptr<TS> curve = term_structure_.borrow()->lock();
+        if (!curve) bootstrap_helper_detail::fail_no_term_structure();
+        return curve;
+    }
+    // Replaces the weak link; registers nothing with the curve.
+    void set_term_structure(const std::shared_ptr<TS>& curve) const { *term_structure_.borrow_mut() = curve; }
+
+    // Drops the owners that no longer exist, then records `curve`.
+    void register_curve_owner(std::weak_ptr<TS> curve) const {
+        auto owners = curve_owners_.borrow_mut();
+        std::erase_if(*owners, [](const std::weak_ptr<TS>& owner) { return owner.expired(); });
+        owners->push_back(std::move(curve));
+    }
+    // Whether a recorded owner still exists.
+    [[nodiscard]] bool has_curve_owner() const {
+        const auto owners = curve_owners_.borrow();
+        for (const auto& owner : *owners)
+            if (!owner.expired()) return true;
+        return false;
+    }
+
+    // The five dates, null until the helper sets them.
+    [[nodiscard]] Date earliest_date() const noexcept { return earliest_date_; }
+    [[nodiscard]] Date latest_date() const noexcept { return latest_date_; }
+    [[nodiscard]] Date maturity_date() const noexcept { return maturity_date_; }
+    [[nodiscard]] Date latest_relevant_date() const noexcept { return latest_relevant_date_; }
+    [[nodiscard]] Date pillar_date() const noexcept { return pillar_date_; }
+    void set_earliest_date(Date d) noexcept { earliest_date_ = d; }
+    void set_latest_date(Date d) noexcept { latest_date_ = d; }
+    void set_maturity_date(Date d) noexcept { maturity_date_ = d; }
+    void set_latest_relevant_date(Date d) noexcept { latest_relevant_date_ = d; }
+    void set_pillar_date(Date d) noexcept { pillar_date_ = d; }
+
+private:
+    static std::pair<std::shared_ptr<const Observable>, ResetThenNotify::CellPtr> forwarder_pair() {
+        return ResetThenNotify::forwarder();
+    }
+    BootstrapHelperBase(Handle<Quote> quote,
+                        std::pair<std::shared_ptr<const Observable>, ResetThenNotify::CellPtr> pair)
+        : BootstrapHelperBase(std::move(quote), std::move(pair.first), std::move(pair.second), nullptr) {}
+    BootstrapHelperBase(Handle<Quote> quote, std::shared_ptr<const Observable> observable,
+                        ResetThenNotify::CellPtr forwarder, RelativeStatePtr relative_state)
+        : quote_(std::move(quote)),
+          observable_(std::move(observable)),
+          forwarder_(std::move(forwarder)),
+          relative_state_(std::move(relative_state)) {
+        quote_.register_observer(forwarder_);
+    }
+
+    Handle<Quote> quote_;
+    std::shared_ptr<const Observable> observable_;
+    ResetThenNotify::CellPtr forwarder_;
+    mutable Cell<std::weak_ptr<TS>> term_structure_{std::weak_ptr<TS>()};
+    mutable Cell<std::vector<std::weak_ptr<TS>>> curve_owners_{std::vector<std::weak_ptr<TS>>()};
+    RelativeStatePtr relative_state_;
+    Date earliest_date_;
+    Date latest_date_;
+    Date maturity_date_;
+    Date latest_relevant_date_;
+    Date pillar_date_;
+};
+
+// The helper interface of a curve family. Only base and implied_quote are
+// required; the other bodies are the defaults every family shares.
+template <class TS>
+class BootstrapHelper : public AsObservable {
+public:
+    using term_structure_type = TS;
+
+    // The base's notifier: curves register here.
+    [[nodiscard]] const Observable& observable() const override { return *base().observable(); }
+    [[nodiscard]] virtual const BootstrapHelperBase<TS>& base() const = 0;
+    // The quote implied by the linked curve; starts with base().term_structure().
+    [[nodiscard]] virtual Real implied_quote() const = 0;
+    [[nodiscard]] virtual const Handle<Quote>& quote() const { return base().quote(); }
+    // Quote value minus implied quote; the quote is read first, so its error
+    // wins when both fail. No finiteness check here: the bootstraps check.
+    [[nodiscard]] virtual Real quote_error() const {
+        const Real value = base().quote_value();
+        return value - implied_quote();
+    }
+    // Links the curve weakly (helpers with curve handles of their own relink
+    // those weakly first).
+    virtual void set_term_structure(const std::shared_ptr<TS>& curve) const { base().set_term_structure(curve); }
+
+    [[nodiscard]] virtual Date earliest_date() const { return base().earliest_date(); }
+    // The first non-null of maturity, latest relevant, latest and pillar dates.
+    [[nodiscard]] virtual Date maturity_date() const {
+        const auto& b = base();
+        return first_set({b.maturity_date(), b.latest_relevant_date(), b.latest_date(), b.pillar_date()});
+    }
+    // The first non-null of latest relevant, latest and pillar dates.
+    [[nodiscard]] virtual Date latest_relevant_date() const {
+        const auto& b = base();
+        return first_set({b.latest_relevant_date(), b.latest_date(), b.pillar_date()});
+    }
+    // The pillar date, or the latest date when it is null.
+    [[nodiscard]] virtual Date pillar_date() const {
+        const auto& b = base();
+        return first_set({b.pillar_date(), b.latest_date()});
+    }
+    // The latest date, or the pillar date when it is null.
+    [[nodiscard]] virtual Date latest_date() const {
+        const auto& b = base();
+        return first_set({b.latest_date(), b.pillar_date()});
+    }
+
+protected:
+    BootstrapHelper() = default;
+
+private:
+    [[nodiscard]] static Date first_set(std::initializer_list<Date> dates) noexcept {
+        for (const Date d : dates)
+            if (d != Date()) return d;
+        return Date();
+    }
+};
+
+// Helpers whose dates (and instrument) follow the evaluation date.
+class RelativeDateRateHelper {
+public:
+    virtual ~RelativeDateRateHelper() = default;
+    // Recomputes the dates from the evaluation date of the base's RelativeState.
+    virtual void initialize_dates() = 0;
+
+protected:
+    RelativeDateRateHelper() = default;
+    RelativeDateRateHelper(const RelativeDateRateHelper&) = default;
+    RelativeDateRateHelper& operator=(const RelativeDateRateHelper&) = default;
+};
+
+// The operations the bootstraps use on a shared helper of any family. A
+// family whose helpers are not BootstrapHelper<TS> specialises it.
+template <class H>
+struct BootstrapHelperShared {
+    using TS = typename H::term_structure_type;
+    [[nodiscard]] static Date pillar_date(const H& h) { return h.pillar_date(); }
+    [[nodiscard]] static Date latest_relevant_date(const H& h) { return h.latest_relevant_date(); }
+    [[nodiscard]] static Date maturity_date(const H& h) { return h.maturity_date(); }
+    [[nodiscard]] static Real quote_value(const H& h) { return h.base().quote_value(); }
+    [[nodiscard]] static Real quote_error(const H& h) { return h.quote_error(); }
+    static void set_term_structure(const H& h, const std::shared_ptr<TS>& curve) { h.set_term_structure(curve); }
+};
+
+// Where a helper's curve node sits. A helper stores the choice with a custom
+// date (possibly null), read only for CustomDate.
+enum class Pillar : std::uint8_t { MaturityDate = 0, LastRelevantDate = 1, CustomDate = 2 };
+
+// The pillar date of a helper: its maturity, its latest relevant date, or the
+// custom date, which must be set and lie within [earliest, latest relevant]
+// (both inclusive).
+[[nodiscard]] Date resolve_pillar(Pillar pillar, Date custom_date, Date earliest_date, Date maturity_date,
+                                  Date latest_relevant_date);
+
+}  // namespace orvane

@@ -1,0 +1,54 @@
+#include "core/termstructures/iterative_bootstrap.hpp"
+
+namespace orvane::iterative_bootstrap_detail {
+
+void fail_no_helpers() { ORV_FAIL("no bootstrap helpers given"); }
+
+void fail_all_expired() { ORV_FAIL("all instruments expired"); }
+
+void fail_not_enough(std::size_t alive, std::size_t required) {
+    ORV_FAIL("not enough alive instruments: {} provided, {} required", alive, required);
+}
+
+void fail_duplicate_pillar(Date pillar) { ORV_FAIL("more than one instrument with pillar {}", pillar); }
+
+void fail_latest_relevant(Date pillar, Date latest_relevant, Date previous) {
+    ORV_FAIL("instrument with pillar {} has latest-relevant date {} before or equal to a previous instrument's ({})",
+             pillar, latest_relevant, previous);
+}
+
+void fail_accuracy() { ORV_FAIL("invalid bootstrap accuracy"); }
+
+void fail_bracket(Real min, Real max) { ORV_FAIL("invalid bootstrap bracket [{}, {}]", min, max); }
+
+void fail_nonfinite_root() { ORV_FAIL("nonfinite bootstrap solver root"); }
+
+void fail_node(Date pillar, Date maturity, const CoreError& cause) {
+    ORV_FAIL("bootstrap failed at pillar {} (maturity {}): {}", pillar, maturity, cause.message());
+}
+
+void fail_fallback() { ORV_FAIL("nonfinite bootstrap fallback error"); }
+
+void fail_convergence(std::size_t passes, Real change, Real accuracy) {
+    ORV_FAIL("convergence not reached after {} iterations; last improvement {}, required accuracy {}", passes, change,
+             accuracy);
+}
+
+CoreError nonfinite_quote_error() {
+    return CoreError("nonfinite bootstrap quote error", __FILE__, static_cast<std::uint32_t>(__LINE__));
+}
+
+void sort_by_pillar(std::span<std::size_t> order, std::span<const Date> keys) noexcept {
+    for (std::size_t k = 1; k < order.size(); ++k) {
+        const std::size_t moving = order[k];
+        std::size_t j = k;
+        // strictly later keys move right: equal pillars keep their input order
+        while (j > 0 && keys[order[j - 1]] > keys[moving]) {
+            order[j] = order[j - 1];
+            --j;
+        }
+        order[j] = moving;
+    }
+}
+
+}  // namespace orvane::iterative_bootstrap_detail

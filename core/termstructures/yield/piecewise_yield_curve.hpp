@@ -1,0 +1,209 @@
+// PiecewiseYieldCurve<T, I, B>: the yield curve built from a strip of rate
+// helpers: one node per alive helper pillar plus the reference node, each
+// valued so that its helper reprices its market quote. T (Discount,
+// ZeroYield, ForwardRate) fixes what a node value means, I the interpolation
+// between nodes, B how the nodes are found (IterativeBootstrap).
+//
+// Construction only checks that helpers were given and wires the observers;
+// the bootstrap runs lazily on the first query and after any helper notifies
+// (a quote change, or an evaluation-date change that re-dated a helper). The
+// curve marks itself calculated before it bootstraps, so the helpers' queries
+// during the run read the trial nodes; a failed run leaves the curve
+// uncalculated, and the next query tries again. After a calculation a query
+// is a node-store lookup and one interpolation.
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <span>
+#include <utility>
+#include <vector>
+
+#include "core/error.hpp"
+#include "core/math/interpolations/backward_flat_interpolation.hpp"
+#include "core/math/interpolations/convex_monotone_interpolation.hpp"
+#include "core/math/interpolations/cubic_interpolation.hpp"
+#include "core/math/interpolations/linear_interpolation.hpp"
+#include "core/math/interpolations/log_linear_interpolation.hpp"
+#include "core/patterns/cell.hpp"
+#include "core/patterns/lazy_object.hpp"
+#include "core/patterns/observer.hpp"
+#include "core/termstructures/curve_data.hpp"
+#include "core/termstructures/iterative_bootstrap.hpp"
+#include "core/termstructures/term_structure.hpp"
+#include "core/termstructures/yield/rate_helper.hpp"
+#include "core/termstructures/yield/yield_bootstrap_traits.hpp"
+#include "core/termstructures/yield/yield_term_structure.hpp"
+#include "core/time/date.hpp"
+#include "core/time/day_counter.hpp"
+#include "core/types.hpp"
+
+namespace orvane {
+
+namespace piecewise_yield_curve_detail {
+[[noreturn]] void fail_no_helpers();
+[[noreturn]] void fail_dropped();
+[[noreturn]] void fail_no_interpolation();
+}  // namespace piecewise_yield_curve_detail
+
+template <class T, class I, class B = IterativeBootstrap>
+class PiecewiseYieldCurve final : public YieldTermStructure {
+    struct Key {
+        explicit Key() = default;
+    };
+
+public:
+    using traits_type = T;
+    using interpolator_type = I;
+    using bootstrap_type = B;
+    using helper_type = RateHelper;
+    using term_structure_type = YieldTermStructure;
+    static_assert(YieldBootstrapTraits<T, InterpolationOf<I>>);
+
+    // The default solver accuracy, used when the bootstrap has none of its own.
+    static constexpr Real DEFAULT_ACCURACY = 1e-12;
+
+    // A lazily bootstrapped curve on a fixed reference date. Fails with "no
+    // bootstrap helpers given" for an empty list (then nothing else happens);
+    // otherwise records the curve as owner of every helper and registers its
+    // updater with each. `interpolator` carries the scheme's settings (the
+    // convex-monotone coefficients); other selectors take their defaults.
+    [[nodiscard]] static std::shared_ptr<PiecewiseYieldCurve> with_bootstrap(
+        Date reference_date, std::vector<std::shared_ptr<RateHelper>> helpers, DayCounter day_counter, B bootstrap,
+        I interpolator = I()) {
+        if (helpers.empty()) piecewise_yield_curve_detail::fail_no_helpers();
+        auto curve = std::make_shared<PiecewiseYieldCurve>(Key(), reference_date, std::move(helpers),
+                                                           std::move(day_counter), std::move(bootstrap),
+                                                           std::move(interpolator));
+        curve->self_ = std::static_pointer_cast<YieldTermStructure>(curve);
+        for (const auto& helper : curve->helpers_) {
+            helper->base().register_curve_owner(curve->self_);
+            helper->observable().register_observer(curve->updater_);
+        }
+        curve->bootstrap_.register_helper_owner(curve->self_);
+        return curve;
+    }
+
+    PiecewiseYieldCurve(Key, Date reference_date, std::vector<std::shared_ptr<RateHelper>> helpers,
+                        DayCounter day_counter, B bootstrap, I interpolator)
+        : bootstrap_(std::move(bootstrap)),
+          helpers_(std::move(helpers)),
+          base_(TermStructureBase::with_reference_date(reference_date, std::nullopt, std::move(day_counter))),
+          lazy_(LazyObject::make(true)),
+          observable_(lazy_->borrow()->observable()),
+          updater_(LazyUpdater::make(lazy_)),
+          interpolator_(std::move(interpolator)) {}
+
+    PiecewiseYieldCurve(const PiecewiseYieldCurve&) = delete;
+    PiecewiseYieldCurve& operator=(const PiecewiseYieldCurve&) = delete;
+
+    // ---- queries of its own ----
+
+    // Runs the bootstrap unless the nodes are up to date (or frozen); throws
+    // its error, leaving the curve to bootstrap again on the next query.
+    void calculate() const {
+        LazyObject::calculate(lazy_, [this] { bootstrap_.calculate(*this); });
+    }
+    // Copies of the node values and dates, the reference node first.
+    [[nodiscard]] std::vector<Real> data() const {
+        calculate();
+        return store_.borrow()->data;
+    }
+    [[nodiscard]] std::vector<Date> dates() const {
+        calculate();
+        return store_.borrow()->dates;
+    }
+    [[nodiscard]] const LazyCell& lazy() const noexcept { return lazy_; }
+    [[nodiscard]] const B& bootstrap() const noexcept { return bootstrap_; }
+
+    // ---- TermStructure ----
+
+    [[nodiscard]] const Observable& observable() const override { return *observable_; }
+    [[nodiscard]] const TermStructureBase& base() const override { return base_; }
+    [[nodiscard]] ObserverPtr updater() const override { return updater_; }
+    // Registers `observer` with every helper (the curve's upstream).
+    void register_upstream(const ObserverPtr& observer) const override {
+        for (const auto& helper : helpers_) helper->observable().register_observer(observer);
+    }
+    // Bootstraps if needed, ignoring a failure; then the latest date of the
+    // last node set-up (also of a failed one), or the reference date when no
+    // set-up has run (the null date if that fails too). Never throws.
+    [[nodiscard]] Date max_date() const override {
+        try {
+            calculate();
+        } catch (const CoreError&) {
+            // reported by the queries that need the nodes
+        }
+        if (const auto latest = store_.borrow()->max_date) return *latest;
+        try {
+            return reference_date();
+        } catch (const CoreError&) {
+            return Date();
+        }
+    }
+    // The time of max_date(), computed once per maximum date.
+    [[nodiscard]] Real max_time() const override {
+        const Date latest = max_date();
+        if (max_time_cache_ && max_time_cache_->first == latest) return max_time_cache_->second;
+        const Real t = time_from_reference(latest);
+        max_time_cache_.emplace(latest, t);
+        return t;
+    }
+
+    // ---- YieldTermStructure ----
+
+    // Bootstraps if needed, checks the range, then reads the nodes.
+    [[nodiscard]] Real discount(Real t, bool extrapolate = false) const override {
+        calculate();
+        check_range_time(t, extrapolate);
+        return discount_impl(t);
+    }
+    // The discount factor from the current nodes, without calculation or
+    // range check; the last instantaneous forward is held flat past the last node.
+    [[nodiscard]] Real discount_impl(Real t) const override {
+        const auto store = store_.borrow();
+        const auto* interpolation = store->interpolation();
+        if (interpolation == nullptr) piecewise_yield_curve_detail::fail_no_interpolation();
+        return T::discount_from_nodes(*interpolation, t);
+    }
+    [[nodiscard]] const YieldTermStructure* as_any() const noexcept override { return this; }
+
+    // ---- what the bootstrap uses ----
+
+    [[nodiscard]] Date initial_date() const { return reference_date(); }
+    [[nodiscard]] Real initial_value() const { return T::start_value; }
+    // The curve itself; "curve dropped before bootstrap" once it is gone.
+    [[nodiscard]] std::shared_ptr<YieldTermStructure> term_structure_shared() const {
+        auto curve = self_.lock();
+        if (!curve) piecewise_yield_curve_detail::fail_dropped();
+        return curve;
+    }
+    [[nodiscard]] std::span<const std::shared_ptr<RateHelper>> helpers() const noexcept { return helpers_; }
+    [[nodiscard]] Real accuracy() const noexcept { return accuracy_; }
+    [[nodiscard]] Cell<CurveData<I>>& node_store() const noexcept { return store_; }
+    [[nodiscard]] const I& interpolator() const noexcept { return interpolator_; }
+
+private:
+    B bootstrap_;
+    std::vector<std::shared_ptr<RateHelper>> helpers_;
+    TermStructureBase base_;
+    LazyCell lazy_;
+    std::shared_ptr<const Observable> observable_;
+    std::shared_ptr<Cell<LazyUpdater>> updater_;
+    std::weak_ptr<YieldTermStructure> self_;
+    mutable Cell<CurveData<I>> store_{CurveData<I>()};
+    I interpolator_;
+    Real accuracy_ = DEFAULT_ACCURACY;
+    mutable std::optional<std::pair<Date, Real>> max_time_cache_;
+};
+
+extern template class PiecewiseYieldCurve<Discount, Linear, IterativeBootstrap>;
+extern template class PiecewiseYieldCurve<Discount, LogLinear, IterativeBootstrap>;
+extern template class PiecewiseYieldCurve<Discount, Cubic, IterativeBootstrap>;
+extern template class PiecewiseYieldCurve<ZeroYield, Linear, IterativeBootstrap>;
+extern template class PiecewiseYieldCurve<ZeroYield, Cubic, IterativeBootstrap>;
+extern template class PiecewiseYieldCurve<ForwardRate, Linear, IterativeBootstrap>;
+extern template class PiecewiseYieldCurve<ForwardRate, BackwardFlat, IterativeBootstrap>;
+extern template class PiecewiseYieldCurve<ForwardRate, ConvexMonotone, IterativeBootstrap>;
+
+}  // namespace orvane

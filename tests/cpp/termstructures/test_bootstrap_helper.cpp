@@ -1,0 +1,152 @@
+#include "core/termstructures/bootstrap_helper.hpp"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "core/termstructures/yield/flat_forward.hpp"
+#include "core/time/daycounters/actual365_fixed.hpp"
+#include "tests/cpp/termstructures/term_structure_test_helpers.hpp"
+#include "tests/cpp/termstructures/yield/bootstrap_test_helpers.hpp"
+#include "tests/cpp/test_support.hpp"
+
+namespace orvane::bootstrap_helper_test {
+
+using bootstrap_testing::FunctionHelper;
+using bootstrap_testing::quote_handle;
+using bootstrap_testing::reference;
+using bootstrap_testing::RelativeSimpleRateHelper;
+using bootstrap_testing::SimpleRateHelper;
+using termstructure_testing::Watch;
+
+const char* const NOT_SET = "term structure not set to this instance of bootstrap helper";
+
+std::shared_ptr<YieldTermStructure> flat(Real rate) {
+    return FlatForward::with_rate(reference(), rate, Actual365Fixed::make(), Compounding::Continuous,
+                                  Frequency::Annual);
+}
+
+TEST(BootstrapHelper, PricesOnlyOnALiveLinkedCurve) {
+    auto quote = SimpleQuote::make(0.03);
+    auto helper = SimpleRateHelper::make(quote_handle(quote), reference() + Period(1, TimeUnit::Years));
+    EXPECT_CORE_ERROR((void)helper->implied_quote(), NOT_SET);
+    EXPECT_CORE_ERROR((void)helper->quote_error(), NOT_SET);
+    EXPECT_EQ(helper->base().quote_value(), 0.03);
+
+    auto curve = flat(0.03);
+    helper->set_term_structure(curve);
+    const Real simple = (std::exp(0.03) - 1.0);
+    EXPECT_NEAR(helper->implied_quote(), simple, 1e-14);
+    EXPECT_NEAR(helper->quote_error(), 0.03 - simple, 1e-14);
+    // the link is weak: dropping the curve unlinks it
+    helper->base().register_curve_owner(curve);
+    EXPECT_TRUE(helper->base().has_curve_owner());
+    curve.reset();
+    EXPECT_CORE_ERROR((void)helper->implied_quote(), NOT_SET);
+    EXPECT_FALSE(helper->base().has_curve_owner());
+}
+
+TEST(BootstrapHelper, OwnerRegistrationPrunesDeadCurves) {
+    auto helper = SimpleRateHelper::make(quote_handle(SimpleQuote::make(0.03)), reference() + 30);
+    auto a = flat(0.01);
+    auto b = flat(0.02);
+    helper->base().register_curve_owner(a);
+    helper->base().register_curve_owner(b);
+    a.reset();
+    EXPECT_TRUE(helper->base().has_curve_owner());
+    b.reset();
+    EXPECT_FALSE(helper->base().has_curve_owner());
+    auto c = flat(0.03);
+    helper->base().register_curve_owner(c);
+    EXPECT_TRUE(helper->base().has_curve_owner());
+    c.reset();
+    EXPECT_FALSE(helper->base().has_curve_owner());
+}
+
+TEST(BootstrapHelper, QuoteErrorReportsTheQuoteFirst) {
+    auto empty = FunctionHelper::make(Handle<Quote>(), reference() + 30, [](const YieldTermStructure&) { return 0.0; });
+    EXPECT_CORE_ERROR((void)empty->quote_error(), "empty Handle cannot be dereferenced");
+    auto invalid = FunctionHelper::make(quote_handle(SimpleQuote::make()), reference() + 30,
+                                        [](const YieldTermStructure&) { return 0.0; });
+    EXPECT_CORE_ERROR((void)invalid->quote_error(), "invalid SimpleQuote");
+}
+
+TEST(BootstrapHelper, DateDefaultsFallBackInOrder) {
+    const Date d1 = reference() + 10, d2 = reference() + 20;
+    RateHelperBase base(Handle<Quote>{});
+    struct Probe final : RateHelper {
+        explicit Probe(const RateHelperBase& b) : b_(b) {}
+        const RateHelperBase& base() const override { return b_; }
+        Real implied_quote() const override { return 0.0; }
+        const RateHelperBase& b_;
+    } probe(base);
+    EXPECT_EQ(probe.earliest_date(), Date());
+    EXPECT_EQ(probe.maturity_date(), Date());
+    EXPECT_EQ(probe.latest_relevant_date(), Date());
+    EXPECT_EQ(probe.pillar_date(), Date());
+    EXPECT_EQ(probe.latest_date(), Date());
+
+    base.set_pillar_date(d1);
+    EXPECT_EQ(probe.maturity_date(), d1);
+    EXPECT_EQ(probe.latest_relevant_date(), d1);
+    EXPECT_EQ(probe.latest_date(), d1);
+    EXPECT_EQ(probe.pillar_date(), d1);
+
+    RateHelperBase latest_only(Handle<Quote>{});
+    latest_only.set_latest_date(d2);
+    Probe other(latest_only);
+    EXPECT_EQ(other.pillar_date(), d2);
+    EXPECT_EQ(other.maturity_date(), d2);
+
+    base.set_latest_date(d2);
+    base.set_latest_relevant_date(d2 + 1);
+    EXPECT_EQ(probe.maturity_date(), d2 + 1);
+    base.set_maturity_date(d2 + 2);
+    EXPECT_EQ(probe.maturity_date(), d2 + 2);
+    EXPECT_EQ(probe.pillar_date(), d1);
+}
+
+TEST(Pillar, ResolvesToTheChosenDateWithinTheInstrumentsRange) {
+    const Date earliest = reference(), maturity = reference() + 100, relevant = reference() + 120;
+    EXPECT_EQ(resolve_pillar(Pillar::MaturityDate, Date(), earliest, maturity, relevant), maturity);
+    EXPECT_EQ(resolve_pillar(Pillar::LastRelevantDate, Date(), earliest, maturity, relevant), relevant);
+    EXPECT_EQ(resolve_pillar(Pillar::CustomDate, earliest, earliest, maturity, relevant), earliest);
+    EXPECT_EQ(resolve_pillar(Pillar::CustomDate, relevant, earliest, maturity, relevant), relevant);
+    EXPECT_CORE_ERROR((void)resolve_pillar(Pillar::CustomDate, Date(), earliest, maturity, relevant),
+                      "custom pillar date must be provided");
+    EXPECT_CORE_ERROR((void)resolve_pillar(Pillar::CustomDate, earliest - 1, earliest, maturity, relevant),
+                      "pillar date must be later than or equal to the instrument's earliest date");
+    EXPECT_CORE_ERROR((void)resolve_pillar(Pillar::CustomDate, relevant + 1, earliest, maturity, relevant),
+                      "pillar date must be before or equal to the instrument's latest relevant date");
+}
+
+TEST(BootstrapHelper, TrackingHelpersRedateOncePerEvaluationDateChange) {
+    auto settings = Settings::make();
+    settings->set_evaluation_date(reference());
+    auto quote = SimpleQuote::make(0.02);
+    auto tracking = RelativeSimpleRateHelper::make(quote_handle(quote), settings, Period(1, TimeUnit::Years), true);
+    auto fixed = RelativeSimpleRateHelper::make(quote_handle(quote), settings, Period(1, TimeUnit::Years), false);
+    Watch heard(tracking->observable());
+    Watch heard_fixed(fixed->observable());
+    EXPECT_EQ(tracking->initializations, 1);
+
+    settings->set_evaluation_date(reference());  // unchanged: nothing happens
+    EXPECT_EQ(tracking->initializations, 1);
+    EXPECT_EQ(heard.count(), 0);
+
+    settings->set_evaluation_date(reference() + 1);
+    EXPECT_EQ(tracking->initializations, 2);
+    EXPECT_EQ(tracking->pillar_date(), reference() + 1 + Period(1, TimeUnit::Years));
+    EXPECT_EQ(heard.count(), 1);
+    EXPECT_EQ(fixed->initializations, 1);
+    EXPECT_EQ(heard_fixed.count(), 0);
+
+    // a quote change notifies without re-dating
+    quote->set_value(0.025);
+    EXPECT_EQ(tracking->initializations, 2);
+    EXPECT_EQ(heard.count(), 2);
+    EXPECT_EQ(fixed->initializations, 1);
+    EXPECT_EQ(heard_fixed.count(), 1);
+}
+
+}  // namespace orvane::bootstrap_helper_test

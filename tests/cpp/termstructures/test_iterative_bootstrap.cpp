@@ -1,0 +1,238 @@
+#include "core/termstructures/iterative_bootstrap.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <limits>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/termstructures/yield/piecewise_yield_curve.hpp"
+#include "core/time/daycounters/actual365_fixed.hpp"
+#include "tests/cpp/termstructures/yield/bootstrap_test_helpers.hpp"
+#include "tests/cpp/test_support.hpp"
+
+namespace orvane::iterative_bootstrap_test {
+
+using bootstrap_testing::FunctionHelper;
+using bootstrap_testing::quote_handle;
+using bootstrap_testing::reference;
+using bootstrap_testing::SimpleRateHelper;
+using bootstrap_testing::Strip;
+using V = std::vector<Real>;
+constexpr Real NaN = std::numeric_limits<Real>::quiet_NaN();
+
+struct GuessAbove : Discount {
+    static Real guess(std::size_t, std::span<const Real>, std::span<const Real>, bool) { return 1.5; }
+};
+struct GuessNaN : Discount {
+    static Real guess(std::size_t, std::span<const Real>, std::span<const Real>, bool) { return NaN; }
+};
+struct Discount30 : Discount {
+    static constexpr std::size_t pass_limit = 30;
+};
+
+IterativeBootstrapOptions options(auto change) {
+    IterativeBootstrapOptions o;
+    change(o);
+    return o;
+}
+
+template <class T, class I = Linear>
+std::shared_ptr<PiecewiseYieldCurve<T, I>> build(std::vector<std::shared_ptr<RateHelper>> helpers,
+                                                 IterativeBootstrapOptions o = {}) {
+    return PiecewiseYieldCurve<T, I>::with_bootstrap(reference(), std::move(helpers), Actual365Fixed::make(),
+                                                     IterativeBootstrap::with_options(o));
+}
+
+// A helper at `pillar` whose quote error is error(node value), recording
+// every node value it is priced at.
+template <class T, class I = Linear>
+std::shared_ptr<RateHelper> probe(Date pillar, std::size_t node, std::function<Real(Real)> error, V& seen) {
+    return FunctionHelper::make(quote_handle(SimpleQuote::make(0.0)), pillar,
+                                [node, error, &seen](const YieldTermStructure& ts) {
+                                    const auto* curve = dynamic_cast<const PiecewiseYieldCurve<T, I>*>(ts.as_any());
+                                    const Real x = curve->node_store().borrow()->data[node];
+                                    seen.push_back(x);
+                                    return -error(x);
+                                });
+}
+
+std::shared_ptr<RateHelper> rate(Real value, Date pillar, Date end = Date()) {
+    return SimpleRateHelper::make(quote_handle(SimpleQuote::make(value)), pillar, end);
+}
+
+const Date Y1 = reference() + 365;
+const Date Y2 = reference() + 730;
+
+TEST(IterativeBootstrap, PlacesNodesOnAlivePillarsInPillarOrder) {
+    Strip strip(3);
+    auto reversed = strip.helpers;
+    std::reverse(reversed.begin(), reversed.end());
+    // an expired helper with an unusable quote is neither checked nor linked
+    auto expired = FunctionHelper::make(Handle<Quote>(), reference(), [](const YieldTermStructure&) { return 0.0; });
+    reversed.push_back(expired);
+    const auto a = build<Discount, LogLinear>(strip.helpers);
+    const auto b = build<Discount, LogLinear>(reversed);
+    EXPECT_EQ(a->dates(), b->dates());
+    EXPECT_EQ(a->data(), b->data());
+    EXPECT_CORE_ERROR((void)expired->implied_quote(), "term structure not set to this instance of bootstrap helper");
+    EXPECT_EQ(b->helpers().back(), expired);  // the curve's own list keeps its order
+}
+
+TEST(IterativeBootstrap, RefusesPillarGridsItCannotBuild) {
+    EXPECT_CORE_ERROR((void)build<Discount>({rate(0.01, reference()), rate(0.01, reference() - 3)})->discount(0.0),
+                      "all instruments expired");
+    EXPECT_CORE_ERROR((void)build<Discount>({rate(0.01, Y2), rate(0.01, Y1), rate(0.02, Y1)})->discount(0.0),
+                      "more than one instrument with pillar 2026-01-15");
+    // the second pillar falls before the first helper's latest relevant date
+    EXPECT_CORE_ERROR(
+        (void)build<Discount>({rate(0.01, Y1, Y1 + 200), rate(0.01, Y1 + 100)})->discount(0.0),
+        "instrument with pillar 2026-04-25 has latest-relevant date 2026-04-25 before or equal to a previous "
+        "instrument's (2026-08-03)");
+}
+
+TEST(IterativeBootstrap, WidensAFailedBracketBetweenAttempts) {
+    V seen;
+    const auto curve = build<Discount>({probe<Discount>(Y1, 1, [](Real) { return 1.0; }, seen)},
+                                       options([](auto& o) {
+                                           o.min_value = 0.5;
+                                           o.max_value = 1.0;
+                                           o.max_attempts = 3;
+                                       }));
+    EXPECT_CORE_ERROR((void)curve->discount(0.5),
+                      "bootstrap failed at pillar 2026-01-15 (maturity 2026-01-15): root not bracketed: "
+                      "f[0.125, 4] -> [1, 1]");
+    EXPECT_EQ(seen, (V{0.5, 1.0, 0.25, 2.0, 0.125, 4.0}));
+}
+
+TEST(IterativeBootstrap, MovesAGuessOutsideTheBracketInside) {
+    const auto fixed = options([](auto& o) {
+        o.min_value = 0.0;
+        o.max_value = 1.0;
+    });
+    V above, nan;
+    (void)build<GuessAbove>({probe<GuessAbove>(Y1, 1, [](Real x) { return x - 0.3; }, above)}, fixed)->data();
+    (void)build<GuessNaN>({probe<GuessNaN>(Y1, 1, [](Real x) { return x - 0.3; }, nan)}, fixed)->data();
+    ASSERT_GE(above.size(), 3U);
+    ASSERT_GE(nan.size(), 3U);
+    // the solver evaluates both ends, then the guess
+    EXPECT_EQ(above[2], 0.8);
+    EXPECT_EQ(nan[2], 0.2);
+}
+
+TEST(IterativeBootstrap, FallbackScansElevenPointsAndKeepsTheFirstSmallest) {
+    // no root; the smallest error is shared by 0.3 .. 0.6
+    const auto error = [](Real x) { return x > 0.25 && x < 0.65 ? 2.0 : 3.0; };
+    const auto o = options([](auto& r) {
+        r.min_value = 0.0;
+        r.max_value = 1.0;
+        r.dont_throw = true;
+    });
+    V seen;
+    const auto curve = build<Discount>({probe<Discount>(Y1, 1, error, seen)}, o);
+    const auto data = curve->data();
+    ASSERT_GE(seen.size(), 11U);
+    V grid{0.0};
+    for (int k = 1; k <= 10; ++k) grid.push_back(grid.back() + 0.1);
+    EXPECT_EQ(V(seen.end() - 11, seen.end()), grid);
+    EXPECT_EQ(data[1], grid[3]);
+
+    V zero_seen;
+    const auto zero = build<ZeroYield>({probe<ZeroYield>(Y1, 1, error, zero_seen)}, o);
+    const auto zeros = zero->data();
+    EXPECT_EQ(zeros[1], grid[3]);
+    EXPECT_EQ(zeros[0], zeros[1]);
+}
+
+TEST(IterativeBootstrap, ReportsTheHelpersOwnFailure) {
+    auto nonfinite = FunctionHelper::make(quote_handle(SimpleQuote::make(0.0)), Y1,
+                                          [](const YieldTermStructure&) { return NaN; });
+    EXPECT_CORE_ERROR((void)build<Discount>({nonfinite})->data(),
+                      "bootstrap failed at pillar 2026-01-15 (maturity 2026-01-15): nonfinite bootstrap quote error");
+    auto failing = FunctionHelper::make(quote_handle(SimpleQuote::make(0.0)), Y1, [](const YieldTermStructure&) -> Real {
+        throw CoreError("no fixing", "core/test", 1);
+    });
+    EXPECT_CORE_ERROR((void)build<Discount>({failing})->data(),
+                      "bootstrap failed at pillar 2026-01-15 (maturity 2026-01-15): no fixing");
+    // with dont_throw the fallback's evaluation reports it unwrapped
+    EXPECT_CORE_ERROR((void)build<Discount>({failing}, options([](auto& o) { o.dont_throw = true; }))->data(),
+                      "no fixing");
+}
+
+// Two helpers that feed each other with slope -1: every pass moves the nodes
+// by the same amount, so the loop never converges.
+std::vector<std::shared_ptr<RateHelper>> oscillating() {
+    const Date p1 = Y1, r1 = Y1 + 100, p2 = Y1 + 200;
+    auto a = FunctionHelper::make(quote_handle(SimpleQuote::make(0.95)), p1,
+                                  [r1](const YieldTermStructure& ts) { return ts.discount_date(r1); }, r1);
+    auto b = FunctionHelper::make(quote_handle(SimpleQuote::make(-0.03)), p2, [p1, p2](const YieldTermStructure& ts) {
+        return ts.discount_date(p2) - ts.discount_date(p1);
+    });
+    return {a, b};
+}
+
+void expect_not_converged(const std::function<void()>& run, const std::string& passes) {
+    try {
+        run();
+        ADD_FAILURE() << "expected a convergence failure";
+    } catch (const CoreError& e) {
+        const std::string head = "convergence not reached after " + passes + " iterations; last improvement ";
+        const std::string tail = ", required accuracy 0.000000000001";
+        EXPECT_EQ(e.message().substr(0, head.size()), head) << e.message();
+        EXPECT_EQ(e.message().substr(e.message().size() - tail.size()), tail) << e.message();
+    }
+}
+
+TEST(IterativeBootstrap, StopsAtThePassLimit) {
+    expect_not_converged([] { (void)build<Discount>(oscillating())->data(); }, "99");
+    expect_not_converged([] { (void)build<Discount30>(oscillating())->data(); }, "29");
+    const auto accepted = build<Discount>(oscillating(), options([](auto& o) { o.dont_throw = true; }));
+    EXPECT_EQ(accepted->data().size(), 3U);
+}
+
+TEST(IterativeBootstrap, LoopsUntilTheNodesSettleWhenTheyDependOnEachOther) {
+    // the first node reads the curve past its pillar
+    const auto curve = build<Discount>({rate(0.03, Y1, Y1 + 100), rate(0.035, Y2)});
+    curve->calculate();
+    const auto& first = static_cast<const SimpleRateHelper&>(*curve->helpers()[0]);
+    EXPECT_NEAR(first.quote_error(), 0.0, 1e-12);
+    EXPECT_NEAR(curve->helpers()[1]->quote_error(), 0.0, 1e-12);
+}
+
+TEST(IterativeBootstrap, WarmStartsAfterAQuoteChangeAndRestartsOnceWhenThatFails) {
+    V seen;
+    auto quote = SimpleQuote::make(0.05);
+    // the simple one-year rate of the node's discount factor
+    auto helper = FunctionHelper::make(quote_handle(quote), Y1, [&seen](const YieldTermStructure& ts) {
+        const Real x = dynamic_cast<const PiecewiseYieldCurve<Discount, Linear>*>(ts.as_any())
+                           ->node_store().borrow()->data[1];
+        seen.push_back(x);
+        return 1.0 / x - 1.0;
+    });
+    const auto curve = build<Discount>({helper});
+    const Real first = curve->data()[1];
+    EXPECT_NEAR(first, 1.0 / 1.05, 1e-14);
+
+    seen.clear();
+    quote->set_value(0.06);
+    EXPECT_NEAR(curve->data()[1], 1.0 / 1.06, 1e-14);
+    // valid-data bracket [smallest / 2, e], then the previous node as the guess
+    ASSERT_GE(seen.size(), 3U);
+    EXPECT_EQ(seen[0], first / 2.0);
+    EXPECT_EQ(seen[1], std::exp(1.0));
+    EXPECT_EQ(seen[2], first);
+
+    // a discount factor of 0.4 is below the warm bracket: one restart from scratch
+    seen.clear();
+    const Real warm_min = curve->data()[1] / 2.0;
+    quote->set_value(1.5);
+    EXPECT_NEAR(curve->data()[1], 0.4, 1e-14);
+    ASSERT_GE(seen.size(), 3U);
+    EXPECT_EQ(seen[0], warm_min);
+    EXPECT_EQ(seen[2], std::exp(-1.0));  // the fresh bracket's lower end
+}
+
+}  // namespace orvane::iterative_bootstrap_test
