@@ -24,5 +24,4 @@ struct GenericLowDiscrepancy {
     }
 };
 
-
 }  // namespace orvane
