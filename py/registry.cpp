@@ -5,6 +5,7 @@
 #include "py/time/day_counter.hpp"
 #include "py/optimize/minimize.hpp"
 #include "py/quotes/simple_quote.hpp"
+#include "py/randomnumbers/low_discrepancy.hpp"
 #include "py/results/results.hpp"
 #include "py/time/schedule.hpp"
 #include "py/settings.hpp"
@@ -60,7 +61,16 @@ const std::vector<Submodule>& submodules() {
              {"OptimizeResult", &class_entry<PyOptimizeResult>},
              {"Status", &enum_entry<PyStatus>},
          }},
-        {"randomnumbers", {}},
+        {"randomnumbers",
+         {
+             // PoissonRandomGenerator, PoissonRandomSequenceGenerator,
+             // UniformRandomGenerator, UniformRandomSequenceGenerator,
+             // GaussianRandomGenerator, GaussianRandomSequenceGenerator
+             {"DirectionIntegers", &enum_entry<PyDirectionIntegers>},
+             {"SobolRsg", &class_entry<PySobolRsg>},
+             {"HaltonRsg", &class_entry<PyHaltonRsg>},
+             {"GaussianLowDiscrepancySequenceGenerator", &class_entry<PyGaussianLowDiscrepancySequenceGenerator>},
+         }},
         {"results", {{"Results", &class_entry<PyResults>}}},
         {"statistics", {}},
         {"chart", {}},
