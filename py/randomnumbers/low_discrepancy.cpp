@@ -249,10 +249,12 @@ nanobind::object sobol_skip_to(PySobolRsg& self, std::uint32_t n) { return copy_
 nanobind::object sobol_last_sequence(const PySobolRsg& self) { return copy_out(self.inner.last_sequence()); }
 
 nanobind::object sobol_next_sequences(PySobolRsg& self, std::uint64_t count) {
-    SobolRsg& inner = self.inner;
-    return draw_sequences(count, inner.dimension(), [&inner]() -> const std::vector<Real>& {
-        return inner.next_sequence();
-    });
+    // The batch-draw rule with the rows written by the core in one loop.
+    const std::size_t dimension = self.inner.dimension();
+    const std::uint64_t n = draw_matrix(count, dimension);
+    FreshArray<double> out = draw_buffer(n, {static_cast<std::size_t>(count), dimension});
+    self.inner.next_sequences(out.data, static_cast<std::size_t>(count));
+    return std::move(out.array);
 }
 
 // ---- HaltonRsg -----------------------------------------------------------------

@@ -188,6 +188,34 @@ const std::vector<Real>& SobolRsg::next_sequence() {
     return sequence_;
 }
 
+void SobolRsg::next_sequences(Real* out, std::size_t count) {
+    const std::size_t d = dimensionality_;
+    std::size_t i = 0;
+    try {
+        // the first draw and the plain counter take the general path
+        for (; i < count && (first_draw_ || !use_gray_code_); ++i, out += d) {
+            const std::vector<std::uint32_t>& v = next_int32_sequence();
+            for (std::size_t k = 0; k < d; ++k) out[k] = static_cast<Real>(v[k]) * 0x1p-32;
+        }
+        // Gray code: one pass XORs the row and scales the point
+        std::uint32_t* point = integer_sequence_.data();
+        for (; i < count; ++i, out += d) {
+            ORV_REQUIRE(sequence_counter_ != 0xFFFFFFFEu, "period exceeded");
+            ++sequence_counter_;
+            const std::uint32_t* row =
+                direction_integers_.data() + static_cast<std::size_t>(std::countr_one(sequence_counter_)) * d;
+            for (std::size_t k = 0; k < d; ++k) {
+                point[k] ^= row[k];
+                out[k] = static_cast<Real>(point[k]) * 0x1p-32;
+            }
+        }
+    } catch (...) {
+        if (i > 0) std::copy(out - d, out, sequence_.begin());
+        throw;
+    }
+    if (i > 0) std::copy(out - d, out, sequence_.begin());
+}
+
 const std::vector<std::uint32_t>& SobolRsg::skip_to(std::uint32_t n) {
     ORV_REQUIRE(n != 0xFFFFFFFFu, "skip exceeds the Sobol sequence period");
     const std::uint32_t x = n + 1;

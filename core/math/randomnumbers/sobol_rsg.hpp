@@ -49,6 +49,10 @@ public:
     const std::vector<std::uint32_t>& next_int32_sequence();
     // next_int32_sequence scaled by 2^-32 into the real sequence.
     const std::vector<Real>& next_sequence();
+    // What `count` successive next_sequence calls return, row after row, into
+    // out (count x dimension reals); the real sequence ends as the last row.
+    // A failure at the end of the period leaves the rows drawn before it done.
+    void next_sequences(Real* out, std::size_t count);
     // Positions the generator at point n; n = 2^32 - 1 is refused and leaves
     // the generator unchanged. The real sequence is not updated.
     const std::vector<std::uint32_t>& skip_to(std::uint32_t n);

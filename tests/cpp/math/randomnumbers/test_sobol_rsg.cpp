@@ -192,6 +192,37 @@ TEST(SobolRsg, EndOfThePeriod) {
         for (std::uint32_t v : p) EXPECT_TRUE(v != 0u);
 }
 
+TEST(SobolRsg, BatchDrawsEqualSingleDraws) {
+    for (bool gray : {true, false}) {
+        SobolRsg batch = SobolRsg::with_gray_code(6, 11, DirectionIntegers::SobolLevitanLemieux, gray);
+        SobolRsg single = batch;
+        std::vector<Real> rows(6 * 40, -1.0);
+        batch.next_sequences(rows.data(), 25);  // covers the first draw
+        batch.next_sequences(rows.data() + 6 * 25, 15);
+        for (std::size_t i = 0; i < 40; ++i)
+            ASSERT_EQ(Point(rows.begin() + 6 * i, rows.begin() + 6 * (i + 1)), single.next_sequence()) << i;
+        EXPECT_EQ(batch.last_sequence(), single.last_sequence());
+        EXPECT_EQ(batch.last_int32_sequence(), single.last_int32_sequence());
+        EXPECT_EQ(batch.next_sequence(), single.next_sequence());
+        batch.next_sequences(rows.data(), 0);
+        EXPECT_EQ(batch.last_sequence(), single.last_sequence());
+    }
+    // A batch that runs into the end of the period keeps the rows it drew.
+    SobolRsg rsg(3);
+    (void)rsg.next_sequence();
+    (void)rsg.skip_to(0xFFFFFFFCu);
+    std::vector<Real> rows(3 * 5, -1.0);
+    EXPECT_CORE_ERROR(rsg.next_sequences(rows.data(), 5), "period exceeded");
+    SobolRsg end(3);
+    const Ints last = end.skip_to(0xFFFFFFFEu);
+    Point last_real(3);
+    for (std::size_t k = 0; k < 3; ++k) last_real[k] = static_cast<Real>(last[k]) * 0x1p-32;
+    EXPECT_EQ(Point(rows.begin() + 3, rows.begin() + 6), last_real);
+    EXPECT_EQ(rows[6], -1.0);
+    EXPECT_EQ(rsg.last_sequence(), last_real);
+    EXPECT_EQ(rsg.last_int32_sequence(), last);
+}
+
 TEST(SobolRsg, DimensionLimits) {
     EXPECT_CORE_ERROR(SobolRsg(0), "dimensionality must be greater than 0");
     EXPECT_CORE_ERROR(SobolRsg(21201),
