@@ -5,6 +5,8 @@
 #include "py/time/day_counter.hpp"
 #include "py/optimize/minimize.hpp"
 #include "py/quotes/simple_quote.hpp"
+#include "py/randomnumbers/poisson_generators.hpp"
+#include "py/randomnumbers/pseudo_random_generators.hpp"
 #include "py/results/results.hpp"
 #include "py/time/schedule.hpp"
 #include "py/settings.hpp"
@@ -60,7 +62,16 @@ const std::vector<Submodule>& submodules() {
              {"OptimizeResult", &class_entry<PyOptimizeResult>},
              {"Status", &enum_entry<PyStatus>},
          }},
-        {"randomnumbers", {}},
+        {"randomnumbers",
+         {
+             {"PoissonRandomGenerator", &class_entry<PyPoissonRandomGenerator>},
+             {"PoissonRandomSequenceGenerator", &class_entry<PyPoissonRandomSequenceGenerator>},
+             {"UniformRandomGenerator", &class_entry<PyUniformRandomGenerator>},
+             {"UniformRandomSequenceGenerator", &class_entry<PyUniformRandomSequenceGenerator>},
+             {"GaussianRandomGenerator", &class_entry<PyGaussianRandomGenerator>},
+             {"GaussianRandomSequenceGenerator", &class_entry<PyGaussianRandomSequenceGenerator>},
+             // DirectionIntegers, SobolRsg, HaltonRsg, GaussianLowDiscrepancySequenceGenerator
+         }},
         {"results", {{"Results", &class_entry<PyResults>}}},
         {"statistics", {}},
         {"chart", {}},
