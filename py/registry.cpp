@@ -6,6 +6,8 @@
 #include "py/optimize/minimize.hpp"
 #include "py/quotes/simple_quote.hpp"
 #include "py/randomnumbers/low_discrepancy.hpp"
+#include "py/randomnumbers/poisson_generators.hpp"
+#include "py/randomnumbers/pseudo_random_generators.hpp"
 #include "py/results/results.hpp"
 #include "py/time/schedule.hpp"
 #include "py/settings.hpp"
@@ -63,9 +65,12 @@ const std::vector<Submodule>& submodules() {
          }},
         {"randomnumbers",
          {
-             // PoissonRandomGenerator, PoissonRandomSequenceGenerator,
-             // UniformRandomGenerator, UniformRandomSequenceGenerator,
-             // GaussianRandomGenerator, GaussianRandomSequenceGenerator
+             {"PoissonRandomGenerator", &class_entry<PyPoissonRandomGenerator>},
+             {"PoissonRandomSequenceGenerator", &class_entry<PyPoissonRandomSequenceGenerator>},
+             {"UniformRandomGenerator", &class_entry<PyUniformRandomGenerator>},
+             {"UniformRandomSequenceGenerator", &class_entry<PyUniformRandomSequenceGenerator>},
+             {"GaussianRandomGenerator", &class_entry<PyGaussianRandomGenerator>},
+             {"GaussianRandomSequenceGenerator", &class_entry<PyGaussianRandomSequenceGenerator>},
              {"DirectionIntegers", &enum_entry<PyDirectionIntegers>},
              {"SobolRsg", &class_entry<PySobolRsg>},
              {"HaltonRsg", &class_entry<PyHaltonRsg>},
