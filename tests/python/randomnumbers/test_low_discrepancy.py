@@ -21,7 +21,11 @@ AVAILABLE = [m for m in MEMBERS if m not in ("JoeKuoD5", "JoeKuoD7")]
 
 def test_low_discrepancy_classes_are_registered_after_the_pseudo_random_ones():
     names = orvane.randomnumbers.__all__
-    assert names[-4:] == ["DirectionIntegers", "SobolRsg", "HaltonRsg", "GaussianLowDiscrepancySequenceGenerator"]
+    assert names == [
+        "PoissonRandomGenerator", "PoissonRandomSequenceGenerator", "UniformRandomGenerator",
+        "UniformRandomSequenceGenerator", "GaussianRandomGenerator", "GaussianRandomSequenceGenerator",
+        "DirectionIntegers", "SobolRsg", "HaltonRsg", "GaussianLowDiscrepancySequenceGenerator",
+    ]
     for name in names[-4:]:
         assert getattr(orvane.randomnumbers, name).__module__ == "orvane.randomnumbers"
 
