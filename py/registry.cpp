@@ -5,6 +5,9 @@
 #include "py/time/day_counter.hpp"
 #include "py/optimize/minimize.hpp"
 #include "py/quotes/simple_quote.hpp"
+#include "py/randomnumbers/low_discrepancy.hpp"
+#include "py/randomnumbers/poisson_generators.hpp"
+#include "py/randomnumbers/pseudo_random_generators.hpp"
 #include "py/results/results.hpp"
 #include "py/time/schedule.hpp"
 #include "py/settings.hpp"
@@ -62,7 +65,19 @@ const std::vector<Submodule>& submodules() {
              {"OptimizeResult", &class_entry<PyOptimizeResult>},
              {"Status", &enum_entry<PyStatus>},
          }},
-        {"randomnumbers", {}},
+        {"randomnumbers",
+         {
+             {"PoissonRandomGenerator", &class_entry<PyPoissonRandomGenerator>},
+             {"PoissonRandomSequenceGenerator", &class_entry<PyPoissonRandomSequenceGenerator>},
+             {"UniformRandomGenerator", &class_entry<PyUniformRandomGenerator>},
+             {"UniformRandomSequenceGenerator", &class_entry<PyUniformRandomSequenceGenerator>},
+             {"GaussianRandomGenerator", &class_entry<PyGaussianRandomGenerator>},
+             {"GaussianRandomSequenceGenerator", &class_entry<PyGaussianRandomSequenceGenerator>},
+             {"DirectionIntegers", &enum_entry<PyDirectionIntegers>},
+             {"SobolRsg", &class_entry<PySobolRsg>},
+             {"HaltonRsg", &class_entry<PyHaltonRsg>},
+             {"GaussianLowDiscrepancySequenceGenerator", &class_entry<PyGaussianLowDiscrepancySequenceGenerator>},
+         }},
         {"results", {{"Results", &class_entry<PyResults>}}},
         {"statistics",
          {

@@ -17,16 +17,22 @@ struct FreshArray {
     T* data;                 // its buffer, C order, for the caller to fill
 };
 
-// A new uninitialised NumPy array of the given shape (float64, uint32, int8, ...).
+// A NumPy array of the given shape over `buffer` (from new T[]), which it
+// takes over: the array frees it, also when this call fails.
 template <class T>
-FreshArray<T> fresh_array(std::initializer_list<std::size_t> shape) {
+FreshArray<T> adopt_array(T* buffer, std::initializer_list<std::size_t> shape) {
     namespace nb = nanobind;
-    std::size_t count = 1;
-    for (std::size_t n : shape) count *= n;
-    T* buffer = new T[count > 0 ? count : 1];
     nb::capsule owner(buffer, [](void* p) noexcept { delete[] static_cast<T*>(p); });
     nb::ndarray<nb::numpy, T, nb::c_contig> view(buffer, shape.size(), shape.begin(), owner);
     return {nb::cast(view, nb::rv_policy::reference), buffer};
+}
+
+// A new uninitialised NumPy array of the given shape (float64, uint32, int8, ...).
+template <class T>
+FreshArray<T> fresh_array(std::initializer_list<std::size_t> shape) {
+    std::size_t count = 1;
+    for (std::size_t n : shape) count *= n;
+    return adopt_array<T>(new T[count > 0 ? count : 1], shape);
 }
 
 }  // namespace orvane::py

@@ -24,6 +24,9 @@
 //                     slots on a nanobind type (instance storage, lifetime).
 //   enums.hpp         enumeration classes with singleton members.
 //   arrays.hpp        fresh NumPy result arrays.
+//   draw_buffer.hpp   batch draws of the random-number classes: count x
+//                     dimension checked in 64 bits, one buffer reserved
+//                     before any draw, rows written straight into NumPy.
 //   staged_array.hpp  StagedArray: fresh float64 arrays of one length, made
 //                     repeatedly at one NumPy allocation each (callback points).
 //   module_util.hpp   add_public: module attribute plus __all__ entry.
@@ -52,6 +55,7 @@
 #include "py/toolkit/call.hpp"
 #include "py/toolkit/class_builder.hpp"
 #include "py/toolkit/convert.hpp"
+#include "py/toolkit/draw_buffer.hpp"
 #include "py/toolkit/enums.hpp"
 #include "py/toolkit/errors.hpp"
 #include "py/toolkit/instance.hpp"

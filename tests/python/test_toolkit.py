@@ -433,6 +433,52 @@ def test_fresh_arrays(t, make, dtype, shape, values):
         assert not np.shares_memory(a, b)
 
 
+# ---- batch draws ------------------------------------------------------------------------
+
+def test_batch_draws_fill_rows_in_draw_order(t):
+    a, draws = t.counted_scalars(4)
+    assert draws == 4 and a.dtype == np.float64 and a.shape == (4,) and a.flags.c_contiguous
+    np.testing.assert_array_equal(a, [1.0, 2.0, 3.0, 4.0])
+    m, draws = t.counted_sequences(2, 3)
+    assert draws == 2 and m.shape == (2, 3) and m.flags.c_contiguous and m.flags.writeable
+    np.testing.assert_array_equal(m, [[1.0, 1.001, 1.002], [2.0, 2.001, 2.002]])
+
+
+@pytest.mark.parametrize(
+    "make, shape",
+    [(lambda t: t.counted_scalars(0), (0,)), (lambda t: t.counted_sequences(0, 5), (0, 5))],
+)
+def test_empty_batch_draws_nothing(t, make, shape):
+    a, draws = make(t)
+    assert draws == 0 and a.shape == shape and a.dtype == np.float64
+
+
+@pytest.mark.parametrize(
+    "call, message",
+    [
+        (lambda t: t.counted_sequences(2**63, 3),
+         "9223372036854775808 sequences of dimension 3 overflow the draw buffer"),
+        (lambda t: t.counted_sequences(2**32, 2**32), "4294967296 sequences of dimension 4294967296 overflow the draw buffer"),
+        (lambda t: t.counted_scalars(2**62), "cannot allocate a buffer of 4611686018427387904 draws"),
+        (lambda t: t.counted_sequences(2**61, 2), "cannot allocate a buffer of 4611686018427387904 draws"),
+        # fits the address space in bytes, but no machine holds it
+        (lambda t: t.counted_scalars(2**59), "cannot allocate a buffer of 576460752303423488 draws"),
+    ],
+)
+def test_refused_batches_fail_before_any_draw(t, call, message):
+    import orvane
+
+    # the counters start at zero inside the call: a draw would have shown in the result
+    with pytest.raises(orvane.OrvaneError) as info:
+        call(t)
+    assert str(info.value) == message
+
+
+def test_batch_count_is_unsigned(t):
+    with pytest.raises(OverflowError):
+        t.counted_scalars(-1)
+
+
 # ---- callback depth ---------------------------------------------------------------------
 
 def test_callback_depth_is_raised_for_the_call_and_restored(t):

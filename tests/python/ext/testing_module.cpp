@@ -368,6 +368,25 @@ nb::object fresh_i8(std::uint32_t n) {
     return a.array;
 }
 
+// Batch draws of a counter: value k is the k-th draw (1, 2, ...); returns the
+// array and the number of draws made, which a refused batch leaves at 0.
+PyObject* counted_scalars(std::uint64_t count) {
+    std::uint64_t draws = 0;
+    nb::object a = draw_scalars(count, [&] { return static_cast<double>(++draws); });
+    return nb::make_tuple(a, draws).release().ptr();
+}
+
+PyObject* counted_sequences(std::uint64_t count, std::size_t dimension) {
+    std::uint64_t draws = 0;
+    std::vector<double> row;
+    nb::object a = draw_sequences(count, dimension, [&]() -> const std::vector<double>& {
+        if (draws++ == 0) row.resize(dimension);
+        for (std::size_t j = 0; j < dimension; ++j) row[j] = static_cast<double>(draws) + 0.001 * j;
+        return row;
+    });
+    return nb::make_tuple(a, draws).release().ptr();
+}
+
 int add_function(PyObject* m, PyObject* f, const char* name) {
     if (!f) return -1;
     const int rc = PyModule_AddObject(m, name, f);
@@ -444,6 +463,8 @@ void define(nb::module_& m) {
         {&make_function<&fresh_reals>, "fresh_reals(n)\n--\n\n"},
         {&make_function<&fresh_u32>, "fresh_u32(rows, cols)\n--\n\n"},
         {&make_function<&fresh_i8>, "fresh_i8(n)\n--\n\n"},
+        {&make_function<&counted_scalars>, "counted_scalars(count)\n--\n\n"},
+        {&make_function<&counted_sequences>, "counted_sequences(count, dimension)\n--\n\n"},
     };
     for (const F& f : functions) {
         PyObject* obj = f.make(f.doc, MODULE);

@@ -1,0 +1,82 @@
+"""Sobol points against SciPy's unscrambled Sobol generator.
+
+For d = 1, 10, 100, 1000 and about 2^20 coordinates per batch, times
+    SobolRsg(d, direction_integers=DirectionIntegers.JoeKuoD6).next_sequences(n)
+against
+    scipy.stats.qmc.Sobol(d, scramble=False).random(n)
+and prints coordinates per second for both. Generators are built outside the
+timed region (their set-up times are printed separately); each timing is the
+best of several runs on a fresh generator.
+
+Before timing, the script asserts that the library's points equal SciPy's
+after SciPy's leading all-zero point (both use the Joe-Kuo D6 direction
+numbers in Gray-code order; SciPy keeps 30 bits, which is exact for fewer
+than 2^30 points). SciPy is a benchmark peer only and is never needed by the
+tests.
+
+usage: PYTHONPATH=build/dev/python python bench/sobol_vs_scipy.py [--repeat 7]
+"""
+
+import argparse
+import time
+import warnings
+
+import numpy as np
+from scipy.stats import qmc
+
+from orvane.randomnumbers import DirectionIntegers, SobolRsg
+
+DIMENSIONS = (1, 10, 100, 1000)
+COORDINATES = 2**20
+
+
+def ours(d):
+    return SobolRsg(d, direction_integers=DirectionIntegers.JoeKuoD6)
+
+
+def scipy_sobol(d):
+    return qmc.Sobol(d, scramble=False)
+
+
+def best_time(make, draw, repeat):
+    best_draw, best_make = float("inf"), float("inf")
+    for _ in range(repeat):
+        t0 = time.perf_counter()
+        gen = make()
+        t1 = time.perf_counter()
+        draw(gen)
+        t2 = time.perf_counter()
+        best_make = min(best_make, t1 - t0)
+        best_draw = min(best_draw, t2 - t1)
+    return best_make, best_draw
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--repeat", type=int, default=7)
+    args = parser.parse_args()
+    # SciPy warns about batches that are not powers of two; the points are
+    # the same either way.
+    warnings.filterwarnings("ignore", category=UserWarning)
+
+    print(f"{'d':>5} {'n':>8}  {'ours Mcoord/s':>14} {'scipy Mcoord/s':>15} {'ratio':>6}"
+          f"  {'ours setup ms':>13} {'scipy setup ms':>14}")
+    for d in DIMENSIONS:
+        n = COORDINATES // d
+        expected = scipy_sobol(d).random(n + 1)
+        assert not expected[0].any(), "SciPy starts at the origin"
+        got = ours(d).next_sequences(n)
+        assert got.shape == (n, d)
+        np.testing.assert_array_equal(got, expected[1:])
+
+        our_make, our_draw = best_time(lambda: ours(d), lambda g: g.next_sequences(n), args.repeat)
+        sp_make, sp_draw = best_time(lambda: scipy_sobol(d), lambda g: g.random(n), args.repeat)
+        coords = n * d
+        ours_rate = coords / our_draw / 1e6
+        scipy_rate = coords / sp_draw / 1e6
+        print(f"{d:>5} {n:>8}  {ours_rate:>14.1f} {scipy_rate:>15.1f} {ours_rate / scipy_rate:>6.2f}"
+              f"  {our_make * 1e3:>13.3f} {sp_make * 1e3:>14.3f}")
+
+
+if __name__ == "__main__":
+    main()

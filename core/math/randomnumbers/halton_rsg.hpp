@@ -1,0 +1,34 @@
+// Halton low-discrepancy points: one prime base per dimension.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "core/types.hpp"
+
+namespace orvane {
+
+// Deterministic Halton points (Halton 1960): coordinate j of draw k is the
+// radical inverse of k in the j-th prime base; no random start, no shift.
+class HaltonRsg {
+public:
+    // Fails with "dimensionality must be greater than 0".
+    explicit HaltonRsg(std::size_t dimension);
+
+    // Advances the draw counter (the first draw has k = 1) and returns the point.
+    const std::vector<Real>& next_sequence() noexcept;
+
+    // Zeros before the first draw.
+    [[nodiscard]] const std::vector<Real>& last_sequence() const noexcept { return sequence_; }
+    [[nodiscard]] std::size_t dimension() const noexcept { return dimensionality_; }
+    [[nodiscard]] const std::vector<std::uint64_t>& bases() const noexcept { return bases_; }
+
+private:
+    std::vector<std::uint64_t> bases_;
+    std::vector<Real> sequence_;
+    std::size_t dimensionality_;
+    std::uint64_t counter_ = 0;
+};
+
+}  // namespace orvane

@@ -1,0 +1,19 @@
+#include "core/math/randomnumbers/random_sequence_generator.hpp"
+
+#include "core/error.hpp"
+#include "core/math/randomnumbers/seed_generator.hpp"
+
+namespace orvane {
+
+RandomSequenceGenerator RandomSequenceGenerator::with_seed(std::size_t dimension, std::uint32_t seed) {
+    const std::uint32_t used = seed == 0 ? seedgenerator::get() : seed;
+    return RandomSequenceGenerator(dimension, MersenneTwisterUniformRng::from_literal_seed(used));
+}
+
+RandomSequenceGenerator::RandomSequenceGenerator(std::size_t dimension, const MersenneTwisterUniformRng& rng)
+    : sequence_{}, dimension_(dimension), rng_(rng) {
+    ORV_REQUIRE(dimension > 0, "dimensionality must be greater than 0");
+    sequence_.value.assign(dimension, 0.0);
+}
+
+}  // namespace orvane

@@ -1,0 +1,43 @@
+// Fixed-dimension draws of MT19937 uniforms.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "core/math/randomnumbers/mersenne_twister_uniform_rng.hpp"
+#include "core/methods/montecarlo/sample.hpp"
+
+namespace orvane {
+
+// Draws `dimension` uniforms per call from its own Mersenne Twister. A plain
+// value: a copy continues independently with the same stream.
+class RandomSequenceGenerator {
+public:
+    using sample_type = Sample<std::vector<Real>>;
+
+    // A seed of 0 is replaced by a seed-generator draw before anything else;
+    // dimension 0 fails with "dimensionality must be greater than 0".
+    [[nodiscard]] static RandomSequenceGenerator with_seed(std::size_t dimension, std::uint32_t seed);
+
+    // Over a copy of `rng`, continuing its stream; dimension 0 fails as above.
+    RandomSequenceGenerator(std::size_t dimension, const MersenneTwisterUniformRng& rng);
+
+    // Overwrites the sample with the next `dimension` uniforms, in index order.
+    const sample_type& next_sequence() noexcept {
+        sequence_.weight = 1.0;
+        for (Real& x : sequence_.value) x = rng_.next_real();
+        return sequence_;
+    }
+
+    [[nodiscard]] const sample_type& last_sequence() const noexcept { return sequence_; }
+    [[nodiscard]] std::size_t dimension() const noexcept { return dimension_; }
+    [[nodiscard]] const MersenneTwisterUniformRng& generator() const noexcept { return rng_; }
+
+private:
+    sample_type sequence_;
+    std::size_t dimension_;
+    MersenneTwisterUniformRng rng_;
+};
+
+}  // namespace orvane

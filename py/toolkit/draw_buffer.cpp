@@ -1,0 +1,27 @@
+#include "py/toolkit/draw_buffer.hpp"
+
+#include <Python.h>
+
+#include <new>
+
+#include "py/toolkit/errors.hpp"
+#include "support/format.hpp"
+
+namespace orvane::py {
+
+std::uint64_t draw_matrix(std::uint64_t count, std::uint64_t dimension) {
+    std::uint64_t n = 0;
+    if (__builtin_mul_overflow(count, dimension, &n))
+        throw_plain_error(fmt("{} sequences of dimension {} overflow the draw buffer", count, dimension));
+    return n;
+}
+
+FreshArray<double> draw_buffer(std::uint64_t n, std::initializer_list<std::size_t> shape) {
+    // NumPy addresses at most PY_SSIZE_T_MAX bytes
+    constexpr std::uint64_t max_values = static_cast<std::uint64_t>(PY_SSIZE_T_MAX) / sizeof(double);
+    double* buffer = n <= max_values ? new (std::nothrow) double[n > 0 ? n : 1] : nullptr;
+    if (!buffer) throw_plain_error(fmt("cannot allocate a buffer of {} draws", n));
+    return adopt_array<double>(buffer, shape);
+}
+
+}  // namespace orvane::py

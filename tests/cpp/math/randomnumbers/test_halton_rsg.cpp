@@ -1,0 +1,57 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+#include "core/math/randomnumbers/halton_rsg.hpp"
+#include "tests/cpp/test_support.hpp"
+
+namespace orvane {
+namespace {
+
+using Point = std::vector<Real>;
+
+TEST(HaltonRsg, RadicalInversesInPrimeBases) {
+    HaltonRsg rsg(3);
+    EXPECT_EQ(rsg.last_sequence(), Point(3, 0.0));
+    // bit-exact: one division, one multiplication and one addition per digit
+    EXPECT_EQ(rsg.next_sequence(), (Point{0.5, 0.3333333333333333, 0.2}));
+    EXPECT_EQ(rsg.next_sequence(), (Point{0.25, 0.6666666666666666, 0.4}));
+    EXPECT_EQ(rsg.next_sequence(), (Point{0.75, 0.1111111111111111, 0.6000000000000001}));
+    EXPECT_EQ(rsg.next_sequence(), (Point{0.125, 0.4444444444444444, 0.8}));
+    EXPECT_EQ(rsg.last_sequence(), (Point{0.125, 0.4444444444444444, 0.8}));
+    EXPECT_EQ(rsg.dimension(), 3u);
+}
+
+TEST(HaltonRsg, BasesAreTheFirstPrimes) {
+    EXPECT_EQ(HaltonRsg(10).bases(), (std::vector<std::uint64_t>{2, 3, 5, 7, 11, 13, 17, 19, 23, 29}));
+    const HaltonRsg large(1000);
+    EXPECT_EQ(large.bases()[99], 541u);    // the 100th prime
+    EXPECT_EQ(large.bases()[999], 7919u);  // the 1000th prime
+}
+
+TEST(HaltonRsg, DrawsStayInTheUnitIntervalAndFillIt) {
+    // the first b^2 - 1 draws in base b are the multiples i / b^2, i = 1 .. b^2 - 1,
+    // each once (up to rounding, hence the nearest multiple)
+    HaltonRsg rsg(4);
+    const std::uint64_t cells[] = {4, 9, 25, 49};
+    std::vector<std::vector<int>> hits(4);
+    for (std::size_t j = 0; j < 4; ++j) hits[j].assign(cells[j], 0);
+    for (int k = 1; k < 49; ++k) {
+        const Point& p = rsg.next_sequence();
+        for (std::size_t j = 0; j < 4; ++j) {
+            ASSERT_TRUE(p[j] > 0.0 && p[j] < 1.0);
+            if (static_cast<std::uint64_t>(k) < cells[j]) ++hits[j][static_cast<std::size_t>(std::lround(p[j] * static_cast<Real>(cells[j])))];
+        }
+    }
+    for (std::size_t j = 0; j < 4; ++j)
+        for (std::size_t c = 1; c < cells[j]; ++c) EXPECT_EQ(hits[j][c], 1) << j << " " << c;
+}
+
+TEST(HaltonRsg, DimensionZeroIsRefused) {
+    EXPECT_CORE_ERROR(HaltonRsg(0), "dimensionality must be greater than 0");
+}
+
+}  // namespace
+}  // namespace orvane
