@@ -102,7 +102,7 @@ struct Fixture {
 
 }  // namespace instrument_test
 
-namespace {
+namespace instrument_cases {
 
 using instrument_test::Fixture;
 using instrument_test::TestEngine;
@@ -355,5 +355,5 @@ TEST(InstrumentResults, ResetAndRecordIdentity) {
     EXPECT_TRUE(r.additional_results.empty());
 }
 
-}  // namespace
+}  // namespace instrument_cases
 }  // namespace orvane
