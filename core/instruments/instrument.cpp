@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "core/error.hpp"
 #include "support/assert.hpp"
 #include "support/fatal.hpp"
 
