@@ -7,7 +7,6 @@
 
 #include <nanobind/nanobind.h>
 
-#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
@@ -41,8 +40,9 @@ nanobind::object draw_sequences(std::uint64_t count, std::size_t dimension, Next
     FreshArray<double> out = draw_buffer(n, {static_cast<std::size_t>(count), dimension});
     double* row_out = out.data;
     for (std::uint64_t i = 0; i < count; ++i) {
-        const auto& row = next_row();
-        std::copy_n(row.data(), dimension, row_out);
+        const double* row = next_row().data();
+        // a plain loop: short rows would pay more for a memmove call than for the copy
+        for (std::size_t j = 0; j < dimension; ++j) row_out[j] = row[j];
         row_out += dimension;
     }
     return std::move(out.array);
