@@ -11,8 +11,11 @@
 #include "py/results/results.hpp"
 #include "py/time/schedule.hpp"
 #include "py/settings.hpp"
+#include "py/statistics/convergence_statistics.hpp"
+#include "py/statistics/drawdown.hpp"
 #include "py/statistics/general_statistics.hpp"
 #include "py/statistics/incremental_statistics.hpp"
+#include "py/statistics/statistics_functions.hpp"
 #include "py/time/date.hpp"
 #include "py/toolkit/toolkit.hpp"
 
@@ -81,11 +84,40 @@ const std::vector<Submodule>& submodules() {
         {"results", {{"Results", &class_entry<PyResults>}}},
         {"statistics",
          {
-             // DrawdownResult, maximum_drawdown, benchmark_beta, ConvergenceStatistics,
-             // convergence_table, discrepancy
+             {"DrawdownResult", &class_entry<PyDrawdownResult>},
+             {"maximum_drawdown", &maximum_drawdown_entry},
+             {"benchmark_beta", &benchmark_beta_entry},
+             {"ConvergenceStatistics", &class_entry<PyConvergenceStatistics>},
+             {"convergence_table", &convergence_table_entry},
+             {"discrepancy", &discrepancy_entry},
              {"GeneralStatistics", &class_entry<PyGeneralStatistics>},
              {"IncrementalStatistics", &class_entry<PyIncrementalStatistics>},
-             // the statistics functions
+             {"target_downside_deviation", &target_downside_deviation_entry},
+             {"sharpe_ratio", &sharpe_ratio_entry},
+             {"sortino_ratio", &sortino_ratio_entry},
+             {"mean", &mean_entry},
+             {"variance", &variance_entry},
+             {"standard_deviation", &standard_deviation_entry},
+             {"percentile", &percentile_entry},
+             {"value_at_risk", &value_at_risk_entry},
+             {"expected_shortfall", &expected_shortfall_entry},
+             {"semi_variance", &semi_variance_entry},
+             {"semi_deviation", &semi_deviation_entry},
+             {"downside_variance", &downside_variance_entry},
+             {"downside_deviation", &downside_deviation_entry},
+             {"regret", &regret_entry},
+             {"potential_upside", &potential_upside_entry},
+             {"shortfall", &shortfall_entry},
+             {"average_shortfall", &average_shortfall_entry},
+             {"top_percentile", &top_percentile_entry},
+             {"sequence_mean", &sequence_mean_entry},
+             {"sequence_variance", &sequence_variance_entry},
+             {"sequence_standard_deviation", &sequence_standard_deviation_entry},
+             {"sequence_error_estimate", &sequence_error_estimate_entry},
+             {"sequence_minimum", &sequence_minimum_entry},
+             {"sequence_maximum", &sequence_maximum_entry},
+             {"covariance_matrix", &covariance_matrix_entry},
+             {"correlation_matrix", &correlation_matrix_entry},
          }},
         {"chart", {}},
     };

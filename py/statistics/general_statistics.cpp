@@ -384,9 +384,7 @@ void require_finite_target(double target) {
 
 // A tail measure needs at least one weighing observation strictly below t.
 void require_weight_below(const RiskStatistics& s, double t) {
-    for (const auto& x : s.data())
-        if (x.value < t && x.weight > 0.0) return;
-    value_error("no positive-weight data below the target");
+    if (!has_positive_weight_below(s, t)) value_error("no positive-weight data below the target");
 }
 
 bool valid_observation(double value, double weight) {

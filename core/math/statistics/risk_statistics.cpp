@@ -11,6 +11,12 @@ void require_var_percentile(Real confidence) {
     ORV_REQUIRE(confidence >= 0.9 && confidence < 1.0, "percentile ({}) out of range [0.9, 1.0)", confidence);
 }
 
+bool has_positive_weight_below(const GeneralStatistics& s, Real target) noexcept {
+    for (const auto& x : s.data())
+        if (x.value < target && x.weight > 0.0) return true;
+    return false;
+}
+
 Real RiskStatistics::semi_variance() const {
     ORV_REQUIRE(samples() > 0, "empty sample set");
     return regret(mean());

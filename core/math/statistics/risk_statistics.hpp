@@ -11,6 +11,10 @@ namespace orvane {
 // Confidence levels of the tail measures must lie in [0.9, 1.0).
 void require_var_percentile(Real confidence);
 
+// Whether some stored sample lies strictly below `target` with a positive
+// weight: the tail measures divide by the weight of such samples.
+[[nodiscard]] bool has_positive_weight_below(const GeneralStatistics& s, Real target) noexcept;
+
 class RiskStatistics : public GeneralStatistics {
 public:
     // regret about the weighted mean.

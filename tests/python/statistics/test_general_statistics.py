@@ -32,7 +32,8 @@ def plain_value_error(message):
 
 
 def test_surface():
-    assert orvane.statistics.__all__[:2] == ["GeneralStatistics", "IncrementalStatistics"]
+    names = orvane.statistics.__all__
+    assert names[names.index("GeneralStatistics") + 1] == "IncrementalStatistics"
     assert GeneralStatistics.__module__ == "orvane.statistics"
     assert str(inspect.signature(GeneralStatistics)) == "()"
     assert GeneralStatistics.add.__text_signature__ == "($self, value, weight=1.0)"
