@@ -43,3 +43,17 @@ print("SLSQP in the unit disc, x0 <= 0.8:", result.x, result.status)
 result = minimize(rosenbrock, [0.0, 0.0], method="Differential-Evolution", bounds=[(-2.0, 2.0)] * 2,
                   options={"seed": 1})
 print("differential evolution:", result.x, result.status, result.status == Status.ConvergedXTol)
+
+# Risk figures of a simulated daily P&L: 100,000 Gaussian draws scaled to a
+# 10,000 daily standard deviation, accumulated in one batch.
+
+from orvane.randomnumbers import GaussianRandomSequenceGenerator
+from orvane.statistics import GeneralStatistics
+
+pnl = GaussianRandomSequenceGenerator.with_seed(1, 42).next_sequences(100000)[:, 0] * 10000.0
+stats = GeneralStatistics()
+stats.add_batch(pnl)
+print(f"\ndaily P&L over {stats.samples()} days: mean {stats.mean():.2f}, "
+      f"standard deviation {stats.standard_deviation():.2f}")
+print(f"  99% value at risk {stats.value_at_risk(0.99):.2f}, "
+      f"99% expected shortfall {stats.expected_shortfall(0.99):.2f}")
