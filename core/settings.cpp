@@ -64,9 +64,12 @@ void Settings::clear_fixing(std::string_view name) {
 }
 
 std::optional<Real> Settings::fixing(std::string_view name, Date date) const {
-    const std::string key = to_upper_case(name);
+    return fixing_by_key(to_upper_case(name), date);
+}
+
+std::optional<Real> Settings::fixing_by_key(std::string_view upper_name, Date date) const {
     auto fixings = fixings_.borrow();
-    const auto entry = fixings->find(key);
+    const auto entry = fixings->find(upper_name);
     if (entry == fixings->end()) return std::nullopt;
     const auto it = entry->second.find(date);
     if (it == entry->second.end()) return std::nullopt;

@@ -76,6 +76,9 @@ public:
     void clear_fixing(std::string_view name);
     // The value stored under `name` for exactly `date`.
     [[nodiscard]] std::optional<Real> fixing(std::string_view name, Date date) const;
+    // The same lookup under a name already upper-cased by the caller: no
+    // allocation (indexes keep their key from construction).
+    [[nodiscard]] std::optional<Real> fixing_by_key(std::string_view upper_name, Date date) const;
     // The latest date stored under `name`; none for an unknown or empty history.
     [[nodiscard]] std::optional<Date> last_fixing_date(std::string_view name) const;
     // The notifier of an already upper-cased name, created on first request.

@@ -2,7 +2,9 @@
 // amount). The cash-flow types themselves live in core/cashflows/.
 #pragma once
 
+#include <memory>
 #include <optional>
+#include <vector>
 
 #include "core/cashflows/event.hpp"
 #include "core/time/date.hpp"
@@ -29,5 +31,8 @@ public:
     // needs a reference date" when a reference date is needed and missing.
     [[nodiscard]] bool trading_ex_coupon(const Settings& settings, std::optional<Date> ref_date = std::nullopt) const;
 };
+
+// A leg: cash flows in payment order, shared (one flow may sit in several legs).
+using Leg = std::vector<std::shared_ptr<CashFlow>>;
 
 }  // namespace orvane

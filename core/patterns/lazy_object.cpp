@@ -95,10 +95,22 @@ void LazyObject::end_recalculation(const LazyCell& cell, bool was_frozen) {
     observable->notify_observers();
 }
 
+void LazyObject::mark_calculated(const LazyCell& cell) {
+    auto lazy = cell->borrow_mut();
+    lazy->calculated_ = true;
+    lazy->failed_ = false;
+}
+
+void LazyObject::mark_stale(const LazyCell& cell) {
+    auto lazy = cell->borrow_mut();
+    lazy->calculated_ = false;
+    lazy->failed_ = false;
+}
+
 // ---- LazyUpdater ---------------------------------------------------------------------
 
-std::shared_ptr<Cell<LazyUpdater>> LazyUpdater::make(LazyCell lazy) {
-    return make_shared_cell<LazyUpdater>(std::move(lazy));
+std::shared_ptr<Cell<LazyUpdater>> LazyUpdater::make(LazyCell lazy, bool defer_reentrant) {
+    return make_shared_cell<LazyUpdater>(std::move(lazy), defer_reentrant);
 }
 
 void LazyUpdater::update() {

@@ -104,6 +104,11 @@ public:
     [[nodiscard]] static bool begin_recalculation(const LazyCell& cell);
     // Restores frozen and notifies the observers.
     static void end_recalculation(const LazyCell& cell, bool was_frozen);
+    // Valid results set without a calculation (an expired instrument's
+    // fixed values): sets calculated and clears failed, frozen or not.
+    static void mark_calculated(const LazyCell& cell);
+    // Clears calculated and failed without notifying anybody.
+    static void mark_stale(const LazyCell& cell);
 
 private:
     friend class DeferredUpdate;
@@ -116,15 +121,21 @@ private:
 };
 
 // The standard updater of a lazy object: applies the update rule and
-// forwards the notification.
+// forwards the notification. With `defer_reentrant` false a notification
+// that finds it busy is dropped instead of queued (instruments: the updating
+// flag already stops the cycle, and a late delivery would only invalidate
+// fresh results).
 class LazyUpdater final : public Observer {
 public:
-    explicit LazyUpdater(LazyCell lazy) noexcept : lazy_(std::move(lazy)) {}
-    [[nodiscard]] static std::shared_ptr<Cell<LazyUpdater>> make(LazyCell lazy);
+    explicit LazyUpdater(LazyCell lazy, bool defer_reentrant = true) noexcept
+        : lazy_(std::move(lazy)), defer_reentrant_(defer_reentrant) {}
+    [[nodiscard]] static std::shared_ptr<Cell<LazyUpdater>> make(LazyCell lazy, bool defer_reentrant = true);
     void update() override;
+    [[nodiscard]] bool defer_reentrant_update() const override { return defer_reentrant_; }
 
 private:
     LazyCell lazy_;
+    bool defer_reentrant_;
 };
 
 }  // namespace orvane

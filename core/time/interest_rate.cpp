@@ -58,6 +58,12 @@ Real InterestRate::compound_factor(Real t) const {
     fatal("unknown compounding");
 }
 
+Real InterestRate::compound_factor_between(Date d1, Date d2, std::optional<Date> ref_start,
+                                           std::optional<Date> ref_end) const {
+    ORV_REQUIRE(d2 >= d1, "d1 ({}) later than d2 ({})", d1, d2);
+    return compound_factor(day_counter_.year_fraction_ref(d1, d2, ref_start, ref_end));
+}
+
 InterestRate InterestRate::implied_rate(const DayCounter& day_counter, Compounding compounding, Frequency frequency,
                                         Real compound_factor, Real t) {
     using namespace interest_rate_detail;

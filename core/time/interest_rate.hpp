@@ -31,6 +31,11 @@ public:
     // The growth of 1 over t years; fails for negative (or NaN) t and for a
     // non-positive factor or compounding base.
     [[nodiscard]] Real compound_factor(Real t) const;
+    // The growth from d1 to d2, t being the day counter's year fraction with
+    // the reference period; fails with "d1 ({}) later than d2 ({})" when d2
+    // precedes d1.
+    [[nodiscard]] Real compound_factor_between(Date d1, Date d2, std::optional<Date> ref_start = std::nullopt,
+                                               std::optional<Date> ref_end = std::nullopt) const;
 
     // The rate that grows 1 into compound_factor over t years.
     [[nodiscard]] static InterestRate implied_rate(const DayCounter& day_counter, Compounding compounding,
