@@ -81,6 +81,21 @@ std::shared_ptr<IborIndex> IborIndex::clone_with(Handle<YieldTermStructure> forw
     return clone;
 }
 
+IborTenorRoll ibor_tenor_roll(const Period& tenor) {
+    switch (tenor.unit()) {
+        case TimeUnit::Days:
+        case TimeUnit::Weeks: return {BusinessDayConvention::Following, false};
+        case TimeUnit::Months:
+        case TimeUnit::Years: return {BusinessDayConvention::ModifiedFollowing, true};
+        default: ORV_FAIL("invalid time units");
+    }
+}
+
+void require_non_daily_tenor(const Period& tenor) {
+    ORV_REQUIRE(tenor.unit() != TimeUnit::Days, "for daily tenors ({}) dedicated DailyTenor constructor must be used",
+                tenor);
+}
+
 std::shared_ptr<IborIndex> CustomIborIndex::make(std::string family_name, Period tenor,
                                                  std::uint32_t settlement_days, Currency currency,
                                                  Calendar fixing_calendar, Calendar value_calendar,

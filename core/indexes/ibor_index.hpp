@@ -82,6 +82,7 @@ public:
 
 private:
     friend struct CustomIborIndex;
+    friend struct Libor;
 
     InterestRateIndexBase base_;
     Handle<YieldTermStructure> forwarding_;
@@ -91,6 +92,18 @@ private:
     bool three_calendars_ = false;
     BusinessDayConvention convention_;
 };
+
+// The roll of the named IBOR families by tenor unit: days and weeks roll
+// Following without end of month, months and years ModifiedFollowing with
+// it; a unit finer than a day fails with "invalid time units".
+struct IborTenorRoll {
+    BusinessDayConvention convention;
+    bool end_of_month;
+};
+[[nodiscard]] IborTenorRoll ibor_tenor_roll(const Period& tenor);
+// Fails with "for daily tenors ({}) dedicated DailyTenor constructor must be
+// used" for a tenor in days.
+void require_non_daily_tenor(const Period& tenor);
 
 // The three-calendar IBOR form (EUR Libor is one).
 struct CustomIborIndex {

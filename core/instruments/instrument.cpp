@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "core/error.hpp"
 #include "support/assert.hpp"
 #include "support/fatal.hpp"
 
@@ -12,10 +13,9 @@ Instrument::Instrument()
       observable_(lazy_->borrow()->observable()),
       updater_(LazyUpdater::make(lazy_, false)) {}
 
-Instrument::~Instrument() {
-    // The engine outlives us possibly; leave no dead registration behind.
-    if (engine_) engine_->observable().unregister_observer(updater_);
-}
+// Registrations with the engine and the inputs die with the updater; the
+// observables prune them.
+Instrument::~Instrument() = default;
 
 void Instrument::calculate() const {
     if (lazy_->borrow()->calculated()) return;

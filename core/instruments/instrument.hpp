@@ -19,7 +19,6 @@
 #include <string_view>
 #include <variant>
 
-#include "core/error.hpp"
 #include "core/instruments/instrument_results.hpp"
 #include "core/patterns/cell.hpp"
 #include "core/patterns/lazy_object.hpp"

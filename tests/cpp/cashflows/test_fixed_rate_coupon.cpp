@@ -10,7 +10,7 @@
 #include "tests/cpp/test_support.hpp"
 
 namespace orvane {
-namespace {
+namespace fixed_rate_coupon_test {
 
 const Date start(15, Month::January, 2024);
 const Date end(15, Month::July, 2024);      // 182 days
@@ -84,5 +84,5 @@ TEST(FixedRateCoupon, ExplicitReferencePeriodIsKept) {
     EXPECT_EQ(c->reference_period_end(), end);  // a null date counts as none given
 }
 
-}  // namespace
+}  // namespace fixed_rate_coupon_test
 }  // namespace orvane

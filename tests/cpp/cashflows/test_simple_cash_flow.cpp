@@ -9,7 +9,7 @@
 #include "tests/cpp/test_support.hpp"
 
 namespace orvane {
-namespace {
+namespace simple_cash_flow_test {
 
 const Date today(5, Month::March, 2024);
 
@@ -59,5 +59,5 @@ TEST(SimpleCashFlow, HasOccurredOnTheEvaluationDate) {
     }
 }
 
-}  // namespace
+}  // namespace simple_cash_flow_test
 }  // namespace orvane

@@ -73,6 +73,7 @@ public:
 
     using Instrument::lazy;
     using Instrument::register_with;
+    using Instrument::updater;
 
 private:
     bool is_expired() const override {
@@ -102,11 +103,25 @@ struct Fixture {
 
 }  // namespace instrument_test
 
-namespace {
+namespace instrument_cases {
 
 using instrument_test::Fixture;
 using instrument_test::TestEngine;
 using instrument_test::TestInstrument;
+
+TEST(Instrument, UpdaterDropsNotificationsThatFindItBusy) {
+    Fixture f;
+    EXPECT_FALSE(f.instrument->updater()->borrow()->defer_reentrant_update());
+    f.instrument->set_pricing_engine(f.engine);
+    (void)f.instrument->npv();
+    {
+        // Busy: the engine's notification is dropped, not queued for later.
+        const auto busy = f.instrument->updater()->borrow_mut();
+        f.engine->touch();
+    }
+    EXPECT_EQ(observer_detail::pending_count(), 0u);
+    EXPECT_TRUE(f.instrument->is_calculated());
+}
 
 TEST(Instrument, WithoutEngineFailsThenCalculatesOnceAnEngineIsSet) {
     Fixture f;
@@ -355,5 +370,5 @@ TEST(InstrumentResults, ResetAndRecordIdentity) {
     EXPECT_TRUE(r.additional_results.empty());
 }
 
-}  // namespace
+}  // namespace instrument_cases
 }  // namespace orvane
