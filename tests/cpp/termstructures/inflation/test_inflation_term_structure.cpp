@@ -56,10 +56,11 @@ TEST(InflationTermStructure, DatesBeforeTheBaseDateFailEvenWithExtrapolation) {
     auto c = quarterly_curve();
     const Date before(31, Month::December, 2022);
     EXPECT_NO_THROW(c->check_inflation_range_date(BASE, false));
-    EXPECT_CORE_ERROR(c->check_inflation_range_date(before, false), "date (2022-12-31) is before base date (2023-01-01)");
-    EXPECT_CORE_ERROR(c->check_inflation_range_date(before, true), "date (2022-12-31) is before base date (2023-01-01)");
+    const char* message = "date (2022-12-31) is before base date (2023-01-01)";
+    EXPECT_CORE_ERROR(c->check_inflation_range_date(before, false), message);
+    EXPECT_CORE_ERROR(c->check_inflation_range_date(before, true), message);
     c->enable_extrapolation();
-    EXPECT_CORE_ERROR(c->check_inflation_range_date(before, false), "date (2022-12-31) is before base date (2023-01-01)");
+    EXPECT_CORE_ERROR(c->check_inflation_range_date(before, false), message);
     // A dated query checks its period's first day.
     EXPECT_CORE_ERROR((void)c->zero_rate_date(before, true), "date (2022-10-01) is before base date (2023-01-01)");
 }
