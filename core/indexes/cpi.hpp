@@ -1,0 +1,43 @@
+// Reading an inflation observation with an observation lag: the figure of the
+// period lagged from the observation date, either flat or blended towards the
+// next period's figure by how far the date has run through its own period.
+#pragma once
+
+#include <cstdint>
+
+#include "core/time/date.hpp"
+#include "core/time/period.hpp"
+#include "core/types.hpp"
+
+namespace orvane {
+
+class YoYInflationIndex;
+class ZeroInflationIndex;
+
+enum class CpiInterpolationType : std::uint8_t {
+    // The figure of the lagged period.
+    Flat = 0,
+    // Blended towards the following period's figure.
+    Linear = 1,
+};
+
+struct Cpi {
+    Cpi() = delete;
+
+    // With (lf, ll) the period of date - lag and (of, ol) the period of date:
+    // f0 = I(lf); Flat gives f0; Linear gives f0 on of, otherwise f0 + (f1 -
+    // f0) (date - of) / (ol + 1 - of) in days, f1 = I(ll + 1 day). The
+    // index's errors pass through; date steps that leave 1901-2199 fail with
+    // the date range message.
+    [[nodiscard]] static Real lagged_fixing(const ZeroInflationIndex& index, Date date, const Period& observation_lag,
+                                            CpiInterpolationType interpolation);
+    // Flat: the index's rate of the period of date - lag. Linear on a ratio
+    // index that reads history at `date`: the rate of two interpolated price
+    // levels a year apart, lagged_fixing(U, date) / lagged_fixing(U, date - 1
+    // year) - 1. Linear otherwise: the rates blended as lagged_fixing blends
+    // levels.
+    [[nodiscard]] static Real lagged_yoy_rate(const YoYInflationIndex& index, Date date, const Period& observation_lag,
+                                              CpiInterpolationType interpolation);
+};
+
+}  // namespace orvane

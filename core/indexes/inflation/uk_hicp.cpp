@@ -1,0 +1,14 @@
+#include "core/indexes/inflation/uk_hicp.hpp"
+
+#include <utility>
+
+#include "core/time/time_unit.hpp"
+
+namespace orvane {
+
+std::shared_ptr<ZeroInflationIndex> UkHicp::make(std::shared_ptr<Settings> settings) {
+    return ZeroInflationIndex::make("HICP", Region("UK", "UK"), false, Frequency::Monthly,
+                                    Period(1, TimeUnit::Months), Currency::gbp(), std::move(settings));
+}
+
+}  // namespace orvane
