@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "py/toolkit/python_call.hpp"
 #include "support/format.hpp"
 
 namespace orvane::py {
@@ -60,6 +61,7 @@ PyObject* as_int(PyObject* obj, const char* arg) {
     if (!nb || !nb->nb_index)
         throw_error(PyExc_TypeError,
                     fmt("argument '{}': '{}' object cannot be interpreted as an integer", arg, type_name(obj)));
+    check_c_stack();  // __index__ may call back into the package
     return slot_result(nb->nb_index(obj), obj, arg, "__index__", &is_int, "int");
 }
 
@@ -129,6 +131,7 @@ double load_real(PyObject* obj, const char* arg) {
     if (PyFloat_Check(obj)) return PyFloat_AS_DOUBLE(obj);
     if (PyLong_Check(obj)) return d::int_to_real(obj, arg);
     PyNumberMethods* nb = Py_TYPE(obj)->tp_as_number;
+    if (nb && (nb->nb_float || nb->nb_index)) check_c_stack();  // they may call back into the package
     if (nb && nb->nb_float) {
         PyObject* f = d::slot_result(nb->nb_float(obj), obj, arg, "__float__", &d::is_float, "float");
         const double v = PyFloat_AS_DOUBLE(f);
@@ -173,9 +176,16 @@ PyObject* load_sequence(PyObject* obj, const char* arg) {
     // A list is read from a tuple snapshot: converting one item may run Python
     // code (__float__, __index__) that changes the list, which would leave the
     // caller's borrowed items and length dangling.
-    // Reading any other sequence runs its own __len__, __iter__ or
-    // __getitem__: what they raise reaches the caller unchanged.
-    PyObject* seq = PyList_Check(obj) ? PyList_AsTuple(obj) : PySequence_Fast(obj, "expected a sequence");
+    if (PyList_Check(obj)) {
+        PyObject* snapshot = PyList_AsTuple(obj);
+        if (!snapshot) throw ErrorAlreadySet{};
+        return snapshot;
+    }
+    // Reading any other sequence may run its own __len__, __iter__ or
+    // __getitem__ (which may call back into the package): what they raise
+    // reaches the caller unchanged.
+    if (!PyTuple_Check(obj)) check_c_stack();
+    PyObject* seq = PySequence_Fast(obj, "expected a sequence");
     if (!seq) throw ErrorAlreadySet{};
     return seq;
 }

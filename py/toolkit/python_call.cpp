@@ -11,9 +11,9 @@ namespace python_call_detail {
 
 constexpr std::uintptr_t MAX_MARGIN = 256 * 1024;
 
-// The calling thread's stack as [low, low + size), with the margin kept free
-// at its low end (stacks grow down). margin == 0: the stack is unknown and
-// never reported as exhausted.
+// The calling thread's stack as [low, low + size), with `margin` bytes kept
+// free at its low end (stacks grow down). margin == 0: the stack is unknown
+// and never reported as exhausted.
 struct StackWindow {
     std::uintptr_t low = 0;
     std::uintptr_t margin = 0;
@@ -23,8 +23,8 @@ thread_local StackWindow t_stack;
 
 // Reads the stack bounds once per thread: reading them for the main thread
 // parses /proc/self/maps.
-[[gnu::noinline, gnu::cold]] void locate_stack() noexcept {
-    t_stack.known = true;
+[[gnu::noinline, gnu::cold]] void locate_stack(StackWindow& w) noexcept {
+    w.known = true;
     std::uintptr_t low = 0;
     std::size_t size = 0;
 #if defined(__APPLE__)
@@ -41,24 +41,23 @@ thread_local StackWindow t_stack;
     low = reinterpret_cast<std::uintptr_t>(addr);
 #endif
     if (low == 0 || size == 0) return;
-    t_stack.low = low;
-    t_stack.margin = std::min<std::uintptr_t>(MAX_MARGIN, size / 4);
+    w.low = low;
+    w.margin = std::min<std::uintptr_t>(MAX_MARGIN, size / 4);
 }
 
 }  // namespace python_call_detail
 
 bool c_stack_exhausted() noexcept {
-    using namespace python_call_detail;
-    if (!t_stack.known) [[unlikely]]
-        locate_stack();
+    python_call_detail::StackWindow& w = python_call_detail::t_stack;
+    if (!w.known) [[unlikely]]
+        python_call_detail::locate_stack(w);
     const auto here = reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0));
     // unsigned: a frame below `low` (another stack) wraps to a large distance
-    return here - t_stack.low < t_stack.margin;
+    return here - w.low < w.margin;
 }
 
-void check_c_stack() {
-    if (c_stack_exhausted()) [[unlikely]]
-        throw_error(PyExc_RecursionError, "maximum recursion depth exceeded: too little C stack left to call Python");
+void set_stack_exhausted_error() noexcept {
+    PyErr_SetString(PyExc_RecursionError, "maximum recursion depth exceeded (the C stack is nearly exhausted)");
 }
 
 PythonCallGuard::PythonCallGuard() {

@@ -15,6 +15,11 @@
 //     256 KiB), so a thread with a small stack ends in an exception too.
 // Both refusals raise RecursionError and throw ErrorAlreadySet; the guard
 // restores the recursion count on every exit.
+//
+// The converters (convert.hpp) make the same stack check before they run a
+// user's own __float__, __index__ or sequence methods, so re-entry through a
+// conversion ends the same way. The check costs one thread-local read; the
+// trampolines do not make it, which keeps plain calls at full speed.
 #pragma once
 
 #include <Python.h>
@@ -29,11 +34,19 @@ namespace orvane::py {
 // True when the C stack left on the calling thread is below the safe margin.
 // The thread's stack bounds are read once per thread; a stack the toolkit
 // cannot locate (or a frame outside it, as on a fiber's own stack) is never
-// reported as exhausted.
+// reported as exhausted. Cheap: one thread-local read and a comparison.
 [[nodiscard]] bool c_stack_exhausted() noexcept;
 
+// Sets RecursionError when the C stack is nearly exhausted.
+void set_stack_exhausted_error() noexcept;
+
 // Sets RecursionError and throws ErrorAlreadySet when c_stack_exhausted().
-void check_c_stack();
+inline void check_c_stack() {
+    if (c_stack_exhausted()) [[unlikely]] {
+        set_stack_exhausted_error();
+        throw ErrorAlreadySet{};
+    }
+}
 
 // RAII: the stack check and the interpreter's recursion guard for one call
 // into Python. Throws ErrorAlreadySet (RecursionError set) when refused.

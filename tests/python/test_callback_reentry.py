@@ -134,3 +134,70 @@ def test_callbacks_run_normally_below_the_limits():
 
     r = nest(100)
     assert r.success and abs(r.x[0] - 0.5) < 1e-3
+
+
+# A user's conversion method that calls back into the package: a real, an
+# integer, a sequence's length and an item of minimize's x0.
+CONVERSIONS = textwrap.dedent("""
+    import sys, threading
+    from orvane.optimize import minimize
+    from orvane.quotes import SimpleQuote
+    from orvane.time import Date
+
+    class Real:
+        def __float__(self):
+            SimpleQuote(Real())
+            return 0.5
+
+    class Integer:
+        def __index__(self):
+            Date(Integer(), 1, 2000)
+            return 1
+
+    class Point:
+        def __len__(self):
+            minimize(lambda x: 0.0, Point())
+            return 1
+
+        def __getitem__(self, i):
+            if i:
+                raise IndexError(i)
+            return 0.0
+
+    class Coordinate:
+        def __float__(self):
+            minimize(lambda x: 0.0, [Coordinate()])
+            return 0.0
+
+    CASES = {"real": lambda: SimpleQuote(Real()), "integer": lambda: Date(Integer(), 1, 2000),
+             "sequence": lambda: minimize(lambda x: 0.0, Point()),
+             "item": lambda: minimize(lambda x: 0.0, [Coordinate()])}
+
+    def main(names):
+        for name in names:
+            try:
+                CASES[name]()
+            except RecursionError:
+                print(name, flush=True)
+
+    stack, limit, names = int(sys.argv[1]), int(sys.argv[2]), sys.argv[3:]
+    if limit:
+        sys.setrecursionlimit(limit)
+    if stack:
+        threading.stack_size(stack)
+        th = threading.Thread(target=main, args=(names,))
+        th.start()
+        th.join()
+    else:
+        main(names)
+""")
+
+
+@pytest.mark.parametrize("stack, limit", [(0, 10**6), (1 << 20, 0), (256 << 10, 0)])
+def test_conversion_methods_that_reenter_end_in_recursion_error(stack, limit):
+    names = ["real", "integer", "sequence", "item"]
+    env = dict(os.environ, PYTHONPATH=os.pathsep.join(p for p in sys.path if p))
+    proc = subprocess.run([sys.executable, "-c", CONVERSIONS, str(stack), str(limit), *names], capture_output=True,
+                          text=True, env=env, timeout=600)
+    assert proc.returncode == 0, f"exit {proc.returncode}\n{proc.stdout}\n{proc.stderr[-3000:]}"
+    assert proc.stdout.split() == names
