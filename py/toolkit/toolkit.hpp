@@ -49,7 +49,8 @@
 //     __iter__ or __getitem__ raises propagates unchanged, and no code
 //     replaces or clears an exception for which pending_error_is_replaceable()
 //     is false (BaseExceptions that are not Exceptions, MemoryError,
-//     RecursionError).
+//     RecursionError). Before running such methods the converters make the
+//     same C-stack check, since they too may call back into the package.
 //   - Every array handed to Python, as a result or as a callback's argument,
 //     is made by arrays.hpp (or StagedArray): a NumPy array that owns its
 //     buffer (flags["OWNDATA"], base None), never a view of internal state.
