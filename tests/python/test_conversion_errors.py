@@ -46,6 +46,9 @@ class Sequence:
         lambda e: minimize(lambda x: 0.0, [0.0, F(e)]),                 # an item of x0
         lambda e: minimize(lambda x: 0.0, [0.0], options={"maxiter": I(e)}),
         lambda e: minimize(lambda x: F(e), [0.0]),                      # fun's result
+        lambda e: minimize(lambda x: 0.0, [0.0], method="BFGS", jac=lambda x: Sequence(e)),
+        lambda e: minimize(lambda x: 0.0, [0.0], method="SLSQP",
+                           constraints=[{"type": "ineq", "fun": lambda x: Sequence(e)}]),
     ],
 )
 def test_user_conversion_errors_reach_the_caller_unchanged(call, make_error):
