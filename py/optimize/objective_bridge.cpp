@@ -7,6 +7,7 @@
 
 #include "py/toolkit/convert.hpp"
 #include "py/toolkit/errors.hpp"
+#include "py/toolkit/python_call.hpp"
 
 namespace nb = nanobind;
 
@@ -14,10 +15,7 @@ namespace orvane::py {
 
 PyObject* call_with_point(PyObject* fn, StagedArray& arrays, std::span<const double> x) {
     nb::object array = nb::steal(arrays.copy_of(x));
-    PyObject* args[2] = {nullptr, array.ptr()};
-    PyObject* r = PyObject_Vectorcall(fn, args + 1, 1 | PY_VECTORCALL_ARGUMENTS_OFFSET, nullptr);
-    if (!r) throw ErrorAlreadySet{};
-    return r;
+    return call_python(fn, array.ptr());
 }
 
 namespace bridge_detail {
@@ -25,12 +23,15 @@ namespace bridge_detail {
 [[noreturn]] void value_error(const char* message) { throw_error(PyExc_ValueError, message); }
 
 // A float64 buffer of one or two dimensions (NumPy arrays, memoryviews):
-// read in place, without a Python object per element.
+// read in place, without a Python object per element. An object that cannot
+// export such a buffer is read another way; an interrupt or a MemoryError
+// while asking propagates.
 class RealBuffer {
 public:
-    explicit RealBuffer(PyObject* obj) noexcept {
+    explicit RealBuffer(PyObject* obj) {
         if (!PyObject_CheckBuffer(obj)) return;
         if (PyObject_GetBuffer(obj, &view_, PyBUF_RECORDS_RO) < 0) {
+            if (!pending_error_is_replaceable()) throw ErrorAlreadySet{};
             PyErr_Clear();
             return;
         }
@@ -87,10 +88,12 @@ private:
 };
 
 // A non-str object with a length; a zero-dimensional array has none and is a
-// number, not a sequence.
-bool is_sequence(PyObject* obj) noexcept {
+// number, not a sequence. Anything but that TypeError from the object's own
+// __len__ propagates.
+bool is_sequence(PyObject* obj) {
     if (PyUnicode_Check(obj) || !PySequence_Check(obj)) return false;
     if (PySequence_Size(obj) >= 0) return true;
+    if (!PyErr_ExceptionMatches(PyExc_TypeError)) throw ErrorAlreadySet{};
     PyErr_Clear();
     return false;
 }

@@ -1,6 +1,4 @@
 // Status and OptimizeResult of the `optimize` submodule.
-#include <cstring>
-
 #include "py/optimize/minimize.hpp"
 #include "py/toolkit/toolkit.hpp"
 
@@ -34,11 +32,7 @@ constexpr const char* STATUS_DOC = "Why the run stopped, as a Status member.";
 constexpr const char* SUCCESS_DOC = "True exactly when the run converged (one of the three Converged statuses).";
 constexpr const char* MESSAGE_DOC = "Why the run stopped, in words.";
 
-nanobind::object x(const PyOptimizeResult& self) {
-    auto a = fresh_array<double>({self.x.size()});
-    if (!self.x.empty()) std::memcpy(a.data, self.x.data(), self.x.size() * sizeof(double));
-    return a.array;
-}
+nanobind::object x(const PyOptimizeResult& self) { return fresh_array_copy(std::span<const double>(self.x)); }
 double fun(const PyOptimizeResult& self) { return self.fun; }
 std::size_t nit(const PyOptimizeResult& self) { return self.nit; }
 std::size_t nfev(const PyOptimizeResult& self) { return self.nfev; }

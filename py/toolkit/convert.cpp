@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "py/toolkit/python_call.hpp"
 #include "support/format.hpp"
 
 namespace orvane::py {
@@ -15,8 +16,11 @@ bool is_numpy_bool(PyObject* o) {
     return std::strcmp(name, "numpy.bool_") == 0 || std::strcmp(name, "numpy.bool") == 0;
 }
 
-// Replaces the pending exception (of any type) by `type` with the argument named.
+// Replaces the pending exception by `type` with the argument named, when it
+// is the converter's to report (pending_error_is_replaceable); otherwise it
+// propagates unchanged.
 [[noreturn]] void rethrow_named(PyObject* type, const char* arg) {
+    if (!pending_error_is_replaceable()) throw ErrorAlreadySet{};
     PyObject *t, *v, *tb;
     PyErr_Fetch(&t, &v, &tb);
     PyErr_NormalizeException(&t, &v, &tb);
@@ -34,15 +38,38 @@ bool is_numpy_bool(PyObject* o) {
     throw_error(type, fmt("argument '{}': {}", arg, detail));
 }
 
+// The result of a conversion slot (nb_index, nb_float), new reference. The
+// slot runs the object's own __index__/__float__: whatever that raises
+// propagates unchanged; a result of the wrong type is the converter's finding.
+PyObject* slot_result(PyObject* r, PyObject* obj, const char* arg, const char* method, bool (*ok)(PyObject*),
+                      const char* expected) {
+    if (!r) throw ErrorAlreadySet{};
+    if (ok(r)) return r;
+    const std::string got = type_name(r);
+    Py_DECREF(r);
+    throw_error(PyExc_TypeError,
+                fmt("argument '{}': {}.{} returned non-{} (type {})", arg, type_name(obj), method, expected, got));
+}
+
+bool is_int(PyObject* o) { return PyLong_Check(o); }
+bool is_float(PyObject* o) { return PyFloat_Check(o); }
+
 // A new reference to the int behind obj (int or __index__), or TypeError.
 PyObject* as_int(PyObject* obj, const char* arg) {
     if (PyLong_Check(obj)) return Py_NewRef(obj);
-    if (!PyIndex_Check(obj))
+    PyNumberMethods* nb = Py_TYPE(obj)->tp_as_number;
+    if (!nb || !nb->nb_index)
         throw_error(PyExc_TypeError,
                     fmt("argument '{}': '{}' object cannot be interpreted as an integer", arg, type_name(obj)));
-    PyObject* r = PyNumber_Index(obj);
-    if (!r) rethrow_named(PyExc_TypeError, arg);
-    return r;
+    check_c_stack();  // __index__ may call back into the package
+    return slot_result(nb->nb_index(obj), obj, arg, "__index__", &is_int, "int");
+}
+
+// An int as a double; one beyond the double range is an OverflowError.
+double int_to_real(PyObject* i, const char* arg) {
+    const double v = PyLong_AsDouble(i);
+    if (v == -1.0 && PyErr_Occurred()) rethrow_named(PyExc_OverflowError, arg);
+    return v;
 }
 
 }  // namespace convert_detail
@@ -99,18 +126,30 @@ unsigned long long load_unsigned(PyObject* obj, const char* arg, unsigned long l
 }
 
 double load_real(PyObject* obj, const char* arg) {
+    namespace d = convert_detail;
+    // The float protocol as float() applies it: __float__, else __index__.
     if (PyFloat_Check(obj)) return PyFloat_AS_DOUBLE(obj);
-    const PyNumberMethods* nb = Py_TYPE(obj)->tp_as_number;
-    if (!nb || (!nb->nb_float && !nb->nb_index))
-        throw_error(PyExc_TypeError, fmt("argument '{}': must be real number, not {}", arg, type_name(obj)));
-    const double v = PyFloat_AsDouble(obj);
-    if (v == -1.0 && PyErr_Occurred()) {
-        // An int beyond the double range is this converter's refusal; what a
-        // user's __float__ or __index__ raised reaches the caller unchanged.
-        if (PyLong_Check(obj)) convert_detail::rethrow_named(PyExc_OverflowError, arg);
-        throw ErrorAlreadySet{};
+    if (PyLong_Check(obj)) return d::int_to_real(obj, arg);
+    PyNumberMethods* nb = Py_TYPE(obj)->tp_as_number;
+    if (nb && (nb->nb_float || nb->nb_index)) check_c_stack();  // they may call back into the package
+    if (nb && nb->nb_float) {
+        PyObject* f = d::slot_result(nb->nb_float(obj), obj, arg, "__float__", &d::is_float, "float");
+        const double v = PyFloat_AS_DOUBLE(f);
+        Py_DECREF(f);
+        return v;
     }
-    return v;
+    if (nb && nb->nb_index) {
+        PyObject* i = d::slot_result(nb->nb_index(obj), obj, arg, "__index__", &d::is_int, "int");
+        try {
+            const double v = d::int_to_real(i, arg);
+            Py_DECREF(i);
+            return v;
+        } catch (...) {
+            Py_DECREF(i);
+            throw;
+        }
+    }
+    throw_error(PyExc_TypeError, fmt("argument '{}': must be real number, not {}", arg, type_name(obj)));
 }
 
 bool load_bool(PyObject* obj, const char* arg) {
@@ -137,8 +176,17 @@ PyObject* load_sequence(PyObject* obj, const char* arg) {
     // A list is read from a tuple snapshot: converting one item may run Python
     // code (__float__, __index__) that changes the list, which would leave the
     // caller's borrowed items and length dangling.
-    PyObject* seq = PyList_Check(obj) ? PyList_AsTuple(obj) : PySequence_Fast(obj, "expected a sequence");
-    if (!seq) convert_detail::rethrow_named(PyExc_TypeError, arg);
+    if (PyList_Check(obj)) {
+        PyObject* snapshot = PyList_AsTuple(obj);
+        if (!snapshot) throw ErrorAlreadySet{};
+        return snapshot;
+    }
+    // Reading any other sequence may run its own __len__, __iter__ or
+    // __getitem__ (which may call back into the package): what they raise
+    // reaches the caller unchanged.
+    if (!PyTuple_Check(obj)) check_c_stack();
+    PyObject* seq = PySequence_Fast(obj, "expected a sequence");
+    if (!seq) throw ErrorAlreadySet{};
     return seq;
 }
 

@@ -2,7 +2,10 @@
 //
 // Arg<P>::load(obj, name) turns one Python argument into the C++ parameter
 // type P, or sets a Python error naming the argument and throws
-// ErrorAlreadySet:
+// ErrorAlreadySet. The converters report only their own findings (a wrong
+// type, an int out of the parameter's width, a conversion method returning
+// the wrong type); whatever the object's own __float__, __index__, __len__,
+// __iter__ or __getitem__ raises propagates unchanged:
 //   double            any real number (float, int, objects with __float__)
 //   bool              Python bools and NumPy bool scalars only
 //   integers          int (or __index__) in the parameter's width, else

@@ -2,7 +2,6 @@
 
 #include <Python.h>
 
-#include <new>
 
 #include "py/toolkit/errors.hpp"
 #include "support/format.hpp"
@@ -19,9 +18,15 @@ std::uint64_t draw_matrix(std::uint64_t count, std::uint64_t dimension) {
 FreshArray<double> draw_buffer(std::uint64_t n, std::initializer_list<std::size_t> shape) {
     // NumPy addresses at most PY_SSIZE_T_MAX bytes
     constexpr std::uint64_t max_values = static_cast<std::uint64_t>(PY_SSIZE_T_MAX) / sizeof(double);
-    double* buffer = n <= max_values ? new (std::nothrow) double[n > 0 ? n : 1] : nullptr;
-    if (!buffer) throw_plain_error(fmt("cannot allocate a buffer of {} draws", n));
-    return adopt_array<double>(buffer, shape);
+    if (n > max_values) throw_plain_error(fmt("cannot allocate a buffer of {} draws", n));
+    try {
+        return fresh_array<double>(shape);
+    } catch (const ErrorAlreadySet&) {
+        // only NumPy's own allocation failure becomes the draw-buffer message
+        if (!PyErr_ExceptionMatches(PyExc_MemoryError)) throw;
+        PyErr_Clear();
+        throw_plain_error(fmt("cannot allocate a buffer of {} draws", n));
+    }
 }
 
 }  // namespace orvane::py

@@ -82,6 +82,11 @@ void throw_plain_error(std::string_view message) {
     throw ErrorAlreadySet{};
 }
 
+bool pending_error_is_replaceable() noexcept {
+    return PyErr_ExceptionMatches(PyExc_Exception) && !PyErr_ExceptionMatches(PyExc_MemoryError) &&
+           !PyErr_ExceptionMatches(PyExc_RecursionError);
+}
+
 void set_error_from_current_exception() noexcept {
     try {
         throw;

@@ -36,6 +36,13 @@ void set_error(PyObject* type, std::string_view message);
 [[noreturn]] void throw_error(PyObject* type, std::string_view message);
 [[noreturn]] void throw_plain_error(std::string_view message);
 
+// True when a Python error is pending that a converter may replace by its own
+// report (or clear to try another reading): an Exception other than
+// MemoryError and RecursionError. Interrupts, exits and the other
+// BaseExceptions, and running out of memory or stack, always reach the caller
+// unchanged.
+[[nodiscard]] bool pending_error_is_replaceable() noexcept;
+
 // Call inside a catch (...) block: converts the exception in flight into the
 // matching Python error (see the table above).
 void set_error_from_current_exception() noexcept;

@@ -1,16 +1,12 @@
 // Fresh float64 arrays of one length, made cheaply and repeatedly.
 //
 // For bindings that hand a new array to Python many times in a row (the point
-// passed to a user callback on every evaluation): the values are written into
-// a private staging array and NumPy copies it, so each fresh array costs one
-// NumPy allocation and no other heap work. The arrays given out are ordinary
-// owning, writable, C-contiguous float64 arrays; the staging array itself is
-// never exposed.
+// passed to a user callback on every evaluation): each array is a new owning,
+// writable, C-contiguous float64 array holding a copy of the values, made at
+// one NumPy allocation and no other heap work (arrays.hpp).
 #pragma once
 
 #include <Python.h>
-
-#include <nanobind/nanobind.h>
 
 #include <cstddef>
 #include <span>
@@ -19,8 +15,7 @@ namespace orvane::py {
 
 class StagedArray {
 public:
-    // Throws ErrorAlreadySet on failure.
-    explicit StagedArray(std::size_t length);
+    explicit StagedArray(std::size_t length) noexcept : length_(length) {}
 
     std::size_t length() const noexcept { return length_; }
     // A new one-dimensional float64 array holding a copy of `values`
@@ -28,8 +23,6 @@ public:
     PyObject* copy_of(std::span<const double> values);
 
 private:
-    nanobind::object staging_;
-    double* data_;
     std::size_t length_;
 };
 

@@ -23,16 +23,40 @@
 //   class_builder.hpp ClassBuilder<T>: PyMethodDef/PyGetSetDef tables and type
 //                     slots on a nanobind type (instance storage, lifetime).
 //   enums.hpp         enumeration classes with singleton members.
-//   arrays.hpp        fresh NumPy result arrays.
+//   arrays.hpp        fresh NumPy result arrays (fresh_array, fresh_array_copy).
 //   draw_buffer.hpp   batch draws of the random-number classes: count x
 //                     dimension checked in 64 bits, one buffer reserved
 //                     before any draw, rows written straight into NumPy.
 //   staged_array.hpp  StagedArray: fresh float64 arrays of one length, made
 //                     repeatedly at one NumPy allocation each (callback points).
+//   python_call.hpp   call_python / PythonCallGuard: every call back into
+//                     Python, under the recursion and C-stack guard.
 //   module_util.hpp   add_public: module attribute plus __all__ entry.
 //   callback_depth.hpp CALLBACK_DEPTH, the per-thread count of bootstrap
 //                     callbacks, and its RAII guard.
 //   siphash.hpp       SipHash-1-3 with a zero key, for value-class hashes.
+//
+// Rules every binding keeps (the toolkit does the work once):
+//   - Calls back into Python (objectives, gradients, constraints, callbacks,
+//     user payoffs, bootstrap callbacks, ...) go through call_python(fn,
+//     args...), or hold a PythonCallGuard around the call. The guard enters
+//     the interpreter's recursion guard and refuses with RecursionError when
+//     the C stack left on the thread is below a safe margin, so a callback
+//     that re-enters the package ever more deeply ends in RecursionError, on
+//     any thread and at any recursion limit, instead of overflowing the stack.
+//     Keep each binding's own stack use per call modest: no large arrays on
+//     the stack (use a std::vector made once per call).
+//   - Conversions report only their own findings: a wrong type is a TypeError
+//     naming the argument, an integer outside the parameter's width an
+//     OverflowError. Whatever the user's own __float__, __index__, __len__,
+//     __iter__ or __getitem__ raises propagates unchanged, and no code
+//     replaces or clears an exception for which pending_error_is_replaceable()
+//     is false (BaseExceptions that are not Exceptions, MemoryError,
+//     RecursionError). Before running such methods the converters make the
+//     same C-stack check, since they too may call back into the package.
+//   - Every array handed to Python, as a result or as a callback's argument,
+//     is made by arrays.hpp (or StagedArray): a NumPy array that owns its
+//     buffer (flags["OWNDATA"], base None), never a view of internal state.
 //
 // A bound class is a plain struct naming its Python module and class:
 //   struct PySimpleQuote {
@@ -61,6 +85,7 @@
 #include "py/toolkit/instance.hpp"
 #include "py/toolkit/module_util.hpp"
 #include "py/toolkit/object.hpp"
+#include "py/toolkit/python_call.hpp"
 #include "py/toolkit/signature.hpp"
 #include "py/toolkit/staged_array.hpp"
 

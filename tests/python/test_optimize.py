@@ -96,6 +96,7 @@ def test_result_x_is_a_new_array_on_every_read():
     a, b = r.x, r.x
     assert a is not b
     assert a.dtype == np.float64 and a.shape == (2,) and a.flags.c_contiguous and a.flags.writeable
+    assert a.flags.owndata and a.base is None  # a fresh array, not a view of anything
     a[0] = 99.0
     assert r.x[0] != 99.0
     np.testing.assert_allclose(r.x, [1.0, -2.0], atol=1e-3)
@@ -386,7 +387,7 @@ def test_every_call_receives_a_fresh_float64_copy():
     assert (r.nfev, list(r.x)) == (reference.nfev, list(reference.x))
     assert len(seen) == r.nfev and len({id(a) for a in seen}) == len(seen)
     assert all(a.dtype == np.float64 and a.shape == (2,) and a.flags.writeable and a.flags.c_contiguous
-               for a in seen)
+               and a.flags.owndata and a.base is None for a in seen)
     # kept arrays share no memory with the points that followed them
     assert all(list(a) == [1e6, 1e6] for a in seen)
 
@@ -402,6 +403,7 @@ def test_every_callable_receives_its_own_fresh_copy(role):
     def vandal(fn):
         def wrapped(x):
             assert x.dtype == np.float64 and x.shape == (2,) and x.flags.writeable and x.flags.c_contiguous
+            assert x.flags.owndata and x.base is None
             seen.append(x)
             result = fn(x.copy())
             x[:] = 1e6

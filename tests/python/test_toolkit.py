@@ -189,6 +189,107 @@ def test_sequences_of_reals(t):
     assert t.echo_reals([]) == []
 
 
+# ---- exceptions raised by the user's own conversion methods ------------------------------
+
+USER_ERRORS = [KeyboardInterrupt, lambda: SystemExit(3), lambda: ValueError("mine"), MemoryError,
+               lambda: TypeError("mine"), lambda: OverflowError("mine")]
+
+
+class Raises:
+    """__float__, __index__ and __len__ raise the given exception."""
+
+    def __init__(self, error):
+        self.error = error
+
+    def __float__(self):
+        raise self.error
+
+    def __index__(self):
+        raise self.error
+
+    def __len__(self):
+        raise self.error
+
+    def __getitem__(self, i):
+        return 1.0
+
+
+class IndexOnly:
+    """A real through __index__ alone."""
+
+    def __init__(self, error):
+        self.error = error
+
+    def __index__(self):
+        raise self.error
+
+
+@pytest.mark.parametrize("make_error", USER_ERRORS)
+@pytest.mark.parametrize(
+    "call",
+    [
+        lambda t, o: t.echo_real(o),            # __float__
+        lambda t, o: t.echo_real(IndexOnly(o.error)),  # __index__ for a real
+        lambda t, o: t.echo_i32(o),             # __index__ for an integer
+        lambda t, o: t.echo_u64(o),
+        lambda t, o: t.echo_reals([1.0, o]),    # __float__ of an item
+        lambda t, o: t.three(o, True, 1.0),     # the first argument of several
+    ],
+)
+def test_user_conversion_errors_propagate_unchanged(t, call, make_error):
+    error = make_error()
+    with pytest.raises(type(error)) as info:
+        call(t, Raises(error))
+    assert info.value is error
+
+
+@pytest.mark.parametrize("make_error", [e for e in USER_ERRORS if e is not USER_ERRORS[4]])
+def test_errors_of_a_sequences_own_len_propagate_unchanged(t, make_error):
+    # (a TypeError from __len__ is taken by Python's list() as "no length hint")
+    error = make_error()
+    with pytest.raises(type(error)) as info:
+        t.echo_reals(Raises(error))
+    assert info.value is error
+
+
+def test_a_sequence_too_long_to_read_raises_memory_error(t):
+    class Huge:
+        def __len__(self):
+            return 2**40
+
+        def __getitem__(self, i):
+            return 1.0
+
+    with pytest.raises(MemoryError):
+        t.echo_reals(Huge())
+
+
+def test_wrong_results_of_conversion_methods_are_the_converters_finding(t):
+    class BadFloat:
+        def __float__(self):
+            return "1.5"
+
+    class BadIndex:
+        def __index__(self):
+            return 1.5
+
+    class HugeIndex:
+        def __index__(self):
+            return 10**400
+
+    with pytest.raises(TypeError, match=r"^argument 'x': BadFloat\.__float__ returned non-float \(type str\)$"):
+        t.echo_real(BadFloat())
+    with pytest.raises(TypeError, match=r"^argument 'x': BadIndex\.__index__ returned non-int \(type float\)$"):
+        t.echo_i32(BadIndex())
+    with pytest.raises(TypeError, match=r"^argument 'x': BadIndex\.__index__ returned non-int \(type float\)$"):
+        t.echo_real(BadIndex())
+    with pytest.raises(OverflowError, match=r"^argument 'x': int too large to convert to float$"):
+        t.echo_real(HugeIndex())
+    with pytest.raises(OverflowError, match=r"^argument 'x': int out of range for a 32-bit signed integer$"):
+        t.echo_i32(HugeIndex())
+    assert t.echo_real(np.int64(3)) == 3.0 and t.echo_i32(np.uint8(200)) == 200
+
+
 # ---- class instances, slots and errors ---------------------------------------------------
 
 def test_instance_methods_and_slots(t):
@@ -426,7 +527,7 @@ def test_enum_parameter_refuses_other_enumerations(t):
 def test_fresh_arrays(t, make, dtype, shape, values):
     a = make(t)
     assert type(a) is np.ndarray and a.dtype == dtype and a.shape == shape
-    assert a.flags.c_contiguous and a.flags.writeable
+    assert a.flags.c_contiguous and a.flags.writeable and a.flags.owndata and a.base is None
     np.testing.assert_array_equal(a, np.array(values, dtype=dtype).reshape(shape))
     b = make(t)
     if a.size:

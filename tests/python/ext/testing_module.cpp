@@ -287,9 +287,7 @@ PyObject* results_of(std::optional<double> npv, std::optional<double> error_esti
 // Calls back with the thread's callback depth raised, as a bootstrap does.
 PyObject* with_callback_depth(PyObject* callback) {
     CallbackDepthGuard guard;
-    PyObject* r = PyObject_CallNoArgs(callback);
-    if (!r) throw ErrorAlreadySet{};
-    return r;
+    return call_python(callback);
 }
 
 std::uint32_t current_callback_depth() { return callback_depth(); }
