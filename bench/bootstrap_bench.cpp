@@ -126,7 +126,8 @@ int main() {
     std::printf("25-node strip, accuracy 1e-12\n\n");
     std::printf("| %-36s | %9s | %8s | %6s | %9s | %8s | %6s |\n", "curve", "fresh us", "pricings", "allocs",
                 "again us", "pricings", "allocs");
-    std::printf("|--------------------------------------|-----------|----------|--------|-----------|----------|--------|\n");
+    std::printf("|--------------------------------------|-----------|----------|--------|-----------"
+                "|----------|--------|\n");
     row<Discount, LogLinear>("Discount / LogLinear");
     row<Discount, Linear>("Discount / Linear");
     row<Discount, Cubic>("Discount / Cubic");

@@ -156,6 +156,11 @@ TEST(GlobalBootstrap, HelpersSharingAPillarShareANodeAndCompromiseByWeight) {
         SCOPED_TRACE(c.weights.size() == 0 ? 0.0 : c.weights[2]);
         const auto curve = build({rate(0.02, M6), rate(0.03, Y1), rate(0.05, Y1)}, Extras{.weights = c.weights}.make());
         EXPECT_EQ(curve->dates(), (std::vector<Date>{reference(), M6, Y1}));
+        // three residuals for two unknowns
+        const auto [state, x0] = curve->bootstrap().setup(*curve);
+        EXPECT_EQ(state.helpers.size(), 3U);
+        EXPECT_EQ(state.node_count, 2U);
+        EXPECT_EQ(x0.size(), 2U);
         EXPECT_NEAR(simple_rate(*curve, Y1), c.fitted, 1e-13);
         EXPECT_NEAR(simple_rate(*curve, M6), 0.02, 1e-13);
     }
@@ -300,7 +305,8 @@ TEST(GlobalBootstrap, APenaltyFailureIsReportedAfterTheMinimiserReturns) {
 TEST(GlobalBootstrap, StoppingOnMaxIterationsFailsButKeepsTheNodeLayout) {
     Strip strip(20);
     const auto curve = build(strip.helpers, Extras{.end_criteria = EndCriteria(3, 2, 1e-12, 1e-12, 1e-12)}.make());
-    EXPECT_CORE_ERROR((void)curve->discount(1.0), "global bootstrap failed to minimize to required accuracy: MaxIterations");
+    EXPECT_CORE_ERROR((void)curve->discount(1.0),
+                      "global bootstrap failed to minimize to required accuracy: MaxIterations");
     EXPECT_EQ(curve->max_date(), strip.pillars.back());
     EXPECT_FALSE(curve->bootstrap().in_calculation());
 }

@@ -55,7 +55,8 @@ TEST(LocalBootstrap, RepricesAStripWindowByWindow) {
 
 TEST(LocalBootstrap, NeedsTwoHelpersAndAFullWindow) {
     EXPECT_CORE_ERROR((void)build({rate(0.03, Y1)})->discount(0.5), "not enough instruments: 1 provided, 2 required");
-    EXPECT_CORE_ERROR((void)build({rate(0.03, Y1), rate(0.03, Y2)}, LocalBootstrap(std::nullopt, 3, true))->discount(0.5),
+    const auto short_of_a_window = build({rate(0.03, Y1), rate(0.03, Y2)}, LocalBootstrap(std::nullopt, 3, true));
+    EXPECT_CORE_ERROR((void)short_of_a_window->discount(0.5),
                       "not enough instruments: 2 provided, 3 required.");
     EXPECT_CORE_ERROR(LocalBootstrap(std::nullopt, 0, true), "local bootstrap window size must be at least 1");
 }
@@ -71,10 +72,16 @@ TEST(LocalBootstrap, ChecksPillarsBeforeQuotesAndNumbersHelpersInPillarOrder) {
                       "instrument 2 (maturity: 2027-01-15, pillar: 2027-01-15) has an invalid quote");
 }
 
+TEST(LocalBootstrap, KeepsExpiredHelpersAndLetsTheInterpolationRefuseThem) {
+    EXPECT_CORE_ERROR((void)build({rate(0.03, reference() - 10), rate(0.03, Y1)})->discount(0.5),
+                      "x values must be strictly increasing");
+}
+
 TEST(LocalBootstrap, AHelperFailureInsideAWindowIsReported) {
-    auto failing = FunctionHelper::make(quote_handle(SimpleQuote::make(0.03)), Y2, [](const YieldTermStructure&) -> Real {
-        throw CoreError("cannot price", "core/test", 1);
-    });
+    auto failing = FunctionHelper::make(quote_handle(SimpleQuote::make(0.03)), Y2,
+                                        [](const YieldTermStructure&) -> Real {
+                                            throw CoreError("cannot price", "core/test", 1);
+                                        });
     EXPECT_CORE_ERROR((void)build({rate(0.03, Y1), failing, rate(0.03, Y3)})->discount(0.5), "cannot price");
 }
 
