@@ -35,7 +35,6 @@
 #include "core/math/optimization/end_criteria.hpp"
 #include "core/math/optimization/levenberg_marquardt.hpp"
 #include "core/math/optimization/problem.hpp"
-#include "core/patterns/observer.hpp"
 #include "core/termstructures/additional_bootstrap_variables.hpp"
 #include "core/termstructures/iterative_bootstrap.hpp"
 #include "core/termstructures/yield/rate_helper.hpp"

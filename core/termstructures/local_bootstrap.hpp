@@ -146,19 +146,20 @@ void LocalBootstrap::calculate(const C& curve) const {
 
     // Pillar order on a copy: the curve's list keeps its order. Expired
     // helpers stay; the interpolation refuses the times they give.
-    std::vector<std::shared_ptr<H>> sorted(helpers.begin(), helpers.end());
-    std::vector<Date> pillars(n);
-    {
-        std::vector<std::size_t> order(n);
-        for (std::size_t k = 0; k < n; ++k) {
-            pillars[k] = Shared::pillar_date(*helpers[k]);
-            order[k] = k;
-        }
-        iterative_bootstrap_detail::sort_by_pillar(order, pillars);
-        for (std::size_t k = 0; k < n; ++k) sorted[k] = helpers[order[k]];
-        std::vector<Date> by_pillar(n);
-        for (std::size_t k = 0; k < n; ++k) by_pillar[k] = pillars[order[k]];
-        pillars.swap(by_pillar);
+    std::vector<Date> keys(n);
+    std::vector<std::size_t> order(n);
+    for (std::size_t k = 0; k < n; ++k) {
+        keys[k] = Shared::pillar_date(*helpers[k]);
+        order[k] = k;
+    }
+    iterative_bootstrap_detail::sort_by_pillar(order, keys);
+    std::vector<std::shared_ptr<H>> sorted;
+    std::vector<Date> pillars;
+    sorted.reserve(n);
+    pillars.reserve(n);
+    for (const std::size_t k : order) {
+        sorted.push_back(helpers[k]);
+        pillars.push_back(keys[k]);
     }
     for (std::size_t k = 1; k < n; ++k)
         if (pillars[k] == pillars[k - 1]) detail::fail_same_pillar(pillars[k]);
