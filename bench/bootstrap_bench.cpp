@@ -1,8 +1,10 @@
-// Iterative bootstrap of a 25-node strip (1, 2, 3, 6, 9 months, 1 to 20
-// years) of helpers quoting the simple rate to their pillar: microseconds,
-// helper pricings and heap allocations per fresh bootstrap (a new curve,
-// then its first calculation) and per re-bootstrap after one quote change
-// (warm start from the previous nodes).
+// Bootstraps of a 25-node strip (1, 2, 3, 6, 9 months, 1 to 20 years) of
+// helpers quoting the simple rate to their pillar, by the iterative, the
+// global (Levenberg-Marquardt over all nodes) and the local (windows of two
+// helpers) strategies: microseconds, helper pricings and heap allocations per
+// fresh bootstrap (a new curve, then its first calculation) and per
+// re-bootstrap after one quote change (a warm start from the previous nodes,
+// except for the local strategy, which always starts afresh).
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -82,14 +84,11 @@ Figures measure(Op op, int rounds) {
     return best;
 }
 
-template <class T, class I>
+template <class T, class I, class B = IterativeBootstrap>
 void row(const char* name, I interpolator = I()) {
     Strip strip;
-    using Curve = PiecewiseYieldCurve<T, I>;
-    auto make = [&] {
-        return Curve::with_bootstrap(REFERENCE, strip.helpers, Actual365Fixed::make(), IterativeBootstrap(),
-                                     interpolator);
-    };
+    using Curve = PiecewiseYieldCurve<T, I, B>;
+    auto make = [&] { return Curve::make(REFERENCE, strip.helpers, Actual365Fixed::make(), interpolator); };
     const Figures fresh = measure([&](int) { make()->calculate(); }, 200);
     const auto curve = make();
     curve->calculate();
@@ -99,7 +98,7 @@ void row(const char* name, I interpolator = I()) {
             curve->calculate();
         },
         200);
-    std::printf("| %-27s | %9.1f | %8.0f | %6.0f | %9.1f | %8.0f | %6.0f |\n", name, fresh.us, fresh.pricings,
+    std::printf("| %-36s | %9.1f | %8.0f | %6.0f | %9.1f | %8.0f | %6.0f |\n", name, fresh.us, fresh.pricings,
                 fresh.allocations, again.us, again.pricings, again.allocations);
 }
 
@@ -125,9 +124,10 @@ void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
 
 int main() {
     std::printf("25-node strip, accuracy 1e-12\n\n");
-    std::printf("| %-27s | %9s | %8s | %6s | %9s | %8s | %6s |\n", "curve", "fresh us", "pricings", "allocs",
+    std::printf("| %-36s | %9s | %8s | %6s | %9s | %8s | %6s |\n", "curve", "fresh us", "pricings", "allocs",
                 "again us", "pricings", "allocs");
-    std::printf("|-----------------------------|-----------|----------|--------|-----------|----------|--------|\n");
+    std::printf("|--------------------------------------|-----------|----------|--------|-----------"
+                "|----------|--------|\n");
     row<Discount, LogLinear>("Discount / LogLinear");
     row<Discount, Linear>("Discount / Linear");
     row<Discount, Cubic>("Discount / Cubic");
@@ -135,6 +135,10 @@ int main() {
     row<ZeroYield, Cubic>("ZeroYield / Cubic");
     row<ForwardRate, BackwardFlat>("ForwardRate / BackwardFlat");
     row<ForwardRate, ConvexMonotone>("ForwardRate / ConvexMonotone", ConvexMonotone{0.3, 0.7, true});
+    row<Discount, LogLinear, GlobalBootstrap>("Discount / LogLinear, global");
+    row<Discount, Linear, GlobalBootstrap>("Discount / Linear, global");
+    row<ForwardRate, ConvexMonotone, LocalBootstrap>("ForwardRate / ConvexMonotone, local",
+                                                     ConvexMonotone{0.3, 0.7, true});
 
     // What the quote change itself costs: the notification quote -> helper -> curve.
     Strip strip;

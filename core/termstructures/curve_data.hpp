@@ -84,6 +84,14 @@ public:
         active_ = target;
     }
 
+    // Makes `interpolation`, built elsewhere, the one in use (the local
+    // bootstrap grows its interpolation window by window).
+    void install(interpolation_type interpolation) {
+        const int target = active_ == 0 ? 1 : 0;
+        slots_[target].emplace(std::move(interpolation));
+        active_ = target;
+    }
+
     // Grows the storage of both interpolation slots to the whole node grid,
     // so that the rebuilds of a calculation allocate nothing. Changes no
     // visible state; nodes the scheme refuses just leave the storage smaller.

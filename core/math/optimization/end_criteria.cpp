@@ -61,4 +61,9 @@ void EndCriteria::check_stationary_function_value(EndCriteriaType& type) const n
     if (function_epsilon_ > 0.0) type = EndCriteriaType::StationaryFunctionValue;
 }
 
+bool is_stationary(EndCriteriaType type) noexcept {
+    return type == EndCriteriaType::StationaryPoint || type == EndCriteriaType::StationaryFunctionValue ||
+           type == EndCriteriaType::StationaryFunctionAccuracy;
+}
+
 }  // namespace orvane

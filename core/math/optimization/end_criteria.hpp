@@ -24,6 +24,10 @@ enum class EndCriteriaType : std::uint8_t {
 // The member's name.
 void display(std::string& out, EndCriteriaType type);
 
+// StationaryPoint, StationaryFunctionValue or StationaryFunctionAccuracy: the
+// ends that accept the point a method stopped on.
+[[nodiscard]] bool is_stationary(EndCriteriaType type) noexcept;
+
 class EndCriteria {
 public:
     // An absent max_stationary_state_iterations is half of max_iterations,

@@ -20,5 +20,8 @@ template class PiecewiseYieldCurve<ZeroYield, Cubic, IterativeBootstrap>;
 template class PiecewiseYieldCurve<ForwardRate, Linear, IterativeBootstrap>;
 template class PiecewiseYieldCurve<ForwardRate, BackwardFlat, IterativeBootstrap>;
 template class PiecewiseYieldCurve<ForwardRate, ConvexMonotone, IterativeBootstrap>;
+template class PiecewiseYieldCurve<Discount, Linear, GlobalBootstrap>;
+template class PiecewiseYieldCurve<Discount, LogLinear, GlobalBootstrap>;
+template class PiecewiseYieldCurve<ForwardRate, ConvexMonotone, LocalBootstrap>;
 
 }  // namespace orvane

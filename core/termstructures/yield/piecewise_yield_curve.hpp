@@ -2,7 +2,9 @@
 // helpers: one node per alive helper pillar plus the reference node, each
 // valued so that its helper reprices its market quote. T (Discount,
 // ZeroYield, ForwardRate) fixes what a node value means, I the interpolation
-// between nodes, B how the nodes are found (IterativeBootstrap).
+// between nodes, B how the nodes are found (IterativeBootstrap node by node;
+// GlobalBootstrap all at once, for discount factors; LocalBootstrap window
+// by window, for convex-monotone forwards).
 //
 // Construction only checks that helpers were given and wires the observers;
 // the bootstrap runs lazily on the first query and after any helper notifies
@@ -29,7 +31,9 @@
 #include "core/patterns/lazy_object.hpp"
 #include "core/patterns/observer.hpp"
 #include "core/termstructures/curve_data.hpp"
+#include "core/termstructures/global_bootstrap.hpp"
 #include "core/termstructures/iterative_bootstrap.hpp"
+#include "core/termstructures/local_bootstrap.hpp"
 #include "core/termstructures/term_structure.hpp"
 #include "core/termstructures/yield/rate_helper.hpp"
 #include "core/termstructures/yield/yield_bootstrap_traits.hpp"
@@ -66,7 +70,8 @@ public:
     // A lazily bootstrapped curve on a fixed reference date. Fails with "no
     // bootstrap helpers given" for an empty list (then nothing else happens);
     // otherwise records the curve as owner of every helper and registers its
-    // updater with each. `interpolator` carries the scheme's settings (the
+    // updater with each (and with every additional helper of a bootstrap that
+    // has some). `interpolator` carries the scheme's settings (the
     // convex-monotone coefficients); other selectors take their defaults.
     [[nodiscard]] static std::shared_ptr<PiecewiseYieldCurve> with_bootstrap(
         Date reference_date, std::vector<std::shared_ptr<RateHelper>> helpers, DayCounter day_counter, B bootstrap,
@@ -81,7 +86,17 @@ public:
             helper->observable().register_observer(curve->updater_);
         }
         curve->bootstrap_.register_helper_owner(curve->self_);
+        if constexpr (has_additional_helpers)
+            for (const auto& helper : curve->bootstrap_.additional_helpers())
+                helper->observable().register_observer(curve->updater_);
         return curve;
+    }
+    // The same with the bootstrap's defaults.
+    [[nodiscard]] static std::shared_ptr<PiecewiseYieldCurve> make(Date reference_date,
+                                                                   std::vector<std::shared_ptr<RateHelper>> helpers,
+                                                                   DayCounter day_counter, I interpolator = I()) {
+        return with_bootstrap(reference_date, std::move(helpers), std::move(day_counter), B(),
+                              std::move(interpolator));
     }
 
     PiecewiseYieldCurve(Key, Date reference_date, std::vector<std::shared_ptr<RateHelper>> helpers,
@@ -121,9 +136,12 @@ public:
     [[nodiscard]] const Observable& observable() const override { return *observable_; }
     [[nodiscard]] const TermStructureBase& base() const override { return base_; }
     [[nodiscard]] ObserverPtr updater() const override { return updater_; }
-    // Registers `observer` with every helper (the curve's upstream).
+    // Registers `observer` with every helper, then every additional helper
+    // (the curve's upstream).
     void register_upstream(const ObserverPtr& observer) const override {
         for (const auto& helper : helpers_) helper->observable().register_observer(observer);
+        if constexpr (has_additional_helpers)
+            for (const auto& helper : bootstrap_.additional_helpers()) helper->observable().register_observer(observer);
     }
     // Bootstraps if needed, ignoring a failure; then the latest date of the
     // last node set-up (also of a failed one), or the reference date when no
@@ -184,6 +202,9 @@ public:
     [[nodiscard]] const I& interpolator() const noexcept { return interpolator_; }
 
 private:
+    // Helpers the bootstrap prices off the curve besides the curve's own.
+    static constexpr bool has_additional_helpers = requires(const B& b) { b.additional_helpers(); };
+
     B bootstrap_;
     std::vector<std::shared_ptr<RateHelper>> helpers_;
     TermStructureBase base_;
@@ -205,5 +226,8 @@ extern template class PiecewiseYieldCurve<ZeroYield, Cubic, IterativeBootstrap>;
 extern template class PiecewiseYieldCurve<ForwardRate, Linear, IterativeBootstrap>;
 extern template class PiecewiseYieldCurve<ForwardRate, BackwardFlat, IterativeBootstrap>;
 extern template class PiecewiseYieldCurve<ForwardRate, ConvexMonotone, IterativeBootstrap>;
+extern template class PiecewiseYieldCurve<Discount, Linear, GlobalBootstrap>;
+extern template class PiecewiseYieldCurve<Discount, LogLinear, GlobalBootstrap>;
+extern template class PiecewiseYieldCurve<ForwardRate, ConvexMonotone, LocalBootstrap>;
 
 }  // namespace orvane

@@ -1,0 +1,33 @@
+#include "core/termstructures/global_bootstrap.hpp"
+
+namespace orvane::global_bootstrap_detail {
+
+void fail_weights(std::size_t weights, std::size_t helpers) {
+    ORV_FAIL("GlobalBootstrap: number of instrument weights ({}) must match number of instruments ({})", weights,
+             helpers);
+}
+
+void fail_not_enough(std::size_t points, std::size_t required) {
+    ORV_FAIL("GlobalBootstrap: not enough curve points ({}) for interpolation requiring at least {}", points,
+             required);
+}
+
+void fail_invalid_quote(Date maturity, Date pillar) {
+    ORV_FAIL("instrument (maturity: {}, pillar: {}) has an invalid quote", maturity, pillar);
+}
+
+void fail_invalid_additional_quote(Date maturity) {
+    ORV_FAIL("additional instrument (maturity: {}) has an invalid quote", maturity);
+}
+
+void fail_reentered() {
+    ORV_FAIL(
+        "global bootstrap re-entered during calculation; additional-variable helpers must use unregistered quote "
+        "handles");
+}
+
+void fail_minimization(EndCriteriaType type) {
+    ORV_FAIL("global bootstrap failed to minimize to required accuracy: {}", type);
+}
+
+}  // namespace orvane::global_bootstrap_detail

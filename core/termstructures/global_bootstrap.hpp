@@ -1,0 +1,363 @@
+// GlobalBootstrap: fits every node of a discount-factor curve at once. The
+// unknowns are the logarithms of the node discount factors after the
+// reference node, optionally followed by extra variables; the residuals are
+// the weighted quote errors of the curve's alive helpers, optionally followed
+// by penalty residuals from a caller's callable; Levenberg-Marquardt drives
+// them to zero. Unlike the iterative bootstrap it takes several helpers per
+// pillar, nodes that no helper defines and helpers that define no node.
+//
+// The solve is built from four steps that a joint solve over several curves
+// reuses: `setup` (nodes, links, starting point), `set_argument` (a trial
+// point), `evaluate` (the residuals at the current nodes) and `set_to_valid`
+// (the accepted point). The node store is borrowed only between those calls,
+// never while a helper, a callable, the variables or the minimiser run (the
+// penalty callable runs under a shared borrow, so it may read the curve).
+#pragma once
+
+#include <algorithm>
+#include <cmath>
+#include <concepts>
+#include <cstddef>
+#include <functional>
+#include <limits>
+#include <memory>
+#include <optional>
+#include <span>
+#include <utility>
+#include <vector>
+
+#include "core/error.hpp"
+#include "core/math/array.hpp"
+#include "core/math/interpolations/linear_interpolation.hpp"
+#include "core/math/interpolations/log_linear_interpolation.hpp"
+#include "core/math/optimization/constraint.hpp"
+#include "core/math/optimization/cost_function.hpp"
+#include "core/math/optimization/end_criteria.hpp"
+#include "core/math/optimization/levenberg_marquardt.hpp"
+#include "core/math/optimization/problem.hpp"
+#include "core/termstructures/additional_bootstrap_variables.hpp"
+#include "core/termstructures/iterative_bootstrap.hpp"
+#include "core/termstructures/yield/rate_helper.hpp"
+#include "core/termstructures/yield/yield_bootstrap_traits.hpp"
+#include "core/time/date.hpp"
+#include "core/types.hpp"
+
+namespace orvane {
+
+// The curves a global bootstrap serves: discount factors, interpolated
+// linearly or log-linearly, priced by rate helpers.
+template <class C>
+concept GlobalBootstrapCurve =
+    PiecewiseCurve<C> && std::same_as<typename C::traits_type, Discount> &&
+    std::same_as<typename C::helper_type, RateHelper> &&
+    (std::same_as<typename C::interpolator_type, Linear> || std::same_as<typename C::interpolator_type, LogLinear>);
+
+// What `setup` fixes for the rest of one solve.
+struct GlobalBootstrapState {
+    // the alive curve helpers (pillar after the reference date), in the curve's order
+    std::vector<std::shared_ptr<RateHelper>> helpers;
+    // the weight of each alive helper
+    std::vector<Real> weights;
+    // the solved nodes: node dates minus the reference node
+    std::size_t node_count = 0;
+};
+
+namespace global_bootstrap_detail {
+[[noreturn]] void fail_weights(std::size_t weights, std::size_t helpers);
+[[noreturn]] void fail_not_enough(std::size_t points, std::size_t required);
+[[noreturn]] void fail_invalid_quote(Date maturity, Date pillar);
+[[noreturn]] void fail_invalid_additional_quote(Date maturity);
+[[noreturn]] void fail_reentered();
+[[noreturn]] void fail_minimization(EndCriteriaType type);
+}  // namespace global_bootstrap_detail
+
+class GlobalBootstrap {
+public:
+    // Extra node dates; dates on or before the reference date are dropped.
+    using AdditionalDates = std::function<std::vector<Date>()>;
+    // Extra residuals from the node times and values, reference node included.
+    using AdditionalPenalties = std::function<std::vector<Real>(std::span<const Real> times,
+                                                                std::span<const Real> values)>;
+
+    // No extras; the curve's accuracy and the default stopping rule.
+    GlobalBootstrap() = default;
+
+    // Keeps its arguments. An empty `instrument_weights` weighs every helper
+    // 1; otherwise it holds one weight per curve helper (checked at the
+    // solve). Absent accuracy and end criteria mean the curve's accuracy and
+    // EndCriteria(1000, 10, accuracy, accuracy, accuracy). The callables
+    // report failure by throwing CoreError.
+    [[nodiscard]] static GlobalBootstrap with_fallible_penalties(
+        std::vector<std::shared_ptr<RateHelper>> additional_helpers, AdditionalDates additional_dates,
+        std::optional<Real> accuracy, std::optional<EndCriteria> end_criteria, std::vector<Real> instrument_weights,
+        AdditionalPenalties additional_penalties) {
+        GlobalBootstrap b;
+        b.accuracy_ = accuracy;
+        b.end_criteria_ = std::move(end_criteria);
+        b.additional_helpers_ = std::move(additional_helpers);
+        b.instrument_weights_ = std::move(instrument_weights);
+        b.additional_dates_ = std::move(additional_dates);
+        b.additional_penalties_ = std::move(additional_penalties);
+        return b;
+    }
+
+    // The same strategy solving `variables` too (an earlier set is dropped).
+    [[nodiscard]] GlobalBootstrap with_additional_variables(
+        std::unique_ptr<AdditionalBootstrapVariables> variables) && {
+        additional_variables_ = std::move(variables);
+        return std::move(*this);
+    }
+
+    [[nodiscard]] const std::optional<Real>& accuracy() const noexcept { return accuracy_; }
+    [[nodiscard]] const std::optional<EndCriteria>& end_criteria() const noexcept { return end_criteria_; }
+    [[nodiscard]] std::span<const std::shared_ptr<RateHelper>> additional_helpers() const noexcept {
+        return additional_helpers_;
+    }
+    [[nodiscard]] std::span<const Real> instrument_weights() const noexcept { return instrument_weights_; }
+    [[nodiscard]] AdditionalBootstrapVariables* additional_variables() const noexcept {
+        return additional_variables_.get();
+    }
+    // True while a stand-alone solve of the curve runs.
+    [[nodiscard]] bool in_calculation() const noexcept { return in_calculation_; }
+
+    // Records `owner` as owner of every additional helper (the curve observes
+    // them itself).
+    template <class Owner>
+    void register_helper_owner(const Owner& owner) const {
+        for (const auto& helper : additional_helpers_) helper->base().register_curve_owner(owner);
+    }
+
+    // The stand-alone solve run by the curve's lazy calculation. A solve
+    // entered again while one runs (an extra variable's quote notifying the
+    // curve through one of its helpers) fails instead of recursing.
+    template <GlobalBootstrapCurve C>
+    void calculate(const C& curve) const;
+
+    // ---- the steps of a solve ----
+
+    // Places the nodes (from the alive pillars and the extra dates), links
+    // the helpers to the curve, and returns the state with the starting
+    // point: the previous solution when the node count is unchanged since a
+    // successful solve, otherwise a flat 5% zero curve.
+    template <GlobalBootstrapCurve C>
+    [[nodiscard]] std::pair<GlobalBootstrapState, Array> setup(const C& curve) const;
+    // Node k+1 := exp(x[k]) for k < node_count, then the extra variables
+    // from the rest of x.
+    template <GlobalBootstrapCurve C>
+    void set_argument(const C& curve, std::size_t node_count, std::span<const Real> x) const {
+        apply(curve, node_count, x, false);
+    }
+    // The residuals at the current nodes: weighted quote errors, then the
+    // penalties, whose number goes to `penalty_count` once the callable
+    // has answered.
+    template <GlobalBootstrapCurve C>
+    [[nodiscard]] Array evaluate(const C& curve, const GlobalBootstrapState& state,
+                                 std::size_t& penalty_count) const;
+    // As set_argument, marking the nodes a valid solution.
+    template <GlobalBootstrapCurve C>
+    void set_to_valid(const C& curve, std::size_t node_count, std::span<const Real> x) const {
+        apply(curve, node_count, x, true);
+    }
+
+private:
+    template <GlobalBootstrapCurve C>
+    void apply(const C& curve, std::size_t node_count, std::span<const Real> x, bool valid) const;
+
+    std::optional<Real> accuracy_;
+    std::optional<EndCriteria> end_criteria_;
+    std::vector<std::shared_ptr<RateHelper>> additional_helpers_;
+    std::vector<Real> instrument_weights_;
+    AdditionalDates additional_dates_;
+    AdditionalPenalties additional_penalties_;
+    std::unique_ptr<AdditionalBootstrapVariables> additional_variables_;
+    mutable bool in_calculation_ = false;
+};
+
+// The cost of one stand-alone solve. It never fails: the first error met by
+// any evaluation is kept and that evaluation answers NaN residuals (one per
+// alive helper plus the penalty count of the last successful evaluation);
+// the solve reports the kept error once the minimiser returns.
+template <GlobalBootstrapCurve C>
+class GlobalCost final : public CostFunction {
+public:
+    GlobalCost(const GlobalBootstrap& bootstrap, const C& curve, const GlobalBootstrapState& state) noexcept
+        : bootstrap_(bootstrap), curve_(curve), state_(state) {}
+
+    [[nodiscard]] Array values(const Array& x) const override {
+        try {
+            bootstrap_.set_argument(curve_, state_.node_count, x.data());
+            return bootstrap_.evaluate(curve_, state_, penalty_count_);
+        } catch (const CoreError& e) {
+            if (!failure_) failure_ = e;
+            return Array::filled(state_.helpers.size() + penalty_count_, std::numeric_limits<Real>::quiet_NaN());
+        }
+    }
+
+    [[nodiscard]] const std::optional<CoreError>& failure() const noexcept { return failure_; }
+    [[nodiscard]] std::size_t penalty_count() const noexcept { return penalty_count_; }
+
+private:
+    const GlobalBootstrap& bootstrap_;
+    const C& curve_;
+    const GlobalBootstrapState& state_;
+    mutable std::size_t penalty_count_ = 0;
+    mutable std::optional<CoreError> failure_;
+};
+
+// ---- implementation ------------------------------------------------------------------
+
+template <GlobalBootstrapCurve C>
+std::pair<GlobalBootstrapState, Array> GlobalBootstrap::setup(const C& curve) const {
+    namespace detail = global_bootstrap_detail;
+    using Shared = BootstrapHelperShared<RateHelper>;
+    using Traits = typename C::traits_type;
+
+    const std::span<const std::shared_ptr<RateHelper>> helpers = curve.helpers();
+    if (!instrument_weights_.empty() && instrument_weights_.size() != helpers.size())
+        detail::fail_weights(instrument_weights_.size(), helpers.size());
+
+    const Date reference = curve.initial_date();
+
+    GlobalBootstrapState state;
+    state.helpers.reserve(helpers.size());
+    state.weights.reserve(helpers.size());
+    std::vector<Date> dates{reference};
+    dates.reserve(helpers.size() + 1);
+    for (std::size_t k = 0; k < helpers.size(); ++k) {
+        const Date pillar = Shared::pillar_date(*helpers[k]);
+        if (pillar <= reference) continue;
+        state.helpers.push_back(helpers[k]);
+        state.weights.push_back(instrument_weights_.empty() ? 1.0 : instrument_weights_[k]);
+        dates.push_back(pillar);
+    }
+    std::vector<const RateHelper*> additional;
+    for (const auto& helper : additional_helpers_)
+        if (Shared::pillar_date(*helper) > reference) additional.push_back(helper.get());
+
+    if (additional_dates_) {
+        for (const Date d : additional_dates_())
+            if (d > reference) dates.push_back(d);
+    }
+    std::sort(dates.begin(), dates.end());
+    dates.erase(std::unique(dates.begin(), dates.end()), dates.end());
+    constexpr std::size_t required = 2;
+    if (dates.size() < required) detail::fail_not_enough(dates.size(), required);
+
+    std::vector<Real> times;
+    times.reserve(dates.size());
+    for (const Date d : dates) times.push_back(curve.time_from_reference(d));
+
+    Date latest = dates.back();
+    for (const auto& helper : state.helpers) latest = std::max(latest, Shared::latest_relevant_date(*helper));
+    for (const RateHelper* helper : additional) latest = std::max(latest, Shared::latest_relevant_date(*helper));
+
+    const std::size_t node_count = dates.size() - 1;
+    bool valid_data;
+    {
+        auto store = curve.node_store().borrow_mut();
+        valid_data = store->valid && store->data.size() == dates.size();
+        store->set_pillars(dates, times);
+        if (!valid_data) store->reset_data(dates.size(), 1.0);
+        store->max_date = latest;
+        store->reserve_interpolation(curve.interpolator());
+    }
+
+    const auto shared = curve.term_structure_shared();
+    for (const auto& helper : state.helpers) {
+        try {
+            (void)Shared::quote_value(*helper);
+        } catch (const CoreError&) {
+            detail::fail_invalid_quote(Shared::maturity_date(*helper), Shared::pillar_date(*helper));
+        }
+        Shared::set_term_structure(*helper, shared);
+    }
+    for (const RateHelper* helper : additional) {
+        try {
+            (void)Shared::quote_value(*helper);
+        } catch (const CoreError&) {
+            detail::fail_invalid_additional_quote(Shared::maturity_date(*helper));
+        }
+        Shared::set_term_structure(*helper, shared);
+    }
+
+    std::vector<Real> extra;
+    if (additional_variables_) extra = additional_variables_->initialize(valid_data);
+
+    Array x0 = Array::with_size(node_count + extra.size());
+    {
+        auto store = curve.node_store().borrow_mut();
+        if (!valid_data) {
+            // a flat 5% zero curve, node after node
+            for (std::size_t i = 1; i <= node_count; ++i)
+                store->data[i] = Traits::guess(i, store->times, store->data, false);
+        }
+        for (std::size_t k = 0; k < node_count; ++k) x0[k] = std::log(store->data[k + 1]);
+        store->rebuild(curve.interpolator(), node_count);
+    }
+    std::copy(extra.begin(), extra.end(), x0.begin() + static_cast<std::ptrdiff_t>(node_count));
+    state.node_count = node_count;
+    return {std::move(state), std::move(x0)};
+}
+
+template <GlobalBootstrapCurve C>
+void GlobalBootstrap::apply(const C& curve, std::size_t node_count, std::span<const Real> x, bool valid) const {
+    {
+        auto store = curve.node_store().borrow_mut();
+        for (std::size_t k = 0; k < node_count; ++k) store->data[k + 1] = std::exp(x[k]);
+        store->rebuild(curve.interpolator(), node_count);
+        if (valid) store->valid = true;
+    }
+    if (additional_variables_) additional_variables_->update(x.subspan(node_count));
+}
+
+template <GlobalBootstrapCurve C>
+Array GlobalBootstrap::evaluate(const C& curve, const GlobalBootstrapState& state,
+                                std::size_t& penalty_count) const {
+    using Shared = BootstrapHelperShared<RateHelper>;
+    std::vector<Real> penalties;
+    if (additional_penalties_) {
+        const auto store = curve.node_store().borrow();
+        penalties = additional_penalties_(store->times, store->data);
+    }
+    penalty_count = penalties.size();
+    const std::size_t alive = state.helpers.size();
+    Array residuals = Array::with_size(alive + penalties.size());
+    for (std::size_t i = 0; i < alive; ++i) residuals[i] = state.weights[i] * Shared::quote_error(*state.helpers[i]);
+    std::copy(penalties.begin(), penalties.end(), residuals.begin() + static_cast<std::ptrdiff_t>(alive));
+    return residuals;
+}
+
+template <GlobalBootstrapCurve C>
+void GlobalBootstrap::calculate(const C& curve) const {
+    namespace detail = global_bootstrap_detail;
+    // The flag stays set for a re-entered call: the outer solve clears it.
+    if (in_calculation_) detail::fail_reentered();
+    in_calculation_ = true;
+    struct Clear {
+        bool& flag;
+        ~Clear() { flag = false; }
+    } clear{in_calculation_};
+
+    auto [state, x0] = setup(curve);
+
+    const Real accuracy = accuracy_ ? *accuracy_ : curve.accuracy();
+    LevenbergMarquardt method(accuracy, accuracy, accuracy, false);
+    const EndCriteria criteria = end_criteria_ ? *end_criteria_ : EndCriteria(1000, 10, accuracy, accuracy, accuracy);
+
+    const GlobalCost<C> cost(*this, curve, state);
+    const NoConstraint constraint;
+    Problem problem(cost, constraint, std::move(x0));
+    EndCriteriaType type;
+    try {
+        type = method.minimize(problem, criteria);
+    } catch (const CoreError&) {
+        // what went wrong inside an evaluation explains the minimiser's complaint
+        if (cost.failure()) throw *cost.failure();
+        throw;
+    }
+    if (cost.failure()) throw *cost.failure();
+    if (!is_stationary(type)) detail::fail_minimization(type);
+    set_to_valid(curve, state.node_count, problem.current_value().data());
+}
+
+}  // namespace orvane

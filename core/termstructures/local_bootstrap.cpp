@@ -1,0 +1,23 @@
+#include "core/termstructures/local_bootstrap.hpp"
+
+namespace orvane::local_bootstrap_detail {
+
+void fail_window_size() { ORV_FAIL("local bootstrap window size must be at least 1"); }
+
+void fail_not_enough(std::size_t provided, std::size_t required) {
+    ORV_FAIL("not enough instruments: {} provided, {} required", provided, required);
+}
+
+void fail_not_enough_for_window(std::size_t provided, std::size_t required) {
+    ORV_FAIL("not enough instruments: {} provided, {} required.", provided, required);
+}
+
+void fail_same_pillar(Date pillar) { ORV_FAIL("two instruments have the same pillar date ({})", pillar); }
+
+void fail_invalid_quote(std::size_t number, Date maturity, Date pillar) {
+    ORV_FAIL("instrument {} (maturity: {}, pillar: {}) has an invalid quote", number, maturity, pillar);
+}
+
+void fail_strip(EndCriteriaType type) { ORV_FAIL("Unable to strip yieldcurve to required accuracy: {}", type); }
+
+}  // namespace orvane::local_bootstrap_detail

@@ -1,0 +1,238 @@
+// LocalBootstrap: for curves whose interpolation is not local (convex-
+// monotone forwards), where a node moves the curve on both sides of it and
+// solving one node at a time would disturb the helpers already fitted. It
+// walks the helpers in pillar order with a window of `local_size` of them,
+// solving the window's nodes together by Levenberg-Marquardt, and grows the
+// interpolation window by window from the previous window's interpolation.
+//
+// Every calculation starts afresh from 5% on every node; the windows solved
+// so far stay in place when a later one fails.
+#pragma once
+
+#include <algorithm>
+#include <cstddef>
+#include <limits>
+#include <memory>
+#include <optional>
+#include <span>
+#include <utility>
+#include <vector>
+
+#include "core/error.hpp"
+#include "core/math/array.hpp"
+#include "core/math/interpolations/convex_monotone_interpolation.hpp"
+#include "core/math/optimization/constraint.hpp"
+#include "core/math/optimization/cost_function.hpp"
+#include "core/math/optimization/end_criteria.hpp"
+#include "core/math/optimization/levenberg_marquardt.hpp"
+#include "core/math/optimization/problem.hpp"
+#include "core/termstructures/bootstrap_helper.hpp"
+#include "core/termstructures/iterative_bootstrap.hpp"
+#include "core/time/date.hpp"
+#include "core/types.hpp"
+
+namespace orvane {
+
+// The curves a local bootstrap serves: their interpolation grows window by window.
+template <class C>
+concept LocalBootstrapCurve = PiecewiseCurve<C> && LocalInterpolator<typename C::interpolator_type>;
+
+namespace local_bootstrap_detail {
+[[noreturn]] void fail_window_size();
+[[noreturn]] void fail_not_enough(std::size_t provided, std::size_t required);
+[[noreturn]] void fail_not_enough_for_window(std::size_t provided, std::size_t required);
+[[noreturn]] void fail_same_pillar(Date pillar);
+[[noreturn]] void fail_invalid_quote(std::size_t number, Date maturity, Date pillar);
+[[noreturn]] void fail_strip(EndCriteriaType type);
+// The start value of every node.
+inline constexpr Real START_VALUE = 0.05;
+}  // namespace local_bootstrap_detail
+
+// The cost of one window: writes the window's nodes, regrows the
+// interpolation over nodes 0 to last+1, and answers the window's quote
+// errors. It never fails: the first error of the window is kept and the
+// evaluation answers NaN.
+template <LocalBootstrapCurve C>
+class LocalCost final : public CostFunction {
+public:
+    using interpolation_type = InterpolationOf<typename C::interpolator_type>;
+    using helper_ptr = std::shared_ptr<typename C::helper_type>;
+
+    // `window`: the window's helpers; `first`: the node of its first helper;
+    // `last`: the position of its last helper (its node is last+1);
+    // `helper_count`: the curve's helper count.
+    LocalCost(const C& curve, std::span<const helper_ptr> window, std::size_t first, std::size_t last,
+              std::size_t helper_count, const interpolation_type* previous) noexcept
+        : curve_(curve),
+          window_(window),
+          first_(first),
+          last_(last),
+          helper_count_(helper_count),
+          previous_(previous) {}
+
+    [[nodiscard]] Array values(const Array& x) const override {
+        using Traits = typename C::traits_type;
+        using Shared = BootstrapHelperShared<typename C::helper_type>;
+        const std::size_t size = window_.size();
+        try {
+            {
+                auto store = curve_.node_store().borrow_mut();
+                for (std::size_t i = 0; i < size; ++i) Traits::store_node(store->data, first_ + i, x[i]);
+                store->install(curve_.interpolator().local_interpolate(
+                    std::span<const Real>(store->times.data(), last_ + 2),
+                    std::span<const Real>(store->data.data(), last_ + 2), size, previous_, helper_count_ + 1));
+            }
+            Array residuals = Array::with_size(size);
+            for (std::size_t i = 0; i < size; ++i) residuals[i] = Shared::quote_error(*window_[i]);
+            return residuals;
+        } catch (const CoreError& e) {
+            if (!failure_) failure_ = e;
+            return Array::filled(size, std::numeric_limits<Real>::quiet_NaN());
+        }
+    }
+
+    [[nodiscard]] const std::optional<CoreError>& failure() const noexcept { return failure_; }
+
+private:
+    const C& curve_;
+    std::span<const helper_ptr> window_;
+    std::size_t first_;
+    std::size_t last_;
+    std::size_t helper_count_;
+    const interpolation_type* previous_;
+    mutable std::optional<CoreError> failure_;
+};
+
+class LocalBootstrap {
+public:
+    // Windows of two helpers, the curve's accuracy, positive nodes.
+    LocalBootstrap() = default;
+    // Fails when `local_size` is 0.
+    LocalBootstrap(std::optional<Real> accuracy, std::size_t local_size, bool force_positive)
+        : accuracy_(accuracy), local_size_(local_size), force_positive_(force_positive) {
+        if (local_size == 0) local_bootstrap_detail::fail_window_size();
+    }
+
+    [[nodiscard]] const std::optional<Real>& accuracy() const noexcept { return accuracy_; }
+    [[nodiscard]] std::size_t local_size() const noexcept { return local_size_; }
+    [[nodiscard]] bool force_positive() const noexcept { return force_positive_; }
+
+    template <LocalBootstrapCurve C>
+    void calculate(const C& curve) const;
+
+    // Nothing: the curve records itself as its helpers' owner when it is built.
+    template <class Owner>
+    void register_helper_owner(const Owner& /*owner*/) const noexcept {}
+
+private:
+    std::optional<Real> accuracy_;
+    std::size_t local_size_ = 2;
+    bool force_positive_ = true;
+};
+
+template <LocalBootstrapCurve C>
+void LocalBootstrap::calculate(const C& curve) const {
+    namespace detail = local_bootstrap_detail;
+    using H = typename C::helper_type;
+    using Shared = BootstrapHelperShared<H>;
+    using Traits = typename C::traits_type;
+    using interpolation_type = InterpolationOf<typename C::interpolator_type>;
+
+    const std::span<const std::shared_ptr<H>> helpers = curve.helpers();
+    const std::size_t n = helpers.size();
+    const std::size_t size = local_size_;
+    if (n < 2) detail::fail_not_enough(n, 2);
+    if (n < size) detail::fail_not_enough_for_window(n, size);
+
+    // Pillar order on a copy: the curve's list keeps its order. Expired
+    // helpers stay; the interpolation refuses the times they give.
+    std::vector<Date> keys(n);
+    std::vector<std::size_t> order(n);
+    for (std::size_t k = 0; k < n; ++k) {
+        keys[k] = Shared::pillar_date(*helpers[k]);
+        order[k] = k;
+    }
+    iterative_bootstrap_detail::sort_by_pillar(order, keys);
+    std::vector<std::shared_ptr<H>> sorted;
+    std::vector<Date> pillars;
+    sorted.reserve(n);
+    pillars.reserve(n);
+    for (const std::size_t k : order) {
+        sorted.push_back(helpers[k]);
+        pillars.push_back(keys[k]);
+    }
+    for (std::size_t k = 1; k < n; ++k)
+        if (pillars[k] == pillars[k - 1]) detail::fail_same_pillar(pillars[k]);
+    for (std::size_t k = 0; k < n; ++k) {
+        try {
+            (void)Shared::quote_value(*sorted[k]);
+        } catch (const CoreError&) {
+            detail::fail_invalid_quote(k + 1, Shared::maturity_date(*sorted[k]), pillars[k]);
+        }
+    }
+    const auto shared = curve.term_structure_shared();
+    for (const auto& helper : sorted) Shared::set_term_structure(*helper, shared);
+
+    const Date reference = curve.initial_date();
+    std::vector<Date> dates{reference};
+    std::vector<Real> times{curve.time_from_reference(reference)};
+    Date latest = reference;
+    for (std::size_t k = 0; k < n; ++k) {
+        dates.push_back(pillars[k]);
+        times.push_back(curve.time_from_reference(pillars[k]));
+        latest = std::max({latest, pillars[k], Shared::latest_relevant_date(*sorted[k])});
+    }
+    {
+        auto store = curve.node_store().borrow_mut();
+        store->set_pillars(dates, times);
+        store->reset_data(n + 1, detail::START_VALUE);
+        store->max_date = latest;
+    }
+
+    const Real accuracy = accuracy_ ? *accuracy_ : curve.accuracy();
+    const EndCriteria criteria(100, 10, 0.0, accuracy, 0.0);
+    LevenbergMarquardt method(accuracy, accuracy, accuracy, false);
+    const NoConstraint unconstrained;
+    const PositiveConstraint positive;
+    const Constraint& constraint = force_positive_ ? static_cast<const Constraint&>(positive) : unconstrained;
+    const auto& interpolator = curve.interpolator();
+
+    std::optional<interpolation_type> previous;
+    for (std::size_t j = size - 1; j < n; ++j) {
+        const std::size_t first = j + 2 - size;
+        Array x = Array::with_size(size);
+        {
+            auto store = curve.node_store().borrow_mut();
+            for (std::size_t i = 0; i + 1 < size; ++i) x[i] = store->data[first + i];
+            x[size - 1] = j < size ? store->data[0] : Traits::guess(j, store->times, store->data, false);
+            store->install(interpolator.local_interpolate(std::span<const Real>(store->times.data(), j + 2),
+                                                          std::span<const Real>(store->data.data(), j + 2), size,
+                                                          previous ? &*previous : nullptr, n + 1));
+        }
+
+        const LocalCost<C> cost(curve, std::span<const std::shared_ptr<H>>(sorted).subspan(j + 1 - size, size),
+                                first, j, n, previous ? &*previous : nullptr);
+        Problem problem(cost, constraint, std::move(x));
+        EndCriteriaType type;
+        try {
+            type = method.minimize(problem, criteria);
+        } catch (const CoreError&) {
+            // what went wrong inside an evaluation explains the minimiser's complaint
+            if (cost.failure()) throw *cost.failure();
+            throw;
+        }
+        if (cost.failure()) throw *cost.failure();
+        if (!is_stationary(type)) detail::fail_strip(type);
+
+        const Array& solution = problem.current_value();
+        auto store = curve.node_store().borrow_mut();
+        for (std::size_t i = 0; i < size; ++i) Traits::store_node(store->data, first + i, solution[i]);
+        interpolation_type grown = interpolator.local_interpolate(
+            std::span<const Real>(store->times.data(), j + 2), std::span<const Real>(store->data.data(), j + 2),
+            size, previous ? &*previous : nullptr, n + 1);
+        previous = grown;
+        store->install(std::move(grown));
+    }
+}
+
+}  // namespace orvane

@@ -1,0 +1,375 @@
+#include "core/termstructures/global_bootstrap.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstddef>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/termstructures/yield/piecewise_yield_curve.hpp"
+#include "core/time/daycounters/actual365_fixed.hpp"
+#include "tests/cpp/termstructures/term_structure_test_helpers.hpp"
+#include "tests/cpp/termstructures/yield/bootstrap_test_helpers.hpp"
+#include "tests/cpp/test_support.hpp"
+
+namespace orvane::global_bootstrap_test {
+
+using bootstrap_testing::FunctionHelper;
+using bootstrap_testing::quote_handle;
+using bootstrap_testing::reference;
+using bootstrap_testing::SimpleRateHelper;
+using bootstrap_testing::Strip;
+using termstructure_testing::Watch;
+using Helpers = std::vector<std::shared_ptr<RateHelper>>;
+using V = std::vector<Real>;
+using Curve = PiecewiseYieldCurve<Discount, LogLinear, GlobalBootstrap>;
+
+const Date M6 = reference() + 181;
+const Date Y1 = reference() + 365;
+const Date M18 = reference() + 546;
+const Date Y2 = reference() + 730;
+const Date Y3 = reference() + 1095;
+
+template <class C = Curve>
+std::shared_ptr<C> build(Helpers helpers, GlobalBootstrap bootstrap = GlobalBootstrap()) {
+    return C::with_bootstrap(reference(), std::move(helpers), Actual365Fixed::make(), std::move(bootstrap));
+}
+
+// A strategy with the given extras and the defaults otherwise.
+struct Extras {
+    Helpers additional_helpers{};
+    GlobalBootstrap::AdditionalDates dates{};
+    std::optional<EndCriteria> end_criteria{};
+    V weights{};
+    GlobalBootstrap::AdditionalPenalties penalties{};
+    GlobalBootstrap make() && {
+        return GlobalBootstrap::with_fallible_penalties(std::move(additional_helpers), std::move(dates),
+                                                        std::nullopt, std::move(end_criteria), std::move(weights),
+                                                        std::move(penalties));
+    }
+};
+
+std::shared_ptr<SimpleRateHelper> rate(Real value, Date pillar) {
+    return SimpleRateHelper::make(quote_handle(SimpleQuote::make(value)), pillar);
+}
+
+// The simple rate the curve implies from its reference date to `d`.
+Real simple_rate(const YieldTermStructure& curve, Date d) {
+    return (1.0 / curve.discount_date(d) - 1.0) / curve.time_from_reference(d);
+}
+
+TEST(GlobalBootstrap, APlainStripAgreesWithTheIterativeBootstrapAtEveryPillar) {
+    Strip strip(20);  // 25 pillars
+    const auto check = [&](auto global, auto iterative) {
+        const V g = global->data();
+        const V i = iterative->data();
+        ASSERT_EQ(global->dates(), iterative->dates());
+        ASSERT_EQ(g.size(), 26U);
+        EXPECT_EQ(g[0], 1.0);
+        for (std::size_t k = 1; k < g.size(); ++k) {
+            // the global fit reaches rounding level; the iterative solve stops
+            // within its accuracy (1e-12 on a discount factor)
+            EXPECT_NEAR(g[k], strip.exact_discount(k - 1), 1e-15) << k;
+            EXPECT_NEAR(g[k], i[k], 2e-13) << k;
+        }
+        EXPECT_EQ(global->max_date(), strip.pillars.back());
+    };
+    SCOPED_TRACE("log-linear");
+    check(build(strip.helpers), PiecewiseYieldCurve<Discount, LogLinear>::make(reference(), strip.helpers,
+                                                                                Actual365Fixed::make()));
+    SCOPED_TRACE("linear");
+    check(build<PiecewiseYieldCurve<Discount, Linear, GlobalBootstrap>>(strip.helpers),
+          PiecewiseYieldCurve<Discount, Linear>::make(reference(), strip.helpers, Actual365Fixed::make()));
+}
+
+// A curve whose reference date cannot be read, as a curve following an
+// evaluation date that is not set.
+struct CurveWithoutReference {
+    using traits_type = Discount;
+    using interpolator_type = Linear;
+    using helper_type = RateHelper;
+    using term_structure_type = YieldTermStructure;
+    Helpers list;
+    mutable Cell<CurveData<Linear>> store{CurveData<Linear>()};
+    Linear linear{};
+
+    [[nodiscard]] Date initial_date() const { throw CoreError("no evaluation date set", "core/test", 1); }
+    [[nodiscard]] Real initial_value() const { return 1.0; }
+    [[nodiscard]] Real time_from_reference(Date) const { return 0.0; }
+    [[nodiscard]] std::shared_ptr<YieldTermStructure> term_structure_shared() const { return nullptr; }
+    [[nodiscard]] std::span<const std::shared_ptr<RateHelper>> helpers() const noexcept { return list; }
+    [[nodiscard]] Real accuracy() const noexcept { return 1e-12; }
+    [[nodiscard]] Cell<CurveData<Linear>>& node_store() const noexcept { return store; }
+    [[nodiscard]] const Linear& interpolator() const noexcept { return linear; }
+};
+
+TEST(GlobalBootstrap, WeightsMustMatchTheHelpersBeforeTheReferenceDateIsRead) {
+    const CurveWithoutReference curve{{rate(0.02, Y1), rate(0.03, Y2), rate(0.04, Y3)}};
+    EXPECT_CORE_ERROR((void)(Extras{.weights = {1.0, 2.0}}.make().setup(curve)),
+                      "GlobalBootstrap: number of instrument weights (2) must match number of instruments (3)");
+    EXPECT_CORE_ERROR((void)(Extras{.weights = {}}.make().setup(curve)), "no evaluation date set");
+    // on a real curve the failure leaves the nodes untouched
+    const auto built = build({rate(0.02, Y1), rate(0.03, Y2), rate(0.04, Y3)}, Extras{.weights = {1.0, 2.0}}.make());
+    EXPECT_CORE_ERROR((void)built->discount(1.0),
+                      "GlobalBootstrap: number of instrument weights (2) must match number of instruments (3)");
+    EXPECT_EQ(built->max_date(), reference());
+}
+
+TEST(GlobalBootstrap, ExpiredHelpersAreIgnoredAndExtraDatesCanCarryTheNodes) {
+    // expired, with quotes that cannot be read: neither checked nor linked
+    auto expired = SimpleRateHelper::make(quote_handle(SimpleQuote::make()), reference());
+    auto older = SimpleRateHelper::make(Handle<Quote>(), reference() - 30);
+    EXPECT_CORE_ERROR((void)(build({expired, older})->discount(0.5)),
+                      "GlobalBootstrap: not enough curve points (1) for interpolation requiring at least 2");
+
+    // an extra date with a penalty pinning its node to a 3% zero rate
+    V seen_times;
+    auto curve = build({expired, older}, Extras{.dates = [] { return std::vector<Date>{reference() - 5, Y1}; },
+                                                .penalties =
+                                                    [&](std::span<const Real> t, std::span<const Real> d) {
+                                                        seen_times.assign(t.begin(), t.end());
+                                                        return V{std::log(d[1]) + 0.03 * t[1]};
+                                                    }}
+                                             .make());
+    EXPECT_NEAR(curve->discount(1.0), std::exp(-0.03), 1e-14);
+    EXPECT_EQ(curve->dates(), (std::vector<Date>{reference(), Y1}));
+    EXPECT_EQ(seen_times, (V{0.0, 1.0}));
+    EXPECT_CORE_ERROR((void)expired->base().term_structure(),
+                      "term structure not set to this instance of bootstrap helper");
+}
+
+TEST(GlobalBootstrap, HelpersSharingAPillarShareANodeAndCompromiseByWeight) {
+    struct Case {
+        V weights;
+        Real fitted;  // the weighted least-squares rate
+    };
+    const Case cases[] = {
+        {{}, 0.04},
+        {{1.0, 1.0, 1.0}, 0.04},
+        {{1.0, 1.0, 2.0}, (0.03 + 4.0 * 0.05) / 5.0},
+        {{1.0, 1.0, 0.0}, 0.03},  // a weight of 0 takes the helper out of the fit
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.weights.size() == 0 ? 0.0 : c.weights[2]);
+        const auto curve = build({rate(0.02, M6), rate(0.03, Y1), rate(0.05, Y1)}, Extras{.weights = c.weights}.make());
+        EXPECT_EQ(curve->dates(), (std::vector<Date>{reference(), M6, Y1}));
+        // three residuals for two unknowns
+        const auto [state, x0] = curve->bootstrap().setup(*curve);
+        EXPECT_EQ(state.helpers.size(), 3U);
+        EXPECT_EQ(state.node_count, 2U);
+        EXPECT_EQ(x0.size(), 2U);
+        EXPECT_NEAR(simple_rate(*curve, Y1), c.fitted, 1e-13);
+        EXPECT_NEAR(simple_rate(*curve, M6), 0.02, 1e-13);
+    }
+}
+
+TEST(GlobalBootstrap, AZeroWeightKeepsTheHelpersNode) {
+    auto ignored = rate(0.02, M6);
+    const auto curve = build({ignored, rate(0.03, Y1), rate(0.035, Y2)}, Extras{.weights = {0.0, 1.0, 1.0}}.make());
+    EXPECT_EQ(curve->dates(), (std::vector<Date>{reference(), M6, Y1, Y2}));
+    EXPECT_NEAR(simple_rate(*curve, Y1), 0.03, 1e-13);
+    EXPECT_NEAR(simple_rate(*curve, Y2), 0.035, 1e-13);
+    // its node stays free of its quote: still at the 5% starting guess
+    EXPECT_GT(std::fabs(ignored->quote_error()), 0.01);
+}
+
+TEST(GlobalBootstrap, ExtraDatesAddNodesOnlyAfterTheReferenceDateAndOffThePillars) {
+    const auto dates = [] { return std::vector<Date>{reference() - 10, reference(), Y1, Y2}; };
+    const auto curve = build({rate(0.03, Y1), rate(0.035, Y2)}, Extras{.dates = dates}.make());
+    EXPECT_EQ(curve->dates(), (std::vector<Date>{reference(), Y1, Y2}));
+    EXPECT_NEAR(simple_rate(*curve, Y2), 0.035, 1e-13);
+
+    // a node without a residual of its own: the minimiser refuses
+    const auto extra = [] { return std::vector<Date>{M18}; };
+    const auto short_of_residuals = build({rate(0.03, Y1), rate(0.035, Y2)}, Extras{.dates = extra}.make());
+    EXPECT_CORE_ERROR((void)short_of_residuals->discount(1.0), "less functions (2) than available variables (3)");
+    // the failed set-up placed the nodes all the same
+    EXPECT_EQ(short_of_residuals->max_date(), Y2);
+
+    // a penalty makes the node log-linear between its neighbours
+    const auto smooth = [](std::span<const Real> t, std::span<const Real> d) {
+        const Real w = (t[2] - t[1]) / (t[3] - t[1]);
+        return V{std::log(d[2]) - ((1.0 - w) * std::log(d[1]) + w * std::log(d[3]))};
+    };
+    const auto pinned = build({rate(0.03, Y1), rate(0.035, Y2)}, Extras{.dates = extra, .penalties = smooth}.make());
+    EXPECT_EQ(pinned->dates(), (std::vector<Date>{reference(), Y1, M18, Y2}));
+    EXPECT_NEAR(simple_rate(*pinned, Y2), 0.035, 1e-13);
+}
+
+TEST(GlobalBootstrap, InvalidQuotesNameTheHelperAndLeaveLaterHelpersUnlinked) {
+    auto first = rate(0.03, Y1);
+    auto broken = SimpleRateHelper::make(quote_handle(SimpleQuote::make()), Y2);
+    auto later = rate(0.04, Y3);
+    const auto curve = build({first, broken, later});
+    EXPECT_CORE_ERROR((void)curve->discount(1.0),
+                      "instrument (maturity: 2027-01-15, pillar: 2027-01-15) has an invalid quote");
+    EXPECT_EQ(first->base().term_structure().get(), curve.get());
+    EXPECT_CORE_ERROR((void)later->base().term_structure(),
+                      "term structure not set to this instance of bootstrap helper");
+
+    auto empty = SimpleRateHelper::make(Handle<Quote>(), Y3);
+    const auto other = build({rate(0.03, Y1)}, Extras{.additional_helpers = {empty}}.make());
+    EXPECT_CORE_ERROR((void)other->discount(1.0), "additional instrument (maturity: 2028-01-15) has an invalid quote");
+}
+
+TEST(GlobalBootstrap, AdditionalHelpersAreOwnedObservedAndPricedOffTheCurve) {
+    auto quote = SimpleQuote::make(0.04);
+    auto additional = SimpleRateHelper::make(quote_handle(quote), Y2);
+    // the additional helper defines no node: its repricing is a penalty
+    const auto curve =
+        build({rate(0.03, Y1)}, Extras{.additional_helpers = {additional},
+                                       .dates = [] { return std::vector<Date>{Y2}; },
+                                       .penalties = [&](std::span<const Real>,
+                                                        std::span<const Real>) { return V{additional->quote_error()}; }}
+                                    .make());
+    EXPECT_NEAR(simple_rate(*curve, Y2), 0.04, 1e-13);
+    EXPECT_TRUE(additional->base().has_curve_owner());
+    EXPECT_EQ(additional->base().term_structure().get(), curve.get());
+
+    Watch heard(curve->observable());
+    auto upstream = make_shared_cell<termstructure_testing::CountingObserver>();
+    curve->register_upstream(upstream);
+    quote->set_value(0.045);
+    EXPECT_EQ(heard.count(), 1);
+    EXPECT_EQ(upstream->borrow()->updates, 1);
+    EXPECT_NEAR(simple_rate(*curve, Y2), 0.045, 1e-13);
+}
+
+TEST(GlobalBootstrap, ACostEvaluationFailureIsKeptAndAnswersNaNOfTheStatedLength) {
+    int calls = 0;
+    bool fail = false;
+    auto strategy = Extras{.weights = {2.0, 0.5},
+                           .penalties = [&](std::span<const Real>, std::span<const Real>) -> V {
+                               ++calls;
+                               if (fail) throw CoreError("penalty " + std::to_string(calls), "core/test", 1);
+                               return V{0.25, 0.5, 0.75};
+                           }}
+                        .make();
+    auto first = rate(0.03, Y1);
+    auto second = rate(0.04, Y2);
+    const auto curve = build({first, second});
+    const auto [state, x0] = strategy.setup(*curve);
+    ASSERT_EQ(state.node_count, 2U);
+    const GlobalCost<Curve> cost(strategy, *curve, state);
+
+    const Array r = cost.values(x0);
+    ASSERT_EQ(r.size(), 5U);
+    EXPECT_EQ(r[0], 2.0 * first->quote_error());
+    EXPECT_EQ(r[1], 0.5 * second->quote_error());
+    EXPECT_EQ((V{r[2], r[3], r[4]}), (V{0.25, 0.5, 0.75}));
+
+    fail = true;
+    const Array failed = cost.values(x0);
+    ASSERT_EQ(failed.size(), 5U);  // two helpers and the last penalty count
+    for (const Real v : failed) EXPECT_TRUE(std::isnan(v));
+    (void)cost.values(x0);
+    ASSERT_TRUE(cost.failure());
+    EXPECT_EQ(cost.failure()->message(), "penalty 2");  // the first one wins
+
+    // before any successful evaluation: no penalties counted
+    const GlobalCost<Curve> fresh(strategy, *curve, state);
+    EXPECT_EQ(fresh.values(x0).size(), 2U);
+}
+
+TEST(GlobalBootstrap, APenaltyFailureIsReportedAfterTheMinimiserReturns) {
+    int calls = 0;
+    int failing_call = 5;
+    const auto penalties = [&](std::span<const Real> t, std::span<const Real> d) -> V {
+        ++calls;
+        EXPECT_EQ(t[0], 0.0);
+        EXPECT_EQ(d[0], 1.0);
+        if (calls == failing_call) throw CoreError("penalty refused", "core/test", 1);
+        return V{};
+    };
+    Strip strip(3);
+    const auto curve = build(strip.helpers, Extras{.penalties = penalties}.make());
+    EXPECT_CORE_ERROR((void)curve->discount(1.0), "penalty refused");
+    EXPECT_GT(calls, failing_call);  // the minimisation went on
+    EXPECT_TRUE(curve->lazy()->borrow()->failed());
+
+    // failing at the very first evaluation: reported instead of the minimiser's complaint
+    calls = 0;
+    failing_call = 1;
+    const auto again = build(strip.helpers, Extras{.penalties = penalties}.make());
+    EXPECT_CORE_ERROR((void)again->discount(1.0), "penalty refused");
+
+    // fixed: the next query solves, no reset needed
+    failing_call = -1;
+    EXPECT_NEAR(again->discount_date(strip.pillars[4]), strip.exact_discount(4), 1e-13);
+    EXPECT_FALSE(again->lazy()->borrow()->failed());
+}
+
+TEST(GlobalBootstrap, StoppingOnMaxIterationsFailsButKeepsTheNodeLayout) {
+    Strip strip(20);
+    const auto curve = build(strip.helpers, Extras{.end_criteria = EndCriteria(3, 2, 1e-12, 1e-12, 1e-12)}.make());
+    EXPECT_CORE_ERROR((void)curve->discount(1.0),
+                      "global bootstrap failed to minimize to required accuracy: MaxIterations");
+    EXPECT_EQ(curve->max_date(), strip.pillars.back());
+    EXPECT_FALSE(curve->bootstrap().in_calculation());
+}
+
+TEST(GlobalBootstrap, AdditionalVariablesSolveWithTheNodesThroughUnregisteredHandles) {
+    // helper at 3 years quotes whatever the variable says; a penalty sets the variable to 4%
+    for (const bool registered : {false, true}) {
+        SCOPED_TRACE(registered ? "registered" : "unregistered");
+        auto variable = SimpleQuote::make(0.0);
+        Handle<Quote> handle =
+            registered ? quote_handle(variable) : Handle<Quote>::new_unregistered(std::shared_ptr<Quote>(variable));
+        auto driven = SimpleRateHelper::make(handle, Y3);
+        auto strategy = Extras{.penalties = [&](std::span<const Real>,
+                                                 std::span<const Real>) { return V{variable->value() - 0.04}; }}
+                            .make()
+                            .with_additional_variables(std::make_unique<SimpleQuoteVariables>(
+                                std::vector{variable}, V{0.02}, V{-0.01}));
+        const auto curve = build({rate(0.03, Y1), rate(0.035, Y2), driven}, std::move(strategy));
+        if (registered) {
+            EXPECT_CORE_ERROR((void)curve->discount(1.0),
+                              "global bootstrap re-entered during calculation; additional-variable helpers must use "
+                              "unregistered quote handles");
+            EXPECT_FALSE(curve->bootstrap().in_calculation());
+            continue;
+        }
+        EXPECT_NEAR(simple_rate(*curve, Y3), 0.04, 1e-12);
+        EXPECT_NEAR(variable->value(), 0.04, 1e-12);
+        EXPECT_NEAR(simple_rate(*curve, Y2), 0.035, 1e-13);
+    }
+}
+
+TEST(GlobalBootstrap, WarmStartsFromThePreviousSolutionAndReturnsToIt) {
+    Strip strip(5);
+    V first_seen;
+    int calls = 0;
+    const auto curve = build(strip.helpers, Extras{.penalties = [&](std::span<const Real>, std::span<const Real> d) {
+                                                       if (calls++ == 0) first_seen.assign(d.begin(), d.end());
+                                                       return V{};
+                                                   }}
+                                                .make());
+    const V solved = curve->data();
+    // cold: a flat 5% zero curve from 1 / (1 + 0.05 t1)
+    const Real t1 = curve->time_from_reference(strip.pillars[0]);
+    EXPECT_EQ(first_seen[1], 1.0 / (1.0 + 0.05 * t1));
+    EXPECT_NEAR(std::log(first_seen[5]) / curve->time_from_reference(strip.pillars[4]), std::log(first_seen[1]) / t1,
+                1e-15);
+
+    // a query after a solve does not solve again
+    const int after_first = calls;
+    (void)curve->discount(2.0);
+    EXPECT_EQ(calls, after_first);
+
+    const Real old_quote = strip.quotes[4]->value();
+    strip.quotes[4]->set_value(old_quote + 0.002);
+    calls = 0;
+    const V moved = curve->data();
+    EXPECT_EQ(first_seen, solved);  // started from the previous solution
+    EXPECT_GT(std::fabs(moved[5] - solved[5]), 1e-4);
+    strip.quotes[4]->set_value(old_quote);
+    calls = 0;
+    const V back = curve->data();
+    EXPECT_EQ(first_seen, moved);
+    for (std::size_t k = 0; k < back.size(); ++k) EXPECT_NEAR(back[k], solved[k], 1e-14) << k;
+}
+
+}  // namespace orvane::global_bootstrap_test

@@ -1,0 +1,129 @@
+#include "core/termstructures/local_bootstrap.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstddef>
+#include <memory>
+#include <set>
+#include <vector>
+
+#include "core/termstructures/yield/piecewise_yield_curve.hpp"
+#include "core/time/daycounters/actual365_fixed.hpp"
+#include "tests/cpp/termstructures/yield/bootstrap_test_helpers.hpp"
+#include "tests/cpp/test_support.hpp"
+
+namespace orvane::local_bootstrap_test {
+
+using bootstrap_testing::FunctionHelper;
+using bootstrap_testing::quote_handle;
+using bootstrap_testing::reference;
+using bootstrap_testing::SimpleRateHelper;
+using bootstrap_testing::Strip;
+using Helpers = std::vector<std::shared_ptr<RateHelper>>;
+using Curve = PiecewiseYieldCurve<ForwardRate, ConvexMonotone, LocalBootstrap>;
+
+const ConvexMonotone SELECTOR{0.3, 0.7, true};
+const Date Y1 = reference() + 365;
+const Date Y2 = reference() + 730;
+const Date Y3 = reference() + 1095;
+
+std::shared_ptr<Curve> build(Helpers helpers, LocalBootstrap bootstrap = LocalBootstrap()) {
+    return Curve::with_bootstrap(reference(), std::move(helpers), Actual365Fixed::make(), bootstrap, SELECTOR);
+}
+
+std::shared_ptr<RateHelper> rate(Real value, Date pillar) {
+    return SimpleRateHelper::make(quote_handle(SimpleQuote::make(value)), pillar);
+}
+
+TEST(LocalBootstrap, RepricesAStripWindowByWindow) {
+    Strip strip(20);
+    for (const std::size_t size : {2U, 3U}) {
+        SCOPED_TRACE(size);
+        const auto curve = build(strip.helpers, LocalBootstrap(std::nullopt, size, true));
+        for (std::size_t k = 0; k < strip.pillars.size(); ++k)
+            EXPECT_NEAR(curve->discount_date(strip.pillars[k]), strip.exact_discount(k), 1e-12) << k;
+        const auto data = curve->data();
+        EXPECT_EQ(data[0], data[1]);
+        EXPECT_EQ(curve->dates().size(), strip.pillars.size() + 1);
+        EXPECT_EQ(curve->max_date(), strip.pillars.back());
+        EXPECT_FALSE(curve->node_store().borrow()->valid);
+    }
+    // the default curve is the two-helper window
+    const auto made = Curve::make(reference(), strip.helpers, Actual365Fixed::make(), SELECTOR);
+    EXPECT_EQ(made->data(), build(strip.helpers)->data());
+}
+
+TEST(LocalBootstrap, NeedsTwoHelpersAndAFullWindow) {
+    EXPECT_CORE_ERROR((void)build({rate(0.03, Y1)})->discount(0.5), "not enough instruments: 1 provided, 2 required");
+    const auto short_of_a_window = build({rate(0.03, Y1), rate(0.03, Y2)}, LocalBootstrap(std::nullopt, 3, true));
+    EXPECT_CORE_ERROR((void)short_of_a_window->discount(0.5),
+                      "not enough instruments: 2 provided, 3 required.");
+    EXPECT_CORE_ERROR(LocalBootstrap(std::nullopt, 0, true), "local bootstrap window size must be at least 1");
+}
+
+TEST(LocalBootstrap, ChecksPillarsBeforeQuotesAndNumbersHelpersInPillarOrder) {
+    auto unset = [] { return quote_handle(SimpleQuote::make()); };
+    EXPECT_CORE_ERROR((void)build({SimpleRateHelper::make(unset(), Y2), SimpleRateHelper::make(unset(), Y1),
+                                   SimpleRateHelper::make(unset(), Y2)})
+                          ->discount(0.5),
+                      "two instruments have the same pillar date (2027-01-15)");
+    // given out of order: the broken helper is second by pillar
+    EXPECT_CORE_ERROR((void)build({rate(0.03, Y3), SimpleRateHelper::make(unset(), Y2), rate(0.03, Y1)})->discount(0.5),
+                      "instrument 2 (maturity: 2027-01-15, pillar: 2027-01-15) has an invalid quote");
+}
+
+TEST(LocalBootstrap, KeepsExpiredHelpersAndLetsTheInterpolationRefuseThem) {
+    EXPECT_CORE_ERROR((void)build({rate(0.03, reference() - 10), rate(0.03, Y1)})->discount(0.5),
+                      "x values must be strictly increasing");
+}
+
+TEST(LocalBootstrap, AHelperFailureInsideAWindowIsReported) {
+    auto failing = FunctionHelper::make(quote_handle(SimpleQuote::make(0.03)), Y2,
+                                        [](const YieldTermStructure&) -> Real {
+                                            throw CoreError("cannot price", "core/test", 1);
+                                        });
+    EXPECT_CORE_ERROR((void)build({rate(0.03, Y1), failing, rate(0.03, Y3)})->discount(0.5), "cannot price");
+}
+
+TEST(LocalBootstrap, ThreeHelpersMakeTwoWindowsAndTheLastNodeStartsFromNodeOne) {
+    struct Seen {
+        std::size_t nodes;  // interpolated nodes, reference node included
+        Real node1;
+        Real node3;
+    };
+    std::vector<Seen> seen[3];
+    // a helper quoting the simple rate to its pillar, recording what it sees of the curve
+    auto probe = [&](std::size_t k, Real quote, Date pillar) {
+        return FunctionHelper::make(quote_handle(SimpleQuote::make(quote)), pillar,
+                                    [&seen, k, pillar](const YieldTermStructure& ts) {
+                                        const auto& curve = dynamic_cast<const Curve&>(*ts.as_any());
+                                        {
+                                            const auto store = curve.node_store().borrow();
+                                            seen[k].push_back(
+                                                {store->interpolation()->x().size(), store->data[1], store->data[3]});
+                                        }
+                                        return (1.0 / ts.discount_date(pillar) - 1.0) / ts.time_from_reference(pillar);
+                                    });
+    };
+    const auto curve = build({probe(0, 0.03, Y1), probe(1, 0.035, Y2), probe(2, 0.04, Y3)});
+    (void)curve->discount(1.0);
+    const auto sizes = [&](std::size_t k) {
+        std::set<std::size_t> s;
+        for (const Seen& v : seen[k]) s.insert(v.nodes);
+        return s;
+    };
+    // window 1: helpers 0-1 over nodes 0-2; window 2: helpers 1-2 over nodes 0-3
+    EXPECT_EQ(sizes(0), std::set<std::size_t>{3});
+    EXPECT_EQ(sizes(1), (std::set<std::size_t>{3, 4}));
+    EXPECT_EQ(sizes(2), std::set<std::size_t>{4});
+    // the second window's last variable starts from the value of node 1
+    ASSERT_FALSE(seen[2].empty());
+    EXPECT_EQ(seen[2].front().node3, seen[2].front().node1);
+    EXPECT_NE(seen[2].front().node1, 0.05);
+    for (const auto& [pillar, quote] : {std::pair{Y1, 0.03}, std::pair{Y2, 0.035}, std::pair{Y3, 0.04}})
+        EXPECT_NEAR((1.0 / curve->discount_date(pillar) - 1.0) / curve->time_from_reference(pillar), quote, 1e-12);
+    const auto data = curve->data();
+    EXPECT_EQ(data[0], data[1]);
+}
+
+}  // namespace orvane::local_bootstrap_test
