@@ -1,6 +1,8 @@
 #include "py/registry.hpp"
 
 #include "py/time/calendar.hpp"
+#include "py/chart/chart_series.hpp"
+#include "py/chart/indicators.hpp"
 #include "py/indexes/currency.hpp"
 #include "py/time/day_counter.hpp"
 #include "py/optimize/minimize.hpp"
@@ -87,7 +89,37 @@ const std::vector<Submodule>& submodules() {
              {"IncrementalStatistics", &class_entry<PyIncrementalStatistics>},
              // the statistics functions
          }},
-        {"chart", {}},
+        {"chart",
+         {
+             {"ChartSeries", &class_entry<PyChartSeries>},
+             {"Adx", &class_entry<PyAdx>},
+             {"adx", &adx_entry},
+             // Garch11Result, Garch11FitResult
+             {"VolumeBars", &class_entry<PyVolumeBars>},
+             {"BollingerBands", &class_entry<PyBollingerBands>},
+             {"KeltnerChannels", &class_entry<PyKeltnerChannels>},
+             {"Kd", &class_entry<PyKd>},
+             {"Macd", &class_entry<PyMacd>},
+             // OhlcOvernightEstimates, OhlcPointEstimates, DatedIntervalPrice
+             {"sma", &sma_entry},
+             {"ema", &ema_entry},
+             {"vwap", &vwap_entry},
+             {"obv", &obv_entry},
+             {"true_range", &true_range_entry},
+             {"atr", &atr_entry},
+             {"williams_r", &williams_r_entry},
+             {"volume_bars", &volume_bars_entry},
+             {"bollinger_bands", &bollinger_bands_entry},
+             {"keltner_channels", &keltner_channels_entry},
+             {"rsi", &rsi_entry},
+             {"kd", &kd_entry},
+             {"macd", &macd_entry},
+             // simple_local_volatility, simple_local_volatility_constant_fraction,
+             // constant_volatility, garch11_filter, garch11_forecast, garch11_fit,
+             // ohlc_overnight_volatility, ohlc_overnight_volatility_constant_fraction,
+             // ohlc_point_volatility, ohlc_point_volatility_constant_fraction,
+             // interval_prices
+         }},
     };
     return modules;
 }
