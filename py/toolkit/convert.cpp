@@ -1,5 +1,6 @@
 #include "py/toolkit/convert.hpp"
 
+#include <bit>
 #include <cstring>
 
 #include "support/format.hpp"
@@ -41,7 +42,7 @@ PyObject* as_int(PyObject* obj, const char* arg) {
         throw_error(PyExc_TypeError,
                     fmt("argument '{}': '{}' object cannot be interpreted as an integer", arg, type_name(obj)));
     PyObject* r = PyNumber_Index(obj);
-    if (!r) rethrow_named(PyExc_TypeError, arg);
+    if (!r) throw ErrorAlreadySet{};  // raised by the object's own __index__: unchanged
     return r;
 }
 
@@ -138,8 +139,34 @@ PyObject* load_sequence(PyObject* obj, const char* arg) {
     // code (__float__, __index__) that changes the list, which would leave the
     // caller's borrowed items and length dangling.
     PyObject* seq = PyList_Check(obj) ? PyList_AsTuple(obj) : PySequence_Fast(obj, "expected a sequence");
-    if (!seq) convert_detail::rethrow_named(PyExc_TypeError, arg);
+    if (!seq) throw ErrorAlreadySet{};  // raised by the sequence's own __len__ or iteration: unchanged
     return seq;
+}
+
+bool load_float64_array(PyObject* obj, std::vector<double>& out) {
+    // By exact type name, like NumPy's bool scalar: the toolkit needs no
+    // NumPy headers, and a subclass may convert its elements differently.
+    if (std::strcmp(Py_TYPE(obj)->tp_name, "numpy.ndarray") != 0) return false;
+    Py_buffer view;
+    if (PyObject_GetBuffer(obj, &view, PyBUF_RECORDS_RO) != 0) {
+        PyErr_Clear();
+        return false;
+    }
+    const char* f = view.format ? view.format : "B";
+    const bool native_double = std::strcmp(f, "d") == 0 || std::strcmp(f, "@d") == 0 || std::strcmp(f, "=d") == 0 ||
+                               (std::endian::native == std::endian::little && std::strcmp(f, "<d") == 0);
+    const bool usable = native_double && view.ndim == 1 && view.itemsize == sizeof(double) &&
+                        (view.shape[0] <= 1 || view.strides[0] == static_cast<Py_ssize_t>(sizeof(double)));
+    if (usable) {
+        try {
+            out.assign(static_cast<const double*>(view.buf), static_cast<const double*>(view.buf) + view.shape[0]);
+        } catch (...) {
+            PyBuffer_Release(&view);
+            throw;
+        }
+    }
+    PyBuffer_Release(&view);
+    return usable;
 }
 
 }  // namespace orvane::py
