@@ -2,7 +2,9 @@
 
 #include "py/time/calendar.hpp"
 #include "py/chart/chart_series.hpp"
+#include "py/chart/garch11.hpp"
 #include "py/chart/indicators.hpp"
+#include "py/chart/volatility_estimators.hpp"
 #include "py/indexes/currency.hpp"
 #include "py/time/day_counter.hpp"
 #include "py/optimize/minimize.hpp"
@@ -94,13 +96,16 @@ const std::vector<Submodule>& submodules() {
              {"ChartSeries", &class_entry<PyChartSeries>},
              {"Adx", &class_entry<PyAdx>},
              {"adx", &adx_entry},
-             // Garch11Result, Garch11FitResult
+             {"Garch11Result", &class_entry<PyGarch11Result>},
+             {"Garch11FitResult", &class_entry<PyGarch11FitResult>},
              {"VolumeBars", &class_entry<PyVolumeBars>},
              {"BollingerBands", &class_entry<PyBollingerBands>},
              {"KeltnerChannels", &class_entry<PyKeltnerChannels>},
              {"Kd", &class_entry<PyKd>},
              {"Macd", &class_entry<PyMacd>},
-             // OhlcOvernightEstimates, OhlcPointEstimates, DatedIntervalPrice
+             {"OhlcOvernightEstimates", &class_entry<PyOhlcOvernightEstimates>},
+             {"OhlcPointEstimates", &class_entry<PyOhlcPointEstimates>},
+             {"DatedIntervalPrice", &class_entry<PyDatedIntervalPrice>},
              {"sma", &sma_entry},
              {"ema", &ema_entry},
              {"vwap", &vwap_entry},
@@ -114,11 +119,17 @@ const std::vector<Submodule>& submodules() {
              {"rsi", &rsi_entry},
              {"kd", &kd_entry},
              {"macd", &macd_entry},
-             // simple_local_volatility, simple_local_volatility_constant_fraction,
-             // constant_volatility, garch11_filter, garch11_forecast, garch11_fit,
-             // ohlc_overnight_volatility, ohlc_overnight_volatility_constant_fraction,
-             // ohlc_point_volatility, ohlc_point_volatility_constant_fraction,
-             // interval_prices
+             {"simple_local_volatility", &simple_local_volatility_entry},
+             {"simple_local_volatility_constant_fraction", &simple_local_volatility_constant_fraction_entry},
+             {"constant_volatility", &constant_volatility_entry},
+             {"garch11_filter", &garch11_filter_entry},
+             {"garch11_forecast", &garch11_forecast_entry},
+             {"garch11_fit", &garch11_fit_entry},
+             {"ohlc_overnight_volatility", &ohlc_overnight_volatility_entry},
+             {"ohlc_overnight_volatility_constant_fraction", &ohlc_overnight_volatility_constant_fraction_entry},
+             {"ohlc_point_volatility", &ohlc_point_volatility_entry},
+             {"ohlc_point_volatility_constant_fraction", &ohlc_point_volatility_constant_fraction_entry},
+             {"interval_prices", &interval_prices_entry},
          }},
     };
     return modules;

@@ -60,10 +60,15 @@ FUNCTIONS = {
 
 
 def test_registration_order():
-    assert chart.__all__[:21] == [
-        "ChartSeries", "Adx", "adx", "VolumeBars", "BollingerBands", "KeltnerChannels", "Kd", "Macd",
+    assert chart.__all__ == [
+        "ChartSeries", "Adx", "adx", "Garch11Result", "Garch11FitResult", "VolumeBars", "BollingerBands",
+        "KeltnerChannels", "Kd", "Macd", "OhlcOvernightEstimates", "OhlcPointEstimates", "DatedIntervalPrice",
         "sma", "ema", "vwap", "obv", "true_range", "atr", "williams_r", "volume_bars", "bollinger_bands",
         "keltner_channels", "rsi", "kd", "macd",
+        "simple_local_volatility", "simple_local_volatility_constant_fraction", "constant_volatility",
+        "garch11_filter", "garch11_forecast", "garch11_fit", "ohlc_overnight_volatility",
+        "ohlc_overnight_volatility_constant_fraction", "ohlc_point_volatility",
+        "ohlc_point_volatility_constant_fraction", "interval_prices",
     ]
     assert orvane.chart is chart and chart.__name__ == "chart"
 
