@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <limits>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "tests/cpp/test_support.hpp"
@@ -160,6 +161,31 @@ TEST(Garch11Fit, FitsSimulatedReturnsInsideTheStationaryRegion) {
     const Garch11FitResult b = detail::garch_fit_from_start(sample.squares, sample.mean, starts.persistence_floor,
                                                             starts.second);
     EXPECT_EQ(fit.log_likelihood, std::max(a.log_likelihood, b.log_likelihood));
+}
+
+TEST(Garch11Fit, WhenBothStartsFailTheErrorNamesBothWithTheirLocations) {
+    // squares growing without bound: one run stalls, the other ends on the
+    // persistence cap
+    std::vector<double> r(1000);
+    for (std::size_t t = 0; t < r.size(); ++t)
+        r[t] = std::pow(1.01, static_cast<double>(t)) * (t % 2 == 1 ? 1.0 : -1.0) * (1.0 + 0.3 * ((t * 7) % 5));
+    const detail::GarchSample sample = detail::garch_fit_sample(r);
+    const detail::GarchStarts starts = detail::garch_starts(sample.squares, sample.mean);
+    std::string inner[2];
+    const detail::GarchStart* start[2] = {&starts.first, &starts.second};
+    for (int k = 0; k < 2; ++k) {
+        try {
+            (void)detail::garch_fit_from_start(sample.squares, sample.mean, starts.persistence_floor, *start[k]);
+            FAIL() << "start " << k << " was expected to fail";
+        } catch (const CoreError& e) {
+            inner[k] = e.what();
+            EXPECT_EQ(std::string(e.file()).substr(0, 5), "core/");
+        }
+    }
+    EXPECT_EQ(inner[0].substr(inner[0].find(": ") + 2), "GARCH optimizer did not converge: MaxIterations");
+    EXPECT_EQ(inner[1].substr(inner[1].find(": ") + 2), "GARCH fitted parameters violate the stationary constraint");
+    EXPECT_CORE_ERROR((void)Garch11::fit(r),
+                      "GARCH fitting did not converge from either ACF start: " + inner[0] + "; " + inner[1]);
 }
 
 TEST(GarchFitCost, OneResidualAndInfinityOutsideThePositiveFiniteRange) {

@@ -162,3 +162,13 @@ def test_fit_of_simulated_returns():
     assert all(isinstance(getattr(fit, p), float) for p, _ in CLASSES["Garch11FitResult"][1])
     with pytest.raises(AttributeError):
         fit.alpha = 0.5
+
+
+def test_fit_failing_from_both_starts_names_both_located_errors():
+    r = [1.01**t * (1 if t % 2 else -1) * (1 + 0.3 * ((t * 7) % 5)) for t in range(1000)]
+    inner = r"core/chart/garch11\.cpp:\d+: "
+    with pytest.raises(OrvaneError, match=(
+            located("GARCH fitting did not converge from either ACF start: ")[:-1]
+            + inner + re.escape("GARCH optimizer did not converge: MaxIterations") + "; "
+            + inner + re.escape("GARCH fitted parameters violate the stationary constraint") + "$")):
+        chart.garch11_fit(r)
