@@ -12,78 +12,91 @@ namespace orvane::chart {
 
 namespace williams_detail {
 
-// A double-ended queue of bar indices in a fixed ring: the monotone queue of
-// a sliding-window extremum never holds more than the window.
-class IndexRing {
-public:
-    explicit IndexRing(std::size_t capacity) : slots_(capacity) {}
-
-    bool empty() const noexcept { return size_ == 0; }
-    std::size_t front() const noexcept { return slots_[head_]; }
-    std::size_t back() const noexcept { return slots_[wrap_back(head_ + size_ - 1)]; }
-    void pop_front() noexcept {
-        head_ = wrap_back(head_ + 1);
-        --size_;
-    }
-    void pop_back() noexcept { --size_; }
-    void push_back(std::size_t i) noexcept {
-        slots_[wrap_back(head_ + size_)] = i;
-        ++size_;
-    }
-
-private:
-    // positions stay below twice the capacity
-    std::size_t wrap_back(std::size_t pos) const noexcept {
-        return pos >= slots_.size() ? pos - slots_.size() : pos;
-    }
-
-    std::vector<std::size_t> slots_;
-    std::size_t head_ = 0;
-    std::size_t size_ = 0;
-};
-
+// The storage of the two monotone queues of bar indices: rings of
+// min(n, period) slots each, as a sliding-window extremum never needs more.
 struct Windows {
-    IndexRing highest;
-    IndexRing lowest;
+    std::vector<std::size_t> highest;
+    std::vector<std::size_t> lowest;
 };
 
 Windows make_windows(std::size_t capacity) {
     try {
-        return Windows{IndexRing(capacity), IndexRing(capacity)};
+        return Windows{std::vector<std::size_t>(capacity), std::vector<std::size_t>(capacity)};
     } catch (const std::bad_alloc&) {
     } catch (const std::length_error&) {
     }
     ORV_FAIL("Williams R window allocation failed");
 }
 
+// One pass over the bars. In order (Report), over checked bars, failures
+// are reported as met; otherwise the bar checks run on the way and every
+// failure only clears the returned flag, for the in-order pass to report.
+template <bool Report>
+bool williams_pass(std::span<const double> high, std::span<const double> low, std::span<const double> close,
+                   std::size_t period, std::vector<double>& out) {
+    const std::size_t n = close.size();
+    const std::size_t capacity = std::min(n, period);
+    Windows windows = make_windows(capacity);
+    // The queues' heads and lengths are plain locals, so that the stores of
+    // indices into the rings cannot be taken to change them.
+    std::size_t* const hq = windows.highest.data();
+    std::size_t* const lq = windows.lowest.data();
+    std::size_t h_head = 0, h_len = 0, l_head = 0, l_len = 0;
+    // positions stay below twice the capacity
+    const auto wrap = [capacity](std::size_t pos) { return pos >= capacity ? pos - capacity : pos; };
+    bool ok = true;
+    for (std::size_t i = 0; i < n; ++i) {
+        if constexpr (!Report) ok &= valid_bar(high[i], low[i], close[i]);
+        const std::size_t window_start = i + 1 >= period ? i + 1 - period : 0;
+        while (h_len > 0 && hq[h_head] < window_start) {
+            h_head = wrap(h_head + 1);
+            --h_len;
+        }
+        while (l_len > 0 && lq[l_head] < window_start) {
+            l_head = wrap(l_head + 1);
+            --l_len;
+        }
+        while (h_len > 0 && high[hq[wrap(h_head + h_len - 1)]] <= high[i]) --h_len;
+        hq[wrap(h_head + h_len)] = i;
+        ++h_len;
+        while (l_len > 0 && low[lq[wrap(l_head + l_len - 1)]] >= low[i]) --l_len;
+        lq[wrap(l_head + l_len)] = i;
+        ++l_len;
+        const double h = high[hq[h_head]];
+        const double l = low[lq[l_head]];
+        const double range = h - l;
+        const double gap = h - close[i];
+        // checked on warm-up bars too
+        const bool finite_differences = std::isfinite(range) && std::isfinite(gap);
+        if constexpr (Report)
+            ORV_REQUIRE(finite_differences, "nonfinite Williams R difference at index {}", i);
+        else
+            ok &= finite_differences;
+        if (i + 1 >= period) {
+            const double r = range == 0.0 ? -50.0 : gap / range * -100.0;
+            const bool valid = std::isfinite(r) && r >= -100.0 && r <= 0.0;
+            if constexpr (Report)
+                ORV_REQUIRE(valid, "invalid Williams R output at index {}", i);
+            else
+                ok &= valid;
+            out[i] = r;
+        }
+    }
+    return ok;
+}
+
 }  // namespace williams_detail
 
 ChartSeries williams_r(std::span<const double> high, std::span<const double> low, std::span<const double> close,
                        std::size_t period) {
+    namespace d = williams_detail;
     check_period(period);
-    check_hlc(high, low, close);
+    check_hlc_lengths(high, low, close);
     const std::size_t n = close.size();
     std::vector<double> out = output_buffer<double>(n);
-    auto [highest, lowest] = williams_detail::make_windows(std::min(n, period));
-    for (std::size_t i = 0; i < n; ++i) {
-        const std::size_t window_start = i + 1 >= period ? i + 1 - period : 0;
-        while (!highest.empty() && highest.front() < window_start) highest.pop_front();
-        while (!lowest.empty() && lowest.front() < window_start) lowest.pop_front();
-        while (!highest.empty() && high[highest.back()] <= high[i]) highest.pop_back();
-        highest.push_back(i);
-        while (!lowest.empty() && low[lowest.back()] >= low[i]) lowest.pop_back();
-        lowest.push_back(i);
-        const double h = high[highest.front()];
-        const double l = low[lowest.front()];
-        const double range = h - l;
-        const double gap = h - close[i];
-        // checked on warm-up bars too
-        ORV_REQUIRE(std::isfinite(range) && std::isfinite(gap), "nonfinite Williams R difference at index {}", i);
-        if (i + 1 >= period) {
-            const double r = range == 0.0 ? -50.0 : gap / range * -100.0;
-            ORV_REQUIRE(std::isfinite(r) && r >= -100.0 && r <= 0.0, "invalid Williams R output at index {}", i);
-            out[i] = r;
-        }
+    if (!d::williams_pass<false>(high, low, close, period, out)) [[unlikely]] {
+        check_hlc(high, low, close);
+        d::williams_pass<true>(high, low, close, period, out);
     }
     return {std::move(out), std::min(n, period - 1)};
 }

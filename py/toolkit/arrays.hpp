@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <initializer_list>
 
+#include "support/huge_pages.hpp"
+
 namespace orvane::py {
 
 template <class T>
@@ -24,6 +26,7 @@ FreshArray<T> fresh_array(std::initializer_list<std::size_t> shape) {
     std::size_t count = 1;
     for (std::size_t n : shape) count *= n;
     T* buffer = new T[count > 0 ? count : 1];
+    advise_huge_pages(buffer, count * sizeof(T));  // as NumPy does for its own large arrays
     nb::capsule owner(buffer, [](void* p) noexcept { delete[] static_cast<T*>(p); });
     nb::ndarray<nb::numpy, T, nb::c_contig> view(buffer, shape.size(), shape.begin(), owner);
     return {nb::cast(view, nb::rv_policy::reference), buffer};

@@ -63,5 +63,10 @@ TEST(WilliamsR, AHugePeriodNeedsNoHugeWindow) {
     EXPECT_EQ(r.values, (std::vector<double>{0, 0}));
 }
 
+TEST(WilliamsR, EveryBarIsCheckedBeforeAnyDifference) {
+    const std::vector<double> h{1e308, 1.0, 1.0}, l{-1e308, 0.0, 0.0}, c{0.0, 0.5, 1.5};
+    EXPECT_CORE_ERROR((void)williams_r(h, l, c, 2), "invalid high/low/close at index 2");
+}
+
 }  // namespace
 }  // namespace orvane::chart
