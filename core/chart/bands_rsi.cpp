@@ -20,24 +20,31 @@ BollingerBands bollinger_bands(std::span<const double> close, std::size_t period
                          {output_buffer<double>(n), first_valid}};
     if (n < period) return bands;
     const double p = static_cast<double>(period);
-    // The window's scaled values, computed once and read by both sums.
+    // Per window: the scaled values, then the terms of each sum, computed in
+    // loops of their own so that the divisions vectorize; only the sums
+    // themselves run term after term, in window order.
     std::vector<double> scaled = output_buffer<double>(period);
+    std::vector<double> terms = output_buffer<double>(period);
+    double* const y = scaled.data();
+    double* const t = terms.data();
     for (std::size_t i = period - 1; i < n; ++i) {
-        const std::span<const double> w = close.subspan(i + 1 - period, period);
+        const double* const w = close.data() + (i + 1 - period);
         double scale = 0.0;
-        for (double x : w) scale = std::max(scale, std::abs(x));
+        for (std::size_t k = 0; k < period; ++k) scale = std::max(scale, std::abs(w[k]));
         if (scale == 0.0) continue;
         // Scaling by the largest magnitude and shifting by the first value
         // keep every term finite and the variance free of cancellation.
-        for (std::size_t k = 0; k < period; ++k) scaled[k] = w[k] / scale;
-        const double shift = scaled[0];
+        for (std::size_t k = 0; k < period; ++k) y[k] = w[k] / scale;
+        const double shift = y[0];
+        for (std::size_t k = 0; k < period; ++k) t[k] = (y[k] - shift) / p;
         double mean = 0.0;
-        for (double y : scaled) mean += (y - shift) / p;
-        double variance = 0.0;
-        for (double y : scaled) {
-            const double d = y - shift - mean;
-            variance += d * d / p;
+        for (std::size_t k = 0; k < period; ++k) mean += t[k];
+        for (std::size_t k = 0; k < period; ++k) {
+            const double d = y[k] - shift - mean;
+            t[k] = d * d / p;
         }
+        double variance = 0.0;
+        for (std::size_t k = 0; k < period; ++k) variance += t[k];
         const double middle = scale * (shift + mean);
         const double s = multiplier * (scale * std::sqrt(variance));
         const double upper = middle + s;

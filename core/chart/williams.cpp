@@ -12,21 +12,30 @@ namespace orvane::chart {
 
 namespace williams_detail {
 
-// The storage of the two monotone queues of bar indices: rings of
-// min(n, period) slots each, as a sliding-window extremum never needs more.
+// Window extrema in linear time without data-dependent branches (van Herk;
+// Gil and Werman): cut the bars into blocks of `period`; a window either is
+// one block or spans the tail of one block and the head of the next, so its
+// maximum is the larger of a suffix maximum of the earlier block and a
+// running prefix maximum of the current one (minima alike). Only the
+// suffixes of the block just finished are stored: min(n, period) values
+// for the highs and as many for the lows. The extrema are the same values a
+// monotone queue would hold at its front.
 struct Windows {
-    std::vector<std::size_t> highest;
-    std::vector<std::size_t> lowest;
+    std::vector<double> highest;  // suffix maxima of the highs of the last block
+    std::vector<double> lowest;   // suffix minima of its lows
 };
 
 Windows make_windows(std::size_t capacity) {
     try {
-        return Windows{std::vector<std::size_t>(capacity), std::vector<std::size_t>(capacity)};
+        return Windows{std::vector<double>(capacity), std::vector<double>(capacity)};
     } catch (const std::bad_alloc&) {
     } catch (const std::length_error&) {
     }
     ORV_FAIL("Williams R window allocation failed");
 }
+
+inline double larger(double a, double b) noexcept { return a < b ? b : a; }
+inline double smaller(double a, double b) noexcept { return b < a ? b : a; }
 
 // One pass over the bars. In order (Report), over checked bars, failures
 // are reported as met; otherwise the bar checks run on the way and every
@@ -35,35 +44,37 @@ template <bool Report>
 bool williams_pass(std::span<const double> high, std::span<const double> low, std::span<const double> close,
                    std::size_t period, std::vector<double>& out) {
     const std::size_t n = close.size();
-    const std::size_t capacity = std::min(n, period);
-    Windows windows = make_windows(capacity);
-    // The queues' heads and lengths are plain locals, so that the stores of
-    // indices into the rings cannot be taken to change them.
-    std::size_t* const hq = windows.highest.data();
-    std::size_t* const lq = windows.lowest.data();
-    std::size_t h_head = 0, h_len = 0, l_head = 0, l_len = 0;
-    // positions stay below twice the capacity
-    const auto wrap = [capacity](std::size_t pos) { return pos >= capacity ? pos - capacity : pos; };
+    Windows windows = make_windows(std::min(n, period));
+    double* const suffix_high = windows.highest.data();
+    double* const suffix_low = windows.lowest.data();
+    double prefix_high = 0.0, prefix_low = 0.0;
+    std::size_t offset = 0;  // i's position in its block
     bool ok = true;
     for (std::size_t i = 0; i < n; ++i) {
         if constexpr (!Report) ok &= valid_bar(high[i], low[i], close[i]);
-        const std::size_t window_start = i + 1 >= period ? i + 1 - period : 0;
-        while (h_len > 0 && hq[h_head] < window_start) {
-            h_head = wrap(h_head + 1);
-            --h_len;
+        if (offset == 0) {
+            if (i >= period) {
+                double a = high[i - 1], b = low[i - 1];
+                for (std::size_t k = period; k-- > 0;) {
+                    a = larger(a, high[i - period + k]);
+                    b = smaller(b, low[i - period + k]);
+                    suffix_high[k] = a;
+                    suffix_low[k] = b;
+                }
+            }
+            prefix_high = high[i];
+            prefix_low = low[i];
+        } else {
+            prefix_high = larger(prefix_high, high[i]);
+            prefix_low = smaller(prefix_low, low[i]);
         }
-        while (l_len > 0 && lq[l_head] < window_start) {
-            l_head = wrap(l_head + 1);
-            --l_len;
+        double h = prefix_high, l = prefix_low;
+        // a full window starting inside the previous block
+        if (i + 1 >= period && offset + 1 != period) {
+            h = larger(h, suffix_high[offset + 1]);
+            l = smaller(l, suffix_low[offset + 1]);
         }
-        while (h_len > 0 && high[hq[wrap(h_head + h_len - 1)]] <= high[i]) --h_len;
-        hq[wrap(h_head + h_len)] = i;
-        ++h_len;
-        while (l_len > 0 && low[lq[wrap(l_head + l_len - 1)]] >= low[i]) --l_len;
-        lq[wrap(l_head + l_len)] = i;
-        ++l_len;
-        const double h = high[hq[h_head]];
-        const double l = low[lq[l_head]];
+        if (++offset == period) offset = 0;
         const double range = h - l;
         const double gap = h - close[i];
         // checked on warm-up bars too

@@ -30,7 +30,7 @@ TEST(WilliamsR, MatchesABruteForceWindowScan) {
         l.push_back(mid - 1.0 - (i % 4) * 0.5);
         c.push_back(mid + ((i % 5) - 2) * 0.4);
     }
-    for (std::size_t p : {1u, 4u, 14u, 60u, 61u}) {
+    for (std::size_t p : {1u, 2u, 3u, 4u, 7u, 14u, 59u, 60u, 61u}) {
         const ChartSeries r = williams_r(h, l, c, p);
         EXPECT_EQ(r.first_valid, std::min<std::size_t>(60, p - 1));
         for (std::size_t i = 0; i < 60; ++i) {
