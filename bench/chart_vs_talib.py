@@ -31,6 +31,7 @@ usage: python bench/chart_vs_talib.py [--build build/dev] [--repeat 5] [--bars 1
 """
 
 import argparse
+import math
 import sys
 import time
 from pathlib import Path
@@ -136,6 +137,13 @@ def main():
     width = max(len(name) for name, _, _ in checks)
     for name, err, ok in checks:
         print(f"  {name:<{width}}  {err:9.2e}  {'ok' if ok else 'DIFFERS'}")
+    # Both SMAs are running sums over 10^6 bars and drift from the exact
+    # window mean; show each side's error where they differ most.
+    ta_sma = talib.SMA(c, 20)
+    worst = 19 + int(np.argmax(np.abs(s.values[19:] - ta_sma[19:]) / np.abs(ta_sma[19:])))
+    exact = math.fsum(c[worst - 19 : worst + 1]) / 20
+    print(f"  SMA at bar {worst}, relative error against the exact window mean: "
+          f"orvane {abs(s.values[worst] - exact) / exact:.2e}, TA-Lib {abs(ta_sma[worst] - exact) / exact:.2e}")
     print()
 
     # ---- timings -----------------------------------------------------------

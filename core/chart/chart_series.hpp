@@ -7,6 +7,7 @@
 // CoreError "chart output allocation failed", never std::bad_alloc.
 #pragma once
 
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -38,6 +39,16 @@ template <class T>
 void check_period(std::size_t period);
 // The first NaN or infinite close fails with "nonfinite close at index {}".
 void check_close(std::span<const double> close);
+// "chart high/low/close lengths differ" unless the three lengths agree.
+void check_hlc_lengths(std::span<const double> high, std::span<const double> low, std::span<const double> close);
+// Whether a bar surely passes check_hlc (finite, low <= close <= high); false
+// also for a valid bar whose range overflows.
+[[nodiscard]] inline bool valid_bar(double high, double low, double close) noexcept {
+    // NaN fails the comparisons; with them passing, an infinite high or low
+    // makes the range infinite. A finite range that overflows is refused
+    // too: the caller then runs the exact checks.
+    return low <= close && close <= high && std::isfinite(high - low) && std::isfinite(close);
+}
 // Equal lengths, then per bar: finite high, low, close (in that order), then
 // low <= close <= high.
 void check_hlc(std::span<const double> high, std::span<const double> low, std::span<const double> close);

@@ -54,20 +54,65 @@ Kd kd(std::span<const double> high, std::span<const double> low, std::span<const
     return out;
 }
 
+namespace macd_detail {
+
+// Both averages, the line, the signal and the histogram in one pass over
+// the closes (n >= slow period): the same operations on the same values as
+// three separate averages, with every check folded into one flag (a
+// nonfinite close reaches both averages). False on any failure, which the
+// definition then reports in order.
+bool macd_one_pass(std::span<const double> close, std::size_t fast_period, std::size_t slow_period,
+                   std::size_t signal_period, Macd& out) {
+    const std::size_t n = close.size();
+    struct Average {
+        double p, alpha, keep, value = 0.0;
+        explicit Average(std::size_t period)
+            : p(static_cast<double>(period)), alpha(2.0 / (p + 1.0)), keep(1.0 - alpha) {}
+    };
+    Average fast(fast_period), slow(slow_period), signal(signal_period);
+    const std::size_t line_start = slow_period - 1;
+    bool ok = true;
+    for (std::size_t t = 0; t < n; ++t) {
+        const double c = close[t];
+        // an SMA seed, summed term by term, then the exponential updates
+        fast.value = t < fast_period ? fast.value + c / fast.p : fast.keep * fast.value + fast.alpha * c;
+        slow.value = t < slow_period ? slow.value + c / slow.p : slow.keep * slow.value + slow.alpha * c;
+        ok &= std::isfinite(fast.value) && std::isfinite(slow.value);
+        if (t < line_start) continue;
+        const double line = fast.value - slow.value;
+        ok &= std::isfinite(line);
+        out.line.values[t] = line;
+        const std::size_t q = t - line_start;
+        signal.value = q < signal_period ? signal.value + line / signal.p
+                                         : signal.keep * signal.value + signal.alpha * line;
+        if (q + 1 < signal_period) continue;
+        const double histogram = line - signal.value;
+        ok &= std::isfinite(signal.value) && std::isfinite(histogram);
+        out.signal.values[t] = signal.value;
+        out.histogram.values[t] = histogram;
+    }
+    return ok;
+}
+
+}  // namespace macd_detail
+
 Macd macd(std::span<const double> close, std::size_t fast_period, std::size_t slow_period,
           std::size_t signal_period) {
     check_period(fast_period);
     check_period(slow_period);
     check_period(signal_period);
     ORV_REQUIRE(fast_period < slow_period, "MACD fast period must be less than slow period");
-    check_close(close);
     const std::size_t n = close.size();
     // slow + signal - 2, saturating
     const std::size_t signal_valid = saturating_end(slow_period - 1, signal_period);
     Macd out{{output_buffer<double>(n), std::min(n, slow_period - 1)},
              ChartSeries::zeroed(n, signal_valid),
              ChartSeries::zeroed(n, signal_valid)};
+    if (n >= slow_period && macd_detail::macd_one_pass(close, fast_period, slow_period, signal_period, out))
+        [[likely]] return out;
+    check_close(close);
     if (n < slow_period) return out;
+    for (ChartSeries* s : {&out.line, &out.signal, &out.histogram}) std::fill(s->values.begin(), s->values.end(), 0.0);
     // The fast EMA goes into the line buffer and the slow one into the signal
     // buffer, which is cleared again before the signal is written.
     std::vector<double>& line = out.line.values;

@@ -1,5 +1,6 @@
 #include "core/chart/trend_volume.hpp"
 
+#include <algorithm>
 #include <cmath>
 
 #include "core/error.hpp"
@@ -20,12 +21,71 @@ double sma_seed(std::span<const double> values, std::size_t period) {
 
 }  // namespace trend_detail
 
+namespace trend_detail {
+
+// Optimistic passes: the values of the definitions below, with every check
+// folded into one flag instead of a report. A nonfinite close reaches the
+// running value, so checking that value covers the closes. On false the
+// definition runs again in order and reports the first failure.
+
+bool sma_one_pass(std::span<const double> close, std::size_t period, std::vector<double>& out) {
+    const std::size_t n = close.size();
+    const double p = static_cast<double>(period);
+    double s = 0.0;
+    for (std::size_t j = 0; j < period; ++j) s += close[j] / p;
+    bool ok = std::isfinite(s);
+    out[period - 1] = s;
+    // The divisions of a block are done first, off the sum's dependency
+    // chain, so that they vectorize.
+    constexpr std::size_t BLOCK = 256;
+    double leaving[BLOCK], entering[BLOCK];
+    for (std::size_t from = period; from < n; from += BLOCK) {
+        const std::size_t len = std::min(BLOCK, n - from);
+        const double* old_terms = close.data() + (from - period);
+        const double* new_terms = close.data() + from;
+        for (std::size_t k = 0; k < len; ++k) {
+            leaving[k] = old_terms[k] / p;
+            entering[k] = new_terms[k] / p;
+        }
+        double* o = out.data() + from;
+        for (std::size_t k = 0; k < len; ++k) {
+            s -= leaving[k];
+            s += entering[k];
+            ok &= std::isfinite(s);
+            o[k] = s;
+        }
+    }
+    return ok;
+}
+
+bool ema_one_pass(std::span<const double> close, std::size_t period, std::span<double> out) {
+    const std::size_t n = close.size();
+    const double p = static_cast<double>(period);
+    double prev = 0.0;
+    for (std::size_t j = 0; j < period; ++j) prev += close[j] / p;
+    bool ok = std::isfinite(prev);
+    out[period - 1] = prev;
+    const double alpha = 2.0 / (p + 1.0);
+    const double keep = 1.0 - alpha;
+    for (std::size_t t = period; t < n; ++t) {
+        prev = keep * prev + alpha * close[t];
+        ok &= std::isfinite(prev);
+        out[t] = prev;
+    }
+    return ok;
+}
+
+}  // namespace trend_detail
+
 ChartSeries sma(std::span<const double> close, std::size_t period) {
     check_period(period);
-    check_close(close);
     const std::size_t n = close.size();
     std::vector<double> out = output_buffer<double>(n);
+    if (n >= period && trend_detail::sma_one_pass(close, period, out)) [[likely]]
+        return {std::move(out), period - 1};
+    check_close(close);
     if (n < period) return {std::move(out), n};
+    std::fill(out.begin(), out.end(), 0.0);
     const double p = static_cast<double>(period);
     // Each term is divided by the period before it enters or leaves the sum;
     // the window sum is never recomputed.
@@ -63,8 +123,14 @@ std::size_t ema_into(std::span<const double> values, std::size_t period, std::sp
 
 ChartSeries ema(std::span<const double> close, std::size_t period) {
     check_period(period);
+    const std::size_t n = close.size();
+    ChartSeries out{output_buffer<double>(n), 0};
+    if (n >= period && trend_detail::ema_one_pass(close, period, out.values)) [[likely]] {
+        out.first_valid = period - 1;
+        return out;
+    }
     check_close(close);
-    ChartSeries out{output_buffer<double>(close.size()), 0};
+    std::fill(out.values.begin(), out.values.end(), 0.0);
     out.first_valid = detail::ema_into(close, period, out.values);
     return out;
 }

@@ -1,6 +1,8 @@
 // Gap-aware true range and Wilder's average true range.
 #pragma once
 
+#include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <span>
 
@@ -17,5 +19,19 @@ namespace orvane::chart {
 // range itself.
 [[nodiscard]] ChartSeries atr(std::span<const double> high, std::span<const double> low,
                               std::span<const double> close, std::size_t period);
+
+namespace detail {
+
+// The true range of bar i >= 1; false when a difference is not finite.
+inline bool bar_true_range(std::span<const double> high, std::span<const double> low, std::span<const double> close,
+                           std::size_t i, double& tr) noexcept {
+    const double hl = high[i] - low[i];
+    const double hc = high[i] - close[i - 1];
+    const double lc = low[i] - close[i - 1];
+    tr = std::max(hl, std::max(std::abs(hc), std::abs(lc)));
+    return std::isfinite(hl) && std::isfinite(hc) && std::isfinite(lc);
+}
+
+}  // namespace detail
 
 }  // namespace orvane::chart

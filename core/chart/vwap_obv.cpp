@@ -51,10 +51,24 @@ ChartSeries vwap(std::span<const double> price, std::span<const double> volume) 
 }
 
 ChartSeries obv(std::span<const double> close, std::span<const double> volume) {
-    check_volume(close, volume);
+    ORV_REQUIRE(close.size() == volume.size(), "chart price/volume lengths differ");
     const std::size_t n = close.size();
     std::vector<double> out = output_buffer<double>(n);
+    // One optimistic pass with every check folded into a flag; on any
+    // failure the checks and the sum run again in order to report it.
+    bool ok = n == 0 || (std::isfinite(close[0]) && std::isfinite(volume[0]) && volume[0] >= 0.0);
     double total = 0.0;
+    for (std::size_t i = 1; i < n; ++i) {
+        const double c = close[i], prev = close[i - 1], v = volume[i];
+        ok &= std::isfinite(c) & std::isfinite(v) & (v >= 0.0);
+        total += prev < c ? v : (prev > c ? -v : 0.0);
+        ok &= std::isfinite(total);
+        out[i] = total;
+    }
+    if (ok) [[likely]]
+        return {std::move(out), 0};
+    check_volume(close, volume);
+    total = 0.0;
     for (std::size_t i = 1; i < n; ++i) {
         if (close[i - 1] < close[i])
             total += volume[i];

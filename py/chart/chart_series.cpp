@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "py/toolkit/toolkit.hpp"
+#include "support/huge_pages.hpp"
 
 namespace orvane::py {
 
@@ -41,7 +42,12 @@ PyObject* to_list(const PyChartSeries& self) {
 // A property of a multi-line result: a new ChartSeries copying the stored one.
 template <class T, auto Member>
 PyChartSeries line(const T& self) {
-    return PyChartSeries{self.inner.*Member};
+    const chart::ChartSeries& stored = self.inner.*Member;
+    std::vector<double> copy;
+    copy.reserve(stored.values.size());
+    advise_huge_pages(copy.data(), stored.values.size() * sizeof(double));
+    copy.assign(stored.values.begin(), stored.values.end());
+    return PyChartSeries{{std::move(copy), stored.first_valid}};
 }
 
 constexpr const char* ADX_DOC = "Aligned +DI, -DI, DX and ADX, each with its own warmup metadata.";

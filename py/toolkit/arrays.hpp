@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <initializer_list>
 
+#include "support/huge_pages.hpp"
+
 namespace orvane::py {
 
 template <class T>
@@ -32,7 +34,9 @@ template <class T>
 FreshArray<T> fresh_array(std::initializer_list<std::size_t> shape) {
     std::size_t count = 1;
     for (std::size_t n : shape) count *= n;
-    return adopt_array<T>(new T[count > 0 ? count : 1], shape);
+    T* buffer = new T[count > 0 ? count : 1];
+    advise_huge_pages(buffer, count * sizeof(T));  // as NumPy does for its own large arrays
+    return adopt_array<T>(buffer, shape);
 }
 
 }  // namespace orvane::py

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "support/format.hpp"
+#include "support/huge_pages.hpp"
 
 namespace orvane::py {
 
@@ -159,7 +160,10 @@ bool load_float64_array(PyObject* obj, std::vector<double>& out) {
                         (view.shape[0] <= 1 || view.strides[0] == static_cast<Py_ssize_t>(sizeof(double)));
     if (usable) {
         try {
-            out.assign(static_cast<const double*>(view.buf), static_cast<const double*>(view.buf) + view.shape[0]);
+            const auto* first = static_cast<const double*>(view.buf);
+            out.reserve(static_cast<std::size_t>(view.shape[0]));
+            advise_huge_pages(out.data(), static_cast<std::size_t>(view.shape[0]) * sizeof(double));
+            out.assign(first, first + view.shape[0]);
         } catch (...) {
             PyBuffer_Release(&view);
             throw;

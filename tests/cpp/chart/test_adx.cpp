@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <vector>
 
+#include "core/chart/true_range_atr.hpp"
 #include "tests/cpp/test_support.hpp"
 
 namespace orvane::chart {
@@ -63,6 +65,39 @@ TEST(Adx, FirstValidIndices) {
     }
 }
 
+TEST(Adx, EqualsTheStepByStepDefinition) {
+    // true range, movements, three Wilder smoothings from bar 1, the
+    // indices, then DX smoothed from index period: compared bit for bit
+    const Bars b = trending(300);
+    const std::size_t n = b.close.size();
+    for (std::size_t p : {1u, 2u, 14u, 150u, 299u}) {
+        const ChartSeries tr = true_range(b.high, b.low, b.close);
+        std::vector<double> plus(n, 0.0), minus(n, 0.0);
+        for (std::size_t i = 1; i < n; ++i) {
+            const double up = b.high[i] - b.high[i - 1], down = b.low[i - 1] - b.low[i];
+            if (up > 0.0 && up > down) plus[i] = up;
+            else if (down > 0.0 && down > up) minus[i] = down;
+        }
+        const ChartSeries st = wilder(tr.values, p, 1), sp = wilder(plus, p, 1), sm = wilder(minus, p, 1);
+        std::vector<double> pdi(n, 0.0), mdi(n, 0.0), dx(n, 0.0);
+        for (std::size_t i = p; i < n; ++i) {
+            if (st.values[i] != 0.0) {
+                pdi[i] = sp.values[i] / st.values[i] * 100.0;
+                mdi[i] = sm.values[i] / st.values[i] * 100.0;
+            }
+            const double sum = pdi[i] + mdi[i];
+            dx[i] = sum == 0.0 ? 0.0 : std::abs(pdi[i] - mdi[i]) / sum * 100.0;
+        }
+        const ChartSeries smoothed = wilder(dx, p, p);
+        const Adx r = adx(b.high, b.low, b.close, p);
+        EXPECT_EQ(r.plus_di.values, pdi) << p;
+        EXPECT_EQ(r.minus_di.values, mdi) << p;
+        EXPECT_EQ(r.dx.values, dx) << p;
+        EXPECT_EQ(r.adx.values, smoothed.values) << p;
+        EXPECT_EQ(r.adx.first_valid, smoothed.first_valid) << p;
+    }
+}
+
 TEST(Adx, PeriodOneSmoothsNothing) {
     const Bars b{{10, 12, 11}, {9, 10, 9}, {9.5, 11, 10}};
     const Adx r = adx(b.high, b.low, b.close, 1);
@@ -118,6 +153,14 @@ TEST(Wilder, SeedFromStartThenIncrementalSmoothing) {
                       "nonfinite Wilder seed");
     EXPECT_CORE_ERROR((void)wilder(std::vector<double>{-1.7e308, -1.7e308, 1.7e308}, 2, 0),
                       "nonfinite Wilder value at index 2");
+}
+
+TEST(Adx, EveryBarIsCheckedBeforeAnyArithmetic) {
+    const std::vector<double> h{1.0, 1e308, 1.0, 1.0}, l{0.0, -1e308, 0.0, 0.0}, c{0.5, 0.5, 0.5, 2.0};
+    EXPECT_CORE_ERROR((void)adx(h, l, c, 2), "invalid high/low/close at index 3");
+    std::vector<double> fixed = c;
+    fixed[3] = 0.5;
+    EXPECT_CORE_ERROR((void)adx(h, l, fixed, 2), "nonfinite true range at index 1");
 }
 
 }  // namespace

@@ -145,5 +145,16 @@ TEST(Rsi, ChecksPeriodThenCloses) {
     EXPECT_CORE_ERROR((void)rsi(bad, 14), "nonfinite close at index 1");
 }
 
+TEST(Rsi, EveryCloseIsChecked) {
+    constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
+    std::vector<double> close = wave(40);
+    close[37] = NaN;
+    EXPECT_CORE_ERROR((void)rsi(close, 14), "nonfinite close at index 37");
+    close[37] = 1.0;
+    close[3] = -std::numeric_limits<double>::infinity();
+    EXPECT_CORE_ERROR((void)rsi(close, 14), "nonfinite close at index 3");
+    EXPECT_CORE_ERROR((void)rsi(std::vector<double>{1.0, NaN}, 14), "nonfinite close at index 1");
+}
+
 }  // namespace
 }  // namespace orvane::chart

@@ -118,5 +118,11 @@ TEST(Macd, PeriodsAreCheckedBeforeCloses) {
                       "nonfinite MACD line at index 2");
 }
 
+TEST(Macd, EveryCloseIsCheckedBeforeTheLine) {
+    // the line overflows at index 2, a close is NaN at index 4
+    EXPECT_CORE_ERROR((void)macd(std::vector<double>{1.7e308, 1.7e308, -1.7e308, 1.0, NaN}, 1, 3, 1),
+                      "nonfinite close at index 4");
+}
+
 }  // namespace
 }  // namespace orvane::chart

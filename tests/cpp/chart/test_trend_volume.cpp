@@ -96,5 +96,16 @@ TEST(VolumeBars, HighLowCloseChecksRunOverEveryBarFirst) {
     for (const Case& c : cases) EXPECT_CORE_ERROR((void)volume_bars(c.open, high, low, close, c.volume), c.message);
 }
 
+TEST(MovingAverages, EveryCloseIsCheckedInOrder) {
+    std::vector<double> close(50, 2.0);
+    close[44] = std::numeric_limits<double>::infinity();
+    close[45] = NaN;
+    EXPECT_CORE_ERROR((void)sma(close, 3), "nonfinite close at index 44");
+    EXPECT_CORE_ERROR((void)ema(close, 3), "nonfinite close at index 44");
+    close[44] = 2.0;
+    EXPECT_CORE_ERROR((void)sma(close, 60), "nonfinite close at index 45");
+    EXPECT_CORE_ERROR((void)ema(close, 2), "nonfinite close at index 45");
+}
+
 }  // namespace
 }  // namespace orvane::chart

@@ -56,5 +56,14 @@ TEST(Obv, AddsOnRisesSubtractsOnFallsAndIgnoresTheFirstVolume) {
                       "chart price/volume lengths differ");
 }
 
+TEST(Obv, EveryCloseAndVolumeIsCheckedBeforeTheTotal) {
+    // the total overflows at bar 2, a volume is negative at bar 3
+    EXPECT_CORE_ERROR((void)obv(std::vector<double>{1, 2, 3, 4}, std::vector<double>{0, 1.7e308, 1.7e308, -1.0}),
+                      "negative volume at index 3");
+    EXPECT_CORE_ERROR((void)obv(std::vector<double>{1, 2, 3, std::numeric_limits<double>::infinity()},
+                                std::vector<double>{0, 1.7e308, 1.7e308, -1.0}),
+                      "nonfinite close at index 3");
+}
+
 }  // namespace
 }  // namespace orvane::chart

@@ -30,7 +30,7 @@ TEST(WilliamsR, MatchesABruteForceWindowScan) {
         l.push_back(mid - 1.0 - (i % 4) * 0.5);
         c.push_back(mid + ((i % 5) - 2) * 0.4);
     }
-    for (std::size_t p : {1u, 4u, 14u, 60u, 61u}) {
+    for (std::size_t p : {1u, 2u, 3u, 4u, 7u, 14u, 59u, 60u, 61u}) {
         const ChartSeries r = williams_r(h, l, c, p);
         EXPECT_EQ(r.first_valid, std::min<std::size_t>(60, p - 1));
         for (std::size_t i = 0; i < 60; ++i) {
@@ -61,6 +61,11 @@ TEST(WilliamsR, AHugePeriodNeedsNoHugeWindow) {
                                      static_cast<std::size_t>(-1));
     EXPECT_EQ(r.first_valid, 2u);
     EXPECT_EQ(r.values, (std::vector<double>{0, 0}));
+}
+
+TEST(WilliamsR, EveryBarIsCheckedBeforeAnyDifference) {
+    const std::vector<double> h{1e308, 1.0, 1.0}, l{-1e308, 0.0, 0.0}, c{0.0, 0.5, 1.5};
+    EXPECT_CORE_ERROR((void)williams_r(h, l, c, 2), "invalid high/low/close at index 2");
 }
 
 }  // namespace
