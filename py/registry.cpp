@@ -1,6 +1,10 @@
 #include "py/registry.hpp"
 
 #include "py/time/calendar.hpp"
+#include "py/chart/chart_series.hpp"
+#include "py/chart/garch11.hpp"
+#include "py/chart/indicators.hpp"
+#include "py/chart/volatility_estimators.hpp"
 #include "py/indexes/currency.hpp"
 #include "py/time/day_counter.hpp"
 #include "py/optimize/minimize.hpp"
@@ -119,7 +123,46 @@ const std::vector<Submodule>& submodules() {
              {"covariance_matrix", &covariance_matrix_entry},
              {"correlation_matrix", &correlation_matrix_entry},
          }},
-        {"chart", {}},
+        {"chart",
+         {
+             {"ChartSeries", &class_entry<PyChartSeries>},
+             {"Adx", &class_entry<PyAdx>},
+             {"adx", &adx_entry},
+             {"Garch11Result", &class_entry<PyGarch11Result>},
+             {"Garch11FitResult", &class_entry<PyGarch11FitResult>},
+             {"VolumeBars", &class_entry<PyVolumeBars>},
+             {"BollingerBands", &class_entry<PyBollingerBands>},
+             {"KeltnerChannels", &class_entry<PyKeltnerChannels>},
+             {"Kd", &class_entry<PyKd>},
+             {"Macd", &class_entry<PyMacd>},
+             {"OhlcOvernightEstimates", &class_entry<PyOhlcOvernightEstimates>},
+             {"OhlcPointEstimates", &class_entry<PyOhlcPointEstimates>},
+             {"DatedIntervalPrice", &class_entry<PyDatedIntervalPrice>},
+             {"sma", &sma_entry},
+             {"ema", &ema_entry},
+             {"vwap", &vwap_entry},
+             {"obv", &obv_entry},
+             {"true_range", &true_range_entry},
+             {"atr", &atr_entry},
+             {"williams_r", &williams_r_entry},
+             {"volume_bars", &volume_bars_entry},
+             {"bollinger_bands", &bollinger_bands_entry},
+             {"keltner_channels", &keltner_channels_entry},
+             {"rsi", &rsi_entry},
+             {"kd", &kd_entry},
+             {"macd", &macd_entry},
+             {"simple_local_volatility", &simple_local_volatility_entry},
+             {"simple_local_volatility_constant_fraction", &simple_local_volatility_constant_fraction_entry},
+             {"constant_volatility", &constant_volatility_entry},
+             {"garch11_filter", &garch11_filter_entry},
+             {"garch11_forecast", &garch11_forecast_entry},
+             {"garch11_fit", &garch11_fit_entry},
+             {"ohlc_overnight_volatility", &ohlc_overnight_volatility_entry},
+             {"ohlc_overnight_volatility_constant_fraction", &ohlc_overnight_volatility_constant_fraction_entry},
+             {"ohlc_point_volatility", &ohlc_point_volatility_entry},
+             {"ohlc_point_volatility_constant_fraction", &ohlc_point_volatility_constant_fraction_entry},
+             {"interval_prices", &interval_prices_entry},
+         }},
     };
     return modules;
 }

@@ -1,9 +1,11 @@
 #include "py/toolkit/convert.hpp"
 
+#include <bit>
 #include <cstring>
 
 #include "py/toolkit/python_call.hpp"
 #include "support/format.hpp"
+#include "support/huge_pages.hpp"
 
 namespace orvane::py {
 
@@ -188,6 +190,35 @@ PyObject* load_sequence(PyObject* obj, const char* arg) {
     PyObject* seq = PySequence_Fast(obj, "expected a sequence");
     if (!seq) throw ErrorAlreadySet{};
     return seq;
+}
+
+bool load_float64_array(PyObject* obj, std::vector<double>& out) {
+    // By exact type name, like NumPy's bool scalar: the toolkit needs no
+    // NumPy headers, and a subclass may convert its elements differently.
+    if (std::strcmp(Py_TYPE(obj)->tp_name, "numpy.ndarray") != 0) return false;
+    Py_buffer view;
+    if (PyObject_GetBuffer(obj, &view, PyBUF_RECORDS_RO) != 0) {
+        PyErr_Clear();
+        return false;
+    }
+    const char* f = view.format ? view.format : "B";
+    const bool native_double = std::strcmp(f, "d") == 0 || std::strcmp(f, "@d") == 0 || std::strcmp(f, "=d") == 0 ||
+                               (std::endian::native == std::endian::little && std::strcmp(f, "<d") == 0);
+    const bool usable = native_double && view.ndim == 1 && view.itemsize == sizeof(double) &&
+                        (view.shape[0] <= 1 || view.strides[0] == static_cast<Py_ssize_t>(sizeof(double)));
+    if (usable) {
+        try {
+            const auto* first = static_cast<const double*>(view.buf);
+            out.reserve(static_cast<std::size_t>(view.shape[0]));
+            advise_huge_pages(out.data(), static_cast<std::size_t>(view.shape[0]) * sizeof(double));
+            out.assign(first, first + view.shape[0]);
+        } catch (...) {
+            PyBuffer_Release(&view);
+            throw;
+        }
+    }
+    PyBuffer_Release(&view);
+    return usable;
 }
 
 }  // namespace orvane::py

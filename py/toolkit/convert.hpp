@@ -12,7 +12,9 @@
 //                     OverflowError (negative for unsigned included)
 //   std::string_view  str (valid for the duration of the call)
 //   std::string       str
-//   std::vector<T>    any sequence but str, element by element
+//   std::vector<T>    any sequence but str, element by element; a
+//                     one-dimensional C-contiguous float64 numpy.ndarray is
+//                     read for std::vector<double> in one copy (same values)
 //   std::optional<T>  None or T
 //   Opt<T>            the parameter may be omitted (a default in the text
 //                     signature); omitted gives an empty Opt
@@ -133,26 +135,45 @@ struct Arg<Opt<T>> {
     }
 };
 
+// A sequence argument converted element by element.
 template <class T>
-struct Arg<std::vector<T>> {
+std::vector<T> load_elements(PyObject* o, const char* arg) {
     // A sequence that is not a list or tuple is read through a temporary list
     // released before the call: elements must own what they hold.
     static_assert(!std::is_same_v<T, std::string_view> && !std::is_same_v<T, PyObject*> &&
                       !std::is_same_v<T, nanobind::handle>,
                   "elements of a sequence argument must not borrow from it");
-    static std::vector<T> load(PyObject* o, const char* arg) {
-        PyObject* seq = load_sequence(o, arg);
-        const Py_ssize_t n = PySequence_Fast_GET_SIZE(seq);
-        std::vector<T> out;
-        out.reserve(static_cast<std::size_t>(n));
-        try {
-            for (Py_ssize_t i = 0; i < n; ++i) out.push_back(Arg<T>::load(PySequence_Fast_GET_ITEM(seq, i), arg));
-        } catch (...) {
-            Py_DECREF(seq);
-            throw;
-        }
+    PyObject* seq = load_sequence(o, arg);
+    const Py_ssize_t n = PySequence_Fast_GET_SIZE(seq);
+    std::vector<T> out;
+    out.reserve(static_cast<std::size_t>(n));
+    try {
+        for (Py_ssize_t i = 0; i < n; ++i) out.push_back(Arg<T>::load(PySequence_Fast_GET_ITEM(seq, i), arg));
+    } catch (...) {
         Py_DECREF(seq);
-        return out;
+        throw;
+    }
+    Py_DECREF(seq);
+    return out;
+}
+
+template <class T>
+struct Arg<std::vector<T>> {
+    static std::vector<T> load(PyObject* o, const char* arg) { return load_elements<T>(o, arg); }
+};
+
+// Copies a one-dimensional C-contiguous native-endian float64 numpy.ndarray
+// (the exact type, not a subclass) into `out` and returns true; returns false,
+// with nothing set, for every other object. Its elements would convert to the
+// same doubles one by one, without any error.
+bool load_float64_array(PyObject* obj, std::vector<double>& out);
+
+template <>
+struct Arg<std::vector<double>> {
+    static std::vector<double> load(PyObject* o, const char* arg) {
+        std::vector<double> out;
+        if (load_float64_array(o, out)) return out;
+        return load_elements<double>(o, arg);
     }
 };
 

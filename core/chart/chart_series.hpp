@@ -1,0 +1,59 @@
+// ChartSeries, the output shape shared by every chart indicator, volatility
+// estimator and the GARCH filter, and the input checks they share.
+//
+// An output has exactly one value per input bar. Entries before first_valid
+// are warm-up placeholders holding 0.0; first_valid equals the length when no
+// entry is usable. Outputs are reserved fallibly: running out of memory is the
+// CoreError "chart output allocation failed", never std::bad_alloc.
+#pragma once
+
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <vector>
+
+namespace orvane::chart {
+
+struct ChartSeries {
+    std::vector<double> values;
+    std::size_t first_valid = 0;
+
+    // `len` zeros with first_valid clamped to len.
+    [[nodiscard]] static ChartSeries zeroed(std::size_t len, std::size_t first_valid);
+};
+
+// `n` zeros, reserved fallibly ("chart output allocation failed"). Every
+// chart output buffer comes from here. Instantiated for double and int8_t.
+template <class T>
+[[nodiscard]] std::vector<T> output_buffer(std::size_t n);
+
+// a + b - 1 for first-valid indices, saturating at the largest index.
+[[nodiscard]] constexpr std::size_t saturating_end(std::size_t a, std::size_t b) noexcept {
+    // b >= 1 at every caller
+    const std::size_t tail = b - 1;
+    return a > SIZE_MAX - tail ? SIZE_MAX : a + tail;
+}
+
+// "chart period must be positive" for period 0.
+void check_period(std::size_t period);
+// The first NaN or infinite close fails with "nonfinite close at index {}".
+void check_close(std::span<const double> close);
+// "chart high/low/close lengths differ" unless the three lengths agree.
+void check_hlc_lengths(std::span<const double> high, std::span<const double> low, std::span<const double> close);
+// Whether a bar surely passes check_hlc (finite, low <= close <= high); false
+// also for a valid bar whose range overflows.
+[[nodiscard]] inline bool valid_bar(double high, double low, double close) noexcept {
+    // NaN fails the comparisons; with them passing, an infinite high or low
+    // makes the range infinite. A finite range that overflows is refused
+    // too: the caller then runs the exact checks.
+    return low <= close && close <= high && std::isfinite(high - low) && std::isfinite(close);
+}
+// Equal lengths, then per bar: finite high, low, close (in that order), then
+// low <= close <= high.
+void check_hlc(std::span<const double> high, std::span<const double> low, std::span<const double> close);
+// Equal lengths, every close finite, then every volume finite and not below
+// zero (-0.0 passes).
+void check_volume(std::span<const double> close, std::span<const double> volume);
+
+}  // namespace orvane::chart

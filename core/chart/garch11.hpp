@@ -1,0 +1,124 @@
+// GARCH(1,1): the conditional variance after return r_t is
+// h_{t+1} = omega + alpha r_t^2 + beta h_t. Filter, one-step forecast and a
+// Gaussian quasi-maximum-likelihood fit by the downhill simplex from two
+// moment-based starts. Returns are in the caller's units (no scaling, no
+// annualization); variances in squared return units.
+#pragma once
+
+#include <cstddef>
+#include <span>
+#include <vector>
+
+#include "core/chart/chart_series.hpp"
+#include "core/math/array.hpp"
+#include "core/math/optimization/cost_function.hpp"
+
+namespace orvane::chart {
+
+struct Garch11Result {
+    // Index 0 holds 0.0 (first_valid 1); index t the conditional standard
+    // deviation after return t - 1, the first squared return being the
+    // initial variance.
+    ChartSeries conditional_volatility;
+    // The variance forecast after the final return.
+    double next_variance;
+};
+
+struct Garch11FitResult {
+    double alpha;
+    double beta;
+    double omega;
+    // Gaussian log-likelihood per return without the constant term.
+    double log_likelihood;
+    double next_variance;
+};
+
+// alpha, beta >= 0, alpha + beta < 1, omega = ((1 - alpha) - beta) x the
+// long-run variance; all finite.
+class Garch11 {
+public:
+    // Fails with "GARCH alpha must be finite and nonnegative", the same for
+    // beta and the long-run variance, then "GARCH alpha plus beta must be
+    // below one" and "nonfinite GARCH intercept".
+    [[nodiscard]] static Garch11 make(double alpha, double beta, double long_run_variance);
+
+    [[nodiscard]] double alpha() const noexcept { return alpha_; }
+    [[nodiscard]] double beta() const noexcept { return beta_; }
+    [[nodiscard]] double omega() const noexcept { return omega_; }
+
+    // (omega + r^2 alpha) + h beta.
+    [[nodiscard]] double forecast(double last_return, double current_variance) const;
+    [[nodiscard]] Garch11Result filter(std::span<const double> returns) const;
+
+    // Fits 4 to MAX_FIT_RETURNS returns.
+    [[nodiscard]] static Garch11FitResult fit(std::span<const double> returns);
+
+    static constexpr std::size_t MAX_FIT_RETURNS = 100000;
+
+private:
+    Garch11(double alpha, double beta, double omega) noexcept : alpha_(alpha), beta_(beta), omega_(omega) {}
+
+    double alpha_;
+    double beta_;
+    double omega_;
+};
+
+// The mean Gaussian negative log-likelihood per return (without ln(2 pi)/2)
+// of the squared returns, over three unconstrained parameters:
+//   omega = s2 exp(x0),
+//   P = v + (0.99999999 - v) / (exp(-x1) + 1),
+//   alpha = P / (exp(-x2) + 1), beta = P - alpha,
+// with s2 the mean square and v the persistence floor. The recursion starts
+// at h_0 = omega; a point that takes a variance or the sum out of the
+// positive finite range costs +infinity. The squares are referenced, not
+// copied: they must outlive the cost.
+class GarchFitCost final : public CostFunction {
+public:
+    GarchFitCost(std::span<const double> squares, double mean, double persistence_floor) noexcept
+        : squares_(squares), mean_(mean), persistence_floor_(persistence_floor) {}
+
+    // One element: value(x).
+    [[nodiscard]] Array values(const Array& x) const override;
+    [[nodiscard]] Real value(const Array& x) const override;
+
+private:
+    std::span<const double> squares_;
+    double mean_;
+    double persistence_floor_;
+};
+
+namespace detail {
+
+// A starting triple of the fit.
+struct GarchStart {
+    double alpha;
+    double beta;
+    double omega;
+};
+
+// The moment-based starts: the persistence floor and the triples for the
+// mid-range persistence and for the mean autocorrelation decay.
+struct GarchStarts {
+    double persistence_floor;
+    GarchStart first;
+    GarchStart second;
+};
+
+// The validated squares of the returns and their mean.
+struct GarchSample {
+    std::vector<double> squares;
+    double mean;
+};
+
+[[nodiscard]] GarchSample garch_fit_sample(std::span<const double> returns);
+[[nodiscard]] GarchStarts garch_starts(std::span<const double> squares, double mean);
+// The unconstrained parameters of a start; fails with "nonfinite GARCH
+// starting transform".
+[[nodiscard]] Array garch_start_parameters(const GarchStart& start, double mean, double persistence_floor);
+// One simplex fit from one start.
+[[nodiscard]] Garch11FitResult garch_fit_from_start(std::span<const double> squares, double mean,
+                                                    double persistence_floor, const GarchStart& start);
+
+}  // namespace detail
+
+}  // namespace orvane::chart

@@ -1,0 +1,210 @@
+#include "core/chart/garch11.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "tests/cpp/test_support.hpp"
+
+namespace orvane::chart {
+namespace garch11_test {
+
+constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double INF = std::numeric_limits<double>::infinity();
+
+// GARCH(1,1) returns with standard normal shocks (Box-Muller on mt19937_64,
+// whose output the standard fixes), the variance starting at its long-run
+// level.
+std::vector<double> simulate(std::size_t n, double omega, double alpha, double beta, std::uint64_t seed) {
+    std::mt19937_64 rng(seed);
+    const auto uniform = [&] { return (static_cast<double>(rng() >> 11) + 0.5) * 0x1.0p-53; };
+    std::vector<double> r(n);
+    double h = omega / (1.0 - alpha - beta);
+    for (std::size_t t = 0; t < n; ++t) {
+        const double z = std::sqrt(-2.0 * std::log(uniform())) * std::cos(2.0 * M_PI * uniform());
+        r[t] = std::sqrt(h) * z;
+        h = omega + alpha * r[t] * r[t] + beta * h;
+    }
+    return r;
+}
+
+// The mean negative log-likelihood written out independently of the cost.
+double mean_nll(const std::vector<double>& r, double omega, double alpha, double beta) {
+    long double h = omega, sum = 0.0L;
+    for (const double x : r) {
+        sum += std::log(h) + x * static_cast<long double>(x) / h;
+        h = omega + alpha * static_cast<long double>(x) * x + beta * h;
+    }
+    return static_cast<double>(sum / (2.0L * r.size()));
+}
+
+TEST(Garch11, DerivesTheInterceptFromTheLongRunVariance) {
+    const Garch11 m = Garch11::make(0.1, 0.85, 2e-4);
+    EXPECT_EQ(m.alpha(), 0.1);
+    EXPECT_EQ(m.beta(), 0.85);
+    EXPECT_NEAR(m.omega(), 1e-5, 1e-20);
+    EXPECT_EQ(m.omega(), ((1.0 - 0.1) - 0.85) * 2e-4);
+    (void)Garch11::make(-0.0, -0.0, -0.0);
+    struct Case {
+        double alpha, beta, variance;
+        const char* message;
+    };
+    const Case cases[] = {
+        {NaN, 0.1, 1.0, "GARCH alpha must be finite and nonnegative"},
+        {-0.1, NaN, -1.0, "GARCH alpha must be finite and nonnegative"},
+        {0.1, INF, 1.0, "GARCH beta must be finite and nonnegative"},
+        {0.1, -1e-300, 1.0, "GARCH beta must be finite and nonnegative"},
+        {0.1, 0.1, -1.0, "GARCH long-run variance must be finite and nonnegative"},
+        {0.9, 0.9, NaN, "GARCH long-run variance must be finite and nonnegative"},
+        {0.5, 0.5, 1.0, "GARCH alpha plus beta must be below one"},
+        {1.0, 0.0, 1.0, "GARCH alpha plus beta must be below one"},
+    };
+    for (const Case& c : cases) EXPECT_CORE_ERROR((void)Garch11::make(c.alpha, c.beta, c.variance), c.message);
+}
+
+TEST(Garch11, ForecastsOneStepAndChecksItsInputs) {
+    EXPECT_EQ(Garch11::make(0.25, 0.5, 2.0).forecast(1.0, 2.0), 1.75);
+    // no memory: the long-run variance whatever came before
+    const Garch11 flat = Garch11::make(0.0, 0.0, 0.3);
+    for (const double r : {0.0, -2.0, 1e100}) EXPECT_EQ(flat.forecast(r, 5.0), 0.3);
+    const Garch11 m = Garch11::make(0.1, 0.8, 1.0);
+    EXPECT_EQ(m.forecast(0.0, -0.0), m.omega());
+    EXPECT_CORE_ERROR((void)m.forecast(NaN, -1.0), "nonfinite GARCH return");
+    EXPECT_CORE_ERROR((void)m.forecast(-INF, 1.0), "nonfinite GARCH return");
+    EXPECT_CORE_ERROR((void)m.forecast(1e200, -1.0), "GARCH current variance must be finite and nonnegative");
+    EXPECT_CORE_ERROR((void)m.forecast(0.0, INF), "GARCH current variance must be finite and nonnegative");
+    EXPECT_CORE_ERROR((void)m.forecast(1e200, 1.0), "GARCH return square overflow");
+}
+
+TEST(Garch11, FiltersFromTheFirstSquaredReturn) {
+    const Garch11 m = Garch11::make(0.1, 0.8, 2.0);
+    const double r0 = 0.03;
+    const Garch11Result one = m.filter(std::vector<double>{r0});
+    EXPECT_EQ(one.conditional_volatility.values, std::vector<double>{0.0});
+    EXPECT_EQ(one.conditional_volatility.first_valid, 1u);
+    EXPECT_EQ(one.next_variance, (m.omega() + r0 * r0 * 0.1) + r0 * r0 * 0.8);
+
+    const std::vector<double> r{0.01, -0.02, 0.05, 0.0};
+    const Garch11Result f = m.filter(r);
+    double h = r[0] * r[0];
+    ASSERT_EQ(f.conditional_volatility.values.size(), r.size());
+    EXPECT_EQ(f.conditional_volatility.values[0], 0.0);
+    for (std::size_t t = 1; t < r.size(); ++t) {
+        h = (m.omega() + r[t - 1] * r[t - 1] * 0.1) + h * 0.8;
+        EXPECT_EQ(f.conditional_volatility.values[t], std::sqrt(h)) << t;
+    }
+    EXPECT_EQ(f.next_variance, (m.omega() + 0.0) + h * 0.8);
+
+    EXPECT_CORE_ERROR((void)m.filter({}), "GARCH returns must not be empty");
+    EXPECT_CORE_ERROR((void)m.filter(std::vector<double>{0.1, 1e200, NaN}),
+                      "GARCH return square overflow at index 1");
+    EXPECT_CORE_ERROR((void)m.filter(std::vector<double>{0.1, 0.2, NaN}), "nonfinite GARCH return at index 2");
+}
+
+TEST(Garch11Fit, RefusesSamplesItCannotFit) {
+    EXPECT_CORE_ERROR((void)Garch11::fit(std::vector<double>{0.1, -0.2, 0.3}),
+                      "Data series is too short to fit GARCH model");
+    EXPECT_CORE_ERROR((void)Garch11::fit(std::vector<double>(100001, 0.01)),
+                      "GARCH fit supports at most 100000 returns");
+    EXPECT_CORE_ERROR((void)Garch11::fit(std::vector<double>(50, 0.0)),
+                      "Data series is constant or has nonfinite variance");
+    EXPECT_CORE_ERROR((void)Garch11::fit(std::vector<double>{0.1, 0.2, INF, 0.1}), "nonfinite GARCH return at index 2");
+    EXPECT_CORE_ERROR((void)Garch11::fit(std::vector<double>{0.1, 1e160, 0.2, 0.1}),
+                      "GARCH return square overflow at index 1");
+    // every square exactly 1: the squares have no variance
+    std::vector<double> alternating(40);
+    for (std::size_t i = 0; i < alternating.size(); ++i) alternating[i] = i % 2 == 0 ? 1.0 : -1.0;
+    EXPECT_CORE_ERROR((void)Garch11::fit(alternating), "Data series is constant or has nonfinite autocovariance");
+    // squares whose sum overflows
+    EXPECT_CORE_ERROR((void)Garch11::fit(std::vector<double>{1e154, 1e154, 1e154, 1e154, 1e154}),
+                      "Data series is constant or has nonfinite variance");
+}
+
+TEST(Garch11Fit, FitsSimulatedReturnsInsideTheStationaryRegion) {
+    const double omega = 2e-6, alpha = 0.08, beta = 0.9;
+    const std::vector<double> r = simulate(2000, omega, alpha, beta, 20240611);
+    const Garch11FitResult fit = Garch11::fit(r);
+    EXPECT_GT(fit.omega, 0.0);
+    EXPECT_GE(fit.alpha, 0.0);
+    EXPECT_GE(fit.beta, 0.0);
+    EXPECT_LT(fit.alpha + fit.beta, 0.99999999);
+    ASSERT_TRUE(std::isfinite(fit.log_likelihood));
+    ASSERT_TRUE(std::isfinite(fit.next_variance));
+    // a likelihood from a sample this size pins the persistence roughly
+    EXPECT_NEAR(fit.alpha + fit.beta, alpha + beta, 0.05);
+    EXPECT_NEAR(fit.alpha, alpha, 0.05);
+
+    // the reported likelihood is that of the reported parameters
+    EXPECT_NEAR(-fit.log_likelihood, mean_nll(r, fit.omega, fit.alpha, fit.beta),
+                1e-12 * std::fabs(fit.log_likelihood));
+    // the forecast runs the model from the first squared return
+    const Garch11 model = Garch11::make(fit.alpha, fit.beta, fit.omega / ((1.0 - fit.alpha) - fit.beta));
+    EXPECT_NEAR(fit.next_variance, model.filter(r).next_variance, 1e-12 * fit.next_variance);
+
+    // no worse than either moment-based start
+    const detail::GarchSample sample = detail::garch_fit_sample(r);
+    const detail::GarchStarts starts = detail::garch_starts(sample.squares, sample.mean);
+    const GarchFitCost cost(sample.squares, sample.mean, starts.persistence_floor);
+    for (const detail::GarchStart* s : {&starts.first, &starts.second}) {
+        const Array x = detail::garch_start_parameters(*s, sample.mean, starts.persistence_floor);
+        EXPECT_LE(-fit.log_likelihood, cost.value(x));
+        EXPECT_NEAR(cost.value(x), mean_nll(r, s->omega, s->alpha, s->beta), 1e-9);
+    }
+    // the better of the two runs is kept
+    const Garch11FitResult a = detail::garch_fit_from_start(sample.squares, sample.mean, starts.persistence_floor,
+                                                            starts.first);
+    const Garch11FitResult b = detail::garch_fit_from_start(sample.squares, sample.mean, starts.persistence_floor,
+                                                            starts.second);
+    EXPECT_EQ(fit.log_likelihood, std::max(a.log_likelihood, b.log_likelihood));
+}
+
+TEST(Garch11Fit, WhenBothStartsFailTheErrorNamesBothWithTheirLocations) {
+    // squares growing without bound: one run stalls, the other ends on the
+    // persistence cap
+    std::vector<double> r(1000);
+    for (std::size_t t = 0; t < r.size(); ++t)
+        r[t] = std::pow(1.01, static_cast<double>(t)) * (t % 2 == 1 ? 1.0 : -1.0) * (1.0 + 0.3 * ((t * 7) % 5));
+    const detail::GarchSample sample = detail::garch_fit_sample(r);
+    const detail::GarchStarts starts = detail::garch_starts(sample.squares, sample.mean);
+    std::string inner[2];
+    const detail::GarchStart* start[2] = {&starts.first, &starts.second};
+    for (int k = 0; k < 2; ++k) {
+        try {
+            (void)detail::garch_fit_from_start(sample.squares, sample.mean, starts.persistence_floor, *start[k]);
+            FAIL() << "start " << k << " was expected to fail";
+        } catch (const CoreError& e) {
+            inner[k] = e.what();
+            EXPECT_EQ(std::string(e.file()).substr(0, 5), "core/");
+        }
+    }
+    EXPECT_EQ(inner[0].substr(inner[0].find(": ") + 2), "GARCH optimizer did not converge: MaxIterations");
+    EXPECT_EQ(inner[1].substr(inner[1].find(": ") + 2), "GARCH fitted parameters violate the stationary constraint");
+    EXPECT_CORE_ERROR((void)Garch11::fit(r),
+                      "GARCH fitting did not converge from either ACF start: " + inner[0] + "; " + inner[1]);
+}
+
+TEST(GarchFitCost, OneResidualAndInfinityOutsideThePositiveFiniteRange) {
+    const std::vector<double> squares{1e-4, 4e-4, 2.5e-5, 9e-4};
+    const double mean = (((1e-4 + 4e-4) + 2.5e-5) + 9e-4) / 4.0;
+    const GarchFitCost cost(squares, mean, 0.2);
+    const Array x{0.3, -0.5, 1.2};
+    const Array v = cost.values(x);
+    ASSERT_EQ(v.size(), 1u);
+    EXPECT_EQ(v[0], cost.value(x));
+    // the transform: omega = s2 e^x0, P = v + (cap - v) sigmoid(x1), alpha = P sigmoid(x2)
+    const double p = 0.2 + (0.99999999 - 0.2) / (std::exp(0.5) + 1.0);
+    const double a = p / (std::exp(-1.2) + 1.0);
+    const std::vector<double> r{1e-2, 2e-2, 5e-3, 3e-2};
+    EXPECT_NEAR(cost.value(x), mean_nll(r, mean * std::exp(0.3), a, p - a), 1e-12);
+    EXPECT_EQ(cost.value(Array{1000.0, 0.0, 0.0}), INF);   // omega overflows
+    EXPECT_EQ(cost.value(Array{-1000.0, 0.0, 0.0}), INF);  // omega underflows to zero
+    EXPECT_EQ(cost.value(Array{NaN, 0.0, 0.0}), INF);
+}
+
+}  // namespace garch11_test
+}  // namespace orvane::chart

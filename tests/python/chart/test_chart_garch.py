@@ -1,0 +1,174 @@
+"""orvane.chart GARCH(1,1) functions and their result classes."""
+import inspect
+import math
+import re
+
+import numpy as np
+import pytest
+
+import orvane
+from orvane import chart
+
+OrvaneError = orvane.OrvaneError
+
+
+def located(message):
+    return r"^core/chart/[a-z0-9_]+\.cpp:\d+: " + re.escape(message) + "$"
+
+
+def simulate(n, omega, alpha, beta, seed):
+    rng = np.random.default_rng(seed)
+    z = rng.standard_normal(n)
+    r = np.empty(n)
+    h = omega / (1 - alpha - beta)
+    for t in range(n):
+        r[t] = math.sqrt(h) * z[t]
+        h = omega + alpha * r[t] ** 2 + beta * h
+    return r
+
+
+FUNCTIONS = {
+    "garch11_fit": ("(returns)", "Fit stationary GARCH(1,1) parameters to observed returns."),
+    "garch11_filter": (
+        "(returns, alpha, beta, long_run_variance)",
+        "Filter returns with fixed GARCH(1,1) parameters and long-run variance."),
+    "garch11_forecast": (
+        "(last_return, current_variance, alpha, beta, long_run_variance)",
+        "Forecast the next variance from the last return and current variance."),
+}
+
+CLASSES = {
+    "Garch11FitResult": (
+        "Fitted stationary GARCH(1,1) parameters and one-step variance forecast.",
+        [
+            ("alpha", "Fitted response to the preceding squared return."),
+            ("beta", "Fitted persistence of conditional variance."),
+            ("omega", "Fitted variance intercept."),
+            ("log_likelihood", "Gaussian log likelihood per return, excluding the constant term."),
+            ("next_variance", "Conditional variance forecast following the final return."),
+        ],
+    ),
+    "Garch11Result": (
+        "Conditional volatility aligned with returns and one-step variance forecast.",
+        [
+            ("conditional_volatility", "Per-return conditional standard deviation in the return input's units."),
+            ("next_variance", "Conditional variance forecast following the final return."),
+        ],
+    ),
+}
+
+
+@pytest.mark.parametrize("name", FUNCTIONS)
+def test_signature_and_docstring(name):
+    f = getattr(chart, name)
+    sig, summary = FUNCTIONS[name]
+    assert f.__module__ == "orvane.chart"
+    assert f.__text_signature__ == sig
+    assert str(inspect.signature(f)) == sig
+    assert f.__doc__ == summary
+
+
+@pytest.mark.parametrize("name", CLASSES)
+def test_result_classes(name):
+    cls = getattr(chart, name)
+    doc, props = CLASSES[name]
+    assert cls.__module__ == "orvane.chart"
+    assert cls.__doc__ == doc
+    for prop, prop_doc in props:
+        assert getattr(cls, prop).__doc__ == prop_doc
+    assert sorted(n for n in dir(cls) if not n.startswith("_")) == sorted(p for p, _ in props)
+    with pytest.raises(TypeError, match=rf"^cannot create 'orvane\.chart\.{name}' instances$"):
+        cls()
+
+
+def test_forecast():
+    assert chart.garch11_forecast(1.0, 2.0, 0.25, 0.5, 2.0) == 1.75
+    assert chart.garch11_forecast(last_return=1.0, current_variance=2.0, alpha=0.25, beta=0.5,
+                                  long_run_variance=2.0) == 1.75
+    assert chart.garch11_forecast(0.0, -0.0, 0.1, 0.8, 1.0) == pytest.approx(0.1)
+    cases = [
+        ((0.0, -1.0, 0.1, 0.8, 1.0), "GARCH current variance must be finite and nonnegative"),
+        ((0.0, 1.0, 0.5, 0.5, 1.0), "GARCH alpha plus beta must be below one"),
+        ((0.0, 1.0, -0.1, math.nan, 1.0), "GARCH alpha must be finite and nonnegative"),
+        ((0.0, 1.0, 0.1, math.inf, 1.0), "GARCH beta must be finite and nonnegative"),
+        ((0.0, 1.0, 0.1, 0.1, -1.0), "GARCH long-run variance must be finite and nonnegative"),
+        ((math.nan, -1.0, 0.1, 0.8, 1.0), "nonfinite GARCH return"),
+        ((1e200, 1.0, 0.1, 0.8, 1.0), "GARCH return square overflow"),
+    ]
+    for args, message in cases:
+        with pytest.raises(OrvaneError, match=located(message)):
+            chart.garch11_forecast(*args)
+    with pytest.raises(TypeError, match=r"'alpha'"):
+        chart.garch11_forecast(0.0, 1.0, "0.1", None, 1.0)
+
+
+def test_filter():
+    r = chart.garch11_filter([0.01], 0.1, 0.8, 1.0)
+    assert r.conditional_volatility.to_list() == [None]
+    assert r.conditional_volatility.first_valid == 1
+    omega = ((1 - 0.1) - 0.8) * 1.0
+    assert r.next_variance == (omega + 0.01 * 0.01 * 0.1) + 0.01 * 0.01 * 0.8
+
+    returns = [0.01, -0.02, 0.015, 0.0, 0.03]
+    f = chart.garch11_filter(np.array(returns), 0.1, 0.85, 2e-4)
+    vol = f.conditional_volatility
+    assert vol.to_list()[0] is None and len(vol.values) == len(returns)
+    h = returns[0] ** 2
+    for t in range(1, len(returns)):
+        h = chart.garch11_forecast(returns[t - 1], h, 0.1, 0.85, 2e-4)
+        assert vol.values[t] == math.sqrt(h)
+    assert f.next_variance == chart.garch11_forecast(returns[-1], h, 0.1, 0.85, 2e-4)
+    assert f.conditional_volatility is not vol and f.conditional_volatility.to_list() == vol.to_list()
+
+    with pytest.raises(OrvaneError, match=located("GARCH returns must not be empty")):
+        chart.garch11_filter([], 0.1, 0.8, 1.0)
+    # the model is refused before the returns are looked at
+    with pytest.raises(OrvaneError, match=located("GARCH alpha plus beta must be below one")):
+        chart.garch11_filter([], 0.6, 0.4, 1.0)
+    with pytest.raises(OrvaneError, match=located("nonfinite GARCH return at index 1")):
+        chart.garch11_filter([0.1, math.inf], 0.1, 0.8, 1.0)
+    with pytest.raises(TypeError, match=r"'returns'"):
+        chart.garch11_filter("0.1", 0.1, 0.8, 1.0)
+
+
+def test_fit_refusals():
+    with pytest.raises(OrvaneError, match=located("Data series is too short to fit GARCH model")):
+        chart.garch11_fit([0.1, -0.1, 0.2])
+    with pytest.raises(OrvaneError, match=located("GARCH fit supports at most 100000 returns")):
+        chart.garch11_fit(np.full(100_001, 0.01))
+    with pytest.raises(OrvaneError, match=located("Data series is constant or has nonfinite variance")):
+        chart.garch11_fit([0.0] * 20)
+    with pytest.raises(OrvaneError, match=located("Data series is constant or has nonfinite autocovariance")):
+        chart.garch11_fit([1.0, -1.0] * 10)
+
+
+def test_fit_of_simulated_returns():
+    r = simulate(2000, 2e-6, 0.08, 0.9, 7)
+    fit = chart.garch11_fit(r)
+    assert fit.omega > 0 and fit.alpha >= 0 and fit.beta >= 0
+    assert fit.alpha + fit.beta < 0.99999999
+    assert math.isfinite(fit.log_likelihood) and math.isfinite(fit.next_variance)
+    assert fit.alpha + fit.beta == pytest.approx(0.98, abs=0.05)
+    # the reported likelihood belongs to the reported parameters, h_0 = omega
+    h, total = fit.omega, 0.0
+    for x in r:
+        total += math.log(h) + x * x / h
+        h = fit.omega + fit.alpha * x * x + fit.beta * h
+    assert fit.log_likelihood == pytest.approx(-total / (2 * len(r)), rel=1e-10)
+    # the forecast runs the fitted model from the first squared return
+    lrv = fit.omega / ((1 - fit.alpha) - fit.beta)
+    assert fit.next_variance == pytest.approx(chart.garch11_filter(r, fit.alpha, fit.beta, lrv).next_variance,
+                                              rel=1e-12)
+    assert all(isinstance(getattr(fit, p), float) for p, _ in CLASSES["Garch11FitResult"][1])
+    with pytest.raises(AttributeError):
+        fit.alpha = 0.5
+
+
+def test_fit_failing_from_both_starts_names_both_located_errors():
+    r = [1.01**t * (1 if t % 2 else -1) * (1 + 0.3 * ((t * 7) % 5)) for t in range(1000)]
+    inner = r"core/chart/garch11\.cpp:\d+: "
+    with pytest.raises(OrvaneError, match=(
+            located("GARCH fitting did not converge from either ACF start: ")[:-1]
+            + inner + re.escape("GARCH optimizer did not converge: MaxIterations") + "; "
+            + inner + re.escape("GARCH fitted parameters violate the stationary constraint") + "$")):
+        chart.garch11_fit(r)
