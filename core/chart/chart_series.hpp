@@ -7,6 +7,7 @@
 // CoreError "chart output allocation failed", never std::bad_alloc.
 #pragma once
 
+#include <bit>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -48,6 +49,12 @@ void check_hlc_lengths(std::span<const double> high, std::span<const double> low
     // makes the range infinite. A finite range that overflows is refused
     // too: the caller then runs the exact checks.
     return low <= close && close <= high && std::isfinite(high - low) && std::isfinite(close);
+}
+// x when `keep`, else +0.0, without a branch: for selections that change
+// unpredictably from bar to bar.
+[[nodiscard]] inline double keep_if(bool keep, double x) noexcept {
+    const std::uint64_t mask = std::uint64_t{0} - static_cast<std::uint64_t>(keep);
+    return std::bit_cast<double>(std::bit_cast<std::uint64_t>(x) & mask);
 }
 // Equal lengths, then per bar: finite high, low, close (in that order), then
 // low <= close <= high.
