@@ -32,11 +32,17 @@ usage: python bench/chart_vs_talib.py [--build build/dev] [--repeat 5] [--bars 1
 
 import argparse
 import math
+import os
 import sys
 import time
 from pathlib import Path
 
-import numpy as np
+# One BLAS thread: NumPy's idle BLAS threads otherwise spin beside the
+# measured calls on a busy machine.
+for _var in ("OPENBLAS_NUM_THREADS", "OMP_NUM_THREADS", "MKL_NUM_THREADS"):
+    os.environ.setdefault(_var, "1")
+
+import numpy as np  # noqa: E402  (after the thread settings)
 
 ROOT = Path(__file__).resolve().parent.parent
 TAIL = 1000  # bars compared where the seeds differ

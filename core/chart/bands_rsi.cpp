@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <bit>
-#include <cstdint>
 #include <cmath>
+#include <cstdint>
 
 #include "core/error.hpp"
 
@@ -93,7 +93,10 @@ inline double scaled(const Change& c, const Scale& s) {
 // max(x, 0) for a finite x; the sign of a change is a coin toss from bar to
 // bar. (For x = -0.0 it gives +0.0, which adds the same to the nonnegative
 // averages.)
-inline double positive_part(double x) noexcept { return keep_if(x > 0.0, x); }
+inline double positive_part(double x) noexcept {
+    const std::uint64_t keep = std::uint64_t{0} - static_cast<std::uint64_t>(x > 0.0);
+    return std::bit_cast<double>(std::bit_cast<std::uint64_t>(x) & keep);
+}
 
 inline double rsi_of(double gain, double loss) {
     if (gain == 0.0) [[unlikely]]

@@ -5,9 +5,15 @@
 // are warm-up placeholders holding 0.0; first_valid equals the length when no
 // entry is usable. Outputs are reserved fallibly: running out of memory is the
 // CoreError "chart output allocation failed", never std::bad_alloc.
+//
+// Checks run in a fixed order: the period, then every input value (warm-up
+// bars included), then the arithmetic bar by bar. The long-series
+// indicators honour that order without extra passes: they compute in one
+// optimistic pass with every check folded into a flag and, only when some
+// check failed, run the definition again step by step to report the first
+// failure in order.
 #pragma once
 
-#include <bit>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -49,12 +55,6 @@ void check_hlc_lengths(std::span<const double> high, std::span<const double> low
     // makes the range infinite. A finite range that overflows is refused
     // too: the caller then runs the exact checks.
     return low <= close && close <= high && std::isfinite(high - low) && std::isfinite(close);
-}
-// x when `keep`, else +0.0, without a branch: for selections that change
-// unpredictably from bar to bar.
-[[nodiscard]] inline double keep_if(bool keep, double x) noexcept {
-    const std::uint64_t mask = std::uint64_t{0} - static_cast<std::uint64_t>(keep);
-    return std::bit_cast<double>(std::bit_cast<std::uint64_t>(x) & mask);
 }
 // Equal lengths, then per bar: finite high, low, close (in that order), then
 // low <= close <= high.
