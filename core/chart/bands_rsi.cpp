@@ -138,7 +138,7 @@ ChartSeries rsi(std::span<const double> close, std::size_t period) {
     namespace d = rsi_detail;
     check_period(period);
     const std::size_t n = close.size();
-    std::vector<double> out = output_buffer<double>(n);
+    std::vector<double> out = output_buffer_checked(n, [&] { check_close(close); });
     if (n <= period) {
         check_close(close);
         return {std::move(out), n};

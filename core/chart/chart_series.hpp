@@ -20,6 +20,8 @@
 #include <span>
 #include <vector>
 
+#include "core/error.hpp"
+
 namespace orvane::chart {
 
 struct ChartSeries {
@@ -34,6 +36,19 @@ struct ChartSeries {
 // chart output buffer comes from here. Instantiated for double and int8_t.
 template <class T>
 [[nodiscard]] std::vector<T> output_buffer(std::size_t n);
+
+// An output buffer that an optimistic pass reserves before its inputs are
+// checked: when the reservation fails, `check` runs first, so that a bad
+// input is still reported ahead of the allocation failure.
+template <class Check>
+[[nodiscard]] std::vector<double> output_buffer_checked(std::size_t n, Check&& check) {
+    try {
+        return output_buffer<double>(n);
+    } catch (const CoreError&) {
+        check();
+        throw;
+    }
+}
 
 // a + b - 1 for first-valid indices, saturating at the largest index.
 [[nodiscard]] constexpr std::size_t saturating_end(std::size_t a, std::size_t b) noexcept {
