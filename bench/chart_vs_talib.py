@@ -23,7 +23,7 @@ orvane (arrays, with outputs) / TA-Lib: below 2 meets the goal.
 
 Bollinger bands recompute each window from scaled values with the per-term
 divisions that keep extreme inputs finite, about 20 times the arithmetic of
-a running-sum form; that form is kept as specified.
+a running-sum form; that form is kept on purpose.
 
 TA-Lib is a benchmark peer only: the tests never need it.
 

@@ -62,7 +62,7 @@ void directional_movements(std::span<const double> high, std::span<const double>
 }
 
 // The definition step by step: each smoothing over the whole series in turn.
-// It reports every failure in the specified order.
+// It reports every failure in the documented order.
 Adx adx_in_order(std::span<const double> high, std::span<const double> low, std::span<const double> close,
                  std::size_t period) {
     ChartSeries tr = true_range(high, low, close);

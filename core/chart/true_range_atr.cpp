@@ -10,7 +10,7 @@ namespace orvane::chart {
 namespace true_range_detail {
 
 // The definition step by step: the whole true range, then its smoothing in
-// place. It reports every failure in the specified order.
+// place. It reports every failure in the documented order.
 ChartSeries atr_in_order(std::span<const double> high, std::span<const double> low, std::span<const double> close,
                          std::size_t period) {
     ChartSeries out = true_range(high, low, close);
