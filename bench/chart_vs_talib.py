@@ -23,7 +23,7 @@ orvane (arrays, with outputs) / TA-Lib: below 2 meets the goal.
 
 Bollinger bands recompute each window from scaled values with the per-term
 divisions that keep extreme inputs finite, about 20 times the arithmetic of
-a running-sum form; that form is kept as specified.
+a running-sum form; that form is kept on purpose.
 
 TA-Lib is a benchmark peer only: the tests never need it.
 
@@ -32,11 +32,17 @@ usage: python bench/chart_vs_talib.py [--build build/dev] [--repeat 5] [--bars 1
 
 import argparse
 import math
+import os
 import sys
 import time
 from pathlib import Path
 
-import numpy as np
+# One BLAS thread: NumPy's idle BLAS threads otherwise spin beside the
+# measured calls on a busy machine.
+for _var in ("OPENBLAS_NUM_THREADS", "OMP_NUM_THREADS", "MKL_NUM_THREADS"):
+    os.environ.setdefault(_var, "1")
+
+import numpy as np  # noqa: E402  (after the thread settings)
 
 ROOT = Path(__file__).resolve().parent.parent
 TAIL = 1000  # bars compared where the seeds differ

@@ -62,7 +62,7 @@ void directional_movements(std::span<const double> high, std::span<const double>
 }
 
 // The definition step by step: each smoothing over the whole series in turn.
-// It reports every failure in the specified order.
+// It reports every failure in the documented order.
 Adx adx_in_order(std::span<const double> high, std::span<const double> low, std::span<const double> close,
                  std::size_t period) {
     ChartSeries tr = true_range(high, low, close);
@@ -176,13 +176,17 @@ Adx adx(std::span<const double> high, std::span<const double> low, std::span<con
     check_hlc_lengths(high, low, close);
     const std::size_t n = close.size();
     if (period >= n) return d::adx_in_order(high, low, close, period);
-    std::vector<double> plus = output_buffer<double>(n);
-    std::vector<double> minus = output_buffer<double>(n);
-    ChartSeries dx = ChartSeries::zeroed(n, period);
-    ChartSeries smoothed = ChartSeries::zeroed(n, saturating_end(period, period));
-    if (!d::adx_one_pass(high, low, close, period, plus, minus, dx.values, smoothed.values)) [[unlikely]]
-        return d::adx_in_order(high, low, close, period);
-    return Adx{{std::move(plus), period}, {std::move(minus), period}, std::move(dx), std::move(smoothed)};
+    try {
+        std::vector<double> plus = output_buffer<double>(n);
+        std::vector<double> minus = output_buffer<double>(n);
+        ChartSeries dx = ChartSeries::zeroed(n, period);
+        ChartSeries smoothed = ChartSeries::zeroed(n, saturating_end(period, period));
+        if (d::adx_one_pass(high, low, close, period, plus, minus, dx.values, smoothed.values)) [[likely]]
+            return Adx{{std::move(plus), period}, {std::move(minus), period}, std::move(dx), std::move(smoothed)};
+    } catch (const CoreError&) {
+        // an output could not be reserved: the definition reports it in order
+    }
+    return d::adx_in_order(high, low, close, period);
 }
 
 }  // namespace orvane::chart

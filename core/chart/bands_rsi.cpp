@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <bit>
-#include <cstdint>
 #include <cmath>
+#include <cstdint>
 
 #include "core/error.hpp"
 
@@ -20,40 +20,59 @@ BollingerBands bollinger_bands(std::span<const double> close, std::size_t period
                          {output_buffer<double>(n), first_valid}};
     if (n < period) return bands;
     const double p = static_cast<double>(period);
-    // Per window: the scaled values, then the terms of each sum, computed in
-    // loops of their own so that the divisions vectorize; only the sums
-    // themselves run term after term, in window order.
-    std::vector<double> scaled = output_buffer<double>(period);
-    std::vector<double> terms = output_buffer<double>(period);
-    double* const y = scaled.data();
-    double* const t = terms.data();
-    for (std::size_t i = period - 1; i < n; ++i) {
-        const double* const w = close.data() + (i + 1 - period);
-        double scale = 0.0;
-        for (std::size_t k = 0; k < period; ++k) scale = std::max(scale, std::abs(w[k]));
-        if (scale == 0.0) continue;
-        // Scaling by the largest magnitude and shifting by the first value
-        // keep every term finite and the variance free of cancellation.
-        for (std::size_t k = 0; k < period; ++k) y[k] = w[k] / scale;
-        const double shift = y[0];
-        for (std::size_t k = 0; k < period; ++k) t[k] = (y[k] - shift) / p;
-        double mean = 0.0;
-        for (std::size_t k = 0; k < period; ++k) mean += t[k];
-        for (std::size_t k = 0; k < period; ++k) {
-            const double d = y[k] - shift - mean;
-            t[k] = d * d / p;
+    // Each window from scratch: its values scaled by their largest magnitude
+    // and shifted by the first, which keeps every term finite and the
+    // variance free of cancellation; then the mean and the variance, each
+    // summed term after term in window order. The terms are computed in loops
+    // of their own so that the divisions vectorize, and LANES consecutive
+    // windows are summed side by side so that their additions overlap.
+    constexpr std::size_t LANES = 4;
+    std::vector<double> scratch = output_buffer<double>(2 * LANES * period);
+    double* const scaled = scratch.data();                   // LANES rows of `period`
+    double* const terms = scratch.data() + LANES * period;  // the same
+    for (std::size_t first = period - 1; first < n; first += LANES) {
+        double scale[LANES], shift[LANES], mean[LANES], variance[LANES];
+        for (std::size_t j = 0; j < LANES; ++j) {
+            // past the end, a lane repeats the last window and is not stored
+            const std::size_t i = std::min(first + j, n - 1);
+            const double* const w = close.data() + (i + 1 - period);
+            double m = 0.0;
+            for (std::size_t k = 0; k < period; ++k) m = std::max(m, std::abs(w[k]));
+            scale[j] = m;
+            const double divisor = m == 0.0 ? 1.0 : m;  // an all-zero window is not stored
+            double* const y = scaled + j * period;
+            double* const t = terms + j * period;
+            for (std::size_t k = 0; k < period; ++k) y[k] = w[k] / divisor;
+            shift[j] = y[0];
+            for (std::size_t k = 0; k < period; ++k) t[k] = (y[k] - shift[j]) / p;
+            mean[j] = 0.0;
+            variance[j] = 0.0;
         }
-        double variance = 0.0;
-        for (std::size_t k = 0; k < period; ++k) variance += t[k];
-        const double middle = scale * (shift + mean);
-        const double s = multiplier * (scale * std::sqrt(variance));
-        const double upper = middle + s;
-        const double lower = middle - s;
-        ORV_REQUIRE(std::isfinite(lower) && std::isfinite(middle) && std::isfinite(upper),
-                    "nonfinite Bollinger band at index {}", i);
-        bands.middle.values[i] = middle;
-        bands.upper.values[i] = upper;
-        bands.lower.values[i] = lower;
+        for (std::size_t k = 0; k < period; ++k)
+            for (std::size_t j = 0; j < LANES; ++j) mean[j] += terms[j * period + k];
+        for (std::size_t j = 0; j < LANES; ++j) {
+            const double* const y = scaled + j * period;
+            double* const t = terms + j * period;
+            for (std::size_t k = 0; k < period; ++k) {
+                const double d = y[k] - shift[j] - mean[j];
+                t[k] = d * d / p;
+            }
+        }
+        for (std::size_t k = 0; k < period; ++k)
+            for (std::size_t j = 0; j < LANES; ++j) variance[j] += terms[j * period + k];
+        for (std::size_t j = 0; j < LANES && first + j < n; ++j) {
+            if (scale[j] == 0.0) continue;
+            const std::size_t i = first + j;
+            const double middle = scale[j] * (shift[j] + mean[j]);
+            const double s = multiplier * (scale[j] * std::sqrt(variance[j]));
+            const double upper = middle + s;
+            const double lower = middle - s;
+            ORV_REQUIRE(std::isfinite(lower) && std::isfinite(middle) && std::isfinite(upper),
+                        "nonfinite Bollinger band at index {}", i);
+            bands.middle.values[i] = middle;
+            bands.upper.values[i] = upper;
+            bands.lower.values[i] = lower;
+        }
     }
     return bands;
 }
@@ -90,9 +109,9 @@ inline double scaled(const Change& c, const Scale& s) {
     return v / s.magnitude;
 }
 
-// max(x, 0) for a finite x without a branch: the sign of a change is a coin
-// toss from bar to bar. (For x = -0.0 it gives +0.0, which adds the same to
-// the nonnegative averages.)
+// max(x, 0) for a finite x; the sign of a change is a coin toss from bar to
+// bar. (For x = -0.0 it gives +0.0, which adds the same to the nonnegative
+// averages.)
 inline double positive_part(double x) noexcept {
     const std::uint64_t keep = std::uint64_t{0} - static_cast<std::uint64_t>(x > 0.0);
     return std::bit_cast<double>(std::bit_cast<std::uint64_t>(x) & keep);
@@ -119,7 +138,7 @@ ChartSeries rsi(std::span<const double> close, std::size_t period) {
     namespace d = rsi_detail;
     check_period(period);
     const std::size_t n = close.size();
-    std::vector<double> out = output_buffer<double>(n);
+    std::vector<double> out = output_buffer_checked(n, [&] { check_close(close); });
     if (n <= period) {
         check_close(close);
         return {std::move(out), n};

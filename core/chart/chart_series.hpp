@@ -5,6 +5,13 @@
 // are warm-up placeholders holding 0.0; first_valid equals the length when no
 // entry is usable. Outputs are reserved fallibly: running out of memory is the
 // CoreError "chart output allocation failed", never std::bad_alloc.
+//
+// Checks run in a fixed order: the period, then every input value (warm-up
+// bars included), then the arithmetic bar by bar. The long-series
+// indicators honour that order without extra passes: they compute in one
+// optimistic pass with every check folded into a flag and, only when some
+// check failed, run the definition again step by step to report the first
+// failure in order.
 #pragma once
 
 #include <cmath>
@@ -12,6 +19,8 @@
 #include <cstdint>
 #include <span>
 #include <vector>
+
+#include "core/error.hpp"
 
 namespace orvane::chart {
 
@@ -27,6 +36,19 @@ struct ChartSeries {
 // chart output buffer comes from here. Instantiated for double and int8_t.
 template <class T>
 [[nodiscard]] std::vector<T> output_buffer(std::size_t n);
+
+// An output buffer that an optimistic pass reserves before its inputs are
+// checked: when the reservation fails, `check` runs first, so that a bad
+// input is still reported ahead of the allocation failure.
+template <class Check>
+[[nodiscard]] std::vector<double> output_buffer_checked(std::size_t n, Check&& check) {
+    try {
+        return output_buffer<double>(n);
+    } catch (const CoreError&) {
+        check();
+        throw;
+    }
+}
 
 // a + b - 1 for first-valid indices, saturating at the largest index.
 [[nodiscard]] constexpr std::size_t saturating_end(std::size_t a, std::size_t b) noexcept {

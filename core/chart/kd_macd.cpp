@@ -105,9 +105,10 @@ Macd macd(std::span<const double> close, std::size_t fast_period, std::size_t sl
     const std::size_t n = close.size();
     // slow + signal - 2, saturating
     const std::size_t signal_valid = saturating_end(slow_period - 1, signal_period);
-    Macd out{{output_buffer<double>(n), std::min(n, slow_period - 1)},
-             ChartSeries::zeroed(n, signal_valid),
-             ChartSeries::zeroed(n, signal_valid)};
+    const auto check = [&] { check_close(close); };
+    Macd out{{output_buffer_checked(n, check), std::min(n, slow_period - 1)},
+             {output_buffer_checked(n, check), std::min(n, signal_valid)},
+             {output_buffer_checked(n, check), std::min(n, signal_valid)}};
     if (n >= slow_period && macd_detail::macd_one_pass(close, fast_period, slow_period, signal_period, out))
         [[likely]] return out;
     check_close(close);

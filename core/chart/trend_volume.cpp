@@ -80,7 +80,7 @@ bool ema_one_pass(std::span<const double> close, std::size_t period, std::span<d
 ChartSeries sma(std::span<const double> close, std::size_t period) {
     check_period(period);
     const std::size_t n = close.size();
-    std::vector<double> out = output_buffer<double>(n);
+    std::vector<double> out = output_buffer_checked(n, [&] { check_close(close); });
     if (n >= period && trend_detail::sma_one_pass(close, period, out)) [[likely]]
         return {std::move(out), period - 1};
     check_close(close);
@@ -124,7 +124,7 @@ std::size_t ema_into(std::span<const double> values, std::size_t period, std::sp
 ChartSeries ema(std::span<const double> close, std::size_t period) {
     check_period(period);
     const std::size_t n = close.size();
-    ChartSeries out{output_buffer<double>(n), 0};
+    ChartSeries out{output_buffer_checked(n, [&] { check_close(close); }), 0};
     if (n >= period && trend_detail::ema_one_pass(close, period, out.values)) [[likely]] {
         out.first_valid = period - 1;
         return out;

@@ -10,7 +10,7 @@ namespace orvane::chart {
 namespace true_range_detail {
 
 // The definition step by step: the whole true range, then its smoothing in
-// place. It reports every failure in the specified order.
+// place. It reports every failure in the documented order.
 ChartSeries atr_in_order(std::span<const double> high, std::span<const double> low, std::span<const double> close,
                          std::size_t period) {
     ChartSeries out = true_range(high, low, close);
@@ -69,7 +69,7 @@ bool atr_one_pass(std::span<const double> high, std::span<const double> low, std
 ChartSeries true_range(std::span<const double> high, std::span<const double> low, std::span<const double> close) {
     check_hlc_lengths(high, low, close);
     const std::size_t n = close.size();
-    std::vector<double> tr = output_buffer<double>(n);
+    std::vector<double> tr = output_buffer_checked(n, [&] { check_hlc(high, low, close); });
     if (n == 0) return {std::move(tr), 0};
     // One optimistic pass; on any failure the checks and the ranges run
     // again in order to report it.
@@ -94,7 +94,7 @@ ChartSeries atr(std::span<const double> high, std::span<const double> low, std::
     check_hlc_lengths(high, low, close);
     const std::size_t n = close.size();
     if (period == 1 || n < period) return d::atr_in_order(high, low, close, period);
-    ChartSeries out{output_buffer<double>(n), period - 1};
+    ChartSeries out{output_buffer_checked(n, [&] { check_hlc(high, low, close); }), period - 1};
     if (d::atr_one_pass(high, low, close, period, out.values)) [[likely]]
         return out;
     return d::atr_in_order(high, low, close, period);

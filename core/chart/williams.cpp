@@ -104,9 +104,17 @@ ChartSeries williams_r(std::span<const double> high, std::span<const double> low
     check_period(period);
     check_hlc_lengths(high, low, close);
     const std::size_t n = close.size();
-    std::vector<double> out = output_buffer<double>(n);
-    if (!d::williams_pass<false>(high, low, close, period, out)) [[unlikely]] {
-        check_hlc(high, low, close);
+    const auto check = [&] { check_hlc(high, low, close); };
+    std::vector<double> out = output_buffer_checked(n, check);
+    bool ok;
+    try {
+        ok = d::williams_pass<false>(high, low, close, period, out);
+    } catch (const CoreError&) {  // the windows could not be reserved
+        check();
+        throw;
+    }
+    if (!ok) [[unlikely]] {
+        check();
         d::williams_pass<true>(high, low, close, period, out);
     }
     return {std::move(out), std::min(n, period - 1)};

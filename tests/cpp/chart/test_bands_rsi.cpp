@@ -124,6 +124,15 @@ TEST(Rsi, OverflowingChangesAreHalvedAndGiveTheHalvedClosesValues) {
         extreme.push_back(x);
         halved.push_back(x / 2.0);
     }
+    std::vector<double> alternating, alternating_halved;
+    for (int i = 0; i < 9; ++i) {
+        alternating.push_back(i % 2 == 0 ? 1e308 : -1e308);
+        alternating_halved.push_back(i % 2 == 0 ? 0.5e308 : -0.5e308);
+    }
+    const ChartSeries plain = rsi(alternating, 4);
+    EXPECT_EQ(plain.values, rsi(alternating_halved, 4).values);
+    EXPECT_EQ(plain.values[4], 50.0);
+    EXPECT_TRUE(std::isfinite(plain.values[8]));
     const ChartSeries a = rsi(extreme, 3);
     const ChartSeries b = rsi(halved, 3);
     for (std::size_t i = 0; i < extreme.size(); ++i) {
