@@ -244,7 +244,11 @@ nanobind::object sobol_next_sequence(PySobolRsg& self) { return copy_out(self.in
 
 nanobind::object sobol_next_int32_sequence(PySobolRsg& self) { return copy_out(self.inner.next_int32_sequence()); }
 
-nanobind::object sobol_skip_to(PySobolRsg& self, std::uint32_t n) { return copy_out(self.inner.skip_to(n)); }
+nanobind::object sobol_skip_to(PySobolRsg& self, std::uint32_t n) {
+    // Point 2^32 - 1 does not exist; refused here, before the core is asked.
+    if (n == 0xFFFFFFFFu) throw_plain_error("skip exceeds the Sobol sequence period");
+    return copy_out(self.inner.skip_to(n));
+}
 
 nanobind::object sobol_last_sequence(const PySobolRsg& self) { return copy_out(self.inner.last_sequence()); }
 

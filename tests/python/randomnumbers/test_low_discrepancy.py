@@ -178,7 +178,8 @@ def test_sobol_skip_bounds():
     rsg.next_sequence()
     last = rsg.skip_to(2**32 - 2)
     assert all(0 < x for x in last.tolist())
-    with pytest.raises(OrvaneError, match=LOCATED + r"skip exceeds the Sobol sequence period$"):
+    # refused by the binding itself: the plain message, without a location
+    with pytest.raises(OrvaneError, match=r"^skip exceeds the Sobol sequence period$"):
         rsg.skip_to(2**32 - 1)
     with pytest.raises(OverflowError):
         rsg.skip_to(2**32)
