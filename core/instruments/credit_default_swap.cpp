@@ -1,0 +1,263 @@
+#include "core/instruments/credit_default_swap.hpp"
+
+#include <utility>
+
+#include "core/cashflows/coupon.hpp"
+#include "core/cashflows/fixed_rate_leg.hpp"
+#include "core/error.hpp"
+#include "core/settings.hpp"
+#include "core/time/compounding.hpp"
+#include "core/time/frequency.hpp"
+#include "core/time/time_unit.hpp"
+#include "support/assert.hpp"
+
+namespace orvane {
+
+void CdsArguments::validate() const {
+    ORV_REQUIRE(side.has_value(), "side not set");
+    ORV_REQUIRE(notional.has_value(), "notional not set");
+    ORV_REQUIRE(*notional != 0.0, "null notional set");
+    ORV_REQUIRE(spread.has_value(), "spread not set");
+    ORV_REQUIRE(!leg.empty(), "coupons not set");
+    ORV_REQUIRE(upfront_payment != nullptr, "upfront payment not set");
+    ORV_REQUIRE(claim != nullptr, "claim not set");
+    ORV_REQUIRE(protection_start.has_value(), "protection start date not set");
+    ORV_REQUIRE(maturity.has_value(), "maturity date not set");
+}
+
+void CdsResults::reset() {
+    InstrumentResults::reset();
+    fair_spread.reset();
+    fair_upfront.reset();
+    coupon_leg_bps.reset();
+    coupon_leg_npv.reset();
+    default_leg_npv.reset();
+    upfront_bps.reset();
+    upfront_npv.reset();
+    accrual_rebate_npv.reset();
+}
+
+namespace {
+
+// The coupon accrued before the trade, which the seller hands back at
+// settlement: what the first coupon paying after the day following the trade
+// has accrued by that day. A coupon paying exactly on that day is settled in
+// full by the buyer's side only when it is the last one.
+Real accrual_rebate_amount(const Leg& leg, Date trade_date, Date first_schedule_date) {
+    if (trade_date < first_schedule_date) return 0.0;
+    const Date after_trade = trade_date + 1;
+    for (std::size_t i = 0; i < leg.size(); ++i) {
+        const Coupon* coupon = leg[i]->as_coupon();
+        ORV_REQUIRE(coupon != nullptr, "premium leg flow #{} is not a coupon", i + 1);
+        const Date payment = coupon->date();
+        if (payment < after_trade) continue;
+        if (payment > after_trade) return coupon->accrued_amount(after_trade);
+        return i + 1 == leg.size() ? coupon->amount() : 0.0;
+    }
+    return 0.0;
+}
+
+}  // namespace
+
+std::shared_ptr<CreditDefaultSwap> CreditDefaultSwap::make(ProtectionSide side, Real notional, Real spread,
+                                                           const Schedule& schedule,
+                                                           BusinessDayConvention payment_convention,
+                                                           const DayCounter& day_counter, bool settles_accrual,
+                                                           bool pays_at_default_time,
+                                                           std::shared_ptr<Settings> settings) {
+    CdsTerms terms;
+    terms.settles_accrual = settles_accrual;
+    terms.pays_at_default_time = pays_at_default_time;
+    return with_terms(side, notional, spread, schedule, payment_convention, day_counter, terms, std::move(settings));
+}
+
+std::shared_ptr<CreditDefaultSwap> CreditDefaultSwap::with_terms(ProtectionSide side, Real notional, Real spread,
+                                                                 const Schedule& schedule,
+                                                                 BusinessDayConvention payment_convention,
+                                                                 const DayCounter& day_counter,
+                                                                 const CdsTerms& terms,
+                                                                 std::shared_ptr<Settings> settings) {
+    return build(side, std::nullopt, schedule, payment_convention, day_counter, terms, notional, spread,
+                 std::move(settings));
+}
+
+std::shared_ptr<CreditDefaultSwap> CreditDefaultSwap::build(ProtectionSide side, std::optional<Real> upfront,
+                                                            const Schedule& schedule,
+                                                            BusinessDayConvention payment_convention,
+                                                            const DayCounter& day_counter, const CdsTerms& terms,
+                                                            Real notional, Real spread,
+                                                            std::shared_ptr<Settings> settings) {
+    ORV_ASSERT(settings != nullptr, "a credit default swap needs a Settings object");
+    ORV_REQUIRE(schedule.size() > 0, "CreditDefaultSwap needs a non-empty schedule.");
+
+    const Date first_date = schedule.start_date();
+    const Date protection_start = terms.protection_start.value_or(first_date);
+    // Standard contracts accrue from the last roll date while protection
+    // starts at the trade; elsewhere protection must cover the whole accrual.
+    const bool cds_rule = schedule.rule() == DateGeneration::CDS || schedule.rule() == DateGeneration::CDS2015;
+    ORV_REQUIRE(cds_rule || !(protection_start > first_date), "protection can not start after accrual");
+
+    FixedRateLeg leg_builder = FixedRateLeg(schedule)
+                                   .with_notional(notional)
+                                   .with_coupon_rate(day_counter, Compounding::Simple, Frequency::Annual, spread)
+                                   .with_payment_adjustment(payment_convention);
+    if (terms.last_period_day_counter) {
+        leg_builder = leg_builder.with_last_period_day_counter(*terms.last_period_day_counter);
+    }
+    Leg leg = leg_builder.build();
+
+    const Date trade_date = terms.trade_date ? *terms.trade_date : (cds_rule ? protection_start : protection_start - 1);
+    const Date upfront_date =
+        terms.upfront_date ? *terms.upfront_date
+                           : schedule.calendar().advance(trade_date, terms.cash_settlement_days, TimeUnit::Days,
+                                                         payment_convention, false);
+    ORV_REQUIRE(!(upfront_date < protection_start),
+                "The cash settlement date must not be before the protection start date.");
+
+    std::shared_ptr<const SimpleCashFlow> upfront_payment =
+        SimpleCashFlow::make(upfront_date, upfront ? notional * *upfront : 0.0);
+    std::shared_ptr<const SimpleCashFlow> accrual_rebate;
+    if (terms.rebates_accrual) {
+        accrual_rebate = SimpleCashFlow::make(upfront_date, accrual_rebate_amount(leg, trade_date, first_date));
+    }
+    std::shared_ptr<const Claim> claim = terms.claim ? terms.claim : std::make_shared<const FaceValueClaim>();
+
+    auto contract = std::make_shared<CreditDefaultSwap>(
+        Key(), side, notional, spread, upfront, std::move(leg), std::move(upfront_payment), std::move(accrual_rebate),
+        std::move(claim), protection_start, trade_date, schedule.end_date(), terms.cash_settlement_days,
+        terms.settles_accrual, terms.pays_at_default_time, std::move(settings));
+    contract->register_with(contract->settings_->observable());
+    return contract;
+}
+
+CreditDefaultSwap::CreditDefaultSwap(Key, ProtectionSide side, Real notional, Real spread,
+                                     std::optional<Real> upfront, Leg leg,
+                                     std::shared_ptr<const SimpleCashFlow> upfront_payment,
+                                     std::shared_ptr<const SimpleCashFlow> accrual_rebate,
+                                     std::shared_ptr<const Claim> claim, Date protection_start, Date trade_date,
+                                     Date maturity, std::int32_t cash_settlement_days, bool settles_accrual,
+                                     bool pays_at_default_time, std::shared_ptr<Settings> settings)
+    : side_(side),
+      notional_(notional),
+      spread_(spread),
+      upfront_(upfront),
+      leg_(std::move(leg)),
+      upfront_payment_(std::move(upfront_payment)),
+      accrual_rebate_(std::move(accrual_rebate)),
+      claim_(std::move(claim)),
+      protection_start_(protection_start),
+      trade_date_(trade_date),
+      maturity_(maturity),
+      cash_settlement_days_(cash_settlement_days),
+      settles_accrual_(settles_accrual),
+      pays_at_default_time_(pays_at_default_time),
+      settings_(std::move(settings)) {}
+
+Real CreditDefaultSwap::fair_spread() const {
+    calculate();
+    ORV_REQUIRE(fair_spread_.has_value(), "fair spread not available");
+    return *fair_spread_;
+}
+
+Real CreditDefaultSwap::fair_upfront() const {
+    calculate();
+    ORV_REQUIRE(fair_upfront_.has_value(), "fair upfront not available");
+    return *fair_upfront_;
+}
+
+Real CreditDefaultSwap::coupon_leg_bps() const {
+    calculate();
+    ORV_REQUIRE(coupon_leg_bps_.has_value(), "coupon-leg BPS not available");
+    return *coupon_leg_bps_;
+}
+
+Real CreditDefaultSwap::coupon_leg_npv() const {
+    calculate();
+    ORV_REQUIRE(coupon_leg_npv_.has_value(), "coupon-leg NPV not available");
+    return *coupon_leg_npv_;
+}
+
+Real CreditDefaultSwap::default_leg_npv() const {
+    calculate();
+    ORV_REQUIRE(default_leg_npv_.has_value(), "default-leg NPV not available");
+    return *default_leg_npv_;
+}
+
+Real CreditDefaultSwap::upfront_bps() const {
+    calculate();
+    ORV_REQUIRE(upfront_bps_.has_value(), "upfront BPS not available");
+    return *upfront_bps_;
+}
+
+Real CreditDefaultSwap::upfront_npv() const {
+    calculate();
+    ORV_REQUIRE(upfront_npv_.has_value(), "upfront NPV not available");
+    return *upfront_npv_;
+}
+
+Real CreditDefaultSwap::accrual_rebate_npv() const {
+    calculate();
+    ORV_REQUIRE(accrual_rebate_npv_.has_value(), "accrual-rebate NPV not available");
+    return *accrual_rebate_npv_;
+}
+
+Date CreditDefaultSwap::protection_end_date() const {
+    ORV_REQUIRE(!leg_.empty(), "protection end date requires a non-empty premium leg");
+    const Coupon* last = leg_.back()->as_coupon();
+    ORV_REQUIRE(last != nullptr, "protection end date requires a final premium coupon");
+    return last->accrual_end_date();
+}
+
+bool CreditDefaultSwap::is_expired() const {
+    for (auto it = leg_.rbegin(); it != leg_.rend(); ++it) {
+        if (!(*it)->has_occurred(*settings_)) return false;
+    }
+    return true;
+}
+
+void CreditDefaultSwap::setup_expired() const {
+    Instrument::setup_expired();
+    fair_spread_ = 0.0;
+    fair_upfront_ = 0.0;
+    coupon_leg_bps_ = 0.0;
+    coupon_leg_npv_ = 0.0;
+    default_leg_npv_ = 0.0;
+    upfront_bps_ = 0.0;
+    upfront_npv_ = 0.0;
+    // Also zeroed: left alone it would report an earlier valuation's rebate.
+    accrual_rebate_npv_ = 0.0;
+}
+
+void CreditDefaultSwap::setup_arguments(Arguments& arguments) const {
+    CdsArguments* args = exact_record_cast<CdsArguments>(arguments);
+    ORV_REQUIRE(args != nullptr, "wrong argument type");
+    args->side = side_;
+    args->notional = notional_;
+    args->upfront = upfront_;
+    args->spread = spread_;
+    // Reuses the record's storage from the previous calculation.
+    args->leg.assign(leg_.begin(), leg_.end());
+    args->upfront_payment = upfront_payment_;
+    args->accrual_rebate = accrual_rebate_;
+    args->claim = claim_;
+    args->protection_start = protection_start_;
+    args->maturity = maturity_;
+    args->settles_accrual = settles_accrual_;
+    args->pays_at_default_time = pays_at_default_time_;
+}
+
+void CreditDefaultSwap::fetch_results(const Results& results) const {
+    const CdsResults* cds = exact_record_cast<CdsResults>(results);
+    ORV_REQUIRE(cds != nullptr, "wrong result type");
+    store_results(*cds);
+    fair_spread_ = cds->fair_spread;
+    fair_upfront_ = cds->fair_upfront;
+    coupon_leg_bps_ = cds->coupon_leg_bps;
+    coupon_leg_npv_ = cds->coupon_leg_npv;
+    default_leg_npv_ = cds->default_leg_npv;
+    upfront_bps_ = cds->upfront_bps;
+    upfront_npv_ = cds->upfront_npv;
+    accrual_rebate_npv_ = cds->accrual_rebate_npv;
+}
+
+}  // namespace orvane

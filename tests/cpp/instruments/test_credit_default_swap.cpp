@@ -1,0 +1,291 @@
+#include "core/instruments/credit_default_swap.hpp"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/cashflows/coupon.hpp"
+#include "core/instruments/claim.hpp"
+#include "core/pricingengines/credit/mid_point_cds_engine.hpp"
+#include "core/pricingengines/generic_engine.hpp"
+#include "core/time/calendars/null_calendar.hpp"
+#include "core/types.hpp"
+#include "tests/cpp/instruments/cds_test_market.hpp"
+#include "tests/cpp/test_support.hpp"
+
+namespace orvane {
+namespace {
+
+using testing::CdsTestMarket;
+using DG = DateGeneration;
+using BDC = BusinessDayConvention;
+
+const Date kJan1(1, Month::January, 2024);
+const Date kApr1(1, Month::April, 2024);
+const Date kJul1(1, Month::July, 2024);
+
+// Two quarterly periods on explicit dates (no rule, null calendar).
+Schedule two_periods() { return Schedule::from_dates({kJan1, kApr1, kJul1}); }
+
+std::shared_ptr<CreditDefaultSwap> traded_on(Date trade, const std::shared_ptr<Settings>& settings,
+                                             bool rebates = true) {
+    CdsTerms terms;
+    terms.trade_date = trade;
+    terms.rebates_accrual = rebates;
+    return CreditDefaultSwap::with_terms(ProtectionSide::Buyer, 1e6, 0.01, two_periods(), BDC::Following,
+                                         Actual360::make(), terms, settings);
+}
+
+TEST(FaceValueClaim, PaysTheUnrecoveredNotionalWhateverTheDate) {
+    const FaceValueClaim claim;
+    EXPECT_DOUBLE_EQ(claim.amount(Date(), 100.0, 0.4), 60.0);
+    EXPECT_DOUBLE_EQ(claim.amount(kJul1, 1e6, 0.0), 1e6);
+    EXPECT_EQ(claim.as_any(), &claim);
+}
+
+TEST(CreditDefaultSwap, BuildsTheStandardContractFromItsSchedule) {
+    CdsTestMarket market(Date(19, Month::January, 2024));
+    const Schedule schedule = CdsTestMarket::cds_schedule(market.today, Date(20, Month::March, 2029));
+    const auto cds = CreditDefaultSwap::make(ProtectionSide::Seller, 1e7, 0.01, schedule, BDC::Following,
+                                             Actual360::make(), true, false, market.settings);
+    const Date first = schedule.start_date();
+    EXPECT_EQ(first, Date(20, Month::December, 2023));
+    EXPECT_EQ(cds->side(), ProtectionSide::Seller);
+    EXPECT_EQ(cds->notional(), 1e7);
+    EXPECT_EQ(cds->spread(), 0.01);
+    EXPECT_EQ(cds->upfront(), std::nullopt);
+    EXPECT_EQ(cds->protection_start(), first);
+    EXPECT_EQ(cds->trade_date(), first);
+    EXPECT_EQ(cds->maturity(), Date(20, Month::March, 2029));
+    EXPECT_EQ(cds->protection_end_date(), Date(20, Month::March, 2029));
+    EXPECT_EQ(cds->cash_settlement_days(), 3);
+    EXPECT_TRUE(cds->settles_accrual());
+    EXPECT_FALSE(cds->pays_at_default_time());
+    EXPECT_EQ(cds->settings(), market.settings);
+    ASSERT_NE(dynamic_cast<const FaceValueClaim*>(cds->claim()->as_any()), nullptr);
+    ASSERT_EQ(cds->leg().size(), schedule.size() - 1);
+    // The premium coupons pay the spread on Actual/360 over each period.
+    const Coupon& second = *cds->leg()[1]->as_coupon();
+    EXPECT_EQ(second.accrual_start_date(), Date(20, Month::March, 2024));
+    EXPECT_EQ(second.accrual_end_date(), Date(20, Month::June, 2024));
+    EXPECT_EQ(second.date(), Date(20, Month::June, 2024));
+    EXPECT_NEAR(second.amount(), 1e7 * 0.01 * 92.0 / 360.0, 1e-7);
+    // Upfront always present, 0 without an upfront; settled three business
+    // days after the trade (Wed 20 Dec 2023 -> Mon 25 Dec 2023 on weekdays).
+    EXPECT_EQ(cds->upfront_payment()->amount(), 0.0);
+    EXPECT_EQ(cds->upfront_payment()->date(), Date(25, Month::December, 2023));
+    ASSERT_NE(cds->accrual_rebate(), nullptr);
+    EXPECT_EQ(cds->accrual_rebate()->date(), Date(25, Month::December, 2023));
+}
+
+TEST(CreditDefaultSwap, UpfrontIsAFractionOfTheNotional) {
+    CdsTestMarket market(kJan1);
+    const auto cds = CreditDefaultSwap::build(ProtectionSide::Buyer, 0.05, two_periods(), BDC::Following,
+                                              Actual360::make(), CdsTerms{}, 2e6, 0.01, market.settings);
+    EXPECT_EQ(cds->upfront(), 0.05);
+    EXPECT_DOUBLE_EQ(cds->upfront_payment()->amount(), 1e5);
+    EXPECT_CORE_ERROR((void)CreditDefaultSwap::build(ProtectionSide::Buyer, NULL_REAL, two_periods(), BDC::Following,
+                                                     Actual360::make(), CdsTerms{}, 1.0, 0.01, market.settings),
+                      "null amount SimpleCashFlow");
+}
+
+TEST(CreditDefaultSwap, TradeDateDefaultsByRule) {
+    CdsTestMarket market(Date(19, Month::January, 2024));
+    const Schedule cds = CdsTestMarket::cds_schedule(market.today, Date(20, Month::March, 2026));
+    const auto standard = CreditDefaultSwap::make(ProtectionSide::Buyer, 1.0, 0.01, cds, BDC::Following,
+                                                  Actual360::make(), true, true, market.settings);
+    EXPECT_EQ(standard->trade_date(), standard->protection_start());
+
+    const Schedule backward(Date(15, Month::January, 2024), Date(15, Month::January, 2026), Period(3, TimeUnit::Months),
+                            WeekendsOnly::make(), BDC::Following, BDC::Unadjusted, DG::Backward, false);
+    const auto old_style = CreditDefaultSwap::make(ProtectionSide::Buyer, 1.0, 0.01, backward, BDC::Following,
+                                                   Actual360::make(), true, true, market.settings);
+    EXPECT_EQ(old_style->protection_start(), Date(15, Month::January, 2024));
+    EXPECT_EQ(old_style->trade_date(), Date(14, Month::January, 2024));
+}
+
+TEST(CreditDefaultSwap, ProtectionMayStartAfterAccrualOnlyUnderCdsRules) {
+    CdsTestMarket market(Date(19, Month::January, 2024));
+    CdsTerms terms;
+    terms.protection_start = Date(19, Month::January, 2024);
+    for (DG rule : {DG::CDS, DG::CDS2015}) {
+        const Schedule schedule = CdsTestMarket::cds_schedule(market.today, Date(20, Month::June, 2026), rule);
+        ASSERT_LT(schedule.start_date(), *terms.protection_start);
+        const auto cds = CreditDefaultSwap::with_terms(ProtectionSide::Buyer, 1.0, 0.01, schedule, BDC::Following,
+                                                       Actual360::make(), terms, market.settings);
+        EXPECT_EQ(cds->protection_start(), *terms.protection_start);
+        EXPECT_EQ(cds->trade_date(), *terms.protection_start);
+    }
+    const Schedule backward(Date(15, Month::January, 2024), Date(15, Month::January, 2026), Period(3, TimeUnit::Months),
+                            WeekendsOnly::make(), BDC::Following, BDC::Unadjusted, DG::Backward, false);
+    EXPECT_CORE_ERROR((void)CreditDefaultSwap::with_terms(ProtectionSide::Buyer, 1.0, 0.01, backward, BDC::Following,
+                                                          Actual360::make(), terms, market.settings),
+                      "protection can not start after accrual");
+}
+
+TEST(CreditDefaultSwap, RefusesEmptySchedulesAndEarlyCashSettlement) {
+    CdsTestMarket market(kJan1);
+    EXPECT_CORE_ERROR((void)CreditDefaultSwap::make(ProtectionSide::Buyer, 1.0, 0.01, Schedule::from_dates({}),
+                                                    BDC::Following, Actual360::make(), true, true, market.settings),
+                      "CreditDefaultSwap needs a non-empty schedule.");
+    for (bool rebates : {true, false}) {
+        CdsTerms terms;
+        terms.upfront_date = kJan1 - 1;
+        terms.rebates_accrual = rebates;
+        EXPECT_CORE_ERROR((void)CreditDefaultSwap::with_terms(ProtectionSide::Buyer, 1.0, 0.01, two_periods(),
+                                                              BDC::Following, Actual360::make(), terms,
+                                                              market.settings),
+                          "The cash settlement date must not be before the protection start date.");
+    }
+    // Negative cash-settlement days reach the same check.
+    CdsTerms terms;
+    terms.trade_date = kJan1;
+    terms.cash_settlement_days = -1;
+    EXPECT_CORE_ERROR((void)CreditDefaultSwap::with_terms(ProtectionSide::Buyer, 1.0, 0.01, two_periods(),
+                                                          BDC::Following, Actual360::make(), terms, market.settings),
+                      "The cash settlement date must not be before the protection start date.");
+}
+
+TEST(CreditDefaultSwap, AccrualRebateReturnsTheCouponAccruedBeforeTheTrade) {
+    CdsTestMarket market(kJan1);
+    const Real full = 1e6 * 0.01 * 91.0 / 360.0;  // each period has 91 days
+    struct Case {
+        Date trade;
+        Real rebate;
+    };
+    const Case cases[] = {
+        {Date(14, Month::February, 2024), 1e6 * 0.01 * 45.0 / 360.0},  // accrued to 15 Feb
+        {Date(31, Month::March, 2024), 0.0},   // the first coupon pays the day after: not rebated
+        {Date(1, Month::April, 2024), 1e6 * 0.01 * 1.0 / 360.0},
+        {Date(30, Month::June, 2024), full},  // the last coupon pays the day after: rebated in full
+        {Date(1, Month::July, 2024), 0.0},    // nothing left to pay
+        {Date(31, Month::December, 2023), 0.0},  // traded before accrual starts
+    };
+    for (const Case& c : cases) {
+        const auto cds = traded_on(c.trade, market.settings);
+        ASSERT_NE(cds->accrual_rebate(), nullptr);
+        EXPECT_NEAR(cds->accrual_rebate()->amount(), c.rebate, 1e-9) << to_display(c.trade);
+        // Rebate and upfront settle together, three (null-calendar) days on.
+        EXPECT_EQ(cds->accrual_rebate()->date(), c.trade + 3);
+        EXPECT_EQ(cds->upfront_payment()->date(), c.trade + 3);
+    }
+    EXPECT_EQ(traded_on(Date(14, Month::February, 2024), market.settings, false)->accrual_rebate(), nullptr);
+}
+
+TEST(CdsArguments, ValidateChecksInOrder) {
+    CdsArguments args;
+    const std::vector<std::pair<std::function<void()>, std::string>> steps = {
+        {[&] { args.side = ProtectionSide::Buyer; }, "side not set"},
+        {[&] { args.notional = 0.0; }, "notional not set"},
+        {[&] { args.notional = 1.0; }, "null notional set"},
+        {[&] { args.spread = 0.01; }, "spread not set"},
+        {[&] { args.leg.push_back(SimpleCashFlow::make(kApr1, 1.0)); }, "coupons not set"},
+        {[&] { args.upfront_payment = SimpleCashFlow::make(kJan1, 0.0); }, "upfront payment not set"},
+        {[&] { args.claim = std::make_shared<FaceValueClaim>(); }, "claim not set"},
+        {[&] { args.protection_start = kJan1; }, "protection start date not set"},
+        {[&] { args.maturity = kJul1; }, "maturity date not set"},
+    };
+    for (const auto& [fill, message] : steps) {
+        EXPECT_CORE_ERROR(args.validate(), message);
+        fill();
+    }
+    EXPECT_NO_THROW(args.validate());
+}
+
+// An engine that prices nothing: it writes only the NPV.
+class NpvOnlyEngine final : public GenericEngine<CdsArguments, CdsResults> {
+public:
+    void calculate() override { results_.npv = 42.0; }
+};
+struct OtherArguments final : Arguments {
+    void validate() const override {}
+};
+class WrongArgumentsEngine final : public GenericEngine<OtherArguments, CdsResults> {
+public:
+    void calculate() override {}
+};
+class WrongResultsEngine final : public GenericEngine<CdsArguments, InstrumentResults> {
+public:
+    void calculate() override { results_.npv = 1.0; }
+};
+
+TEST(CreditDefaultSwap, RecognisesItsRecordsByExactType) {
+    CdsTestMarket market(kJan1);
+    const auto cds = traded_on(kJan1, market.settings);
+    cds->set_pricing_engine(std::make_shared<WrongArgumentsEngine>());
+    EXPECT_CORE_ERROR((void)cds->npv(), "wrong argument type");
+    cds->set_pricing_engine(std::make_shared<WrongResultsEngine>());
+    EXPECT_CORE_ERROR((void)cds->npv(), "wrong result type");
+}
+
+TEST(CreditDefaultSwap, FiguresTheEngineLeftEmptyAreNotAvailable) {
+    CdsTestMarket market(kJan1);
+    const auto cds = traded_on(kJan1, market.settings);
+    cds->set_pricing_engine(std::make_shared<NpvOnlyEngine>());
+    EXPECT_EQ(cds->npv(), 42.0);
+    const std::pair<Real (CreditDefaultSwap::*)() const, const char*> figures[] = {
+        {&CreditDefaultSwap::fair_spread, "fair spread not available"},
+        {&CreditDefaultSwap::fair_upfront, "fair upfront not available"},
+        {&CreditDefaultSwap::coupon_leg_bps, "coupon-leg BPS not available"},
+        {&CreditDefaultSwap::coupon_leg_npv, "coupon-leg NPV not available"},
+        {&CreditDefaultSwap::default_leg_npv, "default-leg NPV not available"},
+        {&CreditDefaultSwap::upfront_bps, "upfront BPS not available"},
+        {&CreditDefaultSwap::upfront_npv, "upfront NPV not available"},
+        {&CreditDefaultSwap::accrual_rebate_npv, "accrual-rebate NPV not available"},
+    };
+    for (const auto& [figure, message] : figures) EXPECT_CORE_ERROR((void)((*cds).*figure)(), message);
+}
+
+TEST(CreditDefaultSwap, AnEvaluationDateChangeInvalidatesTheValuation) {
+    CdsTestMarket market(kJan1);
+    const auto cds = traded_on(kJan1, market.settings);
+    cds->set_pricing_engine(std::make_shared<NpvOnlyEngine>());
+    (void)cds->npv();
+    ASSERT_TRUE(cds->is_calculated());
+    market.settings->set_evaluation_date(kJan1 + 1);
+    EXPECT_FALSE(cds->is_calculated());
+}
+
+TEST(CreditDefaultSwap, ExpiredContractReportsEveryFigureAsZero) {
+    CdsTestMarket market(Date(14, Month::February, 2024));
+    const auto cds = traded_on(market.today, market.settings);
+    cds->set_pricing_engine(
+        MidPointCdsEngine::make(market.probability, market.discount, std::nullopt, market.settings, 0.4));
+    // Valued while alive, the rebate is worth something...
+    ASSERT_GT(cds->accrual_rebate_npv(), 0.0);
+    ASSERT_NE(cds->npv(), 0.0);
+    // ...and nothing once every premium flow has been paid.
+    market.settings->set_evaluation_date(Date(2, Month::July, 2024));
+    EXPECT_EQ(cds->npv(), 0.0);
+    EXPECT_EQ(cds->error_estimate(), 0.0);
+    for (auto figure : {&CreditDefaultSwap::fair_spread, &CreditDefaultSwap::fair_upfront,
+                        &CreditDefaultSwap::coupon_leg_bps, &CreditDefaultSwap::coupon_leg_npv,
+                        &CreditDefaultSwap::default_leg_npv, &CreditDefaultSwap::upfront_bps,
+                        &CreditDefaultSwap::upfront_npv, &CreditDefaultSwap::accrual_rebate_npv}) {
+        EXPECT_EQ(((*cds).*figure)(), 0.0);
+    }
+    // Expired contracts need no engine.
+    const auto fresh = traded_on(kJan1, market.settings);
+    EXPECT_EQ(fresh->npv(), 0.0);
+    EXPECT_EQ(fresh->fair_spread(), 0.0);
+}
+
+TEST(CreditDefaultSwap, ExpiryNeedsAnEvaluationDate) {
+    const auto settings = Settings::make();
+    const auto cds = traded_on(kJan1, settings);
+    cds->set_pricing_engine(std::make_shared<NpvOnlyEngine>());
+    EXPECT_CORE_ERROR((void)cds->npv(), "no evaluation date set: an event needs a reference date");
+}
+
+TEST(CreditDefaultSwap, UnexpiredContractNeedsAnEngine) {
+    CdsTestMarket market(kJan1);
+    const auto cds = traded_on(kJan1, market.settings);
+    EXPECT_FALSE(cds->is_calculated());
+    EXPECT_CORE_ERROR((void)cds->npv(), "null pricing engine");
+}
+
+}  // namespace
+}  // namespace orvane
