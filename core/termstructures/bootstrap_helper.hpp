@@ -31,6 +31,7 @@
 #include "core/quotes/quote.hpp"
 #include "core/time/date.hpp"
 #include "core/types.hpp"
+#include "support/assert.hpp"
 
 namespace orvane {
 
@@ -71,6 +72,7 @@ public:
     // right after building the base.
     [[nodiscard]] static BootstrapHelperBase new_relative(Handle<Quote> quote, std::shared_ptr<Settings> settings,
                                                           bool tracks, std::function<void()> initialize) {
+        ORV_ASSERT(settings != nullptr, "a helper with relative dates needs a Settings object");
         const std::optional<Date> today = bootstrap_helper_detail::evaluation_date(*settings);
         auto state = make_shared_cell<RelativeState>(RelativeState{settings, today, tracks});
         auto observable = std::make_shared<const Observable>();

@@ -41,6 +41,7 @@
 #include "core/time/date.hpp"
 #include "core/time/day_counter.hpp"
 #include "core/types.hpp"
+#include "support/assert.hpp"
 
 namespace orvane {
 
@@ -77,6 +78,7 @@ public:
         Date reference_date, std::vector<std::shared_ptr<RateHelper>> helpers, DayCounter day_counter, B bootstrap,
         I interpolator = I()) {
         if (helpers.empty()) piecewise_yield_curve_detail::fail_no_helpers();
+        for (const auto& helper : helpers) ORV_ASSERT(helper != nullptr, "null bootstrap helper given");
         auto curve = std::make_shared<PiecewiseYieldCurve>(Key(), reference_date, std::move(helpers),
                                                            std::move(day_counter), std::move(bootstrap),
                                                            std::move(interpolator));

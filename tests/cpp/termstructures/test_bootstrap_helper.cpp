@@ -149,4 +149,9 @@ TEST(BootstrapHelper, TrackingHelpersRedateOncePerEvaluationDateChange) {
     EXPECT_EQ(heard_fixed.count(), 1);
 }
 
+TEST(BootstrapHelper, RelativeBaseWithoutSettingsIsAFatalFault) {
+    EXPECT_FATAL((void)RateHelperBase::new_relative(quote_handle(SimpleQuote::make(0.02)), nullptr, true, {}),
+                 "a helper with relative dates needs a Settings object");
+}
+
 }  // namespace orvane::bootstrap_helper_test

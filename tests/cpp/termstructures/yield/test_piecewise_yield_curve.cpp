@@ -73,6 +73,9 @@ TEST(PiecewiseYieldCurve, NodesStartWithTheReferenceNode) {
 
 TEST(PiecewiseYieldCurve, ConstructionNeedsHelpersAndWiresOnlyObservers) {
     EXPECT_CORE_ERROR((void)(curve_on<Discount, LogLinear>({})), "no bootstrap helpers given");
+    Strip two(1);
+    EXPECT_FATAL((void)(curve_on<Discount, LogLinear>({two.helpers[0], nullptr})), "null bootstrap helper given");
+    EXPECT_FALSE(two.helpers[0]->base().has_curve_owner());
     // an invalid quote is reported by the first query, not by construction
     auto quote = SimpleQuote::make();
     const auto curve = curve_on<Discount, LogLinear>({SimpleRateHelper::make(quote_handle(quote), reference() + 365)});
