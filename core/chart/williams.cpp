@@ -34,8 +34,11 @@ Windows make_windows(std::size_t capacity) {
     ORV_FAIL("Williams R window allocation failed");
 }
 
-inline double larger(double a, double b) noexcept { return a < b ? b : a; }
-inline double smaller(double a, double b) noexcept { return b < a ? b : a; }
+// Of two equal extremes the later bar's wins, as at the front of a monotone
+// queue that drops entries equal to the new one: with 0.0 and -0.0 in a
+// window the sign of a zero result depends on it.
+inline double later_max(double earlier, double later) noexcept { return earlier > later ? earlier : later; }
+inline double later_min(double earlier, double later) noexcept { return earlier < later ? earlier : later; }
 
 // One pass over the bars. In order (Report), over checked bars, failures
 // are reported as met; otherwise the bar checks run on the way and every
@@ -56,8 +59,8 @@ bool williams_pass(std::span<const double> high, std::span<const double> low, st
             if (i >= period) {
                 double a = high[i - 1], b = low[i - 1];
                 for (std::size_t k = period; k-- > 0;) {
-                    a = larger(a, high[i - period + k]);
-                    b = smaller(b, low[i - period + k]);
+                    a = later_max(high[i - period + k], a);
+                    b = later_min(low[i - period + k], b);
                     suffix_high[k] = a;
                     suffix_low[k] = b;
                 }
@@ -65,14 +68,14 @@ bool williams_pass(std::span<const double> high, std::span<const double> low, st
             prefix_high = high[i];
             prefix_low = low[i];
         } else {
-            prefix_high = larger(prefix_high, high[i]);
-            prefix_low = smaller(prefix_low, low[i]);
+            prefix_high = later_max(prefix_high, high[i]);
+            prefix_low = later_min(prefix_low, low[i]);
         }
         double h = prefix_high, l = prefix_low;
         // a full window starting inside the previous block
         if (i + 1 >= period && offset + 1 != period) {
-            h = larger(h, suffix_high[offset + 1]);
-            l = smaller(l, suffix_low[offset + 1]);
+            h = later_max(suffix_high[offset + 1], h);
+            l = later_min(suffix_low[offset + 1], l);
         }
         if (++offset == period) offset = 0;
         const double range = h - l;

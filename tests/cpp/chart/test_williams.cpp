@@ -3,6 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <deque>
 #include <vector>
 
 #include "tests/cpp/test_support.hpp"
@@ -42,6 +46,57 @@ TEST(WilliamsR, MatchesABruteForceWindowScan) {
             const double ll = *std::min_element(l.begin() + (i + 1 - p), l.begin() + i + 1);
             EXPECT_EQ(r.values[i], (hh - c[i]) / (hh - ll) * -100.0) << "period " << p << " bar " << i;
         }
+    }
+}
+
+// The window extremes of the monotone queues: of equal highs (lows) the
+// latest bar's stays at the front, which fixes the sign of a zero result.
+std::vector<double> williams_by_queues(const std::vector<double>& h, const std::vector<double>& l,
+                                       const std::vector<double>& c, std::size_t p) {
+    std::vector<double> out(c.size(), 0.0);
+    std::deque<std::size_t> highs, lows;
+    for (std::size_t i = 0; i < c.size(); ++i) {
+        const std::size_t start = i + 1 >= p ? i + 1 - p : 0;
+        while (!highs.empty() && highs.front() < start) highs.pop_front();
+        while (!lows.empty() && lows.front() < start) lows.pop_front();
+        while (!highs.empty() && h[highs.back()] <= h[i]) highs.pop_back();
+        highs.push_back(i);
+        while (!lows.empty() && l[lows.back()] >= l[i]) lows.pop_back();
+        lows.push_back(i);
+        const double range = h[highs.front()] - l[lows.front()];
+        const double gap = h[highs.front()] - c[i];
+        if (i + 1 >= p) out[i] = range == 0.0 ? -50.0 : gap / range * -100.0;
+    }
+    return out;
+}
+
+TEST(WilliamsR, SignedZeroExtremesTakeTheLatestBar) {
+    // window high: -0.0 then 0.0; the later 0.0 leaves a gap of +0.0, so -0.0
+    const ChartSeries r = williams_r(std::vector<double>{-0.0, 0.0}, std::vector<double>{-1.0, -1.0},
+                                     std::vector<double>{-1.0, 0.0}, 2);
+    EXPECT_TRUE(std::signbit(r.values[1]));
+    // every block position, highs and lows alike
+    std::uint32_t state = 12345;
+    const auto draw = [&](int k) {
+        state = state * 1664525u + 1013904223u;
+        return static_cast<int>((state >> 16) % static_cast<std::uint32_t>(k));
+    };
+    for (int trial = 0; trial < 400; ++trial) {
+        const double zeros[2] = {0.0, -0.0};
+        std::vector<double> h, l, c;
+        for (int i = 0; i < 9; ++i) {
+            const bool up = draw(3) == 0, down = draw(3) == 0;
+            h.push_back(up ? 1.0 : zeros[draw(2)]);
+            l.push_back(down ? -1.0 : zeros[draw(2)]);
+            const double candidates[2] = {h.back(), l.back()};
+            c.push_back(candidates[draw(2)]);
+        }
+        const std::size_t p = 1 + static_cast<std::size_t>(draw(4));
+        const ChartSeries got = williams_r(h, l, c, p);
+        const std::vector<double> want = williams_by_queues(h, l, c, p);
+        for (std::size_t i = 0; i < want.size(); ++i)
+            ASSERT_EQ(std::bit_cast<std::uint64_t>(got.values[i]), std::bit_cast<std::uint64_t>(want[i]))
+                << "trial " << trial << " period " << p << " bar " << i;
     }
 }
 
