@@ -187,7 +187,13 @@ PyObject* load_sequence(PyObject* obj, const char* arg) {
     // __getitem__ (which may call back into the package): what they raise
     // reaches the caller unchanged.
     if (!PyTuple_Check(obj)) check_c_stack();
-    PyObject* seq = PySequence_Fast(obj, "expected a sequence");
+    if (PyTuple_Check(obj)) {
+        Py_INCREF(obj);
+        return obj;
+    }
+    // A fresh private list (PySequence_Fast would replace a TypeError raised
+    // by the object's own __iter__ with its own message).
+    PyObject* seq = PySequence_List(obj);
     if (!seq) throw ErrorAlreadySet{};
     return seq;
 }

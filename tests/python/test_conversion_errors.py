@@ -93,3 +93,18 @@ def test_a_sequence_claiming_an_enormous_length_raises_memory_error(call):
 def test_wrong_types_and_out_of_range_integers_keep_their_errors(call, error, message):
     with pytest.raises(error, match=message):
         call()
+
+
+def test_a_type_error_raised_while_iterating_a_sequence_reaches_the_caller_unchanged():
+    error = TypeError("my own iteration failed")
+
+    class Broken:
+        def __len__(self):
+            return 2
+
+        def __getitem__(self, i):
+            raise error
+
+    with pytest.raises(TypeError) as info:
+        Calendar.joint(Broken())
+    assert info.value is error
