@@ -11,6 +11,11 @@
 #include "tests/cpp/cashflows/yoy_test_market.hpp"
 #include "tests/cpp/test_support.hpp"
 
+// The allocation counter of the test binary (replacement operator new).
+namespace orvane::opt::global_test {
+std::size_t allocation_count() noexcept;
+}
+
 namespace orvane {
 namespace yoy_inflation_coupon_test {
 
@@ -179,6 +184,25 @@ TEST(YoYInflationCoupon, NotificationsReachTheCouponObservers) {
     before = count();
     m.settings->set_evaluation_date(Date(18, Month::March, 2024));
     EXPECT_GE(count(), before + 1);
+}
+
+TEST(YoYInflationCoupon, RatesWithoutAllocating) {
+    const YoYMarket m;
+    // One coupon read from history, one forecast; one pricer serves both.
+    const auto past = coupon(m, Date(15, Month::March, 2023), Date(15, Month::March, 2024));
+    const auto future = coupon(m, Date(15, Month::March, 2024), Date(15, Month::March, 2025));
+    const auto pricer = YoYInflationOptionletCouponPricer::bachelier(
+        constant_surface(Date(15, Month::December, 2023), 0.01), m.nominal);
+    past->set_pricer(pricer);
+    future->set_pricer(pricer);
+    Real sum = past->rate() + future->rate();
+    const std::size_t start = opt::global_test::allocation_count();
+    for (int k = 0; k < 100; ++k) {
+        sum += past->amount() + future->amount();
+        sum += pricer->caplet_rate(0.02) + pricer->swaplet_price();
+    }
+    EXPECT_EQ(opt::global_test::allocation_count() - start, 0U);
+    EXPECT_GT(sum, 0.0);
 }
 
 }  // namespace yoy_inflation_coupon_test

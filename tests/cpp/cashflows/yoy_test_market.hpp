@@ -34,7 +34,7 @@ public:
     [[nodiscard]] Real total_variance(Date date, const Period& observation_lag, Real strike) const override {
         const Real vol = volatility(date, observation_lag, strike);
         const Date observed = subtract_within_range(date, observation_lag);
-        return vol * vol * Actual365Fixed::make().year_fraction(base_date_, observed);
+        return vol * vol * day_counter_.year_fraction(base_date_, observed);
     }
     void notify() const { observable_.notify_observers(); }
 
@@ -42,6 +42,7 @@ private:
     Observable observable_;
     Date base_date_;
     Real volatility_;
+    DayCounter day_counter_ = Actual365Fixed::make();
 };
 
 struct Counter final : Observer {
