@@ -217,3 +217,46 @@ TEST(PiecewiseDefaultCurve, HelpersHoldTheCurveOnlyWeakly) {
 }  // namespace
 }  // namespace piecewise_default_curve_test
 }  // namespace orvane
+
+namespace orvane::opt::global_test {
+std::size_t allocation_count() noexcept;
+}
+
+namespace orvane::piecewise_default_curve_test {
+namespace {
+
+using opt::global_test::allocation_count;
+
+TEST(PiecewiseDefaultCurve, RebootstrapsBuildNoContractsAndIsdaValuationsAllocateOnlyTheGrid) {
+    for (const PricingModel model : {PricingModel::Midpoint, PricingModel::Isda}) {
+        SCOPED_TRACE(model == PricingModel::Isda ? "isda" : "midpoint");
+        CdsBootstrapMarket market(kToday);
+        const auto helpers = market.spread_helpers(model);
+        const auto curve = HazardCurve::make(kToday, helpers, Actual365Fixed::make());
+        curve->calculate();
+        const auto contract = dynamic_cast<const SpreadCdsHelper&>(*helpers[3]).contract();
+
+        market.quotes[3]->set_value(0.0095);
+        const std::size_t start = allocation_count();
+        curve->calculate();
+        const std::size_t during = allocation_count() - start;
+        // the same contract, repriced
+        EXPECT_EQ(dynamic_cast<const SpreadCdsHelper&>(*helpers[3]).contract(), contract);
+        EXPECT_NEAR(helpers[3]->implied_quote(), 0.0095, 1e-10);
+
+        const std::size_t single = allocation_count();
+        contract->recalculate();
+        const std::size_t per_valuation = allocation_count() - single;
+        if (model == PricingModel::Isda) {
+            // the grid, copied from the curve's node dates
+            EXPECT_EQ(per_valuation, 1U);
+            EXPECT_LT(during, 100U);
+        } else {
+            EXPECT_EQ(per_valuation, 0U);
+            EXPECT_EQ(during, 0U);
+        }
+    }
+}
+
+}  // namespace
+}  // namespace orvane::piecewise_default_curve_test
