@@ -8,6 +8,7 @@
 #include "core/pricingengines/credit/isda_cds_engine.hpp"
 #include "core/pricingengines/credit/mid_point_cds_engine.hpp"
 #include "core/settings.hpp"
+#include "core/time/checked_date.hpp"
 #include "core/time/time_unit.hpp"
 #include "support/assert.hpp"
 #include "support/fatal.hpp"
@@ -28,21 +29,10 @@ CoreError cds_helper_not_built() {
                      static_cast<std::uint32_t>(__LINE__));
 }
 
-[[noreturn]] void fail_cds_helper_date_range(std::int64_t serial) {
-    ORV_FAIL("Date's serial number ({}) outside allowed range [{}-{}], i.e. [1901-01-01, 2199-12-31]", serial,
-             Date::MIN_SERIAL, Date::MAX_SERIAL);
-}
-
-// `date` moved by `days` calendar days, in range or a CoreError.
-Date cds_helper_add_days(Date date, std::int64_t days) {
-    const std::int64_t serial = static_cast<std::int64_t>(date.serial_number()) + days;
-    if (serial < Date::MIN_SERIAL || serial > Date::MAX_SERIAL) fail_cds_helper_date_range(serial);
-    return Date::from_serial(static_cast<Date::serial_type>(serial));
-}
-
-// Runs the date steps of `steps`; a step leaving the supported range (or a
-// calendar's tables) becomes a CoreError with the same text, so that no
-// quote or evaluation date can reach a fatal assertion.
+// Runs the date steps of `steps`. The steps that user input can push out
+// of the supported range are checked; anything left (a calendar roll past
+// 2199, a schedule that cannot be generated) becomes a CoreError with the
+// same text, so that no evaluation date or tenor reaches a fatal assertion.
 template <class F>
 decltype(auto) cds_helper_dated(F&& steps) {
     try {
@@ -103,7 +93,7 @@ CdsHelperBase::CdsHelperBase(Handle<Quote> quote, const Period& tenor, std::int3
 void CdsHelperBase::compute_dates() {
     const std::optional<Date> today = base_.relative_state()->borrow()->evaluation_date;
     ORV_REQUIRE(today.has_value(), "a relative-date helper always tracks an evaluation date");
-    const Date protection_start = cds_helper_add_days(*today, settlement_days_);
+    const Date protection_start = checked_add_days(*today, settlement_days_);
 
     const auto [schedule, earliest, latest] = cds_helper_dated([&] {
         const bool cds_rule = rule_ == DateGeneration::CDS || rule_ == DateGeneration::CDS2015;
@@ -118,7 +108,7 @@ void CdsHelperBase::compute_dates() {
                         reference);
             maturity = *rolled;
         } else {
-            maturity = cds_helper_add_days(terms_.start_date.value_or(*today), settlement_days_) + tenor_;
+            maturity = checked_add(checked_add_days(terms_.start_date.value_or(*today), settlement_days_), tenor_);
         }
 
         Schedule generated(start, maturity, Period(frequency_), calendar_, payment_convention_,
@@ -126,7 +116,7 @@ void CdsHelperBase::compute_dates() {
         const Date first = generated.start_date();
         Date last = calendar_.adjust(generated.end_date(), payment_convention_);
         // The ISDA engine protects up to the end of the last accrual day.
-        if (terms_.model == PricingModel::Isda) last = last + 1;
+        if (terms_.model == PricingModel::Isda) last = checked_add_days(last, 1);
         return std::tuple<Schedule, Date, Date>(std::move(generated), first, last);
     });
 
@@ -292,7 +282,7 @@ void UpfrontCdsHelper::compute_dates() {
     const Date today = evaluation_date();
     // More business days than the supported range has days cannot fit.
     if (upfront_settlement_days_ > static_cast<std::uint32_t>(Date::MAX_SERIAL))
-        fail_cds_helper_date_range(static_cast<std::int64_t>(today.serial_number()) + upfront_settlement_days_);
+        (void)checked_add_days(today, upfront_settlement_days_);
     upfront_date_ = cds_helper_dated([&] {
         return calendar().advance(today, static_cast<std::int32_t>(upfront_settlement_days_), TimeUnit::Days,
                                   payment_convention(), false);

@@ -133,15 +133,17 @@ TEST(CdsHelper, DateStepsOutOfRangeAreCoreErrors) {
     CdsBootstrapMarket late(Date(15, Month::January, 2195));
     struct Case {
         DateGeneration rule;
-        int year;  // the first year stepped into
+        std::int64_t serial;  // of the first date stepped into
     };
-    // The roll steps from the December 2194 anchor; the plain rule from today.
-    for (const Case c : {Case{DateGeneration::CDS, 2204}, Case{DateGeneration::Backward, 2205}}) {
+    // The roll steps from the December 2194 anchor to 2204-12-20; the plain
+    // rule from the protection start to 2205-01-16.
+    for (const Case c : {Case{DateGeneration::CDS, 111389}, Case{DateGeneration::Backward, 111416}}) {
         try {
             (void)spread_helper(late, Period(10, TimeUnit::Years), PricingModel::Isda, c.rule);
             ADD_FAILURE() << "expected a CoreError";
         } catch (const CoreError& e) {
-            EXPECT_EQ(e.message(), "year " + std::to_string(c.year) + " out of bounds. It must be in [1901,2199]");
+            EXPECT_EQ(e.message(), "Date's serial number (" + std::to_string(c.serial) +
+                                       ") outside allowed range [367-109574], i.e. [1901-01-01, 2199-12-31]");
         } catch (const FatalError& e) {
             ADD_FAILURE() << "fatal: " << e.text();
         }
