@@ -1,6 +1,7 @@
 #include "core/instruments/cds_maturity.hpp"
 
 #include "core/error.hpp"
+#include "core/time/checked_date.hpp"
 #include "core/time/schedule.hpp"
 #include "core/time/time_unit.hpp"
 
@@ -17,10 +18,11 @@ std::optional<Date> cds_maturity(Date trade_date, const Period& tenor, DateGener
         ORV_REQUIRE(tenor.length() != 0, "A tenor of 0M is not supported for OldCDS.");
     } else if (rule == DateGeneration::CDS2015 && (anchor.month() == Month::June || anchor.month() == Month::December)) {
         if (tenor.length() == 0) return std::nullopt;
-        anchor = anchor - Period(3, TimeUnit::Months);
+        anchor = checked_add(anchor, Period(-3, TimeUnit::Months));
     }
 
-    const Date maturity = anchor + tenor + Period(3, TimeUnit::Months);
+    // Near the ends of the date range the steps fail as CoreErrors.
+    const Date maturity = checked_add(checked_add(anchor, tenor), Period(3, TimeUnit::Months));
     ORV_REQUIRE(maturity > trade_date,
                 "error calculating CDS maturity. Tenor is {}, trade date is {} generating a maturity of {} <= "
                 "trade date.",

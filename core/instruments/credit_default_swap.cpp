@@ -1,11 +1,19 @@
 #include "core/instruments/credit_default_swap.hpp"
 
+#include <cstddef>
+#include <limits>
 #include <utility>
 
 #include "core/cashflows/coupon.hpp"
 #include "core/cashflows/fixed_rate_leg.hpp"
 #include "core/error.hpp"
+#include "core/math/solvers1d/brent.hpp"
+#include "core/pricingengines/credit/isda_cds_engine.hpp"
+#include "core/pricingengines/credit/mid_point_cds_engine.hpp"
+#include "core/quotes/simple_quote.hpp"
 #include "core/settings.hpp"
+#include "core/termstructures/credit/flat_hazard_rate.hpp"
+#include "core/time/calendars/null_calendar.hpp"
 #include "core/time/compounding.hpp"
 #include "core/time/frequency.hpp"
 #include "core/time/time_unit.hpp"
@@ -199,6 +207,44 @@ Real CreditDefaultSwap::accrual_rebate_npv() const {
     calculate();
     ORV_REQUIRE(accrual_rebate_npv_.has_value(), "accrual-rebate NPV not available");
     return *accrual_rebate_npv_;
+}
+
+Real CreditDefaultSwap::implied_hazard_rate(const Handle<YieldTermStructure>& discount, const DayCounter& day_counter,
+                                            PricingModel model, Real target_npv, Real recovery_rate,
+                                            Real accuracy) const {
+    constexpr std::size_t MAX_EVALUATIONS = 100;
+    const std::shared_ptr<SimpleQuote> hazard = SimpleQuote::make();
+    // Referenced on the evaluation date itself, weekend or not: the ISDA
+    // engine wants its curves to start today.
+    const Handle<DefaultProbabilityTermStructure> probability(
+        FlatHazardRate::moving(0, NullCalendar::make(), Handle<Quote>(hazard), day_counter, settings_));
+    std::shared_ptr<CdsEngineBase> engine;
+    if (model == PricingModel::Isda) {
+        auto isda = IsdaCdsEngine::make(probability, discount, std::nullopt, settings_, recovery_rate);
+        isda->set_numerical_fix(NumericalFix::Taylor);
+        isda->set_accrual_bias(AccrualBias::HalfDayBias);
+        isda->set_forwards_in_coupon_period(ForwardsInCouponPeriod::Piecewise);
+        engine = std::move(isda);
+    } else {
+        engine = MidPointCdsEngine::make(probability, discount, std::nullopt, settings_, recovery_rate);
+    }
+    setup_arguments(engine->arguments_mut());
+    engine->arguments_mut().validate();
+
+    const CdsResults& results = static_cast<const CdsResults&>(engine->results());
+    auto npv_error = [&](Real h) -> Real {
+        hazard->set_value(h);
+        try {
+            engine->calculate();
+        } catch (const CoreError&) {
+            return std::numeric_limits<Real>::quiet_NaN();
+        }
+        if (!results.npv) return std::numeric_limits<Real>::quiet_NaN();
+        return *results.npv - target_npv;
+    };
+    const Real guess = spread_ / (1.0 - recovery_rate) * 365.0 / 360.0;
+    const Real step = guess * 0.1;
+    return Brent(MAX_EVALUATIONS).solve(npv_error, accuracy, guess, step);
 }
 
 Date CreditDefaultSwap::protection_end_date() const {

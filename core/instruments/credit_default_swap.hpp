@@ -19,6 +19,7 @@
 #include "core/instruments/claim.hpp"
 #include "core/instruments/instrument.hpp"
 #include "core/instruments/instrument_results.hpp"
+#include "core/patterns/handle.hpp"
 #include "core/pricingengines/pricing_engine.hpp"
 #include "core/time/business_day_convention.hpp"
 #include "core/time/date.hpp"
@@ -29,12 +30,20 @@
 namespace orvane {
 
 class Settings;
+class YieldTermStructure;
 
 // Which leg a party holds: the buyer pays the premium and receives the
 // claim, the seller the reverse.
 enum class ProtectionSide : std::uint8_t {
     Buyer = 0,
     Seller = 1,
+};
+
+// The engine a contract is valued with where the caller picks a model: the
+// mid-point engine or the ISDA engine.
+enum class PricingModel : std::uint8_t {
+    Midpoint = 0,
+    Isda = 1,
 };
 
 // The optional terms of a contract; the defaults are those of a standard
@@ -173,6 +182,20 @@ public:
     // date requires a non-empty premium leg" or "protection end date requires
     // a final premium coupon".
     [[nodiscard]] Date protection_end_date() const;
+
+    // The flat hazard rate at which the contract, valued by the engine of
+    // `model` on `discount` with `recovery_rate`, is worth `target_npv`. The
+    // trial curve is a FlatHazardRate on `day_counter` referenced on the
+    // evaluation date itself (it follows the contract's settings); the ISDA
+    // trial engine uses Taylor, HalfDayBias and Piecewise. Brent after
+    // bracketing by steps from spread / (1 - recovery) x 365/360, at most
+    // 100 evaluations to `accuracy`. A valuation that fails ends the search
+    // with "function value must be finite, got f({}) = {}"; the engine's
+    // argument checks and the solver's errors are reported unchanged. The
+    // contract, its engine and its results are left alone.
+    [[nodiscard]] Real implied_hazard_rate(const Handle<YieldTermStructure>& discount, const DayCounter& day_counter,
+                                           PricingModel model, Real target_npv, Real recovery_rate,
+                                           Real accuracy) const;
 
     // ---- contract terms ----
     [[nodiscard]] ProtectionSide side() const noexcept { return side_; }

@@ -58,6 +58,10 @@ TEST(CdsMaturity, RefusesOtherRulesTenorsAndMaturities) {
     EXPECT_CORE_ERROR((void)cds_maturity(trade, Period(-3, U::Months), DG::CDS),
                       "error calculating CDS maturity. Tenor is -3M, trade date is 2021-06-21 generating a maturity of "
                       "2021-06-20 <= trade date.");
+    // A maturity past 2199 names the serial it would have (2203-12-20 here).
+    EXPECT_CORE_ERROR((void)cds_maturity(Date(15, Month::January, 2199), Period(5, U::Years), DG::CDS),
+                      "Date's serial number (111023) outside allowed range [367-109574], i.e. [1901-01-01, "
+                      "2199-12-31]");
 }
 
 }  // namespace

@@ -9,6 +9,8 @@
 
 #include "core/cashflows/coupon.hpp"
 #include "core/instruments/claim.hpp"
+#include "core/instruments/make_credit_default_swap.hpp"
+#include "core/pricingengines/credit/isda_cds_engine.hpp"
 #include "core/pricingengines/credit/mid_point_cds_engine.hpp"
 #include "core/pricingengines/generic_engine.hpp"
 #include "core/time/calendars/null_calendar.hpp"
@@ -285,6 +287,70 @@ TEST(CreditDefaultSwap, UnexpiredContractNeedsAnEngine) {
     const auto cds = traded_on(kJan1, market.settings);
     EXPECT_FALSE(cds->is_calculated());
     EXPECT_CORE_ERROR((void)cds->npv(), "null pricing engine");
+}
+
+TEST(CreditDefaultSwap, ImpliedHazardRateRecoversTheFlatHazardOnWeekdaysAndWeekends) {
+    constexpr Real hazard = 0.0234;
+    constexpr Real recovery = 0.4;
+    const Date thursday(15, Month::February, 2024);
+    const Date saturday(17, Month::February, 2024);
+    for (const Date today : {thursday, saturday}) {
+        for (const PricingModel model : {PricingModel::Midpoint, PricingModel::Isda}) {
+            CdsTestMarket market(today, hazard, 0.03);
+            const auto cds = MakeCreditDefaultSwap::from_term_date(Date(20, Month::March, 2029), 0.01, market.settings)
+                                 .with_nominal(1e7)
+                                 .build();
+            std::shared_ptr<PricingEngine> engine;
+            if (model == PricingModel::Isda)
+                engine = IsdaCdsEngine::make(market.probability, market.discount, std::nullopt, market.settings,
+                                             recovery);
+            else
+                engine = MidPointCdsEngine::make(market.probability, market.discount, std::nullopt, market.settings,
+                                                 recovery);
+            cds->set_pricing_engine(engine);
+            const Real target = cds->npv();
+
+            // The contract carries an engine of other options: the solve uses its own.
+            const auto other = IsdaCdsEngine::make(market.probability, market.discount, std::nullopt,
+                                                   market.settings, recovery);
+            other->set_numerical_fix(NumericalFix::NoFix);
+            other->set_accrual_bias(AccrualBias::NoBias);
+            other->set_forwards_in_coupon_period(ForwardsInCouponPeriod::Flat);
+            cds->set_pricing_engine(other);
+            const Real own_npv = cds->npv();
+
+            const Real implied =
+                cds->implied_hazard_rate(market.discount, Actual365Fixed::make(), model, target, recovery, 1e-12);
+            EXPECT_NEAR(implied, hazard, 1e-10) << today.serial_number() << (model == PricingModel::Isda ? " isda" : " midpoint");
+            EXPECT_EQ(cds->pricing_engine(), other);
+            EXPECT_TRUE(cds->is_calculated());
+            EXPECT_EQ(cds->npv(), own_npv);
+            EXPECT_EQ(market.hazard_quote->value(), hazard);
+        }
+    }
+}
+
+TEST(CreditDefaultSwap, ImpliedHazardRateReportsSetUpAndValuationFailures) {
+    CdsTestMarket market(Date(15, Month::February, 2024));
+    const auto cds = MakeCreditDefaultSwap::from_term_date(Date(20, Month::March, 2029), 0.01, market.settings)
+                         .with_pays_at_default_time(false)
+                         .build();
+    // Every ISDA valuation refuses the contract: the first trial ends the search.
+    try {
+        (void)cds->implied_hazard_rate(market.discount, Actual365Fixed::make(), PricingModel::Isda, 0.0, 0.4, 1e-10);
+        ADD_FAILURE() << "expected a failure";
+    } catch (const CoreError& e) {
+        const std::string prefix = "function value must be finite, got f(";
+        EXPECT_EQ(e.message().substr(0, prefix.size()), prefix);
+    }
+    // The mid-point model prices it.
+    EXPECT_GT(cds->implied_hazard_rate(market.discount, Actual365Fixed::make(), PricingModel::Midpoint, 0.0, 0.4,
+                                       1e-10),
+              0.0);
+    // A discount handle without a curve fails every valuation too.
+    EXPECT_THROW((void)cds->implied_hazard_rate(Handle<YieldTermStructure>(), Actual365Fixed::make(),
+                                                PricingModel::Midpoint, 0.0, 0.4, 1e-10),
+                 CoreError);
 }
 
 }  // namespace
