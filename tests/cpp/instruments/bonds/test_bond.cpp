@@ -150,6 +150,16 @@ TEST(Bond, Refusals) {
     EXPECT_CORE_ERROR((void)no_coupons->accrued_amount(today), "no notional schedule provided");
     EXPECT_CORE_ERROR((void)no_coupons->dirty_price(), "no notional schedule provided");
 
+    // A repayment that cannot be created leaves the bond as it was.
+    const auto undated_coupon = FixedRateCoupon::make(
+        CouponBase(Date(), 100.0, today, jul24),
+        InterestRate(Actual365Fixed::make(), Compounding::Simple, Frequency::Annual, 0.05));
+    const auto broken = Bond::make(0, NullCalendar::make(), std::nullopt, {undated_coupon}, s);
+    EXPECT_CORE_ERROR(broken->add_redemptions_to_cashflows({}), "null date SimpleCashFlow");
+    EXPECT_EQ(broken->cashflows().size(), 1u);
+    EXPECT_TRUE(broken->redemptions().empty());
+    EXPECT_TRUE(broken->notional_schedule().empty());
+
     const auto empty = Bond::make(0, NullCalendar::make(), std::nullopt, {}, s);
     EXPECT_CORE_ERROR((void)empty->maturity_date(), "empty leg");
 
