@@ -110,9 +110,10 @@ void Bond::add_redemptions_to_cashflows(const std::vector<Real>& redemptions) {
 Date Bond::settlement_date() const {
     const std::optional<Date> today = settings_->evaluation_date();
     ORV_REQUIRE(today.has_value(), "no evaluation date set: a bond needs a settlement date");
-    // Beyond any real date range either way; kept from wrapping to a negative count.
-    const auto days = static_cast<std::int32_t>(
-        std::min<std::uint32_t>(settlement_days_, static_cast<std::uint32_t>(std::numeric_limits<std::int32_t>::max())));
+    // A count past the int32 range leaves the date range anyway; kept from
+    // wrapping to a negative count.
+    constexpr auto max_days = static_cast<std::uint32_t>(std::numeric_limits<std::int32_t>::max());
+    const auto days = static_cast<std::int32_t>(std::min(settlement_days_, max_days));
     const Date settlement = calendar_.advance(*today, days, TimeUnit::Days, BusinessDayConvention::Following, false);
     if (issue_date_ && settlement < *issue_date_) return *issue_date_;
     return settlement;

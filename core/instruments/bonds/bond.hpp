@@ -126,7 +126,7 @@ private:
     friend class FloatingRateBond;
     friend struct ZeroCouponBond;
 
-    std::optional<Real> mutable settlement_value_;
+    mutable std::optional<Real> settlement_value_;
     std::vector<Date> notional_schedule_;
     std::vector<Real> notionals_;
     Leg cashflows_;
