@@ -39,9 +39,9 @@ struct Market {
                             .build();
 
     struct Terms {
-        std::vector<Real> gearings, spreads, caps, floors;
-        std::optional<Date> issue_date;
-        std::optional<Period> ex_coupon_period;
+        std::vector<Real> gearings{}, spreads{}, caps{}, floors{};
+        std::optional<Date> issue_date{};
+        std::optional<Period> ex_coupon_period{};
         Real face_amount = 100.0;
         Real redemption = 100.0;
     };
