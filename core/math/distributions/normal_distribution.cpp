@@ -34,13 +34,6 @@ Real tail_ratio(Real z) {
     return n / d;
 }
 
-// The standard normal density, exactly 0 once -z^2/2 <= -690.
-Real standard_normal_density(Real z) {
-    const Real exponent = -(z * z) / 2.0;
-    if (exponent <= -690.0) return 0.0;
-    return std::exp(exponent) * inv_sqrt_two_pi;
-}
-
 // The standard quantile; false when p is outside (0, 1) and not rescued.
 bool standard_quantile(Real p, Real& quantile) {
     if (p > 0.0 && p < 1.0) {
@@ -72,6 +65,12 @@ bool standard_quantile(Real p, Real& quantile) {
 
 }  // namespace normaldistribution_detail
 
+Real standard_normal_density(Real z) {
+    const Real exponent = -(z * z) / 2.0;
+    if (exponent <= -690.0) return 0.0;
+    return std::exp(exponent) * normaldistribution_detail::inv_sqrt_two_pi;
+}
+
 Real CumulativeNormalDistribution::value(Real x) const {
     const Real z = (x - average_) / sigma_;
     Real result = (erf(z * normaldistribution_detail::inv_sqrt_two) + 1.0) * 0.5;
@@ -93,7 +92,7 @@ Real CumulativeNormalDistribution::value(Real x) const {
             last = std::fabs(a);
             if (!(last >= std::fabs(sum * normaldistribution_detail::two_pow_minus_52))) break;
         }
-        result = sum * (-normaldistribution_detail::standard_normal_density(z) / z);
+        result = sum * (-standard_normal_density(z) / z);
     }
     return result;
 }

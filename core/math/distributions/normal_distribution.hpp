@@ -5,6 +5,10 @@
 
 namespace orvane {
 
+// The standard normal density exp(-z^2/2) / sqrt(2 pi), exactly 0 once
+// -z^2/2 <= -690.
+[[nodiscard]] Real standard_normal_density(Real z);
+
 // P(X <= x) for X ~ N(average, sigma^2).
 class CumulativeNormalDistribution {
 public:
