@@ -36,20 +36,26 @@ bool IborCoupon::has_fixed() const {
     const Settings& settings = *ibor_index_->settings();
     const std::optional<Date> today = settings.evaluation_date();
     ORV_REQUIRE(today.has_value(), "no evaluation date set: an ibor coupon needs a reference date");
-    const Date fixing = fixing_date();
-    if (fixing > *today) return false;
-    if (fixing < *today) return true;
+    return has_fixed_at(fixing_date(), *today);
+}
+
+bool IborCoupon::has_fixed_at(Date fixing, Date today) const {
+    const Settings& settings = *ibor_index_->settings();
+    if (fixing > today) return false;
+    if (fixing < today) return true;
     return settings.fixing_by_key(ibor_index_->base().fixing_key(), fixing).has_value();
 }
 
-IborCoupon::ForecastWindow IborCoupon::forecast_fixing_dates() const {
+IborCoupon::ForecastWindow IborCoupon::forecast_fixing_dates() const { return forecast_window_at(fixing_date()); }
+
+IborCoupon::ForecastWindow IborCoupon::forecast_window_at(Date fixing) const {
     const IborIndex& index = *ibor_index_;
     const Calendar& calendar = fixing_calendar();
     const auto index_days = static_cast<std::int32_t>(index.fixing_days());
     // Counted here rather than by the index: no validity test, and neither
     // the value calendar nor the maturity-calendar adjustment applies.
     const Date value_date =
-        calendar.advance(fixing_date(), index_days, TimeUnit::Days, BusinessDayConvention::Following, false);
+        calendar.advance(fixing, index_days, TimeUnit::Days, BusinessDayConvention::Following, false);
     Date end_date;
     if (index.settings()->using_at_par_coupons() && !is_in_arrears()) {
         // The window ends on the value date of the next coupon's fixing, and
@@ -79,8 +85,12 @@ IborCoupon::ForecastWindow IborCoupon::forecast_fixing_dates() const {
 }
 
 Real IborCoupon::index_fixing() const {
-    if (has_fixed()) return ibor_index_->fixing(fixing_date());
-    const ForecastWindow window = forecast_fixing_dates();
+    const std::optional<Date> today = ibor_index_->settings()->evaluation_date();
+    ORV_REQUIRE(today.has_value(), "no evaluation date set: an ibor coupon needs a reference date");
+    // The fixing date is computed once for the test and the window.
+    const Date fixing = fixing_date();
+    if (has_fixed_at(fixing, *today)) return ibor_index_->fixing(fixing);
+    const ForecastWindow window = forecast_window_at(fixing);
     return ibor_index_->forecast_fixing_between(window.value_date, window.end_date, window.spanning_time);
 }
 

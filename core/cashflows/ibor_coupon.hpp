@@ -66,6 +66,8 @@ public:
 
 private:
     friend class CappedFlooredCoupon;
+    [[nodiscard]] bool has_fixed_at(Date fixing, Date today) const;
+    [[nodiscard]] ForecastWindow forecast_window_at(Date fixing) const;
     // The swaplet rate of `pricer` for a fixing already read.
     [[nodiscard]] Real swaplet_rate_with(FloatingRateCouponPricer& pricer, const FixingResult& fixing) const;
 
