@@ -1,0 +1,65 @@
+#include "core/instruments/swaption.hpp"
+
+#include <utility>
+
+#include "core/cashflows/event.hpp"
+#include "core/error.hpp"
+#include "core/settings.hpp"
+#include "support/assert.hpp"
+
+namespace orvane {
+
+namespace {
+
+// Runs another instrument's argument set-up. The hook is protected in
+// Instrument; naming it through a class derived from Instrument is what C++
+// allows, and the call still dispatches to the swap's own override.
+struct ArgumentsHook : Instrument {
+    static void setup(const Instrument& instrument, Arguments& arguments) {
+        (instrument.*&ArgumentsHook::setup_arguments)(arguments);
+    }
+};
+
+}  // namespace
+
+void SwaptionArguments::validate() const {
+    swap_arguments.validate();
+    ORV_REQUIRE(swap != nullptr, "swap not set");
+    ORV_REQUIRE(exercise != nullptr, "exercise not set");
+    check_type_and_method_consistency(settlement_type, settlement_method);
+}
+
+std::shared_ptr<Swaption> Swaption::make(std::shared_ptr<FixedVsFloatingSwap> swap,
+                                         std::shared_ptr<const Exercise> exercise, SettlementType settlement_type,
+                                         SettlementMethod settlement_method, std::shared_ptr<Settings> settings) {
+    return std::make_shared<Swaption>(Key{}, std::move(swap), std::move(exercise), settlement_type,
+                                      settlement_method, std::move(settings));
+}
+
+Swaption::Swaption(Key, std::shared_ptr<FixedVsFloatingSwap> swap, std::shared_ptr<const Exercise> exercise,
+                   SettlementType settlement_type, SettlementMethod settlement_method,
+                   std::shared_ptr<Settings> settings)
+    : swap_(std::move(swap)),
+      exercise_(std::move(exercise)),
+      settings_(std::move(settings)),
+      settlement_type_(settlement_type),
+      settlement_method_(settlement_method) {
+    ORV_ASSERT(swap_ != nullptr && exercise_ != nullptr && settings_ != nullptr,
+               "a swaption needs a swap, an exercise and settings");
+    (void)register_with(swap_->observable());
+    (void)register_with(settings_->observable());
+}
+
+bool Swaption::is_expired() const { return date_has_occurred(exercise_->last_date(), *settings_); }
+
+void Swaption::setup_arguments(Arguments& arguments) const {
+    auto* args = exact_record_cast<SwaptionArguments>(arguments);
+    ORV_REQUIRE(args != nullptr, "wrong argument type");
+    ArgumentsHook::setup(*swap_, args->swap_arguments);
+    args->swap = swap_;
+    args->exercise = exercise_;
+    args->settlement_type = settlement_type_;
+    args->settlement_method = settlement_method_;
+}
+
+}  // namespace orvane
