@@ -1,0 +1,433 @@
+#include "core/cashflows/cash_flows.hpp"
+
+#include <cmath>
+#include <limits>
+#include <utility>
+
+#include "core/cashflows/coupon.hpp"
+#include "core/cashflows/event.hpp"
+#include "core/error.hpp"
+#include "core/math/solvers1d/brent.hpp"
+#include "core/math/solvers1d/newton_safe.hpp"
+#include "core/quotes/simple_quote.hpp"
+#include "core/settings.hpp"
+#include "core/termstructures/yield/flat_forward.hpp"
+#include "core/termstructures/yield/yield_term_structure.hpp"
+#include "core/termstructures/yield/zero_spreaded_term_structure.hpp"
+#include "core/time/period.hpp"
+#include "core/time/time_unit.hpp"
+
+namespace orvane {
+
+namespace cash_flows_detail {
+
+constexpr Real NaN = std::numeric_limits<Real>::quiet_NaN();
+
+struct ResolvedDates {
+    Date settlement;
+    Date npv;
+};
+
+ResolvedDates resolve_dates(const Settings& settings, std::optional<Date> settlement_date,
+                            std::optional<Date> npv_date) {
+    const Date settlement = event_reference_date(settings, settlement_date);
+    return {settlement, npv_date.value_or(settlement)};
+}
+
+// Whether a flow enters the curve, flat-curve and z-spread valuations.
+bool survives(const CashFlow& flow, const Settings& settings, std::optional<bool> include, Date settlement) {
+    return !flow.has_occurred(settings, settlement, include) && !flow.trading_ex_coupon(settings, settlement);
+}
+
+// The compounding chain of the yield valuations: visit(amount, dt) for each
+// flow that has not occurred, dt the year fraction (yield day counter) from
+// the previous date of the chain, which starts at the NPV date.
+template <class Visit>
+void walk_chain(const Leg& leg, const DayCounter& day_counter, const Settings& settings,
+                std::optional<bool> include, Date settlement, Date npv_date, Visit&& visit) {
+    Date last_date = npv_date;
+    for (const auto& flow : leg) {
+        if (flow->has_occurred(settings, settlement, include)) continue;
+        const Real amount = flow->trading_ex_coupon(settings, settlement) ? 0.0 : flow->amount();
+        const Date d = flow->date();
+        Real dt;
+        if (const Coupon* coupon = flow->as_coupon()) {
+            const Date ref_start = coupon->reference_period_start();
+            const Date ref_end = coupon->reference_period_end();
+            const Date accrual_start = coupon->accrual_start_date();
+            if (last_date == accrual_start) {
+                dt = day_counter.year_fraction_ref(last_date, d, ref_start, ref_end);
+            } else {
+                dt = day_counter.year_fraction_ref(accrual_start, d, ref_start, ref_end) -
+                     day_counter.year_fraction_ref(accrual_start, last_date, ref_start, ref_end);
+            }
+        } else {
+            Date ref_start;
+            if (last_date == npv_date) {
+                // A date in the first supported year cannot be moved back.
+                ORV_REQUIRE(d.year() > Date::MIN_YEAR, "cash flow date {} cannot be moved back one year", d);
+                ref_start = d - Period(1, TimeUnit::Years);
+            } else {
+                ref_start = last_date;
+            }
+            dt = day_counter.year_fraction_ref(last_date, d, ref_start, d);
+        }
+        last_date = d;
+        visit(amount, dt);
+    }
+}
+
+// The leg's value on the spreaded curve, moved to the NPV date; an empty leg
+// gives 0. No finiteness check.
+Real spreaded_npv(const Leg& leg, const YieldTermStructure& spreaded, const Settings& settings,
+                  std::optional<bool> include, Date settlement, Date npv_date) {
+    if (leg.empty()) return 0.0;
+    Real sum = 0.0;
+    for (const auto& flow : leg) {
+        if (!survives(*flow, settings, include, settlement)) continue;
+        // discount_date: exactly 1 at t = 0, exp(−z(t) t) otherwise.
+        const Real discount = spreaded.discount_date(flow->date());
+        sum += discount * flow->amount();
+    }
+    return sum / spreaded.discount_date(npv_date);
+}
+
+int sign_of(Real x) { return x > 0.0 ? 1 : (x < 0.0 ? -1 : 0); }
+
+}  // namespace cash_flows_detail
+
+
+Date CashFlows::start_date(const Leg& leg) {
+    ORV_REQUIRE(!leg.empty(), "empty leg");
+    Date earliest;
+    for (const auto& flow : leg) {
+        const Coupon* coupon = flow->as_coupon();
+        const Date d = coupon != nullptr ? coupon->accrual_start_date() : flow->date();
+        if (earliest.is_null() || d < earliest) earliest = d;
+    }
+    return earliest;
+}
+
+Date CashFlows::maturity_date(const Leg& leg) {
+    ORV_REQUIRE(!leg.empty(), "empty leg");
+    Date latest;
+    for (const auto& flow : leg) {
+        const Coupon* coupon = flow->as_coupon();
+        const Date d = coupon != nullptr ? coupon->accrual_end_date() : flow->date();
+        if (latest.is_null() || d > latest) latest = d;
+    }
+    return latest;
+}
+
+std::optional<std::size_t> CashFlows::next_cash_flow(const Leg& leg, const Settings& settings,
+                                                     std::optional<bool> include_settlement_date_flows,
+                                                     std::optional<Date> settlement_date) {
+    for (std::size_t i = 0; i < leg.size(); ++i)
+        if (!leg[i]->has_occurred(settings, settlement_date, include_settlement_date_flows)) return i;
+    return std::nullopt;
+}
+
+Real CashFlows::accrued_amount(const Leg& leg, const Settings& settings,
+                               std::optional<bool> include_settlement_date_flows,
+                               std::optional<Date> settlement_date) {
+    if (leg.empty()) return 0.0;
+    const auto next = next_cash_flow(leg, settings, include_settlement_date_flows, settlement_date);
+    if (!next) return 0.0;
+    const Date settlement = event_reference_date(settings, settlement_date);
+    const Date payment = leg[*next]->date();
+    Real result = 0.0;
+    for (std::size_t i = *next; i < leg.size() && leg[i]->date() == payment; ++i)
+        if (const Coupon* coupon = leg[i]->as_coupon()) result += coupon->accrued_amount(settlement);
+    return result;
+}
+
+LegMeasures CashFlows::measure(const Leg& leg, const YieldTermStructure& curve, const Settings& settings,
+                               std::optional<bool> include_settlement_date_flows,
+                               std::optional<Date> settlement_date, std::optional<Date> npv_date) {
+    const auto dates = cash_flows_detail::resolve_dates(settings, settlement_date, npv_date);
+    LegMeasures m;
+    for (const auto& flow : leg) {
+        if (!cash_flows_detail::survives(*flow, settings, include_settlement_date_flows, dates.settlement)) continue;
+        const Real discount = curve.discount_date(flow->date());
+        if (const Coupon* coupon = flow->as_coupon()) {
+            m.bps += discount * coupon->nominal() * coupon->accrual_period();
+            m.npv += discount * coupon->amount();
+        } else {
+            const Real value = discount * flow->amount();
+            m.npv += value;
+            m.non_coupon_npv += value;
+        }
+    }
+    m.npv_date_discount = curve.discount_date(dates.npv);
+    return m;
+}
+
+Real CashFlows::npv(const Leg& leg, const YieldTermStructure& curve, const Settings& settings,
+                    std::optional<bool> include_settlement_date_flows, std::optional<Date> settlement_date,
+                    std::optional<Date> npv_date) {
+    if (leg.empty()) return 0.0;
+    const LegMeasures m = measure(leg, curve, settings, include_settlement_date_flows, settlement_date, npv_date);
+    return m.npv / m.npv_date_discount;
+}
+
+Real CashFlows::atm_rate(const Leg& leg, const YieldTermStructure& curve, const Settings& settings,
+                         std::optional<bool> include_settlement_date_flows, std::optional<Date> settlement_date,
+                         std::optional<Date> npv_date, std::optional<Real> target_npv) {
+    if (leg.empty()) return 0.0;
+    const LegMeasures m = measure(leg, curve, settings, include_settlement_date_flows, settlement_date, npv_date);
+    const Real value = target_npv ? *target_npv * m.npv_date_discount : m.npv;
+    const Real numerator = value - m.non_coupon_npv;
+    if (numerator == 0.0) return 0.0;
+    ORV_REQUIRE(m.bps != 0.0, "null bps: impossible atm rate");
+    return numerator / m.bps;
+}
+
+Real CashFlows::npv_at_yield(const Leg& leg, const InterestRate& yield, const Settings& settings,
+                             std::optional<bool> include_settlement_date_flows, std::optional<Date> settlement_date,
+                             std::optional<Date> npv_date) {
+    if (leg.empty()) return 0.0;
+    const auto dates = cash_flows_detail::resolve_dates(settings, settlement_date, npv_date);
+    Real npv = 0.0;
+    Real discount = 1.0;
+    cash_flows_detail::walk_chain(leg, yield.day_counter(), settings, include_settlement_date_flows, dates.settlement, dates.npv,
+               [&](Real amount, Real dt) {
+                   discount *= 1.0 / yield.compound_factor(dt);
+                   npv += amount * discount;
+               });
+    return npv;
+}
+
+Real CashFlows::bps_at_yield(const Leg& leg, const InterestRate& yield, const Settings& settings,
+                             std::optional<bool> include_settlement_date_flows, std::optional<Date> settlement_date,
+                             std::optional<Date> npv_date) {
+    if (leg.empty()) return 0.0;
+    const auto dates = cash_flows_detail::resolve_dates(settings, settlement_date, npv_date);
+    // frequency() already reports NoFrequency for Simple and Continuous rates.
+    const auto flat = FlatForward::with_rate(dates.settlement, yield.rate(), yield.day_counter(),
+                                             yield.compounding(), yield.frequency());
+    Real sum = 0.0;
+    for (const auto& flow : leg) {
+        if (!cash_flows_detail::survives(*flow, settings, include_settlement_date_flows, dates.settlement)) continue;
+        const Real discount = flat->discount_date(flow->date());
+        if (const Coupon* coupon = flow->as_coupon())
+            sum += discount * coupon->nominal() * coupon->accrual_period();
+        else
+            (void)flow->amount();  // a flow that cannot give its amount fails the call
+    }
+    return sum * 0.0001 / flat->discount_date(dates.npv);
+}
+
+std::vector<DiscountedFlow> CashFlows::discounted_flows(const Leg& leg, const InterestRate& yield,
+                                                        const Settings& settings,
+                                                        std::optional<bool> include_settlement_date_flows,
+                                                        std::optional<Date> settlement_date,
+                                                        std::optional<Date> npv_date) {
+    std::vector<DiscountedFlow> flows;
+    if (leg.empty()) return flows;
+    const auto dates = cash_flows_detail::resolve_dates(settings, settlement_date, npv_date);
+    flows.reserve(leg.size());
+    Real t = 0.0;
+    cash_flows_detail::walk_chain(leg, yield.day_counter(), settings, include_settlement_date_flows, dates.settlement, dates.npv,
+               [&](Real amount, Real dt) {
+                   t += dt;
+                   flows.push_back({amount, t, 1.0 / yield.compound_factor(t)});
+               });
+    return flows;
+}
+
+Real CashFlows::duration(const Leg& leg, const InterestRate& yield, DurationType type, const Settings& settings,
+                         std::optional<bool> include_settlement_date_flows, std::optional<Date> settlement_date,
+                         std::optional<Date> npv_date) {
+    if (leg.empty()) return 0.0;
+    const auto dates = cash_flows_detail::resolve_dates(settings, settlement_date, npv_date);
+    const Real r = yield.rate();
+    const Compounding compounding = yield.compounding();
+    const Real n = static_cast<Real>(static_cast<int>(yield.frequency()));
+
+    // The discounted flows of the chain are summed as they come, so that the
+    // derivative of the yield solve allocates nothing.
+    Real p = 0.0;
+    Real sum = 0.0;
+    Real t = 0.0;
+    cash_flows_detail::walk_chain(leg, yield.day_counter(), settings, include_settlement_date_flows, dates.settlement, dates.npv,
+               [&](Real c, Real dt) {
+                   t += dt;
+                   const Real b = 1.0 / yield.compound_factor(t);
+                   p += c * b;
+                   switch (type) {
+                       case DurationType::Simple:
+                           sum += c * t * b;
+                           break;
+                       case DurationType::Macaulay:
+                           sum += c * t * b / (1.0 + r / n);
+                           break;
+                       default: {
+                           Real g;
+                           switch (compounding) {
+                               case Compounding::Simple:
+                                   g = t * b * b;
+                                   break;
+                               case Compounding::Compounded:
+                                   g = t * b / (1.0 + r / n);
+                                   break;
+                               case Compounding::Continuous:
+                                   g = t * b;
+                                   break;
+                               case Compounding::SimpleThenCompounded:
+                                   g = t <= 1.0 / n ? t * b * b : t * b / (1.0 + r / n);
+                                   break;
+                               case Compounding::CompoundedThenSimple:
+                               default:
+                                   g = t > 1.0 / n ? t * b * b : t * b / (1.0 + r / n);
+                                   break;
+                           }
+                           sum += c * g;
+                           break;
+                       }
+                   }
+               });
+
+    if (type == DurationType::Macaulay)
+        ORV_REQUIRE(compounding == Compounding::Compounded, "compounded rate required for a Macaulay duration");
+    if (p == 0.0) return 0.0;
+    switch (type) {
+        case DurationType::Simple:
+            return sum / p;
+        case DurationType::Macaulay:
+            return (1.0 + r / n) * sum / p;
+        default: {
+            const Real dp_dy = -sum;
+            return -dp_dy / p;
+        }
+    }
+}
+
+IrrFinder::IrrFinder(const Leg& leg, Real npv, DayCounter day_counter, Compounding compounding, Frequency frequency,
+                     const Settings& settings, std::optional<bool> include_settlement_date_flows,
+                     Date settlement_date, Date npv_date, std::optional<CoreError>& error)
+    : leg_(leg),
+      npv_(npv),
+      day_counter_(std::move(day_counter)),
+      compounding_(compounding),
+      frequency_(frequency),
+      settings_(settings),
+      include_settlement_date_flows_(include_settlement_date_flows),
+      settlement_date_(settlement_date),
+      npv_date_(npv_date),
+      error_(error) {}
+
+Real IrrFinder::present_value(Real y) const {
+    const InterestRate rate(day_counter_, compounding_, frequency_, y);
+    return CashFlows::npv_at_yield(leg_, rate, settings_, include_settlement_date_flows_, settlement_date_,
+                                   npv_date_);
+}
+
+Real IrrFinder::value(Real y) {
+    try {
+        return present_value(y) - npv_;
+    } catch (const CoreError& e) {
+        if (!error_) error_ = e;
+        return cash_flows_detail::NaN;
+    }
+}
+
+Real IrrFinder::derivative(Real y) {
+    try {
+        const InterestRate rate(day_counter_, compounding_, frequency_, y);
+        const Real pv = CashFlows::npv_at_yield(leg_, rate, settings_, include_settlement_date_flows_,
+                                                settlement_date_, npv_date_);
+        const Real modified = CashFlows::duration(leg_, rate, DurationType::Modified, settings_,
+                                                  include_settlement_date_flows_, settlement_date_, npv_date_);
+        return -(modified * pv);
+    } catch (const CoreError& e) {
+        if (!error_) error_ = e;
+        return cash_flows_detail::NaN;
+    }
+}
+
+Real CashFlows::solve_yield(const Leg& leg, Real npv, const DayCounter& day_counter, Compounding compounding,
+                            Frequency frequency, const Settings& settings,
+                            std::optional<bool> include_settlement_date_flows, std::optional<Date> settlement_date,
+                            std::optional<Date> npv_date, std::optional<Real> accuracy,
+                            std::optional<std::size_t> max_evaluations, std::optional<Real> guess) {
+    const auto dates = cash_flows_detail::resolve_dates(settings, settlement_date, npv_date);
+
+    int last_sign = -cash_flows_detail::sign_of(npv);
+    int sign_changes = 0;
+    for (const auto& flow : leg) {
+        if (!cash_flows_detail::survives(*flow, settings, include_settlement_date_flows, dates.settlement)) continue;
+        const int s = cash_flows_detail::sign_of(flow->amount());
+        if (last_sign != 0 && s * last_sign < 0) ++sign_changes;
+        if (s != 0) last_sign = s;
+    }
+    ORV_REQUIRE(!leg.empty() && sign_changes > 0,
+                "the given cash flows cannot result in the given market price ({}) due to their sign", npv);
+
+    const Real start = guess.value_or(0.05);
+    const Real step = start / 10.0;
+    std::optional<CoreError> error;
+    IrrFinder finder(leg, npv, day_counter, compounding, frequency, settings, include_settlement_date_flows,
+                     dates.settlement, dates.npv, error);
+    const NewtonSafe solver(max_evaluations.value_or(100));
+    Real root;
+    try {
+        root = solver.solve(finder, accuracy.value_or(1e-10), start, step);
+    } catch (const CoreError&) {
+        if (error) throw CoreError(*error);
+        throw;
+    }
+    if (error) throw CoreError(*error);
+    return root;
+}
+
+Real CashFlows::npv_at_z_spread(const Leg& leg, Handle<YieldTermStructure> discount_curve, Real z_spread,
+                                Compounding compounding, Frequency frequency, const Settings& settings,
+                                std::optional<bool> include_settlement_date_flows,
+                                std::optional<Date> settlement_date, std::optional<Date> npv_date) {
+    if (leg.empty()) return 0.0;
+    ORV_REQUIRE(std::isfinite(z_spread), "z-spread must be finite");
+    const Handle<Quote> spread(SimpleQuote::make(z_spread));
+    const auto spreaded =
+        ZeroSpreadedTermStructure::with_compounding(std::move(discount_curve), spread, compounding, frequency);
+    const auto dates = cash_flows_detail::resolve_dates(settings, settlement_date, npv_date);
+    const Real result =
+        cash_flows_detail::spreaded_npv(leg, *spreaded, settings, include_settlement_date_flows, dates.settlement, dates.npv);
+    ORV_REQUIRE(std::isfinite(result), "spreaded NPV must be finite");
+    return result;
+}
+
+Real CashFlows::z_spread(const Leg& leg, Real npv, Handle<YieldTermStructure> discount_curve,
+                         Compounding compounding, Frequency frequency, const Settings& settings,
+                         std::optional<bool> include_settlement_date_flows, std::optional<Date> settlement_date,
+                         std::optional<Date> npv_date, std::optional<Real> accuracy,
+                         std::optional<std::size_t> max_evaluations, std::optional<Real> guess) {
+    ORV_REQUIRE(std::isfinite(npv), "target NPV must be finite");
+    const auto dates = cash_flows_detail::resolve_dates(settings, settlement_date, npv_date);
+    // Built once: each trial only moves the quote.
+    const auto quote = SimpleQuote::make(0.0);
+    const auto spreaded = ZeroSpreadedTermStructure::with_compounding(std::move(discount_curve),
+                                                                      Handle<Quote>(quote), compounding, frequency);
+    std::optional<CoreError> error;
+    auto objective = [&](Real s) -> Real {
+        try {
+            quote->set_value(s);
+            return npv - cash_flows_detail::spreaded_npv(leg, *spreaded, settings, include_settlement_date_flows, dates.settlement,
+                                      dates.npv);
+        } catch (const CoreError& e) {
+            if (!error) error = e;
+            return cash_flows_detail::NaN;
+        }
+    };
+    const Brent solver(max_evaluations.value_or(100));
+    Real root;
+    try {
+        root = solver.solve(objective, accuracy.value_or(1e-10), guess.value_or(0.0), 0.01);
+    } catch (const CoreError&) {
+        if (error) throw CoreError(*error);
+        throw;
+    }
+    if (error) throw CoreError(*error);
+    return root;
+}
+
+}  // namespace orvane

@@ -1,0 +1,178 @@
+// CashFlows: stateless analytics over a leg, read in the order given: dates
+// (start, maturity, next flow, accrued amount), curve valuation (NPV, BPS,
+// at-the-money rate, all gathered by one measure pass), flat-yield valuation
+// (NPV, BPS, duration, the yield that reproduces a price) and z-spread
+// valuation and solving.
+//
+// Shared optional arguments: `include_settlement_date_flows` (absent: the
+// Settings rules of has_occurred decide), `settlement_date` (absent: the
+// evaluation date; "no evaluation date set: an event needs a reference date"
+// when that is unset too) and `npv_date` (absent: the settlement date).
+//
+// Flows that trade ex-coupon at the settlement date are skipped by the curve,
+// flat-curve and z-spread valuations, but the compounding chain of the yield
+// valuations keeps them with amount 0 so that their date still moves it.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "core/cashflows/cash_flow.hpp"
+#include "core/error.hpp"
+#include "core/patterns/handle.hpp"
+#include "core/time/compounding.hpp"
+#include "core/time/date.hpp"
+#include "core/time/day_counter.hpp"
+#include "core/time/frequency.hpp"
+#include "core/time/interest_rate.hpp"
+#include "core/types.hpp"
+
+namespace orvane {
+
+class Settings;
+class YieldTermStructure;
+
+// Any value other than Simple and Macaulay counts as Modified.
+enum class DurationType : std::uint8_t {
+    Simple = 0,
+    Macaulay = 1,
+    Modified = 2,
+};
+
+// The result of CashFlows::measure. The sums are discounted to the curve's
+// reference date; divide by npv_date_discount to move them to the NPV date.
+struct LegMeasures {
+    Real npv = 0.0;               // Σ discount × amount over the surviving flows
+    Real bps = 0.0;               // Σ discount × nominal × accrual period over surviving coupons, unscaled
+    Real non_coupon_npv = 0.0;    // the share of npv that comes from flows that are not coupons
+    Real npv_date_discount = 0.0;  // the discount factor at the NPV date
+};
+
+// One step of the compounding chain.
+struct DiscountedFlow {
+    Real amount;    // 0 for a flow that trades ex-coupon
+    Real time;      // years from the NPV date, accumulated along the chain
+    Real discount;  // 1 / compound factor over `time`
+};
+
+struct CashFlows {
+    CashFlows() = delete;
+
+    // ---- dates ----
+    // Earliest accrual start (coupons) or payment date (other flows); "empty
+    // leg" for a leg without flows. No flow is skipped as occurred.
+    [[nodiscard]] static Date start_date(const Leg& leg);
+    // Latest accrual end or payment date; "empty leg" likewise.
+    [[nodiscard]] static Date maturity_date(const Leg& leg);
+    // The position of the first flow that has not occurred at the settlement date.
+    [[nodiscard]] static std::optional<std::size_t> next_cash_flow(const Leg& leg, const Settings& settings,
+                                                                   std::optional<bool> include_settlement_date_flows,
+                                                                   std::optional<Date> settlement_date);
+    // The accrued amount at the settlement date of the coupons paying on the
+    // date of the next flow.
+    [[nodiscard]] static Real accrued_amount(const Leg& leg, const Settings& settings,
+                                             std::optional<bool> include_settlement_date_flows,
+                                             std::optional<Date> settlement_date);
+
+    // ---- curve valuation ----
+    // The NPV, BPS and non-coupon sums and the NPV-date discount, in one pass.
+    [[nodiscard]] static LegMeasures measure(const Leg& leg, const YieldTermStructure& curve,
+                                             const Settings& settings,
+                                             std::optional<bool> include_settlement_date_flows,
+                                             std::optional<Date> settlement_date, std::optional<Date> npv_date);
+    // 0 for an empty leg, without touching the curve or the settings.
+    [[nodiscard]] static Real npv(const Leg& leg, const YieldTermStructure& curve, const Settings& settings,
+                                  std::optional<bool> include_settlement_date_flows,
+                                  std::optional<Date> settlement_date, std::optional<Date> npv_date);
+    // The coupon rate that makes the leg worth `target_npv` (default: its
+    // current value); "null bps: impossible atm rate" when no coupon carries
+    // accrual and the numerator is not zero.
+    [[nodiscard]] static Real atm_rate(const Leg& leg, const YieldTermStructure& curve, const Settings& settings,
+                                       std::optional<bool> include_settlement_date_flows,
+                                       std::optional<Date> settlement_date, std::optional<Date> npv_date,
+                                       std::optional<Real> target_npv = std::nullopt);
+
+    // ---- flat-yield valuation ----
+    // Σ amount × running discount, the discount compounded step by step along
+    // the chain; already discounted to the NPV date.
+    [[nodiscard]] static Real npv_at_yield(const Leg& leg, const InterestRate& yield, const Settings& settings,
+                                           std::optional<bool> include_settlement_date_flows,
+                                           std::optional<Date> settlement_date, std::optional<Date> npv_date);
+    // The coupons' BPS on a flat curve at the yield, anchored at the
+    // settlement date and moved to the NPV date.
+    [[nodiscard]] static Real bps_at_yield(const Leg& leg, const InterestRate& yield, const Settings& settings,
+                                           std::optional<bool> include_settlement_date_flows,
+                                           std::optional<Date> settlement_date, std::optional<Date> npv_date);
+    // The chain with one compound factor over the accumulated time per flow.
+    [[nodiscard]] static std::vector<DiscountedFlow> discounted_flows(
+        const Leg& leg, const InterestRate& yield, const Settings& settings,
+        std::optional<bool> include_settlement_date_flows, std::optional<Date> settlement_date,
+        std::optional<Date> npv_date);
+    // "compounded rate required for a Macaulay duration" for a Macaulay
+    // duration at a yield that is not Compounded (an empty leg gives 0 first).
+    [[nodiscard]] static Real duration(const Leg& leg, const InterestRate& yield, DurationType type,
+                                       const Settings& settings, std::optional<bool> include_settlement_date_flows,
+                                       std::optional<Date> settlement_date, std::optional<Date> npv_date);
+    // The flat yield at which the leg is worth `npv`, by a Newton-safe solve
+    // (defaults: accuracy 1e-10, 100 evaluations, guess 0.05). An error met
+    // inside the objective is reported in place of the solver's message.
+    [[nodiscard]] static Real solve_yield(const Leg& leg, Real npv, const DayCounter& day_counter,
+                                          Compounding compounding, Frequency frequency, const Settings& settings,
+                                          std::optional<bool> include_settlement_date_flows,
+                                          std::optional<Date> settlement_date, std::optional<Date> npv_date,
+                                          std::optional<Real> accuracy = std::nullopt,
+                                          std::optional<std::size_t> max_evaluations = std::nullopt,
+                                          std::optional<Real> guess = std::nullopt);
+
+    // ---- z-spread ----
+    // The leg's value with `z_spread` added to the curve's zero rates (in the
+    // given compounding): "z-spread must be finite", "spreaded NPV must be
+    // finite". An empty leg gives 0 before any check.
+    [[nodiscard]] static Real npv_at_z_spread(const Leg& leg, Handle<YieldTermStructure> discount_curve,
+                                              Real z_spread, Compounding compounding, Frequency frequency,
+                                              const Settings& settings,
+                                              std::optional<bool> include_settlement_date_flows,
+                                              std::optional<Date> settlement_date, std::optional<Date> npv_date);
+    // The spread at which the leg is worth `npv`, by a Brent solve after
+    // bracketing by steps of 0.01 (defaults: accuracy 1e-10, 100 evaluations,
+    // guess 0). The spreaded curve is built once; each trial moves its quote.
+    [[nodiscard]] static Real z_spread(const Leg& leg, Real npv, Handle<YieldTermStructure> discount_curve,
+                                       Compounding compounding, Frequency frequency, const Settings& settings,
+                                       std::optional<bool> include_settlement_date_flows,
+                                       std::optional<Date> settlement_date, std::optional<Date> npv_date,
+                                       std::optional<Real> accuracy = std::nullopt,
+                                       std::optional<std::size_t> max_evaluations = std::nullopt,
+                                       std::optional<Real> guess = std::nullopt);
+};
+
+// The yield objective of CashFlows::solve_yield: the leg's NPV at a trial
+// yield less the target, and its derivative. A failure inside either is kept
+// in the error slot (the first one only) and answered by NaN, on which the
+// solver stops; the solve then reports the kept error.
+class IrrFinder {
+public:
+    IrrFinder(const Leg& leg, Real npv, DayCounter day_counter, Compounding compounding, Frequency frequency,
+              const Settings& settings, std::optional<bool> include_settlement_date_flows, Date settlement_date,
+              Date npv_date, std::optional<CoreError>& error);
+
+    // The leg's NPV at the yield y under the finder's conventions.
+    [[nodiscard]] Real present_value(Real y) const;
+    [[nodiscard]] Real value(Real y);
+    [[nodiscard]] Real derivative(Real y);
+
+private:
+    const Leg& leg_;
+    Real npv_;
+    DayCounter day_counter_;
+    Compounding compounding_;
+    Frequency frequency_;
+    const Settings& settings_;
+    std::optional<bool> include_settlement_date_flows_;
+    Date settlement_date_;
+    Date npv_date_;
+    std::optional<CoreError>& error_;
+};
+
+}  // namespace orvane
