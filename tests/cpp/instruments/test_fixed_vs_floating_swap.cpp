@@ -101,7 +101,13 @@ TEST(FixedVsFloatingSwap, LegWithoutSensitivityHasNoFairValue) {
     EXPECT_EQ(swap->npv(), 1000.0);
     EXPECT_CORE_ERROR((void)swap->fair_rate(), "result not available");
     EXPECT_CORE_ERROR((void)swap->fair_spread(), "result not available");
-    // One BPS entry: a fair rate but no fair spread.
+    // A real swap on a zero nominal: no sensitivity on either leg.
+    const auto empty = m.vanilla(SwapType::Payer, 0.02, 0.0);
+    EXPECT_EQ(empty->npv(), 0.0);
+    EXPECT_EQ(empty->fixed_leg_bps(), 0.0);
+    EXPECT_CORE_ERROR((void)empty->fair_rate(), "result not available");
+    EXPECT_CORE_ERROR((void)empty->fair_spread(), "result not available");
+    // A list of the wrong length is refused before any fair value is formed.
     engine->leg_bps = {-100.0};
     swap->set_pricing_engine(engine);
     EXPECT_CORE_ERROR((void)swap->npv(), "wrong number of leg BPS returned");

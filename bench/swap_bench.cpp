@@ -1,0 +1,181 @@
+// Swap repricing, the inner loop of a bootstrap: ns per npv() of a 10-year
+// EUR swap (annual 30/360 fixed against 6M Euribor) right after a curve
+// change on a 30-node log-linear discount curve; ns per MakeVanillaSwap par
+// build; ns per solve_yield and z_spread of a 10-year semiannual fixed leg.
+// Heap allocations per call are counted too.
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <new>
+#include <vector>
+
+#include "core/cashflows/cash_flows.hpp"
+#include "core/cashflows/fixed_rate_leg.hpp"
+#include "core/cashflows/simple_cash_flow.hpp"
+#include "core/indexes/ibor/euribor.hpp"
+#include "core/instruments/make_vanilla_swap.hpp"
+#include "core/instruments/vanilla_swap.hpp"
+#include "core/settings.hpp"
+#include "core/termstructures/yield/discount_curve.hpp"
+#include "core/time/calendars/target.hpp"
+#include "core/time/daycounters/actual365_fixed.hpp"
+#include "core/time/daycounters/thirty360.hpp"
+#include "core/time/schedule.hpp"
+
+namespace {
+
+std::atomic<long> allocations{0};
+
+struct Timing {
+    double ns;
+    double allocs;
+};
+
+// Best of five rounds of `calls` calls.
+template <class F>
+Timing time_calls(F&& f, int calls) {
+    volatile double sink = 0.0;
+    Timing best{1e300, 0.0};
+    for (int r = 0; r < 5; ++r) {
+        const long before = allocations.load();
+        const auto start = std::chrono::steady_clock::now();
+        double acc = 0.0;
+        for (int k = 0; k < calls; ++k) acc += f(k);
+        const auto stop = std::chrono::steady_clock::now();
+        const long allocs = allocations.load() - before;
+        sink = sink + acc;
+        const double ns = std::chrono::duration<double, std::nano>(stop - start).count() / calls;
+        if (ns < best.ns) best = {ns, static_cast<double>(allocs) / calls};
+    }
+    return best;
+}
+
+std::shared_ptr<orvane::YieldTermStructure> curve_30(orvane::Date today, double shift) {
+    using namespace orvane;
+    constexpr int n = 30;
+    std::vector<Date> dates;
+    std::vector<double> discounts;
+    for (int i = 0; i < n; ++i) {
+        // Nodes thicker at the short end, out to 40 years.
+        const int days = i == 0 ? 0 : static_cast<int>(std::lround(14600.0 * std::pow(i / (n - 1.0), 2.0)));
+        dates.push_back(today + std::max(days, i));
+        const double t = (dates.back() - today) / 365.0;
+        discounts.push_back(std::exp(-(0.03 + shift + 0.01 * std::sin(t / 7.0)) * t));
+    }
+    discounts[0] = 1.0;
+    return InterpolatedDiscountCurve<LogLinear>::make(dates, discounts, Actual365Fixed::make(), std::nullopt);
+}
+
+void report(const char* what, const Timing& t) { std::printf("%-58s %10.0f ns  %6.2f allocs\n", what, t.ns, t.allocs); }
+
+}  // namespace
+
+void* operator new(std::size_t n) {
+    allocations.fetch_add(1, std::memory_order_relaxed);
+    if (void* p = std::malloc(n == 0 ? 1 : n)) return p;
+    throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+
+int main(int argc, char**) {
+    using namespace orvane;
+    const Date today(15, Month::March, 2024);
+    const auto settings = Settings::make();
+    settings->set_evaluation_date(today);
+    const auto curve_a = curve_30(today, 0.0);
+    const auto curve_b = curve_30(today, 0.0001);
+    const RelinkableHandle<YieldTermStructure> handle(curve_a);
+    const auto index = Euribor::six_months(handle, settings);
+
+    // 1. npv after a curve change.
+    const auto swap = MakeVanillaSwap(Period(10, TimeUnit::Years), index, 0.03, Period(0, TimeUnit::Days), settings)
+                          .build();
+    (void)swap->npv();
+    const Timing relink = time_calls(
+        [&](int k) {
+            handle.link_to(k % 2 == 0 ? curve_b : curve_a);
+            return 0.0;
+        },
+        20000);
+    const Timing reprice = time_calls(
+        [&](int k) {
+            handle.link_to(k % 2 == 0 ? curve_b : curve_a);
+            return swap->npv();
+        },
+        20000);
+    if (argc > 1) {  // profiling aid: repricing only
+        double acc = 0.0;
+        for (int k = 0; k < 200000; ++k) {
+            handle.link_to(k % 2 == 0 ? curve_b : curve_a);
+            acc += swap->npv();
+        }
+        std::printf("%f\n", acc);
+        return 0;
+    }
+    const Timing cached = time_calls([&](int) { return swap->npv(); }, 200000);
+    std::printf("10Y EUR swap, %zu fixed and %zu floating coupons\n", swap->fixed_leg().size(),
+                swap->floating_leg().size());
+    report("relink of the curve handle alone", relink);
+    report("relink + npv() (full repricing)", reprice);
+    std::printf("%-58s %10.0f ns\n", "  repricing less the relink", reprice.ns - relink.ns);
+    report("npv() of a calculated swap", cached);
+
+    // 2. par build.
+    const Timing par = time_calls(
+        [&](int) {
+            return MakeVanillaSwap(Period(10, TimeUnit::Years), index, std::nullopt, Period(0, TimeUnit::Days),
+                                   settings)
+                .build()
+                ->fixed_rate();
+        },
+        2000);
+    report("MakeVanillaSwap 10Y par build", par);
+
+    // 3. yield and z-spread of a 10-year semiannual fixed leg with its redemption.
+    const Schedule schedule = MakeSchedule()
+                                  .with_effective_date(today)
+                                  .with_termination_date(today + Period(10, TimeUnit::Years))
+                                  .with_tenor(Period(6, TimeUnit::Months))
+                                  .with_calendar(Target::make())
+                                  .with_convention(BusinessDayConvention::ModifiedFollowing)
+                                  .build();
+    const DayCounter bond_basis = Thirty360::with_convention(Thirty360::Convention::BondBasis);
+    Leg leg = FixedRateLeg(schedule)
+                  .with_notional(100.0)
+                  .with_coupon_rate(bond_basis, Compounding::Simple, Frequency::Annual, 0.04)
+                  .build();
+    leg.push_back(SimpleCashFlow::make(schedule.end_date(), 100.0));
+    const InterestRate y(bond_basis, Compounding::Compounded, Frequency::Semiannual, 0.045);
+    const Real price = CashFlows::npv_at_yield(leg, y, *settings, {}, {}, {});
+    const Timing solve = time_calls(
+        [&](int) {
+            return CashFlows::solve_yield(leg, price, bond_basis, Compounding::Compounded, Frequency::Semiannual,
+                                          *settings, {}, {}, {});
+        },
+        20000);
+    const Handle<YieldTermStructure> fixed_curve(curve_a);
+    const Real spread_price = CashFlows::npv_at_z_spread(leg, fixed_curve, 0.01, Compounding::Continuous,
+                                                         Frequency::Annual, *settings, {}, {}, {});
+    const Timing zspread = time_calls(
+        [&](int) {
+            return CashFlows::z_spread(leg, spread_price, fixed_curve, Compounding::Continuous, Frequency::Annual,
+                                       *settings, {}, {}, {});
+        },
+        5000);
+    std::printf("10Y semiannual fixed leg, %zu flows: yield %.12f, z-spread %.12f\n", leg.size(),
+                CashFlows::solve_yield(leg, price, bond_basis, Compounding::Compounded, Frequency::Semiannual,
+                                       *settings, {}, {}, {}),
+                CashFlows::z_spread(leg, spread_price, fixed_curve, Compounding::Continuous, Frequency::Annual,
+                                    *settings, {}, {}, {}));
+    const Timing one_npv = time_calls([&](int) { return CashFlows::npv_at_yield(leg, y, *settings, {}, {}, {}); },
+                                      100000);
+    report("npv_at_yield (one objective value)", one_npv);
+    report("solve_yield (Newton-safe, accuracy 1e-10)", solve);
+    report("z_spread (Brent, accuracy 1e-10)", zspread);
+    return 0;
+}
