@@ -7,6 +7,15 @@
 
 namespace orvane {
 
+namespace inflation_helper_detail {
+
+CoreError no_evaluation_date() {
+    return CoreError("no evaluation date set: the helper's swap starts at it", __FILE__,
+                     static_cast<std::uint32_t>(__LINE__));
+}
+
+}  // namespace inflation_helper_detail
+
 InflationHelperDates inflation_helper_dates(Date maturity, const Period& swap_obs_lag, Frequency frequency,
                                             const Period& availability_lag, CpiInterpolationType interpolation,
                                             Pillar pillar, Date custom_pillar_date) {

@@ -7,6 +7,7 @@
 // default date rules; a concrete helper supplies base() and implied_quote().
 #pragma once
 
+#include "core/error.hpp"
 #include "core/indexes/cpi.hpp"
 #include "core/termstructures/bootstrap_helper.hpp"
 #include "core/termstructures/inflation/inflation_term_structure.hpp"
@@ -43,5 +44,11 @@ struct InflationHelperDates {
                                                           Frequency frequency, const Period& availability_lag,
                                                           CpiInterpolationType interpolation, Pillar pillar,
                                                           Date custom_pillar_date);
+
+namespace inflation_helper_detail {
+// "no evaluation date set: the helper's swap starts at it", kept in a
+// helper's swap slot.
+[[nodiscard]] CoreError no_evaluation_date();
+}  // namespace inflation_helper_detail
 
 }  // namespace orvane

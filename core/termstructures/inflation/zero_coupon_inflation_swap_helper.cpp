@@ -10,15 +10,6 @@
 
 namespace orvane {
 
-namespace zero_coupon_inflation_swap_helper_detail {
-
-CoreError no_evaluation_date() {
-    return CoreError("no evaluation date set: the helper's swap starts at it", __FILE__,
-                     static_cast<std::uint32_t>(__LINE__));
-}
-
-}  // namespace zero_coupon_inflation_swap_helper_detail
-
 std::shared_ptr<ZeroCouponInflationSwapHelper> ZeroCouponInflationSwapHelper::make(
     Handle<Quote> quote, const Period& swap_obs_lag, Date maturity, Calendar calendar,
     BusinessDayConvention payment_convention, DayCounter day_counter, const ZeroInflationIndex& index,
@@ -73,7 +64,7 @@ ZeroCouponInflationSwapHelper::ZeroCouponInflationSwapHelper(
 void ZeroCouponInflationSwapHelper::initialize_dates() {
     const std::optional<Date> today = settings_->evaluation_date();
     if (!today) {
-        swap_ = zero_coupon_inflation_swap_helper_detail::no_evaluation_date();
+        swap_ = inflation_helper_detail::no_evaluation_date();
         return;
     }
     try {

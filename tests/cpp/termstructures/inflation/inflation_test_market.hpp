@@ -1,7 +1,8 @@
 // A small inflation market shared by the inflation bootstrap tests: a
 // monthly "UK RPI" whose figures grow 0.25 % a month from January 2020 to the
-// last published month, today 17 June 2024, and zero-coupon swap helpers
-// observing with a 3-month lag.
+// last published month, a quoted year-on-year index on the same terms, a 3 %
+// nominal curve, today 17 June 2024, and swap helpers observing with a
+// 3-month lag.
 #pragma once
 
 #include <cmath>
@@ -14,7 +15,9 @@
 #include "core/patterns/observer.hpp"
 #include "core/quotes/simple_quote.hpp"
 #include "core/settings.hpp"
+#include "core/termstructures/inflation/year_on_year_inflation_swap_helper.hpp"
 #include "core/termstructures/inflation/zero_coupon_inflation_swap_helper.hpp"
+#include "core/termstructures/yield/flat_forward.hpp"
 #include "core/time/business_day_convention.hpp"
 #include "core/time/calendars/null_calendar.hpp"
 #include "core/time/date.hpp"
@@ -75,8 +78,29 @@ struct InflationMarket {
         return helpers;
     }
 
+    // A year-on-year swap helper maturing `years` after today, quoting `rate`.
+    std::shared_ptr<YearOnYearInflationSwapHelper> yoy_helper(
+        int years, Real rate, CpiInterpolationType interpolation = CpiInterpolationType::Flat) {
+        quotes.push_back(SimpleQuote::make(rate));
+        return YearOnYearInflationSwapHelper::make(quote_handle(quotes.back()), THREE_MONTHS,
+                                                   TODAY + Period(years, TimeUnit::Years), NullCalendar::make(),
+                                                   BusinessDayConvention::Following, Actual365Fixed::make(), *yyrpi,
+                                                   interpolation, nominal, Pillar::MaturityDate, Date(), settings);
+    }
+
+    // Helpers maturing 1 to `count` years out, quoting 3 % falling by 0.05 % a year.
+    std::vector<std::shared_ptr<YoYInflationHelper>> yoy_strip(int count) {
+        std::vector<std::shared_ptr<YoYInflationHelper>> helpers;
+        for (int y = 1; y <= count; ++y) helpers.push_back(yoy_helper(y, 0.03 - 0.0005 * (y - 1)));
+        return helpers;
+    }
+
     std::shared_ptr<Settings> settings = Settings::make();
     std::shared_ptr<ZeroInflationIndex> rpi;
+    std::shared_ptr<YoYInflationIndex> yyrpi = YoYInflationIndex::make(
+        "YYRPI", Region("UK", "UK"), false, Frequency::Monthly, Period(1, TimeUnit::Months), Currency::gbp(), settings);
+    Handle<YieldTermStructure> nominal{
+        FlatForward::with_rate(TODAY, 0.03, Actual365Fixed::make(), Compounding::Continuous, Frequency::Annual)};
     std::vector<std::shared_ptr<SimpleQuote>> quotes;
 };
 

@@ -12,6 +12,7 @@
 
 namespace orvane {
 namespace inflation_test {
+namespace zero_curve {
 namespace {
 
 using Curve = PiecewiseZeroInflationCurve<Linear>;
@@ -50,7 +51,7 @@ struct DoublingSeasonality final : Seasonality {
     Real correct_yoy_rate(Date, Real rate, const InflationTermStructure&) const override { return 2.0 * rate; }
 };
 
-std::shared_ptr<Curve> curve_on(InflationMarket& market, std::vector<std::shared_ptr<ZeroInflationHelper>> helpers) {
+std::shared_ptr<Curve> curve_on(std::vector<std::shared_ptr<ZeroInflationHelper>> helpers) {
     return Curve::make(TODAY, BASE, Frequency::Monthly, Actual365Fixed::make(), std::move(helpers));
 }
 
@@ -71,7 +72,7 @@ TEST(PiecewiseZeroInflationCurve, BootstrapsOnceOnFirstQueryAndRepricesEveryHelp
         counting.push_back(std::make_shared<CountingHelper>(h));
         helpers.push_back(counting.back());
     }
-    const auto curve = curve_on(market, helpers);
+    const auto curve = curve_on(helpers);
     for (const auto& h : counting) EXPECT_EQ(h->prices, 0);
 
     const std::vector<Date> dates = curve->dates();
@@ -104,7 +105,7 @@ TEST(PiecewiseZeroInflationCurve, BootstrapsOnceOnFirstQueryAndRepricesEveryHelp
 
 TEST(PiecewiseZeroInflationCurve, ForecastsTheIndexThroughALinkedCopy) {
     InflationMarket market;
-    const auto curve = curve_on(market, market.zc_strip(5));
+    const auto curve = curve_on(market.zc_strip(5));
     const auto linked = market.rpi->clone_linked_to(Handle<ZeroInflationTermStructure>(curve));
     // Two years after the base date at the 2-year node's rate.
     const Date d(1, Month::March, 2026);
@@ -115,7 +116,7 @@ TEST(PiecewiseZeroInflationCurve, ForecastsTheIndexThroughALinkedCopy) {
 
 TEST(PiecewiseZeroInflationCurve, ContinuesTheLastSegmentPastTheLastNode) {
     InflationMarket market;
-    const auto curve = curve_on(market, market.zc_strip(3));
+    const auto curve = curve_on(market.zc_strip(3));
     const std::vector<Real> t = curve->times();
     const std::vector<Real> v = curve->data();
     const Real slope = (v[3] - v[2]) / (t[3] - t[2]);
@@ -126,7 +127,7 @@ TEST(PiecewiseZeroInflationCurve, ContinuesTheLastSegmentPastTheLastNode) {
 
 TEST(PiecewiseZeroInflationCurve, QuoteChangesInvalidateOnlyACalculatedCurve) {
     InflationMarket market;
-    const auto curve = curve_on(market, market.zc_strip(3));
+    const auto curve = curve_on(market.zc_strip(3));
     auto counter = make_shared_cell<Counter>();
     curve->observable().register_observer(counter);
 
@@ -166,7 +167,7 @@ TEST(PiecewiseZeroInflationCurve, AFailedBootstrapIsRetried) {
         BusinessDayConvention::Following, Actual365Fixed::make(), *market.rpi, CpiInterpolationType::Flat,
         Pillar::MaturityDate, Date(), market.settings));
     // No error until a query needs the nodes.
-    const auto curve = curve_on(market, helpers);
+    const auto curve = curve_on(helpers);
     EXPECT_THROW(curve->calculate(), CoreError);
     EXPECT_THROW((void)curve->dates(), CoreError);
     bad->set_value(0.025);
@@ -219,5 +220,6 @@ TEST(PiecewiseZeroInflationCurve, LazyBaseDateChecksTheSeasonalityAtEveryBootstr
 }
 
 }  // namespace
+}  // namespace zero_curve
 }  // namespace inflation_test
 }  // namespace orvane

@@ -11,6 +11,7 @@
 
 namespace orvane {
 namespace inflation_test {
+namespace zc_helper {
 namespace {
 
 const auto FLAT = CpiInterpolationType::Flat;
@@ -139,5 +140,6 @@ TEST(ZeroCouponInflationSwapHelper, ImpliesTheFairRateOnTheLinkedCurveThroughIts
 }
 
 }  // namespace
+}  // namespace zc_helper
 }  // namespace inflation_test
 }  // namespace orvane
