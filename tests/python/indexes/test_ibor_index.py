@@ -172,3 +172,16 @@ def test_settlement_days_is_unsigned(settings):
 def test_curve_argument_accepts_any_curve_or_none(settings):
     with pytest.raises(TypeError, match="curve"):
         Euribor(Period(3, "Months"), 0.03, settings)
+
+
+def test_a_python_subclass_of_ibor_index_is_built_and_accepted(settings):
+    from orvane.termstructures import DepositRateHelper
+
+    class MyIndex(IborIndex):
+        def label(self):
+            return "my " + self.name()
+
+    index = MyIndex("Mine", Period(3, "Months"), 2, Currency.eur(), Calendar.target(),
+                    BusinessDayConvention.ModifiedFollowing, True, DayCounter.actual360(), None, settings)
+    assert type(index) is MyIndex and index.label() == "my Mine3M Actual/360"
+    assert DepositRateHelper.from_rate(0.03, index).maturity_date() == Date(19, 6, 2024)
