@@ -31,6 +31,18 @@ bool same_family(std::string_view name, std::string_view family) {
     return true;
 }
 
+// Runs a step of the date and schedule derivation, reporting the faults of
+// date arithmetic and schedule generation (a date stepped past the supported
+// range, a schedule collapsing to one date) as errors of the build.
+template <class F>
+auto schedule_step(F&& step) {
+    try {
+        return step();
+    } catch (const FatalError& e) {
+        ORV_FAIL("MakeOIS: invalid schedule: {}", e.text());
+    }
+}
+
 }  // namespace make_ois_detail
 
 std::uint32_t ois_default_settlement_days(std::string_view family_name) {
@@ -154,30 +166,25 @@ std::shared_ptr<OvernightIndexedSwap> MakeOis::build() && {
                 "MakeOIS: observation shift is not supported by this builder; only the default false is accepted");
 
     const Calendar calendar = overnight_index_->fixing_calendar();
-    const Date start = start_date(calendar);
-    const bool end_of_month = end_of_month_.value_or(calendar.is_end_of_month(start));
-    Date end;
-    if (termination_date_) {
-        end = *termination_date_;
-    } else {
-        end = start + swap_tenor_;
+    const Date start = make_ois_detail::schedule_step([&] { return start_date(calendar); });
+    // A null start is left to the schedule input check.
+    const bool end_of_month = end_of_month_ ? *end_of_month_ : !start.is_null() && calendar.is_end_of_month(start);
+    const Date end = make_ois_detail::schedule_step([&] {
+        if (termination_date_ || start.is_null()) return termination_date_.value_or(Date());
+        const Date plain = start + swap_tenor_;
         if (end_of_month && calendar.is_end_of_month(start) && allows_end_of_month(swap_tenor_))
-            end = calendar.end_of_month(end);
-    }
+            return calendar.end_of_month(plain);
+        return plain;
+    });
     const Period tenor(payment_frequency_);
 
     // Schedule generation treats inconsistent inputs as faults: refuse them
-    // here, and report what its own consistency checks still find as errors.
+    // here first, with the builders' common messages.
     validate_schedule_inputs(start, end, tenor.length(), tenor.unit(), rule_, end_of_month, std::nullopt,
                              std::nullopt);
-    const Schedule schedule = [&] {
-        try {
-            return Schedule(start, end, tenor, calendar, convention_, termination_date_convention_, rule_,
-                            end_of_month);
-        } catch (const FatalError& e) {
-            ORV_FAIL("MakeOIS: invalid schedule: {}", e.text());
-        }
-    }();
+    const Schedule schedule = make_ois_detail::schedule_step([&] {
+        return Schedule(start, end, tenor, calendar, convention_, termination_date_convention_, rule_, end_of_month);
+    });
     const DayCounter fixed_day_count = fixed_leg_day_count_.value_or(overnight_index_->day_counter());
 
     if (fixed_rate_) return assemble(schedule, fixed_day_count, *fixed_rate_);

@@ -222,6 +222,14 @@ TEST(MakeOis, ScheduleInputsGenerationCannotTakeAreErrors) {
     } catch (const CoreError& e) {
         EXPECT_EQ(e.message().rfind("MakeOIS: invalid schedule: degenerate single date", 0), 0u) << e.message();
     }
+    // A null start, and an end stepped past the supported date range.
+    EXPECT_CORE_ERROR((void)m.builder().with_effective_date(Date()).build(), "invalid schedule date range");
+    try {
+        (void)m.builder().with_swap_tenor(Period(300, TimeUnit::Years)).build();
+        ADD_FAILURE() << "expected CoreError";
+    } catch (const CoreError& e) {
+        EXPECT_EQ(e.message().rfind("MakeOIS: invalid schedule: year 2324 out of bounds", 0), 0u) << e.message();
+    }
     // Once pays a single period.
     const auto once = m.builder().with_payment_frequency(Frequency::Once).build();
     EXPECT_EQ(once->fixed_leg().size(), 1u);
