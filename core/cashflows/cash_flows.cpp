@@ -314,7 +314,9 @@ IrrFinder::IrrFinder(const Leg& leg, Real npv, DayCounter day_counter, Compoundi
       include_settlement_date_flows_(include_settlement_date_flows),
       settlement_date_(settlement_date),
       npv_date_(npv_date),
-      error_(error) {}
+      error_(error),
+      last_yield_(cash_flows_detail::NaN),
+      last_present_value_(cash_flows_detail::NaN) {}
 
 Real IrrFinder::present_value(Real y) const {
     const InterestRate rate(day_counter_, compounding_, frequency_, y);
@@ -324,7 +326,10 @@ Real IrrFinder::present_value(Real y) const {
 
 Real IrrFinder::value(Real y) {
     try {
-        return present_value(y) - npv_;
+        const Real pv = present_value(y);
+        last_yield_ = y;
+        last_present_value_ = pv;
+        return pv - npv_;
     } catch (const CoreError& e) {
         if (!error_) error_ = e;
         return cash_flows_detail::NaN;
@@ -334,8 +339,11 @@ Real IrrFinder::value(Real y) {
 Real IrrFinder::derivative(Real y) {
     try {
         const InterestRate rate(day_counter_, compounding_, frequency_, y);
-        const Real pv = CashFlows::npv_at_yield(leg_, rate, settings_, include_settlement_date_flows_,
-                                                settlement_date_, npv_date_);
+        // The solver asks for the derivative where it has just asked for the value.
+        const Real pv = y == last_yield_ ? last_present_value_
+                                         : CashFlows::npv_at_yield(leg_, rate, settings_,
+                                                                   include_settlement_date_flows_, settlement_date_,
+                                                                   npv_date_);
         const Real modified = CashFlows::duration(leg_, rate, DurationType::Modified, settings_,
                                                   include_settlement_date_flows_, settlement_date_, npv_date_);
         return -(modified * pv);

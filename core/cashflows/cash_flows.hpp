@@ -150,7 +150,9 @@ struct CashFlows {
 // The yield objective of CashFlows::solve_yield: the leg's NPV at a trial
 // yield less the target, and its derivative. A failure inside either is kept
 // in the error slot (the first one only) and answered by NaN, on which the
-// solver stops; the solve then reports the kept error.
+// solver stops; the solve then reports the kept error. The derivative at the
+// yield just valued reuses that value, so that each call costs one pass over
+// the leg.
 class IrrFinder {
 public:
     IrrFinder(const Leg& leg, Real npv, DayCounter day_counter, Compounding compounding, Frequency frequency,
@@ -173,6 +175,9 @@ private:
     Date settlement_date_;
     Date npv_date_;
     std::optional<CoreError>& error_;
+    // The last yield valued by value() and its present value.
+    Real last_yield_;
+    Real last_present_value_;
 };
 
 }  // namespace orvane
