@@ -156,3 +156,14 @@ def test_engine_keeps_its_curves_alive(market):
     assert value == market.cds().price(MidPointCdsEngine(market.curve, 0.4, market.discount, market.settings))
     q.set_value(0.05)
     assert cds.npv() != value
+
+
+def test_registration_order():
+    names = ["MidPointCdsEngine", "IsdaCdsEngine", "NumericalFix", "AccrualBias", "ForwardsInCouponPeriod"]
+    listed = [n for n in orvane.pricingengines.__all__ if n in names]
+    assert listed == names
+    credit = [n for n in orvane.instruments.__all__ if n in ("ProtectionSide", "PricingModel", "CreditDefaultSwap")]
+    assert credit == ["ProtectionSide", "PricingModel", "CreditDefaultSwap"]
+    curves = orvane.termstructures.__all__
+    assert curves.index("YieldTermStructure") < curves.index("DefaultProbabilityTermStructure")
+    assert curves.index("DefaultProbabilityTermStructure") + 1 == curves.index("FlatHazardRate")
