@@ -8,8 +8,10 @@
 #include "py/indexes/currency.hpp"
 #include "py/indexes/ibor_index.hpp"
 #include "py/indexes/overnight_index.hpp"
+#include "py/instruments/credit_default_swap.hpp"
 #include "py/time/day_counter.hpp"
 #include "py/optimize/minimize.hpp"
+#include "py/pricingengines/cds_engines.hpp"
 #include "py/quotes/simple_quote.hpp"
 #include "py/randomnumbers/low_discrepancy.hpp"
 #include "py/randomnumbers/poisson_generators.hpp"
@@ -17,7 +19,9 @@
 #include "py/results/results.hpp"
 #include "py/time/schedule.hpp"
 #include "py/settings.hpp"
+#include "py/termstructures/default_probability_term_structure.hpp"
 #include "py/termstructures/explicit_curves.hpp"
+#include "py/termstructures/flat_hazard_rate.hpp"
 #include "py/termstructures/rate_helper.hpp"
 #include "py/termstructures/rate_helpers.hpp"
 #include "py/termstructures/yield_term_structure.hpp"
@@ -79,6 +83,10 @@ const std::vector<Submodule>& submodules() {
              // OISRateHelper
              {"BondPriceType", &enum_entry<PyBondPriceType>},
              // FixedRateBondHelper, SimpleQuoteVariables, IterativeBootstrapOptions, PiecewiseYieldCurve, ...
+             // ... the swaption and optionlet volatility structures, StrippedOptionletAdapter
+             {"DefaultProbabilityTermStructure", &class_entry<PyDefaultProbabilityTermStructure>},
+             {"FlatHazardRate", &class_entry<PyFlatHazardRate>},
+             // InterpolatedHazardRateCurve, ... (credit, then inflation curves)
          }},
         {"processes", {}},
         {"indexes",
@@ -99,9 +107,25 @@ const std::vector<Submodule>& submodules() {
              // SwapIndex, CpiInterpolationType, ZeroInflationIndex, YoYInflationIndex
          }},
         {"cashflows", {}},
-        {"instruments", {}},
+        {"instruments",
+         {
+             // Bond, FloatingRateBond, ..., CapFloorType, CapFloor
+             {"ProtectionSide", &enum_entry<PyProtectionSide>},
+             {"PricingModel", &enum_entry<PyPricingModel>},
+             {"CreditDefaultSwap", &class_entry<PyCreditDefaultSwap>},
+             // MakeCreditDefaultSwap, ZeroCouponInflationSwap, ...
+         }},
         {"models", {}},
-        {"pricingengines", {}},
+        {"pricingengines",
+         {
+             // DiscountingBondEngine, ..., BlackCapFloorEngine, BachelierCapFloorEngine
+             {"MidPointCdsEngine", &class_entry<PyMidPointCdsEngine>},
+             {"IsdaCdsEngine", &class_entry<PyIsdaCdsEngine>},
+             {"NumericalFix", &enum_entry<PyNumericalFix>},
+             {"AccrualBias", &enum_entry<PyAccrualBias>},
+             {"ForwardsInCouponPeriod", &enum_entry<PyForwardsInCouponPeriod>},
+             // DiscountingSwapEngine, ...
+         }},
         {"optimization", {}},
         {"optimize",
          {
