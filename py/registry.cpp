@@ -1,13 +1,18 @@
 #include "py/registry.hpp"
 
 #include "py/time/calendar.hpp"
+#include "py/cashflows/black_ibor_coupon_pricer.hpp"
+#include "py/cashflows/leg.hpp"
 #include "py/chart/chart_series.hpp"
 #include "py/chart/garch11.hpp"
 #include "py/chart/indicators.hpp"
 #include "py/chart/volatility_estimators.hpp"
 #include "py/indexes/currency.hpp"
+#include "py/instruments/bond.hpp"
+#include "py/instruments/fixed_rate_bond.hpp"
 #include "py/time/day_counter.hpp"
 #include "py/optimize/minimize.hpp"
+#include "py/pricingengines/discounting_bond_engine.hpp"
 #include "py/quotes/simple_quote.hpp"
 #include "py/randomnumbers/low_discrepancy.hpp"
 #include "py/randomnumbers/poisson_generators.hpp"
@@ -86,10 +91,27 @@ const std::vector<Submodule>& submodules() {
              // CustomIborIndex, OvernightIndex, Estr, Eonia, SwapIndex,
              // CpiInterpolationType, ZeroInflationIndex, YoYInflationIndex
          }},
-        {"cashflows", {}},
-        {"instruments", {}},
+        {"cashflows",
+         {
+             // YoYInflationCoupon, CappedFlooredYoYInflationCoupon,
+             // YoYInflationOptionletCouponPricer, YoYInflationLeg, IborLeg, AverageBMACoupon
+             {"CashFlow", &class_entry<PyCashFlow>},
+             {"Leg", &class_entry<PyLeg>},
+             {"BlackIborCouponPricer", &class_entry<PyBlackIborCouponPricer>},
+             // npv, npv_at_z_spread, z_spread
+         }},
+        {"instruments",
+         {
+             {"Bond", &class_entry<PyBond>},
+             // FloatingRateBond
+             {"FixedRateBond", &class_entry<PyFixedRateBond>},
+             {"ZeroCouponBond", &class_entry<PyZeroCouponBond>},
+         }},
         {"models", {}},
-        {"pricingengines", {}},
+        {"pricingengines",
+         {
+             {"DiscountingBondEngine", &class_entry<PyDiscountingBondEngine>},
+         }},
         {"optimization", {}},
         {"optimize",
          {
