@@ -2,6 +2,7 @@
 
 #include "py/time/calendar.hpp"
 #include "py/cashflows/black_ibor_coupon_pricer.hpp"
+#include "py/cashflows/ibor_leg.hpp"
 #include "py/cashflows/leg.hpp"
 #include "py/chart/chart_series.hpp"
 #include "py/chart/garch11.hpp"
@@ -106,7 +107,9 @@ const std::vector<Submodule>& submodules() {
         {"cashflows",
          {
              // YoYInflationCoupon, CappedFlooredYoYInflationCoupon,
-             // YoYInflationOptionletCouponPricer, YoYInflationLeg, IborLeg, AverageBMACoupon
+             // YoYInflationOptionletCouponPricer, YoYInflationLeg
+             {"IborLeg", &class_entry<PyIborLeg>},
+             // AverageBMACoupon
              {"CashFlow", &class_entry<PyCashFlow>},
              {"Leg", &class_entry<PyLeg>},
              {"BlackIborCouponPricer", &class_entry<PyBlackIborCouponPricer>},

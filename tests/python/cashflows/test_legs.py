@@ -3,8 +3,8 @@ import inspect
 
 import pytest
 
-from orvane import Settings
-from orvane.cashflows import BlackIborCouponPricer, CashFlow, Leg
+from orvane import OrvaneError, Settings
+from orvane.cashflows import BlackIborCouponPricer, CashFlow, IborLeg, Leg
 from orvane.instruments import FixedRateBond
 from orvane.time import BusinessDayConvention, Calendar, Date, DayCounter, Frequency, Schedule
 
@@ -64,3 +64,48 @@ def test_black_ibor_coupon_pricer_takes_no_volatility_yet():
     assert BlackIborCouponPricer.__doc__ == (
         "Black or normal ibor coupon pricer using an optional retained optionlet surface."
     )
+
+
+@pytest.fixture
+def ibor_leg():
+    from orvane.indexes import Euribor
+    from orvane.termstructures import FlatForward
+    from orvane.time import Period
+
+    s = Settings()
+    s.set_evaluation_date(TODAY)
+    index = Euribor(Period(6, "Months"), FlatForward(TODAY, 0.03, DayCounter.actual365_fixed()), s)
+    schedule = Schedule(
+        TODAY, Date(15, 1, 2027), Frequency.Semiannual, Calendar.target(), BusinessDayConvention.ModifiedFollowing
+    )
+    return IborLeg(schedule, index)
+
+
+def test_ibor_leg_needs_a_notional_and_setters_return_new_legs(ibor_leg):
+    with pytest.raises(OrvaneError, match=r"^core/[\w/]+\.cpp:\d+: .*no notional given$"):
+        ibor_leg.coupon_count()
+    with_notional = ibor_leg.with_notional(1e6)
+    assert with_notional is not ibor_leg
+    assert with_notional.coupon_count() == 6
+    with pytest.raises(OrvaneError, match="no notional given$"):
+        ibor_leg.coupon_count()
+    configured = (
+        with_notional.with_fixing_days(0)
+        .with_payment_adjustment(BusinessDayConvention.Preceding)
+        .with_payment_day_counter(DayCounter.actual360())
+    )
+    assert isinstance(configured, IborLeg)
+    assert configured.coupon_count() == 6
+
+
+def test_ibor_leg_argument_conversion(ibor_leg):
+    with pytest.raises(OverflowError):
+        ibor_leg.with_fixing_days(-1)
+    with pytest.raises(TypeError, match="convention"):
+        ibor_leg.with_payment_adjustment(1)
+    schedule = Schedule(TODAY, Date(15, 1, 2025), Frequency.Annual, Calendar.target(), BusinessDayConvention.Following)
+    with pytest.raises(TypeError, match="index"):
+        IborLeg(schedule, 0.03)
+    with pytest.raises(TypeError, match="schedule"):
+        IborLeg(ibor_leg, 0.03)
+    assert str(inspect.signature(IborLeg)) == "(schedule, index)"
