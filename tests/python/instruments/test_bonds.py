@@ -252,3 +252,19 @@ def test_fixed_rate_bond_defaults(settings):
 def test_a_null_settings_argument_is_a_type_error(settings):
     with pytest.raises(TypeError, match="settings"):
         ZeroCouponBond(0, TARGET, 100.0, TODAY + 365, None)
+
+
+def test_a_schedule_frequency_not_exposed_to_python_is_refused(testing):
+    # Only the test hooks can build a four-month schedule.
+    schedule = testing.schedule_with_tenor(
+        testing.DateCopy(15, 1, 2024), testing.DateCopy(15, 1, 2026), 4, testing.CalendarCopy.target()
+    )
+    dc = testing.DayCounterCopy.actual365_fixed()
+    with pytest.raises(OrvaneError, match="^frequency Every-Fourth-Month is not exposed to Python$"):
+        testing.FixedRateBondCopy(0, 100.0, schedule, [0.04], dc, testing.SettingsCopy())
+    six = testing.schedule_with_tenor(
+        testing.DateCopy(15, 1, 2024), testing.DateCopy(15, 1, 2026), 6, testing.CalendarCopy.target()
+    )
+    assert int(testing.FixedRateBondCopy(0, 100.0, six, [0.04], dc, testing.SettingsCopy()).frequency()) == int(
+        Frequency.Semiannual
+    )
