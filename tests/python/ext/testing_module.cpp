@@ -17,6 +17,7 @@
 #include "py/quotes/simple_quote.hpp"
 #include "py/results/results.hpp"
 #include "py/time/schedule.hpp"
+#include "py/instruments/bond_guards.hpp"
 #include "py/instruments/fixed_rate_bond.hpp"
 #include "py/time/day_counter.hpp"
 #include "py/settings.hpp"
@@ -448,6 +449,24 @@ PySchedule schedule_with_tenor(const PyDate& start, const PyDate& end, std::int3
     return PySchedule(std::move(schedule), calendar);
 }
 
+// The guarded bond date arithmetic, on a Calendar copy.
+PyDate guarded_bond_adjust(const PyCalendar& calendar, const PyDate& date, PyBusinessDayConvention c) {
+    return PyDate{bond_adjust(calendar, date.inner, business_day_convention_to_inner(c))};
+}
+
+PyDate guarded_bond_advance(const PyCalendar& calendar, const PyDate& date, std::int64_t n, std::string_view unit,
+                            PyBusinessDayConvention c, bool end_of_month) {
+    // "Hours" reaches the refusal of units finer than days.
+    const TimeUnit u = unit == "Hours" ? TimeUnit::Hours : time_unit_from_name(unit);
+    return PyDate{bond_advance(calendar, date.inner, n, u, business_day_convention_to_inner(c), end_of_month)};
+}
+
+double checked_bond_amount(double x) { return bond_finite(x); }
+
+void checked_solver_settings(std::uint32_t max_evaluations, double accuracy, double guess) {
+    analytical_solver(max_evaluations, accuracy, guess);
+}
+
 std::int64_t counter_total(const Counter& a, const Counter& b) { return a.value + b.value; }
 
 std::string maybe_counter(Opt<std::optional<Ref<Counter>>> c) {
@@ -569,6 +588,11 @@ void define(nb::module_& m) {
         {&make_function<&bdc_from_core_value>, "bdc_from_core_value(value)\n--\n\n"},
         {&make_function<&tabulated_calendar>, "tabulated_calendar(first_year, last_year)\n--\n\n"},
         {&make_function<&check_null_date>, "check_null_date(calendar, verb)\n--\n\n"},
+        {&make_function<&guarded_bond_adjust>, "guarded_bond_adjust(calendar, date, convention)\n--\n\n"},
+        {&make_function<&guarded_bond_advance>,
+         "guarded_bond_advance(calendar, date, n, unit, convention, end_of_month)\n--\n\n"},
+        {&make_function<&checked_bond_amount>, "checked_bond_amount(x)\n--\n\n"},
+        {&make_function<&checked_solver_settings>, "checked_solver_settings(max_evaluations, accuracy, guess)\n--\n\n"},
         {&make_function<&schedule_with_tenor>, "schedule_with_tenor(start, end, months, calendar)\n--\n\n"},
         {&make_function<&roll_on_schedule_calendar>, "roll_on_schedule_calendar(schedule, date, convention)\n--\n\n"},
         {&make_function<&counter_total>, "counter_total(a, b)\n--\n\n"},
