@@ -1,6 +1,9 @@
 #include "py/registry.hpp"
 
 #include "py/time/calendar.hpp"
+#include "py/cashflows/black_ibor_coupon_pricer.hpp"
+#include "py/cashflows/ibor_leg.hpp"
+#include "py/cashflows/leg.hpp"
 #include "py/chart/chart_series.hpp"
 #include "py/chart/garch11.hpp"
 #include "py/chart/indicators.hpp"
@@ -8,10 +11,13 @@
 #include "py/indexes/currency.hpp"
 #include "py/indexes/ibor_index.hpp"
 #include "py/indexes/overnight_index.hpp"
+#include "py/instruments/bond.hpp"
 #include "py/instruments/credit_default_swap.hpp"
+#include "py/instruments/fixed_rate_bond.hpp"
 #include "py/time/day_counter.hpp"
 #include "py/optimize/minimize.hpp"
 #include "py/pricingengines/cds_engines.hpp"
+#include "py/pricingengines/discounting_bond_engine.hpp"
 #include "py/quotes/simple_quote.hpp"
 #include "py/randomnumbers/low_discrepancy.hpp"
 #include "py/randomnumbers/poisson_generators.hpp"
@@ -106,10 +112,24 @@ const std::vector<Submodule>& submodules() {
              {"Eonia", &class_entry<PyEonia>},
              // SwapIndex, CpiInterpolationType, ZeroInflationIndex, YoYInflationIndex
          }},
-        {"cashflows", {}},
+        {"cashflows",
+         {
+             // YoYInflationCoupon, CappedFlooredYoYInflationCoupon,
+             // YoYInflationOptionletCouponPricer, YoYInflationLeg
+             {"IborLeg", &class_entry<PyIborLeg>},
+             // AverageBMACoupon
+             {"CashFlow", &class_entry<PyCashFlow>},
+             {"Leg", &class_entry<PyLeg>},
+             {"BlackIborCouponPricer", &class_entry<PyBlackIborCouponPricer>},
+             // npv, npv_at_z_spread, z_spread
+         }},
         {"instruments",
          {
-             // Bond, FloatingRateBond, ..., CapFloorType, CapFloor
+             {"Bond", &class_entry<PyBond>},
+             // FloatingRateBond
+             {"FixedRateBond", &class_entry<PyFixedRateBond>},
+             {"ZeroCouponBond", &class_entry<PyZeroCouponBond>},
+             // VarianceSwap, ..., CapFloorType, CapFloor
              {"ProtectionSide", &enum_entry<PyProtectionSide>},
              {"PricingModel", &enum_entry<PyPricingModel>},
              {"CreditDefaultSwap", &class_entry<PyCreditDefaultSwap>},
@@ -118,7 +138,8 @@ const std::vector<Submodule>& submodules() {
         {"models", {}},
         {"pricingengines",
          {
-             // DiscountingBondEngine, ..., BlackCapFloorEngine, BachelierCapFloorEngine
+             {"DiscountingBondEngine", &class_entry<PyDiscountingBondEngine>},
+             // ReplicatingVarianceSwapEngine, ..., BlackCapFloorEngine, BachelierCapFloorEngine
              {"MidPointCdsEngine", &class_entry<PyMidPointCdsEngine>},
              {"IsdaCdsEngine", &class_entry<PyIsdaCdsEngine>},
              {"NumericalFix", &enum_entry<PyNumericalFix>},

@@ -302,6 +302,47 @@ PyObject* binary_slot(PyObject* left, PyObject* right) noexcept {
     }
 }
 
+// Sequence slots. sq_length / mp_length: Fn(const T&) -> std::size_t.
+template <auto Fn>
+Py_ssize_t length_slot(PyObject* self) noexcept {
+    using T = std::remove_cvref_t<typename drop_first<typename fn_traits<decltype(Fn)>::params>::first>;
+    try {
+        auto ref = Ref<T, Borrow::Shared>::acquire_unchecked(self);
+        return static_cast<Py_ssize_t>(Fn(*ref));
+    } catch (...) {
+        set_error_from_current_exception();
+        return -1;
+    }
+}
+
+// mp_subscript: Fn(const T&, PyObject* key) -> R, the key as the caller gave
+// it (a negative index not yet resolved, unlike sq_item's).
+template <auto Fn>
+PyObject* subscript_slot(PyObject* self, PyObject* key) noexcept {
+    using T = std::remove_cvref_t<typename drop_first<typename fn_traits<decltype(Fn)>::params>::first>;
+    try {
+        auto ref = Ref<T, Borrow::Shared>::acquire_unchecked(self);
+        return to_python(Fn(*ref, key));
+    } catch (...) {
+        set_error_from_current_exception();
+        return nullptr;
+    }
+}
+
+// sq_item: Fn(const T&, Py_ssize_t) -> R; what makes the sequence protocol
+// (iteration until IndexError) available.
+template <auto Fn>
+PyObject* item_slot(PyObject* self, Py_ssize_t i) noexcept {
+    using T = std::remove_cvref_t<typename drop_first<typename fn_traits<decltype(Fn)>::params>::first>;
+    try {
+        auto ref = Ref<T, Borrow::Shared>::acquire_unchecked(self);
+        return to_python(Fn(*ref, i));
+    } catch (...) {
+        set_error_from_current_exception();
+        return nullptr;
+    }
+}
+
 // ---- module functions ----------------------------------------------------------
 
 template <auto Fn>

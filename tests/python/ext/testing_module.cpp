@@ -17,6 +17,9 @@
 #include "py/quotes/simple_quote.hpp"
 #include "py/results/results.hpp"
 #include "py/time/schedule.hpp"
+#include "py/instruments/bond_guards.hpp"
+#include "py/instruments/fixed_rate_bond.hpp"
+#include "py/time/day_counter.hpp"
 #include "py/settings.hpp"
 #include "py/time/date.hpp"
 #include "py/toolkit/callback_depth.hpp"
@@ -431,6 +434,39 @@ PyDate roll_on_schedule_calendar(const PySchedule& schedule, const PyDate& date,
     return PyDate{guarded_date_call([&] { return inner.calendar().adjust(date.inner, convention); })};
 }
 
+// A schedule stepping by `months` months, a tenor the Python Schedule
+// cannot express (its Frequency names only 12, 6, 3 and 1 months).
+PySchedule schedule_with_tenor(const PyDate& start, const PyDate& end, std::int32_t months, const PyCalendar& calendar) {
+    Schedule schedule = MakeSchedule()
+                            .with_effective_date(start.inner)
+                            .with_termination_date(end.inner)
+                            .with_tenor(Period(months, TimeUnit::Months))
+                            .with_calendar(calendar.inner())
+                            .with_convention(BusinessDayConvention::Following)
+                            .with_rule(DateGeneration::Forward)
+                            .with_end_of_month(false)
+                            .build();
+    return PySchedule(std::move(schedule), calendar);
+}
+
+// The guarded bond date arithmetic, on a Calendar copy.
+PyDate guarded_bond_adjust(const PyCalendar& calendar, const PyDate& date, PyBusinessDayConvention c) {
+    return PyDate{bond_adjust(calendar, date.inner, business_day_convention_to_inner(c))};
+}
+
+PyDate guarded_bond_advance(const PyCalendar& calendar, const PyDate& date, std::int64_t n, std::string_view unit,
+                            PyBusinessDayConvention c, bool end_of_month) {
+    // "Hours" reaches the refusal of units finer than days.
+    const TimeUnit u = unit == "Hours" ? TimeUnit::Hours : time_unit_from_name(unit);
+    return PyDate{bond_advance(calendar, date.inner, n, u, business_day_convention_to_inner(c), end_of_month)};
+}
+
+double checked_bond_amount(double x) { return bond_finite(x); }
+
+void checked_solver_settings(std::uint32_t max_evaluations, double accuracy, double guess) {
+    analytical_solver(max_evaluations, accuracy, guess);
+}
+
 std::int64_t counter_total(const Counter& a, const Counter& b) { return a.value + b.value; }
 
 std::string maybe_counter(Opt<std::optional<Ref<Counter>>> c) {
@@ -518,6 +554,8 @@ void define(nb::module_& m) {
     m.attr("DateGenerationCopy") = nb::steal(enum_entry<PyDateGeneration>(mod));
     m.attr("CalendarCopy") = nb::steal(class_entry<PyCalendar>(mod));
     m.attr("ScheduleCopy") = nb::steal(class_entry<PySchedule>(mod));
+    m.attr("DayCounterCopy") = nb::steal(class_entry<PyDayCounter>(mod));
+    m.attr("FixedRateBondCopy") = nb::steal(class_entry<PyFixedRateBond>(mod));
 
     struct F {
         PyObject* (*make)(const char*, const char*);
@@ -550,6 +588,12 @@ void define(nb::module_& m) {
         {&make_function<&bdc_from_core_value>, "bdc_from_core_value(value)\n--\n\n"},
         {&make_function<&tabulated_calendar>, "tabulated_calendar(first_year, last_year)\n--\n\n"},
         {&make_function<&check_null_date>, "check_null_date(calendar, verb)\n--\n\n"},
+        {&make_function<&guarded_bond_adjust>, "guarded_bond_adjust(calendar, date, convention)\n--\n\n"},
+        {&make_function<&guarded_bond_advance>,
+         "guarded_bond_advance(calendar, date, n, unit, convention, end_of_month)\n--\n\n"},
+        {&make_function<&checked_bond_amount>, "checked_bond_amount(x)\n--\n\n"},
+        {&make_function<&checked_solver_settings>, "checked_solver_settings(max_evaluations, accuracy, guess)\n--\n\n"},
+        {&make_function<&schedule_with_tenor>, "schedule_with_tenor(start, end, months, calendar)\n--\n\n"},
         {&make_function<&roll_on_schedule_calendar>, "roll_on_schedule_calendar(schedule, date, convention)\n--\n\n"},
         {&make_function<&counter_total>, "counter_total(a, b)\n--\n\n"},
         {&make_function<&total_area>, "total_area(a, b)\n--\n\n"},
