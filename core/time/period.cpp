@@ -1,5 +1,6 @@
 #include "core/time/period.hpp"
 
+#include <cstdint>
 #include <cstdlib>
 
 #include "core/error.hpp"
@@ -110,6 +111,53 @@ std::optional<bool> less(const Period& p1, const Period& p2) {
     if (r1.hi < r2.lo) return true;
     if (r2.hi < r1.lo) return false;
     return std::nullopt;
+}
+
+namespace period_detail {
+
+// p1 + (b of u2), reported as the addition of p1 and `shown`.
+Period sum(const Period& p1, std::int64_t b, TimeUnit u2, const Period& shown) {
+    const std::int64_t a = p1.length();
+    const TimeUnit u1 = p1.unit();
+    std::int64_t length = 0;
+    TimeUnit unit = u1;
+    bool combined = true;
+    if (a == 0) {
+        length = b;
+        unit = u2;
+    } else if (b == 0) {
+        length = a;
+    } else if (u1 == u2) {
+        length = a + b;
+    } else if (u1 == TimeUnit::Days && u2 == TimeUnit::Weeks) {
+        length = a + 7 * b;
+    } else if (u1 == TimeUnit::Weeks && u2 == TimeUnit::Days) {
+        length = 7 * a + b;
+        unit = TimeUnit::Days;
+    } else if (u1 == TimeUnit::Months && u2 == TimeUnit::Years) {
+        length = a + 12 * b;
+    } else if (u1 == TimeUnit::Years && u2 == TimeUnit::Months) {
+        length = 12 * a + b;
+        unit = TimeUnit::Months;
+    } else {
+        combined = false;
+    }
+    ORV_REQUIRE(combined && length >= INT32_MIN && length <= INT32_MAX, "impossible addition between {} and {}", p1,
+                shown);
+    return Period(static_cast<std::int32_t>(length), unit);
+}
+
+}  // namespace period_detail
+
+Period operator+(const Period& p1, const Period& p2) {
+    return period_detail::sum(p1, p2.length(), p2.unit(), p2);
+}
+
+Period operator-(const Period& p1, const Period& p2) {
+    const std::int64_t b = -static_cast<std::int64_t>(p2.length());
+    // the negated right side, as shown in the message (when it fits)
+    const Period shown = b <= INT32_MAX ? Period(static_cast<std::int32_t>(b), p2.unit()) : p2;
+    return period_detail::sum(p1, b, p2.unit(), shown);
 }
 
 bool operator==(const Period& p1, const Period& p2) {

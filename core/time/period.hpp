@@ -42,6 +42,14 @@ private:
 // (1 month against 30 days).
 [[nodiscard]] std::optional<bool> less(const Period& p1, const Period& p2);
 
+// Period arithmetic: equal units add their lengths; days and weeks combine in
+// days, months and years in months; a zero length takes the other operand's
+// unit. Any other mix fails with "impossible addition between {} and {}",
+// as does a length outside 32 bits. Subtraction adds the negated right side
+// (and names it in the message).
+[[nodiscard]] Period operator+(const Period& p1, const Period& p2);
+[[nodiscard]] Period operator-(const Period& p1, const Period& p2);
+
 // Equal when neither is less than the other (an undecidable pair is unequal).
 [[nodiscard]] bool operator==(const Period& p1, const Period& p2);
 // unordered when the comparison cannot be decided.

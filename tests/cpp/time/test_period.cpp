@@ -158,5 +158,38 @@ TEST(Period, FinerUnitsAreRefusedOutsideSameUnitComparison) {
                  "cannot compute the frequency of a period in Milliseconds");
 }
 
+TEST(Period, AdditionAndSubtraction) {
+    struct Case {
+        Period a, b, sum, difference;
+    };
+    const Case cases[] = {
+        {Period(3, U::Months), Period(1, U::Months), Period(4, U::Months), Period(2, U::Months)},
+        {Period(1, U::Years), Period(6, U::Months), Period(18, U::Months), Period(6, U::Months)},
+        {Period(6, U::Months), Period(1, U::Years), Period(18, U::Months), Period(-6, U::Months)},
+        {Period(2, U::Weeks), Period(3, U::Days), Period(17, U::Days), Period(11, U::Days)},
+        {Period(3, U::Days), Period(1, U::Weeks), Period(10, U::Days), Period(-4, U::Days)},
+        {Period(1, U::Years), Period(1, U::Years), Period(2, U::Years), Period(0, U::Years)},
+        // a zero length takes the other side's unit
+        {Period(0, U::Days), Period(2, U::Months), Period(2, U::Months), Period(-2, U::Months)},
+        {Period(5, U::Hours), Period(0, U::Years), Period(5, U::Hours), Period(5, U::Hours)},
+    };
+    for (const Case& c : cases) {
+        const Period sum = c.a + c.b;
+        const Period difference = c.a - c.b;
+        EXPECT_EQ(sum.length(), c.sum.length()) << to_display(c.a) << " + " << to_display(c.b);
+        EXPECT_EQ(sum.unit(), c.sum.unit()) << to_display(c.a) << " + " << to_display(c.b);
+        EXPECT_EQ(difference.length(), c.difference.length()) << to_display(c.a) << " - " << to_display(c.b);
+        EXPECT_EQ(difference.unit(), c.difference.unit()) << to_display(c.a) << " - " << to_display(c.b);
+    }
+    EXPECT_CORE_ERROR((void)(Period(90, U::Days) + Period(1, U::Months)), "impossible addition between 90D and 1M");
+    EXPECT_CORE_ERROR((void)(Period(90, U::Days) - Period(1, U::Months)), "impossible addition between 90D and -1M");
+    EXPECT_CORE_ERROR((void)(Period(1, U::Years) + Period(2, U::Weeks)), "impossible addition between 1Y and 2W");
+    EXPECT_CORE_ERROR((void)(Period(1, U::Hours) + Period(1, U::Days)), "impossible addition between 1h and 1D");
+    EXPECT_CORE_ERROR((void)(Period(INT32_MAX, U::Days) + Period(1, U::Days)),
+                      "impossible addition between 2147483647D and 1D");
+    const Period most_negative(INT32_MIN, U::Months);
+    EXPECT_EQ((Period(-1, U::Months) - most_negative).length(), INT32_MAX);
+}
+
 }  // namespace
 }  // namespace orvane

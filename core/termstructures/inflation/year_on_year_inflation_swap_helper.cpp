@@ -1,0 +1,111 @@
+#include "core/termstructures/inflation/year_on_year_inflation_swap_helper.hpp"
+
+#include <utility>
+
+#include "core/instruments/schedule_inputs.hpp"
+#include "core/settings.hpp"
+#include "core/time/schedule.hpp"
+#include "support/assert.hpp"
+
+namespace orvane {
+
+std::shared_ptr<YearOnYearInflationSwapHelper> YearOnYearInflationSwapHelper::make(
+    Handle<Quote> quote, const Period& swap_obs_lag, Date maturity, Calendar calendar,
+    BusinessDayConvention payment_convention, DayCounter day_counter, const YoYInflationIndex& index,
+    CpiInterpolationType interpolation, Handle<YieldTermStructure> nominal_term_structure, Pillar pillar,
+    Date custom_pillar_date, std::shared_ptr<Settings> settings) {
+    ORV_ASSERT(settings != nullptr, "an inflation swap helper needs a Settings object");
+    const InflationHelperDates dates = inflation_helper_dates(maturity, swap_obs_lag, index.frequency(),
+                                                              index.availability_lag(), interpolation, pillar,
+                                                              custom_pillar_date);
+    auto self = std::make_shared<std::weak_ptr<YearOnYearInflationSwapHelper>>();
+    auto helper = std::make_shared<YearOnYearInflationSwapHelper>(
+        Key(), std::move(quote), swap_obs_lag, maturity, std::move(calendar), payment_convention,
+        std::move(day_counter), index, interpolation, std::move(nominal_term_structure), std::move(settings), self);
+    *self = helper;
+    helper->base_.set_earliest_date(dates.earliest);
+    helper->base_.set_latest_date(dates.latest);
+    helper->base_.set_pillar_date(dates.pillar);
+    helper->initialize_dates();
+    if (const auto* error = std::get_if<CoreError>(&helper->swap_)) throw *error;
+    return helper;
+}
+
+YearOnYearInflationSwapHelper::YearOnYearInflationSwapHelper(
+    Key, Handle<Quote> quote, const Period& swap_obs_lag, Date maturity, Calendar calendar,
+    BusinessDayConvention payment_convention, DayCounter day_counter, const YoYInflationIndex& index,
+    CpiInterpolationType interpolation, Handle<YieldTermStructure> nominal_term_structure,
+    std::shared_ptr<Settings> settings, std::shared_ptr<std::weak_ptr<YearOnYearInflationSwapHelper>> self)
+    : base_(BootstrapHelperBase<YoYInflationTermStructure>::new_relative(
+          std::move(quote), settings, true,
+          // weak: the helper's own notifier must not keep it alive
+          [self = std::move(self)] {
+              if (auto helper = self->lock()) helper->initialize_dates();
+          })),
+      settings_(std::move(settings)),
+      swap_obs_lag_(swap_obs_lag),
+      maturity_(maturity),
+      calendar_(std::move(calendar)),
+      payment_convention_(payment_convention),
+      day_counter_(std::move(day_counter)),
+      interpolation_(interpolation),
+      curve_(RelinkableHandle<YoYInflationTermStructure>::empty()),
+      index_(index.clone_linked_to(curve_)),
+      nominal_(std::move(nominal_term_structure)),
+      engine_(DiscountingSwapEngine::make(nominal_, std::nullopt, std::nullopt, std::nullopt, settings_)) {
+    // Relinking the handle during a bootstrap is no news for the index copy.
+    curve_.unregister_observer(index_->base().forwarder());
+    index_->observable().register_observer(base_.forwarder());
+    nominal_.register_observer(base_.forwarder());
+}
+
+void YearOnYearInflationSwapHelper::initialize_dates() {
+    const std::optional<Date> today = settings_->evaluation_date();
+    if (!today) {
+        swap_ = inflation_helper_detail::no_evaluation_date();
+        return;
+    }
+    try {
+        // Schedule generation treats bad inputs as faults: an evaluation date
+        // that has reached the maturity must come out as an error.
+        validate_schedule_inputs(*today, maturity_, 1, TimeUnit::Years, DateGeneration::Backward, false,
+                                 std::nullopt, std::nullopt);
+        const Schedule schedule = MakeSchedule()
+                                      .with_effective_date(*today)
+                                      .with_termination_date(maturity_)
+                                      .with_tenor(Period(1, TimeUnit::Years))
+                                      .with_calendar(calendar_)
+                                      .with_convention(BusinessDayConvention::Unadjusted)
+                                      .with_termination_convention(BusinessDayConvention::Unadjusted)
+                                      .with_rule(DateGeneration::Backward)
+                                      .with_end_of_month(false)
+                                      .build();
+        auto swap = YearOnYearInflationSwap::make(SwapType::Payer, 1.0, schedule, 0.0, day_counter_, schedule,
+                                                  index_, swap_obs_lag_, interpolation_, 0.0, day_counter_,
+                                                  calendar_, payment_convention_, settings_);
+        swap->set_pricing_engine(engine_);
+        swap_ = std::move(swap);
+    } catch (const CoreError& e) {
+        swap_ = e;
+    }
+}
+
+std::shared_ptr<YearOnYearInflationSwap> YearOnYearInflationSwapHelper::swap() const {
+    if (const auto* error = std::get_if<CoreError>(&swap_)) throw *error;
+    return std::get<std::shared_ptr<YearOnYearInflationSwap>>(swap_);
+}
+
+Real YearOnYearInflationSwapHelper::implied_quote() const {
+    if (const auto* error = std::get_if<CoreError>(&swap_)) throw *error;
+    // A copy: a notification during pricing may rebuild the slot.
+    const std::shared_ptr<YearOnYearInflationSwap> swap = std::get<std::shared_ptr<YearOnYearInflationSwap>>(swap_);
+    swap->deep_update();
+    return swap->fair_rate();
+}
+
+void YearOnYearInflationSwapHelper::set_term_structure(const std::shared_ptr<YoYInflationTermStructure>& curve) const {
+    curve_.link_to_weak(curve);
+    base_.set_term_structure(curve);
+}
+
+}  // namespace orvane
