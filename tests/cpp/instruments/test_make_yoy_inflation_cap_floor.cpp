@@ -118,7 +118,8 @@ TEST(MakeYoYInflationCapFloor, StartDate) {
         "no evaluation date set: MakeYoYInflationCapFloor needs a reference date to derive the start date";
     EXPECT_CORE_ERROR((void)builder(m, 2, CapFloorType::Cap, no_date).with_strike(0.03).build(), no_evaluation_date);
     // the start date comes before the strike checks
-    EXPECT_CORE_ERROR((void)builder(m, 2, CapFloorType::Cap, no_date).with_strike(0.03).with_atm_strike(m.nominal).build(),
+    EXPECT_CORE_ERROR(
+        (void)builder(m, 2, CapFloorType::Cap, no_date).with_strike(0.03).with_atm_strike(m.nominal).build(),
                       no_evaluation_date);
 }
 

@@ -137,7 +137,8 @@ TEST(YoYInflationCapFloor, ConstructionErrors) {
     EXPECT_CORE_ERROR((void)YoYInflationCapFloor::cap({}, {0.03}, m.settings), "no coupons given");
     EXPECT_CORE_ERROR((void)YoYInflationCapFloor::cap(coupons(m, 2), {}, m.settings), "no cap rates given");
     EXPECT_CORE_ERROR((void)YoYInflationCapFloor::floor(coupons(m, 2), {}, m.settings), "no floor rates given");
-    EXPECT_CORE_ERROR((void)YoYInflationCapFloor::collar(coupons(m, 2), {0.03}, {}, m.settings), "no floor rates given");
+    EXPECT_CORE_ERROR((void)YoYInflationCapFloor::collar(coupons(m, 2), {0.03}, {}, m.settings),
+                      "no floor rates given");
     for (CapFloorType type : {CapFloorType::Cap, CapFloorType::Floor, CapFloorType::Collar})
         EXPECT_CORE_ERROR((void)YoYInflationCapFloor::with_strikes(type, coupons(m, 2), {}, m.settings),
                           "no strikes given");

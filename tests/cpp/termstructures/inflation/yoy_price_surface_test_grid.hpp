@@ -21,11 +21,12 @@
 namespace orvane::yoy_price_surface_test {
 
 inline Real bachelier(CapFloorType type, Real forward, Real strike, Real std_dev) {
-    const Real d = (forward - strike) / std_dev;
+    // w = 1 for the call, -1 for the put, each written without cancellation
+    const Real w = type == CapFloorType::Cap ? 1.0 : -1.0;
+    const Real d = w * (forward - strike) / std_dev;
     const Real cdf = 0.5 * std::erfc(-d / std::sqrt(2.0));
     const Real pdf = std::exp(-0.5 * d * d) / std::sqrt(2.0 * M_PI);
-    const Real call = (forward - strike) * cdf + std_dev * pdf;
-    return type == CapFloorType::Cap ? call : call - (forward - strike);
+    return w * (forward - strike) * cdf + std_dev * pdf;
 }
 
 struct Grid {
