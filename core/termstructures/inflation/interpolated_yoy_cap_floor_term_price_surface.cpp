@@ -218,7 +218,11 @@ std::shared_ptr<YoYInflationTermStructure> InterpolatedYoYCapFloorTermPriceSurfa
 
 Real InterpolatedYoYCapFloorTermPriceSurface::atm_rate_at(const Intersection& intersection, Date date,
                                                          bool extrapolate) const {
-    const Real t = time_from_reference(date);
+    return atm_rate_at_time(intersection, time_from_reference(date), extrapolate);
+}
+
+Real InterpolatedYoYCapFloorTermPriceSurface::atm_rate_at_time(const Intersection& intersection, Real t,
+                                                              bool extrapolate) {
     if (!extrapolate) {
         const Real first = intersection.times.front();
         const Real last = intersection.times.back();
@@ -262,8 +266,8 @@ std::pair<std::vector<Date>, std::vector<Real>> InterpolatedYoYCapFloorTermPrice
 Real InterpolatedYoYCapFloorTermPriceSurface::price(Date date, Real strike) const {
     calculate();
     const auto intersection = intersection_->borrow();
-    const Real atm = atm_rate_at(**intersection, date, true);
     const Real t = time_from_reference(date);
+    const Real atm = atm_rate_at_time(**intersection, t, true);
     return strike > atm ? (*intersection)->cap_prices.value(t, strike)
                         : (*intersection)->floor_prices.value(t, strike);
 }

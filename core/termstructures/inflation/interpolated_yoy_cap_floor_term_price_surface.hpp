@@ -32,16 +32,6 @@ class InterpolatedYoYCapFloorTermPriceSurface final : public YoYCapFloorTermPric
     };
 
 public:
-    // The cap/floor intersection cache.
-    struct Intersection {
-        BicubicSpline cap_prices;
-        BicubicSpline floor_prices;
-        std::vector<Real> times;
-        std::vector<Date> dates;
-        std::vector<Real> rates;
-        CubicInterpolation atm_curve;
-    };
-
     // YoYCapFloorTermPriceSurfaceBase::make, both caches empty.
     [[nodiscard]] static std::shared_ptr<InterpolatedYoYCapFloorTermPriceSurface> make(
         std::uint32_t fixing_days, const Period& observation_lag, std::shared_ptr<const YoYInflationIndex> yoy_index,
@@ -87,9 +77,21 @@ public:
     [[nodiscard]] Date base_date() const override;
 
 private:
+    // The cap/floor intersection cache.
+    struct Intersection {
+        BicubicSpline cap_prices;
+        BicubicSpline floor_prices;
+        std::vector<Real> times;
+        std::vector<Date> dates;
+        std::vector<Real> rates;
+        CubicInterpolation atm_curve;
+    };
+
     [[nodiscard]] Intersection intersect() const;
     [[nodiscard]] std::shared_ptr<YoYInflationTermStructure> fit_curve(const Intersection& intersection) const;
     [[nodiscard]] Real atm_rate_at(const Intersection& intersection, Date date, bool extrapolate) const;
+    // The ATM curve at time t, range-checked unless extrapolating.
+    [[nodiscard]] static Real atm_rate_at_time(const Intersection& intersection, Real t, bool extrapolate);
 
     YoYCapFloorTermPriceSurfaceBase base_;
     std::unique_ptr<Cell<std::optional<Intersection>>> intersection_;
