@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/error.hpp"
 #include "py/termstructures/default_probability_helper.hpp"
 #include "py/time/calendar.hpp"
 #include "py/time/date.hpp"
@@ -191,6 +192,9 @@ PyInterpolatedDefaultDensityCurve interpolated_new(std::vector<Date> dates, std:
                                                    Opt<std::string_view> interpolation,
                                                    Opt<std::optional<Ref<PyCalendar>>> calendar) {
     const bool linear = is_linear(interpolation);
+    // The Python class asks two dates of either interpolation, though the
+    // core backward-flat curve could stand on one.
+    ORV_REQUIRE(dates.size() >= 2, "not enough input dates given");
     // The curve keeps the calendar behind its year check.
     std::optional<Calendar> core_calendar;
     if (calendar && *calendar) core_calendar = (**calendar)->guarded_calendar();
