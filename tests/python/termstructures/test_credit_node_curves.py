@@ -234,6 +234,12 @@ def test_implied_quote_answers_off_the_curve_that_last_linked_the_helper(market)
     for h, q in zip(helpers, quotes):
         assert h.implied_quote() == pytest.approx(q.value(), abs=1e-10)
     assert hazard.survival_probability(3.0) != density.survival_probability(3.0)
+    # The helpers hold the last linking curve weakly: once it is gone they
+    # have nothing to answer off, though the first curve still lives.
+    del density
+    with pytest.raises(orvane.OrvaneError, match="no probability term structure set"):
+        helpers[0].implied_quote()
+    hazard.survival_probability(3.0)
 
 
 def test_the_bootstrap_reads_the_evaluation_date_at_its_first_read(market):
