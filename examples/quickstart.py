@@ -57,3 +57,39 @@ print(f"\ndaily P&L over {stats.samples()} days: mean {stats.mean():.2f}, "
       f"standard deviation {stats.standard_deviation():.2f}")
 print(f"  99% value at risk {stats.value_at_risk(0.99):.2f}, "
       f"99% expected shortfall {stats.expected_shortfall(0.99):.2f}")
+
+# Credit: on a flat discount curve, bootstrap a hazard-rate curve from CDS
+# spreads quoted at 1Y to 10Y (standard CDS2015 contracts under the ISDA
+# model), then value a 5-year contract on it with the ISDA engine.
+
+from orvane import Settings
+from orvane.instruments import MakeCreditDefaultSwap, PricingModel
+from orvane.pricingengines import IsdaCdsEngine
+from orvane.quotes import SimpleQuote
+from orvane.termstructures import FlatForward, PiecewiseDefaultCurve, SpreadCdsHelper
+from orvane.time import DateGeneration, Period
+
+today = Date(15, 6, 2023)
+settings = Settings()
+settings.set_evaluation_date(today)
+act365 = DayCounter.actual365_fixed()
+discount = FlatForward(today, 0.03, act365)
+recovery = 0.4
+spreads = {1: 0.0050, 3: 0.0075, 5: 0.0095, 7: 0.0110, 10: 0.0125}
+quotes = {years: SimpleQuote(spread) for years, spread in spreads.items()}
+helpers = [
+    SpreadCdsHelper.with_terms(quote, Period(years, "Years"), 0, Calendar.weekends_only(), Frequency.Quarterly,
+                               BusinessDayConvention.Following, DateGeneration.CDS2015, DayCounter.actual360(),
+                               recovery, discount, settings, model=PricingModel.Isda)
+    for years, quote in quotes.items()
+]
+credit_curve = PiecewiseDefaultCurve(today, helpers, act365)
+print("\nhazard-rate nodes bootstrapped from CDS spreads:")
+for date, rate in credit_curve.nodes():
+    print(f"  {date!r:<18} {rate:.6f}")
+print(f"5-year survival probability: {credit_curve.survival_probability(5.0):.6f}")
+
+cds = MakeCreditDefaultSwap(Date(20, 6, 2028), 0.01, settings, nominal=10_000_000.0).build()
+cds.set_isda_engine(IsdaCdsEngine(credit_curve, recovery, discount, settings))
+print(f"5-year CDS at a 100bp coupon: ISDA NPV {cds.npv():,.2f}, fair spread {cds.fair_spread() * 1e4:.2f}bp, "
+      f"fair upfront {cds.fair_upfront():.6f}")

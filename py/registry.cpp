@@ -14,6 +14,7 @@
 #include "py/instruments/bond.hpp"
 #include "py/instruments/credit_default_swap.hpp"
 #include "py/instruments/fixed_rate_bond.hpp"
+#include "py/instruments/make_credit_default_swap.hpp"
 #include "py/time/day_counter.hpp"
 #include "py/optimize/minimize.hpp"
 #include "py/pricingengines/cds_engines.hpp"
@@ -25,9 +26,12 @@
 #include "py/results/results.hpp"
 #include "py/time/schedule.hpp"
 #include "py/settings.hpp"
+#include "py/termstructures/default_density_curves.hpp"
+#include "py/termstructures/default_probability_helper.hpp"
 #include "py/termstructures/default_probability_term_structure.hpp"
 #include "py/termstructures/explicit_curves.hpp"
 #include "py/termstructures/flat_hazard_rate.hpp"
+#include "py/termstructures/hazard_rate_curves.hpp"
 #include "py/termstructures/rate_helper.hpp"
 #include "py/termstructures/rate_helpers.hpp"
 #include "py/termstructures/yield_term_structure.hpp"
@@ -92,7 +96,14 @@ const std::vector<Submodule>& submodules() {
              // ... the swaption and optionlet volatility structures, StrippedOptionletAdapter
              {"DefaultProbabilityTermStructure", &class_entry<PyDefaultProbabilityTermStructure>},
              {"FlatHazardRate", &class_entry<PyFlatHazardRate>},
-             // InterpolatedHazardRateCurve, ... (credit, then inflation curves)
+             {"InterpolatedHazardRateCurve", &class_entry<PyInterpolatedHazardRateCurve>},
+             {"InterpolatedDefaultDensityCurve", &class_entry<PyInterpolatedDefaultDensityCurve>},
+             {"PiecewiseDefaultDensityCurve", &class_entry<PyPiecewiseDefaultDensityCurve>},
+             {"DefaultProbabilityHelper", &class_entry<PyDefaultProbabilityHelper>},
+             {"SpreadCdsHelper", &class_entry<PySpreadCdsHelper>},
+             {"UpfrontCdsHelper", &class_entry<PyUpfrontCdsHelper>},
+             {"PiecewiseDefaultCurve", &class_entry<PyPiecewiseDefaultCurve>},
+             // ZeroInflationTermStructure, ... (inflation curves)
          }},
         {"processes", {}},
         {"indexes",
@@ -133,7 +144,8 @@ const std::vector<Submodule>& submodules() {
              {"ProtectionSide", &enum_entry<PyProtectionSide>},
              {"PricingModel", &enum_entry<PyPricingModel>},
              {"CreditDefaultSwap", &class_entry<PyCreditDefaultSwap>},
-             // MakeCreditDefaultSwap, ZeroCouponInflationSwap, ...
+             {"MakeCreditDefaultSwap", &class_entry<PyMakeCreditDefaultSwap>},
+             // ZeroCouponInflationSwap, ...
          }},
         {"models", {}},
         {"pricingengines",
