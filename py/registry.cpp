@@ -15,6 +15,9 @@
 #include "py/results/results.hpp"
 #include "py/time/schedule.hpp"
 #include "py/settings.hpp"
+#include "py/termstructures/explicit_curves.hpp"
+#include "py/termstructures/rate_helper.hpp"
+#include "py/termstructures/yield_term_structure.hpp"
 #include "py/statistics/convergence_statistics.hpp"
 #include "py/statistics/drawdown.hpp"
 #include "py/statistics/general_statistics.hpp"
@@ -51,7 +54,29 @@ const std::vector<Submodule>& submodules() {
              {"next_imm_date", &next_imm_date_entry},
          }},
         {"quotes", {{"SimpleQuote", &class_entry<PySimpleQuote>}}},
-        {"termstructures", {}},
+        {"termstructures",
+         {
+             {"YieldTermStructure", &class_entry<PyYieldTermStructure>},
+             // BlackVolTermStructure
+             {"FlatForward", &class_entry<PyFlatForward>},
+             {"ZeroCurve", &class_entry<PyZeroCurve>},
+             {"DiscountCurve", &class_entry<PyDiscountCurve>},
+             {"ForwardCurve", &class_entry<PyForwardCurve>},
+             // BlackConstantVol, BlackVolTimeExtrapolation, BlackVarianceCurve, BlackVarianceSurface
+             {"RateHelper", &class_entry<PyRateHelper>},
+             // BMASwapRateHelper, IborIborBasisSwapRateHelper, JointYieldCurves,
+             // OvernightIndexFutureRateHelper, SofrFutureRateHelper
+             // DepositRateHelper
+             // SwapRateHelper
+             {"FuturesType", &enum_entry<PyFuturesType>},
+             // FuturesRateHelper
+             {"Pillar", &enum_entry<PyPillar>},
+             // FraRateHelper
+             {"RateAveraging", &enum_entry<PyRateAveraging>},
+             // OISRateHelper
+             {"BondPriceType", &enum_entry<PyBondPriceType>},
+             // FixedRateBondHelper, SimpleQuoteVariables, IterativeBootstrapOptions, PiecewiseYieldCurve, ...
+         }},
         {"processes", {}},
         {"indexes",
          {

@@ -1,6 +1,7 @@
 #include "core/time/period.hpp"
 
 #include <cstdlib>
+#include <limits>
 
 #include "core/error.hpp"
 #include "support/assert.hpp"
@@ -129,6 +130,45 @@ std::partial_ordering operator<=>(const Period& p1, const Period& p2) {
     if (!gt.has_value()) return std::partial_ordering::unordered;
     return *gt ? std::partial_ordering::greater : std::partial_ordering::equivalent;
 }
+
+namespace period_detail {
+
+Period combine(const Period& p1, const Period& p2, std::int64_t sign) {
+    const std::int64_t a = p1.length();
+    const std::int64_t b = sign * static_cast<std::int64_t>(p2.length());
+    std::int64_t length = 0;
+    TimeUnit unit = p1.unit();
+    const TimeUnit u2 = p2.unit();
+    if (a == 0) {
+        length = b;
+        unit = u2;
+    } else if (b == 0) {
+        length = a;
+    } else if (unit == u2) {
+        length = a + b;
+    } else if (unit == TimeUnit::Days && u2 == TimeUnit::Weeks) {
+        length = a + 7 * b;
+    } else if (unit == TimeUnit::Weeks && u2 == TimeUnit::Days) {
+        length = 7 * a + b;
+        unit = TimeUnit::Days;
+    } else if (unit == TimeUnit::Months && u2 == TimeUnit::Years) {
+        length = a + 12 * b;
+    } else if (unit == TimeUnit::Years && u2 == TimeUnit::Months) {
+        length = 12 * a + b;
+        unit = TimeUnit::Months;
+    } else {
+        ORV_FAIL("impossible addition between {} and {}", p1, p2);
+    }
+    if (length < std::numeric_limits<std::int32_t>::min() || length > std::numeric_limits<std::int32_t>::max())
+        ORV_FAIL("impossible addition between {} and {}", p1, p2);
+    return Period(static_cast<std::int32_t>(length), unit);
+}
+
+}  // namespace period_detail
+
+Period operator+(const Period& p1, const Period& p2) { return period_detail::combine(p1, p2, 1); }
+
+Period operator-(const Period& p1, const Period& p2) { return period_detail::combine(p1, p2, -1); }
 
 void display(std::string& out, const Period& p) {
     display(out, p.length());

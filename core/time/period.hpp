@@ -47,6 +47,13 @@ private:
 // unordered when the comparison cannot be decided.
 [[nodiscard]] std::partial_ordering operator<=>(const Period& p1, const Period& p2);
 
+// Period arithmetic: equal units combine their counts; days and weeks combine
+// in days, months and years in months; a zero-length operand yields the other
+// (negated for subtraction). Any other mix, or a count leaving 32 bits, fails
+// with "impossible addition between {} and {}".
+[[nodiscard]] Period operator+(const Period& p1, const Period& p2);
+[[nodiscard]] Period operator-(const Period& p1, const Period& p2);
+
 // The length followed by the unit's suffix: "6M", "-3D".
 void display(std::string& out, const Period& p);
 

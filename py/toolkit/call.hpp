@@ -14,6 +14,7 @@
 #include <string>
 #include <tuple>
 #include <type_traits>
+#include <typeinfo>
 #include <utility>
 
 #include "py/toolkit/convert.hpp"
@@ -104,6 +105,14 @@ PyObject* invoke(type_list<P...>, std::index_sequence<I...>, [[maybe_unused]] co
     return finish<R>([&]() -> decltype(auto) { return Fn(self..., std::move(std::get<I>(values))...); });
 }
 
+// A constructor: the value Fn builds goes into a new instance of `type`.
+template <auto Fn, class T, class... P, std::size_t... I>
+PyObject* invoke_into(PyTypeObject* type, type_list<P...>, std::index_sequence<I...>,
+                      [[maybe_unused]] const Signature& sig, [[maybe_unused]] PyObject* const* slots) {
+    std::tuple<typename caster<P>::type...> values{caster<P>::load(slots[I], sig.names[I].c_str())...};
+    return make_instance_of<T>(type, Fn(std::move(std::get<I>(values))...));
+}
+
 }  // namespace call_detail
 
 template <auto Fn>
@@ -159,13 +168,9 @@ PyObject* method_trampoline(PyObject* self, PyObject* const* args, Py_ssize_t na
         if (!parse_arguments(sig, args, nargs, kwnames, buffer)) return nullptr;
         slots = buffer;
     }
+    // self is an instance of T or of a subclass: both store a Holder<T> view.
     Holder<T>* h = holder_of<T>(self);
-    if constexpr (is_unsendable<T>) {
-        if (!h->state.on_owner_thread()) [[unlikely]] {
-            set_thread_error(T::python_module, T::python_name);
-            return nullptr;
-        }
-    }
+    if (!check_owner_thread(self, h)) return nullptr;
     BorrowGuard<K> guard(h->state);
     if (!guard) return nullptr;
     try {
@@ -178,6 +183,13 @@ PyObject* method_trampoline(PyObject* self, PyObject* const* args, Py_ssize_t na
 }
 
 // ---- constructors: Fn builds the value, the toolkit places it in the instance
+
+namespace call_detail {
+// Whether `type` may receive a value built for `own` (the class whose
+// constructor runs): `own` itself or a Python subclass of it. Sets TypeError
+// otherwise (a bound subclass has its own constructor and storage).
+bool accepts_constructed_value(PyTypeObject* type, PyTypeObject* own, const std::type_info& holder) noexcept;
+}  // namespace call_detail
 
 template <auto Fn>
 PyObject* init_vectorcall(PyObject* type, PyObject* const* args, std::size_t nargsf, PyObject* kwnames) noexcept {
@@ -192,9 +204,13 @@ PyObject* init_vectorcall(PyObject* type, PyObject* const* args, std::size_t nar
         if (!parse_arguments(sig, args, nargs, kwnames, buffer)) return nullptr;
         slots = buffer;
     }
-    (void)type;  // classes are final: type is T's own
+    // `type` is T's own type, or a Python subclass being instantiated.
+    auto* target = reinterpret_cast<PyTypeObject*>(type);
+    if (target != bound_type<T> && !call_detail::accepts_constructed_value(target, bound_type<T>, typeid(Holder<T>)))
+        return nullptr;
     try {
-        return call_detail::invoke<Fn, T>(typename traits::params{}, std::make_index_sequence<N>{}, sig, slots);
+        return call_detail::invoke_into<Fn, T>(target, typename traits::params{}, std::make_index_sequence<N>{}, sig,
+                                               slots);
     } catch (...) {
         set_error_from_current_exception();
         return nullptr;

@@ -158,5 +158,35 @@ TEST(Period, FinerUnitsAreRefusedOutsideSameUnitComparison) {
                  "cannot compute the frequency of a period in Milliseconds");
 }
 
+TEST(Period, AdditionCombinesCompatibleUnits) {
+    struct Case {
+        Period p1, p2, sum, difference;
+    } cases[] = {
+        {Period(3, U::Months), Period(3, U::Months), Period(6, U::Months), Period(0, U::Months)},
+        {Period(1, U::Years), Period(6, U::Months), Period(18, U::Months), Period(6, U::Months)},
+        {Period(3, U::Months), Period(1, U::Years), Period(15, U::Months), Period(-9, U::Months)},
+        {Period(1, U::Weeks), Period(3, U::Days), Period(10, U::Days), Period(4, U::Days)},
+        {Period(3, U::Days), Period(2, U::Weeks), Period(17, U::Days), Period(-11, U::Days)},
+        {Period(0, U::Days), Period(6, U::Months), Period(6, U::Months), Period(-6, U::Months)},
+        {Period(6, U::Months), Period(0, U::Days), Period(6, U::Months), Period(6, U::Months)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(to_display(c.p1) + " and " + to_display(c.p2));
+        const Period sum = c.p1 + c.p2;
+        EXPECT_EQ(sum.length(), c.sum.length());
+        EXPECT_EQ(sum.unit(), c.sum.unit());
+        const Period difference = c.p1 - c.p2;
+        EXPECT_EQ(difference.length(), c.difference.length());
+        EXPECT_EQ(difference.unit(), c.difference.unit());
+    }
+}
+
+TEST(Period, AdditionOfIncompatibleUnitsFails) {
+    EXPECT_CORE_ERROR((void)(Period(3, U::Months) + Period(2, U::Days)), "impossible addition between 3M and 2D");
+    EXPECT_CORE_ERROR((void)(Period(1, U::Weeks) - Period(1, U::Years)), "impossible addition between 1W and 1Y");
+    EXPECT_CORE_ERROR((void)(Period(2147483647, U::Days) + Period(1, U::Weeks)),
+                      "impossible addition between 2147483647D and 1W");
+}
+
 }  // namespace
 }  // namespace orvane

@@ -240,6 +240,97 @@ PyTypeObject* SettingsWatch::create_type() {
         .create();
 }
 
+// ---- a class hierarchy ------------------------------------------------------------------
+
+// A base without constructor holding a shared value; two bound subclasses,
+// one adding state of its own; a second base with a constructor.
+struct Shape {
+    static constexpr const char* python_module = "_orvane_testing";
+    static constexpr const char* python_name = "Shape";
+    static PyTypeObject* create_type();
+    std::shared_ptr<double> area;
+};
+
+struct Square : Shape {
+    using bound_base = Shape;
+    static constexpr const char* python_name = "Square";
+    static PyTypeObject* create_type();
+    std::shared_ptr<double> side;  // the subclass's own state
+};
+
+struct Dot : Shape {
+    using bound_base = Shape;
+    static constexpr const char* python_name = "Dot";
+    static PyTypeObject* create_type();
+};
+
+struct Labeled {
+    static constexpr const char* python_module = "_orvane_testing";
+    static constexpr const char* python_name = "Labeled";
+    static PyTypeObject* create_type();
+    std::string label;
+};
+
+double shape_area(const Shape& self) { return *self.area; }
+void shape_scale(Shape& self, double factor) { *self.area *= factor; }
+// Calls back into Python while the object is borrowed exclusively.
+PyObject* shape_update_with(Shape& self, PyObject* callback) {
+    PyObject* r = PyObject_CallNoArgs(callback);
+    if (!r) throw ErrorAlreadySet{};
+    *self.area += 1.0;
+    return r;
+}
+std::string shape_repr(const Shape& self) { return fmt("Shape({})", *self.area); }
+
+Square square_new(double side) {
+    Square s;
+    s.area = std::make_shared<double>(side * side);
+    s.side = std::make_shared<double>(side);
+    return s;
+}
+double square_side(const Square& self) { return *self.side; }
+Square square_unit() { return square_new(1.0); }
+
+Dot dot_new() {
+    Dot d;
+    d.area = std::make_shared<double>(0.0);
+    return d;
+}
+
+Labeled labeled_new(std::string label) { return Labeled{std::move(label)}; }
+std::string labeled_label(const Labeled& self) { return self.label; }
+
+PyTypeObject* Shape::create_type() {
+    return ClassBuilder<Shape>("A shape; no constructor of its own.")
+        .subclassable()
+        .method<&shape_area>("area($self)\n--\n\nThe area.")
+        .method<&shape_scale, Borrow::Exclusive>("scale($self, factor)\n--\n\nScale the area.")
+        .method<&shape_update_with, Borrow::Exclusive>("update_with($self, callback)\n--\n\n")
+        .slot(Py_tp_repr, reinterpret_cast<void*>(&repr_slot<&shape_repr>))
+        .create();
+}
+
+PyTypeObject* Square::create_type() {
+    return ClassBuilder<Square>("Square(side)\n--\n\nA square.")
+        .init<&square_new>()
+        .method<&square_side>("side($self)\n--\n\nThe side.")
+        .static_method<&square_unit>("unit()\n--\n\nThe unit square.")
+        .create();
+}
+
+PyTypeObject* Dot::create_type() { return ClassBuilder<Dot>("Dot()\n--\n\nA point.").init<&dot_new>().create(); }
+
+PyTypeObject* Labeled::create_type() {
+    return ClassBuilder<Labeled>("Labeled(label)\n--\n\nA base with a constructor.")
+        .subclassable()
+        .init<&labeled_new>()
+        .method<&labeled_label>("label($self)\n--\n\nThe label.")
+        .create();
+}
+
+double total_area(const Shape& a, const Shape& b) { return *a.area + *b.area; }
+double side_of(const Square& s) { return *s.side; }
+
 // ---- module functions exercising the converters ---------------------------------------
 
 std::int32_t echo_i32(std::int32_t x) { return x; }
@@ -415,6 +506,10 @@ void define(nb::module_& m) {
     m.attr("SettingsWatch") = nb::steal(class_entry<SettingsWatch>(mod));
     m.attr("SettingsCopy") = nb::steal(class_entry<PySettings>(mod));
     m.attr("DateCopy") = nb::steal(class_entry<PyDate>(mod));
+    m.attr("Square") = nb::steal(class_entry<Square>(mod));
+    m.attr("Shape") = nb::steal(class_entry<Shape>(mod));
+    m.attr("Dot") = nb::steal(class_entry<Dot>(mod));
+    m.attr("Labeled") = nb::steal(class_entry<Labeled>(mod));
     m.attr("Color") = nb::steal(enum_entry<Color>(mod));
     m.attr("Shade") = nb::steal(enum_entry<Shade>(mod));
     // copies of the package's classes (see time_enums_copy.cpp)
@@ -457,6 +552,8 @@ void define(nb::module_& m) {
         {&make_function<&check_null_date>, "check_null_date(calendar, verb)\n--\n\n"},
         {&make_function<&roll_on_schedule_calendar>, "roll_on_schedule_calendar(schedule, date, convention)\n--\n\n"},
         {&make_function<&counter_total>, "counter_total(a, b)\n--\n\n"},
+        {&make_function<&total_area>, "total_area(a, b)\n--\n\n"},
+        {&make_function<&side_of>, "side_of(square)\n--\n\n"},
         {&make_function<&maybe_counter>, "maybe_counter(counter=None)\n--\n\n"},
         {&make_function<&fresh_reals>, "fresh_reals(n)\n--\n\n"},
         {&make_function<&fresh_u32>, "fresh_u32(rows, cols)\n--\n\n"},
