@@ -15,7 +15,9 @@
 #include "py/results/results.hpp"
 #include "py/time/schedule.hpp"
 #include "py/settings.hpp"
+#include "py/termstructures/bootstrap_options.hpp"
 #include "py/termstructures/explicit_curves.hpp"
+#include "py/termstructures/piecewise_yield_curve.hpp"
 #include "py/termstructures/rate_helper.hpp"
 #include "py/termstructures/yield_term_structure.hpp"
 #include "py/statistics/convergence_statistics.hpp"
@@ -75,7 +77,17 @@ const std::vector<Submodule>& submodules() {
              {"RateAveraging", &enum_entry<PyRateAveraging>},
              // OISRateHelper
              {"BondPriceType", &enum_entry<PyBondPriceType>},
-             // FixedRateBondHelper, SimpleQuoteVariables, IterativeBootstrapOptions, PiecewiseYieldCurve, ...
+             // FixedRateBondHelper
+             {"SimpleQuoteVariables", &class_entry<PySimpleQuoteVariables>},
+             {"IterativeBootstrapOptions", &class_entry<PyIterativeBootstrapOptions>},
+             {"PiecewiseYieldCurve", &class_entry<PyPiecewiseYieldCurve>},
+             {"PiecewiseLogLinearDiscount", &class_entry<PyPiecewiseLogLinearDiscount>},
+             {"PiecewiseLinearZero", &class_entry<PyPiecewiseLinearZero>},
+             {"PiecewiseCubicZero", &class_entry<PyPiecewiseCubicZero>},
+             {"PiecewiseLinearForward", &class_entry<PyPiecewiseLinearForward>},
+             {"PiecewiseConvexMonotoneForward", &class_entry<PyPiecewiseConvexMonotoneForward>},
+             {"PiecewiseFlatForward", &class_entry<PyPiecewiseFlatForward>},
+             // SwaptionVolatilityStructure, ...
          }},
         {"processes", {}},
         {"indexes",
