@@ -6,6 +6,8 @@
 #include "py/chart/indicators.hpp"
 #include "py/chart/volatility_estimators.hpp"
 #include "py/indexes/currency.hpp"
+#include "py/indexes/ibor_index.hpp"
+#include "py/indexes/overnight_index.hpp"
 #include "py/time/day_counter.hpp"
 #include "py/optimize/minimize.hpp"
 #include "py/quotes/simple_quote.hpp"
@@ -19,6 +21,7 @@
 #include "py/termstructures/explicit_curves.hpp"
 #include "py/termstructures/piecewise_yield_curve.hpp"
 #include "py/termstructures/rate_helper.hpp"
+#include "py/termstructures/rate_helpers.hpp"
 #include "py/termstructures/yield_term_structure.hpp"
 #include "py/statistics/convergence_statistics.hpp"
 #include "py/statistics/drawdown.hpp"
@@ -68,12 +71,12 @@ const std::vector<Submodule>& submodules() {
              {"RateHelper", &class_entry<PyRateHelper>},
              // BMASwapRateHelper, IborIborBasisSwapRateHelper, JointYieldCurves,
              // OvernightIndexFutureRateHelper, SofrFutureRateHelper
-             // DepositRateHelper
+             {"DepositRateHelper", &class_entry<PyDepositRateHelper>},
              // SwapRateHelper
              {"FuturesType", &enum_entry<PyFuturesType>},
-             // FuturesRateHelper
+             {"FuturesRateHelper", &class_entry<PyFuturesRateHelper>},
              {"Pillar", &enum_entry<PyPillar>},
-             // FraRateHelper
+             {"FraRateHelper", &class_entry<PyFraRateHelper>},
              {"RateAveraging", &enum_entry<PyRateAveraging>},
              // OISRateHelper
              {"BondPriceType", &enum_entry<PyBondPriceType>},
@@ -92,11 +95,20 @@ const std::vector<Submodule>& submodules() {
         {"processes", {}},
         {"indexes",
          {
-             // Sofr
+             {"Sofr", &class_entry<PySofr>},
              {"Currency", &class_entry<PyCurrency>},
-             // IborIndex, BMAIndex, Euribor, UsdLibor, JpyLibor, GbpLibor, EurLibor,
-             // CustomIborIndex, OvernightIndex, Estr, Eonia, SwapIndex,
-             // CpiInterpolationType, ZeroInflationIndex, YoYInflationIndex
+             {"IborIndex", &class_entry<PyIborIndex>},
+             // BMAIndex
+             {"Euribor", &class_entry<PyEuribor>},
+             {"UsdLibor", &class_entry<PyUsdLibor>},
+             {"JpyLibor", &class_entry<PyJpyLibor>},
+             {"GbpLibor", &class_entry<PyGbpLibor>},
+             {"EurLibor", &class_entry<PyEurLibor>},
+             {"CustomIborIndex", &class_entry<PyCustomIborIndex>},
+             {"OvernightIndex", &class_entry<PyOvernightIndex>},
+             {"Estr", &class_entry<PyEstr>},
+             {"Eonia", &class_entry<PyEonia>},
+             // SwapIndex, CpiInterpolationType, ZeroInflationIndex, YoYInflationIndex
          }},
         {"cashflows", {}},
         {"instruments", {}},
