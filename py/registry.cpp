@@ -6,6 +6,7 @@
 #include "py/chart/indicators.hpp"
 #include "py/chart/volatility_estimators.hpp"
 #include "py/indexes/currency.hpp"
+#include "py/instruments/vanilla_swap.hpp"
 #include "py/indexes/ibor_index.hpp"
 #include "py/indexes/overnight_index.hpp"
 #include "py/time/day_counter.hpp"
@@ -22,6 +23,7 @@
 #include "py/termstructures/piecewise_yield_curve.hpp"
 #include "py/termstructures/rate_helper.hpp"
 #include "py/termstructures/rate_helpers.hpp"
+#include "py/termstructures/swap_rate_helper.hpp"
 #include "py/termstructures/yield_term_structure.hpp"
 #include "py/statistics/convergence_statistics.hpp"
 #include "py/statistics/drawdown.hpp"
@@ -72,7 +74,7 @@ const std::vector<Submodule>& submodules() {
              // BMASwapRateHelper, IborIborBasisSwapRateHelper, JointYieldCurves,
              // OvernightIndexFutureRateHelper, SofrFutureRateHelper
              {"DepositRateHelper", &class_entry<PyDepositRateHelper>},
-             // SwapRateHelper
+             {"SwapRateHelper", &class_entry<PySwapRateHelper>},
              {"FuturesType", &enum_entry<PyFuturesType>},
              {"FuturesRateHelper", &class_entry<PyFuturesRateHelper>},
              {"Pillar", &enum_entry<PyPillar>},
@@ -111,7 +113,15 @@ const std::vector<Submodule>& submodules() {
              // SwapIndex, CpiInterpolationType, ZeroInflationIndex, YoYInflationIndex
          }},
         {"cashflows", {}},
-        {"instruments", {}},
+        {"instruments",
+         {
+             // Bond, FloatingRateBond, FixedRateBond, ZeroCouponBond, VarianceSwap, OptionType, VanillaOption
+             {"SwapType", &enum_entry<PySwapType>},
+             {"VanillaSwap", &class_entry<PyVanillaSwap>},
+             // BMASwap
+             {"MakeVanillaSwap", &class_entry<PyMakeVanillaSwap>},
+             // MakeSwaption, Position, ForwardRateAgreement, OvernightIndexedSwap, ...
+         }},
         {"models", {}},
         {"pricingengines", {}},
         {"optimization", {}},
