@@ -82,7 +82,7 @@ const std::vector<Submodule>& submodules() {
              {"RateAveraging", &enum_entry<PyRateAveraging>},
              // OISRateHelper
              {"BondPriceType", &enum_entry<PyBondPriceType>},
-             // FixedRateBondHelper
+             {"FixedRateBondHelper", &class_entry<PyFixedRateBondHelper>},
              {"SimpleQuoteVariables", &class_entry<PySimpleQuoteVariables>},
              {"IterativeBootstrapOptions", &class_entry<PyIterativeBootstrapOptions>},
              {"PiecewiseYieldCurve", &class_entry<PyPiecewiseYieldCurve>},

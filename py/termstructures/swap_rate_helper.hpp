@@ -15,4 +15,10 @@ struct PySwapRateHelper : PyRateHelper {
     static PyTypeObject* create_type();
 };
 
+struct PyFixedRateBondHelper : PyRateHelper {
+    using bound_base = PyRateHelper;
+    static constexpr const char* python_name = "FixedRateBondHelper";
+    static PyTypeObject* create_type();
+};
+
 }  // namespace orvane::py
