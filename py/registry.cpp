@@ -80,7 +80,7 @@ const std::vector<Submodule>& submodules() {
              {"Pillar", &enum_entry<PyPillar>},
              {"FraRateHelper", &class_entry<PyFraRateHelper>},
              {"RateAveraging", &enum_entry<PyRateAveraging>},
-             // OISRateHelper
+             {"OISRateHelper", &class_entry<PyOISRateHelper>},
              {"BondPriceType", &enum_entry<PyBondPriceType>},
              {"FixedRateBondHelper", &class_entry<PyFixedRateBondHelper>},
              {"SimpleQuoteVariables", &class_entry<PySimpleQuoteVariables>},

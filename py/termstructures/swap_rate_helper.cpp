@@ -8,9 +8,11 @@
 
 #include "core/instruments/bonds/bond_price_type.hpp"
 #include "core/termstructures/yield/bond_helper.hpp"
+#include "core/termstructures/yield/ois_rate_helper.hpp"
 #include "core/termstructures/yield/swap_rate_helper.hpp"
 #include "core/time/calendars/null_calendar.hpp"
 #include "py/indexes/ibor_index.hpp"
+#include "py/indexes/overnight_index.hpp"
 #include "py/quotes/simple_quote.hpp"
 #include "py/settings.hpp"
 #include "py/termstructures/yield_term_structure.hpp"
@@ -80,6 +82,74 @@ PySwapRateHelper swap_new(QuoteArg quote, const PyPeriod& tenor, const PyCalenda
     return h;
 }
 
+constexpr const char* OIS_DOC =
+    R"(OISRateHelper(settlement_days, tenor, quote, overnight_index, payment_lag, payment_convention, payment_frequency, forward_start, settings, discounting_curve=None, overnight_spread=None, pillar=..., averaging_method=..., custom_pillar_date=None)
+--
+
+A helper fitting an overnight-indexed swap rate.
+
+The swap starts spot (settlement_days after the evaluation date, plus
+forward_start) and floats off an overnight index. The required arguments
+come first so that settings can sit among them; the optional ones trail with
+defaults. discounting_curve=None discounts off the curve being bootstrapped,
+and overnight_spread=None is an empty, zero spread. The further core options
+(telescopic value dates, lookback, lockout, observation shift, per-leg
+calendars) are not exposed and keep the core's defaults.
+
+Args:
+    settlement_days (int): Days from the evaluation date to the start;
+        non-negative, fitting in 32 bits.
+    tenor (Period): The swap's length.
+    quote (SimpleQuote): The OIS rate; a later set_value re-drives the
+        bootstrap.
+    overnight_index (OvernightIndex): The index the floating leg averages or
+        compounds (Estr, Eonia, Sofr or any OvernightIndex).
+    payment_lag (int): Days between accrual end and payment; not negative.
+    payment_convention (BusinessDayConvention): The roll of the payments.
+    payment_frequency (Frequency): The payment frequency of both legs.
+    forward_start (Period): How long after spot the swap starts.
+    settings (Settings): The evaluation date and the stored fixings.
+    discounting_curve (YieldTermStructure | None): An exogenous discount
+        curve.
+    overnight_spread (SimpleQuote | None): A spread on the overnight leg;
+        a later set_value re-drives the bootstrap.
+    pillar (Pillar): Where the curve node sits (default LastRelevantDate).
+    averaging_method (RateAveraging): Compound (default) or Simple.
+    custom_pillar_date (Date | None): The node date, with Pillar.CustomDate
+        only.
+
+Raises:
+    OrvaneError: For a negative payment lag, a pillar pair that does not
+        match, or the core's error for the swap.)";
+
+PyOISRateHelper ois_new(std::uint32_t settlement_days, const PyPeriod& tenor, QuoteArg quote,
+                        const PyOvernightIndex& overnight_index, std::int32_t payment_lag,
+                        PyBusinessDayConvention payment_convention, PyFrequency payment_frequency,
+                        const PyPeriod& forward_start, const PySettings& settings,
+                        Opt<std::optional<CurveArg>> discounting_curve, Opt<OptionalQuoteArg> overnight_spread,
+                        Opt<PyPillar> pillar, Opt<PyRateAveraging> averaging_method,
+                        Opt<std::optional<Date>> custom_pillar_date) {
+    // the core counts the lag in unsigned days: a negative one would wrap into a huge lag
+    if (payment_lag < 0) throw_plain_error("payment lag must not be negative");
+    std::optional<Handle<YieldTermStructure>> exogenous;
+    if (discounting_curve && *discounting_curve) exogenous = std::move((*discounting_curve)->handle);
+    Handle<Quote> spread = overnight_spread ? std::move(overnight_spread->handle) : Handle<Quote>::empty();
+    const PillarChoice p = with_custom(pillar ? std::optional<PyPillar>(*pillar) : std::nullopt,
+                                       custom_pillar_date ? *custom_pillar_date : std::nullopt);
+    std::shared_ptr<OISRateHelper> helper = guarded_date_call([&] {
+        return OISRateHelper::try_new(
+            settlement_days, Period(tenor.inner.length(), tenor.inner.unit()), std::move(quote.handle),
+            overnight_index.inner, std::move(exogenous), static_cast<std::uint32_t>(payment_lag),
+            business_day_convention_to_inner(payment_convention), frequency_to_inner(payment_frequency),
+            Period(forward_start.inner.length(), forward_start.inner.unit()), std::move(spread), p.pillar,
+            p.custom_date, rate_averaging_to_inner(averaging_method.value_or(PyRateAveraging::Compound)),
+            settings.inner);
+    });
+    PyOISRateHelper h;
+    h.inner = std::move(helper);
+    return h;
+}
+
 constexpr const char* BOND_DOC =
     R"(FixedRateBondHelper(price, settlement_days, face_amount, schedule, coupons, day_counter, payment_convention, redemption, price_type, settings, issue_date=None)
 --
@@ -137,6 +207,11 @@ PyFixedRateBondHelper bond_new(QuoteArg price, std::uint32_t settlement_days, do
 PyTypeObject* PySwapRateHelper::create_type() {
     namespace b = swap_rate_helper_binding;
     return ClassBuilder<PySwapRateHelper>(b::SWAP_DOC).init<&b::swap_new>().create();
+}
+
+PyTypeObject* PyOISRateHelper::create_type() {
+    namespace b = swap_rate_helper_binding;
+    return ClassBuilder<PyOISRateHelper>(b::OIS_DOC).init<&b::ois_new>().create();
 }
 
 PyTypeObject* PyFixedRateBondHelper::create_type() {

@@ -15,6 +15,12 @@ struct PySwapRateHelper : PyRateHelper {
     static PyTypeObject* create_type();
 };
 
+struct PyOISRateHelper : PyRateHelper {
+    using bound_base = PyRateHelper;
+    static constexpr const char* python_name = "OISRateHelper";
+    static PyTypeObject* create_type();
+};
+
 struct PyFixedRateBondHelper : PyRateHelper {
     using bound_base = PyRateHelper;
     static constexpr const char* python_name = "FixedRateBondHelper";

@@ -1,18 +1,20 @@
-"""The swap and fixed-rate bond helpers."""
+"""The swap, OIS and fixed-rate bond helpers."""
 import inspect
 
 import pytest
 
 import orvane
-from orvane.indexes import Euribor
+from orvane.indexes import Eonia, Estr, Euribor, Sofr
 from orvane.quotes import SimpleQuote
 from orvane.termstructures import (
     BondPriceType,
     DepositRateHelper,
     FixedRateBondHelper,
     FlatForward,
+    OISRateHelper,
     PiecewiseLogLinearDiscount,
     Pillar,
+    RateAveraging,
     RateHelper,
     SwapRateHelper,
 )
@@ -125,3 +127,56 @@ def test_bond_helper_needs_an_evaluation_date():
     with pytest.raises(TypeError):
         FixedRateBondHelper(SimpleQuote(100.0), 2, 100.0, bond_schedule(), "0.04", DayCounter.thirty360_bond_basis(),
                             BusinessDayConvention.Following, 100.0, BondPriceType.Clean, orvane.Settings())
+
+
+def ois(quote, tenor, index, settings, **kwargs):
+    return OISRateHelper(2, tenor, quote, index, 0, BusinessDayConvention.Following, Frequency.Annual,
+                         Period(0, "Days"), settings, **kwargs)
+
+
+def test_ois_helper(settings):
+    assert str(inspect.signature(OISRateHelper)) == (
+        "(settlement_days, tenor, quote, overnight_index, payment_lag, payment_convention, payment_frequency, "
+        "forward_start, settings, discounting_curve=None, overnight_spread=None, pillar=Ellipsis, "
+        "averaging_method=Ellipsis, custom_pillar_date=None)")
+    estr = Estr(None, settings)
+    quotes = [SimpleQuote(r) for r in (0.038, 0.035, 0.031)]
+    helpers = [ois(q, Period(n, "Years"), estr, settings) for q, n in zip(quotes, (1, 2, 5))]
+    curve = PiecewiseLogLinearDiscount(SPOT, helpers, A365)
+    curve.discount(1.0)
+    for h, q in zip(helpers, quotes):
+        assert h.implied_quote() == pytest.approx(q.value(), abs=1e-12)
+    # every overnight family is accepted
+    for index in (Eonia(None, settings), Sofr(None, settings)):
+        assert ois(SimpleQuote(0.03), Period(1, "Years"), index, settings).quote_value() == 0.03
+    # a spread quote re-drives every curve holding the helper; None is a zero spread
+    spread = SimpleQuote(0.0)
+    spread_helpers = helpers[:2] + [ois(quotes[2], Period(5, "Years"), estr, settings, overnight_spread=spread)]
+    spread_curve = PiecewiseLogLinearDiscount(SPOT, spread_helpers, A365)
+    assert spread_curve.discount(4.0) == pytest.approx(curve.discount(4.0), abs=1e-13)
+    spread.set_value(0.001)
+    assert spread_curve.discount(4.0) > curve.discount(4.0) + 1e-4
+    simple = ois(SimpleQuote(0.031), Period(5, "Years"), estr, settings, averaging_method=RateAveraging.Simple)
+    simple_curve = PiecewiseLogLinearDiscount(SPOT, helpers[:2] + [simple], A365)
+    assert simple_curve.discount(4.0) != pytest.approx(curve.discount(4.0), abs=1e-9)
+    assert simple.quote_error() == pytest.approx(0.0, abs=1e-12)
+
+
+def test_ois_helper_failures(settings):
+    estr = Estr(None, settings)
+    with pytest.raises(OverflowError):
+        OISRateHelper(-1, Period(1, "Years"), SimpleQuote(0.03), estr, 0, BusinessDayConvention.Following,
+                      Frequency.Annual, Period(0, "Days"), settings)
+    with pytest.raises(OverflowError):
+        OISRateHelper(2, Period(1, "Years"), SimpleQuote(0.03), estr, 2**31, BusinessDayConvention.Following,
+                      Frequency.Annual, Period(0, "Days"), settings)
+    with pytest.raises(orvane.OrvaneError, match="^payment lag must not be negative$"):
+        OISRateHelper(2, Period(1, "Years"), SimpleQuote(0.03), estr, -1, BusinessDayConvention.Following,
+                      Frequency.Annual, Period(0, "Days"), settings)
+    with pytest.raises(orvane.OrvaneError, match="^custom pillar date must be provided$"):
+        ois(SimpleQuote(0.03), Period(1, "Years"), estr, settings, pillar=Pillar.CustomDate)
+    with pytest.raises(TypeError):
+        ois(SimpleQuote(0.03), Period(1, "Years"), Euribor(Period(6, "Months"), None, settings), settings)
+    with pytest.raises(orvane.OrvaneError, match=LOCATED):
+        unset = orvane.Settings()
+        ois(SimpleQuote(0.03), Period(1, "Years"), Estr(None, unset), unset)
