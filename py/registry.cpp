@@ -162,7 +162,8 @@ const std::vector<Submodule>& submodules() {
              {"ProtectionSide", &enum_entry<PyProtectionSide>},
              {"PricingModel", &enum_entry<PyPricingModel>},
              {"CreditDefaultSwap", &class_entry<PyCreditDefaultSwap>},
-             // MakeCreditDefaultSwap, ZeroCouponInflationSwap, ...
+             {"MakeCreditDefaultSwap", &class_entry<PyMakeCreditDefaultSwap>},
+             // ZeroCouponInflationSwap, ...
          }},
         {"models", {}},
         {"pricingengines",
