@@ -137,7 +137,7 @@ Args:
         counter.
 
 Raises:
-    OrvaneError: "payment lag must be non-negative" for a negative
+    OrvaneError: "payment lag must not be negative" for a negative
         payment_lag.)";
 
 constexpr const char* BUILD_DOC = R"(build($self)
@@ -170,7 +170,7 @@ PyMakeOis make_new(const PyPeriod& swap_tenor, const PyOvernightIndex& overnight
     m.nominal = nominal.value_or(std::nullopt);
     if (payment_lag && *payment_lag) {
         // the core counts the lag in whole business days forward
-        if (**payment_lag < 0) throw_plain_error("payment lag must be non-negative");
+        if (**payment_lag < 0) throw_plain_error("payment lag must not be negative");
         m.payment_lag = static_cast<std::uint32_t>(**payment_lag);
     }
     if (discounting_term_structure && *discounting_term_structure)

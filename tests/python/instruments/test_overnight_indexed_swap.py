@@ -82,7 +82,7 @@ def test_builder_options(estr, settings, curve):
     assert lagged.npv() != base
     with pytest.raises(OverflowError):
         MakeOis(Period(1, "Years"), estr, settings, payment_lag=2**31)
-    with pytest.raises(orvane.OrvaneError, match="^payment lag must be non-negative$"):
+    with pytest.raises(orvane.OrvaneError, match="^payment lag must not be negative$"):
         MakeOis(Period(1, "Years"), estr, settings, payment_lag=-1)
 
 
