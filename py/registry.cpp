@@ -1,6 +1,7 @@
 #include "py/registry.hpp"
 
 #include "py/time/calendar.hpp"
+#include "py/cashflows/average_bma_coupon.hpp"
 #include "py/cashflows/black_ibor_coupon_pricer.hpp"
 #include "py/cashflows/ibor_leg.hpp"
 #include "py/cashflows/leg.hpp"
@@ -8,10 +9,16 @@
 #include "py/chart/garch11.hpp"
 #include "py/chart/indicators.hpp"
 #include "py/chart/volatility_estimators.hpp"
+#include "py/indexes/bma_index.hpp"
 #include "py/indexes/currency.hpp"
 #include "py/instruments/vanilla_swap.hpp"
 #include "py/indexes/ibor_index.hpp"
 #include "py/indexes/overnight_index.hpp"
+#include "py/indexes/swap_index.hpp"
+#include "py/instruments/bma_swap.hpp"
+#include "py/instruments/forward_rate_agreement.hpp"
+#include "py/instruments/overnight_index_future.hpp"
+#include "py/instruments/overnight_indexed_swap.hpp"
 #include "py/instruments/bond.hpp"
 #include "py/instruments/credit_default_swap.hpp"
 #include "py/instruments/fixed_rate_bond.hpp"
@@ -27,6 +34,7 @@
 #include "py/results/results.hpp"
 #include "py/time/schedule.hpp"
 #include "py/settings.hpp"
+#include "py/termstructures/bma_swap_rate_helper.hpp"
 #include "py/termstructures/bootstrap_options.hpp"
 #include "py/termstructures/default_density_curves.hpp"
 #include "py/termstructures/default_probability_helper.hpp"
@@ -34,6 +42,7 @@
 #include "py/termstructures/explicit_curves.hpp"
 #include "py/termstructures/flat_hazard_rate.hpp"
 #include "py/termstructures/hazard_rate_curves.hpp"
+#include "py/termstructures/overnight_index_future_rate_helper.hpp"
 #include "py/termstructures/piecewise_yield_curve.hpp"
 #include "py/termstructures/rate_helper.hpp"
 #include "py/termstructures/rate_helpers.hpp"
@@ -85,8 +94,10 @@ const std::vector<Submodule>& submodules() {
              {"ForwardCurve", &class_entry<PyForwardCurve>},
              // BlackConstantVol, BlackVolTimeExtrapolation, BlackVarianceCurve, BlackVarianceSurface
              {"RateHelper", &class_entry<PyRateHelper>},
-             // BMASwapRateHelper, IborIborBasisSwapRateHelper, JointYieldCurves,
-             // OvernightIndexFutureRateHelper, SofrFutureRateHelper
+             {"BMASwapRateHelper", &class_entry<PyBMASwapRateHelper>},
+             // IborIborBasisSwapRateHelper, JointYieldCurves
+             {"OvernightIndexFutureRateHelper", &class_entry<PyOvernightIndexFutureRateHelper>},
+             {"SofrFutureRateHelper", &class_entry<PySofrFutureRateHelper>},
              {"DepositRateHelper", &class_entry<PyDepositRateHelper>},
              {"SwapRateHelper", &class_entry<PySwapRateHelper>},
              {"FuturesType", &enum_entry<PyFuturesType>},
@@ -124,7 +135,7 @@ const std::vector<Submodule>& submodules() {
              {"Sofr", &class_entry<PySofr>},
              {"Currency", &class_entry<PyCurrency>},
              {"IborIndex", &class_entry<PyIborIndex>},
-             // BMAIndex
+             {"BMAIndex", &class_entry<PyBMAIndex>},
              {"Euribor", &class_entry<PyEuribor>},
              {"UsdLibor", &class_entry<PyUsdLibor>},
              {"JpyLibor", &class_entry<PyJpyLibor>},
@@ -134,14 +145,15 @@ const std::vector<Submodule>& submodules() {
              {"OvernightIndex", &class_entry<PyOvernightIndex>},
              {"Estr", &class_entry<PyEstr>},
              {"Eonia", &class_entry<PyEonia>},
-             // SwapIndex, CpiInterpolationType, ZeroInflationIndex, YoYInflationIndex
+             {"SwapIndex", &class_entry<PySwapIndex>},
+             // CpiInterpolationType, ZeroInflationIndex, YoYInflationIndex
          }},
         {"cashflows",
          {
              // YoYInflationCoupon, CappedFlooredYoYInflationCoupon,
              // YoYInflationOptionletCouponPricer, YoYInflationLeg
              {"IborLeg", &class_entry<PyIborLeg>},
-             // AverageBMACoupon
+             {"AverageBMACoupon", &class_entry<PyAverageBMACoupon>},
              {"CashFlow", &class_entry<PyCashFlow>},
              {"Leg", &class_entry<PyLeg>},
              {"BlackIborCouponPricer", &class_entry<PyBlackIborCouponPricer>},
@@ -156,9 +168,15 @@ const std::vector<Submodule>& submodules() {
              // VarianceSwap, OptionType, VanillaOption
              {"SwapType", &enum_entry<PySwapType>},
              {"VanillaSwap", &class_entry<PyVanillaSwap>},
-             // BMASwap
+             {"BMASwap", &class_entry<PyBMASwap>},
              {"MakeVanillaSwap", &class_entry<PyMakeVanillaSwap>},
-             // MakeSwaption, Position, ForwardRateAgreement, OvernightIndexedSwap, ..., CapFloorType, CapFloor
+             // MakeSwaption
+             {"Position", &enum_entry<PyPosition>},
+             {"ForwardRateAgreement", &class_entry<PyForwardRateAgreement>},
+             {"OvernightIndexedSwap", &class_entry<PyOvernightIndexedSwap>},
+             {"OvernightIndexFuture", &class_entry<PyOvernightIndexFuture>},
+             {"MakeOis", &class_entry<PyMakeOis>},
+             // EuropeanExercise, ..., CapFloorType, CapFloor
              {"ProtectionSide", &enum_entry<PyProtectionSide>},
              {"PricingModel", &enum_entry<PyPricingModel>},
              {"CreditDefaultSwap", &class_entry<PyCreditDefaultSwap>},
