@@ -71,7 +71,7 @@ def orvane_case():
 
 
 def financepy_case():
-    from financepy.market.curves.discount_curve_flat import DiscountCurveFlat
+    from financepy.market.curves.flat_discount_curve import FlatDiscountCurve
     from financepy.products.bonds import Bond, YTMCalcType
     from financepy.utils import Date, DayCountTypes, FrequencyTypes
     from financepy.utils.calendar import BusDayAdjustTypes
@@ -79,7 +79,7 @@ def financepy_case():
     settle = Date(20, 3, 2024)
     bond = Bond(Date(15, 1, 2024), Date(15, 1, 2034), COUPON, FrequencyTypes.SEMI_ANNUAL,
                 DayCountTypes.THIRTY_360_BOND, bd_type=BusDayAdjustTypes.NONE)
-    curve = DiscountCurveFlat(settle, CURVE_RATE, FrequencyTypes.CONTINUOUS, DayCountTypes.ACT_365F)
+    curve = FlatDiscountCurve(settle, CURVE_RATE, FrequencyTypes.CONTINUOUS, DayCountTypes.ACT_365F)
     street = YTMCalcType.US_STREET
     return {
         "clean price from yield": lambda: bond.clean_price_from_ytm(settle, YIELD, street),
