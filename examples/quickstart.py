@@ -1,11 +1,12 @@
 """A first look at orvane: the package, its submodules and its error type, a
 coupon schedule on a market calendar with its year fractions, then minimizing
-a Python function."""
+a Python function, risk figures of a simulated P&L, and the main road of
+rates: a curve bootstrapped from quotes, pricing swaps that follow the quotes."""
 import numpy as np
 
 import orvane
 from orvane.optimize import Status, minimize
-from orvane.time import BusinessDayConvention, Calendar, Date, DayCounter, Frequency, Schedule
+from orvane.time import BusinessDayConvention, Calendar, Date, DayCounter, Frequency, Period, Schedule
 
 print("orvane", orvane.__version__)
 print("submodules:", ", ".join(name for name in orvane.__all__ if isinstance(getattr(orvane, name), type(orvane))))
@@ -57,3 +58,46 @@ print(f"\ndaily P&L over {stats.samples()} days: mean {stats.mean():.2f}, "
       f"standard deviation {stats.standard_deviation():.2f}")
 print(f"  99% value at risk {stats.value_at_risk(0.99):.2f}, "
       f"99% expected shortfall {stats.expected_shortfall(0.99):.2f}")
+
+# The main road of rates: market quotes -> rate helpers -> a bootstrapped
+# curve -> an index forecasting on it -> swaps priced by a discounting engine.
+# Every helper keeps the SimpleQuote it was built on, so moving a quote
+# re-bootstraps the curve at its next query and reprices every swap on it.
+
+from orvane.indexes import Euribor
+from orvane.instruments import MakeVanillaSwap, SwapType, VanillaSwap
+from orvane.quotes import SimpleQuote
+from orvane.termstructures import DepositRateHelper, FraRateHelper, PiecewiseLogLinearDiscount, SwapRateHelper
+
+settings = orvane.Settings()
+settings.set_evaluation_date(Date(15, 1, 2025))
+target = Calendar.target()
+euribor6m = Euribor(Period(6, "Months"), None, settings)  # the helpers forecast on the curve they build
+
+deposit = DepositRateHelper(SimpleQuote(0.0290), Euribor(Period(3, "Months"), None, settings))
+fra = FraRateHelper(SimpleQuote(0.0275), Period(6, "Months"), euribor6m)  # the 6x12 FRA
+swap_quotes = {years: SimpleQuote(rate) for years, rate in [(2, 0.0260), (5, 0.0250), (10, 0.0265), (30, 0.0280)]}
+swap_helpers = [SwapRateHelper(quote, Period(years, "Years"), target, Frequency.Annual,
+                               BusinessDayConvention.ModifiedFollowing, DayCounter.thirty360_bond_basis(), euribor6m)
+                for years, quote in swap_quotes.items()]
+
+curve = PiecewiseLogLinearDiscount(Date(17, 1, 2025), [deposit, fra] + swap_helpers, DayCounter.actual365_fixed())
+print("\npillars and discount factors:")
+for date, df in zip(curve.dates(), curve.data()):
+    print(f"  {date!r:<18} {df:.8f}")
+
+forecasting = Euribor(Period(6, "Months"), curve, settings)
+par = MakeVanillaSwap(Period(5, "Years"), forecasting, settings).build()
+print(f"5Y par swap: fair rate {par.fair_rate():.6%}, NPV {par.npv():.2e}")
+
+fixed = Schedule(Date(17, 1, 2025), Date(17, 1, 2035), Frequency.Annual, target,
+                 BusinessDayConvention.ModifiedFollowing)
+floating = Schedule(Date(17, 1, 2025), Date(17, 1, 2035), Frequency.Semiannual, target,
+                    BusinessDayConvention.ModifiedFollowing)
+swap = VanillaSwap(SwapType.Payer, 10_000_000.0, fixed, 0.0270, DayCounter.thirty360_bond_basis(), floating,
+                   forecasting, 0.0, DayCounter.actual360(), settings)
+swap.set_engine(curve, settings)
+print(f"10Y payer at 2.70%: NPV {swap.npv():,.2f}, fair rate {swap.fair_rate():.6%}")
+
+swap_quotes[10].set_value(0.0275)  # the 10-year quote moves up 10bp
+print(f"after the 10Y quote moves to 2.75%: NPV {swap.npv():,.2f}")

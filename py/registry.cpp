@@ -10,6 +10,7 @@
 #include "py/chart/indicators.hpp"
 #include "py/chart/volatility_estimators.hpp"
 #include "py/indexes/currency.hpp"
+#include "py/instruments/vanilla_swap.hpp"
 #include "py/indexes/ibor_index.hpp"
 #include "py/indexes/overnight_index.hpp"
 #include "py/instruments/bond.hpp"
@@ -27,11 +28,14 @@
 #include "py/results/results.hpp"
 #include "py/time/schedule.hpp"
 #include "py/settings.hpp"
+#include "py/termstructures/bootstrap_options.hpp"
 #include "py/termstructures/default_probability_term_structure.hpp"
 #include "py/termstructures/explicit_curves.hpp"
 #include "py/termstructures/flat_hazard_rate.hpp"
+#include "py/termstructures/piecewise_yield_curve.hpp"
 #include "py/termstructures/rate_helper.hpp"
 #include "py/termstructures/rate_helpers.hpp"
+#include "py/termstructures/swap_rate_helper.hpp"
 #include "py/termstructures/yield_term_structure.hpp"
 #include "py/statistics/convergence_statistics.hpp"
 #include "py/statistics/drawdown.hpp"
@@ -82,16 +86,26 @@ const std::vector<Submodule>& submodules() {
              // BMASwapRateHelper, IborIborBasisSwapRateHelper, JointYieldCurves,
              // OvernightIndexFutureRateHelper, SofrFutureRateHelper
              {"DepositRateHelper", &class_entry<PyDepositRateHelper>},
-             // SwapRateHelper
+             {"SwapRateHelper", &class_entry<PySwapRateHelper>},
              {"FuturesType", &enum_entry<PyFuturesType>},
              {"FuturesRateHelper", &class_entry<PyFuturesRateHelper>},
              {"Pillar", &enum_entry<PyPillar>},
              {"FraRateHelper", &class_entry<PyFraRateHelper>},
              {"RateAveraging", &enum_entry<PyRateAveraging>},
-             // OISRateHelper
+             {"OISRateHelper", &class_entry<PyOISRateHelper>},
              {"BondPriceType", &enum_entry<PyBondPriceType>},
-             // FixedRateBondHelper, SimpleQuoteVariables, IterativeBootstrapOptions, PiecewiseYieldCurve, ...
-             // ... the swaption and optionlet volatility structures, StrippedOptionletAdapter
+             {"FixedRateBondHelper", &class_entry<PyFixedRateBondHelper>},
+             {"SimpleQuoteVariables", &class_entry<PySimpleQuoteVariables>},
+             {"IterativeBootstrapOptions", &class_entry<PyIterativeBootstrapOptions>},
+             {"PiecewiseYieldCurve", &class_entry<PyPiecewiseYieldCurve>},
+             {"PiecewiseLogLinearDiscount", &class_entry<PyPiecewiseLogLinearDiscount>},
+             {"PiecewiseLinearZero", &class_entry<PyPiecewiseLinearZero>},
+             {"PiecewiseCubicZero", &class_entry<PyPiecewiseCubicZero>},
+             {"PiecewiseLinearForward", &class_entry<PyPiecewiseLinearForward>},
+             {"PiecewiseConvexMonotoneForward", &class_entry<PyPiecewiseConvexMonotoneForward>},
+             {"PiecewiseFlatForward", &class_entry<PyPiecewiseFlatForward>},
+             // SwaptionVolatilityStructure, ... the swaption and optionlet volatility structures,
+             // StrippedOptionletAdapter
              {"DefaultProbabilityTermStructure", &class_entry<PyDefaultProbabilityTermStructure>},
              {"FlatHazardRate", &class_entry<PyFlatHazardRate>},
              // InterpolatedHazardRateCurve, ... (credit, then inflation curves)
@@ -133,7 +147,12 @@ const std::vector<Submodule>& submodules() {
              {"FloatingRateBond", &class_entry<PyFloatingRateBond>},
              {"FixedRateBond", &class_entry<PyFixedRateBond>},
              {"ZeroCouponBond", &class_entry<PyZeroCouponBond>},
-             // VarianceSwap, ..., CapFloorType, CapFloor
+             // VarianceSwap, OptionType, VanillaOption
+             {"SwapType", &enum_entry<PySwapType>},
+             {"VanillaSwap", &class_entry<PyVanillaSwap>},
+             // BMASwap
+             {"MakeVanillaSwap", &class_entry<PyMakeVanillaSwap>},
+             // MakeSwaption, Position, ForwardRateAgreement, OvernightIndexedSwap, ..., CapFloorType, CapFloor
              {"ProtectionSide", &enum_entry<PyProtectionSide>},
              {"PricingModel", &enum_entry<PyPricingModel>},
              {"CreditDefaultSwap", &class_entry<PyCreditDefaultSwap>},

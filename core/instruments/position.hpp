@@ -6,8 +6,8 @@
 namespace orvane {
 
 enum class Position : std::int8_t {
-    Long = 0,
-    Short = 1,
+    Long = 0,   // buys the contract (an FRA: receives the forward rate minus the agreed rate)
+    Short = 1,  // sells it (an FRA: pays that difference)
 };
 
 }  // namespace orvane
