@@ -102,6 +102,27 @@ print(f"10Y payer at 2.70%: NPV {swap.npv():,.2f}, fair rate {swap.fair_rate():.
 swap_quotes[10].set_value(0.0275)  # the 10-year quote moves up 10bp
 print(f"after the 10Y quote moves to 2.75%: NPV {swap.npv():,.2f}")
 
+# A bond on the same curve: a 5-year 3% semiannual fixed-rate bond settling
+# two business days after the evaluation date, discounted on the bootstrapped
+# curve; then the yield and the z-spread over the curve of a quoted clean price.
+
+from orvane.instruments import FixedRateBond
+from orvane.pricingengines import DiscountingBondEngine
+from orvane.time import Compounding
+
+bond_day_counter = DayCounter.thirty360_bond_basis()
+bond_schedule = Schedule(Date(15, 11, 2024), Date(15, 11, 2029), Frequency.Semiannual, target,
+                         BusinessDayConvention.Unadjusted)
+bond = FixedRateBond(2, 100.0, bond_schedule, [0.03], bond_day_counter, settings)
+bond.set_engine(DiscountingBondEngine(curve, settings))
+print(f"\n5Y 3% semiannual bond settling {bond.settlement_date()!r}: NPV {bond.npv():.6f}")
+print(f"  clean {bond.clean_price():.6f}, dirty {bond.dirty_price():.6f}, accrued {bond.accrued_amount():.6f}")
+quoted = 101.25
+bond_yield = bond.yield_rate(quoted, bond_day_counter, Compounding.Compounded, Frequency.Semiannual)
+spread = bond.z_spread(quoted, curve, Compounding.Compounded, Frequency.Semiannual)
+print(f"  quoted clean {quoted}: yield {bond_yield:.6%} (Compounded, Semiannual), "
+      f"z-spread {spread * 1e4:.2f}bp over the curve")
+
 # Credit: on a flat discount curve, bootstrap a hazard-rate curve from CDS
 # spreads quoted at 1Y to 10Y (standard CDS2015 contracts under the ISDA
 # model), then value a 5-year contract on it with the ISDA engine.

@@ -3,6 +3,7 @@
 #include "py/time/calendar.hpp"
 #include "py/cashflows/average_bma_coupon.hpp"
 #include "py/cashflows/black_ibor_coupon_pricer.hpp"
+#include "py/cashflows/cash_flows.hpp"
 #include "py/cashflows/ibor_leg.hpp"
 #include "py/cashflows/leg.hpp"
 #include "py/chart/chart_series.hpp"
@@ -22,6 +23,7 @@
 #include "py/instruments/bond.hpp"
 #include "py/instruments/credit_default_swap.hpp"
 #include "py/instruments/fixed_rate_bond.hpp"
+#include "py/instruments/floating_rate_bond.hpp"
 #include "py/instruments/make_credit_default_swap.hpp"
 #include "py/time/day_counter.hpp"
 #include "py/optimize/minimize.hpp"
@@ -157,12 +159,14 @@ const std::vector<Submodule>& submodules() {
              {"CashFlow", &class_entry<PyCashFlow>},
              {"Leg", &class_entry<PyLeg>},
              {"BlackIborCouponPricer", &class_entry<PyBlackIborCouponPricer>},
-             // npv, npv_at_z_spread, z_spread
+             {"npv", &npv_entry},
+             {"npv_at_z_spread", &npv_at_z_spread_entry},
+             {"z_spread", &z_spread_entry},
          }},
         {"instruments",
          {
              {"Bond", &class_entry<PyBond>},
-             // FloatingRateBond
+             {"FloatingRateBond", &class_entry<PyFloatingRateBond>},
              {"FixedRateBond", &class_entry<PyFixedRateBond>},
              {"ZeroCouponBond", &class_entry<PyZeroCouponBond>},
              // VarianceSwap, OptionType, VanillaOption
