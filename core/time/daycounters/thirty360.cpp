@@ -2,13 +2,16 @@
 
 #include <memory>
 
+#include "core/time/calendar_impl.hpp"
 #include "support/fatal.hpp"
 
 namespace orvane {
 
 namespace thirty360_detail {
 
-bool is_last_of_february(Date d) { return d.month() == Month::February && d.is_end_of_month(); }
+bool is_last_of_february(const DayFields& f) {
+    return f.month == Month::February && f.day == Date::month_length(Month::February, f.year);
+}
 
 }  // namespace thirty360_detail
 
@@ -45,13 +48,16 @@ std::string Thirty360::name() const {
 
 std::int32_t Thirty360::day_count(Date d1, Date d2) const {
     using thirty360_detail::is_last_of_february;
-    std::int32_t dd1 = d1.day_of_month(), mm1 = static_cast<std::int32_t>(d1.month()), yy1 = d1.year();
-    std::int32_t dd2 = d2.day_of_month(), mm2 = static_cast<std::int32_t>(d2.month()), yy2 = d2.year();
+    // Each date's fields are read once: this sits in every fixed coupon's amount.
+    const DayFields f1 = day_fields(d1);
+    const DayFields f2 = day_fields(d2);
+    std::int32_t dd1 = f1.day, mm1 = static_cast<std::int32_t>(f1.month), yy1 = f1.year;
+    std::int32_t dd2 = f2.day, mm2 = static_cast<std::int32_t>(f2.month), yy2 = f2.year;
     switch (rule_) {
         case Rule::US:
-            if (is_last_of_february(d1)) {
+            if (is_last_of_february(f1)) {
                 dd1 = 30;
-                if (is_last_of_february(d2)) {
+                if (is_last_of_february(f2)) {
                     dd2 = 30;
                 } else if (dd2 == 31) {
                     dd2 = 30;
@@ -78,8 +84,8 @@ std::int32_t Thirty360::day_count(Date d1, Date d2) const {
         case Rule::ISDA:
             if (dd1 == 31) dd1 = 30;
             if (dd2 == 31) dd2 = 30;
-            if (is_last_of_february(d1)) dd1 = 30;
-            if (d2 != termination_date_ && is_last_of_february(d2)) dd2 = 30;
+            if (is_last_of_february(f1)) dd1 = 30;
+            if (d2 != termination_date_ && is_last_of_february(f2)) dd2 = 30;
             break;
         case Rule::NASD:
             if (dd1 == 31) dd1 = 30;
