@@ -19,6 +19,27 @@ def best_ns(stmt, namespace, number=200_000, repeat=7):
     return min(times) / number * 1e9
 
 
+def credit_setup(orvane):
+    """A flat hazard-rate curve and a five-year CDS valued once with the mid-point engine."""
+    from orvane.instruments import CreditDefaultSwap, ProtectionSide
+    from orvane.pricingengines import MidPointCdsEngine
+    from orvane.quotes import SimpleQuote
+    from orvane.termstructures import FlatForward, FlatHazardRate
+    from orvane.time import BusinessDayConvention, Calendar, Date, DateGeneration, DayCounter, Frequency, Schedule
+
+    today = Date(15, 6, 2023)
+    settings = orvane.Settings()
+    settings.set_evaluation_date(today)
+    dc = DayCounter.actual365_fixed()
+    curve = FlatHazardRate(today, SimpleQuote(0.02), dc)
+    schedule = Schedule(Date(20, 3, 2023), Date(20, 6, 2028), Frequency.Quarterly, Calendar.target(),
+                        BusinessDayConvention.Following, DateGeneration.CDS)
+    cds = CreditDefaultSwap(ProtectionSide.Buyer, 1e6, 0.01, schedule, BusinessDayConvention.Following,
+                            DayCounter.actual360(), True, True, settings)
+    cds.price(MidPointCdsEngine(curve, 0.4, FlatForward(today, 0.03, dc), settings))
+    return curve, cds
+
+
 def main():
     if len(sys.argv) > 1:
         sys.path.insert(0, sys.argv[1])
@@ -31,7 +52,9 @@ def main():
     q = SimpleQuote(0.05)
     settings = orvane.Settings()
     d1, d2 = Date(5, 3, 2024), Date(6, 3, 2024)
-    ns = {"bare": bare, "q": q, "Date": Date, "s": settings, "d1": d1, "d2": d2, "x": 0.06}
+    curve, cds = credit_setup(orvane)
+    ns = {"bare": bare, "q": q, "Date": Date, "s": settings, "d1": d1, "d2": d2, "x": 0.06, "curve": curve,
+          "cds": cds}
 
     rows = [
         ("bare nanobind noop()", "bare.noop()", None),
@@ -42,15 +65,18 @@ def main():
         ("Date(5, 3, 2024)", "Date(5, 3, 2024)", "bare nanobind Triple(5, 3, 2024)"),
         # alternating dates: every call changes the date and notifies
         ("Settings.set_evaluation_date(d)", "s.set_evaluation_date(d1); s.set_evaluation_date(d2)", "bare nanobind echo(x)"),
+        # a credit-curve query and the value of a contract already calculated: one toolkit call each
+        ("FlatHazardRate.survival_probability(x)", "curve.survival_probability(x)", "bare nanobind echo(x)"),
+        ("CreditDefaultSwap.npv() (calculated)", "cds.npv()", "bare nanobind noop()"),
     ]
     results = {}
-    print(f"{'call':36s} {'ns/call':>9s} {'vs bare':>8s}")
+    print(f"{'call':40s} {'ns/call':>9s} {'vs bare':>8s}")
     for name, stmt, reference in rows:
         calls = stmt.count(";") + 1
         t = best_ns(stmt, ns) / calls
         results[name] = t
         ratio = f"{t / results[reference]:7.2f}x" if reference else ""
-        print(f"{name:36s} {t:9.1f} {ratio:>8s}")
+        print(f"{name:40s} {t:9.1f} {ratio:>8s}")
 
 
 if __name__ == "__main__":

@@ -1,13 +1,23 @@
 #include "py/registry.hpp"
 
 #include "py/time/calendar.hpp"
+#include "py/cashflows/black_ibor_coupon_pricer.hpp"
+#include "py/cashflows/ibor_leg.hpp"
+#include "py/cashflows/leg.hpp"
 #include "py/chart/chart_series.hpp"
 #include "py/chart/garch11.hpp"
 #include "py/chart/indicators.hpp"
 #include "py/chart/volatility_estimators.hpp"
 #include "py/indexes/currency.hpp"
+#include "py/indexes/ibor_index.hpp"
+#include "py/indexes/overnight_index.hpp"
+#include "py/instruments/bond.hpp"
+#include "py/instruments/credit_default_swap.hpp"
+#include "py/instruments/fixed_rate_bond.hpp"
 #include "py/time/day_counter.hpp"
 #include "py/optimize/minimize.hpp"
+#include "py/pricingengines/cds_engines.hpp"
+#include "py/pricingengines/discounting_bond_engine.hpp"
 #include "py/quotes/simple_quote.hpp"
 #include "py/randomnumbers/low_discrepancy.hpp"
 #include "py/randomnumbers/poisson_generators.hpp"
@@ -15,6 +25,12 @@
 #include "py/results/results.hpp"
 #include "py/time/schedule.hpp"
 #include "py/settings.hpp"
+#include "py/termstructures/default_probability_term_structure.hpp"
+#include "py/termstructures/explicit_curves.hpp"
+#include "py/termstructures/flat_hazard_rate.hpp"
+#include "py/termstructures/rate_helper.hpp"
+#include "py/termstructures/rate_helpers.hpp"
+#include "py/termstructures/yield_term_structure.hpp"
 #include "py/statistics/convergence_statistics.hpp"
 #include "py/statistics/drawdown.hpp"
 #include "py/statistics/general_statistics.hpp"
@@ -51,20 +67,86 @@ const std::vector<Submodule>& submodules() {
              {"next_imm_date", &next_imm_date_entry},
          }},
         {"quotes", {{"SimpleQuote", &class_entry<PySimpleQuote>}}},
-        {"termstructures", {}},
+        {"termstructures",
+         {
+             {"YieldTermStructure", &class_entry<PyYieldTermStructure>},
+             // BlackVolTermStructure
+             {"FlatForward", &class_entry<PyFlatForward>},
+             {"ZeroCurve", &class_entry<PyZeroCurve>},
+             {"DiscountCurve", &class_entry<PyDiscountCurve>},
+             {"ForwardCurve", &class_entry<PyForwardCurve>},
+             // BlackConstantVol, BlackVolTimeExtrapolation, BlackVarianceCurve, BlackVarianceSurface
+             {"RateHelper", &class_entry<PyRateHelper>},
+             // BMASwapRateHelper, IborIborBasisSwapRateHelper, JointYieldCurves,
+             // OvernightIndexFutureRateHelper, SofrFutureRateHelper
+             {"DepositRateHelper", &class_entry<PyDepositRateHelper>},
+             // SwapRateHelper
+             {"FuturesType", &enum_entry<PyFuturesType>},
+             {"FuturesRateHelper", &class_entry<PyFuturesRateHelper>},
+             {"Pillar", &enum_entry<PyPillar>},
+             {"FraRateHelper", &class_entry<PyFraRateHelper>},
+             {"RateAveraging", &enum_entry<PyRateAveraging>},
+             // OISRateHelper
+             {"BondPriceType", &enum_entry<PyBondPriceType>},
+             // FixedRateBondHelper, SimpleQuoteVariables, IterativeBootstrapOptions, PiecewiseYieldCurve, ...
+             // ... the swaption and optionlet volatility structures, StrippedOptionletAdapter
+             {"DefaultProbabilityTermStructure", &class_entry<PyDefaultProbabilityTermStructure>},
+             {"FlatHazardRate", &class_entry<PyFlatHazardRate>},
+             // InterpolatedHazardRateCurve, ... (credit, then inflation curves)
+         }},
         {"processes", {}},
         {"indexes",
          {
-             // Sofr
+             {"Sofr", &class_entry<PySofr>},
              {"Currency", &class_entry<PyCurrency>},
-             // IborIndex, BMAIndex, Euribor, UsdLibor, JpyLibor, GbpLibor, EurLibor,
-             // CustomIborIndex, OvernightIndex, Estr, Eonia, SwapIndex,
-             // CpiInterpolationType, ZeroInflationIndex, YoYInflationIndex
+             {"IborIndex", &class_entry<PyIborIndex>},
+             // BMAIndex
+             {"Euribor", &class_entry<PyEuribor>},
+             {"UsdLibor", &class_entry<PyUsdLibor>},
+             {"JpyLibor", &class_entry<PyJpyLibor>},
+             {"GbpLibor", &class_entry<PyGbpLibor>},
+             {"EurLibor", &class_entry<PyEurLibor>},
+             {"CustomIborIndex", &class_entry<PyCustomIborIndex>},
+             {"OvernightIndex", &class_entry<PyOvernightIndex>},
+             {"Estr", &class_entry<PyEstr>},
+             {"Eonia", &class_entry<PyEonia>},
+             // SwapIndex, CpiInterpolationType, ZeroInflationIndex, YoYInflationIndex
          }},
-        {"cashflows", {}},
-        {"instruments", {}},
+        {"cashflows",
+         {
+             // YoYInflationCoupon, CappedFlooredYoYInflationCoupon,
+             // YoYInflationOptionletCouponPricer, YoYInflationLeg
+             {"IborLeg", &class_entry<PyIborLeg>},
+             // AverageBMACoupon
+             {"CashFlow", &class_entry<PyCashFlow>},
+             {"Leg", &class_entry<PyLeg>},
+             {"BlackIborCouponPricer", &class_entry<PyBlackIborCouponPricer>},
+             // npv, npv_at_z_spread, z_spread
+         }},
+        {"instruments",
+         {
+             {"Bond", &class_entry<PyBond>},
+             // FloatingRateBond
+             {"FixedRateBond", &class_entry<PyFixedRateBond>},
+             {"ZeroCouponBond", &class_entry<PyZeroCouponBond>},
+             // VarianceSwap, ..., CapFloorType, CapFloor
+             {"ProtectionSide", &enum_entry<PyProtectionSide>},
+             {"PricingModel", &enum_entry<PyPricingModel>},
+             {"CreditDefaultSwap", &class_entry<PyCreditDefaultSwap>},
+             // MakeCreditDefaultSwap, ZeroCouponInflationSwap, ...
+         }},
         {"models", {}},
-        {"pricingengines", {}},
+        {"pricingengines",
+         {
+             {"DiscountingBondEngine", &class_entry<PyDiscountingBondEngine>},
+             // ReplicatingVarianceSwapEngine, ..., BlackCapFloorEngine, BachelierCapFloorEngine
+             {"MidPointCdsEngine", &class_entry<PyMidPointCdsEngine>},
+             {"IsdaCdsEngine", &class_entry<PyIsdaCdsEngine>},
+             {"NumericalFix", &enum_entry<PyNumericalFix>},
+             {"AccrualBias", &enum_entry<PyAccrualBias>},
+             {"ForwardsInCouponPeriod", &enum_entry<PyForwardsInCouponPeriod>},
+             // DiscountingSwapEngine, ...
+         }},
         {"optimization", {}},
         {"optimize",
          {

@@ -1,6 +1,9 @@
 #include "py/results/results.hpp"
 
 #include <algorithm>
+#include <variant>
+
+#include "core/instruments/instrument_results.hpp"
 
 #include "py/time/date.hpp"
 #include "py/toolkit/toolkit.hpp"
@@ -58,6 +61,14 @@ PyObject* additional_results(const PyResults& self) {
 PyObject* make_results(PyResults r) {
     std::stable_sort(r.additional_results.begin(), r.additional_results.end(),
                      [](const auto& a, const auto& b) { return a.first < b.first; });
+    return make_instance<PyResults>(std::move(r));
+}
+
+PyObject* make_results(const InstrumentResults& stored) {
+    PyResults r{stored.npv, stored.error_estimate, stored.valuation_date, {}};
+    // The map is already in ascending key order.
+    for (const auto& [name, value] : stored.additional_results)
+        if (const Real* real = std::get_if<Real>(value.get())) r.additional_results.emplace_back(name, *real);
     return make_instance<PyResults>(std::move(r));
 }
 

@@ -11,6 +11,10 @@
 
 #include "core/time/date.hpp"
 
+namespace orvane {
+class InstrumentResults;
+}
+
 namespace orvane::py {
 
 struct PyResults {
@@ -30,5 +34,10 @@ struct PyResults {
 // A new Results object (new reference) holding `r`, its additional results in
 // ascending key order. Throws on failure.
 PyObject* make_results(PyResults r);
+
+// A new Results object (new reference) copied from an instrument's stored
+// valuation: the three values as they are (absent stays None) and the
+// real-valued additional results. Throws on failure.
+PyObject* make_results(const InstrumentResults& stored);
 
 }  // namespace orvane::py

@@ -49,6 +49,12 @@ public:
     // The core calendar (a shared clone), for the bindings that take one.
     [[nodiscard]] Calendar inner() const { return calendar_; }
     [[nodiscard]] const Calendar& calendar() const noexcept { return calendar_; }
+    // The calendar behind the year check of its span (itself when the span is
+    // every year): the form to hand to core objects that roll dates later, so
+    // a year outside the span stops with the guard's message (a FatalError
+    // that guarded_date_call turns into OrvaneError), never in a market's
+    // own tables.
+    [[nodiscard]] const Calendar& guarded_calendar() const noexcept { return guarded_; }
     [[nodiscard]] std::int32_t first_year() const noexcept { return first_year_; }
     [[nodiscard]] std::optional<std::int32_t> last_year() const noexcept { return last_year_; }
 

@@ -19,6 +19,7 @@
 #include "core/time/time_unit.hpp"
 #include "py/toolkit/enums.hpp"
 #include "py/toolkit/errors.hpp"
+#include "py/toolkit/instance.hpp"
 #include "support/fatal.hpp"
 
 namespace orvane::py {
@@ -106,6 +107,13 @@ PyBusinessDayConvention business_day_convention_from_inner(BusinessDayConvention
 // Compounding keeps the core's values.
 Compounding compounding_to_inner(PyCompounding c);
 PyCompounding compounding_from_inner(Compounding c);
+
+// A Date argument as the core date (thread-checked and borrowed while read);
+// sequences of dates convert element by element.
+template <>
+struct Arg<Date> {
+    static Date load(PyObject* o, const char* arg) { return Ref<PyDate>::acquire(o, arg)->inner; }
+};
 
 // "Date(5, 3, 2024)": the form Python messages show a date in.
 std::string date_python_repr(Date d);

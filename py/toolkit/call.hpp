@@ -14,6 +14,7 @@
 #include <string>
 #include <tuple>
 #include <type_traits>
+#include <typeinfo>
 #include <utility>
 
 #include "py/toolkit/convert.hpp"
@@ -104,6 +105,14 @@ PyObject* invoke(type_list<P...>, std::index_sequence<I...>, [[maybe_unused]] co
     return finish<R>([&]() -> decltype(auto) { return Fn(self..., std::move(std::get<I>(values))...); });
 }
 
+// A constructor: the value Fn builds goes into a new instance of `type`.
+template <auto Fn, class T, class... P, std::size_t... I>
+PyObject* invoke_into(PyTypeObject* type, type_list<P...>, std::index_sequence<I...>,
+                      [[maybe_unused]] const Signature& sig, [[maybe_unused]] PyObject* const* slots) {
+    std::tuple<typename caster<P>::type...> values{caster<P>::load(slots[I], sig.names[I].c_str())...};
+    return make_instance_of<T>(type, Fn(std::move(std::get<I>(values))...));
+}
+
 }  // namespace call_detail
 
 template <auto Fn>
@@ -159,13 +168,9 @@ PyObject* method_trampoline(PyObject* self, PyObject* const* args, Py_ssize_t na
         if (!parse_arguments(sig, args, nargs, kwnames, buffer)) return nullptr;
         slots = buffer;
     }
+    // self is an instance of T or of a subclass: both store a Holder<T> view.
     Holder<T>* h = holder_of<T>(self);
-    if constexpr (is_unsendable<T>) {
-        if (!h->state.on_owner_thread()) [[unlikely]] {
-            set_thread_error(T::python_module, T::python_name);
-            return nullptr;
-        }
-    }
+    if (!check_owner_thread(self, h)) return nullptr;
     BorrowGuard<K> guard(h->state);
     if (!guard) return nullptr;
     try {
@@ -178,6 +183,13 @@ PyObject* method_trampoline(PyObject* self, PyObject* const* args, Py_ssize_t na
 }
 
 // ---- constructors: Fn builds the value, the toolkit places it in the instance
+
+namespace call_detail {
+// Whether `type` may receive a value built for `own` (the class whose
+// constructor runs): `own` itself or a Python subclass of it. Sets TypeError
+// otherwise (a bound subclass has its own constructor and storage).
+bool accepts_constructed_value(PyTypeObject* type, PyTypeObject* own, const std::type_info& holder) noexcept;
+}  // namespace call_detail
 
 template <auto Fn>
 PyObject* init_vectorcall(PyObject* type, PyObject* const* args, std::size_t nargsf, PyObject* kwnames) noexcept {
@@ -192,9 +204,13 @@ PyObject* init_vectorcall(PyObject* type, PyObject* const* args, std::size_t nar
         if (!parse_arguments(sig, args, nargs, kwnames, buffer)) return nullptr;
         slots = buffer;
     }
-    (void)type;  // classes are final: type is T's own
+    // `type` is T's own type, or a Python subclass being instantiated.
+    auto* target = reinterpret_cast<PyTypeObject*>(type);
+    if (target != bound_type<T> && !call_detail::accepts_constructed_value(target, bound_type<T>, typeid(Holder<T>)))
+        return nullptr;
     try {
-        return call_detail::invoke<Fn, T>(typename traits::params{}, std::make_index_sequence<N>{}, sig, slots);
+        return call_detail::invoke_into<Fn, T>(target, typename traits::params{}, std::make_index_sequence<N>{}, sig,
+                                               slots);
     } catch (...) {
         set_error_from_current_exception();
         return nullptr;
@@ -280,6 +296,47 @@ PyObject* binary_slot(PyObject* left, PyObject* right) noexcept {
     try {
         auto ref = Ref<T, Borrow::Shared>::acquire_unchecked(left);
         return Fn(*ref, right);
+    } catch (...) {
+        set_error_from_current_exception();
+        return nullptr;
+    }
+}
+
+// Sequence slots. sq_length / mp_length: Fn(const T&) -> std::size_t.
+template <auto Fn>
+Py_ssize_t length_slot(PyObject* self) noexcept {
+    using T = std::remove_cvref_t<typename drop_first<typename fn_traits<decltype(Fn)>::params>::first>;
+    try {
+        auto ref = Ref<T, Borrow::Shared>::acquire_unchecked(self);
+        return static_cast<Py_ssize_t>(Fn(*ref));
+    } catch (...) {
+        set_error_from_current_exception();
+        return -1;
+    }
+}
+
+// mp_subscript: Fn(const T&, PyObject* key) -> R, the key as the caller gave
+// it (a negative index not yet resolved, unlike sq_item's).
+template <auto Fn>
+PyObject* subscript_slot(PyObject* self, PyObject* key) noexcept {
+    using T = std::remove_cvref_t<typename drop_first<typename fn_traits<decltype(Fn)>::params>::first>;
+    try {
+        auto ref = Ref<T, Borrow::Shared>::acquire_unchecked(self);
+        return to_python(Fn(*ref, key));
+    } catch (...) {
+        set_error_from_current_exception();
+        return nullptr;
+    }
+}
+
+// sq_item: Fn(const T&, Py_ssize_t) -> R; what makes the sequence protocol
+// (iteration until IndexError) available.
+template <auto Fn>
+PyObject* item_slot(PyObject* self, Py_ssize_t i) noexcept {
+    using T = std::remove_cvref_t<typename drop_first<typename fn_traits<decltype(Fn)>::params>::first>;
+    try {
+        auto ref = Ref<T, Borrow::Shared>::acquire_unchecked(self);
+        return to_python(Fn(*ref, i));
     } catch (...) {
         set_error_from_current_exception();
         return nullptr;

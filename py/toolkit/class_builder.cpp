@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "support/assert.hpp"
+
 namespace orvane::py {
 
 PyObject* no_constructor_new(PyTypeObject* type, PyObject*, PyObject*) noexcept {
@@ -21,5 +23,28 @@ nanobind::object naming_scope(const char* path) {
     if (!m) throw ErrorAlreadySet{};
     return nanobind::steal(m);
 }
+
+}  // namespace orvane::py
+
+namespace orvane::py {
+
+void check_base_layout(bool ok, const char* name) {
+    ORV_ASSERT(ok, "bound subclass {} does not keep its base part at offset 0", name);
+}
+
+namespace call_detail {
+
+bool accepts_constructed_value(PyTypeObject* type, PyTypeObject* own, const std::type_info& holder) noexcept {
+    // A Python subclass of `own` shares its storage; a bound subclass has
+    // storage and a constructor of its own.
+    if (own && PyType_IsSubtype(type, own) &&
+        nanobind::type_info(nanobind::handle(reinterpret_cast<PyObject*>(type))) == holder)
+        return true;
+    PyErr_Format(PyExc_TypeError, "cannot create '%s' instances with the constructor of '%s'", type->tp_name,
+                 own ? own->tp_name : "?");
+    return false;
+}
+
+}  // namespace call_detail
 
 }  // namespace orvane::py

@@ -11,7 +11,9 @@
 // Method docstrings start with CPython's text signature, so __doc__,
 // __text_signature__ and inspect.signature come out exact; the class doc
 // starts with "Name(sig)\n--\n\n" when the class has a constructor. A class
-// without init() cannot be instantiated from Python (TypeError).
+// without init() cannot be instantiated from Python (TypeError). Classes are
+// final unless subclassable(); a bound subclass (T::bound_base) gets its
+// base's type as its Python base.
 #pragma once
 
 #include <Python.h>
@@ -19,6 +21,7 @@
 #include <nanobind/nanobind.h>
 
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "py/toolkit/call.hpp"
@@ -31,6 +34,17 @@
 #endif
 
 namespace orvane::py {
+
+// Whether the B part of a D sits at D's own address, as a bound subclass's
+// storage requires (single, non-virtual inheritance).
+template <class B, class D>
+bool base_at_offset_zero() noexcept {
+    alignas(D) static unsigned char probe[sizeof(D)];
+    D* d = reinterpret_cast<D*>(probe);
+    return static_cast<const void*>(static_cast<B*>(d)) == static_cast<const void*>(d);
+}
+// Fatal when a bound subclass's base part is not at offset 0.
+void check_base_layout(bool ok, const char* name);
 
 // tp_new of classes without a constructor.
 PyObject* no_constructor_new(PyTypeObject* type, PyObject*, PyObject*) noexcept;
@@ -89,6 +103,13 @@ public:
         return *this;
     }
 
+    // Lets the class be derived from: by bound subclasses (which name T as
+    // their bound_base) and by Python classes. Classes are final otherwise.
+    ClassBuilder& subclassable() {
+        subclassable_ = true;
+        return *this;
+    }
+
     // Any other type slot (Py_tp_repr, Py_tp_hash, Py_tp_richcompare, Py_nb_add, ...).
     ClassBuilder& slot(int id, void* fn) {
         slots_.push_back({id, fn});
@@ -111,14 +132,34 @@ public:
         if (!has_init_) slots_.push_back({Py_tp_new, reinterpret_cast<void*>(&no_constructor_new)});
         slots_.push_back({0, nullptr});
         nb::object scope = naming_scope(T::python_module);
-        nb::class_<Holder<T>> cls(scope, T::python_name, nb::type_slots(slots_.data()), nb::is_final());
+        using Base = bound_base_t<T>;
+        if constexpr (std::is_void_v<Base>) {
+            return finish(scope, nb::type_slots(slots_.data()));
+        } else {
+            static_assert(std::is_base_of_v<Base, T> && !std::is_same_v<Base, T>,
+                          "a bound subclass derives from its bound_base");
+            check_base_layout(base_at_offset_zero<Base, T>(), T::python_name);
+            // The base's type first: the subclass's derives from it.
+            PyTypeObject* base = type_object<Base>();
+            return finish(scope, nb::type_slots(slots_.data()), nb::handle(reinterpret_cast<PyObject*>(base)));
+        }
+    }
+
+private:
+    template <class... Extra>
+    PyTypeObject* finish(nanobind::object& scope, const Extra&... extra) {
+        namespace nb = nanobind;
+        if (subclassable_) {
+            nb::class_<Holder<T>> cls(scope, T::python_name, extra...);
+            return reinterpret_cast<PyTypeObject*>(cls.release().ptr());
+        }
+        nb::class_<Holder<T>> cls(scope, T::python_name, extra..., nb::is_final());
         // The caller caches the type for the life of the process: keep the
         // class's reference, or a type created on first need (whose scratch
         // scope dies here) is freed with its last instance.
         return reinterpret_cast<PyTypeObject*>(cls.release().ptr());
     }
 
-private:
     template <auto Fn>
     static const char* name_of() {
         // the part of the qualname after "Class."
@@ -128,6 +169,7 @@ private:
 
     const char* doc_;
     bool has_init_ = false;
+    bool subclassable_ = false;
     std::vector<PyMethodDef>* methods_ = new std::vector<PyMethodDef>();
     std::vector<PyGetSetDef>* getsets_ = new std::vector<PyGetSetDef>();
     std::vector<PyType_Slot> slots_;

@@ -7,6 +7,8 @@
 #include <nanobind/nanobind.h>
 
 #include <new>
+#include <type_traits>
+#include <typeinfo>
 #include <utility>
 
 #include "py/toolkit/convert.hpp"
@@ -24,14 +26,50 @@ concept BoundClass = requires {
     { T::create_type() } -> std::same_as<PyTypeObject*>;
 };
 
+// Class hierarchies. A bound subclass derives (singly, publicly) from the
+// bound base's struct and names it:
+//   struct PyFlatForward : PyYieldTermStructure {
+//       using bound_base = PyYieldTermStructure;
+//       static constexpr const char* python_name = "FlatForward";
+//       static PyTypeObject* create_type();
+//       // added state, if any
+//   };
+// Its Python type derives from the base's, which is created first and must
+// be declared subclassable (ClassBuilder::subclassable). The base's methods,
+// isinstance and every argument typed as the base serve the subclass; the
+// instance keeps one thread owner and one borrow flag (see Holder).
+template <class T, class = void>
+struct bound_base_of {
+    using type = void;
+};
+template <class T>
+struct bound_base_of<T, std::void_t<typename T::bound_base>> {
+    using type = typename T::bound_base;
+};
+template <class T>
+using bound_base_t = typename bound_base_of<T>::type;
+
 // The type object of T once created; null before its first need.
 template <class T>
 inline PyTypeObject* bound_type = nullptr;
 
+namespace instance_detail {
+// Fatal unless `type` stores Holder<T> (a struct that forgot its own
+// create_type() would otherwise inherit its base's).
+void check_type_stores(PyTypeObject* type, const std::type_info& holder, const char* name);
+// Sets the fault exception for a call on `obj` from a foreign thread, naming
+// the object's own class.
+void set_thread_error_for(PyObject* obj) noexcept;
+}  // namespace instance_detail
+
 // The type object of T, created on first need. Throws on failure.
 template <BoundClass T>
 PyTypeObject* type_object() {
-    if (!bound_type<T>) bound_type<T> = T::create_type();
+    if (!bound_type<T>) {
+        PyTypeObject* type = T::create_type();
+        instance_detail::check_type_stores(type, typeid(Holder<T>), T::python_name);
+        bound_type<T> = type;
+    }
     return bound_type<T>;
 }
 
@@ -45,10 +83,26 @@ Holder<T>* holder_of(PyObject* obj) noexcept {
     return nanobind::inst_ptr<Holder<T>>(obj);
 }
 
-// A new instance of T holding T(args...). Throws on failure.
+// Whether `obj` (an instance of T or of a subclass) is on its owner thread;
+// otherwise sets the fault exception naming the object's class.
+template <class T>
+bool check_owner_thread(PyObject* obj, const Holder<T>* h) noexcept {
+    if constexpr (is_unsendable<T>) {
+        if (!h->state.on_owner_thread()) [[unlikely]] {
+            if (Py_TYPE(obj) == bound_type<T>)
+                set_thread_error(T::python_module, T::python_name);
+            else
+                instance_detail::set_thread_error_for(obj);
+            return false;
+        }
+    }
+    return true;
+}
+
+// A new instance of `type` holding T(args...): `type` is T's type or a
+// Python subclass of it (which stores a Holder<T> too). Throws on failure.
 template <BoundClass T, class... A>
-PyObject* make_instance(A&&... args) {
-    PyTypeObject* type = type_object<T>();
+PyObject* make_instance_of(PyTypeObject* type, A&&... args) {
     PyObject* obj = nanobind::inst_alloc(reinterpret_cast<PyObject*>(type)).release().ptr();
     if (!obj) throw ErrorAlreadySet{};
     try {
@@ -59,6 +113,12 @@ PyObject* make_instance(A&&... args) {
     }
     nanobind::inst_mark_ready(obj);
     return obj;
+}
+
+// A new instance of T holding T(args...). Throws on failure.
+template <BoundClass T, class... A>
+PyObject* make_instance(A&&... args) {
+    return make_instance_of<T>(type_object<T>(), std::forward<A>(args)...);
 }
 
 // The value of an instance, checked for its thread and borrowed for the
@@ -76,12 +136,7 @@ public:
     // obj is known to be an instance of T.
     static Ref acquire_unchecked(PyObject* obj) {
         Holder<T>* h = holder_of<T>(obj);
-        if constexpr (is_unsendable<T>) {
-            if (!h->state.on_owner_thread()) {
-                set_thread_error(T::python_module, T::python_name);
-                throw ErrorAlreadySet{};
-            }
-        }
+        if (!check_owner_thread(obj, h)) throw ErrorAlreadySet{};
         BorrowGuard<K> guard(h->state);
         if (!guard) throw ErrorAlreadySet{};
         return Ref(nanobind::borrow(obj), h, std::move(guard));

@@ -11,6 +11,7 @@
 #include <pythread.h>
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <type_traits>
 #include <utility>  // std::in_place
@@ -65,8 +66,18 @@ void set_thread_error(const char* module, const char* name) noexcept;
 // thread" through sys.unraisablehook, keeping any pending exception.
 void report_foreign_drop(const char* module, const char* name) noexcept;
 
+// The instance storage of a bound class. The value always starts at
+// HOLDER_VALUE_OFFSET, so an instance of a bound subclass (whose value
+// derives from its base's value, at offset 0) is also a valid Holder of its
+// base: the base's methods and argument conversions reach the base part,
+// and the object keeps one thread owner and one borrow flag whichever class
+// view is used.
+inline constexpr std::size_t HOLDER_VALUE_OFFSET = sizeof(ObjectState);
+
 template <class T>
 struct Holder {
+    static_assert(alignof(T) <= alignof(ObjectState) || sizeof(ObjectState) % alignof(T) == 0,
+                  "a bound value must start right after the object state");
     ObjectState state;
     union {
         T value;

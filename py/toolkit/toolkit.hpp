@@ -65,6 +65,16 @@
 //       static PyTypeObject* create_type();   // ClassBuilder<PySimpleQuote>(...)...create()
 //       std::shared_ptr<SimpleQuote> inner;
 //   };
+// Class hierarchies: a base is declared subclassable() (it may lack init());
+// a bound subclass derives from the base's struct, declares
+// `using bound_base = Base;` and its own python_name and create_type(), and
+// may add state (for instance a typed second reference to the same core
+// object). Methods written for the base (`R f(const Base&, ...)`), isinstance
+// and every argument typed as `const Base&` serve every subclass; one thread
+// owner and one borrow flag per object, whichever class view a call uses. A
+// constructor called through a Python subclass builds an instance of that
+// subclass. See instance.hpp.
+//
 // Methods are free functions `R f(const PySimpleQuote&, args...)` (shared
 // borrow) or `R f(PySimpleQuote&, args...)` (exclusive, registered with
 // Borrow::Exclusive). A parameter with a default in the text signature has

@@ -105,4 +105,31 @@ def test_registered_class_modules():
     assert orvane.quotes.SimpleQuote.__module__ == "orvane.quotes"
     assert orvane.indexes.Currency.__module__ == "orvane.indexes"
     assert orvane.results.Results.__module__ == "orvane.results"
-    assert orvane.indexes.__all__ == ["Currency"]
+    assert "Currency" in orvane.indexes.__all__
+
+
+# The registration order of two submodules, as the package lists them; the
+# names registered so far appear in this order.
+REGISTRATION_ORDER = {
+    "termstructures": [
+        "YieldTermStructure", "BlackVolTermStructure", "FlatForward", "ZeroCurve", "DiscountCurve", "ForwardCurve",
+        "BlackConstantVol", "BlackVolTimeExtrapolation", "BlackVarianceCurve", "BlackVarianceSurface", "RateHelper",
+        "BMASwapRateHelper", "IborIborBasisSwapRateHelper", "JointYieldCurves", "OvernightIndexFutureRateHelper",
+        "SofrFutureRateHelper", "DepositRateHelper", "SwapRateHelper", "FuturesType", "FuturesRateHelper", "Pillar",
+        "FraRateHelper", "RateAveraging", "OISRateHelper", "BondPriceType", "FixedRateBondHelper",
+    ],
+    "indexes": [
+        "Sofr", "Currency", "IborIndex", "BMAIndex", "Euribor", "UsdLibor", "JpyLibor", "GbpLibor", "EurLibor",
+        "CustomIborIndex", "OvernightIndex", "Estr", "Eonia", "SwapIndex", "CpiInterpolationType",
+        "ZeroInflationIndex", "YoYInflationIndex",
+    ],
+}
+
+
+@pytest.mark.parametrize("name", sorted(REGISTRATION_ORDER))
+def test_curve_and_index_names_in_registration_order(name):
+    order = REGISTRATION_ORDER[name]
+    registered = [n for n in getattr(orvane, name).__all__ if n in order]
+    assert registered == sorted(registered, key=order.index)
+    for n in registered:
+        assert getattr(getattr(orvane, name), n).__module__ == f"orvane.{name}"

@@ -619,3 +619,82 @@ def test_object_of_a_finished_thread_stays_foreign_to_later_threads(t, monkeypat
         error = run_in_thread(lambda: box[0].value())
         assert isinstance(error, t.fault_type())
     box.clear()
+
+
+# ---- class hierarchies -----------------------------------------------------------------
+
+
+def test_base_without_constructor_and_subclasses_are_instances_of_it(t):
+    with pytest.raises(TypeError, match=r"^cannot create '_orvane_testing\.Shape' instances$"):
+        t.Shape()
+    sq, dot = t.Square(3.0), t.Dot()
+    assert isinstance(sq, t.Shape) and isinstance(dot, t.Shape)
+    assert issubclass(t.Square, t.Shape) and not issubclass(t.Square, t.Dot)
+    assert type(t.Square.unit()) is t.Square
+    assert t.Square.__module__ == "_orvane_testing" and t.Square.__doc__ == "A square."
+
+
+def test_base_methods_and_slots_serve_the_subclass(t):
+    sq = t.Square(3.0)
+    assert sq.area() == 9.0 and sq.side() == 3.0
+    sq.scale(2.0)
+    assert sq.area() == 18.0 and sq.side() == 3.0  # the subclass's own state is intact
+    assert repr(sq) == "Shape(18)"
+    assert t.Shape.area(sq) == 18.0
+
+
+def test_arguments_typed_as_the_base_take_every_subclass(t):
+    assert t.total_area(t.Square(2.0), t.Dot()) == 4.0
+    with pytest.raises(TypeError, match=r"^argument 'b': 'Counter' object is not an instance of 'Shape'$"):
+        t.total_area(t.Dot(), t.Counter(1))
+    with pytest.raises(TypeError, match=r"^argument 'square': 'Dot' object is not an instance of 'Square'$"):
+        t.side_of(t.Dot())
+    with pytest.raises(TypeError):
+        t.Square.side(t.Dot())
+
+
+def test_concrete_subclasses_are_final(t):
+    with pytest.raises(TypeError):
+        type("Sub", (t.Square,), {})
+
+
+def test_one_borrow_flag_per_object_across_base_and_subclass(t):
+    sq = t.Square(1.0)
+    with pytest.raises(RuntimeError, match=r"^Already mutably borrowed$"):
+        sq.update_with(lambda: sq.side())  # subclass method inside a base method's exclusive use
+    with pytest.raises(RuntimeError, match=r"^Already mutably borrowed$"):
+        sq.update_with(lambda: t.side_of(sq))
+    with pytest.raises(RuntimeError, match=r"^Already borrowed$"):
+        sq.update_with(lambda: sq.scale(2.0))
+    assert sq.area() == 1.0 and sq.side() == 1.0
+
+
+def test_thread_check_names_the_objects_own_class(t):
+    gc.collect()
+    sq = t.Square(1.0)
+    error = run_in_thread(lambda: sq.area())
+    assert type(error) is t.fault_type()
+    assert str(error) == "_orvane_testing.Square is unsendable, but sent to another thread"
+    error = run_in_thread(lambda: t.total_area(sq, sq))
+    assert type(error) is t.fault_type()
+
+
+def test_python_subclasses(t):
+    class Mine(t.Shape):
+        pass
+
+    with pytest.raises(TypeError):
+        Mine()
+
+    class Tagged(t.Labeled):
+        def shout(self):
+            return self.label().upper()
+
+    x = Tagged("abc")
+    assert type(x) is Tagged and isinstance(x, t.Labeled)
+    assert x.label() == "abc" and x.shout() == "ABC"
+    x.extra = 1  # a Python subclass has a __dict__
+    assert t.Labeled("q").label() == "q"
+    # a bound subclass's storage never takes another class's constructed value
+    with pytest.raises(TypeError):
+        t.Shape.__new__(t.Square)

@@ -107,6 +107,10 @@ void Bond::add_redemptions_to_cashflows(const std::vector<Real>& redemptions) {
                      [](const auto& a, const auto& b) { return a->date() < b->date(); });
 }
 
+void Bond::update() const {
+    if (auto deferred = LazyObject::deferred_update(lazy())) deferred->notify_observers();
+}
+
 Date Bond::settlement_date() const {
     const std::optional<Date> today = settings_->evaluation_date();
     ORV_REQUIRE(today.has_value(), "no evaluation date set: a bond needs a settlement date");

@@ -102,6 +102,11 @@ public:
     // is expired); fails as has_occurred does without an evaluation date.
     [[nodiscard]] bool is_expired() const override;
 
+    // Marks the bond for recalculation on its next use, as a notification
+    // from an input would (observers are told unless the bond is frozen):
+    // for inputs that notify nobody, such as the Settings flags.
+    void update() const;
+
     [[nodiscard]] std::uint32_t settlement_days() const noexcept { return settlement_days_; }
     [[nodiscard]] const Calendar& calendar() const noexcept { return calendar_; }
     [[nodiscard]] std::optional<Date> issue_date() const noexcept { return issue_date_; }

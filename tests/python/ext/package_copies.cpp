@@ -1,7 +1,8 @@
 // Copies of package binding sources compiled into the test-only module, so
 // the tests can reach what no package binding exposes yet (a Results built
 // from given fields, core frequencies such as Weekly, a calendar whose
-// holidays are tabulated for a limited span of years). The module has its own
+// holidays are tabulated for a limited span of years, a bond on a schedule
+// whose tenor no Python Frequency names). The module has its own
 // nanobind domain, so these classes are distinct copies belonging to it, not
 // orvane's own.
 #include "py/time/calendar.cpp"
@@ -13,3 +14,9 @@
 #include "py/settings.cpp"
 #include "py/time/date.cpp"
 #include "py/time/time_enums.cpp"
+#include "py/termstructures/yield_term_structure.cpp"
+#include "py/cashflows/leg.cpp"
+#include "py/pricingengines/discounting_bond_engine.cpp"
+#include "py/instruments/bond_guards.cpp"
+#include "py/instruments/bond.cpp"
+#include "py/instruments/fixed_rate_bond.cpp"

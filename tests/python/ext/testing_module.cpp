@@ -17,6 +17,9 @@
 #include "py/quotes/simple_quote.hpp"
 #include "py/results/results.hpp"
 #include "py/time/schedule.hpp"
+#include "py/instruments/bond_guards.hpp"
+#include "py/instruments/fixed_rate_bond.hpp"
+#include "py/time/day_counter.hpp"
 #include "py/settings.hpp"
 #include "py/time/date.hpp"
 #include "py/toolkit/callback_depth.hpp"
@@ -240,6 +243,97 @@ PyTypeObject* SettingsWatch::create_type() {
         .create();
 }
 
+// ---- a class hierarchy ------------------------------------------------------------------
+
+// A base without constructor holding a shared value; two bound subclasses,
+// one adding state of its own; a second base with a constructor.
+struct Shape {
+    static constexpr const char* python_module = "_orvane_testing";
+    static constexpr const char* python_name = "Shape";
+    static PyTypeObject* create_type();
+    std::shared_ptr<double> area;
+};
+
+struct Square : Shape {
+    using bound_base = Shape;
+    static constexpr const char* python_name = "Square";
+    static PyTypeObject* create_type();
+    std::shared_ptr<double> side;  // the subclass's own state
+};
+
+struct Dot : Shape {
+    using bound_base = Shape;
+    static constexpr const char* python_name = "Dot";
+    static PyTypeObject* create_type();
+};
+
+struct Labeled {
+    static constexpr const char* python_module = "_orvane_testing";
+    static constexpr const char* python_name = "Labeled";
+    static PyTypeObject* create_type();
+    std::string label;
+};
+
+double shape_area(const Shape& self) { return *self.area; }
+void shape_scale(Shape& self, double factor) { *self.area *= factor; }
+// Calls back into Python while the object is borrowed exclusively.
+PyObject* shape_update_with(Shape& self, PyObject* callback) {
+    PyObject* r = PyObject_CallNoArgs(callback);
+    if (!r) throw ErrorAlreadySet{};
+    *self.area += 1.0;
+    return r;
+}
+std::string shape_repr(const Shape& self) { return fmt("Shape({})", *self.area); }
+
+Square square_new(double side) {
+    Square s;
+    s.area = std::make_shared<double>(side * side);
+    s.side = std::make_shared<double>(side);
+    return s;
+}
+double square_side(const Square& self) { return *self.side; }
+Square square_unit() { return square_new(1.0); }
+
+Dot dot_new() {
+    Dot d;
+    d.area = std::make_shared<double>(0.0);
+    return d;
+}
+
+Labeled labeled_new(std::string label) { return Labeled{std::move(label)}; }
+std::string labeled_label(const Labeled& self) { return self.label; }
+
+PyTypeObject* Shape::create_type() {
+    return ClassBuilder<Shape>("A shape; no constructor of its own.")
+        .subclassable()
+        .method<&shape_area>("area($self)\n--\n\nThe area.")
+        .method<&shape_scale, Borrow::Exclusive>("scale($self, factor)\n--\n\nScale the area.")
+        .method<&shape_update_with, Borrow::Exclusive>("update_with($self, callback)\n--\n\n")
+        .slot(Py_tp_repr, reinterpret_cast<void*>(&repr_slot<&shape_repr>))
+        .create();
+}
+
+PyTypeObject* Square::create_type() {
+    return ClassBuilder<Square>("Square(side)\n--\n\nA square.")
+        .init<&square_new>()
+        .method<&square_side>("side($self)\n--\n\nThe side.")
+        .static_method<&square_unit>("unit()\n--\n\nThe unit square.")
+        .create();
+}
+
+PyTypeObject* Dot::create_type() { return ClassBuilder<Dot>("Dot()\n--\n\nA point.").init<&dot_new>().create(); }
+
+PyTypeObject* Labeled::create_type() {
+    return ClassBuilder<Labeled>("Labeled(label)\n--\n\nA base with a constructor.")
+        .subclassable()
+        .init<&labeled_new>()
+        .method<&labeled_label>("label($self)\n--\n\nThe label.")
+        .create();
+}
+
+double total_area(const Shape& a, const Shape& b) { return *a.area + *b.area; }
+double side_of(const Square& s) { return *s.side; }
+
 // ---- module functions exercising the converters ---------------------------------------
 
 std::int32_t echo_i32(std::int32_t x) { return x; }
@@ -340,6 +434,39 @@ PyDate roll_on_schedule_calendar(const PySchedule& schedule, const PyDate& date,
     return PyDate{guarded_date_call([&] { return inner.calendar().adjust(date.inner, convention); })};
 }
 
+// A schedule stepping by `months` months, a tenor the Python Schedule
+// cannot express (its Frequency names only 12, 6, 3 and 1 months).
+PySchedule schedule_with_tenor(const PyDate& start, const PyDate& end, std::int32_t months, const PyCalendar& calendar) {
+    Schedule schedule = MakeSchedule()
+                            .with_effective_date(start.inner)
+                            .with_termination_date(end.inner)
+                            .with_tenor(Period(months, TimeUnit::Months))
+                            .with_calendar(calendar.inner())
+                            .with_convention(BusinessDayConvention::Following)
+                            .with_rule(DateGeneration::Forward)
+                            .with_end_of_month(false)
+                            .build();
+    return PySchedule(std::move(schedule), calendar);
+}
+
+// The guarded bond date arithmetic, on a Calendar copy.
+PyDate guarded_bond_adjust(const PyCalendar& calendar, const PyDate& date, PyBusinessDayConvention c) {
+    return PyDate{bond_adjust(calendar, date.inner, business_day_convention_to_inner(c))};
+}
+
+PyDate guarded_bond_advance(const PyCalendar& calendar, const PyDate& date, std::int64_t n, std::string_view unit,
+                            PyBusinessDayConvention c, bool end_of_month) {
+    // "Hours" reaches the refusal of units finer than days.
+    const TimeUnit u = unit == "Hours" ? TimeUnit::Hours : time_unit_from_name(unit);
+    return PyDate{bond_advance(calendar, date.inner, n, u, business_day_convention_to_inner(c), end_of_month)};
+}
+
+double checked_bond_amount(double x) { return bond_finite(x); }
+
+void checked_solver_settings(std::uint32_t max_evaluations, double accuracy, double guess) {
+    analytical_solver(max_evaluations, accuracy, guess);
+}
+
 std::int64_t counter_total(const Counter& a, const Counter& b) { return a.value + b.value; }
 
 std::string maybe_counter(Opt<std::optional<Ref<Counter>>> c) {
@@ -415,6 +542,10 @@ void define(nb::module_& m) {
     m.attr("SettingsWatch") = nb::steal(class_entry<SettingsWatch>(mod));
     m.attr("SettingsCopy") = nb::steal(class_entry<PySettings>(mod));
     m.attr("DateCopy") = nb::steal(class_entry<PyDate>(mod));
+    m.attr("Square") = nb::steal(class_entry<Square>(mod));
+    m.attr("Shape") = nb::steal(class_entry<Shape>(mod));
+    m.attr("Dot") = nb::steal(class_entry<Dot>(mod));
+    m.attr("Labeled") = nb::steal(class_entry<Labeled>(mod));
     m.attr("Color") = nb::steal(enum_entry<Color>(mod));
     m.attr("Shade") = nb::steal(enum_entry<Shade>(mod));
     // copies of the package's classes (see time_enums_copy.cpp)
@@ -423,6 +554,8 @@ void define(nb::module_& m) {
     m.attr("DateGenerationCopy") = nb::steal(enum_entry<PyDateGeneration>(mod));
     m.attr("CalendarCopy") = nb::steal(class_entry<PyCalendar>(mod));
     m.attr("ScheduleCopy") = nb::steal(class_entry<PySchedule>(mod));
+    m.attr("DayCounterCopy") = nb::steal(class_entry<PyDayCounter>(mod));
+    m.attr("FixedRateBondCopy") = nb::steal(class_entry<PyFixedRateBond>(mod));
 
     struct F {
         PyObject* (*make)(const char*, const char*);
@@ -455,8 +588,16 @@ void define(nb::module_& m) {
         {&make_function<&bdc_from_core_value>, "bdc_from_core_value(value)\n--\n\n"},
         {&make_function<&tabulated_calendar>, "tabulated_calendar(first_year, last_year)\n--\n\n"},
         {&make_function<&check_null_date>, "check_null_date(calendar, verb)\n--\n\n"},
+        {&make_function<&guarded_bond_adjust>, "guarded_bond_adjust(calendar, date, convention)\n--\n\n"},
+        {&make_function<&guarded_bond_advance>,
+         "guarded_bond_advance(calendar, date, n, unit, convention, end_of_month)\n--\n\n"},
+        {&make_function<&checked_bond_amount>, "checked_bond_amount(x)\n--\n\n"},
+        {&make_function<&checked_solver_settings>, "checked_solver_settings(max_evaluations, accuracy, guess)\n--\n\n"},
+        {&make_function<&schedule_with_tenor>, "schedule_with_tenor(start, end, months, calendar)\n--\n\n"},
         {&make_function<&roll_on_schedule_calendar>, "roll_on_schedule_calendar(schedule, date, convention)\n--\n\n"},
         {&make_function<&counter_total>, "counter_total(a, b)\n--\n\n"},
+        {&make_function<&total_area>, "total_area(a, b)\n--\n\n"},
+        {&make_function<&side_of>, "side_of(square)\n--\n\n"},
         {&make_function<&maybe_counter>, "maybe_counter(counter=None)\n--\n\n"},
         {&make_function<&fresh_reals>, "fresh_reals(n)\n--\n\n"},
         {&make_function<&fresh_u32>, "fresh_u32(rows, cols)\n--\n\n"},

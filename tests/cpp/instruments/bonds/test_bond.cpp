@@ -11,6 +11,7 @@
 #include "core/time/calendars/null_calendar.hpp"
 #include "core/time/calendars/target.hpp"
 #include "tests/cpp/instruments/bonds/bond_test_market.hpp"
+#include "tests/cpp/termstructures/term_structure_test_helpers.hpp"
 #include "tests/cpp/test_support.hpp"
 
 namespace orvane {
@@ -242,6 +243,26 @@ TEST(Bond, EngineReceivesSettlementDateFlowsAndCalendar) {
     EXPECT_EQ(bond->npv(), 1.0);
     EXPECT_CORE_ERROR((void)bond->settlement_value(), "settlement value not provided");
     EXPECT_CORE_ERROR((void)bond->dirty_price(), "settlement value not provided");
+}
+
+TEST(Bond, UpdateMarksTheBondStaleAndTellsObserversUnlessFrozen) {
+    const auto s = settings_on(today);
+    const auto bond = bullet(s);
+    const auto engine = std::make_shared<CountingBondEngine>();
+    bond->set_pricing_engine(engine);
+    const termstructure_testing::Watch watch(bond->observable());
+    (void)bond->npv();
+    bond->update();
+    EXPECT_FALSE(bond->is_calculated());
+    EXPECT_EQ(watch.count(), 1);
+    (void)bond->npv();
+    EXPECT_EQ(engine->runs, 2);
+    // Frozen: stale, but nobody is told and the cached value stays.
+    bond->freeze();
+    bond->update();
+    EXPECT_EQ(watch.count(), 1);
+    (void)bond->npv();
+    EXPECT_EQ(engine->runs, 2);
 }
 
 TEST(Bond, EngineOfAnotherKindIsRefused) {

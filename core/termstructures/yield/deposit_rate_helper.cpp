@@ -1,0 +1,67 @@
+#include "core/termstructures/yield/deposit_rate_helper.hpp"
+
+#include <utility>
+
+#include "core/indexes/ibor_index.hpp"
+#include "core/quotes/simple_quote.hpp"
+#include "support/assert.hpp"
+
+namespace orvane {
+
+std::shared_ptr<DepositRateHelper> DepositRateHelper::make(Handle<Quote> quote,
+                                                           const std::shared_ptr<const IborIndex>& index) {
+    ORV_ASSERT(index != nullptr, "a deposit helper needs an index");
+    auto self = std::make_shared<std::weak_ptr<DepositRateHelper>>();
+    auto helper = std::make_shared<DepositRateHelper>(Key(), std::move(quote), *index, self);
+    *self = helper;
+    helper->initialize_dates();
+    if (helper->status_) throw *helper->status_;
+    return helper;
+}
+
+std::shared_ptr<DepositRateHelper> DepositRateHelper::from_rate(const std::shared_ptr<const IborIndex>& index,
+                                                                Real rate) {
+    return make(make_quote_handle(rate), index);
+}
+
+DepositRateHelper::DepositRateHelper(Key, Handle<Quote> quote, const IborIndex& index,
+                                     std::shared_ptr<std::weak_ptr<DepositRateHelper>> self)
+    : index_(index.clone_with(forwarding_)),
+      base_(RateHelperBase::new_relative(std::move(quote), index.settings(), true, [self = std::move(self)] {
+          if (auto helper = self->lock()) helper->initialize_dates();
+      })) {}
+
+void DepositRateHelper::initialize_dates() {
+    Date earliest, fixing, maturity;
+    auto failure = rate_helper_detail::capture([&] {
+        const Date today = rate_helper_detail::evaluation_date(base_);
+        const Date reference = index_->fixing_calendar().adjust(today, BusinessDayConvention::Following);
+        earliest = index_->value_date(reference);
+        fixing = index_->fixing_date(earliest);
+        maturity = index_->maturity_date(earliest);
+    });
+    if (failure) {
+        status_ = std::move(failure);
+        return;
+    }
+    base_.set_earliest_date(earliest);
+    base_.set_latest_date(maturity);
+    base_.set_maturity_date(maturity);
+    base_.set_latest_relevant_date(maturity);
+    base_.set_pillar_date(maturity);
+    fixing_date_ = fixing;
+    status_.reset();
+}
+
+Real DepositRateHelper::implied_quote() const {
+    if (status_) throw *status_;
+    (void)base_.term_structure();
+    return index_->fixing(fixing_date_, true);
+}
+
+void DepositRateHelper::set_term_structure(const std::shared_ptr<YieldTermStructure>& curve) const {
+    rate_helper_detail::link_weakly(forwarding_, curve);
+    base_.set_term_structure(curve);
+}
+
+}  // namespace orvane

@@ -1,0 +1,122 @@
+#include "core/termstructures/yield/swap_rate_helper.hpp"
+
+#include <algorithm>
+#include <utility>
+
+#include "core/cashflows/ibor_coupon.hpp"
+#include "core/indexes/ibor_index.hpp"
+#include "core/instruments/make_vanilla_swap.hpp"
+#include "core/instruments/vanilla_swap.hpp"
+#include "core/settings.hpp"
+#include "support/assert.hpp"
+
+namespace orvane {
+
+std::shared_ptr<SwapRateHelper> SwapRateHelper::try_with_details(
+    Handle<Quote> quote, Period tenor, Calendar calendar, Frequency fixed_frequency,
+    BusinessDayConvention fixed_convention, DayCounter fixed_day_counter, const std::shared_ptr<const IborIndex>& index,
+    Handle<Quote> spread, Period forward_start, std::optional<Handle<YieldTermStructure>> exogenous_discount,
+    Pillar pillar, Date custom_pillar_date) {
+    ORV_ASSERT(index != nullptr, "a swap helper needs an index");
+    auto self = std::make_shared<std::weak_ptr<SwapRateHelper>>();
+    auto helper = std::make_shared<SwapRateHelper>(
+        Key(), std::move(quote), tenor, std::move(calendar), fixed_frequency, fixed_convention,
+        std::move(fixed_day_counter), *index, std::move(spread), forward_start, std::move(exogenous_discount), pillar,
+        custom_pillar_date, self);
+    *self = helper;
+    helper->initialize_dates();
+    if (helper->status_) throw *helper->status_;
+    return helper;
+}
+
+SwapRateHelper::SwapRateHelper(Key, Handle<Quote> quote, Period tenor, Calendar calendar, Frequency fixed_frequency,
+                               BusinessDayConvention fixed_convention, DayCounter fixed_day_counter,
+                               const IborIndex& index, Handle<Quote> spread, Period forward_start,
+                               std::optional<Handle<YieldTermStructure>> exogenous_discount, Pillar pillar,
+                               Date custom_pillar_date, std::shared_ptr<std::weak_ptr<SwapRateHelper>> self)
+    : pillar_(pillar),
+      custom_pillar_date_(custom_pillar_date),
+      tenor_(tenor),
+      forward_start_(forward_start),
+      index_(index.clone_with(forwarding_)),
+      base_(RateHelperBase::new_relative(std::move(quote), index.settings(), true, [self = std::move(self)] {
+          if (auto helper = self->lock()) helper->initialize_dates();
+      })),
+      spread_(std::move(spread)),
+      settings_(index.settings()),
+      calendar_(std::move(calendar)),
+      fixed_day_counter_(std::move(fixed_day_counter)),
+      exogenous_discount_(std::move(exogenous_discount)),
+      fixed_frequency_(fixed_frequency),
+      fixed_convention_(fixed_convention) {
+    // A curve bootstrapped against the exogenous curve, or quoting through
+    // the spread, must hear when either changes.
+    spread_.register_observer(base_.forwarder());
+    if (exogenous_discount_) exogenous_discount_->register_observer(base_.forwarder());
+}
+
+void SwapRateHelper::initialize_dates() {
+    std::shared_ptr<VanillaSwap> swap;
+    Date earliest, maturity, latest_relevant, pillar;
+    auto failure = rate_helper_detail::capture([&] {
+        const Period fixed_tenor = fixed_frequency_ == Frequency::Once ? tenor_ : Period(fixed_frequency_);
+        swap = MakeVanillaSwap(tenor_, index_, 0.0, forward_start_, settings_)
+                   .with_discounting_term_structure(discounting_)
+                   .with_fixed_leg_day_count(fixed_day_counter_)
+                   .with_fixed_leg_tenor(fixed_tenor)
+                   .with_fixed_convention(fixed_convention_)
+                   .with_fixed_termination_convention(fixed_convention_)
+                   .with_fixed_calendar(calendar_)
+                   .with_float_calendar(calendar_)
+                   .with_fixed_end_of_month(false)
+                   .with_float_end_of_month(false)
+                   .build();
+        const Schedule& fixed = swap->fixed_schedule();
+        const Schedule& floating = swap->float_schedule();
+        earliest = std::min(fixed.start_date(), floating.start_date());
+        maturity = std::max(fixed.end_date(), floating.end_date());
+        const Leg& floating_leg = swap->floating_leg();
+        ORV_REQUIRE(!floating_leg.empty(), "empty floating leg");
+        const auto last = std::dynamic_pointer_cast<const IborCoupon>(floating_leg.back());
+        ORV_REQUIRE(last != nullptr, "empty floating leg");
+        latest_relevant = std::max(maturity, last->forecast_fixing_dates().end_date);
+        pillar = resolve_pillar(pillar_, custom_pillar_date_, earliest, maturity, latest_relevant);
+    });
+    if (failure) {
+        status_ = std::move(failure);
+        return;
+    }
+    base_.set_earliest_date(earliest);
+    base_.set_maturity_date(maturity);
+    base_.set_latest_relevant_date(latest_relevant);
+    base_.set_pillar_date(pillar);
+    base_.set_latest_date(pillar);
+    swap_ = std::move(swap);
+    status_.reset();
+}
+
+Real SwapRateHelper::implied_quote() const {
+    if (status_) throw *status_;
+    // A stale curve bootstraps here, before the swap holds its engine: a
+    // bootstrap started from inside the engine would re-enter it.
+    (void)base_.term_structure()->max_date();
+    // the nodes change during a bootstrap without notifications
+    swap_->recalculate();
+    constexpr Real basis_point = 1.0e-4;
+    const Real floating_npv = swap_->leg_npv(1);
+    const Real spread = spread_.is_empty() ? 0.0 : spread_.current_link()->value();
+    const Real floating_bps = swap_->leg_bps(1);
+    const Real fixed_bps = swap_->leg_bps(0);
+    return -(floating_npv + spread * floating_bps / basis_point) / (fixed_bps / basis_point);
+}
+
+void SwapRateHelper::set_term_structure(const std::shared_ptr<YieldTermStructure>& curve) const {
+    rate_helper_detail::link_weakly(forwarding_, curve);
+    if (exogenous_discount_ && !exogenous_discount_->is_empty())
+        rate_helper_detail::link_weakly(discounting_, exogenous_discount_->current_link());
+    else
+        rate_helper_detail::link_weakly(discounting_, curve);
+    base_.set_term_structure(curve);
+}
+
+}  // namespace orvane

@@ -1,0 +1,177 @@
+#include "core/termstructures/yield/swap_rate_helper.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "core/instruments/make_vanilla_swap.hpp"
+#include "core/instruments/vanilla_swap.hpp"
+#include "core/time/daycounters/thirty360.hpp"
+#include "tests/cpp/termstructures/term_structure_test_helpers.hpp"
+#include "tests/cpp/termstructures/yield/rate_helper_test_market.hpp"
+#include "tests/cpp/test_support.hpp"
+
+namespace orvane::swap_rate_helper_test {
+
+using rate_helper_testing::flat_curve;
+using rate_helper_testing::handle_of;
+using rate_helper_testing::Market;
+using termstructure_testing::Watch;
+
+const Date TODAY(15, Month::January, 2024);
+
+DayCounter bond_basis() { return Thirty360::with_convention(Thirty360::Convention::BondBasis); }
+
+std::shared_ptr<SwapRateHelper> five_year(const Market& market, Handle<Quote> spread = Handle<Quote>(),
+                                          std::optional<Handle<YieldTermStructure>> discount = std::nullopt,
+                                          Frequency frequency = Frequency::Annual,
+                                          Pillar pillar = Pillar::LastRelevantDate, Date custom = Date()) {
+    return SwapRateHelper::try_with_details(handle_of(SimpleQuote::make(0.03)), Period(5, TimeUnit::Years),
+                                            Target::make(), frequency, BusinessDayConvention::ModifiedFollowing,
+                                            bond_basis(), market.euribor6m, std::move(spread),
+                                            Period(0, TimeUnit::Days), std::move(discount), pillar, custom);
+}
+
+TEST(SwapRateHelper, QuotesTheFairRateOfItsSwap) {
+    Market market(TODAY);
+    const auto helper = five_year(market);
+    const auto& swap = *helper->swap();
+    EXPECT_EQ(swap.fixed_schedule().size(), 6U);   // annual
+    EXPECT_EQ(swap.float_schedule().size(), 11U);  // semiannual, from the index
+    EXPECT_EQ(swap.fixed_schedule().calendar().name(), Target::make().name());
+    EXPECT_EQ(helper->earliest_date(), Date(17, Month::January, 2024));
+    EXPECT_EQ(helper->maturity_date(), Date(17, Month::January, 2029));
+
+    const auto curve = flat_curve(TODAY, 0.03);
+    helper->set_term_structure(curve);
+    const auto index = market.euribor6m->clone_with(Handle<YieldTermStructure>(curve));
+    const auto reference = MakeVanillaSwap(Period(5, TimeUnit::Years), index, std::nullopt,
+                                           Period(0, TimeUnit::Days), market.settings)
+                               .with_fixed_leg_tenor(Period(1, TimeUnit::Years))
+                               .with_fixed_leg_day_count(bond_basis())
+                               .build();
+    EXPECT_NEAR(helper->implied_quote(), reference->fixed_rate(), 1e-14);
+    EXPECT_NEAR(helper->implied_quote(), helper->swap()->fair_rate(), 1e-14);
+}
+
+TEST(SwapRateHelper, SpreadRaisesTheImpliedRateByTheBpsRatio) {
+    Market market(TODAY);
+    const auto spread = SimpleQuote::make(0.001);
+    const auto plain = five_year(market);
+    const auto spreaded = five_year(market, handle_of(spread));
+    const auto curve = flat_curve(TODAY, 0.03);
+    plain->set_term_structure(curve);
+    spreaded->set_term_structure(curve);
+    const Real base = plain->implied_quote();
+    const auto& swap = *spreaded->swap();
+    const Real ratio = std::fabs(swap.floating_leg_bps()) / std::fabs(swap.fixed_leg_bps());
+    EXPECT_NEAR(spreaded->implied_quote() - base, 0.001 * ratio, 1e-14);
+    // the spread quote is observed
+    Watch heard(spreaded->observable());
+    spread->set_value(0.002);
+    EXPECT_EQ(heard.count(), 1);
+}
+
+TEST(SwapRateHelper, OnceFrequencyGivesOneFixedPeriod) {
+    Market market(TODAY);
+    const auto helper = five_year(market, Handle<Quote>(), std::nullopt, Frequency::Once);
+    EXPECT_EQ(helper->swap()->fixed_schedule().size(), 2U);
+}
+
+TEST(SwapRateHelper, LatestDateIsThePillar) {
+    Market market(TODAY);
+    const Date custom(1, Month::January, 2029);
+    const auto helper = five_year(market, Handle<Quote>(), std::nullopt, Frequency::Annual, Pillar::CustomDate,
+                                  custom);
+    EXPECT_EQ(helper->pillar_date(), custom);
+    EXPECT_EQ(helper->latest_date(), custom);
+    EXPECT_GE(helper->latest_relevant_date(), helper->maturity_date());
+    EXPECT_EQ(five_year(market, Handle<Quote>(), std::nullopt, Frequency::Annual, Pillar::MaturityDate)->latest_date(),
+              Date(17, Month::January, 2029));
+}
+
+TEST(SwapRateHelper, ExogenousDiscountIsChosenWhenTheBootstrapLinks) {
+    Market market(TODAY);
+    RelinkableHandle<YieldTermStructure> discount;
+    const auto helper = five_year(market, Handle<Quote>(), Handle<YieldTermStructure>(discount));
+    const auto forwarding = flat_curve(TODAY, 0.03);
+    const auto own = five_year(market);
+    own->set_term_structure(forwarding);
+    // empty when linked: discounted on the curve being built
+    helper->set_term_structure(forwarding);
+    EXPECT_DOUBLE_EQ(helper->implied_quote(), own->implied_quote());
+
+    // linked before the next bootstrap: used
+    discount.link_to(flat_curve(TODAY, 0.01));  // held by the caller's handle
+    helper->set_term_structure(forwarding);
+    EXPECT_GT(std::fabs(helper->implied_quote() - own->implied_quote()), 1e-6);
+}
+
+TEST(SwapRateHelper, ExogenousDiscountChangesReachTheHelpersObservers) {
+    Market market(TODAY);
+    const auto rate = SimpleQuote::make(0.01);
+    const auto discount = FlatForward::make(TODAY, handle_of(rate), Actual365Fixed::make(), Compounding::Continuous,
+                                            Frequency::Annual);
+    RelinkableHandle<YieldTermStructure> handle(discount);
+    const auto helper = five_year(market, Handle<Quote>(), Handle<YieldTermStructure>(handle));
+    Watch heard(helper->observable());
+    rate->set_value(0.015);
+    EXPECT_EQ(heard.count(), 1);
+    handle.link_to(flat_curve(TODAY, 0.02));
+    EXPECT_EQ(heard.count(), 2);
+}
+
+TEST(SwapRateHelper, DatesFollowTheEvaluationDate) {
+    Market market(TODAY);
+    const auto helper = five_year(market, Handle<Quote>(), std::nullopt, Frequency::Annual, Pillar::MaturityDate);
+    const Handle<Quote> quote = helper->quote();
+    market.settings->set_evaluation_date(Date(16, Month::January, 2024));
+    EXPECT_EQ(helper->earliest_date(), Date(18, Month::January, 2024));
+    EXPECT_EQ(helper->maturity_date(), Date(18, Month::January, 2029));
+    EXPECT_EQ(helper->pillar_date(), Date(18, Month::January, 2029));
+    EXPECT_TRUE(helper->quote().same_link(quote));
+}
+
+TEST(SwapRateHelper, FailedRebuildKeepsTheLastSwapAndReportsTheError) {
+    Market market(TODAY);
+    const auto helper = five_year(market, Handle<Quote>(), std::nullopt, Frequency::Annual, Pillar::CustomDate,
+                                  Date(1, Month::January, 2029));
+    const auto curve = flat_curve(TODAY, 0.03);
+    helper->set_term_structure(curve);
+    const Real before = helper->implied_quote();
+    const auto swap = helper->swap();
+    // one week later the custom pillar falls before the earliest date
+    market.settings->set_evaluation_date(Date(22, Month::January, 2029));
+    EXPECT_EQ(helper->pillar_date(), Date(1, Month::January, 2029));
+    EXPECT_EQ(helper->swap(), swap);
+    EXPECT_CORE_ERROR((void)helper->implied_quote(),
+                      "pillar date must be later than or equal to the instrument's earliest date");
+    market.settings->set_evaluation_date(TODAY);
+    EXPECT_NEAR(helper->implied_quote(), before, 1e-15);
+}
+
+TEST(SwapRateHelper, ConstructionErrors) {
+    const auto settings = Settings::make();
+    const auto index = Euribor::six_months(Handle<YieldTermStructure>(), settings);
+    EXPECT_CORE_ERROR((void)SwapRateHelper::try_with_details(handle_of(SimpleQuote::make(0.03)),
+                                                             Period(5, TimeUnit::Years), Target::make(),
+                                                             Frequency::Annual,
+                                                             BusinessDayConvention::ModifiedFollowing, bond_basis(),
+                                                             index),
+                      "no evaluation date set: MakeVanillaSwap needs a reference date to derive the start date");
+    Market market(TODAY);
+    EXPECT_CORE_ERROR((void)SwapRateHelper::try_with_details(handle_of(SimpleQuote::make(0.03)),
+                                                             Period(200, TimeUnit::Years), Target::make(),
+                                                             Frequency::Annual,
+                                                             BusinessDayConvention::ModifiedFollowing, bond_basis(),
+                                                             market.euribor6m),
+                      "helper dates exceed supported range");
+    EXPECT_CORE_ERROR((void)SwapRateHelper::try_with_details(handle_of(SimpleQuote::make(0.03)),
+                                                             Period(5, TimeUnit::Years), Target::make(),
+                                                             Frequency::OtherFrequency,
+                                                             BusinessDayConvention::ModifiedFollowing, bond_basis(),
+                                                             market.euribor6m),
+                      "cannot build a Period from an unknown frequency");
+}
+
+}  // namespace orvane::swap_rate_helper_test

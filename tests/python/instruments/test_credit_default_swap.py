@@ -1,0 +1,250 @@
+"""CreditDefaultSwap from Python: construction, engines, lazy valuation, contract facts, implied hazard rate."""
+import inspect
+import re
+
+import pytest
+
+import orvane
+from credit_market import A360, A365, TARGET, Market
+from orvane.instruments import CreditDefaultSwap, PricingModel, ProtectionSide
+from orvane.pricingengines import IsdaCdsEngine, MidPointCdsEngine
+from orvane.results import Results
+from orvane.termstructures import FlatForward, FlatHazardRate
+from orvane.time import BusinessDayConvention, Date, DateGeneration, Frequency, Schedule
+
+LOCATED = r"^core/[\w/]+\.cpp:\d+: "
+
+
+@pytest.fixture
+def market():
+    return Market()
+
+
+def test_enumerations():
+    assert int(ProtectionSide.Seller) == 1
+    assert ProtectionSide.Buyer == 0 and ProtectionSide.Buyer != ProtectionSide.Seller
+    assert repr(ProtectionSide.Buyer) == "ProtectionSide.Buyer"
+    assert repr(PricingModel.Isda) == "PricingModel.Isda" and int(PricingModel.Midpoint) == 0
+    with pytest.raises(TypeError):
+        ProtectionSide.Buyer < ProtectionSide.Seller
+    with pytest.raises(TypeError):
+        hash(PricingModel.Isda)
+    for e in (ProtectionSide, PricingModel):
+        assert e.__module__ == "orvane.instruments"
+
+
+def test_signatures_and_docstrings():
+    assert str(inspect.signature(CreditDefaultSwap)) == (
+        "(side, notional, spread, schedule, payment_convention, day_counter, settles_accrual, "
+        "pays_at_default_time, settings)"
+    )
+    assert str(inspect.signature(CreditDefaultSwap.with_terms)) == (
+        "(side, notional, spread, schedule, payment_convention, day_counter, settings, protection_start=None, "
+        "settles_accrual=True, pays_at_default_time=True, rebates_accrual=True)"
+    )
+    assert str(inspect.signature(CreditDefaultSwap.implied_hazard_rate)) == (
+        "(self, /, target_npv, discount, day_counter, recovery_rate, accuracy, model)"
+    )
+    assert CreditDefaultSwap.with_terms.__doc__.startswith("Build a contract quoting the terms __init__ defaults.")
+    assert CreditDefaultSwap.calculate.__doc__.startswith("Force the valuation. Idempotent.")
+    assert "set_engine() or set_isda_engine() must be called" in CreditDefaultSwap.__doc__.replace("\n", " ")
+    for method in (CreditDefaultSwap.set_engine, CreditDefaultSwap.set_isda_engine):
+        assert "nothing compares the two" in method.__doc__
+    assert '"null\n        pricing engine"' in CreditDefaultSwap.npv.__doc__
+    assert CreditDefaultSwap.__module__ == "orvane.instruments"
+
+
+def test_new_contract_answers_facts_but_not_values(market):
+    cds = market.cds(notional=2.5e6)
+    assert cds.is_calculated() is False
+    with pytest.raises(orvane.OrvaneError, match=LOCATED + "null pricing engine$"):
+        cds.npv()
+    with pytest.raises(orvane.OrvaneError, match=LOCATED + "null pricing engine$"):
+        cds.fair_spread()
+    assert cds.notional() == 2.5e6
+    assert cds.protection_end_date() == Date(20, 6, 2028)
+    assert cds.is_calculated() is False
+
+
+def test_price_equals_set_engine_then_npv_and_leaves_it_calculated(market):
+    engine = MidPointCdsEngine(market.curve, 0.4, market.discount, market.settings)
+    a, b = market.cds(), market.cds()
+    value = a.price(engine)
+    assert a.is_calculated() is True
+    b.set_engine(engine)
+    assert b.is_calculated() is False
+    assert b.npv() == value
+    assert b.results().npv == value
+
+
+def test_a_new_engine_makes_the_contract_stale(market):
+    cds = market.cds()
+    cds.set_engine(MidPointCdsEngine(market.curve, 0.4, market.discount, market.settings))
+    mid = cds.npv()
+    assert cds.is_calculated()
+    cds.set_isda_engine(IsdaCdsEngine(market.curve, 0.4, market.discount, market.settings))
+    assert cds.is_calculated() is False
+    isda = cds.npv()
+    assert isda != mid
+    assert isda == pytest.approx(mid, rel=0.02)
+
+
+def test_engines_are_taken_only_by_their_own_setter(market):
+    cds = market.cds()
+    isda = IsdaCdsEngine(market.curve, 0.4, market.discount, market.settings)
+    mid = MidPointCdsEngine(market.curve, 0.4, market.discount, market.settings)
+    with pytest.raises(TypeError, match=r"^argument 'engine': 'IsdaCdsEngine' object is not an instance of "
+                                        r"'MidPointCdsEngine'$"):
+        cds.set_engine(isda)
+    with pytest.raises(TypeError, match=r"^argument 'engine'"):
+        cds.price(isda)
+    with pytest.raises(TypeError, match=r"^argument 'engine'"):
+        cds.set_isda_engine(mid)
+    assert cds.is_calculated() is False
+
+
+@pytest.mark.parametrize("make_engine", [MidPointCdsEngine, IsdaCdsEngine])
+def test_with_terms_positional_form_prices_as_the_constructor(market, make_engine):
+    engine = make_engine(market.curve, 0.4, market.discount, market.settings)
+    a = market.cds(spread=0.015)
+    b = CreditDefaultSwap.with_terms(ProtectionSide.Buyer, 1e6, 0.015, market.schedule,
+                                     BusinessDayConvention.Following, A360, market.settings)
+    for c in (a, b):
+        (c.set_engine if make_engine is MidPointCdsEngine else c.set_isda_engine)(engine)
+    assert b.npv() == a.npv()
+    assert b.fair_spread() == a.fair_spread()
+    assert b.accrual_rebate_amount() == a.accrual_rebate_amount()
+
+
+def test_accrual_rebate_is_none_only_when_the_flag_is_off(market):
+    terms = (ProtectionSide.Buyer, 1e6, 0.01, market.schedule, BusinessDayConvention.Following, A360, market.settings)
+    off = CreditDefaultSwap.with_terms(*terms, rebates_accrual=False)
+    assert off.accrual_rebate_amount() is None and off.accrual_rebate_date() is None
+    on = CreditDefaultSwap.with_terms(*terms)
+    # Without a trade date the contract trades on its protection start, the schedule's first date
+    # (20 March 2023): one day of accrual, Act/360, paid three TARGET business days later.
+    assert on.accrual_rebate_amount() == pytest.approx(1e6 * 0.01 / 360, rel=1e-10)
+    assert on.accrual_rebate_date() == Date(23, 3, 2023)
+
+
+def test_protection_start_and_flags_reach_the_contract(market):
+    engine = MidPointCdsEngine(market.curve, 0.4, market.discount, market.settings)
+    base = (ProtectionSide.Buyer, 1e6, 0.01, market.schedule, BusinessDayConvention.Following, A360, market.settings)
+    plain = CreditDefaultSwap.with_terms(*base)
+    no_accrual = CreditDefaultSwap.with_terms(*base, settles_accrual=False)
+    late_start = CreditDefaultSwap.with_terms(*base, protection_start=Date(20, 3, 2023))
+    values = [c.price(engine) for c in (plain, no_accrual, late_start)]
+    assert values[1] != values[0]
+    assert values[2] == values[0]  # the schedule's first date is the default start anyway
+    forward = Schedule(Date(20, 3, 2023), Date(20, 6, 2028), Frequency.Quarterly, TARGET,
+                       BusinessDayConvention.Following, DateGeneration.Forward)
+    with pytest.raises(orvane.OrvaneError, match=LOCATED + "protection can not start after accrual$"):
+        CreditDefaultSwap.with_terms(ProtectionSide.Buyer, 1e6, 0.01, forward, BusinessDayConvention.Following, A360,
+                                     market.settings, protection_start=Date(22, 3, 2023))
+
+
+def test_results_snapshot_is_frozen(market):
+    cds = market.cds()
+    cds.set_engine(MidPointCdsEngine(market.curve, 0.4, market.discount, market.settings))
+    snapshot = cds.results()
+    assert type(snapshot) is Results
+    assert snapshot.npv == cds.npv()
+    market.hazard.set_value(0.05)
+    assert cds.is_calculated() is False
+    moved = cds.npv()
+    assert moved != snapshot.npv
+    assert cds.results().npv == moved
+    assert snapshot.npv != moved
+
+
+def test_values_are_consistent(market):
+    """Buyer and seller mirror each other; a contract at its fair spread is worth nothing."""
+    engine = MidPointCdsEngine(market.curve, 0.4, market.discount, market.settings)
+    buyer, seller = market.cds(), market.cds(side=ProtectionSide.Seller)
+    assert seller.price(engine) == pytest.approx(-buyer.price(engine), rel=1e-14)
+    assert buyer.coupon_leg_npv() < 0 < buyer.default_leg_npv()
+    fair = market.cds(spread=buyer.fair_spread())
+    assert fair.price(engine) == pytest.approx(0.0, abs=1e-6)
+    # the upfront settled on 23 March, before today: no upfront can price the contract
+    with pytest.raises(orvane.OrvaneError, match=LOCATED + "fair upfront not available$"):
+        buyer.fair_upfront()
+
+
+def test_implied_hazard_rate_inverts_the_flat_curve(market):
+    for model, make_engine in ((PricingModel.Midpoint, MidPointCdsEngine), (PricingModel.Isda, IsdaCdsEngine)):
+        cds = market.cds()
+        engine = make_engine(market.curve, 0.4, market.discount, market.settings)
+        (cds.set_engine if make_engine is MidPointCdsEngine else cds.set_isda_engine)(engine)
+        target = cds.npv()
+        h = cds.implied_hazard_rate(target, market.discount, A365, 0.4, 1e-12, model)
+        assert h == pytest.approx(0.02, abs=1e-9)
+        # the solve leaves the attached engine and the cached value alone
+        assert cds.is_calculated() and cds.npv() == target
+
+
+def test_implied_hazard_rate_under_isda_refuses_act_360(market):
+    cds = market.cds()
+    # every trial valuation is refused by the ISDA engine, which ends the search
+    with pytest.raises(orvane.OrvaneError, match=LOCATED + "function value must be finite, got f"):
+        cds.implied_hazard_rate(0.0, market.discount, A360, 0.4, 1e-10, PricingModel.Isda)
+    assert cds.implied_hazard_rate(0.0, market.discount, A360, 0.4, 1e-10, PricingModel.Midpoint) > 0.0
+
+
+@pytest.mark.parametrize(
+    "change, argument",
+    [
+        (dict(side=0), "side"),
+        (dict(notional="1e6"), "notional"),
+        (dict(payment_convention=1), "payment_convention"),
+        (dict(settles_accrual=1), "settles_accrual"),
+        (dict(settings=None), "settings"),
+    ],
+)
+def test_constructor_argument_errors(market, change, argument):
+    args = dict(side=ProtectionSide.Buyer, notional=1e6, spread=0.01, schedule=market.schedule,
+                payment_convention=BusinessDayConvention.Following, day_counter=A360, settles_accrual=True,
+                pays_at_default_time=True, settings=market.settings)
+    args.update(change)
+    with pytest.raises(TypeError, match=rf"^argument '{argument}'"):
+        CreditDefaultSwap(**args)
+
+
+def test_implied_hazard_rate_argument_errors(market):
+    cds = market.cds()
+    with pytest.raises(TypeError, match=r"^argument 'model'"):
+        cds.implied_hazard_rate(0.0, market.discount, A365, 0.4, 1e-10, 1)
+    with pytest.raises(TypeError, match=r"^argument 'discount'"):
+        cds.implied_hazard_rate(0.0, market.curve, A365, 0.4, 1e-10, PricingModel.Midpoint)
+
+
+def test_valuation_past_a_calendar_horizon_raises_orvane_error():
+    from orvane import Settings
+    from orvane.quotes import SimpleQuote
+    from orvane.time import Calendar
+
+    m = Market()
+    s = Settings()
+    s.set_evaluation_date(Date(15, 6, 2022))
+    curve = FlatHazardRate.moving(0, Calendar.saudi_arabia(), SimpleQuote(0.02), A365, s)
+    cds = m.cds()
+    cds.set_engine(MidPointCdsEngine(curve, 0.4, m.discount, m.settings))
+    s.set_evaluation_date(Date(15, 6, 2030))
+    with pytest.raises(orvane.OrvaneError, match=r"tabulated only through 2022$"):
+        cds.npv()
+    assert cds.is_calculated() is False
+
+
+def test_payment_roll_past_the_calendar_horizon_raises_orvane_error(market):
+    from orvane.time import Calendar
+
+    tadawul = Calendar.saudi_arabia()  # holidays tabulated through 2022
+    schedule = Schedule(Date(30, 9, 2022), Date(31, 12, 2022), Frequency.Quarterly, tadawul,
+                        BusinessDayConvention.Unadjusted, DateGeneration.Forward)
+    # Saturday 31 December 2022 rolls forward into 2023
+    with pytest.raises(orvane.OrvaneError, match=r"^cannot roll to a date in 2023: the holidays of Tadawul are "
+                                                 r"tabulated only through 2022$"):
+        CreditDefaultSwap(ProtectionSide.Buyer, 1e6, 0.01, schedule, BusinessDayConvention.Following, A360, True,
+                          True, market.settings)
+    cds = CreditDefaultSwap(ProtectionSide.Buyer, 1e6, 0.01, schedule, BusinessDayConvention.Unadjusted, A360, True,
+                            True, market.settings)
+    assert cds.protection_end_date() == Date(31, 12, 2022)
