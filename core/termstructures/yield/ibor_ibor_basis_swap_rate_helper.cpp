@@ -168,9 +168,7 @@ Real IborIborBasisSwapRateHelper::implied_quote() const {
 }
 
 void IborIborBasisSwapRateHelper::set_term_structure(const std::shared_ptr<YieldTermStructure>& curve) const {
-    // relinking notifies the index copy's coupons: only when the curve changed
-    if (bootstrap_handle_.is_empty() || bootstrap_handle_.current_link() != curve)
-        bootstrap_handle_.link_to_weak(curve);
+    rate_helper_detail::link_weakly(bootstrap_handle_, curve);
     base_.set_term_structure(curve);
 }
 
