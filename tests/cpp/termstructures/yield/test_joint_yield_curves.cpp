@@ -131,18 +131,28 @@ TEST(JointYieldCurves, EitherHandleKeepsTheWholeAssemblyAlive) {
 
 TEST(JointYieldCurves, EmptyPlainStripsLeaveEachMemberItsBasisHelpers) {
     JointSetup setup;
-    // two basis quotes per member: two nodes each; a member's longest swap
-    // forecasts the other member past its last node
+    // accepted; basis quotes alone fix only the difference of the two curves,
+    // so nothing is solved here
     const JointYieldCurves joint =
         JointYieldCurves::make(reference(), {}, {}, setup.templates, Actual365Fixed::make(), 1e-10);
-    const auto member0 = joint.curve(0).current_link();
-    member0->enable_extrapolation();
-    joint.curve(1).current_link()->enable_extrapolation();
-    EXPECT_NO_THROW((void)member0->discount(1.0));
-    const auto& curve0 = dynamic_cast<const PiecewiseYieldCurve<Discount, LogLinear, GlobalBootstrap>&>(*member0);
-    EXPECT_EQ(curve0.helpers().size(), 2U);
-    for (const auto& config : setup.templates)
-        EXPECT_NEAR(implied_basis(config, joint), config.quote.current_link()->value(), 1e-9);
+    using Member = PiecewiseYieldCurve<Discount, LogLinear, GlobalBootstrap>;
+    const auto& curve0 = dynamic_cast<const Member&>(*joint.curve(0).current_link());
+    const auto& curve1 = dynamic_cast<const Member&>(*joint.curve(1).current_link());
+    ASSERT_EQ(curve0.helpers().size(), 2U);
+    ASSERT_EQ(curve1.helpers().size(), 2U);
+    // in template order, each fitting its member
+    const auto* first = dynamic_cast<const IborIborBasisSwapRateHelper*>(curve0.helpers()[0].get());
+    const auto* second = dynamic_cast<const IborIborBasisSwapRateHelper*>(curve1.helpers()[1].get());
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    EXPECT_TRUE(first->bootstrap_base_curve());
+    EXPECT_EQ(first->tenor(), Period(2, TimeUnit::Years));
+    EXPECT_FALSE(second->bootstrap_base_curve());
+    EXPECT_EQ(second->tenor(), Period(5, TimeUnit::Years));
+    // the private helpers forecast off private index copies, never the caller's
+    EXPECT_NE(first->base_index(), setup.market.euribor3m);
+    EXPECT_NE(first->other_index(), setup.market.euribor6m);
+    EXPECT_EQ(first->other_index()->name(), setup.market.euribor6m->name());
 }
 
 TEST(JointYieldCurves, ChecksItsInputsInOrder) {
