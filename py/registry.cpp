@@ -28,6 +28,7 @@
 #include "py/termstructures/default_probability_term_structure.hpp"
 #include "py/termstructures/explicit_curves.hpp"
 #include "py/termstructures/flat_hazard_rate.hpp"
+#include "py/termstructures/joint_yield_curves.hpp"
 #include "py/termstructures/rate_helper.hpp"
 #include "py/termstructures/rate_helpers.hpp"
 #include "py/termstructures/yield_term_structure.hpp"
@@ -77,7 +78,9 @@ const std::vector<Submodule>& submodules() {
              {"ForwardCurve", &class_entry<PyForwardCurve>},
              // BlackConstantVol, BlackVolTimeExtrapolation, BlackVarianceCurve, BlackVarianceSurface
              {"RateHelper", &class_entry<PyRateHelper>},
-             // BMASwapRateHelper, IborIborBasisSwapRateHelper, JointYieldCurves,
+             // BMASwapRateHelper
+             {"IborIborBasisSwapRateHelper", &class_entry<PyIborIborBasisSwapRateHelper>},
+             {"JointYieldCurves", &class_entry<PyJointYieldCurves>},
              // OvernightIndexFutureRateHelper, SofrFutureRateHelper
              {"DepositRateHelper", &class_entry<PyDepositRateHelper>},
              // SwapRateHelper
