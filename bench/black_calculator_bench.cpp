@@ -15,35 +15,12 @@
 #include "core/instruments/option_type.hpp"
 #include "core/pricingengines/black_calculator.hpp"
 #include "core/pricingengines/black_formula.hpp"
+#include "bench/bench_support.hpp"
+
 
 namespace {
 
-std::atomic<long> allocations{0};
-
-struct Timing {
-    double ns;
-    double allocations;
-};
-
-// Best of five batches of `rounds` calls over `inputs`.
-template <class In, class F>
-Timing time_calls(const std::vector<In>& inputs, int rounds, const F& f) {
-    volatile double sink = 0.0;
-    Timing best{1e300, 0.0};
-    for (int r = 0; r < 5; ++r) {
-        const long before = allocations.load();
-        const auto start = std::chrono::steady_clock::now();
-        double acc = 0.0;
-        for (int k = 0; k < rounds; ++k)
-            for (const auto& x : inputs) acc += f(x);
-        const auto stop = std::chrono::steady_clock::now();
-        sink = sink + acc;
-        const double calls = static_cast<double>(rounds) * static_cast<double>(inputs.size());
-        const double ns = std::chrono::duration<double, std::nano>(stop - start).count() / calls;
-        if (ns < best.ns) best = {ns, static_cast<double>(allocations.load() - before) / calls};
-    }
-    return best;
-}
+using namespace orvane::bench;
 
 void report(const char* what, Timing t) {
     std::printf("  %-56s %8.1f ns  %5.2f allocations/call\n", what, t.ns, t.allocations);
@@ -74,32 +51,24 @@ double all_greeks(const Input& q) {
 
 }  // namespace
 
-void* operator new(std::size_t n) {
-    allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(n == 0 ? 1 : n)) return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-
 int main() {
     using namespace orvane;
     const auto quotes = inputs(1.0, false);
     std::printf("BlackCalculator, 1000 options, strikes 60..140 around F = 100 (best of 5)\n");
-    report("construction", time_calls(quotes, 2000, [](const Input& q) {
+    report("construction", time_each(quotes, 2000, [](const Input& q) {
                return BlackCalculator(q.type, q.strike, q.forward, q.std_dev, q.discount).d1();
            }));
-    report("construction + value", time_calls(quotes, 2000, [](const Input& q) {
+    report("construction + value", time_each(quotes, 2000, [](const Input& q) {
                return BlackCalculator(q.type, q.strike, q.forward, q.std_dev, q.discount).value();
            }));
-    report("construction + value + all nine greeks", time_calls(quotes, 2000, all_greeks));
-    report("  same, zero volatility", time_calls(inputs(0.0, false), 2000, all_greeks));
-    report("  same, zero strike", time_calls(inputs(1.0, true), 2000, all_greeks));
+    report("construction + value + all nine greeks", time_each(quotes, 2000, all_greeks));
+    report("  same, zero volatility", time_each(inputs(0.0, false), 2000, all_greeks));
+    report("  same, zero strike", time_each(inputs(1.0, true), 2000, all_greeks));
     std::printf("For scale: the free Black formula functions\n");
-    report("black_formula", time_calls(quotes, 2000, [](const Input& q) {
+    report("black_formula", time_each(quotes, 2000, [](const Input& q) {
                return black_formula(q.type, q.strike, q.forward, q.std_dev, q.discount);
            }));
-    report("black_formula + forward and std-dev derivatives", time_calls(quotes, 2000, [](const Input& q) {
+    report("black_formula + forward and std-dev derivatives", time_each(quotes, 2000, [](const Input& q) {
                return black_formula(q.type, q.strike, q.forward, q.std_dev, q.discount) +
                       black_formula_forward_derivative(q.type, q.strike, q.forward, q.std_dev, q.discount) +
                       black_formula_std_dev_derivative(q.strike, q.forward, q.std_dev, q.discount);

@@ -21,39 +21,14 @@
 #include "core/time/calendars/target.hpp"
 #include "core/time/daycounters/actual365_fixed.hpp"
 #include "core/time/daycounters/thirty360.hpp"
+#include "bench/bench_support.hpp"
+
 
 namespace {
 
-std::atomic<long> allocations{0};
-
-// Best of five rounds: ns per call and heap allocations per call.
-template <class F>
-std::pair<double, double> per_call(const F& f, int calls) {
-    volatile double sink = 0.0;
-    double best = 1e300;
-    long allocs = 0;
-    for (int r = 0; r < 5; ++r) {
-        const long before = allocations.load();
-        const auto start = std::chrono::steady_clock::now();
-        double acc = 0.0;
-        for (int k = 0; k < calls; ++k) acc += f();
-        const auto stop = std::chrono::steady_clock::now();
-        allocs = allocations.load() - before;
-        sink = sink + acc;
-        best = std::min(best, std::chrono::duration<double, std::nano>(stop - start).count() / calls);
-    }
-    return {best, static_cast<double>(allocs) / calls};
-}
+using namespace orvane::bench;
 
 }  // namespace
-
-void* operator new(std::size_t n) {
-    allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(n == 0 ? 1 : n)) return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 int main() {
     using namespace orvane;
@@ -100,31 +75,31 @@ int main() {
                 settlement.day_of_month(), dirty, clean, y, z);
 
     const int calls = 20000;
-    const auto row = [](const char* name, std::pair<double, double> r) {
-        std::printf("%-46s %10.1f ns %8.2f allocs/call\n", name, r.first, r.second);
+    const auto row = [](const char* name, Timing r) {
+        std::printf("%-46s %10.1f ns %8.2f allocs/call\n", name, r.ns, r.allocations);
     };
-    row("dirty_price (curve)", per_call([&] { return BondFunctions::dirty_price(*bond, *curve, settlement); }, calls));
-    row("dirty_price_from_yield", per_call([&] {
+    row("dirty_price (curve)", time_calls([&](long) { return BondFunctions::dirty_price(*bond, *curve, settlement); }, calls));
+    row("dirty_price_from_yield", time_calls([&](long) {
             return BondFunctions::dirty_price_from_yield(*bond, thirty, Compounding::Compounded, Frequency::Semiannual,
                                                          y, settlement);
         }, calls));
-    row("dirty_price_at_z_spread", per_call([&] {
+    row("dirty_price_at_z_spread", time_calls([&](long) {
             return BondFunctions::dirty_price_at_z_spread(*bond, handle, Compounding::Continuous, Frequency::Annual,
                                                           z, settlement);
         }, calls));
-    row("yield_rate (clean, guess 0.05)", per_call([&] {
+    row("yield_rate (clean, guess 0.05)", time_calls([&](long) {
             return BondFunctions::yield_rate(*bond, clean, BondPriceType::Clean, thirty, Compounding::Compounded,
                                              Frequency::Semiannual, settlement);
         }, calls));
-    row("yield_rate (clean, guess at root + 1e-6)", per_call([&] {
+    row("yield_rate (clean, guess at root + 1e-6)", time_calls([&](long) {
             return BondFunctions::yield_rate(*bond, clean, BondPriceType::Clean, thirty, Compounding::Compounded,
                                              Frequency::Semiannual, settlement, std::nullopt, std::nullopt, y + 1e-6);
         }, calls));
-    row("z_spread (clean - 1, guess 0)", per_call([&] {
+    row("z_spread (clean - 1, guess 0)", time_calls([&](long) {
             return BondFunctions::z_spread(*bond, clean - 1.0, BondPriceType::Clean, handle, Compounding::Continuous,
                                            Frequency::Annual, settlement);
         }, calls / 4));
-    row("z_spread (clean - 1, guess at root + 1e-6)", per_call([&] {
+    row("z_spread (clean - 1, guess at root + 1e-6)", time_calls([&](long) {
             return BondFunctions::z_spread(*bond, clean - 1.0, BondPriceType::Clean, handle, Compounding::Continuous,
                                            Frequency::Annual, settlement, std::nullopt, std::nullopt, z + 1e-6);
         }, calls / 4));

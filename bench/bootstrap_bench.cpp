@@ -35,10 +35,10 @@
 #include "core/time/daycounters/actual365_fixed.hpp"
 #include "core/time/daycounters/thirty360.hpp"
 #include "core/time/period.hpp"
+#include "bench/bench_support.hpp"
+
 
 namespace {
-
-std::atomic<std::size_t> allocations{0};
 
 using namespace orvane;
 
@@ -89,14 +89,14 @@ Figures measure(Op op, int rounds) {
     Figures best{1e300, 0, 0};
     for (int batch = 0; batch < 5; ++batch) {
         const std::size_t p0 = SimpleRateHelper::pricings;
-        const std::size_t a0 = allocations.load();
+        const long a0 = orvane::bench::allocations.load();
         const auto start = std::chrono::steady_clock::now();
         for (int r = 0; r < rounds; ++r) op(r);
         const auto stop = std::chrono::steady_clock::now();
         const double us = std::chrono::duration<double, std::micro>(stop - start).count() / rounds;
         if (us < best.us)
             best = {us, static_cast<double>(SimpleRateHelper::pricings - p0) / rounds,
-                    static_cast<double>(allocations.load() - a0) / rounds};
+                    static_cast<double>(orvane::bench::allocations.load() - a0) / rounds};
     }
     return best;
 }
@@ -216,18 +216,6 @@ void joint_rows() {
 // free, which GCC cannot see through once both are inlined into one unit.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void* operator new(std::size_t size) {
-    ++allocations;
-    if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
-    throw std::bad_alloc();
-}
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
-    ++allocations;
-    return std::malloc(size == 0 ? 1 : size);
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
 #pragma GCC diagnostic pop
 
 int main() {

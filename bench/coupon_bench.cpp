@@ -23,47 +23,16 @@
 #include "core/settings.hpp"
 #include "core/termstructures/yield/discount_curve.hpp"
 #include "core/time/daycounters/actual365_fixed.hpp"
+#include "bench/bench_support.hpp"
+
 
 namespace {
 
-std::atomic<long> allocations{0};
-
-struct Timing {
-    double ns;
-    double allocations;
-};
-
-// Best of five batches of `rounds` calls over `inputs`.
-template <class In, class F>
-Timing time_calls(const std::vector<In>& inputs, int rounds, const F& f) {
-    volatile double sink = 0.0;
-    Timing best{1e300, 0.0};
-    for (int r = 0; r < 5; ++r) {
-        const long before = allocations.load();
-        const auto start = std::chrono::steady_clock::now();
-        double acc = 0.0;
-        for (int k = 0; k < rounds; ++k)
-            for (const auto& x : inputs) acc += f(x);
-        const auto stop = std::chrono::steady_clock::now();
-        sink = sink + acc;
-        const double calls = static_cast<double>(rounds) * static_cast<double>(inputs.size());
-        const double ns = std::chrono::duration<double, std::nano>(stop - start).count() / calls;
-        if (ns < best.ns) best = {ns, static_cast<double>(allocations.load() - before) / calls};
-    }
-    return best;
-}
+using namespace orvane::bench;
 
 void report(const char* what, Timing t) { std::printf("  %-52s %9.1f ns  %5.2f allocations/call\n", what, t.ns, t.allocations); }
 
 }  // namespace
-
-void* operator new(std::size_t n) {
-    allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(n == 0 ? 1 : n)) return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 int main() {
     using namespace orvane;
@@ -82,17 +51,17 @@ int main() {
                           bachelier_black_formula(type, strike, 100.0, 20.0 * std_dev, 0.97)});
     }
     std::printf("Black and Bachelier formulas, 1000 strikes 60..140 around F = 100 (best of 5)\n");
-    report("black_formula", time_calls(quotes, 2000, [](const Quote& q) {
+    report("black_formula", time_each(quotes, 2000, [](const Quote& q) {
                return black_formula(q.type, q.strike, q.forward, q.std_dev, 0.97, 0.0);
            }));
-    report("black_formula_implied_std_dev (guess 0.2, 1e-10)", time_calls(quotes, 50, [](const Quote& q) {
+    report("black_formula_implied_std_dev (guess 0.2, 1e-10)", time_each(quotes, 50, [](const Quote& q) {
                return black_formula_implied_std_dev(q.type, q.strike, q.forward, q.price, 0.97, 0.0, 0.2, 1e-10,
                                                     100);
            }));
-    report("bachelier_black_formula", time_calls(quotes, 2000, [](const Quote& q) {
+    report("bachelier_black_formula", time_each(quotes, 2000, [](const Quote& q) {
                return bachelier_black_formula(q.type, q.strike, q.forward, 20.0 * q.std_dev, 0.97);
            }));
-    report("bachelier_black_formula_implied_vol (T = 4)", time_calls(quotes, 50, [](const Quote& q) {
+    report("bachelier_black_formula_implied_vol (T = 4)", time_each(quotes, 50, [](const Quote& q) {
                return bachelier_black_formula_implied_vol(q.type, q.strike, q.forward, 4.0, q.normal_price, 0.97);
            }));
 
@@ -125,9 +94,9 @@ int main() {
     }
     std::printf("\nCoupon rate(), 30-node log-linear discount curve (best of 5)\n");
     report("3M Euribor IborCoupon::rate() (forecast at par)",
-           time_calls(ibor, 2000, [](const std::shared_ptr<IborCoupon>& c) { return c->rate(); }));
+           time_each(ibor, 2000, [](const std::shared_ptr<IborCoupon>& c) { return c->rate(); }));
     report("  for scale: Euribor forecast_fixing(fixing date)",
-           time_calls(ibor, 2000, [&](const std::shared_ptr<IborCoupon>& c) {
+           time_each(ibor, 2000, [&](const std::shared_ptr<IborCoupon>& c) {
                return euribor->forecast_fixing(c->fixing_date());
            }));
 
@@ -150,13 +119,13 @@ int main() {
     std::vector<std::shared_ptr<OvernightIndexedCoupon>> half{OvernightIndexedCoupon::make(half_end, half_start,
                                                                                            half_end, sofr)};
     report("1Y compounded SOFR rate(), fully forecast",
-           time_calls(forecast, 2000, [](const std::shared_ptr<OvernightIndexedCoupon>& c) { return c->rate(); }));
+           time_each(forecast, 2000, [](const std::shared_ptr<OvernightIndexedCoupon>& c) { return c->rate(); }));
     char label[96];
     std::snprintf(label, sizeof label, "1Y compounded SOFR rate(), half fixed (%zu fixings)", history.size());
     report(label,
-           time_calls(half, 20000, [](const std::shared_ptr<OvernightIndexedCoupon>& c) { return c->rate(); }));
+           time_each(half, 20000, [](const std::shared_ptr<OvernightIndexedCoupon>& c) { return c->rate(); }));
     report("  for scale: OvernightIndexedCoupon::make (1Y, schedule built once)",
-           time_calls(half, 2000, [&](const std::shared_ptr<OvernightIndexedCoupon>&) {
+           time_each(half, 2000, [&](const std::shared_ptr<OvernightIndexedCoupon>&) {
                return OvernightIndexedCoupon::make(half_end, half_start, half_end, sofr)->nominal();
            }));
     return 0;

@@ -18,40 +18,14 @@
 #include "core/termstructures/yield/discount_curve.hpp"
 #include "core/time/calendars/target.hpp"
 #include "core/time/daycounters/actual365_fixed.hpp"
+#include "bench/bench_support.hpp"
+
 
 namespace {
 
-std::atomic<long> allocations{0};
-
-template <class F>
-std::pair<double, double> ns_per_call(const F& f, const std::vector<orvane::Date>& queries, int rounds) {
-    volatile double sink = 0.0;
-    double best = 1e300;
-    long allocs = 0;
-    for (int r = 0; r < 5; ++r) {
-        const long before = allocations.load();
-        const auto start = std::chrono::steady_clock::now();
-        double acc = 0.0;
-        for (int k = 0; k < rounds; ++k)
-            for (const auto& q : queries) acc += f(q);
-        const auto stop = std::chrono::steady_clock::now();
-        allocs = allocations.load() - before;
-        sink = sink + acc;
-        const double ns = std::chrono::duration<double, std::nano>(stop - start).count();
-        best = std::min(best, ns / (static_cast<double>(rounds) * static_cast<double>(queries.size())));
-    }
-    return {best, static_cast<double>(allocs) / (static_cast<double>(rounds) * static_cast<double>(queries.size()))};
-}
+using namespace orvane::bench;
 
 }  // namespace
-
-void* operator new(std::size_t n) {
-    allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(n == 0 ? 1 : n)) return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 int main() {
     using namespace orvane;
@@ -91,23 +65,20 @@ int main() {
     const int rounds = 2000;
     std::printf("Euribor6M fixing(d), %zu past and %zu future dates x %d rounds (best of 5)\n", past.size(),
                 future.size(), rounds);
-    const auto report = [](const char* what, std::pair<double, double> r) {
-        std::printf("  %-34s %7.2f ns  %5.2f allocations/call\n", what, r.first, r.second);
+    const auto report = [](const char* what, Timing r) {
+        std::printf("  %-34s %7.2f ns  %5.2f allocations/call\n", what, r.ns, r.allocations);
     };
-    report("fixing(past date), from history", ns_per_call([&](Date d) { return index->fixing(d); }, past, rounds));
+    report("fixing(past date), from history", time_each(past, rounds, [&](Date d) { return index->fixing(d); }));
     report("fixing(future date), forecast",
-           ns_per_call([&](Date d) { return index->fixing(d); }, future, rounds));
+           time_each(future, rounds, [&](Date d) { return index->fixing(d); }));
     report("forecast_fixing(future date)",
-           ns_per_call([&](Date d) { return index->forecast_fixing(d); }, future, rounds));
-    report("value + maturity date only", ns_per_call(
-                                             [&](Date d) {
+           time_each(future, rounds, [&](Date d) { return index->forecast_fixing(d); }));
+    report("value + maturity date only", time_each(future, rounds, [&](Date d) {
                                                  return static_cast<double>(
                                                      index->maturity_date(index->value_date(d)).serial_number());
-                                             },
-                                             future, rounds));
+                                             }));
     report("curve discount_date (one query)",
-           ns_per_call([&](Date d) { return curve->discount_date(d); }, future, rounds));
-    report("Settings::fixing by raw name", ns_per_call([&](Date d) { return *settings->fixing(index->name(), d); },
-                                                       past, rounds));
+           time_each(future, rounds, [&](Date d) { return curve->discount_date(d); }));
+    report("Settings::fixing by raw name", time_each(past, rounds, [&](Date d) { return *settings->fixing(index->name(), d); }));
     return 0;
 }

@@ -22,60 +22,22 @@
 #include "core/settings.hpp"
 #include "core/termstructures/yield/discount_curve.hpp"
 #include "core/time/daycounters/actual365_fixed.hpp"
+#include "bench/bench_support.hpp"
+
 
 namespace {
 
-std::atomic<long> allocations{0};
+using namespace orvane::bench;
 
-struct Timing {
-    double ns;
-    double allocs;
-};
-
-// Best of five rounds of `calls` calls.
-template <class F>
-Timing time_calls(F&& f, int calls) {
-    volatile double sink = 0.0;
-    Timing best{1e300, 0.0};
-    for (int r = 0; r < 5; ++r) {
-        const long before = allocations.load();
-        const auto start = std::chrono::steady_clock::now();
-        double acc = 0.0;
-        for (int k = 0; k < calls; ++k) acc += f(k);
-        const auto stop = std::chrono::steady_clock::now();
-        const long allocs = allocations.load() - before;
-        sink = sink + acc;
-        const double ns = std::chrono::duration<double, std::nano>(stop - start).count() / calls;
-        if (ns < best.ns) best = {ns, static_cast<double>(allocs) / calls};
-    }
-    return best;
-}
-
-std::shared_ptr<orvane::YieldTermStructure> curve_30(orvane::Date today, double shift) {
-    using namespace orvane;
-    constexpr int n = 30;
-    std::vector<Date> dates;
-    std::vector<double> discounts;
-    for (int i = 0; i < n; ++i) {
-        // Nodes thicker at the short end, out to 40 years.
-        const int days = i == 0 ? 0 : static_cast<int>(std::lround(14600.0 * std::pow(i / (n - 1.0), 2.0)));
-        dates.push_back(today + std::max(days, i));
-        const double t = (dates.back() - today) / 365.0;
-        discounts.push_back(std::exp(-(0.04 + shift + 0.01 * std::sin(t / 7.0)) * t));
-    }
-    discounts[0] = 1.0;
-    return InterpolatedDiscountCurve<LogLinear>::make(dates, discounts, Actual365Fixed::make(), std::nullopt);
-}
-
-void report(const char* what, const Timing& t) { std::printf("%-58s %10.0f ns  %6.2f allocs\n", what, t.ns, t.allocs); }
+void report(const char* what, const Timing& t) { std::printf("%-58s %10.0f ns  %6.2f allocs\n", what, t.ns, t.allocations); }
 
 // Times npv() after each relink, the relink alone, and a calculated npv().
 void run(const char* title, orvane::Date today, bool seasoned) {
     using namespace orvane;
     const auto settings = Settings::make();
     settings->set_evaluation_date(today);
-    const auto curve_a = curve_30(today, 0.0);
-    const auto curve_b = curve_30(today, 0.0001);
+    const auto curve_a = log_linear_curve_30(today, 0.0);
+    const auto curve_b = log_linear_curve_30(today, 0.0001);
     const RelinkableHandle<YieldTermStructure> handle(curve_a);
     const auto sofr = OvernightIndex::make(Sofr::make(handle, settings));
     const Date start = seasoned ? today - 183 : today + 2;
@@ -111,14 +73,6 @@ void run(const char* title, orvane::Date today, bool seasoned) {
 }
 
 }  // namespace
-
-void* operator new(std::size_t n) {
-    allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(n == 0 ? 1 : n)) return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 int main() {
     using namespace orvane;

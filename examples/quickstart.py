@@ -1,11 +1,12 @@
 """A first look at orvane: the package, its submodules and its error type, a
 coupon schedule on a market calendar with its year fractions, then minimizing
-a Python function."""
+a Python function, risk figures of a simulated P&L, and the main road of
+rates: a curve bootstrapped from quotes, pricing swaps that follow the quotes."""
 import numpy as np
 
 import orvane
 from orvane.optimize import Status, minimize
-from orvane.time import BusinessDayConvention, Calendar, Date, DayCounter, Frequency, Schedule
+from orvane.time import BusinessDayConvention, Calendar, Date, DayCounter, Frequency, Period, Schedule
 
 print("orvane", orvane.__version__)
 print("submodules:", ", ".join(name for name in orvane.__all__ if isinstance(getattr(orvane, name), type(orvane))))
@@ -57,3 +58,103 @@ print(f"\ndaily P&L over {stats.samples()} days: mean {stats.mean():.2f}, "
       f"standard deviation {stats.standard_deviation():.2f}")
 print(f"  99% value at risk {stats.value_at_risk(0.99):.2f}, "
       f"99% expected shortfall {stats.expected_shortfall(0.99):.2f}")
+
+# The main road of rates: market quotes -> rate helpers -> a bootstrapped
+# curve -> an index forecasting on it -> swaps priced by a discounting engine.
+# Every helper keeps the SimpleQuote it was built on, so moving a quote
+# re-bootstraps the curve at its next query and reprices every swap on it.
+
+from orvane.indexes import Euribor
+from orvane.instruments import MakeVanillaSwap, SwapType, VanillaSwap
+from orvane.quotes import SimpleQuote
+from orvane.termstructures import DepositRateHelper, FraRateHelper, PiecewiseLogLinearDiscount, SwapRateHelper
+
+settings = orvane.Settings()
+settings.set_evaluation_date(Date(15, 1, 2025))
+target = Calendar.target()
+euribor6m = Euribor(Period(6, "Months"), None, settings)  # the helpers forecast on the curve they build
+
+deposit = DepositRateHelper(SimpleQuote(0.0290), Euribor(Period(3, "Months"), None, settings))
+fra = FraRateHelper(SimpleQuote(0.0275), Period(6, "Months"), euribor6m)  # the 6x12 FRA
+swap_quotes = {years: SimpleQuote(rate) for years, rate in [(2, 0.0260), (5, 0.0250), (10, 0.0265), (30, 0.0280)]}
+swap_helpers = [SwapRateHelper(quote, Period(years, "Years"), target, Frequency.Annual,
+                               BusinessDayConvention.ModifiedFollowing, DayCounter.thirty360_bond_basis(), euribor6m)
+                for years, quote in swap_quotes.items()]
+
+curve = PiecewiseLogLinearDiscount(Date(17, 1, 2025), [deposit, fra] + swap_helpers, DayCounter.actual365_fixed())
+print("\npillars and discount factors:")
+for date, df in zip(curve.dates(), curve.data()):
+    print(f"  {date!r:<18} {df:.8f}")
+
+forecasting = Euribor(Period(6, "Months"), curve, settings)
+par = MakeVanillaSwap(Period(5, "Years"), forecasting, settings).build()
+print(f"5Y par swap: fair rate {par.fair_rate():.6%}, NPV {par.npv():.2e}")
+
+fixed = Schedule(Date(17, 1, 2025), Date(17, 1, 2035), Frequency.Annual, target,
+                 BusinessDayConvention.ModifiedFollowing)
+floating = Schedule(Date(17, 1, 2025), Date(17, 1, 2035), Frequency.Semiannual, target,
+                    BusinessDayConvention.ModifiedFollowing)
+swap = VanillaSwap(SwapType.Payer, 10_000_000.0, fixed, 0.0270, DayCounter.thirty360_bond_basis(), floating,
+                   forecasting, 0.0, DayCounter.actual360(), settings)
+swap.set_engine(curve, settings)
+print(f"10Y payer at 2.70%: NPV {swap.npv():,.2f}, fair rate {swap.fair_rate():.6%}")
+
+swap_quotes[10].set_value(0.0275)  # the 10-year quote moves up 10bp
+print(f"after the 10Y quote moves to 2.75%: NPV {swap.npv():,.2f}")
+
+# A bond on the same curve: a 5-year 3% semiannual fixed-rate bond settling
+# two business days after the evaluation date, discounted on the bootstrapped
+# curve; then the yield and the z-spread over the curve of a quoted clean price.
+
+from orvane.instruments import FixedRateBond
+from orvane.pricingengines import DiscountingBondEngine
+from orvane.time import Compounding
+
+bond_day_counter = DayCounter.thirty360_bond_basis()
+bond_schedule = Schedule(Date(15, 11, 2024), Date(15, 11, 2029), Frequency.Semiannual, target,
+                         BusinessDayConvention.Unadjusted)
+bond = FixedRateBond(2, 100.0, bond_schedule, [0.03], bond_day_counter, settings)
+bond.set_engine(DiscountingBondEngine(curve, settings))
+print(f"\n5Y 3% semiannual bond settling {bond.settlement_date()!r}: NPV {bond.npv():.6f}")
+print(f"  clean {bond.clean_price():.6f}, dirty {bond.dirty_price():.6f}, accrued {bond.accrued_amount():.6f}")
+quoted = 101.25
+bond_yield = bond.yield_rate(quoted, bond_day_counter, Compounding.Compounded, Frequency.Semiannual)
+spread = bond.z_spread(quoted, curve, Compounding.Compounded, Frequency.Semiannual)
+print(f"  quoted clean {quoted}: yield {bond_yield:.6%} (Compounded, Semiannual), "
+      f"z-spread {spread * 1e4:.2f}bp over the curve")
+
+# Credit: on a flat discount curve, bootstrap a hazard-rate curve from CDS
+# spreads quoted at 1Y to 10Y (standard CDS2015 contracts under the ISDA
+# model), then value a 5-year contract on it with the ISDA engine.
+
+from orvane import Settings
+from orvane.instruments import MakeCreditDefaultSwap, PricingModel
+from orvane.pricingengines import IsdaCdsEngine
+from orvane.quotes import SimpleQuote
+from orvane.termstructures import FlatForward, PiecewiseDefaultCurve, SpreadCdsHelper
+from orvane.time import DateGeneration, Period
+
+today = Date(15, 6, 2023)
+settings = Settings()
+settings.set_evaluation_date(today)
+act365 = DayCounter.actual365_fixed()
+discount = FlatForward(today, 0.03, act365)
+recovery = 0.4
+spreads = {1: 0.0050, 3: 0.0075, 5: 0.0095, 7: 0.0110, 10: 0.0125}
+quotes = {years: SimpleQuote(spread) for years, spread in spreads.items()}
+helpers = [
+    SpreadCdsHelper.with_terms(quote, Period(years, "Years"), 0, Calendar.weekends_only(), Frequency.Quarterly,
+                               BusinessDayConvention.Following, DateGeneration.CDS2015, DayCounter.actual360(),
+                               recovery, discount, settings, model=PricingModel.Isda)
+    for years, quote in quotes.items()
+]
+credit_curve = PiecewiseDefaultCurve(today, helpers, act365)
+print("\nhazard-rate nodes bootstrapped from CDS spreads:")
+for date, rate in credit_curve.nodes():
+    print(f"  {date!r:<18} {rate:.6f}")
+print(f"5-year survival probability: {credit_curve.survival_probability(5.0):.6f}")
+
+cds = MakeCreditDefaultSwap(Date(20, 6, 2028), 0.01, settings, nominal=10_000_000.0).build()
+cds.set_isda_engine(IsdaCdsEngine(credit_curve, recovery, discount, settings))
+print(f"5-year CDS at a 100bp coupon: ISDA NPV {cds.npv():,.2f}, fair spread {cds.fair_spread() * 1e4:.2f}bp, "
+      f"fair upfront {cds.fair_upfront():.6f}")

@@ -1,19 +1,30 @@
 #include "py/registry.hpp"
 
 #include "py/time/calendar.hpp"
+#include "py/cashflows/average_bma_coupon.hpp"
 #include "py/cashflows/black_ibor_coupon_pricer.hpp"
+#include "py/cashflows/cash_flows.hpp"
 #include "py/cashflows/ibor_leg.hpp"
 #include "py/cashflows/leg.hpp"
 #include "py/chart/chart_series.hpp"
 #include "py/chart/garch11.hpp"
 #include "py/chart/indicators.hpp"
 #include "py/chart/volatility_estimators.hpp"
+#include "py/indexes/bma_index.hpp"
 #include "py/indexes/currency.hpp"
+#include "py/instruments/vanilla_swap.hpp"
 #include "py/indexes/ibor_index.hpp"
 #include "py/indexes/overnight_index.hpp"
+#include "py/indexes/swap_index.hpp"
+#include "py/instruments/bma_swap.hpp"
+#include "py/instruments/forward_rate_agreement.hpp"
+#include "py/instruments/overnight_index_future.hpp"
+#include "py/instruments/overnight_indexed_swap.hpp"
 #include "py/instruments/bond.hpp"
 #include "py/instruments/credit_default_swap.hpp"
 #include "py/instruments/fixed_rate_bond.hpp"
+#include "py/instruments/floating_rate_bond.hpp"
+#include "py/instruments/make_credit_default_swap.hpp"
 #include "py/time/day_counter.hpp"
 #include "py/optimize/minimize.hpp"
 #include "py/pricingengines/cds_engines.hpp"
@@ -25,12 +36,20 @@
 #include "py/results/results.hpp"
 #include "py/time/schedule.hpp"
 #include "py/settings.hpp"
+#include "py/termstructures/bma_swap_rate_helper.hpp"
+#include "py/termstructures/bootstrap_options.hpp"
+#include "py/termstructures/default_density_curves.hpp"
+#include "py/termstructures/default_probability_helper.hpp"
 #include "py/termstructures/default_probability_term_structure.hpp"
 #include "py/termstructures/explicit_curves.hpp"
 #include "py/termstructures/flat_hazard_rate.hpp"
+#include "py/termstructures/hazard_rate_curves.hpp"
 #include "py/termstructures/joint_yield_curves.hpp"
+#include "py/termstructures/overnight_index_future_rate_helper.hpp"
+#include "py/termstructures/piecewise_yield_curve.hpp"
 #include "py/termstructures/rate_helper.hpp"
 #include "py/termstructures/rate_helpers.hpp"
+#include "py/termstructures/swap_rate_helper.hpp"
 #include "py/termstructures/yield_term_structure.hpp"
 #include "py/statistics/convergence_statistics.hpp"
 #include "py/statistics/drawdown.hpp"
@@ -78,24 +97,41 @@ const std::vector<Submodule>& submodules() {
              {"ForwardCurve", &class_entry<PyForwardCurve>},
              // BlackConstantVol, BlackVolTimeExtrapolation, BlackVarianceCurve, BlackVarianceSurface
              {"RateHelper", &class_entry<PyRateHelper>},
-             // BMASwapRateHelper
+             {"BMASwapRateHelper", &class_entry<PyBMASwapRateHelper>},
              {"IborIborBasisSwapRateHelper", &class_entry<PyIborIborBasisSwapRateHelper>},
              {"JointYieldCurves", &class_entry<PyJointYieldCurves>},
-             // OvernightIndexFutureRateHelper, SofrFutureRateHelper
+             {"OvernightIndexFutureRateHelper", &class_entry<PyOvernightIndexFutureRateHelper>},
+             {"SofrFutureRateHelper", &class_entry<PySofrFutureRateHelper>},
              {"DepositRateHelper", &class_entry<PyDepositRateHelper>},
-             // SwapRateHelper
+             {"SwapRateHelper", &class_entry<PySwapRateHelper>},
              {"FuturesType", &enum_entry<PyFuturesType>},
              {"FuturesRateHelper", &class_entry<PyFuturesRateHelper>},
              {"Pillar", &enum_entry<PyPillar>},
              {"FraRateHelper", &class_entry<PyFraRateHelper>},
              {"RateAveraging", &enum_entry<PyRateAveraging>},
-             // OISRateHelper
+             {"OISRateHelper", &class_entry<PyOISRateHelper>},
              {"BondPriceType", &enum_entry<PyBondPriceType>},
-             // FixedRateBondHelper, SimpleQuoteVariables, IterativeBootstrapOptions, PiecewiseYieldCurve, ...
+             {"FixedRateBondHelper", &class_entry<PyFixedRateBondHelper>},
+             {"SimpleQuoteVariables", &class_entry<PySimpleQuoteVariables>},
+             {"IterativeBootstrapOptions", &class_entry<PyIterativeBootstrapOptions>},
+             {"PiecewiseYieldCurve", &class_entry<PyPiecewiseYieldCurve>},
+             {"PiecewiseLogLinearDiscount", &class_entry<PyPiecewiseLogLinearDiscount>},
+             {"PiecewiseLinearZero", &class_entry<PyPiecewiseLinearZero>},
+             {"PiecewiseCubicZero", &class_entry<PyPiecewiseCubicZero>},
+             {"PiecewiseLinearForward", &class_entry<PyPiecewiseLinearForward>},
+             {"PiecewiseConvexMonotoneForward", &class_entry<PyPiecewiseConvexMonotoneForward>},
+             {"PiecewiseFlatForward", &class_entry<PyPiecewiseFlatForward>},
              // ... the swaption and optionlet volatility structures, StrippedOptionletAdapter
              {"DefaultProbabilityTermStructure", &class_entry<PyDefaultProbabilityTermStructure>},
              {"FlatHazardRate", &class_entry<PyFlatHazardRate>},
-             // InterpolatedHazardRateCurve, ... (credit, then inflation curves)
+             {"InterpolatedHazardRateCurve", &class_entry<PyInterpolatedHazardRateCurve>},
+             {"InterpolatedDefaultDensityCurve", &class_entry<PyInterpolatedDefaultDensityCurve>},
+             {"PiecewiseDefaultDensityCurve", &class_entry<PyPiecewiseDefaultDensityCurve>},
+             {"DefaultProbabilityHelper", &class_entry<PyDefaultProbabilityHelper>},
+             {"SpreadCdsHelper", &class_entry<PySpreadCdsHelper>},
+             {"UpfrontCdsHelper", &class_entry<PyUpfrontCdsHelper>},
+             {"PiecewiseDefaultCurve", &class_entry<PyPiecewiseDefaultCurve>},
+             // ZeroInflationTermStructure, ... (inflation curves)
          }},
         {"processes", {}},
         {"indexes",
@@ -103,7 +139,7 @@ const std::vector<Submodule>& submodules() {
              {"Sofr", &class_entry<PySofr>},
              {"Currency", &class_entry<PyCurrency>},
              {"IborIndex", &class_entry<PyIborIndex>},
-             // BMAIndex
+             {"BMAIndex", &class_entry<PyBMAIndex>},
              {"Euribor", &class_entry<PyEuribor>},
              {"UsdLibor", &class_entry<PyUsdLibor>},
              {"JpyLibor", &class_entry<PyJpyLibor>},
@@ -113,30 +149,45 @@ const std::vector<Submodule>& submodules() {
              {"OvernightIndex", &class_entry<PyOvernightIndex>},
              {"Estr", &class_entry<PyEstr>},
              {"Eonia", &class_entry<PyEonia>},
-             // SwapIndex, CpiInterpolationType, ZeroInflationIndex, YoYInflationIndex
+             {"SwapIndex", &class_entry<PySwapIndex>},
+             // CpiInterpolationType, ZeroInflationIndex, YoYInflationIndex
          }},
         {"cashflows",
          {
              // YoYInflationCoupon, CappedFlooredYoYInflationCoupon,
              // YoYInflationOptionletCouponPricer, YoYInflationLeg
              {"IborLeg", &class_entry<PyIborLeg>},
-             // AverageBMACoupon
+             {"AverageBMACoupon", &class_entry<PyAverageBMACoupon>},
              {"CashFlow", &class_entry<PyCashFlow>},
              {"Leg", &class_entry<PyLeg>},
              {"BlackIborCouponPricer", &class_entry<PyBlackIborCouponPricer>},
-             // npv, npv_at_z_spread, z_spread
+             {"npv", &npv_entry},
+             {"npv_at_z_spread", &npv_at_z_spread_entry},
+             {"z_spread", &z_spread_entry},
          }},
         {"instruments",
          {
              {"Bond", &class_entry<PyBond>},
-             // FloatingRateBond
+             {"FloatingRateBond", &class_entry<PyFloatingRateBond>},
              {"FixedRateBond", &class_entry<PyFixedRateBond>},
              {"ZeroCouponBond", &class_entry<PyZeroCouponBond>},
-             // VarianceSwap, ..., CapFloorType, CapFloor
+             // VarianceSwap, OptionType, VanillaOption
+             {"SwapType", &enum_entry<PySwapType>},
+             {"VanillaSwap", &class_entry<PyVanillaSwap>},
+             {"BMASwap", &class_entry<PyBMASwap>},
+             {"MakeVanillaSwap", &class_entry<PyMakeVanillaSwap>},
+             // MakeSwaption
+             {"Position", &enum_entry<PyPosition>},
+             {"ForwardRateAgreement", &class_entry<PyForwardRateAgreement>},
+             {"OvernightIndexedSwap", &class_entry<PyOvernightIndexedSwap>},
+             {"OvernightIndexFuture", &class_entry<PyOvernightIndexFuture>},
+             {"MakeOis", &class_entry<PyMakeOis>},
+             // EuropeanExercise, ..., CapFloorType, CapFloor
              {"ProtectionSide", &enum_entry<PyProtectionSide>},
              {"PricingModel", &enum_entry<PyPricingModel>},
              {"CreditDefaultSwap", &class_entry<PyCreditDefaultSwap>},
-             // MakeCreditDefaultSwap, ZeroCouponInflationSwap, ...
+             {"MakeCreditDefaultSwap", &class_entry<PyMakeCreditDefaultSwap>},
+             // ZeroCouponInflationSwap, ...
          }},
         {"models", {}},
         {"pricingengines",

@@ -265,7 +265,7 @@ Real CashFlows::duration(const Leg& leg, const InterestRate& yield, DurationType
                            Real g;
                            switch (compounding) {
                                case Compounding::Simple:
-                                   g = t * b * b;
+                                   g = t * (b * b);
                                    break;
                                case Compounding::Compounded:
                                    g = t * b / (1.0 + r / n);
@@ -274,11 +274,11 @@ Real CashFlows::duration(const Leg& leg, const InterestRate& yield, DurationType
                                    g = t * b;
                                    break;
                                case Compounding::SimpleThenCompounded:
-                                   g = t <= 1.0 / n ? t * b * b : t * b / (1.0 + r / n);
+                                   g = t <= 1.0 / n ? t * (b * b) : t * b / (1.0 + r / n);
                                    break;
                                case Compounding::CompoundedThenSimple:
                                default:
-                                   g = t > 1.0 / n ? t * b * b : t * b / (1.0 + r / n);
+                                   g = t > 1.0 / n ? t * (b * b) : t * b / (1.0 + r / n);
                                    break;
                            }
                            sum += c * g;

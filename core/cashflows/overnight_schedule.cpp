@@ -3,13 +3,22 @@
 #include <utility>
 
 #include "core/error.hpp"
+#include "support/fatal.hpp"
 
 namespace orvane {
 
 std::shared_ptr<const OvernightSchedule> OvernightSchedule::make(const OvernightIndex& index, Date start, Date end) {
     const Calendar calendar = index.fixing_calendar();
-    std::vector<Date> value_dates = calendar.business_day_list(calendar.adjust(start, BusinessDayConvention::Preceding),
-                                                               calendar.adjust(end, BusinessDayConvention::Following));
+    Date first;
+    Date last;
+    try {
+        // A holiday on the first or last supported date rolls out of range.
+        first = calendar.adjust(start, BusinessDayConvention::Preceding);
+        last = calendar.adjust(end, BusinessDayConvention::Following);
+    } catch (const FatalError&) {
+        ORV_FAIL("overnight coupon dates outside supported range");
+    }
+    std::vector<Date> value_dates = calendar.business_day_list(first, last);
     ORV_REQUIRE(value_dates.size() >= 2, "degenerate schedule");
     std::vector<Date> interest_dates = value_dates;
     interest_dates.front() = start;

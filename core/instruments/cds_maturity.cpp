@@ -4,6 +4,7 @@
 #include "core/time/checked_date.hpp"
 #include "core/time/schedule.hpp"
 #include "core/time/time_unit.hpp"
+#include "support/fatal.hpp"
 
 namespace orvane {
 
@@ -13,10 +14,16 @@ std::optional<Date> cds_maturity(Date trade_date, const Period& tenor, DateGener
     ORV_REQUIRE(tenor.unit() == TimeUnit::Years || (tenor.unit() == TimeUnit::Months && tenor.length() % 3 == 0),
                 "cds_maturity expects a tenor that is a multiple of 3 months.");
 
-    Date anchor = previous_twentieth(trade_date, rule);
-    if (rule == DateGeneration::OldCDS) {
-        ORV_REQUIRE(tenor.length() != 0, "A tenor of 0M is not supported for OldCDS.");
-    } else if (rule == DateGeneration::CDS2015 && (anchor.month() == Month::June || anchor.month() == Month::December)) {
+    if (rule == DateGeneration::OldCDS) ORV_REQUIRE(tenor.length() != 0, "A tenor of 0M is not supported for OldCDS.");
+    // A trade in the first weeks of 1901 rolls back before the supported range.
+    Date anchor = [&] {
+        try {
+            return previous_twentieth(trade_date, rule);
+        } catch (const FatalError& e) {
+            ORV_FAIL("{}", e.text());
+        }
+    }();
+    if (rule == DateGeneration::CDS2015 && (anchor.month() == Month::June || anchor.month() == Month::December)) {
         if (tenor.length() == 0) return std::nullopt;
         anchor = checked_add(anchor, Period(-3, TimeUnit::Months));
     }

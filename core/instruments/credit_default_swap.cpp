@@ -14,10 +14,12 @@
 #include "core/settings.hpp"
 #include "core/termstructures/credit/flat_hazard_rate.hpp"
 #include "core/time/calendars/null_calendar.hpp"
+#include "core/time/checked_date.hpp"
 #include "core/time/compounding.hpp"
 #include "core/time/frequency.hpp"
 #include "core/time/time_unit.hpp"
 #include "support/assert.hpp"
+#include "support/fatal.hpp"
 
 namespace orvane {
 
@@ -114,11 +116,18 @@ std::shared_ptr<CreditDefaultSwap> CreditDefaultSwap::build(ProtectionSide side,
     }
     Leg leg = leg_builder.build();
 
-    const Date trade_date = terms.trade_date ? *terms.trade_date : (cds_rule ? protection_start : protection_start - 1);
-    const Date upfront_date =
-        terms.upfront_date ? *terms.upfront_date
-                           : schedule.calendar().advance(trade_date, terms.cash_settlement_days, TimeUnit::Days,
-                                                         payment_convention, false);
+    // The caller's dates may sit at the ends of the supported range: stepping
+    // past them is an error of the contract, not a fatal assertion.
+    const Date trade_date =
+        terms.trade_date ? *terms.trade_date : (cds_rule ? protection_start : checked_add_days(protection_start, -1));
+    const Date upfront_date = terms.upfront_date ? *terms.upfront_date : [&] {
+        try {
+            return schedule.calendar().advance(trade_date, terms.cash_settlement_days, TimeUnit::Days,
+                                               payment_convention, false);
+        } catch (const FatalError& e) {
+            ORV_FAIL("{}", e.text());
+        }
+    }();
     ORV_REQUIRE(!(upfront_date < protection_start),
                 "The cash settlement date must not be before the protection start date.");
 

@@ -15,6 +15,7 @@
 #include "core/time/daycounters/thirty360.hpp"
 #include "core/time/schedule.hpp"
 #include "support/assert.hpp"
+#include "support/fatal.hpp"
 
 namespace orvane {
 
@@ -32,6 +33,18 @@ void validate(Date start, Date end, const Period& tenor, DateGeneration rule, bo
               const std::optional<Date>& first, const std::optional<Date>& next_to_last) {
     validate_schedule_inputs(start, end, tenor.length(), tenor.unit(), rule, end_of_month, stub(first),
                              stub(next_to_last));
+}
+
+// Schedule generation treats inputs it cannot honour as faults (a rule that
+// snaps a short period onto a single date passes the input checks): report
+// them as errors of the builder.
+template <class F>
+Schedule generate(F&& make) {
+    try {
+        return make();
+    } catch (const FatalError& e) {
+        ORV_FAIL("MakeVanillaSwap: invalid schedule: {}", e.text());
+    }
 }
 
 }  // namespace make_vanilla_swap_detail
@@ -166,9 +179,11 @@ Date MakeVanillaSwap::end_date(Date start) const {
 }
 
 Schedule MakeVanillaSwap::float_schedule(Date start, Date end) const {
-    return Schedule(start, end, ibor_index_->tenor(), float_calendar_, float_convention_,
-                    float_termination_convention_, float_rule_, float_end_of_month_,
-                    float_first_date_.value_or(Date()), float_next_to_last_date_.value_or(Date()));
+    return make_vanilla_swap_detail::generate([&] {
+        return Schedule(start, end, ibor_index_->tenor(), float_calendar_, float_convention_,
+                        float_termination_convention_, float_rule_, float_end_of_month_,
+                        float_first_date_.value_or(Date()), float_next_to_last_date_.value_or(Date()));
+    });
 }
 
 std::shared_ptr<VanillaSwap> MakeVanillaSwap::assemble(const Schedule& fixed_schedule,
@@ -216,9 +231,11 @@ std::shared_ptr<VanillaSwap> MakeVanillaSwap::build() && {
     make_vanilla_swap_detail::validate(start, end, ibor_index_->tenor(), float_rule_, float_end_of_month_,
                                        float_first_date_, float_next_to_last_date_);
 
-    const Schedule fixed_schedule(start, end, fixed_tenor, fixed_calendar_, fixed_convention_,
-                                  fixed_termination_convention_, fixed_rule_, fixed_end_of_month_,
-                                  fixed_first_date_.value_or(Date()), fixed_next_to_last_date_.value_or(Date()));
+    const Schedule fixed_schedule = make_vanilla_swap_detail::generate([&] {
+        return Schedule(start, end, fixed_tenor, fixed_calendar_, fixed_convention_, fixed_termination_convention_,
+                        fixed_rule_, fixed_end_of_month_, fixed_first_date_.value_or(Date()),
+                        fixed_next_to_last_date_.value_or(Date()));
+    });
     const Schedule floating = float_schedule(start, end);
 
     if (fixed_rate_) return assemble(fixed_schedule, *fixed_day_count, floating, *fixed_rate_);

@@ -10,6 +10,7 @@
 #include "core/settings.hpp"
 #include "core/termstructures/yield/yield_term_structure.hpp"
 #include "support/assert.hpp"
+#include "support/fatal.hpp"
 
 namespace orvane {
 
@@ -51,12 +52,23 @@ OvernightIndexFuture::OvernightIndexFuture(Key, std::shared_ptr<const OvernightI
     register_with(index_->settings()->observable());
 }
 
+// A roll past the first or last supported date (a value date on the
+// holiday of 1 January 1901, say) is an error of the step.
 Date OvernightIndexFuture::adjust_date(const OvernightIndex& index, Date date, BusinessDayConvention convention) {
-    return index.base().fixing_calendar().adjust(date, convention);
+    try {
+        return index.base().fixing_calendar().adjust(date, convention);
+    } catch (const FatalError&) {
+        ORV_FAIL("overnight future dates outside supported range");
+    }
 }
 
 Date OvernightIndexFuture::next_date(const OvernightIndex& index, Date date) {
-    return index.base().fixing_calendar().advance(date, 1, TimeUnit::Days, BusinessDayConvention::Following, false);
+    try {
+        return index.base().fixing_calendar().advance(date, 1, TimeUnit::Days, BusinessDayConvention::Following,
+                                                      false);
+    } catch (const FatalError&) {
+        ORV_FAIL("overnight future dates outside supported range");
+    }
 }
 
 Real OvernightIndexFuture::historical_rate(const OvernightIndex& index, Date date) {

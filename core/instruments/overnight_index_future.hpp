@@ -59,10 +59,12 @@ public:
     [[nodiscard]] Date maturity_date() const noexcept { return maturity_date_; }
     [[nodiscard]] RateAveraging averaging_method() const noexcept { return averaging_; }
 
-protected:
     // The maturity date against the index's evaluation date: "no evaluation
-    // date set: an event needs a reference date" without one.
+    // date set: an event needs a reference date" without one. Public: the
+    // expiry is part of what a futures holder asks.
     [[nodiscard]] bool is_expired() const override;
+
+protected:
     // Fails with "evaluation date is not set", "invalid evaluation date", a
     // missing past fixing, the curve's errors, the convexity error and
     // "overnight future price must be finite".

@@ -17,7 +17,7 @@ Black or normal ibor coupon pricer using an optional retained optionlet surface.
 PyBlackIborCouponPricer pricer_new(Opt<PyObject*> volatility) {
     if (volatility && *volatility != Py_None)
         throw_not_instance("volatility", *volatility, "OptionletVolatilityStructure");
-    return PyBlackIborCouponPricer{BlackIborCouponPricer::make()};
+    return PyBlackIborCouponPricer{BlackIborCouponPricer::make(), nullptr};
 }
 
 }  // namespace black_ibor_coupon_pricer_binding

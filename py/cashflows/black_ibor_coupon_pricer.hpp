@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "core/cashflows/black_ibor_coupon_pricer.hpp"
+#include "py/termstructures/moving_optionlet_reference.hpp"
 
 namespace orvane::py {
 
@@ -17,6 +18,9 @@ struct PyBlackIborCouponPricer {
 
     // Shared by every coupon it is installed on.
     std::shared_ptr<BlackIborCouponPricer> pricer;
+    // Present only when the pricer was built on an optionlet structure whose
+    // reference date follows the evaluation date.
+    std::shared_ptr<const MovingOptionletReference> moving_surface;
 };
 
 }  // namespace orvane::py

@@ -1,14 +1,19 @@
 #include "py/instruments/bond.hpp"
 
+#include <cmath>
 #include <cstdint>
 #include <utility>
 
 #include "core/cashflows/coupon.hpp"
 #include "core/cashflows/cash_flows.hpp"
+#include "core/pricingengines/bond/bond_functions.hpp"
 #include "core/settings.hpp"
 #include "py/instruments/bond_guards.hpp"
 #include "py/pricingengines/discounting_bond_engine.hpp"
+#include "py/termstructures/rate_helper.hpp"
+#include "py/termstructures/yield_term_structure.hpp"
 #include "py/time/date.hpp"
+#include "py/time/day_counter.hpp"
 #include "py/toolkit/toolkit.hpp"
 
 namespace orvane::py {
@@ -63,6 +68,11 @@ Date PyBond::analytical_settlement(std::optional<Date> settlement, bool accrued_
     }
     if (accrued_guard) guard_accrued(date);
     return date;
+}
+
+Date PyBond::accrual_date(std::optional<Date> date) const {
+    if (date && date->is_null()) throw_plain_error("null accrual date");
+    return date ? *date : settlement_date(std::nullopt);
 }
 
 void PyBond::guard_accrued(Date date) const {
@@ -155,6 +165,206 @@ Calendar-adjusted settlement, floored at the issue date.)";
 constexpr const char* CASHFLOWS_DOC = "cashflows($self)\n--\n\n";
 constexpr const char* REDEMPTIONS_DOC = "redemptions($self)\n--\n\n";
 
+constexpr const char* DIRTY_PRICE_DOC = R"(dirty_price($self)
+--
+
+Settlement price per 100 of current notional.
+
+The bond is valued under its engine at the settlement date; a bond with
+nothing outstanding there prices at 0.0 without valuation.
+
+Returns:
+    float: The dirty price per 100 of the notional at settlement.
+
+Raises:
+    OrvaneError: Without an evaluation date, without an engine, or when a
+        bond date or the valuation fails.)";
+constexpr const char* CLEAN_PRICE_DOC = R"(clean_price($self)
+--
+
+Dirty quote less accrued interest, per 100 of current notional.
+
+Returns:
+    float: The clean price per 100 of the notional at settlement.
+
+Raises:
+    OrvaneError: As dirty_price() and accrued_amount().)";
+constexpr const char* ACCRUED_AMOUNT_DOC = R"(accrued_amount($self, date=None)
+--
+
+Accrued interest per 100; omitted date uses settlement.
+
+Args:
+    date (Date | None): The accrual date itself (not moved by the settlement
+        days); None uses the settlement date.
+
+Returns:
+    float: The accrued interest per 100 of the notional at the date.
+
+Raises:
+    OrvaneError: For the null date ("null accrual date"), without an
+        evaluation date when no date is given, or when a coupon cannot be
+        priced at the date.)";
+constexpr const char* YIELD_RATE_DOC =
+    R"(yield_rate($self, price, day_counter, compounding, frequency, *, price_type=..., settlement=None, accuracy=1e-10, max_evaluations=100, guess=0.05)
+--
+
+Solve the yield repricing a clean or dirty per-100 quote.
+
+Args:
+    price (float): The quote per 100 of the notional at settlement.
+    day_counter (DayCounter): The day counter of the yield.
+    compounding (Compounding): The compounding of the yield.
+    frequency (Frequency): The compounding frequency of the yield.
+    price_type (BondPriceType): Clean (the default) or Dirty.
+    settlement (Date | None): The settlement date itself; None uses the
+        bond's settlement date.
+    accuracy (float): The solver accuracy, positive.
+    max_evaluations (int): The solver's evaluation budget, positive.
+    guess (float): The starting yield.
+
+Returns:
+    float: The flat yield at which the flows after settlement are worth the
+        price.
+
+Raises:
+    OrvaneError: For a non-finite price, accuracy or guess, a non-positive
+        accuracy or evaluation budget, a bad settlement date, nothing
+        outstanding at settlement, or when the solver fails.)";
+constexpr const char* Z_SPREAD_DOC =
+    R"(z_spread($self, price, discount_curve, compounding, frequency, *, price_type=..., settlement=None, accuracy=1e-10, max_evaluations=100, guess=0.0)
+--
+
+Solve the parallel zero-rate spread repricing a clean or dirty per-100 quote.
+
+Args:
+    price (float): The quote per 100 of the notional at settlement.
+    discount_curve (YieldTermStructure): The curve whose zero rates are shifted.
+    compounding (Compounding): The compounding of the spread.
+    frequency (Frequency): The compounding frequency of the spread.
+    price_type (BondPriceType): Clean (the default) or Dirty.
+    settlement (Date | None): The settlement date itself; None uses the
+        bond's settlement date.
+    accuracy (float): The solver accuracy, positive.
+    max_evaluations (int): The solver's evaluation budget, positive.
+    guess (float): The starting spread.
+
+Returns:
+    float: The spread at which the flows after settlement are worth the
+        price.
+
+Raises:
+    OrvaneError: As yield_rate(), and for an empty curve.)";
+constexpr const char* CLEAN_PRICE_FROM_CURVE_DOC = R"(clean_price_from_curve($self, discount_curve, *, settlement=None)
+--
+
+Clean analytical quote per 100 using an explicit discount curve.
+
+Args:
+    discount_curve (YieldTermStructure): The curve discounting the flows.
+    settlement (Date | None): The settlement date itself; None uses the
+        bond's settlement date.
+
+Returns:
+    float: The clean price per 100 of the notional at settlement.
+
+Raises:
+    OrvaneError: For a bad settlement date, nothing outstanding at
+        settlement, an empty curve or a failing valuation.)";
+constexpr const char* DIRTY_PRICE_FROM_CURVE_DOC = R"(dirty_price_from_curve($self, discount_curve, *, settlement=None)
+--
+
+Dirty analytical quote per 100 using an explicit discount curve.
+
+Args:
+    discount_curve (YieldTermStructure): The curve discounting the flows.
+    settlement (Date | None): The settlement date itself; None uses the
+        bond's settlement date.
+
+Returns:
+    float: The dirty price per 100 of the notional at settlement.
+
+Raises:
+    OrvaneError: As clean_price_from_curve().)";
+constexpr const char* CLEAN_PRICE_FROM_YIELD_DOC =
+    R"(clean_price_from_yield($self, yield_rate, day_counter, compounding, frequency, *, settlement=None)
+--
+
+Clean analytical quote per 100 from a flat yield with supplied conventions.
+
+Args:
+    yield_rate (float): The flat yield.
+    day_counter (DayCounter): The day counter of the yield.
+    compounding (Compounding): The compounding of the yield.
+    frequency (Frequency): The compounding frequency of the yield.
+    settlement (Date | None): The settlement date itself; None uses the
+        bond's settlement date.
+
+Returns:
+    float: The clean price per 100 of the notional at settlement.
+
+Raises:
+    OrvaneError: For a non-finite yield, a bad settlement date, nothing
+        outstanding at settlement or a failing valuation.)";
+constexpr const char* DIRTY_PRICE_FROM_YIELD_DOC =
+    R"(dirty_price_from_yield($self, yield_rate, day_counter, compounding, frequency, *, settlement=None)
+--
+
+Dirty analytical quote per 100 from a flat yield with supplied conventions.
+
+Args:
+    yield_rate (float): The flat yield.
+    day_counter (DayCounter): The day counter of the yield.
+    compounding (Compounding): The compounding of the yield.
+    frequency (Frequency): The compounding frequency of the yield.
+    settlement (Date | None): The settlement date itself; None uses the
+        bond's settlement date.
+
+Returns:
+    float: The dirty price per 100 of the notional at settlement.
+
+Raises:
+    OrvaneError: As clean_price_from_yield().)";
+constexpr const char* CLEAN_PRICE_AT_Z_SPREAD_DOC =
+    R"(clean_price_at_z_spread($self, discount_curve, z_spread, compounding, frequency, *, settlement=None)
+--
+
+Clean analytical quote per 100 using a parallel zero-rate spread.
+
+Args:
+    discount_curve (YieldTermStructure): The curve whose zero rates are shifted.
+    z_spread (float): The spread added to the zero rates.
+    compounding (Compounding): The compounding of the spread.
+    frequency (Frequency): The compounding frequency of the spread.
+    settlement (Date | None): The settlement date itself; None uses the
+        bond's settlement date.
+
+Returns:
+    float: The clean price per 100 of the notional at settlement.
+
+Raises:
+    OrvaneError: For a non-finite spread, a bad settlement date, nothing
+        outstanding at settlement, an empty curve or a failing valuation.)";
+constexpr const char* DIRTY_PRICE_AT_Z_SPREAD_DOC =
+    R"(dirty_price_at_z_spread($self, discount_curve, z_spread, compounding, frequency, *, settlement=None)
+--
+
+Dirty analytical quote per 100 using a parallel zero-rate spread.
+
+Args:
+    discount_curve (YieldTermStructure): The curve whose zero rates are shifted.
+    z_spread (float): The spread added to the zero rates.
+    compounding (Compounding): The compounding of the spread.
+    frequency (Frequency): The compounding frequency of the spread.
+    settlement (Date | None): The settlement date itself; None uses the
+        bond's settlement date.
+
+Returns:
+    float: The dirty price per 100 of the notional at settlement.
+
+Raises:
+    OrvaneError: As clean_price_at_z_spread().)";
+
 // The base has no constructor of its own: the concrete classes build bonds.
 PyBond bond_new(PyObject*) { throw_error(PyExc_TypeError, "Bond is constructed through a concrete bond class"); }
 
@@ -222,6 +432,139 @@ PyLeg redemptions(const PyBond& self) {
     return PyLeg{self.bond()->redemptions(), self.guard() ? always_succeeds : nullptr};
 }
 
+// ---- prices, yields and spreads ----
+
+template <class T>
+std::optional<T> given(const Opt<std::optional<T>>& arg) {
+    return arg ? *arg : std::nullopt;
+}
+
+BondPriceType price_type_of(const Opt<PyBondPriceType>& price_type) {
+    return price_type.value_or(PyBondPriceType::Clean) == PyBondPriceType::Clean ? BondPriceType::Clean
+                                                                                 : BondPriceType::Dirty;
+}
+
+double dirty_price(PyBond& self) {
+    const Date s = self.settlement_date(std::nullopt);
+    const double n = self.bond()->notional(s);
+    // Nothing outstanding: no valuation, so no engine needed either.
+    if (n == 0.0) return 0.0;
+    self.prepare(false);
+    const double v = guarded_date_call([&] { return self.bond()->settlement_value(); });
+    const double scaled = v * 100.0;
+    // Divide first when scaling would overflow.
+    return bond_finite(std::isfinite(scaled) ? scaled / n : v / n * 100.0);
+}
+
+double accrued_amount(const PyBond& self, Opt<std::optional<Date>> date) {
+    const Date a = self.accrual_date(given(date));
+    self.guard_accrued(a);
+    return bond_finite(guarded_date_call([&] { return self.bond()->accrued_amount(a); }));
+}
+
+double clean_price(PyBond& self) {
+    const double dirty = dirty_price(self);
+    return bond_finite(dirty - accrued_amount(self, Opt<std::optional<Date>>{}));
+}
+
+double yield_rate(const PyBond& self, double price, const PyDayCounter& day_counter, PyCompounding compounding,
+                  PyFrequency frequency, Opt<PyBondPriceType> price_type, Opt<std::optional<Date>> settlement,
+                  Opt<double> accuracy, Opt<std::size_t> max_evaluations, Opt<double> guess) {
+    bond_finite(price);
+    const double tolerance = accuracy.value_or(1e-10);
+    const std::size_t budget = max_evaluations.value_or(100);
+    const double start = guess.value_or(0.05);
+    analytical_solver(budget, tolerance, start);
+    const BondPriceType type = price_type_of(price_type);
+    const Date s = self.analytical_settlement(given(settlement), type == BondPriceType::Clean);
+    return bond_finite(guarded_date_call([&] {
+        return BondFunctions::yield_rate(*self.bond(), price, type, day_counter.inner, compounding_to_inner(compounding),
+                                         frequency_to_inner(frequency), s, tolerance, budget, start);
+    }));
+}
+
+double z_spread(const PyBond& self, double price, CurveArg discount_curve, PyCompounding compounding,
+                PyFrequency frequency, Opt<PyBondPriceType> price_type, Opt<std::optional<Date>> settlement,
+                Opt<double> accuracy, Opt<std::size_t> max_evaluations, Opt<double> guess) {
+    bond_finite(price);
+    const double tolerance = accuracy.value_or(1e-10);
+    const std::size_t budget = max_evaluations.value_or(100);
+    const double start = guess.value_or(0.0);
+    analytical_solver(budget, tolerance, start);
+    const BondPriceType type = price_type_of(price_type);
+    const Date s = self.analytical_settlement(given(settlement), type == BondPriceType::Clean);
+    return bond_finite(guarded_date_call([&] {
+        return BondFunctions::z_spread(*self.bond(), price, type, discount_curve.handle,
+                                       compounding_to_inner(compounding), frequency_to_inner(frequency), s, tolerance,
+                                       budget, start);
+    }));
+}
+
+double price_from_curve(const PyBond& self, const CurveArg& discount_curve, const Opt<std::optional<Date>>& settlement,
+                        bool clean) {
+    const Date s = self.analytical_settlement(given(settlement), clean);
+    const std::shared_ptr<YieldTermStructure> curve = discount_curve.handle.current_link();
+    return bond_finite(guarded_date_call([&] {
+        return clean ? BondFunctions::clean_price(*self.bond(), *curve, s)
+                     : BondFunctions::dirty_price(*self.bond(), *curve, s);
+    }));
+}
+
+double clean_price_from_curve(const PyBond& self, CurveArg discount_curve, Opt<std::optional<Date>> settlement) {
+    return price_from_curve(self, discount_curve, settlement, true);
+}
+
+double dirty_price_from_curve(const PyBond& self, CurveArg discount_curve, Opt<std::optional<Date>> settlement) {
+    return price_from_curve(self, discount_curve, settlement, false);
+}
+
+double price_from_yield(const PyBond& self, double yield, const PyDayCounter& day_counter, PyCompounding compounding,
+                        PyFrequency frequency, const Opt<std::optional<Date>>& settlement, bool clean) {
+    bond_finite(yield);
+    const Date s = self.analytical_settlement(given(settlement), clean);
+    const Compounding c = compounding_to_inner(compounding);
+    const Frequency f = frequency_to_inner(frequency);
+    return bond_finite(guarded_date_call([&] {
+        return clean ? BondFunctions::clean_price_from_yield(*self.bond(), day_counter.inner, c, f, yield, s)
+                     : BondFunctions::dirty_price_from_yield(*self.bond(), day_counter.inner, c, f, yield, s);
+    }));
+}
+
+double clean_price_from_yield(const PyBond& self, double yield_rate, const PyDayCounter& day_counter,
+                              PyCompounding compounding, PyFrequency frequency, Opt<std::optional<Date>> settlement) {
+    return price_from_yield(self, yield_rate, day_counter, compounding, frequency, settlement, true);
+}
+
+double dirty_price_from_yield(const PyBond& self, double yield_rate, const PyDayCounter& day_counter,
+                              PyCompounding compounding, PyFrequency frequency, Opt<std::optional<Date>> settlement) {
+    return price_from_yield(self, yield_rate, day_counter, compounding, frequency, settlement, false);
+}
+
+double price_at_z_spread(const PyBond& self, const CurveArg& discount_curve, double z_spread,
+                         PyCompounding compounding, PyFrequency frequency, const Opt<std::optional<Date>>& settlement,
+                         bool clean) {
+    bond_finite(z_spread);
+    const Date s = self.analytical_settlement(given(settlement), clean);
+    const Compounding c = compounding_to_inner(compounding);
+    const Frequency f = frequency_to_inner(frequency);
+    return bond_finite(guarded_date_call([&] {
+        return clean ? BondFunctions::clean_price_at_z_spread(*self.bond(), discount_curve.handle, c, f, z_spread, s)
+                     : BondFunctions::dirty_price_at_z_spread(*self.bond(), discount_curve.handle, c, f, z_spread, s);
+    }));
+}
+
+double clean_price_at_z_spread(const PyBond& self, CurveArg discount_curve, double z_spread,
+                               PyCompounding compounding, PyFrequency frequency,
+                               Opt<std::optional<Date>> settlement) {
+    return price_at_z_spread(self, discount_curve, z_spread, compounding, frequency, settlement, true);
+}
+
+double dirty_price_at_z_spread(const PyBond& self, CurveArg discount_curve, double z_spread,
+                               PyCompounding compounding, PyFrequency frequency,
+                               Opt<std::optional<Date>> settlement) {
+    return price_at_z_spread(self, discount_curve, z_spread, compounding, frequency, settlement, false);
+}
+
 }  // namespace bond_binding
 
 PyTypeObject* PyBond::create_type() {
@@ -245,6 +588,17 @@ PyTypeObject* PyBond::create_type() {
         .method<&b::settlement_date>(b::SETTLEMENT_DATE_DOC)
         .method<&b::cashflows>(b::CASHFLOWS_DOC)
         .method<&b::redemptions>(b::REDEMPTIONS_DOC)
+        .method<&b::clean_price, Borrow::Exclusive>(b::CLEAN_PRICE_DOC)
+        .method<&b::dirty_price, Borrow::Exclusive>(b::DIRTY_PRICE_DOC)
+        .method<&b::accrued_amount>(b::ACCRUED_AMOUNT_DOC)
+        .method<&b::yield_rate>(b::YIELD_RATE_DOC)
+        .method<&b::z_spread>(b::Z_SPREAD_DOC)
+        .method<&b::clean_price_from_curve>(b::CLEAN_PRICE_FROM_CURVE_DOC)
+        .method<&b::dirty_price_from_curve>(b::DIRTY_PRICE_FROM_CURVE_DOC)
+        .method<&b::clean_price_from_yield>(b::CLEAN_PRICE_FROM_YIELD_DOC)
+        .method<&b::dirty_price_from_yield>(b::DIRTY_PRICE_FROM_YIELD_DOC)
+        .method<&b::clean_price_at_z_spread>(b::CLEAN_PRICE_AT_Z_SPREAD_DOC)
+        .method<&b::dirty_price_at_z_spread>(b::DIRTY_PRICE_AT_Z_SPREAD_DOC)
         .create();
 }
 

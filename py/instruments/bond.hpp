@@ -44,6 +44,9 @@ public:
     // analytical date" for the null date), else settlement_date(); then the
     // guard on the live flows and, with accrued_guard, guard_accrued().
     [[nodiscard]] Date analytical_settlement(std::optional<Date> settlement, bool accrued_guard) const;
+    // The accrual date of accrued_amount: a given date unchanged ("null
+    // accrual date" for the null date), else settlement_date().
+    [[nodiscard]] Date accrual_date(std::optional<Date> date) const;
     // The guard on the coupons whose accrued interest at `date` the core adds up.
     void guard_accrued(Date date) const;
     // Run before every cached valuation: settlement date, watched flags, and

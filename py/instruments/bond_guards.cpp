@@ -45,7 +45,7 @@ double bond_finite(double x) {
     return x;
 }
 
-void analytical_solver(std::uint32_t max_evaluations, double accuracy, double guess) {
+void analytical_solver(std::size_t max_evaluations, double accuracy, double guess) {
     if (!std::isfinite(accuracy) || !std::isfinite(guess)) throw_plain_error("bond amount must be finite");
     if (!(accuracy > 0.0) || max_evaluations == 0)
         throw_plain_error("accuracy and maximum evaluations must be positive");

@@ -8,6 +8,7 @@
 // is an OrvaneError, never a fatal stop in the core.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 
@@ -27,7 +28,7 @@ double bond_finite(double x);
 // The solver-setting check of the bond analytics: "bond amount must be
 // finite" for a non-finite accuracy or guess, then "accuracy and maximum
 // evaluations must be positive".
-void analytical_solver(std::uint32_t max_evaluations, double accuracy, double guess);
+void analytical_solver(std::size_t max_evaluations, double accuracy, double guess);
 
 // Calendar::adjust with every visited date guarded: "null bond date", "bond
 // date outside supported range" or the calendar guard's message.

@@ -1,11 +1,21 @@
 #include "py/termstructures/default_probability_term_structure.hpp"
 
+#include <algorithm>
+#include <cstddef>
 #include <vector>
 
 #include "py/time/date.hpp"
 #include "py/toolkit/toolkit.hpp"
 
 namespace orvane::py {
+
+std::vector<std::pair<Date, double>> node_pairs(std::span<const Date> dates, std::span<const double> values) {
+    const std::size_t n = std::min(dates.size(), values.size());
+    std::vector<std::pair<Date, double>> out;
+    out.reserve(n);
+    for (std::size_t k = 0; k < n; ++k) out.emplace_back(dates[k], values[k]);
+    return out;
+}
 
 namespace default_probability_binding {
 

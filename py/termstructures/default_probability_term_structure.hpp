@@ -5,6 +5,10 @@
 
 #include <Python.h>
 
+#include <span>
+#include <utility>
+#include <vector>
+
 #include "core/patterns/handle.hpp"
 #include "core/termstructures/credit/default_probability_term_structure.hpp"
 
@@ -20,5 +24,9 @@ struct PyDefaultProbabilityTermStructure {
 
     Handle<DefaultProbabilityTermStructure> handle;
 };
+
+// The (date, value) node pairs of a node curve, over as many nodes as both
+// lists have.
+std::vector<std::pair<Date, double>> node_pairs(std::span<const Date> dates, std::span<const double> values);
 
 }  // namespace orvane::py

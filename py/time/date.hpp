@@ -115,6 +115,13 @@ struct Arg<Date> {
     static Date load(PyObject* o, const char* arg) { return Ref<PyDate>::acquire(o, arg)->inner; }
 };
 
+// A core date result as a new Date object, so date lists and (date, value)
+// pairs convert as they stand.
+template <>
+struct ToPython<Date> {
+    static PyObject* convert(Date d) { return to_python(PyDate{d}); }
+};
+
 // "Date(5, 3, 2024)": the form Python messages show a date in.
 std::string date_python_repr(Date d);
 

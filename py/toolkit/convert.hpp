@@ -25,7 +25,7 @@
 //
 // to_python(value) converts results: void -> None, bool, integers, double,
 // strings, std::optional (None), std::vector (a new list of the converted
-// elements), enumerations (their singleton members), bound classes (a new
+// elements), std::pair (a new 2-tuple), enumerations (their singleton members), bound classes (a new
 // instance), nanobind objects, PyObject* (a new reference, passed through).
 #pragma once
 
@@ -40,6 +40,7 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "py/toolkit/errors.hpp"
@@ -255,6 +256,34 @@ struct ToPython<std::optional<T>> {
     static PyObject* convert(U&& v) {
         if (!v) return Py_NewRef(Py_None);
         return to_python(*std::forward<U>(v));
+    }
+};
+
+template <class A, class B>
+struct ToPython<std::pair<A, B>> {
+    static PyObject* convert(const std::pair<A, B>& v) {
+        PyObject* first = to_python(static_cast<const A&>(v.first));
+        if (!first) throw ErrorAlreadySet{};
+        PyObject* second = nullptr;
+        try {
+            second = to_python(static_cast<const B&>(v.second));
+        } catch (...) {
+            Py_DECREF(first);
+            throw;
+        }
+        if (!second) {
+            Py_DECREF(first);
+            throw ErrorAlreadySet{};
+        }
+        PyObject* tuple = PyTuple_New(2);
+        if (!tuple) {
+            Py_DECREF(first);
+            Py_DECREF(second);
+            throw ErrorAlreadySet{};
+        }
+        PyTuple_SET_ITEM(tuple, 0, first);
+        PyTuple_SET_ITEM(tuple, 1, second);
+        return tuple;
     }
 };
 

@@ -38,15 +38,17 @@ BicubicSpline::BicubicSpline(std::vector<Real> x, std::vector<Real> y, const std
         rows_.push_back(CubicInterpolation::build(x_, row, bicubic_detail::natural_spline()));
         rows_.back().set_allow_extrapolation(true);
     }
+    column_.resize(rows_.size());
+    for (std::size_t j = 0; j < rows_.size(); ++j) column_[j] = rows_[j].value(x_.front());
+    across_.emplace(CubicInterpolation::build(y_, column_, bicubic_detail::natural_spline()));
+    across_->set_allow_extrapolation(true);
 }
 
 Real BicubicSpline::value(Real x, Real y) const {
     ORV_CHECK_GRID_RANGE(x, y);
-    std::vector<Real> column(rows_.size());
-    for (std::size_t j = 0; j < rows_.size(); ++j) column[j] = rows_[j].value(x);
-    auto across = CubicInterpolation::build(y_, std::move(column), bicubic_detail::natural_spline());
-    across.set_allow_extrapolation(true);
-    return across.value(y);
+    for (std::size_t j = 0; j < rows_.size(); ++j) column_[j] = rows_[j].value(x);
+    across_->assign(y_, column_, bicubic_detail::natural_spline());
+    return across_->value(y);
 }
 
 }  // namespace orvane

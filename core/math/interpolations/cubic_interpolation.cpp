@@ -162,8 +162,10 @@ Real lagrange_derivative(std::span<const Real> x, std::span<const Real> y, std::
     return result;
 }
 
+// `work` holds the system (six rows of n): a rebuild over no more nodes
+// than before allocates nothing.
 void spline(std::span<const Real> x, std::span<const Real> y, const Slopes& g, const CubicSettings& settings,
-            std::vector<Real>& d) {
+            std::vector<Real>& d, std::vector<Real>& work) {
     const std::size_t n = d.size();
     const Boundary left = settings.left_condition;
     const Boundary right = settings.right_condition;
@@ -182,7 +184,9 @@ void spline(std::span<const Real> x, std::span<const Real> y, const Slopes& g, c
 
     const auto& h = g.h;
     const auto& s = g.s;
-    std::vector<Real> lower(n, 0.0), diag(n, 0.0), upper(n, 0.0), rhs(n, 0.0);
+    work.assign(6 * n, 0.0);
+    const std::span<Real> lower(work.data(), n), diag(work.data() + n, n), upper(work.data() + 2 * n, n),
+        rhs(work.data() + 3 * n, n), cp(work.data() + 4 * n, n), rp(work.data() + 5 * n, n);
     for (std::size_t k = 1; k + 1 < n; ++k) {
         lower[k] = h[k];
         diag[k] = 2.0 * (h[k - 1] + h[k]);
@@ -241,7 +245,6 @@ void spline(std::span<const Real> x, std::span<const Real> y, const Slopes& g, c
 
     // Thomas algorithm: forward elimination without pivoting, back substitution
     ORV_REQUIRE(diag[0] != 0.0, "tridiagonal system is singular (zero pivot at row 0)");
-    std::vector<Real> cp(n, 0.0), rp(n, 0.0);
     cp[0] = upper[0] / diag[0];
     rp[0] = rhs[0] / diag[0];
     for (std::size_t k = 1; k < n; ++k) {
@@ -321,7 +324,7 @@ void CubicInterpolation::setup(const CubicSettings& settings) {
     std::vector<Real>& d = d_;
     d.assign(n, 0.0);
     if (settings.approximation == Approx::Spline) {
-        spline(x, y, g, settings, d);
+        spline(x, y, g, settings, d, w_);
     } else if (n == 2) {
         d[0] = d[1] = g.s[0];
     } else {

@@ -47,7 +47,7 @@ public:
     [[nodiscard]] static CubicInterpolation build(std::vector<Real> x, std::vector<Real> y,
                                                   const CubicSettings& settings);
     // Rebuilds over new nodes in the storage already held, so a rebuild over
-    // no more nodes than before allocates nothing (the spline system aside).
+    // no more nodes than before allocates nothing.
     // Same checks and messages as build; after a failure the object must be
     // rebuilt before it is read.
     void assign(std::span<const Real> x, std::span<const Real> y, const CubicSettings& settings);
@@ -109,6 +109,7 @@ private:
     std::vector<Real> h_;
     std::vector<Real> s_;
     std::vector<Real> d_;
+    std::vector<Real> w_;  // the spline system
     CubicSettings settings_;
     bool allow_extrapolation_ = false;
 };

@@ -18,6 +18,9 @@
 
 namespace orvane {
 
+class Quote;
+class Swap;
+
 using RateHelper = BootstrapHelper<YieldTermStructure>;
 using RateHelperBase = BootstrapHelperBase<YieldTermStructure>;
 
@@ -34,6 +37,20 @@ namespace rate_helper_detail {
 // the curve changed. Nothing reaches the helper's own observers.
 void link_weakly(const RelinkableHandle<YieldTermStructure>& handle,
                  const std::shared_ptr<YieldTermStructure>& curve);
+
+// The par-swap helpers' choice of discount curve, made each time a bootstrap
+// links them: the exogenous curve when one is given and linked now, else the
+// curve being built.
+void link_discounting(const RelinkableHandle<YieldTermStructure>& discounting,
+                      const std::optional<Handle<YieldTermStructure>>& exogenous,
+                      const std::shared_ptr<YieldTermStructure>& curve);
+// The fixed rate that prices a fixed (leg 0) versus floating (leg 1) swap at
+// par with `spread` (empty: none) on the floating leg, from the legs' NPV and
+// BPS after a fresh calculation:
+//   -(floating NPV + spread * floating BPS / 1bp) / (fixed BPS / 1bp).
+// A stale curve bootstraps first, before the swap holds its engine (a
+// bootstrap started from inside the engine would re-enter it).
+[[nodiscard]] Real par_rate(const YieldTermStructure& curve, const Swap& swap, const Handle<Quote>& spread);
 
 // Runs a date computation and returns its failure instead of throwing: a
 // CoreError as raised; a date leaving 1901..2199 (the FatalError of date,

@@ -97,25 +97,12 @@ void SwapRateHelper::initialize_dates() {
 
 Real SwapRateHelper::implied_quote() const {
     if (status_) throw *status_;
-    // A stale curve bootstraps here, before the swap holds its engine: a
-    // bootstrap started from inside the engine would re-enter it.
-    (void)base_.term_structure()->max_date();
-    // the nodes change during a bootstrap without notifications
-    swap_->recalculate();
-    constexpr Real basis_point = 1.0e-4;
-    const Real floating_npv = swap_->leg_npv(1);
-    const Real spread = spread_.is_empty() ? 0.0 : spread_.current_link()->value();
-    const Real floating_bps = swap_->leg_bps(1);
-    const Real fixed_bps = swap_->leg_bps(0);
-    return -(floating_npv + spread * floating_bps / basis_point) / (fixed_bps / basis_point);
+    return rate_helper_detail::par_rate(*base_.term_structure(), *swap_, spread_);
 }
 
 void SwapRateHelper::set_term_structure(const std::shared_ptr<YieldTermStructure>& curve) const {
     rate_helper_detail::link_weakly(forwarding_, curve);
-    if (exogenous_discount_ && !exogenous_discount_->is_empty())
-        rate_helper_detail::link_weakly(discounting_, exogenous_discount_->current_link());
-    else
-        rate_helper_detail::link_weakly(discounting_, curve);
+    rate_helper_detail::link_discounting(discounting_, exogenous_discount_, curve);
     base_.set_term_structure(curve);
 }
 

@@ -210,6 +210,25 @@ TEST(CashFlows, YieldAndDurationsOfASingleFlow) {
     EXPECT_EQ(CashFlows::duration(nothing, annual, DurationType::Modified, *s, {}, {}, {}), 0.0);
 }
 
+// The Modified duration of a Simple yield weighs each flow by t times the
+// squared discount: B² is formed first, then scaled by t.
+TEST(CashFlows, ModifiedDurationOfASimpleYieldSquaresTheDiscountFirst) {
+    const auto s = settings_on();
+    const Leg leg{flow(today + 30, 100.0), flow(today + 60, 3.0)};
+    for (const Real r : {0.0037, 0.0074, 0.0407}) {
+        for (const auto c : {Compounding::Simple, Compounding::SimpleThenCompounded}) {
+            const auto y = yield(r, c);
+            Real p = 0.0;
+            Real weighted = 0.0;
+            for (const auto& f : CashFlows::discounted_flows(leg, y, *s, {}, {}, {})) {
+                p += f.amount * f.discount;
+                weighted += f.amount * (f.time * (f.discount * f.discount));
+            }
+            EXPECT_EQ(CashFlows::duration(leg, y, DurationType::Modified, *s, {}, {}, {}), weighted / p) << r;
+        }
+    }
+}
+
 TEST(CashFlows, SolveYieldRefusesPricesTheSignsCannotReach) {
     const auto s = settings_on();
     const Leg positive{flow(in_one_year, 5.0), flow(in_one_year + 365, 105.0)};

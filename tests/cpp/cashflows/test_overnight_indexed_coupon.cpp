@@ -179,6 +179,18 @@ TEST(OvernightIndexedCoupon, Refusals) {
     EXPECT_CORE_ERROR((void)unlinked->rate(), "null term structure set to this instance of SOFRON Actual/360");
 }
 
+// 1 January 1901 is a holiday: rolling it back to a business day would leave
+// the supported dates, which is an error of the coupon, not a fault.
+TEST(OvernightIndexedCoupon, HolidayOnTheFirstSupportedDateIsAnError) {
+    const Market m;
+    const Date first(1, Month::January, 1901);
+    EXPECT_CORE_ERROR((void)m.coupon(first, Date(8, Month::January, 1901)),
+                      "overnight coupon dates outside supported range");
+    EXPECT_CORE_ERROR((void)OvernightSchedule::make(*m.index, first, Date(8, Month::January, 1901)),
+                      "overnight coupon dates outside supported range");
+    EXPECT_NO_THROW((void)m.coupon(Date(2, Month::January, 1901), Date(8, Month::January, 1901)));
+}
+
 TEST(OvernightIndexedCoupon, SimpleAveragingWithAnExCouponDateKeepsTheFullPeriod) {
     const Date today(10, Month::April, 2024);
     const Market m(today);

@@ -62,6 +62,16 @@ TEST(CdsMaturity, RefusesOtherRulesTenorsAndMaturities) {
     EXPECT_CORE_ERROR((void)cds_maturity(Date(15, Month::January, 2199), Period(5, U::Years), DG::CDS),
                       "Date's serial number (111023) outside allowed range [367-109574], i.e. [1901-01-01, "
                       "2199-12-31]");
+    // Early in 1901 the tenor is refused first; a roll date before 1901 is an error, not a fatal assertion.
+    const Date early(5, Month::January, 1901);
+    EXPECT_CORE_ERROR((void)cds_maturity(early, Period(0, U::Months), DG::OldCDS),
+                      "A tenor of 0M is not supported for OldCDS.");
+    try {
+        (void)cds_maturity(early, Period(1, U::Years), DG::CDS);
+        ADD_FAILURE() << "expected a CoreError";
+    } catch (const CoreError& e) {
+        EXPECT_FALSE(e.message().empty());
+    }
 }
 
 }  // namespace

@@ -151,6 +151,29 @@ TEST(CreditDefaultSwap, RefusesEmptySchedulesAndEarlyCashSettlement) {
                       "The cash settlement date must not be before the protection start date.");
 }
 
+TEST(CreditDefaultSwap, DerivedDatesOutsideTheSupportedRangeAreErrors) {
+    CdsTestMarket market(kJan1);
+    // The day before a protection starting on the first supported date.
+    const Schedule first_days = Schedule::from_dates({Date(1, Month::January, 1901), Date(1, Month::April, 1901)});
+    EXPECT_CORE_ERROR((void)CreditDefaultSwap::make(ProtectionSide::Buyer, 1.0, 0.01, first_days, BDC::Following,
+                                                    Actual360::make(), true, true, market.settings),
+                      "Date's serial number (366) outside allowed range [367-109574], i.e. [1901-01-01, "
+                      "2199-12-31]");
+    // Cash settlement three business days after a trade on the last one.
+    const Schedule last_days(Date(20, Month::September, 2199), Date(20, Month::December, 2199),
+                             Period(3, TimeUnit::Months), WeekendsOnly::make(), BDC::Following, BDC::Unadjusted,
+                             DG::Backward, false);
+    CdsTerms terms;
+    terms.trade_date = Date(31, Month::December, 2199);
+    try {
+        (void)CreditDefaultSwap::with_terms(ProtectionSide::Buyer, 1.0, 0.01, last_days, BDC::Following,
+                                            Actual360::make(), terms, market.settings);
+        ADD_FAILURE() << "expected a CoreError";
+    } catch (const CoreError& e) {
+        EXPECT_FALSE(e.message().empty());
+    }
+}
+
 TEST(CreditDefaultSwap, AccrualRebateReturnsTheCouponAccruedBeforeTheTrade) {
     CdsTestMarket market(kJan1);
     const Real full = 1e6 * 0.01 * 91.0 / 360.0;  // each period has 91 days

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
 
 #include "core/cashflows/coupon.hpp"
 #include "core/settings.hpp"
@@ -155,6 +156,23 @@ TEST(MakeCreditDefaultSwap, ExplicitTradeDatesGiveIdenticalContracts) {
     EXPECT_EQ(floating.build()->trade_date(), Date(15, Month::February, 2024));
     market.settings->set_evaluation_date(Date(16, Month::February, 2024));
     EXPECT_EQ(floating.build()->trade_date(), Date(16, Month::February, 2024));
+}
+
+TEST(MakeCreditDefaultSwap, CallerDatesThatBreakTheScheduleAreErrorsOfTheBuild) {
+    CdsTestMarket market(kFriday);
+    // A term date before the trade: no schedule can be generated.
+    try {
+        (void)MakeCreditDefaultSwap::from_term_date(Date(20, Month::March, 2023), 0.01, market.settings).build();
+        ADD_FAILURE() << "expected a CoreError";
+    } catch (const CoreError& e) {
+        EXPECT_NE(e.message().find("later than or equal to termination date"), std::string::npos) << e.message();
+    }
+    // A tenor stepping past the last supported date.
+    EXPECT_CORE_ERROR((void)MakeCreditDefaultSwap::from_tenor(Period(1, TimeUnit::Years), 0.01, market.settings)
+                          .with_trade_date(Date(15, Month::June, 2199))
+                          .with_rule(DG::Backward)
+                          .build(),
+                      "year 2200 out of bounds. It must be in [1901,2199]");
 }
 
 }  // namespace

@@ -150,6 +150,20 @@ TEST(MakeVanillaSwap, RefusedConfigurations) {
     EXPECT_NO_THROW((void)undated.builder(0.03).with_effective_date(start).build());
 }
 
+// A rule that snaps a short period onto a single IMM date passes the input
+// checks; the schedule it cannot generate is an error of the builder.
+TEST(MakeVanillaSwap, UngeneratableScheduleIsAnError) {
+    const Market m;
+    const Date start(4, Month::March, 2024);
+    const auto one_week = [&] {
+        return MakeVanillaSwap(Period(1, TimeUnit::Weeks), m.euribor, 0.03, spot_start, m.settings)
+            .with_effective_date(start);
+    };
+    EXPECT_THROW((void)one_week().with_float_rule(DateGeneration::ThirdWednesdayInclusive).build(), CoreError);
+    EXPECT_THROW((void)one_week().with_fixed_rule(DateGeneration::ThirdWednesdayInclusive).build(), CoreError);
+    EXPECT_THROW((void)one_week().with_float_rule(DateGeneration::ThirdWednesdayInclusive).floating_leg(), CoreError);
+}
+
 TEST(MakeVanillaSwap, ParBuildReportsThePricingError) {
     const Market m;
     const auto detached = m.euribor->clone_with(Handle<YieldTermStructure>());

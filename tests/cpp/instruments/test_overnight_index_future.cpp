@@ -163,5 +163,19 @@ TEST(OvernightIndexFuture, ReferenceDatesAndExpiry) {
     EXPECT_CORE_ERROR((void)future->npv(), "empty Handle cannot be dereferenced");
 }
 
+// 1 January 1901, the first supported date, is a holiday: its preceding
+// business day lies outside the supported dates.
+TEST(OvernightIndexFuture, ValueDateRollingOutOfRangeIsAnError) {
+    const Market m(Date(10, Month::January, 1901));
+    const Date first(1, Month::January, 1901), end(1, Month::April, 1901);
+    for (const auto averaging : {RateAveraging::Compound, RateAveraging::Simple})
+        EXPECT_CORE_ERROR((void)m.future(averaging, {}, first, end)->npv(),
+                          "overnight future dates outside supported range");
+    EXPECT_CORE_ERROR((void)OvernightIndexFuture::adjust_date(*m.sofr, first, BusinessDayConvention::Preceding),
+                      "overnight future dates outside supported range");
+    EXPECT_CORE_ERROR((void)OvernightIndexFuture::next_date(*m.sofr, Date(31, Month::December, 2199)),
+                      "overnight future dates outside supported range");
+}
+
 }  // namespace overnight_index_future_test
 }  // namespace orvane

@@ -2,7 +2,8 @@
 // the tests can reach what no package binding exposes yet (a Results built
 // from given fields, core frequencies such as Weekly, a calendar whose
 // holidays are tabulated for a limited span of years, a bond on a schedule
-// whose tenor no Python Frequency names). The module has its own
+// whose tenor no Python Frequency names, the leg functions on an empty leg
+// or an empty curve). The module has its own
 // nanobind domain, so these classes are distinct copies belonging to it, not
 // orvane's own.
 #include "py/time/calendar.cpp"
@@ -15,7 +16,9 @@
 #include "py/time/date.cpp"
 #include "py/time/time_enums.cpp"
 #include "py/termstructures/yield_term_structure.cpp"
+#include "py/termstructures/rate_helper.cpp"
 #include "py/cashflows/leg.cpp"
+#include "py/cashflows/cash_flows.cpp"
 #include "py/pricingengines/discounting_bond_engine.cpp"
 #include "py/instruments/bond_guards.cpp"
 #include "py/instruments/bond.cpp"

@@ -17,7 +17,12 @@
 #include "py/quotes/simple_quote.hpp"
 #include "py/results/results.hpp"
 #include "py/time/schedule.hpp"
+#include "core/termstructures/yield/flat_forward.hpp"
+#include "core/time/daycounters/actual365_fixed.hpp"
+#include "py/cashflows/cash_flows.hpp"
+#include "py/cashflows/leg.hpp"
 #include "py/instruments/bond_guards.hpp"
+#include "py/termstructures/yield_term_structure.hpp"
 #include "py/instruments/fixed_rate_bond.hpp"
 #include "py/time/day_counter.hpp"
 #include "py/settings.hpp"
@@ -467,6 +472,21 @@ void checked_solver_settings(std::uint32_t max_evaluations, double accuracy, dou
     analytical_solver(max_evaluations, accuracy, guess);
 }
 
+// The bond analytics' checks of the null date, which no Python Date can be.
+PyDate null_analytical_settlement(const PyFixedRateBond& bond) {
+    return PyDate{bond.analytical_settlement(Date(), false)};
+}
+PyDate null_accrual_date(const PyFixedRateBond& bond) { return PyDate{bond.accrual_date(Date())}; }
+
+// What no package binding hands out: an empty leg and a curve over an
+// empty handle, for the leg functions' copies below.
+PyLeg empty_leg() { return PyLeg{}; }
+PyYieldTermStructure empty_curve() { return PyYieldTermStructure{Handle<YieldTermStructure>::empty()}; }
+PyYieldTermStructure flat_curve(const PyDate& reference_date, double rate) {
+    return PyYieldTermStructure{Handle<YieldTermStructure>(FlatForward::with_rate(
+        reference_date.inner, rate, Actual365Fixed::make(), Compounding::Continuous, Frequency::Annual))};
+}
+
 std::int64_t counter_total(const Counter& a, const Counter& b) { return a.value + b.value; }
 
 std::string maybe_counter(Opt<std::optional<Ref<Counter>>> c) {
@@ -552,10 +572,14 @@ void define(nb::module_& m) {
     m.attr("FrequencyCopy") = nb::steal(enum_entry<PyFrequency>(mod));
     m.attr("BusinessDayConventionCopy") = nb::steal(enum_entry<PyBusinessDayConvention>(mod));
     m.attr("DateGenerationCopy") = nb::steal(enum_entry<PyDateGeneration>(mod));
+    m.attr("CompoundingCopy") = nb::steal(enum_entry<PyCompounding>(mod));
     m.attr("CalendarCopy") = nb::steal(class_entry<PyCalendar>(mod));
     m.attr("ScheduleCopy") = nb::steal(class_entry<PySchedule>(mod));
     m.attr("DayCounterCopy") = nb::steal(class_entry<PyDayCounter>(mod));
     m.attr("FixedRateBondCopy") = nb::steal(class_entry<PyFixedRateBond>(mod));
+    m.attr("npv") = nb::steal(npv_entry(mod));
+    m.attr("npv_at_z_spread") = nb::steal(npv_at_z_spread_entry(mod));
+    m.attr("z_spread") = nb::steal(z_spread_entry(mod));
 
     struct F {
         PyObject* (*make)(const char*, const char*);
@@ -593,6 +617,11 @@ void define(nb::module_& m) {
          "guarded_bond_advance(calendar, date, n, unit, convention, end_of_month)\n--\n\n"},
         {&make_function<&checked_bond_amount>, "checked_bond_amount(x)\n--\n\n"},
         {&make_function<&checked_solver_settings>, "checked_solver_settings(max_evaluations, accuracy, guess)\n--\n\n"},
+        {&make_function<&null_analytical_settlement>, "null_analytical_settlement(bond)\n--\n\n"},
+        {&make_function<&null_accrual_date>, "null_accrual_date(bond)\n--\n\n"},
+        {&make_function<&empty_leg>, "empty_leg()\n--\n\n"},
+        {&make_function<&empty_curve>, "empty_curve()\n--\n\n"},
+        {&make_function<&flat_curve>, "flat_curve(reference_date, rate)\n--\n\n"},
         {&make_function<&schedule_with_tenor>, "schedule_with_tenor(start, end, months, calendar)\n--\n\n"},
         {&make_function<&roll_on_schedule_calendar>, "roll_on_schedule_calendar(schedule, date, convention)\n--\n\n"},
         {&make_function<&counter_total>, "counter_total(a, b)\n--\n\n"},

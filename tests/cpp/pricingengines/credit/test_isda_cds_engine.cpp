@@ -109,6 +109,77 @@ TEST(IsdaCdsEngine, PremiumLegOfOnePeriodIsTheClosedForm) {
     EXPECT_NEAR(contract->coupon_leg_npv(), expected, 1e-12 * std::fabs(expected));
 }
 
+// Simpson's rule on [a, b] with n (even) steps.
+template <class F>
+Real simpson(F f, Real a, Real b, int n) {
+    const Real h = (b - a) / n;
+    Real sum = f(a) + f(b);
+    for (int i = 1; i < n; ++i) sum += f(a + i * h) * (i % 2 == 1 ? 4.0 : 2.0);
+    return sum * h / 3.0;
+}
+
+TEST(IsdaCdsEngine, PiecewiseForwardsIntegrateHazardStepsInsideACouponPeriod) {
+    // Hazard rates stepping at days 40 and 70 of a 91-day period: both legs
+    // are the integrals of the continuous model, taken piece by piece.
+    CdsTestMarket market(kToday, kHazard, kRate);
+    const std::vector<Real> days{0.0, 40.0, 70.0, 200.0};
+    const std::vector<Real> rates{0.01, 0.01, 0.05, 0.02};
+    const auto nodes = InterpolatedHazardRateCurve<BackwardFlat>::with_calendar(
+        {kToday, kToday + 40, kToday + 70, kToday + 200}, rates, Actual365Fixed::make(), std::nullopt);
+    const Handle<DefaultProbabilityTermStructure> node_curve(nodes);
+    const Date end = kToday + 91;
+    const auto contract = MakeCreditDefaultSwap::from_schedule(Schedule::from_dates({kToday, end}), 0.01,
+                                                               market.settings)
+                              .with_nominal(kNotional)
+                              .build();
+    const auto engine = isda_on(node_curve, market.discount, market.settings);
+    contract->set_pricing_engine(engine);
+
+    auto hazard = [&](Real t) { return t <= days[1] / 365.0 ? rates[1] : t <= days[2] / 365.0 ? rates[2] : rates[3]; };
+    auto survival = [&](Real t) {
+        Real integral = 0.0;
+        for (std::size_t i = 1; i < days.size(); ++i) {
+            const Real lo = days[i - 1] / 365.0;
+            const Real hi = days[i] / 365.0;
+            if (t <= lo) break;
+            integral += rates[i] * (std::fmin(t, hi) - lo);
+        }
+        return std::exp(-integral);
+    };
+    // Integrates f(t) h Q(t) D(t) over [a, b], piece by piece between the
+    // hazard steps, each piece at its own rate (also at its left end).
+    auto integrate = [&](auto f, Real a, Real b) {
+        Real total = 0.0;
+        Real lo = a;
+        for (const Real d : {days[1] / 365.0, days[2] / 365.0, b}) {
+            const Real hi = std::fmin(d, b);
+            if (hi > lo) {
+                const Real h = hazard(0.5 * (lo + hi));
+                total += simpson([&](Real t) { return f(t) * h * survival(t) * std::exp(-kRate * t); }, lo, hi, 2000);
+            }
+            lo = std::fmax(lo, hi);
+        }
+        return total;
+    };
+
+    const Real t_end = 90.0 / 365.0;  // the day before the payment
+    const Real protection = kNotional * (1.0 - kRecovery) * integrate([](Real) { return 1.0; }, 0.0, 91.0 / 365.0);
+    EXPECT_NEAR(contract->default_leg_npv(), protection, 1e-9 * protection);
+
+    const Coupon& coupon = *contract->leg()[0]->as_coupon();
+    const Real t_s = -1.0 / 365.0 - 0.5 / 365.0;
+    const Real accrual =
+        kNotional * integrate([&](Real t) { return t - t_s; }, 0.0, t_end) * 0.01 * 365.0 / 360.0;
+    const Real coupon_value = coupon.amount() * std::exp(-kRate * 91.0 / 365.0) * survival(t_end);
+    const Real premium = -(coupon_value + accrual);
+    EXPECT_NEAR(contract->coupon_leg_npv(), premium, 1e-9 * std::fabs(premium));
+
+    // Integrating the period in one piece misses the steps.
+    engine->set_forwards_in_coupon_period(ForwardsInCouponPeriod::Flat);
+    contract->recalculate();
+    EXPECT_GT(std::fabs(contract->coupon_leg_npv() - premium), 1e-6 * std::fabs(premium));
+}
+
 TEST(IsdaCdsEngine, FlatAndPiecewiseForwardsAgreeOnFlatCurves) {
     CdsTestMarket market(kToday, kHazard, kRate);
     const auto contract = standard(market);

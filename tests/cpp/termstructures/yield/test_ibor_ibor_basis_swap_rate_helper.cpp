@@ -201,7 +201,9 @@ TEST(IborIborBasisSwapRateHelper, DatesEndAtTheLaterOfMaturityAndTheLastFixingEn
         EXPECT_EQ(helper->pillar_date(), latest);
         EXPECT_EQ(helper->maturity_date(), maturity);
         EXPECT_EQ(latest > maturity, c.fixing_end_after_maturity);
-        if (c.fixing_end_after_maturity) EXPECT_EQ(latest, other_end);
+        if (c.fixing_end_after_maturity) {
+            EXPECT_EQ(latest, other_end);
+        }
     }
 }
 

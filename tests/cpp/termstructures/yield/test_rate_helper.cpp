@@ -1,4 +1,4 @@
-// The concrete rate helpers together: a strip bootstrapped and repriced, and
+// The concrete rate helpers together: strips bootstrapped and repriced, and
 // the allocation budget of a solver iteration.
 #include "core/termstructures/yield/rate_helper.hpp"
 
@@ -9,8 +9,11 @@
 #include <vector>
 
 #include "core/termstructures/yield/deposit_rate_helper.hpp"
+#include "core/indexes/ibor/estr.hpp"
+#include "core/indexes/overnight_index.hpp"
 #include "core/termstructures/yield/fra_rate_helper.hpp"
 #include "core/termstructures/yield/futures_rate_helper.hpp"
+#include "core/termstructures/yield/ois_rate_helper.hpp"
 #include "core/termstructures/yield/piecewise_yield_curve.hpp"
 #include "core/termstructures/yield/swap_rate_helper.hpp"
 #include "core/time/daycounters/thirty360.hpp"
@@ -69,8 +72,50 @@ TEST(RateHelpers, StripIsRepricedByItsCurve) {
         EXPECT_NEAR(strip.helpers[k]->implied_quote(), strip.quotes[k]->value(), 1e-10) << k;
 }
 
+// Deposit, FRA, swap and OIS helpers on one curve (a single-curve set-up).
+struct MixedStrip {
+    Market market{TODAY};
+    std::vector<std::shared_ptr<SimpleQuote>> quotes;
+    std::vector<std::shared_ptr<RateHelper>> helpers;
+
+    Handle<Quote> quote(Real value) {
+        quotes.push_back(SimpleQuote::make(value));
+        return handle_of(quotes.back());
+    }
+
+    MixedStrip() {
+        const auto estr = OvernightIndex::make(Estr::make(Handle<YieldTermStructure>(), market.settings));
+        helpers.push_back(DepositRateHelper::make(quote(0.0390), market.euribor3m));
+        helpers.push_back(
+            FraRateHelper::try_new(quote(0.0380), Period(3, TimeUnit::Months), market.euribor3m, true));
+        helpers.push_back(OISRateHelper::try_new(2, Period(1, TimeUnit::Years), quote(0.0360), estr, std::nullopt, 0,
+                                                 BusinessDayConvention::Following, Frequency::Annual,
+                                                 Period(0, TimeUnit::Days), Handle<Quote>(),
+                                                 Pillar::LastRelevantDate, Date(), RateAveraging::Compound,
+                                                 market.settings));
+        for (const auto& [years, rate] : {std::pair{2, 0.0340}, {5, 0.0310}})
+            helpers.push_back(SwapRateHelper::try_with_details(
+                quote(rate), Period(years, TimeUnit::Years), Target::make(), Frequency::Annual,
+                BusinessDayConvention::ModifiedFollowing,
+                Thirty360::with_convention(Thirty360::Convention::BondBasis), market.euribor6m));
+        helpers.push_back(OISRateHelper::try_new(2, Period(7, TimeUnit::Years), quote(0.0300), estr, std::nullopt, 0,
+                                                 BusinessDayConvention::Following, Frequency::Annual,
+                                                 Period(0, TimeUnit::Days), Handle<Quote>(),
+                                                 Pillar::LastRelevantDate, Date(), RateAveraging::Compound,
+                                                 market.settings));
+    }
+};
+
+TEST(RateHelpers, MixedStripIsRepricedByItsCurve) {
+    MixedStrip strip;
+    const auto curve = PiecewiseYieldCurve<Discount, LogLinear>::make(TODAY, strip.helpers, Actual365Fixed::make());
+    curve->calculate();
+    for (std::size_t k = 0; k < strip.helpers.size(); ++k)
+        EXPECT_NEAR(strip.helpers[k]->implied_quote(), strip.quotes[k]->value(), 1e-10) << k;
+}
+
 TEST(RateHelpers, SolverIterationsAllocateNothing) {
-    Strip strip;
+    MixedStrip strip;
     const auto curve = PiecewiseYieldCurve<Discount, LogLinear>::make(TODAY, strip.helpers, Actual365Fixed::make());
     curve->calculate();
     // what one objective evaluation does per helper

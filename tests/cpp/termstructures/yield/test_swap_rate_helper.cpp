@@ -6,6 +6,8 @@
 
 #include "core/instruments/make_vanilla_swap.hpp"
 #include "core/instruments/vanilla_swap.hpp"
+#include "core/termstructures/yield/deposit_rate_helper.hpp"
+#include "core/termstructures/yield/piecewise_yield_curve.hpp"
 #include "core/time/daycounters/thirty360.hpp"
 #include "tests/cpp/termstructures/term_structure_test_helpers.hpp"
 #include "tests/cpp/termstructures/yield/rate_helper_test_market.hpp"
@@ -172,6 +174,42 @@ TEST(SwapRateHelper, ConstructionErrors) {
                                                              BusinessDayConvention::ModifiedFollowing, bond_basis(),
                                                              market.euribor6m),
                       "cannot build a Period from an unknown frequency");
+}
+
+// A forwarding curve bootstrapped against an exogenous discount curve follows
+// that curve: once its quotes move, it holds the nodes a fresh build gives.
+TEST(SwapRateHelper, ForwardingCurveRebootstrapsWhenItsDiscountCurveMoves) {
+    using Curve = PiecewiseYieldCurve<Discount, LogLinear>;
+    Market market(TODAY);
+    const auto discount_index = Euribor::make(Period(1, TimeUnit::Years), Handle<YieldTermStructure>(),
+                                              market.settings);
+    const auto discount_quote = SimpleQuote::make(0.025);
+    const auto discount = Curve::make(
+        TODAY, {DepositRateHelper::make(handle_of(discount_quote), discount_index)}, Actual365Fixed::make());
+    const Handle<YieldTermStructure> discount_handle(discount);
+
+    auto forwarding_curve = [&] {
+        std::vector<std::shared_ptr<RateHelper>> helpers;
+        for (const auto& [years, rate] : {std::pair{2, 0.031}, {5, 0.032}})
+            helpers.push_back(SwapRateHelper::try_with_details(
+                handle_of(SimpleQuote::make(rate)), Period(years, TimeUnit::Years), Target::make(),
+                Frequency::Annual, BusinessDayConvention::ModifiedFollowing, bond_basis(), market.euribor6m,
+                Handle<Quote>(), Period(0, TimeUnit::Days), discount_handle));
+        auto curve = Curve::make(TODAY, helpers, Actual365Fixed::make());
+        discount->enable_extrapolation();
+        return curve;
+    };
+    const auto forwarding = forwarding_curve();
+    const std::vector<Real> before = forwarding->data();
+
+    Watch heard(forwarding->observable());
+    discount_quote->set_value(0.015);
+    EXPECT_GE(heard.count(), 1);
+    const std::vector<Real> after = forwarding->data();
+    const std::vector<Real> fresh = forwarding_curve()->data();
+    ASSERT_EQ(after.size(), fresh.size());
+    for (std::size_t k = 0; k < fresh.size(); ++k) EXPECT_NEAR(after[k], fresh[k], 1e-13) << k;
+    EXPECT_GT(std::fabs(after.back() - before.back()), 1e-5);
 }
 
 }  // namespace orvane::swap_rate_helper_test

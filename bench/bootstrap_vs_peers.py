@@ -1,0 +1,228 @@
+"""Bootstrapping a swap curve from Python: orvane against financepy.
+
+One curve of 3 deposits (1M, 3M, 6M) and 12 par swaps (1Y-10Y, 12Y, 15Y, 20Y,
+25Y, 30Y; fixed annual 30/360 against 3M Act/360), discount factors
+interpolated log-linearly (financepy's FLAT_FWD_RATES), is built from the same
+quotes in both libraries with the same conventions: TARGET calendar,
+Modified Following, no spot lag (everything starts on the valuation date),
+backward schedules, Act/365F curve times. orvane's floating coupons forecast
+over their accrual periods (using_at_par_coupons), as financepy's do, so the
+two solve the same equations.
+
+Each library is warmed up first (financepy's numba kernels compile on their
+first call). Times are the best of repeated runs of:
+  1. build + bootstrap: quote objects, helpers / instruments, the curve, one
+     query that forces the solve;
+  2. re-bootstrap after one swap quote (10Y) moves 1bp (orvane: set_value and
+     the next query; financepy: a rebuilt curve over the moved swap);
+  3. one 10-year payer swap NPV on the solved curve (orvane: a prebuilt
+     VanillaSwap re-priced through price(curve, settings), which attaches a
+     new engine and so always values afresh; financepy: IborSwap.value).
+The discount factors of both curves at orvane's pillars are printed side by
+side, with how exactly each curve reprices its own par swaps: where the two
+differ by more than about 1e-9, it is the peer's per-pillar solve stopping
+at a looser tolerance (its long par swaps keep a visible NPV).
+
+financepy is a benchmark peer only (pip install financepy); the tests never
+need it.
+
+usage: PYTHONPATH=build/dev/python python bench/bootstrap_vs_peers.py [--repeat 30]
+"""
+
+import argparse
+import io
+import contextlib
+import time
+
+import orvane
+from orvane.indexes import Currency, IborIndex
+from orvane.instruments import SwapType, VanillaSwap
+from orvane.quotes import SimpleQuote
+from orvane.termstructures import DepositRateHelper, PiecewiseLogLinearDiscount, SwapRateHelper
+from orvane.time import BusinessDayConvention, Calendar, Date, DayCounter, Frequency, Period, Schedule
+
+DAY, MONTH, YEAR = 15, 1, 2024
+DEPOSITS = [(1, 0.0385), (3, 0.0390), (6, 0.0385)]  # months, rate
+SWAPS = [(1, 0.0360), (2, 0.0330), (3, 0.0315), (4, 0.0305), (5, 0.0300), (6, 0.0298), (7, 0.0297), (8, 0.0297),
+         (9, 0.0298), (10, 0.0300), (12, 0.0303), (15, 0.0306), (20, 0.0305), (25, 0.0300), (30, 0.0295)]
+MOVED = 10  # the swap tenor whose quote moves 1bp
+BP = 1e-4
+
+
+def best(fn, repeat, inner=1):
+    """The best per-call time in seconds over `repeat` runs of `inner` calls."""
+    out = float("inf")
+    for _ in range(repeat):
+        t0 = time.perf_counter()
+        for _ in range(inner):
+            fn()
+        out = min(out, (time.perf_counter() - t0) / inner)
+    return out
+
+
+# ---- orvane ---------------------------------------------------------------------------
+
+class Orvane:
+    def __init__(self):
+        self.settings = orvane.Settings()
+        self.today = Date(DAY, MONTH, YEAR)
+        self.settings.set_evaluation_date(self.today)
+        self.settings.set_using_at_par_coupons(True)
+        self.target = Calendar.target()
+        self.indexes = {m: self.index(m, None) for m in (1, 3, 6)}
+
+    def index(self, months, curve):
+        return IborIndex("Euribor", Period(months, "Months"), 0, Currency.eur(), self.target,
+                         BusinessDayConvention.ModifiedFollowing, False, DayCounter.actual360(), curve,
+                         self.settings)
+
+    def build(self):
+        self.swap_quotes = {}
+        helpers = [DepositRateHelper(SimpleQuote(r), self.indexes[m]) for m, r in DEPOSITS]
+        for years, rate in SWAPS:
+            q = self.swap_quotes[years] = SimpleQuote(rate)
+            helpers.append(SwapRateHelper(q, Period(years, "Years"), self.target, Frequency.Annual,
+                                          BusinessDayConvention.ModifiedFollowing, DayCounter.thirty360_bond_basis(),
+                                          self.indexes[3]))
+        self.helpers = helpers
+        self.curve = PiecewiseLogLinearDiscount(self.today, helpers, DayCounter.actual365_fixed())
+        self.curve.discount(1.0)  # the solve
+        return self.curve
+
+    def move(self):
+        q = self.swap_quotes[MOVED]
+        q.set_value(q.value() + BP)
+        self.curve.discount(1.0)
+        self.moved = getattr(self, "moved", 0) + 1
+
+    def swap(self, rate):
+        forecasting = self.index(3, self.curve)
+        end = self.target.advance(self.today, 10, "Years", BusinessDayConvention.ModifiedFollowing, False)
+        fixed = Schedule(self.today, end, Frequency.Annual, self.target, BusinessDayConvention.ModifiedFollowing)
+        floating = Schedule(self.today, end, Frequency.Quarterly, self.target, BusinessDayConvention.ModifiedFollowing)
+        self.vanilla = VanillaSwap(SwapType.Payer, 1_000_000.0, fixed, rate, DayCounter.thirty360_bond_basis(),
+                                   floating, forecasting, 0.0, DayCounter.actual360(), self.settings)
+        return self.vanilla
+
+    def npv(self):
+        return self.vanilla.price(self.curve, self.settings)
+
+
+# ---- financepy ------------------------------------------------------------------------
+
+class FinancePy:
+    def __init__(self):
+        with contextlib.redirect_stdout(io.StringIO()):  # its banner
+            import financepy  # noqa: F401
+        from financepy.market.curves.ibor_single_curve import IborSingleCurve
+        from financepy.products.rates import IborDeposit, IborSwap
+        from financepy.utils import (BusDayAdjustTypes, CalendarTypes, DayCountTypes, FrequencyTypes, InterpTypes,
+                                     SwapTypes)
+        from financepy.utils import Date as FDate
+        self.IborDeposit, self.IborSingleCurve, self.IborSwap = IborDeposit, IborSingleCurve, IborSwap
+        self.FDate = FDate
+        self.today = FDate(DAY, MONTH, YEAR)
+        self.cal = CalendarTypes.TARGET
+        self.bd = BusDayAdjustTypes.MODIFIED_FOLLOWING
+        self.act360 = DayCountTypes.ACT_360
+        self.thirty360 = DayCountTypes.THIRTY_360_BOND
+        self.annual, self.quarterly = FrequencyTypes.ANNUAL, FrequencyTypes.QUARTERLY
+        self.payer = SwapTypes.PAY
+        self.interp = InterpTypes.FLAT_FWD_RATES
+        self.act365 = DayCountTypes.ACT_365F
+
+    def make_swap(self, years, rate):
+        return self.IborSwap(self.today, f"{years}Y", self.payer, rate, self.annual, self.thirty360, 1_000_000.0, 0.0,
+                             self.quarterly, self.act360, self.cal, self.bd)
+
+    def build(self):
+        self.deposits = [self.IborDeposit(self.today, f"{m}M", r, self.act360, 100.0, self.cal, self.bd)
+                         for m, r in DEPOSITS]
+        self.swaps = {years: self.make_swap(years, rate) for years, rate in SWAPS}
+        self.rates = dict(SWAPS)
+        self.curve = self.IborSingleCurve(self.today, self.deposits, [], list(self.swaps.values()), self.interp,
+                                          self.act365)
+        return self.curve
+
+    def move(self):
+        self.rates[MOVED] += BP
+        self.swaps[MOVED] = self.make_swap(MOVED, self.rates[MOVED])
+        self.curve = self.IborSingleCurve(self.today, self.deposits, [], list(self.swaps.values()), self.interp,
+                                          self.act365)
+
+    def swap(self, rate):
+        self.vanilla = self.make_swap(10, rate)
+        return self.vanilla
+
+    def npv(self):
+        return self.vanilla.value(self.today, self.curve)
+
+    def df(self, d):
+        return self.curve.df(self.FDate(d.day, d.month, d.year))
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--repeat", type=int, default=30)
+    args = parser.parse_args()
+
+    ours = Orvane()
+    try:
+        peer = FinancePy()
+    except ImportError as e:
+        peer = None
+        print(f"financepy is not available ({e}); reporting orvane alone\n")
+
+    libraries = [("orvane", ours)] + ([("financepy", peer)] if peer else [])
+    rows = {}
+    for name, lib in libraries:
+        # warm-up: compiles financepy's kernels, fills orvane's type caches
+        for _ in range(3):
+            lib.build()
+            lib.move()
+        lib.build()
+        lib.swap(0.0300)
+        lib.npv()
+        build = best(lib.build, args.repeat)
+        lib.build()
+        move = best(lib.move, args.repeat)
+        lib.build()
+        lib.swap(0.0300)
+        npv = best(lib.npv, args.repeat, inner=10)
+        rows[name] = (build, move, npv)
+
+    print(f"curve of {len(DEPOSITS)} deposits and {len(SWAPS)} swaps; best of {args.repeat} runs")
+    print(f"{'':34}" + "".join(f"{n:>14}" for n, _ in libraries) + ("      ratio" if peer else ""))
+    labels = ["build + bootstrap", "re-bootstrap after a 1bp move", "10Y swap NPV"]
+    for k, label in enumerate(labels):
+        cells = "".join(f"{rows[n][k] * 1e3:>11.3f} ms" for n, _ in libraries)
+        ratio = f"{rows['financepy'][k] / rows['orvane'][k]:>10.1f}x" if peer else ""
+        print(f"{label:34}{cells}{ratio}")
+
+    # the same quotes in both, then the discount factors at orvane's pillars
+    curve = ours.build()
+    if peer:
+        peer.build()
+    print("\npillar            orvane DF          financepy DF       difference")
+    worst = 0.0
+    for d, df in list(zip(curve.dates(), curve.data()))[1:]:
+        if peer:
+            other = peer.df(d)
+            worst = max(worst, abs(df - other))
+            print(f"{d!r:<18}{df:<19.12f}{other:<19.12f}{df - other:+.2e}")
+        else:
+            print(f"{d!r:<18}{df:.12f}")
+    if peer:
+        print(f"largest difference {worst:.2e}")
+        # how exactly each curve reprices its own swaps (per 1,000,000 notional)
+        ours_residual = max(abs(h.quote_error()) for h in ours.helpers)
+        peer_residual = max(abs(peer.make_swap(y, r).value(peer.today, peer.curve)) for y, r in SWAPS)
+        print(f"largest par-swap residual: orvane {ours_residual:.1e} in rate; "
+              f"financepy {peer_residual:.1e} in NPV per 1,000,000")
+        ours.swap(0.0300)
+        peer.swap(0.0300)
+        print(f"10Y payer at 3.00% on 1,000,000: orvane {ours.npv():,.4f}, financepy {peer.npv():,.4f}")
+
+
+if __name__ == "__main__":
+    main()

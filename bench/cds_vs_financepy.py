@@ -1,0 +1,198 @@
+"""A CDS curve bootstrap and a 5-year CDS valuation: orvane against financepy.
+
+Both libraries build the same market: a flat 3% continuously compounded
+discount curve (Act/365 Fixed), CDS par spreads at 1Y, 2Y, 3Y, 5Y, 7Y and 10Y
+on 15 June 2023 (standard quarterly contracts maturing on 20 June, Act/360
+premium, 40% recovery), a credit curve bootstrapped to reprice every quote
+(hazard rates flat between nodes in both), and a 5-year contract paying a
+100bp running coupon on a notional of 10 million, valued with orvane's ISDA
+engine and with financepy's CDS valuation. Then the 5Y quote moves from 95bp
+to 105bp and the contract is valued again: orvane's helpers observe their
+quotes, so the curve re-bootstraps on the next valuation; financepy has no
+observers, so the moved contract is rebuilt and the curve bootstrapped anew.
+
+Timed steps (best wall time of --repeat runs):
+  fresh  quotes, helpers (contracts), curve bootstrap, contract, valuation;
+  move   one quote changed, re-bootstrap, valuation.
+
+Conventions differ in small ways, which the table shows rather than hides:
+orvane's market-convention contract (MakeCreditDefaultSwap) counts the last
+day of its final premium period, one day of premium more than the contracts
+its curve was fitted to and than financepy's contract, so its fair spread
+sits about 0.05bp below the quote; its NPV is the full-coupon value plus the
+rebate of the accrued coupon, which compares with financepy's clean value.
+financepy integrates the protection leg on a grid of 25 steps a year; the
+ISDA engine integrates exactly between nodes.
+
+financepy is a benchmark peer only: the tests never need it.
+
+usage: python bench/cds_vs_financepy.py [--build build/dev] [--repeat 20]
+"""
+
+import argparse
+import contextlib
+import io
+import sys
+import time
+import warnings
+from pathlib import Path
+
+ROOT = Path(__file__).resolve().parent.parent
+YEARS = (1, 2, 3, 5, 7, 10)
+SPREADS = (0.0050, 0.0062, 0.0075, 0.0095, 0.0110, 0.0125)
+MOVED = 3  # the 5Y quote
+MOVED_TO = 0.0105
+RATE, RECOVERY, COUPON, NOTIONAL = 0.03, 0.4, 0.01, 1e7
+
+
+def best_time(f, repeat):
+    best, result = float("inf"), None
+    for _ in range(repeat):
+        t0 = time.perf_counter()
+        result = f()
+        best = min(best, time.perf_counter() - t0)
+    return best, result
+
+
+def orvane_runs(build):
+    sys.path.insert(0, str((ROOT / build / "python").resolve()))
+    from orvane import Settings
+    from orvane.instruments import MakeCreditDefaultSwap, PricingModel
+    from orvane.pricingengines import IsdaCdsEngine
+    from orvane.quotes import SimpleQuote
+    from orvane.termstructures import FlatForward, PiecewiseDefaultCurve, SpreadCdsHelper
+    from orvane.time import BusinessDayConvention, Calendar, Date, DateGeneration, DayCounter, Frequency, Period
+
+    today = Date(15, 6, 2023)
+    settings = Settings()
+    settings.set_evaluation_date(today)
+    act365, act360 = DayCounter.actual365_fixed(), DayCounter.actual360()
+    calendar = Calendar.weekends_only()
+    discount = FlatForward(today, RATE, act365)
+
+    def fresh():
+        quotes = [SimpleQuote(s) for s in SPREADS]
+        helpers = [
+            SpreadCdsHelper.with_terms(q, Period(y, "Years"), 0, calendar, Frequency.Quarterly,
+                                       BusinessDayConvention.Following, DateGeneration.CDS2015, act360, RECOVERY,
+                                       discount, settings, model=PricingModel.Isda)
+            for q, y in zip(quotes, YEARS)
+        ]
+        curve = PiecewiseDefaultCurve(today, helpers, act365)
+        cds = MakeCreditDefaultSwap(Date(20, 6, 2028), COUPON, settings, nominal=NOTIONAL).build()
+        cds.set_isda_engine(IsdaCdsEngine(curve, RECOVERY, discount, settings))
+        return quotes, helpers, curve, cds, cds.npv()
+
+    def figures(curve, cds):
+        # The risky annuity (premium-leg value per unit of coupon) turns an
+        # NPV gap into running-spread terms.
+        return {"npv": cds.npv(), "fair spread": cds.fair_spread(), "survival 5y": curve.survival_probability(5.0),
+                "annuity": -cds.coupon_leg_npv() / COUPON}
+
+    def move(state):
+        quotes, _, _, cds, _ = state
+        quotes[MOVED].set_value(MOVED_TO)
+        value = cds.npv()
+        quotes[MOVED].set_value(SPREADS[MOVED])  # back, for the next repeat
+        return value
+
+    return fresh, move, figures
+
+
+def financepy_runs():
+    with contextlib.redirect_stdout(io.StringIO()), warnings.catch_warnings():
+        warnings.simplefilter("ignore")
+        from financepy.market.curves.cds_curve import CDSCurve
+        from financepy.market.curves.discount_curve_flat import DiscountCurveFlat
+        from financepy.products.credit.cds import CDS
+        from financepy.utils.date import Date
+        from financepy.utils.day_count import DayCountTypes
+        from financepy.utils.frequency import FrequencyTypes
+
+    today = Date(15, 6, 2023)
+    step_in = today.add_days(1)
+    with contextlib.redirect_stdout(io.StringIO()):
+        discount = DiscountCurveFlat(today, RATE, FrequencyTypes.CONTINUOUS, DayCountTypes.ACT_365F)
+
+    def curve_of(spreads):
+        contracts = [CDS(step_in, Date(20, 6, 2023 + y), s) for y, s in zip(YEARS, spreads)]
+        return CDSCurve(today, contracts, discount, RECOVERY)
+
+    def value(curve, cds):
+        return cds.value(today, curve, RECOVERY)
+
+    def fresh():
+        curve = curve_of(SPREADS)
+        cds = CDS(step_in, Date(20, 6, 2028), COUPON, NOTIONAL)
+        return curve, cds, value(curve, cds)
+
+    def figures(curve, cds):
+        dirty, clean = value(curve, cds)
+        return {"npv": float(clean), "dirty npv": float(dirty), "fair spread": float(cds.par_spread(today, curve,
+                RECOVERY)), "survival 5y": float(curve.survival_prob(5.0))}
+
+    def move(state):
+        _, cds, _ = state
+        moved = list(SPREADS)
+        moved[MOVED] = MOVED_TO
+        curve = curve_of(moved)
+        return curve, value(curve, cds)
+
+    return fresh, move, figures
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--build", default="build/dev")
+    parser.add_argument("--repeat", type=int, default=20)
+    args = parser.parse_args()
+
+    o_fresh, o_move, o_figures = orvane_runs(args.build)
+    o_fresh_time, o_state = best_time(o_fresh, args.repeat)
+    o_move_time, _ = best_time(lambda: o_move(o_state), args.repeat)
+    _, _, o_curve, o_cds, _ = o_state
+    o_before = o_figures(o_curve, o_cds)
+    o_state[0][MOVED].set_value(MOVED_TO)
+    o_after = o_figures(o_curve, o_cds)
+
+    try:
+        f_fresh, f_move, f_figures = financepy_runs()
+    except ImportError as error:
+        f_fresh = None
+        print(f"financepy is not available ({error}); orvane alone:\n")
+    if f_fresh is not None:
+        with warnings.catch_warnings():
+            warnings.simplefilter("ignore")
+            f_fresh_time, f_state = best_time(f_fresh, args.repeat)
+            f_move_time, f_moved = best_time(lambda: f_move(f_state), args.repeat)
+            f_before = f_figures(f_state[0], f_state[1])
+            f_after = f_figures(f_moved[0], f_state[1])
+
+    print("CDS curve bootstrap (6 spread quotes) and a 5Y CDS, 100bp coupon, notional 10m")
+    print(f"\n{'step':<40}{'orvane ms':>12}{'financepy ms':>15}{'ratio':>9}")
+    rows = [("fresh: helpers, bootstrap, valuation", o_fresh_time, f_fresh_time if f_fresh else None),
+            ("move 5Y quote 95 -> 105bp, revalue", o_move_time, f_move_time if f_fresh else None)]
+    for name, ours, theirs in rows:
+        peer = f"{theirs * 1e3:>15.3f}{theirs / ours:>8.1f}x" if theirs is not None else f"{'-':>15}{'-':>9}"
+        print(f"{name:<40}{ours * 1e3:>12.3f}{peer}")
+
+    print(f"\n{'figure':<34}{'orvane':>16}{'financepy':>16}{'difference':>14}")
+    cases = [("before", o_before, f_before if f_fresh else None), ("after", o_after, f_after if f_fresh else None)]
+    for label, ours, theirs in cases:
+        for key, scale, unit in (("npv", 1.0, ""), ("fair spread", 1e4, "bp"), ("survival 5y", 1.0, "")):
+            name = f"{label}: {key}" + (" (financepy clean)" if key == "npv" else "") + (f" [{unit}]" if unit else "")
+            o = ours[key] * scale
+            if theirs is None:
+                print(f"{name:<34}{o:>16.6f}")
+                continue
+            t = theirs[key] * scale
+            print(f"{name:<34}{o:>16.6f}{t:>16.6f}{o - t:>14.6f}")
+        if theirs is not None:
+            gap = (ours["npv"] - theirs["npv"]) / ours["annuity"] * 1e4
+            print(f"{label + ': npv gap / annuity [bp]':<34}{'':>32}{gap:>14.6f}")
+    if f_fresh:
+        print(f"\nfinancepy dirty npv before / after: {f_before['dirty npv']:.2f} / {f_after['dirty npv']:.2f}")
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,81 @@
+// OvernightIndexFutureRateHelper: fits the quoted price of a future on an
+// overnight index over an explicit reference period [value date, maturity
+// date), the period's overnight rates averaged or compounded; the implied
+// price is the price of an OvernightIndexFuture valued off the curve being
+// built, convexity adjustment included. SofrFutureRateHelper builds one for
+// a listed SOFR future from its reference month and year.
+//
+// Fixed dates: earliest = value date; latest, maturity and latest relevant =
+// maturity date; pillar = the maturity date or a custom date inside the
+// period (both ends inclusive). The helper observes its price and convexity
+// quotes, the fixings of the index and the evaluation date (which decide how
+// much of the period is known), although its dates never move.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "core/cashflows/rate_averaging.hpp"
+#include "core/patterns/handle.hpp"
+#include "core/termstructures/yield/rate_helper.hpp"
+#include "core/time/date.hpp"
+#include "core/time/frequency.hpp"
+#include "core/types.hpp"
+
+namespace orvane {
+
+class OvernightIndex;
+class OvernightIndexFuture;
+class Settings;
+
+class OvernightIndexFutureRateHelper final : public RateHelper {
+    struct Key {
+        explicit Key() = default;
+    };
+
+public:
+    // Fails with "futures price handle is empty", the custom pillar messages
+    // ("custom pillar date must be provided", "custom pillar date before
+    // start of reference period", "custom pillar date after end of reference
+    // period") and the future's construction error. A null index is a fatal
+    // fault.
+    [[nodiscard]] static std::shared_ptr<OvernightIndexFutureRateHelper> make(
+        Handle<Quote> price, Date value_date, Date maturity_date, const std::shared_ptr<const OvernightIndex>& index,
+        Handle<Quote> convexity_adjustment, RateAveraging averaging_method, Pillar pillar = Pillar::LastRelevantDate,
+        Date custom_pillar_date = Date());
+
+    OvernightIndexFutureRateHelper(Key, Handle<Quote> price, Date value_date, Date maturity_date, Date pillar_date,
+                                   const OvernightIndex& index, Handle<Quote> convexity_adjustment,
+                                   RateAveraging averaging_method);
+
+    [[nodiscard]] const RateHelperBase& base() const override { return base_; }
+    // The future's price off the linked curve's current nodes.
+    [[nodiscard]] Real implied_quote() const override;
+    void set_term_structure(const std::shared_ptr<YieldTermStructure>& curve) const override;
+
+    [[nodiscard]] const std::shared_ptr<OvernightIndexFuture>& future() const noexcept { return future_; }
+    // The future's convexity adjustment (0.0 without a quote).
+    [[nodiscard]] Real convexity_adjustment() const;
+
+private:
+    RateHelperBase base_;
+    RelinkableHandle<YieldTermStructure> forwarding_;
+    std::shared_ptr<OvernightIndexFuture> future_;
+};
+
+struct SofrFutureRateHelper {
+    SofrFutureRateHelper() = delete;
+    // Quarterly: from the third Wednesday of the reference month to the third
+    // Wednesday three months later, compounded; Monthly: the calendar month,
+    // averaged; on a new SOFR index with `settings`. Fails with "only monthly
+    // and quarterly SOFR futures accepted", "month {} outside
+    // January-December range [1,12]", "year {} out of bound. It must be in
+    // [1901,2199]", "helper dates exceed supported range" (a period ending
+    // after 2199), then as OvernightIndexFutureRateHelper::make.
+    [[nodiscard]] static std::shared_ptr<OvernightIndexFutureRateHelper> make(
+        Handle<Quote> price, std::uint32_t reference_month, std::int32_t reference_year, Frequency reference_frequency,
+        Handle<Quote> convexity_adjustment, std::shared_ptr<Settings> settings,
+        Pillar pillar = Pillar::LastRelevantDate, Date custom_pillar_date = Date());
+};
+
+}  // namespace orvane

@@ -1,0 +1,243 @@
+"""Bootstrapped yield curves: construction rules, node introspection and agreement between conventions."""
+import inspect
+import math
+
+import pytest
+
+import orvane
+from orvane.indexes import Euribor
+from orvane.instruments import MakeVanillaSwap
+from orvane.quotes import SimpleQuote
+from orvane.termstructures import (
+    DepositRateHelper,
+    FuturesRateHelper,
+    FuturesType,
+    IterativeBootstrapOptions,
+    PiecewiseConvexMonotoneForward,
+    PiecewiseCubicZero,
+    PiecewiseFlatForward,
+    PiecewiseLinearForward,
+    PiecewiseLinearZero,
+    PiecewiseLogLinearDiscount,
+    PiecewiseYieldCurve,
+    SwapRateHelper,
+    YieldTermStructure,
+)
+from orvane.time import BusinessDayConvention, Calendar, Date, DayCounter, Frequency, Period
+
+LOCATED = r"^core/[\w/]+\.cpp:\d+: "
+TODAY = Date(15, 1, 2024)
+SPOT = Date(17, 1, 2024)
+A365 = DayCounter.actual365_fixed()
+SWAP_QUOTES = [(1, 0.034), (2, 0.032), (3, 0.031), (5, 0.030), (7, 0.0305), (10, 0.031), (20, 0.0325), (30, 0.033)]
+NAMED = [PiecewiseLogLinearDiscount, PiecewiseLinearZero, PiecewiseCubicZero, PiecewiseLinearForward,
+         PiecewiseFlatForward, PiecewiseConvexMonotoneForward]
+
+
+@pytest.fixture
+def settings():
+    s = orvane.Settings()
+    s.set_evaluation_date(TODAY)
+    return s
+
+
+@pytest.fixture
+def euribor6m(settings):
+    return Euribor(Period(6, "Months"), None, settings)
+
+
+def swap_helper(quote, years, index):
+    return SwapRateHelper(quote, Period(years, "Years"), Calendar.target(), Frequency.Annual,
+                          BusinessDayConvention.ModifiedFollowing, DayCounter.thirty360_bond_basis(), index)
+
+
+@pytest.fixture
+def strip(settings, euribor6m):
+    """A 3M deposit and EUR par swaps: (helpers, swap quotes by tenor in years)."""
+    quotes = {y: SimpleQuote(r) for y, r in SWAP_QUOTES}
+    helpers = [DepositRateHelper(SimpleQuote(0.035), Euribor(Period(3, "Months"), None, settings))]
+    helpers += [swap_helper(quotes[y], y, euribor6m) for y, _ in SWAP_QUOTES]
+    return helpers, quotes
+
+
+def test_classes_are_curves_with_documented_signatures():
+    for cls in [PiecewiseYieldCurve] + NAMED:
+        assert issubclass(cls, YieldTermStructure)
+        assert cls.__module__ == "orvane.termstructures"
+    assert str(inspect.signature(PiecewiseYieldCurve)) == (
+        "(reference_date, helpers, day_counter, interpolation='LogLinear', bootstrap='iterative', "
+        "additional_helpers=None, *, additional_penalties=None, additional_dates=None, "
+        "additional_variables=None, iterative_options=None)")
+    assert str(inspect.signature(PiecewiseFlatForward)) == "(reference_date, helpers, day_counter, iterative_options=None)"
+    assert str(inspect.signature(PiecewiseConvexMonotoneForward)) == (
+        "(reference_date, helpers, day_counter, bootstrap='iterative', iterative_options=None)")
+    assert PiecewiseLogLinearDiscount.data.__doc__.startswith(
+        "Return the bootstrapped node values, triggering the lazy bootstrap.")
+    assert PiecewiseLogLinearDiscount.dates.__doc__.startswith(
+        "Return the bootstrapped node dates, triggering the lazy bootstrap.")
+
+
+def test_one_deposit_curve_discounts_its_maturity_at_the_simple_rate(settings):
+    index = Euribor(Period(6, "Months"), None, settings)
+    r = 0.0375
+    helper = DepositRateHelper(SimpleQuote(r), index)
+    start, end = helper.earliest_date(), helper.maturity_date()
+    assert start == index.value_date(index.fixing_date(start))
+    curve = PiecewiseLogLinearDiscount(start, [helper], A365)
+    tau = DayCounter.actual360().year_fraction(start, end)
+    assert curve.discount_date(end) == pytest.approx(1.0 / (1.0 + r * tau), abs=1e-11)
+    assert curve.reference_date() == start
+    assert curve.dates() == [start, end]
+    assert helper.implied_quote() == pytest.approx(r, abs=1e-12)
+
+
+def test_par_swaps_off_the_curve_reprice_their_quotes(settings, euribor6m, strip):
+    helpers, quotes = strip
+    curve = PiecewiseLogLinearDiscount(SPOT, helpers, A365)
+    forecasting = Euribor(Period(6, "Months"), curve, settings)
+    for years in (2, 5, 10, 30):
+        swap = MakeVanillaSwap(Period(years, "Years"), forecasting, settings).build()
+        assert swap.fair_rate() == pytest.approx(quotes[years].value(), abs=1e-12)
+        assert swap.npv() == pytest.approx(0.0, abs=1e-12)
+        fixed = MakeVanillaSwap(Period(years, "Years"), forecasting, settings, fixed_rate=quotes[years].value()).build()
+        assert fixed.npv() == pytest.approx(0.0, abs=1e-12)
+
+
+def test_node_introspection(strip):
+    helpers, _ = strip
+    discount = PiecewiseLogLinearDiscount(SPOT, helpers, A365)
+    zero = PiecewiseLinearZero(SPOT, helpers, A365)
+    assert discount.data()[0] == 1.0
+    assert zero.data()[0] == zero.data()[1]
+    for curve in (discount, zero):
+        dates = curve.dates()
+        assert len(dates) == len(helpers) + 1
+        assert dates[0] == SPOT
+        assert dates[1:] == [h.pillar_date() for h in helpers]  # the strip is in maturity order
+        assert len(curve.data()) == len(dates)
+    # the deposit's node depends on that node alone: the same discount in both conventions
+    t = A365.year_fraction(SPOT, discount.dates()[1])
+    assert math.exp(-zero.data()[1] * t) == pytest.approx(discount.data()[1], rel=1e-12)
+
+
+def test_conventions_and_algorithms_agree_on_one_strip(strip):
+    helpers, _ = strip
+    reference = PiecewiseLogLinearDiscount(SPOT, helpers, A365)
+    others = [
+        PiecewiseFlatForward(SPOT, helpers, A365),
+        PiecewiseYieldCurve(SPOT, helpers, A365),
+        PiecewiseYieldCurve(SPOT, helpers, A365, bootstrap="global"),
+    ]
+    grid = [0.1 * k for k in range(1, 300)]
+    for other in others:
+        for t in grid:
+            assert other.discount(t) == pytest.approx(reference.discount(t), abs=1e-11)
+    # the pillars agree tightly whatever the interpolation between them
+    # (the local bootstrap fits window by window, and a later window moves earlier sections slightly)
+    for other, tol in [(PiecewiseLinearZero(SPOT, helpers, A365), 1e-12), (PiecewiseCubicZero(SPOT, helpers, A365), 1e-12),
+                       (PiecewiseLinearForward(SPOT, helpers, A365), 1e-12),
+                       (PiecewiseConvexMonotoneForward(SPOT, helpers, A365), 1e-12),
+                       (PiecewiseConvexMonotoneForward(SPOT, helpers, A365, "local"), 1e-8),
+                       (PiecewiseYieldCurve(SPOT, helpers, A365, "Linear", "global"), 1e-12)]:
+        other.discount(0.0)
+        for h in helpers:
+            assert h.quote_error() == pytest.approx(0.0, abs=tol), type(other)
+
+
+def test_flat_forward_data_are_forwards(strip):
+    helpers, _ = strip
+    flat = PiecewiseFlatForward(SPOT, helpers, A365)
+    discount = PiecewiseLogLinearDiscount(SPOT, helpers, A365)
+    times = [A365.year_fraction(SPOT, d) for d in discount.dates()]
+    dfs = discount.data()
+    fwd = flat.data()
+    for i in range(1, len(times)):
+        assert fwd[i] == pytest.approx(math.log(dfs[i - 1] / dfs[i]) / (times[i] - times[i - 1]), rel=1e-9)
+
+
+def test_construction_messages_in_order(strip):
+    helpers, _ = strip
+    opts = IterativeBootstrapOptions()
+    cases = [
+        # options with another bootstrap come first, even before the bootstrap name is checked
+        (dict(bootstrap="global", iterative_options=opts), 'iterative_options require bootstrap="iterative"'),
+        (dict(bootstrap="nope", iterative_options=opts), 'iterative_options require bootstrap="iterative"'),
+        # the global strategy is checked before the interpolation
+        (dict(interpolation="Cubic", bootstrap="global", additional_penalties=1), "additional_penalties must be callable"),
+        (dict(bootstrap="global", additional_penalties=1, additional_dates=2), "additional_penalties must be callable"),
+        (dict(bootstrap="global", additional_dates=2), "additional_dates must be callable"),
+        (dict(interpolation="Cubic", bootstrap="global"), 'bootstrap="global" supports LogLinear or Linear'),
+        (dict(interpolation="cubic", bootstrap="global"), 'unknown interpolation "cubic", expected LogLinear, Linear or Cubic'),
+        (dict(additional_helpers=helpers[:1]), "additional_helpers, additional_penalties, additional_dates and "
+                                               'additional_variables require bootstrap="global"'),
+        (dict(additional_dates=lambda: [], interpolation="x"), "additional_helpers, additional_penalties, "
+                                                              'additional_dates and additional_variables require bootstrap="global"'),
+        (dict(interpolation='Log"Linear'), r'unknown interpolation "Log\"Linear", expected LogLinear, Linear or Cubic'),
+        (dict(bootstrap="Iterative"), 'unknown bootstrap "Iterative", expected iterative or global'),
+    ]
+    for kwargs, message in cases:
+        with pytest.raises(orvane.OrvaneError) as err:
+            PiecewiseYieldCurve(SPOT, helpers, A365, **kwargs)
+        assert str(err.value) == message, kwargs
+    PiecewiseYieldCurve(SPOT, helpers, A365, additional_helpers=[])
+    with pytest.raises(orvane.OrvaneError, match='^iterative_options require bootstrap="iterative"$'):
+        PiecewiseConvexMonotoneForward(SPOT, helpers, A365, "local", opts)
+    with pytest.raises(orvane.OrvaneError, match='^unknown bootstrap "global", expected iterative or local$'):
+        PiecewiseConvexMonotoneForward(SPOT, helpers, A365, "global")
+    for make in [lambda: PiecewiseYieldCurve(SPOT, [], A365), lambda: PiecewiseYieldCurve(SPOT, [], A365, bootstrap="global")] + [
+            (lambda cls=cls: cls(SPOT, [], A365)) for cls in NAMED]:
+        with pytest.raises(orvane.OrvaneError, match=LOCATED + "no bootstrap helpers given$"):
+            make()
+    with pytest.raises(TypeError):
+        PiecewiseYieldCurve(SPOT, helpers, A365, additional_variables=opts)
+    with pytest.raises(TypeError):
+        PiecewiseLogLinearDiscount(SPOT, [SimpleQuote(1.0)], A365)
+
+
+def test_bootstrap_is_lazy_and_follows_quotes(strip, euribor6m):
+    helpers, quotes = strip
+    bad = SimpleQuote(float("nan"))
+    curve = PiecewiseLogLinearDiscount(SPOT, helpers[:3] + [swap_helper(bad, 4, euribor6m)], A365)
+    with pytest.raises(orvane.OrvaneError, match=LOCATED):
+        curve.discount(1.0)
+    curve.max_date()  # never raises
+    bad.set_value(0.031)
+    assert 0.0 < curve.discount(1.0) < 1.0
+
+    curve = PiecewiseLogLinearDiscount(SPOT, helpers, A365)
+    before = curve.discount(10.0)
+    quotes[10].set_value(0.035)
+    assert curve.discount(10.0) < before
+    quotes[10].set_value(0.031)
+    assert curve.discount(10.0) == pytest.approx(before, abs=1e-12)
+
+
+def test_iterative_options_reach_the_bootstrap(strip):
+    helpers, _ = strip
+    # a first bracket that excludes every solution and may not widen
+    tight = IterativeBootstrapOptions(min_value=0.999, max_value=1.5)
+    curve = PiecewiseLogLinearDiscount(SPOT, helpers, A365, tight)
+    with pytest.raises(orvane.OrvaneError, match=LOCATED):
+        curve.data()
+    relaxed = IterativeBootstrapOptions(min_value=0.999, max_value=1.5, dont_throw=True)
+    assert len(PiecewiseLogLinearDiscount(SPOT, helpers, A365, relaxed).data()) == len(helpers) + 1
+    widened = IterativeBootstrapOptions(min_value=0.9, max_value=1.0, max_attempts=10)
+    ref = PiecewiseLogLinearDiscount(SPOT, helpers, A365)
+    assert PiecewiseYieldCurve(SPOT, helpers, A365, iterative_options=widened).discount(20.0) == pytest.approx(
+        ref.discount(20.0), abs=1e-12)
+
+
+def test_unregistered_convexity_quote_does_not_rebootstrap(settings):
+    index = Euribor(Period(3, "Months"), None, settings)
+    conv = SimpleQuote(0.0)
+    price = SimpleQuote(96.5)
+    futures = FuturesRateHelper.from_index(price, Date(20, 3, 2024), index, conv, FuturesType.Imm,
+                                           register_conv_adj=False)
+    deposit = DepositRateHelper(SimpleQuote(0.035), index)
+    curve = PiecewiseLogLinearDiscount(SPOT, [deposit, futures], A365)
+    end = futures.maturity_date()
+    before = curve.discount_date(end)
+    conv.set_value(0.01)
+    assert curve.discount_date(end) == before  # the change was not heard
+    price.set_value(96.5 + 1e-9)  # any heard change re-bootstraps, now reading the adjustment
+    assert curve.discount_date(end) != pytest.approx(before, abs=1e-6)
