@@ -129,13 +129,6 @@ PyIborIborBasisSwapRateHelper basis_new(QuoteArg quote, const PyPeriod& tenor,
     return PyIborIborBasisSwapRateHelper(std::move(helper), std::move(config));
 }
 
-std::vector<std::shared_ptr<RateHelper>> core_helpers(const std::vector<Ref<PyRateHelper>>& helpers) {
-    std::vector<std::shared_ptr<RateHelper>> out;
-    out.reserve(helpers.size());
-    for (const auto& helper : helpers) out.push_back(helper->inner);
-    return out;
-}
-
 PyJointYieldCurves joint_new(Date reference_date, const std::vector<Ref<PyRateHelper>>& first_helpers,
                              const std::vector<Ref<PyRateHelper>>& second_helpers,
                              const std::vector<Ref<PyIborIborBasisSwapRateHelper>>& basis_helpers,

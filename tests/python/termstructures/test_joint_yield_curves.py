@@ -284,3 +284,26 @@ def test_a_template_keeps_working_on_its_own_and_shares_its_quote(market):
     market.quotes[6].set_value(-0.002)
     assert template.quote_value() == -0.002
     assert m0.discount(1.5) != before
+
+
+def test_a_template_also_serves_in_a_single_curve_bootstrap():
+    from orvane.termstructures import PiecewiseLogLinearDiscount
+
+    market = Market()
+    six_month_curve = FlatForward(TODAY, 0.032, DC)
+    e6m = Euribor(Period(6, "Months"), six_month_curve, market.settings)
+    deposit = market.deposit(0.030, market.e3m)
+    basis = [market.basis(years, -0.001 - 0.0001 * years, True, other=e6m) for years in (1, 2, 3)]
+    # first used as joint templates (copied into private helpers)...
+    joint = JointYieldCurves(TODAY, [market.deposit(0.030, market.e3m)], [market.deposit(0.032, e6m)],
+                             basis + [market.basis(4, -0.0014, False, other=e6m)], DC)
+    # ...then adopted by a curve of their own: the three-month curve against
+    # the six-month curve their other leg forecasts off
+    curve = PiecewiseLogLinearDiscount(TODAY, [deposit] + basis, DC)
+    assert 0.0 < curve.discount(2.5) < 1.0
+    for helper in [deposit] + basis:
+        assert helper.quote_error() == pytest.approx(0.0, abs=1e-10)
+    for helper in basis:
+        assert implied_basis(helper, curve, six_month_curve, market.discount) == pytest.approx(
+            helper.quote_value(), abs=1e-10)
+    assert joint.curve(0) is not None
