@@ -5,18 +5,35 @@
 // fresh bootstrap (a new curve, then its first calculation) and per
 // re-bootstrap after one quote change (a warm start from the previous nodes,
 // except for the local strategy, which always starts afresh).
+//
+// Then the joint solve of two Euribor forwarding curves (three and six
+// months), each from a 15-instrument strip (a deposit and 14 annual swaps
+// to 30 years against the index, discounted on an exogenous curve), coupled
+// by 5 basis-swap quotes between the swap pillars: one Levenberg-Marquardt
+// solve over both members, fresh and after one quote change, beside one
+// member's strip solved alone.
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <new>
+#include <utility>
 #include <vector>
 
+#include "core/indexes/ibor/euribor.hpp"
 #include "core/quotes/simple_quote.hpp"
+#include "core/settings.hpp"
+#include "core/termstructures/yield/deposit_rate_helper.hpp"
+#include "core/termstructures/yield/flat_forward.hpp"
+#include "core/termstructures/yield/joint_yield_curves.hpp"
 #include "core/termstructures/yield/piecewise_yield_curve.hpp"
+#include "core/termstructures/yield/swap_rate_helper.hpp"
+#include "core/time/calendars/target.hpp"
 #include "core/time/daycounters/actual365_fixed.hpp"
+#include "core/time/daycounters/thirty360.hpp"
 #include "core/time/period.hpp"
 #include "bench/bench_support.hpp"
 
@@ -102,6 +119,97 @@ void row(const char* name, I interpolator = I()) {
                 fresh.allocations, again.us, again.pricings, again.allocations);
 }
 
+// Two Euribor strips and five basis quotes on a flat 2.5% discount curve.
+struct JointMarket {
+    std::shared_ptr<Settings> settings = Settings::make();
+    Handle<YieldTermStructure> discount{FlatForward::with_rate(REFERENCE, 0.025, Actual365Fixed::make(),
+                                                               Compounding::Continuous, Frequency::Annual)};
+    std::shared_ptr<IborIndex> euribor3m;
+    std::shared_ptr<IborIndex> euribor6m;
+    std::vector<std::shared_ptr<SimpleQuote>> quotes;
+
+    JointMarket() {
+        settings->set_evaluation_date(REFERENCE);
+        euribor3m = Euribor::three_months(Handle<YieldTermStructure>(), settings);
+        euribor6m = Euribor::six_months(Handle<YieldTermStructure>(), settings);
+    }
+    Handle<Quote> quote(Real value) {
+        quotes.push_back(SimpleQuote::make(value));
+        return Handle<Quote>(std::shared_ptr<Quote>(quotes.back()));
+    }
+    // A deposit and swaps of 1 to 8, 10, 12, 15, 20, 25 and 30 years on `index`.
+    std::vector<std::shared_ptr<RateHelper>> strip(const std::shared_ptr<IborIndex>& index, Real level) {
+        std::vector<std::shared_ptr<RateHelper>> helpers;
+        helpers.push_back(DepositRateHelper::make(quote(level), index));
+        for (const int years : {1, 2, 3, 4, 5, 6, 7, 8, 10, 12, 15, 20, 25, 30})
+            helpers.push_back(SwapRateHelper::try_with_details(
+                quote(level + 0.0005 * years), Period(years, TimeUnit::Years), Target::make(), Frequency::Annual,
+                BusinessDayConvention::ModifiedFollowing, Thirty360::with_convention(Thirty360::Convention::BondBasis),
+                index, Handle<Quote>(), Period(0, TimeUnit::Days), discount));
+        return helpers;
+    }
+    // 11, 17 and 27 years fit the three-month curve, 13 and 22 the six-month
+    // one: each adds a node between two swap pillars of its member.
+    std::vector<BasisSwapHelperConfig> basis() {
+        std::vector<BasisSwapHelperConfig> templates;
+        for (const auto& [years, base_side] : {std::pair{11, true}, std::pair{13, false}, std::pair{17, true},
+                                               std::pair{22, false}, std::pair{27, true}})
+            templates.push_back(BasisSwapHelperConfig{quote(-0.0010 - 0.00002 * years), Period(years, TimeUnit::Years),
+                                                      2, Target::make(), BusinessDayConvention::ModifiedFollowing,
+                                                      false, euribor3m, euribor6m, discount, base_side});
+        return templates;
+    }
+};
+
+Figures timed(const std::function<void()>& op, int rounds) {
+    return measure([&](int) { op(); }, rounds);
+}
+
+void joint_rows() {
+    JointMarket market;
+    const auto first = market.strip(market.euribor3m, 0.030);
+    const auto second = market.strip(market.euribor6m, 0.032);
+    const auto templates = market.basis();
+    const auto build = [&] {
+        return JointYieldCurves::make(REFERENCE, first, second, templates, Actual365Fixed::make(), 1e-10);
+    };
+    const Figures fresh = timed([&] { (void)build().curve(0).current_link()->discount(1.0); }, 3);
+    const JointYieldCurves joint = build();
+    (void)joint.curve(0).current_link()->discount(1.0);
+    int round = 0;
+    const Figures again = timed(
+        [&] {
+            market.quotes[20]->set_value(++round % 2 == 0 ? 0.0347 : 0.0345);
+            (void)joint.curve(1).current_link()->discount(1.0);
+        },
+        3);
+    std::printf("\ntwo 15-instrument strips (deposit and 14 swaps each) and 5 basis quotes, accuracy 1e-10\n\n");
+    std::printf("| %-36s | %9s | %9s | %9s | %9s |\n", "solve", "fresh ms", "allocs", "again ms", "allocs");
+    std::printf("|--------------------------------------|-----------|-----------|-----------|-----------|\n");
+    std::printf("| %-36s | %9.1f | %9.0f | %9.1f | %9.0f |\n", "joint, both members (35 nodes)", fresh.us / 1000,
+                fresh.allocations, again.us / 1000, again.allocations);
+
+    // one member's strip alone, for scale: the same helpers in a global curve
+    JointMarket alone;
+    const auto strip = alone.strip(alone.euribor3m, 0.030);
+    using Curve = PiecewiseYieldCurve<Discount, LogLinear, GlobalBootstrap>;
+    const auto make = [&] {
+        return Curve::with_bootstrap(REFERENCE, strip, Actual365Fixed::make(),
+                                     GlobalBootstrap::with_fallible_penalties({}, {}, 1e-10, std::nullopt, {}, {}));
+    };
+    const Figures single = timed([&] { make()->calculate(); }, 3);
+    const auto curve = make();
+    curve->calculate();
+    const Figures single_again = timed(
+        [&] {
+            alone.quotes[10]->set_value(++round % 2 == 0 ? 0.0352 : 0.0350);
+            curve->calculate();
+        },
+        3);
+    std::printf("| %-36s | %9.1f | %9.0f | %9.1f | %9.0f |\n", "one strip alone, global (15 nodes)",
+                single.us / 1000, single.allocations, single_again.us / 1000, single_again.allocations);
+}
+
 }  // namespace
 
 // Counts every allocation of this program. The replacements pair malloc with
@@ -137,5 +245,7 @@ int main() {
         measure([&](int r) { strip.quotes[12]->set_value(r % 2 == 0 ? 0.0325 : 0.0320); }, 200);
     std::printf("\nquote change alone (notification only): %.2f us, %.0f allocations\n", notify.us,
                 notify.allocations);
+
+    joint_rows();
     return 0;
 }

@@ -44,6 +44,7 @@
 #include "py/termstructures/explicit_curves.hpp"
 #include "py/termstructures/flat_hazard_rate.hpp"
 #include "py/termstructures/hazard_rate_curves.hpp"
+#include "py/termstructures/joint_yield_curves.hpp"
 #include "py/termstructures/overnight_index_future_rate_helper.hpp"
 #include "py/termstructures/piecewise_yield_curve.hpp"
 #include "py/termstructures/rate_helper.hpp"
@@ -97,7 +98,8 @@ const std::vector<Submodule>& submodules() {
              // BlackConstantVol, BlackVolTimeExtrapolation, BlackVarianceCurve, BlackVarianceSurface
              {"RateHelper", &class_entry<PyRateHelper>},
              {"BMASwapRateHelper", &class_entry<PyBMASwapRateHelper>},
-             // IborIborBasisSwapRateHelper, JointYieldCurves
+             {"IborIborBasisSwapRateHelper", &class_entry<PyIborIborBasisSwapRateHelper>},
+             {"JointYieldCurves", &class_entry<PyJointYieldCurves>},
              {"OvernightIndexFutureRateHelper", &class_entry<PyOvernightIndexFutureRateHelper>},
              {"SofrFutureRateHelper", &class_entry<PySofrFutureRateHelper>},
              {"DepositRateHelper", &class_entry<PyDepositRateHelper>},

@@ -30,4 +30,8 @@ void fail_minimization(EndCriteriaType type) {
     ORV_FAIL("global bootstrap failed to minimize to required accuracy: {}", type);
 }
 
+void fail_no_state(const char* operation) {
+    ORV_FAIL("multi-curve contributor has no state: {} ran before setup_cost_function", operation);
+}
+
 }  // namespace orvane::global_bootstrap_detail

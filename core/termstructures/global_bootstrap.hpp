@@ -12,6 +12,9 @@
 // (the accepted point). The node store is borrowed only between those calls,
 // never while a helper, a callable, the variables or the minimiser run (the
 // penalty callable runs under a shared borrow, so it may read the curve).
+// A curve that joins a multi-curve bootstrap hands its calculation to that
+// parent, which drives the same four steps through the contributor
+// operations here (the set-up state is kept between them).
 #pragma once
 
 #include <algorithm>
@@ -36,7 +39,9 @@
 #include "core/math/optimization/levenberg_marquardt.hpp"
 #include "core/math/optimization/problem.hpp"
 #include "core/termstructures/additional_bootstrap_variables.hpp"
+#include "core/patterns/lazy_object.hpp"
 #include "core/termstructures/iterative_bootstrap.hpp"
+#include "core/termstructures/multi_curve_bootstrap.hpp"
 #include "core/termstructures/yield/rate_helper.hpp"
 #include "core/termstructures/yield/yield_bootstrap_traits.hpp"
 #include "core/time/date.hpp"
@@ -69,6 +74,8 @@ namespace global_bootstrap_detail {
 [[noreturn]] void fail_invalid_additional_quote(Date maturity);
 [[noreturn]] void fail_reentered();
 [[noreturn]] void fail_minimization(EndCriteriaType type);
+// "multi-curve contributor has no state: {operation} ran before setup_cost_function"
+[[noreturn]] void fail_no_state(const char* operation);
 }  // namespace global_bootstrap_detail
 
 class GlobalBootstrap {
@@ -119,6 +126,15 @@ public:
     }
     // True while a stand-alone solve of the curve runs.
     [[nodiscard]] bool in_calculation() const noexcept { return in_calculation_; }
+    // The joint solve the curve takes part in, if any.
+    [[nodiscard]] const std::shared_ptr<MultiCurveBootstrap>& parent_bootstrapper() const noexcept { return parent_; }
+    void set_parent_bootstrapper(std::shared_ptr<MultiCurveBootstrap> parent) const noexcept {
+        parent_ = std::move(parent);
+    }
+    // The state of the last set-up of a joint solve (kept after it).
+    [[nodiscard]] const std::optional<GlobalBootstrapState>& state() const noexcept { return state_; }
+    // The penalty count of the last successful joint evaluation.
+    [[nodiscard]] std::size_t penalty_count() const noexcept { return penalty_count_; }
 
     // Records `owner` as owner of every additional helper (the curve observes
     // them itself).
@@ -127,11 +143,40 @@ public:
         for (const auto& helper : additional_helpers_) helper->base().register_curve_owner(owner);
     }
 
-    // The stand-alone solve run by the curve's lazy calculation. A solve
-    // entered again while one runs (an extra variable's quote notifying the
-    // curve through one of its helpers) fails instead of recursing.
+    // The solve run by the curve's lazy calculation: the parent's joint
+    // solve when the curve has one, else a stand-alone solve. A stand-alone
+    // solve entered again while one runs (an extra variable's quote notifying
+    // the curve through one of its helpers) fails instead of recursing.
     template <GlobalBootstrapCurve C>
     void calculate(const C& curve) const;
+
+    // ---- the steps of a joint solve (the curve's contributor operations) ----
+
+    // Marks the curve calculated (without notifying), then sets up and keeps
+    // the state; a failed set-up leaves the previous state. The curve gives
+    // its lazy state as lazy().
+    template <GlobalBootstrapCurve C>
+    [[nodiscard]] Array setup_cost_function(const C& curve) const {
+        LazyObject::mark_calculated(curve.lazy());
+        auto [state, x0] = setup(curve);
+        state_ = std::move(state);
+        return std::move(x0);
+    }
+    template <GlobalBootstrapCurve C>
+    void set_cost_function_argument(const C& curve, std::span<const Real> x) const {
+        if (!state_) global_bootstrap_detail::fail_no_state("set_cost_function_argument");
+        set_argument(curve, state_->node_count, x);
+    }
+    template <GlobalBootstrapCurve C>
+    [[nodiscard]] Array evaluate_cost_function(const C& curve) const {
+        if (!state_) global_bootstrap_detail::fail_no_state("evaluate_cost_function");
+        return evaluate(curve, *state_, penalty_count_);
+    }
+    template <GlobalBootstrapCurve C>
+    void set_to_valid_cost_function(const C& curve, std::span<const Real> x) const {
+        if (!state_) global_bootstrap_detail::fail_no_state("set_to_valid");
+        set_to_valid(curve, state_->node_count, x);
+    }
 
     // ---- the steps of a solve ----
 
@@ -170,6 +215,9 @@ private:
     AdditionalDates additional_dates_;
     AdditionalPenalties additional_penalties_;
     std::unique_ptr<AdditionalBootstrapVariables> additional_variables_;
+    mutable std::shared_ptr<MultiCurveBootstrap> parent_;
+    mutable std::optional<GlobalBootstrapState> state_;
+    mutable std::size_t penalty_count_ = 0;
     mutable bool in_calculation_ = false;
 };
 
@@ -330,6 +378,12 @@ Array GlobalBootstrap::evaluate(const C& curve, const GlobalBootstrapState& stat
 template <GlobalBootstrapCurve C>
 void GlobalBootstrap::calculate(const C& curve) const {
     namespace detail = global_bootstrap_detail;
+    if (parent_) {
+        // a copy: the joint solve may replace the parent
+        const std::shared_ptr<MultiCurveBootstrap> parent = parent_;
+        parent->run();
+        return;
+    }
     // The flag stays set for a re-entered call: the outer solve clears it.
     if (in_calculation_) detail::fail_reentered();
     in_calculation_ = true;

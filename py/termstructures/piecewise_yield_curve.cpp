@@ -209,14 +209,6 @@ using OptOptions = Opt<std::optional<Ref<PyIterativeBootstrapOptions>>>;
 
 constexpr ConvexMonotone CONVEX_MONOTONE{0.3, 0.7, true};
 
-// The core helpers of a list of Python helpers, shared, in order.
-std::vector<std::shared_ptr<RateHelper>> core_helpers(const Helpers& helpers) {
-    std::vector<std::shared_ptr<RateHelper>> out;
-    out.reserve(helpers.size());
-    for (const auto& h : helpers) out.push_back(h->inner);
-    return out;
-}
-
 const PyIterativeBootstrapOptions* options_of(const OptOptions& options) {
     return options && *options ? &***options : nullptr;
 }

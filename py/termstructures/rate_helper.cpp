@@ -44,6 +44,13 @@ const EnumDef EnumTraits<PyPillar>::def{
     {{"MaturityDate", 0}, {"LastRelevantDate", 1}, {"CustomDate", 2}},
 };
 
+std::vector<std::shared_ptr<RateHelper>> core_helpers(const std::vector<Ref<PyRateHelper>>& helpers) {
+    std::vector<std::shared_ptr<RateHelper>> out;
+    out.reserve(helpers.size());
+    for (const auto& h : helpers) out.push_back(h->inner);
+    return out;
+}
+
 RateAveraging rate_averaging_to_inner(PyRateAveraging a) { return static_cast<RateAveraging>(a); }
 
 PillarChoice with_custom(std::optional<PyPillar> pillar, std::optional<Date> custom_pillar_date) {

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "core/cashflows/rate_averaging.hpp"
 #include "core/termstructures/bootstrap_helper.hpp"
@@ -27,6 +28,9 @@ struct PyRateHelper {
 
     std::shared_ptr<RateHelper> inner;
 };
+
+// The core helpers of a list of Python helpers, shared, in order.
+std::vector<std::shared_ptr<RateHelper>> core_helpers(const std::vector<Ref<PyRateHelper>>& helpers);
 
 // Python enumerations; their values equal the core's.
 enum class PyFuturesType : std::uint8_t { Imm = 0, Asx = 1, Custom = 2 };

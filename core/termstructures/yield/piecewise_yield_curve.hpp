@@ -18,6 +18,7 @@
 #include <memory>
 #include <optional>
 #include <span>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -34,6 +35,7 @@
 #include "core/termstructures/global_bootstrap.hpp"
 #include "core/termstructures/iterative_bootstrap.hpp"
 #include "core/termstructures/local_bootstrap.hpp"
+#include "core/termstructures/multi_curve_bootstrap.hpp"
 #include "core/termstructures/term_structure.hpp"
 #include "core/termstructures/yield/rate_helper.hpp"
 #include "core/termstructures/yield/yield_bootstrap_traits.hpp"
@@ -49,10 +51,45 @@ namespace piecewise_yield_curve_detail {
 [[noreturn]] void fail_no_helpers();
 [[noreturn]] void fail_dropped();
 [[noreturn]] void fail_no_interpolation();
+
+// Curves of the other strategies take part in no joint solve.
+struct NoContributor {};
+
+// The contributor operations of a globally bootstrapped curve, forwarded to
+// its strategy's steps.
+template <class Curve>
+class GlobalContributor : public MultiCurveBootstrapContributor {
+public:
+    void set_parent_bootstrapper(std::shared_ptr<MultiCurveBootstrap> parent) const override {
+        curve().bootstrap().set_parent_bootstrapper(std::move(parent));
+    }
+    [[nodiscard]] Array setup_cost_function() const override {
+        return curve().bootstrap().setup_cost_function(curve());
+    }
+    void set_cost_function_argument(std::span<const Real> x) const override {
+        curve().bootstrap().set_cost_function_argument(curve(), x);
+    }
+    [[nodiscard]] Array evaluate_cost_function() const override {
+        return curve().bootstrap().evaluate_cost_function(curve());
+    }
+    void set_to_valid(std::span<const Real> x) const override {
+        curve().bootstrap().set_to_valid_cost_function(curve(), x);
+    }
+    // Clears the calculated and failed marks, notifying nobody.
+    void invalidate() const override { LazyObject::mark_stale(curve().lazy()); }
+
+private:
+    [[nodiscard]] const Curve& curve() const noexcept { return static_cast<const Curve&>(*this); }
+};
+
+template <class Curve, class B>
+using ContributorOf = std::conditional_t<std::is_same_v<B, GlobalBootstrap>, GlobalContributor<Curve>, NoContributor>;
+
 }  // namespace piecewise_yield_curve_detail
 
 template <class T, class I, class B = IterativeBootstrap>
-class PiecewiseYieldCurve final : public YieldTermStructure {
+class PiecewiseYieldCurve final : public YieldTermStructure,
+                                  public piecewise_yield_curve_detail::ContributorOf<PiecewiseYieldCurve<T, I, B>, B> {
     struct Key {
         explicit Key() = default;
     };

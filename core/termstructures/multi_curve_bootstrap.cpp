@@ -1,0 +1,132 @@
+#include "core/termstructures/multi_curve_bootstrap.hpp"
+
+#include <algorithm>
+#include <limits>
+#include <utility>
+
+#include "core/math/optimization/constraint.hpp"
+#include "core/math/optimization/levenberg_marquardt.hpp"
+#include "core/math/optimization/problem.hpp"
+
+namespace orvane {
+
+namespace {
+
+[[noreturn]] void fail_dropped() { ORV_FAIL("multi-curve bootstrap: a contributing curve was dropped"); }
+
+[[noreturn]] void fail_minimization(EndCriteriaType type) {
+    ORV_FAIL("global bootstrap failed to minimize to required accuracy (during multi curve bootstrap): {}", type);
+}
+
+constexpr Real DEFAULT_ACCURACY = 1e-10;
+
+// Invalidates the first `count` contributors when a solve ends by an
+// exception; dismissed once the solve has succeeded.
+class InvalidateOnFailure {
+public:
+    explicit InvalidateOnFailure(std::span<const std::shared_ptr<const MultiCurveBootstrapContributor>> all) noexcept
+        : all_(all) {}
+    InvalidateOnFailure(const InvalidateOnFailure&) = delete;
+    InvalidateOnFailure& operator=(const InvalidateOnFailure&) = delete;
+    ~InvalidateOnFailure() {
+        if (dismissed_) return;
+        for (std::size_t k = 0; k < count_; ++k) all_[k]->invalidate();
+    }
+    void set_count(std::size_t count) noexcept { count_ = count; }
+    void dismiss() noexcept { dismissed_ = true; }
+
+private:
+    std::span<const std::shared_ptr<const MultiCurveBootstrapContributor>> all_;
+    std::size_t count_ = 0;
+    bool dismissed_ = false;
+};
+
+}  // namespace
+
+void MultiCurveBootstrap::add(const std::shared_ptr<MultiCurveBootstrap>& bootstrap,
+                              const std::shared_ptr<const MultiCurveBootstrapContributor>& contributor) {
+    bootstrap->contributors_.borrow_mut()->push_back(contributor);
+    contributor->set_parent_bootstrapper(bootstrap);
+}
+
+void MultiCurveBootstrap::run() const {
+    std::vector<std::shared_ptr<const MultiCurveBootstrapContributor>> contributors;
+    {
+        const auto list = contributors_.borrow();
+        contributors.reserve(list->size());
+        for (const auto& weak : *list) {
+            auto contributor = weak.lock();
+            if (!contributor) fail_dropped();
+            contributors.push_back(std::move(contributor));
+        }
+    }
+
+    InvalidateOnFailure guard(contributors);
+    std::vector<std::size_t> sizes;
+    sizes.reserve(contributors.size());
+    std::vector<Real> start;
+    for (std::size_t k = 0; k < contributors.size(); ++k) {
+        // the failing contributor may have marked itself calculated
+        guard.set_count(k + 1);
+        const Array x0 = contributors[k]->setup_cost_function();
+        sizes.push_back(x0.size());
+        start.insert(start.end(), x0.values().begin(), x0.values().end());
+    }
+
+    const Real accuracy = accuracy_ ? *accuracy_ : DEFAULT_ACCURACY;
+    LevenbergMarquardt method(accuracy, accuracy, accuracy, false);
+    const EndCriteria criteria = end_criteria_ ? *end_criteria_ : EndCriteria(1000, 10, accuracy, accuracy, accuracy);
+
+    const StackedCost cost(contributors, sizes);
+    const NoConstraint constraint;
+    Problem problem(cost, constraint, Array(std::move(start)));
+    EndCriteriaType type;
+    try {
+        type = method.minimize(problem, criteria);
+    } catch (const CoreError&) {
+        // what went wrong inside an evaluation explains the minimiser's complaint
+        if (cost.failure()) throw *cost.failure();
+        throw;
+    }
+    if (cost.failure()) throw *cost.failure();
+    if (!is_stationary(type)) fail_minimization(type);
+
+    const std::span<const Real> solution = problem.current_value().data();
+    std::size_t offset = 0;
+    for (std::size_t k = 0; k < contributors.size(); ++k) {
+        contributors[k]->set_to_valid(solution.subspan(offset, sizes[k]));
+        offset += sizes[k];
+    }
+    guard.dismiss();
+}
+
+StackedCost::StackedCost(std::span<const std::shared_ptr<const MultiCurveBootstrapContributor>> contributors,
+                         std::span<const std::size_t> sizes) noexcept
+    : contributors_(contributors), sizes_(sizes), residual_count_(0) {
+    for (const std::size_t size : sizes_) residual_count_ += size;
+}
+
+Array StackedCost::values(const Array& x) const {
+    try {
+        const std::span<const Real> point = x.data();
+        std::size_t offset = 0;
+        for (std::size_t k = 0; k < contributors_.size(); ++k) {
+            contributors_[k]->set_cost_function_argument(point.subspan(offset, sizes_[k]));
+            offset += sizes_[k];
+        }
+        // the first contributor's residuals, then the others appended
+        std::vector<Real> residuals;
+        residuals.reserve(residual_count_);
+        for (const auto& contributor : contributors_) {
+            const Array part = contributor->evaluate_cost_function();
+            residuals.insert(residuals.end(), part.values().begin(), part.values().end());
+        }
+        residual_count_ = residuals.size();
+        return Array(std::move(residuals));
+    } catch (const CoreError& e) {
+        if (!failure_) failure_ = e;
+        return Array::filled(residual_count_, std::numeric_limits<Real>::quiet_NaN());
+    }
+}
+
+}  // namespace orvane

@@ -1,0 +1,109 @@
+// MultiCurveBootstrap: fits several globally bootstrapped curves in one
+// Levenberg-Marquardt minimisation, for curves that depend on each other (a
+// forecasting curve fitted to basis swaps whose other leg forecasts off a
+// second curve fitted at the same time).
+//
+// The unknowns of every contributor are stacked into one vector and so are
+// their residuals. Each evaluation hands every contributor its slice of the
+// trial point before any contributor computes residuals: a helper of one curve
+// prices off the others' trial nodes.
+//
+// The bootstrap reaches its contributors only weakly; each contributing
+// curve holds the bootstrap strongly (its parent), so there is no cycle.
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <optional>
+#include <span>
+#include <vector>
+
+#include "core/error.hpp"
+#include "core/math/array.hpp"
+#include "core/math/optimization/cost_function.hpp"
+#include "core/math/optimization/end_criteria.hpp"
+#include "core/patterns/cell.hpp"
+#include "core/types.hpp"
+
+namespace orvane {
+
+class MultiCurveBootstrap;
+
+// What a joint solve asks of each curve, in the order of one solve: set up
+// (starting unknowns), take trial arguments, answer residuals, accept the
+// final point; `invalidate` clears the curve's calculated marks after a
+// failure, without notifying.
+class MultiCurveBootstrapContributor {
+public:
+    virtual ~MultiCurveBootstrapContributor() = default;
+
+    // Replaces the parent (an earlier one is released).
+    virtual void set_parent_bootstrapper(std::shared_ptr<MultiCurveBootstrap> parent) const = 0;
+    [[nodiscard]] virtual Array setup_cost_function() const = 0;
+    virtual void set_cost_function_argument(std::span<const Real> x) const = 0;
+    [[nodiscard]] virtual Array evaluate_cost_function() const = 0;
+    virtual void set_to_valid(std::span<const Real> x) const = 0;
+    virtual void invalidate() const = 0;
+
+protected:
+    MultiCurveBootstrapContributor() = default;
+    MultiCurveBootstrapContributor(const MultiCurveBootstrapContributor&) = default;
+    MultiCurveBootstrapContributor& operator=(const MultiCurveBootstrapContributor&) = default;
+};
+
+class MultiCurveBootstrap {
+public:
+    // An absent accuracy means 1e-10; absent end criteria mean
+    // EndCriteria(1000, 10, accuracy, accuracy, accuracy).
+    explicit MultiCurveBootstrap(std::optional<Real> accuracy = std::nullopt,
+                                 std::optional<EndCriteria> end_criteria = std::nullopt)
+        : accuracy_(accuracy), end_criteria_(std::move(end_criteria)) {}
+    MultiCurveBootstrap(const MultiCurveBootstrap&) = delete;
+    MultiCurveBootstrap& operator=(const MultiCurveBootstrap&) = delete;
+
+    // Appends `contributor` (weakly), then makes `bootstrap` its parent.
+    static void add(const std::shared_ptr<MultiCurveBootstrap>& bootstrap,
+                    const std::shared_ptr<const MultiCurveBootstrapContributor>& contributor);
+
+    // The joint solve. Fails with "multi-curve bootstrap: a contributing
+    // curve was dropped" before touching any contributor; with a
+    // contributor's set-up error (the contributors set up so far, the failing
+    // one included, are invalidated); with the first error met while
+    // evaluating, ahead of the minimiser's own; or with "global bootstrap
+    // failed to minimize to required accuracy (during multi curve bootstrap):
+    // {end type}". After any failure past the set-up every contributor is
+    // invalidated.
+    void run() const;
+
+    [[nodiscard]] const std::optional<Real>& accuracy() const noexcept { return accuracy_; }
+    [[nodiscard]] const std::optional<EndCriteria>& end_criteria() const noexcept { return end_criteria_; }
+    [[nodiscard]] std::size_t contributor_count() const { return contributors_.borrow()->size(); }
+
+private:
+    std::optional<Real> accuracy_;
+    std::optional<EndCriteria> end_criteria_;
+    mutable Cell<std::vector<std::weak_ptr<const MultiCurveBootstrapContributor>>> contributors_{
+        std::vector<std::weak_ptr<const MultiCurveBootstrapContributor>>()};
+};
+
+// The cost of one joint solve. It never fails: the first error met by any
+// evaluation is kept and that evaluation answers NaN residuals, as many as
+// the last successful evaluation gave (initially the number of unknowns).
+class StackedCost final : public CostFunction {
+public:
+    StackedCost(std::span<const std::shared_ptr<const MultiCurveBootstrapContributor>> contributors,
+                std::span<const std::size_t> sizes) noexcept;
+
+    [[nodiscard]] Array values(const Array& x) const override;
+
+    [[nodiscard]] const std::optional<CoreError>& failure() const noexcept { return failure_; }
+    [[nodiscard]] std::size_t residual_count() const noexcept { return residual_count_; }
+
+private:
+    std::span<const std::shared_ptr<const MultiCurveBootstrapContributor>> contributors_;
+    std::span<const std::size_t> sizes_;
+    mutable std::optional<CoreError> failure_;
+    mutable std::size_t residual_count_;
+};
+
+}  // namespace orvane
