@@ -7,6 +7,9 @@
 // default date rules; a concrete helper supplies base() and implied_quote().
 #pragma once
 
+#include <memory>
+#include <variant>
+
 #include "core/error.hpp"
 #include "core/indexes/cpi.hpp"
 #include "core/termstructures/bootstrap_helper.hpp"
@@ -49,6 +52,22 @@ namespace inflation_helper_detail {
 // "no evaluation date set: the helper's swap starts at it", kept in a
 // helper's swap slot.
 [[nodiscard]] CoreError no_evaluation_date();
+
+// The swap in a helper's slot, or the error its last rebuild kept. A copy of
+// the pointer: a notification during pricing may rebuild the slot.
+template <class Swap>
+[[nodiscard]] std::shared_ptr<Swap> slot_swap(const std::variant<std::shared_ptr<Swap>, CoreError>& slot) {
+    if (const auto* error = std::get_if<CoreError>(&slot)) throw *error;
+    return std::get<std::shared_ptr<Swap>>(slot);
+}
+
+// The helper's implied quote: its swap's fair rate after a deep update.
+template <class Swap>
+[[nodiscard]] Real slot_fair_rate(const std::variant<std::shared_ptr<Swap>, CoreError>& slot) {
+    const std::shared_ptr<Swap> swap = slot_swap(slot);
+    swap->deep_update();
+    return swap->fair_rate();
+}
 }  // namespace inflation_helper_detail
 
 }  // namespace orvane

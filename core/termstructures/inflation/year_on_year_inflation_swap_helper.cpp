@@ -90,18 +90,9 @@ void YearOnYearInflationSwapHelper::initialize_dates() {
     }
 }
 
-std::shared_ptr<YearOnYearInflationSwap> YearOnYearInflationSwapHelper::swap() const {
-    if (const auto* error = std::get_if<CoreError>(&swap_)) throw *error;
-    return std::get<std::shared_ptr<YearOnYearInflationSwap>>(swap_);
-}
+std::shared_ptr<YearOnYearInflationSwap> YearOnYearInflationSwapHelper::swap() const { return inflation_helper_detail::slot_swap(swap_); }
 
-Real YearOnYearInflationSwapHelper::implied_quote() const {
-    if (const auto* error = std::get_if<CoreError>(&swap_)) throw *error;
-    // A copy: a notification during pricing may rebuild the slot.
-    const std::shared_ptr<YearOnYearInflationSwap> swap = std::get<std::shared_ptr<YearOnYearInflationSwap>>(swap_);
-    swap->deep_update();
-    return swap->fair_rate();
-}
+Real YearOnYearInflationSwapHelper::implied_quote() const { return inflation_helper_detail::slot_fair_rate(swap_); }
 
 void YearOnYearInflationSwapHelper::set_term_structure(const std::shared_ptr<YoYInflationTermStructure>& curve) const {
     curve_.link_to_weak(curve);

@@ -78,18 +78,9 @@ void ZeroCouponInflationSwapHelper::initialize_dates() {
     }
 }
 
-std::shared_ptr<ZeroCouponInflationSwap> ZeroCouponInflationSwapHelper::swap() const {
-    if (const auto* error = std::get_if<CoreError>(&swap_)) throw *error;
-    return std::get<std::shared_ptr<ZeroCouponInflationSwap>>(swap_);
-}
+std::shared_ptr<ZeroCouponInflationSwap> ZeroCouponInflationSwapHelper::swap() const { return inflation_helper_detail::slot_swap(swap_); }
 
-Real ZeroCouponInflationSwapHelper::implied_quote() const {
-    if (const auto* error = std::get_if<CoreError>(&swap_)) throw *error;
-    // A copy: a notification during pricing may rebuild the slot.
-    const std::shared_ptr<ZeroCouponInflationSwap> swap = std::get<std::shared_ptr<ZeroCouponInflationSwap>>(swap_);
-    swap->deep_update();
-    return swap->fair_rate();
-}
+Real ZeroCouponInflationSwapHelper::implied_quote() const { return inflation_helper_detail::slot_fair_rate(swap_); }
 
 void ZeroCouponInflationSwapHelper::set_term_structure(
     const std::shared_ptr<ZeroInflationTermStructure>& curve) const {
