@@ -16,6 +16,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/error.hpp"
 #include "core/patterns/cell.hpp"
 #include "core/patterns/lazy_object.hpp"
 #include "core/patterns/observer.hpp"
@@ -36,6 +37,23 @@ namespace piecewise_inflation_detail {
 [[noreturn]] void fail_no_interpolation();
 // "null lazy base date"
 [[noreturn]] void fail_null_lazy_base_date();
+
+// A piecewise curve's max date: its last node once bootstrapped (a failed
+// bootstrap is reported by the queries that need the nodes), else its
+// reference date, else the null date.
+template <class Curve, class State>
+[[nodiscard]] Date max_date_of(const Curve& curve, const State& state) {
+    try {
+        curve.calculate();
+    } catch (const CoreError&) {
+    }
+    if (const auto latest = state.max_date()) return *latest;
+    try {
+        return curve.reference_date();
+    } catch (const CoreError&) {
+        return Date();
+    }
+}
 }  // namespace piecewise_inflation_detail
 
 template <class H, class I>

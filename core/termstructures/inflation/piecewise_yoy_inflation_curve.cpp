@@ -60,17 +60,7 @@ std::vector<std::pair<Date, Real>> PiecewiseYoYInflationCurve<I>::nodes() const 
 
 template <class I>
 Date PiecewiseYoYInflationCurve<I>::max_date() const {
-    try {
-        calculate();
-    } catch (const CoreError&) {
-        // reported by the queries that need the nodes
-    }
-    if (const auto latest = state_.max_date()) return *latest;
-    try {
-        return reference_date();
-    } catch (const CoreError&) {
-        return Date();
-    }
+    return piecewise_inflation_detail::max_date_of(*this, state_);
 }
 
 template <class I>

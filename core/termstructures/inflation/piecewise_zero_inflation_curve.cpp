@@ -103,17 +103,7 @@ void PiecewiseZeroInflationCurve<I>::register_upstream(const ObserverPtr& observ
 
 template <class I>
 Date PiecewiseZeroInflationCurve<I>::max_date() const {
-    try {
-        calculate();
-    } catch (const CoreError&) {
-        // reported by the queries that need the nodes
-    }
-    if (const auto latest = state_.max_date()) return *latest;
-    try {
-        return reference_date();
-    } catch (const CoreError&) {
-        return Date();
-    }
+    return piecewise_inflation_detail::max_date_of(*this, state_);
 }
 
 template <class I>
