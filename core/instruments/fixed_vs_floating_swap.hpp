@@ -103,6 +103,9 @@ public:
     [[nodiscard]] bool vanilla_ibor() const noexcept { return vanilla_ibor_; }
     [[nodiscard]] const Leg& fixed_leg() const { return leg(0); }
     [[nodiscard]] const Leg& floating_leg() const { return leg(1); }
+    // Fills a record the way this swap's own engine call does; instruments
+    // built on a swap (the swaption) hand its part of their record here.
+    void fill_arguments(FixedVsFloatingSwapArguments& arguments) const { setup_arguments(arguments); }
 
 protected:
     // The swap's expired state, without fair values.

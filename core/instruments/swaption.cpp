@@ -9,19 +9,6 @@
 
 namespace orvane {
 
-namespace {
-
-// Runs another instrument's argument set-up. The hook is protected in
-// Instrument; naming it through a class derived from Instrument is what C++
-// allows, and the call still dispatches to the swap's own override.
-struct ArgumentsHook : Instrument {
-    static void setup(const Instrument& instrument, Arguments& arguments) {
-        (instrument.*&ArgumentsHook::setup_arguments)(arguments);
-    }
-};
-
-}  // namespace
-
 void SwaptionArguments::validate() const {
     swap_arguments.validate();
     ORV_REQUIRE(swap != nullptr, "swap not set");
@@ -55,7 +42,7 @@ bool Swaption::is_expired() const { return date_has_occurred(exercise_->last_dat
 void Swaption::setup_arguments(Arguments& arguments) const {
     auto* args = exact_record_cast<SwaptionArguments>(arguments);
     ORV_REQUIRE(args != nullptr, "wrong argument type");
-    ArgumentsHook::setup(*swap_, args->swap_arguments);
+    swap_->fill_arguments(args->swap_arguments);
     args->swap = swap_;
     args->exercise = exercise_;
     args->settlement_type = settlement_type_;
