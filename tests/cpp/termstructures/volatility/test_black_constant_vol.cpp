@@ -13,6 +13,11 @@
 #include "tests/cpp/termstructures/term_structure_test_helpers.hpp"
 #include "tests/cpp/test_support.hpp"
 
+// The allocation counter of the test binary (replacement operator new).
+namespace orvane::opt::global_test {
+std::size_t allocation_count() noexcept;
+}
+
 namespace orvane {
 namespace black_constant_vol_test {
 
@@ -97,6 +102,21 @@ TEST(BlackConstantVol, NegativeVolatilityPassesThrough) {
     const auto vol = BlackConstantVol::make(BC_REF, std::nullopt, -0.2, Actual365Fixed::make());
     EXPECT_EQ(vol->black_vol(1.0, 1.0), -0.2);
     EXPECT_NEAR(vol->black_variance(1.0, 1.0), 0.04, 1e-16);
+}
+
+// The queries of the engines' inner loops allocate nothing.
+TEST(BlackConstantVol, QueriesAllocateNothing) {
+    const auto vol = BlackConstantVol::with_quote(BC_REF, std::nullopt, Handle<Quote>(SimpleQuote::make(0.2)),
+                                                  Actual365Fixed::make());
+    Real sum = 0.0;
+    const std::size_t start = opt::global_test::allocation_count();
+    for (int i = 0; i < 100; ++i) {
+        sum += vol->black_variance(0.1 * i, 1.0);
+        sum += vol->black_vol_date(BC_REF + i, 1.0);
+        sum += vol->black_forward_vol(0.05 * i, 0.1 * i, 1.0);
+    }
+    EXPECT_EQ(opt::global_test::allocation_count() - start, 0u);
+    EXPECT_NEAR(sum, 100 * 0.2 + 0.04 * 0.1 * 4950 + 100 * 0.2, 1e-9);
 }
 
 }  // namespace black_constant_vol_test

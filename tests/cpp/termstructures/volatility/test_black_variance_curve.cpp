@@ -11,6 +11,11 @@
 #include "core/time/daycounters/actual365_fixed.hpp"
 #include "tests/cpp/test_support.hpp"
 
+// The allocation counter of the test binary (replacement operator new).
+namespace orvane::opt::global_test {
+std::size_t allocation_count() noexcept;
+}
+
 namespace orvane {
 namespace black_variance_curve_test {
 
@@ -174,6 +179,22 @@ TEST(BlackVarianceCurve, LinearExtrapolationChecksInOrder) {
         SCOPED_TRACE(c.error);
         EXPECT_CORE_ERROR((void)linear_extrapolation(c.t, c.t1, c.t2, c.v1, c.v2), c.error);
     }
+}
+
+// The queries of the engines' inner loops allocate nothing.
+TEST(BlackVarianceCurve, QueriesAllocateNothing) {
+    const auto c = curve({CV_REF + 30, CV_REF + 91, Y1, Y2}, {0.25, 0.22, 0.2, 0.21}, TimeRule::LinearVariance);
+    Real sum = 0.0;
+    const std::size_t start = opt::global_test::allocation_count();
+    for (int i = 0; i < 100; ++i) {
+        const Real t = 0.03 * i;
+        sum += c->black_variance(t, 1.0, true);
+        sum += c->black_vol(t, 1.0, true);
+        sum += c->black_forward_vol(t, t, 1.0, true);
+        sum += c->black_variance_date(CV_REF + i, 1.0);
+    }
+    EXPECT_EQ(opt::global_test::allocation_count() - start, 0u);
+    EXPECT_TRUE(std::isfinite(sum));
 }
 
 }  // namespace black_variance_curve_test
