@@ -162,15 +162,25 @@ void Observable::index_insert(Registrations& regs, const void* address, std::siz
 void Observable::rebuild_index(Registrations& regs) {
     // An empty table means a linear search, which is always right: a table
     // that cannot be allocated is simply left out.
-    regs.index.clear();
-    if (regs.list.size() < observer_detail::SHORT_LIST) return;
-    std::size_t capacity = 64;
-    while (capacity < 4 * regs.list.size()) capacity *= 2;
-    try {
-        std::vector<std::pair<const void*, std::size_t>> table(capacity, {nullptr, 0});
-        regs.index.swap(table);
-    } catch (const std::bad_alloc&) {
+    const std::size_t n = regs.list.size();
+    if (n < observer_detail::SHORT_LIST) {
+        regs.index.clear();
         return;
+    }
+    std::size_t capacity = 64;
+    while (capacity < 4 * n) capacity *= 2;
+    // A table of about the right size is reused: pruning a list that keeps
+    // its length then costs no allocation.
+    if (regs.index.size() >= capacity && regs.index.size() <= 4 * capacity) {
+        std::fill(regs.index.begin(), regs.index.end(), std::pair<const void*, std::size_t>{nullptr, 0});
+    } else {
+        regs.index.clear();
+        try {
+            std::vector<std::pair<const void*, std::size_t>> table(capacity, {nullptr, 0});
+            regs.index.swap(table);
+        } catch (const std::bad_alloc&) {
+            return;
+        }
     }
     for (std::size_t k = 0; k < regs.list.size(); ++k) index_insert(regs, regs.list[k].observer.address(), k);
 }
