@@ -113,11 +113,12 @@ def main():
     # Both SMAs are running sums: each of the n - 20 updates adds and removes
     # one term, two roundings of at most u * M each (u = 2^-53, M the largest
     # |window sum| or |term|), so after n bars each side may have drifted by
-    # 2 n u M from the exact mean and the two by twice that; relative to the
-    # smallest mean, that is the bound the running-sum definition allows.
+    # 2 n u M from the exact mean and the two by twice that. Measured, like
+    # MACD, against the mean |close| (a drift is absolute, not relative to a
+    # mean that may pass near zero).
     ta_sma = talib.SMA(c, 20)
-    sma_bound = 4 * n * 2.0**-53 * float(np.max(np.abs(c))) / float(np.min(np.abs(ta_sma[19:])))
-    check("SMA (running sum)", max_rel(s.values[19:], ta_sma[19:]), sma_bound)
+    sma_bound = 4 * n * 2.0**-53 * float(np.max(np.abs(c))) / price_scale
+    check("SMA (running sum)", max_rel(s.values[19:], ta_sma[19:], price_scale), sma_bound)
     e = chart.ema(c, 20)
     check("EMA", max_rel(e.values[19:], talib.EMA(c, 20)[19:]))
     r = chart.rsi(c, 14)
