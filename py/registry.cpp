@@ -14,6 +14,7 @@
 #include "py/indexes/currency.hpp"
 #include "py/instruments/vanilla_swap.hpp"
 #include "py/indexes/ibor_index.hpp"
+#include "py/indexes/inflation_index.hpp"
 #include "py/indexes/overnight_index.hpp"
 #include "py/indexes/swap_index.hpp"
 #include "py/instruments/bma_swap.hpp"
@@ -44,11 +45,14 @@
 #include "py/termstructures/explicit_curves.hpp"
 #include "py/termstructures/flat_hazard_rate.hpp"
 #include "py/termstructures/hazard_rate_curves.hpp"
+#include "py/termstructures/inflation_term_structure.hpp"
+#include "py/termstructures/interpolated_inflation_curves.hpp"
 #include "py/termstructures/joint_yield_curves.hpp"
 #include "py/termstructures/overnight_index_future_rate_helper.hpp"
 #include "py/termstructures/piecewise_yield_curve.hpp"
 #include "py/termstructures/rate_helper.hpp"
 #include "py/termstructures/rate_helpers.hpp"
+#include "py/termstructures/seasonality.hpp"
 #include "py/termstructures/swap_rate_helper.hpp"
 #include "py/termstructures/yield_term_structure.hpp"
 #include "py/statistics/convergence_statistics.hpp"
@@ -131,7 +135,16 @@ const std::vector<Submodule>& submodules() {
              {"SpreadCdsHelper", &class_entry<PySpreadCdsHelper>},
              {"UpfrontCdsHelper", &class_entry<PyUpfrontCdsHelper>},
              {"PiecewiseDefaultCurve", &class_entry<PyPiecewiseDefaultCurve>},
-             // ZeroInflationTermStructure, ... (inflation curves)
+             {"ZeroInflationTermStructure", &class_entry<PyZeroInflationTermStructure>},
+             {"InterpolatedZeroInflationCurve", &class_entry<PyInterpolatedZeroInflationCurve>},
+             // ZeroInflationHelper, ZeroCouponInflationSwapHelper, PiecewiseZeroInflationCurve
+             {"MultiplicativePriceSeasonality", &class_entry<PyMultiplicativePriceSeasonality>},
+             {"KerkhofSeasonality", &class_entry<PyKerkhofSeasonality>},
+             {"YoYInflationTermStructure", &class_entry<PyYoYInflationTermStructure>},
+             {"InterpolatedYoYInflationCurve", &class_entry<PyInterpolatedYoYInflationCurve>},
+             // YoYInflationHelper, YearOnYearInflationSwapHelper, PiecewiseYoYInflationCurve,
+             // ConstantYoYOptionletVolatility, YoYCapFloorTermPriceSurface,
+             // KInterpolatedYoYOptionletVolatilitySurface
          }},
         {"processes", {}},
         {"indexes",
@@ -150,7 +163,9 @@ const std::vector<Submodule>& submodules() {
              {"Estr", &class_entry<PyEstr>},
              {"Eonia", &class_entry<PyEonia>},
              {"SwapIndex", &class_entry<PySwapIndex>},
-             // CpiInterpolationType, ZeroInflationIndex, YoYInflationIndex
+             {"CpiInterpolationType", &enum_entry<PyCpiInterpolationType>},
+             {"ZeroInflationIndex", &class_entry<PyZeroInflationIndex>},
+             {"YoYInflationIndex", &class_entry<PyYoYInflationIndex>},
          }},
         {"cashflows",
          {
