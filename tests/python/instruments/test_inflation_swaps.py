@@ -188,6 +188,14 @@ def test_date_steps_out_of_range_are_refused():
     # the start less the observation lag leaves 1901
     with pytest.raises(orvane.OrvaneError, match=LOCATED + r"Date's serial number \(\d+\) outside allowed range"):
         zero_coupon(Market(), start=Date(15, 1, 1901), maturity=Date(15, 1, 1905))
+    # a year-on-year coupon observed 150 years back
+    market = Market()
+    schedule = yoy_schedule(TODAY, Date(15, 4, 2029))
+    swap = YearOnYearInflationSwap(SwapType.Payer, NOMINAL, schedule, 0.03, A365, schedule, market.yoy_index(),
+                                   Period(12 * 150, "Months"), FLAT, 0.0, A365, UK, MF, market.settings)
+    swap.set_engine(market.engine)
+    with pytest.raises(orvane.OrvaneError, match=LOCATED + r"leg #2: Date's serial number \(-?\d+\) outside"):
+        swap.npv()
 
 
 # ---- year-on-year swap -------------------------------------------------------
