@@ -12,7 +12,7 @@
 #include "tests/cpp/test_support.hpp"
 
 namespace orvane {
-namespace {
+namespace heston_process_test {
 
 using process_testing::flat_handle;
 using process_testing::Spot;
@@ -273,5 +273,5 @@ TEST(HestonProcess, EvolveReadsTheCurvesWithoutExtrapolation) {
     EXPECT_THROW((void)process->evolve(0.0, Array{100.0, 0.04}, 200.0, Array{0.0, 0.0}), CoreError);
 }
 
-}  // namespace
+}  // namespace heston_process_test
 }  // namespace orvane
