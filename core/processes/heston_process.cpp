@@ -128,7 +128,8 @@ void HestonProcess::evolve_into(Real t0, std::span<const Real> x0, Real dt, std:
     const Real sigma2 = sigma_ * sigma_;
     const Real ex = std::exp(-kappa_ * dt);
     const Real m = theta_ + (v - theta_) * ex;
-    const Real s2 = (1.0 - ex) * (ex * sigma2 * v / kappa_) + (1.0 - ex) * (1.0 - ex) * theta_ * sigma2 / (2.0 * kappa_);
+    const Real s2 =
+        (1.0 - ex) * (ex * sigma2 * v / kappa_) + (1.0 - ex) * (1.0 - ex) * theta_ * sigma2 / (2.0 * kappa_);
     const Real psi = s2 / (m * m);
 
     Real k0 = -rho_ * kappa_ * theta_ * dt / sigma_;
@@ -157,13 +158,15 @@ void HestonProcess::evolve_into(Real t0, std::span<const Real> x0, Real dt, std:
         const Real p = (psi - 1.0) / (psi + 1.0);
         const Real beta = (1.0 - p) / m;
         if (martingale) {
-            ORV_REQUIRE(!(big_a >= beta), "HestonProcess::evolve QEM martingale correction: illegal value (A >= beta)");
+            ORV_REQUIRE(!(big_a >= beta),
+                        "HestonProcess::evolve QEM martingale correction: illegal value (A >= beta)");
             k0 = -std::log(p + beta * (1.0 - p) / (beta - big_a)) - (k1 + 0.5 * k3) * v;
         }
         v_next = u <= p ? 0.0 : std::log((1.0 - p) / (1.0 - u)) / beta;
     }
 
-    const Real mu = heston_detail::forward_interval(risk_free_rate_, t0, dt) - heston_detail::forward_interval(dividend_yield_, t0, dt);
+    const Real mu = heston_detail::forward_interval(risk_free_rate_, t0, dt) -
+                    heston_detail::forward_interval(dividend_yield_, t0, dt);
     out[0] = s * std::exp(k2 * v_next + (k0 + dt * mu + k1 * v) + dw[0] * std::sqrt(k4 * v_next + k3 * v));
     out[1] = v_next;
 }

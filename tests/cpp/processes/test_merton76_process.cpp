@@ -143,8 +143,9 @@ TEST(Merton76Process, ForwardsDiffusionAndJumpChanges) {
     const Market market;
     const auto diffusion = GeneralizedBlackScholesProcess::make(market.spot.handle, market.dividend,
                                                                 market.risk_free, market.volatility);
-    const auto process = Merton76Process::from_black_scholes(diffusion, Handle<Quote>(market.intensity),
-                                                             Handle<Quote>(market.mean), Handle<Quote>(market.jump_vol));
+    const auto process =
+        Merton76Process::from_black_scholes(diffusion, Handle<Quote>(market.intensity), Handle<Quote>(market.mean),
+                                            Handle<Quote>(market.jump_vol));
     EXPECT_EQ(process->black_scholes_process(), diffusion);
     EXPECT_TRUE(process->risk_free_rate().same_link(market.risk_free));
     EXPECT_TRUE(process->dividend_yield().same_link(market.dividend));
