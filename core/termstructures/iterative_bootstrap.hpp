@@ -25,6 +25,7 @@
 #include <span>
 #include <utility>
 
+#include "core/interrupt.hpp"
 #include "core/error.hpp"
 #include "core/math/solvers1d/brent.hpp"
 #include "core/math/solvers1d/finite_difference_newton_safe.hpp"
@@ -267,6 +268,7 @@ bool IterativeBootstrap::run(const C& curve, BootstrapScratch& ws) const {
             bool solved = false;
             std::optional<CoreError> failure;
             for (std::uint64_t attempt = 0; attempt < attempts; ++attempt) {
+                poll_interrupt();
                 if (!(std::isfinite(min) && std::isfinite(max) && min < max && std::isfinite(max - min))) {
                     if (previous_valid) return false;
                     detail::fail_bracket(min, max);
@@ -319,8 +321,12 @@ bool IterativeBootstrap::run(const C& curve, BootstrapScratch& ws) const {
                 failure = std::move(captured);
                 if (previous_valid) return false;
                 if (attempt + 1 < attempts) {
-                    min = min >= 0.0 ? min / options_.min_factor : min * options_.min_factor;
-                    max = max > 0.0 ? max * options_.max_factor : max / options_.max_factor;
+                    const Real wider_min = min >= 0.0 ? min / options_.min_factor : min * options_.min_factor;
+                    const Real wider_max = max > 0.0 ? max * options_.max_factor : max / options_.max_factor;
+                    // the same bracket would repeat this attempt exactly, failure included
+                    if (wider_min == min && wider_max == max) break;
+                    min = wider_min;
+                    max = wider_max;
                 }
             }
             if (!solved) {
