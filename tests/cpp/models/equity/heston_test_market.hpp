@@ -35,20 +35,24 @@ struct Market {
     }
 };
 
+// The Black value of the option in `arguments` at `volatility` on the market.
+inline Real black_npv(const Market& market, const OptionArguments& arguments, Real volatility) {
+    const auto& payoff = *arguments.payoff;
+    const auto risk_free = market.risk_free.current_link();
+    const Real t = risk_free->time_from_reference(arguments.exercise->last_date());
+    const Real forward =
+        market.s0.current_link()->value() * market.dividend.current_link()->discount(t) / risk_free->discount(t);
+    return black_formula(payoff.option_type(), payoff.strike(), forward, volatility * std::sqrt(t),
+                         risk_free->discount(t));
+}
+
 class TestBlackEngine final : public GenericEngine<OptionArguments, OneAssetOptionResults> {
 public:
-    TestBlackEngine(const Market& market, Real volatility)
-        : market_(market), volatility_(volatility) {}
+    TestBlackEngine(const Market& market, Real volatility) : market_(market), volatility_(volatility) {}
 
     void calculate() override {
         ++runs;
-        const auto& payoff = *arguments_.payoff;
-        const auto risk_free = market_.risk_free.current_link();
-        const Real t = risk_free->time_from_reference(arguments_.exercise->last_date());
-        const Real forward = market_.s0.current_link()->value() * market_.dividend.current_link()->discount(t) /
-                             risk_free->discount(t);
-        results_.npv = black_formula(payoff.option_type(), payoff.strike(), forward, volatility_ * std::sqrt(t),
-                                     risk_free->discount(t));
+        results_.npv = black_npv(market_, arguments_, volatility_);
     }
     int runs = 0;
 
