@@ -21,9 +21,11 @@
 #include "bench/bench_support.hpp"
 #include "core/math/array.hpp"
 #include "core/patterns/handle.hpp"
+#include "core/processes/black_scholes_process.hpp"
 #include "core/processes/heston_process.hpp"
 #include "core/processes/ornstein_uhlenbeck_process.hpp"
 #include "core/quotes/simple_quote.hpp"
+#include "core/termstructures/volatility/black_constant_vol.hpp"
 #include "core/termstructures/yield/flat_forward.hpp"
 #include "core/time/compounding.hpp"
 #include "core/time/date.hpp"
@@ -80,6 +82,32 @@ std::shared_ptr<YieldTermStructure> flat(double rate) {
                                   Compounding::Continuous, Frequency::Annual);
 }
 
+void black_scholes() {
+    const double r = 0.05, q = 0.02, sigma = 0.2, s0 = 100.0;
+    const Date today(1, Month::January, 2026);
+    const auto process = GeneralizedBlackScholesProcess::make(
+        Handle<Quote>(SimpleQuote::make(s0)), Handle<YieldTermStructure>(flat(q)), Handle<YieldTermStructure>(flat(r)),
+        Handle<BlackVolTermStructure>(BlackConstantVol::make(today, std::nullopt, sigma, Actual365Fixed::make())));
+    const StochasticProcess1D& p = *process;
+    const auto z = normal_draws(kCalls, 5);
+    std::printf("Black-Scholes (flat r = 5%%, q = 2%%, constant sigma = 0.2, s0 = 100), exact step\n");
+
+    double x = s0;
+    auto [t1, m1] = run_paths([&](long k, double t0, double dt) { return x = p.evolve(t0, x, dt, z[k]); },
+                              [&] { x = s0; });
+    report("GeneralizedBlackScholesProcess::evolve", t1, m1);
+
+    double y = s0;
+    auto [t2, m2] = run_paths(
+        [&](long k, double, double dt) {
+            const double v = sigma * sigma * dt;
+            return y = y * std::exp(z[k] * std::sqrt(v) + (dt * (r - q) - 0.5 * v));
+        },
+        [&] { y = s0; });
+    report("plain doubles, std::exp + std::sqrt", t2, m2);
+    std::printf("  ratio %.2f\n", t1.ns / t2.ns);
+}
+
 void ornstein_uhlenbeck() {
     const double a = 0.8, sigma = 0.02, x0 = 0.03, level = 0.05;
     const auto process = OrnsteinUhlenbeckProcess::make(a, sigma, x0, level);
@@ -88,7 +116,8 @@ void ornstein_uhlenbeck() {
     std::printf("Ornstein-Uhlenbeck (a = 0.8, sigma = 0.02, x0 = 0.03, level = 0.05), exact step\n");
 
     double x = x0;
-    auto [t1, m1] = run_paths([&](long k, double t0, double dt) { return x = p.evolve(t0, x, dt, z[k]); }, [&] { x = x0; });
+    auto [t1, m1] =
+        run_paths([&](long k, double t0, double dt) { return x = p.evolve(t0, x, dt, z[k]); }, [&] { x = x0; });
     report("OrnsteinUhlenbeckProcess::evolve", t1, m1);
 
     double y = x0;
@@ -109,7 +138,8 @@ double heston_qem_plain(double& s, double& v, double r, double q, double kappa, 
     const double sigma2 = sigma * sigma;
     const double ex = std::exp(-kappa * dt);
     const double m = theta + (v - theta) * ex;
-    const double s2 = (1.0 - ex) * (ex * sigma2 * v / kappa) + (1.0 - ex) * (1.0 - ex) * theta * sigma2 / (2.0 * kappa);
+    const double s2 =
+        (1.0 - ex) * (ex * sigma2 * v / kappa) + (1.0 - ex) * (1.0 - ex) * theta * sigma2 / (2.0 * kappa);
     const double psi = s2 / (m * m);
     const double k1 = 0.5 * dt * (kappa * rho / sigma - 0.5) - rho / sigma;
     const double k2 = 0.5 * dt * (kappa * rho / sigma - 0.5) + rho / sigma;
@@ -180,6 +210,7 @@ void heston() {
 
 int main() {
     std::printf("Process evolve steps, %ld paths x %d steps, best of 5\n", kPaths, kSteps);
+    black_scholes();
     ornstein_uhlenbeck();
     heston();
     return 0;

@@ -6,7 +6,7 @@
 
 namespace orvane {
 
-namespace {
+namespace gbm_detail {
 
 void check_time(Real t) { ORV_REQUIRE(std::isfinite(t) && t >= 0.0, "time must be finite and nonnegative"); }
 
@@ -21,7 +21,7 @@ Real checked(Real value) {
 
 void check_shock(Real dw) { ORV_REQUIRE(std::isfinite(dw), "shock must be finite"); }
 
-}  // namespace
+}  // namespace gbm_detail
 
 std::shared_ptr<GeometricBrownianMotionProcess> GeometricBrownianMotionProcess::make(Real x0, Real mu,
                                                                                      Real volatility) {
@@ -35,56 +35,56 @@ GeometricBrownianMotionProcess::GeometricBrownianMotionProcess(Real x0, Real mu,
     ORV_REQUIRE(std::isfinite(volatility) && volatility >= 0.0, "volatility must be finite and nonnegative");
 }
 
-Real GeometricBrownianMotionProcess::drift_unchecked(Real x) const { return checked(mu_ * x); }
+Real GeometricBrownianMotionProcess::drift_unchecked(Real x) const { return gbm_detail::checked(mu_ * x); }
 
-Real GeometricBrownianMotionProcess::diffusion_unchecked(Real x) const { return checked(volatility_ * x); }
+Real GeometricBrownianMotionProcess::diffusion_unchecked(Real x) const { return gbm_detail::checked(volatility_ * x); }
 
 Real GeometricBrownianMotionProcess::drift(Real t, Real x) const {
-    check_time(t);
-    check_state(x);
+    gbm_detail::check_time(t);
+    gbm_detail::check_state(x);
     return drift_unchecked(x);
 }
 
 Real GeometricBrownianMotionProcess::diffusion(Real t, Real x) const {
-    check_time(t);
-    check_state(x);
+    gbm_detail::check_time(t);
+    gbm_detail::check_state(x);
     return diffusion_unchecked(x);
 }
 
 Real GeometricBrownianMotionProcess::expectation(Real t0, Real x0, Real dt) const {
-    check_time(t0);
-    check_state(x0);
-    check_step(dt);
+    gbm_detail::check_time(t0);
+    gbm_detail::check_state(x0);
+    gbm_detail::check_step(dt);
     if (dt == 0.0) return x0;
-    return checked(x0 + dt * drift_unchecked(x0));
+    return gbm_detail::checked(x0 + dt * drift_unchecked(x0));
 }
 
 Real GeometricBrownianMotionProcess::std_deviation(Real t0, Real x0, Real dt) const {
-    check_time(t0);
-    check_state(x0);
-    check_step(dt);
+    gbm_detail::check_time(t0);
+    gbm_detail::check_state(x0);
+    gbm_detail::check_step(dt);
     if (dt == 0.0) return 0.0;
-    return checked(std::sqrt(dt) * diffusion_unchecked(x0));
+    return gbm_detail::checked(std::sqrt(dt) * diffusion_unchecked(x0));
 }
 
 Real GeometricBrownianMotionProcess::variance(Real t0, Real x0, Real dt) const {
-    check_time(t0);
-    check_state(x0);
-    check_step(dt);
+    gbm_detail::check_time(t0);
+    gbm_detail::check_state(x0);
+    gbm_detail::check_step(dt);
     if (dt == 0.0) return 0.0;
     const Real sigma = diffusion_unchecked(x0);
-    return checked(dt * (sigma * sigma));
+    return gbm_detail::checked(dt * (sigma * sigma));
 }
 
 Real GeometricBrownianMotionProcess::evolve(Real t0, Real x0, Real dt, Real dw) const {
-    check_time(t0);
-    check_state(x0);
-    check_step(dt);
-    check_shock(dw);
+    gbm_detail::check_time(t0);
+    gbm_detail::check_state(x0);
+    gbm_detail::check_step(dt);
+    gbm_detail::check_shock(dw);
     if (dt == 0.0) return x0;
-    const Real mean = checked(x0 + dt * drift_unchecked(x0));
-    const Real std_dev = checked(std::sqrt(dt) * diffusion_unchecked(x0));
-    return checked(mean + dw * std_dev);
+    const Real mean = gbm_detail::checked(x0 + dt * drift_unchecked(x0));
+    const Real std_dev = gbm_detail::checked(std::sqrt(dt) * diffusion_unchecked(x0));
+    return gbm_detail::checked(mean + dw * std_dev);
 }
 
 }  // namespace orvane

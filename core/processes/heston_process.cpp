@@ -11,7 +11,7 @@
 
 namespace orvane {
 
-namespace {
+namespace heston_detail {
 
 // The process reads two entries of every state, shock and buffer: a shorter
 // one is a caller's fault, never a read past the end.
@@ -31,7 +31,7 @@ Real forward_interval(const Handle<YieldTermStructure>& curve, Real t0, Real dt)
         .rate();
 }
 
-}  // namespace
+}  // namespace heston_detail
 
 void display(std::string& out, HestonProcess::Discretization discretization) {
     using D = HestonProcess::Discretization;
@@ -88,15 +88,15 @@ HestonProcess::HestonProcess(Handle<YieldTermStructure> risk_free_rate, Handle<Y
 Array HestonProcess::initial_values() const { return Array{s0_.current_link()->value(), v0_}; }
 
 Array HestonProcess::drift(Real t, const Array& x) const {
-    require_two(x.size(), "state");
+    heston_detail::require_two(x.size(), "state");
     const Real vol = x[1] > 0.0 ? std::sqrt(x[1]) : 0.0;
-    const Real r = instantaneous_forward(risk_free_rate_, t);
-    const Real q = instantaneous_forward(dividend_yield_, t);
+    const Real r = heston_detail::instantaneous_forward(risk_free_rate_, t);
+    const Real q = heston_detail::instantaneous_forward(dividend_yield_, t);
     return Array{r - q - 0.5 * (vol * vol), kappa_ * (theta_ - vol * vol)};
 }
 
 Matrix HestonProcess::diffusion(Real, const Array& x) const {
-    require_two(x.size(), "state");
+    heston_detail::require_two(x.size(), "state");
     const Real vol = x[1] > 0.0 ? std::sqrt(x[1]) : 1e-8;
     Matrix d = Matrix::with_size(2, 2);
     d(0, 0) = vol;
@@ -113,9 +113,9 @@ Matrix HestonProcess::diffusion(Real, const Array& x) const {
 // martingale.
 void HestonProcess::evolve_into(Real t0, std::span<const Real> x0, Real dt, std::span<const Real> dw,
                                 std::span<Real> out) const {
-    require_two(x0.size(), "state");
-    require_two(dw.size(), "shock");
-    require_two(out.size(), "result buffer");
+    heston_detail::require_two(x0.size(), "state");
+    heston_detail::require_two(dw.size(), "shock");
+    heston_detail::require_two(out.size(), "result buffer");
     const bool martingale = discretization_ == Discretization::QuadraticExponentialMartingale;
     if (!martingale && discretization_ != Discretization::QuadraticExponential) [[unlikely]]
         ORV_FAIL(
@@ -128,7 +128,8 @@ void HestonProcess::evolve_into(Real t0, std::span<const Real> x0, Real dt, std:
     const Real sigma2 = sigma_ * sigma_;
     const Real ex = std::exp(-kappa_ * dt);
     const Real m = theta_ + (v - theta_) * ex;
-    const Real s2 = (1.0 - ex) * (ex * sigma2 * v / kappa_) + (1.0 - ex) * (1.0 - ex) * theta_ * sigma2 / (2.0 * kappa_);
+    const Real s2 =
+        (1.0 - ex) * (ex * sigma2 * v / kappa_) + (1.0 - ex) * (1.0 - ex) * theta_ * sigma2 / (2.0 * kappa_);
     const Real psi = s2 / (m * m);
 
     Real k0 = -rho_ * kappa_ * theta_ * dt / sigma_;
@@ -157,20 +158,22 @@ void HestonProcess::evolve_into(Real t0, std::span<const Real> x0, Real dt, std:
         const Real p = (psi - 1.0) / (psi + 1.0);
         const Real beta = (1.0 - p) / m;
         if (martingale) {
-            ORV_REQUIRE(!(big_a >= beta), "HestonProcess::evolve QEM martingale correction: illegal value (A >= beta)");
+            ORV_REQUIRE(!(big_a >= beta),
+                        "HestonProcess::evolve QEM martingale correction: illegal value (A >= beta)");
             k0 = -std::log(p + beta * (1.0 - p) / (beta - big_a)) - (k1 + 0.5 * k3) * v;
         }
         v_next = u <= p ? 0.0 : std::log((1.0 - p) / (1.0 - u)) / beta;
     }
 
-    const Real mu = forward_interval(risk_free_rate_, t0, dt) - forward_interval(dividend_yield_, t0, dt);
+    const Real mu = heston_detail::forward_interval(risk_free_rate_, t0, dt) -
+                    heston_detail::forward_interval(dividend_yield_, t0, dt);
     out[0] = s * std::exp(k2 * v_next + (k0 + dt * mu + k1 * v) + dw[0] * std::sqrt(k4 * v_next + k3 * v));
     out[1] = v_next;
 }
 
 Array HestonProcess::apply(const Array& x0, const Array& dx) const {
-    require_two(x0.size(), "state");
-    require_two(dx.size(), "increment");
+    heston_detail::require_two(x0.size(), "state");
+    heston_detail::require_two(dx.size(), "increment");
     return Array{x0[0] * std::exp(dx[0]), x0[1] + dx[1]};
 }
 

@@ -6,10 +6,10 @@
 
 namespace orvane {
 
-namespace {
+namespace ou_detail {
 // Below this speed the exponential form loses every digit to cancellation.
 constexpr Real SMALL_SPEED = 1.4901161193847656e-8;  // 2^-26
-}  // namespace
+}  // namespace ou_detail
 
 std::shared_ptr<OrnsteinUhlenbeckProcess> OrnsteinUhlenbeckProcess::make(Real speed, Real volatility, Real x0,
                                                                          Real level) {
@@ -38,7 +38,7 @@ Real OrnsteinUhlenbeckProcess::std_deviation(Real t0, Real x0, Real dt) const {
 }
 
 Real OrnsteinUhlenbeckProcess::variance(Real, Real, Real dt) const {
-    if (std::fabs(speed_) < SMALL_SPEED) return volatility_ * volatility_ * dt;
+    if (std::fabs(speed_) < ou_detail::SMALL_SPEED) return volatility_ * volatility_ * dt;
     return volatility_ * (volatility_ * 0.5) / speed_ * (1.0 - std::exp(dt * (-2.0 * speed_)));
 }
 

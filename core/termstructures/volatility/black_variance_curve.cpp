@@ -8,21 +8,6 @@
 
 namespace orvane {
 
-void display(std::string& out, BlackVolTimeExtrapolation e) {
-    switch (e) {
-        case BlackVolTimeExtrapolation::FlatVolatility:
-            out += "FlatVolatility";
-            return;
-        case BlackVolTimeExtrapolation::UseInterpolator:
-            out += "UseInterpolator";
-            return;
-        case BlackVolTimeExtrapolation::LinearVariance:
-            out += "LinearVariance";
-            return;
-    }
-    out += "Unknown";
-}
-
 Real linear_extrapolation(Real t, Real t1, Real t2, Real v1, Real v2) {
     ORV_REQUIRE(t > 0.0, "t must be greater than 0.0");
     ORV_REQUIRE(t > t2, "t must be greater than times[1]");

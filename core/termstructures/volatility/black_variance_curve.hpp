@@ -7,7 +7,6 @@
 #include <cstdint>
 #include <memory>
 #include <span>
-#include <string>
 #include <vector>
 
 #include "core/math/interpolations/linear_interpolation.hpp"
@@ -28,8 +27,6 @@ enum class BlackVolTimeExtrapolation : std::uint8_t {
     // The last segment of total variance extended.
     LinearVariance = 2,
 };
-
-void display(std::string& out, BlackVolTimeExtrapolation e);
 
 // v1 + (t - t1) (v2 - v1) / (t2 - t1) for t past t2 > t1, refusing t <= 0,
 // t <= t2, t2 <= t1 and v2 < v1 in that order.

@@ -8,18 +8,6 @@
 
 namespace orvane {
 
-void display(std::string& out, StrikeExtrapolation e) {
-    switch (e) {
-        case StrikeExtrapolation::Flat:
-            out += "Flat";
-            return;
-        case StrikeExtrapolation::Interpolator:
-            out += "Interpolator";
-            return;
-    }
-    out += "Unknown";
-}
-
 std::shared_ptr<BlackVarianceSurface> BlackVarianceSurface::with_strike_extrapolation(
     Date reference_date, std::optional<Calendar> calendar, std::span<const Date> dates, std::span<const Real> strikes,
     const Matrix& black_vol_matrix, DayCounter day_counter, StrikeExtrapolation lower_extrapolation,

@@ -9,7 +9,6 @@
 #include <memory>
 #include <optional>
 #include <span>
-#include <string>
 
 #include "core/math/interpolations/bilinear_interpolation.hpp"
 #include "core/math/matrix.hpp"
@@ -30,8 +29,6 @@ enum class StrikeExtrapolation : std::uint8_t {
     // it extrapolates itself.
     Interpolator = 1,
 };
-
-void display(std::string& out, StrikeExtrapolation e);
 
 class BlackVarianceSurface final : public BlackVolTermStructure {
     struct Key {

@@ -10,7 +10,7 @@
 #include "tests/cpp/test_support.hpp"
 
 namespace orvane {
-namespace {
+namespace geometric_brownian_motion_process_test {
 
 constexpr Real kInf = std::numeric_limits<Real>::infinity();
 constexpr Real kNaN = std::numeric_limits<Real>::quiet_NaN();
@@ -125,5 +125,5 @@ TEST(GeometricBrownianMotionProcess, NonfiniteResultsAreRefused) {
     }
 }
 
-}  // namespace
+}  // namespace geometric_brownian_motion_process_test
 }  // namespace orvane

@@ -12,7 +12,7 @@
 #include "tests/cpp/test_support.hpp"
 
 namespace orvane {
-namespace {
+namespace heston_process_test {
 
 using process_testing::flat_handle;
 using process_testing::Spot;
@@ -20,7 +20,8 @@ using process_testing::Watch;
 using Scheme = HestonProcess::Discretization;
 
 struct Market {
-    Market(Real r = 0.05, Real q = 0.02, Real spot = 100.0) : risk_free(flat_handle(r)), dividend(flat_handle(q)), s0(spot) {}
+    Market(Real r = 0.05, Real q = 0.02, Real spot = 100.0)
+        : risk_free(flat_handle(r)), dividend(flat_handle(q)), s0(spot) {}
     std::shared_ptr<HestonProcess> process(Scheme scheme, Real v0, Real kappa, Real theta, Real sigma,
                                            Real rho) const {
         return HestonProcess::with_discretization(risk_free, dividend, s0.handle, scheme, v0, kappa, theta, sigma,
@@ -33,7 +34,8 @@ struct Market {
 
 TEST(HestonProcess, ReadsTheSpotAndCurvesAtEachCall) {
     Market market;
-    const auto process = HestonProcess::make(market.risk_free, market.dividend, market.s0.handle, 0.04, 1.5, 0.05, 0.4, -0.6);
+    const auto process =
+        HestonProcess::make(market.risk_free, market.dividend, market.s0.handle, 0.04, 1.5, 0.05, 0.4, -0.6);
     EXPECT_EQ(process->discretization(), Scheme::QuadraticExponentialMartingale);
     EXPECT_EQ(process->size(), 2u);
     EXPECT_EQ(process->factors(), 2u);
@@ -153,7 +155,8 @@ TEST(HestonProcess, QuadraticBranchMatchesTheFirstTwoVarianceMoments) {
     const auto process = market.process(Scheme::QuadraticExponential, v, kappa, theta, sigma, -0.7);
     const Real ex = std::exp(-kappa * dt);
     const Real mean = theta + (v - theta) * ex;
-    const Real var = v * sigma * sigma * ex / kappa * (1.0 - ex) + theta * sigma * sigma / (2.0 * kappa) * (1.0 - ex) * (1.0 - ex);
+    const Real var = v * sigma * sigma * ex / kappa * (1.0 - ex) +
+                     theta * sigma * sigma / (2.0 * kappa) * (1.0 - ex) * (1.0 - ex);
     ASSERT_LT(var / (mean * mean), 1.5);
     // Simpson's rule on [-12, 12]
     const int n = 24000;
@@ -212,7 +215,8 @@ TEST(HestonProcess, MartingaleCorrectionFailsWhereThePlainSchemeSucceeds) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.branch);
-        const auto corrected = market.process(Scheme::QuadraticExponentialMartingale, c.v, c.kappa, c.theta, c.sigma, c.rho);
+        const auto corrected =
+            market.process(Scheme::QuadraticExponentialMartingale, c.v, c.kappa, c.theta, c.sigma, c.rho);
         EXPECT_CORE_ERROR((void)corrected->evolve(0.0, Array{100.0, c.v}, c.dt, Array{0.1, 0.2}), c.error);
         const auto plain = market.process(Scheme::QuadraticExponential, c.v, c.kappa, c.theta, c.sigma, c.rho);
         EXPECT_NO_THROW((void)plain->evolve(0.0, Array{100.0, c.v}, c.dt, Array{0.1, 0.2}));
@@ -273,5 +277,5 @@ TEST(HestonProcess, EvolveReadsTheCurvesWithoutExtrapolation) {
     EXPECT_THROW((void)process->evolve(0.0, Array{100.0, 0.04}, 200.0, Array{0.0, 0.0}), CoreError);
 }
 
-}  // namespace
+}  // namespace heston_process_test
 }  // namespace orvane

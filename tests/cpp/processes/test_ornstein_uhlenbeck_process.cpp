@@ -8,7 +8,7 @@
 #include "tests/cpp/test_support.hpp"
 
 namespace orvane {
-namespace {
+namespace ornstein_uhlenbeck_process_test {
 
 constexpr Real kNaN = std::numeric_limits<Real>::quiet_NaN();
 constexpr Real kTwoPowMinus26 = 1.4901161193847656e-8;
@@ -78,5 +78,5 @@ TEST(OrnsteinUhlenbeckProcess, HasNoDateConversion) {
     EXPECT_CORE_ERROR((void)process->time(Date(1, Month::January, 2026)), "date/time conversion not supported");
 }
 
-}  // namespace
+}  // namespace ornstein_uhlenbeck_process_test
 }  // namespace orvane

@@ -10,7 +10,7 @@
 #include "tests/cpp/test_support.hpp"
 
 namespace orvane {
-namespace {
+namespace stochastic_process_test {
 
 // The stubs below raise their errors from this file, not from core/.
 #define EXPECT_STUB_ERROR(statement, expected)                     \
@@ -154,5 +154,5 @@ TEST(StochasticProcess1D, DefaultTimeRefusesEveryDate) {
     }
 }
 
-}  // namespace
+}  // namespace stochastic_process_test
 }  // namespace orvane
