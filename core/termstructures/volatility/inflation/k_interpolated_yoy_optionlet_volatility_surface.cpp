@@ -20,11 +20,7 @@ KInterpolatedYoYOptionletVolatilitySurface::KInterpolatedYoYOptionletVolatilityS
       slope_(slope),
       cache_(make_shared_cell<SliceCache>()),
       observable_(std::make_shared<const Observable>()) {
-    invalidator_ = ResetThenNotify::broadcasting(observable_, [cache = cache_] {
-        auto c = cache->borrow_mut();
-        c->date.reset();
-        c->interpolation.reset();
-    });
+    invalidator_ = ResetThenNotify::broadcasting(observable_, [cache = cache_] { cache->borrow_mut()->clear(); });
 }
 
 std::shared_ptr<KInterpolatedYoYOptionletVolatilitySurface> KInterpolatedYoYOptionletVolatilitySurface::with_stripper(
@@ -80,6 +76,7 @@ void KInterpolatedYoYOptionletVolatilitySurface::update_slice(Date date) const {
     auto cache = cache_->borrow_mut();
     cache->interpolation.emplace(std::move(interpolation));
     cache->date = date;
+    cache->adjusted.reset();
 }
 
 std::pair<std::vector<Real>, std::vector<Real>> KInterpolatedYoYOptionletVolatilitySurface::d_slice(Date date) const {
@@ -90,17 +87,49 @@ std::pair<std::vector<Real>, std::vector<Real>> KInterpolatedYoYOptionletVolatil
     return {std::vector<Real>(x.begin(), x.end()), std::vector<Real>(y.begin(), y.end())};
 }
 
-Real KInterpolatedYoYOptionletVolatilitySurface::volatility(Date date, const Period& observation_lag,
-                                                            Real strike) const {
-    const Date adjusted = base_.lag_adjusted(date, observation_lag);
-    base_.check_range(adjusted, max_date(), strike, stripper_->min_strike(), stripper_->max_strike());
+Date KInterpolatedYoYOptionletVolatilitySurface::slice_date(Date adjusted) const {
     const Real t = base_.time_from_reference(adjusted);
     const Real years = std::floor(t);
     const Real days = std::floor((t - years) * 365.0);
-    const Date slice_date = advance_within_range(
+    return advance_within_range(
         advance_within_range(base_.reference_date(), static_cast<std::int64_t>(years), TimeUnit::Years),
         static_cast<std::int64_t>(days), TimeUnit::Days);
-    update_slice(slice_date);
+}
+
+Real KInterpolatedYoYOptionletVolatilitySurface::volatility(Date date, const Period& observation_lag,
+                                                            Real strike) const {
+    const Date adjusted = base_.lag_adjusted(date, observation_lag);
+    // The range check, with the base and maximum dates of this reference date.
+    const Date reference = base_.reference_date();
+    Date base;
+    Date last;
+    {
+        const auto cache = cache_->borrow();
+        if (cache->reference == reference) {
+            base = cache->base_date;
+            last = cache->max_date;
+        }
+    }
+    if (base.is_null()) {
+        base = base_.base_date();
+        last = max_date();
+        auto cache = cache_->borrow_mut();
+        cache->reference = reference;
+        cache->base_date = base;
+        cache->max_date = last;
+    }
+    base_.check_range(adjusted, base, last, strike, stripper_->min_strike(), stripper_->max_strike());
+
+    std::optional<Date> known;
+    {
+        const auto cache = cache_->borrow();
+        if (cache->adjusted == adjusted) known = cache->date;
+    }
+    if (!known) {
+        const Date d = slice_date(adjusted);
+        update_slice(d);
+        cache_->borrow_mut()->adjusted = adjusted;
+    }
     const auto cache = cache_->borrow();
     const LinearInterpolation& slice = *cache->interpolation;
     return base_.term_structure().extrapolate() ? extended_value(slice, strike) : slice.value(strike);

@@ -103,7 +103,17 @@ private:
     struct SliceCache {
         std::optional<Date> date;
         std::optional<LinearInterpolation> interpolation;
+        // What a query derives from the reference date alone, and the last
+        // lag-adjusted date with its slice date: a repeated query skips the
+        // date arithmetic. Emptied with the slice.
+        std::optional<Date> reference;
+        Date base_date;
+        Date max_date;
+        std::optional<Date> adjusted;
+        void clear() { *this = SliceCache(); }
     };
+    // The slice date of a lag-adjusted date.
+    [[nodiscard]] Date slice_date(Date adjusted) const;
 
     YoYOptionletVolatilitySurfaceBase base_;
     std::shared_ptr<const YoYCapFloorTermPriceSurface> price_surface_;

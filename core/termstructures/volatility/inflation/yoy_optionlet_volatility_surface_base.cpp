@@ -37,7 +37,11 @@ Date YoYOptionletVolatilitySurfaceBase::base_date() const { return lag_adjusted(
 
 void YoYOptionletVolatilitySurfaceBase::check_range(Date date, Date max_date, Real strike, Real min_strike,
                                                     Real max_strike) const {
-    const Date base = base_date();
+    check_range(date, base_date(), max_date, strike, min_strike, max_strike);
+}
+
+void YoYOptionletVolatilitySurfaceBase::check_range(Date date, Date base, Date max_date, Real strike,
+                                                    Real min_strike, Real max_strike) const {
     ORV_REQUIRE(date >= base, "date ({}) is before base date ({})", date, base);
     if (term_structure_.extrapolate()) return;
     ORV_REQUIRE(date <= max_date, "date ({}) is past max curve date ({})", date, max_date);

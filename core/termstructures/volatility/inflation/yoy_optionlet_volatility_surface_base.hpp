@@ -57,6 +57,8 @@ public:
     // a strike outside [min_strike, max_strike] unless extrapolation is
     // enabled on the surface.
     void check_range(Date date, Date max_date, Real strike, Real min_strike, Real max_strike) const;
+    // check_range with the base date already at hand.
+    void check_range(Date date, Date base_date, Date max_date, Real strike, Real min_strike, Real max_strike) const;
     // The year fraction from base_date() to the lag-adjusted date: "day
     // counter not provided for this volatility surface" without a day counter.
     [[nodiscard]] Real time_from_base(Date date, const Period& lag) const;
