@@ -107,6 +107,68 @@ TEST(InterpolatedYoYOptionletStripper, FirstVolatilityIsSearchedUpTo8Percent) {
                       "failed to find solution here because: empty Handle cannot be dereferenced");
 }
 
+// A price surface that answers as a real one except for the grid part it
+// is told to leave out.
+class GappedSurface final : public YoYCapFloorTermPriceSurface {
+public:
+    enum class Gap { Calendar, FloorStrikes, Strikes, Maturities };
+    GappedSurface(std::shared_ptr<InterpolatedYoYCapFloorTermPriceSurface> real, Gap gap)
+        : real_(std::move(real)), gap_(gap) {}
+
+    const YoYCapFloorTermPriceSurfaceBase& price_surface_base() const override { return real_->price_surface_base(); }
+    std::pair<std::vector<Real>, std::vector<Real>> atm_yoy_swap_time_rates() const override {
+        return real_->atm_yoy_swap_time_rates();
+    }
+    std::pair<std::vector<Date>, std::vector<Real>> atm_yoy_swap_date_rates() const override {
+        return real_->atm_yoy_swap_date_rates();
+    }
+    Real price(Date d, Real k) const override { return real_->price(d, k); }
+    Real cap_price(Date d, Real k) const override { return real_->cap_price(d, k); }
+    Real floor_price(Date d, Real k) const override { return real_->floor_price(d, k); }
+    Real atm_yoy_swap_rate(Date d, bool e) const override { return real_->atm_yoy_swap_rate(d, e); }
+    Real atm_yoy_rate(Date d, std::optional<Period> lag, bool e) const override {
+        return real_->atm_yoy_rate(d, lag, e);
+    }
+    std::shared_ptr<YoYInflationTermStructure> yoy_ts() const override { return real_->yoy_ts(); }
+    Date base_date() const override { return real_->base_date(); }
+    Date max_date() const override { return real_->max_date(); }
+
+    std::optional<Calendar> calendar() const override {
+        return gap_ == Gap::Calendar ? std::nullopt : real_->calendar();
+    }
+    const std::vector<Real>& floor_strikes() const override {
+        return gap_ == Gap::FloorStrikes ? none_ : real_->floor_strikes();
+    }
+    const std::vector<Real>& strikes() const override { return gap_ == Gap::Strikes ? none_ : real_->strikes(); }
+    const std::vector<Period>& maturities() const override {
+        return gap_ == Gap::Maturities ? no_maturities_ : real_->maturities();
+    }
+
+private:
+    std::shared_ptr<InterpolatedYoYCapFloorTermPriceSurface> real_;
+    Gap gap_;
+    std::vector<Real> none_;
+    std::vector<Period> no_maturities_;
+};
+
+TEST(InterpolatedYoYOptionletStripper, RefusesAPriceSurfaceWithoutItsGrid) {
+    struct Case {
+        GappedSurface::Gap gap;
+        const char* message;
+    };
+    const Case cases[] = {{GappedSurface::Gap::Calendar, "price surface has no calendar"},
+                          {GappedSurface::Gap::FloorStrikes, "price surface has no floor strikes"},
+                          {GappedSurface::Gap::Strikes, "price surface has no strikes"},
+                          {GappedSurface::Gap::Maturities, "price surface has no maturities"}};
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(::testing::Message() << "row " << i);
+        const Stripping s;
+        const auto gapped = std::make_shared<GappedSurface>(price_surface(s.m), cases[i].gap);
+        EXPECT_CORE_ERROR(s.stripper->initialize(gapped, s.engine, 0.0), cases[i].message);
+        EXPECT_TRUE(s.stripper->curves().empty());
+    }
+}
+
 TEST(InterpolatedYoYOptionletStripper, SlopeTiltsTheFirstCurve) {
     const Stripping flat_run;
     flat_run.stripper->initialize(price_surface(flat_run.m), flat_run.engine, 0.0);
