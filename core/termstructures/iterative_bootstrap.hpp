@@ -101,9 +101,52 @@ public:
 private:
     explicit IterativeBootstrap(IterativeBootstrapOptions options) : options_(std::move(options)) {}
 
+    // What the steps of one run hand each other.
+    template <PiecewiseCurve C>
+    struct Run;
+
     // One run; false asks for a restart from the start values.
     template <PiecewiseCurve C>
     bool run(const C& curve, BootstrapScratch& scratch) const;
+
+    // The steps of a run, in the order it takes them.
+    // Helpers in pillar order, the alive ones, and the node grid; throws the set-up errors.
+    template <PiecewiseCurve C>
+    static void build_grid(Run<C>& r);
+    // Installs the grid in the node store; keeps its values when they are a complete solution.
+    template <PiecewiseCurve C>
+    static void reset_store(Run<C>& r);
+    // Reads every alive helper's quote, then points the helper at the curve.
+    template <PiecewiseCurve C>
+    static void link_helpers(const Run<C>& r);
+    // The solver accuracy of the run: the options' or the curve's; throws when unusable.
+    template <PiecewiseCurve C>
+    Real solver_accuracy(const C& curve) const;
+    // Keeps the node values before a pass that convergence will compare with.
+    template <PiecewiseCurve C>
+    static void keep_previous(const Run<C>& r);
+    // Fixes node i; false asks for a restart.
+    template <PiecewiseCurve C>
+    bool solve_node(const Run<C>& r, std::size_t i) const;
+    // Whether the passes end after this one; throws when the pass limit is reached.
+    template <PiecewiseCurve C>
+    bool converged(const Run<C>& r, std::size_t pass) const;
+
+    // The parts of a node solve.
+    // The first bracket of node i: the options' ends, else the traits' bounds.
+    template <PiecewiseCurve C>
+    std::pair<Real, Real> first_bracket(const Run<C>& r, std::size_t i) const;
+    // One solver attempt on [min, max]: stores the root as node i and returns
+    // nothing, or returns the failure.
+    template <PiecewiseCurve C>
+    std::optional<CoreError> attempt(const Run<C>& r, std::size_t i, std::size_t last,
+                                     const typename C::helper_type& helper, Real min, Real max) const;
+    // Widens a bracket for the next attempt.
+    void widen(Real& min, Real& max) const noexcept;
+
+    // Writes x as node i and rebuilds the interpolation over nodes 0 to last.
+    template <PiecewiseCurve C>
+    static void set_node(const C& curve, std::size_t i, std::size_t last, Real x);
 
     // Writes x as node i, rebuilds over nodes 0 to last, then (with the store
     // released) returns the helper's quote error.
@@ -140,14 +183,250 @@ void IterativeBootstrap::calculate(const C& curve) const {
 }
 
 template <PiecewiseCurve C>
+struct IterativeBootstrap::Run {
+    using helper_type = typename C::helper_type;
+
+    const C& curve;
+    BootstrapScratch& ws;
+    std::span<const std::shared_ptr<helper_type>> helpers;
+    // helpers at or before the curve's first date take no node
+    std::size_t first_alive = 0;
+    std::size_t alive = 0;
+    // the latest date any helper needs
+    Date latest{};
+    // passes repeat until the nodes settle
+    bool loop_required = false;
+    // the store held a complete solution: a failure restarts from the start values
+    bool previous_valid = false;
+    // the nodes hold a complete solution the solver may start from
+    bool valid_data = false;
+    Real accuracy = 0.0;
+
+    // The helper of node `node` (1 to alive) and its pillar.
+    [[nodiscard]] const helper_type& helper(std::size_t node) const {
+        return *helpers[ws.order[first_alive + node - 1]];
+    }
+    [[nodiscard]] Date pillar(std::size_t node) const { return ws.pillars[ws.order[first_alive + node - 1]]; }
+};
+
+template <PiecewiseCurve C>
+bool IterativeBootstrap::run(const C& curve, BootstrapScratch& ws) const {
+    static_assert(BootstrapTraits<typename C::traits_type>);
+    Run<C> r{curve, ws, curve.helpers()};
+    build_grid(r);
+    reset_store(r);
+    link_helpers(r);
+    r.accuracy = solver_accuracy(curve);
+    for (std::size_t pass = 0;; ++pass) {
+        keep_previous(r);
+        for (std::size_t i = 1; i <= r.alive; ++i)
+            if (!solve_node(r, i)) return false;
+        if (converged(r, pass)) break;
+        r.valid_data = true;
+    }
+    curve.node_store().borrow_mut()->valid = true;
+    return true;
+}
+
+template <PiecewiseCurve C>
+void IterativeBootstrap::build_grid(Run<C>& r) {
+    namespace detail = iterative_bootstrap_detail;
+    using I = typename C::interpolator_type;
+    using Shared = BootstrapHelperShared<typename C::helper_type>;
+    BootstrapScratch& ws = r.ws;
+    const std::size_t n = r.helpers.size();
+    if (n == 0) detail::fail_no_helpers();
+
+    // Helpers in pillar order (on positions: the curve's list keeps its order).
+    ws.pillars.resize(n);
+    ws.order.resize(n);
+    for (std::size_t k = 0; k < n; ++k) {
+        ws.pillars[k] = Shared::pillar_date(*r.helpers[k]);
+        ws.order[k] = k;
+    }
+    detail::sort_by_pillar(ws.order, ws.pillars);
+    const Date initial = r.curve.initial_date();
+    if (ws.pillars[ws.order[n - 1]] <= initial) detail::fail_all_expired();
+    while (ws.pillars[ws.order[r.first_alive]] <= initial) ++r.first_alive;
+    r.alive = n - r.first_alive;
+    constexpr std::size_t required = BootstrapInterpolation<I>::required_points;
+    if (r.alive + 1 < required) detail::fail_not_enough(r.alive, required - 1);
+
+    // Node grid.
+    ws.dates.clear();
+    ws.times.clear();
+    ws.dates.push_back(initial);
+    ws.times.push_back(r.curve.time_from_reference(initial));
+    r.latest = initial;
+    r.loop_required = BootstrapInterpolation<I>::global;
+    for (std::size_t j = 1; j <= r.alive; ++j) {
+        const Date pillar = r.pillar(j);
+        const Date relevant = Shared::latest_relevant_date(r.helper(j));
+        if (pillar == ws.dates.back()) detail::fail_duplicate_pillar(pillar);
+        if (relevant <= r.latest) detail::fail_latest_relevant(pillar, relevant, r.latest);
+        ws.dates.push_back(pillar);
+        ws.times.push_back(r.curve.time_from_reference(pillar));
+        r.latest = std::max(relevant, pillar);
+        if (pillar < relevant) r.loop_required = true;
+    }
+}
+
+template <PiecewiseCurve C>
+void IterativeBootstrap::reset_store(Run<C>& r) {
+    const Real start = r.curve.initial_value();
+    auto store = r.curve.node_store().borrow_mut();
+    r.previous_valid = store->valid && store->data.size() == r.alive + 1;
+    store->set_pillars(r.ws.dates, r.ws.times);
+    if (!r.previous_valid) store->reset_data(r.alive + 1, start);
+    store->max_date = r.latest;
+    store->valid = false;
+    store->reserve_interpolation(r.curve.interpolator());
+    r.valid_data = r.previous_valid;
+}
+
+template <PiecewiseCurve C>
+void IterativeBootstrap::link_helpers(const Run<C>& r) {
+    using Shared = BootstrapHelperShared<typename C::helper_type>;
+    const auto shared = r.curve.term_structure_shared();
+    for (std::size_t j = 1; j <= r.alive; ++j) {
+        const auto& helper = r.helper(j);
+        (void)Shared::quote_value(helper);  // an unusable quote fails here, before any node is solved
+        Shared::set_term_structure(helper, shared);
+    }
+}
+
+template <PiecewiseCurve C>
+Real IterativeBootstrap::solver_accuracy(const C& curve) const {
+    const Real accuracy = options_.accuracy ? *options_.accuracy : curve.accuracy();
+    if (!(std::isfinite(accuracy) && accuracy > 0.0)) iterative_bootstrap_detail::fail_accuracy();
+    return accuracy;
+}
+
+template <PiecewiseCurve C>
+void IterativeBootstrap::keep_previous(const Run<C>& r) {
+    if (!(r.loop_required && r.valid_data)) return;
+    const auto store = r.curve.node_store().borrow();
+    r.ws.previous.assign(store->data.begin(), store->data.end());
+}
+
+template <PiecewiseCurve C>
+bool IterativeBootstrap::solve_node(const Run<C>& r, std::size_t i) const {
+    using Shared = BootstrapHelperShared<typename C::helper_type>;
+    const auto& helper = r.helper(i);
+    auto [min, max] = first_bracket(r, i);
+    const std::size_t last = r.valid_data ? r.alive : i;
+
+    const std::uint64_t attempts = std::max<std::uint64_t>(options_.max_attempts, 1);
+    std::optional<CoreError> failure;
+    for (std::uint64_t k = 0; k < attempts; ++k) {
+        if (!(std::isfinite(min) && std::isfinite(max) && min < max && std::isfinite(max - min))) {
+            if (r.previous_valid) return false;
+            iterative_bootstrap_detail::fail_bracket(min, max);
+        }
+        failure = attempt(r, i, last, helper, min, max);
+        if (!failure) return true;
+        if (r.previous_valid) return false;
+        if (k + 1 < attempts) widen(min, max);
+    }
+    if (!options_.dont_throw)
+        iterative_bootstrap_detail::fail_node(Shared::pillar_date(helper), Shared::maturity_date(helper), *failure);
+    set_node(r.curve, i, last, fallback(r.curve, i, last, helper, min, max, options_.dont_throw_steps));
+    return true;
+}
+
+template <PiecewiseCurve C>
+bool IterativeBootstrap::converged(const Run<C>& r, std::size_t pass) const {
+    using Traits = typename C::traits_type;
+    if (!r.loop_required) return true;
+    Real change = 0.0;
+    if (r.valid_data) {
+        const auto store = r.curve.node_store().borrow();
+        for (std::size_t k = 1; k <= r.alive; ++k)
+            change = std::fmax(change, std::fabs(store->data[k] - r.ws.previous[k]));
+        if (change <= r.accuracy) return true;
+    }
+    if (pass == Traits::pass_limit - 1) {
+        if (options_.dont_throw) return true;
+        iterative_bootstrap_detail::fail_convergence(pass, change, r.accuracy);
+    }
+    return false;
+}
+
+template <PiecewiseCurve C>
+std::pair<Real, Real> IterativeBootstrap::first_bracket(const Run<C>& r, std::size_t i) const {
+    using Traits = typename C::traits_type;
+    const auto store = r.curve.node_store().borrow();
+    const Real min =
+        options_.min_value ? *options_.min_value : Traits::min_value_after(i, store->times, store->data, r.valid_data);
+    const Real max =
+        options_.max_value ? *options_.max_value : Traits::max_value_after(i, store->times, store->data, r.valid_data);
+    return {min, max};
+}
+
+template <PiecewiseCurve C>
+std::optional<CoreError> IterativeBootstrap::attempt(const Run<C>& r, std::size_t i, std::size_t last,
+                                                     const typename C::helper_type& helper, Real min,
+                                                     Real max) const {
+    using Traits = typename C::traits_type;
+    Real guess;
+    {
+        const auto store = r.curve.node_store().borrow();
+        guess = Traits::guess(i, store->times, store->data, r.valid_data);
+    }
+    if (guess >= max)
+        guess = max + (max - min) / -5.0;
+    else if (guess <= min || std::isnan(guess))
+        guess = min + (max - min) / 5.0;
+
+    // The latest failure of an evaluation, reported instead of the solver's
+    // complaint about the NaN it was handed.
+    std::optional<CoreError> captured;
+    auto objective = [&](Real x) -> Real {
+        Real error;
+        try {
+            error = node_error(r.curve, i, last, helper, x);
+        } catch (const CoreError& e) {
+            captured = e;
+            return std::numeric_limits<Real>::quiet_NaN();
+        }
+        if (!std::isfinite(error)) {
+            captured = iterative_bootstrap_detail::nonfinite_quote_error();
+            return std::numeric_limits<Real>::quiet_NaN();
+        }
+        return error;
+    };
+    const auto max_evaluations = static_cast<std::size_t>(options_.max_evaluations);
+    Real root = 0.0;
+    try {
+        if (r.valid_data)
+            root = FiniteDifferenceNewtonSafe(max_evaluations).solve_bracketed(objective, r.accuracy, guess, min, max);
+        else
+            root = Brent(max_evaluations).solve_bracketed(objective, r.accuracy, guess, min, max);
+    } catch (const CoreError& e) {
+        if (!captured) captured = e;
+    }
+    if (captured) return captured;
+    if (!std::isfinite(root)) iterative_bootstrap_detail::fail_nonfinite_root();
+    set_node(r.curve, i, last, root);
+    return std::nullopt;
+}
+
+inline void IterativeBootstrap::widen(Real& min, Real& max) const noexcept {
+    min = min >= 0.0 ? min / options_.min_factor : min * options_.min_factor;
+    max = max > 0.0 ? max * options_.max_factor : max / options_.max_factor;
+}
+
+template <PiecewiseCurve C>
+void IterativeBootstrap::set_node(const C& curve, std::size_t i, std::size_t last, Real x) {
+    auto store = curve.node_store().borrow_mut();
+    C::traits_type::store_node(store->data, i, x);
+    store->rebuild(curve.interpolator(), last);
+}
+
+template <PiecewiseCurve C>
 Real IterativeBootstrap::node_error(const C& curve, std::size_t i, std::size_t last,
                                     const typename C::helper_type& helper, Real x) {
-    using Traits = typename C::traits_type;
-    {
-        auto store = curve.node_store().borrow_mut();
-        Traits::store_node(store->data, i, x);
-        store->rebuild(curve.interpolator(), last);
-    }
+    set_node(curve, i, last, x);
     return BootstrapHelperShared<typename C::helper_type>::quote_error(helper);
 }
 
@@ -159,6 +438,7 @@ Real IterativeBootstrap::fallback(const C& curve, std::size_t i, std::size_t las
     if (!std::isfinite(error)) iterative_bootstrap_detail::fail_fallback();
     Real x = min;
     for (std::uint64_t k = 1; k <= steps; ++k) {
+        // accumulated, not min + k * step: the points scanned (and so the node taken) depend on it
         x = x + (max - min) / static_cast<Real>(steps);
         const Real e = std::fabs(node_error(curve, i, last, helper, x));
         if (e < error) {
@@ -168,188 +448,6 @@ Real IterativeBootstrap::fallback(const C& curve, std::size_t i, std::size_t las
         if (!std::isfinite(e)) iterative_bootstrap_detail::fail_fallback();
     }
     return best;
-}
-
-template <PiecewiseCurve C>
-bool IterativeBootstrap::run(const C& curve, BootstrapScratch& ws) const {
-    namespace detail = iterative_bootstrap_detail;
-    using Traits = typename C::traits_type;
-    using I = typename C::interpolator_type;
-    using H = typename C::helper_type;
-    using Shared = BootstrapHelperShared<H>;
-    static_assert(BootstrapTraits<Traits>);
-
-    auto& cell = curve.node_store();
-    const I& interpolator = curve.interpolator();
-    const std::span<const std::shared_ptr<H>> helpers = curve.helpers();
-    const std::size_t n = helpers.size();
-    if (n == 0) detail::fail_no_helpers();
-
-    // Set-up: helpers in pillar order (on positions: the curve's list keeps its order).
-    ws.pillars.resize(n);
-    ws.order.resize(n);
-    for (std::size_t k = 0; k < n; ++k) {
-        ws.pillars[k] = Shared::pillar_date(*helpers[k]);
-        ws.order[k] = k;
-    }
-    detail::sort_by_pillar(ws.order, ws.pillars);
-    const Date initial = curve.initial_date();
-    if (ws.pillars[ws.order[n - 1]] <= initial) detail::fail_all_expired();
-    std::size_t first_alive = 0;
-    while (ws.pillars[ws.order[first_alive]] <= initial) ++first_alive;
-    const std::size_t alive = n - first_alive;
-    constexpr std::size_t required = BootstrapInterpolation<I>::required_points;
-    if (alive + 1 < required) detail::fail_not_enough(alive, required - 1);
-    auto helper_at = [&](std::size_t node) -> const H& { return *helpers[ws.order[first_alive + node - 1]]; };
-
-    // Node grid.
-    ws.dates.clear();
-    ws.times.clear();
-    ws.dates.push_back(initial);
-    ws.times.push_back(curve.time_from_reference(initial));
-    Date latest = initial;
-    bool loop_required = BootstrapInterpolation<I>::global;
-    for (std::size_t j = 1; j <= alive; ++j) {
-        const H& helper = helper_at(j);
-        const Date pillar = ws.pillars[ws.order[first_alive + j - 1]];
-        const Date relevant = Shared::latest_relevant_date(helper);
-        if (pillar == ws.dates.back()) detail::fail_duplicate_pillar(pillar);
-        if (relevant <= latest) detail::fail_latest_relevant(pillar, relevant, latest);
-        ws.dates.push_back(pillar);
-        ws.times.push_back(curve.time_from_reference(pillar));
-        latest = std::max(relevant, pillar);
-        if (pillar < relevant) loop_required = true;
-    }
-
-    const Real start = curve.initial_value();
-    bool previous_valid;
-    {
-        auto store = cell.borrow_mut();
-        previous_valid = store->valid && store->data.size() == alive + 1;
-        store->set_pillars(ws.dates, ws.times);
-        if (!previous_valid) store->reset_data(alive + 1, start);
-        store->max_date = latest;
-        store->valid = false;
-        store->reserve_interpolation(interpolator);
-    }
-
-    const auto shared = curve.term_structure_shared();
-    for (std::size_t j = 1; j <= alive; ++j) {
-        const H& helper = helper_at(j);
-        (void)Shared::quote_value(helper);
-        Shared::set_term_structure(helper, shared);
-    }
-
-    const Real accuracy = options_.accuracy ? *options_.accuracy : curve.accuracy();
-    if (!(std::isfinite(accuracy) && accuracy > 0.0)) detail::fail_accuracy();
-
-    const std::uint64_t attempts = std::max<std::uint64_t>(options_.max_attempts, 1);
-    const auto max_evaluations = static_cast<std::size_t>(options_.max_evaluations);
-    bool valid_data = previous_valid;
-
-    for (std::size_t pass = 0;; ++pass) {
-        if (loop_required && valid_data) {
-            const auto store = cell.borrow();
-            ws.previous.assign(store->data.begin(), store->data.end());
-        }
-        for (std::size_t i = 1; i <= alive; ++i) {
-            const H& helper = helper_at(i);
-            Real min, max;
-            {
-                const auto store = cell.borrow();
-                min = options_.min_value ? *options_.min_value
-                                         : Traits::min_value_after(i, store->times, store->data, valid_data);
-                max = options_.max_value ? *options_.max_value
-                                         : Traits::max_value_after(i, store->times, store->data, valid_data);
-            }
-            const std::size_t last = valid_data ? alive : i;
-
-            bool solved = false;
-            std::optional<CoreError> failure;
-            for (std::uint64_t attempt = 0; attempt < attempts; ++attempt) {
-                if (!(std::isfinite(min) && std::isfinite(max) && min < max && std::isfinite(max - min))) {
-                    if (previous_valid) return false;
-                    detail::fail_bracket(min, max);
-                }
-                Real guess;
-                {
-                    const auto store = cell.borrow();
-                    guess = Traits::guess(i, store->times, store->data, valid_data);
-                }
-                if (guess >= max)
-                    guess = max + (max - min) / -5.0;
-                else if (guess <= min || std::isnan(guess))
-                    guess = min + (max - min) / 5.0;
-
-                // The latest failure of an evaluation, reported instead of the
-                // solver's complaint about the NaN it was handed.
-                std::optional<CoreError> captured;
-                auto objective = [&](Real x) -> Real {
-                    Real error;
-                    try {
-                        error = node_error(curve, i, last, helper, x);
-                    } catch (const CoreError& e) {
-                        captured = e;
-                        return std::numeric_limits<Real>::quiet_NaN();
-                    }
-                    if (!std::isfinite(error)) {
-                        captured = detail::nonfinite_quote_error();
-                        return std::numeric_limits<Real>::quiet_NaN();
-                    }
-                    return error;
-                };
-                Real root = 0.0;
-                try {
-                    if (valid_data)
-                        root = FiniteDifferenceNewtonSafe(max_evaluations)
-                                   .solve_bracketed(objective, accuracy, guess, min, max);
-                    else
-                        root = Brent(max_evaluations).solve_bracketed(objective, accuracy, guess, min, max);
-                } catch (const CoreError& e) {
-                    if (!captured) captured = e;
-                }
-                if (!captured) {
-                    if (!std::isfinite(root)) detail::fail_nonfinite_root();
-                    auto store = cell.borrow_mut();
-                    Traits::store_node(store->data, i, root);
-                    store->rebuild(interpolator, last);
-                    solved = true;
-                    break;
-                }
-                failure = std::move(captured);
-                if (previous_valid) return false;
-                if (attempt + 1 < attempts) {
-                    min = min >= 0.0 ? min / options_.min_factor : min * options_.min_factor;
-                    max = max > 0.0 ? max * options_.max_factor : max / options_.max_factor;
-                }
-            }
-            if (!solved) {
-                if (!options_.dont_throw)
-                    detail::fail_node(Shared::pillar_date(helper), Shared::maturity_date(helper), *failure);
-                const Real x = fallback(curve, i, last, helper, min, max, options_.dont_throw_steps);
-                auto store = cell.borrow_mut();
-                Traits::store_node(store->data, i, x);
-                store->rebuild(interpolator, last);
-            }
-        }
-
-        if (!loop_required) break;
-        Real change = 0.0;
-        if (valid_data) {
-            const auto store = cell.borrow();
-            for (std::size_t k = 1; k <= alive; ++k)
-                change = std::fmax(change, std::fabs(store->data[k] - ws.previous[k]));
-            if (change <= accuracy) break;
-        }
-        if (pass == Traits::pass_limit - 1) {
-            if (options_.dont_throw) break;
-            detail::fail_convergence(pass, change, accuracy);
-        }
-        valid_data = true;
-    }
-
-    cell.borrow_mut()->valid = true;
-    return true;
 }
 
 }  // namespace orvane
