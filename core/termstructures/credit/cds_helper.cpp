@@ -25,8 +25,7 @@ constexpr Real CDS_HELPER_UPFRONT = 0.01;
 constexpr std::int32_t CDS_HELPER_CASH_SETTLEMENT_DAYS = 3;
 
 CoreError cds_helper_not_built() {
-    return CoreError("the helper's credit default swap is built when the bootstrapping curve is set", __FILE__,
-                     static_cast<std::uint32_t>(__LINE__));
+    return ORV_ERROR("the helper's credit default swap is built when the bootstrapping curve is set");
 }
 
 // Runs the date steps of `steps`. The steps that user input can push out

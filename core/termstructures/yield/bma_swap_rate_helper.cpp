@@ -44,7 +44,7 @@ void check_period(const Period& p) {
 }
 
 CoreError invalid_range() {
-    return CoreError("invalid BMA schedule or date range", __FILE__, static_cast<std::uint32_t>(__LINE__));
+    return ORV_ERROR("invalid BMA schedule or date range");
 }
 
 }  // namespace bma_swap_rate_helper_detail

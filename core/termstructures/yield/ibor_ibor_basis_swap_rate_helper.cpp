@@ -97,8 +97,7 @@ void IborIborBasisSwapRateHelper::try_initialize_dates() {
         throw;
     } catch (const FatalError& e) {
         // a date leaving the supported range: a clean error, never an abort
-        status_ = e.text().empty() ? CoreError("invalid basis swap schedule", __FILE__, __LINE__)
-                                   : CoreError(e.text(), __FILE__, __LINE__);
+        status_ = e.text().empty() ? ORV_ERROR("invalid basis swap schedule") : ORV_ERROR("{}", e.text());
         throw *status_;
     }
 }
