@@ -6,6 +6,8 @@
 #include "py/cashflows/cash_flows.hpp"
 #include "py/cashflows/ibor_leg.hpp"
 #include "py/cashflows/leg.hpp"
+#include "py/cashflows/yoy_inflation_leg.hpp"
+#include "py/cashflows/yoy_inflation_optionlet_coupon_pricer.hpp"
 #include "py/chart/chart_series.hpp"
 #include "py/chart/garch11.hpp"
 #include "py/chart/indicators.hpp"
@@ -24,7 +26,9 @@
 #include "py/instruments/bond.hpp"
 #include "py/instruments/credit_default_swap.hpp"
 #include "py/instruments/fixed_rate_bond.hpp"
+#include "py/instruments/cap_floor_type.hpp"
 #include "py/instruments/inflation_swaps.hpp"
+#include "py/instruments/yoy_inflation_cap_floor.hpp"
 #include "py/instruments/floating_rate_bond.hpp"
 #include "py/instruments/make_credit_default_swap.hpp"
 #include "py/time/day_counter.hpp"
@@ -32,6 +36,7 @@
 #include "py/pricingengines/cds_engines.hpp"
 #include "py/pricingengines/discounting_bond_engine.hpp"
 #include "py/pricingengines/discounting_swap_engine.hpp"
+#include "py/pricingengines/yoy_inflation_cap_floor_engine.hpp"
 #include "py/quotes/simple_quote.hpp"
 #include "py/randomnumbers/low_discrepancy.hpp"
 #include "py/randomnumbers/poisson_generators.hpp"
@@ -41,6 +46,7 @@
 #include "py/settings.hpp"
 #include "py/termstructures/bma_swap_rate_helper.hpp"
 #include "py/termstructures/bootstrap_options.hpp"
+#include "py/termstructures/constant_yoy_optionlet_volatility.hpp"
 #include "py/termstructures/default_density_curves.hpp"
 #include "py/termstructures/default_probability_helper.hpp"
 #include "py/termstructures/default_probability_term_structure.hpp"
@@ -151,8 +157,8 @@ const std::vector<Submodule>& submodules() {
              {"YoYInflationHelper", &class_entry<PyYoYInflationHelper>},
              {"YearOnYearInflationSwapHelper", &class_entry<PyYearOnYearInflationSwapHelper>},
              {"PiecewiseYoYInflationCurve", &class_entry<PyPiecewiseYoYInflationCurve>},
-             // ConstantYoYOptionletVolatility, YoYCapFloorTermPriceSurface,
-             // KInterpolatedYoYOptionletVolatilitySurface
+             {"ConstantYoYOptionletVolatility", &class_entry<PyConstantYoYOptionletVolatility>},
+             // YoYCapFloorTermPriceSurface, KInterpolatedYoYOptionletVolatilitySurface
          }},
         {"processes", {}},
         {"indexes",
@@ -177,8 +183,10 @@ const std::vector<Submodule>& submodules() {
          }},
         {"cashflows",
          {
-             // YoYInflationCoupon, CappedFlooredYoYInflationCoupon,
-             // YoYInflationOptionletCouponPricer, YoYInflationLeg
+             {"YoYInflationCoupon", &class_entry<PyYoYInflationCoupon>},
+             {"CappedFlooredYoYInflationCoupon", &class_entry<PyCappedFlooredYoYInflationCoupon>},
+             {"YoYInflationOptionletCouponPricer", &class_entry<PyYoYInflationOptionletCouponPricer>},
+             {"YoYInflationLeg", &class_entry<PyYoYInflationLeg>},
              {"IborLeg", &class_entry<PyIborLeg>},
              {"AverageBMACoupon", &class_entry<PyAverageBMACoupon>},
              {"CashFlow", &class_entry<PyCashFlow>},
@@ -205,14 +213,17 @@ const std::vector<Submodule>& submodules() {
              {"OvernightIndexedSwap", &class_entry<PyOvernightIndexedSwap>},
              {"OvernightIndexFuture", &class_entry<PyOvernightIndexFuture>},
              {"MakeOis", &class_entry<PyMakeOis>},
-             // EuropeanExercise, ..., CapFloorType, CapFloor
+             // EuropeanExercise, ...
+             {"CapFloorType", &enum_entry<PyCapFloorType>},
+             // CapFloor
              {"ProtectionSide", &enum_entry<PyProtectionSide>},
              {"PricingModel", &enum_entry<PyPricingModel>},
              {"CreditDefaultSwap", &class_entry<PyCreditDefaultSwap>},
              {"MakeCreditDefaultSwap", &class_entry<PyMakeCreditDefaultSwap>},
              {"ZeroCouponInflationSwap", &class_entry<PyZeroCouponInflationSwap>},
              {"YearOnYearInflationSwap", &class_entry<PyYearOnYearInflationSwap>},
-             // MakeYoYInflationCapFloor, YoYInflationCapFloor
+             {"MakeYoYInflationCapFloor", &class_entry<PyMakeYoYInflationCapFloor>},
+             {"YoYInflationCapFloor", &class_entry<PyYoYInflationCapFloor>},
          }},
         {"models", {}},
         {"pricingengines",
@@ -225,7 +236,8 @@ const std::vector<Submodule>& submodules() {
              {"AccrualBias", &enum_entry<PyAccrualBias>},
              {"ForwardsInCouponPeriod", &enum_entry<PyForwardsInCouponPeriod>},
              {"DiscountingSwapEngine", &class_entry<PyDiscountingSwapEngine>},
-             // YoYInflationCapFloorEngine, FdScheme, ...
+             {"YoYInflationCapFloorEngine", &class_entry<PyYoYInflationCapFloorEngine>},
+             // FdScheme, ...
          }},
         {"optimization", {}},
         {"optimize",
