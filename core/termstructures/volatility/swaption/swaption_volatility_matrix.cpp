@@ -228,6 +228,17 @@ Date SwaptionVolatilityMatrix::max_date() const {
     return state->grid.option_dates.back();
 }
 
+Real SwaptionVolatilityMatrix::max_time() const {
+    // The grid's last option time is the year fraction from the reference
+    // date it was built for to the last option date: max_date()'s time.
+    const Date last = max_date();
+    const auto state = discrete_.state();
+    if (!state->grid.option_dates.empty() && state->grid.option_dates.back() == last &&
+        state->reference_date == reference_date())
+        return state->grid.option_times.back();
+    return time_from_reference(last);
+}
+
 SwaptionVolatilityGrid SwaptionVolatilityMatrix::discrete_grid() const {
     discrete_.calculate();
     const auto state = discrete_.state();

@@ -122,6 +122,9 @@ public:
     // The last option date; 31 December 2199 when the grid cannot be brought
     // up to date.
     [[nodiscard]] Date max_date() const override;
+    // The time of the last option date, as the default computes it, read
+    // from the grid instead of recomputed per query.
+    [[nodiscard]] Real max_time() const override;
     [[nodiscard]] BusinessDayConvention business_day_convention() const override {
         return discrete_.business_day_convention();
     }

@@ -189,10 +189,14 @@ TEST(SwaptionVolatilityMatrix, MovingMatrixFollowsTheEvaluationDate) {
         Actual365Fixed::make(), VolatilityType::ShiftedLognormal, Matrix(), settings, false);
     const Watch watch(vol->observable());
     EXPECT_EQ(vol->max_date(), SM_2Y);
+    EXPECT_EQ(vol->max_time(), T2);
     settings->set_evaluation_date(Date(17, Month::June, 2024));
     EXPECT_EQ(watch.count(), 1);
     EXPECT_EQ(vol->reference_date(), Date(17, Month::June, 2024));
     EXPECT_EQ(vol->max_date(), Date(17, Month::June, 2026));
+    EXPECT_EQ(vol->max_time(), vol->time_from_reference(vol->max_date()));
+    EXPECT_EQ(vol->max_time(), 730.0 / 365.0);
+    EXPECT_CORE_ERROR((void)vol->volatility_time(2.01, 1.0, 0.0), "time (2.01) is past max curve time (2)");
     // the first option date is a node again
     EXPECT_NEAR(vol->volatility(Date(17, Month::June, 2025), 3.0, 0.0), 0.21, 1e-15);
     EXPECT_EQ(vol->discrete_grid().option_times[0], 1.0);
