@@ -255,14 +255,20 @@ PyPiecewiseYieldCurve curve_new(Date reference_date, Helpers helpers, const PyDa
     const DayCounter& dc = day_counter.inner;
 
     if (method == "global") {
-        GlobalBootstrap strategy = global_strategy(std::move(extra), penalties, dates, variables);
+        HeldObjectsOwner held;
+        GlobalBootstrap strategy = global_strategy(std::move(extra), penalties, dates, variables, held);
+        const auto with_callables = [&](PyPiecewiseYieldCurve p) {
+            p.held = std::move(held);
+            return p;
+        };
         if (interp == "Linear")
-            return holding<PyPiecewiseYieldCurve>(PiecewiseYieldCurve<Discount, Linear, GlobalBootstrap>::with_bootstrap(
-                reference_date, std::move(strip), dc, std::move(strategy)));
+            return with_callables(holding<PyPiecewiseYieldCurve>(
+                PiecewiseYieldCurve<Discount, Linear, GlobalBootstrap>::with_bootstrap(reference_date, std::move(strip),
+                                                                                     dc, std::move(strategy))));
         if (interp == "LogLinear")
-            return holding<PyPiecewiseYieldCurve>(
+            return with_callables(holding<PyPiecewiseYieldCurve>(
                 PiecewiseYieldCurve<Discount, LogLinear, GlobalBootstrap>::with_bootstrap(
-                    reference_date, std::move(strip), dc, std::move(strategy)));
+                    reference_date, std::move(strip), dc, std::move(strategy))));
         if (interp == "Cubic") throw_plain_error("bootstrap=\"global\" supports LogLinear or Linear");
         unknown_interpolation();
     }

@@ -162,10 +162,7 @@ Raises:
 constexpr const char* CONVEXITY_DOC = R"(convexity_adjustment($self)
 --
 
-Return the convexity adjustment applied to the forward.
-
-Returns:
-    float: The convexity quote's value, or 0.0 when none was supplied.)";
+Return the convexity adjustment applied to the forward.)";
 
 template <class P, class H>
 P holding(std::shared_ptr<H> helper) {
