@@ -158,3 +158,42 @@ cds = MakeCreditDefaultSwap(Date(20, 6, 2028), 0.01, settings, nominal=10_000_00
 cds.set_isda_engine(IsdaCdsEngine(credit_curve, recovery, discount, settings))
 print(f"5-year CDS at a 100bp coupon: ISDA NPV {cds.npv():,.2f}, fair spread {cds.fair_spread() * 1e4:.2f}bp, "
       f"fair upfront {cds.fair_upfront():.6f}")
+
+# Inflation: UK RPI with a year of fixings, zero-coupon inflation swap helpers
+# for 1 to 10 years on SimpleQuotes, and a curve whose base date follows the
+# latest stored fixing, linked into the index. A 5-year zero-coupon swap at the
+# 5-year quote then prices at par; moving that quote reprices it.
+
+from orvane.indexes import CpiInterpolationType, ZeroInflationIndex
+from orvane.instruments import ZeroCouponInflationSwap
+from orvane.pricingengines import DiscountingSwapEngine
+from orvane.termstructures import PiecewiseZeroInflationCurve, ZeroCouponInflationSwapHelper
+
+today = Date(15, 4, 2024)
+settings = Settings()
+settings.set_evaluation_date(today)  # March 2024 is the latest publishable RPI figure
+rpi = ZeroInflationIndex.uk_rpi(settings)
+for k in range(12):  # April 2023 to March 2024
+    month, year = (4 + k - 1) % 12 + 1, 2023 + (4 + k - 1) // 12
+    rpi.add_fixing(Date(1, month, year), 360.0 * 1.0035 ** k)
+uk = Calendar.united_kingdom()
+observation_lag = Period(3, "Months")
+zc_quotes = {years: SimpleQuote(0.0320 + 0.0006 * (years - 1)) for years in range(1, 11)}
+zc_helpers = [ZeroCouponInflationSwapHelper(quote, observation_lag, Date(15, 4, 2024 + years), uk,
+                                            BusinessDayConvention.ModifiedFollowing, act365, rpi,
+                                            CpiInterpolationType.Flat, settings)
+              for years, quote in zc_quotes.items()]
+inflation_curve = PiecewiseZeroInflationCurve.with_last_fixing_date(today, rpi, Frequency.Monthly, act365, zc_helpers)
+rpi.link_to(inflation_curve)
+print(f"\nzero-coupon inflation nodes from {rpi.name()}, base date {inflation_curve.base_date()!r}:")
+for date, rate in inflation_curve.nodes():
+    print(f"  {date!r:<18} {rate:.6%}")
+
+engine = DiscountingSwapEngine(FlatForward(today, 0.04, act365), settings)
+zc_swap = ZeroCouponInflationSwap(SwapType.Payer, 10_000_000.0, today, Date(15, 4, 2029), uk,
+                                  BusinessDayConvention.ModifiedFollowing, act365, zc_quotes[5].value(), rpi,
+                                  observation_lag, CpiInterpolationType.Flat, None, None, settings)
+print(f"5Y zero-coupon swap at {zc_quotes[5].value():.4%}: NPV {zc_swap.price(engine):,.2f}, "
+      f"fair rate {zc_swap.fair_rate():.6%}")
+zc_quotes[5].set_value(zc_quotes[5].value() + 0.0010)  # the 5-year quote moves up 10bp
+print(f"after the 5Y quote moves up 10bp: NPV {zc_swap.npv():,.2f} (the payer pays inflation)")

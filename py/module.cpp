@@ -8,6 +8,7 @@
 #include "py/registry.hpp"
 #include "py/toolkit/errors.hpp"
 #include "py/toolkit/module_util.hpp"
+#include "py/toolkit/python_call.hpp"
 
 namespace nb = nanobind;
 
@@ -87,6 +88,7 @@ int exec_module(PyObject* module) {
     if (!nb::register_module(nb::handle(module))) return -1;
     try {
         register_exception_translators();
+        install_interrupt_hook();
         return module_body(module);
     } catch (...) {
         set_error_from_current_exception();

@@ -14,6 +14,7 @@
 #include "py/indexes/currency.hpp"
 #include "py/instruments/vanilla_swap.hpp"
 #include "py/indexes/ibor_index.hpp"
+#include "py/indexes/inflation_index.hpp"
 #include "py/indexes/overnight_index.hpp"
 #include "py/indexes/swap_index.hpp"
 #include "py/instruments/bma_swap.hpp"
@@ -23,12 +24,14 @@
 #include "py/instruments/bond.hpp"
 #include "py/instruments/credit_default_swap.hpp"
 #include "py/instruments/fixed_rate_bond.hpp"
+#include "py/instruments/inflation_swaps.hpp"
 #include "py/instruments/floating_rate_bond.hpp"
 #include "py/instruments/make_credit_default_swap.hpp"
 #include "py/time/day_counter.hpp"
 #include "py/optimize/minimize.hpp"
 #include "py/pricingengines/cds_engines.hpp"
 #include "py/pricingengines/discounting_bond_engine.hpp"
+#include "py/pricingengines/discounting_swap_engine.hpp"
 #include "py/quotes/simple_quote.hpp"
 #include "py/randomnumbers/low_discrepancy.hpp"
 #include "py/randomnumbers/poisson_generators.hpp"
@@ -44,11 +47,16 @@
 #include "py/termstructures/explicit_curves.hpp"
 #include "py/termstructures/flat_hazard_rate.hpp"
 #include "py/termstructures/hazard_rate_curves.hpp"
+#include "py/termstructures/inflation_helpers.hpp"
+#include "py/termstructures/inflation_term_structure.hpp"
+#include "py/termstructures/interpolated_inflation_curves.hpp"
 #include "py/termstructures/joint_yield_curves.hpp"
 #include "py/termstructures/overnight_index_future_rate_helper.hpp"
+#include "py/termstructures/piecewise_inflation_curves.hpp"
 #include "py/termstructures/piecewise_yield_curve.hpp"
 #include "py/termstructures/rate_helper.hpp"
 #include "py/termstructures/rate_helpers.hpp"
+#include "py/termstructures/seasonality.hpp"
 #include "py/termstructures/swap_rate_helper.hpp"
 #include "py/termstructures/yield_term_structure.hpp"
 #include "py/statistics/convergence_statistics.hpp"
@@ -131,7 +139,20 @@ const std::vector<Submodule>& submodules() {
              {"SpreadCdsHelper", &class_entry<PySpreadCdsHelper>},
              {"UpfrontCdsHelper", &class_entry<PyUpfrontCdsHelper>},
              {"PiecewiseDefaultCurve", &class_entry<PyPiecewiseDefaultCurve>},
-             // ZeroInflationTermStructure, ... (inflation curves)
+             {"ZeroInflationTermStructure", &class_entry<PyZeroInflationTermStructure>},
+             {"InterpolatedZeroInflationCurve", &class_entry<PyInterpolatedZeroInflationCurve>},
+             {"ZeroInflationHelper", &class_entry<PyZeroInflationHelper>},
+             {"ZeroCouponInflationSwapHelper", &class_entry<PyZeroCouponInflationSwapHelper>},
+             {"PiecewiseZeroInflationCurve", &class_entry<PyPiecewiseZeroInflationCurve>},
+             {"MultiplicativePriceSeasonality", &class_entry<PyMultiplicativePriceSeasonality>},
+             {"KerkhofSeasonality", &class_entry<PyKerkhofSeasonality>},
+             {"YoYInflationTermStructure", &class_entry<PyYoYInflationTermStructure>},
+             {"InterpolatedYoYInflationCurve", &class_entry<PyInterpolatedYoYInflationCurve>},
+             {"YoYInflationHelper", &class_entry<PyYoYInflationHelper>},
+             {"YearOnYearInflationSwapHelper", &class_entry<PyYearOnYearInflationSwapHelper>},
+             {"PiecewiseYoYInflationCurve", &class_entry<PyPiecewiseYoYInflationCurve>},
+             // ConstantYoYOptionletVolatility, YoYCapFloorTermPriceSurface,
+             // KInterpolatedYoYOptionletVolatilitySurface
          }},
         {"processes", {}},
         {"indexes",
@@ -150,7 +171,9 @@ const std::vector<Submodule>& submodules() {
              {"Estr", &class_entry<PyEstr>},
              {"Eonia", &class_entry<PyEonia>},
              {"SwapIndex", &class_entry<PySwapIndex>},
-             // CpiInterpolationType, ZeroInflationIndex, YoYInflationIndex
+             {"CpiInterpolationType", &enum_entry<PyCpiInterpolationType>},
+             {"ZeroInflationIndex", &class_entry<PyZeroInflationIndex>},
+             {"YoYInflationIndex", &class_entry<PyYoYInflationIndex>},
          }},
         {"cashflows",
          {
@@ -187,7 +210,9 @@ const std::vector<Submodule>& submodules() {
              {"PricingModel", &enum_entry<PyPricingModel>},
              {"CreditDefaultSwap", &class_entry<PyCreditDefaultSwap>},
              {"MakeCreditDefaultSwap", &class_entry<PyMakeCreditDefaultSwap>},
-             // ZeroCouponInflationSwap, ...
+             {"ZeroCouponInflationSwap", &class_entry<PyZeroCouponInflationSwap>},
+             {"YearOnYearInflationSwap", &class_entry<PyYearOnYearInflationSwap>},
+             // MakeYoYInflationCapFloor, YoYInflationCapFloor
          }},
         {"models", {}},
         {"pricingengines",
@@ -199,7 +224,8 @@ const std::vector<Submodule>& submodules() {
              {"NumericalFix", &enum_entry<PyNumericalFix>},
              {"AccrualBias", &enum_entry<PyAccrualBias>},
              {"ForwardsInCouponPeriod", &enum_entry<PyForwardsInCouponPeriod>},
-             // DiscountingSwapEngine, ...
+             {"DiscountingSwapEngine", &class_entry<PyDiscountingSwapEngine>},
+             // YoYInflationCapFloorEngine, FdScheme, ...
          }},
         {"optimization", {}},
         {"optimize",

@@ -11,4 +11,6 @@ bash scripts/setup.sh
 cmake -S . -B "$BUILD" -G Ninja -DORVANE_BUILD_TESTS=ON -DPython_EXECUTABLE="$(command -v "$PY")" >/dev/null
 cmake --build "$BUILD"
 ctest --test-dir "$BUILD" --output-on-failure
+# CTest counts the GoogleTest binary as one test: show the binary's own count.
+grep -hE '^\[  (PASSED|FAILED)  \]' "$BUILD/Testing/Temporary/LastTest.log" || true
 PYTHONPATH="$PWD/$BUILD/python${PYTHONPATH:+:$PYTHONPATH}" "$PY" -m pytest tests/python -q -p no:cacheprovider "$@"

@@ -17,6 +17,9 @@ SimpleQuoteVariables::SimpleQuoteVariables(std::vector<std::shared_ptr<SimpleQuo
 }
 
 std::vector<Real> SimpleQuoteVariables::initialize(bool valid_data) {
+    saved_.clear();
+    saved_.reserve(quotes_.size());
+    for (const auto& q : quotes_) saved_.push_back(q->is_valid() ? std::optional<Real>(q->value()) : std::nullopt);
     std::vector<Real> start(quotes_.size());
     for (std::size_t i = 0; i < quotes_.size(); ++i) {
         Real v;
@@ -38,6 +41,13 @@ void SimpleQuoteVariables::update(std::span<const Real> values) {
         const Real v = i < lower_bounds_.size() ? std::exp(values[i]) + lower_bounds_[i] : values[i];
         quotes_[i]->set_value(v);
     }
+}
+
+void SimpleQuoteVariables::restore() {
+    const std::vector<std::optional<Real>> saved = std::move(saved_);
+    saved_.clear();
+    for (std::size_t i = 0; i < saved.size() && i < quotes_.size(); ++i)
+        if (saved[i]) quotes_[i]->set_value(*saved[i]);
 }
 
 }  // namespace orvane

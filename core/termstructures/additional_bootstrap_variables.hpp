@@ -5,6 +5,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -21,6 +22,9 @@ public:
     [[nodiscard]] virtual std::vector<Real> initialize(bool valid_data) = 0;
     // Applies trial or final values, in transformed form.
     virtual void update(std::span<const Real> values) = 0;
+    // Puts back what the owner held before the last initialize(): a failed
+    // solve leaves the user's data as it found it.
+    virtual void restore() {}
 
 protected:
     AdditionalBootstrapVariables() = default;
@@ -37,11 +41,15 @@ public:
                          std::vector<Real> lower_bounds);
 
     // With valid data, the quotes' current values (an invalid quote fails);
-    // otherwise sets each quote to its guess first.
+    // otherwise sets each quote to its guess first. Records the values held
+    // before, for restore().
     [[nodiscard]] std::vector<Real> initialize(bool valid_data) override;
     // Sets quote i from value i; quotes past the values keep theirs. Fails
     // with more values than quotes.
     void update(std::span<const Real> values) override;
+    // Sets each quote that held a value before the last initialize() back to
+    // it (a quote that held none keeps its last value: there is no unset).
+    void restore() override;
 
     [[nodiscard]] const std::vector<std::shared_ptr<SimpleQuote>>& quotes() const noexcept { return quotes_; }
 
@@ -49,6 +57,7 @@ private:
     std::vector<std::shared_ptr<SimpleQuote>> quotes_;
     std::vector<Real> initial_guesses_;
     std::vector<Real> lower_bounds_;
+    std::vector<std::optional<Real>> saved_;
 };
 
 }  // namespace orvane

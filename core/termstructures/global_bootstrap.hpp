@@ -29,6 +29,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/interrupt.hpp"
 #include "core/error.hpp"
 #include "core/math/array.hpp"
 #include "core/math/interpolations/linear_interpolation.hpp"
@@ -146,7 +147,8 @@ public:
     // The solve run by the curve's lazy calculation: the parent's joint
     // solve when the curve has one, else a stand-alone solve. A stand-alone
     // solve entered again while one runs (an extra variable's quote notifying
-    // the curve through one of its helpers) fails instead of recursing.
+    // the curve through one of its helpers) fails instead of recursing. A
+    // failed solve puts the extra variables' quotes back.
     template <GlobalBootstrapCurve C>
     void calculate(const C& curve) const;
 
@@ -205,6 +207,10 @@ public:
     }
 
 private:
+    // One stand-alone solve: set-up, minimisation, the nodes.
+    template <GlobalBootstrapCurve C>
+    void solve(const C& curve) const;
+
     template <GlobalBootstrapCurve C>
     void apply(const C& curve, std::size_t node_count, std::span<const Real> x, bool valid) const;
 
@@ -362,6 +368,7 @@ template <GlobalBootstrapCurve C>
 Array GlobalBootstrap::evaluate(const C& curve, const GlobalBootstrapState& state,
                                 std::size_t& penalty_count) const {
     using Shared = BootstrapHelperShared<RateHelper>;
+    poll_interrupt();  // a long minimisation can be stopped between evaluations
     std::vector<Real> penalties;
     if (additional_penalties_) {
         const auto store = curve.node_store().borrow();
@@ -392,6 +399,18 @@ void GlobalBootstrap::calculate(const C& curve) const {
         ~Clear() { flag = false; }
     } clear{in_calculation_};
 
+    try {
+        solve(curve);
+    } catch (...) {
+        // the quotes the solver moved read as before the query
+        if (additional_variables_) additional_variables_->restore();
+        throw;
+    }
+}
+
+template <GlobalBootstrapCurve C>
+void GlobalBootstrap::solve(const C& curve) const {
+    namespace detail = global_bootstrap_detail;
     auto [state, x0] = setup(curve);
 
     const Real accuracy = accuracy_ ? *accuracy_ : curve.accuracy();

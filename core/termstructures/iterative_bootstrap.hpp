@@ -26,6 +26,7 @@
 #include <utility>
 
 #include "core/error.hpp"
+#include "core/interrupt.hpp"
 #include "core/math/solvers1d/brent.hpp"
 #include "core/math/solvers1d/finite_difference_newton_safe.hpp"
 #include "core/patterns/cell.hpp"
@@ -141,8 +142,9 @@ private:
     template <PiecewiseCurve C>
     std::optional<CoreError> attempt(const Run<C>& r, std::size_t i, std::size_t last,
                                      const typename C::helper_type& helper, Real min, Real max) const;
-    // Widens a bracket for the next attempt.
-    void widen(Real& min, Real& max) const noexcept;
+    // Widens a bracket for the next attempt; false when it stays the same
+    // (unit factors), so the next attempt would repeat this one exactly.
+    [[nodiscard]] bool widen(Real& min, Real& max) const noexcept;
 
     // Writes x as node i and rebuilds the interpolation over nodes 0 to last.
     template <PiecewiseCurve C>
@@ -319,6 +321,7 @@ bool IterativeBootstrap::solve_node(const Run<C>& r, std::size_t i) const {
     const std::uint64_t attempts = std::max<std::uint64_t>(options_.max_attempts, 1);
     std::optional<CoreError> failure;
     for (std::uint64_t k = 0; k < attempts; ++k) {
+        poll_interrupt();
         if (!(std::isfinite(min) && std::isfinite(max) && min < max && std::isfinite(max - min))) {
             if (r.previous_valid) return false;
             iterative_bootstrap_detail::fail_bracket(min, max);
@@ -326,7 +329,8 @@ bool IterativeBootstrap::solve_node(const Run<C>& r, std::size_t i) const {
         failure = attempt(r, i, last, helper, min, max);
         if (!failure) return true;
         if (r.previous_valid) return false;
-        if (k + 1 < attempts) widen(min, max);
+        // a retry on the same bracket would end in the same failure
+        if (k + 1 < attempts && !widen(min, max)) break;
     }
     if (!options_.dont_throw)
         iterative_bootstrap_detail::fail_node(Shared::pillar_date(helper), Shared::maturity_date(helper), *failure);
@@ -411,9 +415,13 @@ std::optional<CoreError> IterativeBootstrap::attempt(const Run<C>& r, std::size_
     return std::nullopt;
 }
 
-inline void IterativeBootstrap::widen(Real& min, Real& max) const noexcept {
-    min = min >= 0.0 ? min / options_.min_factor : min * options_.min_factor;
-    max = max > 0.0 ? max * options_.max_factor : max / options_.max_factor;
+inline bool IterativeBootstrap::widen(Real& min, Real& max) const noexcept {
+    const Real wider_min = min >= 0.0 ? min / options_.min_factor : min * options_.min_factor;
+    const Real wider_max = max > 0.0 ? max * options_.max_factor : max / options_.max_factor;
+    const bool changed = wider_min != min || wider_max != max;
+    min = wider_min;
+    max = wider_max;
+    return changed;
 }
 
 template <PiecewiseCurve C>

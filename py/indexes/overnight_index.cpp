@@ -61,34 +61,12 @@ Args:
 constexpr const char* FIXING_DOC = R"(fixing($self, fixing_date, forecast_todays_fixing=False)
 --
 
-Read a historical fixing or forecast through this index's curve.
-
-Args:
-    fixing_date (Date): The date read or forecast.
-    forecast_todays_fixing (bool): Whether a fixing dated today is forecast
-        rather than looked up.
-
-Returns:
-    float: The fixing rate.
-
-Raises:
-    OrvaneError: If the fixing date is not valid, the evaluation date is
-        unset, a past fixing is missing, or the forwarding handle is empty on
-        a forecast.)";
+Read a historical fixing or forecast through this index's curve.)";
 
 constexpr const char* ADD_FIXING_DOC = R"(add_fixing($self, date, value)
 --
 
-Add a finite historical fixing shared by indices with this name/settings.
-
-Args:
-    date (Date): A valid fixing date.
-    value (float): The fixing.
-
-Raises:
-    ValueError: If value is NaN or infinite.
-    OrvaneError: If the date is not a valid fixing date, or a different
-        value is already stored for it.)";
+Add a finite historical fixing shared by indices with this name/settings.)";
 
 constexpr const char* ESTR_FIXING_DOC = R"(fixing($self, fixing_date, forecast_todays_fixing)
 --
@@ -114,15 +92,7 @@ Raises:
 constexpr const char* EONIA_FIXING_DOC = R"(fixing($self, fixing_date, forecast_todays_fixing=False)
 --
 
-Read a stored fixing or forecast from the retained forwarding curve.
-
-Args:
-    fixing_date (Date): The date read or forecast.
-    forecast_todays_fixing (bool): Whether a fixing dated today is forecast
-        rather than looked up.
-
-Returns:
-    float: The fixing rate.)";
+Read a stored fixing or forecast from the retained forwarding curve.)";
 
 constexpr const char* FIXING_DAYS_DOC = R"(fixing_days($self)
 --

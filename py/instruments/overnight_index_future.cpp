@@ -35,52 +35,27 @@ Raises:
 constexpr const char* NPV_DOC = R"(npv($self)
 --
 
-Return the futures price, or zero after expiry.
-
-Returns:
-    float: The price.
-
-Raises:
-    OrvaneError: If the evaluation date is unset, a past fixing is missing,
-        the forwarding handle is empty, or the valuation fails.)";
+Return the futures price, or zero after expiry.)";
 
 constexpr const char* CONVEXITY_DOC = R"(convexity_adjustment($self)
 --
 
-Return the current convexity adjustment.
-
-Returns:
-    float: The quote's value, 0.0 without a quote.
-
-Raises:
-    OrvaneError: "convexity adjustment must be finite".)";
+Return the current convexity adjustment.)";
 
 constexpr const char* VALUE_DATE_DOC = R"(value_date($self)
 --
 
-First accrual date.
-
-Returns:
-    Date: The value date.)";
+First accrual date.)";
 
 constexpr const char* MATURITY_DATE_DOC = R"(maturity_date($self)
 --
 
-Exclusive end of the reference period.
-
-Returns:
-    Date: The maturity date.)";
+Exclusive end of the reference period.)";
 
 constexpr const char* IS_EXPIRED_DOC = R"(is_expired($self)
 --
 
-Whether the settlement event has occurred under the index settings.
-
-Returns:
-    bool: True once the evaluation date has passed the maturity.
-
-Raises:
-    OrvaneError: If no evaluation date is set.)";
+Whether the settlement event has occurred under the index settings.)";
 
 PyOvernightIndexFuture future_new(const PyOvernightIndex& index, Date value_date, Date maturity_date,
                                   Opt<OptionalQuoteArg> convexity_adjustment,

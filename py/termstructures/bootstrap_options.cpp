@@ -108,21 +108,14 @@ PySimpleQuoteVariables variables_new(std::vector<Ref<PySimpleQuote>> quotes,
 // ---- the Python callables of a global bootstrap ----------------------------------
 
 // The callables and the residual-count memo, shared by the two wrappers the
-// core strategy holds. The strategy lives as long as the core curve, so the
-// references are dropped under the interpreter lock whichever thread ends it.
+// core strategy holds. The callables are held for the curve object that
+// received them (see HeldObjects): once that object is gone they read as
+// released.
 class Callbacks {
 public:
-    Callbacks(PyObject* penalties, PyObject* dates) noexcept
-        : penalties_(Py_XNewRef(penalties)), dates_(Py_XNewRef(dates)) {}
+    explicit Callbacks(std::shared_ptr<HeldObjects> held) noexcept : held_(std::move(held)) {}
     Callbacks(const Callbacks&) = delete;
     Callbacks& operator=(const Callbacks&) = delete;
-    ~Callbacks() {
-        if (!Py_IsInitialized()) return;  // the interpreter is gone: nothing to release
-        const PyGILState_STATE gil = PyGILState_Ensure();
-        Py_XDECREF(penalties_);
-        Py_XDECREF(dates_);
-        PyGILState_Release(gil);
-    }
 
     // The results convert as sequence arguments do: a str is refused with
     // TypeError, like any object that is not a sequence of the right items.
@@ -132,9 +125,10 @@ public:
         count_.reset();
         const nanobind::gil_scoped_acquire gil;
         const CallbackDepthGuard depth;
-        if (!dates_) return {};
+        PyObject* dates = callable(DATES, "additional_dates");
+        if (!dates) return {};
         try {
-            nanobind::object result = nanobind::steal(call_python(dates_));
+            nanobind::object result = nanobind::steal(call_python(dates));
             return Arg<std::vector<Date>>::load(result.ptr(), "additional_dates");
         } catch (const ErrorAlreadySet&) {
             fail("additional_dates");
@@ -147,11 +141,11 @@ public:
         {
             const nanobind::gil_scoped_acquire gil;
             const CallbackDepthGuard depth;
-            if (penalties_) {
+            if (PyObject* penalties = callable(PENALTIES, "additional_penalties")) {
                 try {
                     nanobind::object t = list_of(times);
                     nanobind::object v = list_of(values);
-                    nanobind::object result = nanobind::steal(call_python(penalties_, t.ptr(), v.ptr()));
+                    nanobind::object result = nanobind::steal(call_python(penalties, t.ptr(), v.ptr()));
                     residuals = Arg<std::vector<double>>::load(result.ptr(), "additional_penalties");
                 } catch (const ErrorAlreadySet&) {
                     fail("additional_penalties");
@@ -166,7 +160,17 @@ public:
         return residuals;
     }
 
+    static constexpr std::size_t PENALTIES = 0;
+    static constexpr std::size_t DATES = 1;
+
 private:
+    // The callable at `slot` (null when none was given). A strategy that
+    // outlives the curve object holding its callables reports that.
+    PyObject* callable(std::size_t slot, const char* role) const {
+        if (held_->released()) ORV_FAIL("{} callback was released with its curve", role);
+        return held_->get(slot);
+    }
+
     static nanobind::object list_of(std::span<const Real> xs) {
         nanobind::object list = nanobind::steal(PyList_New(static_cast<Py_ssize_t>(xs.size())));
         if (!list) throw ErrorAlreadySet{};
@@ -205,8 +209,7 @@ private:
         ORV_FAIL("{} callback failed: {}: {}", role, name, text);
     }
 
-    PyObject* penalties_;
-    PyObject* dates_;
+    std::shared_ptr<HeldObjects> held_;
     std::optional<std::size_t> count_;
 };
 
@@ -223,7 +226,7 @@ IterativeBootstrap iterative_strategy(const PyIterativeBootstrapOptions* options
 
 GlobalBootstrap global_strategy(std::vector<std::shared_ptr<RateHelper>> additional_helpers,
                                 PyObject* additional_penalties, PyObject* additional_dates,
-                                const PySimpleQuoteVariables* additional_variables) {
+                                const PySimpleQuoteVariables* additional_variables, HeldObjectsOwner& held) {
     namespace b = bootstrap_options_binding;
     if (additional_penalties == Py_None) additional_penalties = nullptr;
     if (additional_dates == Py_None) additional_dates = nullptr;
@@ -231,13 +234,15 @@ GlobalBootstrap global_strategy(std::vector<std::shared_ptr<RateHelper>> additio
         throw_plain_error("additional_penalties must be callable");
     if (additional_dates && !PyCallable_Check(additional_dates))
         throw_plain_error("additional_dates must be callable");
-    auto callbacks = std::make_shared<b::Callbacks>(additional_penalties, additional_dates);
+    auto objects = std::make_shared<HeldObjects>(std::initializer_list<PyObject*>{additional_penalties, additional_dates});
+    auto callbacks = std::make_shared<b::Callbacks>(objects);
     GlobalBootstrap strategy = GlobalBootstrap::with_fallible_penalties(
         std::move(additional_helpers), [callbacks] { return callbacks->dates(); }, std::nullopt, std::nullopt, {},
         [callbacks](std::span<const Real> times, std::span<const Real> values) {
             return callbacks->penalties(times, values);
         });
     if (additional_variables) strategy = std::move(strategy).with_additional_variables(build_variables(*additional_variables));
+    held = HeldObjectsOwner(std::move(objects));
     return strategy;
 }
 

@@ -51,10 +51,11 @@ IterativeBootstrap iterative_strategy(const PyIterativeBootstrapOptions* options
 // `additional_penalties` and `additional_dates` (null or None: absent) and
 // the optional extra variables. Fails with OrvaneError "{} must be callable"
 // for a given object that is not callable (penalties checked first), or with
-// the core's error for the variables. The strategy holds the callables.
+// the core's error for the variables. The callables are held for `held`, the
+// curve object being built, which keeps them for the strategy.
 GlobalBootstrap global_strategy(std::vector<std::shared_ptr<RateHelper>> additional_helpers,
                                 PyObject* additional_penalties, PyObject* additional_dates,
-                                const PySimpleQuoteVariables* additional_variables);
+                                const PySimpleQuoteVariables* additional_variables, HeldObjectsOwner& held);
 
 // A new core SimpleQuoteVariables sharing the quotes and copying the guesses
 // and bounds; the core's CoreError when there are more guesses or bounds than

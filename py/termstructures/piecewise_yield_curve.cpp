@@ -210,7 +210,7 @@ using OptOptions = Opt<std::optional<Ref<PyIterativeBootstrapOptions>>>;
 constexpr ConvexMonotone CONVEX_MONOTONE{0.3, 0.7, true};
 
 const PyIterativeBootstrapOptions* options_of(const OptOptions& options) {
-    return options && *options ? &***options : nullptr;
+    return options.pointer_or_null();
 }
 
 [[noreturn]] void fail_options_with_other_bootstrap() {
@@ -247,22 +247,27 @@ PyPiecewiseYieldCurve curve_new(Date reference_date, Helpers helpers, const PyDa
     if (additional_helpers && *additional_helpers) extra = core_helpers(**additional_helpers);
     PyObject* penalties = additional_penalties.value_or(Py_None);
     PyObject* dates = additional_dates.value_or(Py_None);
-    const PySimpleQuoteVariables* variables =
-        additional_variables && *additional_variables ? &***additional_variables : nullptr;
+    const PySimpleQuoteVariables* variables = additional_variables.pointer_or_null();
     const auto unknown_interpolation = [&] {
         throw_plain_error(fmt("unknown interpolation {}, expected LogLinear, Linear or Cubic", quote(interp)));
     };
     const DayCounter& dc = day_counter.inner;
 
     if (method == "global") {
-        GlobalBootstrap strategy = global_strategy(std::move(extra), penalties, dates, variables);
+        HeldObjectsOwner held;
+        GlobalBootstrap strategy = global_strategy(std::move(extra), penalties, dates, variables, held);
+        const auto with_callables = [&](PyPiecewiseYieldCurve p) {
+            p.held = std::move(held);
+            return p;
+        };
         if (interp == "Linear")
-            return holding<PyPiecewiseYieldCurve>(PiecewiseYieldCurve<Discount, Linear, GlobalBootstrap>::with_bootstrap(
-                reference_date, std::move(strip), dc, std::move(strategy)));
+            return with_callables(holding<PyPiecewiseYieldCurve>(
+                PiecewiseYieldCurve<Discount, Linear, GlobalBootstrap>::with_bootstrap(reference_date, std::move(strip),
+                                                                                     dc, std::move(strategy))));
         if (interp == "LogLinear")
-            return holding<PyPiecewiseYieldCurve>(
+            return with_callables(holding<PyPiecewiseYieldCurve>(
                 PiecewiseYieldCurve<Discount, LogLinear, GlobalBootstrap>::with_bootstrap(
-                    reference_date, std::move(strip), dc, std::move(strategy)));
+                    reference_date, std::move(strip), dc, std::move(strategy))));
         if (interp == "Cubic") throw_plain_error("bootstrap=\"global\" supports LogLinear or Linear");
         unknown_interpolation();
     }

@@ -18,6 +18,8 @@ struct PyPiecewiseYieldCurve : PyYieldTermStructure {
     using bound_base = PyYieldTermStructure;
     static constexpr const char* python_name = "PiecewiseYieldCurve";
     static PyTypeObject* create_type();
+    // the callables of a global bootstrap, kept for its strategy
+    HeldObjectsOwner held;
 };
 
 // A named class: the handle (in the base) and the same curve, typed.

@@ -162,10 +162,7 @@ Raises:
 constexpr const char* CONVEXITY_DOC = R"(convexity_adjustment($self)
 --
 
-Return the convexity adjustment applied to the forward.
-
-Returns:
-    float: The convexity quote's value, or 0.0 when none was supplied.)";
+Return the convexity adjustment applied to the forward.)";
 
 template <class P, class H>
 P holding(std::shared_ptr<H> helper) {
@@ -193,7 +190,7 @@ using OptPillar = Opt<PyPillar>;
 using OptCustomDate = Opt<std::optional<Date>>;
 
 PillarChoice pillar_of(const OptPillar& pillar, const OptCustomDate& custom) {
-    return with_custom(pillar ? std::optional<PyPillar>(*pillar) : std::nullopt, custom ? *custom : std::nullopt);
+    return with_custom(pillar, custom.or_none());
 }
 
 PyFraRateHelper fra_new(QuoteArg quote, const PyPeriod& period_to_start, const PyIborIndex& index,

@@ -141,6 +141,7 @@ PyObject* function_trampoline(PyObject*, PyObject* const* args, Py_ssize_t nargs
         if (!parse_arguments(sig, args, nargs, kwnames, buffer)) return nullptr;
         slots = buffer;
     }
+    InputFrame frame;
     try {
         return call_detail::invoke<Fn, typename traits::result>(typename traits::params{},
                                                                 std::make_index_sequence<N>{}, sig, slots);
@@ -173,13 +174,24 @@ PyObject* method_trampoline(PyObject* self, PyObject* const* args, Py_ssize_t na
     if (!check_owner_thread(self, h)) return nullptr;
     BorrowGuard<K> guard(h->state);
     if (!guard) return nullptr;
+    InputFrame frame;
+    if (h->state.retained) [[unlikely]]
+        note_holding_input(self);
+    PyObject* result = nullptr;
     try {
-        return call_detail::invoke<Fn, typename traits::result>(typename split::rest{}, std::make_index_sequence<N>{},
-                                                                sig, slots, h->value);
+        result = call_detail::invoke<Fn, typename traits::result>(typename split::rest{},
+                                                                  std::make_index_sequence<N>{}, sig, slots, h->value);
     } catch (...) {
         set_error_from_current_exception();
-        return nullptr;
     }
+    // whichever way the call ended, what it may have stored stays alive
+    if (h->state.retained || !frame.empty()) [[unlikely]] {
+        if (!retain_method_inputs(self, h->state, &signature_of<Fn>, frame.inputs())) {
+            Py_XDECREF(result);
+            return nullptr;
+        }
+    }
+    return result;
 }
 
 // ---- constructors: Fn builds the value, the toolkit places it in the instance
@@ -208,6 +220,7 @@ PyObject* init_vectorcall(PyObject* type, PyObject* const* args, std::size_t nar
     auto* target = reinterpret_cast<PyTypeObject*>(type);
     if (target != bound_type<T> && !call_detail::accepts_constructed_value(target, bound_type<T>, typeid(Holder<T>)))
         return nullptr;
+    InputFrame frame;
     try {
         return call_detail::invoke_into<Fn, T>(target, typename traits::params{}, std::make_index_sequence<N>{}, sig,
                                                slots);
@@ -231,6 +244,7 @@ template <auto Fn>
 PyObject* getter_trampoline(PyObject* self, void*) noexcept {
     using traits = fn_traits<decltype(Fn)>;
     using T = std::remove_cvref_t<typename drop_first<typename traits::params>::first>;
+    InputFrame frame;
     try {
         auto ref = Ref<T, Borrow::Shared>::acquire_unchecked(self);
         return call_detail::finish<typename traits::result>([&]() -> decltype(auto) { return Fn(*ref); });
@@ -246,6 +260,7 @@ PyObject* getter_trampoline(PyObject* self, void*) noexcept {
 template <auto Fn>
 PyObject* repr_slot(PyObject* self) noexcept {
     using T = std::remove_cvref_t<typename drop_first<typename fn_traits<decltype(Fn)>::params>::first>;
+    InputFrame frame;
     try {
         auto ref = Ref<T, Borrow::Shared>::acquire_unchecked(self);
         return to_python(Fn(*ref));
@@ -259,6 +274,7 @@ PyObject* repr_slot(PyObject* self) noexcept {
 template <auto Fn>
 Py_hash_t hash_slot(PyObject* self) noexcept {
     using T = std::remove_cvref_t<typename drop_first<typename fn_traits<decltype(Fn)>::params>::first>;
+    InputFrame frame;
     try {
         auto ref = Ref<T, Borrow::Shared>::acquire_unchecked(self);
         const Py_hash_t h = Fn(*ref);
@@ -275,6 +291,7 @@ template <auto Fn>
 PyObject* equality_slot(PyObject* self, PyObject* other, int op) noexcept {
     using T = std::remove_cvref_t<typename drop_first<typename fn_traits<decltype(Fn)>::params>::first>;
     if ((op != Py_EQ && op != Py_NE) || !is_instance<T>(self) || !is_instance<T>(other)) Py_RETURN_NOTIMPLEMENTED;
+    InputFrame frame;
     try {
         auto a = Ref<T, Borrow::Shared>::acquire_unchecked(self);
         auto b = Ref<T, Borrow::Shared>::acquire_unchecked(other);
@@ -293,6 +310,7 @@ template <auto Fn>
 PyObject* binary_slot(PyObject* left, PyObject* right) noexcept {
     using T = std::remove_cvref_t<typename drop_first<typename fn_traits<decltype(Fn)>::params>::first>;
     if (!is_instance<T>(left)) Py_RETURN_NOTIMPLEMENTED;
+    InputFrame frame;
     try {
         auto ref = Ref<T, Borrow::Shared>::acquire_unchecked(left);
         return Fn(*ref, right);
@@ -306,6 +324,7 @@ PyObject* binary_slot(PyObject* left, PyObject* right) noexcept {
 template <auto Fn>
 Py_ssize_t length_slot(PyObject* self) noexcept {
     using T = std::remove_cvref_t<typename drop_first<typename fn_traits<decltype(Fn)>::params>::first>;
+    InputFrame frame;
     try {
         auto ref = Ref<T, Borrow::Shared>::acquire_unchecked(self);
         return static_cast<Py_ssize_t>(Fn(*ref));
@@ -320,6 +339,7 @@ Py_ssize_t length_slot(PyObject* self) noexcept {
 template <auto Fn>
 PyObject* subscript_slot(PyObject* self, PyObject* key) noexcept {
     using T = std::remove_cvref_t<typename drop_first<typename fn_traits<decltype(Fn)>::params>::first>;
+    InputFrame frame;
     try {
         auto ref = Ref<T, Borrow::Shared>::acquire_unchecked(self);
         return to_python(Fn(*ref, key));
@@ -334,6 +354,7 @@ PyObject* subscript_slot(PyObject* self, PyObject* key) noexcept {
 template <auto Fn>
 PyObject* item_slot(PyObject* self, Py_ssize_t i) noexcept {
     using T = std::remove_cvref_t<typename drop_first<typename fn_traits<decltype(Fn)>::params>::first>;
+    InputFrame frame;
     try {
         auto ref = Ref<T, Borrow::Shared>::acquire_unchecked(self);
         return to_python(Fn(*ref, i));

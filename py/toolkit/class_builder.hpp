@@ -13,7 +13,7 @@
 // starts with "Name(sig)\n--\n\n" when the class has a constructor. A class
 // without init() cannot be instantiated from Python (TypeError). Classes are
 // final unless subclassable(); a bound subclass (T::bound_base) gets its
-// base's type as its Python base.
+// base's type as its Python base. Every class is a GC type (cycles.hpp).
 #pragma once
 
 #include <Python.h>
@@ -43,6 +43,26 @@ bool base_at_offset_zero() noexcept {
     D* d = reinterpret_cast<D*>(probe);
     return static_cast<const void*>(static_cast<B*>(d)) == static_cast<const void*>(d);
 }
+// tp_traverse and tp_clear of every bound class (cycles.hpp): what the
+// object retains and, for an owner of held objects, those objects.
+template <BoundClass T>
+int holder_traverse(PyObject* self, visitproc visit, void* arg) {
+    Py_VISIT(Py_TYPE(self));  // a heap type's instances visit their type
+    if (!nanobind::inst_ready(self)) return 0;
+    const Holder<T>* h = holder_of<T>(self);
+    if (const int r = traverse_retained(h->state.retained, visit, arg)) return r;
+    if constexpr (HoldsObjects<T>) return h->value.held.traverse(visit, arg);
+    return 0;
+}
+template <BoundClass T>
+int holder_clear(PyObject* self) {
+    if (!nanobind::inst_ready(self)) return 0;
+    Holder<T>* h = holder_of<T>(self);
+    clear_retained(h->state.retained);
+    if constexpr (HoldsObjects<T>) h->value.held.clear();
+    return 0;
+}
+
 // Fatal when a bound subclass's base part is not at offset 0.
 void check_base_layout(bool ok, const char* name);
 
@@ -129,6 +149,9 @@ public:
             slots_.push_back({Py_tp_getset, getsets_->data()});
         }
         slots_.push_back({Py_tp_doc, const_cast<char*>(doc_)});
+        // every bound class takes part in cyclic garbage collection
+        slots_.push_back({Py_tp_traverse, reinterpret_cast<void*>(&holder_traverse<T>)});
+        slots_.push_back({Py_tp_clear, reinterpret_cast<void*>(&holder_clear<T>)});
         if (!has_init_) slots_.push_back({Py_tp_new, reinterpret_cast<void*>(&no_constructor_new)});
         slots_.push_back({0, nullptr});
         nb::object scope = naming_scope(T::python_module);

@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "py/toolkit/convert.hpp"
+#include "py/toolkit/cycles.hpp"
 #include "py/toolkit/errors.hpp"
 #include "py/toolkit/object.hpp"
 
@@ -105,13 +106,22 @@ template <BoundClass T, class... A>
 PyObject* make_instance_of(PyTypeObject* type, A&&... args) {
     PyObject* obj = nanobind::inst_alloc(reinterpret_cast<PyObject*>(type)).release().ptr();
     if (!obj) throw ErrorAlreadySet{};
+    Holder<T>* h = holder_of<T>(obj);
     try {
-        new (holder_of<T>(obj)) Holder<T>(std::in_place, std::forward<A>(args)...);
+        new (h) Holder<T>(std::in_place, std::forward<A>(args)...);
     } catch (...) {
         Py_DECREF(obj);  // not marked ready: no destructor runs
         throw;
     }
     nanobind::inst_mark_ready(obj);
+    bool holds = false;
+    if constexpr (HoldsObjects<T>) holds = static_cast<bool>(h->value.held);
+    try {
+        adopt_new_instance(obj, h->state, holds, type == bound_type<T>);
+    } catch (...) {
+        Py_DECREF(obj);
+        throw;
+    }
     return obj;
 }
 
@@ -139,6 +149,8 @@ public:
         if (!check_owner_thread(obj, h)) throw ErrorAlreadySet{};
         BorrowGuard<K> guard(h->state);
         if (!guard) throw ErrorAlreadySet{};
+        if (h->state.retained) [[unlikely]]
+            note_holding_input(obj);
         return Ref(nanobind::borrow(obj), h, std::move(guard));
     }
 

@@ -20,6 +20,10 @@ namespace orvane::py {
 
 enum class Borrow { Shared, Exclusive };
 
+struct Retained;
+// Drops the references of `retained` and frees it (cycles.cpp).
+void release_retained(Retained*& retained) noexcept;
+
 // A bound class declares
 //   static constexpr const char* python_module = "orvane.time";
 //   static constexpr const char* python_name = "Date";
@@ -52,6 +56,9 @@ public:
 
     // > 0: that many shared uses; -1: one exclusive use.
     std::intptr_t borrow = 0;
+    // The Python objects this object retains (cycles.hpp); null when it keeps
+    // none, which is what nearly every object does.
+    Retained* retained = nullptr;
 
 private:
     std::uint64_t owner_;
@@ -89,10 +96,13 @@ struct Holder {
     Holder(Holder&&) = delete;
     Holder& operator=(const Holder&) = delete;
     ~Holder() {
-        if (!is_unsendable<T> || state.on_owner_thread())
+        if (!is_unsendable<T> || state.on_owner_thread()) {
             value.~T();
-        else
+            release_retained(state.retained);
+        } else {
+            // the value is leaked, and with it what it retains
             report_foreign_drop(T::python_module, T::python_name);
+        }
     }
 };
 

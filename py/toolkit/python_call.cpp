@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "core/interrupt.hpp"
+
 namespace orvane::py {
 
 namespace python_call_detail {
@@ -64,6 +66,15 @@ PythonCallGuard::PythonCallGuard() {
     check_c_stack();
     if (Py_EnterRecursiveCall(" while calling a Python object")) throw ErrorAlreadySet{};
 }
+
+namespace python_call_detail {
+void raise_pending_signal() {
+    if (!PyGILState_Check()) return;  // work running without the lock polls nothing
+    if (PyErr_CheckSignals() != 0) throw ErrorAlreadySet{};
+}
+}  // namespace python_call_detail
+
+void install_interrupt_hook() noexcept { set_interrupt_hook(&python_call_detail::raise_pending_signal); }
 
 PyObject* call_python(PyObject* fn, std::span<PyObject* const> args) {
     PythonCallGuard guard;

@@ -58,6 +58,12 @@ public:
     PythonCallGuard& operator=(const PythonCallGuard&) = delete;
 };
 
+// Lets long core loops (core/interrupt.hpp) end with the pending signal's
+// exception (KeyboardInterrupt for Ctrl-C): the hook runs the signal handlers
+// when called with the interpreter lock on the main thread, and throws
+// ErrorAlreadySet when one raises.
+void install_interrupt_hook() noexcept;
+
 // fn(*args) under a PythonCallGuard: a new reference, or throws
 // ErrorAlreadySet with the callee's exception (or the guard's RecursionError)
 // set, unchanged.

@@ -1,26 +1,48 @@
 #include "core/math/randomnumbers/halton_rsg.hpp"
 
+#include <cmath>
+
 #include "core/error.hpp"
+#include "core/interrupt.hpp"
 
 namespace orvane {
 
+namespace {
+
+// An upper bound of the n-th prime (Rosser and Schoenfeld 1962: p_n < n (ln n
+// + ln ln n) for n >= 6).
+std::uint64_t nth_prime_bound(std::size_t n) {
+    if (n < 6) return 13;
+    const double x = static_cast<double>(n);
+    return static_cast<std::uint64_t>(x * (std::log(x) + std::log(std::log(x)))) + 1;
+}
+
+}  // namespace
+
 HaltonRsg::HaltonRsg(std::size_t dimension) : dimensionality_(dimension) {
     ORV_REQUIRE(dimension > 0, "dimensionality must be greater than 0");
-    // The first `dimension` primes by trial division; dividing by the primes
-    // found so far gives the same primes as dividing by every integer.
+    // Both tables and the sieve are reserved before any work, so a dimension
+    // that does not fit in memory is refused at once.
+    const std::uint64_t limit = nth_prime_bound(dimension);
     bases_.reserve(dimension);
-    for (std::uint64_t candidate = 2; bases_.size() < dimension; ++candidate) {
-        bool prime = true;
-        for (std::uint64_t p : bases_) {
-            if (p * p > candidate) break;
-            if (candidate % p == 0) {
-                prime = false;
-                break;
+    sequence_.assign(dimension, 0.0);
+    std::vector<bool> composite(static_cast<std::size_t>(limit / 2 + 1), false);  // odd numbers only: 2i + 1
+    // The first `dimension` primes by the sieve of Eratosthenes: the same
+    // primes trial division finds, in time linear in the bound.
+    InterruptPoller poller(1u << 16);
+    bases_.push_back(2);
+    for (std::uint64_t i = 1; bases_.size() < dimension; ++i) {
+        poller.tick();
+        if (composite[i]) continue;
+        const std::uint64_t p = 2 * i + 1;
+        bases_.push_back(p);
+        if (p <= limit / p) {
+            for (std::uint64_t m = p * p; m <= limit; m += 2 * p) {
+                composite[m / 2] = true;
+                poller.tick();
             }
         }
-        if (prime) bases_.push_back(candidate);
     }
-    sequence_.assign(dimension, 0.0);
 }
 
 const std::vector<Real>& HaltonRsg::next_sequence() noexcept {

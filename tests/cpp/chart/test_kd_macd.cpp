@@ -71,7 +71,9 @@ TEST(Macd, LineSignalAndHistogram) {
     }
     const ChartSeries sig = ema(valid_line, 9);
     for (std::size_t j = 0; j < 60; ++j) {
-        if (j < 25) EXPECT_EQ(m.line.values[j], 0.0);
+        if (j < 25) {
+            EXPECT_EQ(m.line.values[j], 0.0);
+        }
         if (j < 33) {
             EXPECT_EQ(m.signal.values[j], 0.0);
             EXPECT_EQ(m.histogram.values[j], 0.0);

@@ -3,7 +3,8 @@
 // from given fields, core frequencies such as Weekly, a calendar whose
 // holidays are tabulated for a limited span of years, a bond on a schedule
 // whose tenor no Python Frequency names, the leg functions on an empty leg
-// or an empty curve). The module has its own
+// or an empty curve, the inflation indexes, curves and seasonalities on the
+// null date). The module has its own
 // nanobind domain, so these classes are distinct copies belonging to it, not
 // orvane's own.
 #include "py/time/calendar.cpp"
@@ -23,3 +24,8 @@
 #include "py/instruments/bond_guards.cpp"
 #include "py/instruments/bond.cpp"
 #include "py/instruments/fixed_rate_bond.cpp"
+#include "py/termstructures/default_probability_term_structure.cpp"
+#include "py/termstructures/inflation_term_structure.cpp"
+#include "py/termstructures/interpolated_inflation_curves.cpp"
+#include "py/termstructures/seasonality.cpp"
+#include "py/indexes/inflation_index.cpp"

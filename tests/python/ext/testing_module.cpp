@@ -24,6 +24,9 @@
 #include "py/instruments/bond_guards.hpp"
 #include "py/termstructures/yield_term_structure.hpp"
 #include "py/instruments/fixed_rate_bond.hpp"
+#include "py/indexes/inflation_index.hpp"
+#include "py/termstructures/interpolated_inflation_curves.hpp"
+#include "py/termstructures/seasonality.hpp"
 #include "py/time/day_counter.hpp"
 #include "py/settings.hpp"
 #include "py/time/date.hpp"
@@ -478,6 +481,9 @@ PyDate null_analytical_settlement(const PyFixedRateBond& bond) {
 }
 PyDate null_accrual_date(const PyFixedRateBond& bond) { return PyDate{bond.accrual_date(Date())}; }
 
+// A Date object holding the null date, as a binding may hand one back.
+PyDate null_date() { return PyDate{Date()}; }
+
 // What no package binding hands out: an empty leg and a curve over an
 // empty handle, for the leg functions' copies below.
 PyLeg empty_leg() { return PyLeg{}; }
@@ -577,6 +583,13 @@ void define(nb::module_& m) {
     m.attr("ScheduleCopy") = nb::steal(class_entry<PySchedule>(mod));
     m.attr("DayCounterCopy") = nb::steal(class_entry<PyDayCounter>(mod));
     m.attr("FixedRateBondCopy") = nb::steal(class_entry<PyFixedRateBond>(mod));
+    m.attr("PeriodCopy") = nb::steal(class_entry<PyPeriod>(mod));
+    m.attr("ZeroInflationIndexCopy") = nb::steal(class_entry<PyZeroInflationIndex>(mod));
+    m.attr("YoYInflationIndexCopy") = nb::steal(class_entry<PyYoYInflationIndex>(mod));
+    m.attr("InterpolatedZeroInflationCurveCopy") = nb::steal(class_entry<PyInterpolatedZeroInflationCurve>(mod));
+    m.attr("InterpolatedYoYInflationCurveCopy") = nb::steal(class_entry<PyInterpolatedYoYInflationCurve>(mod));
+    m.attr("MultiplicativePriceSeasonalityCopy") = nb::steal(class_entry<PyMultiplicativePriceSeasonality>(mod));
+    m.attr("KerkhofSeasonalityCopy") = nb::steal(class_entry<PyKerkhofSeasonality>(mod));
     m.attr("npv") = nb::steal(npv_entry(mod));
     m.attr("npv_at_z_spread") = nb::steal(npv_at_z_spread_entry(mod));
     m.attr("z_spread") = nb::steal(z_spread_entry(mod));
@@ -619,6 +632,7 @@ void define(nb::module_& m) {
         {&make_function<&checked_solver_settings>, "checked_solver_settings(max_evaluations, accuracy, guess)\n--\n\n"},
         {&make_function<&null_analytical_settlement>, "null_analytical_settlement(bond)\n--\n\n"},
         {&make_function<&null_accrual_date>, "null_accrual_date(bond)\n--\n\n"},
+        {&make_function<&null_date>, "null_date()\n--\n\n"},
         {&make_function<&empty_leg>, "empty_leg()\n--\n\n"},
         {&make_function<&empty_curve>, "empty_curve()\n--\n\n"},
         {&make_function<&flat_curve>, "flat_curve(reference_date, rate)\n--\n\n"},

@@ -1,4 +1,8 @@
 import inspect
+import os
+import signal
+import subprocess
+import time
 import threading
 
 import numpy as np
@@ -352,3 +356,23 @@ def test_gaussian_low_discrepancy_next_sequences_equals_single_draws():
 def test_gaussian_low_discrepancy_takes_only_a_sobol_rsg():
     with pytest.raises(TypeError):
         GaussianLowDiscrepancySequenceGenerator(HaltonRsg(2))
+
+
+def test_halton_set_up_is_linear_and_refuses_what_cannot_be_reserved():
+    started = time.monotonic()
+    rsg = HaltonRsg(10**7)
+    assert time.monotonic() - started < 4.0  # about a second
+    assert rsg.next_sequence()[-1] == pytest.approx(1.0 / 179424673)  # the ten-millionth prime
+    del rsg
+    with pytest.raises(OrvaneError, match=r"^cannot allocate a Halton sequence of dimension 281474976710656$"):
+        HaltonRsg(2**48)
+
+
+def test_ctrl_c_ends_a_long_halton_set_up():
+    # from another process: a Python thread would wait for the lock the long call holds
+    killer = subprocess.Popen(["sh", "-c", f"sleep 0.05; kill -INT {os.getpid()}"])
+    try:
+        with pytest.raises(KeyboardInterrupt):
+            HaltonRsg(10**7)
+    finally:
+        killer.wait()

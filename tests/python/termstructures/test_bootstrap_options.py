@@ -299,3 +299,12 @@ def test_callables_live_with_the_curve(strip):
     del curve
     gc.collect()
     assert probe() is None
+
+
+def test_a_failed_solve_puts_the_variables_quotes_back(strip):
+    helpers, quotes = strip
+    moved = quotes[1]  # backs a helper of the strip, so a trial value re-enters the solve
+    curve = global_curve(helpers, additional_variables=SimpleQuoteVariables([moved]))
+    with pytest.raises(orvane.OrvaneError, match=LOCATED + "global bootstrap re-entered during calculation"):
+        curve.discount(1.0)
+    assert moved.value() == 0.033

@@ -1,6 +1,10 @@
 """Bootstrapped yield curves: construction rules, node introspection and agreement between conventions."""
 import inspect
 import math
+import os
+import signal
+import subprocess
+import time
 
 import pytest
 
@@ -241,3 +245,35 @@ def test_unregistered_convexity_quote_does_not_rebootstrap(settings):
     assert curve.discount_date(end) == before  # the change was not heard
     price.set_value(96.5 + 1e-9)  # any heard change re-bootstraps, now reading the adjustment
     assert curve.discount_date(end) != pytest.approx(before, abs=1e-6)
+
+
+def test_attempts_that_would_repeat_stop_with_the_same_error(strip):
+    helpers, _ = strip
+    once = IterativeBootstrapOptions(min_value=0.999, max_value=1.5)
+    with pytest.raises(orvane.OrvaneError, match=LOCATED) as first:
+        PiecewiseLogLinearDiscount(SPOT, helpers, A365, once).data()
+    # unit factors never widen the bracket: every further attempt would be the first again
+    endless = IterativeBootstrapOptions(min_value=0.999, max_value=1.5, max_attempts=2**31, max_factor=1.0,
+                                        min_factor=1.0)
+    started = time.monotonic()
+    with pytest.raises(orvane.OrvaneError, match=LOCATED) as repeated:
+        PiecewiseLogLinearDiscount(SPOT, helpers, A365, endless).data()
+    assert time.monotonic() - started < 5.0
+    assert str(repeated.value) == str(first.value)
+
+
+def test_ctrl_c_ends_a_long_bootstrap(strip):
+    helpers, _ = strip
+    # a bracket that widens by a hair per attempt: a practically endless search
+    crawling = IterativeBootstrapOptions(min_value=0.999, max_value=1.5, max_attempts=2**31, max_factor=1.0 + 1e-15,
+                                         min_factor=1.0)
+    curve = PiecewiseLogLinearDiscount(SPOT, helpers, A365, crawling)
+    # from another process: a Python thread would wait for the lock the long call holds
+    killer = subprocess.Popen(["sh", "-c", f"sleep 0.3; kill -INT {os.getpid()}"])
+    started = time.monotonic()
+    try:
+        with pytest.raises(KeyboardInterrupt):
+            curve.data()
+    finally:
+        killer.wait()
+    assert time.monotonic() - started < 5.0

@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <vector>
 
+#include "core/interrupt.hpp"
 #include "core/math/randomnumbers/halton_rsg.hpp"
 #include "tests/cpp/test_support.hpp"
 
@@ -51,6 +53,46 @@ TEST(HaltonRsg, DrawsStayInTheUnitIntervalAndFillIt) {
 
 TEST(HaltonRsg, DimensionZeroIsRefused) {
     EXPECT_CORE_ERROR(HaltonRsg(0), "dimensionality must be greater than 0");
+}
+
+TEST(HaltonRsg, BasesMatchTrialDivisionAtEveryDimension) {
+    // every small dimension, so each end of the sieve's bound is crossed
+    std::vector<std::uint64_t> primes;
+    for (std::uint64_t i = 2; primes.size() < 3000; ++i) {
+        bool prime = true;
+        for (std::uint64_t k = 2; k * k <= i; ++k)
+            if (i % k == 0) {
+                prime = false;
+                break;
+            }
+        if (prime) primes.push_back(i);
+    }
+    for (std::size_t n : {1u, 2u, 5u, 6u, 7u, 100u, 2999u, 3000u}) {
+        SCOPED_TRACE(::testing::Message() << "dimension " << n);
+        EXPECT_EQ(HaltonRsg(n).bases(), std::vector<std::uint64_t>(primes.begin(), primes.begin() + n));
+    }
+}
+
+TEST(HaltonRsg, LargeDimensionsAreBuiltInLinearTimeOrRefused) {
+    const auto started = std::chrono::steady_clock::now();
+    const HaltonRsg large(2'000'000);
+    EXPECT_EQ(large.bases().back(), 32452843u);  // the two-millionth prime
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(2));
+    // refused before any sieving
+    for (const std::size_t n : {std::size_t{1} << 62, std::size_t{1} << 48}) {
+        SCOPED_TRACE(::testing::Message() << "dimension " << n);
+        const auto refused = std::chrono::steady_clock::now();
+        EXPECT_THROW(HaltonRsg{n}, std::exception);
+        EXPECT_LT(std::chrono::steady_clock::now() - refused, std::chrono::seconds(1));
+    }
+}
+
+TEST(HaltonRsg, SetUpStopsWhenInterrupted) {
+    struct Interrupted {};
+    set_interrupt_hook([] { throw Interrupted{}; });
+    EXPECT_THROW(HaltonRsg(100'000), Interrupted);
+    set_interrupt_hook(nullptr);
+    EXPECT_NO_THROW(HaltonRsg(100'000));
 }
 
 }  // namespace

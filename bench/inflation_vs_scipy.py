@@ -1,0 +1,259 @@
+"""Bootstrapping inflation curves from Python: orvane against a NumPy/SciPy bootstrap.
+
+The market is the one of bench/inflation_bench.cpp: evaluation date 17 June
+2024, UK RPI (monthly, one-month availability lag) with fixings January 2020
+to May 2024 growing 0.25% a month, a 3-month observation lag, Flat
+observation, pillars on the maturity period (Pillar.MaturityDate), no
+payment calendar (Following on weekends-free dates), Actual/365 Fixed.
+  - zero-coupon: 15 swap helpers, 1Y to 15Y, quotes 2.00% + 0.05% a year,
+    base date 1 March 2024, linear zero-rate nodes, accuracy 1e-14;
+  - year-on-year: 10 swap helpers, 1Y to 10Y, quotes 3.00% - 0.05% a year,
+    a quoted YYRPI index, base rate 3%, a flat 3% nominal curve, accuracy
+    1e-12.
+
+orvane times, best of repeated runs, each a Python call into the module:
+  1. fresh: a new curve on the same helpers, then its first read (nodes());
+     the figure the core bench reports as "fresh";
+  2. again: one quote moved (set_value), then the next read re-solves
+     (warm start from the previous nodes), the core bench's "again";
+  3. build: quotes, helpers, curve and first read, all from Python;
+  and nodes() on a current curve: the cost of the call itself (argument
+  parsing, borrow, copying 16 node pairs into a new list), no solve.
+
+The SciPy peer solves the same 15-quote zero-coupon bootstrap, written here
+with NumPy and scipy.optimize.brentq: one root per node, node zero on the
+base date equal to node one, the zero rate read by linear interpolation in
+Actual/365 time from the evaluation date, each helper's fair rate
+((I(base) (1 + z)^t / I(start obs))^(1/T) - 1, xtol 1e-14. It has no warm
+start, so its "again" is a full solve after the moved quote. The nodes of
+both sides are printed side by side.
+
+SciPy is a benchmark peer only (in a venv of its own); the tests never need
+it.
+
+usage: PYTHONPATH=build/dev/python /work/venv-peers/bin/python bench/inflation_vs_scipy.py [--repeat 50]
+"""
+
+import argparse
+import datetime as dt
+import time
+
+import numpy as np
+from scipy.optimize import brentq
+
+import orvane
+from orvane.indexes import CpiInterpolationType, YoYInflationIndex, ZeroInflationIndex
+from orvane.quotes import SimpleQuote
+from orvane.termstructures import (
+    FlatForward,
+    Pillar,
+    PiecewiseYoYInflationCurve,
+    PiecewiseZeroInflationCurve,
+    YearOnYearInflationSwapHelper,
+    ZeroCouponInflationSwapHelper,
+)
+from orvane.time import BusinessDayConvention, Calendar, Date, DayCounter, Frequency, Period
+
+TODAY = (17, 6, 2024)
+BASE = (1, 3, 2024)
+ZC_QUOTES = [0.02 + 0.0005 * (y - 1) for y in range(1, 16)]
+YOY_QUOTES = [0.03 - 0.0005 * (y - 1) for y in range(1, 11)]
+MOVED_ZC, MOVED_YOY = 7, 5  # 0-based positions of the moved quotes
+LAG_MONTHS = 3
+
+
+def level(k):
+    return 100.0 * 1.0025 ** k
+
+
+def best(fn, repeat, inner=1):
+    """The best per-call time in seconds over `repeat` runs of `inner` calls."""
+    out = float("inf")
+    for _ in range(repeat):
+        t0 = time.perf_counter()
+        for _ in range(inner):
+            fn()
+        out = min(out, (time.perf_counter() - t0) / inner)
+    return out
+
+
+# ---- orvane ---------------------------------------------------------------------------
+
+class Orvane:
+    def __init__(self):
+        self.settings = orvane.Settings()
+        self.today = Date(*TODAY)
+        self.settings.set_evaluation_date(self.today)
+        self.rpi = ZeroInflationIndex.uk_rpi(self.settings)
+        k, y, m = 0, 2020, 1
+        while (y, m) <= (2024, 5):
+            self.rpi.add_fixing(Date(1, m, y), level(k))
+            k, y, m = k + 1, y + (m == 12), m % 12 + 1
+        self.yyrpi = YoYInflationIndex("YYRPI", "UK", "UK", False, Frequency.Monthly, Period(1, "Months"),
+                                       "British pound sterling", "GBP", 826, "£", "p", 100, self.settings)
+        self.a365 = DayCounter.actual365_fixed()
+        self.nominal = FlatForward(self.today, 0.03, self.a365)
+        self.calendar = Calendar.null_calendar()
+        self.lag = Period(LAG_MONTHS, "Months")
+        self.zc_helpers = self.make_zc_helpers()
+        self.yoy_helpers = self.make_yoy_helpers()
+
+    def maturity(self, years):
+        return Date(TODAY[0], TODAY[1], TODAY[2] + years)
+
+    def make_zc_helpers(self):
+        self.zc_quotes = [SimpleQuote(q) for q in ZC_QUOTES]
+        return [ZeroCouponInflationSwapHelper(q, self.lag, self.maturity(y), self.calendar,
+                                              BusinessDayConvention.Following, self.a365, self.rpi,
+                                              CpiInterpolationType.Flat, self.settings, Pillar.MaturityDate)
+                for y, q in enumerate(self.zc_quotes, start=1)]
+
+    def make_yoy_helpers(self):
+        self.yoy_quotes = [SimpleQuote(q) for q in YOY_QUOTES]
+        return [YearOnYearInflationSwapHelper(q, self.lag, self.maturity(y), self.calendar,
+                                              BusinessDayConvention.Following, self.a365, self.yyrpi,
+                                              CpiInterpolationType.Flat, self.nominal, self.settings,
+                                              Pillar.MaturityDate)
+                for y, q in enumerate(self.yoy_quotes, start=1)]
+
+    def zc_curve(self, helpers=None):
+        return PiecewiseZeroInflationCurve(self.today, Date(*BASE), Frequency.Monthly, self.a365,
+                                           helpers or self.zc_helpers)
+
+    def yoy_curve(self):
+        return PiecewiseYoYInflationCurve(self.today, Date(*BASE), 0.03, Frequency.Monthly, self.a365,
+                                          self.yoy_helpers)
+
+
+# ---- NumPy / SciPy peer ---------------------------------------------------------------
+
+def add_months(d, months):
+    y, m = divmod(d.month - 1 + months, 12)
+    return dt.date(d.year + y, m + 1, d.day)
+
+
+class Peer:
+    """The zero-coupon bootstrap written directly: one brentq root per node."""
+
+    def __init__(self):
+        today = dt.date(TODAY[2], TODAY[1], TODAY[0])
+        base = dt.date(BASE[2], BASE[1], BASE[0])
+        self.fixings = {}
+        k, d = 0, dt.date(2020, 1, 1)
+        while d <= dt.date(2024, 5, 1):
+            self.fixings[d] = level(k)
+            k, d = k + 1, add_months(d, 1)
+
+        def yf(a, b):
+            return (b - a).days / 365.0
+
+        def period_start(d):
+            return d.replace(day=1)
+
+        start_obs = period_start(add_months(today, -LAG_MONTHS))
+        self.base_ratio = self.fixings[base] / self.fixings[start_obs]
+        self.pillars = [base]
+        self.t_fix, self.t_swap = [], []
+        for y in range(1, len(ZC_QUOTES) + 1):
+            maturity = today.replace(year=today.year + y)
+            obs = period_start(add_months(maturity, -LAG_MONTHS))
+            self.pillars.append(obs)
+            self.t_fix.append(yf(base, obs))  # the index's compounding time from its base date
+            self.t_swap.append(yf(today, maturity))  # the fixed leg's year fraction
+        self.times = np.array([yf(today, d) for d in self.pillars])
+        self.t_fix = np.array(self.t_fix)
+        self.t_swap = np.array(self.t_swap)
+
+    def bootstrap(self, quotes):
+        rates = np.zeros(len(self.pillars))
+        times = self.times
+        for i, q in enumerate(quotes, start=1):
+            t_obs, t_fix, t_swap = times[i], self.t_fix[i - 1], self.t_swap[i - 1]
+
+            def error(z, i=i):
+                rates[i] = z
+                if i == 1:
+                    rates[0] = z
+                zr = np.interp(t_obs, times[:i + 1], rates[:i + 1])
+                fair = (self.base_ratio * (1.0 + zr) ** t_fix) ** (1.0 / t_swap) - 1.0
+                return fair - q
+
+            guess = rates[i - 1] if i > 1 else q
+            rates[i] = brentq(error, guess - 0.05, guess + 0.05, xtol=1e-14)
+            if i == 1:
+                rates[0] = rates[1]
+        return rates
+
+
+# ---- run ------------------------------------------------------------------------------
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--repeat", type=int, default=50)
+    args = parser.parse_args()
+    rep = args.repeat
+
+    o = Orvane()
+    peer = Peer()
+
+    # values first
+    curve = o.zc_curve()
+    nodes = curve.nodes()
+    peer_rates = peer.bootstrap(ZC_QUOTES)
+    print("zero-coupon nodes (15 helpers), orvane beside the SciPy bootstrap")
+    print("| node date   | orvane          | scipy brentq    | difference |")
+    print("|-------------|-----------------|-----------------|------------|")
+    for (d, r), p in zip(nodes, peer_rates):
+        print(f"| {d.year:04d}-{d.month:02d}-{d.day:02d}  | {r:.13f} | {p:.13f} | {r - p:+.1e}  |")
+
+    # orvane: fresh curve on the same helpers plus the first read
+    zc_fresh = best(lambda: o.zc_curve().nodes(), rep, 20)
+    state = {"k": 0}
+
+    def zc_move():
+        state["k"] += 1
+        o.zc_quotes[MOVED_ZC].set_value(ZC_QUOTES[MOVED_ZC] + (1e-4 if state["k"] % 2 else 0.0))
+        curve.nodes()
+
+    zc_again = best(zc_move, rep, 50)
+    zc_read = best(curve.nodes, rep, 200)  # current nodes: the call and the copy, no solve
+    zc_build = best(lambda: o.zc_curve(o.make_zc_helpers()).nodes(), rep, 10)
+
+    yoy = o.yoy_curve()
+    yoy.nodes()
+    yoy_fresh = best(lambda: o.yoy_curve().nodes(), rep, 10)
+
+    def yoy_move():
+        state["k"] += 1
+        o.yoy_quotes[MOVED_YOY].set_value(YOY_QUOTES[MOVED_YOY] + (1e-4 if state["k"] % 2 else 0.0))
+        yoy.nodes()
+
+    yoy_again = best(yoy_move, rep, 20)
+
+    def yoy_build():
+        o.yoy_helpers = o.make_yoy_helpers()
+        o.yoy_curve().nodes()
+
+    yoy_build_t = best(yoy_build, rep, 5)
+
+    moved = list(ZC_QUOTES)
+    moved[MOVED_ZC] += 1e-4
+    peer_fresh = best(lambda: peer.bootstrap(ZC_QUOTES), rep, 5)
+    peer_again = best(lambda: peer.bootstrap(moved), rep, 5)
+
+    us = 1e6
+    rows = [
+        ("orvane zero-coupon, 15 helpers", f"{zc_fresh * us:8.1f}", f"{zc_again * us:8.1f}", f"{zc_build * us:12.1f}"),
+        ("scipy brentq zero-coupon, 15 quotes", f"{peer_fresh * us:8.1f}", f"{peer_again * us:8.1f}", "-"),
+        ("orvane zero-coupon, nodes() when current", f"{zc_read * us:8.2f}", "-", "-"),
+        ("orvane year-on-year, 10 helpers", f"{yoy_fresh * us:8.1f}", f"{yoy_again * us:8.1f}",
+         f"{yoy_build_t * us:12.1f}"),
+    ]
+    print("\ntimes in microseconds, best of", rep, "runs")
+    print(f"| {'curve':<40} | {'fresh':>8} | {'again':>8} | {'build + read':>12} |")
+    print(f"|{'-' * 42}|{'-' * 10}|{'-' * 10}|{'-' * 14}|")
+    for name, fresh, again, build in rows:
+        print(f"| {name:<40} | {fresh:>8} | {again:>8} | {build:>12} |")
+
+if __name__ == "__main__":
+    main()

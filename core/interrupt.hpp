@@ -1,0 +1,37 @@
+// Interruption of long work. Loops that can run for seconds (bootstrap
+// attempts, global bootstraps, table set-ups, simulations) call
+// poll_interrupt() every so often; the embedding layer installs the hook that
+// decides (the Python module raises KeyboardInterrupt from it when a signal
+// is pending). Without a hook polling does nothing.
+#pragma once
+
+#include <cstdint>
+
+namespace orvane {
+
+// The hook throws to end the work; it must leave the process usable.
+using InterruptHook = void (*)();
+
+void set_interrupt_hook(InterruptHook hook) noexcept;
+
+// Runs the hook, if one is installed. May throw whatever the hook throws.
+void poll_interrupt();
+
+// Polls once every `period` ticks: for tight loops, where a poll per
+// iteration would cost more than the iteration.
+class InterruptPoller {
+public:
+    explicit InterruptPoller(std::uint32_t period) noexcept : period_(period), left_(period) {}
+    void tick() {
+        if (--left_ == 0) [[unlikely]] {
+            left_ = period_;
+            poll_interrupt();
+        }
+    }
+
+private:
+    std::uint32_t period_;
+    std::uint32_t left_;
+};
+
+}  // namespace orvane

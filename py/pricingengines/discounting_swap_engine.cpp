@@ -1,0 +1,41 @@
+#include "py/pricingengines/discounting_swap_engine.hpp"
+
+#include <optional>
+#include <utility>
+
+#include "py/settings.hpp"
+#include "py/termstructures/yield_term_structure.hpp"
+#include "py/toolkit/toolkit.hpp"
+
+namespace orvane::py {
+
+namespace discounting_swap_engine_binding {
+
+constexpr const char* CLASS_DOC = R"(DiscountingSwapEngine(discount, settings)
+--
+
+The engine that discounts every leg of a swap on one yield curve.
+
+It measures each leg's NPV and basis-point value on the curve; a flow on the
+settlement date counts as the Settings flags say, and the settlement and NPV
+dates are the curve's reference date. One engine may price several swaps,
+which then share it. The inflation swaps take it in set_engine and price.
+
+Args:
+    discount (YieldTermStructure): The discount curve; later changes of the
+        curve are seen.
+    settings (Settings): The evaluation date and flags.)";
+
+PyDiscountingSwapEngine engine_new(CurveArg discount, const PySettings& settings) {
+    return PyDiscountingSwapEngine{DiscountingSwapEngine::make(std::move(discount.handle), std::nullopt, std::nullopt,
+                                                               std::nullopt, settings.inner)};
+}
+
+}  // namespace discounting_swap_engine_binding
+
+PyTypeObject* PyDiscountingSwapEngine::create_type() {
+    namespace b = discounting_swap_engine_binding;
+    return ClassBuilder<PyDiscountingSwapEngine>(b::CLASS_DOC).init<&b::engine_new>().create();
+}
+
+}  // namespace orvane::py
