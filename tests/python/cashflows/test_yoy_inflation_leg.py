@@ -160,6 +160,15 @@ def test_index_without_curve_fails_to_forecast(market):
             query()
 
 
+def test_past_observation_reads_the_history(market):
+    coupon = market.leg(annual_schedule(Date(15, 4, 2022), Date(15, 4, 2023))).coupons()[0]
+    with pytest.raises(orvane.OrvaneError, match=LOCATED + r"Missing .*YY_HICP fixing for 2023-01-01$"):
+        coupon.rate()
+    market.index.add_fixing(Date(1, 1, 2023), 0.052)
+    assert coupon.index_fixing() == 0.052
+    assert coupon.rate() == 0.052
+
+
 # ---- caps and floors ------------------------------------------------------------------
 
 def test_caps_withhold_the_default_pricer(market):

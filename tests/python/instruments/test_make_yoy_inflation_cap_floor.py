@@ -92,6 +92,11 @@ def test_floor_and_nominal(market):
     engine = YoYInflationCapFloorEngine.black(market.index, market.volatility(0.35), market.nominal)
     big = maker(market, CapFloorType.Floor, strike=0.03, payment_day_counter=DayCounter.actual360()).build()
     assert big.price(engine) == pytest.approx(1e6 * floor.price(engine), rel=1e-12)
+    # 30/360 Bond Basis unless given
+    default = maker(market, CapFloorType.Floor, strike=0.03).build().price(engine)
+    bond_basis = maker(market, CapFloorType.Floor, strike=0.03,
+                       payment_day_counter=DayCounter.thirty360_bond_basis()).build().price(engine)
+    assert default == bond_basis != big.price(engine)
 
 
 def test_builds_share_the_stored_engine(market):

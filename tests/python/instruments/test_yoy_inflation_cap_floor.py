@@ -135,7 +135,8 @@ def test_paid_coupons_are_worth_nothing_without_engine(market):
     assert cap.npv() == 0.0
     assert cap.is_calculated() is True
     assert cap.price(engine(market)) == 0.0
-    assert cap.results().npv == 0.0
+    results = cap.results()
+    assert (results.npv, results.error_estimate) == (0.0, 0.0)
 
 
 def test_quote_change_behind_the_volatility_makes_it_stale(market, coupons):
