@@ -20,6 +20,9 @@ using short_rate_test::sloped;
 
 constexpr Real TWO_TO_MINUS_26 = 1.4901161193847656e-08;
 
+// calibrate accepts the model
+static_assert(CalibratedModelHolder<HullWhite>);
+
 std::shared_ptr<Cell<HullWhite>> model_on(std::shared_ptr<YieldTermStructure> curve, Real a = 0.1,
                                           Real sigma = 0.01) {
     return HullWhite::make(Handle<YieldTermStructure>(std::move(curve)), a, sigma);
