@@ -156,6 +156,7 @@ const std::vector<Real>& DiscretizedSwap::bond_values(Real pay_time) {
 }
 
 void DiscretizedSwap::add_fixed_coupon(std::size_t i) {
+    ORV_ASSERT(i < fixed_pay_times_.size(), "fixed coupon {} does not exist", i);
     (void)require_method();
     const std::vector<Real>& bond = bond_values(fixed_pay_times_[i]);
     std::vector<Real>& values = values_mut();
@@ -169,6 +170,7 @@ void DiscretizedSwap::add_fixed_coupon(std::size_t i) {
 }
 
 void DiscretizedSwap::add_floating_coupon(std::size_t i) {
+    ORV_ASSERT(i < floating_pay_times_.size(), "floating coupon {} does not exist", i);
     (void)require_method();
     const std::vector<Real>& bond = bond_values(floating_pay_times_[i]);
     ORV_REQUIRE(nominal_.has_value(), "non-constant nominals are not supported yet");
