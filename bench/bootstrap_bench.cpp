@@ -6,6 +6,12 @@
 // re-bootstrap after one quote change (a warm start from the previous nodes,
 // except for the local strategy, which always starts afresh).
 //
+// Then the main road of a rates desk: 3 deposits and 15 par swaps (1 to 10,
+// 12, 15, 20, 25 and 30 years; annual 30/360 against a 3-month index without
+// spot lag, par coupons) on a log-linear discount curve: the helpers' build,
+// a fresh bootstrap (helpers, curve, solve) and a re-bootstrap after the
+// 10-year quote moves 1bp.
+//
 // Then the joint solve of two Euribor forwarding curves (three and six
 // months), each from a 15-instrument strip (a deposit and 14 annual swaps
 // to 30 years against the index, discounted on an exogenous curve), coupled
@@ -20,6 +26,7 @@
 #include <functional>
 #include <memory>
 #include <new>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -32,6 +39,7 @@
 #include "core/termstructures/yield/piecewise_yield_curve.hpp"
 #include "core/termstructures/yield/swap_rate_helper.hpp"
 #include "core/time/calendars/target.hpp"
+#include "core/time/daycounters/actual360.hpp"
 #include "core/time/daycounters/actual365_fixed.hpp"
 #include "core/time/daycounters/thirty360.hpp"
 #include "core/time/period.hpp"
@@ -210,6 +218,72 @@ void joint_rows() {
                 single.us / 1000, single.allocations, single_again.us / 1000, single_again.allocations);
 }
 
+// The 3 deposits and 15 swaps of the main road, on one Settings and index.
+struct SwapCurveMarket {
+    const Date today{15, Month::January, 2024};
+    std::shared_ptr<Settings> settings = Settings::make();
+    std::shared_ptr<IborIndex> index;
+    std::vector<std::shared_ptr<IborIndex>> deposit_indexes;
+    std::vector<std::shared_ptr<SimpleQuote>> quotes;
+
+    SwapCurveMarket() {
+        settings->set_evaluation_date(today);
+        settings->set_using_at_par_coupons(true);
+        for (const int months : {1, 3, 6})
+            deposit_indexes.push_back(IborIndex::make("Euribor", Period(months, TimeUnit::Months), 0, Currency::eur(),
+                                                      Target::make(), BusinessDayConvention::ModifiedFollowing, false,
+                                                      Actual360::make(), Handle<YieldTermStructure>(), settings));
+        index = deposit_indexes[1];
+    }
+    std::vector<std::shared_ptr<RateHelper>> helpers() {
+        static constexpr Real DEPOSITS[] = {0.0385, 0.0390, 0.0385};
+        static constexpr std::pair<int, Real> SWAPS[] = {
+            {1, 0.0360},  {2, 0.0330},  {3, 0.0315},  {4, 0.0305},  {5, 0.0300},
+            {6, 0.0298},  {7, 0.0297},  {8, 0.0297},  {9, 0.0298},  {10, 0.0300},
+            {12, 0.0303}, {15, 0.0306}, {20, 0.0305}, {25, 0.0300}, {30, 0.0295}};
+        quotes.clear();
+        std::vector<std::shared_ptr<RateHelper>> out;
+        for (std::size_t k = 0; k < 3; ++k) {
+            quotes.push_back(SimpleQuote::make(DEPOSITS[k]));
+            out.push_back(DepositRateHelper::make(Handle<Quote>(std::shared_ptr<Quote>(quotes.back())),
+                                                  deposit_indexes[k]));
+        }
+        for (const auto& [years, rate] : SWAPS) {
+            quotes.push_back(SimpleQuote::make(rate));
+            out.push_back(SwapRateHelper::try_with_details(
+                Handle<Quote>(std::shared_ptr<Quote>(quotes.back())), Period(years, TimeUnit::Years), Target::make(),
+                Frequency::Annual, BusinessDayConvention::ModifiedFollowing,
+                Thirty360::with_convention(Thirty360::Convention::BondBasis), index));
+        }
+        return out;
+    }
+};
+
+void swap_curve_rows() {
+    using Curve = PiecewiseYieldCurve<Discount, LogLinear>;
+    SwapCurveMarket market;
+    const Figures build = measure([&](int) { (void)market.helpers(); }, 100);
+    const Figures fresh = measure(
+        [&](int) { Curve::make(market.today, market.helpers(), Actual365Fixed::make())->calculate(); }, 100);
+    const auto curve = Curve::make(market.today, market.helpers(), Actual365Fixed::make());
+    curve->calculate();
+    const Figures again = measure(
+        [&](int r) {
+            market.quotes[12]->set_value(r % 2 == 0 ? 0.0301 : 0.0300);
+            curve->calculate();
+        },
+        100);
+    std::printf("\n3 deposits and 15 par swaps (1Y-30Y), log-linear discount, accuracy 1e-12\n\n");
+    std::printf("| %-36s | %9s | %9s |\n", "step", "us", "allocs");
+    std::printf("|--------------------------------------|-----------|-----------|\n");
+    std::printf("| %-36s | %9.1f | %9.0f |\n", "helpers built", build.us, build.allocations);
+    std::printf("| %-36s | %9.1f | %9.0f |\n", "helpers, curve and solve", fresh.us, fresh.allocations);
+    std::printf("| %-36s | %9.1f | %9.0f |\n", "re-bootstrap after a 1bp move", again.us, again.allocations);
+    std::printf("discount factors: ");
+    for (const Real df : curve->data()) std::printf("%.17g ", df);
+    std::printf("\n");
+}
+
 }  // namespace
 
 // Counts every allocation of this program. The replacements pair malloc with
@@ -218,7 +292,12 @@ void joint_rows() {
 #pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 #pragma GCC diagnostic pop
 
-int main() {
+int main(int argc, char** argv) {
+    // --swaps: the main-road rows alone
+    if (argc > 1 && std::string_view(argv[1]) == "--swaps") {
+        swap_curve_rows();
+        return 0;
+    }
     std::printf("25-node strip, accuracy 1e-12\n\n");
     std::printf("| %-36s | %9s | %8s | %6s | %9s | %8s | %6s |\n", "curve", "fresh us", "pricings", "allocs",
                 "again us", "pricings", "allocs");
@@ -246,6 +325,7 @@ int main() {
     std::printf("\nquote change alone (notification only): %.2f us, %.0f allocations\n", notify.us,
                 notify.allocations);
 
+    swap_curve_rows();
     joint_rows();
     return 0;
 }

@@ -14,9 +14,11 @@ TA-Lib's minus the first volume (TA-Lib starts from that volume, orvane from
 0). The measure is |a - b| / max(|b|, s), with s = 1 for bounded outputs
 (RSI, ADX, %R) and s = the mean |close| for price-scaled differences (MACD),
 so that a value crossing zero is not judged against a vanishing denominator.
+Each is held to 1e-12, except SMA: both sides keep a running sum over every
+bar, and the bound printed for it is the drift that such a sum allows.
 
 Then the timings, best wall time of --repeat runs: orvane's call on NumPy
-arrays (one buffer copy per argument), the same call plus reading every output
+arrays (read in place), the same call plus reading every output
 line back as a NumPy array (TA-Lib's output form), the call on Python lists
 (element-by-element conversion), and TA-Lib on the arrays. The ratio is
 orvane (arrays, with outputs) / TA-Lib: below 2 meets the goal.
@@ -105,10 +107,18 @@ def main():
     checks = []
 
     def check(name, err, bound=1e-12):
-        checks.append((name, err, err <= bound))
+        checks.append((name, err, bound))
 
     s = chart.sma(c, 20)
-    check("SMA", max_rel(s.values[19:], talib.SMA(c, 20)[19:]))
+    # Both SMAs are running sums: each of the n - 20 updates adds and removes
+    # one term, two roundings of at most u * M each (u = 2^-53, M the largest
+    # |window sum| or |term|), so after n bars each side may have drifted by
+    # 2 n u M from the exact mean and the two by twice that. Measured, like
+    # MACD, against the mean |close| (a drift is absolute, not relative to a
+    # mean that may pass near zero).
+    ta_sma = talib.SMA(c, 20)
+    sma_bound = 4 * n * 2.0**-53 * float(np.max(np.abs(c))) / price_scale
+    check("SMA (running sum)", max_rel(s.values[19:], ta_sma[19:], price_scale), sma_bound)
     e = chart.ema(c, 20)
     check("EMA", max_rel(e.values[19:], talib.EMA(c, 20)[19:]))
     r = chart.rsi(c, 14)
@@ -139,13 +149,12 @@ def main():
     ob = chart.obv(c, v)
     check("OBV = TA-Lib OBV - first volume", max_rel(ob.values, talib.OBV(c, v) - v[0], 1.0))
 
-    print("agreement (max relative difference, bound 1e-12)")
+    print("agreement (max relative difference, against its bound)")
     width = max(len(name) for name, _, _ in checks)
-    for name, err, ok in checks:
-        print(f"  {name:<{width}}  {err:9.2e}  {'ok' if ok else 'DIFFERS'}")
-    # Both SMAs are running sums over 10^6 bars and drift from the exact
-    # window mean; show each side's error where they differ most.
-    ta_sma = talib.SMA(c, 20)
+    for name, err, bound in checks:
+        print(f"  {name:<{width}}  {err:9.2e}  bound {bound:8.1e}  {'ok' if err <= bound else 'DIFFERS'}")
+    # Both SMAs drift from the exact window mean; show each side's error
+    # where they differ most.
     worst = 19 + int(np.argmax(np.abs(s.values[19:] - ta_sma[19:]) / np.abs(ta_sma[19:])))
     exact = math.fsum(c[worst - 19 : worst + 1]) / 20
     print(f"  SMA at bar {worst}, relative error against the exact window mean: "

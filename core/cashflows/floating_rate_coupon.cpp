@@ -72,9 +72,15 @@ void FloatingRateCoupon::initialize_pricer(FloatingRateCouponPricer& pricer) con
 }
 
 Date FloatingRateCoupon::fixing_date() const {
+    // Kept only while the calendar's holidays are its rules': a holiday added
+    // to a shared calendar afterwards moves the date as before.
+    const bool constant = fixing_calendar_.has_constant_rules();
+    if (constant && fixing_date_ != Date()) return fixing_date_;
     const Date reference = in_arrears_ ? base_.accrual_end_date : base_.accrual_start_date;
-    return fixing_calendar_.advance(reference, -static_cast<std::int32_t>(fixing_days_), TimeUnit::Days,
-                                    fixing_convention_, false);
+    const Date fixing = fixing_calendar_.advance(reference, -static_cast<std::int32_t>(fixing_days_), TimeUnit::Days,
+                                                 fixing_convention_, false);
+    if (constant) fixing_date_ = fixing;
+    return fixing;
 }
 
 Real FloatingRateCoupon::rate() const {

@@ -3,8 +3,9 @@
 // FloatingRateCouponPricer. It is the state every floating coupon shares (the
 // IBOR and the overnight-indexed coupons derive from it).
 //
-// The coupon caches nothing: every rate query reads the index, the fixing
-// history and the curves afresh. Its own notifier re-broadcasts the
+// The coupon keeps only its fixing date once rolled (while the fixing
+// calendar answers from constant rules): every rate query reads the index,
+// the fixing history and the curves afresh. Its own notifier re-broadcasts the
 // notifications of the index, of the evaluation date of the index's Settings
 // and of the current pricer.
 #pragma once
@@ -103,6 +104,8 @@ private:
     std::uint32_t fixing_days_;
     bool in_arrears_;
     BusinessDayConvention fixing_convention_;
+    // The fixing date once rolled; the null date until then.
+    mutable Date fixing_date_;
 };
 
 }  // namespace orvane

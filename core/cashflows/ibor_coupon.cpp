@@ -51,13 +51,18 @@ IborCoupon::ForecastWindow IborCoupon::forecast_fixing_dates() const { return fo
 IborCoupon::ForecastWindow IborCoupon::forecast_window_at(Date fixing) const {
     const IborIndex& index = *ibor_index_;
     const Calendar& calendar = fixing_calendar();
+    const bool at_par = index.settings()->using_at_par_coupons() && !is_in_arrears();
+    // The window is a function of the fixing date, the par setting and the
+    // calendars' rules; a calendar with holidays of its own is asked again.
+    const bool constant = calendar.has_constant_rules() && (at_par || index.maturity_calendar().has_constant_rules());
+    if (constant && window_fixing_ == fixing && window_at_par_ == at_par && fixing != Date()) return window_;
     const auto index_days = static_cast<std::int32_t>(index.fixing_days());
     // Counted here rather than by the index: no validity test, and neither
     // the value calendar nor the maturity-calendar adjustment applies.
     const Date value_date =
         calendar.advance(fixing, index_days, TimeUnit::Days, BusinessDayConvention::Following, false);
     Date end_date;
-    if (index.settings()->using_at_par_coupons() && !is_in_arrears()) {
+    if (at_par) {
         // The window ends on the value date of the next coupon's fixing, and
         // never before the day after its own value date.
         if (value_date.serial_number() >= Date::MAX_SERIAL)
@@ -81,6 +86,11 @@ IborCoupon::ForecastWindow IborCoupon::forecast_window_at(Date fixing) const {
     if (!(spanning_time > 0.0))
         ORV_FAIL("cannot calculate forward rate between {} and {}: non positive time ({}) using {} daycounter",
                  debug(value_date), debug(end_date), spanning_time, day_counter.name());
+    if (constant) {
+        window_ = {value_date, end_date, spanning_time};
+        window_fixing_ = fixing;
+        window_at_par_ = at_par;
+    }
     return {value_date, end_date, spanning_time};
 }
 

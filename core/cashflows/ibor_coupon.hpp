@@ -5,7 +5,9 @@
 // runs from the value date to the next coupon's value date, at least one day;
 // otherwise it is the index tenor.
 //
-// rate() of a forecast coupon allocates nothing.
+// rate() of a forecast coupon allocates nothing. The forecast window is kept
+// once computed, for as long as what it depends on stays: the fixing date,
+// the par-coupon setting and calendars that answer from constant rules.
 #pragma once
 
 #include <cstdint>
@@ -72,6 +74,10 @@ private:
     [[nodiscard]] Real swaplet_rate_with(FloatingRateCouponPricer& pricer, const FixingResult& fixing) const;
 
     std::shared_ptr<const IborIndex> ibor_index_;
+    // The last window computed and what it was computed for.
+    mutable ForecastWindow window_{};
+    mutable Date window_fixing_;
+    mutable bool window_at_par_ = false;
 };
 
 }  // namespace orvane

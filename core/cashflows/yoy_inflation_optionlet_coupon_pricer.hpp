@@ -13,7 +13,7 @@
 #include "core/instruments/option_type.hpp"
 #include "core/patterns/handle.hpp"
 #include "core/pricingengines/inflation/yoy_optionlet_price.hpp"
-#include "core/termstructures/volatility/yoy_optionlet_volatility_surface.hpp"
+#include "core/termstructures/volatility/inflation/yoy_optionlet_volatility_surface.hpp"
 #include "core/termstructures/yield/yield_term_structure.hpp"
 #include "core/time/date.hpp"
 

@@ -1,7 +1,9 @@
 #include "core/patterns/observer.hpp"
 
 #include <algorithm>
+#include <cstdint>
 #include <exception>
+#include <new>
 
 namespace orvane {
 
@@ -134,8 +136,79 @@ ObserverPtr WeakObserverPtr::lock() const noexcept {
 
 // ---- Observable ------------------------------------------------------------------
 
-void Observable::prune(std::vector<Registration>& list) const {
-    std::erase_if(list, [](const Registration& r) { return r.observer.expired(); });
+namespace observer_detail {
+
+// Lists up to this length are searched by a linear scan.
+constexpr std::size_t SHORT_LIST = 16;
+// Registering prunes once the list has doubled since the last pruning, but
+// never below this length.
+constexpr std::size_t MIN_PRUNE_LENGTH = 32;
+
+std::size_t address_hash(const void* address) noexcept {
+    auto h = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(address) >> 4);
+    h *= 0x9E3779B97F4A7C15ULL;
+    return static_cast<std::size_t>(h ^ (h >> 29));
+}
+
+}  // namespace observer_detail
+
+void Observable::index_insert(Registrations& regs, const void* address, std::size_t position) {
+    const std::size_t mask = regs.index.size() - 1;
+    std::size_t slot = observer_detail::address_hash(address) & mask;
+    while (regs.index[slot].first != nullptr) slot = (slot + 1) & mask;
+    regs.index[slot] = {address, position};
+}
+
+void Observable::rebuild_index(Registrations& regs) {
+    // An empty table means a linear search, which is always right: a table
+    // that cannot be allocated is simply left out.
+    const std::size_t n = regs.list.size();
+    if (n < observer_detail::SHORT_LIST) {
+        regs.index.clear();
+        return;
+    }
+    std::size_t capacity = 64;
+    while (capacity < 4 * n) capacity *= 2;
+    // A table of about the right size is reused: pruning a list that keeps
+    // its length then costs no allocation.
+    if (regs.index.size() >= capacity && regs.index.size() <= 4 * capacity) {
+        std::fill(regs.index.begin(), regs.index.end(), std::pair<const void*, std::size_t>{nullptr, 0});
+    } else {
+        regs.index.clear();
+        try {
+            std::vector<std::pair<const void*, std::size_t>> table(capacity, {nullptr, 0});
+            regs.index.swap(table);
+        } catch (const std::bad_alloc&) {
+            return;
+        }
+    }
+    for (std::size_t k = 0; k < regs.list.size(); ++k) index_insert(regs, regs.list[k].observer.address(), k);
+}
+
+std::size_t Observable::find(const Registrations& regs, const WeakObserverPtr& observer) {
+    const std::size_t n = regs.list.size();
+    if (regs.index.empty()) {
+        for (std::size_t k = 0; k < n; ++k)
+            if (regs.list[k].observer.same_cell(observer)) return k;
+        return n;
+    }
+    // A dead cell's address may have been reused by a live one: every slot
+    // of that address is checked for the same cell.
+    const std::size_t mask = regs.index.size() - 1;
+    for (std::size_t slot = observer_detail::address_hash(observer.address()) & mask;
+         regs.index[slot].first != nullptr; slot = (slot + 1) & mask) {
+        if (regs.index[slot].first != observer.address()) continue;
+        const std::size_t k = regs.index[slot].second;
+        if (regs.list[k].observer.same_cell(observer)) return k;
+    }
+    return n;
+}
+
+void Observable::prune(Registrations& regs) {
+    const std::size_t before = regs.list.size();
+    std::erase_if(regs.list, [](const Registration& r) { return r.observer.expired(); });
+    regs.prune_at = std::max(observer_detail::MIN_PRUNE_LENGTH, 2 * regs.list.size());
+    if (regs.list.size() != before) rebuild_index(regs);
 }
 
 bool Observable::register_observer(const WeakObserverPtr& observer) const {
@@ -143,18 +216,26 @@ bool Observable::register_observer(const WeakObserverPtr& observer) const {
     if (!strong) return false;
     // Asked before the list is taken: no observer code runs while it is held.
     const bool defer = strong.defer_reentrant_update();
-    auto list = list_.borrow_mut();
-    prune(*list);
-    for (const auto& r : *list)
-        if (r.observer.same_cell(observer)) return false;
-    list->push_back(Registration{observer, defer});
+    auto regs = list_.borrow_mut();
+    // Dead entries are left until the list has doubled since the last
+    // pruning: they are never matched (a dead cell is not the same cell as a
+    // live one) and never notified, and pruning each time would make a long
+    // run of registrations quadratic.
+    if (regs->list.size() >= regs->prune_at) prune(*regs);
+    if (find(*regs, observer) != regs->list.size()) return false;
+    regs->list.push_back(Registration{observer, defer});
+    const std::size_t n = regs->list.size();
+    if (regs->index.empty() ? n >= observer_detail::SHORT_LIST : 2 * n > regs->index.size())
+        rebuild_index(*regs);
+    else if (!regs->index.empty())
+        index_insert(*regs, observer.address(), n - 1);
     return true;
 }
 
 bool Observable::unregister_observer(const WeakObserverPtr& observer) const {
-    auto list = list_.borrow_mut();
+    auto regs = list_.borrow_mut();
     bool found = false;
-    std::erase_if(*list, [&](const Registration& r) {
+    std::erase_if(regs->list, [&](const Registration& r) {
         if (r.observer.expired()) return true;
         if (r.observer.same_cell(observer)) {
             found = true;
@@ -162,6 +243,8 @@ bool Observable::unregister_observer(const WeakObserverPtr& observer) const {
         }
         return false;
     });
+    regs->prune_at = std::max(observer_detail::MIN_PRUNE_LENGTH, 2 * regs->list.size());
+    rebuild_index(*regs);
     return found;
 }
 
@@ -170,10 +253,10 @@ void Observable::notify_observers() const {
     // the list is released before any observer runs.
     std::vector<std::pair<ObserverPtr, bool>> snapshot;
     {
-        auto list = list_.borrow_mut();
-        prune(*list);
-        snapshot.reserve(list->size());
-        for (const auto& r : *list)
+        auto regs = list_.borrow_mut();
+        prune(*regs);
+        snapshot.reserve(regs->list.size());
+        for (const auto& r : regs->list)
             if (auto strong = r.observer.lock()) snapshot.emplace_back(std::move(strong), r.defer);
     }
 
@@ -198,7 +281,7 @@ void Observable::notify_observers() const {
     if (first_error) std::rethrow_exception(first_error);
 }
 
-std::size_t Observable::registration_count() const { return list_.borrow()->size(); }
+std::size_t Observable::registration_count() const { return list_.borrow()->list.size(); }
 
 // ---- ResetThenNotify ----------------------------------------------------------------
 

@@ -94,6 +94,8 @@ public:
     // The observer, or an empty pointer once it has been dropped.
     [[nodiscard]] ObserverPtr lock() const noexcept;
     [[nodiscard]] bool expired() const noexcept { return flag_.expired(); }
+    // Identity of the cell (possibly reused once the cell is gone).
+    [[nodiscard]] const void* address() const noexcept { return address_; }
     // Same cell: same address and same allocation (an address alone could be
     // reused by a new cell once a dead one's memory is freed).
     [[nodiscard]] bool same_cell(const WeakObserverPtr& other) const noexcept {
@@ -139,8 +141,24 @@ private:
         WeakObserverPtr observer;
         bool defer;
     };
-    void prune(std::vector<Registration>& list) const;
-    mutable Cell<std::vector<Registration>> list_{std::vector<Registration>{}};
+    // The registrations in order, with what keeps registering cheap on long
+    // lists (a shared Settings or index is observed by every live coupon):
+    // an open-addressing table from cell address to list position, kept once
+    // the list is long, and the length at which registering prunes dead
+    // entries, so that pruning costs O(1) per registration on average.
+    struct Registrations {
+        std::vector<Registration> list;
+        // Slots of (address, position); an empty slot has a null address.
+        std::vector<std::pair<const void*, std::size_t>> index;
+        std::size_t prune_at = 0;
+    };
+    static void prune(Registrations& regs);
+    static void rebuild_index(Registrations& regs);
+    // The position of a registration for the cell at `address`, or the list
+    // size when there is none.
+    [[nodiscard]] static std::size_t find(const Registrations& regs, const WeakObserverPtr& observer);
+    static void index_insert(Registrations& regs, const void* address, std::size_t position);
+    mutable Cell<Registrations> list_{Registrations{}};
 };
 
 // The interface of objects that others observe.

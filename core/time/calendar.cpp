@@ -22,6 +22,10 @@ Calendar Calendar::from_impl(std::shared_ptr<const CalendarImpl> impl) {
     return Calendar(std::move(impl), shared_mut(HolidaySet{}), shared_mut(HolidaySet{}));
 }
 
+bool Calendar::has_constant_rules() const {
+    return added_->borrow()->empty() && removed_->borrow()->empty() && impl_->has_constant_rules();
+}
+
 bool Calendar::is_business_day(Date d) const {
     {
         const auto added = added_->borrow();

@@ -43,6 +43,11 @@ public:
     [[nodiscard]] const std::shared_ptr<HolidaySetCell>& added_holidays() const noexcept { return added_; }
     [[nodiscard]] const std::shared_ptr<HolidaySetCell>& removed_holidays() const noexcept { return removed_; }
 
+    // Whether every answer comes from the market's constant rules: no added
+    // or removed holiday here (nor in the calendars a joint rule is built
+    // over). Dates rolled on such a calendar can be kept.
+    [[nodiscard]] bool has_constant_rules() const;
+
     // The added set first, then the removed set, then the rule.
     [[nodiscard]] bool is_business_day(Date d) const;
     [[nodiscard]] bool is_holiday(Date d) const { return !is_business_day(d); }

@@ -68,6 +68,10 @@ public:
     // Whether the date falls on the market's weekend; overridden by a market
     // whose weekend changed over time.
     [[nodiscard]] virtual bool is_weekend_on(Date d) const { return is_weekend(d.weekday()); }
+    // Whether the answers come from constant rules alone, so that a rolled
+    // date may be kept; a rule object built over other calendars answers for
+    // their holiday sets too.
+    [[nodiscard]] virtual bool has_constant_rules() const { return true; }
 };
 
 // Base of the markets whose weekend is Saturday and Sunday.

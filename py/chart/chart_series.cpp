@@ -3,7 +3,6 @@
 #include <cstring>
 
 #include "py/toolkit/toolkit.hpp"
-#include "support/huge_pages.hpp"
 
 namespace orvane::py {
 
@@ -19,35 +18,30 @@ constexpr const char* TO_LIST_DOC = R"(to_list($self)
 Copy values with `None` in warmup slots for JSON or chart libraries.)";
 
 nanobind::object values(const PyChartSeries& self) {
-    const std::vector<double>& v = self.inner.values;
+    const std::vector<double>& v = self.inner->values;
     auto a = fresh_array<double>({v.size()});
     if (!v.empty()) std::memcpy(a.data, v.data(), v.size() * sizeof(double));
     return std::move(a.array);
 }
 
-std::size_t first_valid(const PyChartSeries& self) { return self.inner.first_valid; }
+std::size_t first_valid(const PyChartSeries& self) { return self.inner->first_valid; }
 
 PyObject* to_list(const PyChartSeries& self) {
-    const std::vector<double>& v = self.inner.values;
+    const std::vector<double>& v = self.inner->values;
     nanobind::object list = nanobind::steal(PyList_New(static_cast<Py_ssize_t>(v.size())));
     if (!list.is_valid()) throw ErrorAlreadySet{};
     for (std::size_t i = 0; i < v.size(); ++i) {
-        PyObject* item = i < self.inner.first_valid ? Py_NewRef(Py_None) : PyFloat_FromDouble(v[i]);
+        PyObject* item = i < self.inner->first_valid ? Py_NewRef(Py_None) : PyFloat_FromDouble(v[i]);
         if (!item) throw ErrorAlreadySet{};
         PyList_SET_ITEM(list.ptr(), static_cast<Py_ssize_t>(i), item);
     }
     return list.release().ptr();
 }
 
-// A property of a multi-line result: a new ChartSeries copying the stored one.
+// A property of a multi-line result: a ChartSeries sharing the stored line.
 template <class T, auto Member>
 PyChartSeries line(const T& self) {
-    const chart::ChartSeries& stored = self.inner.*Member;
-    std::vector<double> copy;
-    copy.reserve(stored.values.size());
-    advise_huge_pages(copy.data(), stored.values.size() * sizeof(double));
-    copy.assign(stored.values.begin(), stored.values.end());
-    return PyChartSeries{{std::move(copy), stored.first_valid}};
+    return PyChartSeries(std::shared_ptr<const chart::ChartSeries>(self.inner, &((*self.inner).*Member)));
 }
 
 constexpr const char* ADX_DOC = "Aligned +DI, -DI, DX and ADX, each with its own warmup metadata.";
@@ -58,7 +52,7 @@ constexpr const char* KD_DOC = "Taiwan stochastic oscillator lines aligned with 
 constexpr const char* MACD_DOC = "MACD line, signal, and histogram aligned with input closes.";
 
 nanobind::object direction(const PyVolumeBars& self) {
-    const std::vector<std::int8_t>& d = self.inner.direction;
+    const std::vector<std::int8_t>& d = self.inner->direction;
     auto a = fresh_array<std::int8_t>({d.size()});
     if (!d.empty()) std::memcpy(a.data, d.data(), d.size());
     return std::move(a.array);

@@ -20,7 +20,8 @@ namespace orvane::py {
 
 namespace indicators_binding {
 
-using Series = std::vector<double>;
+// Float64 arrays are read in place: the indicators only read their inputs.
+using Series = const Float64View&;
 using Period = Opt<std::size_t>;
 
 constexpr const char* MODULE = "orvane.chart";

@@ -79,7 +79,7 @@ PyChartSeries simple_local_volatility_constant_fraction(Series close, double yea
 
 PyChartSeries constant_volatility(const PyChartSeries& input, long long window) {
     // every window below 1 meets the core's one message
-    return {chart::constant_volatility(input.inner, static_cast<std::size_t>(std::max(window, 0LL)))};
+    return {chart::constant_volatility(*input.inner, static_cast<std::size_t>(std::max(window, 0LL)))};
 }
 
 PyOhlcPointEstimates ohlc_point_volatility(Series open, Series high, Series low, Series close,

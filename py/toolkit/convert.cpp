@@ -212,11 +212,15 @@ PyObject* load_sequence(PyObject* obj, const char* arg) {
     return seq;
 }
 
-bool load_float64_array(PyObject* obj, std::vector<double>& out) {
+namespace convert_detail {
+
+// A one-dimensional C-contiguous native-endian float64 buffer of an exact
+// numpy.ndarray, taken into `view`; false, with nothing held or set, for
+// every other object.
+bool float64_buffer(PyObject* obj, Py_buffer& view) {
     // By exact type name, like NumPy's bool scalar: the toolkit needs no
     // NumPy headers, and a subclass may convert its elements differently.
     if (std::strcmp(Py_TYPE(obj)->tp_name, "numpy.ndarray") != 0) return false;
-    Py_buffer view;
     if (PyObject_GetBuffer(obj, &view, PyBUF_RECORDS_RO) != 0) {
         PyErr_Clear();
         return false;
@@ -226,19 +230,45 @@ bool load_float64_array(PyObject* obj, std::vector<double>& out) {
                                (std::endian::native == std::endian::little && std::strcmp(f, "<d") == 0);
     const bool usable = native_double && view.ndim == 1 && view.itemsize == sizeof(double) &&
                         (view.shape[0] <= 1 || view.strides[0] == static_cast<Py_ssize_t>(sizeof(double)));
-    if (usable) {
-        try {
-            const auto* first = static_cast<const double*>(view.buf);
-            out.reserve(static_cast<std::size_t>(view.shape[0]));
-            advise_huge_pages(out.data(), static_cast<std::size_t>(view.shape[0]) * sizeof(double));
-            out.assign(first, first + view.shape[0]);
-        } catch (...) {
-            PyBuffer_Release(&view);
-            throw;
-        }
+    if (!usable) PyBuffer_Release(&view);
+    return usable;
+}
+
+}  // namespace convert_detail
+
+Float64View::Float64View(Float64View&& other) noexcept
+    : owned_(std::move(other.owned_)), view_(other.view_), holds_view_(other.holds_view_) {
+    span_ = holds_view_ ? other.span_ : std::span<const double>(owned_);
+    other.holds_view_ = false;
+    other.view_ = Py_buffer{};
+    other.span_ = {};
+}
+
+Float64View::~Float64View() {
+    if (holds_view_) PyBuffer_Release(&view_);
+}
+
+bool Float64View::hold(PyObject* obj) noexcept {
+    if (holds_view_ || !convert_detail::float64_buffer(obj, view_)) return false;
+    holds_view_ = true;
+    span_ = std::span<const double>(static_cast<const double*>(view_.buf), static_cast<std::size_t>(view_.shape[0]));
+    return true;
+}
+
+bool load_float64_array(PyObject* obj, std::vector<double>& out) {
+    Py_buffer view;
+    if (!convert_detail::float64_buffer(obj, view)) return false;
+    try {
+        const auto* first = static_cast<const double*>(view.buf);
+        out.reserve(static_cast<std::size_t>(view.shape[0]));
+        advise_huge_pages(out.data(), static_cast<std::size_t>(view.shape[0]) * sizeof(double));
+        out.assign(first, first + view.shape[0]);
+    } catch (...) {
+        PyBuffer_Release(&view);
+        throw;
     }
     PyBuffer_Release(&view);
-    return usable;
+    return true;
 }
 
 }  // namespace orvane::py

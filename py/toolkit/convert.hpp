@@ -16,6 +16,9 @@
 //   std::vector<T>    any sequence but str and bytes, element by element; a
 //                     one-dimensional C-contiguous float64 numpy.ndarray is
 //                     read for std::vector<double> in one copy (same values)
+//   Float64View       as std::vector<double>, but a one-dimensional
+//                     C-contiguous float64 numpy.ndarray is read in place,
+//                     its buffer held for the call
 //   std::optional<T>  None or T
 //   Opt<T>            the parameter may be omitted (a default in the text
 //                     signature); omitted gives an empty Opt
@@ -38,6 +41,7 @@
 #include <cstdint>
 #include <limits>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -48,10 +52,41 @@
 
 namespace orvane::py {
 
-// A parameter with a default: empty when the caller omitted it.
+template <class T>
+inline constexpr bool is_std_optional = false;
+template <class T>
+inline constexpr bool is_std_optional<std::optional<T>> = true;
+
+// A parameter with a default: empty when the caller omitted it. A parameter
+// that may also be None is an Opt<std::optional<U>>, read with or_none() or
+// pointer_or_null() below.
 template <class T>
 struct Opt : std::optional<T> {
     using std::optional<T>::optional;
+
+    // What was passed; empty when omitted or None.
+    [[nodiscard]] T or_none() const&
+        requires is_std_optional<T>
+    {
+        return this->value_or(std::nullopt);
+    }
+    [[nodiscard]] T or_none() &&
+        requires is_std_optional<T>
+    {
+        return std::move(*this).value_or(std::nullopt);
+    }
+
+    // A pointer to what was passed (for an instance argument, to its value);
+    // null when omitted or None. Valid while the parameter lives.
+    [[nodiscard]] auto pointer_or_null() const
+        requires is_std_optional<T>
+    {
+        const std::optional<T>& passed = *this;
+        if constexpr (requires(const typename T::value_type& v) { *v; })
+            return passed && *passed ? &***passed : nullptr;
+        else
+            return passed && *passed ? &**passed : nullptr;
+    }
 };
 
 // "argument 'x': 'str' object is not an instance of 'Date'"
@@ -176,6 +211,40 @@ struct Arg<std::vector<double>> {
         std::vector<double> out;
         if (load_float64_array(o, out)) return out;
         return load_elements<double>(o, arg);
+    }
+};
+
+// A read-only run of doubles for the duration of a call: the buffer of a
+// float64 array that load_float64_array would copy, held (so the array can
+// be neither resized nor freed meanwhile) and read in place; the values of
+// any other sequence, converted as std::vector<double> is.
+class Float64View {
+public:
+    Float64View() noexcept = default;
+    explicit Float64View(std::vector<double> owned) noexcept : owned_(std::move(owned)), span_(owned_) {}
+    Float64View(Float64View&& other) noexcept;
+    Float64View& operator=(Float64View&&) = delete;
+    Float64View(const Float64View&) = delete;
+    ~Float64View();
+
+    // Takes the buffer of `obj` when it is such an array; false otherwise.
+    [[nodiscard]] bool hold(PyObject* obj) noexcept;
+    [[nodiscard]] std::span<const double> span() const noexcept { return span_; }
+    operator std::span<const double>() const noexcept { return span_; }  // NOLINT: implicit by design
+
+private:
+    std::vector<double> owned_;
+    Py_buffer view_{};
+    bool holds_view_ = false;
+    std::span<const double> span_;
+};
+
+template <>
+struct Arg<Float64View> {
+    static Float64View load(PyObject* o, const char* arg) {
+        Float64View view;
+        if (view.hold(o)) return view;
+        return Float64View(load_elements<double>(o, arg));
     }
 };
 

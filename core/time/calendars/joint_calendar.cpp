@@ -1,5 +1,6 @@
 #include "core/time/calendars/joint_calendar.hpp"
 
+#include <algorithm>
 #include <memory>
 #include <utility>
 
@@ -47,6 +48,10 @@ bool JointCalendarImpl::is_weekend(Weekday w) const {
     for (const Calendar& c : calendars_)
         if (c.impl().is_weekend(w) == any) return any;
     return !any;
+}
+
+bool JointCalendarImpl::has_constant_rules() const {
+    return std::all_of(calendars_.begin(), calendars_.end(), [](const Calendar& c) { return c.has_constant_rules(); });
 }
 
 bool JointCalendarImpl::is_weekend_on(Date d) const {

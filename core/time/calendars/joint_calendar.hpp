@@ -35,6 +35,7 @@ public:
     [[nodiscard]] bool is_business_day(Date d) const override;
     [[nodiscard]] bool is_weekend(Weekday w) const override;
     [[nodiscard]] bool is_weekend_on(Date d) const override;
+    [[nodiscard]] bool has_constant_rules() const override;
 
     [[nodiscard]] const std::vector<Calendar>& calendars() const noexcept { return calendars_; }
     [[nodiscard]] JointCalendarRule rule() const noexcept { return rule_; }

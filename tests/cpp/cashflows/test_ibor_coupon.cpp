@@ -11,6 +11,9 @@
 #include "core/indexes/overnight_index.hpp"
 #include "core/patterns/cell.hpp"
 #include "core/settings.hpp"
+#include "core/time/calendars/joint_calendar.hpp"
+#include "core/time/calendars/target.hpp"
+#include "core/time/calendars/weekends_only.hpp"
 #include "core/time/daycounters/actual360.hpp"
 #include "tests/cpp/cashflows/coupon_test_market.hpp"
 #include "tests/cpp/test_support.hpp"
@@ -122,6 +125,52 @@ TEST(IborCoupon, ParWindowPastTheLastDateFails) {
     const auto c = IborCoupon::make(Date(31, Month::December, 2199), 1.0, Date(31, Month::December, 2199),
                                     Date(31, Month::December, 2199), std::nullopt, index);
     EXPECT_CORE_ERROR((void)c->forecast_fixing_dates(), "par coupon forecast window needs a date past 2199-12-31");
+}
+
+TEST(IborCoupon, KeptDatesFollowHolidaysAddedToTheCalendarsLater) {
+    // The coupon keeps its fixing date and window; a holiday added afterwards
+    // to a shared calendar, directly or as the member of a joint calendar,
+    // must still move them, and removing it must move them back.
+    const Calendar target = Target::make();
+    const Calendar weekends = WeekendsOnly::make();
+    struct Case {
+        const char* name;
+        Calendar fixing;
+        Calendar amended;
+    };
+    const Case cases[] = {
+        {"plain calendar", target, target},
+        {"member of a joint calendar", JointCalendar::of_two(target, weekends, JointCalendarRule::JoinHolidays),
+         weekends},
+    };
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.name);
+        const auto settings = Settings::make();
+        settings->set_evaluation_date(Date(2, Month::January, 2024));
+        const auto index =
+            IborIndex::make("Euribor", Period(3, TimeUnit::Months), 2, Currency::eur(), row.fixing,
+                            BusinessDayConvention::ModifiedFollowing, false, Actual360::make(),
+                            flat_curve(Date(2, Month::January, 2024), 0.05), settings);
+        const auto c = IborCoupon::make(Date(12, Month::April, 2024), 1e6, Date(12, Month::January, 2024),
+                                        Date(12, Month::April, 2024), std::nullopt, index);
+        c->set_pricer(BlackIborCouponPricer::make());
+        EXPECT_EQ(c->fixing_date(), Date(10, Month::January, 2024));
+        EXPECT_EQ(c->forecast_fixing_dates().end_date, Date(12, Month::April, 2024));
+        const Real before = c->rate();
+
+        // Wednesday 10 January: the fixing moves to the 9th; Friday 12 April:
+        // the next coupon's value date, so the window's end, moves to the 15th.
+        for (const Date d : {Date(10, Month::January, 2024), Date(12, Month::April, 2024)})
+            row.amended.added_holidays()->borrow_mut()->insert(d);
+        EXPECT_EQ(c->fixing_date(), Date(9, Month::January, 2024));
+        EXPECT_EQ(c->forecast_fixing_dates().end_date, Date(15, Month::April, 2024));
+        EXPECT_NE(c->rate(), before);
+
+        row.amended.added_holidays()->borrow_mut()->clear();
+        EXPECT_EQ(c->fixing_date(), Date(10, Month::January, 2024));
+        EXPECT_EQ(c->forecast_fixing_dates().end_date, Date(12, Month::April, 2024));
+        EXPECT_EQ(c->rate(), before);
+    }
 }
 
 TEST(IborCoupon, OnePricerServesManyCoupons) {

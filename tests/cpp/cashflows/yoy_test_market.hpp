@@ -12,7 +12,7 @@
 #include "core/patterns/handle.hpp"
 #include "core/settings.hpp"
 #include "core/termstructures/inflation/interpolated_yoy_inflation_curve.hpp"
-#include "core/termstructures/volatility/yoy_optionlet_volatility_surface.hpp"
+#include "core/termstructures/volatility/inflation/yoy_optionlet_volatility_surface.hpp"
 #include "core/termstructures/yield/flat_forward.hpp"
 #include "core/time/daycounters/actual365_fixed.hpp"
 

@@ -1,4 +1,5 @@
 """orvane.chart result classes: ChartSeries and the multi-line records."""
+import gc
 import re
 import threading
 
@@ -175,3 +176,17 @@ def test_results_are_bound_to_no_thread():
     t.join()
     assert seen["s"] == s.to_list()
     assert seen["bb"] == bb.upper.values.tolist()
+
+
+def test_lines_outlive_their_record_and_never_alias_inputs_or_each_other():
+    close = np.array(C)
+    r = chart.macd(close, 2, 4, 2)
+    line = r.line
+    expected = line.to_list()
+    close[:] = 0.0  # the input array is not kept by the result
+    del r
+    gc.collect()
+    first = line.values
+    first[:] = -1.0  # nor is a values array kept by the line
+    assert line.to_list() == expected
+    assert line.values.tolist() == [0.0 if v is None else v for v in expected]

@@ -1,4 +1,4 @@
-#include "core/termstructures/volatility/yoy_optionlet_volatility_surface.hpp"
+#include "core/termstructures/volatility/inflation/yoy_optionlet_volatility_surface.hpp"
 
 #include "core/error.hpp"
 

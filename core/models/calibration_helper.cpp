@@ -1,0 +1,91 @@
+#include "core/models/calibration_helper.hpp"
+
+#include <cmath>
+#include <limits>
+
+#include "core/error.hpp"
+#include "core/math/solvers1d/brent.hpp"
+
+namespace orvane {
+
+namespace {
+constexpr Real IMPLIED_VOL_ACCURACY = 1e-12;
+constexpr std::size_t IMPLIED_VOL_MAX_EVALUATIONS = 5000;
+}  // namespace
+
+BlackCalibrationHelperBase::BlackCalibrationHelperBase(Handle<Quote> volatility, CalibrationErrorType error_type,
+                                                       VolatilityType volatility_type, Real shift)
+    : shift_(shift),
+      volatility_(std::move(volatility)),
+      lazy_(LazyObject::make(true)),
+      // a notification must invalidate the market value at once, even inside
+      // another notification
+      updater_(LazyUpdater::make(lazy_, false)),
+      error_type_(error_type),
+      volatility_type_(volatility_type) {
+    volatility_.register_observer(updater_);
+}
+
+std::shared_ptr<const Observable> BlackCalibrationHelperBase::observable() const {
+    return lazy_->borrow()->observable();
+}
+
+Real BlackCalibrationHelper::market_value() {
+    LazyObject::calculate(base_.lazy_, [this] {
+        const Real volatility = base_.volatility_.current_link()->value();
+        base_.market_value_ = black_price(volatility);
+    });
+    return base_.market_value_;
+}
+
+Real BlackCalibrationHelper::implied_volatility(Real target, Real min_vol, Real max_vol) const {
+    const Real guess = base_.volatility_.current_link()->value();
+    const auto objective = [&](Real sigma) -> Real {
+        try {
+            return target - black_price(sigma);
+        } catch (const CoreError&) {
+            return std::numeric_limits<Real>::quiet_NaN();  // the solver reports the point
+        }
+    };
+    return Brent(IMPLIED_VOL_MAX_EVALUATIONS).solve_bracketed(objective, IMPLIED_VOL_ACCURACY, guess, min_vol, max_vol);
+}
+
+Real BlackCalibrationHelper::calibration_error() {
+    const Real quoted = base_.volatility_.current_link()->value();
+    ORV_REQUIRE(std::isfinite(quoted) && quoted >= 0.0, "calibration volatility must be finite and non-negative");
+
+    Real error = 0.0;
+    switch (base_.error_type_) {
+        case CalibrationErrorType::RelativePriceError: {
+            const Real market = market_value();
+            const Real model = model_value();
+            error = std::fabs(market - model) / market;
+            break;
+        }
+        case CalibrationErrorType::PriceError: {
+            const Real market = market_value();
+            const Real model = model_value();
+            error = market - model;
+            break;
+        }
+        case CalibrationErrorType::ImpliedVolError: {
+            const bool normal = base_.volatility_type_ == VolatilityType::Normal;
+            const Real low = normal ? 5e-5 : 0.001;
+            const Real high = normal ? 0.5 : 10.0;
+            const Real low_price = black_price(low);
+            const Real high_price = black_price(high);
+            const Real model = model_value();
+            if (model <= low_price)
+                error = low - quoted;
+            else if (model >= high_price)
+                error = high - quoted;
+            else
+                error = implied_volatility(model, low, high) - quoted;
+            break;
+        }
+    }
+    ORV_REQUIRE(std::isfinite(error), "non-finite calibration error");
+    return error;
+}
+
+}  // namespace orvane
