@@ -1,7 +1,9 @@
 // Swap repricing, the inner loop of a bootstrap: ns per npv() of a 10-year
 // EUR swap (annual 30/360 fixed against 6M Euribor) right after a curve
 // change on a 30-node log-linear discount curve; ns per MakeVanillaSwap par
-// build; ns per solve_yield and z_spread of a 10-year semiannual fixed leg.
+// build; ns per construction of a 10-year swap rate helper (it dates itself
+// by building its swap) and of a deposit helper; ns per solve_yield and
+// z_spread of a 10-year semiannual fixed leg.
 // Heap allocations per call are counted too.
 #include <algorithm>
 #include <atomic>
@@ -20,7 +22,10 @@
 #include "core/instruments/make_vanilla_swap.hpp"
 #include "core/instruments/vanilla_swap.hpp"
 #include "core/settings.hpp"
+#include "core/quotes/simple_quote.hpp"
+#include "core/termstructures/yield/deposit_rate_helper.hpp"
 #include "core/termstructures/yield/discount_curve.hpp"
+#include "core/termstructures/yield/swap_rate_helper.hpp"
 #include "core/time/calendars/target.hpp"
 #include "core/time/daycounters/actual365_fixed.hpp"
 #include "core/time/daycounters/thirty360.hpp"
@@ -89,6 +94,27 @@ int main(int argc, char**) {
         },
         2000);
     report("MakeVanillaSwap 10Y par build", par);
+
+    // Helper construction: the relative-date base, the self-link and the dating.
+    const Handle<Quote> quote(std::shared_ptr<Quote>(SimpleQuote::make(0.03)));
+    const Timing swap_helper = time_calls(
+        [&](int) {
+            return static_cast<double>(SwapRateHelper::try_with_details(
+                                           quote, Period(10, TimeUnit::Years), Target::make(), Frequency::Annual,
+                                           BusinessDayConvention::ModifiedFollowing,
+                                           Thirty360::with_convention(Thirty360::Convention::BondBasis), index,
+                                           Handle<Quote>(), Period(0, TimeUnit::Days), std::nullopt)
+                                           ->pillar_date()
+                                           .serial_number());
+        },
+        2000);
+    report("SwapRateHelper 10Y construction", swap_helper);
+    const Timing deposit_helper = time_calls(
+        [&](int) {
+            return static_cast<double>(DepositRateHelper::make(quote, index)->pillar_date().serial_number());
+        },
+        20000);
+    report("DepositRateHelper 6M construction", deposit_helper);
 
     // 3. yield and z-spread of a 10-year semiannual fixed leg with its redemption.
     const Schedule schedule = MakeSchedule()

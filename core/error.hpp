@@ -36,9 +36,18 @@ void display_debug(std::string& out, const CoreError& e);
 
 }  // namespace orvane
 
+// Where a located error is raised: in a .cpp file, so that the "file:line" a
+// user reads stays put when code around a header changes. A template or inline
+// function in a header calls an out-of-line [[noreturn]] fail_*() (or a
+// function returning the error value) defined in its .cpp. Never build the
+// value by hand from __FILE__ and __LINE__: use the macros below.
+
+// ORV_ERROR("text {}", args...) is a CoreError located at this line, for an
+// error that is stored or returned before it is thrown.
+#define ORV_ERROR(...) ::orvane::CoreError(::orvane::fmt(__VA_ARGS__), __FILE__, static_cast<std::uint32_t>(__LINE__))
+
 // ORV_FAIL("text {}", args...) throws a CoreError located at this line.
-#define ORV_FAIL(...) \
-    throw ::orvane::CoreError(::orvane::fmt(__VA_ARGS__), __FILE__, static_cast<std::uint32_t>(__LINE__))
+#define ORV_FAIL(...) throw ORV_ERROR(__VA_ARGS__)
 
 // ORV_REQUIRE(cond, "text {}", args...) fails with that text unless cond holds.
 #define ORV_REQUIRE(cond, ...)             \

@@ -15,7 +15,7 @@
 #include "core/indexes/interest_rate_index.hpp"
 #include "core/instruments/option_type.hpp"
 #include "core/patterns/handle.hpp"
-#include "core/termstructures/volatility/optionlet_volatility_structure.hpp"
+#include "core/termstructures/volatility/optionlet/optionlet_volatility_structure.hpp"
 #include "core/time/date.hpp"
 
 namespace orvane {

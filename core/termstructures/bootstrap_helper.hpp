@@ -170,6 +170,44 @@ private:
     Date pillar_date_;
 };
 
+template <class H>
+class SelfLink;
+template <class H, class... Args>
+[[nodiscard]] std::shared_ptr<H> make_self_linked(Args&&... args);
+
+// A helper's weak link to itself, for the relink callback of its relative
+// base: the base is built inside the helper's constructor, before any
+// shared_ptr to the helper exists, so the link is filled right after.
+template <class H>
+class SelfLink {
+public:
+    // Re-dates the helper (its initialize_dates) while it lives; weak, so the
+    // helper's own notifier does not keep it alive.
+    [[nodiscard]] std::function<void()> relink() const {
+        return [cell = cell_] {
+            if (auto helper = cell->lock()) helper->initialize_dates();
+        };
+    }
+
+private:
+    SelfLink() = default;
+    template <class T, class... Args>
+    friend std::shared_ptr<T> make_self_linked(Args&&... args);
+
+    std::shared_ptr<std::weak_ptr<H>> cell_ = std::make_shared<std::weak_ptr<H>>();
+};
+
+// Builds a helper that links to itself: make_shared<H>(args..., link), then
+// points the link at the new helper. Every helper with relative dates is
+// built through it.
+template <class H, class... Args>
+std::shared_ptr<H> make_self_linked(Args&&... args) {
+    SelfLink<H> link;
+    auto helper = std::make_shared<H>(std::forward<Args>(args)..., link);
+    *link.cell_ = helper;
+    return helper;
+}
+
 // The helper interface of a curve family. Only base and implied_quote are
 // required; the other bodies are the defaults every family shares.
 template <class TS>

@@ -35,7 +35,7 @@ void fail_convergence(std::size_t passes, Real change, Real accuracy) {
 }
 
 CoreError nonfinite_quote_error() {
-    return CoreError("nonfinite bootstrap quote error", __FILE__, static_cast<std::uint32_t>(__LINE__));
+    return ORV_ERROR("nonfinite bootstrap quote error");
 }
 
 void sort_by_pillar(std::span<std::size_t> order, std::span<const Date> keys) noexcept {

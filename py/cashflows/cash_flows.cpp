@@ -80,11 +80,6 @@ Raises:
         accuracy or evaluation budget, a null date, an empty curve, a flow
         failure, or when the solver fails.)";
 
-template <class T>
-std::optional<T> given(const Opt<std::optional<T>>& arg) {
-    return arg ? *arg : std::nullopt;
-}
-
 void check_dates(std::optional<Date> settlement_date, std::optional<Date> npv_date) {
     if (settlement_date && settlement_date->is_null()) throw_plain_error("null analytical date");
     if (npv_date && npv_date->is_null()) throw_plain_error("null analytical date");
@@ -94,11 +89,11 @@ double npv(const PyLeg& leg, CurveArg discount_curve, const PySettings& settings
            Opt<std::optional<bool>> include_settlement_date_flows, Opt<std::optional<Date>> settlement_date,
            Opt<std::optional<Date>> npv_date) {
     const std::shared_ptr<YieldTermStructure> curve = discount_curve.handle.current_link();
-    const std::optional<bool> include = given(include_settlement_date_flows);
-    const std::optional<Date> settlement = given(settlement_date);
+    const std::optional<bool> include = include_settlement_date_flows.or_none();
+    const std::optional<Date> settlement = settlement_date.or_none();
     guard_analytics(leg, *settings.inner, include, settlement);
     const double value = guarded_date_call(
-        [&] { return CashFlows::npv(leg.flows, *curve, *settings.inner, include, settlement, given(npv_date)); });
+        [&] { return CashFlows::npv(leg.flows, *curve, *settings.inner, include, settlement, npv_date.or_none()); });
     return leg.guard ? bond_finite(value) : value;
 }
 
@@ -107,12 +102,12 @@ double npv_at_z_spread(const PyLeg& leg, CurveArg discount_curve, double z_sprea
                        Opt<std::optional<bool>> include_settlement_date_flows,
                        Opt<std::optional<Date>> settlement_date, Opt<std::optional<Date>> npv_date) {
     bond_finite(z_spread);
-    const std::optional<Date> settlement = given(settlement_date);
-    const std::optional<Date> discount_date = given(npv_date);
+    const std::optional<Date> settlement = settlement_date.or_none();
+    const std::optional<Date> discount_date = npv_date.or_none();
     check_dates(settlement, discount_date);
     // Only to fail early: the core takes the handle itself.
     (void)discount_curve.handle.current_link();
-    const std::optional<bool> include = given(include_settlement_date_flows);
+    const std::optional<bool> include = include_settlement_date_flows.or_none();
     guard_analytics(leg, *settings.inner, include, settlement);
     return bond_finite(guarded_date_call([&] {
         return CashFlows::npv_at_z_spread(leg.flows, discount_curve.handle, z_spread,
@@ -131,11 +126,11 @@ double z_spread(const PyLeg& leg, double npv, CurveArg discount_curve, PyCompoun
     const std::size_t budget = max_evaluations.value_or(100);
     const double start = guess.value_or(0.0);
     analytical_solver(budget, tolerance, start);
-    const std::optional<Date> settlement = given(settlement_date);
-    const std::optional<Date> discount_date = given(npv_date);
+    const std::optional<Date> settlement = settlement_date.or_none();
+    const std::optional<Date> discount_date = npv_date.or_none();
     check_dates(settlement, discount_date);
     (void)discount_curve.handle.current_link();
-    const std::optional<bool> include = given(include_settlement_date_flows);
+    const std::optional<bool> include = include_settlement_date_flows.or_none();
     guard_analytics(leg, *settings.inner, include, settlement);
     return bond_finite(guarded_date_call([&] {
         return CashFlows::z_spread(leg.flows, npv, discount_curve.handle, compounding_to_inner(compounding),

@@ -404,7 +404,7 @@ void set_engine(PyBond& self, const PyDiscountingBondEngine& engine) { self.set_
 PyCalendar calendar(const PyBond& self) { return self.calendar(); }
 
 double notional(const PyBond& self, Opt<std::optional<Date>> date) {
-    std::optional<Date> given = date ? *date : std::nullopt;
+    std::optional<Date> given = date.or_none();
     if (given && given->is_null()) throw_plain_error("null notional date");
     const Date d = given ? *given : self.settlement_date(std::nullopt);
     return bond_finite(self.bond()->notional(d));
@@ -421,7 +421,7 @@ PyDate maturity_date(const PyBond& self) { return PyDate{self.bond()->maturity_d
 std::uint32_t settlement_days(const PyBond& self) { return self.bond()->settlement_days(); }
 
 PyDate settlement_date(const PyBond& self, Opt<std::optional<Date>> date) {
-    return PyDate{self.settlement_date(date ? *date : std::nullopt)};
+    return PyDate{self.settlement_date(date.or_none())};
 }
 
 PyLeg cashflows(const PyBond& self) { return PyLeg{self.bond()->cashflows(), self.guard()}; }
@@ -433,11 +433,6 @@ PyLeg redemptions(const PyBond& self) {
 }
 
 // ---- prices, yields and spreads ----
-
-template <class T>
-std::optional<T> given(const Opt<std::optional<T>>& arg) {
-    return arg ? *arg : std::nullopt;
-}
 
 BondPriceType price_type_of(const Opt<PyBondPriceType>& price_type) {
     return price_type.value_or(PyBondPriceType::Clean) == PyBondPriceType::Clean ? BondPriceType::Clean
@@ -457,7 +452,7 @@ double dirty_price(PyBond& self) {
 }
 
 double accrued_amount(const PyBond& self, Opt<std::optional<Date>> date) {
-    const Date a = self.accrual_date(given(date));
+    const Date a = self.accrual_date(date.or_none());
     self.guard_accrued(a);
     return bond_finite(guarded_date_call([&] { return self.bond()->accrued_amount(a); }));
 }
@@ -476,7 +471,7 @@ double yield_rate(const PyBond& self, double price, const PyDayCounter& day_coun
     const double start = guess.value_or(0.05);
     analytical_solver(budget, tolerance, start);
     const BondPriceType type = price_type_of(price_type);
-    const Date s = self.analytical_settlement(given(settlement), type == BondPriceType::Clean);
+    const Date s = self.analytical_settlement(settlement.or_none(), type == BondPriceType::Clean);
     return bond_finite(guarded_date_call([&] {
         return BondFunctions::yield_rate(*self.bond(), price, type, day_counter.inner, compounding_to_inner(compounding),
                                          frequency_to_inner(frequency), s, tolerance, budget, start);
@@ -492,7 +487,7 @@ double z_spread(const PyBond& self, double price, CurveArg discount_curve, PyCom
     const double start = guess.value_or(0.0);
     analytical_solver(budget, tolerance, start);
     const BondPriceType type = price_type_of(price_type);
-    const Date s = self.analytical_settlement(given(settlement), type == BondPriceType::Clean);
+    const Date s = self.analytical_settlement(settlement.or_none(), type == BondPriceType::Clean);
     return bond_finite(guarded_date_call([&] {
         return BondFunctions::z_spread(*self.bond(), price, type, discount_curve.handle,
                                        compounding_to_inner(compounding), frequency_to_inner(frequency), s, tolerance,
@@ -502,7 +497,7 @@ double z_spread(const PyBond& self, double price, CurveArg discount_curve, PyCom
 
 double price_from_curve(const PyBond& self, const CurveArg& discount_curve, const Opt<std::optional<Date>>& settlement,
                         bool clean) {
-    const Date s = self.analytical_settlement(given(settlement), clean);
+    const Date s = self.analytical_settlement(settlement.or_none(), clean);
     const std::shared_ptr<YieldTermStructure> curve = discount_curve.handle.current_link();
     return bond_finite(guarded_date_call([&] {
         return clean ? BondFunctions::clean_price(*self.bond(), *curve, s)
@@ -521,7 +516,7 @@ double dirty_price_from_curve(const PyBond& self, CurveArg discount_curve, Opt<s
 double price_from_yield(const PyBond& self, double yield, const PyDayCounter& day_counter, PyCompounding compounding,
                         PyFrequency frequency, const Opt<std::optional<Date>>& settlement, bool clean) {
     bond_finite(yield);
-    const Date s = self.analytical_settlement(given(settlement), clean);
+    const Date s = self.analytical_settlement(settlement.or_none(), clean);
     const Compounding c = compounding_to_inner(compounding);
     const Frequency f = frequency_to_inner(frequency);
     return bond_finite(guarded_date_call([&] {
@@ -544,7 +539,7 @@ double price_at_z_spread(const PyBond& self, const CurveArg& discount_curve, dou
                          PyCompounding compounding, PyFrequency frequency, const Opt<std::optional<Date>>& settlement,
                          bool clean) {
     bond_finite(z_spread);
-    const Date s = self.analytical_settlement(given(settlement), clean);
+    const Date s = self.analytical_settlement(settlement.or_none(), clean);
     const Compounding c = compounding_to_inner(compounding);
     const Frequency f = frequency_to_inner(frequency);
     return bond_finite(guarded_date_call([&] {

@@ -101,13 +101,8 @@ void check_amounts(std::uint32_t settlement_days, double face_amount, double red
     check_amount(face_amount * redemption / 100.0);
 }
 
-template <class T>
-std::optional<T> given(Opt<std::optional<T>>& arg) {
-    return arg ? std::move(*arg) : std::nullopt;
-}
-
 std::optional<Date> checked_issue_date(Opt<std::optional<Date>>& issue_date) {
-    const std::optional<Date> issue = given(issue_date);
+    const std::optional<Date> issue = issue_date.or_none();
     if (issue && issue->is_null()) throw_plain_error("null issue date");
     return issue;
 }

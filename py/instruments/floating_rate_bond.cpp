@@ -177,11 +177,6 @@ void check_amount(double x) {
     if (!(x > 0.0)) throw_plain_error("face amount and redemption must be positive");
 }
 
-template <class T>
-std::optional<T> given(Opt<std::optional<T>>& arg) {
-    return arg ? std::move(*arg) : std::nullopt;
-}
-
 // None caps and floors are the null real: no bound on that coupon.
 std::vector<double> bounds(std::optional<std::vector<std::optional<double>>> values) {
     std::vector<double> out;
@@ -213,20 +208,20 @@ PyFloatingRateBond floating_rate_bond_new(
     check_amount(face_amount * redemption_value / 100.0);
 
     const std::shared_ptr<IborIndex>& core_index = index.inner;
-    const std::optional<std::uint32_t> given_fixing_days = given(fixing_days);
+    const std::optional<std::uint32_t> given_fixing_days = fixing_days.or_none();
     const std::uint32_t bond_fixing_days = given_fixing_days.value_or(core_index->fixing_days());
     if (settlement_days > MAX_FIXING_DAYS || bond_fixing_days > MAX_FIXING_DAYS ||
         core_index->fixing_days() > MAX_FIXING_DAYS)
         throw_plain_error("bond or index fixing days exceed supported date range");
 
-    const std::vector<double> gearing_values = given(gearings).value_or(std::vector<double>{});
-    const std::vector<double> spread_values = given(spreads).value_or(std::vector<double>{});
-    const std::vector<double> cap_values = bounds(given(caps));
-    const std::vector<double> floor_values = bounds(given(floors));
+    const std::vector<double> gearing_values = std::move(gearings).or_none().value_or(std::vector<double>{});
+    const std::vector<double> spread_values = std::move(spreads).or_none().value_or(std::vector<double>{});
+    const std::vector<double> cap_values = bounds(std::move(caps).or_none());
+    const std::vector<double> floor_values = bounds(std::move(floors).or_none());
     for (const std::vector<double>* list : {&gearing_values, &spread_values, &cap_values, &floor_values})
         for (const double v : *list) bond_finite(v);
 
-    const std::optional<Date> issue = given(issue_date);
+    const std::optional<Date> issue = issue_date.or_none();
     if (issue && issue->is_null()) throw_plain_error("null issue date");
 
     const PyCalendar& schedule_calendar = schedule.retained_calendar();

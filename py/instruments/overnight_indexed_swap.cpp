@@ -160,38 +160,28 @@ PyMakeOis make_new(const PyPeriod& swap_tenor, const PyOvernightIndex& overnight
                    Opt<std::optional<CurveArg>> discounting_term_structure,
                    Opt<std::optional<PyRateAveraging>> averaging_method,
                    Opt<std::optional<Ref<PyDayCounter>>> fixed_leg_day_count) {
-    PyMakeOis m;
-    m.swap_tenor = swap_tenor.inner;
-    m.overnight_index = overnight_index.inner;
-    m.settings = settings.inner;
-    m.fixed_rate = fixed_rate.value_or(std::nullopt);
-    m.forward_start = forward_start && *forward_start ? (**forward_start)->inner : Period(0, TimeUnit::Days);
-    m.effective_date = effective_date.value_or(std::nullopt);
-    m.nominal = nominal.value_or(std::nullopt);
-    if (payment_lag && *payment_lag) {
+    const PyPeriod* start = forward_start.pointer_or_null();
+    MakeOis builder(swap_tenor.inner, overnight_index.inner, fixed_rate.or_none(),
+                    start ? start->inner : Period(0, TimeUnit::Days), settings.inner);
+    if (const std::optional<Date> date = effective_date.or_none())
+        builder = std::move(builder).with_effective_date(*date);
+    if (const std::optional<double> value = nominal.or_none()) builder = std::move(builder).with_nominal(*value);
+    if (const std::optional<std::int32_t> lag = payment_lag.or_none()) {
         // the core counts the lag in whole business days forward
-        if (**payment_lag < 0) throw_plain_error("payment lag must not be negative");
-        m.payment_lag = static_cast<std::uint32_t>(**payment_lag);
+        if (*lag < 0) throw_plain_error("payment lag must not be negative");
+        builder = std::move(builder).with_payment_lag(static_cast<std::uint32_t>(*lag));
     }
-    if (discounting_term_structure && *discounting_term_structure)
-        m.discounting_curve = (*discounting_term_structure)->handle;
-    if (averaging_method && *averaging_method) m.averaging_method = rate_averaging_to_inner(**averaging_method);
-    if (fixed_leg_day_count && *fixed_leg_day_count) m.fixed_leg_day_count = (**fixed_leg_day_count)->inner;
-    return m;
+    if (const CurveArg* curve = discounting_term_structure.pointer_or_null())
+        builder = std::move(builder).with_discounting_term_structure(curve->handle);
+    if (const std::optional<PyRateAveraging> method = averaging_method.or_none())
+        builder = std::move(builder).with_averaging_method(rate_averaging_to_inner(*method));
+    if (const PyDayCounter* day_count = fixed_leg_day_count.pointer_or_null())
+        builder = std::move(builder).with_fixed_leg_day_count(day_count->inner);
+    return PyMakeOis{std::move(builder)};
 }
 
 PyOvernightIndexedSwap build(const PyMakeOis& self) {
-    std::shared_ptr<OvernightIndexedSwap> swap = guarded_date_call([&] {
-        MakeOis builder(self.swap_tenor, self.overnight_index, self.fixed_rate, self.forward_start, self.settings);
-        if (self.effective_date) builder = std::move(builder).with_effective_date(*self.effective_date);
-        if (self.nominal) builder = std::move(builder).with_nominal(*self.nominal);
-        if (self.payment_lag) builder = std::move(builder).with_payment_lag(*self.payment_lag);
-        if (self.discounting_curve)
-            builder = std::move(builder).with_discounting_term_structure(*self.discounting_curve);
-        if (self.averaging_method) builder = std::move(builder).with_averaging_method(*self.averaging_method);
-        if (self.fixed_leg_day_count) builder = std::move(builder).with_fixed_leg_day_count(*self.fixed_leg_day_count);
-        return std::move(builder).build();
-    });
+    std::shared_ptr<OvernightIndexedSwap> swap = guarded_date_call([&] { return MakeOis(self.builder).build(); });
     return PyOvernightIndexedSwap{OvernightIndexedSwap::into_fixed_vs_floating(std::move(swap))};
 }
 

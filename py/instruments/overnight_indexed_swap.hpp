@@ -13,6 +13,7 @@
 #include "core/cashflows/rate_averaging.hpp"
 #include "core/indexes/overnight_index.hpp"
 #include "core/instruments/fixed_vs_floating_swap.hpp"
+#include "core/instruments/make_ois.hpp"
 #include "core/patterns/handle.hpp"
 #include "core/settings.hpp"
 #include "core/termstructures/yield/yield_term_structure.hpp"
@@ -32,23 +33,14 @@ struct PyOvernightIndexedSwap {
     std::shared_ptr<FixedVsFloatingSwap> inner;
 };
 
-// The stored configuration; never changed after construction.
+// The core builder, configured at construction and never changed after;
+// each build() builds from a copy.
 struct PyMakeOis {
     static constexpr const char* python_module = "orvane.instruments";
     static constexpr const char* python_name = "MakeOis";
     static PyTypeObject* create_type();
 
-    Period swap_tenor;
-    std::shared_ptr<OvernightIndex> overnight_index;
-    std::shared_ptr<Settings> settings;
-    std::optional<double> fixed_rate;
-    Period forward_start;
-    std::optional<Date> effective_date;
-    std::optional<double> nominal;
-    std::optional<std::uint32_t> payment_lag;
-    std::optional<Handle<YieldTermStructure>> discounting_curve;
-    std::optional<RateAveraging> averaging_method;
-    std::optional<DayCounter> fixed_leg_day_count;
+    MakeOis builder;
 };
 
 }  // namespace orvane::py

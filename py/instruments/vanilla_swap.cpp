@@ -223,28 +223,21 @@ PyMakeVanillaSwap make_new(const PyPeriod& swap_tenor, const PyIborIndex& ibor_i
                            Opt<std::optional<Date>> effective_date, Opt<std::optional<double>> nominal,
                            Opt<std::optional<Ref<PyPeriod>>> fixed_leg_tenor,
                            Opt<std::optional<Ref<PyDayCounter>>> fixed_leg_day_count) {
-    PyMakeVanillaSwap m;
-    m.swap_tenor = swap_tenor.inner;
-    m.ibor_index = ibor_index.inner;
-    m.settings = settings.inner;
-    m.fixed_rate = fixed_rate.value_or(std::nullopt);
-    m.forward_start = forward_start && *forward_start ? (**forward_start)->inner : Period(0, TimeUnit::Days);
-    m.effective_date = effective_date.value_or(std::nullopt);
-    m.nominal = nominal.value_or(std::nullopt);
-    if (fixed_leg_tenor && *fixed_leg_tenor) m.fixed_leg_tenor = (**fixed_leg_tenor)->inner;
-    if (fixed_leg_day_count && *fixed_leg_day_count) m.fixed_leg_day_count = (**fixed_leg_day_count)->inner;
-    return m;
+    const PyPeriod* start = forward_start.pointer_or_null();
+    MakeVanillaSwap builder(swap_tenor.inner, ibor_index.inner, fixed_rate.or_none(),
+                            start ? start->inner : Period(0, TimeUnit::Days), settings.inner);
+    if (const std::optional<Date> date = effective_date.or_none())
+        builder = std::move(builder).with_effective_date(*date);
+    if (const std::optional<double> value = nominal.or_none()) builder = std::move(builder).with_nominal(*value);
+    if (const PyPeriod* tenor = fixed_leg_tenor.pointer_or_null())
+        builder = std::move(builder).with_fixed_leg_tenor(tenor->inner);
+    if (const PyDayCounter* day_count = fixed_leg_day_count.pointer_or_null())
+        builder = std::move(builder).with_fixed_leg_day_count(day_count->inner);
+    return PyMakeVanillaSwap{std::move(builder)};
 }
 
 PyVanillaSwap build(const PyMakeVanillaSwap& self) {
-    std::shared_ptr<VanillaSwap> swap = guarded_date_call([&] {
-        MakeVanillaSwap builder(self.swap_tenor, self.ibor_index, self.fixed_rate, self.forward_start, self.settings);
-        if (self.effective_date) builder = std::move(builder).with_effective_date(*self.effective_date);
-        if (self.nominal) builder = std::move(builder).with_nominal(*self.nominal);
-        if (self.fixed_leg_tenor) builder = std::move(builder).with_fixed_leg_tenor(*self.fixed_leg_tenor);
-        if (self.fixed_leg_day_count) builder = std::move(builder).with_fixed_leg_day_count(*self.fixed_leg_day_count);
-        return std::move(builder).build();
-    });
+    std::shared_ptr<VanillaSwap> swap = guarded_date_call([&] { return MakeVanillaSwap(self.builder).build(); });
     return PyVanillaSwap{std::move(swap)};
 }
 

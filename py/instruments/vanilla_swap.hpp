@@ -12,6 +12,7 @@
 
 #include "core/indexes/ibor_index.hpp"
 #include "core/instruments/fixed_vs_floating_swap.hpp"
+#include "core/instruments/make_vanilla_swap.hpp"
 #include "core/instruments/swap_type.hpp"
 #include "core/settings.hpp"
 #include "core/time/date.hpp"
@@ -41,21 +42,14 @@ struct PyVanillaSwap {
     std::shared_ptr<FixedVsFloatingSwap> inner;
 };
 
-// The stored configuration; never changed after construction.
+// The core builder, configured at construction and never changed after;
+// each build() builds from a copy.
 struct PyMakeVanillaSwap {
     static constexpr const char* python_module = "orvane.instruments";
     static constexpr const char* python_name = "MakeVanillaSwap";
     static PyTypeObject* create_type();
 
-    Period swap_tenor;
-    std::shared_ptr<IborIndex> ibor_index;
-    std::shared_ptr<Settings> settings;
-    std::optional<double> fixed_rate;
-    Period forward_start;
-    std::optional<Date> effective_date;
-    std::optional<double> nominal;
-    std::optional<Period> fixed_leg_tenor;
-    std::optional<DayCounter> fixed_leg_day_count;
+    MakeVanillaSwap builder;
 };
 
 }  // namespace orvane::py

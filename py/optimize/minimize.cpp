@@ -4,8 +4,11 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <concepts>
 #include <limits>
 #include <optional>
+#include <span>
+#include <string>
 #include <utility>
 
 #include "optimize/error.hpp"
@@ -128,227 +131,204 @@ void for_each_option(PyObject* options, F&& f) {
     }
 }
 
-// Local methods: None leaves an option unset.
-std::optional<std::size_t> optional_count(PyObject* v, const char* name) {
-    if (v == Py_None) return std::nullopt;
-    return Arg<std::size_t>::load(v, name);
-}
-
-std::optional<double> optional_real(PyObject* v, const char* name) {
-    if (v == Py_None) return std::nullopt;
-    return Arg<double>::load(v, name);
-}
-
 // A method with its options and the budgets.
 struct Setup {
     opt::Method method;
     opt::Common common;
 };
 
-Setup nelder_mead_options(PyObject* options) {
-    opt::NelderMeadOptions o;
-    opt::Common common;
-    for_each_option(options, [&](std::string_view key, PyObject* v) {
-        if (key == "maxiter")
-            common.maxiter = optional_count(v, "maxiter");
-        else if (key == "maxfev")
-            common.maxfev = optional_count(v, "maxfev");
-        else if (key == "xatol")
-            o.xatol = optional_real(v, "xatol");
-        else if (key == "fatol")
-            o.fatol = optional_real(v, "fatol");
-        else if (key == "adaptive")
-            o.adaptive = Arg<bool>::load(v, "adaptive");
-        else
-            throw_plain_error(fmt("method Nelder-Mead does not support option {}", key));
-    });
-    return {std::move(o), common};
+// How option values convert. Local methods: None leaves an optional option
+// unset. Global methods: every value must convert (None included), and
+// integer options refuse bools.
+enum class Values : std::uint8_t { Local, Global };
+
+template <Values V, class T>
+T load_option(PyObject* v, const char* name) {
+    if constexpr (V == Values::Local) {
+        return Arg<T>::load(v, name);
+    } else if constexpr (is_std_optional<T>) {
+        return load_option<V, typename T::value_type>(v, name);
+    } else if constexpr (std::integral<T> && !std::same_as<T, bool>) {
+        reject_global_bool(v, name);
+        return Arg<T>::load(v, name);
+    } else {
+        return Arg<T>::load(v, name);
+    }
 }
 
-Setup bfgs_options(PyObject* options) {
-    opt::BfgsOptions o;
-    opt::Common common;
-    for_each_option(options, [&](std::string_view key, PyObject* v) {
-        if (key == "maxiter")
-            common.maxiter = optional_count(v, "maxiter");
-        else if (key == "gtol")
-            o.gtol = optional_real(v, "gtol");
-        else if (key == "eps")
-            o.eps = optional_real(v, "eps");
-        else
-            value_error(fmt("method BFGS does not support option {}", key));
-    });
-    return {o, common};
-}
+template <class M>
+struct MemberOf;
+template <class C, class T>
+struct MemberOf<T C::*> {
+    using owner = C;
+    using type = T;
+};
 
-Setup lbfgsb_options(PyObject* options) {
-    opt::LBfgsBOptions o;
-    opt::Common common;
-    for_each_option(options, [&](std::string_view key, PyObject* v) {
-        if (key == "maxiter")
-            common.maxiter = optional_count(v, "maxiter");
-        else if (key == "maxfev")
-            common.maxfev = optional_count(v, "maxfev");
-        else if (key == "maxcor")
-            o.maxcor = optional_count(v, "maxcor");
-        else if (key == "ftol")
-            o.ftol = optional_real(v, "ftol");
-        else if (key == "gtol")
-            o.gtol = optional_real(v, "gtol");
-        else if (key == "eps")
-            o.eps = optional_real(v, "eps");
-        else
-            value_error(fmt("method L-BFGS-B does not support option {}", key));
-    });
-    return {o, common};
-}
-
-Setup slsqp_options(PyObject* options) {
-    opt::SlsqpOptions o;
-    opt::Common common;
-    for_each_option(options, [&](std::string_view key, PyObject* v) {
-        if (key == "maxiter")
-            common.maxiter = optional_count(v, "maxiter");
-        else if (key == "maxfev")
-            common.maxfev = optional_count(v, "maxfev");
-        else if (key == "ftol")
-            o.ftol = optional_real(v, "ftol");
-        else
-            value_error(fmt("method SLSQP does not support option {}", key));
-    });
-    return {o, common};
-}
-
-// Global methods: every value must convert (None included), and integer
-// options refuse bools.
-std::size_t global_count(PyObject* v, const char* name) {
-    reject_global_bool(v, name);
-    return Arg<std::size_t>::load(v, name);
-}
-
-// The keys every global method shares; false when `key` is not one of them.
-bool read_budget_key(std::string_view key, PyObject* v, opt::Common& common) {
-    if (key == "maxiter")
-        common.maxiter = global_count(v, "maxiter");
-    else if (key == "maxfev")
-        common.maxfev = global_count(v, "maxfev");
+// The object that holds `Field`: the budgets, the options, or their global part.
+template <auto Field, class O>
+auto& holder_of(O& options, opt::Common& common) {
+    using C = typename MemberOf<decltype(Field)>::owner;
+    if constexpr (std::same_as<C, opt::Common>)
+        return common;
+    else if constexpr (std::same_as<C, O>)
+        return options;
     else
-        return false;
-    return true;
+        return options.global;
 }
 
-// The shared keys of the three population methods.
-bool read_population_key(std::string_view key, PyObject* v, opt::GlobalOptions& g, opt::Common& common) {
-    if (read_budget_key(key, v, common)) return true;
-    if (key == "seed")
-        g.seed = strict_global_seed(v);
-    else if (key == "population_size")
-        g.population_size = global_count(v, "population_size");
-    else if (key == "initial_population")
-        g.initial_population = Arg<std::vector<std::vector<double>>>::load(v, "initial_population");
-    else if (key == "xatol")
-        g.xatol = Arg<double>::load(v, "xatol");
-    else if (key == "fatol")
-        g.fatol = Arg<double>::load(v, "fatol");
-    else
-        return false;
-    return true;
+// One key of an options dictionary and how it sets its field.
+template <class O>
+struct OptionKey {
+    const char* name;
+    void (*read)(PyObject* value, const char* name, O& options, opt::Common& common);
+};
+
+template <Values V, auto Field, class O>
+void read_field(PyObject* value, const char* name, O& options, opt::Common& common) {
+    holder_of<Field>(options, common).*Field = load_option<V, typename MemberOf<decltype(Field)>::type>(value, name);
 }
 
-// Zero budgets are refused here, before the library sees them.
-void require_positive_budgets(Name name, const opt::Common& common) {
-    if ((common.maxiter && *common.maxiter == 0) || (common.maxfev && *common.maxfev == 0))
-        value_error(fmt("{} maxiter and maxfev must be positive", display_name(name)));
+// The key `name` setting `Field` of the options, their global part or the
+// budgets, with the value rules of a local or a global method.
+template <class O, auto Field>
+constexpr OptionKey<O> local(const char* name) {
+    return {name, &read_field<Values::Local, Field, O>};
+}
+template <class O, auto Field>
+constexpr OptionKey<O> global(const char* name) {
+    return {name, &read_field<Values::Global, Field, O>};
 }
 
 [[noreturn]] void unsupported_option(Name name, std::string_view key) {
-    value_error(fmt("method {} does not support option {}", display_name(name), key));
+    const std::string message = fmt("method {} does not support option {}", display_name(name), key);
+    // Nelder-Mead reports it as a plain error, the other methods as ValueError
+    if (name == Name::NelderMead) throw_plain_error(message);
+    value_error(message);
 }
 
-Setup differential_evolution_options(PyObject* options) {
-    opt::DifferentialEvolutionOptions o;
+// Reads the dictionary's entries in order: each key is looked up in `shared`,
+// then in `own`; an unknown key fails.
+template <class O>
+Setup read_options(PyObject* options, Name name, std::span<const OptionKey<O>> shared,
+                   std::span<const OptionKey<O>> own) {
+    O o;
     opt::Common common;
-    for_each_option(options, [&](std::string_view key, PyObject* v) {
-        if (read_population_key(key, v, o.global, common)) return;
-        if (key == "mutation")
-            o.mutation = Arg<double>::load(v, "mutation");
-        else if (key == "recombination")
-            o.recombination = Arg<double>::load(v, "recombination");
-        else
-            unsupported_option(Name::DifferentialEvolution, key);
+    for_each_option(options, [&](std::string_view k, PyObject* v) {
+        for (const auto keys : {shared, own})
+            for (const OptionKey<O>& entry : keys)
+                if (k == entry.name) return entry.read(v, entry.name, o, common);
+        unsupported_option(name, k);
     });
-    require_positive_budgets(Name::DifferentialEvolution, common);
     return {std::move(o), common};
+}
+
+template <class O>
+Setup local_options(PyObject* options, Name name, std::span<const OptionKey<O>> own) {
+    return read_options<O>(options, name, {}, own);
+}
+
+// Zero budgets are refused here, before the library sees them.
+template <class O>
+Setup global_options(PyObject* options, Name name, std::span<const OptionKey<O>> shared,
+                     std::span<const OptionKey<O>> own) {
+    Setup setup = read_options<O>(options, name, shared, own);
+    const opt::Common& common = setup.common;
+    if ((common.maxiter && *common.maxiter == 0) || (common.maxfev && *common.maxfev == 0))
+        value_error(fmt("{} maxiter and maxfev must be positive", display_name(name)));
+    return setup;
+}
+
+Setup nelder_mead_options(PyObject* options) {
+    using O = opt::NelderMeadOptions;
+    static constexpr OptionKey<O> KEYS[] = {
+        local<O, &opt::Common::maxiter>("maxiter"), local<O, &opt::Common::maxfev>("maxfev"),
+        local<O, &O::xatol>("xatol"), local<O, &O::fatol>("fatol"), local<O, &O::adaptive>("adaptive"),
+    };
+    return local_options<O>(options, Name::NelderMead, KEYS);
+}
+
+Setup bfgs_options(PyObject* options) {
+    using O = opt::BfgsOptions;
+    static constexpr OptionKey<O> KEYS[] = {
+        local<O, &opt::Common::maxiter>("maxiter"), local<O, &O::gtol>("gtol"), local<O, &O::eps>("eps"),
+    };
+    return local_options<O>(options, Name::Bfgs, KEYS);
+}
+
+Setup lbfgsb_options(PyObject* options) {
+    using O = opt::LBfgsBOptions;
+    static constexpr OptionKey<O> KEYS[] = {
+        local<O, &opt::Common::maxiter>("maxiter"), local<O, &opt::Common::maxfev>("maxfev"),
+        local<O, &O::maxcor>("maxcor"), local<O, &O::ftol>("ftol"), local<O, &O::gtol>("gtol"),
+        local<O, &O::eps>("eps"),
+    };
+    return local_options<O>(options, Name::LBfgsB, KEYS);
+}
+
+Setup slsqp_options(PyObject* options) {
+    using O = opt::SlsqpOptions;
+    static constexpr OptionKey<O> KEYS[] = {
+        local<O, &opt::Common::maxiter>("maxiter"), local<O, &opt::Common::maxfev>("maxfev"),
+        local<O, &O::ftol>("ftol"),
+    };
+    return local_options<O>(options, Name::Slsqp, KEYS);
+}
+
+// The keys every global method shares.
+template <class O>
+constexpr OptionKey<O> BUDGET_KEYS[] = {
+    global<O, &opt::Common::maxiter>("maxiter"), global<O, &opt::Common::maxfev>("maxfev"),
+};
+
+// The shared keys of the three population methods.
+template <class O>
+constexpr OptionKey<O> POPULATION_KEYS[] = {
+    BUDGET_KEYS<O>[0], BUDGET_KEYS<O>[1], global<O, &opt::GlobalOptions::seed>("seed"),
+    global<O, &opt::GlobalOptions::population_size>("population_size"),
+    global<O, &opt::GlobalOptions::initial_population>("initial_population"),
+    global<O, &opt::GlobalOptions::xatol>("xatol"), global<O, &opt::GlobalOptions::fatol>("fatol"),
+};
+
+Setup differential_evolution_options(PyObject* options) {
+    using O = opt::DifferentialEvolutionOptions;
+    static constexpr OptionKey<O> KEYS[] = {
+        global<O, &O::mutation>("mutation"), global<O, &O::recombination>("recombination"),
+    };
+    return global_options<O>(options, Name::DifferentialEvolution, POPULATION_KEYS<O>, KEYS);
 }
 
 Setup particle_swarm_options(PyObject* options) {
-    opt::ParticleSwarmOptions o;
-    opt::Common common;
-    for_each_option(options, [&](std::string_view key, PyObject* v) {
-        if (read_population_key(key, v, o.global, common)) return;
-        if (key == "inertia")
-            o.inertia = Arg<double>::load(v, "inertia");
-        else if (key == "cognitive")
-            o.cognitive = Arg<double>::load(v, "cognitive");
-        else if (key == "social")
-            o.social = Arg<double>::load(v, "social");
-        else if (key == "velocity_clamp")
-            o.velocity_clamp = Arg<double>::load(v, "velocity_clamp");
-        else
-            unsupported_option(Name::ParticleSwarm, key);
-    });
-    require_positive_budgets(Name::ParticleSwarm, common);
-    return {std::move(o), common};
+    using O = opt::ParticleSwarmOptions;
+    static constexpr OptionKey<O> KEYS[] = {
+        global<O, &O::inertia>("inertia"), global<O, &O::cognitive>("cognitive"), global<O, &O::social>("social"),
+        global<O, &O::velocity_clamp>("velocity_clamp"),
+    };
+    return global_options<O>(options, Name::ParticleSwarm, POPULATION_KEYS<O>, KEYS);
 }
 
 Setup firefly_options(PyObject* options) {
-    opt::FireflyOptions o;
-    opt::Common common;
-    for_each_option(options, [&](std::string_view key, PyObject* v) {
-        if (read_population_key(key, v, o.global, common)) return;
-        if (key == "alpha")
-            o.alpha = Arg<double>::load(v, "alpha");
-        else if (key == "beta0")
-            o.beta0 = Arg<double>::load(v, "beta0");
-        else if (key == "gamma")
-            o.gamma = Arg<double>::load(v, "gamma");
-        else if (key == "alpha_decay")
-            o.alpha_decay = Arg<double>::load(v, "alpha_decay");
-        else
-            unsupported_option(Name::Firefly, key);
-    });
-    require_positive_budgets(Name::Firefly, common);
-    return {std::move(o), common};
+    using O = opt::FireflyOptions;
+    static constexpr OptionKey<O> KEYS[] = {
+        global<O, &O::alpha>("alpha"), global<O, &O::beta0>("beta0"), global<O, &O::gamma>("gamma"),
+        global<O, &O::alpha_decay>("alpha_decay"),
+    };
+    return global_options<O>(options, Name::Firefly, POPULATION_KEYS<O>, KEYS);
 }
 
 Setup annealing_options(PyObject* options) {
-    opt::HybridSimulatedAnnealingOptions o;
-    opt::Common common;
-    for_each_option(options, [&](std::string_view key, PyObject* v) {
-        if (read_budget_key(key, v, common)) return;
-        if (key == "seed")
-            o.seed = strict_global_seed(v);
-        else if (key == "xatol")
-            o.xatol = Arg<double>::load(v, "xatol");
-        else if (key == "fatol")
-            o.fatol = Arg<double>::load(v, "fatol");
-        else if (key == "initial_temperature")
-            o.initial_temperature = Arg<double>::load(v, "initial_temperature");
-        else if (key == "cooling_rate")
-            o.cooling_rate = Arg<double>::load(v, "cooling_rate");
-        else if (key == "step_size")
-            o.step_size = Arg<double>::load(v, "step_size");
-        else if (key == "local_search_interval")
-            o.local_search_interval = global_count(v, "local_search_interval");
-        else if (key == "local_search_steps")
-            o.local_search_steps = global_count(v, "local_search_steps");
-        else if (key == "reanneal_interval")
-            o.reanneal_interval = global_count(v, "reanneal_interval");
-        else
-            unsupported_option(Name::HybridSimulatedAnnealing, key);
-    });
-    require_positive_budgets(Name::HybridSimulatedAnnealing, common);
-    return {std::move(o), common};
+    using O = opt::HybridSimulatedAnnealingOptions;
+    static constexpr OptionKey<O> KEYS[] = {
+        global<O, &O::seed>("seed"),
+        global<O, &O::xatol>("xatol"),
+        global<O, &O::fatol>("fatol"),
+        global<O, &O::initial_temperature>("initial_temperature"),
+        global<O, &O::cooling_rate>("cooling_rate"),
+        global<O, &O::step_size>("step_size"),
+        global<O, &O::local_search_interval>("local_search_interval"),
+        global<O, &O::local_search_steps>("local_search_steps"),
+        global<O, &O::reanneal_interval>("reanneal_interval"),
+    };
+    return global_options<O>(options, Name::HybridSimulatedAnnealing, BUDGET_KEYS<O>, KEYS);
 }
 
 // Pairs of (lower, upper), each a real or None for an open side.

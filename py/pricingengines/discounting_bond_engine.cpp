@@ -27,7 +27,7 @@ Args:
 
 PyDiscountingBondEngine engine_new(CurveArg discount_curve, const PySettings& settings,
                                    Opt<std::optional<bool>> include_settlement_date_flows) {
-    const std::optional<bool> include = include_settlement_date_flows ? *include_settlement_date_flows : std::nullopt;
+    const std::optional<bool> include = include_settlement_date_flows.or_none();
     auto engine = DiscountingBondEngine::make(discount_curve.handle, include, settings.inner);
     return PyDiscountingBondEngine{std::move(engine), settings.inner, std::move(discount_curve.handle), include};
 }

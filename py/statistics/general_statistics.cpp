@@ -426,7 +426,7 @@ void add(PyGeneralStatistics& self, double value, Opt<double> weight_arg) {
 
 void add_batch(PyGeneralStatistics& self, std::vector<double> observations,
                Opt<std::optional<std::vector<double>>> weights_arg) {
-    const std::vector<double>* weights = weights_arg && *weights_arg ? &**weights_arg : nullptr;
+    const std::vector<double>* weights = weights_arg.pointer_or_null();
     if (weights && weights->size() != observations.size()) value_error("observation and weight lengths differ");
 
     RiskStatistics working;

@@ -251,7 +251,7 @@ void add(PyIncrementalStatistics& self, double value, Opt<double> weight_arg) {
 
 void add_batch(PyIncrementalStatistics& self, std::vector<double> values,
                Opt<std::optional<std::vector<double>>> weights_arg) {
-    const std::vector<double>* weights = weights_arg && *weights_arg ? &**weights_arg : nullptr;
+    const std::vector<double>* weights = weights_arg.pointer_or_null();
     ORV_REQUIRE(!values.empty(), "statistics batch must not be empty");
     ORV_REQUIRE(!weights || weights->size() == values.size(), "observation and weight lengths differ");
     for (std::size_t i = 0; i < values.size(); ++i) require_valid(values[i], weights ? (*weights)[i] : 1.0);

@@ -148,7 +148,7 @@ using OptPillar = Opt<PyPillar>;
 using OptCustomDate = Opt<std::optional<Date>>;
 
 PillarChoice pillar_of(const OptPillar& pillar, const OptCustomDate& custom) {
-    return with_custom(pillar ? std::optional<PyPillar>(*pillar) : std::nullopt, custom ? *custom : std::nullopt);
+    return with_custom(pillar, custom.or_none());
 }
 
 template <class S>

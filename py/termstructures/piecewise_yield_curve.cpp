@@ -210,7 +210,7 @@ using OptOptions = Opt<std::optional<Ref<PyIterativeBootstrapOptions>>>;
 constexpr ConvexMonotone CONVEX_MONOTONE{0.3, 0.7, true};
 
 const PyIterativeBootstrapOptions* options_of(const OptOptions& options) {
-    return options && *options ? &***options : nullptr;
+    return options.pointer_or_null();
 }
 
 [[noreturn]] void fail_options_with_other_bootstrap() {
@@ -247,8 +247,7 @@ PyPiecewiseYieldCurve curve_new(Date reference_date, Helpers helpers, const PyDa
     if (additional_helpers && *additional_helpers) extra = core_helpers(**additional_helpers);
     PyObject* penalties = additional_penalties.value_or(Py_None);
     PyObject* dates = additional_dates.value_or(Py_None);
-    const PySimpleQuoteVariables* variables =
-        additional_variables && *additional_variables ? &***additional_variables : nullptr;
+    const PySimpleQuoteVariables* variables = additional_variables.pointer_or_null();
     const auto unknown_interpolation = [&] {
         throw_plain_error(fmt("unknown interpolation {}, expected LogLinear, Linear or Cubic", quote(interp)));
     };

@@ -62,8 +62,7 @@ PySwapRateHelper swap_new(QuoteArg quote, const PyPeriod& tenor, const PyCalenda
                           Opt<std::optional<CurveArg>> discount, Opt<PyPillar> pillar,
                           Opt<std::optional<Date>> custom_pillar_date) {
     if (tenor.inner.length() < 1) throw_plain_error("swap tenor must be positive");
-    const PillarChoice p = with_custom(pillar ? std::optional<PyPillar>(*pillar) : std::nullopt,
-                                       custom_pillar_date ? *custom_pillar_date : std::nullopt);
+    const PillarChoice p = with_custom(pillar, custom_pillar_date.or_none());
     std::optional<Handle<YieldTermStructure>> exogenous;
     if (discount && *discount) exogenous = std::move((*discount)->handle);
     std::shared_ptr<SwapRateHelper> helper;
@@ -134,8 +133,7 @@ PyOISRateHelper ois_new(std::uint32_t settlement_days, const PyPeriod& tenor, Qu
     std::optional<Handle<YieldTermStructure>> exogenous;
     if (discounting_curve && *discounting_curve) exogenous = std::move((*discounting_curve)->handle);
     Handle<Quote> spread = overnight_spread ? std::move(overnight_spread->handle) : Handle<Quote>::empty();
-    const PillarChoice p = with_custom(pillar ? std::optional<PyPillar>(*pillar) : std::nullopt,
-                                       custom_pillar_date ? *custom_pillar_date : std::nullopt);
+    const PillarChoice p = with_custom(pillar, custom_pillar_date.or_none());
     std::shared_ptr<OISRateHelper> helper = guarded_date_call([&] {
         return OISRateHelper::try_new(
             settlement_days, Period(tenor.inner.length(), tenor.inner.unit()), std::move(quote.handle),

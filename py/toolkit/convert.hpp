@@ -51,10 +51,41 @@
 
 namespace orvane::py {
 
-// A parameter with a default: empty when the caller omitted it.
+template <class T>
+inline constexpr bool is_std_optional = false;
+template <class T>
+inline constexpr bool is_std_optional<std::optional<T>> = true;
+
+// A parameter with a default: empty when the caller omitted it. A parameter
+// that may also be None is an Opt<std::optional<U>>, read with or_none() or
+// pointer_or_null() below.
 template <class T>
 struct Opt : std::optional<T> {
     using std::optional<T>::optional;
+
+    // What was passed; empty when omitted or None.
+    [[nodiscard]] T or_none() const&
+        requires is_std_optional<T>
+    {
+        return this->value_or(std::nullopt);
+    }
+    [[nodiscard]] T or_none() &&
+        requires is_std_optional<T>
+    {
+        return std::move(*this).value_or(std::nullopt);
+    }
+
+    // A pointer to what was passed (for an instance argument, to its value);
+    // null when omitted or None. Valid while the parameter lives.
+    [[nodiscard]] auto pointer_or_null() const
+        requires is_std_optional<T>
+    {
+        const std::optional<T>& passed = *this;
+        if constexpr (requires(const typename T::value_type& v) { *v; })
+            return passed && *passed ? &***passed : nullptr;
+        else
+            return passed && *passed ? &**passed : nullptr;
+    }
 };
 
 // "argument 'x': 'str' object is not an instance of 'Date'"

@@ -19,7 +19,9 @@ TEST(CoreError, DisplaysLocatedMessage) {
         {"", "core/settings.cpp:241: "},
         {"a: b\nc", "core/settings.cpp:241: a: b\nc"},
     };
-    for (const auto& c : cases) {
+    for (std::size_t row = 0; row < std::size(cases); ++row) {
+        const auto& c = cases[row];
+        SCOPED_TRACE(::testing::Message() << "row " << row);
         const CoreError e(c.message, "core/settings.cpp", 241);
         EXPECT_STREQ(e.what(), c.shown);
         EXPECT_EQ(to_display(e), c.shown);

@@ -47,7 +47,11 @@ TEST(UpperCase, MalformedBytesAreCopiedUnchanged) {
         {"\xf4\x90\x80\x80", "\xf4\x90\x80\x80"},    // past U+10FFFF
         {std::string("a\0b", 3), std::string("A\0B", 3)},
     };
-    for (const auto& c : cases) EXPECT_EQ(to_upper_case(c.text), c.upper);
+    for (std::size_t row = 0; row < std::size(cases); ++row) {
+        const auto& c = cases[row];
+        SCOPED_TRACE(::testing::Message() << "row " << row);
+        EXPECT_EQ(to_upper_case(c.text), c.upper);
+    }
 }
 
 }  // namespace

@@ -25,8 +25,7 @@ constexpr Real CDS_HELPER_UPFRONT = 0.01;
 constexpr std::int32_t CDS_HELPER_CASH_SETTLEMENT_DAYS = 3;
 
 CoreError cds_helper_not_built() {
-    return CoreError("the helper's credit default swap is built when the bootstrapping curve is set", __FILE__,
-                     static_cast<std::uint32_t>(__LINE__));
+    return ORV_ERROR("the helper's credit default swap is built when the bootstrapping curve is set");
 }
 
 // Runs the date steps of `steps`. The steps that user input can push out
@@ -67,11 +66,8 @@ CdsHelperBase::CdsHelperBase(Handle<Quote> quote, const Period& tenor, std::int3
                              Calendar calendar, Frequency frequency, BusinessDayConvention payment_convention,
                              DateGeneration rule, Real recovery_rate, DayCounter day_counter,
                              Handle<YieldTermStructure> discount, std::shared_ptr<Settings> settings,
-                             CdsHelperTerms terms, const SelfLink& self)
-    : base_(DefaultProbabilityHelperBase::new_relative(std::move(quote), settings, true,
-                                                       [self] {
-                                                           if (auto helper = self->lock()) helper->initialize_dates();
-                                                       })),
+                             CdsHelperTerms terms, std::function<void()> relink)
+    : base_(DefaultProbabilityHelperBase::new_relative(std::move(quote), settings, true, std::move(relink))),
       tenor_(tenor),
       settlement_days_(settlement_days),
       calendar_(std::move(calendar)),
@@ -217,12 +213,10 @@ std::shared_ptr<SpreadCdsHelper> SpreadCdsHelper::with_terms(
     Handle<Quote> spread, const Period& tenor, std::int32_t settlement_days, Calendar calendar, Frequency frequency,
     BusinessDayConvention payment_convention, DateGeneration rule, Real recovery_rate, DayCounter day_counter,
     Handle<YieldTermStructure> discount, std::shared_ptr<Settings> settings, CdsHelperTerms terms) {
-    auto self = std::make_shared<std::weak_ptr<CdsHelperBase>>();
-    auto helper = std::make_shared<SpreadCdsHelper>(Key(), std::move(spread), tenor, settlement_days,
+    auto helper = make_self_linked<SpreadCdsHelper>(Key(), std::move(spread), tenor, settlement_days,
                                                      std::move(calendar), frequency, payment_convention, rule,
                                                      recovery_rate, std::move(day_counter), std::move(discount),
-                                                     std::move(settings), std::move(terms), self);
-    *self = helper;
+                                                     std::move(settings), std::move(terms));
     helper->compute_dates();
     return helper;
 }
@@ -231,10 +225,10 @@ SpreadCdsHelper::SpreadCdsHelper(Key, Handle<Quote> spread, const Period& tenor,
                                  Calendar calendar, Frequency frequency, BusinessDayConvention payment_convention,
                                  DateGeneration rule, Real recovery_rate, DayCounter day_counter,
                                  Handle<YieldTermStructure> discount, std::shared_ptr<Settings> settings,
-                                 CdsHelperTerms terms, const SelfLink& self)
+                                 CdsHelperTerms terms, const SelfLink<SpreadCdsHelper>& self)
     : CdsHelperBase(std::move(spread), tenor, settlement_days, std::move(calendar), frequency, payment_convention,
                     rule, recovery_rate, std::move(day_counter), std::move(discount), std::move(settings),
-                    std::move(terms), self) {}
+                    std::move(terms), self.relink()) {}
 
 std::shared_ptr<CreditDefaultSwap> SpreadCdsHelper::build_contract() const {
     return CreditDefaultSwap::build(ProtectionSide::Buyer, std::nullopt, schedule(), payment_convention(),
@@ -255,12 +249,10 @@ std::shared_ptr<UpfrontCdsHelper> UpfrontCdsHelper::with_terms(
     BusinessDayConvention payment_convention, DateGeneration rule, Real recovery_rate, Real running_spread,
     DayCounter day_counter, Handle<YieldTermStructure> discount, CdsHelperTerms terms,
     std::uint32_t upfront_settlement_days, std::shared_ptr<Settings> settings) {
-    auto self = std::make_shared<std::weak_ptr<CdsHelperBase>>();
-    auto helper = std::make_shared<UpfrontCdsHelper>(
+    auto helper = make_self_linked<UpfrontCdsHelper>(
         Key(), std::move(upfront), tenor, settlement_days, std::move(calendar), frequency, payment_convention, rule,
         recovery_rate, running_spread, std::move(day_counter), std::move(discount), std::move(terms),
-        upfront_settlement_days, std::move(settings), self);
-    *self = helper;
+        upfront_settlement_days, std::move(settings));
     helper->compute_dates();
     return helper;
 }
@@ -270,10 +262,10 @@ UpfrontCdsHelper::UpfrontCdsHelper(Key, Handle<Quote> upfront, const Period& ten
                                    DateGeneration rule, Real recovery_rate, Real running_spread,
                                    DayCounter day_counter, Handle<YieldTermStructure> discount, CdsHelperTerms terms,
                                    std::uint32_t upfront_settlement_days, std::shared_ptr<Settings> settings,
-                                   const SelfLink& self)
+                                   const SelfLink<UpfrontCdsHelper>& self)
     : CdsHelperBase(std::move(upfront), tenor, settlement_days, std::move(calendar), frequency, payment_convention,
                     rule, recovery_rate, std::move(day_counter), std::move(discount), std::move(settings),
-                    std::move(terms), self),
+                    std::move(terms), self.relink()),
       running_spread_(running_spread),
       upfront_settlement_days_(upfront_settlement_days) {}
 

@@ -14,6 +14,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -91,15 +92,14 @@ public:
     [[nodiscard]] std::shared_ptr<CreditDefaultSwap> contract() const;
 
 protected:
-    using SelfLink = std::shared_ptr<std::weak_ptr<CdsHelperBase>>;
-
-    // Builds the relative-date base on the quote and the settings, observes
-    // the discount handle. The concrete helper dates itself next
+    // Builds the relative-date base on the quote and the settings (`relink`
+    // re-dates the helper: its SelfLink's relink), observes the discount
+    // handle. The concrete helper dates itself next
     // (compute_dates), which fails its construction on error.
     CdsHelperBase(Handle<Quote> quote, const Period& tenor, std::int32_t settlement_days, Calendar calendar,
                   Frequency frequency, BusinessDayConvention payment_convention, DateGeneration rule,
                   Real recovery_rate, DayCounter day_counter, Handle<YieldTermStructure> discount,
-                  std::shared_ptr<Settings> settings, CdsHelperTerms terms, const SelfLink& self);
+                  std::shared_ptr<Settings> settings, CdsHelperTerms terms, std::function<void()> relink);
 
     // Protection start, schedule, earliest and latest dates from the
     // evaluation date; nothing changes on failure. Date steps leaving
@@ -167,7 +167,8 @@ public:
     SpreadCdsHelper(Key, Handle<Quote> spread, const Period& tenor, std::int32_t settlement_days, Calendar calendar,
                     Frequency frequency, BusinessDayConvention payment_convention, DateGeneration rule,
                     Real recovery_rate, DayCounter day_counter, Handle<YieldTermStructure> discount,
-                    std::shared_ptr<Settings> settings, CdsHelperTerms terms, const SelfLink& self);
+                    std::shared_ptr<Settings> settings, CdsHelperTerms terms,
+                    const SelfLink<SpreadCdsHelper>& self);
 
     // The fair spread of the contract recalculated on the linked curve;
     // "fair spread not available" when the engine gives none.
@@ -196,7 +197,8 @@ public:
                      Frequency frequency, BusinessDayConvention payment_convention, DateGeneration rule,
                      Real recovery_rate, Real running_spread, DayCounter day_counter,
                      Handle<YieldTermStructure> discount, CdsHelperTerms terms,
-                     std::uint32_t upfront_settlement_days, std::shared_ptr<Settings> settings, const SelfLink& self);
+                     std::uint32_t upfront_settlement_days, std::shared_ptr<Settings> settings,
+                     const SelfLink<UpfrontCdsHelper>& self);
 
     // The fair upfront of the contract recalculated on the linked curve,
     // with the settings' include-today's-cash-flows flag set for the

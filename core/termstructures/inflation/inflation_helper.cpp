@@ -10,8 +10,7 @@ namespace orvane {
 namespace inflation_helper_detail {
 
 CoreError no_evaluation_date() {
-    return CoreError("no evaluation date set: the helper's swap starts at it", __FILE__,
-                     static_cast<std::uint32_t>(__LINE__));
+    return ORV_ERROR("no evaluation date set: the helper's swap starts at it");
 }
 
 }  // namespace inflation_helper_detail

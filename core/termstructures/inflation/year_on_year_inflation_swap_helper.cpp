@@ -18,11 +18,9 @@ std::shared_ptr<YearOnYearInflationSwapHelper> YearOnYearInflationSwapHelper::ma
     const InflationHelperDates dates = inflation_helper_dates(maturity, swap_obs_lag, index.frequency(),
                                                               index.availability_lag(), interpolation, pillar,
                                                               custom_pillar_date);
-    auto self = std::make_shared<std::weak_ptr<YearOnYearInflationSwapHelper>>();
-    auto helper = std::make_shared<YearOnYearInflationSwapHelper>(
+    auto helper = make_self_linked<YearOnYearInflationSwapHelper>(
         Key(), std::move(quote), swap_obs_lag, maturity, std::move(calendar), payment_convention,
-        std::move(day_counter), index, interpolation, std::move(nominal_term_structure), std::move(settings), self);
-    *self = helper;
+        std::move(day_counter), index, interpolation, std::move(nominal_term_structure), std::move(settings));
     helper->base_.set_earliest_date(dates.earliest);
     helper->base_.set_latest_date(dates.latest);
     helper->base_.set_pillar_date(dates.pillar);
@@ -35,13 +33,9 @@ YearOnYearInflationSwapHelper::YearOnYearInflationSwapHelper(
     Key, Handle<Quote> quote, const Period& swap_obs_lag, Date maturity, Calendar calendar,
     BusinessDayConvention payment_convention, DayCounter day_counter, const YoYInflationIndex& index,
     CpiInterpolationType interpolation, Handle<YieldTermStructure> nominal_term_structure,
-    std::shared_ptr<Settings> settings, std::shared_ptr<std::weak_ptr<YearOnYearInflationSwapHelper>> self)
-    : base_(BootstrapHelperBase<YoYInflationTermStructure>::new_relative(
-          std::move(quote), settings, true,
-          // weak: the helper's own notifier must not keep it alive
-          [self = std::move(self)] {
-              if (auto helper = self->lock()) helper->initialize_dates();
-          })),
+    std::shared_ptr<Settings> settings, SelfLink<YearOnYearInflationSwapHelper> self)
+    : base_(BootstrapHelperBase<YoYInflationTermStructure>::new_relative(std::move(quote), settings, true,
+                                                                      self.relink())),
       settings_(std::move(settings)),
       swap_obs_lag_(swap_obs_lag),
       maturity_(maturity),

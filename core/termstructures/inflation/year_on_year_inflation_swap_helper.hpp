@@ -65,7 +65,7 @@ public:
                                   CpiInterpolationType interpolation,
                                   Handle<YieldTermStructure> nominal_term_structure,
                                   std::shared_ptr<Settings> settings,
-                                  std::shared_ptr<std::weak_ptr<YearOnYearInflationSwapHelper>> self);
+                                  SelfLink<YearOnYearInflationSwapHelper> self);
 
     // ---- helper ----
 

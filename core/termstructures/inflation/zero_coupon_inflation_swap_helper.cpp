@@ -19,11 +19,9 @@ std::shared_ptr<ZeroCouponInflationSwapHelper> ZeroCouponInflationSwapHelper::ma
     const InflationHelperDates dates =
         inflation_helper_dates(maturity, swap_obs_lag, index.frequency(), index.availability_lag(),
                                observation_interpolation, pillar, custom_pillar_date);
-    auto self = std::make_shared<std::weak_ptr<ZeroCouponInflationSwapHelper>>();
-    auto helper = std::make_shared<ZeroCouponInflationSwapHelper>(
+    auto helper = make_self_linked<ZeroCouponInflationSwapHelper>(
         Key(), std::move(quote), swap_obs_lag, maturity, std::move(calendar), payment_convention,
-        std::move(day_counter), index, observation_interpolation, std::move(settings), self);
-    *self = helper;
+        std::move(day_counter), index, observation_interpolation, std::move(settings));
     helper->base_.set_earliest_date(dates.earliest);
     helper->base_.set_latest_date(dates.latest);
     helper->base_.set_pillar_date(dates.pillar);
@@ -36,13 +34,9 @@ ZeroCouponInflationSwapHelper::ZeroCouponInflationSwapHelper(
     Key, Handle<Quote> quote, const Period& swap_obs_lag, Date maturity, Calendar calendar,
     BusinessDayConvention payment_convention, DayCounter day_counter, const ZeroInflationIndex& index,
     CpiInterpolationType observation_interpolation, std::shared_ptr<Settings> settings,
-    std::shared_ptr<std::weak_ptr<ZeroCouponInflationSwapHelper>> self)
-    : base_(BootstrapHelperBase<ZeroInflationTermStructure>::new_relative(
-          std::move(quote), settings, true,
-          // weak: the helper's own notifier must not keep it alive
-          [self = std::move(self)] {
-              if (auto helper = self->lock()) helper->initialize_dates();
-          })),
+    SelfLink<ZeroCouponInflationSwapHelper> self)
+    : base_(BootstrapHelperBase<ZeroInflationTermStructure>::new_relative(std::move(quote), settings, true,
+                                                                       self.relink())),
       settings_(std::move(settings)),
       swap_obs_lag_(swap_obs_lag),
       maturity_(maturity),

@@ -63,7 +63,7 @@ public:
                                   Calendar calendar, BusinessDayConvention payment_convention,
                                   DayCounter day_counter, const ZeroInflationIndex& index,
                                   CpiInterpolationType observation_interpolation, std::shared_ptr<Settings> settings,
-                                  std::shared_ptr<std::weak_ptr<ZeroCouponInflationSwapHelper>> self);
+                                  SelfLink<ZeroCouponInflationSwapHelper> self);
 
     // ---- helper ----
 

@@ -44,7 +44,7 @@ void check_period(const Period& p) {
 }
 
 CoreError invalid_range() {
-    return CoreError("invalid BMA schedule or date range", __FILE__, static_cast<std::uint32_t>(__LINE__));
+    return ORV_ERROR("invalid BMA schedule or date range");
 }
 
 }  // namespace bma_swap_rate_helper_detail
@@ -63,12 +63,10 @@ std::shared_ptr<BMASwapRateHelper> BMASwapRateHelper::make(Handle<Quote> quote, 
     d::check_period(tenor);
     d::check_period(bma_period);
     d::check_period(libor_index->tenor());
-    auto self = std::make_shared<std::weak_ptr<BMASwapRateHelper>>();
-    auto helper = std::make_shared<BMASwapRateHelper>(Key(), std::move(quote), tenor, settlement_days,
+    auto helper = make_self_linked<BMASwapRateHelper>(Key(), std::move(quote), tenor, settlement_days,
                                                       std::move(calendar), bma_period, bma_convention,
                                                       std::move(bma_day_counter), std::move(bma_index),
-                                                      std::move(libor_index), self);
-    *self = helper;
+                                                      std::move(libor_index));
     helper->try_initialize_dates();
     return helper;
 }
@@ -77,12 +75,10 @@ BMASwapRateHelper::BMASwapRateHelper(Key, Handle<Quote> quote, Period tenor, std
                                      Calendar calendar, Period bma_period, BusinessDayConvention bma_convention,
                                      DayCounter bma_day_counter, std::shared_ptr<const BMAIndex> bma_index,
                                      std::shared_ptr<const IborIndex> libor_index,
-                                     std::shared_ptr<std::weak_ptr<BMASwapRateHelper>> self)
+                                     SelfLink<BMASwapRateHelper> self)
     : base_(RateHelperBase::new_relative(std::move(quote), bma_index->settings(), true,
-                                         [self = std::move(self)] {
-                                             // the outcome is stored for implied_quote
-                                             if (auto helper = self->lock()) helper->initialize_dates();
-                                         })),
+                                         // the outcome is stored for implied_quote
+                                         self.relink())),
       tenor_(tenor),
       bma_period_(bma_period),
       calendar_(std::move(calendar)),

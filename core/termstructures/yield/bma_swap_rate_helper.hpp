@@ -57,7 +57,7 @@ public:
     BMASwapRateHelper(Key, Handle<Quote> quote, Period tenor, std::uint32_t settlement_days, Calendar calendar,
                       Period bma_period, BusinessDayConvention bma_convention, DayCounter bma_day_counter,
                       std::shared_ptr<const BMAIndex> bma_index, std::shared_ptr<const IborIndex> libor_index,
-                      std::shared_ptr<std::weak_ptr<BMASwapRateHelper>> self);
+                      SelfLink<BMASwapRateHelper> self);
 
     [[nodiscard]] const RateHelperBase& base() const override { return base_; }
     // The stored initialisation error; then the curve link's error; then the

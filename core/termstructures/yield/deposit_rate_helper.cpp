@@ -11,9 +11,7 @@ namespace orvane {
 std::shared_ptr<DepositRateHelper> DepositRateHelper::make(Handle<Quote> quote,
                                                            const std::shared_ptr<const IborIndex>& index) {
     ORV_ASSERT(index != nullptr, "a deposit helper needs an index");
-    auto self = std::make_shared<std::weak_ptr<DepositRateHelper>>();
-    auto helper = std::make_shared<DepositRateHelper>(Key(), std::move(quote), *index, self);
-    *self = helper;
+    auto helper = make_self_linked<DepositRateHelper>(Key(), std::move(quote), *index);
     helper->initialize_dates();
     if (helper->status_) throw *helper->status_;
     return helper;
@@ -25,11 +23,9 @@ std::shared_ptr<DepositRateHelper> DepositRateHelper::from_rate(const std::share
 }
 
 DepositRateHelper::DepositRateHelper(Key, Handle<Quote> quote, const IborIndex& index,
-                                     std::shared_ptr<std::weak_ptr<DepositRateHelper>> self)
+                                     SelfLink<DepositRateHelper> self)
     : index_(index.clone_with(forwarding_)),
-      base_(RateHelperBase::new_relative(std::move(quote), index.settings(), true, [self = std::move(self)] {
-          if (auto helper = self->lock()) helper->initialize_dates();
-      })) {}
+      base_(RateHelperBase::new_relative(std::move(quote), index.settings(), true, self.relink())) {}
 
 void DepositRateHelper::initialize_dates() {
     Date earliest, fixing, maturity;

@@ -38,7 +38,7 @@ public:
                                                                       Real rate);
 
     DepositRateHelper(Key, Handle<Quote> quote, const IborIndex& index,
-                      std::shared_ptr<std::weak_ptr<DepositRateHelper>> self);
+                      SelfLink<DepositRateHelper> self);
 
     [[nodiscard]] const RateHelperBase& base() const override { return base_; }
     // The recorded date failure, else the index fixing at the fixing date

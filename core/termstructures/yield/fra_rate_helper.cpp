@@ -14,10 +14,8 @@ std::shared_ptr<FraRateHelper> FraRateHelper::build(Handle<Quote> quote, std::op
                                                     bool use_indexed_coupon, Pillar pillar, Date custom_pillar_date,
                                                     Date start, Date end) {
     ORV_ASSERT(index != nullptr, "an FRA helper needs an index");
-    auto self = std::make_shared<std::weak_ptr<FraRateHelper>>();
-    auto helper = std::make_shared<FraRateHelper>(Key(), std::move(quote), period_to_start, *index,
-                                                  use_indexed_coupon, pillar, custom_pillar_date, self);
-    *self = helper;
+    auto helper = make_self_linked<FraRateHelper>(Key(), std::move(quote), period_to_start, *index,
+                                                  use_indexed_coupon, pillar, custom_pillar_date);
     if (!period_to_start) {
         helper->base_.set_earliest_date(start);
         helper->base_.set_maturity_date(end);
@@ -73,7 +71,7 @@ std::shared_ptr<FraRateHelper> FraRateHelper::try_from_dates(Handle<Quote> quote
 
 FraRateHelper::FraRateHelper(Key, Handle<Quote> quote, std::optional<Period> period_to_start,
                              const IborIndex& index, bool use_indexed_coupon, Pillar pillar, Date custom_pillar_date,
-                             std::shared_ptr<std::weak_ptr<FraRateHelper>> self)
+                             SelfLink<FraRateHelper> self)
     : index_(index.clone_with(forwarding_)),
       pillar_(pillar),
       custom_pillar_date_(custom_pillar_date),
@@ -81,9 +79,7 @@ FraRateHelper::FraRateHelper(Key, Handle<Quote> quote, std::optional<Period> per
       // a pair of units that cannot be added is a construction error
       period_to_end_(period_to_start ? *period_to_start + index.tenor() : Period()),
       base_(RateHelperBase::new_relative(std::move(quote), index.settings(), period_to_start.has_value(),
-                                         [self = std::move(self)] {
-                                             if (auto helper = self->lock()) helper->initialize_dates();
-                                         })),
+                                         self.relink())),
       use_indexed_coupon_(use_indexed_coupon) {}
 
 void FraRateHelper::initialize_dates() {

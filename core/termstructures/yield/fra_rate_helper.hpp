@@ -83,7 +83,7 @@ public:
 
     FraRateHelper(Key, Handle<Quote> quote, std::optional<Period> period_to_start, const IborIndex& index,
                   bool use_indexed_coupon, Pillar pillar, Date custom_pillar_date,
-                  std::shared_ptr<std::weak_ptr<FraRateHelper>> self);
+                  SelfLink<FraRateHelper> self);
 
     [[nodiscard]] const RateHelperBase& base() const override { return base_; }
     [[nodiscard]] Real implied_quote() const override;

@@ -51,11 +51,9 @@ std::shared_ptr<IborIborBasisSwapRateHelper> IborIborBasisSwapRateHelper::try_ne
     ORV_REQUIRE(base_index->fixing_days() <= MAX_DAY_SPAN && other_index->fixing_days() <= MAX_DAY_SPAN,
                 "index fixing days exceed the supported date range");
 
-    auto self = std::make_shared<std::weak_ptr<IborIborBasisSwapRateHelper>>();
-    auto helper = std::make_shared<IborIborBasisSwapRateHelper>(
+    auto helper = make_self_linked<IborIborBasisSwapRateHelper>(
         Key(), std::move(quote), tenor, settlement_days, std::move(calendar), convention, end_of_month, base_index,
-        other_index, std::move(discount), bootstrap_base_curve, self);
-    *self = helper;
+        other_index, std::move(discount), bootstrap_base_curve);
     helper->try_initialize_dates();
     return helper;
 }
@@ -64,12 +62,8 @@ IborIborBasisSwapRateHelper::IborIborBasisSwapRateHelper(
     Key, Handle<Quote> quote, Period tenor, std::uint32_t settlement_days, Calendar calendar,
     BusinessDayConvention convention, bool end_of_month, const std::shared_ptr<const IborIndex>& base_index,
     const std::shared_ptr<const IborIndex>& other_index, Handle<YieldTermStructure> discount,
-    bool bootstrap_base_curve, std::shared_ptr<std::weak_ptr<IborIborBasisSwapRateHelper>> self)
-    : base_(RateHelperBase::new_relative(std::move(quote), base_index->settings(), true,
-                                         // weak: the helper's own notifier must not keep it alive
-                                         [self = std::move(self)] {
-                                             if (auto helper = self->lock()) helper->initialize_dates();
-                                         })),
+    bool bootstrap_base_curve, SelfLink<IborIborBasisSwapRateHelper> self)
+    : base_(RateHelperBase::new_relative(std::move(quote), base_index->settings(), true, self.relink())),
       calendar_(std::move(calendar)),
       discount_(std::move(discount)),
       base_index_(bootstrap_base_curve ? base_index->clone_with(bootstrap_handle_) : base_index),
@@ -103,8 +97,7 @@ void IborIborBasisSwapRateHelper::try_initialize_dates() {
         throw;
     } catch (const FatalError& e) {
         // a date leaving the supported range: a clean error, never an abort
-        status_ = e.text().empty() ? CoreError("invalid basis swap schedule", __FILE__, __LINE__)
-                                   : CoreError(e.text(), __FILE__, __LINE__);
+        status_ = e.text().empty() ? ORV_ERROR("invalid basis swap schedule") : ORV_ERROR("{}", e.text());
         throw *status_;
     }
 }

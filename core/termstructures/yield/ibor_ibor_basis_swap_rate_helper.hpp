@@ -68,7 +68,7 @@ public:
                                 const std::shared_ptr<const IborIndex>& base_index,
                                 const std::shared_ptr<const IborIndex>& other_index,
                                 Handle<YieldTermStructure> discount, bool bootstrap_base_curve,
-                                std::shared_ptr<std::weak_ptr<IborIborBasisSwapRateHelper>> self);
+                                SelfLink<IborIborBasisSwapRateHelper> self);
 
     // ---- helper ----
 

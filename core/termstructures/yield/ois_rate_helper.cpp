@@ -24,12 +24,10 @@ std::shared_ptr<OISRateHelper> OISRateHelper::try_new(
     std::shared_ptr<Settings> settings) {
     ORV_ASSERT(index != nullptr, "an OIS helper needs an index");
     ORV_ASSERT(settings != nullptr, "an OIS helper needs a Settings object");
-    auto self = std::make_shared<std::weak_ptr<OISRateHelper>>();
-    auto helper = std::make_shared<OISRateHelper>(
+    auto helper = make_self_linked<OISRateHelper>(
         Key(), settlement_days, tenor, std::move(quote), *index, std::move(exogenous_discount), payment_lag,
         payment_convention, payment_frequency, forward_start, std::move(overnight_spread), pillar,
-        custom_pillar_date, averaging_method, std::move(settings), self);
-    *self = helper;
+        custom_pillar_date, averaging_method, std::move(settings));
     helper->initialize_dates();
     if (helper->status_) throw *helper->status_;
     return helper;
@@ -40,15 +38,13 @@ OISRateHelper::OISRateHelper(Key, std::uint32_t settlement_days, Period tenor, H
                              std::uint32_t payment_lag, BusinessDayConvention payment_convention,
                              Frequency payment_frequency, Period forward_start, Handle<Quote> overnight_spread,
                              Pillar pillar, Date custom_pillar_date, RateAveraging averaging_method,
-                             std::shared_ptr<Settings> settings, std::shared_ptr<std::weak_ptr<OISRateHelper>> self)
+                             std::shared_ptr<Settings> settings, SelfLink<OISRateHelper> self)
     : pillar_(pillar),
       custom_pillar_date_(custom_pillar_date),
       tenor_(tenor),
       forward_start_(forward_start),
       index_(index.clone_with(forwarding_)),
-      base_(RateHelperBase::new_relative(std::move(quote), settings, true, [self = std::move(self)] {
-          if (auto helper = self->lock()) helper->initialize_dates();
-      })),
+      base_(RateHelperBase::new_relative(std::move(quote), settings, true, self.relink())),
       spread_(std::move(overnight_spread)),
       settings_(std::move(settings)),
       exogenous_discount_(std::move(exogenous_discount)),

@@ -62,7 +62,7 @@ public:
                   BusinessDayConvention payment_convention, Frequency payment_frequency, Period forward_start,
                   Handle<Quote> overnight_spread, Pillar pillar, Date custom_pillar_date,
                   RateAveraging averaging_method, std::shared_ptr<Settings> settings,
-                  std::shared_ptr<std::weak_ptr<OISRateHelper>> self);
+                  SelfLink<OISRateHelper> self);
 
     [[nodiscard]] const RateHelperBase& base() const override { return base_; }
     // -(overnight NPV + spread * overnight BPS / 1bp) / (fixed BPS / 1bp), the

@@ -11,7 +11,7 @@ namespace orvane {
 namespace rate_helper_detail {
 
 CoreError dates_out_of_range() {
-    return CoreError("helper dates exceed supported range", __FILE__, static_cast<std::uint32_t>(__LINE__));
+    return ORV_ERROR("helper dates exceed supported range");
 }
 
 Date evaluation_date(const BootstrapHelperBase<YieldTermStructure>& base) {

@@ -18,12 +18,10 @@ std::shared_ptr<SwapRateHelper> SwapRateHelper::try_with_details(
     Handle<Quote> spread, Period forward_start, std::optional<Handle<YieldTermStructure>> exogenous_discount,
     Pillar pillar, Date custom_pillar_date) {
     ORV_ASSERT(index != nullptr, "a swap helper needs an index");
-    auto self = std::make_shared<std::weak_ptr<SwapRateHelper>>();
-    auto helper = std::make_shared<SwapRateHelper>(
+    auto helper = make_self_linked<SwapRateHelper>(
         Key(), std::move(quote), tenor, std::move(calendar), fixed_frequency, fixed_convention,
         std::move(fixed_day_counter), *index, std::move(spread), forward_start, std::move(exogenous_discount), pillar,
-        custom_pillar_date, self);
-    *self = helper;
+        custom_pillar_date);
     helper->initialize_dates();
     if (helper->status_) throw *helper->status_;
     return helper;
@@ -33,15 +31,13 @@ SwapRateHelper::SwapRateHelper(Key, Handle<Quote> quote, Period tenor, Calendar 
                                BusinessDayConvention fixed_convention, DayCounter fixed_day_counter,
                                const IborIndex& index, Handle<Quote> spread, Period forward_start,
                                std::optional<Handle<YieldTermStructure>> exogenous_discount, Pillar pillar,
-                               Date custom_pillar_date, std::shared_ptr<std::weak_ptr<SwapRateHelper>> self)
+                               Date custom_pillar_date, SelfLink<SwapRateHelper> self)
     : pillar_(pillar),
       custom_pillar_date_(custom_pillar_date),
       tenor_(tenor),
       forward_start_(forward_start),
       index_(index.clone_with(forwarding_)),
-      base_(RateHelperBase::new_relative(std::move(quote), index.settings(), true, [self = std::move(self)] {
-          if (auto helper = self->lock()) helper->initialize_dates();
-      })),
+      base_(RateHelperBase::new_relative(std::move(quote), index.settings(), true, self.relink())),
       spread_(std::move(spread)),
       settings_(index.settings()),
       calendar_(std::move(calendar)),

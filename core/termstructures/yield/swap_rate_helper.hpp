@@ -66,7 +66,7 @@ public:
                    BusinessDayConvention fixed_convention, DayCounter fixed_day_counter, const IborIndex& index,
                    Handle<Quote> spread, Period forward_start,
                    std::optional<Handle<YieldTermStructure>> exogenous_discount, Pillar pillar,
-                   Date custom_pillar_date, std::shared_ptr<std::weak_ptr<SwapRateHelper>> self);
+                   Date custom_pillar_date, SelfLink<SwapRateHelper> self);
 
     [[nodiscard]] const RateHelperBase& base() const override { return base_; }
     [[nodiscard]] Real implied_quote() const override;

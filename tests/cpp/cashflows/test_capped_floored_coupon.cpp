@@ -56,7 +56,9 @@ TEST(CappedFlooredCoupon, PastFixingUsesTheIntrinsicValueWithoutSurface) {
         {2.0, 0.001, 0.06, 0.01, 0.06},
         {2.0, 0.001, 0.2, 0.09, 0.09},
     };
-    for (const auto& c : cases) {
+    for (std::size_t row = 0; row < std::size(cases); ++row) {
+        const auto& c = cases[row];
+        SCOPED_TRACE(::testing::Message() << "row " << row);
         const auto underlying = m.past(c.gearing, c.spread);
         underlying->set_pricer(BlackIborCouponPricer::make());
         const auto coupon = CappedFlooredCoupon::make(underlying, c.cap, c.floor);

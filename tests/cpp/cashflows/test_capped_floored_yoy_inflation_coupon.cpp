@@ -36,7 +36,9 @@ TEST(CappedFlooredYoYInflationCoupon, CollarOfOneLevelPaysThatLevel) {
     } cases[] = {{1.0, 0.0, 0.02}, {1.0, 0.0, 0.03}, {2.0, 0.001, 0.045}, {-1.0, 0.05, 0.03}};
     for (const auto d : {YoYOptionletDistribution::Black, YoYOptionletDistribution::UnitDisplaced,
                          YoYOptionletDistribution::Bachelier}) {
-        for (const auto& c : cases) {
+        for (std::size_t row = 0; row < std::size(cases); ++row) {
+            const auto& c = cases[row];
+            SCOPED_TRACE(::testing::Message() << "row " << row);
             const auto cp = CappedFlooredYoYInflationCoupon::make(underlying(m, c.gearing, c.spread), true, true,
                                                                   c.level, c.level);
             cp->attach_pricer(optionlet_pricer(m, d));
@@ -117,7 +119,9 @@ TEST(CappedFlooredYoYInflationCoupon, ZeroGearingBoundsTheSpreadWithoutOptionlet
         {true, true, 0.03, 0.02, 0.02},
         {true, true, 0.008, 0.002, 0.008},
     };
-    for (const auto& c : cases) {
+    for (std::size_t row = 0; row < std::size(cases); ++row) {
+        const auto& c = cases[row];
+        SCOPED_TRACE(::testing::Message() << "row " << row);
         const auto cp = CappedFlooredYoYInflationCoupon::make(underlying(m, 0.0, 0.01), c.has_cap, c.has_floor,
                                                               c.cap, c.floor);
         // The bounds keep their sides.

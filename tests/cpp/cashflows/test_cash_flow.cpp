@@ -43,7 +43,9 @@ TEST(CashFlow, TradingExCoupon) {
         int today;
         bool ex;
     } cases[] = {{45089, false}, {45090, true}, {45095, true}, {45200, true}};
-    for (const auto& c : cases) {
+    for (std::size_t row = 0; row < std::size(cases); ++row) {
+        const auto& c = cases[row];
+        SCOPED_TRACE(::testing::Message() << "row " << row);
         s->set_evaluation_date(flow_date(c.today));
         EXPECT_EQ(coupon.trading_ex_coupon(*s), c.ex) << c.today;
         EXPECT_FALSE(plain.trading_ex_coupon(*s));

@@ -210,7 +210,7 @@ TEST(IborCoupon, NotificationsReachTheCouponObservers) {
     RelinkableHandle<OptionletVolatilityStructure> vol;
     pricer->set_caplet_volatility(vol);
     EXPECT_EQ(count(), before + 1);
-    vol.link_to(std::make_shared<coupon_test::ConstantTestSurface>(m.today, 0.2, VolatilityType::Normal, 0.0));
+    vol.link_to(coupon_test::constant_surface(m.today, 0.2, VolatilityType::Normal).current_link());
     EXPECT_EQ(count(), before + 2);
     // The replaced pricer no longer reaches the coupon.
     before = count();

@@ -48,7 +48,9 @@ TEST(YoYInflationCoupon, FixingDateIsTheReferenceEndLessLagAndFixingDays) {
         // End of month clamps: 31 May less three months is 28 February 2025.
         {Date(31, Month::May, 2025), 1, std::nullopt, Date(27, Month::February, 2025)},
     };
-    for (const auto& c : cases) {
+    for (std::size_t row = 0; row < std::size(cases); ++row) {
+        const auto& c = cases[row];
+        SCOPED_TRACE(::testing::Message() << "row " << row);
         const auto cp = coupon(m, Date(15, Month::March, 2024), c.end, c.fixing_days, 1.0, 0.0, c.ref_end);
         EXPECT_EQ(cp->fixing_date(), c.expected) << fmt("{}", c.end);
     }

@@ -59,7 +59,11 @@ TEST(YoYInflationLeg, BuildErrors) {
         {ready.with_caps_per_coupon({0.01}).with_floors_per_coupon({0.0, 0.02}),
          "cap level (0.01) less than floor level (0.02)"},
     };
-    for (const auto& c : cases) EXPECT_CORE_ERROR((void)c.builder.build(), c.message);
+    for (std::size_t row = 0; row < std::size(cases); ++row) {
+        const auto& c = cases[row];
+        SCOPED_TRACE(::testing::Message() << "row " << row);
+        EXPECT_CORE_ERROR((void)c.builder.build(), c.message);
+    }
 }
 
 TEST(YoYInflationLeg, PerCouponListsRepeatTheirLastValue) {

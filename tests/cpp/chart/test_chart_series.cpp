@@ -55,7 +55,11 @@ TEST(ChartChecks, HighLowCloseReportsTheFirstFailingBar) {
         {{10.0, 10.0}, {9.0, NaN}, {11.0, 9.5}, "invalid high/low/close at index 0"},
         {{10.0, 10.0}, {9.0}, {9.5, 9.5}, "chart high/low/close lengths differ"},
     };
-    for (const Case& c : cases) EXPECT_CORE_ERROR(check_hlc(c.high, c.low, c.close), c.message);
+    for (std::size_t row = 0; row < std::size(cases); ++row) {
+        const Case& c = cases[row];
+        SCOPED_TRACE(::testing::Message() << "row " << row);
+        EXPECT_CORE_ERROR(check_hlc(c.high, c.low, c.close), c.message);
+    }
     const std::vector<double> h{10.0, 5.0}, l{9.0, 5.0}, cl{10.0, 5.0};
     check_hlc(h, l, cl);
     check_hlc({}, {}, {});

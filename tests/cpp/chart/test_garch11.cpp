@@ -64,7 +64,11 @@ TEST(Garch11, DerivesTheInterceptFromTheLongRunVariance) {
         {0.5, 0.5, 1.0, "GARCH alpha plus beta must be below one"},
         {1.0, 0.0, 1.0, "GARCH alpha plus beta must be below one"},
     };
-    for (const Case& c : cases) EXPECT_CORE_ERROR((void)Garch11::make(c.alpha, c.beta, c.variance), c.message);
+    for (std::size_t row = 0; row < std::size(cases); ++row) {
+        const Case& c = cases[row];
+        SCOPED_TRACE(::testing::Message() << "row " << row);
+        EXPECT_CORE_ERROR((void)Garch11::make(c.alpha, c.beta, c.variance), c.message);
+    }
 }
 
 TEST(Garch11, ForecastsOneStepAndChecksItsInputs) {

@@ -34,7 +34,11 @@ TEST(IntervalPrice, ValidatesFinitenessThenOrdering) {
         {8.0, 12.0, 9.0, 11.0, "OHLC open and close must lie within low and high"},
         {10.0, 12.0, 9.0, 12.5, "OHLC open and close must lie within low and high"},
     };
-    for (const Case& c : cases) EXPECT_CORE_ERROR((void)IntervalPrice::make(c.o, c.h, c.l, c.c), c.message);
+    for (std::size_t row_index = 0; row_index < std::size(cases); ++row_index) {
+        const Case& c = cases[row_index];
+        SCOPED_TRACE(::testing::Message() << "row " << row_index);
+        EXPECT_CORE_ERROR((void)IntervalPrice::make(c.o, c.h, c.l, c.c), c.message);
+    }
 }
 
 TEST(PriceSeries, SortsByDateAndKeepsTheLastBarOfARepeatedDate) {

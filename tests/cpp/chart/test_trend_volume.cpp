@@ -93,7 +93,11 @@ TEST(VolumeBars, HighLowCloseChecksRunOverEveryBarFirst) {
         {{10.0, 10.0}, {1.0, -1e-300}, "negative volume at index 1"},
         {{10.0}, {1.0, 1.0}, "chart OHLCV lengths differ"},
     };
-    for (const Case& c : cases) EXPECT_CORE_ERROR((void)volume_bars(c.open, high, low, close, c.volume), c.message);
+    for (std::size_t row = 0; row < std::size(cases); ++row) {
+        const Case& c = cases[row];
+        SCOPED_TRACE(::testing::Message() << "row " << row);
+        EXPECT_CORE_ERROR((void)volume_bars(c.open, high, low, close, c.volume), c.message);
+    }
 }
 
 TEST(MovingAverages, EveryCloseIsCheckedInOrder) {

@@ -36,7 +36,11 @@ TEST(BMAIndex, PreviousWednesday) {
         {Date(11, Month::January, 2024), Date(10, Month::January, 2024)},  // Thursday
         {Date(8, Month::January, 1901), Date(2, Month::January, 1901)},
     };
-    for (const Case& c : cases) EXPECT_EQ(previous_wednesday(c.date), c.expected) << c.date.serial_number();
+    for (std::size_t row = 0; row < std::size(cases); ++row) {
+        const Case& c = cases[row];
+        SCOPED_TRACE(::testing::Message() << "row " << row);
+        EXPECT_EQ(previous_wednesday(c.date), c.expected) << c.date.serial_number();
+    }
 }
 
 TEST(BMAIndex, ConventionsAndName) {

@@ -74,7 +74,9 @@ TEST(IborIndex, NamedFamilies) {
         {Estr::make(YtsHandle(), s), "ESTRON Actual/360", 0, "EUR"},
         {Eonia::make(YtsHandle(), s), "EoniaON Actual/360", 0, "EUR"},
     };
-    for (const auto& c : cases) {
+    for (std::size_t row = 0; row < std::size(cases); ++row) {
+        const auto& c = cases[row];
+        SCOPED_TRACE(::testing::Message() << "row " << row);
         EXPECT_EQ(c.index->name(), c.name);
         EXPECT_EQ(c.index->fixing_days(), c.fixing_days) << c.name;
         EXPECT_EQ(c.index->currency().code, c.currency) << c.name;

@@ -33,7 +33,9 @@ TEST(InflationPeriod, WholeMonthsAlignedOnJanuary) {
         {Date(31, Month::December, 2199), Frequency::Quarterly, Date(1, Month::October, 2199),
          Date(31, Month::December, 2199)},
     };
-    for (const Case& c : cases) {
+    for (std::size_t row = 0; row < std::size(cases); ++row) {
+        const Case& c = cases[row];
+        SCOPED_TRACE(::testing::Message() << "row " << row);
         const auto [first, last] = inflation_period(c.date, c.frequency);
         EXPECT_EQ(first, c.first) << fmt("{} {}", c.date, c.frequency);
         EXPECT_EQ(last, c.last) << fmt("{} {}", c.date, c.frequency);

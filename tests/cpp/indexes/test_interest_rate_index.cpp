@@ -70,7 +70,9 @@ TEST(InterestRateIndex, NamesAndNormalisedTenors) {
         {Period(7, TimeUnit::Days), 0, "Fam7D Actual/360", Period(7, TimeUnit::Days)},
         {Period(2, TimeUnit::Weeks), 2, "Fam2W Actual/360", Period(2, TimeUnit::Weeks)},
     };
-    for (const auto& c : cases) {
+    for (std::size_t row = 0; row < std::size(cases); ++row) {
+        const auto& c = cases[row];
+        SCOPED_TRACE(::testing::Message() << "row " << row);
         const auto index = index_with(c.tenor, c.fixing_days, s);
         EXPECT_EQ(index->name(), c.name);
         EXPECT_EQ(index->tenor().length(), c.stored.length()) << c.name;

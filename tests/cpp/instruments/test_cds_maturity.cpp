@@ -37,7 +37,9 @@ TEST(CdsMaturity, RollsFromTheRulesPreviousTwentieth) {
         // On the roll date itself the anchor is that date.
         {Date(20, Month::September, 2021), Period(3, U::Months), DG::CDS, Date(20, Month::March, 2022)},
     };
-    for (const Case& c : cases) {
+    for (std::size_t row = 0; row < std::size(cases); ++row) {
+        const Case& c = cases[row];
+        SCOPED_TRACE(::testing::Message() << "row " << row);
         EXPECT_EQ(cds_maturity(c.trade, c.tenor, c.rule), c.expected)
             << to_display(c.trade) << " " << to_display(c.tenor) << " " << to_display(c.rule);
     }

@@ -189,7 +189,9 @@ TEST(CreditDefaultSwap, AccrualRebateReturnsTheCouponAccruedBeforeTheTrade) {
         {Date(1, Month::July, 2024), 0.0},    // nothing left to pay
         {Date(31, Month::December, 2023), 0.0},  // traded before accrual starts
     };
-    for (const Case& c : cases) {
+    for (std::size_t row = 0; row < std::size(cases); ++row) {
+        const Case& c = cases[row];
+        SCOPED_TRACE(::testing::Message() << "row " << row);
         const auto cds = traded_on(c.trade, market.settings);
         ASSERT_NE(cds->accrual_rebate(), nullptr);
         EXPECT_NEAR(cds->accrual_rebate()->amount(), c.rebate, 1e-9) << to_display(c.trade);

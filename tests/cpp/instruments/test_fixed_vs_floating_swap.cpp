@@ -123,7 +123,9 @@ TEST(FixedVsFloatingSwap, NominalIsConstantOnlyWhenEveryNominalAgrees) {
         {{100, 90}, {100, 90}, false},
         {{100}, {100, 100}, false},
     };
-    for (const auto& k : cases) {
+    for (std::size_t row = 0; row < std::size(cases); ++row) {
+        const auto& k = cases[row];
+        SCOPED_TRACE(::testing::Message() << "row " << row);
         const auto swap = with_nominals(m, k.fixed, k.floating);
         auto engine = std::make_shared<RichEngine>();
         swap->set_pricing_engine(engine);

@@ -60,7 +60,11 @@ TEST(MakeOis, StartFollowsTheFamilySettlementLag) {
         {"corra", Date(11, Month::January, 2024)},  {"SOFRX", Date(12, Month::January, 2024)},
         {"SONIAX", Date(12, Month::January, 2024)}, {"ESTR", Date(12, Month::January, 2024)},
     };
-    for (const Case& c : cases) EXPECT_EQ(start_of(*m.builder(c.family).build()), c.start) << c.family;
+    for (std::size_t row = 0; row < std::size(cases); ++row) {
+        const Case& c = cases[row];
+        SCOPED_TRACE(::testing::Message() << "row " << row);
+        EXPECT_EQ(start_of(*m.builder(c.family).build()), c.start) << c.family;
+    }
 
     // A weekend evaluation date rolls to Monday first; a forward start is
     // added by plain arithmetic and then rolled.

@@ -20,7 +20,11 @@ TEST(PlainVanillaPayoff, DescribesItselfAndPaysTheIntrinsicValue) {
         {call, 100.0, 0.0}, {call, 110.0, 10.0}, {call, 90.0, 0.0},
         {put, 97.5, 0.0},   {put, 90.0, 7.5},    {put, 120.0, 0.0},
     };
-    for (const Case& c : cases) EXPECT_EQ(c.payoff.value(c.price), c.expected) << c.price;
+    for (std::size_t row = 0; row < std::size(cases); ++row) {
+        const Case& c = cases[row];
+        SCOPED_TRACE(::testing::Message() << "row " << row);
+        EXPECT_EQ(c.payoff.value(c.price), c.expected) << c.price;
+    }
     EXPECT_TRUE(std::isnan(call.value(NAN)));
     EXPECT_TRUE(std::isnan(put.value(NAN)));
 }

@@ -137,7 +137,9 @@ TEST(VarianceSwap, ResultsWithoutAFiniteVarianceAndValueAreRefused) {
     struct Case {
         std::optional<Real> npv, variance;
     } cases[] = {{120.0, std::nullopt}, {120.0, NAN}, {std::nullopt, 0.04}, {INFINITY, 0.04}};
-    for (const Case& c : cases) {
+    for (std::size_t row = 0; row < std::size(cases); ++row) {
+        const Case& c = cases[row];
+        SCOPED_TRACE(::testing::Message() << "row " << row);
         Fixture f;
         f.engine->answer.npv = c.npv;
         f.engine->answer.variance = c.variance;

@@ -185,7 +185,9 @@ TEST(YoYInflationCapFloor, ArgumentValidation) {
     cap->set_pricing_engine(engine);
     (void)cap->npv();
     engine->seen.validate();
-    for (const Case& c : cases) {
+    for (std::size_t row = 0; row < std::size(cases); ++row) {
+        const Case& c = cases[row];
+        SCOPED_TRACE(::testing::Message() << "row " << row);
         YoYInflationCapFloorArguments spoiled = engine->seen;
         c.spoil(spoiled);
         EXPECT_CORE_ERROR(spoiled.validate(), c.message);
@@ -210,7 +212,9 @@ TEST(YoYInflationCapFloor, ExpiryFollowsTheCashFlowEventRule) {
         {std::nullopt, false, 0.0}, {std::nullopt, true, 2.0}, {true, false, 2.0},
         {false, false, 0.0},        {false, true, 0.0},        {true, true, 2.0},
     };
-    for (const Case& c : cases) {
+    for (std::size_t row = 0; row < std::size(cases); ++row) {
+        const Case& c = cases[row];
+        SCOPED_TRACE(::testing::Message() << "row " << row);
         m.settings->set_include_todays_cash_flows(c.todays_flows);
         m.settings->set_include_reference_date_events(c.reference_date_events);
         cap->recalculate();

@@ -34,7 +34,9 @@ TEST(Closeness, TableOfCases) {
         {inf, 1e308, false, false},
         {1e308, -1e308, false, false},  // the difference overflows
     };
-    for (const auto& c : cases) {
+    for (std::size_t row = 0; row < std::size(cases); ++row) {
+        const auto& c = cases[row];
+        SCOPED_TRACE(::testing::Message() << "row " << row);
         EXPECT_EQ(close(c.a, c.b), c.close) << c.a << " vs " << c.b;
         EXPECT_EQ(close_enough(c.a, c.b), c.close_enough) << c.a << " vs " << c.b;
     }

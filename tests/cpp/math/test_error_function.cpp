@@ -41,7 +41,11 @@ TEST(ErrorFunction, AgreesWithHighPrecisionValuesInEveryInterval) {
         {-2.5, -0.999593047982555}, {2.9, 0.9999589021219005},  {3.5, 0.9999992569016276},
         {5.0, 0.9999999999984626},
     };
-    for (const auto& c : cases) EXPECT_NEAR(erf(c.x), c.erf, 2.3e-16 * std::fabs(c.erf)) << c.x;
+    for (std::size_t row = 0; row < std::size(cases); ++row) {
+        const auto& c = cases[row];
+        SCOPED_TRACE(::testing::Message() << "row " << row);
+        EXPECT_NEAR(erf(c.x), c.erf, 2.3e-16 * std::fabs(c.erf)) << c.x;
+    }
 }
 
 TEST(ErrorFunction, IsOdd) {

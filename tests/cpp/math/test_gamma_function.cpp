@@ -21,7 +21,11 @@ TEST(LogGamma, KnownValues) {
         {0.1, 2.252712651734206, 1e-9},
         {100.5, 361.4355404677776, 1e-9},
     };
-    for (const auto& c : cases) EXPECT_NEAR(log_gamma(c.x), c.expected, c.tolerance) << c.x;
+    for (std::size_t row = 0; row < std::size(cases); ++row) {
+        const auto& c = cases[row];
+        SCOPED_TRACE(::testing::Message() << "row " << row);
+        EXPECT_NEAR(log_gamma(c.x), c.expected, c.tolerance) << c.x;
+    }
 }
 
 TEST(LogGamma, RefusesNonPositiveAndNonFiniteArguments) {
@@ -34,7 +38,11 @@ TEST(LogGamma, RefusesNonPositiveAndNonFiniteArguments) {
         {std::nan(""), "log_gamma requires a finite positive argument, got NaN"},
         {std::numeric_limits<Real>::infinity(), "log_gamma requires a finite positive argument, got inf"},
     };
-    for (const auto& c : cases) EXPECT_CORE_ERROR((void)log_gamma(c.x), c.message);
+    for (std::size_t row = 0; row < std::size(cases); ++row) {
+        const auto& c = cases[row];
+        SCOPED_TRACE(::testing::Message() << "row " << row);
+        EXPECT_CORE_ERROR((void)log_gamma(c.x), c.message);
+    }
 }
 
 }  // namespace

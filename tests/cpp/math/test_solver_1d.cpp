@@ -38,7 +38,9 @@ TEST(SolverFrame, ArgumentChecksInOrder) {
         {1e-8, 1, nan, 2, "bracket endpoints must be finite, got [NaN, 2]"},
         {1e-8, 1, 0, inf, "bracket endpoints must be finite, got [0, inf]"},
     };
-    for (const auto& c : cases) {
+    for (std::size_t row = 0; row < std::size(cases); ++row) {
+        const auto& c = cases[row];
+        SCOPED_TRACE(::testing::Message() << "row " << row);
         EXPECT_CORE_ERROR((void)check_bracket_args(c.accuracy, c.guess, c.x_min, c.x_max), c.message);
     }
     EXPECT_CORE_ERROR((void)check_stepping_args(1e-8, nan, 1), "guess (NaN) must be finite");
@@ -109,7 +111,9 @@ TEST(SolverFrame, GivenBracketFailures) {
         {&free, 3, 0, 3, "guess (3) > x_max (3)", 2},
         {&free, 4, 0, 3, "guess (4) > x_max (3)", 2},
     };
-    for (const auto& c : cases) {
+    for (std::size_t row = 0; row < std::size(cases); ++row) {
+        const auto& c = cases[row];
+        SCOPED_TRACE(::testing::Message() << "row " << row);
         solver_test::Recorded f{[](Real x) { return x - 0.75; }, {}};
         EXPECT_CORE_ERROR((void)bracket_given(*c.solver, f, c.guess, c.x_min, c.x_max), c.message);
         EXPECT_EQ(f.calls(), c.calls) << c.message;

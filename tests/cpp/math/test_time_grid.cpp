@@ -67,7 +67,11 @@ TEST(TimeGrid, FromMandatoryTimesRefusals) {
         {{1.0, std::nan("")}, "invalid grid time"},
         {{1.0, kInf}, "invalid grid time"},
     };
-    for (const auto& c : cases) EXPECT_CORE_ERROR((void)TimeGrid::from_mandatory_times(c.times), c.message);
+    for (std::size_t row = 0; row < std::size(cases); ++row) {
+        const auto& c = cases[row];
+        SCOPED_TRACE(::testing::Message() << "row " << row);
+        EXPECT_CORE_ERROR((void)TimeGrid::from_mandatory_times(c.times), c.message);
+    }
 }
 
 TEST(TimeGrid, WithMandatoryTimesSubStepsEachPeriod) {
@@ -120,8 +124,11 @@ TEST(TimeGrid, WithMandatoryTimesRefusals) {
         {{1e-300, 1.0}, 0, "time grid would need more than 10000000 steps"},
         {{1.0}, std::size_t{1} << 62, "time grid would need more than 10000000 steps"},
     };
-    for (const auto& c : cases)
+    for (std::size_t row = 0; row < std::size(cases); ++row) {
+        const auto& c = cases[row];
+        SCOPED_TRACE(::testing::Message() << "row " << row);
         EXPECT_CORE_ERROR((void)TimeGrid::with_mandatory_times(c.times, c.steps), c.message);
+    }
     const std::vector<Real> nan_time{1.0, std::nan("")};
     EXPECT_FATAL((void)TimeGrid::with_mandatory_times(nan_time, 3), "time-grid mandatory times must be totally ordered");
 }

@@ -55,7 +55,9 @@ TEST(OptInvalidInput, DisplayTextsOfEveryKind) {
         {InvalidInput::annealing_parameter("cooling_rate", "(0, 1)"), InvalidKind::AnnealingParameter,
          "cooling_rate must be finite and in (0, 1)"},
     };
-    for (const auto& c : cases) {
+    for (std::size_t row = 0; row < std::size(cases); ++row) {
+        const auto& c = cases[row];
+        SCOPED_TRACE(::testing::Message() << "row " << row);
         EXPECT_EQ(c.error.kind(), c.kind) << c.text;
         EXPECT_EQ(c.error.message(), c.text);
         EXPECT_STREQ(c.error.what(), c.text);

@@ -133,7 +133,11 @@ TEST(OptGlobalOptions, MethodParameters) {
         {[&] { FireflyOptions{.alpha_decay = nan}.validate(p); }, InvalidKind::FireflyParameter,
          "alpha_decay must be finite and in (0, 1]"},
     };
-    for (const auto& c : cases) EXPECT_INVALID(c.validate(), c.kind, c.text);
+    for (std::size_t row_index = 0; row_index < std::size(cases); ++row_index) {
+        const auto& c = cases[row_index];
+        SCOPED_TRACE(::testing::Message() << "row " << row_index);
+        EXPECT_INVALID(c.validate(), c.kind, c.text);
+    }
 
     EXPECT_NO_THROW((DifferentialEvolutionOptions{.mutation = 2.0, .recombination = 0.0}.validate(p)));
     EXPECT_NO_THROW((DifferentialEvolutionOptions{.mutation = 1e-300, .recombination = 1.0}.validate(p)));
@@ -174,7 +178,11 @@ TEST(OptGlobalOptions, AnnealingValidationInOrder) {
         {box(2), {.xatol = -1.0}, InvalidKind::NotFiniteNonNegative, "xatol must be finite and non-negative"},
         {box(2), {.fatol = inf}, InvalidKind::NotFiniteNonNegative, "fatol must be finite and non-negative"},
     };
-    for (const auto& c : cases) EXPECT_INVALID(c.options.validate(c.problem), c.kind, c.text);
+    for (std::size_t row_index = 0; row_index < std::size(cases); ++row_index) {
+        const auto& c = cases[row_index];
+        SCOPED_TRACE(::testing::Message() << "row " << row_index);
+        EXPECT_INVALID(c.options.validate(c.problem), c.kind, c.text);
+    }
     // no population: a dimension of 256 with any settings is fine
     EXPECT_NO_THROW((O{.step_size = 1.0, .local_search_interval = 1000000, .local_search_steps = 256,
                        .reanneal_interval = 1, .xatol = 0.0, .fatol = -0.0}
@@ -193,7 +201,9 @@ TEST(OptGlobalOptions, Budgets) {
         {{1000001, std::nullopt, std::nullopt}, InvalidKind::OutOfRange, "maxiter must be between 1 and 1000000, found 1000001"},
         {{std::nullopt, 10000001, std::nullopt}, InvalidKind::OutOfRange, "maxfev must be between 1 and 10000000, found 10000001"},
     };
-    for (const auto& c : cases) {
+    for (std::size_t row_index = 0; row_index < std::size(cases); ++row_index) {
+        const auto& c = cases[row_index];
+        SCOPED_TRACE(::testing::Message() << "row " << row_index);
         EXPECT_INVALID((void)global_budgets(c.given), c.kind, c.text);
         EXPECT_INVALID((void)ParticleSwarmOptions{}.budgets(c.given), c.kind, c.text);
         EXPECT_INVALID((void)HybridSimulatedAnnealingOptions{}.budgets(c.given), c.kind, c.text);

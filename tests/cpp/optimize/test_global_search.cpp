@@ -90,7 +90,9 @@ TEST(OptGlobalSearch, Tolerances) {
         {0.0, 2.0, 0.5, 0.0, 2.0},
         {3.0, std::nullopt, std::nullopt, 3.0, 1e-8},
     };
-    for (const auto& c : cases) {
+    for (std::size_t row = 0; row < std::size(cases); ++row) {
+        const auto& c = cases[row];
+        SCOPED_TRACE(::testing::Message() << "row " << row);
         const auto t = global::tolerances(c.xatol, c.fatol, global_test::budgets(std::nullopt, std::nullopt, c.tol));
         EXPECT_EQ(t.xatol, c.x);
         EXPECT_EQ(t.fatol, c.f);

@@ -81,7 +81,9 @@ TEST(OptLbfgsb, RosenbrockConvergesToOne) {
         {LBfgsBOptions{.scheme = FiniteDifference::Central}, 1e-4},
         {LBfgsBOptions{.eps = 1e-9}, 1e-4},
     };
-    for (const auto& c : cases) {
+    for (std::size_t row = 0; row < std::size(cases); ++row) {
+        const auto& c = cases[row];
+        SCOPED_TRACE(::testing::Message() << "row " << row);
         const auto r = lbfgsb::minimize(f, p, c.options, Common{});
         EXPECT_TRUE(r.success) << r.message;
         EXPECT_NEAR(r.x[0], 1.0, c.tol);

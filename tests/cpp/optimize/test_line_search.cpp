@@ -60,7 +60,9 @@ TEST(OptLineSearch, NotDescentFailsBeforeEvaluating) {
     struct Case {
         std::vector<double> g0, d;
     } cases[] = {{{1.0, 1.0}, {1.0, -1.0}}, {{1.0, 0.0}, {1.0, 0.0}}, {{nan, 0.0}, {-1.0, 0.0}}};
-    for (const auto& cs : cases) {
+    for (std::size_t row = 0; row < std::size(cases); ++row) {
+        const auto& cs = cases[row];
+        SCOPED_TRACE(::testing::Message() << "row " << row);
         Counters c;
         const std::vector<double> x0{1.0, 1.0};
         std::vector<double> x(2), g(2), work(2);
@@ -131,7 +133,11 @@ TEST(OptLineSearch, Interpolation) {
         {{0.0, 2.0, -1.0, true}, {1.0, 0.0, -4.0, true}, 0.5},     // negative radicand
         {{2.0, 0.0, 1.0, true}, {1.0, -0.45, 0.0, false}, 1.5},    // reversed interval, too close to hi
     };
-    for (const auto& m : midpoints) EXPECT_EQ(interpolate(m.lo, m.hi), m.expected);
+    for (std::size_t row = 0; row < std::size(midpoints); ++row) {
+        const auto& m = midpoints[row];
+        SCOPED_TRACE(::testing::Message() << "row " << row);
+        EXPECT_EQ(interpolate(m.lo, m.hi), m.expected);
+    }
 }
 
 }  // namespace

@@ -62,7 +62,11 @@ TEST(OptMethod, ValidationFailures) {
         {LBfgsBOptions{.ftol = 0.0, .gtol = 0.0, .maxcor = 1, .eps = 0.0}, &plain, InvalidKind::NotFinitePositive,
          "eps must be finite and positive"},
     };
-    for (const auto& c : cases) EXPECT_INVALID(c.method.validate(*c.problem), c.kind, c.text);
+    for (std::size_t row = 0; row < std::size(cases); ++row) {
+        const auto& c = cases[row];
+        SCOPED_TRACE(::testing::Message() << "row " << row);
+        EXPECT_INVALID(c.method.validate(*c.problem), c.kind, c.text);
+    }
 }
 
 TEST(OptMethod, ValidationAcceptsBoundaryValues) {

@@ -110,7 +110,9 @@ TEST(OptMinimizeDispatch, ValidatesBeforeEvaluating) {
         {{{1.0}, Bounds{{2.0}, {1.0}}}, LBfgsBOptions{}, Common{}, InvalidKind::CrossedBounds,
          "the lower bound at index 0 exceeds the upper bound"},
     };
-    for (const auto& c : cases) {
+    for (std::size_t row = 0; row < std::size(cases); ++row) {
+        const auto& c = cases[row];
+        SCOPED_TRACE(::testing::Message() << "row " << row);
         minimize_test::Counting f;
         EXPECT_INVALID((void)minimize(f, c.problem, c.method, c.common), c.kind, c.text);
         EXPECT_EQ(f.calls, 0u);

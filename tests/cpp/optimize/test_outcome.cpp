@@ -26,7 +26,9 @@ TEST(OptTermination, ValuesTextsAndSuccess) {
         {Termination::LineSearchFailed, 7, "line search failed: no step satisfies the strong Wolfe conditions", false},
         {Termination::Infeasible, 8, "the constraints are infeasible", false},
     };
-    for (const auto& c : cases) {
+    for (std::size_t row = 0; row < std::size(cases); ++row) {
+        const auto& c = cases[row];
+        SCOPED_TRACE(::testing::Message() << "row " << row);
         EXPECT_EQ(static_cast<int>(c.t), c.value);
         EXPECT_EQ(termination_text(c.t), c.text);
         EXPECT_EQ(fmt("{}", c.t), c.text);

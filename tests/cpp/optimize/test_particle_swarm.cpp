@@ -61,7 +61,9 @@ TEST(OptParticleSwarm, WallsStopTheParticle) {
         {0.0, 1.0, 1.0, 10.0, 0.0},    // clamp 1: crosses the whole box in one move
         {3.0, 5.0, 0.2, 5.0, 0.2},     // velocity clamped to 0.2
     };
-    for (const auto& c : cases) {
+    for (std::size_t row = 0; row < std::size(cases); ++row) {
+        const auto& c = cases[row];
+        SCOPED_TRACE(::testing::Message() << "row " << row);
         OneParticle p({c.position, 3.0, 0.0}, {c.velocity, 0.0}, {c.position, 3.0, 0.0});
         // inertia 1 alone: the velocity carries over unchanged before the clamp
         const ParticleSwarmOptions options{.inertia = 1.0, .cognitive = 0.0, .social = 0.0, .velocity_clamp = c.clamp};

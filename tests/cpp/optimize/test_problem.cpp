@@ -37,7 +37,11 @@ TEST(OptProblem, ValidationReportsTheFirstFault) {
         {{{1.0, 1.0}, Bounds{{0.0, -inf}, {1.0, -inf}}}, InvalidKind::EmptyBox,
          "the bounds at index 1 admit no finite coordinate"},
     };
-    for (const auto& c : cases) EXPECT_INVALID(c.problem.validate(), c.kind, c.text);
+    for (std::size_t row = 0; row < std::size(cases); ++row) {
+        const auto& c = cases[row];
+        SCOPED_TRACE(::testing::Message() << "row " << row);
+        EXPECT_INVALID(c.problem.validate(), c.kind, c.text);
+    }
 }
 
 TEST(OptProblem, AcceptsOpenEqualAndOutsideBounds) {
@@ -47,7 +51,11 @@ TEST(OptProblem, AcceptsOpenEqualAndOutsideBounds) {
         {{1.0}, Bounds{{-inf}, {inf}}},
         {{1.0, 5.0}, Bounds{{2.0, 3.0}, {2.0, 4.0}}},  // equal bounds; x0 outside is allowed here
     };
-    for (const auto& p : cases) EXPECT_NO_THROW(p.validate());
+    for (std::size_t row = 0; row < std::size(cases); ++row) {
+        const auto& p = cases[row];
+        SCOPED_TRACE(::testing::Message() << "row " << row);
+        EXPECT_NO_THROW(p.validate());
+    }
 }
 
 TEST(OptCommon, ValidationInOrder) {
@@ -65,7 +73,11 @@ TEST(OptCommon, ValidationInOrder) {
         {{1, 1, inf}, InvalidKind::NotFinitePositive, "tol must be finite and positive"},
         {{1, 1, nan}, InvalidKind::NotFinitePositive, "tol must be finite and positive"},
     };
-    for (const auto& c : cases) EXPECT_INVALID(c.common.validate(), c.kind, c.text);
+    for (std::size_t row = 0; row < std::size(cases); ++row) {
+        const auto& c = cases[row];
+        SCOPED_TRACE(::testing::Message() << "row " << row);
+        EXPECT_INVALID(c.common.validate(), c.kind, c.text);
+    }
     EXPECT_NO_THROW((Common{}.validate()));
     EXPECT_NO_THROW((Common{1, 1, 1e-300}.validate()));
 }

@@ -116,8 +116,11 @@ TEST(OptBoxSpace, MovedReflectsOnceOrStopsAtTheWall) {
         {-4.0, 0.0, true, -4.0},   // delta 0 returns x unchanged, even outside
         {-4.0, 0.1, false, 1.0},   // otherwise x is first clamped into the box
     };
-    for (const auto& c : cases)
+    for (std::size_t row = 0; row < std::size(cases); ++row) {
+        const auto& c = cases[row];
+        SCOPED_TRACE(::testing::Message() << "row " << row);
         EXPECT_DOUBLE_EQ(box.moved(0, c.x, c.delta, c.reflect), c.expected) << c.x << " " << c.delta;
+    }
 }
 
 TEST(OptBoxSpace, ProposalDrawsOncePerFreeCoordinate) {

@@ -25,7 +25,9 @@ TEST(BlackFormula, AtTheMoneyCallAndPutCallParity) {
         {120.0, 100.0, 1.5, 0.5, 0.0},
         {-0.005, 0.01, 0.25, 0.98, 0.02},
     };
-    for (const auto& c : cases) {
+    for (std::size_t row = 0; row < std::size(cases); ++row) {
+        const auto& c = cases[row];
+        SCOPED_TRACE(::testing::Message() << "row " << row);
         const Real call = black_formula(Call, c.strike, c.forward, c.std_dev, c.discount, c.displacement);
         const Real put = black_formula(Put, c.strike, c.forward, c.std_dev, c.discount, c.displacement);
         EXPECT_NEAR(call - put, c.discount * (c.forward - c.strike), 1e-12 * (1.0 + std::fabs(c.forward)))
@@ -113,7 +115,9 @@ TEST(BlackFormula, ImpliedStdDevRoundTrips) {
         {Call, 0.01, 0.015, 0.5, 0.95, 0.02},
         {Put, -0.005, 0.01, 1.2, 0.99, 0.01},
     };
-    for (const auto& c : cases) {
+    for (std::size_t row = 0; row < std::size(cases); ++row) {
+        const auto& c = cases[row];
+        SCOPED_TRACE(::testing::Message() << "row " << row);
         const Real price = black_formula(c.type, c.strike, c.forward, c.std_dev, c.discount, c.displacement);
         const Real implied = black_formula_implied_std_dev(c.type, c.strike, c.forward, price, c.discount,
                                                            c.displacement, 0.5, 1e-12, 100);
@@ -174,7 +178,9 @@ TEST(BachelierFormula, ImpliedNormalVolatility) {
         {Call, -0.01, 0.005, 0.012, 10.0, 0.8},
         {Put, 0.0, 0.003, 0.002, 0.25, 1.0},
     };
-    for (const auto& c : cases) {
+    for (std::size_t row = 0; row < std::size(cases); ++row) {
+        const auto& c = cases[row];
+        SCOPED_TRACE(::testing::Message() << "row " << row);
         const Real p =
             bachelier_black_formula(c.type, c.strike, c.forward, c.vol * std::sqrt(c.time), c.discount);
         EXPECT_NEAR(bachelier_black_formula_implied_vol(c.type, c.strike, c.forward, c.time, p, c.discount), c.vol,

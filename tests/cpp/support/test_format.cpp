@@ -32,7 +32,11 @@ TEST(Format, RealsUseShortestPositionalDigits) {
         {inf, "inf"},
         {-inf, "-inf"},
     };
-    for (const auto& c : cases) EXPECT_EQ(to_display(c.value), c.text) << c.text;
+    for (std::size_t row = 0; row < std::size(cases); ++row) {
+        const auto& c = cases[row];
+        SCOPED_TRACE(::testing::Message() << "row " << row);
+        EXPECT_EQ(to_display(c.value), c.text) << c.text;
+    }
     EXPECT_EQ(to_display(1e300), "1" + std::string(300, '0'));
     EXPECT_EQ(to_display(5e-324), "0." + std::string(323, '0') + "5");
 }
@@ -63,7 +67,11 @@ TEST(Format, ThreeDecimalExponentForm) {
         double value;
         const char* text;
     } cases[] = {{0.5, "5.000e-1"}, {0.0, "0.000e0"}, {123456.0, "1.235e5"}, {-2.5e-10, "-2.500e-10"}, {1.0, "1.000e0"}};
-    for (const auto& c : cases) EXPECT_EQ(to_display(sci3(c.value)), c.text);
+    for (std::size_t row = 0; row < std::size(cases); ++row) {
+        const auto& c = cases[row];
+        SCOPED_TRACE(::testing::Message() << "row " << row);
+        EXPECT_EQ(to_display(sci3(c.value)), c.text);
+    }
 }
 
 TEST(Format, QuotedStringsEscapeControlCharacters) {

@@ -116,7 +116,9 @@ TEST(TermStructure, TimeRangeCheck) {
         {-inf, "negative time (-inf) given"},
     };
     ts->enable_extrapolation();
-    for (const auto& c : refused) {
+    for (std::size_t row = 0; row < std::size(refused); ++row) {
+        const auto& c = refused[row];
+        SCOPED_TRACE(::testing::Message() << "row " << row);
         EXPECT_CORE_ERROR(ts->check_range_time(c.t, true), c.msg);
         EXPECT_CORE_ERROR(ts->check_range_time(c.t, false), c.msg);
     }
@@ -198,7 +200,9 @@ TEST(TermStructure, MovingDateIsTheSettlementDate) {
         {1, Date(9, Month::June, 2024), Date(10, Month::June, 2024)},   // Sunday + 1 -> Monday
         {1, Date(11, Month::December, 2199), Date(12, Month::December, 2199)},
     };
-    for (const auto& c : cases) {
+    for (std::size_t row = 0; row < std::size(cases); ++row) {
+        const auto& c = cases[row];
+        SCOPED_TRACE(::testing::Message() << "row " << row);
         auto settings = Settings::make();
         settings->set_evaluation_date(c.today);
         EXPECT_EQ(moving(c.days, settings)->reference_date(), c.expected) << c.days << " " << to_display(c.today);

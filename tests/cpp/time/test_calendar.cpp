@@ -57,7 +57,9 @@ TEST(Calendar, WeekendsOnlyAdjustUnderEveryConvention) {
         {Date(1, M::September, 2024), BDC::Preceding, Date(30, M::August, 2024)},
         {Date(7, M::September, 2024), BDC::ModifiedPreceding, Date(6, M::September, 2024)},
     };
-    for (const auto& c : cases) {
+    for (std::size_t row = 0; row < std::size(cases); ++row) {
+        const auto& c = cases[row];
+        SCOPED_TRACE(::testing::Message() << "row " << row);
         EXPECT_EQ(cal.adjust(c.d, c.c), c.expected) << to_display(c.d) << " " << to_display(c.c);
     }
     // A business day stays put under every convention.
@@ -100,7 +102,9 @@ TEST(Calendar, WeekendsOnlyAdvance) {
         {Date(31, M::May, 2024), -1, U::Months, BDC::Following, true, Date(30, M::April, 2024)},
         {Date(30, M::November, 2024), 1, U::Months, BDC::Unadjusted, true, Date(31, M::December, 2024)},
     };
-    for (const auto& c : cases) {
+    for (std::size_t row = 0; row < std::size(cases); ++row) {
+        const auto& c = cases[row];
+        SCOPED_TRACE(::testing::Message() << "row " << row);
         EXPECT_EQ(cal.advance(c.d, c.n, c.unit, c.c, c.eom), c.expected)
             << to_display(c.d) << " " << c.n << to_display(c.unit) << " eom=" << c.eom;
     }
@@ -147,7 +151,9 @@ TEST(Calendar, BusinessDaysBetween) {
         {sat6, mon8, true, true, 1},
         {mon1, sat6, true, true, 5},
     };
-    for (const auto& c : cases) {
+    for (std::size_t row = 0; row < std::size(cases); ++row) {
+        const auto& c = cases[row];
+        SCOPED_TRACE(::testing::Message() << "row " << row);
         EXPECT_EQ(cal.business_days_between(c.from, c.to, c.first, c.last), c.expected)
             << to_display(c.from) << " " << to_display(c.to) << " " << c.first << c.last;
     }

@@ -40,7 +40,11 @@ TEST(CheckedDate, StepsOutOfTheRangeNameTheSerialTheyReach) {
         {Date(20, Month::March, 2195), Period(5, TimeUnit::Years), 109653},
         {Date(1, Month::March, 1901), Period(-3, TimeUnit::Months), 336},
     };
-    for (const Case& c : cases) EXPECT_CORE_ERROR((void)checked_add(c.from, c.step), out_of_range(c.serial));
+    for (std::size_t row = 0; row < std::size(cases); ++row) {
+        const Case& c = cases[row];
+        SCOPED_TRACE(::testing::Message() << "row " << row);
+        EXPECT_CORE_ERROR((void)checked_add(c.from, c.step), out_of_range(c.serial));
+    }
     EXPECT_CORE_ERROR((void)checked_add_days(Date(1, Month::January, 1901), -4000000000LL),
                       out_of_range(367 - 4000000000LL));
 }

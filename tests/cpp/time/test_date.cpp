@@ -39,7 +39,9 @@ TEST(Date, KnownSerialsFieldsAndWeekdays) {
         {1, M::March, 2100, 73110, W::Monday, 60},
         {31, M::December, 2199, 109574, W::Tuesday, 365},
     };
-    for (const auto& c : cases) {
+    for (std::size_t row = 0; row < std::size(cases); ++row) {
+        const auto& c = cases[row];
+        SCOPED_TRACE(::testing::Message() << "row " << row);
         const Date d(c.day, c.month, c.year);
         SCOPED_TRACE(to_display(d));
         EXPECT_EQ(d.serial_number(), c.serial);

@@ -42,7 +42,9 @@ TEST(DayCounter, NamesOfEveryConvention) {
         {ActualActual::with_convention(A::Euro), "Actual/Actual (AFB)"},
         {ActualActual::with_convention(static_cast<A>(200)), "Actual/Actual (AFB)"},
     };
-    for (const auto& c : cases) {
+    for (std::size_t row = 0; row < std::size(cases); ++row) {
+        const auto& c = cases[row];
+        SCOPED_TRACE(::testing::Message() << "row " << row);
         EXPECT_EQ(c.dc.name(), c.name);
         EXPECT_EQ(to_display(c.dc), c.name);
     }

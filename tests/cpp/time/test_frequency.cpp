@@ -25,7 +25,11 @@ TEST(Frequency, DisplayNames) {
         {Frequency::Daily, "Daily"},
         {Frequency::OtherFrequency, "Unknown frequency"},
     };
-    for (const auto& c : cases) EXPECT_EQ(to_display(c.f), c.name);
+    for (std::size_t row = 0; row < std::size(cases); ++row) {
+        const auto& c = cases[row];
+        SCOPED_TRACE(::testing::Message() << "row " << row);
+        EXPECT_EQ(to_display(c.f), c.name);
+    }
     EXPECT_EQ(static_cast<int>(Frequency::EveryFourthWeek), 13);
     EXPECT_EQ(to_display(static_cast<Frequency>(13)), "Every-fourth-week");
     EXPECT_EQ(to_display(static_cast<Frequency>(3)), "Every-Fourth-Month");

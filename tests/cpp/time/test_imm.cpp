@@ -22,7 +22,11 @@ TEST(ImmDates, IsImmDate) {
         {Date(21, Month::September, 2022), true, true},  // latest possible day
         {Date(22, Month::June, 2022), true, false},
     };
-    for (const auto& c : cases) EXPECT_EQ(imm::is_imm_date(c.d, c.main), c.expected) << to_display(c.d) << c.main;
+    for (std::size_t row = 0; row < std::size(cases); ++row) {
+        const auto& c = cases[row];
+        SCOPED_TRACE(::testing::Message() << "row " << row);
+        EXPECT_EQ(imm::is_imm_date(c.d, c.main), c.expected) << to_display(c.d) << c.main;
+    }
 }
 
 TEST(ImmDates, NextImmAndAsxDates) {

@@ -91,7 +91,11 @@ TEST(InterestRate, SimpleAndContinuousRatesReportNoFrequency) {
                  {C::Compounded, F::Quarterly},
                  {C::SimpleThenCompounded, F::Quarterly},
                  {C::CompoundedThenSimple, F::Quarterly}};
-    for (const auto& c : cases) EXPECT_EQ(rate(c.compounding, F::Quarterly, 0.05).frequency(), c.reported);
+    for (std::size_t row = 0; row < std::size(cases); ++row) {
+        const auto& c = cases[row];
+        SCOPED_TRACE(::testing::Message() << "row " << row);
+        EXPECT_EQ(rate(c.compounding, F::Quarterly, 0.05).frequency(), c.reported);
+    }
     // the stored frequency still drives nothing for the simple and continuous rules
     EXPECT_EQ(rate(C::Simple, F::Quarterly, 0.05).compound_factor(2.0), 1.1);
 }
@@ -108,7 +112,9 @@ TEST(InterestRate, ImpliedRateInvertsCompoundFactor) {
         {C::SimpleThenCompounded, F::Semiannual, 0.5}, {C::SimpleThenCompounded, F::Semiannual, 4.0},
         {C::CompoundedThenSimple, F::Semiannual, 0.25}, {C::CompoundedThenSimple, F::Semiannual, 4.0},
     };
-    for (const auto& c : cases) {
+    for (std::size_t row = 0; row < std::size(cases); ++row) {
+        const auto& c = cases[row];
+        SCOPED_TRACE(::testing::Message() << "row " << row);
         for (const Real r : {0.05, -0.01}) {
             const InterestRate ir = rate(c.c, c.f, r);
             const InterestRate implied =

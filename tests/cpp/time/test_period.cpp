@@ -103,7 +103,9 @@ TEST(Period, Normalized) {
         {{10, U::Days}, {10, U::Days}},     {{0, U::Years}, {0, U::Days}},   {{0, U::Weeks}, {0, U::Days}},
         {{13, U::Months}, {13, U::Months}}, {{8, U::Weeks}, {8, U::Weeks}},  {{3, U::Years}, {3, U::Years}},
     };
-    for (const auto& c : cases) {
+    for (std::size_t row = 0; row < std::size(cases); ++row) {
+        const auto& c = cases[row];
+        SCOPED_TRACE(::testing::Message() << "row " << row);
         const Period n = c.p.normalized();
         EXPECT_EQ(n.length(), c.expected.length()) << to_display(c.p);
         EXPECT_EQ(n.unit(), c.expected.unit()) << to_display(c.p);
@@ -123,7 +125,11 @@ TEST(Period, Frequency) {
         {{4, U::Weeks}, F::EveryFourthWeek}, {{0, U::Weeks}, F::NoFrequency},  {{1, U::Days}, F::Daily},
         {{-1, U::Days}, F::Daily},          {{7, U::Days}, F::OtherFrequency}, {{0, U::Days}, F::NoFrequency},
     };
-    for (const auto& c : cases) EXPECT_EQ(c.p.frequency(), c.f) << to_display(c.p);
+    for (std::size_t row = 0; row < std::size(cases); ++row) {
+        const auto& c = cases[row];
+        SCOPED_TRACE(::testing::Message() << "row " << row);
+        EXPECT_EQ(c.p.frequency(), c.f) << to_display(c.p);
+    }
 }
 
 TEST(Period, FromFrequency) {
@@ -136,7 +142,9 @@ TEST(Period, FromFrequency) {
         {F::Bimonthly, {2, U::Months}},   {F::Monthly, {1, U::Months}},      {F::EveryFourthWeek, {4, U::Weeks}},
         {F::Biweekly, {2, U::Weeks}},     {F::Weekly, {1, U::Weeks}},        {F::Daily, {1, U::Days}},
     };
-    for (const auto& c : cases) {
+    for (std::size_t row = 0; row < std::size(cases); ++row) {
+        const auto& c = cases[row];
+        SCOPED_TRACE(::testing::Message() << "row " << row);
         const Period p(c.f);
         EXPECT_EQ(p.length(), c.p.length()) << to_display(c.f);
         EXPECT_EQ(p.unit(), c.p.unit()) << to_display(c.f);
@@ -173,7 +181,9 @@ TEST(Period, AdditionAndSubtraction) {
         {Period(0, U::Days), Period(2, U::Months), Period(2, U::Months), Period(-2, U::Months)},
         {Period(5, U::Hours), Period(0, U::Years), Period(5, U::Hours), Period(5, U::Hours)},
     };
-    for (const Case& c : cases) {
+    for (std::size_t row = 0; row < std::size(cases); ++row) {
+        const Case& c = cases[row];
+        SCOPED_TRACE(::testing::Message() << "row " << row);
         const Period sum = c.a + c.b;
         const Period difference = c.a - c.b;
         EXPECT_EQ(sum.length(), c.sum.length()) << to_display(c.a) << " + " << to_display(c.b);

@@ -294,7 +294,9 @@ TEST(Schedule, TwentiethSearches) {
         {D(21, M::December, 2024), DG::CDS2015, D(20, M::March, 2025), D(20, M::December, 2024)},
         {D(5, M::January, 2025), DG::Twentieth, D(20, M::January, 2025), D(20, M::December, 2024)},
     };
-    for (const auto& c : cases) {
+    for (std::size_t row = 0; row < std::size(cases); ++row) {
+        const auto& c = cases[row];
+        SCOPED_TRACE(::testing::Message() << "row " << row);
         EXPECT_EQ(next_twentieth(c.d, c.rule), c.next) << to_display(c.d) << " " << to_display(c.rule);
         EXPECT_EQ(previous_twentieth(c.d, c.rule), c.previous) << to_display(c.d) << " " << to_display(c.rule);
     }

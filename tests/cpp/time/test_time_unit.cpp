@@ -22,7 +22,9 @@ TEST(TimeUnit, NamesAndSuffixes) {
         {TimeUnit::Milliseconds, "Milliseconds", "ms"},
         {TimeUnit::Microseconds, "Microseconds", "us"},
     };
-    for (const auto& c : cases) {
+    for (std::size_t row = 0; row < std::size(cases); ++row) {
+        const auto& c = cases[row];
+        SCOPED_TRACE(::testing::Message() << "row " << row);
         EXPECT_EQ(to_display(c.unit), c.name);
         EXPECT_EQ(time_unit_suffix(c.unit), c.suffix);
     }

@@ -17,13 +17,6 @@ VALUE = Date(15, 4, 2024)  # a Monday
 
 
 @pytest.fixture
-def settings():
-    s = orvane.Settings()
-    s.set_evaluation_date(TODAY)
-    return s
-
-
-@pytest.fixture
 def curve():
     return FlatForward(TODAY, 0.03, A365)
 

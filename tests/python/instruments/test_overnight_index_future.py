@@ -26,13 +26,6 @@ START, END = Date(20, 3, 2024), Date(19, 6, 2024)
 
 
 @pytest.fixture
-def settings():
-    s = orvane.Settings()
-    s.set_evaluation_date(TODAY)
-    return s
-
-
-@pytest.fixture
 def sofr(settings):
     return Sofr(FlatForward(TODAY, 0.05, A365), settings)
 

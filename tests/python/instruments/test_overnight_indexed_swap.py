@@ -16,13 +16,6 @@ A365 = DayCounter.actual365_fixed()
 
 
 @pytest.fixture
-def settings():
-    s = orvane.Settings()
-    s.set_evaluation_date(TODAY)
-    return s
-
-
-@pytest.fixture
 def curve():
     return FlatForward(TODAY, 0.035, A365)
 

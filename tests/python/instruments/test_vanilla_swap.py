@@ -17,13 +17,6 @@ A365 = DayCounter.actual365_fixed()
 
 
 @pytest.fixture
-def settings():
-    s = orvane.Settings()
-    s.set_evaluation_date(TODAY)
-    return s
-
-
-@pytest.fixture
 def rate():
     return SimpleQuote(0.03)
 

@@ -27,7 +27,9 @@ TEST(ReadyMadeInflationIndexes, MetadataOfThePriceIndexes) {
         {UkHicp::make(settings), "HICP", "UK", "UK HICP", Currency::gbp()},
         {EuHicp::make(settings), "HICP", "EU", "EU HICP", Currency::eur()},
     };
-    for (const Case& c : cases) {
+    for (std::size_t row = 0; row < std::size(cases); ++row) {
+        const Case& c = cases[row];
+        SCOPED_TRACE(::testing::Message() << "row " << row);
         EXPECT_EQ(c.index->family_name(), c.family);
         EXPECT_EQ(c.index->region().name, c.region);
         EXPECT_EQ(c.index->region().code, c.region);

@@ -66,7 +66,11 @@ TEST(Bond, NotionalOfABulletBondDropsToZeroOnItsLastPayment) {
         Date date;
         Real notional;
     } cases[] = {{Date(1, Month::January, 2000), 100.0}, {jan25 - 1, 100.0}, {jan25, 0.0}, {jan25 + 1, 0.0}};
-    for (const auto& c : cases) EXPECT_EQ(bond->notional(c.date), c.notional);
+    for (std::size_t row = 0; row < std::size(cases); ++row) {
+        const auto& c = cases[row];
+        SCOPED_TRACE(::testing::Message() << "row " << row);
+        EXPECT_EQ(bond->notional(c.date), c.notional);
+    }
     // Without a date: the settlement date, here the evaluation date.
     EXPECT_EQ(bond->notional(), 100.0);
 }
@@ -111,7 +115,9 @@ TEST(Bond, RedemptionListIsReadFromItsSecondEntryAndRepeatsItsLast) {
         {{999.0, 110.0}, 55.0, 33.0, 22.0},
         {{999.0, 110.0, 50.0, 200.0}, 55.0, 15.0, 40.0},
     };
-    for (const auto& c : cases) {
+    for (std::size_t row = 0; row < std::size(cases); ++row) {
+        const auto& c = cases[row];
+        SCOPED_TRACE(::testing::Message() << "row " << row);
         const auto bond = Bond::make(0, NullCalendar::make(), std::nullopt, coupons, s);
         bond->add_redemptions_to_cashflows(c.redemptions);
         ASSERT_EQ(bond->redemptions().size(), 3u);

@@ -113,7 +113,9 @@ TEST(FloatingRateBond, FixedRateIsTheSpreadFlooredThenCapped) {
         {{}, {}, {0.01}, 0.01},
         {{0.05}, {0.03}, {NULL_REAL}, 0.03},
     };
-    for (const auto& c : cases) {
+    for (std::size_t row = 0; row < std::size(cases); ++row) {
+        const auto& c = cases[row];
+        SCOPED_TRACE(::testing::Message() << "row " << row);
         const FloatingRateBond frb = m.bond({.gearings = {0.0}, .spreads = c.spreads, .caps = c.caps, .floors = c.floors});
         const IndexedFixedCoupon* coupon = as_fixed(frb.bond()->cashflows()[1]);
         ASSERT_NE(coupon, nullptr);
@@ -182,8 +184,11 @@ TEST(FloatingRateBond, Refusals) {
         {&m.schedule, m.index, Terms{.gearings = {1, 1, 1, 1, 1}}, "too many gearings (5), only 4 required"},
         {&m.schedule, m.index, Terms{.caps = {0.01}, .floors = {0.02}}, "cap level (0.01) less than floor level (0.02)"},
     };
-    for (const auto& c : cases)
+    for (std::size_t row = 0; row < std::size(cases); ++row) {
+        const auto& c = cases[row];
+        SCOPED_TRACE(::testing::Message() << "row " << row);
         EXPECT_CORE_ERROR((void)Market::bond_on(*c.schedule, c.index, m.settings, c.terms), c.message);
+    }
 }
 
 // Par coupons forecast and discounted on one curve, settled on the first

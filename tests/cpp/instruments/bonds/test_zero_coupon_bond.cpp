@@ -55,11 +55,14 @@ TEST(ZeroCouponBond, Refusals) {
         {1e308, 1000.0, maturity, "redemption amount must be finite"},
         {100.0, 100.0, Date(), "null maturity date"},
     };
-    for (const auto& c : cases)
+    for (std::size_t row = 0; row < std::size(cases); ++row) {
+        const auto& c = cases[row];
+        SCOPED_TRACE(::testing::Message() << "row " << row);
         EXPECT_CORE_ERROR((void)ZeroCouponBond::make(0, Target::make(), c.face, c.maturity,
                                                      BusinessDayConvention::Following, c.redemption, std::nullopt,
                                                      settings_on()),
                           c.message);
+    }
     // A face amount whose redemption is the null real is refused by the flow.
     EXPECT_CORE_ERROR((void)ZeroCouponBond::make(0, Target::make(), NULL_REAL, maturity,
                                                  BusinessDayConvention::Following, 100.0, std::nullopt, settings_on()),

@@ -35,7 +35,11 @@ TEST(CumulativeNormal, FarLeftTailUsesTheAsymptoticSeries) {
         {-6.0, 9.86587645037698e-10, 2e-8},
         {-10.0, 7.619853024160525e-24, 1e-13},
     };
-    for (const auto& c : cases) EXPECT_NEAR(n.value(c.x), c.expected, c.relative_tolerance * c.expected) << c.x;
+    for (std::size_t row = 0; row < std::size(cases); ++row) {
+        const auto& c = cases[row];
+        SCOPED_TRACE(::testing::Message() << "row " << row);
+        EXPECT_NEAR(n.value(c.x), c.expected, c.relative_tolerance * c.expected) << c.x;
+    }
     // the density underflows to exactly 0 once z^2/2 >= 690
     EXPECT_EQ(n.value(-38.0), 0.0);
 }
@@ -56,7 +60,9 @@ TEST(InverseCumulativeNormal, AcklamAccuracy) {
         {0.1, -1.2815515655446004},  {0.3, -0.5244005127080408},   {0.9, 1.2815515655446006},
         {0.99, 2.3263478740408408},  {0.999999, 4.753424308817087},
     };
-    for (const auto& c : cases) {
+    for (std::size_t row = 0; row < std::size(cases); ++row) {
+        const auto& c = cases[row];
+        SCOPED_TRACE(::testing::Message() << "row " << row);
         EXPECT_NEAR(InverseCumulativeNormal::standard_value(c.p), c.quantile, 1.15e-9 * std::fabs(c.quantile))
             << c.p;
     }
@@ -75,7 +81,11 @@ TEST(InverseCumulativeNormal, EndsOfTheRange) {
         {-0.0, -MAX_REAL},
         {-1e-17, -MAX_REAL},
     };
-    for (const auto& c : cases) EXPECT_EQ(InverseCumulativeNormal::standard_value(c.p), c.quantile) << c.p;
+    for (std::size_t row = 0; row < std::size(cases); ++row) {
+        const auto& c = cases[row];
+        SCOPED_TRACE(::testing::Message() << "row " << row);
+        EXPECT_EQ(InverseCumulativeNormal::standard_value(c.p), c.quantile) << c.p;
+    }
 
     struct Failure {
         Real p;
@@ -86,7 +96,11 @@ TEST(InverseCumulativeNormal, EndsOfTheRange) {
         {-1e-10, "InverseCumulativeNormal(-0.0000000001) undefined: must be 0 < x < 1"},
         {std::nan(""), "InverseCumulativeNormal(NaN) undefined: must be 0 < x < 1"},
     };
-    for (const auto& f : failures) EXPECT_CORE_ERROR((void)InverseCumulativeNormal::standard_value(f.p), f.message);
+    for (std::size_t row = 0; row < std::size(failures); ++row) {
+        const auto& f = failures[row];
+        SCOPED_TRACE(::testing::Message() << "row " << row);
+        EXPECT_CORE_ERROR((void)InverseCumulativeNormal::standard_value(f.p), f.message);
+    }
 }
 
 TEST(InverseCumulativeNormal, EvaluateScalesTheStandardQuantile) {

@@ -19,7 +19,11 @@ TEST(InverseCumulativePoisson, QuantilesForUnitMean) {
     } cases[] = {
         {0.0, 0.0}, {1e-300, 0.0}, {0.3, 0.0}, {std::exp(-1.0), 0.0}, {0.5, 1.0}, {0.9, 2.0}, {0.95, 3.0},
     };
-    for (const auto& c : cases) EXPECT_EQ(poisson.try_evaluate(c.u), c.k) << c.u;
+    for (std::size_t row = 0; row < std::size(cases); ++row) {
+        const auto& c = cases[row];
+        SCOPED_TRACE(::testing::Message() << "row " << row);
+        EXPECT_EQ(poisson.try_evaluate(c.u), c.k) << c.u;
+    }
 }
 
 TEST(InverseCumulativePoisson, LargerMean) {

@@ -40,7 +40,11 @@ TEST(ExponentialIntegral, EveryBranchAgainstReferenceValues) {
         {"asymptotic", {10, 45}, {449.698112474716742873647394748, -164.004934391663051917180242608}},
         {"asymptotic", {-30, -20}, {3.87311839765670971056502485699e-16, -3.14159265358979073091181724864}},
     };
-    for (const auto& c : cases) expect_close(ei_with_acc(c.z, 0.0), c.ei, 1e-13, c.branch);
+    for (std::size_t row = 0; row < std::size(cases); ++row) {
+        const auto& c = cases[row];
+        SCOPED_TRACE(::testing::Message() << "row " << row);
+        expect_close(ei_with_acc(c.z, 0.0), c.ei, 1e-13, c.branch);
+    }
     // the accumulator lands on the imaginary part
     EXPECT_EQ(ei_with_acc({1, 0}, 0.25).imag(), 0.25);
     EXPECT_NEAR(ei_with_acc({-2, 6}, 1.0).imag(), 1.0 + 3.12668941250868549802548999028, 1e-13);
@@ -69,7 +73,9 @@ TEST(ExponentialIntegral, MinusInfinityGivesTheBranchAlone) {
     struct Case {
         Real y, acc, imag;
     } cases[] = {{0.0, 0.0, 0.0}, {1.0, 0.0, std::numbers::pi}, {-2.5, 0.5, 0.5 - std::numbers::pi}};
-    for (const auto& c : cases) {
+    for (std::size_t row = 0; row < std::size(cases); ++row) {
+        const auto& c = cases[row];
+        SCOPED_TRACE(::testing::Message() << "row " << row);
         const Complex ei = ei_with_acc({-inf, c.y}, c.acc);
         EXPECT_EQ(ei.real(), 0.0) << c.y;
         EXPECT_EQ(ei.imag(), c.imag) << c.y;
@@ -98,7 +104,9 @@ TEST(SineAndCosineIntegrals, AgainstReferenceValues) {
          {1.54594170563142718752309289705, 0.0238250236585540344468656498504},
          {0.0503793286424030856864072322363, 0.0105327354464352333225828843027}},
     };
-    for (const auto& c : cases) {
+    for (std::size_t row = 0; row < std::size(cases); ++row) {
+        const auto& c = cases[row];
+        SCOPED_TRACE(::testing::Message() << "row " << row);
         expect_close(si_complex(c.z), c.si, 1e-13, "Si");
         expect_close(ci_complex(c.z), c.ci, 1e-13, "Ci");
     }

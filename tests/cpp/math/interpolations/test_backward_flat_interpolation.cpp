@@ -54,7 +54,11 @@ TEST(BackwardFlatInterpolation, RefusesBadNodes) {
         {{0}, {std::nan("")}, "y values must be finite, got NaN"},
         {{0, 1, 1}, {1, 2, 3}, "x values must be strictly increasing"},
     };
-    for (const auto& c : cases) EXPECT_CORE_ERROR(BackwardFlatInterpolation(c.x, c.y), c.message);
+    for (std::size_t row = 0; row < std::size(cases); ++row) {
+        const auto& c = cases[row];
+        SCOPED_TRACE(::testing::Message() << "row " << row);
+        EXPECT_CORE_ERROR(BackwardFlatInterpolation(c.x, c.y), c.message);
+    }
 }
 
 }  // namespace

@@ -19,7 +19,11 @@ TEST(BackwardflatLinearInterpolation, FlatAlongXLinearAlongY) {
     const Case cases[] = {
         {0.5, 0, 20}, {1, 0, 20}, {1.5, 0.5, 30.5}, {0, 1, 11}, {0, 0, 10}, {2, 1, 31}, {1.000001, 0, 30},
     };
-    for (const auto& c : cases) EXPECT_EQ(f.value(c.x, c.y), c.value) << c.x << " " << c.y;
+    for (std::size_t row_index = 0; row_index < std::size(cases); ++row_index) {
+        const auto& c = cases[row_index];
+        SCOPED_TRACE(::testing::Message() << "row " << row_index);
+        EXPECT_EQ(f.value(c.x, c.y), c.value) << c.x << " " << c.y;
+    }
     EXPECT_CORE_ERROR((void)f.value(-1, 0),
                       "interpolation range is [0, 2] x [0, 1]: extrapolation at (-1, 0) not allowed");
     f.set_extrapolation(true);

@@ -61,7 +61,11 @@ TEST(BilinearInterpolation, RefusesBadGrids) {
         {{0, 1}, {0, 1}, {{0, 1}, {0, 1, 2}}, "z row 1 must have one column per x node (3 vs 2)"},
         {{0, 1}, {0, 1}, {{0, 1}, {inf, 1}}, "z values must be finite, got z[1][0] = inf"},
     };
-    for (const auto& c : cases) EXPECT_CORE_ERROR(BilinearInterpolation(c.x, c.y, c.z), c.message);
+    for (std::size_t row_index = 0; row_index < std::size(cases); ++row_index) {
+        const auto& c = cases[row_index];
+        SCOPED_TRACE(::testing::Message() << "row " << row_index);
+        EXPECT_CORE_ERROR(BilinearInterpolation(c.x, c.y, c.z), c.message);
+    }
 }
 
 TEST(BilinearInterpolation, NaNIsRefusedWithOrWithoutExtrapolation) {

@@ -65,7 +65,11 @@ TEST(ConvexMonotoneInterpolation, RefusesBadSettingsAndNodes) {
         {{0, 1}, {1, std::nan("")}, ok, "y values must be finite, got NaN"},
         {{0, 2, 1}, {1, 1, 1}, ok, "x values must be strictly increasing"},
     };
-    for (const auto& c : cases) EXPECT_CORE_ERROR(ConvexMonotoneInterpolation(c.x, c.y, c.settings), c.message);
+    for (std::size_t row = 0; row < std::size(cases); ++row) {
+        const auto& c = cases[row];
+        SCOPED_TRACE(::testing::Message() << "row " << row);
+        EXPECT_CORE_ERROR(ConvexMonotoneInterpolation(c.x, c.y, c.settings), c.message);
+    }
     EXPECT_CORE_ERROR(ConvexMonotoneInterpolation({0, 1, 2}, {1, 1, 1}, ok, false, std::pair<std::size_t, Real>{2, 0.1}),
                       "too many existing helpers have been supplied");
 }
@@ -149,7 +153,9 @@ TEST(ConvexMonotoneInterpolation, ZeroForwardSqueezedToNothingStaysFiniteAtItsEn
         {{0, 1, 2, 3, 4}, {0.02, 0.02, 0, 0, 0}},  // zero section in the middle
         {{0, 1, 2}, {0.02, 0.02, 0}},              // zero section at the end
     };
-    for (const auto& c : cases) {
+    for (std::size_t row = 0; row < std::size(cases); ++row) {
+        const auto& c = cases[row];
+        SCOPED_TRACE(::testing::Message() << "row " << row);
         for (Real q : {0.0, 0.3}) {
             auto f = ConvexMonotone{q, 0.7, true}.interpolate(c.x, c.y);
             f.set_allow_extrapolation(true);

@@ -79,7 +79,9 @@ TEST(CubicInterpolation, EveryApproximationOnACubicPolynomial) {
         {"kruger", local(Approx::Kruger), {0.625, 1.75, 133.0 / 13.0, 304.0 / 13.0}},
         {"akima", local(Approx::Akima), {4.9, 4.12, 1843.0 / 253.0, 7315.0 / 379.0}},
     };
-    for (const auto& c : cases) {
+    for (std::size_t row = 0; row < std::size(cases); ++row) {
+        const auto& c = cases[row];
+        SCOPED_TRACE(::testing::Message() << "row " << row);
         const auto f = CubicInterpolation::build(x, y, c.settings);
         const auto d = node_derivatives(f);
         for (std::size_t i = 0; i < d.size(); ++i) EXPECT_NEAR(d[i], c.d[i], 1e-13) << c.name << " node " << i;
@@ -104,7 +106,9 @@ TEST(CubicInterpolation, AkimaInteriorRulesAndHarmonicEndLimits) {
         {"5 and 5", {0, 0, 1, 4, 10, 20}, 1.5, 4.0},   // slopes 0 1 3 6 10
     };
     const std::vector<Real> x{0, 1, 2, 3, 4, 5};
-    for (const auto& c : cases) {
+    for (std::size_t row = 0; row < std::size(cases); ++row) {
+        const auto& c = cases[row];
+        SCOPED_TRACE(::testing::Message() << "row " << row);
         const auto f = CubicInterpolation::build(x, c.y, local(Approx::Akima));
         EXPECT_EQ(f.derivative(2.0), c.d2) << c.rules;
         EXPECT_EQ(f.derivative(3.0), c.d3) << c.rules;
@@ -225,7 +229,11 @@ TEST(CubicInterpolation, RefusesBadNodesAndUnsatisfiableConditions) {
          spline(Boundary::NotAKnot, Boundary::Lagrange),
          "the Lagrange spline boundary condition requires at least 4 points, got 3"},
     };
-    for (const auto& c : cases) EXPECT_CORE_ERROR((void)CubicInterpolation::build(c.x, c.y, c.settings), c.message);
+    for (std::size_t row = 0; row < std::size(cases); ++row) {
+        const auto& c = cases[row];
+        SCOPED_TRACE(::testing::Message() << "row " << row);
+        EXPECT_CORE_ERROR((void)CubicInterpolation::build(c.x, c.y, c.settings), c.message);
+    }
     // one not-a-knot end is enough with three nodes
     EXPECT_NO_THROW((void)CubicInterpolation::build({0, 1, 2}, {0, 1, 4},
                                                     spline(Boundary::NotAKnot, Boundary::SecondDerivative)));

@@ -30,7 +30,11 @@ TEST(InterpolationLocate, FindsTheSegmentStartingAtOrBeforeTheQuery) {
         {3.9, 2},  {4.0, 3}, {7.0, 3}, {8.0, 3},  // the last node takes the last segment
         {9.0, 3},
     };
-    for (const auto& c : cases) EXPECT_EQ(interpolation_detail::locate(x, c.q), c.segment) << c.q;
+    for (std::size_t row = 0; row < std::size(cases); ++row) {
+        const auto& c = cases[row];
+        SCOPED_TRACE(::testing::Message() << "row " << row);
+        EXPECT_EQ(interpolation_detail::locate(x, c.q), c.segment) << c.q;
+    }
 }
 
 TEST(InterpolationLocate, AgreesWithALinearScanOnManyNodes) {
@@ -90,7 +94,9 @@ TEST(InterpolationRangeCheck, RefusalsAreLocatedInTheScheme) {
         {"core/math/interpolations/convex_monotone_interpolation.", [&](Real q) { return convex.value(q); }},
         {"core/math/interpolations/convex_monotone_interpolation.", [&](Real q) { return convex.primitive(q); }},
     };
-    for (const auto& c : cases) {
+    for (std::size_t row = 0; row < std::size(cases); ++row) {
+        const auto& c = cases[row];
+        SCOPED_TRACE(::testing::Message() << "row " << row);
         for (const Real q : {0.5, 3.5, nan}) {
             try {
                 (void)c.query(q);

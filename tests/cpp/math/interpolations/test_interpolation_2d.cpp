@@ -57,7 +57,9 @@ TEST(Interpolation2D, FailuresAreLocatedInTheScheme) {
          },
          "z values must be finite, got z[1][0] = inf"},
     };
-    for (const auto& c : cases) {
+    for (std::size_t row_index = 0; row_index < std::size(cases); ++row_index) {
+        const auto& c = cases[row_index];
+        SCOPED_TRACE(::testing::Message() << "row " << row_index);
         try {
             c.action();
             ADD_FAILURE() << "expected \"" << c.message << "\"";

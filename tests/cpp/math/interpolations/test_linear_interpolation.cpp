@@ -61,7 +61,11 @@ TEST(LinearInterpolation, RefusesBadNodesWithTheFirstFailure) {
         {{0, kNaN}, {kNaN, 1}, "x values must be finite, got NaN"},  // x before y
         {{0, 2, 1}, {0, 0, kInf}, "y values must be finite, got inf"},  // finiteness before order
     };
-    for (const auto& c : cases) EXPECT_CORE_ERROR(LinearInterpolation(c.x, c.y), c.message);
+    for (std::size_t row = 0; row < std::size(cases); ++row) {
+        const auto& c = cases[row];
+        SCOPED_TRACE(::testing::Message() << "row " << row);
+        EXPECT_CORE_ERROR(LinearInterpolation(c.x, c.y), c.message);
+    }
 }
 
 }  // namespace linear_test

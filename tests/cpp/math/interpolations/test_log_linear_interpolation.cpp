@@ -42,7 +42,11 @@ TEST(LogLinearInterpolation, RefusesNonPositiveOrdinatesBeforeAnythingElse) {
         {{0, 1, 2}, {1, 2}, "x and y must have equal length (3 vs 2)"},
         {{1}, {1}, "linear interpolation needs at least 2 points, got 1"},
     };
-    for (const auto& c : cases) EXPECT_CORE_ERROR(LogLinearInterpolation(c.x, c.y), c.message);
+    for (std::size_t row = 0; row < std::size(cases); ++row) {
+        const auto& c = cases[row];
+        SCOPED_TRACE(::testing::Message() << "row " << row);
+        EXPECT_CORE_ERROR(LogLinearInterpolation(c.x, c.y), c.message);
+    }
 }
 
 }  // namespace

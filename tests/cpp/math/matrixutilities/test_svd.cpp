@@ -35,7 +35,9 @@ TEST(Svd, ReconstructsRandomMatricesOfEveryShape) {
         std::size_t rows, columns;
     } cases[] = {{6, 4}, {4, 6}, {5, 5}, {2, 3}, {3, 1}, {1, 4}, {12, 7}, {40, 25}};
     std::uint32_t seed = 42;
-    for (const auto& c : cases) {
+    for (std::size_t row = 0; row < std::size(cases); ++row) {
+        const auto& c = cases[row];
+        SCOPED_TRACE(::testing::Message() << "row " << row);
         const Matrix m = mtest::random_matrix(c.rows, c.columns, seed++);
         const Svd svd(m);
         const std::size_t k = std::min(c.rows, c.columns);

@@ -43,7 +43,11 @@ TEST(Constraint, KindsAdmitTheirRegions) {
         {&both, {0.0, 1.0}, false},
         {&both, {1.0, 2.5}, false},
     };
-    for (const auto& c : cases) EXPECT_EQ(c.constraint->test(c.x), c.admitted) << fmt("{}", debug(c.x));
+    for (std::size_t row = 0; row < std::size(cases); ++row) {
+        const auto& c = cases[row];
+        SCOPED_TRACE(::testing::Message() << "row " << row);
+        EXPECT_EQ(c.constraint->test(c.x), c.admitted) << fmt("{}", debug(c.x));
+    }
     // the empty vector is admitted whatever the bounds
     for (const Constraint* c : {static_cast<const Constraint*>(&none), static_cast<const Constraint*>(&positive),
                                 static_cast<const Constraint*>(&crossed), static_cast<const Constraint*>(&nan_bound),

@@ -15,7 +15,9 @@ TEST(EndCriteria, DefaultStationaryCountIsHalfTheBudgetCappedAt100) {
         std::size_t max_iterations;
         std::size_t expected;
     } cases[] = {{1000, 100}, {150, 75}, {200, 100}, {199, 99}, {5, 2}};
-    for (const auto& c : cases) {
+    for (std::size_t row = 0; row < std::size(cases); ++row) {
+        const auto& c = cases[row];
+        SCOPED_TRACE(::testing::Message() << "row " << row);
         const EndCriteria ec(c.max_iterations, std::nullopt, 1e-8, 1e-8);
         EXPECT_EQ(ec.max_stationary_state_iterations(), c.expected) << c.max_iterations;
     }
@@ -80,7 +82,9 @@ TEST(EndCriteriaType, DisplaysItsMemberName) {
                  {EndCriteriaType::ZeroGradientNorm, "ZeroGradientNorm"},
                  {EndCriteriaType::FunctionEpsilonTooSmall, "FunctionEpsilonTooSmall"},
                  {EndCriteriaType::Unknown, "Unknown"}};
-    for (const auto& c : cases) {
+    for (std::size_t row = 0; row < std::size(cases); ++row) {
+        const auto& c = cases[row];
+        SCOPED_TRACE(::testing::Message() << "row " << row);
         EXPECT_EQ(fmt("{}", c.type), c.text);
         EXPECT_EQ(static_cast<int>(c.type), &c - cases);
     }

@@ -179,7 +179,9 @@ TEST(CalibrationAdapter, RefusesRunsItCannotStartInTheStatedOrder) {
         {&away_from_zero, {2.0}, "bounded initial calibration candidate violates the constraint"},
     };
     DifferentialEvolution de(opt::Bounds{{-0.25}, {0.25}}, de_options(), opt::Common{});
-    for (const auto& c : cases) {
+    for (std::size_t row = 0; row < std::size(cases); ++row) {
+        const auto& c = cases[row];
+        SCOPED_TRACE(::testing::Message() << "row " << row);
         Problem problem(cost, *c.constraint, c.start);
         problem.set_function_value(1.0);
         EXPECT_CORE_ERROR(de.minimize(problem, criteria()), c.message);
@@ -231,7 +233,9 @@ TEST(CalibrationAdapter, EveryMethodRefusesACandidateOutsideTheConstraint) {
         const char* name;
     } cases[] = {{&de, "differential evolution"}, {&ps, "particle swarm"}, {&ff, "firefly"},
                  {&hsa, "hybrid simulated annealing"}};
-    for (const auto& c : cases) {
+    for (std::size_t row = 0; row < std::size(cases); ++row) {
+        const auto& c = cases[row];
+        SCOPED_TRACE(::testing::Message() << "row " << row);
         Problem problem(cost, only_start, Array{0.5});
         EXPECT_CORE_ERROR(c.method->minimize(problem, criteria()),
                           fmt("{} candidate violates the calibration constraint; supply a wholly feasible box",
@@ -311,7 +315,9 @@ TEST(CalibrationAdapter, ItsErrorsAreLocatedInTheAdapter) {
             DifferentialEvolution(opt::Bounds{{0.0}, {1.0}}, de_options(), opt::Common{}).minimize(problem, criteria());
         },
     };
-    for (const auto& failure : failures) {
+    for (std::size_t row = 0; row < std::size(failures); ++row) {
+        const auto& failure = failures[row];
+        SCOPED_TRACE(::testing::Message() << "row " << row);
         try {
             failure();
             ADD_FAILURE() << "expected a CoreError";

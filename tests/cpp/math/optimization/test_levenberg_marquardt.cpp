@@ -102,7 +102,9 @@ TEST(LevenbergMarquardt, RefusesBadInputInTheStatedOrder) {
         {&nothing, &none, {1.0}, nullptr, LevenbergMarquardt(1e-8, -1.0, -1.0, false), "negative x tolerance"},
         {&nothing, &none, {1.0}, nullptr, LevenbergMarquardt(1e-8, 0.0, -1.0, false), "negative g tolerance"},
     };
-    for (auto c : cases) {
+    for (std::size_t row = 0; row < std::size(cases); ++row) {
+        auto c = cases[row];
+        SCOPED_TRACE(::testing::Message() << "row " << row);
         Problem problem(*c.cost, *c.constraint, c.start);
         problem.set_function_value(1.0);
         const EndCriteria ec = c.end_criteria ? *c.end_criteria : criteria();

@@ -37,7 +37,9 @@ TEST(ArmijoLineSearch, BacktracksByBetaUntilTheArmijoTestHolds) {
         // the pass limit is tested first
         {3.0, 3.0 * 0.65 * 0.65 * 0.65, 1.0 - 2.0 * (3.0 * 0.65 * 0.65 * 0.65), 4, 4, false},
     };
-    for (const auto& c : cases) {
+    for (std::size_t row = 0; row < std::size(cases); ++row) {
+        const auto& c = cases[row];
+        SCOPED_TRACE(::testing::Message() << "row " << row);
         const Parabola cost;
         const NoConstraint constraint;
         Problem problem(cost, constraint, Array{1.0});

@@ -39,7 +39,11 @@ TEST(Enorm, ScalesSmallIntermediateAndLargeComponents) {
         {{1e20, 1.0}, 1e20},
         {{0.0, 0.0}, 0.0},
     };
-    for (const auto& c : cases) EXPECT_NEAR(minpack::enorm(c.x), c.expected, 1e-15 * c.expected) << c.expected;
+    for (std::size_t row = 0; row < std::size(cases); ++row) {
+        const auto& c = cases[row];
+        SCOPED_TRACE(::testing::Message() << "row " << row);
+        EXPECT_NEAR(minpack::enorm(c.x), c.expected, 1e-15 * c.expected) << c.expected;
+    }
 }
 
 // R'R of the factor must equal (AP)'(AP), P the column permutation.
@@ -126,7 +130,9 @@ TEST(Fdjac2, StepsBySqrtOfEpsfcnRelativeToEachCoordinate) {
         Real epsfcn;
         Real eps;
     } cases[] = {{1e-6, 1e-3}, {0.0, eps_min}, {-5.0, eps_min}, {std::numeric_limits<Real>::quiet_NaN(), eps_min}};
-    for (const auto& c : cases) {
+    for (std::size_t row = 0; row < std::size(cases); ++row) {
+        const auto& c = cases[row];
+        SCOPED_TRACE(::testing::Message() << "row " << row);
         Residuals f([](std::span<const Real> x, std::span<Real> r) {
             r[0] = x[0] * x[1];
             r[1] = x[1];

@@ -90,7 +90,9 @@ TEST(Simplex, RefusesAnInfeasibleStartNoVariablesAndAnUnplaceableVertex) {
         {&positive, {}, "no variables given"},
         {&only_start, {0.0}, "can't update parameter vector"},
     };
-    for (const auto& c : cases) {
+    for (std::size_t row = 0; row < std::size(cases); ++row) {
+        const auto& c = cases[row];
+        SCOPED_TRACE(::testing::Message() << "row " << row);
         Problem problem(cost, *c.constraint, c.start);
         EXPECT_CORE_ERROR(simplex.minimize(problem, ec), c.message);
         EXPECT_EQ(problem.current_value(), c.start);

@@ -54,7 +54,9 @@ TEST(PoissonPseudoRandom, LambdaChecks) {
         {800.0, "Poisson lambda too large for the mass recurrence (e^-lambda underflows), got 800"},
         {709.0, "Poisson lambda too large for the mass recurrence (e^-lambda underflows), got 709"},
     };
-    for (const auto& c : cases) {
+    for (std::size_t row = 0; row < std::size(cases); ++row) {
+        const auto& c = cases[row];
+        SCOPED_TRACE(::testing::Message() << "row " << row);
         EXPECT_CORE_ERROR((void)PoissonPseudoRandom::with_lambda(2, 1, c.lambda), c.message);
         EXPECT_CORE_ERROR((void)PoissonPseudoRandom::make_scalar_generator(1, c.lambda), c.message);
     }

@@ -51,7 +51,9 @@ TEST(SobolRsg, UnitAndJoeKuoD6SecondAndFourthPoints) {
         {DirectionIntegers::Unit, {0.75, 0.25, 0.75, 0.75, 0.75}, {0.375, 0.375, 0.625, 0.375, 0.375}},
         {DirectionIntegers::JoeKuoD6, {0.75, 0.25, 0.25, 0.25, 0.75}, {0.375, 0.375, 0.625, 0.875, 0.375}},
     };
-    for (const Case& c : cases) {
+    for (std::size_t row_index = 0; row_index < std::size(cases); ++row_index) {
+        const Case& c = cases[row_index];
+        SCOPED_TRACE(::testing::Message() << "row " << row_index);
         SobolRsg rsg(5, 0, c.set);
         (void)rsg.next_sequence();
         EXPECT_EQ(rsg.next_sequence(), c.second);

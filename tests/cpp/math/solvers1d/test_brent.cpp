@@ -99,7 +99,9 @@ TEST(Brent, TableOfRoots) {
         {[](Real x) { return std::atan(x - 0.25); }, 5.0, -10.0, 20.0, 0.25},
         {[](Real x) { return std::log(x); }, 0.5, 0.1, 10.0, 1.0},
     };
-    for (const auto& c : cases) {
+    for (std::size_t row = 0; row < std::size(cases); ++row) {
+        const auto& c = cases[row];
+        SCOPED_TRACE(::testing::Message() << "row " << row);
         const Brent brent(100);
         solver_test::Recorded f{c.fn, {}};
         EXPECT_NEAR(brent.solve_bracketed(f, 1e-14, c.guess, c.x_min, c.x_max), c.root, 1e-14);

@@ -70,7 +70,9 @@ TEST(ConvergenceStatistics, RefusedBatchesChangeNothing) {
         {{kNaN, 2}, std::vector<Real>{-1, 1}, "nonfinite convergence sample"},
         {{2, kNaN}, std::vector<Real>{-1, 1}, "invalid convergence weight"},
     };
-    for (const Case& c : cases) {
+    for (std::size_t row_index = 0; row_index < std::size(cases); ++row_index) {
+        const Case& c = cases[row_index];
+        SCOPED_TRACE(::testing::Message() << "row " << row_index);
         std::optional<std::span<const Real>> w;
         if (c.weights) w = std::span<const Real>(*c.weights);
         EXPECT_CORE_ERROR(s.add_batch(c.values, w), c.message);

@@ -24,7 +24,9 @@ TEST(MaximumDrawdown, PeaksAndTroughs) {
         {{10, 4, 12, 3}, 0.75, 2, 3},
         {{1, std::numeric_limits<Real>::denorm_min()}, 1.0, 0, 1},  // a loss of exactly 1 in floating point
     };
-    for (const Case& c : cases) {
+    for (std::size_t row = 0; row < std::size(cases); ++row) {
+        const Case& c = cases[row];
+        SCOPED_TRACE(::testing::Message() << "row " << row);
         const DrawdownResult r = maximum_drawdown(c.nav);
         EXPECT_EQ(r.drawdown, c.drawdown);
         EXPECT_EQ(r.peak_index, c.peak);

@@ -130,7 +130,9 @@ TEST(GeneralStatistics, PercentilesWalkTheCumulativeWeight) {
         {0.26, 2, 3},
         {1e-300, 1, 4},
     };
-    for (const auto& c : cases) {
+    for (std::size_t row = 0; row < std::size(cases); ++row) {
+        const auto& c = cases[row];
+        SCOPED_TRACE(::testing::Message() << "row " << row);
         EXPECT_EQ(s.percentile(c.p), c.bottom) << c.p;
         EXPECT_EQ(s.top_percentile(c.p), c.top) << c.p;
     }

@@ -47,7 +47,11 @@ TEST(OneSampleStatistics, SelectorsRunTheirMeasures) {
         {S::Shortfall, 0, 0.5},
         {S::AverageShortfall, 0, 2},
     };
-    for (const Case& c : cases) EXPECT_NEAR(eval(x, c.selector, c.parameter), c.expected, 1e-14) << int(c.selector);
+    for (std::size_t row = 0; row < std::size(cases); ++row) {
+        const Case& c = cases[row];
+        SCOPED_TRACE(::testing::Message() << "row " << row);
+        EXPECT_NEAR(eval(x, c.selector, c.parameter), c.expected, 1e-14) << int(c.selector);
+    }
     EXPECT_NEAR(eval({1, 2, 3, 4}, S::Variance), 5.0 / 3.0, 1e-15);
     EXPECT_NEAR(eval({1, 2, 3, 4}, S::StandardDeviation), std::sqrt(5.0 / 3.0), 1e-15);
     // -20, -10, 1, ..., 18: only -20 lies below the VaR threshold -10

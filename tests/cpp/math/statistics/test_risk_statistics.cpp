@@ -65,7 +65,9 @@ TEST(RiskStatistics, ConfidenceOutsideTheRange) {
         {1.0, "percentile (1) out of range [0.9, 1.0)"},
         {kNaN, "percentile (NaN) out of range [0.9, 1.0)"},
     };
-    for (const auto& c : cases) {
+    for (std::size_t row = 0; row < std::size(cases); ++row) {
+        const auto& c = cases[row];
+        SCOPED_TRACE(::testing::Message() << "row " << row);
         EXPECT_CORE_ERROR((void)s.value_at_risk(c.c), c.message);
         EXPECT_CORE_ERROR((void)s.potential_upside(c.c), c.message);
         EXPECT_CORE_ERROR((void)s.expected_shortfall(c.c), c.message);

@@ -102,7 +102,9 @@ TEST(SequenceStatistics, RowChecksLeaveTheAccumulatorUnchanged) {
         {{1, 1}, std::numeric_limits<Real>::max(), nullptr},
         {{1, 1}, std::numeric_limits<Real>::max(), "sequence weight sum overflow"},
     };
-    for (const Case& c : cases) {
+    for (std::size_t row_index = 0; row_index < std::size(cases); ++row_index) {
+        const Case& c = cases[row_index];
+        SCOPED_TRACE(::testing::Message() << "row " << row_index);
         const std::size_t rows = s.rows();
         const Real total = s.total_weight();
         if (c.message) {

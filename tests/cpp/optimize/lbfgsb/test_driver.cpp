@@ -32,7 +32,11 @@ TEST(OptLbfgsbDriver, ProjectedNorm) {
         {{0.5, 0.5, 1.0, 0.0}, {0.0, 0.0, 9.0, 0.0}, 0.0},     // fixed coordinate
         {{0.5, 0.5, 1.0, 0.0}, {0.1, 0.0, 0.0, -7.0}, 7.0},    // open side lets |g| through
     };
-    for (const auto& c : cases) EXPECT_EQ(projected_norm(c.x, c.g, box), c.expected);
+    for (std::size_t row = 0; row < std::size(cases); ++row) {
+        const auto& c = cases[row];
+        SCOPED_TRACE(::testing::Message() << "row " << row);
+        EXPECT_EQ(projected_norm(c.x, c.g, box), c.expected);
+    }
     EXPECT_EQ(projected_norm(std::vector<double>{}, std::vector<double>{}, Box{}), 0.0);
 }
 

@@ -35,7 +35,11 @@ TEST(OptLsqNorm, ScaledEuclideanNorm) {
         {{1e200, 1e200}, std::sqrt(2.0) * 1e200},  // no overflow
         {{3e-200, 4e-200}, 5e-200},                // no underflow
     };
-    for (const auto& c : cases) EXPECT_DOUBLE_EQ(norm(c.v), c.expected);
+    for (std::size_t row_index = 0; row_index < std::size(cases); ++row_index) {
+        const auto& c = cases[row_index];
+        SCOPED_TRACE(::testing::Message() << "row " << row_index);
+        EXPECT_DOUBLE_EQ(norm(c.v), c.expected);
+    }
     // A NaN entry is never the scale, but it makes the result NaN.
     EXPECT_TRUE(std::isnan(norm(std::vector<double>{nan, 2.0})));
 }

@@ -21,7 +21,9 @@ TEST(OptSlsqpHessian, DampedUpdateInOneDimension) {
         {1.0, 0.1, 0.2},  // s.y < 0.2 s'Bs: theta = 0.8 / 0.9 and eta = 0.2
         {1.0, -3.0, 0.2}, // negative curvature is damped to the same floor
     };
-    for (const auto& c : cases) {
+    for (std::size_t row = 0; row < std::size(cases); ++row) {
+        const auto& c = cases[row];
+        SCOPED_TRACE(::testing::Message() << "row " << row);
         Hessian b = Hessian::identity(1);
         b.update(std::vector<double>{c.s}, std::vector<double>{c.y});
         EXPECT_NEAR(b.at(0, 0), c.expected, 1e-15) << "s " << c.s << " y " << c.y;

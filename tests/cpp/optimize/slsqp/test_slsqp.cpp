@@ -111,9 +111,12 @@ TEST(OptSlsqpHelpers, ViolationMessage) {
         const char* text;
     };
     const Case cases[] = {{1.25e-7, "1.250e-7"}, {0.0, "0.000e0"}, {300.0, "3.000e2"}, {0.5, "5.000e-1"}};
-    for (const auto& c : cases)
+    for (std::size_t row = 0; row < std::size(cases); ++row) {
+        const auto& c = cases[row];
+        SCOPED_TRACE(::testing::Message() << "row " << row);
         EXPECT_EQ(with_violation("stopped by the callback", c.v),
                   std::string("stopped by the callback; maximum constraint violation ") + c.text);
+    }
 }
 
 TEST(OptSlsqp, OneDimensionalQuadraticWithGradient) {

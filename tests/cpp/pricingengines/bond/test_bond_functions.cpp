@@ -91,7 +91,11 @@ TEST(BondFunctions, CleanAndDirtyPricesDifferByTheAccruedAmount) {
         {BondFunctions::dirty_price_at_z_spread(*bond, handle, Compounding::Continuous, Frequency::Annual, 0.01),
          BondFunctions::clean_price_at_z_spread(*bond, handle, Compounding::Continuous, Frequency::Annual, 0.01)},
     };
-    for (const auto& p : pairs) EXPECT_EQ(p.clean, p.dirty - accrued);
+    for (std::size_t row = 0; row < std::size(pairs); ++row) {
+        const auto& p = pairs[row];
+        SCOPED_TRACE(::testing::Message() << "row " << row);
+        EXPECT_EQ(p.clean, p.dirty - accrued);
+    }
 
     const Real clean = 98.0;
     const Real from_clean = BondFunctions::yield_rate(*bond, clean, BondPriceType::Clean, act365,
@@ -171,11 +175,14 @@ TEST(BondFunctions, ZSpreadChecksItsInputsBeforeAnyValuation) {
         {95.0, std::nullopt, std::nullopt, -inf, "z-spread guess must be finite"},
         {1e308, std::nullopt, std::nullopt, std::nullopt, "target NPV must be finite"},
     };
-    for (const auto& c : cases)
+    for (std::size_t row = 0; row < std::size(cases); ++row) {
+        const auto& c = cases[row];
+        SCOPED_TRACE(::testing::Message() << "row " << row);
         EXPECT_CORE_ERROR((void)BondFunctions::z_spread(*bond, c.price, BondPriceType::Dirty, empty,
                                                         Compounding::Continuous, Frequency::Annual, std::nullopt,
                                                         c.accuracy, c.max_evaluations, c.guess),
                           c.message);
+    }
 }
 
 TEST(BondFunctions, NonFiniteInputsAndValuesAreRefused) {

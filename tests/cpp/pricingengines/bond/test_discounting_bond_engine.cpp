@@ -70,7 +70,9 @@ TEST(DiscountingBondEngine, CouponPaidOnTheEvaluationDateFollowsTheFlags) {
         {false, true, true, false, false},
     };
     const Date start(15, Month::July, 2023);
-    for (const Case& c : cases) {
+    for (std::size_t row = 0; row < std::size(cases); ++row) {
+        const Case& c = cases[row];
+        SCOPED_TRACE(::testing::Message() << "row " << row);
         const auto s = settings_on();
         s->set_include_todays_cash_flows(c.todays_flows);
         s->set_include_reference_date_events(c.reference_date_events);

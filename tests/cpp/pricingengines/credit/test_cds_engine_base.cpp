@@ -27,7 +27,10 @@ TEST(CdsResultsStep, BuyerPaysPremiumAndUpfrontSellerPaysProtectionAndRebate) {
         ProtectionSide side;
         Real sign;  // of the buyer's figures
     };
-    for (const Case c : {Case{ProtectionSide::Buyer, 1.0}, Case{ProtectionSide::Seller, -1.0}}) {
+    const Case cases[] = {{ProtectionSide::Buyer, 1.0}, {ProtectionSide::Seller, -1.0}};
+    for (std::size_t row = 0; row < std::size(cases); ++row) {
+        const Case c = cases[row];
+        SCOPED_TRACE(::testing::Message() << "row " << row);
         CdsResults results;
         set_cds_results(priced_terms(c.side, 0.01, 0.05), kLegs, true, results);
         EXPECT_DOUBLE_EQ(*results.npv, c.sign * 0.75);  // ((-2 + 3) - 0.5) + 0.25 for the buyer

@@ -345,7 +345,9 @@ TEST(IsdaCdsEngine, AcceptsOnlyActualCouponDayCounters) {
         {Actual365Fixed::make(), true},
         {Thirty360::with_convention(Thirty360::Convention::BondBasis), false},
     };
-    for (const Case& c : cases) {
+    for (std::size_t row = 0; row < std::size(cases); ++row) {
+        const Case& c = cases[row];
+        SCOPED_TRACE(::testing::Message() << "row " << row);
         const auto contract = MakeCreditDefaultSwap::from_term_date(kTerm, 0.01, market.settings)
                                   .with_nominal(kNotional)
                                   .with_day_counter(c.day_counter)

@@ -137,7 +137,9 @@ TEST(MidPointCdsEngine, UpfrontOnTheSettlementDateCountsWhenTheIncludeRuleSaysSo
         {std::nullopt, std::nullopt, false, false},
         {std::nullopt, std::nullopt, true, true},
     };
-    for (const Case& c : cases) {
+    for (std::size_t row = 0; row < std::size(cases); ++row) {
+        const Case& c = cases[row];
+        SCOPED_TRACE(::testing::Message() << "row " << row);
         CdsTestMarket market(kToday);
         market.settings->set_include_todays_cash_flows(c.todays_cash_flows);
         market.settings->set_include_reference_date_events(c.reference_date_events);

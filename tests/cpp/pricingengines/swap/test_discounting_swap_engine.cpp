@@ -136,7 +136,9 @@ TEST(DiscountingSwapEngine, SettlementDateFlowsFollowTheIncludeFlag) {
         {false, std::nullopt, true, 105.0},  // today's flows kept whatever the engine says
         {true, std::nullopt, false, 95.0},
     };
-    for (const auto& k : cases) {
+    for (std::size_t row = 0; row < std::size(cases); ++row) {
+        const auto& k = cases[row];
+        SCOPED_TRACE(::testing::Message() << "row " << row);
         const auto s = settings_on();
         if (k.settings_flag) s->set_include_reference_date_events(*k.settings_flag);
         s->set_include_todays_cash_flows(k.todays_cash_flows);

@@ -62,8 +62,11 @@ TEST(CdsHelper, PillarIsTheAdjustedEndOrTheDayAfterUnderIsda) {
         PricingModel model;
         Date pillar;
     };
-    for (const Case c : {Case{PricingModel::Midpoint, Date(22, Month::June, 2026)},
-                         Case{PricingModel::Isda, Date(23, Month::June, 2026)}}) {
+    const Case cases[] = {{PricingModel::Midpoint, Date(22, Month::June, 2026)},
+                          {PricingModel::Isda, Date(23, Month::June, 2026)}};
+    for (std::size_t row = 0; row < std::size(cases); ++row) {
+        const Case c = cases[row];
+        SCOPED_TRACE(::testing::Message() << "row " << row);
         const auto helper = spread_helper(market, Period(5, TimeUnit::Years), c.model);
         EXPECT_EQ(helper->schedule().end_date(), Date(20, Month::June, 2026));
         EXPECT_EQ(helper->protection_start(), Date(22, Month::June, 2021));
@@ -137,7 +140,10 @@ TEST(CdsHelper, DateStepsOutOfRangeAreCoreErrors) {
     };
     // The roll steps from the December 2194 anchor to 2204-12-20; the plain
     // rule from the protection start to 2205-01-16.
-    for (const Case c : {Case{DateGeneration::CDS, 111389}, Case{DateGeneration::Backward, 111416}}) {
+    const Case cases[] = {{DateGeneration::CDS, 111389}, {DateGeneration::Backward, 111416}};
+    for (std::size_t row = 0; row < std::size(cases); ++row) {
+        const Case c = cases[row];
+        SCOPED_TRACE(::testing::Message() << "row " << row);
         try {
             (void)spread_helper(late, Period(10, TimeUnit::Years), PricingModel::Isda, c.rule);
             ADD_FAILURE() << "expected a CoreError";

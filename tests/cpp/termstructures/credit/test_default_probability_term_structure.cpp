@@ -168,7 +168,9 @@ TEST(DefaultProbabilityTermStructure, JumpValuesAreCheckedWhenAQueryReachesThem)
         {-0.25, "invalid jump value: -0.25"},
         {std::nan(""), "invalid jump value: NaN"},
     };
-    for (const auto& k : cases) {
+    for (std::size_t row = 0; row < std::size(cases); ++row) {
+        const auto& k = cases[row];
+        SCOPED_TRACE(::testing::Message() << "row " << row);
         auto c = FlatHazardRate::with_jumps(REF, quote(0.02), Actual365Fixed::make(), {quote(k.value)}, {jump_date});
         EXPECT_EQ(c->survival_probability(1.0), std::exp(-0.02));  // before the jump
         EXPECT_CORE_ERROR((void)c->survival_probability(2.0), k.message);

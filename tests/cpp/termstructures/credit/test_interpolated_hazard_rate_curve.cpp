@@ -85,9 +85,12 @@ TEST(InterpolatedHazardRateCurve, ConstructionErrors) {
         {{Date()}, {0.01}, "null curve date"},
         {{D1, D0}, {0.01, 0.01}, "dates not sorted: 2021-01-01 passed after 2022-01-01"},
     };
-    for (const auto& k : cases)
+    for (std::size_t row = 0; row < std::size(cases); ++row) {
+        const auto& k = cases[row];
+        SCOPED_TRACE(::testing::Message() << "row " << row);
         EXPECT_CORE_ERROR((void)HazardCurve::with_calendar(k.dates, k.rates, Actual365Fixed::make(), std::nullopt),
                           k.message);
+    }
 }
 
 TEST(InterpolatedHazardRateCurve, NodesAndKind) {

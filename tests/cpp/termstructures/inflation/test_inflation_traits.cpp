@@ -25,7 +25,9 @@ TEST(InflationTraits, GuessAndBracketWithAndWithoutAnEarlierSolution) {
         // NaN values are skipped
         {{nan, 0.01, 0.03}, true, 0.005, 0.06, 0.03},
     };
-    for (const Case& c : cases) {
+    for (std::size_t row = 0; row < std::size(cases); ++row) {
+        const Case& c = cases[row];
+        SCOPED_TRACE(::testing::Message() << "row " << row);
         EXPECT_EQ(ZeroInflationTraits::min_value_after(2, times, c.data, c.valid), c.min);
         EXPECT_EQ(ZeroInflationTraits::max_value_after(2, times, c.data, c.valid), c.max);
         EXPECT_EQ(ZeroInflationTraits::guess(2, times, c.data, c.valid), c.guess);

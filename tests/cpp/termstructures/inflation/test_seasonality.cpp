@@ -72,7 +72,11 @@ TEST(MultiplicativePriceSeasonality, FactorsRepeatEveryYearAndWrapBackwards) {
         {Date(31, Month::December, 2199), 12},
         {Date(1, Month::January, 1901), 1},
     };
-    for (const Case& c : cases) EXPECT_EQ(s.seasonality_factor(c.date), factor(c.factor)) << fmt("{}", c.date);
+    for (std::size_t row = 0; row < std::size(cases); ++row) {
+        const Case& c = cases[row];
+        SCOPED_TRACE(::testing::Message() << "row " << row);
+        EXPECT_EQ(s.seasonality_factor(c.date), factor(c.factor)) << fmt("{}", c.date);
+    }
 
     // An anchor in mid-month counts from its own month.
     const MultiplicativePriceSeasonality mid(Date(31, Month::January, 2020), Frequency::Monthly, numbered(12));

@@ -56,7 +56,9 @@ TEST(ZeroCouponInflationSwapHelper, LinearObservationSpansTheLaggedPeriod) {
         {Date(15, Month::March, 2027), Pillar::LastRelevantDate, december},
         {Date(20, Month::March, 2027), Pillar::LastRelevantDate, january},
     };
-    for (const Case& c : cases) {
+    for (std::size_t row = 0; row < std::size(cases); ++row) {
+        const Case& c = cases[row];
+        SCOPED_TRACE(::testing::Message() << "row " << row);
         const auto h = helper_on(m, c.maturity, LINEAR, c.pillar);
         EXPECT_EQ(h->earliest_date(), december);
         EXPECT_EQ(h->latest_date(), january);

@@ -82,19 +82,14 @@ class RelativeSimpleRateHelper final : public RateHelper, public RelativeDateRat
 public:
     struct Key {};
     RelativeSimpleRateHelper(Key, Handle<Quote> quote, std::shared_ptr<Settings> settings, Period tenor, bool tracks,
-                             std::shared_ptr<std::weak_ptr<RelativeSimpleRateHelper>> self)
-        : base_(RateHelperBase::new_relative(std::move(quote), std::move(settings), tracks,
-                                             [self] {
-                                                 if (auto helper = self->lock()) helper->initialize_dates();
-                                             })),
+                             const SelfLink<RelativeSimpleRateHelper>& self)
+        : base_(RateHelperBase::new_relative(std::move(quote), std::move(settings), tracks, self.relink())),
           tenor_(tenor) {}
     [[nodiscard]] static std::shared_ptr<RelativeSimpleRateHelper> make(Handle<Quote> quote,
                                                                         std::shared_ptr<Settings> settings,
                                                                         Period tenor, bool tracks) {
-        auto self = std::make_shared<std::weak_ptr<RelativeSimpleRateHelper>>();
-        auto helper = std::make_shared<RelativeSimpleRateHelper>(Key{}, std::move(quote), std::move(settings), tenor,
-                                                                 tracks, self);
-        *self = helper;
+        auto helper = make_self_linked<RelativeSimpleRateHelper>(Key{}, std::move(quote), std::move(settings), tenor,
+                                                                 tracks);
         helper->initialize_dates();
         return helper;
     }

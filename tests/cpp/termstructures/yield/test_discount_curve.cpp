@@ -54,7 +54,9 @@ TEST(InterpolatedDiscountCurve, ConstructionRefusals) {
         {two, {1.0, nan}, "negative discount"},
         {{DC_REF, DC_REF}, {1.0, 0.9}, "dates not sorted: 2024-03-15 passed after 2024-03-15"},
     };
-    for (const auto& c : cases) {
+    for (std::size_t row = 0; row < std::size(cases); ++row) {
+        const auto& c = cases[row];
+        SCOPED_TRACE(::testing::Message() << "row " << row);
         EXPECT_CORE_ERROR((void)LogLinearDiscount::make(c.dates, c.discounts, dc, std::nullopt), c.msg);
         EXPECT_CORE_ERROR((void)CubicDiscount::make(c.dates, c.discounts, dc, std::nullopt), c.msg);
     }

@@ -72,7 +72,9 @@ TEST(FlatForward, DiscountFollowsTheCompounding) {
         {Compounding::CompoundedThenSimple, Frequency::Semiannual, 0.25, std::pow(1.0 + r / 2.0, -0.5)},
         {Compounding::CompoundedThenSimple, Frequency::Semiannual, 3.0, 1.0 / (1.0 + r * 3.0)},
     };
-    for (const auto& c : cases) {
+    for (std::size_t row = 0; row < std::size(cases); ++row) {
+        const auto& c = cases[row];
+        SCOPED_TRACE(::testing::Message() << "row " << row);
         auto curve = FlatForward::with_rate(FF_REF, r, Actual365Fixed::make(), c.compounding, c.frequency);
         EXPECT_EQ(curve->discount(0.0), 1.0);
         EXPECT_NEAR(curve->discount(c.t), c.expected, 1e-15) << static_cast<int>(c.compounding) << " " << c.t;

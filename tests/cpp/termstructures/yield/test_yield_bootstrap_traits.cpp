@@ -49,7 +49,11 @@ TEST(YieldBootstrapTraits, BracketsFollowTheNodesOrTheMaximumRate) {
         {"forward max, all negative", ForwardRate::max_value_after(1, V{0, 1}, V{-0.01, -0.002}, true), -0.001},
         {"forward max, first pass", ForwardRate::max_value_after(1, V{0, 1}, V{-0.01, -0.002}, false), 1.0},
     };
-    for (const auto& c : cases) EXPECT_EQ(c.got, c.expected) << c.name;
+    for (std::size_t row = 0; row < std::size(cases); ++row) {
+        const auto& c = cases[row];
+        SCOPED_TRACE(::testing::Message() << "row " << row);
+        EXPECT_EQ(c.got, c.expected) << c.name;
+    }
 }
 
 TEST(YieldBootstrapTraits, RateNodesKeepNodeZeroEqualToNodeOne) {

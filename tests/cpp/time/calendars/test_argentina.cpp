@@ -34,7 +34,11 @@ TEST(Argentina, BusinessDays) {
         {Date(30, M::December, 2021), true},  // a Thursday
     };
     const Calendar merval = Argentina::make();
-    for (const auto& c : cases) EXPECT_EQ(merval.is_business_day(c.date), c.business) << iso(c.date);
+    for (std::size_t row = 0; row < std::size(cases); ++row) {
+        const auto& c = cases[row];
+        SCOPED_TRACE(::testing::Message() << "row " << row);
+        EXPECT_EQ(merval.is_business_day(c.date), c.business) << iso(c.date);
+    }
 }
 
 TEST(Argentina, WeekendIsSaturdayAndSunday) {

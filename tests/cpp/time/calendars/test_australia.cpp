@@ -39,9 +39,12 @@ TEST(Australia, HolidayLists) {
          {"2022-01-03", "2022-01-26", "2022-04-15", "2022-04-18", "2022-04-25", "2022-06-13", "2022-09-22",
           "2022-12-26", "2022-12-27"}},
     };
-    for (const auto& c : cases)
+    for (std::size_t row = 0; row < std::size(cases); ++row) {
+        const auto& c = cases[row];
+        SCOPED_TRACE(::testing::Message() << "row " << row);
         EXPECT_EQ(weekday_holidays(Australia::make(c.market), c.year), c.holidays)
             << Australia::make(c.market).name() << " " << c.year;
+    }
 }
 
 TEST(Australia, BusinessDays) {
@@ -59,7 +62,11 @@ TEST(Australia, BusinessDays) {
         {Date(31, M::December, 2199), true},
     };
     const Calendar settlement = Australia::make(australia::Market::Settlement);
-    for (const auto& c : cases) EXPECT_EQ(settlement.is_business_day(c.date), c.business) << iso(c.date);
+    for (std::size_t row = 0; row < std::size(cases); ++row) {
+        const auto& c = cases[row];
+        SCOPED_TRACE(::testing::Message() << "row " << row);
+        EXPECT_EQ(settlement.is_business_day(c.date), c.business) << iso(c.date);
+    }
 }
 
 TEST(Australia, WeekendIsSaturdayAndSunday) {

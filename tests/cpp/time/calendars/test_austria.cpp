@@ -53,7 +53,9 @@ TEST(Austria, BusinessDaysByMarket) {
         {Date(8, M::December, 2025), S, false},
         {Date(8, M::December, 2025), E, true},
     };
-    for (const auto& c : cases) {
+    for (std::size_t row = 0; row < std::size(cases); ++row) {
+        const auto& c = cases[row];
+        SCOPED_TRACE(::testing::Message() << "row " << row);
         const Calendar cal = Austria::make(c.market);
         EXPECT_EQ(cal.is_business_day(c.date), c.business) << cal.name() << " on " << iso(c.date);
     }

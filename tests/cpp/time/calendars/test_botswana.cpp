@@ -42,7 +42,11 @@ TEST(Botswana, BusinessDays) {
         {Date(27, M::December, 2021), false},     // 26 December 2021 is a Sunday
     };
     const Calendar bw = Botswana::make();
-    for (const auto& c : cases) EXPECT_EQ(bw.is_business_day(c.date), c.business) << iso(c.date);
+    for (std::size_t row = 0; row < std::size(cases); ++row) {
+        const auto& c = cases[row];
+        SCOPED_TRACE(::testing::Message() << "row " << row);
+        EXPECT_EQ(bw.is_business_day(c.date), c.business) << iso(c.date);
+    }
 }
 
 TEST(Botswana, WeekendIsSaturdayAndSunday) {

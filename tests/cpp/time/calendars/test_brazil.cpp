@@ -54,7 +54,9 @@ TEST(Brazil, BusinessDaysByMarket) {
         {Date(29, M::December, 2023), E, false},  // 31 December on a Sunday
         {Date(24, M::December, 2024), S, true},
     };
-    for (const auto& c : cases) {
+    for (std::size_t row = 0; row < std::size(cases); ++row) {
+        const auto& c = cases[row];
+        SCOPED_TRACE(::testing::Message() << "row " << row);
         const Calendar cal = Brazil::make(c.market);
         EXPECT_EQ(cal.is_business_day(c.date), c.business) << cal.name() << " on " << iso(c.date);
     }

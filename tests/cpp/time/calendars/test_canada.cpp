@@ -60,7 +60,9 @@ TEST(Canada, BusinessDaysByMarket) {
         {Date(3, M::July, 2023), T, false},        // 1 July on a Sunday
         {Date(4, M::July, 2023), T, true},
     };
-    for (const auto& c : cases) {
+    for (std::size_t row = 0; row < std::size(cases); ++row) {
+        const auto& c = cases[row];
+        SCOPED_TRACE(::testing::Message() << "row " << row);
         const Calendar cal = Canada::make(c.market);
         EXPECT_EQ(cal.is_business_day(c.date), c.business) << cal.name() << " on " << iso(c.date);
     }

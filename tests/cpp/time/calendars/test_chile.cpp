@@ -59,7 +59,11 @@ TEST(Chile, BusinessDays) {
         {Date(16, M::September, 2022), false},
     };
     const Calendar sse = Chile::make();
-    for (const auto& c : cases) EXPECT_EQ(sse.is_business_day(c.date), c.business) << iso(c.date);
+    for (std::size_t row = 0; row < std::size(cases); ++row) {
+        const auto& c = cases[row];
+        SCOPED_TRACE(::testing::Message() << "row " << row);
+        EXPECT_EQ(sse.is_business_day(c.date), c.business) << iso(c.date);
+    }
 }
 
 // The National Day of Indigenous Peoples is the day of the June solstice in

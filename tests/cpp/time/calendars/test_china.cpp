@@ -76,7 +76,9 @@ TEST(China, BusinessDays) {
     };
     const Calendar sse = China::make(china::Market::Sse);
     const Calendar ib = China::make(china::Market::Ib);
-    for (const auto& c : cases) {
+    for (std::size_t row = 0; row < std::size(cases); ++row) {
+        const auto& c = cases[row];
+        SCOPED_TRACE(::testing::Message() << "row " << row);
         EXPECT_EQ(sse.is_business_day(c.date), c.sse) << iso(c.date);
         EXPECT_EQ(ib.is_business_day(c.date), c.ib) << iso(c.date);
     }

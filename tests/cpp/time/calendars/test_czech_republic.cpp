@@ -36,7 +36,11 @@ TEST(CzechRepublic, BusinessDays) {
         {Date(17, M::November, 2023), false},
     };
     const Calendar cal = CzechRepublic::make();
-    for (const auto& c : cases) EXPECT_EQ(cal.is_business_day(c.date), c.business) << iso(c.date);
+    for (std::size_t row = 0; row < std::size(cases); ++row) {
+        const auto& c = cases[row];
+        SCOPED_TRACE(::testing::Message() << "row " << row);
+        EXPECT_EQ(cal.is_business_day(c.date), c.business) << iso(c.date);
+    }
 }
 
 TEST(CzechRepublic, WeekendIsSaturdayAndSunday) {

@@ -35,7 +35,11 @@ TEST(Denmark, BusinessDays) {
         {Date(1, M::May, 2024), true},
     };
     const Calendar cal = Denmark::make();
-    for (const auto& c : cases) EXPECT_EQ(cal.is_business_day(c.date), c.business) << iso(c.date);
+    for (std::size_t row = 0; row < std::size(cases); ++row) {
+        const auto& c = cases[row];
+        SCOPED_TRACE(::testing::Message() << "row " << row);
+        EXPECT_EQ(cal.is_business_day(c.date), c.business) << iso(c.date);
+    }
 }
 
 TEST(Denmark, WeekendIsSaturdayAndSunday) {

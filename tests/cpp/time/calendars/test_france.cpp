@@ -36,8 +36,11 @@ TEST(France, SettlementHolidaysByYear) {
          {"2018-01-01", "2018-04-02", "2018-05-01", "2018-05-08", "2018-05-10", "2018-05-21", "2018-08-15",
           "2018-11-01", "2018-12-25"}},
     };
-    for (const auto& c : cases)
+    for (std::size_t row = 0; row < std::size(cases); ++row) {
+        const auto& c = cases[row];
+        SCOPED_TRACE(::testing::Message() << "row " << row);
         EXPECT_EQ(weekday_holidays(France::make(Market::Settlement), c.year), c.holidays) << c.year;
+    }
 }
 
 TEST(France, ExchangeHolidays2024) {
@@ -67,7 +70,9 @@ TEST(France, BusinessDaysByMarket) {
         {Date(31, M::December, 2025), E, false},
         {Date(31, M::December, 2025), S, true},
     };
-    for (const auto& c : cases) {
+    for (std::size_t row = 0; row < std::size(cases); ++row) {
+        const auto& c = cases[row];
+        SCOPED_TRACE(::testing::Message() << "row " << row);
         const Calendar cal = France::make(c.market);
         EXPECT_EQ(cal.is_business_day(c.date), c.business) << cal.name() << " on " << iso(c.date);
     }

@@ -58,11 +58,14 @@ TEST(Germany, BusinessDaysByMarket) {
         {Date(24, M::December, 2025), {false, false, false, false, false}},
         {Date(2, M::January, 2024), {true, true, true, true, true}},
     };
-    for (const auto& c : cases)
+    for (std::size_t row = 0; row < std::size(cases); ++row) {
+        const auto& c = cases[row];
+        SCOPED_TRACE(::testing::Message() << "row " << row);
         for (int m = 0; m < 5; ++m) {
             const Calendar cal = Germany::make(ALL_MARKETS[m]);
             EXPECT_EQ(cal.is_business_day(c.date), c.business[m]) << cal.name() << " on " << iso(c.date);
         }
+    }
 }
 
 TEST(Germany, FrankfurtAndXetraAgreeOnEveryDate) {

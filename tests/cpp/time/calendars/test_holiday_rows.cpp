@@ -26,7 +26,9 @@ TEST(HolidayRows, CountsRangesAndSingleDays) {
         {8, {3, 1, 2005}},   {9, {7, 2, 2005}},  {15, {15, 2, 2005}}, {16, {28, 1, 2006}},
         {18, {30, 4, 2006}}, {19, {29, 2, 2024}},
     };
-    for (const auto& c : cases) {
+    for (std::size_t row = 0; row < std::size(cases); ++row) {
+        const auto& c = cases[row];
+        SCOPED_TRACE(::testing::Message() << "row " << row);
         EXPECT_EQ(dates[c.index].day, c.date.day) << c.index;
         EXPECT_EQ(dates[c.index].month, c.date.month) << c.index;
         EXPECT_EQ(dates[c.index].year, c.date.year) << c.index;
@@ -55,9 +57,12 @@ TEST(HolidayRows, WeekendTest) {
         {{10, 2, 2024}, true},  {{11, 2, 2024}, true},  {{12, 2, 2024}, false}, {{1, 3, 2100}, false},
         {{31, 12, 2199}, false}, {{28, 12, 2199}, true},
     };
-    for (const auto& c : cases)
+    for (std::size_t row = 0; row < std::size(cases); ++row) {
+        const auto& c = cases[row];
+        SCOPED_TRACE(::testing::Message() << "row " << row);
         EXPECT_EQ(holiday_rows_detail::is_weekend_day(c.date), c.weekend)
             << c.date.day << "." << c.date.month << "." << c.date.year;
+    }
 }
 
 }  // namespace holiday_rows_test

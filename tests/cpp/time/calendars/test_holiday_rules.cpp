@@ -26,7 +26,9 @@ TEST(HolidayRules, ObservedDaysOfAFixedDateHoliday) {
         {Date(5, M::July, 2024), false, false},
         {Date(4, M::August, 2024), false, false},
     };
-    for (const auto& c : cases) {
+    for (std::size_t row = 0; row < std::size(cases); ++row) {
+        const auto& c = cases[row];
+        SCOPED_TRACE(::testing::Message() << "row " << row);
         const DayFields f = day_fields(c.date);
         EXPECT_EQ(market_rules::observed_fri_mon(f, 4, M::July), c.fri_mon) << c.date.serial_number();
         EXPECT_EQ(market_rules::observed_mon(f, 4, M::July), c.mon) << c.date.serial_number();
@@ -48,9 +50,12 @@ TEST(HolidayRules, MondaySubstitute) {
         {Date(11, M::March, 2024), false},  // a Monday, but the holiday fell on a Friday
         {Date(10, M::February, 2025), false},  // a Monday after a Saturday, in another month
     };
-    for (const auto& c : cases)
+    for (std::size_t row = 0; row < std::size(cases); ++row) {
+        const auto& c = cases[row];
+        SCOPED_TRACE(::testing::Message() << "row " << row);
         EXPECT_EQ(market_rules::with_monday_substitute(day_fields(c.date), 8, M::March), c.holiday)
             << c.date.serial_number();
+    }
 }
 
 TEST(HolidayRules, WeekdayWindows) {

@@ -34,7 +34,11 @@ TEST(HongKong, HolidayLists) {
           "2016-05-02", "2016-06-09", "2016-07-01", "2016-09-16", "2016-10-10", "2016-12-26", "2016-12-27"}},
     };
     const Calendar hkex = HongKong::make();
-    for (const auto& c : cases) EXPECT_EQ(weekday_holidays(hkex, c.year), c.holidays) << c.year;
+    for (std::size_t row = 0; row < std::size(cases); ++row) {
+        const auto& c = cases[row];
+        SCOPED_TRACE(::testing::Message() << "row " << row);
+        EXPECT_EQ(weekday_holidays(hkex, c.year), c.holidays) << c.year;
+    }
 }
 
 TEST(HongKong, Horizon) {

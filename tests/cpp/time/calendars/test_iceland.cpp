@@ -36,7 +36,11 @@ TEST(Iceland, BusinessDays) {
         {Date(24, M::December, 2024), true},
     };
     const Calendar cal = Iceland::make();
-    for (const auto& c : cases) EXPECT_EQ(cal.is_business_day(c.date), c.business) << iso(c.date);
+    for (std::size_t row = 0; row < std::size(cases); ++row) {
+        const auto& c = cases[row];
+        SCOPED_TRACE(::testing::Message() << "row " << row);
+        EXPECT_EQ(cal.is_business_day(c.date), c.business) << iso(c.date);
+    }
 }
 
 TEST(Iceland, WeekendIsSaturdayAndSunday) {

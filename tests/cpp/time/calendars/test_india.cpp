@@ -35,7 +35,11 @@ TEST(India, HolidayLists) {
           "2026-09-14", "2026-10-02", "2026-10-20", "2026-11-10", "2026-11-24", "2026-12-25"}},
     };
     const Calendar nse = India::make();
-    for (const auto& c : cases) EXPECT_EQ(weekday_holidays(nse, c.year), c.holidays) << c.year;
+    for (std::size_t row = 0; row < std::size(cases); ++row) {
+        const auto& c = cases[row];
+        SCOPED_TRACE(::testing::Message() << "row " << row);
+        EXPECT_EQ(weekday_holidays(nse, c.year), c.holidays) << c.year;
+    }
 }
 
 TEST(India, AnswersFrom1901AndRefusesAfter2026) {

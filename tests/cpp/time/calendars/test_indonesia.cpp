@@ -30,7 +30,11 @@ TEST(Indonesia, HolidayLists) {
           "2014-12-25", "2014-12-26", "2014-12-31"}},
     };
     const Calendar bej = Indonesia::make();
-    for (const auto& c : cases) EXPECT_EQ(weekday_holidays(bej, c.year), c.holidays) << c.year;
+    for (std::size_t row = 0; row < std::size(cases); ++row) {
+        const auto& c = cases[row];
+        SCOPED_TRACE(::testing::Message() << "row " << row);
+        EXPECT_EQ(weekday_holidays(bej, c.year), c.holidays) << c.year;
+    }
 }
 
 TEST(Indonesia, Horizon) {

@@ -56,9 +56,12 @@ TEST(Israel, HolidayLists) {
           "2024-06-12", "2024-08-13", "2024-10-03", "2024-10-04", "2024-10-17", "2024-10-24", "2024-12-25",
           "2024-12-26"}},
     };
-    for (const auto& c : cases)
+    for (std::size_t row = 0; row < std::size(cases); ++row) {
+        const auto& c = cases[row];
+        SCOPED_TRACE(::testing::Message() << "row " << row);
         EXPECT_EQ(weekday_holidays(Israel::make(c.market), c.year), c.holidays)
             << Israel::make(c.market).name() << " " << c.year;
+    }
 }
 
 TEST(Israel, BusinessDays) {
@@ -97,7 +100,9 @@ TEST(Israel, BusinessDays) {
         {israel::Market::Tase, Date(26, M::September, 2050), false},  // Yom Kippur
         {israel::Market::Telbor, Date(30, M::December, 2050), true},
     };
-    for (const auto& c : cases) {
+    for (std::size_t row = 0; row < std::size(cases); ++row) {
+        const auto& c = cases[row];
+        SCOPED_TRACE(::testing::Message() << "row " << row);
         const Calendar cal = Israel::make(c.market);
         EXPECT_EQ(cal.is_business_day(c.date), c.business) << cal.name() << " " << iso(c.date);
     }
@@ -146,7 +151,11 @@ TEST(Israel, FeastFunctions) {
         {israel::is_simchat_torah, Date(1, M::January, 1901), false},
         {israel::is_yom_kippur, Date(31, M::December, 2199), false},
     };
-    for (const auto& c : cases) EXPECT_EQ(c.feast(c.date), c.expected) << iso(c.date);
+    for (std::size_t row = 0; row < std::size(cases); ++row) {
+        const auto& c = cases[row];
+        SCOPED_TRACE(::testing::Message() << "row " << row);
+        EXPECT_EQ(c.feast(c.date), c.expected) << iso(c.date);
+    }
 }
 
 TEST(Israel, IndependenceDayOnAMondayMovesToTuesday) {

@@ -52,7 +52,9 @@ TEST(Italy, BusinessDaysByMarket) {
         {Date(18, M::April, 2025), E, false},  // Good Friday
         {Date(18, M::April, 2025), S, true},
     };
-    for (const auto& c : cases) {
+    for (std::size_t row = 0; row < std::size(cases); ++row) {
+        const auto& c = cases[row];
+        SCOPED_TRACE(::testing::Message() << "row " << row);
         const Calendar cal = Italy::make(c.market);
         EXPECT_EQ(cal.is_business_day(c.date), c.business) << cal.name() << " on " << iso(c.date);
     }

@@ -42,7 +42,9 @@ TEST(Japan, EquinoxDays) {
         {1901, 21, 24},
         {2100, 20, 23},  // 2100 is not leap: counting it as one put both two days early
     };
-    for (const auto& c : cases) {
+    for (std::size_t row = 0; row < std::size(cases); ++row) {
+        const auto& c = cases[row];
+        SCOPED_TRACE(::testing::Message() << "row " << row);
         EXPECT_EQ(japan::vernal_equinox_day(c.year), c.vernal) << c.year;
         EXPECT_EQ(japan::autumnal_equinox_day(c.year), c.autumnal) << c.year;
     }
@@ -114,7 +116,11 @@ TEST(Japan, BusinessDays) {
         {Date(9, M::June, 1993), false},
     };
     const Calendar japan = Japan::make();
-    for (const auto& c : cases) EXPECT_EQ(japan.is_business_day(c.date), c.business) << iso(c.date);
+    for (std::size_t row = 0; row < std::size(cases); ++row) {
+        const auto& c = cases[row];
+        SCOPED_TRACE(::testing::Message() << "row " << row);
+        EXPECT_EQ(japan.is_business_day(c.date), c.business) << iso(c.date);
+    }
 }
 
 TEST(Japan, WeekendIsSaturdayAndSunday) {

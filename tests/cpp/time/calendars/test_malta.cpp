@@ -38,7 +38,11 @@ TEST(Malta, BusinessDays) {
         {Date(2, M::April, 2024), true},
     };
     const Calendar cal = Malta::make();
-    for (const auto& c : cases) EXPECT_EQ(cal.is_business_day(c.date), c.business) << iso(c.date);
+    for (std::size_t row = 0; row < std::size(cases); ++row) {
+        const auto& c = cases[row];
+        SCOPED_TRACE(::testing::Message() << "row " << row);
+        EXPECT_EQ(cal.is_business_day(c.date), c.business) << iso(c.date);
+    }
 }
 
 // Over every date: Friday and Saturday are the weekend and never business days.

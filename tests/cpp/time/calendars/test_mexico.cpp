@@ -42,7 +42,11 @@ TEST(Mexico, BusinessDays) {
         {Date(1, M::October, 2018), true},    // before 2024
     };
     const Calendar bmv = Mexico::make();
-    for (const auto& c : cases) EXPECT_EQ(bmv.is_business_day(c.date), c.business) << iso(c.date);
+    for (std::size_t row = 0; row < std::size(cases); ++row) {
+        const auto& c = cases[row];
+        SCOPED_TRACE(::testing::Message() << "row " << row);
+        EXPECT_EQ(bmv.is_business_day(c.date), c.business) << iso(c.date);
+    }
 }
 
 TEST(Mexico, WeekendIsSaturdayAndSunday) {

@@ -36,7 +36,11 @@ TEST(Montenegro, BusinessDays) {
         {Date(15, M::July, 2026), true},
     };
     const Calendar cal = Montenegro::make();
-    for (const auto& c : cases) EXPECT_EQ(cal.is_business_day(c.date), c.business) << iso(c.date);
+    for (std::size_t row = 0; row < std::size(cases); ++row) {
+        const auto& c = cases[row];
+        SCOPED_TRACE(::testing::Message() << "row " << row);
+        EXPECT_EQ(cal.is_business_day(c.date), c.business) << iso(c.date);
+    }
 }
 // Good Friday and Easter Monday, which always fall in March or April, are
 // business days in every year.

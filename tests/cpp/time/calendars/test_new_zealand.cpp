@@ -40,9 +40,12 @@ TEST(NewZealand, HolidayLists) {
          {"2021-01-01", "2021-01-04", "2021-02-01", "2021-02-08", "2021-04-02", "2021-04-05", "2021-04-26",
           "2021-06-07", "2021-10-25", "2021-12-27", "2021-12-28"}},
     };
-    for (const auto& c : cases)
+    for (std::size_t row = 0; row < std::size(cases); ++row) {
+        const auto& c = cases[row];
+        SCOPED_TRACE(::testing::Message() << "row " << row);
         EXPECT_EQ(weekday_holidays(NewZealand::make(c.market), c.year), c.holidays)
             << NewZealand::make(c.market).name() << " " << c.year;
+    }
 }
 
 TEST(NewZealand, BusinessDays) {
@@ -60,7 +63,11 @@ TEST(NewZealand, BusinessDays) {
         {Date(31, M::December, 2052), true},
     };
     const Calendar wellington = NewZealand::make(newzealand::Market::Wellington);
-    for (const auto& c : cases) EXPECT_EQ(wellington.is_business_day(c.date), c.business) << iso(c.date);
+    for (std::size_t row = 0; row < std::size(cases); ++row) {
+        const auto& c = cases[row];
+        SCOPED_TRACE(::testing::Message() << "row " << row);
+        EXPECT_EQ(wellington.is_business_day(c.date), c.business) << iso(c.date);
+    }
 }
 
 TEST(NewZealand, RefusesDatesAfter2052) {

@@ -29,7 +29,11 @@ TEST(NorthMacedonia, HolidaysByYear) {
          {"2026-01-01", "2026-01-07", "2026-03-20", "2026-04-13", "2026-05-01", "2026-05-27", "2026-09-08",
           "2026-10-23", "2026-12-08"}},
     };
-    for (const auto& c : cases) EXPECT_EQ(weekday_holidays(NorthMacedonia::make(), c.year), c.holidays) << c.year;
+    for (std::size_t row = 0; row < std::size(cases); ++row) {
+        const auto& c = cases[row];
+        SCOPED_TRACE(::testing::Message() << "row " << row);
+        EXPECT_EQ(weekday_holidays(NorthMacedonia::make(), c.year), c.holidays) << c.year;
+    }
 }
 
 TEST(NorthMacedonia, BusinessDays) {
@@ -47,7 +51,11 @@ TEST(NorthMacedonia, BusinessDays) {
         {Date(6, M::April, 2026), true},       // Western Easter Monday only
     };
     const Calendar cal = NorthMacedonia::make();
-    for (const auto& c : cases) EXPECT_EQ(cal.is_business_day(c.date), c.business) << iso(c.date);
+    for (std::size_t row = 0; row < std::size(cases); ++row) {
+        const auto& c = cases[row];
+        SCOPED_TRACE(::testing::Message() << "row " << row);
+        EXPECT_EQ(cal.is_business_day(c.date), c.business) << iso(c.date);
+    }
 }
 
 TEST(NorthMacedonia, RefusesDatesAfter2040) {

@@ -47,7 +47,9 @@ TEST(Poland, BusinessDaysByMarket) {
         {Date(27, M::December, 2024), W, true},
         {Date(19, M::June, 2025), W, false},  // Corpus Christi
     };
-    for (const auto& c : cases) {
+    for (std::size_t row = 0; row < std::size(cases); ++row) {
+        const auto& c = cases[row];
+        SCOPED_TRACE(::testing::Message() << "row " << row);
         const Calendar cal = Poland::make(c.market);
         EXPECT_EQ(cal.is_business_day(c.date), c.business) << cal.name() << " on " << iso(c.date);
     }

@@ -48,7 +48,9 @@ TEST(Romania, BusinessDaysByMarket) {
         {Date(24, M::December, 2015), B, true},
         {Date(1, M::December, 2025), B, false},
     };
-    for (const auto& c : cases) {
+    for (std::size_t row = 0; row < std::size(cases); ++row) {
+        const auto& c = cases[row];
+        SCOPED_TRACE(::testing::Message() << "row " << row);
         const Calendar cal = Romania::make(c.market);
         EXPECT_EQ(cal.is_business_day(c.date), c.business) << cal.name() << " on " << iso(c.date);
     }

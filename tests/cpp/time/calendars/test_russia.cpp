@@ -36,8 +36,11 @@ TEST(Russia, SettlementHolidaysByYear) {
          {"2019-01-01", "2019-01-02", "2019-01-03", "2019-01-04", "2019-01-07", "2019-02-25", "2019-03-08",
           "2019-05-01", "2019-05-02", "2019-05-03", "2019-05-09", "2019-05-10", "2019-06-12", "2019-11-04"}},
     };
-    for (const auto& c : cases)
+    for (std::size_t row = 0; row < std::size(cases); ++row) {
+        const auto& c = cases[row];
+        SCOPED_TRACE(::testing::Message() << "row " << row);
         EXPECT_EQ(weekday_holidays(Russia::make(Market::Settlement), c.year), c.holidays) << c.year;
+    }
 }
 
 TEST(Russia, ExchangeHolidaysByYear) {
@@ -50,8 +53,11 @@ TEST(Russia, ExchangeHolidaysByYear) {
          {"2016-01-01", "2016-01-07", "2016-01-08", "2016-02-23", "2016-03-08", "2016-05-02", "2016-05-03",
           "2016-05-09", "2016-06-13", "2016-11-04", "2016-12-30"}},
     };
-    for (const auto& c : cases)
+    for (std::size_t row = 0; row < std::size(cases); ++row) {
+        const auto& c = cases[row];
+        SCOPED_TRACE(::testing::Message() << "row " << row);
         EXPECT_EQ(weekday_holidays(Russia::make(Market::Exchange), c.year), c.holidays) << c.year;
+    }
 }
 
 TEST(Russia, BusinessDaysByMarket) {
@@ -87,7 +93,9 @@ TEST(Russia, BusinessDaysByMarket) {
         {Date(6, M::January, 2012), E, true},   // a settlement bridge day only
         {Date(6, M::January, 2012), S, false},
     };
-    for (const auto& c : cases) {
+    for (std::size_t row = 0; row < std::size(cases); ++row) {
+        const auto& c = cases[row];
+        SCOPED_TRACE(::testing::Message() << "row " << row);
         const Calendar cal = Russia::make(c.market);
         EXPECT_EQ(cal.is_business_day(c.date), c.business) << cal.name() << " on " << iso(c.date);
     }

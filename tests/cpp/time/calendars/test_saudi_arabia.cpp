@@ -35,7 +35,11 @@ TEST(SaudiArabia, HolidaysByYear) {
          {"2006-01-09", "2006-01-10", "2006-01-11", "2006-01-14", "2006-09-23", "2006-10-22", "2006-10-23",
           "2006-10-24", "2006-10-25", "2006-12-30", "2006-12-31"}},
     };
-    for (const auto& c : cases) EXPECT_EQ(weekday_holidays(SaudiArabia::make(), c.year), c.holidays) << c.year;
+    for (std::size_t row = 0; row < std::size(cases); ++row) {
+        const auto& c = cases[row];
+        SCOPED_TRACE(::testing::Message() << "row " << row);
+        EXPECT_EQ(weekday_holidays(SaudiArabia::make(), c.year), c.holidays) << c.year;
+    }
 }
 
 TEST(SaudiArabia, BusinessDays) {
@@ -65,7 +69,11 @@ TEST(SaudiArabia, BusinessDays) {
         {Date(5, M::April, 1998), true},
     };
     const Calendar cal = SaudiArabia::make();
-    for (const auto& c : cases) EXPECT_EQ(cal.is_business_day(c.date), c.business) << iso(c.date);
+    for (std::size_t row = 0; row < std::size(cases); ++row) {
+        const auto& c = cases[row];
+        SCOPED_TRACE(::testing::Message() << "row " << row);
+        EXPECT_EQ(cal.is_business_day(c.date), c.business) << iso(c.date);
+    }
 }
 
 TEST(SaudiArabia, WeekendMovedOn29June2013) {

@@ -37,7 +37,11 @@ TEST(Serbia, BusinessDays) {
         {Date(7, M::January, 2025), false},
     };
     const Calendar cal = Serbia::make();
-    for (const auto& c : cases) EXPECT_EQ(cal.is_business_day(c.date), c.business) << iso(c.date);
+    for (std::size_t row = 0; row < std::size(cases); ++row) {
+        const auto& c = cases[row];
+        SCOPED_TRACE(::testing::Message() << "row " << row);
+        EXPECT_EQ(cal.is_business_day(c.date), c.business) << iso(c.date);
+    }
 }
 
 TEST(Serbia, WeekendIsSaturdayAndSunday) {

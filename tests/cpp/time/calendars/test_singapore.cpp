@@ -30,7 +30,11 @@ TEST(Singapore, HolidayLists) {
         {2017, {"2017-01-02", "2017-04-14", "2017-05-01", "2017-08-09", "2017-12-25"}},
     };
     const Calendar sgx = Singapore::make();
-    for (const auto& c : cases) EXPECT_EQ(weekday_holidays(sgx, c.year), c.holidays) << c.year;
+    for (std::size_t row = 0; row < std::size(cases); ++row) {
+        const auto& c = cases[row];
+        SCOPED_TRACE(::testing::Message() << "row " << row);
+        EXPECT_EQ(weekday_holidays(sgx, c.year), c.holidays) << c.year;
+    }
 }
 
 TEST(Singapore, Horizon) {

@@ -34,7 +34,11 @@ TEST(Slovenia, BusinessDays) {
         {Date(1, M::November, 2024), true},
     };
     const Calendar cal = Slovenia::make();
-    for (const auto& c : cases) EXPECT_EQ(cal.is_business_day(c.date), c.business) << iso(c.date);
+    for (std::size_t row = 0; row < std::size(cases); ++row) {
+        const auto& c = cases[row];
+        SCOPED_TRACE(::testing::Message() << "row " << row);
+        EXPECT_EQ(cal.is_business_day(c.date), c.business) << iso(c.date);
+    }
 }
 
 TEST(Slovenia, WeekendIsSaturdayAndSunday) {

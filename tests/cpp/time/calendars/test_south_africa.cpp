@@ -32,7 +32,11 @@ TEST(SouthAfrica, HolidayLists) {
           "2023-08-09", "2023-09-25", "2023-12-15", "2023-12-25", "2023-12-26"}},
     };
     const Calendar za = SouthAfrica::make();
-    for (const auto& c : cases) EXPECT_EQ(weekday_holidays(za, c.year), c.holidays) << c.year;
+    for (std::size_t row = 0; row < std::size(cases); ++row) {
+        const auto& c = cases[row];
+        SCOPED_TRACE(::testing::Message() << "row " << row);
+        EXPECT_EQ(weekday_holidays(za, c.year), c.holidays) << c.year;
+    }
 }
 
 TEST(SouthAfrica, WeekendIsSaturdayAndSunday) {

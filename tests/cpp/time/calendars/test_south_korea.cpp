@@ -61,7 +61,9 @@ TEST(SouthKorea, BusinessDays) {
     };
     const Calendar settlement = SouthKorea::make(southkorea::Market::Settlement);
     const Calendar krx = SouthKorea::make(southkorea::Market::Krx);
-    for (const auto& c : cases) {
+    for (std::size_t row = 0; row < std::size(cases); ++row) {
+        const auto& c = cases[row];
+        SCOPED_TRACE(::testing::Message() << "row " << row);
         EXPECT_EQ(settlement.is_business_day(c.date), c.settlement) << iso(c.date);
         EXPECT_EQ(krx.is_business_day(c.date), c.krx) << iso(c.date);
     }

@@ -38,7 +38,11 @@ TEST(Sweden, BusinessDays) {
         {Date(6, M::January, 2025), false},
     };
     const Calendar cal = Sweden::make();
-    for (const auto& c : cases) EXPECT_EQ(cal.is_business_day(c.date), c.business) << iso(c.date);
+    for (std::size_t row = 0; row < std::size(cases); ++row) {
+        const auto& c = cases[row];
+        SCOPED_TRACE(::testing::Message() << "row " << row);
+        EXPECT_EQ(cal.is_business_day(c.date), c.business) << iso(c.date);
+    }
 }
 
 TEST(Sweden, WeekendIsSaturdayAndSunday) {

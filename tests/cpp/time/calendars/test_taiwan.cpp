@@ -31,7 +31,11 @@ TEST(Taiwan, HolidayLists) {
           "2022-04-05", "2022-05-02", "2022-06-03", "2022-09-09", "2022-10-10"}},
     };
     const Calendar tsec = Taiwan::make();
-    for (const auto& c : cases) EXPECT_EQ(weekday_holidays(tsec, c.year), c.holidays) << c.year;
+    for (std::size_t row = 0; row < std::size(cases); ++row) {
+        const auto& c = cases[row];
+        SCOPED_TRACE(::testing::Message() << "row " << row);
+        EXPECT_EQ(weekday_holidays(tsec, c.year), c.holidays) << c.year;
+    }
 }
 
 TEST(Taiwan, Horizon) {

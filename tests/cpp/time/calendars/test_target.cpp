@@ -28,7 +28,11 @@ TEST(Target, HolidaysByYear) {
         {1998, {"1998-01-01", "1998-12-25", "1998-12-31"}},
         {1997, {"1997-01-01", "1997-12-25"}},
     };
-    for (const auto& c : cases) EXPECT_EQ(weekday_holidays(Target::make(), c.year), c.holidays) << c.year;
+    for (std::size_t row = 0; row < std::size(cases); ++row) {
+        const auto& c = cases[row];
+        SCOPED_TRACE(::testing::Message() << "row " << row);
+        EXPECT_EQ(weekday_holidays(Target::make(), c.year), c.holidays) << c.year;
+    }
 }
 
 TEST(Target, BusinessDays) {
@@ -53,7 +57,11 @@ TEST(Target, BusinessDays) {
         {Date(1, M::January, 1901), false},
     };
     const Calendar target = Target::make();
-    for (const auto& c : cases) EXPECT_EQ(target.is_business_day(c.date), c.business) << iso(c.date);
+    for (std::size_t row = 0; row < std::size(cases); ++row) {
+        const auto& c = cases[row];
+        SCOPED_TRACE(::testing::Message() << "row " << row);
+        EXPECT_EQ(target.is_business_day(c.date), c.business) << iso(c.date);
+    }
 }
 
 TEST(Target, WeekendIsSaturdayAndSunday) {

@@ -47,7 +47,11 @@ TEST(Thailand, BusinessDays) {
         {Date(30, M::December, 2025), true},
     };
     const Calendar set = Thailand::make();
-    for (const auto& c : cases) EXPECT_EQ(set.is_business_day(c.date), c.business) << iso(c.date);
+    for (std::size_t row = 0; row < std::size(cases); ++row) {
+        const auto& c = cases[row];
+        SCOPED_TRACE(::testing::Message() << "row " << row);
+        EXPECT_EQ(set.is_business_day(c.date), c.business) << iso(c.date);
+    }
 }
 
 TEST(Thailand, Horizon) {

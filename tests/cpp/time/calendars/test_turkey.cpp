@@ -38,7 +38,11 @@ TEST(Turkey, HolidaysByYear) {
          {"2034-02-28", "2034-03-01", "2034-03-02", "2034-03-03", "2034-05-01", "2034-05-19", "2034-08-30",
           "2034-12-12", "2034-12-13", "2034-12-14"}},
     };
-    for (const auto& c : cases) EXPECT_EQ(weekday_holidays(Turkey::make(), c.year), c.holidays) << c.year;
+    for (std::size_t row = 0; row < std::size(cases); ++row) {
+        const auto& c = cases[row];
+        SCOPED_TRACE(::testing::Message() << "row " << row);
+        EXPECT_EQ(weekday_holidays(Turkey::make(), c.year), c.holidays) << c.year;
+    }
 }
 
 TEST(Turkey, BusinessDays) {
@@ -56,7 +60,11 @@ TEST(Turkey, BusinessDays) {
         {Date(2, M::January, 2034), true},
     };
     const Calendar cal = Turkey::make();
-    for (const auto& c : cases) EXPECT_EQ(cal.is_business_day(c.date), c.business) << iso(c.date);
+    for (std::size_t row = 0; row < std::size(cases); ++row) {
+        const auto& c = cases[row];
+        SCOPED_TRACE(::testing::Message() << "row " << row);
+        EXPECT_EQ(cal.is_business_day(c.date), c.business) << iso(c.date);
+    }
 }
 
 TEST(Turkey, RefusesDatesAfter2034) {

@@ -40,7 +40,11 @@ TEST(Ukraine, BusinessDays) {
         {Date(18, M::April, 2022), true},  // Western Easter Monday
     };
     const Calendar cal = Ukraine::make();
-    for (const auto& c : cases) EXPECT_EQ(cal.is_business_day(c.date), c.business) << iso(c.date);
+    for (std::size_t row = 0; row < std::size(cases); ++row) {
+        const auto& c = cases[row];
+        SCOPED_TRACE(::testing::Message() << "row " << row);
+        EXPECT_EQ(cal.is_business_day(c.date), c.business) << iso(c.date);
+    }
 }
 
 TEST(Ukraine, WeekendIsSaturdayAndSunday) {

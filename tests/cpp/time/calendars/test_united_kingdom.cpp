@@ -41,8 +41,11 @@ TEST(UnitedKingdom, BankHolidaysByYear) {
          {"2020-01-01", "2020-04-10", "2020-04-13", "2020-05-08", "2020-05-25", "2020-08-31", "2020-12-25",
           "2020-12-28"}},
     };
-    for (const auto& c : cases)
+    for (std::size_t row = 0; row < std::size(cases); ++row) {
+        const auto& c = cases[row];
+        SCOPED_TRACE(::testing::Message() << "row " << row);
         EXPECT_EQ(weekday_holidays(UnitedKingdom::make(Market::Settlement), c.year), c.holidays) << c.year;
+    }
 }
 
 TEST(UnitedKingdom, BusinessDays) {
@@ -80,8 +83,11 @@ TEST(UnitedKingdom, BusinessDays) {
     };
     for (const Market m : {Market::Settlement, Market::Exchange, Market::Metals}) {
         const Calendar cal = UnitedKingdom::make(m);
-        for (const auto& c : cases)
+        for (std::size_t row = 0; row < std::size(cases); ++row) {
+            const auto& c = cases[row];
+            SCOPED_TRACE(::testing::Message() << "row " << row);
             EXPECT_EQ(cal.is_business_day(c.date), c.business) << cal.name() << " on " << iso(c.date);
+        }
     }
 }
 

@@ -53,7 +53,9 @@ TEST(UnitedStates, Holidays2024) {
           "2024-09-02", "2024-11-28", "2024-12-25"}},
         {Market::Nerc, {"2024-01-01", "2024-05-27", "2024-07-04", "2024-09-02", "2024-11-28", "2024-12-25"}},
     };
-    for (const auto& c : cases) {
+    for (std::size_t row = 0; row < std::size(cases); ++row) {
+        const auto& c = cases[row];
+        SCOPED_TRACE(::testing::Message() << "row " << row);
         const Calendar cal = UnitedStates::make(c.market);
         EXPECT_EQ(weekday_holidays(cal, 2024), c.holidays) << cal.name();
     }
@@ -174,7 +176,9 @@ TEST(UnitedStates, BusinessDaysByMarket) {
         {Date(12, M::October, 1970), S, true},  // Columbus Day from 1971
         {Date(11, M::October, 1971), S, false},
     };
-    for (const auto& c : cases) {
+    for (std::size_t row = 0; row < std::size(cases); ++row) {
+        const auto& c = cases[row];
+        SCOPED_TRACE(::testing::Message() << "row " << row);
         const Calendar cal = UnitedStates::make(c.market);
         EXPECT_EQ(cal.is_business_day(c.date), c.business) << cal.name() << " on " << iso(c.date);
     }

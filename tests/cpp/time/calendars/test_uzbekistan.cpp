@@ -32,7 +32,11 @@ TEST(Uzbekistan, HolidayLists) {
           "2039-12-26"}},
     };
     const Calendar uzse = Uzbekistan::make();
-    for (const auto& c : cases) EXPECT_EQ(weekday_holidays(uzse, c.year), c.holidays) << c.year;
+    for (std::size_t row = 0; row < std::size(cases); ++row) {
+        const auto& c = cases[row];
+        SCOPED_TRACE(::testing::Message() << "row " << row);
+        EXPECT_EQ(weekday_holidays(uzse, c.year), c.holidays) << c.year;
+    }
 }
 
 TEST(Uzbekistan, Horizon) {

@@ -17,7 +17,9 @@ TEST(Actual360, CountsAndFractions) {
         {Date(5, Month::March, 2024), Date(5, Month::March, 2024), 0},
         {Date(1, Month::January, 1901), Date(31, Month::December, 2199), 109207},
     };
-    for (const auto& c : cases) {
+    for (std::size_t row = 0; row < std::size(cases); ++row) {
+        const auto& c = cases[row];
+        SCOPED_TRACE(::testing::Message() << "row " << row);
         EXPECT_EQ(plain.day_count(c.d1, c.d2), c.days);
         EXPECT_EQ(plain.year_fraction(c.d1, c.d2), c.days / 360.0);
         // the last day is added whatever the order of the dates

@@ -43,7 +43,9 @@ TEST(Thirty360, DayCountsByRule) {
         {C::NASD, Date(15, M::December, 2023), Date(31, M::December, 2023), 16},  // D2 -> 1, M2 -> 13
         {C::ISMA, Date(1, M::January, 2020), Date(1, M::January, 2025), 1800},
     };
-    for (const auto& c : cases) {
+    for (std::size_t row = 0; row < std::size(cases); ++row) {
+        const auto& c = cases[row];
+        SCOPED_TRACE(::testing::Message() << "row " << row);
         const DayCounter dc = Thirty360::with_convention(c.convention);
         SCOPED_TRACE(fmt("{} {} {}", dc, c.d1, c.d2));
         EXPECT_EQ(dc.day_count(c.d1, c.d2), c.days);

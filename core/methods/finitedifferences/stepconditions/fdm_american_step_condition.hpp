@@ -1,0 +1,35 @@
+// Early exercise at every time from a start time on: each grid value becomes
+// the exercise value where that pays more.
+#pragma once
+
+#include <memory>
+
+#include "core/methods/finitedifferences/meshers/fdm_mesher.hpp"
+#include "core/methods/finitedifferences/stepconditions/step_condition.hpp"
+#include "core/methods/finitedifferences/utilities/fdm_inner_value_calculator.hpp"
+
+namespace orvane {
+
+class FdmAmericanStepCondition final : public StepCondition {
+public:
+    FdmAmericanStepCondition(std::shared_ptr<const FdmMesher> mesher,
+                             std::shared_ptr<const FdmInnerValueCalculator> calculator, Real start_time);
+
+    // Nothing before the start time. `a` must have the layout's size (fatal
+    // "inconsistent array dimensions").
+    void apply_to(Array& a, Real t) const override;
+
+    [[nodiscard]] Real start_time() const noexcept { return start_time_; }
+
+private:
+    std::shared_ptr<const FdmMesher> mesher_;
+    std::shared_ptr<const FdmInnerValueCalculator> calculator_;
+    Real start_time_;
+};
+
+namespace step_condition_detail {
+// a[i] = max(a[i], inner value at point i), over the whole layout.
+void exercise(Array& a, Real t, const FdmMesher& mesher, const FdmInnerValueCalculator& calculator);
+}  // namespace step_condition_detail
+
+}  // namespace orvane
