@@ -103,7 +103,8 @@ void MertonPlan::run(std::span<Real> out) const {
     GaussianStream diffusion(seed);
     MersenneTwisterUniformRng counts(offset_seed(seed, 1640531527u));
     GaussianStream jump_sizes(offset_seed(seed, 1150833019u));
-    const InverseCumulativePoisson poisson(mean_ != 0.0 ? mean_ : 1.0);
+    // read only when jumps can occur (mean_ != 0), i.e. once check_lambda has passed
+    const InverseCumulativePoisson poisson(mean_);
     InterruptPoller poller(1u << 14);
 
     Real* cursor = out.data();
