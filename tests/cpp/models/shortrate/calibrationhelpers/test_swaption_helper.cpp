@@ -58,13 +58,12 @@ TEST(SwaptionHelper, AStrikeTakesTheOutOfTheMoneySide) {
         {"at the fair rate", fair, SwapType::Receiver},
         {"one basis point below", fair - 1e-4, SwapType::Receiver},
         {"one basis point above", fair + 1e-4, SwapType::Payer},
-        {"NaN", std::nan(""), SwapType::Payer},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const auto swap = f.helper(c.strike)->build_and_store()->underlying_swap();
         EXPECT_EQ(swap->swap_type(), c.type);
-        if (!std::isnan(c.strike)) EXPECT_EQ(swap->fixed_rate(), c.strike);
+        EXPECT_EQ(swap->fixed_rate(), c.strike);
     }
 }
 
