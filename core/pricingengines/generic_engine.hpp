@@ -1,12 +1,15 @@
 // GenericEngine<A, R>: the state every engine shares: its arguments and
 // results records, reused from one calculation to the next, its observable,
-// and the forwarder it registers with the handles it reads so that their
-// notifications reach the instruments priced on it.
+// and the forwarder it registers with the handles, processes and models it
+// reads. A notification reaching the forwarder clears the results, so nothing
+// computed from the old inputs survives, and then reaches the instruments
+// priced on the engine.
 #pragma once
 
 #include <memory>
 #include <utility>
 
+#include "core/patterns/cell.hpp"
 #include "core/patterns/observer.hpp"
 #include "core/pricingengines/pricing_engine.hpp"
 
@@ -23,14 +26,26 @@ public:
     [[nodiscard]] const Results& results() const override { return results_; }
     void reset() override { results_.reset(); }
 
-    // Registered with the engine's sources; passes their news on.
+    // Registered with the engine's sources; clears the results and passes
+    // their news on.
     [[nodiscard]] const ResetThenNotify::CellPtr& forwarder() const noexcept { return forwarder_; }
 
 protected:
-    GenericEngine() {
-        auto [observable, forwarder] = ResetThenNotify::forwarder();
-        observable_ = std::move(observable);
-        forwarder_ = std::move(forwarder);
+    // The forwarder is owned here and held weakly by every source, so its
+    // reset never outlives the results it clears.
+    GenericEngine()
+        : observable_(std::make_shared<const Observable>()),
+          forwarder_(ResetThenNotify::broadcasting(observable_, [this] { results_.reset(); })) {}
+
+    // Registers the forwarder with a process (or any other observable source).
+    void observe(const AsObservable& source) const { source.observable().register_observer(forwarder_); }
+    // Registers the forwarder with a model held in a shared cell, reading it
+    // under a shared borrow: a model that is mutably borrowed at that moment
+    // is a programming error (FatalError "already mutably borrowed").
+    template <class M>
+    void observe(const Cell<M>& model) const {
+        const auto guard = model.borrow();
+        guard->observable().register_observer(forwarder_);
     }
 
     R results_{};
