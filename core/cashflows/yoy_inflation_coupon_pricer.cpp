@@ -1,5 +1,6 @@
 #include "core/cashflows/yoy_inflation_coupon_pricer.hpp"
 
+#include <cmath>
 #include <utility>
 
 #include "core/cashflows/yoy_inflation_coupon.hpp"
@@ -23,6 +24,9 @@ Real YoYInflationCouponPricer::floorlet_rate(Real) const {
 
 void YoYInflationCouponCapture::capture(const YoYInflationCoupon& coupon,
                                         const Handle<YieldTermStructure>& nominal_curve) {
+    // a NaN or infinite gearing would only surface as a NaN amount
+    ORV_REQUIRE(std::isfinite(coupon.gearing()), "year-on-year coupon gearing must be finite, not {}",
+                coupon.gearing());
     gearing = coupon.gearing();
     spread = coupon.spread();
     accrual_period = coupon.accrual_period();

@@ -1,5 +1,6 @@
 #include "core/indexes/cpi.hpp"
 
+#include "core/error.hpp"
 #include "core/indexes/inflation_index.hpp"
 #include "core/indexes/inflation_period.hpp"
 #include "core/time/time_unit.hpp"
@@ -27,11 +28,13 @@ Real interpolated(const Index& index, Date date, const Period& lag, CpiInterpola
 
 Real Cpi::lagged_fixing(const ZeroInflationIndex& index, Date date, const Period& observation_lag,
                         CpiInterpolationType interpolation) {
+    ORV_REQUIRE(!date.is_null(), "null lagged fixing date");
     return cpi_detail::interpolated(index, date, observation_lag, interpolation);
 }
 
 Real Cpi::lagged_yoy_rate(const YoYInflationIndex& index, Date date, const Period& observation_lag,
                           CpiInterpolationType interpolation) {
+    ORV_REQUIRE(!date.is_null(), "null lagged fixing date");
     if (interpolation == CpiInterpolationType::Linear && index.ratio() && !index.needs_forecast(date)) {
         const ZeroInflationIndex& underlying = *index.underlying();
         const Real now = lagged_fixing(underlying, date, observation_lag, CpiInterpolationType::Linear);

@@ -33,9 +33,11 @@ IborIndex::IborIndex(Key, std::string family_name, Period tenor, std::uint32_t s
 Date IborIndex::value_date(Date fixing_date) const {
     ORV_REQUIRE(valid_fixing_date(fixing_date), "{} is not a valid fixing date", debug(fixing_date));
     const Calendar& counting = three_calendars_ ? value_calendar_ : base_.fixing_calendar();
-    const Date d = counting.advance(fixing_date, static_cast<std::int32_t>(base_.fixing_days()), TimeUnit::Days,
-                                    BusinessDayConvention::Following, false);
-    return maturity_calendar_.adjust(d, BusinessDayConvention::Following);
+    return value_date_within_range(fixing_date, [&] {
+        const Date d = counting.advance(fixing_date, static_cast<std::int32_t>(base_.fixing_days()), TimeUnit::Days,
+                                        BusinessDayConvention::Following, false);
+        return maturity_calendar_.adjust(d, BusinessDayConvention::Following);
+    });
 }
 
 Date IborIndex::fixing_date(Date value_date) const {

@@ -53,6 +53,7 @@ bool InflationIndexBase::needs_forecast(Date period_start, const std::pair<Date,
 std::optional<Real> InflationIndexBase::stored(Date date) const { return settings_->fixing_by_key(key_, date); }
 
 void InflationIndexBase::store(Date date, Real value) const {
+    ORV_REQUIRE(!date.is_null(), "cannot add fixing on a null date");
     const auto [first, last] = period(date);
     std::vector<std::pair<Date, Real>> days;
     days.reserve(static_cast<std::size_t>(last - first) + 1);
@@ -126,6 +127,7 @@ Real ZeroInflationIndex::history(Date date) const {
 }
 
 Real ZeroInflationIndex::fixing(Date fixing_date, bool) const {
+    ORV_REQUIRE(!fixing_date.is_null(), "null fixing date");
     if (!needs_forecast(fixing_date)) return history(fixing_date);
     const auto curve = term_structure_.current_link();
     const Date b = curve->try_base_date();
@@ -202,6 +204,7 @@ std::optional<Real> YoYInflationIndex::past_fixing(Date date) const {
 }
 
 Real YoYInflationIndex::fixing(Date fixing_date, bool) const {
+    ORV_REQUIRE(!fixing_date.is_null(), "null fixing date");
     const bool forecast = needs_forecast(fixing_date);
     const Date s = base_.period(fixing_date).first;
     if (forecast) return term_structure_.current_link()->yoy_rate_date(s, false);

@@ -38,6 +38,7 @@ std::int64_t floor_div(std::int64_t a, std::int64_t b) {
 }  // namespace inflation_period_detail
 
 std::pair<Date, Date> inflation_period(Date date, Frequency frequency) {
+    ORV_REQUIRE(!date.is_null(), "null date has no inflation period");
     std::int32_t months = 0;
     switch (frequency) {
         case Frequency::Annual:
@@ -66,8 +67,8 @@ Real inflation_year_fraction(Frequency frequency, bool interpolated, const DayCo
 }
 
 Date advance_within_range(Date date, std::int64_t n, TimeUnit unit) {
-    // The starting date itself must be valid: a null date is a caller's fault.
-    ORV_ASSERT(!date.is_null(), "null date cannot be advanced");
+    // A null date can come from any caller's input: an error, not a fault.
+    ORV_REQUIRE(!date.is_null(), "null date cannot be advanced");
     switch (unit) {
         case TimeUnit::Days:
         case TimeUnit::Weeks: {

@@ -19,6 +19,10 @@ Period normalized_index_tenor(const Period& tenor) {
 
 }  // namespace
 
+void interest_rate_index_detail::fail_value_date_out_of_range(Date fixing_date, const FatalError& e) {
+    ORV_FAIL("value date of fixing date {} out of range: {}", debug(fixing_date), e.text());
+}
+
 std::string index_tenor_text(const Period& tenor, std::uint32_t fixing_days) {
     // Exactly one day; units finer than a day never read as one.
     if (tenor.unit() == TimeUnit::Days && tenor.length() == 1) {
@@ -57,8 +61,10 @@ bool InterestRateIndex::valid_fixing_date(Date date) const { return base().fixin
 Date InterestRateIndex::value_date(Date fixing_date) const {
     ORV_REQUIRE(valid_fixing_date(fixing_date), "{} is not a valid fixing date", debug(fixing_date));
     const auto days = static_cast<std::int32_t>(base().fixing_days());
-    return base().fixing_calendar().advance(fixing_date, days, TimeUnit::Days, BusinessDayConvention::Following,
-                                            false);
+    return value_date_within_range(fixing_date, [&] {
+        return base().fixing_calendar().advance(fixing_date, days, TimeUnit::Days, BusinessDayConvention::Following,
+                                                false);
+    });
 }
 
 Date InterestRateIndex::fixing_date(Date value_date) const {
@@ -68,6 +74,7 @@ Date InterestRateIndex::fixing_date(Date value_date) const {
 }
 
 Real InterestRateIndex::fixing(Date date, bool forecast_todays_fixing) const {
+    ORV_REQUIRE(!date.is_null(), "null fixing date");
     ORV_REQUIRE(valid_fixing_date(date), "Fixing date {} is not valid", debug(date));
     const InterestRateIndexBase& b = base();
     const Settings& settings = *b.settings();
@@ -82,6 +89,7 @@ Real InterestRateIndex::fixing(Date date, bool forecast_todays_fixing) const {
 }
 
 std::optional<Real> InterestRateIndex::past_fixing(Date date) const {
+    ORV_REQUIRE(!date.is_null(), "null fixing date");
     ORV_REQUIRE(valid_fixing_date(date), "{} is not a valid fixing date", debug(date));
     return base().settings()->fixing_by_key(base().fixing_key(), date);
 }

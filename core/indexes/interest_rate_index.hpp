@@ -30,6 +30,7 @@
 #include "core/time/day_counter.hpp"
 #include "core/time/period.hpp"
 #include "core/types.hpp"
+#include "support/fatal.hpp"
 
 namespace orvane {
 
@@ -82,6 +83,22 @@ private:
 // The text of a tenor in an index name.
 [[nodiscard]] std::string index_tenor_text(const Period& tenor, std::uint32_t fixing_days);
 
+namespace interest_rate_index_detail {
+[[noreturn]] void fail_value_date_out_of_range(Date fixing_date, const FatalError& e);
+}  // namespace interest_rate_index_detail
+
+// The value date `compute` forms from `fixing_date`: one past 31 December
+// 2199 is an error of the caller's date ("value date of {fixing date} out
+// of range: ..."), not a fault.
+template <class F>
+[[nodiscard]] Date value_date_within_range(Date fixing_date, F&& compute) {
+    try {
+        return compute();
+    } catch (const FatalError& e) {
+        interest_rate_index_detail::fail_value_date_out_of_range(fixing_date, e);
+    }
+}
+
 class InterestRateIndex : public Index {
 public:
     // ---- supplied by each index type ----
@@ -95,7 +112,8 @@ public:
     // A business day of the fixing calendar.
     [[nodiscard]] virtual bool valid_fixing_date(Date date) const;
     // The fixing date advanced by the fixing days on the fixing calendar;
-    // "{date} is not a valid fixing date" for an invalid one.
+    // "{date} is not a valid fixing date" for an invalid one, and an error
+    // when the value date would pass 31 December 2199.
     [[nodiscard]] virtual Date value_date(Date fixing_date) const;
     // The value date moved back by the fixing days on the fixing calendar;
     // never fails.

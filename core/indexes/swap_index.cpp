@@ -63,7 +63,12 @@ std::shared_ptr<VanillaSwap> SwapIndex::underlying_swap(Date fixing_date) const 
                                   .with_fixed_convention(fixed_leg_convention_)
                                   .with_fixed_termination_convention(fixed_leg_convention_);
     if (exogenous_discount_) builder = std::move(builder).with_discounting_term_structure(discount_);
-    return std::move(builder).build();
+    try {
+        return std::move(builder).build();
+    } catch (const FatalError& e) {
+        // a swap ending past 2199 comes from the caller's date, not a fault
+        ORV_FAIL("{}: no underlying swap for fixing date {}: {}", base_.name(), debug(fixing_date), e.text());
+    }
 }
 
 Real SwapIndex::forecast_fixing(Date fixing_date) const { return underlying_swap(fixing_date)->fair_rate(); }

@@ -85,9 +85,15 @@ std::shared_ptr<Swaption> MakeSwaption::build() && {
     Date fixing_date;
     if (fixing_date_) {
         fixing_date = *fixing_date_;
+        ORV_REQUIRE(!fixing_date.is_null(), "null fixing date");
     } else {
         ORV_REQUIRE(option_tenor_.has_value(), "a MakeSwaption carries an option tenor or a fixing date");
-        fixing_date = calendar.advance_by_period(reference, *option_tenor_, option_convention_, false);
+        try {
+            fixing_date = calendar.advance_by_period(reference, *option_tenor_, option_convention_, false);
+        } catch (const FatalError& e) {
+            // a tenor reaching past 2199 is the caller's input, not a fault
+            ORV_FAIL("MakeSwaption: invalid option tenor {}: {}", *option_tenor_, e.text());
+        }
     }
 
     Date exercise_date = fixing_date;
@@ -117,7 +123,13 @@ std::shared_ptr<Swaption> MakeSwaption::build() && {
             .with_fixed_termination_convention(index.fixed_leg_convention())
             .with_nominal(nominal_);
     if (indexed_coupons_) builder = std::move(builder).with_indexed_coupons(*indexed_coupons_);
-    std::shared_ptr<VanillaSwap> swap = std::move(builder).build();
+    std::shared_ptr<VanillaSwap> swap;
+    try {
+        swap = std::move(builder).build();
+    } catch (const FatalError& e) {
+        // a swap ending past 2199 comes from the caller's tenor, not a fault
+        ORV_FAIL("MakeSwaption: invalid underlying swap: {}", e.text());
+    }
 
     auto swaption = Swaption::make(std::move(swap), std::make_shared<EuropeanExercise>(exercise_date),
                                    settlement_type_, settlement_method_, settings);

@@ -1,5 +1,7 @@
 #include "core/instruments/vanilla_swap.hpp"
 
+#include <cmath>
+
 #include <utility>
 
 #include "core/cashflows/ibor_coupon.hpp"
@@ -58,6 +60,9 @@ std::shared_ptr<VanillaSwap> VanillaSwap::make(SwapType swap_type, Schedule fixe
                                                Real spread, std::optional<BusinessDayConvention> payment_convention,
                                                std::shared_ptr<Settings> settings) {
     ORV_ASSERT(ibor_index != nullptr, "a vanilla swap needs an index");
+    // a non-finite amount would only surface as a NaN or infinite value
+    ORV_REQUIRE(std::isfinite(nominal), "vanilla swap nominal must be finite, not {}", nominal);
+    ORV_REQUIRE(std::isfinite(fixed_rate), "vanilla swap fixed rate must be finite, not {}", fixed_rate);
     const BusinessDayConvention convention = payment_convention.value_or(float_schedule.convention());
     auto coupons = IborLeg(float_schedule, ibor_index)
                        .with_notional(nominal)

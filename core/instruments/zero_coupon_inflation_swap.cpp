@@ -43,6 +43,9 @@ std::shared_ptr<ZeroCouponInflationSwap> ZeroCouponInflationSwap::make(
     CpiInterpolationType interpolation, std::optional<Calendar> inflation_calendar,
     std::optional<BusinessDayConvention> inflation_convention, std::shared_ptr<Settings> settings) {
     ORV_ASSERT(index != nullptr, "null inflation index");
+    ORV_REQUIRE(!start_date.is_null(), "null start date");
+    ORV_REQUIRE(!maturity.is_null(), "null maturity date");
+    ORV_REQUIRE(std::isfinite(nominal), "zero-coupon inflation swap nominal must be finite, not {}", nominal);
     zero_coupon_inflation_swap_detail::check_observation_lag(*index, observation_lag, interpolation);
 
     Calendar inflation_cal = inflation_calendar ? *std::move(inflation_calendar) : fixed_calendar;

@@ -1,5 +1,8 @@
 #include "core/models/parameter.hpp"
 
+#include <algorithm>
+#include <cmath>
+
 #include "core/error.hpp"
 #include "support/assert.hpp"
 
@@ -7,14 +10,33 @@ namespace orvane {
 
 Real NumericalImpl::value(Real t) const {
     const auto pairs = pairs_.borrow();
-    for (const auto& [time, value] : *pairs)
-        if (time == t) return value;
+    if (ascending_) {
+        if (last_found_ < pairs->size() && (*pairs)[last_found_].first == t) return (*pairs)[last_found_].second;
+        const auto it = std::lower_bound(pairs->begin(), pairs->end(), t,
+                                         [](const std::pair<Real, Real>& pair, Real x) { return pair.first < x; });
+        if (it != pairs->end() && it->first == t) {
+            last_found_ = static_cast<std::size_t>(it - pairs->begin());
+            return it->second;
+        }
+    } else {
+        for (const auto& [time, value] : *pairs)
+            if (time == t) return value;
+    }
     ORV_FAIL("fitting parameter not set!");
 }
 
-void NumericalImpl::set(Real t, Real value) const { pairs_.borrow_mut()->emplace_back(t, value); }
+void NumericalImpl::set(Real t, Real value) const {
+    auto pairs = pairs_.borrow_mut();
+    if (!pairs->empty() && !(pairs->back().first < t)) ascending_ = false;
+    if (std::isnan(t)) ascending_ = false;
+    pairs->emplace_back(t, value);
+}
 
-void NumericalImpl::reset() const { pairs_.borrow_mut()->clear(); }
+void NumericalImpl::reset() const {
+    pairs_.borrow_mut()->clear();
+    ascending_ = true;
+    last_found_ = 0;
+}
 
 Parameter::Parameter() : Parameter(ParameterImpl::Undefined, Array(), std::make_shared<NoConstraint>(), nullptr) {}
 

@@ -51,6 +51,12 @@ public:
 
 private:
     mutable Cell<std::vector<std::pair<Real, Real>>> pairs_{std::vector<std::pair<Real, Real>>{}};
+    // While the times were appended strictly ascending (the tree's fitting
+    // does so) a time matches at most one pair: a bisection finds it, and
+    // the pair last found answers repeated queries (every node of a tree
+    // level asks for the same time) without a search.
+    mutable bool ascending_ = true;
+    mutable std::size_t last_found_ = 0;
 };
 
 class Parameter {

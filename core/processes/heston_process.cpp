@@ -8,6 +8,7 @@
 #include "core/time/compounding.hpp"
 #include "core/time/frequency.hpp"
 #include "support/assert.hpp"
+#include "support/fatal.hpp"
 
 namespace orvane {
 
@@ -86,6 +87,12 @@ HestonProcess::HestonProcess(Handle<YieldTermStructure> risk_free_rate, Handle<Y
 }
 
 Array HestonProcess::initial_values() const { return Array{s0_.current_link()->value(), v0_}; }
+
+void HestonProcess::initial_values_into(std::span<Real> out) const {
+    if (out.size() < 2) fatal("initial state buffer too short");
+    out[0] = s0_.current_link()->value();
+    out[1] = v0_;
+}
 
 Array HestonProcess::drift(Real t, const Array& x) const {
     heston_detail::require_two(x.size(), "state");

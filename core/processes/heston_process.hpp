@@ -63,6 +63,7 @@ public:
     [[nodiscard]] std::size_t factors() const override { return 2; }
     // [spot, v0]; fails as the spot handle or quote fails.
     [[nodiscard]] Array initial_values() const override;
+    void initial_values_into(std::span<Real> out) const override;
     // [r(t) - q(t) - vol^2 / 2, kappa (theta - vol^2)], vol = sqrt(max(v, 0)),
     // r and q the instantaneous continuous forwards (no extrapolation).
     [[nodiscard]] Array drift(Real t, const Array& x) const override;

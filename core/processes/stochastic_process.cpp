@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "core/error.hpp"
+#include "support/fatal.hpp"
 
 namespace orvane {
 
@@ -17,6 +18,12 @@ Matrix StochasticProcess::std_deviation(Real t0, const Array& x0, Real dt) const
 Matrix StochasticProcess::covariance(Real t0, const Array& x0, Real dt) const {
     const Matrix d = diffusion(t0, x0);
     return (d * d.transpose()) * dt;
+}
+
+void StochasticProcess::initial_values_into(std::span<Real> out) const {
+    const Array x = initial_values();
+    if (out.size() < x.size()) fatal("initial state buffer too short");
+    for (std::size_t j = 0; j < x.size(); ++j) out[j] = x[j];
 }
 
 Array StochasticProcess::evolve(Real t0, const Array& x0, Real dt, const Array& dw) const {

@@ -29,6 +29,10 @@ public:
     [[nodiscard]] virtual std::size_t factors() const = 0;
     // The state at time 0 (size() entries).
     [[nodiscard]] virtual Array initial_values() const = 0;
+    // initial_values() written into `out` (size() entries), for the Monte
+    // Carlo path loop, which reads it once per path; the default copies
+    // initial_values(), an implementation may avoid the allocation.
+    virtual void initial_values_into(std::span<Real> out) const;
     [[nodiscard]] virtual Array drift(Real t, const Array& x) const = 0;
     // size() x factors().
     [[nodiscard]] virtual Matrix diffusion(Real t, const Array& x) const = 0;

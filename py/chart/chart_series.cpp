@@ -66,6 +66,7 @@ PyTypeObject* PyChartSeries::create_type() {
         .property<&b::values>("values", b::VALUES_DOC)
         .property<&b::first_valid>("first_valid", b::FIRST_VALID_DOC)
         .method<&b::to_list>(b::TO_LIST_DOC)
+        .without_gc()
         .create();
 }
 
@@ -79,6 +80,7 @@ PyTypeObject* PyAdx::create_type() {
             "minus_di", "Copy of negative directional indicator, valid from index period.")
         .property<&b::line<PyAdx, &Adx::dx>>("dx", "Copy of directional index, valid from index period.")
         .property<&b::line<PyAdx, &Adx::adx>>("adx", "Copy of Wilder-smoothed DX, valid from index 2*period-1.")
+        .without_gc()
         .create();
 }
 
@@ -88,6 +90,7 @@ PyTypeObject* PyVolumeBars::create_type() {
         .property<&b::line<PyVolumeBars, &chart::VolumeBars::volume>>(
             "volume", "Raw nonnegative volume, aligned with input bars.")
         .property<&b::direction>("direction", "Per-bar direction: -1 for down, 0 for flat, 1 for up.")
+        .without_gc()
         .create();
 }
 
@@ -100,6 +103,7 @@ PyTypeObject* PyBollingerBands::create_type() {
             "upper", "Middle plus population standard deviation times the multiplier.")
         .property<&b::line<PyBollingerBands, &BollingerBands::lower>>(
             "lower", "Middle minus population standard deviation times the multiplier.")
+        .without_gc()
         .create();
 }
 
@@ -113,6 +117,7 @@ PyTypeObject* PyKeltnerChannels::create_type() {
             "upper", "Center plus the multiplier times Wilder ATR.")
         .property<&b::line<PyKeltnerChannels, &KeltnerChannels::lower>>(
             "lower", "Center minus the multiplier times Wilder ATR.")
+        .without_gc()
         .create();
 }
 
@@ -123,6 +128,7 @@ PyTypeObject* PyKd::create_type() {
         .property<&b::line<PyKd, &Kd::rsv>>("rsv", "Raw stochastic value, with a flat range set to 50.")
         .property<&b::line<PyKd, &Kd::k>>("k", "Smoothed K line, seeded at 50.")
         .property<&b::line<PyKd, &Kd::d>>("d", "Smoothed D line, seeded at 50.")
+        .without_gc()
         .create();
 }
 
@@ -133,6 +139,7 @@ PyTypeObject* PyMacd::create_type() {
         .property<&b::line<PyMacd, &Macd::line>>("line", "Difference between SMA-seeded fast and slow EMAs.")
         .property<&b::line<PyMacd, &Macd::signal>>("signal", "SMA-seeded EMA of valid MACD line values.")
         .property<&b::line<PyMacd, &Macd::histogram>>("histogram", "Line minus signal.")
+        .without_gc()
         .create();
 }
 

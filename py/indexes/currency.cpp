@@ -74,6 +74,7 @@ PyTypeObject* PyCurrency::create_type() {
         .static_method<&b::jpy>(b::JPY_DOC)
         .method<&b::code>(b::CODE_DOC)
         .slot(Py_tp_repr, reinterpret_cast<void*>(&repr_slot<&b::currency_repr>))
+        .without_gc()
         .create();
 }
 

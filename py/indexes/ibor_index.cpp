@@ -12,6 +12,7 @@
 #include "py/termstructures/yield_term_structure.hpp"
 #include "py/time/date.hpp"
 #include "py/time/day_counter.hpp"
+#include "support/format.hpp"
 
 namespace orvane::py {
 
@@ -92,7 +93,7 @@ Args:
         "        index over an empty handle.\n"                                                        \
         "    settings (Settings): The evaluation date and stored fixings.\n\n"                         \
         "Raises:\n"                                                                                    \
-        "    OrvaneError: If the tenor is a daily tenor."
+        "    OrvaneError: If the tenor is not positive or is a daily tenor."
 
 constexpr const char* EURIBOR_DOC = ORV_FAMILY_DOC("Euribor", "The Euribor IBOR index family.", "a Euribor");
 constexpr const char* EUR_LIBOR_DOC = ORV_FAMILY_DOC(
@@ -275,10 +276,17 @@ void add_fixing(const PyIborIndex& self, Date fixing_date, double value) {
     guarded_date_call([&] { self.inner->add_fixings(std::span(&pair, 1)); });
 }
 
+// A zero or negative tenor has no rate period: an index built on one would
+// only fail later, at a forecast, with an unrelated message.
+void require_positive_tenor(const PyPeriod& tenor) {
+    if (tenor.inner.length() <= 0) throw_plain_error(fmt("index tenor must be positive, not {}", tenor.inner));
+}
+
 PyIborIndex ibor_index_new(std::string family_name, const PyPeriod& tenor, std::uint32_t settlement_days,
                            const PyCurrency& currency, const PyCalendar& fixing_calendar,
                            PyBusinessDayConvention convention, bool end_of_month, const PyDayCounter& day_counter,
                            OptionalCurveArg forwarding, const PySettings& settings) {
+    require_positive_tenor(tenor);
     auto index = IborIndex::make(std::move(family_name), tenor.inner, settlement_days, currency.inner,
                                  fixing_calendar.guarded_calendar(), business_day_convention_to_inner(convention),
                                  end_of_month, day_counter.inner, std::move(forwarding.handle), settings.inner);
@@ -290,6 +298,7 @@ PyCustomIborIndex custom_new(std::string family_name, const PyPeriod& tenor, std
                              const PyCalendar& value_calendar, const PyCalendar& maturity_calendar,
                              PyBusinessDayConvention convention, bool end_of_month, const PyDayCounter& day_counter,
                              OptionalCurveArg forwarding, const PySettings& settings) {
+    require_positive_tenor(tenor);
     auto index = CustomIborIndex::make(std::move(family_name), tenor.inner, settlement_days, currency.inner,
                                        fixing_calendar.guarded_calendar(), value_calendar.guarded_calendar(),
                                        maturity_calendar.guarded_calendar(),
@@ -305,6 +314,7 @@ F family_of(std::shared_ptr<IborIndex> index) {
 
 template <class F, auto Make>
 F family_new(const PyPeriod& tenor, OptionalCurveArg curve, const PySettings& settings) {
+    require_positive_tenor(tenor);
     return family_of<F>(Make(tenor.inner, std::move(curve.handle), settings.inner));
 }
 

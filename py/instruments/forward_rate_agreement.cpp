@@ -32,8 +32,10 @@ It prices without an engine, and it settles and expires on its value date,
 not on the later maturity. Passing None for the discount curve discounts on
 the index's forwarding curve instead.
 
-Build the indexed-coupon FRA: the maturity is the index's own maturity of
-the value date and the forward rate is the index fixing.
+Build the indexed-coupon FRA.
+
+The maturity is the index's own maturity of the value date and the forward
+rate is the index fixing.
 
 Args:
     index (IborIndex): The index the forward rate is forecast by.

@@ -45,6 +45,7 @@ PyTypeObject* PyDrawdownResult::create_type() {
         .property<&b::drawdown>("drawdown", b::DRAWDOWN_DOC)
         .property<&b::peak_index>("peak_index", b::PEAK_INDEX_DOC)
         .property<&b::trough_index>("trough_index", b::TROUGH_INDEX_DOC)
+        .without_gc()
         .create();
 }
 

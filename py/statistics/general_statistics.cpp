@@ -565,6 +565,7 @@ PyTypeObject* PyGeneralStatistics::create_type() {
         .method<&b::downside_deviation>(b::DOWNSIDE_DEVIATION_DOC)
         .method<&b::shortfall>(b::SHORTFALL_DOC)
         .method<&b::average_shortfall>(b::AVERAGE_SHORTFALL_DOC)
+        .without_gc()
         .create();
 }
 

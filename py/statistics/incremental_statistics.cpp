@@ -301,6 +301,7 @@ PyTypeObject* PyIncrementalStatistics::create_type() {
         .method<&b::kurtosis>(b::KURTOSIS_DOC)
         .method<&b::downside_variance>(b::DOWNSIDE_VARIANCE_DOC)
         .method<&b::downside_deviation>(b::DOWNSIDE_DEVIATION_DOC)
+        .without_gc()
         .create();
 }
 

@@ -43,42 +43,27 @@ Raises:
 constexpr const char* INTERPOLATED_DATES_DOC = R"(dates($self)
 --
 
-Return copied node dates.
-
-Returns:
-    list[Date]: The node dates, the first of which is the reference date.)";
+Return copied node dates.)";
 
 constexpr const char* INTERPOLATED_TIMES_DOC = R"(times($self)
 --
 
-Return copied node times.
-
-Returns:
-    list[float]: The year fraction of each node from the first date.)";
+Return copied node times.)";
 
 constexpr const char* INTERPOLATED_DATA_DOC = R"(data($self)
 --
 
-Return copied node densities.
-
-Returns:
-    list[float]: The density at each node.)";
+Return copied node densities.)";
 
 constexpr const char* INTERPOLATED_DENSITIES_DOC = R"(default_densities($self)
 --
 
-Return copied node densities.
-
-Returns:
-    list[float]: The density at each node, as data() returns them.)";
+Return copied node densities.)";
 
 constexpr const char* INTERPOLATED_NODES_DOC = R"(nodes($self)
 --
 
-Return copied date and density pairs.
-
-Returns:
-    list[tuple[Date, float]]: One (date, density) pair per node.)";
+Return copied date and density pairs.)";
 
 constexpr const char* PIECEWISE_CLASS_DOC =
     R"(PiecewiseDefaultDensityCurve(reference_date, helpers, day_counter, interpolation="BackwardFlat")
@@ -103,65 +88,32 @@ Raises:
 constexpr const char* CALCULATE_DOC = R"(calculate($self)
 --
 
-Run the bootstrap if its cache is stale.
-
-Raises:
-    OrvaneError: If the bootstrap fails.)";
+Run the bootstrap if its cache is stale.)";
 
 constexpr const char* DATA_DOC = R"(data($self)
 --
 
-Return copied solved densities after bootstrapping.
-
-Returns:
-    list[float]: The density at each node.
-
-Raises:
-    OrvaneError: If the bootstrap fails.)";
+Return copied solved densities after bootstrapping.)";
 
 constexpr const char* DENSITIES_DOC = R"(default_densities($self)
 --
 
-Return copied solved densities after bootstrapping.
-
-Returns:
-    list[float]: The density at each node, as data() returns them.
-
-Raises:
-    OrvaneError: If the bootstrap fails.)";
+Return copied solved densities after bootstrapping.)";
 
 constexpr const char* DATES_DOC = R"(dates($self)
 --
 
-Return copied node dates after bootstrapping.
-
-Returns:
-    list[Date]: The node dates, the first of which is the reference date.
-
-Raises:
-    OrvaneError: If the bootstrap fails.)";
+Return copied node dates after bootstrapping.)";
 
 constexpr const char* TIMES_DOC = R"(times($self)
 --
 
-Return copied node times after bootstrapping.
-
-Returns:
-    list[float]: The node times in the curve's own day count.
-
-Raises:
-    OrvaneError: If the bootstrap fails.)";
+Return copied node times after bootstrapping.)";
 
 constexpr const char* NODES_DOC = R"(nodes($self)
 --
 
-Return copied date and density pairs after bootstrapping.
-
-Returns:
-    list[tuple[Date, float]]: One (date, density) pair per node.
-
-Raises:
-    OrvaneError: If the bootstrap fails.)";
+Return copied date and density pairs after bootstrapping.)";
 
 // Whether the name selects linear interpolation; exactly "BackwardFlat"
 // (also when omitted) or "Linear", else ValueError.

@@ -105,30 +105,7 @@ constexpr const char* WITH_TERMS_DOC =
     R"(with_terms(running_spread, tenor, settlement_days, calendar, frequency, payment_convention, rule, day_counter, recovery_rate, discount_curve, settings, *, model=..., settles_accrual=True, pays_at_default_time=True, start_date=None, last_period_day_counter=None, rebates_accrual=True)
 --
 
-Build a helper with explicit pricing and accrual conventions.
-
-The eleven leading arguments are the constructor's.
-
-Args:
-    model (PricingModel): The engine the helper prices its contract with;
-        the default is PricingModel.Midpoint. Under PricingModel.Isda the
-        pillar sits one day after the adjusted schedule end.
-    settles_accrual (bool): Whether the contract pays accrued premium on
-        default.
-    pays_at_default_time (bool): Whether protection pays at the default time
-        rather than at period end.
-    start_date (Date | None): An explicit protection start instead of the
-        one derived from the evaluation date.
-    last_period_day_counter (DayCounter | None): The day counter of the last
-        premium period.
-    rebates_accrual (bool): Whether the contract rebates the accrued premium
-        at trade.
-
-Returns:
-    SpreadCdsHelper: The new helper.
-
-Raises:
-    OrvaneError: On the same conditions as the constructor.)";
+Build a helper with explicit pricing and accrual conventions.)";
 
 constexpr const char* UPFRONT_CLASS_DOC =
     R"(UpfrontCdsHelper(upfront, running_spread, tenor, settlement_days, calendar, frequency, payment_convention, rule, day_counter, recovery_rate, discount_curve, settings, *, upfront_settlement_days=3, model=..., settles_accrual=True, pays_at_default_time=True, start_date=None, last_period_day_counter=None, rebates_accrual=True)

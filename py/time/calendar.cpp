@@ -378,6 +378,7 @@ PyTypeObject* PyCalendar::create_type() {
         .slot(Py_tp_repr, reinterpret_cast<void*>(&repr_slot<&b::calendar_repr>))
         .slot(Py_tp_hash, reinterpret_cast<void*>(&hash_slot<&b::calendar_hash>))
         .slot(Py_tp_richcompare, reinterpret_cast<void*>(&equality_slot<&b::calendar_eq>))
+        .without_gc()
         .create();
 }
 

@@ -152,6 +152,7 @@ PyTypeObject* PyDate::create_type() {
         .slot(Py_tp_richcompare, reinterpret_cast<void*>(&equality_slot<&b::date_eq>))
         .slot(Py_nb_add, reinterpret_cast<void*>(&binary_slot<&b::date_add>))
         .slot(Py_nb_subtract, reinterpret_cast<void*>(&binary_slot<&b::date_subtract>))
+        .without_gc()
         .create();
 }
 
@@ -162,6 +163,7 @@ PyTypeObject* PyPeriod::create_type() {
         .slot(Py_tp_repr, reinterpret_cast<void*>(&repr_slot<&b::period_repr>))
         .slot(Py_tp_hash, reinterpret_cast<void*>(&hash_slot<&b::period_hash>))
         .slot(Py_tp_richcompare, reinterpret_cast<void*>(&equality_slot<&b::period_eq>))
+        .without_gc()
         .create();
 }
 

@@ -133,6 +133,7 @@ PyTypeObject* PyDayCounter::create_type() {
         .slot(Py_tp_repr, reinterpret_cast<void*>(&repr_slot<&b::day_counter_repr>))
         .slot(Py_tp_hash, reinterpret_cast<void*>(&hash_slot<&b::day_counter_hash>))
         .slot(Py_tp_richcompare, reinterpret_cast<void*>(&equality_slot<&b::day_counter_eq>))
+        .without_gc()
         .create();
 }
 

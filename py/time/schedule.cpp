@@ -171,6 +171,7 @@ PyTypeObject* PySchedule::create_type() {
         .method<&b::size>(b::SIZE_DOC)
         .method<&b::date>(b::DATE_DOC)
         .method<&b::dates>(b::DATES_DOC)
+        .without_gc()
         .create();
 }
 

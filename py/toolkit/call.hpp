@@ -185,7 +185,8 @@ PyObject* method_trampoline(PyObject* self, PyObject* const* args, Py_ssize_t na
         set_error_from_current_exception();
     }
     // whichever way the call ended, what it may have stored stays alive
-    if (h->state.retained || !frame.empty()) [[unlikely]] {
+    // (an object outside the collector stores nothing that calls back)
+    if ((h->state.retained || !frame.empty()) && PyType_IS_GC(Py_TYPE(self))) [[unlikely]] {
         if (!retain_method_inputs(self, h->state, &signature_of<Fn>, frame.inputs())) {
             Py_XDECREF(result);
             return nullptr;

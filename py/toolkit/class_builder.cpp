@@ -32,6 +32,10 @@ void check_base_layout(bool ok, const char* name) {
     ORV_ASSERT(ok, "bound subclass {} does not keep its base part at offset 0", name);
 }
 
+void check_gc_opt_out(bool ok, const char* name) {
+    ORV_ASSERT(ok, "class {} is subclassable: it cannot opt out of garbage collection", name);
+}
+
 namespace call_detail {
 
 bool accepts_constructed_value(PyTypeObject* type, PyTypeObject* own, const std::type_info& holder) noexcept {

@@ -13,7 +13,8 @@
 // starts with "Name(sig)\n--\n\n" when the class has a constructor. A class
 // without init() cannot be instantiated from Python (TypeError). Classes are
 // final unless subclassable(); a bound subclass (T::bound_base) gets its
-// base's type as its Python base. Every class is a GC type (cycles.hpp).
+// base's type as its Python base. Every class is a GC type (cycles.hpp)
+// unless it declares without_gc().
 #pragma once
 
 #include <Python.h>
@@ -65,6 +66,9 @@ int holder_clear(PyObject* self) {
 
 // Fatal when a bound subclass's base part is not at offset 0.
 void check_base_layout(bool ok, const char* name);
+// Fatal when a class that opted out of GC is subclassable (a Python subclass
+// has a __dict__, which may hold anything).
+void check_gc_opt_out(bool ok, const char* name);
 
 // tp_new of classes without a constructor.
 PyObject* no_constructor_new(PyTypeObject* type, PyObject*, PyObject*) noexcept;
@@ -130,6 +134,19 @@ public:
         return *this;
     }
 
+    // Instances never keep Python objects: the class is not a GC type, so
+    // creating and freeing one skips the collector entirely. Only for final
+    // classes whose value holds no Python object and shares no core part
+    // with an object that does (plain values: dates, periods, calendars,
+    // result records); their instances retain nothing (cycles.hpp), since
+    // nothing they reach can call back into Python.
+    ClassBuilder& without_gc() {
+        static_assert(!HoldsObjects<T> && std::is_void_v<bound_base_t<T>>,
+                      "a class that holds objects or derives from a bound class takes part in GC");
+        gc_ = false;
+        return *this;
+    }
+
     // Any other type slot (Py_tp_repr, Py_tp_hash, Py_tp_richcompare, Py_nb_add, ...).
     ClassBuilder& slot(int id, void* fn) {
         slots_.push_back({id, fn});
@@ -149,9 +166,13 @@ public:
             slots_.push_back({Py_tp_getset, getsets_->data()});
         }
         slots_.push_back({Py_tp_doc, const_cast<char*>(doc_)});
-        // every bound class takes part in cyclic garbage collection
-        slots_.push_back({Py_tp_traverse, reinterpret_cast<void*>(&holder_traverse<T>)});
-        slots_.push_back({Py_tp_clear, reinterpret_cast<void*>(&holder_clear<T>)});
+        // every bound class takes part in cyclic garbage collection unless
+        // its instances can never keep a Python object
+        check_gc_opt_out(gc_ || !subclassable_, T::python_name);
+        if (gc_) {
+            slots_.push_back({Py_tp_traverse, reinterpret_cast<void*>(&holder_traverse<T>)});
+            slots_.push_back({Py_tp_clear, reinterpret_cast<void*>(&holder_clear<T>)});
+        }
         if (!has_init_) slots_.push_back({Py_tp_new, reinterpret_cast<void*>(&no_constructor_new)});
         slots_.push_back({0, nullptr});
         nb::object scope = naming_scope(T::python_module);
@@ -193,6 +214,7 @@ private:
     const char* doc_;
     bool has_init_ = false;
     bool subclassable_ = false;
+    bool gc_ = true;
     std::vector<PyMethodDef>* methods_ = new std::vector<PyMethodDef>();
     std::vector<PyGetSetDef>* getsets_ = new std::vector<PyGetSetDef>();
     std::vector<PyType_Slot> slots_;

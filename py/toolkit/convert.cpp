@@ -18,6 +18,13 @@ bool is_numpy_bool(PyObject* o) {
     return std::strcmp(name, "numpy.bool_") == 0 || std::strcmp(name, "numpy.bool") == 0;
 }
 
+// NumPy's complex scalars, by name like its bool ("numpy.complex64",
+// "numpy.complex128", "numpy.clongdouble" or "numpy.complex256").
+bool is_numpy_complex(PyObject* o) {
+    const char* name = Py_TYPE(o)->tp_name;
+    return std::strncmp(name, "numpy.complex", 13) == 0 || std::strcmp(name, "numpy.clongdouble") == 0;
+}
+
 // Replaces the pending exception by `type` with the argument named, when it
 // is the converter's to report (pending_error_is_replaceable); otherwise it
 // propagates unchanged.
@@ -132,6 +139,10 @@ double load_real(PyObject* obj, const char* arg) {
     // The float protocol as float() applies it: __float__, else __index__.
     if (PyFloat_Check(obj)) return PyFloat_AS_DOUBLE(obj);
     if (PyLong_Check(obj)) return d::int_to_real(obj, arg);
+    // NumPy's complex scalars (the elements of a complex array) convert
+    // through __float__ by dropping the imaginary part: refused like complex.
+    if (PyComplex_Check(obj) || d::is_numpy_complex(obj))
+        throw_error(PyExc_TypeError, fmt("argument '{}': must be real number, not {}", arg, type_name(obj)));
     PyNumberMethods* nb = Py_TYPE(obj)->tp_as_number;
     if (nb && (nb->nb_float || nb->nb_index)) check_c_stack();  // they may call back into the package
     if (nb && nb->nb_float) {
@@ -173,6 +184,9 @@ std::string_view load_str(PyObject* obj, const char* arg) {
 PyObject* load_sequence(PyObject* obj, const char* arg) {
     if (PyUnicode_Check(obj))
         throw_error(PyExc_TypeError, fmt("argument '{}': a str is not accepted as a sequence", arg));
+    // bytes are text too, not a sequence of numbers
+    if (PyBytes_Check(obj) || PyByteArray_Check(obj))
+        throw_error(PyExc_TypeError, fmt("argument '{}': a {} is not accepted as a sequence", arg, type_name(obj)));
     if (!PySequence_Check(obj))
         throw_error(PyExc_TypeError, fmt("argument '{}': '{}' object is not a sequence", arg, type_name(obj)));
     // A list is read from a tuple snapshot: converting one item may run Python

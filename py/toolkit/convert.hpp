@@ -6,13 +6,14 @@
 // type, an int out of the parameter's width, a conversion method returning
 // the wrong type); whatever the object's own __float__, __index__, __len__,
 // __iter__ or __getitem__ raises propagates unchanged:
-//   double            any real number (float, int, objects with __float__)
+//   double            any real number (float, int, objects with __float__;
+//                     never a complex number, NumPy's included)
 //   bool              Python bools and NumPy bool scalars only
 //   integers          int (or __index__) in the parameter's width, else
 //                     OverflowError (negative for unsigned included)
 //   std::string_view  str (valid for the duration of the call)
 //   std::string       str
-//   std::vector<T>    any sequence but str, element by element; a
+//   std::vector<T>    any sequence but str and bytes, element by element; a
 //                     one-dimensional C-contiguous float64 numpy.ndarray is
 //                     read for std::vector<double> in one copy (same values)
 //   Float64View       as std::vector<double>, but a one-dimensional
@@ -98,7 +99,7 @@ unsigned long long load_unsigned(PyObject* obj, const char* arg, unsigned long l
 double load_real(PyObject* obj, const char* arg);
 bool load_bool(PyObject* obj, const char* arg);
 std::string_view load_str(PyObject* obj, const char* arg);
-// Refuses str; returns a new reference to a list or tuple (PySequence_Fast),
+// Refuses str, bytes and bytearray; returns a new reference to a list or tuple (PySequence_Fast),
 // never to a list that other code can change (a given list is copied).
 PyObject* load_sequence(PyObject* obj, const char* arg);
 

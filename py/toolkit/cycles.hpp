@@ -21,8 +21,9 @@
 //     callable that stores the curve, an index or swap built on it) is found
 //     and freed.
 //
-// Objects that keep nothing are untracked, so plain value objects cost the
-// collector nothing.
+// Objects that keep nothing are untracked. Classes whose instances can never
+// keep anything (plain values, ClassBuilder::without_gc) are not GC types at
+// all: they retain nothing, and creating one costs the collector nothing.
 #pragma once
 
 #include <Python.h>

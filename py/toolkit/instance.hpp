@@ -114,6 +114,8 @@ PyObject* make_instance_of(PyTypeObject* type, A&&... args) {
         throw;
     }
     nanobind::inst_mark_ready(obj);
+    // a class outside the collector retains nothing (ClassBuilder::without_gc)
+    if (!PyType_IS_GC(type)) return obj;
     bool holds = false;
     if constexpr (HoldsObjects<T>) holds = static_cast<bool>(h->value.held);
     try {

@@ -157,3 +157,22 @@ def test_a_run_with_cycles_ends_without_a_leak_report():
     run = subprocess.run([sys.executable, "-c", script], capture_output=True, text=True, timeout=120)
     assert run.returncode == 0, run.stderr
     assert "leak" not in run.stderr, run.stderr
+
+
+PY_TPFLAGS_HAVE_GC = 1 << 14
+
+
+@pytest.mark.parametrize("cls", [Date, Period, Calendar, DayCounter, Currency], ids=lambda c: c.__name__)
+def test_plain_values_stay_outside_the_collector(cls):
+    # they can never keep a Python object: creating one costs the collector nothing
+    assert not cls.__flags__ & PY_TPFLAGS_HAVE_GC
+
+
+def test_values_read_from_a_callback_curve_do_not_hold_a_cycle(helpers):
+    # a date the curve hands back keeps nothing: the cycle runs through the curve alone
+    def build(callback):
+        curve = global_curve(helpers, callback, "additional_penalties")
+        callback.seen = [curve.reference_date(), curve.max_date(), Period(3, "Months")]
+        return curve
+
+    assert collected(build)

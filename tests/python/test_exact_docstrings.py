@@ -15,9 +15,30 @@ CASES = [
     (instruments.OvernightIndexFuture.is_expired,
      "Whether the settlement event has occurred under the index settings."),
     (cashflows.npv_at_z_spread, "Currency NPV of the surviving leg discounted with a parallel zero-rate spread."),
+    (termstructures.InterpolatedDefaultDensityCurve.dates, "Return copied node dates."),
+    (termstructures.InterpolatedDefaultDensityCurve.times, "Return copied node times."),
+    (termstructures.InterpolatedDefaultDensityCurve.data, "Return copied node densities."),
+    (termstructures.InterpolatedDefaultDensityCurve.default_densities, "Return copied node densities."),
+    (termstructures.InterpolatedDefaultDensityCurve.nodes, "Return copied date and density pairs."),
+    # "its cache", not the hazard-rate curve's "the cache": each class keeps its own text
+    (termstructures.PiecewiseDefaultDensityCurve.calculate, "Run the bootstrap if its cache is stale."),
+    (termstructures.PiecewiseDefaultDensityCurve.data, "Return copied solved densities after bootstrapping."),
+    (termstructures.PiecewiseDefaultDensityCurve.default_densities,
+     "Return copied solved densities after bootstrapping."),
+    (termstructures.PiecewiseDefaultDensityCurve.dates, "Return copied node dates after bootstrapping."),
+    (termstructures.PiecewiseDefaultDensityCurve.times, "Return copied node times after bootstrapping."),
+    (termstructures.PiecewiseDefaultDensityCurve.nodes, "Return copied date and density pairs after bootstrapping."),
+    (termstructures.SpreadCdsHelper.with_terms, "Build a helper with explicit pricing and accrual conventions."),
 ]
 
 
 @pytest.mark.parametrize("obj, doc", CASES, ids=[c[0].__qualname__ for c in CASES])
 def test_docstring_is_exactly_the_given_text(obj, doc):
     assert obj.__doc__ == doc
+
+
+def test_the_fra_constructor_section_opens_with_its_own_summary():
+    # the class text comes first, then the constructor's: its summary stands alone as a paragraph
+    doc = instruments.ForwardRateAgreement.__doc__
+    assert doc.startswith("A forward rate agreement over an Ibor index.\n")
+    assert "\n\nBuild the indexed-coupon FRA.\n\n" in doc

@@ -68,6 +68,12 @@ void CdsEngineBase::require_side_notional_spread(const CdsArguments& arguments) 
     ORV_REQUIRE(arguments.side && arguments.notional && arguments.spread, "side, notional or spread not set");
 }
 
+void CdsEngineBase::require_recovery_rate() const {
+    // Written so that NaN fails too; above 1 the protection leg changes sign.
+    ORV_REQUIRE(recovery_rate_ >= 0.0 && recovery_rate_ <= 1.0, "recovery rate must be in [0, 1], not {}",
+                recovery_rate_);
+}
+
 void CdsEngineBase::require_claim(const CdsArguments& arguments) {
     ORV_REQUIRE(arguments.claim != nullptr, "claim not set");
 }

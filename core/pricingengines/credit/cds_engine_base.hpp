@@ -76,6 +76,8 @@ protected:
     // Argument checks: "side, notional or spread not set", "claim not set",
     // "protection start date not set", "upfront payment not set".
     static void require_side_notional_spread(const CdsArguments& arguments);
+    // The engine's own recovery rate lies in [0, 1].
+    void require_recovery_rate() const;
     static void require_claim(const CdsArguments& arguments);
     static void require_protection_start(const CdsArguments& arguments);
     static void require_upfront_payment(const CdsArguments& arguments);

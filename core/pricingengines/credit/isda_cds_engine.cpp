@@ -90,6 +90,7 @@ void IsdaCdsEngine::calculate() {
     ORV_REQUIRE(args.settles_accrual, "ISDA engine not compatible with non accrual paying CDS");
     ORV_REQUIRE(args.pays_at_default_time, "ISDA engine not compatible with end period payment");
     require_claim(args);
+    require_recovery_rate();
     ORV_REQUIRE(dynamic_cast<const FaceValueClaim*>(args.claim->as_any()) != nullptr,
                 "ISDA engine not compatible with non face value claim");
     ORV_REQUIRE(args.maturity && args.protection_start, "maturity or protection start date not set");

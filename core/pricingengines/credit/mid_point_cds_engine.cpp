@@ -36,6 +36,7 @@ void MidPointCdsEngine::calculate() {
     require_claim(args);
     require_protection_start(args);
     require_upfront_payment(args);
+    require_recovery_rate();
 
     CdsLegValues legs;
     if (const std::optional<Real> d = live_discount(*args.upfront_payment, *discount, settlement)) {

@@ -1,8 +1,10 @@
 #include "core/termstructures/credit/flat_hazard_rate.hpp"
 
 #include <cmath>
+#include <limits>
 #include <utility>
 
+#include "core/error.hpp"
 #include "core/quotes/simple_quote.hpp"
 #include "core/settings.hpp"
 
@@ -64,7 +66,13 @@ FlatHazardRate::FlatHazardRate(Key, TermStructureBase base, Handle<Quote> hazard
 
 Date FlatHazardRate::max_date() const { return Date::from_serial(Date::MAX_SERIAL); }
 
-Real FlatHazardRate::hazard_rate_value() const { return hazard_rate_.current_link()->value(); }
+Real FlatHazardRate::hazard_rate_value() const {
+    const Real h = hazard_rate_.current_link()->value();
+    // Written so that NaN fails too: a negative rate makes survival exceed 1.
+    ORV_REQUIRE(h >= 0.0 && h < std::numeric_limits<Real>::infinity(),
+                "hazard rate must be finite and nonnegative, not {}", h);
+    return h;
+}
 
 Real FlatHazardRate::survival_probability_impl(Real t) const {
     const Real h = hazard_rate_value();

@@ -16,6 +16,7 @@ InterpolatedCurve<I> checked_nodes(Date reference_date, const std::vector<Date>&
     ORV_REQUIRE(rates.size() == dates.size(), "indices/dates count mismatch: {} vs {}", rates.size(), dates.size());
     for (std::size_t i = 1; i < rates.size(); ++i)
         ORV_REQUIRE(rates[i] > -1.0, "{}", bad_rate_message);  // NaN fails too
+    for (const Date d : dates) ORV_REQUIRE(!d.is_null(), "null curve date");
     std::vector<Real> times = InterpolatedCurve<I>::times_from_dates(dates, reference_date, day_counter);
     InterpolatedCurve<I> curve(std::move(times), std::move(rates));
     curve.setup_interpolation();

@@ -11,6 +11,7 @@ namespace orvane {
 
 KerkhofSeasonality::KerkhofSeasonality(Date seasonality_base_date, std::vector<Real> seasonality_factors)
     : base_date_(seasonality_base_date), factors_(std::move(seasonality_factors)) {
+    ORV_REQUIRE(!base_date_.is_null(), "null seasonality base date");
     ORV_REQUIRE(factors_.size() == 12, "12 monthly seasonal factors needed for Kerkhof Seasonality: got {}",
                 factors_.size());
 }

@@ -15,8 +15,9 @@ namespace orvane {
 
 class KerkhofSeasonality final : public Seasonality {
 public:
-    // Fails with "12 monthly seasonal factors needed for Kerkhof Seasonality:
-    // got {}" unless exactly twelve factors are given.
+    // Fails with "null seasonality base date" on a null anchor, and with "12
+    // monthly seasonal factors needed for Kerkhof Seasonality: got {}" unless
+    // exactly twelve factors are given.
     KerkhofSeasonality(Date seasonality_base_date, std::vector<Real> seasonality_factors);
     [[nodiscard]] static std::shared_ptr<KerkhofSeasonality> make(Date seasonality_base_date,
                                                                   std::vector<Real> seasonality_factors);

@@ -36,6 +36,7 @@ bool permitted(Frequency f) {
 MultiplicativePriceSeasonality::MultiplicativePriceSeasonality(Date seasonality_base_date, Frequency frequency,
                                                                std::vector<Real> seasonality_factors)
     : base_date_(seasonality_base_date), frequency_(frequency), factors_(std::move(seasonality_factors)) {
+    ORV_REQUIRE(!base_date_.is_null(), "null seasonality base date");
     ORV_REQUIRE(multiplicative_seasonality_detail::permitted(frequency_),
                 "bad frequency specified: {}, only semi-annual through daily permitted.", frequency_);
     ORV_REQUIRE(!factors_.empty(), "no seasonality factors given");

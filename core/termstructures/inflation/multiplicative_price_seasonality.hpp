@@ -21,10 +21,10 @@ namespace orvane {
 
 class MultiplicativePriceSeasonality final : public Seasonality {
 public:
-    // Refuses, in this order: a frequency other than Semiannual,
-    // EveryFourthMonth, Quarterly, Bimonthly, Monthly, Biweekly, Weekly or
-    // Daily ("bad frequency specified: {}, only semi-annual through daily
-    // permitted."), no factors ("no seasonality factors given"), and a factor
+    // Refuses, in this order: a null anchor ("null seasonality base date"), a
+    // frequency other than Semiannual, EveryFourthMonth, Quarterly, Bimonthly,
+    // Monthly, Biweekly, Weekly or Daily ("bad frequency specified: {}, only
+    // semi-annual through daily permitted."), no factors ("no seasonality factors given"), and a factor
     // count that is not a multiple of the frequency's periods per year ("For
     // frequency {} require multiple of {} factors {} were given.").
     MultiplicativePriceSeasonality(Date seasonality_base_date, Frequency frequency,

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <memory>
 
 #include "core/cashflows/yoy_inflation_coupon_pricer.hpp"
@@ -102,6 +103,22 @@ TEST(YoYInflationCoupon, AccruedAmountInsideTheAccrualPeriodOnly) {
     EXPECT_EQ(cp->accrued_amount(Date(16, Month::March, 2025)), 0.0);
     EXPECT_DOUBLE_EQ(cp->accrued_amount(Date(14, Month::September, 2024)), 100.0 * 0.025 * 183.0 / 365.0);
     EXPECT_DOUBLE_EQ(cp->accrued_amount(Date(15, Month::March, 2025)), cp->amount());
+}
+
+TEST(YoYInflationCoupon, NonFiniteGearingIsRefusedWhenPriced) {
+    const YoYMarket m;
+    const struct {
+        Real gearing;
+        const char* message;
+    } cases[] = {{std::nan(""), "year-on-year coupon gearing must be finite, not NaN"},
+                 {-std::numeric_limits<Real>::infinity(), "year-on-year coupon gearing must be finite, not -inf"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.message);
+        const auto cp = coupon(m, Date(15, Month::March, 2024), Date(15, Month::March, 2025), 0, c.gearing);
+        cp->set_pricer(SwapletYoYInflationCouponPricer::make());
+        EXPECT_CORE_ERROR((void)cp->rate(), c.message);
+        EXPECT_CORE_ERROR((void)cp->amount(), c.message);
+    }
 }
 
 TEST(YoYInflationCoupon, PricerErrors) {

@@ -1,15 +1,21 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
 
+#include "core/indexes/cpi.hpp"
 #include "core/indexes/inflation/uk_rpi.hpp"
 #include "core/indexes/inflation_index.hpp"
 #include "core/settings.hpp"
 #include "core/termstructures/inflation/interpolated_yoy_inflation_curve.hpp"
 #include "core/termstructures/inflation/interpolated_zero_inflation_curve.hpp"
+#include "core/instruments/zero_coupon_inflation_swap.hpp"
+#include "core/termstructures/inflation/kerkhof_seasonality.hpp"
+#include "core/termstructures/inflation/multiplicative_price_seasonality.hpp"
 #include "core/termstructures/inflation/seasonality.hpp"
+#include "core/time/calendars/null_calendar.hpp"
 #include "core/time/daycounters/actual365_fixed.hpp"
 #include "tests/cpp/termstructures/term_structure_test_helpers.hpp"
 #include "tests/cpp/test_support.hpp"
@@ -226,6 +232,52 @@ TEST_F(YoYInflationIndexTest, QuotedFormKeepsItsOwnHistory) {
         yoy, YoYHandle(yoy_curve(day(1, Month::January, 2023), 0.031, 0.031)));
     EXPECT_EQ(linked->fixing(day(1, Month::April, 2023)), 0.031);
     EXPECT_EQ(linked, yoy);
+}
+
+// A null date reaching the inflation core is the caller's error: each entry
+// point refuses it with a CoreError, never a fatal assertion.
+TEST_F(InflationIndexFixture, NullDatesAreRefusedWithPlainErrors) {
+    const Date null;
+    const Period lag(2, TimeUnit::Months);
+    const auto yoy = YoYInflationIndex::make("CPI", Region("Generic", "GENERIC"), true, Frequency::Monthly,
+                                             Period(1, TimeUnit::Months), Currency::eur(), settings);
+    const auto linked = rpi->clone_linked_to(ZeroHandle(zero_curve(day(1, Month::January, 2023))));
+    const std::vector<Real> twelve(12, 1.0);
+    auto swap_from = [&](Date start, Date maturity) {
+        return [=, this] {
+            (void)ZeroCouponInflationSwap::make(SwapType::Payer, 1e6, start, maturity, NullCalendar::make(),
+                                                BusinessDayConvention::Following, Actual365Fixed::make(), 0.02, rpi,
+                                                Period(3, TimeUnit::Months), CpiInterpolationType::Flat, std::nullopt,
+                                                std::nullopt, settings);
+        };
+    };
+    struct Case {
+        const char* label;
+        std::function<void()> call;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"zero index fixing", [&] { (void)rpi->fixing(null, false); }, "null fixing date"},
+        {"linked zero index fixing", [&] { (void)linked->fixing(null, true); }, "null fixing date"},
+        {"zero index past fixing", [&] { (void)rpi->past_fixing(null); }, "null date has no inflation period"},
+        {"zero index add_fixing", [&] { rpi->add_fixing(null, 100.0); }, "cannot add fixing on a null date"},
+        {"year-on-year index fixing", [&] { (void)yoy->fixing(null, false); }, "null fixing date"},
+        {"year-on-year index add_fixing", [&] { yoy->add_fixing(null, 0.02); }, "cannot add fixing on a null date"},
+        {"flat lagged fixing", [&] { (void)Cpi::lagged_fixing(*rpi, null, lag, CpiInterpolationType::Flat); },
+         "null lagged fixing date"},
+        {"linear lagged fixing", [&] { (void)Cpi::lagged_fixing(*rpi, null, lag, CpiInterpolationType::Linear); },
+         "null lagged fixing date"},
+        {"multiplicative seasonality",
+         [&] { (void)MultiplicativePriceSeasonality::make(null, Frequency::Monthly, twelve); },
+         "null seasonality base date"},
+        {"Kerkhof seasonality", [&] { (void)KerkhofSeasonality::make(null, twelve); }, "null seasonality base date"},
+        {"zero-coupon swap, null start", swap_from(null, day(15, Month::January, 2025)), "null start date"},
+        {"zero-coupon swap, null maturity", swap_from(day(15, Month::January, 2023), null), "null maturity date"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        EXPECT_CORE_ERROR(c.call(), c.message);
+    }
 }
 
 }  // namespace

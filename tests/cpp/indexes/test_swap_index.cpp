@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
 
 #include "core/instruments/make_vanilla_swap.hpp"
 #include "core/instruments/vanilla_swap.hpp"
@@ -82,6 +83,23 @@ TEST(SwapIndex, UnderlyingSwapRefusesNullAndHolidayFixingDates) {
     EXPECT_CORE_ERROR((void)index->underlying_swap(Date()), "null fixing date");
     EXPECT_CORE_ERROR((void)index->underlying_swap(Date(1, Month::January, 2025)),
                       "Date { serial_number: 45658 } is not a valid fixing date");
+}
+
+TEST(SwapIndex, FixingsPastTheDateRangeOrOnANullDateAreCoreErrors) {
+    const SwapMarket m;
+    const auto index = m.swap_index();
+    EXPECT_CORE_ERROR((void)index->fixing(Date()), "null fixing date");
+    EXPECT_CORE_ERROR((void)m.euribor->fixing(Date()), "null fixing date");
+    // the swap would end in 2205
+    EXPECT_CORE_ERROR((void)index->fixing(Date(1, Month::June, 2195)),
+                      "EuriborSwapIsdaFixA10Y 30/360 (Bond Basis): no underlying swap for fixing date Date { "
+                      "serial_number: 107900 }: year 2205 out of bounds. It must be in [1901,2199]");
+    // the value date itself would fall in 2200, for the swap index and its Euribor alike
+    const std::string past_range =
+        "value date of fixing date Date { serial_number: 109573 } out of range: Date's serial number (109575) "
+        "outside allowed range [367-109574], i.e. [1901-01-01, 2199-12-31]";
+    EXPECT_CORE_ERROR((void)index->fixing(Date(30, Month::December, 2199)), past_range);
+    EXPECT_CORE_ERROR((void)m.euribor->fixing(Date(30, Month::December, 2199)), past_range);
 }
 
 TEST(SwapIndex, ExogenousDiscountingChangesTheForecastButNotTheFloatingLeg) {

@@ -210,6 +210,13 @@ TEST(MakeSwaption, BuildFailures) {
                       "no evaluation date set: MakeSwaption needs a reference date");
     EXPECT_CORE_ERROR((void)MakeSwaption(index, Date(1, Month::January, 2025), 0.03).build(),
                       "Date { serial_number: 45658 } is not a valid fixing date");
+    EXPECT_CORE_ERROR((void)MakeSwaption(index, Date(), 0.03).build(), "null fixing date");
+    // the option would expire in 2197, its ten-year swap end in 2207
+    EXPECT_CORE_ERROR((void)MakeSwaption(index, Period(173, TimeUnit::Years), 0.03).build(),
+                      "MakeSwaption: invalid underlying swap: year 2207 out of bounds. It must be in [1901,2199]");
+    // the option itself would expire past 2199
+    EXPECT_CORE_ERROR((void)MakeSwaption(index, Period(180, TimeUnit::Years), 0.03).build(),
+                      "MakeSwaption: invalid option tenor 180Y: year 2204 out of bounds. It must be in [1901,2199]");
 }
 
 }  // namespace swaption_test

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+#include <vector>
+
 #include <limits>
 #include <memory>
 
@@ -66,6 +69,38 @@ TEST(NumericalImpl, ReadsExactTimesOnly) {
     table.reset();
     EXPECT_EQ(table.size(), 0u);
     EXPECT_CORE_ERROR((void)table.value(0.25), "fitting parameter not set!");
+}
+
+TEST(NumericalImpl, AnswersTheFirstPairOfATimeInAnyAppendOrder) {
+    struct Case {
+        const char* name;
+        std::vector<std::pair<Real, Real>> pairs;
+        Real t;
+        Real expected;
+    };
+    const Case cases[] = {
+        {"ascending, repeated queries", {{0.0, 1.0}, {0.5, 2.0}, {1.0, 3.0}}, 0.5, 2.0},
+        {"descending", {{1.0, 3.0}, {0.5, 2.0}, {0.0, 1.0}}, 0.0, 1.0},
+        {"a time appended twice", {{0.0, 1.0}, {0.5, 2.0}, {0.5, 9.0}, {1.0, 3.0}}, 0.5, 2.0},
+        {"back and forth", {{0.0, 1.0}, {1.0, 3.0}, {0.5, 2.0}}, 1.0, 3.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        NumericalImpl table;
+        for (const auto& [t, v] : c.pairs) table.set(t, v);
+        for (int repeat = 0; repeat < 3; ++repeat) EXPECT_EQ(table.value(c.t), c.expected);
+        for (const auto& [t, v] : c.pairs)
+            if (t != c.t) EXPECT_NE(table.value(t), c.expected);
+    }
+    // after a reset the table is ascending again
+    NumericalImpl table;
+    table.set(1.0, 3.0);
+    table.set(0.0, 1.0);
+    table.reset();
+    table.set(0.0, 5.0);
+    table.set(1.0, 6.0);
+    EXPECT_EQ(table.value(1.0), 6.0);
+    EXPECT_EQ(table.value(0.0), 5.0);
 }
 
 }  // namespace orvane::parameter_test

@@ -109,7 +109,7 @@ TEST(GeneralizedBlackScholesProcess, InputsAreCheckedByName) {
          "dt (NaN) must be non-negative"},
         {"expectation t0", [&] { return process->expectation(inf, 100.0, 1.0); }, "t0 (inf) must be finite"},
         {"evolve x0 before dt", [&] { return process->evolve(0.0, kNaN, -1.0, 0.0); }, "x0 (NaN) must be finite"},
-        {"evolve dw", [&] { return process->evolve(0.0, 100.0, 0.1, 1e400); }, "dw (inf) must be finite"},
+        {"evolve dw", [&] { return process->evolve(0.0, 100.0, 0.1, inf); }, "dw (inf) must be finite"},
         {"evolve dt before dw", [&] { return process->evolve(0.0, 100.0, -0.5, kNaN); },
          "dt (-0.5) must be non-negative"},
     };

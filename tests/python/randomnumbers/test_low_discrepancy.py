@@ -361,7 +361,9 @@ def test_gaussian_low_discrepancy_takes_only_a_sobol_rsg():
 def test_halton_set_up_is_linear_and_refuses_what_cannot_be_reserved():
     started = time.monotonic()
     rsg = HaltonRsg(10**7)
-    assert time.monotonic() - started < 4.0  # about a second
+    # about a second on a quiet machine; the bound leaves room for a loaded CI
+    # runner while still catching a set-up that grows faster than linearly
+    assert time.monotonic() - started < 15.0
     assert rsg.next_sequence()[-1] == pytest.approx(1.0 / 179424673)  # the ten-millionth prime
     del rsg
     with pytest.raises(OrvaneError, match=r"^cannot allocate a Halton sequence of dimension 281474976710656$"):

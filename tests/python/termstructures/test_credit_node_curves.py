@@ -53,9 +53,10 @@ def test_classes_sit_under_the_credit_curve_base():
     assert PiecewiseDefaultDensityCurve.__doc__.startswith(
         "A lazy CDS bootstrap solving default-density nodes with BackwardFlat or Linear interpolation.")
     assert "PiecewiseDefaultCurve<HazardRate, BackwardFlat>" in PiecewiseDefaultCurve.__doc__
-    for cls in (PiecewiseDefaultCurve, PiecewiseDefaultDensityCurve):
-        for name in ("calculate", "data", "dates", "times", "nodes"):
-            assert "OrvaneError" in getattr(cls, name).__doc__, (cls, name)
+    # the hazard-rate curve documents its bootstrap failures; the density curve's
+    # methods carry exactly their one-line texts (tests/python/test_exact_docstrings.py)
+    for name in ("calculate", "data", "dates", "times", "nodes"):
+        assert "OrvaneError" in getattr(PiecewiseDefaultCurve, name).__doc__, name
     assert PiecewiseDefaultCurve.data.__doc__.startswith(
         "Return the solved node hazard rates, triggering the bootstrap.")
     assert InterpolatedHazardRateCurve.nodes.__doc__.startswith("Return the curve's nodes as pairs.")

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <memory>
 
 #include "core/patterns/handle.hpp"
@@ -71,9 +72,22 @@ TEST(FlatHazardRate, UnusableQuotesFailAtTheQuery) {
     handle.link_to(SimpleQuote::make());
     EXPECT_CORE_ERROR((void)c->hazard_rate(1.0), "invalid SimpleQuote");
     EXPECT_CORE_ERROR((void)c->default_density(1.0), "invalid SimpleQuote");
-    // A negative rate is not refused: survival then exceeds 1.
+    // A negative or non-finite rate is refused at the query: survival would
+    // exceed 1 or be NaN. The quote is read each time, so a later valid
+    // value answers again.
+    auto quote = SimpleQuote::make(-0.01);
+    handle.link_to(quote);
+    EXPECT_CORE_ERROR((void)c->survival_probability(1.0), "hazard rate must be finite and nonnegative, not -0.01");
+    EXPECT_CORE_ERROR((void)c->default_density(1.0), "hazard rate must be finite and nonnegative, not -0.01");
+    quote->set_value(std::numeric_limits<Real>::quiet_NaN());
+    EXPECT_CORE_ERROR((void)c->hazard_rate(1.0), "hazard rate must be finite and nonnegative, not NaN");
+    quote->set_value(std::numeric_limits<Real>::infinity());
+    EXPECT_CORE_ERROR((void)c->survival_probability(1.0), "hazard rate must be finite and nonnegative, not inf");
+    quote->set_value(0.0);
+    EXPECT_EQ(c->survival_probability(1.0), 1.0);
     auto negative = FlatHazardRate::with_rate(REF, Actual365Fixed::make(), -0.01);
-    EXPECT_GT(negative->survival_probability(1.0), 1.0);
+    EXPECT_CORE_ERROR((void)negative->survival_probability(1.0),
+                      "hazard rate must be finite and nonnegative, not -0.01");
 }
 
 TEST(FlatHazardRate, MaximumDateIsTheLastSupportedDate) {

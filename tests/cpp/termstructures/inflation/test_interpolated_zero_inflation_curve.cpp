@@ -60,6 +60,9 @@ TYPED_TEST(InterpolatedInflationCurve, ConstructionChecksInOrder) {
     EXPECT_EQ(Flavour<TypeParam>::rate(*c, c->times()[0], false), -1.5);
     // Node-time errors pass through.
     EXPECT_CORE_ERROR((void)make({NEXT, BASE}, {0.02, 0.03}), "dates not sorted: 2023-01-01 passed after 2024-01-01");
+    // A null date sorts before every other: refused before it becomes a node.
+    EXPECT_CORE_ERROR((void)make({Date(), NEXT}, {0.02, 0.03}), "null curve date");
+    EXPECT_CORE_ERROR((void)make({BASE, NEXT, Date()}, {0.02, 0.03, 0.04}), "null curve date");
 }
 
 TYPED_TEST(InterpolatedInflationCurve, NodesStartOnTheBaseDateBeforeTheReference) {

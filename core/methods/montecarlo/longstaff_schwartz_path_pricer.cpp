@@ -1,0 +1,108 @@
+#include "core/methods/montecarlo/longstaff_schwartz_path_pricer.hpp"
+
+#include <utility>
+
+#include "core/error.hpp"
+#include "core/math/general_linear_least_squares.hpp"
+#include "support/fatal.hpp"
+
+namespace orvane {
+
+LongstaffSchwartzPathPricer::LongstaffSchwartzPathPricer(const TimeGrid& time_grid,
+                                                         std::shared_ptr<const EarlyExercisePathPricer<Path>> pricer,
+                                                         const Handle<YieldTermStructure>& discount_curve)
+    : pricer_(std::move(pricer)), n_(time_grid.size()) {
+    ORV_REQUIRE(n_ >= 2, "at least two exercise times required");
+    if (!pricer_) fatal("the Longstaff-Schwartz pricer needs an early-exercise pricer");
+    const auto curve = discount_curve.current_link();
+    df_.reserve(n_ - 1);
+    for (std::size_t i = 0; i + 1 < n_; ++i)
+        df_.push_back(curve->discount(time_grid[i + 1], false) / curve->discount(time_grid[i], false));
+    basis_ = pricer_->basis_system();
+    coefficients_.resize(n_ - 2);
+}
+
+Real LongstaffSchwartzPathPricer::continuation_value(const Array& coefficients, Real x) const {
+    Real c = -0.0;
+    for (std::size_t k = 0; k < basis_.size(); ++k) c += coefficients[k] * basis_[k](x);
+    return c;
+}
+
+Real LongstaffSchwartzPathPricer::price(const Path& path) const {
+    if (calibration_phase_) {
+        paths_.borrow_mut()->push_back(path);
+        return 0.0;
+    }
+    Real price = pricer_->value(path, n_ - 1);
+    bool exercised = price > 0.0;
+    for (std::size_t i = n_ - 2; i > 0; --i) {
+        price *= df_[i];
+        const Real exercise = pricer_->value(path, i);
+        if (exercise > 0.0) {
+            const Real continuation = continuation_value(coefficients_[i - 1], pricer_->state(path, i));
+            if (continuation < exercise) {
+                price = exercise;
+                exercised = true;
+            }
+        }
+    }
+    try {
+        exercise_statistics_.borrow_mut()->add_weighted(exercised ? 1.0 : 0.0, 1.0);
+    } catch (const CoreError&) {
+        fatal("a unit-weighted 0/1 indicator is a valid sample");
+    }
+    return price * df_[0];
+}
+
+void LongstaffSchwartzPathPricer::calibrate() {
+    const std::vector<Path> paths = std::exchange(*paths_.borrow_mut(), std::vector<Path>{});
+    const std::size_t m = paths.size();
+    const std::size_t n_basis = basis_.size();
+
+    std::vector<Real> prices(m);
+    for (std::size_t j = 0; j < m; ++j) prices[j] = pricer_->value(paths[j], n_ - 1);
+
+    // the in-the-money paths of one index: which, their state and exercise
+    // value, and the regression target
+    std::vector<std::size_t> itm;
+    std::vector<Real> x;
+    std::vector<Real> exercise;
+    std::vector<Real> y;
+    itm.reserve(m);
+    x.reserve(m);
+    exercise.reserve(m);
+    y.reserve(m);
+
+    for (std::size_t i = n_ - 2; i > 0; --i) {
+        itm.clear();
+        x.clear();
+        exercise.clear();
+        y.clear();
+        for (std::size_t j = 0; j < m; ++j) {
+            const Real e = pricer_->value(paths[j], i);
+            if (e > 0.0) {
+                itm.push_back(j);
+                x.push_back(pricer_->state(paths[j], i));
+                exercise.push_back(e);
+                y.push_back(df_[i] * prices[j]);
+            }
+        }
+
+        Array coefficients = itm.size() < n_basis ? Array::with_size(n_basis)
+                                                  : GeneralLinearLeastSquares(x, y, basis_).coefficients();
+
+        for (std::size_t j = 0; j < m; ++j) prices[j] *= df_[i];
+        for (std::size_t k = 0; k < itm.size(); ++k) {
+            if (exercise[k] > continuation_value(coefficients, x[k])) prices[itm[k]] = exercise[k];
+        }
+        coefficients_[i - 1] = std::move(coefficients);
+    }
+    calibration_phase_ = false;
+}
+
+Real LongstaffSchwartzPathPricer::exercise_probability() const { return exercise_statistics_.borrow()->mean(); }
+
+template class MonteCarloModel<PathGenerator<PseudoRandom::rsg_type>, LongstaffSchwartzPathPricer, GeneralStatistics>;
+template class McSimulation<PathGenerator<PseudoRandom::rsg_type>, LongstaffSchwartzPathPricer, GeneralStatistics>;
+
+}  // namespace orvane

@@ -1,0 +1,40 @@
+#include "core/termstructures/volatility/sabr_smile_section.hpp"
+
+#include <cmath>
+
+#include "core/error.hpp"
+#include "core/termstructures/volatility/sabr.hpp"
+#include "core/time/daycounters/actual365_fixed.hpp"
+
+namespace orvane {
+
+void SabrSmileSection::initialise(VolatilityType volatility_type, Real forward, Real alpha, Real beta, Real nu,
+                                  Real rho, Real shift) {
+    // Written so that a NaN shift counts as non-zero.
+    ORV_REQUIRE(shift == 0.0, "a non-zero lognormal shift ({}): shifted SABR volatility is not provided", shift);
+    ORV_REQUIRE(volatility_type != VolatilityType::Normal, "{}", NORMAL_SABR_VOLATILITY_MESSAGE);
+    ORV_REQUIRE(forward + shift > 0.0,
+                "at the money forward rate + shift must be positive: {} with shift {} not allowed", forward, shift);
+    validate_sabr_parameters(alpha, beta, nu, rho);
+}
+
+std::shared_ptr<SabrSmileSection> SabrSmileSection::with_exercise_time(VolatilityType volatility_type,
+                                                                       Real exercise_time, Real forward, Real alpha,
+                                                                       Real beta, Real nu, Real rho, Real shift) {
+    initialise(volatility_type, forward, alpha, beta, nu, rho, shift);
+    // The base lets a NaN time through; here it would make every volatility
+    // and variance NaN without a word, so it is refused with the base's text.
+    ORV_REQUIRE(!std::isnan(exercise_time), "exercise time ({}) must be non-negative", exercise_time);
+    return std::make_shared<SabrSmileSection>(
+        Key{}, SmileSectionBase::with_exercise_time(exercise_time, Actual365Fixed::make(), shift, volatility_type),
+        forward, alpha, beta, nu, rho);
+}
+
+Real SabrSmileSection::volatility_impl(Real strike) const {
+    // fmax answers the floor for a NaN strike.
+    const Real effective_strike = std::fmax(strike, 1e-5 - shift());
+    return unsafe_sabr_volatility(volatility_type(), effective_strike, forward_, exercise_time(), alpha_, beta_, nu_,
+                                  rho_);
+}
+
+}  // namespace orvane

@@ -1,0 +1,65 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstddef>
+
+#include "core/methods/montecarlo/lsm_basis_system.hpp"
+
+namespace orvane {
+namespace lsm_basis_system_test {
+
+constexpr Real kPiSquaredOver4 = 2.4674011002723395;
+
+TEST(LsmBasisSystem, FunctionValues) {
+    struct Case {
+        LsmPolynomialType type;
+        std::size_t degree;
+        Real x;
+        Real expected;
+    };
+    const Case cases[] = {
+        {LsmPolynomialType::Monomial, 0, 0.0, 1.0},
+        {LsmPolynomialType::Monomial, 0, -7.5, 1.0},
+        {LsmPolynomialType::Monomial, 3, -1.5, -3.375},
+        {LsmPolynomialType::Laguerre, 0, 2.0, std::sqrt(std::exp(-2.0))},
+        {LsmPolynomialType::Laguerre, 1, 1.0, 0.0},
+        // monic L2 = x^2 - 4x + 2
+        {LsmPolynomialType::Laguerre, 2, 0.5, std::sqrt(std::exp(-0.5)) * (0.25 - 2.0 + 2.0)},
+        {LsmPolynomialType::Hermite, 2, 0.0, -0.5},
+        // monic H3 = x^3 - 1.5x
+        {LsmPolynomialType::Hermite, 3, 1.2, std::sqrt(std::exp(-1.44)) * (1.728 - 1.8)},
+        {LsmPolynomialType::Hyperbolic, 1, 0.7, 0.7 * std::sqrt(1.0 / std::cosh(0.7))},
+        {LsmPolynomialType::Hyperbolic, 2, 0.0, -kPiSquaredOver4},
+        {LsmPolynomialType::Hyperbolic, 2, 1.3, (1.69 - kPiSquaredOver4) * std::sqrt(1.0 / std::cosh(1.3))},
+        // monic Legendre P2 = x^2 - 1/3, weight 1
+        {LsmPolynomialType::Legendre, 2, 0.4, 0.16 - 1.0 / 3.0},
+        // monic Chebyshev T2 = x^2 - 1/2, weight (1 - x^2)^(-1/2)
+        {LsmPolynomialType::Chebyshev, 2, 0.4, (0.16 - 0.5) * std::pow(1.0 - 0.16, -0.25)},
+        // monic Chebyshev U2 = x^2 - 1/4, weight (1 - x^2)^(1/2)
+        {LsmPolynomialType::Chebyshev2nd, 2, 0.4, (0.16 - 0.25) * std::pow(1.0 - 0.16, 0.25)},
+    };
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(::testing::Message() << "row " << i);
+        const Real value = LsmBasisSystem::path_basis_system(c.degree, c.type)[c.degree](c.x);
+        EXPECT_NEAR(value, c.expected, 1e-14 * std::max(1.0, std::abs(c.expected)));
+    }
+}
+
+TEST(LsmBasisSystem, SystemHoldsDegreesZeroToOrder) {
+    const auto basis = LsmBasisSystem::path_basis_system(4, LsmPolynomialType::Hermite);
+    ASSERT_EQ(basis.size(), 5u);
+    for (std::size_t degree = 0; degree < 5; ++degree)
+        EXPECT_EQ(basis[degree](0.3), LsmBasisSystem::value(degree, LsmPolynomialType::Hermite, 0.3)) << degree;
+    EXPECT_EQ(LsmBasisSystem::path_basis_system(0, LsmPolynomialType::Laguerre).size(), 1u);
+}
+
+TEST(LsmBasisSystem, KindsBeyondTheTableBehaveAsChebyshev2nd) {
+    const auto beyond = LsmBasisSystem::path_basis_system(3, static_cast<LsmPolynomialType>(9));
+    const auto second = LsmBasisSystem::path_basis_system(3, LsmPolynomialType::Chebyshev2nd);
+    for (std::size_t degree = 0; degree < 4; ++degree)
+        for (const Real x : {-0.8, 0.0, 0.35}) EXPECT_EQ(beyond[degree](x), second[degree](x)) << degree << ", " << x;
+}
+
+}  // namespace lsm_basis_system_test
+}  // namespace orvane
