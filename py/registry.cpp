@@ -22,6 +22,7 @@
 #include "py/instruments/overnight_index_future.hpp"
 #include "py/instruments/overnight_indexed_swap.hpp"
 #include "py/instruments/bond.hpp"
+#include "py/instruments/option_type.hpp"
 #include "py/instruments/credit_default_swap.hpp"
 #include "py/instruments/fixed_rate_bond.hpp"
 #include "py/instruments/inflation_swaps.hpp"
@@ -39,6 +40,7 @@
 #include "py/results/results.hpp"
 #include "py/time/schedule.hpp"
 #include "py/settings.hpp"
+#include "py/termstructures/black_vol.hpp"
 #include "py/termstructures/bma_swap_rate_helper.hpp"
 #include "py/termstructures/bootstrap_options.hpp"
 #include "py/termstructures/default_density_curves.hpp"
@@ -56,8 +58,11 @@
 #include "py/termstructures/piecewise_yield_curve.hpp"
 #include "py/termstructures/rate_helper.hpp"
 #include "py/termstructures/rate_helpers.hpp"
+#include "py/termstructures/sabr_smile_section.hpp"
 #include "py/termstructures/seasonality.hpp"
 #include "py/termstructures/swap_rate_helper.hpp"
+#include "py/termstructures/swaption_volatility.hpp"
+#include "py/termstructures/volatility_type.hpp"
 #include "py/termstructures/yield_term_structure.hpp"
 #include "py/statistics/convergence_statistics.hpp"
 #include "py/statistics/drawdown.hpp"
@@ -98,12 +103,15 @@ const std::vector<Submodule>& submodules() {
         {"termstructures",
          {
              {"YieldTermStructure", &class_entry<PyYieldTermStructure>},
-             // BlackVolTermStructure
+             {"BlackVolTermStructure", &class_entry<PyBlackVolTermStructure>},
              {"FlatForward", &class_entry<PyFlatForward>},
              {"ZeroCurve", &class_entry<PyZeroCurve>},
              {"DiscountCurve", &class_entry<PyDiscountCurve>},
              {"ForwardCurve", &class_entry<PyForwardCurve>},
-             // BlackConstantVol, BlackVolTimeExtrapolation, BlackVarianceCurve, BlackVarianceSurface
+             {"BlackConstantVol", &class_entry<PyBlackConstantVol>},
+             {"BlackVolTimeExtrapolation", &enum_entry<PyBlackVolTimeExtrapolation>},
+             {"BlackVarianceCurve", &class_entry<PyBlackVarianceCurve>},
+             {"BlackVarianceSurface", &class_entry<PyBlackVarianceSurface>},
              {"RateHelper", &class_entry<PyRateHelper>},
              {"BMASwapRateHelper", &class_entry<PyBMASwapRateHelper>},
              {"IborIborBasisSwapRateHelper", &class_entry<PyIborIborBasisSwapRateHelper>},
@@ -129,7 +137,13 @@ const std::vector<Submodule>& submodules() {
              {"PiecewiseLinearForward", &class_entry<PyPiecewiseLinearForward>},
              {"PiecewiseConvexMonotoneForward", &class_entry<PyPiecewiseConvexMonotoneForward>},
              {"PiecewiseFlatForward", &class_entry<PyPiecewiseFlatForward>},
-             // ... the swaption and optionlet volatility structures, StrippedOptionletAdapter
+             {"SwaptionVolatilityStructure", &class_entry<PySwaptionVolatilityStructure>},
+             {"VolatilityType", &enum_entry<PyVolatilityType>},
+             {"ConstantSwaptionVolatility", &class_entry<PyConstantSwaptionVolatility>},
+             {"SwaptionVolatilityMatrix", &class_entry<PySwaptionVolatilityMatrix>},
+             // InterpolatedSwaptionVolatilityCube, SabrSwaptionVolatilityCube
+             {"SabrSmileSection", &class_entry<PySabrSmileSection>},
+             // ... the optionlet volatility structures, StrippedOptionletAdapter
              {"DefaultProbabilityTermStructure", &class_entry<PyDefaultProbabilityTermStructure>},
              {"FlatHazardRate", &class_entry<PyFlatHazardRate>},
              {"InterpolatedHazardRateCurve", &class_entry<PyInterpolatedHazardRateCurve>},
@@ -194,7 +208,9 @@ const std::vector<Submodule>& submodules() {
              {"FloatingRateBond", &class_entry<PyFloatingRateBond>},
              {"FixedRateBond", &class_entry<PyFixedRateBond>},
              {"ZeroCouponBond", &class_entry<PyZeroCouponBond>},
-             // VarianceSwap, OptionType, VanillaOption
+             // VarianceSwap
+             {"OptionType", &enum_entry<PyOptionType>},
+             // VanillaOption
              {"SwapType", &enum_entry<PySwapType>},
              {"VanillaSwap", &class_entry<PyVanillaSwap>},
              {"BMASwap", &class_entry<PyBMASwap>},

@@ -107,6 +107,9 @@ public:
     // The par rate of all coupons on `discount_curve`, settled on the curve's
     // reference date (flows on that date excluded).
     [[nodiscard]] Real atm_rate(const YieldTermStructure& discount_curve) const;
+    // Fills a record the way a pricing engine receives it (model helpers
+    // read the coupon times without pricing).
+    void fill_arguments(CapFloorArguments& arguments) const { setup_arguments(arguments); }
 
 private:
     // Expired once every coupon's payment date has occurred under the event

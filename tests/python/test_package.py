@@ -117,6 +117,15 @@ REGISTRATION_ORDER = {
         "BMASwapRateHelper", "IborIborBasisSwapRateHelper", "JointYieldCurves", "OvernightIndexFutureRateHelper",
         "SofrFutureRateHelper", "DepositRateHelper", "SwapRateHelper", "FuturesType", "FuturesRateHelper", "Pillar",
         "FraRateHelper", "RateAveraging", "OISRateHelper", "BondPriceType", "FixedRateBondHelper",
+        "SimpleQuoteVariables", "IterativeBootstrapOptions", "PiecewiseYieldCurve", "PiecewiseLogLinearDiscount",
+        "PiecewiseLinearZero", "PiecewiseCubicZero", "PiecewiseLinearForward", "PiecewiseConvexMonotoneForward",
+        "PiecewiseFlatForward", "SwaptionVolatilityStructure", "VolatilityType", "ConstantSwaptionVolatility",
+        "SwaptionVolatilityMatrix", "InterpolatedSwaptionVolatilityCube", "SabrSwaptionVolatilityCube",
+        "SabrSmileSection", "OptionletVolatilityStructure", "DefaultProbabilityTermStructure",
+    ],
+    "instruments": [
+        "Bond", "FloatingRateBond", "FixedRateBond", "ZeroCouponBond", "VarianceSwap", "OptionType", "VanillaOption",
+        "SwapType", "VanillaSwap",
     ],
     "indexes": [
         "Sofr", "Currency", "IborIndex", "BMAIndex", "Euribor", "UsdLibor", "JpyLibor", "GbpLibor", "EurLibor",

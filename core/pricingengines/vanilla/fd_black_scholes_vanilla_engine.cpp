@@ -1,0 +1,77 @@
+#include "core/pricingengines/vanilla/fd_black_scholes_vanilla_engine.hpp"
+
+#include <optional>
+#include <span>
+#include <utility>
+
+#include "core/error.hpp"
+#include "core/instruments/exercise.hpp"
+#include "core/instruments/payoffs.hpp"
+#include "core/methods/finitedifferences/meshers/fdm_black_scholes_mesher.hpp"
+#include "core/methods/finitedifferences/meshers/fdm_mesher_composite.hpp"
+#include "core/methods/finitedifferences/solvers/fdm_black_scholes_solver.hpp"
+#include "core/methods/finitedifferences/solvers/fdm_solver_desc.hpp"
+#include "core/methods/finitedifferences/stepconditions/fdm_step_condition_composite.hpp"
+#include "core/methods/finitedifferences/utilities/fdm_inner_value_calculator.hpp"
+#include "core/termstructures/yield/yield_term_structure.hpp"
+#include "core/types.hpp"
+#include "support/assert.hpp"
+
+namespace orvane {
+
+FdBlackScholesVanillaEngine::FdBlackScholesVanillaEngine(std::shared_ptr<GeneralizedBlackScholesProcess> process,
+                                                         std::size_t t_grid, std::size_t x_grid,
+                                                         std::size_t damping_steps, FdmSchemeDesc scheme)
+    : process_(std::move(process)), scheme_(scheme), t_grid_(t_grid), x_grid_(x_grid), damping_steps_(damping_steps) {
+    ORV_ASSERT(process_ != nullptr, "a finite-difference engine needs a process");
+    observe(*process_);
+}
+
+std::shared_ptr<FdBlackScholesVanillaEngine> FdBlackScholesVanillaEngine::make(
+    std::shared_ptr<GeneralizedBlackScholesProcess> process, std::size_t t_grid, std::size_t x_grid,
+    std::size_t damping_steps, FdmSchemeDesc scheme) {
+    return std::make_shared<FdBlackScholesVanillaEngine>(std::move(process), t_grid, x_grid, damping_steps, scheme);
+}
+
+void FdBlackScholesVanillaEngine::calculate() {
+    const std::shared_ptr<const Exercise> exercise = arguments_.exercise;
+    ORV_REQUIRE(exercise != nullptr, "no exercise given");
+    const std::shared_ptr<const StrikedTypePayoff> payoff = arguments_.payoff;
+    ORV_REQUIRE(payoff != nullptr, "no payoff given");
+
+    const Real maturity = process_->time(exercise->last_date());
+    const Real strike = payoff->strike();
+
+    // The grid crowds its points around the strike, where the payoff kinks.
+    auto mesher = std::make_shared<const FdmMesherComposite>(
+        fdm_black_scholes_mesher(x_grid_, *process_, maturity, strike, std::nullopt, std::nullopt, 1e-4, 1.5,
+                                 std::make_pair(strike, 0.1), std::span<const std::shared_ptr<CashFlow>>{}, 0.0));
+    auto calculator = std::make_shared<const FdmCellAveragingInnerValue>(payoff, mesher, 0, true);
+
+    const std::shared_ptr<YieldTermStructure> risk_free = process_->risk_free_rate().current_link();
+    const std::optional<DayCounter>& day_counter = risk_free->day_counter();
+    ORV_REQUIRE(day_counter.has_value(), "no day counter provided for the risk-free curve");
+    const Date reference_date = risk_free->reference_date();
+
+    auto conditions =
+        FdmStepConditionComposite::vanilla_composite(*exercise, mesher, calculator, reference_date, *day_counter);
+
+    FdmSolverDesc description{mesher, {}, std::move(conditions), calculator, maturity, t_grid_, damping_steps_};
+    const FdmBlackScholesSolver solver(process_, std::move(description), scheme_, strike);
+
+    const Real spot = process_->x0();
+    const Real value = solver.value_at(spot);
+    const Real delta = solver.delta_at(spot);
+    const Real gamma = solver.gamma_at(spot);
+    const std::optional<Real> theta = solver.theta_at(spot);
+
+    results_.npv = value;
+    results_.delta = delta;
+    results_.gamma = gamma;
+    results_.theta = theta;
+    results_.vega = std::nullopt;
+    results_.rho = std::nullopt;
+    results_.dividend_rho = std::nullopt;
+}
+
+}  // namespace orvane

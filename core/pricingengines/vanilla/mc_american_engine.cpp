@@ -1,0 +1,113 @@
+#include "core/pricingengines/vanilla/mc_american_engine.hpp"
+
+#include <utility>
+
+#include "core/error.hpp"
+#include "core/instruments/exercise.hpp"
+#include "core/math/time_grid.hpp"
+#include "core/methods/montecarlo/monte_carlo_model.hpp"
+
+namespace orvane {
+
+namespace {
+
+// The offset between the pricing and the calibration seed.
+constexpr std::uint32_t CALIBRATION_SEED_OFFSET = 1768237423U;
+
+std::shared_ptr<GeneralizedBlackScholesProcess> checked_basis(std::shared_ptr<GeneralizedBlackScholesProcess> process,
+                                                              LsmPolynomialType type) {
+    ORV_REQUIRE(type != LsmPolynomialType::Legendre && type != LsmPolynomialType::Chebyshev,
+                "insufficient polynomial type");
+    return process;
+}
+
+}  // namespace
+
+AmericanPathPricer::AmericanPathPricer(std::shared_ptr<const StrikedTypePayoff> payoff, std::size_t polynomial_order,
+                                       LsmPolynomialType polynomial_type)
+    : payoff_(std::move(payoff)),
+      scaling_(1.0 / payoff_->strike()),
+      polynomial_order_(polynomial_order),
+      polynomial_type_(polynomial_type) {}
+
+Real AmericanPathPricer::value(const Path& path, std::size_t t) const {
+    if (mask_ && !(*mask_)[t]) return 0.0;
+    return payoff_->value(path[t] * scaling_ / scaling_);
+}
+
+Real AmericanPathPricer::state(const Path& path, std::size_t t) const { return path[t] * scaling_; }
+
+std::vector<AmericanPathPricer::basis_function> AmericanPathPricer::basis_system() const {
+    std::vector<basis_function> basis = LsmBasisSystem::path_basis_system(polynomial_order_, polynomial_type_);
+    // the exercise value itself helps the fit near the exercise boundary
+    basis.emplace_back([payoff = payoff_, scaling = scaling_](Real x) { return payoff->value(x / scaling); });
+    return basis;
+}
+
+MCAmericanEngine::MCAmericanEngine(std::shared_ptr<GeneralizedBlackScholesProcess> process,
+                                   std::optional<std::size_t> time_steps,
+                                   std::optional<std::size_t> time_steps_per_year, bool antithetic_variate,
+                                   std::optional<std::size_t> required_samples,
+                                   std::optional<Real> required_tolerance, std::optional<std::size_t> max_samples,
+                                   std::uint32_t seed, std::size_t polynomial_order,
+                                   LsmPolynomialType polynomial_type, std::size_t calibration_samples)
+    : base(checked_basis(process, polynomial_type), time_steps, time_steps_per_year, false, antithetic_variate, false,
+           required_samples, required_tolerance, max_samples, seed),
+      calibration_samples_(calibration_samples),
+      calibration_seed_(calibration_seed_for(seed)),
+      antithetic_calibration_(antithetic_variate),
+      process_(std::move(process)),
+      polynomial_order_(polynomial_order),
+      polynomial_type_(polynomial_type) {}
+
+std::uint32_t MCAmericanEngine::calibration_seed_for(std::uint32_t seed) noexcept {
+    if (seed == 0) return 0;
+    const std::uint32_t moved = seed + CALIBRATION_SEED_OFFSET;  // wraps modulo 2^32
+    // 0 would ask for fresh draws at every calculation: a fixed seed must not
+    return moved == 0 ? 1U : moved;
+}
+
+void MCAmericanEngine::calculate() {
+    const Exercise* exercise = arguments_.exercise.get();
+    ORV_REQUIRE(exercise != nullptr, "no exercise given");
+    ORV_REQUIRE(exercise->exercise_type() != ExerciseType::European, "wrong exercise given");
+    ORV_REQUIRE(!exercise->payoff_at_expiry(), "payoff at expiry not handled");
+    ORV_REQUIRE(arguments_.payoff != nullptr, "no payoff given");
+    ORV_REQUIRE(!(polynomial_type_ == LsmPolynomialType::Chebyshev2nd &&
+                  arguments_.payoff->option_type() == OptionType::Call),
+                "Chebyshev2nd basis is undefined for in-the-money call states");
+
+    const TimeGrid grid = early_exercise_time_grid();
+    auto pricer = std::make_shared<AmericanPathPricer>(arguments_.payoff, polynomial_order_, polynomial_type_);
+    if (exercise->exercise_type() == ExerciseType::Bermudan) {
+        std::vector<bool> mask(grid.size(), false);
+        for (const Real t : grid.mandatory_times()) mask[grid.index(t)] = true;
+        pricer->set_exercise_mask(std::move(mask));
+    }
+    auto lsm = std::make_shared<LongstaffSchwartzPathPricer>(grid, std::move(pricer), process_->risk_free_rate());
+    calculate_with(lsm);
+}
+
+void MCAmericanEngine::calculate_with(const std::shared_ptr<LongstaffSchwartzPathPricer>& lsm) {
+    const TimeGrid grid = early_exercise_time_grid();
+    {
+        // Calibration: an independent set of paths, kept by the pricer until
+        // the fit.
+        MonteCarloModel<path_generator_type, LongstaffSchwartzPathPricer> calibration(
+            path_generator_on_grid(grid, calibration_seed_), lsm, GeneralStatistics(), antithetic_calibration_);
+        calibration.add_samples(calibration_samples_);
+    }
+    lsm->calibrate();
+    run_with(path_generator_on_grid(grid, std::nullopt), lsm);
+    results_.set_additional("exerciseProbability", lsm->exercise_probability());
+}
+
+std::shared_ptr<MCAmericanEngine> MakeMcAmericanEngine::build() const {
+    ORV_REQUIRE(steps_ || steps_per_year_, "number of steps not given");
+    ORV_REQUIRE(!(steps_ && steps_per_year_), "number of steps overspecified");
+    ORV_REQUIRE(!(samples_ && tolerance_), "number of samples already set");
+    return std::make_shared<MCAmericanEngine>(process_, steps_, steps_per_year_, antithetic_, samples_, tolerance_,
+                                              max_samples_, seed_, order_, type_, calibration_samples_.value_or(2048));
+}
+
+}  // namespace orvane

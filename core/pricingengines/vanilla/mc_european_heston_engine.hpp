@@ -1,0 +1,106 @@
+// MCEuropeanHestonEngine: a European option with a plain vanilla payoff,
+// valued by simulating both factors of a HestonProcess (asset and variance)
+// with the process's own discretization and averaging the discounted payoffs
+// of the asset at expiry. Pseudo-random draws only, so the value always
+// carries an error estimate. Made by MakeMcEuropeanHestonEngine.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <utility>
+
+#include "core/error.hpp"
+#include "core/math/randomnumbers/pseudo_random.hpp"
+#include "core/methods/montecarlo/multi_path.hpp"
+#include "core/pricingengines/vanilla/mc_european_engine.hpp"
+#include "core/pricingengines/vanilla/mc_vanilla_engine.hpp"
+#include "core/processes/heston_process.hpp"
+#include "core/types.hpp"
+
+namespace orvane {
+
+// The discounted payoff of the asset (the multi-path's first component) at
+// expiry.
+class EuropeanHestonPathPricer final {
+public:
+    // "strike less than zero not allowed" for a negative or NaN strike.
+    EuropeanHestonPathPricer(OptionType type, Real strike, Real discount) : european_(type, strike, discount) {}
+
+    [[nodiscard]] Real price(const MultiPath& path) const { return european_.price(path[0]); }
+
+private:
+    EuropeanPathPricer european_;
+};
+
+class MCEuropeanHestonEngine final : public McVanillaEngine<PseudoRandom, MultiVariate> {
+    using base = McVanillaEngine<PseudoRandom, MultiVariate>;
+
+public:
+    MCEuropeanHestonEngine(std::shared_ptr<HestonProcess> process, std::optional<std::size_t> time_steps,
+                           std::optional<std::size_t> time_steps_per_year, bool antithetic_variate,
+                           std::optional<std::size_t> required_samples, std::optional<Real> required_tolerance,
+                           std::optional<std::size_t> max_samples, std::uint32_t seed)
+        : base(process, time_steps, time_steps_per_year, false, antithetic_variate, false, required_samples,
+               required_tolerance, max_samples, seed),
+          process_(std::move(process)) {}
+
+    void calculate() override {
+        const PlainVanillaPayoff& payoff = mc_european_detail::checked_european(arguments_);
+        const OptionType type = payoff.option_type();
+        const Real strike = payoff.strike();
+        TimeGrid grid = time_grid();
+        ORV_REQUIRE(grid.size() > 0, "empty time grid");
+        const Real discount = process_->risk_free_rate().current_link()->discount(grid[grid.size() - 1], false);
+        auto pricer = std::make_shared<const EuropeanHestonPathPricer>(type, strike, discount);
+        run_with(path_generator_on_grid(std::move(grid), std::nullopt), std::move(pricer));
+    }
+
+    [[nodiscard]] const std::shared_ptr<HestonProcess>& process() const noexcept { return process_; }
+
+private:
+    std::shared_ptr<HestonProcess> process_;
+};
+
+// The options of a Heston Monte Carlo engine, checked when it is built.
+class MakeMcEuropeanHestonEngine {
+public:
+    explicit MakeMcEuropeanHestonEngine(std::shared_ptr<HestonProcess> process) : process_(std::move(process)) {}
+
+    MakeMcEuropeanHestonEngine& with_steps(std::size_t steps) { return set(steps_, steps); }
+    MakeMcEuropeanHestonEngine& with_steps_per_year(std::size_t steps) { return set(steps_per_year_, steps); }
+    MakeMcEuropeanHestonEngine& with_samples(std::size_t samples) { return set(samples_, samples); }
+    MakeMcEuropeanHestonEngine& with_absolute_tolerance(Real tolerance) { return set(tolerance_, tolerance); }
+    MakeMcEuropeanHestonEngine& with_max_samples(std::size_t samples) { return set(max_samples_, samples); }
+    MakeMcEuropeanHestonEngine& with_seed(std::uint32_t seed) { return set(seed_, seed); }
+    MakeMcEuropeanHestonEngine& with_antithetic_variate(bool flag = true) { return set(antithetic_, flag); }
+
+    // "number of steps not given", "number of steps overspecified", "number
+    // of samples already set", then the engine's own checks.
+    [[nodiscard]] std::shared_ptr<MCEuropeanHestonEngine> build() const {
+        ORV_REQUIRE(steps_ || steps_per_year_, "number of steps not given");
+        ORV_REQUIRE(!(steps_ && steps_per_year_), "number of steps overspecified");
+        ORV_REQUIRE(!(samples_ && tolerance_), "number of samples already set");
+        return std::make_shared<MCEuropeanHestonEngine>(process_, steps_, steps_per_year_, antithetic_, samples_,
+                                                        tolerance_, max_samples_, seed_);
+    }
+
+private:
+    template <class T, class V>
+    MakeMcEuropeanHestonEngine& set(T& field, V value) {
+        field = value;
+        return *this;
+    }
+
+    std::shared_ptr<HestonProcess> process_;
+    std::optional<std::size_t> steps_;
+    std::optional<std::size_t> steps_per_year_;
+    std::optional<std::size_t> samples_;
+    std::optional<Real> tolerance_;
+    std::optional<std::size_t> max_samples_;
+    std::uint32_t seed_ = 0;
+    bool antithetic_ = false;
+};
+
+}  // namespace orvane
