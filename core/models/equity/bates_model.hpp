@@ -44,6 +44,8 @@ public:
     [[nodiscard]] const CalibratedModel& store() const noexcept { return store_; }
     [[nodiscard]] CalibratedModel& store() noexcept { return store_; }
     [[nodiscard]] std::shared_ptr<const Constraint> constraint() const { return store_.constraint(); }
+    // The engines priced on the model register here.
+    [[nodiscard]] const Observable& observable() const noexcept { return *store_.observable(); }
     // The Bates rules, then write, regenerate, notify; a refused vector is
     // never written.
     void set_params(const Array& values);

@@ -41,6 +41,8 @@ public:
     [[nodiscard]] const CalibratedModel& store() const noexcept { return store_; }
     [[nodiscard]] CalibratedModel& store() noexcept { return store_; }
     [[nodiscard]] std::shared_ptr<const Constraint> constraint() const { return store_.constraint(); }
+    // The engines priced on the model register here.
+    [[nodiscard]] const Observable& observable() const noexcept { return *store_.observable(); }
     void set_params(const Array& values) { default_set_params(*this, values); }
     // A new process on the same handles with the current parameters (not validated).
     void generate_arguments();
