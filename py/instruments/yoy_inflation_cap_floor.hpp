@@ -48,17 +48,17 @@ struct PyMakeYoYInflationCapFloor {
     Period observation_lag;
     CpiInterpolationType interpolation;
     std::shared_ptr<Settings> settings;
-    std::optional<double> nominal;
-    std::optional<Date> effective_date;
-    std::optional<DayCounter> payment_day_counter;
-    std::optional<BusinessDayConvention> payment_adjustment;  // core numbering
-    std::optional<std::uint32_t> fixing_days;
-    std::shared_ptr<YoYInflationCapFloorEngine> engine;  // shared by every build
+    std::optional<double> nominal{};
+    std::optional<Date> effective_date{};
+    std::optional<DayCounter> payment_day_counter{};
+    std::optional<BusinessDayConvention> payment_adjustment{};  // core numbering
+    std::optional<std::uint32_t> fixing_days{};
+    std::shared_ptr<YoYInflationCapFloorEngine> engine{};  // shared by every build
     bool as_optionlet = false;
-    std::optional<Period> forward_start;
+    std::optional<Period> forward_start{};
     bool first_caplet_excluded = false;
-    std::optional<double> strike;
-    std::optional<Handle<YieldTermStructure>> atm_strike;
+    std::optional<double> strike{};
+    std::optional<Handle<YieldTermStructure>> atm_strike{};
 };
 
 }  // namespace orvane::py
