@@ -9,7 +9,6 @@ from orvane import OrvaneError, Settings
 from orvane.instruments import BermudanExercise, VanillaOption
 from orvane.pricingengines import MCAmericanEngine
 from orvane.results import Results
-from orvane.time import Date
 
 GREEKS = ("delta", "gamma", "theta", "vega", "rho", "dividend_rho")
 

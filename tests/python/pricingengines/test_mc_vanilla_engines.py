@@ -234,3 +234,10 @@ def test_a_seed_whose_calibration_seed_wraps_to_zero_stays_deterministic():
     probabilities.add(option.exercise_probability())
     assert len(values) == 1
     assert len(probabilities) == 1
+
+
+def test_unseeded_american_engine_draws_fresh_paths_per_calculation():
+    # what a derived regression seed of 0 would do to a seeded engine
+    engine = MCAmericanEngine(bs_process(), steps=5, samples=200, calibration_samples=200)
+    option = american_put()
+    assert len({option.price_mc_american(engine) for _ in range(3)}) > 1
