@@ -66,6 +66,20 @@ def test_builder_errors(kwargs, message):
         MCEuropeanEngine(bs_process(), **kwargs)
 
 
+@pytest.mark.parametrize("cls", [MCEuropeanEngine, MCAmericanEngine], ids=lambda c: c.__name__)
+@pytest.mark.parametrize("tolerance", [0.0, -0.1, float("nan"), float("inf")], ids=["0", "negative", "nan", "inf"])
+def test_a_tolerance_that_cannot_stop_the_run_is_refused(cls, tolerance):
+    # otherwise a run to tolerance 0 or below draws paths without end
+    with pytest.raises(OrvaneError, match="^core/.*: absolute tolerance must be positive and finite$"):
+        cls(bs_process(), steps=1, absolute_tolerance=tolerance)
+
+
+def test_heston_engine_refuses_a_negative_tolerance():
+    process = HestonProcess(0.05, 0.0, 100.0, 0.04, 1.0, 0.04, 0.3, -0.5, TODAY, A365)
+    with pytest.raises(OrvaneError, match="absolute tolerance must be positive and finite$"):
+        MCEuropeanHestonEngine(process, steps=1, absolute_tolerance=-1.0)
+
+
 def test_neither_samples_nor_tolerance_fails_at_the_first_npv():
     option = european(CALL)
     option.set_mc_engine(MCEuropeanEngine(bs_process(), steps=1))
@@ -241,3 +255,11 @@ def test_unseeded_american_engine_draws_fresh_paths_per_calculation():
     engine = MCAmericanEngine(bs_process(), steps=5, samples=200, calibration_samples=200)
     option = american_put()
     assert len({option.price_mc_american(engine) for _ in range(3)}) > 1
+
+
+@pytest.mark.parametrize("order", [2**64 - 1, 2**62], ids=["word-max", "2**62"])
+def test_a_polynomial_order_too_large_to_hold_is_a_memory_error(order):
+    option = american_put()
+    option.set_mc_american_engine(american_engine(samples=10, polynomial_order=order))
+    with pytest.raises(MemoryError):
+        option.npv()
