@@ -62,11 +62,11 @@ def main():
     args = parser.parse_args()
     repeat = args.repeat
 
-    print(f"{'case':<34}{'side':<44}{'ns/value':>10}{'mean S_T':>14}{'exact E[S_T]':>14}")
+    print(f"{'case':<36}{'side':<44}{'ns/value':>10}{'mean S_T':>14}{'exact E[S_T]':>14}")
 
     def row(case, side, ns, values, mean, exact):
         exact_text = f"{exact:14.4f}" if exact is not None else f"{'':>14}"
-        print(f"{case:<34}{side:<44}{ns / values:10.2f}{mean:14.4f}{exact_text}")
+        print(f"{case:<36}{side:<44}{ns / values:10.2f}{mean:14.4f}{exact_text}")
 
     # one asset
     paths = 10_000
