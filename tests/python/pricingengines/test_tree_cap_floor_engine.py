@@ -97,11 +97,12 @@ def test_mandatory_times_are_the_cap_coupon_times(market, model):
     times = helper.mandatory_times()
     assert isinstance(times, list) and times
     assert all(0.0 < t < 3.2 for t in times)
-    engine = TreeCapFloorEngine.with_time_grid(model, sorted(set(times)) + [3.5])
-    helper.set_tree_engine(engine)
+    # the coupon times plus a fine uniform grid: the same tree resolution as 200 steps
+    grid = sorted(set(times) | {0.02 * i for i in range(1, 176)})
+    helper.set_tree_engine(TreeCapFloorEngine.with_time_grid(model, grid))
     on_grid = helper.model_value()
     helper.set_tree_engine(TreeCapFloorEngine(model, 200))
-    assert on_grid == pytest.approx(helper.model_value(), rel=2e-2)
+    assert on_grid == pytest.approx(helper.model_value(), rel=5e-3)
 
 
 def test_tree_steps_are_checked(model):
