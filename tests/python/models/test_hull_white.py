@@ -288,3 +288,64 @@ def test_a_cycle_through_a_curve_callback_is_collected(build):
     del callback
     gc.collect()
     assert probe() is None
+
+
+
+@pytest.mark.parametrize(
+    "constraint",
+    [BoundaryConstraint(0.0, 0.005),
+     CompositeConstraint(PositiveConstraint(), BoundaryConstraint(0.0, 0.005)),
+     CompositeConstraint(CompositeConstraint(NoConstraint(), PositiveConstraint()), BoundaryConstraint(0.0, 0.005))],
+    ids=["boundary", "composite", "nested"],
+)
+def test_an_additional_constraint_keeps_the_fit_inside_it(market, constraint):
+    # the box holds every parameter, the fixed a included
+    model = HullWhite(market.curve, 0.003, 0.004)
+    helper = market.swaption_helper(2, 3, 0.30, error_type=CalibrationErrorType.PriceError)
+    model.calibrate([helper], Simplex(0.001), end_criteria(), True, constraint=constraint)
+    assert 0.004 < model.sigma() <= 0.005
+    free = HullWhite(market.curve, 0.003, 0.004)
+    free.calibrate([helper], Simplex(0.001), end_criteria(), True)
+    assert free.sigma() > 0.005
+
+
+def test_text_signatures_and_docstrings():
+    assert HullWhite.__text_signature__ == "(curve, a, sigma)"
+    assert HullWhite.calibrate.__text_signature__ == (
+        "($self, helpers, method, end_criteria, fix_reversion, *, constraint=None, weights=None, fix_parameters=None)"
+    )
+    assert HullWhite.r0.__doc__ == (
+        "Return the fitted initial short rate.\n\nReturns:\n    float: The short rate r0 implied by the fitted term "
+        "structure."
+    )
+    assert HullWhite.__module__ == SwaptionHelper.__module__ == "orvane.models"
+    assert SwaptionHelper.__text_signature__ == (
+        "(maturity, length, volatility, index, fixed_leg_tenor, fixed_leg_day_counter, floating_leg_day_counter, "
+        "curve, error_type, nominal)"
+    )
+
+
+def test_a_method_object_from_another_thread_is_refused_before_the_run(market, model):
+    import threading
+
+    made, done = [], threading.Event()
+
+    def owner():
+        made.append(Simplex(0.01))
+        done.wait()
+        made.clear()  # released on its own thread
+
+    worker = threading.Thread(target=owner)
+    worker.start()
+    while not made:
+        pass
+    try:
+        with pytest.raises(BaseException, match=r"orvane\.optimization\.Simplex is unsendable, but sent to another "
+                                                r"thread") as caught:
+            model.calibrate([market.swaption_helper()], made[0], end_criteria(), True)
+        assert not isinstance(caught.value, Exception)
+        del caught
+    finally:
+        done.set()
+        worker.join()
+    assert model.sigma() == 0.01
