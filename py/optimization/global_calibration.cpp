@@ -66,7 +66,6 @@ struct Arg<gcb::BoxArg> {
 
 template <>
 struct Arg<gcb::SeedArg> {
-    static constexpr bool omittable = false;
     static gcb::SeedArg load(PyObject* o, const char*) { return {strict_global_seed(o)}; }
 };
 
