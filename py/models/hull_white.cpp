@@ -23,6 +23,21 @@
 
 namespace orvane::py {
 
+const char* const HELPER_CALIBRATION_ERROR_DOC = R"(calibration_error($self)
+--
+
+Return the error between the market and model values.
+
+The value is meaningful once a calibration has installed a pricing engine on
+the helper; the comparison follows the helper's error type.
+
+Returns:
+    float: The calibration error under the configured error type.
+
+Raises:
+    OrvaneError: If the market or model valuation fails, or the implied
+        volatility solve does.)";
+
 namespace hull_white_binding {
 
 constexpr const char* HULL_WHITE_DOC = R"(HullWhite(curve, a, sigma)
@@ -127,20 +142,7 @@ no swap or swaption object is needed. The swaption is struck at the forward
 on shifted-lognormal volatility with zero shift, takes the index's own
 settlement days and compounds its averaging.)";
 
-constexpr const char* CALIBRATION_ERROR_DOC = R"(calibration_error($self)
---
 
-Return the error between the market and model values.
-
-The value is meaningful once a calibration has installed a pricing engine on
-the helper; the comparison follows the helper's error type.
-
-Returns:
-    float: The calibration error under the configured error type.
-
-Raises:
-    OrvaneError: If the market or model valuation fails, or the implied
-        volatility solve does.)";
 
 PyHullWhite hull_white_new(CurveArg curve, double a, double sigma) {
     return PyHullWhite{HullWhite::make(curve.handle, a, sigma)};
@@ -232,7 +234,7 @@ PyTypeObject* PySwaptionHelper::create_type() {
     namespace b = hull_white_binding;
     return ClassBuilder<PySwaptionHelper>(b::SWAPTION_HELPER_DOC)
         .init<&b::swaption_helper_new>()
-        .method<&b::calibration_error, Borrow::Exclusive>(b::CALIBRATION_ERROR_DOC)
+        .method<&b::calibration_error, Borrow::Exclusive>(HELPER_CALIBRATION_ERROR_DOC)
         .create();
 }
 

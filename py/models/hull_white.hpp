@@ -32,4 +32,8 @@ struct PySwaptionHelper {
     std::shared_ptr<SwaptionHelper> inner;
 };
 
+// The docstring of a calibration helper's calibration_error($self), shared by
+// every Black-quoted helper class (the swaption and Heston model helpers).
+extern const char* const HELPER_CALIBRATION_ERROR_DOC;
+
 }  // namespace orvane::py
