@@ -11,7 +11,6 @@ from orvane.time import Date, DayCounter, Frequency, Period
 TODAY = Date(15, 1, 2024)
 A365 = DayCounter.actual365_fixed()
 A360 = DayCounter.actual360()
-THIRTY360 = DayCounter.thirty360_bond_basis()
 RATE = 0.05
 # Co-terminal-style swaption strip: (expiry years, swap length years, Black volatility).
 SWAPTIONS = ((1, 4, 0.20), (2, 3, 0.19), (3, 2, 0.18), (4, 1, 0.17))
