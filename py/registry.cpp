@@ -33,10 +33,15 @@
 #include "py/instruments/floating_rate_bond.hpp"
 #include "py/instruments/make_credit_default_swap.hpp"
 #include "py/time/day_counter.hpp"
+#include "py/models/calibration_error_type.hpp"
+#include "py/models/hull_white.hpp"
+#include "py/optimization/calibration_controls.hpp"
+#include "py/optimization/global_calibration.hpp"
 #include "py/optimize/minimize.hpp"
 #include "py/pricingengines/cds_engines.hpp"
 #include "py/pricingengines/discounting_bond_engine.hpp"
 #include "py/pricingengines/discounting_swap_engine.hpp"
+#include "py/pricingengines/tree_cap_floor_engine.hpp"
 #include "py/pricingengines/yoy_inflation_cap_floor_engine.hpp"
 #include "py/quotes/simple_quote.hpp"
 #include "py/randomnumbers/low_discrepancy.hpp"
@@ -241,11 +246,21 @@ const std::vector<Submodule>& submodules() {
              {"MakeYoYInflationCapFloor", &class_entry<PyMakeYoYInflationCapFloor>},
              {"YoYInflationCapFloor", &class_entry<PyYoYInflationCapFloor>},
          }},
-        {"models", {}},
+        {"models",
+         {
+             // HestonModel, BatesModel, GJRGARCHModel
+             {"HullWhite", &class_entry<PyHullWhite>},
+             // HestonModelHelper
+             {"SwaptionHelper", &class_entry<PySwaptionHelper>},
+             {"CalibrationErrorType", &enum_entry<PyCalibrationErrorType>},
+         }},
         {"pricingengines",
          {
              {"DiscountingBondEngine", &class_entry<PyDiscountingBondEngine>},
-             // ReplicatingVarianceSwapEngine, ..., BlackCapFloorEngine, BachelierCapFloorEngine
+             // ReplicatingVarianceSwapEngine, ..., BachelierSwaptionEngine
+             {"TreeCapFloorEngine", &class_entry<PyTreeCapFloorEngine>},
+             {"CapHelper", &class_entry<PyCapHelper>},
+             // BlackCapFloorEngine, BachelierCapFloorEngine
              {"MidPointCdsEngine", &class_entry<PyMidPointCdsEngine>},
              {"IsdaCdsEngine", &class_entry<PyIsdaCdsEngine>},
              {"NumericalFix", &enum_entry<PyNumericalFix>},
@@ -255,7 +270,22 @@ const std::vector<Submodule>& submodules() {
              {"YoYInflationCapFloorEngine", &class_entry<PyYoYInflationCapFloorEngine>},
              // FdScheme, ...
          }},
-        {"optimization", {}},
+        {"optimization",
+         {
+             {"LevenbergMarquardt", &class_entry<PyLevenbergMarquardt>},
+             {"Simplex", &class_entry<PySimplex>},
+             {"DifferentialEvolution", &class_entry<PyDifferentialEvolution>},
+             {"ParticleSwarm", &class_entry<PyParticleSwarm>},
+             {"Firefly", &class_entry<PyFirefly>},
+             {"HybridSimulatedAnnealing", &class_entry<PyHybridSimulatedAnnealing>},
+             {"ConjugateGradient", &class_entry<PyConjugateGradient>},
+             {"SteepestDescent", &class_entry<PySteepestDescent>},
+             {"EndCriteria", &class_entry<PyEndCriteria>},
+             {"NoConstraint", &class_entry<PyNoConstraint>},
+             {"PositiveConstraint", &class_entry<PyPositiveConstraint>},
+             {"BoundaryConstraint", &class_entry<PyBoundaryConstraint>},
+             {"CompositeConstraint", &class_entry<PyCompositeConstraint>},
+         }},
         {"optimize",
          {
              {"minimize", &minimize_entry},
