@@ -15,7 +15,9 @@ orvane times, best of repeated runs, each one Python call into the module:
      strike over all five maturities);
   2. fresh: a new price surface and its strip (the price surface's first
      read, intersection and year-on-year fit, included);
-  3. volatility: one query on the cached slice (one interpolation).
+  3. volatility: one query on the cached slice (one interpolation), beside
+     the same query on a ConstantYoYOptionletVolatility for the cost of the
+     call itself.
 
 The SciPy peer strips the same grid, written with NumPy and
 scipy.optimize.brentq: per strike (floors up to 3%, caps above), per
@@ -23,8 +25,9 @@ maturity in order, one root for the node volatility that reprices the
 quoted cap or floor with unit-displaced Black optionlets (lognormal in
 1 + rate, forward 2.5%), earlier nodes kept, volatilities linear in the
 fixing's variance time between nodes and flat before the first; the same
-dates (annual optionlets from 15 April, paid Modified Following on
-weekends, fixed three months before payment at the start of the month,
+dates (annual unadjusted accruals from 15 April, paid Modified Following
+on TARGET days, fixed three months before the accrual end at the start of
+the month,
 variance time from 1 January 2024), xtol 1e-12. It does not build
 instruments, so it prices no coupon objects: its figure is the floor for
 the arithmetic alone. Values of both sides are printed beside the times.
@@ -122,13 +125,24 @@ def orvane_strip(settings, index, nominal, prices):
 
 # ---- NumPy / SciPy ---------------------------------------------------------------------
 
+# TARGET's Good Fridays and Easter Mondays of the payment years (the only
+# holidays near 15 April)
+EASTER = {dt.date(2025, 4, 18), dt.date(2025, 4, 21), dt.date(2026, 4, 3), dt.date(2026, 4, 6),
+          dt.date(2027, 3, 26), dt.date(2027, 3, 29), dt.date(2028, 4, 14), dt.date(2028, 4, 17),
+          dt.date(2029, 3, 30), dt.date(2029, 4, 2)}
+
+
+def is_business_day(d):
+    return d.weekday() < 5 and d not in EASTER
+
+
 def modified_following(d):
     rolled = d
-    while rolled.weekday() >= 5:
+    while not is_business_day(rolled):
         rolled += dt.timedelta(days=1)
     if rolled.month != d.month:
         rolled = d
-        while rolled.weekday() >= 5:
+        while not is_business_day(rolled):
             rolled -= dt.timedelta(days=1)
     return rolled
 
@@ -137,10 +151,10 @@ def optionlet_data(n):
     """Accruals, discounts and variance times of the n annual optionlets of an n-year cap."""
     accruals, discounts, times = [], [], []
     for j in range(1, n + 1):
-        start = modified_following(TODAY.replace(year=TODAY.year + j - 1))
-        end = modified_following(TODAY.replace(year=TODAY.year + j))
+        start = TODAY.replace(year=TODAY.year + j - 1)
+        end = TODAY.replace(year=TODAY.year + j)  # the schedule is unadjusted; payment rolls
         accruals.append((end - start).days / 365.0)
-        discounts.append(math.exp(-NOMINAL_RATE * (end - TODAY).days / 365.0))
+        discounts.append(math.exp(-NOMINAL_RATE * (modified_following(end) - TODAY).days / 365.0))
         fixing = TODAY.replace(year=TODAY.year + j)  # unadjusted end, three months back, start of month
         month = fixing.month - 3
         observed = dt.date(fixing.year + (month - 1) // 12, (month - 1) % 12 + 1, 1)
@@ -202,6 +216,9 @@ def main():
                                         orvane_prices(settings, index, nominal, c_price, f_price)), args.repeat)
     t_vol = best(lambda: surface.volatility(query_date, 0.025), args.repeat, inner=10_000)
     t_scipy = best(lambda: scipy_strip(c_price, f_price), args.repeat)
+    flat = ConstantYoYOptionletVolatility(SIGMA, 0, TARGET, MF, A365, LAG, Frequency.Monthly, False, -1.0, 1.0,
+                                          settings)
+    t_flat = best(lambda: flat.volatility(query_date, 0.025, LAG), args.repeat, inner=10_000)
 
     union, scipy_vols = scipy_strip(c_price, f_price)
     print(f"grid: {len(union)} strikes x {len(YEARS)} maturities, pricing volatility {SIGMA}")
@@ -211,12 +228,16 @@ def main():
         ours = " ".join(f"{s[i]:.8f}" for s in slices)
         theirs = " ".join(f"{v:.8f}" for v in scipy_vols[i])
         print(f"{k:7.3f} | {ours:<62} | {theirs}")
+    ours_dev = max(abs(v - SIGMA) for s in slices for v in s)
+    theirs_dev = max(abs(v - SIGMA) for row in scipy_vols for v in row)
+    print(f"largest |vol - {SIGMA}|: orvane {ours_dev:.2e}, scipy {theirs_dev:.2e}")
     print()
     print(f"{'what':<58}{'time':>12}")
     print(f"{'orvane strip (price surface calculated)':<58}{t_strip * 1e3:>10.3f}ms")
     print(f"{'orvane price surface + strip':<58}{t_fresh * 1e3:>10.3f}ms")
     print(f"{'scipy brentq strip (25 roots)':<58}{t_scipy * 1e3:>10.3f}ms")
     print(f"{'orvane volatility() on the cached slice':<58}{t_vol * 1e9:>10.1f}ns")
+    print(f"{'  for scale: ConstantYoYOptionletVolatility.volatility()':<58}{t_flat * 1e9:>10.1f}ns")
 
 
 if __name__ == "__main__":
