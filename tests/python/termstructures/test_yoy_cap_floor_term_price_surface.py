@@ -5,7 +5,7 @@ import orvane
 from orvane import Settings
 from orvane.termstructures import YoYCapFloorTermPriceSurface
 from orvane.time import Date, Period
-from yoy_option_market import A365, FLAT, LAG, MF, TARGET
+from yoy_option_market import A365, FLAT, LAG, MF, TARGET, TODAY
 from yoy_price_grid import FlatYoYMarket, price_surface, priced_grid
 
 LOCATED = r"^core/[\w/]+\.cpp:\d+: "
@@ -164,3 +164,14 @@ def test_text_signature_and_summary():
     assert YoYCapFloorTermPriceSurface.__doc__.startswith(
         "The quoted year-on-year cap/floor price grid, bicubic-interpolated over")
     assert YoYCapFloorTermPriceSurface.atm_yoy_swap_rate.__text_signature__ == "($self, date, extrapolate=True)"
+
+
+def test_failed_first_read_runs_again_at_the_next_query(market, quoted):
+    c_price, f_price, calculated = quoted
+    settings = Settings()
+    s = price_surface(market, c_price, f_price, settings=settings)
+    with pytest.raises(orvane.OrvaneError, match="no evaluation date set"):
+        s.cap_price(Date(15, 4, 2026), 0.03)
+    settings.set_evaluation_date(TODAY)
+    assert s.cap_price(Date(15, 4, 2026), 0.03) == calculated.cap_price(Date(15, 4, 2026), 0.03)
+    assert s.atm_yoy_swap_rate(Date(15, 4, 2027)) == calculated.atm_yoy_swap_rate(Date(15, 4, 2027))
