@@ -148,7 +148,8 @@ PyYoYCapFloorTermPriceSurface surface_new(std::uint32_t fixing_days, const PyPer
                                           const PyDayCounter& day_counter, const PyCalendar& calendar,
                                           PyBusinessDayConvention business_day_convention,
                                           std::vector<double> c_strikes, std::vector<double> f_strikes,
-                                          Periods cf_maturities, PriceRows c_price, PriceRows f_price, const PySettings& settings) {
+                                          Periods cf_maturities, PriceRows c_price, PriceRows f_price,
+                                          const PySettings& settings) {
     Matrix cap_prices = matrix_from_rows(c_price, PRICE_GRID);
     Matrix floor_prices = matrix_from_rows(f_price, PRICE_GRID);
     std::vector<Period> maturities;

@@ -5,6 +5,7 @@ import pytest
 
 import orvane
 from orvane import Settings
+from orvane.cashflows import YoYInflationOptionletCouponPricer
 from orvane.pricingengines import YoYInflationCapFloorEngine
 from orvane.termstructures import KInterpolatedYoYOptionletVolatilitySurface
 from orvane.time import Calendar, Date
@@ -12,7 +13,8 @@ from yoy_option_market import A365, LAG, MF, TARGET, TODAY, evaluated
 from yoy_price_grid import SIGMA, FlatYoYMarket, price_surface, priced_grid, stripped
 
 LOCATED = r"^core/[\w/]+\.cpp:\d+: "
-SLICE_DATES = [Date(15, 4, 2024), Date(15, 4, 2025), Date(1, 1, 2026), Date(15, 7, 2027), Date(15, 10, 2028), Date(1, 3, 2029)]
+SLICE_DATES = [Date(15, 4, 2024), Date(15, 4, 2025), Date(1, 1, 2026), Date(15, 7, 2027), Date(15, 10, 2028),
+               Date(1, 3, 2029)]
 
 
 @pytest.fixture(scope="module")
@@ -195,11 +197,15 @@ def test_max_date_is_none_past_the_calendars_years(market, prices):
         s.base_date()
 
 
-def test_engines_refuse_the_stripped_surface(market, surface):
+def test_engines_and_pricers_refuse_the_stripped_surface(market, surface):
     for make in (YoYInflationCapFloorEngine.black, YoYInflationCapFloorEngine.unit_displaced,
                  YoYInflationCapFloorEngine.bachelier):
-        with pytest.raises(TypeError):
+        with pytest.raises(TypeError, match="volatility"):
             make(market.index, surface, market.nominal)
+    for make in (YoYInflationOptionletCouponPricer.black, YoYInflationOptionletCouponPricer.unit_displaced,
+                 YoYInflationOptionletCouponPricer.bachelier):
+        with pytest.raises(TypeError, match="volatility"):
+            make(surface, market.nominal)
 
 
 @pytest.mark.parametrize("position, value, error", [
@@ -233,3 +239,11 @@ def test_registered_after_the_constant_volatility_as_the_last_classes():
     at = names.index("ConstantYoYOptionletVolatility")
     assert names[at + 1:] == ["YoYCapFloorTermPriceSurface", "KInterpolatedYoYOptionletVolatilitySurface"]
     assert KInterpolatedYoYOptionletVolatilitySurface.__module__ == "orvane.termstructures"
+
+
+def test_unreachable_quotes_fail_the_strip(market):
+    # priced at a volatility beyond the first solve's bracket (8%)
+    m = FlatYoYMarket()
+    prices = price_surface(m, *priced_grid(m, 0.1))
+    with pytest.raises(orvane.OrvaneError, match=LOCATED + r"failed to find solution here because: root not bracketed"):
+        stripped(m, prices)
