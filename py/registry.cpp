@@ -64,6 +64,7 @@
 #include "py/termstructures/inflation_term_structure.hpp"
 #include "py/termstructures/interpolated_inflation_curves.hpp"
 #include "py/termstructures/joint_yield_curves.hpp"
+#include "py/termstructures/k_interpolated_yoy_optionlet_volatility_surface.hpp"
 #include "py/termstructures/overnight_index_future_rate_helper.hpp"
 #include "py/termstructures/piecewise_inflation_curves.hpp"
 #include "py/termstructures/piecewise_yield_curve.hpp"
@@ -75,6 +76,7 @@
 #include "py/termstructures/swaption_volatility.hpp"
 #include "py/termstructures/volatility_type.hpp"
 #include "py/termstructures/yield_term_structure.hpp"
+#include "py/termstructures/yoy_cap_floor_term_price_surface.hpp"
 #include "py/statistics/convergence_statistics.hpp"
 #include "py/statistics/drawdown.hpp"
 #include "py/statistics/general_statistics.hpp"
@@ -177,7 +179,9 @@ const std::vector<Submodule>& submodules() {
              {"YearOnYearInflationSwapHelper", &class_entry<PyYearOnYearInflationSwapHelper>},
              {"PiecewiseYoYInflationCurve", &class_entry<PyPiecewiseYoYInflationCurve>},
              {"ConstantYoYOptionletVolatility", &class_entry<PyConstantYoYOptionletVolatility>},
-             // YoYCapFloorTermPriceSurface, KInterpolatedYoYOptionletVolatilitySurface
+             {"YoYCapFloorTermPriceSurface", &class_entry<PyYoYCapFloorTermPriceSurface>},
+             {"KInterpolatedYoYOptionletVolatilitySurface",
+              &class_entry<PyKInterpolatedYoYOptionletVolatilitySurface>},
          }},
         {"processes", {}},
         {"indexes",
