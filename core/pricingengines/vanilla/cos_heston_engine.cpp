@@ -77,7 +77,8 @@ Real CosHestonEngine::c3(const HestonChf& p, Real t) noexcept {
              6.0 * k2 * sigma * (3.0 * rho * (sigma * t + 4.0 * rho) + 5.0) +
              12.0 * k3 * (sigma * t + 2.0 * rho * (sigma * rho * t + 2.0))) -
         6.0 * v0 * (2.0 * kappa * rho - sigma) * (s2 + 4.0 * k2 - 4.0 * kappa * sigma * rho);
-    return -sigma * (s3 * (theta - 3.0 * v0) + e3 * tt3 + 6.0 * sigma * e1 * tt1 + 3.0 * e2 * tt2) / (16.0 * k5 * e3);
+    return -sigma * (s3 * (theta - 3.0 * v0) + e3 * tt3 + 6.0 * sigma * e1 * tt1 + 3.0 * e2 * tt2) /
+           (16.0 * k5 * e3);
 }
 
 Real CosHestonEngine::c4(const HestonChf& p, Real t) noexcept {
@@ -94,10 +95,10 @@ Real CosHestonEngine::c4(const HestonChf& p, Real t) noexcept {
 
     // c4 = (Q0 + e1 Q1 + e2 Q2 + e3 Q3 + e4 Q4) / (64 kappa^7 e4)
     const Real q0 = 3.0 * s6 * (theta - 4.0 * v0);
-    const Real q1 = 24.0 * s4 *
-                    (theta * (-2.0 * k2 * rho * sigma * t + 2.0 * k2 - 4.0 * kappa * rho * sigma + kappa * s2 * t + s2) +
-                     v0 * (6.0 * k2 * rho * sigma * t - 6.0 * k2 + 10.0 * kappa * rho * sigma - 3.0 * kappa * s2 * t -
-                           2.0 * s2));
+    const Real q1 =
+        24.0 * s4 *
+        (theta * (-2.0 * k2 * rho * sigma * t + 2.0 * k2 - 4.0 * kappa * rho * sigma + kappa * s2 * t + s2) +
+         v0 * (6.0 * k2 * rho * sigma * t - 6.0 * k2 + 10.0 * kappa * rho * sigma - 3.0 * kappa * s2 * t - 2.0 * s2));
     const Real q2 =
         12.0 * s2 *
         (theta * (16.0 * k4 * r2 * s2 * t2 - 32.0 * k4 * rho * sigma * t + 8.0 * k4 + 64.0 * k3 * r2 * s2 * t -

@@ -36,7 +36,8 @@ ExponentialFittingHestonEngine::ExponentialFittingHestonEngine(std::shared_ptr<C
                                                                std::optional<Real> scaling, Real alpha)
     : model_(std::move(model)), control_variate_(control_variate), scaling_(scaling), alpha_(alpha) {
     ORV_ASSERT(model_ != nullptr, "an exponential-fitting Heston engine needs a model");
-    ORV_REQUIRE(!scaling || (std::isfinite(*scaling) && *scaling > 0.0), "positive finite integration scaling required");
+    ORV_REQUIRE(!scaling || (std::isfinite(*scaling) && *scaling > 0.0),
+                "positive finite integration scaling required");
     ORV_REQUIRE(std::isfinite(alpha), "finite alpha required");
     ORV_REQUIRE(control_variate != ExponentialFittingControlVariate::AsymptoticChF || alpha == -0.5,
                 "asymptotic control variate requires alpha = -0.5");
@@ -86,7 +87,8 @@ void ExponentialFittingHestonEngine::calculate() {
 
     const FittingRule& rule = FITTING_TABLE[row];
     Real sum = -0.0;
-    for (std::size_t j = 0; j < FITTING_RULE_POINTS; ++j) sum += s * rule.weights[j] * helper.evaluate(s * rule.abscissae[j]);
+    for (std::size_t j = 0; j < FITTING_RULE_POINTS; ++j)
+        sum += s * rule.weights[j] * helper.evaluate(s * rule.abscissae[j]);
 
     const Real c = helper.control_variate_value();
     const Real call = market.forward * sum / std::numbers::pi + c;
