@@ -27,6 +27,7 @@
 #include "py/instruments/option_type.hpp"
 #include "py/instruments/credit_default_swap.hpp"
 #include "py/instruments/fixed_rate_bond.hpp"
+#include "py/instruments/cap_floor.hpp"
 #include "py/instruments/cap_floor_type.hpp"
 #include "py/instruments/inflation_swaps.hpp"
 #include "py/instruments/yoy_inflation_cap_floor.hpp"
@@ -34,6 +35,7 @@
 #include "py/instruments/make_credit_default_swap.hpp"
 #include "py/time/day_counter.hpp"
 #include "py/optimize/minimize.hpp"
+#include "py/pricingengines/cap_floor_engines.hpp"
 #include "py/pricingengines/cds_engines.hpp"
 #include "py/pricingengines/discounting_bond_engine.hpp"
 #include "py/pricingengines/discounting_swap_engine.hpp"
@@ -46,8 +48,11 @@
 #include "py/time/schedule.hpp"
 #include "py/settings.hpp"
 #include "py/termstructures/black_vol.hpp"
+#include "py/termstructures/optionlet_strippers.hpp"
+#include "py/termstructures/optionlet_volatility.hpp"
 #include "py/termstructures/bma_swap_rate_helper.hpp"
 #include "py/termstructures/bootstrap_options.hpp"
+#include "py/termstructures/cap_floor_term_volatility.hpp"
 #include "py/termstructures/constant_yoy_optionlet_volatility.hpp"
 #include "py/termstructures/default_density_curves.hpp"
 #include "py/termstructures/default_probability_helper.hpp"
@@ -149,7 +154,14 @@ const std::vector<Submodule>& submodules() {
              {"SwaptionVolatilityMatrix", &class_entry<PySwaptionVolatilityMatrix>},
              // InterpolatedSwaptionVolatilityCube, SabrSwaptionVolatilityCube
              {"SabrSmileSection", &class_entry<PySabrSmileSection>},
-             // ... the optionlet volatility structures, StrippedOptionletAdapter
+             {"OptionletVolatilityStructure", &class_entry<PyOptionletVolatilityStructure>},
+             {"ConstantOptionletVolatility", &class_entry<PyConstantOptionletVolatility>},
+             {"CapFloorTermVolSurface", &class_entry<PyCapFloorTermVolSurface>},
+             {"OptionletStripper1", &class_entry<PyOptionletStripper1>},
+             {"OptionletStripper2", &class_entry<PyOptionletStripper2>},
+             {"OptionletSmileSection", &class_entry<PyOptionletSmileSection>},
+             {"CapFloorTermVolCurve", &class_entry<PyCapFloorTermVolCurve>},
+             {"StrippedOptionletAdapter", &class_entry<PyStrippedOptionletAdapter>},
              {"DefaultProbabilityTermStructure", &class_entry<PyDefaultProbabilityTermStructure>},
              {"FlatHazardRate", &class_entry<PyFlatHazardRate>},
              {"InterpolatedHazardRateCurve", &class_entry<PyInterpolatedHazardRateCurve>},
@@ -231,7 +243,7 @@ const std::vector<Submodule>& submodules() {
              {"MakeOis", &class_entry<PyMakeOis>},
              // EuropeanExercise, ...
              {"CapFloorType", &enum_entry<PyCapFloorType>},
-             // CapFloor
+             {"CapFloor", &class_entry<PyCapFloor>},
              {"ProtectionSide", &enum_entry<PyProtectionSide>},
              {"PricingModel", &enum_entry<PyPricingModel>},
              {"CreditDefaultSwap", &class_entry<PyCreditDefaultSwap>},
@@ -245,7 +257,9 @@ const std::vector<Submodule>& submodules() {
         {"pricingengines",
          {
              {"DiscountingBondEngine", &class_entry<PyDiscountingBondEngine>},
-             // ReplicatingVarianceSwapEngine, ..., BlackCapFloorEngine, BachelierCapFloorEngine
+             // ReplicatingVarianceSwapEngine, ..., CapHelper
+             {"BlackCapFloorEngine", &class_entry<PyBlackCapFloorEngine>},
+             {"BachelierCapFloorEngine", &class_entry<PyBachelierCapFloorEngine>},
              {"MidPointCdsEngine", &class_entry<PyMidPointCdsEngine>},
              {"IsdaCdsEngine", &class_entry<PyIsdaCdsEngine>},
              {"NumericalFix", &enum_entry<PyNumericalFix>},
