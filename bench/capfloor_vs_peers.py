@@ -11,11 +11,12 @@ on the Euribor 3M index's own dates) with a BlackCapFloorEngine over a live
 SimpleQuote; the timed step is quote.set_value then npv(), i.e. a full
 revaluation through the observer chain. financepy has no live quote: its
 timed step is a valuation of a cap built once, under a Black model built at
-the moved volatility (IborCapFloor.value). Its cap starts three months after
-spot (orvane's first caplet) and resets at each accrual start, without a
-fixing lag; its forwards come from the curve on the accrual dates. The
-table shows both values beside the times: the small gap comes from these
-conventions.
+the moved volatility (IborCapFloor.value). Its cap starts at spot and, like
+orvane's, leaves out the first period (whose rate would already be known);
+it resets at each accrual start without a fixing lag, so its caplets expire
+two business days later than orvane's, and its forwards come from the curve
+on the accrual dates. The table shows both values beside the times: the
+small gap (about 0.05%) comes from these conventions.
 
 The second step is orvane's alone (no like-for-like peer): a 10 x 10 moving
 term-volatility surface (1Y..10Y by 1%..5.5%) over live quotes, stripped by
@@ -152,8 +153,8 @@ def financepy_cap():
     today = Date(15, 1, 2024)
     with contextlib.redirect_stdout(io.StringIO()):
         curve = DiscountCurveFlat(today, RATE, FrequencyTypes.CONTINUOUS, DayCountTypes.ACT_365F)
-    # orvane's first caplet: spot (17 January 2024) plus three months.
-    cap = IborCapFloor(Date(17, 4, 2024), Date(17, 1, 2034), CapFloorTypes.CAP, STRIKE, None,
+    # From spot (17 January 2024); financepy leaves out the first period, as orvane does.
+    cap = IborCapFloor(Date(17, 1, 2024), Date(17, 1, 2034), CapFloorTypes.CAP, STRIKE, None,
                        FrequencyTypes.QUARTERLY, DayCountTypes.ACT_360, NOTIONAL, CalendarTypes.TARGET,
                        BusDayAdjustTypes.MODIFIED_FOLLOWING)
 

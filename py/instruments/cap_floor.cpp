@@ -39,7 +39,7 @@ included, with that leg's own notional, day counter and fixing days; they
 are the only road to a collar. Pricing needs an engine (call
 set_black_engine() before npv()).
 
-The constructor builds a standard market cap or floor through MakeCapFloor.
+Build a standard market cap or floor through MakeCapFloor.
 
 Args:
     cap_floor_type (CapFloorType): Cap or Floor (the builder refuses
@@ -181,13 +181,7 @@ raised.
 Args:
     engine (BlackCapFloorEngine): The engine.)";
 
-constexpr const char* SET_BACHELIER_ENGINE_DOC = R"(set_bachelier_engine($self, engine)
---
-
-Attach a Bachelier (normal-volatility) engine.
-
-Args:
-    engine (BachelierCapFloorEngine): The engine, shared.)";
+constexpr const char* SET_BACHELIER_ENGINE_DOC = "set_bachelier_engine($self, engine)\n--\n\n";
 
 constexpr const char* CALCULATE_DOC = R"(calculate($self)
 --

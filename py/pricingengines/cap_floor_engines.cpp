@@ -24,9 +24,8 @@ rejected by the constructor rather than bound to a Bachelier engine. The
 instrument it prices must resolve its dates against the same Settings object
 as the engine.
 
-The constructor builds an engine reading volatilities off vol and
-discounting on discount; unlike the swaption engines it is fallible at
-construction.
+Build an engine reading volatilities off vol and discounting on discount.
+Unlike the swaption engines it is fallible at construction.
 
 Args:
     vol (OptionletVolatilityStructure): The caplet volatility surface.

@@ -44,8 +44,8 @@ constexpr const char* SURFACE_DOC =
     "what the optionlet stripping runs on, because the stripped-optionlet\n"
     "adapter reads its settlement days back off this surface and a\n"
     "pinned-reference surface has none.\n\n"
-    "The constructor builds the surface on a pinned reference date over fixed\n"
-    "volatilities; no later mutation can reach the grid.\n\nArgs:\n"
+    "Build the surface on a pinned reference date over fixed volatilities.\n"
+    "No later mutation can reach the grid.\n\nArgs:\n"
     "    reference_date (Date): The date every cap length runs from.\n" ORV_SURFACE_ARGS
     "    volatilities (Sequence[Sequence[float]]): One row per option tenor.\n"
     "    day_counter (DayCounter): The day count turning dates into times.\n" ORV_SURFACE_RAISES;
@@ -134,8 +134,7 @@ constexpr const char* CURVE_DOC =
     "CapFloorTermVolCurve(reference_date, calendar, business_day_convention, option_tenors, volatilities, "
     "day_counter)\n--\n\n"
     "ATM cap term volatilities with live quotes and fixed or moving dates.\n\n"
-    "The constructor builds a fixed-reference ATM curve from retained live\n"
-    "quotes.\n\nArgs:\n"
+    "Build a fixed-reference ATM curve from retained live quotes.\n\nArgs:\n"
     "    reference_date (Date): The date every cap length runs from.\n" ORV_CURVE_ARGS ORV_CURVE_RAISES;
 
 constexpr const char* CURVE_MOVING_DOC =

@@ -52,8 +52,7 @@ constexpr const char* STRIPPER1_DOC =
     "or moving_with_quotes, since a pinned-reference surface carries no\n"
     "settlement days and fails the adapter. Normal and shifted-lognormal quotes\n"
     "are supported.\n\n"
-    "The constructor builds the stripper over a term-volatility surface and an\n"
-    "index.\n\nArgs:\n"
+    "Build the stripper over a term-volatility surface and an index.\n\nArgs:\n"
     "    term_vol_surface (CapFloorTermVolSurface): The market term volatilities.\n"
     "    ibor_index (IborIndex): The index the caps fix off.\n"
     "    volatility_type (VolatilityType): The model of the stripped caplets.\n" ORV_STRIPPER_OPTIONS
@@ -106,8 +105,9 @@ constexpr const char* STRIPPER2_DOC = R"(OptionletStripper2(stripper, atm_curve)
 Correct a stripped lognormal grid to ATM cap term volatilities.
 
 One additive volatility spread per cap maturity makes the caps reprice the
-at-the-money term volatilities of atm_curve. The constructor retains the
-first-stage stripper and live ATM curve; the correction runs lazily.
+at-the-money term volatilities of atm_curve; the correction runs lazily.
+
+Retain the first-stage stripper and live ATM curve.
 
 Args:
     stripper (OptionletStripper1): The first stage, shifted-lognormal.
@@ -162,8 +162,8 @@ evaluation date of settings, advanced by the term-volatility surface's
 settlement days. It ends at the last caplet fixing, so pricing a cap that
 reaches it wants enable_extrapolation().
 
-The constructor builds the interpolated surface over a stripper. It strips
-eagerly: the constructor reads the caplet strikes and fixing dates.
+Build the interpolated surface over a stripper. It strips eagerly: the
+constructor reads the caplet strikes and fixing dates.
 
 Args:
     stripper (OptionletStripper1 | OptionletStripper2): The stripped grid.

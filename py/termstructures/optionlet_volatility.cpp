@@ -140,10 +140,11 @@ A single caplet volatility with no option-time or strike dependence.
 
 The constructor and with_quote pin the reference date, so every option time
 runs from reference_date; moving and moving_with_quote float it off the
-Settings evaluation date. The constructor builds the surface at a fixed
-volatility, wrapped in an internal quote the caller cannot later mutate.
-Nothing is validated: a NaN or negative volatility or displacement is
-stored unchanged.
+Settings evaluation date.
+
+Build the surface at a fixed volatility. The number is wrapped in an
+internal quote the caller cannot later mutate. Nothing is validated: a NaN
+or negative volatility or displacement is stored unchanged.
 
 Args:
     reference_date (Date): The date every option time is measured from.

@@ -44,6 +44,8 @@ def test_registration_and_signatures():
         "payment_adjustment=Ellipsis)")
     assert CapFloor.npv.__doc__.splitlines()[0] == "Return the cap/floor NPV under the attached engine."
     assert CapFloor.calculate.__doc__.splitlines()[0] == "Force the valuation. Idempotent."
+    assert CapFloor.set_bachelier_engine.__doc__ is None
+    assert CapFloor.set_bachelier_engine.__text_signature__ == "($self, engine)"
 
 
 @pytest.mark.parametrize("zero", [Period(0, "Days"), Period(0, "Months"), Period(0, "Years")],

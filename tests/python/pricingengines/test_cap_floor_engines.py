@@ -9,7 +9,7 @@ from orvane import OrvaneError
 from orvane.pricingengines import BachelierCapFloorEngine, BlackCapFloorEngine
 from orvane.quotes import SimpleQuote
 from orvane.termstructures import ConstantOptionletVolatility, VolatilityType
-from orvane.time import BusinessDayConvention, Period
+from orvane.time import BusinessDayConvention, DayCounter
 
 LOCATED = r"^core/[\w/]+\.cpp:\d+: "
 LN = VolatilityType.ShiftedLognormal
@@ -83,7 +83,6 @@ def test_a_single_caplet_matches_the_black_formula():
     start = TARGET.advance(spot, 6, "Months", mf, False)
     end = TARGET.advance(spot, 12, "Months", mf, False)
     fixing = TARGET.advance(start, -2, "Days", FOLLOWING, False)
-    from orvane.time import DayCounter
     accrual = DayCounter.actual360().year_fraction(start, end)
     df_start, df_end = m.curve.discount_date(start), m.curve.discount_date(end)
     forward = (df_start / df_end - 1.0) / accrual

@@ -3,6 +3,7 @@ import pytest
 
 from cap_market import A365, FOLLOWING, STRIKES, TARGET, TENORS, TODAY, VOLS, Market
 from orvane import OrvaneError
+from orvane.indexes import Estr
 from orvane.pricingengines import BlackCapFloorEngine
 from orvane.quotes import SimpleQuote
 from orvane.termstructures import (
@@ -14,7 +15,7 @@ from orvane.termstructures import (
     StrippedOptionletAdapter,
     VolatilityType,
 )
-from orvane.time import Period
+from orvane.time import DayCounter, Period
 
 LOCATED = r"^core/[\w/]+\.cpp:\d+: "
 LN = VolatilityType.ShiftedLognormal
@@ -62,6 +63,8 @@ def test_displacement_is_refused_with_normal_volatilities(market):
 def test_the_adapter_refuses_anything_but_a_stripper(market):
     with pytest.raises(TypeError, match="^expected OptionletStripper1 or OptionletStripper2$"):
         StrippedOptionletAdapter(market.term_surface(), market.settings)
+    with pytest.raises(TypeError, match="settings"):  # settings is examined first
+        StrippedOptionletAdapter(market.term_surface(), 1.0)
 
 
 def test_a_given_switch_strike_is_returned_without_stripping(market):
@@ -153,10 +156,13 @@ def test_second_stage_refuses_a_normal_first_stage_and_other_classes(market):
         OptionletStripper2(normal, atm)
     with pytest.raises(TypeError, match="atm_curve"):
         OptionletStripper2(stripper(market), market.term_surface())
+    other_days = CapFloorTermVolCurve.moving(2, TARGET, FOLLOWING, TENORS[:2], [SimpleQuote(0.2), SimpleQuote(0.21)],
+                                             DayCounter.actual360(), market.settings)
+    with pytest.raises(OrvaneError, match=LOCATED + "different day counters provided$"):
+        OptionletStripper2(stripper(market), other_days)
 
 
 def test_overnight_stripper_needs_its_frequency(market):
-    from orvane.indexes import Estr
     estr = Estr(market.curve, market.settings)
     s = OptionletStripper1.overnight(market.term_surface(), estr, LN, Period(3, "Months"), switch_strike=0.03)
     assert s.switch_strike() == 0.03
