@@ -71,16 +71,7 @@ Returns:
 constexpr const char* BACHELIER_DOC = R"(BachelierCapFloorEngine(vol, discount)
 --
 
-Normal-volatility engine for caps, floors and collars.
-
-Args:
-    vol (OptionletVolatilityStructure): The caplet volatility surface, of
-        normal volatilities.
-    discount (YieldTermStructure): The discounting curve.
-
-Raises:
-    OrvaneError: If the surface handle is empty or the surface is not
-        normal-volatility.)";
+Normal-volatility engine for caps, floors and collars.)";
 
 constexpr const char* BACHELIER_WITH_FLAT_VOL_DOC = R"(with_flat_vol(discount, vol, day_counter, settings)
 --
