@@ -143,6 +143,11 @@ def test_overnight_checks_finiteness_before_building(market):
     assert collar.cap_rates() == [0.035] * 8 and collar.floor_rates() == [0.025] * 8
     with pytest.raises(OrvaneError, match=LOCATED + "no floor rates given$"):
         CapFloor.overnight(CapFloorType.Floor, schedule, estr, [0.03], [], market.settings)
+    _, engine = flat_engine(market)
+    cap = CapFloor.overnight(CapFloorType.Cap, schedule, estr, [0.035], [], market.settings).price(engine)
+    floor = CapFloor.overnight(CapFloorType.Floor, schedule, estr, [], [0.025], market.settings).price(engine)
+    assert cap > 0.0 and floor > 0.0
+    assert collar.price(engine) == pytest.approx(1e6 * (cap - floor), rel=1e-3)  # the lag moves the payments
 
 
 def test_an_overnight_payment_lag_past_the_date_range_is_an_error(market):
