@@ -14,6 +14,7 @@
 #include "py/instruments/cap_floor_type.hpp"
 #include "py/instruments/fixed_vs_floating_swap.hpp"
 #include "py/pricingengines/cap_floor_engines.hpp"
+#include "py/pricingengines/tree_cap_floor_engine.hpp"
 #include "py/settings.hpp"
 #include "py/time/date.hpp"
 #include "py/time/schedule.hpp"
@@ -183,6 +184,8 @@ Args:
 
 constexpr const char* SET_BACHELIER_ENGINE_DOC = "set_bachelier_engine($self, engine)\n--\n\n";
 
+constexpr const char* SET_TREE_ENGINE_DOC = "set_tree_engine($self, engine)\n--\n\n";
+
 constexpr const char* CALCULATE_DOC = R"(calculate($self)
 --
 
@@ -317,6 +320,10 @@ void set_bachelier_engine(PyCapFloor& self, const PyBachelierCapFloorEngine& eng
     self.inner->set_pricing_engine(engine.engine);
 }
 
+void set_tree_engine(PyCapFloor& self, const PyTreeCapFloorEngine& engine) {
+    self.inner->set_pricing_engine(engine.engine);
+}
+
 void calculate(PyCapFloor& self) {
     guarded_date_call([&] { self.inner->calculate(); });
 }
@@ -355,6 +362,7 @@ PyTypeObject* PyCapFloor::create_type() {
         .method<&b::coupon_count>(b::COUPON_COUNT_DOC)
         .method<&b::set_black_engine, Borrow::Exclusive>(b::SET_BLACK_ENGINE_DOC)
         .method<&b::set_bachelier_engine, Borrow::Exclusive>(b::SET_BACHELIER_ENGINE_DOC)
+        .method<&b::set_tree_engine, Borrow::Exclusive>(b::SET_TREE_ENGINE_DOC)
         .method<&b::calculate, Borrow::Exclusive>(b::CALCULATE_DOC)
         .method<&b::is_calculated>(b::IS_CALCULATED_DOC)
         .method<&b::price, Borrow::Exclusive>(b::PRICE_DOC)

@@ -1,5 +1,6 @@
 """CapFloor: the market builder, the leg and overnight constructors, engines and lazy valuation."""
 import inspect
+import math
 
 import pytest
 
@@ -199,3 +200,38 @@ def test_engine_setters_take_their_own_engine_class(market):
         cap.price(bachelier)
     cap.set_bachelier_engine(bachelier)
     assert cap.npv() > 0.0
+
+
+def hull_white_caplet(curve, a, sigma, start, end, strike):
+    """One caplet in closed form: (1 + K tau) puts on the zero bond from start to end (Brigo-Mercurio 3.40)."""
+    t = A365.year_fraction(TODAY, start)
+    s = A365.year_fraction(TODAY, end)
+    tau = orvane.time.DayCounter.actual360().year_fraction(start, end)
+    p_t, p_s = curve.discount_date(start), curve.discount_date(end)
+    x = 1.0 / (1.0 + strike * tau)
+    b = (1.0 - math.exp(-a * (s - t))) / a
+    sigma_p = sigma * math.sqrt((1.0 - math.exp(-2.0 * a * t)) / (2.0 * a)) * b
+    h = math.log(p_s / (p_t * x)) / sigma_p + 0.5 * sigma_p
+    n = lambda z: 0.5 * math.erfc(-z / math.sqrt(2.0))  # noqa: E731
+    return (1.0 + strike * tau) * (x * p_t * n(-h + sigma_p) - p_s * n(-h))
+
+
+def test_set_tree_engine_prices_on_the_hull_white_tree(market):
+    from orvane.models import HullWhite
+    from orvane.pricingengines import TreeCapFloorEngine
+
+    a, sigma = 0.1, 0.01
+    model = HullWhite(market.curve, a, sigma)
+    cap = market.cap(1, 0.03)  # one caplet, from 17 July 2024 to 17 January 2025
+    assert cap.coupon_count() == 1
+    cap.set_tree_engine(TreeCapFloorEngine(model, 400))
+    expected = hull_white_caplet(market.curve, a, sigma, Date(17, 7, 2024), Date(17, 1, 2025), 0.03)
+    assert cap.npv() == pytest.approx(expected, rel=5e-3)
+    assert CapFloor.set_tree_engine.__doc__ is None
+    with pytest.raises(TypeError, match="engine"):
+        cap.set_tree_engine(flat_engine(market)[1])
+    # The engine follows the model's curve: a higher rate moves the caplet into the money.
+    before = cap.npv()
+    market.rate.set_value(0.035)
+    assert cap.is_calculated() is False
+    assert cap.npv() > before
