@@ -384,6 +384,23 @@ TEST(SabrSwaptionVolatilityCube, DenseFillFailures) {
     }
 }
 
+TEST(SabrSwaptionVolatilityCube, DenseFillRefusesDatesAndTimesThatDoNotPair) {
+    // An at-the-money matrix anchored a day earlier: its 1Y date has the
+    // cube's 1Y time on another date, so the union holds more dates than times.
+    const CubeMarket m;
+    const Handle<SwaptionVolatilityStructure> atm(SwaptionVolatilityMatrix::fixed_quotes(
+        Date(9, Month::January, 2024), Target::make(), BusinessDayConvention::ModifiedFollowing, {y(1), y(2)},
+        {y(2), y(10)}, constant_rows(2, 2, 0.2), Actual365Fixed::make(), VolatilityType::ShiftedLognormal, {}, false));
+    const auto cube = SabrSwaptionVolatilityCube::make(
+        atm, {y(1), y(2)}, {y(2), y(10)}, SPREADS, constant_rows(4, SPREADS.size(), 0.0), m.long_index,
+        m.short_index, false, m.market.settings,
+        quote_rows(4, 4, [](std::size_t, std::size_t k) { return std::array<Real, 4>{0.03, BETA, 0.3, 0.0}[k]; }),
+        {false, true, false, false}, true, std::nullopt, std::nullopt, nullptr, std::nullopt, false, 1, false, 0.0);
+    EXPECT_CORE_ERROR((void)cube->volatility_time(1.0, 5.0, 0.03),
+                      "dense grid has 4 option dates but 3 option times: the at-the-money surface's dates and times "
+                      "do not match the cube's");
+}
+
 TEST(SabrSwaptionVolatilityCube, UnionSortedTimes) {
     EXPECT_EQ(SabrSwaptionVolatilityCube::union_sorted_times({3.0, 1.0, 2.0}, {2.0, 0.5, 3.0}),
               (std::vector<Real>{0.5, 1.0, 2.0, 3.0}));
