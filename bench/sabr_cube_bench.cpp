@@ -197,6 +197,17 @@ int main() {
     std::printf("  interpolated cube query volatility_time      %12.1f ns   %9.2f allocations/call   value %.12g\n",
                 iquery.ns, iquery.allocations, interpolated->volatility_time(2.5, 7.0, 0.03));
 
+    // Where the interpolated query's time goes: the at-the-money strike
+    // builds a swap index of the query's tenor and prices a fresh swap.
+    const Date fixing(12, Month::January, 2026);
+    const Timing strike = time_calls([&](long) { return interpolated->cube().atm_strike(fixing, y(7)); }, 200);
+    const auto index7 = market.swap_index(y(7));
+    const Timing index_fixing = time_calls([&](long) { return index7->fixing(fixing); }, 200);
+    std::printf("    of which atm_strike (new 7Y index + fixing)   %12.1f ns   %9.2f allocations/call\n", strike.ns,
+                strike.allocations);
+    std::printf("    an existing 7Y index's fixing alone           %12.1f ns   %9.2f allocations/call\n",
+                index_fixing.ns, index_fixing.allocations);
+
     // The node fits themselves, from the cube's own market data.
     std::vector<NodeFit> fits;
     {
@@ -204,7 +215,8 @@ int main() {
         const auto sparse = cube->sparse_parameters();
         for (std::size_t i = 0; i < options.size(); ++i) {
             for (std::size_t j = 0; j < swaps.size(); ++j) {
-                NodeFit n{{}, {}, market_cube->option_times()[i], sparse->points()[SabrSwaptionVolatilityCube::FORWARD](i, j)};
+                const Real forward = sparse->points()[SabrSwaptionVolatilityCube::FORWARD](i, j);
+                NodeFit n{{}, {}, market_cube->option_times()[i], forward};
                 for (std::size_t k = 0; k < SPREADS.size(); ++k) {
                     n.strikes.push_back(n.forward + SPREADS[k]);
                     n.vols.push_back(market_cube->points()[k](i, j));

@@ -23,7 +23,8 @@ std::shared_ptr<InterpolatedSwaptionVolatilityCube> InterpolatedSwaptionVolatili
         std::move(settings));
     AtmExtrapolationRollback rollback = cube.extrapolation_rollback();
     std::vector<BilinearInterpolation> interpolators = build_interpolators(cube);
-    auto result = std::make_shared<InterpolatedSwaptionVolatilityCube>(Key{}, std::move(cube), std::move(interpolators));
+    auto result =
+        std::make_shared<InterpolatedSwaptionVolatilityCube>(Key{}, std::move(cube), std::move(interpolators));
     rollback.dismiss();
     return result;
 }

@@ -39,7 +39,8 @@ public:
     // interpolation needs at least 2 {} points, got {}") and finite spreads.
     [[nodiscard]] static std::shared_ptr<InterpolatedSwaptionVolatilityCube> make(
         Handle<SwaptionVolatilityStructure> atm_vol, std::vector<Period> option_tenors,
-        std::vector<Period> swap_tenors, std::vector<Real> strike_spreads, SwaptionVolatilityCube::QuoteRows vol_spreads,
+        std::vector<Period> swap_tenors, std::vector<Real> strike_spreads,
+        SwaptionVolatilityCube::QuoteRows vol_spreads,
         std::shared_ptr<SwapIndex> swap_index_base, std::shared_ptr<SwapIndex> short_swap_index_base,
         bool vega_weighted_smile_fit, std::shared_ptr<Settings> settings);
 

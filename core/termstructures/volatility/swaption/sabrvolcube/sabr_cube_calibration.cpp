@@ -156,7 +156,8 @@ void SabrSwaptionVolatilityCube::fill_volatility_cube(Cube& cube, const Cube& sp
 
     const std::vector<Real> dense_times = union_sorted_times(atm_grid.option_times, cube_times);
     const std::vector<Real> dense_lengths = union_sorted_times(atm_grid.swap_lengths, cube_lengths);
-    const std::vector<Date> dense_dates = sabr_cube_detail::union_sorted_dates(atm_grid.option_dates, cube.option_dates());
+    const std::vector<Date> dense_dates =
+        sabr_cube_detail::union_sorted_dates(atm_grid.option_dates, cube.option_dates());
     const std::vector<Period> dense_tenors =
         sabr_cube_detail::union_sorted_tenors(atm_grid.swap_tenors, cube.swap_tenors());
     // Dates pair with times, tenors with lengths, by position: the two
@@ -206,7 +207,8 @@ void SabrSwaptionVolatilityCube::fill_volatility_cube(Cube& cube, const Cube& sp
             const std::vector<Real> corner_times{sparse_times[p], sparse_times[p + 1]};
             const std::vector<Real> corner_lengths{sparse_lengths[q], sparse_lengths[q + 1]};
 
-            const Real target_forward = cube_.atm_strike(date, tenor);
+            // The target's at-the-money strike is the node's forward above.
+            const Real target_forward = forward;
             const Real target_shift = atm->shift_time(t, l, false);
             // Corners in the order 00, 01, 10, 11 (option first, swap second).
             std::array<Real, 4> corner_forward{};

@@ -181,7 +181,8 @@ std::shared_ptr<SabrSmileSection> SabrSwaptionVolatilityCube::served_smile_secti
     std::array<Real, N_LAYERS> values{};
     {
         // Released before the surface is asked for its shift.
-        const Ref<Cube> parameters = options_.is_atm_calibrated ? dense_parameters_.borrow() : sparse_parameters_.borrow();
+        const Ref<Cube> parameters =
+            options_.is_atm_calibrated ? dense_parameters_.borrow() : sparse_parameters_.borrow();
         parameters->values_at(option_time, swap_length, values);
     }
     return section_from_values(values, option_time, swap_length);

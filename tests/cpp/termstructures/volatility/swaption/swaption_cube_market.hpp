@@ -61,10 +61,9 @@ struct CubeMarket {
 
     // An at-the-money matrix over `vols` (rows by option tenor), optionally
     // with lognormal shifts.
-    [[nodiscard]] std::shared_ptr<SwaptionVolatilityMatrix> atm_matrix(std::vector<Period> option_tenors,
-                                                                       std::vector<Period> swap_tenors,
-                                                                       QuoteRows vols,
-                                                                       SwaptionVolatilityMatrix::ShiftRows shifts = {}) const {
+    [[nodiscard]] std::shared_ptr<SwaptionVolatilityMatrix> atm_matrix(
+        std::vector<Period> option_tenors, std::vector<Period> swap_tenors, QuoteRows vols,
+        SwaptionVolatilityMatrix::ShiftRows shifts = {}) const {
         return SwaptionVolatilityMatrix::moving(Target::make(), BusinessDayConvention::ModifiedFollowing,
                                                 std::move(option_tenors), std::move(swap_tenors), std::move(vols),
                                                 Actual365Fixed::make(), VolatilityType::ShiftedLognormal,

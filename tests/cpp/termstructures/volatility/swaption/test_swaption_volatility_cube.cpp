@@ -147,7 +147,8 @@ TEST(SwaptionVolatilityCube, SwitchesAtmExtrapolationOnAndBackAfterAFailure) {
     Inputs bad;
     bad.short_tenor = y(10);
     bad.long_tenor = y(2);
-    EXPECT_CORE_ERROR((void)build(m, handle, bad), "short index tenor (10Y) is not less or equal than index tenor (2Y)");
+    EXPECT_CORE_ERROR((void)build(m, handle, bad),
+                      "short index tenor (10Y) is not less or equal than index tenor (2Y)");
     EXPECT_FALSE(atm->allows_extrapolation());
     // The surface now answers past its last option date.
     (void)build(m, handle, Inputs{});

@@ -75,8 +75,8 @@ struct SabrMarket {
         atm_quotes = constant_rows(atm_options.size(), atm_swaps.size(), 0.21);
         atm_surface = m.atm_matrix(atm_options, atm_swaps, atm_quotes, std::move(shifts));
         atm.link_to(atm_surface);
-        const auto base = SwaptionVolatilityCube::make(atm, options, swaps, SPREADS,
-                                                       constant_rows(options.size() * swaps.size(), SPREADS.size(), 0.0),
+        QuoteRows zero = constant_rows(options.size() * swaps.size(), SPREADS.size(), 0.0);
+        const auto base = SwaptionVolatilityCube::make(atm, options, swaps, SPREADS, std::move(zero),
                                                        m.long_index, m.short_index, false, m.market.settings);
         atm_surface->disable_extrapolation();
         const auto state = base.discrete().state();
@@ -234,7 +234,8 @@ TEST(SabrSwaptionVolatilityCube, RefusesGuessesOfTheWrongShape) {
     const SabrMarket s({y(1), y(3)}, {y(2), y(5), y(10)}, {y(1), y(3)}, {y(2), y(5), y(10)});
     Options five;
     five.guesses = constant_rows(5, 4, 0.1);
-    EXPECT_CORE_ERROR((void)make_cube(s, five), "parameters guess has 5 rows, expected 6 (nOptionTenors * nSwapTenors)");
+    EXPECT_CORE_ERROR((void)make_cube(s, five),
+                      "parameters guess has 5 rows, expected 6 (nOptionTenors * nSwapTenors)");
     Options narrow;
     narrow.guesses = constant_rows(6, 4, 0.1);
     (*narrow.guesses)[1].pop_back();
