@@ -177,19 +177,26 @@ std::shared_ptr<SabrSmileSection> SabrSwaptionVolatilityCube::section_from_value
 
 std::shared_ptr<SabrSmileSection> SabrSwaptionVolatilityCube::served_smile_section(Real option_time,
                                                                                    Real swap_length) const {
+    return section_from_values(served_values(option_time, swap_length), option_time, swap_length);
+}
+
+std::array<Real, SabrSwaptionVolatilityCube::N_LAYERS> SabrSwaptionVolatilityCube::served_values(
+    Real option_time, Real swap_length) const {
     calculate();
     std::array<Real, N_LAYERS> values{};
-    {
-        // Released before the surface is asked for its shift.
-        const Ref<Cube> parameters =
-            options_.is_atm_calibrated ? dense_parameters_.borrow() : sparse_parameters_.borrow();
-        parameters->values_at(option_time, swap_length, values);
-    }
-    return section_from_values(values, option_time, swap_length);
+    // Released before the caller asks the surface for its shift.
+    const Ref<Cube> parameters = options_.is_atm_calibrated ? dense_parameters_.borrow() : sparse_parameters_.borrow();
+    parameters->values_at(option_time, swap_length, values);
+    return values;
 }
 
 Real SabrSwaptionVolatilityCube::volatility_impl(Real option_time, Real swap_length, Real strike) const {
-    return served_smile_section(option_time, swap_length)->volatility(strike);
+    // served_smile_section(option_time, swap_length)->volatility(strike),
+    // without building the section.
+    const std::array<Real, N_LAYERS> values = served_values(option_time, swap_length);
+    const Real shift = cube_.atm_vol().current_link()->shift_time(option_time, swap_length, false);
+    return SabrSmileSection::volatility_at(volatility_type_, option_time, values[FORWARD], values[ALPHA],
+                                           values[BETA], values[NU], values[RHO], shift, strike);
 }
 
 }  // namespace orvane

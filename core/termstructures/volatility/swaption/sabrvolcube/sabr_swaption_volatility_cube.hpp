@@ -150,6 +150,9 @@ private:
                                                const SwaptionVolatilityCube::QuoteRows& parameters_guess,
                                                bool backward_flat);
     [[nodiscard]] Cube build_market_vol_cube() const;
+    // The served parameter cube's values at (option_time, swap_length),
+    // after calculate().
+    [[nodiscard]] std::array<Real, N_LAYERS> served_values(Real option_time, Real swap_length) const;
     // The section at parameter values (alpha, beta, nu, rho, forward, ...)
     // and the at-the-money surface's shift there.
     [[nodiscard]] std::shared_ptr<SabrSmileSection> section_from_values(const std::array<Real, N_LAYERS>& values,

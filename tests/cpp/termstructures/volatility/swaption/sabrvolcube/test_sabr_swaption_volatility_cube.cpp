@@ -176,6 +176,11 @@ TEST(SabrSwaptionVolatilityCube, ReproducesTheSmilesBehindTheQuotes) {
     // Without at-the-money calibration the dense cube stays zero.
     for (const Matrix& layer : cube->dense_parameters()->points())
         for (const Real v : layer.data()) EXPECT_EQ(v, 0.0);
+    // Queries answer what the served section does, between nodes too.
+    for (const Real k : {0.0, 0.02, 0.035, 0.06}) {
+        SCOPED_TRACE(k);
+        EXPECT_EQ(cube->volatility_time(1.7, 4.0, k), cube->served_smile_section(1.7, 4.0)->volatility(k));
+    }
     // Past the last option time the parameters are flat, not the volatility.
     const auto late = cube->served_smile_section(5.0, 10.0);
     const auto last = cube->served_smile_section(s.times[1], 10.0);
