@@ -43,6 +43,7 @@
 #include "py/pricingengines/discounting_swap_engine.hpp"
 #include "py/pricingengines/tree_cap_floor_engine.hpp"
 #include "py/pricingengines/yoy_inflation_cap_floor_engine.hpp"
+#include "py/processes/geometric_brownian_motion_process.hpp"
 #include "py/quotes/simple_quote.hpp"
 #include "py/randomnumbers/low_discrepancy.hpp"
 #include "py/randomnumbers/poisson_generators.hpp"
@@ -50,6 +51,7 @@
 #include "py/results/results.hpp"
 #include "py/time/schedule.hpp"
 #include "py/settings.hpp"
+#include "py/simulation/simulation.hpp"
 #include "py/termstructures/black_vol.hpp"
 #include "py/termstructures/bma_swap_rate_helper.hpp"
 #include "py/termstructures/bootstrap_options.hpp"
@@ -89,8 +91,12 @@ namespace orvane::py {
 
 const std::vector<Entry>& root_entries() {
     static const std::vector<Entry> entries = {
-        // gaussian_draws, simulate_gbm, simulate_heston, simulate_ou,
-        // simulate_merton, simulate_gjr
+        {"gaussian_draws", &gaussian_draws_entry},
+        {"simulate_gbm", &simulate_gbm_entry},
+        {"simulate_heston", &simulate_heston_entry},
+        {"simulate_ou", &simulate_ou_entry},
+        {"simulate_merton", &simulate_merton_entry},
+        {"simulate_gjr", &simulate_gjr_entry},
         {"Settings", &class_entry<PySettings>},
     };
     return entries;
@@ -183,7 +189,12 @@ const std::vector<Submodule>& submodules() {
              {"KInterpolatedYoYOptionletVolatilitySurface",
               &class_entry<PyKInterpolatedYoYOptionletVolatilitySurface>},
          }},
-        {"processes", {}},
+        {"processes",
+         {
+             // BlackScholesProcess, HestonProcess, BatesProcess, Merton76Process
+             {"GeometricBrownianMotionProcess", &class_entry<PyGeometricBrownianMotionProcess>},
+             // GJRGARCHProcess
+         }},
         {"indexes",
          {
              {"Sofr", &class_entry<PySofr>},
