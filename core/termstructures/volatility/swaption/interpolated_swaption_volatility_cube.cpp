@@ -5,12 +5,29 @@
 #include <utility>
 
 #include "core/error.hpp"
+#include "support/fatal.hpp"
 #include "core/indexes/swap_index.hpp"
 #include "core/math/comparison.hpp"
 #include "core/termstructures/volatility/interpolated_smile_section.hpp"
 #include "core/time/daycounters/actual365_fixed.hpp"
 
 namespace orvane {
+
+namespace interpolated_cube_detail {
+
+// The option date moved to a fixing day of the index. An extrapolated date
+// past the calendar's tabulated years (or past 2199) has none: an error of
+// the query, not a fault.
+Date fixing_date_of(const SwapIndex& index, Date option_date) {
+    try {
+        return index.fixing_calendar().adjust(option_date, BusinessDayConvention::Following);
+    } catch (const FatalError& e) {
+        ORV_FAIL("no fixing date for option date {} on the {} calendar: {}", option_date, index.fixing_calendar().name(),
+                 e.text());
+    }
+}
+
+}  // namespace interpolated_cube_detail
 
 std::shared_ptr<InterpolatedSwaptionVolatilityCube> InterpolatedSwaptionVolatilityCube::make(
     Handle<SwaptionVolatilityStructure> atm_vol, std::vector<Period> option_tenors, std::vector<Period> swap_tenors,
@@ -94,7 +111,7 @@ std::shared_ptr<SmileSection> InterpolatedSwaptionVolatilityCube::smile_section_
     const auto months = saturating_cast<std::int32_t>(std::round(12.0 * swap_length));
     const Period swap_tenor(months, TimeUnit::Months);
     const std::shared_ptr<SwapIndex>& index = cube_.index_for(swap_tenor);
-    const Date fixing_date = index->fixing_calendar().adjust(option_date, BusinessDayConvention::Following);
+    const Date fixing_date = interpolated_cube_detail::fixing_date_of(*index, option_date);
     const std::shared_ptr<SwaptionVolatilityStructure> atm = cube_.atm_vol().current_link();
     const Real atm_strike = cube_.atm_strike(fixing_date, swap_tenor);
     ORV_REQUIRE(months > 0, "non-positive swap tenor ({}) given", swap_tenor);

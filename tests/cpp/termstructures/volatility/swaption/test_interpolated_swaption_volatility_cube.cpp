@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "core/termstructures/volatility/swaption/constant_swaption_volatility.hpp"
+#include "core/time/calendars/china.hpp"
 #include "tests/cpp/termstructures/volatility/swaption/swaption_cube_market.hpp"
 #include "tests/cpp/test_support.hpp"
 
@@ -140,6 +141,27 @@ TEST(InterpolatedSwaptionVolatilityCube, ConstructionAndQueryFailures) {
     EXPECT_CORE_ERROR((void)cube->discrete_grid(),
                       "swaption vol structure is not grid-backed (not a SwaptionVolatilityDiscrete); the SABR cube "
                       "dense ATM-calibration fill requires a discrete ATM surface");
+}
+
+TEST(InterpolatedSwaptionVolatilityCube, AFixingDatePastTheIndexCalendarIsAnError) {
+    // Indexes fixing on a calendar tabulated through 2026: an extrapolated
+    // query in 2034 has no fixing date.
+    const Fixture f;
+    const auto china = [&](Period tenor) {
+        return SwapIndex::make("CnySwap", tenor, 2, Currency::eur(), China::make(china::Market::Sse), y(1),
+                               BusinessDayConvention::ModifiedFollowing,
+                               Thirty360::with_convention(Thirty360::Convention::BondBasis), f.m.market.euribor,
+                               f.m.market.settings);
+    };
+    const auto cube = InterpolatedSwaptionVolatilityCube::make(f.atm, OPTIONS, SWAPS, SPREADS, f.spreads,
+                                                               china(y(10)), china(y(2)), false, f.m.market.settings);
+    EXPECT_NO_THROW((void)cube->volatility_time(1.0, 1.0, 0.03));  // a swap ending in 2026
+    try {
+        (void)cube->volatility_time(10.0, 5.0, 0.03, true);
+        ADD_FAILURE() << "expected CoreError";
+    } catch (const CoreError& e) {
+        EXPECT_EQ(e.message().rfind("no fixing date for option date 2034-", 0), 0u) << e.message();
+    }
 }
 
 TEST(InterpolatedSwaptionVolatilityCube, NormalConstantAtmRefusesTheShift) {
