@@ -27,6 +27,7 @@
 #include "py/instruments/option_type.hpp"
 #include "py/instruments/credit_default_swap.hpp"
 #include "py/instruments/fixed_rate_bond.hpp"
+#include "py/instruments/cap_floor.hpp"
 #include "py/instruments/cap_floor_type.hpp"
 #include "py/instruments/inflation_swaps.hpp"
 #include "py/instruments/yoy_inflation_cap_floor.hpp"
@@ -38,6 +39,7 @@
 #include "py/optimization/calibration_controls.hpp"
 #include "py/optimization/global_calibration.hpp"
 #include "py/optimize/minimize.hpp"
+#include "py/pricingengines/cap_floor_engines.hpp"
 #include "py/pricingengines/cds_engines.hpp"
 #include "py/pricingengines/discounting_bond_engine.hpp"
 #include "py/pricingengines/discounting_swap_engine.hpp"
@@ -53,8 +55,11 @@
 #include "py/settings.hpp"
 #include "py/simulation/simulation.hpp"
 #include "py/termstructures/black_vol.hpp"
+#include "py/termstructures/optionlet_strippers.hpp"
+#include "py/termstructures/optionlet_volatility.hpp"
 #include "py/termstructures/bma_swap_rate_helper.hpp"
 #include "py/termstructures/bootstrap_options.hpp"
+#include "py/termstructures/cap_floor_term_volatility.hpp"
 #include "py/termstructures/constant_yoy_optionlet_volatility.hpp"
 #include "py/termstructures/default_density_curves.hpp"
 #include "py/termstructures/default_probability_helper.hpp"
@@ -162,7 +167,14 @@ const std::vector<Submodule>& submodules() {
              {"SwaptionVolatilityMatrix", &class_entry<PySwaptionVolatilityMatrix>},
              // InterpolatedSwaptionVolatilityCube, SabrSwaptionVolatilityCube
              {"SabrSmileSection", &class_entry<PySabrSmileSection>},
-             // ... the optionlet volatility structures, StrippedOptionletAdapter
+             {"OptionletVolatilityStructure", &class_entry<PyOptionletVolatilityStructure>},
+             {"ConstantOptionletVolatility", &class_entry<PyConstantOptionletVolatility>},
+             {"CapFloorTermVolSurface", &class_entry<PyCapFloorTermVolSurface>},
+             {"OptionletStripper1", &class_entry<PyOptionletStripper1>},
+             {"OptionletStripper2", &class_entry<PyOptionletStripper2>},
+             {"OptionletSmileSection", &class_entry<PyOptionletSmileSection>},
+             {"CapFloorTermVolCurve", &class_entry<PyCapFloorTermVolCurve>},
+             {"StrippedOptionletAdapter", &class_entry<PyStrippedOptionletAdapter>},
              {"DefaultProbabilityTermStructure", &class_entry<PyDefaultProbabilityTermStructure>},
              {"FlatHazardRate", &class_entry<PyFlatHazardRate>},
              {"InterpolatedHazardRateCurve", &class_entry<PyInterpolatedHazardRateCurve>},
@@ -251,7 +263,7 @@ const std::vector<Submodule>& submodules() {
              {"MakeOis", &class_entry<PyMakeOis>},
              // EuropeanExercise, ...
              {"CapFloorType", &enum_entry<PyCapFloorType>},
-             // CapFloor
+             {"CapFloor", &class_entry<PyCapFloor>},
              {"ProtectionSide", &enum_entry<PyProtectionSide>},
              {"PricingModel", &enum_entry<PyPricingModel>},
              {"CreditDefaultSwap", &class_entry<PyCreditDefaultSwap>},
@@ -275,7 +287,8 @@ const std::vector<Submodule>& submodules() {
              // ReplicatingVarianceSwapEngine, ..., BachelierSwaptionEngine
              {"TreeCapFloorEngine", &class_entry<PyTreeCapFloorEngine>},
              {"CapHelper", &class_entry<PyCapHelper>},
-             // BlackCapFloorEngine, BachelierCapFloorEngine
+             {"BlackCapFloorEngine", &class_entry<PyBlackCapFloorEngine>},
+             {"BachelierCapFloorEngine", &class_entry<PyBachelierCapFloorEngine>},
              {"MidPointCdsEngine", &class_entry<PyMidPointCdsEngine>},
              {"IsdaCdsEngine", &class_entry<PyIsdaCdsEngine>},
              {"NumericalFix", &enum_entry<PyNumericalFix>},
