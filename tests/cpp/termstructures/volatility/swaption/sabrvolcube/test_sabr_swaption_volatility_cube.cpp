@@ -359,6 +359,20 @@ TEST(SabrSwaptionVolatilityCube, DenseFillAnchorsTheSmilesOnTheAtmGrid) {
     EXPECT_GT(t2, dense->option_times()[0]);
 }
 
+TEST(SabrSwaptionVolatilityCube, DenseFillBeforeTheFirstOptionUsesTheFirstBracket) {
+    const SabrMarket s({y(1), y(3)}, {y(2), y(10)}, {mo(6), y(1), y(3)}, {y(2), y(10)});
+    Options o;
+    o.atm_calibrated = true;
+    const auto cube = make_cube(s, o);
+    EXPECT_NO_THROW((void)cube->volatility_time(0.5, 5.0, 0.03));
+    const auto dense = cube->dense_parameters();
+    EXPECT_EQ(dense->option_times().size(), 3u);
+    EXPECT_LT(dense->option_times()[0], s.times[0]);
+    // Anchored on the matrix's 0.21 there too.
+    EXPECT_NEAR(cube->volatility_time(dense->option_times()[0], 2.0, dense->points()[Cube8::FORWARD](0, 0)), 0.21,
+                2e-3);
+}
+
 TEST(SabrSwaptionVolatilityCube, DenseFillFailures) {
     {
         const SabrMarket s = two_by_two();
