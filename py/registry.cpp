@@ -33,10 +33,15 @@
 #include "py/instruments/floating_rate_bond.hpp"
 #include "py/instruments/make_credit_default_swap.hpp"
 #include "py/time/day_counter.hpp"
+#include "py/models/calibration_error_type.hpp"
+#include "py/models/hull_white.hpp"
+#include "py/optimization/calibration_controls.hpp"
+#include "py/optimization/global_calibration.hpp"
 #include "py/optimize/minimize.hpp"
 #include "py/pricingengines/cds_engines.hpp"
 #include "py/pricingengines/discounting_bond_engine.hpp"
 #include "py/pricingengines/discounting_swap_engine.hpp"
+#include "py/pricingengines/tree_cap_floor_engine.hpp"
 #include "py/pricingengines/yoy_inflation_cap_floor_engine.hpp"
 #include "py/quotes/simple_quote.hpp"
 #include "py/randomnumbers/low_discrepancy.hpp"
@@ -59,6 +64,7 @@
 #include "py/termstructures/inflation_term_structure.hpp"
 #include "py/termstructures/interpolated_inflation_curves.hpp"
 #include "py/termstructures/joint_yield_curves.hpp"
+#include "py/termstructures/k_interpolated_yoy_optionlet_volatility_surface.hpp"
 #include "py/termstructures/overnight_index_future_rate_helper.hpp"
 #include "py/termstructures/piecewise_inflation_curves.hpp"
 #include "py/termstructures/piecewise_yield_curve.hpp"
@@ -70,6 +76,7 @@
 #include "py/termstructures/swaption_volatility.hpp"
 #include "py/termstructures/volatility_type.hpp"
 #include "py/termstructures/yield_term_structure.hpp"
+#include "py/termstructures/yoy_cap_floor_term_price_surface.hpp"
 #include "py/statistics/convergence_statistics.hpp"
 #include "py/statistics/drawdown.hpp"
 #include "py/statistics/general_statistics.hpp"
@@ -172,7 +179,9 @@ const std::vector<Submodule>& submodules() {
              {"YearOnYearInflationSwapHelper", &class_entry<PyYearOnYearInflationSwapHelper>},
              {"PiecewiseYoYInflationCurve", &class_entry<PyPiecewiseYoYInflationCurve>},
              {"ConstantYoYOptionletVolatility", &class_entry<PyConstantYoYOptionletVolatility>},
-             // YoYCapFloorTermPriceSurface, KInterpolatedYoYOptionletVolatilitySurface
+             {"YoYCapFloorTermPriceSurface", &class_entry<PyYoYCapFloorTermPriceSurface>},
+             {"KInterpolatedYoYOptionletVolatilitySurface",
+              &class_entry<PyKInterpolatedYoYOptionletVolatilitySurface>},
          }},
         {"processes", {}},
         {"indexes",
@@ -241,11 +250,21 @@ const std::vector<Submodule>& submodules() {
              {"MakeYoYInflationCapFloor", &class_entry<PyMakeYoYInflationCapFloor>},
              {"YoYInflationCapFloor", &class_entry<PyYoYInflationCapFloor>},
          }},
-        {"models", {}},
+        {"models",
+         {
+             // HestonModel, BatesModel, GJRGARCHModel
+             {"HullWhite", &class_entry<PyHullWhite>},
+             // HestonModelHelper
+             {"SwaptionHelper", &class_entry<PySwaptionHelper>},
+             {"CalibrationErrorType", &enum_entry<PyCalibrationErrorType>},
+         }},
         {"pricingengines",
          {
              {"DiscountingBondEngine", &class_entry<PyDiscountingBondEngine>},
-             // ReplicatingVarianceSwapEngine, ..., BlackCapFloorEngine, BachelierCapFloorEngine
+             // ReplicatingVarianceSwapEngine, ..., BachelierSwaptionEngine
+             {"TreeCapFloorEngine", &class_entry<PyTreeCapFloorEngine>},
+             {"CapHelper", &class_entry<PyCapHelper>},
+             // BlackCapFloorEngine, BachelierCapFloorEngine
              {"MidPointCdsEngine", &class_entry<PyMidPointCdsEngine>},
              {"IsdaCdsEngine", &class_entry<PyIsdaCdsEngine>},
              {"NumericalFix", &enum_entry<PyNumericalFix>},
@@ -255,7 +274,22 @@ const std::vector<Submodule>& submodules() {
              {"YoYInflationCapFloorEngine", &class_entry<PyYoYInflationCapFloorEngine>},
              // FdScheme, ...
          }},
-        {"optimization", {}},
+        {"optimization",
+         {
+             {"LevenbergMarquardt", &class_entry<PyLevenbergMarquardt>},
+             {"Simplex", &class_entry<PySimplex>},
+             {"DifferentialEvolution", &class_entry<PyDifferentialEvolution>},
+             {"ParticleSwarm", &class_entry<PyParticleSwarm>},
+             {"Firefly", &class_entry<PyFirefly>},
+             {"HybridSimulatedAnnealing", &class_entry<PyHybridSimulatedAnnealing>},
+             {"ConjugateGradient", &class_entry<PyConjugateGradient>},
+             {"SteepestDescent", &class_entry<PySteepestDescent>},
+             {"EndCriteria", &class_entry<PyEndCriteria>},
+             {"NoConstraint", &class_entry<PyNoConstraint>},
+             {"PositiveConstraint", &class_entry<PyPositiveConstraint>},
+             {"BoundaryConstraint", &class_entry<PyBoundaryConstraint>},
+             {"CompositeConstraint", &class_entry<PyCompositeConstraint>},
+         }},
         {"optimize",
          {
              {"minimize", &minimize_entry},
