@@ -28,8 +28,8 @@ constexpr Real kNaN = std::numeric_limits<Real>::quiet_NaN();
 // integrated variance depend on the path.
 class SkewLocalVol final : public LocalVolTermStructure {
 public:
-    explicit SkewLocalVol(Real scale)
-        : base_(TermStructureBase::with_reference_date(kToday, std::nullopt, Actual365Fixed::make())),
+    explicit SkewLocalVol(Real scale, Date reference = kToday)
+        : base_(TermStructureBase::with_reference_date(reference, std::nullopt, Actual365Fixed::make())),
           scale_(scale) {}
     [[nodiscard]] const TermStructureBase& base() const override { return base_; }
     [[nodiscard]] Date max_date() const override { return Date::from_serial(Date::MAX_SERIAL); }
@@ -178,6 +178,11 @@ TEST(MCVarianceSwapEngine, RefusesSeasonedStartsAndMismatchedMarkets) {
     f.market.dividend.link_to(flat_curve(0.02, kToday + 1));
     EXPECT_CORE_ERROR((void)f.run(*engine), "variance swap start must match all market reference dates");
     f.market.dividend.link_to(flat_curve(0.02));
+
+    const auto elsewhere = GeneralizedBlackScholesProcess::assemble(
+        f.market.spot_handle, f.market.dividend, f.market.risk_free, f.market.volatility,
+        Handle<LocalVolTermStructure>(std::make_shared<SkewLocalVol>(0.2, kToday - 1)));
+    EXPECT_CORE_ERROR((void)f.run(*fixed(elsewhere, 4, 10)), "variance MC local-vol reference date mismatch");
 
     EXPECT_CORE_ERROR((void)f.run(*engine, Swap{.maturity = kToday}),
                       "variance swap requires valid start before maturity");
