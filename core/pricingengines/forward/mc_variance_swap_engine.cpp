@@ -38,7 +38,8 @@ constexpr Real NaN = std::numeric_limits<Real>::quiet_NaN();
 
 void VarianceMcConfig::validate() {
     using variance_mc_detail::within;
-    ORV_REQUIRE(steps.has_value() != steps_per_year.has_value(), "exactly one of steps and steps per year must be given");
+    ORV_REQUIRE(steps.has_value() != steps_per_year.has_value(),
+                "exactly one of steps and steps per year must be given");
     const std::size_t given_steps = steps ? *steps : *steps_per_year;
     ORV_REQUIRE(within(given_steps, 1, MAX_STEPS), "variance MC step limit exceeded");
     ORV_REQUIRE(samples.has_value() != tolerance.has_value(), "exactly one of samples and tolerance must be given");
@@ -150,10 +151,10 @@ std::shared_ptr<MCVarianceSwapEngine> MCVarianceSwapEngine::make(
     ORV_REQUIRE(seed <= std::numeric_limits<std::uint32_t>::max(), "variance MC seed exceeds 32-bit range");
     VarianceMcConfig config{steps, steps_per_year, samples, tolerance, max_samples};
     config.validate();
-    return std::make_shared<MCVarianceSwapEngine>(std::move(process), config, static_cast<std::uint32_t>(seed));
+    return std::make_shared<MCVarianceSwapEngine>(Key(), std::move(process), config, static_cast<std::uint32_t>(seed));
 }
 
-MCVarianceSwapEngine::MCVarianceSwapEngine(std::shared_ptr<GeneralizedBlackScholesProcess> process,
+MCVarianceSwapEngine::MCVarianceSwapEngine(Key, std::shared_ptr<GeneralizedBlackScholesProcess> process,
                                            const VarianceMcConfig& config, std::uint32_t seed)
     : config_(config), seed_(seed), process_(std::move(process)) {
     ORV_ASSERT(process_ != nullptr, "a Monte Carlo variance-swap engine needs a process");

@@ -85,6 +85,10 @@ private:
 };
 
 class MCVarianceSwapEngine final : public GenericEngine<VarianceSwapArguments, VarianceSwapResults> {
+    struct Key {
+        explicit Key() = default;
+    };
+
 public:
     // "variance MC seed exceeds 32-bit range" for a seed of 2^32 or more, then
     // the configuration's checks; registers with the process.
@@ -93,7 +97,8 @@ public:
         std::optional<std::size_t> steps_per_year, std::optional<std::size_t> samples,
         std::optional<Real> tolerance, std::optional<std::size_t> max_samples, std::uint64_t seed);
 
-    MCVarianceSwapEngine(std::shared_ptr<GeneralizedBlackScholesProcess> process, const VarianceMcConfig& config,
+    // Built by make only, from a validated configuration.
+    MCVarianceSwapEngine(Key, std::shared_ptr<GeneralizedBlackScholesProcess> process, const VarianceMcConfig& config,
                          std::uint32_t seed);
 
     // Writes value, error estimate, variance, its standard error and the

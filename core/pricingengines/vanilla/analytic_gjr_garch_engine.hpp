@@ -1,9 +1,8 @@
 // AnalyticGjrGarchEngine: European plain-vanilla options under the daily
 // GJR-GARCH(1,1) model of a GjrGarchModel, by a moment expansion. Closed-form
 // recursions of the daily variance give the mean, variance, skewness and
-// kurtosis of the n-day log-return (Duan, Gauthier and Simonato, 1999);
-// a four-moment Gram-Charlier correction of a Black-Scholes-like price turns
-// them into a call. It is an approximation: even at constant variance its
+// kurtosis of the n-day log-return; a four-moment Gram-Charlier correction of
+// a Black-Scholes-like price turns them into a call. It is an approximation: even at constant variance its
 // kurtosis is not exactly 3.
 //
 // The moment computation is O(n^3) in the horizon n (at most 1000 days), so

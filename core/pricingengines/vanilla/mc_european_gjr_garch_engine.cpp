@@ -30,13 +30,15 @@ std::optional<std::size_t> checked_product(std::size_t a, std::size_t b) {
 
 void GjrGarchMcConfig::validate() {
     using gjr_garch_mc_detail::within;
-    ORV_REQUIRE(steps.has_value() != steps_per_year.has_value(), "exactly one of steps and steps per year must be given");
+    ORV_REQUIRE(steps.has_value() != steps_per_year.has_value(),
+                "exactly one of steps and steps per year must be given");
     const std::size_t given_steps = steps ? *steps : *steps_per_year;
     ORV_REQUIRE(within(given_steps, 1, MAX_STEPS), "GJR-GARCH MC step limit exceeded");
     ORV_REQUIRE(samples.has_value() != tolerance.has_value(), "exactly one of samples and tolerance must be given");
     const bool explicit_maximum = max_samples.has_value();
     if (tolerance) {
-        ORV_REQUIRE(std::isfinite(*tolerance) && *tolerance > 0.0, "GJR-GARCH MC tolerance must be positive and finite");
+        ORV_REQUIRE(std::isfinite(*tolerance) && *tolerance > 0.0,
+                    "GJR-GARCH MC tolerance must be positive and finite");
         max_samples = max_samples.value_or(DEFAULT_TOLERANCE_MAX_SAMPLES);
         ORV_REQUIRE(*max_samples >= MIN_TOLERANCE_MAX_SAMPLES,
                     "GJR-GARCH MC maximum samples is below the initial tolerance batch");
@@ -80,10 +82,10 @@ std::shared_ptr<MCEuropeanGjrGarchEngine> MCEuropeanGjrGarchEngine::make(
     std::optional<Real> tolerance, std::optional<std::size_t> max_samples, std::uint32_t seed) {
     GjrGarchMcConfig config{steps, steps_per_year, samples, tolerance, max_samples, antithetic};
     config.validate();
-    return std::make_shared<MCEuropeanGjrGarchEngine>(std::move(process), config, seed);
+    return std::make_shared<MCEuropeanGjrGarchEngine>(Key(), std::move(process), config, seed);
 }
 
-MCEuropeanGjrGarchEngine::MCEuropeanGjrGarchEngine(std::shared_ptr<GjrGarchProcess> process,
+MCEuropeanGjrGarchEngine::MCEuropeanGjrGarchEngine(Key, std::shared_ptr<GjrGarchProcess> process,
                                                    const GjrGarchMcConfig& config, std::uint32_t seed)
     : base(process, config.steps, config.steps_per_year, false, config.antithetic, false, config.samples,
            config.tolerance, config.max_samples, seed),
@@ -139,8 +141,8 @@ void MCEuropeanGjrGarchEngine::price() {
     run_with(path_generator_on_grid(std::move(grid), std::nullopt), std::move(pricer));
 
     const bool value_ok = results_.npv.has_value() && std::isfinite(*results_.npv);
-    const bool error_ok =
-        !results_.error_estimate.has_value() || (std::isfinite(*results_.error_estimate) && *results_.error_estimate >= 0.0);
+    const std::optional<Real>& error = results_.error_estimate;
+    const bool error_ok = !error.has_value() || (std::isfinite(*error) && *error >= 0.0);
     ORV_REQUIRE(value_ok && error_ok, "GJR-GARCH MC result is not finite");
 }
 

@@ -74,6 +74,10 @@ private:
 class MCEuropeanGjrGarchEngine final : public McVanillaEngine<PseudoRandom, MultiVariate> {
     using base = McVanillaEngine<PseudoRandom, MultiVariate>;
 
+    struct Key {
+        explicit Key() = default;
+    };
+
 public:
     // Validates the configuration (its errors are thrown), then builds the
     // engine base with the validated values and registers with the process.
@@ -82,7 +86,8 @@ public:
         std::optional<std::size_t> steps_per_year, bool antithetic, std::optional<std::size_t> samples,
         std::optional<Real> tolerance, std::optional<std::size_t> max_samples, std::uint32_t seed);
 
-    MCEuropeanGjrGarchEngine(std::shared_ptr<GjrGarchProcess> process, const GjrGarchMcConfig& config,
+    // Built by make only, from a validated configuration.
+    MCEuropeanGjrGarchEngine(Key, std::shared_ptr<GjrGarchProcess> process, const GjrGarchMcConfig& config,
                              std::uint32_t seed);
 
     // The value and its error estimate, or empty results and the error.

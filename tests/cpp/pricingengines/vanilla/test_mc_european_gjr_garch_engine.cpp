@@ -117,7 +117,8 @@ TEST(MCEuropeanGjrGarchEngine, PricingChecksLeaveTheResultsEmpty) {
     EXPECT_FALSE(results_of(*engine).npv.has_value());
     EXPECT_FALSE(results_of(*engine).error_estimate.has_value());
     EXPECT_CORE_ERROR(
-        (void)run(*engine, vanilla(OptionType::Call, 100.0), std::make_shared<const AmericanExercise>(AmericanExercise::over(kToday, kExpiry))),
+        (void)run(*engine, vanilla(OptionType::Call, 100.0),
+                  std::make_shared<const AmericanExercise>(AmericanExercise::over(kToday, kExpiry))),
         "not a European option");
     EXPECT_CORE_ERROR((void)run(*engine, vanilla(OptionType::Call, kNaN), european()), "invalid GJR-GARCH MC strike");
     EXPECT_CORE_ERROR((void)run(*engine, vanilla(OptionType::Call, -1.0), european()), "invalid GJR-GARCH MC strike");
