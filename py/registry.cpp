@@ -27,6 +27,7 @@
 #include "py/instruments/option_type.hpp"
 #include "py/instruments/credit_default_swap.hpp"
 #include "py/instruments/fixed_rate_bond.hpp"
+#include "py/instruments/cap_floor.hpp"
 #include "py/instruments/cap_floor_type.hpp"
 #include "py/instruments/inflation_swaps.hpp"
 #include "py/instruments/yoy_inflation_cap_floor.hpp"
@@ -38,11 +39,13 @@
 #include "py/optimization/calibration_controls.hpp"
 #include "py/optimization/global_calibration.hpp"
 #include "py/optimize/minimize.hpp"
+#include "py/pricingengines/cap_floor_engines.hpp"
 #include "py/pricingengines/cds_engines.hpp"
 #include "py/pricingengines/discounting_bond_engine.hpp"
 #include "py/pricingengines/discounting_swap_engine.hpp"
 #include "py/pricingengines/tree_cap_floor_engine.hpp"
 #include "py/pricingengines/yoy_inflation_cap_floor_engine.hpp"
+#include "py/processes/geometric_brownian_motion_process.hpp"
 #include "py/quotes/simple_quote.hpp"
 #include "py/randomnumbers/low_discrepancy.hpp"
 #include "py/randomnumbers/poisson_generators.hpp"
@@ -50,9 +53,13 @@
 #include "py/results/results.hpp"
 #include "py/time/schedule.hpp"
 #include "py/settings.hpp"
+#include "py/simulation/simulation.hpp"
 #include "py/termstructures/black_vol.hpp"
+#include "py/termstructures/optionlet_strippers.hpp"
+#include "py/termstructures/optionlet_volatility.hpp"
 #include "py/termstructures/bma_swap_rate_helper.hpp"
 #include "py/termstructures/bootstrap_options.hpp"
+#include "py/termstructures/cap_floor_term_volatility.hpp"
 #include "py/termstructures/constant_yoy_optionlet_volatility.hpp"
 #include "py/termstructures/default_density_curves.hpp"
 #include "py/termstructures/default_probability_helper.hpp"
@@ -89,8 +96,12 @@ namespace orvane::py {
 
 const std::vector<Entry>& root_entries() {
     static const std::vector<Entry> entries = {
-        // gaussian_draws, simulate_gbm, simulate_heston, simulate_ou,
-        // simulate_merton, simulate_gjr
+        {"gaussian_draws", &gaussian_draws_entry},
+        {"simulate_gbm", &simulate_gbm_entry},
+        {"simulate_heston", &simulate_heston_entry},
+        {"simulate_ou", &simulate_ou_entry},
+        {"simulate_merton", &simulate_merton_entry},
+        {"simulate_gjr", &simulate_gjr_entry},
         {"Settings", &class_entry<PySettings>},
     };
     return entries;
@@ -156,7 +167,14 @@ const std::vector<Submodule>& submodules() {
              {"SwaptionVolatilityMatrix", &class_entry<PySwaptionVolatilityMatrix>},
              // InterpolatedSwaptionVolatilityCube, SabrSwaptionVolatilityCube
              {"SabrSmileSection", &class_entry<PySabrSmileSection>},
-             // ... the optionlet volatility structures, StrippedOptionletAdapter
+             {"OptionletVolatilityStructure", &class_entry<PyOptionletVolatilityStructure>},
+             {"ConstantOptionletVolatility", &class_entry<PyConstantOptionletVolatility>},
+             {"CapFloorTermVolSurface", &class_entry<PyCapFloorTermVolSurface>},
+             {"OptionletStripper1", &class_entry<PyOptionletStripper1>},
+             {"OptionletStripper2", &class_entry<PyOptionletStripper2>},
+             {"OptionletSmileSection", &class_entry<PyOptionletSmileSection>},
+             {"CapFloorTermVolCurve", &class_entry<PyCapFloorTermVolCurve>},
+             {"StrippedOptionletAdapter", &class_entry<PyStrippedOptionletAdapter>},
              {"DefaultProbabilityTermStructure", &class_entry<PyDefaultProbabilityTermStructure>},
              {"FlatHazardRate", &class_entry<PyFlatHazardRate>},
              {"InterpolatedHazardRateCurve", &class_entry<PyInterpolatedHazardRateCurve>},
@@ -183,7 +201,12 @@ const std::vector<Submodule>& submodules() {
              {"KInterpolatedYoYOptionletVolatilitySurface",
               &class_entry<PyKInterpolatedYoYOptionletVolatilitySurface>},
          }},
-        {"processes", {}},
+        {"processes",
+         {
+             // BlackScholesProcess, HestonProcess, BatesProcess, Merton76Process
+             {"GeometricBrownianMotionProcess", &class_entry<PyGeometricBrownianMotionProcess>},
+             // GJRGARCHProcess
+         }},
         {"indexes",
          {
              {"Sofr", &class_entry<PySofr>},
@@ -240,7 +263,7 @@ const std::vector<Submodule>& submodules() {
              {"MakeOis", &class_entry<PyMakeOis>},
              // EuropeanExercise, ...
              {"CapFloorType", &enum_entry<PyCapFloorType>},
-             // CapFloor
+             {"CapFloor", &class_entry<PyCapFloor>},
              {"ProtectionSide", &enum_entry<PyProtectionSide>},
              {"PricingModel", &enum_entry<PyPricingModel>},
              {"CreditDefaultSwap", &class_entry<PyCreditDefaultSwap>},
@@ -264,7 +287,8 @@ const std::vector<Submodule>& submodules() {
              // ReplicatingVarianceSwapEngine, ..., BachelierSwaptionEngine
              {"TreeCapFloorEngine", &class_entry<PyTreeCapFloorEngine>},
              {"CapHelper", &class_entry<PyCapHelper>},
-             // BlackCapFloorEngine, BachelierCapFloorEngine
+             {"BlackCapFloorEngine", &class_entry<PyBlackCapFloorEngine>},
+             {"BachelierCapFloorEngine", &class_entry<PyBachelierCapFloorEngine>},
              {"MidPointCdsEngine", &class_entry<PyMidPointCdsEngine>},
              {"IsdaCdsEngine", &class_entry<PyIsdaCdsEngine>},
              {"NumericalFix", &enum_entry<PyNumericalFix>},
