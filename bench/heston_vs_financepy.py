@@ -140,14 +140,18 @@ def orvane_side():
     def calibrate():
         fitted = model(**START)
         fitted.calibrate(helpers, LevenbergMarquardt(), end, 144)
+        return fitted
+
+    def report(fitted):
+        # outside the timing: the fitted model's prices against the quotes
         params = (fitted.v0(), fitted.kappa(), fitted.theta(), fitted.sigma(), fitted.rho())
         errors = []
-        for m, k, t, p in quotes:
+        for m, k, _, p in quotes:
             option = VanillaOption(OptionType.Call, k, date(expiry_after(m)), settings)
             errors.append(abs(option.price_heston(fitted, 144) / p - 1.0))
         return params, max(errors)
 
-    return prices, calibrate, quotes
+    return prices, calibrate, report, quotes
 
 
 def peer_side(quotes):
@@ -163,7 +167,6 @@ def peer_side(quotes):
     model = Heston(V0, KAPPA, THETA, SIGMA, RHO)
     expiry = expiry_after(12)
     call = EquityVanillaOption(Date(expiry.day, expiry.month, expiry.year), 100.0, OptionTypes.EUROPEAN_CALL)
-    t = year_fraction(expiry)
     value_dt = Date(TODAY.day, TODAY.month, TODAY.year)
     with contextlib.redirect_stdout(io.StringIO()):
         prices = {
@@ -171,7 +174,6 @@ def peer_side(quotes):
             "lewis_rouah": lambda: model.value_lewis_rouah(value_dt, call, SPOT, RATE, DIVIDEND),
             "weber": lambda: model.value_weber(value_dt, call, SPOT, RATE, DIVIDEND),
         }
-    del t
 
     options = []
     for m, k, _, p in quotes:
@@ -191,10 +193,12 @@ def peer_side(quotes):
     bounds = ([1e-8, 1e-8, 1e-8, 1e-8, -1.0], [np.inf, np.inf, np.inf, np.inf, 1.0])
 
     def calibrate():
-        fit = least_squares(objective, x0, bounds=bounds, xtol=1e-12, ftol=1e-12, gtol=1e-12)
+        return least_squares(objective, x0, bounds=bounds, xtol=1e-12, ftol=1e-12, gtol=1e-12)
+
+    def report(fit):
         return tuple(fit.x), float(np.max(np.abs(objective(fit.x))))
 
-    return prices, calibrate
+    return prices, calibrate, report
 
 
 def main():
@@ -204,14 +208,16 @@ def main():
     args = parser.parse_args()
     sys.path.insert(0, str((ROOT / args.build / "python").resolve()))
 
-    prices, calibrate, quotes = orvane_side()
+    prices, calibrate, report, quotes = orvane_side()
     ours = {name: best_time(f, args.repeat) for name, f in prices.items()}
-    our_fit = best_time(calibrate, max(1, args.repeat // 2))
+    t, fitted = best_time(calibrate, max(1, args.repeat // 2))
+    our_fit = (t, report(fitted))
     try:
-        peer_prices, peer_calibrate = peer_side(quotes)
+        peer_prices, peer_calibrate, peer_report = peer_side(quotes)
         with contextlib.redirect_stdout(io.StringIO()):
             peers = {name: best_time(f, args.repeat) for name, f in peer_prices.items()}
-            peer_fit = best_time(peer_calibrate, max(1, args.repeat // 2))
+            t, fit = best_time(peer_calibrate, max(1, args.repeat // 2))
+            peer_fit = (t, peer_report(fit))
     except ImportError as error:
         print(f"financepy or SciPy is not available ({error}); their rows are empty\n")
         peers, peer_fit = {}, None
@@ -230,7 +236,8 @@ def main():
         rows.append(("scipy least_squares+lewis", peer_fit))
     for name, (t, (params, err)) in rows:
         print(f"{name:<28}{t * 1e3:>10.1f}  {err:>14.2e}  " + ", ".join(f"{p:.6f}" for p in params))
-    print("\nscipy's objective is a Python function calling financepy once per quote; orvane's runs in C++.")
+    print("\nscipy's objective is a Python function calling financepy once per quote; orvane's runs in C++.\n"
+          "orvane stops at LevenbergMarquardt's default tolerances (epsfcn, xtol, gtol 1e-8), scipy at 1e-12.")
 
 
 if __name__ == "__main__":

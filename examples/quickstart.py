@@ -260,7 +260,7 @@ for months in (6, 12, 24):
                                                 CalibrationErrorType.RelativePriceError, today, act365, settings))
 heston = HestonModel(HestonProcess(0.05, 0.0, 100.0, 0.03, 1.0, 0.06, 0.5, -0.4, today, act365))
 cos = CosHestonEngine(heston)  # shares the model: it sees the fitted values
-heston.calibrate(heston_helpers, LevenbergMarquardt(), EndCriteria(1000, 200, 1e-10, 1e-10, 1e-10), 144)
+heston.calibrate(heston_helpers, LevenbergMarquardt(), EndCriteria(1000, 200, 1e-12, 1e-12, 1e-12), 144)
 print(f"\nHeston fitted to 15 quotes: kappa {heston.kappa():.4f}, theta {heston.theta():.4f}, "
       f"sigma {heston.sigma():.4f}, rho {heston.rho():.4f}, v0 {heston.v0():.4f}")
 print(f"  largest calibration error {max(abs(h.calibration_error()) for h in heston_helpers):.2e}")
