@@ -33,6 +33,9 @@
 #include "py/instruments/yoy_inflation_cap_floor.hpp"
 #include "py/instruments/floating_rate_bond.hpp"
 #include "py/instruments/make_credit_default_swap.hpp"
+#include "py/instruments/make_swaption.hpp"
+#include "py/instruments/settlement.hpp"
+#include "py/instruments/swaption.hpp"
 #include "py/time/day_counter.hpp"
 #include "py/models/calibration_error_type.hpp"
 #include "py/models/hull_white.hpp"
@@ -43,6 +46,7 @@
 #include "py/pricingengines/cds_engines.hpp"
 #include "py/pricingengines/discounting_bond_engine.hpp"
 #include "py/pricingengines/discounting_swap_engine.hpp"
+#include "py/pricingengines/swaption_engines.hpp"
 #include "py/pricingengines/tree_cap_floor_engine.hpp"
 #include "py/pricingengines/yoy_inflation_cap_floor_engine.hpp"
 #include "py/processes/geometric_brownian_motion_process.hpp"
@@ -255,13 +259,16 @@ const std::vector<Submodule>& submodules() {
              {"VanillaSwap", &class_entry<PyVanillaSwap>},
              {"BMASwap", &class_entry<PyBMASwap>},
              {"MakeVanillaSwap", &class_entry<PyMakeVanillaSwap>},
-             // MakeSwaption
+             {"MakeSwaption", &class_entry<PyMakeSwaption>},
              {"Position", &enum_entry<PyPosition>},
              {"ForwardRateAgreement", &class_entry<PyForwardRateAgreement>},
              {"OvernightIndexedSwap", &class_entry<PyOvernightIndexedSwap>},
              {"OvernightIndexFuture", &class_entry<PyOvernightIndexFuture>},
              {"MakeOis", &class_entry<PyMakeOis>},
-             // EuropeanExercise, ...
+             // EuropeanExercise, BermudanExercise
+             {"SettlementType", &enum_entry<PySettlementType>},
+             {"SettlementMethod", &enum_entry<PySettlementMethod>},
+             {"Swaption", &class_entry<PySwaption>},
              {"CapFloorType", &enum_entry<PyCapFloorType>},
              {"CapFloor", &class_entry<PyCapFloor>},
              {"ProtectionSide", &enum_entry<PyProtectionSide>},
@@ -284,7 +291,11 @@ const std::vector<Submodule>& submodules() {
         {"pricingengines",
          {
              {"DiscountingBondEngine", &class_entry<PyDiscountingBondEngine>},
-             // ReplicatingVarianceSwapEngine, ..., BachelierSwaptionEngine
+             // ReplicatingVarianceSwapEngine, ..., MCVarianceSwapEngine
+             {"CashAnnuityModel", &enum_entry<PyCashAnnuityModel>},
+             {"BlackSwaptionEngine", &class_entry<PyBlackSwaptionEngine>},
+             {"TreeSwaptionEngine", &class_entry<PyTreeSwaptionEngine>},
+             {"BachelierSwaptionEngine", &class_entry<PyBachelierSwaptionEngine>},
              {"TreeCapFloorEngine", &class_entry<PyTreeCapFloorEngine>},
              {"CapHelper", &class_entry<PyCapHelper>},
              {"BlackCapFloorEngine", &class_entry<PyBlackCapFloorEngine>},
