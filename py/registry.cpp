@@ -82,6 +82,7 @@
 #include "py/termstructures/rate_helper.hpp"
 #include "py/termstructures/rate_helpers.hpp"
 #include "py/termstructures/sabr_smile_section.hpp"
+#include "py/termstructures/swaption_volatility_cubes.hpp"
 #include "py/termstructures/seasonality.hpp"
 #include "py/termstructures/swap_rate_helper.hpp"
 #include "py/termstructures/swaption_volatility.hpp"
@@ -169,7 +170,8 @@ const std::vector<Submodule>& submodules() {
              {"VolatilityType", &enum_entry<PyVolatilityType>},
              {"ConstantSwaptionVolatility", &class_entry<PyConstantSwaptionVolatility>},
              {"SwaptionVolatilityMatrix", &class_entry<PySwaptionVolatilityMatrix>},
-             // InterpolatedSwaptionVolatilityCube, SabrSwaptionVolatilityCube
+             {"InterpolatedSwaptionVolatilityCube", &class_entry<PyInterpolatedSwaptionVolatilityCube>},
+             {"SabrSwaptionVolatilityCube", &class_entry<PySabrSwaptionVolatilityCube>},
              {"SabrSmileSection", &class_entry<PySabrSmileSection>},
              {"OptionletVolatilityStructure", &class_entry<PyOptionletVolatilityStructure>},
              {"ConstantOptionletVolatility", &class_entry<PyConstantOptionletVolatility>},

@@ -3,10 +3,7 @@
 #include <utility>
 
 #include "core/pricingengines/swaption/jamshidian_swaption_engine.hpp"
-#if __has_include("py/instruments/exercise.hpp")
-#define TMP_HAVE_EXERCISE 1
 #include "py/instruments/exercise.hpp"
-#endif
 #include "py/instruments/fixed_vs_floating_swap.hpp"
 #include "py/instruments/overnight_indexed_swap.hpp"
 #include "py/instruments/settlement.hpp"
@@ -220,7 +217,6 @@ PySwaption built(const std::shared_ptr<FixedVsFloatingSwap>& swap, std::shared_p
                                      settings.inner)};
 }
 
-#ifdef TMP_HAVE_EXERCISE
 PySwaption swaption_new(const PyVanillaSwap& swap, const PyEuropeanExercise& exercise,
                         PySettlementType settlement_type, PySettlementMethod settlement_method,
                         const PySettings& settings) {
@@ -238,8 +234,6 @@ PySwaption from_bermudan(const PyVanillaSwap& swap, const PyBermudanExercise& ex
                          const PySettings& settings) {
     return built(swap.inner, exercise.inner, settlement_type, settlement_method, settings);
 }
-
-#endif
 
 // ---- accessors -------------------------------------------------------------------
 
@@ -292,11 +286,9 @@ PyObject* results(PySwaption& self) {
 PyTypeObject* PySwaption::create_type() {
     namespace b = swaption_binding;
     return ClassBuilder<PySwaption>(b::CLASS_DOC)
-#ifdef TMP_HAVE_EXERCISE
         .init<&b::swaption_new>()
         .static_method<&b::from_ois>(b::FROM_OIS_DOC)
         .static_method<&b::from_bermudan>(b::FROM_BERMUDAN_DOC)
-#endif
         .method<&b::exercise_date>(b::EXERCISE_DATE_DOC)
         .method<&b::underlying_fixed_rate>(b::UNDERLYING_FIXED_RATE_DOC)
         .method<&b::underlying_nominal>(b::UNDERLYING_NOMINAL_DOC)
