@@ -25,6 +25,8 @@
 #include "py/instruments/overnight_indexed_swap.hpp"
 #include "py/instruments/bond.hpp"
 #include "py/instruments/option_type.hpp"
+#include "py/instruments/exercise.hpp"
+#include "py/instruments/vanilla_option.hpp"
 #include "py/instruments/credit_default_swap.hpp"
 #include "py/instruments/fixed_rate_bond.hpp"
 #include "py/instruments/cap_floor.hpp"
@@ -46,10 +48,15 @@
 #include "py/pricingengines/cds_engines.hpp"
 #include "py/pricingengines/discounting_bond_engine.hpp"
 #include "py/pricingengines/discounting_swap_engine.hpp"
+#include "py/pricingengines/fd_black_scholes_vanilla_engine.hpp"
+#include "py/pricingengines/mc_vanilla_engines.hpp"
 #include "py/pricingengines/swaption_engines.hpp"
 #include "py/pricingengines/tree_cap_floor_engine.hpp"
 #include "py/pricingengines/yoy_inflation_cap_floor_engine.hpp"
+#include "py/processes/bates_process.hpp"
+#include "py/processes/black_scholes_process.hpp"
 #include "py/processes/geometric_brownian_motion_process.hpp"
+#include "py/processes/heston_process.hpp"
 #include "py/quotes/simple_quote.hpp"
 #include "py/randomnumbers/low_discrepancy.hpp"
 #include "py/randomnumbers/poisson_generators.hpp"
@@ -209,7 +216,10 @@ const std::vector<Submodule>& submodules() {
          }},
         {"processes",
          {
-             // BlackScholesProcess, HestonProcess, BatesProcess, Merton76Process
+             {"BlackScholesProcess", &class_entry<PyBlackScholesProcess>},
+             {"HestonProcess", &class_entry<PyHestonProcess>},
+             {"BatesProcess", &class_entry<PyBatesProcess>},
+             // Merton76Process
              {"GeometricBrownianMotionProcess", &class_entry<PyGeometricBrownianMotionProcess>},
              // GJRGARCHProcess
          }},
@@ -256,7 +266,7 @@ const std::vector<Submodule>& submodules() {
              {"ZeroCouponBond", &class_entry<PyZeroCouponBond>},
              // VarianceSwap
              {"OptionType", &enum_entry<PyOptionType>},
-             // VanillaOption
+             {"VanillaOption", &class_entry<PyVanillaOption>},
              {"SwapType", &enum_entry<PySwapType>},
              {"VanillaSwap", &class_entry<PyVanillaSwap>},
              {"BMASwap", &class_entry<PyBMASwap>},
@@ -267,7 +277,8 @@ const std::vector<Submodule>& submodules() {
              {"OvernightIndexedSwap", &class_entry<PyOvernightIndexedSwap>},
              {"OvernightIndexFuture", &class_entry<PyOvernightIndexFuture>},
              {"MakeOis", &class_entry<PyMakeOis>},
-             // EuropeanExercise, BermudanExercise
+             {"EuropeanExercise", &class_entry<PyEuropeanExercise>},
+             {"BermudanExercise", &class_entry<PyBermudanExercise>},
              {"SettlementType", &enum_entry<PySettlementType>},
              {"SettlementMethod", &enum_entry<PySettlementMethod>},
              {"Swaption", &class_entry<PySwaption>},
@@ -309,7 +320,14 @@ const std::vector<Submodule>& submodules() {
              {"ForwardsInCouponPeriod", &enum_entry<PyForwardsInCouponPeriod>},
              {"DiscountingSwapEngine", &class_entry<PyDiscountingSwapEngine>},
              {"YoYInflationCapFloorEngine", &class_entry<PyYoYInflationCapFloorEngine>},
-             // FdScheme, ...
+             {"FdScheme", &enum_entry<PyFdScheme>},
+             {"FdBlackScholesVanillaEngine", &class_entry<PyFdBlackScholesVanillaEngine>},
+             {"MCEuropeanEngine", &class_entry<PyMCEuropeanEngine>},
+             // JumpDiffusionEngine, BatesEngine, AnalyticGJRGARCHEngine, MCEuropeanGJRGARCHEngine
+             {"QMCEuropeanEngine", &class_entry<PyQMCEuropeanEngine>},
+             // CosHestonEngine, ExponentialFittingHestonEngine, ExponentialFittingControlVariate
+             {"MCEuropeanHestonEngine", &class_entry<PyMCEuropeanHestonEngine>},
+             {"MCAmericanEngine", &class_entry<PyMCAmericanEngine>},
          }},
         {"optimization",
          {
