@@ -8,7 +8,7 @@ import orvane
 from short_rate_market import A365, TODAY
 from swaption_market import MF, TARGET, SwaptionMarket
 from orvane import OrvaneError
-from orvane.instruments import BermudanExercise, SettlementMethod, SettlementType, SwapType, Swaption
+from orvane.instruments import BermudanExercise, EuropeanExercise, SettlementMethod, SettlementType, SwapType, Swaption
 from orvane.models import HullWhite
 from orvane.pricingengines import (BachelierSwaptionEngine, BlackSwaptionEngine, CashAnnuityModel,
                                    TreeSwaptionEngine)
@@ -161,15 +161,17 @@ def test_jamshidian_receiver_minus_payer_is_the_coupon_bond_minus_the_nominal(ma
 
 
 def test_tree_and_jamshidian_agree_on_a_european_as_steps_grow(market, model):
-    swaption = market.european(market.swap(rate=0.05))
+    # exercise on the swap's start date, where the tree needs no snapping of exercise to reset times
+    swaption = Swaption(market.swap(rate=0.05), EuropeanExercise(market.start(1)), SettlementType.Physical,
+                        SettlementMethod.PhysicalOTC, market.settings)
     swaption.set_jamshidian_engine(model)
     exact = swaption.npv()
     errors = []
-    for steps in (25, 100, 400):
+    for steps in (10, 400, 1600):
         swaption.set_tree_engine(TreeSwaptionEngine(model, steps, market.settings))
         errors.append(abs(swaption.npv() - exact))
-    assert errors[2] < errors[0]
-    assert errors[2] < 2e-3 * exact
+    assert errors[0] > 1e-2 * exact
+    assert max(errors[1:]) < 1e-3 * exact
 
 
 def test_a_bermudan_on_the_tree_is_worth_at_least_its_first_european(market, model):
