@@ -13,6 +13,7 @@ from orvane.instruments import (BermudanExercise, EuropeanExercise, MakeOis, Set
 from orvane.indexes import Estr
 from orvane.models import HullWhite
 from orvane.pricingengines import CashAnnuityModel
+from orvane.quotes import SimpleQuote
 from orvane.termstructures import FlatForward
 from orvane.time import Date, Period
 
@@ -152,17 +153,20 @@ def test_the_swaption_shares_its_swap_core(market):
 
 def test_a_swap_with_its_own_engine_keeps_it_and_its_npv(market):
     swap = market.swap(rate=0.045)
-    own_curve = FlatForward(TODAY, 0.03, A365)
-    swap.set_engine(own_curve, market.settings)
+    own_rate = SimpleQuote(0.03)
+    swap.set_engine(FlatForward.from_quote(TODAY, own_rate, A365), market.settings)
     before = swap.npv()
     swaption = market.european(swap)
     _, engine = market.black_engine(curve=FlatForward(TODAY, 0.07, A365))
     swaption.set_black_engine(engine)
     assert swaption.npv() > 0.0
     assert swap.npv() == before
-    own_curve_fresh = market.swap(rate=0.045)
-    own_curve_fresh.set_engine(own_curve, market.settings)
-    assert own_curve_fresh.npv() == before
+    # a revaluation of the swap still runs its own engine on its own curve
+    own_rate.set_value(0.031)
+    assert swap.npv() != before
+    own_rate.set_value(0.03)
+    assert swap.npv() == before
+    assert swaption.npv() > 0.0
 
 
 def test_valuation_is_lazy_and_an_engine_change_invalidates(market):
