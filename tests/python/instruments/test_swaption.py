@@ -12,7 +12,7 @@ from orvane.instruments import (BermudanExercise, EuropeanExercise, MakeOis, Set
                                 SwapType, Swaption)
 from orvane.indexes import Estr
 from orvane.models import HullWhite
-from orvane.pricingengines import CashAnnuityModel
+from orvane.pricingengines import CashAnnuityModel, TreeSwaptionEngine
 from orvane.quotes import SimpleQuote
 from orvane.termstructures import FlatForward
 from orvane.time import Date, Period
@@ -149,6 +149,10 @@ def test_the_swaption_shares_its_swap_core(market):
     _, black = market.black_engine()
     on_ois.set_black_engine(black)
     assert on_ois.npv() > 0.0
+    # the tree prices vanilla IBOR underlyings only
+    on_ois.set_tree_engine(TreeSwaptionEngine(HullWhite(market.curve, 0.1, 0.01), 20, market.settings))
+    with pytest.raises(OrvaneError, match=LOCATED):
+        on_ois.npv()
 
 
 def test_a_swap_with_its_own_engine_keeps_it_and_its_npv(market):
