@@ -199,9 +199,6 @@ def test_the_sabr_defaults_are_the_documented_values(market, atm):
 
 def test_a_sabr_cube_over_a_normal_surface_fails_at_its_first_query(market):
     normal = ConstantSwaptionVolatility(TODAY, TARGET, MF, 0.01, A365, VolatilityType.Normal)
-    try:
-        cube = sabr(market, normal)
-    except OrvaneError:
-        return  # refused at construction: the core reads the type there
+    cube = sabr(market, normal)  # the fit, and with it the refusal, waits for the first query
     with pytest.raises(OrvaneError, match=LOCATED):
         cube.volatility(Period(1, "Years"), Period(5, "Years"), 0.05)
