@@ -31,11 +31,13 @@ following); Hull-White with a = 0.1 and sigma = 0.01.
    the conventions' gap, not exactly.
 
 Conventions differ in ways that move values slightly: financepy's swaps
-start on the exercise date and its times are day counts over 365.242 days;
-orvane's European and Bermudan swaps here also start on the exercise date,
-but orvane measures times on Act/365 Fixed, fixes 6M Euribor two TARGET days
-before each floating period and, for the calibration helpers, starts each
-swap two TARGET days after its expiry. The tables show both values beside
+start on the exercise date, its model times are day counts over 365 and its
+floating leg is taken at par; orvane's European and Bermudan swaps here also
+start on the exercise date and its times are Act/365 Fixed too, but orvane
+fixes 6M Euribor two TARGET days before each floating period (forwards on
+the index's own dates) and, for the calibration helpers, starts each swap
+two TARGET days after its expiry. At 100 steps the two trees differ by about
+1% (the Bermudan values agree to 0.01% from 500 steps on). The tables show both values beside
 the times.
 
 Every time is the best of several runs after a warm-up (which compiles
