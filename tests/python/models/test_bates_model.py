@@ -1,4 +1,5 @@
 """BatesModel: parameters, set_params, the Bates engine and its calibration."""
+import gc
 import math
 
 import pytest
@@ -90,6 +91,16 @@ def test_engine_orders(model):
     BatesEngine(model, 1)
     with pytest.raises(OrvaneError, match="not provided"):
         option.delta()
+
+
+def test_one_engine_object_serves_two_options_and_outlives_its_python_object(model):
+    engine = BatesEngine(model)
+    call, put = european(OptionType.Call, 90.0), european(OptionType.Put, 90.0)
+    call.set_bates_engine(engine)
+    put.set_bates_engine(engine)
+    del engine, model
+    gc.collect()
+    assert call.npv() - put.npv() == pytest.approx(100.0 - 90.0, abs=1e-8)
 
 
 def test_jumps_put_call_parity(model):

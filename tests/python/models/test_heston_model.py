@@ -233,6 +233,20 @@ def test_core_calibration_checks(grid, kwargs, message):
     assert hm.parameters(model) == tuple(START[k] for k in ("theta", "kappa", "sigma", "rho", "v0"))
 
 
+def test_edge_settings_build_their_engine(grid):
+    # a refused method is reported after the engine is built and installed: these settings got that far
+    model = start_model()
+    helpers = hm.helpers_from(grid[:1])
+    for calibrate in (lambda: model.calibrate(helpers, None, end_criteria(), 192),
+                      lambda: model.calibrate(helpers, None, end_criteria(), 1),
+                      lambda: model.calibrate_exponential_fitting(helpers, None, end_criteria(),
+                                                                  ExponentialFittingControlVariate.AsymptoticChF,
+                                                                  alpha=-0.5)):
+        with pytest.raises(TypeError, match=METHOD_TYPE_ERROR):
+            calibrate()
+    assert math.isfinite(helpers[0].calibration_error())
+
+
 def test_no_helpers_and_wrong_arguments():
     model = hm.heston_model()
     with pytest.raises(OrvaneError, match="^core/.*: no instruments provided$"):

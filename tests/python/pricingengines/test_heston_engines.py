@@ -77,6 +77,14 @@ def test_cumulants_against_their_closed_forms(cos):
     assert cos.c3(t) < 0.0  # negative correlation skews left
 
 
+def test_non_finite_results_are_refused(cos):
+    for inspect in (cos.c1, cos.c2, cos.c3, cos.c4, lambda t: cos.chf(1e300, 1.0)):
+        with pytest.raises(OrvaneError, match=r"^py/.*:\d+: COS inspector result is not finite$"):
+            inspect(1e308)
+    with pytest.raises(OrvaneError, match="^core/.*: time .* is past max curve time"):
+        cos.mu_t(1e308)
+
+
 def test_mu_t_is_the_log_forward_ratio():
     engine = CosHestonEngine(hm.heston_model(r=0.05, q=0.02))
     assert engine.mu_t(0.0) == 0.0
