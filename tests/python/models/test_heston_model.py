@@ -172,10 +172,10 @@ def test_calibration_recovers_the_reference_model(grid, calibrate):
     calibrate(model, helpers)
     assert hm.close(hm.parameters(model), hm.REFERENCE, 1e-3), hm.parameters(model)
     assert max(abs(h.calibration_error()) for h in helpers) < 1e-6
+    # the engine built on the starting values prices with the fitted ones
     option = european(OptionType.Call, 100.0, expiry=Date(15, 1, 2025))
-    reference = european(OptionType.Call, 100.0, expiry=Date(15, 1, 2025)).price_heston(
-        hm.heston_model(r=hm.RATE, q=hm.DIVIDEND), 144)
-    assert option.price_cos_heston(cos) == pytest.approx(reference, abs=2e-3)
+    fitted = european(OptionType.Call, 100.0, expiry=Date(15, 1, 2025)).price_heston(model, 144)
+    assert option.price_cos_heston(cos) == pytest.approx(fitted, abs=1e-8)
 
 
 def test_weights_and_a_fixed_mask(grid):
