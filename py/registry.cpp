@@ -35,9 +35,18 @@
 #include "py/instruments/yoy_inflation_cap_floor.hpp"
 #include "py/instruments/floating_rate_bond.hpp"
 #include "py/instruments/make_credit_default_swap.hpp"
+#include "py/instruments/make_swaption.hpp"
+#include "py/instruments/settlement.hpp"
+#include "py/instruments/swaption.hpp"
 #include "py/time/day_counter.hpp"
 #include "py/models/calibration_error_type.hpp"
 #include "py/models/hull_white.hpp"
+#include "py/models/bates_model.hpp"
+#include "py/models/heston_model.hpp"
+#include "py/pricingengines/jump_engines.hpp"
+#include "py/processes/merton76_process.hpp"
+#include "py/models/heston_model_helper.hpp"
+#include "py/pricingengines/heston_engines.hpp"
 #include "py/optimization/calibration_controls.hpp"
 #include "py/optimization/global_calibration.hpp"
 #include "py/optimize/minimize.hpp"
@@ -47,6 +56,7 @@
 #include "py/pricingengines/discounting_swap_engine.hpp"
 #include "py/pricingengines/fd_black_scholes_vanilla_engine.hpp"
 #include "py/pricingengines/mc_vanilla_engines.hpp"
+#include "py/pricingengines/swaption_engines.hpp"
 #include "py/pricingengines/tree_cap_floor_engine.hpp"
 #include "py/pricingengines/yoy_inflation_cap_floor_engine.hpp"
 #include "py/processes/bates_process.hpp"
@@ -85,6 +95,7 @@
 #include "py/termstructures/rate_helper.hpp"
 #include "py/termstructures/rate_helpers.hpp"
 #include "py/termstructures/sabr_smile_section.hpp"
+#include "py/termstructures/swaption_volatility_cubes.hpp"
 #include "py/termstructures/seasonality.hpp"
 #include "py/termstructures/swap_rate_helper.hpp"
 #include "py/termstructures/swaption_volatility.hpp"
@@ -172,7 +183,8 @@ const std::vector<Submodule>& submodules() {
              {"VolatilityType", &enum_entry<PyVolatilityType>},
              {"ConstantSwaptionVolatility", &class_entry<PyConstantSwaptionVolatility>},
              {"SwaptionVolatilityMatrix", &class_entry<PySwaptionVolatilityMatrix>},
-             // InterpolatedSwaptionVolatilityCube, SabrSwaptionVolatilityCube
+             {"InterpolatedSwaptionVolatilityCube", &class_entry<PyInterpolatedSwaptionVolatilityCube>},
+             {"SabrSwaptionVolatilityCube", &class_entry<PySabrSwaptionVolatilityCube>},
              {"SabrSmileSection", &class_entry<PySabrSmileSection>},
              {"OptionletVolatilityStructure", &class_entry<PyOptionletVolatilityStructure>},
              {"ConstantOptionletVolatility", &class_entry<PyConstantOptionletVolatility>},
@@ -213,7 +225,7 @@ const std::vector<Submodule>& submodules() {
              {"BlackScholesProcess", &class_entry<PyBlackScholesProcess>},
              {"HestonProcess", &class_entry<PyHestonProcess>},
              {"BatesProcess", &class_entry<PyBatesProcess>},
-             // Merton76Process
+             {"Merton76Process", &class_entry<PyMerton76Process>},
              {"GeometricBrownianMotionProcess", &class_entry<PyGeometricBrownianMotionProcess>},
              // GJRGARCHProcess
          }},
@@ -265,7 +277,7 @@ const std::vector<Submodule>& submodules() {
              {"VanillaSwap", &class_entry<PyVanillaSwap>},
              {"BMASwap", &class_entry<PyBMASwap>},
              {"MakeVanillaSwap", &class_entry<PyMakeVanillaSwap>},
-             // MakeSwaption
+             {"MakeSwaption", &class_entry<PyMakeSwaption>},
              {"Position", &enum_entry<PyPosition>},
              {"ForwardRateAgreement", &class_entry<PyForwardRateAgreement>},
              {"OvernightIndexedSwap", &class_entry<PyOvernightIndexedSwap>},
@@ -273,7 +285,9 @@ const std::vector<Submodule>& submodules() {
              {"MakeOis", &class_entry<PyMakeOis>},
              {"EuropeanExercise", &class_entry<PyEuropeanExercise>},
              {"BermudanExercise", &class_entry<PyBermudanExercise>},
-             // SettlementType, SettlementMethod, Swaption
+             {"SettlementType", &enum_entry<PySettlementType>},
+             {"SettlementMethod", &enum_entry<PySettlementMethod>},
+             {"Swaption", &class_entry<PySwaption>},
              {"CapFloorType", &enum_entry<PyCapFloorType>},
              {"CapFloor", &class_entry<PyCapFloor>},
              {"ProtectionSide", &enum_entry<PyProtectionSide>},
@@ -287,16 +301,22 @@ const std::vector<Submodule>& submodules() {
          }},
         {"models",
          {
-             // HestonModel, BatesModel, GJRGARCHModel
+             {"HestonModel", &class_entry<PyHestonModel>},
+             {"BatesModel", &class_entry<PyBatesModel>},
+             // GJRGARCHModel
              {"HullWhite", &class_entry<PyHullWhite>},
-             // HestonModelHelper
+             {"HestonModelHelper", &class_entry<PyHestonModelHelper>},
              {"SwaptionHelper", &class_entry<PySwaptionHelper>},
              {"CalibrationErrorType", &enum_entry<PyCalibrationErrorType>},
          }},
         {"pricingengines",
          {
              {"DiscountingBondEngine", &class_entry<PyDiscountingBondEngine>},
-             // ReplicatingVarianceSwapEngine, ..., BachelierSwaptionEngine
+             // ReplicatingVarianceSwapEngine, ..., MCVarianceSwapEngine
+             {"CashAnnuityModel", &enum_entry<PyCashAnnuityModel>},
+             {"BlackSwaptionEngine", &class_entry<PyBlackSwaptionEngine>},
+             {"TreeSwaptionEngine", &class_entry<PyTreeSwaptionEngine>},
+             {"BachelierSwaptionEngine", &class_entry<PyBachelierSwaptionEngine>},
              {"TreeCapFloorEngine", &class_entry<PyTreeCapFloorEngine>},
              {"CapHelper", &class_entry<PyCapHelper>},
              {"BlackCapFloorEngine", &class_entry<PyBlackCapFloorEngine>},
@@ -311,9 +331,13 @@ const std::vector<Submodule>& submodules() {
              {"FdScheme", &enum_entry<PyFdScheme>},
              {"FdBlackScholesVanillaEngine", &class_entry<PyFdBlackScholesVanillaEngine>},
              {"MCEuropeanEngine", &class_entry<PyMCEuropeanEngine>},
-             // JumpDiffusionEngine, BatesEngine, AnalyticGJRGARCHEngine, MCEuropeanGJRGARCHEngine
+             {"JumpDiffusionEngine", &class_entry<PyJumpDiffusionEngine>},
+             {"BatesEngine", &class_entry<PyBatesEngine>},
+             // AnalyticGJRGARCHEngine, MCEuropeanGJRGARCHEngine
              {"QMCEuropeanEngine", &class_entry<PyQMCEuropeanEngine>},
-             // CosHestonEngine, ExponentialFittingHestonEngine, ExponentialFittingControlVariate
+             {"CosHestonEngine", &class_entry<PyCosHestonEngine>},
+             {"ExponentialFittingHestonEngine", &class_entry<PyExponentialFittingHestonEngine>},
+             {"ExponentialFittingControlVariate", &enum_entry<PyExponentialFittingControlVariate>},
              {"MCEuropeanHestonEngine", &class_entry<PyMCEuropeanHestonEngine>},
              {"MCAmericanEngine", &class_entry<PyMCAmericanEngine>},
          }},
