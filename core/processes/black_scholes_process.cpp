@@ -1,6 +1,5 @@
 #include "core/processes/black_scholes_process.hpp"
 
-#include <algorithm>
 #include <cmath>
 #include <typeinfo>
 #include <utility>
@@ -211,9 +210,8 @@ public:
             }
         } catch (const CoreError&) {
             // left to the live step, which fails in its place
-            std_dev_.resize(std::min(std_dev_.size(), drift_.size()));
         }
-        tabulated_ = std::min(std_dev_.size(), drift_.size());
+        tabulated_ = std_dev_.size();
     }
 
     void evolve_path(std::span<const Real> z, bool negate, std::span<Real> path) const override {
@@ -244,7 +242,7 @@ private:
         // Euler steps on the external local volatility: the forward drift r - q
         // and sqrt(dt) are tabulated, the volatility stays per state
         if (!euler_) {
-            if (!std_dev_.empty()) return false;
+            if (!std_dev_.empty() || !process.external_local_volatility_) return false;
             euler_ = true;
             local_ = process.external_local_volatility_->current_link();
         }
