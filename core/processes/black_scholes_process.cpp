@@ -190,10 +190,6 @@ Real GeneralizedBlackScholesProcess::evolve(Real t0, Real x0, Real dt, Real dw) 
     return x0 * std::exp(drift(t0, x0) * dt + std_deviation(t0, x0, dt) * dw);
 }
 
-}  // namespace orvane
-
-namespace orvane {
-
 // The steps of one grid with the curve and volatility reads done once. Steps
 // [0, tabulated_) use the tables; a step whose preparation failed, and every
 // later one, evolves live, so that its error is raised where evolve raises it.
