@@ -27,6 +27,7 @@
 #include "py/instruments/option_type.hpp"
 #include "py/instruments/exercise.hpp"
 #include "py/instruments/vanilla_option.hpp"
+#include "py/instruments/variance_swap.hpp"
 #include "py/instruments/credit_default_swap.hpp"
 #include "py/instruments/fixed_rate_bond.hpp"
 #include "py/instruments/cap_floor.hpp"
@@ -37,6 +38,7 @@
 #include "py/instruments/make_credit_default_swap.hpp"
 #include "py/time/day_counter.hpp"
 #include "py/models/calibration_error_type.hpp"
+#include "py/models/gjr_garch_model.hpp"
 #include "py/models/hull_white.hpp"
 #include "py/optimization/calibration_controls.hpp"
 #include "py/optimization/global_calibration.hpp"
@@ -46,12 +48,15 @@
 #include "py/pricingengines/discounting_bond_engine.hpp"
 #include "py/pricingengines/discounting_swap_engine.hpp"
 #include "py/pricingengines/fd_black_scholes_vanilla_engine.hpp"
+#include "py/pricingengines/gjr_garch_engines.hpp"
 #include "py/pricingengines/mc_vanilla_engines.hpp"
 #include "py/pricingengines/tree_cap_floor_engine.hpp"
+#include "py/pricingengines/variance_swap_engines.hpp"
 #include "py/pricingengines/yoy_inflation_cap_floor_engine.hpp"
 #include "py/processes/bates_process.hpp"
 #include "py/processes/black_scholes_process.hpp"
 #include "py/processes/geometric_brownian_motion_process.hpp"
+#include "py/processes/gjr_garch_process.hpp"
 #include "py/processes/heston_process.hpp"
 #include "py/quotes/simple_quote.hpp"
 #include "py/randomnumbers/low_discrepancy.hpp"
@@ -215,7 +220,7 @@ const std::vector<Submodule>& submodules() {
              {"BatesProcess", &class_entry<PyBatesProcess>},
              // Merton76Process
              {"GeometricBrownianMotionProcess", &class_entry<PyGeometricBrownianMotionProcess>},
-             // GJRGARCHProcess
+             {"GJRGARCHProcess", &class_entry<PyGJRGARCHProcess>},
          }},
         {"indexes",
          {
@@ -258,7 +263,7 @@ const std::vector<Submodule>& submodules() {
              {"FloatingRateBond", &class_entry<PyFloatingRateBond>},
              {"FixedRateBond", &class_entry<PyFixedRateBond>},
              {"ZeroCouponBond", &class_entry<PyZeroCouponBond>},
-             // VarianceSwap
+             {"VarianceSwap", &class_entry<PyVarianceSwap>},
              {"OptionType", &enum_entry<PyOptionType>},
              {"VanillaOption", &class_entry<PyVanillaOption>},
              {"SwapType", &enum_entry<PySwapType>},
@@ -287,7 +292,8 @@ const std::vector<Submodule>& submodules() {
          }},
         {"models",
          {
-             // HestonModel, BatesModel, GJRGARCHModel
+             // HestonModel, BatesModel
+             {"GJRGARCHModel", &class_entry<PyGJRGARCHModel>},
              {"HullWhite", &class_entry<PyHullWhite>},
              // HestonModelHelper
              {"SwaptionHelper", &class_entry<PySwaptionHelper>},
@@ -296,7 +302,9 @@ const std::vector<Submodule>& submodules() {
         {"pricingengines",
          {
              {"DiscountingBondEngine", &class_entry<PyDiscountingBondEngine>},
-             // ReplicatingVarianceSwapEngine, ..., BachelierSwaptionEngine
+             {"ReplicatingVarianceSwapEngine", &class_entry<PyReplicatingVarianceSwapEngine>},
+             {"MCVarianceSwapEngine", &class_entry<PyMCVarianceSwapEngine>},
+             // CashAnnuityModel, ..., BachelierSwaptionEngine
              {"TreeCapFloorEngine", &class_entry<PyTreeCapFloorEngine>},
              {"CapHelper", &class_entry<PyCapHelper>},
              {"BlackCapFloorEngine", &class_entry<PyBlackCapFloorEngine>},
@@ -311,7 +319,9 @@ const std::vector<Submodule>& submodules() {
              {"FdScheme", &enum_entry<PyFdScheme>},
              {"FdBlackScholesVanillaEngine", &class_entry<PyFdBlackScholesVanillaEngine>},
              {"MCEuropeanEngine", &class_entry<PyMCEuropeanEngine>},
-             // JumpDiffusionEngine, BatesEngine, AnalyticGJRGARCHEngine, MCEuropeanGJRGARCHEngine
+             // JumpDiffusionEngine, BatesEngine
+             {"AnalyticGJRGARCHEngine", &class_entry<PyAnalyticGJRGARCHEngine>},
+             {"MCEuropeanGJRGARCHEngine", &class_entry<PyMCEuropeanGJRGARCHEngine>},
              {"QMCEuropeanEngine", &class_entry<PyQMCEuropeanEngine>},
              // CosHestonEngine, ExponentialFittingHestonEngine, ExponentialFittingControlVariate
              {"MCEuropeanHestonEngine", &class_entry<PyMCEuropeanHestonEngine>},
