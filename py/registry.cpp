@@ -36,6 +36,9 @@
 #include "py/instruments/yoy_inflation_cap_floor.hpp"
 #include "py/instruments/floating_rate_bond.hpp"
 #include "py/instruments/make_credit_default_swap.hpp"
+#include "py/instruments/make_swaption.hpp"
+#include "py/instruments/settlement.hpp"
+#include "py/instruments/swaption.hpp"
 #include "py/time/day_counter.hpp"
 #include "py/models/calibration_error_type.hpp"
 #include "py/models/gjr_garch_model.hpp"
@@ -50,6 +53,7 @@
 #include "py/pricingengines/fd_black_scholes_vanilla_engine.hpp"
 #include "py/pricingengines/gjr_garch_engines.hpp"
 #include "py/pricingengines/mc_vanilla_engines.hpp"
+#include "py/pricingengines/swaption_engines.hpp"
 #include "py/pricingengines/tree_cap_floor_engine.hpp"
 #include "py/pricingengines/variance_swap_engines.hpp"
 #include "py/pricingengines/yoy_inflation_cap_floor_engine.hpp"
@@ -90,6 +94,7 @@
 #include "py/termstructures/rate_helper.hpp"
 #include "py/termstructures/rate_helpers.hpp"
 #include "py/termstructures/sabr_smile_section.hpp"
+#include "py/termstructures/swaption_volatility_cubes.hpp"
 #include "py/termstructures/seasonality.hpp"
 #include "py/termstructures/swap_rate_helper.hpp"
 #include "py/termstructures/swaption_volatility.hpp"
@@ -177,7 +182,8 @@ const std::vector<Submodule>& submodules() {
              {"VolatilityType", &enum_entry<PyVolatilityType>},
              {"ConstantSwaptionVolatility", &class_entry<PyConstantSwaptionVolatility>},
              {"SwaptionVolatilityMatrix", &class_entry<PySwaptionVolatilityMatrix>},
-             // InterpolatedSwaptionVolatilityCube, SabrSwaptionVolatilityCube
+             {"InterpolatedSwaptionVolatilityCube", &class_entry<PyInterpolatedSwaptionVolatilityCube>},
+             {"SabrSwaptionVolatilityCube", &class_entry<PySabrSwaptionVolatilityCube>},
              {"SabrSmileSection", &class_entry<PySabrSmileSection>},
              {"OptionletVolatilityStructure", &class_entry<PyOptionletVolatilityStructure>},
              {"ConstantOptionletVolatility", &class_entry<PyConstantOptionletVolatility>},
@@ -270,7 +276,7 @@ const std::vector<Submodule>& submodules() {
              {"VanillaSwap", &class_entry<PyVanillaSwap>},
              {"BMASwap", &class_entry<PyBMASwap>},
              {"MakeVanillaSwap", &class_entry<PyMakeVanillaSwap>},
-             // MakeSwaption
+             {"MakeSwaption", &class_entry<PyMakeSwaption>},
              {"Position", &enum_entry<PyPosition>},
              {"ForwardRateAgreement", &class_entry<PyForwardRateAgreement>},
              {"OvernightIndexedSwap", &class_entry<PyOvernightIndexedSwap>},
@@ -278,7 +284,9 @@ const std::vector<Submodule>& submodules() {
              {"MakeOis", &class_entry<PyMakeOis>},
              {"EuropeanExercise", &class_entry<PyEuropeanExercise>},
              {"BermudanExercise", &class_entry<PyBermudanExercise>},
-             // SettlementType, SettlementMethod, Swaption
+             {"SettlementType", &enum_entry<PySettlementType>},
+             {"SettlementMethod", &enum_entry<PySettlementMethod>},
+             {"Swaption", &class_entry<PySwaption>},
              {"CapFloorType", &enum_entry<PyCapFloorType>},
              {"CapFloor", &class_entry<PyCapFloor>},
              {"ProtectionSide", &enum_entry<PyProtectionSide>},
@@ -304,7 +312,10 @@ const std::vector<Submodule>& submodules() {
              {"DiscountingBondEngine", &class_entry<PyDiscountingBondEngine>},
              {"ReplicatingVarianceSwapEngine", &class_entry<PyReplicatingVarianceSwapEngine>},
              {"MCVarianceSwapEngine", &class_entry<PyMCVarianceSwapEngine>},
-             // CashAnnuityModel, ..., BachelierSwaptionEngine
+             {"CashAnnuityModel", &enum_entry<PyCashAnnuityModel>},
+             {"BlackSwaptionEngine", &class_entry<PyBlackSwaptionEngine>},
+             {"TreeSwaptionEngine", &class_entry<PyTreeSwaptionEngine>},
+             {"BachelierSwaptionEngine", &class_entry<PyBachelierSwaptionEngine>},
              {"TreeCapFloorEngine", &class_entry<PyTreeCapFloorEngine>},
              {"CapHelper", &class_entry<PyCapHelper>},
              {"BlackCapFloorEngine", &class_entry<PyBlackCapFloorEngine>},
