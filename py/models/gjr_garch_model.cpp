@@ -1,9 +1,18 @@
 #include "py/models/gjr_garch_model.hpp"
 
+#include <memory>
+#include <optional>
+#include <utility>
 #include <vector>
 
 #include "core/math/array.hpp"
+#include "core/models/calibrate.hpp"
+#include "core/pricingengines/vanilla/analytic_gjr_garch_engine.hpp"
+#include "py/models/heston_model_helper.hpp"
+#include "py/optimization/calibration_controls.hpp"
+#include "py/optimization/calibration_dispatch.hpp"
 #include "py/processes/gjr_garch_process.hpp"
+#include "py/time/date.hpp"
 #include "py/toolkit/toolkit.hpp"
 
 namespace orvane::py {
@@ -104,6 +113,39 @@ it is.
 Returns:
     GJRGARCHProcess: The current process, shared.)";
 
+constexpr const char* CALIBRATE_DOC =
+    R"(calibrate($self, helpers, method, end_criteria, *, constraint=None, weights=None, fix_parameters=None)
+--
+
+Fit the six parameters to the helpers through the analytic approximation.
+
+One AnalyticGJRGARCHEngine is built on this model and installed on every
+helper, in list order, once the method is known; the helpers keep it, so
+their calibration_error() then measures this model. Each parameter set tried
+rebuilds the model's process; on any failure the parameters and the process
+the model had before the call are restored.
+
+Args:
+    helpers (list[HestonModelHelper]): The calibration instruments; must not
+        be empty.
+    method: The optimization method (LevenbergMarquardt, Simplex,
+        ConjugateGradient, SteepestDescent, DifferentialEvolution,
+        ParticleSwarm, HybridSimulatedAnnealing or Firefly).
+    end_criteria (EndCriteria): The stopping rule.
+    constraint (NoConstraint | PositiveConstraint | BoundaryConstraint |
+        CompositeConstraint | None): An additional constraint on the
+        parameters.
+    weights (list[float] | None): One weight per helper; None weighs every
+        helper 1.
+    fix_parameters (list[bool] | None): Six flags in the order of params(),
+        True keeping that parameter fixed.
+
+Raises:
+    TypeError: For a method or a constraint of another class; the helpers
+        are then untouched.
+    OrvaneError: "no instruments provided", a weight or mask mismatch, or
+        the calibration's error.)";
+
 // ---- GJRGARCHModel -----------------------------------------------------------------
 
 PyGJRGARCHModel model_new(const PyGJRGARCHProcess& process) { return {GjrGarchModel::make(process.inner)}; }
@@ -126,6 +168,24 @@ void model_set_params(PyGJRGARCHModel& self, std::vector<double> params) {
 
 PyGJRGARCHProcess model_process(const PyGJRGARCHModel& self) { return {self.model->borrow()->process()}; }
 
+void model_calibrate(PyGJRGARCHModel& self, std::vector<Ref<PyHestonModelHelper>> helpers, PyObject* method,
+                     const PyEndCriteria& end_criteria, Opt<std::optional<PyObject*>> constraint,
+                     Opt<std::optional<std::vector<double>>> weights,
+                     Opt<std::optional<std::vector<bool>>> fix_parameters) {
+    CalibrationOptions options = calibration_options(constraint.or_none().value_or(nullptr),
+                                                     std::move(weights).or_none(),
+                                                     std::move(fix_parameters).or_none(), false);
+    const std::shared_ptr<PricingEngine> engine = AnalyticGjrGarchEngine::make(self.model);
+    // resolved before any helper gets the engine: a method of another class leaves them untouched
+    const MethodLoan loan = lend_method(method);
+    const auto instruments = install_engine(helpers, engine);
+    guarded_date_call([&] {
+        (void)orvane::calibrate(self.model, instruments, loan.method(), end_criteria.inner,
+                                std::move(options.constraint), std::move(options.weights),
+                                std::move(options.fix_parameters));
+    });
+}
+
 }  // namespace gjr_garch_model_binding
 
 PyTypeObject* PyGJRGARCHModel::create_type() {
@@ -141,6 +201,7 @@ PyTypeObject* PyGJRGARCHModel::create_type() {
         .method<&b::model_params>(b::PARAMS_DOC)
         .method<&b::model_set_params, Borrow::Exclusive>(b::SET_PARAMS_DOC)
         .method<&b::model_process>(b::PROCESS_DOC)
+        .method<&b::model_calibrate, Borrow::Exclusive>(b::CALIBRATE_DOC)
         .create();
 }
 
