@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <new>
+#include <vector>
 
 #include "core/error.hpp"
 
@@ -35,22 +37,31 @@ bool sma_one_pass(std::span<const double> close, std::size_t period, std::vector
     for (std::size_t j = 0; j < period; ++j) s += close[j] / p;
     bool ok = std::isfinite(s);
     out[period - 1] = s;
+    if (n == period) return ok;
+    // Each close is divided once: the term leaving the window is the one
+    // that entered it `period` bars before, bit for bit, kept in a ring.
     // The divisions of a block are done first, off the sum's dependency
     // chain, so that they vectorize.
+    std::vector<double> ring;
+    try {
+        ring.resize(period);
+    } catch (const std::bad_alloc&) {
+        return false;  // the definition below runs without the ring
+    }
+    for (std::size_t j = 0; j < period; ++j) ring[j] = close[j] / p;
+    std::size_t slot = 0;
     constexpr std::size_t BLOCK = 256;
-    double leaving[BLOCK], entering[BLOCK];
+    double entering[BLOCK];
     for (std::size_t from = period; from < n; from += BLOCK) {
         const std::size_t len = std::min(BLOCK, n - from);
-        const double* old_terms = close.data() + (from - period);
         const double* new_terms = close.data() + from;
-        for (std::size_t k = 0; k < len; ++k) {
-            leaving[k] = old_terms[k] / p;
-            entering[k] = new_terms[k] / p;
-        }
+        for (std::size_t k = 0; k < len; ++k) entering[k] = new_terms[k] / p;
         double* o = out.data() + from;
         for (std::size_t k = 0; k < len; ++k) {
-            s -= leaving[k];
+            s -= ring[slot];
             s += entering[k];
+            ring[slot] = entering[k];
+            slot = slot + 1 == period ? 0 : slot + 1;
             ok &= std::isfinite(s);
             o[k] = s;
         }
