@@ -2,8 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <new>
-#include <vector>
 
 #include "core/error.hpp"
 
@@ -33,35 +31,54 @@ namespace trend_detail {
 bool sma_one_pass(std::span<const double> close, std::size_t period, std::vector<double>& out) {
     const std::size_t n = close.size();
     const double p = static_cast<double>(period);
+    // The divisions of a block are done first, off the sum's dependency
+    // chain, so that they vectorize.
+    constexpr std::size_t BLOCK = 256;
     double s = 0.0;
+    if (period <= BLOCK) {
+        // Each close is divided once: the term leaving the window is the one
+        // that entered it `period` bars before, bit for bit, read back from
+        // the previous block's terms (kept in the first half of `terms`).
+        double terms[2 * BLOCK];
+        for (std::size_t j = 0; j < period; ++j) {
+            terms[BLOCK - period + j] = close[j] / p;
+            s += terms[BLOCK - period + j];
+        }
+        bool ok = std::isfinite(s);
+        out[period - 1] = s;
+        for (std::size_t from = period; from < n; from += BLOCK) {
+            const std::size_t len = std::min(BLOCK, n - from);
+            const double* new_terms = close.data() + from;
+            double* entering = terms + BLOCK;
+            const double* leaving = entering - period;
+            for (std::size_t k = 0; k < len; ++k) entering[k] = new_terms[k] / p;
+            double* o = out.data() + from;
+            for (std::size_t k = 0; k < len; ++k) {
+                s -= leaving[k];
+                s += entering[k];
+                ok &= std::isfinite(s);
+                o[k] = s;
+            }
+            if (len == BLOCK) std::copy(entering, entering + BLOCK, terms);
+        }
+        return ok;
+    }
     for (std::size_t j = 0; j < period; ++j) s += close[j] / p;
     bool ok = std::isfinite(s);
     out[period - 1] = s;
-    if (n == period) return ok;
-    // Each close is divided once: the term leaving the window is the one
-    // that entered it `period` bars before, bit for bit, kept in a ring.
-    // The divisions of a block are done first, off the sum's dependency
-    // chain, so that they vectorize.
-    std::vector<double> ring;
-    try {
-        ring.resize(period);
-    } catch (const std::bad_alloc&) {
-        return false;  // the definition below runs without the ring
-    }
-    for (std::size_t j = 0; j < period; ++j) ring[j] = close[j] / p;
-    std::size_t slot = 0;
-    constexpr std::size_t BLOCK = 256;
-    double entering[BLOCK];
+    double leaving[BLOCK], entering[BLOCK];
     for (std::size_t from = period; from < n; from += BLOCK) {
         const std::size_t len = std::min(BLOCK, n - from);
+        const double* old_terms = close.data() + (from - period);
         const double* new_terms = close.data() + from;
-        for (std::size_t k = 0; k < len; ++k) entering[k] = new_terms[k] / p;
+        for (std::size_t k = 0; k < len; ++k) {
+            leaving[k] = old_terms[k] / p;
+            entering[k] = new_terms[k] / p;
+        }
         double* o = out.data() + from;
         for (std::size_t k = 0; k < len; ++k) {
-            s -= ring[slot];
+            s -= leaving[k];
             s += entering[k];
-            ring[slot] = entering[k];
-            slot = slot + 1 == period ? 0 : slot + 1;
             ok &= std::isfinite(s);
             o[k] = s;
         }
