@@ -28,7 +28,7 @@ namespace trend_detail {
 // running value, so checking that value covers the closes. On false the
 // definition runs again in order and reports the first failure.
 
-bool sma_one_pass(std::span<const double> close, std::size_t period, std::vector<double>& out) {
+bool sma_one_pass(std::span<const double> close, std::size_t period, ChartValues& out) {
     const std::size_t n = close.size();
     const double p = static_cast<double>(period);
     // The divisions of a block are done first, off the sum's dependency
@@ -108,12 +108,14 @@ bool ema_one_pass(std::span<const double> close, std::size_t period, std::span<d
 ChartSeries sma(std::span<const double> close, std::size_t period) {
     check_period(period);
     const std::size_t n = close.size();
-    std::vector<double> out = output_buffer_checked(n, [&] { check_close(close); });
-    if (n >= period && trend_detail::sma_one_pass(close, period, out)) [[likely]]
+    ChartValues out = output_buffer_for_overwrite_checked(n, [&] { check_close(close); });
+    if (n >= period && trend_detail::sma_one_pass(close, period, out)) [[likely]] {
+        std::fill_n(out.begin(), period - 1, 0.0);
         return {std::move(out), period - 1};
+    }
     check_close(close);
-    if (n < period) return {std::move(out), n};
     std::fill(out.begin(), out.end(), 0.0);
+    if (n < period) return {std::move(out), n};
     const double p = static_cast<double>(period);
     // Each term is divided by the period before it enters or leaves the sum;
     // the window sum is never recomputed.
@@ -152,8 +154,9 @@ std::size_t ema_into(std::span<const double> values, std::size_t period, std::sp
 ChartSeries ema(std::span<const double> close, std::size_t period) {
     check_period(period);
     const std::size_t n = close.size();
-    ChartSeries out{output_buffer_checked(n, [&] { check_close(close); }), 0};
+    ChartSeries out{output_buffer_for_overwrite_checked(n, [&] { check_close(close); }), 0};
     if (n >= period && trend_detail::ema_one_pass(close, period, out.values)) [[likely]] {
+        std::fill_n(out.values.begin(), period - 1, 0.0);
         out.first_valid = period - 1;
         return out;
     }
