@@ -1,5 +1,7 @@
 // Fourier Heston engines: µs per valuation of the analytic Heston engine at
-// integration orders 64, 128 and 192 and of the Bates engine at order 144,
+// integration orders 64, 128 and 192, of the COS engine at expansion sizes
+// 100, 200 and 400 (L = 16; the order column is N), of the exponential-fitting
+// engine (optimal control variate, 64 points) and of the Bates engine at order 144,
 // each with its largest error over five strikes (80 to 120, S = 100, one year)
 // against reference prices computed independently with SciPy's adaptive quad
 // by bench/heston_reference.py. Each row runs the sequence an instrument runs
@@ -19,6 +21,8 @@
 #include "core/patterns/handle.hpp"
 #include "core/pricingengines/vanilla/analytic_heston_engine.hpp"
 #include "core/pricingengines/vanilla/bates_engine.hpp"
+#include "core/pricingengines/vanilla/cos_heston_engine.hpp"
+#include "core/pricingengines/vanilla/exponential_fitting_heston_engine.hpp"
 #include "core/processes/bates_process.hpp"
 #include "core/processes/heston_process.hpp"
 #include "core/quotes/simple_quote.hpp"
@@ -110,6 +114,14 @@ int main() {
         for (const std::size_t order : {64u, 128u, 192u}) {
             const auto engine = AnalyticHestonEngine::make(model, order);
             print("AnalyticHestonEngine", *ref, order, measure(*engine, *ref, 2000));
+        }
+        for (const std::size_t n : {100u, 200u, 400u}) {
+            const auto engine = CosHestonEngine::make(model, n, 16.0);
+            print("CosHestonEngine", *ref, n, measure(*engine, *ref, 2000));
+        }
+        {
+            const auto engine = ExponentialFittingHestonEngine::make(model);
+            print("ExpFittingHestonEngine", *ref, 64, measure(*engine, *ref, 5000));
         }
     }
     {

@@ -123,6 +123,62 @@ spread = bond.z_spread(quoted, curve, Compounding.Compounded, Frequency.Semiannu
 print(f"  quoted clean {quoted}: yield {bond_yield:.6%} (Compounded, Semiannual), "
       f"z-spread {spread * 1e4:.2f}bp over the curve")
 
+# The second road: the same curve and 6M Euribor -> Hull-White calibrated to a
+# co-terminal strip of swaptions -> a Bermudan payer swaption on the model's
+# trinomial tree, and its first-exercise European by Jamshidian's
+# decomposition and by the Black formula.
+
+from orvane.instruments import BermudanExercise, EuropeanExercise, SettlementMethod, SettlementType, Swaption
+from orvane.models import CalibrationErrorType, HullWhite, SwaptionHelper
+from orvane.optimization import DifferentialEvolution, EndCriteria, LevenbergMarquardt
+from orvane.pricingengines import BlackSwaptionEngine, TreeSwaptionEngine
+from orvane.termstructures import ConstantSwaptionVolatility, VolatilityType
+
+# Options on swaps that all end 10 years out, quoted in Black volatility.
+strip = [(1, 9, 0.2350), (2, 8, 0.2250), (3, 7, 0.2150), (4, 6, 0.2080), (5, 5, 0.2020)]
+swaption_helpers = [SwaptionHelper(Period(expiry, "Years"), Period(length, "Years"), vol, forecasting,
+                                   Period(1, "Years"), DayCounter.actual365_fixed(), DayCounter.actual360(), curve,
+                                   CalibrationErrorType.RelativePriceError, 1.0)
+                    for expiry, length, vol in strip]
+hull_white = HullWhite(curve, 0.05, 0.01)
+hull_white.calibrate(swaption_helpers, LevenbergMarquardt(), EndCriteria(400, 100, 1e-8, 1e-8, 1e-8), False)
+print(f"\nHull-White on {len(strip)} co-terminal swaptions (Levenberg-Marquardt): "
+      f"a {hull_white.a():.6f}, sigma {hull_white.sigma():.6f}")
+for (expiry, length, vol), helper in zip(strip, swaption_helpers):
+    print(f"  {expiry}Y x {length}Y at {vol:.2%}: relative price error {helper.calibration_error():+.2e}")
+
+# A global search over sigma alone, the reversion held at its fitted value.
+evolution = DifferentialEvolution([(0.001, 0.05)], seed=42)
+hull_white.calibrate(swaption_helpers, evolution, EndCriteria(400, 100, 1e-8, 1e-8, 1e-8), True)
+print(f"differential evolution, reversion fixed: sigma {hull_white.sigma():.6f}")
+result = evolution.last_result()
+print(f"  last_result(): x {result.x}, fun {result.fun:.3e}, {result.nit} generations, {result.nfev} evaluations, "
+      f"{result.message}")
+
+# A payer into the 10-year swap at 2.70%, exercisable on each fixed reset date
+# from 2026 on (the underlying enters the remaining coupons).
+underlying = VanillaSwap(SwapType.Payer, 10_000_000.0,
+                         Schedule(Date(19, 1, 2026), Date(17, 1, 2035), Frequency.Annual, target,
+                                  BusinessDayConvention.ModifiedFollowing),
+                         0.0270, DayCounter.actual365_fixed(),
+                         Schedule(Date(19, 1, 2026), Date(17, 1, 2035), Frequency.Semiannual, target,
+                                  BusinessDayConvention.ModifiedFollowing),
+                         forecasting, 0.0, DayCounter.actual360(), settings)
+reset_dates = Schedule(Date(19, 1, 2026), Date(17, 1, 2035), Frequency.Annual, target,
+                       BusinessDayConvention.ModifiedFollowing).dates()[:-1]
+bermudan = Swaption.from_bermudan(underlying, BermudanExercise(reset_dates), SettlementType.Physical,
+                                  SettlementMethod.PhysicalOTC, settings)
+bermudan.set_tree_engine(TreeSwaptionEngine(hull_white, 200, settings))
+print(f"Bermudan payer, {len(reset_dates)} exercise dates, on the tree: NPV {bermudan.npv():,.2f}")
+
+european = Swaption(underlying, EuropeanExercise(reset_dates[0]), SettlementType.Physical,
+                    SettlementMethod.PhysicalOTC, settings)
+european.set_jamshidian_engine(hull_white)
+print(f"its first-exercise European, Jamshidian: NPV {european.npv():,.2f}")
+black_vol = ConstantSwaptionVolatility(Date(15, 1, 2025), target, BusinessDayConvention.ModifiedFollowing, 0.2350,
+                                       DayCounter.actual365_fixed(), VolatilityType.ShiftedLognormal)
+print(f"  and Black at 23.50%: NPV {european.price(BlackSwaptionEngine(black_vol, curve, settings)):,.2f}")
+
 # Credit: on a flat discount curve, bootstrap a hazard-rate curve from CDS
 # spreads quoted at 1Y to 10Y (standard CDS2015 contracts under the ISDA
 # model), then value a 5-year contract on it with the ISDA engine.

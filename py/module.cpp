@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "py/registry.hpp"
+#include "py/simulation/output_budget.hpp"
 #include "py/toolkit/errors.hpp"
 #include "py/toolkit/module_util.hpp"
 #include "py/toolkit/python_call.hpp"
@@ -16,7 +17,6 @@ namespace orvane::py {
 namespace {
 
 constexpr const char* VERSION = "0.43.0";
-constexpr long long DEFAULT_MAX_OUTPUT_VALUES = 16777216;  // 2^24 float64 values, 128 MiB
 
 constexpr const char* MODULE_DOC =
     "orvane: quantitative finance with a C++ core.\n\n"

@@ -25,24 +25,38 @@
 #include "py/instruments/overnight_indexed_swap.hpp"
 #include "py/instruments/bond.hpp"
 #include "py/instruments/option_type.hpp"
+#include "py/instruments/exercise.hpp"
+#include "py/instruments/vanilla_option.hpp"
 #include "py/instruments/credit_default_swap.hpp"
 #include "py/instruments/fixed_rate_bond.hpp"
+#include "py/instruments/cap_floor.hpp"
 #include "py/instruments/cap_floor_type.hpp"
 #include "py/instruments/inflation_swaps.hpp"
 #include "py/instruments/yoy_inflation_cap_floor.hpp"
 #include "py/instruments/floating_rate_bond.hpp"
 #include "py/instruments/make_credit_default_swap.hpp"
+#include "py/instruments/make_swaption.hpp"
+#include "py/instruments/settlement.hpp"
+#include "py/instruments/swaption.hpp"
 #include "py/time/day_counter.hpp"
 #include "py/models/calibration_error_type.hpp"
 #include "py/models/hull_white.hpp"
 #include "py/optimization/calibration_controls.hpp"
 #include "py/optimization/global_calibration.hpp"
 #include "py/optimize/minimize.hpp"
+#include "py/pricingengines/cap_floor_engines.hpp"
 #include "py/pricingengines/cds_engines.hpp"
 #include "py/pricingengines/discounting_bond_engine.hpp"
 #include "py/pricingengines/discounting_swap_engine.hpp"
+#include "py/pricingengines/fd_black_scholes_vanilla_engine.hpp"
+#include "py/pricingengines/mc_vanilla_engines.hpp"
+#include "py/pricingengines/swaption_engines.hpp"
 #include "py/pricingengines/tree_cap_floor_engine.hpp"
 #include "py/pricingengines/yoy_inflation_cap_floor_engine.hpp"
+#include "py/processes/bates_process.hpp"
+#include "py/processes/black_scholes_process.hpp"
+#include "py/processes/geometric_brownian_motion_process.hpp"
+#include "py/processes/heston_process.hpp"
 #include "py/quotes/simple_quote.hpp"
 #include "py/randomnumbers/low_discrepancy.hpp"
 #include "py/randomnumbers/poisson_generators.hpp"
@@ -50,9 +64,13 @@
 #include "py/results/results.hpp"
 #include "py/time/schedule.hpp"
 #include "py/settings.hpp"
+#include "py/simulation/simulation.hpp"
 #include "py/termstructures/black_vol.hpp"
+#include "py/termstructures/optionlet_strippers.hpp"
+#include "py/termstructures/optionlet_volatility.hpp"
 #include "py/termstructures/bma_swap_rate_helper.hpp"
 #include "py/termstructures/bootstrap_options.hpp"
+#include "py/termstructures/cap_floor_term_volatility.hpp"
 #include "py/termstructures/constant_yoy_optionlet_volatility.hpp"
 #include "py/termstructures/default_density_curves.hpp"
 #include "py/termstructures/default_probability_helper.hpp"
@@ -64,17 +82,20 @@
 #include "py/termstructures/inflation_term_structure.hpp"
 #include "py/termstructures/interpolated_inflation_curves.hpp"
 #include "py/termstructures/joint_yield_curves.hpp"
+#include "py/termstructures/k_interpolated_yoy_optionlet_volatility_surface.hpp"
 #include "py/termstructures/overnight_index_future_rate_helper.hpp"
 #include "py/termstructures/piecewise_inflation_curves.hpp"
 #include "py/termstructures/piecewise_yield_curve.hpp"
 #include "py/termstructures/rate_helper.hpp"
 #include "py/termstructures/rate_helpers.hpp"
 #include "py/termstructures/sabr_smile_section.hpp"
+#include "py/termstructures/swaption_volatility_cubes.hpp"
 #include "py/termstructures/seasonality.hpp"
 #include "py/termstructures/swap_rate_helper.hpp"
 #include "py/termstructures/swaption_volatility.hpp"
 #include "py/termstructures/volatility_type.hpp"
 #include "py/termstructures/yield_term_structure.hpp"
+#include "py/termstructures/yoy_cap_floor_term_price_surface.hpp"
 #include "py/statistics/convergence_statistics.hpp"
 #include "py/statistics/drawdown.hpp"
 #include "py/statistics/general_statistics.hpp"
@@ -87,8 +108,12 @@ namespace orvane::py {
 
 const std::vector<Entry>& root_entries() {
     static const std::vector<Entry> entries = {
-        // gaussian_draws, simulate_gbm, simulate_heston, simulate_ou,
-        // simulate_merton, simulate_gjr
+        {"gaussian_draws", &gaussian_draws_entry},
+        {"simulate_gbm", &simulate_gbm_entry},
+        {"simulate_heston", &simulate_heston_entry},
+        {"simulate_ou", &simulate_ou_entry},
+        {"simulate_merton", &simulate_merton_entry},
+        {"simulate_gjr", &simulate_gjr_entry},
         {"Settings", &class_entry<PySettings>},
     };
     return entries;
@@ -152,9 +177,17 @@ const std::vector<Submodule>& submodules() {
              {"VolatilityType", &enum_entry<PyVolatilityType>},
              {"ConstantSwaptionVolatility", &class_entry<PyConstantSwaptionVolatility>},
              {"SwaptionVolatilityMatrix", &class_entry<PySwaptionVolatilityMatrix>},
-             // InterpolatedSwaptionVolatilityCube, SabrSwaptionVolatilityCube
+             {"InterpolatedSwaptionVolatilityCube", &class_entry<PyInterpolatedSwaptionVolatilityCube>},
+             {"SabrSwaptionVolatilityCube", &class_entry<PySabrSwaptionVolatilityCube>},
              {"SabrSmileSection", &class_entry<PySabrSmileSection>},
-             // ... the optionlet volatility structures, StrippedOptionletAdapter
+             {"OptionletVolatilityStructure", &class_entry<PyOptionletVolatilityStructure>},
+             {"ConstantOptionletVolatility", &class_entry<PyConstantOptionletVolatility>},
+             {"CapFloorTermVolSurface", &class_entry<PyCapFloorTermVolSurface>},
+             {"OptionletStripper1", &class_entry<PyOptionletStripper1>},
+             {"OptionletStripper2", &class_entry<PyOptionletStripper2>},
+             {"OptionletSmileSection", &class_entry<PyOptionletSmileSection>},
+             {"CapFloorTermVolCurve", &class_entry<PyCapFloorTermVolCurve>},
+             {"StrippedOptionletAdapter", &class_entry<PyStrippedOptionletAdapter>},
              {"DefaultProbabilityTermStructure", &class_entry<PyDefaultProbabilityTermStructure>},
              {"FlatHazardRate", &class_entry<PyFlatHazardRate>},
              {"InterpolatedHazardRateCurve", &class_entry<PyInterpolatedHazardRateCurve>},
@@ -177,9 +210,19 @@ const std::vector<Submodule>& submodules() {
              {"YearOnYearInflationSwapHelper", &class_entry<PyYearOnYearInflationSwapHelper>},
              {"PiecewiseYoYInflationCurve", &class_entry<PyPiecewiseYoYInflationCurve>},
              {"ConstantYoYOptionletVolatility", &class_entry<PyConstantYoYOptionletVolatility>},
-             // YoYCapFloorTermPriceSurface, KInterpolatedYoYOptionletVolatilitySurface
+             {"YoYCapFloorTermPriceSurface", &class_entry<PyYoYCapFloorTermPriceSurface>},
+             {"KInterpolatedYoYOptionletVolatilitySurface",
+              &class_entry<PyKInterpolatedYoYOptionletVolatilitySurface>},
          }},
-        {"processes", {}},
+        {"processes",
+         {
+             {"BlackScholesProcess", &class_entry<PyBlackScholesProcess>},
+             {"HestonProcess", &class_entry<PyHestonProcess>},
+             {"BatesProcess", &class_entry<PyBatesProcess>},
+             // Merton76Process
+             {"GeometricBrownianMotionProcess", &class_entry<PyGeometricBrownianMotionProcess>},
+             // GJRGARCHProcess
+         }},
         {"indexes",
          {
              {"Sofr", &class_entry<PySofr>},
@@ -223,20 +266,24 @@ const std::vector<Submodule>& submodules() {
              {"ZeroCouponBond", &class_entry<PyZeroCouponBond>},
              // VarianceSwap
              {"OptionType", &enum_entry<PyOptionType>},
-             // VanillaOption
+             {"VanillaOption", &class_entry<PyVanillaOption>},
              {"SwapType", &enum_entry<PySwapType>},
              {"VanillaSwap", &class_entry<PyVanillaSwap>},
              {"BMASwap", &class_entry<PyBMASwap>},
              {"MakeVanillaSwap", &class_entry<PyMakeVanillaSwap>},
-             // MakeSwaption
+             {"MakeSwaption", &class_entry<PyMakeSwaption>},
              {"Position", &enum_entry<PyPosition>},
              {"ForwardRateAgreement", &class_entry<PyForwardRateAgreement>},
              {"OvernightIndexedSwap", &class_entry<PyOvernightIndexedSwap>},
              {"OvernightIndexFuture", &class_entry<PyOvernightIndexFuture>},
              {"MakeOis", &class_entry<PyMakeOis>},
-             // EuropeanExercise, ...
+             {"EuropeanExercise", &class_entry<PyEuropeanExercise>},
+             {"BermudanExercise", &class_entry<PyBermudanExercise>},
+             {"SettlementType", &enum_entry<PySettlementType>},
+             {"SettlementMethod", &enum_entry<PySettlementMethod>},
+             {"Swaption", &class_entry<PySwaption>},
              {"CapFloorType", &enum_entry<PyCapFloorType>},
-             // CapFloor
+             {"CapFloor", &class_entry<PyCapFloor>},
              {"ProtectionSide", &enum_entry<PyProtectionSide>},
              {"PricingModel", &enum_entry<PyPricingModel>},
              {"CreditDefaultSwap", &class_entry<PyCreditDefaultSwap>},
@@ -257,10 +304,15 @@ const std::vector<Submodule>& submodules() {
         {"pricingengines",
          {
              {"DiscountingBondEngine", &class_entry<PyDiscountingBondEngine>},
-             // ReplicatingVarianceSwapEngine, ..., BachelierSwaptionEngine
+             // ReplicatingVarianceSwapEngine, ..., MCVarianceSwapEngine
+             {"CashAnnuityModel", &enum_entry<PyCashAnnuityModel>},
+             {"BlackSwaptionEngine", &class_entry<PyBlackSwaptionEngine>},
+             {"TreeSwaptionEngine", &class_entry<PyTreeSwaptionEngine>},
+             {"BachelierSwaptionEngine", &class_entry<PyBachelierSwaptionEngine>},
              {"TreeCapFloorEngine", &class_entry<PyTreeCapFloorEngine>},
              {"CapHelper", &class_entry<PyCapHelper>},
-             // BlackCapFloorEngine, BachelierCapFloorEngine
+             {"BlackCapFloorEngine", &class_entry<PyBlackCapFloorEngine>},
+             {"BachelierCapFloorEngine", &class_entry<PyBachelierCapFloorEngine>},
              {"MidPointCdsEngine", &class_entry<PyMidPointCdsEngine>},
              {"IsdaCdsEngine", &class_entry<PyIsdaCdsEngine>},
              {"NumericalFix", &enum_entry<PyNumericalFix>},
@@ -268,7 +320,14 @@ const std::vector<Submodule>& submodules() {
              {"ForwardsInCouponPeriod", &enum_entry<PyForwardsInCouponPeriod>},
              {"DiscountingSwapEngine", &class_entry<PyDiscountingSwapEngine>},
              {"YoYInflationCapFloorEngine", &class_entry<PyYoYInflationCapFloorEngine>},
-             // FdScheme, ...
+             {"FdScheme", &enum_entry<PyFdScheme>},
+             {"FdBlackScholesVanillaEngine", &class_entry<PyFdBlackScholesVanillaEngine>},
+             {"MCEuropeanEngine", &class_entry<PyMCEuropeanEngine>},
+             // JumpDiffusionEngine, BatesEngine, AnalyticGJRGARCHEngine, MCEuropeanGJRGARCHEngine
+             {"QMCEuropeanEngine", &class_entry<PyQMCEuropeanEngine>},
+             // CosHestonEngine, ExponentialFittingHestonEngine, ExponentialFittingControlVariate
+             {"MCEuropeanHestonEngine", &class_entry<PyMCEuropeanHestonEngine>},
+             {"MCAmericanEngine", &class_entry<PyMCAmericanEngine>},
          }},
         {"optimization",
          {

@@ -79,6 +79,14 @@ Array GjrGarchProcess::initial_values() const {
     return Array{state[0], state[1]};
 }
 
+void GjrGarchProcess::initial_values_into(std::span<Real> out) const {
+    ORV_ASSERT(out.size() >= 2, "initial state buffer too short");
+    const GjrGarchState state{spot_.current_link()->value(), coefficients_.initial_variance};
+    validate_state(state);
+    out[0] = state[0];
+    out[1] = state[1];
+}
+
 Real GjrGarchProcess::rates(Real t0, Real t1) const {
     gjr_detail::check_step(t0);
     gjr_detail::check_step(t1);

@@ -52,6 +52,9 @@ public:
     [[nodiscard]] std::size_t factors() const override { return 2; }
     // [spot, v0 D], the spot read live and checked as at construction.
     [[nodiscard]] Array initial_values() const override;
+    // The same into a buffer of at least two, without allocating: the Monte
+    // Carlo path loop reads it once per path.
+    void initial_values_into(std::span<Real> out) const override;
     // [mu - u^2 / 2, c1 + c2 w], mu = rates(t, t), w = v under
     // PartialTruncation and u^2 otherwise; "GJR-GARCH drift overflow".
     [[nodiscard]] Array drift(Real t, const Array& x) const override;

@@ -1,5 +1,8 @@
 #include "py/cashflows/black_ibor_coupon_pricer.hpp"
 
+#include <optional>
+
+#include "py/termstructures/optionlet_volatility.hpp"
 #include "py/toolkit/toolkit.hpp"
 
 namespace orvane::py {
@@ -11,13 +14,12 @@ constexpr const char* CLASS_DOC = R"(BlackIborCouponPricer(volatility=None)
 
 Black or normal ibor coupon pricer using an optional retained optionlet surface.)";
 
-// Until the Python optionlet volatility structures exist, only the form
-// without volatility can be built; any other object is refused as a value
-// of the wrong type for `volatility`.
-PyBlackIborCouponPricer pricer_new(Opt<PyObject*> volatility) {
-    if (volatility && *volatility != Py_None)
-        throw_not_instance("volatility", *volatility, "OptionletVolatilityStructure");
-    return PyBlackIborCouponPricer{BlackIborCouponPricer::make(), nullptr};
+// The pricer reads the surface through its own clone of the handle; a
+// moving surface's record travels with it, for the bond guards.
+PyBlackIborCouponPricer pricer_new(Opt<std::optional<Ref<PyOptionletVolatilityStructure>>> volatility) {
+    const auto* vol = volatility.pointer_or_null();
+    if (vol == nullptr) return PyBlackIborCouponPricer{BlackIborCouponPricer::make(), nullptr};
+    return PyBlackIborCouponPricer{BlackIborCouponPricer::with_vol(vol->handle), vol->moving_metadata};
 }
 
 }  // namespace black_ibor_coupon_pricer_binding

@@ -62,4 +62,18 @@ PyTypeObject* PySimpleQuote::create_type() {
         .create();
 }
 
+std::vector<Handle<Quote>> quote_handles(const std::vector<Ref<PySimpleQuote>>& quotes) {
+    std::vector<Handle<Quote>> out;
+    out.reserve(quotes.size());
+    for (const auto& q : quotes) out.push_back(q->handle());
+    return out;
+}
+
+std::vector<std::vector<Handle<Quote>>> quote_handle_rows(const std::vector<std::vector<Ref<PySimpleQuote>>>& rows) {
+    std::vector<std::vector<Handle<Quote>>> out;
+    out.reserve(rows.size());
+    for (const auto& row : rows) out.push_back(quote_handles(row));
+    return out;
+}
+
 }  // namespace orvane::py

@@ -4,6 +4,7 @@
 #include <Python.h>
 
 #include <memory>
+#include <vector>
 
 #include "core/patterns/handle.hpp"
 #include "core/quotes/quote.hpp"
@@ -49,5 +50,12 @@ struct Arg<OptionalQuoteArg> {
         return OptionalQuoteArg{Ref<PySimpleQuote>::acquire(o, arg)->handle()};
     }
 };
+
+// The quote-handle collector shared by every binding that takes a list (or
+// a grid, row by row) of SimpleQuote objects: one new handle per quote, in
+// order, each reaching the caller's quote.
+[[nodiscard]] std::vector<Handle<Quote>> quote_handles(const std::vector<Ref<PySimpleQuote>>& quotes);
+[[nodiscard]] std::vector<std::vector<Handle<Quote>>> quote_handle_rows(
+    const std::vector<std::vector<Ref<PySimpleQuote>>>& rows);
 
 }  // namespace orvane::py

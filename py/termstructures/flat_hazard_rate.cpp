@@ -144,15 +144,8 @@ Raises:
         length, if jump_dates is given without jumps, or if the year-end
         dates are needed while settings carries no evaluation date.)";
 
-using JumpQuotes = std::vector<QuoteArg>;
+using JumpQuotes = std::vector<Ref<PySimpleQuote>>;
 using JumpDates = Opt<std::optional<std::vector<Date>>>;
-
-std::vector<Handle<Quote>> quote_handles(JumpQuotes& quotes) {
-    std::vector<Handle<Quote>> out;
-    out.reserve(quotes.size());
-    for (auto& q : quotes) out.push_back(std::move(q.handle));
-    return out;
-}
 
 // None, omitted or empty: no dates (the core then picks year ends).
 std::vector<Date> dates_of(JumpDates& dates) {

@@ -12,7 +12,8 @@ from orvane.time import Date
 
 def test_settings_surface():
     assert Settings.__module__ == "orvane"
-    assert orvane.__all__.index("Settings") == orvane.__all__.index("OrvaneError") + 1
+    # after the six package-level simulation functions
+    assert orvane.__all__.index("Settings") == orvane.__all__.index("OrvaneError") + 7
     assert str(inspect.signature(Settings)) == "()"
     assert Settings.__doc__.startswith("The explicit, non-global evaluation-date store.")
     assert Settings.set_evaluation_date.__text_signature__ == "($self, date)"

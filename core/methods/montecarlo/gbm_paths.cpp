@@ -15,6 +15,7 @@ namespace gbm_paths_detail {
 using simulation_kernel::checked_product;
 
 constexpr std::size_t MAX_ASSETS = 1024;
+constexpr std::size_t DRAW_BLOCK = 512;  // draws made ahead, rounded to whole steps
 
 // Everything a run needs, computed once per call: the transition terms per
 // asset, the correlation factor and the two work rows.
@@ -27,8 +28,8 @@ public:
     std::size_t length = 0;
 
 private:
-    // The new value of asset i at step k, from the draws of the step.
-    [[nodiscard]] Real next_value(std::size_t i, std::size_t k, Real current) const;
+    // The new value of asset i at step k, from the step's n draws.
+    [[nodiscard]] Real next_value(std::size_t i, std::size_t k, Real current, const Real* draws) const;
 
     const GbmInput& in_;
     std::size_t n_;
@@ -37,6 +38,10 @@ private:
     std::vector<Real> drift_term_;      // dt (drift - volatility^2 / 2)
     std::vector<Real> diffusion_term_;  // volatility sqrt(dt)
     std::vector<Real> state_;
+    // the draws of up to block_steps_ steps, made in one tight loop before the
+    // transitions use them: the exponentials then overlap instead of waiting
+    // on the generator
+    std::size_t block_steps_ = 1;
     std::vector<Real> draws_;
 };
 
@@ -60,7 +65,8 @@ GbmPlan::GbmPlan(const GbmInput& input) : in_(input), n_(input.initial.size()), 
     drift_term_ = simulation_kernel::zeros(n_);
     diffusion_term_ = simulation_kernel::zeros(n_);
     state_ = simulation_kernel::zeros(n_);
-    draws_ = simulation_kernel::zeros(n_);
+    block_steps_ = std::min<std::size_t>(in_.steps, std::max<std::size_t>(1, DRAW_BLOCK / n_));
+    draws_ = simulation_kernel::zeros(block_steps_ * n_);
     for (std::size_t i = 0; i < n_; ++i) {
         const Real vol = in_.volatility[i];
         // vol (vol (-1/2)) is -vol^2/2 exactly, as the Merton kernel forms it
@@ -69,7 +75,7 @@ GbmPlan::GbmPlan(const GbmInput& input) : in_(input), n_(input.initial.size()), 
     }
 }
 
-Real GbmPlan::next_value(std::size_t i, std::size_t k, Real current) const {
+Real GbmPlan::next_value(std::size_t i, std::size_t k, Real current, const Real* draws) const {
     if (!(in_.horizon > 0.0)) return in_.initial[i];
     if (in_.volatility[i] == 0.0) {
         // exact deterministic growth from the initial value, no accumulated rounding
@@ -78,7 +84,7 @@ Real GbmPlan::next_value(std::size_t i, std::size_t k, Real current) const {
     }
     const Real* row = factor_.data().data() + i * n_;
     Real w = 0.0;
-    for (std::size_t j = 0; j <= i; ++j) w += row[j] * draws_[j];
+    for (std::size_t j = 0; j <= i; ++j) w += row[j] * draws[j];
     return current * std::exp(drift_term_[i] + diffusion_term_[i] * w);
 }
 
@@ -92,15 +98,20 @@ void GbmPlan::run(std::span<Real> out) {
     for (std::size_t p = 0; p < in_.paths; ++p) {
         for (std::size_t i = 0; i < n_; ++i) state_[i] = in_.initial[i];
         if (!in_.terminal_only) write_row();
-        for (std::size_t k = 1; k <= in_.steps; ++k) {
-            poller.tick();
-            for (std::size_t i = 0; i < n_; ++i) draws_[i] = stream.next();
-            for (std::size_t i = 0; i < n_; ++i) {
-                const Real s = next_value(i, k, state_[i]);
-                ORV_REQUIRE(std::isfinite(s) && s > 0.0, "simulated price overflow or underflow");
-                state_[i] = s;
+        for (std::size_t done = 0; done < in_.steps;) {
+            const std::size_t count = std::min(block_steps_, in_.steps - done);
+            for (std::size_t d = 0; d < count * n_; ++d) draws_[d] = stream.next();
+            const Real* draws = draws_.data();
+            for (std::size_t k = done + 1; k <= done + count; ++k, draws += n_) {
+                poller.tick();
+                for (std::size_t i = 0; i < n_; ++i) {
+                    const Real s = next_value(i, k, state_[i], draws);
+                    ORV_REQUIRE(std::isfinite(s) && s > 0.0, "simulated price overflow or underflow");
+                    state_[i] = s;
+                }
+                if (!in_.terminal_only) write_row();
             }
-            if (!in_.terminal_only) write_row();
+            done += count;
         }
         if (in_.terminal_only) write_row();
     }

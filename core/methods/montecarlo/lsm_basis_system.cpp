@@ -1,6 +1,7 @@
 #include "core/methods/montecarlo/lsm_basis_system.hpp"
 
 #include <cmath>
+#include <new>
 
 #include "core/math/integrals/gaussian_orthogonal_polynomial.hpp"
 
@@ -79,6 +80,9 @@ Real LsmBasisSystem::value(std::size_t degree, LsmPolynomialType type, Real x) {
 std::vector<LsmBasisSystem::basis_function> LsmBasisSystem::path_basis_system(std::size_t order,
                                                                                LsmPolynomialType type) {
     std::vector<basis_function> basis;
+    // a basis too large to hold is an allocation failure, not a logic fault; and order + 1
+    // must not wrap to 0, or the loop below would never end
+    if (order >= basis.max_size() - 1) throw std::bad_alloc();
     basis.reserve(order + 1);
     for (std::size_t degree = 0; degree <= order; ++degree)
         basis.emplace_back([degree, type](Real x) { return value(degree, type, x); });

@@ -27,7 +27,7 @@ struct LsmBasisSystem {
     using basis_function = std::function<Real(Real)>;
 
     // The order + 1 functions of degrees 0, 1, ..., order of the family; each
-    // never fails.
+    // never fails. std::bad_alloc for an order whose basis cannot be held.
     [[nodiscard]] static std::vector<basis_function> path_basis_system(std::size_t order, LsmPolynomialType type);
 
     // The function of one degree at x.

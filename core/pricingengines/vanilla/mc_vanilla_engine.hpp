@@ -36,6 +36,7 @@ namespace mc_vanilla_engine_detail {
 [[noreturn]] void fail_both_time_steps();
 [[noreturn]] void fail_zero_time_steps();
 [[noreturn]] void fail_zero_time_steps_per_year();
+[[noreturn]] void fail_unreachable_tolerance();
 [[noreturn]] void fail_no_exercise();
 [[noreturn]] void fail_time_steps_not_specified();
 [[noreturn]] void fail_non_finite_exercise_time();
@@ -116,14 +117,16 @@ public:
 protected:
     // Checks the step options: "both time steps and time steps per year were
     // provided", "timeSteps must be positive, 0 not allowed", "timeStepsPerYear
-    // must be positive, 0 not allowed", "no time steps provided". Registers
-    // with the process. The stopping options are checked at calculation.
+    // must be positive, 0 not allowed", "no time steps provided", then
+    // "absolute tolerance must be positive and finite" for a given tolerance.
+    // Registers with the process. The other stopping options are checked at
+    // calculation.
     McVanillaEngine(std::shared_ptr<const process_type> process, std::optional<std::size_t> time_steps,
                     std::optional<std::size_t> time_steps_per_year, bool brownian_bridge, bool antithetic_variate,
                     bool control_variate, std::optional<std::size_t> required_samples,
                     std::optional<Real> required_tolerance, std::optional<std::size_t> max_samples,
                     std::uint32_t seed)
-        : traits_(checked(std::move(process), time_steps, time_steps_per_year)),
+        : traits_(checked(std::move(process), time_steps, time_steps_per_year, required_tolerance)),
           time_steps_(time_steps),
           time_steps_per_year_(time_steps_per_year),
           brownian_bridge_(brownian_bridge),
@@ -161,13 +164,19 @@ protected:
 private:
     static std::shared_ptr<const process_type> checked(std::shared_ptr<const process_type> process,
                                                        std::optional<std::size_t> time_steps,
-                                                       std::optional<std::size_t> time_steps_per_year) {
+                                                       std::optional<std::size_t> time_steps_per_year,
+                                                       std::optional<Real> required_tolerance) {
         if (time_steps && time_steps_per_year) mc_vanilla_engine_detail::fail_both_time_steps();
         if (time_steps && *time_steps == 0) mc_vanilla_engine_detail::fail_zero_time_steps();
         if (!time_steps && time_steps_per_year && *time_steps_per_year == 0) {
             mc_vanilla_engine_detail::fail_zero_time_steps_per_year();
         }
         if (!time_steps && !time_steps_per_year) mc_vanilla_engine_detail::fail_no_time_steps();
+        // a tolerance of 0 or below (or NaN) is never met and the run would grow without end;
+        // an infinite one would stop at the first batch whatever the error
+        if (required_tolerance && !(std::isfinite(*required_tolerance) && *required_tolerance > 0.0)) {
+            mc_vanilla_engine_detail::fail_unreachable_tolerance();
+        }
         return process;
     }
 

@@ -18,21 +18,40 @@ void SabrSmileSection::initialise(VolatilityType volatility_type, Real forward, 
     validate_sabr_parameters(alpha, beta, nu, rho);
 }
 
+namespace sabr_smile_section_detail {
+
+void check_exercise_time(Real exercise_time) {
+    // The base lets a NaN time through; here it would make every volatility
+    // and variance NaN without a word, so it is refused with the base's text.
+    ORV_REQUIRE(!std::isnan(exercise_time), "exercise time ({}) must be non-negative", exercise_time);
+}
+
+// A NaN strike is read at the floor (fmax answers the other operand).
+Real floored_strike(Real strike, Real shift) { return std::fmax(strike, 1e-5 - shift); }
+
+}  // namespace sabr_smile_section_detail
+
+Real SabrSmileSection::volatility_at(VolatilityType volatility_type, Real exercise_time, Real forward, Real alpha,
+                                     Real beta, Real nu, Real rho, Real shift, Real strike) {
+    initialise(volatility_type, forward, alpha, beta, nu, rho, shift);
+    sabr_smile_section_detail::check_exercise_time(exercise_time);
+    ORV_REQUIRE(!(exercise_time < 0.0), "exercise time ({}) must be non-negative", exercise_time);
+    return unsafe_sabr_volatility(volatility_type, sabr_smile_section_detail::floored_strike(strike, shift), forward,
+                                  exercise_time, alpha, beta, nu, rho);
+}
+
 std::shared_ptr<SabrSmileSection> SabrSmileSection::with_exercise_time(VolatilityType volatility_type,
                                                                        Real exercise_time, Real forward, Real alpha,
                                                                        Real beta, Real nu, Real rho, Real shift) {
     initialise(volatility_type, forward, alpha, beta, nu, rho, shift);
-    // The base lets a NaN time through; here it would make every volatility
-    // and variance NaN without a word, so it is refused with the base's text.
-    ORV_REQUIRE(!std::isnan(exercise_time), "exercise time ({}) must be non-negative", exercise_time);
+    sabr_smile_section_detail::check_exercise_time(exercise_time);
     return std::make_shared<SabrSmileSection>(
         Key{}, SmileSectionBase::with_exercise_time(exercise_time, Actual365Fixed::make(), shift, volatility_type),
         forward, alpha, beta, nu, rho);
 }
 
 Real SabrSmileSection::volatility_impl(Real strike) const {
-    // fmax answers the floor for a NaN strike.
-    const Real effective_strike = std::fmax(strike, 1e-5 - shift());
+    const Real effective_strike = sabr_smile_section_detail::floored_strike(strike, shift());
     return unsafe_sabr_volatility(volatility_type(), effective_strike, forward_, exercise_time(), alpha_, beta_, nu_,
                                   rho_);
 }

@@ -27,6 +27,12 @@ public:
                                                                               Real alpha, Real beta, Real nu,
                                                                               Real rho, Real shift = 0.0);
 
+    // What the section with_exercise_time builds from these inputs answers
+    // at `strike`, with its checks, without building it (the SABR cube's
+    // queries).
+    [[nodiscard]] static Real volatility_at(VolatilityType volatility_type, Real exercise_time, Real forward,
+                                            Real alpha, Real beta, Real nu, Real rho, Real shift, Real strike);
+
     // The checks of the constructor that come before the exercise time.
     static void initialise(VolatilityType volatility_type, Real forward, Real alpha, Real beta, Real nu, Real rho,
                            Real shift);

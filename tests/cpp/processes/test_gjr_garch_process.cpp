@@ -88,6 +88,13 @@ TEST(GjrGarchProcess, ForwardsEachInputChangeOnce) {
     m.dividend.link_to(process_testing::flat_curve(0.01));
     EXPECT_EQ(watch.count(), 3);
     EXPECT_EQ(p->initial_values()[0], 101.0);
+    // the buffer form reads the live spot and checks it the same way
+    Real state[2] = {0.0, 0.0};
+    p->initial_values_into(state);
+    EXPECT_EQ(state[0], 101.0);
+    EXPECT_EQ(state[1], 1e-4 * 252.0);
+    m.s0.quote->set_value(-1.0);
+    EXPECT_CORE_ERROR(p->initial_values_into(state), kState);
 }
 
 TEST(GjrGarchProcess, DriftAndDiffusionUseTheSchemeVolatility) {

@@ -54,10 +54,16 @@ def test_views_are_not_constructible():
             cls()
 
 
-def test_black_ibor_coupon_pricer_takes_no_volatility_yet():
+def test_black_ibor_coupon_pricer_takes_an_optional_optionlet_surface():
+    from orvane.termstructures import ConstantOptionletVolatility, VolatilityType
+    from orvane.time import BusinessDayConvention, Calendar, DayCounter
+
     BlackIborCouponPricer()
     BlackIborCouponPricer(None)
     BlackIborCouponPricer(volatility=None)
+    BlackIborCouponPricer(ConstantOptionletVolatility(Date(15, 1, 2024), Calendar.target(),
+                                                      BusinessDayConvention.Following, 0.2,
+                                                      DayCounter.actual365_fixed(), VolatilityType.ShiftedLognormal))
     with pytest.raises(TypeError, match="volatility"):
         BlackIborCouponPricer(1.0)
     assert str(inspect.signature(BlackIborCouponPricer)) == "(volatility=None)"

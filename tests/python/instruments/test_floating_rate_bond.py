@@ -10,7 +10,7 @@ from orvane.cashflows import BlackIborCouponPricer, npv
 from orvane.indexes import Currency, Euribor, IborIndex
 from orvane.instruments import Bond, FloatingRateBond
 from orvane.pricingengines import DiscountingBondEngine
-from orvane.termstructures import FlatForward
+from orvane.termstructures import ConstantOptionletVolatility, FlatForward, VolatilityType
 from orvane.time import BusinessDayConvention, Calendar, Compounding, Date, DayCounter, Frequency, Period, Schedule
 
 BDC = BusinessDayConvention
@@ -263,3 +263,44 @@ def test_set_coupon_pricer_checks_its_argument():
     with pytest.raises(TypeError, match="pricer"):
         bond.set_coupon_pricer(1.0)
     assert bond.set_coupon_pricer(pricer=BlackIborCouponPricer()) is None
+
+
+# ---- pricers on an optionlet surface --------------------------------------------------------
+
+
+def moving_surface(settings, vol=0.2):
+    return ConstantOptionletVolatility.moving(2, TARGET, BDC.Following, vol, A365,
+                                              VolatilityType.ShiftedLognormal, settings)
+
+
+def test_a_capped_coupon_is_worth_less_under_more_volatility():
+    s = settings_at(Date(15, 1, 2024))
+    bond = frn(s, caps=[0.05])
+    amounts = []
+    for vol in (0.01, 0.4):
+        bond.set_coupon_pricer(BlackIborCouponPricer(moving_surface(s, vol)))
+        amounts.append(bond.cashflows()[2].amount())
+    assert amounts[1] < amounts[0] < 100 * 0.05 * 184 / 360 + 1e-9
+
+
+def test_bond_and_moving_optionlet_surface_must_share_settings():
+    s = settings_at(Date(15, 1, 2024))
+    bond = frn(s, caps=[0.05])
+    with pytest.raises(OrvaneError, match="^bond and moving optionlet surface must share settings$"):
+        bond.set_coupon_pricer(BlackIborCouponPricer(moving_surface(settings_at(Date(15, 1, 2024)))))
+    # A pinned surface carries no record, so any Settings will do.
+    pinned = ConstantOptionletVolatility(Date(15, 1, 2024), TARGET, BDC.Following, 0.2, A365,
+                                         VolatilityType.ShiftedLognormal)
+    bond.set_coupon_pricer(BlackIborCouponPricer(pinned))
+    bond.set_coupon_pricer(BlackIborCouponPricer(moving_surface(s)))
+
+
+def test_a_moving_surface_needs_the_evaluation_date_when_a_capped_coupon_is_forecast():
+    s = Settings()
+    bond = frn(s, caps=[0.05])
+    bond.set_coupon_pricer(BlackIborCouponPricer(moving_surface(s)))
+    curve = FlatForward(Date(15, 1, 2024), 0.05, A365)
+    with pytest.raises(OrvaneError, match="^no evaluation date set for moving optionlet surface$"):
+        npv(bond.cashflows(), curve, s, settlement_date=Date(15, 1, 2024))
+    s.set_evaluation_date(Date(15, 1, 2024))
+    assert npv(bond.cashflows(), curve, s, settlement_date=Date(15, 1, 2024)) > 0.0

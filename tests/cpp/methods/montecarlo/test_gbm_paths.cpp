@@ -66,6 +66,48 @@ TEST(GbmPaths, CorrelatedStepsFollowTheExactLognormalTransition) {
     }
 }
 
+// The draws are made ahead in blocks of whole steps (512 draws); paths longer
+// than a block, with blocks that do not divide the steps, keep the path, step,
+// asset order and each value's formula exactly.
+TEST(GbmPaths, PathsLongerThanADrawBlockKeepTheDrawOrder) {
+    struct Case {
+        std::size_t assets;
+        std::size_t steps;
+    };
+    for (const Case c : {Case{1, 1100}, Case{3, 1100}, Case{7, 75}}) {
+        SCOPED_TRACE(::testing::Message() << c.assets << " assets, " << c.steps << " steps");
+        Gbm g;
+        g.initial.assign(c.assets, 0.0);
+        g.drift.assign(c.assets, 0.0);
+        g.volatility.assign(c.assets, 0.0);
+        g.correlation.assign(c.assets * c.assets, 0.0);
+        for (std::size_t i = 0; i < c.assets; ++i) {
+            g.initial[i] = 10.0 + static_cast<Real>(i);
+            g.drift[i] = 0.01 * static_cast<Real>(i);
+            g.volatility[i] = 0.1 + 0.05 * static_cast<Real>(i);
+            g.correlation[i * c.assets + i] = 1.0;
+        }
+        g.steps = c.steps;
+        g.paths = 2;
+        const std::vector<Real> out = g.run();
+        const std::vector<Real> z = gaussian_draws(g.paths * c.steps * c.assets, g.seed);
+        const Real dt = g.horizon / static_cast<Real>(c.steps);
+        std::size_t draw = 0, at = 0;
+        for (std::size_t p = 0; p < g.paths; ++p) {
+            std::vector<Real> s = g.initial;
+            at += c.assets;
+            for (std::size_t k = 0; k < c.steps; ++k) {
+                for (std::size_t i = 0; i < c.assets; ++i, ++draw, ++at) {
+                    const Real vol = g.volatility[i];
+                    s[i] *= std::exp(dt * (g.drift[i] + vol * (vol * (-0.5))) + vol * std::sqrt(dt) * z[draw]);
+                    ASSERT_EQ(out[at], s[i]) << "path " << p << " step " << k + 1 << " asset " << i;
+                }
+            }
+        }
+        ASSERT_EQ(at, out.size());
+    }
+}
+
 TEST(GbmPaths, TerminalModeIsTheLastFullRowAndRunsReproduce) {
     Gbm g;
     const std::vector<Real> full = g.run();

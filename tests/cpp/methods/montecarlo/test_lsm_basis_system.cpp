@@ -2,6 +2,8 @@
 
 #include <cmath>
 #include <cstddef>
+#include <limits>
+#include <new>
 
 #include "core/methods/montecarlo/lsm_basis_system.hpp"
 
@@ -59,6 +61,14 @@ TEST(LsmBasisSystem, KindsBeyondTheTableBehaveAsChebyshev2nd) {
     const auto second = LsmBasisSystem::path_basis_system(3, LsmPolynomialType::Chebyshev2nd);
     for (std::size_t degree = 0; degree < 4; ++degree)
         for (const Real x : {-0.8, 0.0, 0.35}) EXPECT_EQ(beyond[degree](x), second[degree](x)) << degree << ", " << x;
+}
+
+TEST(LsmBasisSystem, AnOrderTooLargeToHoldIsAnAllocationFailure) {
+    // SIZE_MAX would wrap order + 1 to 0 and never end the loop; both sizes fail at once
+    for (const std::size_t order : {std::numeric_limits<std::size_t>::max(), std::size_t{1} << 62}) {
+        SCOPED_TRACE(::testing::Message() << "order " << order);
+        EXPECT_THROW((void)LsmBasisSystem::path_basis_system(order, LsmPolynomialType::Monomial), std::bad_alloc);
+    }
 }
 
 }  // namespace lsm_basis_system_test

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <string>
@@ -90,6 +91,21 @@ TEST(McVanillaEngine, ConstructionChecksInOrder) {
                                              std::nullopt, 1),
                           c.message);
     }
+}
+
+TEST(McVanillaEngine, RefusesAToleranceThatCannotStopTheRun) {
+    const BlackScholesMarket market;
+    const std::vector<Real> tolerances{0.0, -0.1, std::numeric_limits<Real>::quiet_NaN(),
+                                       std::numeric_limits<Real>::infinity()};
+    for (const Real tolerance : tolerances) {
+        SCOPED_TRACE(::testing::Message() << "tolerance " << tolerance);
+        EXPECT_CORE_ERROR(MCEuropeanEngine<>(market.process, 1, std::nullopt, false, std::nullopt, tolerance,
+                                             std::nullopt, 1),
+                          "absolute tolerance must be positive and finite");
+    }
+    // the step checks come first
+    EXPECT_CORE_ERROR(MCEuropeanEngine<>(market.process, 0, std::nullopt, false, std::nullopt, -1.0, std::nullopt, 1),
+                      "timeSteps must be positive, 0 not allowed");
 }
 
 TEST(McVanillaEngine, EarlyExerciseGrid) {

@@ -112,7 +112,22 @@ TEST(SabrSmileSection, RefusesBadInputInCheckingOrder) {
             EXPECT_EQ(e.message(), c.message);
             EXPECT_EQ(std::string(e.file()), c.file);
         }
+        // Reading a volatility without a section refuses the same inputs.
+        EXPECT_CORE_ERROR((void)SabrSmileSection::volatility_at(c.type, c.time, c.forward, c.alpha, c.beta, c.nu,
+                                                                c.rho, c.shift, 0.03),
+                          c.message);
     }
+}
+
+TEST(SabrSmileSection, VolatilityAtAnswersWhatTheSectionWould) {
+    const auto section = SabrSmileSection::with_exercise_time(LOGNORMAL, 2.0, 0.03, 0.02, 0.5, 0.4, -0.3);
+    for (const Real k : {0.03, 0.01, 0.08, 0.0, -0.02, 1e-6, NaN}) {
+        SCOPED_TRACE(k);
+        EXPECT_EQ(SabrSmileSection::volatility_at(LOGNORMAL, 2.0, 0.03, 0.02, 0.5, 0.4, -0.3, 0.0, k),
+                  section->volatility(k));
+    }
+    EXPECT_EQ(SabrSmileSection::volatility_at(LOGNORMAL, 0.0, 0.03, 0.02, 0.5, 0.4, -0.3, 0.0, 0.02),
+              SabrSmileSection::with_exercise_time(LOGNORMAL, 0.0, 0.03, 0.02, 0.5, 0.4, -0.3)->volatility(0.02));
 }
 
 }  // namespace sabr_smile_section_test

@@ -1,0 +1,123 @@
+"""Package-level path simulators against vectorised NumPy exact GBM.
+
+Nanoseconds per simulated value (every value of the returned array, row 0
+included), best of several runs, both sides called from Python and timed the
+same way, interleaved run by run so that a busy machine hurts both alike:
+  * simulate_gbm, one asset, 10,000 paths x 252 steps, and ten assets at
+    correlation 0.3, 1,000 paths x 252 steps, against NumPy's exact lognormal
+    GBM: Generator(MT19937).standard_normal (NumPy's ziggurat, a different
+    normal method from our inverse cumulative normal of each MT19937
+    uniform), a Cholesky product for the correlated case, cumsum and exp;
+  * simulate_heston (qem), simulate_gjr, simulate_ou and simulate_merton on the
+    one-asset shape, ours only (NumPy has no peer for them).
+
+Beside each time: the mean terminal value, against its exact expectation
+where one exists. Both GBM sides allocate one result array per call.
+NumPy is a peer here only.
+
+usage: PYTHONPATH=build/dev/python python bench/simulate_vs_numpy.py [--repeat 7]
+"""
+
+import argparse
+import math
+import time
+
+import numpy as np
+
+import orvane
+
+S0, MU, SIGMA, HORIZON, STEPS = 100.0, 0.05, 0.2, 1.0, 252
+
+
+def numpy_gbm(generator, initial, drift, volatility, factor, paths):
+    n = len(initial)
+    dt = HORIZON / STEPS
+    z = generator.standard_normal((paths, STEPS, n))
+    if factor is not None:
+        z = z @ factor.T
+    increments = dt * (drift - 0.5 * volatility**2) + np.sqrt(dt) * volatility * z
+    out = np.empty((paths, STEPS + 1, n))
+    out[:, 0, :] = initial
+    np.cumsum(increments, axis=1, out=out[:, 1:, :])
+    np.exp(out[:, 1:, :], out=out[:, 1:, :])
+    out[:, 1:, :] *= initial
+    return out
+
+
+def best_of(fns, repeat):
+    """Best wall time in ns of each function, runs interleaved; and each function's last result."""
+    best = [float("inf")] * len(fns)
+    results = [None] * len(fns)
+    for _ in range(repeat):
+        for i, fn in enumerate(fns):
+            start = time.perf_counter_ns()
+            results[i] = fn()
+            best[i] = min(best[i], time.perf_counter_ns() - start)
+    return best, results
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--repeat", type=int, default=7)
+    args = parser.parse_args()
+    repeat = args.repeat
+
+    print(f"{'case':<36}{'side':<44}{'ns/value':>10}{'mean S_T':>14}{'exact E[S_T]':>14}")
+
+    def row(case, side, ns, values, mean, exact):
+        exact_text = f"{exact:14.4f}" if exact is not None else f"{'':>14}"
+        print(f"{case:<36}{side:<44}{ns / values:10.2f}{mean:14.4f}{exact_text}")
+
+    # one asset
+    paths = 10_000
+    values = paths * (STEPS + 1)
+    generator = np.random.Generator(np.random.MT19937(42))
+    one = np.array([S0])
+    (ours, theirs), (a, b) = best_of([
+        lambda: orvane.simulate_gbm([S0], [MU], [SIGMA], HORIZON, STEPS, paths, 42),
+        lambda: numpy_gbm(generator, one, np.array([MU]), np.array([SIGMA]), None, paths),
+    ], repeat)
+    exact = S0 * math.exp(MU * HORIZON)
+    row("gbm, 1 asset, 10000 x 252", "simulate_gbm", ours, values, a[:, -1, 0].mean(), exact)
+    row("", "numpy exact GBM (MT19937 ziggurat)", theirs, values, b[:, -1, 0].mean(), exact)
+
+    # ten correlated assets
+    n, rho, paths10 = 10, 0.3, 1_000
+    correlation = np.full((n, n), rho) + (1 - rho) * np.eye(n)
+    factor = np.linalg.cholesky(correlation)
+    initial = np.linspace(50.0, 150.0, n)
+    drift = np.full(n, MU)
+    vol = np.linspace(0.1, 0.4, n)
+    values10 = paths10 * (STEPS + 1) * n
+    flat = correlation.ravel()
+    (ours, theirs), (a, b) = best_of([
+        lambda: orvane.simulate_gbm(initial, drift, vol, HORIZON, STEPS, paths10, 42, correlation=flat),
+        lambda: numpy_gbm(generator, initial, drift, vol, factor, paths10),
+    ], repeat)
+    exact = initial[-1] * math.exp(MU * HORIZON)
+    row("gbm, 10 assets rho 0.3, 1000 x 252", "simulate_gbm (asset 10)", ours, values10, a[:, -1, -1].mean(), exact)
+    row("", "numpy exact GBM + Cholesky (asset 10)", theirs, values10, b[:, -1, -1].mean(), exact)
+
+    # the other simulators on the one-asset shape
+    r, q = 0.05, 0.0
+    others = [
+        ("simulate_heston (qem), [S, v] rows",
+         lambda: orvane.simulate_heston(S0, 0.04, r, q, 1.5, 0.04, 0.5, -0.7, HORIZON, STEPS, paths, 42),
+         2 * values, lambda out: out[:, -1, 0].mean(), S0 * math.exp((r - q) * HORIZON)),
+        ("simulate_gjr (FullTruncation), [S, v]",
+         lambda: orvane.simulate_gjr(S0, 1e-4, r, q, 2e-6, 0.05, 0.9, 0.05, 0.0, HORIZON, STEPS, paths, 42),
+         2 * values, lambda out: out[:, -1, 0].mean(), S0 * math.exp((r - q) * HORIZON)),
+        ("simulate_ou",
+         lambda: orvane.simulate_ou(1.0, 0.5, 2.0, 0.3, HORIZON, STEPS, paths, 42),
+         values, lambda out: out[:, -1].mean(), 0.5 + 0.5 * math.exp(-2.0 * HORIZON)),
+        ("simulate_merton",
+         lambda: orvane.simulate_merton(S0, MU, SIGMA, 0.5, -0.1, 0.15, HORIZON, STEPS, paths, 42),
+         values, lambda out: out[:, -1].mean(), S0 * math.exp(MU * HORIZON)),
+    ]
+    times, results = best_of([fn for _, fn, _, _, _ in others], repeat)
+    for (name, _, count, mean, exact), ns, out in zip(others, times, results):
+        row("others, 10000 x 252", name, ns, count, mean(out), exact)
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,244 @@
+"""Stripping year-on-year optionlet volatilities from Python: orvane against a NumPy/SciPy strip.
+
+The market: evaluation date 15 April 2024, a quoted monthly year-on-year
+index (one-month availability lag) on a flat 2.5% year-on-year curve, a
+flat 3% continuous nominal curve (Actual/365 Fixed), a three-month
+observation lag, Flat observation, TARGET, Modified Following.
+The grid: 5 strikes x 5 maturities (1Y to 5Y); floors at 0%, 1%, 2%, 3%,
+caps at 2%, 3%, 4% (the union adds 4%), each priced by orvane's own
+unit-displaced engine at a 1.2% volatility on a 10,000 nominal, payment
+day count Actual/365 Fixed, so both strips should return 1.2%.
+
+orvane times, best of repeated runs, each one Python call into the module:
+  1. strip: a KInterpolatedYoYOptionletVolatilitySurface on a price surface
+     whose first-read results are already cached (one bootstrap per union
+     strike over all five maturities);
+  2. fresh: a new price surface and its strip (the price surface's first
+     read, intersection and year-on-year fit, included);
+  3. volatility: one query on the cached slice (one interpolation), beside
+     the same query on a ConstantYoYOptionletVolatility for the cost of the
+     call itself.
+
+The SciPy peer strips the same grid, written with NumPy and
+scipy.optimize.brentq: per strike (floors up to 3%, caps above), per
+maturity in order, one root for the node volatility that reprices the
+quoted cap or floor with unit-displaced Black optionlets (lognormal in
+1 + rate, forward 2.5%), earlier nodes kept, volatilities linear in the
+fixing's variance time between nodes and flat before the first; the same
+dates (annual unadjusted accruals from 15 April, paid Modified Following
+on TARGET days, fixed three months before the accrual end at the start of
+the month,
+variance time from 1 January 2024), xtol 1e-12. It does not build
+instruments, so it prices no coupon objects: its figure is the floor for
+the arithmetic alone. Values of both sides are printed beside the times.
+
+SciPy is a benchmark peer only (in a venv of its own); the tests never need it.
+
+usage: PYTHONPATH=build/dev/python /work/venv-peers/bin/python bench/yoy_strip_vs_scipy.py [--repeat 20]
+"""
+
+import argparse
+import datetime as dt
+import math
+import time
+
+import numpy as np
+from scipy.optimize import brentq
+from scipy.special import ndtr
+
+import orvane
+from orvane.indexes import CpiInterpolationType, YoYInflationIndex
+from orvane.instruments import CapFloorType, MakeYoYInflationCapFloor
+from orvane.pricingengines import YoYInflationCapFloorEngine
+from orvane.termstructures import (
+    ConstantYoYOptionletVolatility,
+    FlatForward,
+    InterpolatedYoYInflationCurve,
+    KInterpolatedYoYOptionletVolatilitySurface,
+    YoYCapFloorTermPriceSurface,
+)
+from orvane.time import BusinessDayConvention, Calendar, Date, DayCounter, Frequency, Period
+
+TODAY = dt.date(2024, 4, 15)
+BASE = dt.date(2024, 1, 1)  # the reference date less the lag, at the start of its month
+YOY_RATE, NOMINAL_RATE, SIGMA, NOTIONAL = 0.025, 0.03, 0.012, 10_000.0
+FLOOR_STRIKES = [0.0, 0.01, 0.02, 0.03]
+CAP_STRIKES = [0.02, 0.03, 0.04]
+YEARS = [1, 2, 3, 4, 5]
+
+
+def best(fn, repeat, inner=1):
+    """The best per-call time in seconds over `repeat` runs of `inner` calls."""
+    out = float("inf")
+    for _ in range(repeat):
+        t0 = time.perf_counter()
+        for _ in range(inner):
+            fn()
+        out = min(out, (time.perf_counter() - t0) / inner)
+    return out
+
+
+# ---- orvane ---------------------------------------------------------------------------
+
+A365 = DayCounter.actual365_fixed()
+TARGET = Calendar.target()
+MF = BusinessDayConvention.ModifiedFollowing
+LAG = Period(3, "Months")
+FLAT = CpiInterpolationType.Flat
+
+
+def orvane_market():
+    settings = orvane.Settings()
+    today = Date(TODAY.day, TODAY.month, TODAY.year)
+    settings.set_evaluation_date(today)
+    index = YoYInflationIndex("YY_HICP", "EU", "EU", False, Frequency.Monthly, Period(1, "Months"),
+                              "European Euro", "EUR", 978, "", "", 100, settings)
+    index.link_to(InterpolatedYoYInflationCurve(today, [Date(1, 1, 2024), Date(1, 1, 2044)],
+                                                [YOY_RATE, YOY_RATE], Frequency.Monthly, A365))
+    nominal = FlatForward(today, NOMINAL_RATE, A365)
+    return settings, index, nominal
+
+
+def orvane_grid(settings, index, nominal):
+    vol = ConstantYoYOptionletVolatility(SIGMA, 0, TARGET, MF, A365, LAG, Frequency.Monthly, False, -1.0, 1.0,
+                                         settings)
+    engine = YoYInflationCapFloorEngine.unit_displaced(index, vol, nominal)
+
+    def price(kind, strike, n):
+        return MakeYoYInflationCapFloor(kind, index, n, TARGET, LAG, FLAT, settings, nominal=NOTIONAL,
+                                        payment_day_counter=A365, strike=strike, engine=engine).build().npv()
+
+    c_price = [[price(CapFloorType.Cap, k, n) for n in YEARS] for k in CAP_STRIKES]
+    f_price = [[price(CapFloorType.Floor, k, n) for n in YEARS] for k in FLOOR_STRIKES]
+    return c_price, f_price
+
+
+def orvane_prices(settings, index, nominal, c_price, f_price):
+    return YoYCapFloorTermPriceSurface(0, LAG, index, FLAT, nominal, A365, TARGET, MF, CAP_STRIKES, FLOOR_STRIKES,
+                                       [Period(n, "Years") for n in YEARS], c_price, f_price, settings)
+
+
+def orvane_strip(settings, index, nominal, prices):
+    return KInterpolatedYoYOptionletVolatilitySurface(0, TARGET, MF, A365, LAG, prices, index, nominal, 0.0,
+                                                      settings)
+
+
+# ---- NumPy / SciPy ---------------------------------------------------------------------
+
+# TARGET's Good Fridays and Easter Mondays of the payment years (the only
+# holidays near 15 April)
+EASTER = {dt.date(2025, 4, 18), dt.date(2025, 4, 21), dt.date(2026, 4, 3), dt.date(2026, 4, 6),
+          dt.date(2027, 3, 26), dt.date(2027, 3, 29), dt.date(2028, 4, 14), dt.date(2028, 4, 17),
+          dt.date(2029, 3, 30), dt.date(2029, 4, 2)}
+
+
+def is_business_day(d):
+    return d.weekday() < 5 and d not in EASTER
+
+
+def modified_following(d):
+    rolled = d
+    while not is_business_day(rolled):
+        rolled += dt.timedelta(days=1)
+    if rolled.month != d.month:
+        rolled = d
+        while not is_business_day(rolled):
+            rolled -= dt.timedelta(days=1)
+    return rolled
+
+
+def optionlet_data(n):
+    """Accruals, discounts and variance times of the n annual optionlets of an n-year cap."""
+    accruals, discounts, times = [], [], []
+    for j in range(1, n + 1):
+        start = TODAY.replace(year=TODAY.year + j - 1)
+        end = TODAY.replace(year=TODAY.year + j)  # the schedule is unadjusted; payment rolls
+        accruals.append((end - start).days / 365.0)
+        discounts.append(math.exp(-NOMINAL_RATE * (modified_following(end) - TODAY).days / 365.0))
+        fixing = TODAY.replace(year=TODAY.year + j)  # unadjusted end, three months back, start of month
+        month = fixing.month - 3
+        observed = dt.date(fixing.year + (month - 1) // 12, (month - 1) % 12 + 1, 1)
+        times.append((observed - BASE).days / 365.0)
+    return np.array(accruals), np.array(discounts), np.array(times)
+
+
+DATA = {n: optionlet_data(n) for n in YEARS}
+
+
+def unit_displaced(is_cap, strike, vols, times):
+    f, k = 1.0 + YOY_RATE, 1.0 + strike
+    sd = vols * np.sqrt(times)
+    d1 = (np.log(f / k) + 0.5 * sd * sd) / sd
+    d2 = d1 - sd
+    if is_cap:
+        return f * ndtr(d1) - k * ndtr(d2)
+    return k * ndtr(-d2) - f * ndtr(-d1)
+
+
+def scipy_strip(c_price, f_price):
+    """Node volatilities per union strike and maturity, linear in variance time between nodes."""
+    quotes = {k: row for k, row in zip(FLOOR_STRIKES, f_price)}
+    caps = {k: row for k, row in zip(CAP_STRIKES, c_price)}
+    union = FLOOR_STRIKES + [k for k in CAP_STRIKES if k > FLOOR_STRIKES[-1] + 1e-7]
+    node_times = np.array([DATA[n][2][-1] for n in YEARS])
+    out = []
+    for strike in union:
+        is_cap = strike > FLOOR_STRIKES[-1]
+        row = caps[strike] if is_cap else quotes[strike]
+        nodes = []
+        for j, n in enumerate(YEARS):
+            accruals, discounts, times = DATA[n]
+
+            def objective(v):
+                vols = np.interp(times, node_times[:j + 1], nodes + [v])
+                return NOTIONAL * float(np.sum(accruals * discounts * unit_displaced(is_cap, strike, vols, times))) \
+                    - row[j]
+
+            nodes.append(brentq(objective, 1e-4, 0.2, xtol=1e-12))
+        out.append(nodes)
+    return union, out
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--repeat", type=int, default=20)
+    args = parser.parse_args()
+
+    settings, index, nominal = orvane_market()
+    c_price, f_price = orvane_grid(settings, index, nominal)
+    prices = orvane_prices(settings, index, nominal, c_price, f_price)
+    surface = orvane_strip(settings, index, nominal, prices)
+    query_date = Date(15, 10, 2026)
+    surface.volatility(query_date, 0.025)
+
+    t_strip = best(lambda: orvane_strip(settings, index, nominal, prices), args.repeat)
+    t_fresh = best(lambda: orvane_strip(settings, index, nominal,
+                                        orvane_prices(settings, index, nominal, c_price, f_price)), args.repeat)
+    t_vol = best(lambda: surface.volatility(query_date, 0.025), args.repeat, inner=10_000)
+    t_scipy = best(lambda: scipy_strip(c_price, f_price), args.repeat)
+    flat = ConstantYoYOptionletVolatility(SIGMA, 0, TARGET, MF, A365, LAG, Frequency.Monthly, False, -1.0, 1.0,
+                                          settings)
+    t_flat = best(lambda: flat.volatility(query_date, 0.025, LAG), args.repeat, inner=10_000)
+
+    union, scipy_vols = scipy_strip(c_price, f_price)
+    print(f"grid: {len(union)} strikes x {len(YEARS)} maturities, pricing volatility {SIGMA}")
+    print(f"{'strike':>7} | {'orvane slice vols at 15 Apr 2025 .. 2029 (d_slice)':<62} | scipy node vols")
+    slices = [surface.d_slice(Date(15, 4, 2024 + n))[1] for n in YEARS]
+    for i, k in enumerate(union):
+        ours = " ".join(f"{s[i]:.8f}" for s in slices)
+        theirs = " ".join(f"{v:.8f}" for v in scipy_vols[i])
+        print(f"{k:7.3f} | {ours:<62} | {theirs}")
+    ours_dev = max(abs(v - SIGMA) for s in slices for v in s)
+    theirs_dev = max(abs(v - SIGMA) for row in scipy_vols for v in row)
+    print(f"largest |vol - {SIGMA}|: orvane {ours_dev:.2e}, scipy {theirs_dev:.2e}")
+    print()
+    print(f"{'what':<58}{'time':>12}")
+    print(f"{'orvane strip (price surface calculated)':<58}{t_strip * 1e3:>10.3f}ms")
+    print(f"{'orvane price surface + strip':<58}{t_fresh * 1e3:>10.3f}ms")
+    print(f"{'scipy brentq strip (25 roots)':<58}{t_scipy * 1e3:>10.3f}ms")
+    print(f"{'orvane volatility() on the cached slice':<58}{t_vol * 1e9:>10.1f}ns")
+    print(f"{'  for scale: ConstantYoYOptionletVolatility.volatility()':<58}{t_flat * 1e9:>10.1f}ns")
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,374 @@
+#include "py/instruments/cap_floor.hpp"
+
+#include <cmath>
+#include <cstdint>
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include "core/cashflows/overnight_leg.hpp"
+#include "core/instruments/make_cap_floor.hpp"
+#include "py/cashflows/ibor_leg.hpp"
+#include "py/indexes/ibor_index.hpp"
+#include "py/indexes/overnight_index.hpp"
+#include "py/instruments/cap_floor_type.hpp"
+#include "py/instruments/fixed_vs_floating_swap.hpp"
+#include "py/pricingengines/cap_floor_engines.hpp"
+#include "py/pricingengines/tree_cap_floor_engine.hpp"
+#include "py/settings.hpp"
+#include "py/time/date.hpp"
+#include "py/time/schedule.hpp"
+#include "py/toolkit/toolkit.hpp"
+
+namespace orvane::py {
+
+namespace cap_floor_binding {
+
+// ---- docstrings ------------------------------------------------------------------
+
+constexpr const char* CLASS_DOC =
+    R"(CapFloor(cap_floor_type, tenor, ibor_index, strike, forward_start, settings)
+--
+
+An interest-rate cap, floor or collar: one optionlet per floating coupon.
+
+The leg built by the constructor carries a unit nominal and one strike, and
+a zero forward_start makes the leg one coupon shorter than the schedule so
+that the cap prices without a historical fixing at the evaluation date. The
+static constructors cap exactly the leg they are given, spot caplet
+included, with that leg's own notional, day counter and fixing days; they
+are the only road to a collar. Pricing needs an engine (call
+set_black_engine() before npv()).
+
+Build a standard market cap or floor through MakeCapFloor.
+
+Args:
+    cap_floor_type (CapFloorType): Cap or Floor (the builder refuses
+        Collar).
+    tenor (Period): The length of the capped leg.
+    ibor_index (IborIndex): The index the floating leg fixes off.
+    strike (float): The single strike used for every coupon.
+    forward_start (Period): The delay before the leg starts; a zero period
+        excludes the spot caplet.
+    settings (Settings): Supplies the evaluation date and the stored
+        fixings.
+
+Raises:
+    OrvaneError: If the type is Collar, if the derived schedule is
+        degenerate, or if the start has to be derived and no evaluation
+        date is set.)";
+
+constexpr const char* CAP_DOC = R"(cap(leg, cap_rates, settings)
+--
+
+Build a cap over the coupons leg builds, struck at cap_rates.
+
+Args:
+    leg (IborLeg): The leg whose coupons are capped, spot caplet included.
+    cap_rates (list[float]): The cap rates; a shorter list is padded with
+        its last entry up to one per coupon.
+    settings (Settings): The evaluation date that decides expiry.
+
+Returns:
+    CapFloor: The cap.
+
+Raises:
+    OrvaneError: If the leg cannot build its coupons (no notional above
+        all), or "no cap rates given".)";
+
+constexpr const char* FLOOR_DOC = R"(floor(leg, floor_rates, settings)
+--
+
+Build a floor over the coupons leg builds, struck at floor_rates.
+
+Args:
+    leg (IborLeg): The leg whose coupons are floored, spot floorlet
+        included.
+    floor_rates (list[float]): The floor rates; a shorter list is padded
+        with its last entry up to one per coupon.
+    settings (Settings): The evaluation date that decides expiry.
+
+Returns:
+    CapFloor: The floor.
+
+Raises:
+    OrvaneError: If the leg cannot build its coupons, or "no floor rates
+        given".)";
+
+constexpr const char* COLLAR_DOC = R"(collar(leg, cap_rates, floor_rates, settings)
+--
+
+Build a collar: long the cap at cap_rates, short the floor at floor_rates.
+
+Args:
+    leg (IborLeg): The leg whose coupons are collared.
+    cap_rates (list[float]): The cap rates, padded with the last one.
+    floor_rates (list[float]): The floor rates, padded with the last one.
+    settings (Settings): The evaluation date that decides expiry.
+
+Returns:
+    CapFloor: The collar.
+
+Raises:
+    OrvaneError: If the leg cannot build its coupons, "no cap rates given"
+        or "no floor rates given" (the cap side first).)";
+
+constexpr const char* OVERNIGHT_DOC =
+    R"(overnight(kind, schedule, index, cap_rates, floor_rates, settings, nominal=1.0, payment_lag=0, payment_adjustment=...)
+--
+
+Build a cap, floor or collar on a compounded overnight schedule.
+
+One optionlet per period of schedule, on the rate the overnight index
+compounds over it; payments use the index's day counter.
+
+Args:
+    kind (CapFloorType): Cap, Floor or Collar.
+    schedule (Schedule): The accrual periods (copied).
+    index (OvernightIndex): The compounded index (shared).
+    cap_rates (list[float]): The cap rates, padded with the last one; may
+        be empty for a floor.
+    floor_rates (list[float]): The floor rates, padded with the last one;
+        may be empty for a cap.
+    settings (Settings): The evaluation date that decides expiry.
+    nominal (float): The single notional.
+    payment_lag (int): Business days from each period end to its payment.
+    payment_adjustment (BusinessDayConvention): The payment roll;
+        Following when omitted.
+
+Returns:
+    CapFloor: The instrument.
+
+Raises:
+    OrvaneError: "nominal and strikes must be finite" before anything is
+        built, a leg the core cannot build (a lag moving a payment date out
+        of the supported range), "no cap rates given" or "no floor rates
+        given".)";
+
+constexpr const char* CAP_RATES_DOC = R"(cap_rates($self)
+--
+
+Return the cap strikes, one per coupon.
+
+Returns:
+    list[float]: A copy; empty for a floor.)";
+
+constexpr const char* FLOOR_RATES_DOC = R"(floor_rates($self)
+--
+
+Return the floor strikes, one per coupon.
+
+Returns:
+    list[float]: A copy; empty for a cap.)";
+
+constexpr const char* COUPON_COUNT_DOC = R"(coupon_count($self)
+--
+
+Return the number of optionlets.
+
+Returns:
+    int: The number of coupons, IBOR or overnight.)";
+
+constexpr const char* SET_BLACK_ENGINE_DOC = R"(set_black_engine($self, engine)
+--
+
+Attach a Black engine, pricing each optionlet off a volatility surface.
+
+The engine is shared, not copied. No check is made that the engine and the
+instrument use the same Settings object: two different Settings objects
+would price the leg and the optionlets on different dates with no error
+raised.
+
+Args:
+    engine (BlackCapFloorEngine): The engine.)";
+
+constexpr const char* SET_BACHELIER_ENGINE_DOC = "set_bachelier_engine($self, engine)\n--\n\n";
+
+constexpr const char* SET_TREE_ENGINE_DOC = "set_tree_engine($self, engine)\n--\n\n";
+
+constexpr const char* CALCULATE_DOC = R"(calculate($self)
+--
+
+Force the valuation. Idempotent.
+
+Raises:
+    OrvaneError: "null pricing engine" without an engine, or whatever the
+        engine reports.)";
+
+constexpr const char* IS_CALCULATED_DOC = R"(is_calculated($self)
+--
+
+Return whether the cached results are currently valid.
+
+Returns:
+    bool: False before the first valuation and after any change the
+        instrument observes.)";
+
+constexpr const char* PRICE_DOC = R"(price($self, engine)
+--
+
+Attach engine and return the NPV.
+
+The engine stays installed even when the valuation fails.
+
+Args:
+    engine (BlackCapFloorEngine): The engine.
+
+Returns:
+    float: The NPV.
+
+Raises:
+    OrvaneError: If the valuation fails.)";
+
+constexpr const char* RESULTS_DOC = R"(results($self)
+--
+
+Return a frozen snapshot of the valuation, calculating first.
+
+Returns:
+    Results: Copies of the NPV, error estimate, valuation date and
+        additional results; later changes never alter it.
+
+Raises:
+    OrvaneError: If the valuation fails.)";
+
+constexpr const char* NPV_DOC = R"(npv($self)
+--
+
+Return the cap/floor NPV under the attached engine.
+
+Returns:
+    float: The NPV.
+
+Raises:
+    OrvaneError: "null pricing engine" without an engine, "NPV not
+        provided", or whatever the engine reports.)";
+
+// ---- construction ----------------------------------------------------------------
+
+// Construction and valuation roll dates (the derived schedule, fixings,
+// payment lags, a moving surface's reference date): a fatal stop there is
+// an OrvaneError.
+template <class F>
+PyCapFloor built(F&& f) {
+    return PyCapFloor{guarded_date_call(std::forward<F>(f))};
+}
+
+PyCapFloor cap_floor_new(PyCapFloorType cap_floor_type, const PyPeriod& tenor, const PyIborIndex& ibor_index,
+                         double strike, const PyPeriod& forward_start, const PySettings& settings) {
+    return built([&] {
+        return MakeCapFloor(cap_floor_type_to_inner(cap_floor_type), tenor.inner, ibor_index.inner, strike,
+                            forward_start.inner, settings.inner)
+            .build();
+    });
+}
+
+PyCapFloor cap(const PyIborLeg& leg, std::vector<double> cap_rates, const PySettings& settings) {
+    auto coupons = leg.coupons();
+    return built([&] { return CapFloor::cap(std::move(coupons), std::move(cap_rates), settings.inner); });
+}
+
+PyCapFloor floor(const PyIborLeg& leg, std::vector<double> floor_rates, const PySettings& settings) {
+    auto coupons = leg.coupons();
+    return built([&] { return CapFloor::floor(std::move(coupons), std::move(floor_rates), settings.inner); });
+}
+
+PyCapFloor collar(const PyIborLeg& leg, std::vector<double> cap_rates, std::vector<double> floor_rates,
+                  const PySettings& settings) {
+    auto coupons = leg.coupons();
+    return built([&] {
+        return CapFloor::collar(std::move(coupons), std::move(cap_rates), std::move(floor_rates), settings.inner);
+    });
+}
+
+PyCapFloor overnight(PyCapFloorType kind, const PySchedule& schedule, const PyOvernightIndex& index,
+                     std::vector<double> cap_rates, std::vector<double> floor_rates, const PySettings& settings,
+                     Opt<double> nominal, Opt<std::int32_t> payment_lag,
+                     Opt<PyBusinessDayConvention> payment_adjustment) {
+    const double notional = nominal.value_or(1.0);
+    bool finite = std::isfinite(notional);
+    for (const double r : cap_rates) finite = finite && std::isfinite(r);
+    for (const double r : floor_rates) finite = finite && std::isfinite(r);
+    if (!finite) throw_plain_error("nominal and strikes must be finite");
+    const BusinessDayConvention adjustment =
+        business_day_convention_to_inner(payment_adjustment.value_or(PyBusinessDayConvention::Following));
+    return built([&] {
+        auto coupons = OvernightLeg(schedule.inner(), index.inner)
+                           .with_notional(notional)
+                           .with_payment_lag(payment_lag.value_or(0))
+                           .with_payment_adjustment(adjustment)
+                           .coupons();
+        return CapFloor::from_overnight(cap_floor_type_to_inner(kind), std::move(coupons), std::move(cap_rates),
+                                        std::move(floor_rates), settings.inner);
+    });
+}
+
+// ---- accessors -------------------------------------------------------------------
+
+std::vector<double> cap_rates(const PyCapFloor& self) { return self.inner->cap_rates(); }
+std::vector<double> floor_rates(const PyCapFloor& self) { return self.inner->floor_rates(); }
+std::size_t coupon_count(const PyCapFloor& self) {
+    return self.inner->floating_leg().size() + self.inner->overnight_leg().size();
+}
+
+// ---- engines and valuation -------------------------------------------------------
+
+void set_black_engine(PyCapFloor& self, const PyBlackCapFloorEngine& engine) {
+    self.inner->set_pricing_engine(engine.engine);
+}
+void set_bachelier_engine(PyCapFloor& self, const PyBachelierCapFloorEngine& engine) {
+    self.inner->set_pricing_engine(engine.engine);
+}
+
+void set_tree_engine(PyCapFloor& self, const PyTreeCapFloorEngine& engine) {
+    self.inner->set_pricing_engine(engine.engine);
+}
+
+void calculate(PyCapFloor& self) {
+    guarded_date_call([&] { self.inner->calculate(); });
+}
+
+double npv(PyCapFloor& self) {
+    return guarded_date_call([&] {
+        self.inner->calculate();
+        return self.inner->npv();
+    });
+}
+
+double price(PyCapFloor& self, const PyBlackCapFloorEngine& engine) {
+    self.inner->set_pricing_engine(engine.engine);
+    return npv(self);
+}
+
+bool is_calculated(const PyCapFloor& self) { return self.inner->is_calculated(); }
+
+PyObject* results(PyCapFloor& self) {
+    calculate(self);
+    return results_snapshot(self.inner->stored_results());
+}
+
+}  // namespace cap_floor_binding
+
+PyTypeObject* PyCapFloor::create_type() {
+    namespace b = cap_floor_binding;
+    return ClassBuilder<PyCapFloor>(b::CLASS_DOC)
+        .init<&b::cap_floor_new>()
+        .static_method<&b::cap>(b::CAP_DOC)
+        .static_method<&b::floor>(b::FLOOR_DOC)
+        .static_method<&b::collar>(b::COLLAR_DOC)
+        .static_method<&b::overnight>(b::OVERNIGHT_DOC)
+        .method<&b::cap_rates>(b::CAP_RATES_DOC)
+        .method<&b::floor_rates>(b::FLOOR_RATES_DOC)
+        .method<&b::coupon_count>(b::COUPON_COUNT_DOC)
+        .method<&b::set_black_engine, Borrow::Exclusive>(b::SET_BLACK_ENGINE_DOC)
+        .method<&b::set_bachelier_engine, Borrow::Exclusive>(b::SET_BACHELIER_ENGINE_DOC)
+        .method<&b::set_tree_engine, Borrow::Exclusive>(b::SET_TREE_ENGINE_DOC)
+        .method<&b::calculate, Borrow::Exclusive>(b::CALCULATE_DOC)
+        .method<&b::is_calculated>(b::IS_CALCULATED_DOC)
+        .method<&b::price, Borrow::Exclusive>(b::PRICE_DOC)
+        .method<&b::results, Borrow::Exclusive>(b::RESULTS_DOC)
+        .method<&b::npv, Borrow::Exclusive>(b::NPV_DOC)
+        .create();
+}
+
+}  // namespace orvane::py

@@ -1,0 +1,307 @@
+#include "py/instruments/swaption.hpp"
+
+#include <utility>
+
+#include "core/pricingengines/swaption/jamshidian_swaption_engine.hpp"
+#include "py/instruments/exercise.hpp"
+#include "py/instruments/fixed_vs_floating_swap.hpp"
+#include "py/instruments/overnight_indexed_swap.hpp"
+#include "py/instruments/settlement.hpp"
+#include "py/instruments/vanilla_swap.hpp"
+#include "py/models/hull_white.hpp"
+#include "py/pricingengines/swaption_engines.hpp"
+#include "py/settings.hpp"
+#include "py/time/date.hpp"
+#include "py/toolkit/toolkit.hpp"
+
+namespace orvane::py {
+
+namespace swaption_binding {
+
+// ---- docstrings ------------------------------------------------------------------
+
+constexpr const char* CLASS_DOC =
+    R"(Swaption(swap, exercise, settlement_type, settlement_method, settings)
+--
+
+An option to enter a vanilla or overnight swap.
+
+The swaption shares the swap object's core (it is not copied), so it hears
+the swap's changes, and it registers with the evaluation date of settings.
+Pricing needs an engine: call an engine setter before npv().
+
+Build the swaption over swap.
+
+The swap needs no discounting engine of its own: the swaption engine reads
+its arguments. An inconsistent settlement pair is accepted here and
+surfaces from npv().
+
+Args:
+    swap (VanillaSwap): The underlying swap (shared).
+    exercise (EuropeanExercise): The exercise date (shared).
+    settlement_type (SettlementType): Physical or Cash.
+    settlement_method (SettlementMethod): The mechanics under that type.
+    settings (Settings): The evaluation context.)";
+
+constexpr const char* FROM_OIS_DOC =
+    R"(from_ois(swap, exercise, settlement_type, settlement_method, settings)
+--
+
+Build an option on an overnight swap, retaining the same shared underlying.
+
+Args:
+    swap (OvernightIndexedSwap): The underlying swap (shared).
+    exercise (EuropeanExercise): The exercise date (shared).
+    settlement_type (SettlementType): Physical or Cash.
+    settlement_method (SettlementMethod): The mechanics under that type.
+    settings (Settings): The evaluation context.
+
+Returns:
+    Swaption: The swaption.)";
+
+constexpr const char* FROM_BERMUDAN_DOC =
+    R"(from_bermudan(swap, exercise, settlement_type, settlement_method, settings)
+--
+
+Build a Bermudan option retaining the original vanilla swap.
+
+Only the tree engine prices it; the closed-form and Jamshidian engines
+refuse a Bermudan exercise when valuing.
+
+Args:
+    swap (VanillaSwap): The underlying swap (shared).
+    exercise (BermudanExercise): The exercise dates (shared).
+    settlement_type (SettlementType): Physical or Cash.
+    settlement_method (SettlementMethod): The mechanics under that type.
+    settings (Settings): The evaluation context.
+
+Returns:
+    Swaption: The swaption.)";
+
+constexpr const char* EXERCISE_DATE_DOC = R"(exercise_date($self)
+--
+
+Return the first exercise date (the sole date for a European option).
+
+Returns:
+    Date: The earliest exercise date.)";
+
+constexpr const char* UNDERLYING_FIXED_RATE_DOC = R"(underlying_fixed_rate($self)
+--
+
+Return the underlying swap's fixed rate.
+
+Returns:
+    float: The fixed rate of the shared swap.)";
+
+constexpr const char* UNDERLYING_NOMINAL_DOC = R"(underlying_nominal($self)
+--
+
+Return the underlying swap's nominal.
+
+Returns:
+    float: The nominal of the shared swap.
+
+Raises:
+    OrvaneError: "nominal is not constant" for a swap whose nominal
+        varies.)";
+
+constexpr const char* SET_BLACK_ENGINE_DOC = R"(set_black_engine($self, engine)
+--
+
+Attach a Black engine, pricing off a swaption volatility surface.
+
+The engine is shared, not copied, and may price many swaptions. It must
+carry the same Settings object as the swaption: otherwise swap and option
+are priced on different dates with no error raised.
+
+Args:
+    engine (BlackSwaptionEngine): The engine.)";
+
+constexpr const char* SET_BACHELIER_ENGINE_DOC = R"(set_bachelier_engine($self, engine)
+--
+
+Attach a Bachelier engine, pricing off a normal-volatility surface.
+
+The engine is shared, not copied, and must carry the same Settings object
+as the swaption.
+
+Args:
+    engine (BachelierSwaptionEngine): The engine.)";
+
+constexpr const char* SET_TREE_ENGINE_DOC = R"(set_tree_engine($self, engine)
+--
+
+Attach a Hull-White tree engine. OIS underlyings are unsupported.
+
+Args:
+    engine (TreeSwaptionEngine): The engine (shared).)";
+
+constexpr const char* SET_JAMSHIDIAN_ENGINE_DOC = R"(set_jamshidian_engine($self, model)
+--
+
+Attach a Jamshidian engine so the swaption prices off Hull-White.
+
+Each call builds a new engine on the model. European exercises only: a
+Bermudan exercise fails when the swaption is valued.
+
+Args:
+    model (HullWhite): The model (shared).)";
+
+constexpr const char* CALCULATE_DOC = R"(calculate($self)
+--
+
+Force the valuation. Idempotent.
+
+Raises:
+    OrvaneError: "null pricing engine" without an engine, or whatever the
+        engine reports.)";
+
+constexpr const char* IS_CALCULATED_DOC = R"(is_calculated($self)
+--
+
+Return whether the cached results are currently valid.
+
+Returns:
+    bool: False before the first valuation and after any change the
+        swaption observes.)";
+
+constexpr const char* PRICE_DOC = R"(price($self, engine)
+--
+
+Attach the Black engine and return the NPV.
+
+set_black_engine() then npv() in one call; the engine stays installed
+even when the valuation fails. The other engines keep their own setters.
+
+Args:
+    engine (BlackSwaptionEngine): The engine.
+
+Returns:
+    float: The NPV.
+
+Raises:
+    OrvaneError: If the valuation fails.)";
+
+constexpr const char* RESULTS_DOC = R"(results($self)
+--
+
+Return a frozen snapshot of the valuation, calculating first.
+
+Returns:
+    Results: Copies of the NPV, error estimate, valuation date and
+        additional results; later changes never alter it.
+
+Raises:
+    OrvaneError: If the valuation fails.)";
+
+constexpr const char* NPV_DOC = R"(npv($self)
+--
+
+Return the swaption NPV under the attached engine.
+
+Returns:
+    float: The NPV.
+
+Raises:
+    OrvaneError: "null pricing engine" without an engine, an inconsistent
+        settlement pair, "NPV not provided", or whatever the engine
+        reports.)";
+
+// ---- construction ----------------------------------------------------------------
+
+PySwaption built(const std::shared_ptr<FixedVsFloatingSwap>& swap, std::shared_ptr<const Exercise> exercise,
+                 PySettlementType settlement_type, PySettlementMethod settlement_method,
+                 const PySettings& settings) {
+    return PySwaption{Swaption::make(swap, std::move(exercise), to_core(settlement_type), to_core(settlement_method),
+                                     settings.inner)};
+}
+
+PySwaption swaption_new(const PyVanillaSwap& swap, const PyEuropeanExercise& exercise,
+                        PySettlementType settlement_type, PySettlementMethod settlement_method,
+                        const PySettings& settings) {
+    return built(swap.inner, exercise.inner, settlement_type, settlement_method, settings);
+}
+
+PySwaption from_ois(const PyOvernightIndexedSwap& swap, const PyEuropeanExercise& exercise,
+                    PySettlementType settlement_type, PySettlementMethod settlement_method,
+                    const PySettings& settings) {
+    return built(swap.inner, exercise.inner, settlement_type, settlement_method, settings);
+}
+
+PySwaption from_bermudan(const PyVanillaSwap& swap, const PyBermudanExercise& exercise,
+                         PySettlementType settlement_type, PySettlementMethod settlement_method,
+                         const PySettings& settings) {
+    return built(swap.inner, exercise.inner, settlement_type, settlement_method, settings);
+}
+
+// ---- accessors -------------------------------------------------------------------
+
+Date exercise_date(const PySwaption& self) { return self.inner->exercise()->dates().front(); }
+double underlying_fixed_rate(const PySwaption& self) { return self.inner->underlying_swap()->fixed_rate(); }
+double underlying_nominal(const PySwaption& self) { return self.inner->underlying_swap()->nominal(); }
+
+// ---- engines and valuation -------------------------------------------------------
+
+void set_black_engine(PySwaption& self, const PyBlackSwaptionEngine& engine) {
+    self.inner->set_pricing_engine(engine.engine);
+}
+void set_bachelier_engine(PySwaption& self, const PyBachelierSwaptionEngine& engine) {
+    self.inner->set_pricing_engine(engine.engine);
+}
+void set_tree_engine(PySwaption& self, const PyTreeSwaptionEngine& engine) {
+    self.inner->set_pricing_engine(engine.engine);
+}
+void set_jamshidian_engine(PySwaption& self, const PyHullWhite& model) {
+    self.inner->set_pricing_engine(JamshidianSwaptionEngine::make(model.model));
+}
+
+// Valuation rolls dates (fixings, payment dates, a moving surface's
+// reference date): a fatal stop there is an OrvaneError.
+void calculate(PySwaption& self) {
+    guarded_date_call([&] { self.inner->calculate(); });
+}
+
+double npv(PySwaption& self) {
+    return guarded_date_call([&] {
+        self.inner->calculate();
+        return self.inner->npv();
+    });
+}
+
+double price(PySwaption& self, const PyBlackSwaptionEngine& engine) {
+    self.inner->set_pricing_engine(engine.engine);
+    return npv(self);
+}
+
+bool is_calculated(const PySwaption& self) { return self.inner->is_calculated(); }
+
+PyObject* results(PySwaption& self) {
+    calculate(self);
+    return results_snapshot(self.inner->stored_results());
+}
+
+}  // namespace swaption_binding
+
+PyTypeObject* PySwaption::create_type() {
+    namespace b = swaption_binding;
+    return ClassBuilder<PySwaption>(b::CLASS_DOC)
+        .init<&b::swaption_new>()
+        .static_method<&b::from_ois>(b::FROM_OIS_DOC)
+        .static_method<&b::from_bermudan>(b::FROM_BERMUDAN_DOC)
+        .method<&b::exercise_date>(b::EXERCISE_DATE_DOC)
+        .method<&b::underlying_fixed_rate>(b::UNDERLYING_FIXED_RATE_DOC)
+        .method<&b::underlying_nominal>(b::UNDERLYING_NOMINAL_DOC)
+        .method<&b::set_black_engine, Borrow::Exclusive>(b::SET_BLACK_ENGINE_DOC)
+        .method<&b::set_bachelier_engine, Borrow::Exclusive>(b::SET_BACHELIER_ENGINE_DOC)
+        .method<&b::set_tree_engine, Borrow::Exclusive>(b::SET_TREE_ENGINE_DOC)
+        .method<&b::set_jamshidian_engine, Borrow::Exclusive>(b::SET_JAMSHIDIAN_ENGINE_DOC)
+        .method<&b::calculate, Borrow::Exclusive>(b::CALCULATE_DOC)
+        .method<&b::is_calculated>(b::IS_CALCULATED_DOC)
+        .method<&b::price, Borrow::Exclusive>(b::PRICE_DOC)
+        .method<&b::results, Borrow::Exclusive>(b::RESULTS_DOC)
+        .method<&b::npv, Borrow::Exclusive>(b::NPV_DOC)
+        .create();
+}
+
+}  // namespace orvane::py

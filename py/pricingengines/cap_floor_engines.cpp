@@ -1,0 +1,137 @@
+#include "py/pricingengines/cap_floor_engines.hpp"
+
+#include <optional>
+
+#include "py/quotes/simple_quote.hpp"
+#include "py/settings.hpp"
+#include "py/termstructures/optionlet_volatility.hpp"
+#include "py/termstructures/yield_term_structure.hpp"
+#include "py/time/date.hpp"
+#include "py/time/day_counter.hpp"
+#include "py/toolkit/toolkit.hpp"
+
+namespace orvane::py {
+
+namespace cap_floor_engines_binding {
+
+constexpr const char* BLACK_DOC = R"(BlackCapFloorEngine(vol, discount, displacement=None)
+--
+
+The shifted-lognormal Black-formula cap/floor engine: one Black-1976 optionlet per coupon.
+
+Only the shifted-lognormal path is priced, so a normal-volatility surface is
+rejected by the constructor rather than bound to a Bachelier engine. The
+instrument it prices must resolve its dates against the same Settings object
+as the engine.
+
+Build an engine reading volatilities off vol and discounting on discount.
+Unlike the swaption engines it is fallible at construction.
+
+Args:
+    vol (OptionletVolatilityStructure): The caplet volatility surface.
+    discount (YieldTermStructure): The discounting curve.
+    displacement (float | None): The lognormal shift; None adopts the
+        surface's own.
+
+Raises:
+    OrvaneError: If the surface handle is empty, the surface is
+        normal-volatility, or a given displacement differs from the
+        surface's own.)";
+
+constexpr const char* BLACK_WITH_FLAT_VOL_DOC =
+    R"(with_flat_vol(discount, vol, day_counter, displacement, settings)
+--
+
+Build an engine over a flat volatility quote.
+
+The quote is wrapped in a constant optionlet surface on a null calendar
+whose reference date tracks the evaluation date. displacement has no
+default because a trailing settings cannot follow a defaulted argument.
+
+Args:
+    discount (YieldTermStructure): The discounting curve.
+    vol (SimpleQuote): The flat Black volatility, read live.
+    day_counter (DayCounter): The day count the constant surface measures
+        time on.
+    displacement (float): The constant surface's lognormal shift.
+    settings (Settings): The explicit settings the surface's reference date
+        tracks.
+
+Returns:
+    BlackCapFloorEngine: The engine.)";
+
+constexpr const char* DISPLACEMENT_DOC = R"(displacement($self)
+--
+
+Return the lognormal shift the engine applies to forwards and strikes.
+
+Returns:
+    float: The displacement.)";
+
+constexpr const char* BACHELIER_DOC = R"(BachelierCapFloorEngine(vol, discount)
+--
+
+Normal-volatility engine for caps, floors and collars.)";
+
+constexpr const char* BACHELIER_WITH_FLAT_VOL_DOC = R"(with_flat_vol(discount, vol, day_counter, settings)
+--
+
+Build an engine over a flat normal volatility quote.
+
+The quote is wrapped in a constant normal optionlet surface on a null
+calendar whose reference date tracks the evaluation date.
+
+Args:
+    discount (YieldTermStructure): The discounting curve.
+    vol (SimpleQuote): The flat normal volatility, read live.
+    day_counter (DayCounter): The day count the constant surface measures
+        time on.
+    settings (Settings): The explicit settings the surface's reference date
+        tracks.
+
+Returns:
+    BachelierCapFloorEngine: The engine.)";
+
+PyBlackCapFloorEngine black_new(const PyOptionletVolatilityStructure& vol, CurveArg discount,
+                                Opt<std::optional<double>> displacement) {
+    return PyBlackCapFloorEngine{BlackCapFloorEngine::make(discount.handle, vol.handle, displacement.or_none())};
+}
+
+PyBlackCapFloorEngine black_with_flat_vol(CurveArg discount, QuoteArg vol, const PyDayCounter& day_counter,
+                                          double displacement, const PySettings& settings) {
+    return PyBlackCapFloorEngine{BlackCapFloorEngine::with_flat_vol(discount.handle, vol.handle, day_counter.inner,
+                                                                    settings.inner, displacement)};
+}
+
+double displacement(const PyBlackCapFloorEngine& self) { return self.engine->displacement(); }
+
+PyBachelierCapFloorEngine bachelier_new(const PyOptionletVolatilityStructure& vol, CurveArg discount) {
+    return PyBachelierCapFloorEngine{BachelierCapFloorEngine::make(discount.handle, vol.handle)};
+}
+
+PyBachelierCapFloorEngine bachelier_with_flat_vol(CurveArg discount, QuoteArg vol, const PyDayCounter& day_counter,
+                                                  const PySettings& settings) {
+    return PyBachelierCapFloorEngine{
+        BachelierCapFloorEngine::with_flat_vol(discount.handle, vol.handle, day_counter.inner, settings.inner)};
+}
+
+}  // namespace cap_floor_engines_binding
+
+PyTypeObject* PyBlackCapFloorEngine::create_type() {
+    namespace b = cap_floor_engines_binding;
+    return ClassBuilder<PyBlackCapFloorEngine>(b::BLACK_DOC)
+        .init<&b::black_new>()
+        .static_method<&b::black_with_flat_vol>(b::BLACK_WITH_FLAT_VOL_DOC)
+        .method<&b::displacement>(b::DISPLACEMENT_DOC)
+        .create();
+}
+
+PyTypeObject* PyBachelierCapFloorEngine::create_type() {
+    namespace b = cap_floor_engines_binding;
+    return ClassBuilder<PyBachelierCapFloorEngine>(b::BACHELIER_DOC)
+        .init<&b::bachelier_new>()
+        .static_method<&b::bachelier_with_flat_vol>(b::BACHELIER_WITH_FLAT_VOL_DOC)
+        .create();
+}
+
+}  // namespace orvane::py

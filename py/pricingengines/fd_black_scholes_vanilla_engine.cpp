@@ -1,0 +1,52 @@
+#include "py/pricingengines/fd_black_scholes_vanilla_engine.hpp"
+
+#include <cstddef>
+#include <limits>
+
+#include "core/methods/finitedifferences/schemes/fdm_scheme_desc.hpp"
+#include "py/processes/black_scholes_process.hpp"
+#include "py/toolkit/toolkit.hpp"
+
+namespace orvane::py {
+
+const EnumDef EnumTraits<PyFdScheme>::def{
+    "orvane.pricingengines",
+    "FdScheme",
+    "Supported rollback schemes for a one-dimensional Black-Scholes grid.",
+    {{"Douglas", 0}, {"ImplicitEuler", 1}},
+};
+
+namespace fd_black_scholes_vanilla_engine_binding {
+
+constexpr const char* CLASS_DOC =
+    R"(FdBlackScholesVanillaEngine(process, t_grid=100, x_grid=100, damping_steps=0, scheme=...)
+--
+
+Finite-difference engine for European, American and Bermudan vanilla options.)";
+
+FdmSchemeDesc scheme_desc(PyFdScheme scheme) {
+    if (scheme == PyFdScheme::ImplicitEuler) return {FdmSchemeType::ImplicitEuler, 0.0, 0.0};
+    return {FdmSchemeType::Douglas, 0.5, 0.0};
+}
+
+PyFdBlackScholesVanillaEngine engine_new(const PyBlackScholesProcess& process, Opt<std::size_t> t_grid,
+                                         Opt<std::size_t> x_grid, Opt<std::size_t> damping_steps,
+                                         Opt<PyFdScheme> scheme) {
+    const std::size_t time_steps = t_grid.value_or(100);
+    const std::size_t space_points = x_grid.value_or(100);
+    const std::size_t damping = damping_steps.value_or(0);
+    // the rollback counts t_grid + damping_steps steps in one unsigned word
+    if (time_steps < 1 || space_points < 3 || damping > std::numeric_limits<std::uint64_t>::max() - time_steps)
+        throw_error(PyExc_ValueError, "FD grid requires t_grid > 0, x_grid >= 3, and finite step count");
+    return {FdBlackScholesVanillaEngine::make(process.inner, time_steps, space_points, damping,
+                                              scheme_desc(scheme.value_or(PyFdScheme::Douglas)))};
+}
+
+}  // namespace fd_black_scholes_vanilla_engine_binding
+
+PyTypeObject* PyFdBlackScholesVanillaEngine::create_type() {
+    namespace b = fd_black_scholes_vanilla_engine_binding;
+    return ClassBuilder<PyFdBlackScholesVanillaEngine>(b::CLASS_DOC).init<&b::engine_new>().create();
+}
+
+}  // namespace orvane::py

@@ -1,0 +1,185 @@
+#include "py/pricingengines/swaption_engines.hpp"
+
+#include <cstddef>
+
+#include "py/models/hull_white.hpp"
+#include "py/quotes/simple_quote.hpp"
+#include "py/settings.hpp"
+#include "py/termstructures/swaption_volatility.hpp"
+#include "py/termstructures/yield_term_structure.hpp"
+#include "py/time/day_counter.hpp"
+
+namespace orvane::py {
+
+const EnumDef EnumTraits<PyCashAnnuityModel>::def{
+    "orvane.pricingengines",
+    "CashAnnuityModel",
+    "The date a cash-settled par-yield annuity discounts to.\n\n"
+    "SwapRate discounts to the swap's valuation date, DiscountCurve to the\n"
+    "start of the swap. Only (Cash, ParYieldCurve) swaptions read it: every\n"
+    "other settlement pair takes the fixed leg's BPS annuity and prices the\n"
+    "same under either member. The swaption engines default to SwapRate.",
+    {{"SwapRate", 0}, {"DiscountCurve", 1}},
+};
+
+namespace swaption_engines_binding {
+
+// ---- docstrings ------------------------------------------------------------------
+
+constexpr const char* BLACK_DOC = R"(BlackSwaptionEngine(vol, discount, settings, model=...)
+--
+
+The shifted-lognormal Black-formula swaption engine, European-only.
+
+The engine values the underlying swap itself on discount, so the swap
+needs no engine of its own (one it has keeps its own valuation). settings
+must be the Settings object that drives the swaption and its swap:
+otherwise the two are priced on different evaluation dates with no error
+raised. The surface's volatility type is tested when pricing, not here, so
+a normal-volatility surface raises from Swaption.npv().
+
+Build an engine reading volatilities off vol and discounting on discount.
+
+Args:
+    vol (SwaptionVolatilityStructure): The swaption volatility surface or
+        cube (shared).
+    discount (YieldTermStructure): The discounting curve.
+    settings (Settings): The evaluation context.
+    model (CashAnnuityModel): The annuity of (Cash, ParYieldCurve)
+        swaptions; SwapRate when omitted.)";
+
+constexpr const char* BLACK_WITH_FLAT_VOL_DOC =
+    R"(with_flat_vol(discount, vol, day_counter, displacement, settings, model=...)
+--
+
+Build an engine over a flat volatility quote.
+
+The quote is wrapped in a constant surface on a null calendar whose
+reference date tracks the evaluation date of settings; moving the quote
+marks every swaption priced by the engine stale.
+
+Args:
+    discount (YieldTermStructure): The discounting curve.
+    vol (SimpleQuote): The flat Black volatility, read live.
+    day_counter (DayCounter): The day count the surface measures time on.
+    displacement (float): The constant surface's lognormal shift.
+    settings (Settings): The evaluation context.
+    model (CashAnnuityModel): SwapRate when omitted.
+
+Returns:
+    BlackSwaptionEngine: The engine.)";
+
+constexpr const char* BACHELIER_DOC = R"(BachelierSwaptionEngine(vol, discount, settings, model=...)
+--
+
+The normal-volatility swaption engine, European-only.
+
+Like the Black engine it values the underlying swap itself and needs the
+Settings object of the swaption. A shifted-lognormal surface raises from
+Swaption.npv().
+
+Build an engine reading normal volatilities off vol.
+
+Args:
+    vol (SwaptionVolatilityStructure): The normal swaption volatility
+        surface (shared).
+    discount (YieldTermStructure): The discounting curve.
+    settings (Settings): The evaluation context.
+    model (CashAnnuityModel): SwapRate when omitted.)";
+
+constexpr const char* BACHELIER_WITH_FLAT_VOL_DOC =
+    R"(with_flat_vol(discount, vol, day_counter, displacement, settings, model=...)
+--
+
+Build an engine over a flat normal volatility quote.
+
+Args:
+    discount (YieldTermStructure): The discounting curve.
+    vol (SimpleQuote): The flat normal volatility, read live.
+    day_counter (DayCounter): The day count the surface measures time on.
+    displacement (float): Kept for parity with the Black engine; it has no
+        effect on the normal price.
+    settings (Settings): The evaluation context.
+    model (CashAnnuityModel): SwapRate when omitted.
+
+Returns:
+    BachelierSwaptionEngine: The engine.)";
+
+constexpr const char* TREE_DOC = R"(TreeSwaptionEngine(model, time_steps, settings)
+--
+
+A Hull-White tree engine with a positive number of time steps.
+
+Prices European and Bermudan swaptions by rolling the underlying swap back
+on the model's trinomial tree; it reads the model's parameters at each
+valuation, so a calibration marks its swaptions stale.
+
+Args:
+    model (HullWhite): The model (shared, not copied).
+    time_steps (int): The number of tree steps.
+    settings (Settings): The evaluation context.
+
+Raises:
+    OrvaneError: "timeSteps must be positive, 0 not allowed" for zero
+        steps.)";
+
+// ---- construction ----------------------------------------------------------------
+
+CashAnnuityModel annuity_model(const Opt<PyCashAnnuityModel>& model) {
+    return to_core(model.value_or(PyCashAnnuityModel::SwapRate));
+}
+
+PyBlackSwaptionEngine black_new(const PySwaptionVolatilityStructure& vol, CurveArg discount,
+                                const PySettings& settings, Opt<PyCashAnnuityModel> model) {
+    return PyBlackSwaptionEngine{
+        BlackSwaptionEngine::make(discount.handle, vol.vol_handle, annuity_model(model), settings.inner)};
+}
+
+PyBlackSwaptionEngine black_with_flat_vol(CurveArg discount, QuoteArg vol, const PyDayCounter& day_counter,
+                                          double displacement, const PySettings& settings,
+                                          Opt<PyCashAnnuityModel> model) {
+    return PyBlackSwaptionEngine{BlackSwaptionEngine::with_flat_vol(
+        discount.handle, vol.handle, day_counter.inner, annuity_model(model), settings.inner, displacement)};
+}
+
+PyBachelierSwaptionEngine bachelier_new(const PySwaptionVolatilityStructure& vol, CurveArg discount,
+                                        const PySettings& settings, Opt<PyCashAnnuityModel> model) {
+    return PyBachelierSwaptionEngine{
+        BachelierSwaptionEngine::make(discount.handle, vol.vol_handle, annuity_model(model), settings.inner)};
+}
+
+PyBachelierSwaptionEngine bachelier_with_flat_vol(CurveArg discount, QuoteArg vol, const PyDayCounter& day_counter,
+                                                  double displacement, const PySettings& settings,
+                                                  Opt<PyCashAnnuityModel> model) {
+    return PyBachelierSwaptionEngine{BachelierSwaptionEngine::with_flat_vol(
+        discount.handle, vol.handle, day_counter.inner, annuity_model(model), settings.inner, displacement)};
+}
+
+PyTreeSwaptionEngine tree_new(const PyHullWhite& model, std::size_t time_steps, const PySettings& settings) {
+    return PyTreeSwaptionEngine{TreeSwaptionEngine::make(model.model, time_steps, settings.inner)};
+}
+
+}  // namespace swaption_engines_binding
+
+PyTypeObject* PyBlackSwaptionEngine::create_type() {
+    namespace b = swaption_engines_binding;
+    return ClassBuilder<PyBlackSwaptionEngine>(b::BLACK_DOC)
+        .init<&b::black_new>()
+        .static_method<&b::black_with_flat_vol>(b::BLACK_WITH_FLAT_VOL_DOC)
+        .create();
+}
+
+PyTypeObject* PyBachelierSwaptionEngine::create_type() {
+    namespace b = swaption_engines_binding;
+    return ClassBuilder<PyBachelierSwaptionEngine>(b::BACHELIER_DOC)
+        .init<&b::bachelier_new>()
+        .static_method<&b::bachelier_with_flat_vol>(b::BACHELIER_WITH_FLAT_VOL_DOC)
+        .create();
+}
+
+PyTypeObject* PyTreeSwaptionEngine::create_type() {
+    namespace b = swaption_engines_binding;
+    return ClassBuilder<PyTreeSwaptionEngine>(b::TREE_DOC).init<&b::tree_new>().create();
+}
+
+}  // namespace orvane::py

@@ -1,0 +1,36 @@
+#include "py/simulation/output_budget.hpp"
+
+#include "py/toolkit/arrays.hpp"
+#include "py/toolkit/errors.hpp"
+
+namespace orvane::py {
+
+namespace {
+constexpr std::size_t MAX_OUTPUT_VALUES = (std::size_t{1} << 60) - 1;
+}  // namespace
+
+void check_budget_sign(std::int64_t max_output_values) {
+    if (max_output_values < 0) throw_plain_error("max_output_values must be nonnegative");
+}
+
+void check_budget_room(std::size_t length, std::int64_t max_output_values) {
+    const auto budget = static_cast<std::size_t>(max_output_values > 0 ? max_output_values : DEFAULT_MAX_OUTPUT_VALUES);
+    if (length > budget || length > MAX_OUTPUT_VALUES)
+        throw_plain_error("result exceeds output limit; use terminal mode or smaller batches");
+}
+
+PathArray path_array(std::size_t paths, std::size_t steps, std::size_t components, bool terminal_only) {
+    FreshArray<double> out = [&] {
+        if (terminal_only) {
+            if (components == 0) return fresh_array<double>({paths});
+            return fresh_array<double>({paths, components});
+        }
+        if (components == 0) return fresh_array<double>({paths, steps + 1});
+        return fresh_array<double>({paths, steps + 1, components});
+    }();
+    const std::size_t rows = terminal_only ? 1 : steps + 1;
+    const std::size_t length = paths * rows * (components == 0 ? 1 : components);
+    return {std::move(out.array), std::span<double>(out.data, length)};
+}
+
+}  // namespace orvane::py

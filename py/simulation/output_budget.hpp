@@ -1,0 +1,35 @@
+// What the package-level path simulators share: the output budget and the
+// result array the kernels write into.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+
+#include <nanobind/nanobind.h>
+
+namespace orvane::py {
+
+// The budget of max_output_values=0, and the package attribute of the same
+// name; also the most gaussian_draws gives in one call.
+inline constexpr std::int64_t DEFAULT_MAX_OUTPUT_VALUES = 16777216;  // 2^24 float64 values, 128 MiB
+
+// "max_output_values must be nonnegative" for a negative budget.
+void check_budget_sign(std::int64_t max_output_values);
+
+// "result exceeds output limit; use terminal mode or smaller batches" when
+// `length` values exceed the budget (the default for 0) or 2^60 - 1. Runs
+// before anything large is allocated.
+void check_budget_room(std::size_t length, std::int64_t max_output_values);
+
+// A fresh float64 array of (paths, steps + 1[, components]) values, or
+// (paths[, components]) in terminal mode, whose buffer a kernel fills in
+// place. `components` is 0 for paths of one value per row (no last axis).
+// Its length was checked by the kernel's length rule.
+struct PathArray {
+    nanobind::object array;
+    std::span<double> values;
+};
+[[nodiscard]] PathArray path_array(std::size_t paths, std::size_t steps, std::size_t components, bool terminal_only);
+
+}  // namespace orvane::py

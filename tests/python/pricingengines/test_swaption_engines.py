@@ -1,0 +1,200 @@
+"""Swaption engines: Black and Bachelier closed forms, the Hull-White tree and Jamshidian's decomposition."""
+import inspect
+import math
+
+import pytest
+
+import orvane
+from short_rate_market import A365, TODAY
+from swaption_market import MF, TARGET, SwaptionMarket
+from orvane import OrvaneError
+from orvane.instruments import BermudanExercise, EuropeanExercise, SettlementMethod, SettlementType, SwapType, Swaption
+from orvane.models import HullWhite
+from orvane.pricingengines import (BachelierSwaptionEngine, BlackSwaptionEngine, CashAnnuityModel,
+                                   TreeSwaptionEngine)
+from orvane.quotes import SimpleQuote
+from orvane.termstructures import ConstantSwaptionVolatility, VolatilityType
+
+LOCATED = r"^core/[\w/]+\.cpp:\d+: "
+INV_SQRT_2PI = 0.3989422804014327
+
+
+@pytest.fixture
+def market():
+    return SwaptionMarket()
+
+
+@pytest.fixture
+def model(market):
+    return HullWhite(market.curve, 0.1, 0.01)
+
+
+def bermudan(market, swap, years=(1, 2, 3, 4)):
+    return Swaption.from_bermudan(swap, BermudanExercise([market.expiry(y) for y in years]),
+                                  SettlementType.Physical, SettlementMethod.PhysicalOTC, market.settings)
+
+
+def test_registration_and_signatures():
+    names = orvane.pricingengines.__all__
+    at = names.index("CashAnnuityModel")
+    assert names[at:at + 5] == ["CashAnnuityModel", "BlackSwaptionEngine", "TreeSwaptionEngine",
+                                "BachelierSwaptionEngine", "TreeCapFloorEngine"]
+    assert str(inspect.signature(BlackSwaptionEngine)) == "(vol, discount, settings, model=Ellipsis)"
+    assert str(inspect.signature(BachelierSwaptionEngine.with_flat_vol)) == (
+        "(discount, vol, day_counter, displacement, settings, model=Ellipsis)")
+    assert str(inspect.signature(TreeSwaptionEngine)) == "(model, time_steps, settings)"
+    assert BlackSwaptionEngine.__doc__.splitlines()[0] == (
+        "The shifted-lognormal Black-formula swaption engine, European-only.")
+    assert BachelierSwaptionEngine.__doc__.splitlines()[0] == "The normal-volatility swaption engine, European-only."
+    assert TreeSwaptionEngine.__doc__.splitlines()[0] == (
+        "A Hull-White tree engine with a positive number of time steps.")
+
+
+def test_tree_steps_must_be_positive(market, model):
+    with pytest.raises(OrvaneError, match=LOCATED + "timeSteps must be positive, 0 not allowed$"):
+        TreeSwaptionEngine(model, 0, market.settings)
+    with pytest.raises(OverflowError):
+        TreeSwaptionEngine(model, -1, market.settings)
+    with pytest.raises(TypeError, match="model"):
+        TreeSwaptionEngine(market.curve, 10, market.settings)
+
+
+def test_each_closed_form_engine_refuses_the_other_volatility_type(market):
+    normal = ConstantSwaptionVolatility(TODAY, TARGET, MF, 0.01, A365, VolatilityType.Normal)
+    lognormal = ConstantSwaptionVolatility(TODAY, TARGET, MF, 0.20, A365, VolatilityType.ShiftedLognormal)
+    swaption = market.european(market.swap())
+    swaption.set_black_engine(BlackSwaptionEngine(normal, market.curve, market.settings))
+    with pytest.raises(OrvaneError,
+                       match=LOCATED + r"BlackSwaptionEngine requires \(shifted\) lognormal input volatility$"):
+        swaption.npv()
+    swaption.set_bachelier_engine(BachelierSwaptionEngine(normal, market.curve, market.settings))
+    assert swaption.npv() > 0.0
+    swaption.set_bachelier_engine(BachelierSwaptionEngine(lognormal, market.curve, market.settings))
+    with pytest.raises(OrvaneError, match=LOCATED + "BachelierSwaptionEngine requires normal input volatility$"):
+        swaption.npv()
+
+
+def test_an_at_the_money_bachelier_price_is_annuity_sigma_root_t_over_root_two_pi(market):
+    probe = market.swap()
+    probe.set_engine(market.curve, market.settings)
+    swaption = market.european(market.swap(rate=probe.fair_rate()))
+    sigma = 0.0085
+    _, engine = market.bachelier_engine(sigma)
+    swaption.set_bachelier_engine(engine)
+    results = swaption.results()
+    extra = results.additional_results
+    assert extra["strike"] == pytest.approx(extra["atmForward"], abs=1e-15)
+    expected = extra["annuity"] * sigma * math.sqrt(extra["timeToExpiry"]) * INV_SQRT_2PI
+    assert results.npv == pytest.approx(expected, rel=1e-12)
+    assert extra["timeToExpiry"] == pytest.approx(A365.year_fraction(TODAY, market.expiry(1)), rel=1e-15)
+
+
+def test_the_bachelier_displacement_has_no_effect(market):
+    swaption = market.european(market.swap(rate=0.047))
+    prices = []
+    for displacement in (0.0, 0.5):
+        _, engine = market.bachelier_engine(0.009, displacement)
+        swaption.set_bachelier_engine(engine)
+        prices.append(swaption.npv())
+    assert prices[0] == prices[1]
+
+
+@pytest.mark.parametrize("settlement_type, method", [
+    (SettlementType.Physical, SettlementMethod.PhysicalOTC),
+    (SettlementType.Physical, SettlementMethod.PhysicalCleared),
+    (SettlementType.Cash, SettlementMethod.CollateralizedCashPrice),
+], ids=["physical-otc", "physical-cleared", "cash-collateralized"])
+def test_the_annuity_model_enters_only_par_yield_cash_settlement(market, settlement_type, method):
+    swaption = market.european(market.swap(), settlement_type=settlement_type, settlement_method=method)
+    quote = SimpleQuote(0.2)
+    prices = []
+    for model in ((), (CashAnnuityModel.SwapRate,), (CashAnnuityModel.DiscountCurve,)):
+        engine = BlackSwaptionEngine.with_flat_vol(market.curve, quote, A365, 0.0, market.settings, *model)
+        prices.append(swaption.price(engine))
+    assert prices[0] == prices[1] == prices[2]
+
+
+def test_par_yield_cash_swaptions_default_to_the_swap_rate_annuity(market, model):
+    swaption = market.european(market.swap(), settlement_type=SettlementType.Cash,
+                               settlement_method=SettlementMethod.ParYieldCurve)
+    quote = SimpleQuote(0.2)
+    default = swaption.price(BlackSwaptionEngine.with_flat_vol(market.curve, quote, A365, 0.0, market.settings))
+    swap_rate = swaption.price(BlackSwaptionEngine.with_flat_vol(market.curve, quote, A365, 0.0, market.settings,
+                                                                 CashAnnuityModel.SwapRate))
+    assert default == swap_rate > 0.0
+    swaption.set_tree_engine(TreeSwaptionEngine(model, 50, market.settings))
+    with pytest.raises(OrvaneError, match=LOCATED + r"cash settled \(ParYieldCurve\) swaptions not priced with "
+                                                    r"TreeSwaptionEngine$"):
+        swaption.npv()
+    swaption.set_jamshidian_engine(model)
+    with pytest.raises(OrvaneError, match=r"cash settled \(ParYieldCurve\) swaptions not priced with "
+                                          r"JamshidianSwaptionEngine$"):
+        swaption.npv()
+
+
+def test_one_flat_engine_on_two_swaptions_marks_both_stale(market):
+    quote, engine = market.black_engine()
+    first, second = market.european(market.swap()), market.european(market.swap(2, 3), expiry_years=2)
+    values = []
+    for swaption in (first, second):
+        swaption.set_black_engine(engine)
+        values.append(swaption.npv())
+    assert first.is_calculated() and second.is_calculated()
+    quote.set_value(0.25)
+    assert not first.is_calculated() and not second.is_calculated()
+    assert first.npv() > values[0] and second.npv() > values[1]
+
+
+def test_jamshidian_receiver_minus_payer_is_the_coupon_bond_minus_the_nominal(market, model):
+    rate, nominal = 0.052, 1.0
+    payer, receiver = (market.european(market.swap(rate=rate, swap_type=t, nominal=nominal))
+                       for t in (SwapType.Payer, SwapType.Receiver))
+    for swaption in (payer, receiver):
+        swaption.set_jamshidian_engine(model)
+    dates = market.schedule(1, 4).dates()
+    amounts = [nominal * rate * A365.year_fraction(a, b) for a, b in zip(dates, dates[1:])]
+    amounts[-1] += nominal
+    bond = sum(a * market.curve.discount_date(d) for a, d in zip(amounts, dates[1:]))
+    forward_swap = bond - nominal * market.curve.discount_date(dates[0])
+    assert receiver.npv() - payer.npv() == pytest.approx(forward_swap, abs=1e-8)
+    assert payer.npv() > 0.0 and receiver.npv() > 0.0
+
+
+def test_tree_and_jamshidian_agree_on_a_european_as_steps_grow(market, model):
+    # exercise on the swap's start date, where the tree needs no snapping of exercise to reset times
+    swaption = Swaption(market.swap(rate=0.05), EuropeanExercise(market.start(1)), SettlementType.Physical,
+                        SettlementMethod.PhysicalOTC, market.settings)
+    swaption.set_jamshidian_engine(model)
+    exact = swaption.npv()
+    errors = []
+    for steps in (10, 400, 1600):
+        swaption.set_tree_engine(TreeSwaptionEngine(model, steps, market.settings))
+        errors.append(abs(swaption.npv() - exact))
+    assert errors[0] > 1e-2 * exact
+    assert max(errors[1:]) < 1e-3 * exact
+
+
+def test_a_bermudan_on_the_tree_is_worth_at_least_its_first_european(market, model):
+    swap = market.swap(rate=0.05)
+    option = bermudan(market, swap)
+    first = market.european(swap)
+    engine = TreeSwaptionEngine(model, 200, market.settings)
+    option.set_tree_engine(engine)
+    first.set_tree_engine(engine)
+    assert option.npv() >= first.npv() > 0.0
+    option.set_jamshidian_engine(model)
+    with pytest.raises(OrvaneError, match=LOCATED + "cannot use the Jamshidian decomposition on exotic swaptions$"):
+        option.npv()
+    _, black = market.black_engine()
+    with pytest.raises(OrvaneError, match="not a European option$"):
+        option.price(black)
+
+
+def test_a_calibration_marks_tree_priced_swaptions_stale(market, model):
+    from orvane.optimization import EndCriteria, LevenbergMarquardt
+    swaption = market.european(market.swap())
+    swaption.set_tree_engine(TreeSwaptionEngine(model, 50, market.settings))
+    before = swaption.npv()
+    model.calibrate(market.swaption_helpers(), LevenbergMarquardt(), EndCriteria(200, 50, 1e-8, 1e-8, 1e-8), False)
+    assert not swaption.is_calculated()
+    assert swaption.npv() != before

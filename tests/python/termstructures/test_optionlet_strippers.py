@@ -1,0 +1,170 @@
+"""Optionlet stripping: OptionletStripper1, OptionletStripper2 and StrippedOptionletAdapter."""
+import pytest
+
+from cap_market import A365, FOLLOWING, STRIKES, TARGET, TENORS, TODAY, VOLS, Market
+from orvane import OrvaneError
+from orvane.indexes import Estr
+from orvane.pricingengines import BlackCapFloorEngine
+from orvane.quotes import SimpleQuote
+from orvane.termstructures import (
+    CapFloorTermVolCurve,
+    CapFloorTermVolSurface,
+    OptionletStripper1,
+    OptionletStripper2,
+    OptionletVolatilityStructure,
+    StrippedOptionletAdapter,
+    VolatilityType,
+)
+from orvane.time import DayCounter, Period
+
+LOCATED = r"^core/[\w/]+\.cpp:\d+: "
+LN = VolatilityType.ShiftedLognormal
+
+
+@pytest.fixture
+def market():
+    return Market()
+
+
+def stripper(market, surface=None, **kw):
+    return OptionletStripper1(surface or market.term_surface(), market.index, LN, **kw)
+
+
+def test_a_pinned_surface_strips_but_cannot_feed_the_adapter(market):
+    pinned = CapFloorTermVolSurface(TODAY, TARGET, FOLLOWING, TENORS, STRIKES, VOLS, A365)
+    s = stripper(market, pinned)
+    with pytest.raises(OrvaneError, match=LOCATED + "settlement days not provided for this instance$"):
+        StrippedOptionletAdapter(s, market.settings)
+    adapter = StrippedOptionletAdapter(stripper(market), market.settings)
+    assert isinstance(adapter, OptionletVolatilityStructure)
+    assert adapter.reference_date() == TARGET.advance(TODAY, 2, "Days", FOLLOWING, False)
+
+
+@pytest.mark.parametrize("options, error, message", [
+    ({"max_iter": 0}, OrvaneError, LOCATED + "accuracy and maximum iterations must be positive$"),
+    ({"accuracy": 0.0}, OrvaneError, LOCATED + "accuracy and maximum iterations must be positive$"),
+    ({"accuracy": float("nan")}, OrvaneError, LOCATED + "accuracy and maximum iterations must be positive$"),
+    ({"max_iter": -1}, OverflowError, None),
+    ({"switch_strike": float("inf")}, OrvaneError, LOCATED + "switch strike must be finite$"),
+    ({"displacement": -0.01}, OrvaneError, LOCATED + "displacement must be finite and nonnegative$"),
+    ({"optionlet_frequency": "6M"}, TypeError, "optionlet_frequency"),
+], ids=["max-iter-0", "accuracy-0", "accuracy-nan", "max-iter-negative", "switch-inf", "displacement",
+        "frequency-type"])
+def test_stripper_options_are_checked(market, options, error, message):
+    with pytest.raises(error, match=message):
+        stripper(market, **options)
+
+
+def test_displacement_is_refused_with_normal_volatilities(market):
+    with pytest.raises(OrvaneError, match=LOCATED + "non-null displacement is not allowed with Normal model$"):
+        OptionletStripper1(market.term_surface(), market.index, VolatilityType.Normal, displacement=0.01)
+
+
+def test_the_adapter_refuses_anything_but_a_stripper(market):
+    with pytest.raises(TypeError, match="^expected OptionletStripper1 or OptionletStripper2$"):
+        StrippedOptionletAdapter(market.term_surface(), market.settings)
+    with pytest.raises(TypeError, match="settings"):  # settings is examined first
+        StrippedOptionletAdapter(market.term_surface(), 1.0)
+
+
+def test_a_given_switch_strike_is_returned_without_stripping(market):
+    # Term volatilities collapsing from 50% to 5% leave a negative caplet price: the strip itself fails.
+    collapsing = market.term_surface([[0.5] * 5, [0.05] * 5], TENORS[:2])
+    with pytest.raises(OrvaneError, match=LOCATED + r"option price \(-[\d.]+\) must be non-negative$"):
+        stripper(market, collapsing).switch_strike()
+    fixed = stripper(market, collapsing, switch_strike=0.03)
+    assert fixed.switch_strike() == 0.03
+    with pytest.raises(OrvaneError):
+        fixed.atm_optionlet_rates()  # a failed strip is retried, and fails again
+
+
+def test_the_floating_switch_strike_is_the_mean_atm_caplet_rate(market):
+    s = stripper(market)
+    rates = s.atm_optionlet_rates()
+    assert len(rates) == 19  # 1Y to 10Y every six months
+    assert s.switch_strike() == pytest.approx(sum(rates) / len(rates), rel=1e-14)
+    # A flat 3% continuous Act/365 curve gives simple Act/360 6M forwards near 3% * 360/365.
+    assert all(0.0297 < r < 0.0299 for r in rates)
+
+
+def test_the_strip_reruns_after_a_quote_or_curve_moves(market):
+    quotes = [[SimpleQuote(v) for v in row] for row in VOLS]
+    surface = CapFloorTermVolSurface.moving_with_quotes(2, TARGET, FOLLOWING, TENORS, STRIKES, quotes, A365,
+                                                        market.settings)
+    s = stripper(market, surface)
+    adapter = StrippedOptionletAdapter(s, market.settings)
+    date = TARGET.advance(TODAY, 3, "Years", FOLLOWING, False)
+    before_vol = adapter.volatility_date(date, 0.03)
+    before_rates = s.atm_optionlet_rates()
+    quotes[2][2].set_value(0.22)
+    assert adapter.volatility_date(date, 0.03) != before_vol
+    market.rate.set_value(0.04)
+    assert s.atm_optionlet_rates()[0] > before_rates[0] + 0.009
+
+
+def test_a_black_engine_on_the_adapter_reprices_the_quoted_caps(market):
+    adapter = StrippedOptionletAdapter(stripper(market), market.settings)
+    adapter.enable_extrapolation()  # the 10Y cap's last caplet fixes at the adapter's end
+    on_adapter = BlackCapFloorEngine(adapter, market.curve)
+    flat_quote = SimpleQuote(0.2)
+    flat = BlackCapFloorEngine.with_flat_vol(market.curve, flat_quote, A365, 0.0, market.settings)
+    for i, tenor in enumerate(TENORS):
+        for j, strike in enumerate(STRIKES):
+            cap = market.cap(i + 1, strike)
+            flat_quote.set_value(VOLS[i][j])
+            quoted = cap.price(flat)
+            assert cap.price(on_adapter) == pytest.approx(quoted, rel=1e-6, abs=1e-9), (tenor, strike)
+
+
+def test_the_adapter_ends_at_the_last_caplet_fixing(market):
+    adapter = StrippedOptionletAdapter(stripper(market), market.settings)
+    engine = BlackCapFloorEngine(adapter, market.curve)
+    assert market.cap(10, 0.03).price(engine) > 0.0  # its last caplet fixes on the adapter's last date
+    beyond = market.cap(10, 0.03, Period(1, "Months"))
+    with pytest.raises(OrvaneError, match=LOCATED + r"date \(\d{4}-\d\d-\d\d\) is past max curve date"):
+        beyond.price(engine)
+    adapter.enable_extrapolation()
+    assert beyond.npv() > 0.0
+
+
+def test_second_stage_corrects_to_the_atm_curve(market):
+    first = stripper(market)
+    atm = CapFloorTermVolCurve.moving(2, TARGET, FOLLOWING, TENORS, [SimpleQuote(v) for v in
+                                                                     (0.2 - 0.003 * i for i in range(10))],
+                                      A365, market.settings)
+    second = OptionletStripper2(first, atm)
+    spreads, prices, strikes = second.spreads_vol(), second.atm_cap_floor_prices(), second.atm_cap_floor_strikes()
+    assert len(spreads) == len(prices) == len(strikes) == len(TENORS)
+    assert all(p > 0.0 for p in prices)
+    adapter = StrippedOptionletAdapter(second, market.settings)
+    adapter.enable_extrapolation()
+    engine = BlackCapFloorEngine(adapter, market.curve)
+    flat_quote = SimpleQuote(0.2)
+    flat = BlackCapFloorEngine.with_flat_vol(market.curve, flat_quote, A365, 0.0, market.settings)
+    for i, tenor in enumerate(TENORS):
+        cap = market.cap(i + 1, strikes[i])
+        flat_quote.set_value(0.2 - 0.003 * i)
+        assert cap.price(engine) == pytest.approx(cap.price(flat), rel=1e-6), tenor
+
+
+def test_second_stage_refuses_a_normal_first_stage_and_other_classes(market):
+    atm = CapFloorTermVolCurve.moving(2, TARGET, FOLLOWING, TENORS[:2], [SimpleQuote(0.2), SimpleQuote(0.21)],
+                                      A365, market.settings)
+    normal = OptionletStripper1(market.term_surface([[v * 0.05 for v in row] for row in VOLS]), market.index,
+                                VolatilityType.Normal)
+    with pytest.raises(OrvaneError, match=LOCATED + "OptionletStripper2 requires shifted-lognormal volatility$"):
+        OptionletStripper2(normal, atm)
+    with pytest.raises(TypeError, match="atm_curve"):
+        OptionletStripper2(stripper(market), market.term_surface())
+    other_days = CapFloorTermVolCurve.moving(2, TARGET, FOLLOWING, TENORS[:2], [SimpleQuote(0.2), SimpleQuote(0.21)],
+                                             DayCounter.actual360(), market.settings)
+    with pytest.raises(OrvaneError, match=LOCATED + "different day counters provided$"):
+        OptionletStripper2(stripper(market), other_days)
+
+
+def test_overnight_stripper_needs_its_frequency(market):
+    estr = Estr(market.curve, market.settings)
+    s = OptionletStripper1.overnight(market.term_surface(), estr, LN, Period(3, "Months"), switch_strike=0.03)
+    assert s.switch_strike() == 0.03
+    with pytest.raises(TypeError):
+        OptionletStripper1.overnight(market.term_surface(), estr, LN, None)

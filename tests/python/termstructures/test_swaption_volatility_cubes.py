@@ -1,0 +1,204 @@
+"""Swaption volatility cubes: grid checks before the core, interpolated spreads, SABR fits at the first query."""
+import inspect
+
+import pytest
+
+import orvane
+from short_rate_market import A365, TODAY
+from swaption_market import MF, TARGET, SwaptionMarket
+from orvane import OrvaneError, Settings
+from orvane.indexes import Euribor
+from orvane.pricingengines import BlackSwaptionEngine
+from orvane.quotes import SimpleQuote
+from orvane.termstructures import (ConstantSwaptionVolatility, InterpolatedSwaptionVolatilityCube,
+                                   SabrSwaptionVolatilityCube, SwaptionVolatilityMatrix,
+                                   SwaptionVolatilityStructure, VolatilityType)
+from orvane.time import Period
+
+LOCATED = r"^core/[\w/]+\.cpp:\d+: "
+OPTIONS = [Period(1, "Years"), Period(5, "Years")]
+SWAPS = [Period(2, "Years"), Period(5, "Years"), Period(10, "Years")]
+SPREADS = [-0.01, 0.0, 0.01]
+ATM_VOLS = [[0.22, 0.20, 0.18], [0.19, 0.18, 0.17]]
+
+
+@pytest.fixture
+def market():
+    return SwaptionMarket()
+
+
+@pytest.fixture
+def atm(market):
+    return SwaptionVolatilityMatrix(TODAY, TARGET, MF, OPTIONS, SWAPS, ATM_VOLS, A365,
+                                    VolatilityType.ShiftedLognormal)
+
+
+def quotes(rows, columns, value=0.0):
+    return [[SimpleQuote(value) for _ in range(columns)] for _ in range(rows)]
+
+
+def interpolated(market, atm, spreads=None, **kwargs):
+    spreads = spreads if spreads is not None else quotes(6, 3)
+    return InterpolatedSwaptionVolatilityCube(atm, OPTIONS, SWAPS, SPREADS, spreads,
+                                              market.swap_index(Period(10, "Years")),
+                                              market.swap_index(Period(2, "Years")), market.settings, **kwargs)
+
+
+def smile_quotes():
+    """A skew that SABR fits: higher volatility at low strikes."""
+    return [[SimpleQuote(v) for v in (0.02, 0.0, -0.005)] for _ in range(6)]
+
+
+def guesses(rows=6, columns=4):
+    values = (0.2, 0.5, 0.4, -0.2, 0.0)
+    return [[SimpleQuote(values[j]) for j in range(columns)] for _ in range(rows)]
+
+
+def sabr(market, atm, spreads=None, guess=None, fixed=(False, True, False, False), **kwargs):
+    return SabrSwaptionVolatilityCube(atm, OPTIONS, SWAPS, SPREADS, spreads if spreads is not None else smile_quotes(),
+                                      market.swap_index(Period(10, "Years")), market.swap_index(Period(2, "Years")),
+                                      guess if guess is not None else guesses(), list(fixed), False, market.settings,
+                                      **kwargs)
+
+
+def test_registration_and_signatures():
+    names = orvane.termstructures.__all__
+    at = names.index("SwaptionVolatilityMatrix")
+    assert names[at + 1:at + 4] == ["InterpolatedSwaptionVolatilityCube", "SabrSwaptionVolatilityCube",
+                                    "SabrSmileSection"]
+    assert issubclass(InterpolatedSwaptionVolatilityCube, SwaptionVolatilityStructure)
+    assert issubclass(SabrSwaptionVolatilityCube, SwaptionVolatilityStructure)
+    assert str(inspect.signature(SabrSwaptionVolatilityCube)) == (
+        "(atm_vol, option_tenors, swap_tenors, strike_spreads, vol_spreads, swap_index_base, short_swap_index_base, "
+        "parameters_guess, is_parameter_fixed, is_atm_calibrated, settings, vega_weighted_smile_fit=False, "
+        "use_max_error=False, max_guesses=50, cutoff_strike=0.0001, backward_flat=False)")
+    assert InterpolatedSwaptionVolatilityCube.atm_strike_from_tenor.__doc__.splitlines()[0] == (
+        "Return the at-the-money strike for an option tenor and swap tenor.")
+    assert "\nBuild the cube; calibrate every node on the first volatility query.\n" in SabrSwaptionVolatilityCube.__doc__
+    assert ("\nBuild the cube over an at-the-money surface and its vol spreads.\n"
+            in InterpolatedSwaptionVolatilityCube.__doc__)
+
+
+@pytest.mark.parametrize("spreads, message", [
+    (quotes(5, 3), "vol spread grid must have one row per (option tenor, swap tenor) node: expected 6, got 5"),
+    (quotes(6, 2), "vol spread rows must have one column per strike spread: expected 3, got 2"),
+    ([], "swaption vol spread grid must have at least one row"),
+    ([[]] * 6, "swaption vol spread grid rows must have at least one column"),
+    (quotes(5, 3) + [[SimpleQuote(0.0)]], "swaption vol spread grid rows must all have the same length"),
+], ids=["rows", "columns", "empty", "empty-row", "ragged"])
+@pytest.mark.parametrize("kind", ["interpolated", "sabr"])
+def test_the_vol_spread_grid_is_checked_before_the_core(market, atm, spreads, message, kind):
+    with pytest.raises(OrvaneError, match="^" + message.replace("(", r"\(").replace(")", r"\)") + "$"):
+        if kind == "interpolated":
+            interpolated(market, atm, spreads)
+        else:
+            # a bad guess grid and flag list too: the spread grid is reported first
+            sabr(market, atm, spreads, guess=[], fixed=[False] * 5)
+
+
+@pytest.mark.parametrize("guess, fixed, message", [
+    ([], [False] * 5, "swaption parameters guess grid must have at least one row"),
+    (guesses(6, 3), [False] * 5,
+     "parameters guess rows must have one column per SABR parameter (alpha, beta, nu, rho): expected 4, got 3"),
+    (guesses(4, 4), [False] * 4,
+     "parameters guess grid must have one row per (option tenor, swap tenor) node: expected 6, got 4"),
+    (guesses(), [False] * 5,
+     "is_parameter_fixed must hold one flag per SABR parameter (alpha, beta, nu, rho): expected 4, got 5"),
+    (guesses(), [], "is_parameter_fixed must hold one flag per SABR parameter (alpha, beta, nu, rho): expected 4, "
+                    "got 0"),
+], ids=["empty-guess", "guess-columns", "guess-rows", "five-flags", "no-flags"])
+def test_the_sabr_guess_grid_and_flags_are_checked_in_order(market, atm, guess, fixed, message):
+    with pytest.raises(OrvaneError, match="^" + message.replace("(", r"\(").replace(")", r"\)") + "$"):
+        sabr(market, atm, guess=guess, fixed=fixed)
+
+
+def test_wrong_types_and_negative_guess_counts_fail_in_conversion(market, atm):
+    with pytest.raises(TypeError, match="vol_spreads"):
+        interpolated(market, atm, [[0.0] * 3] * 6)
+    with pytest.raises(OverflowError):
+        sabr(market, atm, max_guesses=-1)
+
+
+def test_core_refusals_arrive_located(market, atm):
+    with pytest.raises(OrvaneError, match=LOCATED + "non increasing strike spreads"):
+        InterpolatedSwaptionVolatilityCube(atm, OPTIONS, SWAPS, [0.0, -0.01, 0.01], quotes(6, 3),
+                                           market.swap_index(Period(10, "Years")),
+                                           market.swap_index(Period(2, "Years")), market.settings)
+    with pytest.raises(OrvaneError, match=LOCATED + r"short index tenor \(.*\) is not less or equal than index tenor"):
+        InterpolatedSwaptionVolatilityCube(atm, OPTIONS, SWAPS, SPREADS, quotes(6, 3),
+                                           market.swap_index(Period(2, "Years")),
+                                           market.swap_index(Period(10, "Years")), market.settings)
+
+
+def test_the_interpolated_cube_adds_the_spread_to_the_atm_volatility(market, atm):
+    spreads = quotes(6, 3)
+    cube = interpolated(market, atm, spreads)
+    option, swap = Period(1, "Years"), Period(5, "Years")
+    k = cube.atm_strike_from_tenor(option, swap)
+    expiry = TARGET.advance(TODAY, 1, "Years", MF, False)
+    assert k == pytest.approx(market.swap_index(Period(5, "Years")).fixing(expiry), rel=1e-12)
+    assert cube.volatility(option, swap, k) == pytest.approx(0.20, abs=1e-12)
+    assert cube.volatility(option, swap, k + 0.01) == pytest.approx(0.20, abs=1e-12)
+    spreads[1][2].set_value(0.015)  # node (1Y, 5Y), strike spread +1%
+    assert cube.volatility(option, swap, k + 0.01) == pytest.approx(0.215, abs=1e-12)
+    assert cube.volatility(option, swap, k + 0.005) == pytest.approx(0.2075, abs=1e-12)
+    assert cube.volatility(option, swap, k) == pytest.approx(0.20, abs=1e-12)
+
+
+def test_a_swaption_engine_takes_a_cube(market, atm):
+    spreads = quotes(6, 3)
+    cube = interpolated(market, atm, spreads)
+    swaption = market.european(market.swap(1, 5, rate=0.06))
+    swaption.set_black_engine(BlackSwaptionEngine(cube, market.curve, market.settings))
+    before = swaption.npv()
+    for row in spreads:
+        row[2].set_value(0.02)
+    assert not swaption.is_calculated()
+    assert swaption.npv() > before
+
+
+def test_atm_strike_needs_a_fixable_index(market, atm):
+    unlinked = SwaptionMarket()
+    unlinked.index = Euribor(Period(6, "Months"), None, unlinked.settings)
+    cube = interpolated(unlinked, atm)
+    with pytest.raises(OrvaneError, match=LOCATED + ".*term structure"):
+        cube.atm_strike_from_tenor(Period(1, "Years"), Period(5, "Years"))
+    # the indexes fix under Settings without an evaluation date; the cube's own has one
+    undated = SwaptionMarket()
+    undated.settings = Settings()
+    undated.index = Euribor(Period(6, "Months"), market.curve, undated.settings)
+    cube = InterpolatedSwaptionVolatilityCube(atm, OPTIONS, SWAPS, SPREADS, quotes(6, 3),
+                                              undated.swap_index(Period(10, "Years")),
+                                              undated.swap_index(Period(2, "Years")), market.settings)
+    with pytest.raises(OrvaneError, match=LOCATED):
+        cube.atm_strike_from_tenor(Period(1, "Years"), Period(5, "Years"))
+
+
+def test_the_sabr_cube_fits_at_its_first_query_and_refits_after_a_quote_moves(market, atm):
+    spreads = smile_quotes()
+    cube = sabr(market, atm, spreads)
+    option, swap = Period(1, "Years"), Period(5, "Years")
+    k = cube.atm_strike_from_tenor(option, swap)
+    low, mid, high = (cube.volatility(option, swap, k + s) for s in SPREADS)
+    assert mid == pytest.approx(0.20, abs=2e-3)
+    assert low == pytest.approx(0.22, abs=2e-3)
+    assert high == pytest.approx(0.195, abs=2e-3)
+    spreads[1][0].set_value(0.03)
+    assert cube.volatility(option, swap, k - 0.01) > low + 5e-3
+
+
+def test_the_sabr_defaults_are_the_documented_values(market, atm):
+    option, swap = Period(5, "Years"), Period(10, "Years")
+    implicit = sabr(market, atm)
+    explicit = sabr(market, atm, vega_weighted_smile_fit=False, use_max_error=False, max_guesses=50,
+                    cutoff_strike=0.0001, backward_flat=False)
+    k = implicit.atm_strike_from_tenor(option, swap)
+    for strike in (k - 0.01, k, k + 0.01):
+        assert implicit.volatility(option, swap, strike) == explicit.volatility(option, swap, strike)
+
+
+def test_a_sabr_cube_over_a_normal_surface_fails_at_its_first_query(market):
+    normal = ConstantSwaptionVolatility(TODAY, TARGET, MF, 0.01, A365, VolatilityType.Normal)
+    cube = sabr(market, normal)  # the fit, and with it the refusal, waits for the first query
+    with pytest.raises(OrvaneError, match=LOCATED):
+        cube.volatility(Period(1, "Years"), Period(5, "Years"), 0.05)
