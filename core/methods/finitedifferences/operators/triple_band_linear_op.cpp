@@ -120,12 +120,15 @@ void TripleBandLinearOp::scaled_axpyb(Real a, const TripleBandLinearOp& x, const
                                       Real b) {
     const std::size_t n = size();
     ORV_ASSERT(x.size() == n && y.size() == n, "inconsistent operator sizes");
-    for (std::size_t i = 0; i < n; ++i) {
-        lower_[i] = y.lower_[i] * u + a * x.lower_[i];
-        upper_[i] = y.upper_[i] * u + a * x.upper_[i];
-        diag_[i] = y.diag_[i] * u + a * x.diag_[i];
-        diag_[i] += b;
-    }
+    // band by band over plain pointers, so that the loops vectorise
+    const auto band = [n, a, u](Real* out, const Real* yb, const Real* xb) {
+        for (std::size_t i = 0; i < n; ++i) out[i] = yb[i] * u + a * xb[i];
+    };
+    band(lower_.data(), y.lower_.data(), x.lower_.data());
+    band(upper_.data(), y.upper_.data(), x.upper_.data());
+    band(diag_.data(), y.diag_.data(), x.diag_.data());
+    Real* diag = diag_.data();
+    for (std::size_t i = 0; i < n; ++i) diag[i] += b;
 }
 
 // One sweep of the Thomas algorithm in the order of the direction: index j

@@ -11,9 +11,12 @@ void step_condition_detail::exercise(Array& a, Real t, const FdmMesher& mesher,
     const FdmLinearOpLayout& layout = *mesher.layout();
     ORV_ASSERT(a.size() == layout.size(), "inconsistent array dimensions");
     calculator.inner_values_into(layout, t, values);
+    // written as a select that stores a[i] back where it stays, so the loop
+    // vectorises; the comparison is the same, NaNs and zeros included
     const std::size_t n = layout.size();
-    for (std::size_t i = 0; i < n; ++i)
-        if (values[i] > a[i]) a[i] = values[i];
+    Real* out = a.data().data();
+    const Real* v = values.data();
+    for (std::size_t i = 0; i < n; ++i) out[i] = v[i] > out[i] ? v[i] : out[i];
 }
 
 FdmAmericanStepCondition::FdmAmericanStepCondition(std::shared_ptr<const FdmMesher> mesher,
