@@ -41,6 +41,12 @@
 #include "py/time/day_counter.hpp"
 #include "py/models/calibration_error_type.hpp"
 #include "py/models/hull_white.hpp"
+#include "py/models/bates_model.hpp"
+#include "py/models/heston_model.hpp"
+#include "py/pricingengines/jump_engines.hpp"
+#include "py/processes/merton76_process.hpp"
+#include "py/models/heston_model_helper.hpp"
+#include "py/pricingengines/heston_engines.hpp"
 #include "py/optimization/calibration_controls.hpp"
 #include "py/optimization/global_calibration.hpp"
 #include "py/optimize/minimize.hpp"
@@ -219,7 +225,7 @@ const std::vector<Submodule>& submodules() {
              {"BlackScholesProcess", &class_entry<PyBlackScholesProcess>},
              {"HestonProcess", &class_entry<PyHestonProcess>},
              {"BatesProcess", &class_entry<PyBatesProcess>},
-             // Merton76Process
+             {"Merton76Process", &class_entry<PyMerton76Process>},
              {"GeometricBrownianMotionProcess", &class_entry<PyGeometricBrownianMotionProcess>},
              // GJRGARCHProcess
          }},
@@ -295,9 +301,11 @@ const std::vector<Submodule>& submodules() {
          }},
         {"models",
          {
-             // HestonModel, BatesModel, GJRGARCHModel
+             {"HestonModel", &class_entry<PyHestonModel>},
+             {"BatesModel", &class_entry<PyBatesModel>},
+             // GJRGARCHModel
              {"HullWhite", &class_entry<PyHullWhite>},
-             // HestonModelHelper
+             {"HestonModelHelper", &class_entry<PyHestonModelHelper>},
              {"SwaptionHelper", &class_entry<PySwaptionHelper>},
              {"CalibrationErrorType", &enum_entry<PyCalibrationErrorType>},
          }},
@@ -323,9 +331,13 @@ const std::vector<Submodule>& submodules() {
              {"FdScheme", &enum_entry<PyFdScheme>},
              {"FdBlackScholesVanillaEngine", &class_entry<PyFdBlackScholesVanillaEngine>},
              {"MCEuropeanEngine", &class_entry<PyMCEuropeanEngine>},
-             // JumpDiffusionEngine, BatesEngine, AnalyticGJRGARCHEngine, MCEuropeanGJRGARCHEngine
+             {"JumpDiffusionEngine", &class_entry<PyJumpDiffusionEngine>},
+             {"BatesEngine", &class_entry<PyBatesEngine>},
+             // AnalyticGJRGARCHEngine, MCEuropeanGJRGARCHEngine
              {"QMCEuropeanEngine", &class_entry<PyQMCEuropeanEngine>},
-             // CosHestonEngine, ExponentialFittingHestonEngine, ExponentialFittingControlVariate
+             {"CosHestonEngine", &class_entry<PyCosHestonEngine>},
+             {"ExponentialFittingHestonEngine", &class_entry<PyExponentialFittingHestonEngine>},
+             {"ExponentialFittingControlVariate", &enum_entry<PyExponentialFittingControlVariate>},
              {"MCEuropeanHestonEngine", &class_entry<PyMCEuropeanHestonEngine>},
              {"MCAmericanEngine", &class_entry<PyMCAmericanEngine>},
          }},
