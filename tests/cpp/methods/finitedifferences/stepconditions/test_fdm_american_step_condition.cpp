@@ -45,8 +45,8 @@ TEST(FdmAmericanStepCondition, ExercisesFromItsStartTimeOn) {
 class FixedValues final : public FdmInnerValueCalculator {
 public:
     explicit FixedValues(std::vector<Real> values) : values_(std::move(values)) {}
-    [[nodiscard]] Real inner_value(const FdmLinearOpIterator& item, Real t) const override {
-        return values_[item.index()] + t * 0.0;
+    [[nodiscard]] Real inner_value(const FdmLinearOpIterator& item, Real /*t*/) const override {
+        return values_[item.index()];
     }
     [[nodiscard]] Real avg_inner_value(const FdmLinearOpIterator& item, Real t) const override {
         return inner_value(item, t);
