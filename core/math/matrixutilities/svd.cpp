@@ -47,17 +47,36 @@ constexpr std::size_t max_iterations_per_value = 1000;
 }  // namespace svd_detail
 
 Svd::Svd(const Matrix& matrix) {
+    ORV_ASSERT(matrix.rows() > 0 && matrix.columns() > 0, "null matrix given");
+    transposed_ = matrix.rows() < matrix.columns();
+    if (transposed_) {
+        const Matrix source = matrix.transpose();
+        decompose(source.data(), source.rows(), source.columns());
+    } else {
+        decompose(matrix.data(), matrix.rows(), matrix.columns());
+    }
+}
+
+Svd::Svd(std::span<const Real> data, std::size_t rows, std::size_t columns) {
+    ORV_ASSERT(rows > 0 && columns > 0, "null matrix given");
+    ORV_ASSERT(data.size() / rows == columns && data.size() % rows == 0,
+               "{} values given for a {} x {} matrix", data.size(), rows, columns);
+    transposed_ = rows < columns;
+    if (transposed_) {
+        std::vector<Real> t(data.size());
+        for (std::size_t i = 0; i < rows; ++i)
+            for (std::size_t j = 0; j < columns; ++j) t[j * rows + i] = data[i * columns + j];
+        decompose(t, columns, rows);
+    } else {
+        decompose(data, rows, columns);
+    }
+}
+
+void Svd::decompose(std::span<const Real> src, std::size_t m, std::size_t n) {
     using svd_detail::Dense;
     using svd_detail::hypot;
-    ORV_ASSERT(matrix.rows() > 0 && matrix.columns() > 0, "null matrix given");
-
-    transposed_ = matrix.rows() < matrix.columns();
-    const Matrix source = transposed_ ? matrix.transpose() : matrix;
-    const std::size_t m = source.rows();
-    const std::size_t n = source.columns();
     m_ = m;
     n_ = n;
-    const auto src = source.data();
     Dense a{std::vector<Real>(src.begin(), src.end()), n};
     Dense u{std::vector<Real>(m * n, 0.0), n};
     Dense v{std::vector<Real>(n * n, 0.0), n};
