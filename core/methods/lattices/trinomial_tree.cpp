@@ -89,6 +89,12 @@ TrinomialTree::TrinomialTree(const StochasticProcess1D& process, TimeGrid grid, 
     std::vector<Real> means;
     std::vector<Real> offsets;
     std::vector<char> shifted;
+    if (ou != nullptr) {
+        // room for the usual widths (one node more at either end per step);
+        // a wider level only grows them
+        means.reserve(2 * steps + 1);
+        offsets.reserve(2 * steps + 1);
+    }
 
     branchings_.resize(steps);
     std::int32_t j_min = 0;
