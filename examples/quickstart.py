@@ -253,3 +253,72 @@ print(f"5Y zero-coupon swap at {zc_quotes[5].value():.4%}: NPV {zc_swap.price(en
       f"fair rate {zc_swap.fair_rate():.6%}")
 zc_quotes[5].set_value(zc_quotes[5].value() + 0.0010)  # the 5-year quote moves up 10bp
 print(f"after the 5Y quote moves up 10bp: NPV {zc_swap.npv():,.2f} (the payer pays inflation)")
+
+# Equity options: a one-year at-the-money European call on a Black-Scholes
+# process priced three ways side by side (closed form, finite-difference grid,
+# seeded Monte Carlo with its standard error), and an American put on the grid.
+from orvane.instruments import OptionType, VanillaOption
+from orvane.pricingengines import FdBlackScholesVanillaEngine, MCEuropeanEngine
+from orvane.processes import BlackScholesProcess
+
+today = Date(15, 1, 2024)
+settings = Settings()
+settings.set_evaluation_date(today)
+one_year = Date(15, 1, 2025)
+bs = BlackScholesProcess(100.0, 0.05, 0.0, 0.20, today, act365)
+call = VanillaOption(OptionType.Call, 100.0, one_year, settings)
+analytic = call.price(bs)
+grid = call.price_fd(FdBlackScholesVanillaEngine(bs, 200, 400))
+mc = call.price_mc(MCEuropeanEngine(bs, steps=1, samples=100_000, seed=42))
+print(f"\n1Y ATM call: analytic {analytic:.6f}, FD {grid:.6f}, MC {mc:.6f} ± {call.error_estimate():.6f}")
+put = VanillaOption.american(OptionType.Put, 100.0, today, one_year, settings)
+print(f"1Y ATM American put on the grid: {put.price_fd(FdBlackScholesVanillaEngine(bs, 200, 400)):.6f} "
+      f"(European {VanillaOption(OptionType.Put, 100.0, one_year, settings).price(bs):.6f})")
+
+# Heston: fifteen helpers (6 months, 1 and 2 years by strikes 80 to 120) quoted
+# at the Black volatilities of a known model, a Levenberg-Marquardt calibration
+# from elsewhere that finds that model again, and the call repriced by the
+# analytic and COS engines on the fitted model.
+from orvane.models import CalibrationErrorType, HestonModel, HestonModelHelper
+from orvane.optimization import EndCriteria, LevenbergMarquardt
+from orvane.pricingengines import CosHestonEngine
+from orvane.processes import HestonProcess
+
+
+def black(option_type, spot, strike, t, vol, r=0.05):
+    from math import erfc, exp, log, sqrt
+    n = lambda x: 0.5 * erfc(-x / sqrt(2.0))  # noqa: E731
+    d1 = (log(spot / strike) + (r + 0.5 * vol * vol) * t) / (vol * sqrt(t))
+    d2 = d1 - vol * sqrt(t)
+    if option_type == OptionType.Call:
+        return spot * n(d1) - strike * exp(-r * t) * n(d2)
+    return strike * exp(-r * t) * n(-d2) - spot * n(-d1)
+
+
+def implied(price, strike, t):
+    lo, hi = 1e-4, 3.0
+    for _ in range(100):  # the call price rises with the volatility
+        mid = 0.5 * (lo + hi)
+        lo, hi = (mid, hi) if black(OptionType.Call, 100.0, strike, t, mid) < price else (lo, mid)
+    return 0.5 * (lo + hi)
+
+
+true_model = HestonModel(HestonProcess(0.05, 0.0, 100.0, 0.04, 1.5, 0.04, 0.3, -0.7, today, act365))
+null_calendar = Calendar.null_calendar()
+heston_helpers = []
+for months in (6, 12, 24):
+    expiry = null_calendar.advance(today, months, "Months", BusinessDayConvention.Following, False)
+    t = act365.year_fraction(today, expiry)
+    for strike in (80.0, 90.0, 100.0, 110.0, 120.0):
+        price = VanillaOption(OptionType.Call, strike, expiry, settings).price_heston(true_model, 144)
+        heston_helpers.append(HestonModelHelper(Period(months, "Months"), null_calendar, 100.0, strike,
+                                                implied(price, strike, t), 0.05, 0.0,
+                                                CalibrationErrorType.RelativePriceError, today, act365, settings))
+heston = HestonModel(HestonProcess(0.05, 0.0, 100.0, 0.03, 1.0, 0.06, 0.5, -0.4, today, act365))
+cos = CosHestonEngine(heston)  # shares the model: it sees the fitted values
+heston.calibrate(heston_helpers, LevenbergMarquardt(), EndCriteria(1000, 200, 1e-12, 1e-12, 1e-12), 144)
+print(f"\nHeston fitted to 15 quotes: kappa {heston.kappa():.4f}, theta {heston.theta():.4f}, "
+      f"sigma {heston.sigma():.4f}, rho {heston.rho():.4f}, v0 {heston.v0():.4f}")
+print(f"  largest calibration error {max(abs(h.calibration_error()) for h in heston_helpers):.2e}")
+print(f"1Y ATM call on the fitted model: analytic {call.price_heston(heston, 144):.6f}, "
+      f"COS {call.price_cos_heston(cos):.6f}")

@@ -1,14 +1,20 @@
 #include "py/instruments/vanilla_option.hpp"
 
+#include <cstddef>
 #include <utility>
 
 #include "core/instruments/exercise.hpp"
 #include "core/instruments/payoffs.hpp"
 #include "core/pricingengines/vanilla/analytic_european_engine.hpp"
+#include "core/pricingengines/vanilla/analytic_heston_engine.hpp"
 #include "py/instruments/exercise.hpp"
 #include "py/instruments/fixed_vs_floating_swap.hpp"
 #include "py/instruments/option_type.hpp"
+#include "py/models/heston_model.hpp"
 #include "py/pricingengines/fd_black_scholes_vanilla_engine.hpp"
+#include "py/pricingengines/gjr_garch_engines.hpp"
+#include "py/pricingengines/heston_engines.hpp"
+#include "py/pricingengines/jump_engines.hpp"
 #include "py/pricingengines/mc_vanilla_engines.hpp"
 #include "py/processes/black_scholes_process.hpp"
 #include "py/settings.hpp"
@@ -411,6 +417,202 @@ Returns:
 Raises:
     OrvaneError: If the valuation fails.)";
 
+constexpr const char* SET_HESTON_ENGINE_DOC = R"(set_heston_engine($self, model, integration_order)
+--
+
+Attach a new analytic Heston engine on model.
+
+Each call builds a fresh engine sharing the model's core object; it fills
+the NPV only. If the build fails the previous engine stays attached.
+
+Args:
+    model (HestonModel): The model, shared.
+    integration_order (int): The Gauss-Laguerre order, 1 to 192.
+
+Raises:
+    OrvaneError: "maximum integration order (192) exceeded: got {}" above
+        192, "at least one integration point required" for 0.)";
+
+constexpr const char* PRICE_HESTON_DOC = R"(price_heston($self, model, integration_order)
+--
+
+Attach a new analytic Heston engine on model and return the NPV.
+
+If the build fails the previous engine stays attached; once attached, the
+engine stays whether or not the valuation succeeds.
+
+Args:
+    model (HestonModel): The model, shared.
+    integration_order (int): The Gauss-Laguerre order, 1 to 192.
+
+Returns:
+    float: The net present value.
+
+Raises:
+    OrvaneError: If the engine cannot be built or the valuation fails.)";
+
+constexpr const char* SET_BATES_ENGINE_DOC = R"(set_bates_engine($self, engine)
+--
+
+Attach the engine of a BatesEngine, shared, not copied.
+
+The European Bates engine on its observable model.
+
+Args:
+    engine (BatesEngine): The engine.)";
+
+constexpr const char* PRICE_BATES_DOC = R"(price_bates($self, engine)
+--
+
+Attach the engine of a BatesEngine and return the NPV.
+
+The European Bates engine on its observable model. The engine stays attached whether or not the valuation
+succeeds.
+
+Args:
+    engine (BatesEngine): The engine.
+
+Returns:
+    float: The net present value.
+
+Raises:
+    OrvaneError: If the valuation fails.)";
+
+constexpr const char* SET_JUMP_DIFFUSION_ENGINE_DOC = R"(set_jump_diffusion_engine($self, engine)
+--
+
+Attach the engine of a JumpDiffusionEngine, shared, not copied.
+
+The European jump-diffusion engine.
+
+Args:
+    engine (JumpDiffusionEngine): The engine.)";
+
+constexpr const char* PRICE_JUMP_DIFFUSION_DOC = R"(price_jump_diffusion($self, engine)
+--
+
+Attach the engine of a JumpDiffusionEngine and return the NPV.
+
+The European jump-diffusion engine. The engine stays attached whether or not the valuation
+succeeds.
+
+Args:
+    engine (JumpDiffusionEngine): The engine.
+
+Returns:
+    float: The net present value.
+
+Raises:
+    OrvaneError: If the valuation fails.)";
+
+constexpr const char* SET_COS_HESTON_ENGINE_DOC = R"(set_cos_heston_engine($self, engine)
+--
+
+Attach the engine of a CosHestonEngine, shared, not copied.
+
+The COS engine on its Heston model.
+
+Args:
+    engine (CosHestonEngine): The engine.)";
+
+constexpr const char* PRICE_COS_HESTON_DOC = R"(price_cos_heston($self, engine)
+--
+
+Attach the engine of a CosHestonEngine and return the NPV.
+
+The COS engine on its Heston model. The engine stays attached whether or not the valuation
+succeeds.
+
+Args:
+    engine (CosHestonEngine): The engine.
+
+Returns:
+    float: The net present value.
+
+Raises:
+    OrvaneError: If the valuation fails.)";
+
+constexpr const char* SET_EXPONENTIAL_FITTING_HESTON_ENGINE_DOC = R"(set_exponential_fitting_heston_engine($self, engine)
+--
+
+Attach the engine of a ExponentialFittingHestonEngine, shared, not copied.
+
+The exponentially fitted Heston engine on its model.
+
+Args:
+    engine (ExponentialFittingHestonEngine): The engine.)";
+
+constexpr const char* PRICE_EXPONENTIAL_FITTING_HESTON_DOC = R"(price_exponential_fitting_heston($self, engine)
+--
+
+Attach the engine of a ExponentialFittingHestonEngine and return the NPV.
+
+The exponentially fitted Heston engine on its model. The engine stays attached whether or not the valuation
+succeeds.
+
+Args:
+    engine (ExponentialFittingHestonEngine): The engine.
+
+Returns:
+    float: The net present value.
+
+Raises:
+    OrvaneError: If the valuation fails.)";
+
+constexpr const char* SET_GJR_ENGINE_DOC = R"(set_gjr_engine($self, engine)
+--
+
+Attach the engine of an AnalyticGJRGARCHEngine, shared, not copied.
+
+The daily-moment GJR-GARCH approximation for European options; it fills the
+NPV only.
+
+Args:
+    engine (AnalyticGJRGARCHEngine): The engine.)";
+
+constexpr const char* PRICE_GJR_DOC = R"(price_gjr($self, engine)
+--
+
+Attach the engine of an AnalyticGJRGARCHEngine and return the NPV.
+
+The engine stays attached whether or not the valuation succeeds.
+
+Args:
+    engine (AnalyticGJRGARCHEngine): The engine.
+
+Returns:
+    float: The net present value.
+
+Raises:
+    OrvaneError: If the valuation fails.)";
+
+constexpr const char* SET_MC_GJR_ENGINE_DOC = R"(set_mc_gjr_engine($self, engine)
+--
+
+Attach the engine of a MCEuropeanGJRGARCHEngine, shared, not copied.
+
+Seeded two-factor GJR-GARCH Monte Carlo for European options; it fills the
+NPV and the error estimate.
+
+Args:
+    engine (MCEuropeanGJRGARCHEngine): The engine.)";
+
+constexpr const char* PRICE_MC_GJR_DOC = R"(price_mc_gjr($self, engine)
+--
+
+Attach the engine of a MCEuropeanGJRGARCHEngine and return the NPV.
+
+The engine stays attached whether or not the valuation succeeds.
+
+Args:
+    engine (MCEuropeanGJRGARCHEngine): The engine.
+
+Returns:
+    float: The net present value.
+
+Raises:
+    OrvaneError: If the valuation fails.)";
+
 // ---- construction ------------------------------------------------------------------
 
 PyVanillaOption option_on(PyOptionType option_type, double strike, std::shared_ptr<const Exercise> exercise,
@@ -485,6 +687,18 @@ double price(PyVanillaOption& self, const PyBlackScholesProcess& process) {
     return vanilla_option_engines::value(self);
 }
 
+// ---- the analytic Heston pair --------------------------------------------------------
+
+void set_heston_engine(PyVanillaOption& self, const PyHestonModel& model, std::size_t integration_order) {
+    // built before attaching: a refused order leaves the previous engine on
+    vanilla_option_engines::attach(self, AnalyticHestonEngine::make(model.model, integration_order));
+}
+
+double price_heston(PyVanillaOption& self, const PyHestonModel& model, std::size_t integration_order) {
+    set_heston_engine(self, model, integration_order);
+    return vanilla_option_engines::value(self);
+}
+
 }  // namespace vanilla_option_binding
 
 PyTypeObject* PyVanillaOption::create_type() {
@@ -520,6 +734,20 @@ PyTypeObject* PyVanillaOption::create_type() {
         .method<&price_engine_object<PyMCEuropeanHestonEngine>, X>(b::PRICE_MC_HESTON_DOC)
         .method<&set_engine_object<PyMCAmericanEngine>, X>(b::SET_MC_AMERICAN_ENGINE_DOC)
         .method<&price_engine_object<PyMCAmericanEngine>, X>(b::PRICE_MC_AMERICAN_DOC)
+        .method<&b::set_heston_engine, X>(b::SET_HESTON_ENGINE_DOC)
+        .method<&b::price_heston, X>(b::PRICE_HESTON_DOC)
+        .method<&set_engine_object<PyAnalyticGJRGARCHEngine>, X>(b::SET_GJR_ENGINE_DOC)
+        .method<&price_engine_object<PyAnalyticGJRGARCHEngine>, X>(b::PRICE_GJR_DOC)
+        .method<&set_engine_object<PyMCEuropeanGJRGARCHEngine>, X>(b::SET_MC_GJR_ENGINE_DOC)
+        .method<&price_engine_object<PyMCEuropeanGJRGARCHEngine>, X>(b::PRICE_MC_GJR_DOC)
+        .method<&set_engine_object<PyBatesEngine>, X>(b::SET_BATES_ENGINE_DOC)
+        .method<&price_engine_object<PyBatesEngine>, X>(b::PRICE_BATES_DOC)
+        .method<&set_engine_object<PyJumpDiffusionEngine>, X>(b::SET_JUMP_DIFFUSION_ENGINE_DOC)
+        .method<&price_engine_object<PyJumpDiffusionEngine>, X>(b::PRICE_JUMP_DIFFUSION_DOC)
+        .method<&set_engine_object<PyCosHestonEngine>, X>(b::SET_COS_HESTON_ENGINE_DOC)
+        .method<&price_engine_object<PyCosHestonEngine>, X>(b::PRICE_COS_HESTON_DOC)
+        .method<&set_engine_object<PyExponentialFittingHestonEngine>, X>(b::SET_EXPONENTIAL_FITTING_HESTON_ENGINE_DOC)
+        .method<&price_engine_object<PyExponentialFittingHestonEngine>, X>(b::PRICE_EXPONENTIAL_FITTING_HESTON_DOC)
         .create();
 }
 

@@ -46,16 +46,8 @@ nb::object simulate_gjr(double spot, double daily_variance, double risk_free_rat
     input.gamma = gamma;
     input.lambda = lambda;
     input.days_per_year = days_per_year.value_or(252.0);
-    input.horizon = horizon;
-    input.steps = steps;
-    input.paths = paths;
-    input.seed = seed;
-    input.terminal_only = terminal_only.value_or(false);
-
-    check_budget_room(output_len(input), budget);
-    PathArray out = path_array(paths, steps, 2, input.terminal_only);
-    gjr_paths_into(input, out.values);
-    return std::move(out.array);
+    set_path_grid(input, horizon, steps, paths, seed, terminal_only.value_or(false));
+    return budgeted_paths(input, output_len(input), budget, 2, &gjr_paths_into);
 }
 
 }  // namespace gjr_simulation_binding

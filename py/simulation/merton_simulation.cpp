@@ -37,16 +37,8 @@ nb::object simulate_merton(double spot, double drift, double volatility, double 
     input.jump_intensity = jump_intensity;
     input.log_mean_jump = log_mean_jump;
     input.log_jump_volatility = log_jump_volatility;
-    input.horizon = horizon;
-    input.steps = steps;
-    input.paths = paths;
-    input.seed = seed;
-    input.terminal_only = terminal_only.value_or(false);
-
-    check_budget_room(output_len(input), budget);
-    PathArray out = path_array(paths, steps, 0, input.terminal_only);
-    merton_paths_into(input, out.values);
-    return std::move(out.array);
+    set_path_grid(input, horizon, steps, paths, seed, terminal_only.value_or(false));
+    return budgeted_paths(input, output_len(input), budget, 0, &merton_paths_into);
 }
 
 }  // namespace merton_simulation_binding

@@ -33,16 +33,8 @@ nb::object simulate_ou(double initial, double level, double speed, double volati
     input.level = level;
     input.speed = speed;
     input.volatility = volatility;
-    input.horizon = horizon;
-    input.steps = steps;
-    input.paths = paths;
-    input.seed = seed;
-    input.terminal_only = terminal_only.value_or(false);
-
-    check_budget_room(output_len(input), budget);
-    PathArray out = path_array(paths, steps, 0, input.terminal_only);
-    ou_paths_into(input, out.values);
-    return std::move(out.array);
+    set_path_grid(input, horizon, steps, paths, seed, terminal_only.value_or(false));
+    return budgeted_paths(input, output_len(input), budget, 0, &ou_paths_into);
 }
 
 }  // namespace ou_simulation_binding

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <utility>
 
 #include <nanobind/nanobind.h>
 
@@ -31,5 +32,27 @@ struct PathArray {
     std::span<double> values;
 };
 [[nodiscard]] PathArray path_array(std::size_t paths, std::size_t steps, std::size_t components, bool terminal_only);
+
+// The time grid, sample size, seed and mode every simulator's input carries.
+template <class Input>
+void set_path_grid(Input& input, double horizon, std::size_t steps, std::size_t paths, std::uint32_t seed,
+                   bool terminal_only) {
+    input.horizon = horizon;
+    input.steps = steps;
+    input.paths = paths;
+    input.seed = seed;
+    input.terminal_only = terminal_only;
+}
+
+// Applies the budget to the kernel's `length`, then lets `kernel` fill a fresh
+// path array of `components` values a row (see path_array) and returns it.
+template <class Input>
+nanobind::object budgeted_paths(const Input& input, std::size_t length, std::int64_t max_output_values,
+                                std::size_t components, void (*kernel)(const Input&, std::span<double>)) {
+    check_budget_room(length, max_output_values);
+    PathArray out = path_array(input.paths, input.steps, components, input.terminal_only);
+    kernel(input, out.values);
+    return std::move(out.array);
+}
 
 }  // namespace orvane::py

@@ -80,19 +80,12 @@ nb::object simulate_gbm(const Float64View& initial, const Float64View& drift, co
     input.drift = drift.span();
     input.volatility = volatility.span();
     input.correlation = given ? given->span() : std::span<const double>(identity);
-    input.horizon = horizon;
-    input.steps = steps;
-    input.paths = paths;
-    input.seed = seed;
-    input.terminal_only = terminal_only.value_or(false);
+    set_path_grid(input, horizon, steps, paths, seed, terminal_only.value_or(false));
     const std::int64_t budget = max_output_values.value_or(0);
 
     const std::size_t length = output_len(input);
     check_budget_sign(budget);
-    check_budget_room(length, budget);
-    PathArray out = path_array(paths, steps, assets, input.terminal_only);
-    gbm_paths_into(input, out.values);
-    return std::move(out.array);
+    return budgeted_paths(input, length, budget, assets, &gbm_paths_into);
 }
 
 HestonProcess::Discretization heston_scheme(std::string_view name) {
@@ -115,19 +108,12 @@ nb::object simulate_heston(double spot, double variance, double risk_free_rate, 
     input.theta = theta;
     input.sigma = sigma;
     input.rho = rho;
-    input.horizon = horizon;
-    input.steps = steps;
-    input.paths = paths;
-    input.seed = seed;
-    input.terminal_only = terminal_only.value_or(false);
+    set_path_grid(input, horizon, steps, paths, seed, terminal_only.value_or(false));
     const std::int64_t budget = max_output_values.value_or(0);
 
     const std::size_t length = heston_output_len(input);
     check_budget_sign(budget);
-    check_budget_room(length, budget);
-    PathArray out = path_array(paths, steps, 2, input.terminal_only);
-    heston_paths_into(input, out.values);
-    return std::move(out.array);
+    return budgeted_paths(input, length, budget, 2, &heston_paths_into);
 }
 
 }  // namespace simulation_binding

@@ -14,18 +14,24 @@
 
 namespace orvane::py {
 
-std::vector<std::shared_ptr<ZeroInflationHelper>> core_helpers(const std::vector<Ref<PyZeroInflationHelper>>& helpers) {
-    std::vector<std::shared_ptr<ZeroInflationHelper>> out;
+namespace inflation_helpers_binding {
+
+template <class PyHelper>
+auto inner_helpers(const std::vector<Ref<PyHelper>>& helpers) {
+    std::vector<decltype(PyHelper::inner)> out;
     out.reserve(helpers.size());
     for (const auto& h : helpers) out.push_back(h->inner);
     return out;
 }
 
+}  // namespace inflation_helpers_binding
+
+std::vector<std::shared_ptr<ZeroInflationHelper>> core_helpers(const std::vector<Ref<PyZeroInflationHelper>>& helpers) {
+    return inflation_helpers_binding::inner_helpers(helpers);
+}
+
 std::vector<std::shared_ptr<YoYInflationHelper>> core_helpers(const std::vector<Ref<PyYoYInflationHelper>>& helpers) {
-    std::vector<std::shared_ptr<YoYInflationHelper>> out;
-    out.reserve(helpers.size());
-    for (const auto& h : helpers) out.push_back(h->inner);
-    return out;
+    return inflation_helpers_binding::inner_helpers(helpers);
 }
 
 namespace inflation_helpers_binding {
@@ -160,6 +166,16 @@ Date latest_date(const S& self) {
     return self.inner->latest_date();
 }
 
+// The two bases differ only in their core helper type.
+template <class Base>
+PyTypeObject* base_type(const char* doc) {
+    return ClassBuilder<Base>(doc)
+        .subclassable()
+        .template method<&pillar_date<Base>>(PILLAR_DATE_DOC)
+        .template method<&latest_date<Base>>(LATEST_DATE_DOC)
+        .create();
+}
+
 // The helpers step dates (lag, periods, the swap's schedule and payment
 // rolls): a stop outside 1901-2199 or a calendar's years becomes OrvaneError.
 PyZeroCouponInflationSwapHelper zero_coupon_new(QuoteArg quote, const PyPeriod& swap_obs_lag, Date maturity,
@@ -206,21 +222,11 @@ PyDate inflation_fixing_date(const PyZeroCouponInflationSwapHelper& self) {
 }  // namespace inflation_helpers_binding
 
 PyTypeObject* PyZeroInflationHelper::create_type() {
-    namespace b = inflation_helpers_binding;
-    return ClassBuilder<PyZeroInflationHelper>(b::ZERO_BASE_DOC)
-        .subclassable()
-        .method<&b::pillar_date<PyZeroInflationHelper>>(b::PILLAR_DATE_DOC)
-        .method<&b::latest_date<PyZeroInflationHelper>>(b::LATEST_DATE_DOC)
-        .create();
+    return inflation_helpers_binding::base_type<PyZeroInflationHelper>(inflation_helpers_binding::ZERO_BASE_DOC);
 }
 
 PyTypeObject* PyYoYInflationHelper::create_type() {
-    namespace b = inflation_helpers_binding;
-    return ClassBuilder<PyYoYInflationHelper>(b::YOY_BASE_DOC)
-        .subclassable()
-        .method<&b::pillar_date<PyYoYInflationHelper>>(b::PILLAR_DATE_DOC)
-        .method<&b::latest_date<PyYoYInflationHelper>>(b::LATEST_DATE_DOC)
-        .create();
+    return inflation_helpers_binding::base_type<PyYoYInflationHelper>(inflation_helpers_binding::YOY_BASE_DOC);
 }
 
 PyTypeObject* PyZeroCouponInflationSwapHelper::create_type() {

@@ -1,7 +1,9 @@
 """A small short-rate market shared by the Hull-White, swaption and cap tests: a flat curve, a 6M Euribor, helpers."""
+import pytest
+
 from orvane import Settings
 from orvane.indexes import Euribor
-from orvane.models import CalibrationErrorType, SwaptionHelper
+from orvane.models import CalibrationErrorType, HullWhite, SwaptionHelper
 from orvane.pricingengines import CapHelper
 from orvane.quotes import SimpleQuote
 from orvane.termstructures import FlatForward, VolatilityType
@@ -37,3 +39,15 @@ class Market:
                    volatility_type=VolatilityType.ShiftedLognormal, shift=0.0, quote=None):
         return CapHelper(Period(years, "Years"), quote if quote is not None else SimpleQuote(vol), self.index,
                          Frequency.Annual, A365, False, self.curve, error_type, volatility_type, shift)
+
+
+@pytest.fixture
+def market():
+    """A fresh Market for each test."""
+    return Market()
+
+
+@pytest.fixture
+def model(market):
+    """Hull-White with a = 0.1 and sigma = 0.01 on the market's curve."""
+    return HullWhite(market.curve, 0.1, 0.01)

@@ -1,6 +1,9 @@
 #include "core/math/integrals/gaussian_quadrature.hpp"
 
+#include <array>
 #include <cmath>
+#include <mutex>
+#include <optional>
 #include <utility>
 
 #include "core/error.hpp"
@@ -34,6 +37,15 @@ GaussianQuadrature GaussianQuadrature::laguerre(std::size_t n, Real s) {
         w[i] = v * (mu0 * v) / (std::exp(-x[i]) * std::pow(x[i], s));
     }
     return GaussianQuadrature(std::move(x), std::move(w));
+}
+
+const GaussianQuadrature& GaussianQuadrature::shared_laguerre(std::size_t n) {
+    ORV_REQUIRE(n >= 1, "at least one integration point required");
+    ORV_REQUIRE(n <= MAX_SHARED_LAGUERRE_ORDER, "shared Laguerre rules stop at {} points", MAX_SHARED_LAGUERRE_ORDER);
+    static std::array<std::once_flag, MAX_SHARED_LAGUERRE_ORDER + 1> built;
+    static std::array<std::optional<GaussianQuadrature>, MAX_SHARED_LAGUERRE_ORDER + 1> rules;
+    std::call_once(built[n], [n] { rules[n].emplace(laguerre(n, 0.0)); });
+    return *rules[n];
 }
 
 }  // namespace orvane

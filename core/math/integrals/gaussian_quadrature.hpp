@@ -16,6 +16,13 @@ public:
     // (Golub-Welsch: eigen-decomposition of the Jacobi matrix).
     [[nodiscard]] static GaussianQuadrature laguerre(std::size_t n, Real s);
 
+    static constexpr std::size_t MAX_SHARED_LAGUERRE_ORDER = 192;
+    // laguerre(n, 0), built once per process on first use and shared (the
+    // Heston-family engines take a copy at every construction, and building
+    // the rule costs far more than one price); "at least one integration
+    // point required" for 0, "shared Laguerre rules stop at 192 points" above.
+    [[nodiscard]] static const GaussianQuadrature& shared_laguerre(std::size_t n);
+
     // sum of w[i] f(x[i]), smallest node first
     template <class F>
     [[nodiscard]] Real integrate(F&& f) const {

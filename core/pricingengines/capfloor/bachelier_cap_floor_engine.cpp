@@ -7,19 +7,11 @@
 
 #include "core/error.hpp"
 #include "core/pricingengines/black_formula.hpp"
+#include "core/pricingengines/capfloor/cap_floor_optionlets.hpp"
 #include "core/termstructures/volatility/optionlet/constant_optionlet_volatility.hpp"
 #include "core/time/calendars/null_calendar.hpp"
 
 namespace orvane {
-
-namespace bachelier_cap_floor_engine_detail {
-
-struct OptionletPart {
-    Real price;
-    Real vega;
-};
-
-}  // namespace bachelier_cap_floor_engine_detail
 
 BachelierCapFloorEngine::BachelierCapFloorEngine(Key, Handle<YieldTermStructure> discount_curve,
                                                  Handle<OptionletVolatilityStructure> volatility)
@@ -45,7 +37,7 @@ std::shared_ptr<BachelierCapFloorEngine> BachelierCapFloorEngine::with_flat_vol(
 }
 
 void BachelierCapFloorEngine::calculate() {
-    using bachelier_cap_floor_engine_detail::OptionletPart;
+    using cap_floor_optionlets::OptionletPart;
     const CapFloorArguments& a = arguments_;
     a.validate();
     const std::shared_ptr<YieldTermStructure> curve = discount_curve_.current_link();
@@ -54,10 +46,7 @@ void BachelierCapFloorEngine::calculate() {
     ORV_REQUIRE(surface->volatility_type() == VolatilityType::Normal, "normal surface required");
     const Date vol_reference = surface->reference_date();
     const Date discount_reference = curve->reference_date();
-    ORV_REQUIRE(a.cap_floor_type.has_value(), "cap/floor type not set");
-    const CapFloorType type = *a.cap_floor_type;
-    const bool has_cap = type == CapFloorType::Cap || type == CapFloorType::Collar;
-    const bool has_floor = type == CapFloorType::Floor || type == CapFloorType::Collar;
+    const cap_floor_optionlets::Parts parts = cap_floor_optionlets::parts_of(a);
 
     // sigma = sqrt(t) * vol(f, K), one surface query per part; vega is dP/dvol.
     const auto part = [&](OptionType option_type, Date fixing, Real strike, Real forward, Real accrual,
@@ -91,18 +80,8 @@ void BachelierCapFloorEngine::calculate() {
         const Real root_time = fixing > vol_reference ? std::sqrt(surface->time_from_reference(fixing)) : 0.0;
         ORV_REQUIRE(std::isfinite(root_time) && root_time >= 0.0, "invalid cap/floor fixing time");
 
-        OptionletPart cap{0.0, 0.0};
-        OptionletPart floor{0.0, 0.0};
-        if (has_cap) {
-            ORV_REQUIRE(a.cap_rates[i].has_value(), "cap rate missing");
-            cap = part(OptionType::Call, fixing, *a.cap_rates[i], forward, accrual, root_time);
-        }
-        if (has_floor) {
-            ORV_REQUIRE(a.floor_rates[i].has_value(), "floor rate missing");
-            floor = part(OptionType::Put, fixing, *a.floor_rates[i], forward, accrual, root_time);
-        }
-        OptionletPart optionlet = type == CapFloorType::Cap ? cap : floor;
-        if (type == CapFloorType::Collar) optionlet = OptionletPart{cap.price - floor.price, cap.vega - floor.vega};
+        const OptionletPart optionlet = cap_floor_optionlets::optionlet(a, i, parts, part, fixing, forward, accrual,
+                                                                        root_time);
         ORV_REQUIRE(std::isfinite(optionlet.price) && std::isfinite(optionlet.vega),
                     "non-finite cap/floor optionlet result");
         prices[i] = optionlet.price;
@@ -111,9 +90,7 @@ void BachelierCapFloorEngine::calculate() {
     }
     ORV_REQUIRE(std::isfinite(value) && std::isfinite(total_vega), "non-finite cap/floor result");
 
-    results_.set_additional("optionletsPrice", std::move(prices));
-    results_.set_additional("vega", total_vega);
-    results_.npv = value;
+    cap_floor_optionlets::publish(results_, std::move(prices), value, total_vega);
 }
 
 }  // namespace orvane

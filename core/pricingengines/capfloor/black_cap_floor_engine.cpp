@@ -7,20 +7,12 @@
 
 #include "core/error.hpp"
 #include "core/pricingengines/black_formula.hpp"
+#include "core/pricingengines/capfloor/cap_floor_optionlets.hpp"
 #include "core/termstructures/volatility/optionlet/constant_optionlet_volatility.hpp"
 #include "core/time/calendars/null_calendar.hpp"
 #include "support/assert.hpp"
 
 namespace orvane {
-
-namespace black_cap_floor_engine_detail {
-
-struct OptionletPart {
-    Real price;
-    Real vega;
-};
-
-}  // namespace black_cap_floor_engine_detail
 
 BlackCapFloorEngine::BlackCapFloorEngine(Key, Handle<YieldTermStructure> discount_curve,
                                          Handle<OptionletVolatilityStructure> volatility, Real displacement)
@@ -55,15 +47,12 @@ std::shared_ptr<BlackCapFloorEngine> BlackCapFloorEngine::with_flat_vol(Handle<Y
 }
 
 void BlackCapFloorEngine::calculate() {
-    using black_cap_floor_engine_detail::OptionletPart;
+    using cap_floor_optionlets::OptionletPart;
     const std::shared_ptr<YieldTermStructure> curve = discount_curve_.current_link();
     const std::shared_ptr<OptionletVolatilityStructure> surface = volatility_.current_link();
     const Date vol_reference = surface->reference_date();
     const Date discount_reference = curve->reference_date();
-    ORV_REQUIRE(arguments_.cap_floor_type.has_value(), "cap/floor type not set");
-    const CapFloorType type = *arguments_.cap_floor_type;
-    const bool has_cap = type == CapFloorType::Cap || type == CapFloorType::Collar;
-    const bool has_floor = type == CapFloorType::Floor || type == CapFloorType::Collar;
+    const cap_floor_optionlets::Parts parts = cap_floor_optionlets::parts_of(arguments_);
 
     const CapFloorArguments& a = arguments_;
     const std::size_t n = a.end_dates.size();
@@ -100,26 +89,14 @@ void BlackCapFloorEngine::calculate() {
         // Fixed by the surface's reference date: no volatility left.
         const Real root_time = fixing > vol_reference ? std::sqrt(surface->time_from_reference(fixing)) : 0.0;
 
-        OptionletPart cap{0.0, 0.0};
-        OptionletPart floor{0.0, 0.0};
-        if (has_cap) {
-            ORV_REQUIRE(a.cap_rates[i].has_value(), "cap rate missing");
-            cap = part(OptionType::Call, fixing, *a.cap_rates[i], forward, accrual, root_time);
-        }
-        if (has_floor) {
-            ORV_REQUIRE(a.floor_rates[i].has_value(), "floor rate missing");
-            floor = part(OptionType::Put, fixing, *a.floor_rates[i], forward, accrual, root_time);
-        }
-        OptionletPart optionlet = type == CapFloorType::Cap ? cap : floor;
-        if (type == CapFloorType::Collar) optionlet = OptionletPart{cap.price - floor.price, cap.vega - floor.vega};
+        const OptionletPart optionlet = cap_floor_optionlets::optionlet(a, i, parts, part, fixing, forward, accrual,
+                                                                        root_time);
         prices[i] = optionlet.price;
         value += optionlet.price;
         total_vega += optionlet.vega;
     }
 
-    results_.set_additional("optionletsPrice", std::move(prices));
-    results_.set_additional("vega", total_vega);
-    results_.npv = value;
+    cap_floor_optionlets::publish(results_, std::move(prices), value, total_vega);
 }
 
 }  // namespace orvane

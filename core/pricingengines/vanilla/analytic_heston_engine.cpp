@@ -20,7 +20,7 @@ GaussianQuadrature analytic_heston_rule(std::size_t order) {
     ORV_REQUIRE(order <= AnalyticHestonEngine::MAX_INTEGRATION_ORDER,
                 "maximum integration order ({}) exceeded: got {}", AnalyticHestonEngine::MAX_INTEGRATION_ORDER,
                 order);
-    return GaussianQuadrature::laguerre(order, 0.0);
+    return GaussianQuadrature::shared_laguerre(order);
 }
 
 }  // namespace

@@ -22,7 +22,7 @@ using Complex = std::complex<Real>;
 GaussianQuadrature bates_rule(std::size_t order) {
     ORV_REQUIRE(order >= 1 && order <= BatesEngine::MAX_INTEGRATION_ORDER,
                 "Bates integration order must be in 1..=192");
-    return GaussianQuadrature::laguerre(order, 0.0);
+    return GaussianQuadrature::shared_laguerre(order);
 }
 
 }  // namespace

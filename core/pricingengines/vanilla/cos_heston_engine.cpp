@@ -12,6 +12,13 @@
 
 namespace orvane {
 
+namespace cos_heston_engine_detail {
+
+// The model's process, read under a borrow the caller does not keep.
+std::shared_ptr<HestonProcess> current_process(const Cell<HestonModel>& model) { return model.borrow()->process(); }
+
+}  // namespace cos_heston_engine_detail
+
 CosHestonEngine::CosHestonEngine(std::shared_ptr<Cell<HestonModel>> model, std::size_t n, Real l)
     : model_(std::move(model)), n_(n), l_(l) {
     ORV_ASSERT(model_ != nullptr, "a COS Heston engine needs a model");
@@ -151,11 +158,7 @@ std::complex<Real> CosHestonEngine::chf(Real u, Real t) const {
 }
 
 Real CosHestonEngine::mu_t(Real t) const {
-    std::shared_ptr<HestonProcess> process;
-    {
-        const auto model = model_->borrow();
-        process = model->process();
-    }
+    const std::shared_ptr<HestonProcess> process = cos_heston_engine_detail::current_process(*model_);
     const Real dq = process->dividend_yield().current_link()->discount(t, false);
     const Real dr = process->risk_free_rate().current_link()->discount(t, false);
     return std::log(dq / dr);
@@ -164,11 +167,7 @@ Real CosHestonEngine::mu_t(Real t) const {
 // ---- pricing ----
 
 void CosHestonEngine::calculate() {
-    std::shared_ptr<HestonProcess> process;
-    {
-        const auto model = model_->borrow();
-        process = model->process();
-    }
+    const std::shared_ptr<HestonProcess> process = cos_heston_engine_detail::current_process(*model_);
     const HestonMarket market = HestonMarket::from_process(arguments_, *process);
     const HestonChf chf{market.kappa, market.theta, market.sigma, market.rho, market.v0};
     const Real t = market.maturity;

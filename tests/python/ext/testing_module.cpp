@@ -484,6 +484,10 @@ PyDate null_accrual_date(const PyFixedRateBond& bond) { return PyDate{bond.accru
 // A Date object holding the null date, as a binding may hand one back.
 PyDate null_date() { return PyDate{Date()}; }
 
+// Merton76Process.time on the null date, which no Python Date can be
+// (defined with the copy of the binding, package_copies.cpp).
+double merton_time_of_null_date();
+
 // What no package binding hands out: an empty leg and a curve over an
 // empty handle, for the leg functions' copies below.
 PyLeg empty_leg() { return PyLeg{}; }
@@ -633,6 +637,7 @@ void define(nb::module_& m) {
         {&make_function<&null_analytical_settlement>, "null_analytical_settlement(bond)\n--\n\n"},
         {&make_function<&null_accrual_date>, "null_accrual_date(bond)\n--\n\n"},
         {&make_function<&null_date>, "null_date()\n--\n\n"},
+        {&make_function<&merton_time_of_null_date>, "merton_time_of_null_date()\n--\n\n"},
         {&make_function<&empty_leg>, "empty_leg()\n--\n\n"},
         {&make_function<&empty_curve>, "empty_curve()\n--\n\n"},
         {&make_function<&flat_curve>, "flat_curve(reference_date, rate)\n--\n\n"},

@@ -23,7 +23,7 @@ from orvane.optimization import (
     Simplex,
     SteepestDescent,
 )
-from short_rate_market import A360, A365, RATE, Market
+from short_rate_market import A360, A365, RATE, Market, market, model  # noqa: F401 - shared fixtures
 from orvane.time import Period
 
 METHOD_TYPE_ERROR = (
@@ -31,16 +31,6 @@ METHOD_TYPE_ERROR = (
     r"ParticleSwarm, HybridSimulatedAnnealing or Firefly$"
 )
 NO_ENGINE = r"^core/.*: no model pricing engine set on the swaption helper$"
-
-
-@pytest.fixture
-def market():
-    return Market()
-
-
-@pytest.fixture
-def model(market):
-    return HullWhite(market.curve, 0.1, 0.01)
 
 
 def end_criteria(iterations=400):

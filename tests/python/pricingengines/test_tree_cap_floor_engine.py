@@ -3,26 +3,16 @@ import math
 import pytest
 
 from orvane import OrvaneError
-from orvane.models import CalibrationErrorType, HullWhite
+from orvane.models import CalibrationErrorType
 from orvane.optimization import EndCriteria, LevenbergMarquardt, Simplex
 from orvane.pricingengines import CapHelper, TreeCapFloorEngine
 from orvane.quotes import SimpleQuote
 from orvane.termstructures import VolatilityType
 from orvane.time import Frequency, Period
-from short_rate_market import A365, Market
+from short_rate_market import A365, market, model  # noqa: F401 - shared fixtures
 
 NO_ENGINE = r"^core/.*: no model pricing engine set on the cap helper$"
 GRID = r"^grid times must be finite, non-negative and nonempty$"
-
-
-@pytest.fixture
-def market():
-    return Market()
-
-
-@pytest.fixture
-def model(market):
-    return HullWhite(market.curve, 0.1, 0.01)
 
 
 def test_modules_and_registration_order():

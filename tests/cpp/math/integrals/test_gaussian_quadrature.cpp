@@ -46,5 +46,21 @@ TEST(GaussianQuadrature, RefusesBadParameters) {
     EXPECT_CORE_ERROR((void)GaussianQuadrature::laguerre(0, 0.5), "at least one integration point required");
 }
 
+TEST(GaussianQuadrature, SharedLaguerreRulesAreBuiltOnceAndEqualTheFreshOnes) {
+    for (const std::size_t n : {std::size_t{1}, std::size_t{64}, std::size_t{144}, std::size_t{192}}) {
+        SCOPED_TRACE(n);
+        const GaussianQuadrature& shared = GaussianQuadrature::shared_laguerre(n);
+        EXPECT_EQ(&shared, &GaussianQuadrature::shared_laguerre(n));
+        const auto fresh = GaussianQuadrature::laguerre(n, 0.0);
+        ASSERT_EQ(shared.order(), n);
+        for (std::size_t i = 0; i < n; ++i) {
+            EXPECT_EQ(shared.x()[i], fresh.x()[i]);
+            EXPECT_EQ(shared.weights()[i], fresh.weights()[i]);
+        }
+    }
+    EXPECT_CORE_ERROR((void)GaussianQuadrature::shared_laguerre(0), "at least one integration point required");
+    EXPECT_CORE_ERROR((void)GaussianQuadrature::shared_laguerre(193), "shared Laguerre rules stop at 192 points");
+}
+
 }  // namespace
 }  // namespace orvane

@@ -18,11 +18,6 @@ namespace {
 using Complex = std::complex<Real>;
 constexpr Real kCosInf = std::numeric_limits<Real>::infinity();
 constexpr Real kCosNaN = std::numeric_limits<Real>::quiet_NaN();
-const Date kCosTwoYears = kToday + 730;
-
-Real cos_npv(CosHestonEngine& engine, OptionType type = OptionType::Call, Real strike = 100.0, Date expiry = kExpiry) {
-    return run(engine, vanilla(type, strike), european(expiry)).npv.value();
-}
 
 // The n-th cumulant as n! times the w^n Taylor coefficient of ln phi(-i w),
 // by the trapezoidal rule on a circle around w = 0 (exponentially accurate
@@ -112,25 +107,8 @@ TEST(CosHestonEngine, InspectorsReadTheModelAtCallTime) {
 }
 
 TEST(CosHestonEngine, ReferencePrices) {
-    struct Case {
-        const char* name;
-        Real r, q, strike;
-        Date expiry;
-        Real expected;
-    };
-    const Case cases[] = {
-        {"at the money, one year", 0.0, 0.0, 100.0, kExpiry, 7.540266638818706},
-        {"K = 125, r = 5%, q = 2%, two years", 0.05, 0.02, 125.0, kCosTwoYears, 3.6951058774299663},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        const HestonTestMarket m(c.r, c.q);
-        const auto engine = CosHestonEngine::make(m.heston_model(), 200, 16.0);
-        EXPECT_NEAR(cos_npv(*engine, OptionType::Call, c.strike, c.expiry), c.expected, 1e-9);
-        const auto& results = results_of(*engine);
-        EXPECT_FALSE(results.delta.has_value());
-        EXPECT_TRUE(results.additional_results.empty());
-    }
+    expect_heston_reference_calls(
+        [](const HestonTestMarket& m) { return CosHestonEngine::make(m.heston_model(), 200, 16.0); }, 0.0, 1e-9);
 }
 
 TEST(CosHestonEngine, RefusesABadWidthThenAZeroSize) {
@@ -170,25 +148,14 @@ TEST(CosHestonEngine, OutsideTheTruncationIntervalGivesTheDiscountedIntrinsicVal
         SCOPED_TRACE(c.name);
         const Real x = std::log(forward / c.strike);
         ASSERT_GE(std::abs(x - c1), w);
-        EXPECT_EQ(cos_npv(*engine, OptionType::Call, c.strike, kCosTwoYears), d * std::max(forward - c.strike, 0.0));
-        EXPECT_EQ(cos_npv(*engine, OptionType::Put, c.strike, kCosTwoYears), d * std::max(c.strike - forward, 0.0));
+        EXPECT_EQ(european_npv(*engine, OptionType::Call, c.strike, kTwoYearExpiry), d * std::max(forward - c.strike, 0.0));
+        EXPECT_EQ(european_npv(*engine, OptionType::Put, c.strike, kTwoYearExpiry), d * std::max(c.strike - forward, 0.0));
     }
 }
 
 TEST(CosHestonEngine, PutAndCallDifferByTheDiscountedForward) {
-    for (const Real r : {0.0, 0.05}) {
-        for (const Real strike : {60.0, 100.0, 140.0}) {
-            SCOPED_TRACE(::testing::Message() << "r " << r << " K " << strike);
-            const HestonTestMarket m(r, 0.02);
-            const auto engine = CosHestonEngine::make(m.heston_model(), 160, 12.0);
-            const Real call = cos_npv(*engine, OptionType::Call, strike);
-            const Real put = cos_npv(*engine, OptionType::Put, strike);
-            const Real d = std::exp(-r);
-            const Real forward = 100.0 * std::exp(-0.02) / d;
-            EXPECT_NEAR(call - put, d * (forward - strike), 1e-12 * forward);
-            EXPECT_GT(put, 0.0);
-        }
-    }
+    expect_heston_put_call_parity(
+        [](const HestonTestMarket& m) { return CosHestonEngine::make(m.heston_model(), 160, 12.0); });
 }
 
 TEST(CosHestonEngine, ASingleTermKeepsOnlyTheHalvedConstant) {
@@ -198,7 +165,7 @@ TEST(CosHestonEngine, ASingleTermKeepsOnlyTheHalvedConstant) {
     const Real w = 16.0 * std::sqrt(engine->c2(1.0));
     const Real a = c1 - w;
     const Real expected_put = 100.0 * (std::exp(a) - 1.0 - a) / (2.0 * w);
-    EXPECT_NEAR(cos_npv(*engine, OptionType::Put), expected_put, 1e-13 * expected_put);
+    EXPECT_NEAR(european_npv(*engine, OptionType::Put), expected_put, 1e-13 * expected_put);
 }
 
 TEST(CosHestonEngine, AgreesWithTheAnalyticPriceAcrossStrikesAndMaturities) {
@@ -214,7 +181,7 @@ TEST(CosHestonEngine, AgreesWithTheAnalyticPriceAcrossStrikesAndMaturities) {
         for (const Real strike : {70.0, 100.0, 130.0}) {
             SCOPED_TRACE(::testing::Message() << "days " << days << " K " << strike);
             const Real expected = run(*reference, vanilla(OptionType::Call, strike), european(expiry)).npv.value();
-            EXPECT_NEAR(cos_npv(*engine, OptionType::Call, strike, expiry), expected, 1e-8);
+            EXPECT_NEAR(european_npv(*engine, OptionType::Call, strike, expiry), expected, 1e-8);
         }
     }
 }
@@ -239,12 +206,12 @@ TEST(CosHestonEngine, RepricesWhenTheModelChanges) {
     const HestonTestMarket m;
     const auto model = m.heston_model();
     const auto engine = CosHestonEngine::make(model, 200, 16.0);
-    EXPECT_NEAR(cos_npv(*engine), 7.540266638818706, 1e-9);
+    EXPECT_NEAR(european_npv(*engine), 7.540266638818706, 1e-9);
     model->borrow_mut()->set_params(Array{0.05, 2.0, 0.5, -0.3, 0.03});
     EXPECT_FALSE(results_of(*engine).npv.has_value());
     const HestonTestMarket fresh;
     const auto reference = CosHestonEngine::make(fresh.heston_model({2.0, 0.05, 0.5, -0.3, 0.03}), 200, 16.0);
-    EXPECT_EQ(cos_npv(*engine), cos_npv(*reference));
+    EXPECT_EQ(european_npv(*engine), european_npv(*reference));
 }
 
 }  // namespace

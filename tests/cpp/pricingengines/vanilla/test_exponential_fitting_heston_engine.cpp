@@ -19,14 +19,8 @@ using EFCV = ExponentialFittingControlVariate;
 using CV = ApHelper::ControlVariate;
 constexpr Real kEfInf = std::numeric_limits<Real>::infinity();
 constexpr Real kEfNaN = std::numeric_limits<Real>::quiet_NaN();
-const Date kEfTwoYears = kToday + 730;
 // Parameters for which the optimal rule picks the asymptotic control variate at one year.
 const HestonParams kAsymptotic{1.0, 0.04, 1.5, 0.0, 0.04};
-
-Real ef_npv(ExponentialFittingHestonEngine& engine, OptionType type = OptionType::Call, Real strike = 100.0,
-         Date expiry = kExpiry) {
-    return run(engine, vanilla(type, strike), european(expiry)).npv.value();
-}
 
 // The engine's sum written out for one row and one scaling.
 Real price_through_row(std::size_t row, Real s, CV cv, const HestonParams& p, Real t, Real forward, Real strike,
@@ -47,25 +41,11 @@ TEST(ExponentialFittingHestonEngine, ReferencePrices) {
     const std::size_t row = ExponentialFittingHestonEngine::fitting_row(std::abs(freq * 1.25));
     EXPECT_EQ(FITTING_TABLE[row].key, 0.2);
 
-    struct Case {
-        const char* name;
-        Real r, q, strike;
-        Date expiry;
-        Real expected;
-    };
-    const Case cases[] = {
-        {"at the money, one year", 0.0, 0.0, 100.0, kExpiry, 7.540266638818706},
-        {"K = 125, r = 5%, q = 2%, two years", 0.05, 0.02, 125.0, kEfTwoYears, 3.6951058774299663},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        const HestonTestMarket m(c.r, c.q);
-        const auto engine = ExponentialFittingHestonEngine::make(m.heston_model(), EFCV::Optimal, std::nullopt, -0.5);
-        EXPECT_NEAR(ef_npv(*engine, OptionType::Call, c.strike, c.expiry), c.expected, 1e-12 * c.expected);
-        const auto& results = results_of(*engine);
-        EXPECT_FALSE(results.delta.has_value());
-        EXPECT_TRUE(results.additional_results.empty());
-    }
+    expect_heston_reference_calls(
+        [](const HestonTestMarket& m) {
+            return ExponentialFittingHestonEngine::make(m.heston_model(), EFCV::Optimal, std::nullopt, -0.5);
+        },
+        1e-12, 0.0);
 }
 
 TEST(ExponentialFittingHestonEngine, ConstructionChecks) {
@@ -96,10 +76,10 @@ TEST(ExponentialFittingHestonEngine, OptimalResolvingToAsymptoticNeedsTheStandar
               CV::AsymptoticChF);
     const auto engine = ExponentialFittingHestonEngine::make(m.heston_model(kAsymptotic), EFCV::Optimal, std::nullopt,
                                                              -0.4);
-    EXPECT_CORE_ERROR((void)ef_npv(*engine), "alpha must be equal to -0.5");
+    EXPECT_CORE_ERROR((void)european_npv(*engine), "alpha must be equal to -0.5");
     EXPECT_FALSE(results_of(*engine).npv.has_value());
     // The same engine prices where the rule picks the angled contour.
-    EXPECT_TRUE(std::isfinite(ef_npv(*engine, OptionType::Call, 100.0, kToday + 30)));
+    EXPECT_TRUE(std::isfinite(european_npv(*engine, OptionType::Call, 100.0, kToday + 30)));
 }
 
 TEST(ExponentialFittingHestonEngine, RowChoice) {
@@ -149,12 +129,12 @@ TEST(ExponentialFittingHestonEngine, IntegratesWithTheChosenRowAndScaling) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const auto engine = ExponentialFittingHestonEngine::make(m.heston_model(), EFCV::AngledContour, c.scaling);
-        EXPECT_DOUBLE_EQ(ef_npv(*engine, OptionType::Call, 125.0, kEfTwoYears),
+        EXPECT_DOUBLE_EQ(european_npv(*engine, OptionType::Call, 125.0, kTwoYearExpiry),
                          price_through_row(c.row, c.s, CV::AngledContour, {}, 2.0, forward, 125.0, d));
     }
     // Near the money a given scaling is kept and row 0 used.
     const auto engine = ExponentialFittingHestonEngine::make(m.heston_model(), EFCV::AngledContour, 3.0);
-    EXPECT_DOUBLE_EQ(ef_npv(*engine, OptionType::Call, 105.0, kEfTwoYears),
+    EXPECT_DOUBLE_EQ(european_npv(*engine, OptionType::Call, 105.0, kTwoYearExpiry),
                      price_through_row(0, 3.0, CV::AngledContour, {}, 2.0, forward, 105.0, d));
 }
 
@@ -185,27 +165,16 @@ TEST(ExponentialFittingHestonEngine, EveryControlVariateAgreesWithTheAnalyticEng
         for (const Real strike : {70.0, 95.0, 100.0, 120.0, 160.0}) {
             SCOPED_TRACE(::testing::Message() << c.name << " K " << strike);
             const Real expected =
-                run(*reference, vanilla(OptionType::Call, strike), european(kEfTwoYears)).npv.value();
-            EXPECT_NEAR(ef_npv(*engine, OptionType::Call, strike, kEfTwoYears), expected,
+                run(*reference, vanilla(OptionType::Call, strike), european(kTwoYearExpiry)).npv.value();
+            EXPECT_NEAR(european_npv(*engine, OptionType::Call, strike, kTwoYearExpiry), expected,
                         c.relative * expected + c.absolute);
         }
     }
 }
 
 TEST(ExponentialFittingHestonEngine, PutAndCallDifferByTheDiscountedForward) {
-    for (const Real r : {0.0, 0.05}) {
-        for (const Real strike : {60.0, 100.0, 140.0}) {
-            SCOPED_TRACE(::testing::Message() << "r " << r << " K " << strike);
-            const HestonTestMarket m(r, 0.02);
-            const auto engine = ExponentialFittingHestonEngine::make(m.heston_model());
-            const Real call = ef_npv(*engine, OptionType::Call, strike);
-            const Real put = ef_npv(*engine, OptionType::Put, strike);
-            const Real d = std::exp(-r);
-            const Real forward = 100.0 * std::exp(-0.02) / d;
-            EXPECT_NEAR(call - put, d * (forward - strike), 1e-12 * forward);
-            EXPECT_GT(put, 0.0);
-        }
-    }
+    expect_heston_put_call_parity(
+        [](const HestonTestMarket& m) { return ExponentialFittingHestonEngine::make(m.heston_model()); });
 }
 
 TEST(ExponentialFittingHestonEngine, RefusesBadMarketsAndWritesNothing) {

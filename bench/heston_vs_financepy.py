@@ -1,0 +1,244 @@
+"""Heston pricing and calibration from Python: orvane against financepy and SciPy.
+
+Market: spot 100, 5% risk-free rate, 2% dividend yield, Actual/365 Fixed,
+continuously compounded flat curves; Heston kappa 1.5, theta 0.04, sigma 0.3,
+rho -0.7, v0 0.04.
+
+Rows (best wall time of --repeat runs after one warm-up run, which also
+compiles financepy's numba kernels; both sides called from Python):
+  price      one European call, K = 100, T = 1 year: microseconds per price.
+             orvane: the option is made stale by attaching the engine, then
+             valued (npv); "analytic 144" is price_heston, which also builds
+             a fresh Gauss-Laguerre engine of order 144 at every call; "COS
+             n=200" and "exp. fitting" attach a ready engine object.
+             financepy: Heston.value_lewis (Lewis's single-integral form,
+             integrated by its own quadrature), value_lewis_rouah and
+             value_weber, each called with float maturities and rates.
+  calibrate  the five parameters fitted to 15 call quotes (6 months, 1 and 2
+             years by strikes 80 to 120, generated from the model above) from
+             the same start (v0 0.03, kappa 1.0, theta 0.06, sigma 0.5, rho
+             -0.4), minimising relative price errors: milliseconds per fit.
+             orvane: HestonModel.calibrate with LevenbergMarquardt on
+             HestonModelHelper objects (RelativePriceError), analytic engine
+             of order 144, the objective entirely in C++.
+             SciPy: least_squares (trust-region reflective, bounds v0, kappa,
+             theta, sigma > 0, rho in [-1, 1]) over a Python objective that
+             prices the 15 options with financepy's value_lewis each time.
+             The fitted parameters and the largest relative price error
+             against the quotes are shown beside each time.
+
+financepy and SciPy are benchmark peers only: the tests never need them. Run
+with a Python that has both installed (for example /work/venv-peers/bin/python);
+without them orvane's rows are shown alone.
+
+usage: python bench/heston_vs_financepy.py [--build build/dev] [--repeat 7]
+"""
+
+import argparse
+import contextlib
+import datetime
+import io
+import math
+import sys
+import time
+import warnings
+from pathlib import Path
+
+ROOT = Path(__file__).resolve().parent.parent
+SPOT, RATE, DIVIDEND = 100.0, 0.05, 0.02
+KAPPA, THETA, SIGMA, RHO, V0 = 1.5, 0.04, 0.3, -0.7, 0.04
+START = dict(v0=0.03, kappa=1.0, theta=0.06, sigma=0.5, rho=-0.4)
+MONTHS = (6, 12, 24)
+STRIKES = (80.0, 90.0, 100.0, 110.0, 120.0)
+TODAY = datetime.date(2024, 1, 15)
+
+
+def best_time(f, repeat):
+    result = f()  # warm-up: caches, first-call compilation
+    best = float("inf")
+    for _ in range(repeat):
+        t0 = time.perf_counter()
+        result = f()
+        best = min(best, time.perf_counter() - t0)
+    return best, result
+
+
+def expiry_after(months):
+    y, m = divmod(TODAY.month - 1 + months, 12)
+    return datetime.date(TODAY.year + y, m + 1, TODAY.day)
+
+
+def year_fraction(d):
+    return (d - TODAY).days / 365.0
+
+
+def black_call(strike, t, vol):
+    n = lambda x: 0.5 * math.erfc(-x / math.sqrt(2.0))  # noqa: E731
+    f = SPOT * math.exp((RATE - DIVIDEND) * t)
+    d1 = (math.log(f / strike) + 0.5 * vol * vol * t) / (vol * math.sqrt(t))
+    return math.exp(-RATE * t) * (f * n(d1) - strike * n(d1 - vol * math.sqrt(t)))
+
+
+def implied_vol(price, strike, t):
+    lo, hi = 1e-4, 3.0
+    for _ in range(200):
+        mid = 0.5 * (lo + hi)
+        lo, hi = (mid, hi) if black_call(strike, t, mid) < price else (lo, mid)
+    return 0.5 * (lo + hi)
+
+
+def orvane_side():
+    from orvane import Settings
+    from orvane.instruments import OptionType, VanillaOption
+    from orvane.models import CalibrationErrorType, HestonModel, HestonModelHelper
+    from orvane.optimization import EndCriteria, LevenbergMarquardt
+    from orvane.pricingengines import CosHestonEngine, ExponentialFittingHestonEngine
+    from orvane.processes import HestonProcess
+    from orvane.time import Calendar, Date, DayCounter, Period
+
+    def date(d):
+        return Date(d.day, d.month, d.year)
+
+    a365 = DayCounter.actual365_fixed()
+    today = date(TODAY)
+    settings = Settings()
+    settings.set_evaluation_date(today)
+
+    def model(v0=V0, kappa=KAPPA, theta=THETA, sigma=SIGMA, rho=RHO):
+        return HestonModel(HestonProcess(RATE, DIVIDEND, SPOT, v0, kappa, theta, sigma, rho, today, a365))
+
+    true_model = model()
+    call = VanillaOption(OptionType.Call, 100.0, date(expiry_after(12)), settings)
+    cos = CosHestonEngine(true_model, 16.0, 200)
+    fitting = ExponentialFittingHestonEngine(true_model)
+
+    def attached(setter, engine):
+        def run():
+            setter(engine)
+            return call.npv()
+        return run
+
+    prices = {
+        "analytic 144": lambda: call.price_heston(true_model, 144),
+        "COS n=200": attached(call.set_cos_heston_engine, cos),
+        "exp. fitting": attached(call.set_exponential_fitting_heston_engine, fitting),
+    }
+
+    # the quotes: prices of the true model, as Black volatilities for the helpers
+    quotes = []
+    for months in MONTHS:
+        expiry = expiry_after(months)
+        for strike in STRIKES:
+            price = VanillaOption(OptionType.Call, strike, date(expiry), settings).price_heston(true_model, 144)
+            quotes.append((months, strike, year_fraction(expiry), price))
+    null = Calendar.null_calendar()
+    helpers = [HestonModelHelper(Period(m, "Months"), null, SPOT, k, implied_vol(p, k, t), RATE, DIVIDEND,
+                                 CalibrationErrorType.RelativePriceError, today, a365, settings)
+               for m, k, t, p in quotes]
+    end = EndCriteria(1000, 200, 1e-10, 1e-10, 1e-10)
+
+    def calibrate():
+        fitted = model(**START)
+        fitted.calibrate(helpers, LevenbergMarquardt(), end, 144)
+        return fitted
+
+    def report(fitted):
+        # outside the timing: the fitted model's prices against the quotes
+        params = (fitted.v0(), fitted.kappa(), fitted.theta(), fitted.sigma(), fitted.rho())
+        errors = []
+        for m, k, _, p in quotes:
+            option = VanillaOption(OptionType.Call, k, date(expiry_after(m)), settings)
+            errors.append(abs(option.price_heston(fitted, 144) / p - 1.0))
+        return params, max(errors)
+
+    return prices, calibrate, report, quotes
+
+
+def peer_side(quotes):
+    with contextlib.redirect_stdout(io.StringIO()), warnings.catch_warnings():
+        warnings.simplefilter("ignore")
+        import numpy as np
+        from financepy.models.heston import Heston
+        from financepy.products.equity.equity_vanilla_option import EquityVanillaOption
+        from financepy.utils.date import Date
+        from financepy.utils.global_types import OptionTypes
+        from scipy.optimize import least_squares
+
+    model = Heston(V0, KAPPA, THETA, SIGMA, RHO)
+    expiry = expiry_after(12)
+    call = EquityVanillaOption(Date(expiry.day, expiry.month, expiry.year), 100.0, OptionTypes.EUROPEAN_CALL)
+    value_dt = Date(TODAY.day, TODAY.month, TODAY.year)
+    with contextlib.redirect_stdout(io.StringIO()):
+        prices = {
+            "lewis": lambda: model.value_lewis(value_dt, call, SPOT, RATE, DIVIDEND),
+            "lewis_rouah": lambda: model.value_lewis_rouah(value_dt, call, SPOT, RATE, DIVIDEND),
+            "weber": lambda: model.value_weber(value_dt, call, SPOT, RATE, DIVIDEND),
+        }
+
+    options = []
+    for m, k, _, p in quotes:
+        e = expiry_after(m)
+        options.append((EquityVanillaOption(Date(e.day, e.month, e.year), k, OptionTypes.EUROPEAN_CALL), p))
+    market = np.array([p for _, p in options])
+    residuals = np.empty(len(options))  # made once: reused by every evaluation
+
+    def objective(x):
+        v0, kappa, theta, sigma, rho = x
+        m = Heston(v0, kappa, theta, sigma, rho)
+        for i, (option, _) in enumerate(options):
+            residuals[i] = m.value_lewis(value_dt, option, SPOT, RATE, DIVIDEND)
+        return residuals / market - 1.0
+
+    x0 = np.array([START["v0"], START["kappa"], START["theta"], START["sigma"], START["rho"]])
+    bounds = ([1e-8, 1e-8, 1e-8, 1e-8, -1.0], [np.inf, np.inf, np.inf, np.inf, 1.0])
+
+    def calibrate():
+        return least_squares(objective, x0, bounds=bounds, xtol=1e-12, ftol=1e-12, gtol=1e-12)
+
+    def report(fit):
+        return tuple(fit.x), float(np.max(np.abs(objective(fit.x))))
+
+    return prices, calibrate, report
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--build", default="build/dev")
+    parser.add_argument("--repeat", type=int, default=7)
+    args = parser.parse_args()
+    sys.path.insert(0, str((ROOT / args.build / "python").resolve()))
+
+    prices, calibrate, report, quotes = orvane_side()
+    ours = {name: best_time(f, args.repeat) for name, f in prices.items()}
+    t, fitted = best_time(calibrate, max(1, args.repeat // 2))
+    our_fit = (t, report(fitted))
+    try:
+        peer_prices, peer_calibrate, peer_report = peer_side(quotes)
+        with contextlib.redirect_stdout(io.StringIO()):
+            peers = {name: best_time(f, args.repeat) for name, f in peer_prices.items()}
+            t, fit = best_time(peer_calibrate, max(1, args.repeat // 2))
+            peer_fit = (t, peer_report(fit))
+    except ImportError as error:
+        print(f"financepy or SciPy is not available ({error}); their rows are empty\n")
+        peers, peer_fit = {}, None
+
+    print("Heston kappa 1.5, theta 0.04, sigma 0.3, rho -0.7, v0 0.04; S = K = 100, r = 5%, q = 2%, T = 1 "
+          f"(Act/365F); best of {args.repeat} after a warm-up\n")
+    print(f"{'price (one call)':<28}{'us':>10}  value")
+    for name, (t, v) in ours.items():
+        print(f"{'orvane ' + name:<28}{t * 1e6:>10.1f}  {v:.10f}")
+    for name, (t, v) in peers.items():
+        print(f"{'financepy ' + name:<28}{t * 1e6:>10.1f}  {float(v):.10f}")
+
+    print(f"\n{'calibration (15 quotes)':<28}{'ms':>10}  max rel. error  v0, kappa, theta, sigma, rho")
+    rows = [("orvane LM, analytic 144", our_fit)]
+    if peer_fit is not None:
+        rows.append(("scipy least_squares+lewis", peer_fit))
+    for name, (t, (params, err)) in rows:
+        print(f"{name:<28}{t * 1e3:>10.1f}  {err:>14.2e}  " + ", ".join(f"{p:.6f}" for p in params))
+    print("\nscipy's objective is a Python function calling financepy once per quote; orvane's runs in C++.\n"
+          "orvane stops at LevenbergMarquardt's default tolerances (epsfcn, xtol, gtol 1e-8), scipy at 1e-12.")
+
+
+if __name__ == "__main__":
+    main()
