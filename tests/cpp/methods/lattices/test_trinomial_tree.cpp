@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -254,13 +255,32 @@ TEST(TrinomialTree, OrnsteinUhlenbeckTreeIsTheGeneralTreeToTheBit) {
             const Branching& b = general.branching(i);
             ASSERT_EQ(a.j_min, b.j_min) << "level " << i;
             ASSERT_EQ(a.j_max, b.j_max) << "level " << i;
-            ASSERT_EQ(a.k, b.k) << "level " << i;
+            ASSERT_TRUE(std::ranges::equal(a.k, b.k)) << "level " << i;
             for (std::size_t branch = 0; branch < 3; ++branch)
                 for (std::size_t j = 0; j < fast.size(i); ++j)
                     ASSERT_EQ(bits(a.probabilities[branch][j]), bits(b.probabilities[branch][j]))
                         << "level " << i << " node " << j << " branch " << branch;
         }
     }
+}
+
+TEST(TrinomialTree, OrnsteinUhlenbeckTreeRefusesWhatTheGeneralTreeRefuses) {
+    // no volatility: 0/0 probabilities at the root
+    const auto process = OrnsteinUhlenbeckProcess::make(0.1, 0.0);
+    std::string messages[2];
+    try {
+        (void)TrinomialTree(*process, TimeGrid(1.0, 4), false);
+    } catch (const CoreError& e) {
+        messages[0] = e.message();
+    }
+    try {
+        (void)TrinomialTree(Opaque(process), TimeGrid(1.0, 4), false);
+    } catch (const CoreError& e) {
+        messages[1] = e.message();
+    }
+    EXPECT_EQ(messages[0].rfind("negative probability in trinomial tree (unfloored regime) at step 0, node 0", 0), 0u)
+        << messages[0];
+    EXPECT_EQ(messages[0], messages[1]);
 }
 
 }  // namespace orvane::trinomial_tree_test
