@@ -10,7 +10,9 @@
 // 12, 15, 20, 25 and 30 years; annual 30/360 against a 3-month index without
 // spot lag, par coupons) on a log-linear discount curve: the helpers' build,
 // a fresh bootstrap (helpers, curve, solve) and a re-bootstrap after the
-// 10-year quote moves 1bp.
+// 10-year quote moves 1bp. `--swaps` runs these rows alone; `--swap-helpers`
+// and `--swap-rebootstrap` repeat the helpers' build or the re-bootstrap
+// alone, for a profiler.
 //
 // Then the joint solve of two Euribor forwarding curves (three and six
 // months), each from a 15-instrument strip (a deposit and 14 annual swaps
@@ -296,6 +298,23 @@ int main(int argc, char** argv) {
     // --swaps: the main-road rows alone
     if (argc > 1 && std::string_view(argv[1]) == "--swaps") {
         swap_curve_rows();
+        return 0;
+    }
+    // --swap-helpers: the helpers' build alone, repeated; --swap-rebootstrap:
+    // the re-bootstrap alone, repeated (for a profiler)
+    if (argc > 1 && std::string_view(argv[1]) == "--swap-helpers") {
+        SwapCurveMarket market;
+        for (int r = 0; r < 2000; ++r) (void)market.helpers();
+        return 0;
+    }
+    if (argc > 1 && std::string_view(argv[1]) == "--swap-rebootstrap") {
+        SwapCurveMarket market;
+        const auto curve = PiecewiseYieldCurve<Discount, LogLinear>::make(market.today, market.helpers(),
+                                                                           Actual365Fixed::make());
+        for (int r = 0; r < 5000; ++r) {
+            market.quotes[12]->set_value(r % 2 == 0 ? 0.0301 : 0.0300);
+            curve->calculate();
+        }
         return 0;
     }
     std::printf("25-node strip, accuracy 1e-12\n\n");

@@ -16,11 +16,14 @@
 //    framework on a bare exact-GBM process with constant parameters (the
 //    plain steps behind the process interface), to show the framework's own
 //    cost apart from the Black-Scholes process's curve and volatility
-//    queries.
+//    queries. A second framework row tabulates the process's steps for the
+//    grid first, as the engines do within a calculation (the same paths, bit
+//    for bit).
 // 2. Calibrate-plus-price of the Longstaff-Schwartz pricer for an American
 //    put (spot 36, strike 40, r 6%, sigma 20%, one year; 100,000 calibration
 //    and 100,000 pricing paths x 50 steps, cubic monomial basis in S/K), each
-//    phase timed on its own; the finite-difference value is 4.478.
+//    phase timed on its own, both path sets with tabulated steps as in the
+//    American engine; the finite-difference value is 4.478.
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -28,6 +31,7 @@
 #include <memory>
 #include <optional>
 #include <random>
+#include <utility>
 #include <vector>
 
 #include "bench/bench_support.hpp"
@@ -143,6 +147,21 @@ void european() {
         },
         1);
 
+    // as the engines run: the process's step data tabulated once for the grid
+    double tabulated_value = 0.0;
+    const Timing tabulated = time_calls(
+        [&](long) {
+            auto generator =
+                Generator::from_time_grid(process, grid, PseudoRandom::make_sequence_generator(kSteps, 42), false);
+            generator.tabulate_steps();
+            MonteCarloModel<Generator, PathPricer<Path>> model(std::move(generator), pricer, GeneralStatistics(),
+                                                               false);
+            model.add_samples(kPaths);
+            tabulated_value = model.sample_accumulator().mean();
+            return tabulated_value;
+        },
+        1);
+
     const auto bare = std::make_shared<ConstantGbm>(S, r, q, sigma);
     double bare_value = 0.0;
     const Timing bare_timing = time_calls(
@@ -196,6 +215,9 @@ void european() {
                 "orvane MonteCarloModel + PathGenerator + process", framework.ns / kStepsTotal,
                 framework.allocations / kPaths, framework_value, framework_error);
     std::printf("  %-58s %7.2f ns/step  %.4f alloc/path  value %.6f\n",
+                "the same, steps tabulated per grid (as the engines run)", tabulated.ns / kStepsTotal,
+                tabulated.allocations / kPaths, tabulated_value);
+    std::printf("  %-58s %7.2f ns/step  %.4f alloc/path  value %.6f\n",
                 "std::mt19937 + std::normal_distribution + std::exp", standard.ns / kStepsTotal,
                 standard.allocations / kPaths, std_value);
     std::printf("  %-58s %7.2f ns/step  %.4f alloc/path  value %.6f\n",
@@ -218,16 +240,21 @@ void american() {
         const auto lsm = std::make_shared<LongstaffSchwartzPathPricer>(grid, std::make_shared<AmericanPut>(40.0),
                                                                        flat(0.06));
         const auto t0 = std::chrono::steady_clock::now();
-        MonteCarloModel<Generator, LongstaffSchwartzPathPricer> calibration(
-            Generator::assemble(process, grid, PseudoRandom::make_sequence_generator(kSteps, 7), false), lsm,
-            GeneralStatistics(), false);
+        // both generators tabulate their steps, as the American engine's do
+        auto calibration_paths =
+            Generator::assemble(process, grid, PseudoRandom::make_sequence_generator(kSteps, 7), false);
+        calibration_paths.tabulate_steps();
+        MonteCarloModel<Generator, LongstaffSchwartzPathPricer> calibration(std::move(calibration_paths), lsm,
+                                                                            GeneralStatistics(), false);
         calibration.add_samples(kPaths);
         const auto t1 = std::chrono::steady_clock::now();
         lsm->calibrate();
         const auto t2 = std::chrono::steady_clock::now();
         McSimulation<Generator, LongstaffSchwartzPathPricer> simulation(false, false);
-        simulation.calculate(Generator::assemble(process, grid, PseudoRandom::make_sequence_generator(kSteps, 8), false),
-                             lsm, std::nullopt, kPaths, std::nullopt);
+        auto pricing_paths =
+            Generator::assemble(process, grid, PseudoRandom::make_sequence_generator(kSteps, 8), false);
+        pricing_paths.tabulate_steps();
+        simulation.calculate(std::move(pricing_paths), lsm, std::nullopt, kPaths, std::nullopt);
         const auto t3 = std::chrono::steady_clock::now();
         value = simulation.sample_accumulator().mean();
         error = simulation.error_estimate();

@@ -27,6 +27,7 @@
 #include "py/instruments/option_type.hpp"
 #include "py/instruments/exercise.hpp"
 #include "py/instruments/vanilla_option.hpp"
+#include "py/instruments/variance_swap.hpp"
 #include "py/instruments/credit_default_swap.hpp"
 #include "py/instruments/fixed_rate_bond.hpp"
 #include "py/instruments/cap_floor.hpp"
@@ -40,6 +41,7 @@
 #include "py/instruments/swaption.hpp"
 #include "py/time/day_counter.hpp"
 #include "py/models/calibration_error_type.hpp"
+#include "py/models/gjr_garch_model.hpp"
 #include "py/models/hull_white.hpp"
 #include "py/models/bates_model.hpp"
 #include "py/models/heston_model.hpp"
@@ -55,13 +57,16 @@
 #include "py/pricingengines/discounting_bond_engine.hpp"
 #include "py/pricingengines/discounting_swap_engine.hpp"
 #include "py/pricingengines/fd_black_scholes_vanilla_engine.hpp"
+#include "py/pricingengines/gjr_garch_engines.hpp"
 #include "py/pricingengines/mc_vanilla_engines.hpp"
 #include "py/pricingengines/swaption_engines.hpp"
 #include "py/pricingengines/tree_cap_floor_engine.hpp"
+#include "py/pricingengines/variance_swap_engines.hpp"
 #include "py/pricingengines/yoy_inflation_cap_floor_engine.hpp"
 #include "py/processes/bates_process.hpp"
 #include "py/processes/black_scholes_process.hpp"
 #include "py/processes/geometric_brownian_motion_process.hpp"
+#include "py/processes/gjr_garch_process.hpp"
 #include "py/processes/heston_process.hpp"
 #include "py/quotes/simple_quote.hpp"
 #include "py/randomnumbers/low_discrepancy.hpp"
@@ -227,7 +232,7 @@ const std::vector<Submodule>& submodules() {
              {"BatesProcess", &class_entry<PyBatesProcess>},
              {"Merton76Process", &class_entry<PyMerton76Process>},
              {"GeometricBrownianMotionProcess", &class_entry<PyGeometricBrownianMotionProcess>},
-             // GJRGARCHProcess
+             {"GJRGARCHProcess", &class_entry<PyGJRGARCHProcess>},
          }},
         {"indexes",
          {
@@ -270,7 +275,7 @@ const std::vector<Submodule>& submodules() {
              {"FloatingRateBond", &class_entry<PyFloatingRateBond>},
              {"FixedRateBond", &class_entry<PyFixedRateBond>},
              {"ZeroCouponBond", &class_entry<PyZeroCouponBond>},
-             // VarianceSwap
+             {"VarianceSwap", &class_entry<PyVarianceSwap>},
              {"OptionType", &enum_entry<PyOptionType>},
              {"VanillaOption", &class_entry<PyVanillaOption>},
              {"SwapType", &enum_entry<PySwapType>},
@@ -303,7 +308,7 @@ const std::vector<Submodule>& submodules() {
          {
              {"HestonModel", &class_entry<PyHestonModel>},
              {"BatesModel", &class_entry<PyBatesModel>},
-             // GJRGARCHModel
+             {"GJRGARCHModel", &class_entry<PyGJRGARCHModel>},
              {"HullWhite", &class_entry<PyHullWhite>},
              {"HestonModelHelper", &class_entry<PyHestonModelHelper>},
              {"SwaptionHelper", &class_entry<PySwaptionHelper>},
@@ -312,7 +317,8 @@ const std::vector<Submodule>& submodules() {
         {"pricingengines",
          {
              {"DiscountingBondEngine", &class_entry<PyDiscountingBondEngine>},
-             // ReplicatingVarianceSwapEngine, ..., MCVarianceSwapEngine
+             {"ReplicatingVarianceSwapEngine", &class_entry<PyReplicatingVarianceSwapEngine>},
+             {"MCVarianceSwapEngine", &class_entry<PyMCVarianceSwapEngine>},
              {"CashAnnuityModel", &enum_entry<PyCashAnnuityModel>},
              {"BlackSwaptionEngine", &class_entry<PyBlackSwaptionEngine>},
              {"TreeSwaptionEngine", &class_entry<PyTreeSwaptionEngine>},
@@ -333,7 +339,8 @@ const std::vector<Submodule>& submodules() {
              {"MCEuropeanEngine", &class_entry<PyMCEuropeanEngine>},
              {"JumpDiffusionEngine", &class_entry<PyJumpDiffusionEngine>},
              {"BatesEngine", &class_entry<PyBatesEngine>},
-             // AnalyticGJRGARCHEngine, MCEuropeanGJRGARCHEngine
+             {"AnalyticGJRGARCHEngine", &class_entry<PyAnalyticGJRGARCHEngine>},
+             {"MCEuropeanGJRGARCHEngine", &class_entry<PyMCEuropeanGJRGARCHEngine>},
              {"QMCEuropeanEngine", &class_entry<PyQMCEuropeanEngine>},
              {"CosHestonEngine", &class_entry<PyCosHestonEngine>},
              {"ExponentialFittingHestonEngine", &class_entry<PyExponentialFittingHestonEngine>},

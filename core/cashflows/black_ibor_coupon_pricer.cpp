@@ -33,7 +33,8 @@ void BlackIborCouponPricer::initialize(const FloatingRateCoupon& coupon) {
     gearing_ = coupon.gearing();
     spread_ = coupon.spread();
     in_arrears_ = coupon.is_in_arrears();
-    index_ = coupon.index_ptr();
+    // a pricer re-initialized with its own coupon keeps its reference as it is
+    if (index_ != coupon.index_ptr()) index_ = coupon.index_ptr();
     fixing_date_ = coupon.fixing_date();
     today_ = index_->settings()->evaluation_date();
 }

@@ -146,20 +146,27 @@ LegMeasures CashFlows::measure(const Leg& leg, const YieldTermStructure& curve, 
                                std::optional<Date> settlement_date, std::optional<Date> npv_date) {
     const auto dates = cash_flows_detail::resolve_dates(settings, settlement_date, npv_date);
     LegMeasures m;
-    for (const auto& flow : leg) {
-        if (!cash_flows_detail::survives(*flow, settings, include_settlement_date_flows, dates.settlement)) continue;
-        const Real discount = curve.discount_date(flow->date());
-        if (const Coupon* coupon = flow->as_coupon()) {
+    accumulate(leg, 0, leg.size(), curve, settings, include_settlement_date_flows, dates.settlement, m);
+    m.npv_date_discount = curve.discount_date(dates.npv);
+    return m;
+}
+
+void CashFlows::accumulate(const Leg& leg, std::size_t first, std::size_t last, const YieldTermStructure& curve,
+                           const Settings& settings, std::optional<bool> include_settlement_date_flows,
+                           Date settlement, LegMeasures& m) {
+    for (std::size_t k = first; k < last; ++k) {
+        const CashFlow& flow = *leg[k];
+        if (!cash_flows_detail::survives(flow, settings, include_settlement_date_flows, settlement)) continue;
+        const Real discount = curve.discount_date(flow.date());
+        if (const Coupon* coupon = flow.as_coupon()) {
             m.bps += discount * coupon->nominal() * coupon->accrual_period();
             m.npv += discount * coupon->amount();
         } else {
-            const Real value = discount * flow->amount();
+            const Real value = discount * flow.amount();
             m.npv += value;
             m.non_coupon_npv += value;
         }
     }
-    m.npv_date_discount = curve.discount_date(dates.npv);
-    return m;
 }
 
 Real CashFlows::npv(const Leg& leg, const YieldTermStructure& curve, const Settings& settings,

@@ -82,6 +82,12 @@ struct CashFlows {
                                              const Settings& settings,
                                              std::optional<bool> include_settlement_date_flows,
                                              std::optional<Date> settlement_date, std::optional<Date> npv_date);
+    // The sums of measure() over flows [first, last) of the leg, added to
+    // `m` in order; `settlement` is the resolved settlement date. Summing a
+    // leg in consecutive ranges gives measure()'s sums bit for bit.
+    static void accumulate(const Leg& leg, std::size_t first, std::size_t last, const YieldTermStructure& curve,
+                           const Settings& settings, std::optional<bool> include_settlement_date_flows,
+                           Date settlement, LegMeasures& m);
     // 0 for an empty leg, without touching the curve or the settings.
     [[nodiscard]] static Real npv(const Leg& leg, const YieldTermStructure& curve, const Settings& settings,
                                   std::optional<bool> include_settlement_date_flows,

@@ -19,8 +19,10 @@ public:
     [[nodiscard]] const CouponBase& coupon_base() const override { return base_; }
     // nominal × (compound factor over the accrual period − 1); fails with
     // "d1 ({}) later than d2 ({})" for reversed accrual dates and with the
-    // rate's compounding errors.
+    // rate's compounding errors. Computed once, as the accrual period: both
+    // depend only on what the coupon was built with.
     [[nodiscard]] Real amount() const override;
+    [[nodiscard]] Real accrual_period() const override;
     [[nodiscard]] Real rate() const override { return rate_.rate(); }
     [[nodiscard]] DayCounter day_counter() const override { return rate_.day_counter(); }
     // 0 outside (accrual start, payment date]; trading ex-coupon, minus the
@@ -36,6 +38,10 @@ private:
     CouponBase base_;
     InterestRate rate_;
     Observable notifier_;
+    mutable Real amount_ = 0.0;
+    mutable Real accrual_period_ = 0.0;
+    mutable bool amount_known_ = false;
+    mutable bool accrual_period_known_ = false;
 };
 
 }  // namespace orvane

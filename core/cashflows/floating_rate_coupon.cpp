@@ -91,6 +91,14 @@ Real FloatingRateCoupon::rate() const {
     return pricer->swaplet_rate();
 }
 
+Real FloatingRateCoupon::accrual_period() const {
+    if (!accrual_period_known_) {
+        accrual_period_ = Coupon::accrual_period();
+        accrual_period_known_ = true;
+    }
+    return accrual_period_;
+}
+
 Real FloatingRateCoupon::amount() const { return rate() * accrual_period() * base_.nominal; }
 
 Real FloatingRateCoupon::accrued_amount(Date d) const {

@@ -60,6 +60,9 @@ public:
     // "pricer not set" without a pricer; otherwise the pricer, initialized
     // with this coupon, gives its swaplet rate.
     [[nodiscard]] Real rate() const override;
+    // The accrual year fraction, computed once: the dates and the day
+    // counter never change.
+    [[nodiscard]] Real accrual_period() const override;
     // rate() × accrual_period() × nominal.
     [[nodiscard]] Real amount() const override;
     // 0 outside (accrual start, payment date]; otherwise nominal × rate() ×
@@ -106,6 +109,8 @@ private:
     BusinessDayConvention fixing_convention_;
     // The fixing date once rolled; the null date until then.
     mutable Date fixing_date_;
+    mutable Real accrual_period_ = 0.0;
+    mutable bool accrual_period_known_ = false;
 };
 
 }  // namespace orvane

@@ -10,7 +10,7 @@ namespace orvane::chart {
 
 namespace detail {
 
-std::size_t wilder_in_place(std::vector<double>& values, std::size_t period, std::size_t start) {
+std::size_t wilder_in_place(ChartValues& values, std::size_t period, std::size_t start) {
     const std::size_t n = values.size();
     const std::size_t idx = saturating_end(start, period);
     if (idx >= n) {
@@ -48,8 +48,8 @@ namespace adx_detail {
 
 // +DM and -DM of bars 1 .. n-1 into zeroed buffers; equal movements count
 // for neither.
-void directional_movements(std::span<const double> high, std::span<const double> low, std::vector<double>& plus,
-                           std::vector<double>& minus) {
+void directional_movements(std::span<const double> high, std::span<const double> low, ChartValues& plus,
+                           ChartValues& minus) {
     for (std::size_t i = 1; i < plus.size(); ++i) {
         const double up = high[i] - high[i - 1];
         const double down = low[i - 1] - low[i];
@@ -67,8 +67,8 @@ Adx adx_in_order(std::span<const double> high, std::span<const double> low, std:
                  std::size_t period) {
     ChartSeries tr = true_range(high, low, close);
     const std::size_t n = close.size();
-    std::vector<double> plus = output_buffer<double>(n);
-    std::vector<double> minus = output_buffer<double>(n);
+    ChartValues plus = output_buffer<double>(n);
+    ChartValues minus = output_buffer<double>(n);
     directional_movements(high, low, plus, minus);
     // Seeds are the means of bars 1 ..= period: bar 0 has no movement.
     detail::wilder_in_place(tr.values, period, 1);
@@ -102,8 +102,8 @@ Adx adx_in_order(std::span<const double> high, std::span<const double> low, std:
 // every check folded into one flag. +DI and -DI are written into `plus` and
 // `minus`. False on any failure, which adx_in_order then reports.
 bool adx_one_pass(std::span<const double> high, std::span<const double> low, std::span<const double> close,
-                  std::size_t period, std::vector<double>& plus, std::vector<double>& minus, std::vector<double>& dx,
-                  std::vector<double>& adx) {
+                  std::size_t period, ChartValues& plus, ChartValues& minus, ChartValues& dx,
+                  ChartValues& adx) {
     const std::size_t n = close.size();
     bool ok = valid_bar(high[0], low[0], close[0]);
     // the true range and movements of bar i >= 1
@@ -177,8 +177,8 @@ Adx adx(std::span<const double> high, std::span<const double> low, std::span<con
     const std::size_t n = close.size();
     if (period >= n) return d::adx_in_order(high, low, close, period);
     try {
-        std::vector<double> plus = output_buffer<double>(n);
-        std::vector<double> minus = output_buffer<double>(n);
+        ChartValues plus = output_buffer<double>(n);
+        ChartValues minus = output_buffer<double>(n);
         ChartSeries dx = ChartSeries::zeroed(n, period);
         ChartSeries smoothed = ChartSeries::zeroed(n, saturating_end(period, period));
         if (d::adx_one_pass(high, low, close, period, plus, minus, dx.values, smoothed.values)) [[likely]]

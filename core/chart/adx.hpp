@@ -28,7 +28,7 @@ struct Adx {
 namespace detail {
 
 // `wilder` over `values`, in place; returns first_valid.
-std::size_t wilder_in_place(std::vector<double>& values, std::size_t period, std::size_t start);
+std::size_t wilder_in_place(ChartValues& values, std::size_t period, std::size_t start);
 
 }  // namespace detail
 

@@ -27,7 +27,7 @@ BollingerBands bollinger_bands(std::span<const double> close, std::size_t period
     // of their own so that the divisions vectorize, and LANES consecutive
     // windows are summed side by side so that their additions overlap.
     constexpr std::size_t LANES = 4;
-    std::vector<double> scratch = output_buffer<double>(2 * LANES * period);
+    ChartValues scratch = output_buffer<double>(2 * LANES * period);
     double* const scaled = scratch.data();                   // LANES rows of `period`
     double* const terms = scratch.data() + LANES * period;  // the same
     for (std::size_t first = period - 1; first < n; first += LANES) {
@@ -138,7 +138,7 @@ ChartSeries rsi(std::span<const double> close, std::size_t period) {
     namespace d = rsi_detail;
     check_period(period);
     const std::size_t n = close.size();
-    std::vector<double> out = output_buffer_checked(n, [&] { check_close(close); });
+    ChartValues out = output_buffer_checked(n, [&] { check_close(close); });
     if (n <= period) {
         check_close(close);
         return {std::move(out), n};

@@ -11,13 +11,18 @@
 
 namespace orvane::chart {
 
+namespace {
+
 template <class T>
-std::vector<T> output_buffer(std::size_t n) {
+std::vector<T, ForOverwriteAllocator<T>> reserved(std::size_t n, bool zeros) {
     try {
-        std::vector<T> out;
+        std::vector<T, ForOverwriteAllocator<T>> out;
         out.reserve(n);
         advise_huge_pages(out.data(), n * sizeof(T));
-        out.resize(n);
+        if (zeros)
+            out.resize(n, T{});
+        else
+            out.resize(n);
         return out;
     } catch (const std::bad_alloc&) {
     } catch (const std::length_error&) {
@@ -25,8 +30,17 @@ std::vector<T> output_buffer(std::size_t n) {
     ORV_FAIL("chart output allocation failed");
 }
 
-template std::vector<double> output_buffer<double>(std::size_t);
-template std::vector<std::int8_t> output_buffer<std::int8_t>(std::size_t);
+}  // namespace
+
+template <class T>
+std::vector<T, ForOverwriteAllocator<T>> output_buffer(std::size_t n) {
+    return reserved<T>(n, true);
+}
+
+template ChartValues output_buffer<double>(std::size_t);
+template std::vector<std::int8_t, ForOverwriteAllocator<std::int8_t>> output_buffer<std::int8_t>(std::size_t);
+
+ChartValues output_buffer_for_overwrite(std::size_t n) { return reserved<double>(n, false); }
 
 ChartSeries ChartSeries::zeroed(std::size_t len, std::size_t first_valid) {
     return ChartSeries{output_buffer<double>(len), std::min(first_valid, len)};

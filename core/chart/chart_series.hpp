@@ -14,18 +14,52 @@
 // failure in order.
 #pragma once
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <new>
 #include <span>
+#include <utility>
 #include <vector>
 
 #include "core/error.hpp"
 
 namespace orvane::chart {
 
+// Leaves a new element uninitialized unless it is given a value, so that an
+// output every entry of which is written is not zero-filled first.
+template <class T>
+struct ForOverwriteAllocator : std::allocator<T> {
+    using value_type = T;
+    ForOverwriteAllocator() noexcept = default;
+    template <class U>
+    ForOverwriteAllocator(const ForOverwriteAllocator<U>& /*other*/) noexcept {}  // NOLINT: allocator rebinding
+    template <class U, class... Args>
+    void construct(U* p, Args&&... args) {
+        if constexpr (sizeof...(Args) == 0)
+            ::new (static_cast<void*>(p)) U;
+        else
+            ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+    }
+};
+template <class T, class U>
+constexpr bool operator==(const ForOverwriteAllocator<T>&, const ForOverwriteAllocator<U>&) noexcept {
+    return true;
+}
+
+// Element-wise equality with a vector of the default allocator.
+template <class T>
+[[nodiscard]] bool operator==(const std::vector<T, ForOverwriteAllocator<T>>& a, const std::vector<T>& b) {
+    return std::equal(a.begin(), a.end(), b.begin(), b.end());
+}
+
+// The values of a chart output.
+using ChartValues = std::vector<double, ForOverwriteAllocator<double>>;
+
 struct ChartSeries {
-    std::vector<double> values;
+    ChartValues values;
     std::size_t first_valid = 0;
 
     // `len` zeros with first_valid clamped to len.
@@ -35,15 +69,29 @@ struct ChartSeries {
 // `n` zeros, reserved fallibly ("chart output allocation failed"). Every
 // chart output buffer comes from here. Instantiated for double and int8_t.
 template <class T>
-[[nodiscard]] std::vector<T> output_buffer(std::size_t n);
+[[nodiscard]] std::vector<T, ForOverwriteAllocator<T>> output_buffer(std::size_t n);
+// As output_buffer, without the zeros: for an output whose every entry,
+// warm-up placeholders included, the caller writes before handing it out.
+[[nodiscard]] ChartValues output_buffer_for_overwrite(std::size_t n);
 
 // An output buffer that an optimistic pass reserves before its inputs are
 // checked: when the reservation fails, `check` runs first, so that a bad
 // input is still reported ahead of the allocation failure.
 template <class Check>
-[[nodiscard]] std::vector<double> output_buffer_checked(std::size_t n, Check&& check) {
+[[nodiscard]] ChartValues output_buffer_checked(std::size_t n, Check&& check) {
     try {
         return output_buffer<double>(n);
+    } catch (const CoreError&) {
+        check();
+        throw;
+    }
+}
+
+// As output_buffer_checked, without the zeros (see output_buffer_for_overwrite).
+template <class Check>
+[[nodiscard]] ChartValues output_buffer_for_overwrite_checked(std::size_t n, Check&& check) {
+    try {
+        return output_buffer_for_overwrite(n);
     } catch (const CoreError&) {
         check();
         throw;

@@ -106,18 +106,23 @@ Macd macd(std::span<const double> close, std::size_t fast_period, std::size_t sl
     // slow + signal - 2, saturating
     const std::size_t signal_valid = saturating_end(slow_period - 1, signal_period);
     const auto check = [&] { check_close(close); };
-    Macd out{{output_buffer_checked(n, check), std::min(n, slow_period - 1)},
-             {output_buffer_checked(n, check), std::min(n, signal_valid)},
-             {output_buffer_checked(n, check), std::min(n, signal_valid)}};
+    Macd out{{output_buffer_for_overwrite_checked(n, check), std::min(n, slow_period - 1)},
+             {output_buffer_for_overwrite_checked(n, check), std::min(n, signal_valid)},
+             {output_buffer_for_overwrite_checked(n, check), std::min(n, signal_valid)}};
     if (n >= slow_period && macd_detail::macd_one_pass(close, fast_period, slow_period, signal_period, out))
-        [[likely]] return out;
+        [[likely]] {
+        // the pass writes every entry from first_valid on
+        for (ChartSeries* s : {&out.line, &out.signal, &out.histogram})
+            std::fill_n(s->values.begin(), s->first_valid, 0.0);
+        return out;
+    }
     check_close(close);
-    if (n < slow_period) return out;
     for (ChartSeries* s : {&out.line, &out.signal, &out.histogram}) std::fill(s->values.begin(), s->values.end(), 0.0);
+    if (n < slow_period) return out;
     // The fast EMA goes into the line buffer and the slow one into the signal
     // buffer, which is cleared again before the signal is written.
-    std::vector<double>& line = out.line.values;
-    std::vector<double>& signal = out.signal.values;
+    ChartValues& line = out.line.values;
+    ChartValues& signal = out.signal.values;
     detail::ema_into(close, fast_period, line);
     detail::ema_into(close, slow_period, signal);
     const std::size_t line_start = slow_period - 1;
@@ -129,7 +134,7 @@ Macd macd(std::span<const double> close, std::size_t fast_period, std::size_t sl
     std::fill(signal.begin(), signal.end(), 0.0);
     const std::span<const double> valid_line = std::span<const double>(line).subspan(line_start);
     const std::size_t first = detail::ema_into(valid_line, signal_period, std::span<double>(signal).subspan(line_start));
-    std::vector<double>& histogram = out.histogram.values;
+    ChartValues& histogram = out.histogram.values;
     for (std::size_t q = first; q < valid_line.size(); ++q) {
         const std::size_t f = line_start + q;
         const double h = line[f] - signal[f];

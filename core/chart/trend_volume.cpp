@@ -28,16 +28,44 @@ namespace trend_detail {
 // running value, so checking that value covers the closes. On false the
 // definition runs again in order and reports the first failure.
 
-bool sma_one_pass(std::span<const double> close, std::size_t period, std::vector<double>& out) {
+bool sma_one_pass(std::span<const double> close, std::size_t period, ChartValues& out) {
     const std::size_t n = close.size();
     const double p = static_cast<double>(period);
-    double s = 0.0;
-    for (std::size_t j = 0; j < period; ++j) s += close[j] / p;
-    bool ok = std::isfinite(s);
-    out[period - 1] = s;
     // The divisions of a block are done first, off the sum's dependency
     // chain, so that they vectorize.
     constexpr std::size_t BLOCK = 256;
+    double s = 0.0;
+    if (period <= BLOCK) {
+        // Each close is divided once: the term leaving the window is the one
+        // that entered it `period` bars before, bit for bit, read back from
+        // the previous block's terms (kept in the first half of `terms`).
+        double terms[2 * BLOCK];
+        for (std::size_t j = 0; j < period; ++j) {
+            terms[BLOCK - period + j] = close[j] / p;
+            s += terms[BLOCK - period + j];
+        }
+        bool ok = std::isfinite(s);
+        out[period - 1] = s;
+        for (std::size_t from = period; from < n; from += BLOCK) {
+            const std::size_t len = std::min(BLOCK, n - from);
+            const double* new_terms = close.data() + from;
+            double* entering = terms + BLOCK;
+            const double* leaving = entering - period;
+            for (std::size_t k = 0; k < len; ++k) entering[k] = new_terms[k] / p;
+            double* o = out.data() + from;
+            for (std::size_t k = 0; k < len; ++k) {
+                s -= leaving[k];
+                s += entering[k];
+                ok &= std::isfinite(s);
+                o[k] = s;
+            }
+            if (len == BLOCK) std::copy(entering, entering + BLOCK, terms);
+        }
+        return ok;
+    }
+    for (std::size_t j = 0; j < period; ++j) s += close[j] / p;
+    bool ok = std::isfinite(s);
+    out[period - 1] = s;
     double leaving[BLOCK], entering[BLOCK];
     for (std::size_t from = period; from < n; from += BLOCK) {
         const std::size_t len = std::min(BLOCK, n - from);
@@ -80,12 +108,14 @@ bool ema_one_pass(std::span<const double> close, std::size_t period, std::span<d
 ChartSeries sma(std::span<const double> close, std::size_t period) {
     check_period(period);
     const std::size_t n = close.size();
-    std::vector<double> out = output_buffer_checked(n, [&] { check_close(close); });
-    if (n >= period && trend_detail::sma_one_pass(close, period, out)) [[likely]]
+    ChartValues out = output_buffer_for_overwrite_checked(n, [&] { check_close(close); });
+    if (n >= period && trend_detail::sma_one_pass(close, period, out)) [[likely]] {
+        std::fill_n(out.begin(), period - 1, 0.0);
         return {std::move(out), period - 1};
+    }
     check_close(close);
-    if (n < period) return {std::move(out), n};
     std::fill(out.begin(), out.end(), 0.0);
+    if (n < period) return {std::move(out), n};
     const double p = static_cast<double>(period);
     // Each term is divided by the period before it enters or leaves the sum;
     // the window sum is never recomputed.
@@ -124,8 +154,9 @@ std::size_t ema_into(std::span<const double> values, std::size_t period, std::sp
 ChartSeries ema(std::span<const double> close, std::size_t period) {
     check_period(period);
     const std::size_t n = close.size();
-    ChartSeries out{output_buffer_checked(n, [&] { check_close(close); }), 0};
+    ChartSeries out{output_buffer_for_overwrite_checked(n, [&] { check_close(close); }), 0};
     if (n >= period && trend_detail::ema_one_pass(close, period, out.values)) [[likely]] {
+        std::fill_n(out.values.begin(), period - 1, 0.0);
         out.first_valid = period - 1;
         return out;
     }

@@ -12,7 +12,7 @@ namespace orvane::chart {
 
 struct VolumeBars {
     ChartSeries volume;                  // each bar's volume, first_valid 0
-    std::vector<std::int8_t> direction;  // 1 close above open, -1 below, 0 equal
+    std::vector<std::int8_t, ForOverwriteAllocator<std::int8_t>> direction;  // 1 close above open, -1 below, 0 equal
 };
 
 // Running sum of close/period terms; first_valid min(n, period - 1).

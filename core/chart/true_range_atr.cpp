@@ -15,7 +15,7 @@ ChartSeries atr_in_order(std::span<const double> high, std::span<const double> l
                          std::size_t period) {
     ChartSeries out = true_range(high, low, close);
     if (period == 1) return out;
-    std::vector<double>& v = out.values;
+    ChartValues& v = out.values;
     const std::size_t n = v.size();
     if (n < period) {
         std::fill(v.begin(), v.end(), 0.0);
@@ -41,7 +41,7 @@ ChartSeries atr_in_order(std::span<const double> high, std::span<const double> l
 // true range computed beside the smoothing's division chain. False on any
 // failure, which atr_in_order then reports.
 bool atr_one_pass(std::span<const double> high, std::span<const double> low, std::span<const double> close,
-                  std::size_t period, std::vector<double>& out) {
+                  std::size_t period, ChartValues& out) {
     const std::size_t n = close.size();
     double tr = high[0] - low[0];
     bool ok = valid_bar(high[0], low[0], close[0]);
@@ -69,7 +69,8 @@ bool atr_one_pass(std::span<const double> high, std::span<const double> low, std
 ChartSeries true_range(std::span<const double> high, std::span<const double> low, std::span<const double> close) {
     check_hlc_lengths(high, low, close);
     const std::size_t n = close.size();
-    std::vector<double> tr = output_buffer_checked(n, [&] { check_hlc(high, low, close); });
+    // every entry is written below
+    ChartValues tr = output_buffer_for_overwrite_checked(n, [&] { check_hlc(high, low, close); });
     if (n == 0) return {std::move(tr), 0};
     // One optimistic pass; on any failure the checks and the ranges run
     // again in order to report it.
@@ -94,9 +95,11 @@ ChartSeries atr(std::span<const double> high, std::span<const double> low, std::
     check_hlc_lengths(high, low, close);
     const std::size_t n = close.size();
     if (period == 1 || n < period) return d::atr_in_order(high, low, close, period);
-    ChartSeries out{output_buffer_checked(n, [&] { check_hlc(high, low, close); }), period - 1};
-    if (d::atr_one_pass(high, low, close, period, out.values)) [[likely]]
+    ChartSeries out{output_buffer_for_overwrite_checked(n, [&] { check_hlc(high, low, close); }), period - 1};
+    if (d::atr_one_pass(high, low, close, period, out.values)) [[likely]] {
+        std::fill_n(out.values.begin(), period - 1, 0.0);
         return out;
+    }
     return d::atr_in_order(high, low, close, period);
 }
 

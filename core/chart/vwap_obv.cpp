@@ -9,7 +9,7 @@ namespace orvane::chart {
 ChartSeries vwap(std::span<const double> price, std::span<const double> volume) {
     check_volume(price, volume);
     const std::size_t n = price.size();
-    std::vector<double> out = output_buffer<double>(n);
+    ChartValues out = output_buffer<double>(n);
     double cumulative = 0.0;
     double w = 0.0;
     std::size_t first = n;
@@ -53,7 +53,7 @@ ChartSeries vwap(std::span<const double> price, std::span<const double> volume) 
 ChartSeries obv(std::span<const double> close, std::span<const double> volume) {
     ORV_REQUIRE(close.size() == volume.size(), "chart price/volume lengths differ");
     const std::size_t n = close.size();
-    std::vector<double> out = output_buffer_checked(n, [&] { check_volume(close, volume); });
+    ChartValues out = output_buffer_checked(n, [&] { check_volume(close, volume); });
     // One optimistic pass with every check folded into a flag; on any
     // failure the checks and the sum run again in order to report it.
     bool ok = n == 0 || (std::isfinite(close[0]) && std::isfinite(volume[0]) && volume[0] >= 0.0);

@@ -45,7 +45,7 @@ inline double later_min(double earlier, double later) noexcept { return earlier 
 // failure only clears the returned flag, for the in-order pass to report.
 template <bool Report>
 bool williams_pass(std::span<const double> high, std::span<const double> low, std::span<const double> close,
-                   std::size_t period, std::vector<double>& out) {
+                   std::size_t period, ChartValues& out) {
     const std::size_t n = close.size();
     Windows windows = make_windows(std::min(n, period));
     double* const suffix_high = windows.highest.data();
@@ -108,7 +108,7 @@ ChartSeries williams_r(std::span<const double> high, std::span<const double> low
     check_hlc_lengths(high, low, close);
     const std::size_t n = close.size();
     const auto check = [&] { check_hlc(high, low, close); };
-    std::vector<double> out = output_buffer_checked(n, check);
+    ChartValues out = output_buffer_checked(n, check);
     bool ok;
     try {
         ok = d::williams_pass<false>(high, low, close, period, out);

@@ -91,9 +91,11 @@ public:
     [[nodiscard]] Date maturity_date() const noexcept { return maturity_date_; }
     [[nodiscard]] const std::shared_ptr<Settings>& settings() const noexcept { return settings_; }
 
-private:
-    // The maturity date has occurred under the event rule.
+    // The maturity date has occurred under the event rule of the contract's
+    // Settings; fails without an evaluation date.
     [[nodiscard]] bool is_expired() const override;
+
+private:
     void setup_expired() const override;
     // "wrong variance swap arguments" unless the record is a
     // VarianceSwapArguments.

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <typeinfo>
 #include <utility>
+#include <vector>
 
 #include "core/error.hpp"
 #include "core/termstructures/volatility/black_constant_vol.hpp"
@@ -187,6 +188,105 @@ Real GeneralizedBlackScholesProcess::evolve(Real t0, Real x0, Real dt, Real dw) 
         return x0 * std::exp(dw * std::sqrt(v) + (dt * (r - q) - 0.5 * v));
     }
     return x0 * std::exp(drift(t0, x0) * dt + std_deviation(t0, x0, dt) * dw);
+}
+
+// The steps of one grid with the curve and volatility reads done once. Steps
+// [0, tabulated_) use the tables; a step whose preparation failed, and every
+// later one, evolves live, so that its error is raised where evolve raises it.
+class BlackScholesGridEvolver final : public GridEvolver {
+public:
+    BlackScholesGridEvolver(const GeneralizedBlackScholesProcess& process, std::span<const Real> times,
+                            std::span<const Real> dt)
+        : GridEvolver(times, dt), live_(process, times, dt) {
+        const std::size_t n = dt.size();
+        std_dev_.reserve(n);
+        drift_.reserve(n);
+        try {
+            for (std::size_t i = 0; i < n && prepare_step(process, times[i], dt[i]); ++i) {
+            }
+        } catch (const CoreError&) {
+            // left to the live step, which fails in its place
+        }
+        tabulated_ = std_dev_.size();
+    }
+
+    void evolve_path(std::span<const Real> z, bool negate, std::span<Real> path) const override {
+        if (euler_) {
+            evolve_euler(z, negate, path);
+        } else if (negate) {
+            evolve_exact<true>(z, path);
+        } else {
+            evolve_exact<false>(z, path);
+        }
+        if (tabulated_ < dt_.size()) live_.evolve_from(tabulated_, z, negate, path);
+    }
+
+private:
+    // One step's table entries, as evolve computes them; false for a step
+    // that cannot be tabulated.
+    bool prepare_step(const GeneralizedBlackScholesProcess& process, Real t0, Real dt) {
+        if (!std::isfinite(t0) || !(dt >= 0.0 && dt <= MAX_REAL)) return false;
+        if (process.strike_independent()) {
+            if (euler_) return false;
+            const Real v = process.accrued_black_variance(t0, dt);
+            const Real r = bs_detail::forward(process.risk_free_rate_, t0, t0 + dt);
+            const Real q = bs_detail::forward(process.dividend_yield_, t0, t0 + dt);
+            std_dev_.push_back(std::sqrt(v));
+            drift_.push_back(dt * (r - q) - 0.5 * v);
+            return true;
+        }
+        // Euler steps on the external local volatility: the forward drift r - q
+        // and sqrt(dt) are tabulated, the volatility stays per state
+        if (!euler_) {
+            if (!std_dev_.empty() || !process.external_local_volatility_) return false;
+            euler_ = true;
+            local_ = process.external_local_volatility_->current_link();
+        }
+        const Real r = bs_detail::forward(process.risk_free_rate_, t0, t0 + 1e-4);
+        const Real q = bs_detail::forward(process.dividend_yield_, t0, t0 + 1e-4);
+        drift_.push_back(r - q);
+        std_dev_.push_back(std::sqrt(dt));
+        return true;
+    }
+
+    template <bool Negate>
+    void evolve_exact(std::span<const Real> z, std::span<Real> path) const {
+        Real x = path[0];
+        for (std::size_t i = 0; i < tabulated_; ++i) {
+            const Real dw = Negate ? -z[i] : z[i];
+            bs_detail::check_finite("x0", x);
+            bs_detail::check_finite("dw", dw);
+            x = x * std::exp(dw * std_dev_[i] + drift_[i]);
+            path[i + 1] = x;
+        }
+    }
+
+    void evolve_euler(std::span<const Real> z, bool negate, std::span<Real> path) const {
+        Real x = path[0];
+        for (std::size_t i = 0; i < tabulated_; ++i) {
+            const Real dw = negate ? -z[i] : z[i];
+            bs_detail::check_finite("x0", x);
+            bs_detail::check_finite("dw", dw);
+            const Real sigma = local_->local_vol(times_[i], x, true);
+            const Real drift = drift_[i] - 0.5 * (sigma * sigma);
+            x = x * std::exp(drift * dt_[i] + sigma * std_dev_[i] * dw);
+            path[i + 1] = x;
+        }
+    }
+
+    StepwiseGridEvolver live_;
+    std::shared_ptr<LocalVolTermStructure> local_;
+    bool euler_ = false;
+    // exact steps: sqrt of the accrued variance, and dt (r - q) - v / 2;
+    // Euler steps: sqrt(dt), and the forward drift r - q
+    std::vector<Real> std_dev_;
+    std::vector<Real> drift_;
+    std::size_t tabulated_ = 0;
+};
+
+std::unique_ptr<GridEvolver> GeneralizedBlackScholesProcess::grid_evolver(std::span<const Real> times,
+                                                                          std::span<const Real> dt) const {
+    return std::make_unique<BlackScholesGridEvolver>(*this, times, dt);
 }
 
 }  // namespace orvane

@@ -71,6 +71,12 @@ public:
     [[nodiscard]] Real apply(Real x0, Real dx) const noexcept override;
     // The risk-free curve's time from its reference date.
     [[nodiscard]] Real time(Date date) const override;
+    // For the strike-independent shapes, each step's standard deviation and
+    // drift over the grid, computed once; an external local volatility keeps
+    // its Euler steps with only the forward drift and sqrt(dt) tabulated, the
+    // local volatility read per step.
+    [[nodiscard]] std::unique_ptr<GridEvolver> grid_evolver(std::span<const Real> times,
+                                                            std::span<const Real> dt) const override;
 
     // The external local volatility when given; otherwise the structure
     // derived from the current inputs (derived again after any change).
@@ -82,6 +88,8 @@ public:
     [[nodiscard]] Handle<BlackVolTermStructure> black_volatility() const { return black_volatility_; }
 
 private:
+    friend class BlackScholesGridEvolver;
+
     // Derives the local volatility unless it is external or up to date, and
     // answers whether the Black volatility is strike-independent.
     [[nodiscard]] bool strike_independent() const;

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <utility>
+#include <vector>
 
 #include "core/error.hpp"
 #include "core/math/distributions/normal_distribution.hpp"
@@ -113,39 +114,50 @@ Matrix HestonProcess::diffusion(Real, const Array& x) const {
     return d;
 }
 
+void HestonProcess::check_discretization() const {
+    if (discretization_ != Discretization::QuadraticExponentialMartingale &&
+        discretization_ != Discretization::QuadraticExponential) [[unlikely]]
+        ORV_FAIL(
+            "HestonProcess::evolve: discretization {} is not supported; only QuadraticExponential and "
+            "QuadraticExponentialMartingale are supported",
+            discretization_);
+}
+
+auto HestonProcess::step_constants(Real dt) const -> StepConstants {
+    StepConstants c{};
+    c.dt = dt;
+    const Real sigma2 = sigma_ * sigma_;
+    c.ex = std::exp(-kappa_ * dt);
+    c.one_minus_ex = 1.0 - c.ex;
+    c.ex_sigma2 = c.ex * sigma2;
+    c.s2_tail = (1.0 - c.ex) * (1.0 - c.ex) * theta_ * sigma2 / (2.0 * kappa_);
+    c.k0 = -rho_ * kappa_ * theta_ * dt / sigma_;
+    c.k1 = 0.5 * dt * (kappa_ * rho_ / sigma_ - 0.5) - rho_ / sigma_;
+    c.k2 = 0.5 * dt * (kappa_ * rho_ / sigma_ - 0.5) + rho_ / sigma_;
+    c.k3 = 0.5 * dt * (1.0 - rho_ * rho_);
+    c.k4 = c.k3;
+    c.big_a = c.k2 + 0.5 * c.k4;
+    c.k1_k3 = c.k1 + 0.5 * c.k3;
+    return c;
+}
+
 // Andersen, "Simple and efficient simulation of the Heston stochastic
 // volatility model" (2008): the variance by moment-matched quadratic or
 // exponential draws, the log-spot by the central discretization of the
 // integrated variance, optionally corrected so that the discounted spot is a
 // martingale.
-void HestonProcess::evolve_into(Real t0, std::span<const Real> x0, Real dt, std::span<const Real> dw,
-                                std::span<Real> out) const {
-    heston_detail::require_two(x0.size(), "state");
-    heston_detail::require_two(dw.size(), "shock");
-    heston_detail::require_two(out.size(), "result buffer");
+template <class DtMu>
+void HestonProcess::qe_step(const StepConstants& c, std::span<const Real> x0, std::span<const Real> dw,
+                            std::span<Real> out, DtMu&& dt_mu) const {
     const bool martingale = discretization_ == Discretization::QuadraticExponentialMartingale;
-    if (!martingale && discretization_ != Discretization::QuadraticExponential) [[unlikely]]
-        ORV_FAIL(
-            "HestonProcess::evolve: discretization {} is not supported; only QuadraticExponential and "
-            "QuadraticExponentialMartingale are supported",
-            discretization_);
-
     const Real s = x0[0];
     const Real v = x0[1];
-    const Real sigma2 = sigma_ * sigma_;
-    const Real ex = std::exp(-kappa_ * dt);
-    const Real m = theta_ + (v - theta_) * ex;
-    const Real s2 =
-        (1.0 - ex) * (ex * sigma2 * v / kappa_) + (1.0 - ex) * (1.0 - ex) * theta_ * sigma2 / (2.0 * kappa_);
+    const Real m = theta_ + (v - theta_) * c.ex;
+    const Real s2 = c.one_minus_ex * (c.ex_sigma2 * v / kappa_) + c.s2_tail;
     const Real psi = s2 / (m * m);
 
-    Real k0 = -rho_ * kappa_ * theta_ * dt / sigma_;
-    const Real k1 = 0.5 * dt * (kappa_ * rho_ / sigma_ - 0.5) - rho_ / sigma_;
-    const Real k2 = 0.5 * dt * (kappa_ * rho_ / sigma_ - 0.5) + rho_ / sigma_;
-    const Real k3 = 0.5 * dt * (1.0 - rho_ * rho_);
-    const Real k4 = k3;
-    const Real big_a = k2 + 0.5 * k4;
-
+    Real k0 = c.k0;
+    const Real big_a = c.big_a;
     Real v_next;
     if (psi < 1.5) {
         // quadratic branch: v' = a (b + Z)^2
@@ -154,8 +166,7 @@ void HestonProcess::evolve_into(Real t0, std::span<const Real> x0, Real dt, std:
         if (martingale) {
             ORV_REQUIRE(!(big_a >= 1.0 / (2.0 * a)),
                         "HestonProcess::evolve QEM martingale correction: illegal value (A >= 1/(2a))");
-            k0 = 0.5 * std::log(1.0 - 2.0 * big_a * a) - big_a * b2 * a / (1.0 - 2.0 * big_a * a) -
-                 (k1 + 0.5 * k3) * v;
+            k0 = 0.5 * std::log(1.0 - 2.0 * big_a * a) - big_a * b2 * a / (1.0 - 2.0 * big_a * a) - c.k1_k3 * v;
         }
         const Real b_plus_z = std::sqrt(b2) + dw[1];
         v_next = a * (b_plus_z * b_plus_z);
@@ -167,15 +178,77 @@ void HestonProcess::evolve_into(Real t0, std::span<const Real> x0, Real dt, std:
         if (martingale) {
             ORV_REQUIRE(!(big_a >= beta),
                         "HestonProcess::evolve QEM martingale correction: illegal value (A >= beta)");
-            k0 = -std::log(p + beta * (1.0 - p) / (beta - big_a)) - (k1 + 0.5 * k3) * v;
+            k0 = -std::log(p + beta * (1.0 - p) / (beta - big_a)) - c.k1_k3 * v;
         }
         v_next = u <= p ? 0.0 : std::log((1.0 - p) / (1.0 - u)) / beta;
     }
 
-    const Real mu = heston_detail::forward_interval(risk_free_rate_, t0, dt) -
-                    heston_detail::forward_interval(dividend_yield_, t0, dt);
-    out[0] = s * std::exp(k2 * v_next + (k0 + dt * mu + k1 * v) + dw[0] * std::sqrt(k4 * v_next + k3 * v));
+    const Real drift = dt_mu();
+    out[0] = s * std::exp(c.k2 * v_next + (k0 + drift + c.k1 * v) + dw[0] * std::sqrt(c.k4 * v_next + c.k3 * v));
     out[1] = v_next;
+}
+
+void HestonProcess::evolve_into(Real t0, std::span<const Real> x0, Real dt, std::span<const Real> dw,
+                                std::span<Real> out) const {
+    heston_detail::require_two(x0.size(), "state");
+    heston_detail::require_two(dw.size(), "shock");
+    heston_detail::require_two(out.size(), "result buffer");
+    check_discretization();
+    qe_step(step_constants(dt), x0, dw, out, [&] {
+        const Real mu = heston_detail::forward_interval(risk_free_rate_, t0, dt) -
+                        heston_detail::forward_interval(dividend_yield_, t0, dt);
+        return dt * mu;
+    });
+}
+
+// Steps [0, tabulated_) use the tables; a step whose forward drift failed,
+// and every later one, evolves live, so that its error is raised where
+// evolve_into raises it.
+class HestonGridEvolver final : public MultiGridEvolver {
+public:
+    HestonGridEvolver(const HestonProcess& process, std::span<const Real> times, std::span<const Real> dt)
+        : MultiGridEvolver(times, dt), process_(process), live_(process, times, dt) {
+        const std::size_t n = dt.size();
+        try {
+            process.check_discretization();
+            steps_.reserve(n);
+            for (std::size_t i = 0; i < n; ++i) {
+                const Real mu = heston_detail::forward_interval(process.risk_free_rate_, times[i], dt[i]) -
+                                heston_detail::forward_interval(process.dividend_yield_, times[i], dt[i]);
+                steps_.push_back({process.step_constants(dt[i]), dt[i] * mu});
+            }
+        } catch (const CoreError&) {
+            // left to the live step, which fails in its place
+        }
+    }
+
+    void evolve_step(std::size_t i, std::span<const Real> x0, std::span<const Real> dw,
+                     std::span<Real> out) const override {
+        if (i >= steps_.size()) [[unlikely]] {
+            live_.evolve_step(i, x0, dw, out);
+            return;
+        }
+        heston_detail::require_two(x0.size(), "state");
+        heston_detail::require_two(dw.size(), "shock");
+        heston_detail::require_two(out.size(), "result buffer");
+        const Step& step = steps_[i];
+        process_.qe_step(step.constants, x0, dw, out, [&] { return step.dt_mu; });
+    }
+
+private:
+    struct Step {
+        HestonProcess::StepConstants constants;
+        Real dt_mu;
+    };
+
+    const HestonProcess& process_;
+    StepwiseMultiGridEvolver live_;
+    std::vector<Step> steps_;
+};
+
+std::unique_ptr<MultiGridEvolver> HestonProcess::grid_evolver(std::span<const Real> times,
+                                                              std::span<const Real> dt) const {
+    return std::make_unique<HestonGridEvolver>(*this, times, dt);
 }
 
 Array HestonProcess::apply(const Array& x0, const Array& dx) const {

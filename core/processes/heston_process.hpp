@@ -77,6 +77,10 @@ public:
     [[nodiscard]] Array apply(const Array& x0, const Array& dx) const override;
     // The risk-free curve's time from its reference date.
     [[nodiscard]] Real time(Date date) const override;
+    // Each step's coefficients and forward drift over the grid, computed
+    // once; the variance draw stays per state.
+    [[nodiscard]] std::unique_ptr<MultiGridEvolver> grid_evolver(std::span<const Real> times,
+                                                                 std::span<const Real> dt) const override;
 
     [[nodiscard]] Handle<YieldTermStructure> risk_free_rate() const { return risk_free_rate_; }
     [[nodiscard]] Handle<YieldTermStructure> dividend_yield() const { return dividend_yield_; }
@@ -90,6 +94,21 @@ public:
     [[nodiscard]] Discretization discretization() const noexcept { return discretization_; }
 
 private:
+    friend class HestonGridEvolver;
+
+    // What a step of length dt needs besides the state and the forward drift.
+    struct StepConstants {
+        Real dt, ex, one_minus_ex, ex_sigma2, s2_tail, k0, k1, k2, k3, k4, big_a, k1_k3;
+    };
+    [[nodiscard]] StepConstants step_constants(Real dt) const;
+    // Fails unless the scheme is one of the two quadratic-exponential ones.
+    void check_discretization() const;
+    // The step from x0 with the constants; `dt_mu()` gives dt (r - q) over the
+    // step, asked for after the variance draw.
+    template <class DtMu>
+    void qe_step(const StepConstants& c, std::span<const Real> x0, std::span<const Real> dw, std::span<Real> out,
+                 DtMu&& dt_mu) const;
+
     Handle<YieldTermStructure> risk_free_rate_;
     Handle<YieldTermStructure> dividend_yield_;
     Handle<Quote> s0_;

@@ -32,6 +32,11 @@ Array StochasticProcess::evolve(Real t0, const Array& x0, Real dt, const Array& 
     return out;
 }
 
+std::unique_ptr<MultiGridEvolver> StochasticProcess::grid_evolver(std::span<const Real> times,
+                                                                  std::span<const Real> dt) const {
+    return std::make_unique<StepwiseMultiGridEvolver>(*this, times, dt);
+}
+
 Real StochasticProcess1D::evolve(Real t0, Real x0, Real dt, Real dw) const {
     return apply(expectation(t0, x0, dt), std_deviation(t0, x0, dt) * dw);
 }
@@ -39,5 +44,10 @@ Real StochasticProcess1D::evolve(Real t0, Real x0, Real dt, Real dw) const {
 Real StochasticProcess1D::apply(Real x0, Real dx) const noexcept { return x0 + dx; }
 
 Real StochasticProcess1D::time(Date) const { ORV_FAIL("date/time conversion not supported"); }
+
+std::unique_ptr<GridEvolver> StochasticProcess1D::grid_evolver(std::span<const Real> times,
+                                                               std::span<const Real> dt) const {
+    return std::make_unique<StepwiseGridEvolver>(*this, times, dt);
+}
 
 }  // namespace orvane

@@ -11,11 +11,13 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <span>
 
 #include "core/math/array.hpp"
 #include "core/math/matrix.hpp"
 #include "core/patterns/observer.hpp"
+#include "core/processes/grid_evolver.hpp"
 #include "core/time/date.hpp"
 #include "core/types.hpp"
 
@@ -57,6 +59,11 @@ public:
     [[nodiscard]] virtual Array apply(const Array& x0, const Array& dx) const = 0;
     // The process time of a date.
     [[nodiscard]] virtual Real time(Date date) const = 0;
+    // The steps over the grid `times` (steps `dt`), for a caller that keeps
+    // the inputs fixed while it uses the evolver (see MultiGridEvolver). The
+    // default steps with `evolve_into`.
+    [[nodiscard]] virtual std::unique_ptr<MultiGridEvolver> grid_evolver(std::span<const Real> times,
+                                                                         std::span<const Real> dt) const;
 
 protected:
     StochasticProcess() = default;
@@ -80,6 +87,12 @@ public:
     [[nodiscard]] virtual Real apply(Real x0, Real dx) const noexcept;
     // Fails with "date/time conversion not supported".
     [[nodiscard]] virtual Real time(Date date) const;
+    // The steps over the grid `times` (steps `dt`), for a caller that keeps
+    // the inputs fixed while it uses the evolver (see GridEvolver). The
+    // default steps with `evolve`; a process whose steps read term structures
+    // computes their state-independent part here, once.
+    [[nodiscard]] virtual std::unique_ptr<GridEvolver> grid_evolver(std::span<const Real> times,
+                                                                    std::span<const Real> dt) const;
 
 protected:
     StochasticProcess1D() = default;

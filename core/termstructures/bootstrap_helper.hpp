@@ -230,6 +230,12 @@ public:
     // Links the curve weakly (helpers with curve handles of their own relink
     // those weakly first).
     virtual void set_term_structure(const std::shared_ptr<TS>& curve) const { base().set_term_structure(curve); }
+    // A bootstrap about to solve this helper's node says that, until
+    // end_node_solve(), the linked curve keeps its values at times before
+    // `settled_time`: the helper may keep what it computes from them and
+    // reprice only the rest. By default nothing is kept.
+    virtual void begin_node_solve(Real /*settled_time*/) const {}
+    virtual void end_node_solve() const noexcept {}
 
     [[nodiscard]] virtual Date earliest_date() const { return base().earliest_date(); }
     // The first non-null of maturity, latest relevant, latest and pillar dates.
@@ -288,6 +294,12 @@ struct BootstrapHelperShared {
     [[nodiscard]] static Real quote_value(const H& h) { return h.base().quote_value(); }
     [[nodiscard]] static Real quote_error(const H& h) { return h.quote_error(); }
     static void set_term_structure(const H& h, const std::shared_ptr<TS>& curve) { h.set_term_structure(curve); }
+    static void begin_node_solve(const H& h, Real settled_time) {
+        if constexpr (requires { h.begin_node_solve(settled_time); }) h.begin_node_solve(settled_time);
+    }
+    static void end_node_solve(const H& h) noexcept {
+        if constexpr (requires { h.end_node_solve(); }) h.end_node_solve();
+    }
 };
 
 // Where a helper's curve node sits. A helper stores the choice with a custom

@@ -318,6 +318,21 @@ bool IterativeBootstrap::solve_node(const Run<C>& r, std::size_t i) const {
     auto [min, max] = first_bracket(r, i);
     const std::size_t last = r.valid_data ? r.alive : i;
 
+    // A local interpolation keeps the curve before node i - 1 while node i
+    // moves; the helper hears of it for the duration of the solve.
+    struct NodeSolve {
+        const typename C::helper_type* helper = nullptr;
+        ~NodeSolve() {
+            if (helper) Shared::end_node_solve(*helper);
+        }
+    } node_solve;
+    if constexpr (!BootstrapInterpolation<typename C::interpolator_type>::global) {
+        if (i >= 2) {
+            Shared::begin_node_solve(helper, r.ws.times[i - 1]);
+            node_solve.helper = &helper;
+        }
+    }
+
     const std::uint64_t attempts = std::max<std::uint64_t>(options_.max_attempts, 1);
     std::optional<CoreError> failure;
     for (std::uint64_t k = 0; k < attempts; ++k) {

@@ -18,7 +18,7 @@ constexpr const char* TO_LIST_DOC = R"(to_list($self)
 Copy values with `None` in warmup slots for JSON or chart libraries.)";
 
 nanobind::object values(const PyChartSeries& self) {
-    const std::vector<double>& v = self.inner->values;
+    const auto& v = self.inner->values;
     auto a = fresh_array<double>({v.size()});
     if (!v.empty()) std::memcpy(a.data, v.data(), v.size() * sizeof(double));
     return std::move(a.array);
@@ -27,7 +27,7 @@ nanobind::object values(const PyChartSeries& self) {
 std::size_t first_valid(const PyChartSeries& self) { return self.inner->first_valid; }
 
 PyObject* to_list(const PyChartSeries& self) {
-    const std::vector<double>& v = self.inner->values;
+    const auto& v = self.inner->values;
     nanobind::object list = nanobind::steal(PyList_New(static_cast<Py_ssize_t>(v.size())));
     if (!list.is_valid()) throw ErrorAlreadySet{};
     for (std::size_t i = 0; i < v.size(); ++i) {
@@ -52,7 +52,7 @@ constexpr const char* KD_DOC = "Taiwan stochastic oscillator lines aligned with 
 constexpr const char* MACD_DOC = "MACD line, signal, and histogram aligned with input closes.";
 
 nanobind::object direction(const PyVolumeBars& self) {
-    const std::vector<std::int8_t>& d = self.inner->direction;
+    const auto& d = self.inner->direction;
     auto a = fresh_array<std::int8_t>({d.size()});
     if (!d.empty()) std::memcpy(a.data, d.data(), d.size());
     return std::move(a.array);

@@ -12,6 +12,7 @@
 #include "py/instruments/option_type.hpp"
 #include "py/models/heston_model.hpp"
 #include "py/pricingengines/fd_black_scholes_vanilla_engine.hpp"
+#include "py/pricingengines/gjr_garch_engines.hpp"
 #include "py/pricingengines/heston_engines.hpp"
 #include "py/pricingengines/jump_engines.hpp"
 #include "py/pricingengines/mc_vanilla_engines.hpp"
@@ -558,6 +559,60 @@ Returns:
 Raises:
     OrvaneError: If the valuation fails.)";
 
+constexpr const char* SET_GJR_ENGINE_DOC = R"(set_gjr_engine($self, engine)
+--
+
+Attach the engine of an AnalyticGJRGARCHEngine, shared, not copied.
+
+The daily-moment GJR-GARCH approximation for European options; it fills the
+NPV only.
+
+Args:
+    engine (AnalyticGJRGARCHEngine): The engine.)";
+
+constexpr const char* PRICE_GJR_DOC = R"(price_gjr($self, engine)
+--
+
+Attach the engine of an AnalyticGJRGARCHEngine and return the NPV.
+
+The engine stays attached whether or not the valuation succeeds.
+
+Args:
+    engine (AnalyticGJRGARCHEngine): The engine.
+
+Returns:
+    float: The net present value.
+
+Raises:
+    OrvaneError: If the valuation fails.)";
+
+constexpr const char* SET_MC_GJR_ENGINE_DOC = R"(set_mc_gjr_engine($self, engine)
+--
+
+Attach the engine of a MCEuropeanGJRGARCHEngine, shared, not copied.
+
+Seeded two-factor GJR-GARCH Monte Carlo for European options; it fills the
+NPV and the error estimate.
+
+Args:
+    engine (MCEuropeanGJRGARCHEngine): The engine.)";
+
+constexpr const char* PRICE_MC_GJR_DOC = R"(price_mc_gjr($self, engine)
+--
+
+Attach the engine of a MCEuropeanGJRGARCHEngine and return the NPV.
+
+The engine stays attached whether or not the valuation succeeds.
+
+Args:
+    engine (MCEuropeanGJRGARCHEngine): The engine.
+
+Returns:
+    float: The net present value.
+
+Raises:
+    OrvaneError: If the valuation fails.)";
+
 // ---- construction ------------------------------------------------------------------
 
 PyVanillaOption option_on(PyOptionType option_type, double strike, std::shared_ptr<const Exercise> exercise,
@@ -681,6 +736,10 @@ PyTypeObject* PyVanillaOption::create_type() {
         .method<&price_engine_object<PyMCAmericanEngine>, X>(b::PRICE_MC_AMERICAN_DOC)
         .method<&b::set_heston_engine, X>(b::SET_HESTON_ENGINE_DOC)
         .method<&b::price_heston, X>(b::PRICE_HESTON_DOC)
+        .method<&set_engine_object<PyAnalyticGJRGARCHEngine>, X>(b::SET_GJR_ENGINE_DOC)
+        .method<&price_engine_object<PyAnalyticGJRGARCHEngine>, X>(b::PRICE_GJR_DOC)
+        .method<&set_engine_object<PyMCEuropeanGJRGARCHEngine>, X>(b::SET_MC_GJR_ENGINE_DOC)
+        .method<&price_engine_object<PyMCEuropeanGJRGARCHEngine>, X>(b::PRICE_MC_GJR_DOC)
         .method<&set_engine_object<PyBatesEngine>, X>(b::SET_BATES_ENGINE_DOC)
         .method<&price_engine_object<PyBatesEngine>, X>(b::PRICE_BATES_DOC)
         .method<&set_engine_object<PyJumpDiffusionEngine>, X>(b::SET_JUMP_DIFFUSION_ENGINE_DOC)

@@ -1,4 +1,5 @@
 """The package-level Gaussian draws and path simulators."""
+import hashlib
 import inspect
 import math
 import re
@@ -454,3 +455,20 @@ def test_root_names_precede_settings_in_registration_order():
     names = orvane.__all__
     assert names[3:10] == ["gaussian_draws", "simulate_gbm", "simulate_heston", "simulate_ou", "simulate_merton",
                            "simulate_gjr", "Settings"]
+
+
+# Heston paths recorded before the kernel tabulated its steps; the table must
+# change no bit (sha256 of the result's bytes).
+@pytest.mark.parametrize("overrides, digest", [
+    (dict(variance=0.04, kappa=1.5, theta=0.05, sigma=0.6, rho=-0.7, horizon=2.0, steps=50, paths=200),
+     "55420cffb6576a225452c8c9481395cc7751fe5ce64b89fbdad01ef75f73049c"),
+    (dict(variance=0.09, risk_free_rate=0.05, dividend_yield=0.0, kappa=0.8, theta=0.04, sigma=0.9, rho=0.3,
+          steps=30, paths=300, seed=5, scheme="qe"),
+     "b9f042b96fb8f9888ac14ce4a8ed2db176ec87a77daf6e6814348854da95218d"),
+    (dict(spot=50.0, variance=0.02, risk_free_rate=-0.01, dividend_yield=0.02, kappa=3.0, theta=0.03, sigma=0.2,
+          rho=-0.2, horizon=0.5, steps=7, paths=500, seed=9, terminal_only=True),
+     "18243c3eedc78dd1d4db364eef18d1cb5847ad254cfc9217a1bc5f4cf2f4c125"),
+], ids=["qem", "qe", "qem terminal"])
+def test_heston_paths_are_pinned_bit_for_bit(overrides, digest):
+    result = np.ascontiguousarray(heston(**overrides))
+    assert hashlib.sha256(result.tobytes()).hexdigest() == digest

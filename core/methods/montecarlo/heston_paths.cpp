@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <memory>
+#include <vector>
 
 #include "core/error.hpp"
 #include "core/interrupt.hpp"
@@ -49,7 +50,15 @@ private:
     const HestonInput& in_;
     Real dt_ = 0.0;
     std::shared_ptr<HestonProcess> process_;
+    // the step times and lengths the evolver tabulates
+    std::vector<Real> times_;
+    std::vector<Real> steps_;
+    std::unique_ptr<MultiGridEvolver> evolver_;
 };
+
+// Past this many steps the kernel steps live: a table as long as the grid
+// would cost more memory than it saves time.
+constexpr std::size_t MAX_TABULATED_STEPS = std::size_t{1} << 16;
 
 HestonPlan::HestonPlan(const HestonInput& input) : in_(input) {
     using D = HestonProcess::Discretization;
@@ -73,6 +82,13 @@ HestonPlan::HestonPlan(const HestonInput& input) : in_(input) {
     process_ = HestonProcess::with_discretization(flat_curve(in_.risk_free_rate), flat_curve(in_.dividend_yield),
                                                   make_quote_handle(in_.spot), in_.scheme, in_.variance, in_.kappa,
                                                   in_.theta, in_.sigma, in_.rho);
+    // the kernel's own curves stay fixed: every path reuses the step table
+    if (in_.horizon > 0.0 && in_.paths > 1 && in_.steps <= MAX_TABULATED_STEPS) {
+        times_.resize(in_.steps);
+        steps_.assign(in_.steps, dt_);
+        for (std::size_t k = 0; k < in_.steps; ++k) times_[k] = dt_ * static_cast<Real>(k);
+        evolver_ = process_->grid_evolver(times_, steps_);
+    }
 }
 
 void HestonPlan::run(std::span<Real> out) {
@@ -95,7 +111,11 @@ void HestonPlan::run(std::span<Real> out) {
             shocks[0] = stream.next();
             shocks[1] = stream.next();
             if (moving) {
-                process_->evolve_into(dt_ * static_cast<Real>(k), x, dt_, shocks, x);
+                if (evolver_) {
+                    evolver_->evolve_step(k, x, shocks, x);
+                } else {
+                    process_->evolve_into(dt_ * static_cast<Real>(k), x, dt_, shocks, x);
+                }
                 ORV_REQUIRE(std::isfinite(x[0]) && x[0] > 0.0, "simulated spot overflow or underflow");
                 ORV_REQUIRE(std::isfinite(x[1]) && x[1] >= 0.0, "invalid simulated variance");
             }

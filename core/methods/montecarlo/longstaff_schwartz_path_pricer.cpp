@@ -55,12 +55,27 @@ Real LongstaffSchwartzPathPricer::price(const Path& path) const {
 }
 
 void LongstaffSchwartzPathPricer::calibrate() {
-    const std::vector<Path> paths = std::exchange(*paths_.borrow_mut(), std::vector<Path>{});
+    std::vector<Path> paths = std::exchange(*paths_.borrow_mut(), std::vector<Path>{});
     const std::size_t m = paths.size();
     const std::size_t n_basis = basis_.size();
 
+    // The exercise values and states of every inner index, read path by path:
+    // one pass along each stored path rather than a cache miss per path and
+    // index in the backward loop. Index i of path j sits at (i - 1) m + j.
     std::vector<Real> prices(m);
-    for (std::size_t j = 0; j < m; ++j) prices[j] = pricer_->value(paths[j], n_ - 1);
+    std::vector<Real> exercise_values((n_ - 2) * m);
+    std::vector<Real> states((n_ - 2) * m);
+    for (std::size_t j = 0; j < m; ++j) {
+        const Path& path = paths[j];
+        prices[j] = pricer_->value(path, n_ - 1);
+        for (std::size_t i = n_ - 2; i > 0; --i) {
+            const std::size_t at = (i - 1) * m + j;
+            const Real e = pricer_->value(path, i);
+            exercise_values[at] = e;
+            if (e > 0.0) states[at] = pricer_->state(path, i);
+        }
+    }
+    std::vector<Path>().swap(paths);  // the tables hold all the fit needs
 
     // the in-the-money paths of one index: which, their state and exercise
     // value, and the regression target
@@ -78,11 +93,12 @@ void LongstaffSchwartzPathPricer::calibrate() {
         x.clear();
         exercise.clear();
         y.clear();
+        const std::size_t row = (i - 1) * m;
         for (std::size_t j = 0; j < m; ++j) {
-            const Real e = pricer_->value(paths[j], i);
+            const Real e = exercise_values[row + j];
             if (e > 0.0) {
                 itm.push_back(j);
-                x.push_back(pricer_->state(paths[j], i));
+                x.push_back(states[row + j]);
                 exercise.push_back(e);
                 y.push_back(df_[i] * prices[j]);
             }

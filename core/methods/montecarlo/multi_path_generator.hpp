@@ -5,6 +5,9 @@
 // Like PathGenerator it owns one multi-path buffer, a state buffer and a shock
 // buffer, and hands out a reference to the multi-path: drawing allocates
 // nothing (processes that override initial_values_into, as Heston does).
+// As there, an engine that holds the process's inputs fixed for one
+// calculation calls `tabulate_steps` first, so that the state-independent
+// step data is computed once for the grid.
 #pragma once
 
 #include <cstddef>
@@ -47,6 +50,12 @@ public:
     // the generator and the process pass through.
     const sample_type& generate(bool antithetic);
 
+    // From now on the process's inputs are taken as fixed: its steps over the
+    // grid are prepared once (see MultiGridEvolver) and every draw uses them.
+    // Only for a generator that lives within one calculation.
+    void tabulate_steps() { evolver_ = process_->grid_evolver(time_grid_->times(), time_grid_->steps()); }
+    [[nodiscard]] bool steps_tabulated() const noexcept { return evolver_ != nullptr; }
+
     [[nodiscard]] std::size_t dimension() const noexcept { return generator_.dimension(); }
     [[nodiscard]] const TimeGrid& time_grid() const noexcept { return *time_grid_; }
     [[nodiscard]] const GSG& generator() const noexcept { return generator_; }
@@ -64,6 +73,7 @@ private:
     sample_type next_;
     std::vector<Real> state_;
     std::vector<Real> shocks_;  // one step's negated shocks for an antithetic draw
+    std::shared_ptr<const MultiGridEvolver> evolver_;
 };
 
 // ---- implementation ----
@@ -114,7 +124,11 @@ auto MultiPathGenerator<GSG>::generate(bool antithetic) -> const sample_type& {
             for (std::size_t k = 0; k < factors_; ++k) shocks_[k] = -z[offset + k];
             dw = shocks_;
         }
-        process_->evolve_into(times[i - 1], state, dt[i - 1], dw, state);
+        if (evolver_) {
+            evolver_->evolve_step(i - 1, state, dw, state);
+        } else {
+            process_->evolve_into(times[i - 1], state, dt[i - 1], dw, state);
+        }
         for (std::size_t j = 0; j < size; ++j) paths[j][i] = state[j];
     }
     return next_;

@@ -5,10 +5,17 @@
 // The generator owns one path buffer and hands out a reference to it: a draw
 // overwrites the previous path and allocates nothing. A caller that keeps a
 // path copies it.
+//
+// By default every step asks the process afresh, so a draw sees the process's
+// current inputs. An engine that holds the inputs fixed for one calculation
+// calls `tabulate_steps` first: the process's state-independent step data is
+// then computed once for the grid and reused by every path (the same paths,
+// bit for bit, at a fraction of the cost).
 #pragma once
 
 #include <cstddef>
 #include <memory>
+#include <span>
 #include <utility>
 
 #include "core/math/randomnumbers/generic_low_discrepancy.hpp"
@@ -52,6 +59,14 @@ public:
     // generator and the process pass through; the buffer is then unspecified.
     const sample_type& generate(bool antithetic);
 
+    // From now on the process's inputs are taken as fixed: its steps over the
+    // grid are prepared once (see GridEvolver) and every draw uses them. Only
+    // for a generator that lives within one calculation.
+    void tabulate_steps() {
+        evolver_ = process_->grid_evolver(time_grid_->times(), time_grid_->steps());
+    }
+    [[nodiscard]] bool steps_tabulated() const noexcept { return evolver_ != nullptr; }
+
     [[nodiscard]] std::size_t dimension() const noexcept { return dimension_; }
     [[nodiscard]] const TimeGrid& time_grid() const noexcept { return *time_grid_; }
     [[nodiscard]] const GSG& generator() const noexcept { return generator_; }
@@ -67,6 +82,7 @@ private:
     std::size_t dimension_;
     bool drawn_ = false;
     sample_type next_;
+    std::shared_ptr<const GridEvolver> evolver_;
 };
 
 // ---- implementation ----
@@ -96,7 +112,9 @@ auto PathGenerator<GSG>::generate(bool antithetic) -> const sample_type& {
     const auto dt = time_grid_->steps();
     const std::size_t n = times.size();
     path[0] = process_->x0();
-    if (antithetic) {
+    if (evolver_) {
+        evolver_->evolve_path(z, antithetic, std::span<Real>(&path[0], n));
+    } else if (antithetic) {
         for (std::size_t i = 1; i < n; ++i) path[i] = process_->evolve(times[i - 1], path[i - 1], dt[i - 1], -z[i - 1]);
     } else {
         for (std::size_t i = 1; i < n; ++i) path[i] = process_->evolve(times[i - 1], path[i - 1], dt[i - 1], z[i - 1]);

@@ -93,8 +93,10 @@ void MCAmericanEngine::calculate_with(const std::shared_ptr<LongstaffSchwartzPat
     {
         // Calibration: an independent set of paths, kept by the pricer until
         // the fit.
+        path_generator_type generator = path_generator_on_grid(grid, calibration_seed_);
+        tabulate_steps(generator);
         MonteCarloModel<path_generator_type, LongstaffSchwartzPathPricer> calibration(
-            path_generator_on_grid(grid, calibration_seed_), lsm, GeneralStatistics(), antithetic_calibration_);
+            std::move(generator), lsm, GeneralStatistics(), antithetic_calibration_);
         calibration.add_samples(calibration_samples_);
     }
     lsm->calibrate();

@@ -147,9 +147,11 @@ protected:
 
     // Simulates with the caller's generator; the value is stored at once, the
     // error estimate (whose failure fails the calculation) under policies
-    // that allow one.
+    // that allow one. The inputs stay fixed for the run, so the generator
+    // tabulates its steps.
     template <class P>
     void run_with(path_generator_type generator, std::shared_ptr<P> pricer) {
+        tabulate_steps(generator);
         McSimulation<path_generator_type, P> simulation(antithetic_variate_, control_variate_);
         simulation.calculate(std::move(generator), std::move(pricer), required_tolerance_, required_samples_,
                              max_samples_);
@@ -160,6 +162,11 @@ protected:
     }
 
     [[nodiscard]] const MC& traits() const noexcept { return traits_; }
+
+    // For a generator used within this calculation only.
+    static void tabulate_steps(path_generator_type& generator) {
+        if constexpr (requires { generator.tabulate_steps(); }) generator.tabulate_steps();
+    }
 
 private:
     static std::shared_ptr<const process_type> checked(std::shared_ptr<const process_type> process,

@@ -198,6 +198,13 @@ public:
             return Date();
         }
     }
+    // As the generic one, with the day counter read in place rather than
+    // copied: every discount factor asks for a time.
+    [[nodiscard]] Real time_from_reference(Date date) const override {
+        const std::optional<DayCounter>& day_counter = base_.day_counter();
+        if (!day_counter) return YieldTermStructure::time_from_reference(date);
+        return day_counter->year_fraction(reference_date(), date);
+    }
     // The time of max_date(), computed once per maximum date.
     [[nodiscard]] Real max_time() const override {
         const Date latest = max_date();

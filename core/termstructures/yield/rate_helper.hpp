@@ -6,6 +6,7 @@
 // and computes its dates at construction.
 #pragma once
 
+#include <cstddef>
 #include <memory>
 #include <optional>
 
@@ -18,7 +19,9 @@
 
 namespace orvane {
 
+class CashFlow;
 class Quote;
+class Settings;
 class Swap;
 
 using RateHelper = BootstrapHelper<YieldTermStructure>;
@@ -51,6 +54,51 @@ void link_discounting(const RelinkableHandle<YieldTermStructure>& discounting,
 // A stale curve bootstraps first, before the swap holds its engine (a
 // bootstrap started from inside the engine would re-enter it).
 [[nodiscard]] Real par_rate(const YieldTermStructure& curve, const Swap& swap, const Handle<Quote>& spread);
+
+// par_rate during a node solve that keeps the curve before a settled time
+// (BootstrapHelper::begin_node_solve). The leading flows of each leg that
+// read the curve only before that time (fixed coupons, and IBOR coupons
+// forecast on the same curve by the Black pricer) are summed once, on the
+// first pricing of the solve; later pricings add the remaining flows to
+// those sums, in the same order, so every value is par_rate's bit for bit.
+// It prices by hand as the swap's discounting engine does, so it applies
+// only to a swap on a DiscountingSwapEngine with no dates or flags of its
+// own, discounting on the curve being built; any other swap, and any
+// failure, goes through par_rate.
+class SettledHead {
+public:
+    void begin(Real settled_time) noexcept {
+        armed_ = true;
+        ready_ = false;
+        settled_time_ = settled_time;
+    }
+    void end() noexcept { armed_ = ready_ = false; }
+    [[nodiscard]] Real par_rate(const YieldTermStructure& curve, const Swap& swap, const Handle<Quote>& spread);
+
+private:
+    struct LegHead {
+        std::size_t size = 0;  // flows in the head
+        Real npv = 0.0;
+        Real bps = 0.0;
+        Real non_coupon_npv = 0.0;
+        Date start;
+        Date end;
+    };
+    // Records the heads; false when the swap is not priced the plain way.
+    bool record(const YieldTermStructure& curve, const Swap& swap);
+    // Whether `flow` reads the curve only before the settled time.
+    [[nodiscard]] bool settled(const YieldTermStructure& curve, const CashFlow& flow) const;
+
+    bool armed_ = false;
+    bool ready_ = false;
+    bool usable_ = false;
+    bool include_ = false;
+    Real settled_time_ = 0.0;
+    // the swap the heads were recorded for
+    const Swap* swap_ = nullptr;
+    const Settings* settings_ = nullptr;
+    LegHead heads_[2];
+};
 
 // Runs a date computation and returns its failure instead of throwing: a
 // CoreError as raised; a date leaving 1901..2199 (the FatalError of date,

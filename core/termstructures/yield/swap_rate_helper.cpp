@@ -93,7 +93,7 @@ void SwapRateHelper::initialize_dates() {
 
 Real SwapRateHelper::implied_quote() const {
     if (status_) throw *status_;
-    return rate_helper_detail::par_rate(*base_.term_structure(), *swap_, spread_);
+    return head_.par_rate(*base_.term_structure(), *swap_, spread_);
 }
 
 void SwapRateHelper::set_term_structure(const std::shared_ptr<YieldTermStructure>& curve) const {

@@ -71,6 +71,9 @@ public:
     [[nodiscard]] const RateHelperBase& base() const override { return base_; }
     [[nodiscard]] Real implied_quote() const override;
     void set_term_structure(const std::shared_ptr<YieldTermStructure>& curve) const override;
+    // A node solve reprices only the flows after the settled time.
+    void begin_node_solve(Real settled_time) const override { head_.begin(settled_time); }
+    void end_node_solve() const noexcept override { head_.end(); }
     // Never throws: a failure is recorded and the last good swap and dates stay.
     void initialize_dates() override;
 
@@ -103,6 +106,7 @@ private:
     std::optional<Handle<YieldTermStructure>> exogenous_discount_;
     Frequency fixed_frequency_;
     BusinessDayConvention fixed_convention_;
+    mutable rate_helper_detail::SettledHead head_;
 };
 
 }  // namespace orvane

@@ -60,7 +60,7 @@ TEST(Adx, FirstValidIndices) {
         const Adx r = adx(s.high, s.low, s.close, p);
         for (const ChartSeries* x : {&r.plus_di, &r.minus_di, &r.dx, &r.adx}) {
             EXPECT_EQ(x->first_valid, 5u);
-            EXPECT_EQ(x->values, std::vector<double>(5, 0.0));
+            EXPECT_EQ(x->values, chart::ChartValues(5, 0.0));
         }
     }
 }

@@ -48,7 +48,7 @@ TEST(Keltner, SharedWarmUpAtTheLaterOfEmaAndAtr) {
     EXPECT_EQ(late_atr.center.values[10], 0.0);
     const KeltnerChannels none = keltner_channels(b.high, b.low, b.close, 40, 10, 1.0);
     EXPECT_EQ(none.lower.first_valid, 30u);
-    EXPECT_EQ(none.upper.values, std::vector<double>(30, 0.0));
+    EXPECT_EQ(none.upper.values, chart::ChartValues(30, 0.0));
 }
 
 TEST(Keltner, CheckOrder) {

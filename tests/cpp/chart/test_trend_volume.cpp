@@ -67,7 +67,7 @@ TEST(VolumeBars, DirectionAndRawVolume) {
     const std::vector<double> close{9.0, 10.0, 10.5};
     const std::vector<double> volume{5.0, -0.0, 2.0};
     const VolumeBars bars = volume_bars(open, high, low, close, volume);
-    EXPECT_EQ(bars.direction, (std::vector<std::int8_t>{-1, 0, 1}));
+    EXPECT_EQ(bars.direction, (std::vector<std::int8_t, chart::ForOverwriteAllocator<std::int8_t>>{-1, 0, 1}));
     EXPECT_EQ(bars.volume.values, volume);
     EXPECT_EQ(bars.volume.first_valid, 0u);
 }

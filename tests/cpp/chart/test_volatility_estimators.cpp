@@ -239,7 +239,7 @@ TEST(ConstantVolatility, UsesThePrecedingWindowFromTheFirstValidValue) {
 
     // w equal values v give |v| / sqrt(w + 1)
     for (const double v : {0.25, -3.0, 1e300, 1e-300}) {
-        const ChartSeries flat = constant_volatility(ChartSeries{std::vector<double>(6, v), 0}, 5);
+        const ChartSeries flat = constant_volatility(ChartSeries{chart::ChartValues(6, v), 0}, 5);
         EXPECT_EQ(flat.first_valid, 5u);
         EXPECT_NEAR(flat.values[5], std::fabs(v) / std::sqrt(6.0), 1e-15 * std::fabs(v)) << v;
     }

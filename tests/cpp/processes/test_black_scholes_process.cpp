@@ -1,18 +1,24 @@
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <functional>
+#include <string>
 #include <limits>
 #include <memory>
 #include <vector>
 
 #include "core/math/matrix.hpp"
+#include "core/math/time_grid.hpp"
 #include "core/processes/black_scholes_process.hpp"
 #include "core/quotes/simple_quote.hpp"
 #include "core/termstructures/volatility/black_constant_vol.hpp"
 #include "core/termstructures/volatility/black_variance_curve.hpp"
 #include "core/termstructures/volatility/black_variance_surface.hpp"
 #include "core/termstructures/volatility/local_constant_vol.hpp"
+#include "core/termstructures/yield/zero_curve.hpp"
+#include "core/time/compounding.hpp"
 #include "core/time/daycounters/actual365_fixed.hpp"
 #include "tests/cpp/processes/process_test_helpers.hpp"
 #include "tests/cpp/test_support.hpp"
@@ -227,6 +233,146 @@ TEST(GeneralizedBlackScholesProcess, ExternalLocalVolatilityTakesTheEulerStep) {
     local.link_to(LocalConstantVol::make(process_testing::kToday, 0.1, Actual365Fixed::make()));
     EXPECT_EQ(watch.count(), 1);
     EXPECT_DOUBLE_EQ(process->diffusion(0.5, 100.0), 0.1);
+}
+
+// ---- steps over a fixed grid ----
+
+// A local volatility that falls with the level: the Euler step must read it
+// per state.
+class SkewedLocalVol final : public LocalVolTermStructure {
+public:
+    SkewedLocalVol()
+        : base_(TermStructureBase::with_reference_date(process_testing::kToday, std::nullopt,
+                                                       Actual365Fixed::make())) {}
+    [[nodiscard]] const TermStructureBase& base() const override { return base_; }
+    [[nodiscard]] Date max_date() const override { return Date::from_serial(Date::MAX_SERIAL); }
+    [[nodiscard]] BusinessDayConvention business_day_convention() const override {
+        return BusinessDayConvention::Following;
+    }
+    [[nodiscard]] Real min_strike() const override { return -MAX_REAL; }
+    [[nodiscard]] Real max_strike() const override { return MAX_REAL; }
+    [[nodiscard]] Real local_vol_impl(Real t, Real x) const override { return 0.2 + 0.05 * t + 20.0 / x; }
+
+private:
+    TermStructureBase base_;
+};
+
+std::shared_ptr<YieldTermStructure> zero_curve(std::vector<Real> yields) {
+    const Date today = process_testing::kToday;
+    return InterpolatedZeroCurve<Linear>::with_compounding({today, today + 91, today + 365, today + 1095},
+                                                           std::move(yields), Actual365Fixed::make(), std::nullopt,
+                                                           Compounding::Continuous, Frequency::Annual);
+}
+
+// The shocks of path p: large enough on both sides to move the state about.
+std::vector<Real> shocks(std::size_t n, std::size_t p) {
+    std::vector<Real> z(n);
+    for (std::size_t i = 0; i < n; ++i) z[i] = std::sin(1.7 * static_cast<Real>(i + 1) + static_cast<Real>(p)) * 2.1;
+    return z;
+}
+
+// Every path of the evolver equals evolve step by step, bit for bit, plain
+// and negated; a failing step fails with evolve's message after the same
+// earlier steps. Returns the message of a failing path, if any.
+std::string expect_evolver_follows_evolve(const GeneralizedBlackScholesProcess& process, const TimeGrid& grid) {
+    std::string failure;
+    const auto times = grid.times();
+    const auto dt = grid.steps();
+    const auto evolver = process.grid_evolver(times, dt);
+    EXPECT_EQ(evolver->steps(), dt.size());
+    for (std::size_t p = 0; p < 4; ++p) {
+        const std::vector<Real> z = shocks(dt.size(), p);
+        for (const bool negate : {false, true}) {
+            SCOPED_TRACE(::testing::Message() << "path " << p << (negate ? " negated" : ""));
+            std::vector<Real> expected(times.size(), process.x0());
+            std::string expected_error;
+            std::size_t reached = dt.size();
+            try {
+                for (std::size_t i = 0; i < dt.size(); ++i) {
+                    reached = i;
+                    expected[i + 1] = process.evolve(times[i], expected[i], dt[i], negate ? -z[i] : z[i]);
+                }
+                reached = dt.size();
+            } catch (const CoreError& error) {
+                expected_error = error.message();
+            }
+            std::vector<Real> path(times.size(), -1.0);
+            path[0] = process.x0();
+            std::string error_text;
+            try {
+                evolver->evolve_path(z, negate, path);
+            } catch (const CoreError& error) {
+                error_text = error.message();
+            }
+            EXPECT_EQ(error_text, expected_error);
+            if (!expected_error.empty()) failure = expected_error;
+            // bits, so that a NaN start compares too
+            for (std::size_t i = 0; i <= reached; ++i) {
+                EXPECT_EQ(std::bit_cast<std::uint64_t>(path[i]), std::bit_cast<std::uint64_t>(expected[i]))
+                    << "time " << i;
+            }
+        }
+    }
+    return failure;
+}
+
+TEST(GeneralizedBlackScholesProcess, GridEvolverFollowsEvolveBitForBit) {
+    const TimeGrid uniform(1.5, 12);
+    const TimeGrid uneven = TimeGrid::with_mandatory_times(std::vector<Real>{0.1, 0.37, 0.5, 1.9}, 9);
+    Market constant;
+    Market curve(variance_curve());
+    curve.risk_free.link_to(zero_curve({0.01, 0.02, 0.035, 0.05}));
+    curve.dividend.link_to(zero_curve({0.03, 0.01, 0.0, -0.01}));
+    // the curve ends after half a year and refuses to extrapolate its variance
+    const Date today = process_testing::kToday;
+    const std::vector<Date> short_dates{today + 91, today + 182};
+    const std::vector<Real> short_vols{0.25, 0.22};
+    Market short_curve(BlackVarianceCurve::with_interpolator(today, short_dates, short_vols, Actual365Fixed::make(),
+                                                             false, BlackVolTimeExtrapolation::FlatVolatility));
+    Market nan_spot;
+    nan_spot.spot.quote->set_value(kNaN);
+    Market huge_spot;
+    huge_spot.spot.quote->set_value(1.79e308);  // overflows to inf on a rising step
+    Market surface(variance_surface());
+    const auto local = [](const Market& market, std::shared_ptr<LocalVolTermStructure> vol) {
+        return GeneralizedBlackScholesProcess::assemble(market.spot.handle, market.dividend, market.risk_free,
+                                                        market.volatility, Handle<LocalVolTermStructure>(vol));
+    };
+    struct Case {
+        const char* name;
+        std::shared_ptr<GeneralizedBlackScholesProcess> process;
+        const char* failure;  // the message every path ends with, a prefix of it
+    };
+    const Case cases[] = {
+        {"constant volatility, flat curves", constant.process(), ""},
+        {"variance curve, zero curves", curve.process(), ""},
+        {"variance curve ending early", short_curve.process(), "time ("},
+        {"NaN spot", nan_spot.process(), "x0 (NaN) must be finite"},
+        {"overflowing spot", huge_spot.process(), "x0 (inf) must be finite"},
+        {"strike-dependent surface", surface.process(), "only constant Black volatilities"},
+        {"external constant local volatility", local(curve, LocalConstantVol::make(today, 0.3, Actual365Fixed::make())),
+         ""},
+        {"external skewed local volatility", local(curve, std::make_shared<SkewedLocalVol>()), ""},
+    };
+    for (const Case& c : cases) {
+        for (const TimeGrid* grid : {&uniform, &uneven}) {
+            SCOPED_TRACE(::testing::Message() << c.name << (grid == &uniform ? ", uniform grid" : ", uneven grid"));
+            const std::string failure = expect_evolver_follows_evolve(*c.process, *grid);
+            EXPECT_EQ(failure.rfind(c.failure, 0), 0u) << failure;
+            EXPECT_EQ(failure.empty(), *c.failure == '\0') << failure;
+        }
+    }
+}
+
+TEST(GeneralizedBlackScholesProcess, GridEvolverFailsOnANonFiniteShockAsEvolveDoes) {
+    const Market market;
+    const auto process = market.process();
+    const TimeGrid grid(1.0, 4);
+    const auto evolver = process->grid_evolver(grid.times(), grid.steps());
+    std::vector<Real> path(5, 0.0);
+    path[0] = 100.0;
+    EXPECT_CORE_ERROR(evolver->evolve_path(std::vector<Real>{0.5, kNaN, 0.0, 0.0}, false, path), "dw (NaN) must be finite");
+    EXPECT_EQ(path[1], process->evolve(0.0, 100.0, 0.25, 0.5));
 }
 
 }  // namespace black_scholes_process_test

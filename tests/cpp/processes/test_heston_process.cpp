@@ -3,10 +3,15 @@
 #include <cmath>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "core/math/array.hpp"
 #include "core/math/distributions/normal_distribution.hpp"
+#include "core/math/time_grid.hpp"
 #include "core/processes/heston_process.hpp"
+#include "core/termstructures/yield/zero_curve.hpp"
+#include "core/time/compounding.hpp"
+#include "core/time/daycounters/actual365_fixed.hpp"
 #include "support/format.hpp"
 #include "tests/cpp/processes/process_test_helpers.hpp"
 #include "tests/cpp/test_support.hpp"
@@ -275,6 +280,96 @@ TEST(HestonProcess, EvolveReadsTheCurvesWithoutExtrapolation) {
     const auto process = market.process(Scheme::QuadraticExponential, 0.04, 1.5, 0.05, 0.4, -0.6);
     // the flat curves end in 2199, 174 years out
     EXPECT_THROW((void)process->evolve(0.0, Array{100.0, 0.04}, 200.0, Array{0.0, 0.0}), CoreError);
+}
+
+// ---- steps over a fixed grid ----
+
+// Each step of the evolver equals evolve_into, bit for bit, along paths whose
+// shocks reach both variance branches; a failing step fails with the same
+// message after the same earlier steps. Returns the message of a failing
+// path, if any.
+std::string expect_evolver_follows_evolve(const HestonProcess& process, const TimeGrid& grid) {
+    std::string failure;
+    const auto times = grid.times();
+    const auto dt = grid.steps();
+    const auto evolver = process.grid_evolver(times, dt);
+    EXPECT_EQ(evolver->steps(), dt.size());
+    for (std::size_t p = 0; p < 6; ++p) {
+        SCOPED_TRACE(::testing::Message() << "path " << p);
+        Real expected[2] = {100.0, 0.04};
+        Real state[2] = {100.0, 0.04};
+        for (std::size_t i = 0; i < dt.size(); ++i) {
+            SCOPED_TRACE(::testing::Message() << "step " << i);
+            const Real w = static_cast<Real>(i * 7 + p * 3);
+            const Real dw[2] = {2.2 * std::sin(w), 2.6 * std::cos(1.3 * w)};
+            std::string expected_error;
+            std::string error;
+            try {
+                process.evolve_into(times[i], expected, dt[i], dw, expected);
+            } catch (const CoreError& e) {
+                expected_error = e.message();
+            }
+            try {
+                evolver->evolve_step(i, state, dw, state);
+            } catch (const CoreError& e) {
+                error = e.message();
+            }
+            EXPECT_EQ(error, expected_error);
+            if (!expected_error.empty()) {
+                failure = expected_error;
+                break;
+            }
+            EXPECT_EQ(state[0], expected[0]);
+            EXPECT_EQ(state[1], expected[1]);
+        }
+    }
+    return failure;
+}
+
+TEST(HestonProcess, GridEvolverFollowsEvolveBitForBit) {
+    const Date today = process_testing::kToday;
+    const auto zero_curve = [&](std::vector<Real> yields) {
+        return InterpolatedZeroCurve<Linear>::with_compounding({today, today + 91, today + 365, today + 1095},
+                                                               std::move(yields), Actual365Fixed::make(),
+                                                               std::nullopt, Compounding::Continuous,
+                                                               Frequency::Annual);
+    };
+    Market flat;
+    Market curved;
+    curved.risk_free.link_to(zero_curve({0.01, 0.02, 0.035, 0.05}));
+    curved.dividend.link_to(zero_curve({0.03, 0.01, 0.0, -0.01}));
+    const TimeGrid uniform(2.0, 16);
+    const TimeGrid uneven = TimeGrid::with_mandatory_times(std::vector<Real>{0.1, 0.37, 0.5, 2.5}, 11);
+    // the zero curves end after three years: the last steps of this grid fail
+    const TimeGrid past_the_curves(4.0, 8);
+    const TimeGrid long_steps(40.0, 2);
+    struct Case {
+        const char* name;
+        const Market* market;
+        Scheme scheme;
+        Real kappa, theta, sigma, rho;
+        const TimeGrid* grid;
+        const char* failure;  // a prefix of the message some path ends with
+    };
+    const Case cases[] = {
+        {"QE, mild", &flat, Scheme::QuadraticExponential, 1.5, 0.05, 0.4, -0.6, &uniform, ""},
+        {"QEM, mild", &flat, Scheme::QuadraticExponentialMartingale, 1.5, 0.05, 0.4, -0.6, &uneven, ""},
+        {"QE, wild, zero curves", &curved, Scheme::QuadraticExponential, 0.5, 0.04, 1.2, 0.5, &uneven, ""},
+        {"QEM, wild, zero curves", &curved, Scheme::QuadraticExponentialMartingale, 0.5, 0.04, 1.2, -0.3, &uniform, ""},
+        {"QEM, failing correction", &flat, Scheme::QuadraticExponentialMartingale, 1.0, 1.0, 1.0, 0.9,
+         &long_steps, "HestonProcess::evolve QEM martingale correction"},
+        {"QE, past the curves", &curved, Scheme::QuadraticExponential, 1.5, 0.05, 0.4, -0.6, &past_the_curves,
+         "time ("},
+        {"unsupported scheme", &flat, Scheme::FullTruncation, 1.5, 0.05, 0.4, -0.6, &uniform,
+         "HestonProcess::evolve: discretization FullTruncation is not supported"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto process = c.market->process(c.scheme, 0.04, c.kappa, c.theta, c.sigma, c.rho);
+        const std::string failure = expect_evolver_follows_evolve(*process, *c.grid);
+        EXPECT_EQ(failure.rfind(c.failure, 0), 0u) << failure;
+        EXPECT_EQ(failure.empty(), *c.failure == '\0') << failure;
+    }
 }
 
 }  // namespace heston_process_test

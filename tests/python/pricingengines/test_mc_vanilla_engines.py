@@ -263,3 +263,53 @@ def test_a_polynomial_order_too_large_to_hold_is_a_memory_error(order):
     option.set_mc_american_engine(american_engine(samples=10, polynomial_order=order))
     with pytest.raises(MemoryError):
         option.npv()
+
+
+# ---- prices pinned bit for bit --------------------------------------------------------
+# Values (npv, error estimate) as float.hex, recorded before the engines
+# tabulated their process's steps per calculation; the tables must change no bit.
+
+def _pinned_cases():
+    process = bs_process(q=0.02)
+    heston = HestonProcess(0.05, 0.02, 100.0, 0.04, 1.0, 0.04, 0.3, -0.5, TODAY, A365)
+    bermudan = BermudanExercise([TODAY + 91, TODAY + 182, TODAY + 273, ONE_YEAR])
+    return {
+        "mc one step": (european(CALL), "set_mc_engine", MCEuropeanEngine(process, steps=1, samples=5000, seed=42)),
+        "mc antithetic": (european(PUT, 95.0), "set_mc_engine",
+                          MCEuropeanEngine(process, steps=12, samples=2000, seed=7, antithetic=True)),
+        "mc tolerance": (european(CALL, 110.0), "set_mc_engine",
+                         MCEuropeanEngine(process, steps_per_year=24, absolute_tolerance=0.2, seed=3)),
+        "qmc": (european(CALL, 105.0), "price_qmc", QMCEuropeanEngine(process, steps=8, samples=1024)),
+        "heston": (european(CALL), "price_mc_heston", MCEuropeanHestonEngine(heston, steps=10, samples=2000, seed=11)),
+        "bermudan": (VanillaOption.from_bermudan(PUT, 100.0, bermudan, settings_on()), "price_mc_american",
+                     MCAmericanEngine(process, steps=20, samples=3000, seed=42)),
+        "lsmc": (american_put(), "set_mc_american_engine",
+                 MCAmericanEngine(process, steps=25, samples=4000, seed=42, polynomial_order=2,
+                                  calibration_samples=4000, basis_system=1)),
+        "lsmc antithetic": (VanillaOption.american(PUT, 105.0, TODAY, ONE_YEAR, settings_on()),
+                            "set_mc_american_engine",
+                            MCAmericanEngine(process, steps=20, samples=3000, seed=5, antithetic=True,
+                                             polynomial_order=3)),
+    }
+
+
+PINNED = {
+    "mc one step": ("0x1.25c56d8586cd1p+3", "0x1.8ea4b14a6c2e3p-3"),
+    "mc antithetic": ("0x1.12793eb9507f7p+2", "0x1.8bcee4f1f5ee5p-4"),
+    "mc tolerance": ("0x1.46e67364c9453p+2", "0x1.80e47e8ab9721p-3"),
+    "qmc": ("0x1.c172b77b0ccd8p+2", None),
+    "heston": ("0x1.1f09d51105824p+3", "0x1.0f4e4dad5d7eap-2"),
+    "bermudan": ("0x1.a9ba8dcdf5d59p+2", "0x1.30f698bed993bp-3"),
+    "lsmc": ("0x1.a4410e4c06eacp+2", "0x1.e8578f257ddc3p-4"),
+    "lsmc antithetic": ("0x1.2b015364078a9p+3", "0x1.ae65232ced5c2p-5"),
+}
+
+
+@pytest.mark.parametrize("name", PINNED)
+def test_prices_are_pinned_bit_for_bit(name):
+    option, method, engine = _pinned_cases()[name]
+    getattr(option, method)(engine)
+    npv, error = PINNED[name]
+    assert option.npv().hex() == npv
+    if error is not None:
+        assert option.error_estimate().hex() == error

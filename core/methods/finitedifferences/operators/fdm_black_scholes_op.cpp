@@ -19,9 +19,7 @@ FdmBlackScholesOp::FdmBlackScholesOp(std::shared_ptr<const FdmMesher> mesher,
       dxx_map_(second_derivative_op(direction, mesher_)),
       map_t_(direction, mesher_),
       strike_(strike),
-      direction_(direction),
-      dxx_scaled_(dxx_map_),
-      half_variance_(mesher_->layout()->size(), 0.0) {}
+      direction_(direction) {}
 
 void FdmBlackScholesOp::set_time(Real t1, Real t2) {
     const Real r = r_ts_->forward_rate(t1, t2, Compounding::Continuous, Frequency::Annual, false).rate();
@@ -29,11 +27,10 @@ void FdmBlackScholesOp::set_time(Real t1, Real t2) {
     const Real v = vol_ts_->black_forward_variance(t1, t2, strike_, false) / (t2 - t1);
     const Real h = v * 0.5;
 
-    std::fill(half_variance_.begin(), half_variance_.end(), h);
-    dxx_map_.mult_into(half_variance_, dxx_scaled_);
+    // (v/2) d2/dx2 + (r - q - v/2) d/dx - r, band by band
     const Real drift = r - q - h;
     const Real discount = -r;
-    map_t_.axpyb({&drift, 1}, dx_map_, dxx_scaled_, {&discount, 1});
+    map_t_.scaled_axpyb(drift, dx_map_, dxx_map_, h, discount);
 }
 
 void FdmBlackScholesOp::apply_into(std::span<const Real> r, std::span<Real> out) const { map_t_.apply_into(r, out); }

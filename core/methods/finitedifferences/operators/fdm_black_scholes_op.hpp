@@ -7,7 +7,6 @@
 #include <cstddef>
 #include <memory>
 #include <span>
-#include <vector>
 
 #include "core/methods/finitedifferences/meshers/fdm_mesher.hpp"
 #include "core/methods/finitedifferences/operators/fdm_linear_op.hpp"
@@ -39,6 +38,8 @@ public:
     void solve_splitting_into(std::size_t direction, std::span<const Real> r, Real s,
                               std::span<Real> x) const override;
     void preconditioner_into(std::span<const Real> r, Real s, std::span<Real> x) const override;
+    // True: one direction and no mixed part.
+    [[nodiscard]] bool applies_one_direction() const noexcept override { return true; }
 
     // The operator of the current step.
     [[nodiscard]] const TripleBandLinearOp& map() const noexcept { return map_t_; }
@@ -54,10 +55,6 @@ private:
     TripleBandLinearOp map_t_;
     Real strike_;
     std::size_t direction_;
-    // set_time's working storage: the second derivative scaled by v/2, and
-    // v/2 at every point
-    TripleBandLinearOp dxx_scaled_;
-    std::vector<Real> half_variance_;
 };
 
 }  // namespace orvane

@@ -46,6 +46,10 @@ public:
     // An approximate inverse of (I + s L) applied to r; CoreError on failure.
     virtual void preconditioner_into(std::span<const Real> r, Real s, std::span<Real> x) const = 0;
 
+    // True when apply_into gives exactly apply_direction_into(0) (one
+    // direction, no mixed part): a scheme may then reuse one for the other.
+    [[nodiscard]] virtual bool applies_one_direction() const noexcept { return false; }
+
     [[nodiscard]] Array apply_mixed(const Array& r) const;
     [[nodiscard]] Array apply_direction(std::size_t direction, const Array& r) const;
     [[nodiscard]] Array solve_splitting(std::size_t direction, const Array& r, Real s) const;

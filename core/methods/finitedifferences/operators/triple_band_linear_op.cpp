@@ -37,6 +37,17 @@ TripleBandLinearOp::TripleBandLinearOp(std::size_t direction, std::shared_ptr<co
         for (std::size_t k = 0; k < c.size(); ++k) new_index += c[k] * new_spacing[k];
         reverse_index_[new_index] = i;
     }
+
+    // The first direction numbers its points consecutively; checked, not
+    // assumed, so another layout order falls back on the index lists.
+    const std::size_t m = layout.dims()[direction];
+    bool contiguous = m > 0 && n % m == 0;
+    for (std::size_t i = 0; contiguous && i < n; ++i) {
+        const std::size_t c = i % m;
+        contiguous = reverse_index_[i] == i && (c == 0 || i0_[i] == i - 1) && (c + 1 == m || i2_[i] == i + 1);
+    }
+    contiguous_ = contiguous;
+    block_ = m;
 }
 
 void TripleBandLinearOp::apply_into(std::span<const Real> r, std::span<Real> out) const {
@@ -48,7 +59,20 @@ void TripleBandLinearOp::apply_into(std::span<const Real> r, std::span<Real> out
     const Real* lower = lower_.data();
     const Real* diag = diag_.data();
     const Real* upper = upper_.data();
-    for (std::size_t i = 0; i < n; ++i) out[i] = r[i0[i]] * lower[i] + r[i] * diag[i] + r[i2[i]] * upper[i];
+    if (!contiguous_) {
+        for (std::size_t i = 0; i < n; ++i) out[i] = r[i0[i]] * lower[i] + r[i] * diag[i] + r[i2[i]] * upper[i];
+        return;
+    }
+    // the same sums, with the neighbours of the inner points read directly
+    const Real* rp = r.data();
+    Real* op = out.data();
+    for (std::size_t s = 0; s < n; s += block_) {
+        const std::size_t e = s + block_ - 1;
+        op[s] = rp[i0[s]] * lower[s] + rp[s] * diag[s] + rp[i2[s]] * upper[s];
+        for (std::size_t i = s + 1; i < e; ++i)
+            op[i] = rp[i - 1] * lower[i] + rp[i] * diag[i] + rp[i + 1] * upper[i];
+        if (e != s) op[e] = rp[i0[e]] * lower[e] + rp[e] * diag[e] + rp[i2[e]] * upper[e];
+    }
 }
 
 TripleBandLinearOp TripleBandLinearOp::mult(const Array& u) const {
@@ -92,29 +116,61 @@ void TripleBandLinearOp::axpyb(std::span<const Real> a, const TripleBandLinearOp
     }
 }
 
+void TripleBandLinearOp::scaled_axpyb(Real a, const TripleBandLinearOp& x, const TripleBandLinearOp& y, Real u,
+                                      Real b) {
+    const std::size_t n = size();
+    ORV_ASSERT(x.size() == n && y.size() == n, "inconsistent operator sizes");
+    // band by band over plain pointers, so that the loops vectorise
+    const auto band = [n, a, u](Real* out, const Real* yb, const Real* xb) {
+        for (std::size_t i = 0; i < n; ++i) out[i] = yb[i] * u + a * xb[i];
+    };
+    band(lower_.data(), y.lower_.data(), x.lower_.data());
+    band(upper_.data(), y.upper_.data(), x.upper_.data());
+    band(diag_.data(), y.diag_.data(), x.diag_.data());
+    Real* diag = diag_.data();
+    for (std::size_t i = 0; i < n; ++i) diag[i] += b;
+}
+
+// One sweep of the Thomas algorithm in the order of the direction: index j
+// is point rev[j], or point j itself when Contiguous.
+template <bool Contiguous>
+void TripleBandLinearOp::solve_impl(std::span<const Real> r, Real a, Real b, std::span<Real> x) const {
+    const std::size_t n = size();
+    const std::size_t* rev = reverse_index_.data();
+    const auto at = [rev](std::size_t j) { return Contiguous ? j : rev[j]; };
+    const Real* lower = lower_.data();
+    const Real* diag = diag_.data();
+    const Real* upper = upper_.data();
+    const Real* rp = r.data();
+    Real* xp = x.data();
+    Real* tmp = tmp_.data();
+
+    const std::size_t p0 = at(0);
+    Real piv = b + a * diag[p0];
+    ORV_REQUIRE(piv != 0.0, "division by zero");
+    Real bet = 1.0 / piv;
+    xp[p0] = rp[p0] * bet;
+
+    for (std::size_t j = 1; j < n; ++j) {
+        const std::size_t ri = at(j);
+        const std::size_t prev = at(j - 1);
+        tmp[j] = a * upper[prev] * bet;
+        piv = b + a * (diag[ri] - tmp[j] * lower[ri]);
+        ORV_REQUIRE(piv != 0.0, "division by zero");
+        bet = 1.0 / piv;
+        xp[ri] = (rp[ri] - a * lower[ri] * xp[prev]) * bet;
+    }
+    for (std::size_t j = n - 1; j-- > 0;) xp[at(j)] -= tmp[j + 1] * xp[at(j + 1)];
+}
+
 void TripleBandLinearOp::solve_splitting_into(std::span<const Real> r, Real a, Real b, std::span<Real> x) const {
     const std::size_t n = size();
     ORV_REQUIRE(r.size() == n, "inconsistent size of rhs");
     ORV_ASSERT(x.size() == n, "inconsistent size of the solution");
-    const std::size_t* rev = reverse_index_.data();
-    Real* tmp = tmp_.data();
-
-    const std::size_t p0 = rev[0];
-    Real piv = b + a * diag_[p0];
-    ORV_REQUIRE(piv != 0.0, "division by zero");
-    Real bet = 1.0 / piv;
-    x[p0] = r[p0] * bet;
-
-    for (std::size_t j = 1; j < n; ++j) {
-        const std::size_t ri = rev[j];
-        const std::size_t prev = rev[j - 1];
-        tmp[j] = a * upper_[prev] * bet;
-        piv = b + a * (diag_[ri] - tmp[j] * lower_[ri]);
-        ORV_REQUIRE(piv != 0.0, "division by zero");
-        bet = 1.0 / piv;
-        x[ri] = (r[ri] - a * lower_[ri] * x[prev]) * bet;
-    }
-    for (std::size_t j = n - 1; j-- > 0;) x[rev[j]] -= tmp[j + 1] * x[rev[j + 1]];
+    if (contiguous_)
+        solve_impl<true>(r, a, b, x);
+    else
+        solve_impl<false>(r, a, b, x);
 }
 
 Array TripleBandLinearOp::solve_splitting(const Array& r, Real a, Real b) const {

@@ -59,6 +59,10 @@ public:
     // "inconsistent size of b").
     void axpyb(std::span<const Real> a, const TripleBandLinearOp& x, const TripleBandLinearOp& y,
                std::span<const Real> b);
+    // This operator's bands become y u + a x, with b added to the diagonal:
+    // axpyb with scalars over y scaled by u, computed in the same order
+    // (y[i] u, then + a x[i], then + b) without the scaled copy of y.
+    void scaled_axpyb(Real a, const TripleBandLinearOp& x, const TripleBandLinearOp& y, Real u, Real b);
 
     // Solves (b I + a L) x = r along the direction; CoreError "inconsistent
     // size of rhs" or "division by zero" (a zero pivot). x may be r.
@@ -76,6 +80,9 @@ public:
     [[nodiscard]] std::span<const std::size_t> reverse_index() const noexcept { return reverse_index_; }
 
 private:
+    template <bool Contiguous>
+    void solve_impl(std::span<const Real> r, Real a, Real b, std::span<Real> x) const;
+
     std::size_t direction_;
     std::vector<std::size_t> i0_;
     std::vector<std::size_t> i2_;
@@ -84,6 +91,11 @@ private:
     std::vector<Real> diag_;
     std::vector<Real> upper_;
     std::shared_ptr<const FdmMesher> mesher_;
+    // Points along the direction are consecutive indices (the first
+    // direction): no index lists in the inner loops. Blocks of
+    // block_ points, each reflected at its two ends.
+    bool contiguous_ = false;
+    std::size_t block_ = 0;
     // the Thomas algorithm's modified upper band, kept between solves
     mutable std::vector<Real> tmp_;
 };

@@ -36,8 +36,10 @@ void DouglasScheme::step(Array& a, Real t) {
 
         // corrector per direction: (I - theta dt L_i) y = y - theta dt L_i a
         const Real theta_dt = theta_ * dt;
+        // an operator of one direction has just applied it in the predictor
+        const bool reuse = op.size() == 1 && op.applies_one_direction();
         for (std::size_t d = 0; d < op.size(); ++d) {
-            op.apply_direction_into(d, a.data(), applied_.data());
+            if (!reuse) op.apply_direction_into(d, a.data(), applied_.data());
             for (std::size_t i = 0; i < n; ++i) rhs_[i] = y_[i] - theta_dt * applied_[i];
             op.solve_splitting_into(d, rhs_.data(), -theta_dt, y_.data());
         }

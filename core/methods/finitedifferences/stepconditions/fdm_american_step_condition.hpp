@@ -3,6 +3,8 @@
 #pragma once
 
 #include <memory>
+#include <span>
+#include <vector>
 
 #include "core/methods/finitedifferences/meshers/fdm_mesher.hpp"
 #include "core/methods/finitedifferences/stepconditions/step_condition.hpp"
@@ -25,11 +27,15 @@ private:
     std::shared_ptr<const FdmMesher> mesher_;
     std::shared_ptr<const FdmInnerValueCalculator> calculator_;
     Real start_time_;
+    // the exercise values of the current step
+    mutable std::vector<Real> values_;
 };
 
 namespace step_condition_detail {
-// a[i] = max(a[i], inner value at point i), over the whole layout.
-void exercise(Array& a, Real t, const FdmMesher& mesher, const FdmInnerValueCalculator& calculator);
+// a[i] = max(a[i], inner value at point i), over the whole layout; `values`
+// (the layout's size) holds the inner values meanwhile.
+void exercise(Array& a, Real t, const FdmMesher& mesher, const FdmInnerValueCalculator& calculator,
+              std::span<Real> values);
 }  // namespace step_condition_detail
 
 }  // namespace orvane

@@ -27,6 +27,8 @@ private:
     std::vector<Real> exercise_times_;
     std::shared_ptr<const FdmMesher> mesher_;
     std::shared_ptr<const FdmInnerValueCalculator> calculator_;
+    // the exercise values of the current exercise time
+    mutable std::vector<Real> values_;
 };
 
 }  // namespace orvane

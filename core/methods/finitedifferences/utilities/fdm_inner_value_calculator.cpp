@@ -1,5 +1,6 @@
 #include "core/methods/finitedifferences/utilities/fdm_inner_value_calculator.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
 
@@ -8,6 +9,11 @@
 #include "support/assert.hpp"
 
 namespace orvane {
+
+void FdmInnerValueCalculator::inner_values_into(const FdmLinearOpLayout& layout, Real t, std::span<Real> out) const {
+    ORV_ASSERT(out.size() == layout.size(), "inconsistent array dimensions");
+    for (const auto& item : layout.iter()) out[item.index()] = inner_value(item, t);
+}
 
 FdmCellAveragingInnerValue::FdmCellAveragingInnerValue(std::shared_ptr<const Payoff> payoff,
                                                        std::shared_ptr<const FdmMesher> mesher,
@@ -25,6 +31,19 @@ Real FdmCellAveragingInnerValue::payoff_at(Real x) const {
 
 Real FdmCellAveragingInnerValue::inner_value(const FdmLinearOpIterator& item, Real /*t*/) const {
     return payoff_at(mesher_->location(item, direction_));
+}
+
+void FdmCellAveragingInnerValue::inner_values_into(const FdmLinearOpLayout& layout, Real t,
+                                                   std::span<Real> out) const {
+    ORV_ASSERT(out.size() == layout.size(), "inconsistent array dimensions");
+    ORV_ASSERT(layout.size() == mesher_->layout()->size(), "a layout of another grid");
+    if (values_.borrow()->empty()) {
+        std::vector<Real> values(layout.size());
+        for (const auto& item : mesher_->layout()->iter()) values[item.index()] = inner_value(item, t);
+        *values_.borrow_mut() = std::move(values);
+    }
+    const auto values = values_.borrow();
+    std::copy(values->begin(), values->end(), out.begin());
 }
 
 Real FdmCellAveragingInnerValue::avg_inner_value(const FdmLinearOpIterator& item, Real /*t*/) const {

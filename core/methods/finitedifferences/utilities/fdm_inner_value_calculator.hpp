@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <memory>
+#include <span>
 #include <vector>
 
 #include "core/instruments/payoffs.hpp"
@@ -20,6 +21,9 @@ public:
     [[nodiscard]] virtual Real inner_value(const FdmLinearOpIterator& item, Real t) const = 0;
     // The payoff averaged over the point's cell.
     [[nodiscard]] virtual Real avg_inner_value(const FdmLinearOpIterator& item, Real t) const = 0;
+    // inner_value at every point of `layout` (the calculator's grid), in
+    // layout order, into `out` of the layout's size (fatal otherwise).
+    virtual void inner_values_into(const FdmLinearOpLayout& layout, Real t, std::span<Real> out) const;
 
 protected:
     FdmInnerValueCalculator() = default;
@@ -41,6 +45,9 @@ public:
     // the end points of the direction, and cells where the integration cannot
     // be trusted, take the payoff at the point.
     [[nodiscard]] Real avg_inner_value(const FdmLinearOpIterator& item, Real t) const override;
+    // The payoff does not depend on t: the point values are computed once,
+    // on first use, and copied out.
+    void inner_values_into(const FdmLinearOpLayout& layout, Real t, std::span<Real> out) const override;
 
 private:
     [[nodiscard]] Real payoff_at(Real x) const;
@@ -52,6 +59,7 @@ private:
     std::size_t direction_;
     bool exponential_mapping_;
     mutable Cell<std::vector<Real>> averages_{std::vector<Real>{}};
+    mutable Cell<std::vector<Real>> values_{std::vector<Real>{}};
 };
 
 }  // namespace orvane

@@ -90,5 +90,28 @@ TEST(MultiPathGenerator, HestonPathsFollowTheProcess) {
     }
 }
 
+TEST(MultiPathGenerator, TabulatedStepsGiveTheStepwiseHestonPathsBitForBit) {
+    const process_testing::Spot spot(100.0);
+    const auto process = HestonProcess::make(process_testing::flat_handle(0.05), process_testing::flat_handle(0.01),
+                                             spot.handle, 0.04, 0.8, 0.05, 0.9, -0.6);
+    const TimeGrid grid = TimeGrid::with_mandatory_times(std::vector<Real>{0.2, 0.5, 1.5}, 7);
+    const std::size_t dimension = 2 * (grid.size() - 1);
+    MultiPathGenerator<PseudoRandom::rsg_type> stepwise(process, grid,
+                                                        PseudoRandom::make_sequence_generator(dimension, 4), false);
+    MultiPathGenerator<PseudoRandom::rsg_type> tabulated(process, grid,
+                                                         PseudoRandom::make_sequence_generator(dimension, 4), false);
+    tabulated.tabulate_steps();
+    EXPECT_TRUE(tabulated.steps_tabulated());
+    for (int draw = 0; draw < 8; ++draw) {
+        const bool antithetic = draw % 2 == 1;
+        SCOPED_TRACE(::testing::Message() << "draw " << draw);
+        const MultiPath expected = stepwise.generate(antithetic).value;
+        const auto& sample = tabulated.generate(antithetic);
+        for (std::size_t j = 0; j < 2; ++j) {
+            for (std::size_t i = 0; i < grid.size(); ++i) EXPECT_EQ(sample.value[j][i], expected[j][i]) << i;
+        }
+    }
+}
+
 }  // namespace multi_path_generator_test
 }  // namespace orvane

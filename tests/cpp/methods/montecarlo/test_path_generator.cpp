@@ -105,6 +105,40 @@ TEST(PathGenerator, AntitheticDrawMirrorsTheLastSequence) {
     EXPECT_DOUBLE_EQ(fresh.value[4], 5.0 + 4.0 * 2.0 * 0.5);
 }
 
+// Tabulated steps give the stepwise paths bit for bit, plain and mirrored, for
+// both generator families.
+template <class Policy>
+void expect_tabulated_paths_match_stepwise() {
+    const auto process = black_scholes();
+    const TimeGrid grid = TimeGrid::with_mandatory_times(std::vector<Real>{0.3, 0.75, 2.0}, 9);
+    const std::size_t steps = grid.size() - 1;
+    auto stepwise = PathGenerator<typename Policy::rsg_type>::from_time_grid(
+        process, grid, Policy::make_sequence_generator(steps, 5), false);
+    auto tabulated = PathGenerator<typename Policy::rsg_type>::from_time_grid(
+        process, grid, Policy::make_sequence_generator(steps, 5), false);
+    EXPECT_FALSE(tabulated.steps_tabulated());
+    tabulated.tabulate_steps();
+    EXPECT_TRUE(tabulated.steps_tabulated());
+    for (int draw = 0; draw < 6; ++draw) {
+        const bool antithetic = draw % 2 == 1;
+        SCOPED_TRACE(::testing::Message() << "draw " << draw);
+        const Path expected = stepwise.generate(antithetic).value;
+        const auto& sample = tabulated.generate(antithetic);
+        for (std::size_t i = 0; i < grid.size(); ++i) EXPECT_EQ(sample.value[i], expected[i]) << "time " << i;
+    }
+}
+
+TEST(PathGenerator, TabulatedStepsGiveTheStepwisePathsBitForBit) {
+    {
+        SCOPED_TRACE("pseudo-random");
+        expect_tabulated_paths_match_stepwise<PseudoRandom>();
+    }
+    {
+        SCOPED_TRACE("Sobol");
+        expect_tabulated_paths_match_stepwise<GenericLowDiscrepancy<>>();
+    }
+}
+
 TEST(PathGenerator, DrawsAllocateNothingAndReuseOneBuffer) {
     const auto process = std::make_shared<BrownianProcess>(0.0, 1.0);
     auto generator = PathGenerator<PseudoRandom::rsg_type>::from_time_grid(

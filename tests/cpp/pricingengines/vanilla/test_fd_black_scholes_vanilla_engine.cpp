@@ -4,11 +4,14 @@
 #include <cmath>
 #include <iomanip>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "core/instruments/exercise.hpp"
 #include "core/pricingengines/vanilla/analytic_european_engine.hpp"
 #include "core/pricingengines/vanilla/fd_black_scholes_vanilla_engine.hpp"
+#include "core/termstructures/volatility/black_variance_curve.hpp"
+#include "core/termstructures/yield/zero_curve.hpp"
 #include "tests/cpp/pricingengines/vanilla/vanilla_engine_test_helpers.hpp"
 #include "tests/cpp/test_support.hpp"
 
@@ -172,6 +175,62 @@ TEST(FdBlackScholesVanillaEngine, ProcessChangeResetsAndRecalculates) {
     EXPECT_FALSE(results_of(*e).npv.has_value());
     const Real after = *run(*e, vanilla(OptionType::Call, 100.0), european()).npv;
     EXPECT_GT(after, before + 5.0);
+}
+
+// Every value, delta, gamma and theta below is what the engine gave when it was
+// written; the rollback's arithmetic has a fixed order, so any change to a
+// bit here is a change of the numbers, not of their speed. The cases cover
+// both schemes, damping, the three exercise kinds and coefficients that move
+// from step to step (a zero curve and a variance curve).
+TEST(FdBlackScholesVanillaEngine, ResultsArePinnedToTheLastBit) {
+    const BlackScholesMarket flat;
+    const BlackScholesMarket moving(100.0, 0.05, 0.03, 0.2);
+    moving.risk_free.link_to(InterpolatedZeroCurve<Linear>::with_compounding(
+        {kToday, kToday + 91, kToday + 365, kToday + 730}, {0.02, 0.03, 0.05, 0.06}, Actual365Fixed::make(),
+        std::nullopt, Compounding::Continuous, Frequency::Annual));
+    const std::vector<Date> vol_dates{kToday + 91, kToday + 182, kToday + 365, kToday + 730};
+    const std::vector<Real> vols{0.3, 0.25, 0.2, 0.22};
+    moving.volatility.link_to(BlackVarianceCurve::with_interpolator(kToday, vol_dates, vols, Actual365Fixed::make(),
+                                                                    false, BlackVolTimeExtrapolation::FlatVolatility));
+    struct Case {
+        const char* label;
+        const BlackScholesMarket* market;
+        std::size_t t_grid, x_grid, damping;
+        FdmSchemeDesc scheme;
+        OptionType type;
+        std::shared_ptr<const Exercise> exercise;
+        Real npv, delta, gamma;
+        std::optional<Real> theta;
+    };
+    const auto bermudan =
+        std::make_shared<const BermudanExercise>(std::vector<Date>{kToday + 120, kToday + 240, kExpiry}, false);
+    const std::vector<Case> cases{
+        {"american put 100", &flat, 100, 100, 0, kDouglas, OptionType::Put, american(), 0x1.854a770c1051p+2, -0x1.a49b414d21fafp-2, 0x1.7895923be434dp-6,
+         -0x1.1ebe9215d08cbp+1},
+        {"american put 250", &flat, 250, 250, 0, kDouglas, OptionType::Put, american(), 0x1.859dd3380f3c7p+2, -0x1.a4cde73715fcap-2, 0x1.7897a2ad99a98p-6,
+         -0x1.1ec38b8b57454p+1},
+        {"european call damped", &flat, 100, 200, 3, kDouglas, OptionType::Call, european(), 0x1.4e75cb14f195fp+3, 0x1.461c6c0fc850fp-1, 0x1.337e08d46f5f6p-6,
+         -0x1.9ac73538eda26p+2},
+        {"american put implicit damped", &flat, 60, 80, 2, kImplicitEuler, OptionType::Put, american(), 0x1.833e34ec295fdp+2,
+         -0x1.a3f8bbb3bd283p-2, 0x1.7a4175761a67fp-6, -0x1.219a0b464d8e8p+1},
+        {"bermudan put", &flat, 100, 120, 0, kDouglas, OptionType::Put, bermudan, 0x1.7a9e099b348d9p+2, -0x1.9aacf548864b6p-2, 0x1.6fb3e5b52f82cp-6, -0x1.184ae93229001p+1},
+        {"moving american call", &moving, 120, 150, 0, kDouglas, OptionType::Call, american(), 0x1.14f3d500289ecp+3, 0x1.1fe88b1f8a278p-1,
+         0x1.36fce32101b6cp-6, -0x1.f4baa1ab485dep+2},
+        {"moving american put implicit", &moving, 90, 100, 1, kImplicitEuler, OptionType::Put, american(), 0x1.dbc4922d6339ep+2,
+         -0x1.d0344a9591a91p-2, 0x1.593b64ccead5ep-6, -0x1.38eee2a2e561cp+3},
+        {"moving bermudan put", &moving, 100, 100, 2, kDouglas, OptionType::Put, bermudan, 0x1.d584d02514319p+2, -0x1.ccb47fa73013fp-2, 0x1.57c60b0a2251ep-6,
+         -0x1.382629623ede6p+3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        auto e = engine(*c.market, c.t_grid, c.x_grid, c.damping, c.scheme);
+        const auto& r = run(*e, vanilla(c.type, 100.0), c.exercise);
+        EXPECT_EQ(*r.npv, c.npv) << std::hexfloat << *r.npv;
+        EXPECT_EQ(*r.delta, c.delta) << std::hexfloat << *r.delta;
+        EXPECT_EQ(*r.gamma, c.gamma) << std::hexfloat << *r.gamma;
+        ASSERT_EQ(r.theta.has_value(), c.theta.has_value());
+        if (c.theta) EXPECT_EQ(*r.theta, *c.theta) << std::hexfloat << *r.theta;
+    }
 }
 
 }  // namespace fd_black_scholes_vanilla_engine_test

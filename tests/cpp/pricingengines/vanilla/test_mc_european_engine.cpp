@@ -15,6 +15,10 @@
 #include "core/math/statistics/general_statistics.hpp"
 #include "core/methods/montecarlo/path_generator.hpp"
 #include "core/pricingengines/vanilla/mc_european_engine.hpp"
+#include "core/termstructures/volatility/black_variance_curve.hpp"
+#include "core/termstructures/yield/zero_curve.hpp"
+#include "core/time/compounding.hpp"
+#include "core/time/daycounters/actual365_fixed.hpp"
 #include "tests/cpp/pricingengines/vanilla/vanilla_engine_test_helpers.hpp"
 #include "tests/cpp/test_support.hpp"
 
@@ -168,6 +172,58 @@ TEST(MCEuropeanEngine, AntitheticPairsAreOneSample) {
     }
     EXPECT_DOUBLE_EQ(*r.npv, stats.mean());
     EXPECT_DOUBLE_EQ(*r.error_estimate, stats.error_estimate());
+}
+
+// The engine tabulates its process's steps for the run; the sums must be
+// those of a generator asking the process at every step, bit for bit.
+template <class RNG>
+void expect_tabulated_run_matches_stepwise(MCEuropeanEngine<RNG>& engine, const BlackScholesMarket& market,
+                                           std::size_t samples, bool antithetic) {
+    const auto& r = run(engine, vanilla(OptionType::Put, 104.0), european(kToday + 400));
+    TimeGrid grid = engine.time_grid();
+    const Real discount = market.risk_free.current_link()->discount(grid[grid.size() - 1], false);
+    const EuropeanPathPricer pricer(OptionType::Put, 104.0, discount);
+    auto generator = engine.path_generator_on_grid(std::move(grid), std::nullopt);
+    ASSERT_FALSE(generator.steps_tabulated());
+    GeneralStatistics stats;
+    for (std::size_t i = 0; i < samples; ++i) {
+        const auto& sample = generator.generate(false);
+        const Real weight = sample.weight;
+        Real value = pricer.price(sample.value);
+        if (antithetic) value = (value + pricer.price(generator.generate(true).value)) * 0.5;
+        stats.add_weighted(value, weight);
+    }
+    EXPECT_EQ(*r.npv, stats.mean());
+    if (r.error_estimate) {
+        EXPECT_EQ(*r.error_estimate, stats.error_estimate());
+    }
+}
+
+TEST(MCEuropeanEngine, TabulatedStepsLeaveThePriceUnchangedBitForBit) {
+    BlackScholesMarket market;
+    const auto zero_curve = [](std::vector<Real> yields) {
+        return InterpolatedZeroCurve<Linear>::with_compounding({kToday, kToday + 91, kToday + 365, kToday + 1095},
+                                                               std::move(yields), Actual365Fixed::make(),
+                                                               std::nullopt, Compounding::Continuous,
+                                                               Frequency::Annual);
+    };
+    market.risk_free.link_to(zero_curve({0.01, 0.02, 0.035, 0.05}));
+    market.dividend.link_to(zero_curve({0.03, 0.01, 0.0, -0.01}));
+    const std::vector<Date> dates{kToday + 91, kToday + 365, kToday + 730};
+    const std::vector<Real> vols{0.3, 0.22, 0.25};
+    market.volatility.link_to(BlackVarianceCurve::with_interpolator(kToday, dates, vols, Actual365Fixed::make(), false,
+                                                                    BlackVolTimeExtrapolation::FlatVolatility));
+    for (const bool antithetic : {false, true}) {
+        SCOPED_TRACE(antithetic ? "antithetic" : "plain");
+        auto pseudo = pseudo_engine(market, 3000, 9, antithetic, 13);
+        expect_tabulated_run_matches_stepwise(*pseudo, market, 3000, antithetic);
+        auto sobol = MakeMcEuropeanEngine<Sobol>(market.process)
+                         .with_steps_per_year(20)
+                         .with_samples(1024)
+                         .with_antithetic_variate(antithetic)
+                         .build();
+        expect_tabulated_run_matches_stepwise(*sobol, market, 1024, antithetic);
+    }
 }
 
 TEST(MCEuropeanEngine, SampleCountOfOne) {

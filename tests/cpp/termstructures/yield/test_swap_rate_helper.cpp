@@ -3,6 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <iterator>
+#include <optional>
+#include <utility>
+#include <vector>
 
 #include "core/instruments/make_vanilla_swap.hpp"
 #include "core/instruments/vanilla_swap.hpp"
@@ -210,6 +214,100 @@ TEST(SwapRateHelper, ForwardingCurveRebootstrapsWhenItsDiscountCurveMoves) {
     ASSERT_EQ(after.size(), fresh.size());
     for (std::size_t k = 0; k < fresh.size(); ++k) EXPECT_NEAR(after[k], fresh[k], 1e-13) << k;
     EXPECT_GT(std::fabs(after.back() - before.back()), 1e-5);
+}
+
+// The same helper without the node-solve hint: it reprices its whole swap at
+// every step of a solve.
+class WholeSwap final : public RateHelper {
+public:
+    explicit WholeSwap(std::shared_ptr<SwapRateHelper> inner) : inner_(std::move(inner)) {}
+    [[nodiscard]] const RateHelperBase& base() const override { return inner_->base(); }
+    [[nodiscard]] Real implied_quote() const override { return inner_->implied_quote(); }
+    void set_term_structure(const std::shared_ptr<YieldTermStructure>& curve) const override {
+        inner_->set_term_structure(curve);
+    }
+
+private:
+    std::shared_ptr<SwapRateHelper> inner_;
+};
+
+// Deposits and par swaps to 20 years on one set of quotes; `whole` hides the
+// node-solve hint from the swap helpers.
+struct MainRoad {
+    std::vector<std::shared_ptr<SimpleQuote>> quotes;
+    Market market{TODAY};
+
+    MainRoad() {
+        for (int k = 0; k < 16; ++k) quotes.push_back(SimpleQuote::make(0.035 - 0.0007 * k + 0.00003 * k * k));
+    }
+    std::vector<std::shared_ptr<RateHelper>> helpers(bool whole, Pillar pillar,
+                                                     std::optional<Handle<YieldTermStructure>> discount) const {
+        std::vector<std::shared_ptr<RateHelper>> out;
+        out.push_back(DepositRateHelper::make(handle_of(quotes[0]), market.euribor3m));
+        out.push_back(DepositRateHelper::make(handle_of(quotes[1]), market.euribor6m));
+        const int years[] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 12, 15, 20, 25};
+        for (std::size_t k = 0; k < std::size(years); ++k) {
+            auto helper = SwapRateHelper::try_with_details(
+                handle_of(quotes[k + 2]), Period(years[k], TimeUnit::Years), Target::make(), Frequency::Annual,
+                BusinessDayConvention::ModifiedFollowing, bond_basis(), market.euribor6m, Handle<Quote>(),
+                Period(0, TimeUnit::Days), discount, pillar);
+            if (whole)
+                out.push_back(std::make_shared<WholeSwap>(std::move(helper)));
+            else
+                out.push_back(std::move(helper));
+        }
+        return out;
+    }
+};
+
+template <class Curve>
+void expect_same_nodes_as_whole_repricing(bool at_par, Pillar pillar, bool exogenous) {
+    MainRoad road;
+    road.market.settings->set_using_at_par_coupons(at_par);
+    std::optional<Handle<YieldTermStructure>> discount;
+    if (exogenous) discount = Handle<YieldTermStructure>(flat_curve(TODAY, 0.028));
+    const auto tail = Curve::make(TODAY, road.helpers(false, pillar, discount), Actual365Fixed::make());
+    const auto whole = Curve::make(TODAY, road.helpers(true, pillar, discount), Actual365Fixed::make());
+    tail->enable_extrapolation();
+    whole->enable_extrapolation();
+    // fresh, then warm starts after a move in the middle and at the short end
+    for (const auto& [quote, move] : {std::pair{std::size_t{0}, 0.0}, {9, 0.0001}, {2, -0.0002}}) {
+        road.quotes[quote]->set_value(road.quotes[quote]->value() + move);
+        const std::vector<Real> expected = whole->data();
+        const std::vector<Real> got = tail->data();
+        ASSERT_EQ(got.size(), expected.size());
+        for (std::size_t k = 0; k < got.size(); ++k) {
+            SCOPED_TRACE(::testing::Message() << "quote " << quote << " node " << k);
+            EXPECT_EQ(got[k], expected[k]);
+        }
+    }
+}
+
+TEST(SwapRateHelper, NodeSolveRepricingOnlyTheTailKeepsEveryNodeBitForBit) {
+    struct Case {
+        bool at_par;
+        Pillar pillar;
+        bool exogenous;
+    };
+    const Case cases[] = {
+        {true, Pillar::LastRelevantDate, false},
+        {false, Pillar::LastRelevantDate, false},
+        // index-tenor windows end past the maturity: the passes repeat on the full grid
+        {false, Pillar::MaturityDate, false},
+        {true, Pillar::LastRelevantDate, true},
+    };
+    for (std::size_t row = 0; row < std::size(cases); ++row) {
+        const Case& c = cases[row];
+        SCOPED_TRACE(::testing::Message() << "row " << row);
+        expect_same_nodes_as_whole_repricing<PiecewiseYieldCurve<Discount, LogLinear>>(c.at_par, c.pillar,
+                                                                                      c.exogenous);
+        expect_same_nodes_as_whole_repricing<PiecewiseYieldCurve<ZeroYield, Linear>>(c.at_par, c.pillar,
+                                                                                    c.exogenous);
+        expect_same_nodes_as_whole_repricing<PiecewiseYieldCurve<ForwardRate, BackwardFlat>>(c.at_par, c.pillar,
+                                                                                            c.exogenous);
+        expect_same_nodes_as_whole_repricing<PiecewiseYieldCurve<Discount, Cubic>>(c.at_par, c.pillar,
+                                                                                  c.exogenous);
+    }
 }
 
 }  // namespace orvane::swap_rate_helper_test

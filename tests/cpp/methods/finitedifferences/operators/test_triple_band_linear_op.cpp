@@ -100,6 +100,66 @@ TEST(TripleBandLinearOp, BandAlgebra) {
     EXPECT_NE(d2.diag()[3], d2.diag()[3] * u[3]);
 }
 
+TEST(TripleBandLinearOp, ScaledAxpybMatchesScalingThenAxpybBitForBit) {
+    const auto mesher = stretched_line(15);
+    const TripleBandLinearOp d1 = first_derivative_op(0, mesher);
+    const TripleBandLinearOp d2 = second_derivative_op(0, mesher);
+    const Real h = 0.0217, drift = 0.0331, discount = -0.049;
+    TripleBandLinearOp two_passes(0, mesher);
+    two_passes.axpyb(std::vector<Real>{drift}, d1, d2.mult(Array::filled(15, h)), std::vector<Real>{discount});
+    TripleBandLinearOp fused(0, mesher);
+    fused.scaled_axpyb(drift, d1, d2, h, discount);
+    for (std::size_t i = 0; i < 15; ++i) {
+        SCOPED_TRACE(::testing::Message() << "row " << i);
+        EXPECT_EQ(fused.lower()[i], two_passes.lower()[i]);
+        EXPECT_EQ(fused.diag()[i], two_passes.diag()[i]);
+        EXPECT_EQ(fused.upper()[i], two_passes.upper()[i]);
+    }
+}
+
+// Along the first direction the operator reads neighbours directly; every
+// row must still be the three-term sum over its index lists, the reflected
+// ends of each line included.
+TEST(TripleBandLinearOp, ApplyAndSolveAgreeWithTheIndexListsOnEveryLine) {
+    const auto grid = std::make_shared<const FdmMesherComposite>(
+        std::vector<Fdm1dMesher>{concentrating_1d_mesher(5, std::pair{0.3, 0.05}, false, -1.0, 2.0),
+                                 uniform_1d_mesher(3, 0.0, 2.0)});
+    struct Case {
+        const char* label;
+        std::shared_ptr<const FdmMesher> mesher;
+        std::size_t direction;
+    };
+    for (const Case& c : {Case{"line", stretched_line(9), 0}, Case{"grid, first direction", grid, 0},
+                          Case{"grid, second direction", grid, 1}}) {
+        SCOPED_TRACE(c.label);
+        TripleBandLinearOp op(c.direction, c.mesher);
+        op.scaled_axpyb(0.03, first_derivative_op(c.direction, c.mesher),
+                        second_derivative_op(c.direction, c.mesher), 0.02, -0.05);
+        const std::size_t n = op.size();
+        Array r = Array::with_size(n);
+        for (std::size_t i = 0; i < n; ++i) r[i] = std::cos(1.7 * static_cast<Real>(i)) + 0.1 * static_cast<Real>(i);
+        const Array applied = op.apply(r);
+        for (std::size_t i = 0; i < n; ++i) {
+            SCOPED_TRACE(::testing::Message() << "row " << i);
+            EXPECT_EQ(applied[i], r[op.i0()[i]] * op.lower()[i] + r[i] * op.diag()[i] + r[op.i2()[i]] * op.upper()[i]);
+        }
+        // the Thomas sweep in the order of the reverse index, written out
+        const Real a = -0.3, b = 1.0;
+        const auto rev = op.reverse_index();
+        std::vector<Real> tmp(n), x(n);
+        Real bet = 1.0 / (b + a * op.diag()[rev[0]]);
+        x[rev[0]] = r[rev[0]] * bet;
+        for (std::size_t j = 1; j < n; ++j) {
+            tmp[j] = a * op.upper()[rev[j - 1]] * bet;
+            bet = 1.0 / (b + a * (op.diag()[rev[j]] - tmp[j] * op.lower()[rev[j]]));
+            x[rev[j]] = (r[rev[j]] - a * op.lower()[rev[j]] * x[rev[j - 1]]) * bet;
+        }
+        for (std::size_t j = n - 1; j-- > 0;) x[rev[j]] -= tmp[j + 1] * x[rev[j + 1]];
+        const Array solved = op.solve_splitting(r, a, b);
+        EXPECT_EQ(std::vector<Real>(solved.begin(), solved.end()), x);
+    }
+}
+
 TEST(TripleBandLinearOp, SolveSplittingInvertsTheShiftedOperator) {
     const auto mesher = stretched_line(40);
     TripleBandLinearOp op(0, mesher);

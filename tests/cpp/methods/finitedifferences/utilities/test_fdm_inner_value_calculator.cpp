@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <string>
@@ -81,6 +82,28 @@ TEST(FdmCellAveragingInnerValue, AveragesOncePerCoordinateOfItsDirection) {
     // every point of a row shares its average; 2 x level is linear
     const Array level = mesher->locations(1);
     for (std::size_t i = 0; i < first.size(); ++i) EXPECT_NEAR(first[i], 2.0 * level[i], 1e-12) << "point " << i;
+}
+
+// All point values at once are the point values one by one, from the first
+// call on and without touching the payoff again.
+TEST(FdmCellAveragingInnerValue, InnerValuesOfTheWholeGridAreThePointValues) {
+    const auto mesher = std::make_shared<const FdmMesherComposite>(
+        std::vector<Fdm1dMesher>{uniform_1d_mesher(4, 0.0, 1.0), uniform_1d_mesher(5, 2.0, 3.0)});
+    const auto payoff = std::make_shared<CountingPayoff>();
+    const FdmCellAveragingInnerValue calculator(payoff, mesher, 1, true);
+    std::vector<Real> one_by_one;
+    for (const auto& item : mesher->layout()->iter()) one_by_one.push_back(calculator.inner_value(item, 0.5));
+
+    std::vector<Real> all(20, -1.0);
+    calculator.inner_values_into(*mesher->layout(), 0.5, all);
+    EXPECT_EQ(all, one_by_one);
+    const int calls = payoff->calls;
+    std::fill(all.begin(), all.end(), -1.0);
+    calculator.inner_values_into(*mesher->layout(), 0.25, all);
+    EXPECT_EQ(all, one_by_one);
+    EXPECT_EQ(payoff->calls, calls);
+    std::vector<Real> short_out(19);
+    EXPECT_FATAL(calculator.inner_values_into(*mesher->layout(), 0.5, short_out), "inconsistent array dimensions");
 }
 
 }  // namespace

@@ -1,0 +1,230 @@
+"""GJR-GARCH options and variance swaps from Python: orvane against vectorised NumPy and financepy.
+
+One market throughout: spot 100, 5% risk-free rate, no dividends, one
+Actual/365 Fixed year (15 January 2024 to 14 January 2025), continuously
+compounded flat curves.
+
+Rows (best wall time of --repeat runs after one warm-up run; both sides
+called from Python):
+  gjr mc      an at-the-money European call under a GJR-GARCH process
+              (daily variance 1.2e-4, omega 2e-6, alpha 0.05, beta 0.8,
+              gamma 0.05, lambda 0.1, 252 days a year, FullTruncation) on
+              252 steps and 10,000 paths, no antithetic paths (orvane
+              MCEuropeanGJRGARCHEngine, seed 42; NumPy: the same annual
+              coefficients and the same step formula, vectorised over the
+              paths, one step at a time).
+  gjr analytic the same call by orvane's AnalyticGJRGARCHEngine (no peer).
+  var mc      a one-year variance swap on the flat 20% Black-Scholes market
+              on 252 steps and 10,000 paths (orvane MCVarianceSwapEngine,
+              seed 42; NumPy: log-Euler GBM paths and the trapezoid integral
+              of the squared local volatility along each path, which is what
+              the engine estimates).
+  var repl    the fair variance by replication with calls 100 to 200 and puts
+              100 to 50 in steps of 5 on the flat 20% market (orvane
+              ReplicatingVarianceSwapEngine, dk 5; financepy
+              EquityVarianceSwap.fair_strike with 20 calls and 10 puts spaced
+              5 around the spot, use_forward off, on a flat 20% EquityVolCurve).
+
+The Monte Carlo sides draw their normals differently: orvane's own
+generator against NumPy's Generator(MT19937).standard_normal (another normal
+method, ziggurat), so Monte Carlo values agree within their errors, not
+digit for digit. numpy and financepy are benchmark peers only: the tests
+never need them. Run with a Python that has both (for example
+/work/venv-peers/bin/python); without financepy its row is shown alone.
+
+usage: python bench/gjr_variance_vs_peers.py [--build build/dev] [--repeat 5]
+"""
+
+import argparse
+import contextlib
+import io
+import math
+import sys
+import time
+import warnings
+from pathlib import Path
+
+ROOT = Path(__file__).resolve().parent.parent
+SPOT, STRIKE, RATE, VOL = 100.0, 100.0, 0.05, 0.2
+T = 1.0  # 365 days on Actual/365 Fixed
+STEPS, PATHS = 252, 10_000
+# daily_variance, omega, alpha, beta, gamma, lambda
+GJR = (1.2e-4, 2e-6, 0.05, 0.8, 0.05, 0.1)
+DAYS = 252.0
+CALLS = [100.0 + 5.0 * i for i in range(21)]
+PUTS = [100.0 - 5.0 * i for i in range(11)]
+
+
+def best_time(f, repeat):
+    result = f()  # warm-up
+    best = float("inf")
+    for _ in range(repeat):
+        t0 = time.perf_counter()
+        result = f()
+        best = min(best, time.perf_counter() - t0)
+    return best, result
+
+
+def orvane_cases():
+    from orvane import Settings
+    from orvane.instruments import OptionType, Position, VanillaOption, VarianceSwap
+    from orvane.models import GJRGARCHModel
+    from orvane.pricingengines import (AnalyticGJRGARCHEngine, MCEuropeanGJRGARCHEngine, MCVarianceSwapEngine,
+                                       ReplicatingVarianceSwapEngine)
+    from orvane.processes import BlackScholesProcess, GJRGARCHProcess
+    from orvane.quotes import SimpleQuote
+    from orvane.termstructures import FlatForward
+    from orvane.time import Date, DayCounter
+
+    today, expiry = Date(15, 1, 2024), Date(14, 1, 2025)
+    a365 = DayCounter.actual365_fixed()
+    settings = Settings()
+    settings.set_evaluation_date(today)
+    gjr = GJRGARCHProcess(SimpleQuote(SPOT), FlatForward(today, RATE, a365), FlatForward(today, 0.0, a365), *GJR)
+    bs = BlackScholesProcess(SPOT, RATE, 0.0, VOL, today, a365)
+    call = VanillaOption(OptionType.Call, STRIKE, expiry, settings)
+    swap = VarianceSwap(Position.Long, 0.04, 1.0, today, expiry, settings)
+
+    mc_engine = MCEuropeanGJRGARCHEngine(gjr, steps=STEPS, samples=PATHS, seed=42)
+    analytic_engine = AnalyticGJRGARCHEngine(GJRGARCHModel(gjr))
+    var_mc_engine = MCVarianceSwapEngine(bs, steps=STEPS, samples=PATHS, seed=42)
+    repl_engine = ReplicatingVarianceSwapEngine(bs, CALLS, PUTS, dk=5.0)
+
+    def gjr_mc():
+        call.set_mc_gjr_engine(mc_engine)  # stale: the next npv() simulates again
+        return call.npv(), call.error_estimate()
+
+    def gjr_analytic():
+        call.set_gjr_engine(analytic_engine)
+        return call.npv()
+
+    def var_mc():
+        swap.set_engine(var_mc_engine)
+        return swap.variance(), swap.variance_error()
+
+    def var_repl():
+        swap.set_engine(repl_engine)
+        return swap.variance()
+
+    return {"gjr mc": gjr_mc, "gjr analytic": gjr_analytic, "var mc": var_mc, "var repl": var_repl}
+
+
+def gjr_coefficients():
+    """The annual coefficients of the GJR-GARCH diffusion, from the moments of the shifted shock z - lambda."""
+    v0, omega, alpha, beta, gamma, lam = GJR
+    cdf = 0.5 * math.erfc(-lam / math.sqrt(2.0))
+    density = math.exp(-lam * lam / 2.0) / math.sqrt(2.0 * math.pi)
+    l2 = lam * lam
+    q2 = l2 + 1.0
+    q3 = lam * density + cdf + l2 * cdf
+    s12 = -2.0 * lam
+    s13 = -2.0 * density - 2.0 * lam * cdf
+    s23 = s13 * s12 + 2.0 * cdf
+    s2 = 4.0 * l2 + 2.0
+    q4 = 6.0 * l2 * cdf + l2 * l2 * cdf + l2 * lam * density + 5.0 * lam * density + 3.0 * cdf
+    residual = 2.0 * alpha * gamma * (s23 - s12 * s13) + alpha * alpha * (s2 - s12 * s12) + \
+        gamma * gamma * (q4 - q3 * q3 - s13 * s13)
+    d = DAYS
+    return (v0 * d, omega * d * d, d * (beta + alpha * q2 + gamma * q3 - 1.0),
+            math.sqrt(d) * (alpha * s12 + gamma * s13), math.sqrt(d) * math.sqrt(residual))
+
+
+def numpy_cases():
+    import numpy as np
+
+    c0, c1, c2, c3, c4 = gjr_coefficients()
+    dt = T / STEPS
+    sqrt_dt = math.sqrt(dt)
+    discount = math.exp(-RATE * T)
+
+    def gjr_mc():
+        rng = np.random.Generator(np.random.MT19937(42))
+        s = np.full(PATHS, SPOT)
+        v = np.full(PATHS, c0)
+        for _ in range(STEPS):
+            z = rng.standard_normal((2, PATHS))
+            vp = np.maximum(v, 0.0)  # FullTruncation
+            vol = np.sqrt(vp)
+            s = s * np.exp(sqrt_dt * (z[0] * vol) + dt * (RATE - 0.5 * vp))
+            v = vp * sqrt_dt * (c3 * z[0] + c4 * z[1]) + (v + dt * (c1 + c2 * vp))
+        payoff = discount * np.maximum(s - STRIKE, 0.0)
+        return payoff.mean(), payoff.std(ddof=1) / math.sqrt(PATHS)
+
+    def var_mc():
+        rng = np.random.Generator(np.random.MT19937(42))
+        log_s = np.full(PATHS, math.log(SPOT))
+        local = np.empty((STEPS + 1, PATHS))
+        local[0] = VOL * VOL
+        for i in range(STEPS):
+            z = rng.standard_normal(PATHS)
+            log_s = log_s + (RATE - 0.5 * VOL * VOL) * dt + VOL * sqrt_dt * z
+            local[i + 1] = VOL * VOL  # the squared local volatility at the new spot: flat here
+        integral = dt * (0.5 * local[0] + local[1:-1].sum(axis=0) + 0.5 * local[-1]) / T
+        return integral.mean(), integral.std(ddof=1) / math.sqrt(PATHS)
+
+    return {"gjr mc": gjr_mc, "var mc": var_mc}
+
+
+def financepy_cases():
+    with contextlib.redirect_stdout(io.StringIO()), warnings.catch_warnings():
+        warnings.simplefilter("ignore")
+        import numpy as np
+        from financepy.market.curves.discount_curve_flat import DiscountCurveFlat
+        from financepy.market.volatility.equity_vol_curve import EquityVolCurve
+        from financepy.products.equity.equity_variance_swap import EquityVarianceSwap
+        from financepy.utils.date import Date
+
+    today, expiry = Date(15, 1, 2024), Date(14, 1, 2025)
+    discount, dividend = DiscountCurveFlat(today, RATE), DiscountCurveFlat(today, 0.0)
+    strikes = np.linspace(10.0, 400.0, 40)
+    vol_curve = EquityVolCurve(strikes, np.full(strikes.size, VOL), SPOT, T, RATE, 0.0)
+    swap = EquityVarianceSwap(today, expiry, 0.04, 1.0)
+
+    def var_repl():
+        with contextlib.redirect_stdout(io.StringIO()), warnings.catch_warnings():
+            warnings.simplefilter("ignore")
+            return float(swap.fair_strike(today, SPOT, dividend, vol_curve, 20, 10, 5.0, discount,
+                                          use_forward=False))
+
+    return {"var repl": var_repl}
+
+
+def fmt_value(v):
+    if v is None:
+        return "-"
+    if isinstance(v, tuple):
+        return " ".join(f"{float(x):.6f}" for x in v)
+    return f"{float(v):.6f}"
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--build", default="build/dev")
+    parser.add_argument("--repeat", type=int, default=5)
+    args = parser.parse_args()
+    sys.path.insert(0, str((ROOT / args.build / "python").resolve()))
+
+    ours = {name: best_time(f, args.repeat) for name, f in orvane_cases().items()}
+    peers = {name: ("numpy",) + best_time(f, args.repeat) for name, f in numpy_cases().items()}
+    try:
+        peers.update({name: ("financepy",) + best_time(f, args.repeat) for name, f in financepy_cases().items()})
+    except ImportError as error:
+        print(f"financepy is not available ({error}); its row is empty\n")
+
+    print(f"S = K = 100, r = 5%, q = 0, T = 1 (Act/365F), {STEPS} steps x {PATHS} paths; best of {args.repeat} "
+          "after a warm-up\n")
+    print(f"{'case':<14}{'peer':<11}{'orvane ms':>11}{'peer ms':>11}{'ratio':>8}  values: orvane | peer")
+    for name in ("gjr mc", "gjr analytic", "var mc", "var repl"):
+        t, v = ours[name]
+        if name in peers:
+            who, pt, pv = peers[name]
+            print(f"{name:<14}{who:<11}{t * 1e3:>11.3f}{pt * 1e3:>11.3f}{pt / t:>8.2f}  "
+                  f"{fmt_value(v)} | {fmt_value(pv)}")
+        else:
+            print(f"{name:<14}{'-':<11}{t * 1e3:>11.3f}{'':>11}{'':>8}  {fmt_value(v)}")
+    print("\nratio = peer time / orvane time (above 1: orvane faster). mc values: estimate and its standard "
+          "error\n(gjr: call NPV; var: annualized variance).")
+
+
+if __name__ == "__main__":
+    main()
