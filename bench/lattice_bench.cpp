@@ -2,8 +2,10 @@
 // curve, and to roll a 10-year discount bond back to 0 on it, for 100 to 2000
 // steps. Beside each rollback: the same rollback written as a plain loop over
 // the tree's branchings with the fitted shift read once per level (no asset,
-// no virtual short rate, no fitting-table lookup), so the ratio is the cost of
-// the lattice framework; both must give the curve's 10-year discount factor.
+// no virtual short rate, no fitting-table lookup) but one exponential per
+// node; the lattice keeps each level's discount factors once the fitting has
+// computed them, so its rollback takes none and runs faster than the plain
+// loop. Both must give the curve's 10-year discount factor.
 // Allocations per build and per rollback are shown (a rollback allocates
 // only when the bond is placed, never per level).
 //

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstddef>
 #include <memory>
+#include <span>
 
 #include "core/math/time_grid.hpp"
 #include "core/methods/lattices/trinomial_tree.hpp"
@@ -31,6 +32,8 @@ public:
         const Real r = dynamics_->short_rate(grid_[i], x) + spread_;
         return std::exp(-r * grid_.steps()[i]);
     }
+    // discount(i, j) for every node j of level i, into `out` (one per node).
+    void discounts(std::size_t i, std::span<Real> out) const;
 
 private:
     std::shared_ptr<const TrinomialTree> tree_;

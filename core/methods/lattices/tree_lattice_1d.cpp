@@ -1,6 +1,9 @@
 #include "core/methods/lattices/tree_lattice_1d.hpp"
 
 #include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
 #include <utility>
 
 #include "core/error.hpp"
@@ -19,10 +22,29 @@ TreeLattice1D::TreeLattice1D(std::shared_ptr<const ShortRateTree> impl, TimeGrid
     ORV_ASSERT(impl_ != nullptr, "a tree lattice needs a tree");
     const TrinomialTree& tree = impl_->tree();
     ORV_ASSERT(tree.levels() == grid_.size(), "a tree lattice needs the tree's grid");
-    for (std::size_t i = 0; i < tree.levels(); ++i) widest_level_ = std::max(widest_level_, tree.size(i));
+    discount_offsets_.resize(tree.levels() - 1);
+    std::size_t total = 0;
+    for (std::size_t i = 0; i < tree.levels(); ++i) {
+        widest_level_ = std::max(widest_level_, tree.size(i));
+        if (i + 1 < tree.levels()) {
+            discount_offsets_[i] = total;
+            total += tree.size(i);
+        }
+    }
+    discounts_ = std::make_unique_for_overwrite<Real[]>(total);
+    discounted_.assign(tree.levels() - 1, false);
     state_prices_.reserve(tree.levels());
     state_prices_.push_back({1.0});
     scratch_.reserve(widest_level_);
+}
+
+const Real* TreeLattice1D::level_discounts(std::size_t i) {
+    Real* const level = discounts_.get() + discount_offsets_[i];
+    if (!discounted_[i]) {
+        impl_->discounts(i, {level, impl_->tree().size(i)});
+        discounted_[i] = true;
+    }
+    return level;
 }
 
 void TreeLattice1D::initialize(DiscretizedAsset& asset, Real t) {
@@ -51,12 +73,23 @@ void TreeLattice1D::partial_rollback(DiscretizedAsset& asset, Real to) {
         ORV_ASSERT(next.size() == tree.size(i + 1), "asset values do not match the lattice level");
         const Branching& branching = tree.branching(i);
         const std::size_t n = tree.size(i);
+        const Real* const discount = level_discounts(i);
         scratch_.resize(n);
+        const std::int32_t* const k = branching.k.data();
+        const Real* const down = branching.probabilities[0].data();
+        const Real* const middle = branching.probabilities[1].data();
+        const Real* const up = branching.probabilities[2].data();
+        const Real* const values = next.data();
+        const std::int64_t j_min = branching.j_min;
+        Real* const to_values = scratch_.data();
         for (std::size_t j = 0; j < n; ++j) {
+            // the middle descendant of node j
+            const auto m = static_cast<std::size_t>(static_cast<std::int64_t>(k[j]) - j_min);
             Real expected = 0.0;
-            for (std::size_t b = 0; b < 3; ++b)
-                expected += branching.probabilities[b][j] * next[branching.descendant(j, b)];
-            scratch_[j] = impl_->discount(i, j) * expected;
+            expected += down[j] * values[m - 1];
+            expected += middle[j] * values[m];
+            expected += up[j] * values[m + 1];
+            to_values[j] = discount[j] * expected;
         }
         asset.set_time(grid_[i]);
         asset.values_mut().swap(scratch_);
@@ -72,8 +105,9 @@ const std::vector<Real>& TreeLattice1D::state_prices_view(std::size_t i) {
         std::vector<Real> next(tree.size(e + 1), 0.0);
         const std::vector<Real>& q = state_prices_[e];
         const Branching& branching = tree.branching(e);
+        const Real* const discount = level_discounts(e);
         for (std::size_t j = 0; j < q.size(); ++j) {
-            const Real v = impl_->discount(e, j) * q[j];
+            const Real v = discount[j] * q[j];
             for (std::size_t b = 0; b < 3; ++b) next[branching.descendant(j, b)] += v * branching.probabilities[b][j];
         }
         state_prices_.push_back(std::move(next));

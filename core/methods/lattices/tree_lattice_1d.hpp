@@ -42,6 +42,11 @@ public:
     [[nodiscard]] const ShortRateTree& impl() const noexcept { return *impl_; }
 
 private:
+    // The one-step discount factors of the nodes of level i, computed on the
+    // first demand and kept: the state prices and every rollback over the
+    // level read them, and their exponentials are the costly part of both.
+    const Real* level_discounts(std::size_t i);
+
     std::shared_ptr<const ShortRateTree> impl_;
     TimeGrid grid_;
     std::vector<std::vector<Real>> state_prices_;
@@ -50,6 +55,11 @@ private:
     // assets back on this lattice uses it between two levels, never during one.
     std::vector<Real> scratch_;
     std::size_t widest_level_ = 1;
+    // Every level but the last, one after another; level i starts at
+    // discount_offsets_[i]. Pages are touched only for levels computed.
+    std::unique_ptr<Real[]> discounts_;
+    std::vector<std::size_t> discount_offsets_;
+    std::vector<bool> discounted_;
 };
 
 }  // namespace orvane

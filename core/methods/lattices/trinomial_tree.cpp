@@ -1,11 +1,15 @@
 #include "core/methods/lattices/trinomial_tree.hpp"
 
 #include <algorithm>
+#include <array>
+#include <bit>
+#include <map>
 #include <cmath>
 #include <utility>
 
 #include "core/error.hpp"
 #include "core/math/comparison.hpp"
+#include "core/processes/ornstein_uhlenbeck_process.hpp"
 
 namespace orvane {
 
@@ -27,9 +31,8 @@ Moves floored_moves(Real v, Real e, Real dx) {
             (v + e * e + e * dx) / (2.0 * dx * dx)};
 }
 
-// The same with dx^2 = 3 v.
-Moves natural_moves(Real v, Real e) {
-    const Real sigma = std::sqrt(v);
+// The same with dx^2 = 3 v; sigma is sqrt(v).
+Moves natural_moves(Real v, Real sigma, Real e) {
     return {(1.0 + e * e / v - e * SQRT_3 / sigma) / 6.0, (2.0 - e * e / v) / 3.0,
             (1.0 + e * e / v + e * SQRT_3 / sigma) / 6.0};
 }
@@ -81,47 +84,158 @@ TrinomialTree::TrinomialTree(const StochasticProcess1D& process, TimeGrid grid, 
         floored[i] = dx_[i + 1] > dx_natural;
     }
 
-    branchings_.reserve(steps);
+    // The move of node j at step i from its mean m; refuses negative
+    // probabilities in the natural regime.
+    struct NodeMove {
+        std::int32_t k;
+        Moves p;
+    };
+    const auto move_of = [&](std::size_t i, std::int64_t j, Real m) {
+        const Real dx = dx_[i + 1];
+        const Real v = variance[i];
+        // one short of either end, so that k - 1 and k + 1 stay representable
+        std::int32_t k =
+            std::clamp(saturating_cast<std::int32_t>(std::floor((m - x0_) / dx + 0.5)), K_LOWEST, K_HIGHEST);
+        bool shifted = false;
+        if (is_positive) {
+            const std::int32_t unshifted = k;
+            k = shift_above_zero(k, x0_, dx);
+            shifted = k != unshifted;
+        }
+        const Real e = m - (x0_ + static_cast<Real>(k) * dx);
+        const Real sigma = std::sqrt(v);
+        const Moves p = floored[i] ? floored_moves(v, e, dx) : natural_moves(v, sigma, e);
+        // NaN probabilities (a zero or negative variance) are refused too.
+        ORV_REQUIRE(floored[i] || shifted || (p.down >= 0.0 && p.middle >= 0.0 && p.up >= 0.0),
+                    "negative probability in trinomial tree (unfloored regime) at step {}, node {}: p1={}, "
+                    "p2={}, p3={} (v={}, dx={}, e={})",
+                    i, j, p.down, p.middle, p.up, sigma, dx, e);
+        return NodeMove{k, p};
+    };
+
+    // An Ornstein-Uhlenbeck node's move depends only on its position j and
+    // on the step's spacings, length and variance: the mean is
+    // level + (x - level) exp(-speed dt) with x = x0 + j dx. Steps alike in
+    // all four (a regular grid has few distinct step lengths, to the bit)
+    // share one table of moves, each position computed once, by the same
+    // operations as node by node. Any other process gets a table per step.
+    const auto* ou = dynamic_cast<const OrnsteinUhlenbeckProcess*>(&process);
+
+    // A table under construction: positions center, center + 1, ... in
+    // `above`; center - 1, center - 2, ... in `below`.
+    struct Growing {
+        std::int64_t center;
+        std::vector<NodeMove> above;
+        std::vector<NodeMove> below;
+        [[nodiscard]] const NodeMove& at(std::int64_t j) const {
+            return j >= center ? above[static_cast<std::size_t>(j - center)]
+                               : below[static_cast<std::size_t>(center - 1 - j)];
+        }
+    };
+    using Key = std::array<std::uint64_t, 5>;
+    std::map<Key, std::size_t> table_of;
+    std::vector<Growing> growing;
+    std::vector<std::size_t> level_table(steps);
+    std::vector<NodeMove> front;
+
+    branchings_.resize(steps);
     std::int32_t j_min = 0;
     std::int32_t j_max = 0;
     for (std::size_t i = 0; i < steps; ++i) {
-        Branching branching;
+        Branching& branching = branchings_[i];
         const auto nodes = static_cast<std::size_t>(static_cast<std::int64_t>(j_max) - j_min + 1);
-        branching.k.reserve(nodes);
-        for (auto& p : branching.probabilities) p.reserve(nodes);
-        const Real dx = dx_[i + 1];
-        const Real v = variance[i];
-        for (std::int32_t j = j_min; j <= j_max; ++j) {
-            const Real x = x0_ + static_cast<Real>(j) * dx_[i];
-            const Real m = process.expectation(times[i], x, dt[i]);
-            // one short of either end, so that k - 1 and k + 1 stay representable
-            std::int32_t k = std::clamp(saturating_cast<std::int32_t>(std::floor((m - x0_) / dx + 0.5)),
-                                        K_LOWEST, K_HIGHEST);
-            bool shifted = false;
-            if (is_positive) {
-                const std::int32_t unshifted = k;
-                k = shift_above_zero(k, x0_, dx);
-                shifted = k != unshifted;
+        const Real dx_here = dx_[i];
+        std::int32_t k_min = branching.k_min;
+        std::int32_t k_max = branching.k_max;
+
+        if (ou == nullptr) {
+            // any process: its own table, one node at a time, errors in node order
+            MoveTable table;
+            table.k.resize(nodes);
+            for (auto& p : table.probabilities) p.resize(nodes);
+            for (std::size_t node = 0; node < nodes; ++node) {
+                // 64 bits: j_max may be the largest 32-bit value
+                const std::int64_t j = static_cast<std::int64_t>(j_min) + static_cast<std::int64_t>(node);
+                const Real x = x0_ + static_cast<Real>(j) * dx_here;
+                const NodeMove move = move_of(i, j, process.expectation(times[i], x, dt[i]));
+                table.k[node] = move.k;
+                table.probabilities[0][node] = move.p.down;
+                table.probabilities[1][node] = move.p.middle;
+                table.probabilities[2][node] = move.p.up;
+                k_min = std::min(k_min, move.k);
+                k_max = std::max(k_max, move.k);
             }
-            const Real e = m - (x0_ + static_cast<Real>(k) * dx);
-            const Moves p = floored[i] ? floored_moves(v, e, dx) : natural_moves(v, e);
-            // NaN probabilities (a zero or negative variance) are refused too.
-            ORV_REQUIRE(floored[i] || shifted || (p.down >= 0.0 && p.middle >= 0.0 && p.up >= 0.0),
-                        "negative probability in trinomial tree (unfloored regime) at step {}, node {}: p1={}, "
-                        "p2={}, p3={} (v={}, dx={}, e={})",
-                        i, j, p.down, p.middle, p.up, std::sqrt(v), dx, e);
-            branching.k.push_back(k);
-            branching.probabilities[0].push_back(p.down);
-            branching.probabilities[1].push_back(p.middle);
-            branching.probabilities[2].push_back(p.up);
-            branching.k_min = std::min(branching.k_min, k);
-            branching.k_max = std::max(branching.k_max, k);
-            branching.j_min = branching.k_min - 1;
-            branching.j_max = branching.k_max + 1;
+            level_table[i] = tables_.size();
+            tables_.push_back(std::move(table));
+        } else {
+            const Key key{std::bit_cast<std::uint64_t>(dx_here), std::bit_cast<std::uint64_t>(dx_[i + 1]),
+                          std::bit_cast<std::uint64_t>(dt[i]), std::bit_cast<std::uint64_t>(variance[i]),
+                          floored[i] ? 1u : 0u};
+            const auto [found, fresh] = table_of.try_emplace(key, growing.size());
+            if (fresh) growing.push_back(Growing{j_min, {}, {}});
+            Growing& table = growing[found->second];
+            level_table[i] = found->second;
+            const Real level = ou->level();
+            const Real decay = std::exp(-ou->speed() * dt[i]);
+            const auto mean = [&](std::int64_t j) {
+                const Real x = x0_ + static_cast<Real>(j) * dx_here;
+                return level + (x - level) * decay;
+            };
+            // the positions new to the table, in ascending order so that the
+            // first refused one is the one a node-by-node pass meets first
+            const std::int64_t lowest = table.center - static_cast<std::int64_t>(table.below.size());
+            front.clear();
+            for (std::int64_t j = j_min; j < lowest; ++j) front.push_back(move_of(i, j, mean(j)));
+            for (std::int64_t j = table.center + static_cast<std::int64_t>(table.above.size()); j <= j_max; ++j)
+                table.above.push_back(move_of(i, j, mean(j)));
+            for (auto it = front.rbegin(); it != front.rend(); ++it) table.below.push_back(*it);
+            for (std::int64_t j = j_min; j <= j_max; ++j) {
+                const std::int32_t k = table.at(j).k;
+                k_min = std::min(k_min, k);
+                k_max = std::max(k_max, k);
+            }
         }
+        branching.k_min = k_min;
+        branching.k_max = k_max;
+        branching.j_min = k_min - 1;
+        branching.j_max = k_max + 1;
         j_min = branching.j_min;
         j_max = branching.j_max;
-        branchings_.push_back(std::move(branching));
+    }
+
+    // Lay each growing table out flat; the branchings view them.
+    std::vector<std::int64_t> first_position(growing.size());
+    if (ou != nullptr) {
+        tables_.reserve(growing.size());
+        for (std::size_t t = 0; t < growing.size(); ++t) {
+            const Growing& g = growing[t];
+            MoveTable table;
+            const std::size_t size = g.below.size() + g.above.size();
+            table.k.reserve(size);
+            for (auto& p : table.probabilities) p.reserve(size);
+            const auto append = [&table](const NodeMove& move) {
+                table.k.push_back(move.k);
+                table.probabilities[0].push_back(move.p.down);
+                table.probabilities[1].push_back(move.p.middle);
+                table.probabilities[2].push_back(move.p.up);
+            };
+            for (auto it = g.below.rbegin(); it != g.below.rend(); ++it) append(*it);
+            for (const NodeMove& move : g.above) append(move);
+            first_position[t] = g.center - static_cast<std::int64_t>(g.below.size());
+            tables_.push_back(std::move(table));
+        }
+    }
+    std::int64_t level_j_min = 0;
+    for (std::size_t i = 0; i < steps; ++i) {
+        Branching& branching = branchings_[i];
+        const MoveTable& table = tables_[level_table[i]];
+        const std::size_t nodes = size(i);
+        const auto offset =
+            ou != nullptr ? static_cast<std::size_t>(level_j_min - first_position[level_table[i]]) : std::size_t{0};
+        branching.k = std::span<const std::int32_t>(table.k).subspan(offset, nodes);
+        for (std::size_t b = 0; b < 3; ++b)
+            branching.probabilities[b] = std::span<const Real>(table.probabilities[b]).subspan(offset, nodes);
+        level_j_min = branching.j_min;
     }
 }
 

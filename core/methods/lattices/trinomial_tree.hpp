@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <vector>
 
 #include "core/math/time_grid.hpp"
@@ -17,12 +18,12 @@
 
 namespace orvane {
 
-// The moves from level i to level i+1.
+// The moves from level i to level i+1: views into the tree's move tables.
 struct Branching {
     // Per node of level i: the position at level i+1 of its middle descendant.
-    std::vector<std::int32_t> k;
+    std::span<const std::int32_t> k;
     // Per branch (0 down, 1 middle, 2 up), per node of level i.
-    std::array<std::vector<Real>, 3> probabilities;
+    std::array<std::span<const Real>, 3> probabilities;
     std::int32_t k_min = 2147483647;
     std::int32_t j_min = 2147483647;
     std::int32_t k_max = -2147483647 - 1;
@@ -49,6 +50,9 @@ public:
     [[nodiscard]] static std::shared_ptr<const TrinomialTree> make(const StochasticProcess1D& process,
                                                                    TimeGrid grid, bool is_positive = false);
     TrinomialTree(const StochasticProcess1D& process, TimeGrid grid, bool is_positive);
+    // The branchings view the tree's own tables: a copy would view the original's.
+    TrinomialTree(const TrinomialTree&) = delete;
+    TrinomialTree& operator=(const TrinomialTree&) = delete;
 
     // The number of levels (the grid's size).
     [[nodiscard]] std::size_t levels() const noexcept { return levels_; }
@@ -74,6 +78,13 @@ public:
     [[nodiscard]] Real x0() const noexcept { return x0_; }
 
 private:
+    // The moves of consecutive node positions; levels view a range of one.
+    struct MoveTable {
+        std::vector<std::int32_t> k;
+        std::array<std::vector<Real>, 3> probabilities;
+    };
+
+    std::vector<MoveTable> tables_;
     std::vector<Branching> branchings_;
     std::vector<Real> dx_;
     TimeGrid grid_;

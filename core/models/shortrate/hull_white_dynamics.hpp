@@ -4,6 +4,7 @@
 #pragma once
 
 #include <memory>
+#include <span>
 
 #include "core/models/parameter.hpp"
 #include "core/models/shortrate/short_rate_dynamics.hpp"
@@ -21,6 +22,11 @@ public:
     [[nodiscard]] Real variable(Real t, Real r) const override { return r - fitting_.value(t); }
     // x + phi(t)
     [[nodiscard]] Real short_rate(Real t, Real x) const override { return x + fitting_.value(t); }
+    // The same with phi(t) looked up once.
+    void short_rates(Real t, std::span<Real> x) const override {
+        const Real phi = fitting_.value(t);
+        for (Real& v : x) v = v + phi;
+    }
     [[nodiscard]] std::shared_ptr<StochasticProcess1D> process() const override { return process_; }
 
     [[nodiscard]] const Parameter& fitting() const noexcept { return fitting_; }

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -201,6 +204,83 @@ TEST(TrinomialTree, PositiveTreeKeepsDownMovesAboveZero) {
     const TrinomialTree tree(process, TimeGrid(2.0, 4), true);
     for (std::size_t i = 1; i < tree.levels(); ++i)
         for (std::size_t j = 0; j < tree.size(i); ++j) EXPECT_GT(tree.underlying(i, j), 0.0) << i << " " << j;
+}
+
+// An Ornstein-Uhlenbeck process seen only through the interface, so that
+// the tree takes its general path (one expectation call per node).
+class Opaque final : public StochasticProcess1D {
+public:
+    explicit Opaque(std::shared_ptr<OrnsteinUhlenbeckProcess> process) : process_(std::move(process)) {}
+    [[nodiscard]] const Observable& observable() const override { return process_->observable(); }
+    [[nodiscard]] Real x0() const override { return process_->x0(); }
+    [[nodiscard]] Real drift(Real t, Real x) const override { return process_->drift(t, x); }
+    [[nodiscard]] Real diffusion(Real t, Real x) const override { return process_->diffusion(t, x); }
+    [[nodiscard]] Real expectation(Real t, Real x, Real dt) const override { return process_->expectation(t, x, dt); }
+    [[nodiscard]] Real std_deviation(Real t, Real x, Real dt) const override {
+        return process_->std_deviation(t, x, dt);
+    }
+    [[nodiscard]] Real variance(Real t, Real x, Real dt) const override { return process_->variance(t, x, dt); }
+
+private:
+    std::shared_ptr<OrnsteinUhlenbeckProcess> process_;
+};
+
+TEST(TrinomialTree, OrnsteinUhlenbeckTreeIsTheGeneralTreeToTheBit) {
+    struct Case {
+        const char* name;
+        Real speed;
+        Real sigma;
+        Real x0;
+        Real level;
+        TimeGrid grid;
+        bool is_positive;
+    };
+    const std::vector<Real> uneven{0.1, 0.35, 2.0, 2.004, 6.0};
+    const Case cases[] = {
+        {"mild reversion", 0.1, 0.01, 0.0, 0.0, TimeGrid(10.0, 300), false},
+        {"uneven with a floored short step", 0.3, 0.02, 0.0, 0.0, TimeGrid::from_mandatory_times(uneven), false},
+        {"no reversion", 0.0, 0.01, 0.0, 0.0, TimeGrid(3.0, 12), false},
+        {"kept positive, off-zero level", 2.0, 0.03, 0.01, 0.002, TimeGrid(4.0, 40), true},
+    };
+    const auto bits = [](Real x) { return std::bit_cast<std::uint64_t>(x); };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto process = OrnsteinUhlenbeckProcess::make(c.speed, c.sigma, c.x0, c.level);
+        const TrinomialTree fast(*process, c.grid, c.is_positive);
+        const TrinomialTree general(Opaque(process), c.grid, c.is_positive);
+        ASSERT_EQ(fast.levels(), general.levels());
+        for (std::size_t i = 0; i + 1 < fast.levels(); ++i) {
+            ASSERT_EQ(bits(fast.dx(i + 1)), bits(general.dx(i + 1))) << "level " << i + 1;
+            const Branching& a = fast.branching(i);
+            const Branching& b = general.branching(i);
+            ASSERT_EQ(a.j_min, b.j_min) << "level " << i;
+            ASSERT_EQ(a.j_max, b.j_max) << "level " << i;
+            ASSERT_TRUE(std::ranges::equal(a.k, b.k)) << "level " << i;
+            for (std::size_t branch = 0; branch < 3; ++branch)
+                for (std::size_t j = 0; j < fast.size(i); ++j)
+                    ASSERT_EQ(bits(a.probabilities[branch][j]), bits(b.probabilities[branch][j]))
+                        << "level " << i << " node " << j << " branch " << branch;
+        }
+    }
+}
+
+TEST(TrinomialTree, OrnsteinUhlenbeckTreeRefusesWhatTheGeneralTreeRefuses) {
+    // no volatility: 0/0 probabilities at the root
+    const auto process = OrnsteinUhlenbeckProcess::make(0.1, 0.0);
+    std::string messages[2];
+    try {
+        (void)TrinomialTree(*process, TimeGrid(1.0, 4), false);
+    } catch (const CoreError& e) {
+        messages[0] = e.message();
+    }
+    try {
+        (void)TrinomialTree(Opaque(process), TimeGrid(1.0, 4), false);
+    } catch (const CoreError& e) {
+        messages[1] = e.message();
+    }
+    EXPECT_EQ(messages[0].rfind("negative probability in trinomial tree (unfloored regime) at step 0, node 0", 0), 0u)
+        << messages[0];
+    EXPECT_EQ(messages[0], messages[1]);
 }
 
 }  // namespace orvane::trinomial_tree_test

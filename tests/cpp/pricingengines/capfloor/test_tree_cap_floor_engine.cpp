@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -68,6 +70,31 @@ TEST(TreeCapFloorEngine, CapConvergesToTheZeroBondPutSum) {
         }
         EXPECT_LT(errors[1], errors[0]);
         EXPECT_LT(errors[1], 2.5e-3 * expected);
+    }
+}
+
+// The tree's values to the last bit: a faster build or roll-back must not move them.
+TEST(TreeCapFloorEngine, ValuesArePinnedToTheBit) {
+    const CapMarket market;
+    const auto cap = CapFloor::cap(market.coupons(6, 4), {0.05}, market.m.settings);
+    const auto floor = CapFloor::floor(market.coupons(6, 4), {0.045}, market.m.settings);
+    struct Case {
+        const char* name;
+        std::shared_ptr<CapFloor> instrument;
+        std::size_t steps;
+        Real value;
+    };
+    const Case cases[] = {
+        {"cap, 25 steps", cap, 25, 0x1.b69cacac046e5p+0},
+        {"cap, 400 steps", cap, 400, 0x1.be45a6344164dp+0},
+        {"floor, 130 steps", floor, 130, 0x1.0853d99e96da7p+0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.instrument->set_pricing_engine(TreeCapFloorEngine::make(market.model, c.steps));
+        const Real value = c.instrument->npv();
+        EXPECT_EQ(std::bit_cast<std::uint64_t>(value), std::bit_cast<std::uint64_t>(c.value))
+            << std::hexfloat << value << " against " << c.value;
     }
 }
 

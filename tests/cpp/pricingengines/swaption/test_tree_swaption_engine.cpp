@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -95,6 +97,36 @@ TEST(TreeSwaptionEngine, BermudanIsWorthAtLeastItsEuropeanLegs) {
     const Real bermudan_value =
         tree_npv(hw, hw.swaption(swap, bermudan({hw.years(1), hw.years(2), hw.years(3), hw.years(4)})), 200);
     EXPECT_GT(bermudan_value, european_value);
+}
+
+// The tree's values to the last bit, as the lattice computes them with its
+// order of operations fixed: a faster build or roll-back must not move them.
+TEST(TreeSwaptionEngine, BermudanValuesArePinnedToTheBit) {
+    const HwMarket hw;
+    const auto payer = hw.swaption(hw.swap(SwapType::Payer, hw.years(1), 5, 0.05),
+                                   bermudan({hw.years(1), hw.years(2), hw.years(3), hw.years(4), hw.years(5)}));
+    // exercise dates off the coupon dates are snapped onto them
+    const auto receiver = hw.swaption(hw.swap(SwapType::Receiver, hw.years(1), 5, 0.045, 0.001),
+                                      bermudan({hw.years(1), hw.years(2) + 3, hw.years(3), hw.years(4) - 2}));
+    struct Case {
+        const char* name;
+        std::shared_ptr<Swaption> swaption;
+        std::size_t steps;
+        Real value;
+    };
+    const Case cases[] = {
+        {"payer, 7 steps", payer, 7, 0x1.216acb6ba9296p+1},
+        {"payer, 60 steps", payer, 60, 0x1.1a725a646390ep+1},
+        {"payer, 250 steps", payer, 250, 0x1.1a9828a84ba6dp+1},
+        {"payer, 1000 steps", payer, 1000, 0x1.1a8daf7491667p+1},
+        {"receiver with a spread, snapped exercises, 90 steps", receiver, 90, 0x1.8d3dc505f9035p-1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Real value = tree_npv(hw, c.swaption, c.steps);
+        EXPECT_EQ(std::bit_cast<std::uint64_t>(value), std::bit_cast<std::uint64_t>(c.value))
+            << std::hexfloat << value << " against " << c.value;
+    }
 }
 
 TEST(TreeSwaptionEngine, ModelNotificationsResetTheResults) {
