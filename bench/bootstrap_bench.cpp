@@ -12,7 +12,8 @@
 // a fresh bootstrap (helpers, curve, solve) and a re-bootstrap after the
 // 10-year quote moves 1bp. `--swaps` runs these rows alone; `--swap-helpers`
 // and `--swap-rebootstrap` repeat the helpers' build or the re-bootstrap
-// alone, for a profiler.
+// alone, `--swap-fresh` a fresh curve and solve over one set of helpers, for
+// a profiler.
 //
 // Then the joint solve of two Euribor forwarding curves (three and six
 // months), each from a 15-instrument strip (a deposit and 14 annual swaps
@@ -305,6 +306,14 @@ int main(int argc, char** argv) {
     if (argc > 1 && std::string_view(argv[1]) == "--swap-helpers") {
         SwapCurveMarket market;
         for (int r = 0; r < 2000; ++r) (void)market.helpers();
+        return 0;
+    }
+    // --swap-fresh: a fresh curve and solve over one set of helpers, repeated
+    if (argc > 1 && std::string_view(argv[1]) == "--swap-fresh") {
+        SwapCurveMarket market;
+        const auto helpers = market.helpers();
+        for (int r = 0; r < 2000; ++r)
+            PiecewiseYieldCurve<Discount, LogLinear>::make(market.today, helpers, Actual365Fixed::make())->calculate();
         return 0;
     }
     if (argc > 1 && std::string_view(argv[1]) == "--swap-rebootstrap") {

@@ -23,10 +23,15 @@ std::shared_ptr<BlackIborCouponPricer> BlackIborCouponPricer::with_vol(Handle<Op
 
 void BlackIborCouponPricer::set_caplet_volatility(Handle<OptionletVolatilityStructure> vol) {
     // The old surface no longer concerns the coupons.
-    vol_.unregister_observer(forwarder());
+    if (vol_) vol_->unregister_observer(forwarder());
     vol_ = std::move(vol);
-    vol_.register_observer(forwarder());
+    vol_->register_observer(forwarder());
     notifier()->notify_observers();
+}
+
+const Handle<OptionletVolatilityStructure>& BlackIborCouponPricer::caplet_volatility() const {
+    if (!vol_) vol_.emplace();
+    return *vol_;
 }
 
 void BlackIborCouponPricer::initialize(const FloatingRateCoupon& coupon) {
@@ -64,8 +69,8 @@ Real BlackIborCouponPricer::optionlet_rate(OptionType type, Real strike, Real fo
     if (!today_) ORV_FAIL("no evaluation date set: a caplet needs a reference date");
     if (*fixing_date_ <= *today_)
         return type == OptionType::Call ? std::max(forward - strike, 0.0) : std::max(strike - forward, 0.0);
-    if (vol_.is_empty()) ORV_FAIL("missing optionlet volatility");
-    const std::shared_ptr<OptionletVolatilityStructure> surface = vol_.current_link();
+    if (!vol_ || vol_->is_empty()) ORV_FAIL("missing optionlet volatility");
+    const std::shared_ptr<OptionletVolatilityStructure> surface = vol_->current_link();
     const Real variance = surface->black_variance_date(*fixing_date_, strike, false);
     const Real std_dev = std::sqrt(variance);
     if (surface->volatility_type() == VolatilityType::Normal)

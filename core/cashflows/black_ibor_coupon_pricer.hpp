@@ -35,7 +35,8 @@ public:
     // Stores the handle, moves the pricer's registration to it and notifies
     // the coupons that use the pricer.
     void set_caplet_volatility(Handle<OptionletVolatilityStructure> vol);
-    [[nodiscard]] const Handle<OptionletVolatilityStructure>& caplet_volatility() const noexcept { return vol_; }
+    // The surface's handle; an empty handle of the pricer's own until one is set.
+    [[nodiscard]] const Handle<OptionletVolatilityStructure>& caplet_volatility() const;
 
     // Captures gearing, spread, in-arrears flag, fixing date and the
     // evaluation date of the index's Settings. The index fixing itself is read
@@ -60,7 +61,9 @@ private:
     std::shared_ptr<const InterestRateIndex> index_;
     std::optional<Date> fixing_date_;
     std::optional<Date> today_;
-    Handle<OptionletVolatilityStructure> vol_;
+    // Made on first use: a leg gives each coupon a pricer of its own, and most
+    // never see a surface.
+    mutable std::optional<Handle<OptionletVolatilityStructure>> vol_;
     Real gearing_ = 1.0;
     Real spread_ = 0.0;
     bool in_arrears_ = false;

@@ -30,15 +30,43 @@ FixedRateLeg::FixedRateLeg(Schedule schedule)
 
 FixedRateLeg FixedRateLeg::with_notional(Real notional) const { return with_notionals({notional}); }
 
-FixedRateLeg FixedRateLeg::with_notionals(std::vector<Real> notionals) const {
+FixedRateLeg FixedRateLeg::with_notionals(std::vector<Real> notionals) const& {
     FixedRateLeg leg(*this);
     leg.notionals_ = std::move(notionals);
     return leg;
 }
 
 FixedRateLeg FixedRateLeg::with_coupon_rate(const DayCounter& day_counter, Compounding compounding,
-                                            Frequency frequency, Real rate) const {
+                                            Frequency frequency, Real rate) const& {
     return with_coupon_rates({rate}, day_counter, compounding, frequency);
+}
+
+FixedRateLeg FixedRateLeg::with_coupon_rate(const DayCounter& day_counter, Compounding compounding,
+                                            Frequency frequency, Real rate) && {
+    std::vector<InterestRate> built;
+    built.emplace_back(day_counter, compounding, frequency, rate);
+    coupon_rates_ = std::move(built);
+    return std::move(*this);
+}
+
+FixedRateLeg FixedRateLeg::with_notionals(std::vector<Real> notionals) && {
+    notionals_ = std::move(notionals);
+    return std::move(*this);
+}
+
+FixedRateLeg FixedRateLeg::with_payment_calendar(const Calendar& calendar) && {
+    payment_calendar_ = calendar;
+    return std::move(*this);
+}
+
+FixedRateLeg FixedRateLeg::with_payment_lag(std::int32_t lag) && {
+    payment_lag_ = lag;
+    return std::move(*this);
+}
+
+FixedRateLeg FixedRateLeg::with_payment_adjustment(BusinessDayConvention convention) && {
+    payment_adjustment_ = convention;
+    return std::move(*this);
 }
 
 FixedRateLeg FixedRateLeg::with_coupon_rates(const std::vector<Real>& rates, const DayCounter& day_counter,
@@ -65,7 +93,7 @@ FixedRateLeg FixedRateLeg::with_ex_coupon_period(const Period& period, const Cal
     return leg;
 }
 
-FixedRateLeg FixedRateLeg::with_payment_calendar(const Calendar& calendar) const {
+FixedRateLeg FixedRateLeg::with_payment_calendar(const Calendar& calendar) const& {
     FixedRateLeg leg(*this);
     leg.payment_calendar_ = calendar;
     return leg;
@@ -83,13 +111,13 @@ FixedRateLeg FixedRateLeg::with_last_period_day_counter(const DayCounter& day_co
     return leg;
 }
 
-FixedRateLeg FixedRateLeg::with_payment_lag(std::int32_t lag) const {
+FixedRateLeg FixedRateLeg::with_payment_lag(std::int32_t lag) const& {
     FixedRateLeg leg(*this);
     leg.payment_lag_ = lag;
     return leg;
 }
 
-FixedRateLeg FixedRateLeg::with_payment_adjustment(BusinessDayConvention convention) const {
+FixedRateLeg FixedRateLeg::with_payment_adjustment(BusinessDayConvention convention) const& {
     FixedRateLeg leg(*this);
     leg.payment_adjustment_ = convention;
     return leg;

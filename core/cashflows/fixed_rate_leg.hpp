@@ -33,11 +33,17 @@ class FixedRateLeg {
 public:
     explicit FixedRateLeg(Schedule schedule);
 
+    // Setters called on a temporary builder update it in place: a chain of
+    // them copies the schedule once, not at every step.
+
     [[nodiscard]] FixedRateLeg with_notional(Real notional) const;
-    [[nodiscard]] FixedRateLeg with_notionals(std::vector<Real> notionals) const;
+    [[nodiscard]] FixedRateLeg with_notionals(std::vector<Real> notionals) const&;
+    [[nodiscard]] FixedRateLeg with_notionals(std::vector<Real> notionals) &&;
     // One rate for every period; fails as InterestRate does.
     [[nodiscard]] FixedRateLeg with_coupon_rate(const DayCounter& day_counter, Compounding compounding,
-                                                Frequency frequency, Real rate) const;
+                                                Frequency frequency, Real rate) const&;
+    [[nodiscard]] FixedRateLeg with_coupon_rate(const DayCounter& day_counter, Compounding compounding,
+                                                Frequency frequency, Real rate) &&;
     // One InterestRate per rate, all with the given conventions; the first
     // refused rate ("frequency not allowed for this interest rate") fails the
     // whole call.
@@ -47,11 +53,14 @@ public:
     // Sets the ex-coupon period, calendar, convention and end-of-month flag together.
     [[nodiscard]] FixedRateLeg with_ex_coupon_period(const Period& period, const Calendar& calendar,
                                                      BusinessDayConvention convention, bool end_of_month) const;
-    [[nodiscard]] FixedRateLeg with_payment_calendar(const Calendar& calendar) const;
+    [[nodiscard]] FixedRateLeg with_payment_calendar(const Calendar& calendar) const&;
+    [[nodiscard]] FixedRateLeg with_payment_calendar(const Calendar& calendar) &&;
     [[nodiscard]] FixedRateLeg with_first_period_day_counter(const DayCounter& day_counter) const;
     [[nodiscard]] FixedRateLeg with_last_period_day_counter(const DayCounter& day_counter) const;
-    [[nodiscard]] FixedRateLeg with_payment_lag(std::int32_t lag) const;
-    [[nodiscard]] FixedRateLeg with_payment_adjustment(BusinessDayConvention convention) const;
+    [[nodiscard]] FixedRateLeg with_payment_lag(std::int32_t lag) const&;
+    [[nodiscard]] FixedRateLeg with_payment_lag(std::int32_t lag) &&;
+    [[nodiscard]] FixedRateLeg with_payment_adjustment(BusinessDayConvention convention) const&;
+    [[nodiscard]] FixedRateLeg with_payment_adjustment(BusinessDayConvention convention) &&;
 
     // Fails with "no coupon rates given", "no notional given", "schedule with
     // {} date(s) spans no period", "schedule carries no end-of-month flag,

@@ -18,8 +18,13 @@ IborLeg::IborLeg(Schedule schedule, std::shared_ptr<const IborIndex> index)
     ORV_ASSERT(index_ != nullptr, "an IBOR leg needs an index");
 }
 
-IborLeg IborLeg::with_notional(Real notional) const {
+IborLeg IborLeg::with_notional(Real notional) const& {
     return updated([&](IborLeg& leg) { leg.notionals_ = {notional}; });
+}
+
+IborLeg IborLeg::with_notional(Real notional) && {
+    notionals_ = {notional};
+    return std::move(*this);
 }
 
 IborLeg IborLeg::with_notionals(std::vector<Real> notionals) const {
@@ -34,8 +39,13 @@ IborLeg IborLeg::with_gearings(std::vector<Real> gearings) const {
     return updated([&](IborLeg& leg) { leg.gearings_ = std::move(gearings); });
 }
 
-IborLeg IborLeg::with_spread(Real spread) const {
+IborLeg IborLeg::with_spread(Real spread) const& {
     return updated([&](IborLeg& leg) { leg.spreads_ = {spread}; });
+}
+
+IborLeg IborLeg::with_spread(Real spread) && {
+    spreads_ = {spread};
+    return std::move(*this);
 }
 
 IborLeg IborLeg::with_spreads(std::vector<Real> spreads) const {
@@ -62,16 +72,26 @@ IborLeg IborLeg::with_payment_calendar(const Calendar& calendar) const {
     return updated([&](IborLeg& leg) { leg.payment_calendar_ = calendar; });
 }
 
-IborLeg IborLeg::with_payment_day_counter(const DayCounter& day_counter) const {
+IborLeg IborLeg::with_payment_day_counter(const DayCounter& day_counter) const& {
     return updated([&](IborLeg& leg) { leg.payment_day_counter_ = day_counter; });
+}
+
+IborLeg IborLeg::with_payment_day_counter(const DayCounter& day_counter) && {
+    payment_day_counter_ = day_counter;
+    return std::move(*this);
 }
 
 IborLeg IborLeg::with_payment_lag(std::int32_t lag) const {
     return updated([&](IborLeg& leg) { leg.payment_lag_ = lag; });
 }
 
-IborLeg IborLeg::with_payment_adjustment(BusinessDayConvention convention) const {
+IborLeg IborLeg::with_payment_adjustment(BusinessDayConvention convention) const& {
     return updated([&](IborLeg& leg) { leg.payment_adjustment_ = convention; });
+}
+
+IborLeg IborLeg::with_payment_adjustment(BusinessDayConvention convention) && {
+    payment_adjustment_ = convention;
+    return std::move(*this);
 }
 
 IborLeg IborLeg::with_fixing_convention(BusinessDayConvention convention) const {

@@ -33,11 +33,16 @@ public:
     // A null index is a fatal fault.
     IborLeg(Schedule schedule, std::shared_ptr<const IborIndex> index);
 
-    [[nodiscard]] IborLeg with_notional(Real notional) const;
+    // Setters called on a temporary builder update it in place: a chain of
+    // them copies the schedule once, not at every step.
+
+    [[nodiscard]] IborLeg with_notional(Real notional) const&;
+    [[nodiscard]] IborLeg with_notional(Real notional) &&;
     [[nodiscard]] IborLeg with_notionals(std::vector<Real> notionals) const;
     [[nodiscard]] IborLeg with_gearing(Real gearing) const;
     [[nodiscard]] IborLeg with_gearings(std::vector<Real> gearings) const;
-    [[nodiscard]] IborLeg with_spread(Real spread) const;
+    [[nodiscard]] IborLeg with_spread(Real spread) const&;
+    [[nodiscard]] IborLeg with_spread(Real spread) &&;
     [[nodiscard]] IborLeg with_spreads(std::vector<Real> spreads) const;
     [[nodiscard]] IborLeg with_fixing_days(std::uint32_t fixing_days) const;
     [[nodiscard]] IborLeg with_fixing_days(std::vector<std::uint32_t> fixing_days) const;
@@ -47,9 +52,11 @@ public:
     [[nodiscard]] IborLeg with_ex_coupon_period(const Period& period, const Calendar& calendar,
                                                 BusinessDayConvention convention, bool end_of_month) const;
     [[nodiscard]] IborLeg with_payment_calendar(const Calendar& calendar) const;
-    [[nodiscard]] IborLeg with_payment_day_counter(const DayCounter& day_counter) const;
+    [[nodiscard]] IborLeg with_payment_day_counter(const DayCounter& day_counter) const&;
+    [[nodiscard]] IborLeg with_payment_day_counter(const DayCounter& day_counter) &&;
     [[nodiscard]] IborLeg with_payment_lag(std::int32_t lag) const;
-    [[nodiscard]] IborLeg with_payment_adjustment(BusinessDayConvention convention) const;
+    [[nodiscard]] IborLeg with_payment_adjustment(BusinessDayConvention convention) const&;
+    [[nodiscard]] IborLeg with_payment_adjustment(BusinessDayConvention convention) &&;
     [[nodiscard]] IborLeg with_fixing_convention(BusinessDayConvention convention) const;
 
     // The IBOR coupons. Without caps and floors each gets its own fresh

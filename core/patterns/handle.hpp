@@ -29,9 +29,10 @@ class Link {
 public:
     // A link with a fresh observable and its forwarder, linked strongly to
     // `target` when one is given (registering the forwarder). Notifies nobody.
-    explicit Link(std::shared_ptr<T> target = nullptr)
-        : observable_(std::make_shared<const Observable>()),
-          forwarder_(ResetThenNotify::forwarding(observable_)) {
+    explicit Link(std::shared_ptr<T> target = nullptr) {
+        auto [observable, forwarder] = ResetThenNotify::forwarder();
+        observable_ = std::move(observable);
+        forwarder_ = std::move(forwarder);
         link_to(std::move(target));
     }
     Link(const Link&) = delete;

@@ -119,13 +119,15 @@ bool ObserverPtr::try_update() const {
     return true;
 }
 
-bool ObserverPtr::defer_reentrant_update() const {
-    if (!flag_->try_acquire_shared()) return true;
+bool ObserverPtr::defer_reentrant_update() const { return defer_reentrant_update(*flag_, *observer_); }
+
+bool ObserverPtr::defer_reentrant_update(const BorrowFlag& flag, const Observer& observer) {
+    if (!flag.try_acquire_shared()) return true;
     struct Release {
         const BorrowFlag* flag;
         ~Release() { flag->release_shared(); }
-    } release{flag_.get()};
-    return observer_->defer_reentrant_update();
+    } release{&flag};
+    return observer.defer_reentrant_update();
 }
 
 ObserverPtr WeakObserverPtr::lock() const noexcept {
@@ -206,7 +208,7 @@ std::size_t Observable::find(const Registrations& regs, const WeakObserverPtr& o
 
 void Observable::prune(Registrations& regs) {
     const std::size_t before = regs.list.size();
-    std::erase_if(regs.list, [](const Registration& r) { return r.observer.expired(); });
+    regs.list.erase_if([](const Registration& r) { return r.observer.expired(); });
     regs.prune_at = std::max(observer_detail::MIN_PRUNE_LENGTH, 2 * regs.list.size());
     if (regs.list.size() != before) rebuild_index(regs);
 }
@@ -215,7 +217,10 @@ bool Observable::register_observer(const WeakObserverPtr& observer) const {
     const ObserverPtr strong = observer.lock();
     if (!strong) return false;
     // Asked before the list is taken: no observer code runs while it is held.
-    const bool defer = strong.defer_reentrant_update();
+    return add(observer, strong.defer_reentrant_update());
+}
+
+bool Observable::add(WeakObserverPtr observer, bool defer) const {
     auto regs = list_.borrow_mut();
     // Dead entries are left until the list has doubled since the last
     // pruning: they are never matched (a dead cell is not the same cell as a
@@ -223,19 +228,20 @@ bool Observable::register_observer(const WeakObserverPtr& observer) const {
     // run of registrations quadratic.
     if (regs->list.size() >= regs->prune_at) prune(*regs);
     if (find(*regs, observer) != regs->list.size()) return false;
-    regs->list.push_back(Registration{observer, defer});
+    const void* const address = observer.address();
+    regs->list.push_back(Registration{std::move(observer), defer});
     const std::size_t n = regs->list.size();
     if (regs->index.empty() ? n >= observer_detail::SHORT_LIST : 2 * n > regs->index.size())
         rebuild_index(*regs);
     else if (!regs->index.empty())
-        index_insert(*regs, observer.address(), n - 1);
+        index_insert(*regs, address, n - 1);
     return true;
 }
 
 bool Observable::unregister_observer(const WeakObserverPtr& observer) const {
     auto regs = list_.borrow_mut();
     bool found = false;
-    std::erase_if(regs->list, [&](const Registration& r) {
+    regs->list.erase_if([&](const Registration& r) {
         if (r.observer.expired()) return true;
         if (r.observer.same_cell(observer)) {
             found = true;
@@ -298,9 +304,24 @@ ResetThenNotify::CellPtr ResetThenNotify::delivering(ObserverPtr target, Reset r
     return make_shared_cell<ResetThenNotify>(std::move(reset), Target(std::move(target)));
 }
 
+namespace observer_detail {
+
+// An observable and the observer that re-broadcasts to it. Every coupon,
+// pricer and handle link owns such a pair: one block halves their
+// allocations, and the forwarder's pointer to its sibling needs no count.
+struct ForwarderBlock {
+    Observable observable;
+    Cell<ResetThenNotify> cell;
+    ForwarderBlock() : cell(std::in_place, ResetThenNotify::Reset(), ResetThenNotify::Target(&observable)) {}
+};
+
+}  // namespace observer_detail
+
 std::pair<std::shared_ptr<const Observable>, ResetThenNotify::CellPtr> ResetThenNotify::forwarder() {
-    auto observable = std::make_shared<const Observable>();
-    auto cell = forwarding(observable);
+    auto block = std::make_shared<observer_detail::ForwarderBlock>();
+    Cell<ResetThenNotify>* const forwarding_cell = &block->cell;
+    std::shared_ptr<const Observable> observable(block, &block->observable);
+    CellPtr cell(std::move(block), forwarding_cell);
     return {std::move(observable), std::move(cell)};
 }
 
@@ -317,6 +338,8 @@ void ResetThenNotify::update() {
     }
     if (const auto* observable = std::get_if<std::shared_ptr<const Observable>>(&target_)) {
         if (*observable) (*observable)->notify_observers();
+    } else if (const auto* sibling = std::get_if<const Observable*>(&target_)) {
+        (*sibling)->notify_observers();
     } else if (const auto& observer = std::get<ObserverPtr>(target_)) {
         if (!observer.try_update())
             observer_detail::enqueue_once(observer_detail::thread_state().pending, observer);

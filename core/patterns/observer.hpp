@@ -14,6 +14,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <type_traits>
 #include <utility>
 #include <variant>
@@ -68,6 +69,8 @@ public:
     // defer_reentrant_update() under a shared borrow; true while the cell is
     // exclusively borrowed.
     [[nodiscard]] bool defer_reentrant_update() const;
+    // The same for a cell's flag and observer.
+    [[nodiscard]] static bool defer_reentrant_update(const BorrowFlag& flag, const Observer& observer);
 
 private:
     friend class WeakObserverPtr;
@@ -86,7 +89,9 @@ public:
         : flag_(strong.flag_), address_(strong.flag_.get()), observer_(strong.observer_) {}
     template <observer_detail::ObserverType T>
     WeakObserverPtr(const std::shared_ptr<Cell<T>>& cell)  // NOLINT: implicit by design
-        : WeakObserverPtr(ObserverPtr(cell)) {}
+        : flag_(cell ? std::shared_ptr<const BorrowFlag>(cell, &cell->flag()) : nullptr),
+          address_(cell ? &cell->flag() : nullptr),
+          observer_(cell ? static_cast<Observer*>(&cell->unchecked_value()) : nullptr) {}
     template <observer_detail::ObserverType T>
     WeakObserverPtr(const std::weak_ptr<Cell<T>>& cell)  // NOLINT: implicit by design
         : WeakObserverPtr(ObserverPtr(cell.lock())) {}
@@ -123,6 +128,13 @@ public:
     // the pointer is empty or dead), true otherwise. The observer's
     // defer_reentrant_update() is read here, once. Prunes dead registrations.
     bool register_observer(const WeakObserverPtr& observer) const;
+    // The same for an observer the caller holds: its cell needs no locking.
+    template <observer_detail::ObserverType T>
+    bool register_observer(const std::shared_ptr<Cell<T>>& cell) const {
+        if (!cell) return false;
+        const bool defer = ObserverPtr::defer_reentrant_update(cell->flag(), cell->unchecked_value());
+        return add(WeakObserverPtr(cell), defer);
+    }
     // Removes the observer's registration; true when there was one. Prunes
     // dead registrations in the same pass.
     bool unregister_observer(const WeakObserverPtr& observer) const;
@@ -146,12 +158,56 @@ private:
     // an open-addressing table from cell address to list position, kept once
     // the list is long, and the length at which registering prunes dead
     // entries, so that pruning costs O(1) per registration on average.
+    // The registrations in order. Most observables (a coupon's, a pricer's)
+    // only ever have one observer: the first is kept inline, without an
+    // allocation, and moves to the heap with the second.
+    class RegistrationList {
+    public:
+        [[nodiscard]] std::size_t size() const noexcept {
+            return spilled_ ? many_.size() : static_cast<std::size_t>(one_.has_value());
+        }
+        [[nodiscard]] const Registration& operator[](std::size_t k) const noexcept {
+            return spilled_ ? many_[k] : *one_;
+        }
+        [[nodiscard]] const Registration* begin() const noexcept {
+            return spilled_ ? many_.data() : (one_ ? &*one_ : nullptr);
+        }
+        [[nodiscard]] const Registration* end() const noexcept { return begin() + size(); }
+        void push_back(Registration r) {
+            if (!spilled_) {
+                if (!one_) {
+                    one_.emplace(std::move(r));
+                    return;
+                }
+                many_.reserve(2);
+                many_.push_back(std::move(*one_));
+                one_.reset();
+                spilled_ = true;
+            }
+            many_.push_back(std::move(r));
+        }
+        // Removes, in order, the registrations `drop` selects.
+        template <class Pred>
+        void erase_if(Pred drop) {
+            if (spilled_)
+                std::erase_if(many_, drop);
+            else if (one_ && drop(std::as_const(*one_)))
+                one_.reset();
+        }
+
+    private:
+        std::optional<Registration> one_;
+        std::vector<Registration> many_;
+        bool spilled_ = false;
+    };
     struct Registrations {
-        std::vector<Registration> list;
+        RegistrationList list;
         // Slots of (address, position); an empty slot has a null address.
         std::vector<std::pair<const void*, std::size_t>> index;
         std::size_t prune_at = 0;
     };
+    // Appends a live observer unless its cell is registered already.
+    bool add(WeakObserverPtr observer, bool defer) const;
     static void prune(Registrations& regs);
     static void rebuild_index(Registrations& regs);
     // The position of a registration for the cell at `address`, or the list
@@ -178,7 +234,9 @@ protected:
 class ResetThenNotify final : public Observer {
 public:
     using Reset = std::function<void()>;
-    using Target = std::variant<std::shared_ptr<const Observable>, ObserverPtr>;
+    // The observable to notify (held strongly, or a sibling in the same
+    // allocation, see forwarder()), or the observer to update.
+    using Target = std::variant<std::shared_ptr<const Observable>, ObserverPtr, const Observable*>;
     using CellPtr = std::shared_ptr<Cell<ResetThenNotify>>;
 
     // No reset; re-broadcasts to `observable`'s observers.
@@ -188,7 +246,8 @@ public:
     // Runs `reset`, then updates `target` (held strongly); a busy target is
     // queued whatever its own deferral answer.
     [[nodiscard]] static CellPtr delivering(ObserverPtr target, Reset reset);
-    // A fresh observable and a forwarding observer aimed at it.
+    // A fresh observable and a forwarding observer aimed at it, in one
+    // allocation: each keeps the other alive.
     [[nodiscard]] static std::pair<std::shared_ptr<const Observable>, CellPtr> forwarder();
 
     void update() override;

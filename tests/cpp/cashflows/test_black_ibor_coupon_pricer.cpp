@@ -18,6 +18,9 @@ using coupon_test::flat_curve;
 TEST(BlackIborCouponPricer, RefusesUseBeforeInitialize) {
     const auto pricer = BlackIborCouponPricer::make();
     EXPECT_TRUE(pricer->caplet_volatility().is_empty());
+    // the pricer's own empty handle, the same one each time
+    EXPECT_TRUE(pricer->caplet_volatility().same_link(pricer->caplet_volatility()));
+    EXPECT_FALSE(pricer->caplet_volatility().same_link(BlackIborCouponPricer::make()->caplet_volatility()));
     EXPECT_CORE_ERROR((void)pricer->swaplet_rate(), "pricer not initialized: no coupon captured");
     EXPECT_CORE_ERROR((void)pricer->optionlet_rate(OptionType::Call, 0.01, 0.02),
                       "pricer not initialized: no coupon captured");

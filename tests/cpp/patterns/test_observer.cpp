@@ -335,6 +335,64 @@ TEST_F(ObserverTest, ThrowingDeferredUpdateStillDrainsTheRest) {
     EXPECT_EQ(updates(second), 1);
 }
 
+// The first registration is kept inline and moves to the heap with the
+// second: order, duplicates and removal hold across that move.
+TEST_F(ObserverTest, FirstRegistrationInlineThenSpilled) {
+    Observable subject;
+    std::vector<int> order;
+    auto probe = [&](int id) {
+        auto p = make_probe();
+        p->borrow_mut()->action = [&order, id] { order.push_back(id); };
+        return p;
+    };
+    auto a = probe(1);
+    auto b = probe(2);
+    auto c = probe(3);
+    EXPECT_TRUE(subject.register_observer(a));
+    EXPECT_FALSE(subject.register_observer(a));
+    EXPECT_TRUE(subject.unregister_observer(a));  // the inline slot emptied
+    EXPECT_EQ(subject.registration_count(), 0u);
+    EXPECT_TRUE(subject.register_observer(b));  // and reused
+    EXPECT_TRUE(subject.register_observer(a));  // spills
+    EXPECT_FALSE(subject.register_observer(b));
+    EXPECT_TRUE(subject.register_observer(c));
+    subject.notify_observers();
+    EXPECT_EQ(order, (std::vector<int>{2, 1, 3}));
+    EXPECT_TRUE(subject.unregister_observer(b));
+    order.clear();
+    subject.notify_observers();
+    EXPECT_EQ(order, (std::vector<int>{1, 3}));
+    {
+        Observable single;
+        {
+            auto dying = make_probe();
+            single.register_observer(dying);
+        }
+        single.notify_observers();  // the dead inline entry is pruned
+        EXPECT_EQ(single.registration_count(), 0u);
+        EXPECT_TRUE(single.register_observer(c));
+        EXPECT_EQ(single.registration_count(), 1u);
+    }
+}
+
+// The observable and its forwarder share one allocation: either keeps the
+// pair alive, and once both are dropped the registration is dead.
+TEST_F(ObserverTest, ForwarderPairLivesAndDiesTogether) {
+    auto downstream = make_probe();
+    Observable upstream;
+    {
+        auto [observable, forwarder] = ResetThenNotify::forwarder();
+        observable->register_observer(downstream);
+        upstream.register_observer(forwarder);
+        forwarder.reset();  // the observable keeps it
+        upstream.notify_observers();
+        EXPECT_EQ(updates(downstream), 1);
+    }
+    upstream.notify_observers();
+    EXPECT_EQ(updates(downstream), 1);
+    EXPECT_EQ(upstream.registration_count(), 0u);
+}
+
 TEST_F(ObserverTest, ForwardingAndBroadcastingResetThenNotify) {
     std::vector<std::string> log;
     auto downstream = make_probe();
