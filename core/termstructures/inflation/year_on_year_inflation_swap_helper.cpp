@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "core/indexes/inflation_period.hpp"
 #include "core/instruments/schedule_inputs.hpp"
 #include "core/settings.hpp"
 #include "core/time/schedule.hpp"
@@ -64,6 +65,11 @@ void YearOnYearInflationSwapHelper::initialize_dates() {
         // that has reached the maturity must come out as an error.
         validate_schedule_inputs(*today, maturity_, 1, TimeUnit::Years, DateGeneration::Backward, false,
                                  std::nullopt, std::nullopt);
+        // Backward generation steps whole years back from the maturity until it
+        // passes today; a step before 1901 (today early in 1901) is an error
+        // here, not a fault inside the schedule.
+        for (std::int64_t years = 1; advance_within_range(maturity_, -years, TimeUnit::Years) > *today; ++years) {
+        }
         const Schedule schedule = MakeSchedule()
                                       .with_effective_date(*today)
                                       .with_termination_date(maturity_)

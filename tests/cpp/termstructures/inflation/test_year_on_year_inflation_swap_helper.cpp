@@ -76,6 +76,19 @@ TEST(YearOnYearInflationSwapHelper, AnEvaluationDatePastTheMaturityIsKeptAsAnErr
     EXPECT_EQ(h->swap()->fixed_schedule().dates().front(), TODAY + 1);
 }
 
+TEST(YearOnYearInflationSwapHelper, AnEvaluationDateWhoseScheduleStepsBefore1901IsKeptAsAnError) {
+    // The backward schedule steps a whole year past today: from 1901 that is
+    // a date in 1900, an error of the helper rather than a fault of the
+    // evaluation-date notification.
+    InflationMarket market;
+    const auto h = market.yoy_helper(1, 0.03);
+    EXPECT_NO_THROW(market.settings->set_evaluation_date(Date(1, Month::January, 1901)));
+    EXPECT_CORE_ERROR((void)h->implied_quote(),
+                      "Date's serial number (169) outside allowed range [367-109574], i.e. [1901-01-01, 2199-12-31]");
+    market.settings->set_evaluation_date(TODAY + 1);
+    EXPECT_EQ(h->swap()->fixed_schedule().dates().front(), TODAY + 1);
+}
+
 }  // namespace
 }  // namespace yoy_helper
 }  // namespace inflation_test
