@@ -127,9 +127,7 @@ void MCAmericanEngine::calculate_with(const std::shared_ptr<LongstaffSchwartzPat
 }
 
 std::shared_ptr<MCAmericanEngine> MakeMcAmericanEngine::build() const {
-    ORV_REQUIRE(steps_ || steps_per_year_, "number of steps not given");
-    ORV_REQUIRE(!(steps_ && steps_per_year_), "number of steps overspecified");
-    ORV_REQUIRE(!(samples_ && tolerance_), "number of samples already set");
+    check_steps_and_samples();
     return std::make_shared<MCAmericanEngine>(process_, steps_, steps_per_year_, antithetic_, samples_, tolerance_,
                                               max_samples_, seed_, order_, type_, calibration_samples_.value_or(2048));
 }
