@@ -23,26 +23,13 @@ usage: python bench/bond_vs_peers.py [--build build/dev] [--repeat 5] [--calls 2
 """
 
 import argparse
-import sys
-import time
-from pathlib import Path
 
-ROOT = Path(__file__).resolve().parent.parent
+from benchkit import best, use_build
 
 COUPON = 0.045
 YIELD = 0.05
 PRICE = 97.0
 CURVE_RATE = 0.04
-
-
-def best_us(f, calls, repeat):
-    best = float("inf")
-    for _ in range(repeat):
-        t0 = time.perf_counter()
-        for _ in range(calls):
-            f()
-        best = min(best, time.perf_counter() - t0)
-    return best / calls * 1e6
 
 
 def orvane_case():
@@ -95,7 +82,7 @@ def main():
     parser.add_argument("--repeat", type=int, default=5)
     parser.add_argument("--calls", type=int, default=2000)
     args = parser.parse_args()
-    sys.path.insert(0, str((ROOT / args.build / "python").resolve()))
+    use_build(args.build)
 
     ours = orvane_case()
     try:
@@ -111,11 +98,11 @@ def main():
     print("-" * len(header))
     for name, f in ours.items():
         value = f()
-        t = best_us(f, args.calls, args.repeat)
+        t = best(f, args.repeat, args.calls) * 1e6
         if name in peers:
             g = peers[name]
             peer_value = float(g())
-            u = best_us(g, max(args.calls // 10, 10), args.repeat)
+            u = best(g, args.repeat, max(args.calls // 10, 10)) * 1e6
             print(f"{name:<28}{t:>11.2f}{u:>14.2f}{u / t:>8.1f}   {value:>20.12f}{peer_value:>20.12f}")
         else:
             print(f"{name:<28}{t:>11.2f}{'-':>14}{'-':>8}   {value:>20.12f}{'-':>20}")

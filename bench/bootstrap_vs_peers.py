@@ -32,7 +32,6 @@ usage: PYTHONPATH=build/dev/python python bench/bootstrap_vs_peers.py [--repeat 
 import argparse
 import io
 import contextlib
-import time
 
 import orvane
 from orvane.indexes import Currency, IborIndex
@@ -41,23 +40,14 @@ from orvane.quotes import SimpleQuote
 from orvane.termstructures import DepositRateHelper, PiecewiseLogLinearDiscount, SwapRateHelper
 from orvane.time import BusinessDayConvention, Calendar, Date, DayCounter, Frequency, Period, Schedule
 
+from benchkit import best
+
 DAY, MONTH, YEAR = 15, 1, 2024
 DEPOSITS = [(1, 0.0385), (3, 0.0390), (6, 0.0385)]  # months, rate
 SWAPS = [(1, 0.0360), (2, 0.0330), (3, 0.0315), (4, 0.0305), (5, 0.0300), (6, 0.0298), (7, 0.0297), (8, 0.0297),
          (9, 0.0298), (10, 0.0300), (12, 0.0303), (15, 0.0306), (20, 0.0305), (25, 0.0300), (30, 0.0295)]
 MOVED = 10  # the swap tenor whose quote moves 1bp
 BP = 1e-4
-
-
-def best(fn, repeat, inner=1):
-    """The best per-call time in seconds over `repeat` runs of `inner` calls."""
-    out = float("inf")
-    for _ in range(repeat):
-        t0 = time.perf_counter()
-        for _ in range(inner):
-            fn()
-        out = min(out, (time.perf_counter() - t0) / inner)
-    return out
 
 
 # ---- orvane ---------------------------------------------------------------------------

@@ -32,29 +32,15 @@ usage: python bench/capfloor_vs_peers.py [--build build/dev] [--repeat 200]
 import argparse
 import contextlib
 import io
-import sys
-import time
-import warnings
-from pathlib import Path
 
-ROOT = Path(__file__).resolve().parent.parent
+from benchkit import best_time, no_warnings, quiet, use_build
+
 RATE, STRIKE, NOTIONAL = 0.03, 0.035, 1e6
 VOL, MOVED_VOL = 0.20, 0.21
 
 
-def best_time(f, repeat, warmup=3):
-    for _ in range(warmup):
-        f()
-    best, result = float("inf"), None
-    for _ in range(repeat):
-        t0 = time.perf_counter()
-        result = f()
-        best = min(best, time.perf_counter() - t0)
-    return best, result
-
-
 def orvane_cap(build):
-    sys.path.insert(0, str((ROOT / build / "python").resolve()))
+    use_build(build)
     from orvane import Settings
     from orvane.cashflows import IborLeg
     from orvane.indexes import Euribor
@@ -89,7 +75,7 @@ def orvane_cap(build):
 
 
 def orvane_strip(build):
-    sys.path.insert(0, str((ROOT / build / "python").resolve()))
+    use_build(build)
     from orvane import Settings
     from orvane.indexes import Euribor
     from orvane.instruments import CapFloor, CapFloorType
@@ -139,8 +125,7 @@ def orvane_strip(build):
 
 
 def financepy_cap():
-    with contextlib.redirect_stdout(io.StringIO()), warnings.catch_warnings():
-        warnings.simplefilter("ignore")
+    with quiet():
         from financepy.market.curves.discount_curve_flat import DiscountCurveFlat
         from financepy.models.black import Black
         from financepy.products.rates.ibor_cap_floor import IborCapFloor
@@ -171,7 +156,7 @@ def main():
     args = parser.parse_args()
 
     move_and_value, o_value, coupons = orvane_cap(args.build)
-    o_time, _ = best_time(move_and_value, args.repeat)
+    o_time, _ = best_time(move_and_value, args.repeat, warmup=3)
     o_npv = o_value()
     try:
         f_value = financepy_cap()
@@ -179,9 +164,8 @@ def main():
         f_value = None
         print(f"financepy is not available ({error}); orvane alone:\n")
     if f_value is not None:
-        with warnings.catch_warnings():
-            warnings.simplefilter("ignore")
-            f_time, f_npv = best_time(f_value, args.repeat)
+        with no_warnings():
+            f_time, f_npv = best_time(f_value, args.repeat, warmup=3)
 
     print(f"10Y quarterly cap at {STRIKE:.1%}, flat Black vol {VOL:.0%} -> {MOVED_VOL:.0%}, "
           f"{coupons} caplets, notional {NOTIONAL:,.0f}")

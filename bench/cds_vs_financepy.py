@@ -32,12 +32,9 @@ usage: python bench/cds_vs_financepy.py [--build build/dev] [--repeat 20]
 import argparse
 import contextlib
 import io
-import sys
-import time
-import warnings
-from pathlib import Path
 
-ROOT = Path(__file__).resolve().parent.parent
+from benchkit import best_time, no_warnings, quiet, use_build
+
 YEARS = (1, 2, 3, 5, 7, 10)
 SPREADS = (0.0050, 0.0062, 0.0075, 0.0095, 0.0110, 0.0125)
 MOVED = 3  # the 5Y quote
@@ -45,17 +42,8 @@ MOVED_TO = 0.0105
 RATE, RECOVERY, COUPON, NOTIONAL = 0.03, 0.4, 0.01, 1e7
 
 
-def best_time(f, repeat):
-    best, result = float("inf"), None
-    for _ in range(repeat):
-        t0 = time.perf_counter()
-        result = f()
-        best = min(best, time.perf_counter() - t0)
-    return best, result
-
-
 def orvane_runs(build):
-    sys.path.insert(0, str((ROOT / build / "python").resolve()))
+    use_build(build)
     from orvane import Settings
     from orvane.instruments import MakeCreditDefaultSwap, PricingModel
     from orvane.pricingengines import IsdaCdsEngine
@@ -100,8 +88,7 @@ def orvane_runs(build):
 
 
 def financepy_runs():
-    with contextlib.redirect_stdout(io.StringIO()), warnings.catch_warnings():
-        warnings.simplefilter("ignore")
+    with quiet():
         from financepy.market.curves.cds_curve import CDSCurve
         from financepy.market.curves.discount_curve_flat import DiscountCurveFlat
         from financepy.products.credit.cds import CDS
@@ -161,8 +148,7 @@ def main():
         f_fresh = None
         print(f"financepy is not available ({error}); orvane alone:\n")
     if f_fresh is not None:
-        with warnings.catch_warnings():
-            warnings.simplefilter("ignore")
+        with no_warnings():
             f_fresh_time, f_state = best_time(f_fresh, args.repeat)
             f_move_time, f_moved = best_time(lambda: f_move(f_state), args.repeat)
             f_before = f_figures(f_state[0], f_state[1])

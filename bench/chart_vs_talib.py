@@ -36,8 +36,6 @@ import argparse
 import math
 import os
 import sys
-import time
-from pathlib import Path
 
 # One BLAS thread: NumPy's idle BLAS threads otherwise spin beside the
 # measured calls on a busy machine.
@@ -46,7 +44,8 @@ for _var in ("OPENBLAS_NUM_THREADS", "OMP_NUM_THREADS", "MKL_NUM_THREADS"):
 
 import numpy as np  # noqa: E402  (after the thread settings)
 
-ROOT = Path(__file__).resolve().parent.parent
+from benchkit import best, use_build  # noqa: E402
+
 TAIL = 1000  # bars compared where the seeds differ
 
 
@@ -61,15 +60,6 @@ def make_bars(n, seed=20240305):
     low = np.minimum(open_, close) - spread[1]
     volume = rng.integers(1_000, 100_000, n).astype(np.float64)
     return open_, high, low, close, volume
-
-
-def best_time(f, repeat):
-    best = float("inf")
-    for _ in range(repeat):
-        t0 = time.perf_counter()
-        f()
-        best = min(best, time.perf_counter() - t0)
-    return best
 
 
 def max_rel(a, b, scale=0.0):
@@ -87,7 +77,7 @@ def main():
     parser.add_argument("--repeat", type=int, default=5)
     parser.add_argument("--bars", type=int, default=1_000_000)
     args = parser.parse_args()
-    sys.path.insert(0, str((ROOT / args.build / "python").resolve()))
+    use_build(args.build)
 
     import orvane
     from orvane import chart
@@ -189,10 +179,10 @@ def main():
     print(header)
     print("-" * len(header))
     for name, call, arrays, lists, lines, peer in cases:
-        t_call = best_time(lambda: call(*arrays), args.repeat)
-        t_out = best_time(lambda: values_of(call(*arrays), lines), args.repeat)
-        t_list = best_time(lambda: call(*lists), max(1, args.repeat // 2))
-        t_peer = best_time(peer, args.repeat)
+        t_call = best(lambda: call(*arrays), args.repeat)
+        t_out = best(lambda: values_of(call(*arrays), lines), args.repeat)
+        t_list = best(lambda: call(*lists), max(1, args.repeat // 2))
+        t_peer = best(peer, args.repeat)
         ratio = t_out / t_peer
         print(f"{name:<16} {t_call * 1e3:10.2f} {t_out * 1e3:12.2f} {t_list * 1e3:9.1f} "
               f"{t_peer * 1e3:10.2f} {ratio:6.2f}{'' if ratio <= 2.0 else ' *'}")

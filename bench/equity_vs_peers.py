@@ -38,29 +38,14 @@ usage: python bench/equity_vs_peers.py [--build build/dev] [--repeat 7]
 """
 
 import argparse
-import contextlib
-import io
 import math
-import sys
-import time
-import warnings
-from pathlib import Path
 
-ROOT = Path(__file__).resolve().parent.parent
+from benchkit import best_time, quiet, use_build
+
 SPOT, STRIKE, RATE, DIVIDEND, VOL, T = 100.0, 100.0, 0.05, 0.02, 0.2, 1.0
 MC_PATHS = 100_000
 LSMC_PATHS, LSMC_STEPS = 20_000, 50
 FD_GRIDS = (100, 200, 800)
-
-
-def best_time(f, repeat):
-    result = f()  # warm-up: caches, first-call compilation
-    best = float("inf")
-    for _ in range(repeat):
-        t0 = time.perf_counter()
-        result = f()
-        best = min(best, time.perf_counter() - t0)
-    return best, result
 
 
 def orvane_cases():
@@ -122,8 +107,7 @@ def numpy_mc():
 
 
 def financepy_cases():
-    with contextlib.redirect_stdout(io.StringIO()), warnings.catch_warnings():
-        warnings.simplefilter("ignore")
+    with quiet():
         from financepy.market.curves.discount_curve_flat import DiscountCurveFlat
         from financepy.models.black_scholes import BlackScholes
         from financepy.models.equity_lsmc import BoundaryFitTypes, equity_lsmc
@@ -171,15 +155,15 @@ def main():
     parser.add_argument("--build", default="build/dev")
     parser.add_argument("--repeat", type=int, default=7)
     args = parser.parse_args()
-    sys.path.insert(0, str((ROOT / args.build / "python").resolve()))
+    use_build(args.build)
 
-    ours = {name: best_time(f, args.repeat) for name, f in orvane_cases().items()}
+    ours = {name: best_time(f, args.repeat, warmup=1) for name, f in orvane_cases().items()}
     try:
-        peers = {name: best_time(f, args.repeat) for name, f in financepy_cases().items()}
+        peers = {name: best_time(f, args.repeat, warmup=1) for name, f in financepy_cases().items()}
     except ImportError as error:
         print(f"financepy is not available ({error}); its rows are empty\n")
         peers = {}
-    np_time, np_value = best_time(numpy_mc(), args.repeat)
+    np_time, np_value = best_time(numpy_mc(), args.repeat, warmup=1)
 
     print("S = K = 100, r = 5%, q = 2%, vol = 20%, T = 1 (Act/365F); best of", args.repeat, "after a warm-up\n")
     print(f"{'case':<14}{'orvane ms':>11}{'peer ms':>11}{'ratio':>8}  values: orvane | peer")

@@ -18,13 +18,11 @@ usage: python bench/garch_vs_arch.py [--build build/dev] [--repeat 3]
 import argparse
 import math
 import sys
-import time
-import warnings
-from pathlib import Path
 
 import numpy as np
 
-ROOT = Path(__file__).resolve().parent.parent
+from benchkit import best_time, use_build
+
 OMEGA, ALPHA, BETA = 0.02, 0.08, 0.9
 
 
@@ -39,21 +37,12 @@ def simulate(n, seed=20240611):
     return r
 
 
-def best_time(f, repeat):
-    best, result = float("inf"), None
-    for _ in range(repeat):
-        t0 = time.perf_counter()
-        result = f()
-        best = min(best, time.perf_counter() - t0)
-    return best, result
-
-
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--build", default="build/dev", help="build directory holding python/orvane*.so")
     parser.add_argument("--repeat", type=int, default=3)
     args = parser.parse_args()
-    sys.path.insert(0, str((ROOT / args.build / "python").resolve()))
+    use_build(args.build)
 
     import orvane
     from orvane import chart
@@ -75,8 +64,7 @@ def main():
         r = simulate(n)
         t_orv, fit = best_time(lambda: chart.garch11_fit(r), args.repeat)
         model = arch_model(r, mean="Zero", vol="GARCH", p=1, q=1, dist="normal", rescale=False)
-        with warnings.catch_warnings():
-            warnings.simplefilter("ignore")
+        with no_warnings():
             t_arch, res = best_time(lambda: model.fit(disp="off"), args.repeat)
         p = res.params
         arch_ll = res.loglikelihood / n + half_log_2pi

@@ -36,15 +36,10 @@ usage: python bench/gjr_variance_vs_peers.py [--build build/dev] [--repeat 5]
 """
 
 import argparse
-import contextlib
-import io
 import math
-import sys
-import time
-import warnings
-from pathlib import Path
 
-ROOT = Path(__file__).resolve().parent.parent
+from benchkit import best_time, quiet, use_build
+
 SPOT, STRIKE, RATE, VOL = 100.0, 100.0, 0.05, 0.2
 T = 1.0  # 365 days on Actual/365 Fixed
 STEPS, PATHS = 252, 10_000
@@ -53,16 +48,6 @@ GJR = (1.2e-4, 2e-6, 0.05, 0.8, 0.05, 0.1)
 DAYS = 252.0
 CALLS = [100.0 + 5.0 * i for i in range(21)]
 PUTS = [100.0 - 5.0 * i for i in range(11)]
-
-
-def best_time(f, repeat):
-    result = f()  # warm-up
-    best = float("inf")
-    for _ in range(repeat):
-        t0 = time.perf_counter()
-        result = f()
-        best = min(best, time.perf_counter() - t0)
-    return best, result
 
 
 def orvane_cases():
@@ -166,8 +151,7 @@ def numpy_cases():
 
 
 def financepy_cases():
-    with contextlib.redirect_stdout(io.StringIO()), warnings.catch_warnings():
-        warnings.simplefilter("ignore")
+    with quiet():
         import numpy as np
         from financepy.market.curves.discount_curve_flat import DiscountCurveFlat
         from financepy.market.volatility.equity_vol_curve import EquityVolCurve
@@ -181,8 +165,7 @@ def financepy_cases():
     swap = EquityVarianceSwap(today, expiry, 0.04, 1.0)
 
     def var_repl():
-        with contextlib.redirect_stdout(io.StringIO()), warnings.catch_warnings():
-            warnings.simplefilter("ignore")
+        with quiet():
             return float(swap.fair_strike(today, SPOT, dividend, vol_curve, 20, 10, 5.0, discount,
                                           use_forward=False))
 
@@ -202,12 +185,13 @@ def main():
     parser.add_argument("--build", default="build/dev")
     parser.add_argument("--repeat", type=int, default=5)
     args = parser.parse_args()
-    sys.path.insert(0, str((ROOT / args.build / "python").resolve()))
+    use_build(args.build)
 
-    ours = {name: best_time(f, args.repeat) for name, f in orvane_cases().items()}
-    peers = {name: ("numpy",) + best_time(f, args.repeat) for name, f in numpy_cases().items()}
+    ours = {name: best_time(f, args.repeat, warmup=1) for name, f in orvane_cases().items()}
+    peers = {name: ("numpy",) + best_time(f, args.repeat, warmup=1) for name, f in numpy_cases().items()}
     try:
-        peers.update({name: ("financepy",) + best_time(f, args.repeat) for name, f in financepy_cases().items()})
+        peers.update({name: ("financepy",) + best_time(f, args.repeat, warmup=1)
+                      for name, f in financepy_cases().items()})
     except ImportError as error:
         print(f"financepy is not available ({error}); its row is empty\n")
 

@@ -39,28 +39,15 @@ import contextlib
 import datetime
 import io
 import math
-import sys
-import time
-import warnings
-from pathlib import Path
 
-ROOT = Path(__file__).resolve().parent.parent
+from benchkit import best_time, quiet, use_build
+
 SPOT, RATE, DIVIDEND = 100.0, 0.05, 0.02
 KAPPA, THETA, SIGMA, RHO, V0 = 1.5, 0.04, 0.3, -0.7, 0.04
 START = dict(v0=0.03, kappa=1.0, theta=0.06, sigma=0.5, rho=-0.4)
 MONTHS = (6, 12, 24)
 STRIKES = (80.0, 90.0, 100.0, 110.0, 120.0)
 TODAY = datetime.date(2024, 1, 15)
-
-
-def best_time(f, repeat):
-    result = f()  # warm-up: caches, first-call compilation
-    best = float("inf")
-    for _ in range(repeat):
-        t0 = time.perf_counter()
-        result = f()
-        best = min(best, time.perf_counter() - t0)
-    return best, result
 
 
 def expiry_after(months):
@@ -155,8 +142,7 @@ def orvane_side():
 
 
 def peer_side(quotes):
-    with contextlib.redirect_stdout(io.StringIO()), warnings.catch_warnings():
-        warnings.simplefilter("ignore")
+    with quiet():
         import numpy as np
         from financepy.models.heston import Heston
         from financepy.products.equity.equity_vanilla_option import EquityVanillaOption
@@ -206,17 +192,17 @@ def main():
     parser.add_argument("--build", default="build/dev")
     parser.add_argument("--repeat", type=int, default=7)
     args = parser.parse_args()
-    sys.path.insert(0, str((ROOT / args.build / "python").resolve()))
+    use_build(args.build)
 
     prices, calibrate, report, quotes = orvane_side()
-    ours = {name: best_time(f, args.repeat) for name, f in prices.items()}
-    t, fitted = best_time(calibrate, max(1, args.repeat // 2))
+    ours = {name: best_time(f, args.repeat, warmup=1) for name, f in prices.items()}
+    t, fitted = best_time(calibrate, max(1, args.repeat // 2), warmup=1)
     our_fit = (t, report(fitted))
     try:
         peer_prices, peer_calibrate, peer_report = peer_side(quotes)
         with contextlib.redirect_stdout(io.StringIO()):
-            peers = {name: best_time(f, args.repeat) for name, f in peer_prices.items()}
-            t, fit = best_time(peer_calibrate, max(1, args.repeat // 2))
+            peers = {name: best_time(f, args.repeat, warmup=1) for name, f in peer_prices.items()}
+            t, fit = best_time(peer_calibrate, max(1, args.repeat // 2), warmup=1)
             peer_fit = (t, peer_report(fit))
     except ImportError as error:
         print(f"financepy or SciPy is not available ({error}); their rows are empty\n")

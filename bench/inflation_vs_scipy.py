@@ -36,7 +36,6 @@ usage: PYTHONPATH=build/dev/python /work/venv-peers/bin/python bench/inflation_v
 
 import argparse
 import datetime as dt
-import time
 
 import numpy as np
 from scipy.optimize import brentq
@@ -54,6 +53,8 @@ from orvane.termstructures import (
 )
 from orvane.time import BusinessDayConvention, Calendar, Date, DayCounter, Frequency, Period
 
+from benchkit import best
+
 TODAY = (17, 6, 2024)
 BASE = (1, 3, 2024)
 ZC_QUOTES = [0.02 + 0.0005 * (y - 1) for y in range(1, 16)]
@@ -64,17 +65,6 @@ LAG_MONTHS = 3
 
 def level(k):
     return 100.0 * 1.0025 ** k
-
-
-def best(fn, repeat, inner=1):
-    """The best per-call time in seconds over `repeat` runs of `inner` calls."""
-    out = float("inf")
-    for _ in range(repeat):
-        t0 = time.perf_counter()
-        for _ in range(inner):
-            fn()
-        out = min(out, (time.perf_counter() - t0) / inner)
-    return out
 
 
 # ---- orvane ---------------------------------------------------------------------------

@@ -22,11 +22,8 @@ usage: python bench/minimize_vs_scipy.py [--build build/dev] [--repeat 5]
 """
 
 import argparse
-import math
 import os
 import sys
-import time
-from pathlib import Path
 
 # One BLAS thread: SciPy's L-BFGS-B makes many tiny BLAS calls, and a
 # threaded BLAS on a busy machine turns each into a thread handoff (hundreds
@@ -36,7 +33,7 @@ for _var in ("OPENBLAS_NUM_THREADS", "OMP_NUM_THREADS", "MKL_NUM_THREADS"):
 
 import numpy as np  # noqa: E402  (after the thread settings)
 
-ROOT = Path(__file__).resolve().parent.parent
+from benchkit import best_time, use_build  # noqa: E402
 
 
 def rosen(x):
@@ -79,22 +76,12 @@ CASES = [
 ]
 
 
-def timed(run, repeat):
-    best = math.inf
-    result = None
-    for _ in range(repeat):
-        t0 = time.perf_counter()
-        result = run()
-        best = min(best, time.perf_counter() - t0)
-    return best, result
-
-
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--build", default="build/dev", help="build directory holding python/orvane*.so")
     parser.add_argument("--repeat", type=int, default=5, help="runs per measurement; the best is shown")
     args = parser.parse_args()
-    sys.path.insert(0, str((ROOT / args.build / "python").resolve()))
+    use_build(args.build)
 
     import scipy
     import scipy.optimize as so
@@ -115,8 +102,8 @@ def main():
                 extra["bounds"] = bounds
             if constraints is not None:
                 extra["constraints"] = constraints
-            t_o, r_o = timed(lambda: minimize(fun, x0, method=method, **extra), args.repeat)
-            t_s, r_s = timed(lambda: so.minimize(fun, x0, method=method, **extra), args.repeat)
+            t_o, r_o = best_time(lambda: minimize(fun, x0, method=method, **extra), args.repeat)
+            t_s, r_s = best_time(lambda: so.minimize(fun, x0, method=method, **extra), args.repeat)
             both = r_o.success and bool(r_s.success)
             mark = "" if both else " *"
             print(f"{name:<12} {method:<12} | {t_o * 1e3:10.3f} {r_o.nfev:6d} {r_o.nit:5d} {r_o.fun:11.3e} | "

@@ -50,12 +50,9 @@ usage: /work/venv-peers/bin/python bench/swaption_vs_peers.py [--build build/dev
 import argparse
 import contextlib
 import io
-import sys
-import time
-import warnings
-from pathlib import Path
 
-ROOT = Path(__file__).resolve().parent.parent
+from benchkit import best_time, no_warnings, quiet, use_build
+
 RATE, STRIKE, NOTIONAL = 0.05, 0.05, 1e6
 VOL, MOVED_VOL = 0.20, 0.21
 A, SIGMA = 0.1, 0.01
@@ -64,22 +61,11 @@ STEPS = (100, 500, 1000, 2000)
 STRIP = [(k, 11 - k, 0.22 - 0.005 * (k - 1)) for k in range(1, 11)]
 
 
-def best_time(f, repeat, warmup=2):
-    for _ in range(warmup):
-        f()
-    best, result = float("inf"), None
-    for _ in range(repeat):
-        t0 = time.perf_counter()
-        result = f()
-        best = min(best, time.perf_counter() - t0)
-    return best, result
-
-
 # ---- orvane ---------------------------------------------------------------------
 
 
 def orvane_side(build):
-    sys.path.insert(0, str((ROOT / build / "python").resolve()))
+    use_build(build)
     from orvane import Settings
     from orvane.indexes import Euribor
     from orvane.instruments import (BermudanExercise, EuropeanExercise, SettlementMethod, SettlementType,
@@ -164,8 +150,7 @@ def orvane_side(build):
 
 
 def financepy_side():
-    with contextlib.redirect_stdout(io.StringIO()), warnings.catch_warnings():
-        warnings.simplefilter("ignore")
+    with quiet():
         import numpy as np
         from scipy.optimize import least_squares
         from financepy.market.curves.discount_curve_flat import DiscountCurveFlat
@@ -247,12 +232,11 @@ def main():
         print(f"financepy or SciPy is not available ({error}); orvane alone:\n")
 
     def both(key, n=repeat, o_fun=None, f_fun=None):
-        o_t, o_v = best_time(o_fun or o[key], n)
+        o_t, o_v = best_time(o_fun or o[key], n, warmup=2)
         if f is None:
             return o_t, o_v, None, None
-        with warnings.catch_warnings():
-            warnings.simplefilter("ignore")
-            f_t, f_v = best_time(f_fun or f[key], n)
+        with no_warnings():
+            f_t, f_v = best_time(f_fun or f[key], n, warmup=2)
         return o_t, o_v, f_t, f_v
 
     header = f"{'case':<34}{'orvane':>14}{'value':>16}"
@@ -275,8 +259,7 @@ def main():
     print(f"\nHull-White calibration to {len(STRIP)} co-terminal ATM swaptions (relative price errors)")
     print(f"  orvane LevenbergMarquardt (C++ objective): {o_t * 1e3:9.2f} ms   a {o_a:.6f}  sigma {o_s:.6f}")
     if f is not None:
-        with warnings.catch_warnings():
-            warnings.simplefilter("ignore")
+        with no_warnings():
             f_t, (f_a, f_s, nfev) = best_time(f["calibration"], runs, warmup=1)
         print(f"  SciPy least_squares over financepy (Python objective, {nfev} evaluations): {f_t * 1e3:9.2f} ms"
               f"   a {f_a:.6f}  sigma {f_s:.6f}   ratio {f_t / o_t:.1f}x")

@@ -40,7 +40,6 @@ usage: PYTHONPATH=build/dev/python /work/venv-peers/bin/python bench/yoy_strip_v
 import argparse
 import datetime as dt
 import math
-import time
 
 import numpy as np
 from scipy.optimize import brentq
@@ -59,23 +58,14 @@ from orvane.termstructures import (
 )
 from orvane.time import BusinessDayConvention, Calendar, Date, DayCounter, Frequency, Period
 
+from benchkit import best
+
 TODAY = dt.date(2024, 4, 15)
 BASE = dt.date(2024, 1, 1)  # the reference date less the lag, at the start of its month
 YOY_RATE, NOMINAL_RATE, SIGMA, NOTIONAL = 0.025, 0.03, 0.012, 10_000.0
 FLOOR_STRIKES = [0.0, 0.01, 0.02, 0.03]
 CAP_STRIKES = [0.02, 0.03, 0.04]
 YEARS = [1, 2, 3, 4, 5]
-
-
-def best(fn, repeat, inner=1):
-    """The best per-call time in seconds over `repeat` runs of `inner` calls."""
-    out = float("inf")
-    for _ in range(repeat):
-        t0 = time.perf_counter()
-        for _ in range(inner):
-            fn()
-        out = min(out, (time.perf_counter() - t0) / inner)
-    return out
 
 
 # ---- orvane ---------------------------------------------------------------------------

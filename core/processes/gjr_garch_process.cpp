@@ -3,6 +3,7 @@
 #include <cmath>
 #include <limits>
 #include <utility>
+#include <vector>
 
 #include "core/error.hpp"
 #include "core/time/compounding.hpp"
@@ -155,6 +156,52 @@ void GjrGarchProcess::evolve_into(Real t0, std::span<const Real> x0, Real dt, st
     const GjrGarchState next = coefficients_.evolve({x0[0], x0[1]}, {dw[0], dw[1]}, scheme_, dt, mu);
     out[0] = next[0];
     out[1] = next[1];
+}
+
+// Steps [0, carry_.size()) read their carry from the table; a step whose
+// carry could not be read (or whose length is refused), and every later one,
+// evolves live, so that its error is raised where evolve_into raises it.
+class GjrGarchGridEvolver final : public MultiGridEvolver {
+public:
+    GjrGarchGridEvolver(const GjrGarchProcess& process, std::span<const Real> times, std::span<const Real> dt)
+        : MultiGridEvolver(times, dt), process_(process), live_(process, times, dt) {
+        const std::size_t n = dt.size();
+        carry_.reserve(n);
+        try {
+            for (std::size_t i = 0; i < n; ++i) {
+                gjr_detail::check_step(dt[i]);
+                carry_.push_back(process.rates(times[i], times[i] + dt[i]));
+            }
+        } catch (const CoreError&) {
+            // left to the live step, which fails in its place
+        }
+    }
+
+    void evolve_step(std::size_t i, std::span<const Real> x0, std::span<const Real> dw,
+                     std::span<Real> out) const override {
+        if (i >= carry_.size()) [[unlikely]] {
+            live_.evolve_step(i, x0, dw, out);
+            return;
+        }
+        // evolve_into's checks, less the step length's, passed when tabulated
+        ORV_ASSERT(out.size() >= 2, "GjrGarchProcess result buffer needs 2 entries, got {}", out.size());
+        gjr_detail::check_state(x0);
+        gjr_detail::check_pair(dw);
+        const GjrGarchState next =
+            process_.coefficients_.evolve({x0[0], x0[1]}, {dw[0], dw[1]}, process_.scheme_, dt_[i], carry_[i]);
+        out[0] = next[0];
+        out[1] = next[1];
+    }
+
+private:
+    const GjrGarchProcess& process_;
+    StepwiseMultiGridEvolver live_;
+    std::vector<Real> carry_;
+};
+
+std::unique_ptr<MultiGridEvolver> GjrGarchProcess::grid_evolver(std::span<const Real> times,
+                                                                std::span<const Real> dt) const {
+    return std::make_unique<GjrGarchGridEvolver>(*this, times, dt);
 }
 
 Array GjrGarchProcess::checked_apply(const Array& x0, const Array& dx) const {

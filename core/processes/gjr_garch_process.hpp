@@ -77,6 +77,10 @@ public:
     [[nodiscard]] Array checked_apply(const Array& x0, const Array& dx) const;
     // The risk-free curve's time from its reference date.
     [[nodiscard]] Real time(Date date) const override;
+    // Each step's carry rates(t, t + dt) over the grid, read once; the step
+    // itself stays per state, as evolve_into takes it.
+    [[nodiscard]] std::unique_ptr<MultiGridEvolver> grid_evolver(std::span<const Real> times,
+                                                                 std::span<const Real> dt) const override;
 
     // r - q, the continuous forwards of the two curves over [t0, t1] (no
     // extrapolation); "GJR-GARCH forward rates must be finite".
@@ -90,6 +94,8 @@ public:
     [[nodiscard]] GjrGarchScheme scheme() const noexcept { return scheme_; }
 
 private:
+    friend class GjrGarchGridEvolver;
+
     Handle<YieldTermStructure> risk_free_rate_;
     Handle<YieldTermStructure> dividend_yield_;
     Handle<Quote> spot_;

@@ -12,7 +12,7 @@
 #include "py/indexes/ibor_index.hpp"
 #include "py/indexes/overnight_index.hpp"
 #include "py/instruments/cap_floor_type.hpp"
-#include "py/instruments/fixed_vs_floating_swap.hpp"
+#include "py/instruments/instrument_valuation.hpp"
 #include "py/pricingengines/cap_floor_engines.hpp"
 #include "py/pricingengines/tree_cap_floor_engine.hpp"
 #include "py/settings.hpp"
@@ -311,46 +311,11 @@ std::size_t coupon_count(const PyCapFloor& self) {
     return self.inner->floating_leg().size() + self.inner->overnight_leg().size();
 }
 
-// ---- engines and valuation -------------------------------------------------------
-
-void set_black_engine(PyCapFloor& self, const PyBlackCapFloorEngine& engine) {
-    self.inner->set_pricing_engine(engine.engine);
-}
-void set_bachelier_engine(PyCapFloor& self, const PyBachelierCapFloorEngine& engine) {
-    self.inner->set_pricing_engine(engine.engine);
-}
-
-void set_tree_engine(PyCapFloor& self, const PyTreeCapFloorEngine& engine) {
-    self.inner->set_pricing_engine(engine.engine);
-}
-
-void calculate(PyCapFloor& self) {
-    guarded_date_call([&] { self.inner->calculate(); });
-}
-
-double npv(PyCapFloor& self) {
-    return guarded_date_call([&] {
-        self.inner->calculate();
-        return self.inner->npv();
-    });
-}
-
-double price(PyCapFloor& self, const PyBlackCapFloorEngine& engine) {
-    self.inner->set_pricing_engine(engine.engine);
-    return npv(self);
-}
-
-bool is_calculated(const PyCapFloor& self) { return self.inner->is_calculated(); }
-
-PyObject* results(PyCapFloor& self) {
-    calculate(self);
-    return results_snapshot(self.inner->stored_results());
-}
-
 }  // namespace cap_floor_binding
 
 PyTypeObject* PyCapFloor::create_type() {
     namespace b = cap_floor_binding;
+    namespace v = instrument_valuation;
     return ClassBuilder<PyCapFloor>(b::CLASS_DOC)
         .init<&b::cap_floor_new>()
         .static_method<&b::cap>(b::CAP_DOC)
@@ -360,14 +325,14 @@ PyTypeObject* PyCapFloor::create_type() {
         .method<&b::cap_rates>(b::CAP_RATES_DOC)
         .method<&b::floor_rates>(b::FLOOR_RATES_DOC)
         .method<&b::coupon_count>(b::COUPON_COUNT_DOC)
-        .method<&b::set_black_engine, Borrow::Exclusive>(b::SET_BLACK_ENGINE_DOC)
-        .method<&b::set_bachelier_engine, Borrow::Exclusive>(b::SET_BACHELIER_ENGINE_DOC)
-        .method<&b::set_tree_engine, Borrow::Exclusive>(b::SET_TREE_ENGINE_DOC)
-        .method<&b::calculate, Borrow::Exclusive>(b::CALCULATE_DOC)
-        .method<&b::is_calculated>(b::IS_CALCULATED_DOC)
-        .method<&b::price, Borrow::Exclusive>(b::PRICE_DOC)
-        .method<&b::results, Borrow::Exclusive>(b::RESULTS_DOC)
-        .method<&b::npv, Borrow::Exclusive>(b::NPV_DOC)
+        .method<&v::set_engine<PyCapFloor, PyBlackCapFloorEngine>, Borrow::Exclusive>(b::SET_BLACK_ENGINE_DOC)
+        .method<&v::set_engine<PyCapFloor, PyBachelierCapFloorEngine>, Borrow::Exclusive>(b::SET_BACHELIER_ENGINE_DOC)
+        .method<&v::set_engine<PyCapFloor, PyTreeCapFloorEngine>, Borrow::Exclusive>(b::SET_TREE_ENGINE_DOC)
+        .method<&v::calculate<PyCapFloor>, Borrow::Exclusive>(b::CALCULATE_DOC)
+        .method<&v::is_calculated<PyCapFloor>>(b::IS_CALCULATED_DOC)
+        .method<&v::price<PyCapFloor, PyBlackCapFloorEngine>, Borrow::Exclusive>(b::PRICE_DOC)
+        .method<&v::results<PyCapFloor>, Borrow::Exclusive>(b::RESULTS_DOC)
+        .method<&v::npv<PyCapFloor>, Borrow::Exclusive>(b::NPV_DOC)
         .create();
 }
 

@@ -5,6 +5,7 @@
 #include "core/pricingengines/swaption/jamshidian_swaption_engine.hpp"
 #include "py/instruments/exercise.hpp"
 #include "py/instruments/fixed_vs_floating_swap.hpp"
+#include "py/instruments/instrument_valuation.hpp"
 #include "py/instruments/overnight_indexed_swap.hpp"
 #include "py/instruments/settlement.hpp"
 #include "py/instruments/vanilla_swap.hpp"
@@ -243,48 +244,15 @@ double underlying_nominal(const PySwaption& self) { return self.inner->underlyin
 
 // ---- engines and valuation -------------------------------------------------------
 
-void set_black_engine(PySwaption& self, const PyBlackSwaptionEngine& engine) {
-    self.inner->set_pricing_engine(engine.engine);
-}
-void set_bachelier_engine(PySwaption& self, const PyBachelierSwaptionEngine& engine) {
-    self.inner->set_pricing_engine(engine.engine);
-}
-void set_tree_engine(PySwaption& self, const PyTreeSwaptionEngine& engine) {
-    self.inner->set_pricing_engine(engine.engine);
-}
 void set_jamshidian_engine(PySwaption& self, const PyHullWhite& model) {
     self.inner->set_pricing_engine(JamshidianSwaptionEngine::make(model.model));
-}
-
-// Valuation rolls dates (fixings, payment dates, a moving surface's
-// reference date): a fatal stop there is an OrvaneError.
-void calculate(PySwaption& self) {
-    guarded_date_call([&] { self.inner->calculate(); });
-}
-
-double npv(PySwaption& self) {
-    return guarded_date_call([&] {
-        self.inner->calculate();
-        return self.inner->npv();
-    });
-}
-
-double price(PySwaption& self, const PyBlackSwaptionEngine& engine) {
-    self.inner->set_pricing_engine(engine.engine);
-    return npv(self);
-}
-
-bool is_calculated(const PySwaption& self) { return self.inner->is_calculated(); }
-
-PyObject* results(PySwaption& self) {
-    calculate(self);
-    return results_snapshot(self.inner->stored_results());
 }
 
 }  // namespace swaption_binding
 
 PyTypeObject* PySwaption::create_type() {
     namespace b = swaption_binding;
+    namespace v = instrument_valuation;
     return ClassBuilder<PySwaption>(b::CLASS_DOC)
         .init<&b::swaption_new>()
         .static_method<&b::from_ois>(b::FROM_OIS_DOC)
@@ -292,15 +260,15 @@ PyTypeObject* PySwaption::create_type() {
         .method<&b::exercise_date>(b::EXERCISE_DATE_DOC)
         .method<&b::underlying_fixed_rate>(b::UNDERLYING_FIXED_RATE_DOC)
         .method<&b::underlying_nominal>(b::UNDERLYING_NOMINAL_DOC)
-        .method<&b::set_black_engine, Borrow::Exclusive>(b::SET_BLACK_ENGINE_DOC)
-        .method<&b::set_bachelier_engine, Borrow::Exclusive>(b::SET_BACHELIER_ENGINE_DOC)
-        .method<&b::set_tree_engine, Borrow::Exclusive>(b::SET_TREE_ENGINE_DOC)
+        .method<&v::set_engine<PySwaption, PyBlackSwaptionEngine>, Borrow::Exclusive>(b::SET_BLACK_ENGINE_DOC)
+        .method<&v::set_engine<PySwaption, PyBachelierSwaptionEngine>, Borrow::Exclusive>(b::SET_BACHELIER_ENGINE_DOC)
+        .method<&v::set_engine<PySwaption, PyTreeSwaptionEngine>, Borrow::Exclusive>(b::SET_TREE_ENGINE_DOC)
         .method<&b::set_jamshidian_engine, Borrow::Exclusive>(b::SET_JAMSHIDIAN_ENGINE_DOC)
-        .method<&b::calculate, Borrow::Exclusive>(b::CALCULATE_DOC)
-        .method<&b::is_calculated>(b::IS_CALCULATED_DOC)
-        .method<&b::price, Borrow::Exclusive>(b::PRICE_DOC)
-        .method<&b::results, Borrow::Exclusive>(b::RESULTS_DOC)
-        .method<&b::npv, Borrow::Exclusive>(b::NPV_DOC)
+        .method<&v::calculate<PySwaption>, Borrow::Exclusive>(b::CALCULATE_DOC)
+        .method<&v::is_calculated<PySwaption>>(b::IS_CALCULATED_DOC)
+        .method<&v::price<PySwaption, PyBlackSwaptionEngine>, Borrow::Exclusive>(b::PRICE_DOC)
+        .method<&v::results<PySwaption>, Borrow::Exclusive>(b::RESULTS_DOC)
+        .method<&v::npv<PySwaption>, Borrow::Exclusive>(b::NPV_DOC)
         .create();
 }
 

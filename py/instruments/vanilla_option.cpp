@@ -8,7 +8,7 @@
 #include "core/pricingengines/vanilla/analytic_european_engine.hpp"
 #include "core/pricingengines/vanilla/analytic_heston_engine.hpp"
 #include "py/instruments/exercise.hpp"
-#include "py/instruments/fixed_vs_floating_swap.hpp"
+#include "py/instruments/instrument_valuation.hpp"
 #include "py/instruments/option_type.hpp"
 #include "py/models/heston_model.hpp"
 #include "py/pricingengines/fd_black_scholes_vanilla_engine.hpp"
@@ -29,12 +29,7 @@ void attach(PyVanillaOption& self, std::shared_ptr<PricingEngine> engine) {
     self.inner->set_pricing_engine(std::move(engine));
 }
 
-double value(PyVanillaOption& self) {
-    return guarded_date_call([&] {
-        self.inner->calculate();
-        return self.inner->npv();
-    });
-}
+double value(PyVanillaOption& self) { return instrument_valuation::npv(self); }
 
 }  // namespace vanilla_option_engines
 
@@ -667,14 +662,6 @@ double error_estimate(PyVanillaOption& self) {
 double exercise_probability(PyVanillaOption& self) {
     return valued(self, [](const OneAssetOption& o) { return o.result<Real>("exerciseProbability"); });
 }
-void calculate(PyVanillaOption& self) {
-    valued(self, [](const OneAssetOption&) { return 0; });
-}
-bool is_calculated(const PyVanillaOption& self) { return self.inner->is_calculated(); }
-PyObject* results(PyVanillaOption& self) {
-    valued(self, [](const OneAssetOption&) { return 0; });
-    return results_snapshot(self.inner->stored_results());
-}
 
 // ---- the analytic European pair ------------------------------------------------------
 
@@ -703,6 +690,7 @@ double price_heston(PyVanillaOption& self, const PyHestonModel& model, std::size
 
 PyTypeObject* PyVanillaOption::create_type() {
     namespace b = vanilla_option_binding;
+    namespace v = instrument_valuation;
     using namespace vanilla_option_engines;
     constexpr Borrow X = Borrow::Exclusive;
     return ClassBuilder<PyVanillaOption>(b::CLASS_DOC)
@@ -719,9 +707,9 @@ PyTypeObject* PyVanillaOption::create_type() {
         .method<&b::dividend_rho, X>(b::DIVIDEND_RHO_DOC)
         .method<&b::error_estimate, X>(b::ERROR_ESTIMATE_DOC)
         .method<&b::exercise_probability, X>(b::EXERCISE_PROBABILITY_DOC)
-        .method<&b::calculate, X>(b::CALCULATE_DOC)
-        .method<&b::is_calculated>(b::IS_CALCULATED_DOC)
-        .method<&b::results, X>(b::RESULTS_DOC)
+        .method<&v::calculate<PyVanillaOption>, X>(b::CALCULATE_DOC)
+        .method<&v::is_calculated<PyVanillaOption>>(b::IS_CALCULATED_DOC)
+        .method<&v::results<PyVanillaOption>, X>(b::RESULTS_DOC)
         .method<&b::set_engine, X>(b::SET_ENGINE_DOC)
         .method<&b::price, X>(b::PRICE_DOC)
         .method<&set_engine_object<PyFdBlackScholesVanillaEngine>, X>(b::SET_FD_ENGINE_DOC)

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <typeinfo>
 #include <utility>
 
 #include "core/math/integrals/segment_integral.hpp"
@@ -12,6 +13,8 @@
 #include "core/methods/montecarlo/path_generator.hpp"
 #include "core/settings.hpp"
 #include "core/termstructures/volatility/black_vol_term_structure.hpp"
+#include "core/termstructures/volatility/local_constant_vol.hpp"
+#include "core/termstructures/volatility/local_vol_curve.hpp"
 #include "core/termstructures/volatility/local_vol_term_structure.hpp"
 #include "core/termstructures/yield/yield_term_structure.hpp"
 #include "support/assert.hpp"
@@ -31,6 +34,29 @@ std::optional<std::size_t> checked_product(std::size_t a, std::size_t b) {
 bool positive_finite(Real x) { return std::isfinite(x) && x > 0.0; }
 
 constexpr Real NaN = std::numeric_limits<Real>::quiet_NaN();
+
+// The index of the state the integrand reads at time t.
+std::size_t node_index(Real t, Real spacing, std::size_t nodes, std::size_t values) {
+    const Real k = t / spacing;
+    ORV_REQUIRE(std::isfinite(k) && k >= 0.0 && k < static_cast<Real>(nodes), "variance MC integration index invalid");
+    const auto idx = static_cast<std::size_t>(k);
+    ORV_REQUIRE(idx < values, "variance MC integration state missing");
+    return idx;
+}
+
+Real checked_square(Real sigma) {
+    const Real sigma2 = sigma * sigma;
+    ORV_REQUIRE(std::isfinite(sigma) && sigma >= 0.0 && std::isfinite(sigma2),
+                "variance MC diffusion must be finite and nonnegative");
+    return sigma2;
+}
+
+// The local volatilities that never read the level: at any finite level they
+// answer (or fail) alike. Both are final, so the exact type decides.
+bool level_independent(const LocalVolTermStructure& local) {
+    const std::type_info& shape = typeid(local);
+    return shape == typeid(LocalConstantVol) || shape == typeid(LocalVolCurve);
+}
 
 }  // namespace variance_mc_detail
 
@@ -113,22 +139,25 @@ Real VariancePathPricer::integrated_variance(const Path& path) const {
     ORV_REQUIRE(std::isfinite(m) && m >= 1.0 && m <= static_cast<Real>(nodes), "variance MC integration count invalid");
     const auto intervals = static_cast<std::size_t>(m);
 
+    const Real integral = tabulate_ ? tabulated_integral(path, intervals, horizon, spacing)
+                                    : live_integral(path, intervals, horizon, spacing);
+    const Real result = integral / horizon;
+    ORV_REQUIRE(std::isfinite(result) && result >= 0.0,
+                "variance MC integrated variance must be finite and nonnegative");
+    return result;
+}
+
+Real VariancePathPricer::live_integral(const Path& path, std::size_t intervals, Real horizon, Real spacing) const {
+    const std::size_t nodes = path.time_grid().size();
+    const std::size_t values = path.length();
     // The integrand has no error channel of its own: it keeps the first
     // error and answers NaN from then on.
     std::optional<CoreError> failure;
     const auto squared_diffusion = [&](Real t) -> Real {
         if (failure) return variance_mc_detail::NaN;
         try {
-            const Real k = t / spacing;
-            ORV_REQUIRE(std::isfinite(k) && k >= 0.0 && k < static_cast<Real>(nodes),
-                        "variance MC integration index invalid");
-            const auto idx = static_cast<std::size_t>(k);
-            ORV_REQUIRE(idx < values, "variance MC integration state missing");
-            const Real sigma = process_->diffusion(t, path[idx]);
-            const Real sigma2 = sigma * sigma;
-            ORV_REQUIRE(std::isfinite(sigma) && sigma >= 0.0 && std::isfinite(sigma2),
-                        "variance MC diffusion must be finite and nonnegative");
-            return sigma2;
+            const std::size_t idx = variance_mc_detail::node_index(t, spacing, nodes, values);
+            return variance_mc_detail::checked_square(process_->diffusion(t, path[idx]));
         } catch (const CoreError& error) {
             failure = error;
             return variance_mc_detail::NaN;
@@ -136,10 +165,86 @@ Real VariancePathPricer::integrated_variance(const Path& path) const {
     };
     const Real integral = SegmentIntegral(intervals).integrate(squared_diffusion, 0.0, horizon);
     if (failure) throw *failure;
-    const Real result = integral / horizon;
-    ORV_REQUIRE(std::isfinite(result) && result >= 0.0,
-                "variance MC integrated variance must be finite and nonnegative");
-    return result;
+    return integral;
+}
+
+Real VariancePathPricer::tabulated_integral(const Path& path, std::size_t intervals, Real horizon,
+                                            Real spacing) const {
+    if (!tabulated_ || (nodes_ && (nodes_->grid != &path.time_grid() || nodes_->values != path.length() ||
+                                   nodes_->intervals != intervals))) [[unlikely]]
+        tabulate(path, intervals, horizon, spacing);
+    if (!nodes_) return live_integral(path, intervals, horizon, spacing);
+    const Nodes& n = *nodes_;
+    if (!n.local) {
+        if (n.failure) throw *n.failure;
+        return n.integral;
+    }
+    // The same integrator over the same nodes, so the same sum; only the
+    // local volatility is read per path. The times are finite and the states
+    // finite and positive here, which is all the process checks before it.
+    const LocalVolTermStructure& local = *n.local;
+    std::size_t next = 0;
+    std::optional<CoreError> failure;
+    const auto squared_diffusion = [&](Real) -> Real {
+        if (failure) return variance_mc_detail::NaN;
+        const std::size_t at = next++;
+        if (at >= n.times.size()) {
+            ORV_ASSERT(n.failure.has_value(), "variance MC node table shorter than the integral");
+            failure = n.failure;
+            return variance_mc_detail::NaN;
+        }
+        try {
+            return variance_mc_detail::checked_square(local.local_vol(n.times[at], path[n.indices[at]], true));
+        } catch (const CoreError& error) {
+            failure = error;
+            return variance_mc_detail::NaN;
+        }
+    };
+    const Real integral = SegmentIntegral(intervals).integrate(squared_diffusion, 0.0, horizon);
+    if (failure) throw *failure;
+    return integral;
+}
+
+void VariancePathPricer::tabulate(const Path& path, std::size_t intervals, Real horizon, Real spacing) const {
+    tabulated_ = true;
+    nodes_.reset();
+    std::shared_ptr<LocalVolTermStructure> local;
+    try {
+        local = process_->local_volatility().current_link();
+    } catch (const CoreError&) {
+        // every path asks the process, which fails in its place
+        return;
+    }
+    Nodes n;
+    n.grid = &path.time_grid();
+    n.values = path.length();
+    n.intervals = intervals;
+    if (variance_mc_detail::level_independent(*local)) {
+        // every path whose states pass the checks integrates to this
+        try {
+            n.integral = live_integral(path, intervals, horizon, spacing);
+        } catch (const CoreError& error) {
+            n.failure = error;
+        }
+        nodes_ = std::move(n);
+        return;
+    }
+    n.local = std::move(local);
+    const std::size_t nodes = n.grid->size();
+    n.times.reserve(intervals + 1);
+    n.indices.reserve(intervals + 1);
+    const auto record = [&](Real t) -> Real {
+        if (n.failure) return variance_mc_detail::NaN;
+        try {
+            n.indices.push_back(variance_mc_detail::node_index(t, spacing, nodes, n.values));
+            n.times.push_back(t);
+        } catch (const CoreError& error) {
+            n.failure = error;
+        }
+        return 0.0;
+    };
+    (void)SegmentIntegral(intervals).integrate(record, 0.0, horizon);
+    nodes_ = std::move(n);
 }
 
 // ---- engine ----
@@ -219,6 +324,9 @@ void MCVarianceSwapEngine::price() {
     Generator generator = Generator::assemble(process_, std::move(grid),
                                               PseudoRandom::make_sequence_generator(steps, seed_), false);
     const auto pricer = std::make_shared<VariancePathPricer>(process_);
+    // the inputs stay fixed for the run: steps and nodes are prepared once
+    generator.tabulate_steps();
+    pricer->tabulate_nodes();
     McSimulation<Generator, PathPricer<Path>> simulation(false, false);
     try {
         simulation.calculate(std::move(generator), pricer, config_.tolerance, config_.samples, config_.max_samples);

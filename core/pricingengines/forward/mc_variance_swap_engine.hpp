@@ -16,14 +16,17 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "core/error.hpp"
 #include "core/instruments/variance_swap.hpp"
+#include "core/math/time_grid.hpp"
 #include "core/methods/montecarlo/path.hpp"
 #include "core/methods/montecarlo/path_pricer.hpp"
 #include "core/patterns/cell.hpp"
 #include "core/pricingengines/generic_engine.hpp"
 #include "core/processes/black_scholes_process.hpp"
+#include "core/termstructures/volatility/local_vol_term_structure.hpp"
 #include "core/types.hpp"
 
 namespace orvane {
@@ -66,6 +69,13 @@ struct VarianceMcConfig {
 // The time average of sigma(t, S_t)^2 along one path. It cannot throw through
 // the simulation: the first error it meets is kept in its slot and the path
 // is priced NaN, which stops the simulation; later errors are dropped.
+//
+// By default every node asks the process afresh. A pricer used within one
+// calculation may be told to tabulate its nodes: the integration times and
+// state indices are then found once per grid, the local volatility is read
+// once, and a local volatility that ignores the level (a constant or a
+// variance-curve one) is integrated once for all paths. Prices and errors are
+// those of the node-by-node integral, bit for bit.
 class VariancePathPricer final : public PathPricer<Path> {
 public:
     explicit VariancePathPricer(std::shared_ptr<const GeneralizedBlackScholesProcess> process);
@@ -75,13 +85,43 @@ public:
     // The first error met, if any.
     [[nodiscard]] std::optional<CoreError> error() const { return *error_.borrow(); }
 
+    // From now on the process's inputs are taken as fixed (see above). Only
+    // for a pricer that lives within one calculation.
+    void tabulate_nodes() noexcept { tabulate_ = true; }
+
 private:
+    // What the integral needs of one grid, found on its first path.
+    struct Nodes {
+        const TimeGrid* grid = nullptr;
+        std::size_t values = 0;
+        std::size_t intervals = 0;
+        // the local volatility read at every node; null when the whole
+        // integral below serves every path
+        std::shared_ptr<LocalVolTermStructure> local;
+        // the integration times and their state indices, in the integrator's
+        // order; the node after the last fails with `failure`, if set
+        std::vector<Real> times;
+        std::vector<std::size_t> indices;
+        std::optional<CoreError> failure;
+        // a level-independent local volatility: the integral or its error
+        Real integral = 0.0;
+    };
+
     [[nodiscard]] Real integrated_variance(const Path& path) const;
+    [[nodiscard]] Real live_integral(const Path& path, std::size_t intervals, Real horizon, Real spacing) const;
+    [[nodiscard]] Real tabulated_integral(const Path& path, std::size_t intervals, Real horizon, Real spacing) const;
+    void tabulate(const Path& path, std::size_t intervals, Real horizon, Real spacing) const;
     void keep(const CoreError& error) const;
 
     std::shared_ptr<const GeneralizedBlackScholesProcess> process_;
     // shared with the simulation through the pricer, hence a checked cell
     mutable Cell<std::optional<CoreError>> error_{std::nullopt};
+    bool tabulate_ = false;
+    // set on the first path once tabulate_ is on; empty when the nodes could
+    // not be tabulated (the local volatility is not available), which leaves
+    // every path live
+    mutable std::optional<Nodes> nodes_;
+    mutable bool tabulated_ = false;
 };
 
 class MCVarianceSwapEngine final : public GenericEngine<VarianceSwapArguments, VarianceSwapResults> {

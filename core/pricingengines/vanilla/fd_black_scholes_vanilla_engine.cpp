@@ -7,6 +7,7 @@
 #include "core/error.hpp"
 #include "core/instruments/exercise.hpp"
 #include "core/instruments/payoffs.hpp"
+#include "core/memory_budget.hpp"
 #include "core/methods/finitedifferences/meshers/fdm_black_scholes_mesher.hpp"
 #include "core/methods/finitedifferences/meshers/fdm_mesher_composite.hpp"
 #include "core/methods/finitedifferences/solvers/fdm_black_scholes_solver.hpp"
@@ -18,6 +19,15 @@
 #include "support/assert.hpp"
 
 namespace orvane {
+
+namespace {
+
+// What a calculation holds per grid point at its peak: mesh, payoff averages,
+// operator bands, scheme work arrays, rolled-back values and their splines
+// come to about 59 Reals for every scheme and exercise; 56 stays below all.
+constexpr std::size_t BYTES_PER_GRID_POINT = 56 * sizeof(Real);
+
+}  // namespace
 
 FdBlackScholesVanillaEngine::FdBlackScholesVanillaEngine(std::shared_ptr<GeneralizedBlackScholesProcess> process,
                                                          std::size_t t_grid, std::size_t x_grid,
@@ -41,6 +51,10 @@ void FdBlackScholesVanillaEngine::calculate() {
 
     const Real maturity = process_->time(exercise->last_date());
     const Real strike = payoff->strike();
+
+    // Each of the many grid arrays is granted lazily on its own: a grid that
+    // cannot fit would otherwise be built until the system kills the process.
+    require_memory(saturating_mul(x_grid_, BYTES_PER_GRID_POINT));
 
     // The grid crowds its points around the strike, where the payoff kinks.
     auto mesher = std::make_shared<const FdmMesherComposite>(

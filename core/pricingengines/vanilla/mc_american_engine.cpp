@@ -1,10 +1,13 @@
 #include "core/pricingengines/vanilla/mc_american_engine.hpp"
 
+#include <algorithm>
 #include <utility>
 
 #include "core/error.hpp"
 #include "core/instruments/exercise.hpp"
+#include "core/math/statistics/general_statistics.hpp"
 #include "core/math/time_grid.hpp"
+#include "core/memory_budget.hpp"
 #include "core/methods/montecarlo/monte_carlo_model.hpp"
 
 namespace orvane {
@@ -19,6 +22,22 @@ std::shared_ptr<GeneralizedBlackScholesProcess> checked_basis(std::shared_ptr<Ge
     ORV_REQUIRE(type != LsmPolynomialType::Legendre && type != LsmPolynomialType::Chebyshev,
                 "insufficient polynomial type");
     return process;
+}
+
+// What the calibration holds at its peak: every stored path (its object and
+// one value per grid time) together with either the simulation's samples or,
+// once the simulation is done, the regression's tables (the last exercise
+// value of each path, then an exercise value and a state per path and inner
+// grid time).
+std::size_t calibration_bytes(std::size_t samples, bool antithetic, std::size_t grid_size) {
+    const std::size_t paths = saturating_mul(samples, antithetic ? 2 : 1);
+    const std::size_t path_bytes = saturating_add(sizeof(Path), saturating_mul(grid_size, sizeof(Real)));
+    const std::size_t stored = saturating_mul(paths, path_bytes);
+    const std::size_t simulation = saturating_mul(samples, sizeof(WeightedSample));
+    const std::size_t inner_times = grid_size > 2 ? grid_size - 2 : 0;
+    const std::size_t table_entries = saturating_add(1, saturating_mul(2, inner_times));
+    const std::size_t regression = saturating_mul(paths, saturating_mul(table_entries, sizeof(Real)));
+    return saturating_add(stored, std::max(simulation, regression));
 }
 
 }  // namespace
@@ -90,6 +109,9 @@ void MCAmericanEngine::calculate() {
 
 void MCAmericanEngine::calculate_with(const std::shared_ptr<LongstaffSchwartzPathPricer>& lsm) {
     const TimeGrid grid = early_exercise_time_grid();
+    // Stored paths are granted lazily, one at a time: a calibration that
+    // cannot fit would otherwise run until the system kills the process.
+    require_memory(calibration_bytes(calibration_samples_, antithetic_calibration_, grid.size()));
     {
         // Calibration: an independent set of paths, kept by the pricer until
         // the fit.
@@ -105,9 +127,7 @@ void MCAmericanEngine::calculate_with(const std::shared_ptr<LongstaffSchwartzPat
 }
 
 std::shared_ptr<MCAmericanEngine> MakeMcAmericanEngine::build() const {
-    ORV_REQUIRE(steps_ || steps_per_year_, "number of steps not given");
-    ORV_REQUIRE(!(steps_ && steps_per_year_), "number of steps overspecified");
-    ORV_REQUIRE(!(samples_ && tolerance_), "number of samples already set");
+    check_steps_and_samples();
     return std::make_shared<MCAmericanEngine>(process_, steps_, steps_per_year_, antithetic_, samples_, tolerance_,
                                               max_samples_, seed_, order_, type_, calibration_samples_.value_or(2048));
 }

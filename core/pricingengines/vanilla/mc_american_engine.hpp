@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "core/instruments/payoffs.hpp"
@@ -18,6 +19,7 @@
 #include "core/methods/montecarlo/longstaff_schwartz_path_pricer.hpp"
 #include "core/methods/montecarlo/lsm_basis_system.hpp"
 #include "core/methods/montecarlo/path.hpp"
+#include "core/pricingengines/vanilla/mc_engine_builder.hpp"
 #include "core/pricingengines/vanilla/mc_vanilla_engine.hpp"
 #include "core/processes/black_scholes_process.hpp"
 #include "core/types.hpp"
@@ -85,18 +87,11 @@ private:
 };
 
 // The options of an American Monte Carlo engine, checked when it is built.
-class MakeMcAmericanEngine {
+class MakeMcAmericanEngine : public McEngineBuilder<MakeMcAmericanEngine, GeneralizedBlackScholesProcess> {
 public:
     explicit MakeMcAmericanEngine(std::shared_ptr<GeneralizedBlackScholesProcess> process)
-        : process_(std::move(process)) {}
+        : McEngineBuilder(std::move(process)) {}
 
-    MakeMcAmericanEngine& with_steps(std::size_t steps) { return set(steps_, steps); }
-    MakeMcAmericanEngine& with_steps_per_year(std::size_t steps) { return set(steps_per_year_, steps); }
-    MakeMcAmericanEngine& with_samples(std::size_t samples) { return set(samples_, samples); }
-    MakeMcAmericanEngine& with_absolute_tolerance(Real tolerance) { return set(tolerance_, tolerance); }
-    MakeMcAmericanEngine& with_max_samples(std::size_t samples) { return set(max_samples_, samples); }
-    MakeMcAmericanEngine& with_seed(std::uint32_t seed) { return set(seed_, seed); }
-    MakeMcAmericanEngine& with_antithetic_variate(bool flag = true) { return set(antithetic_, flag); }
     MakeMcAmericanEngine& with_polynomial_order(std::size_t order) { return set(order_, order); }
     MakeMcAmericanEngine& with_basis_system(LsmPolynomialType type) { return set(type_, type); }
     MakeMcAmericanEngine& with_calibration_samples(std::size_t samples) { return set(calibration_samples_, samples); }
@@ -106,20 +101,6 @@ public:
     [[nodiscard]] std::shared_ptr<MCAmericanEngine> build() const;
 
 private:
-    template <class T, class V>
-    MakeMcAmericanEngine& set(T& field, V value) {
-        field = value;
-        return *this;
-    }
-
-    std::shared_ptr<GeneralizedBlackScholesProcess> process_;
-    std::optional<std::size_t> steps_;
-    std::optional<std::size_t> steps_per_year_;
-    std::optional<std::size_t> samples_;
-    std::optional<Real> tolerance_;
-    std::optional<std::size_t> max_samples_;
-    std::uint32_t seed_ = 0;
-    bool antithetic_ = false;
     std::size_t order_ = 2;
     LsmPolynomialType type_ = LsmPolynomialType::Monomial;
     std::optional<std::size_t> calibration_samples_;

@@ -19,6 +19,7 @@
 #include "core/math/randomnumbers/generic_low_discrepancy.hpp"
 #include "core/math/randomnumbers/pseudo_random.hpp"
 #include "core/methods/montecarlo/path.hpp"
+#include "core/pricingengines/vanilla/mc_engine_builder.hpp"
 #include "core/pricingengines/vanilla/mc_vanilla_engine.hpp"
 #include "core/processes/black_scholes_process.hpp"
 #include "core/termstructures/yield/yield_term_structure.hpp"
@@ -98,18 +99,12 @@ private:
 
 // The options of a European Monte Carlo engine, checked when it is built.
 template <class RNG = PseudoRandom>
-class MakeMcEuropeanEngine {
+class MakeMcEuropeanEngine : public McEngineBuilder<MakeMcEuropeanEngine<RNG>, GeneralizedBlackScholesProcess> {
+    using base = McEngineBuilder<MakeMcEuropeanEngine<RNG>, GeneralizedBlackScholesProcess>;
+
 public:
     explicit MakeMcEuropeanEngine(std::shared_ptr<GeneralizedBlackScholesProcess> process)
-        : process_(std::move(process)) {}
-
-    MakeMcEuropeanEngine& with_steps(std::size_t steps) { return set(steps_, steps); }
-    MakeMcEuropeanEngine& with_steps_per_year(std::size_t steps) { return set(steps_per_year_, steps); }
-    MakeMcEuropeanEngine& with_samples(std::size_t samples) { return set(samples_, samples); }
-    MakeMcEuropeanEngine& with_absolute_tolerance(Real tolerance) { return set(tolerance_, tolerance); }
-    MakeMcEuropeanEngine& with_max_samples(std::size_t samples) { return set(max_samples_, samples); }
-    MakeMcEuropeanEngine& with_seed(std::uint32_t seed) { return set(seed_, seed); }
-    MakeMcEuropeanEngine& with_antithetic_variate(bool flag = true) { return set(antithetic_, flag); }
+        : base(std::move(process)) {}
 
     // "number of steps not given", "number of steps overspecified", "number
     // of samples already set"; under a low-discrepancy policy then "chosen
@@ -118,39 +113,24 @@ public:
     // samples", "QMC requires positive steps", "QMC does not support
     // max_samples"; then the engine's own checks.
     [[nodiscard]] std::shared_ptr<MCEuropeanEngine<RNG>> build() const {
-        ORV_REQUIRE(steps_ || steps_per_year_, "number of steps not given");
-        ORV_REQUIRE(!(steps_ && steps_per_year_), "number of steps overspecified");
-        ORV_REQUIRE(!(samples_ && tolerance_), "number of samples already set");
+        this->check_steps_and_samples();
+        const auto& samples = this->samples_;
         if constexpr (!policy_allows_error_estimate<RNG>()) {
-            ORV_REQUIRE(!tolerance_, "chosen random generator policy does not allow an error estimate");
-            ORV_REQUIRE(!samples_ || *samples_ <= std::numeric_limits<std::uint32_t>::max(),
+            ORV_REQUIRE(!this->tolerance_, "chosen random generator policy does not allow an error estimate");
+            ORV_REQUIRE(!samples || *samples <= std::numeric_limits<std::uint32_t>::max(),
                         "sample count exceeds random generator period");
-            ORV_REQUIRE(samples_ && *samples_ > 0, "QMC requires positive fixed samples");
-            ORV_REQUIRE((steps_ ? *steps_ : *steps_per_year_) > 0, "QMC requires positive steps");
-            ORV_REQUIRE(!max_samples_, "QMC does not support max_samples");
-            return std::make_shared<MCEuropeanEngine<RNG>>(process_, steps_, steps_per_year_, antithetic_, samples_,
-                                                           std::nullopt, std::nullopt, seed_);
+            ORV_REQUIRE(samples && *samples > 0, "QMC requires positive fixed samples");
+            ORV_REQUIRE((this->steps_ ? *this->steps_ : *this->steps_per_year_) > 0, "QMC requires positive steps");
+            ORV_REQUIRE(!this->max_samples_, "QMC does not support max_samples");
+            return std::make_shared<MCEuropeanEngine<RNG>>(this->process_, this->steps_, this->steps_per_year_,
+                                                           this->antithetic_, samples, std::nullopt, std::nullopt,
+                                                           this->seed_);
         } else {
-            return std::make_shared<MCEuropeanEngine<RNG>>(process_, steps_, steps_per_year_, antithetic_, samples_,
-                                                           tolerance_, max_samples_, seed_);
+            return std::make_shared<MCEuropeanEngine<RNG>>(this->process_, this->steps_, this->steps_per_year_,
+                                                           this->antithetic_, samples, this->tolerance_,
+                                                           this->max_samples_, this->seed_);
         }
     }
-
-private:
-    template <class T, class V>
-    MakeMcEuropeanEngine& set(T& field, V value) {
-        field = value;
-        return *this;
-    }
-
-    std::shared_ptr<GeneralizedBlackScholesProcess> process_;
-    std::optional<std::size_t> steps_;
-    std::optional<std::size_t> steps_per_year_;
-    std::optional<std::size_t> samples_;
-    std::optional<Real> tolerance_;
-    std::optional<std::size_t> max_samples_;
-    std::uint32_t seed_ = 0;
-    bool antithetic_ = false;
 };
 
 }  // namespace orvane

@@ -14,6 +14,7 @@
 #include "core/error.hpp"
 #include "core/math/randomnumbers/pseudo_random.hpp"
 #include "core/methods/montecarlo/multi_path.hpp"
+#include "core/pricingengines/vanilla/mc_engine_builder.hpp"
 #include "core/pricingengines/vanilla/mc_european_engine.hpp"
 #include "core/pricingengines/vanilla/mc_vanilla_engine.hpp"
 #include "core/processes/heston_process.hpp"
@@ -64,43 +65,17 @@ private:
 };
 
 // The options of a Heston Monte Carlo engine, checked when it is built.
-class MakeMcEuropeanHestonEngine {
+class MakeMcEuropeanHestonEngine : public McEngineBuilder<MakeMcEuropeanHestonEngine, HestonProcess> {
 public:
-    explicit MakeMcEuropeanHestonEngine(std::shared_ptr<HestonProcess> process) : process_(std::move(process)) {}
-
-    MakeMcEuropeanHestonEngine& with_steps(std::size_t steps) { return set(steps_, steps); }
-    MakeMcEuropeanHestonEngine& with_steps_per_year(std::size_t steps) { return set(steps_per_year_, steps); }
-    MakeMcEuropeanHestonEngine& with_samples(std::size_t samples) { return set(samples_, samples); }
-    MakeMcEuropeanHestonEngine& with_absolute_tolerance(Real tolerance) { return set(tolerance_, tolerance); }
-    MakeMcEuropeanHestonEngine& with_max_samples(std::size_t samples) { return set(max_samples_, samples); }
-    MakeMcEuropeanHestonEngine& with_seed(std::uint32_t seed) { return set(seed_, seed); }
-    MakeMcEuropeanHestonEngine& with_antithetic_variate(bool flag = true) { return set(antithetic_, flag); }
+    explicit MakeMcEuropeanHestonEngine(std::shared_ptr<HestonProcess> process) : McEngineBuilder(std::move(process)) {}
 
     // "number of steps not given", "number of steps overspecified", "number
     // of samples already set", then the engine's own checks.
     [[nodiscard]] std::shared_ptr<MCEuropeanHestonEngine> build() const {
-        ORV_REQUIRE(steps_ || steps_per_year_, "number of steps not given");
-        ORV_REQUIRE(!(steps_ && steps_per_year_), "number of steps overspecified");
-        ORV_REQUIRE(!(samples_ && tolerance_), "number of samples already set");
+        check_steps_and_samples();
         return std::make_shared<MCEuropeanHestonEngine>(process_, steps_, steps_per_year_, antithetic_, samples_,
                                                         tolerance_, max_samples_, seed_);
     }
-
-private:
-    template <class T, class V>
-    MakeMcEuropeanHestonEngine& set(T& field, V value) {
-        field = value;
-        return *this;
-    }
-
-    std::shared_ptr<HestonProcess> process_;
-    std::optional<std::size_t> steps_;
-    std::optional<std::size_t> steps_per_year_;
-    std::optional<std::size_t> samples_;
-    std::optional<Real> tolerance_;
-    std::optional<std::size_t> max_samples_;
-    std::uint32_t seed_ = 0;
-    bool antithetic_ = false;
 };
 
 }  // namespace orvane

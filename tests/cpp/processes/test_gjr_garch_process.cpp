@@ -5,9 +5,16 @@
 #include <cmath>
 #include <limits>
 #include <memory>
+#include <cstdint>
 #include <optional>
+#include <span>
+#include <string>
+#include <vector>
 
 #include "core/math/array.hpp"
+#include "core/math/time_grid.hpp"
+#include "core/termstructures/yield/zero_curve.hpp"
+#include "core/time/compounding.hpp"
 #include "core/time/daycounters/actual365_fixed.hpp"
 #include "tests/cpp/processes/process_test_helpers.hpp"
 #include "tests/cpp/test_support.hpp"
@@ -199,6 +206,105 @@ TEST(GjrGarchProcess, EvolveIsTheCoefficientStepAtTheCurveCarry) {
     EXPECT_EQ(m.process()->evolve(0.0, Array{100.0, -0.01}, 0.0, Array{0.4, -0.3}), (Array{100.0, -0.01}));
     EXPECT_EQ(m.process(GjrGarchScheme::Reflection)->evolve(0.0, Array{100.0, -0.01}, 0.0, Array{0.4, -0.3}),
               (Array{100.0, 0.01}));
+}
+
+// ---- steps over a fixed grid ----
+
+// Each step of the evolver equals evolve_into, bit for bit, along paths whose
+// shocks are large enough to drive the raw variance negative; a failing step
+// fails with the same located error after the same earlier steps. Returns the
+// message of a failing path, if any.
+std::string expect_evolver_follows_evolve(const GjrGarchProcess& process, std::span<const Real> times,
+                                          std::span<const Real> dt, Real shock_scale = 2.5,
+                                          std::size_t nan_shock_at = SIZE_MAX) {
+    std::string failure;
+    const auto evolver = process.grid_evolver(times, dt);
+    EXPECT_EQ(evolver->steps(), dt.size());
+    for (std::size_t p = 0; p < 6; ++p) {
+        SCOPED_TRACE(::testing::Message() << "path " << p);
+        Real expected[2] = {100.0, process.coefficients().initial_variance};
+        Real state[2] = {expected[0], expected[1]};
+        for (std::size_t i = 0; i < dt.size(); ++i) {
+            SCOPED_TRACE(::testing::Message() << "step " << i);
+            const Real w = static_cast<Real>(i * 7 + p * 3);
+            const Real dw[2] = {i == nan_shock_at ? kNaN : shock_scale * std::sin(w),
+                                shock_scale * std::cos(1.3 * w)};
+            std::string expected_error;
+            std::string error;
+            try {
+                process.evolve_into(times[i], expected, dt[i], dw, expected);
+            } catch (const CoreError& e) {
+                expected_error = e.what();
+                failure = e.message();
+            }
+            try {
+                evolver->evolve_step(i, state, dw, state);
+            } catch (const CoreError& e) {
+                error = e.what();
+            }
+            EXPECT_EQ(error, expected_error);
+            if (!expected_error.empty()) break;
+            EXPECT_EQ(state[0], expected[0]);
+            EXPECT_EQ(state[1], expected[1]);
+        }
+    }
+    return failure;
+}
+
+TEST(GjrGarchProcess, GridEvolverFollowsEvolveBitForBit) {
+    const Date today = process_testing::kToday;
+    const auto zero_curve = [&](std::vector<Real> yields) {
+        return InterpolatedZeroCurve<Linear>::with_compounding({today, today + 91, today + 365, today + 1095},
+                                                               std::move(yields), Actual365Fixed::make(),
+                                                               std::nullopt, Compounding::Continuous,
+                                                               Frequency::Annual);
+    };
+    Market flat;
+    Market curved;
+    curved.risk_free.link_to(zero_curve({0.01, 0.02, 0.035, 0.05}));
+    curved.dividend.link_to(zero_curve({0.03, 0.01, 0.0, -0.01}));
+    const TimeGrid uniform(2.0, 16);
+    const TimeGrid uneven = TimeGrid::with_mandatory_times(std::vector<Real>{0.1, 0.37, 0.5, 2.5}, 11);
+    // the zero curves end after three years, and the process does not
+    // extrapolate them: the last steps of this grid fail
+    const TimeGrid past_the_curves(4.0, 8);
+    // a large variance and large shocks: the spot overflows on some path
+    const GjrGarchParameters wild{0.5, 1e-2, 0.9, 0.5, 0.9, 0.0, 252.0};
+    struct Case {
+        const char* name;
+        const Market* market;
+        GjrGarchScheme scheme;
+        GjrGarchParameters parameters;
+        const TimeGrid* grid;
+        Real shock_scale;
+        std::size_t nan_shock_at;
+        const char* failure;  // a prefix of the message some path ends with
+    };
+    const Case cases[] = {
+        {"partial truncation", &flat, GjrGarchScheme::PartialTruncation, kParams, &uniform, 2.5, SIZE_MAX, ""},
+        {"full truncation, zero curves", &curved, GjrGarchScheme::FullTruncation, kParams, &uneven, 2.5, SIZE_MAX,
+         ""},
+        {"reflection, zero curves", &curved, GjrGarchScheme::Reflection, kParams, &uniform, 2.5, SIZE_MAX, ""},
+        {"past the curves", &curved, GjrGarchScheme::FullTruncation, kParams, &past_the_curves, 2.5, SIZE_MAX,
+         "time ("},
+        {"spot overflow", &flat, GjrGarchScheme::Reflection, wild, &uniform, 40.0, SIZE_MAX, kState},
+        {"non-finite shock", &curved, GjrGarchScheme::PartialTruncation, kParams, &uneven, 2.5, 5, kTwo},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto process = c.market->process(c.scheme, c.parameters);
+        const std::string failure =
+            expect_evolver_follows_evolve(*process, c.grid->times(), c.grid->steps(), c.shock_scale, c.nan_shock_at);
+        EXPECT_EQ(failure.rfind(c.failure, 0), 0u) << failure;
+        EXPECT_EQ(failure.empty(), *c.failure == '\0') << failure;
+    }
+    // a step the process refuses is left to evolve_into, here and after
+    const Real times[] = {0.0, 0.25, 0.5, 0.75};
+    for (const Real bad : {-0.25, kNaN}) {
+        SCOPED_TRACE(bad);
+        const Real steps[] = {0.25, 0.25, bad, 0.25};
+        EXPECT_EQ(expect_evolver_follows_evolve(*flat.process(), times, steps), kStep);
+    }
 }
 
 }  // namespace orvane::gjr_garch_process_test

@@ -47,6 +47,16 @@ def test_smallest_grid_is_accepted():
     FdBlackScholesVanillaEngine(bs_process(), t_grid=1, x_grid=3)
 
 
+@pytest.mark.parametrize("x_grid", [2**31, 2**64 - 1], ids=["2**31", "word-max"])
+def test_a_grid_too_large_to_hold_is_a_memory_error(x_grid):
+    # refused before any of it is allocated: built, it would take the process down
+    option = european(PUT)
+    option.set_fd_engine(FdBlackScholesVanillaEngine(bs_process(), 10, x_grid))
+    with pytest.raises(MemoryError):
+        option.npv()
+    assert european(CALL).price_fd(FdBlackScholesVanillaEngine(bs_process())) == pytest.approx(BS_CALL, abs=0.05)
+
+
 @pytest.mark.parametrize("scheme, damping", [(FdScheme.Douglas, 0), (FdScheme.ImplicitEuler, 0),
                                              (FdScheme.Douglas, 10)],
                          ids=["douglas", "implicit-euler", "damped"])

@@ -265,6 +265,17 @@ def test_a_polynomial_order_too_large_to_hold_is_a_memory_error(order):
         option.npv()
 
 
+@pytest.mark.parametrize("antithetic", [False, True], ids=["plain", "antithetic"])
+def test_calibration_paths_too_many_to_hold_are_a_memory_error(antithetic):
+    # refused before the first stored path: otherwise they grow until the process is killed
+    option = american_put()
+    option.set_mc_american_engine(american_engine(samples=10, calibration_samples=2**62, antithetic=antithetic))
+    with pytest.raises(MemoryError):
+        option.npv()
+    option.set_mc_american_engine(american_engine(samples=200, calibration_samples=200, antithetic=antithetic))
+    assert option.npv() > 0.0
+
+
 # ---- prices pinned bit for bit --------------------------------------------------------
 # Values (npv, error estimate) as float.hex, recorded before the engines
 # tabulated their process's steps per calculation; the tables must change no bit.

@@ -7,8 +7,15 @@
 #include <limits>
 #include <memory>
 #include <optional>
+#include <string>
+#include <vector>
 
+#include "core/math/randomnumbers/pseudo_random.hpp"
+#include "core/methods/montecarlo/path_generator.hpp"
 #include "core/settings.hpp"
+#include "core/termstructures/volatility/local_constant_vol.hpp"
+#include "core/termstructures/volatility/black_variance_curve.hpp"
+#include "core/time/daycounters/actual365_fixed.hpp"
 #include "support/assert.hpp"
 #include "core/termstructures/volatility/local_vol_term_structure.hpp"
 #include "core/termstructures/term_structure.hpp"
@@ -206,6 +213,144 @@ TEST(MCVarianceSwapEngine, KeepsThePathPricersFirstErrorAndLeavesNoResults) {
     EXPECT_FALSE(r.npv.has_value());
     EXPECT_FALSE(r.variance.has_value());
     EXPECT_FALSE(r.samples.has_value());
+}
+
+// Variances and their errors as the engine gave them when every step and
+// node read the process, to the last bit: tabulating must not move them.
+TEST(MCVarianceSwapEngine, VariancesArePinnedToTheLastBit) {
+    Fixture f;
+    const std::vector<Date> dates{kToday + 91, kToday + 365, kToday + 730};
+    const std::vector<Real> vols{0.3, 0.22, 0.25};
+    BlackScholesMarket curve_market{100.0, 0.05, 0.02, 0.2};
+    curve_market.volatility.link_to(BlackVarianceCurve::with_interpolator(
+        kToday, dates, vols, Actual365Fixed::make(), false, BlackVolTimeExtrapolation::FlatVolatility));
+    const auto skew = GeneralizedBlackScholesProcess::assemble(
+        f.market.spot_handle, f.market.dividend, f.market.risk_free, f.market.volatility,
+        Handle<LocalVolTermStructure>(std::make_shared<SkewLocalVol>(0.2)));
+    struct Case {
+        const char* name;
+        std::shared_ptr<MCVarianceSwapEngine> engine;
+        Real variance, error;
+    };
+    const Case cases[] = {
+        {"constant", fixed(f.market.process, 30, 500, 3), 0x1.47ae147ae1433p-5, 0x1.b37c2ec6c414dp-56},
+        {"variance curve", fixed(curve_market.process, 40, 500, 5), 0x1.cac8344076571p-5, 0x1.f2840d202a911p-56},
+        {"skew", fixed(skew, 50, 2000, 7), 0x1.49d23b116f477p-5, 0x1.0d1e506eaac35p-13},
+        {"skew, tolerance", MCVarianceSwapEngine::make(skew, 20, std::nullopt, std::nullopt, 2e-4, 3000, 9), 0x1.4a8c54bf60941p-5,
+         0x1.7efad3da7a105p-13},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto& r = f.run(*c.engine, Swap{.maturity = kToday + 500});
+        EXPECT_EQ(*r.variance, c.variance);
+        EXPECT_EQ(*r.variance_error, c.error);
+    }
+}
+
+// sigma(t, S) = 0.2 sqrt(100 / S), negative below `floor` and NaN after
+// `until`: the paths fail at their own nodes, or all at one time.
+class FailingLocalVol final : public LocalVolTermStructure {
+public:
+    FailingLocalVol(Real floor, Real until)
+        : base_(TermStructureBase::with_reference_date(kToday, std::nullopt, Actual365Fixed::make())),
+          floor_(floor),
+          until_(until) {}
+    [[nodiscard]] const TermStructureBase& base() const override { return base_; }
+    [[nodiscard]] Date max_date() const override { return Date::from_serial(Date::MAX_SERIAL); }
+    [[nodiscard]] BusinessDayConvention business_day_convention() const override {
+        return BusinessDayConvention::Following;
+    }
+    [[nodiscard]] Real min_strike() const override { return -MAX_REAL; }
+    [[nodiscard]] Real max_strike() const override { return MAX_REAL; }
+    [[nodiscard]] Real local_vol_impl(Real t, Real s) const override {
+        if (t > until_) return kNaN;
+        return s < floor_ ? -0.1 : 0.2 * std::sqrt(100.0 / s);
+    }
+
+private:
+    TermStructureBase base_;
+    Real floor_, until_;
+};
+
+// A pricer with tabulated nodes prices every path of a grid (and of a second
+// grid after it) exactly as the node-by-node pricer does, NaN on the same
+// paths, and keeps the same first error. Returns that error's message. The
+// paths come from `paths`, whose steps never fail.
+std::string expect_tabulated_pricer_follows_live(const std::shared_ptr<GeneralizedBlackScholesProcess>& process,
+                                                 const std::shared_ptr<GeneralizedBlackScholesProcess>& paths,
+                                                 const TimeGrid& grid, const TimeGrid& second) {
+    using Generator = PathGenerator<PseudoRandom::rsg_type>;
+    VariancePathPricer live(process);
+    VariancePathPricer tabulated(process);
+    tabulated.tabulate_nodes();
+    std::size_t priced = 0;
+    for (const TimeGrid* g : {&grid, &second}) {
+        Generator generator = Generator::assemble(
+            paths, *g, PseudoRandom::make_sequence_generator(g->size() - 1, 42), false);
+        for (std::size_t p = 0; p < 200; ++p) {
+            SCOPED_TRACE(::testing::Message() << "path " << p);
+            const Path& path = generator.generate(p % 2 == 1).value;
+            const Real expected = live.price(path);
+            const Real value = tabulated.price(path);
+            if (std::isnan(expected)) {
+                EXPECT_TRUE(std::isnan(value)) << value;
+            } else {
+                EXPECT_EQ(value, expected);
+                ++priced;
+            }
+        }
+    }
+    const std::optional<CoreError> expected = live.error();
+    const std::optional<CoreError> error = tabulated.error();
+    EXPECT_EQ(error.has_value(), expected.has_value());
+    if (!expected) {
+        EXPECT_EQ(priced, 400u);
+        return "";
+    }
+    EXPECT_STREQ(error->what(), expected->what());
+    return expected->message();
+}
+
+TEST(MCVarianceSwapEngine, TabulatedNodesPriceEveryPathAsTheProcessDoes) {
+    const Fixture f;
+    const auto external = [&](std::shared_ptr<LocalVolTermStructure> local) {
+        return GeneralizedBlackScholesProcess::assemble(f.market.spot_handle, f.market.dividend, f.market.risk_free,
+                                                        f.market.volatility,
+                                                        Handle<LocalVolTermStructure>(std::move(local)));
+    };
+    const std::vector<Date> dates{kToday + 91, kToday + 365, kToday + 730};
+    const std::vector<Real> vols{0.3, 0.22, 0.25};
+    BlackScholesMarket curve_market{100.0, 0.05, 0.02, 0.2};
+    curve_market.volatility.link_to(BlackVarianceCurve::with_interpolator(
+        kToday, dates, vols, Actual365Fixed::make(), false, BlackVolTimeExtrapolation::FlatVolatility));
+    const TimeGrid uniform(1.5, 24);
+    const TimeGrid uneven = TimeGrid::with_mandatory_times(std::vector<Real>{0.1, 0.37, 0.5, 1.2}, 13);
+    // four nodes a quarter apart in the first step: the integrand's node at
+    // the horizon has no state index
+    const TimeGrid short_first = TimeGrid::from_mandatory_times(std::vector<Real>{0.25, 0.5, 1.0});
+    struct Case {
+        const char* name;
+        std::shared_ptr<GeneralizedBlackScholesProcess> process;
+        const TimeGrid* grid;
+        const char* failure;  // the first error's message
+    };
+    const Case cases[] = {
+        {"constant", f.market.process, &uniform, ""},
+        {"variance curve", curve_market.process, &uneven, ""},
+        {"external constant", external(LocalConstantVol::make(kToday, 0.3, Actual365Fixed::make())), &uniform, ""},
+        {"skew", external(std::make_shared<SkewLocalVol>(0.2)), &uneven, ""},
+        {"negative below 85", external(std::make_shared<FailingLocalVol>(85.0, 10.0)), &uniform,
+         "variance MC diffusion must be finite and nonnegative"},
+        {"NaN after 0.6", external(std::make_shared<FailingLocalVol>(0.0, 0.6)), &uniform,
+         "volatility (NaN) must be finite"},
+        {"constant, node past the states", f.market.process, &short_first, "variance MC integration index invalid"},
+        {"skew, node past the states", external(std::make_shared<SkewLocalVol>(0.2)), &short_first,
+         "variance MC integration index invalid"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(expect_tabulated_pricer_follows_live(c.process, f.market.process, *c.grid, uniform), c.failure);
+    }
 }
 
 }  // namespace orvane::mc_variance_swap_engine_test

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <iomanip>
+#include <limits>
+#include <new>
 #include <memory>
 #include <string>
 #include <vector>
@@ -165,6 +167,20 @@ TEST(FdBlackScholesVanillaEngine, Errors) {
     market.spot->set_value(0.0);
     EXPECT_CORE_ERROR((void)run(*e, vanilla(OptionType::Call, 100.0), european()),
                       "negative or null underlying given");
+}
+
+// Built, such a grid would be granted page by page until the system killed the
+// process; it must be refused before anything of it is allocated.
+TEST(FdBlackScholesVanillaEngine, AGridBeyondThePhysicalMemoryIsAnAllocationFailure) {
+    const BlackScholesMarket market;
+    for (const std::size_t x_grid : {std::size_t{1} << 31, std::numeric_limits<std::size_t>::max()}) {
+        SCOPED_TRACE(x_grid);
+        auto e = engine(market, 10, x_grid);
+        EXPECT_THROW((void)run(*e, vanilla(OptionType::Put, 100.0), american()), std::bad_alloc);
+        EXPECT_FALSE(results_of(*e).npv.has_value());
+        // the arguments are still checked first
+        EXPECT_CORE_ERROR((void)run(*e, vanilla(OptionType::Put, 100.0), nullptr), "no exercise given");
+    }
 }
 
 TEST(FdBlackScholesVanillaEngine, ProcessChangeResetsAndRecalculates) {

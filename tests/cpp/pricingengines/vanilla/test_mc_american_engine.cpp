@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <limits>
+#include <new>
 #include <memory>
 #include <vector>
 
@@ -126,6 +128,24 @@ TEST(MCAmericanEngine, Errors) {
     EXPECT_CORE_ERROR(
         (void)MakeMcAmericanEngine(market.process).with_steps(1).with_samples(1).with_absolute_tolerance(0.1).build(),
         "number of samples already set");
+}
+
+// Stored calibration paths would grow until the system killed the process: a
+// calibration that cannot fit is refused before its first path.
+TEST(MCAmericanEngine, CalibrationBeyondThePhysicalMemoryIsAnAllocationFailure) {
+    const BlackScholesMarket market;
+    struct Case {
+        std::size_t samples;
+        bool antithetic;
+    };
+    for (const Case& c : {Case{std::size_t{1} << 62, false}, Case{std::size_t{1} << 62, true},
+                          Case{std::numeric_limits<std::size_t>::max(), true}}) {
+        SCOPED_TRACE(c.samples);
+        SCOPED_TRACE(c.antithetic);
+        auto engine =
+            maker(market, 10, 100, 1).with_antithetic_variate(c.antithetic).with_calibration_samples(c.samples).build();
+        EXPECT_THROW((void)run(*engine, vanilla(OptionType::Put, 100.0), american()), std::bad_alloc);
+    }
 }
 
 }  // namespace mc_american_engine_test

@@ -6,8 +6,12 @@
 #include <limits>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "core/pricingengines/black_formula.hpp"
+#include "core/termstructures/yield/zero_curve.hpp"
+#include "core/time/compounding.hpp"
+#include "core/time/daycounters/actual365_fixed.hpp"
 #include "tests/cpp/pricingengines/vanilla/vanilla_engine_test_helpers.hpp"
 #include "tests/cpp/test_support.hpp"
 
@@ -150,6 +154,45 @@ TEST(MCEuropeanGjrGarchEngine, PathPricerRefusesBadInputsAndNonFinitePayoffs) {
     EXPECT_EQ(EuropeanGjrGarchPathPricer(OptionType::Put, 100.0, 0.5).price(path), 0.0);
     path[0][1] = std::numeric_limits<Real>::infinity();
     EXPECT_TRUE(std::isnan(call.price(path)));
+}
+
+// Prices and error estimates as the engine gave them when every step read the
+// curves, to the last bit: tabulating the steps must not move them. The zero
+// curves make the carry differ from step to step.
+TEST(MCEuropeanGjrGarchEngine, PricesArePinnedToTheLastBit) {
+    BlackScholesMarket m(100.0, 0.05, 0.02);
+    const auto zero_curve = [](std::vector<Real> yields) {
+        return InterpolatedZeroCurve<Linear>::with_compounding({kToday, kToday + 91, kToday + 365, kToday + 1095},
+                                                               std::move(yields), Actual365Fixed::make(),
+                                                               std::nullopt, Compounding::Continuous,
+                                                               Frequency::Annual);
+    };
+    m.risk_free.link_to(zero_curve({0.01, 0.02, 0.035, 0.05}));
+    m.dividend.link_to(zero_curve({0.03, 0.01, 0.0, -0.01}));
+    const auto reflected = GjrGarchProcess::make(m.risk_free, m.dividend, m.spot_handle,
+                                                 GjrGarchParameters{1e-4, 2e-6, 0.05, 0.85, 0.08, 0.1, 252.0},
+                                                 GjrGarchScheme::Reflection);
+    struct Case {
+        const char* name;
+        std::shared_ptr<MCEuropeanGjrGarchEngine> engine;
+        OptionType type;
+        Real npv, error;
+    };
+    const Case cases[] = {
+        {"plain call", MCEuropeanGjrGarchEngine::make(leveraged(m), 50, nullopt, false, 3000, nullopt, nullopt, 42),
+         OptionType::Call, 0x1.33ce26943f6d4p+2, 0x1.f725d911eddf3p-4},
+        {"antithetic put, reflection",
+         MCEuropeanGjrGarchEngine::make(reflected, nullopt, 40, true, 2000, nullopt, nullopt, 7), OptionType::Put,
+         0x1.dc2add74bf4fp+1, 0x1.270ebf61272d4p-4},
+        {"tolerance call", MCEuropeanGjrGarchEngine::make(leveraged(m), 30, nullopt, false, nullopt, 0.2, 4000, 11),
+         OptionType::Call, 0x1.352279a8c7e58p+2, 0x1.2d2f7be377914p-3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto& r = run(*c.engine, vanilla(c.type, 103.0), european(kToday + 400));
+        EXPECT_EQ(*r.npv, c.npv);
+        EXPECT_EQ(*r.error_estimate, c.error);
+    }
 }
 
 }  // namespace orvane::mc_european_gjr_garch_engine_test
