@@ -1,6 +1,7 @@
 #include "core/math/general_linear_least_squares.hpp"
 
 #include <cmath>
+#include <vector>
 
 #include "core/error.hpp"
 #include "core/math/matrix.hpp"
@@ -26,20 +27,43 @@ GeneralLinearLeastSquares::GeneralLinearLeastSquares(std::span<const Real> x, st
             design(i, j) = value;
         }
     }
+    fit(design.data(), n, m, y);
+}
 
-    const Svd svd(design);
-    const Matrix& u = svd.u();
+GeneralLinearLeastSquares::GeneralLinearLeastSquares(std::span<const Real> design, std::size_t columns,
+                                                     std::span<const Real> y) {
+    ORV_REQUIRE(columns > 0, "no basis functions given");
+    const std::size_t n = y.size();
+    ORV_REQUIRE(design.size() / columns == n && design.size() % columns == 0,
+                "design of {} values does not hold {} rows of {} columns", design.size(), n, columns);
+    ORV_REQUIRE(n >= columns, "sample set is too small");
+    for (Real yi : y) ORV_REQUIRE(std::isfinite(yi), "non-finite regression value");
+    for (Real d : design) ORV_REQUIRE(std::isfinite(d), "non-finite regression basis value");
+    fit(design, n, columns, y);
+}
+
+void GeneralLinearLeastSquares::fit(std::span<const Real> design, std::size_t n, std::size_t m,
+                                    std::span<const Real> y) {
+    const Svd svd(design, n, m);
+    const auto u = svd.u().data();  // n x m, row-major
     const Matrix& v = svd.v();
     const Array& s = svd.singular_values();
     constexpr Real eps = 2.220446049250313e-16;
     const Real threshold = (static_cast<Real>(n) * eps) * s[0];
 
+    // w[i] = sum over j of u(j, i) y[j], each summed in j order; all columns
+    // in one pass over the rows
+    std::vector<Real> w(m, 0.0);
+    for (std::size_t j = 0; j < n; ++j) {
+        const Real* row = u.data() + j * m;
+        const Real yj = y[j];
+        for (std::size_t i = 0; i < m; ++i) w[i] += row[i] * yj;
+    }
+
     a_ = Array::with_size(m);
     for (std::size_t i = 0; i < m; ++i) {
         if (!(s[i] > threshold)) continue;
-        Real w = 0.0;
-        for (std::size_t j = 0; j < n; ++j) w += u(j, i) * y[j];
-        for (std::size_t k = 0; k < m; ++k) a_[k] += (w / s[i]) * v(k, i);
+        for (std::size_t k = 0; k < m; ++k) a_[k] += (w[i] / s[i]) * v(k, i);
     }
 }
 

@@ -2,6 +2,7 @@
 // the truncated pseudo-inverse of the design matrix.
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <span>
 
@@ -18,10 +19,20 @@ public:
     GeneralLinearLeastSquares(std::span<const Real> x, std::span<const Real> y,
                               std::span<const std::function<Real(Real)>> basis);
 
+    // Fits y ~ sum_j a_j d(i, j) on a ready design d: row-major, y.size()
+    // rows of `columns` values, the basis functions already evaluated at each
+    // sample; the same coefficients, bit for bit, as the form above on the
+    // design it would build. Fails with a CoreError on a design of another
+    // size, no columns, too few samples, or non-finite values.
+    GeneralLinearLeastSquares(std::span<const Real> design, std::size_t columns, std::span<const Real> y);
+
     // one coefficient per basis function, in their order
     [[nodiscard]] const Array& coefficients() const noexcept { return a_; }
 
 private:
+    // the fit on a checked row-major design of n rows and m columns
+    void fit(std::span<const Real> design, std::size_t n, std::size_t m, std::span<const Real> y);
+
     Array a_;
 };
 

@@ -12,7 +12,7 @@ namespace orvane {
 namespace svd_detail {
 
 // |b| when a = 0, else |a| sqrt(1 + (b/a)^2), in this order.
-Real hypot(Real a, Real b) {
+inline Real hypot(Real a, Real b) {
     if (a == 0.0) return std::fabs(b);
     const Real c = b / a;
     return std::fabs(a) * std::sqrt(1.0 + c * c);
@@ -36,6 +36,73 @@ void rotate_columns(Dense& x, std::size_t rows, std::size_t a, std::size_t b, Re
     }
 }
 
+// t[j - j0] = the sum over rows first .. rows - 1, in row order, of
+// x(i, c) x(i, j), for each j0 <= j < j1: the sums of several columns in one
+// pass over the rows, four at a time in registers; each sum takes the same
+// steps as its own loop would.
+void column_dots(Dense& x, std::size_t first, std::size_t rows, std::size_t c, std::size_t j0, std::size_t j1,
+                 Real* t) {
+    std::size_t j = j0;
+    for (; j + 4 <= j1; j += 4) {
+        Real t0 = 0.0, t1 = 0.0, t2 = 0.0, t3 = 0.0;
+        for (std::size_t i = first; i < rows; ++i) {
+            const Real* row = &x(i, 0);
+            const Real xc = row[c];
+            t0 += xc * row[j];
+            t1 += xc * row[j + 1];
+            t2 += xc * row[j + 2];
+            t3 += xc * row[j + 3];
+        }
+        t[j - j0] = t0;
+        t[j + 1 - j0] = t1;
+        t[j + 2 - j0] = t2;
+        t[j + 3 - j0] = t3;
+    }
+    switch (j1 - j) {
+        case 3: {
+            Real t0 = 0.0, t1 = 0.0, t2 = 0.0;
+            for (std::size_t i = first; i < rows; ++i) {
+                const Real* row = &x(i, 0);
+                const Real xc = row[c];
+                t0 += xc * row[j];
+                t1 += xc * row[j + 1];
+                t2 += xc * row[j + 2];
+            }
+            t[j - j0] = t0;
+            t[j + 1 - j0] = t1;
+            t[j + 2 - j0] = t2;
+        } break;
+        case 2: {
+            Real t0 = 0.0, t1 = 0.0;
+            for (std::size_t i = first; i < rows; ++i) {
+                const Real* row = &x(i, 0);
+                const Real xc = row[c];
+                t0 += xc * row[j];
+                t1 += xc * row[j + 1];
+            }
+            t[j - j0] = t0;
+            t[j + 1 - j0] = t1;
+        } break;
+        case 1: {
+            Real t0 = 0.0;
+            for (std::size_t i = first; i < rows; ++i) t0 += x(i, c) * x(i, j);
+            t[j - j0] = t0;
+        } break;
+        default:
+            break;
+    }
+}
+
+// x(i, j) += t[j - j0] x(i, c) for rows first .. rows - 1 and j0 <= j < j1.
+void column_updates(Dense& x, std::size_t first, std::size_t rows, std::size_t c, std::size_t j0, std::size_t j1,
+                    const Real* t) {
+    for (std::size_t i = first; i < rows; ++i) {
+        Real* row = &x(i, 0);
+        const Real xc = row[c];
+        for (std::size_t j = j0; j < j1; ++j) row[j] += t[j - j0] * xc;
+    }
+}
+
 void swap_columns(Dense& x, std::size_t rows, std::size_t a, std::size_t b) {
     for (std::size_t i = 0; i < rows; ++i) std::swap(x(i, a), x(i, b));
 }
@@ -47,17 +114,36 @@ constexpr std::size_t max_iterations_per_value = 1000;
 }  // namespace svd_detail
 
 Svd::Svd(const Matrix& matrix) {
+    ORV_ASSERT(matrix.rows() > 0 && matrix.columns() > 0, "null matrix given");
+    transposed_ = matrix.rows() < matrix.columns();
+    if (transposed_) {
+        const Matrix source = matrix.transpose();
+        decompose(source.data(), source.rows(), source.columns());
+    } else {
+        decompose(matrix.data(), matrix.rows(), matrix.columns());
+    }
+}
+
+Svd::Svd(std::span<const Real> data, std::size_t rows, std::size_t columns) {
+    ORV_ASSERT(rows > 0 && columns > 0, "null matrix given");
+    ORV_ASSERT(data.size() / rows == columns && data.size() % rows == 0,
+               "{} values given for a {} x {} matrix", data.size(), rows, columns);
+    transposed_ = rows < columns;
+    if (transposed_) {
+        std::vector<Real> t(data.size());
+        for (std::size_t i = 0; i < rows; ++i)
+            for (std::size_t j = 0; j < columns; ++j) t[j * rows + i] = data[i * columns + j];
+        decompose(t, columns, rows);
+    } else {
+        decompose(data, rows, columns);
+    }
+}
+
+void Svd::decompose(std::span<const Real> src, std::size_t m, std::size_t n) {
     using svd_detail::Dense;
     using svd_detail::hypot;
-    ORV_ASSERT(matrix.rows() > 0 && matrix.columns() > 0, "null matrix given");
-
-    transposed_ = matrix.rows() < matrix.columns();
-    const Matrix source = transposed_ ? matrix.transpose() : matrix;
-    const std::size_t m = source.rows();
-    const std::size_t n = source.columns();
     m_ = m;
     n_ = n;
-    const auto src = source.data();
     Dense a{std::vector<Real>(src.begin(), src.end()), n};
     Dense u{std::vector<Real>(m * n, 0.0), n};
     Dense v{std::vector<Real>(n * n, 0.0), n};
@@ -76,11 +162,17 @@ Svd::Svd(const Matrix& matrix) {
     auto E = [&](idx i) -> Real& { return e[static_cast<std::size_t>(i)]; };
     auto W = [&](idx i) -> Real& { return work[static_cast<std::size_t>(i)]; };
 
+    // one multiplier per column right of the pivot
+    std::vector<Real> multipliers(n, 0.0);
+    Real* T = multipliers.data();
+    auto col = [](idx j) { return static_cast<std::size_t>(j); };
+
     // Householder reduction to bidiagonal form: diagonal in s, superdiagonal in e.
     for (idx k = 0; k < std::max(nct, nrt); ++k) {
         if (k < nct) {
-            S(k) = 0.0;
-            for (idx i = k; i < M; ++i) S(k) = hypot(S(k), A(i, k));
+            Real norm = 0.0;  // the running norm in a register, not through memory
+            for (idx i = k; i < M; ++i) norm = hypot(norm, A(i, k));
+            S(k) = norm;
             if (S(k) != 0.0) {
                 if (A(k, k) < 0.0) S(k) = -S(k);
                 for (idx i = k; i < M; ++i) A(i, k) /= S(k);
@@ -88,15 +180,13 @@ Svd::Svd(const Matrix& matrix) {
             }
             S(k) = -S(k);
         }
-        for (idx j = k + 1; j < N; ++j) {
-            if (k < nct && S(k) != 0.0) {
-                Real t = 0.0;
-                for (idx i = k; i < M; ++i) t += A(i, k) * A(i, j);
-                t = -t / A(k, k);
-                for (idx i = k; i < M; ++i) A(i, j) += t * A(i, k);
-            }
-            E(j) = A(k, j);
+        if (k < nct && S(k) != 0.0 && k + 1 < N) {
+            // every column right of k: t = -(a_k . a_j) / a(k, k), a_j += t a_k
+            svd_detail::column_dots(a, col(k), m, col(k), col(k + 1), n, T);
+            for (idx j = k + 1; j < N; ++j) T[j - k - 1] = -T[j - k - 1] / A(k, k);
+            svd_detail::column_updates(a, col(k), m, col(k), col(k + 1), n, T);
         }
+        for (idx j = k + 1; j < N; ++j) E(j) = A(k, j);
         if (k < nct) {
             for (idx i = k; i < M; ++i) U(i, k) = A(i, k);
         }
@@ -110,12 +200,16 @@ Svd::Svd(const Matrix& matrix) {
             }
             E(k) = -E(k);
             if (k + 1 < M && E(k) != 0.0) {
-                for (idx i = k + 1; i < M; ++i) W(i) = 0.0;
-                for (idx j = k + 1; j < N; ++j)
-                    for (idx i = k + 1; i < M; ++i) W(i) += E(j) * A(i, j);
-                for (idx j = k + 1; j < N; ++j) {
-                    const Real t = -E(j) / E(k + 1);
-                    for (idx i = k + 1; i < M; ++i) A(i, j) += t * W(i);
+                // w = A e over the trailing block, each w(i) summed in column order
+                for (idx i = k + 1; i < M; ++i) {
+                    Real w = 0.0;
+                    for (idx j = k + 1; j < N; ++j) w += E(j) * A(i, j);
+                    W(i) = w;
+                }
+                for (idx j = k + 1; j < N; ++j) T[j - k - 1] = -E(j) / E(k + 1);
+                for (idx i = k + 1; i < M; ++i) {
+                    const Real w = W(i);
+                    for (idx j = k + 1; j < N; ++j) A(i, j) += T[j - k - 1] * w;
                 }
             }
             for (idx i = k + 1; i < N; ++i) V(i, k) = E(i);
@@ -136,11 +230,10 @@ Svd::Svd(const Matrix& matrix) {
     }
     for (idx k = nct - 1; k >= 0; --k) {
         if (S(k) != 0.0) {
-            for (idx j = k + 1; j < N; ++j) {
-                Real t = 0.0;
-                for (idx i = k; i < M; ++i) t += U(i, k) * U(i, j);
-                t = -t / U(k, k);
-                for (idx i = k; i < M; ++i) U(i, j) += t * U(i, k);
+            if (k + 1 < N) {
+                svd_detail::column_dots(u, col(k), m, col(k), col(k + 1), n, T);
+                for (idx j = k + 1; j < N; ++j) T[j - k - 1] = -T[j - k - 1] / U(k, k);
+                svd_detail::column_updates(u, col(k), m, col(k), col(k + 1), n, T);
             }
             for (idx i = k; i < M; ++i) U(i, k) = -U(i, k);
             U(k, k) = 1.0 + U(k, k);
@@ -169,7 +262,6 @@ Svd::Svd(const Matrix& matrix) {
     constexpr Real eps = 2.220446049250313e-16;
     const std::size_t max_iterations = svd_detail::max_iterations_per_value * n;
     std::size_t iterations = 0;
-    auto col = [](idx j) { return static_cast<std::size_t>(j); };
     while (p > 0) {
         idx k;
         for (k = p - 2; k >= 0; --k) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <span>
 
 #include "core/math/array.hpp"
 #include "core/math/matrix.hpp"
@@ -15,6 +16,9 @@ public:
     // M must have at least one row and one column (fatal "null matrix given").
     // With the accessors below M = U * diag(s) * V^T for every shape of M.
     explicit Svd(const Matrix& m);
+    // The same on row-major data of rows x columns values, without first
+    // copying it into a Matrix.
+    Svd(std::span<const Real> data, std::size_t rows, std::size_t columns);
 
     // rows(M) x min(rows, columns): the left singular vectors, one per column
     [[nodiscard]] const Matrix& u() const noexcept { return transposed_ ? v_ : u_; }
@@ -24,6 +28,9 @@ public:
     [[nodiscard]] const Array& singular_values() const noexcept { return s_; }
 
 private:
+    // the decomposition of a row-major m x n source, m >= n
+    void decompose(std::span<const Real> src, std::size_t m, std::size_t n);
+
     Matrix u_;
     Matrix v_;
     Array s_;

@@ -1,5 +1,6 @@
 #include "core/methods/montecarlo/longstaff_schwartz_path_pricer.hpp"
 
+#include <span>
 #include <utility>
 
 #include "core/error.hpp"
@@ -20,11 +21,42 @@ LongstaffSchwartzPathPricer::LongstaffSchwartzPathPricer(const TimeGrid& time_gr
         df_.push_back(curve->discount(time_grid[i + 1], false) / curve->discount(time_grid[i], false));
     basis_ = pricer_->basis_system();
     coefficients_.resize(n_ - 2);
+
+    // consecutive degrees of one family share one weight and one recurrence
+    for (std::size_t k = 0; k < basis_.size(); ++k) {
+        const auto* f = basis_[k].target<LsmBasisFunction>();
+        if (f != nullptr && !runs_.empty()) {
+            BasisRun& last = runs_.back();
+            if (last.family && last.type == f->type && last.first_degree + last.count == f->degree) {
+                ++last.count;
+                continue;
+            }
+        }
+        runs_.push_back(f != nullptr ? BasisRun{k, 1, true, f->degree, f->type}
+                                     : BasisRun{k, 1, false, 0, LsmPolynomialType::Monomial});
+    }
+}
+
+void LongstaffSchwartzPathPricer::basis_values(Real x, Real* out) const {
+    for (const BasisRun& run : runs_) {
+        if (run.family)
+            LsmBasisSystem::values(run.first_degree, run.type, x, std::span<Real>(out + run.begin, run.count));
+        else
+            out[run.begin] = basis_[run.begin](x);
+    }
 }
 
 Real LongstaffSchwartzPathPricer::continuation_value(const Array& coefficients, Real x) const {
+    // the basis of the usual small sizes on the stack; larger ones one by one
+    constexpr std::size_t kStackBasis = 16;
     Real c = -0.0;
-    for (std::size_t k = 0; k < basis_.size(); ++k) c += coefficients[k] * basis_[k](x);
+    if (basis_.size() <= kStackBasis) {
+        Real values[kStackBasis];
+        basis_values(x, values);
+        for (std::size_t k = 0; k < basis_.size(); ++k) c += coefficients[k] * values[k];
+    } else {
+        for (std::size_t k = 0; k < basis_.size(); ++k) c += coefficients[k] * basis_[k](x);
+    }
     return c;
 }
 
@@ -77,20 +109,20 @@ void LongstaffSchwartzPathPricer::calibrate() {
     }
     std::vector<Path>().swap(paths);  // the tables hold all the fit needs
 
-    // the in-the-money paths of one index: which, their state and exercise
-    // value, and the regression target
+    // the in-the-money paths of one index: which, their exercise value, the
+    // regression target, and their basis values (row-major, one row per
+    // path), evaluated once for both the fit and the exercise decision
     std::vector<std::size_t> itm;
-    std::vector<Real> x;
     std::vector<Real> exercise;
     std::vector<Real> y;
+    std::vector<Real> design;
     itm.reserve(m);
-    x.reserve(m);
     exercise.reserve(m);
     y.reserve(m);
+    design.reserve(m * n_basis);
 
     for (std::size_t i = n_ - 2; i > 0; --i) {
         itm.clear();
-        x.clear();
         exercise.clear();
         y.clear();
         const std::size_t row = (i - 1) * m;
@@ -98,18 +130,23 @@ void LongstaffSchwartzPathPricer::calibrate() {
             const Real e = exercise_values[row + j];
             if (e > 0.0) {
                 itm.push_back(j);
-                x.push_back(states[row + j]);
                 exercise.push_back(e);
                 y.push_back(df_[i] * prices[j]);
             }
         }
+        design.resize(itm.size() * n_basis);
+        for (std::size_t k = 0; k < itm.size(); ++k)
+            basis_values(states[row + itm[k]], design.data() + k * n_basis);
 
         Array coefficients = itm.size() < n_basis ? Array::with_size(n_basis)
-                                                  : GeneralLinearLeastSquares(x, y, basis_).coefficients();
+                                                  : GeneralLinearLeastSquares(design, n_basis, y).coefficients();
 
         for (std::size_t j = 0; j < m; ++j) prices[j] *= df_[i];
         for (std::size_t k = 0; k < itm.size(); ++k) {
-            if (exercise[k] > continuation_value(coefficients, x[k])) prices[itm[k]] = exercise[k];
+            const Real* values = design.data() + k * n_basis;
+            Real continuation = -0.0;
+            for (std::size_t b = 0; b < n_basis; ++b) continuation += coefficients[b] * values[b];
+            if (exercise[k] > continuation) prices[itm[k]] = exercise[k];
         }
         coefficients_[i - 1] = std::move(coefficients);
     }

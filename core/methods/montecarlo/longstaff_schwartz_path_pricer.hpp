@@ -25,6 +25,7 @@
 #include "core/math/statistics/incremental_statistics.hpp"
 #include "core/math/time_grid.hpp"
 #include "core/methods/montecarlo/early_exercise_path_pricer.hpp"
+#include "core/methods/montecarlo/lsm_basis_system.hpp"
 #include "core/methods/montecarlo/mc_simulation.hpp"
 #include "core/methods/montecarlo/monte_carlo_model.hpp"
 #include "core/methods/montecarlo/path.hpp"
@@ -67,9 +68,23 @@ public:
     [[nodiscard]] std::size_t calibration_paths() const { return paths_.borrow()->size(); }
 
 private:
+    // A run of the basis: either one function, called as given, or the
+    // consecutive degrees first_degree, first_degree + 1, ... of one family of
+    // LsmBasisSystem, evaluated together.
+    struct BasisRun {
+        std::size_t begin;
+        std::size_t count;
+        bool family;
+        std::size_t first_degree;
+        LsmPolynomialType type;
+    };
+
+    // out[k] = basis_[k](x) for every k, bit for bit.
+    void basis_values(Real x, Real* out) const;
     [[nodiscard]] Real continuation_value(const Array& coefficients, Real x) const;
 
     std::vector<std::function<Real(Real)>> basis_;
+    std::vector<BasisRun> runs_;
     std::vector<Real> df_;
     std::shared_ptr<const EarlyExercisePathPricer<Path>> pricer_;
     std::size_t n_;

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <span>
 #include <vector>
 
 #include "core/types.hpp"
@@ -32,6 +33,20 @@ struct LsmBasisSystem {
 
     // The function of one degree at x.
     [[nodiscard]] static Real value(std::size_t degree, LsmPolynomialType type, Real x);
+
+    // The functions of degrees first_degree, first_degree + 1, ... at x, one
+    // per element of out, each bit for bit value(degree, type, x): the weight
+    // and the recurrence are computed once for all of them.
+    static void values(std::size_t first_degree, LsmPolynomialType type, Real x, std::span<Real> out);
+};
+
+// The target of each function path_basis_system returns: a named type, so
+// that a holder of the functions can recognise a run of consecutive degrees
+// of one family and evaluate it with LsmBasisSystem::values.
+struct LsmBasisFunction {
+    std::size_t degree;
+    LsmPolynomialType type;
+    Real operator()(Real x) const { return LsmBasisSystem::value(degree, type, x); }
 };
 
 }  // namespace orvane

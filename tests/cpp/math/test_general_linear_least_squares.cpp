@@ -44,6 +44,30 @@ TEST(GeneralLinearLeastSquares, NoisyLineMatchesTheNormalEquations) {
     EXPECT_NEAR(fit.coefficients()[1], 2.0, 1e-14);
 }
 
+// A ready design gives the coefficients the basis form computes, bit for bit.
+TEST(GeneralLinearLeastSquares, ReadyDesignMatchesTheBasisForm) {
+    const std::vector<Real> x{0.3, 0.7, 1.1, 1.9, 2.4, 3.0, 3.3};
+    const std::vector<Real> y{1.2, 0.4, 2.2, 2.9, 4.1, 3.7, 5.5};
+    const GllsBasis basis{[](Real) { return 1.0; }, [](Real t) { return t; }, [](Real t) { return std::exp(-t); }};
+    std::vector<Real> design;
+    for (const Real xi : x)
+        for (const auto& f : basis) design.push_back(f(xi));
+    const GeneralLinearLeastSquares from_basis(x, y, basis);
+    const GeneralLinearLeastSquares from_design(design, basis.size(), y);
+    EXPECT_EQ(from_design.coefficients(), from_basis.coefficients());
+
+    const Real nan = std::numeric_limits<Real>::quiet_NaN();
+    EXPECT_CORE_ERROR(GeneralLinearLeastSquares(design, 0, y), "no basis functions given");
+    EXPECT_CORE_ERROR(GeneralLinearLeastSquares(std::vector<Real>(20, 1.0), 3, y),
+                      "design of 20 values does not hold 7 rows of 3 columns");
+    EXPECT_CORE_ERROR(GeneralLinearLeastSquares(std::vector<Real>{1, 2, 3, 4, 5, 6}, 3, std::vector<Real>{1, 2}),
+                      "sample set is too small");
+    EXPECT_CORE_ERROR(GeneralLinearLeastSquares(std::vector<Real>{1, 2, 3, 4}, 1, std::vector<Real>{1, 2, nan, 4}),
+                      "non-finite regression value");
+    EXPECT_CORE_ERROR(GeneralLinearLeastSquares(std::vector<Real>{1, 2, nan, 4}, 1, std::vector<Real>{1, 2, 3, 4}),
+                      "non-finite regression basis value");
+}
+
 TEST(GeneralLinearLeastSquares, Failures) {
     const Real nan = std::numeric_limits<Real>::quiet_NaN();
     const GllsBasis line{[](Real) { return 1.0; }, [](Real t) { return t; }};

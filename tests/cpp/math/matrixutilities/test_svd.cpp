@@ -2,6 +2,9 @@
 
 #include <cmath>
 #include <limits>
+#include <span>
+#include <utility>
+#include <vector>
 
 #include "core/math/matrixutilities/svd.hpp"
 #include "tests/cpp/math/matrix_test_helpers.hpp"
@@ -91,6 +94,22 @@ TEST(Svd, RankDeficientInputHasTrailingZeros) {
     EXPECT_LT(mtest::max_abs_difference(svd.u() * mtest::diagonal(s) * svd.v().transpose(), m), 1e-13);
     const Svd zero(Matrix::with_size(3, 2));
     EXPECT_EQ(zero.singular_values(), (Array{0.0, 0.0}));
+}
+
+TEST(Svd, RowMajorDataGivesTheMatrixDecomposition) {
+    for (const auto [rows, columns] : {std::pair{1, 1}, std::pair{7, 4}, std::pair{4, 4}, std::pair{3, 6},
+                                       std::pair{200, 5}}) {
+        SCOPED_TRACE(::testing::Message() << rows << " x " << columns);
+        const Matrix m = mtest::random_matrix(rows, columns, 11);
+        const Svd from_matrix(m);
+        const Svd from_data(m.data(), m.rows(), m.columns());
+        EXPECT_EQ(from_data.singular_values(), from_matrix.singular_values());
+        EXPECT_EQ(from_data.u(), from_matrix.u());
+        EXPECT_EQ(from_data.v(), from_matrix.v());
+    }
+    const std::vector<Real> five(5, 1.0);
+    EXPECT_FATAL(Svd(five, 2, 3), "5 values given for a 2 x 3 matrix");
+    EXPECT_FATAL(Svd(std::span<const Real>{}, 0, 3), "null matrix given");
 }
 
 TEST(Svd, EmptyMatrixIsFatal) {

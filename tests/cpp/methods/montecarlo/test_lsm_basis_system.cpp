@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <cstddef>
 #include <limits>
 #include <new>
@@ -69,6 +71,31 @@ TEST(LsmBasisSystem, AnOrderTooLargeToHoldIsAnAllocationFailure) {
         SCOPED_TRACE(::testing::Message() << "order " << order);
         EXPECT_THROW((void)LsmBasisSystem::path_basis_system(order, LsmPolynomialType::Monomial), std::bad_alloc);
     }
+}
+
+// The batch form runs one weight and one recurrence for several degrees: it
+// must give each function's own value exactly, from any first degree.
+TEST(LsmBasisSystem, ValuesMatchTheFunctionsBitForBit) {
+    for (int t = 0; t <= 7; ++t) {
+        const auto type = static_cast<LsmPolynomialType>(t);
+        for (const std::size_t first : {std::size_t{0}, std::size_t{1}, std::size_t{3}}) {
+            SCOPED_TRACE(::testing::Message() << "type " << t << ", first degree " << first);
+            for (const Real x : {-0.8, 0.0, 0.35, 0.9, 1.7, 4.2}) {
+                Real out[6];
+                LsmBasisSystem::values(first, type, x, out);
+                // bit patterns: the Jacobi weights are NaN outside [-1, 1], on both sides
+                for (std::size_t k = 0; k < 6; ++k)
+                    EXPECT_EQ(std::bit_cast<std::uint64_t>(out[k]),
+                              std::bit_cast<std::uint64_t>(LsmBasisSystem::value(first + k, type, x)))
+                        << x;
+            }
+        }
+    }
+    const auto basis = LsmBasisSystem::path_basis_system(2, LsmPolynomialType::Laguerre);
+    const auto* f = basis[2].target<LsmBasisFunction>();
+    ASSERT_NE(f, nullptr);  // named, so a holder can batch the run
+    EXPECT_EQ(f->degree, 2u);
+    EXPECT_EQ(f->type, LsmPolynomialType::Laguerre);
 }
 
 }  // namespace lsm_basis_system_test
