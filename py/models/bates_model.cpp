@@ -10,6 +10,7 @@
 #include "core/models/calibrate.hpp"
 #include "core/pricingengines/vanilla/bates_engine.hpp"
 #include "py/models/heston_model_helper.hpp"
+#include "py/models/heston_parameter_docs.hpp"
 #include "py/optimization/calibration_controls.hpp"
 #include "py/optimization/calibration_dispatch.hpp"
 #include "py/processes/bates_process.hpp"
@@ -38,45 +39,7 @@ Raises:
     OrvaneError: If the process's parameters fail the Bates checks of
         set_params.)";
 
-constexpr const char* THETA_DOC = R"(theta($self)
---
-
-Return the long-run variance.
-
-Returns:
-    float: The current theta.)";
-
-constexpr const char* KAPPA_DOC = R"(kappa($self)
---
-
-Return the variance mean-reversion speed.
-
-Returns:
-    float: The current kappa.)";
-
-constexpr const char* SIGMA_DOC = R"(sigma($self)
---
-
-Return the volatility of variance.
-
-Returns:
-    float: The current sigma.)";
-
-constexpr const char* RHO_DOC = R"(rho($self)
---
-
-Return the spot/variance correlation.
-
-Returns:
-    float: The current rho.)";
-
-constexpr const char* V0_DOC = R"(v0($self)
---
-
-Return the initial variance.
-
-Returns:
-    float: The current v0.)";
+using namespace heston_parameter_docs;
 
 constexpr const char* NU_DOC = R"(nu($self)
 --

@@ -11,6 +11,7 @@
 #include "core/pricingengines/vanilla/cos_heston_engine.hpp"
 #include "core/pricingengines/vanilla/exponential_fitting_heston_engine.hpp"
 #include "py/models/heston_model_helper.hpp"
+#include "py/models/heston_parameter_docs.hpp"
 #include "py/optimization/calibration_controls.hpp"
 #include "py/optimization/calibration_dispatch.hpp"
 #include "py/pricingengines/heston_engines.hpp"
@@ -41,45 +42,7 @@ Raises:
         theta, kappa, sigma, rho, v0, outside its constraint (theta, kappa,
         sigma and v0 positive, rho in [-1, 1]).)";
 
-constexpr const char* THETA_DOC = R"(theta($self)
---
-
-Return the long-run variance.
-
-Returns:
-    float: The current theta.)";
-
-constexpr const char* KAPPA_DOC = R"(kappa($self)
---
-
-Return the variance mean-reversion speed.
-
-Returns:
-    float: The current kappa.)";
-
-constexpr const char* SIGMA_DOC = R"(sigma($self)
---
-
-Return the volatility of variance.
-
-Returns:
-    float: The current sigma.)";
-
-constexpr const char* RHO_DOC = R"(rho($self)
---
-
-Return the spot/variance correlation.
-
-Returns:
-    float: The current rho.)";
-
-constexpr const char* V0_DOC = R"(v0($self)
---
-
-Return the initial variance.
-
-Returns:
-    float: The current v0.)";
+using namespace heston_parameter_docs;
 
 constexpr const char* CALIBRATE_DOC =
     R"(calibrate($self, helpers, method, end_criteria, integration_order, *, constraint=None, weights=None, fix_parameters=None)
