@@ -34,7 +34,6 @@ ResolvedDates resolve_dates(const Settings& settings, std::optional<Date> settle
     return {settlement, npv_date.value_or(settlement)};
 }
 
-// Whether a flow enters the curve, flat-curve and z-spread valuations.
 bool survives(const CashFlow& flow, const Settings& settings, std::optional<bool> include, Date settlement) {
     return !flow.has_occurred(settings, settlement, include) && !flow.trading_ex_coupon(settings, settlement);
 }

@@ -186,4 +186,11 @@ private:
     Real last_present_value_;
 };
 
+namespace cash_flows_detail {
+// Whether a flow enters the curve valuations: it has not occurred at
+// `settlement` and does not trade ex-coupon there.
+[[nodiscard]] bool survives(const CashFlow& flow, const Settings& settings, std::optional<bool> include,
+                            Date settlement);
+}  // namespace cash_flows_detail
+
 }  // namespace orvane

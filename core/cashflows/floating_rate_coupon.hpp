@@ -87,6 +87,9 @@ public:
     [[nodiscard]] std::uint32_t fixing_days() const noexcept { return fixing_days_; }
     [[nodiscard]] bool is_in_arrears() const noexcept { return in_arrears_; }
     [[nodiscard]] BusinessDayConvention fixing_convention() const noexcept { return fixing_convention_; }
+    // Initializes the coupon's pricer with it, as pricing the coupon does
+    // first: for a caller that prices the coupon's arithmetic by hand.
+    void initialize_own_pricer() const { initialize_pricer(*require_pricer()); }
 
 protected:
     // The current pricer, or "pricer not set".

@@ -46,13 +46,17 @@ public:
     void release_exclusive() const noexcept { state_ = 0; }
 
     void acquire_shared() const {
-        if (!try_acquire_shared()) fatal("already mutably borrowed");
+        if (!try_acquire_shared()) [[unlikely]] refuse_shared();
     }
     void acquire_exclusive() const {
-        if (!try_acquire_exclusive()) fatal("already borrowed");
+        if (!try_acquire_exclusive()) [[unlikely]] refuse_exclusive();
     }
 
 private:
+    // The failures, out of line so that a borrow stays a few instructions.
+    [[noreturn, gnu::cold, gnu::noinline]] static void refuse_shared() { fatal("already mutably borrowed"); }
+    [[noreturn, gnu::cold, gnu::noinline]] static void refuse_exclusive() { fatal("already borrowed"); }
+
     // 0 free, n > 0 shared borrows, -1 exclusively borrowed.
     mutable std::ptrdiff_t state_ = 0;
 };

@@ -68,6 +68,8 @@ public:
     // and not calculated, and the exception propagates.
     template <class F>
     static void calculate(const LazyCell& cell, F&& calculation) {
+        // the common case, valid results, without a call
+        if (cell->borrow()->calculated_) return;
         if (!begin_calculation(cell)) return;
         try {
             std::forward<F>(calculation)();

@@ -267,6 +267,8 @@ void Observable::notify_observers() const {
     }
 
     auto& state = observer_detail::thread_state();
+    // nobody to tell and nothing deferred to drain
+    if (snapshot.empty() && state.pending.empty()) return;
     std::exception_ptr first_error;
     {
         observer_detail::DepthGuard depth(state);

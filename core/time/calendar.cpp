@@ -35,7 +35,7 @@ bool Calendar::is_business_day(Date d) const {
         const auto removed = removed_->borrow();
         if (!removed->empty() && removed->contains(d)) return true;
     }
-    return impl_->is_business_day(d);
+    return impl_->business_day(d);
 }
 
 Date Calendar::adjust(Date d, BusinessDayConvention c) const {

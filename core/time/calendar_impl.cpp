@@ -1,7 +1,10 @@
 #include "core/time/calendar_impl.hpp"
 
 #include <array>
+#include <memory>
+#include <new>
 
+#include "core/error.hpp"
 #include "support/fatal.hpp"
 #include "support/format.hpp"
 
@@ -32,7 +35,50 @@ void beyond_horizon(std::int32_t year, std::int32_t last_year, std::string_view 
     fatal(fmt(text, last_year, year));
 }
 
+// The answer table: one word per block of 32 serials from 1 January 1901,
+// the answers in the low 32 bits.
+constexpr std::uint64_t BLOCK_FILLED = std::uint64_t{1} << 32;
+constexpr std::uint64_t BLOCK_BY_RULES = std::uint64_t{1} << 33;
+constexpr std::int32_t BLOCKS = (Date::MAX_SERIAL - Date::MIN_SERIAL) / 32 + 1;
+// Queries answered by the rules before a table is made: a calendar asked a
+// few times never pays for one.
+constexpr std::uint32_t TABLE_AFTER = 64;
+
 }  // namespace calendar_impl_detail
+
+bool CalendarImpl::business_day(Date d) const {
+    using namespace calendar_impl_detail;
+    const std::int32_t s = d.serial_number();
+    if (s < Date::MIN_SERIAL || s > Date::MAX_SERIAL || !has_constant_rules()) return is_business_day(d);
+    if (!table_) {
+        if (++queries_ < TABLE_AFTER) return is_business_day(d);
+        try {
+            table_ = std::make_unique<std::uint64_t[]>(BLOCKS);
+        } catch (const std::bad_alloc&) {
+            queries_ = 0;
+            return is_business_day(d);
+        }
+    }
+    const std::int32_t offset = s - Date::MIN_SERIAL;
+    std::uint64_t& block = table_[offset >> 5];
+    if (!(block & BLOCK_FILLED)) block = fill_block(Date::MIN_SERIAL + (offset & ~31));
+    if (block & BLOCK_BY_RULES) return is_business_day(d);
+    return ((block >> (offset & 31)) & 1U) != 0;
+}
+
+std::uint64_t CalendarImpl::fill_block(std::int32_t first_serial) const {
+    using namespace calendar_impl_detail;
+    std::uint64_t block = BLOCK_FILLED;
+    try {
+        for (std::int32_t k = 0; k < 32 && first_serial + k <= Date::MAX_SERIAL; ++k)
+            if (is_business_day(Date::from_serial(first_serial + k))) block |= std::uint64_t{1} << k;
+    } catch (const CoreError&) {
+        return BLOCK_FILLED | BLOCK_BY_RULES;
+    } catch (const FatalError&) {
+        return BLOCK_FILLED | BLOCK_BY_RULES;
+    }
+    return block;
+}
 
 DayFields day_fields(Date d) {
     using namespace calendar_impl_detail;

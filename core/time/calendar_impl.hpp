@@ -47,6 +47,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -72,6 +73,25 @@ public:
     // date may be kept; a rule object built over other calendars answers for
     // their holiday sets too.
     [[nodiscard]] virtual bool has_constant_rules() const { return true; }
+
+    // is_business_day, read from a table of its answers once the rule object
+    // has been asked often: schedules and rolls ask about the same days again
+    // and again. The table is filled 32 days at a time and only consulted
+    // while has_constant_rules() holds; a block that cannot be filled (a
+    // date beyond the market's tables) is answered by the rules each time.
+    [[nodiscard]] bool business_day(Date d) const;
+
+protected:
+    CalendarImpl() = default;
+    // A copy starts without a table.
+    CalendarImpl(const CalendarImpl&) noexcept {}
+    CalendarImpl& operator=(const CalendarImpl&) noexcept { return *this; }
+
+private:
+    [[nodiscard]] std::uint64_t fill_block(std::int32_t first_serial) const;
+
+    mutable std::uint32_t queries_ = 0;
+    mutable std::unique_ptr<std::uint64_t[]> table_;
 };
 
 // Base of the markets whose weekend is Saturday and Sunday.

@@ -1,12 +1,16 @@
 #include "core/termstructures/yield/rate_helper.hpp"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
+#include <limits>
 #include <typeinfo>
 
 #include "core/cashflows/black_ibor_coupon_pricer.hpp"
 #include "core/cashflows/cash_flows.hpp"
 #include "core/cashflows/fixed_rate_coupon.hpp"
 #include "core/cashflows/ibor_coupon.hpp"
+#include "core/indexes/ibor_index.hpp"
 #include "core/instruments/swap.hpp"
 #include "core/pricingengines/swap/discounting_swap_engine.hpp"
 #include "core/settings.hpp"
@@ -91,21 +95,140 @@ bool SettledHead::record(const YieldTermStructure& curve, const Swap& swap) {
     settings_ = engine->settings().get();
     include_ = settings_->include_reference_date_events();
     const Date ref = curve.reference_date();
+    ref_time_ = curve.time_from_reference(ref);
+    tail_.clear();
     for (std::size_t l = 0; l < 2; ++l) {
         const Leg& leg = swap.leg(l);
         LegHead& head = heads_[l];
         head = LegHead{};
         if (leg.empty()) continue;
-        while (head.size < leg.size() && settled(curve, *leg[head.size])) ++head.size;
+        head.start = CashFlows::start_date(leg);
+        head.end = CashFlows::maturity_date(leg);
+        // the engine's start and end discounts, for their failures (which
+        // depend on dates alone: once passed, they pass for the whole solve)
+        if (!(head.start < ref)) (void)curve.discount_date(head.start);
+        if (!(head.end < ref)) (void)curve.discount_date(head.end);
         LegMeasures m;
-        CashFlows::accumulate(leg, 0, head.size, curve, *settings_, include_, ref, m);
+        if (plan(curve, leg, head, ref)) {
+            // the planned flows read before the settled time are summed now
+            std::size_t settled_end = head.plan_begin;
+            while (settled_end < head.plan_end && tail_[settled_end].last_time < settled_time_) ++settled_end;
+            add_planned(curve, head.plan_begin, settled_end, m);
+            head.plan_begin = settled_end;
+        } else {
+            while (head.size < leg.size() && settled(curve, *leg[head.size])) ++head.size;
+            CashFlows::accumulate(leg, 0, head.size, curve, *settings_, include_, ref, m);
+        }
         head.npv = m.npv;
         head.bps = m.bps;
         head.non_coupon_npv = m.non_coupon_npv;
-        head.start = CashFlows::start_date(leg);
-        head.end = CashFlows::maturity_date(leg);
     }
     return true;
+}
+
+bool SettledHead::plan(const YieldTermStructure& curve, const Leg& leg, LegHead& head, Date ref) {
+    const std::size_t begin = tail_.size();
+    head.plan_begin = head.plan_end = begin;
+    // The time at which discount_date(d) reads the curve; none before the
+    // reference date (discount_date fails there). The range check is
+    // monotone in t, so the leg's earliest and latest times stand for all.
+    Real earliest = std::numeric_limits<Real>::infinity();
+    Real latest = -earliest;
+    const auto time_of = [&](Date d, Real& t) {
+        if (d < ref) return false;
+        t = curve.time_from_reference(d);
+        if (std::isnan(t)) return false;
+        earliest = std::min(earliest, t);
+        latest = std::max(latest, t);
+        return true;
+    };
+    bool planned = true;
+    try {
+        for (std::size_t k = 0; k < leg.size() && planned; ++k) {
+            const CashFlow& flow = *leg[k];
+            if (!cash_flows_detail::survives(flow, *settings_, include_, ref)) continue;
+            TailFlow f{};
+            planned = false;
+            if (!time_of(flow.date(), f.pay_time)) break;
+            f.last_time = f.pay_time;
+            if (typeid(flow) == typeid(FixedRateCoupon)) {
+                const auto& coupon = static_cast<const FixedRateCoupon&>(flow);
+                f.nominal = coupon.nominal();
+                f.accrual = coupon.accrual_period();
+                f.amount = coupon.amount();
+                f.floating = false;
+            } else if (typeid(flow) == typeid(IborCoupon)) {
+                const auto& coupon = static_cast<const IborCoupon&>(flow);
+                const auto& pricer = coupon.pricer();
+                if (coupon.is_in_arrears() || pricer == nullptr || typeid(*pricer) != typeid(BlackIborCouponPricer))
+                    break;
+                const IborIndex& index = coupon.ibor_index();
+                const Handle<YieldTermStructure>& forwarding = index.forwarding_term_structure();
+                if (forwarding.is_empty() || forwarding.current_link().get() != &curve) break;
+                if (coupon.has_fixed()) {
+                    // from the history: the same number all through the solve
+                    f.known_fixing = coupon.index_fixing();
+                    f.forecast = false;
+                } else {
+                    const IborCoupon::ForecastWindow window = coupon.forecast_fixing_dates();
+                    if (!time_of(window.value_date, f.start_time) || !time_of(window.end_date, f.end_time)) break;
+                    f.last_time = std::max({f.pay_time, f.start_time, f.end_time});
+                    f.spanning_time = window.spanning_time;
+                    f.forecast = true;
+                }
+                f.gearing = coupon.gearing();
+                f.spread = coupon.spread();
+                f.nominal = coupon.nominal();
+                f.accrual = coupon.accrual_period();
+                f.base_nominal = coupon.coupon_base().nominal;
+                f.floating = true;
+                // the pricer as pricing the coupon would leave it
+                coupon.initialize_own_pricer();
+            } else {
+                break;
+            }
+            planned = true;
+            tail_.push_back(f);
+        }
+        if (planned && tail_.size() > begin) {
+            curve.check_range_time(earliest, false);
+            curve.check_range_time(latest, false);
+        }
+        if (planned) {
+            head.plan_end = tail_.size();
+            head.planned = true;
+            return true;
+        }
+    } catch (const CoreError&) {
+    } catch (const FatalError&) {
+    }
+    tail_.resize(begin);
+    head.plan_begin = head.plan_end = begin;
+    return false;
+}
+
+void SettledHead::add_planned(const YieldTermStructure& curve, std::size_t first, std::size_t last,
+                              LegMeasures& m) const {
+    for (std::size_t k = first; k < last; ++k) {
+        const TailFlow& f = tail_[k];
+        // CashFlows::accumulate on a coupon
+        const Real discount = curve.discount(f.pay_time, false);
+        m.bps += discount * f.nominal * f.accrual;
+        if (f.floating) {
+            // IborIndex::forecast_fixing_between, the Black pricer's swaplet
+            // rate and FloatingRateCoupon::amount
+            Real fixing = f.known_fixing;
+            if (f.forecast) {
+                const Real d1 = curve.discount(f.start_time, false);
+                const Real d2 = curve.discount(f.end_time, false);
+                fixing = (d1 / d2 - 1.0) / f.spanning_time;
+            }
+            const Real rate = f.gearing * fixing + f.spread;
+            m.npv += discount * (rate * f.accrual * f.base_nominal);
+        } else {
+            m.npv += discount * f.amount;
+        }
+    }
 }
 
 Real SettledHead::par_rate(const YieldTermStructure& curve, const Swap& swap, const Handle<Quote>& spread) {
@@ -117,6 +240,8 @@ Real SettledHead::par_rate(const YieldTermStructure& curve, const Swap& swap, co
         try {
             usable_ = record(curve, swap);
         } catch (const CoreError&) {
+            usable_ = false;
+        } catch (const FatalError&) {
             usable_ = false;
         }
     }
@@ -133,13 +258,15 @@ Real SettledHead::par_rate(const YieldTermStructure& curve, const Swap& swap, co
             Real bps = 0.0;
             if (!leg.empty()) {
                 LegMeasures m{head.npv, head.bps, head.non_coupon_npv, 0.0};
-                CashFlows::accumulate(leg, head.size, leg.size(), curve, *settings_, include_, ref, m);
-                m.npv_date_discount = curve.discount_date(ref);
+                if (head.planned) {
+                    add_planned(curve, head.plan_begin, head.plan_end, m);
+                    m.npv_date_discount = curve.discount(ref_time_, false);
+                } else {
+                    CashFlows::accumulate(leg, head.size, leg.size(), curve, *settings_, include_, ref, m);
+                    m.npv_date_discount = curve.discount_date(ref);
+                }
                 npv = m.npv / m.npv_date_discount;
                 bps = m.bps * 0.0001 / m.npv_date_discount;
-                // the engine's start and end discounts, for their failures
-                if (!(head.start < ref)) (void)curve.discount_date(head.start);
-                if (!(head.end < ref)) (void)curve.discount_date(head.end);
             }
             const Real sign = swap.payer()[l];
             leg_npv[l] = npv * sign;

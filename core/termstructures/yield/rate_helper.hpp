@@ -9,7 +9,9 @@
 #include <cstddef>
 #include <memory>
 #include <optional>
+#include <vector>
 
+#include "core/cashflows/cash_flows.hpp"
 #include "core/error.hpp"
 #include "core/patterns/handle.hpp"
 #include "core/termstructures/bootstrap_helper.hpp"
@@ -65,6 +67,12 @@ void link_discounting(const RelinkableHandle<YieldTermStructure>& discounting,
 // only to a swap on a DiscountingSwapEngine with no dates or flags of its
 // own, discounting on the curve being built; any other swap, and any
 // failure, goes through par_rate.
+//
+// When every surviving flow of a leg is a fixed coupon or a forecast IBOR
+// coupon of the kind above, the leg is planned on the first pricing: what
+// stays fixed during the solve (curve times, year fractions, amounts) is
+// kept, and each pricing reads only the curve's discount(t), with the
+// coupon's arithmetic in the same order, so again bit for bit.
 class SettledHead {
 public:
     void begin(Real settled_time) noexcept {
@@ -83,11 +91,40 @@ private:
         Real non_coupon_npv = 0.0;
         Date start;
         Date end;
+        // planned: every surviving flow could be planned; those after the
+        // head are tail_[plan_begin, plan_end) (head.size is then unused)
+        std::size_t plan_begin = 0;
+        std::size_t plan_end = 0;
+        bool planned = false;
+    };
+    // A surviving tail flow as the solve sees it: curve times of its payment
+    // and (IBOR) forecast window, and the coupon's fixed numbers.
+    struct TailFlow {
+        Real pay_time;
+        Real last_time;     // the latest curve time it reads
+        Real nominal;       // as the BPS reads it
+        Real accrual;
+        Real amount;        // fixed coupons
+        bool floating;
+        bool forecast;      // floating: forecast, or known_fixing from the history
+        Real known_fixing;
+        Real start_time;    // forecast: the window
+        Real end_time;
+        Real spanning_time;
+        Real gearing;
+        Real spread;
+        Real base_nominal;  // as the amount reads it
     };
     // Records the heads; false when the swap is not priced the plain way.
     bool record(const YieldTermStructure& curve, const Swap& swap);
     // Whether `flow` reads the curve only before the settled time.
     [[nodiscard]] bool settled(const YieldTermStructure& curve, const CashFlow& flow) const;
+    // Appends the leg's surviving flows to tail_; false (tail_ unchanged)
+    // when one of them is not of a kind priced by hand.
+    bool plan(const YieldTermStructure& curve, const Leg& leg, LegHead& head, Date ref);
+    // Adds the planned flows tail_[first, last) to `m` as
+    // CashFlows::accumulate would.
+    void add_planned(const YieldTermStructure& curve, std::size_t first, std::size_t last, LegMeasures& m) const;
 
     bool armed_ = false;
     bool ready_ = false;
@@ -98,6 +135,8 @@ private:
     const Swap* swap_ = nullptr;
     const Settings* settings_ = nullptr;
     LegHead heads_[2];
+    Real ref_time_ = 0.0;
+    std::vector<TailFlow> tail_;
 };
 
 // Runs a date computation and returns its failure instead of throwing: a

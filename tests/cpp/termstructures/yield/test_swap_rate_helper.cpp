@@ -5,6 +5,7 @@
 #include <cmath>
 #include <iterator>
 #include <optional>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -261,9 +262,11 @@ struct MainRoad {
 };
 
 template <class Curve>
-void expect_same_nodes_as_whole_repricing(bool at_par, Pillar pillar, bool exogenous) {
+void expect_same_nodes_as_whole_repricing(bool at_par, Pillar pillar, bool exogenous, bool todays_fixing) {
     MainRoad road;
     road.market.settings->set_using_at_par_coupons(at_par);
+    // the first floating coupons then read the history instead of the curve
+    if (todays_fixing) road.market.euribor6m->add_fixing(TODAY, 0.0342);
     std::optional<Handle<YieldTermStructure>> discount;
     if (exogenous) discount = Handle<YieldTermStructure>(flat_curve(TODAY, 0.028));
     const auto tail = Curve::make(TODAY, road.helpers(false, pillar, discount), Actual365Fixed::make());
@@ -288,25 +291,26 @@ TEST(SwapRateHelper, NodeSolveRepricingOnlyTheTailKeepsEveryNodeBitForBit) {
         bool at_par;
         Pillar pillar;
         bool exogenous;
+        bool todays_fixing;
     };
     const Case cases[] = {
-        {true, Pillar::LastRelevantDate, false},
-        {false, Pillar::LastRelevantDate, false},
+        {true, Pillar::LastRelevantDate, false, false},
+        {false, Pillar::LastRelevantDate, false, false},
         // index-tenor windows end past the maturity: the passes repeat on the full grid
-        {false, Pillar::MaturityDate, false},
-        {true, Pillar::LastRelevantDate, true},
+        {false, Pillar::MaturityDate, false, false},
+        {true, Pillar::LastRelevantDate, true, false},
+        {true, Pillar::LastRelevantDate, false, true},
     };
     for (std::size_t row = 0; row < std::size(cases); ++row) {
         const Case& c = cases[row];
         SCOPED_TRACE(::testing::Message() << "row " << row);
-        expect_same_nodes_as_whole_repricing<PiecewiseYieldCurve<Discount, LogLinear>>(c.at_par, c.pillar,
-                                                                                      c.exogenous);
-        expect_same_nodes_as_whole_repricing<PiecewiseYieldCurve<ZeroYield, Linear>>(c.at_par, c.pillar,
-                                                                                    c.exogenous);
-        expect_same_nodes_as_whole_repricing<PiecewiseYieldCurve<ForwardRate, BackwardFlat>>(c.at_par, c.pillar,
-                                                                                            c.exogenous);
-        expect_same_nodes_as_whole_repricing<PiecewiseYieldCurve<Discount, Cubic>>(c.at_par, c.pillar,
-                                                                                  c.exogenous);
+        const auto same = [&]<class Curve>(std::type_identity<Curve>) {
+            expect_same_nodes_as_whole_repricing<Curve>(c.at_par, c.pillar, c.exogenous, c.todays_fixing);
+        };
+        same(std::type_identity<PiecewiseYieldCurve<Discount, LogLinear>>{});
+        same(std::type_identity<PiecewiseYieldCurve<ZeroYield, Linear>>{});
+        same(std::type_identity<PiecewiseYieldCurve<ForwardRate, BackwardFlat>>{});
+        same(std::type_identity<PiecewiseYieldCurve<Discount, Cubic>>{});
     }
 }
 
