@@ -6,13 +6,14 @@
 
 #include "core/cashflows/floating_rate_coupon.hpp"
 #include "core/error.hpp"
+#include "core/patterns/pool_allocator.hpp"
 #include "core/pricingengines/black_formula.hpp"
 #include "core/settings.hpp"
 
 namespace orvane {
 
 std::shared_ptr<BlackIborCouponPricer> BlackIborCouponPricer::make() {
-    return std::make_shared<BlackIborCouponPricer>(Key{});
+    return make_pooled<BlackIborCouponPricer>(Key{});
 }
 
 std::shared_ptr<BlackIborCouponPricer> BlackIborCouponPricer::with_vol(Handle<OptionletVolatilityStructure> vol) {

@@ -3,13 +3,15 @@
 #include <algorithm>
 #include <utility>
 
+#include "core/patterns/pool_allocator.hpp"
+
 namespace orvane {
 
 FixedRateCoupon::FixedRateCoupon(CouponBase base, InterestRate rate)
     : base_(std::move(base)), rate_(std::move(rate)) {}
 
 std::shared_ptr<FixedRateCoupon> FixedRateCoupon::make(CouponBase base, InterestRate rate) {
-    return std::make_shared<FixedRateCoupon>(std::move(base), std::move(rate));
+    return make_pooled<FixedRateCoupon>(std::move(base), std::move(rate));
 }
 
 Real FixedRateCoupon::interest(Date d1, Date d2) const {

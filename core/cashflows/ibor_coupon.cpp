@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "core/error.hpp"
+#include "core/patterns/pool_allocator.hpp"
 #include "core/settings.hpp"
 #include "support/fatal.hpp"
 
@@ -27,7 +28,7 @@ std::shared_ptr<IborCoupon> IborCoupon::make(Date payment_date, Real nominal, Da
                                              std::optional<DayCounter> day_counter, bool in_arrears,
                                              std::optional<Date> ex_coupon_date,
                                              BusinessDayConvention fixing_convention) {
-    return std::make_shared<IborCoupon>(payment_date, nominal, start_date, end_date, fixing_days, std::move(index),
+    return make_pooled<IborCoupon>(payment_date, nominal, start_date, end_date, fixing_days, std::move(index),
                                         gearing, spread, ref_period_start, ref_period_end, std::move(day_counter),
                                         in_arrears, ex_coupon_date, fixing_convention);
 }

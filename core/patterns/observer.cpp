@@ -1,9 +1,13 @@
 #include "core/patterns/observer.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <exception>
 #include <new>
+#include <span>
+
+#include "core/patterns/pool_allocator.hpp"
 
 namespace orvane {
 
@@ -256,15 +260,29 @@ bool Observable::unregister_observer(const WeakObserverPtr& observer) const {
 
 void Observable::notify_observers() const {
     // The snapshot keeps every observer alive until it has been handled, and
-    // the list is released before any observer runs.
-    std::vector<std::pair<ObserverPtr, bool>> snapshot;
+    // the list is released before any observer runs. A short list (the usual
+    // one: a coupon's instrument, a quote's helper) is copied to the stack.
+    constexpr std::size_t near_size = 4;
+    std::array<std::pair<ObserverPtr, bool>, near_size> near;
+    std::vector<std::pair<ObserverPtr, bool>> far;
+    std::size_t count = 0;
     {
         auto regs = list_.borrow_mut();
         prune(*regs);
-        snapshot.reserve(regs->list.size());
-        for (const auto& r : regs->list)
-            if (auto strong = r.observer.lock()) snapshot.emplace_back(std::move(strong), r.defer);
+        const bool spill = regs->list.size() > near_size;
+        if (spill) far.reserve(regs->list.size());
+        for (const auto& r : regs->list) {
+            auto strong = r.observer.lock();
+            if (!strong) continue;
+            if (spill)
+                far.emplace_back(std::move(strong), r.defer);
+            else
+                near[count] = {std::move(strong), r.defer};
+            ++count;
+        }
     }
+    const std::span<std::pair<ObserverPtr, bool>> snapshot =
+        far.empty() ? std::span(near.data(), count) : std::span(far);
 
     auto& state = observer_detail::thread_state();
     // nobody to tell and nothing deferred to drain
@@ -320,7 +338,7 @@ struct ForwarderBlock {
 }  // namespace observer_detail
 
 std::pair<std::shared_ptr<const Observable>, ResetThenNotify::CellPtr> ResetThenNotify::forwarder() {
-    auto block = std::make_shared<observer_detail::ForwarderBlock>();
+    auto block = make_pooled<observer_detail::ForwarderBlock>();
     Cell<ResetThenNotify>* const forwarding_cell = &block->cell;
     std::shared_ptr<const Observable> observable(block, &block->observable);
     CellPtr cell(std::move(block), forwarding_cell);

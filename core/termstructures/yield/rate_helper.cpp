@@ -194,6 +194,7 @@ bool SettledHead::plan(const YieldTermStructure& curve, const Leg& leg, LegHead&
             curve.check_range_time(earliest, false);
             curve.check_range_time(latest, false);
         }
+        if (planned) curve.check_range_time(ref_time_, false);
         if (planned) {
             head.plan_end = tail_.size();
             head.planned = true;
@@ -209,18 +210,21 @@ bool SettledHead::plan(const YieldTermStructure& curve, const Leg& leg, LegHead&
 
 void SettledHead::add_planned(const YieldTermStructure& curve, std::size_t first, std::size_t last,
                               LegMeasures& m) const {
+    // discount(t) is the range check, passed by every planned time when the
+    // plan was made (nothing it reads moves during the solve), then
+    // discount_impl(t); the curve being bootstrapped is already calculating.
     for (std::size_t k = first; k < last; ++k) {
         const TailFlow& f = tail_[k];
         // CashFlows::accumulate on a coupon
-        const Real discount = curve.discount(f.pay_time, false);
+        const Real discount = curve.discount_impl(f.pay_time);
         m.bps += discount * f.nominal * f.accrual;
         if (f.floating) {
             // IborIndex::forecast_fixing_between, the Black pricer's swaplet
             // rate and FloatingRateCoupon::amount
             Real fixing = f.known_fixing;
             if (f.forecast) {
-                const Real d1 = curve.discount(f.start_time, false);
-                const Real d2 = curve.discount(f.end_time, false);
+                const Real d1 = curve.discount_impl(f.start_time);
+                const Real d2 = curve.discount_impl(f.end_time);
                 fixing = (d1 / d2 - 1.0) / f.spanning_time;
             }
             const Real rate = f.gearing * fixing + f.spread;
@@ -260,7 +264,7 @@ Real SettledHead::par_rate(const YieldTermStructure& curve, const Swap& swap, co
                 LegMeasures m{head.npv, head.bps, head.non_coupon_npv, 0.0};
                 if (head.planned) {
                     add_planned(curve, head.plan_begin, head.plan_end, m);
-                    m.npv_date_discount = curve.discount(ref_time_, false);
+                    m.npv_date_discount = curve.discount_impl(ref_time_);
                 } else {
                     CashFlows::accumulate(leg, head.size, leg.size(), curve, *settings_, include_, ref, m);
                     m.npv_date_discount = curve.discount_date(ref);

@@ -68,11 +68,12 @@ void link_discounting(const RelinkableHandle<YieldTermStructure>& discounting,
 // own, discounting on the curve being built; any other swap, and any
 // failure, goes through par_rate.
 //
-// When every surviving flow of a leg is a fixed coupon or a forecast IBOR
-// coupon of the kind above, the leg is planned on the first pricing: what
-// stays fixed during the solve (curve times, year fractions, amounts) is
-// kept, and each pricing reads only the curve's discount(t), with the
-// coupon's arithmetic in the same order, so again bit for bit.
+// When every surviving flow of a leg is a fixed coupon or an IBOR coupon of
+// the kind above, the leg is planned on the first pricing: what stays fixed
+// during the solve (curve times, year fractions, amounts, fixings from the
+// history) is kept and the times are range-checked once; each pricing then
+// reads only the curve's discount_impl(t), with the coupons' arithmetic in
+// the same order, so again bit for bit.
 class SettledHead {
 public:
     void begin(Real settled_time) noexcept {
