@@ -40,9 +40,6 @@ void beyond_horizon(std::int32_t year, std::int32_t last_year, std::string_view 
 constexpr std::uint64_t BLOCK_FILLED = std::uint64_t{1} << 32;
 constexpr std::uint64_t BLOCK_BY_RULES = std::uint64_t{1} << 33;
 constexpr std::int32_t BLOCKS = (Date::MAX_SERIAL - Date::MIN_SERIAL) / 32 + 1;
-// Queries answered by the rules before a table is made: a calendar asked a
-// few times never pays for one.
-constexpr std::uint32_t TABLE_AFTER = 64;
 
 }  // namespace calendar_impl_detail
 

@@ -80,6 +80,11 @@ public:
     // while has_constant_rules() holds; a block that cannot be filled (a
     // date beyond the market's tables) is answered by the rules each time.
     [[nodiscard]] bool business_day(Date d) const;
+    // Queries answered by the rules before a table is made. A block costs 32
+    // rule answers to fill, so the table pays only on a long-lived calendar:
+    // one made for a single schedule or instrument (a few thousand queries at
+    // most) never builds one.
+    static constexpr std::uint32_t TABLE_AFTER = 16384;
 
 protected:
     CalendarImpl() = default;

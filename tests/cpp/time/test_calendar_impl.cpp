@@ -34,7 +34,8 @@ TEST(CalendarImpl, DayFieldsMatchTheDateQueries) {
 TEST(CalendarImpl, TableAnswersAsTheRules) {
     for (const Calendar& calendar : {Target::make(), UnitedKingdom::make(unitedkingdom::Market::Exchange)}) {
         SCOPED_TRACE(calendar.name());
-        for (int k = 0; k < 100; ++k) (void)calendar.is_business_day(Date(2, Month::January, 2024));
+        for (std::uint32_t k = 0; k < CalendarImpl::TABLE_AFTER; ++k)
+            (void)calendar.is_business_day(Date(2, Month::January, 2024));
         for (std::int32_t s = Date::MIN_SERIAL; s <= Date::MAX_SERIAL; ++s) {
             const Date d = Date::from_serial(s);
             ASSERT_EQ(calendar.is_business_day(d), calendar.impl().is_business_day(d)) << d.serial_number();
@@ -46,7 +47,8 @@ TEST(CalendarImpl, TableAnswersAsTheRules) {
 // rules: the last tabulated days still answer, the next ones still fail.
 TEST(CalendarImpl, TableKeepsTheHorizonFailure) {
     const Calendar china = China::make(china::Market::Sse);
-    for (int k = 0; k < 100; ++k) (void)china.is_business_day(Date(2, Month::January, 2024));
+    for (std::uint32_t k = 0; k < CalendarImpl::TABLE_AFTER; ++k)
+        (void)china.is_business_day(Date(2, Month::January, 2024));
     for (Date d(1, Month::December, 2026); d <= Date(31, Month::December, 2026); d += 1)
         EXPECT_EQ(china.is_business_day(d), china.impl().is_business_day(d)) << d.serial_number();
     for (int k = 0; k < 2; ++k)
@@ -63,7 +65,7 @@ TEST(CalendarImpl, TableOfAJointCalendarFollowsItsMembersSets) {
         JointCalendar::of_two(target, UnitedKingdom::make(unitedkingdom::Market::Exchange),
                               JointCalendarRule::JoinHolidays);
     const Date wednesday(3, Month::April, 2024);
-    for (int k = 0; k < 100; ++k) EXPECT_TRUE(joint.is_business_day(wednesday));
+    for (std::uint32_t k = 0; k < CalendarImpl::TABLE_AFTER; ++k) ASSERT_TRUE(joint.is_business_day(wednesday));
     target.added_holidays()->borrow_mut()->insert(wednesday);
     EXPECT_FALSE(joint.is_business_day(wednesday));
     target.added_holidays()->borrow_mut()->erase(wednesday);
