@@ -22,9 +22,20 @@ struct ThreadState {
     bool draining = false;
 };
 
-ThreadState& thread_state() noexcept {
+// Every notification reads the state. In a loaded module a thread_local
+// object costs a runtime call per access; a pointer in the static TLS block
+// costs one load, and is set on the thread's first notification.
+[[gnu::tls_model("initial-exec")]] thread_local ThreadState* current_state = nullptr;
+
+[[gnu::noinline]] ThreadState& first_thread_state() noexcept {
     thread_local ThreadState state;
+    current_state = &state;
     return state;
+}
+
+ThreadState& thread_state() noexcept {
+    if (ThreadState* state = current_state) return *state;
+    return first_thread_state();
 }
 
 // Appends unless the list already holds the same cell.
@@ -259,6 +270,17 @@ bool Observable::unregister_observer(const WeakObserverPtr& observer) const {
 }
 
 void Observable::notify_observers() const {
+    // Most coupons and instruments notify before anyone observes them.
+    bool nobody;
+    {
+        auto regs = list_.borrow_mut();
+        nobody = regs->list.size() == 0;
+    }
+    if (nobody && observer_detail::thread_state().pending.empty()) return;
+    notify_listed();
+}
+
+void Observable::notify_listed() const {
     // The snapshot keeps every observer alive until it has been handled, and
     // the list is released before any observer runs. A short list (the usual
     // one: a coupon's instrument, a quote's helper) is copied to the stack.

@@ -209,6 +209,8 @@ private:
     // Appends a live observer unless its cell is registered already.
     bool add(WeakObserverPtr observer, bool defer) const;
     static void prune(Registrations& regs);
+    // notify_observers once there is someone to tell or something to drain.
+    void notify_listed() const;
     static void rebuild_index(Registrations& regs);
     // The position of a registration for the cell at `address`, or the list
     // size when there is none.

@@ -1,6 +1,7 @@
 #include "core/patterns/pool_allocator.hpp"
 
 #include <cstdint>
+#include <new>
 
 namespace orvane::pool_detail {
 
@@ -18,26 +19,46 @@ struct FreeBlock {
 struct Lists {
     FreeBlock* head[CLASSES] = {};
     std::uint32_t count[CLASSES] = {};
-    ~Lists();
 };
 
-// Set once the thread's lists are gone: blocks freed later in the thread's
-// exit (by other thread-local objects) go straight back to the heap.
-thread_local bool lists_closed = false;
+// The calling thread's lists, read on every allocation: a pointer in the
+// static TLS block is one load, where a thread_local object in a loaded
+// module costs a runtime call per access (the lists themselves are on the
+// heap, so the module asks little of that block). Null until the thread's
+// first pooled block; closed() once its lists are gone, after which blocks
+// freed later in the thread's exit (by other thread-local objects) go
+// straight back to the heap.
+[[gnu::tls_model("initial-exec")]] thread_local Lists* current = nullptr;
 
-Lists& lists() noexcept {
-    thread_local Lists l;
-    return l;
+Lists* closed() noexcept { return reinterpret_cast<Lists*>(std::uintptr_t{1}); }
+
+// Empties and frees the thread's lists when the thread ends.
+struct Owner {
+    Lists* lists = nullptr;
+    ~Owner() {
+        current = closed();
+        if (lists == nullptr) return;
+        for (std::size_t c = 0; c < CLASSES; ++c) {
+            while (FreeBlock* block = lists->head[c]) {
+                lists->head[c] = block->next;
+                ::operator delete(block);
+            }
+        }
+        delete lists;
+    }
+};
+
+[[gnu::noinline]] Lists* open_lists() noexcept {
+    thread_local Owner owner;
+    // Without memory for the lists the thread simply does not pool.
+    owner.lists = new (std::nothrow) Lists;
+    current = owner.lists != nullptr ? owner.lists : closed();
+    return current;
 }
 
-Lists::~Lists() {
-    lists_closed = true;
-    for (std::size_t c = 0; c < CLASSES; ++c) {
-        while (FreeBlock* block = head[c]) {
-            head[c] = block->next;
-            ::operator delete(block);
-        }
-    }
+Lists* lists() noexcept {
+    Lists* l = current;
+    return l != nullptr ? l : open_lists();
 }
 
 std::size_t size_class(std::size_t bytes) noexcept { return (bytes + GRAIN - 1) / GRAIN; }
@@ -46,11 +67,11 @@ std::size_t size_class(std::size_t bytes) noexcept { return (bytes + GRAIN - 1) 
 
 void* allocate(std::size_t bytes) {
     const std::size_t c = size_class(bytes);
-    if (c == 0 || c >= CLASSES || lists_closed) return ::operator new(bytes);
-    Lists& l = lists();
-    if (FreeBlock* block = l.head[c]) {
-        l.head[c] = block->next;
-        --l.count[c];
+    Lists* const l = lists();
+    if (c == 0 || c >= CLASSES || l == closed()) return ::operator new(bytes);
+    if (FreeBlock* block = l->head[c]) {
+        l->head[c] = block->next;
+        --l->count[c];
         return block;
     }
     return ::operator new(c * GRAIN);
@@ -58,26 +79,22 @@ void* allocate(std::size_t bytes) {
 
 void deallocate(void* block, std::size_t bytes) noexcept {
     const std::size_t c = size_class(bytes);
-    if (c == 0 || c >= CLASSES || lists_closed) {
-        ::operator delete(block);
-        return;
-    }
-    Lists& l = lists();
-    if (l.count[c] >= KEEP) {
+    Lists* const l = lists();
+    if (c == 0 || c >= CLASSES || l == closed() || l->count[c] >= KEEP) {
         ::operator delete(block);
         return;
     }
     auto* free_block = static_cast<FreeBlock*>(block);
-    free_block->next = l.head[c];
-    l.head[c] = free_block;
-    ++l.count[c];
+    free_block->next = l->head[c];
+    l->head[c] = free_block;
+    ++l->count[c];
 }
 
 std::size_t pooled_blocks() noexcept {
-    if (lists_closed) return 0;
+    const Lists* const l = current;
+    if (l == nullptr || l == closed()) return 0;
     std::size_t n = 0;
-    const Lists& l = lists();
-    for (std::size_t c = 0; c < CLASSES; ++c) n += l.count[c];
+    for (std::size_t c = 0; c < CLASSES; ++c) n += l->count[c];
     return n;
 }
 
