@@ -39,8 +39,10 @@ namespace interpolation_detail {
 
 // Segment search over n >= 2 nodes: the largest i in 0 .. n-2 with x[i] <= q,
 // 0 left of x[0], n-2 right of x[n-1]. Branch-free so that evaluation stays a
-// fixed handful of instructions per halving.
+// fixed handful of instructions per halving. The last segment is tested
+// first: a bootstrap reads its curve mostly there, beside the node it solves.
 [[nodiscard]] inline std::size_t locate(const Real* x, std::size_t n, Real q) noexcept {
+    if (x[n - 2] <= q) return n - 2;
     const Real* base = x;
     std::size_t len = n - 1;
     while (len > 1) {
