@@ -67,20 +67,28 @@ std::size_t size_class(std::size_t bytes) noexcept { return (bytes + GRAIN - 1) 
 
 void* allocate(std::size_t bytes) {
     const std::size_t c = size_class(bytes);
+    if (c == 0 || c >= CLASSES) return ::operator new(bytes);
     Lists* const l = lists();
-    if (c == 0 || c >= CLASSES || l == closed()) return ::operator new(bytes);
-    if (FreeBlock* block = l->head[c]) {
-        l->head[c] = block->next;
-        --l->count[c];
-        return block;
+    if (l != closed()) {
+        if (FreeBlock* block = l->head[c]) {
+            l->head[c] = block->next;
+            --l->count[c];
+            return block;
+        }
     }
+    // Always the whole class: the block may be freed on a thread that pools
+    // it and hands it to a larger object of the same class.
     return ::operator new(c * GRAIN);
 }
 
 void deallocate(void* block, std::size_t bytes) noexcept {
     const std::size_t c = size_class(bytes);
+    if (c == 0 || c >= CLASSES) {
+        ::operator delete(block);
+        return;
+    }
     Lists* const l = lists();
-    if (c == 0 || c >= CLASSES || l == closed() || l->count[c] >= KEEP) {
+    if (l == closed() || l->count[c] >= KEEP) {
         ::operator delete(block);
         return;
     }

@@ -7,6 +7,10 @@
 #include <thread>
 #include <vector>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 namespace orvane {
 namespace {
 
@@ -57,6 +61,32 @@ TEST(PoolAllocator, ListsStayBoundedAndBlocksCrossThreads) {
     worker.join();
     EXPECT_EQ(on_worker, 1u);
 }
+
+#if defined(__GLIBC__)
+// A block made after the thread's lists are gone still spans its whole size
+// class: freed on a thread that pools it, it may serve a larger object of
+// that class.
+TEST(PoolAllocator, BlockMadeAtThreadExitSpansItsClass) {
+    constexpr std::size_t bytes = 40;  // class of 48 bytes
+    static std::size_t usable = 0;
+    struct Late {
+        ~Late() {
+            void* block = pool_detail::allocate(bytes);
+            usable = malloc_usable_size(block);
+            pool_detail::deallocate(block, bytes);
+        }
+    };
+    std::thread worker([] {
+        // Made before the thread's first pooled block, so destroyed after
+        // its lists.
+        thread_local Late late;
+        (void)&late;
+        pool_detail::deallocate(pool_detail::allocate(bytes), bytes);
+    });
+    worker.join();
+    EXPECT_GE(usable, 48u);
+}
+#endif
 
 }  // namespace
 }  // namespace orvane
