@@ -131,7 +131,6 @@ std::vector<std::shared_ptr<FixedRateCoupon>> FixedRateLeg::coupons() const {
     lc::require_periods(schedule_.size());
 
     const std::size_t n = schedule_.size() - 1;
-    const Calendar& calendar = schedule_.calendar();
     const bool has_flags = !schedule_.is_regular().empty();
     std::vector<std::shared_ptr<FixedRateCoupon>> leg;
     leg.reserve(n);
@@ -142,18 +141,14 @@ std::vector<std::shared_ptr<FixedRateCoupon>> FixedRateLeg::coupons() const {
         Date ref_end = end;
         InterestRate rate = *lc::element(coupon_rates_, i);
         if (i == 0) {
-            if (schedule_.has_tenor() && has_flags && !schedule_.is_regular()[0]) {
-                const Period& tenor = schedule_.tenor();
-                ref_start = calendar.advance(end, -tenor.length(), tenor.unit(), schedule_.convention(),
+            if (schedule_.has_tenor() && has_flags && !schedule_.is_regular()[0])
+                ref_start = lc::tenor_before(schedule_, end, schedule_.convention(),
                                              detail::stub_needs_end_of_month(schedule_));
-            }
             if (first_period_day_counter_) rate = detail::with_day_counter(rate, *first_period_day_counter_);
         } else if (i == n - 1) {
-            if (schedule_.has_tenor() && (!has_flags || !schedule_.is_regular()[i])) {
-                const Period& tenor = schedule_.tenor();
-                ref_end = calendar.advance(start, tenor.length(), tenor.unit(), schedule_.convention(),
-                                           detail::stub_needs_end_of_month(schedule_));
-            }
+            if (schedule_.has_tenor() && (!has_flags || !schedule_.is_regular()[i]))
+                ref_end = lc::tenor_after(schedule_, start, schedule_.convention(),
+                                          detail::stub_needs_end_of_month(schedule_));
             if (last_period_day_counter_) rate = detail::with_day_counter(rate, *last_period_day_counter_);
         }
         const Date payment = lc::payment_date(payment_calendar_, end, payment_lag_, payment_adjustment_);

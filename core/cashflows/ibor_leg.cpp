@@ -111,36 +111,23 @@ IborLeg IborLeg::with_ex_coupon_period(const Period& period, const Calendar& cal
 std::vector<std::shared_ptr<IborCoupon>> IborLeg::raw_coupons() const {
     namespace lc = leg_conventions;
     ORV_REQUIRE(!notionals_.empty(), "no notional given");
-    lc::require_periods(schedule_.size());
-    const std::size_t n = schedule_.size() - 1;
-    lc::require_at_most("notionals", notionals_.size(), n);
-    lc::require_at_most("gearings", gearings_.size(), n);
-    lc::require_at_most("spreads", spreads_.size(), n);
-    lc::require_at_most("caps", caps_.size(), n);
-    lc::require_at_most("floors", floors_.size(), n);
-
-    const Calendar& calendar = schedule_.calendar();
-    const bool stubs_apply = schedule_.has_tenor() && !schedule_.is_regular().empty();
+    const std::size_t n = lc::checked_periods(schedule_.size(), {.notionals = notionals_.size(),
+                                                                 .gearings = gearings_.size(),
+                                                                 .spreads = spreads_.size(),
+                                                                 .caps = caps_.size(),
+                                                                 .floors = floors_.size()});
     std::vector<std::shared_ptr<IborCoupon>> leg;
     leg.reserve(n);
     for (std::size_t i = 0; i < n; ++i) {
         const Date start = schedule_[i];
         const Date end = schedule_[i + 1];
-        Date ref_start = start;
-        Date ref_end = end;
-        if (stubs_apply) {
-            const Period& tenor = schedule_.tenor();
-            if (i == 0 && !schedule_.is_regular()[i])
-                ref_start = calendar.advance(end, -tenor.length(), tenor.unit(), schedule_.convention(), false);
-            if (i == n - 1 && !schedule_.is_regular()[i])
-                ref_end = calendar.advance(start, tenor.length(), tenor.unit(), schedule_.convention(), false);
-        }
+        const lc::ReferencePeriod reference = lc::stub_reference_period(schedule_, i, schedule_.convention());
         const Date payment = lc::payment_date(payment_calendar_, end, payment_lag_, payment_adjustment_);
         const std::optional<Date> ex_date = lc::ex_coupon_date(ex_coupon_period_, ex_coupon_calendar_, payment,
                                                                ex_coupon_convention_, ex_coupon_end_of_month_);
         leg.push_back(IborCoupon::make(payment, *lc::element(notionals_, i), start, end,
                                        lc::element(fixing_days_, i), index_, lc::element(gearings_, i).value_or(1.0),
-                                       lc::element(spreads_, i).value_or(0.0), ref_start, ref_end,
+                                       lc::element(spreads_, i).value_or(0.0), reference.start, reference.end,
                                        payment_day_counter_, false, ex_date, fixing_convention_));
     }
     return leg;

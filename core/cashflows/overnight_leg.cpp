@@ -65,35 +65,23 @@ std::vector<std::shared_ptr<OvernightIndexedCoupon>> OvernightLeg::coupons() con
     // Wider than the whole date range: no lag this large can land on a date.
     ORV_REQUIRE(std::llabs(static_cast<long long>(payment_lag_)) <= 109800,
                 "overnight payment lag outside supported date range");
-    lc::require_periods(schedule_.size());
-    const std::size_t n = schedule_.size() - 1;
-    lc::require_at_most("notionals", notionals_.size(), n);
-    lc::require_at_most("gearings", gearings_.size(), n);
-    lc::require_at_most("spreads", spreads_.size(), n);
-
-    const Calendar& calendar = schedule_.calendar();
-    const bool stubs_apply = schedule_.has_tenor() && !schedule_.is_regular().empty();
+    const std::size_t n = lc::checked_periods(schedule_.size(), {.notionals = notionals_.size(),
+                                                                 .gearings = gearings_.size(),
+                                                                 .spreads = spreads_.size()});
     std::vector<std::shared_ptr<OvernightIndexedCoupon>> leg;
     leg.reserve(n);
     for (std::size_t i = 0; i < n; ++i) {
         const Date start = schedule_[i];
         const Date end = schedule_[i + 1];
-        Date ref_start = start;
-        Date ref_end = end;
+        lc::ReferencePeriod reference;
         Date payment;
         try {
-            if (stubs_apply) {
-                const Period& tenor = schedule_.tenor();
-                if (i == 0 && !schedule_.is_regular()[i])
-                    ref_start = calendar.advance(end, -tenor.length(), tenor.unit(), payment_adjustment_, false);
-                if (i == n - 1 && !schedule_.is_regular()[i])
-                    ref_end = calendar.advance(start, tenor.length(), tenor.unit(), payment_adjustment_, false);
-            }
+            reference = lc::stub_reference_period(schedule_, i, payment_adjustment_);
             payment = lc::payment_date(payment_calendar_, end, payment_lag_, payment_adjustment_);
         } catch (const FatalError&) {
             ORV_FAIL("overnight coupon dates outside supported range");
         }
-        leg.push_back(OvernightIndexedCoupon::make(payment, start, end, index_, ref_start, ref_end,
+        leg.push_back(OvernightIndexedCoupon::make(payment, start, end, index_, reference.start, reference.end,
                                                    *lc::element(notionals_, i), lc::element(gearings_, i).value_or(1.0),
                                                    lc::element(spreads_, i).value_or(0.0), payment_day_counter_,
                                                    averaging_));

@@ -67,36 +67,24 @@ std::vector<std::shared_ptr<YoYInflationCoupon>> YoYInflationLeg::raw_coupons() 
     namespace lc = leg_conventions;
     ORV_REQUIRE(payment_day_counter_.has_value(), "no payment daycounter given");
     ORV_REQUIRE(!notionals_.empty(), "no notional given");
-    lc::require_periods(schedule_.size());
-    const std::size_t n = schedule_.size() - 1;
-    lc::require_at_most("notionals", notionals_.size(), n);
-    lc::require_at_most("gearings", gearings_.size(), n);
-    lc::require_at_most("spreads", spreads_.size(), n);
-    lc::require_at_most("caps", caps_.size(), n);
-    lc::require_at_most("floors", floors_.size(), n);
-
-    const Calendar& calendar = schedule_.calendar();
-    const bool stubs_apply = schedule_.has_tenor() && !schedule_.is_regular().empty();
+    const std::size_t n = lc::checked_periods(schedule_.size(), {.notionals = notionals_.size(),
+                                                                 .gearings = gearings_.size(),
+                                                                 .spreads = spreads_.size(),
+                                                                 .caps = caps_.size(),
+                                                                 .floors = floors_.size()});
     std::vector<std::shared_ptr<YoYInflationCoupon>> leg;
     leg.reserve(n);
     for (std::size_t i = 0; i < n; ++i) {
         const Date start = schedule_[i];
         const Date end = schedule_[i + 1];
-        Date ref_start = start;
-        Date ref_end = end;
-        if (stubs_apply) {
-            const Period& tenor = schedule_.tenor();
-            if (i == 0 && !schedule_.is_regular()[i])
-                ref_start = calendar.advance(end, -tenor.length(), tenor.unit(), schedule_.convention(), false);
-            if (i == n - 1 && !schedule_.is_regular()[i])
-                ref_end = calendar.advance(start, tenor.length(), tenor.unit(), schedule_.convention(), false);
-        }
+        const lc::ReferencePeriod reference = lc::stub_reference_period(schedule_, i, schedule_.convention());
         const Date payment = payment_calendar_.adjust(end, payment_adjustment_);
         leg.push_back(YoYInflationCoupon::make(payment, *lc::element(notionals_, i), start, end,
                                                lc::element(fixing_days_, i).value_or(0u), index_, observation_lag_,
                                                interpolation_, *payment_day_counter_,
                                                lc::element(gearings_, i).value_or(1.0),
-                                               lc::element(spreads_, i).value_or(0.0), ref_start, ref_end));
+                                               lc::element(spreads_, i).value_or(0.0), reference.start,
+                                               reference.end));
     }
     return leg;
 }

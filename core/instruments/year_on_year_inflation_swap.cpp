@@ -1,5 +1,6 @@
 #include "core/instruments/year_on_year_inflation_swap.hpp"
 
+#include <cmath>
 #include <utility>
 
 #include "core/cashflows/fixed_rate_leg.hpp"
@@ -27,6 +28,10 @@ std::shared_ptr<YearOnYearInflationSwap> YearOnYearInflationSwap::make(
     Schedule yoy_schedule, std::shared_ptr<const YoYInflationIndex> index, const Period& observation_lag,
     CpiInterpolationType interpolation, Real spread, DayCounter yoy_day_count, Calendar payment_calendar,
     BusinessDayConvention payment_convention, std::shared_ptr<Settings> settings) {
+    ORV_REQUIRE(std::isfinite(nominal), "year-on-year inflation swap nominal must be finite, not {}", nominal);
+    ORV_REQUIRE(std::isfinite(fixed_rate), "year-on-year inflation swap fixed rate must be finite, not {}",
+                fixed_rate);
+    ORV_REQUIRE(std::isfinite(spread), "year-on-year inflation swap spread must be finite, not {}", spread);
     Leg fixed_leg = FixedRateLeg(fixed_schedule)
                         .with_notional(nominal)
                         .with_coupon_rate(fixed_day_count, Compounding::Simple, Frequency::Annual, fixed_rate)

@@ -46,6 +46,7 @@ std::shared_ptr<ZeroCouponInflationSwap> ZeroCouponInflationSwap::make(
     ORV_REQUIRE(!start_date.is_null(), "null start date");
     ORV_REQUIRE(!maturity.is_null(), "null maturity date");
     ORV_REQUIRE(std::isfinite(nominal), "zero-coupon inflation swap nominal must be finite, not {}", nominal);
+    ORV_REQUIRE(std::isfinite(fixed_rate), "zero-coupon inflation swap fixed rate must be finite, not {}", fixed_rate);
     zero_coupon_inflation_swap_detail::check_observation_lag(*index, observation_lag, interpolation);
 
     Calendar inflation_cal = inflation_calendar ? *std::move(inflation_calendar) : fixed_calendar;
@@ -106,6 +107,13 @@ Real ZeroCouponInflationSwap::fixed_leg_bps() const {
 }
 
 Real ZeroCouponInflationSwap::fair_rate() const {
+    // The rate does not depend on the nominal; a zero nominal reads the
+    // growth itself, which is what a unit nominal gives.
+    if (terms_.nominal == 0.0) {
+        const Real i0 = inflation_flow_->base_fixing();
+        const Real i1 = inflation_flow_->end_fixing();
+        return std::pow(1.0 + (i1 / i0 - 1.0), 1.0 / terms_.year_fraction) - 1.0;
+    }
     const Real amount = inflation_flow_->amount();
     return std::pow(1.0 + amount / terms_.nominal, 1.0 / terms_.year_fraction) - 1.0;
 }

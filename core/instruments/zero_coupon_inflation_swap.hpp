@@ -53,16 +53,19 @@ public:
         Real year_fraction;
     };
 
-    // Checks the observation lag against the index's availability lag A.
-    // Flat observation: the lag must be decidably at least A, else "index
-    // tries to observe inflation fixings that do not yet exist: availability
-    // lag {A} versus obs lag = {lag}". Linear: lag − (the index period) must
-    // be decidably at least A, else "inconsistency between swap observation
-    // lag {}, interpolated index period {} and index availability {}: need
-    // (obsLag-index period) >= availLag" (the period errors pass through).
-    // The inflation calendar and convention default to the fixed ones. Then
-    // the errors of the flows ("null date SimpleCashFlow", "null amount
-    // SimpleCashFlow", date steps out of range) and of the swap.
+    // Fails with "null start date", "null maturity date", then on a NaN or
+    // infinite nominal or fixed rate ("zero-coupon inflation swap nominal
+    // must be finite, not {}", the same for the fixed rate). Checks the observation lag against the index's
+    // availability lag A. Flat observation: the lag must be decidably at
+    // least A, else "index tries to observe inflation fixings that do not yet
+    // exist: availability lag {A} versus obs lag = {lag}". Linear: lag − (the
+    // index period) must be decidably at least A, else "inconsistency between
+    // swap observation lag {}, interpolated index period {} and index
+    // availability {}: need (obsLag-index period) >= availLag" (the period
+    // errors pass through). The inflation calendar and convention default to
+    // the fixed ones. Then the errors of the flows ("null date
+    // SimpleCashFlow", "null amount SimpleCashFlow", date steps out of range)
+    // and of the swap.
     [[nodiscard]] static std::shared_ptr<ZeroCouponInflationSwap> make(
         SwapType type, Real nominal, Date start_date, Date maturity, Calendar fixed_calendar,
         BusinessDayConvention fixed_convention, DayCounter day_counter, Real fixed_rate,
@@ -81,7 +84,8 @@ public:
     // discount of leg 0, s −1 when that leg is paid.
     [[nodiscard]] Real fixed_leg_bps() const;
     // The K that matches the inflation payment, (1 + A / N)^(1 / T) − 1 with A
-    // the inflation flow's amount (its errors pass through). No engine.
+    // the inflation flow's amount (its errors pass through); for N = 0, A / N
+    // is the growth I1 / I0 − 1 itself. No engine.
     [[nodiscard]] Real fair_rate() const;
 
     [[nodiscard]] SwapType type() const noexcept { return terms_.type; }

@@ -15,10 +15,12 @@ from orvane.instruments import (
     ProtectionSide,
     SwapType,
     VanillaSwap,
+    YoYInflationCapFloor,
     ZeroCouponInflationSwap,
 )
 from orvane.indexes import CpiInterpolationType
 from orvane.pricingengines import MidPointCdsEngine
+from orvane.processes import BlackScholesProcess
 from orvane.quotes import SimpleQuote
 from orvane.termstructures import (
     DepositRateHelper,
@@ -37,6 +39,7 @@ from orvane.time import (
     Period,
     Schedule,
 )
+from yoy_option_market import TODAY as YOY_TODAY, YoYMarket
 
 LOCATED = r"^core/[\w/]+\.cpp:\d+: "
 TODAY = Date(15, 1, 2024)
@@ -108,6 +111,17 @@ NON_FINITE_OR_OUT_OF_RANGE = [
      r"recovery rate must be in \[0, 1\], not 1.5"),
     ("mid-point CDS negative recovery", lambda i, c, s: cds_priced_with_recovery(s, c, -0.1),
      r"recovery rate must be in \[0, 1\], not -0.1"),
+    ("flat forward NaN rate", lambda i, c, s: FlatForward(TODAY, NAN, A365).discount(1.0),
+     "flat forward rate must be finite, not NaN"),
+    ("flat forward infinite rate", lambda i, c, s: FlatForward(TODAY, INF, A365).discount(1.0),
+     "flat forward rate must be finite, not inf"),
+    ("flat forward -infinite rate", lambda i, c, s: FlatForward(TODAY, -INF, A365).zero_rate(1.0),
+     "flat forward rate must be finite, not -inf"),
+    ("flat forward on a NaN quote", lambda i, c, s: FlatForward.from_quote(TODAY, SimpleQuote(NAN), A365).discount(1.0),
+     "flat forward rate must be finite, not NaN"),
+    ("swap priced on a NaN flat curve",
+     lambda i, c, s: vanilla_swap(i, s, 1e6).price(FlatForward(TODAY, NAN, A365), s),
+     "flat forward rate must be finite, not NaN"),
     ("flat hazard rate on a negative quote",
      lambda i, c, s: FlatHazardRate(TODAY, SimpleQuote(-0.01), A365).survival_probability(1.0),
      "hazard rate must be finite and nonnegative, not -0.01"),
@@ -146,6 +160,27 @@ def test_a_hazard_quote_moved_back_to_a_valid_value_answers_again():
         curve.survival_probability(1.0)
     q.set_value(0.02)
     assert curve.survival_probability(1.0) == pytest.approx(math.exp(-0.02), rel=1e-15)
+
+
+def test_a_flat_forward_quote_turned_non_finite_is_refused_at_the_query():
+    # the curve caches its rate, but a quote change drops it: nothing stale is priced
+    market = YoYMarket()
+    q = SimpleQuote(0.03)
+    curve = FlatForward.from_quote(YOY_TODAY, q, A365)
+    cap = YoYInflationCapFloor.cap(market.leg().coupons(), [0.02], market.settings)
+    atm = cap.atm_rate(curve)
+    assert math.isfinite(atm)
+    for value, shown in [(NAN, "NaN"), (INF, "inf"), (-INF, "-inf")]:
+        q.set_value(value)
+        with pytest.raises(OrvaneError, match=LOCATED + f"flat forward rate must be finite, not {shown}$"):
+            curve.discount(1.0)
+        with pytest.raises(OrvaneError, match=f"flat forward rate must be finite, not {shown}$"):
+            cap.atm_rate(curve)
+    q.set_value(0.03)
+    assert cap.atm_rate(curve) == atm
+    # a constant rate is the curve's own quote: refused at every query, never priced
+    with pytest.raises(OrvaneError, match="flat forward rate must be finite, not NaN$"):
+        cap.atm_rate(FlatForward(YOY_TODAY, NAN, A365))
 
 
 def test_an_fra_helper_cannot_span_a_non_positive_tenor(curve, settings):

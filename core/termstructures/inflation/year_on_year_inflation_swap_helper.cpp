@@ -22,11 +22,7 @@ std::shared_ptr<YearOnYearInflationSwapHelper> YearOnYearInflationSwapHelper::ma
     auto helper = make_self_linked<YearOnYearInflationSwapHelper>(
         Key(), std::move(quote), swap_obs_lag, maturity, std::move(calendar), payment_convention,
         std::move(day_counter), index, interpolation, std::move(nominal_term_structure), std::move(settings));
-    helper->base_.set_earliest_date(dates.earliest);
-    helper->base_.set_latest_date(dates.latest);
-    helper->base_.set_pillar_date(dates.pillar);
-    helper->initialize_dates();
-    if (const auto* error = std::get_if<CoreError>(&helper->swap_)) throw *error;
+    helper->start(dates);
     return helper;
 }
 
@@ -35,43 +31,26 @@ YearOnYearInflationSwapHelper::YearOnYearInflationSwapHelper(
     BusinessDayConvention payment_convention, DayCounter day_counter, const YoYInflationIndex& index,
     CpiInterpolationType interpolation, Handle<YieldTermStructure> nominal_term_structure,
     std::shared_ptr<Settings> settings, SelfLink<YearOnYearInflationSwapHelper> self)
-    : base_(BootstrapHelperBase<YoYInflationTermStructure>::new_relative(std::move(quote), settings, true,
-                                                                      self.relink())),
-      settings_(std::move(settings)),
-      swap_obs_lag_(swap_obs_lag),
-      maturity_(maturity),
-      calendar_(std::move(calendar)),
-      payment_convention_(payment_convention),
-      day_counter_(std::move(day_counter)),
-      interpolation_(interpolation),
-      curve_(RelinkableHandle<YoYInflationTermStructure>::empty()),
-      index_(index.clone_linked_to(curve_)),
+    : InflationSwapHelper(std::move(quote), swap_obs_lag, maturity, std::move(calendar), payment_convention,
+                          std::move(day_counter), index, interpolation, std::move(settings), self.relink()),
       nominal_(std::move(nominal_term_structure)),
       engine_(DiscountingSwapEngine::make(nominal_, std::nullopt, std::nullopt, std::nullopt, settings_)) {
-    // Relinking the handle during a bootstrap is no news for the index copy.
-    curve_.unregister_observer(index_->base().forwarder());
-    index_->observable().register_observer(base_.forwarder());
     nominal_.register_observer(base_.forwarder());
 }
 
 void YearOnYearInflationSwapHelper::initialize_dates() {
-    const std::optional<Date> today = settings_->evaluation_date();
-    if (!today) {
-        swap_ = inflation_helper_detail::no_evaluation_date();
-        return;
-    }
-    try {
+    rebuild_swap(engine_, [&](Date today) {
         // Schedule generation treats bad inputs as faults: an evaluation date
         // that has reached the maturity must come out as an error.
-        validate_schedule_inputs(*today, maturity_, 1, TimeUnit::Years, DateGeneration::Backward, false,
+        validate_schedule_inputs(today, maturity_, 1, TimeUnit::Years, DateGeneration::Backward, false,
                                  std::nullopt, std::nullopt);
         // Backward generation steps whole years back from the maturity until it
         // passes today; a step before 1901 (today early in 1901) is an error
         // here, not a fault inside the schedule.
-        for (std::int64_t years = 1; advance_within_range(maturity_, -years, TimeUnit::Years) > *today; ++years) {
+        for (std::int64_t years = 1; advance_within_range(maturity_, -years, TimeUnit::Years) > today; ++years) {
         }
         const Schedule schedule = MakeSchedule()
-                                      .with_effective_date(*today)
+                                      .with_effective_date(today)
                                       .with_termination_date(maturity_)
                                       .with_tenor(Period(1, TimeUnit::Years))
                                       .with_calendar(calendar_)
@@ -80,23 +59,10 @@ void YearOnYearInflationSwapHelper::initialize_dates() {
                                       .with_rule(DateGeneration::Backward)
                                       .with_end_of_month(false)
                                       .build();
-        auto swap = YearOnYearInflationSwap::make(SwapType::Payer, 1.0, schedule, 0.0, day_counter_, schedule,
-                                                  index_, swap_obs_lag_, interpolation_, 0.0, day_counter_,
-                                                  calendar_, payment_convention_, settings_);
-        swap->set_pricing_engine(engine_);
-        swap_ = std::move(swap);
-    } catch (const CoreError& e) {
-        swap_ = e;
-    }
-}
-
-std::shared_ptr<YearOnYearInflationSwap> YearOnYearInflationSwapHelper::swap() const { return inflation_helper_detail::slot_swap(swap_); }
-
-Real YearOnYearInflationSwapHelper::implied_quote() const { return inflation_helper_detail::slot_fair_rate(swap_); }
-
-void YearOnYearInflationSwapHelper::set_term_structure(const std::shared_ptr<YoYInflationTermStructure>& curve) const {
-    curve_.link_to_weak(curve);
-    base_.set_term_structure(curve);
+        return YearOnYearInflationSwap::make(SwapType::Payer, 1.0, schedule, 0.0, day_counter_, schedule, index_,
+                                             swap_obs_lag_, interpolation_, 0.0, day_counter_, calendar_,
+                                             payment_convention_, settings_);
+    });
 }
 
 }  // namespace orvane

@@ -16,9 +16,7 @@
 #pragma once
 
 #include <memory>
-#include <variant>
 
-#include "core/error.hpp"
 #include "core/indexes/cpi.hpp"
 #include "core/indexes/inflation_index.hpp"
 #include "core/instruments/zero_coupon_inflation_swap.hpp"
@@ -27,6 +25,7 @@
 #include "core/quotes/quote.hpp"
 #include "core/termstructures/bootstrap_helper.hpp"
 #include "core/termstructures/inflation/inflation_helper.hpp"
+#include "core/termstructures/inflation/inflation_swap_helper.hpp"
 #include "core/termstructures/yield/yield_term_structure.hpp"
 #include "core/time/business_day_convention.hpp"
 #include "core/time/calendar.hpp"
@@ -39,15 +38,13 @@ namespace orvane {
 
 class Settings;
 
-class ZeroCouponInflationSwapHelper final : public ZeroInflationHelper, public RelativeDateRateHelper {
+class ZeroCouponInflationSwapHelper final
+    : public InflationSwapHelper<ZeroInflationTermStructure, ZeroInflationIndex, ZeroCouponInflationSwap> {
     struct Key {
         explicit Key() = default;
     };
 
 public:
-    // The swap, or the error that kept it from being built.
-    using SwapSlot = std::variant<std::shared_ptr<ZeroCouponInflationSwap>, CoreError>;
-
     // The dates of inflation_helper_dates; then the swap built for the
     // current evaluation date, whose error fails the construction ("no
     // evaluation date set: the helper's swap starts at it" without one, the
@@ -65,47 +62,16 @@ public:
                                   CpiInterpolationType observation_interpolation, std::shared_ptr<Settings> settings,
                                   SelfLink<ZeroCouponInflationSwapHelper> self);
 
-    // ---- helper ----
-
-    [[nodiscard]] const BootstrapHelperBase<ZeroInflationTermStructure>& base() const override { return base_; }
-    // The fair rate of the swap on the linked curve, or the error of its last
-    // rebuild; the index copy's fixing errors pass through.
-    [[nodiscard]] Real implied_quote() const override;
-    // Relinks the helper's own curve handle weakly to `curve` (the index copy
-    // does not hear it), then links the base.
-    void set_term_structure(const std::shared_ptr<ZeroInflationTermStructure>& curve) const override;
     // Rebuilds the swap from the current evaluation date.
     void initialize_dates() override;
 
-    // The swap, or its construction error thrown.
-    [[nodiscard]] std::shared_ptr<ZeroCouponInflationSwap> swap() const;
-    [[nodiscard]] const SwapSlot& swap_slot() const noexcept { return swap_; }
-
-    [[nodiscard]] const Period& swap_obs_lag() const noexcept { return swap_obs_lag_; }
-    [[nodiscard]] Date maturity() const noexcept { return maturity_; }
-    [[nodiscard]] const Calendar& calendar() const noexcept { return calendar_; }
-    [[nodiscard]] BusinessDayConvention payment_convention() const noexcept { return payment_convention_; }
-    [[nodiscard]] const DayCounter& day_counter() const noexcept { return day_counter_; }
-    // The helper's own copy of the index, forecasting from the helper's handle.
-    [[nodiscard]] const std::shared_ptr<ZeroInflationIndex>& index() const noexcept { return index_; }
     [[nodiscard]] CpiInterpolationType observation_interpolation() const noexcept { return interpolation_; }
     // The private zero-rate curve the swap is discounted on.
     [[nodiscard]] const Handle<YieldTermStructure>& discount_handle() const noexcept { return discount_; }
 
 private:
-    BootstrapHelperBase<ZeroInflationTermStructure> base_;
-    std::shared_ptr<Settings> settings_;
-    Period swap_obs_lag_;
-    Date maturity_;
-    Calendar calendar_;
-    BusinessDayConvention payment_convention_;
-    DayCounter day_counter_;
-    CpiInterpolationType interpolation_;
-    RelinkableHandle<ZeroInflationTermStructure> curve_;
-    std::shared_ptr<ZeroInflationIndex> index_;
     Handle<YieldTermStructure> discount_;
     std::shared_ptr<DiscountingSwapEngine> engine_;
-    SwapSlot swap_;
 };
 
 }  // namespace orvane

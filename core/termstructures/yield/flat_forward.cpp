@@ -1,7 +1,9 @@
 #include "core/termstructures/yield/flat_forward.hpp"
 
+#include <cmath>
 #include <utility>
 
+#include "core/error.hpp"
 #include "core/quotes/simple_quote.hpp"
 #include "core/settings.hpp"
 
@@ -46,6 +48,8 @@ Date FlatForward::max_date() const { return Date::from_serial(Date::MAX_SERIAL);
 InterestRate FlatForward::build_rate() const {
     // Neither the quote nor the cell is held while the other is used.
     const Real value = quote_.current_link()->value();
+    // A NaN rate would make every discount NaN, an infinite one 0 or infinity.
+    ORV_REQUIRE(std::isfinite(value), "flat forward rate must be finite, not {}", value);
     return InterestRate(require_day_counter(), compounding_, frequency_, value);
 }
 

@@ -1,6 +1,11 @@
 // FlatForward: one rate, read from a quote, applied at every maturity under a
 // fixed day counter, compounding and frequency. The reference date is fixed
 // or follows the evaluation date of a Settings object.
+//
+// Every query refuses a NaN or infinite rate ("flat forward rate must be
+// finite, not {}"), whichever constructor was used: the rate is read from the
+// quote at the first query after each change, and a constant rate is a quote
+// of the curve's own, so building the curve never fails on it.
 #pragma once
 
 #include <cstdint>

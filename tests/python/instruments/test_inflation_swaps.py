@@ -1,5 +1,6 @@
 """Zero-coupon and year-on-year inflation swaps priced by a DiscountingSwapEngine."""
 import inspect
+import math
 
 import pytest
 
@@ -18,8 +19,8 @@ UNADJUSTED = BusinessDayConvention.Unadjusted
 
 
 def zero_coupon(market, swap_type=SwapType.Payer, start=TODAY, maturity=Date(15, 4, 2029), rate=0.03, lag=LAG,
-                index=None, calendar=UK):
-    return ZeroCouponInflationSwap(swap_type, NOMINAL, start, maturity, calendar, MF, A365, rate,
+                index=None, calendar=UK, nominal=NOMINAL):
+    return ZeroCouponInflationSwap(swap_type, nominal, start, maturity, calendar, MF, A365, rate,
                                    index or market.rpi, lag, FLAT, None, None, market.settings)
 
 
@@ -28,9 +29,9 @@ def yoy_schedule(start, end, calendar=UK):
 
 
 def year_on_year(market, index, swap_type=SwapType.Payer, rate=0.03, spread=0.0, start=TODAY,
-                 end=Date(15, 4, 2029)):
+                 end=Date(15, 4, 2029), nominal=NOMINAL):
     schedule = yoy_schedule(start, end)
-    return YearOnYearInflationSwap(swap_type, NOMINAL, schedule, rate, A365, schedule, index, LAG, FLAT, spread,
+    return YearOnYearInflationSwap(swap_type, nominal, schedule, rate, A365, schedule, index, LAG, FLAT, spread,
                                    A365, UK, MF, market.settings)
 
 
@@ -48,9 +49,9 @@ class History:
         self.curve = FlatForward(Date(1, 3, 2024), 0.03, A365)
         self.engine = DiscountingSwapEngine(self.curve, self.settings)
 
-    def swap(self, swap_type=SwapType.Payer, rate=0.04):
+    def swap(self, swap_type=SwapType.Payer, rate=0.04, nominal=NOMINAL):
         # 15 March 2022 to 14 March 2024 is 730 days
-        return ZeroCouponInflationSwap(swap_type, NOMINAL, Date(15, 3, 2022), Date(14, 3, 2024), UK, MF, A365, rate,
+        return ZeroCouponInflationSwap(swap_type, nominal, Date(15, 3, 2022), Date(14, 3, 2024), UK, MF, A365, rate,
                                        self.rpi, LAG, FLAT, None, None, self.settings)
 
 
@@ -62,6 +63,31 @@ def test_fair_rate_needs_no_engine():
                    swap.fixed_leg_bps):
         with pytest.raises(orvane.OrvaneError, match=LOCATED + "null pricing engine$"):
             priced()
+
+
+@pytest.mark.parametrize("nominal", [0.0, -0.0, 1.0, -250.0, NOMINAL, 1e300], ids=lambda n: repr(n))
+def test_fair_rate_does_not_depend_on_the_nominal(nominal):
+    # A zero nominal has no payment to divide by, yet the rate is the growth's
+    history = History()
+    unit = history.swap(nominal=1.0).fair_rate()
+    assert unit == pytest.approx(0.05, abs=1e-14)
+    assert history.swap(nominal=nominal).fair_rate() == pytest.approx(unit, rel=1e-14)
+    # a forecast growth too
+    market = Market()
+    market.rpi.link_to(market.zc_curve())
+    forecast = zero_coupon(market, maturity=market.maturity(5), nominal=1.0).fair_rate()
+    assert forecast == pytest.approx(ZC_RATES[4], abs=1e-10)
+    assert zero_coupon(market, maturity=market.maturity(5), nominal=nominal).fair_rate() == pytest.approx(
+        forecast, rel=1e-14)
+
+
+def test_fair_rate_at_a_zero_nominal_is_the_unit_nominal_rate_exactly():
+    history = History()
+    assert history.swap(nominal=0.0).fair_rate() == history.swap(nominal=1.0).fair_rate()
+    # it still needs the fixings
+    market = Market()
+    with pytest.raises(orvane.OrvaneError, match=LOCATED + "empty Handle cannot be dereferenced$"):
+        zero_coupon(market, maturity=market.maturity(5), nominal=0.0).fair_rate()
 
 
 def test_payer_and_receiver_mirror_each_other():
@@ -263,6 +289,56 @@ def test_year_on_year_arguments_are_checked_in_order():
     with pytest.raises(TypeError, match="payment_calendar"):
         YearOnYearInflationSwap(SwapType.Payer, NOMINAL, schedule, 0.03, A365, schedule, market.yoy_index(),
                                 LAG, FLAT, 0.0, A365, None, MF, market.settings)
+
+
+# ---- inputs that could only price to NaN or infinity -------------------------
+
+NAN, INF = math.nan, math.inf
+ZC, YOY = "zero-coupon inflation swap", "year-on-year inflation swap"
+
+
+def zc_with(**change):
+    return lambda market: zero_coupon(market, **change)
+
+
+def yoy_with(**change):
+    return lambda market: year_on_year(market, market.yoy_index(), **change)
+
+
+# (id, build(market), message after the location)
+NON_FINITE = [
+    ("zc NaN nominal", zc_with(nominal=NAN), f"{ZC} nominal must be finite, not NaN"),
+    ("zc NaN fixed rate", zc_with(rate=NAN), f"{ZC} fixed rate must be finite, not NaN"),
+    ("zc infinite fixed rate", zc_with(rate=INF), f"{ZC} fixed rate must be finite, not inf"),
+    ("zc -infinite fixed rate", zc_with(rate=-INF), f"{ZC} fixed rate must be finite, not -inf"),
+    ("zc nominal before rate", zc_with(nominal=INF, rate=NAN), f"{ZC} nominal must be finite, not inf"),
+    ("yoy NaN nominal", yoy_with(nominal=NAN), f"{YOY} nominal must be finite, not NaN"),
+    ("yoy infinite nominal", yoy_with(nominal=INF), f"{YOY} nominal must be finite, not inf"),
+    ("yoy -infinite nominal", yoy_with(nominal=-INF), f"{YOY} nominal must be finite, not -inf"),
+    ("yoy NaN fixed rate", yoy_with(rate=NAN), f"{YOY} fixed rate must be finite, not NaN"),
+    ("yoy infinite fixed rate", yoy_with(rate=INF), f"{YOY} fixed rate must be finite, not inf"),
+    ("yoy NaN spread", yoy_with(spread=NAN), f"{YOY} spread must be finite, not NaN"),
+    ("yoy -infinite spread", yoy_with(spread=-INF), f"{YOY} spread must be finite, not -inf"),
+    ("yoy nominal before rate and spread", yoy_with(nominal=NAN, rate=INF, spread=NAN),
+     f"{YOY} nominal must be finite, not NaN"),
+    ("yoy rate before spread", yoy_with(rate=-INF, spread=NAN), f"{YOY} fixed rate must be finite, not -inf"),
+]
+
+
+@pytest.mark.parametrize("build, message", [c[1:] for c in NON_FINITE], ids=[c[0] for c in NON_FINITE])
+def test_a_non_finite_input_is_refused_naming_it(build, message):
+    with pytest.raises(orvane.OrvaneError, match=LOCATED + message + "$"):
+        build(Market())
+
+
+def test_finite_extremes_still_build_and_price():
+    market = Market()
+    index = market.yoy_index()
+    index.link_to(market.yoy_curve(index))
+    swap = year_on_year(market, index, rate=-0.5, spread=1e3, nominal=0.0)
+    assert swap.price(market.engine) == 0.0
+    market.rpi.link_to(market.zc_curve())
+    assert math.isfinite(zero_coupon(market, rate=-0.5, nominal=-1e6).price(market.engine))
 
 
 def test_signatures():

@@ -57,7 +57,7 @@ def test_constructor_checks_none_of_its_numbers(spot, r, q, vol):
 
 def test_a_nan_rate_fails_when_read():
     process = bs_process(r=math.nan)
-    with pytest.raises(OrvaneError, match=r"^core/.*: positive compound factor required$"):
+    with pytest.raises(OrvaneError, match=r"^core/.*: flat forward rate must be finite, not NaN$"):
         process.risk_free_rate()
 
 

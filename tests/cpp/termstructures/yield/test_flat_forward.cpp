@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <memory>
 
 #include "core/quotes/simple_quote.hpp"
@@ -107,6 +108,47 @@ TEST(FlatForward, UnusableRateFailsAtEveryQuery) {
     // A simple factor that is not positive.
     auto e = FlatForward::with_rate(FF_REF, -0.5, Actual365Fixed::make(), Compounding::Simple, NOFREQ);
     EXPECT_CORE_ERROR((void)e->discount(3.0), "non-positive compound factor (-0.5) for rate -0.5 at time 3");
+}
+
+TEST(FlatForward, NonFiniteRateIsRefusedAtEveryQuery) {
+    // A NaN rate would make every discount NaN, an infinite one 0 or
+    // infinity. A quoted rate is refused while the quote holds it (the cached
+    // rate is dropped on the change); a constant one, a quote of the curve's
+    // own, at every query.
+    const Real nan = std::numeric_limits<Real>::quiet_NaN();
+    const Real inf = std::numeric_limits<Real>::infinity();
+    const struct {
+        Real rate;
+        const char* message;
+    } cases[] = {
+        {nan, "flat forward rate must be finite, not NaN"},
+        {inf, "flat forward rate must be finite, not inf"},
+        {-inf, "flat forward rate must be finite, not -inf"},
+    };
+    auto settings = Settings::make();
+    settings->set_evaluation_date(Date(7, Month::June, 2024));
+    auto quote = SimpleQuote::make(0.02);
+    auto quoted = FlatForward::make(FF_REF, Handle<Quote>(quote), Actual365Fixed::make(), CONT, NOFREQ);
+    EXPECT_NEAR(quoted->discount(1.0), std::exp(-0.02), 1e-15);  // the rate is cached from here on
+    for (std::size_t row = 0; row < std::size(cases); ++row) {
+        const auto& c = cases[row];
+        SCOPED_TRACE(::testing::Message() << "row " << row);
+        auto fixed = FlatForward::with_rate(FF_REF, c.rate, Actual365Fixed::make(), CONT, NOFREQ);
+        EXPECT_CORE_ERROR((void)fixed->discount(1.0), c.message);
+        EXPECT_CORE_ERROR((void)fixed->discount(1.0), c.message);
+        auto moving = FlatForward::moving_with_rate(2, WeekendsOnly::make(), Actual365Fixed::make(), CONT, NOFREQ,
+                                                    settings, c.rate);
+        EXPECT_CORE_ERROR((void)moving->zero_rate(2.0, CONT, NOFREQ), c.message);
+        quote->set_value(c.rate);
+        EXPECT_CORE_ERROR((void)quoted->discount(1.0), c.message);
+        EXPECT_CORE_ERROR((void)quoted->forward_rate(1.0, 2.0, CONT, NOFREQ), c.message);
+        quote->set_value(0.02);
+        EXPECT_NEAR(quoted->discount(1.0), std::exp(-0.02), 1e-15);
+    }
+    // A quote that is not finite from the start fails at the first query too.
+    auto born_nan = FlatForward::make(FF_REF, Handle<Quote>(SimpleQuote::make(nan)), Actual365Fixed::make(), CONT,
+                                      NOFREQ);
+    EXPECT_CORE_ERROR((void)born_nan->discount(1.0), "flat forward rate must be finite, not NaN");
 }
 
 TEST(FlatForward, EmptyHandleThenLinked) {
