@@ -75,8 +75,8 @@ void MonteCarloModel<PG, P, S>::add_samples(std::size_t samples) {
         sample_accumulator_.reserve(samples);
     }
     // The interrupt hook is polled between runs of paths of about
-    // POLL_DRAWS shocks each (at least one path), so that a stop is seen
-    // within milliseconds whatever the path length, at no measurable cost.
+    // POLL_DRAWS shocks each, at no measurable cost: a stop is seen within
+    // milliseconds, or after one path where a path alone is longer.
     std::size_t draws_per_path = 1;
     if constexpr (requires(const PG& g) { g.dimension(); }) {
         draws_per_path = std::max<std::size_t>(1, path_generator_.dimension());
