@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/error.hpp"
+#include "core/interrupt.hpp"
 #include "core/termstructures/volatility/black_constant_vol.hpp"
 #include "core/termstructures/volatility/black_variance_curve.hpp"
 #include "core/termstructures/volatility/local_constant_vol.hpp"
@@ -201,9 +202,10 @@ public:
         const std::size_t n = dt.size();
         std_dev_.reserve(n);
         drift_.reserve(n);
+        // a long grid reads its curves for seconds: stoppable between steps
+        InterruptPoller poller(1U << 12);
         try {
-            for (std::size_t i = 0; i < n && prepare_step(process, times[i], dt[i]); ++i) {
-            }
+            for (std::size_t i = 0; i < n && prepare_step(process, times[i], dt[i]); ++i) poller.tick();
         } catch (const CoreError&) {
             // left to the live step, which fails in its place
         }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/error.hpp"
+#include "core/interrupt.hpp"
 #include "core/time/compounding.hpp"
 #include "core/time/frequency.hpp"
 #include "support/assert.hpp"
@@ -167,8 +168,11 @@ public:
         : MultiGridEvolver(times, dt), process_(process), live_(process, times, dt) {
         const std::size_t n = dt.size();
         carry_.reserve(n);
+        // a long grid reads its curves for seconds: stoppable between steps
+        InterruptPoller poller(1U << 12);
         try {
             for (std::size_t i = 0; i < n; ++i) {
+                poller.tick();
                 gjr_detail::check_step(dt[i]);
                 carry_.push_back(process.rates(times[i], times[i] + dt[i]));
             }

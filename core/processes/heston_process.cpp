@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/error.hpp"
+#include "core/interrupt.hpp"
 #include "core/math/distributions/normal_distribution.hpp"
 #include "core/time/compounding.hpp"
 #include "core/time/frequency.hpp"
@@ -212,7 +213,10 @@ public:
         try {
             process.check_discretization();
             steps_.reserve(n);
+            // a long grid reads its curves for seconds: stoppable between steps
+            InterruptPoller poller(1U << 12);
             for (std::size_t i = 0; i < n; ++i) {
+                poller.tick();
                 const Real mu = heston_detail::forward_interval(process.risk_free_rate_, times[i], dt[i]) -
                                 heston_detail::forward_interval(process.dividend_yield_, times[i], dt[i]);
                 steps_.push_back({process.step_constants(dt[i]), dt[i] * mu});

@@ -5,6 +5,7 @@
 
 #include "core/error.hpp"
 #include "core/math/comparison.hpp"
+#include "core/memory_budget.hpp"
 
 namespace orvane {
 
@@ -15,7 +16,12 @@ void GeneralStatistics::add_weighted(Real value, Real weight) {
     sorted_ = false;
 }
 
-void GeneralStatistics::reserve(std::size_t additional) { samples_.reserve(samples_.size() + additional); }
+void GeneralStatistics::reserve(std::size_t additional) {
+    const std::size_t total = saturating_add(samples_.size(), additional);
+    // lazily granted pages would let a store beyond the machine's memory start
+    require_memory(saturating_mul(total, sizeof(WeightedSample)));
+    samples_.reserve(total);
+}
 
 void GeneralStatistics::reset() {
     std::vector<WeightedSample>().swap(samples_);

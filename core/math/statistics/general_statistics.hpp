@@ -21,7 +21,8 @@ public:
     // Refuses a NaN value and a weight that is not >= 0 (NaN included);
     // infinite values and weights are accepted.
     void add_weighted(Real value, Real weight);
-    // Room for `additional` further samples.
+    // Room for `additional` further samples; std::bad_alloc when the store
+    // would exceed the machine's memory.
     void reserve(std::size_t additional);
     // Removes every sample and releases the storage.
     void reset();

@@ -1,9 +1,12 @@
 #include "core/methods/montecarlo/longstaff_schwartz_path_pricer.hpp"
 
+#include <algorithm>
+#include <cstdint>
 #include <span>
 #include <utility>
 
 #include "core/error.hpp"
+#include "core/interrupt.hpp"
 #include "core/math/general_linear_least_squares.hpp"
 #include "support/fatal.hpp"
 
@@ -97,7 +100,10 @@ void LongstaffSchwartzPathPricer::calibrate() {
     std::vector<Real> prices(m);
     std::vector<Real> exercise_values((n_ - 2) * m);
     std::vector<Real> states((n_ - 2) * m);
+    // a poll for every run of about 2^16 table entries
+    InterruptPoller poller(static_cast<std::uint32_t>(std::max<std::size_t>(1, (std::size_t{1} << 16) / n_)));
     for (std::size_t j = 0; j < m; ++j) {
+        poller.tick();
         const Path& path = paths[j];
         prices[j] = pricer_->value(path, n_ - 1);
         for (std::size_t i = n_ - 2; i > 0; --i) {
@@ -122,6 +128,7 @@ void LongstaffSchwartzPathPricer::calibrate() {
     design.reserve(m * n_basis);
 
     for (std::size_t i = n_ - 2; i > 0; --i) {
+        poll_interrupt();  // one fit per exercise time
         itm.clear();
         exercise.clear();
         y.clear();

@@ -50,8 +50,9 @@ public:
     [[nodiscard]] Real price(const Path& path) const override;
 
     // Regresses on the stored paths (releasing them) and enters the pricing
-    // phase. Fails only as the least-squares fit fails; the coefficients of the
-    // later indices fitted before the failure stay.
+    // phase. Fails only as the least-squares fit fails or as the interrupt
+    // hook throws (polled per run of paths and per exercise time); the
+    // coefficients of the later indices fitted before the failure stay.
     void calibrate();
 
     // The mean of the 0/1 exercise indicators of the pricing phase; "sample

@@ -15,7 +15,9 @@
 #include <memory>
 #include <utility>
 
+#include "core/interrupt.hpp"
 #include "core/math/statistics/general_statistics.hpp"
+#include "core/memory_budget.hpp"
 #include "core/methods/montecarlo/path_pricer.hpp"
 #include "core/types.hpp"
 
@@ -40,7 +42,9 @@ public:
 
     // Adds `samples` samples. The first error (of the generator, or of the
     // accumulator refusing a NaN value or a bad weight) ends the call; the
-    // samples added before it stay.
+    // samples added before it stay. std::bad_alloc, before any path, when
+    // the accumulator cannot hold the batch; the interrupt hook's exception
+    // between paths.
     void add_samples(std::size_t samples);
 
     [[nodiscard]] const S& sample_accumulator() const noexcept { return sample_accumulator_; }
@@ -53,6 +57,9 @@ private:
     S sample_accumulator_;
     std::shared_ptr<P> path_pricer_;
     bool antithetic_variate_;
+
+    // the shocks drawn between two polls of the interrupt hook
+    static constexpr std::size_t POLL_DRAWS = std::size_t{1} << 16;
 };
 
 // ---- implementation ----
@@ -61,23 +68,38 @@ template <class PG, class P, class S>
     requires PathPricerOf<P, typename PG::path_type>
 void MonteCarloModel<PG, P, S>::add_samples(std::size_t samples) {
     if constexpr (requires(S& s, std::size_t n) { s.reserve(n); }) {
-        // Room for the batch up front, so the loop does not grow the store;
-        // capped, so that an absurd request fails by running out of samples
-        // rather than by one huge reservation.
-        constexpr std::size_t RESERVE_CAP = std::size_t{1} << 22;
-        sample_accumulator_.reserve(std::min(samples, RESERVE_CAP));
+        // Room for the whole batch up front: the loop never grows the store
+        // (a doubling store holds up to three times its samples while it
+        // moves), and a batch the machine cannot hold is refused here,
+        // before a path is drawn.
+        sample_accumulator_.reserve(samples);
     }
+    // The interrupt hook is polled between runs of paths of about
+    // POLL_DRAWS shocks each, at no measurable cost: a stop is seen within
+    // milliseconds, or after one path where a path alone is longer.
+    std::size_t draws_per_path = 1;
+    if constexpr (requires(const PG& g) { g.dimension(); }) {
+        draws_per_path = std::max<std::size_t>(1, path_generator_.dimension());
+    }
+    if (antithetic_variate_) draws_per_path = saturating_mul(draws_per_path, 2);
+    const std::size_t run = std::max<std::size_t>(1, POLL_DRAWS / draws_per_path);
+
     const P& pricer = *path_pricer_;
-    for (std::size_t k = 0; k < samples; ++k) {
-        const auto& sample = path_generator_.generate(false);
-        const Real weight = sample.weight;
-        Real value = pricer.price(sample.value);
-        if (antithetic_variate_) {
-            // the partner overwrites the generator's buffer: the first path is priced already
-            const auto& partner = path_generator_.generate(true);
-            value = (value + pricer.price(partner.value)) * 0.5;
+    for (std::size_t done = 0; done < samples;) {
+        poll_interrupt();
+        const std::size_t count = std::min(run, samples - done);
+        for (std::size_t k = 0; k < count; ++k) {
+            const auto& sample = path_generator_.generate(false);
+            const Real weight = sample.weight;
+            Real value = pricer.price(sample.value);
+            if (antithetic_variate_) {
+                // the partner overwrites the generator's buffer: the first path is priced already
+                const auto& partner = path_generator_.generate(true);
+                value = (value + pricer.price(partner.value)) * 0.5;
+            }
+            sample_accumulator_.add_weighted(value, weight);
         }
-        sample_accumulator_.add_weighted(value, weight);
+        done += count;
     }
 }
 

@@ -23,13 +23,12 @@ namespace orvane {
 
 namespace variance_mc_detail {
 
-bool within(std::size_t value, std::size_t low, std::size_t high) { return value >= low && value <= high; }
-
-std::optional<std::size_t> checked_product(std::size_t a, std::size_t b) {
-    std::size_t product = 0;
-    if (__builtin_mul_overflow(a, b, &product)) return std::nullopt;
-    return product;
-}
+// The configuration's failures, and the work of one path: 2 steps + 2.
+constexpr LimitedMcConfig::Messages MESSAGES{
+    "variance MC step limit exceeded", "variance MC tolerance must be finite and positive",
+    "variance MC maximum samples below initial batch", "variance MC samples outside supported range",
+    "variance MC work limit exceeded"};
+constexpr LimitedMcConfig::PathWork PATH_WORK{2, 2, 1};
 
 bool positive_finite(Real x) { return std::isfinite(x) && x > 0.0; }
 
@@ -62,25 +61,7 @@ bool level_independent(const LocalVolTermStructure& local) {
 
 // ---- configuration ----
 
-void VarianceMcConfig::validate() {
-    using variance_mc_detail::within;
-    ORV_REQUIRE(steps.has_value() != steps_per_year.has_value(),
-                "exactly one of steps and steps per year must be given");
-    const std::size_t given_steps = steps ? *steps : *steps_per_year;
-    ORV_REQUIRE(within(given_steps, 1, MAX_STEPS), "variance MC step limit exceeded");
-    ORV_REQUIRE(samples.has_value() != tolerance.has_value(), "exactly one of samples and tolerance must be given");
-    const bool explicit_maximum = max_samples.has_value();
-    if (tolerance) {
-        ORV_REQUIRE(std::isfinite(*tolerance) && *tolerance > 0.0, "variance MC tolerance must be finite and positive");
-        max_samples = max_samples.value_or(DEFAULT_TOLERANCE_MAX_SAMPLES);
-        ORV_REQUIRE(*max_samples >= MIN_TOLERANCE_MAX_SAMPLES, "variance MC maximum samples below initial batch");
-    }
-    ORV_REQUIRE(!samples || within(*samples, MIN_SAMPLES, MAX_SAMPLES), "variance MC samples outside supported range");
-    ORV_REQUIRE(!max_samples || within(*max_samples, MIN_SAMPLES, MAX_SAMPLES),
-                "variance MC samples outside supported range");
-    ORV_REQUIRE(!(samples && explicit_maximum && *max_samples < *samples), "required samples exceed maximum samples");
-    if (steps) validate_work(*steps);
-}
+void VarianceMcConfig::validate() { check(variance_mc_detail::MESSAGES, variance_mc_detail::PATH_WORK); }
 
 std::size_t VarianceMcConfig::steps_for(Real t) const {
     if (steps) return *steps;
@@ -91,14 +72,7 @@ std::size_t VarianceMcConfig::steps_for(Real t) const {
 }
 
 void VarianceMcConfig::validate_work(std::size_t steps_count) const {
-    using variance_mc_detail::checked_product;
-    ORV_REQUIRE(variance_mc_detail::within(steps_count, 1, MAX_STEPS), "variance MC step limit exceeded");
-    const std::size_t paths = samples ? *samples : max_samples.value_or(0);
-    // (2 steps + 2) per path
-    std::optional<std::size_t> work = checked_product(steps_count, 2);
-    if (work) work = *work + 2;
-    if (work) work = checked_product(*work, paths);
-    ORV_REQUIRE(work.has_value() && *work <= MAX_WORK, "variance MC work limit exceeded");
+    check_work(steps_count, variance_mc_detail::MESSAGES, variance_mc_detail::PATH_WORK);
 }
 
 // ---- path pricer ----
@@ -254,7 +228,7 @@ std::shared_ptr<MCVarianceSwapEngine> MCVarianceSwapEngine::make(
     std::optional<std::size_t> steps_per_year, std::optional<std::size_t> samples, std::optional<Real> tolerance,
     std::optional<std::size_t> max_samples, std::uint64_t seed) {
     ORV_REQUIRE(seed <= std::numeric_limits<std::uint32_t>::max(), "variance MC seed exceeds 32-bit range");
-    VarianceMcConfig config{steps, steps_per_year, samples, tolerance, max_samples};
+    VarianceMcConfig config{{steps, steps_per_year, samples, tolerance, max_samples}};
     config.validate();
     return std::make_shared<MCVarianceSwapEngine>(Key(), std::move(process), config, static_cast<std::uint32_t>(seed));
 }

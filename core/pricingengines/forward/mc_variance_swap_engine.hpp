@@ -24,6 +24,7 @@
 #include "core/methods/montecarlo/path.hpp"
 #include "core/methods/montecarlo/path_pricer.hpp"
 #include "core/patterns/cell.hpp"
+#include "core/pricingengines/limited_mc_config.hpp"
 #include "core/pricingengines/generic_engine.hpp"
 #include "core/processes/black_scholes_process.hpp"
 #include "core/termstructures/volatility/local_vol_term_structure.hpp"
@@ -32,21 +33,7 @@
 namespace orvane {
 
 // The simulation options of the engine and their limits (all inclusive).
-struct VarianceMcConfig {
-    static constexpr std::size_t MAX_STEPS = 100'000;
-    static constexpr std::size_t MIN_SAMPLES = 2;
-    static constexpr std::size_t MAX_SAMPLES = 1'000'000;
-    // the initial batch of a tolerance run
-    static constexpr std::size_t MIN_TOLERANCE_MAX_SAMPLES = 1023;
-    static constexpr std::size_t DEFAULT_TOLERANCE_MAX_SAMPLES = 50'000;
-    static constexpr std::size_t MAX_WORK = 100'000'000;
-
-    std::optional<std::size_t> steps;
-    std::optional<std::size_t> steps_per_year;
-    std::optional<std::size_t> samples;
-    std::optional<Real> tolerance;
-    std::optional<std::size_t> max_samples;
-
+struct VarianceMcConfig : LimitedMcConfig {
     // In this order: "exactly one of steps and steps per year must be given",
     // "variance MC step limit exceeded", "exactly one of samples and
     // tolerance must be given", "variance MC tolerance must be finite and
@@ -62,7 +49,8 @@ struct VarianceMcConfig {
     [[nodiscard]] std::size_t steps_for(Real t) const;
 
     // "variance MC step limit exceeded", "variance MC work limit exceeded"
-    // (the work product, computed without overflow, above 100,000,000).
+    // (the work product, 2 steps + 2 per path, computed without overflow,
+    // above 100,000,000).
     void validate_work(std::size_t steps) const;
 };
 

@@ -1,6 +1,7 @@
 #include "core/pricingengines/vanilla/mc_american_engine.hpp"
 
 #include <algorithm>
+#include <functional>
 #include <utility>
 
 #include "core/error.hpp"
@@ -28,16 +29,32 @@ std::shared_ptr<GeneralizedBlackScholesProcess> checked_basis(std::shared_ptr<Ge
 // one value per grid time) together with either the simulation's samples or,
 // once the simulation is done, the regression's tables (the last exercise
 // value of each path, then an exercise value and a state per path and inner
-// grid time).
-std::size_t calibration_bytes(std::size_t samples, bool antithetic, std::size_t grid_size) {
+// grid time) and the work of one fit (the in-the-money paths' index,
+// exercise value, target and basis rows, and, where there are paths enough
+// to fit, the decomposition's two copies of the rows and its square factor). Throughout, the basis functions and
+// one coefficient per function and inner grid time.
+std::size_t calibration_bytes(std::size_t samples, bool antithetic, std::size_t grid_size,
+                              std::size_t polynomial_order) {
     const std::size_t paths = saturating_mul(samples, antithetic ? 2 : 1);
     const std::size_t path_bytes = saturating_add(sizeof(Path), saturating_mul(grid_size, sizeof(Real)));
     const std::size_t stored = saturating_mul(paths, path_bytes);
     const std::size_t simulation = saturating_mul(samples, sizeof(WeightedSample));
     const std::size_t inner_times = grid_size > 2 ? grid_size - 2 : 0;
     const std::size_t table_entries = saturating_add(1, saturating_mul(2, inner_times));
-    const std::size_t regression = saturating_mul(paths, saturating_mul(table_entries, sizeof(Real)));
-    return saturating_add(stored, std::max(simulation, regression));
+    const std::size_t tables = saturating_mul(paths, saturating_mul(table_entries, sizeof(Real)));
+    // the polynomials of degrees 0 .. order and the payoff
+    const std::size_t basis = saturating_add(polynomial_order, 2);
+    const std::size_t design = saturating_mul(paths, saturating_mul(basis, sizeof(Real)));
+    std::size_t fit = saturating_add(saturating_mul(paths, 4 * sizeof(Real)), design);
+    if (basis <= paths) {
+        fit = saturating_add(fit, saturating_add(saturating_mul(2, design),
+                                                 saturating_mul(basis, saturating_mul(basis, sizeof(Real)))));
+    }
+    const std::size_t regression = saturating_add(tables, fit);
+    const std::size_t fixed = saturating_add(
+        saturating_mul(basis, sizeof(std::function<Real(Real)>) + 5 * sizeof(std::size_t)),
+        saturating_mul(inner_times, saturating_mul(basis, sizeof(Real))));
+    return saturating_add(saturating_add(stored, std::max(simulation, regression)), fixed);
 }
 
 }  // namespace
@@ -95,8 +112,13 @@ void MCAmericanEngine::calculate() {
     ORV_REQUIRE(!(polynomial_type_ == LsmPolynomialType::Chebyshev2nd &&
                   arguments_.payoff->option_type() == OptionType::Call),
                 "Chebyshev2nd basis is undefined for in-the-money call states");
+    mc_vanilla_engine_detail::check_underlying(process_->x0());
+    mc_vanilla_engine_detail::check_strike(arguments_.payoff->strike());
 
     const TimeGrid grid = early_exercise_time_grid();
+    // Stored paths are granted lazily, one at a time: a calibration that
+    // cannot fit would otherwise run until the system kills the process.
+    require_memory(calibration_bytes(calibration_samples_, antithetic_calibration_, grid.size(), polynomial_order_));
     auto pricer = std::make_shared<AmericanPathPricer>(arguments_.payoff, polynomial_order_, polynomial_type_);
     if (exercise->exercise_type() == ExerciseType::Bermudan) {
         std::vector<bool> mask(grid.size(), false);
@@ -109,9 +131,6 @@ void MCAmericanEngine::calculate() {
 
 void MCAmericanEngine::calculate_with(const std::shared_ptr<LongstaffSchwartzPathPricer>& lsm) {
     const TimeGrid grid = early_exercise_time_grid();
-    // Stored paths are granted lazily, one at a time: a calibration that
-    // cannot fit would otherwise run until the system kills the process.
-    require_memory(calibration_bytes(calibration_samples_, antithetic_calibration_, grid.size()));
     {
         // Calibration: an independent set of paths, kept by the pricer until
         // the fit.

@@ -64,8 +64,11 @@ public:
 
     // "no exercise given", "wrong exercise given" (European), "payoff at
     // expiry not handled", "no payoff given", "Chebyshev2nd basis is
-    // undefined for in-the-money call states"; then the grid's, the
-    // regression's and the simulation's errors.
+    // undefined for in-the-money call states", "negative or null underlying
+    // given", "non-finite underlying given", "strike less than zero not
+    // allowed", "non-finite strike given"; then the grid's, std::bad_alloc
+    // for a calibration beyond the machine's memory, the regression's and
+    // the simulation's errors.
     void calculate() override;
 
     // 0 for seed 0 (fresh draws every calculation); otherwise the seed moved

@@ -32,9 +32,10 @@ namespace orvane {
 // refuse.
 class EuropeanPathPricer final {
 public:
-    // "strike less than zero not allowed" for a negative or NaN strike.
+    // "strike less than zero not allowed" for a negative or NaN strike,
+    // "non-finite strike given" for an infinite one.
     EuropeanPathPricer(OptionType type, Real strike, Real discount) : type_(type), strike_(strike), discount_(discount) {
-        ORV_REQUIRE(strike >= 0.0, "strike less than zero not allowed");
+        mc_vanilla_engine_detail::check_strike(strike);
     }
 
     [[nodiscard]] Real price(const Path& path) const { return discount_ * payoff(path.back()); }
@@ -82,6 +83,7 @@ public:
 
     void calculate() override {
         const PlainVanillaPayoff& payoff = mc_european_detail::checked_european(this->arguments_);
+        mc_vanilla_engine_detail::check_underlying(process_->x0());
         const OptionType type = payoff.option_type();
         const Real strike = payoff.strike();
         TimeGrid grid = this->time_grid();

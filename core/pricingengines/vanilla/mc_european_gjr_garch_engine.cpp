@@ -17,48 +17,20 @@ namespace orvane {
 
 namespace gjr_garch_mc_detail {
 
-bool within(std::size_t value, std::size_t low, std::size_t high) { return value >= low && value <= high; }
+constexpr LimitedMcConfig::Messages MESSAGES{
+    "GJR-GARCH MC step limit exceeded", "GJR-GARCH MC tolerance must be positive and finite",
+    "GJR-GARCH MC maximum samples is below the initial tolerance batch",
+    "GJR-GARCH MC samples outside supported range", "GJR-GARCH MC work limit exceeded"};
 
-// a * b, or nothing when it does not fit
-std::optional<std::size_t> checked_product(std::size_t a, std::size_t b) {
-    std::size_t product = 0;
-    if (__builtin_mul_overflow(a, b, &product)) return std::nullopt;
-    return product;
-}
+// steps x 2 factors per path, twice for an antithetic pair
+LimitedMcConfig::PathWork path_work(bool antithetic) { return {2, 0, antithetic ? 2U : 1U}; }
 
 }  // namespace gjr_garch_mc_detail
 
-void GjrGarchMcConfig::validate() {
-    using gjr_garch_mc_detail::within;
-    ORV_REQUIRE(steps.has_value() != steps_per_year.has_value(),
-                "exactly one of steps and steps per year must be given");
-    const std::size_t given_steps = steps ? *steps : *steps_per_year;
-    ORV_REQUIRE(within(given_steps, 1, MAX_STEPS), "GJR-GARCH MC step limit exceeded");
-    ORV_REQUIRE(samples.has_value() != tolerance.has_value(), "exactly one of samples and tolerance must be given");
-    const bool explicit_maximum = max_samples.has_value();
-    if (tolerance) {
-        ORV_REQUIRE(std::isfinite(*tolerance) && *tolerance > 0.0,
-                    "GJR-GARCH MC tolerance must be positive and finite");
-        max_samples = max_samples.value_or(DEFAULT_TOLERANCE_MAX_SAMPLES);
-        ORV_REQUIRE(*max_samples >= MIN_TOLERANCE_MAX_SAMPLES,
-                    "GJR-GARCH MC maximum samples is below the initial tolerance batch");
-    }
-    ORV_REQUIRE(!samples || within(*samples, MIN_SAMPLES, MAX_SAMPLES),
-                "GJR-GARCH MC samples outside supported range");
-    ORV_REQUIRE(!max_samples || within(*max_samples, MIN_SAMPLES, MAX_SAMPLES),
-                "GJR-GARCH MC samples outside supported range");
-    ORV_REQUIRE(!(samples && explicit_maximum && *max_samples < *samples), "required samples exceed maximum samples");
-    if (steps) validate_work(*steps);
-}
+void GjrGarchMcConfig::validate() { check(gjr_garch_mc_detail::MESSAGES, gjr_garch_mc_detail::path_work(antithetic)); }
 
 void GjrGarchMcConfig::validate_work(std::size_t steps_count) const {
-    using gjr_garch_mc_detail::checked_product;
-    ORV_REQUIRE(gjr_garch_mc_detail::within(steps_count, 1, MAX_STEPS), "GJR-GARCH MC step limit exceeded");
-    const std::size_t paths = samples ? *samples : max_samples.value_or(0);
-    std::optional<std::size_t> work = checked_product(steps_count, 2);
-    if (work) work = checked_product(*work, paths);
-    if (work) work = checked_product(*work, antithetic ? 2 : 1);
-    ORV_REQUIRE(work.has_value() && *work <= MAX_WORK, "GJR-GARCH MC work limit exceeded");
+    check_work(steps_count, gjr_garch_mc_detail::MESSAGES, gjr_garch_mc_detail::path_work(antithetic));
 }
 
 EuropeanGjrGarchPathPricer::EuropeanGjrGarchPathPricer(OptionType type, Real strike, Real discount)
@@ -80,7 +52,7 @@ std::shared_ptr<MCEuropeanGjrGarchEngine> MCEuropeanGjrGarchEngine::make(
     std::shared_ptr<GjrGarchProcess> process, std::optional<std::size_t> steps,
     std::optional<std::size_t> steps_per_year, bool antithetic, std::optional<std::size_t> samples,
     std::optional<Real> tolerance, std::optional<std::size_t> max_samples, std::uint32_t seed) {
-    GjrGarchMcConfig config{steps, steps_per_year, samples, tolerance, max_samples, antithetic};
+    GjrGarchMcConfig config{{steps, steps_per_year, samples, tolerance, max_samples}, antithetic};
     config.validate();
     return std::make_shared<MCEuropeanGjrGarchEngine>(Key(), std::move(process), config, seed);
 }

@@ -17,6 +17,7 @@
 #include "core/instruments/option_type.hpp"
 #include "core/math/randomnumbers/pseudo_random.hpp"
 #include "core/methods/montecarlo/multi_path.hpp"
+#include "core/pricingengines/limited_mc_config.hpp"
 #include "core/pricingengines/vanilla/mc_vanilla_engine.hpp"
 #include "core/processes/gjr_garch_process.hpp"
 #include "core/types.hpp"
@@ -24,20 +25,7 @@
 namespace orvane {
 
 // The simulation options of the engine and their limits (all inclusive).
-struct GjrGarchMcConfig {
-    static constexpr std::size_t MAX_STEPS = 100'000;
-    static constexpr std::size_t MIN_SAMPLES = 2;
-    static constexpr std::size_t MAX_SAMPLES = 1'000'000;
-    // the initial batch of a tolerance run
-    static constexpr std::size_t MIN_TOLERANCE_MAX_SAMPLES = 1023;
-    static constexpr std::size_t DEFAULT_TOLERANCE_MAX_SAMPLES = 50'000;
-    static constexpr std::size_t MAX_WORK = 100'000'000;
-
-    std::optional<std::size_t> steps;
-    std::optional<std::size_t> steps_per_year;
-    std::optional<std::size_t> samples;
-    std::optional<Real> tolerance;
-    std::optional<std::size_t> max_samples;
+struct GjrGarchMcConfig : LimitedMcConfig {
     bool antithetic = false;
 
     // In this order: "exactly one of steps and steps per year must be given",
@@ -50,7 +38,8 @@ struct GjrGarchMcConfig {
     void validate();
 
     // "GJR-GARCH MC step limit exceeded", "GJR-GARCH MC work limit exceeded"
-    // (the work product, computed without overflow, above 100,000,000).
+    // (the work product, steps x 2 factors per path, doubled by antithetic
+    // pairs, computed without overflow, above 100,000,000).
     void validate_work(std::size_t steps) const;
 };
 

@@ -26,7 +26,8 @@ namespace orvane {
 // expiry.
 class EuropeanHestonPathPricer final {
 public:
-    // "strike less than zero not allowed" for a negative or NaN strike.
+    // "strike less than zero not allowed" for a negative or NaN strike,
+    // "non-finite strike given" for an infinite one.
     EuropeanHestonPathPricer(OptionType type, Real strike, Real discount) : european_(type, strike, discount) {}
 
     [[nodiscard]] Real price(const MultiPath& path) const { return european_.price(path[0]); }
@@ -49,6 +50,7 @@ public:
 
     void calculate() override {
         const PlainVanillaPayoff& payoff = mc_european_detail::checked_european(arguments_);
+        mc_vanilla_engine_detail::check_underlying(process_->s0().current_link()->value());
         const OptionType type = payoff.option_type();
         const Real strike = payoff.strike();
         TimeGrid grid = time_grid();

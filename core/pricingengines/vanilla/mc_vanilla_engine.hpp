@@ -22,7 +22,9 @@
 #include "core/error.hpp"
 #include "core/instruments/exercise.hpp"
 #include "core/math/comparison.hpp"
+#include "core/math/statistics/general_statistics.hpp"
 #include "core/math/time_grid.hpp"
+#include "core/memory_budget.hpp"
 #include "core/methods/montecarlo/mc_simulation.hpp"
 #include "core/methods/montecarlo/mc_traits.hpp"
 #include "core/pricingengines/vanilla/one_asset_option_engine.hpp"
@@ -41,6 +43,14 @@ namespace mc_vanilla_engine_detail {
 [[noreturn]] void fail_time_steps_not_specified();
 [[noreturn]] void fail_non_finite_exercise_time();
 [[noreturn]] void fail_no_positive_exercise_time();
+
+// The spot a simulation starts from: "negative or null underlying given"
+// (NaN too), as the analytic engines refuse it, then "non-finite underlying
+// given": an infinite spot would price to infinity or NaN.
+void check_underlying(Real spot);
+// "strike less than zero not allowed" (NaN too), then "non-finite strike
+// given".
+void check_strike(Real strike);
 }  // namespace mc_vanilla_engine_detail
 
 // Whether the policy's samples give a meaningful error estimate.
@@ -70,7 +80,9 @@ public:
 
     // The grid to expiry: the given steps, or max(1, floor(t * steps per
     // year)). "no exercise given"; errors of the time conversion and the grid
-    // pass through.
+    // pass through; std::bad_alloc, before the grid is made, when the
+    // calculation could not fit in the machine's memory (calculation_bytes;
+    // a grid's steps alone never exceed it, its sample count can).
     [[nodiscard]] TimeGrid time_grid() const {
         const Exercise* exercise = arguments_.exercise.get();
         if (exercise == nullptr) mc_vanilla_engine_detail::fail_no_exercise();
@@ -80,7 +92,7 @@ public:
 
     // The grid through every positive exercise time (an American exercise
     // contributes its last date only). "no exercise given", "non-finite
-    // exercise time", "no positive exercise time".
+    // exercise time", "no positive exercise time"; std::bad_alloc as above.
     [[nodiscard]] TimeGrid early_exercise_time_grid() const {
         const Exercise* exercise = arguments_.exercise.get();
         if (exercise == nullptr) mc_vanilla_engine_detail::fail_no_exercise();
@@ -187,11 +199,44 @@ private:
         return process;
     }
 
+    // The steps of a grid to t, once what the calculation will hold with
+    // them is known to fit in the machine's memory.
     [[nodiscard]] std::size_t steps_for(Real t) const {
-        if (time_steps_) return *time_steps_;
-        if (!time_steps_per_year_) mc_vanilla_engine_detail::fail_time_steps_not_specified();
-        // truncated; a NaN product gives 0 and so one step
-        return std::max<std::size_t>(1, saturating_cast<std::size_t>(t * static_cast<Real>(*time_steps_per_year_)));
+        std::size_t steps = 0;
+        if (time_steps_) {
+            steps = *time_steps_;
+        } else {
+            if (!time_steps_per_year_) mc_vanilla_engine_detail::fail_time_steps_not_specified();
+            // truncated; a NaN product gives 0 and so one step
+            steps = std::max<std::size_t>(
+                1, saturating_cast<std::size_t>(t * static_cast<Real>(*time_steps_per_year_)));
+        }
+        // a grid beyond its step limit is refused by the grid itself
+        if (steps <= TimeGrid::MAX_STEPS) require_memory(calculation_bytes(steps));
+        return steps;
+    }
+
+    // What a calculation on a grid of `steps` steps holds at least: per grid
+    // time the grid itself (time and step), the path (one value per state
+    // variable), the shocks (uniform and Gaussian per factor) and the step
+    // data the process tabulates (two reals for Black-Scholes, at most the
+    // thirteen of Heston's quadratic-exponential constants), and with a fixed
+    // sample count the accumulator's samples. A tolerance run checks its
+    // samples batch by batch.
+    [[nodiscard]] std::size_t calculation_bytes(std::size_t steps) const {
+        std::size_t variables = 1;
+        std::size_t factors = 1;
+        std::size_t table = 2;
+        if constexpr (requires(const MC& m) { m.factors(); }) {
+            variables = traits_.process()->size();
+            factors = traits_.factors();
+            table = 13;
+        }
+        const std::size_t reals = saturating_add(saturating_add(2 + table, variables), saturating_mul(2, factors));
+        const std::size_t paths = saturating_mul(saturating_add(steps, 1), saturating_mul(reals, sizeof(Real)));
+        const std::size_t fixed = required_tolerance_ ? 0 : required_samples_.value_or(0);
+        const std::size_t samples = saturating_mul(fixed, sizeof(WeightedSample));
+        return saturating_add(paths, samples);
     }
 
     MC traits_;

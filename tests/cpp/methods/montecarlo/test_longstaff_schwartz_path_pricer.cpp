@@ -5,6 +5,7 @@
 #include <memory>
 #include <vector>
 
+#include "core/interrupt.hpp"
 #include "core/math/randomnumbers/pseudo_random.hpp"
 #include "core/math/time_grid.hpp"
 #include "core/methods/montecarlo/longstaff_schwartz_path_pricer.hpp"
@@ -179,6 +180,19 @@ TEST(LongstaffSchwartzPathPricer, AmericanPutNearTheFiniteDifferenceValue) {
     EXPECT_NEAR(value, 4.478, 0.03 + 3.0 * simulation.error_estimate());
     EXPECT_GT(lsm->exercise_probability(), 0.5);
     EXPECT_LT(lsm->exercise_probability(), 1.0);
+}
+
+// The regression of a large calibration can be stopped; the pricer stays in
+// its calibration phase, not half in the pricing one.
+TEST(LongstaffSchwartzPathPricer, AnInterruptedCalibrationDoesNotEnterThePricingPhase) {
+    const TimeGrid grid = integer_grid(3);
+    LongstaffSchwartzPathPricer pricer(grid, std::make_shared<PutExercise>(1.1, 2), flat_rate(0.06));
+    for (const Path& path : paper_paths(grid)) (void)pricer.price(path);
+    struct Interrupted {};
+    set_interrupt_hook([] { throw Interrupted{}; });
+    EXPECT_THROW(pricer.calibrate(), Interrupted);
+    set_interrupt_hook(nullptr);
+    EXPECT_TRUE(pricer.calibration_phase());
 }
 
 }  // namespace longstaff_schwartz_path_pricer_test

@@ -3,8 +3,10 @@
 #include <cmath>
 #include <limits>
 #include <memory>
+#include <new>
 #include <vector>
 
+#include "core/interrupt.hpp"
 #include "core/math/statistics/general_statistics.hpp"
 #include "core/math/time_grid.hpp"
 #include "core/methods/montecarlo/monte_carlo_model.hpp"
@@ -115,6 +117,40 @@ TEST(MonteCarloModel, GeneratorErrorsEndTheCall) {
         // plain: two samples before the failing path; antithetic: the first pair
         EXPECT_EQ(model.sample_accumulator().samples(), antithetic ? 1u : 2u);
     }
+}
+
+// Ctrl-C reaches a long run between runs of paths: the samples drawn before
+// the stop stay (as for any error), the rest are not drawn.
+TEST(MonteCarloModel, AnInterruptEndsTheCallBetweenRunsOfPaths) {
+    struct Interrupted {};
+    static int polls = 0;
+    polls = 0;
+    // the second poll stops the run: one run of one-step paths has passed
+    set_interrupt_hook([] {
+        if (++polls == 2) throw Interrupted{};
+    });
+    const auto pricer = std::make_shared<TerminalValuePricer>();
+    MonteCarloModel<ScriptedGenerator, TerminalValuePricer> model(one_step_generator({{0.5}}, {1.0}), pricer,
+                                                                  GeneralStatistics(), false);
+    EXPECT_THROW(model.add_samples(std::size_t{1} << 20), Interrupted);
+    set_interrupt_hook(nullptr);
+    const std::size_t drawn = model.sample_accumulator().samples();
+    EXPECT_GT(drawn, 0u);
+    EXPECT_LT(drawn, std::size_t{1} << 18);
+    EXPECT_EQ(pricer->calls, drawn);
+}
+
+// A batch whose samples alone exceed any machine fails before a path is drawn.
+TEST(MonteCarloModel, ABatchBeyondTheMachineFailsBeforeDrawing) {
+    const auto pricer = std::make_shared<TerminalValuePricer>();
+    MonteCarloModel<ScriptedGenerator, TerminalValuePricer> model(one_step_generator({{0.5}}, {1.0}), pricer,
+                                                                  GeneralStatistics(), false);
+    model.add_samples(2);
+    EXPECT_THROW(model.add_samples(std::size_t{1} << 62), std::bad_alloc);
+    EXPECT_EQ(pricer->calls, 2u);
+    EXPECT_EQ(model.sample_accumulator().samples(), 2u);
+    model.add_samples(1);  // still usable
+    EXPECT_EQ(model.sample_accumulator().samples(), 3u);
 }
 
 }  // namespace monte_carlo_model_test
