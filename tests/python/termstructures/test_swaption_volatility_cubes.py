@@ -202,3 +202,28 @@ def test_a_sabr_cube_over_a_normal_surface_fails_at_its_first_query(market):
     cube = sabr(market, normal)  # the fit, and with it the refusal, waits for the first query
     with pytest.raises(OrvaneError, match=LOCATED):
         cube.volatility(Period(1, "Years"), Period(5, "Years"), 0.05)
+
+
+@pytest.mark.parametrize("kind", ["interpolated", "sabr"])
+def test_option_tenors_rolled_past_2199_are_refused_with_a_location(market, atm, kind):
+    out_of_range = LOCATED + r"year 2224 out of bounds\. It must be in \[1901,2199\]$"
+    long_options = [Period(1, "Years"), Period(200, "Years")]
+    with pytest.raises(OrvaneError, match=out_of_range):
+        if kind == "interpolated":
+            InterpolatedSwaptionVolatilityCube(atm, long_options, SWAPS, SPREADS, quotes(6, 3),
+                                               market.swap_index(Period(10, "Years")),
+                                               market.swap_index(Period(2, "Years")), market.settings)
+        else:
+            SabrSwaptionVolatilityCube(atm, long_options, SWAPS, SPREADS, smile_quotes(),
+                                       market.swap_index(Period(10, "Years")), market.swap_index(Period(2, "Years")),
+                                       guesses(), [False, True, False, False], False, market.settings)
+    cube = interpolated(market, atm) if kind == "interpolated" else sabr(market, atm)
+    with pytest.raises(OrvaneError, match=out_of_range):
+        cube.volatility(Period(200, "Years"), Period(5, "Years"), 0.03)
+    with pytest.raises(OrvaneError, match=out_of_range):
+        cube.atm_strike_from_tenor(Period(200, "Years"), Period(5, "Years"))
+    # a 200-year swap has no underlying swap either: the index says so
+    with pytest.raises(OrvaneError, match=LOCATED + ".*year 2225 out of bounds"):
+        cube.atm_strike_from_tenor(Period(1, "Years"), Period(200, "Years"))
+    assert cube.volatility(Period(1, "Years"), Period(5, "Years"), cube.atm_strike_from_tenor(
+        Period(1, "Years"), Period(5, "Years"))) == pytest.approx(0.20, abs=2e-3)
