@@ -227,3 +227,20 @@ def test_option_tenors_rolled_past_2199_are_refused_with_a_location(market, atm,
         cube.atm_strike_from_tenor(Period(1, "Years"), Period(200, "Years"))
     assert cube.volatility(Period(1, "Years"), Period(5, "Years"), cube.atm_strike_from_tenor(
         Period(1, "Years"), Period(5, "Years"))) == pytest.approx(0.20, abs=2e-3)
+
+
+@pytest.mark.parametrize("beta, shown", [(1.0001, "1.0001"), (1.2, "1.2"), (2.0, "2"), (-0.1, "-0.1"),
+                                         (float("nan"), "NaN")])
+def test_a_fixed_beta_the_smile_section_refuses_is_refused_at_construction(market, atm, beta, shown):
+    guess = [[SimpleQuote(v) for v in (0.2, beta, 0.4, -0.2)] for _ in range(6)]
+    with pytest.raises(OrvaneError, match=LOCATED + r"beta must be in \[0\.0, 1\.0\]: " + shown + " not allowed$"):
+        sabr(market, atm, guess=guess)
+
+
+def test_a_fixed_beta_at_the_ends_of_its_range_fits_and_interpolates_sensibly(market, atm):
+    for beta in (0.0, 1.0):
+        guess = [[SimpleQuote(v) for v in (0.2, beta, 0.4, -0.2)] for _ in range(6)]
+        cube = sabr(market, atm, guess=guess)
+        option, swap = Period(3, "Years"), Period(5, "Years")
+        # between the option nodes, where the matrix says 0.19
+        assert cube.volatility(option, swap, cube.atm_strike_from_tenor(option, swap)) == pytest.approx(0.19, abs=2e-3)
