@@ -4,6 +4,7 @@ import inspect
 import pytest
 
 import orvane
+from interrupting import assert_interrupted
 from short_rate_market import A365, TODAY
 from swaption_market import MF, TARGET, SwaptionMarket
 from orvane import OrvaneError, Settings
@@ -244,3 +245,27 @@ def test_a_fixed_beta_at_the_ends_of_its_range_fits_and_interpolates_sensibly(ma
         option, swap = Period(3, "Years"), Period(5, "Years")
         # between the option nodes, where the matrix says 0.19
         assert cube.volatility(option, swap, cube.atm_strike_from_tenor(option, swap)) == pytest.approx(0.19, abs=2e-3)
+
+
+def test_ctrl_c_stops_a_long_sabr_fit_and_the_next_query_fits_afresh(market, atm):
+    # A W-shaped smile SABR cannot fit within the accepted error: the first
+    # node spends its whole guess budget (several seconds) before failing.
+    spreads = [-0.02, -0.01, 0.0, 0.01, 0.02]
+    quotes_ = [[SimpleQuote(v) for v in (0.03, -0.02, 0.0, -0.02, 0.03)] for _ in range(6)]
+
+    def build(rows):
+        return SabrSwaptionVolatilityCube(atm, OPTIONS, SWAPS, spreads, rows, market.swap_index(Period(10, "Years")),
+                                          market.swap_index(Period(2, "Years")), guesses(),
+                                          [False, True, False, False], False, market.settings, max_guesses=150_000)
+
+    cube = build(quotes_)
+    option, swap = Period(1, "Years"), Period(5, "Years")
+    assert_interrupted(lambda: cube.volatility(option, swap, 0.03))
+    # nothing half-fitted was kept: the next query fits again from the start
+    assert_interrupted(lambda: cube.volatility(option, swap, 0.03))
+    for row in quotes_:
+        for q in row:
+            q.set_value(0.0)
+    fresh = build([[SimpleQuote(0.0) for _ in spreads] for _ in range(6)])
+    assert cube.volatility(option, swap, 0.03) == fresh.volatility(option, swap, 0.03)
+    assert cube.volatility(option, swap, cube.atm_strike_from_tenor(option, swap)) == pytest.approx(0.20, abs=2e-3)
