@@ -51,16 +51,7 @@ Raises:
 constexpr const char* BUILD_DOC = R"(build($self)
 --
 
-Build the swaption, propagating date, forwarding and coupon-setting errors.
-
-Returns:
-    Swaption: A new swaption over a new swap, without an engine.
-
-Raises:
-    OrvaneError: "no evaluation date set: MakeSwaption needs a reference
-        date", an exercise date after the fixing date, a strike needed
-        while the index has no forwarding curve, a fixing date that is not
-        a fixing day of the index, or another error of the build.)";
+Build the swaption, propagating date, forwarding and coupon-setting errors.)";
 
 PyMakeSwaption make_new(const PySwapIndex& swap_index, Opt<std::optional<Ref<PyPeriod>>> option_tenor,
                         Opt<std::optional<double>> strike, Opt<std::optional<Date>> fixing_date, Opt<double> nominal,

@@ -112,8 +112,11 @@ constexpr const char* CONSTANT_DOC = R"(BlackConstantVol(reference_date, volatil
 A flat Black volatility, constant in strike and time.
 
 Its strike domain is unbounded and its maximum date is the last valid date, so
-ordinary queries never need extrapolation enabled. The constructor builds the
-flat surface, copying the number into a quote nobody else can reach.
+ordinary queries never need extrapolation enabled.
+
+Build the flat surface.
+
+The number is copied into a quote nobody else can reach.
 
 Args:
     reference_date (Date): The date times are measured from.
@@ -150,6 +153,8 @@ queries past it need extrapolation, and time_extrapolation picks the rule
 applied there; UseInterpolator constructs and answers in-range queries but
 fails on an extrapolating one.
 
+Build the variance curve over its (date, volatility) nodes.
+
 Args:
     reference_date (Date): The date times are measured from.
     dates (Sequence[Date]): The node dates, after the reference date and
@@ -174,6 +179,8 @@ A Black volatility surface in strike and expiry, interpolating bilinearly.
 Finite in time and strike, so out-of-grid queries need enable_extrapolation()
 or extrapolate=True; a strike outside the grid is then answered at the nearest
 grid strike.
+
+Build the surface over its strike-by-expiry grid.
 
 Args:
     reference_date (Date): The date times are measured from.

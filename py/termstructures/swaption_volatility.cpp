@@ -121,8 +121,9 @@ constexpr const char* CONSTANT_DOC =
 
 A single volatility with no option-time, swap-length or strike dependence.
 
-The constructor builds the surface at a fixed volatility, copied into a quote
-nobody else can reach.
+Build the surface at a fixed volatility.
+
+The volatility is copied into a quote nobody else can reach.
 
 Args:
     reference_date (Date): The date every option time is measured from.

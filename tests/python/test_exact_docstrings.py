@@ -29,6 +29,7 @@ CASES = [
     (termstructures.PiecewiseDefaultDensityCurve.times, "Return copied node times after bootstrapping."),
     (termstructures.PiecewiseDefaultDensityCurve.nodes, "Return copied date and density pairs after bootstrapping."),
     (termstructures.SpreadCdsHelper.with_terms, "Build a helper with explicit pricing and accrual conventions."),
+    (instruments.MakeSwaption.build, "Build the swaption, propagating date, forwarding and coupon-setting errors."),
 ]
 
 
@@ -37,8 +38,24 @@ def test_docstring_is_exactly_the_given_text(obj, doc):
     assert obj.__doc__ == doc
 
 
-def test_the_fra_constructor_section_opens_with_its_own_summary():
-    # the class text comes first, then the constructor's: its summary stands alone as a paragraph
-    doc = instruments.ForwardRateAgreement.__doc__
-    assert doc.startswith("A forward rate agreement over an Ibor index.\n")
-    assert "\n\nBuild the indexed-coupon FRA.\n\n" in doc
+# The class text comes first, then the constructor's: its summary stands alone as a paragraph.
+CONSTRUCTOR_SUMMARIES = [
+    (instruments.ForwardRateAgreement, "A forward rate agreement over an Ibor index.", "Build the indexed-coupon FRA."),
+    (termstructures.ConstantSwaptionVolatility,
+     "A single volatility with no option-time, swap-length or strike dependence.",
+     "Build the surface at a fixed volatility."),
+    (termstructures.BlackConstantVol, "A flat Black volatility, constant in strike and time.",
+     "Build the flat surface."),
+    (termstructures.BlackVarianceCurve, "A term structure of Black volatility with no strike dimension.",
+     "Build the variance curve over its (date, volatility) nodes."),
+    (termstructures.BlackVarianceSurface,
+     "A Black volatility surface in strike and expiry, interpolating bilinearly.",
+     "Build the surface over its strike-by-expiry grid."),
+]
+
+
+@pytest.mark.parametrize("cls, summary, constructor", CONSTRUCTOR_SUMMARIES,
+                         ids=[c[0].__name__ for c in CONSTRUCTOR_SUMMARIES])
+def test_the_constructor_section_opens_with_its_own_summary(cls, summary, constructor):
+    assert cls.__doc__.startswith(summary + "\n")
+    assert "\n\n" + constructor + "\n\n" in cls.__doc__

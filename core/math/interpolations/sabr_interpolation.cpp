@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "core/error.hpp"
+#include "core/interrupt.hpp"
 #include "core/math/optimization/constraint.hpp"
 #include "core/math/optimization/problem.hpp"
 #include "core/math/optimization/projected_cost_function.hpp"
@@ -177,6 +178,8 @@ void SABRInterpolation::update(OptimizationMethod& method) {
     Real best_error = MAX_REAL;
     EndCriteriaType best_type = EndCriteriaType::None;
     for (std::size_t k = 0;; ++k) {
+        // A large guess budget can run for long: one poll per minimisation.
+        poll_interrupt();
         std::array<Real, 4> start = given;
         if (k > 0) {
             const std::vector<Real>& u = halton.next_sequence();

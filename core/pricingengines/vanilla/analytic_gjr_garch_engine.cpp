@@ -22,9 +22,10 @@ Real small_n(Real x) { return standard_normal_density(x); }
 
 // A difference of moments used as a denominator must stand clear of the
 // rounding of its terms: 2^-46 times the largest of 1 and their magnitudes.
+// Its sign does not matter (m3 > m2 and m3 > 1 are ordinary), its size does.
 bool well_conditioned(Real difference, Real a, Real b) {
     constexpr Real relative = 1.4210854715202004e-14;
-    return difference > relative * std::max({std::fabs(a), std::fabs(b), 1.0});
+    return std::fabs(difference) > relative * std::max({std::fabs(a), std::fabs(b), 1.0});
 }
 
 // Powers m^0 ... m^(n-1) by repeated multiplication.

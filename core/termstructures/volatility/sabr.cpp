@@ -51,9 +51,13 @@ Real unsafe_sabr_volatility(VolatilityType volatility_type, Real strike, Real fo
 void validate_sabr_parameters(Real alpha, Real beta, Real nu, Real rho) {
     // Every test is written to fail on NaN.
     ORV_REQUIRE(alpha > 0.0, "alpha must be positive: {} not allowed", alpha);
-    ORV_REQUIRE(beta >= 0.0 && beta <= 1.0, "beta must be in [0.0, 1.0]: {} not allowed", beta);
+    validate_sabr_beta(beta);
     ORV_REQUIRE(nu >= 0.0, "nu must be non negative: {} not allowed", nu);
     ORV_REQUIRE(rho * rho < 1.0, "rho square must be less than one: {} not allowed", rho);
+}
+
+void validate_sabr_beta(Real beta) {
+    ORV_REQUIRE(beta >= 0.0 && beta <= 1.0, "beta must be in [0.0, 1.0]: {} not allowed", beta);
 }
 
 }  // namespace orvane

@@ -23,6 +23,8 @@ namespace orvane {
 // first failure is reported ("alpha must be positive: {} not allowed", ...).
 // NaN fails every test.
 void validate_sabr_parameters(Real alpha, Real beta, Real nu, Real rho);
+// The beta test of validate_sabr_parameters alone.
+void validate_sabr_beta(Real beta);
 
 // The refusal shared by the formula and the smile section.
 inline constexpr const char* NORMAL_SABR_VOLATILITY_MESSAGE =

@@ -5,6 +5,7 @@
 
 #include "core/error.hpp"
 #include "core/time/calendar.hpp"
+#include "support/fatal.hpp"
 
 namespace orvane {
 
@@ -14,7 +15,7 @@ Date VolatilityTermStructure::option_date_from_tenor(const Period& tenor) const 
     const std::optional<Calendar> cal = calendar();
     ORV_REQUIRE(cal.has_value(), "no calendar provided for this volatility term structure");
     const Date reference = reference_date();
-    return cal->advance_by_period(reference, tenor, business_day_convention(), false);
+    return volatility_detail::advance_option_date(*cal, reference, tenor, business_day_convention());
 }
 
 void VolatilityTermStructure::check_strike_outside(Real strike, bool extrapolate) const {
@@ -27,6 +28,17 @@ void VolatilityTermStructure::check_strike_outside(Real strike, bool extrapolate
 }
 
 namespace volatility_detail {
+
+Date advance_option_date(const Calendar& calendar, Date reference, const Period& tenor,
+                         BusinessDayConvention convention) {
+    // A long option tenor from a late reference date leaves the date range;
+    // that is bad input, not a broken invariant.
+    try {
+        return calendar.advance_by_period(reference, tenor, convention, false);
+    } catch (const FatalError& e) {
+        ORV_FAIL("{}", e.text());
+    }
+}
 
 void fail_invalid_variance(Real variance) {
     ORV_FAIL("variance ({}) must be finite and non-negative", variance);

@@ -59,6 +59,11 @@ void ensure_non_decreasing(Real previous, Real next);
 inline void ensure_finite_volatility(Real volatility);
 
 namespace volatility_detail {
+// The calendar's advance of `reference` by `tenor` (end-of-month rule off);
+// a result outside 1901..2199 is reported as a CoreError carrying the date
+// arithmetic's text instead of a fault.
+[[nodiscard]] Date advance_option_date(const Calendar& calendar, Date reference, const Period& tenor,
+                                       BusinessDayConvention convention);
 [[noreturn]] void fail_invalid_variance(Real variance);
 [[noreturn]] void fail_non_finite_volatility(Real volatility);
 }  // namespace volatility_detail

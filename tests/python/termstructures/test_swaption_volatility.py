@@ -211,3 +211,17 @@ def test_roll_past_calendar_years_raises_orvane_error():
                                  VOLS, DC, LN)
     with pytest.raises(orvane.OrvaneError, match=r"tabulated only through 2022$"):
         SwaptionVolatilityMatrix.moving_matrix(tadawul, BDC, OPT, SWP, VOLS, DC, LN, s)
+
+
+def test_option_tenors_rolled_past_2199_are_refused_with_a_location():
+    out_of_range = LOCATED + r"year 2223 out of bounds\. It must be in \[1901,2199\]$"
+    long_options = [Period(1, "Years"), Period(200, "Years")]
+    quotes = [[SimpleQuote(v) for v in row] for row in VOLS]
+    with pytest.raises(orvane.OrvaneError, match=out_of_range):
+        SwaptionVolatilityMatrix(D0, TARGET, BDC, long_options, SWP, VOLS, DC, LN)
+    with pytest.raises(orvane.OrvaneError, match=out_of_range):
+        SwaptionVolatilityMatrix.moving(TARGET, BDC, long_options, SWP, quotes, DC, LN, settings_at())
+    for surface in (ConstantSwaptionVolatility(D0, TARGET, BDC, 0.2, DC, LN), matrix()):
+        with pytest.raises(orvane.OrvaneError, match=out_of_range):
+            surface.volatility(Period(200, "Years"), SWP[0], 0.03)
+        assert surface.volatility(Period(1, "Years"), SWP[0], 0.03) == 0.2

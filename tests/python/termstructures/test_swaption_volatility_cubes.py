@@ -4,6 +4,7 @@ import inspect
 import pytest
 
 import orvane
+from interrupting import assert_interrupted
 from short_rate_market import A365, TODAY
 from swaption_market import MF, TARGET, SwaptionMarket
 from orvane import OrvaneError, Settings
@@ -202,3 +203,69 @@ def test_a_sabr_cube_over_a_normal_surface_fails_at_its_first_query(market):
     cube = sabr(market, normal)  # the fit, and with it the refusal, waits for the first query
     with pytest.raises(OrvaneError, match=LOCATED):
         cube.volatility(Period(1, "Years"), Period(5, "Years"), 0.05)
+
+
+@pytest.mark.parametrize("kind", ["interpolated", "sabr"])
+def test_option_tenors_rolled_past_2199_are_refused_with_a_location(market, atm, kind):
+    out_of_range = LOCATED + r"year 2224 out of bounds\. It must be in \[1901,2199\]$"
+    long_options = [Period(1, "Years"), Period(200, "Years")]
+    with pytest.raises(OrvaneError, match=out_of_range):
+        if kind == "interpolated":
+            InterpolatedSwaptionVolatilityCube(atm, long_options, SWAPS, SPREADS, quotes(6, 3),
+                                               market.swap_index(Period(10, "Years")),
+                                               market.swap_index(Period(2, "Years")), market.settings)
+        else:
+            SabrSwaptionVolatilityCube(atm, long_options, SWAPS, SPREADS, smile_quotes(),
+                                       market.swap_index(Period(10, "Years")), market.swap_index(Period(2, "Years")),
+                                       guesses(), [False, True, False, False], False, market.settings)
+    cube = interpolated(market, atm) if kind == "interpolated" else sabr(market, atm)
+    with pytest.raises(OrvaneError, match=out_of_range):
+        cube.volatility(Period(200, "Years"), Period(5, "Years"), 0.03)
+    with pytest.raises(OrvaneError, match=out_of_range):
+        cube.atm_strike_from_tenor(Period(200, "Years"), Period(5, "Years"))
+    # a 200-year swap has no underlying swap either: the index says so
+    with pytest.raises(OrvaneError, match=LOCATED + ".*year 2225 out of bounds"):
+        cube.atm_strike_from_tenor(Period(1, "Years"), Period(200, "Years"))
+    assert cube.volatility(Period(1, "Years"), Period(5, "Years"), cube.atm_strike_from_tenor(
+        Period(1, "Years"), Period(5, "Years"))) == pytest.approx(0.20, abs=2e-3)
+
+
+@pytest.mark.parametrize("beta, shown", [(1.0001, "1.0001"), (1.2, "1.2"), (2.0, "2"), (-0.1, "-0.1"),
+                                         (float("nan"), "NaN")])
+def test_a_fixed_beta_the_smile_section_refuses_is_refused_at_construction(market, atm, beta, shown):
+    guess = [[SimpleQuote(v) for v in (0.2, beta, 0.4, -0.2)] for _ in range(6)]
+    with pytest.raises(OrvaneError, match=LOCATED + r"beta must be in \[0\.0, 1\.0\]: " + shown + " not allowed$"):
+        sabr(market, atm, guess=guess)
+
+
+def test_a_fixed_beta_at_the_ends_of_its_range_fits_and_interpolates_sensibly(market, atm):
+    for beta in (0.0, 1.0):
+        guess = [[SimpleQuote(v) for v in (0.2, beta, 0.4, -0.2)] for _ in range(6)]
+        cube = sabr(market, atm, guess=guess)
+        option, swap = Period(3, "Years"), Period(5, "Years")
+        # between the option nodes, where the matrix says 0.19
+        assert cube.volatility(option, swap, cube.atm_strike_from_tenor(option, swap)) == pytest.approx(0.19, abs=2e-3)
+
+
+def test_ctrl_c_stops_a_long_sabr_fit_and_the_next_query_fits_afresh(market, atm):
+    # A W-shaped smile SABR cannot fit within the accepted error: the first
+    # node spends its whole guess budget (several seconds) before failing.
+    spreads = [-0.02, -0.01, 0.0, 0.01, 0.02]
+    quotes_ = [[SimpleQuote(v) for v in (0.03, -0.02, 0.0, -0.02, 0.03)] for _ in range(6)]
+
+    def build(rows):
+        return SabrSwaptionVolatilityCube(atm, OPTIONS, SWAPS, spreads, rows, market.swap_index(Period(10, "Years")),
+                                          market.swap_index(Period(2, "Years")), guesses(),
+                                          [False, True, False, False], False, market.settings, max_guesses=150_000)
+
+    cube = build(quotes_)
+    option, swap = Period(1, "Years"), Period(5, "Years")
+    assert_interrupted(lambda: cube.volatility(option, swap, 0.03))
+    # nothing half-fitted was kept: the next query fits again from the start
+    assert_interrupted(lambda: cube.volatility(option, swap, 0.03))
+    for row in quotes_:
+        for q in row:
+            q.set_value(0.0)
+    fresh = build([[SimpleQuote(0.0) for _ in spreads] for _ in range(6)])
+    assert cube.volatility(option, swap, 0.03) == fresh.volatility(option, swap, 0.03)
+    assert cube.volatility(option, swap, cube.atm_strike_from_tenor(option, swap)) == pytest.approx(0.20, abs=2e-3)

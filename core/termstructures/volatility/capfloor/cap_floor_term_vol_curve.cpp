@@ -94,8 +94,8 @@ std::shared_ptr<CapFloorTermVolCurve> CapFloorTermVolCurve::moving(
 
 Date CapFloorTermVolCurve::option_date_from_tenor(const Period& option_tenor) const {
     const Date reference = reference_date();
-    return capfloor_detail::advance_option_date(*base_.calendar(), reference, option_tenor,
-                                                business_day_convention_);
+    return volatility_detail::advance_option_date(*base_.calendar(), reference, option_tenor,
+                                                  business_day_convention_);
 }
 
 Date CapFloorTermVolCurve::max_date() const {

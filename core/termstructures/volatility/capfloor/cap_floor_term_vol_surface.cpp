@@ -32,7 +32,7 @@ CapFloorTermVolSurface::State CapFloorTermVolSurface::build_state(
     state.option_times.reserve(option_tenors.size());
     for (const Period& tenor : option_tenors) {
         const Date option_date =
-            capfloor_detail::advance_option_date(*calendar, reference, tenor, business_day_convention);
+            volatility_detail::advance_option_date(*calendar, reference, tenor, business_day_convention);
         state.option_times.push_back(day_counter->year_fraction(reference, option_date));
     }
     std::vector<std::vector<Real>> values(volatilities.size());
@@ -139,7 +139,7 @@ Date CapFloorTermVolSurface::option_date_from_tenor(const Period& option_tenor) 
     const std::optional<Calendar>& calendar = base_.calendar();
     ORV_REQUIRE(calendar.has_value(), "no calendar provided for this volatility term structure");
     const Date reference = reference_date();
-    return capfloor_detail::advance_option_date(*calendar, reference, option_tenor, business_day_convention_);
+    return volatility_detail::advance_option_date(*calendar, reference, option_tenor, business_day_convention_);
 }
 
 Date CapFloorTermVolSurface::max_date() const {

@@ -1,8 +1,6 @@
 #include "core/termstructures/volatility/capfloor/cap_floor_term_volatility_structure.hpp"
 
 #include "core/error.hpp"
-#include "core/time/calendar.hpp"
-#include "support/fatal.hpp"
 
 namespace orvane {
 
@@ -23,20 +21,5 @@ Real CapFloorTermVolatilityStructure::volatility_tenor(const Period& option_teno
     const Date end = option_date_from_tenor(option_tenor);
     return volatility_date(end, strike, extrapolate);
 }
-
-namespace capfloor_detail {
-
-Date advance_option_date(const Calendar& calendar, Date reference, const Period& tenor,
-                         BusinessDayConvention convention) {
-    // A long cap length from a late reference date leaves the date range;
-    // that is bad input, not a broken invariant.
-    try {
-        return calendar.advance_by_period(reference, tenor, convention, false);
-    } catch (const FatalError& e) {
-        ORV_FAIL("{}", e.text());
-    }
-}
-
-}  // namespace capfloor_detail
 
 }  // namespace orvane

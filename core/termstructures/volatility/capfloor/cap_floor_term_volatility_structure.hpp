@@ -41,12 +41,6 @@ protected:
 };
 
 namespace capfloor_detail {
-// The calendar's advance of `reference` by `tenor` (end-of-month rule off);
-// a result outside 1901..2199 is reported as a CoreError carrying the date
-// arithmetic's text instead of a fault.
-[[nodiscard]] Date advance_option_date(const Calendar& calendar, Date reference, const Period& tenor,
-                                       BusinessDayConvention convention);
-
 // An observer that only marks a lazy object stale, telling nobody: for lazy
 // structures whose own notifier already tells their observers.
 class StaleMarker final : public Observer {

@@ -112,8 +112,8 @@ Real SwaptionVolatilityCube::atm_strike(Date option_date, const Period& swap_ten
 Real SwaptionVolatilityCube::atm_strike_from_tenor(const Period& option_tenor, const Period& swap_tenor) const {
     const std::optional<Calendar>& calendar = base().calendar();
     ORV_REQUIRE(calendar.has_value(), "no calendar for swaption vol cube");
-    const Date option_date =
-        calendar->advance_by_period(base().reference_date(), option_tenor, business_day_convention(), false);
+    const Date option_date = volatility_detail::advance_option_date(*calendar, base().reference_date(), option_tenor,
+                                                                    business_day_convention());
     return atm_strike(option_date, swap_tenor);
 }
 

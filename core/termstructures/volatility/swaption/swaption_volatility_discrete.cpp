@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "core/error.hpp"
+#include "core/termstructures/volatility/volatility_term_structure.hpp"
 
 namespace orvane {
 
@@ -117,7 +118,8 @@ DiscreteGrid SwaptionVolatilityDiscrete::build_grid(const TermStructureBase& bas
         const Calendar& calendar = *base.calendar();
         option_dates.reserve(tenors.size());
         for (const Period& tenor : tenors)
-            option_dates.push_back(calendar.advance_by_period(reference_date, tenor, business_day_convention, false));
+            option_dates.push_back(
+                volatility_detail::advance_option_date(calendar, reference_date, tenor, business_day_convention));
     }
 
     std::vector<Real> option_times;

@@ -5,6 +5,7 @@
 #include <numbers>
 #include <vector>
 
+#include "core/interrupt.hpp"
 #include "core/math/interpolations/sabr_interpolation.hpp"
 #include "core/math/optimization/levenberg_marquardt.hpp"
 #include "core/math/optimization/problem.hpp"
@@ -432,6 +433,27 @@ TEST(SABRInterpolation, AFailedUpdateKeepsTheLastFit) {
     SABRInterpolation refused = bad.build();
     EXPECT_CORE_ERROR(refused.update(method), "strike + displacement (-0.01 + 0) must be non-negative");
     expect_same_state(refused, {0.01, BETA, 0.2, 0.0, 0.0, NaN, NaN});
+}
+
+TEST(SABRInterpolation, AnInterruptEndsTheSearchBetweenTriesAndKeepsTheLastFit) {
+    struct Interrupted {};
+    static int polls;
+    polls = 0;
+    // the fifth poll interrupts
+    set_interrupt_hook([] {
+        if (++polls == 5) throw Interrupted{};
+    });
+    Fit spec;
+    spec.max_guesses = 1000;
+    spec.error_accept = -1.0;  // never accepted: the whole budget unless interrupted
+    SABRInterpolation fit = spec.build();
+    RecordingMethod method;
+    EXPECT_THROW(fit.update(method), Interrupted);
+    set_interrupt_hook(nullptr);
+    EXPECT_EQ(method.starts.size(), 4u);
+    expect_same_state(fit, {0.01, BETA, 0.2, 0.0, 0.0, NaN, NaN});
+    fit.update(method);
+    EXPECT_EQ(method.starts.size(), 1004u);
 }
 
 TEST(SABRInterpolation, ModelVolIsTheLognormalFormula) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <iterator>
 #include <memory>
 
 #include "core/math/distributions/normal_distribution.hpp"
@@ -87,8 +88,42 @@ TEST(AnalyticGjrGarchEngine, CoefficientsRefuseUnitPersistence) {
     // a variance without memory or shocks: m1 = m2 = 0
     EXPECT_CORE_ERROR((void)Coefficients::make(0.0, 0.0, 0.0, 0.0),
                       "GJR-GARCH analytic moment denominators are singular or ill-conditioned");
+    // near one on either side: |1 - m1| below 2^-46
+    for (const Real beta : {1.0 - 4e-15, 1.0 + 4e-15}) {
+        SCOPED_TRACE(beta);
+        EXPECT_CORE_ERROR((void)Coefficients::make(beta, 0.0, 0.0, 0.0),
+                          "GJR-GARCH analytic moment denominators are singular or ill-conditioned");
+    }
     EXPECT_CORE_ERROR((void)Coefficients::make(0.8, 0.05, 0.05, std::nan("")),
                       "GJR-GARCH analytic coefficients are not finite");
+}
+
+// The formulas divide by the differences of the moments of g, whatever their
+// sign: persistence above one (m3 > 1) and a third moment above the second
+// (m3 > m2) are ordinary. Only a difference near zero is refused.
+TEST(AnalyticGjrGarchEngine, PricesWhateverTheSignOfTheMomentDenominators) {
+    struct Case {
+        Real alpha, beta, gamma;
+        Real expected;  // an independent transcription of the moment recursions
+    };
+    const Case cases[] = {
+        {0.024, 0.93, 0.059, 8.565317021756998},  // m1 0.98875, m2 0.98762, m3 0.99991
+        {0.1, 0.8, 0.05, 5.125822861004038},
+    };
+    const BlackScholesMarket market(100.0, 0.05, 0.02);
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(::testing::Message() << "row " << i);
+        const Case& c = cases[i];
+        const Coefficients k = Coefficients::make(c.beta, c.alpha, c.gamma, 0.1);
+        EXPECT_GT(k.m3, k.m2);
+        const auto engine = AnalyticGjrGarchEngine::make(
+            model_on(market, GjrGarchParameters{1e-4, 2e-6, c.alpha, c.beta, c.gamma, 0.1, 252.0}));
+        const Real call = *run(*engine, vanilla(OptionType::Call, 100.0), european()).npv;
+        // Both follow the same recursions and differ only in rounding, which
+        // the divisions by differences near 1e-3 amplify a thousandfold: they
+        // agree to a few ulps; a wrong term would move the price by far more.
+        EXPECT_NEAR(call, c.expected, 1e-12 * c.expected);
+    }
 }
 
 TEST(AnalyticGjrGarchEngine, ConstantVarianceMomentsAreExactButTheKurtosisIsNot) {

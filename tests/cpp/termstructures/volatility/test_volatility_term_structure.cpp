@@ -113,6 +113,14 @@ TEST(VolatilityTermStructure, OptionDateFromTenor) {
     }
 }
 
+TEST(VolatilityTermStructure, OptionDatePastTheSupportedRangeIsRefused) {
+    const DomainVol vol(VTS_REF, Target::make(), 0.0, 1.0);
+    EXPECT_CORE_ERROR((void)vol.option_date_from_tenor(Period(200, TimeUnit::Years)),
+                      "year 2224 out of bounds. It must be in [1901,2199]");
+    // Saturday 15 June 2199 rolls to Monday the 17th.
+    EXPECT_EQ(vol.option_date_from_tenor(Period(175, TimeUnit::Years)), Date(17, Month::June, 2199));
+}
+
 TEST(VolatilityTermStructure, OptionDateNeedsACalendarFirst) {
     EXPECT_CORE_ERROR((void)DomainVol(VTS_REF, std::nullopt, 0.0, 1.0).option_date_from_tenor(Period(1, TimeUnit::Months)),
                       "no calendar provided for this volatility term structure");

@@ -4,6 +4,7 @@
 
 #include "core/error.hpp"
 #include "core/math/optimization/levenberg_marquardt.hpp"
+#include "core/termstructures/volatility/sabr.hpp"
 
 namespace orvane {
 
@@ -44,7 +45,7 @@ std::shared_ptr<SabrSwaptionVolatilityCube> SabrSwaptionVolatilityCube::make(
                     cutoff_strike};
     if (!optimization_method) optimization_method = std::make_unique<LevenbergMarquardt>(1e-8, 1e-8, 1e-8, false);
 
-    Cube guess_cube = build_guess_cube(cube, parameters_guess, backward_flat);
+    Cube guess_cube = build_guess_cube(cube, parameters_guess, backward_flat, is_parameter_fixed[BETA]);
     const Grid grid = cube_grid(cube);
     Cube market_vol_cube =
         Cube::make(grid.option_dates, grid.swap_tenors, grid.option_times, grid.swap_lengths, cube.n_strikes(), false);
@@ -97,16 +98,24 @@ Cube SabrSwaptionVolatilityCube::zero_cube(const SwaptionVolatilityCube& cube, b
 
 Cube SabrSwaptionVolatilityCube::build_guess_cube(const SwaptionVolatilityCube& cube,
                                                   const SwaptionVolatilityCube::QuoteRows& parameters_guess,
-                                                  bool backward_flat) {
+                                                  bool backward_flat, bool beta_fixed) {
     Grid grid = cube_grid(cube);
     const std::size_t n_options = grid.option_times.size();
     const std::size_t n_swaps = grid.swap_lengths.size();
     Cube guess = Cube::make(std::move(grid.option_dates), std::move(grid.swap_tenors), std::move(grid.option_times),
                             std::move(grid.swap_lengths), 4, backward_flat);
-    for (std::size_t k = 0; k < 4; ++k)
-        for (std::size_t i = 0; i < n_options; ++i)
-            for (std::size_t j = 0; j < n_swaps; ++j)
-                guess.set_element(k, i, j, parameters_guess[i * n_swaps + j][k].current_link()->value());
+    for (std::size_t k = 0; k < 4; ++k) {
+        for (std::size_t i = 0; i < n_options; ++i) {
+            for (std::size_t j = 0; j < n_swaps; ++j) {
+                const Real value = parameters_guess[i * n_swaps + j][k].current_link()->value();
+                // The fit's parameter maps cannot carry a fixed beta outside
+                // [0, 1]: they would hold the node at the floor 1e-7, far from
+                // the beta asked for.
+                if (k == BETA && beta_fixed) validate_sabr_beta(value);
+                guess.set_element(k, i, j, value);
+            }
+        }
+    }
     guess.update_interpolators();
     return guess;
 }
@@ -139,7 +148,8 @@ void SabrSwaptionVolatilityCube::calculate() const {
 void SabrSwaptionVolatilityCube::recalculate() const {
     cube_.discrete().calculate();
     {
-        Cube guess = build_guess_cube(cube_, parameters_guess_, options_.backward_flat);
+        Cube guess =
+            build_guess_cube(cube_, parameters_guess_, options_.backward_flat, options_.is_parameter_fixed[BETA]);
         *guess_cube_.borrow_mut() = std::move(guess);
     }
     Cube market = build_market_vol_cube();

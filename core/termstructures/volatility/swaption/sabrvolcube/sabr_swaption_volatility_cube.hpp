@@ -146,9 +146,11 @@ private:
     };
     [[nodiscard]] static Grid cube_grid(const SwaptionVolatilityCube& cube);
     [[nodiscard]] static Cube zero_cube(const SwaptionVolatilityCube& cube, bool backward_flat);
+    // Refuses a fixed beta guess outside [0, 1] (NaN included) with the
+    // smile section's message: it would be the beta of every served smile.
     [[nodiscard]] static Cube build_guess_cube(const SwaptionVolatilityCube& cube,
                                                const SwaptionVolatilityCube::QuoteRows& parameters_guess,
-                                               bool backward_flat);
+                                               bool backward_flat, bool beta_fixed);
     [[nodiscard]] Cube build_market_vol_cube() const;
     // The served parameter cube's values at (option_time, swap_length),
     // after calculate().

@@ -124,6 +124,21 @@ TEST(SwaptionVolatilityCube, AtmStrikeReadsTheIndexOfTheSwapTenor) {
     EXPECT_THROW((void)cube.atm_strike(Date(11, Month::January, 2025) + 1, y(5)), CoreError);
 }
 
+TEST(SwaptionVolatilityCube, TenorsPastTheSupportedDatesAreRefused) {
+    const CubeMarket m;
+    Inputs long_option;
+    long_option.option_tenors = {y(1), y(200)};
+    EXPECT_CORE_ERROR((void)build(m, flat_atm(m), long_option), "year 2224 out of bounds. It must be in [1901,2199]");
+    const SwaptionVolatilityCube cube = build(m, flat_atm(m), Inputs{});
+    EXPECT_CORE_ERROR((void)cube.atm_strike_from_tenor(y(200), y(5)),
+                      "year 2224 out of bounds. It must be in [1901,2199]");
+    // A swap tenor is a length until a strike needs its swap: the index refuses then.
+    Inputs long_swap;
+    long_swap.swap_tenors = {y(2), y(200)};
+    const SwaptionVolatilityCube long_swaps = build(m, flat_atm(m), long_swap);
+    EXPECT_THROW((void)long_swaps.atm_strike_from_tenor(y(1), y(200)), CoreError);
+}
+
 TEST(SwaptionVolatilityCube, SurfaceOperationsComeFromTheAtmSurface) {
     const CubeMarket m;
     const auto atm = m.atm_matrix({y(1), y(3)}, {y(2), y(10)}, constant_rows(2, 2, 0.2));

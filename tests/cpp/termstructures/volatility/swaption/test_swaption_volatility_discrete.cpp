@@ -92,6 +92,23 @@ TEST(SwaptionVolatilityDiscrete, GridFromTheReferenceDate) {
     EXPECT_EQ(state->reference_date, SD_REF);
 }
 
+// An option tenor rolled past 2199 is bad input, reported as such.
+TEST(SwaptionVolatilityDiscrete, OptionDatesPastTheSupportedRangeAreRefused) {
+    EXPECT_CORE_ERROR((void)tenor_grid({y(1), y(200)}, {y(1)}), "year 2224 out of bounds. It must be in [1901,2199]");
+    // A moving grid that rolls out of range keeps its grid and recovers.
+    const auto settings = Settings::make();
+    settings->set_evaluation_date(SD_REF);
+    const auto grid = SwaptionVolatilityDiscrete::moving({y(1), y(175)}, {y(1)}, 0, Target::make(),
+                                                         BusinessDayConvention::Following, Actual365Fixed::make(),
+                                                         settings);
+    settings->set_evaluation_date(Date(14, Month::June, 2025));
+    EXPECT_CORE_ERROR(grid.calculate(), "year 2200 out of bounds. It must be in [1901,2199]");
+    EXPECT_EQ(grid.state()->reference_date, SD_REF);
+    settings->set_evaluation_date(Date(17, Month::June, 2024));
+    grid.calculate();
+    EXPECT_EQ(grid.state()->grid.option_dates[1], Date(17, Month::June, 2199));
+}
+
 TEST(SwaptionVolatilityDiscrete, OptionDateFromTime) {
     const Date d1 = SD_REF + 20;
     const Date d2 = SD_REF + 30;

@@ -255,6 +255,56 @@ TEST(SabrSwaptionVolatilityCube, RefusesGuessesOfTheWrongShape) {
     EXPECT_FALSE(s.atm_surface->allows_extrapolation());
 }
 
+// A fixed beta is the beta of every served smile, so it must be one the
+// smile section accepts; the fit's parameter maps have no preimage for any
+// other and would hold the nodes at the floor 1e-7 instead.
+TEST(SabrSwaptionVolatilityCube, AFixedBetaOutsideZeroToOneIsRefused) {
+    const SabrMarket s = two_by_two();
+    const auto with_beta = [](Real beta) {
+        return quote_rows(4, 4, [beta](std::size_t, std::size_t k) {
+            return std::array<Real, 4>{0.03, beta, 0.3, 0.0}[k];
+        });
+    };
+    const struct {
+        Real beta;
+        const char* message;
+    } cases[] = {
+        {1.0001, "beta must be in [0.0, 1.0]: 1.0001 not allowed"},
+        {1.2, "beta must be in [0.0, 1.0]: 1.2 not allowed"},
+        {2.0, "beta must be in [0.0, 1.0]: 2 not allowed"},
+        {-0.1, "beta must be in [0.0, 1.0]: -0.1 not allowed"},
+        {std::nan(""), "beta must be in [0.0, 1.0]: NaN not allowed"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.beta);
+        Options o;
+        o.guesses = with_beta(c.beta);
+        EXPECT_CORE_ERROR((void)make_cube(s, o), c.message);
+        EXPECT_FALSE(s.atm_surface->allows_extrapolation());
+    }
+    // The ends of the range are the smile section's too.
+    for (const Real beta : {0.0, 1.0}) {
+        Options o;
+        o.guesses = with_beta(beta);
+        EXPECT_NO_THROW((void)make_cube(s, o));
+    }
+    // A free beta's guess only starts the first try.
+    Options free;
+    free.fixed = {false, false, false, false};
+    free.guesses = with_beta(1.2);
+    EXPECT_NO_THROW((void)make_cube(s, free));
+    // A guess quote that moves out of the range later fails the next query,
+    // and the cube recovers once it is back.
+    Options live;
+    live.guesses = with_beta(BETA);
+    const auto cube = make_cube(s, live);
+    const Real before = cube->volatility_time(1.5, 5.0, 0.03);
+    s.quote(*live.guesses, 2, 1).set_value(1.2);
+    EXPECT_CORE_ERROR((void)cube->volatility_time(1.5, 5.0, 0.03), "beta must be in [0.0, 1.0]: 1.2 not allowed");
+    s.quote(*live.guesses, 2, 1).set_value(BETA);
+    EXPECT_EQ(cube->volatility_time(1.5, 5.0, 0.03), before);
+}
+
 TEST(SabrSwaptionVolatilityCube, NodeFailuresEndTheCalibration) {
     const SabrMarket s = two_by_two();
     {
