@@ -11,10 +11,12 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
 #include <span>
 #include <utility>
 #include <vector>
 
+#include "core/interrupt.hpp"
 #include "core/math/array.hpp"
 #include "core/methods/finitedifferences/stepconditions/step_condition.hpp"
 #include "core/types.hpp"
@@ -31,6 +33,14 @@ namespace finite_difference_model_detail {
 // Within this distance of the target time a step lands on the target.
 inline constexpr Real SNAP_TO_TARGET = 1.4901161193847656e-8;
 
+// Steps between interrupt polls for a grid of `points`: about 2^14 point
+// updates between two polls, so a poll costs nothing next to the steps on a
+// small grid and comes every step on a large one.
+[[nodiscard]] constexpr std::uint32_t steps_per_poll(std::size_t points) noexcept {
+    constexpr std::size_t POINTS_PER_POLL = std::size_t{1} << 14;
+    return points >= POINTS_PER_POLL ? 1u : static_cast<std::uint32_t>(POINTS_PER_POLL / (points + 1));
+}
+
 }  // namespace finite_difference_model_detail
 
 template <class Scheme>
@@ -43,7 +53,8 @@ public:
     // Rolls `a` back from `from` to `to` (from >= to, else CoreError "trying to
     // roll back from {} to {}") in `steps` equal steps, with `condition` (may
     // be null) applied after each step and at each stopping time. The first
-    // scheme error ends the rollback with `a` partially rolled back.
+    // scheme error, or an interrupt (polled between steps), ends the rollback
+    // with `a` partially rolled back.
     void rollback(Array& a, Real from, Real to, std::size_t steps, const StepCondition* condition) {
         if (!(from >= to)) finite_difference_model_detail::fail_rollback_direction(from, to);
         const Real dt = (from - to) / static_cast<Real>(steps);
@@ -52,8 +63,10 @@ public:
         if (!stopping_times_.empty() && condition != nullptr && stopping_times_.back() == from)
             condition->apply_to(a, from);
 
+        InterruptPoller poller(finite_difference_model_detail::steps_per_poll(a.size()));
         Real t = from;
         for (std::size_t i = 0; i < steps; ++i) {
+            poller.tick();
             Real now = t;
             Real next = (i + 1 == steps) ? to : t - dt;
             if (std::fabs(to - next) < finite_difference_model_detail::SNAP_TO_TARGET) next = to;

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "core/error.hpp"
+#include "core/interrupt.hpp"
 #include "core/math/comparison.hpp"
 #include "core/methods/lattices/discretized_asset.hpp"
 #include "support/assert.hpp"
@@ -69,6 +70,8 @@ void TreeLattice1D::partial_rollback(DiscretizedAsset& asset, Real to) {
 
     const TrinomialTree& tree = impl_->tree();
     for (std::size_t i = i_from; i-- > i_to;) {
+        // between levels: the asset is left at a level of its own, never half rolled
+        poll_interrupt();
         const std::vector<Real>& next = asset.values();
         ORV_ASSERT(next.size() == tree.size(i + 1), "asset values do not match the lattice level");
         const Branching& branching = tree.branching(i);
@@ -101,6 +104,7 @@ const std::vector<Real>& TreeLattice1D::state_prices_view(std::size_t i) {
     const TrinomialTree& tree = impl_->tree();
     ORV_ASSERT(i < tree.levels(), "state prices asked beyond the last level");
     while (state_prices_.size() <= i) {
+        poll_interrupt();  // a model's fit computes every level, one per call
         const std::size_t e = state_prices_.size() - 1;
         std::vector<Real> next(tree.size(e + 1), 0.0);
         const std::vector<Real>& q = state_prices_[e];

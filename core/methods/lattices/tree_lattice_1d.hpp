@@ -1,7 +1,8 @@
 // TreeLattice1D: the lattice of a one-factor short-rate tree. It rolls asset
 // values back level by level (discounting each node's expected next-level
 // value) and prices by Arrow-Debreu state prices, computed forward lazily
-// and kept. A lattice belongs to one pricing run.
+// and kept. A lattice belongs to one pricing run. Rollbacks and state prices
+// poll the interrupt hook at every level.
 #pragma once
 
 #include <cstddef>

@@ -8,7 +8,9 @@
 #include <utility>
 
 #include "core/error.hpp"
+#include "core/interrupt.hpp"
 #include "core/math/comparison.hpp"
+#include "core/memory_budget.hpp"
 #include "core/processes/ornstein_uhlenbeck_process.hpp"
 
 namespace orvane {
@@ -36,6 +38,14 @@ Moves natural_moves(Real v, Real sigma, Real e) {
     return {(1.0 + e * e / v - e * SQRT_3 / sigma) / 6.0, (2.0 - e * e / v) / 3.0,
             (1.0 + e * e / v + e * SQRT_3 / sigma) / 6.0};
 }
+
+// What a tree holds with the lattice that carries it, at the least: per level
+// its grid time and step, spacing, variance, branching and the lattice's level
+// bookkeeping; per node a state price and a one-step discount. A non-OU tree
+// also keeps a move table entry (k and three probabilities) per node.
+constexpr std::size_t BYTES_PER_LEVEL = 160;
+constexpr std::size_t BYTES_PER_NODE = 2 * sizeof(Real);
+constexpr std::size_t BYTES_PER_TABLE_NODE = sizeof(std::int32_t) + 3 * sizeof(Real);
 
 // The smallest k' >= k whose down move x0 + (k' - 1) dx lies above 0.
 std::int32_t shift_above_zero(std::int32_t k, Real x0, Real dx) {
@@ -84,6 +94,15 @@ TrinomialTree::TrinomialTree(const StochasticProcess1D& process, TimeGrid grid, 
         floored[i] = dx_[i + 1] > dx_natural;
     }
 
+    // The middle descendant at step i of a node whose mean is m.
+    const auto middle_of = [&](std::size_t i, Real m) {
+        const Real dx = dx_[i + 1];
+        // one short of either end, so that k - 1 and k + 1 stay representable
+        const std::int32_t k =
+            std::clamp(saturating_cast<std::int32_t>(std::floor((m - x0_) / dx + 0.5)), K_LOWEST, K_HIGHEST);
+        return is_positive ? shift_above_zero(k, x0_, dx) : k;
+    };
+
     // The move of node j at step i from its mean m; refuses negative
     // probabilities in the natural regime.
     struct NodeMove {
@@ -121,6 +140,41 @@ TrinomialTree::TrinomialTree(const StochasticProcess1D& process, TimeGrid grid, 
     // operations as node by node. Any other process gets a table per step.
     const auto* ou = dynamic_cast<const OrnsteinUhlenbeckProcess*>(&process);
 
+    // An Ornstein-Uhlenbeck mean grows with the node's position, and so does
+    // its middle descendant: a level's extremes descend from the previous
+    // level's extremes. Their walk sizes the tree in one pass over the levels,
+    // before anything is built, so that a tree too large for the memory (the
+    // nodes grow with the square of the steps) is refused at once rather than
+    // after minutes of building. Non-finite spacings or decays leave the size
+    // unknown; the build below then fails on its own terms.
+    std::vector<Real> decays;
+    if (ou != nullptr) {
+        decays.resize(steps);
+        for (std::size_t i = 0; i < steps; ++i) decays[i] = std::exp(-ou->speed() * dt[i]);
+        std::size_t bytes = saturating_mul(levels_, BYTES_PER_LEVEL);
+        bytes = saturating_add(bytes, BYTES_PER_NODE);  // level 0
+        std::int64_t low = 0;
+        std::int64_t high = 0;
+        const Real level = ou->level();
+        bool known = std::isfinite(x0_) && std::isfinite(level);
+        for (std::size_t i = 0; i < steps && known; ++i) {
+            const Real dx_here = dx_[i];
+            const Real dx_next = dx_[i + 1];
+            const Real decay = decays[i];
+            known = std::isfinite(dx_next) && dx_next > 0.0 && std::isfinite(decay) && decay >= 0.0;
+            if (!known) break;
+            const auto mean = [&](std::int64_t j) {
+                const Real x = x0_ + static_cast<Real>(j) * dx_here;
+                return level + (x - level) * decay;
+            };
+            low = static_cast<std::int64_t>(middle_of(i, mean(low))) - 1;
+            high = static_cast<std::int64_t>(middle_of(i, mean(high))) + 1;
+            known = known && low <= high;
+            bytes = saturating_add(bytes, saturating_mul(static_cast<std::size_t>(high - low + 1), BYTES_PER_NODE));
+        }
+        if (known) require_memory(bytes);
+    }
+
     // A table under construction: positions center, center + 1, ... in
     // `above`; center - 1, center - 2, ... in `below`.
     struct Growing {
@@ -141,7 +195,10 @@ TrinomialTree::TrinomialTree(const StochasticProcess1D& process, TimeGrid grid, 
     branchings_.resize(steps);
     std::int32_t j_min = 0;
     std::int32_t j_max = 0;
+    // a table of any other process: refused once the tables and the lattice would outgrow the memory
+    std::size_t table_bytes = saturating_mul(levels_, BYTES_PER_LEVEL);
     for (std::size_t i = 0; i < steps; ++i) {
+        poll_interrupt();  // a level costs its nodes: large trees take seconds
         Branching& branching = branchings_[i];
         const auto nodes = static_cast<std::size_t>(static_cast<std::int64_t>(j_max) - j_min + 1);
         const Real dx_here = dx_[i];
@@ -150,6 +207,9 @@ TrinomialTree::TrinomialTree(const StochasticProcess1D& process, TimeGrid grid, 
 
         if (ou == nullptr) {
             // any process: its own table, one node at a time, errors in node order
+            table_bytes = saturating_add(table_bytes,
+                                         saturating_mul(nodes, saturating_add(BYTES_PER_NODE, BYTES_PER_TABLE_NODE)));
+            require_memory(table_bytes);
             MoveTable table;
             table.k.resize(nodes);
             for (auto& p : table.probabilities) p.resize(nodes);
@@ -176,7 +236,7 @@ TrinomialTree::TrinomialTree(const StochasticProcess1D& process, TimeGrid grid, 
             Growing& table = growing[found->second];
             level_table[i] = found->second;
             const Real level = ou->level();
-            const Real decay = std::exp(-ou->speed() * dt[i]);
+            const Real decay = decays[i];
             const auto mean = [&](std::int64_t j) {
                 const Real x = x0_ + static_cast<Real>(j) * dx_here;
                 return level + (x - level) * decay;

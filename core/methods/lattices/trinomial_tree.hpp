@@ -46,7 +46,10 @@ public:
     // with "negative probability in trinomial tree (unfloored regime) at step
     // {}, node {}: ..." when a node's moves cannot match the process; errors
     // of the process's x0, variance and expectation pass through.
-    // `is_positive` keeps every down move above 0.
+    // `is_positive` keeps every down move above 0. A tree that, with the
+    // lattice carrying it, would outgrow the memory is refused with
+    // std::bad_alloc (before building, for an Ornstein-Uhlenbeck process); the
+    // build polls the interrupt hook at every level.
     [[nodiscard]] static std::shared_ptr<const TrinomialTree> make(const StochasticProcess1D& process,
                                                                    TimeGrid grid, bool is_positive = false);
     TrinomialTree(const StochasticProcess1D& process, TimeGrid grid, bool is_positive);

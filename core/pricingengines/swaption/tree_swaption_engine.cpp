@@ -1,5 +1,6 @@
 #include "core/pricingengines/swaption/tree_swaption_engine.hpp"
 
+#include <cmath>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -58,7 +59,10 @@ void TreeSwaptionEngine::calculate() {
 
     swaption->initialize(lattice, exercise_times.back());
     swaption->rollback(*target);
-    results_.npv = swaption->present_value();
+    const Real value = swaption->present_value();
+    // an extreme curve overflows the tree's fit and discounts
+    ORV_REQUIRE(std::isfinite(value), "non-finite swaption lattice result");
+    results_.npv = value;
 }
 
 }  // namespace orvane

@@ -29,6 +29,7 @@ public:
     TreeSwaptionEngine(Key, std::shared_ptr<Cell<HullWhite>> model, std::size_t time_steps,
                        std::shared_ptr<Settings> settings);
 
+    // "non-finite swaption lattice result" where the tree gives no finite value.
     void calculate() override;
 
     [[nodiscard]] std::size_t time_steps() const noexcept { return time_steps_; }

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "core/error.hpp"
+#include "core/interrupt.hpp"
 #include "core/pricingengines/vanilla/heston_market.hpp"
 #include "core/termstructures/yield/yield_term_structure.hpp"
 #include "support/assert.hpp"
@@ -193,7 +194,10 @@ void CosHestonEngine::calculate() {
         const Real omega = b - a;
         const Real ea = std::exp(a);
         Real u = (ea - 1.0 - a) * chf.chf(std::complex<Real>(0.0, 0.0), t).real() / omega;
+        // a term costs a characteristic function: a block of them between polls
+        InterruptPoller poller(1u << 12);
         for (std::size_t k = 1; k < n_; ++k) {
+            poller.tick();
             const Real freq = static_cast<Real>(k) * std::numbers::pi / omega;
             const Real shift = freq * (x - a);
             const std::complex<Real> phase(std::cos(shift), std::sin(shift));

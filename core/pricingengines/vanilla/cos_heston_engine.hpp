@@ -51,7 +51,9 @@ public:
     [[nodiscard]] Real mu_t(Real t) const;
 
     // The value only; "invalid COS truncation interval" and "nonfinite COS
-    // Heston price" rather than a meaningless number.
+    // Heston price" rather than a meaningless number. The expansion holds
+    // nothing per term, so any n is served; it polls the interrupt hook
+    // between blocks of terms.
     void calculate() override;
 
     [[nodiscard]] const std::shared_ptr<Cell<HestonModel>>& model() const noexcept { return model_; }

@@ -29,8 +29,11 @@ public:
 
     // "no exercise given", "no payoff given"; errors of the process, the
     // mesher, the curves ("no day counter provided for the risk-free curve"),
-    // the condition builder and the solver are passed on. A failure leaves
-    // the results as reset left them.
+    // the condition builder and the solver are passed on. A grid too large
+    // for the memory fails with std::bad_alloc before it is built; the time
+    // steps hold nothing each, so any count is served, polling the interrupt
+    // hook as it goes. A failure or an interrupt leaves the results as reset
+    // left them.
     void calculate() override;
 
     [[nodiscard]] const std::shared_ptr<GeneralizedBlackScholesProcess>& process() const noexcept {

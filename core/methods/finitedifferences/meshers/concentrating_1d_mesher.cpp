@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/error.hpp"
+#include "core/interrupt.hpp"
 #include "core/math/comparison.hpp"
 #include "core/math/interpolations/linear_interpolation.hpp"
 #include "support/assert.hpp"
@@ -30,8 +31,11 @@ Fdm1dMesher concentrating_1d_mesher(std::size_t size, std::optional<std::pair<Re
         ORV_REQUIRE(w > 0.0, "density > 0 required");
         const Real c1 = std::asinh((start - c) / w);
         const Real c2 = std::asinh((end - c) / w);
+        // a hyperbolic sine per point: a large grid takes a noticeable time
+        InterruptPoller poller(1u << 14);
         if (!require_c_point) {
             for (std::size_t i = 1; i + 1 < size; ++i) {
+                poller.tick();
                 const Real l = static_cast<Real>(i) * dx;
                 locations[i] = c + w * std::sinh(c2 * l + c1 * (1.0 - l));
             }
@@ -52,6 +56,7 @@ Fdm1dMesher concentrating_1d_mesher(std::size_t size, std::optional<std::pair<Re
             z.push_back(1.0);
             const LinearInterpolation mapping(std::move(u), std::move(z));
             for (std::size_t i = 1; i + 1 < size; ++i) {
+                poller.tick();
                 const Real l = mapping.value(static_cast<Real>(i) * dx);
                 locations[i] = c + w * std::sinh(c2 * l + c1 * (1.0 - l));
             }

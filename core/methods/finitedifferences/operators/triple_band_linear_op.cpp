@@ -28,7 +28,9 @@ TripleBandLinearOp::TripleBandLinearOp(std::size_t direction, std::shared_ptr<co
     std::vector<std::size_t> new_spacing(reordered.spacing().begin(), reordered.spacing().end());
     std::swap(new_spacing[0], new_spacing[direction]);
 
+    InterruptPoller poller(BUILD_POINTS_PER_POLL);
     for (const auto& item : layout.iter()) {
+        poller.tick();
         const std::size_t i = item.index();
         i0_[i] = layout.neighbourhood(item, direction, -1);
         i2_[i] = layout.neighbourhood(item, direction, +1);

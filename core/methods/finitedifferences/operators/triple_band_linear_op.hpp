@@ -7,10 +7,12 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <span>
 #include <vector>
 
+#include "core/interrupt.hpp"
 #include "core/math/array.hpp"
 #include "core/methods/finitedifferences/meshers/fdm_mesher.hpp"
 #include "core/methods/finitedifferences/operators/fdm_linear_op.hpp"
@@ -20,6 +22,10 @@ namespace orvane {
 
 class TripleBandLinearOp final : public FdmLinearOp {
 public:
+    // Building visits every point of the grid: the builders poll the
+    // interrupt hook once per this many points.
+    static constexpr std::uint32_t BUILD_POINTS_PER_POLL = 1u << 14;
+
     // All bands zero. direction must be a direction of the mesher's layout
     // (fatal otherwise).
     TripleBandLinearOp(std::size_t direction, std::shared_ptr<const FdmMesher> mesher);
@@ -32,7 +38,9 @@ public:
                                                        Rule rule) {
         TripleBandLinearOp op(direction, std::move(mesher));
         const std::size_t n = op.mesher_->layout()->dims()[direction];
+        InterruptPoller poller(BUILD_POINTS_PER_POLL);
         for (const auto& item : op.mesher_->layout()->iter()) {
+            poller.tick();
             const std::array<Real, 3> bands =
                 rule(op.mesher_->dminus(item, direction), op.mesher_->dplus(item, direction),
                      item.coordinates()[direction], n);

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "core/error.hpp"
+#include "core/interrupt.hpp"
 #include "core/methods/finitedifferences/solvers/fdm_backward_solver.hpp"
 
 namespace orvane {
@@ -49,7 +50,9 @@ Fdm1DimSolver::Fdm1DimSolver(FdmSolverDesc description, FdmSchemeDesc scheme_des
     const FdmLinearOpLayout& layout = *description_.mesher->layout();
     x_.resize(layout.size());
     initial_values_.resize(layout.size());
+    InterruptPoller poller(1u << 14);
     for (const auto& item : layout.iter()) {
+        poller.tick();
         initial_values_[item.index()] = description_.calculator->avg_inner_value(item, description_.maturity);
         x_[item.index()] = description_.mesher->location(item, 0);
     }
@@ -66,6 +69,7 @@ void Fdm1DimSolver::calculate() const {
     Array rhs{std::vector<Real>(initial_values_)};
     const FdmBackwardSolver solver(op_, description_.boundary_conditions, conditions_, scheme_desc_);
     solver.rollback(rhs, description_.time_steps, description_.damping_steps, description_.maturity, 0.0);
+    poll_interrupt();  // a spline over a large grid takes a while of its own
     auto spline = CubicInterpolation::build(x_, rhs.values(), fdm_1dim_solver_detail::spline_settings());
     *spline_.borrow_mut() = std::move(spline);
 }
@@ -96,6 +100,7 @@ std::optional<Real> Fdm1DimSolver::theta_at(Real x) const {
     if (first && *first == 0.0) return std::nullopt;
 
     const Real v = interpolate_at(x);
+    poll_interrupt();
     const auto snapshot = CubicInterpolation::build(x_, snapshot_->values().values(),
                                                     fdm_1dim_solver_detail::spline_settings());
     const Real w = snapshot.value(x);

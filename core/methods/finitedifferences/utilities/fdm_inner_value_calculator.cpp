@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "core/error.hpp"
+#include "core/interrupt.hpp"
 #include "core/math/integrals/simpson_integral.hpp"
 #include "support/assert.hpp"
 
@@ -79,7 +80,10 @@ void FdmCellAveragingInnerValue::fill_averages() const {
     const std::size_t n = layout.dims()[direction_];
     std::vector<Real> averages(n, 0.0);
     std::vector<bool> visited(n, false);
+    // a cell is an adaptive integration: a large grid takes seconds
+    InterruptPoller poller(1u << 10);
     for (const auto& item : layout.iter()) {
+        poller.tick();
         const std::size_t k = item.coordinates()[direction_];
         if (visited[k]) continue;
         visited[k] = true;

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "core/interrupt.hpp"
 #include "core/methods/finitedifferences/finite_difference_model.hpp"
 #include "tests/cpp/test_support.hpp"
 
@@ -115,6 +116,38 @@ TEST(FiniteDifferenceModel, RefusesToRollForward) {
     EXPECT_CORE_ERROR(model.rollback(a, 0.0, 1.0, 4, nullptr), "trying to roll back from 0 to 1");
     EXPECT_CORE_ERROR(model.rollback(a, 0.25, std::nan(""), 4, nullptr), "trying to roll back from 0.25 to NaN");
     EXPECT_TRUE(log->steps.empty());
+}
+
+int g_polls = 0;
+
+TEST(FiniteDifferenceModel, PollsBetweenStepsAboutEvery16kPointUpdates) {
+    struct Case {
+        std::size_t points;
+        std::size_t steps;
+        int polls;
+    };
+    // 2^14 / (points + 1) steps between polls, at least one: small grids
+    // poll every few thousand steps, large ones at every step
+    const Case cases[] = {{3, 100'000, 24}, {1000, 1000, 62}, {1u << 14, 7, 7}, {1u << 20, 3, 3}};
+    set_interrupt_hook([] { ++g_polls; });
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.points);
+        g_polls = 0;
+        auto log = std::make_shared<Log>();
+        FiniteDifferenceModel<RecordingScheme> model(RecordingScheme(log), std::vector<Real>{});
+        Array a{std::vector<Real>(c.points, 0.0)};
+        model.rollback(a, 1.0, 0.0, c.steps, nullptr);
+        EXPECT_EQ(g_polls, c.polls);
+    }
+    // an interrupt ends the rollback at once, between two steps
+    struct Interrupted {};
+    set_interrupt_hook([] { throw Interrupted{}; });
+    auto log = std::make_shared<Log>();
+    FiniteDifferenceModel<RecordingScheme> model(RecordingScheme(log), std::vector<Real>{});
+    Array a{std::vector<Real>(1u << 14, 0.0)};
+    EXPECT_THROW(model.rollback(a, 1.0, 0.0, 1'000'000'000, nullptr), Interrupted);
+    EXPECT_TRUE(log->steps.empty());
+    set_interrupt_hook(nullptr);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <vector>
 
+#include "core/interrupt.hpp"
 #include "core/methods/lattices/discretized_discount_bond.hpp"
 #include "tests/cpp/methods/lattices/lattice_test_support.hpp"
 #include "tests/cpp/test_support.hpp"
@@ -13,6 +14,25 @@ namespace orvane::tree_lattice_1d_test {
 
 using lattice_test::hull_white_lattice;
 using lattice_test::Probe;
+
+// Ctrl-C, as the hook sees it: polls are counted and the `at`-th one throws.
+struct Interrupted {};
+int g_polls = 0;
+int g_interrupt_at = 0;
+
+class InterruptAt {
+public:
+    explicit InterruptAt(int at) {
+        g_polls = 0;
+        g_interrupt_at = at;
+        set_interrupt_hook([] {
+            if (++g_polls == g_interrupt_at) throw Interrupted{};
+        });
+    }
+    ~InterruptAt() { set_interrupt_hook(nullptr); }
+    InterruptAt(const InterruptAt&) = delete;
+    InterruptAt& operator=(const InterruptAt&) = delete;
+};
 
 TEST(TreeLattice1D, StatePricesStartAtOneAndSpreadByTheRootMoves) {
     const auto lattice = hull_white_lattice(TimeGrid(2.0, 4));
@@ -96,6 +116,34 @@ TEST(TreeLattice1D, AdjustmentErrorStopsTheRollback) {
     probe.rollback(0.0);
     EXPECT_EQ(probe.time(), 0.0);
     EXPECT_EQ(probe.pre_times, (std::vector<Real>{1.0, 0.5, 0.0}));
+}
+
+TEST(TreeLattice1D, FitAndRollbackPollEveryLevelAndAnInterruptedRollbackGoesOnFromItsLevel) {
+    const TimeGrid grid(2.0, 40);
+    {
+        const InterruptAt counting(-1);
+        (void)hull_white_lattice(grid);
+        // the tree's levels, then the fit's state prices of levels 1 .. 39
+        EXPECT_EQ(g_polls, 40 + 39);
+    }
+    const auto lattice = hull_white_lattice(grid);
+    DiscretizedDiscountBond whole;
+    whole.initialize(lattice, 2.0);
+    whole.rollback(0.0);
+
+    DiscretizedDiscountBond bond;
+    bond.initialize(lattice, 2.0);
+    {
+        const InterruptAt tenth(10);
+        EXPECT_THROW(bond.rollback(0.0), Interrupted);
+    }
+    // stopped between levels: nine rolled, the values those of its level
+    const std::size_t level = grid.index(bond.time());
+    EXPECT_EQ(level, 31u);
+    EXPECT_EQ(bond.values().size(), lattice->impl().tree().size(level));
+    bond.rollback(0.0);
+    EXPECT_EQ(bond.values(), whole.values());
+    EXPECT_EQ(bond.present_value(), whole.present_value());
 }
 
 TEST(TreeLattice1D, RollbackDiscountsTheExpectedNextValues) {

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdint>
 #include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -281,6 +282,17 @@ TEST(TrinomialTree, OrnsteinUhlenbeckTreeRefusesWhatTheGeneralTreeRefuses) {
     EXPECT_EQ(messages[0].rfind("negative probability in trinomial tree (unfloored regime) at step 0, node 0", 0), 0u)
         << messages[0];
     EXPECT_EQ(messages[0], messages[1]);
+}
+
+TEST(TrinomialTree, AnOrnsteinUhlenbeckTreeTooLargeToHoldIsRefusedBeforeItIsBuilt) {
+    // mild reversion: the levels widen to about 1 / (speed dt) nodes, 10^12
+    // nodes in all, which no machine holds; refused in one pass over the levels
+    const auto process = OrnsteinUhlenbeckProcess::make(0.1, 0.01);
+    EXPECT_THROW((void)TrinomialTree(*process, TimeGrid(10.0, 1'000'000), false), std::bad_alloc);
+    // strong reversion keeps every level narrow: the same steps fit
+    const auto strong = OrnsteinUhlenbeckProcess::make(20000.0, 0.01);
+    const TrinomialTree narrow(*strong, TimeGrid(10.0, 1'000'000), false);
+    EXPECT_LT(narrow.size(narrow.levels() - 1), 10u);
 }
 
 }  // namespace orvane::trinomial_tree_test
