@@ -479,6 +479,37 @@ TEST(SabrSwaptionVolatilityCube, DenseFillAnchorsTheSmilesOnTheAtmGrid) {
     EXPECT_GT(t2, dense->option_times()[0]);
 }
 
+// The dense pass reads the guesses between the cube's nodes, where the
+// bilinear weights can round a held bound a few ulps past it: the fit must
+// still hold the bound, not flip rho to -0.9999 or drop beta to 1e-7.
+TEST(SabrSwaptionVolatilityCube, DenseFillHoldsParametersHeldAtTheirBounds) {
+    std::vector<Period> atm_options{y(1)};
+    for (int m = 13; m < 36; ++m) atm_options.push_back(mo(m));
+    atm_options.push_back(y(3));
+    const SabrMarket s({y(1), y(3)}, {y(2), y(7)}, atm_options, {y(2), y(3), y(4), y(5), y(6), y(7)});
+    for (const Real rho : {0.9999, -0.9999}) {
+        SCOPED_TRACE(rho);
+        Options o;
+        o.atm_calibrated = true;
+        o.tolerance = 1.0;  // the held values are the point, not the fit's quality
+        o.fixed = {false, true, false, true};
+        o.guesses = quote_rows(4, 4, [rho](std::size_t, std::size_t k) {
+            return std::array<Real, 4>{0.03, 1.0, 0.3, rho}[k];
+        });
+        const auto cube = make_cube(s, o);
+        (void)cube->volatility_time(1.5, 5.0, 0.03);
+        const auto dense = cube->dense_parameters();
+        ASSERT_EQ(dense->option_times().size(), 25u);
+        for (std::size_t i = 0; i < 25; ++i) {
+            for (std::size_t j = 0; j < 6; ++j) {
+                SCOPED_TRACE(::testing::Message() << "node " << i << "," << j);
+                EXPECT_NEAR(dense->points()[Cube8::RHO](i, j), rho, 1e-15);
+                EXPECT_NEAR(dense->points()[Cube8::BETA](i, j), 1.0, 1e-15);
+            }
+        }
+    }
+}
+
 TEST(SabrSwaptionVolatilityCube, DenseFillBeforeTheFirstOptionUsesTheFirstBracket) {
     const SabrMarket s({y(1), y(3)}, {y(2), y(10)}, {mo(6), y(1), y(3)}, {y(2), y(10)});
     Options o;
