@@ -82,7 +82,8 @@ Args:
     parameters_guess (list[list[SimpleQuote]]): One row per node: the
         starting alpha, beta, nu and rho.
     is_parameter_fixed (list[bool]): Four flags: alpha, beta, nu, rho held
-        at their guess in every node; a held beta must lie in [0, 1].
+        at their guess in every node; a held beta must lie in [0, 1] and
+        a held rho in [-0.9999, 0.9999].
     is_atm_calibrated (bool): Whether a second pass re-anchors the smiles
         on the at-the-money surface.
     settings (Settings): The evaluation context of the cube.
@@ -96,8 +97,8 @@ Args:
 
 Raises:
     OrvaneError: A grid or flag list of the wrong shape (checked before
-        anything is built), a held beta guess outside [0, 1], or a refusal
-        of the cube.)";
+        anything is built), a held beta guess outside [0, 1], a held rho
+        guess outside [-0.9999, 0.9999], or a refusal of the cube.)";
 
 constexpr const char* ATM_STRIKE_DOC = R"(atm_strike_from_tenor($self, option_tenor, swap_tenor)
 --

@@ -41,6 +41,11 @@ std::array<Real, 4> direct(const Real* x) noexcept {
 
 }  // namespace
 
+void validate_held_sabr_rho(Real rho) {
+    // Written to fail on NaN.
+    ORV_REQUIRE(std::fabs(rho) <= 0.9999, "rho must be in [-0.9999, 0.9999] when held: {} not allowed", rho);
+}
+
 Array SABRInterpolation::sabr_direct(const Array& x) {
     ORV_ASSERT(x.size() >= 4, "sabr_direct needs four coordinates");
     const std::array<Real, 4> p = direct(x.data().data());

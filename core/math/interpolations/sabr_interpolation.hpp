@@ -50,6 +50,12 @@ private:
     VolatilityType volatility_type_;
 };
 
+// Refuses a rho that the fit cannot hold at its guess: the parameter maps
+// carry rho through arcsin(rho / 0.9999), so only [-0.9999, 0.9999] comes
+// back as given ("rho must be in [-0.9999, 0.9999] when held: {} not
+// allowed"). NaN is refused.
+void validate_held_sabr_rho(Real rho);
+
 class SABRInterpolation {
 public:
     // Takes the market data; fits nothing yet and does not validate the

@@ -269,3 +269,37 @@ def test_ctrl_c_stops_a_long_sabr_fit_and_the_next_query_fits_afresh(market, atm
     fresh = build([[SimpleQuote(0.0) for _ in spreads] for _ in range(6)])
     assert cube.volatility(option, swap, 0.03) == fresh.volatility(option, swap, 0.03)
     assert cube.volatility(option, swap, cube.atm_strike_from_tenor(option, swap)) == pytest.approx(0.20, abs=2e-3)
+
+
+HELD_RHO = (False, True, False, True)
+RHO_REFUSED = r"rho must be in \[-0\.9999, 0\.9999\] when held: "
+
+
+def with_rho(rho):
+    return [[SimpleQuote(v) for v in (0.2, 0.5, 0.4, rho)] for _ in range(6)]
+
+
+@pytest.mark.parametrize("rho, shown", [(0.99995, "0.99995"), (-0.99995, "-0.99995"), (1.0, "1"), (-1.0, "-1"),
+                                        (1.5, "1.5"), (float("nan"), "NaN")])
+def test_a_held_rho_the_fit_cannot_carry_is_refused_at_construction(market, atm, rho, shown):
+    with pytest.raises(OrvaneError, match=LOCATED + RHO_REFUSED + shown + " not allowed$"):
+        sabr(market, atm, guess=with_rho(rho), fixed=HELD_RHO)
+
+
+def test_a_held_rho_within_the_bounds_is_kept_and_a_live_one_recovers(market, atm):
+    option, swap = Period(3, "Years"), Period(5, "Years")
+    for rho in (0.9999, -0.9999, 0.5):
+        sabr(market, atm, guess=with_rho(rho), fixed=HELD_RHO)
+    # A free rho's guess only starts the search.
+    free = sabr(market, atm, guess=with_rho(1.5), fixed=(False, True, False, False))
+    assert free.volatility(option, swap, free.atm_strike_from_tenor(option, swap)) == pytest.approx(0.19, abs=2e-3)
+    guess = with_rho(-0.2)
+    cube = sabr(market, atm, guess=guess, fixed=HELD_RHO)
+    strike = cube.atm_strike_from_tenor(option, swap)
+    before = cube.volatility(option, swap, strike)
+    for moved, shown in ((0.99995, "0.99995"), (float("nan"), "NaN")):
+        guess[4][3].set_value(moved)
+        with pytest.raises(OrvaneError, match=LOCATED + RHO_REFUSED + shown + " not allowed$"):
+            cube.volatility(option, swap, strike)
+    guess[4][3].set_value(-0.2)
+    assert cube.volatility(option, swap, strike) == before

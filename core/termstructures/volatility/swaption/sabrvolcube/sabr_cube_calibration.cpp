@@ -112,6 +112,12 @@ Cube SabrSwaptionVolatilityCube::sabr_calibration(const Cube& market) const {
                     }
                 }
                 guess->values_at(option_times[i], swap_lengths[j], start);
+                // Between the guess nodes the interpolation may round a held
+                // bound a few ulps past it; the fit's maps would turn such a
+                // rho into -0.9999 and such a beta into 1e-7. The node guesses
+                // were checked, so the value meant lies within the bounds.
+                if (options_.is_parameter_fixed[BETA]) start[BETA] = std::clamp(start[BETA], 0.0, 1.0);
+                if (options_.is_parameter_fixed[RHO]) start[RHO] = std::clamp(start[RHO], -0.9999, 0.9999);
                 SABRInterpolation fit(std::move(strikes), std::move(volatilities), option_times[i], forward,
                                       start[ALPHA], start[BETA], start[NU], start[RHO], options_.is_parameter_fixed,
                                       cube_.vega_weighted_smile_fit(), options_.end_criteria, options_.error_accept,

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "core/error.hpp"
+#include "core/math/interpolations/sabr_interpolation.hpp"
 #include "core/math/optimization/levenberg_marquardt.hpp"
 #include "core/termstructures/volatility/sabr.hpp"
 
@@ -45,7 +46,7 @@ std::shared_ptr<SabrSwaptionVolatilityCube> SabrSwaptionVolatilityCube::make(
                     cutoff_strike};
     if (!optimization_method) optimization_method = std::make_unique<LevenbergMarquardt>(1e-8, 1e-8, 1e-8, false);
 
-    Cube guess_cube = build_guess_cube(cube, parameters_guess, backward_flat, is_parameter_fixed[BETA]);
+    Cube guess_cube = build_guess_cube(cube, parameters_guess, backward_flat, is_parameter_fixed);
     const Grid grid = cube_grid(cube);
     Cube market_vol_cube =
         Cube::make(grid.option_dates, grid.swap_tenors, grid.option_times, grid.swap_lengths, cube.n_strikes(), false);
@@ -98,7 +99,7 @@ Cube SabrSwaptionVolatilityCube::zero_cube(const SwaptionVolatilityCube& cube, b
 
 Cube SabrSwaptionVolatilityCube::build_guess_cube(const SwaptionVolatilityCube& cube,
                                                   const SwaptionVolatilityCube::QuoteRows& parameters_guess,
-                                                  bool backward_flat, bool beta_fixed) {
+                                                  bool backward_flat, const std::array<bool, 4>& is_parameter_fixed) {
     Grid grid = cube_grid(cube);
     const std::size_t n_options = grid.option_times.size();
     const std::size_t n_swaps = grid.swap_lengths.size();
@@ -111,7 +112,10 @@ Cube SabrSwaptionVolatilityCube::build_guess_cube(const SwaptionVolatilityCube& 
                 // The fit's parameter maps cannot carry a fixed beta outside
                 // [0, 1]: they would hold the node at the floor 1e-7, far from
                 // the beta asked for.
-                if (k == BETA && beta_fixed) validate_sabr_beta(value);
+                if (k == BETA && is_parameter_fixed[BETA]) validate_sabr_beta(value);
+                // Nor a fixed rho beyond 0.9999 in size: arcsin has no value
+                // there and the NaN would come back as -0.9999.
+                if (k == RHO && is_parameter_fixed[RHO]) validate_held_sabr_rho(value);
                 guess.set_element(k, i, j, value);
             }
         }
@@ -148,8 +152,7 @@ void SabrSwaptionVolatilityCube::calculate() const {
 void SabrSwaptionVolatilityCube::recalculate() const {
     cube_.discrete().calculate();
     {
-        Cube guess =
-            build_guess_cube(cube_, parameters_guess_, options_.backward_flat, options_.is_parameter_fixed[BETA]);
+        Cube guess = build_guess_cube(cube_, parameters_guess_, options_.backward_flat, options_.is_parameter_fixed);
         *guess_cube_.borrow_mut() = std::move(guess);
     }
     Cube market = build_market_vol_cube();

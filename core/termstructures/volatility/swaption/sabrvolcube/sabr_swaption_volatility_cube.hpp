@@ -147,10 +147,12 @@ private:
     [[nodiscard]] static Grid cube_grid(const SwaptionVolatilityCube& cube);
     [[nodiscard]] static Cube zero_cube(const SwaptionVolatilityCube& cube, bool backward_flat);
     // Refuses a fixed beta guess outside [0, 1] (NaN included) with the
-    // smile section's message: it would be the beta of every served smile.
+    // smile section's message, and a fixed rho guess beyond 0.9999 in size
+    // (NaN included) that the fit cannot carry: each would be the parameter
+    // of every served smile.
     [[nodiscard]] static Cube build_guess_cube(const SwaptionVolatilityCube& cube,
                                                const SwaptionVolatilityCube::QuoteRows& parameters_guess,
-                                               bool backward_flat, bool beta_fixed);
+                                               bool backward_flat, const std::array<bool, 4>& is_parameter_fixed);
     [[nodiscard]] Cube build_market_vol_cube() const;
     // The served parameter cube's values at (option_time, swap_length),
     // after calculate().

@@ -305,6 +305,76 @@ TEST(SabrSwaptionVolatilityCube, AFixedBetaOutsideZeroToOneIsRefused) {
     EXPECT_EQ(cube->volatility_time(1.5, 5.0, 0.03), before);
 }
 
+// A held rho is the rho of every served smile, and the fit carries it through
+// arcsin(rho / 0.9999) and back: beyond 0.9999 in size there is no preimage,
+// and the NaN coordinate would come back as -0.9999, the sign silently flipped.
+TEST(SabrSwaptionVolatilityCube, AHeldRhoTheFitCannotCarryIsRefused) {
+    const SabrMarket s = two_by_two();
+    const auto with_rho = [](Real rho) {
+        return quote_rows(4, 4, [rho](std::size_t, std::size_t k) {
+            return std::array<Real, 4>{0.03, BETA, 0.3, rho}[k];
+        });
+    };
+    const auto held = [&with_rho](Real rho) {
+        Options o;
+        o.fixed = {false, true, false, true};
+        o.guesses = with_rho(rho);
+        o.tolerance = 1.0;  // the served rho is the point, not the fit's quality
+        return o;
+    };
+    const struct {
+        Real rho;
+        const char* message;
+    } cases[] = {
+        {0.99995, "rho must be in [-0.9999, 0.9999] when held: 0.99995 not allowed"},
+        {-0.99995, "rho must be in [-0.9999, 0.9999] when held: -0.99995 not allowed"},
+        {1.0, "rho must be in [-0.9999, 0.9999] when held: 1 not allowed"},
+        {-1.0, "rho must be in [-0.9999, 0.9999] when held: -1 not allowed"},
+        {1.5, "rho must be in [-0.9999, 0.9999] when held: 1.5 not allowed"},
+        {std::nan(""), "rho must be in [-0.9999, 0.9999] when held: NaN not allowed"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.rho);
+        EXPECT_CORE_ERROR((void)make_cube(s, held(c.rho)), c.message);
+        EXPECT_FALSE(s.atm_surface->allows_extrapolation());
+    }
+    // Every node serves the rho asked for; the bounds come back exactly
+    // (arcsin of +-1 and back).
+    for (const Real rho : {0.9999, -0.9999, 0.5}) {
+        SCOPED_TRACE(rho);
+        const auto cube = make_cube(s, held(rho));
+        const auto node = cube->served_smile_section(s.times[1], 10.0);
+        if (std::fabs(rho) == 0.9999) {
+            EXPECT_EQ(node->rho(), rho);
+        } else {
+            EXPECT_NEAR(node->rho(), rho, 1e-15);
+        }
+        const auto parameters = cube->sparse_parameters();
+        for (std::size_t i = 0; i < 2; ++i)
+            for (std::size_t j = 0; j < 2; ++j) EXPECT_NEAR(parameters->points()[Cube8::RHO](i, j), rho, 1e-15);
+    }
+    // A free rho's guess only starts the first try.
+    for (const Real rho : {1.5, 0.99995}) {
+        Options free;
+        free.fixed = {false, false, false, false};
+        free.guesses = with_rho(rho);
+        EXPECT_NO_THROW((void)make_cube(s, free));
+    }
+    // A guess quote that moves out of the range later fails the next query,
+    // and the cube recovers once it is back.
+    Options live = held(-0.2);
+    const auto cube = make_cube(s, live);
+    const Real before = cube->volatility_time(1.5, 5.0, 0.03);
+    s.quote(*live.guesses, 2, 3).set_value(0.99995);
+    EXPECT_CORE_ERROR((void)cube->volatility_time(1.5, 5.0, 0.03),
+                      "rho must be in [-0.9999, 0.9999] when held: 0.99995 not allowed");
+    s.quote(*live.guesses, 2, 3).set_value(std::nan(""));
+    EXPECT_CORE_ERROR((void)cube->volatility_time(1.5, 5.0, 0.03),
+                      "rho must be in [-0.9999, 0.9999] when held: NaN not allowed");
+    s.quote(*live.guesses, 2, 3).set_value(-0.2);
+    EXPECT_EQ(cube->volatility_time(1.5, 5.0, 0.03), before);
+}
+
 TEST(SabrSwaptionVolatilityCube, NodeFailuresEndTheCalibration) {
     const SabrMarket s = two_by_two();
     {
@@ -407,6 +477,37 @@ TEST(SabrSwaptionVolatilityCube, DenseFillAnchorsTheSmilesOnTheAtmGrid) {
         EXPECT_NEAR(cube->volatility_time(t, l, forward), 0.21, 2e-3);
     }
     EXPECT_GT(t2, dense->option_times()[0]);
+}
+
+// The dense pass reads the guesses between the cube's nodes, where the
+// bilinear weights can round a held bound a few ulps past it: the fit must
+// still hold the bound, not flip rho to -0.9999 or drop beta to 1e-7.
+TEST(SabrSwaptionVolatilityCube, DenseFillHoldsParametersHeldAtTheirBounds) {
+    std::vector<Period> atm_options{y(1)};
+    for (int m = 13; m < 36; ++m) atm_options.push_back(mo(m));
+    atm_options.push_back(y(3));
+    const SabrMarket s({y(1), y(3)}, {y(2), y(7)}, atm_options, {y(2), y(3), y(4), y(5), y(6), y(7)});
+    for (const Real rho : {0.9999, -0.9999}) {
+        SCOPED_TRACE(rho);
+        Options o;
+        o.atm_calibrated = true;
+        o.tolerance = 1.0;  // the held values are the point, not the fit's quality
+        o.fixed = {false, true, false, true};
+        o.guesses = quote_rows(4, 4, [rho](std::size_t, std::size_t k) {
+            return std::array<Real, 4>{0.03, 1.0, 0.3, rho}[k];
+        });
+        const auto cube = make_cube(s, o);
+        (void)cube->volatility_time(1.5, 5.0, 0.03);
+        const auto dense = cube->dense_parameters();
+        ASSERT_EQ(dense->option_times().size(), 25u);
+        for (std::size_t i = 0; i < 25; ++i) {
+            for (std::size_t j = 0; j < 6; ++j) {
+                SCOPED_TRACE(::testing::Message() << "node " << i << "," << j);
+                EXPECT_NEAR(dense->points()[Cube8::RHO](i, j), rho, 1e-15);
+                EXPECT_NEAR(dense->points()[Cube8::BETA](i, j), 1.0, 1e-15);
+            }
+        }
+    }
 }
 
 TEST(SabrSwaptionVolatilityCube, DenseFillBeforeTheFirstOptionUsesTheFirstBracket) {
