@@ -51,6 +51,12 @@ public:
     [[nodiscard]] std::shared_ptr<VanillaSwap> make_swap(Schedule fixed_schedule, Schedule floating_schedule,
                                                          SwapType type, Real fixed_rate) const;
 
+    // The helper expires with its swaption: once the evaluation date is past
+    // the exercise date (or on it, when the settings count events on the
+    // reference date as occurred), exactly when the swaption itself reports
+    // expired. Checked before the swaption is built, whose swaps would ask
+    // for fixings by then.
+    void require_unexpired() const override;
     [[nodiscard]] Real black_price(Real volatility) const override;
     // "no model pricing engine set on the swaption helper" without one.
     [[nodiscard]] Real model_value() const override;
@@ -61,6 +67,8 @@ public:
 
 private:
     [[nodiscard]] std::shared_ptr<Swaption> build() const;
+    // The exercise date from the current curve's reference date.
+    [[nodiscard]] Date exercise_date() const;
 
     Period maturity_;
     Period length_;
