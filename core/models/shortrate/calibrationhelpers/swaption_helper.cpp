@@ -64,9 +64,9 @@ Date SwaptionHelper::exercise_date() const {
     }
 }
 
-void SwaptionHelper::require_unexpired() const {
-    orvane::require_unexpired(exercise_date(), *settings_, settings_->include_reference_date_events());
-}
+void SwaptionHelper::require_unexpired(Date exercise) const { orvane::require_unexpired(exercise, *settings_, true); }
+
+void SwaptionHelper::require_unexpired() const { require_unexpired(exercise_date()); }
 
 std::shared_ptr<Swaption> SwaptionHelper::build() const {
     const Calendar& calendar = index_->fixing_calendar();
@@ -142,8 +142,14 @@ Real SwaptionHelper::black_price(Real volatility) const {
 }
 
 Real SwaptionHelper::model_value() const {
-    require_unexpired();
-    const auto swaption = swaption_ ? swaption_ : build_and_store();
+    // the swaption priced is the one last built, when there is one
+    std::shared_ptr<Swaption> swaption = swaption_;
+    if (swaption) {
+        require_unexpired(swaption->exercise()->last_date());
+    } else {
+        require_unexpired();
+        swaption = build_and_store();
+    }
     ORV_REQUIRE(base().engine() != nullptr, "no model pricing engine set on the swaption helper");
     swaption->set_pricing_engine(base().engine());
     return swaption->npv();
