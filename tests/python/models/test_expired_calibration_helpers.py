@@ -82,7 +82,8 @@ class BatesKind(HestonKind):
 
     def calibrate(self, model, helpers, one_free=False):
         free = 1 if one_free else 4
-        model.calibrate(helpers, LevenbergMarquardt(), end_criteria(), fix_parameters=[False] * free + [True] * (8 - free))
+        model.calibrate(helpers, LevenbergMarquardt(), end_criteria(),
+                        fix_parameters=[False] * free + [True] * (8 - free))
 
 
 class GjrKind(HestonKind):
@@ -205,7 +206,7 @@ def test_events_on_the_reference_date_expire_an_option_on_its_expiry_date():
         helper.calibration_error()
 
 
-def test_a_started_cap_prices_nothing_even_from_its_kept_market_value():
+def test_a_started_cap_answers_no_price_query():
     kind = CapKind()
     helper = kind.make(CalibrationErrorType.PriceError)
     kind.calibrate(kind.model(), [helper])
