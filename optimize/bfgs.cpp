@@ -1,5 +1,6 @@
 #include "optimize/bfgs.hpp"
 
+#include "optimize/interrupt.hpp"
 #include "optimize/vector_ops.hpp"
 #include "support/format.hpp"
 
@@ -14,8 +15,10 @@ InverseHessian InverseHessian::identity(std::size_t n) {
 }
 
 void InverseHessian::times(std::span<const double> v, std::span<double> out) const {
-    for (std::size_t i = 0; i < n_; ++i)
+    for (std::size_t i = 0; i < n_; ++i) {
+        poll_interrupt_after(n_);
         out[i] = dot(std::span<const double>(h_.data() + i * n_, n_), v);
+    }
 }
 
 bool InverseHessian::update(std::span<const double> s, std::span<const double> y) {
@@ -26,6 +29,7 @@ bool InverseHessian::update(std::span<const double> s, std::span<const double> y
     const double rho = 1.0 / sy;
     const double a = rho + rho * rho * yhy;
     for (std::size_t i = 0; i < n_; ++i) {
+        poll_interrupt_after(n_);
         double* row = h_.data() + i * n_;
         for (std::size_t j = 0; j < n_; ++j) row[j] += a * s[i] * s[j] - rho * (s[i] * hy_[j] + s[j] * hy_[i]);
     }

@@ -63,6 +63,9 @@ EndCriteriaType calibrate(const std::shared_ptr<Cell<M>>& model,
 
     const Array params = model->borrow()->store().params();
     calibrate_detail::check_mask(params.size(), fix_parameters.size());
+    // an expired helper would feed the method a made-up error: refuse it
+    // before anything runs
+    for (const auto& instrument : instruments) instrument->require_unexpired();
     const Projection projection(params, std::move(fix_parameters));
 
     const ProjectedConstraint projected_constraint(projection, std::move(model_constraint));

@@ -4,7 +4,8 @@
 //
 // Failures never leave the cost function: a trial vector the model refuses
 // scores NaN everywhere, a helper that cannot price scores NaN alone.
-// FatalError and other exceptions pass through.
+// FatalError and other exceptions pass through, the interrupt hook's among
+// them: every evaluation polls it, so Ctrl-C ends any method's run.
 #pragma once
 
 #include <cmath>
@@ -15,6 +16,7 @@
 #include <vector>
 
 #include "core/error.hpp"
+#include "core/interrupt.hpp"
 #include "core/math/array.hpp"
 #include "core/math/optimization/cost_function.hpp"
 #include "core/math/optimization/projection.hpp"
@@ -41,6 +43,7 @@ public:
     }
 
     [[nodiscard]] Array values(const Array& x) const override {
+        poll_interrupt();
         const std::size_t n = instruments_.size();
         if (!set_params(projection_.include(x))) return Array::filled(n, NAN_REAL);
         Array residuals = Array::with_size(n);
@@ -56,6 +59,7 @@ public:
 
     // The Euclidean norm of values(x) when every helper prices.
     [[nodiscard]] Real value(const Array& x) const override {
+        poll_interrupt();
         if (!set_params(projection_.include(x))) return NAN_REAL;
         Real sum = 0.0;
         for (std::size_t i = 0; i < instruments_.size(); ++i) {

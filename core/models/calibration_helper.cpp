@@ -5,6 +5,7 @@
 
 #include "core/error.hpp"
 #include "core/math/solvers1d/brent.hpp"
+#include "core/settings.hpp"
 
 namespace orvane {
 
@@ -30,7 +31,19 @@ std::shared_ptr<const Observable> BlackCalibrationHelperBase::observable() const
     return lazy_->borrow()->observable();
 }
 
+void require_unexpired(Date expiry, const Settings& settings, bool expires_on_the_date) {
+    const std::optional<Date> today = settings.evaluation_date();
+    if (!today) return;
+    const bool expired = expiry < *today || (expiry == *today && expires_on_the_date);
+    ORV_REQUIRE(!expired, "calibration helper expired on {} (evaluation date {})", expiry, *today);
+}
+
 Real BlackCalibrationHelper::market_value() {
+    require_unexpired();
+    return kept_market_value();
+}
+
+Real BlackCalibrationHelper::kept_market_value() {
     LazyObject::calculate(base_.lazy_, [this] {
         const Real volatility = base_.volatility_.current_link()->value();
         base_.market_value_ = black_price(volatility);
@@ -57,13 +70,13 @@ Real BlackCalibrationHelper::calibration_error() {
     Real error = 0.0;
     switch (base_.error_type_) {
         case CalibrationErrorType::RelativePriceError: {
-            const Real market = market_value();
+            const Real market = kept_market_value();
             const Real model = model_value();
             error = std::fabs(market - model) / market;
             break;
         }
         case CalibrationErrorType::PriceError: {
-            const Real market = market_value();
+            const Real market = kept_market_value();
             const Real model = model_value();
             error = market - model;
             break;

@@ -18,9 +18,12 @@
 #include "core/pricingengines/pricing_engine.hpp"
 #include "core/quotes/quote.hpp"
 #include "core/termstructures/volatility/volatility_type.hpp"
+#include "core/time/date.hpp"
 #include "core/types.hpp"
 
 namespace orvane {
+
+class Settings;
 
 enum class CalibrationErrorType : std::uint8_t {
     RelativePriceError = 0,
@@ -33,6 +36,10 @@ public:
     virtual ~CalibrationHelper() = default;
     // The discrepancy between market and model; throws CoreError.
     [[nodiscard]] virtual Real calibration_error() = 0;
+    // Throws CoreError once the instrument the helper quotes has expired, so
+    // a calibration refuses the helper before it starts; a helper without an
+    // expiry never throws.
+    virtual void require_unexpired() const {}
 
 protected:
     CalibrationHelper() = default;
@@ -74,31 +81,47 @@ private:
     VolatilityType volatility_type_;
 };
 
+// An expired helper compares a quote with nothing: its model value is that
+// of an expired instrument (0) while the quote still prices an option. Every
+// helper with an expiry calls this where it prices: "calibration helper
+// expired on {expiry} (evaluation date {today})" once the evaluation date is
+// past `expiry`, or on it when `expires_on_the_date`. Nothing is checked
+// without an evaluation date.
+void require_unexpired(Date expiry, const Settings& settings, bool expires_on_the_date);
+
 class BlackCalibrationHelper : public CalibrationHelper {
 public:
-    // The Black (or Bachelier) price at `volatility`; throws CoreError.
+    // The Black (or Bachelier) price at `volatility`; throws CoreError, the
+    // expiry error of an expired helper included.
     [[nodiscard]] virtual Real black_price(Real volatility) const = 0;
-    // The price under the installed engine; throws CoreError.
+    // The price under the installed engine; throws CoreError, the expiry
+    // error of an expired helper included.
     [[nodiscard]] virtual Real model_value() const = 0;
 
     [[nodiscard]] const BlackCalibrationHelperBase& base() const noexcept { return base_; }
     void set_pricing_engine(std::shared_ptr<PricingEngine> engine) { base_.set_pricing_engine(std::move(engine)); }
 
     // The Black price at the quoted volatility, computed on first demand and
-    // kept until an input notifies (or while frozen). A failure is not kept.
+    // kept until an input notifies (or while frozen). A failure is not kept;
+    // an expired helper refuses even a kept value.
     [[nodiscard]] Real market_value();
     // The volatility in [min_vol, max_vol] at which black_price equals
     // `target`, by Brent from the quoted volatility (accuracy 1e-12, 5000
     // evaluations); the solver's errors pass through.
     [[nodiscard]] Real implied_volatility(Real target, Real min_vol, Real max_vol) const;
     // "calibration volatility must be finite and non-negative" for an unusable
-    // quote, "non-finite calibration error" for an unusable result.
+    // quote, "non-finite calibration error" for an unusable result; an
+    // expired helper fails through its model_value.
     [[nodiscard]] Real calibration_error() override;
 
 protected:
     explicit BlackCalibrationHelper(BlackCalibrationHelperBase base) : base_(std::move(base)) {}
 
 private:
+    // market_value without the expiry check (calibration_error asks
+    // model_value, which checks).
+    [[nodiscard]] Real kept_market_value();
+
     BlackCalibrationHelperBase base_;
 };
 

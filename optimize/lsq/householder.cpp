@@ -4,6 +4,8 @@
 #include <cmath>
 #include <utility>
 
+#include "optimize/interrupt.hpp"
+
 namespace orvane::opt::lsq {
 
 double norm(std::span<const double> v) noexcept {
@@ -41,6 +43,7 @@ Qr Qr::factor(const LsqMatrix& a) {
     std::vector<double> column(m);
     double tol = 0.0;
     for (std::size_t k = 0; k < kmax; ++k) {
+        poll_interrupt_after((m - k) * (n - k + 1));
         // The comparison starts from -1, so column k is the first best and a
         // NaN norm is never chosen; ties keep the lowest index.
         double pivot_norm = -1.0;

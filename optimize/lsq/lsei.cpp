@@ -3,6 +3,7 @@
 #include <cmath>
 #include <utility>
 
+#include "optimize/interrupt.hpp"
 #include "optimize/lsq/nnls.hpp"
 #include "optimize/vector_ops.hpp"
 #include "support/assert.hpp"
@@ -27,6 +28,7 @@ LsqResult<Lsq> lsi(const LsqMatrix& e, std::span<const double> f, const LsqMatri
     LsqMatrix mat{n + 1, mg, std::vector<double>((n + 1) * mg)};
     std::vector<double> y(n);
     for (std::size_t i = 0; i < mg; ++i) {
+        poll_interrupt_after(n * n);
         for (std::size_t k = 0; k < n; ++k) y[k] = g(i, qr.perm[k]);
         qr.solve_rt(y);
         for (std::size_t k = 0; k < n; ++k) mat(k, i) = y[k];
@@ -90,6 +92,7 @@ LsqResult<Lsq> lsei(const LsqMatrix& c, std::span<const double> d, const LsqMatr
         rhs2.resize(a.rows);
         std::vector<double> row(n);
         for (std::size_t i = 0; i < a.rows; ++i) {
+            poll_interrupt_after(n * mc + n);
             for (std::size_t j = 0; j < n; ++j) row[j] = a(i, j);
             qr.apply_qt(row);
             rhs2[i] = rhs[i] - dot(std::span<const double>(row.data(), mc), y1);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "optimize/interrupt.hpp"
 #include "support/assert.hpp"
 
 namespace orvane::opt::lsq {
@@ -25,6 +26,7 @@ PassiveSolution solve_passive(const LsqMatrix& a, std::span<const double> b, con
     std::vector<std::size_t> columns;
     for (std::size_t j = 0; j < a.cols; ++j)
         if (passive[j]) columns.push_back(j);
+    poll_interrupt_after(a.rows * columns.size());
     LsqMatrix sub{a.rows, columns.size(), std::vector<double>(a.rows * columns.size())};
     for (std::size_t i = 0; i < a.rows; ++i)
         for (std::size_t k = 0; k < columns.size(); ++k) sub(i, k) = a(i, columns[k]);
@@ -44,6 +46,7 @@ LsqResult<NnlsSolution> nnls(const LsqMatrix& a, std::span<const double> b) {
     std::vector<bool> passive(n, false), rejected(n, false);
     std::vector<double> r(m), w(n);
     for (;;) {
+        poll_interrupt_after(2 * m * n);
         nnls_detail::residual_vector(a, b, x, r);
         for (std::size_t j = 0; j < n; ++j) {
             double s = 0.0;

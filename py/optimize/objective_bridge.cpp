@@ -5,6 +5,7 @@
 #include <string_view>
 #include <utility>
 
+#include "core/interrupt.hpp"
 #include "py/toolkit/convert.hpp"
 #include "py/toolkit/errors.hpp"
 #include "py/toolkit/python_call.hpp"
@@ -14,6 +15,9 @@ namespace nb = nanobind;
 namespace orvane::py {
 
 PyObject* call_with_point(PyObject* fn, StagedArray& arrays, std::span<const double> x) {
+    // a function written in C (math.fsum) runs no bytecode, where Python
+    // would look at a pending Ctrl-C
+    poll_interrupt();
     nb::object array = nb::steal(arrays.copy_of(x));
     return call_python(fn, array.ptr());
 }

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "core/interrupt.hpp"
+#include "optimize/interrupt.hpp"
 
 namespace orvane::py {
 
@@ -74,7 +75,10 @@ void raise_pending_signal() {
 }
 }  // namespace python_call_detail
 
-void install_interrupt_hook() noexcept { set_interrupt_hook(&python_call_detail::raise_pending_signal); }
+void install_interrupt_hook() noexcept {
+    set_interrupt_hook(&python_call_detail::raise_pending_signal);
+    opt::set_interrupt_hook(&python_call_detail::raise_pending_signal);
+}
 
 PyObject* call_python(PyObject* fn, std::span<PyObject* const> args) {
     PythonCallGuard guard;

@@ -58,7 +58,8 @@ public:
     PythonCallGuard& operator=(const PythonCallGuard&) = delete;
 };
 
-// Lets long core loops (core/interrupt.hpp) end with the pending signal's
+// Lets long core loops (core/interrupt.hpp) and the optimizer library's own
+// loops (optimize/interrupt.hpp) end with the pending signal's
 // exception (KeyboardInterrupt for Ctrl-C): the hook runs the signal handlers
 // when called with the interpreter lock on the main thread, and throws
 // ErrorAlreadySet when one raises.

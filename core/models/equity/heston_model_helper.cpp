@@ -54,15 +54,18 @@ HestonModelHelper::HestonModelHelper(Key, const Period& maturity, Calendar calen
     dividend_yield_.register_observer(updater);
 }
 
-HestonModelHelper::Terms HestonModelHelper::terms() const {
-    const auto risk_free = risk_free_rate_.current_link();
-    const Date reference = risk_free->reference_date();
-    Date expiry;
+Date HestonModelHelper::expiry() const {
+    const Date reference = risk_free_rate_.current_link()->reference_date();
     try {
-        expiry = calendar_.advance_by_period(reference, maturity_, BusinessDayConvention::Following, false);
+        return calendar_.advance_by_period(reference, maturity_, BusinessDayConvention::Following, false);
     } catch (const FatalError&) {
         ORV_FAIL("invalid heston model helper expiry date");
     }
+}
+
+HestonModelHelper::Terms HestonModelHelper::terms() const {
+    const auto risk_free = risk_free_rate_.current_link();
+    const Date expiry = this->expiry();
     const Real tau = risk_free->time_from_reference(expiry);
     const Real discounted_strike = strike_ * risk_free->discount(tau);
     const Real spot = s0_.current_link()->value();
@@ -72,13 +75,21 @@ HestonModelHelper::Terms HestonModelHelper::terms() const {
     return {expiry, tau, discounted_strike, discounted_spot, type};
 }
 
+void HestonModelHelper::require_unexpired(Date expiry) const {
+    if (settings_) orvane::require_unexpired(expiry, *settings_, settings_->include_reference_date_events());
+}
+
+void HestonModelHelper::require_unexpired() const { require_unexpired(expiry()); }
+
 Real HestonModelHelper::black_price(Real volatility) const {
     const Terms t = terms();
+    require_unexpired(t.expiry);
     return black_formula(t.type, t.discounted_strike, t.discounted_spot, volatility * std::sqrt(t.tau), 1.0, 0.0);
 }
 
 Real HestonModelHelper::model_value() const {
     const Terms t = terms();
+    require_unexpired(t.expiry);
     ORV_REQUIRE(base().engine() != nullptr, "no model pricing engine set on the heston model helper");
     const auto option = OneAssetOption::make(std::make_shared<PlainVanillaPayoff>(t.type, strike_),
                                              std::make_shared<EuropeanExercise>(t.expiry), settings_);

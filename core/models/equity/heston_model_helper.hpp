@@ -56,6 +56,10 @@ public:
     // The option terms from the current market; "invalid heston model helper
     // expiry date" when the maturity rolls out of the supported dates.
     [[nodiscard]] Terms terms() const;
+    // The helper expires with its option: once the evaluation date is past
+    // the expiry (or on it, when the settings count events on the reference
+    // date as occurred), exactly when the option itself reports expired.
+    void require_unexpired() const override;
     // The Black price of the out-of-the-money option at `volatility`
     // (forward = discounted spot, strike = discounted strike, discount 1).
     [[nodiscard]] Real black_price(Real volatility) const override;
@@ -72,6 +76,10 @@ public:
     [[nodiscard]] const std::shared_ptr<Settings>& settings() const noexcept { return settings_; }
 
 private:
+    // The option's expiry from the current curve's reference date.
+    [[nodiscard]] Date expiry() const;
+    void require_unexpired(Date expiry) const;
+
     Period maturity_;
     Calendar calendar_;
     Handle<Quote> s0_;

@@ -66,21 +66,43 @@ CapHelper::CapHelper(Key, const Period& length, Handle<Quote> volatility, std::s
     curve_.register_observer(updater);
 }
 
-std::shared_ptr<CapFloor> CapHelper::build() const {
+CapHelper::Span CapHelper::span() const {
+    const Date reference = curve_.current_link()->reference_date();
+    return {include_first_swaplet_ ? reference : reference + index_->tenor(), reference + length_};
+}
+
+std::vector<std::shared_ptr<IborCoupon>> CapHelper::floating_coupons(const Span& span) const {
+    const BusinessDayConvention convention = index_->business_day_convention();
+    const Schedule floating_schedule(span.start, span.maturity, index_->tenor(), index_->fixing_calendar(), convention,
+                                     convention, DateGeneration::Forward, false);
+    return IborLeg(floating_schedule, index_)
+        .with_notionals({1.0})
+        .with_payment_adjustment(convention)
+        .with_fixing_days(0u)
+        .coupons();
+}
+
+void CapHelper::require_unexpired(const std::vector<std::shared_ptr<IborCoupon>>& coupons) const {
+    if (!coupons.empty()) orvane::require_unexpired(coupons.front()->fixing_date(), *settings_, false);
+}
+
+void CapHelper::require_unexpired() const {
+    try {
+        require_unexpired(floating_coupons(span()));
+    } catch (const FatalError&) {
+        ORV_FAIL("invalid cap helper dates or schedule");
+    }
+}
+
+std::shared_ptr<CapFloor> CapHelper::build(bool for_valuation) const {
     const Calendar& calendar = index_->fixing_calendar();
     const BusinessDayConvention convention = index_->business_day_convention();
-    const Period& tenor = index_->tenor();
-    const Date reference = curve_.current_link()->reference_date();
-    const Date start = include_first_swaplet_ ? reference : reference + tenor;
-    const Date maturity = reference + length_;
+    const Span dates = span();
+    const Date start = dates.start;
+    const Date maturity = dates.maturity;
 
-    const Schedule floating_schedule(start, maturity, tenor, calendar, convention, convention,
-                                     DateGeneration::Forward, false);
-    const auto coupons = IborLeg(floating_schedule, index_)
-                             .with_notionals({1.0})
-                             .with_payment_adjustment(convention)
-                             .with_fixing_days(0u)
-                             .coupons();
+    const auto coupons = floating_coupons(dates);
+    if (for_valuation) require_unexpired(coupons);
     Leg floating_leg(coupons.begin(), coupons.end());
 
     const Schedule fixed_schedule(start, maturity, Period(fixed_leg_frequency_), calendar,
@@ -104,10 +126,10 @@ std::shared_ptr<CapFloor> CapHelper::build() const {
     return cap;
 }
 
-std::shared_ptr<CapFloor> CapHelper::build_and_store() const {
+std::shared_ptr<CapFloor> CapHelper::build_and_store(bool for_valuation) const {
     std::shared_ptr<CapFloor> built;
     try {
-        built = build();
+        built = build(for_valuation);
     } catch (const FatalError&) {
         // the date and schedule generators abort on impossible input
         ORV_FAIL("invalid cap helper dates or schedule");
@@ -127,7 +149,7 @@ std::vector<Real> CapHelper::mandatory_times() const {
 
 Real CapHelper::black_price(Real volatility) const {
     cap_helper_detail::require_volatility(volatility);
-    const auto cap = build_and_store();
+    const auto cap = build_and_store(true);
     const Handle<Quote> quote(SimpleQuote::make(volatility));
     std::shared_ptr<PricingEngine> engine;
     if (base().volatility_type() == VolatilityType::Normal)
@@ -150,7 +172,7 @@ Real CapHelper::black_price(Real volatility) const {
 }
 
 Real CapHelper::model_value() const {
-    const auto cap = build_and_store();
+    const auto cap = build_and_store(true);
     ORV_REQUIRE(base().engine() != nullptr, "no model pricing engine set on the cap helper");
     cap->set_pricing_engine(base().engine());
     return cap->npv();

@@ -14,6 +14,7 @@
 #include "core/patterns/handle.hpp"
 #include "core/quotes/quote.hpp"
 #include "core/termstructures/yield/yield_term_structure.hpp"
+#include "core/time/date.hpp"
 #include "core/time/day_counter.hpp"
 #include "core/time/frequency.hpp"
 #include "core/time/period.hpp"
@@ -21,6 +22,7 @@
 
 namespace orvane {
 
+class IborCoupon;
 class IborIndex;
 class Settings;
 
@@ -46,11 +48,19 @@ public:
               Real shift);
 
     // Builds the cap from the current curve and stores it. Dates or schedules
-    // the generators cannot use give "invalid cap helper dates or schedule".
-    std::shared_ptr<CapFloor> build_and_store() const;
+    // the generators cannot use give "invalid cap helper dates or schedule";
+    // `for_valuation` refuses an expired helper first.
+    std::shared_ptr<CapFloor> build_and_store(bool for_valuation = false) const;
     // The discretized cap's start times then end times; never reads the volatility.
     [[nodiscard]] std::vector<Real> mandatory_times() const;
 
+    // The helper expires once the evaluation date is past its first caplet's
+    // fixing date: from then on the quote's flat volatility no longer prices
+    // what the model prices (the fixed caplets are worth their payoff under
+    // the Black engine and an option under a lattice measured from the
+    // curve's reference date), and the at-the-money strike needs the past
+    // fixings. A fixing on the evaluation date itself is still to come.
+    void require_unexpired() const override;
     [[nodiscard]] Real black_price(Real volatility) const override;
     // "no model pricing engine set on the cap helper" without one.
     [[nodiscard]] Real model_value() const override;
@@ -58,7 +68,15 @@ public:
     [[nodiscard]] const std::shared_ptr<CapFloor>& cap() const noexcept { return cap_; }
 
 private:
-    [[nodiscard]] std::shared_ptr<CapFloor> build() const;
+    // The first accrual start and the maturity, from the current curve's reference date.
+    struct Span {
+        Date start;
+        Date maturity;
+    };
+    [[nodiscard]] Span span() const;
+    [[nodiscard]] std::vector<std::shared_ptr<IborCoupon>> floating_coupons(const Span& span) const;
+    void require_unexpired(const std::vector<std::shared_ptr<IborCoupon>>& coupons) const;
+    [[nodiscard]] std::shared_ptr<CapFloor> build(bool for_valuation) const;
 
     Period length_;
     std::shared_ptr<IborIndex> index_;

@@ -54,11 +54,24 @@ std::shared_ptr<VanillaSwap> SwaptionHelper::make_swap(Schedule fixed_schedule, 
                              index_, floating_leg_day_counter_, nominal_, fixed_rate, 0.0, std::nullopt, settings_);
 }
 
+Date SwaptionHelper::exercise_date() const {
+    const Date reference = curve_.current_link()->reference_date();
+    try {
+        return index_->fixing_calendar().advance_by_period(reference, maturity_, index_->business_day_convention(),
+                                                           false);
+    } catch (const FatalError&) {
+        ORV_FAIL("invalid swaption helper dates or schedule");
+    }
+}
+
+void SwaptionHelper::require_unexpired(Date exercise) const { orvane::require_unexpired(exercise, *settings_, true); }
+
+void SwaptionHelper::require_unexpired() const { require_unexpired(exercise_date()); }
+
 std::shared_ptr<Swaption> SwaptionHelper::build() const {
     const Calendar& calendar = index_->fixing_calendar();
     const BusinessDayConvention convention = index_->business_day_convention();
-    const Date reference = curve_.current_link()->reference_date();
-    const Date exercise = calendar.advance_by_period(reference, maturity_, convention, false);
+    const Date exercise = exercise_date();
     const Date start =
         settlement_days_
             ? calendar.advance(exercise, static_cast<std::int32_t>(*settlement_days_), TimeUnit::Days, convention,
@@ -103,6 +116,7 @@ std::shared_ptr<Swaption> SwaptionHelper::build_and_store() const {
 }
 
 Real SwaptionHelper::black_price(Real volatility) const {
+    require_unexpired();
     const auto swaption = build_and_store();
     const Handle<Quote> quote(SimpleQuote::make(volatility));
     std::shared_ptr<PricingEngine> engine;
@@ -128,7 +142,14 @@ Real SwaptionHelper::black_price(Real volatility) const {
 }
 
 Real SwaptionHelper::model_value() const {
-    const auto swaption = swaption_ ? swaption_ : build_and_store();
+    // the swaption priced is the one last built, when there is one
+    std::shared_ptr<Swaption> swaption = swaption_;
+    if (swaption) {
+        require_unexpired(swaption->exercise()->last_date());
+    } else {
+        require_unexpired();
+        swaption = build_and_store();
+    }
     ORV_REQUIRE(base().engine() != nullptr, "no model pricing engine set on the swaption helper");
     swaption->set_pricing_engine(base().engine());
     return swaption->npv();

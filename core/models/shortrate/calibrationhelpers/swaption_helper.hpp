@@ -51,6 +51,12 @@ public:
     [[nodiscard]] std::shared_ptr<VanillaSwap> make_swap(Schedule fixed_schedule, Schedule floating_schedule,
                                                          SwapType type, Real fixed_rate) const;
 
+    // The helper expires on its exercise date: from then on the Black price,
+    // measured from the evaluation date, has no time value left and the
+    // quote no longer counts (the error would be 0/0, or the bound of the
+    // implied-volatility search). Checked before the swaption is built, whose
+    // swaps would ask for fixings once the exercise has passed.
+    void require_unexpired() const override;
     [[nodiscard]] Real black_price(Real volatility) const override;
     // "no model pricing engine set on the swaption helper" without one.
     [[nodiscard]] Real model_value() const override;
@@ -61,6 +67,9 @@ public:
 
 private:
     [[nodiscard]] std::shared_ptr<Swaption> build() const;
+    // The exercise date from the current curve's reference date.
+    [[nodiscard]] Date exercise_date() const;
+    void require_unexpired(Date exercise) const;
 
     Period maturity_;
     Period length_;

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <memory>
+#include <vector>
 
 #include "core/time/calendars/target.hpp"
 #include "core/time/calendars/null_calendar.hpp"
@@ -109,6 +110,51 @@ TEST(HestonModelHelper, PlainSpotIsWrappedInItsOwnQuote) {
     EXPECT_EQ(h->spot().current_link()->value(), 50.0);
     EXPECT_EQ(h->terms().type, OptionType::Call);
     EXPECT_EQ(h->strike(), 55.0);
+}
+
+TEST(HestonModelHelper, AnExpiredHelperPricesNothing) {
+    // the one-year option expires on 15 May 2025; the curves stay on 15 May 2024
+    Market m;
+    const auto types = {CalibrationErrorType::RelativePriceError, CalibrationErrorType::PriceError,
+                        CalibrationErrorType::ImpliedVolError};
+    std::vector<std::shared_ptr<HestonModelHelper>> helpers;
+    for (const CalibrationErrorType type : types) {
+        const auto h = helper(m, 100.0, 0.2, type);
+        h->set_pricing_engine(std::make_shared<TestBlackEngine>(m, 0.25));
+        (void)h->market_value();  // kept from here on
+        helpers.push_back(h);
+    }
+    const auto usable = [&](const char* when) {
+        SCOPED_TRACE(when);
+        for (const auto& h : helpers) {
+            EXPECT_TRUE(std::isfinite(h->calibration_error()));
+            EXPECT_NO_THROW(h->require_unexpired());
+        }
+    };
+    // on the expiry date the option still has its value
+    m.settings->set_evaluation_date(Date(15, Month::May, 2025));
+    usable("on the expiry date");
+
+    m.settings->set_evaluation_date(Date(16, Month::May, 2025));
+    const char* expired = "calibration helper expired on 2025-05-15 (evaluation date 2025-05-16)";
+    for (const auto& h : helpers) {
+        EXPECT_CORE_ERROR((void)h->calibration_error(), expired);
+        EXPECT_CORE_ERROR((void)h->market_value(), expired);  // the kept value too
+        EXPECT_CORE_ERROR((void)h->black_price(0.2), expired);
+        EXPECT_CORE_ERROR((void)h->model_value(), expired);
+        EXPECT_CORE_ERROR(h->require_unexpired(), expired);
+    }
+    // the terms themselves stay readable
+    EXPECT_EQ(helpers[0]->terms().expiry, Date(15, Month::May, 2025));
+
+    // counting events on the reference date as occurred, the option is worth
+    // nothing on its expiry date: so is the helper
+    m.settings->set_evaluation_date(Date(15, Month::May, 2025));
+    m.settings->set_include_reference_date_events(true);
+    EXPECT_CORE_ERROR((void)helpers[0]->calibration_error(),
+                      "calibration helper expired on 2025-05-15 (evaluation date 2025-05-15)");
+    m.settings->set_include_reference_date_events(false);
+    usable("back on the expiry date");
 }
 
 }  // namespace orvane::heston_model_helper_test
