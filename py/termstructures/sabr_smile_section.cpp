@@ -40,7 +40,11 @@ Args:
     strike (float): The strike; below 1e-5 it is read at 1e-5.
 
 Returns:
-    float: The lognormal SABR volatility.)";
+    float: The lognormal SABR volatility.
+
+Raises:
+    OrvaneError: Where the SABR expansion is not positive (it turns
+        negative at low strikes for some parameters).)";
 
 constexpr const char* VARIANCE_DOC = R"(variance($self, strike)
 --
@@ -51,7 +55,10 @@ Args:
     strike (float): The strike; below 1e-5 it is read at 1e-5.
 
 Returns:
-    float: The volatility squared times the exercise time.)";
+    float: The volatility squared times the exercise time.
+
+Raises:
+    OrvaneError: Where the SABR expansion is not positive.)";
 
 PySabrSmileSection sabr_new(double exercise_time, double forward, double alpha, double beta, double nu, double rho,
                             Opt<double> shift, Opt<PyVolatilityType> volatility_type) {

@@ -64,7 +64,9 @@ Each node's smile is fitted to the at-the-money volatility plus the quoted
 spreads by Levenberg-Marquardt; a query reads a SABR smile whose
 parameters and forward are interpolated between the nodes. The fit runs at
 the first query and again after any quote it reads has changed, so a
-calibration failure surfaces there, not here.
+calibration failure surfaces there, not here. A volatility or variance
+query where the SABR expansion is not positive (it can turn negative at
+low strikes) is refused.
 
 Build the cube; calibrate every node on the first volatility query.
 

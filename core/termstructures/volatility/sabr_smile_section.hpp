@@ -28,8 +28,8 @@ public:
                                                                               Real rho, Real shift = 0.0);
 
     // What the section with_exercise_time builds from these inputs answers
-    // at `strike`, with its checks, without building it (the SABR cube's
-    // queries).
+    // at `strike`, with its checks and the refusal of a volatility that is
+    // not positive, without building it (the SABR cube's queries).
     [[nodiscard]] static Real volatility_at(VolatilityType volatility_type, Real exercise_time, Real forward,
                                             Real alpha, Real beta, Real nu, Real rho, Real shift, Real strike);
 
@@ -42,7 +42,16 @@ public:
 
     // The SABR volatility at max(strike, 1e-5 - shift); a NaN strike is read
     // at the floor. Strikes below the floor are answered there, not refused.
+    // Where the expansion is not positive (it turns negative at low strikes
+    // for some admissible parameters) fails with "SABR volatility {} at
+    // strike {} is not positive: the expansion is outside its domain there",
+    // naming the value and the floored strike; variance and option_price
+    // fail with it.
     [[nodiscard]] Real volatility_impl(Real strike) const override;
+    // The expansion at max(strike, 1e-5 - shift) as it is, a value that is
+    // not positive included: the SABR cube's at-the-money fill reads its
+    // sparse smiles here, as the smile fit reads the formula.
+    [[nodiscard]] Real raw_volatility(Real strike) const;
     // -shift, that is 0.
     [[nodiscard]] Real min_strike() const override { return -shift(); }
     [[nodiscard]] Real max_strike() const override { return MAX_REAL; }

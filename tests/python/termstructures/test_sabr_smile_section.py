@@ -1,5 +1,6 @@
 """SabrSmileSection: construction refusals in order, the strike floor and the exercise-time rules."""
 import math
+import re
 
 import pytest
 
@@ -86,3 +87,29 @@ def test_attributes_return_inputs_exactly():
 def test_volatility_type_must_be_member():
     with pytest.raises(TypeError, match="volatility_type"):
         build(volatility_type=0)
+
+
+# After five years these parameters put Hagan's expansion below zero at low
+# strikes; the values are the textbook formula's.
+LOW_STRIKE_NEGATIVE = dict(exercise_time=5.0, forward=0.03, alpha=0.03, beta=0.5, nu=2.0, rho=-0.95)
+NOT_POSITIVE = LOCATED + (r"SABR volatility (\S+) at strike (\S+) is not positive: "
+                          r"the expansion is outside its domain there$")
+
+
+@pytest.mark.parametrize("strike, value, shown", [
+    (0.001, -0.13006951171941816, "0.001"),
+    (0.0, -3.476459679629978, "0.00001"),  # read, and named, at the floor
+], ids=["low", "below-floor"])
+def test_no_volatility_or_variance_where_the_expansion_is_not_positive(strike, value, shown):
+    s = build(**LOW_STRIKE_NEGATIVE)
+    for query in (s.volatility, s.variance):
+        with pytest.raises(orvane.OrvaneError, match=NOT_POSITIVE) as err:
+            query(strike)
+        got_value, got_strike = re.match(NOT_POSITIVE, str(err.value)).groups()
+        assert float(got_value) == pytest.approx(value, rel=1e-12)
+        assert got_strike == shown
+    # the same smile answers where the expansion is positive
+    for k in (0.002, 0.03):
+        v = s.volatility(k)
+        assert v > 0.0
+        assert s.variance(k) == v * v * 5.0

@@ -1,5 +1,6 @@
 """Swaption volatility cubes: grid checks before the core, interpolated spreads, SABR fits at the first query."""
 import inspect
+import re
 
 import pytest
 
@@ -9,7 +10,7 @@ from short_rate_market import A365, TODAY
 from swaption_market import MF, TARGET, SwaptionMarket
 from orvane import OrvaneError, Settings
 from orvane.indexes import Euribor
-from orvane.pricingengines import BlackSwaptionEngine
+from orvane.pricingengines import BachelierSwaptionEngine, BlackSwaptionEngine
 from orvane.quotes import SimpleQuote
 from orvane.termstructures import (ConstantSwaptionVolatility, InterpolatedSwaptionVolatilityCube,
                                    SabrSwaptionVolatilityCube, SwaptionVolatilityMatrix,
@@ -303,3 +304,82 @@ def test_a_held_rho_within_the_bounds_is_kept_and_a_live_one_recovers(market, at
             cube.volatility(option, swap, strike)
     guess[4][3].set_value(-0.2)
     assert cube.volatility(option, swap, strike) == before
+
+
+NOT_POSITIVE = LOCATED + (r"SABR volatility (\S+) at strike (\S+) is not positive: "
+                          r"the expansion is outside its domain there$")
+FIVE = Period(5, "Years")
+
+
+def frown_quotes(low=None):
+    """Flat smiles but at 5Y x 5Y, whose quotes frown: -0.62%, 0, -1.91% at -1%, 0, +1%."""
+    rows = quotes(6, 3 if low is None else 4)
+    frown = (-0.0062, 0.0, -0.0191) if low is None else (low, -0.0062, 0.0, -0.0191)
+    for q, v in zip(rows[4], frown):
+        q.set_value(v)
+    return rows
+
+
+def refused_value(strike, query, *args):
+    """The value query(*args) refuses at strike, read off its message."""
+    with pytest.raises(OrvaneError, match=NOT_POSITIVE) as err:
+        query(*args)
+    value, shown = re.match(NOT_POSITIVE, str(err.value)).groups()
+    assert float(shown) == strike
+    return float(value)
+
+
+def test_the_sabr_cube_refuses_where_its_expansion_is_not_positive(atm):
+    # On a 3% curve the smile fitted to the frown turns negative below about 1%.
+    market = SwaptionMarket(rate=0.03)
+    cube = sabr(market, atm, frown_quotes())
+    k = cube.atm_strike_from_tenor(FIVE, FIVE)
+    # the fitted smile answers the quotes; the option runs 1827 days
+    for spread, quoted in zip(SPREADS, (0.18 - 0.0062, 0.18, 0.18 - 0.0191)):
+        v = cube.volatility(FIVE, FIVE, k + spread)
+        assert v == pytest.approx(quoted, abs=2e-3)
+        assert cube.black_variance(FIVE, FIVE, k + spread) == pytest.approx(v * v * 1827 / 365, rel=1e-14)
+    # below it the expansion is -0.755 at 0.2% and -0.0038 at 0.8%: refused,
+    # as are the variances (2.85 and 7.1e-5) that squared them
+    for strike, value, tolerance in ((0.002, -0.755, 5e-4), (0.008, -0.0038, 5e-5)):
+        for query in (cube.volatility, cube.black_variance):
+            assert refused_value(strike, query, FIVE, FIVE, strike) == pytest.approx(value, abs=tolerance)
+
+
+def test_swaption_engines_on_a_sabr_cube_refuse_a_volatility_that_is_not_positive(atm):
+    market = SwaptionMarket(rate=0.03)
+    cube = sabr(market, atm, frown_quotes())
+    low = market.european(market.swap(5, 5, rate=0.002), expiry_years=5)
+    low.set_black_engine(BlackSwaptionEngine(cube, market.curve, market.settings))
+    assert refused_value(0.002, low.npv) == pytest.approx(-0.755, abs=5e-3)
+    # an ordinary strike is priced
+    ordinary = market.european(market.swap(5, 5, rate=cube.atm_strike_from_tenor(FIVE, FIVE)), expiry_years=5)
+    ordinary.set_black_engine(BlackSwaptionEngine(cube, market.curve, market.settings))
+    assert ordinary.npv() > 0.0
+    # a normal-volatility engine refuses the lognormal cube before it reads it
+    low.set_bachelier_engine(BachelierSwaptionEngine(cube, market.curve, market.settings))
+    with pytest.raises(OrvaneError, match=LOCATED + "BachelierSwaptionEngine requires normal input volatility$"):
+        low.npv()
+
+
+def test_the_atm_calibration_reads_sparse_smiles_where_they_are_not_positive(atm):
+    # A -2.8% spread lies below the 0.5% cutoff at every node, so no fit uses
+    # it; the fill still reads the 5Y x 5Y smile at the cutoff, where it is
+    # negative, and must carry on to fit the 3Y nodes the matrix adds.
+    market = SwaptionMarket(rate=0.03)
+    options = [Period(1, "Years"), Period(3, "Years"), Period(5, "Years")]
+    dense_atm = SwaptionVolatilityMatrix(TODAY, TARGET, MF, options, SWAPS,
+                                         [ATM_VOLS[0], [0.205, 0.25, 0.175], ATM_VOLS[1]], A365,
+                                         VolatilityType.ShiftedLognormal)
+    spreads = [-0.028] + SPREADS
+    cubes = [SabrSwaptionVolatilityCube(dense_atm, OPTIONS, SWAPS, spreads, frown_quotes(low=-0.05),
+                                        market.swap_index(Period(10, "Years")), market.swap_index(Period(2, "Years")),
+                                        guesses(), [False, True, False, False], calibrated, market.settings,
+                                        cutoff_strike=0.005) for calibrated in (False, True)]
+    sparse, dense = cubes
+    assert refused_value(0.005, sparse.volatility, FIVE, FIVE, 0.005) < 0.0
+    three = Period(3, "Years")
+    k = dense.atm_strike_from_tenor(three, FIVE)
+    # anchored on the matrix's 3Y x 5Y volatility, within the fit's tolerance
+    assert dense.volatility(three, FIVE, k) == pytest.approx(0.25, abs=1e-2)
+    assert dense.volatility(FIVE, FIVE, dense.atm_strike_from_tenor(FIVE, FIVE)) == pytest.approx(0.18, abs=2e-3)

@@ -456,6 +456,37 @@ TEST(SABRInterpolation, AnInterruptEndsTheSearchBetweenTriesAndKeepsTheLastFit) 
     EXPECT_EQ(method.starts.size(), 1004u);
 }
 
+// For these parameters Hagan's expansion is negative at 0.1% after five
+// years. A smile section refuses to answer it there; the fit keeps
+// evaluating it as it is, in its cost function and in its errors.
+TEST(SABRInterpolation, MeasuresTheExpansionWhereItIsNotPositive) {
+    constexpr Real FIVE_YEARS = 5.0;
+    const std::vector<Real> strikes{0.001, 0.01, 0.03, 0.05};
+    const std::vector<Real> vols{0.2, 0.2, 0.2, 0.2};
+    const Real negative = unsafe_sabr_volatility(LOGNORMAL, 0.001, F, FIVE_YEARS, 0.03, 0.5, 2.0, -0.95);
+    ASSERT_LT(negative, 0.0);
+
+    SABRInterpolation held(strikes, vols, FIVE_YEARS, F, 0.03, 0.5, 2.0, -0.95, {true, true, true, true}, false,
+                           end_criteria(), 1e-3, 1, LOGNORMAL);
+    RecordingMethod none;
+    held.update(none);
+    EXPECT_EQ(held.max_error(), 0.2 - negative);
+    const std::vector<Real> weights(4, 0.25);
+    const SabrCostFunction cost(strikes, vols, weights, F, FIVE_YEARS, LOGNORMAL);
+    const Array x = SABRInterpolation::sabr_inverse(Array{0.03, 0.5, 2.0, -0.95});
+    const Array p = SABRInterpolation::sabr_direct(x);
+    EXPECT_EQ(cost.values(x)[0],
+              (unsafe_sabr_volatility(LOGNORMAL, 0.001, F, FIVE_YEARS, p[0], p[1], p[2], p[3]) - 0.2) * 0.5);
+    EXPECT_LT(cost.values(x)[0], 0.0);
+
+    // A fit that starts there runs to its end.
+    SABRInterpolation free(strikes, vols, FIVE_YEARS, F, 0.03, 0.5, 2.0, -0.95, {false, true, false, false}, false,
+                           end_criteria(), 1e-3, 1, LOGNORMAL);
+    LevenbergMarquardt method(1e-8, 1e-8, 1e-8, false);
+    free.update(method);
+    EXPECT_TRUE(std::isfinite(free.rms_error()));
+}
+
 TEST(SABRInterpolation, ModelVolIsTheLognormalFormula) {
     const std::array<Real, 4> p{ALPHA, BETA, NU, RHO};
     EXPECT_EQ(SABRInterpolation::model_vol(p, LOGNORMAL, 0.02, F, T),

@@ -6,6 +6,7 @@
 
 #include "core/termstructures/volatility/sabr.hpp"
 #include "core/termstructures/volatility/sabr_smile_section.hpp"
+#include "support/format.hpp"
 #include "tests/cpp/test_support.hpp"
 
 namespace orvane {
@@ -128,6 +129,49 @@ TEST(SabrSmileSection, VolatilityAtAnswersWhatTheSectionWould) {
     }
     EXPECT_EQ(SabrSmileSection::volatility_at(LOGNORMAL, 0.0, 0.03, 0.02, 0.5, 0.4, -0.3, 0.0, 0.02),
               SabrSmileSection::with_exercise_time(LOGNORMAL, 0.0, 0.03, 0.02, 0.5, 0.4, -0.3)->volatility(0.02));
+}
+
+// At T = 5, alpha 3%, beta 0.5, nu 2 and rho -0.95 the time correction of
+// Hagan's expansion is below zero at low strikes: -0.130 at 0.1% (the
+// textbook formula evaluated independently), -3.48 at the 1e-5 floor.
+TEST(SabrSmileSection, RefusesWhereTheExpansionIsNotPositive) {
+    constexpr Real T = 5.0, F = 0.03, ALPHA = 0.03, BETA = 0.5, NU = 2.0, RHO = -0.95;
+    const auto s = SabrSmileSection::with_exercise_time(LOGNORMAL, T, F, ALPHA, BETA, NU, RHO);
+    const auto raw = [&](Real k) { return unsafe_sabr_volatility(LOGNORMAL, k, F, T, ALPHA, BETA, NU, RHO); };
+    EXPECT_NEAR(raw(0.001), -0.13006951171941816, 1e-15);
+    const struct {
+        Real strike, evaluated;  // the query's strike, the floored one the expansion is read at
+    } cases[] = {{0.001, 0.001}, {1e-5, 1e-5}, {0.0, 1e-5}, {-0.01, 1e-5}, {NaN, 1e-5}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.strike);
+        const Real value = raw(c.evaluated);
+        ASSERT_LT(value, 0.0);
+        const std::string refusal = fmt(
+            "SABR volatility {} at strike {} is not positive: the expansion is outside its domain there", value,
+            c.evaluated);
+        EXPECT_CORE_ERROR((void)s->volatility(c.strike), refusal);
+        EXPECT_CORE_ERROR((void)s->variance(c.strike), refusal);
+        EXPECT_CORE_ERROR((void)SabrSmileSection::volatility_at(LOGNORMAL, T, F, ALPHA, BETA, NU, RHO, 0.0, c.strike),
+                          refusal);
+        // The raw reading keeps the value.
+        EXPECT_EQ(s->raw_volatility(c.strike), value);
+    }
+    // A price reads the volatility too (at a zero strike it does not).
+    EXPECT_CORE_ERROR((void)s->option_price(0.001, OptionType::Put),
+                      fmt("SABR volatility {} at strike {} is not positive: the expansion is outside its domain there",
+                          raw(0.001), 0.001));
+    // Where the expansion is positive the answers are the formula's, to the bit.
+    for (const Real k : {0.002, 0.01, 0.03, 0.06}) {
+        SCOPED_TRACE(k);
+        ASSERT_GT(raw(k), 0.0);
+        EXPECT_EQ(s->volatility(k), raw(k));
+        EXPECT_EQ(s->variance(k), raw(k) * raw(k) * T);
+        EXPECT_EQ(SabrSmileSection::volatility_at(LOGNORMAL, T, F, ALPHA, BETA, NU, RHO, 0.0, k), raw(k));
+    }
+    // Without time to expiry the correction is 1 and the same smile is positive.
+    const auto now = SabrSmileSection::with_exercise_time(LOGNORMAL, 0.0, F, ALPHA, BETA, NU, RHO);
+    EXPECT_GT(now->volatility(0.001), 0.0);
+    EXPECT_EQ(now->variance(0.001), 0.0);
 }
 
 }  // namespace sabr_smile_section_test

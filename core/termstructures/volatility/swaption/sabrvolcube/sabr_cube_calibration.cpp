@@ -237,8 +237,12 @@ void SabrSwaptionVolatilityCube::fill_volatility_cube(Cube& cube, const Cube& sp
                     for (std::size_t y = 0; y < 2; ++y) {
                         const std::size_t c = 2 * x + y;
                         const Real strike = (corner_forward[c] + corner_shift[c]) / moneyness - corner_shift[c];
+                        // The expansion as it is, like the fit's: a spread
+                        // whose strike is below the cutoff is read here at
+                        // the cutoff and then left out of the dense fit, so
+                        // a value that is not positive must not stop it.
                         corner_spreads(x, y) =
-                            sparse_smiles[p + x][q + y]->volatility(strike) - corner_vol[c];
+                            sparse_smiles[p + x][q + y]->raw_volatility(strike) - corner_vol[c];
                     }
                 }
                 Cube cell = Cube::make(corner_dates, corner_tenors, corner_times, corner_lengths, 1, false);

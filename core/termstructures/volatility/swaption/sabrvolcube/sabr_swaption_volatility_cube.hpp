@@ -93,7 +93,9 @@ public:
     }
     [[nodiscard]] Real min_strike() const override { return -MAX_REAL; }
     [[nodiscard]] Real max_strike() const override { return MAX_REAL; }
-    // The volatility of served_smile_section(option_time, swap_length) at `strike`.
+    // The volatility of served_smile_section(option_time, swap_length) at
+    // `strike`: refused where the SABR expansion is not positive, so every
+    // volatility and variance query fails there.
     [[nodiscard]] Real volatility_impl(Real option_time, Real swap_length, Real strike) const override;
     [[nodiscard]] Period max_swap_tenor() const override { return cube_.max_swap_tenor(); }
     // The at-the-money surface's type as read at construction.
@@ -112,7 +114,8 @@ public:
     // 8-layer parameter cube, or the first node's failure.
     [[nodiscard]] Cube sabr_calibration(const Cube& market) const;
     // Extends `cube` (a market-volatility cube) onto the union with the
-    // at-the-money surface's grid, the spreads read off the sparse smiles.
+    // at-the-money surface's grid, the spreads read off the sparse smiles'
+    // raw expansions.
     void fill_volatility_cube(Cube& cube, const Cube& sparse_parameters, const SmileRows& sparse_smiles) const;
     // The SABR section over a parameter cube's values at (option_time, swap_length).
     [[nodiscard]] std::shared_ptr<SabrSmileSection> smile_section_from_cube(const Cube& parameters, Real option_time,
