@@ -20,23 +20,84 @@ namespace analytic_gjr_garch_detail {
 Real big_n(Real x) { return CumulativeNormalDistribution().value(x); }
 Real small_n(Real x) { return standard_normal_density(x); }
 
-// A difference of moments used as a denominator must stand clear of the
-// rounding of its terms: 2^-46 times the largest of 1 and their magnitudes.
-// Its sign does not matter (m3 > m2 and m3 > 1 are ordinary), its size does.
+// 2^-46: what a difference or a bound must clear to stand above the rounding
+// of its terms.
+constexpr Real ROUNDING_SLACK = 1.4210854715202004e-14;
+
+// The moments of g must stay below 1, clear of the rounding of 1 - m: at or
+// above it the variance's moment grows without bound over the horizon and the
+// expansion is no price.
+bool below_one(Real m) { return 1.0 - m > ROUNDING_SLACK * std::max(std::fabs(m), 1.0); }
+
+// Two moments of g, the nodes of the closed forms' quotients, must stand apart
+// by more than the rounding of their terms: 2^-46 times the largest of 1 and
+// their magnitudes. Either order is ordinary.
 bool well_conditioned(Real difference, Real a, Real b) {
-    constexpr Real relative = 1.4210854715202004e-14;
-    return std::fabs(difference) > relative * std::max({std::fabs(a), std::fabs(b), 1.0});
+    return std::fabs(difference) > ROUNDING_SLACK * std::max({std::fabs(a), std::fabs(b), 1.0});
 }
 
-// Powers m^0 ... m^(n-1) by repeated multiplication.
-void fill_powers(std::vector<Real>& powers, Real m, std::size_t n) {
-    powers.resize(n);
-    Real p = 1.0;
-    for (std::size_t j = 0; j < n; ++j) {
-        powers[j] = p;
-        p *= m;
+// The powers of m1, m2, m3 and the divided differences of x -> x^j at 1, m1,
+// m2 and m3 that the moment recursions need, for j = 0 ... n-1. Each is a
+// polynomial in the moments, built by recurrence over j as the powers are,
+// with no division: the quotients that define them ((1 - m^j)/(1 - m),
+// (m_i^j - m_k^j)/(m_i - m_k), ...) cancel near a singular line and would
+// lose their digits there; the sums of positive terms keep them.
+class PowerTables {
+public:
+    enum Row : std::size_t {
+        P1,     // m1^j
+        P2,     // m2^j
+        P3,     // m3^j
+        S1,     // [1, m1] = (1 - m1^j)/(1 - m1)
+        S3,     // [1, m3]
+        D12,    // [m1, m2] = (m1^j - m2^j)/(m1 - m2)
+        D13,    // [m1, m3]
+        D23,    // [m2, m3]
+        T12,    // [1, m1, m2]
+        T13,    // [1, m1, m3]
+        T23,    // [1, m2, m3]
+        T123,   // [m1, m2, m3]
+        T0123,  // [1, m1, m2, m3]
+        ROWS
+    };
+
+    PowerTables(Real m1, Real m2, Real m3, std::size_t n) : n_(n), storage_(ROWS * n) {
+        Real *p1 = row(P1), *p2 = row(P2), *p3 = row(P3), *s1 = row(S1), *s3 = row(S3), *d12 = row(D12),
+             *d13 = row(D13), *d23 = row(D23), *t12 = row(T12), *t13 = row(T13), *t23 = row(T23),
+             *t123 = row(T123), *t0123 = row(T0123);
+        p1[0] = p2[0] = p3[0] = 1.0;
+        s1[0] = s3[0] = d12[0] = d13[0] = d23[0] = t12[0] = t13[0] = t23[0] = t123[0] = t0123[0] = 0.0;
+        // x^(j+1) = x x^j: [a, b] of x^(j+1) is a [a, b] + b^j of x^j, and a
+        // node more adds the lower order: [1, a, b] += [a, b], [m1, a, b] =
+        // m1 [m1, a, b] + [a, b].
+        for (std::size_t j = 0; j + 1 < n; ++j) {
+            p1[j + 1] = p1[j] * m1;
+            p2[j + 1] = p2[j] * m2;
+            p3[j + 1] = p3[j] * m3;
+            s1[j + 1] = s1[j] + p1[j];
+            s3[j + 1] = s3[j] + p3[j];
+            d12[j + 1] = m1 * d12[j] + p2[j];
+            d13[j + 1] = m1 * d13[j] + p3[j];
+            d23[j + 1] = m2 * d23[j] + p3[j];
+            t12[j + 1] = t12[j] + d12[j];
+            t13[j + 1] = t13[j] + d13[j];
+            t23[j + 1] = t23[j] + d23[j];
+            t123[j + 1] = m1 * t123[j] + d23[j];
+            t0123[j + 1] = t0123[j] + t123[j];
+        }
     }
-}
+
+    [[nodiscard]] const Real* operator[](Row r) const { return storage_.data() + r * n_; }
+    [[nodiscard]] bool finite() const {
+        return std::all_of(storage_.begin(), storage_.end(), [](Real x) { return std::isfinite(x); });
+    }
+
+private:
+    Real* row(Row r) { return storage_.data() + r * n_; }
+
+    std::size_t n_;
+    std::vector<Real> storage_;
+};
 
 }  // namespace analytic_gjr_garch_detail
 
@@ -77,9 +138,9 @@ AnalyticGjrGarchEngine::Coefficients AnalyticGjrGarchEngine::Coefficients::make(
     ORV_REQUIRE(std::isfinite(k.m1) && std::isfinite(k.m2) && std::isfinite(k.m3) && std::isfinite(k.e1) &&
                     std::isfinite(k.e12) && std::isfinite(k.e2) && std::isfinite(k.e3),
                 "GJR-GARCH analytic coefficients are not finite");
+    using analytic_gjr_garch_detail::below_one;
     using analytic_gjr_garch_detail::well_conditioned;
-    ORV_REQUIRE(well_conditioned(1.0 - k.m1, k.m1, 1.0) && well_conditioned(1.0 - k.m2, k.m2, 1.0) &&
-                    well_conditioned(1.0 - k.m3, k.m3, 1.0) && well_conditioned(k.m1 - k.m2, k.m1, k.m2) &&
+    ORV_REQUIRE(below_one(k.m1) && below_one(k.m2) && below_one(k.m3) && well_conditioned(k.m1 - k.m2, k.m1, k.m2) &&
                     well_conditioned(k.m1 - k.m3, k.m1, k.m3) && well_conditioned(k.m2 - k.m3, k.m2, k.m3),
                 "GJR-GARCH analytic moment denominators are singular or ill-conditioned");
     return k;
@@ -91,39 +152,34 @@ AnalyticGjrGarchEngine::Moments AnalyticGjrGarchEngine::Moments::make(Real omega
     const Real m1 = k.m1, m2 = k.m2, m3 = k.m3;
     const Real e1 = k.e1, e12 = k.e12, e2 = k.e2, e3 = k.e3;
 
-    // The only allocations of the computation.
-    std::vector<Real> p1, p2, p3;
-    analytic_gjr_garch_detail::fill_powers(p1, m1, n);
-    analytic_gjr_garch_detail::fill_powers(p2, m2, n);
-    analytic_gjr_garch_detail::fill_powers(p3, m3, n);
-    for (std::size_t j = 0; j < n; ++j) {
-        ORV_REQUIRE(std::isfinite(p1[j]) && std::isfinite(p2[j]) && std::isfinite(p3[j]),
-                    "GJR-GARCH moment powers overflow");
-    }
-
-    const Real q = 1.0 - m1;
-    const Real d12 = m1 - m2;
-    const Real d13 = m1 - m3;
-    const Real d23 = m2 - m3;
-    const Real u2 = 1.0 - m2;
-    const Real u3 = 1.0 - m3;
+    // The only allocation of the computation.
+    using Tables = analytic_gjr_garch_detail::PowerTables;
+    const Tables tables(m1, m2, m3, n);
+    ORV_REQUIRE(tables.finite(), "GJR-GARCH moment powers overflow");
+    const Real* p1 = tables[Tables::P1];
+    const Real* p2 = tables[Tables::P2];
+    const Real* p3 = tables[Tables::P3];
+    const Real* sum1 = tables[Tables::S1];
+    const Real* sum3 = tables[Tables::S3];
+    const Real* d12 = tables[Tables::D12];
+    const Real* d13 = tables[Tables::D13];
+    const Real* d23 = tables[Tables::D23];
+    const Real* t12 = tables[Tables::T12];
+    const Real* t13 = tables[Tables::T13];
+    const Real* t23 = tables[Tables::T23];
+    const Real* t123 = tables[Tables::T123];
+    const Real* t0123 = tables[Tables::T0123];
 
     // E[h] of the day with powers index i
-    const auto expected_h = [&](std::size_t i) { return v0 * p1[i] + omega * (1.0 - p1[i]) / q; };
+    const auto expected_h = [&](std::size_t i) { return v0 * p1[i] + omega * sum1[i]; };
     // E[h^2] and E[h^3] of day j
     const auto expected_h2 = [&](std::size_t j) {
-        return v0 * v0 * p2[j] + 2.0 * omega * m1 * v0 * (p1[j] - p2[j]) / d12 +
-               omega * omega * ((1.0 + m1) * (1.0 - p2[j]) / u2 - 2.0 * m1 * (p1[j] - p2[j]) / d12) / q;
+        return v0 * v0 * p2[j] + 2.0 * omega * m1 * v0 * d12[j] + omega * omega * ((1.0 + m1) * t12[j] + d12[j]);
     };
     const auto expected_h3 = [&](std::size_t j) {
-        const Real rr = (p1[j] - p3[j]) / d13;
-        const Real w = (p2[j] - p3[j]) / d23;
-        const Real xc = (1.0 - p3[j]) / u3;
-        return v0 * v0 * v0 * p3[j] + 3.0 * omega * m2 * v0 * v0 * (p2[j] - p3[j]) / d23 +
-               3.0 * omega * omega * m1 * v0 * (rr + 2.0 * m2 * (rr - w) / d12) +
-               omega * omega * omega *
-                   (xc + 3.0 * m2 * (xc - w) / u2 + 3.0 * m1 * (xc - rr) / q +
-                    6.0 * m1 * m2 * ((xc - w) / u2 + (w - rr) / d12) / q);
+        return v0 * v0 * v0 * p3[j] + 3.0 * omega * m2 * v0 * v0 * d23[j] +
+               3.0 * omega * omega * m1 * v0 * (d13[j] + 2.0 * m2 * t123[j]) +
+               omega * omega * omega * (sum3[j] + 3.0 * m2 * t23[j] + 3.0 * m1 * t13[j] + 6.0 * m1 * m2 * t0123[j]);
     };
 
     // Per-day moments, all checked before any pair is formed; they are
@@ -156,17 +212,19 @@ AnalyticGjrGarchEngine::Moments AnalyticGjrGarchEngine::Moments::make(Real omega
                         "GJR-GARCH intermediate expected variance is not finite and positive");
             const Real pl1 = p1[l + 1];
             const Real pl2 = p2[l + 1];
-            const Real a_jk = u_j * pl1 + omega * mu_j * (1.0 - pl1) / q;
-            const Real b_jk = v_j * pl2 + 2.0 * omega * m1 * u_j * (pl1 - pl2) / d12 +
-                              omega * omega * mu_j * ((1.0 + m1) * (1.0 - pl2) / u2 - 2.0 * m1 * (pl1 - pl2) / d12) / q;
-            const Real c_jk = v_j * pl1 + omega * u_j * (1.0 - pl1) / q;
+            const Real sl1 = sum1[l + 1];
+            const Real dl12 = d12[l + 1];
+            const Real a_jk = u_j * pl1 + omega * mu_j * sl1;
+            const Real b_jk = v_j * pl2 + 2.0 * omega * m1 * u_j * dl12 +
+                              omega * omega * mu_j * ((1.0 + m1) * t12[l + 1] + dl12);
+            const Real c_jk = v_j * pl1 + omega * u_j * sl1;
             const Real g_jk = y_j * e1 * p1[l];
-            const Real h_jk = y_j * 2.0 * omega * e1 * (pl1 - pl2) / d12 + e12 * p2[l] * z_j;
+            const Real h_jk = y_j * 2.0 * omega * e1 * dl12 + e12 * p2[l] * z_j;
             sa += a_jk;
             sg += g_jk;
             sb += b_jk;
             sc += c_jk;
-            sm += omega * mu_j * (1.0 - pl1) / q + u_j * e2 * p1[l];
+            sm += omega * mu_j * sl1 + u_j * e2 * p1[l];
             sl += z_j * e3 * p1[l];
             sz += z_j * e1 * p1[l];
             sh += h_jk;
@@ -183,9 +241,10 @@ AnalyticGjrGarchEngine::Moments AnalyticGjrGarchEngine::Moments::make(Real omega
                 const std::size_t m = later - k_day - 1;
                 const Real pm = p1[m];
                 const Real pm1 = p1[m + 1];
+                const Real sm1 = sum1[m + 1];
                 sp += a1_e1 * pm;
-                so += h_jk * pm1 + omega_g * (1.0 - pm1) / q;
-                sn += b_jk * pm1 + omega_a * (1.0 - pm1) / q;
+                so += h_jk * pm1 + omega_g * sm1;
+                sn += b_jk * pm1 + omega_a * sm1;
                 sk += a2_e1 * pm;
             }
         }
@@ -314,7 +373,21 @@ void AnalyticGjrGarchEngine::calculate() {
     // net carry): Dq turns it into money, and parity gives the put.
     const Real value = type == OptionType::Call ? dq * call : strike * dr + dq * (call - spot);
     ORV_REQUIRE(std::isfinite(value), "GJR-GARCH analytic price is not finite");
-    results_.npv = value;
+
+    // The four-moment expansion is no density: where it strays from one the
+    // value can leave what any price may be, and it is then refused. A value
+    // past a bound by no more than the rounding of parity is put on it.
+    const Real forward_spot = dq * spot;
+    const Real discounted_strike = strike * dr;
+    const Real upper = type == OptionType::Call ? forward_spot : discounted_strike;
+    const Real lower = std::max(type == OptionType::Call ? forward_spot - discounted_strike
+                                                         : discounted_strike - forward_spot,
+                                0.0);
+    const Real slack = analytic_gjr_garch_detail::ROUNDING_SLACK * (forward_spot + discounted_strike);
+    ORV_REQUIRE(value >= lower - slack && value <= upper + slack,
+                "GJR-GARCH analytic expansion value {} is outside the no-arbitrage bounds [{}, {}]", value, lower,
+                upper);
+    results_.npv = std::clamp(value, lower, upper);
 }
 
 }  // namespace orvane

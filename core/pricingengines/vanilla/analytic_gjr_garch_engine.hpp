@@ -36,8 +36,9 @@ public:
 
         // "GJR-GARCH analytic coefficients are not finite", "GJR-GARCH
         // analytic moment denominators are singular or ill-conditioned" (any
-        // of 1 - m1, 1 - m2, 1 - m3, m1 - m2, m1 - m3, m2 - m3 not above
-        // 2^-46 times the size of its terms).
+        // of 1 - m1, 1 - m2, 1 - m3 not above 2^-46 times the size of its
+        // terms, so that no moment of the variance grows without bound, or
+        // any of m1 - m2, m1 - m3, m2 - m3 not above it in magnitude).
         [[nodiscard]] static Coefficients make(Real beta, Real alpha, Real gamma, Real lambda);
     };
 
@@ -49,7 +50,8 @@ public:
         Real kurtosis;
 
         // Daily rate r, n >= 1 days from the daily variance v0. Allocates the
-        // three power tables only. "GJR-GARCH moment powers overflow",
+        // tables of powers and divided differences only; near a singular line
+        // they keep their digits. "GJR-GARCH moment powers overflow",
         // "GJR-GARCH daily moments are invalid or nonfinite", "GJR-GARCH
         // intermediate expected variance is not finite and positive",
         // "GJR-GARCH analytic variance must be finite and positive",
@@ -66,7 +68,11 @@ public:
     explicit AnalyticGjrGarchEngine(std::shared_ptr<Cell<GjrGarchModel>> model);
     [[nodiscard]] static std::shared_ptr<AnalyticGjrGarchEngine> make(std::shared_ptr<Cell<GjrGarchModel>> model);
 
-    // The value only.
+    // The value only. A value outside the no-arbitrage bounds (a call below
+    // max(0, S Dq - K Dr) or above S Dq, a put below max(0, K Dr - S Dq) or
+    // above K Dr) fails with "GJR-GARCH analytic expansion value {} is
+    // outside the no-arbitrage bounds [{}, {}]"; one past a bound by no more
+    // than rounding is put on it.
     void calculate() override;
 
     [[nodiscard]] const std::shared_ptr<Cell<GjrGarchModel>>& model() const noexcept { return model_; }

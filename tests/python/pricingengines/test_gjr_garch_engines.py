@@ -6,7 +6,7 @@ import math
 import pytest
 
 from equity_market import BS_CALL, BS_PUT, CALL, PUT, bs_process, european
-from gjr_market import CONSTANT, gjr_process
+from gjr_market import CONSTANT, LEVERAGED, gjr_process
 from orvane import OrvaneError
 from orvane.models import GJRGARCHModel
 from orvane.pricingengines import AnalyticGJRGARCHEngine, MCEuropeanEngine, MCEuropeanGJRGARCHEngine
@@ -109,6 +109,34 @@ def test_analytic_engine_fills_only_the_npv():
     assert option.npv() == pytest.approx(BS_CALL, abs=0.05)
     with pytest.raises(OrvaneError, match="error estimate not provided"):
         option.error_estimate()
+
+
+def analytic(params, option_type=CALL, strike=100.0, q=0.02):
+    engine = AnalyticGJRGARCHEngine(GJRGARCHModel(gjr_process(params, q=q)))
+    return european(option_type, strike).price_gjr(engine)
+
+
+@pytest.mark.parametrize("k, expected", [
+    (7, 12.961056811383075), (9, 12.961110537072183), (12, 12.961111079215742),
+])  # tools/gjr_garch_reference.py: the same expansion at 60 digits
+def test_analytic_keeps_its_digits_near_unit_persistence(k, expected):
+    # deterministic variance, beta = 1 - 10^-k: the closed forms' quotients cancel
+    assert analytic((1e-4, 2e-6, 0.0, 1.0 - 10.0**-k, 0.0, 0.0)) == pytest.approx(expected, rel=1e-9)
+
+
+def test_analytic_refuses_a_variance_moment_that_grows_without_bound():
+    # m3 = E[g^3] is 1.19: the expansion would be about -1.4e16
+    with pytest.raises(OrvaneError, match="^core/.*: GJR-GARCH analytic moment denominators are singular or "
+                                          "ill-conditioned$"):
+        analytic((2.414e-4, 1.285e-6, 0.1033, 0.6045, 0.2348, 0.0574))
+
+
+def test_analytic_refuses_a_value_outside_the_no_arbitrage_bounds():
+    # far out of the money the expansion of the leveraged set puts the put below 0
+    with pytest.raises(OrvaneError, match=r"^core/.*: GJR-GARCH analytic expansion value -\d\S* is outside the "
+                                          r"no-arbitrage bounds \[0, 57\.07\d*\]$"):
+        analytic(LEVERAGED, PUT, 60.0, q=0.0)
+    assert analytic(LEVERAGED, PUT, 90.0, q=0.0) > 0.0
 
 
 @pytest.mark.parametrize("method", ["set_gjr_engine", "price_gjr", "set_mc_gjr_engine", "price_mc_gjr"])

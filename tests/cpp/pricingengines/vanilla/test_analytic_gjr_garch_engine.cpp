@@ -2,9 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <iterator>
 #include <memory>
+#include <random>
+#include <string>
 
 #include "core/math/distributions/normal_distribution.hpp"
 #include "core/pricingengines/black_formula.hpp"
@@ -38,6 +42,36 @@ GjrGarchParameters constant_variance(Real days_per_year = 252.0) {
 }
 
 GjrGarchParameters leveraged() { return GjrGarchParameters{1.2e-4, 2e-6, 0.05, 0.8, 0.05, 0.1, 252.0}; }
+
+// alpha 0.1033, beta 0.6045, gamma 0.2348, lambda 0.0574: m1 0.837 and m2 0.854
+// look ordinary, but m3 1.195 makes the third moment of the variance grow
+// without bound over the horizon.
+GjrGarchParameters explosive() { return GjrGarchParameters{2.414e-4, 1.285e-6, 0.1033, 0.6045, 0.2348, 0.0574, 252.0}; }
+
+// The message of the CoreError that f throws; empty when it returns.
+template <class F>
+std::string failure_of(F f) {
+    try {
+        f();
+    } catch (const CoreError& e) {
+        return e.message();
+    }
+    return {};
+}
+
+// What any price of the option must lie within, from the same discounts and
+// in the same arithmetic as the engine.
+struct Bounds {
+    Real lower, upper;
+};
+Bounds no_arbitrage(const BlackScholesMarket& m, OptionType type, Real strike) {
+    const Real dr = m.risk_free.current_link()->discount_date(kExpiry, false);
+    const Real dq = m.dividend.current_link()->discount_date(kExpiry, false);
+    const Real forward_spot = dq * m.spot->value();
+    const Real discounted_strike = strike * dr;
+    return type == OptionType::Call ? Bounds{std::max(forward_spot - discounted_strike, 0.0), forward_spot}
+                                    : Bounds{std::max(discounted_strike - forward_spot, 0.0), discounted_strike};
+}
 
 // E[f(e)] over a standard normal e by the trapezoid rule on [-12, 12], split
 // at lambda where the integrand has a kink.
@@ -98,9 +132,32 @@ TEST(AnalyticGjrGarchEngine, CoefficientsRefuseUnitPersistence) {
                       "GJR-GARCH analytic coefficients are not finite");
 }
 
+// A moment of g above one makes that moment of the variance grow without
+// bound: however far above, it is refused, not priced.
+TEST(AnalyticGjrGarchEngine, RefusesMomentsOfTheVarianceThatGrowWithoutBound) {
+    const GjrGarchParameters p = explosive();
+    const Real above_one[][4] = {
+        {1.0 + 1e-6, 0.0, 0.0, 0.0},                 // m1, m2, m3 just above 1
+        {0.88, 0.11, 0.0, 0.0},                      // m1 0.99 but m2 1.0043
+        {p.beta, p.alpha, p.gamma, p.lambda},        // only m3 above 1
+    };
+    for (const auto& c : above_one) {
+        SCOPED_TRACE(::testing::Message() << "beta " << c[0] << " alpha " << c[1]);
+        EXPECT_CORE_ERROR((void)Coefficients::make(c[0], c[1], c[2], c[3]),
+                          "GJR-GARCH analytic moment denominators are singular or ill-conditioned");
+    }
+    // the expansion of this set is about -1.4e16
+    const BlackScholesMarket market(100.0, 0.05, 0.02);
+    const auto engine = AnalyticGjrGarchEngine::make(model_on(market, p));
+    EXPECT_CORE_ERROR((void)run(*engine, vanilla(OptionType::Call, 100.0), european()),
+                      "GJR-GARCH analytic moment denominators are singular or ill-conditioned");
+    EXPECT_EQ(engine->moment_computations(), 1u);
+    EXPECT_FALSE(results_of(*engine).npv.has_value());
+}
+
 // The formulas divide by the differences of the moments of g, whatever their
-// sign: persistence above one (m3 > 1) and a third moment above the second
-// (m3 > m2) are ordinary. Only a difference near zero is refused.
+// sign: a third moment above the second (m3 > m2) is ordinary. Only a
+// difference near zero is refused.
 TEST(AnalyticGjrGarchEngine, PricesWhateverTheSignOfTheMomentDenominators) {
     struct Case {
         Real alpha, beta, gamma;
@@ -124,6 +181,122 @@ TEST(AnalyticGjrGarchEngine, PricesWhateverTheSignOfTheMomentDenominators) {
         // agree to a few ulps; a wrong term would move the price by far more.
         EXPECT_NEAR(call, c.expected, 1e-12 * c.expected);
     }
+}
+
+// With alpha = gamma = 0 the variance is deterministic, h(t+1) = omega + beta
+// h(t), and the closed forms become quotients like (1 - beta^j)/(1 - beta)
+// and (beta^j - beta^2j)/(beta - beta^2) that cancel as beta nears 1; the
+// value must not notice.
+TEST(AnalyticGjrGarchEngine, KeepsItsDigitsNearUnitPersistence) {
+    struct Case {
+        int k;  // beta = 1 - 10^-k
+        Real expected;
+    };
+    // tools/gjr_garch_reference.py: the same expansion at 60 digits
+    const Case cases[] = {
+        {5, 12.955686735675274},  {6, 12.960568418679765},  {7, 12.961056811383075},
+        {8, 12.961105652898176},  {9, 12.961110537072183},  {10, 12.961111025489785},
+        {11, 12.961111074331553}, {12, 12.961111079215742},
+    };
+    const BlackScholesMarket market(100.0, 0.05, 0.02);
+    const Real dr = std::exp(-0.05), dq = std::exp(-0.02);
+    const Real v0 = 1e-4, omega = 2e-6;
+    for (const Case& c : cases) {
+        const Real beta = 1.0 - std::pow(10.0, -c.k);
+        SCOPED_TRACE(::testing::Message() << "beta 1 - 1e-" << c.k);
+        const auto engine = AnalyticGjrGarchEngine::make(
+            model_on(market, GjrGarchParameters{v0, omega, 0.0, beta, 0.0, 0.0, 252.0}));
+        const Real call = *run(*engine, vanilla(OptionType::Call, 100.0), european()).npv;
+        EXPECT_NEAR(call, c.expected, 1e-9 * c.expected);
+
+        // Black-Scholes on the summed daily variances, by the recursion
+        // itself; the expansion's kurtosis of about 2.96 puts it 0.3% above
+        Real h = v0, total = 0.0;
+        for (int day = 0; day < 252; ++day) {
+            total += h;
+            h = omega + beta * h;
+        }
+        const Real black = black_formula(OptionType::Call, 100.0, 100.0 * dq / dr, std::sqrt(total), dr);
+        EXPECT_GT(call / black - 1.0, 0.002);
+        EXPECT_LT(call / black - 1.0, 0.004);
+    }
+}
+
+// Whatever the parameters, a value is a price or a refusal: a moment of g at
+// or above one is refused before any expansion; an expansion that leaves the
+// no-arbitrage bounds (as the four-moment correction does in the far wings) is
+// refused with its value and the bounds.
+TEST(AnalyticGjrGarchEngine, RandomSetsPriceInsideTheNoArbitrageBoundsOrAreRefused) {
+    const BlackScholesMarket market(100.0, 0.05, 0.02);
+    std::mt19937_64 bits(20240611);
+    const auto uniform = [&](Real a, Real b) { return a + (b - a) * static_cast<Real>(bits() >> 11) * 0x1p-53; };
+    const std::string singular = "GJR-GARCH analytic moment denominators are singular or ill-conditioned";
+    const std::string outside = "GJR-GARCH analytic expansion value ";
+    int priced = 0, refused_moments = 0, refused_bounds = 0;
+    for (int set = 0; set < 200; ++set) {
+        GjrGarchParameters p{};
+        p.daily_variance = uniform(5e-5, 3e-4);
+        p.omega = uniform(5e-7, 5e-6);
+        p.alpha = uniform(0.0, 0.15);
+        p.beta = uniform(0.5, 0.95);
+        p.gamma = uniform(0.0, 0.3);
+        p.lambda = uniform(-0.2, 0.3);
+        p.days_per_year = 252.0;
+        const auto engine = AnalyticGjrGarchEngine::make(model_on(market, p));
+        for (const OptionType type : {OptionType::Call, OptionType::Put}) {
+            for (const Real strike : {60.0, 80.0, 100.0, 125.0, 160.0}) {
+                SCOPED_TRACE(::testing::Message() << "set " << set << " alpha " << p.alpha << " beta " << p.beta
+                                                  << " gamma " << p.gamma << " lambda " << p.lambda << " strike "
+                                                  << strike << (type == OptionType::Call ? " call" : " put"));
+                Real value = 0.0;
+                const std::string failure =
+                    failure_of([&] { value = *run(*engine, vanilla(type, strike), european()).npv; });
+                if (failure.empty()) {
+                    const Bounds b = no_arbitrage(market, type, strike);
+                    EXPECT_GE(value, b.lower);
+                    EXPECT_LE(value, b.upper);
+                    ++priced;
+                } else if (failure == singular) {
+                    ++refused_moments;
+                } else {
+                    EXPECT_EQ(failure.substr(0, outside.size()), outside);
+                    EXPECT_NE(failure.find(" is outside the no-arbitrage bounds ["), std::string::npos) << failure;
+                    ++refused_bounds;
+                }
+            }
+        }
+    }
+    // the sweep reaches all three outcomes
+    EXPECT_GT(priced, 0);
+    EXPECT_GT(refused_moments, 0);
+    EXPECT_GT(refused_bounds, 0);
+}
+
+TEST(AnalyticGjrGarchEngine, RefusesAValueOutsideTheNoArbitrageBounds) {
+    // Far out of the money the expansion of a leveraged set puts the put below
+    // zero (and the call of the same strike below its intrinsic value).
+    const BlackScholesMarket market;
+    const GjrGarchParameters p = leveraged();
+    const auto engine = AnalyticGjrGarchEngine::make(model_on(market, p));
+    const Real dr = market.risk_free.current_link()->discount_date(kExpiry, false);
+    const Real dq = market.dividend.current_link()->discount_date(kExpiry, false);
+    const Real r = -std::log(dr / dq) / 252.0;
+    const Real call = AnalyticGjrGarchEngine::approximate_call(
+        100.0, 60.0, r * 252.0,
+        Moments::make(p.omega, p.daily_variance, r, Coefficients::make(p.beta, p.alpha, p.gamma, p.lambda), 252));
+    const Real put = 60.0 * dr + dq * (call - 100.0);
+    ASSERT_LT(put, -1e-6);
+    EXPECT_CORE_ERROR((void)run(*engine, vanilla(OptionType::Put, 60.0), european()),
+                      fmt("GJR-GARCH analytic expansion value {} is outside the no-arbitrage bounds [{}, {}]", put, 0.0,
+                          60.0 * dr));
+    EXPECT_FALSE(results_of(*engine).npv.has_value());
+    EXPECT_CORE_ERROR((void)run(*engine, vanilla(OptionType::Call, 60.0), european()),
+                      fmt("GJR-GARCH analytic expansion value {} is outside the no-arbitrage bounds [{}, {}]",
+                          dq * call, 100.0 * dq - 60.0 * dr, 100.0 * dq));
+    // nearer the money the same moments price
+    const Real near = *run(*engine, vanilla(OptionType::Put, 90.0), european()).npv;
+    EXPECT_GT(near, 0.0);
+    EXPECT_EQ(engine->moment_computations(), 1u);
 }
 
 TEST(AnalyticGjrGarchEngine, ConstantVarianceMomentsAreExactButTheKurtosisIsNot) {
