@@ -33,7 +33,11 @@ void IncrementalStatistics::add_weighted(Real value, Real weight) {
         const Real d3 = d * d2;
         const Real d4 = d2 * d2;
         const Real W1 = W + w;
-        const Real u = (w * d) / W1;
+        // The first weighted observation is the mean itself: (w d) / w need
+        // not round back to d, and M2 would keep w d times that residue, an
+        // error of the order of w v ulp(v), far above the spread of data
+        // lying on a large offset (a negative variance).
+        const Real u = W == 0.0 ? d : (w * d) / W1;
         mean_ = mean_ + u;
         m2_ = M2 + (w * d) * (d - u);
         m3_ = M3 + (((W - w) * (W * (w * d3))) / (W1 * W1) + M2 * (-3.0 * u));

@@ -90,8 +90,12 @@ Real MultiplicativePriceSeasonality::correct_zero_rate(Date date, Real rate,
     const DayCounter day_counter = curve.require_day_counter();
     const Real f_at = seasonality_factor(p);
     const Real f_base = seasonality_factor(curve_base);
-    const Date q = inflation_period(p, frequency_).first;
-    const Real t = day_counter.year_fraction(curve_base, q);
+    // Sub-monthly sets have no inflation period and are refused here.
+    (void)inflation_period(p, frequency_);
+    // A forecast fixing compounds the corrected rate from the base date to p,
+    // so the factor ratio is spread over that same time: the level then moves
+    // by exactly f_at / f_base, whatever the seasonality's own period length.
+    const Real t = day_counter.year_fraction(curve_base, p);
     return (1.0 + rate) * std::pow(f_at / f_base, 1.0 / t) - 1.0;
 }
 

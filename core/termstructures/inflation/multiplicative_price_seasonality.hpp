@@ -44,7 +44,8 @@ public:
 
     // (1 + r) (f(p) / f(base))^(1/t) - 1, with p the period start of `date` on
     // the curve's frequency, base the curve's base date and t the curve's
-    // year fraction from base to the start of p's seasonality period.
+    // year fraction from base to p. A weekly, biweekly or daily set fails
+    // ("frequency not handled: {}"): it has no inflation period.
     [[nodiscard]] Real correct_zero_rate(Date date, Real rate, const InflationTermStructure& curve) const override;
     // (1 + r) f(date) / f(date - 1 year) - 1; fails like correct_zero_rate
     // on a curve without base date or day counter.

@@ -3,6 +3,7 @@ import inspect
 import math
 import re
 import struct
+from fractions import Fraction
 
 import pytest
 
@@ -73,6 +74,31 @@ def test_moments_of_one_to_four():
     assert s.skewness() == 0.0
     assert s.kurtosis() == pytest.approx(-1.2, rel=1e-14)
     assert (s.min(), s.max()) == (1.0, 4.0)
+
+
+def exact_moments(values, weights):
+    """Variance, skewness and excess kurtosis of the stored doubles, in rational arithmetic."""
+    x, w = [Fraction(v) for v in values], [Fraction(v) for v in weights]
+    n, total = len(x), sum(w)
+    mean = sum(a * b for a, b in zip(x, w)) / total
+    m2, m3, m4 = (sum(b * (a - mean) ** k for a, b in zip(x, w)) / total for k in (2, 3, 4))
+    g1, g2 = float(m3) / float(m2) ** 1.5, float(m4 / m2 ** 2) - 3.0
+    return (float(Fraction(n, n - 1) * m2), math.sqrt(n * (n - 1)) / (n - 2) * g1,
+            (n - 1) / ((n - 2) * (n - 3)) * ((n + 1) * g2 + 6))
+
+
+@pytest.mark.parametrize("offset", [1e9, 1e10, 1e11, 1e12])
+@pytest.mark.parametrize("weights", [[1.6, 1.8, 1.3, 1.5], [0.3, 1.0, 2.7, 0.9], None],
+                         ids=["weighted", "other_weights", "unweighted"])
+def test_data_on_a_large_offset(offset, weights):
+    # each update loses about an ulp of the offset: an error of some
+    # offset x eps over the spread, whatever the weights
+    values = [offset + 0.1, offset - 0.1, offset + 0.6, offset + 0.1]
+    variance, skewness, kurtosis = exact_moments(values, weights or [1.0] * 4)
+    s = filled(values, weights)
+    assert s.variance() == pytest.approx(variance, rel=4e-15 * offset)
+    assert s.skewness() == pytest.approx(skewness, abs=1e-14 * offset)
+    assert s.kurtosis() == pytest.approx(kurtosis, abs=2e-13 * offset)
 
 
 def test_zero_weight_observation_counts_only():

@@ -4,6 +4,7 @@ import math
 import pytest
 
 import orvane
+from orvane.indexes import ZeroInflationIndex
 from orvane.termstructures import (
     InterpolatedYoYInflationCurve,
     InterpolatedZeroInflationCurve,
@@ -99,6 +100,41 @@ def test_multiplicative_correction_changes_date_reads_only():
     curve.set_seasonality(None)
     assert curve.has_seasonality() is False
     assert curve.zero_rate_date(Date(15, 3, 2024)) == plain
+
+
+QUARTERS = [1.0, 0.99, 1.02, 0.97]
+
+
+def rpi_forecasts(seasonality):
+    """UK RPI fixings of 2024 and 2025 forecast off a flat 2% monthly curve based 1 February 2023."""
+    settings = orvane.Settings()
+    settings.set_evaluation_date(Date(15, 3, 2023))
+    rpi = ZeroInflationIndex.uk_rpi(settings)
+    rpi.add_fixing(Date(1, 2, 2023), 100.0)
+    curve = InterpolatedZeroInflationCurve(Date(15, 3, 2023), [Date(1, 2, 2023), Date(1, 1, 2030)], [0.02, 0.02],
+                                           Frequency.Monthly, ACT365)
+    if seasonality is not None:
+        curve.set_seasonality(seasonality)
+    rpi.link_to(curve)
+    return [rpi.fixing(Date(15, m, y)) for y in (2024, 2025) for m in range(1, 13)]
+
+
+@pytest.mark.parametrize("frequency, factors, by_month", [
+    (Frequency.Quarterly, QUARTERS, [QUARTERS[m // 3] for m in range(12)]),
+    (Frequency.Monthly, [f for f in QUARTERS for _ in range(3)], [QUARTERS[m // 3] for m in range(12)]),
+    (Frequency.Semiannual, [1.01, 0.99], [1.0] * 6 + [0.99 / 1.01] * 6),
+], ids=["quarterly", "monthly", "semiannual"])
+def test_multiplicative_factor_moves_each_fixing_by_its_period_factor(frequency, factors, by_month):
+    plain = rpi_forecasts(None)
+    seasonal = rpi_forecasts(MultiplicativePriceSeasonality(Date(1, 1, 2023), frequency, factors))
+    ratios = [s / p for s, p in zip(seasonal, plain)]
+    assert ratios == pytest.approx(by_month * 2, rel=1e-12)
+
+
+def test_monthly_factors_on_a_monthly_curve_keep_their_fixings():
+    fixings = rpi_forecasts(MultiplicativePriceSeasonality(Date(1, 1, 2023), Frequency.Monthly,
+                                                           [f for f in QUARTERS for _ in range(3)]))
+    assert (fixings[6], fixings[22]) == (104.89582977959076, 102.43021802891832)
 
 
 def test_kerkhof_correction_changes_date_reads_only():

@@ -61,6 +61,64 @@ TEST(IncrementalStatistics, AgreesWithGeneralStatistics) {
     EXPECT_EQ(inc.samples(), 9u);
 }
 
+// Data a few tenths apart on a large offset: each running update loses about
+// one ulp of the offset, so the moments carry a relative error of the order
+// of offset x eps over the spread. The first weighted observation must add
+// nothing to that: (w d) / w rounded away from d left M2 an error of the
+// order of w v ulp(v): a variance of -4e7 for the first weights at 1e12.
+TEST(IncrementalStatistics, WeightedDataOnALargeOffset) {
+    const std::vector<Real> spread = {0.1, -0.1, 0.6, 0.1, -0.35, 0.45};
+    const std::vector<std::vector<Real>> weight_sets = {
+        {1.6, 1.8, 1.3, 1.5, 0.7, 2.2}, {0.3, 1.0, 2.7, 0.9, 1.1, 0.45}, {1e-3, 5.0, 0.2, 3.3, 1.7, 0.6}};
+    for (const Real offset : {1e9, 1e10, 1e11, 1e12}) {
+        std::vector<Real> x;
+        for (const Real s : spread) x.push_back(offset + s);
+        for (const auto& w : weight_sets) {
+            for (const std::size_t n : {std::size_t{4}, spread.size()}) {
+                SCOPED_TRACE(::testing::Message() << "offset " << offset << ", first weight " << w[0] << ", n " << n);
+                const std::vector<Real> xs(x.begin(), x.begin() + n), ws(w.begin(), w.begin() + n);
+                const IncrementalStatistics inc = filled(xs, ws);
+                GeneralStatistics gen;
+                for (std::size_t i = 0; i < n; ++i) gen.add_weighted(xs[i], ws[i]);
+                EXPECT_GT(inc.variance(), 0.0);
+                EXPECT_NEAR(inc.variance(), gen.variance(), 4e-15 * offset * gen.variance());
+                // Both accumulators lose some 1e-15 x offset on the skewness and
+                // ten times that on the kurtosis (its n = 4 correction is large).
+                EXPECT_NEAR(inc.skewness(), gen.skewness(), 3e-14 * offset);
+                EXPECT_NEAR(inc.kurtosis(), gen.kurtosis(), 3e-13 * offset);
+            }
+        }
+    }
+}
+
+TEST(IncrementalStatistics, FirstWeightedObservationIsTheMean) {
+    for (const Real w : {1.6, 1.8, 0.3, 2.7, 1e-3, 7.0}) {
+        IncrementalStatistics s;
+        s.add_weighted(1e12 + 0.1, w);
+        EXPECT_EQ(s.mean(), 1e12 + 0.1) << w;
+        // Zero-weight observations before it count, and nothing else.
+        IncrementalStatistics late = filled({5.0, -3.0}, {0.0, 0.0});
+        late.add_weighted(1e12 + 0.1, w);
+        late.add_weighted(1e12 - 0.1, w);
+        EXPECT_EQ(late.samples(), 4u);
+        EXPECT_EQ(late.mean(), 1e12) << w;
+        EXPECT_EQ(late.min(), -3.0);
+        // Two points 2h apart, weighted alike: M2 / W = h^2, count-corrected by 4 / 3.
+        const Real h = (1e12 + 0.1) - 1e12;
+        EXPECT_NEAR(late.variance(), 4.0 / 3.0 * (h * h), 1e-14 * (h * h)) << w;
+    }
+}
+
+// Unit weights divide exactly, so the first observation's shortcut must not
+// move their results by a single bit.
+TEST(IncrementalStatistics, UnitWeightsOnALargeOffsetArePinned) {
+    const IncrementalStatistics s = filled({1e12 + 0.1, 1e12 - 0.1, 1e12 + 0.6, 1e12 + 0.1, 1e12 - 0.35});
+    EXPECT_EQ(s.mean(), 1000000000000.07);
+    EXPECT_EQ(s.variance(), 0.1219712548578779);
+    EXPECT_EQ(s.skewness(), 0.6840792849612746);
+    EXPECT_EQ(s.kurtosis(), 1.3105510907900246);
+}
+
 TEST(IncrementalStatistics, ZeroWeightObservationsCountOnly) {
     IncrementalStatistics s = filled({1, 2, 3, 4});
     s.add_weighted(-10.0, 0.0);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <memory>
 #include <numeric>
@@ -133,6 +134,56 @@ TEST(MultiplicativePriceSeasonality, ZeroRateCorrection) {
     const auto weekly = MultiplicativePriceSeasonality::make(ANCHOR, Frequency::Weekly, numbered(52));
     EXPECT_CORE_ERROR((void)weekly->correct_zero_rate(Date(15, Month::July, 2023), r, *curve),
                       "frequency not handled: Weekly");
+}
+
+// A forecast fixing compounds the corrected rate over the curve's year
+// fraction from its base date to the fixing's period start, so a set of any
+// period length must move the level by exactly its factor ratio.
+TEST(MultiplicativePriceSeasonality, ZeroRateCorrectionMovesTheLevelByTheFactor) {
+    const Date base(1, Month::February, 2023);
+    const DayCounter dc = Actual365Fixed::make();
+    const auto flat = [&] {
+        return ZeroCurve::make(Date(15, Month::March, 2023), {base, Date(1, Month::January, 2030)}, {0.02, 0.02},
+                               Frequency::Monthly, dc);
+    };
+    const auto plain = flat();
+    const auto level = [&](const ZeroCurve& curve, Date p) {
+        return std::pow(1.0 + curve.zero_rate_date(p), dc.year_fraction(base, p));
+    };
+    const std::vector<Real> quarters = {1.0, 0.99, 1.02, 0.97};
+    std::vector<Real> months;
+    for (const Real f : quarters) months.insert(months.end(), 3, f);
+    const Date anchor(1, Month::January, 2023);
+    struct Case {
+        const char* name;
+        std::shared_ptr<MultiplicativePriceSeasonality> seasonality;
+        Real (*factor)(int month);  // relative to the base period's, for months 1 to 12
+    };
+    const Case cases[] = {
+        {"quarterly", MultiplicativePriceSeasonality::make(anchor, Frequency::Quarterly, quarters),
+         [](int m) { return std::array{1.0, 0.99, 1.02, 0.97}[(m - 1) / 3]; }},
+        {"monthly", MultiplicativePriceSeasonality::make(anchor, Frequency::Monthly, months),
+         [](int m) { return std::array{1.0, 0.99, 1.02, 0.97}[(m - 1) / 3]; }},
+        {"semiannual", MultiplicativePriceSeasonality::make(anchor, Frequency::Semiannual, {1.01, 0.99}),
+         [](int m) { return m <= 6 ? 1.0 : 0.99 / 1.01; }},
+    };
+    for (const Case& c : cases) {
+        const auto curve = flat();
+        curve->set_seasonality(c.seasonality);
+        for (const int year : {2024, 2025}) {
+            for (int m = 1; m <= 12; ++m) {
+                const Date p(1, month_from_ordinal(m), year);
+                const Real ratio = level(*curve, p) / level(*plain, p);
+                EXPECT_NEAR(ratio, c.factor(m), 1e-12) << c.name << " " << fmt("{}", p);
+            }
+        }
+    }
+
+    // Monthly sets on a monthly curve read as they always have.
+    const auto monthly = flat();
+    monthly->set_seasonality(cases[1].seasonality);
+    EXPECT_EQ(monthly->zero_rate_date(Date(15, Month::August, 2024)), 0.033567537402882763);
+    EXPECT_EQ(monthly->zero_rate_date(Date(1, Month::November, 2025)), 0.0087675213650344475);
 }
 
 TEST(MultiplicativePriceSeasonality, YearOnYearCorrection) {
