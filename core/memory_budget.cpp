@@ -1,12 +1,210 @@
 #include "core/memory_budget.hpp"
 
+#include <algorithm>
+#include <cerrno>
+#include <charconv>
+#include <cstdint>
+#include <fstream>
+#include <iterator>
 #include <new>
+#include <string>
+#include <vector>
 
 #if defined(__unix__) || defined(__APPLE__)
+#include <fcntl.h>
+#include <sys/resource.h>
 #include <unistd.h>
 #endif
 
 namespace orvane {
+
+namespace memory_budget_detail {
+
+namespace {
+
+constexpr std::size_t NONE = std::numeric_limits<std::size_t>::max();
+
+// Version 1 shows "no limit" as the largest page-aligned 63-bit count
+// (9223372036854771712 with 4 KiB pages); no real limit comes near 2^62.
+constexpr std::uint64_t NO_LIMIT_FROM = std::uint64_t{1} << 62;
+
+std::string_view trimmed(std::string_view text) noexcept {
+    constexpr std::string_view blanks = " \t\r\n";
+    const std::size_t first = text.find_first_not_of(blanks);
+    if (first == std::string_view::npos) return {};
+    return text.substr(first, text.find_last_not_of(blanks) - first + 1);
+}
+
+// `list`, comma-separated, holds `token`.
+bool lists(std::string_view list, std::string_view token) noexcept {
+    while (!list.empty()) {
+        const std::size_t comma = list.find(',');
+        if (list.substr(0, comma) == token) return true;
+        if (comma == std::string_view::npos) break;
+        list.remove_prefix(comma + 1);
+    }
+    return false;
+}
+
+// mountinfo escapes blanks and backslashes in paths as \ooo.
+std::string unescaped(std::string_view path) {
+    std::string out;
+    out.reserve(path.size());
+    for (std::size_t i = 0; i < path.size(); ++i) {
+        if (path[i] == '\\' && i + 3 < path.size()) {
+            const auto digit = [&](std::size_t k) { return path[k] >= '0' && path[k] <= '7'; };
+            if (digit(i + 1) && digit(i + 2) && digit(i + 3)) {
+                out.push_back(static_cast<char>(((path[i + 1] - '0') << 6) | ((path[i + 2] - '0') << 3) |
+                                                (path[i + 3] - '0')));
+                i += 3;
+                continue;
+            }
+        }
+        out.push_back(path[i]);
+    }
+    return out;
+}
+
+std::vector<std::string_view> fields_of(std::string_view line) {
+    std::vector<std::string_view> fields;
+    while (!line.empty()) {
+        const std::size_t space = line.find(' ');
+        if (space != 0) fields.push_back(line.substr(0, space));
+        if (space == std::string_view::npos) break;
+        line.remove_prefix(space + 1);
+    }
+    return fields;
+}
+
+template <class F>
+void for_each_line(std::string_view text, F&& f) {
+    while (!text.empty()) {
+        const std::size_t end = text.find('\n');
+        f(text.substr(0, end));
+        if (end == std::string_view::npos) break;
+        text.remove_prefix(end + 1);
+    }
+}
+
+// The root that a mount shows of the hierarchy, and where it is mounted.
+struct Mount {
+    std::string root;
+    std::string point;
+};
+
+// `path` lies at or below `root`: its part below `root` ("" for the root
+// itself), or none.
+std::optional<std::string_view> below(std::string_view path, std::string_view root) noexcept {
+    if (root == "/") root = {};
+    if (path.substr(0, root.size()) != root) return std::nullopt;
+    const std::string_view rest = path.substr(root.size());
+    if (!rest.empty() && rest.front() != '/') return std::nullopt;
+    return rest;
+}
+
+// The group's path in /proc/self/cgroup: version 2's "0::path" line, or the
+// line of version 1's memory controller.
+std::optional<std::string_view> group_path(std::string_view proc_self_cgroup, bool v2) {
+    std::optional<std::string_view> found;
+    for_each_line(proc_self_cgroup, [&](std::string_view line) {
+        const std::size_t first = line.find(':');
+        if (found || first == std::string_view::npos) return;
+        const std::size_t second = line.find(':', first + 1);
+        if (second == std::string_view::npos) return;
+        const std::string_view id = line.substr(0, first);
+        const std::string_view controllers = line.substr(first + 1, second - first - 1);
+        const bool match = v2 ? id == "0" && controllers.empty() : lists(controllers, "memory");
+        if (match) found = line.substr(second + 1);
+    });
+    return found;
+}
+
+// The mount of the hierarchy: version 2's, or version 1's holding the memory
+// controller; of several, the first that shows `path`.
+std::optional<Mount> hierarchy_mount(std::string_view mountinfo, bool v2, std::string_view path) {
+    std::optional<Mount> first;
+    std::optional<Mount> showing;
+    for_each_line(mountinfo, [&](std::string_view line) {
+        if (showing) return;
+        // id parent major:minor root point options [optional...] - type source super-options
+        const std::vector<std::string_view> fields = fields_of(line);
+        const auto separator = std::find(fields.begin(), fields.end(), std::string_view("-"));
+        if (separator - fields.begin() < 6 || fields.end() - separator < 4) return;
+        const std::string_view type = separator[1];
+        const bool match = v2 ? type == "cgroup2" : type == "cgroup" && lists(separator[3], "memory");
+        if (!match) return;
+        Mount mount{unescaped(fields[3]), unescaped(fields[4])};
+        if (below(path, mount.root)) {
+            showing = std::move(mount);
+        } else if (!first) {
+            first = std::move(mount);
+        }
+    });
+    return showing ? showing : first;
+}
+
+std::optional<std::size_t> read_limit_file(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return std::nullopt;
+    char buffer[64];
+    in.read(buffer, sizeof buffer);
+    return parse_cgroup_limit(std::string_view(buffer, static_cast<std::size_t>(in.gcount())));
+}
+
+// The least limit in `file` from the group's own directory up to the mount's.
+std::optional<std::size_t> least_limit_above(const Mount& mount, std::string_view path, const char* file) {
+    // A group the mount does not show, or a path leaving it (a group outside
+    // the process's namespace reads as "/.."), takes the mount's own root.
+    std::string_view rest = below(path, mount.root).value_or(std::string_view{});
+    if (rest.find("/..") != std::string_view::npos) rest = {};
+    while (!rest.empty() && rest.back() == '/') rest.remove_suffix(1);
+    std::optional<std::size_t> least;
+    for (;;) {
+        std::string where = mount.point;
+        where.append(rest).append("/").append(file);
+        if (const std::optional<std::size_t> limit = read_limit_file(where))
+            least = least ? std::min(*least, *limit) : *limit;
+        if (rest.empty()) break;
+        rest = rest.substr(0, rest.rfind('/'));
+    }
+    return least;
+}
+
+}  // namespace
+
+std::optional<std::size_t> parse_cgroup_limit(std::string_view text) noexcept {
+    text = trimmed(text);
+    if (text.empty()) return std::nullopt;
+    std::uint64_t value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc{} || end != text.data() + text.size()) return std::nullopt;
+    if (value >= NO_LIMIT_FROM) return std::nullopt;
+    return static_cast<std::size_t>(std::min<std::uint64_t>(value, NONE));
+}
+
+std::optional<std::size_t> cgroup_memory_limit(std::string_view proc_self_cgroup, std::string_view mountinfo) {
+    std::optional<std::size_t> least;
+    for (const bool v2 : {true, false}) {
+        const std::optional<std::string_view> path = group_path(proc_self_cgroup, v2);
+        if (!path) continue;
+        const std::optional<Mount> mount = hierarchy_mount(mountinfo, v2, *path);
+        if (!mount) continue;
+        if (const std::optional<std::size_t> limit =
+                least_limit_above(*mount, *path, v2 ? "memory.max" : "memory.limit_in_bytes"))
+            least = least ? std::min(*least, *limit) : *limit;
+    }
+    return least;
+}
+
+std::size_t budget_of(const MemoryState& state) noexcept {
+    const auto room = [](const std::optional<std::size_t>& limit, std::size_t used) {
+        if (!limit) return NONE;
+        return *limit > used ? *limit - used : 0;
+    };
+    return std::min({state.physical, state.cgroup_limit.value_or(NONE), room(state.address_space_limit,
+                                                                            state.address_space_used),
+                     room(state.data_limit, state.data_used)});
+}
 
 namespace {
 
@@ -20,15 +218,99 @@ std::size_t read_physical_memory() noexcept {
     return std::numeric_limits<std::size_t>::max();
 }
 
+std::string whole_file(const char* path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// Read once: a group's limit changes only by an administrator's hand, and
+// finding it takes some twenty microseconds, too much for the checks made
+// per tree level.
+std::optional<std::size_t> read_cgroup_limit() noexcept {
+#if defined(__linux__)
+    try {
+        return cgroup_memory_limit(whole_file("/proc/self/cgroup"), whole_file("/proc/self/mountinfo"));
+    } catch (...) {
+    }
+#endif
+    return std::nullopt;
+}
+
+std::optional<std::size_t> cgroup_limit() noexcept {
+    static const std::optional<std::size_t> limit = read_cgroup_limit();
+    return limit;
+}
+
+#if defined(__unix__) || defined(__APPLE__)
+std::optional<std::size_t> soft_limit(int resource) noexcept {
+    rlimit limit{};
+    if (::getrlimit(resource, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return std::nullopt;
+    return static_cast<std::size_t>(std::min<std::uint64_t>(limit.rlim_cur, std::numeric_limits<std::size_t>::max()));
+}
+#endif
+
+// The process's mapped size and its data segment with the stack, as the
+// kernel counts them against the two limits, from /proc/self/statm: no heap,
+// a microsecond or two. Left at 0 where it cannot be read.
+void read_mapped(MemoryState& state) noexcept {
+#if defined(__linux__)
+    const int fd = ::open("/proc/self/statm", O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return;
+    char buffer[256];
+    std::size_t length = 0;
+    while (length < sizeof buffer) {
+        const ssize_t n = ::read(fd, buffer + length, sizeof buffer - length);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        length += static_cast<std::size_t>(n);
+    }
+    ::close(fd);
+    // pages: size resident shared text lib data dirty
+    std::uint64_t fields[6] = {};
+    const char* at = buffer;
+    const char* const end = buffer + length;
+    for (std::uint64_t& field : fields) {
+        while (at < end && *at == ' ') ++at;
+        const auto [next, error] = std::from_chars(at, end, field);
+        if (error != std::errc{}) return;
+        at = next;
+    }
+    const long page_size = ::sysconf(_SC_PAGE_SIZE);
+    if (page_size <= 0) return;
+    const auto page = static_cast<std::size_t>(page_size);
+    state.address_space_used = saturating_mul(static_cast<std::size_t>(fields[0]), page);
+    state.data_used = saturating_mul(static_cast<std::size_t>(fields[5]), page);
+#else
+    (void)state;
+#endif
+}
+
 }  // namespace
 
+}  // namespace memory_budget_detail
+
 std::size_t physical_memory_bytes() noexcept {
-    static const std::size_t bytes = read_physical_memory();
+    static const std::size_t bytes = memory_budget_detail::read_physical_memory();
     return bytes;
 }
 
+std::size_t memory_budget_bytes() noexcept {
+    using namespace memory_budget_detail;
+    MemoryState state;
+    state.physical = physical_memory_bytes();
+    state.cgroup_limit = cgroup_limit();
+#if defined(__unix__) || defined(__APPLE__)
+    // two system calls, a fraction of a microsecond; what is mapped only
+    // under a limit
+    state.address_space_limit = soft_limit(RLIMIT_AS);
+    state.data_limit = soft_limit(RLIMIT_DATA);
+    if (state.address_space_limit || state.data_limit) read_mapped(state);
+#endif
+    return budget_of(state);
+}
+
 void require_memory(std::size_t bytes) {
-    if (bytes > physical_memory_bytes()) throw std::bad_alloc();
+    if (bytes > memory_budget_bytes()) throw std::bad_alloc();
 }
 
 }  // namespace orvane

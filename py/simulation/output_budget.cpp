@@ -1,5 +1,6 @@
 #include "py/simulation/output_budget.hpp"
 
+#include "core/memory_budget.hpp"
 #include "py/toolkit/arrays.hpp"
 #include "py/toolkit/errors.hpp"
 
@@ -20,6 +21,11 @@ void check_budget_room(std::size_t length, std::int64_t max_output_values) {
 }
 
 PathArray path_array(std::size_t paths, std::size_t steps, std::size_t components, bool terminal_only) {
+    const std::size_t rows = terminal_only ? 1 : steps + 1;
+    const std::size_t length = paths * rows * (components == 0 ? 1 : components);
+    // NumPy's pages are granted as the kernel writes them: a result past the
+    // memory would be refused by no allocation, and the process killed
+    require_memory(saturating_mul(length, sizeof(double)));
     FreshArray<double> out = [&] {
         if (terminal_only) {
             if (components == 0) return fresh_array<double>({paths});
@@ -28,8 +34,6 @@ PathArray path_array(std::size_t paths, std::size_t steps, std::size_t component
         if (components == 0) return fresh_array<double>({paths, steps + 1});
         return fresh_array<double>({paths, steps + 1, components});
     }();
-    const std::size_t rows = terminal_only ? 1 : steps + 1;
-    const std::size_t length = paths * rows * (components == 0 ? 1 : components);
     return {std::move(out.array), std::span<double>(out.data, length)};
 }
 

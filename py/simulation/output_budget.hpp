@@ -26,7 +26,8 @@ void check_budget_room(std::size_t length, std::int64_t max_output_values);
 // A fresh float64 array of (paths, steps + 1[, components]) values, or
 // (paths[, components]) in terminal mode, whose buffer a kernel fills in
 // place. `components` is 0 for paths of one value per row (no last axis).
-// Its length was checked by the kernel's length rule.
+// Its length was checked by the kernel's length rule; std::bad_alloc, before
+// the array is made, when it exceeds the memory budget.
 struct PathArray {
     nanobind::object array;
     std::span<double> values;

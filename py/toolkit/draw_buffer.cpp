@@ -3,6 +3,7 @@
 #include <Python.h>
 
 
+#include "core/memory_budget.hpp"
 #include "py/toolkit/errors.hpp"
 #include "support/format.hpp"
 
@@ -18,7 +19,9 @@ std::uint64_t draw_matrix(std::uint64_t count, std::uint64_t dimension) {
 FreshArray<double> draw_buffer(std::uint64_t n, std::initializer_list<std::size_t> shape) {
     // NumPy addresses at most PY_SSIZE_T_MAX bytes
     constexpr std::uint64_t max_values = static_cast<std::uint64_t>(PY_SSIZE_T_MAX) / sizeof(double);
-    if (n > max_values) throw_plain_error(fmt("cannot allocate a buffer of {} draws", n));
+    // and the pages NumPy is granted lazily must fit the memory the process may have
+    if (n > max_values || n * sizeof(double) > memory_budget_bytes())
+        throw_plain_error(fmt("cannot allocate a buffer of {} draws", n));
     try {
         return fresh_array<double>(shape);
     } catch (const ErrorAlreadySet&) {

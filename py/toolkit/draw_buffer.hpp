@@ -21,7 +21,7 @@ std::uint64_t draw_matrix(std::uint64_t count, std::uint64_t dimension);
 
 // An uninitialised float64 array of `shape` holding n values; OrvaneError
 // "cannot allocate a buffer of {} draws" when its byte size does not fit the
-// address space or the allocation fails.
+// address space or the memory budget, or the allocation fails.
 FreshArray<double> draw_buffer(std::uint64_t n, std::initializer_list<std::size_t> shape);
 
 // A (count,) array, element i the value of the (i + 1)-th call of draw().

@@ -25,18 +25,21 @@ std::shared_ptr<GeneralizedBlackScholesProcess> checked_basis(std::shared_ptr<Ge
     return process;
 }
 
-// What the calibration holds at its peak: every stored path (its object and
-// one value per grid time) together with either the simulation's samples or,
-// once the simulation is done, the regression's tables (the last exercise
-// value of each path, then an exercise value and a state per path and inner
-// grid time) and the work of one fit (the in-the-money paths' index,
-// exercise value, target and basis rows, and, where there are paths enough
-// to fit, the decomposition's two copies of the rows and its square factor). Throughout, the basis functions and
-// one coefficient per function and inner grid time.
+// What the calibration holds at its peak, at least: every stored path (its
+// object, its values, one per grid time, and the allocator's word ahead of
+// them) together with either the simulation's samples or, once the
+// simulation is done, the regression's tables (the last exercise value of
+// each path, then an exercise value and a state per path and inner grid
+// time), which are filled before the paths are released. The fit itself
+// comes after the release and grows with the paths in the money at one
+// time, which may be none: it is left out, so a calibration that fits is
+// never refused. Throughout, the basis functions and one coefficient per
+// function and inner grid time.
 std::size_t calibration_bytes(std::size_t samples, bool antithetic, std::size_t grid_size,
                               std::size_t polynomial_order) {
     const std::size_t paths = saturating_mul(samples, antithetic ? 2 : 1);
-    const std::size_t path_bytes = saturating_add(sizeof(Path), saturating_mul(grid_size, sizeof(Real)));
+    const std::size_t path_bytes =
+        saturating_add(sizeof(Path) + sizeof(std::size_t), saturating_mul(grid_size, sizeof(Real)));
     const std::size_t stored = saturating_mul(paths, path_bytes);
     const std::size_t simulation = saturating_mul(samples, sizeof(WeightedSample));
     const std::size_t inner_times = grid_size > 2 ? grid_size - 2 : 0;
@@ -44,17 +47,10 @@ std::size_t calibration_bytes(std::size_t samples, bool antithetic, std::size_t 
     const std::size_t tables = saturating_mul(paths, saturating_mul(table_entries, sizeof(Real)));
     // the polynomials of degrees 0 .. order and the payoff
     const std::size_t basis = saturating_add(polynomial_order, 2);
-    const std::size_t design = saturating_mul(paths, saturating_mul(basis, sizeof(Real)));
-    std::size_t fit = saturating_add(saturating_mul(paths, 4 * sizeof(Real)), design);
-    if (basis <= paths) {
-        fit = saturating_add(fit, saturating_add(saturating_mul(2, design),
-                                                 saturating_mul(basis, saturating_mul(basis, sizeof(Real)))));
-    }
-    const std::size_t regression = saturating_add(tables, fit);
     const std::size_t fixed = saturating_add(
         saturating_mul(basis, sizeof(std::function<Real(Real)>) + 5 * sizeof(std::size_t)),
         saturating_mul(inner_times, saturating_mul(basis, sizeof(Real))));
-    return saturating_add(saturating_add(stored, std::max(simulation, regression)), fixed);
+    return saturating_add(saturating_add(stored, std::max(simulation, tables)), fixed);
 }
 
 }  // namespace
