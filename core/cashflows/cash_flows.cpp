@@ -76,6 +76,22 @@ void walk_chain(const Leg& leg, const DayCounter& day_counter, const Settings& s
     }
 }
 
+YieldFloors yield_floors(const Leg& leg, const DayCounter& day_counter, Compounding compounding,
+                         Frequency frequency, const Settings& settings, std::optional<bool> include,
+                         Date settlement, Date npv_date) {
+    YieldFloors floors;
+    const auto raise = [](std::optional<Real>& floor, std::optional<Real> lowest) {
+        if (lowest && (!floor || *lowest > *floor)) floor = lowest;
+    };
+    Real t = 0.0;
+    walk_chain(leg, day_counter, settings, include, settlement, npv_date, [&](Real, Real dt) {
+        t += dt;  // as the duration accumulates it
+        raise(floors.value, InterestRate::lowest_rate_with_positive_factor(compounding, frequency, dt));
+        raise(floors.duration, InterestRate::lowest_rate_with_positive_factor(compounding, frequency, t));
+    });
+    return floors;
+}
+
 // The leg's value on the spreaded curve, moved to the NPV date; an empty leg
 // gives 0. No finiteness check.
 Real spreaded_npv(const Leg& leg, const YieldTermStructure& spreaded, const Settings& settings,
@@ -322,7 +338,45 @@ IrrFinder::IrrFinder(const Leg& leg, Real npv, DayCounter day_counter, Compoundi
       npv_date_(npv_date),
       error_(error),
       last_yield_(cash_flows_detail::NaN),
-      last_present_value_(cash_flows_detail::NaN) {}
+      last_present_value_(cash_flows_detail::NaN) {
+    try {
+        floors_ = cash_flows_detail::yield_floors(leg_, day_counter_, compounding_, frequency_, settings_,
+                                                  include_settlement_date_flows_, settlement_date_, npv_date_);
+    } catch (const CoreError&) {
+        // A leg that cannot be walked fails its first valuation the same way.
+        floors_ = {};
+    }
+}
+
+Real IrrFinder::step_derivative(const InterestRate& rate) const {
+    const Real y = rate.rate();
+    const Real f = static_cast<Real>(static_cast<int>(rate.frequency()));
+    // whether the factor over dt is a simple one, as compound_factor decides
+    const auto simple = [&](Real dt) {
+        switch (compounding_) {
+            case Compounding::Simple: return true;
+            case Compounding::SimpleThenCompounded: return dt <= 1.0 / f;
+            case Compounding::CompoundedThenSimple: return dt > 1.0 / f;
+            default: return false;
+        }
+    };
+    Real discount = 1.0;
+    Real log_growth = 0.0;  // d/dy of the log of the chain's growth so far
+    Real sum = 0.0;
+    cash_flows_detail::walk_chain(leg_, day_counter_, settings_, include_settlement_date_flows_, settlement_date_,
+                                  npv_date_, [&](Real amount, Real dt) {
+                                      const Real c = rate.compound_factor(dt);
+                                      discount *= 1.0 / c;
+                                      if (compounding_ == Compounding::Continuous)
+                                          log_growth += dt;
+                                      else if (simple(dt))
+                                          log_growth += dt / c;
+                                      else
+                                          log_growth += dt / (y / f + 1.0);
+                                      sum -= amount * discount * log_growth;
+                                  });
+    return sum;
+}
 
 Real IrrFinder::present_value(Real y) const {
     const InterestRate rate(day_counter_, compounding_, frequency_, y);
@@ -345,6 +399,14 @@ Real IrrFinder::value(Real y) {
 Real IrrFinder::derivative(Real y) {
     try {
         const InterestRate rate(day_counter_, compounding_, frequency_, y);
+        // The duration compounds over the accumulated time, the NPV step by
+        // step. Below the duration's floor some factor of the duration is not
+        // positive though every step's is; well before it the duration's
+        // slope of a simple factor already runs away from the NPV's (1 / c^2
+        // against a product of steps), and the Newton steps it makes are too
+        // short to be trusted as a sign of convergence. From half way to the
+        // floor on, the NPV's own slope serves.
+        if (floors_.duration && y < 0.5 * *floors_.duration) return step_derivative(rate);
         // The solver asks for the derivative where it has just asked for the value.
         const Real pv = y == last_yield_ ? last_present_value_
                                          : CashFlows::npv_at_yield(leg_, rate, settings_,
@@ -382,7 +444,10 @@ Real CashFlows::solve_yield(const Leg& leg, Real npv, const DayCounter& day_coun
     std::optional<CoreError> error;
     IrrFinder finder(leg, npv, day_counter, compounding, frequency, settings, include_settlement_date_flows,
                      dates.settlement, dates.npv, error);
-    const NewtonSafe solver(max_evaluations.value_or(100));
+    NewtonSafe solver(max_evaluations.value_or(100));
+    // Trials stay where the NPV can be taken, so that any yield it is taken
+    // at is found again, however near the edge.
+    if (const auto lowest = finder.lowest_yield()) solver.set_lower_bound(*lowest);
     Real root;
     try {
         root = solver.solve(finder, accuracy.value_or(1e-10), start, step);

@@ -153,6 +153,19 @@ struct CashFlows {
                                        std::optional<Real> guess = std::nullopt);
 };
 
+namespace cash_flows_detail {
+// The lowest yields of a yield solve: from `value` up every step factor of
+// the NPV chain is positive, from `duration` up so is every factor over the
+// accumulated time that the duration compounds. None where no yield fails.
+struct YieldFloors {
+    std::optional<Real> value;
+    std::optional<Real> duration;
+};
+[[nodiscard]] YieldFloors yield_floors(const Leg& leg, const DayCounter& day_counter, Compounding compounding,
+                                       Frequency frequency, const Settings& settings, std::optional<bool> include,
+                                       Date settlement, Date npv_date);
+}  // namespace cash_flows_detail
+
 // The yield objective of CashFlows::solve_yield: the leg's NPV at a trial
 // yield less the target, and its derivative. A failure inside either is kept
 // in the error slot (the first one only) and answered by NaN, on which the
@@ -168,9 +181,17 @@ public:
     // The leg's NPV at the yield y under the finder's conventions.
     [[nodiscard]] Real present_value(Real y) const;
     [[nodiscard]] Real value(Real y);
+    // −(modified duration × NPV); from half way to the yield below which a
+    // factor of the duration over the accumulated time is not positive, the
+    // derivative of the NPV's own step-by-step chain.
     [[nodiscard]] Real derivative(Real y);
+    // The lowest yield at which every step factor of the NPV is positive;
+    // none when no yield fails (or the leg cannot be walked).
+    [[nodiscard]] std::optional<Real> lowest_yield() const noexcept { return floors_.value; }
 
 private:
+    [[nodiscard]] Real step_derivative(const InterestRate& rate) const;
+
     const Leg& leg_;
     Real npv_;
     DayCounter day_counter_;
@@ -184,6 +205,7 @@ private:
     // The last yield valued by value() and its present value.
     Real last_yield_;
     Real last_present_value_;
+    cash_flows_detail::YieldFloors floors_;
 };
 
 namespace cash_flows_detail {

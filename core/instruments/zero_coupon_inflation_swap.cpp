@@ -47,6 +47,11 @@ std::shared_ptr<ZeroCouponInflationSwap> ZeroCouponInflationSwap::make(
     ORV_REQUIRE(!maturity.is_null(), "null maturity date");
     ORV_REQUIRE(std::isfinite(nominal), "zero-coupon inflation swap nominal must be finite, not {}", nominal);
     ORV_REQUIRE(std::isfinite(fixed_rate), "zero-coupon inflation swap fixed rate must be finite, not {}", fixed_rate);
+    // (1 + K)^T of a base at or below zero is no growth: NaN, or a sign
+    // that flips with T.
+    ORV_REQUIRE(1.0 + fixed_rate > 0.0,
+                "zero-coupon inflation swap fixed rate must be above -1 for a positive compound factor, not {}",
+                fixed_rate);
     zero_coupon_inflation_swap_detail::check_observation_lag(*index, observation_lag, interpolation);
 
     Calendar inflation_cal = inflation_calendar ? *std::move(inflation_calendar) : fixed_calendar;

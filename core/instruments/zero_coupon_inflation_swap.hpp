@@ -55,8 +55,10 @@ public:
 
     // Fails with "null start date", "null maturity date", then on a NaN or
     // infinite nominal or fixed rate ("zero-coupon inflation swap nominal
-    // must be finite, not {}", the same for the fixed rate). Checks the observation lag against the index's
-    // availability lag A. Flat observation: the lag must be decidably at
+    // must be finite, not {}", the same for the fixed rate), then on a fixed
+    // rate at or below -1 ("zero-coupon inflation swap fixed rate must be
+    // above -1 for a positive compound factor, not {}"). Checks the
+    // observation lag against the index's availability lag A. Flat observation: the lag must be decidably at
     // least A, else "index tries to observe inflation fixings that do not yet
     // exist: availability lag {A} versus obs lag = {lag}". Linear: lag − (the
     // index period) must be decidably at least A, else "inconsistency between

@@ -1,6 +1,7 @@
 #include "core/time/interest_rate.hpp"
 
 #include <cmath>
+#include <limits>
 #include <utility>
 
 #include "core/error.hpp"
@@ -12,16 +13,42 @@ namespace interest_rate_detail {
 
 Real frequency_value(Frequency f) { return static_cast<Real>(static_cast<std::int16_t>(f)); }
 
+// The two quantities that must be positive; the lowest rate with a positive
+// one is searched with these same operations.
+Real simple_growth(Real r, Real t) { return r * t + 1.0; }
+Real compounding_base(Real r, Real f) { return r / f + 1.0; }
+
 Real simple_factor(Real r, Real t) {
-    const Real c = r * t + 1.0;
+    const Real c = simple_growth(r, t);
     ORV_REQUIRE(c > 0.0, "non-positive compound factor ({}) for rate {} at time {}", c, r, t);
     return c;
 }
 
 Real compounded_factor(Real r, Real f, Real t) {
-    const Real base = r / f + 1.0;
+    const Real base = compounding_base(r, f);
     ORV_REQUIRE(base > 0.0, "non-positive compounding base ({}) for rate {} at frequency {}", base, r, f);
     return std::pow(base, t * f);
+}
+
+// The lowest r for which positive(r) holds, positive being monotone in r and
+// false at `start`'s neighbours below: `start` is the rounded root, so only a
+// few steps of one ulp separate it from the answer.
+template <class Positive>
+Real lowest_positive(Real start, Positive positive) {
+    Real r = start;
+    while (!positive(r)) r = std::nextafter(r, std::numeric_limits<Real>::infinity());
+    for (Real below = std::nextafter(r, -std::numeric_limits<Real>::infinity()); positive(below);
+         below = std::nextafter(r, -std::numeric_limits<Real>::infinity()))
+        r = below;
+    return r;
+}
+
+Real lowest_simple_rate(Real t) {
+    return lowest_positive(-1.0 / t, [t](Real r) { return simple_growth(r, t) > 0.0; });
+}
+
+Real lowest_compounded_rate(Real f) {
+    return lowest_positive(-f, [f](Real r) { return compounding_base(r, f) > 0.0; });
 }
 
 Real simple_rate(Real c, Real t) { return (c - 1.0) / t; }
@@ -54,6 +81,33 @@ Real InterestRate::compound_factor(Real t) const {
             return t <= 1.0 / f ? simple_factor(rate_, t) : compounded_factor(rate_, f, t);
         case Compounding::CompoundedThenSimple:
             return t > 1.0 / f ? simple_factor(rate_, t) : compounded_factor(rate_, f, t);
+    }
+    fatal("unknown compounding");
+}
+
+std::optional<Real> InterestRate::lowest_rate_with_positive_factor(Compounding compounding, Frequency frequency,
+                                                                   Real t) {
+    using namespace interest_rate_detail;
+    if (!(t >= 0.0) || !std::isfinite(t)) return std::nullopt;
+    const Real f = frequency_value(frequency);
+    const auto simple = [t]() -> std::optional<Real> {
+        if (t == 0.0) return std::nullopt;  // 1 + r 0 is 1 for every finite r
+        return lowest_simple_rate(t);
+    };
+    const auto compounded = [f]() -> std::optional<Real> {
+        if (!(f > 0.0)) return std::nullopt;
+        return lowest_compounded_rate(f);
+    };
+    switch (compounding) {
+        case Compounding::Simple: return simple();
+        case Compounding::Compounded: return compounded();
+        case Compounding::Continuous: return std::nullopt;
+        case Compounding::SimpleThenCompounded:
+            if (!(f > 0.0)) return std::nullopt;
+            return t <= 1.0 / f ? simple() : compounded();
+        case Compounding::CompoundedThenSimple:
+            if (!(f > 0.0)) return std::nullopt;
+            return t > 1.0 / f ? simple() : compounded();
     }
     fatal("unknown compounding");
 }

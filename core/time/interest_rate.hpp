@@ -36,6 +36,14 @@ public:
     // precedes d1.
     [[nodiscard]] Real compound_factor_between(Date d1, Date d2, std::optional<Date> ref_start = std::nullopt,
                                                std::optional<Date> ref_end = std::nullopt) const;
+    // The lowest rate whose compound factor over t (t >= 0) passes the tests
+    // of compound_factor under these conventions: every rate from it up has
+    // a positive factor or compounding base, every rate below it has not.
+    // None when no rate fails them (Continuous, a simple factor over t = 0),
+    // and for a compounded rule without a positive frequency or a t that is
+    // negative or not finite, which no rate mends.
+    [[nodiscard]] static std::optional<Real> lowest_rate_with_positive_factor(Compounding compounding,
+                                                                              Frequency frequency, Real t);
 
     // The rate that grows 1 into compound_factor over t years.
     [[nodiscard]] static InterestRate implied_rate(const DayCounter& day_counter, Compounding compounding,

@@ -52,8 +52,9 @@ Args:
     settings (Settings): The evaluation date and the stored fixings.
 
 Raises:
-    OrvaneError: If the observation lag is too short for the index's
-        availability lag.)";
+    OrvaneError: If the nominal or the fixed rate is not finite, if the
+        fixed rate is not above -1, or if the observation lag is too short
+        for the index's availability lag.)";
 
 constexpr const char* YEAR_ON_YEAR_DOC =
     R"(YearOnYearInflationSwap(swap_type, nominal, fixed_schedule, fixed_rate, fixed_day_count, yoy_schedule, yoy_index, observation_lag, interpolation, spread, yoy_day_count, payment_calendar, payment_convention, settings)

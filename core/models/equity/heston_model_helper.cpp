@@ -76,7 +76,9 @@ HestonModelHelper::Terms HestonModelHelper::terms() const {
 }
 
 void HestonModelHelper::require_unexpired(Date expiry) const {
-    if (settings_) orvane::require_unexpired(expiry, *settings_, settings_->include_reference_date_events());
+    // On its expiry date the option has no time value left to calibrate to,
+    // whether or not the settings count that day's events as still to come.
+    if (settings_) orvane::require_unexpired(expiry, *settings_, true);
 }
 
 void HestonModelHelper::require_unexpired() const { require_unexpired(expiry()); }

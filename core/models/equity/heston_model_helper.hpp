@@ -56,9 +56,9 @@ public:
     // The option terms from the current market; "invalid heston model helper
     // expiry date" when the maturity rolls out of the supported dates.
     [[nodiscard]] Terms terms() const;
-    // The helper expires with its option: once the evaluation date is past
-    // the expiry (or on it, when the settings count events on the reference
-    // date as occurred), exactly when the option itself reports expired.
+    // The helper has expired from its expiry date on, whatever the settings
+    // say of events on the reference date, as a swaption helper has from its
+    // exercise date on.
     void require_unexpired() const override;
     // The Black price of the out-of-the-money option at `volatility`
     // (forward = discounted spot, strike = discounted strike, discount 1).

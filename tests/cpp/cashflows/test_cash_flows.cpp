@@ -15,6 +15,7 @@
 #include "core/termstructures/yield/flat_forward.hpp"
 #include "core/time/daycounters/actual360.hpp"
 #include "core/time/daycounters/actual365_fixed.hpp"
+#include "support/format.hpp"
 #include "tests/cpp/test_support.hpp"
 
 namespace orvane {
@@ -248,12 +249,13 @@ TEST(CashFlows, SolveYieldRefusesPricesTheSignsCannotReach) {
 TEST(CashFlows, ObjectiveErrorsAreReportedInPlaceOfTheSolversMessage) {
     const auto s = settings_on();
     const Leg leg{flow(in_one_year, 105.0)};
-    // At −2 a simple rate has a negative growth factor over one year.
-    const std::string growth = message_of([] { (void)yield(-2.0, Compounding::Simple).compound_factor(1.0); });
-    ASSERT_NE(growth, "no error");
+    // Valued at a date after the flow, which is still to come at settlement:
+    // a negative time at every trial yield.
+    const std::string negative_time = message_of([] { (void)yield(0.05, Compounding::Simple).compound_factor(-1.0); });
+    ASSERT_NE(negative_time, "no error");
     EXPECT_CORE_ERROR((void)CashFlows::solve_yield(leg, 100.0, act365, Compounding::Simple, Frequency::Annual, *s, {},
-                                                   {}, {}, std::nullopt, std::nullopt, -2.0),
-                      growth);
+                                                   today, in_one_year + 365),
+                      negative_time);
 
     // A curve that ends before the flow: the range error of the first trial.
     const auto short_curve = InterpolatedDiscountCurve<LogLinear>::make({today, today + 100}, {1.0, 0.99}, act365,
@@ -267,6 +269,77 @@ TEST(CashFlows, ObjectiveErrorsAreReportedInPlaceOfTheSolversMessage) {
     EXPECT_CORE_ERROR((void)CashFlows::npv_at_z_spread(leg, handle, 0.01, Compounding::Continuous, Frequency::Annual,
                                                        *s, {}, {}, {}),
                       range);
+}
+
+// 1.25% a year on 100 for 35 years from 15 June 2023, settled on 15 January
+// 2024: the last flow is 34.44 Actual/365 years away, so a simple factor over
+// the accumulated time, as the duration takes it, is not positive below
+// about -2.9%, while each one-year step of the NPV chain still is.
+Leg thirty_five_years() {
+    const Date start(15, Month::June, 2023);
+    Leg leg;
+    for (int k = 0; k < 35; ++k)
+        leg.push_back(coupon(start + Period(k, TimeUnit::Years), start + Period(k + 1, TimeUnit::Years), 100.0,
+                             0.0125));
+    leg.push_back(flow(start + Period(35, TimeUnit::Years), 100.0));
+    return leg;
+}
+
+TEST(CashFlows, SolveYieldFindsEveryYieldTheNpvIsTakenAt) {
+    const auto s = settings_on();
+    const Leg leg = thirty_five_years();
+    struct Case {
+        Compounding c;
+        Frequency f;
+        Real y;
+    };
+    const Case cases[] = {
+        // a trial at -3% used to end these solves on a negative simple factor
+        {Compounding::Simple, Frequency::Annual, -0.01},
+        {Compounding::Simple, Frequency::Annual, -0.028},
+        {Compounding::Simple, Frequency::Annual, -0.029},
+        // below the duration's edge: only the NPV's own chain has a slope
+        {Compounding::Simple, Frequency::Annual, -0.05},
+        {Compounding::Simple, Frequency::Annual, -0.5},
+        {Compounding::CompoundedThenSimple, Frequency::Annual, -0.0289},
+        {Compounding::CompoundedThenSimple, Frequency::Semiannual, -0.2},
+        {Compounding::SimpleThenCompounded, Frequency::Semiannual, -0.5},
+        // 1 + y/f must stay positive
+        {Compounding::Compounded, Frequency::Annual, -0.5},
+        {Compounding::Compounded, Frequency::Semiannual, -0.9},
+        {Compounding::Compounded, Frequency::Monthly, -0.99},
+        {Compounding::Continuous, Frequency::Annual, -0.2},
+        {Compounding::Simple, Frequency::Annual, 0.03},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(fmt("rule {} freq {} yield {}", static_cast<int>(c.c), c.f, c.y));
+        const Real npv = CashFlows::npv_at_yield(leg, yield(c.y, c.c, c.f), *s, {}, {}, {});
+        const Real solved = CashFlows::solve_yield(leg, npv, act365, c.c, c.f, *s, {}, {}, {});
+        EXPECT_NEAR(solved, c.y, 2e-10);
+        EXPECT_NEAR(CashFlows::npv_at_yield(leg, yield(solved, c.c, c.f), *s, {}, {}, {}) / npv, 1.0, 1e-8);
+    }
+}
+
+TEST(CashFlows, SolveYieldStartsAGuessBelowTheEdgeAtTheEdge) {
+    const auto s = settings_on();
+    const Leg leg{flow(in_one_year, 105.0)};
+    // a simple yield of -2 has no growth over the year; the solve moves up
+    EXPECT_NEAR(CashFlows::solve_yield(leg, 100.0, act365, Compounding::Simple, Frequency::Annual, *s, {}, {}, {},
+                                       std::nullopt, std::nullopt, -2.0),
+                0.05, 1e-10);
+    EXPECT_NEAR(CashFlows::solve_yield(leg, 100.0, act365, Compounding::Compounded, Frequency::Quarterly, *s, {}, {},
+                                       {}, std::nullopt, std::nullopt, -7.0),
+                4.0 * (std::pow(1.05, 0.25) - 1.0), 1e-10);
+    // a price no yield reaches: the solve stays at the edge of the one-year
+    // steps and cannot bracket
+    const Leg two{flow(in_one_year, 105.0), flow(in_one_year + 365, 105.0)};
+    const Real edge = *InterestRate::lowest_rate_with_positive_factor(Compounding::Simple, Frequency::Annual, 1.0);
+    const std::string message = message_of([&] {
+        (void)CashFlows::solve_yield(two, 1e300, act365, Compounding::Simple, Frequency::Annual, *s, {}, {}, {});
+    });
+    EXPECT_TRUE(message.starts_with(
+        fmt("unable to bracket root in 100 function evaluations (last bracket attempt: f[{}, ", edge)))
+        << message;
 }
 
 TEST(CashFlows, ZSpreadOverAFlatCurve) {

@@ -68,6 +68,47 @@ TEST(InterestRate, CompoundFactorFailures) {
                       "non-positive compounding base (-0.25) for rate -5 at frequency 4");
 }
 
+TEST(InterestRate, LowestRateWithAPositiveFactorIsTheEdgeOfCompoundFactor) {
+    using interest_rate_test::rate;
+    struct Case {
+        C c;
+        F f;
+        Real t;
+        Real edge;  // where the factor or its base reaches 0
+    } cases[] = {
+        {C::Simple, F::Annual, 34.438356164383556, -1.0 / 34.438356164383556},
+        {C::Simple, F::NoFrequency, 0.25, -4.0},
+        {C::Compounded, F::Annual, 35.0, -1.0},
+        {C::Compounded, F::Monthly, 0.0, -12.0},  // the base is tested at any time
+        {C::SimpleThenCompounded, F::Semiannual, 0.5, -2.0},
+        {C::SimpleThenCompounded, F::Semiannual, 0.3, -1.0 / 0.3},
+        {C::SimpleThenCompounded, F::Semiannual, 0.51, -2.0},
+        {C::CompoundedThenSimple, F::Semiannual, 0.5, -2.0},
+        {C::CompoundedThenSimple, F::Semiannual, 7.3, -1.0 / 7.3},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(fmt("rule {} freq {} t {}", static_cast<int>(c.c), c.f, c.t));
+        const auto lowest = InterestRate::lowest_rate_with_positive_factor(c.c, c.f, c.t);
+        ASSERT_TRUE(lowest.has_value());
+        EXPECT_NEAR(*lowest, c.edge, 4.0 * std::numeric_limits<Real>::epsilon() * std::fabs(c.edge));
+        // exactly the edge compound_factor draws: it takes the lowest rate
+        // (whose factor may still underflow to 0 over a long time) and
+        // refuses the next one down
+        EXPECT_NO_THROW((void)rate(c.c, c.f, *lowest).compound_factor(c.t));
+        const Real below = std::nextafter(*lowest, -std::numeric_limits<Real>::infinity());
+        EXPECT_THROW((void)rate(c.c, c.f, below).compound_factor(c.t), CoreError);
+    }
+    // no rate is refused: nothing to report
+    EXPECT_FALSE(InterestRate::lowest_rate_with_positive_factor(C::Continuous, F::Annual, 50.0).has_value());
+    EXPECT_FALSE(InterestRate::lowest_rate_with_positive_factor(C::Simple, F::Annual, 0.0).has_value());
+    EXPECT_FALSE(InterestRate::lowest_rate_with_positive_factor(C::SimpleThenCompounded, F::Annual, 0.0).has_value());
+    // nor where every rate is refused
+    EXPECT_FALSE(InterestRate::lowest_rate_with_positive_factor(C::Simple, F::Annual, -1.0).has_value());
+    EXPECT_FALSE(InterestRate::lowest_rate_with_positive_factor(C::Simple, F::Annual, std::nan("")).has_value());
+    EXPECT_FALSE(InterestRate::lowest_rate_with_positive_factor(C::Compounded, F::NoFrequency, 1.0).has_value());
+    EXPECT_FALSE(InterestRate::lowest_rate_with_positive_factor(C::CompoundedThenSimple, F::Once, 1.0).has_value());
+}
+
 TEST(InterestRate, FrequencyInvariant) {
     using interest_rate_test::rate;
     for (const F f : {F::Once, F::NoFrequency}) {

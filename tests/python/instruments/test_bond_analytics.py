@@ -75,6 +75,61 @@ def test_yield_and_price_round_trip_at_an_explicit_settlement(mid_coupon):
         assert bond.yield_rate(price, *SEMI, settlement=s) == pytest.approx(y, abs=1e-9)
 
 
+# ---- yields near the edge of their compounding -------------------------------------
+
+A365 = (DC, Compounding.Simple, Frequency.Annual)
+
+
+def thirty_five_years(settings):
+    """1.25% a year for 35 years from 15 June 2023; settled on TODAY the last flow is 34.44 years away."""
+    schedule = Schedule(Date(15, 6, 2023), Date(15, 6, 2058), Frequency.Annual, Calendar.null_calendar(),
+                        BDC.Unadjusted)
+    return FixedRateBond(0, 100.0, schedule, [0.0125], DC, settings)
+
+
+def test_a_simple_yield_whose_solve_steps_past_the_edge_is_found_again(settings):
+    bond = thirty_five_years(settings)
+    price = bond.clean_price_from_yield(-0.01, *A365)
+    # 1 - 0.03 t is negative for the last flows: a trial at -3% used to end the solve
+    assert bond.yield_rate(price, *A365) == pytest.approx(-0.01, abs=1e-10)
+    assert bond.yield_rate(price, *A365, guess=-0.009) == pytest.approx(-0.01, abs=1e-10)
+    assert bond.yield_rate(price, *A365, guess=-0.03) == pytest.approx(-0.01, abs=1e-10)
+
+
+# (compounding, frequency, yields the price is taken at); the edges: 1 + y t > 0
+# for the simple factors (t up to 34.44), 1 + y / f > 0 for the compounded ones
+NEAR_THE_EDGE = [
+    (Compounding.Simple, Frequency.Annual, (-0.02, -0.0285, -0.029, -0.04, -0.3, -0.9)),
+    (Compounding.Compounded, Frequency.Annual, (-0.04, -0.3, -0.5)),
+    (Compounding.Compounded, Frequency.Quarterly, (-0.5, -0.8)),
+    (Compounding.Continuous, Frequency.Annual, (-0.04, -0.3)),
+    (Compounding.SimpleThenCompounded, Frequency.Semiannual, (-0.0289, -0.5)),
+    (Compounding.CompoundedThenSimple, Frequency.Annual, (-0.0285, -0.029, -0.04, -0.3)),
+    (Compounding.CompoundedThenSimple, Frequency.Semiannual, (-0.0289, -0.1)),
+]
+
+
+@pytest.mark.parametrize("compounding, frequency, yields", NEAR_THE_EDGE,
+                         ids=[f"{c}-{f}" for c, f, _ in NEAR_THE_EDGE])
+def test_a_yield_near_the_edge_of_its_compounding_is_found_again(settings, compounding, frequency, yields):
+    bond = thirty_five_years(settings)
+    for y in yields:
+        for price_type, price_from_yield in ((BondPriceType.Clean, bond.clean_price_from_yield),
+                                             (BondPriceType.Dirty, bond.dirty_price_from_yield)):
+            price = price_from_yield(y, DC, compounding, frequency)
+            found = bond.yield_rate(price, DC, compounding, frequency, price_type=price_type)
+            assert found == pytest.approx(y, abs=2e-10), (y, price_type)
+            assert price_from_yield(found, DC, compounding, frequency) == pytest.approx(price, rel=1e-8)
+
+
+def test_a_solve_that_keeps_away_from_the_edge_is_unchanged(settings):
+    # the same bits as before the solve learned where its trials may go
+    bond = thirty_five_years(settings)
+    annual = (DC, Compounding.Compounded, Frequency.Annual)
+    assert bond.yield_rate(bond.clean_price_from_yield(0.03, *A365), *A365) == 0.030000000012133626
+    assert bond.yield_rate(bond.clean_price_from_yield(0.03, *annual), *annual) == 0.029999999999999877
+
+
 def test_a_settlement_on_a_holiday_is_used_unchanged(mid_coupon):
     bond = five_percent(mid_coupon)
     holiday = Date(1, 5, 2024)  # a TARGET holiday

@@ -331,6 +331,17 @@ def test_a_non_finite_input_is_refused_naming_it(build, message):
         build(Market())
 
 
+@pytest.mark.parametrize("rate", [-1.0, -1.5, -3.0])
+def test_a_zero_coupon_fixed_rate_at_or_below_minus_100_percent_is_refused_naming_it(rate):
+    # (1 + K)^T of a base at or below zero: NaN, or a sign that flips with T
+    market = Market()
+    with pytest.raises(orvane.OrvaneError, match=LOCATED + f"{ZC} fixed rate must be above -1 for a positive "
+                       f"compound factor, not {rate:g}$"):
+        zero_coupon(market, rate=rate)
+    with pytest.raises(orvane.OrvaneError, match=LOCATED + f"{ZC} nominal must be finite, not NaN$"):
+        zero_coupon(market, rate=rate, nominal=NAN)
+
+
 def test_finite_extremes_still_build_and_price():
     market = Market()
     index = market.yoy_index()
@@ -339,6 +350,8 @@ def test_finite_extremes_still_build_and_price():
     assert swap.price(market.engine) == 0.0
     market.rpi.link_to(market.zc_curve())
     assert math.isfinite(zero_coupon(market, rate=-0.5, nominal=-1e6).price(market.engine))
+    # the rate just above -100% still builds and prices
+    assert math.isfinite(zero_coupon(market, rate=-1.0 + 2.0**-52).price(market.engine))
 
 
 def test_signatures():

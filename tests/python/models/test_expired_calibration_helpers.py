@@ -6,8 +6,9 @@ a helper's expiry (an equity option's expiry, a swaption's exercise date, a
 cap's first fixing) the helper fails with its expiry named, instead of
 comparing a market price with the zero value of an expired instrument; a
 calibration over it fails before it starts and leaves the model as it was.
-On the expiry date itself an option or a cap still works; a swaption, whose
-Black price has no time value left then, has expired.
+An equity option or a swaption, with no time value left on its expiry or
+exercise date, has expired on that date; a cap still works on its first
+fixing date.
 """
 import math
 
@@ -47,8 +48,8 @@ def expired(expiry, today):
 
 class HestonKind:
     # six months from TODAY
-    last_alive, first_expired = Date(15, 7, 2024), Date(16, 7, 2024)
-    shown, shown_today = "2024-07-15", "2024-07-16"
+    last_alive, first_expired = Date(14, 7, 2024), Date(15, 7, 2024)
+    shown, shown_today = "2024-07-15", "2024-07-15"
 
     def __init__(self):
         self.settings = settings_on()
@@ -196,14 +197,19 @@ def test_five_expired_helpers_of_fifteen_no_longer_calibrate_to_nonsense():
     assert hm.close(hm.parameters(model), hm.REFERENCE, 1e-3), hm.parameters(model)
 
 
-def test_events_on_the_reference_date_expire_an_option_on_its_expiry_date():
+@pytest.mark.parametrize("include", [False, True], ids=["default", "reference-date-events"])
+def test_an_option_has_expired_on_its_expiry_date_whatever_the_reference_date_flag(include):
     kind = HestonKind()
     helper = kind.make(CalibrationErrorType.PriceError)
+    kind.settings.set_include_reference_date_events(include)
     kind.settings.set_evaluation_date(kind.last_alive)
-    kind.settings.set_include_reference_date_events(True)
-    # the option itself is worth nothing then
+    kind.calibrate(kind.model(), [helper], one_free=True)
+    assert math.isfinite(helper.calibration_error())
+    kind.settings.set_evaluation_date(Date(15, 7, 2024))
     with pytest.raises(OrvaneError, match=expired("2024-07-15", "2024-07-15")):
         helper.calibration_error()
+    with pytest.raises(OrvaneError, match=expired("2024-07-15", "2024-07-15")):
+        kind.calibrate(kind.model(), [helper])
 
 
 def test_a_started_cap_answers_no_price_query():

@@ -131,30 +131,37 @@ TEST(HestonModelHelper, AnExpiredHelperPricesNothing) {
             EXPECT_NO_THROW(h->require_unexpired());
         }
     };
-    // on the expiry date the option still has its value
-    m.settings->set_evaluation_date(Date(15, Month::May, 2025));
-    usable("on the expiry date");
+    m.settings->set_evaluation_date(Date(14, Month::May, 2025));
+    usable("the day before the expiry date");
 
-    m.settings->set_evaluation_date(Date(16, Month::May, 2025));
-    const char* expired = "calibration helper expired on 2025-05-15 (evaluation date 2025-05-16)";
-    for (const auto& h : helpers) {
-        EXPECT_CORE_ERROR((void)h->calibration_error(), expired);
-        EXPECT_CORE_ERROR((void)h->market_value(), expired);  // the kept value too
-        EXPECT_CORE_ERROR((void)h->black_price(0.2), expired);
-        EXPECT_CORE_ERROR((void)h->model_value(), expired);
-        EXPECT_CORE_ERROR(h->require_unexpired(), expired);
+    const auto refused = [&](Date today, bool include_reference_date_events, const char* message) {
+        SCOPED_TRACE(message);
+        SCOPED_TRACE(include_reference_date_events);
+        m.settings->set_evaluation_date(today);
+        m.settings->set_include_reference_date_events(include_reference_date_events);
+        for (const auto& h : helpers) {
+            EXPECT_CORE_ERROR((void)h->calibration_error(), message);
+            EXPECT_CORE_ERROR((void)h->market_value(), message);  // the kept value too
+            EXPECT_CORE_ERROR((void)h->black_price(0.2), message);
+            EXPECT_CORE_ERROR((void)h->model_value(), message);
+            EXPECT_CORE_ERROR(h->require_unexpired(), message);
+        }
+    };
+    // on its expiry date the option has no time value left, whether or not
+    // events on the reference date count as still to come
+    for (const bool include : {false, true}) {
+        refused(Date(15, Month::May, 2025), include,
+                "calibration helper expired on 2025-05-15 (evaluation date 2025-05-15)");
+        refused(Date(16, Month::May, 2025), include,
+                "calibration helper expired on 2025-05-15 (evaluation date 2025-05-16)");
     }
     // the terms themselves stay readable
     EXPECT_EQ(helpers[0]->terms().expiry, Date(15, Month::May, 2025));
 
-    // counting events on the reference date as occurred, the option is worth
-    // nothing on its expiry date: so is the helper
-    m.settings->set_evaluation_date(Date(15, Month::May, 2025));
-    m.settings->set_include_reference_date_events(true);
-    EXPECT_CORE_ERROR((void)helpers[0]->calibration_error(),
-                      "calibration helper expired on 2025-05-15 (evaluation date 2025-05-15)");
+    // nothing is kept: back before the expiry the helpers price again
     m.settings->set_include_reference_date_events(false);
-    usable("back on the expiry date");
+    m.settings->set_evaluation_date(Date(14, Month::May, 2025));
+    usable("back before the expiry date");
 }
 
 }  // namespace orvane::heston_model_helper_test
