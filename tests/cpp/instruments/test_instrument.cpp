@@ -369,7 +369,8 @@ TEST(Instrument, NonFiniteResultsAreRefusedWhereTheyAreStored) {
         {"non-finite NPV: -inf", [&](InstrumentResults& r) { r.npv = -inf; }},
         {"non-finite NPV: NaN", [&](InstrumentResults& r) { r.npv = nan; }},
         {"non-finite error estimate: inf", [&](InstrumentResults& r) { r.error_estimate = inf; }},
-        {"non-finite additional result 'fairRate': NaN", [&](InstrumentResults& r) { r.set_additional("fairRate", nan); }},
+        {"non-finite additional result 'fairRate': NaN",
+         [&](InstrumentResults& r) { r.set_additional("fairRate", nan); }},
         {"non-finite additional result 'legs' at index 1: -inf",
          [&](InstrumentResults& r) { r.set_additional("legs", std::vector<Real>{1.0, -inf, nan}); }},
     };
