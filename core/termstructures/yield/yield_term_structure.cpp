@@ -99,9 +99,8 @@ Real YieldTermStructure::time_of_date(Date d) const {
     return t;
 }
 
-Real YieldTermStructure::require_finite_discount(Real df, Real t) {
-    ORV_REQUIRE(std::isfinite(df), "non-finite discount factor at time {}: {}", t, df);
-    return df;
+void YieldTermStructure::fail_non_finite_discount(Real df, Real t) {
+    ORV_FAIL("non-finite discount factor at time {}: {}", t, df);
 }
 
 Real YieldTermStructure::discount(Real t, bool extrapolate) const {

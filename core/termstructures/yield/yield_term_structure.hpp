@@ -16,6 +16,7 @@
 // answers its own rate, converted to the asked conventions, instead.
 #pragma once
 
+#include <cmath>
 #include <optional>
 
 #include "core/time/compounding.hpp"
@@ -79,9 +80,14 @@ protected:
     YieldTermStructure() = default;
 
     // df unless it is infinite or NaN: for a replacement of discount().
-    [[nodiscard]] static Real require_finite_discount(Real df, Real t);
+    [[nodiscard]] static Real require_finite_discount(Real df, Real t) {
+        if (!std::isfinite(df)) [[unlikely]]
+            fail_non_finite_discount(df, t);
+        return df;
+    }
 
 private:
+    [[noreturn]] static void fail_non_finite_discount(Real df, Real t);
     // time_from_reference(d), refusing a date before the reference date.
     [[nodiscard]] Real time_of_date(Date d) const;
 };
