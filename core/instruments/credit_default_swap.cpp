@@ -47,6 +47,18 @@ void CdsResults::reset() {
     accrual_rebate_npv.reset();
 }
 
+void CdsResults::require_finite() const {
+    InstrumentResults::require_finite();
+    require_finite_result("fair spread", fair_spread);
+    require_finite_result("fair upfront", fair_upfront);
+    require_finite_result("coupon-leg BPS", coupon_leg_bps);
+    require_finite_result("coupon-leg NPV", coupon_leg_npv);
+    require_finite_result("default-leg NPV", default_leg_npv);
+    require_finite_result("upfront BPS", upfront_bps);
+    require_finite_result("upfront NPV", upfront_npv);
+    require_finite_result("accrual-rebate NPV", accrual_rebate_npv);
+}
+
 namespace {
 
 // The coupon accrued before the trade, which the seller hands back at

@@ -115,6 +115,10 @@ public:
 
     // Clears the valuation and the eight figures.
     void reset() override;
+    // The valuation part, then each figure given: "non-finite {}: {}" with
+    // the figure's name as its accessor reports it ("fair spread", ...,
+    // "accrual-rebate NPV").
+    void require_finite() const override;
 };
 
 class CreditDefaultSwap final : public Instrument {

@@ -184,10 +184,17 @@ void FixedVsFloatingSwap::fetch_results(const Results& results) const {
     fetch_swap_results(*r);
     fair_rate_.reset();
     fair_spread_.reset();
+    std::optional<Real> fair_rate;
+    std::optional<Real> fair_spread;
     if (r->npv && !r->leg_bps.empty())
-        fair_rate_ = fixed_vs_floating_swap_detail::fair_value(fixed_rate_, *r->npv, r->leg_bps[0]);
+        fair_rate = fixed_vs_floating_swap_detail::fair_value(fixed_rate_, *r->npv, r->leg_bps[0]);
     if (r->npv && r->leg_bps.size() >= 2)
-        fair_spread_ = fixed_vs_floating_swap_detail::fair_value(spread_, *r->npv, r->leg_bps[1]);
+        fair_spread = fixed_vs_floating_swap_detail::fair_value(spread_, *r->npv, r->leg_bps[1]);
+    // A finite NPV over a vanishing BPS can still overflow.
+    require_finite_result("fair rate", fair_rate);
+    require_finite_result("fair spread", fair_spread);
+    fair_rate_ = fair_rate;
+    fair_spread_ = fair_spread;
 }
 
 }  // namespace orvane

@@ -100,11 +100,11 @@ void ForwardRateAgreement::perform_calculations() const {
         discount_curve_.is_empty() ? index_->forwarding_term_structure() : discount_curve_;
     const Real npv = amount * discounting.current_link()->discount_date(value_date_, false);
 
-    InstrumentResults& results = results_mut();
+    // Stored as an engine's results are, through the same finiteness check
+    // (an overflowing amount makes a non-finite NPV).
+    InstrumentResults results;
     results.npv = npv;
-    results.error_estimate.reset();
-    results.valuation_date.reset();
-    results.additional_results.clear();
+    store_results(results);
 }
 
 bool ForwardRateAgreement::is_expired() const { return date_has_occurred(value_date_, *settings_); }

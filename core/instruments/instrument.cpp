@@ -125,6 +125,10 @@ void Instrument::perform_calculations() const {
 }
 
 void Instrument::store_results(const InstrumentResults& record) const {
+    // The one place where every engine's results reach an instrument: a value
+    // that overflowed is refused here, naming it, before anything is copied,
+    // so the stored valuation stays the last finite one.
+    record.require_finite();
     results_.npv = record.npv;
     results_.error_estimate = record.error_estimate;
     results_.valuation_date = record.valuation_date;

@@ -105,7 +105,9 @@ protected:
     // pricing engine" without an engine.
     virtual void perform_calculations() const;
 
-    // Copies the three values and the additional results (values shared).
+    // Copies the three values and the additional results (values shared)
+    // once the record's require_finite() has passed; a non-finite value
+    // fails naming it and leaves the stored results as they were.
     void store_results(const InstrumentResults& record) const;
     // The stored valuation, for the instrument's own setup_expired and
     // fetch_results.

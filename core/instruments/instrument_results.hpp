@@ -1,6 +1,7 @@
 // InstrumentResults: an instrument's stored valuation and the leading part of
 // every engine results record. Absent values mean "not provided"; no NaN or
-// null real stands in for them.
+// null real stands in for them. Whatever a record holds must be finite before
+// an instrument stores it (require_finite).
 #pragma once
 
 #include <cstddef>
@@ -8,6 +9,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <variant>
 #include <vector>
 
@@ -36,6 +38,18 @@ public:
 
     // Stores `value` under `name`, replacing what was there.
     void set_additional(std::string name, AdditionalValue value);
+
+    // Refuses a value that overflowed or is NaN, naming it: "non-finite NPV:
+    // inf", "non-finite error estimate: {}", "non-finite additional result
+    // '{}': {}" and, inside a list, "non-finite additional result '{}' at
+    // index {}: {}". Absent values pass, and so does the null real that marks
+    // an entry an engine cannot give. A record with figures of its own
+    // checks them too, after these.
+    virtual void require_finite() const;
 };
+
+// "non-finite {what}: {value}" unless the value is finite; an absent one passes.
+void require_finite_result(std::string_view what, Real value);
+void require_finite_result(std::string_view what, const std::optional<Real>& value);
 
 }  // namespace orvane

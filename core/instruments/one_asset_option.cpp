@@ -26,6 +26,21 @@ void OneAssetOptionResults::reset() {
     static_cast<OptionGreeks&>(*this) = OptionGreeks{};
 }
 
+void OneAssetOptionResults::require_finite() const {
+    InstrumentResults::require_finite();
+    require_finite_result("delta", delta);
+    require_finite_result("gamma", gamma);
+    require_finite_result("theta", theta);
+    require_finite_result("vega", vega);
+    require_finite_result("rho", rho);
+    require_finite_result("dividend rho", dividend_rho);
+    require_finite_result("ITM cash probability", itm_cash_probability);
+    require_finite_result("delta forward", delta_forward);
+    require_finite_result("elasticity", elasticity);
+    require_finite_result("theta per day", theta_per_day);
+    require_finite_result("strike sensitivity", strike_sensitivity);
+}
+
 std::shared_ptr<OneAssetOption> OneAssetOption::make(std::shared_ptr<const StrikedTypePayoff> payoff,
                                                      std::shared_ptr<const Exercise> exercise,
                                                      std::shared_ptr<Settings> settings) {

@@ -51,6 +51,10 @@ class OneAssetOptionResults final : public InstrumentResults, public OptionGreek
 public:
     // Every field unset, the additional results empty.
     void reset() override;
+    // The valuation part, then each greek given: "non-finite {}: {}" with
+    // the greek's name ("delta", ..., "dividend rho", ..., "strike
+    // sensitivity").
+    void require_finite() const override;
 };
 
 class OneAssetOption final : public Instrument {

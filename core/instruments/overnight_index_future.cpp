@@ -157,11 +157,9 @@ void OvernightIndexFuture::perform_calculations() const {
     const Real price = ((1.0 - accrued / accrual_time) - c) * 100.0;
     ORV_REQUIRE(std::isfinite(price), "overnight future price must be finite");
 
-    InstrumentResults& results = results_mut();
+    InstrumentResults results;
     results.npv = price;
-    results.error_estimate.reset();
-    results.valuation_date.reset();
-    results.additional_results.clear();
+    store_results(results);
 }
 
 }  // namespace orvane

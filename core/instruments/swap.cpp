@@ -1,5 +1,6 @@
 #include "core/instruments/swap.hpp"
 
+#include <cmath>
 #include <string_view>
 #include <utility>
 
@@ -42,6 +43,16 @@ void SwapResults::reset() {
     leg_bps.clear();
     start_discounts.clear();
     end_discounts.clear();
+}
+
+void SwapResults::require_finite() const {
+    InstrumentResults::require_finite();
+    require_finite_result("NPV-date discount", npv_date_discount);
+    const std::pair<const std::vector<Real>*, std::string_view> lists[] = {
+        {&leg_npv, "NPV"}, {&leg_bps, "BPS"}, {&start_discounts, "start discount"}, {&end_discounts, "end discount"}};
+    for (const auto& [list, what] : lists)
+        for (std::size_t i = 0; i < list->size(); ++i)
+            ORV_REQUIRE(std::isfinite((*list)[i]), "non-finite leg #{} {}: {}", i, what, (*list)[i]);
 }
 
 Swap::Swap(std::vector<Leg> legs, const std::vector<bool>& payer, std::shared_ptr<Settings> settings)

@@ -48,6 +48,10 @@ public:
     // Clears the valuation part, the npv-date discount and the four lists
     // (which keep their capacity).
     void reset() override;
+    // The valuation part, then "non-finite NPV-date discount: {}" and, per
+    // leg, "non-finite leg #{} {}: {}" (NPV, BPS, start discount, end
+    // discount); a null entry passes.
+    void require_finite() const override;
 };
 
 class Swap : public Instrument {

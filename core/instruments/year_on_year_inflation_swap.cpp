@@ -101,8 +101,15 @@ void YearOnYearInflationSwap::fetch_results(const Results& results) const {
     fetch_swap_results(*r);
     fair_rate_.reset();
     fair_spread_.reset();
-    if (r->npv && !r->leg_bps.empty()) fair_rate_ = detail::fair_value(fixed_rate_, *r->npv, r->leg_bps[0]);
-    if (r->npv && r->leg_bps.size() >= 2) fair_spread_ = detail::fair_value(spread_, *r->npv, r->leg_bps[1]);
+    std::optional<Real> fair_rate;
+    std::optional<Real> fair_spread;
+    if (r->npv && !r->leg_bps.empty()) fair_rate = detail::fair_value(fixed_rate_, *r->npv, r->leg_bps[0]);
+    if (r->npv && r->leg_bps.size() >= 2) fair_spread = detail::fair_value(spread_, *r->npv, r->leg_bps[1]);
+    // A finite NPV over a vanishing BPS can still overflow.
+    require_finite_result("fair rate", fair_rate);
+    require_finite_result("fair spread", fair_spread);
+    fair_rate_ = fair_rate;
+    fair_spread_ = fair_spread;
 }
 
 }  // namespace orvane

@@ -31,6 +31,11 @@ void BondResults::reset() {
     settlement_value.reset();
 }
 
+void BondResults::require_finite() const {
+    InstrumentResults::require_finite();
+    require_finite_result("settlement value", settlement_value);
+}
+
 Bond::Bond(std::uint32_t settlement_days, Calendar calendar, std::optional<Date> issue_date, Leg cashflows,
            std::shared_ptr<Settings> settings)
     : cashflows_(std::move(cashflows)),

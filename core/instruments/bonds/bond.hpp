@@ -49,6 +49,8 @@ public:
     std::optional<Real> settlement_value;
 
     void reset() override;
+    // The valuation part, then "non-finite settlement value: {}".
+    void require_finite() const override;
 };
 
 class Bond : public Instrument {

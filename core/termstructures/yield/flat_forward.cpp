@@ -53,13 +53,21 @@ InterestRate FlatForward::build_rate() const {
     return InterestRate(require_day_counter(), compounding_, frequency_, value);
 }
 
+void FlatForward::cache_rate() const {
+    if (rate_->borrow()->has_value()) return;
+    InterestRate rate = build_rate();
+    *rate_->borrow_mut() = std::move(rate);
+}
+
 Real FlatForward::discount_impl(Real t) const {
-    if (!rate_->borrow()->has_value()) {
-        InterestRate rate = build_rate();
-        *rate_->borrow_mut() = std::move(rate);
-    }
+    cache_rate();
     const auto rate = rate_->borrow();
     return 1.0 / (*rate)->compound_factor(t);
+}
+
+std::optional<InterestRate> FlatForward::flat_rate() const {
+    cache_rate();
+    return *rate_->borrow();
 }
 
 }  // namespace orvane

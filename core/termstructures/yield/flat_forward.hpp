@@ -58,6 +58,9 @@ public:
     [[nodiscard]] Date max_date() const override;
     [[nodiscard]] Real discount_impl(Real t) const override;
     [[nodiscard]] const YieldTermStructure* as_any() const noexcept override { return this; }
+    // The rate read from the quote (built as discount_impl builds it), for
+    // zero and forward rates where the discount factors underflow.
+    [[nodiscard]] std::optional<InterestRate> flat_rate() const override;
 
     [[nodiscard]] const Handle<Quote>& quote() const noexcept { return quote_; }
     [[nodiscard]] Compounding compounding() const noexcept { return compounding_; }
@@ -67,6 +70,8 @@ private:
     using RateCell = Cell<std::optional<InterestRate>>;
 
     [[nodiscard]] InterestRate build_rate() const;
+    // Fills the cell from the quote when it is empty.
+    void cache_rate() const;
 
     TermStructureBase base_;
     Handle<Quote> quote_;

@@ -216,11 +216,12 @@ public:
 
     // ---- YieldTermStructure ----
 
-    // Bootstraps if needed, checks the range, then reads the nodes.
+    // Bootstraps if needed, checks the range, then reads the nodes; a
+    // non-finite factor is refused as the default refuses it.
     [[nodiscard]] Real discount(Real t, bool extrapolate = false) const override {
         calculate();
         check_range_time(t, extrapolate);
-        return discount_impl(t);
+        return require_finite_discount(discount_impl(t), t);
     }
     // The discount factor from the current nodes, without calculation or
     // range check; the last instantaneous forward is held flat past the last node.

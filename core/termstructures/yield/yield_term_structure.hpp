@@ -7,7 +7,17 @@
 // Date forms refuse a date before the reference date with the message of a
 // negative time, whatever time the day counter gives it (under 30/360 the day
 // before a 31st can map to t = 0).
+//
+// Every answer is finite or an error naming it: "non-finite discount factor
+// at time {}: {}", "non-finite zero rate at time {}: {} (discount factor {})",
+// "non-finite forward rate between times {} and {}: {} (discount factors {}
+// and {})". A discount factor that underflows (zero or subnormal) carries
+// too little of the rate to give it back; a flat curve (flat_rate()) then
+// answers its own rate, converted to the asked conventions, instead.
 #pragma once
+
+#include <cmath>
+#include <optional>
 
 #include "core/time/compounding.hpp"
 #include "core/time/interest_rate.hpp"
@@ -35,8 +45,14 @@ public:
     // (dynamic_cast the result); null by default.
     [[nodiscard]] virtual const YieldTermStructure* as_any() const noexcept { return nullptr; }
 
-    // check_range_time, then discount_impl. A replacement must apply the
-    // same range check and keep the default argument.
+    // The one rate of a flat curve, under its own conventions; none by
+    // default. Zero and forward rates read it only where a discount factor
+    // underflows.
+    [[nodiscard]] virtual std::optional<InterestRate> flat_rate() const { return std::nullopt; }
+
+    // check_range_time, then discount_impl, refused unless finite. A
+    // replacement must apply the same range check, end with
+    // require_finite_discount and keep the default argument.
     [[nodiscard]] virtual Real discount(Real t, bool extrapolate = false) const;
     [[nodiscard]] Real discount_date(Date d, bool extrapolate = false) const;
 
@@ -63,7 +79,15 @@ public:
 protected:
     YieldTermStructure() = default;
 
+    // df unless it is infinite or NaN: for a replacement of discount().
+    [[nodiscard]] static Real require_finite_discount(Real df, Real t) {
+        if (!std::isfinite(df)) [[unlikely]]
+            fail_non_finite_discount(df, t);
+        return df;
+    }
+
 private:
+    [[noreturn]] static void fail_non_finite_discount(Real df, Real t);
     // time_from_reference(d), refusing a date before the reference date.
     [[nodiscard]] Real time_of_date(Date d) const;
 };

@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <limits>
 #include <memory>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/cashflows/coupon.hpp"
@@ -264,6 +267,28 @@ TEST(CreditDefaultSwap, FiguresTheEngineLeftEmptyAreNotAvailable) {
         {&CreditDefaultSwap::accrual_rebate_npv, "accrual-rebate NPV not available"},
     };
     for (const auto& [figure, message] : figures) EXPECT_CORE_ERROR((void)((*cds).*figure)(), message);
+}
+
+TEST(CdsResults, ANonFiniteFigureIsRefusedByName) {
+    const std::pair<std::optional<Real> CdsResults::*, const char*> figures[] = {
+        {&CdsResults::fair_spread, "fair spread"},
+        {&CdsResults::fair_upfront, "fair upfront"},
+        {&CdsResults::coupon_leg_bps, "coupon-leg BPS"},
+        {&CdsResults::coupon_leg_npv, "coupon-leg NPV"},
+        {&CdsResults::default_leg_npv, "default-leg NPV"},
+        {&CdsResults::upfront_bps, "upfront BPS"},
+        {&CdsResults::upfront_npv, "upfront NPV"},
+        {&CdsResults::accrual_rebate_npv, "accrual-rebate NPV"},
+    };
+    for (const auto& [figure, name] : figures) {
+        SCOPED_TRACE(name);
+        CdsResults r;
+        r.npv = 1.0;
+        r.*figure = std::numeric_limits<Real>::infinity();
+        EXPECT_CORE_ERROR(r.require_finite(), std::string("non-finite ") + name + ": inf");
+        r.*figure = 0.0;
+        r.require_finite();
+    }
 }
 
 TEST(CreditDefaultSwap, AnEvaluationDateChangeInvalidatesTheValuation) {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -45,6 +47,7 @@ public:
     bool fail = false;
     bool with_error_estimate = false;
     std::function<void()> during;  // called inside calculate()
+    std::function<void(InstrumentResults&)> then;  // may spoil the results written
 
     void calculate() override {
         ++runs;
@@ -55,6 +58,7 @@ public:
         results_.valuation_date = Date(5, Month::March, 2024);
         results_.set_additional("factor", factor);
         results_.set_additional("count", std::size_t{3});
+        if (then) then(results_);
     }
     // Notifies this engine's observers, as a changed input would.
     void touch() const { observable().notify_observers(); }
@@ -352,6 +356,62 @@ TEST(Instrument, NotificationDuringCalculationLeavesItStale) {
     f.engine->during = nullptr;
     (void)f.instrument->npv();
     EXPECT_EQ(f.engine->runs, 2);
+}
+
+TEST(Instrument, NonFiniteResultsAreRefusedWhereTheyAreStored) {
+    const Real inf = std::numeric_limits<Real>::infinity();
+    const Real nan = std::numeric_limits<Real>::quiet_NaN();
+    struct Case {
+        const char* message;
+        std::function<void(InstrumentResults&)> spoil;
+    } cases[] = {
+        {"non-finite NPV: inf", [&](InstrumentResults& r) { r.npv = inf; }},
+        {"non-finite NPV: -inf", [&](InstrumentResults& r) { r.npv = -inf; }},
+        {"non-finite NPV: NaN", [&](InstrumentResults& r) { r.npv = nan; }},
+        {"non-finite error estimate: inf", [&](InstrumentResults& r) { r.error_estimate = inf; }},
+        {"non-finite additional result 'fairRate': NaN",
+         [&](InstrumentResults& r) { r.set_additional("fairRate", nan); }},
+        {"non-finite additional result 'legs' at index 1: -inf",
+         [&](InstrumentResults& r) { r.set_additional("legs", std::vector<Real>{1.0, -inf, nan}); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.message);
+        Fixture f;
+        f.instrument->set_pricing_engine(f.engine);
+        EXPECT_EQ(f.instrument->npv(), 200.0);
+        f.engine->factor = 3.0;
+        f.engine->then = c.spoil;
+        f.engine->touch();
+        // Refused on every query while the cause lasts; nothing of it is stored.
+        for (int i = 0; i < 2; ++i) EXPECT_CORE_ERROR((void)f.instrument->npv(), c.message);
+        EXPECT_FALSE(f.instrument->is_calculated());
+        EXPECT_TRUE(f.instrument->lazy()->borrow()->failed());
+        EXPECT_EQ(f.instrument->stored_results().npv, 200.0);
+        EXPECT_EQ(*std::get_if<Real>(f.instrument->stored_results().additional_results.at("factor").get()), 2.0);
+        EXPECT_FALSE(f.instrument->stored_results().additional_results.contains("legs"));
+        // A frozen instrument keeps serving the last finite valuation.
+        f.instrument->freeze();
+        EXPECT_EQ(f.instrument->npv(), 200.0);
+        f.instrument->unfreeze();
+        // Finite results again: the instrument prices as before.
+        f.engine->then = nullptr;
+        f.engine->touch();
+        EXPECT_EQ(f.instrument->npv(), 300.0);
+        EXPECT_TRUE(f.instrument->is_calculated());
+    }
+}
+
+TEST(Instrument, AbsentValuesAndNullEntriesAreNotRefused) {
+    Fixture f;
+    f.instrument->set_pricing_engine(f.engine);
+    f.engine->then = [](InstrumentResults& r) {
+        r.npv.reset();
+        r.set_additional("legs", std::vector<Real>{NULL_REAL, -MAX_REAL, 0.0});
+        r.set_additional("nothing", std::vector<Real>{});
+    };
+    EXPECT_CORE_ERROR((void)f.instrument->npv(), "NPV not provided");
+    EXPECT_TRUE(f.instrument->is_calculated());
+    EXPECT_EQ(f.instrument->result<std::vector<Real>>("legs")[0], NULL_REAL);
 }
 
 TEST(InstrumentResults, ResetAndRecordIdentity) {

@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <memory>
+#include <optional>
+#include <string>
+#include <utility>
 
 #include "core/instruments/exercise.hpp"
 #include "core/instruments/instrument_results.hpp"
@@ -145,6 +149,33 @@ TEST(OneAssetOptionResults, ResetClearsEveryField) {
     EXPECT_FALSE(r.strike_sensitivity.has_value());
     EXPECT_TRUE(r.additional_results.empty());
     EXPECT_EQ(r.as_instrument_results(), &r);
+}
+
+TEST(OneAssetOptionResults, ANonFiniteGreekIsRefusedByName) {
+    const std::pair<std::optional<Real> OptionGreeks::*, const char*> greeks[] = {
+        {&OptionGreeks::delta, "delta"},
+        {&OptionGreeks::gamma, "gamma"},
+        {&OptionGreeks::theta, "theta"},
+        {&OptionGreeks::vega, "vega"},
+        {&OptionGreeks::rho, "rho"},
+        {&OptionGreeks::dividend_rho, "dividend rho"},
+        {&OptionGreeks::itm_cash_probability, "ITM cash probability"},
+        {&OptionGreeks::delta_forward, "delta forward"},
+        {&OptionGreeks::elasticity, "elasticity"},
+        {&OptionGreeks::theta_per_day, "theta per day"},
+        {&OptionGreeks::strike_sensitivity, "strike sensitivity"},
+    };
+    for (const auto& [greek, name] : greeks) {
+        SCOPED_TRACE(name);
+        OneAssetOptionResults r;
+        r.npv = 6e307;
+        r.require_finite();  // absent greeks pass
+        r.*greek = -std::numeric_limits<Real>::infinity();
+        EXPECT_CORE_ERROR(r.require_finite(), std::string("non-finite ") + name + ": -inf");
+        // the valuation part is checked first
+        r.npv = std::numeric_limits<Real>::quiet_NaN();
+        EXPECT_CORE_ERROR(r.require_finite(), "non-finite NPV: NaN");
+    }
 }
 
 }  // namespace one_asset_option_test

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -134,6 +135,47 @@ TEST(Swap, FetchesPerLegValuesAndChecksTheirCounts) {
         EXPECT_FALSE(swap->is_calculated());
         engine->canned.*k.list = kept;
     }
+}
+
+TEST(Swap, NonFiniteLegValuesAreRefusedNamingTheLeg) {
+    const Real inf = std::numeric_limits<Real>::infinity();
+    const auto s = settings_on();
+    const auto swap = Swap::two_leg(Leg{flow(today + 10, 1.0)}, Leg{flow(today + 20, 1.0)}, s);
+    const auto engine = std::make_shared<CannedEngine>();
+    swap->set_pricing_engine(engine);
+    engine->canned.npv = 3.0;
+    engine->canned.leg_npv = {1.0, 2.0};
+    engine->canned.leg_bps = {0.1, 0.2};
+    engine->canned.start_discounts = {NULL_REAL, 0.5};  // null: no value, not a fault
+    engine->canned.end_discounts = {0.9, 0.8};
+    EXPECT_EQ(swap->npv(), 3.0);
+
+    struct Case {
+        std::vector<Real> SwapResults::*list;
+        const char* message;
+    } cases[] = {
+        {&SwapResults::leg_npv, "non-finite leg #1 NPV: inf"},
+        {&SwapResults::leg_bps, "non-finite leg #1 BPS: inf"},
+        {&SwapResults::start_discounts, "non-finite leg #1 start discount: inf"},
+        {&SwapResults::end_discounts, "non-finite leg #1 end discount: inf"},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.message);
+        const std::vector<Real> kept = engine->canned.*k.list;
+        (engine->canned.*k.list)[1] = inf;
+        swap->deep_update();
+        EXPECT_CORE_ERROR((void)swap->npv(), k.message);
+        EXPECT_EQ(swap->stored_results().npv, 3.0);
+        engine->canned.*k.list = kept;
+    }
+    engine->canned.npv_date_discount = std::numeric_limits<Real>::quiet_NaN();
+    swap->deep_update();
+    EXPECT_CORE_ERROR((void)swap->npv_date_discount(), "non-finite NPV-date discount: NaN");
+    engine->canned.npv_date_discount = 0.99;
+    engine->canned.npv = 4.0;
+    swap->deep_update();
+    EXPECT_EQ(swap->npv(), 4.0);
+    EXPECT_EQ(swap->leg_bps(1), 0.2);
 }
 
 TEST(Swap, RefusesRecordsOfAnotherKind) {

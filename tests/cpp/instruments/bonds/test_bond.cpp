@@ -303,6 +303,9 @@ TEST(Bond, ArgumentsValidateSettlementDateThenFlows) {
     EXPECT_FALSE(results.settlement_value.has_value());
     EXPECT_TRUE(results.additional_results.empty());
     EXPECT_EQ(results.as_instrument_results(), &results);
+    results.require_finite();
+    results.settlement_value = std::numeric_limits<Real>::infinity();
+    EXPECT_CORE_ERROR(results.require_finite(), "non-finite settlement value: inf");
 }
 
 TEST(Bond, AccruedAmountIsPer100OfTheNotionalAndNextCashFlowSkipsTodaysPayment) {

@@ -8,6 +8,7 @@
 #include "core/settings.hpp"
 #include "core/termstructures/yield/flat_forward.hpp"
 #include "core/time/calendars/weekends_only.hpp"
+#include "core/time/daycounters/actual360.hpp"
 #include "core/time/daycounters/actual365_fixed.hpp"
 #include "tests/cpp/termstructures/term_structure_test_helpers.hpp"
 #include "tests/cpp/test_support.hpp"
@@ -149,6 +150,45 @@ TEST(FlatForward, NonFiniteRateIsRefusedAtEveryQuery) {
     auto born_nan = FlatForward::make(FF_REF, Handle<Quote>(SimpleQuote::make(nan)), Actual365Fixed::make(), CONT,
                                       NOFREQ);
     EXPECT_CORE_ERROR((void)born_nan->discount(1.0), "flat forward rate must be finite, not NaN");
+}
+
+TEST(FlatForward, AnswersItsOwnRateWhereTheDiscountFactorUnderflows) {
+    const auto a365 = Actual365Fixed::make();
+    const auto c = FlatForward::with_rate(FF_REF, 8.0, a365, CONT, NOFREQ);
+    EXPECT_EQ(c->discount(100.0), 0.0);
+    // Under the curve's own conventions: the rate itself.
+    EXPECT_EQ(c->zero_rate(100.0, CONT, NOFREQ).rate(), 8.0);
+    EXPECT_EQ(c->zero_rate_date(FF_REF + 36500, a365, CONT, NOFREQ).rate(), 8.0);
+    EXPECT_EQ(c->forward_rate(99.0, 100.0, CONT, NOFREQ).rate(), 8.0);
+    EXPECT_EQ(c->forward_rate(100.0, 100.0, CONT, NOFREQ).rate(), 8.0);
+    EXPECT_EQ(c->forward_rate_between(FF_REF + 36135, FF_REF + 36500, a365, CONT, NOFREQ).rate(), 8.0);
+    // The instantaneous forward between dates accrues the growth over [a, a + 1e-4] over the constant 1e-4.
+    const Real a = 100.0 - 0.00005;
+    EXPECT_NEAR(c->forward_rate_between(FF_REF + 36500, FF_REF + 36500, a365, CONT, NOFREQ).rate(),
+                8.0 * ((a + 0.0001) - a) / 0.0001, 1e-14);
+    // Converted to other conventions: the same growth, e^8 a year.
+    const InterestRate annual = c->zero_rate(100.0, Compounding::Compounded, Frequency::Annual);
+    EXPECT_NEAR(annual.rate(), std::expm1(8.0), 1e-12 * std::expm1(8.0));
+    EXPECT_EQ(annual.compounding(), Compounding::Compounded);
+    EXPECT_EQ(annual.frequency(), Frequency::Annual);
+    EXPECT_NEAR(c->zero_rate_date(FF_REF + 36500, Actual360::make(), CONT, NOFREQ).rate(), 8.0 * 360.0 / 365.0,
+                1e-14);
+    // A growth that no simple rate over 100 years can express stays refused.
+    EXPECT_CORE_ERROR((void)c->zero_rate(100.0, Compounding::Simple, NOFREQ),
+                      "non-finite zero rate at time 100: inf (discount factor 0)");
+
+    // 100% compounded annually: 2^-1100 underflows too.
+    const auto doubling = FlatForward::with_rate(FF_REF, 1.0, a365, Compounding::Compounded, Frequency::Annual);
+    EXPECT_EQ(doubling->discount(1100.0, true), 0.0);
+    EXPECT_EQ(doubling->zero_rate(1100.0, Compounding::Compounded, Frequency::Annual, true).rate(), 1.0);
+    EXPECT_EQ(doubling->forward_rate(1000.0, 1100.0, Compounding::Compounded, Frequency::Annual, true).rate(), 1.0);
+    EXPECT_NEAR(doubling->zero_rate(1100.0, CONT, NOFREQ, true).rate(), std::log(2.0), 1e-15);
+    EXPECT_NEAR(doubling->zero_rate(1100.0, Compounding::Compounded, Frequency::Semiannual, true).rate(),
+                2.0 * (std::sqrt(2.0) - 1.0), 1e-14);
+
+    // A falling curve's factor overflows instead: refused, not answered.
+    const auto negative = FlatForward::with_rate(FF_REF, -8.0, a365, CONT, NOFREQ);
+    EXPECT_CORE_ERROR((void)negative->zero_rate(100.0, CONT, NOFREQ), "non-finite discount factor at time 100: inf");
 }
 
 TEST(FlatForward, EmptyHandleThenLinked) {

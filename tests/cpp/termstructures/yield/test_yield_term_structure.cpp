@@ -187,6 +187,36 @@ TEST(YieldTermStructure, ForwardRateArgumentOrder) {
     EXPECT_TRUE(c->calls.empty());
 }
 
+TEST(YieldTermStructure, NonFiniteAnswersAreRefusedNamingThem) {
+    const auto steep = std::make_shared<yield_ts_test::ExpCurve>(REF, Actual365Fixed::make(), LAST, 8.0);
+    // exp(-800) underflows to 0: the zero rate it implies is infinite.
+    EXPECT_EQ(steep->discount(100.0, true), 0.0);
+    EXPECT_CORE_ERROR((void)steep->zero_rate(100.0, CONT, NOFREQ, true),
+                      "non-finite zero rate at time 100: inf (discount factor 0)");
+    EXPECT_CORE_ERROR((void)steep->zero_rate_date(REF + 36500, Actual365Fixed::make(), CONT, NOFREQ, true),
+                      "non-finite zero rate at time 100: inf (discount factor 0)");
+    const Real df50 = steep->discount(50.0, true);
+    EXPECT_CORE_ERROR((void)steep->forward_rate(50.0, 100.0, CONT, NOFREQ, true),
+                      fmt("non-finite forward rate between times 50 and 100: inf (discount factors {} and 0)", df50));
+    EXPECT_CORE_ERROR(
+        (void)steep->forward_rate_between(REF + 18250, REF + 36500, Actual365Fixed::make(), CONT, NOFREQ, true),
+        fmt("non-finite forward rate between times 50 and 100: inf (discount factors {} and 0)", df50));
+    // Two vanished factors have no ratio: refused as before.
+    EXPECT_CORE_ERROR((void)steep->forward_rate(99.0, 100.0, CONT, NOFREQ, true), "positive compound factor required");
+    // The finite range is answered as before.
+    EXPECT_NEAR(steep->zero_rate(50.0, CONT, NOFREQ, true).rate(), 8.0, 1e-12);
+
+    // A discount factor that overflows, or is NaN, is refused itself.
+    const auto rising = std::make_shared<yield_ts_test::ExpCurve>(REF, Actual365Fixed::make(), LAST, -8.0);
+    EXPECT_CORE_ERROR((void)rising->discount(100.0, true), "non-finite discount factor at time 100: inf");
+    EXPECT_CORE_ERROR((void)rising->zero_rate(100.0, CONT, NOFREQ, true),
+                      "non-finite discount factor at time 100: inf");
+    const auto broken = std::make_shared<yield_ts_test::ExpCurve>(REF, Actual365Fixed::make(), LAST, std::nan(""));
+    EXPECT_CORE_ERROR((void)broken->discount_date(REF + 365), "non-finite discount factor at time 1: NaN");
+    EXPECT_CORE_ERROR((void)broken->forward_rate(1.0, 1.0, CONT, NOFREQ),
+                      "non-finite discount factor at time 0.99995: NaN");
+}
+
 TEST(YieldTermStructure, InterestRateFailuresPassThrough) {
     auto c = curve();
     EXPECT_CORE_ERROR((void)c->zero_rate(1.0, Compounding::Compounded, Frequency::Once),
