@@ -5,6 +5,7 @@
 // is pending). Without a hook polling does nothing.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 namespace orvane {
@@ -32,6 +33,25 @@ public:
 private:
     std::uint32_t period_;
     std::uint32_t left_;
+};
+
+// Polls once some `period` units of work (about one per multiply-add) have
+// piled up: for loops whose steps differ widely in cost, such as the sweeps
+// of a factorisation. Work short of one period never polls.
+class WorkInterruptPoller {
+public:
+    explicit WorkInterruptPoller(std::size_t period) noexcept : period_(period) {}
+    void add(std::size_t work) {
+        done_ += work;
+        if (done_ >= period_) [[unlikely]] {
+            done_ = 0;
+            poll_interrupt();
+        }
+    }
+
+private:
+    std::size_t period_;
+    std::size_t done_ = 0;
 };
 
 }  // namespace orvane

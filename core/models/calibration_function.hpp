@@ -5,7 +5,9 @@
 // Failures never leave the cost function: a trial vector the model refuses
 // scores NaN everywhere, a helper that cannot price scores NaN alone.
 // FatalError and other exceptions pass through, the interrupt hook's among
-// them: every evaluation polls it, so Ctrl-C ends any method's run.
+// them: every evaluation polls it, and again before each helper prices (an
+// evaluation over thousands of helpers takes seconds), so Ctrl-C ends any
+// method's run.
 #pragma once
 
 #include <cmath>
@@ -48,6 +50,7 @@ public:
         if (!set_params(projection_.include(x))) return Array::filled(n, NAN_REAL);
         Array residuals = Array::with_size(n);
         for (std::size_t i = 0; i < n; ++i) {
+            poll_interrupt();
             try {
                 residuals[i] = instruments_[i]->calibration_error() * root_weights_[i];
             } catch (const CoreError&) {
@@ -63,6 +66,7 @@ public:
         if (!set_params(projection_.include(x))) return NAN_REAL;
         Real sum = 0.0;
         for (std::size_t i = 0; i < instruments_.size(); ++i) {
+            poll_interrupt();
             Real error;
             try {
                 error = instruments_[i]->calibration_error();

@@ -4,12 +4,91 @@
 #include <cmath>
 #include <utility>
 
+#include "core/interrupt.hpp"
+
 namespace orvane {
 
 namespace cubic_detail {
 
 using Approx = CubicDerivativeApprox;
 using Boundary = CubicBoundaryCondition;
+
+// Points between two polls of the interrupt hook: a set-up over tens of
+// millions of points takes seconds, one over fewer than this never polls.
+constexpr std::size_t points_per_poll = std::size_t{1} << 15;
+
+// body(i) for i = first .. last - 1 in turn, polling between runs of
+// points_per_poll indices; the runs keep the per-index loop free of any
+// count.
+template <class F>
+void for_indices(std::size_t first, std::size_t last, F body) {
+    if (last <= first + points_per_poll) {  // the usual small set-up: one plain loop
+        for (std::size_t i = first; i < last; ++i) body(i);
+        return;
+    }
+    while (first < last) {
+        const std::size_t end = last - first > points_per_poll ? first + points_per_poll : last;
+        for (std::size_t i = first; i < end; ++i) body(i);
+        if (end < last) poll_interrupt();
+        first = end;
+    }
+}
+
+// body(i) for i = last - 1 down to first, polling the same way.
+template <class F>
+void for_indices_down(std::size_t first, std::size_t last, F body) {
+    if (last <= first + points_per_poll) {
+        for (std::size_t i = last; i-- > first;) body(i);
+        return;
+    }
+    while (first < last) {
+        const std::size_t begin = last - first > points_per_poll ? last - points_per_poll : first;
+        for (std::size_t i = last; i-- > begin;) body(i);
+        if (begin > first) poll_interrupt();
+        last = begin;
+    }
+}
+
+// v.resize(size), growing a run at a time with a poll between runs: filling
+// fresh memory costs as much as a pass of the set-up.
+void resize_polled(std::vector<Real>& v, std::size_t size) {
+    if (v.size() >= size || size - v.size() <= points_per_poll) {
+        v.resize(size);
+        return;
+    }
+    v.reserve(size);
+    while (v.size() < size) {
+        v.resize(v.size() + std::min(points_per_poll, size - v.size()));
+        if (v.size() < size) poll_interrupt();
+    }
+}
+
+// v.assign(size, 0.0), polling the same way.
+void zeros_polled(std::vector<Real>& v, std::size_t size) {
+    if (size <= points_per_poll) {
+        v.assign(size, 0.0);
+        return;
+    }
+    v.clear();
+    resize_polled(v, size);
+}
+
+// v.assign(values.begin(), values.end()), polling the same way.
+void copy_polled(std::vector<Real>& v, std::span<const Real> values) {
+    if (values.size() <= points_per_poll) {
+        v.assign(values.begin(), values.end());
+        return;
+    }
+    v.clear();
+    v.reserve(values.size());
+    while (v.size() < values.size()) {
+        const std::size_t at = v.size();
+        const std::size_t count = std::min(points_per_poll, values.size() - at);
+        v.insert(v.end(), values.begin() + static_cast<std::ptrdiff_t>(at),
+                 values.begin() + static_cast<std::ptrdiff_t>(at + count));
+        if (v.size() < values.size()) poll_interrupt();
+    }
+}
 
 struct Slopes {
     std::span<const Real> h;  // segment widths
@@ -35,8 +114,7 @@ void parabolic(const Slopes& g, std::vector<Real>& d) {
     const auto& h = g.h;
     const auto& s = g.s;
     const std::size_t n = d.size();
-    for (std::size_t i = 1; i + 1 < n; ++i)
-        d[i] = (h[i - 1] * s[i] + h[i] * s[i - 1]) / (h[i - 1] + h[i]);
+    for_indices(1, n - 1, [&](std::size_t i) { d[i] = (h[i - 1] * s[i] + h[i] * s[i - 1]) / (h[i - 1] + h[i]); });
     d[0] = parabolic_left(g);
     d[n - 1] = parabolic_right(g);
 }
@@ -44,12 +122,12 @@ void parabolic(const Slopes& g, std::vector<Real>& d) {
 void kruger(const Slopes& g, std::vector<Real>& d) {
     const auto& s = g.s;
     const std::size_t n = d.size();
-    for (std::size_t i = 1; i + 1 < n; ++i) {
+    for_indices(1, n - 1, [&](std::size_t i) {
         if (s[i - 1] * s[i] < 0.0 || s[i - 1] == 0.0 || s[i] == 0.0)
             d[i] = 0.0;
         else
             d[i] = 2.0 / (1.0 / s[i - 1] + 1.0 / s[i]);
-    }
+    });
     d[0] = (3.0 * s[0] - d[1]) / 2.0;
     d[n - 1] = (3.0 * s[n - 2] - d[n - 2]) / 2.0;
 }
@@ -57,7 +135,7 @@ void kruger(const Slopes& g, std::vector<Real>& d) {
 void fritsch_butland(const Slopes& g, std::vector<Real>& d) {
     const auto& s = g.s;
     const std::size_t n = d.size();
-    for (std::size_t i = 1; i + 1 < n; ++i) {
+    for_indices(1, n - 1, [&](std::size_t i) {
         const Real smin = std::min(s[i - 1], s[i]);
         const Real smax = std::max(s[i - 1], s[i]);
         const Real den = smax + 2.0 * smin;
@@ -67,7 +145,7 @@ void fritsch_butland(const Slopes& g, std::vector<Real>& d) {
             const Real product = smin * smax;
             d[i] = product == 0.0 ? 0.0 : (product > 0.0 ? MAX_REAL : -MAX_REAL);
         }
-    }
+    });
     d[0] = parabolic_left(g);
     d[n - 1] = parabolic_right(g);
 }
@@ -76,7 +154,7 @@ void harmonic(const Slopes& g, std::vector<Real>& d) {
     const auto& h = g.h;
     const auto& s = g.s;
     const std::size_t n = d.size();
-    for (std::size_t i = 1; i + 1 < n; ++i) {
+    for_indices(1, n - 1, [&](std::size_t i) {
         if (s[i - 1] * s[i] <= 0.0) {
             d[i] = 0.0;
         } else {
@@ -84,7 +162,7 @@ void harmonic(const Slopes& g, std::vector<Real>& d) {
             const Real w2 = h[i] + 2.0 * h[i - 1];
             d[i] = (w1 + w2) / (w1 / s[i - 1] + w2 / s[i]);
         }
-    }
+    });
     // the parabolic end, pulled back where it would overshoot
     auto limit_end = [](Real end, Real s_end, Real s_next) {
         if (end * s_end < 0.0) return 0.0;
@@ -118,7 +196,7 @@ void akima(const Slopes& g, std::vector<Real>& d) {
         const Real w = std::fabs(4.0 * sa * sa * sb - 2.0 * sa * sb);
         d[n - 1] = ratio(sa * w + 2.0 * sa * sb * std::fabs(sa - sb), std::fabs(sa - sb) + w, sa);
     }
-    for (std::size_t i = 2; i + 2 < n; ++i) {
+    for_indices(2, n - 2, [&](std::size_t i) {
         const bool left_equal = s[i - 2] == s[i - 1];
         const bool right_equal = s[i] == s[i + 1];
         if (left_equal && !right_equal) {
@@ -134,7 +212,7 @@ void akima(const Slopes& g, std::vector<Real>& d) {
             const Real wr = std::fabs(s[i - 1] - s[i - 2]);
             d[i] = (wl * s[i - 1] + wr * s[i]) / (wl + wr);
         }
-    }
+    });
 }
 
 // The derivative at x[first] of the cubic polynomial through the nodes
@@ -184,15 +262,15 @@ void spline(std::span<const Real> x, std::span<const Real> y, const Slopes& g, c
 
     const auto& h = g.h;
     const auto& s = g.s;
-    work.assign(6 * n, 0.0);
+    zeros_polled(work, 6 * n);
     const std::span<Real> lower(work.data(), n), diag(work.data() + n, n), upper(work.data() + 2 * n, n),
         rhs(work.data() + 3 * n, n), cp(work.data() + 4 * n, n), rp(work.data() + 5 * n, n);
-    for (std::size_t k = 1; k + 1 < n; ++k) {
+    for_indices(1, n - 1, [&](std::size_t k) {
         lower[k] = h[k];
         diag[k] = 2.0 * (h[k - 1] + h[k]);
         upper[k] = h[k - 1];
         rhs[k] = 3.0 * (h[k] * s[k - 1] + h[k - 1] * s[k]);
-    }
+    });
     const Real vl = settings.left_value;
     switch (left) {
         case Boundary::SecondDerivative:
@@ -247,14 +325,14 @@ void spline(std::span<const Real> x, std::span<const Real> y, const Slopes& g, c
     ORV_REQUIRE(diag[0] != 0.0, "tridiagonal system is singular (zero pivot at row 0)");
     cp[0] = upper[0] / diag[0];
     rp[0] = rhs[0] / diag[0];
-    for (std::size_t k = 1; k < n; ++k) {
+    for_indices(1, n, [&](std::size_t k) {
         const Real p = diag[k] - lower[k] * cp[k - 1];
         ORV_REQUIRE(p != 0.0, "tridiagonal system is singular (zero pivot at row {})", k);
         if (k + 1 < n) cp[k] = upper[k] / p;
         rp[k] = (rhs[k] - lower[k] * rp[k - 1]) / p;
-    }
+    });
     d[n - 1] = rp[n - 1];
-    for (std::size_t k = n - 1; k-- > 0;) d[k] = rp[k] - cp[k] * d[k + 1];
+    for_indices_down(0, n - 1, [&](std::size_t k) { d[k] = rp[k] - cp[k] * d[k + 1]; });
 }
 
 Real sign(Real v) { return v < 0.0 ? -1.0 : (v > 0.0 ? 1.0 : 0.0); }
@@ -264,11 +342,11 @@ void hyman_filter(const Slopes& g, std::vector<Real>& d) {
     const auto& h = g.h;
     const auto& s = g.s;
     const std::size_t n = d.size();
-    for (std::size_t i = 0; i < n; ++i) {
+    for_indices(0, n, [&](std::size_t i) {
         if (i == 0 || i == n - 1) {
             const Real se = i == 0 ? s[0] : s[n - 2];
             d[i] = d[i] * se > 0.0 ? sign(d[i]) * std::min(std::fabs(d[i]), std::fabs(3.0 * se)) : 0.0;
-            continue;
+            return;
         }
         const Real pm = (s[i - 1] * h[i] + s[i] * h[i - 1]) / (h[i - 1] + h[i]);
         Real limit = 3.0 * std::min({std::fabs(s[i - 1]), std::fabs(s[i]), std::fabs(pm)});
@@ -282,7 +360,7 @@ void hyman_filter(const Slopes& g, std::vector<Real>& d) {
                 limit = std::max(limit, 1.5 * std::min(std::fabs(pm), std::fabs(pu)));
         }
         d[i] = d[i] * pm > 0.0 ? sign(d[i]) * std::min(std::fabs(d[i]), limit) : 0.0;
-    }
+    });
 }
 
 }  // namespace cubic_detail
@@ -297,8 +375,8 @@ CubicInterpolation CubicInterpolation::build(std::vector<Real> x, std::vector<Re
 }
 
 void CubicInterpolation::assign(std::span<const Real> x, std::span<const Real> y, const CubicSettings& settings) {
-    x_.assign(x.begin(), x.end());
-    y_.assign(y.begin(), y.end());
+    cubic_detail::copy_polled(x_, x);
+    cubic_detail::copy_polled(y_, y);
     setup(settings);
 }
 
@@ -309,20 +387,23 @@ void CubicInterpolation::setup(const CubicSettings& settings) {
     ORV_REQUIRE(x.size() == y.size(), "x and y must have equal length ({} vs {})", x.size(), y.size());
     const std::size_t n = x.size();
     ORV_REQUIRE(n >= 2, "cubic interpolation needs at least 2 points, got {}", n);
-    ORV_CHECK_INTERPOLATION_NODES(x, y);
+    // the scheme's node checks (ORV_CHECK_INTERPOLATION_NODES), run by runs
+    for_indices(0, n, [&](std::size_t i) { ORV_REQUIRE(std::isfinite(x[i]), "x values must be finite, got {}", x[i]); });
+    for_indices(0, n, [&](std::size_t i) { ORV_REQUIRE(std::isfinite(y[i]), "y values must be finite, got {}", y[i]); });
+    for_indices(1, n, [&](std::size_t i) { ORV_REQUIRE(x[i - 1] < x[i], "x values must be strictly increasing"); });
     ORV_REQUIRE(!(settings.approximation == Approx::Akima && n < 4),
                 "Akima approximation requires at least 4 points, got {}", n);
 
-    h_.resize(n - 1);
-    s_.resize(n - 1);
-    for (std::size_t i = 0; i + 1 < n; ++i) {
+    resize_polled(h_, n - 1);
+    resize_polled(s_, n - 1);
+    for_indices(0, n - 1, [&](std::size_t i) {
         h_[i] = x[i + 1] - x[i];
         s_[i] = (y[i + 1] - y[i]) / h_[i];
-    }
+    });
     const Slopes g{h_, s_};
 
     std::vector<Real>& d = d_;
-    d.assign(n, 0.0);
+    zeros_polled(d, n);
     if (settings.approximation == Approx::Spline) {
         spline(x, y, g, settings, d, w_);
     } else if (n == 2) {
@@ -339,12 +420,12 @@ void CubicInterpolation::setup(const CubicSettings& settings) {
     }
     if (settings.monotonic) hyman_filter(g, d);
 
-    a_.resize(n - 1);
-    b_.resize(n - 1);
-    c_.resize(n - 1);
-    p_.resize(n);
+    resize_polled(a_, n - 1);
+    resize_polled(b_, n - 1);
+    resize_polled(c_, n - 1);
+    resize_polled(p_, n);
     p_[0] = 0.0;
-    for (std::size_t i = 0; i + 1 < n; ++i) {
+    for_indices(0, n - 1, [&](std::size_t i) {
         const Real h = g.h[i];
         const Real s = g.s[i];
         const Real a = d[i];
@@ -354,7 +435,7 @@ void CubicInterpolation::setup(const CubicSettings& settings) {
         b_[i] = b;
         c_[i] = c;
         p_[i + 1] = p_[i] + h * (y[i] + h * (a / 2.0 + h * (b / 3.0 + h * c / 4.0)));
-    }
+    });
     settings_ = settings;
 }
 

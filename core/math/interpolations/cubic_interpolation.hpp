@@ -43,7 +43,9 @@ struct CubicSettings {
 class CubicInterpolation {
 public:
     // Validates the nodes, computes the node derivatives (filtered when
-    // monotonic), the coefficients and the node primitives; CoreError on failure.
+    // monotonic), the coefficients and the node primitives; CoreError on
+    // failure. A set-up over many nodes polls the interrupt hook every 2^15
+    // nodes of each pass and lets whatever it throws pass.
     [[nodiscard]] static CubicInterpolation build(std::vector<Real> x, std::vector<Real> y,
                                                   const CubicSettings& settings);
     // Rebuilds over new nodes in the storage already held, so a rebuild over

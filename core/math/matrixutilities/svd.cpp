@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/interrupt.hpp"
 #include "support/assert.hpp"
 
 namespace orvane {
@@ -111,6 +112,11 @@ void swap_columns(Dense& x, std::size_t rows, std::size_t a, std::size_t b) {
 // the cap only stops non-finite data, which would otherwise iterate forever.
 constexpr std::size_t max_iterations_per_value = 1000;
 
+// Multiply-adds between two polls of the interrupt hook: well under a
+// millisecond apart, while a decomposition small enough to take less never
+// polls at all.
+constexpr std::size_t work_per_poll = std::size_t{1} << 20;
+
 }  // namespace svd_detail
 
 Svd::Svd(const Matrix& matrix) {
@@ -167,8 +173,13 @@ void Svd::decompose(std::span<const Real> src, std::size_t m, std::size_t n) {
     Real* T = multipliers.data();
     auto col = [](idx j) { return static_cast<std::size_t>(j); };
 
+    // each phase below declares the work of its steps: a large decomposition
+    // takes seconds
+    WorkInterruptPoller poller(svd_detail::work_per_poll);
+
     // Householder reduction to bidiagonal form: diagonal in s, superdiagonal in e.
     for (idx k = 0; k < std::max(nct, nrt); ++k) {
+        poller.add(2 * (m - col(k)) * (n - col(k)));
         if (k < nct) {
             Real norm = 0.0;  // the running norm in a register, not through memory
             for (idx i = k; i < M; ++i) norm = hypot(norm, A(i, k));
@@ -229,6 +240,7 @@ void Svd::decompose(std::span<const Real> src, std::size_t m, std::size_t n) {
         U(j, j) = 1.0;
     }
     for (idx k = nct - 1; k >= 0; --k) {
+        poller.add((m - col(k)) * (n - col(k)));
         if (S(k) != 0.0) {
             if (k + 1 < N) {
                 svd_detail::column_dots(u, col(k), m, col(k), col(k + 1), n, T);
@@ -245,6 +257,7 @@ void Svd::decompose(std::span<const Real> src, std::size_t m, std::size_t n) {
 
     // generate V
     for (idx k = N - 1; k >= 0; --k) {
+        poller.add((n - col(k)) * (n - col(k)));
         if (k < nrt && E(k) != 0.0) {
             for (idx j = k + 1; j < N; ++j) {
                 Real t = 0.0;
@@ -295,6 +308,7 @@ void Svd::decompose(std::span<const Real> src, std::size_t m, std::size_t n) {
         if (kase != Case::convergence)
             ORV_ASSERT(++iterations <= max_iterations,
                        "singular value decomposition did not converge in {} iterations", max_iterations);
+        poller.add(col(p - k) * (m + n));  // at most a rotation of both U and V per index
 
         switch (kase) {
             case Case::deflation: {

@@ -15,6 +15,8 @@ class Svd {
 public:
     // M must have at least one row and one column (fatal "null matrix given").
     // With the accessors below M = U * diag(s) * V^T for every shape of M.
+    // A large decomposition polls the interrupt hook as it goes and lets
+    // whatever the hook throws pass.
     explicit Svd(const Matrix& m);
     // The same on row-major data of rows x columns values, without first
     // copying it into a Matrix.

@@ -126,6 +126,9 @@ void LongstaffSchwartzPathPricer::calibrate() {
     exercise.reserve(m);
     y.reserve(m);
     design.reserve(m * n_basis);
+    // a poll for every run of about 2^16 basis values, between the polls of
+    // the fit itself
+    InterruptPoller row_poller(static_cast<std::uint32_t>(std::max<std::size_t>(1, (std::size_t{1} << 16) / n_basis)));
 
     for (std::size_t i = n_ - 2; i > 0; --i) {
         poll_interrupt();  // one fit per exercise time
@@ -142,14 +145,17 @@ void LongstaffSchwartzPathPricer::calibrate() {
             }
         }
         design.resize(itm.size() * n_basis);
-        for (std::size_t k = 0; k < itm.size(); ++k)
+        for (std::size_t k = 0; k < itm.size(); ++k) {
+            row_poller.tick();
             basis_values(states[row + itm[k]], design.data() + k * n_basis);
+        }
 
         Array coefficients = itm.size() < n_basis ? Array::with_size(n_basis)
                                                   : GeneralLinearLeastSquares(design, n_basis, y).coefficients();
 
         for (std::size_t j = 0; j < m; ++j) prices[j] *= df_[i];
         for (std::size_t k = 0; k < itm.size(); ++k) {
+            row_poller.tick();
             const Real* values = design.data() + k * n_basis;
             Real continuation = -0.0;
             for (std::size_t b = 0; b < n_basis; ++b) continuation += coefficients[b] * values[b];

@@ -51,8 +51,9 @@ public:
 
     // Regresses on the stored paths (releasing them) and enters the pricing
     // phase. Fails only as the least-squares fit fails or as the interrupt
-    // hook throws (polled per run of paths and per exercise time); the
-    // coefficients of the later indices fitted before the failure stay.
+    // hook throws (polled per run of paths, per exercise time, per run of
+    // basis values and within a large fit); the coefficients of the later
+    // indices fitted before the failure stay.
     void calibrate();
 
     // The mean of the 0/1 exercise indicators of the pricing phase; "sample

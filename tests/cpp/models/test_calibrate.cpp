@@ -324,6 +324,30 @@ TEST(Calibrate, AnInterruptEndsEveryMethodAndRestoresTheModel) {
     }
 }
 
+// An evaluation over thousands of helpers takes seconds: values() and
+// value() alike poll before each helper prices, and the model is restored.
+TEST(Calibrate, AnInterruptStopsAnEvaluationBetweenTwoHelpers) {
+    const std::vector<std::pair<const char*, std::function<std::unique_ptr<OptimizationMethod>()>>> methods = {
+        {"values", [] { return std::make_unique<ScriptedMethod>(std::vector<Array>{Array{1.5, 0.5}},
+                                                                EndCriteriaType::StationaryPoint); }},
+        {"value", [] { return std::make_unique<Simplex>(0.1); }},
+    };
+    for (const auto& [name, make] : methods) {
+        SCOPED_TRACE(name);
+        Fixture f;
+        const Array params = f.model->borrow()->store().params();
+        {
+            // the evaluation's own poll, the first helper's, the second's
+            const CountingHook hook(3);
+            const auto method = make();
+            EXPECT_THROW((void)calibrate(f.model, f.instruments, *method, criteria()), Interrupted);
+        }
+        EXPECT_EQ(f.helpers[0]->model_values, 1);
+        EXPECT_EQ(f.helpers[1]->model_values, 0);
+        EXPECT_EQ(f.model->borrow()->store().params(), params);
+    }
+}
+
 // ---- expired helpers ----
 
 // A TestHelper that expires on `expiry` under `settings`.

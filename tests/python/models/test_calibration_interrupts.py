@@ -139,6 +139,9 @@ CASES = {
         Bates, lambda k, m, g: m.calibrate(hm.helpers_from(g * 20), SteepestDescent(), long(15))),
     "gjr-garch-simplex": (
         Gjr, lambda k, m, g: m.calibrate(k.helpers(100), Simplex(0.05), long(10000))),
+    # a single evaluation over 9,000 helpers takes seconds: stopped between two of them
+    "gjr-garch-many-helpers": (
+        Gjr, lambda k, m, g: m.calibrate(k.helpers(1000), LevenbergMarquardt(), long(1000))),
     "hull-white-firefly": (
         Hw, lambda k, m, g: m.calibrate(k.market.swaption_helpers() * 5, Firefly(
             HW_BOX, population_size=100, maxiter=10**6, xatol=0.0, fatol=0.0), long(10), False)),

@@ -48,6 +48,11 @@ ENGINES = {
                              lambda: MCAmericanEngine(bs_process(), steps=10, samples=1000, seed=1),
                              lambda: MCAmericanEngine(bs_process(), steps=100, samples=10,
                                                       calibration_samples=10**6, seed=1)),
+    # one regression on 300 polynomials over some 10,000 paths: seconds in the fit alone
+    "american-regression": (american_put, "set_mc_american_engine",
+                            lambda: MCAmericanEngine(bs_process(), steps=10, samples=1000, seed=1),
+                            lambda: MCAmericanEngine(bs_process(), steps=2, samples=10, calibration_samples=20_000,
+                                                     polynomial_order=300, seed=1)),
     "american-pricing": (american_put, "set_mc_american_engine",
                          lambda: MCAmericanEngine(bs_process(), steps=10, samples=1000, seed=1),
                          lambda: MCAmericanEngine(bs_process(), steps=100, samples=10**7,

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "core/interrupt.hpp"
 #include "core/math/interpolations/cubic_interpolation.hpp"
 #include "tests/cpp/test_support.hpp"
 
@@ -276,6 +277,67 @@ TEST(CubicInterpolation, WithBoundaryConditionsRebuildsAndKeepsTheFlag) {
     EXPECT_CORE_ERROR((void)std::move(short_one).with_boundary_conditions(Boundary::Lagrange, Boundary::Lagrange,
                                                                           0.0, 0.0),
                       "the Lagrange spline boundary condition requires at least 4 points, got 3");
+}
+
+// A set-up over tens of millions of points (a finite-difference grid's)
+// takes seconds: each pass over the points polls the interrupt hook once per
+// 2^15 points, the results do not depend on where the passes are split, and
+// a set-up over fewer points never polls.
+TEST(CubicInterpolation, LargeSetUpsPollTheInterruptHookEvery32kPoints) {
+    static int polls;
+    set_interrupt_hook([] { ++polls; });
+    constexpr std::size_t run = std::size_t{1} << 15;
+    struct Case {
+        const char* name;
+        CubicSettings settings;
+        std::size_t points;
+        int polls;
+    };
+    // 5 polls per pass over 5 runs and 3 points: 13 passes (the checks, the
+    // widths, slopes, derivatives and coefficients, and their storage), 2
+    // more for the spline system, 30 for its six rows of storage, 1 more for
+    // the monotonicity filter
+    const Case cases[] = {
+        {"spline", spline(Boundary::NotAKnot, Boundary::NotAKnot), 5 * run + 3, 15 * 5 + 30},
+        {"monotonic spline", spline(Boundary::SecondDerivative, Boundary::SecondDerivative, true), 5 * run + 3,
+         16 * 5 + 30},
+        {"parabolic", local(Approx::Parabolic), 5 * run + 3, 13 * 5},
+        {"akima", local(Approx::Akima), 5 * run + 3, 12 * 5 + 4},  // its rule skips two points at each end
+        {"small", spline(Boundary::NotAKnot, Boundary::NotAKnot), run / 8, 0},
+    };
+    // a cubic on uneven nodes: the not-a-knot spline reproduces it across
+    // the runs
+    auto p = [](Real t) { return 2.0 - t + 0.5 * t * t - 0.3 * t * t * t; };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<Real> x(c.points), y(c.points);
+        for (std::size_t i = 0; i < c.points; ++i) {
+            x[i] = (static_cast<Real>(i) + 0.25 * static_cast<Real>(i % 3)) * 1e-4;
+            y[i] = p(x[i]);
+        }
+        polls = 0;
+        const auto f = CubicInterpolation::build(x, y, c.settings);
+        EXPECT_EQ(polls, c.polls);
+        if (c.settings.approximation == Approx::Spline && !c.settings.monotonic) {
+            for (std::size_t i = run - 2; i < c.points; i += run)
+                EXPECT_NEAR(f.value(0.5 * (x[i] + x[i + 1])), p(0.5 * (x[i] + x[i + 1])), 1e-10) << i;
+        }
+        // a rebuild in storage held polls as well, also while it copies the nodes
+        auto g = CubicInterpolation::build({0.0, 1.0, 2.0, 3.0}, {0.0, 1.0, 0.0, 1.0}, c.settings);
+        polls = 0;
+        g.assign(x, y, c.settings);
+        EXPECT_GE(polls, c.polls);
+        for (std::size_t i = 1; i + 1 < c.points; i += run / 3) {
+            const Real t = 0.5 * (x[i] + x[i + 1]);
+            EXPECT_EQ(g.value(t), f.value(t));
+        }
+    }
+    struct Interrupted {};
+    set_interrupt_hook([] { throw Interrupted{}; });
+    std::vector<Real> x(2 * run), y(2 * run, 1.0);
+    for (std::size_t i = 0; i < x.size(); ++i) x[i] = static_cast<Real>(i);
+    EXPECT_THROW((void)CubicInterpolation::build(x, y, spline(Boundary::NotAKnot, Boundary::NotAKnot)), Interrupted);
+    set_interrupt_hook(nullptr);
 }
 
 }  // namespace cubic_test

@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/interrupt.hpp"
 #include "core/math/matrixutilities/svd.hpp"
 #include "tests/cpp/math/matrix_test_helpers.hpp"
 #include "tests/cpp/test_support.hpp"
@@ -123,6 +124,33 @@ TEST(Svd, NonFiniteInputEndsInsteadOfIteratingForever) {
         m(2, 1) = bad;
         EXPECT_FATAL(Svd{m}, "singular value decomposition did not converge in 4000 iterations");
     }
+}
+
+// A decomposition of a tall design matrix (a large least-squares fit) can
+// take seconds: it polls the interrupt hook about every 2^20 multiply-adds
+// of each phase, and a small one never does.
+TEST(Svd, PollsTheInterruptHookAsALargeDecompositionGoes) {
+    static int polls;
+    set_interrupt_hook([] { ++polls; });
+    struct Case {
+        std::size_t rows, columns;
+        int fewest, most;
+    };
+    // 2000 x 120: some 3e7 multiply-adds in the bidiagonalisation, 1.4e7 in
+    // U and about 2.5e7 in the QR sweeps, some 65 periods of 2^20
+    const Case cases[] = {{200, 20, 0, 0}, {20, 200, 0, 0}, {2000, 120, 40, 100}, {120, 2000, 40, 100}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.rows << " x " << c.columns);
+        const Matrix m = mtest::random_matrix(c.rows, c.columns, 5);
+        polls = 0;
+        const Svd svd(m);
+        EXPECT_GE(polls, c.fewest);
+        EXPECT_LE(polls, c.most);
+    }
+    struct Interrupted {};
+    set_interrupt_hook([] { throw Interrupted{}; });
+    EXPECT_THROW(Svd(mtest::random_matrix(2000, 120, 5)), Interrupted);
+    set_interrupt_hook(nullptr);
 }
 
 }  // namespace
