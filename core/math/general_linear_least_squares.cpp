@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "core/error.hpp"
+#include "core/memory_budget.hpp"
 #include "core/math/matrix.hpp"
 #include "core/math/matrixutilities/svd.hpp"
 
@@ -44,6 +45,12 @@ GeneralLinearLeastSquares::GeneralLinearLeastSquares(std::span<const Real> desig
 
 void GeneralLinearLeastSquares::fit(std::span<const Real> design, std::size_t n, std::size_t m,
                                     std::span<const Real> y) {
+    // The decomposition holds three copies of the design at its peak (its
+    // work copy, U and the U it keeps), V twice and a row-long work vector.
+    const std::size_t cell = sizeof(Real);
+    const std::size_t copies = saturating_mul(3, saturating_mul(n, m));
+    const std::size_t squares = saturating_mul(2, saturating_mul(m, m));
+    require_memory(saturating_mul(cell, saturating_add(saturating_add(copies, squares), saturating_add(n, 4 * m))));
     const Svd svd(design, n, m);
     const auto u = svd.u().data();  // n x m, row-major
     const Matrix& v = svd.v();

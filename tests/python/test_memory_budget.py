@@ -49,10 +49,11 @@ def fd_option(x_grid, t_grid=25):
     option.set_fd_engine(FdBlackScholesVanillaEngine(bs_process(), t_grid, x_grid))
     return option
 
-def american(steps, calibration_samples):
+def american(steps, calibration_samples, polynomial_order=2):
     option = VanillaOption.american(PUT, 100.0, TODAY, ONE_YEAR, settings_on())
     option.set_mc_american_engine(MCAmericanEngine(bs_process(), steps=steps, samples=10, seed=1,
-                                                   calibration_samples=calibration_samples))
+                                                   calibration_samples=calibration_samples,
+                                                   polynomial_order=polynomial_order))
     return option
 
 small = fd_option(50).npv()
@@ -115,3 +116,19 @@ print(json.dumps([too_large, growth, attempt(lambda: american(1, 4_000_000).npv(
     assert fits == "priced"
     assert too_large == "MemoryError"
     assert growth < 64 * MiB
+
+
+@pytest.mark.parametrize("name", LIMITS)
+def test_an_american_regression_is_counted_by_what_its_fits_hold(name):
+    # two steps, 1e6 paths and a basis of ten map some 240 MB at the peak,
+    # most of it the one fit's decomposition, sized by the paths in the money:
+    # they price in 300 MB of room, which a bound taking every path into the
+    # fit would refuse; in 150 MB they are refused
+    fits, refused = run_child("""
+limit(name, mapped(name) + 300 * MiB)
+fits = attempt(lambda: american(2, 1_000_000, 8).npv())[0]
+limit(name, mapped(name) + 150 * MiB)
+print(json.dumps([fits, attempt(lambda: american(2, 1_000_000, 8).npv())[0]]))
+""", name=name, MiB=MiB)
+    assert fits == "priced"
+    assert refused == "MemoryError"

@@ -122,10 +122,12 @@ void LongstaffSchwartzPathPricer::calibrate() {
     std::vector<Real> exercise;
     std::vector<Real> y;
     std::vector<Real> design;
-    itm.reserve(m);
-    exercise.reserve(m);
-    y.reserve(m);
-    design.reserve(m * n_basis);
+    if (n_ > 2) {  // reserved only where there is a time to fit at
+        itm.reserve(m);
+        exercise.reserve(m);
+        y.reserve(m);
+        design.reserve(m * n_basis);
+    }
     // a poll for every run of about 2^16 basis values, between the polls of
     // the fit itself
     InterruptPoller row_poller(static_cast<std::uint32_t>(std::max<std::size_t>(1, (std::size_t{1} << 16) / n_basis)));

@@ -66,6 +66,9 @@ public:
     // Coefficient array i-1 belongs to grid index i (i = 1 .. n-2); empty
     // until calibrated.
     [[nodiscard]] const std::vector<Array>& coefficients() const noexcept { return coefficients_; }
+    // Room for `count` calibration paths, taken at once: grown path by path,
+    // the store would hold up to half as much again while it moves.
+    void reserve_calibration_paths(std::size_t count) { paths_.borrow_mut()->reserve(count); }
     // The number of calibration paths stored so far.
     [[nodiscard]] std::size_t calibration_paths() const { return paths_.borrow()->size(); }
 

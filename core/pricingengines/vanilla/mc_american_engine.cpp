@@ -25,21 +25,26 @@ std::shared_ptr<GeneralizedBlackScholesProcess> checked_basis(std::shared_ptr<Ge
     return process;
 }
 
-// What the calibration holds at its peak, at least: every stored path (its
-// object, its values, one per grid time, and the allocator's word ahead of
-// them) together with either the simulation's samples or, once the
-// simulation is done, the regression's tables (the last exercise value of
-// each path, then an exercise value and a state per path and inner grid
-// time), which are filled before the paths are released. The fit itself
-// comes after the release and grows with the paths in the money at one
-// time, which may be none: it is left out, so a calibration that fits is
-// never refused. Throughout, the basis functions and one coefficient per
-// function and inner grid time.
+// What the calibration holds at its peak: every stored path (its object and
+// the allocator's block of its values, one per grid time) together
+// with either the simulation's samples or, once the simulation is done, the
+// regression's tables (the last exercise value of each path, then an
+// exercise value and a state per path and inner grid time), which are filled
+// before the paths are released; after the release, the tables together
+// with the fit's buffers, reserved for every path (an index, an exercise
+// value, a target and a basis row each) where there is a time to fit at.
+// The decomposition of each fit grows with the paths in the money at that
+// time, which may be none: the regression checks it when it knows the count.
+// Throughout, the basis functions and one coefficient per function and inner
+// grid time.
 std::size_t calibration_bytes(std::size_t samples, bool antithetic, std::size_t grid_size,
                               std::size_t polynomial_order) {
     const std::size_t paths = saturating_mul(samples, antithetic ? 2 : 1);
-    const std::size_t path_bytes =
-        saturating_add(sizeof(Path) + sizeof(std::size_t), saturating_mul(grid_size, sizeof(Real)));
+    // the allocator hands out blocks of 16 bytes, a word of each its own, 32
+    // at least
+    const std::size_t values = saturating_add(saturating_mul(grid_size, sizeof(Real)), sizeof(std::size_t));
+    const std::size_t block = std::max<std::size_t>(32, saturating_add(values, 15) & ~std::size_t{15});
+    const std::size_t path_bytes = saturating_add(sizeof(Path), block);
     const std::size_t stored = saturating_mul(paths, path_bytes);
     const std::size_t simulation = saturating_mul(samples, sizeof(WeightedSample));
     const std::size_t inner_times = grid_size > 2 ? grid_size - 2 : 0;
@@ -47,10 +52,16 @@ std::size_t calibration_bytes(std::size_t samples, bool antithetic, std::size_t 
     const std::size_t tables = saturating_mul(paths, saturating_mul(table_entries, sizeof(Real)));
     // the polynomials of degrees 0 .. order and the payoff
     const std::size_t basis = saturating_add(polynomial_order, 2);
+    const std::size_t fit_buffers =
+        inner_times == 0 ? 0
+                         : saturating_mul(paths, saturating_add(sizeof(std::size_t) + 2 * sizeof(Real),
+                                                                saturating_mul(basis, sizeof(Real))));
     const std::size_t fixed = saturating_add(
         saturating_mul(basis, sizeof(std::function<Real(Real)>) + 5 * sizeof(std::size_t)),
         saturating_mul(inner_times, saturating_mul(basis, sizeof(Real))));
-    return saturating_add(saturating_add(stored, std::max(simulation, tables)), fixed);
+    const std::size_t before_release = saturating_add(stored, std::max(simulation, tables));
+    const std::size_t after_release = saturating_add(tables, fit_buffers);
+    return saturating_add(std::max(before_release, after_release), fixed);
 }
 
 }  // namespace
@@ -132,6 +143,7 @@ void MCAmericanEngine::calculate_with(const std::shared_ptr<LongstaffSchwartzPat
         // the fit.
         path_generator_type generator = path_generator_on_grid(grid, calibration_seed_);
         tabulate_steps(generator);
+        lsm->reserve_calibration_paths(saturating_mul(calibration_samples_, antithetic_calibration_ ? 2 : 1));
         MonteCarloModel<path_generator_type, LongstaffSchwartzPathPricer> calibration(
             std::move(generator), lsm, GeneralStatistics(), antithetic_calibration_);
         calibration.add_samples(calibration_samples_);

@@ -1,8 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cmath>
+#include <fstream>
 #include <functional>
 #include <limits>
+#include <new>
+#include <string>
 #include <vector>
 
 #include "core/math/general_linear_least_squares.hpp"
@@ -96,6 +103,49 @@ TEST(GeneralLinearLeastSquares, FirstNonFiniteBasisValueEndsTheFill) {
     const std::vector<Real> x{0, 1, 2};
     EXPECT_CORE_ERROR(GeneralLinearLeastSquares(x, x, counted), "non-finite regression basis value");
     EXPECT_EQ(calls, 2);  // column by column: the first basis at x = 0 and x = 1
+}
+
+// The process's mapped size or its peak so far, in bytes (/proc/self/status).
+std::size_t mapped_bytes(const std::string& key) {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind(key + ":", 0) == 0) return std::stoull(line.substr(key.size() + 1)) * 1024;
+    }
+    return 0;
+}
+
+TEST(GeneralLinearLeastSquares, AFitPastTheMemoryIsRefusedBeforeItsDecompositionAllocates) {
+    // In a child under an address-space limit with room for one copy of the
+    // design but not the decomposition's three: the fit fails as an
+    // allocation failure without mapping anything more.
+    const pid_t child = ::fork();
+    ASSERT_NE(child, -1);
+    if (child == 0) {
+        constexpr std::size_t rows = 2'000'000, columns = 4, MiB = std::size_t{1} << 20;
+        std::vector<Real> design(rows * columns);
+        std::vector<Real> y(rows);
+        for (std::size_t i = 0; i < rows; ++i) {
+            const Real x = static_cast<Real>(i % 1000) / 1000.0;
+            for (std::size_t j = 0; j < columns; ++j) design[i * columns + j] = std::pow(x, static_cast<Real>(j));
+            y[i] = x;
+        }
+        rlimit limit{};
+        ::getrlimit(RLIMIT_AS, &limit);
+        limit.rlim_cur = mapped_bytes("VmSize") + 100 * MiB;
+        if (::setrlimit(RLIMIT_AS, &limit) != 0) ::_exit(3);
+        const std::size_t peak = mapped_bytes("VmPeak");
+        try {
+            const GeneralLinearLeastSquares fit(design, columns, y);
+            ::_exit(1);
+        } catch (const std::bad_alloc&) {
+            ::_exit(mapped_bytes("VmPeak") - peak < 8 * MiB ? 0 : 2);
+        }
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "1: fitted; 2: mapped before failing; 3: no limit set";
 }
 
 }  // namespace
