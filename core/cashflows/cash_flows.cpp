@@ -350,16 +350,7 @@ IrrFinder::IrrFinder(const Leg& leg, Real npv, DayCounter day_counter, Compoundi
 
 Real IrrFinder::step_derivative(const InterestRate& rate) const {
     const Real y = rate.rate();
-    const Real f = static_cast<Real>(static_cast<int>(rate.frequency()));
-    // whether the factor over dt is a simple one, as compound_factor decides
-    const auto simple = [&](Real dt) {
-        switch (compounding_) {
-            case Compounding::Simple: return true;
-            case Compounding::SimpleThenCompounded: return dt <= 1.0 / f;
-            case Compounding::CompoundedThenSimple: return dt > 1.0 / f;
-            default: return false;
-        }
-    };
+    const Real f = frequency_value(rate.frequency());
     Real discount = 1.0;
     Real log_growth = 0.0;  // d/dy of the log of the chain's growth so far
     Real sum = 0.0;
@@ -369,7 +360,7 @@ Real IrrFinder::step_derivative(const InterestRate& rate) const {
                                       discount *= 1.0 / c;
                                       if (compounding_ == Compounding::Continuous)
                                           log_growth += dt;
-                                      else if (simple(dt))
+                                      else if (InterestRate::simple_over(compounding_, frequency_, dt))
                                           log_growth += dt / c;
                                       else
                                           log_growth += dt / (y / f + 1.0);

@@ -15,9 +15,10 @@ class GeneralLinearLeastSquares {
 public:
     // Fits y ~ sum_j a_j basis_j(x); singular values at or below
     // n * eps * s_max contribute nothing. Fails with a CoreError on
-    // mismatched or too few samples, no basis, or non-finite values; a large
-    // fit polls the interrupt hook (through the decomposition) and lets
-    // whatever it throws pass.
+    // mismatched or too few samples, no basis, or non-finite values;
+    // std::bad_alloc, before the decomposition allocates, when what it holds
+    // exceeds the memory budget. A large fit polls the interrupt hook
+    // (through the decomposition) and lets whatever it throws pass.
     GeneralLinearLeastSquares(std::span<const Real> x, std::span<const Real> y,
                               std::span<const std::function<Real(Real)>> basis);
 

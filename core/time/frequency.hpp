@@ -24,6 +24,11 @@ enum class Frequency : std::int16_t {
     OtherFrequency = 999,
 };
 
+// The number of events a year as a real (NoFrequency -1, Once 0).
+[[nodiscard]] constexpr double frequency_value(Frequency f) noexcept {
+    return static_cast<double>(static_cast<std::int16_t>(f));
+}
+
 // "No-Frequency", "Once", "Annual", ..., "Every-fourth-week", ..., "Unknown frequency".
 [[nodiscard]] std::string_view frequency_name(Frequency f);
 

@@ -11,8 +11,6 @@ namespace orvane {
 
 namespace interest_rate_detail {
 
-Real frequency_value(Frequency f) { return static_cast<Real>(static_cast<std::int16_t>(f)); }
-
 // The two quantities that must be positive; the lowest rate with a positive
 // one is searched with these same operations.
 Real simple_growth(Real r, Real t) { return r * t + 1.0; }
@@ -72,17 +70,20 @@ InterestRate::InterestRate(DayCounter day_counter, Compounding compounding, Freq
 Real InterestRate::compound_factor(Real t) const {
     using namespace interest_rate_detail;
     ORV_REQUIRE(t >= 0.0, "negative time ({}) not allowed", t);
-    const Real f = frequency_value(frequency_);
-    switch (compounding_) {
-        case Compounding::Simple: return simple_factor(rate_, t);
-        case Compounding::Compounded: return compounded_factor(rate_, f, t);
-        case Compounding::Continuous: return std::exp(rate_ * t);
-        case Compounding::SimpleThenCompounded:
-            return t <= 1.0 / f ? simple_factor(rate_, t) : compounded_factor(rate_, f, t);
-        case Compounding::CompoundedThenSimple:
-            return t > 1.0 / f ? simple_factor(rate_, t) : compounded_factor(rate_, f, t);
+    if (compounding_ == Compounding::Continuous) return std::exp(rate_ * t);
+    return simple_over(compounding_, frequency_, t) ? simple_factor(rate_, t)
+                                                    : compounded_factor(rate_, frequency_value(frequency_), t);
+}
+
+bool InterestRate::simple_over(Compounding compounding, Frequency frequency, Real t) noexcept {
+    switch (compounding) {
+        case Compounding::Simple: return true;
+        case Compounding::Compounded:
+        case Compounding::Continuous: return false;
+        case Compounding::SimpleThenCompounded: return t <= 1.0 / frequency_value(frequency);
+        case Compounding::CompoundedThenSimple: return t > 1.0 / frequency_value(frequency);
     }
-    fatal("unknown compounding");
+    return false;
 }
 
 std::optional<Real> InterestRate::lowest_rate_with_positive_factor(Compounding compounding, Frequency frequency,
@@ -98,18 +99,10 @@ std::optional<Real> InterestRate::lowest_rate_with_positive_factor(Compounding c
         if (!(f > 0.0)) return std::nullopt;
         return lowest_compounded_rate(f);
     };
-    switch (compounding) {
-        case Compounding::Simple: return simple();
-        case Compounding::Compounded: return compounded();
-        case Compounding::Continuous: return std::nullopt;
-        case Compounding::SimpleThenCompounded:
-            if (!(f > 0.0)) return std::nullopt;
-            return t <= 1.0 / f ? simple() : compounded();
-        case Compounding::CompoundedThenSimple:
-            if (!(f > 0.0)) return std::nullopt;
-            return t > 1.0 / f ? simple() : compounded();
-    }
-    fatal("unknown compounding");
+    if (compounding == Compounding::Continuous) return std::nullopt;
+    if (compounding == Compounding::Simple) return simple();
+    if (!(f > 0.0)) return std::nullopt;
+    return simple_over(compounding, frequency, t) ? simple() : compounded();
 }
 
 Real InterestRate::compound_factor_between(Date d1, Date d2, std::optional<Date> ref_start,

@@ -36,6 +36,10 @@ public:
     // precedes d1.
     [[nodiscard]] Real compound_factor_between(Date d1, Date d2, std::optional<Date> ref_start = std::nullopt,
                                                std::optional<Date> ref_end = std::nullopt) const;
+    // Whether the growth over t is a simple one under these conventions:
+    // always for Simple, never for Compounded and Continuous, and for the
+    // mixed rules on the simple side of 1 / frequency.
+    [[nodiscard]] static bool simple_over(Compounding compounding, Frequency frequency, Real t) noexcept;
     // The lowest rate whose compound factor over t (t >= 0) passes the tests
     // of compound_factor under these conventions: every rate from it up has
     // a positive factor or compounding base, every rate below it has not.

@@ -50,10 +50,11 @@ public:
     [[nodiscard]] Real price(const Path& path) const override;
 
     // Regresses on the stored paths (releasing them) and enters the pricing
-    // phase. Fails only as the least-squares fit fails or as the interrupt
-    // hook throws (polled per run of paths, per exercise time, per run of
-    // basis values and within a large fit); the coefficients of the later
-    // indices fitted before the failure stay.
+    // phase. Fails only as the least-squares fit fails (std::bad_alloc among
+    // them, for a fit past the memory budget) or as the interrupt hook
+    // throws (polled per run of paths, per exercise time, per run of basis
+    // values and within a large fit); the coefficients of the later indices
+    // fitted before the failure stay.
     void calibrate();
 
     // The mean of the 0/1 exercise indicators of the pricing phase; "sample

@@ -2,12 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdint>
 #include <limits>
 
 #include "core/error.hpp"
 #include "core/time/period.hpp"
-#include "support/fatal.hpp"
 
 namespace orvane {
 
@@ -17,8 +15,6 @@ namespace {
 // rate, and at zero all of them.
 bool underflowed(Real df) { return df < std::numeric_limits<Real>::min(); }
 
-Real frequency_value(Frequency f) { return static_cast<Real>(static_cast<std::int16_t>(f)); }
-
 // Whether the growth over an interval depends on its length alone.
 bool homogeneous(Compounding c) { return c == Compounding::Continuous || c == Compounding::Compounded; }
 
@@ -26,33 +22,19 @@ bool homogeneous(Compounding c) { return c == Compounding::Continuous || c == Co
 // growth itself overflows.
 Real log_growth(const InterestRate& rate, Real t) {
     const Real r = rate.rate();
+    if (rate.compounding() == Compounding::Continuous) return r * t;
+    if (InterestRate::simple_over(rate.compounding(), rate.frequency(), t)) return std::log1p(r * t);
     const Real f = frequency_value(rate.frequency());
-    const auto simple = [&] { return std::log1p(r * t); };
-    const auto compounded = [&] { return (t * f) * std::log1p(r / f); };
-    switch (rate.compounding()) {
-        case Compounding::Simple: return simple();
-        case Compounding::Compounded: return compounded();
-        case Compounding::Continuous: return r * t;
-        case Compounding::SimpleThenCompounded: return t <= 1.0 / f ? simple() : compounded();
-        case Compounding::CompoundedThenSimple: return t > 1.0 / f ? simple() : compounded();
-    }
-    fatal("unknown compounding");
+    return (t * f) * std::log1p(r / f);
 }
 
 // The rate under `compounding` at `frequency` that grows 1 by
 // exp(log_factor) over tau > 0: the inverse of log_growth.
 Real rate_from_log_growth(Real log_factor, Compounding compounding, Frequency frequency, Real tau) {
+    if (compounding == Compounding::Continuous) return log_factor / tau;
+    if (InterestRate::simple_over(compounding, frequency, tau)) return std::expm1(log_factor) / tau;
     const Real f = frequency_value(frequency);
-    const auto simple = [&] { return std::expm1(log_factor) / tau; };
-    const auto compounded = [&] { return std::expm1(log_factor / (tau * f)) * f; };
-    switch (compounding) {
-        case Compounding::Simple: return simple();
-        case Compounding::Compounded: return compounded();
-        case Compounding::Continuous: return log_factor / tau;
-        case Compounding::SimpleThenCompounded: return tau <= 1.0 / f ? simple() : compounded();
-        case Compounding::CompoundedThenSimple: return tau > 1.0 / f ? simple() : compounded();
-    }
-    fatal("unknown compounding");
+    return std::expm1(log_factor / (tau * f)) * f;
 }
 
 // A flat curve's rate over [t1, t2], accrued over tau under the asked
