@@ -312,6 +312,7 @@ void CreditDefaultSwap::setup_arguments(Arguments& arguments) const {
     args->accrual_rebate = accrual_rebate_;
     args->claim = claim_;
     args->protection_start = protection_start_;
+    args->trade_date = trade_date_;
     args->maturity = maturity_;
     args->settles_accrual = settles_accrual_;
     args->pays_at_default_time = pays_at_default_time_;

@@ -83,6 +83,9 @@ public:
     // The premium leg: the contract's own flows, shared.
     Leg leg;
     std::optional<Date> protection_start;
+    // The buyer owes no coupon paid by the day after the trade but the last,
+    // as the accrual rebate has it; none: every coupon is owed.
+    std::optional<Date> trade_date;
     std::optional<Date> maturity;
     std::shared_ptr<const SimpleCashFlow> upfront_payment;
     std::shared_ptr<const SimpleCashFlow> accrual_rebate;
