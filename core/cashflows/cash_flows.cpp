@@ -380,7 +380,12 @@ Real IrrFinder::value(Real y) {
         const Real pv = present_value(y);
         last_yield_ = y;
         last_present_value_ = pv;
-        return pv - npv_;
+        const Real v = pv - npv_;
+        if (!std::isfinite(v)) {
+            met_nonfinite_ = true;
+            nonfinite_value_yield_ = y;
+        }
+        return v;
     } catch (const CoreError& e) {
         if (!error_) error_ = e;
         return cash_flows_detail::NaN;
@@ -397,18 +402,40 @@ Real IrrFinder::derivative(Real y) {
         // against a product of steps), and the Newton steps it makes are too
         // short to be trusted as a sign of convergence. From half way to the
         // floor on, the NPV's own slope serves.
-        if (floors_.duration && y < 0.5 * *floors_.duration) return step_derivative(rate);
-        // The solver asks for the derivative where it has just asked for the value.
-        const Real pv = y == last_yield_ ? last_present_value_
-                                         : CashFlows::npv_at_yield(leg_, rate, settings_,
-                                                                   include_settlement_date_flows_, settlement_date_,
-                                                                   npv_date_);
-        const Real modified = CashFlows::duration(leg_, rate, DurationType::Modified, settings_,
-                                                  include_settlement_date_flows_, settlement_date_, npv_date_);
-        return -(modified * pv);
+        Real slope;
+        if (floors_.duration && y < 0.5 * *floors_.duration) {
+            slope = step_derivative(rate);
+        } else {
+            // The solver asks for the derivative where it has just asked for the value.
+            const Real pv = y == last_yield_ ? last_present_value_
+                                             : CashFlows::npv_at_yield(leg_, rate, settings_,
+                                                                       include_settlement_date_flows_,
+                                                                       settlement_date_, npv_date_);
+            const Real modified = CashFlows::duration(leg_, rate, DurationType::Modified, settings_,
+                                                      include_settlement_date_flows_, settlement_date_, npv_date_);
+            slope = -(modified * pv);
+        }
+        if (!std::isfinite(slope)) met_nonfinite_ = true;
+        return slope;
     } catch (const CoreError& e) {
         if (!error_) error_ = e;
         return cash_flows_detail::NaN;
+    }
+}
+
+std::optional<Real> IrrFinder::lowest_finite_yield(Real below, Real above) const {
+    const auto finite_at = [this](Real y) {
+        try {
+            return std::isfinite(present_value(y) - npv_);
+        } catch (const CoreError&) {
+            return false;
+        }
+    };
+    if (!(below < above) || !finite_at(above)) return std::nullopt;
+    for (;;) {
+        const Real middle = below + (above - below) * 0.5;
+        if (!(middle > below && middle < above)) return above;
+        (finite_at(middle) ? above : below) = middle;
     }
 }
 
@@ -435,16 +462,34 @@ Real CashFlows::solve_yield(const Leg& leg, Real npv, const DayCounter& day_coun
     std::optional<CoreError> error;
     IrrFinder finder(leg, npv, day_counter, compounding, frequency, settings, include_settlement_date_flows,
                      dates.settlement, dates.npv, error);
-    NewtonSafe solver(max_evaluations.value_or(100));
+    const std::size_t evaluations = max_evaluations.value_or(100);
+    const Real tolerance = accuracy.value_or(1e-10);
+    NewtonSafe solver(evaluations);
     // Trials stay where the NPV can be taken, so that any yield it is taken
     // at is found again, however near the edge.
     if (const auto lowest = finder.lowest_yield()) solver.set_lower_bound(*lowest);
     Real root;
     try {
-        root = solver.solve(finder, accuracy.value_or(1e-10), start, step);
+        root = solver.solve(finder, tolerance, start, step);
     } catch (const CoreError&) {
         if (error) throw CoreError(*error);
-        throw;
+        if (!finder.met_nonfinite()) throw;
+        // A trial overflowed: the price is huge and the yield near its edge.
+        // Solve again with the trials kept where the NPV is finite, by Brent,
+        // which needs no slope (the slope overflows before the NPV does).
+        Brent retry(evaluations);
+        if (const auto lowest = finder.lowest_yield()) retry.set_lower_bound(*lowest);
+        if (const auto overflowed = finder.nonfinite_value_yield()) {
+            const auto finite = finder.lowest_finite_yield(*overflowed, retry.enforce_bounds(start));
+            if (!finite) throw;
+            retry.set_lower_bound(*finite);
+        }
+        try {
+            root = retry.solve(finder, tolerance, start, step);
+        } catch (const CoreError&) {
+            if (error) throw CoreError(*error);
+            throw;
+        }
     }
     if (error) throw CoreError(*error);
     return root;

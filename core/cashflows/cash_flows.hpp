@@ -188,6 +188,14 @@ public:
     // The lowest yield at which every step factor of the NPV is positive;
     // none when no yield fails (or the leg cannot be walked).
     [[nodiscard]] std::optional<Real> lowest_yield() const noexcept { return floors_.value; }
+    // Whether a value or derivative asked for was not finite, and the latest
+    // yield whose value was not.
+    [[nodiscard]] bool met_nonfinite() const noexcept { return met_nonfinite_; }
+    [[nodiscard]] std::optional<Real> nonfinite_value_yield() const noexcept { return nonfinite_value_yield_; }
+    // The lowest yield whose NPV is finite, by bisection between `below`,
+    // where it is not, and `above`, where it must be (none otherwise): every
+    // discount factor grows as the yield falls, so the overflow only spreads.
+    [[nodiscard]] std::optional<Real> lowest_finite_yield(Real below, Real above) const;
 
 private:
     [[nodiscard]] Real step_derivative(const InterestRate& rate) const;
@@ -206,6 +214,8 @@ private:
     Real last_yield_;
     Real last_present_value_;
     cash_flows_detail::YieldFloors floors_;
+    bool met_nonfinite_ = false;
+    std::optional<Real> nonfinite_value_yield_;
 };
 
 namespace cash_flows_detail {

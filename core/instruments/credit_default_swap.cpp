@@ -265,7 +265,11 @@ Real CreditDefaultSwap::implied_hazard_rate(const Handle<YieldTermStructure>& di
     };
     const Real guess = spread_ / (1.0 - recovery_rate) * 365.0 / 360.0;
     const Real step = guess * 0.1;
-    return Brent(MAX_EVALUATIONS).solve(npv_error, accuracy, guess, step);
+    Brent solver(MAX_EVALUATIONS);
+    // A negative hazard rate means nothing: the search stays at zero or above,
+    // and a target no such rate reaches fails as unbracketed.
+    solver.set_lower_bound(0.0);
+    return solver.solve(npv_error, accuracy, guess, step);
 }
 
 Date CreditDefaultSwap::protection_end_date() const {
@@ -308,6 +312,7 @@ void CreditDefaultSwap::setup_arguments(Arguments& arguments) const {
     args->accrual_rebate = accrual_rebate_;
     args->claim = claim_;
     args->protection_start = protection_start_;
+    args->trade_date = trade_date_;
     args->maturity = maturity_;
     args->settles_accrual = settles_accrual_;
     args->pays_at_default_time = pays_at_default_time_;

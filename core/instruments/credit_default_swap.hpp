@@ -83,6 +83,9 @@ public:
     // The premium leg: the contract's own flows, shared.
     Leg leg;
     std::optional<Date> protection_start;
+    // The buyer owes no coupon paid by the day after the trade but the last,
+    // as the accrual rebate has it; none: every coupon is owed.
+    std::optional<Date> trade_date;
     std::optional<Date> maturity;
     std::shared_ptr<const SimpleCashFlow> upfront_payment;
     std::shared_ptr<const SimpleCashFlow> accrual_rebate;
@@ -192,8 +195,8 @@ public:
     // trial curve is a FlatHazardRate on `day_counter` referenced on the
     // evaluation date itself (it follows the contract's settings); the ISDA
     // trial engine uses Taylor, HalfDayBias and Piecewise. Brent after
-    // bracketing by steps from spread / (1 - recovery) x 365/360, at most
-    // 100 evaluations to `accuracy`. A valuation that fails ends the search
+    // bracketing by steps from spread / (1 - recovery) x 365/360, never
+    // below a zero hazard rate, at most 100 evaluations to `accuracy`. A valuation that fails ends the search
     // with "function value must be finite, got f({}) = {}"; the engine's
     // argument checks and the solver's errors are reported unchanged. The
     // contract, its engine and its results are left alone.

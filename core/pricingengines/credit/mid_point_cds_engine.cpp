@@ -62,15 +62,19 @@ void MidPointCdsEngine::calculate() {
         // A running period can only default from today on.
         const Date start = today > end ? nominal_start : std::max(nominal_start, today);
         const Date default_date = start + (end - start) / 2;
+        // A coupon paid by the day after the trade is not the buyer's, as the
+        // accrual rebate has it, unless it is the last (rebated in full): its
+        // period still protects but charges neither coupon nor accrual.
+        const bool owed = !args.trade_date || payment - *args.trade_date > 1 || i + 1 == args.leg.size();
 
         const Real survival = probability->survival_probability_date(payment);
         const Real default_probability = probability->default_probability_between_dates(start, end);
         const Real amount = coupon.amount();
         const Real payment_discount = discount->discount_date(payment);
-        legs.coupon_leg += survival * amount * payment_discount;
+        if (owed) legs.coupon_leg += survival * amount * payment_discount;
 
         const Real default_discount = args.pays_at_default_time ? discount->discount_date(default_date) : payment_discount;
-        if (args.settles_accrual) {
+        if (args.settles_accrual && owed) {
             const Real accrued = args.pays_at_default_time ? coupon.accrued_amount(default_date) : amount;
             legs.coupon_leg += default_probability * accrued * default_discount;
         }

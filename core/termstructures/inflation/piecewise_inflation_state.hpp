@@ -1,7 +1,7 @@
 // PiecewiseInflationState: what the two bootstrapped inflation curves
 // (PiecewiseZeroInflationCurve, PiecewiseYoYInflationCurve) keep alike: the
 // helpers in the caller's order, the shared iterative bootstrap with its
-// default options, the curve's accuracy, the lazy state with its observable
+// upward-widening options, the curve's accuracy, the lazy state with its observable
 // and updater, the node store and the interpolation selector.
 //
 // Node 0 of an inflation curve sits on its base date, usually before the
@@ -38,6 +38,13 @@ namespace piecewise_inflation_detail {
 // "null lazy base date"
 [[noreturn]] void fail_null_lazy_base_date();
 
+// The bootstrap of both curves: a node whose rate lies above the traits'
+// first bracket (inflation above 50 % a year) is searched again with the
+// upper end doubled, up to 1024 (102,400 % a year). The lower end stays: a
+// rate of -100 % or below is no inflation rate. A bracket that holds the root
+// solves on the first attempt exactly as without the retries.
+[[nodiscard]] IterativeBootstrap widening_bootstrap();
+
 // A piecewise curve's max date: its last node once bootstrapped (a failed
 // bootstrap is reported by the queries that need the nodes), else its
 // reference date, else the null date.
@@ -64,6 +71,7 @@ public:
     // tells nobody of its inputs' changes.
     PiecewiseInflationState(std::vector<std::shared_ptr<H>> helpers, Real accuracy, I interpolator)
         : helpers_(check_helpers(std::move(helpers))),
+          bootstrap_(piecewise_inflation_detail::widening_bootstrap()),
           lazy_(LazyObject::make(false)),
           observable_(lazy_->borrow()->observable()),
           updater_(LazyUpdater::make(lazy_)),

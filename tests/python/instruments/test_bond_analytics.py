@@ -130,6 +130,39 @@ def test_a_solve_that_keeps_away_from_the_edge_is_unchanged(settings):
     assert bond.yield_rate(bond.clean_price_from_yield(0.03, *annual), *annual) == 0.029999999999999877
 
 
+# ---- yields whose prices are huge ----------------------------------------------------
+
+
+def thirty_year_zero():
+    """A zero-coupon annual bond 15 Jan 2024 - 15 Jan 2054 valued on 3 Apr 2024: its flow is 29.8 years away."""
+    settings = Settings()
+    settings.set_evaluation_date(Date(3, 4, 2024))
+    schedule = Schedule(Date(15, 1, 2024), Date(15, 1, 2054), Frequency.Annual, Calendar.null_calendar(),
+                        BDC.Unadjusted)
+    return FixedRateBond(0, 100.0, schedule, [0.0], DC, settings)
+
+
+# (compounding, yield): prices from 2.2e12 to 4.6e306 per 100 (the last within 1e-11 of the yield whose
+# price overflows); the solve used to try a yield nearer the edge, whose valuation overflowed
+HUGE_PRICES = [
+    (Compounding.Compounded, -0.55),
+    (Compounding.Compounded, -0.9),
+    (Compounding.Compounded, -0.999),
+    (Compounding.Compounded, -0.9999999),
+    (Compounding.Compounded, -0.99999999994),
+    (Compounding.Continuous, -20.0),
+]
+
+
+@pytest.mark.parametrize("compounding, y", HUGE_PRICES, ids=[f"{c}-{y}" for c, y in HUGE_PRICES])
+def test_a_yield_whose_price_is_huge_is_found_again(compounding, y):
+    bond = thirty_year_zero()
+    conventions = (DC, compounding, Frequency.Annual)
+    price = bond.clean_price_from_yield(y, *conventions)
+    # to the solve's default accuracy in the yield
+    assert bond.yield_rate(price, *conventions) == pytest.approx(y, abs=1e-10)
+
+
 def test_a_settlement_on_a_holiday_is_used_unchanged(mid_coupon):
     bond = five_percent(mid_coupon)
     holiday = Date(1, 5, 2024)  # a TARGET holiday

@@ -5,8 +5,9 @@ import re
 import pytest
 
 import orvane
-from credit_market import A360, A365, TARGET, Market
-from orvane.instruments import CreditDefaultSwap, PricingModel, ProtectionSide
+from credit_market import A360, A365, TARGET, TODAY, Market
+from orvane.instruments import CreditDefaultSwap, MakeCreditDefaultSwap, PricingModel, ProtectionSide
+from orvane.quotes import SimpleQuote
 from orvane.pricingengines import IsdaCdsEngine, MidPointCdsEngine
 from orvane.results import Results
 from orvane.termstructures import FlatForward, FlatHazardRate
@@ -180,6 +181,56 @@ def test_implied_hazard_rate_inverts_the_flat_curve(market):
         assert h == pytest.approx(0.02, abs=1e-9)
         # the solve leaves the attached engine and the cached value alone
         assert cds.is_calculated() and cds.npv() == target
+
+
+MODELS = [PricingModel.Midpoint, PricingModel.Isda]
+
+
+def standard_five_year(market, spread, hazard, model, side=ProtectionSide.Buyer):
+    """A 5-year standard contract on 1e7 traded today, valued on a flat hazard rate under `model`."""
+    cds = MakeCreditDefaultSwap(Date(20, 6, 2028), spread, market.settings, nominal=1e7, side=side).build()
+    curve = FlatHazardRate(TODAY, SimpleQuote(hazard), A365)
+    if model == PricingModel.Midpoint:
+        cds.set_engine(MidPointCdsEngine(curve, 0.4, market.discount, market.settings))
+    else:
+        cds.set_isda_engine(IsdaCdsEngine(curve, 0.4, market.discount, market.settings))
+    return cds
+
+
+@pytest.mark.parametrize("model", MODELS)
+@pytest.mark.parametrize("spread, hazard", [(0.01, 0.002), (0.05, 0.01), (0.05, 0.0005)])
+def test_implied_hazard_rate_finds_a_rate_far_below_the_coupon_guess(market, spread, hazard, model):
+    # the search starts at spread / (1 - R) and used to step below a zero hazard rate
+    cds = standard_five_year(market, spread, hazard, model)
+    found = cds.implied_hazard_rate(cds.npv(), market.discount, A365, 0.4, 1e-12, model)
+    assert found == pytest.approx(hazard, abs=1e-11)
+
+
+@pytest.mark.parametrize("model", MODELS)
+def test_implied_hazard_rate_refuses_a_target_below_the_riskless_value(market, model):
+    # a buyer is worth least without default risk: no hazard rate reaches less
+    riskless = standard_five_year(market, 0.01, 0.0, model).npv()
+    cds = standard_five_year(market, 0.01, 0.02, model)
+    with pytest.raises(orvane.OrvaneError, match=LOCATED + r"unable to bracket root in 100 function evaluations "
+                                                           r"\(last bracket attempt: f\[0, "):
+        cds.implied_hazard_rate(riskless - 1000.0, market.discount, A365, 0.4, 1e-12, model)
+
+
+@pytest.mark.parametrize(
+    "spread, hazard, side, model, expected",
+    [
+        (0.01, 0.02, ProtectionSide.Buyer, PricingModel.Midpoint, 0.019999999999999896),
+        (0.01, 0.02, ProtectionSide.Buyer, PricingModel.Isda, 0.019999999999999893),
+        (0.01, 0.05, ProtectionSide.Seller, PricingModel.Midpoint, 0.050000000000000176),
+        (0.01, 0.05, ProtectionSide.Seller, PricingModel.Isda, 0.05000000000000016),
+        (0.05, 0.08, ProtectionSide.Buyer, PricingModel.Midpoint, 0.08000000000000013),
+        (0.05, 0.08, ProtectionSide.Buyer, PricingModel.Isda, 0.08000000000000003),
+    ],
+)
+def test_implied_hazard_rate_above_zero_keeps_its_bits(market, spread, hazard, side, model, expected):
+    # solves that never stepped below zero are those of an unbounded search
+    cds = standard_five_year(market, spread, hazard, model, side)
+    assert cds.implied_hazard_rate(cds.npv(), market.discount, A365, 0.4, 1e-12, model) == expected
 
 
 def test_implied_hazard_rate_under_isda_refuses_act_360(market):

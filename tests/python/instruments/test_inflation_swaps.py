@@ -168,6 +168,31 @@ def test_zero_coupon_round_trip_reprices_its_helper():
         assert swap.price(market.engine) == pytest.approx(0.0, abs=1e-8 * NOMINAL)
 
 
+@pytest.mark.parametrize("rates", [[0.51], [0.60], [1.20], [0.03, 0.60, 1.20]], ids=str)
+def test_zero_coupon_quotes_above_fifty_percent_build_and_reprice(rates):
+    # the first search bracket of every node is [-50%, 50%] a year
+    market = Market()
+    market.rpi.link_to(market.zc_curve(rates=rates))
+    for years, quote in enumerate(rates, start=1):
+        swap = zero_coupon(market, maturity=market.maturity(years), rate=quote)
+        assert swap.fair_rate() == pytest.approx(quote, abs=1e-10)
+
+
+@pytest.mark.parametrize(
+    "rates, nodes",
+    [
+        (ZC_RATES, [0.028510767876560195, 0.028510767876560195, 0.030190387983551656, 0.03125037787796421,
+                    0.03219843991330863, 0.03304813871186002, 0.0338961833836637, 0.034730198133445335,
+                    0.035568207560223206, 0.03637518688317165, 0.03719083184809747]),
+        ([-0.3, 0.2, 0.4], [-0.3511746805768597, -0.3511746805768597, 0.21542512404811706, 0.4240764957162239]),
+    ],
+    ids=["strip", "wide"],
+)
+def test_zero_coupon_curves_inside_the_first_bracket_keep_their_bits(rates, nodes):
+    market = Market()
+    assert [rate for _, rate in market.zc_curve(rates=rates).nodes()] == nodes
+
+
 def test_a_quote_move_reaches_the_swap():
     market = Market()
     curve = market.zc_curve()
@@ -251,6 +276,24 @@ def test_year_on_year_round_trip_and_fair_values():
     assert at_rate.price(market.engine) == pytest.approx(0.0, abs=1e-10 * NOMINAL)
     at_spread = year_on_year(market, index, rate=0.02, spread=off.fair_spread())
     assert at_spread.price(market.engine) == pytest.approx(0.0, abs=1e-10 * NOMINAL)
+
+
+@pytest.mark.parametrize("rates", [[0.51], [0.60], [0.03, 0.70]], ids=str)
+def test_year_on_year_quotes_above_fifty_percent_build_and_reprice(rates):
+    market = Market()
+    index = market.yoy_index()
+    index.link_to(market.yoy_curve(index, rates=rates))
+    for years, quote in enumerate(rates, start=1):
+        swap = year_on_year(market, index, rate=quote, end=market.maturity(years))
+        assert swap.price(market.engine) == pytest.approx(0.0, abs=1e-10 * NOMINAL)
+        assert swap.fair_rate() == pytest.approx(quote, abs=1e-10)
+
+
+def test_year_on_year_curve_inside_the_first_bracket_keeps_its_bits():
+    market = Market()
+    assert [rate for _, rate in market.yoy_curve(market.yoy_index()).nodes()] == [
+        0.04, 0.031, 0.03202040538709619, 0.03306204892093366, 0.034122066164350005, 0.035214235111252844,
+        0.03632469557484118, 0.03746037897520449, 0.03861119331528849, 0.03981463873392762, 0.04103032099721671]
 
 
 def test_year_on_year_payer_pays_fixed():

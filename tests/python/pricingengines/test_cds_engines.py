@@ -6,8 +6,11 @@ import pytest
 import orvane
 from credit_market import A360, A365, TODAY, Market
 from orvane import Settings
+from orvane.instruments import MakeCreditDefaultSwap
 from orvane.pricingengines import AccrualBias, ForwardsInCouponPeriod, IsdaCdsEngine, MidPointCdsEngine, NumericalFix
-from orvane.termstructures import FlatHazardRate
+from orvane.quotes import SimpleQuote
+from orvane.termstructures import FlatForward, FlatHazardRate
+from orvane.time import Date
 
 LOCATED = r"^core/[\w/]+\.cpp:\d+: "
 ENUMS = {
@@ -167,3 +170,57 @@ def test_registration_order():
     curves = orvane.termstructures.__all__
     assert curves.index("YieldTermStructure") < curves.index("DefaultProbabilityTermStructure")
     assert curves.index("DefaultProbabilityTermStructure") + 1 == curves.index("FlatHazardRate")
+
+
+# ---- a standard contract traded on the day before a coupon date ---------------------------------
+
+
+def standard_on(day):
+    """The 1% standard contract to 20 Dec 2029 on 1e7 traded on `day`, mid-point and ISDA, on a flat 2% hazard
+    rate (40% recovery) and a flat 3% curve."""
+    settings = Settings()
+    settings.set_evaluation_date(day)
+    curve = FlatHazardRate(day, SimpleQuote(0.02), A365)
+    discount = FlatForward(day, 0.03, A365)
+    mid = MakeCreditDefaultSwap(Date(20, 12, 2029), 0.01, settings, nominal=1e7).build()
+    mid.set_engine(MidPointCdsEngine(curve, 0.4, discount, settings))
+    isda = MakeCreditDefaultSwap(Date(20, 12, 2029), 0.01, settings, nominal=1e7).build()
+    isda.set_isda_engine(IsdaCdsEngine(curve, 0.4, discount, settings))
+    return mid, isda
+
+
+# the days before the coupon dates of 2024-25 (20 Sep and 20 Dec 2025 are Saturdays, paid on Monday)
+STEP_IN_ON_A_COUPON_DATE = [Date(19, 3, 2024), Date(19, 6, 2024), Date(19, 12, 2024), Date(21, 9, 2025),
+                            Date(21, 12, 2025)]
+
+
+@pytest.mark.parametrize("day", STEP_IN_ON_A_COUPON_DATE, ids=str)
+def test_mid_point_engine_charges_no_coupon_paid_on_the_step_in_date(day):
+    # the contract rebates nothing: the coupon paid tomorrow is not the buyer's
+    mid, isda = standard_on(day)
+    assert mid.accrual_rebate_amount() == 0.0
+    neighbours = [standard_on(day - 1)[0].npv(), standard_on(day + 1)[0].npv()]
+    assert min(neighbours) < mid.npv() < max(neighbours)
+    # every other day of 2024-25 puts the mid-point 40.5 to 55.5 above ISDA, its fair spread within
+    # 1.4e-6 (0.014 bp) and its fair upfront within 5.6e-6 of ISDA's
+    assert 40.0 < mid.npv() - isda.npv() < 56.0
+    assert mid.fair_spread() == pytest.approx(isda.fair_spread(), abs=1.5e-6)
+    assert mid.fair_upfront() == pytest.approx(isda.fair_upfront(), abs=6e-6)
+
+
+@pytest.mark.parametrize(
+    "day, npv, fair_spread, fair_upfront",
+    [
+        (Date(18, 3, 2024), 95145.62192626359, 0.0118819001037938, 0.009516908538321024),
+        (Date(20, 3, 2024), 95071.5650490985, 0.011881994875947004, 0.009511064358456913),
+        (Date(18, 6, 2024), 91531.38464021934, 0.011881898479966804, 0.009155395680548867),
+        (Date(15, 1, 2025), 83088.05010445116, 0.0118824350554482, 0.008312220289568286),
+        (Date(19, 9, 2025), 72841.174059816, 0.011881773210978726, 0.007287111494069609),
+        (Date(20, 9, 2025), 72799.9795386435, 0.011881801005043463, 0.00728239177133186),
+        (Date(22, 9, 2025), 72722.03713997966, 0.011881993558969326, 0.007273997081210205),
+    ],
+    ids=str,
+)
+def test_mid_point_engine_on_other_days_keeps_its_bits(day, npv, fair_spread, fair_upfront):
+    mid = standard_on(day)[0]
+    assert (mid.npv(), mid.fair_spread(), mid.fair_upfront()) == (npv, fair_spread, fair_upfront)

@@ -204,3 +204,23 @@ def test_argument_errors(market, position, value, argument):
         market.spread_helper(SimpleQuote(0.01), 5, model=1)
     with pytest.raises(TypeError):
         SpreadCdsHelper.with_terms(*args[:11], PricingModel.Isda)
+
+
+def flat_strip_one_year_hazard(day, settlement_days=0):
+    """The 1Y node of a mid-point curve over a flat 60 bp CDS2015 spread strip (1-10Y) quoted on `day`."""
+    market = Market(today=day)
+    helpers = [SpreadCdsHelper(SimpleQuote(0.006), Period(years, "Years"), settlement_days, TARGET,
+                               Frequency.Quarterly, BusinessDayConvention.Following, DateGeneration.CDS2015, A360,
+                               0.4, market.discount, market.settings)
+               for years in (1, 2, 3, 5, 7, 10)]
+    return PiecewiseDefaultCurve(day, helpers, A365).nodes()[1][1]
+
+
+def test_a_mid_point_curve_quoted_the_day_before_a_coupon_date_is_its_neighbours():
+    # the helpers' contracts, traded on 19 March, owe no coupon paid on 20 March
+    before, after = flat_strip_one_year_hazard(Date(18, 3, 2024)), flat_strip_one_year_hazard(Date(20, 3, 2024))
+    assert (before, after) == (0.010064029707000913, 0.01007807775325714)
+    # the 1Y hazard rate moves by 1.4e-5 across the two days; 19 March once gave 1.346%
+    assert before - 1e-5 < flat_strip_one_year_hazard(Date(19, 3, 2024)) < after
+    # protection from 19 March on a trade of 18 March owes the coupon paid on 20 March
+    assert flat_strip_one_year_hazard(Date(18, 3, 2024), settlement_days=1) == 0.010100956026361387
