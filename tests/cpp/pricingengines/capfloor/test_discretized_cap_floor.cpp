@@ -108,10 +108,13 @@ TEST(DiscretizedCapFloor, ACouponFixedBeforeItStartsIsAKnownAmount) {
         DiscretizedCapFloor asset(a, today, DC);
         EXPECT_NEAR(tree_value(market, asset), c.payoff * weight, 1e-12);
     }
-    CapFloorArguments tomorrow = arguments(today, CapFloorType::Floor, {{2, 184, {}, 0.04, 0.07}}, 100.0, 2.0);
+    // fixing tomorrow: an option on the tree's own forward, the recorded 7% ignored
+    CapFloorArguments tomorrow = arguments(today, CapFloorType::Cap, {{2, 184, 0.05, {}, 0.07}}, 100.0, 2.0);
     tomorrow.fixing_dates[0] = today + 1;
     DiscretizedCapFloor option(tomorrow, today, DC);
-    EXPECT_GT(tree_value(market, option), 1e-6);
+    const Real value = tree_value(market, option);
+    EXPECT_GT(value, 0.0);
+    EXPECT_LT(value, 0.5 * 0.02 * weight);
 }
 
 TEST(DiscretizedCapFloor, RefusesUnusableCoupons) {
