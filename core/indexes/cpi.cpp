@@ -24,6 +24,17 @@ Real interpolated(const Index& index, Date date, const Period& lag, CpiInterpola
     return f0 + (f1 - f0) * static_cast<Real>(date - own_first) / static_cast<Real>(length);
 }
 
+// Whether `interpolated` reads history for every period it reads.
+template <class Index>
+bool interpolated_published(const Index& index, Date date, const Period& lag, CpiInterpolationType interpolation) {
+    const auto [lagged_first, lagged_last] = index.base().period(subtract_within_range(date, lag));
+    if (index.needs_forecast(lagged_first)) return false;
+    if (interpolation == CpiInterpolationType::Flat) return true;
+    const Date own_first = index.base().period(date).first;
+    if (date == own_first) return true;
+    return !index.needs_forecast(advance_within_range(lagged_last, 1, TimeUnit::Days));
+}
+
 }  // namespace cpi_detail
 
 Real Cpi::lagged_fixing(const ZeroInflationIndex& index, Date date, const Period& observation_lag,
@@ -43,6 +54,19 @@ Real Cpi::lagged_yoy_rate(const YoYInflationIndex& index, Date date, const Perio
         return now / year_before - 1.0;
     }
     return cpi_detail::interpolated(index, date, observation_lag, interpolation);
+}
+
+bool Cpi::lagged_yoy_rate_published(const YoYInflationIndex& index, Date date, const Period& observation_lag,
+                                    CpiInterpolationType interpolation) {
+    ORV_REQUIRE(!date.is_null(), "null lagged fixing date");
+    if (interpolation == CpiInterpolationType::Linear && index.ratio() && !index.needs_forecast(date)) {
+        const ZeroInflationIndex& underlying = *index.underlying();
+        return cpi_detail::interpolated_published(underlying, date, observation_lag, interpolation) &&
+               cpi_detail::interpolated_published(underlying,
+                                                  subtract_within_range(date, Period(1, TimeUnit::Years)),
+                                                  observation_lag, interpolation);
+    }
+    return cpi_detail::interpolated_published(index, date, observation_lag, interpolation);
 }
 
 }  // namespace orvane

@@ -38,6 +38,12 @@ struct Cpi {
     // levels.
     [[nodiscard]] static Real lagged_yoy_rate(const YoYInflationIndex& index, Date date, const Period& observation_lag,
                                               CpiInterpolationType interpolation);
+    // Whether lagged_yoy_rate at these arguments reads published figures
+    // only (every period it reads is history, none forecast): the rate is
+    // then known. Fails like the index's forecast rule (no evaluation date).
+    [[nodiscard]] static bool lagged_yoy_rate_published(const YoYInflationIndex& index, Date date,
+                                                        const Period& observation_lag,
+                                                        CpiInterpolationType interpolation);
 };
 
 }  // namespace orvane

@@ -5,6 +5,7 @@
 #include "core/cashflows/cash_flows.hpp"
 #include "core/cashflows/yoy_inflation_coupon.hpp"
 #include "core/error.hpp"
+#include "core/indexes/cpi.hpp"
 #include "core/settings.hpp"
 #include "core/termstructures/yield/yield_term_structure.hpp"
 #include "support/assert.hpp"
@@ -147,7 +148,11 @@ void YoYInflationCapFloor::setup_arguments(Arguments& arguments) const {
     refill(args->gearings);
     refill(args->spreads);
     refill(args->nominals);
+    refill(args->fixings);
 
+    // Without an evaluation date no rate can be told published: all are read
+    // off the curve, as the engine always did.
+    const std::optional<Date> today = settings_->evaluation_date();
     const bool capped = type_ != CapFloorType::Floor;
     const bool floored = type_ != CapFloorType::Cap;
     for (std::size_t i = 0; i < n; ++i) {
@@ -164,6 +169,11 @@ void YoYInflationCapFloor::setup_arguments(Arguments& arguments) const {
         args->cap_rates.push_back(capped ? std::optional<Real>((cap_rates_[i] - spread) / gearing) : std::nullopt);
         args->floor_rates.push_back(floored ? std::optional<Real>((floor_rates_[i] - spread) / gearing)
                                             : std::nullopt);
+        const bool published = today.has_value() && !(coupon.date() < *today) &&
+                               coupon.index().settings()->evaluation_date().has_value() &&
+                               Cpi::lagged_yoy_rate_published(coupon.index(), coupon.accrual_end_date(),
+                                                              coupon.observation_lag(), coupon.interpolation());
+        args->fixings.push_back(published ? std::optional<Real>(coupon.index_fixing()) : std::nullopt);
     }
 }
 

@@ -39,6 +39,10 @@ public:
     std::vector<Real> gearings;
     std::vector<Real> spreads;
     std::vector<Real> nominals;
+    // The coupon's published index rate (before gearing and spread) where
+    // every figure it reads is published and the coupon is still to be paid;
+    // absent where any is forecast. A shorter list leaves the rest absent.
+    std::vector<std::optional<Real>> fixings;
     Period observation_lag;
     std::shared_ptr<const YoYInflationIndex> index;
     std::optional<CapFloorType> cap_floor_type;

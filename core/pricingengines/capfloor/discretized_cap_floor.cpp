@@ -24,6 +24,7 @@ DiscretizedCapFloor::DiscretizedCapFloor(const CapFloorArguments& arguments, Dat
     ORV_REQUIRE(arguments.cap_floor_type.has_value(), "cap/floor type not set");
     const CapFloorType type = *arguments.cap_floor_type;
     const std::size_t n = arguments.end_dates.size();
+    fixed_.reserve(n);
     for (std::size_t i = 0; i < n; ++i) {
         const Date start = arguments.start_dates[i];
         const Date end = arguments.end_dates[i];
@@ -33,7 +34,11 @@ DiscretizedCapFloor::DiscretizedCapFloor(const CapFloorArguments& arguments, Dat
         ORV_REQUIRE(std::isfinite(tau * arguments.nominals[i] * arguments.gearings[i]), "invalid nominal or gearing");
         if (type != CapFloorType::Floor) ORV_REQUIRE(valid_rate(arguments.cap_rates[i], tau), "invalid cap rate");
         if (type != CapFloorType::Cap) ORV_REQUIRE(valid_rate(arguments.floor_rates[i], tau), "invalid floor rate");
-        if (start < reference_date && !(end < reference_date)) {
+        // fixed by the reference date: its rate is known even if its accrual is ahead
+        const Date fixing = arguments.fixing_dates[i];
+        const bool fixed = !(start < reference_date) && fixing != Date() && !(reference_date < fixing);
+        fixed_.push_back(fixed);
+        if ((start < reference_date && !(end < reference_date)) || fixed) {
             const auto& forward = arguments.forwards[i];
             ORV_REQUIRE(forward.has_value() && std::isfinite(*forward),
                         "a still-live cap/floor coupon has no finite forward set");
@@ -70,7 +75,7 @@ void DiscretizedCapFloor::reset(std::size_t size) {
 
 void DiscretizedCapFloor::pre_adjust_values_impl() {
     for (std::size_t i = 0; i < start_times_.size(); ++i) {
-        if (!(start_times_[i] >= 0.0) || !is_on_time(start_times_[i])) continue;
+        if (fixed_[i] || !(start_times_[i] >= 0.0) || !is_on_time(start_times_[i])) continue;
         bond_.initialize(require_method(), end_times_[i]);
         bond_.rollback(time());
         const std::vector<Real>& bond = bond_.values();
@@ -93,7 +98,8 @@ void DiscretizedCapFloor::pre_adjust_values_impl() {
 
 void DiscretizedCapFloor::post_adjust_values_impl() {
     for (std::size_t i = 0; i < start_times_.size(); ++i) {
-        if (!(start_times_[i] < 0.0) || !(end_times_[i] >= 0.0) || !is_on_time(end_times_[i])) continue;
+        const bool known = start_times_[i] < 0.0 || fixed_[i];
+        if (!known || !(end_times_[i] >= 0.0) || !is_on_time(end_times_[i])) continue;
         ORV_REQUIRE(forwards_[i].has_value(), "past-start coupon has no forward");
         const Real f = *forwards_[i];
         const Real w = nominals_[i] * accrual_times_[i] * gearings_[i];

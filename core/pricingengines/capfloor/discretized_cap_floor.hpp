@@ -1,7 +1,8 @@
 // DiscretizedCapFloor: a cap, floor or collar laid on a short-rate lattice.
-// An optionlet starting at or after the reference date is valued at its start
-// as an option on the discount bond paying at its end; one that started
-// before and pays later is a known amount added at its payment.
+// An optionlet fixing after the reference date is valued at its start as an
+// option on the discount bond paying at its end; one that has fixed by then
+// (started or not) and pays later is a known amount added at its payment, as
+// the closed-form engines value it.
 #pragma once
 
 #include <cstddef>
@@ -41,6 +42,8 @@ private:
     std::vector<std::optional<Real>> cap_rates_;
     std::vector<std::optional<Real>> floor_rates_;
     std::vector<std::optional<Real>> forwards_;
+    // fixed on or before the reference date, accrual not yet started
+    std::vector<bool> fixed_;
     CapFloorType type_;
     // rolled back once per optionlet; its values are reused between coupons
     DiscretizedDiscountBond bond_;

@@ -1,6 +1,8 @@
 #include "core/pricingengines/inflation/yoy_inflation_cap_floor_engine.hpp"
 
+#include <algorithm>
 #include <cmath>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -78,22 +80,33 @@ void YoYInflationCapFloorEngine::calculate() {
         if (payment <= today) continue;
         const Date fixing = a.fixing_dates[i];
         const Real d = a.nominals[i] * a.gearings[i] * nominal->discount_date(payment) * a.accrual_times[i];
-        const Real forward = yoy_curve->yoy_rate_date(fixing);
+        // A published rate is the coupon's own: its optionlet pays a known
+        // amount (standard deviation 0), as the year-on-year swap leg does.
+        const std::optional<Real> published = i < a.fixings.size() ? a.fixings[i] : std::nullopt;
+        const Real forward = published ? *published : yoy_curve->yoy_rate_date(fixing);
         forwards[i] = forward;
 
         Real caplet = 0.0;
         if (has_cap) {
             ORV_REQUIRE(a.cap_rates[i].has_value(), "cap rate missing for optionlet {}", i);
             const Real strike = *a.cap_rates[i];
-            if (fixing > base) std_devs[i] = std::sqrt(surface->total_variance(fixing, no_lag, strike));
-            caplet = yoy_optionlet_price(distribution_, OptionType::Call, strike, forward, std_devs[i], d);
+            if (published) {
+                caplet = d * std::max(forward - strike, 0.0);
+            } else {
+                if (fixing > base) std_devs[i] = std::sqrt(surface->total_variance(fixing, no_lag, strike));
+                caplet = yoy_optionlet_price(distribution_, OptionType::Call, strike, forward, std_devs[i], d);
+            }
         }
         Real floorlet = 0.0;
         if (has_floor) {
             ORV_REQUIRE(a.floor_rates[i].has_value(), "floor rate missing for optionlet {}", i);
             const Real strike = *a.floor_rates[i];
-            if (fixing > base) std_devs[i] = std::sqrt(surface->total_variance(fixing, no_lag, strike));
-            floorlet = yoy_optionlet_price(distribution_, OptionType::Put, strike, forward, std_devs[i], d);
+            if (published) {
+                floorlet = d * std::max(strike - forward, 0.0);
+            } else {
+                if (fixing > base) std_devs[i] = std::sqrt(surface->total_variance(fixing, no_lag, strike));
+                floorlet = yoy_optionlet_price(distribution_, OptionType::Put, strike, forward, std_devs[i], d);
+            }
         }
 
         const Real price = type == CapFloorType::Cap ? caplet : type == CapFloorType::Floor ? floorlet

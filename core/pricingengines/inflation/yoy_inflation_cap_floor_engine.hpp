@@ -1,10 +1,12 @@
 // YoYInflationCapFloorEngine: values year-on-year inflation caps, floors and
-// collars optionlet by optionlet. Each optionlet's forward is the rate of the
-// index's year-on-year curve at its fixing date, its standard deviation the
-// square root of the volatility surface's total variance there (zero once
-// the fixing is on or before the surface's base date, leaving the intrinsic
-// value), its discount the nominal curve's at its payment date; the price
-// comes from yoy_optionlet_price under the engine's distribution.
+// collars optionlet by optionlet. An optionlet whose coupon rate is already
+// published is worth its discounted known payoff on that rate (reported as
+// its forward, with standard deviation 0). Each other optionlet's forward is
+// the rate of the index's year-on-year curve at its fixing date, its standard
+// deviation the square root of the volatility surface's total variance there
+// (zero once the fixing is on or before the surface's base date, leaving the
+// intrinsic value), its discount the nominal curve's at its payment date; the
+// price comes from yoy_optionlet_price under the engine's distribution.
 // Optionlets paying on or before the nominal curve's reference date are
 // worth nothing.
 #pragma once

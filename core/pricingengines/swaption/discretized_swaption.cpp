@@ -1,12 +1,15 @@
 #include "core/pricingengines/swaption/discretized_swaption.hpp"
 
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
+#include <optional>
 #include <utility>
 
 #include "core/error.hpp"
 #include "core/indexes/ibor_index.hpp"
 #include "core/instruments/vanilla_swap.hpp"
+#include "core/settings.hpp"
 #include "core/time/schedule.hpp"
 
 namespace orvane {
@@ -39,6 +42,46 @@ std::vector<CouponAdjustment> adjustments(const std::vector<bool>& moved_forward
     return out;
 }
 
+// The fixing date of an Ibor coupon of `index` starting on `start`, as the
+// rebuilt swap's coupons take it.
+Date coupon_fixing_date(const IborIndex& index, Date start) {
+    return index.fixing_calendar().advance(start, -static_cast<std::int32_t>(index.fixing_days()), TimeUnit::Days,
+                                           BusinessDayConvention::Preceding, false);
+}
+
+// The exercise dates the schedules may be snapped onto. Snapping a floating
+// period start moves its fixing with it; an exercise that would move a fixing
+// onto a past date (one the swap never fixes on, so none is stored) is left
+// unsnapped, and the swap keeps its own dates around it. The floating dates
+// are snapped in order, as `snap_dates` does, to see what each exercise moves.
+std::vector<Date> snappable_exercise_dates(std::vector<Date> floating_dates, std::span<const Date> exercise_dates,
+                                           const IborIndex& index) {
+    const Settings& settings = *index.settings();
+    const std::optional<Date> today = settings.evaluation_date();
+    std::vector<Date> kept(exercise_dates.begin(), exercise_dates.end());
+    if (!today) return kept;
+    const auto needs_history = [&](Date fixing) {
+        return fixing < *today || (fixing == *today && settings.todays_fixing_from_history());
+    };
+    kept.clear();
+    for (const Date exercise : exercise_dates) {
+        bool moves_into_the_past = false;
+        for (std::size_t i = 0; i + 1 < floating_dates.size() && !moves_into_the_past; ++i) {
+            const auto gap = exercise.serial_number() - floating_dates[i].serial_number();
+            if (gap == 0 || std::abs(gap) >= 8) continue;
+            const Date moved = coupon_fixing_date(index, exercise);
+            moves_into_the_past = needs_history(moved) && moved != coupon_fixing_date(index, floating_dates[i]);
+        }
+        if (moves_into_the_past) continue;
+        for (std::size_t i = 0; i + 1 < floating_dates.size(); ++i) {
+            const auto gap = exercise.serial_number() - floating_dates[i].serial_number();
+            if (gap != 0 && std::abs(gap) < 8) floating_dates[i] = exercise;
+        }
+        kept.push_back(exercise);
+    }
+    return kept;
+}
+
 // The larger of two times; a NaN on one side yields the other.
 Real later(Real a, Real b) { return std::fmax(a, b); }
 
@@ -56,13 +99,14 @@ DiscretizedSwaption::DiscretizedSwaption(const SwaptionArguments& arguments, Dat
     ORV_REQUIRE(!exercise_dates.empty(), "no exercise date given");
     for (const Date d : exercise_dates) ORV_REQUIRE(d != Date(), "null exercise date");
 
-    std::vector<Date> fixed_dates = swap.fixed_schedule().dates();
-    const std::vector<bool> fixed_moved = snap_dates(fixed_dates, exercise_dates);
+    const std::shared_ptr<IborIndex>& index = swap.index();
     std::vector<Date> floating_dates = swap.float_schedule().dates();
-    const std::vector<bool> floating_moved = snap_dates(floating_dates, exercise_dates);
+    const std::vector<Date> snap_to = snappable_exercise_dates(floating_dates, exercise_dates, *index);
+    std::vector<Date> fixed_dates = swap.fixed_schedule().dates();
+    const std::vector<bool> fixed_moved = snap_dates(fixed_dates, snap_to);
+    const std::vector<bool> floating_moved = snap_dates(floating_dates, snap_to);
 
     const Real nominal = swap.nominal();
-    const std::shared_ptr<IborIndex>& index = swap.index();
     const auto snapped_swap =
         VanillaSwap::make(swap.swap_type(), Schedule::from_dates(std::move(fixed_dates)), swap.fixed_day_count(),
                           Schedule::from_dates(std::move(floating_dates)), index, swap.floating_day_count(), nominal,

@@ -1,7 +1,9 @@
 // DiscretizedSwaption: a European or Bermudan option to enter a vanilla
 // fixed-versus-Ibor swap, laid on a short-rate lattice. Swap schedule dates
 // within a week of an exercise date are first snapped onto it, so that an
-// exercise never falls a few days inside a coupon period.
+// exercise never falls a few days inside a coupon period; an exercise onto
+// which a floating period start cannot move without its fixing moving to a
+// past date is left unsnapped (the swap is then priced on its own dates).
 #pragma once
 
 #include <memory>

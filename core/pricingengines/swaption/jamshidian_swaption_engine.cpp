@@ -48,6 +48,12 @@ void JamshidianSwaptionEngine::calculate() {
 
     const Real nominal = *swap.nominal;
     const Date exercise_date = args.exercise->dates().front();
+    // The decomposition holds an option on every fixed flow from the swap start
+    // on; coupons accruing before the exercise are not part of what it buys.
+    const Date swap_start = swap.fixed_start_dates.front();
+    ORV_REQUIRE(swap_start >= exercise_date,
+                "swap start ({}) before exercise date ({}) not supported in Jamshidian swaption engine", swap_start,
+                exercise_date);
     std::vector<Real> amounts = swap.fixed_coupons;
 
     const auto model = model_->borrow();

@@ -5,15 +5,17 @@ import math
 import pytest
 
 import orvane
-from short_rate_market import A365, TODAY
+from short_rate_market import A360, A365, TODAY
 from swaption_market import MF, TARGET, SwaptionMarket
 from orvane import OrvaneError
-from orvane.instruments import BermudanExercise, EuropeanExercise, SettlementMethod, SettlementType, SwapType, Swaption
+from orvane.instruments import (BermudanExercise, EuropeanExercise, SettlementMethod, SettlementType, SwapType,
+                                Swaption, VanillaSwap)
 from orvane.models import HullWhite
 from orvane.pricingengines import (BachelierSwaptionEngine, BlackSwaptionEngine, CashAnnuityModel,
                                    TreeSwaptionEngine)
 from orvane.quotes import SimpleQuote
 from orvane.termstructures import ConstantSwaptionVolatility, VolatilityType
+from orvane.time import Date, Frequency, Schedule
 
 LOCATED = r"^core/[\w/]+\.cpp:\d+: "
 INV_SQRT_2PI = 0.3989422804014327
@@ -198,3 +200,62 @@ def test_a_calibration_marks_tree_priced_swaptions_stale(market, model):
     model.calibrate(market.swaption_helpers(), LevenbergMarquardt(), EndCriteria(200, 50, 1e-8, 1e-8, 1e-8), False)
     assert not swaption.is_calculated()
     assert swaption.npv() != before
+
+
+def dated_swaption(today, rate, start, end, exercise, fixed_rate, nominal, include_today=False):
+    """A payer swaption on an annual fixed (Actual/365) against 6M Euribor (Actual/360) swap, on a flat curve."""
+    market = SwaptionMarket(rate=rate, today=today)
+    if include_today:
+        market.settings.set_include_reference_date_events(True)
+    schedules = [Schedule(start, end, frequency, TARGET, MF) for frequency in (Frequency.Annual, Frequency.Semiannual)]
+    swap = VanillaSwap(SwapType.Payer, nominal, schedules[0], fixed_rate, A365, schedules[1], market.index, 0.0, A360,
+                       market.settings)
+    swaption = Swaption(swap, EuropeanExercise(exercise), SettlementType.Physical, SettlementMethod.PhysicalOTC,
+                        market.settings)
+    return market, swaption
+
+
+@pytest.mark.parametrize("exercise", [Date(15, 1, 2036), Date(15, 1, 2032)], ids=["2036", "2032"])
+def test_jamshidian_refuses_an_exercise_after_the_swap_start(exercise):
+    # the decomposition would sum options on coupons paid before the exercise (107,818 for a 21,412 swap)
+    market, swaption = dated_swaption(Date(15, 1, 2025), 0.03, Date(15, 1, 2027), Date(15, 1, 2037), exercise,
+                                      0.03, 1e6)
+    swaption.set_jamshidian_engine(HullWhite(market.curve, 0.05, 0.01))
+    with pytest.raises(OrvaneError, match=LOCATED + rf"swap start \(2027-01-15\) before exercise date "
+                                                    rf"\({exercise.year}-01-15\) not supported in Jamshidian "
+                                                    r"swaption engine$"):
+        swaption.npv()
+
+
+@pytest.mark.parametrize("exercise, value", [(Date(15, 1, 2027), 37182.80518052814),
+                                             (Date(13, 1, 2027), 37129.478331554325)], ids=["at-start", "before"])
+def test_jamshidian_on_or_before_the_swap_start_is_unchanged(exercise, value):
+    market, swaption = dated_swaption(Date(15, 1, 2025), 0.03, Date(15, 1, 2027), Date(15, 1, 2037), exercise,
+                                      0.03, 1e6)
+    swaption.set_jamshidian_engine(HullWhite(market.curve, 0.05, 0.01))
+    assert swaption.npv() == value
+
+
+@pytest.mark.parametrize("exercise, start, include_today", [
+    (Date(16, 1, 2024), Date(18, 1, 2024), False),
+    (Date(15, 1, 2024), Date(17, 1, 2024), True),
+], ids=["tomorrow", "today"])
+def test_the_tree_prices_a_swaption_expiring_within_days(exercise, start, include_today):
+    # snapping the swap start onto the exercise would move its fixing before today, where none is stored
+    market, swaption = dated_swaption(TODAY, 0.05, start, Date(start.day, 1, 2029), exercise, 0.05, 1.0,
+                                      include_today)
+    model = HullWhite(market.curve, 0.1, 0.01)
+    swaption.set_jamshidian_engine(model)
+    exact = swaption.npv()
+    for steps, tolerance in ((200, 2e-3), (3200, 5e-4)):
+        swaption.set_tree_engine(TreeSwaptionEngine(model, steps, market.settings))
+        assert swaption.npv() == pytest.approx(exact, rel=tolerance)
+
+
+@pytest.mark.parametrize("exercise, day, value", [(Date(17, 1, 2024), 19, 0.005505826267697828),
+                                                  (Date(22, 1, 2024), 24, 0.006026581271775265)],
+                         ids=["fixing-today", "fixing-ahead"])
+def test_tree_swaptions_whose_snapped_fixings_stay_ahead_are_unchanged(exercise, day, value):
+    market, swaption = dated_swaption(TODAY, 0.05, Date(day, 1, 2024), Date(day, 1, 2029), exercise, 0.05, 1.0)
+    swaption.set_tree_engine(TreeSwaptionEngine(HullWhite(market.curve, 0.1, 0.01), 200, market.settings))
+    assert swaption.npv() == value

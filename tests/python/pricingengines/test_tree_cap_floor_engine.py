@@ -3,13 +3,15 @@ import math
 import pytest
 
 from orvane import OrvaneError
-from orvane.models import CalibrationErrorType
+from orvane.cashflows import IborLeg
+from orvane.instruments import CapFloor
+from orvane.models import CalibrationErrorType, HullWhite
 from orvane.optimization import EndCriteria, LevenbergMarquardt, Simplex
-from orvane.pricingengines import CapHelper, TreeCapFloorEngine
+from orvane.pricingengines import BlackCapFloorEngine, CapHelper, TreeCapFloorEngine
 from orvane.quotes import SimpleQuote
 from orvane.termstructures import VolatilityType
-from orvane.time import Frequency, Period
-from short_rate_market import A365, market, model  # noqa: F401 - shared fixtures
+from orvane.time import BusinessDayConvention, Calendar, Date, DayCounter, Frequency, Period, Schedule
+from short_rate_market import A365, Market, market, model  # noqa: F401 - shared fixtures
 
 NO_ENGINE = r"^core/.*: no model pricing engine set on the cap helper$"
 GRID = r"^grid times must be finite, non-negative and nonempty$"
@@ -138,3 +140,28 @@ def test_calibrate_caps_fits_one_cap_with_sigma_only(market, model):
     assert model.a() == 0.1
     assert abs(helper.calibration_error()) < 1e-6
     assert helper.model_value() == pytest.approx(helper.market_value(), abs=1e-6)
+
+
+@pytest.mark.parametrize("today", [(15, 1, 2024), (16, 1, 2024)], ids=["fixed-today", "fixed-yesterday"])
+def test_a_caplet_that_has_fixed_is_worth_its_known_payoff(today):
+    # 6M Euribor fixed at 6% on 15 January for the period 17 January - 17 July 2024
+    market = Market(today=Date(*today))
+    market.index.add_fixing(Date(15, 1, 2024), 0.06)
+    leg = IborLeg(Schedule(Date(17, 1, 2024), Date(17, 7, 2024), Frequency.Semiannual, Calendar.target(),
+                           BusinessDayConvention.ModifiedFollowing), market.index).with_notional(1.0)
+    discounted = DayCounter.actual360().year_fraction(Date(17, 1, 2024), Date(17, 7, 2024)) * (
+        market.curve.discount_date(Date(17, 7, 2024)))
+    tree = TreeCapFloorEngine(HullWhite(market.curve, 0.1, 0.01), 200)
+    black = BlackCapFloorEngine.with_flat_vol(market.curve, SimpleQuote(0.2), A365, 0.0, market.settings)
+    values = {}
+    for kind, strike, payoff in (("cap", 0.05, 0.01), ("floor", 0.07, 0.01), ("floor", 0.05, 0.0),
+                                 ("cap", 0.07, 0.0)):
+        instrument = getattr(CapFloor, kind)(leg, [strike], market.settings)
+        instrument.set_tree_engine(tree)
+        values[kind, strike] = instrument.npv()
+        assert values[kind, strike] == pytest.approx(payoff * discounted, abs=1e-15)
+        instrument.set_black_engine(black)
+        assert values[kind, strike] == pytest.approx(instrument.npv(), abs=1e-15)
+    # cap - floor = the swaplet at the strike
+    for strike in (0.05, 0.07):
+        assert values["cap", strike] - values["floor", strike] == pytest.approx((0.06 - strike) * discounted, abs=1e-15)

@@ -81,6 +81,42 @@ TEST(DiscretizedCapFloor, ACouponStartedBeforeTheReferenceDateIsAKnownAmount) {
     }
 }
 
+// Fixed on or before the reference date but accruing later: the rate is
+// known, so the optionlet pays its payoff on it, as the closed-form engines
+// value it; one fixing a day later is still an option.
+TEST(DiscretizedCapFloor, ACouponFixedBeforeItStartsIsAKnownAmount) {
+    const CapMarket market;
+    const Date today = market.m.today;
+    const Real t_end = DC.year_fraction(today, today + 184);
+    const Real weight = 100.0 * (182.0 / 365.0) * 2.0 * market.m.curve.current_link()->discount(t_end);
+    struct Case {
+        const char* name;
+        CapFloorType type;
+        int fixing;  // days from the reference date
+        Real payoff;  // per unit of nominal x tau x gearing
+    };
+    const Case cases[] = {
+        {"cap fixed today", CapFloorType::Cap, 0, 0.02},
+        {"cap fixed yesterday", CapFloorType::Cap, -1, 0.02},
+        {"floor fixed today", CapFloorType::Floor, 0, 0.0},
+        {"collar fixed today", CapFloorType::Collar, 0, 0.02},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CapFloorArguments a = arguments(today, c.type, {{2, 184, 0.05, 0.04, 0.07}}, 100.0, 2.0);
+        a.fixing_dates[0] = today + c.fixing;
+        DiscretizedCapFloor asset(a, today, DC);
+        EXPECT_NEAR(tree_value(market, asset), c.payoff * weight, 1e-12);
+    }
+    // fixing tomorrow: an option on the tree's own forward, the recorded 7% ignored
+    CapFloorArguments tomorrow = arguments(today, CapFloorType::Cap, {{2, 184, 0.05, {}, 0.07}}, 100.0, 2.0);
+    tomorrow.fixing_dates[0] = today + 1;
+    DiscretizedCapFloor option(tomorrow, today, DC);
+    const Real value = tree_value(market, option);
+    EXPECT_GT(value, 0.0);
+    EXPECT_LT(value, 0.5 * 0.02 * weight);
+}
+
 TEST(DiscretizedCapFloor, RefusesUnusableCoupons) {
     const Date today(10, Month::January, 2024);
     const Real nan = std::numeric_limits<Real>::quiet_NaN();
@@ -98,6 +134,8 @@ TEST(DiscretizedCapFloor, RefusesUnusableCoupons) {
          "a still-live cap/floor coupon has no finite forward set"},
         {"a live coupon with a NaN forward", arguments(today, CapFloorType::Cap, {{-30, 152, 0.05, {}, nan}}), today,
          "a still-live cap/floor coupon has no finite forward set"},
+        {"a coupon fixed today without forward", arguments(today, CapFloorType::Cap, {{0, 182, 0.05, {}, {}}}), today,
+         "a still-live cap/floor coupon has no finite forward set"},
         {"cap rate -1/tau", arguments(today, CapFloorType::Cap, {{0, 365, -1.0, {}, {}}}), today, "invalid cap rate"},
         {"missing cap rate", arguments(today, CapFloorType::Cap, {{0, 365, {}, {}, {}}}), today, "invalid cap rate"},
         {"collar without floor rate", arguments(today, CapFloorType::Collar, {{0, 365, 0.05, {}, {}}}), today,
@@ -113,13 +151,15 @@ TEST(DiscretizedCapFloor, RefusesUnusableCoupons) {
         EXPECT_ERROR_MESSAGE(DiscretizedCapFloor(c.args, c.reference, DC), c.message);
     }
     // a floor never reads its cap rates
-    EXPECT_NO_THROW(DiscretizedCapFloor(arguments(today, CapFloorType::Floor, {{0, 365, {}, 0.03, {}}}), today, DC));
+    EXPECT_NO_THROW(
+        DiscretizedCapFloor(arguments(today, CapFloorType::Floor, {{0, 365, {}, 0.03, 0.05}}), today, DC));
 }
 
 TEST(DiscretizedCapFloor, CollarIsTheCapMinusTheFloor) {
     const CapMarket market;
     const Date today = market.m.today;
-    const std::vector<Coupon> coupons{{0, 182, 0.055, 0.045, {}}, {182, 365, 0.055, 0.045, {}},
+    // the first coupon fixes today: a known amount in all three
+    const std::vector<Coupon> coupons{{0, 182, 0.055, 0.045, 0.05}, {182, 365, 0.055, 0.045, {}},
                                       {365, 547, 0.055, 0.045, {}}, {547, 730, 0.055, 0.045, {}}};
     DiscretizedCapFloor cap(arguments(today, CapFloorType::Cap, coupons), today, DC);
     DiscretizedCapFloor floor(arguments(today, CapFloorType::Floor, coupons), today, DC);

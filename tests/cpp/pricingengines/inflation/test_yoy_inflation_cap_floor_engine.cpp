@@ -2,14 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <vector>
 
 #include "core/cashflows/yoy_inflation_coupon.hpp"
+#include "core/cashflows/yoy_inflation_leg.hpp"
 #include "core/instruments/make_yoy_inflation_cap_floor.hpp"
 #include "core/pricingengines/black_formula.hpp"
 #include "core/termstructures/yield/flat_forward.hpp"
+#include "core/time/schedule.hpp"
 #include "tests/cpp/termstructures/volatility/inflation/yoy_volatility_test_market.hpp"
 #include "tests/cpp/test_support.hpp"
 
@@ -135,6 +138,42 @@ TEST(YoYInflationCapFloorEngine, FixingOnTheBaseDateIsWorthItsIntrinsicValue) {
         EXPECT_EQ(cap->result<Optionlets>("optionletsStdDev")[0], 0.0);
         EXPECT_EQ(floor->result<Optionlets>("optionletsPrice")[0], 0.0);
         EXPECT_GT(cap->result<Optionlets>("optionletsStdDev")[1], 0.0);
+    }
+}
+
+// The first coupon of a leg from April 2023 reads the published January 2024
+// rate (3.3%): its optionlet pays the known payoff on it whatever the
+// distribution, reports the fixing as its forward and no deviation, and the
+// cap less the floor is the swap leg less the strike's annuity. The later
+// optionlets are read off the curve.
+TEST(YoYInflationCapFloorEngine, AnOptionletWhoseRateIsPublishedPaysItsKnownPayoff) {
+    const YoYMarket m;
+    const Schedule schedule(Date(15, Month::April, 2023), Date(15, Month::April, 2027), Period(1, TimeUnit::Years),
+                            Target::make(), BusinessDayConvention::Unadjusted, BusinessDayConvention::Unadjusted,
+                            DateGeneration::Forward, false);
+    const auto coupons = YoYInflationLeg(schedule, Target::make(), m.index, THREE_MONTHS, CpiInterpolationType::Flat)
+                             .with_notional(10000.0)
+                             .with_payment_day_counter(Actual365Fixed::make())
+                             .coupons();
+    ASSERT_EQ(coupons.size(), 4u);
+    ASSERT_EQ(coupons[0]->rate(), 0.033);
+    for (const auto& f : FLAVOURS) {
+        SCOPED_TRACE(f.name);
+        const auto e = engine(m, f);
+        const auto cap = YoYInflationCapFloor::cap(coupons, {0.02}, m.settings);
+        const auto floor = YoYInflationCapFloor::floor(coupons, {0.02}, m.settings);
+        cap->set_pricing_engine(e);
+        floor->set_pricing_engine(e);
+        const Optionlets d = discounts(m, *cap);
+        EXPECT_EQ(cap->result<Optionlets>("optionletsPrice")[0], d[0] * std::max(0.033 - 0.02, 0.0));
+        EXPECT_EQ(floor->result<Optionlets>("optionletsPrice")[0], 0.0);
+        EXPECT_EQ(cap->result<Optionlets>("optionletsAtmForward"), (Optionlets{0.033, 0.025, 0.025, 0.025}));
+        const Optionlets std_devs = cap->result<Optionlets>("optionletsStdDev");
+        EXPECT_EQ(std_devs[0], 0.0);
+        EXPECT_GT(std_devs[1], 0.0);
+        Real swap = 0.0;
+        for (std::size_t i = 0; i < d.size(); ++i) swap += d[i] * (coupons[i]->rate() - 0.02);
+        EXPECT_NEAR(cap->npv() - floor->npv(), swap, 1e-10);
     }
 }
 

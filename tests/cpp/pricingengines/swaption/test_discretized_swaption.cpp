@@ -113,6 +113,30 @@ TEST(DiscretizedSwaption, RebuildsTheSwapOnTheSnappedSchedules) {
     }
 }
 
+// Snapping the start (12 January) onto an exercise tomorrow would move the
+// first fixing from today to 9 January, a past date this swap never fixes on:
+// that exercise is left unsnapped, the later one of a Bermudan still snaps.
+TEST(DiscretizedSwaption, LeavesAnExerciseUnsnappedWhereAFixingWouldMoveIntoThePast) {
+    const HwMarket hw;
+    const Date start(12, Month::January, 2024);
+    const auto swap = hw.swap(SwapType::Payer, start, 3, 0.05);
+    const DayCounter dc = Actual365Fixed::make();
+    const Date tomorrow = hw.m.today + 1;
+    const Date later(10, Month::January, 2025);  // two days before the second fixed period
+    const DiscretizedSwaption s(arguments(swap, bermudan({tomorrow, later})), hw.m.today, dc, *hw.m.settings);
+    const FixedVsFloatingSwapArguments& snapped = s.snapped_arguments();
+    ASSERT_EQ(snapped.fixed_start_dates.size(), 3u);
+    ASSERT_EQ(snapped.floating_start_dates.size(), 6u);
+    EXPECT_EQ(snapped.fixed_start_dates[0], start);
+    EXPECT_EQ(snapped.floating_start_dates[0], start);
+    EXPECT_EQ(snapped.floating_fixing_dates[0], hw.m.today);
+    EXPECT_EQ(snapped.fixed_start_dates[1], later);
+    EXPECT_EQ(snapped.floating_start_dates[2], later);
+    EXPECT_EQ(s.underlying()->floating_adjustments().front(), CouponAdjustment::Pre);
+    ASSERT_EQ(s.exercise_times().size(), 2u);
+    EXPECT_DOUBLE_EQ(s.exercise_times()[0], dc.year_fraction(hw.m.today, tomorrow));
+}
+
 TEST(DiscretizedSwaption, RefusesIncompleteArguments) {
     const HwMarket hw;
     const auto swap = hw.swap(SwapType::Payer, hw.years(1), 3, 0.05);
