@@ -110,6 +110,14 @@ Real OvernightIndexFuture::compounded_accrual(Date today) const {
                 forecast_start = n;
             }
         }
+    } else if (value_date_ == today && index.valid_fixing_date(today)) {
+        // The first fixing is published on the start date itself: once stored
+        // it is known, as in the averaged rule and the OIS coupons.
+        if (const std::optional<Real> r = index.past_fixing(today)) {
+            const Date n = next_date(index, today);
+            growth *= 1.0 + *r * dc.year_fraction(today, n);
+            forecast_start = n;
+        }
     }
     const std::shared_ptr<YieldTermStructure> curve = index.forwarding_term_structure().current_link();
     const Real ratio = curve->discount_date(forecast_start, false) / curve->discount_date(maturity_date_, false);

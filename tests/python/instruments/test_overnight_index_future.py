@@ -128,3 +128,34 @@ def test_sofr_strip_bootstraps(settings):
     assert 0.0 < curve.discount(1.0) < 1.0
     for helper, quote in zip(helpers, quotes):
         assert helper.implied_quote() == pytest.approx(quote.value(), abs=1e-8)
+
+
+def compounded_estr_future(today, fixings=(), start=START):
+    """The compounded €STR future to 19 June 2024 on a flat 5% curve dated 20 March 2024."""
+    s = orvane.Settings()
+    s.set_evaluation_date(today)
+    estr = Estr(FlatForward(START, 0.05, A365), s)
+    for date, rate in fixings:
+        estr.add_fixing(date, rate)
+    return OvernightIndexFuture(estr, start, END, None, RateAveraging.Compound).npv()
+
+
+def test_compounded_future_uses_todays_fixing_on_its_first_day():
+    price = compounded_estr_future(START, [(START, 0.10)])
+    # the 10% day compounded with the forecast from 21 March: 100 (1 - ((1 + 0.1/360) e^{0.05·90/365} - 1) 360/91)
+    expected = 100.0 * (1.0 - ((1.0 + 0.10 / 360.0) * math.exp(0.05 * 90 / 365) - 1.0) * 360.0 / 91.0)
+    assert price == pytest.approx(expected, rel=1e-13)
+    assert price == pytest.approx(94.981243, abs=5e-7)
+    # the same fixing read from the history a day later gives the same price
+    assert price == compounded_estr_future(Date(21, 3, 2024), [(START, 0.10)])
+
+
+@pytest.mark.parametrize("today, fixings, start, pinned", [
+    (START, [], START, 95.03762755553046),
+    (Date(19, 3, 2024), [(Date(19, 3, 2024), 0.10)], START, 95.03762755553046),
+    (Date(21, 3, 2024), [(START, 0.10), (Date(21, 3, 2024), 0.07)], START, 94.95823050107592),
+    # a Saturday start on the evaluation date: no fixing of its own
+    (Date(23, 3, 2024), [(Date(22, 3, 2024), 0.10)], Date(23, 3, 2024), 95.03864919947767),
+], ids=["start-without-fixing", "day-before-start", "in-progress", "weekend-start"])
+def test_compounded_future_elsewhere_keeps_its_price(today, fixings, start, pinned):
+    assert compounded_estr_future(today, fixings, start) == pinned

@@ -15,7 +15,7 @@ from orvane.termstructures import (
     StrippedOptionletAdapter,
     VolatilityType,
 )
-from orvane.time import DayCounter, Period
+from orvane.time import Date, DayCounter, Period
 
 LOCATED = r"^core/[\w/]+\.cpp:\d+: "
 LN = VolatilityType.ShiftedLognormal
@@ -114,6 +114,27 @@ def test_a_black_engine_on_the_adapter_reprices_the_quoted_caps(market):
             flat_quote.set_value(VOLS[i][j])
             quoted = cap.price(flat)
             assert cap.price(on_adapter) == pytest.approx(quoted, rel=1e-6, abs=1e-9), (tenor, strike)
+
+
+@pytest.mark.parametrize("today", [Date(14, 8, 2019), Date(27, 8, 2019), Date(27, 8, 2021)],
+                         ids=["spot-16-aug-2019", "spot-29-aug-2019", "spot-31-aug-2021"])
+def test_the_adapter_reprices_caps_from_a_month_end_spot(today):
+    # From a spot on the 29th or 31st the 18-month cap's coupons end on the 28th: the strip must still nest.
+    market = Market(today=today)
+    years, strikes = [1, 2, 3, 5, 7, 10], [0.02, 0.03, 0.04]
+    vols = [[0.30, 0.27, 0.28], [0.28, 0.25, 0.26], [0.27, 0.24, 0.25],
+            [0.25, 0.22, 0.23], [0.24, 0.21, 0.22], [0.23, 0.21, 0.215]]
+    surface = market.term_surface(vols, [Period(n, "Years") for n in years], strikes)
+    adapter = StrippedOptionletAdapter(stripper(market, surface), market.settings)
+    adapter.enable_extrapolation()
+    on_adapter = BlackCapFloorEngine(adapter, market.curve)
+    flat_quote = SimpleQuote(0.2)
+    flat = BlackCapFloorEngine.with_flat_vol(market.curve, flat_quote, A365, 0.0, market.settings)
+    for i, n in enumerate(years):
+        for j, strike in enumerate(strikes):
+            cap = market.cap(n, strike)
+            flat_quote.set_value(vols[i][j])
+            assert cap.price(on_adapter) == pytest.approx(cap.price(flat), rel=1e-6), (n, strike)
 
 
 def test_the_adapter_ends_at_the_last_caplet_fixing(market):

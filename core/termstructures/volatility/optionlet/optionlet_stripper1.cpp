@@ -78,12 +78,14 @@ void OptionletStripper1::strip() const {
     const std::vector<Period>& lengths = r.cap_floor_lengths();
     const Period spot(0, TimeUnit::Days);
 
-    // Optionlet dates: the last coupon of every cap length.
-    std::vector<Date> fixing_dates(rows);
-    std::vector<Date> payment_dates(rows);
-    std::vector<Real> accruals(rows);
-    std::vector<Real> fixing_times(rows);
-    std::vector<Real> atm_rates(rows);
+    // Optionlet dates. Every cap is priced on a prefix of the longest cap's
+    // leg, as many coupons as the market cap of its length holds: each cap
+    // rolled back from its own maturity would not nest from a spot on the
+    // 29th to the 31st (an 18-month cap's coupons end on the 28th, the 1-year
+    // cap's on the 31st), and a price difference would then not be one
+    // optionlet. Where the market caps nest the prefixes are those caps.
+    std::vector<std::size_t> coupon_counts(rows);
+    CapFloor::IborLeg longest;
     {
         const auto date_engine = BlackCapFloorEngine::with_flat_vol(
             index->forwarding_term_structure(), Handle<Quote>(SimpleQuote::make(0.2)), day_counter, settings, 0.0);
@@ -93,15 +95,26 @@ void OptionletStripper1::strip() const {
                                  .build();
             const CapFloor::IborLeg& leg = cap->floating_leg();
             ORV_REQUIRE(!leg.empty(), "cap for optionlet tenor {} has no floating coupon", lengths[i]);
-            const IborCoupon& last = *leg.back();
-            fixing_dates[i] = last.fixing_date();
-            payment_dates[i] = last.date();
-            accruals[i] = last.accrual_period();
-            fixing_times[i] = surface->time_from_reference(fixing_dates[i]);
-            ORV_REQUIRE(fixing_times[i] > 0.0 && std::isfinite(fixing_times[i]),
-                        "optionlet fixing time must be positive");
-            atm_rates[i] = last.index_fixing();
+            coupon_counts[i] = leg.size();
+            if (i + 1 == rows) longest = leg;
         }
+    }
+    std::vector<Date> fixing_dates(rows);
+    std::vector<Date> payment_dates(rows);
+    std::vector<Real> accruals(rows);
+    std::vector<Real> fixing_times(rows);
+    std::vector<Real> atm_rates(rows);
+    for (std::size_t i = 0; i < rows; ++i) {
+        ORV_REQUIRE(coupon_counts[i] <= longest.size(), "cap for optionlet tenor {} does not nest in the longest cap",
+                    lengths[i]);
+        // The last coupon of the row's cap is the row's optionlet.
+        const IborCoupon& last = *longest[coupon_counts[i] - 1];
+        fixing_dates[i] = last.fixing_date();
+        payment_dates[i] = last.date();
+        accruals[i] = last.accrual_period();
+        fixing_times[i] = surface->time_from_reference(fixing_dates[i]);
+        ORV_REQUIRE(fixing_times[i] > 0.0 && std::isfinite(fixing_times[i]), "optionlet fixing time must be positive");
+        atm_rates[i] = last.index_fixing();
     }
 
     Real switch_strike = 0.0;
@@ -136,10 +149,12 @@ void OptionletStripper1::strip() const {
         Real previous_price = 0.0;
         for (std::size_t i = 0; i < rows; ++i) {
             quote->set_value(surface->volatility_tenor(lengths[i], strike, true));
-            const Real price = MakeCapFloor(type, lengths[i], index, strike, spot, settings)
-                                   .with_pricing_engine(engine)
-                                   .build()
-                                   ->npv();
+            CapFloor::IborLeg leg(longest.begin(),
+                                  longest.begin() + static_cast<std::ptrdiff_t>(coupon_counts[i]));
+            const auto cap = floors ? CapFloor::make(CapFloorType::Floor, std::move(leg), {}, {strike}, settings)
+                                    : CapFloor::make(CapFloorType::Cap, std::move(leg), {strike}, {}, settings);
+            cap->set_pricing_engine(engine);
+            const Real price = cap->npv();
             const Real annuity = curve->discount_date(payment_dates[i], false) * accruals[i];
             const Real optionlet_price = price - previous_price;
             Real std_dev = 0.0;

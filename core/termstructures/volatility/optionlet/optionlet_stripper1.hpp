@@ -2,9 +2,11 @@
 // term-volatility surface. For every strike it prices the caps of increasing
 // length at their term volatility on a flat-volatility engine; the price
 // difference of two consecutive caps is the price of the optionlet the longer
-// one adds, inverted into that optionlet's implied volatility. Strikes below
-// the switch strike (by default the mean at-the-money rate) are stripped from
-// floors, the others from caps, so each optionlet is out of or near the money.
+// one adds, inverted into that optionlet's implied volatility. The caps are
+// prefixes of the longest one's leg, so they nest from any spot date. Strikes
+// below the switch strike (by default the mean at-the-money rate) are stripped
+// from floors, the others from caps, so each optionlet is out of or near the
+// money.
 //
 // Lazy: nothing is stripped until the first data query; a change of the
 // surface, the index, the discount handle or the evaluation date marks the

@@ -9,6 +9,8 @@
 #include "core/pricingengines/capfloor/bachelier_cap_floor_engine.hpp"
 #include "core/termstructures/volatility/optionlet/optionlet_stripper1.hpp"
 #include "core/termstructures/volatility/optionlet/stripped_optionlet_adapter.hpp"
+#include "core/time/calendars/target.hpp"
+#include "support/format.hpp"
 #include "tests/cpp/cashflows/coupon_test_market.hpp"
 #include "tests/cpp/termstructures/volatility/optionlet/stripping_test_market.hpp"
 #include "tests/cpp/test_support.hpp"
@@ -166,6 +168,58 @@ TEST(OptionletStripper1, NormalStripperReturnsNormalVolatilities) {
                                                              Actual365Fixed::make(), s.m.settings);
     EXPECT_NEAR(s.price(CapFloorType::Cap, years(5), 0.03, engine),
                 s.price(CapFloorType::Cap, years(5), 0.03, flat), 1e-10);
+}
+
+// From a spot on the 29th to the 31st each market cap, rolled back from its
+// own maturity, ends its coupons on another day of the month than the next
+// one (the 18-month cap's on the 28th, the 1-year cap's on the 29th or 31st):
+// the strip still reprices every quoted cap, whatever the spot date.
+TEST(OptionletStripper1, QuotedCapsRepriceFromEverySpotDate) {
+    SixMonthMarket m(Date(3, Month::June, 2019));
+    std::vector<Date> days = Target::make().business_day_list(Date(3, Month::June, 2019), Date(29, Month::May, 2020));
+    // Spot on 31 August 2021 and on 29 February 2024 (a leap day) too.
+    days.insert(days.end(), {Date(26, Month::August, 2021), Date(27, Month::August, 2021),
+                             Date(27, Month::February, 2024)});
+    for (const Date d : days) {
+        SCOPED_TRACE(fmt("evaluation date {}", d));
+        m.settings->set_evaluation_date(d);
+        EXPECT_LE(m.worst_repricing_error(), 1e-6);
+    }
+}
+
+// Where the market caps nest already (spot 16 August 2019) the strip is the
+// one they gave.
+TEST(OptionletStripper1, StripFromNestingCapsIsUnchanged) {
+    const SixMonthMarket m(Date(14, Month::August, 2019));
+    const std::vector<std::vector<Real>> expected{
+        {0.30165290507161274, 0.27148761456441889, 0.2815427114001377},
+        {0.28638335275264304, 0.25169830847852309, 0.26502325957149209},
+        {0.27335833087351569, 0.23753400087030405, 0.25172138462176669},
+        {0.26699242335498485, 0.2322444561436027, 0.24567947521207376},
+        {0.26222354754471539, 0.22811011683584775, 0.24108876070602434},
+        {0.25330488720839023, 0.21832909223288979, 0.23195887666926401},
+        {0.24338113621376317, 0.20741932605937757, 0.22176477329927316},
+        {0.23493474830088279, 0.19833357246675973, 0.21312022041192005},
+        {0.22975834737004155, 0.1927880092010561, 0.20774212958168473},
+        {0.22859258501669771, 0.19165206787085687, 0.20644276562223743},
+        {0.22878002119920302, 0.19271913028116711, 0.20683839548372393},
+        {0.22879928472214409, 0.19493336248428245, 0.20768155541042799},
+        {0.22779706729212051, 0.19789023409916662, 0.2083436960167942},
+        {0.225307458317974, 0.20125845683738794, 0.20844439448069285},
+        {0.22247098622431286, 0.20492953858104385, 0.20853881395061993},
+        {0.21959767606975761, 0.20868701084396415, 0.2086949769965093},
+        {0.21671817649361755, 0.21223070450155587, 0.20878133046131736},
+        {0.21379584833499451, 0.21524025857358201, 0.2086375121016929},
+        {0.21086776995093257, 0.21739115717578383, 0.20812437734552766},
+    };
+    ASSERT_EQ(m.stripper->optionlet_maturities(), expected.size());
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        SCOPED_TRACE(::testing::Message() << "row " << i);
+        EXPECT_EQ(m.stripper->optionlet_volatilities(i), expected[i]);
+    }
+    const std::vector<Date> dates = m.stripper->optionlet_fixing_dates();
+    EXPECT_EQ(dates.front(), Date(13, Month::February, 2020));
+    EXPECT_EQ(dates.back(), Date(14, Month::February, 2029));
 }
 
 }  // namespace optionlet_stripper1_test
