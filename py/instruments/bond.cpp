@@ -138,32 +138,93 @@ constexpr const char* SETTLEMENT_VALUE_DOC = R"(settlement_value($self)
 --
 
 Dirty currency value at settlement; the today-flow flag can override exclusion.)";
-constexpr const char* IS_CALCULATED_DOC = "is_calculated($self)\n--\n\n";
-constexpr const char* RECALCULATE_DOC = "recalculate($self)\n--\n\n";
+constexpr const char* IS_CALCULATED_DOC = R"(is_calculated($self)
+--
+
+Return whether the cached valuation is current.
+
+Returns:
+    bool: True when the next npv() reads the cache without recalculating.)";
+constexpr const char* RECALCULATE_DOC = R"(recalculate($self)
+--
+
+Value the bond again now, even when frozen or already calculated.
+
+Raises:
+    OrvaneError: Without an engine, or when a coupon or the valuation
+        fails.)";
 constexpr const char* FREEZE_DOC = R"(freeze($self)
 --
 
 Pin cached results while unexpired; native expiry can still bypass freeze.)";
-constexpr const char* UNFREEZE_DOC = "unfreeze($self)\n--\n\n";
-constexpr const char* IS_EXPIRED_DOC = "is_expired($self)\n--\n\n";
+constexpr const char* UNFREEZE_DOC = R"(unfreeze($self)
+--
+
+Undo freeze(): the next npv() recalculates if anything has changed.)";
+constexpr const char* IS_EXPIRED_DOC = R"(is_expired($self)
+--
+
+Return whether every cash flow has occurred at the evaluation date.
+
+Returns:
+    bool: True once the last flow has been paid.
+
+Raises:
+    OrvaneError: If a flow date cannot be compared.)";
 constexpr const char* SET_ENGINE_DOC = R"(set_engine($self, engine)
 --
 
 Attach an engine sharing this bond's settings. Dependencies remain live.)";
-constexpr const char* CALENDAR_DOC = "calendar($self)\n--\n\n";
+constexpr const char* CALENDAR_DOC = R"(calendar($self)
+--
+
+Return the calendar settlement dates are advanced on.
+
+Returns:
+    Calendar: The bond's calendar, over the same years.)";
 constexpr const char* NOTIONAL_DOC = R"(notional($self, date=None)
 --
 
 Outstanding notional on date; omitted date uses settlement.)";
-constexpr const char* ISSUE_DATE_DOC = "issue_date($self)\n--\n\n";
-constexpr const char* MATURITY_DATE_DOC = "maturity_date($self)\n--\n\n";
-constexpr const char* SETTLEMENT_DAYS_DOC = "settlement_days($self)\n--\n\n";
+constexpr const char* ISSUE_DATE_DOC = R"(issue_date($self)
+--
+
+Return the issue date, which floors the settlement date.
+
+Returns:
+    Date | None: The issue date, or None when the bond has none.)";
+constexpr const char* MATURITY_DATE_DOC = R"(maturity_date($self)
+--
+
+Return the maturity date.
+
+Returns:
+    Date: The schedule's end date, or a zero-coupon bond's maturity.)";
+constexpr const char* SETTLEMENT_DAYS_DOC = R"(settlement_days($self)
+--
+
+Return the settlement lag.
+
+Returns:
+    int: The business days from the evaluation date to settlement.)";
 constexpr const char* SETTLEMENT_DATE_DOC = R"(settlement_date($self, date=None)
 --
 
 Calendar-adjusted settlement, floored at the issue date.)";
-constexpr const char* CASHFLOWS_DOC = "cashflows($self)\n--\n\n";
-constexpr const char* REDEMPTIONS_DOC = "redemptions($self)\n--\n\n";
+constexpr const char* CASHFLOWS_DOC = R"(cashflows($self)
+--
+
+Return the coupons and redemptions in payment order.
+
+Returns:
+    Leg: The bond's own flows (shared, not copied).)";
+constexpr const char* REDEMPTIONS_DOC = R"(redemptions($self)
+--
+
+Return the redemption flows in payment order.
+
+Returns:
+    Leg: The bond's own redemptions (shared, not copied).)";
 
 constexpr const char* DIRTY_PRICE_DOC = R"(dirty_price($self)
 --
@@ -206,7 +267,7 @@ Raises:
         evaluation date when no date is given, or when a coupon cannot be
         priced at the date.)";
 constexpr const char* YIELD_RATE_DOC =
-    R"(yield_rate($self, price, day_counter, compounding, frequency, *, price_type=..., settlement=None, accuracy=1e-10, max_evaluations=100, guess=0.05)
+    R"(yield_rate($self, price, day_counter, compounding, frequency, *, price_type=BondPriceType.Clean, settlement=None, accuracy=1e-10, max_evaluations=100, guess=0.05)
 --
 
 Solve the yield repricing a clean or dirty per-100 quote.
@@ -232,7 +293,7 @@ Raises:
         accuracy or evaluation budget, a bad settlement date, nothing
         outstanding at settlement, or when the solver fails.)";
 constexpr const char* Z_SPREAD_DOC =
-    R"(z_spread($self, price, discount_curve, compounding, frequency, *, price_type=..., settlement=None, accuracy=1e-10, max_evaluations=100, guess=0.0)
+    R"(z_spread($self, price, discount_curve, compounding, frequency, *, price_type=BondPriceType.Clean, settlement=None, accuracy=1e-10, max_evaluations=100, guess=0.0)
 --
 
 Solve the parallel zero-rate spread repricing a clean or dirty per-100 quote.

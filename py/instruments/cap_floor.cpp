@@ -114,7 +114,7 @@ Raises:
         or "no floor rates given" (the cap side first).)";
 
 constexpr const char* OVERNIGHT_DOC =
-    R"(overnight(kind, schedule, index, cap_rates, floor_rates, settings, nominal=1.0, payment_lag=0, payment_adjustment=...)
+    R"(overnight(kind, schedule, index, cap_rates, floor_rates, settings, nominal=1.0, payment_lag=0, payment_adjustment=BusinessDayConvention.Following)
 --
 
 Build a cap, floor or collar on a compounded overnight schedule.
@@ -182,9 +182,27 @@ raised.
 Args:
     engine (BlackCapFloorEngine): The engine.)";
 
-constexpr const char* SET_BACHELIER_ENGINE_DOC = "set_bachelier_engine($self, engine)\n--\n\n";
+constexpr const char* SET_BACHELIER_ENGINE_DOC = R"(set_bachelier_engine($self, engine)
+--
 
-constexpr const char* SET_TREE_ENGINE_DOC = "set_tree_engine($self, engine)\n--\n\n";
+Attach a Bachelier engine, pricing each optionlet off a normal volatility.
+
+The engine is shared, not copied; as with set_black_engine(), nothing checks
+that it uses the instrument's Settings object.
+
+Args:
+    engine (BachelierCapFloorEngine): The engine.)";
+
+constexpr const char* SET_TREE_ENGINE_DOC = R"(set_tree_engine($self, engine)
+--
+
+Attach a Hull-White tree engine, pricing the cap or floor on the model.
+
+The engine is shared, not copied, and follows its model: a recalibration
+changes later prices.
+
+Args:
+    engine (TreeCapFloorEngine): The engine.)";
 
 constexpr const char* CALCULATE_DOC = R"(calculate($self)
 --

@@ -19,7 +19,7 @@ namespace orvane::py {
 namespace fixed_rate_bond_binding {
 
 constexpr const char* FIXED_RATE_BOND_DOC =
-    R"(FixedRateBond(settlement_days, face_amount, schedule, coupons, accrual_day_counter, settings, payment_convention=..., redemption=100.0, issue_date=None, payment_calendar=None, ex_coupon_period=None, ex_coupon_calendar=None, ex_coupon_convention=..., ex_coupon_end_of_month=False, first_period_day_counter=None)
+    R"(FixedRateBond(settlement_days, face_amount, schedule, coupons, accrual_day_counter, settings, payment_convention=BusinessDayConvention.Following, redemption=100.0, issue_date=None, payment_calendar=None, ex_coupon_period=None, ex_coupon_calendar=None, ex_coupon_convention=BusinessDayConvention.Unadjusted, ex_coupon_end_of_month=False, first_period_day_counter=None)
 --
 
 Fixed coupon bond, retaining the common Bond valuation interface.
@@ -60,7 +60,7 @@ Raises:
         frequency is not exposed to Python.)";
 
 constexpr const char* ZERO_COUPON_BOND_DOC =
-    R"(ZeroCouponBond(settlement_days, calendar, face_amount, maturity_date, settings, payment_convention=..., redemption=100.0, issue_date=None)
+    R"(ZeroCouponBond(settlement_days, calendar, face_amount, maturity_date, settings, payment_convention=BusinessDayConvention.Following, redemption=100.0, issue_date=None)
 --
 
 One redemption on an adjusted payment date, with contractual maturity intact.
@@ -81,9 +81,28 @@ Raises:
         amount is not finite or not positive, or if the payment date cannot
         be computed.)";
 
-constexpr const char* FREQUENCY_DOC = "frequency($self)\n--\n\n";
-constexpr const char* DAY_COUNTER_DOC = "day_counter($self)\n--\n\n";
-constexpr const char* FIRST_PERIOD_DAY_COUNTER_DOC = "first_period_day_counter($self)\n--\n\n";
+constexpr const char* FREQUENCY_DOC = R"(frequency($self)
+--
+
+Return the coupon frequency, read from the schedule.
+
+Returns:
+    Frequency: The number of coupons per year.)";
+constexpr const char* DAY_COUNTER_DOC = R"(day_counter($self)
+--
+
+Return the accrual day counter of the coupons.
+
+Returns:
+    DayCounter: The accrual_day_counter the bond was built with.)";
+constexpr const char* FIRST_PERIOD_DAY_COUNTER_DOC = R"(first_period_day_counter($self)
+--
+
+Return the day counter of the first coupon period.
+
+Returns:
+    DayCounter | None: The first_period_day_counter the bond was built
+        with, or None when the first period accrues as the others.)";
 
 // The latest settlement-day count whose walk can stay inside 1901-2199.
 constexpr std::uint32_t MAX_SETTLEMENT_DAYS = 109207;

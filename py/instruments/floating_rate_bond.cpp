@@ -106,7 +106,7 @@ PyIborIndex FloatingGuard::python_index() const {
 namespace floating_rate_bond_binding {
 
 constexpr const char* CLASS_DOC =
-    R"(FloatingRateBond(settlement_days, face_amount, schedule, index, accrual_day_counter, settings, *, payment_convention=..., fixing_days=None, gearings=None, spreads=None, caps=None, floors=None, redemption=100.0, issue_date=None, ex_coupon_period=None, ex_coupon_calendar=None, ex_coupon_convention=..., ex_coupon_end_of_month=False, fixing_convention=...)
+    R"(FloatingRateBond(settlement_days, face_amount, schedule, index, accrual_day_counter, settings, *, payment_convention=BusinessDayConvention.Following, fixing_days=None, gearings=None, spreads=None, caps=None, floors=None, redemption=100.0, issue_date=None, ex_coupon_period=None, ex_coupon_calendar=None, ex_coupon_convention=BusinessDayConvention.Unadjusted, ex_coupon_end_of_month=False, fixing_convention=BusinessDayConvention.Preceding)
 --
 
 Scheduled ibor bond with optional gearing, spread, cap and floor vectors.

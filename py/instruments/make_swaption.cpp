@@ -15,7 +15,7 @@ namespace orvane::py {
 namespace make_swaption_binding {
 
 constexpr const char* CLASS_DOC =
-    R"(MakeSwaption(swap_index, option_tenor=None, strike=None, *, fixing_date=None, nominal=1.0, settlement_type=..., settlement_method=..., option_convention=..., exercise_date=None, exercise_calendar=None, indexed_coupons=None)
+    R"(MakeSwaption(swap_index, option_tenor=None, strike=None, *, fixing_date=None, nominal=1.0, settlement_type=SettlementType.Physical, settlement_method=SettlementMethod.PhysicalOTC, option_convention=BusinessDayConvention.ModifiedFollowing, exercise_date=None, exercise_calendar=None, indexed_coupons=None)
 --
 
 Build a payer vanilla swaption from a SwapIndex and exactly one option date source.

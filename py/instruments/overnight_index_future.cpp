@@ -12,7 +12,7 @@ namespace orvane::py {
 namespace overnight_index_future_binding {
 
 constexpr const char* CLASS_DOC =
-    R"(OvernightIndexFuture(index, value_date, maturity_date, convexity_adjustment=None, averaging_method=...)
+    R"(OvernightIndexFuture(index, value_date, maturity_date, convexity_adjustment=None, averaging_method=RateAveraging.Compound)
 --
 
 An overnight futures price, with live index fixings and convexity adjustment.

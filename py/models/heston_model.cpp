@@ -112,7 +112,7 @@ Raises:
         then already hold the new engine when the method is refused.)";
 
 constexpr const char* CALIBRATE_FITTING_DOC =
-    R"(calibrate_exponential_fitting($self, helpers, method, end_criteria, control_variate=..., scaling=None, alpha=..., *, constraint=None, weights=None, fix_parameters=None)
+    R"(calibrate_exponential_fitting($self, helpers, method, end_criteria, control_variate=ExponentialFittingControlVariate.Optimal, scaling=None, alpha=-0.5, *, constraint=None, weights=None, fix_parameters=None)
 --
 
 Fit the five parameters with the exponentially fitted quadrature engine.

@@ -109,7 +109,34 @@ constexpr const char* CALIBRATE_CAPS_DOC =
     R"(calibrate_caps($self, helpers, method, end_criteria, fix_reversion, time_steps, *, constraint=None, weights=None, fix_parameters=None)
 --
 
-)";
+Fit a and sigma to the cap helpers and write them back.
+
+One TreeCapFloorEngine of time_steps steps is built on this model and
+installed on every helper (replacing the engine each had), so that all caps
+price on the same tree the optimizer drives.
+
+Args:
+    helpers (list[CapHelper]): The calibration instruments; must not be
+        empty.
+    method: The optimization method (LevenbergMarquardt, Simplex,
+        ConjugateGradient, SteepestDescent, DifferentialEvolution,
+        ParticleSwarm, HybridSimulatedAnnealing or Firefly).
+    end_criteria (EndCriteria): The stopping rule.
+    fix_reversion (bool): True pins a and frees only sigma; False leaves
+        both free.
+    time_steps (int): The tree's time steps, positive.
+    constraint (NoConstraint | PositiveConstraint | BoundaryConstraint |
+        CompositeConstraint | None): An additional constraint on the
+        parameters.
+    weights (list[float] | None): One weight per helper; None weighs every
+        helper 1.
+    fix_parameters (list[bool] | None): A fixed-parameter mask in a, sigma
+        order; cannot be combined with fix_reversion=True.
+
+Raises:
+    OrvaneError: If time_steps is 0, helpers is empty, a helper has expired
+        or the optimization itself fails; the parameters are then left as
+        they were.)";
 
 constexpr const char* DISCOUNT_BOND_OPTION_DOC =
     R"(discount_bond_option($self, option_type, strike, maturity, bond_maturity)
@@ -140,7 +167,22 @@ A co-terminal swaption calibration instrument.
 It builds its own European swaption from the maturity, length and index, so
 no swap or swaption object is needed. The swaption is struck at the forward
 on shifted-lognormal volatility with zero shift, takes the index's own
-settlement days and compounds its averaging.)";
+settlement days and compounds its averaging.
+
+Args:
+    maturity (Period): The time to the option's exercise.
+    length (Period): The length of the underlying swap.
+    volatility (float): The quoted Black volatility, held by the helper.
+    index (IborIndex): The index of the floating leg.
+    fixed_leg_tenor (Period): The tenor of the fixed-leg coupons.
+    fixed_leg_day_counter (DayCounter): The accrual day count of the fixed
+        leg.
+    floating_leg_day_counter (DayCounter): The accrual day count of the
+        floating leg.
+    curve (YieldTermStructure): The discounting curve.
+    error_type (CalibrationErrorType): How calibration_error() compares the
+        market and model values.
+    nominal (float): The swap's nominal.)";
 
 
 

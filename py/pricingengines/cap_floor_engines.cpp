@@ -71,7 +71,18 @@ Returns:
 constexpr const char* BACHELIER_DOC = R"(BachelierCapFloorEngine(vol, discount)
 --
 
-Normal-volatility engine for caps, floors and collars.)";
+Normal-volatility engine for caps, floors and collars.
+
+Build an engine reading normal volatilities off vol and discounting on
+discount.
+
+Args:
+    vol (OptionletVolatilityStructure): The caplet volatility surface,
+        quoted in normal volatilities.
+    discount (YieldTermStructure): The discounting curve.
+
+Raises:
+    OrvaneError: If the surface is not normal-volatility.)";
 
 constexpr const char* BACHELIER_WITH_FLAT_VOL_DOC = R"(with_flat_vol(discount, vol, day_counter, settings)
 --

@@ -64,7 +64,7 @@ Args:
     settings (Settings): The explicit settings supplying today's date.)";
 
 constexpr const char* ISDA_DOC =
-    R"(IsdaCdsEngine(probability, recovery, discount, settings, numerical_fix=..., accrual_bias=..., forwards_in_coupon_period=...)
+    R"(IsdaCdsEngine(probability, recovery, discount, settings, numerical_fix=NumericalFix.Taylor, accrual_bias=AccrualBias.HalfDayBias, forwards_in_coupon_period=ForwardsInCouponPeriod.Piecewise)
 --
 
 Value credit default swaps under the ISDA standard CDS model.

@@ -19,10 +19,27 @@ const EnumDef EnumTraits<PyFdScheme>::def{
 namespace fd_black_scholes_vanilla_engine_binding {
 
 constexpr const char* CLASS_DOC =
-    R"(FdBlackScholesVanillaEngine(process, t_grid=100, x_grid=100, damping_steps=0, scheme=...)
+    R"(FdBlackScholesVanillaEngine(process, t_grid=100, x_grid=100, damping_steps=0, scheme=FdScheme.Douglas)
 --
 
-Finite-difference engine for European, American and Bermudan vanilla options.)";
+Finite-difference engine for European, American and Bermudan vanilla options.
+
+Build an engine on a grid of t_grid time steps and x_grid spatial points.
+
+The engine observes the process, so a change of its curves reaches every
+option the engine is attached to; pricing errors surface when such an option
+is calculated.
+
+Args:
+    process (BlackScholesProcess): The market process the grid prices under.
+    t_grid (int): The number of time steps, at least 1.
+    x_grid (int): The number of spatial grid points, at least 3.
+    damping_steps (int): Implicit-Euler steps taken before the scheme's.
+    scheme (FdScheme): The rollback scheme.
+
+Raises:
+    ValueError: If t_grid is 0, x_grid is below 3, or t_grid plus
+        damping_steps does not fit in 64 bits.)";
 
 FdmSchemeDesc scheme_desc(PyFdScheme scheme) {
     if (scheme == PyFdScheme::ImplicitEuler) return {FdmSchemeType::ImplicitEuler, 0.0, 0.0};

@@ -140,7 +140,7 @@ Raises:
     OrvaneError: "time must be finite and nonnegative", an error of the
         curves, or "COS inspector result is not finite".)";
 
-constexpr const char* FITTING_DOC = R"(ExponentialFittingHestonEngine(model, control_variate=..., scaling=None, alpha=...)
+constexpr const char* FITTING_DOC = R"(ExponentialFittingHestonEngine(model, control_variate=ExponentialFittingControlVariate.Optimal, scaling=None, alpha=-0.5)
 --
 
 Exponentially fitted quadrature retaining its live Heston model.

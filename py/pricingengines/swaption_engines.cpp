@@ -26,7 +26,7 @@ namespace swaption_engines_binding {
 
 // ---- docstrings ------------------------------------------------------------------
 
-constexpr const char* BLACK_DOC = R"(BlackSwaptionEngine(vol, discount, settings, model=...)
+constexpr const char* BLACK_DOC = R"(BlackSwaptionEngine(vol, discount, settings, model=CashAnnuityModel.SwapRate)
 --
 
 The shifted-lognormal Black-formula swaption engine, European-only.
@@ -49,7 +49,7 @@ Args:
         swaptions; SwapRate when omitted.)";
 
 constexpr const char* BLACK_WITH_FLAT_VOL_DOC =
-    R"(with_flat_vol(discount, vol, day_counter, displacement, settings, model=...)
+    R"(with_flat_vol(discount, vol, day_counter, displacement, settings, model=CashAnnuityModel.SwapRate)
 --
 
 Build an engine over a flat volatility quote.
@@ -69,7 +69,7 @@ Args:
 Returns:
     BlackSwaptionEngine: The engine.)";
 
-constexpr const char* BACHELIER_DOC = R"(BachelierSwaptionEngine(vol, discount, settings, model=...)
+constexpr const char* BACHELIER_DOC = R"(BachelierSwaptionEngine(vol, discount, settings, model=CashAnnuityModel.SwapRate)
 --
 
 The normal-volatility swaption engine, European-only.
@@ -88,7 +88,7 @@ Args:
     model (CashAnnuityModel): SwapRate when omitted.)";
 
 constexpr const char* BACHELIER_WITH_FLAT_VOL_DOC =
-    R"(with_flat_vol(discount, vol, day_counter, displacement, settings, model=...)
+    R"(with_flat_vol(discount, vol, day_counter, displacement, settings, model=CashAnnuityModel.SwapRate)
 --
 
 Build an engine over a flat normal volatility quote.

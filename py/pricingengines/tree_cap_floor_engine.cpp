@@ -23,11 +23,35 @@ namespace tree_cap_floor_engine_binding {
 constexpr const char* ENGINE_DOC = R"(TreeCapFloorEngine(model, time_steps)
 --
 
-)";
+A Hull-White trinomial-tree engine for caps, floors, collars and cap helpers.
+
+The engine follows its model: recalibrating the HullWhite object changes
+later prices.
+
+Build an engine on a tree of time_steps steps to the last payment.
+
+Args:
+    model (HullWhite): The short-rate model.
+    time_steps (int): The number of tree steps, positive.
+
+Raises:
+    OrvaneError: If time_steps is 0 ("timeSteps must be positive").)";
 constexpr const char* WITH_TIME_GRID_DOC = R"(with_time_grid(model, times)
 --
 
-)";
+Build an engine on a tree through the given times.
+
+Args:
+    model (HullWhite): The short-rate model.
+    times (list[float]): The times the grid must hold, in years; sorted and
+        merged into a grid starting at 0.
+
+Returns:
+    TreeCapFloorEngine: The engine.
+
+Raises:
+    OrvaneError: If times is empty, holds a negative or non-finite time, or
+        holds only zeros.)";
 
 PyTreeCapFloorEngine engine_new(const PyHullWhite& model, std::size_t time_steps) {
     return PyTreeCapFloorEngine{TreeCapFloorEngine::make(model.model, time_steps)};
@@ -49,31 +73,85 @@ constexpr const char* CAP_HELPER_DOC =
     R"(CapHelper(length, volatility, index, fixed_leg_frequency, fixed_leg_day_counter, include_first_swaplet, curve, error_type, volatility_type, shift=0.0)
 --
 
-)";
+An at-the-money cap quoted by one flat volatility, to calibrate Hull-White.
+
+The strike is the fair rate of the matching fixed-for-floating swap on the
+current curve. The market value is the cap's Black (or, for normal
+volatilities, Bachelier) price at the quoted volatility; the model value is
+its price under the engine installed by set_tree_engine() or
+HullWhite.calibrate_caps().
+
+Args:
+    length (Period): The cap's length, at least one unit.
+    volatility (SimpleQuote): The quoted flat volatility, read live.
+    index (IborIndex): The index of the capped coupons.
+    fixed_leg_frequency (Frequency): The fixed-leg frequency of the swap
+        that sets the strike.
+    fixed_leg_day_counter (DayCounter): The fixed-leg day count of that swap.
+    include_first_swaplet (bool): Whether the first caplet is kept.
+    curve (YieldTermStructure): The forwarding and discounting curve.
+    error_type (CalibrationErrorType): How calibration_error() compares the
+        market and model values.
+    volatility_type (VolatilityType): ShiftedLognormal or Normal quotes.
+    shift (float): The lognormal shift; 0.0 for normal quotes.
+
+Raises:
+    OrvaneError: If the length is not positive, the shift is not finite or a
+        normal helper has a shift, or the quoted volatility is negative or
+        not finite.)";
 constexpr const char* BLACK_PRICE_DOC = R"(black_price($self, volatility)
 --
 
-)";
+Price the helper's cap at a flat volatility of the helper's type.
+
+Args:
+    volatility (float): The flat volatility, finite and non-negative.
+
+Returns:
+    float: The Black (or Bachelier) cap price.
+
+Raises:
+    OrvaneError: For a negative or non-finite volatility, an expired helper,
+        or when the cap cannot be built or priced.)";
 constexpr const char* MODEL_VALUE_DOC = R"(model_value($self)
 --
 
-)";
+Price the helper's cap under its installed engine.
+
+Returns:
+    float: The model price of the cap.
+
+Raises:
+    OrvaneError: Without an engine ("no model pricing engine set on the cap
+        helper"), for an expired helper, or when the pricing fails.)";
 constexpr const char* MARKET_VALUE_DOC = R"(market_value($self)
 --
 
-)";
+Return black_price() at the quoted volatility, kept until the quote moves.
+
+Returns:
+    float: The market price of the cap.
+
+Raises:
+    OrvaneError: For an expired helper, or as black_price().)";
 constexpr const char* MANDATORY_TIMES_DOC = R"(mandatory_times($self)
 --
 
-)";
+Return the times a tree grid must hold to price the helper's cap.
+
+Returns:
+    list[float]: The caplets' start times, then their end times, in years
+        from the curve's reference date.
+
+Raises:
+    OrvaneError: If the cap cannot be built.)";
 constexpr const char* SET_TREE_ENGINE_DOC = R"(set_tree_engine($self, engine)
 --
 
-)";
-constexpr const char* CALIBRATION_ERROR_DOC = R"(calibration_error($self)
---
+Install the engine model_value() prices with, replacing any previous one.
 
-)";
+Args:
+    engine (TreeCapFloorEngine): The engine, shared, not copied.)";
 
 PyCapHelper cap_helper_new(const PyPeriod& length, QuoteArg volatility, const PyIborIndex& index,
                            PyFrequency fixed_leg_frequency, const PyDayCounter& fixed_leg_day_counter,
@@ -113,7 +191,7 @@ PyTypeObject* PyCapHelper::create_type() {
         .method<&b::market_value, Borrow::Exclusive>(b::MARKET_VALUE_DOC)
         .method<&b::mandatory_times>(b::MANDATORY_TIMES_DOC)
         .method<&b::set_tree_engine, Borrow::Exclusive>(b::SET_TREE_ENGINE_DOC)
-        .method<&b::calibration_error, Borrow::Exclusive>(b::CALIBRATION_ERROR_DOC)
+        .method<&b::calibration_error, Borrow::Exclusive>(HELPER_CALIBRATION_ERROR_DOC)
         .create();
 }
 

@@ -35,7 +35,7 @@ const EnumDef EnumTraits<PyDirectionIntegers>::def{
 
 namespace low_discrepancy_binding {
 
-constexpr const char* SOBOL_DOC = R"(SobolRsg(dimension, seed=0, direction_integers=..., use_gray_code=True)
+constexpr const char* SOBOL_DOC = R"(SobolRsg(dimension, seed=0, direction_integers=DirectionIntegers.Jaeckel, use_gray_code=True)
 --
 
 Sobol low-discrepancy points in the unit hypercube.

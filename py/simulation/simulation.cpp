@@ -36,8 +36,12 @@ constexpr const char* SIMULATE_GBM_DOC =
 Simulate correlated geometric Brownian motion paths with exact lognormal steps.
 
 `initial`, `drift` and `volatility` hold one entry per asset (1 to 1024
-assets); `correlation` is the row-major assets-by-assets matrix, None for the
-identity. Returns a float64 array of shape (paths, steps + 1, assets), row 0
+assets): the starting values, the annualized arithmetic drifts mu (a step of
+length dt multiplies a value by exp((mu - volatility**2 / 2) dt + volatility
+sqrt(dt) z), so the expected value grows as exp(mu t)) and the annualized
+volatilities. `horizon` is the time the paths span, in years, cut into
+`steps` equal steps. `correlation` is the row-major assets-by-assets matrix
+of the draws, None for the identity. Returns a float64 array of shape (paths, steps + 1, assets), row 0
 the initial values, or (paths, assets) with `terminal_only`. Draws are
 consumed path by path, step by step, asset by asset. `max_output_values`
 bounds the result size (0 for DEFAULT_MAX_OUTPUT_VALUES).)";

@@ -143,7 +143,7 @@ Raises:
     OrvaneError: If the quote's current value is not finite or below zero.)";
 
 constexpr const char* CURVE_DOC =
-    R"(BlackVarianceCurve(reference_date, dates, black_vol_curve, day_counter, force_monotone_variance, time_extrapolation=...)
+    R"(BlackVarianceCurve(reference_date, dates, black_vol_curve, day_counter, force_monotone_variance, time_extrapolation=BlackVolTimeExtrapolation.FlatVolatility)
 --
 
 A term structure of Black volatility with no strike dimension.

@@ -102,13 +102,13 @@ Raises:
         convention refuses the tenor.)";
 
 constexpr const char* WITH_TERMS_DOC =
-    R"(with_terms(running_spread, tenor, settlement_days, calendar, frequency, payment_convention, rule, day_counter, recovery_rate, discount_curve, settings, *, model=..., settles_accrual=True, pays_at_default_time=True, start_date=None, last_period_day_counter=None, rebates_accrual=True)
+    R"(with_terms(running_spread, tenor, settlement_days, calendar, frequency, payment_convention, rule, day_counter, recovery_rate, discount_curve, settings, *, model=PricingModel.Midpoint, settles_accrual=True, pays_at_default_time=True, start_date=None, last_period_day_counter=None, rebates_accrual=True)
 --
 
 Build a helper with explicit pricing and accrual conventions.)";
 
 constexpr const char* UPFRONT_CLASS_DOC =
-    R"(UpfrontCdsHelper(upfront, running_spread, tenor, settlement_days, calendar, frequency, payment_convention, rule, day_counter, recovery_rate, discount_curve, settings, *, upfront_settlement_days=3, model=..., settles_accrual=True, pays_at_default_time=True, start_date=None, last_period_day_counter=None, rebates_accrual=True)
+    R"(UpfrontCdsHelper(upfront, running_spread, tenor, settlement_days, calendar, frequency, payment_convention, rule, day_counter, recovery_rate, discount_curve, settings, *, upfront_settlement_days=3, model=PricingModel.Midpoint, settles_accrual=True, pays_at_default_time=True, start_date=None, last_period_day_counter=None, rebates_accrual=True)
 --
 
 Bootstrap helper fitting an upfront CDS quote with explicit model conventions.

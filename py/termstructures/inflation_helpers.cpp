@@ -65,7 +65,7 @@ Returns:
     Date: The latest date, or the pillar date when none is set.)";
 
 constexpr const char* ZERO_COUPON_DOC =
-    R"(ZeroCouponInflationSwapHelper(quote, swap_obs_lag, maturity, calendar, payment_convention, day_counter, index, observation_interpolation, settings, pillar=..., custom_pillar_date=None)
+    R"(ZeroCouponInflationSwapHelper(quote, swap_obs_lag, maturity, calendar, payment_convention, day_counter, index, observation_interpolation, settings, pillar=Pillar.LastRelevantDate, custom_pillar_date=None)
 --
 
 A quoted zero-coupon inflation swap rate as a bootstrap helper.
@@ -101,7 +101,7 @@ Raises:
         lag, or a custom pillar lies outside the helper's dates.)";
 
 constexpr const char* YEAR_ON_YEAR_DOC =
-    R"(YearOnYearInflationSwapHelper(quote, swap_obs_lag, maturity, calendar, payment_convention, day_counter, index, interpolation, nominal_term_structure, settings, pillar=..., custom_pillar_date=None)
+    R"(YearOnYearInflationSwapHelper(quote, swap_obs_lag, maturity, calendar, payment_convention, day_counter, index, interpolation, nominal_term_structure, settings, pillar=Pillar.LastRelevantDate, custom_pillar_date=None)
 --
 
 A quoted year-on-year inflation swap rate as a bootstrap helper.

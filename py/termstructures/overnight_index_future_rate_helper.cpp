@@ -15,7 +15,7 @@ namespace orvane::py {
 namespace overnight_index_future_rate_helper_binding {
 
 constexpr const char* OIF_DOC =
-    R"(OvernightIndexFutureRateHelper(price, value_date, maturity_date, index, convexity_adjustment=None, averaging_method=..., pillar=..., custom_pillar_date=None)
+    R"(OvernightIndexFutureRateHelper(price, value_date, maturity_date, index, convexity_adjustment=None, averaging_method=RateAveraging.Compound, pillar=Pillar.LastRelevantDate, custom_pillar_date=None)
 --
 
 Bootstrap a quoted overnight futures price over explicit dates.
@@ -39,7 +39,7 @@ Raises:
         outside the reference period, or invalid reference dates.)";
 
 constexpr const char* SOFR_DOC =
-    R"(SofrFutureRateHelper(price, reference_month, reference_year, reference_frequency, settings, convexity_adjustment=None, pillar=..., custom_pillar_date=None)
+    R"(SofrFutureRateHelper(price, reference_month, reference_year, reference_frequency, settings, convexity_adjustment=None, pillar=Pillar.LastRelevantDate, custom_pillar_date=None)
 --
 
 Monthly simple-average and quarterly compounded CME SOFR futures helpers.

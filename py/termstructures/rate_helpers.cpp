@@ -42,7 +42,7 @@ Returns:
     DepositRateHelper: The new helper.)";
 
 constexpr const char* FRA_DOC =
-    R"(FraRateHelper(quote, period_to_start, index, use_indexed_coupon=True, pillar=..., custom_pillar_date=None)
+    R"(FraRateHelper(quote, period_to_start, index, use_indexed_coupon=True, pillar=Pillar.LastRelevantDate, custom_pillar_date=None)
 --
 
 A helper fitting a forward-rate-agreement rate.
@@ -67,7 +67,7 @@ Raises:
         refuses the helper's dates.)";
 
 constexpr const char* FRA_FROM_RATE_DOC =
-    R"(from_rate(rate, period_to_start, index, use_indexed_coupon=True, pillar=..., custom_pillar_date=None)
+    R"(from_rate(rate, period_to_start, index, use_indexed_coupon=True, pillar=Pillar.LastRelevantDate, custom_pillar_date=None)
 --
 
 Build an FRA helper on a fixed rate, wrapped in an internal quote the caller cannot later mutate.
@@ -76,7 +76,7 @@ Returns:
     FraRateHelper: The new helper.)";
 
 constexpr const char* FRA_FROM_MONTHS_DOC =
-    R"(from_months(quote, months_to_start, index, use_indexed_coupon=True, pillar=..., custom_pillar_date=None)
+    R"(from_months(quote, months_to_start, index, use_indexed_coupon=True, pillar=Pillar.LastRelevantDate, custom_pillar_date=None)
 --
 
 Build an FRA helper whose window starts a whole number of months after spot.
@@ -92,7 +92,7 @@ Raises:
     OrvaneError: If it exceeds the supported range.)";
 
 constexpr const char* FRA_FROM_DATES_DOC =
-    R"(from_dates(quote, start_date, end_date, index, use_indexed_coupon=True, pillar=..., custom_pillar_date=None)
+    R"(from_dates(quote, start_date, end_date, index, use_indexed_coupon=True, pillar=Pillar.LastRelevantDate, custom_pillar_date=None)
 --
 
 Build an FRA helper over an explicit window, fixed at construction.

@@ -8,7 +8,7 @@ namespace orvane::py {
 namespace sabr_smile_section_binding {
 
 constexpr const char* CLASS_DOC =
-    R"(SabrSmileSection(exercise_time, forward, alpha, beta, nu, rho, shift=0.0, volatility_type=...)
+    R"(SabrSmileSection(exercise_time, forward, alpha, beta, nu, rho, shift=0.0, volatility_type=VolatilityType.ShiftedLognormal)
 --
 
 Build the smile at a given exercise time and forward.

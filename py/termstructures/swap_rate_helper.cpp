@@ -26,7 +26,7 @@ namespace orvane::py {
 namespace swap_rate_helper_binding {
 
 constexpr const char* SWAP_DOC =
-    R"(SwapRateHelper(quote, tenor, calendar, fixed_frequency, fixed_convention, fixed_day_count, ibor_index, discount=None, pillar=..., custom_pillar_date=None)
+    R"(SwapRateHelper(quote, tenor, calendar, fixed_frequency, fixed_convention, fixed_day_count, ibor_index, discount=None, pillar=Pillar.LastRelevantDate, custom_pillar_date=None)
 --
 
 A helper fitting a par swap rate against an IBOR index.
@@ -82,7 +82,7 @@ PySwapRateHelper swap_new(QuoteArg quote, const PyPeriod& tenor, const PyCalenda
 }
 
 constexpr const char* OIS_DOC =
-    R"(OISRateHelper(settlement_days, tenor, quote, overnight_index, payment_lag, payment_convention, payment_frequency, forward_start, settings, discounting_curve=None, overnight_spread=None, pillar=..., averaging_method=..., custom_pillar_date=None)
+    R"(OISRateHelper(settlement_days, tenor, quote, overnight_index, payment_lag, payment_convention, payment_frequency, forward_start, settings, discounting_curve=None, overnight_spread=None, pillar=Pillar.LastRelevantDate, averaging_method=RateAveraging.Compound, custom_pillar_date=None)
 --
 
 A helper fitting an overnight-indexed swap rate.

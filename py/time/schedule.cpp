@@ -14,7 +14,7 @@ namespace orvane::py {
 namespace schedule_binding {
 
 constexpr const char* SCHEDULE_DOC =
-    R"(Schedule(start, end, frequency, calendar, convention, rule=..., termination_convention=None)
+    R"(Schedule(start, end, frequency, calendar, convention, rule=DateGeneration.Forward, termination_convention=None)
 --
 
 A sequence of coupon dates built through MakeSchedule.

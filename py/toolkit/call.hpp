@@ -20,6 +20,7 @@
 #include "py/toolkit/convert.hpp"
 #include "py/toolkit/errors.hpp"
 #include "py/toolkit/instance.hpp"
+#include "py/toolkit/member_defaults.hpp"
 #include "py/toolkit/object.hpp"
 #include "py/toolkit/signature.hpp"
 #include "support/assert.hpp"
@@ -385,7 +386,17 @@ PyObject* make_function(const char* doc, const char* module_path) {
     PyObject* f = PyCFunction_NewEx(&def, nullptr, module_name);
     Py_DECREF(module_name);
     if (!f) throw ErrorAlreadySet{};
-    return f;
+    if (!has_member_default(doc)) return f;
+    // help() shows a default that is an enumeration member as that member
+    PyObject* shown = nullptr;
+    try {
+        shown = with_member_defaults(f, doc, false);
+    } catch (...) {
+        Py_DECREF(f);
+        throw;
+    }
+    Py_DECREF(f);
+    return shown;
 }
 
 }  // namespace orvane::py

@@ -14,7 +14,9 @@
 // without init() cannot be instantiated from Python (TypeError). Classes are
 // final unless subclassable(); a bound subclass (T::bound_base) gets its
 // base's type as its Python base. Every class is a GC type (cycles.hpp)
-// unless it declares without_gc().
+// unless it declares without_gc(). A text signature may name an enumeration
+// member as a default ("scheme=FdScheme.Douglas"); help() then shows it
+// (member_defaults.hpp).
 #pragma once
 
 #include <Python.h>
@@ -27,6 +29,8 @@
 
 #include "py/toolkit/call.hpp"
 #include "py/toolkit/instance.hpp"
+#include "py/toolkit/member_defaults.hpp"
+#include "py/toolkit/signature.hpp"
 
 // nanobind takes a type-level vectorcall through this slot id on every
 // Python version (CPython names it from 3.14 on).
@@ -106,6 +110,7 @@ public:
                              reinterpret_cast<PyCFunction>(
                                  reinterpret_cast<void (*)()>(&method_trampoline<Fn, K>)),
                              METH_FASTCALL | METH_KEYWORDS | (special ? METH_COEXIST : 0), doc});
+        if (has_member_default(doc)) member_defaults_.push_back({name, doc, false});
         return *this;
     }
 
@@ -117,6 +122,7 @@ public:
             {name_of<Fn>(),
              reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(&function_trampoline<Fn>)),
              METH_FASTCALL | METH_KEYWORDS | METH_STATIC, doc});
+        if (has_member_default(doc)) member_defaults_.push_back({name_of<Fn>(), doc, true});
         return *this;
     }
 
@@ -177,16 +183,21 @@ public:
         slots_.push_back({0, nullptr});
         nb::object scope = naming_scope(T::python_module);
         using Base = bound_base_t<T>;
+        PyTypeObject* type = nullptr;
         if constexpr (std::is_void_v<Base>) {
-            return finish(scope, nb::type_slots(slots_.data()));
+            type = finish(scope, nb::type_slots(slots_.data()));
         } else {
             static_assert(std::is_base_of_v<Base, T> && !std::is_same_v<Base, T>,
                           "a bound subclass derives from its bound_base");
             check_base_layout(base_at_offset_zero<Base, T>(), T::python_name);
             // The base's type first: the subclass's derives from it.
             PyTypeObject* base = type_object<Base>();
-            return finish(scope, nb::type_slots(slots_.data()), nb::handle(reinterpret_cast<PyObject*>(base)));
+            type = finish(scope, nb::type_slots(slots_.data()), nb::handle(reinterpret_cast<PyObject*>(base)));
         }
+        // help() shows a default that is an enumeration member as that member
+        if (has_init_ && has_member_default(doc_)) add_class_signature(type, doc_);
+        for (const MemberDefault& m : member_defaults_) replace_with_member_defaults(type, m.name, m.doc, m.is_static);
+        return type;
     }
 
 private:
@@ -211,7 +222,14 @@ private:
         return q.c_str() + q.rfind('.') + 1;
     }
 
+    struct MemberDefault {
+        const char* name;
+        const char* doc;
+        bool is_static;
+    };
+
     const char* doc_;
+    std::vector<MemberDefault> member_defaults_;  // methods whose text signature names a member
     bool has_init_ = false;
     bool subclassable_ = false;
     bool gc_ = true;

@@ -113,4 +113,13 @@ PyObject* enum_member(const EnumDef& def, std::uint8_t value) {
 
 std::uint8_t enum_value(PyObject* obj) noexcept { return reinterpret_cast<enum_detail::EnumObject*>(obj)->value; }
 
+PyObject* enum_member_named(std::string_view enumeration, std::string_view member) noexcept {
+    for (const EnumDef* d : enum_detail::all_defs()) {
+        if (enumeration != d->name) continue;
+        for (const EnumMember& m : d->members)
+            if (member == m.name) return Py_NewRef(d->by_value[m.value]);
+    }
+    return nullptr;
+}
+
 }  // namespace orvane::py

@@ -20,6 +20,7 @@
 #include <cstdint>
 #include <initializer_list>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "py/toolkit/convert.hpp"
@@ -59,6 +60,10 @@ PyTypeObject* enum_type(const EnumDef& def);
 PyObject* enum_member(const EnumDef& def, std::uint8_t value);
 // The value of an enumeration member (obj must be one of def's members).
 std::uint8_t enum_value(PyObject* obj) noexcept;
+// A new reference to the member `member` of the enumeration class named
+// `enumeration` ("FdScheme", "Douglas") among those created so far, or null
+// (no error set) when there is none.
+PyObject* enum_member_named(std::string_view enumeration, std::string_view member) noexcept;
 
 template <BoundEnum E>
 struct Arg<E> {

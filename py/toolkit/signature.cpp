@@ -1,5 +1,6 @@
 #include "py/toolkit/signature.hpp"
 
+#include <cctype>
 #include <cstring>
 #include <string_view>
 
@@ -70,6 +71,28 @@ std::string signature_name(const char* doc) {
     const char* newline = std::strchr(doc, '\n');
     if (!paren || (newline && newline < paren)) return {};
     return std::string(doc, paren);
+}
+
+std::vector<std::string_view> text_parameters(const char* doc) {
+    const std::string name = signature_name(doc);
+    if (name.empty()) return {};
+    const std::string_view text(doc);
+    const std::size_t close = text.find(")\n--\n\n", name.size());
+    if (close == std::string_view::npos) return {};
+    return signature_detail::split_parameters(text.substr(name.size() + 1, close - name.size() - 1));
+}
+
+bool has_member_default(const char* doc) {
+    for (std::string_view p : text_parameters(doc)) {
+        const std::size_t eq = p.find('=');
+        if (eq == std::string_view::npos) continue;
+        const std::string_view value = signature_detail::trim(p.substr(eq + 1));
+        // "Enum.Member": a letter first and a dot (numbers such as 1e-10 start with a digit or sign)
+        if (!value.empty() && (std::isalpha(static_cast<unsigned char>(value.front())) || value.front() == '_') &&
+            value.find('.') != std::string_view::npos)
+            return true;
+    }
+    return false;
 }
 
 void init_signature(Signature& sig, const char* doc, const char* qualname_prefix, std::size_t arity) {

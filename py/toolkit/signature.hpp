@@ -9,6 +9,7 @@
 #include <Python.h>
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace orvane::py {
@@ -24,6 +25,15 @@ struct Signature {
 
 // The name before "(" of a docstring's text signature ("" when there is none).
 std::string signature_name(const char* doc);
+
+// The parameters of a docstring's text signature as written ("$self", "a",
+// "b=None", "*"); empty when the doc has none.
+std::vector<std::string_view> text_parameters(const char* doc);
+
+// Whether a default in the doc's text signature names an enumeration member
+// ("scheme=FdScheme.Douglas"): a dotted name, which CPython's inspect cannot
+// evaluate from the text (member_defaults.hpp shows it instead).
+bool has_member_default(const char* doc);
 
 // Fills `sig` from the docstring's text signature. `qualname_prefix` is the
 // class name for methods ("" for functions). Throws FatalError when the doc

@@ -2,6 +2,7 @@
 import fractions
 import gc
 import inspect
+import pydoc
 import sys
 import threading
 
@@ -59,6 +60,47 @@ def test_static_method_property_and_function_docs(t):
     assert str(inspect.signature(t.defaults)) == "(a, b=None, *, c=0)"
     assert t.defaults.__module__ == "_orvane_testing"
     assert type(t.defaults).__name__ == "builtin_function_or_method"
+
+
+def test_enumeration_member_defaults_show_as_members(t):
+    # inspect cannot evaluate "Color.Green" from a text signature; the toolkit
+    # supplies a __signature__ whose default is the member itself
+    assert str(inspect.signature(t.Painter)) == "(color=Color.Green)"
+    assert inspect.signature(t.Painter).parameters["color"].default is t.Color.Green
+    assert str(inspect.signature(t.Painter.paint)) == "(self, /, times, color=Color.Blue)"
+    assert str(inspect.signature(t.Painter(t.Color.Red).paint)) == "(times, color=Color.Blue)"
+    assert str(inspect.signature(t.Painter.tint)) == "(color=Color.Red)"
+    assert str(inspect.signature(t.pick_color)) == "(a, color=Color.Blue, *, shade=Shade.Dark)"
+    assert "Painter(color=Color.Green)" in pydoc.render_doc(t.Painter, renderer=pydoc.plaintext)
+    assert "paint(self, /, times, color=Color.Blue)" in pydoc.render_doc(t.Painter, renderer=pydoc.plaintext)
+
+
+def test_callables_with_member_defaults_behave_as_before(t):
+    p = t.Painter()
+    assert p.color() == int(t.Color.Green) and t.Painter(color=t.Color.Blue).color() == 2
+    assert p.paint(3) == 32 and p.paint(3, t.Color.Red) == 30 and p.paint(times=1, color=t.Color.Green) == 11
+    assert t.Painter.paint(p, 2) == 22  # called on the class, with the instance first
+    assert t.Painter.tint() == 0 and p.tint(t.Color.Blue) == 2  # static on the class and on an instance
+    assert t.pick_color(1) == 121 and t.pick_color(1, shade=t.Shade.Light) == 120
+    assert t.Painter.paint.__doc__ == "Paint `times` times."
+    assert t.Painter.paint.__name__ == "paint" and t.Painter.paint.__qualname__ == "Painter.paint"
+    assert t.pick_color.__doc__ == "Pick a color." and t.pick_color.__module__ == "_orvane_testing"
+    assert t.Painter.__doc__ == "A painter of one color."
+    with pytest.raises(TypeError, match=r"^Painter\.paint\(\) missing 1 required positional argument: 'times'$"):
+        p.paint()
+    with pytest.raises(TypeError):
+        t.Painter.paint(1, 2)  # not a Painter
+    with pytest.raises(TypeError, match="color"):
+        p.paint(1, 2)  # an int is not a Color
+
+
+def test_a_class_signature_stays_with_its_own_class(t):
+    class Sub(t.Painter):
+        pass
+
+    # the subclass and the instances read None, so inspect looks further as usual
+    assert Sub.__signature__ is None and t.Painter().__signature__ is None
+    assert isinstance(t.Painter.__signature__, inspect.Signature)
 
 
 # ---- argument parsing ----------------------------------------------------------------

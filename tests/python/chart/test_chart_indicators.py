@@ -261,3 +261,29 @@ def test_numpy_arrays_read_like_lists():
     before = close.copy()
     chart.bollinger_bands(close)
     assert np.array_equal(close, before)
+
+
+# every series an indicator returns, on bars short enough to leave warm-up slots
+WARMUP_SERIES = {
+    "sma": lambda: [chart.sma(C, 4)],
+    "ema": lambda: [chart.ema(C, 4)],
+    "rsi": lambda: [chart.rsi(C, 4)],
+    "macd": lambda: (lambda m: [m.line, m.signal, m.histogram])(chart.macd(C, 2, 4, 3)),
+    "bollinger_bands": lambda: (lambda b: [b.middle, b.upper, b.lower])(chart.bollinger_bands(C, 4)),
+    "vwap": lambda: [chart.vwap(C, [0.0, 0.0] + V[2:])],
+    "atr": lambda: [chart.atr(H, L, C, 4)],
+    "williams_r": lambda: [chart.williams_r(H, L, C, 4)],
+    "kd": lambda: (lambda k: [k.rsv, k.k, k.d])(chart.kd(H, L, C, 4, 2, 2)),
+    "adx": lambda: (lambda a: [a.plus_di, a.minus_di, a.dx, a.adx])(chart.adx(H, L, C, 3)),
+    "keltner_channels": lambda: (lambda k: [k.center, k.upper, k.lower])(chart.keltner_channels(H, L, C, 4, 3)),
+}
+
+
+@pytest.mark.parametrize("name", WARMUP_SERIES)
+def test_warmup_slots_hold_zero_not_nan(name):
+    for series in WARMUP_SERIES[name]():
+        n = series.first_valid
+        assert 0 < n < len(C)
+        assert series.values[:n].tolist() == [0.0] * n
+        assert series.to_list()[:n] == [None] * n
+        assert not math.isnan(series.values[n])

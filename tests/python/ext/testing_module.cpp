@@ -77,6 +77,37 @@ const EnumDef EnumTraits<testing_module::Shade>::def{"_orvane_testing", "Shade",
 
 namespace testing_module {
 
+// ---- defaults that are enumeration members -----------------------------------
+
+struct Painter {
+    static constexpr const char* python_module = "_orvane_testing";
+    static constexpr const char* python_name = "Painter";
+    static PyTypeObject* create_type();
+
+    Color color;
+};
+
+Painter painter_new(Opt<Color> color) { return Painter{color.value_or(Color::Green)}; }
+std::int64_t painter_color(const Painter& self) { return static_cast<std::int64_t>(self.color); }
+std::int64_t painter_paint(const Painter&, std::int64_t times, Opt<Color> color) {
+    return times * 10 + static_cast<std::int64_t>(color.value_or(Color::Blue));
+}
+std::int64_t painter_tint(Opt<Color> color) { return static_cast<std::int64_t>(color.value_or(Color::Red)); }
+std::int64_t pick_color(std::int64_t a, Opt<Color> color, Opt<Shade> shade) {
+    return a * 100 + static_cast<std::int64_t>(color.value_or(Color::Blue)) * 10 +
+           static_cast<std::int64_t>(shade.value_or(Shade::Dark));
+}
+
+PyTypeObject* Painter::create_type() {
+    return ClassBuilder<Painter>("Painter(color=Color.Green)\n--\n\nA painter of one color.")
+        .init<&painter_new>()
+        .method<&painter_color>("color($self)\n--\n\nThe color, as an int.")
+        .method<&painter_paint>("paint($self, times, color=Color.Blue)\n--\n\nPaint `times` times.")
+        .static_method<&painter_tint>("tint(color=Color.Red)\n--\n\nA tint.")
+        .subclassable()
+        .create();
+}
+
 // ---- a bound class with every kind of member ----------------------------------
 
 struct Counter {
@@ -565,6 +596,7 @@ void define(nb::module_& m) {
 
     PyObject* mod = m.ptr();
     m.attr("Counter") = nb::steal(class_entry<Counter>(mod));
+    m.attr("Painter") = nb::steal(class_entry<Painter>(mod));
     m.attr("Record") = nb::steal(class_entry<Record>(mod));
     m.attr("Tracked") = nb::steal(class_entry<Tracked>(mod));
     m.attr("QuoteWatch") = nb::steal(class_entry<QuoteWatch>(mod));
@@ -617,6 +649,7 @@ void define(nb::module_& m) {
         {&make_function<&color_of>, "color_of(value)\n--\n\n"},
         {&make_function<&three>, "three(a, b, c)\n--\n\nThree arguments of three kinds."},
         {&make_function<&defaults>, "defaults(a, b=None, *, c=0)\n--\n\nDefaults and a keyword-only option."},
+        {&make_function<&pick_color>, "pick_color(a, color=Color.Blue, *, shade=Shade.Dark)\n--\n\nPick a color."},
         {&make_function<&make_record>, "make_record(x)\n--\n\n"},
         {&make_function<&results_of>, "results_of(npv, error_estimate, valuation_serial, additional)\n--\n\n"},
         {&make_function<&watch_quote>, "watch_quote(quote)\n--\n\n"},

@@ -244,7 +244,8 @@ def test_fixed_rate_bond_defaults(settings):
     assert other.first_period_day_counter() == DayCounter.actual360()
     assert isinstance(bond.cashflows(), Leg)
     assert str(inspect.signature(ZeroCouponBond)) == (
-        "(settlement_days, calendar, face_amount, maturity_date, settings, payment_convention=Ellipsis, "
+        "(settlement_days, calendar, face_amount, maturity_date, settings, "
+        "payment_convention=BusinessDayConvention.Following, "
         "redemption=100.0, issue_date=None)"
     )
 

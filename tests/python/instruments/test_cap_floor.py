@@ -42,10 +42,11 @@ def test_registration_and_signatures():
     assert str(inspect.signature(CapFloor)) == "(cap_floor_type, tenor, ibor_index, strike, forward_start, settings)"
     assert str(inspect.signature(CapFloor.overnight)) == (
         "(kind, schedule, index, cap_rates, floor_rates, settings, nominal=1.0, payment_lag=0, "
-        "payment_adjustment=Ellipsis)")
+        "payment_adjustment=BusinessDayConvention.Following)")
     assert CapFloor.npv.__doc__.splitlines()[0] == "Return the cap/floor NPV under the attached engine."
     assert CapFloor.calculate.__doc__.splitlines()[0] == "Force the valuation. Idempotent."
-    assert CapFloor.set_bachelier_engine.__doc__ is None
+    assert CapFloor.set_bachelier_engine.__doc__.splitlines()[0] == (
+        "Attach a Bachelier engine, pricing each optionlet off a normal volatility.")
     assert CapFloor.set_bachelier_engine.__text_signature__ == "($self, engine)"
 
 
@@ -227,7 +228,8 @@ def test_set_tree_engine_prices_on_the_hull_white_tree(market):
     cap.set_tree_engine(TreeCapFloorEngine(model, 400))
     expected = hull_white_caplet(market.curve, a, sigma, Date(17, 7, 2024), Date(17, 1, 2025), 0.03)
     assert cap.npv() == pytest.approx(expected, rel=5e-3)
-    assert CapFloor.set_tree_engine.__doc__ is None
+    assert CapFloor.set_tree_engine.__doc__.splitlines()[0] == (
+        "Attach a Hull-White tree engine, pricing the cap or floor on the model.")
     with pytest.raises(TypeError, match="engine"):
         cap.set_tree_engine(flat_engine(market)[1])
     # The engine follows the model's curve: a higher rate moves the caplet into the money.

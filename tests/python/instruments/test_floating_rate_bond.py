@@ -58,9 +58,11 @@ def test_class_surface():
     assert names[:4] == ["Bond", "FloatingRateBond", "FixedRateBond", "ZeroCouponBond"]
     assert str(inspect.signature(FloatingRateBond)) == (
         "(settlement_days, face_amount, schedule, index, accrual_day_counter, settings, *, "
-        "payment_convention=Ellipsis, fixing_days=None, gearings=None, spreads=None, caps=None, floors=None, "
+        "payment_convention=BusinessDayConvention.Following, fixing_days=None, gearings=None, spreads=None, "
+        "caps=None, floors=None, "
         "redemption=100.0, issue_date=None, ex_coupon_period=None, ex_coupon_calendar=None, "
-        "ex_coupon_convention=Ellipsis, ex_coupon_end_of_month=False, fixing_convention=Ellipsis)"
+        "ex_coupon_convention=BusinessDayConvention.Unadjusted, ex_coupon_end_of_month=False, "
+        "fixing_convention=BusinessDayConvention.Preceding)"
     )
     assert FloatingRateBond.__doc__.startswith("Scheduled ibor bond with optional gearing, spread, cap and floor")
 

@@ -27,8 +27,10 @@ def swap_index(market):
 
 def test_signature_and_docstrings():
     assert str(inspect.signature(MakeSwaption)) == (
-        "(swap_index, option_tenor=None, strike=None, *, fixing_date=None, nominal=1.0, settlement_type=Ellipsis, "
-        "settlement_method=Ellipsis, option_convention=Ellipsis, exercise_date=None, exercise_calendar=None, "
+        "(swap_index, option_tenor=None, strike=None, *, fixing_date=None, nominal=1.0, "
+        "settlement_type=SettlementType.Physical, "
+        "settlement_method=SettlementMethod.PhysicalOTC, option_convention=BusinessDayConvention.ModifiedFollowing, "
+        "exercise_date=None, exercise_calendar=None, "
         "indexed_coupons=None)")
     assert MakeSwaption.__doc__.splitlines()[0] == (
         "Build a payer vanilla swaption from a SwapIndex and exactly one option date source.")

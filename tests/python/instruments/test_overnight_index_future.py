@@ -73,7 +73,7 @@ def test_invalid_reference_dates(sofr):
     with pytest.raises(TypeError, match="averaging_method"):
         OvernightIndexFuture(sofr, START, END, None, 1)
     assert str(inspect.signature(OvernightIndexFuture)) == (
-        "(index, value_date, maturity_date, convexity_adjustment=None, averaging_method=Ellipsis)")
+        "(index, value_date, maturity_date, convexity_adjustment=None, averaging_method=RateAveraging.Compound)")
 
 
 def test_explicit_dates_helper(settings):

@@ -271,7 +271,8 @@ def test_a_method_of_another_class_leaves_the_new_engine_on_the_helpers(grid):
 
 def test_the_fitting_signature_shows_its_code_set_defaults():
     assert HestonModel.calibrate_exponential_fitting.__text_signature__ == (
-        "($self, helpers, method, end_criteria, control_variate=..., scaling=None, alpha=..., *, constraint=None, "
+        "($self, helpers, method, end_criteria, control_variate=ExponentialFittingControlVariate.Optimal, "
+        "scaling=None, alpha=-0.5, *, constraint=None, "
         "weights=None, fix_parameters=None)")
     assert HestonModel.calibrate_cos.__text_signature__ == (
         "($self, helpers, method, end_criteria, l=16.0, n=200, *, constraint=None, weights=None, "

@@ -49,8 +49,9 @@ def test_named_members():
 def test_signatures_and_docstrings():
     assert str(inspect.signature(MidPointCdsEngine)) == "(probability, recovery, discount, settings)"
     assert IsdaCdsEngine.__text_signature__ == (
-        "(probability, recovery, discount, settings, numerical_fix=..., accrual_bias=..., "
-        "forwards_in_coupon_period=...)"
+        "(probability, recovery, discount, settings, numerical_fix=NumericalFix.Taylor, "
+        "accrual_bias=AccrualBias.HalfDayBias, "
+        "forwards_in_coupon_period=ForwardsInCouponPeriod.Piecewise)"
     )
     doc = IsdaCdsEngine.__doc__
     for default in ("NumericalFix.Taylor", "AccrualBias.HalfDayBias", "ForwardsInCouponPeriod.Piecewise"):

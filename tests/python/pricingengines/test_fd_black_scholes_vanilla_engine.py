@@ -20,10 +20,12 @@ def test_scheme_members():
 
 
 def test_engine_surface():
-    assert FdBlackScholesVanillaEngine.__doc__ == (
-        "Finite-difference engine for European, American and Bermudan vanilla options.")
+    doc = FdBlackScholesVanillaEngine.__doc__
+    assert doc.startswith("Finite-difference engine for European, American and Bermudan vanilla options.\n\n")
+    for name in ("process", "t_grid", "x_grid", "damping_steps", "scheme"):
+        assert f"\n    {name} (" in doc
     assert str(inspect.signature(FdBlackScholesVanillaEngine)) == (
-        "(process, t_grid=100, x_grid=100, damping_steps=0, scheme=Ellipsis)")
+        "(process, t_grid=100, x_grid=100, damping_steps=0, scheme=FdScheme.Douglas)")
 
 
 @pytest.mark.parametrize("kwargs", [dict(t_grid=0), dict(x_grid=2), dict(t_grid=1, damping_steps=2**64 - 1)],

@@ -122,7 +122,7 @@ def test_exponential_fitting_defaults_and_refusals(model):
         with pytest.raises(TypeError, match="control_variate"):
             ExponentialFittingHestonEngine(model, bad)
     assert ExponentialFittingHestonEngine.__text_signature__ == (
-        "(model, control_variate=..., scaling=None, alpha=...)")
+        "(model, control_variate=ExponentialFittingControlVariate.Optimal, scaling=None, alpha=-0.5)")
     assert ExponentialFittingHestonEngine.__doc__.startswith(
         "Exponentially fitted quadrature retaining its live Heston model")
 

@@ -41,9 +41,9 @@ def test_registration_and_signatures():
     at = names.index("CashAnnuityModel")
     assert names[at:at + 5] == ["CashAnnuityModel", "BlackSwaptionEngine", "TreeSwaptionEngine",
                                 "BachelierSwaptionEngine", "TreeCapFloorEngine"]
-    assert str(inspect.signature(BlackSwaptionEngine)) == "(vol, discount, settings, model=Ellipsis)"
+    assert str(inspect.signature(BlackSwaptionEngine)) == "(vol, discount, settings, model=CashAnnuityModel.SwapRate)"
     assert str(inspect.signature(BachelierSwaptionEngine.with_flat_vol)) == (
-        "(discount, vol, day_counter, displacement, settings, model=Ellipsis)")
+        "(discount, vol, day_counter, displacement, settings, model=CashAnnuityModel.SwapRate)")
     assert str(inspect.signature(TreeSwaptionEngine)) == "(model, time_steps, settings)"
     assert BlackSwaptionEngine.__doc__.splitlines()[0] == (
         "The shifted-lognormal Black-formula swaption engine, European-only.")

@@ -63,7 +63,8 @@ def test_direction_integers_support_only_equality():
 
 
 def test_sobol_signature_and_defaults():
-    assert str(inspect.signature(SobolRsg)) == "(dimension, seed=0, direction_integers=Ellipsis, use_gray_code=True)"
+    assert str(inspect.signature(SobolRsg)) == (
+        "(dimension, seed=0, direction_integers=DirectionIntegers.Jaeckel, use_gray_code=True)")
     assert str(inspect.signature(SobolRsg.skip_to)) == "(self, /, n)"
     assert str(inspect.signature(SobolRsg.next_sequences)) == "(self, /, count)"
     assert str(inspect.signature(HaltonRsg)) == "(dimension)"

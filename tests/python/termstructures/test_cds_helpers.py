@@ -20,7 +20,7 @@ from orvane.time import BusinessDayConvention, Date, DateGeneration, DayCounter,
 LOCATED = r"^core/[\w/]+\.cpp:\d+: "
 SPREAD_ARGS = ("running_spread, tenor, settlement_days, calendar, frequency, payment_convention, rule, "
                "day_counter, recovery_rate, discount_curve, settings")
-TERMS = ("model=Ellipsis, settles_accrual=True, pays_at_default_time=True, start_date=None, "
+TERMS = ("model=PricingModel.Midpoint, settles_accrual=True, pays_at_default_time=True, start_date=None, "
          "last_period_day_counter=None, rebates_accrual=True")
 
 
@@ -57,13 +57,15 @@ def test_hierarchy_and_registration(market):
 def test_signatures_and_docstrings():
     assert str(inspect.signature(SpreadCdsHelper)) == f"({SPREAD_ARGS})"
     assert SpreadCdsHelper.with_terms.__text_signature__ == (
-        f"({SPREAD_ARGS}, *, model=..., settles_accrual=True, pays_at_default_time=True, start_date=None, "
+        f"({SPREAD_ARGS}, *, model=PricingModel.Midpoint, settles_accrual=True, pays_at_default_time=True, "
+        f"start_date=None, "
         "last_period_day_counter=None, rebates_accrual=True)"
     )
     assert str(inspect.signature(SpreadCdsHelper.with_terms)) == f"({SPREAD_ARGS}, *, {TERMS})"
     assert UpfrontCdsHelper.__text_signature__ == (
         "(upfront, running_spread, tenor, settlement_days, calendar, frequency, payment_convention, rule, "
-        "day_counter, recovery_rate, discount_curve, settings, *, upfront_settlement_days=3, model=..., "
+        "day_counter, recovery_rate, discount_curve, settings, *, upfront_settlement_days=3, "
+        "model=PricingModel.Midpoint, "
         "settles_accrual=True, pays_at_default_time=True, start_date=None, last_period_day_counter=None, "
         "rebates_accrual=True)"
     )

@@ -100,7 +100,8 @@ def test_base_has_no_constructor_and_helpers_are_rate_helpers(index):
 
 def test_signatures():
     assert str(inspect.signature(FraRateHelper)) == (
-        "(quote, period_to_start, index, use_indexed_coupon=True, pillar=Ellipsis, custom_pillar_date=None)"
+        "(quote, period_to_start, index, use_indexed_coupon=True, pillar=Pillar.LastRelevantDate, "
+        "custom_pillar_date=None)"
     )
     assert str(inspect.signature(FuturesRateHelper.from_index)) == (
         "(price, ibor_start_date, index, conv_adj, futures_type, *, register_conv_adj=True)"

@@ -47,7 +47,7 @@ def test_swap_helper_shape(index):
     assert issubclass(SwapRateHelper, RateHelper) and issubclass(FixedRateBondHelper, RateHelper)
     assert str(inspect.signature(SwapRateHelper)) == (
         "(quote, tenor, calendar, fixed_frequency, fixed_convention, fixed_day_count, ibor_index, discount=None, "
-        "pillar=Ellipsis, custom_pillar_date=None)")
+        "pillar=Pillar.LastRelevantDate, custom_pillar_date=None)")
     q = SimpleQuote(0.03)
     h = swap(q, Period(5, "Years"), index)
     assert h.quote_value() == 0.03
@@ -137,8 +137,8 @@ def ois(quote, tenor, index, settings, **kwargs):
 def test_ois_helper(settings):
     assert str(inspect.signature(OISRateHelper)) == (
         "(settlement_days, tenor, quote, overnight_index, payment_lag, payment_convention, payment_frequency, "
-        "forward_start, settings, discounting_curve=None, overnight_spread=None, pillar=Ellipsis, "
-        "averaging_method=Ellipsis, custom_pillar_date=None)")
+        "forward_start, settings, discounting_curve=None, overnight_spread=None, pillar=Pillar.LastRelevantDate, "
+        "averaging_method=RateAveraging.Compound, custom_pillar_date=None)")
     estr = Estr(None, settings)
     quotes = [SimpleQuote(r) for r in (0.038, 0.035, 0.031)]
     helpers = [ois(q, Period(n, "Years"), estr, settings) for q, n in zip(quotes, (1, 2, 5))]

@@ -188,7 +188,7 @@ def test_the_retained_calendar_keeps_its_span(testing):
 def test_schedule_surface():
     assert Schedule.__module__ == "orvane.time"
     assert str(inspect.signature(Schedule)) == (
-        "(start, end, frequency, calendar, convention, rule=Ellipsis, termination_convention=None)"
+        "(start, end, frequency, calendar, convention, rule=DateGeneration.Forward, termination_convention=None)"
     )
     assert Schedule.__doc__.startswith("A sequence of coupon dates built through MakeSchedule.\n\n")
     assert "termination_convention rolls the last date only" in Schedule.__doc__
