@@ -4,6 +4,7 @@
 #include <array>
 #include <bit>
 #include <map>
+#include <new>
 #include <cmath>
 #include <utility>
 
@@ -196,7 +197,10 @@ TrinomialTree::TrinomialTree(const StochasticProcess1D& process, TimeGrid grid, 
     std::int32_t j_min = 0;
     std::int32_t j_max = 0;
     // a table of any other process: refused once the tables and the lattice would outgrow the memory
+    // there was before the first; the budget counts what is in use, which the
+    // tables built so far are, so it is read once
     std::size_t table_bytes = saturating_mul(levels_, BYTES_PER_LEVEL);
+    const std::size_t table_budget = ou == nullptr ? memory_budget_bytes() : 0;
     for (std::size_t i = 0; i < steps; ++i) {
         poll_interrupt();  // a level costs its nodes: large trees take seconds
         Branching& branching = branchings_[i];
@@ -209,7 +213,8 @@ TrinomialTree::TrinomialTree(const StochasticProcess1D& process, TimeGrid grid, 
             // any process: its own table, one node at a time, errors in node order
             table_bytes = saturating_add(table_bytes,
                                          saturating_mul(nodes, saturating_add(BYTES_PER_NODE, BYTES_PER_TABLE_NODE)));
-            require_memory(table_bytes);
+            if (table_bytes >= SMALLEST_CHECKED_REQUEST && saturating_add(table_bytes, UNCOUNTED_BYTES) > table_budget)
+                throw std::bad_alloc();
             MoveTable table;
             table.k.resize(nodes);
             for (auto& p : table.probabilities) p.resize(nodes);
