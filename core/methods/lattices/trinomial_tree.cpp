@@ -40,11 +40,12 @@ Moves natural_moves(Real v, Real sigma, Real e) {
             (1.0 + e * e / v + e * SQRT_3 / sigma) / 6.0};
 }
 
-// What a tree holds with the lattice that carries it, at the least: per level
-// its grid time and step, spacing, variance, branching and the lattice's level
-// bookkeeping; per node a state price and a one-step discount. A non-OU tree
-// also keeps a move table entry (k and three probabilities) per node.
-constexpr std::size_t BYTES_PER_LEVEL = 160;
+// What a tree holds with the lattice that carries it: per level its grid time
+// and step, spacing, variance, branching and the lattice's level bookkeeping
+// with the allocator's headers of its vectors (some 290 bytes measured); per
+// node a state price and a one-step discount. A non-OU tree also keeps a move
+// table entry (k and three probabilities) per node.
+constexpr std::size_t BYTES_PER_LEVEL = 384;
 constexpr std::size_t BYTES_PER_NODE = 2 * sizeof(Real);
 constexpr std::size_t BYTES_PER_TABLE_NODE = sizeof(std::int32_t) + 3 * sizeof(Real);
 
