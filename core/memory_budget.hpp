@@ -47,8 +47,9 @@ namespace orvane {
 // at every call, some tens of microseconds.
 [[nodiscard]] std::size_t memory_budget_bytes() noexcept;
 
-// Requests below this size are not checked: reading the budget costs more
-// than touching their pages, and no calculation is decided by them.
+// Requests below this size are not checked: reading the budget takes tens of
+// microseconds, which would weigh on the short calculations that make such
+// requests, and a few mebibytes decide no calculation's fate.
 inline constexpr std::size_t SMALLEST_CHECKED_REQUEST = std::size_t{4} << 20;
 
 // What every checked size is taken with on top: the allocator rounds each

@@ -42,7 +42,7 @@ Moves natural_moves(Real v, Real sigma, Real e) {
 
 // What a tree holds with the lattice that carries it: per level its grid time
 // and step, spacing, variance, branching and the lattice's level bookkeeping
-// with the allocator's headers of its vectors (some 290 bytes measured); per
+// with the allocator's headers of its vectors (about 300 bytes measured); per
 // node a state price and a one-step discount. A non-OU tree also keeps a move
 // table entry (k and three probabilities) per node.
 constexpr std::size_t BYTES_PER_LEVEL = 384;
@@ -197,9 +197,9 @@ TrinomialTree::TrinomialTree(const StochasticProcess1D& process, TimeGrid grid, 
     branchings_.resize(steps);
     std::int32_t j_min = 0;
     std::int32_t j_max = 0;
-    // a table of any other process: refused once the tables and the lattice would outgrow the memory
-    // there was before the first; the budget counts what is in use, which the
-    // tables built so far are, so it is read once
+    // a table of any other process: refused once the tables and the lattice
+    // would outgrow the room there was before the first; the budget counts
+    // what is in use, the tables built so far among it, so it is read once
     std::size_t table_bytes = saturating_mul(levels_, BYTES_PER_LEVEL);
     const std::size_t table_budget = ou == nullptr ? memory_budget_bytes() : 0;
     for (std::size_t i = 0; i < steps; ++i) {
