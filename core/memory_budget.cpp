@@ -151,24 +151,65 @@ std::optional<std::size_t> read_limit_file(const std::string& path) {
     return parse_cgroup_limit(std::string_view(buffer, static_cast<std::size_t>(in.gcount())));
 }
 
-// The least limit in `file` from the group's own directory up to the mount's.
-std::optional<std::size_t> least_limit_above(const Mount& mount, std::string_view path, const char* file) {
+// The groups with a limit from the group's own directory up to the mount's.
+void collect_limited(const Mount& mount, std::string_view path, bool v2, std::vector<LimitedGroup>& groups) {
     // A group the mount does not show, or a path leaving it (a group outside
     // the process's namespace reads as "/.."), takes the mount's own root.
     std::string_view rest = below(path, mount.root).value_or(std::string_view{});
     if (rest.find("/..") != std::string_view::npos) rest = {};
     while (!rest.empty() && rest.back() == '/') rest.remove_suffix(1);
-    std::optional<std::size_t> least;
     for (;;) {
-        std::string where = mount.point;
-        where.append(rest).append("/").append(file);
-        if (const std::optional<std::size_t> limit = read_limit_file(where))
-            least = least ? std::min(*least, *limit) : *limit;
+        std::string directory = mount.point;
+        directory.append(rest).append("/");
+        if (const std::optional<std::size_t> limit =
+                read_limit_file(directory + (v2 ? "memory.max" : "memory.limit_in_bytes"))) {
+            groups.push_back({*limit, directory + (v2 ? "memory.current" : "memory.usage_in_bytes"),
+                              directory + "memory.stat", v2 ? "inactive_file" : "total_inactive_file"});
+        }
         if (rest.empty()) break;
         rest = rest.substr(0, rest.rfind('/'));
     }
-    return least;
 }
+
+// The first `capacity` bytes of the file at `path` into `buffer`, with
+// system calls alone (no heap: the budget is read where memory is short);
+// their count, or none where the file cannot be read.
+std::optional<std::size_t> read_into(const char* path, char* buffer, std::size_t capacity) noexcept {
+#if defined(__unix__) || defined(__APPLE__)
+    const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return std::nullopt;
+    std::size_t length = 0;
+    bool failed = false;
+    while (length < capacity) {
+        const ssize_t n = ::read(fd, buffer + length, capacity - length);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) failed = true;
+        if (n <= 0) break;
+        length += static_cast<std::size_t>(n);
+    }
+    ::close(fd);
+    if (failed) return std::nullopt;
+    return length;
+#else
+    (void)path;
+    (void)buffer;
+    (void)capacity;
+    return std::nullopt;
+#endif
+}
+
+// A file holding one count (memory.current, memory.usage_in_bytes).
+std::optional<std::uint64_t> count_of(std::string_view text) noexcept {
+    text = trimmed(text);
+    std::uint64_t value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (text.empty() || error != std::errc{} || end != text.data() + text.size()) return std::nullopt;
+    return value;
+}
+
+// memory.stat and /proc/meminfo hold a few kilobytes; a field past this is
+// read as missing.
+constexpr std::size_t STAT_BUFFER = 8192;
 
 }  // namespace
 
@@ -182,16 +223,78 @@ std::optional<std::size_t> parse_cgroup_limit(std::string_view text) noexcept {
     return static_cast<std::size_t>(std::min<std::uint64_t>(value, NONE));
 }
 
-std::optional<std::size_t> cgroup_memory_limit(std::string_view proc_self_cgroup, std::string_view mountinfo) {
-    std::optional<std::size_t> least;
+std::optional<std::uint64_t> field_value(std::string_view text, std::string_view key) noexcept {
+    std::optional<std::uint64_t> found;
+    for_each_line(text, [&](std::string_view line) {
+        if (found || line.substr(0, key.size()) != key) return;
+        line.remove_prefix(key.size());
+        if (line.empty() || (line.front() != ' ' && line.front() != ':' && line.front() != '\t')) return;
+        if (line.front() == ':') line.remove_prefix(1);
+        while (!line.empty() && (line.front() == ' ' || line.front() == '\t')) line.remove_prefix(1);
+        std::uint64_t value = 0;
+        const auto [end, error] = std::from_chars(line.data(), line.data() + line.size(), value);
+        if (error == std::errc{} && (end == line.data() + line.size() || *end == ' ' || *end == '\r'))
+            found = value;
+    });
+    return found;
+}
+
+std::optional<std::size_t> parse_meminfo(std::string_view text) noexcept {
+    const std::optional<std::uint64_t> available = field_value(text, "MemAvailable");
+    if (!available) return std::nullopt;
+    // both in kB; no swap counts as none free
+    const std::uint64_t swap = field_value(text, "SwapFree").value_or(0);
+    const auto kib = [](std::uint64_t k) { return saturating_mul(static_cast<std::size_t>(k), 1024); };
+    return saturating_add(kib(*available), kib(swap));
+}
+
+std::optional<std::size_t> available_memory(const char* path) noexcept {
+    char buffer[STAT_BUFFER];
+    const std::optional<std::size_t> length = read_into(path, buffer, sizeof buffer);
+    if (!length) return std::nullopt;
+    return parse_meminfo(std::string_view(buffer, *length));
+}
+
+std::vector<LimitedGroup> limited_groups(std::string_view proc_self_cgroup, std::string_view mountinfo) {
+    std::vector<LimitedGroup> groups;
     for (const bool v2 : {true, false}) {
         const std::optional<std::string_view> path = group_path(proc_self_cgroup, v2);
         if (!path) continue;
         const std::optional<Mount> mount = hierarchy_mount(mountinfo, v2, *path);
         if (!mount) continue;
-        if (const std::optional<std::size_t> limit =
-                least_limit_above(*mount, *path, v2 ? "memory.max" : "memory.limit_in_bytes"))
-            least = least ? std::min(*least, *limit) : *limit;
+        collect_limited(*mount, *path, v2, groups);
+    }
+    return groups;
+}
+
+std::optional<std::size_t> cgroup_memory_limit(std::string_view proc_self_cgroup, std::string_view mountinfo) {
+    std::optional<std::size_t> least;
+    for (const LimitedGroup& group : limited_groups(proc_self_cgroup, mountinfo))
+        least = least ? std::min(*least, group.limit) : group.limit;
+    return least;
+}
+
+std::size_t group_room(std::size_t limit, std::uint64_t usage, std::uint64_t cache) noexcept {
+    const std::uint64_t held = usage - std::min(usage, cache);
+    return held < limit ? limit - static_cast<std::size_t>(held) : 0;
+}
+
+std::optional<std::size_t> cgroup_room(const std::vector<LimitedGroup>& groups) noexcept {
+    std::optional<std::size_t> least;
+    char buffer[STAT_BUFFER];
+    for (const LimitedGroup& group : groups) {
+        std::uint64_t usage = 0;
+        std::uint64_t cache = 0;
+        if (const std::optional<std::size_t> length = read_into(group.usage_file.c_str(), buffer, 64)) {
+            usage = count_of(std::string_view(buffer, *length)).value_or(0);
+            // the cache is only subtracted from a usage that was read
+            if (usage > 0) {
+                if (const std::optional<std::size_t> stat = read_into(group.stat_file.c_str(), buffer, sizeof buffer))
+                    cache = field_value(std::string_view(buffer, *stat), group.cache_key).value_or(0);
+            }
+        }
+        const std::size_t room = group_room(group.limit, usage, cache);
+        least = least ? std::min(*least, room) : room;
     }
     return least;
 }
@@ -201,8 +304,8 @@ std::size_t budget_of(const MemoryState& state) noexcept {
         if (!limit) return NONE;
         return *limit > used ? *limit - used : 0;
     };
-    return std::min({state.physical, state.cgroup_limit.value_or(NONE), room(state.address_space_limit,
-                                                                            state.address_space_used),
+    return std::min({state.available, state.cgroup_room.value_or(NONE),
+                     room(state.address_space_limit, state.address_space_used),
                      room(state.data_limit, state.data_used)});
 }
 
@@ -223,22 +326,22 @@ std::string whole_file(const char* path) {
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-// Read once: a group's limit changes only by an administrator's hand, and
-// finding it takes some twenty microseconds, too much for the checks made
-// per tree level.
-std::optional<std::size_t> read_cgroup_limit() noexcept {
+// Found once: a group's limit changes only by an administrator's hand, and
+// finding the groups takes tens of microseconds; their usage is read at each
+// check.
+std::vector<LimitedGroup> find_limited_groups() noexcept {
 #if defined(__linux__)
     try {
-        return cgroup_memory_limit(whole_file("/proc/self/cgroup"), whole_file("/proc/self/mountinfo"));
+        return limited_groups(whole_file("/proc/self/cgroup"), whole_file("/proc/self/mountinfo"));
     } catch (...) {
     }
 #endif
-    return std::nullopt;
+    return {};
 }
 
-std::optional<std::size_t> cgroup_limit() noexcept {
-    static const std::optional<std::size_t> limit = read_cgroup_limit();
-    return limit;
+const std::vector<LimitedGroup>& process_groups() noexcept {
+    static const std::vector<LimitedGroup> groups = find_limited_groups();
+    return groups;
 }
 
 #if defined(__unix__) || defined(__APPLE__)
@@ -251,7 +354,7 @@ std::optional<std::size_t> soft_limit(int resource) noexcept {
 
 // The process's mapped size and its data segment with the stack, as the
 // kernel counts them against the two limits, from /proc/self/statm: no heap,
-// a microsecond or two. Left at 0 where it cannot be read.
+// a few microseconds. Left at 0 where it cannot be read.
 void read_mapped(MemoryState& state) noexcept {
 #if defined(__linux__)
     const int fd = ::open("/proc/self/statm", O_RDONLY | O_CLOEXEC);
@@ -297,11 +400,11 @@ std::size_t physical_memory_bytes() noexcept {
 std::size_t memory_budget_bytes() noexcept {
     using namespace memory_budget_detail;
     MemoryState state;
-    state.physical = physical_memory_bytes();
-    state.cgroup_limit = cgroup_limit();
+    // where /proc/meminfo cannot be read, the machine's whole memory
+    state.available = available_memory("/proc/meminfo").value_or(physical_memory_bytes());
+    state.cgroup_room = cgroup_room(process_groups());
 #if defined(__unix__) || defined(__APPLE__)
-    // two system calls, a fraction of a microsecond; what is mapped only
-    // under a limit
+    // two system calls; what is mapped only under a limit
     state.address_space_limit = soft_limit(RLIMIT_AS);
     state.data_limit = soft_limit(RLIMIT_DATA);
     if (state.address_space_limit || state.data_limit) read_mapped(state);
@@ -309,8 +412,12 @@ std::size_t memory_budget_bytes() noexcept {
     return budget_of(state);
 }
 
+bool fits_in_memory(std::size_t bytes) noexcept {
+    return bytes < SMALLEST_CHECKED_REQUEST || saturating_add(bytes, UNCOUNTED_BYTES) <= memory_budget_bytes();
+}
+
 void require_memory(std::size_t bytes) {
-    if (bytes > memory_budget_bytes()) throw std::bad_alloc();
+    if (!fits_in_memory(bytes)) throw std::bad_alloc();
 }
 
 }  // namespace orvane

@@ -11,9 +11,12 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <limits>
 #include <optional>
+#include <string>
 #include <string_view>
+#include <vector>
 
 namespace orvane {
 
@@ -33,15 +36,32 @@ namespace orvane {
 // the system does not tell.
 [[nodiscard]] std::size_t physical_memory_bytes() noexcept;
 
-// What a calculation may hold now: the least of the physical memory, the
-// memory limit of the process's control group, and the room left under the
-// soft address-space (RLIMIT_AS) and data-segment (RLIMIT_DATA) limits once
-// what the process maps already is counted. The soft limits, which the
-// process itself may change, are read at every call; the memory and the
-// group's limit once.
+// What a calculation may hold now: the least of what the machine can still
+// give (its available memory and free swap), the room left in the process's
+// control group and in every group above it (each limit less the group's
+// usage, page cache the kernel can reclaim not counted), and the room left
+// under the soft address-space (RLIMIT_AS) and data-segment (RLIMIT_DATA)
+// limits once what the process maps already is counted. Taken at the call:
+// another process may take memory the moment after. Where the groups' limits
+// lie is found once; usage, the soft limits and the machine's memory are read
+// at every call, some tens of microseconds.
 [[nodiscard]] std::size_t memory_budget_bytes() noexcept;
 
-// std::bad_alloc when `bytes` exceed memory_budget_bytes(); otherwise nothing.
+// Requests below this size are not checked: reading the budget takes tens of
+// microseconds, which would weigh on the short calculations that make such
+// requests, and a few mebibytes decide no calculation's fate.
+inline constexpr std::size_t SMALLEST_CHECKED_REQUEST = std::size_t{4} << 20;
+
+// What every checked size is taken with on top: the allocator rounds each
+// large block up to whole pages, and a calculation keeps small objects
+// (per-step tables, bookkeeping) that no size counts.
+inline constexpr std::size_t UNCOUNTED_BYTES = std::size_t{1} << 20;
+
+// `bytes` and UNCOUNTED_BYTES fit in memory_budget_bytes(), or `bytes` are
+// too small to check.
+[[nodiscard]] bool fits_in_memory(std::size_t bytes) noexcept;
+
+// std::bad_alloc where fits_in_memory(bytes) does not hold; otherwise nothing.
 void require_memory(std::size_t bytes);
 
 namespace memory_budget_detail {
@@ -51,27 +71,57 @@ namespace memory_budget_detail {
 // huge count that version 1 shows for no limit, and for anything else.
 [[nodiscard]] std::optional<std::size_t> parse_cgroup_limit(std::string_view text) noexcept;
 
-// The least memory limit on the control group of a process whose
-// /proc/self/cgroup and /proc/self/mountinfo read as given: the limits of its
-// own group and of every group above it up to the root its mount shows, under
-// version 2 (memory.max) and version 1's memory controller
-// (memory.limit_in_bytes) alike. None where no limit is set or none can be
-// read.
+// The number after `key` on the line of `text` that starts with it, as in
+// memory.stat ("inactive_file 4096") and /proc/meminfo ("MemAvailable:  12
+// kB", the unit not read); none where no line has it.
+[[nodiscard]] std::optional<std::uint64_t> field_value(std::string_view text, std::string_view key) noexcept;
+
+// What the machine can still give by the text of /proc/meminfo, in bytes:
+// MemAvailable plus SwapFree (none where MemAvailable is missing).
+[[nodiscard]] std::optional<std::size_t> parse_meminfo(std::string_view text) noexcept;
+
+// parse_meminfo of the file at `path`, read now.
+[[nodiscard]] std::optional<std::size_t> available_memory(const char* path) noexcept;
+
+// A group with a memory limit, the process's own or one above it.
+struct LimitedGroup {
+    std::size_t limit = 0;
+    std::string usage_file;      // memory.current, memory.usage_in_bytes
+    std::string stat_file;       // memory.stat
+    std::string_view cache_key;  // its reclaimable page cache: inactive_file, total_inactive_file
+};
+
+// The groups with a memory limit from the process's own group up to the
+// root its mount shows, for a process whose /proc/self/cgroup and
+// /proc/self/mountinfo read as given, under version 2 (memory.max) and
+// version 1's memory controller (memory.limit_in_bytes) alike.
+[[nodiscard]] std::vector<LimitedGroup> limited_groups(std::string_view proc_self_cgroup,
+                                                       std::string_view mountinfo);
+
+// The least of their limits; none where no limit is set or none can be read.
 [[nodiscard]] std::optional<std::size_t> cgroup_memory_limit(std::string_view proc_self_cgroup,
                                                              std::string_view mountinfo);
 
+// What a group may still take: its limit less its usage, the reclaimable
+// cache not counted.
+[[nodiscard]] std::size_t group_room(std::size_t limit, std::uint64_t usage, std::uint64_t cache) noexcept;
+
+// The least room of `groups`, their usage read now (a usage that cannot be
+// read counts as none); none for no group.
+[[nodiscard]] std::optional<std::size_t> cgroup_room(const std::vector<LimitedGroup>& groups) noexcept;
+
 // What the budget is made of, in bytes; an absent limit is no limit.
 struct MemoryState {
-    std::size_t physical = std::numeric_limits<std::size_t>::max();
-    std::optional<std::size_t> cgroup_limit;
+    std::size_t available = std::numeric_limits<std::size_t>::max();  // the machine's memory and swap free
+    std::optional<std::size_t> cgroup_room;
     std::optional<std::size_t> address_space_limit;
     std::size_t address_space_used = 0;  // the process's whole mapped size
     std::optional<std::size_t> data_limit;
     std::size_t data_used = 0;  // its private writable mappings and stack
 };
 
-// The least of the physical memory, the group's limit and the room under
-// each soft limit (none once the process uses it all).
+// The least of the machine's available memory, the groups' room and the room
+// under each soft limit (none once the process uses it all).
 [[nodiscard]] std::size_t budget_of(const MemoryState& state) noexcept;
 
 }  // namespace memory_budget_detail

@@ -20,7 +20,7 @@ FreshArray<double> draw_buffer(std::uint64_t n, std::initializer_list<std::size_
     // NumPy addresses at most PY_SSIZE_T_MAX bytes
     constexpr std::uint64_t max_values = static_cast<std::uint64_t>(PY_SSIZE_T_MAX) / sizeof(double);
     // and the pages NumPy is granted lazily must fit the memory the process may have
-    if (n > max_values || n * sizeof(double) > memory_budget_bytes())
+    if (n > max_values || !fits_in_memory(n * sizeof(double)))
         throw_plain_error(fmt("cannot allocate a buffer of {} draws", n));
     try {
         return fresh_array<double>(shape);

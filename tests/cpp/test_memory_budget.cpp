@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <limits>
@@ -16,10 +17,16 @@
 namespace orvane {
 namespace memory_budget_test {
 
+using memory_budget_detail::available_memory;
 using memory_budget_detail::budget_of;
 using memory_budget_detail::cgroup_memory_limit;
+using memory_budget_detail::cgroup_room;
+using memory_budget_detail::field_value;
+using memory_budget_detail::group_room;
+using memory_budget_detail::limited_groups;
 using memory_budget_detail::MemoryState;
 using memory_budget_detail::parse_cgroup_limit;
+using memory_budget_detail::parse_meminfo;
 
 constexpr std::size_t kMax = std::numeric_limits<std::size_t>::max();
 constexpr std::size_t kHalfWord = std::size_t{1} << (std::numeric_limits<std::size_t>::digits / 2);
@@ -50,26 +57,96 @@ TEST(MemoryBudget, RefusesOnlyWhatExceedsTheBudget) {
     const std::size_t physical = physical_memory_bytes();
     EXPECT_GT(physical, std::size_t{1} << 20);
     EXPECT_EQ(physical_memory_bytes(), physical);
+    // what is available moves with the other processes: the checks keep clear of the edge
     const std::size_t budget = memory_budget_bytes();
-    EXPECT_LE(budget, physical);
+    EXPECT_GT(budget, 0u);
     EXPECT_NO_THROW(require_memory(0));
-    EXPECT_NO_THROW(require_memory(budget / 2));
-    if (budget < kMax) {
-        EXPECT_THROW(require_memory(budget + 1), std::bad_alloc);
+    EXPECT_NO_THROW(require_memory(budget / 4));
+    if (budget < kMax / 2) {
+        EXPECT_THROW(require_memory(2 * budget), std::bad_alloc);
         EXPECT_THROW(require_memory(kMax), std::bad_alloc);
     }
 }
 
-TEST(MemoryBudget, TheLeastOfTheMemoryTheGroupLimitAndTheRoomUnderEachSoftLimit) {
+TEST(MemoryBudget, OnlyRequestsBelowTheSmallestCheckedSizeFitWhateverTheBudget) {
+    EXPECT_TRUE(fits_in_memory(0));
+    EXPECT_TRUE(fits_in_memory(SMALLEST_CHECKED_REQUEST - 1));
+    EXPECT_FALSE(fits_in_memory(kMax));
+    EXPECT_THROW(require_memory(kMax), std::bad_alloc);
+}
+
+TEST(MemoryBudget, AGroupsRoomIsItsLimitLessWhatItHoldsBeyondReclaimableCache) {
+    struct Case {
+        const char* label;
+        std::size_t limit;
+        std::uint64_t usage;
+        std::uint64_t cache;
+        std::size_t room;
+    };
+    for (const Case& c : {Case{"1 GiB, 800 MB used of which 100 MB cache", GiB, 800'000'000, 100'000'000, 373'741'824},
+                          Case{"no cache", GiB, 800'000'000, 0, 273'741'824},
+                          Case{"nothing used", GiB, 0, 0, GiB},
+                          Case{"cache above the usage", GiB, 100, 200, GiB},
+                          Case{"used up", GiB, GiB, 0, 0},
+                          Case{"usage above the limit", GiB, 2 * GiB, 0, 0},
+                          Case{"the largest usage", GiB, std::numeric_limits<std::uint64_t>::max(), 0, 0}}) {
+        SCOPED_TRACE(c.label);
+        EXPECT_EQ(group_room(c.limit, c.usage, c.cache), c.room);
+    }
+}
+
+TEST(MemoryBudget, ReadsWhatTheMachineCanStillGiveFromMeminfo) {
+    const std::string meminfo =
+        "MemTotal:       24682196 kB\n"
+        "MemFree:         1048576 kB\n"
+        "MemAvailable:   11373504 kB\n"
+        "Buffers:          262144 kB\n"
+        "SwapTotal:       4194304 kB\n"
+        "SwapFree:        2097152 kB\n"
+        "HugePages_Total:       0\n";
+    struct Case {
+        const char* label;
+        std::string text;
+        std::optional<std::size_t> available;
+    };
+    const std::vector<Case> cases = {
+        {"available memory and free swap", meminfo, (std::size_t{11373504} + 2097152) * 1024},
+        {"no swap line", "MemTotal: 2048 kB\nMemAvailable: 1024 kB\n", std::size_t{1024} * 1024},
+        {"no line ending", "MemAvailable: 1 kB", std::size_t{1024}},
+        // kernels before 3.14 do not tell: the caller takes the physical memory
+        {"no MemAvailable", "MemTotal: 2048 kB\nMemFree: 1024 kB\nSwapFree: 1 kB\n", kNone},
+        {"a longer name only", "MemAvailableX: 1 kB\n", kNone},
+        {"no number", "MemAvailable: kB\n", kNone},
+        {"empty", "", kNone},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        EXPECT_EQ(parse_meminfo(c.text), c.available);
+    }
+    EXPECT_EQ(field_value("inactive_anon 7\ninactive_file 4096\ntotal_inactive_file 8192\n", "inactive_file"), 4096u);
+    EXPECT_EQ(field_value("total_inactive_file 8192\n", "inactive_file"), std::nullopt);
+
+    // the file itself, read at each call
+    const std::filesystem::path file =
+        std::filesystem::temp_directory_path() / ("orvane-meminfo-" + std::to_string(::getpid()));
+    std::ofstream(file) << meminfo;
+    EXPECT_EQ(available_memory(file.c_str()), (std::size_t{11373504} + 2097152) * 1024);
+    std::ofstream(file) << "MemAvailable: 4 kB\nSwapFree: 0 kB\n";
+    EXPECT_EQ(available_memory(file.c_str()), std::size_t{4096});
+    std::filesystem::remove(file);
+    EXPECT_EQ(available_memory(file.c_str()), kNone);
+}
+
+TEST(MemoryBudget, TheLeastOfTheAvailableMemoryTheGroupRoomAndTheRoomUnderEachSoftLimit) {
     struct Case {
         const char* label;
         MemoryState state;
         std::size_t budget;
     };
     const std::vector<Case> cases = {
-        {"the memory alone", {16 * GiB, kNone, kNone, 5 * GiB, kNone, 5 * GiB}, 16 * GiB},
-        {"a smaller group limit", {16 * GiB, 4 * GiB, kNone, 0, kNone, 0}, 4 * GiB},
-        {"a group limit above the memory", {16 * GiB, 64 * GiB, kNone, 0, kNone, 0}, 16 * GiB},
+        {"the available memory alone", {16 * GiB, kNone, kNone, 5 * GiB, kNone, 5 * GiB}, 16 * GiB},
+        {"less room in the group", {16 * GiB, 4 * GiB, kNone, 0, kNone, 0}, 4 * GiB},
+        {"more room in the group than available", {16 * GiB, 64 * GiB, kNone, 0, kNone, 0}, 16 * GiB},
         {"the address space less what is mapped", {16 * GiB, kNone, 3 * GiB, GiB, kNone, 2 * GiB}, 2 * GiB},
         {"the data segment less what is used", {16 * GiB, kNone, kNone, 8 * GiB, 3 * GiB, GiB / 2},
          5 * GiB / 2},
@@ -195,6 +272,91 @@ TEST_F(MemoryBudgetGroupFiles, MountPointsAreUnescapedAndPathsLeavingTheMountSta
     EXPECT_EQ(cgroup_memory_limit("0::/g\n", mounts), GiB);
     // a group outside the process's namespace reads as "/.."
     EXPECT_EQ(cgroup_memory_limit("0::/../../g\n", mounts), 2 * GiB);
+}
+
+
+// Limit 1 GiB, 800 MB in use of which 100 MB reclaimable cache: 373.7 MB of
+// room, so a 448 MB grid is refused and a 300 MB one accepted.
+constexpr std::size_t ROOM = 1'073'741'824 - 700'000'000;
+
+void expect_room_decides(std::optional<std::size_t> room) {
+    ASSERT_EQ(room, ROOM);
+    const std::size_t budget = budget_of({16 * GiB, room, kNone, 0, kNone, 0});
+    EXPECT_EQ(budget, ROOM);
+    EXPECT_GT(std::size_t{448'000'000}, budget);
+    EXPECT_LE(std::size_t{300'000'000}, budget);
+}
+
+TEST_F(MemoryBudgetGroupFiles, Version2RoomIsTheLimitLessTheUsageBeyondInactiveFiles) {
+    write("v2/a/b", "memory.max", "1073741824\n");
+    write("v2/a/b", "memory.current", "800000000\n");
+    write("v2/a/b", "memory.stat", "anon 650000000\nfile 150000000\nactive_file 50000000\n"
+                                   "inactive_file 100000000\nslab 1000000\n");
+    write("v2/a", "memory.max", "max\n");
+    write("v2/a", "memory.current", "5000000000\n");
+    const std::string mounts = OTHER_MOUNTS + mount("/", "v2", true);
+    const auto groups = limited_groups("0::/a/b\n", mounts);
+    ASSERT_EQ(groups.size(), 1u);
+    EXPECT_EQ(groups[0].limit, GiB);
+    expect_room_decides(cgroup_room(groups));
+    // the usage is read at each check, the limits found once
+    write("v2/a/b", "memory.current", "900000000\n");
+    EXPECT_EQ(cgroup_room(groups), ROOM - 100'000'000);
+    write("v2/a/b", "memory.current", "2000000000\n");
+    EXPECT_EQ(cgroup_room(groups), 0u);
+}
+
+TEST_F(MemoryBudgetGroupFiles, TheRoomIsTheLeastOverTheGroupAndItsParents) {
+    // the parent has the larger limit but less room left: its other children use it
+    write("v2/a/b", "memory.max", "1073741824\n");
+    write("v2/a/b", "memory.current", "100000000\n");
+    write("v2/a/b", "memory.stat", "inactive_file 0\n");
+    write("v2/a", "memory.max", "4294967296\n");
+    write("v2/a", "memory.current", "4000000000\n");
+    write("v2/a", "memory.stat", "inactive_file 100000000\n");
+    const std::string mounts = mount("/", "v2", true);
+    EXPECT_EQ(cgroup_room(limited_groups("0::/a/b\n", mounts)), 4 * GiB - 3'900'000'000);
+    EXPECT_EQ(cgroup_memory_limit("0::/a/b\n", mounts), GiB);
+    // no usage file: the limit alone, as before; no memory.stat: no cache taken off
+    std::filesystem::remove(root_ / "v2/a/memory.current");
+    std::filesystem::remove(root_ / "v2/a/b/memory.stat");
+    EXPECT_EQ(cgroup_room(limited_groups("0::/a/b\n", mounts)), GiB - 100'000'000);
+    // no limit anywhere: no room to take
+    EXPECT_EQ(cgroup_room(limited_groups("0::/\n", mounts)), kNone);
+}
+
+TEST_F(MemoryBudgetGroupFiles, Version1RoomTakesOffTheHierarchysInactiveFiles) {
+    write("host/docker/abc", "memory.limit_in_bytes", "1073741824\n");
+    write("host/docker/abc", "memory.usage_in_bytes", "800000000\n");
+    // the group's own inactive_file leaves out its children's cache; total_ counts it
+    write("host/docker/abc", "memory.stat", "cache 120000000\nrss 680000000\ninactive_file 60000000\n"
+                                            "total_cache 120000000\ntotal_rss 680000000\n"
+                                            "total_inactive_file 100000000\n");
+    write("host/docker", "memory.limit_in_bytes", "9223372036854771712\n");
+    write("host/docker", "memory.usage_in_bytes", "900000000\n");
+    const std::string proc = "12:pids:/docker/abc\n4:cpu,memory:/docker/abc\n1:name=systemd:/docker/abc\n";
+    expect_room_decides(cgroup_room(limited_groups(proc, OTHER_MOUNTS + mount("/", "host", false))));
+    // a container's view: its own group mounted as the root
+    write("container", "memory.limit_in_bytes", "1073741824\n");
+    write("container", "memory.usage_in_bytes", "800000000\n");
+    write("container", "memory.stat", "total_inactive_file 100000000\n");
+    expect_room_decides(cgroup_room(limited_groups(proc, mount("/docker/abc", "container", false))));
+}
+
+TEST_F(MemoryBudgetGroupFiles, AHybridHostTakesTheLeastRoomOfBothHierarchies) {
+    // version 2 mounted without the memory controller: no limit file there
+    write("unified", "cgroup.procs", "");
+    write("memory/job", "memory.limit_in_bytes", "1073741824\n");
+    write("memory/job", "memory.usage_in_bytes", "800000000\n");
+    write("memory/job", "memory.stat", "total_inactive_file 100000000\n");
+    const std::string proc = "4:memory:/job\n0::/\n";
+    const std::string mounts = mount("/", "unified", true) + mount("/", "memory", false);
+    expect_room_decides(cgroup_room(limited_groups(proc, mounts)));
+    // a version 2 limit with less room wins
+    write("unified", "memory.max", "2147483648\n");
+    write("unified", "memory.current", "2000000000\n");
+    write("unified", "memory.stat", "inactive_file 0\n");
+    EXPECT_EQ(cgroup_room(limited_groups(proc, mounts)), 2 * GiB - 2'000'000'000);
 }
 
 }  // namespace memory_budget_test

@@ -132,3 +132,19 @@ print(json.dumps([fits, attempt(lambda: american(2, 1_000_000, 8).npv())[0]]))
 """, name=name, MiB=MiB)
     assert fits == "priced"
     assert refused == "MemoryError"
+
+
+def test_grid_sizes_across_the_edge_are_priced_or_refused_at_once_never_failed_late():
+    # 200 MiB of room under RLIMIT_AS: a grid holds some 61 reals a point, so
+    # the grids of up to about 430,000 points fit. Every size is priced, or
+    # refused before it maps anything; an estimate below what a grid holds
+    # let the sizes just past the edge be built until an allocation failed.
+    # Largest first, so that a grid built before it failed raises the peak.
+    results = run_child("""
+limit("RLIMIT_AS", mapped("RLIMIT_AS") + 200 * MiB)
+print(json.dumps([[x, *attempt(lambda: fd_option(x, 10).npv())] for x in sizes]))
+""", sizes=list(range(480_000, 380_000, -15_000)), MiB=MiB)
+    assert {outcome for _, outcome, _, _ in results} == {"priced", "MemoryError"}
+    for x_grid, outcome, seconds, growth in results:
+        if outcome == "MemoryError":
+            assert growth < 16 * MiB and seconds < 0.5, (x_grid, seconds, growth)

@@ -4,6 +4,7 @@
 #include <array>
 #include <bit>
 #include <map>
+#include <new>
 #include <cmath>
 #include <utility>
 
@@ -39,11 +40,12 @@ Moves natural_moves(Real v, Real sigma, Real e) {
             (1.0 + e * e / v + e * SQRT_3 / sigma) / 6.0};
 }
 
-// What a tree holds with the lattice that carries it, at the least: per level
-// its grid time and step, spacing, variance, branching and the lattice's level
-// bookkeeping; per node a state price and a one-step discount. A non-OU tree
-// also keeps a move table entry (k and three probabilities) per node.
-constexpr std::size_t BYTES_PER_LEVEL = 160;
+// What a tree holds with the lattice that carries it: per level its grid time
+// and step, spacing, variance, branching and the lattice's level bookkeeping
+// with the allocator's headers of its vectors (about 300 bytes measured); per
+// node a state price and a one-step discount. A non-OU tree also keeps a move
+// table entry (k and three probabilities) per node.
+constexpr std::size_t BYTES_PER_LEVEL = 384;
 constexpr std::size_t BYTES_PER_NODE = 2 * sizeof(Real);
 constexpr std::size_t BYTES_PER_TABLE_NODE = sizeof(std::int32_t) + 3 * sizeof(Real);
 
@@ -195,8 +197,11 @@ TrinomialTree::TrinomialTree(const StochasticProcess1D& process, TimeGrid grid, 
     branchings_.resize(steps);
     std::int32_t j_min = 0;
     std::int32_t j_max = 0;
-    // a table of any other process: refused once the tables and the lattice would outgrow the memory
+    // a table of any other process: refused once the tables and the lattice
+    // would outgrow the room there was before the first; the budget counts
+    // what is in use, the tables built so far among it, so it is read once
     std::size_t table_bytes = saturating_mul(levels_, BYTES_PER_LEVEL);
+    const std::size_t table_budget = ou == nullptr ? memory_budget_bytes() : 0;
     for (std::size_t i = 0; i < steps; ++i) {
         poll_interrupt();  // a level costs its nodes: large trees take seconds
         Branching& branching = branchings_[i];
@@ -209,7 +214,8 @@ TrinomialTree::TrinomialTree(const StochasticProcess1D& process, TimeGrid grid, 
             // any process: its own table, one node at a time, errors in node order
             table_bytes = saturating_add(table_bytes,
                                          saturating_mul(nodes, saturating_add(BYTES_PER_NODE, BYTES_PER_TABLE_NODE)));
-            require_memory(table_bytes);
+            if (table_bytes >= SMALLEST_CHECKED_REQUEST && saturating_add(table_bytes, UNCOUNTED_BYTES) > table_budget)
+                throw std::bad_alloc();
             MoveTable table;
             table.k.resize(nodes);
             for (auto& p : table.probabilities) p.resize(nodes);

@@ -24,8 +24,10 @@ namespace {
 
 // What a calculation holds per grid point at its peak: mesh, payoff averages,
 // operator bands, scheme work arrays, rolled-back values and their splines
-// come to about 59 Reals for every scheme and exercise; 56 stays below all.
-constexpr std::size_t BYTES_PER_GRID_POINT = 56 * sizeof(Real);
+// come to 59 Reals measured for a European exercise and 61 for an American
+// or Bermudan one (its exercise values), whatever the scheme; 64 stays above
+// all with the allocator's rounding.
+constexpr std::size_t BYTES_PER_GRID_POINT = 64 * sizeof(Real);
 
 }  // namespace
 
