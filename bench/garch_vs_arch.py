@@ -22,7 +22,7 @@ import sys
 
 import numpy as np
 
-from benchkit import best_time, use_build
+from benchkit import best_time, no_warnings, use_build
 
 OMEGA, ALPHA, BETA = 0.02, 0.08, 0.9
 
