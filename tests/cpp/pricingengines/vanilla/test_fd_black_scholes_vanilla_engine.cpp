@@ -189,9 +189,9 @@ TEST(FdBlackScholesVanillaEngine, Errors) {
     EXPECT_CORE_ERROR((void)run(*e, vanilla(OptionType::Call, 100.0), nullptr), "no exercise given");
     EXPECT_CORE_ERROR((void)run(*e, nullptr, european()), "no payoff given");
     EXPECT_FALSE(results_of(*e).npv.has_value());
-    // an expiry before the process's reference date has no grid either
+    // an expiry before the process's reference date is refused by its clock
     EXPECT_CORE_ERROR((void)run(*e, vanilla(OptionType::Call, 100.0), european(kToday - 1)),
-                      "end must be larger than start");
+                      "negative time (-0.0027397260273972603) given");
     EXPECT_FALSE(results_of(*e).npv.has_value());
     EXPECT_FALSE(results_of(*e).delta.has_value());
     market.spot->set_value(0.0);
