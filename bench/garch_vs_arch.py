@@ -2,9 +2,10 @@
 
 Both fit the same simulated GARCH(1,1) returns (omega 0.02, alpha 0.08,
 beta 0.9, in percent units, which arch prefers) of 2,500 and 100,000
-observations. The objectives differ in the variance start: orvane starts the
-likelihood recursion at h_0 = omega, arch at a backcast of the squared returns,
-so the parameters agree only roughly and the likelihoods only nearly. arch's
+observations. Both start the likelihood recursion from a backcast, but not
+the same one: orvane from the mean of all squared returns, arch from its own
+weighted mean of the first ones, so the parameters agree closely but not
+exactly and the likelihoods nearly. arch's
 total log-likelihood is turned into orvane's form (per return, without the
 constant ln(2 pi)/2) for the table.
 
@@ -21,7 +22,7 @@ import sys
 
 import numpy as np
 
-from benchkit import best_time, use_build
+from benchkit import best_time, no_warnings, use_build
 
 OMEGA, ALPHA, BETA = 0.02, 0.08, 0.9
 

@@ -36,10 +36,14 @@ Parameters map_parameters(const Array& x, double mean, double persistence_floor)
 }
 
 // The cost sum for the mapped parameters, or +infinity when a variance or
-// the sum leaves the positive finite range. One pass, no allocation.
-double negative_log_likelihood(std::span<const double> squares, const Parameters& p) noexcept {
+// the sum leaves the positive finite range. One pass, no allocation. The
+// first variance is the sample's second moment s2 (a backcast): started at
+// the small intercept, the first square would weigh far beyond any other and
+// pull the fit away from the data.
+double negative_log_likelihood(std::span<const double> squares, const Parameters& p, double s2) noexcept {
     const double two_n = 2.0 * static_cast<double>(squares.size());
-    double h = p.omega;  // no preceding square, no preceding variance
+    if (!positive_finite(p.omega)) return INF;
+    double h = s2;
     double sum = 0.0;
     for (const double r2 : squares) {
         if (!positive_finite(h)) return INF;
@@ -104,7 +108,8 @@ Garch11Result Garch11::filter(std::span<const double> returns) const {
 Array GarchFitCost::values(const Array& x) const { return Array{value(x)}; }
 
 Real GarchFitCost::value(const Array& x) const {
-    return garch_detail::negative_log_likelihood(squares_, garch_detail::map_parameters(x, mean_, persistence_floor_));
+    return garch_detail::negative_log_likelihood(squares_, garch_detail::map_parameters(x, mean_, persistence_floor_),
+                                                 mean_);
 }
 
 namespace detail {
@@ -204,14 +209,14 @@ Garch11FitResult garch_fit_from_start(std::span<const double> squares, double me
     ORV_REQUIRE(end != EndCriteriaType::MaxIterations, "GARCH optimizer did not converge: {}", end);
 
     const garch_detail::Parameters p = garch_detail::map_parameters(problem.current_value(), mean, persistence_floor);
-    const double sum = garch_detail::negative_log_likelihood(squares, p);
+    const double sum = garch_detail::negative_log_likelihood(squares, p, mean);
     ORV_REQUIRE(std::isfinite(sum), "nonfinite GARCH fitted likelihood or forecast");
     ORV_REQUIRE(p.omega > 0.0 && p.alpha >= 0.0 && p.beta >= 0.0 && p.alpha + p.beta < garch_detail::PERSISTENCE_CAP,
                 "GARCH fitted parameters violate the stationary constraint");
 
     const Garch11 model = Garch11::make(p.alpha, p.beta, p.omega / ((1.0 - p.alpha) - p.beta));
     // The forecast path starts from the first squared return, as the filter
-    // does, not from the h_0 = omega start of the cost.
+    // does, not from the h_0 = s2 start of the cost.
     double h = squares[0];
     for (const double r2 : squares) {
         h = model.beta() * h + (model.omega() + model.alpha() * r2);

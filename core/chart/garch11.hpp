@@ -69,8 +69,8 @@ private:
 //   P = v + (0.99999999 - v) / (exp(-x1) + 1),
 //   alpha = P / (exp(-x2) + 1), beta = P - alpha,
 // with s2 the mean square and v the persistence floor. The recursion starts
-// at h_0 = omega; a point that takes a variance or the sum out of the
-// positive finite range costs +infinity. The squares are referenced, not
+// at h_0 = s2 (a backcast); a point that takes omega, a variance or the sum
+// out of the positive finite range costs +infinity. The squares are referenced, not
 // copied: they must outlive the cost.
 class GarchFitCost final : public CostFunction {
 public:

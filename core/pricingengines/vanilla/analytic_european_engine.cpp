@@ -72,6 +72,10 @@ void AnalyticEuropeanEngine::calculate() {
         // Theta is the one figure the engine may leave out.
     }
     const Real strike_sensitivity = black.strike_sensitivity();
+    // At t = 0 the quotient is 0/0; its limit is the surface's own volatility
+    // at the exercise date and strike.
+    const Real implied_volatility =
+        t == 0.0 ? volatility->black_vol_date(expiry, strike, false) : std::sqrt(variance / t);
 
     results_.npv = black.value();
     results_.delta = delta;
@@ -91,7 +95,7 @@ void AnalyticEuropeanEngine::calculate() {
     results_.set_additional("riskFreeDiscount", risk_free_discount);
     results_.set_additional("forward", forward);
     results_.set_additional("strike", payoff->strike());
-    results_.set_additional("volatility", std::sqrt(variance / t));
+    results_.set_additional("volatility", implied_volatility);
     results_.set_additional("timeToExpiry", t);
 }
 

@@ -8,6 +8,9 @@
 // Three clocks, kept apart: rho runs on the risk-free curve's day counter from
 // its reference date, dividend rho on the dividend curve's, and vega, theta,
 // "volatility" and "timeToExpiry" on the volatility surface's own time.
+// "volatility" is sqrt(variance / t), and at t = 0 (an option at its expiry,
+// or a day count that gives the last day no time) the surface's own Black
+// volatility at the exercise date and strike, the quotient's limit.
 //
 // A valuation builds one calculator and allocates nothing beyond its seven
 // result entries.

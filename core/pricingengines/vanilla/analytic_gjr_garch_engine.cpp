@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <typeinfo>
 #include <utility>
 #include <vector>
@@ -138,11 +139,34 @@ AnalyticGjrGarchEngine::Coefficients AnalyticGjrGarchEngine::Coefficients::make(
     ORV_REQUIRE(std::isfinite(k.m1) && std::isfinite(k.m2) && std::isfinite(k.m3) && std::isfinite(k.e1) &&
                     std::isfinite(k.e12) && std::isfinite(k.e2) && std::isfinite(k.e3),
                 "GJR-GARCH analytic coefficients are not finite");
+    // The refusal names the first quantity that fails and its value, so that
+    // a user sees which moment of the variance is unbounded.
     using analytic_gjr_garch_detail::below_one;
     using analytic_gjr_garch_detail::well_conditioned;
-    ORV_REQUIRE(below_one(k.m1) && below_one(k.m2) && below_one(k.m3) && well_conditioned(k.m1 - k.m2, k.m1, k.m2) &&
-                    well_conditioned(k.m1 - k.m3, k.m1, k.m3) && well_conditioned(k.m2 - k.m3, k.m2, k.m3),
-                "GJR-GARCH analytic moment denominators are singular or ill-conditioned");
+    const Real m[3] = {k.m1, k.m2, k.m3};
+    constexpr const char* VARIANCE_MOMENT[3] = {"mean", "second moment", "third moment"};
+    for (std::size_t i = 0; i < 3; ++i) {
+        if (below_one(m[i])) continue;
+        const Real room = 1.0 - m[i];
+        ORV_REQUIRE(room > 0.0,
+                    "GJR-GARCH analytic moment denominators are singular or ill-conditioned: 1 - m{} = {} is not "
+                    "positive: the variance's {} grows without bound; use the Monte Carlo engine",
+                    i + 1, room, VARIANCE_MOMENT[i]);
+        ORV_FAIL("GJR-GARCH analytic moment denominators are singular or ill-conditioned: 1 - m{} = {} is within "
+                 "rounding of 0: the variance's {} is at the edge of growing without bound; use the Monte Carlo "
+                 "engine",
+                 i + 1, room, VARIANCE_MOMENT[i]);
+    }
+    constexpr std::size_t PAIRS[3][2] = {{0, 1}, {0, 2}, {1, 2}};
+    for (const auto& pair : PAIRS) {
+        const Real a = m[pair[0]];
+        const Real b = m[pair[1]];
+        ORV_REQUIRE(well_conditioned(a - b, a, b),
+                    "GJR-GARCH analytic moment denominators are singular or ill-conditioned: m{} - m{} = {} is "
+                    "within rounding of 0 (m{} = {}, m{} = {}): the closed forms divide by it; use the Monte Carlo "
+                    "engine",
+                    pair[0] + 1, pair[1] + 1, a - b, pair[0] + 1, a, pair[1] + 1, b);
+    }
     return k;
 }
 

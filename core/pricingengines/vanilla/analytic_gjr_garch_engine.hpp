@@ -38,7 +38,9 @@ public:
         // analytic moment denominators are singular or ill-conditioned" (any
         // of 1 - m1, 1 - m2, 1 - m3 not above 2^-46 times the size of its
         // terms, so that no moment of the variance grows without bound, or
-        // any of m1 - m2, m1 - m3, m2 - m3 not above it in magnitude).
+        // any of m1 - m2, m1 - m3, m2 - m3 not above it in magnitude),
+        // followed by the first quantity that fails and its value (with the
+        // pair for a difference).
         [[nodiscard]] static Coefficients make(Real beta, Real alpha, Real gamma, Real lambda);
     };
 

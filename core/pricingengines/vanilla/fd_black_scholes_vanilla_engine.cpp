@@ -14,6 +14,7 @@
 #include "core/methods/finitedifferences/solvers/fdm_solver_desc.hpp"
 #include "core/methods/finitedifferences/stepconditions/fdm_step_condition_composite.hpp"
 #include "core/methods/finitedifferences/utilities/fdm_inner_value_calculator.hpp"
+#include "core/pricingengines/black_calculator.hpp"
 #include "core/termstructures/yield/yield_term_structure.hpp"
 #include "core/types.hpp"
 #include "support/assert.hpp"
@@ -45,6 +46,25 @@ std::shared_ptr<FdBlackScholesVanillaEngine> FdBlackScholesVanillaEngine::make(
     return std::make_shared<FdBlackScholesVanillaEngine>(std::move(process), t_grid, x_grid, damping_steps, scheme);
 }
 
+// No grid spans zero time: whatever the exercise, the option is its payoff at
+// the spot, with the payoff's slope as delta (half of it at the strike, as the
+// analytic engine gives) and no curvature or theta to roll back for.
+void FdBlackScholesVanillaEngine::price_at_expiry(const StrikedTypePayoff& payoff) {
+    const Real spot = process_->x0();
+    ORV_REQUIRE(spot > 0.0, "negative or null underlying given");  // a NaN spot fails too
+    const BlackCalculator at_expiry = BlackCalculator::with_striked_payoff(payoff, spot, 0.0, 1.0);
+    const Real value = payoff.value(spot);
+    const Real delta = at_expiry.delta(spot);
+
+    results_.npv = value;
+    results_.delta = delta;
+    results_.gamma = 0.0;
+    results_.theta = std::nullopt;
+    results_.vega = std::nullopt;
+    results_.rho = std::nullopt;
+    results_.dividend_rho = std::nullopt;
+}
+
 void FdBlackScholesVanillaEngine::calculate() {
     const std::shared_ptr<const Exercise> exercise = arguments_.exercise;
     ORV_REQUIRE(exercise != nullptr, "no exercise given");
@@ -52,6 +72,7 @@ void FdBlackScholesVanillaEngine::calculate() {
     ORV_REQUIRE(payoff != nullptr, "no payoff given");
 
     const Real maturity = process_->time(exercise->last_date());
+    if (maturity == 0.0) return price_at_expiry(*payoff);
     const Real strike = payoff->strike();
 
     // Each of the many grid arrays is granted lazily on its own: a grid that

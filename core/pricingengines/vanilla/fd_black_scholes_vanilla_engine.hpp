@@ -33,7 +33,9 @@ public:
     // for the memory fails with std::bad_alloc before it is built; the time
     // steps hold nothing each, so any count is served, polling the interrupt
     // hook as it goes. A failure or an interrupt leaves the results as reset
-    // left them.
+    // left them. An option with zero time to its last exercise date is
+    // priced at its payoff without a grid ("negative or null underlying
+    // given" for a spot that is not positive).
     void calculate() override;
 
     [[nodiscard]] const std::shared_ptr<GeneralizedBlackScholesProcess>& process() const noexcept {
@@ -41,6 +43,8 @@ public:
     }
 
 private:
+    void price_at_expiry(const StrikedTypePayoff& payoff);
+
     std::shared_ptr<GeneralizedBlackScholesProcess> process_;
     FdmSchemeDesc scheme_;
     std::size_t t_grid_;

@@ -121,6 +121,7 @@ void MCAmericanEngine::calculate() {
                 "Chebyshev2nd basis is undefined for in-the-money call states");
     mc_vanilla_engine_detail::check_underlying(process_->x0());
     mc_vanilla_engine_detail::check_strike(arguments_.payoff->strike());
+    if (expiry_time() == 0.0) return price_at_expiry();
 
     const TimeGrid grid = early_exercise_time_grid();
     // Stored paths are granted lazily, one at a time: a calibration that
@@ -134,6 +135,14 @@ void MCAmericanEngine::calculate() {
     }
     auto lsm = std::make_shared<LongstaffSchwartzPathPricer>(grid, std::move(pricer), process_->risk_free_rate());
     calculate_with(lsm);
+}
+
+// The last chance to exercise is now: the option is its payoff at the spot,
+// exercised (probability 1) where that payoff is positive.
+void MCAmericanEngine::price_at_expiry() {
+    const Real payoff = arguments_.payoff->value(process_->x0());
+    store_payoff_at_expiry(payoff);
+    results_.set_additional("exerciseProbability", payoff > 0.0 ? 1.0 : 0.0);
 }
 
 void MCAmericanEngine::calculate_with(const std::shared_ptr<LongstaffSchwartzPathPricer>& lsm) {

@@ -68,7 +68,10 @@ public:
     // given", "non-finite underlying given", "strike less than zero not
     // allowed", "non-finite strike given"; then the grid's, std::bad_alloc
     // for a calibration beyond the machine's memory, the regression's and
-    // the simulation's errors.
+    // the simulation's errors. An option whose last exercise date is at
+    // time 0 is exercised now or never: its payoff at the spot, error
+    // estimate 0, "exerciseProbability" 1 where that payoff is positive and 0
+    // elsewhere.
     void calculate() override;
 
     // 0 for seed 0 (fresh draws every calculation); otherwise the seed moved
@@ -79,6 +82,7 @@ public:
     [[nodiscard]] std::size_t calibration_samples() const noexcept { return calibration_samples_; }
 
 private:
+    void price_at_expiry();
     void calculate_with(const std::shared_ptr<LongstaffSchwartzPathPricer>& lsm);
 
     std::size_t calibration_samples_;

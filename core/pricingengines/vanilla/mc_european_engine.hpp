@@ -2,7 +2,8 @@
 // simulating a GeneralizedBlackScholesProcess to expiry and averaging the
 // discounted payoffs. Under PseudoRandom the value carries an error
 // estimate; under GenericLowDiscrepancy (Sobol) it has none and the sample
-// count is fixed. Made by MakeMcEuropeanEngine.
+// count is fixed. An option with zero time to expiry is its payoff at the
+// spot (error estimate 0), as in closed form. Made by MakeMcEuropeanEngine.
 #pragma once
 
 #include <cstddef>
@@ -86,6 +87,10 @@ public:
         mc_vanilla_engine_detail::check_underlying(process_->x0());
         const OptionType type = payoff.option_type();
         const Real strike = payoff.strike();
+        if (this->expiry_time() == 0.0) {
+            this->store_payoff_at_expiry(EuropeanPathPricer(type, strike, 1.0).payoff(process_->x0()));
+            return;
+        }
         TimeGrid grid = this->time_grid();
         ORV_REQUIRE(grid.size() > 0, "empty time grid");
         const Real discount = process_->risk_free_rate().current_link()->discount(grid[grid.size() - 1], false);

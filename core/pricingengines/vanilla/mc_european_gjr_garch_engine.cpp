@@ -42,7 +42,10 @@ EuropeanGjrGarchPathPricer::EuropeanGjrGarchPathPricer(OptionType type, Real str
 
 Real EuropeanGjrGarchPathPricer::price(const MultiPath& path) const {
     if (path.asset_number() == 0 || path[0].empty()) return std::numeric_limits<Real>::quiet_NaN();
-    const Real s = path[0].back();
+    return payoff(path[0].back());
+}
+
+Real EuropeanGjrGarchPathPricer::payoff(Real s) const {
     const Real intrinsic = type_ == OptionType::Call ? s - strike_ : strike_ - s;
     const Real value = discount_ * std::max(intrinsic, 0.0);
     return std::isfinite(value) ? value : std::numeric_limits<Real>::quiet_NaN();
@@ -86,6 +89,12 @@ void MCEuropeanGjrGarchEngine::price() {
     ORV_REQUIRE(payoff != nullptr, "non-plain payoff given");
 
     const Real t = process_->time(exercise->last_date());
+    if (t == 0.0) {
+        // nothing to simulate: the option is its payoff at the (checked) spot
+        const EuropeanGjrGarchPathPricer at_expiry(payoff->option_type(), payoff->strike(), 1.0);
+        store_payoff_at_expiry(at_expiry.payoff(process_->initial_values()[0]));
+        return;
+    }
     ORV_REQUIRE(std::isfinite(t) && t > 0.0, "invalid GJR-GARCH MC exercise time");
 
     std::size_t steps = 0;

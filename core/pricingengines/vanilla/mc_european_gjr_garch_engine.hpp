@@ -6,7 +6,9 @@
 // configuration up front against fixed limits on steps, samples and total
 // work (steps x 2 factors x samples, doubled by antithetic pairs), checks the
 // step count again at pricing when it comes from steps per year, and refuses
-// a non-finite result. A failed calculation leaves the results empty.
+// a non-finite result. A failed calculation leaves the results empty. An
+// option with zero time to expiry is its payoff at the spot (error estimate
+// 0).
 #pragma once
 
 #include <cstddef>
@@ -53,6 +55,8 @@ public:
     EuropeanGjrGarchPathPricer(OptionType type, Real strike, Real discount);
 
     [[nodiscard]] Real price(const MultiPath& path) const;
+    // The discounted payoff of an asset value s (NaN where not finite).
+    [[nodiscard]] Real payoff(Real s) const;
 
 private:
     Real discount_;

@@ -2,7 +2,8 @@
 // valued by simulating both factors of a HestonProcess (asset and variance)
 // with the process's own discretization and averaging the discounted payoffs
 // of the asset at expiry. Pseudo-random draws only, so the value always
-// carries an error estimate. Made by MakeMcEuropeanHestonEngine.
+// carries an error estimate. An option with zero time to expiry is its
+// payoff at the spot (error estimate 0). Made by MakeMcEuropeanHestonEngine.
 #pragma once
 
 #include <cstddef>
@@ -50,9 +51,15 @@ public:
 
     void calculate() override {
         const PlainVanillaPayoff& payoff = mc_european_detail::checked_european(arguments_);
-        mc_vanilla_engine_detail::check_underlying(process_->s0().current_link()->value());
+        const Real spot = process_->s0().current_link()->value();
+        mc_vanilla_engine_detail::check_underlying(spot);
         const OptionType type = payoff.option_type();
         const Real strike = payoff.strike();
+        if (expiry_time() == 0.0) {
+            // nothing to simulate: the option is its payoff at the spot
+            store_payoff_at_expiry(EuropeanPathPricer(type, strike, 1.0).payoff(spot));
+            return;
+        }
         TimeGrid grid = time_grid();
         ORV_REQUIRE(grid.size() > 0, "empty time grid");
         const Real discount = process_->risk_free_rate().current_link()->discount(grid[grid.size() - 1], false);

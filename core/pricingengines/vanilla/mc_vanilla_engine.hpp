@@ -127,6 +127,21 @@ public:
     }
 
 protected:
+    // The time to the exercise's last date (its errors pass through); 0 for
+    // an option at its expiry, which no grid spans. "no exercise given".
+    [[nodiscard]] Real expiry_time() const {
+        const Exercise* exercise = arguments_.exercise.get();
+        if (exercise == nullptr) mc_vanilla_engine_detail::fail_no_exercise();
+        return traits_.time(exercise->last_date());
+    }
+
+    // An option at its expiry is worth its payoff at the spot: every path
+    // would be that one value, so its error estimate is 0.
+    void store_payoff_at_expiry(Real payoff) {
+        results_.npv = payoff;
+        if constexpr (policy_allows_error_estimate<RNG>()) results_.error_estimate = 0.0;
+    }
+
     // Checks the step options: "both time steps and time steps per year were
     // provided", "timeSteps must be positive, 0 not allowed", "timeStepsPerYear
     // must be positive, 0 not allowed", "no time steps provided", then

@@ -33,9 +33,13 @@ std::vector<double> simulate(std::size_t n, double omega, double alpha, double b
     return r;
 }
 
-// The mean negative log-likelihood written out independently of the cost.
+// The mean negative log-likelihood written out independently of the cost,
+// its recursion started from the sample's mean square.
 double mean_nll(const std::vector<double>& r, double omega, double alpha, double beta) {
-    long double h = omega, sum = 0.0L;
+    long double s2 = 0.0L;
+    for (const double x : r) s2 += x * static_cast<long double>(x);
+    s2 /= static_cast<long double>(r.size());
+    long double h = s2, sum = 0.0L;
     for (const double x : r) {
         sum += std::log(h) + x * static_cast<long double>(x) / h;
         h = omega + alpha * static_cast<long double>(x) * x + beta * h;
@@ -168,8 +172,7 @@ TEST(Garch11Fit, FitsSimulatedReturnsInsideTheStationaryRegion) {
 }
 
 TEST(Garch11Fit, WhenBothStartsFailTheErrorNamesBothWithTheirLocations) {
-    // squares growing without bound: one run stalls, the other ends on the
-    // persistence cap
+    // squares growing without bound: neither run settles
     std::vector<double> r(1000);
     for (std::size_t t = 0; t < r.size(); ++t)
         r[t] = std::pow(1.01, static_cast<double>(t)) * (t % 2 == 1 ? 1.0 : -1.0) * (1.0 + 0.3 * ((t * 7) % 5));
@@ -187,7 +190,7 @@ TEST(Garch11Fit, WhenBothStartsFailTheErrorNamesBothWithTheirLocations) {
         }
     }
     EXPECT_EQ(inner[0].substr(inner[0].find(": ") + 2), "GARCH optimizer did not converge: MaxIterations");
-    EXPECT_EQ(inner[1].substr(inner[1].find(": ") + 2), "GARCH fitted parameters violate the stationary constraint");
+    EXPECT_EQ(inner[1].substr(inner[1].find(": ") + 2), "GARCH optimizer did not converge: MaxIterations");
     EXPECT_CORE_ERROR((void)Garch11::fit(r),
                       "GARCH fitting did not converge from either ACF start: " + inner[0] + "; " + inner[1]);
 }

@@ -149,12 +149,7 @@ def test_fit_of_simulated_returns():
     assert fit.alpha + fit.beta < 0.99999999
     assert math.isfinite(fit.log_likelihood) and math.isfinite(fit.next_variance)
     assert fit.alpha + fit.beta == pytest.approx(0.98, abs=0.05)
-    # the reported likelihood belongs to the reported parameters, h_0 = omega
-    h, total = fit.omega, 0.0
-    for x in r:
-        total += math.log(h) + x * x / h
-        h = fit.omega + fit.alpha * x * x + fit.beta * h
-    assert fit.log_likelihood == pytest.approx(-total / (2 * len(r)), rel=1e-10)
+    assert fit.log_likelihood == pytest.approx(-mean_cost(r, fit), rel=1e-10)
     # the forecast runs the fitted model from the first squared return
     lrv = fit.omega / ((1 - fit.alpha) - fit.beta)
     assert fit.next_variance == pytest.approx(chart.garch11_filter(r, fit.alpha, fit.beta, lrv).next_variance,
@@ -164,11 +159,33 @@ def test_fit_of_simulated_returns():
         fit.alpha = 0.5
 
 
+def mean_cost(r, fit):
+    """The fit's cost at its parameters, the recursion started from the mean square (backcast)."""
+    h = sum(x * x for x in r) / len(r)
+    total = 0.0
+    for x in r:
+        total += math.log(h) + x * x / h
+        h = fit.omega + fit.alpha * x * x + fit.beta * h
+    return total / (2 * len(r))
+
+
+@pytest.mark.parametrize("alpha, beta", [(0.03, 0.96), (0.05, 0.90)])
+def test_fit_recovers_the_parameters_its_returns_were_simulated_from(alpha, beta):
+    # started at h_0 = omega the first square weighed far more than any other
+    # and pulled these to (0.072, 0.808) and (0.084, 0.739); from the backcast
+    # they come back within their sampling error at 5,000 returns
+    r = simulate(5000, 1e-6, alpha, beta, 3)
+    fit = chart.garch11_fit(r)
+    assert fit.alpha == pytest.approx(alpha, abs=0.02)
+    assert fit.beta == pytest.approx(beta, abs=0.03)
+    assert fit.log_likelihood == pytest.approx(-mean_cost(r, fit), rel=1e-10)
+
+
 def test_fit_failing_from_both_starts_names_both_located_errors():
     r = [1.01**t * (1 if t % 2 else -1) * (1 + 0.3 * ((t * 7) % 5)) for t in range(1000)]
     inner = r"core/chart/garch11\.cpp:\d+: "
     with pytest.raises(OrvaneError, match=(
             located("GARCH fitting did not converge from either ACF start: ")[:-1]
             + inner + re.escape("GARCH optimizer did not converge: MaxIterations") + "; "
-            + inner + re.escape("GARCH fitted parameters violate the stationary constraint") + "$")):
+            + inner + re.escape("GARCH optimizer did not converge: MaxIterations") + "$")):
         chart.garch11_fit(r)

@@ -5,11 +5,12 @@ import math
 
 import pytest
 
-from equity_market import BS_CALL, BS_PUT, CALL, PUT, bs_process, european
+from equity_market import BS_CALL, BS_PUT, CALL, ONE_YEAR, PUT, bs_process, european
 from gjr_market import CONSTANT, LEVERAGED, gjr_process
 from orvane import OrvaneError
 from orvane.models import GJRGARCHModel
 from orvane.pricingengines import AnalyticGJRGARCHEngine, MCEuropeanEngine, MCEuropeanGJRGARCHEngine
+from orvane.time import Date
 
 
 def mc(**kwargs):
@@ -124,11 +125,29 @@ def test_analytic_keeps_its_digits_near_unit_persistence(k, expected):
     assert analytic((1e-4, 2e-6, 0.0, 1.0 - 10.0**-k, 0.0, 0.0)) == pytest.approx(expected, rel=1e-9)
 
 
+SINGULAR = "^core/.*: GJR-GARCH analytic moment denominators are singular or ill-conditioned: "
+UNBOUNDED_THIRD = " is not positive: the variance's third moment grows without bound; use the Monte Carlo engine$"
+
+
 def test_analytic_refuses_a_variance_moment_that_grows_without_bound():
-    # m3 = E[g^3] is 1.19: the expansion would be about -1.4e16
-    with pytest.raises(OrvaneError, match="^core/.*: GJR-GARCH analytic moment denominators are singular or "
-                                          "ill-conditioned$"):
+    # m3 = E[g^3] is 1.1946: the expansion would be about -1.4e16
+    with pytest.raises(OrvaneError, match=SINGULAR + r"1 - m3 = -0\.19461\d*" + UNBOUNDED_THIRD):
         analytic((2.414e-4, 1.285e-6, 0.1033, 0.6045, 0.2348, 0.0574))
+
+
+def test_a_fitted_equity_set_is_refused_naming_its_third_moment_and_prices_by_monte_carlo():
+    # alpha 0, beta 0.885, gamma 0.18, lambda 0 at 18% volatility: m1 = 0.975
+    # and m2 = 0.991125 look ordinary, m3 = 0.885^3 + 4.5 0.885^2 0.18
+    # + 4.5 0.885 0.18^2 + 7.5 0.18^3 = 1.077397875
+    v0 = 0.18**2 / 252.0
+    params = (v0, v0 * (1.0 - 0.975), 0.0, 0.885, 0.18, 0.0)
+    engine = AnalyticGJRGARCHEngine(GJRGARCHModel(gjr_process(params, q=0.02)))
+    for expiry in (Date(15, 2, 2024), Date(15, 7, 2024), ONE_YEAR):
+        with pytest.raises(OrvaneError, match=SINGULAR + r"1 - m3 = -0\.0773978749\d*" + UNBOUNDED_THIRD):
+            european(CALL, 100.0, expiry=expiry).price_gjr(engine)
+    value = european(CALL, 100.0).price_mc_gjr(
+        MCEuropeanGJRGARCHEngine(gjr_process(params, q=0.02), steps=50, samples=2000, seed=7))
+    assert 3.0 < value < 15.0
 
 
 def test_analytic_refuses_a_value_outside_the_no_arbitrage_bounds():

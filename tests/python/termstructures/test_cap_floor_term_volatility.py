@@ -75,7 +75,9 @@ def test_a_numeric_surface_interpolates_its_nodes_and_never_changes():
     assert s.volatility_time(DC.year_fraction(D0, end), 0.01) == pytest.approx(0.215, abs=1e-12)
     with pytest.raises(OrvaneError, match=LOCATED + r"strike \(0.5\) is outside the curve domain"):
         s.volatility(Period(2, "Years"), 0.5)
-    s.volatility(Period(2, "Years"), 0.5, True)  # answered, however wild the bicubic tail
+    # the bicubic tail is followed where it stays a volatility, refused below zero
+    with pytest.raises(OrvaneError, match=LOCATED + r"cap/floor term volatility -388\.7\d* at strike 0\.5 and "):
+        s.volatility(Period(2, "Years"), 0.5, True)
 
 
 def test_a_quote_surface_follows_its_quotes():
@@ -148,3 +150,28 @@ def test_a_moving_curve_measures_times_from_the_current_reference_date():
     later = c.option_times()
     assert later[0] == pytest.approx(DC.year_fraction(Date(15, 7, 2024), Date(15, 7, 2025)), rel=1e-15)
     assert later != first
+
+
+def test_a_surface_extrapolated_below_zero_refuses_the_query_naming_strike_time_and_value():
+    tenors = [Period(n, "Years") for n in (1, 2, 3, 5, 7, 10)]
+    strikes = [0.01, 0.02, 0.03, 0.04, 0.05]
+    vols = [[0.20 + 0.01 * i - 0.005 * j + 0.002 * (j - 2) ** 2 for j in range(5)] for i in range(6)]
+    surface = CapFloorTermVolSurface(D0, TARGET, BDC, tenors, strikes, vols, DC)
+    # the bicubic tail at a strike four times the top node
+    with pytest.raises(OrvaneError, match=LOCATED + r"cap/floor term volatility -2\.647023\d* at strike 0\.2 and "
+                                                    r"time 5 is not positive: the interpolation of the quotes is "
+                                                    r"outside its domain there$"):
+        surface.volatility_time(5.0, 0.2, True)
+    # positive answers, inside the grid and extrapolated, stay what they were
+    assert surface.volatility_time(5.0, 0.03, False) == 0.21997674731251587
+    assert surface.volatility_time(5.0, 0.1, True) == 0.12011960445537419
+    assert surface.volatility_time(12.0, 0.03, True) == 0.24585427871600543
+    assert surface.volatility_time(0.5, 0.005, True) == 0.20888558753092398
+
+
+def test_an_atm_curve_extrapolated_below_zero_refuses_the_query_alike():
+    curve = CapFloorTermVolCurve(D0, TARGET, BDC, Y, [SimpleQuote(v) for v in (0.30, 0.20, 0.12)], DC)
+    assert curve.volatility(Period(4, "Years"), True) == 0.0395063981265599
+    with pytest.raises(OrvaneError, match=LOCATED + r"cap/floor term volatility -0\.2405756\d* at strike 0 and "
+                                                    r"time 6\.\d+ is not positive: "):
+        curve.volatility(Period(6, "Years"), True)

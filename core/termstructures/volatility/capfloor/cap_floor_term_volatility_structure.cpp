@@ -7,7 +7,15 @@ namespace orvane {
 Real CapFloorTermVolatilityStructure::volatility_time(Real t, Real strike, bool extrapolate) const {
     check_range_time(t, extrapolate);
     check_strike(strike, extrapolate);
-    return volatility_impl(t, strike);
+    const Real volatility = volatility_impl(t, strike);
+    // A spline through positive quotes can still dip below zero, above all
+    // when extrapolated; squared into a variance a negative value would price
+    // as its absolute value. NaN is refused too.
+    ORV_REQUIRE(volatility > 0.0,
+                "cap/floor term volatility {} at strike {} and time {} is not positive: the interpolation of the "
+                "quotes is outside its domain there",
+                volatility, strike, t);
+    return volatility;
 }
 
 Real CapFloorTermVolatilityStructure::volatility_date(Date end_date, Real strike, bool extrapolate) const {

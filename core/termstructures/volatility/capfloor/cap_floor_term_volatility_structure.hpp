@@ -26,8 +26,10 @@ public:
     // The raw term volatility of a cap ending at option time t, unchecked.
     [[nodiscard]] virtual Real volatility_impl(Real t, Real strike) const = 0;
 
-    // check_range_time, check_strike, then volatility_impl; the answer is not
-    // validated further.
+    // check_range_time, check_strike, then volatility_impl; an answer that is
+    // not positive (NaN included) fails with "cap/floor term volatility {} at
+    // strike {} and time {} is not positive: ...". A positive one is returned
+    // as it is.
     [[nodiscard]] Real volatility_time(Real t, Real strike, bool extrapolate = false) const;
     // check_range_date, then volatility_time at the date's time.
     [[nodiscard]] Real volatility_date(Date end_date, Real strike, bool extrapolate = false) const;

@@ -197,7 +197,8 @@ TEST(AnalyticEuropeanEngine, ExpiryOnTheVolatilityReferenceDate) {
         ASSERT_TRUE(r.theta_per_day.has_value());
         EXPECT_EQ(*r.theta_per_day, 0.0);
         EXPECT_EQ(additional_real(r, "timeToExpiry"), 0.0);
-        EXPECT_FALSE(std::isfinite(additional_real(r, "volatility")));
+        // the limit of sqrt(variance / t): the surface's own volatility
+        EXPECT_EQ(additional_real(r, "volatility"), 0.2);
     }
 }
 

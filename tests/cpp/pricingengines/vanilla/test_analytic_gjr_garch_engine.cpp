@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <iterator>
 #include <memory>
@@ -44,7 +45,7 @@ GjrGarchParameters constant_variance(Real days_per_year = 252.0) {
 GjrGarchParameters leveraged() { return GjrGarchParameters{1.2e-4, 2e-6, 0.05, 0.8, 0.05, 0.1, 252.0}; }
 
 // alpha 0.1033, beta 0.6045, gamma 0.2348, lambda 0.0574: m1 0.837 and m2 0.854
-// look ordinary, but m3 1.195 makes the third moment of the variance grow
+// look ordinary, but m3 1.1946 makes the third moment of the variance grow
 // without bound over the horizon.
 GjrGarchParameters explosive() { return GjrGarchParameters{2.414e-4, 1.285e-6, 0.1033, 0.6045, 0.2348, 0.0574, 252.0}; }
 
@@ -57,6 +58,20 @@ std::string failure_of(F f) {
         return e.message();
     }
     return {};
+}
+
+constexpr const char* kSingular = "GJR-GARCH analytic moment denominators are singular or ill-conditioned";
+
+// A refusal of the moment denominators that names `quantity` (as "1 - m3")
+// with a value within `tolerance` of `value`, followed by `reason`.
+void expect_names_quantity(const std::string& failure, const std::string& quantity, Real value, Real tolerance,
+                           const std::string& reason) {
+    const std::string head = std::string(kSingular) + ": " + quantity + " = ";
+    ASSERT_EQ(failure.substr(0, head.size()), head) << failure;
+    std::size_t used = 0;
+    const Real named = std::stod(failure.substr(head.size()), &used);
+    EXPECT_NEAR(named, value, tolerance) << failure;
+    EXPECT_EQ(failure.substr(head.size() + used), " " + reason) << failure;
 }
 
 // What any price of the option must lie within, from the same discounts and
@@ -116,18 +131,28 @@ TEST(AnalyticGjrGarchEngine, CoefficientsAreTheShockExpectations) {
     }
 }
 
+// With alpha = gamma = 0, m1 = beta and m2 = beta^2, m3 = beta^3 exactly.
 TEST(AnalyticGjrGarchEngine, CoefficientsRefuseUnitPersistence) {
+    const std::string singular = kSingular;
     EXPECT_CORE_ERROR((void)Coefficients::make(1.0, 0.0, 0.0, 0.0),
-                      "GJR-GARCH analytic moment denominators are singular or ill-conditioned");
+                      singular + ": 1 - m1 = 0 is not positive: the variance's mean grows without bound; use the "
+                                 "Monte Carlo engine");
     // a variance without memory or shocks: m1 = m2 = 0
     EXPECT_CORE_ERROR((void)Coefficients::make(0.0, 0.0, 0.0, 0.0),
-                      "GJR-GARCH analytic moment denominators are singular or ill-conditioned");
+                      singular + ": m1 - m2 = 0 is within rounding of 0 (m1 = 0, m2 = 0): the closed forms divide by "
+                                 "it; use the Monte Carlo engine");
     // near one on either side: |1 - m1| below 2^-46
-    for (const Real beta : {1.0 - 4e-15, 1.0 + 4e-15}) {
-        SCOPED_TRACE(beta);
-        EXPECT_CORE_ERROR((void)Coefficients::make(beta, 0.0, 0.0, 0.0),
-                          "GJR-GARCH analytic moment denominators are singular or ill-conditioned");
-    }
+    const Real just_below = 1.0 - 4e-15;
+    EXPECT_CORE_ERROR((void)Coefficients::make(just_below, 0.0, 0.0, 0.0),
+                      fmt("{}: 1 - m1 = {} is within rounding of 0: the variance's mean is at the edge of growing "
+                          "without bound; use the Monte Carlo engine",
+                          singular, 1.0 - just_below));
+    const Real just_above = 1.0 + 4e-15;
+    EXPECT_CORE_ERROR((void)Coefficients::make(just_above, 0.0, 0.0, 0.0),
+                      fmt("{}: 1 - m1 = {} is not positive: the variance's mean grows without bound; use the Monte "
+                          "Carlo engine",
+                          singular, 1.0 - just_above));
+
     EXPECT_CORE_ERROR((void)Coefficients::make(0.8, 0.05, 0.05, std::nan("")),
                       "GJR-GARCH analytic coefficients are not finite");
 }
@@ -141,16 +166,25 @@ TEST(AnalyticGjrGarchEngine, RefusesMomentsOfTheVarianceThatGrowWithoutBound) {
         {0.88, 0.11, 0.0, 0.0},                      // m1 0.99 but m2 1.0043
         {p.beta, p.alpha, p.gamma, p.lambda},        // only m3 above 1
     };
-    for (const auto& c : above_one) {
+    // the first moment of g at or above one is named with 1 - m, its value
+    const char* quantity[] = {"1 - m1", "1 - m2", "1 - m3"};
+    const Real room[] = {-1e-6, 1.0 - 1.0043, 1.0 - 1.19461};
+    const char* reason[] = {"mean", "second moment", "third moment"};
+    for (std::size_t i = 0; i < std::size(above_one); ++i) {
+        const auto& c = above_one[i];
         SCOPED_TRACE(::testing::Message() << "beta " << c[0] << " alpha " << c[1]);
-        EXPECT_CORE_ERROR((void)Coefficients::make(c[0], c[1], c[2], c[3]),
-                          "GJR-GARCH analytic moment denominators are singular or ill-conditioned");
+        const std::string failure = failure_of([&] { (void)Coefficients::make(c[0], c[1], c[2], c[3]); });
+        expect_names_quantity(failure, quantity[i], room[i], 1e-4,
+                              std::string("is not positive: the variance's ") + reason[i] +
+                                  " grows without bound; use the Monte Carlo engine");
     }
     // the expansion of this set is about -1.4e16
     const BlackScholesMarket market(100.0, 0.05, 0.02);
     const auto engine = AnalyticGjrGarchEngine::make(model_on(market, p));
-    EXPECT_CORE_ERROR((void)run(*engine, vanilla(OptionType::Call, 100.0), european()),
-                      "GJR-GARCH analytic moment denominators are singular or ill-conditioned");
+    const std::string failure = failure_of([&] { (void)run(*engine, vanilla(OptionType::Call, 100.0), european()); });
+    expect_names_quantity(failure, "1 - m3", 1.0 - 1.19461, 1e-4,
+                          "is not positive: the variance's third moment grows without bound; use the Monte Carlo "
+                          "engine");
     EXPECT_EQ(engine->moment_computations(), 1u);
     EXPECT_FALSE(results_of(*engine).npv.has_value());
 }
@@ -230,7 +264,7 @@ TEST(AnalyticGjrGarchEngine, RandomSetsPriceInsideTheNoArbitrageBoundsOrAreRefus
     const BlackScholesMarket market(100.0, 0.05, 0.02);
     std::mt19937_64 bits(20240611);
     const auto uniform = [&](Real a, Real b) { return a + (b - a) * static_cast<Real>(bits() >> 11) * 0x1p-53; };
-    const std::string singular = "GJR-GARCH analytic moment denominators are singular or ill-conditioned";
+    const std::string singular = std::string(kSingular) + ": ";
     const std::string outside = "GJR-GARCH analytic expansion value ";
     int priced = 0, refused_moments = 0, refused_bounds = 0;
     for (int set = 0; set < 200; ++set) {
@@ -256,7 +290,7 @@ TEST(AnalyticGjrGarchEngine, RandomSetsPriceInsideTheNoArbitrageBoundsOrAreRefus
                     EXPECT_GE(value, b.lower);
                     EXPECT_LE(value, b.upper);
                     ++priced;
-                } else if (failure == singular) {
+                } else if (failure.substr(0, singular.size()) == singular) {
                     ++refused_moments;
                 } else {
                     EXPECT_EQ(failure.substr(0, outside.size()), outside);

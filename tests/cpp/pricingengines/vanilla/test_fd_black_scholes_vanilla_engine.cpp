@@ -154,14 +154,44 @@ TEST(FdBlackScholesVanillaEngine, DampingAndSchemes) {
     }
 }
 
+// Zero time to expiry spans no grid: the option is its payoff at the spot,
+// whatever its exercise, with the payoff's slope as delta.
+TEST(FdBlackScholesVanillaEngine, ZeroTimeToExpiryPricesThePayoff) {
+    const BlackScholesMarket market;
+    auto e = engine(market, 50, 50);
+    struct Case {
+        OptionType type;
+        Real strike, value, delta;
+    };
+    const Case cases[] = {{OptionType::Call, 90.0, 10.0, 1.0},
+                          {OptionType::Put, 110.0, 10.0, -1.0},
+                          {OptionType::Call, 110.0, 0.0, 0.0},
+                          {OptionType::Put, 100.0, 0.0, -0.5}};
+    for (const Case& c : cases) {
+        for (const auto& exercise : {european(kToday), american(kToday)}) {
+            SCOPED_TRACE(::testing::Message() << "strike " << c.strike << " exercise "
+                                              << static_cast<int>(exercise->exercise_type()));
+            const OneAssetOptionResults r = run(*e, vanilla(c.type, c.strike), exercise);
+            EXPECT_EQ(*r.npv, c.value);
+            EXPECT_EQ(*r.delta, c.delta);
+            EXPECT_EQ(*r.gamma, 0.0);
+            EXPECT_FALSE(r.theta.has_value());
+        }
+    }
+    market.spot->set_value(-1.0);
+    EXPECT_CORE_ERROR((void)run(*e, vanilla(OptionType::Call, 100.0), european(kToday)),
+                      "negative or null underlying given");
+}
+
 TEST(FdBlackScholesVanillaEngine, Errors) {
     const BlackScholesMarket market;
     auto e = engine(market, 50, 50);
     EXPECT_CORE_ERROR((void)run(*e, vanilla(OptionType::Call, 100.0), nullptr), "no exercise given");
     EXPECT_CORE_ERROR((void)run(*e, nullptr, european()), "no payoff given");
     EXPECT_FALSE(results_of(*e).npv.has_value());
-    EXPECT_CORE_ERROR((void)run(*e, vanilla(OptionType::Call, 100.0), european(kToday)),
-                      "end must be larger than start");
+    // an expiry before the process's reference date is refused by its clock
+    EXPECT_CORE_ERROR((void)run(*e, vanilla(OptionType::Call, 100.0), european(kToday - 1)),
+                      "negative time (-0.0027397260273972603) given");
     EXPECT_FALSE(results_of(*e).npv.has_value());
     EXPECT_FALSE(results_of(*e).delta.has_value());
     market.spot->set_value(0.0);

@@ -120,7 +120,7 @@ TEST(MCAmericanEngine, Errors) {
                       "payoff at expiry not handled");
     EXPECT_CORE_ERROR((void)run(*engine, nullptr, american()), "no payoff given");
     EXPECT_CORE_ERROR((void)run(*engine, vanilla(OptionType::Put, 100.0),
-                                std::make_shared<const BermudanExercise>(std::vector<Date>{kToday - 5, kToday}, false)),
+                                std::make_shared<const BermudanExercise>(std::vector<Date>{kToday - 5, kToday - 1}, false)),
                       "no positive exercise time");
     EXPECT_CORE_ERROR((void)MakeMcAmericanEngine(market.process).with_samples(10).build(), "number of steps not given");
     EXPECT_CORE_ERROR((void)MakeMcAmericanEngine(market.process).with_steps(1).with_steps_per_year(2).build(),

@@ -116,7 +116,7 @@ TEST(MCEuropeanGjrGarchEngine, PricingChecksLeaveTheResultsEmpty) {
     ASSERT_TRUE(run(*engine, vanilla(OptionType::Put, 0.0), european()).npv.has_value());
     EXPECT_EQ(*results_of(*engine).npv, 0.0);  // a zero strike is accepted
 
-    EXPECT_CORE_ERROR((void)run(*engine, vanilla(OptionType::Call, 100.0), european(kToday)),
+    EXPECT_CORE_ERROR((void)run(*engine, vanilla(OptionType::Call, 100.0), european(kToday - 1)),
                       "invalid GJR-GARCH MC exercise time");
     EXPECT_FALSE(results_of(*engine).npv.has_value());
     EXPECT_FALSE(results_of(*engine).error_estimate.has_value());
