@@ -8,6 +8,7 @@
 #include "core/error.hpp"
 #include "core/instruments/exercise.hpp"
 #include "core/instruments/payoffs.hpp"
+#include "core/pricingengines/vanilla/no_arbitrage_bounds.hpp"
 #include "core/termstructures/yield/yield_term_structure.hpp"
 #include "core/time/date.hpp"
 #include "support/assert.hpp"
@@ -89,7 +90,16 @@ void AnalyticHestonEngine::calculate() {
     // A zero strike or an overflowing integrand would otherwise be a NaN price
     // reported as a success.
     ORV_REQUIRE(std::isfinite(value), "nonfinite analytic Heston price");
-    results_.npv = value;
+
+    // A fixed-order rule can miss an integrand that decays slowly (expiries of
+    // days, low variance): a value it leaves outside what any price may be is
+    // refused, one past a bound by no more than rounding put on it.
+    const NoArbitrageBounds bounds = NoArbitrageBounds::of(type, discount * forward, discount * strike);
+    ORV_REQUIRE(bounds.admits(value),
+                "analytic Heston value {} is outside the no-arbitrage bounds [{}, {}]: raise the integration order "
+                "(now {}, at most {})",
+                value, bounds.lower, bounds.upper, quadrature_.order(), MAX_INTEGRATION_ORDER);
+    results_.npv = bounds.snap(value);
 }
 
 }  // namespace orvane

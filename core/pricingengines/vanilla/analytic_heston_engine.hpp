@@ -35,7 +35,11 @@ public:
     [[nodiscard]] static ApHelper::ControlVariate optimal_control_variate(Real t, Real v0, Real kappa, Real theta,
                                                                           Real sigma, Real rho) noexcept;
 
-    // The value only; "nonfinite analytic Heston price" rather than a NaN.
+    // The value only; "nonfinite analytic Heston price" rather than a NaN, and
+    // a value outside the no-arbitrage bounds beyond rounding fails with
+    // "analytic Heston value {} is outside the no-arbitrage bounds [{}, {}]:
+    // raise the integration order (now {}, at most 192)"; one past a bound by
+    // no more than rounding is put on it.
     void calculate() override;
 
     [[nodiscard]] const std::shared_ptr<Cell<HestonModel>>& model() const noexcept { return model_; }

@@ -33,6 +33,10 @@ Real sign_of(Real x) noexcept {
 
 ApHelper::ApHelper(ControlVariate control_variate, const HestonChf& chf, Real t, Real fwd, Real strike,
                    Real alpha) noexcept
+    : ApHelper(control_variate, chf, LogNormalJumps{}, t, fwd, strike, alpha) {}
+
+ApHelper::ApHelper(ControlVariate control_variate, const HestonChf& chf, const LogNormalJumps& jumps, Real t,
+                   Real fwd, Real strike, Real alpha) noexcept
     : t_(t),
       fwd_(fwd),
       strike_(strike),
@@ -44,11 +48,13 @@ ApHelper::ApHelper(ControlVariate control_variate, const HestonChf& chf, Real t,
       phi_(0.0, 0.0),
       psi_(0.0, 0.0),
       chf_(chf),
+      jumps_(jumps),
+      jump_mean_(std::expm1(jumps.nu + jumps.delta * jumps.delta / 2.0)),
       control_variate_(control_variate) {
     const Real kappa = chf.kappa, theta = chf.theta, sigma = chf.sigma, rho = chf.rho, v0 = chf.v0;
     if (control_variate == ControlVariate::AndersenPiterbargOptCV) {
         // the Black variance matching the characteristic function at i alpha
-        v_avg_ = -8.0 * std::log(chf_.chf(Complex(0.0, alpha), t).real()) / t;
+        v_avg_ = -8.0 * std::log(model_chf(Complex(0.0, alpha)).real()) / t;
     } else {
         v_avg_ = theta + (1.0 - std::exp(-kappa * t)) * (v0 - theta) / (kappa * t);
     }
@@ -61,13 +67,33 @@ ApHelper::ApHelper(ControlVariate control_variate, const HestonChf& chf, Real t,
                            (sigma * sigma),
                        -((sigma * rho * rho / 2.0 - kappa * rho) / d * v - 2.0 * kappa * theta * std::atan(rho / d)) /
                            (sigma * sigma));
+        if (jumps.lambda != 0.0 && jumps.delta > 0.0) {
+            // far out the jumps' factor tends to exp(-lambda t (1 + i k z)), z = u - i/2
+            const Real lt = jumps.lambda * t;
+            phi_ -= Complex(0.0, lt * jump_mean_);
+            psi_ -= lt * (1.0 + jump_mean_ / 2.0);
+        }
     }
 
-    if (control_variate == ControlVariate::AsymptoticChF || control_variate == ControlVariate::AngledContour ||
-        control_variate == ControlVariate::AngledContourNoCV) {
+    // Off the real line the factor of jumps with a small log-jump volatility
+    // grows like exp(exp(|nu| Im z)): with jumps the contour stays straight.
+    const bool angled = control_variate == ControlVariate::AsymptoticChF ||
+                        control_variate == ControlVariate::AngledContour ||
+                        control_variate == ControlVariate::AngledContourNoCV;
+    if (angled && jumps.lambda == 0.0) {
         const Real r = rho - sigma * freq_ / v;
         if (freq_ * r < 0.0) tan_phi_ = std::tan(PI / 12.0 * sign_of(freq_));
     }
+}
+
+Complex ApHelper::model_chf(Complex z) const noexcept {
+    const Complex heston = chf_.chf(z, t_);
+    if (jumps_.lambda == 0.0) return heston;
+    // Bates: exp(lambda t (E[e^{i z ln J}] - 1 - i z E[J - 1]))
+    const Complex iz = Complex(0.0, 1.0) * z;
+    const Real delta2 = jumps_.delta * jumps_.delta;
+    return heston * std::exp(jumps_.lambda * t_ * (std::exp(iz * jumps_.nu - 0.5 * delta2 * z * z) - 1.0 -
+                                                    iz * jump_mean_));
 }
 
 Real ApHelper::evaluate(Real u) const noexcept {
@@ -87,7 +113,7 @@ Real ApHelper::evaluate(Real u) const noexcept {
             cv = std::exp(-0.5 * v_avg_ * t_ * (hp * hp + Complex(0.0, 1.0) * hp));
             break;
     }
-    const Complex value = std::exp(Complex(0.0, u * freq_)) * tilt * (cv - chf_.chf(hp, t_)) / (h * hp);
+    const Complex value = std::exp(Complex(0.0, u * freq_)) * tilt * (cv - model_chf(hp)) / (h * hp);
     return s_alpha_ * std::exp(-u * tan_phi_ * freq_) * value.real();
 }
 

@@ -8,6 +8,11 @@
 //
 //   call = control_variate_value() + F / pi * integral_0^inf evaluate(u) du
 //
+// The model's characteristic function is Heston's, times the factor of
+// log-normal jumps in the spot when they are given (Bates): the integrand and
+// its control variates hold for any characteristic function of ln(S_t / F),
+// and without jumps nothing of Heston's changes.
+//
 // One helper serves one calculation; building and evaluating it allocates
 // nothing.
 #pragma once
@@ -19,6 +24,14 @@
 #include "core/types.hpp"
 
 namespace orvane {
+
+// Log-normal jumps in the spot: intensity lambda, mean log-jump nu, log-jump
+// volatility delta; lambda = 0 is none.
+struct LogNormalJumps {
+    Real lambda = 0.0;
+    Real nu = 0.0;
+    Real delta = 0.0;
+};
 
 class ApHelper {
 public:
@@ -35,6 +48,9 @@ public:
     // Never fails.
     ApHelper(ControlVariate control_variate, const HestonChf& chf, Real t, Real fwd, Real strike,
              Real alpha) noexcept;
+    // With jumps in the spot.
+    ApHelper(ControlVariate control_variate, const HestonChf& chf, const LogNormalJumps& jumps, Real t, Real fwd,
+             Real strike, Real alpha) noexcept;
 
     // The integrand at u >= 0.
     [[nodiscard]] Real evaluate(Real u) const noexcept;
@@ -48,6 +64,9 @@ public:
     [[nodiscard]] Real tan_phi() const noexcept { return tan_phi_; }
 
 private:
+    // E[exp(i z ln(S_t / F))]: Heston's, times the jumps' factor when there are any.
+    [[nodiscard]] std::complex<Real> model_chf(std::complex<Real> z) const noexcept;
+
     Real t_;
     Real fwd_;
     Real strike_;
@@ -59,6 +78,8 @@ private:
     std::complex<Real> phi_;
     std::complex<Real> psi_;
     HestonChf chf_;
+    LogNormalJumps jumps_;
+    Real jump_mean_;  // E[J - 1] = exp(nu + delta^2 / 2) - 1
     ControlVariate control_variate_;
 };
 

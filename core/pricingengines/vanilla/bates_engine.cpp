@@ -1,15 +1,17 @@
 #include "core/pricingengines/vanilla/bates_engine.hpp"
 
 #include <cmath>
-#include <complex>
 #include <numbers>
 #include <utility>
 
 #include "core/error.hpp"
 #include "core/math/array.hpp"
 #include "core/models/parameter.hpp"
+#include "core/pricingengines/vanilla/analytic_heston_engine.hpp"
+#include "core/pricingengines/vanilla/ap_helper.hpp"
 #include "core/pricingengines/vanilla/heston_chf.hpp"
 #include "core/pricingengines/vanilla/heston_market.hpp"
+#include "core/pricingengines/vanilla/no_arbitrage_bounds.hpp"
 #include "core/processes/bates_process.hpp"
 #include "support/assert.hpp"
 
@@ -17,7 +19,8 @@ namespace orvane {
 
 namespace {
 
-using Complex = std::complex<Real>;
+// the contour of the analytic Heston engine
+constexpr Real ALPHA = -0.5;
 
 GaussianQuadrature bates_rule(std::size_t order) {
     ORV_REQUIRE(order >= 1 && order <= BatesEngine::MAX_INTEGRATION_ORDER,
@@ -65,35 +68,29 @@ void BatesEngine::calculate() {
     // The Heston part follows the model's parameters, not the process copy
     // the market record read.
     const Real theta = params[0], kappa = params[1], sigma = params[2], rho = params[3], v0 = params[4];
-    const Real nu = params[5], delta = params[6], lambda = params[7];
-    const HestonChf chf{kappa, theta, sigma, rho, v0};
+    const LogNormalJumps jumps{params[7], params[5], params[6]};
     const Real t = market.maturity;
-
-    const Real k = std::expm1(nu + delta * delta / 2.0);
-    const Real x = std::log(market.forward) - std::log(market.strike);
-
-    const auto jump_factor = [&](Complex z) {
-        if (lambda == 0.0) return Complex(1.0, 0.0);
-        const Complex iz = Complex(0.0, 1.0) * z;
-        return std::exp(lambda * t * (std::exp(iz * nu - 0.5 * delta * delta * z * z) - 1.0 - iz * k));
-    };
-    const auto probability = [&](Complex shift) {
-        const Real integral = quadrature_.integrate([&](Real u) {
-            const Complex z = Complex(u, 0.0) + shift;
-            const Complex f = chf.chf(z, t) * jump_factor(z) * std::exp(Complex(0.0, u * x)) / Complex(0.0, u);
-            return f.real();
-        });
-        return 0.5 + integral / std::numbers::pi;
-    };
-    const Real p1 = probability(Complex(0.0, -1.0));
-    const Real p2 = probability(Complex(0.0, 0.0));
-
-    const Real f = market.forward;
+    const Real forward = market.forward;
     const Real strike = market.strike;
-    const Real value = market.type == OptionType::Call ? market.discount * (p1 * f - p2 * strike)
-                                                       : market.discount * ((1.0 - p2) * strike - (1.0 - p1) * f);
-    ORV_REQUIRE(std::isfinite(p1) && std::isfinite(p2) && std::isfinite(value), "nonfinite Bates pricing result");
-    results_.npv = value;
+
+    // Heston's control-variate integrand on the Bates characteristic function:
+    // without jumps this is the analytic Heston engine's calculation.
+    const ApHelper helper(AnalyticHestonEngine::optimal_control_variate(t, v0, kappa, theta, sigma, rho),
+                          HestonChf{kappa, theta, sigma, rho, v0}, jumps, t, forward, strike, ALPHA);
+    const Real c = helper.control_variate_value();
+    const Real integral = quadrature_.integrate([&helper](Real u) { return helper.evaluate(u); });
+
+    const Real call = c + forward / std::numbers::pi * integral;
+    const Real d = market.discount;
+    const Real value = market.type == OptionType::Call ? d * call : d * (call - (forward - strike));
+    ORV_REQUIRE(std::isfinite(value), "nonfinite Bates pricing result");
+
+    const NoArbitrageBounds bounds = NoArbitrageBounds::of(market.type, d * forward, d * strike);
+    ORV_REQUIRE(bounds.admits(value),
+                "Bates value {} is outside the no-arbitrage bounds [{}, {}]: raise the integration order (now {}, "
+                "at most {})",
+                value, bounds.lower, bounds.upper, quadrature_.order(), MAX_INTEGRATION_ORDER);
+    results_.npv = bounds.snap(value);
 }
 
 }  // namespace orvane

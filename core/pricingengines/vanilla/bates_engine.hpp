@@ -1,11 +1,12 @@
 // BatesEngine: European plain-vanilla options under the Bates model (Heston
-// variance plus log-normal jumps in the spot), priced by the two-probability
-// Fourier formula
-//   call = D (P1 F - P2 K),  P_j = 1/2 + 1/pi integral_0^inf Re[phi_j(u) e^{iux} / (iu)] du,
-// with phi_1 the share-measure characteristic function phi(u - i) and phi_2 =
-// phi(u), each times the jump factor (Bates, "Jumps and stochastic
-// volatility", Rev. Financial Studies 9, 1996). Both integrals run on one
-// Gauss-Laguerre rule of 1 to 192 points, built once per engine.
+// variance plus log-normal jumps in the spot; Bates, "Jumps and stochastic
+// volatility", Rev. Financial Studies 9, 1996), priced like the analytic
+// Heston engine: one real Fourier integral of the Bates characteristic
+// function (Heston's times the jump factor) with Heston's control variate
+// (ApHelper), on a Gauss-Laguerre rule of 1 to 192 points built once per
+// engine. Without jumps it is the analytic Heston engine. (The two-probability
+// formula loses its digits where the characteristic function decays slowly,
+// at short expiries and low variance; the control variate does not.)
 #pragma once
 
 #include <cstddef>
@@ -30,7 +31,11 @@ public:
                                                            std::size_t integration_order);
 
     // Validates the model's parameter vector before any market data is read;
-    // writes the value only.
+    // writes the value only. "nonfinite Bates pricing result", and a value
+    // outside the no-arbitrage bounds beyond rounding fails with "Bates value
+    // {} is outside the no-arbitrage bounds [{}, {}]: raise the integration
+    // order (now {}, at most 192)"; one past a bound by no more than rounding
+    // is put on it.
     void calculate() override;
 
     [[nodiscard]] const std::shared_ptr<Cell<BatesModel>>& model() const noexcept { return model_; }

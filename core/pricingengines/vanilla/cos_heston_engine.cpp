@@ -8,6 +8,7 @@
 #include "core/error.hpp"
 #include "core/interrupt.hpp"
 #include "core/pricingengines/vanilla/heston_market.hpp"
+#include "core/pricingengines/vanilla/no_arbitrage_bounds.hpp"
 #include "core/termstructures/yield/yield_term_structure.hpp"
 #include "support/assert.hpp"
 
@@ -184,7 +185,8 @@ void CosHestonEngine::calculate() {
     ORV_REQUIRE(std::isfinite(a) && std::isfinite(b) && b > a, "invalid COS truncation interval");
 
     Real value = 0.0;
-    if (x >= b / 2.0 || x <= a / 2.0) {
+    const bool expanded = x < b / 2.0 && x > a / 2.0;
+    if (!expanded) {
         // The forward sits outside the truncation interval: nothing left to expand.
         value = market.type == OptionType::Call ? d * std::max(forward - strike, 0.0)
                                                 : d * std::max(strike - forward, 0.0);
@@ -210,7 +212,20 @@ void CosHestonEngine::calculate() {
         value = market.type == OptionType::Put ? d * strike * u : d * (forward - strike * (1.0 - u));
     }
     ORV_REQUIRE(std::isfinite(value), "nonfinite COS Heston price");
-    results_.npv = value;
+    if (!expanded) {
+        results_.npv = value;  // the discounted intrinsic value as it is
+        return;
+    }
+
+    // An interval from the second cumulant alone cuts off the heavy tail of a
+    // strongly skewed density: a value that leaves what any price may be is
+    // refused, one past a bound by no more than rounding put on it.
+    const NoArbitrageBounds bounds = NoArbitrageBounds::of(market.type, d * forward, d * strike);
+    ORV_REQUIRE(bounds.admits(value),
+                "COS Heston value {} is outside the no-arbitrage bounds [{}, {}]: widen the truncation L (now {}) "
+                "and raise the number of terms n with it (now {})",
+                value, bounds.lower, bounds.upper, l_, n_);
+    results_.npv = bounds.snap(value);
 }
 
 }  // namespace orvane

@@ -51,7 +51,11 @@ public:
     [[nodiscard]] Real mu_t(Real t) const;
 
     // The value only; "invalid COS truncation interval" and "nonfinite COS
-    // Heston price" rather than a meaningless number. The expansion holds
+    // Heston price" rather than a meaningless number, and a value outside the
+    // no-arbitrage bounds beyond rounding fails with "COS Heston value {} is
+    // outside the no-arbitrage bounds [{}, {}]: widen the truncation L (now
+    // {}) and raise the number of terms n with it (now {})"; one past a bound
+    // by no more than rounding is put on it. The expansion holds
     // nothing per term, so any n is served; it polls the interrupt hook
     // between blocks of terms.
     void calculate() override;

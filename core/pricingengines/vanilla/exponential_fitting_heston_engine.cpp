@@ -9,6 +9,7 @@
 #include "core/pricingengines/vanilla/analytic_heston_engine.hpp"
 #include "core/pricingengines/vanilla/fitting_table.hpp"
 #include "core/pricingengines/vanilla/heston_market.hpp"
+#include "core/pricingengines/vanilla/no_arbitrage_bounds.hpp"
 #include "support/assert.hpp"
 
 namespace orvane {
@@ -95,7 +96,17 @@ void ExponentialFittingHestonEngine::calculate() {
     const Real value = market.type == OptionType::Call ? market.discount * call
                                                        : market.discount * (call - (market.forward - market.strike));
     ORV_REQUIRE(std::isfinite(value), "nonfinite exponentially fitted Heston price");
-    results_.npv = value;
+
+    // Sixty-four points can miss an integrand that decays slowly (expiries of
+    // days, low variance): a value outside what any price may be is refused,
+    // one past a bound by no more than rounding put on it.
+    const NoArbitrageBounds bounds =
+        NoArbitrageBounds::of(market.type, market.discount * market.forward, market.discount * market.strike);
+    ORV_REQUIRE(bounds.admits(value),
+                "exponentially fitted Heston value {} is outside the no-arbitrage bounds [{}, {}]: its 64-point rule "
+                "is too coarse here; use the analytic Heston engine with a higher integration order",
+                value, bounds.lower, bounds.upper);
+    results_.npv = bounds.snap(value);
 }
 
 }  // namespace orvane

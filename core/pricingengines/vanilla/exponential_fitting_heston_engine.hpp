@@ -49,7 +49,11 @@ public:
     [[nodiscard]] static std::size_t fitting_row(Real u) noexcept;
 
     // The value only; "nonfinite exponentially fitted Heston price" rather
-    // than a meaningless number.
+    // than a meaningless number, and a value outside the no-arbitrage bounds
+    // beyond rounding fails with "exponentially fitted Heston value {} is
+    // outside the no-arbitrage bounds [{}, {}]: its 64-point rule is too
+    // coarse here; use the analytic Heston engine with a higher integration
+    // order"; one past a bound by no more than rounding is put on it.
     void calculate() override;
 
     [[nodiscard]] const std::shared_ptr<Cell<HestonModel>>& model() const noexcept { return model_; }

@@ -4,12 +4,17 @@
 
 #include <cmath>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "core/math/array.hpp"
 #include "core/math/optimization/constraint.hpp"
 #include "core/models/parameter.hpp"
 #include "core/pricingengines/vanilla/analytic_heston_engine.hpp"
+#include "core/pricingengines/vanilla/jump_diffusion_engine.hpp"
+#include "core/processes/merton76_process.hpp"
+#include "core/quotes/simple_quote.hpp"
+#include "support/format.hpp"
 #include "tests/cpp/pricingengines/vanilla/heston_engine_test_helpers.hpp"
 #include "tests/cpp/test_support.hpp"
 
@@ -136,6 +141,90 @@ TEST(BatesEngine, MarketErrorsComeAfterTheParameters) {
     EXPECT_CORE_ERROR((void)run(*engine, vanilla(OptionType::Call, 100.0), european(kToday)),
                       "positive finite maturity required");
     EXPECT_CORE_ERROR((void)run(*engine, vanilla(OptionType::Call, 100.0), nullptr), "no exercise given");
+}
+
+// The engine's value, or the message of its refusal.
+std::string outcome(PricingEngine& engine, OptionType type, Real strike, Date expiry) {
+    try {
+        return fmt("{}", european_npv(engine, type, strike, expiry));
+    } catch (const CoreError& e) {
+        return e.message();
+    }
+}
+
+// Without jumps the Bates engine is the analytic Heston engine of the same
+// order, also where the characteristic function decays slowly (expiries of a
+// day, low variance), which the two-probability formula could not integrate:
+// it gave 51.0059 for the 1-day call struck at 50 (50.00548) and 1.00045 for
+// its put (0), -0.0239 for the 6-month call struck at 200 (0.00090).
+TEST(BatesEngine, WithoutJumpsIsTheAnalyticHestonEngineAtEveryExpiry) {
+    struct Set {
+        const char* name;
+        Real r, q;
+        HestonParams p;
+    };
+    const Set sets[] = {
+        {"slow reversion, low variance", 0.04, 0.0, {0.01, 0.04, 0.1, -0.9, 0.0025}},
+        {"large vol of variance, low variance", 0.04, 0.0, {0.5, 0.04, 1.0, -0.3, 0.0025}},
+        {"reference", 0.02, 0.01, {}},
+        {"strong skew", 0.0, 0.0, {1.0, 0.04, 0.9, -0.9, 0.04}},
+    };
+    const std::string heston_refusal = "analytic Heston value ";
+    const std::string bates_refusal = "Bates value ";
+    for (const Set& set : sets) {
+        const HestonTestMarket m(set.r, set.q);
+        const auto bates = BatesEngine::make(m.bates_model(set.p, 0.0, -0.1, 0.1), 144);
+        const auto heston = AnalyticHestonEngine::make(m.heston_model(set.p), 144);
+        for (const int days : {1, 7, 30, 182, 365, 1825}) {
+            for (const Real strike : {50.0, 80.0, 100.0, 120.0, 200.0}) {
+                for (const OptionType type : {OptionType::Call, OptionType::Put}) {
+                    SCOPED_TRACE(::testing::Message() << set.name << ", " << days << " days, K " << strike << ", "
+                                                      << (type == OptionType::Call ? "call" : "put"));
+                    const std::string h = outcome(*heston, type, strike, kToday + days);
+                    const std::string b = outcome(*bates, type, strike, kToday + days);
+                    // a value the rule cannot give is refused by both, with the same figures
+                    if (h.starts_with(heston_refusal))
+                        EXPECT_EQ(b, bates_refusal + h.substr(heston_refusal.size()));
+                    else
+                        EXPECT_EQ(b, h);
+                }
+            }
+        }
+    }
+
+    const HestonTestMarket m(0.04, 0.0);
+    const auto slow = BatesEngine::make(m.bates_model({0.01, 0.04, 0.1, -0.9, 0.0025}, 0.0, 0.0, 0.0), 144);
+    // an independent quadrature of the characteristic function: 50.005479151822
+    EXPECT_NEAR(european_npv(*slow, OptionType::Call, 50.0, kToday + 1), 50.005479151822, 1e-10);
+    // -7e-15 from the rule, within rounding of the bound
+    EXPECT_EQ(european_npv(*slow, OptionType::Put, 50.0, kToday + 1), 0.0);
+    const auto wild = BatesEngine::make(m.bates_model({0.5, 0.04, 1.0, -0.3, 0.0025}, 0.0, 0.0, 0.0), 144);
+    EXPECT_NEAR(european_npv(*wild, OptionType::Call, 200.0, kToday + 182), 0.000899675545, 2e-8);
+}
+
+// With sigma near 0 and v0 = theta the variance stays at theta: the Bates
+// price is Merton's jump diffusion at volatility sqrt(theta), whose Poisson
+// mixture of Black prices is exact. (At a day the jumps' part of the integrand
+// decays as slowly as the diffusion's, which the rule cannot follow.)
+TEST(BatesEngine, WithConstantVarianceIsMertonsJumpDiffusion) {
+    const Real lambda = 1.0, nu = -0.1, delta = 0.15;
+    const HestonTestMarket m(0.05, 0.02);
+    const auto bates = BatesEngine::make(m.bates_model({1.0, 0.04, 1e-7, -0.5, 0.04}, lambda, nu, delta), 144);
+    const BlackScholesMarket black(100.0, 0.05, 0.02, 0.2);
+    const auto merton = Merton76Process::from_black_scholes(
+        black.process, Handle<Quote>(SimpleQuote::make(lambda)), Handle<Quote>(SimpleQuote::make(nu)),
+        Handle<Quote>(SimpleQuote::make(delta)));
+    JumpDiffusionEngine exact(merton, 1000, 1e-15);
+    for (const int days : {7, 30, 365, 1825}) {
+        for (const Real strike : {50.0, 80.0, 100.0, 125.0, 200.0}) {
+            for (const OptionType type : {OptionType::Call, OptionType::Put}) {
+                SCOPED_TRACE(::testing::Message() << days << " days, K " << strike << ", "
+                                                  << (type == OptionType::Call ? "call" : "put"));
+                const Real expected = *run(exact, vanilla(type, strike), european(kToday + days)).npv;
+                EXPECT_NEAR(european_npv(*bates, type, strike, kToday + days), expected, 1e-6);  // up to 4.4e-7 at five years
+            }
+        }
+    }
 }
 
 }  // namespace

@@ -1,0 +1,37 @@
+// NoArbitrageBounds: the values a European vanilla option can take under any
+// model, from the discounted spot S Dq and the discounted strike K Dr:
+//   call in [max(0, S Dq - K Dr), S Dq],  put in [max(0, K Dr - S Dq), K Dr].
+// An engine whose rule (a quadrature, a truncated series) can leave them
+// refuses a value outside them by more than the rounding of parity,
+// 2^-46 (S Dq + K Dr), and puts a value outside by no more on the bound.
+#pragma once
+
+#include <algorithm>
+
+#include "core/instruments/option_type.hpp"
+#include "core/types.hpp"
+
+namespace orvane {
+
+struct NoArbitrageBounds {
+    // 2^-46: the rounding a value may carry past a bound.
+    static constexpr Real ROUNDING_SLACK = 1.4210854715202004e-14;
+
+    Real lower;
+    Real upper;
+    Real slack;
+
+    [[nodiscard]] static NoArbitrageBounds of(OptionType type, Real discounted_spot, Real discounted_strike) noexcept {
+        const bool call = type == OptionType::Call;
+        const Real intrinsic = call ? discounted_spot - discounted_strike : discounted_strike - discounted_spot;
+        return {std::max(intrinsic, 0.0), call ? discounted_spot : discounted_strike,
+                ROUNDING_SLACK * (discounted_spot + discounted_strike)};
+    }
+
+    // Within the bounds up to rounding; a NaN is not.
+    [[nodiscard]] bool admits(Real value) const noexcept { return value >= lower - slack && value <= upper + slack; }
+    // An admitted value, put on the bound it passed.
+    [[nodiscard]] Real snap(Real value) const noexcept { return std::clamp(value, lower, upper); }
+};
+
+}  // namespace orvane
