@@ -51,6 +51,10 @@ int module_body(PyObject* package) {
         nb::object m = nb::steal(PyModule_New(sub.name));
         if (!m.is_valid()) return -1;
         if (add_entries(m.ptr(), sub.entries) < 0) return -1;
+        if (sub.doc) {
+            nb::object doc = nb::steal(PyUnicode_FromString(sub.doc));
+            if (!doc.is_valid() || PyObject_SetAttrString(m.ptr(), "__doc__", doc.ptr()) < 0) return -1;
+        }
         created.push_back(std::move(m));
     }
 

@@ -130,6 +130,15 @@ const std::vector<Entry>& root_entries() {
     return entries;
 }
 
+// The chart classes' own docstrings are fixed texts: what a warm-up slot
+// holds is said once, here.
+constexpr const char* CHART_DOC = R"(Technical indicators over price and volume bars.
+
+Every indicator returns one value per input bar in a ChartSeries (or a record
+of them). The entries before a series' first_valid are warm-up slots: they
+hold 0.0, not NaN, in `values` (and None in `to_list()`), so tell a warm-up
+slot from a computed zero by first_valid, never by the value.)";
+
 const std::vector<Submodule>& submodules() {
     static const std::vector<Submodule> modules = {
         {"time",
@@ -460,7 +469,8 @@ const std::vector<Submodule>& submodules() {
              {"ohlc_point_volatility", &ohlc_point_volatility_entry},
              {"ohlc_point_volatility_constant_fraction", &ohlc_point_volatility_constant_fraction_entry},
              {"interval_prices", &interval_prices_entry},
-         }},
+         },
+         CHART_DOC},
     };
     return modules;
 }

@@ -21,6 +21,7 @@ struct Entry {
 struct Submodule {
     const char* name;
     std::vector<Entry> entries;
+    const char* doc = nullptr;  // the module's __doc__, where it has one
 };
 
 // Package-level functions, then Settings.

@@ -8,10 +8,8 @@ namespace orvane::py {
 
 namespace chart_series_binding {
 
-constexpr const char* CHART_SERIES_DOC = R"(Values aligned with input bars. Entries before `first_valid` are warmup slots.
-
-A warmup slot holds 0.0, not NaN, in `values`, and None in `to_list()`: tell
-it from a computed zero by `first_valid`.)";
+constexpr const char* CHART_SERIES_DOC =
+    "Values aligned with input bars. Entries before `first_valid` are warmup slots.";
 constexpr const char* VALUES_DOC = "A float64 copy of all bars; warmup slots contain zero placeholders.";
 constexpr const char* FIRST_VALID_DOC = "Index of the first usable result, or the series length if none is usable.";
 constexpr const char* TO_LIST_DOC = R"(to_list($self)

@@ -71,10 +71,15 @@ Returns:
 constexpr const char* BACHELIER_DOC = R"(BachelierCapFloorEngine(vol, discount)
 --
 
-Normal-volatility engine for caps, floors and collars.
+Normal-volatility engine for caps, floors and collars.)";
+
+// The class docstring is fixed; help() shows the arguments with __init__.
+constexpr const char* BACHELIER_INIT_DOC = R"(__init__($self, vol, discount)
+--
 
 Build an engine reading normal volatilities off vol and discounting on
-discount.
+discount. The engine is complete once built: calling __init__ again changes
+nothing.
 
 Args:
     vol (OptionletVolatilityStructure): The caplet volatility surface,
@@ -120,6 +125,9 @@ PyBachelierCapFloorEngine bachelier_new(const PyOptionletVolatilityStructure& vo
     return PyBachelierCapFloorEngine{BachelierCapFloorEngine::make(discount.handle, vol.handle)};
 }
 
+// The value is complete after construction, as for every bound class.
+void bachelier_init(const PyBachelierCapFloorEngine&, const PyOptionletVolatilityStructure&, CurveArg) {}
+
 PyBachelierCapFloorEngine bachelier_with_flat_vol(CurveArg discount, QuoteArg vol, const PyDayCounter& day_counter,
                                                   const PySettings& settings) {
     return PyBachelierCapFloorEngine{
@@ -141,6 +149,7 @@ PyTypeObject* PyBachelierCapFloorEngine::create_type() {
     namespace b = cap_floor_engines_binding;
     return ClassBuilder<PyBachelierCapFloorEngine>(b::BACHELIER_DOC)
         .init<&b::bachelier_new>()
+        .method<&b::bachelier_init>(b::BACHELIER_INIT_DOC)
         .static_method<&b::bachelier_with_flat_vol>(b::BACHELIER_WITH_FLAT_VOL_DOC)
         .create();
 }

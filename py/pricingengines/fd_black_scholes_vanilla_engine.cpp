@@ -22,13 +22,19 @@ constexpr const char* CLASS_DOC =
     R"(FdBlackScholesVanillaEngine(process, t_grid=100, x_grid=100, damping_steps=0, scheme=FdScheme.Douglas)
 --
 
-Finite-difference engine for European, American and Bermudan vanilla options.
+Finite-difference engine for European, American and Bermudan vanilla options.)";
+
+// The class docstring is fixed; help() shows the arguments with __init__.
+constexpr const char* INIT_DOC =
+    R"(__init__($self, process, t_grid=100, x_grid=100, damping_steps=0, scheme=FdScheme.Douglas)
+--
 
 Build an engine on a grid of t_grid time steps and x_grid spatial points.
 
 The engine observes the process, so a change of its curves reaches every
 option the engine is attached to; pricing errors surface when such an option
-is calculated.
+is calculated. The engine is complete once built: calling __init__ again
+changes nothing.
 
 Args:
     process (BlackScholesProcess): The market process the grid prices under.
@@ -59,11 +65,18 @@ PyFdBlackScholesVanillaEngine engine_new(const PyBlackScholesProcess& process, O
                                               scheme_desc(scheme.value_or(PyFdScheme::Douglas)))};
 }
 
+// The value is complete after construction, as for every bound class.
+void engine_init(const PyFdBlackScholesVanillaEngine&, const PyBlackScholesProcess&, Opt<std::size_t>,
+                 Opt<std::size_t>, Opt<std::size_t>, Opt<PyFdScheme>) {}
+
 }  // namespace fd_black_scholes_vanilla_engine_binding
 
 PyTypeObject* PyFdBlackScholesVanillaEngine::create_type() {
     namespace b = fd_black_scholes_vanilla_engine_binding;
-    return ClassBuilder<PyFdBlackScholesVanillaEngine>(b::CLASS_DOC).init<&b::engine_new>().create();
+    return ClassBuilder<PyFdBlackScholesVanillaEngine>(b::CLASS_DOC)
+        .init<&b::engine_new>()
+        .method<&b::engine_init>(b::INIT_DOC)
+        .create();
 }
 
 }  // namespace orvane::py

@@ -123,6 +123,15 @@ PyObject* forwarder_getattro(PyObject* self, PyObject* name) {
 
 PyObject* forwarder_repr(PyObject* self) { return PyObject_Repr(as_forwarder(self)->inner); }
 
+// pydoc reads a routine's own docstring past getattr (object.__getattribute__):
+// a data descriptor on the type answers it with the original's.
+PyObject* forwarder_doc(PyObject* self, void*) { return PyObject_GetAttrString(as_forwarder(self)->inner, "__doc__"); }
+
+PyGetSetDef forwarder_getset[] = {
+    {"__doc__", &forwarder_doc, nullptr, nullptr, nullptr},
+    {nullptr, nullptr, nullptr, nullptr, nullptr},
+};
+
 PyTypeObject* make_forwarder_type(bool method) {
     PyType_Slot slots[] = {
         {Py_tp_dealloc, reinterpret_cast<void*>(&forwarder_dealloc)},
@@ -130,6 +139,7 @@ PyTypeObject* make_forwarder_type(bool method) {
         {Py_tp_descr_get, reinterpret_cast<void*>(&forwarder_get)},
         {Py_tp_getattro, reinterpret_cast<void*>(&forwarder_getattro)},
         {Py_tp_repr, reinterpret_cast<void*>(&forwarder_repr)},
+        {Py_tp_getset, forwarder_getset},
         {0, nullptr},
     };
     // A method is called with its instance first, without binding (as CPython

@@ -90,6 +90,23 @@ def test_every_public_class_function_method_and_property_has_a_docstring():
     assert missing == []
 
 
+def test_help_shows_every_routine_with_its_own_docstring():
+    # pydoc reads a routine's own docstring past getattr: a wrapped method must answer it too
+    bad = []
+    for qualified, obj, kind in MEMBERS:
+        if kind in ("method", "function") and pydoc.getdoc(obj).strip() != obj.__doc__.strip():
+            bad.append(qualified)
+    assert bad == []
+
+
+@pytest.mark.parametrize("cls", [orvane.pricingengines.FdBlackScholesVanillaEngine,
+                                 orvane.pricingengines.BachelierCapFloorEngine])
+def test_a_fixed_class_docstring_leaves_the_arguments_to_init(cls):
+    shown = pydoc.render_doc(cls, renderer=pydoc.plaintext)
+    assert cls.__doc__ in shown and "Args:" not in cls.__doc__
+    assert "Args:" in cls.__init__.__doc__ and cls.__init__.__doc__.splitlines()[0] in shown
+
+
 def test_a_symbolic_default_is_the_enumeration_member_it_names():
     bad = []
     for qualified, obj, kind in MEMBERS:

@@ -76,9 +76,8 @@ RESULTS = {
 def test_chart_series_class():
     cls = chart.ChartSeries
     assert cls.__module__ == "orvane.chart"
-    summary, rest = cls.__doc__.split("\n\n", 1)
-    assert summary == "Values aligned with input bars. Entries before `first_valid` are warmup slots."
-    assert "holds 0.0, not NaN" in rest
+    assert cls.__doc__ == "Values aligned with input bars. Entries before `first_valid` are warmup slots."
+    assert "hold 0.0, not NaN" in chart.__doc__
     assert cls.values.__doc__ == "A float64 copy of all bars; warmup slots contain zero placeholders."
     assert cls.first_valid.__doc__ == "Index of the first usable result, or the series length if none is usable."
     assert cls.to_list.__doc__ == "Copy values with `None` in warmup slots for JSON or chart libraries."

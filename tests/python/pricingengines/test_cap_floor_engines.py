@@ -25,8 +25,8 @@ def test_engines_are_registered_after_cap_helper_and_before_the_cds_engines():
     names = orvane.pricingengines.__all__
     at = names.index("BlackCapFloorEngine")
     assert names[at + 1:at + 3] == ["BachelierCapFloorEngine", "MidPointCdsEngine"]
-    doc = BachelierCapFloorEngine.__doc__
-    assert doc.startswith("Normal-volatility engine for caps, floors and collars.\n\n")
+    assert BachelierCapFloorEngine.__doc__ == "Normal-volatility engine for caps, floors and collars."
+    doc = BachelierCapFloorEngine.__init__.__doc__
     assert "\n    vol (" in doc and "\n    discount (" in doc
 
 

@@ -20,8 +20,9 @@ def test_scheme_members():
 
 
 def test_engine_surface():
-    doc = FdBlackScholesVanillaEngine.__doc__
-    assert doc.startswith("Finite-difference engine for European, American and Bermudan vanilla options.\n\n")
+    assert FdBlackScholesVanillaEngine.__doc__ == (
+        "Finite-difference engine for European, American and Bermudan vanilla options.")
+    doc = FdBlackScholesVanillaEngine.__init__.__doc__
     for name in ("process", "t_grid", "x_grid", "damping_steps", "scheme"):
         assert f"\n    {name} (" in doc
     assert str(inspect.signature(FdBlackScholesVanillaEngine)) == (
