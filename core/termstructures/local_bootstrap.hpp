@@ -217,9 +217,16 @@ void LocalBootstrap::calculate(const C& curve) const {
         for (const auto& helper : sorted) w.add(*helper, Shared::quote_error(*helper));
         return w;
     };
-    if (!worst().misses()) return;
+    const auto first = worst();
+    if (!first.misses()) return;
     curve.node_store().borrow_mut()->reset_data(n + 1, detail::START_VALUE);
-    solve_windows(curve, std::span<const std::shared_ptr<H>>(sorted), true);
+    try {
+        solve_windows(curve, std::span<const std::shared_ptr<H>>(sorted), true);
+    } catch (const CoreError&) {
+        // a window held to quotes it cannot meet may run out of steps: the
+        // miss of the first solve is what the strip asks of the curve
+        first.fail("local");
+    }
     if (const auto w = worst(); w.misses()) w.fail("local");
 }
 
