@@ -8,6 +8,12 @@ namespace bootstrap_helper_detail {
 
 void fail_no_term_structure() { ORV_FAIL("term structure not set to this instance of bootstrap helper"); }
 
+void fail_repricing(const char* bootstrap, Date maturity, Date pillar, Real error, Real tolerance) {
+    ORV_FAIL("{} bootstrap does not reprice its helpers: the helper with maturity {} and pillar {} misses its quote "
+             "by {} (tolerance {})",
+             bootstrap, maturity, pillar, error, tolerance);
+}
+
 void relative_step(Cell<RelativeState>& state, const std::function<void()>& initialize) {
     {
         auto s = state.borrow_mut();

@@ -17,6 +17,7 @@
 // their helpers strongly and observe them, so there is no cycle.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -48,6 +49,8 @@ struct RelativeState {
 namespace bootstrap_helper_detail {
 // "term structure not set to this instance of bootstrap helper"
 [[noreturn]] void fail_no_term_structure();
+// "{bootstrap} bootstrap does not reprice its helpers: ..."
+[[noreturn]] void fail_repricing(const char* bootstrap, Date maturity, Date pillar, Real error, Real tolerance);
 // The relative-date step: when the helper tracks the evaluation date and it
 // differs from the one recorded, records it and calls `initialize`.
 void relative_step(Cell<RelativeState>& state, const std::function<void()>& initialize);
@@ -300,6 +303,39 @@ struct BootstrapHelperShared {
     static void end_node_solve(const H& h) noexcept {
         if constexpr (requires { h.end_node_solve(); }) h.end_node_solve();
     }
+};
+
+// The largest quote error (in the quote's own units) a finished bootstrap
+// may leave on any helper. Curves that solve their equations leave at most
+// about 1e-7 (cubic strips of basis helpers at 20-25%; ordinary strips about
+// 1e-12 and less); a desk sees 1e-6 on a rate (0.01 bp). In between, a miss
+// is a curve that cannot carry its quotes, not solver noise.
+inline constexpr Real REPRICING_TOLERANCE = 3e-7;
+
+// The helper a finished curve leaves furthest from its quote; a quote error
+// that is not a number counts as the furthest.
+template <class H>
+class WorstRepricing {
+public:
+    void add(const H& helper, Real error) noexcept {
+        const Real miss = std::fabs(error);
+        if (helper_ != nullptr && !(miss > miss_) && !(std::isnan(miss) && !std::isnan(miss_))) return;
+        helper_ = &helper;
+        error_ = error;
+        miss_ = miss;
+    }
+    [[nodiscard]] bool misses() const noexcept { return helper_ != nullptr && !(miss_ <= REPRICING_TOLERANCE); }
+    // Throws the repricing failure naming the bootstrap and the worst helper.
+    [[noreturn]] void fail(const char* bootstrap) const {
+        using Shared = BootstrapHelperShared<H>;
+        bootstrap_helper_detail::fail_repricing(bootstrap, Shared::maturity_date(*helper_),
+                                                Shared::pillar_date(*helper_), error_, REPRICING_TOLERANCE);
+    }
+
+private:
+    const H* helper_ = nullptr;
+    Real error_ = 0.0;
+    Real miss_ = 0.0;
 };
 
 // Where a helper's curve node sits. A helper stores the choice with a custom

@@ -431,6 +431,19 @@ void GlobalBootstrap::solve(const C& curve) const {
     if (cost.failure()) throw *cost.failure();
     if (!is_stationary(type)) detail::fail_minimization(type);
     set_to_valid(curve, state.node_count, problem.current_value().data());
+    // With as many residuals as unknowns a stationary point must be a root:
+    // one that is not (linear discount factors that cannot carry a long
+    // quote) is refused. A fit with more residuals than unknowns is a
+    // least-squares fit and keeps its residuals.
+    if (state.helpers.size() + cost.penalty_count() != problem.current_value().size()) return;
+    WorstRepricing<RateHelper> worst;
+    for (std::size_t i = 0; i < state.helpers.size(); ++i)
+        if (state.weights[i] != 0.0)  // a zero weight takes the helper out of the fit
+            worst.add(*state.helpers[i], BootstrapHelperShared<RateHelper>::quote_error(*state.helpers[i]));
+    if (!worst.misses()) return;
+    // the next calculation starts afresh, not from the refused nodes
+    curve.node_store().borrow_mut()->valid = false;
+    worst.fail("global");
 }
 
 }  // namespace orvane

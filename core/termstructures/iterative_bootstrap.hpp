@@ -132,6 +132,10 @@ private:
     // Whether the passes end after this one; throws when the pass limit is reached.
     template <PiecewiseCurve C>
     bool converged(const Run<C>& r, std::size_t pass) const;
+    // Whether every helper reprices its quote on the solved nodes; false asks
+    // for a restart, and a run without one to ask for throws the worst miss.
+    template <PiecewiseCurve C>
+    static bool reprices(Run<C>& r);
 
     // The parts of a node solve.
     // The first bracket of node i: the options' ends, else the traits' bounds.
@@ -203,6 +207,10 @@ struct IterativeBootstrap::Run {
     // the nodes hold a complete solution the solver may start from
     bool valid_data = false;
     Real accuracy = 0.0;
+    // the helper furthest from its quote on the nodes solved so far; without
+    // passes a helper's error at its root is final (later nodes do not reach
+    // it), so the solves record it and no helper is priced again
+    mutable WorstRepricing<helper_type> worst{};
 
     // The helper of node `node` (1 to alive) and its pillar.
     [[nodiscard]] const helper_type& helper(std::size_t node) const {
@@ -226,8 +234,26 @@ bool IterativeBootstrap::run(const C& curve, BootstrapScratch& ws) const {
         if (converged(r, pass)) break;
         r.valid_data = true;
     }
+    // the fallback's nodes are approximate by request
+    if (!options_.dont_throw) {
+        if (!reprices(r)) return false;
+    }
     curve.node_store().borrow_mut()->valid = true;
     return true;
+}
+
+template <PiecewiseCurve C>
+bool IterativeBootstrap::reprices(Run<C>& r) {
+    using Shared = BootstrapHelperShared<typename C::helper_type>;
+    if (r.loop_required) {
+        // later nodes moved after each solve: price every helper on the final nodes
+        r.worst = {};
+        for (std::size_t j = 1; j <= r.alive; ++j) r.worst.add(r.helper(j), Shared::quote_error(r.helper(j)));
+    }
+    if (!r.worst.misses()) return true;
+    // a run seeded from an earlier solution gets one fresh start first
+    if (r.previous_valid) return false;
+    r.worst.fail("iterative");
 }
 
 template <PiecewiseCurve C>
@@ -400,6 +426,9 @@ std::optional<CoreError> IterativeBootstrap::attempt(const Run<C>& r, std::size_
     // The latest failure of an evaluation, reported instead of the solver's
     // complaint about the NaN it was handed.
     std::optional<CoreError> captured;
+    // the last evaluation: Brent ends on the root, the Newton step within
+    // the accuracy of it, so its error stands for the root's
+    Real last_error = std::numeric_limits<Real>::quiet_NaN();
     auto objective = [&](Real x) -> Real {
         Real error;
         try {
@@ -412,6 +441,7 @@ std::optional<CoreError> IterativeBootstrap::attempt(const Run<C>& r, std::size_
             captured = iterative_bootstrap_detail::nonfinite_quote_error();
             return std::numeric_limits<Real>::quiet_NaN();
         }
+        last_error = error;
         return error;
     };
     const auto max_evaluations = static_cast<std::size_t>(options_.max_evaluations);
@@ -427,6 +457,7 @@ std::optional<CoreError> IterativeBootstrap::attempt(const Run<C>& r, std::size_
     if (captured) return captured;
     if (!std::isfinite(root)) iterative_bootstrap_detail::fail_nonfinite_root();
     set_node(r.curve, i, last, root);
+    if (!r.loop_required) r.worst.add(helper, last_error);
     return std::nullopt;
 }
 

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <limits>
 #include <memory>
@@ -19,8 +20,10 @@
 #include <vector>
 
 #include "core/error.hpp"
+#include "core/interrupt.hpp"
 #include "core/math/array.hpp"
 #include "core/math/interpolations/convex_monotone_interpolation.hpp"
+#include "core/math/solvers1d/brent.hpp"
 #include "core/math/optimization/constraint.hpp"
 #include "core/math/optimization/cost_function.hpp"
 #include "core/math/optimization/end_criteria.hpp"
@@ -125,6 +128,19 @@ public:
     void register_helper_owner(const Owner& /*owner*/) const noexcept {}
 
 private:
+    // Solves the windows in pillar order from the start values. `persistent`:
+    // a window whose minimisation stops short of its quotes is then solved
+    // node by node until it meets them.
+    template <LocalBootstrapCurve C>
+    void solve_windows(const C& curve, std::span<const std::shared_ptr<typename C::helper_type>> sorted,
+                       bool persistent) const;
+    // Solves each node of a window for its own helper in turn (bracketing
+    // root searches, which a kink of the forced-positive shapes does not
+    // stall) until the window's quotes are met; `x` keeps the last nodes
+    // every solve accepted, and a solve that fails ends the attempt.
+    template <LocalBootstrapCurve C>
+    void solve_node_by_node(const LocalCost<C>& cost, Array& x, Real accuracy) const;
+
     std::optional<Real> accuracy_;
     std::size_t local_size_ = 2;
     bool force_positive_ = true;
@@ -135,8 +151,6 @@ void LocalBootstrap::calculate(const C& curve) const {
     namespace detail = local_bootstrap_detail;
     using H = typename C::helper_type;
     using Shared = BootstrapHelperShared<H>;
-    using Traits = typename C::traits_type;
-    using interpolation_type = InterpolationOf<typename C::interpolator_type>;
 
     const std::span<const std::shared_ptr<H>> helpers = curve.helpers();
     const std::size_t n = helpers.size();
@@ -189,6 +203,42 @@ void LocalBootstrap::calculate(const C& curve) const {
         store->max_date = latest;
     }
 
+    solve_windows(curve, std::span<const std::shared_ptr<H>>(sorted), false);
+
+    // The finished curve must meet every quote. A window's minimisation may
+    // stop short of its quotes: MINPACK ends with its x tolerance once its
+    // step bound has shrunk below 1e-12 of the nodes, after steps that a kink
+    // of the forced-positive shapes keeps rejecting. Such a curve is solved
+    // again with every window held to its quotes; a strip that needs a
+    // negative forward still misses, as the forced-positive interpolation
+    // cannot carry it.
+    const auto worst = [&sorted] {
+        WorstRepricing<H> w;
+        for (const auto& helper : sorted) w.add(*helper, Shared::quote_error(*helper));
+        return w;
+    };
+    const auto first = worst();
+    if (!first.misses()) return;
+    curve.node_store().borrow_mut()->reset_data(n + 1, detail::START_VALUE);
+    try {
+        solve_windows(curve, std::span<const std::shared_ptr<H>>(sorted), true);
+    } catch (const CoreError&) {
+        // a window held to quotes it cannot meet may run out of steps: the
+        // miss of the first solve is what the strip asks of the curve
+        first.fail("local");
+    }
+    if (const auto w = worst(); w.misses()) w.fail("local");
+}
+
+template <LocalBootstrapCurve C>
+void LocalBootstrap::solve_windows(const C& curve, std::span<const std::shared_ptr<typename C::helper_type>> sorted,
+                                   bool persistent) const {
+    namespace detail = local_bootstrap_detail;
+    using Traits = typename C::traits_type;
+    using interpolation_type = InterpolationOf<typename C::interpolator_type>;
+    const std::size_t n = sorted.size();
+    const std::size_t size = local_size_;
+
     const Real accuracy = accuracy_ ? *accuracy_ : curve.accuracy();
     const EndCriteria criteria(100, 10, 0.0, accuracy, 0.0);
     LevenbergMarquardt method(accuracy, accuracy, accuracy, false);
@@ -210,7 +260,7 @@ void LocalBootstrap::calculate(const C& curve) const {
                                                           previous ? &*previous : nullptr, n + 1));
         }
 
-        const LocalCost<C> cost(curve, std::span<const std::shared_ptr<H>>(sorted).subspan(j + 1 - size, size),
+        const LocalCost<C> cost(curve, sorted.subspan(j + 1 - size, size),
                                 first, j, n, previous ? &*previous : nullptr);
         Problem problem(cost, constraint, std::move(x));
         EndCriteriaType type;
@@ -224,7 +274,8 @@ void LocalBootstrap::calculate(const C& curve) const {
         if (cost.failure()) throw *cost.failure();
         if (!is_stationary(type)) detail::fail_strip(type);
 
-        const Array& solution = problem.current_value();
+        Array solution = problem.current_value();
+        if (persistent) solve_node_by_node(cost, solution, accuracy);
         auto store = curve.node_store().borrow_mut();
         for (std::size_t i = 0; i < size; ++i) Traits::store_node(store->data, first + i, solution[i]);
         interpolation_type grown = interpolator.local_interpolate(
@@ -233,6 +284,40 @@ void LocalBootstrap::calculate(const C& curve) const {
         previous = grown;
         store->install(std::move(grown));
     }
+
+}
+
+template <LocalBootstrapCurve C>
+void LocalBootstrap::solve_node_by_node(const LocalCost<C>& cost, Array& x, Real accuracy) const {
+    constexpr std::size_t max_sweeps = 100;
+    constexpr std::size_t max_evaluations = 100;
+    // a tenth of what the finished curve may miss by, so that the windows' misses stay apart from it
+    constexpr Real target = REPRICING_TOLERANCE / 10.0;
+    // the traits' first bracket of a forward node; forced-positive nodes stay above zero
+    const Real lower = force_positive_ ? std::numeric_limits<Real>::min() : -1.0;
+    const Real upper = 1.0;
+    const auto misses = [](const Array& r) {
+        return std::any_of(r.begin(), r.end(), [](Real e) { return !(std::fabs(e) <= target); });
+    };
+    Array trial = x;
+    for (std::size_t sweep = 0; sweep < max_sweeps && misses(cost.values(x)); ++sweep) {
+        poll_interrupt();
+        for (std::size_t k = 0; k < x.size(); ++k) {
+            const auto error = [&](Real v) {
+                trial[k] = v;
+                return cost.values(trial)[k];
+            };
+            const Real guess = x[k] > lower && x[k] < upper ? x[k] : 0.5 * (lower + upper);
+            try {
+                x[k] = Brent(max_evaluations).solve_bracketed(error, accuracy, guess, lower, upper);
+            } catch (const CoreError&) {
+                (void)cost.values(x);  // the nodes every solve accepted
+                return;
+            }
+            trial[k] = x[k];
+        }
+    }
+    (void)cost.values(x);
 }
 
 }  // namespace orvane

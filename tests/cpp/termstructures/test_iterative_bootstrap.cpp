@@ -235,4 +235,23 @@ TEST(IterativeBootstrap, WarmStartsAfterAQuoteChangeAndRestartsOnceWhenThatFails
     EXPECT_EQ(seen[2], std::exp(-1.0));  // the fresh bracket's lower end
 }
 
+TEST(IterativeBootstrap, ARootThatLeavesItsHelperOffItsQuoteFailsUnlessFallbacksAreAccepted) {
+    // a quote error that changes sign without vanishing: the solver closes in on the jump
+    const auto jump = [](Real x) { return x < 0.9 ? -0.5 : 0.5; };
+    V seen;
+    try {
+        (void)build<Discount>({probe<Discount>(Y1, 1, jump, seen)})->data();
+        ADD_FAILURE() << "expected a repricing failure";
+    } catch (const CoreError& e) {
+        const std::string head = "iterative bootstrap does not reprice its helpers: the helper with maturity ";
+        const std::string tail = " misses its quote by 0.5 (tolerance 0.0000003)";
+        EXPECT_EQ(std::string_view(e.file()), "core/termstructures/bootstrap_helper.cpp");
+        EXPECT_EQ(e.message().substr(0, head.size()), head) << e.message();
+        EXPECT_NE(e.message().find(tail), std::string::npos) << e.message();
+    }
+    // the fallback's approximate nodes are accepted by request
+    const auto relaxed = build<Discount>({probe<Discount>(Y1, 1, jump, seen)}, options([](auto& o) { o.dont_throw = true; }));
+    EXPECT_NEAR(relaxed->data()[1], 0.9, 1e-9);
+}
+
 }  // namespace orvane::iterative_bootstrap_test

@@ -112,8 +112,10 @@ TEST(LocalBootstrap, ThreeHelpersMakeTwoWindowsAndTheLastNodeStartsFromNodeOne) 
         for (const Seen& v : seen[k]) s.insert(v.nodes);
         return s;
     };
-    // window 1: helpers 0-1 over nodes 0-2; window 2: helpers 1-2 over nodes 0-3
-    EXPECT_EQ(sizes(0), std::set<std::size_t>{3});
+    // window 1: helpers 0-1 over nodes 0-2; window 2: helpers 1-2 over nodes 0-3; then the finished
+    // curve, nodes 0-3, prices every helper once for the repricing check
+    EXPECT_EQ(sizes(0), (std::set<std::size_t>{3, 4}));
+    EXPECT_EQ(seen[0].back().nodes, 4u);
     EXPECT_EQ(sizes(1), (std::set<std::size_t>{3, 4}));
     EXPECT_EQ(sizes(2), std::set<std::size_t>{4});
     // the second window's last variable starts from the value of node 1

@@ -2,6 +2,7 @@
 import inspect
 import math
 import os
+import re
 import signal
 import subprocess
 import time
@@ -9,14 +10,16 @@ import time
 import pytest
 
 import orvane
-from orvane.indexes import Euribor
+from orvane.indexes import Estr, Euribor
 from orvane.instruments import MakeVanillaSwap
 from orvane.quotes import SimpleQuote
 from orvane.termstructures import (
     DepositRateHelper,
+    FraRateHelper,
     FuturesRateHelper,
     FuturesType,
     IterativeBootstrapOptions,
+    OISRateHelper,
     PiecewiseConvexMonotoneForward,
     PiecewiseCubicZero,
     PiecewiseFlatForward,
@@ -277,3 +280,154 @@ def test_ctrl_c_ends_a_long_bootstrap(strip):
     finally:
         killer.wait()
     assert time.monotonic() - started < 5.0
+
+
+# ---- a finished curve reprices every helper, or the bootstrap fails ----
+
+REPRICING = (r"^core/termstructures/bootstrap_helper\.cpp:\d+: {} bootstrap does not reprice its helpers: the helper "
+             r"with maturity (\S+) and pillar (\S+) misses its quote by (\S+) \(tolerance 0\.0000003\)$")
+ESTR_TENORS = [(1, "Weeks"), (1, "Months"), (3, "Months"), (6, "Months"), (1, "Years"), (2, "Years"), (5, "Years"),
+               (10, "Years"), (30, "Years")]
+ESTR_2024 = [0.0390, 0.0389, 0.0385, 0.0375, 0.0355, 0.0310, 0.0265, 0.0260, 0.0245]
+
+
+def ois_helper(settings, index, quote, n, unit, settlement_days=2):
+    return OISRateHelper(settlement_days, Period(n, unit), quote, index, 0, BusinessDayConvention.Following,
+                         Frequency.Annual, Period(0, "Days"), settings)
+
+
+def estr_strip(settings, shift):
+    """The 2024 strip shifted by `shift`: (helpers, quotes)."""
+    index = Estr(None, settings)
+    quotes = [SimpleQuote(r + shift) for r in ESTR_2024]
+    return [ois_helper(settings, index, q, n, u) for (n, u), q in zip(ESTR_TENORS, quotes)], quotes
+
+
+def overnight_and_one_year(overnight, one_year):
+    """An overnight OIS from today and a spot 1Y OIS, on 15 Jun 2021: (helpers, quotes)."""
+    settings = orvane.Settings()
+    settings.set_evaluation_date(Date(15, 6, 2021))
+    index = Estr(None, settings)
+    quotes = [SimpleQuote(overnight), SimpleQuote(one_year)]
+    return [ois_helper(settings, index, quotes[0], 1, "Days", 0), ois_helper(settings, index, quotes[1], 1, "Years")], quotes
+
+
+def worst_miss(helpers):
+    return max(abs(h.quote_error()) for h in helpers)
+
+
+def iso(d):
+    return f"{d.year:04}-{d.month:02}-{d.day:02}"
+
+
+JUNE_2021 = Date(15, 6, 2021)
+
+
+def test_curves_that_cannot_carry_their_quotes_fail_naming_the_worst_helper(settings):
+    eleven, _ = estr_strip(settings, 0.09)  # 30Y at 11.45%
+    negative_then_positive, _ = overnight_and_one_year(-0.005, 0.005)
+    positive_then_negative, _ = overnight_and_one_year(0.002, -0.001)
+    cases = [
+        # linear discount factors cannot carry the 30-year quote: the minimiser stops at a stationary point
+        ("global", lambda: PiecewiseYieldCurve(TODAY, eleven, A365, "Linear", "global"), eleven[-1], 1.90e-3),
+        # the forced-positive convex-monotone forwards cannot go below zero
+        ("iterative", lambda: PiecewiseConvexMonotoneForward(JUNE_2021, negative_then_positive, A365),
+         negative_then_positive[0], 4.92e-4),
+        ("local", lambda: PiecewiseConvexMonotoneForward(JUNE_2021, negative_then_positive, A365, "local"),
+         negative_then_positive[0], 5.0e-3),
+        ("local", lambda: PiecewiseConvexMonotoneForward(JUNE_2021, positive_then_negative, A365, "local"),
+         positive_then_negative[1], 1.06e-3),
+    ]
+    for bootstrap, make, worst, miss in cases:
+        curve = make()
+        with pytest.raises(orvane.OrvaneError) as err:
+            curve.discount(1.0)
+        found = re.match(REPRICING.format(bootstrap), str(err.value))
+        assert found, str(err.value)
+        maturity, pillar, error = found.groups()
+        assert (maturity, pillar) == (iso(worst.maturity_date()), iso(worst.pillar_date())), bootstrap
+        assert abs(float(error)) == pytest.approx(miss, rel=0.01), bootstrap
+    # log-linear discount factors carry the same 11% strip, globally and pillar by pillar
+    for curve in (PiecewiseYieldCurve(TODAY, eleven, A365, "LogLinear", "global"), PiecewiseYieldCurve(TODAY, eleven, A365)):
+        curve.discount(1.0)
+        assert worst_miss(eleven) < 1e-11
+
+
+def test_a_refused_curve_builds_once_its_quotes_can_be_carried_and_back(settings):
+    eleven, quotes = estr_strip(settings, 0.09)
+    overnight, overnight_quotes = overnight_and_one_year(-0.005, 0.005)
+    cases = [
+        ("global", PiecewiseYieldCurve(TODAY, eleven, A365, "Linear", "global"), eleven, quotes,
+         [r + 0.09 for r in ESTR_2024], [r + 0.05 for r in ESTR_2024]),
+        ("iterative", PiecewiseConvexMonotoneForward(JUNE_2021, overnight, A365), overnight, overnight_quotes,
+         [-0.005, 0.005], [0.002, 0.005]),
+    ]
+    for bootstrap, curve, helpers, quotes, refused, carried in cases:
+        for rates in (refused, carried, refused):
+            for q, r in zip(quotes, rates):
+                q.set_value(r)
+            if rates is refused:
+                # a curve that built starts from its nodes, then afresh, and still cannot carry the quotes
+                with pytest.raises(orvane.OrvaneError, match=REPRICING.format(bootstrap)):
+                    curve.discount(1.0)
+            else:
+                curve.discount(1.0)
+                assert worst_miss(helpers) < 1e-13, bootstrap
+
+
+# Discount factors at the pillars of the strip fixture, as the curves built them before the repricing check:
+# a curve that reprices builds the same, bit for bit.
+PINNED_DISCOUNTS = {
+    "local": [
+        "0x1.fb828bde4afa3p-1", "0x1.ef2a16c70e5c2p-1", "0x1.e0aff23e156cap-1", "0x1.d338df5efefc1p-1",
+        "0x1.b9d1519415defp-1", "0x1.9eee211348903p-1", "0x1.791d1b6388a98p-1", "0x1.0c5b5f3b8b9f4p-1",
+        "0x1.7da3b0dd83a0ap-2",
+    ],
+    "iterative": [
+        "0x1.fb828bde4afa4p-1", "0x1.ef2a16c70e5c2p-1", "0x1.e0aff23e156cbp-1", "0x1.d338df5efefbfp-1",
+        "0x1.b9d1518065021p-1", "0x1.9eee1fc7b6e29p-1", "0x1.791d18ae56a37p-1", "0x1.0c5b68a0762fep-1",
+        "0x1.7da3be5b8b862p-2",
+    ],
+    "cubic": [
+        "0x1.fb828bde4afa3p-1", "0x1.ef2a16c70e5c2p-1", "0x1.e0aff23e156ccp-1", "0x1.d338df5efefc0p-1",
+        "0x1.b9d04f2879ef5p-1", "0x1.9eec88e73f38cp-1", "0x1.791dbd6a90537p-1", "0x1.0c2cd0f1e4218p-1",
+        "0x1.7d1012fb8fe1ep-2",
+    ],
+    "global": [
+        "0x1.fb828bde4afa3p-1", "0x1.ef2a16c70e5c2p-1", "0x1.e0aff23e156cbp-1", "0x1.d338df5efefc1p-1",
+        "0x1.b9d0418c5b21fp-1", "0x1.9eec5f2a28252p-1", "0x1.7916f67342acep-1", "0x1.0b8f059051733p-1",
+        "0x1.7b41d5e281a02p-2",
+    ],
+}
+
+
+def test_curves_that_reprice_build_the_same_bit_for_bit(strip):
+    helpers, _ = strip
+    curves = {
+        "local": PiecewiseConvexMonotoneForward(SPOT, helpers, A365, "local"),
+        "iterative": PiecewiseConvexMonotoneForward(SPOT, helpers, A365),
+        "cubic": PiecewiseYieldCurve(SPOT, helpers, A365, "Cubic"),
+        "global": PiecewiseYieldCurve(SPOT, helpers, A365, "Linear", "global"),
+    }
+    for name, curve in curves.items():
+        assert [curve.discount_date(h.pillar_date()).hex() for h in helpers] == PINNED_DISCOUNTS[name], name
+
+
+def test_local_windows_that_stop_short_on_a_positive_strip_are_solved_to_their_quotes():
+    # A jagged 4-8% strip whose forwards stay positive: the iterative bootstrap reprices it, while the local
+    # bootstrap's last window used to stop 19 bp short of the 10-year swap (its step bound shrank below the x
+    # tolerance after rejected steps), and the curve was returned.
+    today = Date(26, 12, 2026)
+    s = orvane.Settings()
+    s.set_evaluation_date(today)
+    e6, e3 = Euribor(Period(6, "Months"), None, s), Euribor(Period(3, "Months"), None, s)
+    rates = [0.045321878622997205, 0.047448528177886015, 0.04529322043829587, 0.045167971353928846,
+             0.05863108894552642, 0.05261207735518262, 0.058773917220567955, 0.06062003385498567,
+             0.07803152802413985, 0.0560499256841534]
+    helpers = [DepositRateHelper(SimpleQuote(rates[0]), e3)]
+    helpers += [FraRateHelper(SimpleQuote(r), Period(m, "Months"), e6) for m, r in zip((1, 3, 6, 9, 12, 18), rates[1:7])]
+    helpers += [swap_helper(SimpleQuote(r), y, e6) for y, r in zip((3, 5, 10), rates[7:])]
+    for bootstrap in ("iterative", "local"):
+        curve = PiecewiseConvexMonotoneForward(today, helpers, A365, bootstrap)
+        assert min(curve.data()) > 0.0
+        assert worst_miss(helpers) < 1e-10, bootstrap
