@@ -179,6 +179,14 @@ public:
         if (!state_) global_bootstrap_detail::fail_no_state("set_to_valid");
         set_to_valid(curve, state_->node_count, x);
     }
+    void add_cost_function_quote_errors(WorstRepricing<RateHelper>& worst) const {
+        if (!state_) global_bootstrap_detail::fail_no_state("add_quote_errors");
+        add_quote_errors(*state_, worst);
+    }
+    template <GlobalBootstrapCurve C>
+    void discard_cost_function_solution(const C& curve) const {
+        curve.node_store().borrow_mut()->valid = false;
+    }
 
     // ---- the steps of a solve ----
 
@@ -213,6 +221,13 @@ private:
 
     template <GlobalBootstrapCurve C>
     void apply(const C& curve, std::size_t node_count, std::span<const Real> x, bool valid) const;
+    // Adds the quote error of every helper of `state` whose weight is not
+    // zero (a zero weight takes the helper out of the fit).
+    static void add_quote_errors(const GlobalBootstrapState& state, WorstRepricing<RateHelper>& worst) {
+        for (std::size_t i = 0; i < state.helpers.size(); ++i)
+            if (state.weights[i] != 0.0)
+                worst.add(*state.helpers[i], BootstrapHelperShared<RateHelper>::quote_error(*state.helpers[i]));
+    }
 
     std::optional<Real> accuracy_;
     std::optional<EndCriteria> end_criteria_;
@@ -437,9 +452,7 @@ void GlobalBootstrap::solve(const C& curve) const {
     // least-squares fit and keeps its residuals.
     if (state.helpers.size() + cost.penalty_count() != problem.current_value().size()) return;
     WorstRepricing<RateHelper> worst;
-    for (std::size_t i = 0; i < state.helpers.size(); ++i)
-        if (state.weights[i] != 0.0)  // a zero weight takes the helper out of the fit
-            worst.add(*state.helpers[i], BootstrapHelperShared<RateHelper>::quote_error(*state.helpers[i]));
+    add_quote_errors(state, worst);
     if (!worst.misses()) return;
     // the next calculation starts afresh, not from the refused nodes
     curve.node_store().borrow_mut()->valid = false;

@@ -97,6 +97,18 @@ void MultiCurveBootstrap::run() const {
         contributors[k]->set_to_valid(solution.subspan(offset, sizes[k]));
         offset += sizes[k];
     }
+    // As for a single curve: with as many residuals as unknowns a stationary
+    // point must be a root, so one that leaves a helper off its quote is
+    // refused. A joint fit with more residuals than unknowns keeps them.
+    if (cost.residual_count() == solution.size()) {
+        WorstRepricing<RateHelper> worst;
+        for (const auto& contributor : contributors) contributor->add_quote_errors(worst);
+        if (worst.misses()) {
+            // the next solve starts afresh, not from the refused nodes
+            for (const auto& contributor : contributors) contributor->discard_solution();
+            worst.fail("joint");
+        }
+    }
     guard.dismiss();
 }
 

@@ -23,6 +23,8 @@
 #include "core/math/optimization/cost_function.hpp"
 #include "core/math/optimization/end_criteria.hpp"
 #include "core/patterns/cell.hpp"
+#include "core/termstructures/bootstrap_helper.hpp"
+#include "core/termstructures/yield/rate_helper.hpp"
 #include "core/types.hpp"
 
 namespace orvane {
@@ -31,8 +33,8 @@ class MultiCurveBootstrap;
 
 // What a joint solve asks of each curve, in the order of one solve: set up
 // (starting unknowns), take trial arguments, answer residuals, accept the
-// final point; `invalidate` clears the curve's calculated marks after a
-// failure, without notifying.
+// final point, report how far the accepted point leaves its helpers;
+// `discard_solution` and `invalidate` undo a refused or failed solve.
 class MultiCurveBootstrapContributor {
 public:
     virtual ~MultiCurveBootstrapContributor() = default;
@@ -43,6 +45,12 @@ public:
     virtual void set_cost_function_argument(std::span<const Real> x) const = 0;
     [[nodiscard]] virtual Array evaluate_cost_function() const = 0;
     virtual void set_to_valid(std::span<const Real> x) const = 0;
+    // Adds the quote error of every helper of non-zero weight, at the current
+    // nodes.
+    virtual void add_quote_errors(WorstRepricing<RateHelper>& worst) const = 0;
+    // Marks the accepted nodes as no solution: the next set-up starts afresh.
+    virtual void discard_solution() const = 0;
+    // Clears the calculated marks after a failure, without notifying.
     virtual void invalidate() const = 0;
 
 protected:
@@ -71,8 +79,11 @@ public:
     // one included, are invalidated); with the first error met while
     // evaluating, ahead of the minimiser's own; or with "global bootstrap
     // failed to minimize to required accuracy (during multi curve bootstrap):
-    // {end type}". After any failure past the set-up every contributor is
-    // invalidated.
+    // {end type}"; or, when the joint problem is square (as many residuals
+    // as unknowns) and a helper of non-zero weight misses its quote by more
+    // than REPRICING_TOLERANCE, with "joint bootstrap does not reprice its
+    // helpers: ..." naming the worst helper of any contributor. After any
+    // failure past the set-up every contributor is invalidated.
     void run() const;
 
     [[nodiscard]] const std::optional<Real>& accuracy() const noexcept { return accuracy_; }

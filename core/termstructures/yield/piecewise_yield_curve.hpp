@@ -75,6 +75,10 @@ public:
     void set_to_valid(std::span<const Real> x) const override {
         curve().bootstrap().set_to_valid_cost_function(curve(), x);
     }
+    void add_quote_errors(WorstRepricing<RateHelper>& worst) const override {
+        curve().bootstrap().add_cost_function_quote_errors(worst);
+    }
+    void discard_solution() const override { curve().bootstrap().discard_cost_function_solution(curve()); }
     // Clears the calculated and failed marks, notifying nobody.
     void invalidate() const override { LazyObject::mark_stale(curve().lazy()); }
 

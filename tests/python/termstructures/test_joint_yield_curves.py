@@ -2,6 +2,7 @@
 import gc
 import inspect
 import math
+import re
 
 import pytest
 
@@ -307,3 +308,55 @@ def test_a_template_also_serves_in_a_single_curve_bootstrap():
         assert implied_basis(helper, curve, six_month_curve, market.discount) == pytest.approx(
             helper.quote_value(), abs=1e-10)
     assert joint.curve(0) is not None
+
+
+# ---- the joint solve reprices every helper, or fails ----
+
+REPRICING = (r"^core/termstructures/bootstrap_helper\.cpp:\d+: joint bootstrap does not reprice its helpers: the helper "
+             r"with maturity (\S+) and pillar (\S+) misses its quote by (\S+) \(tolerance 0\.0000003\)$")
+# The members' discount factors at 0.5, 1, 2, 3.5 and 5 years for the assembly fixture, as built before the
+# repricing check: a joint curve that reprices builds the same, bit for bit.
+PINNED = [
+    ("0x1.f82d61e810f69p-1", "0x1.f7d39e2399cfbp-1"),
+    ("0x1.f01bee6c220b6p-1", "0x1.ef648e6d34d86p-1"),
+    ("0x1.ddc6c6a3f918cp-1", "0x1.def0a693d471cp-1"),
+    ("0x1.c4a7fb1de87a4p-1", "0x1.c6ecf928d9bf5p-1"),
+    ("0x1.ac0c10bfabcd9p-1", "0x1.af6d3d74ebd0bp-1"),
+]
+
+
+def pinned_discounts(m0, m1):
+    return [(m0.discount(t).hex(), m1.discount(t).hex()) for t in (0.5, 1.0, 2.0, 3.5, 5.0)]
+
+
+def test_a_joint_strip_that_reprices_builds_as_before(market):
+    joint, first, second, basis = market.assembly()
+    m0, m1 = solved(joint)
+    assert pinned_discounts(m0, m1) == PINNED
+    for helper in first + second:
+        assert abs(helper.quote_error()) < 1e-12
+    for helper in basis:
+        assert abs(implied_basis(helper, m0, m1, market.discount) - helper.quote_value()) < 1e-12
+
+
+def test_a_joint_strip_that_cannot_be_carried_fails_naming_its_worst_helper(market):
+    joint, first, second, basis = market.assembly()
+    m0, m1 = joint.curve(0), joint.curve(1)
+    # a three-month deposit rate is above -1/tau (about -3.96): no positive discount factor carries -500%, and
+    # the minimiser stops where the slope vanishes, about 1.04 short
+    deposit = first[0]
+    market.quotes[0].set_value(-5.0)
+    for member in (m0, m1):
+        with pytest.raises(orvane.OrvaneError) as err:
+            member.discount(1.0)
+        found = re.match(REPRICING, str(err.value))
+        assert found, str(err.value)
+        maturity, pillar, error = found.groups()
+        assert (maturity, pillar) == ("2024-04-12", "2024-04-12")
+        assert deposit.maturity_date() == deposit.pillar_date() == Date(12, 4, 2024)
+        assert float(error) == pytest.approx(-1.04, abs=0.01)
+    # back at its quote, the joint curves start afresh and build as a fresh assembly does
+    market.quotes[0].set_value(0.030)
+    m0.enable_extrapolation()
+    m1.enable_extrapolation()
+    assert pinned_discounts(m0, m1) == PINNED

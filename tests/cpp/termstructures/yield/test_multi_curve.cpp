@@ -5,6 +5,7 @@
 #include <cmath>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/quotes/simple_quote.hpp"
@@ -108,6 +109,59 @@ TEST(MultiCurve, AQuoteChangeOfOneMemberInvalidatesBoth) {
     EXPECT_NEAR(pair.member1->discount(3.0), before1, 1e-12);
     EXPECT_TRUE(calculated(*pair.member0));
     EXPECT_NEAR(pair.first.helpers[2]->quote_error(), 0.0, 1e-12);
+}
+
+TEST(MultiCurve, ASquareJointSolveThatLeavesAHelperOffItsQuoteFailsAndTheNextSolveStartsAfresh) {
+    Pair pair;
+    Pair fresh;
+    const std::vector<Real> expected0 = fresh.member0->data();
+    const std::vector<Real> expected1 = fresh.member1->data();
+    // a simple rate is at least -1/tau: no positive discount factor carries
+    // -20 over one month, and the minimiser stops where the slope vanishes
+    const std::shared_ptr<SimpleQuote>& quote = pair.second.quotes[0];
+    const Real market = quote->value();
+    quote->set_value(-20.0);
+    const Date pillar = pair.second.pillars[0];
+    try {
+        (void)pair.member0->discount(1.0);
+        ADD_FAILURE() << "expected a repricing failure";
+    } catch (const CoreError& e) {
+        const std::string head = fmt("joint bootstrap does not reprice its helpers: the helper with maturity {} and "
+                                     "pillar {} misses its quote by -",
+                                     pillar, pillar);
+        EXPECT_EQ(std::string_view(e.file()), "core/termstructures/bootstrap_helper.cpp");
+        EXPECT_EQ(e.message().substr(0, head.size()), head) << e.message();
+        EXPECT_NE(e.message().find(" (tolerance 0.0000003)"), std::string::npos) << e.message();
+    }
+    EXPECT_FALSE(calculated(*pair.member0));
+    EXPECT_FALSE(calculated(*pair.member1));
+    EXPECT_TRUE(failed(*pair.member0));
+    // back at its quote, the solve starts from the flat guess, not from the
+    // refused nodes, and gives the fresh pair's nodes bit for bit
+    quote->set_value(market);
+    EXPECT_EQ(pair.member1->data(), expected1);
+    EXPECT_EQ(pair.member0->data(), expected0);
+    for (const auto& helper : pair.second.helpers) EXPECT_NEAR(helper->quote_error(), 0.0, 1e-12);
+}
+
+TEST(MultiCurve, AJointSolveWithMoreResidualsThanUnknownsKeepsItsLeastSquaresFit) {
+    // two quotes on member 1's six-month pillar: 22 residuals for 21 unknowns
+    Strip first{10};
+    Strip second{6};
+    const auto extra = SimpleQuote::make(0.030);
+    second.helpers.push_back(SimpleRateHelper::make(bootstrap_testing::quote_handle(extra), second.pillars[3]));
+    const auto member0 = global_curve(first.helpers);
+    const auto member1 = global_curve(second.helpers);
+    const auto multi = MultiCurve::make(1e-12);
+    RelinkableHandle<YieldTermStructure> internal0;
+    RelinkableHandle<YieldTermStructure> internal1;
+    const auto handle0 = multi->add_bootstrapped_curve(internal0, member0);
+    const auto handle1 = multi->add_bootstrapped_curve(internal1, member1);
+    EXPECT_NO_THROW((void)member1->discount(1.0));
+    // the two quotes (2.3% and 3%) split their difference
+    EXPECT_NEAR(second.helpers[3]->quote_error(), -0.0035, 1e-4);
+    EXPECT_NEAR(second.helpers.back()->quote_error(), 0.0035, 1e-4);
+    EXPECT_NEAR(first.helpers[3]->quote_error(), 0.0, 1e-12);
 }
 
 TEST(MultiCurve, SkipsAMemberWhoseUpdaterIsRunningAndAsksForNoDeferral) {
