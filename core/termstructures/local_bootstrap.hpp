@@ -408,9 +408,9 @@ bool LocalBootstrap::finish_curve(const C& curve, std::span<const std::shared_pt
     // the two floored shapes or a kink; the base moves a little between tries.
     const auto slope = [&](std::size_t i, Real v) -> Real {
         const Real h = 1e-6 * std::fmax(std::fabs(v), 1e-2);
-        for (int attempt = 0; attempt < 8; ++attempt) {
+        for (int attempt = 0; attempt < 32; ++attempt) {
             poll_interrupt();
-            const Real base = v + static_cast<Real>(attempt) * (h / 8.0);
+            const Real base = v + static_cast<Real>(attempt) * (h / 32.0);
             if (!(base > lower && base + 2.0 * h < upper)) break;
             const Real e0 = error(i, base);
             const Real e1 = error(i, base + h);
@@ -465,19 +465,36 @@ bool LocalBootstrap::finish_curve(const C& curve, std::span<const std::shared_pt
         (void)error(i, best);
     };
 
-    Real miss = worst_miss();
-    for (std::size_t pass = 0; pass < max_passes && miss > accuracy; ++pass) {
+    // Passes until the helpers meet their quotes, keeping the best nodes: a
+    // pass may move a node onto the other floored shape and lose ground.
+    constexpr std::size_t max_idle_passes = 5;
+    Real best_miss = worst_miss();
+    std::vector<Real> best_nodes;
+    {
+        const auto store = curve.node_store().borrow();
+        best_nodes.assign(store->data.begin(), store->data.end());
+    }
+    for (std::size_t pass = 0, idle = 0; pass < max_passes && best_miss > accuracy && idle < max_idle_passes;
+         ++pass) {
         poll_interrupt();
         for (std::size_t i = 1; i <= n; ++i) solve(i);
-        const Real now = worst_miss();
-        // a pass that gains nothing would repeat itself
-        if (!(now < miss)) {
-            miss = now;
-            break;
+        const Real miss = worst_miss();
+        if (miss < best_miss) {
+            best_miss = miss;
+            idle = 0;
+            const auto store = curve.node_store().borrow();
+            std::copy(store->data.begin(), store->data.end(), best_nodes.begin());
+        } else {
+            ++idle;
         }
-        miss = now;
     }
-    return miss <= REPRICING_TOLERANCE;
+    {
+        auto store = curve.node_store().borrow_mut();
+        std::copy(best_nodes.begin(), best_nodes.end(), store->data.begin());
+    }
+    // reinstalls the interpolation over the best nodes
+    (void)error(1, best_nodes[1]);
+    return best_miss <= REPRICING_TOLERANCE;
 }
 
 }  // namespace orvane
