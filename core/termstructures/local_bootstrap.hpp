@@ -128,13 +128,16 @@ public:
     void register_helper_owner(const Owner& /*owner*/) const noexcept {}
 
 private:
-    // Solves the windows in pillar order from the start values. `persistent`:
-    // a window whose minimisation stops short of its quotes is then solved
-    // node by node until it meets them. Returns the interpolation the last
-    // window grew from (none when there is one window).
+    // Solves the windows in pillar order from the start values. The first
+    // window whose minimisation ends otherwise than stationary is recorded in
+    // `stalled`; without `persistent` it ends the solve. `persistent`: a
+    // window whose minimisation stops short of its quotes, or ends so, is
+    // then solved node by node until it meets them. Returns the interpolation
+    // the last window grew from (none when there is one window).
     template <LocalBootstrapCurve C>
     std::optional<InterpolationOf<typename C::interpolator_type>> solve_windows(
-        const C& curve, std::span<const std::shared_ptr<typename C::helper_type>> sorted, bool persistent) const;
+        const C& curve, std::span<const std::shared_ptr<typename C::helper_type>> sorted, bool persistent,
+        std::optional<EndCriteriaType>& stalled) const;
     // Solves each node of a window for its own helper in turn (bracketing
     // root searches, which a kink of the forced-positive shapes does not
     // stall) until the window's quotes are met; `x` keeps the last nodes
@@ -210,7 +213,8 @@ void LocalBootstrap::calculate(const C& curve) const {
         store->max_date = latest;
     }
 
-    solve_windows(curve, std::span<const std::shared_ptr<H>>(sorted), false);
+    std::optional<EndCriteriaType> stalled;
+    (void)solve_windows(curve, std::span<const std::shared_ptr<H>>(sorted), false, stalled);
 
     // The finished curve must meet every quote. A window's minimisation may
     // stop short of its quotes: MINPACK ends with its x tolerance once its
@@ -224,16 +228,27 @@ void LocalBootstrap::calculate(const C& curve) const {
         for (const auto& helper : sorted) w.add(*helper, Shared::quote_error(*helper));
         return w;
     };
-    const auto first = worst();
-    if (!first.misses()) return;
+    // a stalled window leaves helpers past it without a curve to price on
+    std::optional<WorstRepricing<H>> first;
+    if (!stalled) {
+        first = worst();
+        if (!first->misses()) return;
+    }
+    // how a strip the solves below cannot carry fails: the stalled window's
+    // end, else the miss of the first solve, which is what the strip asks of
+    // the curve
+    const auto fail_first = [&] {
+        if (stalled) detail::fail_strip(*stalled);
+        first->fail("local");
+    };
     curve.node_store().borrow_mut()->reset_data(n + 1, detail::START_VALUE);
     std::optional<InterpolationOf<typename C::interpolator_type>> grown_from;
+    std::optional<EndCriteriaType> stalled_again;
     try {
-        grown_from = solve_windows(curve, std::span<const std::shared_ptr<H>>(sorted), true);
+        grown_from = solve_windows(curve, std::span<const std::shared_ptr<H>>(sorted), true, stalled_again);
     } catch (const CoreError&) {
-        // a window held to quotes it cannot meet may run out of steps: the
-        // miss of the first solve is what the strip asks of the curve
-        first.fail("local");
+        // a window held to quotes it cannot meet may run out of steps
+        fail_first();
     }
     const auto second = worst();
     if (!second.misses()) return;
@@ -260,12 +275,14 @@ void LocalBootstrap::calculate(const C& curve) const {
         std::copy(kept_data.begin(), kept_data.end(), store->data.begin());
         if (kept_interpolation) store->install(std::move(*kept_interpolation));
     }
+    if (stalled || stalled_again) fail_first();
     second.fail("local");
 }
 
 template <LocalBootstrapCurve C>
 std::optional<InterpolationOf<typename C::interpolator_type>> LocalBootstrap::solve_windows(
-    const C& curve, std::span<const std::shared_ptr<typename C::helper_type>> sorted, bool persistent) const {
+    const C& curve, std::span<const std::shared_ptr<typename C::helper_type>> sorted, bool persistent,
+    std::optional<EndCriteriaType>& stalled) const {
     namespace detail = local_bootstrap_detail;
     using Traits = typename C::traits_type;
     using interpolation_type = InterpolationOf<typename C::interpolator_type>;
@@ -306,7 +323,10 @@ std::optional<InterpolationOf<typename C::interpolator_type>> LocalBootstrap::so
             throw;
         }
         if (cost.failure()) throw *cost.failure();
-        if (!is_stationary(type)) detail::fail_strip(type);
+        if (!is_stationary(type)) {
+            if (!stalled) stalled = type;
+            if (!persistent) return grown_from;
+        }
 
         Array solution = problem.current_value();
         if (persistent) solve_node_by_node(cost, solution, accuracy);

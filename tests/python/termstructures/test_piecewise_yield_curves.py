@@ -451,6 +451,10 @@ def test_local_windows_that_stop_short_on_a_positive_strip_are_solved_to_their_q
     ("long", [0.07372853393442741, 0.08287362513286277, 0.08332052355624191, 0.05713001764626839,
               0.0505430221545034, 0.06873772460316822, 0.06370240697391658, 0.0905174026117542,
               0.08452963265193422, 0.08007285193638666]),
+    # a window's minimisation ran out of iterations: "Unable to strip yieldcurve to required accuracy: MaxIterations"
+    ("long", [0.08840046791163904, 0.08827874820394023, 0.05749997335113553, 0.09185723562720055,
+              0.05960161683432563, 0.09580562247224708, 0.07896636016551614, 0.06617767598274052,
+              0.09278135679267813, 0.09639696130073236]),
 ])
 def test_positive_strips_the_iterative_bootstrap_carries_reprice_on_the_local_bootstrap(kind, rates):
     today = Date(26, 12, 2026)
