@@ -128,18 +128,28 @@ public:
     void register_helper_owner(const Owner& /*owner*/) const noexcept {}
 
 private:
-    // Solves the windows in pillar order from the start values. `persistent`:
-    // a window whose minimisation stops short of its quotes is then solved
-    // node by node until it meets them.
+    // Solves the windows in pillar order from the start values. The first
+    // window whose minimisation ends otherwise than stationary is recorded in
+    // `stalled`; without `persistent` it ends the solve. `persistent`: a
+    // window whose minimisation stops short of its quotes, or ends so, is
+    // then solved node by node until it meets them. Returns the interpolation
+    // the last window grew from (none when there is one window).
     template <LocalBootstrapCurve C>
-    void solve_windows(const C& curve, std::span<const std::shared_ptr<typename C::helper_type>> sorted,
-                       bool persistent) const;
+    std::optional<InterpolationOf<typename C::interpolator_type>> solve_windows(
+        const C& curve, std::span<const std::shared_ptr<typename C::helper_type>> sorted, bool persistent,
+        std::optional<EndCriteriaType>& stalled) const;
     // Solves each node of a window for its own helper in turn (bracketing
     // root searches, which a kink of the forced-positive shapes does not
     // stall) until the window's quotes are met; `x` keeps the last nodes
     // every solve accepted, and a solve that fails ends the attempt.
     template <LocalBootstrapCurve C>
     void solve_node_by_node(const LocalCost<C>& cost, Array& x, Real accuracy) const;
+    // Solves the finished curve node by node, in pillar order with repeated
+    // passes, each node for its own helper on the final interpolation (grown
+    // from `grown_from`), until every helper meets its quote; true when they do.
+    template <LocalBootstrapCurve C>
+    bool finish_curve(const C& curve, std::span<const std::shared_ptr<typename C::helper_type>> sorted,
+                      const InterpolationOf<typename C::interpolator_type>* grown_from) const;
 
     std::optional<Real> accuracy_;
     std::size_t local_size_ = 2;
@@ -203,7 +213,8 @@ void LocalBootstrap::calculate(const C& curve) const {
         store->max_date = latest;
     }
 
-    solve_windows(curve, std::span<const std::shared_ptr<H>>(sorted), false);
+    std::optional<EndCriteriaType> stalled;
+    (void)solve_windows(curve, std::span<const std::shared_ptr<H>>(sorted), false, stalled);
 
     // The finished curve must meet every quote. A window's minimisation may
     // stop short of its quotes: MINPACK ends with its x tolerance once its
@@ -217,22 +228,61 @@ void LocalBootstrap::calculate(const C& curve) const {
         for (const auto& helper : sorted) w.add(*helper, Shared::quote_error(*helper));
         return w;
     };
-    const auto first = worst();
-    if (!first.misses()) return;
-    curve.node_store().borrow_mut()->reset_data(n + 1, detail::START_VALUE);
-    try {
-        solve_windows(curve, std::span<const std::shared_ptr<H>>(sorted), true);
-    } catch (const CoreError&) {
-        // a window held to quotes it cannot meet may run out of steps: the
-        // miss of the first solve is what the strip asks of the curve
-        first.fail("local");
+    // a stalled window leaves helpers past it without a curve to price on
+    std::optional<WorstRepricing<H>> first;
+    if (!stalled) {
+        first = worst();
+        if (!first->misses()) return;
     }
-    if (const auto w = worst(); w.misses()) w.fail("local");
+    // how a strip the solves below cannot carry fails: the stalled window's
+    // end, else the miss of the first solve, which is what the strip asks of
+    // the curve
+    const auto fail_first = [&] {
+        if (stalled) detail::fail_strip(*stalled);
+        first->fail("local");
+    };
+    curve.node_store().borrow_mut()->reset_data(n + 1, detail::START_VALUE);
+    std::optional<InterpolationOf<typename C::interpolator_type>> grown_from;
+    std::optional<EndCriteriaType> stalled_again;
+    try {
+        grown_from = solve_windows(curve, std::span<const std::shared_ptr<H>>(sorted), true, stalled_again);
+    } catch (const CoreError&) {
+        // a window held to quotes it cannot meet may run out of steps
+        fail_first();
+    }
+    const auto second = worst();
+    if (!second.misses()) return;
+    // Every window may meet its quotes and the curve still miss: a later
+    // window re-estimates the forward at the start of the section before it
+    // from its re-solved node, so the sections fitted earlier move. And where
+    // the forced-positive end forward is held at zero, the floored shape of
+    // the last section is chosen by a test that rounding decides, so the last
+    // helper's quote error jumps between two shapes as its node moves and a
+    // window's search stalls on a jump. The finished curve is then solved as
+    // a whole; a curve it cannot carry is left as the windows built it.
+    std::vector<Real> kept_data;
+    std::optional<InterpolationOf<typename C::interpolator_type>> kept_interpolation;
+    {
+        const auto store = curve.node_store().borrow();
+        kept_data.assign(store->data.begin(), store->data.end());
+        if (const auto* built = store->interpolation()) kept_interpolation = *built;
+    }
+    if (finish_curve(curve, std::span<const std::shared_ptr<H>>(sorted), grown_from ? &*grown_from : nullptr) &&
+        !worst().misses())
+        return;
+    {
+        auto store = curve.node_store().borrow_mut();
+        std::copy(kept_data.begin(), kept_data.end(), store->data.begin());
+        if (kept_interpolation) store->install(std::move(*kept_interpolation));
+    }
+    if (stalled || stalled_again) fail_first();
+    second.fail("local");
 }
 
 template <LocalBootstrapCurve C>
-void LocalBootstrap::solve_windows(const C& curve, std::span<const std::shared_ptr<typename C::helper_type>> sorted,
-                                   bool persistent) const {
+std::optional<InterpolationOf<typename C::interpolator_type>> LocalBootstrap::solve_windows(
+    const C& curve, std::span<const std::shared_ptr<typename C::helper_type>> sorted, bool persistent,
+    std::optional<EndCriteriaType>& stalled) const {
     namespace detail = local_bootstrap_detail;
     using Traits = typename C::traits_type;
     using interpolation_type = InterpolationOf<typename C::interpolator_type>;
@@ -248,6 +298,7 @@ void LocalBootstrap::solve_windows(const C& curve, std::span<const std::shared_p
     const auto& interpolator = curve.interpolator();
 
     std::optional<interpolation_type> previous;
+    std::optional<interpolation_type> grown_from;
     for (std::size_t j = size - 1; j < n; ++j) {
         const std::size_t first = j + 2 - size;
         Array x = Array::with_size(size);
@@ -272,7 +323,10 @@ void LocalBootstrap::solve_windows(const C& curve, std::span<const std::shared_p
             throw;
         }
         if (cost.failure()) throw *cost.failure();
-        if (!is_stationary(type)) detail::fail_strip(type);
+        if (!is_stationary(type)) {
+            if (!stalled) stalled = type;
+            if (!persistent) return grown_from;
+        }
 
         Array solution = problem.current_value();
         if (persistent) solve_node_by_node(cost, solution, accuracy);
@@ -281,10 +335,11 @@ void LocalBootstrap::solve_windows(const C& curve, std::span<const std::shared_p
         interpolation_type grown = interpolator.local_interpolate(
             std::span<const Real>(store->times.data(), j + 2), std::span<const Real>(store->data.data(), j + 2),
             size, previous ? &*previous : nullptr, n + 1);
+        if (j + 1 == n) grown_from = std::move(previous);
         previous = grown;
         store->install(std::move(grown));
     }
-
+    return grown_from;
 }
 
 template <LocalBootstrapCurve C>
@@ -318,6 +373,148 @@ void LocalBootstrap::solve_node_by_node(const LocalCost<C>& cost, Array& x, Real
         }
     }
     (void)cost.values(x);
+}
+
+template <LocalBootstrapCurve C>
+bool LocalBootstrap::finish_curve(const C& curve, std::span<const std::shared_ptr<typename C::helper_type>> sorted,
+                                  const InterpolationOf<typename C::interpolator_type>* grown_from) const {
+    using Traits = typename C::traits_type;
+    using Shared = BootstrapHelperShared<typename C::helper_type>;
+    constexpr std::size_t max_passes = Traits::pass_limit;
+    constexpr std::size_t max_evaluations = 100;
+    // a node is solved well below what the curve may miss by, so that the
+    // passes settle (a later node moves the helpers before it a little)
+    const Real accuracy = accuracy_ ? *accuracy_ : curve.accuracy();
+    const Real lower = force_positive_ ? std::numeric_limits<Real>::min() : -1.0;
+    const Real upper = 1.0;
+    const std::size_t n = sorted.size();
+    const std::size_t size = local_size_;
+    const auto& interpolator = curve.interpolator();
+
+    // node i as v on the final interpolation, then helper i-1's quote error;
+    // an error the curve or helper raises answers NaN
+    const auto error = [&](std::size_t i, Real v) -> Real {
+        try {
+            {
+                auto store = curve.node_store().borrow_mut();
+                Traits::store_node(store->data, i, v);
+                store->install(interpolator.local_interpolate(std::span<const Real>(store->times.data(), n + 1),
+                                                              std::span<const Real>(store->data.data(), n + 1), size,
+                                                              grown_from, n + 1));
+            }
+            return Shared::quote_error(*sorted[i - 1]);
+        } catch (const CoreError&) {
+            return std::numeric_limits<Real>::quiet_NaN();
+        }
+    };
+    const auto value = [&](std::size_t i) { return curve.node_store().borrow()->data[i]; };
+    // the largest quote error on the curve; NaN when a helper fails to price
+    const auto worst_miss = [&] {
+        Real miss = 0.0;
+        for (const auto& helper : sorted) {
+            Real e;
+            try {
+                e = std::fabs(Shared::quote_error(*helper));
+            } catch (const CoreError&) {
+                return std::numeric_limits<Real>::quiet_NaN();
+            }
+            if (!(e <= miss)) miss = e;
+        }
+        return miss;
+    };
+
+    // The slope of helper i-1's quote error in node i near v: two differences
+    // over steps of h must agree, so that neither straddles a jump between
+    // the two floored shapes or a kink; the base moves a little between tries.
+    const auto slope = [&](std::size_t i, Real v) -> Real {
+        const Real h = 1e-6 * std::fmax(std::fabs(v), 1e-2);
+        for (int attempt = 0; attempt < 32; ++attempt) {
+            poll_interrupt();
+            const Real base = v + static_cast<Real>(attempt) * (h / 32.0);
+            if (!(base > lower && base + 2.0 * h < upper)) break;
+            const Real e0 = error(i, base);
+            const Real e1 = error(i, base + h);
+            const Real e2 = error(i, base + 2.0 * h);
+            const Real d1 = e1 - e0;
+            const Real d2 = e2 - e1;
+            if (std::isfinite(d1) && std::isfinite(d2) && d1 != 0.0 && std::fabs(d2 - d1) <= 0.01 * std::fabs(d1))
+                return 0.5 * (d1 + d2) / h;
+        }
+        return std::numeric_limits<Real>::quiet_NaN();
+    };
+
+    // Node i for helper i-1: a bracketing root search, then, where it ends on
+    // a jump, steps along the slope from each point reached (from either
+    // shape a step lands near that shape's root); the smallest error wins.
+    const auto solve = [&](std::size_t i) {
+        const Real start = value(i);
+        Real best = start;
+        Real best_error = std::fabs(error(i, start));
+        if (!(best_error > accuracy)) return;
+        const Real guess = start > lower && start < upper ? start : 0.5 * (lower + upper);
+        try {
+            const Real root = Brent(max_evaluations).solve_bracketed(
+                [&](Real v) { return error(i, v); }, accuracy, guess, lower, upper);
+            const Real e = std::fabs(error(i, root));
+            if (e < best_error) {
+                best = root;
+                best_error = e;
+            }
+        } catch (const CoreError&) {
+            // no bracket or no convergence: the steps below start from the node
+        }
+        if (best_error > accuracy) {
+            const Real s = slope(i, best);
+            if (std::isfinite(s) && s != 0.0) {
+                Real v = best;
+                Real e = error(i, v);
+                for (std::size_t k = 0; k < max_evaluations && std::isfinite(e) && std::fabs(e) > accuracy; ++k) {
+                    poll_interrupt();
+                    Real t = v - e / s;
+                    if (!(t > lower)) t = 0.5 * (v + lower);
+                    if (!(t < upper)) t = 0.5 * (v + upper);
+                    v = t;
+                    e = error(i, v);
+                    if (std::fabs(e) < best_error) {
+                        best = v;
+                        best_error = std::fabs(e);
+                    }
+                }
+            }
+        }
+        (void)error(i, best);
+    };
+
+    // Passes until the helpers meet their quotes, keeping the best nodes: a
+    // pass may move a node onto the other floored shape and lose ground.
+    constexpr std::size_t max_idle_passes = 5;
+    Real best_miss = worst_miss();
+    std::vector<Real> best_nodes;
+    {
+        const auto store = curve.node_store().borrow();
+        best_nodes.assign(store->data.begin(), store->data.end());
+    }
+    for (std::size_t pass = 0, idle = 0; pass < max_passes && best_miss > accuracy && idle < max_idle_passes;
+         ++pass) {
+        poll_interrupt();
+        for (std::size_t i = 1; i <= n; ++i) solve(i);
+        const Real miss = worst_miss();
+        if (miss < best_miss) {
+            best_miss = miss;
+            idle = 0;
+            const auto store = curve.node_store().borrow();
+            std::copy(store->data.begin(), store->data.end(), best_nodes.begin());
+        } else {
+            ++idle;
+        }
+    }
+    {
+        auto store = curve.node_store().borrow_mut();
+        std::copy(best_nodes.begin(), best_nodes.end(), store->data.begin());
+    }
+    // reinstalls the interpolation over the best nodes
+    (void)error(1, best_nodes[1]);
+    return best_miss <= REPRICING_TOLERANCE;
 }
 
 }  // namespace orvane

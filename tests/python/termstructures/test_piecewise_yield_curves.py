@@ -431,3 +431,45 @@ def test_local_windows_that_stop_short_on_a_positive_strip_are_solved_to_their_q
         curve = PiecewiseConvexMonotoneForward(today, helpers, A365, bootstrap)
         assert min(curve.data()) > 0.0
         assert worst_miss(helpers) < 1e-10, bootstrap
+
+
+@pytest.mark.parametrize("kind, rates", [
+    # A 3M deposit, six FRAs and 3/5/10Y swaps: the end forward is floored at zero, the last section's floored shape
+    # is chosen by a test that rounding decides, and the 10Y swap's quote error jumps by about 2e-4 as its node moves:
+    # the windows' searches stalled on a jump, 3.7e-6 and 1.7e-5 short of the 10Y quote.
+    ("short", [0.08482043195838299, 0.09075519641583372, 0.07822524544967827, 0.06709624616656576,
+               0.07538685029474981, 0.0664261589843671, 0.07284426162161665, 0.05282794161570363,
+               0.08920563876612728, 0.052935497714534194]),
+    ("short", [0.06817641779276541, 0.07471028409095984, 0.0669805043585901, 0.06082439045195677,
+               0.0931326138372052, 0.0924666471060661, 0.06928927044224467, 0.0622028740901821,
+               0.08315563137679514, 0.052513554384047124]),
+    # A 6M deposit and 1-30Y swaps: every window meets its quotes, yet the next window re-estimates the forward at
+    # the start of the section before it, so the 15Y swap ended 3.2e-6 (and 5.1e-7) off its quote.
+    ("long", [0.05906324316666107, 0.08307152742476223, 0.06672798515837501, 0.059896980208126026,
+              0.07447576695240578, 0.07470173395535877, 0.07398862700740716, 0.07291655573504051,
+              0.0632265151277624, 0.06269004676462471]),
+    ("long", [0.07372853393442741, 0.08287362513286277, 0.08332052355624191, 0.05713001764626839,
+              0.0505430221545034, 0.06873772460316822, 0.06370240697391658, 0.0905174026117542,
+              0.08452963265193422, 0.08007285193638666]),
+    # a window's minimisation ran out of iterations: "Unable to strip yieldcurve to required accuracy: MaxIterations"
+    ("long", [0.08840046791163904, 0.08827874820394023, 0.05749997335113553, 0.09185723562720055,
+              0.05960161683432563, 0.09580562247224708, 0.07896636016551614, 0.06617767598274052,
+              0.09278135679267813, 0.09639696130073236]),
+])
+def test_positive_strips_the_iterative_bootstrap_carries_reprice_on_the_local_bootstrap(kind, rates):
+    today = Date(26, 12, 2026)
+    s = orvane.Settings()
+    s.set_evaluation_date(today)
+    e6, e3 = Euribor(Period(6, "Months"), None, s), Euribor(Period(3, "Months"), None, s)
+    if kind == "short":
+        helpers = [DepositRateHelper(SimpleQuote(rates[0]), e3)]
+        helpers += [FraRateHelper(SimpleQuote(r), Period(m, "Months"), e6)
+                    for m, r in zip((1, 3, 6, 9, 12, 18), rates[1:7])]
+        helpers += [swap_helper(SimpleQuote(r), y, e6) for y, r in zip((3, 5, 10), rates[7:])]
+    else:
+        helpers = [DepositRateHelper(SimpleQuote(rates[0]), e6)]
+        helpers += [swap_helper(SimpleQuote(r), y, e6) for y, r in zip((1, 2, 3, 5, 7, 10, 15, 20, 30), rates[1:])]
+    for bootstrap in ("iterative", "local"):
+        curve = PiecewiseConvexMonotoneForward(today, helpers, A365, bootstrap)
+        assert min(curve.data()) > 0.0, bootstrap
+        assert worst_miss(helpers) < 1e-11, bootstrap
