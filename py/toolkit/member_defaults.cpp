@@ -2,7 +2,6 @@
 
 #include <nanobind/nanobind.h>
 
-#include <cctype>
 #include <string>
 #include <string_view>
 
@@ -17,16 +16,10 @@ namespace member_defaults_detail {
 
 namespace nb = nanobind;
 
-std::string_view trim(std::string_view s) {
-    while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
-    while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
-    return s;
-}
-
 // "FdScheme.Douglas" is that member; anything else is a literal.
 nb::object default_value(std::string_view text) {
-    if (const std::size_t dot = text.find('.');
-        dot != std::string_view::npos && (std::isalpha(static_cast<unsigned char>(text.front())) || text.front() == '_')) {
+    if (names_member(text)) {
+        const std::size_t dot = text.find('.');
         if (PyObject* member = enum_member_named(text.substr(0, dot), text.substr(dot + 1))) return nb::steal(member);
         const std::string message = "no enumeration member " + std::string(text) + " for a signature default";
         PyErr_SetString(PyExc_ValueError, message.c_str());
@@ -51,13 +44,12 @@ PyObject* build_signature(const char* doc, bool method) {
             kind = parameter.attr("KEYWORD_ONLY");
             continue;
         }
-        const std::size_t eq = p.find('=');
-        const std::string_view name = trim(p.substr(0, eq));
-        nb::str py_name(name.data(), name.size());
-        if (eq == std::string_view::npos)
+        const TextParameter written = split_default(p);
+        nb::str py_name(written.name.data(), written.name.size());
+        if (written.default_text.empty())
             parameters.append(parameter(py_name, kind));
         else
-            parameters.append(parameter(py_name, kind, nb::arg("default") = default_value(trim(p.substr(eq + 1)))));
+            parameters.append(parameter(py_name, kind, nb::arg("default") = default_value(written.default_text)));
     }
     return inspect.attr("Signature")(parameters).release().ptr();
 }

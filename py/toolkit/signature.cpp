@@ -82,16 +82,21 @@ std::vector<std::string_view> text_parameters(const char* doc) {
     return signature_detail::split_parameters(text.substr(name.size() + 1, close - name.size() - 1));
 }
 
+TextParameter split_default(std::string_view parameter) {
+    const std::size_t eq = parameter.find('=');
+    if (eq == std::string_view::npos) return {signature_detail::trim(parameter), {}};
+    return {signature_detail::trim(parameter.substr(0, eq)), signature_detail::trim(parameter.substr(eq + 1))};
+}
+
+bool names_member(std::string_view default_text) {
+    return !default_text.empty() &&
+           (std::isalpha(static_cast<unsigned char>(default_text.front())) || default_text.front() == '_') &&
+           default_text.find('.') != std::string_view::npos;
+}
+
 bool has_member_default(const char* doc) {
-    for (std::string_view p : text_parameters(doc)) {
-        const std::size_t eq = p.find('=');
-        if (eq == std::string_view::npos) continue;
-        const std::string_view value = signature_detail::trim(p.substr(eq + 1));
-        // "Enum.Member": a letter first and a dot (numbers such as 1e-10 start with a digit or sign)
-        if (!value.empty() && (std::isalpha(static_cast<unsigned char>(value.front())) || value.front() == '_') &&
-            value.find('.') != std::string_view::npos)
-            return true;
-    }
+    for (std::string_view p : text_parameters(doc))
+        if (names_member(split_default(p).default_text)) return true;
     return false;
 }
 

@@ -30,6 +30,19 @@ std::string signature_name(const char* doc);
 // "b=None", "*"); empty when the doc has none.
 std::vector<std::string_view> text_parameters(const char* doc);
 
+// A parameter as written ("b=None") split into its name and its default's
+// text ("b", "None"); the default is empty where there is none.
+struct TextParameter {
+    std::string_view name;
+    std::string_view default_text;
+};
+TextParameter split_default(std::string_view parameter);
+
+// Whether a default's text names an enumeration member ("FdScheme.Douglas"):
+// a dotted name, which CPython's inspect cannot evaluate from the text
+// (numbers such as 1e-10 start with a digit or a sign).
+bool names_member(std::string_view default_text);
+
 // Whether a default in the doc's text signature names an enumeration member
 // ("scheme=FdScheme.Douglas"): a dotted name, which CPython's inspect cannot
 // evaluate from the text (member_defaults.hpp shows it instead).

@@ -11,6 +11,7 @@
 #include "core/instruments/exercise.hpp"
 #include "core/instruments/payoffs.hpp"
 #include "core/math/distributions/normal_distribution.hpp"
+#include "core/pricingengines/vanilla/no_arbitrage_bounds.hpp"
 #include "core/termstructures/yield/yield_term_structure.hpp"
 #include "support/assert.hpp"
 
@@ -401,17 +402,11 @@ void AnalyticGjrGarchEngine::calculate() {
     // The four-moment expansion is no density: where it strays from one the
     // value can leave what any price may be, and it is then refused. A value
     // past a bound by no more than the rounding of parity is put on it.
-    const Real forward_spot = dq * spot;
-    const Real discounted_strike = strike * dr;
-    const Real upper = type == OptionType::Call ? forward_spot : discounted_strike;
-    const Real lower = std::max(type == OptionType::Call ? forward_spot - discounted_strike
-                                                         : discounted_strike - forward_spot,
-                                0.0);
-    const Real slack = analytic_gjr_garch_detail::ROUNDING_SLACK * (forward_spot + discounted_strike);
-    ORV_REQUIRE(value >= lower - slack && value <= upper + slack,
-                "GJR-GARCH analytic expansion value {} is outside the no-arbitrage bounds [{}, {}]", value, lower,
-                upper);
-    results_.npv = std::clamp(value, lower, upper);
+    const NoArbitrageBounds bounds = NoArbitrageBounds::of(type, dq * spot, strike * dr);
+    ORV_REQUIRE(bounds.admits(value),
+                "GJR-GARCH analytic expansion value {} is outside the no-arbitrage bounds [{}, {}]", value,
+                bounds.lower, bounds.upper);
+    results_.npv = bounds.snap(value);
 }
 
 }  // namespace orvane

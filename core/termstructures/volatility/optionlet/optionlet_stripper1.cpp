@@ -144,7 +144,6 @@ void OptionletStripper1::strip() const {
         const Real strike = strikes[j];
         // At the switch strike itself the caps are used.
         const bool floors = strike < switch_strike;
-        const CapFloorType type = floors ? CapFloorType::Floor : CapFloorType::Cap;
         const OptionType option_type = floors ? OptionType::Put : OptionType::Call;
         Real previous_price = 0.0;
         for (std::size_t i = 0; i < rows; ++i) {
