@@ -14,16 +14,26 @@
 
 namespace orvane {
 
+namespace {
+
+// Whether an exercise date pulls a schedule date onto itself: one within a
+// week of it, other than itself.
+bool snaps_onto(Date exercise, Date date) {
+    const auto gap = exercise.serial_number() - date.serial_number();
+    return gap != 0 && std::abs(gap) < 8;
+}
+
+}  // namespace
+
 std::vector<bool> snap_dates(std::vector<Date>& dates, std::span<const Date> exercise_dates) {
     ORV_REQUIRE(dates.size() >= 2, "swap schedule requires at least two dates");
     std::vector<bool> moved_forward(dates.size() - 1, false);
     for (const Date exercise : exercise_dates) {
         // the last date is the swap's end and never moves
         for (std::size_t i = 0; i + 1 < dates.size(); ++i) {
-            const auto gap = exercise.serial_number() - dates[i].serial_number();
-            if (gap != 0 && std::abs(gap) < 8) {
+            if (snaps_onto(exercise, dates[i])) {
+                if (dates[i] < exercise) moved_forward[i] = true;
                 dates[i] = exercise;
-                if (gap > 0) moved_forward[i] = true;
             }
         }
     }
@@ -67,16 +77,13 @@ std::vector<Date> snappable_exercise_dates(std::vector<Date> floating_dates, std
     for (const Date exercise : exercise_dates) {
         bool moves_into_the_past = false;
         for (std::size_t i = 0; i + 1 < floating_dates.size() && !moves_into_the_past; ++i) {
-            const auto gap = exercise.serial_number() - floating_dates[i].serial_number();
-            if (gap == 0 || std::abs(gap) >= 8) continue;
+            if (!snaps_onto(exercise, floating_dates[i])) continue;
             const Date moved = coupon_fixing_date(index, exercise);
             moves_into_the_past = needs_history(moved) && moved != coupon_fixing_date(index, floating_dates[i]);
         }
         if (moves_into_the_past) continue;
-        for (std::size_t i = 0; i + 1 < floating_dates.size(); ++i) {
-            const auto gap = exercise.serial_number() - floating_dates[i].serial_number();
-            if (gap != 0 && std::abs(gap) < 8) floating_dates[i] = exercise;
-        }
+        for (std::size_t i = 0; i + 1 < floating_dates.size(); ++i)
+            if (snaps_onto(exercise, floating_dates[i])) floating_dates[i] = exercise;
         kept.push_back(exercise);
     }
     return kept;
