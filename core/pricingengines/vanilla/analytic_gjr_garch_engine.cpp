@@ -403,9 +403,11 @@ void AnalyticGjrGarchEngine::calculate() {
     // value can leave what any price may be, and it is then refused. A value
     // past a bound by no more than the rounding of parity is put on it.
     const NoArbitrageBounds bounds = NoArbitrageBounds::of(type, dq * spot, strike * dr);
-    ORV_REQUIRE(bounds.admits(value),
-                "GJR-GARCH analytic expansion value {} is outside the no-arbitrage bounds [{}, {}]", value,
-                bounds.lower, bounds.upper);
+    if (!bounds.admits(value)) [[unlikely]]
+        throw NoArbitrageRefusal(
+            ORV_ERROR("GJR-GARCH analytic expansion value {} is outside the no-arbitrage bounds [{}, {}]", value,
+                      bounds.lower, bounds.upper),
+            value, bounds);
     results_.npv = bounds.snap(value);
 }
 

@@ -95,10 +95,12 @@ void AnalyticHestonEngine::calculate() {
     // days, low variance): a value it leaves outside what any price may be is
     // refused, one past a bound by no more than rounding put on it.
     const NoArbitrageBounds bounds = NoArbitrageBounds::of(type, discount * forward, discount * strike);
-    ORV_REQUIRE(bounds.admits(value),
-                "analytic Heston value {} is outside the no-arbitrage bounds [{}, {}]: raise the integration order "
-                "(now {}, at most {})",
-                value, bounds.lower, bounds.upper, quadrature_.order(), MAX_INTEGRATION_ORDER);
+    if (!bounds.admits(value)) [[unlikely]]
+        throw NoArbitrageRefusal(
+            ORV_ERROR("analytic Heston value {} is outside the no-arbitrage bounds [{}, {}]: raise the integration order "
+                      "(now {}, at most {})",
+                      value, bounds.lower, bounds.upper, quadrature_.order(), MAX_INTEGRATION_ORDER),
+            value, bounds);
     results_.npv = bounds.snap(value);
 }
 

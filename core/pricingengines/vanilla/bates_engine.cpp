@@ -86,10 +86,12 @@ void BatesEngine::calculate() {
     ORV_REQUIRE(std::isfinite(value), "nonfinite Bates pricing result");
 
     const NoArbitrageBounds bounds = NoArbitrageBounds::of(market.type, d * forward, d * strike);
-    ORV_REQUIRE(bounds.admits(value),
-                "Bates value {} is outside the no-arbitrage bounds [{}, {}]: raise the integration order (now {}, "
-                "at most {})",
-                value, bounds.lower, bounds.upper, quadrature_.order(), MAX_INTEGRATION_ORDER);
+    if (!bounds.admits(value)) [[unlikely]]
+        throw NoArbitrageRefusal(
+            ORV_ERROR("Bates value {} is outside the no-arbitrage bounds [{}, {}]: raise the integration order (now {}, "
+                      "at most {})",
+                      value, bounds.lower, bounds.upper, quadrature_.order(), MAX_INTEGRATION_ORDER),
+            value, bounds);
     results_.npv = bounds.snap(value);
 }
 

@@ -221,10 +221,12 @@ void CosHestonEngine::calculate() {
     // strongly skewed density: a value that leaves what any price may be is
     // refused, one past a bound by no more than rounding put on it.
     const NoArbitrageBounds bounds = NoArbitrageBounds::of(market.type, d * forward, d * strike);
-    ORV_REQUIRE(bounds.admits(value),
-                "COS Heston value {} is outside the no-arbitrage bounds [{}, {}]: widen the truncation L (now {}) "
-                "and raise the number of terms n with it (now {})",
-                value, bounds.lower, bounds.upper, l_, n_);
+    if (!bounds.admits(value)) [[unlikely]]
+        throw NoArbitrageRefusal(
+            ORV_ERROR("COS Heston value {} is outside the no-arbitrage bounds [{}, {}]: widen the truncation L (now {}) "
+                      "and raise the number of terms n with it (now {})",
+                      value, bounds.lower, bounds.upper, l_, n_),
+            value, bounds);
     results_.npv = bounds.snap(value);
 }
 

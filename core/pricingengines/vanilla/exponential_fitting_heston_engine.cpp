@@ -102,10 +102,12 @@ void ExponentialFittingHestonEngine::calculate() {
     // one past a bound by no more than rounding put on it.
     const NoArbitrageBounds bounds =
         NoArbitrageBounds::of(market.type, market.discount * market.forward, market.discount * market.strike);
-    ORV_REQUIRE(bounds.admits(value),
-                "exponentially fitted Heston value {} is outside the no-arbitrage bounds [{}, {}]: its 64-point rule "
-                "is too coarse here; use the analytic Heston engine with a higher integration order",
-                value, bounds.lower, bounds.upper);
+    if (!bounds.admits(value)) [[unlikely]]
+        throw NoArbitrageRefusal(
+            ORV_ERROR("exponentially fitted Heston value {} is outside the no-arbitrage bounds [{}, {}]: its 64-point rule "
+                      "is too coarse here; use the analytic Heston engine with a higher integration order",
+                      value, bounds.lower, bounds.upper),
+            value, bounds);
     results_.npv = bounds.snap(value);
 }
 

@@ -7,6 +7,9 @@
 #pragma once
 
 #include <algorithm>
+#include <utility>
+
+#include "core/error.hpp"
 
 #include "core/instruments/option_type.hpp"
 #include "core/types.hpp"
@@ -32,6 +35,23 @@ struct NoArbitrageBounds {
     [[nodiscard]] bool admits(Real value) const noexcept { return value >= lower - slack && value <= upper + slack; }
     // An admitted value, put on the bound it passed.
     [[nodiscard]] Real snap(Real value) const noexcept { return std::clamp(value, lower, upper); }
+};
+
+// The refusal of a value a rule left outside the bounds. It keeps the value
+// and the bounds, so that a caller that can do with an approximate value (a
+// calibration at a trial point) still has one; everyone else reads a
+// CoreError.
+class NoArbitrageRefusal : public CoreError {
+public:
+    NoArbitrageRefusal(CoreError error, Real value, NoArbitrageBounds bounds)
+        : CoreError(std::move(error)), value_(value), bounds_(bounds) {}
+
+    [[nodiscard]] Real value() const noexcept { return value_; }
+    [[nodiscard]] const NoArbitrageBounds& bounds() const noexcept { return bounds_; }
+
+private:
+    Real value_;
+    NoArbitrageBounds bounds_;
 };
 
 }  // namespace orvane
