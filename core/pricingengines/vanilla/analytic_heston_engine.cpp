@@ -1,5 +1,6 @@
 #include "core/pricingengines/vanilla/analytic_heston_engine.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 #include <typeinfo>
@@ -48,6 +49,16 @@ ApHelper::ControlVariate AnalyticHestonEngine::optimal_control_variate(Real t, R
     return ApHelper::ControlVariate::AngledContour;
 }
 
+bool AnalyticHestonEngine::finest_rule_prices(const ApHelper& helper, Real c, Real t, Real forward, Real strike,
+                                              Real discount, OptionType type, const NoArbitrageBounds& bounds) {
+    if (!(std::sqrt(helper.v_avg() * t) >= SHORTEST_RESOLVED_DEVIATION)) return false;
+    const Real integral = GaussianQuadrature::shared_laguerre(MAX_INTEGRATION_ORDER).integrate(
+        [&helper](Real u) { return helper.evaluate(u); });
+    const Real call = c + forward / std::numbers::pi * integral;
+    const Real value = type == OptionType::Call ? discount * call : discount * (call - (forward - strike));
+    return bounds.admits(value);
+}
+
 void AnalyticHestonEngine::calculate() {
     const Exercise* exercise = arguments_.exercise.get();
     ORV_REQUIRE(exercise != nullptr, "no exercise given");
@@ -79,6 +90,12 @@ void AnalyticHestonEngine::calculate() {
     const Real t = process->time(d);
     const Real discount = risk_free->discount(t, false);
     const Real forward = spot * dq / dr;
+    if (t == 0.0) {
+        // at its expiry (a 30/360 month end counts no time): the payoff, as
+        // the Black-Scholes engines price it
+        results_.npv = dr * std::max(type == OptionType::Call ? forward - strike : strike - forward, 0.0);
+        return;
+    }
 
     const ApHelper helper(optimal_control_variate(t, chf.v0, chf.kappa, chf.theta, chf.sigma, chf.rho), chf, t,
                           forward, strike, alpha_);
@@ -92,15 +109,25 @@ void AnalyticHestonEngine::calculate() {
     ORV_REQUIRE(std::isfinite(value), "nonfinite analytic Heston price");
 
     // A fixed-order rule can miss an integrand that decays slowly (expiries of
-    // days, low variance): a value it leaves outside what any price may be is
-    // refused, one past a bound by no more than rounding put on it.
-    const NoArbitrageBounds bounds = NoArbitrageBounds::of(type, discount * forward, discount * strike);
-    if (!bounds.admits(value)) [[unlikely]]
-        throw NoArbitrageRefusal(
-            ORV_ERROR("analytic Heston value {} is outside the no-arbitrage bounds [{}, {}]: raise the integration order "
-                      "(now {}, at most {})",
-                      value, bounds.lower, bounds.upper, quadrature_.order(), MAX_INTEGRATION_ORDER),
-            value, bounds);
+    // days, low variance): a value it leaves outside what any price may be by
+    // more than the rule's accuracy is refused, one within it put on the
+    // bound. The refusal names the finest rule where that prices the option,
+    // else the COS engine, whose expansion follows the density's own width.
+    const NoArbitrageBounds bounds =
+        NoArbitrageBounds::of(type, discount * forward, discount * strike, RELATIVE_ACCURACY);
+    if (!bounds.admits(value)) [[unlikely]] {
+        if (quadrature_.order() < MAX_INTEGRATION_ORDER &&
+            finest_rule_prices(helper, c, t, forward, strike, discount, type, bounds))
+            throw NoArbitrageRefusal(ORV_ERROR("analytic Heston value {} is outside the no-arbitrage bounds [{}, {}]: "
+                                               "raise the integration order (now {}, at most {})",
+                                               value, bounds.lower, bounds.upper, quadrature_.order(),
+                                               MAX_INTEGRATION_ORDER),
+                                     value, bounds);
+        throw NoArbitrageRefusal(ORV_ERROR("analytic Heston value {} is outside the no-arbitrage bounds [{}, {}]: use "
+                                           "the COS Heston engine",
+                                           value, bounds.lower, bounds.upper),
+                                 value, bounds);
+    }
     results_.npv = bounds.snap(value);
 }
 

@@ -70,6 +70,10 @@ void BatesEngine::calculate() {
     const Real theta = params[0], kappa = params[1], sigma = params[2], rho = params[3], v0 = params[4];
     const LogNormalJumps jumps{params[7], params[5], params[6]};
     const Real t = market.maturity;
+    if (t == 0.0) {
+        results_.npv = market.expiry_value();  // at its expiry: the payoff, as the Black-Scholes engines price it
+        return;
+    }
     const Real forward = market.forward;
     const Real strike = market.strike;
 
@@ -85,13 +89,29 @@ void BatesEngine::calculate() {
     const Real value = market.type == OptionType::Call ? d * call : d * (call - (forward - strike));
     ORV_REQUIRE(std::isfinite(value), "nonfinite Bates pricing result");
 
-    const NoArbitrageBounds bounds = NoArbitrageBounds::of(market.type, d * forward, d * strike);
-    if (!bounds.admits(value)) [[unlikely]]
-        throw NoArbitrageRefusal(
-            ORV_ERROR("Bates value {} is outside the no-arbitrage bounds [{}, {}]: raise the integration order (now {}, "
-                      "at most {})",
-                      value, bounds.lower, bounds.upper, quadrature_.order(), MAX_INTEGRATION_ORDER),
-            value, bounds);
+    // The rule is the analytic Heston engine's, and so is its accuracy: a value
+    // outside the bounds by more is refused, naming the finest rule where that
+    // prices the option; without jumps the COS Heston engine prices the rest.
+    const NoArbitrageBounds bounds =
+        NoArbitrageBounds::of(market.type, d * forward, d * strike, AnalyticHestonEngine::RELATIVE_ACCURACY);
+    if (!bounds.admits(value)) [[unlikely]] {
+        if (quadrature_.order() < MAX_INTEGRATION_ORDER &&
+            AnalyticHestonEngine::finest_rule_prices(helper, c, t, forward, strike, d, market.type, bounds))
+            throw NoArbitrageRefusal(ORV_ERROR("Bates value {} is outside the no-arbitrage bounds [{}, {}]: raise the "
+                                               "integration order (now {}, at most {})",
+                                               value, bounds.lower, bounds.upper, quadrature_.order(),
+                                               MAX_INTEGRATION_ORDER),
+                                     value, bounds);
+        if (jumps.lambda == 0.0)
+            throw NoArbitrageRefusal(ORV_ERROR("Bates value {} is outside the no-arbitrage bounds [{}, {}]: without "
+                                               "jumps, use the COS Heston engine",
+                                               value, bounds.lower, bounds.upper),
+                                     value, bounds);
+        throw NoArbitrageRefusal(ORV_ERROR("Bates value {} is outside the no-arbitrage bounds [{}, {}]: the "
+                                           "integration rule cannot resolve an expiry this short (t = {})",
+                                           value, bounds.lower, bounds.upper, t),
+                                 value, bounds);
+    }
     results_.npv = bounds.snap(value);
 }
 

@@ -31,11 +31,15 @@ public:
                                                            std::size_t integration_order);
 
     // Validates the model's parameter vector before any market data is read;
-    // writes the value only. "nonfinite Bates pricing result", and a value
-    // outside the no-arbitrage bounds beyond rounding fails with "Bates value
-    // {} is outside the no-arbitrage bounds [{}, {}]: raise the integration
-    // order (now {}, at most 192)"; one past a bound by no more than rounding
-    // is put on it.
+    // writes the value only, at a zero time the discounted intrinsic value of
+    // the forward, as the Black-Scholes engines give it. "nonfinite Bates
+    // pricing result", and a value outside the no-arbitrage bounds by more
+    // than the analytic Heston engine's RELATIVE_ACCURACY (S Dq + K Dr) fails
+    // with "Bates value {} is outside the no-arbitrage bounds [{}, {}]: " and
+    // "raise the integration order (now {}, at most 192)" where the finest
+    // rule prices it, else "without jumps, use the COS Heston engine" or, with
+    // jumps, "the integration rule cannot resolve an expiry this short (t =
+    // {})"; one past a bound by no more is put on it.
     void calculate() override;
 
     [[nodiscard]] const std::shared_ptr<Cell<BatesModel>>& model() const noexcept { return model_; }

@@ -7,6 +7,8 @@
 
 #include "core/error.hpp"
 #include "core/interrupt.hpp"
+#include "core/pricingengines/vanilla/analytic_heston_engine.hpp"
+#include "core/pricingengines/vanilla/ap_helper.hpp"
 #include "core/pricingengines/vanilla/heston_market.hpp"
 #include "core/pricingengines/vanilla/no_arbitrage_bounds.hpp"
 #include "core/termstructures/yield/yield_term_structure.hpp"
@@ -173,6 +175,10 @@ void CosHestonEngine::calculate() {
     const HestonMarket market = HestonMarket::from_process(arguments_, *process);
     const HestonChf chf{market.kappa, market.theta, market.sigma, market.rho, market.v0};
     const Real t = market.maturity;
+    if (t == 0.0) {
+        results_.npv = market.expiry_value();  // at its expiry: the payoff, as the Black-Scholes engines price it
+        return;
+    }
     const Real d = market.discount;
     const Real forward = market.forward;
     const Real strike = market.strike;
@@ -218,15 +224,28 @@ void CosHestonEngine::calculate() {
     }
 
     // An interval from the second cumulant alone cuts off the heavy tail of a
-    // strongly skewed density: a value that leaves what any price may be is
-    // refused, one past a bound by no more than rounding put on it.
-    const NoArbitrageBounds bounds = NoArbitrageBounds::of(market.type, d * forward, d * strike);
-    if (!bounds.admits(value)) [[unlikely]]
+    // strongly skewed density: a value that leaves what any price may be by
+    // more than the expansion's accuracy is refused, one within it put on the
+    // bound.
+    const NoArbitrageBounds bounds = NoArbitrageBounds::of(market.type, d * forward, d * strike, RELATIVE_ACCURACY);
+    if (!bounds.admits(value)) [[unlikely]] {
+        // The heavy tail the interval cut off is no concern of the analytic
+        // engine's integral: name it where its finest rule prices the option.
+        const ApHelper analytic(
+            AnalyticHestonEngine::optimal_control_variate(t, chf.v0, chf.kappa, chf.theta, chf.sigma, chf.rho), chf, t,
+            forward, strike, -0.5);
+        if (AnalyticHestonEngine::finest_rule_prices(analytic, analytic.control_variate_value(), t, forward, strike, d,
+                                                     market.type, bounds))
+            throw NoArbitrageRefusal(ORV_ERROR("COS Heston value {} is outside the no-arbitrage bounds [{}, {}]: use "
+                                               "the analytic Heston engine",
+                                               value, bounds.lower, bounds.upper),
+                                     value, bounds);
         throw NoArbitrageRefusal(
             ORV_ERROR("COS Heston value {} is outside the no-arbitrage bounds [{}, {}]: widen the truncation L (now {}) "
                       "and raise the number of terms n with it (now {})",
                       value, bounds.lower, bounds.upper, l_, n_),
             value, bounds);
+    }
     results_.npv = bounds.snap(value);
 }
 

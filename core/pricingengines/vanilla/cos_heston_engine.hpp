@@ -25,6 +25,15 @@ namespace orvane {
 
 class CosHestonEngine final : public OneAssetOptionEngine {
 public:
+    // What the expansion achieves relative to S Dq + K Dr, and so how far past
+    // a no-arbitrage bound a value may come out before it is refused: against
+    // an independent quadrature, over 29 Heston sets (the literature's and
+    // index fits with v0 0.005 to 0.2, 1 day to 10 years, strikes 40% to
+    // 250%) at L = 16 and n = 200, the values within 1e-6 of their references
+    // left a bound by at most 4.1e-9; the truncation's own misses (a heavy
+    // tail cut off) leave it by 1e-6 and more.
+    static constexpr Real RELATIVE_ACCURACY = 1e-8;
+
     // "COS truncation width must be positive and finite" unless 0 < l < inf,
     // then "COS requires a nonzero expansion size" for n = 0; then registers
     // with the model.
@@ -52,10 +61,14 @@ public:
 
     // The value only; "invalid COS truncation interval" and "nonfinite COS
     // Heston price" rather than a meaningless number, and a value outside the
-    // no-arbitrage bounds beyond rounding fails with "COS Heston value {} is
-    // outside the no-arbitrage bounds [{}, {}]: widen the truncation L (now
-    // {}) and raise the number of terms n with it (now {})"; one past a bound
-    // by no more than rounding is put on it. The expansion holds
+    // no-arbitrage bounds by more than RELATIVE_ACCURACY (S Dq + K Dr) fails
+    // with "COS Heston value {} is outside the no-arbitrage bounds [{}, {}]: "
+    // and "use the analytic Heston engine" where that engine's finest rule
+    // prices it, else "widen the truncation L (now {}) and raise the number
+    // of terms n with it (now {})"; one past a bound
+    // by no more is put on it. At a zero time the value is the discounted
+    // intrinsic value of the forward, as the Black-Scholes engines give it.
+    // The expansion holds
     // nothing per term, so any n is served; it polls the interrupt hook
     // between blocks of terms.
     void calculate() override;

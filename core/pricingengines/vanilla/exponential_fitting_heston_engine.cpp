@@ -69,6 +69,10 @@ void ExponentialFittingHestonEngine::calculate() {
     }
     const HestonMarket market = HestonMarket::from_process(arguments_, *process);
     const Real t = market.maturity;
+    if (t == 0.0) {
+        results_.npv = market.expiry_value();  // at its expiry: the payoff, as the Black-Scholes engines price it
+        return;
+    }
 
     const ApHelper::ControlVariate cv =
         control_variate_ == ExponentialFittingControlVariate::Optimal
@@ -98,16 +102,31 @@ void ExponentialFittingHestonEngine::calculate() {
     ORV_REQUIRE(std::isfinite(value), "nonfinite exponentially fitted Heston price");
 
     // Sixty-four points can miss an integrand that decays slowly (expiries of
-    // days, low variance): a value outside what any price may be is refused,
-    // one past a bound by no more than rounding put on it.
-    const NoArbitrageBounds bounds =
-        NoArbitrageBounds::of(market.type, market.discount * market.forward, market.discount * market.strike);
-    if (!bounds.admits(value)) [[unlikely]]
+    // days, low variance): a value outside what any price may be by more than
+    // the rule's accuracy is refused, one within it put on the bound. The
+    // refusal names the analytic engine where its finest rule prices the
+    // option, else the COS engine.
+    const NoArbitrageBounds bounds = NoArbitrageBounds::of(
+        market.type, market.discount * market.forward, market.discount * market.strike, RELATIVE_ACCURACY);
+    if (!bounds.admits(value)) [[unlikely]] {
+        const HestonChf chf{market.kappa, market.theta, market.sigma, market.rho, market.v0};
+        const ApHelper analytic(AnalyticHestonEngine::optimal_control_variate(t, market.v0, market.kappa, market.theta,
+                                                                              market.sigma, market.rho),
+                                chf, t, market.forward, market.strike, -0.5);
+        if (AnalyticHestonEngine::finest_rule_prices(analytic, analytic.control_variate_value(), t, market.forward,
+                                                     market.strike, market.discount, market.type, bounds))
+            throw NoArbitrageRefusal(
+                ORV_ERROR("exponentially fitted Heston value {} is outside the no-arbitrage bounds [{}, {}]: its "
+                          "64-point rule is too coarse here; use the analytic Heston engine with a higher integration "
+                          "order",
+                          value, bounds.lower, bounds.upper),
+                value, bounds);
         throw NoArbitrageRefusal(
-            ORV_ERROR("exponentially fitted Heston value {} is outside the no-arbitrage bounds [{}, {}]: its 64-point rule "
-                      "is too coarse here; use the analytic Heston engine with a higher integration order",
+            ORV_ERROR("exponentially fitted Heston value {} is outside the no-arbitrage bounds [{}, {}]: its 64-point "
+                      "rule is too coarse here; use the COS Heston engine",
                       value, bounds.lower, bounds.upper),
             value, bounds);
+    }
     results_.npv = bounds.snap(value);
 }
 

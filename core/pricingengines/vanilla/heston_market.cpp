@@ -1,5 +1,6 @@
 #include "core/pricingengines/vanilla/heston_market.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <typeinfo>
@@ -42,13 +43,19 @@ HestonMarket HestonMarket::from_process(const OptionArguments& arguments, const 
     const Real strike = payoff->strike();
     ORV_REQUIRE(positive_finite(spot), "positive finite underlying required");
     ORV_REQUIRE(positive_finite(strike), "positive finite strike required");
-    ORV_REQUIRE(positive_finite(t), "positive finite maturity required");
+    // t = 0 is an option at its expiry (a 30/360 month end counts no time);
+    // only a negative or non-finite time is refused.
+    ORV_REQUIRE(std::isfinite(t) && t >= 0.0, "positive finite maturity required");
     ORV_REQUIRE(positive_finite(dr) && positive_finite(dq), "positive finite discounts required");
     const Real forward = spot * dq / dr;
     ORV_REQUIRE(positive_finite(forward), "positive finite forward required");
 
     return HestonMarket{process.kappa(), process.theta(), process.sigma(), process.rho(), process.v0(),
                         t, dr, forward, strike, payoff->option_type()};
+}
+
+Real HestonMarket::expiry_value() const noexcept {
+    return discount * std::max(type == OptionType::Call ? forward - strike : strike - forward, 0.0);
 }
 
 }  // namespace orvane

@@ -2,8 +2,11 @@
 // model, from the discounted spot S Dq and the discounted strike K Dr:
 //   call in [max(0, S Dq - K Dr), S Dq],  put in [max(0, K Dr - S Dq), K Dr].
 // An engine whose rule (a quadrature, a truncated series) can leave them
-// refuses a value outside them by more than the rounding of parity,
-// 2^-46 (S Dq + K Dr), and puts a value outside by no more on the bound.
+// refuses a value outside them by more than what the rule itself can achieve,
+// a relative slack times (S Dq + K Dr) (at least the rounding of parity,
+// 2^-46), and puts a value outside by no more on the bound: a price that sits
+// on a bound (deep in or out of the money) comes out of the rule on either
+// side of it by the rule's own error.
 #pragma once
 
 #include <algorithm>
@@ -24,11 +27,13 @@ struct NoArbitrageBounds {
     Real upper;
     Real slack;
 
-    [[nodiscard]] static NoArbitrageBounds of(OptionType type, Real discounted_spot, Real discounted_strike) noexcept {
+    // relative_slack: the accuracy of the rule relative to S Dq + K Dr.
+    [[nodiscard]] static NoArbitrageBounds of(OptionType type, Real discounted_spot, Real discounted_strike,
+                                              Real relative_slack = ROUNDING_SLACK) noexcept {
         const bool call = type == OptionType::Call;
         const Real intrinsic = call ? discounted_spot - discounted_strike : discounted_strike - discounted_spot;
         return {std::max(intrinsic, 0.0), call ? discounted_spot : discounted_strike,
-                ROUNDING_SLACK * (discounted_spot + discounted_strike)};
+                std::max(relative_slack, ROUNDING_SLACK) * (discounted_spot + discounted_strike)};
     }
 
     // Within the bounds up to rounding; a NaN is not.

@@ -4,7 +4,7 @@ The Bates engine integrates the Bates characteristic function with the
 analytic Heston engine's control-variate integrand: without jumps it is the
 Heston engine, with jumps it agrees with an independent quadrature of the same
 characteristic function. Every Fourier engine refuses a value outside the
-no-arbitrage bounds beyond rounding and puts one within rounding on the bound.
+no-arbitrage bounds beyond its rule's accuracy and puts one within it on the bound.
 """
 import math
 
@@ -125,8 +125,9 @@ def test_with_jumps_the_bates_engine_agrees_with_an_independent_quadrature():
                 value = outcome(lambda: option(option_type, strike, days).price_bates(engine))
                 if isinstance(value, str):
                     assert days <= 7 and strike != 100.0
-                    assert " is outside the no-arbitrage bounds [" in value and value.endswith(
-                        ": raise the integration order (now 144, at most 192)")
+                    assert " is outside the no-arbitrage bounds [" in value
+                    assert value.endswith(": raise the integration order (now 144, at most 192)") or (
+                        ": the integration rule cannot resolve an expiry this short (t = 0.00" in value)
                     refused += 1
                     continue
                 expected = reference_price(option_type, 100.0, strike, r, q, days / 365.0, params)
@@ -141,16 +142,10 @@ STRONG_SKEW = (0.0, 0.0, 1.0, 0.04, 0.9, -0.9, 0.04)
 
 
 def test_fourier_engines_refuse_a_value_outside_the_no_arbitrage_bounds():
-    # a far call whose value each rule misses by more than rounding; before, each returned its negative value
+    # a far call whose value each rule misses by more than its accuracy; before, each returned its negative value
     far = option(CALL, 200.0, 182)
     r, q, *slow = SLOW
     cases = [
-        (lambda: far.price_heston(heston_model(r, q, *slow), 144),
-         r"analytic_heston_engine\.cpp:\d+: analytic Heston value -0\.00000000949\d* is outside the no-arbitrage "
-         r"bounds \[0, 100\]: raise the integration order \(now 144, at most 192\)"),
-        (lambda: far.price_bates(BatesEngine(bates_model(r, q, *slow), 144)),
-         r"bates_engine\.cpp:\d+: Bates value -0\.00000000949\d* is outside the no-arbitrage bounds \[0, 100\]: "
-         r"raise the integration order \(now 144, at most 192\)"),
         (lambda: far.price_exponential_fitting_heston(ExponentialFittingHestonEngine(heston_model(r, q, *slow))),
          r"exponential_fitting_heston_engine\.cpp:\d+: exponentially fitted Heston value -0\.00000982\d* is outside "
          r"the no-arbitrage bounds \[0, 100\]: its 64-point rule is too coarse here; use the analytic Heston "
@@ -158,15 +153,31 @@ def test_fourier_engines_refuse_a_value_outside_the_no_arbitrage_bounds():
         # 17 of 60 ordinary sets gave negative calls at the COS defaults
         (lambda: option(CALL, 200.0, 366).price_cos_heston(CosHestonEngine(heston_model(*STRONG_SKEW))),
          r"cos_heston_engine\.cpp:\d+: COS Heston value -0\.000517\d* is outside the no-arbitrage bounds "
-         r"\[0, 100\]: widen the truncation L \(now 16\) and raise the number of terms n with it \(now 200\)"),
+         r"\[0, 100\]: use the analytic Heston engine"),
     ]
     for price, message in cases:
         with pytest.raises(OrvaneError, match=f"^core/pricingengines/vanilla/{message}$"):
             price()
-    # what the message asks for prices it
+    # what the messages ask for prices them
+    expected = reference_price(CALL, 100.0, 200.0, r, q, 182 / 365.0, slow)
+    assert far.price_heston(heston_model(r, q, *slow), 192) == pytest.approx(expected, abs=1e-8)
     r, q, *skew = STRONG_SKEW
+    expected = reference_price(CALL, 100.0, 200.0, r, q, 366 / 365.0, skew)
+    assert option(CALL, 200.0, 366).price_heston(heston_model(*STRONG_SKEW), 192) == pytest.approx(expected, abs=5e-8)
+    # and so does a wider expansion with more terms
     wider = option(CALL, 200.0, 366).price_cos_heston(CosHestonEngine(heston_model(*STRONG_SKEW), 32.0, 1600))
-    assert wider == pytest.approx(reference_price(CALL, 100.0, 200.0, r, q, 366 / 365.0, skew), abs=5e-8)
+    assert wider == pytest.approx(expected, abs=5e-8)
+
+
+def test_a_value_within_the_rules_accuracy_of_a_bound_is_put_on_it():
+    # The Laguerre rules of order 144 leave -9.5e-9 for this call worth 1e-9 or less: within their accuracy of
+    # 1e-8 (S Dq + K Dr), so it is put on the bound; before, it was refused.
+    far = option(CALL, 200.0, 182)
+    r, q, *slow = SLOW
+    expected = reference_price(CALL, 100.0, 200.0, r, q, 182 / 365.0, slow)
+    assert far.price_heston(heston_model(r, q, *slow), 144) == 0.0
+    assert far.price_bates(BatesEngine(bates_model(r, q, *slow), 144)) == 0.0
+    assert expected == pytest.approx(0.0, abs=1e-8)
 
 
 def test_a_value_within_rounding_of_a_bound_is_put_on_it():

@@ -138,8 +138,8 @@ TEST(BatesEngine, PricesAgainAfterARefusedParameterVector) {
 TEST(BatesEngine, MarketErrorsComeAfterTheParameters) {
     const HestonTestMarket m;
     const auto engine = BatesEngine::make(m.bates_model({}, 0.5, -0.1, 0.1), 144);
-    EXPECT_CORE_ERROR((void)run(*engine, vanilla(OptionType::Call, 100.0), european(kToday)),
-                      "positive finite maturity required");
+    EXPECT_CORE_ERROR((void)run(*engine, vanilla(OptionType::Call, 0.0), european()),
+                      "positive finite strike required");
     EXPECT_CORE_ERROR((void)run(*engine, vanilla(OptionType::Call, 100.0), nullptr), "no exercise given");
 }
 

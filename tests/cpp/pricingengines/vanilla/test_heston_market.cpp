@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 #include <memory>
+#include <tuple>
 
 #include "tests/cpp/pricingengines/vanilla/heston_engine_test_helpers.hpp"
 #include "tests/cpp/test_support.hpp"
@@ -36,6 +37,21 @@ TEST(HestonMarket, ReadsTheRecordFromProcessCurvesAndPayoff) {
     EXPECT_EQ(market.type, OptionType::Put);
 }
 
+// An expiry on the curves' reference date is an option at its expiry, worth
+// its payoff on the forward (discount and forward 1 and S at t = 0).
+TEST(HestonMarket, AZeroMaturityIsAnOptionAtItsExpiry) {
+    const HestonTestMarket m(0.05, 0.02);
+    const auto process = m.heston_process();
+    for (const auto& [type, strike, payoff] : {std::tuple{OptionType::Call, 90.0, 10.0},
+                                               std::tuple{OptionType::Put, 90.0, 0.0},
+                                               std::tuple{OptionType::Put, 120.0, 20.0}}) {
+        const HestonMarket market =
+            HestonMarket::from_process(arguments(vanilla(type, strike), european(kToday)), *process);
+        EXPECT_EQ(market.maturity, 0.0);
+        EXPECT_EQ(market.expiry_value(), payoff);
+    }
+}
+
 TEST(HestonMarket, RefusesInputsInItsOrder) {
     const Real inf = std::numeric_limits<Real>::infinity();
     const Real nan = std::numeric_limits<Real>::quiet_NaN();
@@ -63,8 +79,6 @@ TEST(HestonMarket, RefusesInputsInItsOrder) {
          "positive finite underlying required"},
         {"zero strike", 100.0, 0.0, vanilla(OptionType::Call, 0.0), european(), "positive finite strike required"},
         {"infinite strike", 100.0, 0.0, vanilla(OptionType::Put, inf), european(), "positive finite strike required"},
-        {"expiry on the reference date", 100.0, 0.0, vanilla(OptionType::Call, 100.0), european(kToday),
-         "positive finite maturity required"},
         {"risk-free discount underflows", 100.0, 1000.0, vanilla(OptionType::Call, 100.0), european(),
          "positive finite discounts required"},
         {"forward overflows", 1e300, 500.0, vanilla(OptionType::Call, 100.0), european(),
