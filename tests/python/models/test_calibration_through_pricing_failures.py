@@ -60,15 +60,16 @@ def surface(params, r, q, grid):
         day = expiry(*maturity)
         t = (day - START_DAY).days / 365.0
         option_type = OptionType.Call if strike >= 100.0 * math.exp((r - q) * t) else OptionType.Put
-        price = VanillaOption(option_type, strike, Date(day.day, day.month, day.year), settings).price_heston(model, 192)
+        option = VanillaOption(option_type, strike, Date(day.day, day.month, day.year), settings)
+        price = option.price_heston(model, 192)
         rows.append((maturity, strike, implied_vol(price, option_type, strike, t, r, q)))
     return rows
 
 
 def helpers(rows, r, q, error_type):
     settings = settings_on()
-    return [HestonModelHelper(Period(*m), Calendar.null_calendar(), 100.0, k, v, r, q, error_type, TODAY, A365, settings)
-            for m, k, v in rows]
+    return [HestonModelHelper(Period(*m), Calendar.null_calendar(), 100.0, k, v, r, q, error_type, TODAY, A365,
+                              settings) for m, k, v in rows]
 
 
 # A Eurostoxx-like surface of 35 quotes from one week to one year, r 3%, q 0.
@@ -135,7 +136,8 @@ def relative_errors_under(model, rows, r, q):
         t = (day - START_DAY).days / 365.0
         option_type = OptionType.Call if strike * math.exp(-r * t) >= 100.0 * math.exp(-q * t) else OptionType.Put
         market = black_scholes(option_type, 100.0, strike, r, q, vol, t)
-        value = VanillaOption(option_type, strike, Date(day.day, day.month, day.year), settings).price_cos_heston(engine)
+        option = VanillaOption(option_type, strike, Date(day.day, day.month, day.year), settings)
+        value = option.price_cos_heston(engine)
         errors.append(abs(market - value) / market)
     return errors
 
@@ -187,7 +189,8 @@ def test_a_helper_with_an_unusable_quote_is_named():
     rows = hm.quoted_grid()
     rows[2] = (rows[2][0], rows[2][1], -0.1)
     model = hm.heston_model(r=hm.RATE, q=hm.DIVIDEND, theta=0.06, kappa=1.0, sigma=0.5, rho=-0.4, v0=0.03)
-    with pytest.raises(OrvaneError, match=r"^core/.*: initial cost values Array \{ data: \[.*, NaN, .*\] \} are not all "
-                                          r"finite: calibration helper 2 \(maturity 6M, strike 100\) fails: "
-                                          r"calibration volatility must be finite and non-negative$"):
+    message = (r"^core/.*: initial cost values Array \{ data: \[.*, NaN, .*\] \} are not all finite: "
+               r"calibration helper 2 \(maturity 6M, strike 100\) fails: "
+               r"calibration volatility must be finite and non-negative$")
+    with pytest.raises(OrvaneError, match=message):
         model.calibrate(hm.helpers_from(rows), LevenbergMarquardt(), EndCriteria(100, 20, 1e-8, 1e-8, 1e-8), 144)
