@@ -2,7 +2,22 @@
 
 #include <cmath>
 
-namespace orvane::calibrate_detail {
+#include "core/models/calibration_function.hpp"
+
+namespace orvane {
+
+namespace calibration_function_detail {
+
+std::string model_failure(const CoreError& e) { return fmt("the model refuses the parameters: {}", e.message()); }
+
+std::string helper_failure(std::size_t i, const std::string& description, const CoreError& e) {
+    if (description.empty()) return fmt("calibration helper {} fails: {}", i, e.message());
+    return fmt("calibration helper {} ({}) fails: {}", i, description, e.message());
+}
+
+}  // namespace calibration_function_detail
+
+namespace calibrate_detail {
 
 void fail_no_instruments() { ORV_FAIL("no instruments provided"); }
 
@@ -20,13 +35,19 @@ void check_mask(std::size_t parameters, std::size_t mask) {
                 "mismatch between number of parameters ({}) and fixed-parameter specs ({})", parameters, mask);
 }
 
-void check_final_residuals(const Array& residuals) {
+void check_final_residuals(const Array& residuals, const CostFunction& cost) {
     Real sum = 0.0;
     for (const Real r : residuals) {
-        ORV_REQUIRE(std::isfinite(r), "nonfinite final calibration residuals");
+        if (!std::isfinite(r)) {
+            const std::string reason = cost.nonfinite_reason();
+            ORV_REQUIRE(!reason.empty(), "nonfinite final calibration residuals");
+            ORV_FAIL("nonfinite final calibration residuals: {}", reason);
+        }
         sum += r * r;
     }
     ORV_REQUIRE(std::isfinite(sum), "nonfinite final calibration cost");
 }
 
-}  // namespace orvane::calibrate_detail
+}  // namespace calibrate_detail
+
+}  // namespace orvane

@@ -16,6 +16,7 @@
 #include "core/error.hpp"
 #include "core/math/array.hpp"
 #include "core/math/optimization/constraint.hpp"
+#include "core/math/optimization/cost_function.hpp"
 #include "core/math/optimization/end_criteria.hpp"
 #include "core/math/optimization/method.hpp"
 #include "core/math/optimization/problem.hpp"
@@ -40,8 +41,10 @@ namespace calibrate_detail {
 // "mismatch between number of parameters ({}) and fixed-parameter specs ({})"
 // for a non-empty mask of another length.
 void check_mask(std::size_t parameters, std::size_t mask);
-// "nonfinite final calibration residuals", then "nonfinite final calibration cost".
-void check_final_residuals(const Array& residuals);
+// "nonfinite final calibration residuals" (followed by what failed, when the
+// cost function of the residuals can tell), then "nonfinite final
+// calibration cost".
+void check_final_residuals(const Array& residuals, const CostFunction& cost);
 }  // namespace calibrate_detail
 
 // `constraint`: an optional constraint added to the model's; `weights`: empty
@@ -81,7 +84,7 @@ EndCriteriaType calibrate(const std::shared_ptr<Cell<M>>& model,
         const Array x = problem.current_value();
         model->borrow_mut()->set_params(projection.include(x));
         residuals = problem.values(x);
-        calibrate_detail::check_final_residuals(residuals);
+        calibrate_detail::check_final_residuals(residuals, cost);
     } catch (const CoreError&) {
         // a failing restore replaces the first error
         restore(*model->borrow_mut());

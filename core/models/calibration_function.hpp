@@ -3,7 +3,10 @@
 // parameters rebuilt from the free ones.
 //
 // Failures never leave the cost function: a trial vector the model refuses
-// scores NaN everywhere, a helper that cannot price scores NaN alone.
+// scores NaN everywhere, a helper that cannot price scores NaN alone, and
+// the first such failure of the latest evaluation is kept to be reported.
+// Helpers are read through trial_calibration_error, so a model value an
+// engine refuses only for leaving the no-arbitrage bounds still counts.
 // FatalError and other exceptions pass through, the interrupt hook's among
 // them: every evaluation polls it, and again before each helper prices (an
 // evaluation over thousands of helpers takes seconds), so Ctrl-C ends any
@@ -14,6 +17,7 @@
 #include <cstddef>
 #include <limits>
 #include <memory>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -28,6 +32,14 @@
 #include "core/types.hpp"
 
 namespace orvane {
+
+namespace calibration_function_detail {
+// "the model refuses the parameters: {message}"
+[[nodiscard]] std::string model_failure(const CoreError& e);
+// "calibration helper {i} ({description}) fails: {message}", without the
+// parentheses when the description is empty.
+[[nodiscard]] std::string helper_failure(std::size_t i, const std::string& description, const CoreError& e);
+}  // namespace calibration_function_detail
 
 template <CalibratedModelHolder M>
 class CalibrationFunction final : public CostFunction {
@@ -46,15 +58,17 @@ public:
 
     [[nodiscard]] Array values(const Array& x) const override {
         poll_interrupt();
+        failure_.clear();
         const std::size_t n = instruments_.size();
         if (!set_params(projection_.include(x))) return Array::filled(n, NAN_REAL);
         Array residuals = Array::with_size(n);
         for (std::size_t i = 0; i < n; ++i) {
             poll_interrupt();
             try {
-                residuals[i] = instruments_[i]->calibration_error() * root_weights_[i];
-            } catch (const CoreError&) {
+                residuals[i] = instruments_[i]->trial_calibration_error() * root_weights_[i];
+            } catch (const CoreError& e) {
                 residuals[i] = NAN_REAL;
+                if (failure_.empty()) keep_helper_failure(i, e);
             }
         }
         return residuals;
@@ -63,14 +77,16 @@ public:
     // The Euclidean norm of values(x) when every helper prices.
     [[nodiscard]] Real value(const Array& x) const override {
         poll_interrupt();
+        failure_.clear();
         if (!set_params(projection_.include(x))) return NAN_REAL;
         Real sum = 0.0;
         for (std::size_t i = 0; i < instruments_.size(); ++i) {
             poll_interrupt();
             Real error;
             try {
-                error = instruments_[i]->calibration_error();
-            } catch (const CoreError&) {
+                error = instruments_[i]->trial_calibration_error();
+            } catch (const CoreError& e) {
+                keep_helper_failure(i, e);
                 return NAN_REAL;
             }
             sum += weights_[i] * (error * error);
@@ -80,18 +96,29 @@ public:
 
     [[nodiscard]] Real finite_difference_epsilon() const override { return 1e-6; }
 
+    // The first failure of the latest evaluation: the model's refusal of the
+    // parameters, or the first helper that failed, by its position in the
+    // instruments, its description and its own message.
+    [[nodiscard]] std::string nonfinite_reason() const override { return failure_; }
+
     // Installs a full vector, holding the model exclusively only while its
-    // set_params runs; false (the error dropped) when the model refuses it.
+    // set_params runs; false (the error kept as the failure) when the model
+    // refuses it.
     bool set_params(const Array& params) const {
         try {
             model_->borrow_mut()->set_params(params);
             return true;
-        } catch (const CoreError&) {
+        } catch (const CoreError& e) {
+            failure_ = calibration_function_detail::model_failure(e);
             return false;
         }
     }
 
 private:
+    void keep_helper_failure(std::size_t i, const CoreError& e) const {
+        failure_ = calibration_function_detail::helper_failure(i, instruments_[i]->description(), e);
+    }
+
     static constexpr Real NAN_REAL = std::numeric_limits<Real>::quiet_NaN();
 
     std::vector<std::shared_ptr<CalibrationHelper>> instruments_;
@@ -99,6 +126,8 @@ private:
     std::vector<Real> root_weights_;
     Projection projection_;
     std::shared_ptr<Cell<M>> model_;
+    // Set on failure only: a usable evaluation allocates nothing here.
+    mutable std::string failure_;
 };
 
 }  // namespace orvane

@@ -5,6 +5,7 @@
 
 #include "core/error.hpp"
 #include "core/math/solvers1d/brent.hpp"
+#include "core/pricingengines/vanilla/no_arbitrage_bounds.hpp"
 #include "core/settings.hpp"
 
 namespace orvane {
@@ -63,7 +64,22 @@ Real BlackCalibrationHelper::implied_volatility(Real target, Real min_vol, Real 
     return Brent(IMPLIED_VOL_MAX_EVALUATIONS).solve_bracketed(objective, IMPLIED_VOL_ACCURACY, guess, min_vol, max_vol);
 }
 
-Real BlackCalibrationHelper::calibration_error() {
+Real BlackCalibrationHelper::calibration_error() { return discrepancy(false); }
+
+Real BlackCalibrationHelper::trial_calibration_error() { return discrepancy(true); }
+
+Real BlackCalibrationHelper::discrepancy(bool at_trial) {
+    // The raw value rather than the one put on its bound: it is what the
+    // cost saw before engines refused such values, so calibrations take the
+    // same road; a value put on a bound would make the cost flat there.
+    const auto model_price = [this, at_trial] {
+        if (!at_trial) return model_value();
+        try {
+            return model_value();
+        } catch (const NoArbitrageRefusal& refusal) {
+            return refusal.value();
+        }
+    };
     const Real quoted = base_.volatility_.current_link()->value();
     ORV_REQUIRE(std::isfinite(quoted) && quoted >= 0.0, "calibration volatility must be finite and non-negative");
 
@@ -71,13 +87,13 @@ Real BlackCalibrationHelper::calibration_error() {
     switch (base_.error_type_) {
         case CalibrationErrorType::RelativePriceError: {
             const Real market = kept_market_value();
-            const Real model = model_value();
+            const Real model = model_price();
             error = std::fabs(market - model) / market;
             break;
         }
         case CalibrationErrorType::PriceError: {
             const Real market = kept_market_value();
-            const Real model = model_value();
+            const Real model = model_price();
             error = market - model;
             break;
         }
@@ -87,7 +103,7 @@ Real BlackCalibrationHelper::calibration_error() {
             const Real high = normal ? 0.5 : 10.0;
             const Real low_price = black_price(low);
             const Real high_price = black_price(high);
-            const Real model = model_value();
+            const Real model = model_price();
             if (model <= low_price)
                 error = low - quoted;
             else if (model >= high_price)

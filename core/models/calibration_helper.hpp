@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "core/patterns/cell.hpp"
 #include "core/patterns/handle.hpp"
@@ -36,6 +37,16 @@ public:
     virtual ~CalibrationHelper() = default;
     // The discrepancy between market and model; throws CoreError.
     [[nodiscard]] virtual Real calibration_error() = 0;
+    // The discrepancy as a calibration reads it at a trial point. A model
+    // value an engine refuses only for leaving the no-arbitrage bounds is
+    // taken as the engine's rule gave it: a trial point only steers the
+    // search, and the rule's value keeps the cost continuous where a refusal
+    // would stop the method at its start or corner it. Every other failure
+    // is thrown as by calibration_error.
+    [[nodiscard]] virtual Real trial_calibration_error() { return calibration_error(); }
+    // What names the helper in a calibration's messages ("maturity 1W,
+    // strike 105"); empty when nothing does.
+    [[nodiscard]] virtual std::string description() const { return {}; }
     // Throws CoreError once the instrument the helper quotes has expired, so
     // a calibration refuses the helper before it starts; a helper without an
     // expiry never throws.
@@ -113,6 +124,9 @@ public:
     // quote, "non-finite calibration error" for an unusable result; an
     // expired helper fails through its model_value.
     [[nodiscard]] Real calibration_error() override;
+    // calibration_error with a refused model value replaced by the engine's
+    // own.
+    [[nodiscard]] Real trial_calibration_error() override;
 
 protected:
     explicit BlackCalibrationHelper(BlackCalibrationHelperBase base) : base_(std::move(base)) {}
@@ -121,6 +135,8 @@ private:
     // market_value without the expiry check (calibration_error asks
     // model_value, which checks).
     [[nodiscard]] Real kept_market_value();
+    // calibration_error, or trial_calibration_error when `at_trial`.
+    [[nodiscard]] Real discrepancy(bool at_trial);
 
     BlackCalibrationHelperBase base_;
 };

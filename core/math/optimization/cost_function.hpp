@@ -1,6 +1,8 @@
 // CostFunction: what a calibration minimises, seen as a vector of residuals.
 #pragma once
 
+#include <string>
+
 #include "core/math/array.hpp"
 #include "core/math/matrix.hpp"
 #include "core/types.hpp"
@@ -27,6 +29,9 @@ public:
     // jacobian, then values.
     [[nodiscard]] virtual Array values_and_jacobian(Matrix& jac, const Array& x) const;
     [[nodiscard]] virtual Real finite_difference_epsilon() const { return 1e-8; }
+    // Why the latest values or value gave something that is not finite, for
+    // a method's error message; empty when the function cannot tell.
+    [[nodiscard]] virtual std::string nonfinite_reason() const { return {}; }
 };
 
 }  // namespace orvane

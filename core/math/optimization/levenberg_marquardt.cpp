@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "core/error.hpp"
@@ -24,6 +25,14 @@ bool all_finite(std::span<const Real> values) {
     return std::all_of(values.begin(), values.end(), [](Real v) { return std::isfinite(v); });
 }
 
+[[noreturn]] void fail_unusable_jacobian(const Array& x, std::size_t variable, const std::string& reason) {
+    if (reason.empty())
+        ORV_FAIL("no convergence at {}: the residuals at the finite-difference step in variable {} are not all finite",
+                 debug(x), variable);
+    ORV_FAIL("no convergence at {}: the residuals at the finite-difference step in variable {} are not all finite: {}",
+             debug(x), variable, reason);
+}
+
 // The problem as lmdif sees it, with the constraint enforced by the residuals.
 class ProblemAdapter final : public minpack::LmdifCostFunction {
 public:
@@ -42,11 +51,32 @@ public:
             const Array r = problem_.values(point_);
             if (r.size() == m_ && all_finite(r.data())) {
                 std::copy(r.begin(), r.end(), fvec.begin());
+                ++step_;
                 return;
             }
+            // A step off the constraint is the boundary's business; one whose
+            // residuals are unusable leaves that jacobian column meaningless.
+            if (differencing_ && !unusable_step_) {
+                unusable_step_ = step_;
+                unusable_reason_ = problem_.cost_function().nonfinite_reason();
+            }
         }
+        ++step_;
         std::fill(fvec.begin(), fvec.end(), INFEASIBLE_RESIDUAL);
     }
+
+    void differencing(bool active) override {
+        differencing_ = active;
+        if (active) {
+            step_ = 0;
+            unusable_step_.reset();
+        }
+    }
+
+    // The variable whose forward-difference step gave unusable residuals in
+    // the latest jacobian, if any, and why.
+    [[nodiscard]] const std::optional<std::size_t>& unusable_step() const noexcept { return unusable_step_; }
+    [[nodiscard]] const std::string& unusable_reason() const noexcept { return unusable_reason_; }
 
     [[nodiscard]] bool has_jacobian() const override { return initial_jacobian_.has_value(); }
 
@@ -70,6 +100,10 @@ private:
     std::size_t n_;
     Array point_;
     Matrix jacobian_;
+    bool differencing_ = false;
+    std::size_t step_ = 0;
+    std::optional<std::size_t> unusable_step_;
+    std::string unusable_reason_;
 };
 
 }  // namespace levenbergmarquardt_detail
@@ -83,7 +117,12 @@ EndCriteriaType LevenbergMarquardt::minimize(Problem& problem, const EndCriteria
     ORV_REQUIRE(constraint.test(x), "initial guess {} is not in the feasible region", debug(x));
 
     const Array r = problem.cost_function().values(x);
-    ORV_REQUIRE(all_finite(r.data()), "initial cost values {} are not all finite", debug(r));
+    if (!all_finite(r.data())) {
+        // what failed, when the cost function can tell (a calibration names its helper)
+        const std::string reason = problem.cost_function().nonfinite_reason();
+        ORV_REQUIRE(!reason.empty(), "initial cost values {} are not all finite", debug(r));
+        ORV_FAIL("initial cost values {} are not all finite: {}", debug(r), reason);
+    }
     const std::size_t m = r.size();
     const std::size_t n = x.size();
 
@@ -132,6 +171,11 @@ EndCriteriaType LevenbergMarquardt::minimize(Problem& problem, const EndCriteria
     }
 
     Array result(std::move(final_x));
+    // A stop on a jacobian with a meaningless column (its step fell where the
+    // residuals are not finite) says nothing of a minimum: the step along that
+    // variable was bound to shrink, whatever the cost does there.
+    if (type != EndCriteriaType::MaxIterations && adapter.unusable_step())
+        levenbergmarquardt_detail::fail_unusable_jacobian(result, *adapter.unusable_step(), adapter.unusable_reason());
     ORV_REQUIRE(constraint.test(result), "final point {} is not in the feasible region", debug(result));
     problem.set_current_value(result);
     const Real v = problem.cost_function().value(result);

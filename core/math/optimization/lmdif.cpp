@@ -333,10 +333,13 @@ int lmdif(std::size_t m, std::size_t n, std::span<Real> x, std::span<Real> fvec,
 
     for (;;) {
         // jacobian at x, counted as n evaluations however it was obtained
-        if (fcn.has_jacobian())
+        if (fcn.has_jacobian()) {
             fcn.jacobian(x, fjac);
-        else
+        } else {
+            fcn.differencing(true);
             fdjac2(m, n, x, fvec, fjac, epsfcn, wa4, fcn);
+            fcn.differencing(false);
+        }
         nfev += n;
 
         qrfac(m, n, fjac, true, ipvt, wa1, wa2, wa3);

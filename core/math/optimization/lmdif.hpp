@@ -27,6 +27,9 @@ public:
     [[nodiscard]] virtual bool has_jacobian() const = 0;
     // The jacobian at x, column-major: d fvec_i / d x_j at fjac[i + j*m].
     virtual void jacobian(std::span<const Real> x, std::span<Real> fjac) = 0;
+    // Told true before lmdif forms a forward-difference jacobian (its next n
+    // calls of fcn are the steps in x_0 ... x_n-1) and false after it.
+    virtual void differencing(bool /*active*/) {}
 };
 
 // Minimises the sum of squares of the m residuals over the n variables,

@@ -99,4 +99,6 @@ Real HestonModelHelper::model_value() const {
     return option->npv();
 }
 
+std::string HestonModelHelper::description() const { return fmt("maturity {}, strike {}", maturity_, strike_); }
+
 }  // namespace orvane

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 
 #include "core/instruments/option_type.hpp"
 #include "core/models/calibration_helper.hpp"
@@ -66,6 +67,8 @@ public:
     // The option priced by the installed engine; "no model pricing engine
     // set on the heston model helper" without one.
     [[nodiscard]] Real model_value() const override;
+    // "maturity {}, strike {}"
+    [[nodiscard]] std::string description() const override;
 
     [[nodiscard]] const Period& maturity() const noexcept { return maturity_; }
     [[nodiscard]] const Calendar& calendar() const noexcept { return calendar_; }

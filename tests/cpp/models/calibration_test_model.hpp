@@ -27,6 +27,7 @@
 #include "core/models/calibrated_model.hpp"
 #include "core/models/calibration_helper.hpp"
 #include "core/patterns/cell.hpp"
+#include "core/pricingengines/vanilla/no_arbitrage_bounds.hpp"
 #include "core/quotes/simple_quote.hpp"
 
 // A CoreError with exactly this message, wherever it was raised (the test
@@ -102,6 +103,10 @@ public:
     [[nodiscard]] Real model_value() const override {
         ++model_values;
         ORV_REQUIRE(!fail_model || !fail_model(), "test model value fails");
+        if (refused_value) {
+            throw NoArbitrageRefusal(ORV_ERROR("test value {} refused", *refused_value), *refused_value,
+                                     NoArbitrageBounds{0.0, 1.0, 0.0});
+        }
         if (fixed_model_value) return *fixed_model_value;
         const auto model = model_->borrow();  // fatal if calibrate still held the model exclusively
         const Array& p = *model->process;
@@ -119,6 +124,9 @@ public:
     bool fail_black = false;
     std::function<bool()> fail_model;
     std::optional<Real> fixed_model_value;
+    // model_value refuses this value as an engine refuses one outside the
+    // no-arbitrage bounds [0, 1]
+    std::optional<Real> refused_value;
 
 private:
     std::shared_ptr<Cell<TestModel>> model_;

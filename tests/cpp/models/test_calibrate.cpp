@@ -175,7 +175,8 @@ TEST(Calibrate, FailureRestoresParametersAndKeepsTheRecord) {
     };
     const std::vector<Case> cases = {
         {"method fails", {Array{3.0, 4.0}}, true, false, "scripted method fails"},
-        {"helper fails at the optimum", {Array{3.0, 4.0}}, false, true, "nonfinite final calibration residuals"},
+        {"helper fails at the optimum", {Array{3.0, 4.0}}, false, true,
+         "nonfinite final calibration residuals: calibration helper 1 fails: test model value fails"},
         {"optimum refused by the model", {Array{9.0, 9.0}}, false, false, "test model refuses these parameters"},
     };
     for (const Case& c : cases) {
@@ -235,6 +236,43 @@ TEST(Calibrate, CostFunctionTurnsFailuresIntoNaN) {
     // a refused vector: every residual is NaN
     EXPECT_TRUE(std::isnan(method.seen[1][0]));
     EXPECT_TRUE(std::isnan(method.seen[1][1]));
+}
+
+TEST(Calibrate, CostFunctionReadsAValueRefusedForItsBoundsAsTheEngineGaveIt) {
+    Fixture f;
+    f.helpers[0]->refused_value = 1.5;
+    ScriptedMethod method({Array{1.0, 1.0}}, EndCriteriaType::MaxIterations);
+    EXPECT_EQ(calibrate(f.model, f.instruments, method, criteria()), EndCriteriaType::MaxIterations);
+    ASSERT_EQ(method.seen.size(), 1u);
+    EXPECT_EQ(method.seen[0], (Array{2.5 - 1.5, 4.5 - 3.0}));
+    EXPECT_EQ(f.model->borrow()->store().problem_values(), (Array{2.5 - 1.5, 4.5 - 3.0}));
+}
+
+TEST(Calibrate, AStartTheCostCannotEvaluateNamesWhatFailed) {
+    struct Case {
+        const char* name;
+        bool model_refuses;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"a helper fails",
+         false,
+         "initial cost values Array { data: [0.5, NaN] } are not all finite: calibration helper 1 fails: test model "
+         "value fails"},
+        {"the model refuses the start",
+         true,
+         "initial cost values Array { data: [NaN, NaN] } are not all finite: the model refuses the parameters: test "
+         "model refuses these parameters"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Fixture f;
+        f.helpers[1]->fail_model = [] { return true; };
+        if (c.model_refuses) f.model->borrow_mut()->refuse = [](const Array& p) { return p[0] == 1.0; };
+        LevenbergMarquardt lm(1e-8, 1e-8, 1e-8, false);
+        EXPECT_ERROR_MESSAGE((void)calibrate(f.model, f.instruments, lm, criteria()), c.message);
+        EXPECT_EQ(f.model->borrow()->store().params(), (Array{1.0, 1.0}));
+    }
 }
 
 // ---- Ctrl-C: the interrupt hook, polled by every cost evaluation ----

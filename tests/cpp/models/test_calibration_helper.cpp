@@ -77,6 +77,31 @@ TEST(BlackCalibrationHelper, NormalHelpersUseTheNormalBracket) {
     EXPECT_EQ(above.helper->calibration_error(), 0.5 - 0.01);
 }
 
+TEST(BlackCalibrationHelper, ATrialErrorReadsAValueRefusedForItsBoundsAsTheEngineGaveIt) {
+    struct Case {
+        const char* name;
+        CalibrationErrorType type;
+        Real expected;
+    };
+    // quote 0.2 (the market value), refused model value -0.05
+    const Case cases[] = {
+        {"relative", CalibrationErrorType::RelativePriceError, 0.25 / 0.2},
+        {"price", CalibrationErrorType::PriceError, 0.25},
+        {"implied vol", CalibrationErrorType::ImpliedVolError, 0.001 - 0.2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Quoted q = quoted(0.2, c.type, 0.0);
+        q.helper->refused_value = -0.05;
+        EXPECT_NEAR(q.helper->trial_calibration_error(), c.expected, 1e-15);
+        // read directly, the error still refuses
+        EXPECT_ERROR_MESSAGE((void)q.helper->calibration_error(), "test value -0.05 refused");
+        // any other failure fails the trial as well
+        q.helper->fail_model = [] { return true; };
+        EXPECT_ERROR_MESSAGE((void)q.helper->trial_calibration_error(), "test model value fails");
+    }
+}
+
 TEST(BlackCalibrationHelper, UnusableQuotesAndResultsFail) {
     struct Case {
         const char* name;

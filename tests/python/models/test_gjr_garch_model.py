@@ -200,7 +200,9 @@ def test_a_failed_calibration_restores_parameters_and_process():
                                      0.0, CalibrationErrorType.PriceError, TODAY, A365, settings))
     model = GJRGARCHModel(gjr_process())
     process = model.process()
-    with pytest.raises(OrvaneError, match="are not all finite$"):  # the NaN quote's residual
+    # the NaN quote's residual, named
+    with pytest.raises(OrvaneError, match=r"are not all finite: calibration helper 9 \(maturity 1Y, strike 100\) "
+                                          r"fails: calibration volatility must be finite and non-negative$"):
         model.calibrate(helpers, LevenbergMarquardt(), end_criteria())
     assert model.params() == MODEL_ORDER
     assert read_back(model.process()) == read_back(process)

@@ -178,4 +178,6 @@ Real CapHelper::model_value() const {
     return cap->npv();
 }
 
+std::string CapHelper::description() const { return fmt("length {}", length_); }
+
 }  // namespace orvane

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "core/instruments/cap_floor.hpp"
@@ -64,6 +65,8 @@ public:
     [[nodiscard]] Real black_price(Real volatility) const override;
     // "no model pricing engine set on the cap helper" without one.
     [[nodiscard]] Real model_value() const override;
+    // "length {}"
+    [[nodiscard]] std::string description() const override;
 
     [[nodiscard]] const std::shared_ptr<CapFloor>& cap() const noexcept { return cap_; }
 

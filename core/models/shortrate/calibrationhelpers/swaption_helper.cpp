@@ -155,4 +155,9 @@ Real SwaptionHelper::model_value() const {
     return swaption->npv();
 }
 
+std::string SwaptionHelper::description() const {
+    if (strike_) return fmt("maturity {}, length {}, strike {}", maturity_, length_, *strike_);
+    return fmt("maturity {}, length {}", maturity_, length_);
+}
+
 }  // namespace orvane

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <string>
 
 #include "core/instruments/swaption.hpp"
 #include "core/instruments/vanilla_swap.hpp"
@@ -60,6 +61,8 @@ public:
     [[nodiscard]] Real black_price(Real volatility) const override;
     // "no model pricing engine set on the swaption helper" without one.
     [[nodiscard]] Real model_value() const override;
+    // "maturity {}, length {}", with ", strike {}" when the helper has one.
+    [[nodiscard]] std::string description() const override;
 
     // The swaption last built, if any.
     [[nodiscard]] const std::shared_ptr<Swaption>& swaption() const noexcept { return swaption_; }

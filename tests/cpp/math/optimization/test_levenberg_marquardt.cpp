@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <limits>
 #include <optional>
+#include <string>
 
 #include "core/math/optimization/problem.hpp"
 #include "tests/cpp/math/optimization/optimization_test_costs.hpp"
@@ -185,6 +186,32 @@ TEST(LevenbergMarquardt, InfeasibleTrialPointsAreNotCountedAndScoreTheFill) {
     // the direct calls at the start and the end are not counted
     EXPECT_EQ(problem.function_evaluation(), cost.points.size() - 2);
     EXPECT_GT(static_cast<std::size_t>(below_three.tests), cost.points.size());
+}
+
+TEST(LevenbergMarquardt, AStopOnAJacobianWithNonFiniteStepsIsNoConvergence) {
+    // The fit above with residuals that are NaN from 3 on instead of a
+    // constraint: the forward-difference steps near 3 land there, the
+    // jacobian column turns meaningless and the step bound shrinks to
+    // nothing. That stop is not a minimum; the start is kept.
+    const Real nan = std::numeric_limits<Real>::quiet_NaN();
+    const FunctionCost cost([nan](const Array& x) {
+        if (x[0] >= 3.0) return Array{nan, nan};
+        return Array{x[0] - 5.0, 2.0 * (x[0] - 5.0)};
+    });
+    const NoConstraint constraint;
+    Problem problem(cost, constraint, Array{0.0});
+    try {
+        (void)LevenbergMarquardt(1e-8, 1e-8, 1e-8, false).minimize(problem, criteria());
+        ADD_FAILURE() << "expected a CoreError, the run stopped at " << problem.current_value()[0];
+    } catch (const CoreError& e) {
+        const std::string& message = e.message();
+        EXPECT_EQ(message.rfind("no convergence at Array { data: [2.9", 0), 0u) << message;
+        EXPECT_TRUE(message.ends_with(
+            "] }: the residuals at the finite-difference step in variable 0 are not all finite"))
+            << message;
+    }
+    EXPECT_EQ(problem.current_value(), Array{0.0});
+    EXPECT_EQ(problem.function_value(), NULL_REAL);
 }
 
 TEST(LevenbergMarquardt, AFinalPointOutsideTheRegionFailsAndKeepsTheStart) {
