@@ -21,7 +21,7 @@ Real interpolated(const Index& index, Date date, const Period& lag, CpiInterpola
     const Real f1 = index.fixing(advance_within_range(lagged_last, 1, TimeUnit::Days));
     // Days in the date's own period, without forming the day after it.
     const std::int32_t length = (own_last - own_first) + 1;
-    return f0 + (f1 - f0) * static_cast<Real>(date - own_first) / static_cast<Real>(length);
+    return Cpi::blend(f0, f1, static_cast<Real>(date - own_first), static_cast<Real>(length));
 }
 
 // Whether `interpolated` reads history for every period it reads.
@@ -67,6 +67,18 @@ bool Cpi::lagged_yoy_rate_published(const YoYInflationIndex& index, Date date, c
                                                   observation_lag, interpolation);
     }
     return cpi_detail::interpolated_published(index, date, observation_lag, interpolation);
+}
+
+std::optional<Cpi::Blend> Cpi::lagged_yoy_blend(const YoYInflationIndex& index, Date date,
+                                                const Period& observation_lag, CpiInterpolationType interpolation) {
+    ORV_REQUIRE(!date.is_null(), "null lagged fixing date");
+    if (interpolation == CpiInterpolationType::Flat) return std::nullopt;
+    if (index.ratio() && !index.needs_forecast(date)) return std::nullopt;
+    const auto [own_first, own_last] = index.base().period(date);
+    if (date == own_first) return std::nullopt;
+    const auto [lagged_first, lagged_last] = index.base().period(subtract_within_range(date, observation_lag));
+    return Blend{lagged_first, advance_within_range(lagged_last, 1, TimeUnit::Days),
+                 static_cast<Real>(date - own_first), static_cast<Real>((own_last - own_first) + 1)};
 }
 
 }  // namespace orvane

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 
 #include "core/time/date.hpp"
 #include "core/time/period.hpp"
@@ -23,6 +24,21 @@ enum class CpiInterpolationType : std::uint8_t {
 
 struct Cpi {
     Cpi() = delete;
+
+    // A linearly interpolated read: the figures of two consecutive periods
+    // (given by their first days) blended by `elapsed` of `length` days.
+    struct Blend {
+        Date first;
+        Date second;
+        Real elapsed;
+        Real length;
+    };
+
+    // first + (second - first) · elapsed / length, in this order: every
+    // linear read goes through it, so equal figures give equal bits.
+    [[nodiscard]] static Real blend(Real first, Real second, Real elapsed, Real length) {
+        return first + (second - first) * elapsed / length;
+    }
 
     // With (lf, ll) the period of date - lag and (of, ol) the period of date:
     // f0 = I(lf); Flat gives f0; Linear gives f0 on of, otherwise f0 + (f1 -
@@ -44,6 +60,12 @@ struct Cpi {
     [[nodiscard]] static bool lagged_yoy_rate_published(const YoYInflationIndex& index, Date date,
                                                         const Period& observation_lag,
                                                         CpiInterpolationType interpolation);
+    // The two year-on-year figures lagged_yoy_rate blends, where it blends
+    // any: Linear, off the first day of the date's period, and not the ratio
+    // form's read of price levels. Fails like lagged_yoy_rate_published.
+    [[nodiscard]] static std::optional<Blend> lagged_yoy_blend(const YoYInflationIndex& index, Date date,
+                                                               const Period& observation_lag,
+                                                               CpiInterpolationType interpolation);
 };
 
 }  // namespace orvane

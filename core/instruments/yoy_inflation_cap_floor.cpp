@@ -25,6 +25,20 @@ void require_size(std::size_t size, std::size_t expected, const char* message) {
 
 Leg as_leg(const YoYInflationCapFloor::Coupons& coupons) { return Leg(coupons.begin(), coupons.end()); }
 
+// The two figures a coupon's rate blends, each with its published value where
+// it has one, so that the engine forecasts only the rest; none for a rate
+// read off one figure.
+std::optional<YoYInflationCapFloorArguments::BlendedFixing> blended_fixing(const YoYInflationCoupon& coupon) {
+    const YoYInflationIndex& index = coupon.index();
+    const std::optional<Cpi::Blend> blend = Cpi::lagged_yoy_blend(index, coupon.accrual_end_date(),
+                                                                  coupon.observation_lag(), coupon.interpolation());
+    if (!blend) return std::nullopt;
+    auto published = [&index](Date period) {
+        return index.needs_forecast(period) ? std::nullopt : std::optional<Real>(index.fixing(period));
+    };
+    return YoYInflationCapFloorArguments::BlendedFixing{*blend, published(blend->first), published(blend->second)};
+}
+
 }  // namespace yoy_cap_floor_detail
 
 void YoYInflationCapFloorArguments::validate() const {
@@ -149,6 +163,7 @@ void YoYInflationCapFloor::setup_arguments(Arguments& arguments) const {
     refill(args->spreads);
     refill(args->nominals);
     refill(args->fixings);
+    refill(args->blended_fixings);
 
     // Without an evaluation date no rate can be told published: all are read
     // off the curve, as the engine always did.
@@ -169,11 +184,14 @@ void YoYInflationCapFloor::setup_arguments(Arguments& arguments) const {
         args->cap_rates.push_back(capped ? std::optional<Real>((cap_rates_[i] - spread) / gearing) : std::nullopt);
         args->floor_rates.push_back(floored ? std::optional<Real>((floor_rates_[i] - spread) / gearing)
                                             : std::nullopt);
-        const bool published = today.has_value() && !(coupon.date() < *today) &&
-                               coupon.index().settings()->evaluation_date().has_value() &&
-                               Cpi::lagged_yoy_rate_published(coupon.index(), coupon.accrual_end_date(),
-                                                              coupon.observation_lag(), coupon.interpolation());
+        const bool readable = today.has_value() && !(coupon.date() < *today) &&
+                              coupon.index().settings()->evaluation_date().has_value();
+        const bool published = readable && Cpi::lagged_yoy_rate_published(coupon.index(), coupon.accrual_end_date(),
+                                                                           coupon.observation_lag(),
+                                                                           coupon.interpolation());
         args->fixings.push_back(published ? std::optional<Real>(coupon.index_fixing()) : std::nullopt);
+        args->blended_fixings.push_back(readable && !published ? yoy_cap_floor_detail::blended_fixing(coupon)
+                                                               : std::nullopt);
     }
 }
 

@@ -10,6 +10,7 @@
 #include <optional>
 #include <vector>
 
+#include "core/indexes/cpi.hpp"
 #include "core/indexes/inflation_index.hpp"
 #include "core/instruments/cap_floor.hpp"
 #include "core/instruments/instrument.hpp"
@@ -43,6 +44,16 @@ public:
     // every figure it reads is published and the coupon is still to be paid;
     // absent where any is forecast. A shorter list leaves the rest absent.
     std::vector<std::optional<Real>> fixings;
+    // Where a coupon still to be paid blends two year-on-year figures and
+    // not both are published: the figures' periods and weights, and the
+    // published value of each figure that has one (the other is forecast).
+    // Absent otherwise; a shorter list leaves the rest absent.
+    struct BlendedFixing {
+        Cpi::Blend blend;
+        std::optional<Real> first;
+        std::optional<Real> second;
+    };
+    std::vector<std::optional<BlendedFixing>> blended_fixings;
     Period observation_lag;
     std::shared_ptr<const YoYInflationIndex> index;
     std::optional<CapFloorType> cap_floor_type;

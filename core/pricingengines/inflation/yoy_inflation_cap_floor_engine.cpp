@@ -7,11 +7,55 @@
 #include <vector>
 
 #include "core/error.hpp"
+#include "core/indexes/cpi.hpp"
 #include "core/instruments/option_type.hpp"
+#include "core/pricingengines/black_formula.hpp"
 #include "core/termstructures/inflation/inflation_term_structure.hpp"
 #include "support/assert.hpp"
 
 namespace orvane {
+
+namespace {
+
+using BlendedFixing = YoYInflationCapFloorArguments::BlendedFixing;
+
+// A blended rate with one figure published: rate = fixed + weight · R, R the
+// unpublished figure, 0 < weight < 1.
+struct PartlyPublished {
+    Real fixed;
+    Real weight;
+};
+
+std::optional<PartlyPublished> partly_published(const BlendedFixing& blended, Real first, Real second) {
+    if (blended.first.has_value() == blended.second.has_value()) return std::nullopt;
+    const Real w = blended.blend.elapsed / blended.blend.length;
+    if (blended.first) return PartlyPublished{first - first * w, w};
+    return PartlyPublished{second * w, 1.0 - w};
+}
+
+// The optionlet on fixed + weight · R where the distribution and the standard
+// deviation are R's, the published part being certain: an optionlet on
+// weight · R struck at strike - fixed. weight · R is lognormal under Black,
+// lognormal once weight is added under the unit-displaced distribution, and
+// normal with weight times the deviation under Bachelier. A shifted strike
+// below where the distribution can reach leaves a call sure to be exercised
+// and a put worthless.
+Real partly_published_price(YoYOptionletDistribution distribution, OptionType type, Real strike, Real forward,
+                            const PartlyPublished& p, Real std_dev, Real discount) {
+    const Real k = strike - p.fixed;
+    const Real f = forward - p.fixed;
+    if (distribution == YoYOptionletDistribution::Bachelier)
+        return bachelier_black_formula(type, k, f, p.weight * std_dev, discount);
+    const Real displacement = distribution == YoYOptionletDistribution::Black ? 0.0 : p.weight;
+    if (k + displacement < 0.0) {
+        // the forecast part must still lie where the distribution lives
+        check_parameters(-displacement, f, displacement);
+        return type == OptionType::Call ? discount * (forward - strike) : 0.0;
+    }
+    return black_formula(type, k, f, std_dev, discount, displacement);
+}
+
+}  // namespace
 
 YoYInflationCapFloorEngine::YoYInflationCapFloorEngine(Key, YoYOptionletDistribution distribution,
                                                        std::shared_ptr<const YoYInflationIndex> index,
@@ -83,30 +127,41 @@ void YoYInflationCapFloorEngine::calculate() {
         // A published rate is the coupon's own: its optionlet pays a known
         // amount (standard deviation 0), as the year-on-year swap leg does.
         const std::optional<Real> published = i < a.fixings.size() ? a.fixings[i] : std::nullopt;
-        const Real forward = published ? *published : yoy_curve->yoy_rate_date(fixing);
+        const BlendedFixing* blended =
+            !published && i < a.blended_fixings.size() && a.blended_fixings[i] ? &*a.blended_fixings[i] : nullptr;
+        Real forward = 0.0;
+        std::optional<PartlyPublished> partly;
+        if (published) {
+            forward = *published;
+        } else if (blended) {
+            // The coupon's own blend, its unpublished figures off the curve
+            // where the index would forecast them.
+            const Cpi::Blend& b = blended->blend;
+            const Real first = blended->first ? *blended->first : yoy_curve->yoy_rate_date(b.first, false);
+            const Real second = blended->second ? *blended->second : yoy_curve->yoy_rate_date(b.second, false);
+            forward = Cpi::blend(first, second, b.elapsed, b.length);
+            partly = partly_published(*blended, first, second);
+        } else {
+            forward = yoy_curve->yoy_rate_date(fixing);
+        }
         forwards[i] = forward;
+        const bool known = published || (blended && blended->first && blended->second);
 
+        auto optionlet = [&](OptionType type, Real strike) {
+            if (known) return d * std::max(type == OptionType::Call ? forward - strike : strike - forward, 0.0);
+            if (fixing > base) std_devs[i] = std::sqrt(surface->total_variance(fixing, no_lag, strike));
+            if (partly) return partly_published_price(distribution_, type, strike, forward, *partly, std_devs[i], d);
+            return yoy_optionlet_price(distribution_, type, strike, forward, std_devs[i], d);
+        };
         Real caplet = 0.0;
         if (has_cap) {
             ORV_REQUIRE(a.cap_rates[i].has_value(), "cap rate missing for optionlet {}", i);
-            const Real strike = *a.cap_rates[i];
-            if (published) {
-                caplet = d * std::max(forward - strike, 0.0);
-            } else {
-                if (fixing > base) std_devs[i] = std::sqrt(surface->total_variance(fixing, no_lag, strike));
-                caplet = yoy_optionlet_price(distribution_, OptionType::Call, strike, forward, std_devs[i], d);
-            }
+            caplet = optionlet(OptionType::Call, *a.cap_rates[i]);
         }
         Real floorlet = 0.0;
         if (has_floor) {
             ORV_REQUIRE(a.floor_rates[i].has_value(), "floor rate missing for optionlet {}", i);
-            const Real strike = *a.floor_rates[i];
-            if (published) {
-                floorlet = d * std::max(strike - forward, 0.0);
-            } else {
-                if (fixing > base) std_devs[i] = std::sqrt(surface->total_variance(fixing, no_lag, strike));
-                floorlet = yoy_optionlet_price(distribution_, OptionType::Put, strike, forward, std_devs[i], d);
-            }
+            floorlet = optionlet(OptionType::Put, *a.floor_rates[i]);
         }
 
         const Real price = type == CapFloorType::Cap ? caplet : type == CapFloorType::Floor ? floorlet

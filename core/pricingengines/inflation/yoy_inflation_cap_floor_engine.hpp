@@ -1,14 +1,19 @@
 // YoYInflationCapFloorEngine: values year-on-year inflation caps, floors and
-// collars optionlet by optionlet. An optionlet whose coupon rate is already
-// published is worth its discounted known payoff on that rate (reported as
-// its forward, with standard deviation 0). Each other optionlet's forward is
-// the rate of the index's year-on-year curve at its fixing date, its standard
-// deviation the square root of the volatility surface's total variance there
-// (zero once the fixing is on or before the surface's base date, leaving the
-// intrinsic value), its discount the nominal curve's at its payment date; the
-// price comes from yoy_optionlet_price under the engine's distribution.
-// Optionlets paying on or before the nominal curve's reference date are
-// worth nothing.
+// collars optionlet by optionlet, each on the forward its coupon pays. An
+// optionlet whose coupon rate is already published is worth its discounted
+// known payoff on that rate (reported as its forward, with standard
+// deviation 0). A coupon rate that blends two monthly figures (linear
+// interpolation) has as forward that blend, each figure published or read off
+// the index's year-on-year curve at its period start; with one figure
+// published only the other's share is uncertain, and the optionlet is priced
+// as one on that share, struck net of the published part. Each other
+// optionlet's forward is the rate of the curve at its fixing date. The
+// standard deviation is the square root of the volatility surface's total
+// variance at the fixing date and the strike (zero once the fixing is on or
+// before the surface's base date, leaving the intrinsic value), the discount
+// the nominal curve's at the payment date; the price comes from
+// yoy_optionlet_price under the engine's distribution. Optionlets paying on
+// or before the nominal curve's reference date are worth nothing.
 #pragma once
 
 #include <memory>

@@ -177,6 +177,50 @@ TEST(YoYInflationCapFloorEngine, AnOptionletWhoseRateIsPublishedPaysItsKnownPayo
     }
 }
 
+// A linearly interpolated coupon paying 15 April 2024 reads the published
+// January rate (3.3%) for 16/30 and the forecast February one (2.5%) for
+// 14/30: its optionlet is priced on that blend, and only the forecast share
+// is uncertain, so it is an optionlet on 14/30 of the February rate struck
+// net of the published part.
+TEST(YoYInflationCapFloorEngine, AHalfPublishedOptionletIsPricedOnItsCouponsForward) {
+    const YoYMarket m;
+    const Schedule schedule(Date(15, Month::April, 2023), Date(15, Month::April, 2026), Period(1, TimeUnit::Years),
+                            Target::make(), BusinessDayConvention::Unadjusted, BusinessDayConvention::Unadjusted,
+                            DateGeneration::Forward, false);
+    const auto coupons = YoYInflationLeg(schedule, Target::make(), m.index, THREE_MONTHS, CpiInterpolationType::Linear)
+                             .with_notional(10000.0)
+                             .with_payment_day_counter(Actual365Fixed::make())
+                             .coupons();
+    const Real w = 14.0 / 30.0;
+    const Real fixed = 0.033 - 0.033 * w;
+    ASSERT_NEAR(coupons[0]->rate(), fixed + w * 0.025, 1e-16);
+    for (const Real strike : {0.02, 0.03}) {
+        for (const auto& f : FLAVOURS) {
+            SCOPED_TRACE(f.name);
+            const auto e = engine(m, f);
+            const YoYInflationCapFloor::Coupons first{coupons[0]};
+            const auto cap = YoYInflationCapFloor::cap(first, {strike}, m.settings);
+            const auto floor = YoYInflationCapFloor::floor(first, {strike}, m.settings);
+            cap->set_pricing_engine(e);
+            floor->set_pricing_engine(e);
+            const Real d = discounts(m, *cap)[0];
+            const Real rate = coupons[0]->rate();
+            EXPECT_EQ(cap->result<Optionlets>("optionletsAtmForward")[0], rate);
+            const Real s = cap->result<Optionlets>("optionletsStdDev")[0];
+            EXPECT_GT(s, 0.0);
+            EXPECT_NEAR(cap->npv() - floor->npv(), d * (rate - strike), 1e-12);
+            // the same optionlet written on the February rate alone
+            const Real k = (strike - fixed) / w;
+            const Real expected =
+                f.distribution == YoYOptionletDistribution::Bachelier
+                    ? bachelier_black_formula(OptionType::Call, k, 0.025, s, d * w)
+                    : black_formula(OptionType::Call, k, 0.025, s, d * w,
+                                    f.distribution == YoYOptionletDistribution::Black ? 0.0 : 1.0);
+            EXPECT_NEAR(cap->npv(), expected, 1e-12);
+        }
+    }
+}
+
 TEST(YoYInflationCapFloorEngine, UnitDisplacedPricesNegativeRates) {
     const YoYMarket m;
     const auto negative = InterpolatedYoYInflationCurve<Linear>::make(
