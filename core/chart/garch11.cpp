@@ -240,16 +240,20 @@ Garch11FitResult garch_fit_from_start(std::span<const double> squares, double me
     Array x = problem.current_value();
     if (end == EndCriteriaType::MaxIterations) {
         // Where alpha, beta or the persistence reaches an edge of its range
-        // (or omega vanishes) the cost stops changing along that coordinate,
-        // ties count as progress and the simplex drifts along it until the
-        // iterations run out, its value long settled. A fresh simplex from the
-        // end point that gains nothing tells such a stall from a failure.
+        // (or omega becomes negligible) the cost stops changing along that
+        // coordinate, ties count as progress and the simplex drifts along it
+        // until the iterations run out, its value long settled. A fresh
+        // simplex from the end point that gains nothing tells such a stall
+        // from a failure. A stall against the underflow of omega is no
+        // maximum: the likelihood still rises past what a double holds.
         const Real reached = problem.function_value();
         Problem check(cost, constraint, x);
         const EndCriteria check_criteria(garch_detail::STALL_CHECK_ITERATIONS, 500, 1e-8, 1e-8, 1e-8);
-        end = simplex.minimize(check, check_criteria);
-        if (reached - check.function_value() <= garch_detail::IMPROVEMENT) end = EndCriteriaType::StationaryFunctionValue;
+        const bool settled = simplex.minimize(check, check_criteria) != EndCriteriaType::MaxIterations ||
+                             reached - check.function_value() <= garch_detail::IMPROVEMENT;
         x = check.current_value();
+        if (settled && std::isnormal(garch_detail::map_parameters(x, mean, persistence_floor).omega))
+            end = EndCriteriaType::StationaryFunctionValue;
     }
     ORV_REQUIRE(end != EndCriteriaType::MaxIterations, "GARCH optimizer did not converge: {}", end);
 
