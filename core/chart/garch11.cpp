@@ -62,6 +62,7 @@ double negative_log_likelihood(std::span<const double> squares, const Parameters
 // below their moment-based persistence floor. The first is the sentinel.
 constexpr double FURTHER_STARTS[][2] = {{0.95, 0.05}, {0.90, 0.05}, {0.98, 0.05},
                                         {0.90, 0.10}, {0.95, 0.10}, {0.98, 0.10}};
+// The lowest persistence of the further starts.
 constexpr double FURTHER_MIN_PERSISTENCE = 0.90;
 constexpr double FURTHER_FLOOR = 1e-8;
 // A gain in likelihood per return below this is the simplex's own noise: a
@@ -315,10 +316,11 @@ Garch11FitResult Garch11::fit(std::span<const double> returns) {
     };
     // The moment-based fit stopped short when both runs failed, when the better
     // one ended on an edge of its range, or when the sentinel start climbs
-    // higher. Then the better run continues over the whole range (its maximum
-    // may lie below the moment-based floor), every further start runs, and the
-    // best of all is kept.
-    bool stopped_short = !best || garch_detail::on_boundary(*best, starts.persistence_floor);
+    // higher. Then a run on an edge continues over the whole range (its
+    // maximum may lie below the moment-based floor), every further start runs,
+    // and the best of all is kept: the fit fails only when no run converges.
+    const bool on_edge = best && garch_detail::on_boundary(*best, starts.persistence_floor);
+    bool stopped_short = !best || on_edge;
     std::size_t next = 0;
     // A fit at least as persistent as the further starts already lies where
     // they search: the sentinel would only find it again.
@@ -328,7 +330,7 @@ Garch11FitResult Garch11::fit(std::span<const double> returns) {
         if (stopped_short) best = sentinel;
     }
     if (stopped_short) {
-        if (best) {
+        if (on_edge) {
             const std::optional<Garch11FitResult> continued = run({best->alpha, best->beta, best->omega});
             if (improves(continued)) best = continued;
         }
