@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "core/error.hpp"
+#include "core/interrupt.hpp"
 #include "core/math/optimization/constraint.hpp"
 #include "core/math/optimization/end_criteria.hpp"
 #include "core/math/optimization/problem.hpp"
@@ -53,6 +54,37 @@ double negative_log_likelihood(std::span<const double> squares, const Parameters
     }
     if (!positive_finite(h)) return INF;
     return sum;
+}
+
+// The further starts (persistence, alpha) run over the whole stationary range:
+// the likelihood of a GARCH(1,1) often has a second, lower mode or a flat
+// edge that both moment-based starts can settle in, and its maximum may lie
+// below their moment-based persistence floor. The first is the sentinel.
+constexpr double FURTHER_STARTS[][2] = {{0.95, 0.05}, {0.90, 0.05}, {0.98, 0.05},
+                                        {0.90, 0.10}, {0.95, 0.10}, {0.98, 0.10}};
+// The lowest persistence of the further starts.
+constexpr double FURTHER_MIN_PERSISTENCE = 0.90;
+constexpr double FURTHER_FLOOR = 1e-8;
+// A gain in likelihood per return below this is the simplex's own noise: a
+// further start must beat the moment-based fit by more to replace it (so a fit
+// at the maximum keeps its digits), and a run out of iterations that a fresh
+// simplex cannot improve by more has stalled, not failed.
+constexpr double IMPROVEMENT = 1e-9;
+// The iterations of that fresh simplex.
+constexpr std::size_t STALL_CHECK_ITERATIONS = 1000;
+// Within this fraction of an end of its range, the persistence or the alpha
+// share counts as on the boundary, where the transform flattens the cost and
+// the simplex stalls.
+constexpr double EDGE = 1e-6;
+
+// Whether a fit ended on an edge of the parameter transform: the persistence
+// at its floor or cap, or alpha or beta at zero.
+bool on_boundary(const Garch11FitResult& fit, double persistence_floor) noexcept {
+    const double p = fit.alpha + fit.beta;
+    const double q = (p - persistence_floor) / (PERSISTENCE_CAP - persistence_floor);
+    if (!(q > EDGE && q < 1.0 - EDGE)) return true;
+    const double share = fit.alpha / p;
+    return !(share > EDGE && share < 1.0 - EDGE);
 }
 
 double logit(double q) noexcept { return std::log(q / (1.0 - q)); }
@@ -205,10 +237,28 @@ Garch11FitResult garch_fit_from_start(std::span<const double> squares, double me
     Problem problem(cost, constraint, garch_start_parameters(start, mean, persistence_floor));
     const EndCriteria end_criteria(10000, 500, 1e-8, 1e-8, 1e-8);
     Simplex simplex(0.1);
-    const EndCriteriaType end = simplex.minimize(problem, end_criteria);
+    EndCriteriaType end = simplex.minimize(problem, end_criteria);
+    Array x = problem.current_value();
+    if (end == EndCriteriaType::MaxIterations) {
+        // Where alpha, beta or the persistence reaches an edge of its range
+        // (or omega becomes negligible) the cost stops changing along that
+        // coordinate, ties count as progress and the simplex drifts along it
+        // until the iterations run out, its value long settled. A fresh
+        // simplex from the end point that gains nothing tells such a stall
+        // from a failure. A stall against the underflow of omega is no
+        // maximum: the likelihood still rises past what a double holds.
+        const Real reached = problem.function_value();
+        Problem check(cost, constraint, x);
+        const EndCriteria check_criteria(garch_detail::STALL_CHECK_ITERATIONS, 500, 1e-8, 1e-8, 1e-8);
+        const bool settled = simplex.minimize(check, check_criteria) != EndCriteriaType::MaxIterations ||
+                             reached - check.function_value() <= garch_detail::IMPROVEMENT;
+        x = check.current_value();
+        if (settled && std::isnormal(garch_detail::map_parameters(x, mean, persistence_floor).omega))
+            end = EndCriteriaType::StationaryFunctionValue;
+    }
     ORV_REQUIRE(end != EndCriteriaType::MaxIterations, "GARCH optimizer did not converge: {}", end);
 
-    const garch_detail::Parameters p = garch_detail::map_parameters(problem.current_value(), mean, persistence_floor);
+    const garch_detail::Parameters p = garch_detail::map_parameters(x, mean, persistence_floor);
     const double sum = garch_detail::negative_log_likelihood(squares, p, mean);
     ORV_REQUIRE(std::isfinite(sum), "nonfinite GARCH fitted likelihood or forecast");
     ORV_REQUIRE(p.omega > 0.0 && p.alpha >= 0.0 && p.beta >= 0.0 && p.alpha + p.beta < garch_detail::PERSISTENCE_CAP,
@@ -228,9 +278,11 @@ Garch11FitResult garch_fit_from_start(std::span<const double> squares, double me
 }  // namespace detail
 
 Garch11FitResult Garch11::fit(std::span<const double> returns) {
+    using garch_detail::FURTHER_STARTS;
     const detail::GarchSample sample = detail::garch_fit_sample(returns);
     const detail::GarchStarts starts = detail::garch_starts(sample.squares, sample.mean);
-    // Both starts always run; the better likelihood wins, the first on a tie.
+    // Both moment-based starts always run; the better likelihood wins, the
+    // first on a tie.
     std::optional<Garch11FitResult> first, second;
     std::optional<CoreError> first_error, second_error;
     try {
@@ -243,9 +295,51 @@ Garch11FitResult Garch11::fit(std::span<const double> returns) {
     } catch (const CoreError& e) {
         second_error = e;
     }
-    if (first && second) return second->log_likelihood > first->log_likelihood ? *second : *first;
-    if (first) return *first;
-    if (second) return *second;
+    std::optional<Garch11FitResult> best = first;
+    if (second && (!best || second->log_likelihood > best->log_likelihood)) best = second;
+
+    const auto run = [&](const detail::GarchStart& start) -> std::optional<Garch11FitResult> {
+        poll_interrupt();
+        try {
+            return detail::garch_fit_from_start(sample.squares, sample.mean, garch_detail::FURTHER_FLOOR, start);
+        } catch (const CoreError&) {
+            return std::nullopt;
+        }
+    };
+    const auto further = [&](std::size_t k) {
+        const double p = FURTHER_STARTS[k][0], alpha = FURTHER_STARTS[k][1];
+        return run({alpha, p - alpha, sample.mean * (1.0 - p)});
+    };
+    const auto improves = [&](const std::optional<Garch11FitResult>& candidate) {
+        return candidate &&
+               (!best || candidate->log_likelihood > best->log_likelihood + garch_detail::IMPROVEMENT);
+    };
+    // The moment-based fit stopped short when both runs failed, when the better
+    // one ended on an edge of its range, or when the sentinel start climbs
+    // higher. Then a run on an edge continues over the whole range (its
+    // maximum may lie below the moment-based floor), every further start runs,
+    // and the best of all is kept: the fit fails only when no run converges.
+    const bool on_edge = best && garch_detail::on_boundary(*best, starts.persistence_floor);
+    bool stopped_short = !best || on_edge;
+    std::size_t next = 0;
+    // A fit at least as persistent as the further starts already lies where
+    // they search: the sentinel would only find it again.
+    if (!stopped_short && best->alpha + best->beta < garch_detail::FURTHER_MIN_PERSISTENCE) {
+        const std::optional<Garch11FitResult> sentinel = further(next++);
+        stopped_short = improves(sentinel);
+        if (stopped_short) best = sentinel;
+    }
+    if (stopped_short) {
+        if (on_edge) {
+            const std::optional<Garch11FitResult> continued = run({best->alpha, best->beta, best->omega});
+            if (improves(continued)) best = continued;
+        }
+        for (; next < std::size(FURTHER_STARTS); ++next) {
+            const std::optional<Garch11FitResult> candidate = further(next);
+            if (improves(candidate)) best = candidate;
+        }
+    }
+    if (best) return *best;
     ORV_FAIL("GARCH fitting did not converge from either ACF start: {}; {}", first_error->what(),
              second_error->what());
 }

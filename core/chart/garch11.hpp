@@ -1,7 +1,7 @@
 // GARCH(1,1): the conditional variance after return r_t is
 // h_{t+1} = omega + alpha r_t^2 + beta h_t. Filter, one-step forecast and a
 // Gaussian quasi-maximum-likelihood fit by the downhill simplex from two
-// moment-based starts. Returns are in the caller's units (no scaling, no
+// moment-based starts, continued from further starts when those stop short. Returns are in the caller's units (no scaling, no
 // annualization); variances in squared return units.
 #pragma once
 
@@ -50,7 +50,9 @@ public:
     [[nodiscard]] double forecast(double last_return, double current_variance) const;
     [[nodiscard]] Garch11Result filter(std::span<const double> returns) const;
 
-    // Fits 4 to MAX_FIT_RETURNS returns.
+    // Fits 4 to MAX_FIT_RETURNS returns. Runs the two moment-based starts;
+    // when both fail, the better ends on an edge of its range or a sentinel
+    // start climbs higher, continues from further starts and keeps the best.
     [[nodiscard]] static Garch11FitResult fit(std::span<const double> returns);
 
     static constexpr std::size_t MAX_FIT_RETURNS = 100000;
@@ -115,7 +117,9 @@ struct GarchSample {
 // The unconstrained parameters of a start; fails with "nonfinite GARCH
 // starting transform".
 [[nodiscard]] Array garch_start_parameters(const GarchStart& start, double mean, double persistence_floor);
-// One simplex fit from one start.
+// One simplex fit from one start. A run out of iterations counts as
+// converged when a fresh simplex from its end gains nothing (it was drifting
+// along an edge where the cost no longer changes) and omega has not underflowed.
 [[nodiscard]] Garch11FitResult garch_fit_from_start(std::span<const double> squares, double mean,
                                                     double persistence_floor, const GarchStart& start);
 

@@ -1,7 +1,9 @@
 #include "core/instruments/credit_default_swap.hpp"
 
+#include <cmath>
 #include <cstddef>
 #include <limits>
+#include <optional>
 #include <utility>
 
 #include "core/cashflows/coupon.hpp"
@@ -253,15 +255,30 @@ Real CreditDefaultSwap::implied_hazard_rate(const Handle<YieldTermStructure>& di
     engine->arguments_mut().validate();
 
     const CdsResults& results = static_cast<const CdsResults&>(engine->results());
+    // What the search has seen: the valuation closest to the target, whether
+    // valuations fell on both sides of it, and the first rate that failed.
+    struct Seen {
+        std::optional<Real> closest_rate, closest_error, failed_rate;
+        bool below = false, above = false;
+    } seen;
     auto npv_error = [&](Real h) -> Real {
         hazard->set_value(h);
+        std::optional<Real> error;
         try {
             engine->calculate();
+            if (results.npv) error = *results.npv - target_npv;
         } catch (const CoreError&) {
+        }
+        if (!error || !std::isfinite(*error)) {
+            if (!seen.failed_rate) seen.failed_rate = h;
             return std::numeric_limits<Real>::quiet_NaN();
         }
-        if (!results.npv) return std::numeric_limits<Real>::quiet_NaN();
-        return *results.npv - target_npv;
+        (*error < 0.0 ? seen.below : seen.above) = true;
+        if (!seen.closest_error || std::fabs(*error) < std::fabs(*seen.closest_error)) {
+            seen.closest_rate = h;
+            seen.closest_error = error;
+        }
+        return *error;
     };
     const Real guess = spread_ / (1.0 - recovery_rate) * 365.0 / 360.0;
     const Real step = guess * 0.1;
@@ -269,7 +286,18 @@ Real CreditDefaultSwap::implied_hazard_rate(const Handle<YieldTermStructure>& di
     // A negative hazard rate means nothing: the search stays at zero or above,
     // and a target no such rate reaches fails as unbracketed.
     solver.set_lower_bound(0.0);
-    return solver.solve(npv_error, accuracy, guess, step);
+    try {
+        return solver.solve(npv_error, accuracy, guess, step);
+    } catch (const CoreError&) {
+        // The bracket search stepped out to rates the engine cannot value (the
+        // ISDA engine's closed forms break down at very high hazard rates)
+        // before the NPV reached the target: the target is out of reach, not
+        // a pricing fault. Every valuation failing is left as it was.
+        if (!seen.failed_rate || !seen.closest_error || (seen.below && seen.above)) throw;
+        ORV_FAIL("target NPV {} is out of reach: the closest NPV found is {} at hazard rate {}, and the valuation "
+                 "fails at hazard rate {}",
+                 target_npv, *seen.closest_error + target_npv, *seen.closest_rate, *seen.failed_rate);
+    }
 }
 
 Date CreditDefaultSwap::protection_end_date() const {

@@ -14,10 +14,12 @@ void check_budget_sign(std::int64_t max_output_values) {
     if (max_output_values < 0) throw_plain_error("max_output_values must be nonnegative");
 }
 
-void check_budget_room(std::size_t length, std::int64_t max_output_values) {
+void check_budget_room(std::size_t length, std::int64_t max_output_values, bool terminal_only) {
     const auto budget = static_cast<std::size_t>(max_output_values > 0 ? max_output_values : DEFAULT_MAX_OUTPUT_VALUES);
-    if (length > budget || length > MAX_OUTPUT_VALUES)
-        throw_plain_error("result exceeds output limit; use terminal mode or smaller batches");
+    if (length <= budget && length <= MAX_OUTPUT_VALUES) return;
+    // Terminal mode is already the smallest result a path gives.
+    if (terminal_only) throw_plain_error("result exceeds output limit; use fewer paths or smaller batches");
+    throw_plain_error("result exceeds output limit; use terminal mode or smaller batches");
 }
 
 PathArray path_array(std::size_t paths, std::size_t steps, std::size_t components, bool terminal_only) {

@@ -19,9 +19,10 @@ inline constexpr std::int64_t DEFAULT_MAX_OUTPUT_VALUES = 16777216;  // 2^24 flo
 void check_budget_sign(std::int64_t max_output_values);
 
 // "result exceeds output limit; use terminal mode or smaller batches" when
-// `length` values exceed the budget (the default for 0) or 2^60 - 1. Runs
-// before anything large is allocated.
-void check_budget_room(std::size_t length, std::int64_t max_output_values);
+// `length` values exceed the budget (the default for 0) or 2^60 - 1; in
+// terminal mode "result exceeds output limit; use fewer paths or smaller
+// batches". Runs before anything large is allocated.
+void check_budget_room(std::size_t length, std::int64_t max_output_values, bool terminal_only);
 
 // A fresh float64 array of (paths, steps + 1[, components]) values, or
 // (paths[, components]) in terminal mode, whose buffer a kernel fills in
@@ -50,7 +51,7 @@ void set_path_grid(Input& input, double horizon, std::size_t steps, std::size_t 
 template <class Input>
 nanobind::object budgeted_paths(const Input& input, std::size_t length, std::int64_t max_output_values,
                                 std::size_t components, void (*kernel)(const Input&, std::span<double>)) {
-    check_budget_room(length, max_output_values);
+    check_budget_room(length, max_output_values, input.terminal_only);
     PathArray out = path_array(input.paths, input.steps, components, input.terminal_only);
     kernel(input, out.values);
     return std::move(out.array);

@@ -162,6 +162,15 @@ def test_budget_never_exceeds_two_to_the_sixty_values():
 
 
 @pytest.mark.parametrize("name", SIMULATORS)
+@pytest.mark.parametrize("paths, budget", [(2**62, 0), (5, 4)], ids=["past-2^60", "past-the-budget"])
+def test_budget_in_terminal_mode_does_not_suggest_terminal_mode(name, paths, budget):
+    # terminal mode is already the smallest result: only fewer paths help
+    with pytest.raises(orvane.OrvaneError,
+                       match=plain("result exceeds output limit; use fewer paths or smaller batches")):
+        SIMULATORS[name](paths=paths, terminal_only=True, max_output_values=budget)
+
+
+@pytest.mark.parametrize("name", SIMULATORS)
 def test_negative_budget_is_refused_by_every_simulator(name):
     with pytest.raises(orvane.OrvaneError, match=plain("max_output_values must be nonnegative")):
         SIMULATORS[name](max_output_values=-1)

@@ -171,11 +171,26 @@ TEST(Garch11Fit, FitsSimulatedReturnsInsideTheStationaryRegion) {
     EXPECT_EQ(fit.log_likelihood, std::max(a.log_likelihood, b.log_likelihood));
 }
 
-TEST(Garch11Fit, WhenBothStartsFailTheErrorNamesBothWithTheirLocations) {
-    // squares growing without bound: neither run settles
+TEST(Garch11Fit, ASeriesGrowingWithoutBoundEndsAtThePersistenceCap) {
+    // The likelihood rises towards the edge of the stationary region: each
+    // run drifts along it until its iterations run out, its value settled.
     std::vector<double> r(1000);
     for (std::size_t t = 0; t < r.size(); ++t)
         r[t] = std::pow(1.01, static_cast<double>(t)) * (t % 2 == 1 ? 1.0 : -1.0) * (1.0 + 0.3 * ((t * 7) % 5));
+    const Garch11FitResult fit = Garch11::fit(r);
+    EXPECT_NEAR(fit.alpha + fit.beta, 1.0, 1e-7);
+    EXPECT_LT(fit.alpha + fit.beta, 0.99999999);
+    EXPECT_NEAR(-fit.log_likelihood, mean_nll(r, fit.omega, fit.alpha, fit.beta), 1e-12 * std::fabs(fit.log_likelihood));
+}
+
+TEST(Garch11Fit, WhenEveryStartFailsTheErrorNamesBothAcfStartsWithTheirLocations) {
+    // a burst, then exact zeros: the likelihood rises without bound as omega
+    // vanishes, so no run reaches a maximum
+    std::vector<double> r(204, 0.0);
+    r[0] = 1e-3;
+    r[1] = -2e-3;
+    r[2] = 1e-3;
+    r[3] = 3e-3;
     const detail::GarchSample sample = detail::garch_fit_sample(r);
     const detail::GarchStarts starts = detail::garch_starts(sample.squares, sample.mean);
     std::string inner[2];

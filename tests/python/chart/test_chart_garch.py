@@ -181,8 +181,57 @@ def test_fit_recovers_the_parameters_its_returns_were_simulated_from(alpha, beta
     assert fit.log_likelihood == pytest.approx(-mean_cost(r, fit), rel=1e-10)
 
 
-def test_fit_failing_from_both_starts_names_both_located_errors():
+def sweep_series(seed, n):
+    """Returns whose omega, alpha and beta are drawn from default_rng(seed + 1000), shocks from default_rng(seed)."""
+    p = np.random.default_rng(seed + 1000)
+    omega, alpha, beta = p.uniform(5e-7, 5e-6), p.uniform(0.02, 0.15), p.uniform(0.7, 0.95)
+    return simulate(n, omega, alpha, min(beta, 0.995 - alpha), seed)
+
+
+# The highest log-likelihood per return (the fit's own, recursion from the mean square) that a multi-start
+# Nelder-Mead found for each series: SciPy's, over omega = s2 e^x0, persistence 0.99999999 sigmoid(x1), alpha its
+# share sigmoid(x2), from persistence and alpha (0.90, 0.05), (0.95, 0.10), (0.98, 0.05), (0.5, 0.25) and (0.8, 0.1)
+# with omega s2 (1 - persistence), each run restarted from its end until it gained no more than 1e-13.
+BEST_LIKELIHOODS = [
+    # both moment-based starts settled in a lower mode at persistence 0.49 (short by 1.1e-4)
+    (38, 1000, 5.2228713074038),
+    # ended at beta 0 (short by 2.8e-3)
+    (228, 1000, 4.994587031463244),
+    # the maximum lies below the moment-based persistence floor (short by 7.2e-6 and 7.2e-5)
+    (88, 1000, 4.484928318855622),
+    (324, 2500, 5.514814377305141),
+    # both starts ran out of iterations
+    (368, 1000, 4.972164103512395),
+    (116, 250, 4.5187018973314865),
+    (160, 100, 4.220176732817774),
+    # both starts ended with the persistence rounded onto its cap ("violate the stationary constraint")
+    (630, 100, 4.051226087799502),
+    # stopped at the floor of the persistence (alpha 2e-16, beta 2e-8) with 4.486598
+    (10, 100, 4.4978222202304154),
+]
+
+
+@pytest.mark.parametrize("seed, n, best", BEST_LIKELIHOODS)
+def test_fit_reaches_the_best_likelihood_found_from_many_starts(seed, n, best):
+    r = sweep_series(seed, n)
+    fit = chart.garch11_fit(r)
+    assert fit.log_likelihood >= best - 1e-7
+    assert fit.log_likelihood == pytest.approx(-mean_cost(r, fit), rel=1e-10)
+    assert fit.omega > 0 and fit.alpha >= 0 and fit.beta >= 0 and fit.alpha + fit.beta < 0.99999999
+
+
+def test_fit_of_an_exploding_series_ends_at_the_persistence_cap():
+    # the likelihood rises towards the edge of the stationary region; once each run drifted along that edge
+    # until its iterations ran out and the fit failed
     r = [1.01**t * (1 if t % 2 else -1) * (1 + 0.3 * ((t * 7) % 5)) for t in range(1000)]
+    fit = chart.garch11_fit(r)
+    assert fit.alpha + fit.beta == pytest.approx(1.0, abs=1e-7) and fit.alpha + fit.beta < 0.99999999
+    assert fit.log_likelihood == pytest.approx(-mean_cost(r, fit), rel=1e-10)
+
+
+def test_fit_failing_from_every_start_names_both_located_acf_errors():
+    # a burst, then exact zeros: the likelihood rises without bound as omega vanishes
+    r = [1e-3, -2e-3, 1e-3, 3e-3] + [0.0] * 200
     inner = r"core/chart/garch11\.cpp:\d+: "
     with pytest.raises(OrvaneError, match=(
             located("GARCH fitting did not converge from either ACF start: ")[:-1]

@@ -216,6 +216,20 @@ def test_implied_hazard_rate_refuses_a_target_below_the_riskless_value(market, m
         cds.implied_hazard_rate(riskless - 1000.0, market.discount, A365, 0.4, 1e-12, model)
 
 
+@pytest.mark.parametrize("side, target", [(ProtectionSide.Buyer, 1e9), (ProtectionSide.Seller, -1e9)])
+def test_implied_hazard_rate_under_isda_says_a_target_is_out_of_reach(market, side, target):
+    # no hazard rate brings the contract near 1e9; the ISDA engine stops valuing at the very high rates the
+    # bracket search steps out to, which once ended the search with "function value must be finite"
+    cds = standard_five_year(market, 0.01, 0.02, PricingModel.Isda, side)
+    number = r"(-?[0-9.e+-]+)"
+    message = (LOCATED + re.escape(f"target NPV {target:.0f} is out of reach: the closest NPV found is ")
+               + f"{number} at hazard rate {number}, and the valuation fails at hazard rate {number}$")
+    with pytest.raises(orvane.OrvaneError, match=message) as caught:
+        cds.implied_hazard_rate(target, market.discount, A365, 0.4, 1e-12, PricingModel.Isda)
+    closest, closest_rate, failed_rate = (float(x) for x in re.match(message, str(caught.value)).groups())
+    assert abs(closest) < abs(target) / 100 and 0.0 < closest_rate < failed_rate
+
+
 @pytest.mark.parametrize(
     "spread, hazard, side, model, expected",
     [
