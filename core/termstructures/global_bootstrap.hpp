@@ -66,6 +66,8 @@ struct GlobalBootstrapState {
     std::vector<Real> weights;
     // the solved nodes: node dates minus the reference node
     std::size_t node_count = 0;
+    // the starting point is the previous solution
+    bool seeded = false;
 };
 
 namespace global_bootstrap_detail {
@@ -215,9 +217,13 @@ public:
     }
 
 private:
-    // One stand-alone solve: set-up, minimisation, the nodes.
+    // One stand-alone solve: set-up, minimisation, the nodes; a solve from
+    // the previous solution that fails is run again from the fresh start.
     template <GlobalBootstrapCurve C>
     void solve(const C& curve) const;
+    // The minimisation from x0 and the accepted nodes; throws its failure.
+    template <GlobalBootstrapCurve C>
+    void solve_from(const C& curve, const GlobalBootstrapState& state, Array x0) const;
 
     template <GlobalBootstrapCurve C>
     void apply(const C& curve, std::size_t node_count, std::span<const Real> x, bool valid) const;
@@ -327,6 +333,9 @@ std::pair<GlobalBootstrapState, Array> GlobalBootstrap::setup(const C& curve) co
         valid_data = store->valid && store->data.size() == dates.size();
         store->set_pillars(dates, times);
         if (!valid_data) store->reset_data(dates.size(), 1.0);
+        // only an accepted point makes the nodes a solution again: a solve
+        // that fails midway must not seed the next one with its trial nodes
+        store->valid = false;
         store->max_date = latest;
         store->reserve_interpolation(curve.interpolator());
     }
@@ -365,6 +374,7 @@ std::pair<GlobalBootstrapState, Array> GlobalBootstrap::setup(const C& curve) co
     }
     std::copy(extra.begin(), extra.end(), x0.begin() + static_cast<std::ptrdiff_t>(node_count));
     state.node_count = node_count;
+    state.seeded = valid_data;
     return {std::move(state), std::move(x0)};
 }
 
@@ -425,9 +435,27 @@ void GlobalBootstrap::calculate(const C& curve) const {
 
 template <GlobalBootstrapCurve C>
 void GlobalBootstrap::solve(const C& curve) const {
-    namespace detail = global_bootstrap_detail;
     auto [state, x0] = setup(curve);
+    if (!state.seeded) {
+        solve_from(curve, state, std::move(x0));
+        return;
+    }
+    try {
+        solve_from(curve, state, std::move(x0));
+        return;
+    } catch (const CoreError&) {
+        // The previous nodes can lead the minimiser astray (into a stationary
+        // point that is no root, or through non-finite trial curves after a
+        // wild quote): start again from the point a new curve starts from.
+    }
+    if (additional_variables_) additional_variables_->restore();
+    auto [fresh, fresh_x0] = setup(curve);
+    solve_from(curve, fresh, std::move(fresh_x0));
+}
 
+template <GlobalBootstrapCurve C>
+void GlobalBootstrap::solve_from(const C& curve, const GlobalBootstrapState& state, Array x0) const {
+    namespace detail = global_bootstrap_detail;
     const Real accuracy = accuracy_ ? *accuracy_ : curve.accuracy();
     LevenbergMarquardt method(accuracy, accuracy, accuracy, false);
     const EndCriteria criteria = end_criteria_ ? *end_criteria_ : EndCriteria(1000, 10, accuracy, accuracy, accuracy);
@@ -454,7 +482,7 @@ void GlobalBootstrap::solve(const C& curve) const {
     WorstRepricing<RateHelper> worst;
     add_quote_errors(state, worst);
     if (!worst.misses()) return;
-    // the next calculation starts afresh, not from the refused nodes
+    // the next solve starts afresh, not from the refused nodes
     curve.node_store().borrow_mut()->valid = false;
     worst.fail("global");
 }

@@ -50,6 +50,8 @@ public:
     virtual void add_quote_errors(WorstRepricing<RateHelper>& worst) const = 0;
     // Marks the accepted nodes as no solution: the next set-up starts afresh.
     virtual void discard_solution() const = 0;
+    // Whether the last set-up started from an earlier solution.
+    [[nodiscard]] virtual bool seeded() const = 0;
     // Clears the calculated marks after a failure, without notifying.
     virtual void invalidate() const = 0;
 
@@ -82,8 +84,11 @@ public:
     // {end type}"; or, when the joint problem is square (as many residuals
     // as unknowns) and a helper of non-zero weight misses its quote by more
     // than REPRICING_TOLERANCE, with "joint bootstrap does not reprice its
-    // helpers: ..." naming the worst helper of any contributor. After any
-    // failure past the set-up every contributor is invalidated.
+    // helpers: ..." naming the worst helper of any contributor. A solve
+    // started from an earlier solution that fails so is run once more from
+    // the fresh start (the point new curves start from), and only its failure
+    // is reported. After any failure past the set-up every contributor is
+    // invalidated.
     void run() const;
 
     [[nodiscard]] const std::optional<Real>& accuracy() const noexcept { return accuracy_; }

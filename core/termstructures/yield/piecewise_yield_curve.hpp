@@ -79,6 +79,10 @@ public:
         curve().bootstrap().add_cost_function_quote_errors(worst);
     }
     void discard_solution() const override { curve().bootstrap().discard_cost_function_solution(curve()); }
+    [[nodiscard]] bool seeded() const override {
+        const auto& state = curve().bootstrap().state();
+        return state && state->seeded;
+    }
     // Clears the calculated and failed marks, notifying nobody.
     void invalidate() const override { LazyObject::mark_stale(curve().lazy()); }
 

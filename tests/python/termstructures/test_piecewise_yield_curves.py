@@ -473,3 +473,29 @@ def test_positive_strips_the_iterative_bootstrap_carries_reprice_on_the_local_bo
         curve = PiecewiseConvexMonotoneForward(today, helpers, A365, bootstrap)
         assert min(curve.data()) > 0.0, bootstrap
         assert worst_miss(helpers) < 1e-11, bootstrap
+
+
+def pillar_discounts(curve, helpers):
+    return [curve.discount_date(h.pillar_date()).hex() for h in helpers]
+
+
+def test_a_global_curve_whose_quotes_are_corrected_builds_as_a_new_curve_on_the_first_read(settings, strip):
+    # Starting from the nodes of a placeholder, a typo or a wild quote, the minimiser stops short of the corrected
+    # quotes (or meets non-finite trial curves): the same read starts afresh and gives what a new curve gives.
+    swaps, quotes = strip
+    deposit = SimpleQuote(0.035)
+    helpers = [DepositRateHelper(deposit, Euribor(Period(3, "Months"), None, settings))] + swaps[1:]
+    for quote, wrong in [(deposit, 0.0), (quotes[30], 3.0), (quotes[30], 1e4), (quotes[30], 1e6)]:
+        curve = PiecewiseYieldCurve(TODAY, helpers, A365, "Linear", "global")
+        curve.discount(1.0)
+        right = quote.value()
+        quote.set_value(wrong)
+        try:
+            curve.discount(1.0)
+        except orvane.OrvaneError:
+            pass
+        quote.set_value(right)
+        nodes = pillar_discounts(curve, helpers)
+        assert worst_miss(helpers) < 1e-12, wrong
+        assert nodes == pillar_discounts(PiecewiseYieldCurve(TODAY, helpers, A365, "Linear", "global"), helpers), wrong
+        assert pillar_discounts(curve, helpers) == nodes
