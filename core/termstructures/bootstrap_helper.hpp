@@ -322,12 +322,14 @@ inline constexpr Real REPRICING_TOLERANCE = 3e-7;
 inline constexpr Real ACCURACY_STEPS = 10.0;
 
 // The node move over which a helper's sensitivity to its node is measured:
-// the accuracy, but never less than 1e-6. A quote error that jumps or jitters
-// at the scale of a fine accuracy (a shape that rounding picks) shows its
-// slope, not its jumps, over a move this wide; every node unit (discount
-// factor, zero or forward rate, hazard rate, inflation rate) is still linear
-// over it.
-[[nodiscard]] inline Real sensitivity_step(Real accuracy) noexcept { return accuracy > 1e-6 ? accuracy : 1e-6; }
+// a thousand accuracies, but at least 1e-6 and at most 1e-3. A quote error
+// that jumps or jitters at the scale of the accuracy (a shape that rounding
+// picks) shows its slope over so wide a move, and its jumps count for at most
+// a hundredth of their size; every node unit (discount factor, zero or
+// forward rate, hazard rate, inflation rate) is still about linear over it.
+[[nodiscard]] inline Real sensitivity_step(Real accuracy) noexcept {
+    return std::fmin(std::fmax(1000.0 * accuracy, 1e-6), 1e-3);
+}
 
 // The largest quote error a bootstrap solved to `accuracy` may leave on a
 // helper whose quote error moves by `down` and `up` when the helper's node
@@ -338,11 +340,8 @@ inline constexpr Real ACCURACY_STEPS = 10.0;
 // the curves' default accuracies (1e-12, 1e-10) it stays REPRICING_TOLERANCE
 // unless a quote moves by more than 3e4 per unit of its node.
 [[nodiscard]] inline Real accuracy_tolerance(Real accuracy, Real step, Real down, Real up) noexcept {
-    const Real a = std::fabs(down);
-    const Real b = std::fabs(up);
-    // a NaN side compares false and counts as no move
-    const Real move = a <= b ? a : (b < a ? b : 0.0);
-    if (!std::isfinite(move)) return REPRICING_TOLERANCE;
+    if (!(std::isfinite(down) && std::isfinite(up))) return REPRICING_TOLERANCE;
+    const Real move = std::fmin(std::fabs(down), std::fabs(up));
     const Real explained = ACCURACY_STEPS * (accuracy / step) * move;
     return explained > REPRICING_TOLERANCE ? explained : REPRICING_TOLERANCE;
 }
