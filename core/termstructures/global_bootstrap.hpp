@@ -186,6 +186,12 @@ public:
         add_quote_errors(*state_, worst);
     }
     template <GlobalBootstrapCurve C>
+    void add_cost_function_unexplained_quote_errors(const C& curve, Real accuracy,
+                                                    WorstRepricing<RateHelper>& worst) const {
+        if (!state_) global_bootstrap_detail::fail_no_state("add_quote_errors");
+        add_unexplained_quote_errors(curve, *state_, accuracy, worst);
+    }
+    template <GlobalBootstrapCurve C>
     void discard_cost_function_solution(const C& curve) const {
         curve.node_store().borrow_mut()->valid = false;
     }
@@ -234,6 +240,13 @@ private:
             if (state.weights[i] != 0.0)
                 worst.add(*state.helpers[i], BootstrapHelperShared<RateHelper>::quote_error(*state.helpers[i]));
     }
+    // Adds every helper of non-zero weight that misses its quote by more than
+    // the accuracy explains (accuracy_tolerance, measured on the node at the
+    // helper's pillar in the unknowns' unit, the log discount factor), with
+    // that tolerance. Prices the helpers again: only for a solve that missed.
+    template <GlobalBootstrapCurve C>
+    static void add_unexplained_quote_errors(const C& curve, const GlobalBootstrapState& state, Real accuracy,
+                                             WorstRepricing<RateHelper>& worst);
 
     std::optional<Real> accuracy_;
     std::optional<EndCriteria> end_criteria_;
@@ -482,9 +495,64 @@ void GlobalBootstrap::solve_from(const C& curve, const GlobalBootstrapState& sta
     WorstRepricing<RateHelper> worst;
     add_quote_errors(state, worst);
     if (!worst.misses()) return;
+    // a coarser accuracy than the default may explain the misses
+    WorstRepricing<RateHelper> unexplained;
+    add_unexplained_quote_errors(curve, state, accuracy, unexplained);
+    if (!unexplained.misses()) return;
     // the next solve starts afresh, not from the refused nodes
     curve.node_store().borrow_mut()->valid = false;
-    worst.fail("global");
+    unexplained.fail("global");
+}
+
+template <GlobalBootstrapCurve C>
+void GlobalBootstrap::add_unexplained_quote_errors(const C& curve, const GlobalBootstrapState& state, Real accuracy,
+                                                   WorstRepricing<RateHelper>& worst) {
+    using Shared = BootstrapHelperShared<RateHelper>;
+    const Real step = sensitivity_step(accuracy);
+    for (std::size_t i = 0; i < state.helpers.size(); ++i) {
+        if (state.weights[i] == 0.0) continue;
+        const RateHelper& helper = *state.helpers[i];
+        const Real error = Shared::quote_error(helper);
+        if (std::fabs(error) <= REPRICING_TOLERANCE) continue;
+        if (std::isnan(error)) {
+            worst.add(helper, error, REPRICING_TOLERANCE);
+            continue;
+        }
+        std::size_t node;
+        Real value;
+        {
+            const auto store = curve.node_store().borrow();
+            const auto at = std::lower_bound(store->dates.begin(), store->dates.end(), Shared::pillar_date(helper));
+            node = static_cast<std::size_t>(at - store->dates.begin());
+            value = store->data[node];
+        }
+        const auto error_at = [&](Real log_move) -> Real {
+            {
+                auto store = curve.node_store().borrow_mut();
+                store->data[node] = value * std::exp(log_move);
+                store->rebuild(curve.interpolator(), state.node_count);
+            }
+            try {
+                return Shared::quote_error(helper);
+            } catch (const CoreError&) {
+                return std::numeric_limits<Real>::quiet_NaN();
+            }
+        };
+        Real down = std::numeric_limits<Real>::quiet_NaN();
+        Real up = std::numeric_limits<Real>::quiet_NaN();
+        try {
+            down = error_at(-step) - error;
+            up = error_at(step) - error;
+        } catch (const CoreError&) {
+            // a node the interpolation refuses explains nothing
+        }
+        {
+            auto store = curve.node_store().borrow_mut();
+            store->data[node] = value;
+            store->rebuild(curve.interpolator(), state.node_count);
+        }
+        worst.add(helper, error, accuracy_tolerance(accuracy, step, down, up));
+    }
 }
 
 }  // namespace orvane

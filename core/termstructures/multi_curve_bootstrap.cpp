@@ -90,9 +90,14 @@ void solve_jointly(std::span<const std::shared_ptr<const MultiCurveBootstrapCont
         WorstRepricing<RateHelper> worst;
         for (const auto& contributor : contributors) contributor->add_quote_errors(worst);
         if (worst.misses()) {
-            // the next solve starts afresh, not from the refused nodes
-            for (const auto& contributor : contributors) contributor->discard_solution();
-            worst.fail("joint");
+            // a coarser accuracy than the default may explain the misses
+            WorstRepricing<RateHelper> unexplained;
+            for (const auto& contributor : contributors) contributor->add_unexplained_quote_errors(unexplained, accuracy);
+            if (unexplained.misses()) {
+                // the next solve starts afresh, not from the refused nodes
+                for (const auto& contributor : contributors) contributor->discard_solution();
+                unexplained.fail("joint");
+            }
         }
     }
 }
