@@ -312,30 +312,74 @@ struct BootstrapHelperShared {
 // is a curve that cannot carry its quotes, not solver noise.
 inline constexpr Real REPRICING_TOLERANCE = 3e-7;
 
+// How many accuracy steps of its node a finished curve may leave a helper
+// off its quote. A root search stops within one step of the root; while
+// passes repeat, the later nodes may each still move by up to one step after
+// a helper's node was solved, and their pull on the helper is a fraction of
+// its own node's (strips solved so miss by at most about three steps). Ten
+// steps cover both with room, and a miss ten times beyond what the accuracy
+// allows is still refused.
+inline constexpr Real ACCURACY_STEPS = 10.0;
+
+// The node move over which a helper's sensitivity to its node is measured:
+// a thousand accuracies, but at least 1e-6 and at most 1e-3. A quote error
+// that jumps or jitters at the scale of the accuracy (a shape that rounding
+// picks) shows its slope over so wide a move, and its jumps count for at most
+// a hundredth of their size; every node unit (discount factor, zero or
+// forward rate, hazard rate, inflation rate) is still about linear over it.
+[[nodiscard]] inline Real sensitivity_step(Real accuracy) noexcept {
+    return std::fmin(std::fmax(1000.0 * accuracy, 1e-6), 1e-3);
+}
+
+// The largest quote error a bootstrap solved to `accuracy` may leave on a
+// helper whose quote error moves by `down` and `up` when the helper's node
+// moves by `step` (sensitivity_step(accuracy)) down and up: ACCURACY_STEPS
+// times the move per accuracy, taking the smaller side (so a jump on one
+// side of the node explains nothing; a side that is not finite, or could not
+// be priced, counts as no move), and never less than REPRICING_TOLERANCE. At
+// the curves' default accuracies (1e-12, 1e-10) it stays REPRICING_TOLERANCE
+// unless a quote moves by more than 3e4 per unit of its node.
+[[nodiscard]] inline Real accuracy_tolerance(Real accuracy, Real step, Real down, Real up) noexcept {
+    if (!(std::isfinite(down) && std::isfinite(up))) return REPRICING_TOLERANCE;
+    const Real move = std::fmin(std::fabs(down), std::fabs(up));
+    const Real explained = ACCURACY_STEPS * (accuracy / step) * move;
+    return explained > REPRICING_TOLERANCE ? explained : REPRICING_TOLERANCE;
+}
+
 // The helper a finished curve leaves furthest from its quote; a quote error
-// that is not a number counts as the furthest.
+// that is not a number counts as the furthest. Helpers added with a
+// tolerance of their own are recorded only when they miss it, and the
+// failure quotes the recorded helper's tolerance.
 template <class H>
 class WorstRepricing {
 public:
-    void add(const H& helper, Real error) noexcept {
+    void add(const H& helper, Real error) noexcept { record(helper, error, REPRICING_TOLERANCE); }
+    void add(const H& helper, Real error, Real tolerance) noexcept {
+        if (std::fabs(error) <= tolerance) return;
+        record(helper, error, tolerance);
+    }
+    [[nodiscard]] bool misses() const noexcept { return helper_ != nullptr && !(miss_ <= tolerance_); }
+    // Throws the repricing failure naming the bootstrap and the worst helper.
+    [[noreturn]] void fail(const char* bootstrap) const {
+        using Shared = BootstrapHelperShared<H>;
+        bootstrap_helper_detail::fail_repricing(bootstrap, Shared::maturity_date(*helper_),
+                                                Shared::pillar_date(*helper_), error_, tolerance_);
+    }
+
+private:
+    void record(const H& helper, Real error, Real tolerance) noexcept {
         const Real miss = std::fabs(error);
         if (helper_ != nullptr && !(miss > miss_) && !(std::isnan(miss) && !std::isnan(miss_))) return;
         helper_ = &helper;
         error_ = error;
         miss_ = miss;
-    }
-    [[nodiscard]] bool misses() const noexcept { return helper_ != nullptr && !(miss_ <= REPRICING_TOLERANCE); }
-    // Throws the repricing failure naming the bootstrap and the worst helper.
-    [[noreturn]] void fail(const char* bootstrap) const {
-        using Shared = BootstrapHelperShared<H>;
-        bootstrap_helper_detail::fail_repricing(bootstrap, Shared::maturity_date(*helper_),
-                                                Shared::pillar_date(*helper_), error_, REPRICING_TOLERANCE);
+        tolerance_ = tolerance;
     }
 
-private:
     const H* helper_ = nullptr;
     Real error_ = 0.0;
     Real miss_ = 0.0;
+    Real tolerance_ = REPRICING_TOLERANCE;
 };
 
 // Where a helper's curve node sits. A helper stores the choice with a custom

@@ -39,6 +39,7 @@ struct BootstrapScratch {
     std::vector<Date> dates;          // node dates being assembled
     std::vector<Real> times;          // node times being assembled
     std::vector<Real> previous;       // node values before the current pass
+    std::vector<Real> errors;         // quote error of each node's helper, for the repricing check
 };
 
 template <Interpolator I>

@@ -66,6 +66,8 @@ struct GlobalBootstrapState {
     std::vector<Real> weights;
     // the solved nodes: node dates minus the reference node
     std::size_t node_count = 0;
+    // the starting point is the previous solution
+    bool seeded = false;
 };
 
 namespace global_bootstrap_detail {
@@ -184,6 +186,12 @@ public:
         add_quote_errors(*state_, worst);
     }
     template <GlobalBootstrapCurve C>
+    void add_cost_function_unexplained_quote_errors(const C& curve, Real accuracy,
+                                                    WorstRepricing<RateHelper>& worst) const {
+        if (!state_) global_bootstrap_detail::fail_no_state("add_quote_errors");
+        add_unexplained_quote_errors(curve, *state_, accuracy, worst);
+    }
+    template <GlobalBootstrapCurve C>
     void discard_cost_function_solution(const C& curve) const {
         curve.node_store().borrow_mut()->valid = false;
     }
@@ -215,9 +223,13 @@ public:
     }
 
 private:
-    // One stand-alone solve: set-up, minimisation, the nodes.
+    // One stand-alone solve: set-up, minimisation, the nodes; a solve from
+    // the previous solution that fails is run again from the fresh start.
     template <GlobalBootstrapCurve C>
     void solve(const C& curve) const;
+    // The minimisation from x0 and the accepted nodes; throws its failure.
+    template <GlobalBootstrapCurve C>
+    void solve_from(const C& curve, const GlobalBootstrapState& state, Array x0) const;
 
     template <GlobalBootstrapCurve C>
     void apply(const C& curve, std::size_t node_count, std::span<const Real> x, bool valid) const;
@@ -228,6 +240,13 @@ private:
             if (state.weights[i] != 0.0)
                 worst.add(*state.helpers[i], BootstrapHelperShared<RateHelper>::quote_error(*state.helpers[i]));
     }
+    // Adds every helper of non-zero weight that misses its quote by more than
+    // the accuracy explains (accuracy_tolerance, measured on the node at the
+    // helper's pillar in the unknowns' unit, the log discount factor), with
+    // that tolerance. Prices the helpers again: only for a solve that missed.
+    template <GlobalBootstrapCurve C>
+    static void add_unexplained_quote_errors(const C& curve, const GlobalBootstrapState& state, Real accuracy,
+                                             WorstRepricing<RateHelper>& worst);
 
     std::optional<Real> accuracy_;
     std::optional<EndCriteria> end_criteria_;
@@ -327,6 +346,9 @@ std::pair<GlobalBootstrapState, Array> GlobalBootstrap::setup(const C& curve) co
         valid_data = store->valid && store->data.size() == dates.size();
         store->set_pillars(dates, times);
         if (!valid_data) store->reset_data(dates.size(), 1.0);
+        // only an accepted point makes the nodes a solution again: a solve
+        // that fails midway must not seed the next one with its trial nodes
+        store->valid = false;
         store->max_date = latest;
         store->reserve_interpolation(curve.interpolator());
     }
@@ -365,6 +387,7 @@ std::pair<GlobalBootstrapState, Array> GlobalBootstrap::setup(const C& curve) co
     }
     std::copy(extra.begin(), extra.end(), x0.begin() + static_cast<std::ptrdiff_t>(node_count));
     state.node_count = node_count;
+    state.seeded = valid_data;
     return {std::move(state), std::move(x0)};
 }
 
@@ -425,9 +448,27 @@ void GlobalBootstrap::calculate(const C& curve) const {
 
 template <GlobalBootstrapCurve C>
 void GlobalBootstrap::solve(const C& curve) const {
-    namespace detail = global_bootstrap_detail;
     auto [state, x0] = setup(curve);
+    if (!state.seeded) {
+        solve_from(curve, state, std::move(x0));
+        return;
+    }
+    try {
+        solve_from(curve, state, std::move(x0));
+        return;
+    } catch (const CoreError&) {
+        // The previous nodes can lead the minimiser astray (into a stationary
+        // point that is no root, or through non-finite trial curves after a
+        // wild quote): start again from the point a new curve starts from.
+    }
+    if (additional_variables_) additional_variables_->restore();
+    auto [fresh, fresh_x0] = setup(curve);
+    solve_from(curve, fresh, std::move(fresh_x0));
+}
 
+template <GlobalBootstrapCurve C>
+void GlobalBootstrap::solve_from(const C& curve, const GlobalBootstrapState& state, Array x0) const {
+    namespace detail = global_bootstrap_detail;
     const Real accuracy = accuracy_ ? *accuracy_ : curve.accuracy();
     LevenbergMarquardt method(accuracy, accuracy, accuracy, false);
     const EndCriteria criteria = end_criteria_ ? *end_criteria_ : EndCriteria(1000, 10, accuracy, accuracy, accuracy);
@@ -454,9 +495,64 @@ void GlobalBootstrap::solve(const C& curve) const {
     WorstRepricing<RateHelper> worst;
     add_quote_errors(state, worst);
     if (!worst.misses()) return;
-    // the next calculation starts afresh, not from the refused nodes
+    // a coarser accuracy than the default may explain the misses
+    WorstRepricing<RateHelper> unexplained;
+    add_unexplained_quote_errors(curve, state, accuracy, unexplained);
+    if (!unexplained.misses()) return;
+    // the next solve starts afresh, not from the refused nodes
     curve.node_store().borrow_mut()->valid = false;
-    worst.fail("global");
+    unexplained.fail("global");
+}
+
+template <GlobalBootstrapCurve C>
+void GlobalBootstrap::add_unexplained_quote_errors(const C& curve, const GlobalBootstrapState& state, Real accuracy,
+                                                   WorstRepricing<RateHelper>& worst) {
+    using Shared = BootstrapHelperShared<RateHelper>;
+    const Real step = sensitivity_step(accuracy);
+    for (std::size_t i = 0; i < state.helpers.size(); ++i) {
+        if (state.weights[i] == 0.0) continue;
+        const RateHelper& helper = *state.helpers[i];
+        const Real error = Shared::quote_error(helper);
+        if (std::fabs(error) <= REPRICING_TOLERANCE) continue;
+        if (std::isnan(error)) {
+            worst.add(helper, error, REPRICING_TOLERANCE);
+            continue;
+        }
+        std::size_t node;
+        Real value;
+        {
+            const auto store = curve.node_store().borrow();
+            const auto at = std::lower_bound(store->dates.begin(), store->dates.end(), Shared::pillar_date(helper));
+            node = static_cast<std::size_t>(at - store->dates.begin());
+            value = store->data[node];
+        }
+        const auto error_at = [&](Real log_move) -> Real {
+            {
+                auto store = curve.node_store().borrow_mut();
+                store->data[node] = value * std::exp(log_move);
+                store->rebuild(curve.interpolator(), state.node_count);
+            }
+            try {
+                return Shared::quote_error(helper);
+            } catch (const CoreError&) {
+                return std::numeric_limits<Real>::quiet_NaN();
+            }
+        };
+        Real down = std::numeric_limits<Real>::quiet_NaN();
+        Real up = std::numeric_limits<Real>::quiet_NaN();
+        try {
+            down = error_at(-step) - error;
+            up = error_at(step) - error;
+        } catch (const CoreError&) {
+            // a node the interpolation refuses explains nothing
+        }
+        {
+            auto store = curve.node_store().borrow_mut();
+            store->data[node] = value;
+            store->rebuild(curve.interpolator(), state.node_count);
+        }
+        worst.add(helper, error, accuracy_tolerance(accuracy, step, down, up));
+    }
 }
 
 }  // namespace orvane

@@ -132,10 +132,15 @@ private:
     // Whether the passes end after this one; throws when the pass limit is reached.
     template <PiecewiseCurve C>
     bool converged(const Run<C>& r, std::size_t pass) const;
-    // Whether every helper reprices its quote on the solved nodes; false asks
-    // for a restart, and a run without one to ask for throws the worst miss.
+    // Whether every helper reprices its quote on the solved nodes, within
+    // what the accuracy explains; false asks for a restart, and a run without
+    // one to ask for throws the worst miss.
     template <PiecewiseCurve C>
     static bool reprices(Run<C>& r);
+    // The quote error the accuracy explains for the helper of node i, on the
+    // solved nodes (accuracy_tolerance); leaves the nodes as it found them.
+    template <PiecewiseCurve C>
+    static Real explained_tolerance(const Run<C>& r, std::size_t i);
 
     // The parts of a node solve.
     // The first bracket of node i: the options' ends, else the traits' bounds.
@@ -248,12 +253,49 @@ bool IterativeBootstrap::reprices(Run<C>& r) {
     if (r.loop_required) {
         // later nodes moved after each solve: price every helper on the final nodes
         r.worst = {};
-        for (std::size_t j = 1; j <= r.alive; ++j) r.worst.add(r.helper(j), Shared::quote_error(r.helper(j)));
+        for (std::size_t j = 1; j <= r.alive; ++j) {
+            r.ws.errors[j] = Shared::quote_error(r.helper(j));
+            r.worst.add(r.helper(j), r.ws.errors[j]);
+        }
     }
     if (!r.worst.misses()) return true;
+    // A coarser accuracy than the default leaves larger misses, by as much as
+    // the helper's quote moves per accuracy step of its node: a helper quoted
+    // as a price moves a hundred times more than one quoted as a rate. Only
+    // the helpers past the fixed tolerance are measured.
+    WorstRepricing<typename C::helper_type> unexplained;
+    for (std::size_t j = 1; j <= r.alive; ++j) {
+        const Real error = r.ws.errors[j];
+        if (std::fabs(error) <= REPRICING_TOLERANCE) continue;
+        unexplained.add(r.helper(j), error, std::isnan(error) ? REPRICING_TOLERANCE : explained_tolerance(r, j));
+    }
+    if (!unexplained.misses()) return true;
     // a run seeded from an earlier solution gets one fresh start first
     if (r.previous_valid) return false;
-    r.worst.fail("iterative");
+    unexplained.fail("iterative");
+}
+
+template <PiecewiseCurve C>
+Real IterativeBootstrap::explained_tolerance(const Run<C>& r, std::size_t i) {
+    const auto& helper = r.helper(i);
+    Real x;
+    {
+        const auto store = r.curve.node_store().borrow();
+        x = store->data[i];
+    }
+    const auto error_at = [&](Real node) -> Real {
+        try {
+            return node_error(r.curve, i, r.alive, helper, node);
+        } catch (const CoreError&) {
+            return std::numeric_limits<Real>::quiet_NaN();
+        }
+    };
+    const Real step = sensitivity_step(r.accuracy);
+    const Real at = error_at(x);
+    const Real down = error_at(x - step) - at;
+    const Real up = error_at(x + step) - at;
+    set_node(r.curve, i, r.alive, x);
+    return accuracy_tolerance(r.accuracy, step, down, up);
 }
 
 template <PiecewiseCurve C>
@@ -287,6 +329,7 @@ void IterativeBootstrap::build_grid(Run<C>& r) {
     ws.times.push_back(r.curve.time_from_reference(initial));
     r.latest = initial;
     r.loop_required = BootstrapInterpolation<I>::global;
+    ws.errors.assign(r.alive + 1, std::numeric_limits<Real>::quiet_NaN());
     for (std::size_t j = 1; j <= r.alive; ++j) {
         const Date pillar = r.pillar(j);
         const Date relevant = Shared::latest_relevant_date(r.helper(j));
@@ -457,7 +500,10 @@ std::optional<CoreError> IterativeBootstrap::attempt(const Run<C>& r, std::size_
     if (captured) return captured;
     if (!std::isfinite(root)) iterative_bootstrap_detail::fail_nonfinite_root();
     set_node(r.curve, i, last, root);
-    if (!r.loop_required) r.worst.add(helper, last_error);
+    if (!r.loop_required) {
+        r.ws.errors[i] = last_error;
+        r.worst.add(helper, last_error);
+    }
     return std::nullopt;
 }
 

@@ -33,6 +33,7 @@ public:
         for (std::size_t k = 0; k < count_; ++k) all_[k]->invalidate();
     }
     void set_count(std::size_t count) noexcept { count_ = count; }
+    [[nodiscard]] std::size_t count() const noexcept { return count_; }
     void dismiss() noexcept { dismissed_ = true; }
 
 private:
@@ -41,41 +42,26 @@ private:
     bool dismissed_ = false;
 };
 
-}  // namespace
-
-void MultiCurveBootstrap::add(const std::shared_ptr<MultiCurveBootstrap>& bootstrap,
-                              const std::shared_ptr<const MultiCurveBootstrapContributor>& contributor) {
-    bootstrap->contributors_.borrow_mut()->push_back(contributor);
-    contributor->set_parent_bootstrapper(bootstrap);
-}
-
-void MultiCurveBootstrap::run() const {
-    std::vector<std::shared_ptr<const MultiCurveBootstrapContributor>> contributors;
-    {
-        const auto list = contributors_.borrow();
-        contributors.reserve(list->size());
-        for (const auto& weak : *list) {
-            auto contributor = weak.lock();
-            if (!contributor) fail_dropped();
-            contributors.push_back(std::move(contributor));
-        }
-    }
-
-    InvalidateOnFailure guard(contributors);
+// Sets up every contributor, minimises from their starting points and checks
+// the accepted point; `seeded` becomes true when a contributor started from an
+// earlier solution.
+void solve_jointly(std::span<const std::shared_ptr<const MultiCurveBootstrapContributor>> contributors,
+                   InvalidateOnFailure& guard, bool& seeded, Real accuracy, const EndCriteria& criteria) {
     std::vector<std::size_t> sizes;
     sizes.reserve(contributors.size());
     std::vector<Real> start;
     for (std::size_t k = 0; k < contributors.size(); ++k) {
         // the failing contributor may have marked itself calculated
-        guard.set_count(k + 1);
+        guard.set_count(std::max(guard.count(), k + 1));
         const Array x0 = contributors[k]->setup_cost_function();
+        if (contributors[k]->seeded()) seeded = true;
         sizes.push_back(x0.size());
         start.insert(start.end(), x0.values().begin(), x0.values().end());
     }
+    // past the set-up every contributor is invalidated on failure
+    guard.set_count(contributors.size());
 
-    const Real accuracy = accuracy_ ? *accuracy_ : DEFAULT_ACCURACY;
     LevenbergMarquardt method(accuracy, accuracy, accuracy, false);
-    const EndCriteria criteria = end_criteria_ ? *end_criteria_ : EndCriteria(1000, 10, accuracy, accuracy, accuracy);
 
     const StackedCost cost(contributors, sizes);
     const NoConstraint constraint;
@@ -104,10 +90,51 @@ void MultiCurveBootstrap::run() const {
         WorstRepricing<RateHelper> worst;
         for (const auto& contributor : contributors) contributor->add_quote_errors(worst);
         if (worst.misses()) {
-            // the next solve starts afresh, not from the refused nodes
-            for (const auto& contributor : contributors) contributor->discard_solution();
-            worst.fail("joint");
+            // a coarser accuracy than the default may explain the misses
+            WorstRepricing<RateHelper> unexplained;
+            for (const auto& contributor : contributors) contributor->add_unexplained_quote_errors(unexplained, accuracy);
+            if (unexplained.misses()) {
+                // the next solve starts afresh, not from the refused nodes
+                for (const auto& contributor : contributors) contributor->discard_solution();
+                unexplained.fail("joint");
+            }
         }
+    }
+}
+
+}  // namespace
+
+void MultiCurveBootstrap::add(const std::shared_ptr<MultiCurveBootstrap>& bootstrap,
+                              const std::shared_ptr<const MultiCurveBootstrapContributor>& contributor) {
+    bootstrap->contributors_.borrow_mut()->push_back(contributor);
+    contributor->set_parent_bootstrapper(bootstrap);
+}
+
+void MultiCurveBootstrap::run() const {
+    std::vector<std::shared_ptr<const MultiCurveBootstrapContributor>> contributors;
+    {
+        const auto list = contributors_.borrow();
+        contributors.reserve(list->size());
+        for (const auto& weak : *list) {
+            auto contributor = weak.lock();
+            if (!contributor) fail_dropped();
+            contributors.push_back(std::move(contributor));
+        }
+    }
+
+    const Real accuracy = accuracy_ ? *accuracy_ : DEFAULT_ACCURACY;
+    const EndCriteria criteria = end_criteria_ ? *end_criteria_ : EndCriteria(1000, 10, accuracy, accuracy, accuracy);
+    InvalidateOnFailure guard(contributors);
+    bool seeded = false;
+    try {
+        solve_jointly(contributors, guard, seeded, accuracy, criteria);
+    } catch (const CoreError&) {
+        if (!seeded) throw;
+        // The previous nodes can lead the minimiser astray (into a stationary
+        // point that is no root, or through non-finite trial curves after a
+        // wild quote): start again from the point new curves start from.
+        for (const auto& contributor : contributors) contributor->discard_solution();
+        solve_jointly(contributors, guard, seeded, accuracy, criteria);
     }
     guard.dismiss();
 }

@@ -48,8 +48,14 @@ public:
     // Adds the quote error of every helper of non-zero weight, at the current
     // nodes.
     virtual void add_quote_errors(WorstRepricing<RateHelper>& worst) const = 0;
+    // Adds every helper of non-zero weight that misses its quote by more
+    // than a solve to `accuracy` explains, at the current nodes (pricing
+    // again; the nodes are left as found).
+    virtual void add_unexplained_quote_errors(WorstRepricing<RateHelper>& worst, Real accuracy) const = 0;
     // Marks the accepted nodes as no solution: the next set-up starts afresh.
     virtual void discard_solution() const = 0;
+    // Whether the last set-up started from an earlier solution.
+    [[nodiscard]] virtual bool seeded() const = 0;
     // Clears the calculated marks after a failure, without notifying.
     virtual void invalidate() const = 0;
 
@@ -81,9 +87,13 @@ public:
     // failed to minimize to required accuracy (during multi curve bootstrap):
     // {end type}"; or, when the joint problem is square (as many residuals
     // as unknowns) and a helper of non-zero weight misses its quote by more
-    // than REPRICING_TOLERANCE, with "joint bootstrap does not reprice its
-    // helpers: ..." naming the worst helper of any contributor. After any
-    // failure past the set-up every contributor is invalidated.
+    // than REPRICING_TOLERANCE and than the accuracy explains
+    // (accuracy_tolerance), with "joint bootstrap does not reprice its
+    // helpers: ..." naming the worst such helper of any contributor. A solve
+    // started from an earlier solution that fails so is run once more from
+    // the fresh start (the point new curves start from), and only its failure
+    // is reported. After any failure past the set-up every contributor is
+    // invalidated.
     void run() const;
 
     [[nodiscard]] const std::optional<Real>& accuracy() const noexcept { return accuracy_; }

@@ -78,7 +78,14 @@ public:
     void add_quote_errors(WorstRepricing<RateHelper>& worst) const override {
         curve().bootstrap().add_cost_function_quote_errors(worst);
     }
+    void add_unexplained_quote_errors(WorstRepricing<RateHelper>& worst, Real accuracy) const override {
+        curve().bootstrap().add_cost_function_unexplained_quote_errors(curve(), accuracy, worst);
+    }
     void discard_solution() const override { curve().bootstrap().discard_cost_function_solution(curve()); }
+    [[nodiscard]] bool seeded() const override {
+        const auto& state = curve().bootstrap().state();
+        return state && state->seeded;
+    }
     // Clears the calculated and failed marks, notifying nobody.
     void invalidate() const override { LazyObject::mark_stale(curve().lazy()); }
 

@@ -373,3 +373,36 @@ TEST(GlobalBootstrap, WarmStartsFromThePreviousSolutionAndReturnsToIt) {
 }
 
 }  // namespace orvane::global_bootstrap_test
+
+namespace orvane::global_bootstrap_test {
+
+// A helper at Y1 whose quote error is error(discount factor at Y1).
+std::shared_ptr<RateHelper> on_discount(std::function<Real(Real)> error) {
+    return FunctionHelper::make(quote_handle(SimpleQuote::make(0.0)), Y1,
+                                [error](const YieldTermStructure& ts) { return -error(ts.discount_date(Y1)); });
+}
+
+GlobalBootstrap to_accuracy(Real accuracy) {
+    return GlobalBootstrap::with_fallible_penalties({}, {}, accuracy, std::nullopt, {}, {});
+}
+
+TEST(GlobalBootstrap, AMissTheAccuracyExplainsIsAcceptedAndOneItDoesNotIsRefused) {
+    // A price-like quote: 1000 per unit of the discount factor, in ticks of a quarter accuracy, so no node
+    // reprices it closer than 1.25e-6 at an accuracy of 1e-8: within ten accuracy steps of its node.
+    const Real accuracy = 1e-8;
+    const Real tick = accuracy / 4.0;
+    const auto helper = on_discount([tick](Real d) { return 1000.0 * tick * (std::floor((d - 0.9) / tick) + 0.5); });
+    const auto curve = build({helper}, to_accuracy(accuracy));
+    EXPECT_NEAR(curve->discount_date(Y1), 0.9, accuracy);
+    EXPECT_GT(std::fabs(helper->quote_error()), REPRICING_TOLERANCE);
+    EXPECT_LE(std::fabs(helper->quote_error()), 10.0 * 1000.0 * accuracy);
+    // the nodes the check moved are put back
+    EXPECT_EQ(curve->data()[1], curve->discount_date(Y1));
+    // a quote error that jumps across zero explains nothing
+    const auto jump = build({on_discount([](Real d) { return d < 0.9 ? -0.5 : 0.5; })}, to_accuracy(accuracy));
+    EXPECT_CORE_ERROR((void)jump->discount(0.5), "global bootstrap does not reprice its helpers: the helper with "
+                                                 "maturity " + fmt("{} and pillar {}", Y1, Y1) +
+                                                 " misses its quote by 0.5 (tolerance 0.0000003)");
+}
+
+}  // namespace orvane::global_bootstrap_test

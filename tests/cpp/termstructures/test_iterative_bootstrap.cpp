@@ -6,6 +6,7 @@
 #include <functional>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -252,6 +253,65 @@ TEST(IterativeBootstrap, ARootThatLeavesItsHelperOffItsQuoteFailsUnlessFallbacks
     // the fallback's approximate nodes are accepted by request
     const auto relaxed = build<Discount>({probe<Discount>(Y1, 1, jump, seen)}, options([](auto& o) { o.dont_throw = true; }));
     EXPECT_NEAR(relaxed->data()[1], 0.9, 1e-9);
+}
+
+TEST(IterativeBootstrap, AMissTheUsersAccuracyExplainsIsAcceptedAndOneItDoesNotIsRefused) {
+    // A helper quoted as a price: its quote moves 1000 times its node, in ticks of a quarter accuracy of
+    // the node, so a root found to 1e-8 leaves it 1.25e-6 off its quote, past the fixed tolerance and
+    // within ten accuracy steps (1e-4).
+    for (const Real accuracy : {1e-8, 1e-7}) {
+        const Real tick = accuracy / 4.0;
+        const auto steep = [tick](Real x) { return 1000.0 * tick * (std::floor((x - 0.9) / tick) + 0.5); };
+        V seen;
+        const auto helper = probe<Discount>(Y1, 1, steep, seen);
+        const auto curve = build<Discount>({helper}, options([&](auto& o) { o.accuracy = accuracy; }));
+        const Real node = curve->data()[1];
+        EXPECT_GT(std::fabs(helper->quote_error()), REPRICING_TOLERANCE) << accuracy;
+        EXPECT_LE(std::fabs(helper->quote_error()), 10.0 * 1000.0 * accuracy) << accuracy;
+        EXPECT_NEAR(node, 0.9, accuracy);
+        // the nodes and their interpolation are left as solved
+        EXPECT_EQ(curve->discount(1.0), node);
+    }
+    // A quote error that jumps across zero: no accuracy explains the jump.
+    const auto jump = [](Real x) { return x < 0.9 ? -0.5 : 0.5; };
+    // One that jitters by 1e-4 finer than the default accuracy: the jitter explains nothing.
+    const auto jitter = [](Real x) {
+        return (x - 0.9) + (std::fmod(std::fabs(x) * 1e13, 2.0) < 1.0 ? 1e-4 : -1e-4);
+    };
+    struct Case {
+        std::function<Real(Real)> error;
+        std::optional<Real> accuracy;
+    };
+    for (const auto& [error, accuracy] : {Case{jump, 1e-8}, Case{jump, 1e-6}, Case{jitter, std::nullopt}}) {
+        V seen;
+        const auto curve = build<Discount>({probe<Discount>(Y1, 1, error, seen)},
+                                           options([&](auto& o) { o.accuracy = accuracy; }));
+        try {
+            (void)curve->data();
+            ADD_FAILURE() << "expected a repricing failure";
+        } catch (const CoreError& e) {
+            EXPECT_NE(e.message().find("iterative bootstrap does not reprice its helpers"), std::string::npos)
+                << e.message();
+            EXPECT_NE(e.message().find("(tolerance 0.0000003)"), std::string::npos) << e.message();
+        }
+    }
+}
+
+TEST(IterativeBootstrap, TheAccuracyToleranceTakesTheSmallerSideOverAWideStep) {
+    // a thousand accuracies, within [1e-6, 1e-3]
+    EXPECT_EQ(sensitivity_step(1e-12), 1e-6);
+    EXPECT_DOUBLE_EQ(sensitivity_step(1e-9), 1e-6);
+    EXPECT_DOUBLE_EQ(sensitivity_step(1e-8), 1e-5);
+    EXPECT_EQ(sensitivity_step(1e-5), 1e-3);
+    // 10 steps of 1e-8 at a move of 1e-3 per 1e-6: 1e-4
+    EXPECT_NEAR(accuracy_tolerance(1e-8, 1e-6, -1e-3, 2e-3), 1e-4, 1e-18);
+    EXPECT_NEAR(accuracy_tolerance(1e-8, 1e-6, 3e-3, -1e-3), 1e-4, 1e-18);
+    // never below the fixed tolerance; a side that is not finite counts as no move
+    EXPECT_EQ(accuracy_tolerance(1e-12, 1e-6, 1e-3, 1e-3), REPRICING_TOLERANCE);
+    for (const Real bad : {NaN, std::numeric_limits<Real>::infinity()}) {
+        EXPECT_EQ(accuracy_tolerance(1e-8, 1e-6, bad, 1.0), REPRICING_TOLERANCE);
+        EXPECT_EQ(accuracy_tolerance(1e-8, 1e-6, 1.0, bad), REPRICING_TOLERANCE);
+    }
 }
 
 }  // namespace orvane::iterative_bootstrap_test

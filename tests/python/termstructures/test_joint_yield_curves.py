@@ -360,3 +360,26 @@ def test_a_joint_strip_that_cannot_be_carried_fails_naming_its_worst_helper(mark
     m0.enable_extrapolation()
     m1.enable_extrapolation()
     assert pinned_discounts(m0, m1) == PINNED
+
+
+def test_joint_curves_whose_quotes_are_corrected_build_as_new_curves_on_the_first_read():
+    # A placeholder or a wild quote leaves nodes from which the joint minimiser stops short of the corrected quotes,
+    # or meets non-finite trial curves: the same read starts afresh and gives what new joint curves give.
+    def nodes(joint):
+        return [v.hex() for m in (0, 1) for v in (joint.curve(m).discount(t) for t in (0.1, 0.5, 1, 2, 3, 4, 5))]
+
+    for position, wrong in [(0, 0.0), (5, 0.0), (0, 1e4), (4, 1e4), (4, 1e6), (9, 1e6)]:
+        market = Market()
+        joint, *_ = market.assembly()
+        nodes(joint)
+        quote = market.quotes[position]
+        right = quote.value()
+        quote.set_value(wrong)
+        try:
+            nodes(joint)
+        except orvane.OrvaneError:
+            pass
+        quote.set_value(right)
+        first = nodes(joint)
+        assert first == nodes(Market().assembly()[0]), (position, wrong)
+        assert nodes(joint) == first

@@ -14,7 +14,9 @@ from orvane.indexes import Estr, Euribor
 from orvane.instruments import MakeVanillaSwap
 from orvane.quotes import SimpleQuote
 from orvane.termstructures import (
+    BondPriceType,
     DepositRateHelper,
+    FixedRateBondHelper,
     FraRateHelper,
     FuturesRateHelper,
     FuturesType,
@@ -30,7 +32,7 @@ from orvane.termstructures import (
     SwapRateHelper,
     YieldTermStructure,
 )
-from orvane.time import BusinessDayConvention, Calendar, Date, DayCounter, Frequency, Period
+from orvane.time import BusinessDayConvention, Calendar, Date, DayCounter, Frequency, Period, Schedule
 
 LOCATED = r"^core/[\w/]+\.cpp:\d+: "
 TODAY = Date(15, 1, 2024)
@@ -473,3 +475,101 @@ def test_positive_strips_the_iterative_bootstrap_carries_reprice_on_the_local_bo
         curve = PiecewiseConvexMonotoneForward(today, helpers, A365, bootstrap)
         assert min(curve.data()) > 0.0, bootstrap
         assert worst_miss(helpers) < 1e-11, bootstrap
+
+
+def pillar_discounts(curve, helpers):
+    return [curve.discount_date(h.pillar_date()).hex() for h in helpers]
+
+
+def test_a_global_curve_whose_quotes_are_corrected_builds_as_a_new_curve_on_the_first_read(settings, strip):
+    # Starting from the nodes of a placeholder, a typo or a wild quote, the minimiser stops short of the corrected
+    # quotes (or meets non-finite trial curves): the same read starts afresh and gives what a new curve gives.
+    swaps, quotes = strip
+    deposit = SimpleQuote(0.035)
+    helpers = [DepositRateHelper(deposit, Euribor(Period(3, "Months"), None, settings))] + swaps[1:]
+    for quote, wrong in [(deposit, 0.0), (quotes[30], 3.0), (quotes[30], 1e4), (quotes[30], 1e6)]:
+        curve = PiecewiseYieldCurve(TODAY, helpers, A365, "Linear", "global")
+        curve.discount(1.0)
+        right = quote.value()
+        quote.set_value(wrong)
+        try:
+            curve.discount(1.0)
+        except orvane.OrvaneError:
+            pass
+        quote.set_value(right)
+        nodes = pillar_discounts(curve, helpers)
+        assert worst_miss(helpers) < 1e-12, wrong
+        assert nodes == pillar_discounts(PiecewiseYieldCurve(TODAY, helpers, A365, "Linear", "global"), helpers), wrong
+        assert pillar_discounts(curve, helpers) == nodes
+
+
+# ---- a user's accuracy: the misses it explains are accepted ----
+
+IMM_2024 = [Date(20, 3, 2024), Date(19, 6, 2024), Date(18, 9, 2024), Date(18, 12, 2024), Date(19, 3, 2025),
+            Date(18, 6, 2025), Date(17, 9, 2025), Date(17, 12, 2025)]
+
+
+def euribor_futures(settings):
+    """A 3M deposit at 3.95% and eight IMM futures, no convexity adjustment."""
+    helpers = [DepositRateHelper(SimpleQuote(0.0395), Euribor(Period(3, "Months"), None, settings))]
+    for start, price in zip(IMM_2024, [96.10, 96.30, 96.55, 96.80, 97.00, 97.15, 97.25, 97.30]):
+        helpers.append(FuturesRateHelper(SimpleQuote(price), start, 3, Calendar.target(),
+                                         BusinessDayConvention.ModifiedFollowing, False, DayCounter.actual360(), None,
+                                         FuturesType.Imm))
+    return helpers
+
+
+def bonds_at_half_a_percent(settings):
+    """Bonds paying 0.5% a year, 1 to 30 years, by clean price at yields of 3.1% to 6%."""
+    def price(years, y):
+        return sum(0.5 / (1 + y) ** k for k in range(1, years + 1)) + 100 / (1 + y) ** years
+
+    helpers = []
+    for years in (1, 2, 3, 5, 7, 10, 15, 20, 30):
+        schedule = Schedule(Date(17, 1, 2024), Date(17, 1, 2024 + years), Frequency.Annual, Calendar.target(),
+                            BusinessDayConvention.Unadjusted)
+        helpers.append(FixedRateBondHelper(SimpleQuote(round(price(years, 0.03 + 0.001 * years), 3)), 2, 100.0,
+                                           schedule, [0.005], DayCounter.thirty360_bond_basis(),
+                                           BusinessDayConvention.Following, 100.0, BondPriceType.Clean, settings))
+    return helpers
+
+
+def test_a_users_accuracy_accepts_the_misses_it_explains(settings):
+    # (strip, curve, accuracy, largest quote move per unit of a node): a futures price moves by 100 / (0.25 D) per
+    # unit of a discount factor; a bond's clean price by at most 100 T per unit of a zero rate. Each curve used to
+    # be refused for a miss past 3e-7 in the quote's own units.
+    cases = [(euribor_futures, PiecewiseLogLinearDiscount, 1e-8, 420.0),
+             (euribor_futures, PiecewiseLogLinearDiscount, 1e-7, 420.0),
+             (bonds_at_half_a_percent, PiecewiseLinearZero, 1e-8, 3000.0),
+             (bonds_at_half_a_percent, PiecewiseCubicZero, 1e-7, 3000.0)]
+    for make, cls, accuracy, slope in cases:
+        helpers = make(settings)
+        curve = cls(TODAY, helpers, A365, iterative_options=IterativeBootstrapOptions(accuracy=accuracy))
+        curve.discount(1.0)
+        assert 3e-7 < worst_miss(helpers) <= 10 * accuracy * slope, (cls.__name__, accuracy)
+    # the futures at the default accuracy: as before, bit for bit
+    helpers = euribor_futures(settings)
+    curve = PiecewiseLogLinearDiscount(TODAY, helpers, A365)
+    assert [curve.discount_date(h.pillar_date()).hex() for h in helpers[:4]] == PINNED_FUTURES
+    assert worst_miss(helpers) < 3e-7
+
+
+# as the curve built before a user's accuracy was honoured
+PINNED_FUTURES = ["0x1.fad3e2da84b42p-1", "0x1.f75cd152a191fp-1", "0x1.f2b376ed5c646p-1", "0x1.ee70aa02267dcp-1"]
+
+
+def test_a_users_accuracy_does_not_excuse_a_curve_that_cannot_carry_its_quotes():
+    # the forced-positive forwards cannot carry these quotes whatever the accuracy asked for: the overnight quote
+    # misses by 4.5e-4 and 9.8e-4, where its node off by ten times the accuracy would move it by at most 1e-6
+    refused = REPRICING.format("iterative").replace(r"0\.0000003", r"(\S+)")
+    for rates, accuracy in [((-0.005, 0.005), 1e-9), ((-0.005, 0.005), 1e-8), ((-0.01, 0.01), 1e-6)]:
+        helpers, _ = overnight_and_one_year(*rates)
+        curve = PiecewiseConvexMonotoneForward(JUNE_2021, helpers, A365,
+                                               iterative_options=IterativeBootstrapOptions(accuracy=accuracy))
+        with pytest.raises(orvane.OrvaneError) as err:
+            curve.discount(1.0)
+        found = re.match(refused, str(err.value))
+        assert found, str(err.value)
+        maturity, _, miss, tolerance = found.groups()
+        assert maturity == iso(helpers[0].maturity_date())
+        assert abs(float(miss)) > 4e-4 and 3e-7 <= float(tolerance) <= 1e-6
