@@ -59,6 +59,13 @@ bool AnalyticHestonEngine::finest_rule_prices(const ApHelper& helper, Real c, Re
     return bounds.admits(value);
 }
 
+bool AnalyticHestonEngine::finest_rule_prices(const HestonChf& chf, Real t, Real forward, Real strike, Real discount,
+                                              OptionType type, const NoArbitrageBounds& bounds) {
+    const ApHelper helper(optimal_control_variate(t, chf.v0, chf.kappa, chf.theta, chf.sigma, chf.rho), chf, t,
+                          forward, strike, -0.5);
+    return finest_rule_prices(helper, helper.control_variate_value(), t, forward, strike, discount, type, bounds);
+}
+
 void AnalyticHestonEngine::calculate() {
     const Exercise* exercise = arguments_.exercise.get();
     ORV_REQUIRE(exercise != nullptr, "no exercise given");

@@ -56,6 +56,10 @@ public:
     // value is admitted. Only a refusal asks, to name its remedy.
     [[nodiscard]] static bool finest_rule_prices(const ApHelper& helper, Real c, Real t, Real forward, Real strike,
                                                  Real discount, OptionType type, const NoArbitrageBounds& bounds);
+    // The same for another engine's refusal: the analytic engine's own
+    // integrand (its default contour) of the Heston model `chf`.
+    [[nodiscard]] static bool finest_rule_prices(const HestonChf& chf, Real t, Real forward, Real strike,
+                                                 Real discount, OptionType type, const NoArbitrageBounds& bounds);
 
     // The value only; at a zero time the discounted intrinsic value of the
     // forward, as the Black-Scholes engines give it. "nonfinite analytic

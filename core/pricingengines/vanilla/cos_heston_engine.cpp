@@ -8,7 +8,6 @@
 #include "core/error.hpp"
 #include "core/interrupt.hpp"
 #include "core/pricingengines/vanilla/analytic_heston_engine.hpp"
-#include "core/pricingengines/vanilla/ap_helper.hpp"
 #include "core/pricingengines/vanilla/heston_market.hpp"
 #include "core/pricingengines/vanilla/no_arbitrage_bounds.hpp"
 #include "core/termstructures/yield/yield_term_structure.hpp"
@@ -231,11 +230,7 @@ void CosHestonEngine::calculate() {
     if (!bounds.admits(value)) [[unlikely]] {
         // The heavy tail the interval cut off is no concern of the analytic
         // engine's integral: name it where its finest rule prices the option.
-        const ApHelper analytic(
-            AnalyticHestonEngine::optimal_control_variate(t, chf.v0, chf.kappa, chf.theta, chf.sigma, chf.rho), chf, t,
-            forward, strike, -0.5);
-        if (AnalyticHestonEngine::finest_rule_prices(analytic, analytic.control_variate_value(), t, forward, strike, d,
-                                                     market.type, bounds))
+        if (AnalyticHestonEngine::finest_rule_prices(chf, t, forward, strike, d, market.type, bounds))
             throw NoArbitrageRefusal(ORV_ERROR("COS Heston value {} is outside the no-arbitrage bounds [{}, {}]: use "
                                                "the analytic Heston engine",
                                                value, bounds.lower, bounds.upper),

@@ -110,11 +110,8 @@ void ExponentialFittingHestonEngine::calculate() {
         market.type, market.discount * market.forward, market.discount * market.strike, RELATIVE_ACCURACY);
     if (!bounds.admits(value)) [[unlikely]] {
         const HestonChf chf{market.kappa, market.theta, market.sigma, market.rho, market.v0};
-        const ApHelper analytic(AnalyticHestonEngine::optimal_control_variate(t, market.v0, market.kappa, market.theta,
-                                                                              market.sigma, market.rho),
-                                chf, t, market.forward, market.strike, -0.5);
-        if (AnalyticHestonEngine::finest_rule_prices(analytic, analytic.control_variate_value(), t, market.forward,
-                                                     market.strike, market.discount, market.type, bounds))
+        if (AnalyticHestonEngine::finest_rule_prices(chf, t, market.forward, market.strike, market.discount,
+                                                     market.type, bounds))
             throw NoArbitrageRefusal(
                 ORV_ERROR("exponentially fitted Heston value {} is outside the no-arbitrage bounds [{}, {}]: its "
                           "64-point rule is too coarse here; use the analytic Heston engine with a higher integration "
