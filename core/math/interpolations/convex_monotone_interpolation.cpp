@@ -408,6 +408,31 @@ ConvexMonotoneInterpolation::ConvexMonotoneInterpolation(std::vector<Real> x, st
     }
 }
 
+std::optional<std::size_t> ConvexMonotoneInterpolation::section_off_average(std::span<const Real> y) const {
+    ORV_REQUIRE(y.size() == x_.size(), "x and y must have equal length ({} vs {})", x_.size(), y.size());
+    // the running primitive, summed as the construction sums it
+    Real p0 = 0.0;
+    // the shape's value at the section's start, as far as a sound neighbour
+    // tells it (the first start is at most twice the first section's scale)
+    Real f_prev = 0.0;
+    for (std::size_t k = 0; k < sections_.size(); ++k) {
+        const SectionHelper& section = *sections_[k];
+        const Real h = x_[k + 1] - x_[k];
+        const Real p1 = p0 + y[k + 1] * h;
+        // Every shape's primitive adds to p0 terms of at most a few times its
+        // largest node value or average times h; rounding leaves far less.
+        const Real scale = std::max({std::fabs(y[k + 1]), std::fabs(f_prev), std::fabs(section.f_next())});
+        const Real tolerance = 1e-13 * (std::fabs(p0) + std::fabs(p1) + 16.0 * h * scale);
+        // written to fail on NaN as well
+        if (!(std::fabs(section.primitive(x_[k]) - p0) <= tolerance) ||
+            !(std::fabs(section.primitive(x_[k + 1]) - p1) <= tolerance))
+            return k + 1;
+        p0 = p1;
+        f_prev = section.f_next();
+    }
+    return std::nullopt;
+}
+
 ConvexMonotoneInterpolation ConvexMonotone::interpolate(std::span<const Real> x, std::span<const Real> y) const {
     return ConvexMonotoneInterpolation({x.begin(), x.end()}, {y.begin(), y.end()},
                                        ConvexMonotoneSettings{quadraticity, monotonicity, force_positive});

@@ -52,6 +52,13 @@ public:
     [[nodiscard]] std::size_t section_count() const noexcept { return sections_.size(); }
     [[nodiscard]] const SectionHelper& section(std::size_t k) const { return *sections_.at(k); }
     [[nodiscard]] bool constant_last_period() const noexcept { return constant_last_period_; }
+    // The first section j (1 to n-1, over [x(j-1), x(j)]) whose shape does not
+    // keep its average y(j): its primitive at either end strays, by more than
+    // rounding, from the sum of y(k)·(x(k) - x(k-1)) up to there, so the
+    // primitive jumps at that end. `y` holds the ordinates the interpolation
+    // was built from. A zero-floored shape asked to carry a negative average
+    // is such a section; every other shape keeps its average.
+    [[nodiscard]] std::optional<std::size_t> section_off_average(std::span<const Real> y) const;
     [[nodiscard]] bool allow_extrapolation() const noexcept { return allow_extrapolation_; }
     void set_allow_extrapolation(bool allow) noexcept { allow_extrapolation_ = allow; }
 

@@ -51,6 +51,7 @@ namespace piecewise_yield_curve_detail {
 [[noreturn]] void fail_no_helpers();
 [[noreturn]] void fail_dropped();
 [[noreturn]] void fail_no_interpolation();
+[[noreturn]] void fail_section_off_average(Date end, Real average);
 
 // Curves of the other strategies take part in no joint solve.
 struct NoContributor {};
@@ -167,7 +168,10 @@ public:
     // Runs the bootstrap unless the nodes are up to date (or frozen); throws
     // its error, leaving the curve to bootstrap again on the next query.
     void calculate() const {
-        LazyObject::calculate(lazy_, [this] { bootstrap_.calculate(*this); });
+        LazyObject::calculate(lazy_, [this] {
+            bootstrap_.calculate(*this);
+            require_sections_keep_averages();
+        });
     }
     // Copies of the node values and dates, the reference node first.
     [[nodiscard]] std::vector<Real> data() const {
@@ -260,6 +264,31 @@ public:
     [[nodiscard]] const I& interpolator() const noexcept { return interpolator_; }
 
 private:
+    // A convex-monotone forward curve means what it says only where every
+    // section's shape keeps its node (the section's average forward); the
+    // zero floor cannot keep a negative one, and the discount factor would
+    // jump at that section's ends. Checked on the finished nodes only, so the
+    // bootstrap's searches run as they always have; a refused solution is
+    // not kept as the next run's start.
+    void require_sections_keep_averages() const {
+        if constexpr (std::is_same_v<I, ConvexMonotone>) {
+            Date end;
+            Real average;
+            {
+                auto store = store_.borrow_mut();
+                const auto* interpolation = store->interpolation();
+                if (interpolation == nullptr) return;
+                const std::span<const Real> y(store->data.data(), interpolation->x().size());
+                const auto section = interpolation->section_off_average(y);
+                if (!section) return;
+                store->valid = false;
+                end = store->dates[*section];
+                average = y[*section];
+            }
+            piecewise_yield_curve_detail::fail_section_off_average(end, average);
+        }
+    }
+
     // Helpers the bootstrap prices off the curve besides the curve's own.
     static constexpr bool has_additional_helpers = requires(const B& b) { b.additional_helpers(); };
 

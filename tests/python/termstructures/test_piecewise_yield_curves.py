@@ -573,3 +573,110 @@ def test_a_users_accuracy_does_not_excuse_a_curve_that_cannot_carry_its_quotes()
         maturity, _, miss, tolerance = found.groups()
         assert maturity == iso(helpers[0].maturity_date())
         assert abs(float(miss)) > 4e-4 and 3e-7 <= float(tolerance) <= 1e-6
+
+
+# ---- convex-monotone forwards: every section keeps its average ----
+
+FEB_2025 = Date(17, 2, 2025)
+OIS_2025_TENORS = [(1, "Weeks"), (1, "Months"), (3, "Months"), (6, "Months"), (1, "Years"), (2, "Years"),
+                   (3, "Years"), (5, "Years"), (7, "Years"), (10, "Years"), (15, "Years"), (20, "Years"), (30, "Years")]
+# falling from 1.3% to 0.6%: the 15-20Y section needs an average of -0.10%
+OIS_FALLING = [0.013, 0.01265, 0.0124, 0.01205, 0.01167, 0.01084, 0.01078, 0.00953, 0.00932, 0.00824, 0.00805,
+               0.00603, 0.006]
+
+
+def ois_2025(rates):
+    s = orvane.Settings()
+    s.set_evaluation_date(FEB_2025)
+    index = Estr(None, s)
+    quotes = [SimpleQuote(r) for r in rates]
+    return [ois_helper(s, index, q, n, u) for (n, u), q in zip(OIS_2025_TENORS, quotes)], quotes
+
+
+def futures_around_par():
+    """A 3M deposit at 1% and IMM futures at 99.0, 100.2, 99.5: the middle section needs -0.22%."""
+    s = orvane.Settings()
+    s.set_evaluation_date(FEB_2025)
+    helpers = [DepositRateHelper(SimpleQuote(0.01), Euribor(Period(3, "Months"), None, s))]
+    for price, start in [(99.0, Date(19, 3, 2025)), (100.2, Date(18, 6, 2025)), (99.5, Date(17, 9, 2025))]:
+        helpers.append(FuturesRateHelper(SimpleQuote(price), start, 3, Calendar.target(),
+                                         BusinessDayConvention.ModifiedFollowing, False, DayCounter.actual360(), None,
+                                         FuturesType.Imm))
+    return helpers
+
+
+OFF_AVERAGE = (r"the convex-monotone section ending {} needs an average forward of (\S+), which its shape floored at "
+               r"zero cannot keep \(the discount factor would jump at its ends\); bootstrap such a strip on another "
+               r"interpolation$")
+
+
+@pytest.mark.parametrize("make, end, average, options", [
+    # these built, repricing every quote at the nodes, with the discount factor jumping by 0.33% at 15 years
+    # (and 0.04% at 3.6 months), where a one-month forward was -3.9% (and -4.7%)
+    (lambda: ois_2025(OIS_FALLING)[0], "2045-02-20", -0.00102, None),
+    (lambda: ois_2025(OIS_FALLING)[0], "2045-02-20", -0.00102, IterativeBootstrapOptions(dont_throw=True)),
+    (futures_around_par, "2025-09-18", -0.00216, None),
+])
+def test_a_floored_section_that_cannot_keep_its_negative_average_refuses_the_curve(make, end, average, options):
+    helpers = make()
+    curve = PiecewiseConvexMonotoneForward(FEB_2025, helpers, A365, iterative_options=options)
+    for query in (curve.data, lambda: curve.discount(0.5), curve.data):
+        with pytest.raises(orvane.OrvaneError) as err:
+            query()
+        found = re.search(OFF_AVERAGE.format(end), str(err.value))
+        assert found, str(err.value)
+        assert float(found.group(1)) == pytest.approx(average, abs=1e-5)
+    # other interpolations carry such a strip
+    helpers = make()
+    other = PiecewiseLinearZero(FEB_2025, helpers, A365)
+    assert other.discount(0.5) > 0.0
+    assert worst_miss(helpers) < 1e-10
+
+
+def test_a_refused_convex_monotone_curve_builds_afresh_once_its_quotes_allow():
+    helpers, quotes = ois_2025(OIS_FALLING)
+    curve = PiecewiseConvexMonotoneForward(FEB_2025, helpers, A365)
+    with pytest.raises(orvane.OrvaneError, match="convex-monotone section ending 2045-02-20"):
+        curve.discount(1.0)
+    quotes[11].set_value(0.0075)
+    fresh = PiecewiseConvexMonotoneForward(FEB_2025, ois_2025(OIS_FALLING[:11] + [0.0075, 0.006])[0], A365)
+    assert [v.hex() for v in curve.data()] == [v.hex() for v in fresh.data()]
+    assert min(curve.data()) > 0.0
+
+
+# nodes of ordinary strips, as built before sections were checked for their averages
+PINNED_CONVEX_MONOTONE = {
+    # positive nodes; a forward dips smoothly to -0.0035% late in the last section, which keeps its average
+    "ois": ["0x1.b04e638d1b4bcp-7", "0x1.b04e638d1b4bcp-7", "0x1.a501c71cdf88ep-7", "0x1.8727d91602aa9p-7",
+            "0x1.1f175e986e87dp-7", "0x1.3ffbb4442f08fp-7", "0x1.41a0cb1b2c9dfp-7", "0x1.24d8770fb0252p-7",
+            "0x1.28328f230fcffp-7", "0x1.05e4e17f526f5p-7", "0x1.215b6264734cap-7", "0x1.bcada53f6a977p-8",
+            "0x1.f6152a222c6c1p-8", "0x1.996cc2ecf8c7cp-10"],
+    "ois local": ["0x1.b04e638d1b920p-7", "0x1.b04e638d1b920p-7", "0x1.a501c71cdf7e1p-7", "0x1.8727d91602927p-7",
+                  "0x1.1f175e986ea01p-7", "0x1.3ffbb4442f068p-7", "0x1.41a0cb1b2ca38p-7", "0x1.24d8770fb0261p-7",
+                  "0x1.28328eff14fddp-7", "0x1.05e4e1a9f8586p-7", "0x1.215b629ad9df5p-7", "0x1.bcada6b34e75fp-8",
+                  "0x1.f61527f595e60p-8", "0x1.996cc3341eb10p-10"],
+    # nodes below zero from 20 years whose sections' shapes are not floored: they keep their averages
+    "swaps": ["0x1.706c78006fbbdp-6", "0x1.706c78006fbbdp-6", "0x1.5f41ba6e76b50p-6", "0x1.4417df36a557dp-6",
+              "0x1.7d284b4a21b08p-7", "0x1.06f5b094c5297p-6", "0x1.ea06e2f4a44b9p-12", "0x1.0aa48a858bf11p-8",
+              "-0x1.d2ab324a00322p-9", "-0x1.0303381e0c7a6p-9", "-0x1.91327e5d7e2dap-11"],
+}
+
+
+@pytest.mark.parametrize("name", list(PINNED_CONVEX_MONOTONE))
+def test_strips_whose_sections_keep_their_averages_build_as_before(name):
+    if name.startswith("ois"):
+        helpers, _ = ois_2025([0.013, 0.01276, 0.0121, 0.01036, 0.01003, 0.00988, 0.00954, 0.00931, 0.00892, 0.00887,
+                               0.00818, 0.00804, 0.006])
+    else:
+        s = orvane.Settings()
+        s.set_evaluation_date(FEB_2025)
+        e6 = Euribor(Period(6, "Months"), None, s)
+        rates = [0.0223, 0.0222, 0.0211, 0.0180, 0.0173, 0.0126, 0.0101, 0.0056, 0.0037, 0.0022]
+        helpers = [DepositRateHelper(SimpleQuote(rates[0]), e6)]
+        helpers += [swap_helper(SimpleQuote(r), y, e6) for y, r in zip((1, 2, 3, 5, 7, 10, 15, 20, 30), rates[1:])]
+    curve = PiecewiseConvexMonotoneForward(FEB_2025, helpers, A365, "local" if name.endswith("local") else "iterative")
+    assert [v.hex() for v in curve.data()] == PINNED_CONVEX_MONOTONE[name]
+    # the discount factor is continuous across every node
+    for d in curve.dates()[1:]:
+        t = A365.year_fraction(FEB_2025, d)
+        assert curve.discount(t + 1e-9, True) / curve.discount(t - 1e-9, True) == pytest.approx(1.0, abs=1e-9)

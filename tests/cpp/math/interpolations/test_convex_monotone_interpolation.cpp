@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -117,6 +118,60 @@ TEST(ConvexMonotoneInterpolation, SectionsKeepTheirAveragesAndJoinUp) {
             }
         }
     }
+}
+
+TEST(ConvexMonotoneInterpolation, AFlooredShapeCannotKeepANegativeAverage) {
+    // node values 0.009 around a section averaging -0.002: the floored
+    // quadratic and fourth form are non-negative, so their primitive cannot
+    // fall by 0.002 over the section, and the curve's primitive jumps
+    const std::vector<Real> x{0, 1, 2, 3};
+    const std::vector<Real> y{0.02, 0.02, -0.002, 0.02};
+    for (Real q : {0.0, 0.3, 1.0}) {
+        SCOPED_TRACE(::testing::Message() << "q " << q);
+        const auto floored = ConvexMonotone{q, 0.7, true}.interpolate(x, y);
+        EXPECT_EQ(floored.section_off_average(y), std::optional<std::size_t>(2));
+        EXPECT_GT(std::fabs(floored.primitive(2.0) - floored.section(1).primitive(2.0)), 1e-4);
+        // without the floor every shape carries its average, negative or not
+        const auto free = ConvexMonotone{q, 0.7, false}.interpolate(x, y);
+        EXPECT_EQ(free.section_off_average(y), std::nullopt);
+        expect_averages_kept(free, x, y, "free");
+    }
+    const auto f = ConvexMonotone{0.3, 0.7, true}.interpolate(x, y);
+    EXPECT_CORE_ERROR(f.section_off_average(std::vector<Real>{0.02, 0.02}), "x and y must have equal length (4 vs 2)");
+}
+
+TEST(ConvexMonotoneInterpolation, SectionsThatKeepTheirAveragesAreFoundSo) {
+    struct Case {
+        std::vector<Real> x, y;
+    };
+    const Case cases[] = {
+        {{0.0, 0.25, 0.5, 1.0, 2.0, 3.0, 5.0, 7.0, 10.0, 15.0, 20.0},
+         {0.02, 0.021, 0.025, 0.031, 0.028, 0.019, 0.002, 0.004, 0.045, 0.04, 0.041}},
+        {{0, 1, 2, 3, 4}, {0.02, 0.02, 0, 0, 0}},  // zero sections squeezed to nothing
+        {{0, 1, 2, 3}, {1, 3, 2, 0.5}},            // a concave floored quadratic
+        {{0, 1, 2, 3, 4}, {1, 1, 2, 2, 3}},        // break points on section ends
+        {{1, 3}, {99, -0.05}},                     // two nodes
+    };
+    for (std::size_t row = 0; row < std::size(cases); ++row) {
+        const auto& c = cases[row];
+        for (Real q : {0.0, 0.3, 1.0}) {
+            for (Real m : {0.0, 0.7, 1.0}) {
+                for (bool positive : {false, true}) {
+                    // a zero average floored with the break point on the section's
+                    // start divides zero by zero (NaN over the section): not a shape
+                    // that keeps its average
+                    if (row == 1 && m == 1.0 && positive && q < 1.0) continue;
+                    const auto f = ConvexMonotone{q, m, positive}.interpolate(c.x, c.y);
+                    EXPECT_EQ(f.section_off_average(c.y), std::nullopt)
+                        << "row " << row << " q " << q << " m " << m << " positive " << positive;
+                }
+            }
+        }
+    }
+    // the last period held flat keeps its average, negative or not
+    const std::vector<Real> x{0, 1, 2, 3};
+    const std::vector<Real> y{0.01, 0.02, 0.03, -0.05};
+    EXPECT_EQ(ConvexMonotoneInterpolation(x, y, {0.3, 0.7, true}, true).section_off_average(y), std::nullopt);
 }
 
 TEST(ConvexMonotoneInterpolation, ConcaveFlooredQuadraticKeepsItsAverage) {
