@@ -47,13 +47,17 @@ namespace local_bootstrap_detail {
 [[noreturn]] void fail_same_pillar(Date pillar);
 [[noreturn]] void fail_invalid_quote(std::size_t number, Date maturity, Date pillar);
 [[noreturn]] void fail_strip(EndCriteriaType type);
+// A helper that cannot be priced on the curve, named as the iterative
+// bootstrap names the helper of the node it fails at.
+[[noreturn]] void fail_helper(Date pillar, Date maturity, const CoreError& cause);
 // The start value of every node.
 inline constexpr Real START_VALUE = 0.05;
 }  // namespace local_bootstrap_detail
 
 // The cost of one window: writes the window's nodes, regrows the
 // interpolation over nodes 0 to last+1, and answers the window's quote
-// errors. It never fails: the first error of the window is kept and the
+// errors. It never fails: the first error of the window is kept, with the
+// helper that raised it (none when the interpolation did), and the
 // evaluation answers NaN.
 template <LocalBootstrapCurve C>
 class LocalCost final : public CostFunction {
@@ -86,7 +90,17 @@ public:
                     std::span<const Real>(store->data.data(), last_ + 2), size, previous_, helper_count_ + 1));
             }
             Array residuals = Array::with_size(size);
-            for (std::size_t i = 0; i < size; ++i) residuals[i] = Shared::quote_error(*window_[i]);
+            for (std::size_t i = 0; i < size; ++i) {
+                try {
+                    residuals[i] = Shared::quote_error(*window_[i]);
+                } catch (const CoreError& e) {
+                    if (!failure_) {
+                        failure_ = e;
+                        failed_helper_ = window_[i].get();
+                    }
+                    return Array::filled(size, std::numeric_limits<Real>::quiet_NaN());
+                }
+            }
             return residuals;
         } catch (const CoreError& e) {
             if (!failure_) failure_ = e;
@@ -95,6 +109,14 @@ public:
     }
 
     [[nodiscard]] const std::optional<CoreError>& failure() const noexcept { return failure_; }
+    // Throws the first error of the window, naming its helper.
+    [[noreturn]] void fail() const {
+        using Shared = BootstrapHelperShared<typename C::helper_type>;
+        if (failed_helper_ != nullptr)
+            local_bootstrap_detail::fail_helper(Shared::pillar_date(*failed_helper_),
+                                                Shared::maturity_date(*failed_helper_), *failure_);
+        throw *failure_;
+    }
 
 private:
     const C& curve_;
@@ -104,6 +126,7 @@ private:
     std::size_t helper_count_;
     const interpolation_type* previous_;
     mutable std::optional<CoreError> failure_;
+    mutable const typename C::helper_type* failed_helper_ = nullptr;
 };
 
 class LocalBootstrap {
@@ -225,7 +248,15 @@ void LocalBootstrap::calculate(const C& curve) const {
     // cannot carry it.
     const auto worst = [&sorted] {
         WorstRepricing<H> w;
-        for (const auto& helper : sorted) w.add(*helper, Shared::quote_error(*helper));
+        for (const auto& helper : sorted) {
+            Real error;
+            try {
+                error = Shared::quote_error(*helper);
+            } catch (const CoreError& e) {
+                detail::fail_helper(Shared::pillar_date(*helper), Shared::maturity_date(*helper), e);
+            }
+            w.add(*helper, error);
+        }
         return w;
     };
     // a stalled window leaves helpers past it without a curve to price on
@@ -319,10 +350,10 @@ std::optional<InterpolationOf<typename C::interpolator_type>> LocalBootstrap::so
             type = method.minimize(problem, criteria);
         } catch (const CoreError&) {
             // what went wrong inside an evaluation explains the minimiser's complaint
-            if (cost.failure()) throw *cost.failure();
+            if (cost.failure()) cost.fail();
             throw;
         }
-        if (cost.failure()) throw *cost.failure();
+        if (cost.failure()) cost.fail();
         if (!is_stationary(type)) {
             if (!stalled) stalled = type;
             if (!persistent) return grown_from;
