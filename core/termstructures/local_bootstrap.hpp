@@ -129,6 +129,48 @@ private:
     mutable const typename C::helper_type* failed_helper_ = nullptr;
 };
 
+// The cost of the finished curve as a whole: writes nodes 1 to n, regrows
+// the final interpolation (from the interpolation the last window grew
+// from), and answers every helper's quote error. Like LocalCost it never
+// fails: an error answers NaN residuals.
+template <LocalBootstrapCurve C>
+class LocalCurveCost final : public CostFunction {
+public:
+    using interpolation_type = InterpolationOf<typename C::interpolator_type>;
+    using helper_ptr = std::shared_ptr<typename C::helper_type>;
+
+    LocalCurveCost(const C& curve, std::span<const helper_ptr> sorted, std::size_t window,
+                   const interpolation_type* grown_from) noexcept
+        : curve_(curve), sorted_(sorted), window_(window), grown_from_(grown_from) {}
+
+    [[nodiscard]] Array values(const Array& x) const override {
+        using Traits = typename C::traits_type;
+        using Shared = BootstrapHelperShared<typename C::helper_type>;
+        poll_interrupt();  // a long minimisation can be stopped between evaluations
+        const std::size_t n = sorted_.size();
+        try {
+            {
+                auto store = curve_.node_store().borrow_mut();
+                for (std::size_t i = 0; i < n; ++i) Traits::store_node(store->data, i + 1, x[i]);
+                store->install(curve_.interpolator().local_interpolate(
+                    std::span<const Real>(store->times.data(), n + 1),
+                    std::span<const Real>(store->data.data(), n + 1), window_, grown_from_, n + 1));
+            }
+            Array residuals = Array::with_size(n);
+            for (std::size_t i = 0; i < n; ++i) residuals[i] = Shared::quote_error(*sorted_[i]);
+            return residuals;
+        } catch (const CoreError&) {
+            return Array::filled(n, std::numeric_limits<Real>::quiet_NaN());
+        }
+    }
+
+private:
+    const C& curve_;
+    std::span<const helper_ptr> sorted_;
+    std::size_t window_;
+    const interpolation_type* grown_from_;
+};
+
 class LocalBootstrap {
 public:
     // Windows of two helpers, the curve's accuracy, positive nodes.
@@ -173,6 +215,13 @@ private:
     template <LocalBootstrapCurve C>
     bool finish_curve(const C& curve, std::span<const std::shared_ptr<typename C::helper_type>> sorted,
                       const InterpolationOf<typename C::interpolator_type>* grown_from) const;
+
+    // Solves the finished curve's nodes together, every helper's quote
+    // error a residual, from the nodes in place; true when every helper
+    // then meets its quote.
+    template <LocalBootstrapCurve C>
+    bool solve_curve(const C& curve, std::span<const std::shared_ptr<typename C::helper_type>> sorted,
+                     const InterpolationOf<typename C::interpolator_type>* grown_from) const;
 
     std::optional<Real> accuracy_;
     std::size_t local_size_ = 2;
@@ -299,6 +348,17 @@ void LocalBootstrap::calculate(const C& curve) const {
         if (const auto* built = store->interpolation()) kept_interpolation = *built;
     }
     if (finish_curve(curve, std::span<const std::shared_ptr<H>>(sorted), grown_from ? &*grown_from : nullptr) &&
+        !worst().misses())
+        return;
+    // A helper that covers only the tail of the section before its pillar
+    // (an FRA starting well after the previous pillar, with the next pillar
+    // close behind) reads that section's shape near its end. A window can
+    // bend it only through the next node, from a start value the window
+    // before fixed, and within the shapes' limits, so it may stop short of
+    // the quote; and such a helper barely depends on its own node, so the
+    // node-by-node passes swing instead of settling. The nodes are then
+    // solved together on the final interpolation, every quote a residual.
+    if (solve_curve(curve, std::span<const std::shared_ptr<H>>(sorted), grown_from ? &*grown_from : nullptr) &&
         !worst().misses())
         return;
     {
@@ -546,6 +606,36 @@ bool LocalBootstrap::finish_curve(const C& curve, std::span<const std::shared_pt
     // reinstalls the interpolation over the best nodes
     (void)error(1, best_nodes[1]);
     return best_miss <= REPRICING_TOLERANCE;
+}
+
+template <LocalBootstrapCurve C>
+bool LocalBootstrap::solve_curve(const C& curve, std::span<const std::shared_ptr<typename C::helper_type>> sorted,
+                                 const InterpolationOf<typename C::interpolator_type>* grown_from) const {
+    using Shared = BootstrapHelperShared<typename C::helper_type>;
+    const std::size_t n = sorted.size();
+    const Real accuracy = accuracy_ ? *accuracy_ : curve.accuracy();
+    Array x = Array::with_size(n);
+    {
+        const auto store = curve.node_store().borrow();
+        for (std::size_t i = 0; i < n; ++i) x[i] = store->data[i + 1];
+    }
+    const LocalCurveCost<C> cost(curve, sorted, local_size_, grown_from);
+    const NoConstraint unconstrained;
+    const PositiveConstraint positive;
+    const Constraint& constraint = force_positive_ ? static_cast<const Constraint&>(positive) : unconstrained;
+    LevenbergMarquardt method(accuracy, accuracy, accuracy, false);
+    // A curve with a root nearby reaches it in a few steps; a strip the
+    // curve cannot carry (one that needs a negative forward) must not keep
+    // the minimiser long before it fails.
+    const EndCriteria criteria(20, 10, 0.0, accuracy, 0.0);
+    Problem problem(cost, constraint, std::move(x));
+    try {
+        (void)method.minimize(problem, criteria);
+    } catch (const CoreError&) {
+        return false;
+    }
+    const Array r = cost.values(problem.current_value());
+    return std::all_of(r.begin(), r.end(), [](Real e) { return std::fabs(e) <= REPRICING_TOLERANCE; });
 }
 
 }  // namespace orvane
