@@ -20,4 +20,8 @@ void fail_invalid_quote(std::size_t number, Date maturity, Date pillar) {
 
 void fail_strip(EndCriteriaType type) { ORV_FAIL("Unable to strip yieldcurve to required accuracy: {}", type); }
 
+void fail_helper(Date pillar, Date maturity, const CoreError& cause) {
+    ORV_FAIL("bootstrap failed at pillar {} (maturity {}): {}", pillar, maturity, cause.message());
+}
+
 }  // namespace orvane::local_bootstrap_detail

@@ -47,13 +47,17 @@ namespace local_bootstrap_detail {
 [[noreturn]] void fail_same_pillar(Date pillar);
 [[noreturn]] void fail_invalid_quote(std::size_t number, Date maturity, Date pillar);
 [[noreturn]] void fail_strip(EndCriteriaType type);
+// A helper that cannot be priced on the curve, named as the iterative
+// bootstrap names the helper of the node it fails at.
+[[noreturn]] void fail_helper(Date pillar, Date maturity, const CoreError& cause);
 // The start value of every node.
 inline constexpr Real START_VALUE = 0.05;
 }  // namespace local_bootstrap_detail
 
 // The cost of one window: writes the window's nodes, regrows the
 // interpolation over nodes 0 to last+1, and answers the window's quote
-// errors. It never fails: the first error of the window is kept and the
+// errors. It never fails: the first error of the window is kept, with the
+// helper that raised it (none when the interpolation did), and the
 // evaluation answers NaN.
 template <LocalBootstrapCurve C>
 class LocalCost final : public CostFunction {
@@ -86,7 +90,17 @@ public:
                     std::span<const Real>(store->data.data(), last_ + 2), size, previous_, helper_count_ + 1));
             }
             Array residuals = Array::with_size(size);
-            for (std::size_t i = 0; i < size; ++i) residuals[i] = Shared::quote_error(*window_[i]);
+            for (std::size_t i = 0; i < size; ++i) {
+                try {
+                    residuals[i] = Shared::quote_error(*window_[i]);
+                } catch (const CoreError& e) {
+                    if (!failure_) {
+                        failure_ = e;
+                        failed_helper_ = window_[i].get();
+                    }
+                    return Array::filled(size, std::numeric_limits<Real>::quiet_NaN());
+                }
+            }
             return residuals;
         } catch (const CoreError& e) {
             if (!failure_) failure_ = e;
@@ -95,6 +109,14 @@ public:
     }
 
     [[nodiscard]] const std::optional<CoreError>& failure() const noexcept { return failure_; }
+    // Throws the first error of the window, naming its helper.
+    [[noreturn]] void fail() const {
+        using Shared = BootstrapHelperShared<typename C::helper_type>;
+        if (failed_helper_ != nullptr)
+            local_bootstrap_detail::fail_helper(Shared::pillar_date(*failed_helper_),
+                                                Shared::maturity_date(*failed_helper_), *failure_);
+        throw *failure_;
+    }
 
 private:
     const C& curve_;
@@ -104,6 +126,49 @@ private:
     std::size_t helper_count_;
     const interpolation_type* previous_;
     mutable std::optional<CoreError> failure_;
+    mutable const typename C::helper_type* failed_helper_ = nullptr;
+};
+
+// The cost of the finished curve as a whole: writes nodes 1 to n, regrows
+// the final interpolation (from the interpolation the last window grew
+// from), and answers every helper's quote error. Like LocalCost it never
+// fails: an error answers NaN residuals.
+template <LocalBootstrapCurve C>
+class LocalCurveCost final : public CostFunction {
+public:
+    using interpolation_type = InterpolationOf<typename C::interpolator_type>;
+    using helper_ptr = std::shared_ptr<typename C::helper_type>;
+
+    LocalCurveCost(const C& curve, std::span<const helper_ptr> sorted, std::size_t window,
+                   const interpolation_type* grown_from) noexcept
+        : curve_(curve), sorted_(sorted), window_(window), grown_from_(grown_from) {}
+
+    [[nodiscard]] Array values(const Array& x) const override {
+        using Traits = typename C::traits_type;
+        using Shared = BootstrapHelperShared<typename C::helper_type>;
+        poll_interrupt();  // a long minimisation can be stopped between evaluations
+        const std::size_t n = sorted_.size();
+        try {
+            {
+                auto store = curve_.node_store().borrow_mut();
+                for (std::size_t i = 0; i < n; ++i) Traits::store_node(store->data, i + 1, x[i]);
+                store->install(curve_.interpolator().local_interpolate(
+                    std::span<const Real>(store->times.data(), n + 1),
+                    std::span<const Real>(store->data.data(), n + 1), window_, grown_from_, n + 1));
+            }
+            Array residuals = Array::with_size(n);
+            for (std::size_t i = 0; i < n; ++i) residuals[i] = Shared::quote_error(*sorted_[i]);
+            return residuals;
+        } catch (const CoreError&) {
+            return Array::filled(n, std::numeric_limits<Real>::quiet_NaN());
+        }
+    }
+
+private:
+    const C& curve_;
+    std::span<const helper_ptr> sorted_;
+    std::size_t window_;
+    const interpolation_type* grown_from_;
 };
 
 class LocalBootstrap {
@@ -150,6 +215,13 @@ private:
     template <LocalBootstrapCurve C>
     bool finish_curve(const C& curve, std::span<const std::shared_ptr<typename C::helper_type>> sorted,
                       const InterpolationOf<typename C::interpolator_type>* grown_from) const;
+
+    // Solves the finished curve's nodes together, every helper's quote
+    // error a residual, from the nodes in place; true when every helper
+    // then meets its quote.
+    template <LocalBootstrapCurve C>
+    bool solve_curve(const C& curve, std::span<const std::shared_ptr<typename C::helper_type>> sorted,
+                     const InterpolationOf<typename C::interpolator_type>* grown_from) const;
 
     std::optional<Real> accuracy_;
     std::size_t local_size_ = 2;
@@ -225,7 +297,15 @@ void LocalBootstrap::calculate(const C& curve) const {
     // cannot carry it.
     const auto worst = [&sorted] {
         WorstRepricing<H> w;
-        for (const auto& helper : sorted) w.add(*helper, Shared::quote_error(*helper));
+        for (const auto& helper : sorted) {
+            Real error;
+            try {
+                error = Shared::quote_error(*helper);
+            } catch (const CoreError& e) {
+                detail::fail_helper(Shared::pillar_date(*helper), Shared::maturity_date(*helper), e);
+            }
+            w.add(*helper, error);
+        }
         return w;
     };
     // a stalled window leaves helpers past it without a curve to price on
@@ -268,6 +348,17 @@ void LocalBootstrap::calculate(const C& curve) const {
         if (const auto* built = store->interpolation()) kept_interpolation = *built;
     }
     if (finish_curve(curve, std::span<const std::shared_ptr<H>>(sorted), grown_from ? &*grown_from : nullptr) &&
+        !worst().misses())
+        return;
+    // A helper that covers only the tail of the section before its pillar
+    // (an FRA starting well after the previous pillar, with the next pillar
+    // close behind) reads that section's shape near its end. A window can
+    // bend it only through the next node, from a start value the window
+    // before fixed, and within the shapes' limits, so it may stop short of
+    // the quote; and such a helper barely depends on its own node, so the
+    // node-by-node passes swing instead of settling. The nodes are then
+    // solved together on the final interpolation, every quote a residual.
+    if (solve_curve(curve, std::span<const std::shared_ptr<H>>(sorted), grown_from ? &*grown_from : nullptr) &&
         !worst().misses())
         return;
     {
@@ -319,10 +410,10 @@ std::optional<InterpolationOf<typename C::interpolator_type>> LocalBootstrap::so
             type = method.minimize(problem, criteria);
         } catch (const CoreError&) {
             // what went wrong inside an evaluation explains the minimiser's complaint
-            if (cost.failure()) throw *cost.failure();
+            if (cost.failure()) cost.fail();
             throw;
         }
-        if (cost.failure()) throw *cost.failure();
+        if (cost.failure()) cost.fail();
         if (!is_stationary(type)) {
             if (!stalled) stalled = type;
             if (!persistent) return grown_from;
@@ -515,6 +606,36 @@ bool LocalBootstrap::finish_curve(const C& curve, std::span<const std::shared_pt
     // reinstalls the interpolation over the best nodes
     (void)error(1, best_nodes[1]);
     return best_miss <= REPRICING_TOLERANCE;
+}
+
+template <LocalBootstrapCurve C>
+bool LocalBootstrap::solve_curve(const C& curve, std::span<const std::shared_ptr<typename C::helper_type>> sorted,
+                                 const InterpolationOf<typename C::interpolator_type>* grown_from) const {
+    using Shared = BootstrapHelperShared<typename C::helper_type>;
+    const std::size_t n = sorted.size();
+    const Real accuracy = accuracy_ ? *accuracy_ : curve.accuracy();
+    Array x = Array::with_size(n);
+    {
+        const auto store = curve.node_store().borrow();
+        for (std::size_t i = 0; i < n; ++i) x[i] = store->data[i + 1];
+    }
+    const LocalCurveCost<C> cost(curve, sorted, local_size_, grown_from);
+    const NoConstraint unconstrained;
+    const PositiveConstraint positive;
+    const Constraint& constraint = force_positive_ ? static_cast<const Constraint&>(positive) : unconstrained;
+    LevenbergMarquardt method(accuracy, accuracy, accuracy, false);
+    // A curve with a root nearby reaches it in a few steps; a strip the
+    // curve cannot carry (one that needs a negative forward) must not keep
+    // the minimiser long before it fails.
+    const EndCriteria criteria(20, 10, 0.0, accuracy, 0.0);
+    Problem problem(cost, constraint, std::move(x));
+    try {
+        (void)method.minimize(problem, criteria);
+    } catch (const CoreError&) {
+        return false;
+    }
+    const Array r = cost.values(problem.current_value());
+    return std::all_of(r.begin(), r.end(), [](Real e) { return std::fabs(e) <= REPRICING_TOLERANCE; });
 }
 
 }  // namespace orvane

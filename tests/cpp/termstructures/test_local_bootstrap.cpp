@@ -77,12 +77,22 @@ TEST(LocalBootstrap, KeepsExpiredHelpersAndLetsTheInterpolationRefuseThem) {
                       "x values must be strictly increasing");
 }
 
-TEST(LocalBootstrap, AHelperFailureInsideAWindowIsReported) {
+TEST(LocalBootstrap, AHelperThatCannotBePricedIsNamed) {
     auto failing = FunctionHelper::make(quote_handle(SimpleQuote::make(0.03)), Y2,
                                         [](const YieldTermStructure&) -> Real {
                                             throw CoreError("cannot price", "core/test", 1);
                                         });
-    EXPECT_CORE_ERROR((void)build({rate(0.03, Y1), failing, rate(0.03, Y3)})->discount(0.5), "cannot price");
+    EXPECT_CORE_ERROR((void)build({rate(0.03, Y1), failing, rate(0.03, Y3)})->discount(0.5),
+                      "bootstrap failed at pillar 2027-01-15 (maturity 2027-01-15): cannot price");
+    // the first helper prices in the first window, and fails only on the finished curve (all four nodes)
+    auto late = FunctionHelper::make(quote_handle(SimpleQuote::make(0.03)), Y1, [](const YieldTermStructure& ts) {
+        const auto& curve = dynamic_cast<const Curve&>(*ts.as_any());
+        if (curve.node_store().borrow()->interpolation()->x().size() == 4)
+            throw CoreError("cannot price", "core/test", 1);
+        return (1.0 / ts.discount_date(Y1) - 1.0) / ts.time_from_reference(Y1);
+    });
+    EXPECT_CORE_ERROR((void)build({late, rate(0.035, Y2), rate(0.04, Y3)})->discount(0.5),
+                      "bootstrap failed at pillar 2026-01-15 (maturity 2026-01-15): cannot price");
 }
 
 TEST(LocalBootstrap, ThreeHelpersMakeTwoWindowsAndTheLastNodeStartsFromNodeOne) {
