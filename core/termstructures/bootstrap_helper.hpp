@@ -306,10 +306,13 @@ struct BootstrapHelperShared {
 };
 
 // The largest quote error (in the quote's own units) a finished bootstrap
-// may leave on any helper. Curves that solve their equations leave at most
-// about 1e-7 (cubic strips of basis helpers at 20-25%; ordinary strips about
-// 1e-12 and less); a desk sees 1e-6 on a rate (0.01 bp). In between, a miss
-// is a curve that cannot carry its quotes, not solver noise.
+// may leave on any helper at the default accuracy. Curves that solve their
+// equations leave at most about 1e-7 on the iterative and global bootstraps
+// (cubic strips of basis helpers at 20-25%; ordinary strips about 1e-12 and
+// less) and up to about 2e-7 on the local one (its windows' minimiser stops
+// on the cost, on ordinary overnight strips); a desk sees 1e-6 on a rate
+// (0.01 bp). Beyond, a miss is a curve that cannot carry its quotes, not
+// solver noise.
 inline constexpr Real REPRICING_TOLERANCE = 3e-7;
 
 // How many accuracy steps of its node a finished curve may leave a helper
