@@ -611,7 +611,6 @@ bool LocalBootstrap::finish_curve(const C& curve, std::span<const std::shared_pt
 template <LocalBootstrapCurve C>
 bool LocalBootstrap::solve_curve(const C& curve, std::span<const std::shared_ptr<typename C::helper_type>> sorted,
                                  const InterpolationOf<typename C::interpolator_type>* grown_from) const {
-    using Shared = BootstrapHelperShared<typename C::helper_type>;
     const std::size_t n = sorted.size();
     const Real accuracy = accuracy_ ? *accuracy_ : curve.accuracy();
     Array x = Array::with_size(n);

@@ -415,20 +415,31 @@ def test_curves_that_reprice_build_the_same_bit_for_bit(strip):
         assert [curve.discount_date(h.pillar_date()).hex() for h in helpers] == PINNED_DISCOUNTS[name], name
 
 
-def test_local_windows_that_stop_short_on_a_positive_strip_are_solved_to_their_quotes():
-    # A jagged 4-8% strip whose forwards stay positive: the iterative bootstrap reprices it, while the local
-    # bootstrap's last window used to stop 19 bp short of the 10-year swap (its step bound shrank below the x
-    # tolerance after rejected steps), and the curve was returned.
+def jagged_strip(kind, rates):
+    """A Euribor strip on 26 Dec 2026: "short" is a 3M deposit, six FRAs on 6M and 3/5/10Y swaps; "long" a 6M
+    deposit and 1-30Y swaps; `rates` in that order."""
     today = Date(26, 12, 2026)
     s = orvane.Settings()
     s.set_evaluation_date(today)
     e6, e3 = Euribor(Period(6, "Months"), None, s), Euribor(Period(3, "Months"), None, s)
-    rates = [0.045321878622997205, 0.047448528177886015, 0.04529322043829587, 0.045167971353928846,
-             0.05863108894552642, 0.05261207735518262, 0.058773917220567955, 0.06062003385498567,
-             0.07803152802413985, 0.0560499256841534]
-    helpers = [DepositRateHelper(SimpleQuote(rates[0]), e3)]
-    helpers += [FraRateHelper(SimpleQuote(r), Period(m, "Months"), e6) for m, r in zip((1, 3, 6, 9, 12, 18), rates[1:7])]
-    helpers += [swap_helper(SimpleQuote(r), y, e6) for y, r in zip((3, 5, 10), rates[7:])]
+    if kind == "short":
+        helpers = [DepositRateHelper(SimpleQuote(rates[0]), e3)]
+        helpers += [FraRateHelper(SimpleQuote(r), Period(m, "Months"), e6)
+                    for m, r in zip((1, 3, 6, 9, 12, 18), rates[1:7])]
+        helpers += [swap_helper(SimpleQuote(r), y, e6) for y, r in zip((3, 5, 10), rates[7:])]
+    else:
+        helpers = [DepositRateHelper(SimpleQuote(rates[0]), e6)]
+        helpers += [swap_helper(SimpleQuote(r), y, e6) for y, r in zip((1, 2, 3, 5, 7, 10, 15, 20, 30), rates[1:])]
+    return today, helpers
+
+
+def test_local_windows_that_stop_short_on_a_positive_strip_are_solved_to_their_quotes():
+    # A jagged 4-8% strip whose forwards stay positive: the iterative bootstrap reprices it, while the local
+    # bootstrap's last window used to stop 19 bp short of the 10-year swap (its step bound shrank below the x
+    # tolerance after rejected steps), and the curve was returned.
+    today, helpers = jagged_strip("short", [
+        0.045321878622997205, 0.047448528177886015, 0.04529322043829587, 0.045167971353928846, 0.05863108894552642,
+        0.05261207735518262, 0.058773917220567955, 0.06062003385498567, 0.07803152802413985, 0.0560499256841534])
     for bootstrap in ("iterative", "local"):
         curve = PiecewiseConvexMonotoneForward(today, helpers, A365, bootstrap)
         assert min(curve.data()) > 0.0
@@ -459,18 +470,7 @@ def test_local_windows_that_stop_short_on_a_positive_strip_are_solved_to_their_q
               0.09278135679267813, 0.09639696130073236]),
 ])
 def test_positive_strips_the_iterative_bootstrap_carries_reprice_on_the_local_bootstrap(kind, rates):
-    today = Date(26, 12, 2026)
-    s = orvane.Settings()
-    s.set_evaluation_date(today)
-    e6, e3 = Euribor(Period(6, "Months"), None, s), Euribor(Period(3, "Months"), None, s)
-    if kind == "short":
-        helpers = [DepositRateHelper(SimpleQuote(rates[0]), e3)]
-        helpers += [FraRateHelper(SimpleQuote(r), Period(m, "Months"), e6)
-                    for m, r in zip((1, 3, 6, 9, 12, 18), rates[1:7])]
-        helpers += [swap_helper(SimpleQuote(r), y, e6) for y, r in zip((3, 5, 10), rates[7:])]
-    else:
-        helpers = [DepositRateHelper(SimpleQuote(rates[0]), e6)]
-        helpers += [swap_helper(SimpleQuote(r), y, e6) for y, r in zip((1, 2, 3, 5, 7, 10, 15, 20, 30), rates[1:])]
+    today, helpers = jagged_strip(kind, rates)
     for bootstrap in ("iterative", "local"):
         curve = PiecewiseConvexMonotoneForward(today, helpers, A365, bootstrap)
         assert min(curve.data()) > 0.0, bootstrap

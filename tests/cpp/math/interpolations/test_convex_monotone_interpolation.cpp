@@ -137,7 +137,7 @@ TEST(ConvexMonotoneInterpolation, AFlooredShapeCannotKeepANegativeAverage) {
         expect_averages_kept(free, x, y, "free");
     }
     const auto f = ConvexMonotone{0.3, 0.7, true}.interpolate(x, y);
-    EXPECT_CORE_ERROR(f.section_off_average(std::vector<Real>{0.02, 0.02}), "x and y must have equal length (4 vs 2)");
+    EXPECT_CORE_ERROR((void)f.section_off_average(std::vector<Real>{0.02, 0.02}), "x and y must have equal length (4 vs 2)");
 }
 
 TEST(ConvexMonotoneInterpolation, SectionsThatKeepTheirAveragesAreFoundSo) {

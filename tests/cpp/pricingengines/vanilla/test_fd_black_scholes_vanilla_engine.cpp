@@ -275,7 +275,9 @@ TEST(FdBlackScholesVanillaEngine, ResultsArePinnedToTheLastBit) {
         EXPECT_EQ(*r.delta, c.delta) << std::hexfloat << *r.delta;
         EXPECT_EQ(*r.gamma, c.gamma) << std::hexfloat << *r.gamma;
         ASSERT_EQ(r.theta.has_value(), c.theta.has_value());
-        if (c.theta) EXPECT_EQ(*r.theta, *c.theta) << std::hexfloat << *r.theta;
+        if (c.theta) {
+            EXPECT_EQ(*r.theta, *c.theta) << std::hexfloat << *r.theta;
+        }
     }
 }
 

@@ -37,16 +37,34 @@ std::uint64_t pricings(const Strip& strip) {
 }
 
 // Two members on independent strips, added to one MultiCurve.
+// Two global curves over the helpers of two strips, solved jointly.
+struct Joint {
+    std::shared_ptr<GlobalCurve> member0;
+    std::shared_ptr<GlobalCurve> member1;
+    std::shared_ptr<MultiCurve> multi;
+    RelinkableHandle<YieldTermStructure> internal0;
+    RelinkableHandle<YieldTermStructure> internal1;
+    Handle<YieldTermStructure> handle0;
+    Handle<YieldTermStructure> handle1;
+
+    Joint(const Strip& first, const Strip& second, Real accuracy)
+        : member0(global_curve(first.helpers)),
+          member1(global_curve(second.helpers)),
+          multi(MultiCurve::make(accuracy)),
+          handle0(multi->add_bootstrapped_curve(internal0, member0)),
+          handle1(multi->add_bootstrapped_curve(internal1, member1)) {}
+};
+
 struct Pair {
     Strip first{10};
     Strip second{6};
-    std::shared_ptr<GlobalCurve> member0 = global_curve(first.helpers);
-    std::shared_ptr<GlobalCurve> member1 = global_curve(second.helpers);
-    std::shared_ptr<MultiCurve> multi = MultiCurve::make(1e-12);
-    RelinkableHandle<YieldTermStructure> internal0;
-    RelinkableHandle<YieldTermStructure> internal1;
-    Handle<YieldTermStructure> handle0 = multi->add_bootstrapped_curve(internal0, member0);
-    Handle<YieldTermStructure> handle1 = multi->add_bootstrapped_curve(internal1, member1);
+    Joint joint{first, second, 1e-12};
+    std::shared_ptr<GlobalCurve>& member0 = joint.member0;
+    std::shared_ptr<GlobalCurve>& member1 = joint.member1;
+    std::shared_ptr<MultiCurve>& multi = joint.multi;
+    RelinkableHandle<YieldTermStructure>& internal0 = joint.internal0;
+    Handle<YieldTermStructure>& handle0 = joint.handle0;
+    Handle<YieldTermStructure>& handle1 = joint.handle1;
 
     Pair() {
         // a different shape for the second strip
@@ -150,14 +168,8 @@ TEST(MultiCurve, AJointSolveWithMoreResidualsThanUnknownsKeepsItsLeastSquaresFit
     Strip second{6};
     const auto extra = SimpleQuote::make(0.030);
     second.helpers.push_back(SimpleRateHelper::make(bootstrap_testing::quote_handle(extra), second.pillars[3]));
-    const auto member0 = global_curve(first.helpers);
-    const auto member1 = global_curve(second.helpers);
-    const auto multi = MultiCurve::make(1e-12);
-    RelinkableHandle<YieldTermStructure> internal0;
-    RelinkableHandle<YieldTermStructure> internal1;
-    const auto handle0 = multi->add_bootstrapped_curve(internal0, member0);
-    const auto handle1 = multi->add_bootstrapped_curve(internal1, member1);
-    EXPECT_NO_THROW((void)member1->discount(1.0));
+    const Joint joint(first, second, 1e-12);
+    EXPECT_NO_THROW((void)joint.member1->discount(1.0));
     // the two quotes (2.3% and 3%) split their difference
     EXPECT_NEAR(second.helpers[3]->quote_error(), -0.0035, 1e-4);
     EXPECT_NEAR(second.helpers.back()->quote_error(), 0.0035, 1e-4);
@@ -184,13 +196,9 @@ TEST(MultiCurve, AFailingSetupOfMemberOneInvalidatesBothAndNamesItsHelper) {
     // member 1's third helper has no quote
     const Date pillar = second.pillars[2];
     second.helpers[2] = SimpleRateHelper::make(Handle<Quote>(), pillar);
-    const auto member0 = global_curve(first.helpers);
-    const auto member1 = global_curve(second.helpers);
-    const auto multi = MultiCurve::make(1e-10);
-    RelinkableHandle<YieldTermStructure> internal0;
-    RelinkableHandle<YieldTermStructure> internal1;
-    const auto handle0 = multi->add_bootstrapped_curve(internal0, member0);
-    const auto handle1 = multi->add_bootstrapped_curve(internal1, member1);
+    const Joint joint(first, second, 1e-10);
+    const auto& member0 = joint.member0;
+    const auto& member1 = joint.member1;
 
     const std::string expected =
         fmt("instrument (maturity: {}, pillar: {}) has an invalid quote", pillar, pillar);
