@@ -79,16 +79,39 @@ struct Forwarder {
 
 Forwarder* as_forwarder(PyObject* self) { return reinterpret_cast<Forwarder*>(self); }
 
+// The wrapped routine and the signature (whose defaults are objects) can lead
+// back to the class holding the forwarder: the collector sees through it.
+int forwarder_traverse(PyObject* self, visitproc visit, void* arg) {
+    Py_VISIT(Py_TYPE(self));
+    Py_VISIT(as_forwarder(self)->inner);
+    Py_VISIT(as_forwarder(self)->signature);
+    return 0;
+}
+
+int forwarder_clear(PyObject* self) {
+    Py_CLEAR(as_forwarder(self)->inner);
+    Py_CLEAR(as_forwarder(self)->signature);
+    return 0;
+}
+
 void forwarder_dealloc(PyObject* self) {
     PyTypeObject* type = Py_TYPE(self);
-    Py_XDECREF(as_forwarder(self)->inner);
-    Py_XDECREF(as_forwarder(self)->signature);
+    PyObject_GC_UnTrack(self);
+    forwarder_clear(self);
     type->tp_free(self);
     Py_DECREF(type);
 }
 
+// A forwarder the collector cleared has nothing left to call.
+PyObject* cleared_forwarder() {
+    PyErr_SetString(PyExc_ReferenceError, "the wrapped routine has been cleared");
+    return nullptr;
+}
+
 PyObject* forwarder_call(PyObject* self, PyObject* args, PyObject* kwargs) {
-    return PyObject_Call(as_forwarder(self)->inner, args, kwargs);
+    PyObject* inner = as_forwarder(self)->inner;
+    if (!inner) return cleared_forwarder();
+    return PyObject_Call(inner, args, kwargs);
 }
 
 // A method binds like a Python function; a function stays itself.
@@ -99,6 +122,7 @@ PyObject* forwarder_get(PyObject* self, PyObject* obj, PyObject*) {
 
 PyObject* forwarder_getattro(PyObject* self, PyObject* name) {
     Forwarder* f = as_forwarder(self);
+    if (!f->inner) return cleared_forwarder();
     if (PyUnicode_Check(name)) {
         if (PyUnicode_CompareWithASCIIString(name, "__signature__") == 0)
             return cached_signature(f->signature, f->doc, f->method);
@@ -113,11 +137,17 @@ PyObject* forwarder_getattro(PyObject* self, PyObject* name) {
     return PyObject_GetAttr(f->inner, name);  // __name__, __qualname__, __objclass__, __text_signature__, ...
 }
 
-PyObject* forwarder_repr(PyObject* self) { return PyObject_Repr(as_forwarder(self)->inner); }
+PyObject* forwarder_repr(PyObject* self) {
+    PyObject* inner = as_forwarder(self)->inner;
+    return inner ? PyObject_Repr(inner) : PyUnicode_FromString("<cleared routine>");
+}
 
 // pydoc reads a routine's own docstring past getattr (object.__getattribute__):
 // a data descriptor on the type answers it with the original's.
-PyObject* forwarder_doc(PyObject* self, void*) { return PyObject_GetAttrString(as_forwarder(self)->inner, "__doc__"); }
+PyObject* forwarder_doc(PyObject* self, void*) {
+    PyObject* inner = as_forwarder(self)->inner;
+    return inner ? PyObject_GetAttrString(inner, "__doc__") : Py_NewRef(Py_None);
+}
 
 PyGetSetDef forwarder_getset[] = {
     {"__doc__", &forwarder_doc, nullptr, nullptr, nullptr},
@@ -127,6 +157,8 @@ PyGetSetDef forwarder_getset[] = {
 PyTypeObject* make_forwarder_type(bool method) {
     PyType_Slot slots[] = {
         {Py_tp_dealloc, reinterpret_cast<void*>(&forwarder_dealloc)},
+        {Py_tp_traverse, reinterpret_cast<void*>(&forwarder_traverse)},
+        {Py_tp_clear, reinterpret_cast<void*>(&forwarder_clear)},
         {Py_tp_call, reinterpret_cast<void*>(&forwarder_call)},
         {Py_tp_descr_get, reinterpret_cast<void*>(&forwarder_get)},
         {Py_tp_getattro, reinterpret_cast<void*>(&forwarder_getattro)},
@@ -136,7 +168,7 @@ PyTypeObject* make_forwarder_type(bool method) {
     };
     // A method is called with its instance first, without binding (as CPython
     // calls a method descriptor).
-    unsigned int flags = Py_TPFLAGS_DEFAULT;
+    unsigned int flags = Py_TPFLAGS_DEFAULT | Py_TPFLAGS_HAVE_GC;
     if (method) flags |= Py_TPFLAGS_METHOD_DESCRIPTOR;
     PyType_Spec spec = {method ? "orvane_toolkit.method_with_member_defaults"
                                : "orvane_toolkit.function_with_member_defaults",
@@ -163,9 +195,21 @@ struct ClassSignature {
     PyObject* signature;
 };
 
+int class_signature_traverse(PyObject* self, visitproc visit, void* arg) {
+    Py_VISIT(Py_TYPE(self));
+    Py_VISIT(reinterpret_cast<ClassSignature*>(self)->signature);
+    return 0;
+}
+
+int class_signature_clear(PyObject* self) {
+    Py_CLEAR(reinterpret_cast<ClassSignature*>(self)->signature);
+    return 0;
+}
+
 void class_signature_dealloc(PyObject* self) {
     PyTypeObject* type = Py_TYPE(self);
-    Py_XDECREF(reinterpret_cast<ClassSignature*>(self)->signature);
+    PyObject_GC_UnTrack(self);
+    class_signature_clear(self);
     type->tp_free(self);
     Py_DECREF(type);
 }
@@ -183,10 +227,13 @@ PyTypeObject* class_signature_type() {
     if (type) return type;
     PyType_Slot slots[] = {
         {Py_tp_dealloc, reinterpret_cast<void*>(&class_signature_dealloc)},
+        {Py_tp_traverse, reinterpret_cast<void*>(&class_signature_traverse)},
+        {Py_tp_clear, reinterpret_cast<void*>(&class_signature_clear)},
         {Py_tp_descr_get, reinterpret_cast<void*>(&class_signature_get)},
         {0, nullptr},
     };
-    PyType_Spec spec = {"orvane_toolkit.class_signature", static_cast<int>(sizeof(ClassSignature)), 0, Py_TPFLAGS_DEFAULT, slots};
+    PyType_Spec spec = {"orvane_toolkit.class_signature", static_cast<int>(sizeof(ClassSignature)), 0,
+                        Py_TPFLAGS_DEFAULT | Py_TPFLAGS_HAVE_GC, slots};
     PyObject* created = PyType_FromSpec(&spec);
     if (!created) throw ErrorAlreadySet{};
     type = reinterpret_cast<PyTypeObject*>(created);  // kept for the process

@@ -171,3 +171,24 @@ def test_sabr_default_volatility_type_is_the_one_shown():
     args = (1.0, 0.03, 0.02, 0.5, 0.4, -0.2)
     assert termstructures.SabrSmileSection(*args).volatility(0.035) == \
         termstructures.SabrSmileSection(*args, volatility_type=shown).volatility(0.035)
+
+
+def test_the_routines_that_show_defaults_are_seen_by_the_collector():
+    # The wrapper standing for a routine with symbolic defaults holds the routine and its signature, whose defaults
+    # are objects: a cycle through them back to the class must be visible to the cyclic collector.
+    import gc
+
+    from orvane.instruments import Bond
+    from orvane.pricingengines import FdBlackScholesVanillaEngine
+
+    wrapped = inspect.getattr_static(Bond, "yield_rate")
+    inspect.signature(wrapped)  # builds and keeps the signature
+    assert gc.is_tracked(wrapped)
+    referents = gc.get_referents(wrapped)
+    assert any(getattr(r, "__name__", None) == "yield_rate" for r in referents)
+    assert any(isinstance(r, inspect.Signature) for r in referents)
+
+    inspect.signature(FdBlackScholesVanillaEngine)
+    class_signature = vars(FdBlackScholesVanillaEngine)["__signature__"]
+    assert gc.is_tracked(class_signature)
+    assert any(isinstance(r, inspect.Signature) for r in gc.get_referents(class_signature))
