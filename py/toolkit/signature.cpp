@@ -101,13 +101,10 @@ bool has_member_default(const char* doc) {
 }
 
 void init_signature(Signature& sig, const char* doc, const char* qualname_prefix, std::size_t arity) {
-    namespace d = signature_detail;
     const std::string name = signature_name(doc);
     ORV_ASSERT(!name.empty(), "binding docstring lacks a text signature: {}", doc ? doc : "(null)");
-    const std::string_view text(doc);
-    const std::size_t open = name.size();
-    const std::size_t close = text.find(")\n--\n\n", open);
-    ORV_ASSERT(close != std::string_view::npos, "binding docstring lacks a text signature: {}", doc);
+    ORV_ASSERT(std::string_view(doc).find(")\n--\n\n", name.size()) != std::string_view::npos,
+               "binding docstring lacks a text signature: {}", doc);
 
     std::string qualname = qualname_prefix && *qualname_prefix ? std::string(qualname_prefix) + "." + name : name;
     const bool constructor = qualname_prefix && name == qualname_prefix;
@@ -116,17 +113,16 @@ void init_signature(Signature& sig, const char* doc, const char* qualname_prefix
     Signature fresh;
     fresh.qualname = std::move(qualname);
     bool keyword_only = false;
-    for (std::string_view p : d::split_parameters(text.substr(open + 1, close - open - 1))) {
+    for (std::string_view p : text_parameters(doc)) {
         if (p.front() == '$') continue;  // $self, $type, $module
         if (p == "*") {
             keyword_only = true;
             continue;
         }
         ORV_ASSERT(p != "/", "positional-only markers are not supported: {}", doc);
-        const std::size_t eq = p.find('=');
-        const std::string_view pname = d::trim(p.substr(0, eq));
-        fresh.names.emplace_back(pname);
-        fresh.has_default.push_back(eq != std::string_view::npos);
+        const TextParameter written = split_default(p);
+        fresh.names.emplace_back(written.name);
+        fresh.has_default.push_back(!written.default_text.empty());
         if (!keyword_only) ++fresh.positional;
     }
     ORV_ASSERT(fresh.names.size() == arity, "binding {} takes {} arguments but its text signature lists {}",
