@@ -214,13 +214,9 @@ constexpr std::size_t STAT_BUFFER = 8192;
 }  // namespace
 
 std::optional<std::size_t> parse_cgroup_limit(std::string_view text) noexcept {
-    text = trimmed(text);
-    if (text.empty()) return std::nullopt;
-    std::uint64_t value = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (error != std::errc{} || end != text.data() + text.size()) return std::nullopt;
-    if (value >= NO_LIMIT_FROM) return std::nullopt;
-    return static_cast<std::size_t>(std::min<std::uint64_t>(value, NONE));
+    const std::optional<std::uint64_t> value = count_of(text);
+    if (!value || *value >= NO_LIMIT_FROM) return std::nullopt;
+    return static_cast<std::size_t>(std::min<std::uint64_t>(*value, NONE));
 }
 
 std::optional<std::uint64_t> field_value(std::string_view text, std::string_view key) noexcept {
@@ -357,17 +353,10 @@ std::optional<std::size_t> soft_limit(int resource) noexcept {
 // a few microseconds. Left at 0 where it cannot be read.
 void read_mapped(MemoryState& state) noexcept {
 #if defined(__linux__)
-    const int fd = ::open("/proc/self/statm", O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return;
     char buffer[256];
-    std::size_t length = 0;
-    while (length < sizeof buffer) {
-        const ssize_t n = ::read(fd, buffer + length, sizeof buffer - length);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        length += static_cast<std::size_t>(n);
-    }
-    ::close(fd);
+    const std::optional<std::size_t> read = read_into("/proc/self/statm", buffer, sizeof buffer);
+    if (!read) return;
+    const std::size_t length = *read;
     // pages: size resident shared text lib data dirty
     std::uint64_t fields[6] = {};
     const char* at = buffer;
