@@ -175,3 +175,9 @@ def test_an_atm_curve_extrapolated_below_zero_refuses_the_query_alike():
     with pytest.raises(OrvaneError, match=LOCATED + r"cap/floor term volatility -0\.2405756\d* at strike 0 and "
                                                     r"time 6\.\d+ is not positive: "):
         curve.volatility(Period(6, "Years"), True)
+
+
+def test_zero_quotes_are_a_zero_volatility_not_a_refusal():
+    curve = CapFloorTermVolCurve(D0, TARGET, BDC, Y, [SimpleQuote(0.0) for _ in range(3)], DC)
+    assert curve.volatility(Period(2, "Years")) == 0.0
+    assert curve.volatility(Period(18, "Months")) == 0.0

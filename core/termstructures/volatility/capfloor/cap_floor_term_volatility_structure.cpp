@@ -10,8 +10,9 @@ Real CapFloorTermVolatilityStructure::volatility_time(Real t, Real strike, bool 
     const Real volatility = volatility_impl(t, strike);
     // A spline through positive quotes can still dip below zero, above all
     // when extrapolated; squared into a variance a negative value would price
-    // as its absolute value. NaN is refused too.
-    ORV_REQUIRE(volatility > 0.0,
+    // as its absolute value. NaN is refused too; zero, which a quote may be,
+    // is a volatility.
+    ORV_REQUIRE(volatility >= 0.0,
                 "cap/floor term volatility {} at strike {} and time {} is not positive: the interpolation of the "
                 "quotes is outside its domain there",
                 volatility, strike, t);
