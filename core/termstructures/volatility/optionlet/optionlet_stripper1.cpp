@@ -105,8 +105,10 @@ void OptionletStripper1::strip() const {
     std::vector<Real> fixing_times(rows);
     std::vector<Real> atm_rates(rows);
     for (std::size_t i = 0; i < rows; ++i) {
-        ORV_REQUIRE(coupon_counts[i] <= longest.size(), "cap for optionlet tenor {} does not nest in the longest cap",
-                    lengths[i]);
+        // each row's cap holds one coupon more than the row before: its price
+        // difference is then one optionlet
+        ORV_REQUIRE(i == 0 || coupon_counts[i] == coupon_counts[i - 1] + 1,
+                    "cap for optionlet tenor {} does not nest in the longest cap", lengths[i]);
         // The last coupon of the row's cap is the row's optionlet.
         const IborCoupon& last = *longest[coupon_counts[i] - 1];
         fixing_dates[i] = last.fixing_date();
