@@ -21,6 +21,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <limits>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -347,6 +348,25 @@ inline constexpr Real ACCURACY_STEPS = 10.0;
     const Real move = std::fmin(std::fabs(down), std::fabs(up));
     const Real explained = ACCURACY_STEPS * (accuracy / step) * move;
     return explained > REPRICING_TOLERANCE ? explained : REPRICING_TOLERANCE;
+}
+
+// The tolerance of a helper whose quote error is `error` on the solved curve
+// and error_at(m) with its node moved by m (the caller's own measure of a
+// node, put back by the caller): accuracy_tolerance over the sensitivity step
+// both ways, a move the curve cannot price counting as no move.
+template <class F>
+[[nodiscard]] Real explained_tolerance(Real accuracy, Real error, F&& error_at) {
+    const Real step = sensitivity_step(accuracy);
+    const auto moved = [&](Real m) -> Real {
+        try {
+            return error_at(m) - error;
+        } catch (const CoreError&) {
+            return std::numeric_limits<Real>::quiet_NaN();
+        }
+    };
+    const Real down = moved(-step);
+    const Real up = moved(step);
+    return accuracy_tolerance(accuracy, step, down, up);
 }
 
 // The helper a finished curve leaves furthest from its quote; a quote error

@@ -188,7 +188,7 @@ public:
     template <GlobalBootstrapCurve C>
     void add_cost_function_unexplained_quote_errors(const C& curve, Real accuracy,
                                                     WorstRepricing<RateHelper>& worst) const {
-        if (!state_) global_bootstrap_detail::fail_no_state("add_quote_errors");
+        if (!state_) global_bootstrap_detail::fail_no_state("add_unexplained_quote_errors");
         add_unexplained_quote_errors(curve, *state_, accuracy, worst);
     }
     template <GlobalBootstrapCurve C>
@@ -508,7 +508,6 @@ template <GlobalBootstrapCurve C>
 void GlobalBootstrap::add_unexplained_quote_errors(const C& curve, const GlobalBootstrapState& state, Real accuracy,
                                                    WorstRepricing<RateHelper>& worst) {
     using Shared = BootstrapHelperShared<RateHelper>;
-    const Real step = sensitivity_step(accuracy);
     for (std::size_t i = 0; i < state.helpers.size(); ++i) {
         if (state.weights[i] == 0.0) continue;
         const RateHelper& helper = *state.helpers[i];
@@ -526,32 +525,23 @@ void GlobalBootstrap::add_unexplained_quote_errors(const C& curve, const GlobalB
             node = static_cast<std::size_t>(at - store->dates.begin());
             value = store->data[node];
         }
+        // the move is in log discount factor; a node the interpolation
+        // refuses explains nothing
         const auto error_at = [&](Real log_move) -> Real {
             {
                 auto store = curve.node_store().borrow_mut();
                 store->data[node] = value * std::exp(log_move);
                 store->rebuild(curve.interpolator(), state.node_count);
             }
-            try {
-                return Shared::quote_error(helper);
-            } catch (const CoreError&) {
-                return std::numeric_limits<Real>::quiet_NaN();
-            }
+            return Shared::quote_error(helper);
         };
-        Real down = std::numeric_limits<Real>::quiet_NaN();
-        Real up = std::numeric_limits<Real>::quiet_NaN();
-        try {
-            down = error_at(-step) - error;
-            up = error_at(step) - error;
-        } catch (const CoreError&) {
-            // a node the interpolation refuses explains nothing
-        }
+        const Real tolerance = explained_tolerance(accuracy, error, error_at);
         {
             auto store = curve.node_store().borrow_mut();
             store->data[node] = value;
             store->rebuild(curve.interpolator(), state.node_count);
         }
-        worst.add(helper, error, accuracy_tolerance(accuracy, step, down, up));
+        worst.add(helper, error, tolerance);
     }
 }
 

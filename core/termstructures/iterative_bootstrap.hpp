@@ -283,19 +283,16 @@ Real IterativeBootstrap::explained_tolerance(const Run<C>& r, std::size_t i) {
         const auto store = r.curve.node_store().borrow();
         x = store->data[i];
     }
-    const auto error_at = [&](Real node) -> Real {
-        try {
-            return node_error(r.curve, i, r.alive, helper, node);
-        } catch (const CoreError&) {
-            return std::numeric_limits<Real>::quiet_NaN();
-        }
-    };
-    const Real step = sensitivity_step(r.accuracy);
-    const Real at = error_at(x);
-    const Real down = error_at(x - step) - at;
-    const Real up = error_at(x + step) - at;
+    const auto error_at = [&](Real move) { return node_error(r.curve, i, r.alive, helper, x + move); };
+    Real at;
+    try {
+        at = error_at(0.0);
+    } catch (const CoreError&) {
+        at = std::numeric_limits<Real>::quiet_NaN();
+    }
+    const Real tolerance = orvane::explained_tolerance(r.accuracy, at, error_at);
     set_node(r.curve, i, r.alive, x);
-    return accuracy_tolerance(r.accuracy, step, down, up);
+    return tolerance;
 }
 
 template <PiecewiseCurve C>

@@ -5,8 +5,11 @@
 // solving the window's nodes together by Levenberg-Marquardt, and grows the
 // interpolation window by window from the previous window's interpolation.
 //
-// Every calculation starts afresh from 5% on every node; the windows solved
-// so far stay in place when a later one fails.
+// Every calculation starts afresh from 5% on every node. A window that stops
+// short of its quotes is finished node by node by root searches; a curve that
+// still misses is solved again node by node over all its helpers and then as
+// a whole, and one that misses after that fails ("local bootstrap does not
+// reprice its helpers").
 #pragma once
 
 #include <algorithm>

@@ -40,8 +40,10 @@ namespace piecewise_inflation_detail {
 
 // The bootstrap of both curves: a node whose rate lies above the traits'
 // first bracket (inflation above 50 % a year) is searched again with the
-// upper end doubled, up to 1024 (102,400 % a year). The lower end stays: a
-// rate of -100 % or below is no inflation rate. A bracket that holds the root
+// upper end doubled, up to 1024 (102,400 % a year). The lower end stays at
+// the traits' -50 % a year: deflation beyond that is no market a curve is
+// built for, and the bracket must stay above -100 %, where a rate is no
+// inflation rate. A bracket that holds the root
 // solves on the first attempt exactly as without the retries.
 [[nodiscard]] IterativeBootstrap widening_bootstrap();
 
