@@ -140,6 +140,9 @@ Garch11Result Garch11::filter(std::span<const double> returns) const {
 Array GarchFitCost::values(const Array& x) const { return Array{value(x)}; }
 
 Real GarchFitCost::value(const Array& x) const {
+    // a pass over 100,000 returns takes a fraction of a millisecond, a fit
+    // thousands of passes: Ctrl-C is looked for at each
+    poll_interrupt();
     return garch_detail::negative_log_likelihood(squares_, garch_detail::map_parameters(x, mean_, persistence_floor_),
                                                  mean_);
 }
@@ -340,6 +343,7 @@ Garch11FitResult Garch11::fit(std::span<const double> returns) {
         }
     }
     if (best) return *best;
+    // no start converged: the two moment starts' errors say why
     ORV_FAIL("GARCH fitting did not converge from either ACF start: {}; {}", first_error->what(),
              second_error->what());
 }

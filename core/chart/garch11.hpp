@@ -1,8 +1,9 @@
 // GARCH(1,1): the conditional variance after return r_t is
 // h_{t+1} = omega + alpha r_t^2 + beta h_t. Filter, one-step forecast and a
 // Gaussian quasi-maximum-likelihood fit by the downhill simplex from two
-// moment-based starts, continued from further starts when those stop short. Returns are in the caller's units (no scaling, no
-// annualization); variances in squared return units.
+// moment-based starts, continued from further starts when those stop short.
+// Returns are in the caller's units (no scaling, no annualization); variances
+// in squared return units.
 #pragma once
 
 #include <cstddef>

@@ -22,9 +22,9 @@ namespace analytic_gjr_garch_detail {
 Real big_n(Real x) { return CumulativeNormalDistribution().value(x); }
 Real small_n(Real x) { return standard_normal_density(x); }
 
-// 2^-46: what a difference or a bound must clear to stand above the rounding
-// of its terms.
-constexpr Real ROUNDING_SLACK = 1.4210854715202004e-14;
+// 2^-46, the rounding a bound allows: what a difference or a bound must clear
+// to stand above the rounding of its terms.
+constexpr Real ROUNDING_SLACK = NoArbitrageBounds::ROUNDING_SLACK;
 
 // The moments of g must stay below 1, clear of the rounding of 1 - m: at or
 // above it the variance's moment grows without bound over the horizon and the

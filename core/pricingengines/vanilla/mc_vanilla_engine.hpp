@@ -84,9 +84,7 @@ public:
     // calculation could not fit in the machine's memory (calculation_bytes;
     // a grid's steps alone never exceed it, its sample count can).
     [[nodiscard]] TimeGrid time_grid() const {
-        const Exercise* exercise = arguments_.exercise.get();
-        if (exercise == nullptr) mc_vanilla_engine_detail::fail_no_exercise();
-        const Real t = traits_.time(exercise->last_date());
+        const Real t = expiry_time();
         return TimeGrid(t, steps_for(t));
     }
 

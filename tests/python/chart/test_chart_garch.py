@@ -238,3 +238,11 @@ def test_fit_failing_from_every_start_names_both_located_acf_errors():
             + inner + re.escape("GARCH optimizer did not converge: MaxIterations") + "; "
             + inner + re.escape("GARCH optimizer did not converge: MaxIterations") + "$")):
         chart.garch11_fit(r)
+
+
+def test_a_long_fit_is_interrupted_within_a_second():
+    # alternating returns: every start runs its simplex out over 100,000 returns a pass, for minutes
+    from interrupting import assert_interrupted
+
+    returns = np.tile([0.01, -0.01], 50_000)
+    assert_interrupted(lambda: chart.garch11_fit(returns), delay=0.5)
