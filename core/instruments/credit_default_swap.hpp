@@ -196,10 +196,14 @@ public:
     // evaluation date itself (it follows the contract's settings); the ISDA
     // trial engine uses Taylor, HalfDayBias and Piecewise. Brent after
     // bracketing by steps from spread / (1 - recovery) x 365/360, never
-    // below a zero hazard rate, at most 100 evaluations to `accuracy`. A valuation that fails ends the search
-    // with "function value must be finite, got f({}) = {}"; the engine's
-    // argument checks and the solver's errors are reported unchanged. The
-    // contract, its engine and its results are left alone.
+    // below a zero hazard rate, at most 100 evaluations to `accuracy`. A
+    // valuation that fails after the ones before it all fell on one side of
+    // the target ends the search with "target NPV {} is out of reach: the
+    // closest NPV found is {} at hazard rate {}, and the valuation fails at
+    // hazard rate {}"; one that fails otherwise with "function value must be
+    // finite, got f({}) = {}"; the engine's argument checks and the solver's
+    // other errors are reported unchanged. The contract, its engine and its
+    // results are left alone.
     [[nodiscard]] Real implied_hazard_rate(const Handle<YieldTermStructure>& discount, const DayCounter& day_counter,
                                            PricingModel model, Real target_npv, Real recovery_rate,
                                            Real accuracy) const;
