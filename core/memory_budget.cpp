@@ -401,8 +401,12 @@ std::size_t memory_budget_bytes() noexcept {
     return budget_of(state);
 }
 
+bool fits_in_memory(std::size_t bytes, std::size_t budget) noexcept {
+    return bytes < SMALLEST_CHECKED_REQUEST || saturating_add(bytes, UNCOUNTED_BYTES) <= budget;
+}
+
 bool fits_in_memory(std::size_t bytes) noexcept {
-    return bytes < SMALLEST_CHECKED_REQUEST || saturating_add(bytes, UNCOUNTED_BYTES) <= memory_budget_bytes();
+    return bytes < SMALLEST_CHECKED_REQUEST || fits_in_memory(bytes, memory_budget_bytes());
 }
 
 void require_memory(std::size_t bytes) {

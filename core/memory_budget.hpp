@@ -60,6 +60,9 @@ inline constexpr std::size_t UNCOUNTED_BYTES = std::size_t{1} << 20;
 // `bytes` and UNCOUNTED_BYTES fit in memory_budget_bytes(), or `bytes` are
 // too small to check.
 [[nodiscard]] bool fits_in_memory(std::size_t bytes) noexcept;
+// The same against a budget read earlier (memory_budget_bytes()), for a
+// calculation that checks a growing total many times.
+[[nodiscard]] bool fits_in_memory(std::size_t bytes, std::size_t budget) noexcept;
 
 // std::bad_alloc where fits_in_memory(bytes) does not hold; otherwise nothing.
 void require_memory(std::size_t bytes);

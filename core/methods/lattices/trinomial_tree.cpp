@@ -214,8 +214,7 @@ TrinomialTree::TrinomialTree(const StochasticProcess1D& process, TimeGrid grid, 
             // any process: its own table, one node at a time, errors in node order
             table_bytes = saturating_add(table_bytes,
                                          saturating_mul(nodes, saturating_add(BYTES_PER_NODE, BYTES_PER_TABLE_NODE)));
-            if (table_bytes >= SMALLEST_CHECKED_REQUEST && saturating_add(table_bytes, UNCOUNTED_BYTES) > table_budget)
-                throw std::bad_alloc();
+            if (!fits_in_memory(table_bytes, table_budget)) throw std::bad_alloc();
             MoveTable table;
             table.k.resize(nodes);
             for (auto& p : table.probabilities) p.resize(nodes);
