@@ -9,6 +9,7 @@
 #include "core/cashflows/coupon.hpp"
 #include "core/cashflows/fixed_rate_leg.hpp"
 #include "core/error.hpp"
+#include "core/math/comparison.hpp"
 #include "core/math/solvers1d/brent.hpp"
 #include "core/pricingengines/credit/isda_cds_engine.hpp"
 #include "core/pricingengines/credit/mid_point_cds_engine.hpp"
@@ -255,18 +256,22 @@ Real CreditDefaultSwap::implied_hazard_rate(const Handle<YieldTermStructure>& di
     engine->arguments_mut().validate();
 
     const CdsResults& results = static_cast<const CdsResults&>(engine->results());
-    // What the search has seen: the valuation closest to the target, whether
-    // valuations fell on both sides of it, and the first rate that failed.
+    // What the search has seen: the lowest and highest rates it valued, with
+    // their NPVs, whether valuations fell on both sides of the target, and
+    // the first rate that failed.
     struct Seen {
-        std::optional<Real> closest_rate, closest_error, failed_rate;
+        std::optional<Real> low_rate, low_npv, high_rate, high_npv, failed_rate;
         bool below = false, above = false;
     } seen;
     auto npv_error = [&](Real h) -> Real {
         hazard->set_value(h);
-        std::optional<Real> error;
+        std::optional<Real> npv, error;
         try {
             engine->calculate();
-            if (results.npv) error = *results.npv - target_npv;
+            if (results.npv) {
+                npv = *results.npv;
+                error = *npv - target_npv;
+            }
         } catch (const CoreError&) {
         }
         if (!error || !std::isfinite(*error)) {
@@ -274,9 +279,13 @@ Real CreditDefaultSwap::implied_hazard_rate(const Handle<YieldTermStructure>& di
             return std::numeric_limits<Real>::quiet_NaN();
         }
         (*error < 0.0 ? seen.below : seen.above) = true;
-        if (!seen.closest_error || std::fabs(*error) < std::fabs(*seen.closest_error)) {
-            seen.closest_rate = h;
-            seen.closest_error = error;
+        if (!seen.low_rate || h < *seen.low_rate) {
+            seen.low_rate = h;
+            seen.low_npv = npv;
+        }
+        if (!seen.high_rate || h > *seen.high_rate) {
+            seen.high_rate = h;
+            seen.high_npv = npv;
         }
         return *error;
     };
@@ -289,15 +298,40 @@ Real CreditDefaultSwap::implied_hazard_rate(const Handle<YieldTermStructure>& di
     try {
         return solver.solve(npv_error, accuracy, guess, step);
     } catch (const CoreError&) {
-        // The bracket search stepped out to rates the engine cannot value (the
-        // ISDA engine's closed forms break down at very high hazard rates)
-        // before the NPV reached the target: the target is out of reach, not
-        // a pricing fault. Every valuation failing is left as it was.
-        if (!seen.failed_rate || !seen.closest_error || (seen.below && seen.above)) throw;
-        ORV_FAIL("target NPV {} is out of reach: the closest NPV found is {} at hazard rate {}, and the valuation "
-                 "fails at hazard rate {}",
-                 target_npv, *seen.closest_error + target_npv, *seen.closest_rate, *seen.failed_rate);
+        // Every valuation failing, or one failing inside a bracket already
+        // found, is left as it was.
+        if (!seen.failed_rate || !seen.low_rate || (seen.below && seen.above)) throw;
     }
+
+    // The bracket search stepped out to a rate the engine cannot value (the
+    // ISDA engine's closed forms break down once survival underflows) before
+    // the NPV reached the target. The target may still lie between that rate
+    // and the last one valued on its side: bisect the gap towards the edge of
+    // the rates that value, and solve on the first bracket that appears.
+    const bool failed_above = *seen.failed_rate > *seen.high_rate;
+    Real valued = failed_above ? *seen.high_rate : *seen.low_rate;
+    Real valued_error = (failed_above ? *seen.high_npv : *seen.low_npv) - target_npv;
+    Real failed = *seen.failed_rate;
+    for (std::size_t i = 0; i < MAX_EVALUATIONS && std::fabs(failed - valued) > accuracy; ++i) {
+        const Real middle = valued + (failed - valued) * 0.5;
+        if (middle == valued || middle == failed) break;
+        const Real error = npv_error(middle);
+        if (std::isnan(error)) {
+            failed = middle;
+        } else if (close(error, 0.0)) {
+            return middle;
+        } else if ((error > 0.0) != (valued_error > 0.0)) {
+            const Real lower = failed_above ? valued : middle;
+            const Real upper = failed_above ? middle : valued;
+            return solver.solve_bracketed(npv_error, accuracy, lower + (upper - lower) * 0.5, lower, upper);
+        } else {
+            valued = middle;
+            valued_error = error;
+        }
+    }
+    ORV_FAIL("target NPV {} not reached: the search valued hazard rates from {} (NPV {}) to {} (NPV {}), and the "
+             "valuation fails at hazard rate {}",
+             target_npv, *seen.low_rate, *seen.low_npv, *seen.high_rate, *seen.high_npv, failed);
 }
 
 Date CreditDefaultSwap::protection_end_date() const {

@@ -198,9 +198,13 @@ public:
     // bracketing by steps from spread / (1 - recovery) x 365/360, never
     // below a zero hazard rate, at most 100 evaluations to `accuracy`. A
     // valuation that fails after the ones before it all fell on one side of
-    // the target ends the search with "target NPV {} is out of reach: the
-    // closest NPV found is {} at hazard rate {}, and the valuation fails at
-    // hazard rate {}"; one that fails otherwise with "function value must be
+    // the target sends the search back into the gap between the last rate
+    // valued and the failing one, halving it towards the edge of the rates
+    // that value; the first NPV across the target gives Brent its bracket.
+    // When the gap closes to `accuracy` without one, the search ends with
+    // "target NPV {} not reached: the search valued hazard rates from {} (NPV
+    // {}) to {} (NPV {}), and the valuation fails at hazard rate {}". A
+    // valuation that fails otherwise ends it with "function value must be
     // finite, got f({}) = {}"; the engine's argument checks and the solver's
     // other errors are reported unchanged. The contract, its engine and its
     // results are left alone.

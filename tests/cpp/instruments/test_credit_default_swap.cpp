@@ -380,6 +380,34 @@ TEST(CreditDefaultSwap, ImpliedHazardRateRecoversTheFlatHazardOnWeekdaysAndWeeke
     }
 }
 
+TEST(CreditDefaultSwap, ImpliedHazardRateUnderIsdaSearchesUpToTheRatesTheEngineCannotValue) {
+    // Survival to maturity underflows near a hazard rate of 148.46, where the
+    // ISDA valuation fails. The bracket search steps from 62.04, short of the
+    // target, straight to 161.27: the root at 108.5 lies in that gap.
+    CdsTestMarket market(Date(15, Month::June, 2023), 108.5, 0.03);
+    const auto cds = MakeCreditDefaultSwap::from_term_date(Date(20, Month::June, 2028), 0.01, market.settings)
+                         .with_nominal(1e7)
+                         .build();
+    cds->set_pricing_engine(
+        IsdaCdsEngine::make(market.probability, market.discount, std::nullopt, market.settings, 0.4));
+    const Real target = cds->npv();
+    EXPECT_NEAR(target, 5997264.29, 0.5);
+    EXPECT_NEAR(cds->implied_hazard_rate(market.discount, Actual365Fixed::make(), PricingModel::Isda, target, 0.4,
+                                         1e-12),
+                108.5, 1e-9);
+
+    // No rate the engine values comes near 1e9: the search says what it saw.
+    try {
+        (void)cds->implied_hazard_rate(market.discount, Actual365Fixed::make(), PricingModel::Isda, 1e9, 0.4, 1e-12);
+        ADD_FAILURE() << "expected a failure";
+    } catch (const CoreError& e) {
+        const std::string prefix = "target NPV 1000000000 not reached: the search valued hazard rates from ";
+        EXPECT_EQ(e.message().substr(0, prefix.size()), prefix) << e.message();
+        EXPECT_NE(e.message().find(", and the valuation fails at hazard rate 148.457"), std::string::npos)
+            << e.message();
+    }
+}
+
 TEST(CreditDefaultSwap, ImpliedHazardRateReportsSetUpAndValuationFailures) {
     CdsTestMarket market(Date(15, Month::February, 2024));
     const auto cds = MakeCreditDefaultSwap::from_term_date(Date(20, Month::March, 2029), 0.01, market.settings)

@@ -216,18 +216,51 @@ def test_implied_hazard_rate_refuses_a_target_below_the_riskless_value(market, m
         cds.implied_hazard_rate(riskless - 1000.0, market.discount, A365, 0.4, 1e-12, model)
 
 
-@pytest.mark.parametrize("side, target", [(ProtectionSide.Buyer, 1e9), (ProtectionSide.Seller, -1e9)])
-def test_implied_hazard_rate_under_isda_says_a_target_is_out_of_reach(market, side, target):
-    # no hazard rate brings the contract near 1e9; the ISDA engine stops valuing at the very high rates the
-    # bracket search steps out to, which once ended the search with "function value must be finite"
+SIDES = [(ProtectionSide.Buyer, 1.0), (ProtectionSide.Seller, -1.0)]
+
+
+@pytest.mark.parametrize("side, sign", SIDES)
+def test_implied_hazard_rate_under_isda_finds_a_target_between_its_steps_and_a_failing_rate(market, side, sign):
+    # The ISDA engine stops valuing once survival to maturity underflows, near a hazard rate of 148.46 here. The
+    # bracket search steps from 62.04, still short of these targets, to 161.27, which fails: the roots lie in
+    # that gap, 148 just short of the failing rates.
+    cds = standard_five_year(market, 0.01, 0.02, PricingModel.Isda, side)
+    assert standard_five_year(market, 0.01, 100.0, PricingModel.Isda, side).npv() == pytest.approx(sign * 5997043.84,
+                                                                                                    abs=0.005)
+    assert standard_five_year(market, 0.01, 120.0, PricingModel.Isda, side).npv() == pytest.approx(sign * 5997511.95,
+                                                                                                    abs=0.005)
+    found = cds.implied_hazard_rate(sign * 5997264.29, market.discount, A365, 0.4, 1e-12, PricingModel.Isda)
+    assert found == pytest.approx(108.517, abs=1e-3)
+    assert standard_five_year(market, 0.01, found, PricingModel.Isda, side).npv() == pytest.approx(sign * 5997264.29,
+                                                                                                    abs=1e-6)
+    for hazard in (108.5, 148.0):
+        target = standard_five_year(market, 0.01, hazard, PricingModel.Isda, side).npv()
+        assert cds.implied_hazard_rate(target, market.discount, A365, 0.4, 1e-12, PricingModel.Isda) == (
+            pytest.approx(hazard, abs=1e-9))
+
+
+@pytest.mark.parametrize("side, sign", SIDES)
+@pytest.mark.parametrize("target", [5999000.0, 1e9])
+def test_implied_hazard_rate_under_isda_says_what_it_saw_when_the_valuation_fails_first(market, side, sign, target):
+    # Both targets lie beyond every NPV the engine can value. 5,999,000 is below the value the NPV tends to as the
+    # hazard rate grows without bound (about 5,999,850: the unrecovered notional, the rebate less the premium
+    # accrued on default): some rate the engine cannot value may reach it, so the message reports the search,
+    # not that the target is out of reach.
     cds = standard_five_year(market, 0.01, 0.02, PricingModel.Isda, side)
     number = r"(-?[0-9.e+-]+)"
-    message = (LOCATED + re.escape(f"target NPV {target:.0f} is out of reach: the closest NPV found is ")
-               + f"{number} at hazard rate {number}, and the valuation fails at hazard rate {number}$")
+    message = (LOCATED + re.escape(f"target NPV {sign * target:.0f} not reached: the search valued hazard rates from ")
+               + f"{number} \\(NPV {number}\\) to {number} \\(NPV {number}\\), and the valuation fails at hazard rate "
+               + f"{number}$")
     with pytest.raises(orvane.OrvaneError, match=message) as caught:
-        cds.implied_hazard_rate(target, market.discount, A365, 0.4, 1e-12, PricingModel.Isda)
-    closest, closest_rate, failed_rate = (float(x) for x in re.match(message, str(caught.value)).groups())
-    assert abs(closest) < abs(target) / 100 and 0.0 < closest_rate < failed_rate
+        cds.implied_hazard_rate(sign * target, market.discount, A365, 0.4, 1e-12, PricingModel.Isda)
+    low, low_npv, high, high_npv, failed = (float(x) for x in re.match(message, str(caught.value)).groups())
+    # the search closed in on the edge of the rates the engine values, to the accuracy asked
+    assert 0.0 < low < high < failed <= high + 1e-12 and high == pytest.approx(148.457, abs=1e-3)
+    for rate, npv in ((low, low_npv), (high, high_npv)):
+        assert standard_five_year(market, 0.01, rate, PricingModel.Isda, side).npv() == pytest.approx(npv, rel=1e-12)
+    assert sign * low_npv < sign * high_npv < 5997960.0
+    with pytest.raises(orvane.OrvaneError, match="non-finite NPV"):
+        standard_five_year(market, 0.01, failed, PricingModel.Isda, side).npv()
 
 
 @pytest.mark.parametrize(
