@@ -200,8 +200,9 @@ public:
     // valuation that fails after the ones before it all fell on one side of
     // the target sends the search back into the gap between the last rate
     // valued and the failing one, halving it towards the edge of the rates
-    // that value; the first NPV across the target gives Brent its bracket.
-    // When the gap closes to `accuracy` without one, the search ends with
+    // that value (at most 100 more evaluations); the first NPV across the
+    // target gives Brent its bracket (at most 100 evaluations again). When
+    // the gap closes to `accuracy` without one, the search ends with
     // "target NPV {} not reached: the search valued hazard rates from {} (NPV
     // {}) to {} (NPV {}), and the valuation fails at hazard rate {}". A
     // valuation that fails otherwise ends it with "function value must be
