@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "core/models/calibration_function.hpp"
+#include "core/pricingengines/engine_refusal.hpp"
 
 namespace orvane {
 
@@ -11,8 +12,11 @@ namespace calibration_function_detail {
 std::string model_failure(const CoreError& e) { return fmt("the model refuses the parameters: {}", e.message()); }
 
 std::string helper_failure(std::size_t i, const std::string& description, const CoreError& e) {
-    if (description.empty()) return fmt("calibration helper {} fails: {}", i, e.message());
-    return fmt("calibration helper {} ({}) fails: {}", i, description, e.message());
+    // an engine's remedy may not apply here: the calibration chose the engine
+    const auto* refusal = dynamic_cast<const EngineRefusal*>(&e);
+    const std::string& message = refusal != nullptr ? refusal->in_calibration() : e.message();
+    if (description.empty()) return fmt("calibration helper {} fails: {}", i, message);
+    return fmt("calibration helper {} ({}) fails: {}", i, description, message);
 }
 
 }  // namespace calibration_function_detail

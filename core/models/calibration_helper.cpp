@@ -104,12 +104,22 @@ Real BlackCalibrationHelper::discrepancy(bool at_trial) {
             const Real low_price = black_price(low);
             const Real high_price = black_price(high);
             const Real model = model_price();
-            if (model <= low_price)
+            if (model <= low_price) {
                 error = low - quoted;
-            else if (model >= high_price)
+            } else if (model >= high_price) {
                 error = high - quoted;
-            else
-                error = implied_volatility(model, low, high) - quoted;
+            } else {
+                // The solve starts from the quote, which must lie inside the
+                // bracket: say so rather than report the solver's guess.
+                try {
+                    error = implied_volatility(model, low, high) - quoted;
+                } catch (const CoreError&) {
+                    if (quoted > low && quoted < high) throw;
+                    ORV_FAIL("quoted volatility {} is outside the range the helper can invert, strictly between {} "
+                             "and {}",
+                             quoted, low, high);
+                }
+            }
             break;
         }
     }

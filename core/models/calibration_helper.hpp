@@ -122,7 +122,11 @@ public:
     [[nodiscard]] Real implied_volatility(Real target, Real min_vol, Real max_vol) const;
     // "calibration volatility must be finite and non-negative" for an unusable
     // quote, "non-finite calibration error" for an unusable result; an
-    // expired helper fails through its model_value.
+    // expired helper fails through its model_value. ImpliedVolError inverts
+    // the model price from the quote, so a model price strictly inside the
+    // bracket fails with "quoted volatility {} is outside the range the helper
+    // can invert, strictly between {} and {}" for a quote not strictly inside
+    // (0.001, 10), or (0.00005, 0.5) for normal volatilities.
     [[nodiscard]] Real calibration_error() override;
     // calibration_error with a refused model value replaced by the engine's
     // own.

@@ -3,6 +3,7 @@
 #include "core/memory_budget.hpp"
 #include "py/toolkit/arrays.hpp"
 #include "py/toolkit/errors.hpp"
+#include "support/format.hpp"
 
 namespace orvane::py {
 
@@ -17,9 +18,17 @@ void check_budget_sign(std::int64_t max_output_values) {
 void check_budget_room(std::size_t length, std::int64_t max_output_values, bool terminal_only) {
     const auto budget = static_cast<std::size_t>(max_output_values > 0 ? max_output_values : DEFAULT_MAX_OUTPUT_VALUES);
     if (length <= budget && length <= MAX_OUTPUT_VALUES) return;
-    // Terminal mode is already the smallest result a path gives.
-    if (terminal_only) throw_plain_error("result exceeds output limit; use fewer paths or smaller batches");
-    throw_plain_error("result exceeds output limit; use terminal mode or smaller batches");
+    if (!terminal_only) throw_plain_error("result exceeds output limit; use terminal mode or smaller batches");
+    // Terminal mode is already the smallest result a path gives: say what was
+    // asked and what bounds it, and whether a larger budget could help.
+    if (budget < MAX_OUTPUT_VALUES) {
+        throw_plain_error(fmt("result exceeds output limit: {} values asked, limit {} from max_output_values={}{}; use "
+                              "fewer paths, smaller batches or a larger max_output_values",
+                              length, budget, max_output_values, max_output_values > 0 ? "" : " (the default)"));
+    }
+    throw_plain_error(fmt("result exceeds output limit: {} values asked, limit {} (2^60 - 1, the most any "
+                          "max_output_values allows); use fewer paths or smaller batches",
+                          length, MAX_OUTPUT_VALUES));
 }
 
 PathArray path_array(std::size_t paths, std::size_t steps, std::size_t components, bool terminal_only) {

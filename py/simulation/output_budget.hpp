@@ -20,8 +20,9 @@ void check_budget_sign(std::int64_t max_output_values);
 
 // "result exceeds output limit; use terminal mode or smaller batches" when
 // `length` values exceed the budget (the default for 0) or 2^60 - 1; in
-// terminal mode "result exceeds output limit; use fewer paths or smaller
-// batches". Runs before anything large is allocated.
+// terminal mode the message names the length, the limit and where it comes
+// from, and asks for fewer paths or smaller batches (or a larger
+// max_output_values, where one helps). Runs before anything large is allocated.
 void check_budget_room(std::size_t length, std::int64_t max_output_values, bool terminal_only);
 
 // A fresh float64 array of (paths, steps + 1[, components]) values, or

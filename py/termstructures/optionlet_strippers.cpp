@@ -57,7 +57,8 @@ constexpr const char* STRIPPER1_DOC =
     "    ibor_index (IborIndex): The index the caps fix off.\n"
     "    volatility_type (VolatilityType): The model of the stripped caplets.\n" ORV_STRIPPER_OPTIONS
     "    optionlet_frequency (Period | None): The caplet step; None uses the\n"
-    "        index tenor.\n" ORV_STRIPPER_TAIL ORV_STRIPPER_RAISES;
+    "        index tenor. The step must be the index tenor: each cap of the strip\n"
+    "        adds one coupon of the index.\n" ORV_STRIPPER_TAIL ORV_STRIPPER_RAISES;
 
 constexpr const char* STRIPPER1_OVERNIGHT_DOC =
     "overnight(term_vol_surface, overnight_index, volatility_type, optionlet_frequency, accuracy=1e-6, "

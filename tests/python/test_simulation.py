@@ -161,12 +161,22 @@ def test_budget_never_exceeds_two_to_the_sixty_values():
         ou(steps=2**60 - 1, paths=1, max_output_values=2**63 - 1)  # 2^60 values
 
 
+TERMINAL_VALUES_PER_PATH = {"gbm": 1, "heston": 2, "gjr": 2, "ou": 1, "merton": 1}
+
+
 @pytest.mark.parametrize("name", SIMULATORS)
-@pytest.mark.parametrize("paths, budget", [(2**62, 0), (5, 4)], ids=["past-2^60", "past-the-budget"])
-def test_budget_in_terminal_mode_does_not_suggest_terminal_mode(name, paths, budget):
-    # terminal mode is already the smallest result: only fewer paths help
+@pytest.mark.parametrize("paths, budget, limit", [
+    (2**62, 2**63 - 1, "limit 1152921504606846975 (2^60 - 1, the most any max_output_values allows); "
+                       "use fewer paths or smaller batches"),
+    (5, 4, "limit 4 from max_output_values=4; use fewer paths, smaller batches or a larger max_output_values"),
+    (2**24 + 1, 0, "limit 16777216 from max_output_values=0 (the default); "
+                   "use fewer paths, smaller batches or a larger max_output_values"),
+], ids=["past-2^60", "past-the-budget", "past-the-default"])
+def test_budget_in_terminal_mode_names_the_size_and_the_limit(name, paths, budget, limit):
+    # terminal mode is already the smallest result: say what was asked and what bounds it, not "terminal mode"
+    asked = paths * TERMINAL_VALUES_PER_PATH[name]
     with pytest.raises(orvane.OrvaneError,
-                       match=plain("result exceeds output limit; use fewer paths or smaller batches")):
+                       match=plain(f"result exceeds output limit: {asked} values asked, {limit}")):
         SIMULATORS[name](paths=paths, terminal_only=True, max_output_values=budget)
 
 

@@ -55,6 +55,28 @@ Real partly_published_price(YoYOptionletDistribution distribution, OptionType ty
     return black_formula(type, k, f, std_dev, discount, displacement);
 }
 
+// The Black formulas refuse a forecast part below the distribution's reach
+// (forward + displacement not positive) in a message that names no coupon
+// and prints the number in full: an absurd published figure (a mistyped
+// -1e300) leaves such a part. Fails, in exactly those cases, naming the
+// coupon and the figure instead.
+void require_forecast_part(YoYOptionletDistribution distribution, Real strike, Real forward,
+                           const PartlyPublished& p, const BlendedFixing& blended, std::size_t coupon, Date fixing,
+                           Date payment) {
+    if (distribution == YoYOptionletDistribution::Bachelier) return;
+    const Real k = strike - p.fixed;
+    const Real f = forward - p.fixed;
+    const Real displacement = distribution == YoYOptionletDistribution::Black ? 0.0 : p.weight;
+    // a non-finite shifted strike is refused first, for itself
+    if (!(k + displacement < 0.0) && !std::isfinite(k)) return;
+    const Real displaced = f + displacement;
+    if (std::isfinite(f) && std::isfinite(displaced) && displaced > 0.0) return;
+    const Real figure = blended.first ? *blended.first : *blended.second;
+    ORV_FAIL("year-on-year cap/floor coupon {} (fixing date {}, payment date {}), partly published with the figure "
+             "{}: forward + displacement ({} + {}) of the part still forecast must be positive",
+             coupon, fixing, payment, sci3(figure), sci3(f), sci3(displacement));
+}
+
 }  // namespace
 
 YoYInflationCapFloorEngine::YoYInflationCapFloorEngine(Key, YoYOptionletDistribution distribution,
@@ -150,7 +172,10 @@ void YoYInflationCapFloorEngine::calculate() {
         auto optionlet = [&](OptionType type, Real strike) {
             if (known) return d * std::max(type == OptionType::Call ? forward - strike : strike - forward, 0.0);
             if (fixing > base) std_devs[i] = std::sqrt(surface->total_variance(fixing, no_lag, strike));
-            if (partly) return partly_published_price(distribution_, type, strike, forward, *partly, std_devs[i], d);
+            if (partly) {
+                require_forecast_part(distribution_, strike, forward, *partly, *blended, i, fixing, payment);
+                return partly_published_price(distribution_, type, strike, forward, *partly, std_devs[i], d);
+            }
             return yoy_optionlet_price(distribution_, type, strike, forward, std_devs[i], d);
         };
         Real caplet = 0.0;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <string>
 #include <typeinfo>
 #include <utility>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "core/instruments/exercise.hpp"
 #include "core/instruments/payoffs.hpp"
 #include "core/math/distributions/normal_distribution.hpp"
+#include "core/pricingengines/engine_refusal.hpp"
 #include "core/pricingengines/vanilla/no_arbitrage_bounds.hpp"
 #include "core/termstructures/yield/yield_term_structure.hpp"
 #include "support/assert.hpp"
@@ -146,27 +148,42 @@ AnalyticGjrGarchEngine::Coefficients AnalyticGjrGarchEngine::Coefficients::make(
     using analytic_gjr_garch_detail::well_conditioned;
     const Real m[3] = {k.m1, k.m2, k.m3};
     constexpr const char* VARIANCE_MOMENT[3] = {"mean", "second moment", "third moment"};
+    // Alone, another engine prices these parameters. A calibration keeps this
+    // engine, and since the moments depend on the parameters alone no helper
+    // prices there: another start helps, and near the edge a method whose
+    // finite-difference steps do not cross it.
+    constexpr const char* ALONE = "use the Monte Carlo engine";
+    constexpr const char* NO_HELPER =
+        "no helper prices at these parameters, whose moments depend on alpha, beta, gamma and lambda alone, and a "
+        "calibration keeps this engine";
     for (std::size_t i = 0; i < 3; ++i) {
         if (below_one(m[i])) continue;
         const Real room = 1.0 - m[i];
-        ORV_REQUIRE(room > 0.0,
-                    "GJR-GARCH analytic moment denominators are singular or ill-conditioned: 1 - m{} = {} is not "
-                    "positive: the variance's {} grows without bound; use the Monte Carlo engine",
-                    i + 1, room, VARIANCE_MOMENT[i]);
-        ORV_FAIL("GJR-GARCH analytic moment denominators are singular or ill-conditioned: 1 - m{} = {} is within "
-                 "rounding of 0: the variance's {} is at the edge of growing without bound; use the Monte Carlo "
-                 "engine",
-                 i + 1, room, VARIANCE_MOMENT[i]);
+        const std::string refusal =
+            room > 0.0 ? fmt("GJR-GARCH analytic moment denominators are singular or ill-conditioned: 1 - m{} = {} is "
+                             "within rounding of 0: the variance's {} is at the edge of growing without bound",
+                             i + 1, room, VARIANCE_MOMENT[i])
+                       : fmt("GJR-GARCH analytic moment denominators are singular or ill-conditioned: 1 - m{} = {} is "
+                             "not positive: the variance's {} grows without bound",
+                             i + 1, room, VARIANCE_MOMENT[i]);
+        throw EngineRefusal(ORV_ERROR("{}; {}", refusal, ALONE),
+                            fmt("{}; {}: start it from smaller alpha, beta or gamma; where the search runs into this "
+                                "edge, a method without finite-difference steps (Simplex) can keep clear of it",
+                                refusal, NO_HELPER));
     }
     constexpr std::size_t PAIRS[3][2] = {{0, 1}, {0, 2}, {1, 2}};
     for (const auto& pair : PAIRS) {
         const Real a = m[pair[0]];
         const Real b = m[pair[1]];
-        ORV_REQUIRE(well_conditioned(a - b, a, b),
-                    "GJR-GARCH analytic moment denominators are singular or ill-conditioned: m{} - m{} = {} is "
-                    "within rounding of 0 (m{} = {}, m{} = {}): the closed forms divide by it; use the Monte Carlo "
-                    "engine",
-                    pair[0] + 1, pair[1] + 1, a - b, pair[0] + 1, a, pair[1] + 1, b);
+        if (well_conditioned(a - b, a, b)) continue;
+        const std::string refusal =
+            fmt("GJR-GARCH analytic moment denominators are singular or ill-conditioned: m{} - m{} = {} is within "
+                "rounding of 0 (m{} = {}, m{} = {}): the closed forms divide by it",
+                pair[0] + 1, pair[1] + 1, a - b, pair[0] + 1, a, pair[1] + 1, b);
+        throw EngineRefusal(ORV_ERROR("{}; {}", refusal, ALONE),
+                            fmt("{}; {}: start it from other alpha, beta, gamma or lambda; where the search runs into "
+                                "them, a method without finite-difference steps (Simplex) can keep clear of them",
+                                refusal, NO_HELPER));
     }
     return k;
 }

@@ -40,7 +40,8 @@ public:
         // terms, so that no moment of the variance grows without bound, or
         // any of m1 - m2, m1 - m3, m2 - m3 not above it in magnitude),
         // followed by the first quantity that fails and its value (with the
-        // pair for a difference).
+        // pair for a difference). The latter is an EngineRefusal: alone it
+        // points to the Monte Carlo engine, in a calibration to another start.
         [[nodiscard]] static Coefficients make(Real beta, Real alpha, Real gamma, Real lambda);
     };
 

@@ -127,14 +127,29 @@ TEST(BlackCalibrationHelper, UnusableQuotesAndResultsFail) {
 }
 
 TEST(BlackCalibrationHelper, QuotedVolatilityOutsideTheBracketFailsTheSearch) {
-    // the model value lies inside the bracket prices, the guess (0) does not
-    const Quoted q = quoted(0.0, CalibrationErrorType::ImpliedVolError, 0.35);
-    try {
-        (void)q.helper->calibration_error();
-        ADD_FAILURE() << "expected the solver's guess error";
-    } catch (const CoreError& e) {
-        EXPECT_NE(e.message().find("guess"), std::string::npos) << e.message();
+    // the model value lies inside the bracket prices, the quote the search
+    // starts from does not: the bracket's ends are excluded
+    struct Case {
+        Real volatility;
+        VolatilityType type;
+        Real model_value;
+        const char* message;
+    };
+    const Case cases[] = {
+        {0.0, VolatilityType::ShiftedLognormal, 0.35,
+         "quoted volatility 0 is outside the range the helper can invert, strictly between 0.001 and 10"},
+        {10.0, VolatilityType::ShiftedLognormal, 0.35,
+         "quoted volatility 10 is outside the range the helper can invert, strictly between 0.001 and 10"},
+        {0.5, VolatilityType::Normal, 0.1,
+         "quoted volatility 0.5 is outside the range the helper can invert, strictly between 0.00005 and 0.5"},
+    };
+    for (const Case& c : cases) {
+        const Quoted q = quoted(c.volatility, CalibrationErrorType::ImpliedVolError, c.model_value, 1.0, c.type);
+        EXPECT_CORE_ERROR((void)q.helper->calibration_error(), c.message);
     }
+    // just inside, the same model value is inverted
+    const Quoted inside = quoted(9.0, CalibrationErrorType::ImpliedVolError, 0.35);
+    EXPECT_NEAR(inside.helper->calibration_error(), 0.35 - 9.0, 1e-10);
 }
 
 TEST(BlackCalibrationHelper, ImpliedVolatilityInvertsTheBlackPrice) {

@@ -167,9 +167,13 @@ def test_levenberg_marquardt_does_not_report_a_cornered_point_as_converged():
 # third moment grows without bound, which the analytic engine refuses
 GJR_VARIANCE = 0.18 ** 2 / 252.0
 GJR_UNBOUNDED = (GJR_VARIANCE, GJR_VARIANCE * (1.0 - 0.885 - 0.09), 0.0, 0.885, 0.18, 0.0)
+# (the calibration keeps its analytic engine: the remedy is another start, not the Monte Carlo engine)
 GJR_REFUSAL = (r"calibration helper 0 \(maturity 6M, strike 80\) fails: GJR-GARCH analytic moment denominators are "
                r"singular or ill-conditioned: 1 - m3 = -0\.07\d+ is not positive: the variance's third moment grows "
-               r"without bound; use the Monte Carlo engine$")
+               r"without bound; no helper prices at these parameters, whose moments depend on alpha, beta, gamma and "
+               r"lambda alone, and a calibration keeps this engine: start it from smaller alpha, beta or gamma; where "
+               r"the search runs into this edge, a method without finite-difference steps \(Simplex\) can keep clear "
+               r"of it$")
 
 
 @pytest.mark.parametrize("method, stop", [
@@ -183,6 +187,21 @@ def test_a_helper_the_engine_cannot_price_is_named_with_the_engines_error(method
     with pytest.raises(OrvaneError, match=f"^core/.*: {stop}: {GJR_REFUSAL}"):
         model.calibrate(hs, method, EndCriteria(100, 20, 1e-8, 1e-8, 1e-8))
     assert model.params() == before
+
+
+def test_the_remedies_a_gjr_refusal_names_hold():
+    # From beta 0.5 the calibration starts; the best fit lies beyond the third-moment edge, where a
+    # Levenberg-Marquardt finite-difference step lands, while Simplex keeps clear of it.
+    v0, omega, alpha, beta, gamma, lambda_ = GJR_UNBOUNDED
+    hs = hm.helpers_from(hm.quoted_grid()[:8], r=0.05, q=0.0)
+    model = GJRGARCHModel(gjr_process((v0, omega, alpha, 0.5, gamma, lambda_)))
+    with pytest.raises(OrvaneError, match=r"^core/.*: no convergence at .*: the residuals at the finite-difference "
+                                          r"step in variable \d are not all finite: calibration helper \d+ .* is not "
+                                          r"positive: .*\(Simplex\) can keep clear of it$"):
+        model.calibrate(hs, LevenbergMarquardt(), EndCriteria(100, 20, 1e-8, 1e-8, 1e-8))
+    model.calibrate(hs, Simplex(0.1), EndCriteria(100, 20, 1e-8, 1e-8, 1e-8))
+    assert model.beta() != 0.5
+    assert all(math.isfinite(h.calibration_error()) for h in hs)
 
 
 def test_a_helper_with_an_unusable_quote_is_named():

@@ -128,6 +128,21 @@ def test_helper_error_is_zero_at_the_model_volatility(grid, error_type):
         assert shifted.calibration_error() > 0.0
 
 
+@pytest.mark.parametrize("quote, shown", [(10.0, "10"), (0.0, "0"), (0.001, "0.001"), (12.0, "12")])
+def test_an_implied_vol_helper_names_the_range_it_can_invert(quote, shown):
+    # the model price (7.5 for the one-year at-the-money call) lies strictly inside the Black prices at
+    # volatilities 0.001 and 10, so it is inverted, from the quote
+    h = hm.helper((1, "Years"), 100.0, quote, settings_on(), error_type=CalibrationErrorType.ImpliedVolError)
+    model = hm.heston_model()
+    with pytest.raises(TypeError):
+        model.calibrate([h], None, end_criteria(), 144)  # installs the engine, then refuses the method
+    message = rf"quoted volatility {shown} is outside the range the helper can invert, strictly between 0\.001 and 10$"
+    with pytest.raises(OrvaneError, match="^core/.*: " + message):
+        h.calibration_error()
+    with pytest.raises(OrvaneError, match=r"calibration helper 0 \(maturity 1Y, strike 100\) fails: " + message):
+        model.calibrate([h], LevenbergMarquardt(), end_criteria(), 144)
+
+
 @pytest.mark.parametrize("calendar, reference, maturity", [
     (Calendar.null_calendar(), Date(1, 6, 2199), (2, "Years")),
     (Calendar.indonesia("BEJ"), Date(2, 6, 2014), (1, "Years")),

@@ -1,8 +1,10 @@
 """The year-on-year cap/floor engine: its three distributions and what it accepts."""
 import math
+import re
 
 import pytest
 
+from orvane import OrvaneError
 from orvane.cashflows import YoYInflationLeg
 from orvane.indexes import YoYInflationIndex, ZeroInflationIndex
 from orvane.instruments import YoYInflationCapFloor
@@ -245,3 +247,20 @@ def test_wholly_published_or_forecast_optionlets_keep_their_prices(case, name):
         YoYInflationCapFloor.collar(later, [0.03], [0.02], market.settings).price(engine),
     )
     assert tuple(p if pin is not None else None for p, pin in zip(prices, PINNED[case][name])) == PINNED[case][name]
+
+
+@pytest.mark.parametrize("name, displacement", [("black", "0.000e0"), ("unit_displaced", "4.667e-1")])
+def test_an_absurd_published_figure_names_its_coupon_in_short(name, displacement):
+    # March mistyped as -1e300: the published part swamps the coupon's rate, and what is left to
+    # forecast lies where the distribution cannot reach
+    market = YoYMarket()
+    for date, rate in ((Date(1, 2, 2024), 0.08), (Date(1, 3, 2024), -1e300)):
+        market.index.add_fixing(date, rate)
+    engine = MAKERS[name](market.index, market.volatility(VOLATILITY[name]), market.nominal)
+    coupons = coupons_of(market.index, LINEAR, Date(15, 6, 2022))
+    message = (r"^core/\S+\.cpp:\d+: year-on-year cap/floor coupon 1 \(fixing date \d{4}-\d\d-\d\d, payment date "
+               r"2024-06-17\), partly published with the figure -1\.000e300: forward \+ displacement "
+               rf"\(-?\d\.\d{{3}}e\d+ \+ {re.escape(displacement)}\) of the part still forecast must be positive$")
+    for kind in ("cap", "floor"):
+        with pytest.raises(OrvaneError, match=message):
+            getattr(YoYInflationCapFloor, kind)(coupons[:2], [0.03], market.settings).price(engine)

@@ -189,3 +189,12 @@ def test_overnight_stripper_needs_its_frequency(market):
     assert s.switch_strike() == 0.03
     with pytest.raises(TypeError):
         OptionletStripper1.overnight(market.term_surface(), estr, LN, None)
+
+
+def test_a_caplet_step_longer_than_the_index_tenor_is_refused_by_name(market):
+    # 1Y steps over a 6M index: the 3Y cap holds two coupons more than the 2Y cap
+    s = stripper(market, optionlet_frequency=Period(1, "Years"))
+    with pytest.raises(OrvaneError, match=LOCATED + r"cap for optionlet tenor 3Y does not nest in the longest cap: "
+                       r"the caplet step \(optionlet frequency 1Y\) must be the index tenor \(6M\)$"):
+        s.atm_optionlet_rates()
+    assert "The step must be the index tenor" in OptionletStripper1.__doc__

@@ -106,9 +106,16 @@ void OptionletStripper1::strip() const {
     std::vector<Real> atm_rates(rows);
     for (std::size_t i = 0; i < rows; ++i) {
         // each row's cap holds one coupon more than the row before: its price
-        // difference is then one optionlet
-        ORV_REQUIRE(i == 0 || coupon_counts[i] == coupon_counts[i - 1] + 1,
-                    "cap for optionlet tenor {} does not nest in the longest cap", lengths[i]);
+        // difference is then one optionlet. The caps step by the index tenor,
+        // so a caplet step of another length breaks this.
+        if (i > 0 && coupon_counts[i] != coupon_counts[i - 1] + 1) {
+            const Period step = r.optionlet_frequency().value_or(index->tenor());
+            ORV_REQUIRE(step == index->tenor(),
+                        "cap for optionlet tenor {} does not nest in the longest cap: the caplet step (optionlet "
+                        "frequency {}) must be the index tenor ({})",
+                        lengths[i], step, index->tenor());
+            ORV_FAIL("cap for optionlet tenor {} does not nest in the longest cap", lengths[i]);
+        }
         // The last coupon of the row's cap is the row's optionlet.
         const IborCoupon& last = *longest[coupon_counts[i] - 1];
         fixing_dates[i] = last.fixing_date();
