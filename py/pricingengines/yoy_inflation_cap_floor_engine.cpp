@@ -11,9 +11,14 @@ namespace yoy_inflation_cap_floor_engine_binding {
 
 constexpr const char* CLASS_DOC = R"(Prices a year-on-year inflation cap or floor optionlet by optionlet.
 
-Each optionlet's forward is the index's year-on-year rate at its fixing
-date, its standard deviation the square root of the volatility's total
-variance there, and its discount the nominal curve's at its payment date.
+Each optionlet's forward is the rate its coupon pays: a published rate as
+fixed (the optionlet then pays a known amount); a linearly interpolated
+rate blended from its two months' figures, each published or forecast off
+the index's curve, only the forecast share carrying volatility; otherwise
+the year-on-year rate of the index's curve at the fixing date. Its
+standard deviation is the square root of the volatility's total variance
+at the fixing date, and its discount the nominal curve's at its payment
+date.
 The distribution is chosen by the static method that builds the engine:
 black, unit_displaced or bachelier; the class itself cannot be called. The
 engine observes the index, the volatility and the nominal curve, and one

@@ -1,4 +1,5 @@
 """Settings."""
+import importlib.util
 import inspect
 import sys
 import threading
@@ -99,6 +100,10 @@ def test_method_from_another_thread_is_a_fault_not_an_exception():
     error = outcome["caught"]
     assert isinstance(error, BaseException) and not isinstance(error, Exception)
     assert str(error) == "orvane.Settings is unsendable, but sent to another thread"
+    # the class has no importable home and no name in the package: callers tell it by its name
+    assert type(error).__name__ == "FaultException" and type(error).__module__ == "orvane_runtime"
+    assert importlib.util.find_spec("orvane_runtime") is None
+    assert all(value is not type(error) for value in vars(orvane).values())
 
 
 def test_date_argument_from_another_thread_is_a_fault(monkeypatch):

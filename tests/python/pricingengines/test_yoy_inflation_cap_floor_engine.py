@@ -49,6 +49,10 @@ def test_distribution_names_the_maker(market, name):
 def test_class_docstring_summary():
     assert YoYInflationCapFloorEngine.__doc__.splitlines()[0] == (
         "Prices a year-on-year inflation cap or floor optionlet by optionlet.")
+    # each optionlet is on the rate its coupon pays, not on the index's rate at the fixing date
+    text = " ".join(YoYInflationCapFloorEngine.__doc__.split())
+    assert "Each optionlet's forward is the rate its coupon pays: a published rate as fixed" in text
+    assert "only the forecast share carrying volatility" in text
 
 
 def test_class_cannot_be_called(market):
