@@ -223,13 +223,30 @@ public:
     }
 
 private:
+    // What an accepted minimisation leaves: its point, the root mean square
+    // of its residuals and their number, and whether it is a least-squares
+    // fit (more residuals than unknowns).
+    struct Fit {
+        Array point;
+        Real cost;
+        std::size_t residuals;
+        bool least_squares;
+    };
+
     // One stand-alone solve: set-up, minimisation, the nodes; a solve from
-    // the previous solution that fails is run again from the fresh start.
+    // the previous solution that fails, or that ends a least-squares fit
+    // worse than the solution before it would (see solve), is run again
+    // from the fresh start.
     template <GlobalBootstrapCurve C>
     void solve(const C& curve) const;
     // The minimisation from x0 and the accepted nodes; throws its failure.
     template <GlobalBootstrapCurve C>
-    void solve_from(const C& curve, const GlobalBootstrapState& state, Array x0) const;
+    Fit solve_from(const C& curve, const GlobalBootstrapState& state, Array x0) const;
+    // Whether `fit`, from the previous solution, costs more than the point
+    // `earlier_` costs at the current quotes (false when that point cannot
+    // be priced or has another size). Leaves the nodes at that point.
+    template <GlobalBootstrapCurve C>
+    bool worse_than_earlier(const C& curve, const GlobalBootstrapState& state, const Fit& fit) const;
 
     template <GlobalBootstrapCurve C>
     void apply(const C& curve, std::size_t node_count, std::span<const Real> x, bool valid) const;
@@ -259,6 +276,10 @@ private:
     mutable std::optional<GlobalBootstrapState> state_;
     mutable std::size_t penalty_count_ = 0;
     mutable bool in_calculation_ = false;
+    // The solution accepted before the one the last stand-alone solve
+    // started from (the unknowns, extras included); empty when that solve
+    // started afresh.
+    mutable std::optional<Array> earlier_;
 };
 
 // The cost of one stand-alone solve. It never fails: the first error met by
@@ -450,24 +471,74 @@ template <GlobalBootstrapCurve C>
 void GlobalBootstrap::solve(const C& curve) const {
     auto [state, x0] = setup(curve);
     if (!state.seeded) {
-        solve_from(curve, state, std::move(x0));
+        earlier_.reset();
+        (void)solve_from(curve, state, std::move(x0));
         return;
     }
+    // the previous solution: the point the next seeded solve is checked against
+    Array previous = x0;
+    std::optional<Fit> fit;
     try {
-        solve_from(curve, state, std::move(x0));
-        return;
+        fit = solve_from(curve, state, std::move(x0));
     } catch (const CoreError&) {
         // The previous nodes can lead the minimiser astray (into a stationary
         // point that is no root, or through non-finite trial curves after a
         // wild quote): start again from the point a new curve starts from.
     }
-    if (additional_variables_) additional_variables_->restore();
-    auto [fresh, fresh_x0] = setup(curve);
-    solve_from(curve, fresh, std::move(fresh_x0));
+    if (!fit) {
+        if (additional_variables_) additional_variables_->restore();
+        auto [fresh, fresh_x0] = setup(curve);
+        (void)solve_from(curve, fresh, std::move(fresh_x0));
+        earlier_ = std::move(previous);
+        return;
+    }
+    // A least-squares fit has no root to check: from the nodes of a mistyped
+    // quote, the minimiser can stop at a stationary point far from the fit a
+    // new curve reaches once the quote is corrected. The solution accepted
+    // before the previous one, priced at today's quotes, is a point whose
+    // cost the fit must not exceed; one read with a wrong quote and its
+    // correction bring the quotes back to it. A fit that costs more (by more
+    // than rounding) is solved again from the fresh start, and the better
+    // fit of the two is kept. An ordinary re-read pays one evaluation.
+    if (fit->least_squares && earlier_) {
+        const bool worse = worse_than_earlier(curve, state, *fit);
+        // the probe moved the nodes: back to the fit
+        set_to_valid(curve, state.node_count, fit->point.data());
+        if (!worse) {
+            earlier_ = std::move(previous);
+            return;
+        }
+        if (additional_variables_) additional_variables_->restore();
+        curve.node_store().borrow_mut()->valid = false;
+        std::optional<Fit> other;
+        try {
+            auto [fresh, fresh_x0] = setup(curve);
+            other = solve_from(curve, fresh, std::move(fresh_x0));
+        } catch (const CoreError&) {
+            // the fit from the previous nodes stands
+        }
+        if (!other || other->cost > fit->cost) set_to_valid(curve, state.node_count, fit->point.data());
+    }
+    earlier_ = std::move(previous);
 }
 
 template <GlobalBootstrapCurve C>
-void GlobalBootstrap::solve_from(const C& curve, const GlobalBootstrapState& state, Array x0) const {
+bool GlobalBootstrap::worse_than_earlier(const C& curve, const GlobalBootstrapState& state, const Fit& fit) const {
+    if (!earlier_ || earlier_->size() != fit.point.size()) return false;
+    const Real accuracy = accuracy_ ? *accuracy_ : curve.accuracy();
+    const GlobalCost<C> probe(*this, curve, state);
+    const Array residuals = probe.values(*earlier_);
+    if (probe.failure() || residuals.size() != fit.residuals) return false;
+    Real sum = -0.0;
+    for (const Real r : residuals) sum += r * r;
+    const Real cost = std::sqrt(sum / static_cast<Real>(residuals.size()));
+    // a relative 1e-6 and the accuracy cover the minimiser's stopping noise
+    return fit.cost > cost + 1e-6 * cost + accuracy;
+}
+
+template <GlobalBootstrapCurve C>
+GlobalBootstrap::Fit GlobalBootstrap::solve_from(const C& curve, const GlobalBootstrapState& state,
+                                                 Array x0) const {
     namespace detail = global_bootstrap_detail;
     const Real accuracy = accuracy_ ? *accuracy_ : curve.accuracy();
     LevenbergMarquardt method(accuracy, accuracy, accuracy, false);
@@ -487,18 +558,21 @@ void GlobalBootstrap::solve_from(const C& curve, const GlobalBootstrapState& sta
     if (cost.failure()) throw *cost.failure();
     if (!is_stationary(type)) detail::fail_minimization(type);
     set_to_valid(curve, state.node_count, problem.current_value().data());
+    const std::size_t residuals = state.helpers.size() + cost.penalty_count();
+    Fit fit{problem.current_value(), problem.function_value(), residuals,
+            residuals != problem.current_value().size()};
     // With as many residuals as unknowns a stationary point must be a root:
     // one that is not (linear discount factors that cannot carry a long
     // quote) is refused. A fit with more residuals than unknowns is a
     // least-squares fit and keeps its residuals.
-    if (state.helpers.size() + cost.penalty_count() != problem.current_value().size()) return;
+    if (fit.least_squares) return fit;
     WorstRepricing<RateHelper> worst;
     add_quote_errors(state, worst);
-    if (!worst.misses()) return;
+    if (!worst.misses()) return fit;
     // a coarser accuracy than the default may explain the misses
     WorstRepricing<RateHelper> unexplained;
     add_unexplained_quote_errors(curve, state, accuracy, unexplained);
-    if (!unexplained.misses()) return;
+    if (!unexplained.misses()) return fit;
     // the next solve starts afresh, not from the refused nodes
     curve.node_store().borrow_mut()->valid = false;
     unexplained.fail("global");

@@ -1,6 +1,7 @@
 #include "core/termstructures/multi_curve_bootstrap.hpp"
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 #include <utility>
 
@@ -42,14 +43,26 @@ private:
     bool dismissed_ = false;
 };
 
+// What an accepted joint minimisation leaves: its point, the root mean
+// square of its residuals and their number, and whether it is a
+// least-squares fit (more residuals than unknowns).
+struct JointFit {
+    Array point;
+    Real cost;
+    std::size_t residuals;
+    bool least_squares;
+};
+
 // Sets up every contributor, minimises from their starting points and checks
 // the accepted point; `seeded` becomes true when a contributor started from an
-// earlier solution.
-void solve_jointly(std::span<const std::shared_ptr<const MultiCurveBootstrapContributor>> contributors,
-                   InvalidateOnFailure& guard, bool& seeded, Real accuracy, const EndCriteria& criteria) {
-    std::vector<std::size_t> sizes;
+// earlier solution, and `start` receives the stacked starting point, `sizes`
+// each contributor's share of it.
+JointFit solve_jointly(std::span<const std::shared_ptr<const MultiCurveBootstrapContributor>> contributors,
+                       InvalidateOnFailure& guard, bool& seeded, std::vector<Real>& start,
+                       std::vector<std::size_t>& sizes, Real accuracy, const EndCriteria& criteria) {
+    sizes.clear();
     sizes.reserve(contributors.size());
-    std::vector<Real> start;
+    start.clear();
     for (std::size_t k = 0; k < contributors.size(); ++k) {
         // the failing contributor may have marked itself calculated
         guard.set_count(std::max(guard.count(), k + 1));
@@ -65,7 +78,7 @@ void solve_jointly(std::span<const std::shared_ptr<const MultiCurveBootstrapCont
 
     const StackedCost cost(contributors, sizes);
     const NoConstraint constraint;
-    Problem problem(cost, constraint, Array(std::move(start)));
+    Problem problem(cost, constraint, Array(start));
     EndCriteriaType type;
     try {
         type = method.minimize(problem, criteria);
@@ -83,10 +96,12 @@ void solve_jointly(std::span<const std::shared_ptr<const MultiCurveBootstrapCont
         contributors[k]->set_to_valid(solution.subspan(offset, sizes[k]));
         offset += sizes[k];
     }
+    JointFit fit{problem.current_value(), problem.function_value(), cost.residual_count(),
+                 cost.residual_count() != solution.size()};
     // As for a single curve: with as many residuals as unknowns a stationary
     // point must be a root, so one that leaves a helper off its quote is
     // refused. A joint fit with more residuals than unknowns keeps them.
-    if (cost.residual_count() == solution.size()) {
+    if (!fit.least_squares) {
         WorstRepricing<RateHelper> worst;
         for (const auto& contributor : contributors) contributor->add_quote_errors(worst);
         if (worst.misses()) {
@@ -100,6 +115,34 @@ void solve_jointly(std::span<const std::shared_ptr<const MultiCurveBootstrapCont
             }
         }
     }
+    return fit;
+}
+
+// Hands every contributor its share of `point` as its accepted solution.
+void set_all_to_valid(std::span<const std::shared_ptr<const MultiCurveBootstrapContributor>> contributors,
+                      std::span<const std::size_t> sizes, std::span<const Real> point) {
+    std::size_t offset = 0;
+    for (std::size_t k = 0; k < contributors.size(); ++k) {
+        contributors[k]->set_to_valid(point.subspan(offset, sizes[k]));
+        offset += sizes[k];
+    }
+}
+
+// Whether `fit` costs more than the stacked point `earlier` costs at the
+// current quotes (false when that point cannot be priced or is laid out
+// otherwise). Leaves the contributors at that point.
+bool worse_than_earlier(std::span<const std::shared_ptr<const MultiCurveBootstrapContributor>> contributors,
+                        std::span<const std::size_t> sizes, const JointFit& fit, const std::vector<Real>& earlier,
+                        std::span<const std::size_t> earlier_sizes, Real accuracy) {
+    if (!std::equal(sizes.begin(), sizes.end(), earlier_sizes.begin(), earlier_sizes.end())) return false;
+    const StackedCost probe(contributors, sizes);
+    const Array residuals = probe.values(Array(earlier));
+    if (probe.failure() || residuals.size() != fit.residuals) return false;
+    Real sum = -0.0;
+    for (const Real r : residuals) sum += r * r;
+    const Real cost = std::sqrt(sum / static_cast<Real>(residuals.size()));
+    // a relative 1e-6 and the accuracy cover the minimiser's stopping noise
+    return fit.cost > cost + 1e-6 * cost + accuracy;
 }
 
 }  // namespace
@@ -126,16 +169,51 @@ void MultiCurveBootstrap::run() const {
     const EndCriteria criteria = end_criteria_ ? *end_criteria_ : EndCriteria(1000, 10, accuracy, accuracy, accuracy);
     InvalidateOnFailure guard(contributors);
     bool seeded = false;
+    std::vector<Real> start;
+    std::vector<std::size_t> sizes;
+    std::optional<JointFit> fit;
     try {
-        solve_jointly(contributors, guard, seeded, accuracy, criteria);
+        fit = solve_jointly(contributors, guard, seeded, start, sizes, accuracy, criteria);
     } catch (const CoreError&) {
         if (!seeded) throw;
         // The previous nodes can lead the minimiser astray (into a stationary
         // point that is no root, or through non-finite trial curves after a
         // wild quote): start again from the point new curves start from.
-        for (const auto& contributor : contributors) contributor->discard_solution();
-        solve_jointly(contributors, guard, seeded, accuracy, criteria);
     }
+    if (!seeded) {
+        earlier_.reset();
+        guard.dismiss();
+        return;
+    }
+    // the previous solution: the point the next seeded solve is checked against
+    std::vector<Real> previous = std::move(start);
+    std::vector<std::size_t> previous_sizes = sizes;
+    if (!fit) {
+        for (const auto& contributor : contributors) contributor->discard_solution();
+        (void)solve_jointly(contributors, guard, seeded, start, sizes, accuracy, criteria);
+    } else if (fit->least_squares && earlier_) {
+        // As for a single curve: a least-squares fit from the previous nodes
+        // that costs more than the solution accepted before them, priced at
+        // today's quotes, stopped at a poorer stationary point; it is solved
+        // again from the fresh start and the better fit of the two is kept.
+        const bool worse = worse_than_earlier(contributors, sizes, *fit, *earlier_, earlier_sizes_, accuracy);
+        // the probe moved the nodes: back to the fit
+        set_all_to_valid(contributors, sizes, fit->point.data());
+        if (worse) {
+            for (const auto& contributor : contributors) contributor->discard_solution();
+            std::optional<JointFit> other;
+            std::vector<Real> fresh_start;
+            std::vector<std::size_t> fresh_sizes;
+            try {
+                other = solve_jointly(contributors, guard, seeded, fresh_start, fresh_sizes, accuracy, criteria);
+            } catch (const CoreError&) {
+                // the fit from the previous nodes stands
+            }
+            if (!other || other->cost > fit->cost) set_all_to_valid(contributors, sizes, fit->point.data());
+        }
+    }
+    earlier_ = std::move(previous);
+    earlier_sizes_ = std::move(previous_sizes);
     guard.dismiss();
 }
 

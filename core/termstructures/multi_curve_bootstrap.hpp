@@ -92,8 +92,11 @@ public:
     // helpers: ..." naming the worst such helper of any contributor. A solve
     // started from an earlier solution that fails so is run once more from
     // the fresh start (the point new curves start from), and only its failure
-    // is reported. After any failure past the set-up every contributor is
-    // invalidated.
+    // is reported. A least-squares solve (more residuals than unknowns)
+    // started from an earlier solution whose cost exceeds that of the
+    // solution accepted before it, priced at the current quotes, is also run
+    // from the fresh start, and the better of the two fits is kept. After any
+    // failure past the set-up every contributor is invalidated.
     void run() const;
 
     [[nodiscard]] const std::optional<Real>& accuracy() const noexcept { return accuracy_; }
@@ -105,6 +108,11 @@ private:
     std::optional<EndCriteria> end_criteria_;
     mutable Cell<std::vector<std::weak_ptr<const MultiCurveBootstrapContributor>>> contributors_{
         std::vector<std::weak_ptr<const MultiCurveBootstrapContributor>>()};
+    // The stacked solution accepted before the one the last solve started
+    // from, and each contributor's share of it; empty when that solve
+    // started afresh.
+    mutable std::optional<std::vector<Real>> earlier_;
+    mutable std::vector<std::size_t> earlier_sizes_;
 };
 
 // The cost of one joint solve. It never fails: the first error met by any
