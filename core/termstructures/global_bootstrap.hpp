@@ -501,8 +501,9 @@ void GlobalBootstrap::solve(const C& curve) const {
     // than rounding) is solved again from the fresh start, and the better
     // fit of the two is kept. An ordinary re-read pays one evaluation.
     if (fit->least_squares && earlier_) {
+        // the probe moves the nodes: a solve stopped there must not seed the next
+        curve.node_store().borrow_mut()->valid = false;
         const bool worse = worse_than_earlier(curve, state, *fit);
-        // the probe moved the nodes: back to the fit
         set_to_valid(curve, state.node_count, fit->point.data());
         if (!worse) {
             earlier_ = std::move(previous);

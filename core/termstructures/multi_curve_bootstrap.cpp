@@ -196,8 +196,10 @@ void MultiCurveBootstrap::run() const {
         // that costs more than the solution accepted before them, priced at
         // today's quotes, stopped at a poorer stationary point; it is solved
         // again from the fresh start and the better fit of the two is kept.
+        // The probe moves the nodes: a solve stopped there must not seed the
+        // next.
+        for (const auto& contributor : contributors) contributor->discard_solution();
         const bool worse = worse_than_earlier(contributors, sizes, *fit, *earlier_, earlier_sizes_, accuracy);
-        // the probe moved the nodes: back to the fit
         set_all_to_valid(contributors, sizes, fit->point.data());
         if (worse) {
             for (const auto& contributor : contributors) contributor->discard_solution();
