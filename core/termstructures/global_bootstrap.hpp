@@ -235,18 +235,19 @@ private:
 
     // One stand-alone solve: set-up, minimisation, the nodes; a solve from
     // the previous solution that fails, or that ends a least-squares fit
-    // worse than the solution before it would (see solve), is run again
-    // from the fresh start.
+    // costlier than one of its checkpoints (see solve), is run again from
+    // the fresh start.
     template <GlobalBootstrapCurve C>
     void solve(const C& curve) const;
     // The minimisation from x0 and the accepted nodes; throws its failure.
     template <GlobalBootstrapCurve C>
     Fit solve_from(const C& curve, const GlobalBootstrapState& state, Array x0) const;
-    // Whether `fit`, from the previous solution, costs more than the point
-    // `earlier_` costs at the current quotes (false when that point cannot
-    // be priced or has another size). Leaves the nodes at that point.
+    // Whether `fit` costs more than one of `checkpoints` costs at the current
+    // quotes (a checkpoint that cannot be priced counts for nothing). Leaves
+    // the nodes at the last checkpoint priced.
     template <GlobalBootstrapCurve C>
-    bool worse_than_earlier(const C& curve, const GlobalBootstrapState& state, const Fit& fit) const;
+    bool worse_than_checkpoints(const C& curve, const GlobalBootstrapState& state, const Fit& fit,
+                                const std::vector<std::span<const Real>>& checkpoints) const;
 
     template <GlobalBootstrapCurve C>
     void apply(const C& curve, std::size_t node_count, std::span<const Real> x, bool valid) const;
@@ -276,10 +277,9 @@ private:
     mutable std::optional<GlobalBootstrapState> state_;
     mutable std::size_t penalty_count_ = 0;
     mutable bool in_calculation_ = false;
-    // The solution accepted before the one the last stand-alone solve
-    // started from (the unknowns, extras included); empty when that solve
-    // started afresh.
-    mutable std::optional<Array> earlier_;
+    // the earlier solutions (unknowns, extras included) a seeded
+    // least-squares stand-alone solve is checked against
+    mutable SeedCheckpoints checkpoints_;
 };
 
 // The cost of one stand-alone solve. It never fails: the first error met by
@@ -471,12 +471,12 @@ template <GlobalBootstrapCurve C>
 void GlobalBootstrap::solve(const C& curve) const {
     auto [state, x0] = setup(curve);
     if (!state.seeded) {
-        earlier_.reset();
-        (void)solve_from(curve, state, std::move(x0));
+        const Fit fit = solve_from(curve, state, std::move(x0));
+        checkpoints_.restart(fit.point.data(), fit.cost);
         return;
     }
-    // the previous solution: the point the next seeded solve is checked against
-    Array previous = x0;
+    // the previous solution: a checkpoint of the next seeded solve
+    std::vector<Real> previous(x0.begin(), x0.end());
     std::optional<Fit> fit;
     try {
         fit = solve_from(curve, state, std::move(x0));
@@ -488,53 +488,57 @@ void GlobalBootstrap::solve(const C& curve) const {
     if (!fit) {
         if (additional_variables_) additional_variables_->restore();
         auto [fresh, fresh_x0] = setup(curve);
-        (void)solve_from(curve, fresh, std::move(fresh_x0));
-        earlier_ = std::move(previous);
-        return;
-    }
-    // A least-squares fit has no root to check: from the nodes of a mistyped
-    // quote, the minimiser can stop at a stationary point far from the fit a
-    // new curve reaches once the quote is corrected. The solution accepted
-    // before the previous one, priced at today's quotes, is a point whose
-    // cost the fit must not exceed; one read with a wrong quote and its
-    // correction bring the quotes back to it. A fit that costs more (by more
-    // than rounding) is solved again from the fresh start, and the better
-    // fit of the two is kept. An ordinary re-read pays one evaluation.
-    if (fit->least_squares && earlier_) {
-        // the probe moves the nodes: a solve stopped there must not seed the next
-        curve.node_store().borrow_mut()->valid = false;
-        const bool worse = worse_than_earlier(curve, state, *fit);
-        set_to_valid(curve, state.node_count, fit->point.data());
-        if (!worse) {
-            earlier_ = std::move(previous);
-            return;
+        fit = solve_from(curve, fresh, std::move(fresh_x0));
+    } else if (fit->least_squares) {
+        // A least-squares fit has no root to check: from the nodes of a
+        // mistyped quote the minimiser can stop at a stationary point far from
+        // the fit a new curve reaches once the quote is corrected. The cost of
+        // an earlier solution at today's quotes bounds the best fit's: a fit
+        // costlier than a checkpoint (by more than rounding) is solved again
+        // from the fresh start, and the better fit of the two is kept. An
+        // ordinary re-read prices the checkpoints only, one evaluation each.
+        // The probe moves the nodes: a solve stopped there must not seed the
+        // next.
+        const std::vector<std::span<const Real>> checkpoints = checkpoints_.of_size(fit->point.size());
+        if (!checkpoints.empty()) {
+            curve.node_store().borrow_mut()->valid = false;
+            const bool worse = worse_than_checkpoints(curve, state, *fit, checkpoints);
+            set_to_valid(curve, state.node_count, fit->point.data());
+            if (worse) {
+                if (additional_variables_) additional_variables_->restore();
+                curve.node_store().borrow_mut()->valid = false;
+                std::optional<Fit> other;
+                try {
+                    auto [fresh, fresh_x0] = setup(curve);
+                    other = solve_from(curve, fresh, std::move(fresh_x0));
+                } catch (const CoreError&) {
+                    // the fit from the previous nodes stands
+                }
+                if (other && other->cost <= fit->cost)
+                    fit = std::move(other);
+                else
+                    set_to_valid(curve, state.node_count, fit->point.data());
+            }
         }
-        if (additional_variables_) additional_variables_->restore();
-        curve.node_store().borrow_mut()->valid = false;
-        std::optional<Fit> other;
-        try {
-            auto [fresh, fresh_x0] = setup(curve);
-            other = solve_from(curve, fresh, std::move(fresh_x0));
-        } catch (const CoreError&) {
-            // the fit from the previous nodes stands
-        }
-        if (!other || other->cost > fit->cost) set_to_valid(curve, state.node_count, fit->point.data());
     }
-    earlier_ = std::move(previous);
+    checkpoints_.advance(std::move(previous), fit->point.data(), fit->cost);
 }
 
 template <GlobalBootstrapCurve C>
-bool GlobalBootstrap::worse_than_earlier(const C& curve, const GlobalBootstrapState& state, const Fit& fit) const {
-    if (!earlier_ || earlier_->size() != fit.point.size()) return false;
+bool GlobalBootstrap::worse_than_checkpoints(const C& curve, const GlobalBootstrapState& state, const Fit& fit,
+                                             const std::vector<std::span<const Real>>& checkpoints) const {
     const Real accuracy = accuracy_ ? *accuracy_ : curve.accuracy();
-    const GlobalCost<C> probe(*this, curve, state);
-    const Array residuals = probe.values(*earlier_);
-    if (probe.failure() || residuals.size() != fit.residuals) return false;
-    Real sum = -0.0;
-    for (const Real r : residuals) sum += r * r;
-    const Real cost = std::sqrt(sum / static_cast<Real>(residuals.size()));
-    // a relative 1e-6 and the accuracy cover the minimiser's stopping noise
-    return fit.cost > cost + 1e-6 * cost + accuracy;
+    for (const std::span<const Real> point : checkpoints) {
+        const GlobalCost<C> probe(*this, curve, state);
+        const Array residuals = probe.values(Array(std::vector<Real>(point.begin(), point.end())));
+        if (probe.failure() || residuals.size() != fit.residuals) continue;
+        Real sum = -0.0;
+        for (const Real r : residuals) sum += r * r;
+        const Real cost = std::sqrt(sum / static_cast<Real>(residuals.size()));
+        // a relative 1e-6 and the accuracy cover the minimiser's stopping noise
+        if (fit.cost > cost + 1e-6 * cost + accuracy) return true;
+    }
+    return false;
 }
 
 template <GlobalBootstrapCurve C>

@@ -128,24 +128,47 @@ void set_all_to_valid(std::span<const std::shared_ptr<const MultiCurveBootstrapC
     }
 }
 
-// Whether `fit` costs more than the stacked point `earlier` costs at the
-// current quotes (false when that point cannot be priced or is laid out
-// otherwise). Leaves the contributors at that point.
-bool worse_than_earlier(std::span<const std::shared_ptr<const MultiCurveBootstrapContributor>> contributors,
-                        std::span<const std::size_t> sizes, const JointFit& fit, const std::vector<Real>& earlier,
-                        std::span<const std::size_t> earlier_sizes, Real accuracy) {
-    if (!std::equal(sizes.begin(), sizes.end(), earlier_sizes.begin(), earlier_sizes.end())) return false;
-    const StackedCost probe(contributors, sizes);
-    const Array residuals = probe.values(Array(earlier));
-    if (probe.failure() || residuals.size() != fit.residuals) return false;
-    Real sum = -0.0;
-    for (const Real r : residuals) sum += r * r;
-    const Real cost = std::sqrt(sum / static_cast<Real>(residuals.size()));
-    // a relative 1e-6 and the accuracy cover the minimiser's stopping noise
-    return fit.cost > cost + 1e-6 * cost + accuracy;
+// Whether `fit` costs more than one of `checkpoints` (stacked points) costs at
+// the current quotes (a checkpoint that cannot be priced counts for nothing).
+// Leaves the contributors at the last checkpoint priced.
+bool worse_than_checkpoints(std::span<const std::shared_ptr<const MultiCurveBootstrapContributor>> contributors,
+                            std::span<const std::size_t> sizes, const JointFit& fit,
+                            const std::vector<std::span<const Real>>& checkpoints, Real accuracy) {
+    for (const std::span<const Real> point : checkpoints) {
+        const StackedCost probe(contributors, sizes);
+        const Array residuals = probe.values(Array(std::vector<Real>(point.begin(), point.end())));
+        if (probe.failure() || residuals.size() != fit.residuals) continue;
+        Real sum = -0.0;
+        for (const Real r : residuals) sum += r * r;
+        const Real cost = std::sqrt(sum / static_cast<Real>(residuals.size()));
+        // a relative 1e-6 and the accuracy cover the minimiser's stopping noise
+        if (fit.cost > cost + 1e-6 * cost + accuracy) return true;
+    }
+    return false;
 }
 
 }  // namespace
+
+void SeedCheckpoints::restart(std::span<const Real> fit, Real cost) {
+    before_previous_.reset();
+    best_.emplace(fit.begin(), fit.end());
+    best_cost_ = cost;
+}
+
+void SeedCheckpoints::advance(std::vector<Real> previous, std::span<const Real> fit, Real cost) {
+    before_previous_ = std::move(previous);
+    if (!best_ || cost < best_cost_) {
+        best_.emplace(fit.begin(), fit.end());
+        best_cost_ = cost;
+    }
+}
+
+std::vector<std::span<const Real>> SeedCheckpoints::of_size(std::size_t size) const {
+    std::vector<std::span<const Real>> out;
+    if (before_previous_ && before_previous_->size() == size) out.emplace_back(*before_previous_);
+    if (best_ && best_->size() == size && (!before_previous_ || *best_ != *before_previous_)) out.emplace_back(*best_);
+    return out;
+}
 
 void MultiCurveBootstrap::add(const std::shared_ptr<MultiCurveBootstrap>& bootstrap,
                               const std::shared_ptr<const MultiCurveBootstrapContributor>& contributor) {
@@ -181,41 +204,44 @@ void MultiCurveBootstrap::run() const {
         // wild quote): start again from the point new curves start from.
     }
     if (!seeded) {
-        earlier_.reset();
+        checkpoints_.restart(fit->point.data(), fit->cost);
         guard.dismiss();
         return;
     }
-    // the previous solution: the point the next seeded solve is checked against
+    // the previous solution: a checkpoint of the next seeded solve
     std::vector<Real> previous = std::move(start);
-    std::vector<std::size_t> previous_sizes = sizes;
     if (!fit) {
         for (const auto& contributor : contributors) contributor->discard_solution();
-        (void)solve_jointly(contributors, guard, seeded, start, sizes, accuracy, criteria);
-    } else if (fit->least_squares && earlier_) {
+        fit = solve_jointly(contributors, guard, seeded, start, sizes, accuracy, criteria);
+    } else if (fit->least_squares) {
         // As for a single curve: a least-squares fit from the previous nodes
-        // that costs more than the solution accepted before them, priced at
-        // today's quotes, stopped at a poorer stationary point; it is solved
-        // again from the fresh start and the better fit of the two is kept.
-        // The probe moves the nodes: a solve stopped there must not seed the
-        // next.
-        for (const auto& contributor : contributors) contributor->discard_solution();
-        const bool worse = worse_than_earlier(contributors, sizes, *fit, *earlier_, earlier_sizes_, accuracy);
-        set_all_to_valid(contributors, sizes, fit->point.data());
-        if (worse) {
+        // that costs more than an earlier solution, priced at today's quotes,
+        // stopped at a poorer stationary point; it is solved again from the
+        // fresh start and the better fit of the two is kept. The probe moves
+        // the nodes: a solve stopped there must not seed the next.
+        const std::vector<std::span<const Real>> checkpoints = checkpoints_.of_size(fit->point.size());
+        if (!checkpoints.empty()) {
             for (const auto& contributor : contributors) contributor->discard_solution();
-            std::optional<JointFit> other;
-            std::vector<Real> fresh_start;
-            std::vector<std::size_t> fresh_sizes;
-            try {
-                other = solve_jointly(contributors, guard, seeded, fresh_start, fresh_sizes, accuracy, criteria);
-            } catch (const CoreError&) {
-                // the fit from the previous nodes stands
+            const bool worse = worse_than_checkpoints(contributors, sizes, *fit, checkpoints, accuracy);
+            set_all_to_valid(contributors, sizes, fit->point.data());
+            if (worse) {
+                for (const auto& contributor : contributors) contributor->discard_solution();
+                std::optional<JointFit> other;
+                std::vector<Real> fresh_start;
+                std::vector<std::size_t> fresh_sizes;
+                try {
+                    other = solve_jointly(contributors, guard, seeded, fresh_start, fresh_sizes, accuracy, criteria);
+                } catch (const CoreError&) {
+                    // the fit from the previous nodes stands
+                }
+                if (other && other->cost <= fit->cost)
+                    fit = std::move(other);
+                else
+                    set_all_to_valid(contributors, sizes, fit->point.data());
             }
-            if (!other || other->cost > fit->cost) set_all_to_valid(contributors, sizes, fit->point.data());
         }
     }
-    earlier_ = std::move(previous);
-    earlier_sizes_ = std::move(previous_sizes);
+    checkpoints_.advance(std::move(previous), fit->point.data(), fit->cost);
     guard.dismiss();
 }
 
