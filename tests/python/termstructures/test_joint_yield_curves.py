@@ -407,9 +407,11 @@ def least_squares_assembly():
     return market, JointYieldCurves(JAN_15, first, second, basis, DC)
 
 
-def test_least_squares_joint_curves_whose_basis_is_corrected_build_as_new_curves():
+@pytest.mark.parametrize("reads", [1, 3])
+def test_least_squares_joint_curves_whose_basis_is_corrected_build_as_new_curves(reads):
     # From the nodes of a 7Y basis at -100% the joint minimiser stops with member 1 at discount factors of 1e54
-    # and more; a fit costlier than the nodes before the typo is solved again from new curves' start.
+    # and more; a fit costlier than the nodes before the typo is solved again from new curves' start, also after
+    # several reads of the typo (the 3x6 FRA moving 1bp between them).
     def nodes(joint):
         curves = [joint.curve(m) for m in (0, 1)]
         for curve in curves:
@@ -421,9 +423,14 @@ def test_least_squares_joint_curves_whose_basis_is_corrected_build_as_new_curves
     seven_years = market.quotes[-1]
     right = seven_years.value()
     seven_years.set_value(-1.0)
-    nodes(joint)
+    for read in range(reads):
+        if read:
+            market.quotes[1].set_value(market.quotes[1].value() + 1e-4)
+        nodes(joint)
     seven_years.set_value(right)
     first = nodes(joint)
-    assert first == nodes(least_squares_assembly()[1])
+    new_market, new_joint = least_squares_assembly()
+    new_market.quotes[1].set_value(market.quotes[1].value())
+    assert first == nodes(new_joint)
     assert 0.8 < float.fromhex(first[12]) < 0.85
     assert nodes(joint) == first

@@ -519,19 +519,23 @@ def euribor_3m_strip(settings):
     return helpers, quotes
 
 
-def corrected_and_new(settings, interpolation, name, wrong):
-    """A least-squares global curve read, read with the quote `name` at `wrong`, then read with it set back; and a
-    new curve on the same quotes: (helpers, corrected pillar discounts, its worst miss, the new curve's)."""
+def corrected_and_new(settings, interpolation, name, wrong, reads=1):
+    """A least-squares global curve read, read `reads` times with the quote `name` at `wrong` (the 3x6 FRA moving
+    1bp between reads), then read with it set back; and a new curve on the same quotes: (helpers, corrected pillar
+    discounts, its worst miss, the new curve's)."""
     helpers, quotes = euribor_3m_strip(settings)
     assert helpers[3].pillar_date() == helpers[6].pillar_date() == Date(19, 1, 2026)
     curve = PiecewiseYieldCurve(TODAY, helpers, A365, interpolation, "global")
     curve.discount(1.0)
     right = quotes[name].value()
     quotes[name].set_value(wrong)
-    try:
-        curve.discount(1.0)
-    except orvane.OrvaneError:
-        pass
+    for read in range(reads):
+        if read:
+            quotes["3x6"].set_value(quotes["3x6"].value() + 1e-4)
+        try:
+            curve.discount(1.0)
+        except orvane.OrvaneError:
+            pass
     quotes[name].set_value(right)
     corrected = [curve.discount_date(h.pillar_date()) for h in helpers]
     miss = worst_miss(helpers)
@@ -539,13 +543,14 @@ def corrected_and_new(settings, interpolation, name, wrong):
     return helpers, corrected, miss, [new.discount_date(h.pillar_date()) for h in helpers], worst_miss(helpers)
 
 
-@pytest.mark.parametrize("interpolation, name, wrong", [("Linear", "10Y", -1.0), ("LogLinear", "7Y", 3.0)])
+@pytest.mark.parametrize("interpolation, name, wrong, reads", [("Linear", "10Y", -1.0, 1), ("LogLinear", "7Y", 3.0, 1),
+                                                               ("Linear", "10Y", -1.0, 3), ("LogLinear", "7Y", 3.0, 3)])
 def test_a_least_squares_global_curve_whose_quote_is_corrected_builds_as_a_new_curve(settings, interpolation, name,
-                                                                                      wrong):
+                                                                                      wrong, reads):
     # From the nodes of the mistyped quote the minimiser stops at a stationary point with discount factors of 1e14
     # (Linear) or 1e-59 (LogLinear); a fit costlier than the nodes the curve had before the typo is solved again
-    # from a new curve's start, which gives what a new curve gives.
-    _, corrected, miss, new, new_miss = corrected_and_new(settings, interpolation, name, wrong)
+    # from a new curve's start, which gives what a new curve gives, also after several reads of the typo.
+    _, corrected, miss, new, new_miss = corrected_and_new(settings, interpolation, name, wrong, reads)
     assert [d.hex() for d in corrected] == [d.hex() for d in new]
     assert miss == new_miss < 6e-4
 
