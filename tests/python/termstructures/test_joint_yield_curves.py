@@ -398,8 +398,8 @@ def least_squares_assembly():
     first = [market.deposit(0.0392, market.e3m)] + [
         FraRateHelper(market.quote(rate), Period(months, "Months"), market.e3m)
         for months, rate in [(3, 0.0371), (9, 0.0335), (21, 0.0298), (33, 0.0285), (57, 0.0280)]]
-    first += [SwapRateHelper(market.quote(rate), Period(years, "Years"), TARGET, Frequency.Annual, BDC.ModifiedFollowing,
-                             DayCounter.thirty360_bond_basis(), market.e3m)
+    first += [SwapRateHelper(market.quote(rate), Period(years, "Years"), TARGET, Frequency.Annual,
+                             BDC.ModifiedFollowing, DayCounter.thirty360_bond_basis(), market.e3m)
               for years, rate in [(2, 0.0330), (4, 0.0300), (7, 0.0290), (10, 0.0292)]]
     assert first[3].pillar_date() == first[6].pillar_date()
     second = [market.deposit(0.0405, market.e6m)]
