@@ -18,6 +18,10 @@ first call). Times are the best of repeated runs of:
   3. one 10-year payer swap NPV on the solved curve (orvane: a prebuilt
      VanillaSwap re-priced through price(curve, settings), which attaches a
      new engine and so always values afresh; financepy: IborSwap.value).
+Then, orvane alone: a least-squares global curve (a 3M deposit, five FRAs and
+4 swaps on 3M Euribor, the 21x24 FRA and the 2Y swap sharing a pillar, fitted
+by bootstrap="global" with linear discount factors) re-read after its 10Y
+quote moves 1bp, best of the same runs.
 The discount factors of both curves at orvane's pillars are printed side by
 side, with how exactly each curve reprices its own par swaps: where the two
 differ by more than about 1e-9, it is the peer's per-pillar solve stopping
@@ -37,7 +41,8 @@ import orvane
 from orvane.indexes import Currency, IborIndex
 from orvane.instruments import SwapType, VanillaSwap
 from orvane.quotes import SimpleQuote
-from orvane.termstructures import DepositRateHelper, PiecewiseLogLinearDiscount, SwapRateHelper
+from orvane.termstructures import (DepositRateHelper, FraRateHelper, PiecewiseLogLinearDiscount,
+                                   PiecewiseYieldCurve, SwapRateHelper)
 from orvane.time import BusinessDayConvention, Calendar, Date, DayCounter, Frequency, Period, Schedule
 
 from benchkit import best
@@ -96,6 +101,37 @@ class Orvane:
 
     def npv(self):
         return self.vanilla.price(self.curve, self.settings)
+
+
+class LeastSquaresGlobal:
+    """A global curve with more quotes than nodes: the 21x24 FRA and the 2Y swap share the pillar 19 Jan 2026."""
+
+    FRAS = [(3, 0.0371), (9, 0.0335), (21, 0.0298), (33, 0.0285), (57, 0.0280)]  # start month, rate
+    SWAPS = [(2, 0.0330), (4, 0.0300), (7, 0.0290), (10, 0.0292)]
+
+    def __init__(self):
+        self.settings = orvane.Settings()
+        self.today = Date(DAY, MONTH, YEAR)
+        self.settings.set_evaluation_date(self.today)
+        target = Calendar.target()
+        index = IborIndex("Euribor", Period(3, "Months"), 2, Currency.eur(), target,
+                          BusinessDayConvention.ModifiedFollowing, False, DayCounter.actual360(), None, self.settings)
+        helpers = [DepositRateHelper(SimpleQuote(0.0392), index)]
+        helpers += [FraRateHelper(SimpleQuote(r), Period(m, "Months"), index) for m, r in self.FRAS]
+        self.moved = SimpleQuote(self.SWAPS[-1][1])
+        helpers += [SwapRateHelper(self.moved if y == MOVED else SimpleQuote(r), Period(y, "Years"), target,
+                                   Frequency.Annual, BusinessDayConvention.ModifiedFollowing,
+                                   DayCounter.thirty360_bond_basis(), index) for y, r in self.SWAPS]
+        assert helpers[3].pillar_date() == helpers[6].pillar_date()
+        self.curve = PiecewiseYieldCurve(self.today, helpers, DayCounter.actual365_fixed(), "Linear", "global")
+        self.curve.discount(1.0)
+        self.step = BP
+
+    def move(self):
+        # up and down in turn, so the quotes stay where they are
+        self.moved.set_value(self.moved.value() + self.step)
+        self.step = -self.step
+        self.curve.discount(1.0)
 
 
 # ---- financepy ------------------------------------------------------------------------
@@ -181,6 +217,11 @@ def main():
         npv = best(lib.npv, args.repeat, inner=10)
         rows[name] = (build, move, npv)
 
+    global_curve = LeastSquaresGlobal()
+    for _ in range(3):
+        global_curve.move()
+    global_move = best(global_curve.move, args.repeat)
+
     print(f"curve of {len(DEPOSITS)} deposits and {len(SWAPS)} swaps; best of {args.repeat} runs")
     print(f"{'':34}" + "".join(f"{n:>14}" for n, _ in libraries) + ("      ratio" if peer else ""))
     labels = ["build + bootstrap", "re-bootstrap after a 1bp move", "10Y swap NPV"]
@@ -188,6 +229,7 @@ def main():
         cells = "".join(f"{rows[n][k] * 1e3:>11.3f} ms" for n, _ in libraries)
         ratio = f"{rows['financepy'][k] / rows['orvane'][k]:>10.1f}x" if peer else ""
         print(f"{label:34}{cells}{ratio}")
+    print(f"{'least-squares global re-read, 1bp':34}{global_move * 1e3:>11.3f} ms")
 
     # the same quotes in both, then the discount factors at orvane's pillars
     curve = ours.build()

@@ -223,13 +223,31 @@ public:
     }
 
 private:
+    // What an accepted minimisation leaves: its point, the root mean square
+    // of its residuals and their number, and whether it is a least-squares
+    // fit (more residuals than unknowns).
+    struct Fit {
+        Array point;
+        Real cost;
+        std::size_t residuals;
+        bool least_squares;
+    };
+
     // One stand-alone solve: set-up, minimisation, the nodes; a solve from
-    // the previous solution that fails is run again from the fresh start.
+    // the previous solution that fails, or that ends a least-squares fit
+    // costlier than one of its checkpoints (see solve), is run again from
+    // the fresh start.
     template <GlobalBootstrapCurve C>
     void solve(const C& curve) const;
     // The minimisation from x0 and the accepted nodes; throws its failure.
     template <GlobalBootstrapCurve C>
-    void solve_from(const C& curve, const GlobalBootstrapState& state, Array x0) const;
+    Fit solve_from(const C& curve, const GlobalBootstrapState& state, Array x0) const;
+    // Whether `fit` costs more than one of `checkpoints` costs at the current
+    // quotes (a checkpoint that cannot be priced counts for nothing). Leaves
+    // the nodes at the last checkpoint priced.
+    template <GlobalBootstrapCurve C>
+    bool worse_than_checkpoints(const C& curve, const GlobalBootstrapState& state, const Fit& fit,
+                                const std::vector<std::span<const Real>>& checkpoints) const;
 
     template <GlobalBootstrapCurve C>
     void apply(const C& curve, std::size_t node_count, std::span<const Real> x, bool valid) const;
@@ -259,6 +277,9 @@ private:
     mutable std::optional<GlobalBootstrapState> state_;
     mutable std::size_t penalty_count_ = 0;
     mutable bool in_calculation_ = false;
+    // the earlier solutions (unknowns, extras included) a seeded
+    // least-squares stand-alone solve is checked against
+    mutable SeedCheckpoints checkpoints_;
 };
 
 // The cost of one stand-alone solve. It never fails: the first error met by
@@ -450,24 +471,79 @@ template <GlobalBootstrapCurve C>
 void GlobalBootstrap::solve(const C& curve) const {
     auto [state, x0] = setup(curve);
     if (!state.seeded) {
-        solve_from(curve, state, std::move(x0));
+        const Fit fit = solve_from(curve, state, std::move(x0));
+        checkpoints_.restart(fit.point.data(), fit.cost);
         return;
     }
+    // the previous solution: a checkpoint of the next seeded solve
+    std::vector<Real> previous(x0.begin(), x0.end());
+    std::optional<Fit> fit;
     try {
-        solve_from(curve, state, std::move(x0));
-        return;
+        fit = solve_from(curve, state, std::move(x0));
     } catch (const CoreError&) {
         // The previous nodes can lead the minimiser astray (into a stationary
         // point that is no root, or through non-finite trial curves after a
         // wild quote): start again from the point a new curve starts from.
     }
-    if (additional_variables_) additional_variables_->restore();
-    auto [fresh, fresh_x0] = setup(curve);
-    solve_from(curve, fresh, std::move(fresh_x0));
+    if (!fit) {
+        if (additional_variables_) additional_variables_->restore();
+        auto [fresh, fresh_x0] = setup(curve);
+        fit = solve_from(curve, fresh, std::move(fresh_x0));
+    } else if (fit->least_squares) {
+        // A least-squares fit has no root to check: from the nodes of a
+        // mistyped quote the minimiser can stop at a stationary point far from
+        // the fit a new curve reaches once the quote is corrected. The cost of
+        // an earlier solution at today's quotes bounds the best fit's: a fit
+        // costlier than a checkpoint (by more than rounding) is solved again
+        // from the fresh start, and the better fit of the two is kept. An
+        // ordinary re-read prices the checkpoints only, one evaluation each.
+        // The probe moves the nodes: a solve stopped there must not seed the
+        // next.
+        const std::vector<std::span<const Real>> checkpoints = checkpoints_.of_size(fit->point.size());
+        if (!checkpoints.empty()) {
+            curve.node_store().borrow_mut()->valid = false;
+            const bool worse = worse_than_checkpoints(curve, state, *fit, checkpoints);
+            set_to_valid(curve, state.node_count, fit->point.data());
+            if (worse) {
+                if (additional_variables_) additional_variables_->restore();
+                curve.node_store().borrow_mut()->valid = false;
+                std::optional<Fit> other;
+                try {
+                    auto [fresh, fresh_x0] = setup(curve);
+                    other = solve_from(curve, fresh, std::move(fresh_x0));
+                } catch (const CoreError&) {
+                    // the fit from the previous nodes stands
+                }
+                if (other && other->cost <= fit->cost)
+                    fit = std::move(other);
+                else
+                    set_to_valid(curve, state.node_count, fit->point.data());
+            }
+        }
+    }
+    checkpoints_.advance(std::move(previous), fit->point.data(), fit->cost);
 }
 
 template <GlobalBootstrapCurve C>
-void GlobalBootstrap::solve_from(const C& curve, const GlobalBootstrapState& state, Array x0) const {
+bool GlobalBootstrap::worse_than_checkpoints(const C& curve, const GlobalBootstrapState& state, const Fit& fit,
+                                             const std::vector<std::span<const Real>>& checkpoints) const {
+    const Real accuracy = accuracy_ ? *accuracy_ : curve.accuracy();
+    for (const std::span<const Real> point : checkpoints) {
+        const GlobalCost<C> probe(*this, curve, state);
+        const Array residuals = probe.values(Array(std::vector<Real>(point.begin(), point.end())));
+        if (probe.failure() || residuals.size() != fit.residuals) continue;
+        Real sum = -0.0;
+        for (const Real r : residuals) sum += r * r;
+        const Real cost = std::sqrt(sum / static_cast<Real>(residuals.size()));
+        // a relative 1e-6 and the accuracy cover the minimiser's stopping noise
+        if (fit.cost > cost + 1e-6 * cost + accuracy) return true;
+    }
+    return false;
+}
+
+template <GlobalBootstrapCurve C>
+GlobalBootstrap::Fit GlobalBootstrap::solve_from(const C& curve, const GlobalBootstrapState& state,
+                                                 Array x0) const {
     namespace detail = global_bootstrap_detail;
     const Real accuracy = accuracy_ ? *accuracy_ : curve.accuracy();
     LevenbergMarquardt method(accuracy, accuracy, accuracy, false);
@@ -487,18 +563,21 @@ void GlobalBootstrap::solve_from(const C& curve, const GlobalBootstrapState& sta
     if (cost.failure()) throw *cost.failure();
     if (!is_stationary(type)) detail::fail_minimization(type);
     set_to_valid(curve, state.node_count, problem.current_value().data());
+    const std::size_t residuals = state.helpers.size() + cost.penalty_count();
+    Fit fit{problem.current_value(), problem.function_value(), residuals,
+            residuals != problem.current_value().size()};
     // With as many residuals as unknowns a stationary point must be a root:
     // one that is not (linear discount factors that cannot carry a long
     // quote) is refused. A fit with more residuals than unknowns is a
     // least-squares fit and keeps its residuals.
-    if (state.helpers.size() + cost.penalty_count() != problem.current_value().size()) return;
+    if (fit.least_squares) return fit;
     WorstRepricing<RateHelper> worst;
     add_quote_errors(state, worst);
-    if (!worst.misses()) return;
+    if (!worst.misses()) return fit;
     // a coarser accuracy than the default may explain the misses
     WorstRepricing<RateHelper> unexplained;
     add_unexplained_quote_errors(curve, state, accuracy, unexplained);
-    if (!unexplained.misses()) return;
+    if (!unexplained.misses()) return fit;
     // the next solve starts afresh, not from the refused nodes
     curve.node_store().borrow_mut()->valid = false;
     unexplained.fail("global");

@@ -1,6 +1,7 @@
 #include "core/termstructures/multi_curve_bootstrap.hpp"
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 #include <utility>
 
@@ -42,14 +43,26 @@ private:
     bool dismissed_ = false;
 };
 
+// What an accepted joint minimisation leaves: its point, the root mean
+// square of its residuals and their number, and whether it is a
+// least-squares fit (more residuals than unknowns).
+struct JointFit {
+    Array point;
+    Real cost;
+    std::size_t residuals;
+    bool least_squares;
+};
+
 // Sets up every contributor, minimises from their starting points and checks
 // the accepted point; `seeded` becomes true when a contributor started from an
-// earlier solution.
-void solve_jointly(std::span<const std::shared_ptr<const MultiCurveBootstrapContributor>> contributors,
-                   InvalidateOnFailure& guard, bool& seeded, Real accuracy, const EndCriteria& criteria) {
-    std::vector<std::size_t> sizes;
+// earlier solution, and `start` receives the stacked starting point, `sizes`
+// each contributor's share of it.
+JointFit solve_jointly(std::span<const std::shared_ptr<const MultiCurveBootstrapContributor>> contributors,
+                       InvalidateOnFailure& guard, bool& seeded, std::vector<Real>& start,
+                       std::vector<std::size_t>& sizes, Real accuracy, const EndCriteria& criteria) {
+    sizes.clear();
     sizes.reserve(contributors.size());
-    std::vector<Real> start;
+    start.clear();
     for (std::size_t k = 0; k < contributors.size(); ++k) {
         // the failing contributor may have marked itself calculated
         guard.set_count(std::max(guard.count(), k + 1));
@@ -65,7 +78,7 @@ void solve_jointly(std::span<const std::shared_ptr<const MultiCurveBootstrapCont
 
     const StackedCost cost(contributors, sizes);
     const NoConstraint constraint;
-    Problem problem(cost, constraint, Array(std::move(start)));
+    Problem problem(cost, constraint, Array(start));
     EndCriteriaType type;
     try {
         type = method.minimize(problem, criteria);
@@ -83,10 +96,12 @@ void solve_jointly(std::span<const std::shared_ptr<const MultiCurveBootstrapCont
         contributors[k]->set_to_valid(solution.subspan(offset, sizes[k]));
         offset += sizes[k];
     }
+    JointFit fit{problem.current_value(), problem.function_value(), cost.residual_count(),
+                 cost.residual_count() != solution.size()};
     // As for a single curve: with as many residuals as unknowns a stationary
     // point must be a root, so one that leaves a helper off its quote is
     // refused. A joint fit with more residuals than unknowns keeps them.
-    if (cost.residual_count() == solution.size()) {
+    if (!fit.least_squares) {
         WorstRepricing<RateHelper> worst;
         for (const auto& contributor : contributors) contributor->add_quote_errors(worst);
         if (worst.misses()) {
@@ -100,9 +115,60 @@ void solve_jointly(std::span<const std::shared_ptr<const MultiCurveBootstrapCont
             }
         }
     }
+    return fit;
+}
+
+// Hands every contributor its share of `point` as its accepted solution.
+void set_all_to_valid(std::span<const std::shared_ptr<const MultiCurveBootstrapContributor>> contributors,
+                      std::span<const std::size_t> sizes, std::span<const Real> point) {
+    std::size_t offset = 0;
+    for (std::size_t k = 0; k < contributors.size(); ++k) {
+        contributors[k]->set_to_valid(point.subspan(offset, sizes[k]));
+        offset += sizes[k];
+    }
+}
+
+// Whether `fit` costs more than one of `checkpoints` (stacked points) costs at
+// the current quotes (a checkpoint that cannot be priced counts for nothing).
+// Leaves the contributors at the last checkpoint priced.
+bool worse_than_checkpoints(std::span<const std::shared_ptr<const MultiCurveBootstrapContributor>> contributors,
+                            std::span<const std::size_t> sizes, const JointFit& fit,
+                            const std::vector<std::span<const Real>>& checkpoints, Real accuracy) {
+    for (const std::span<const Real> point : checkpoints) {
+        const StackedCost probe(contributors, sizes);
+        const Array residuals = probe.values(Array(std::vector<Real>(point.begin(), point.end())));
+        if (probe.failure() || residuals.size() != fit.residuals) continue;
+        Real sum = -0.0;
+        for (const Real r : residuals) sum += r * r;
+        const Real cost = std::sqrt(sum / static_cast<Real>(residuals.size()));
+        // a relative 1e-6 and the accuracy cover the minimiser's stopping noise
+        if (fit.cost > cost + 1e-6 * cost + accuracy) return true;
+    }
+    return false;
 }
 
 }  // namespace
+
+void SeedCheckpoints::restart(std::span<const Real> fit, Real cost) {
+    before_previous_.reset();
+    best_.emplace(fit.begin(), fit.end());
+    best_cost_ = cost;
+}
+
+void SeedCheckpoints::advance(std::vector<Real> previous, std::span<const Real> fit, Real cost) {
+    before_previous_ = std::move(previous);
+    if (!best_ || cost < best_cost_) {
+        best_.emplace(fit.begin(), fit.end());
+        best_cost_ = cost;
+    }
+}
+
+std::vector<std::span<const Real>> SeedCheckpoints::of_size(std::size_t size) const {
+    std::vector<std::span<const Real>> out;
+    if (before_previous_ && before_previous_->size() == size) out.emplace_back(*before_previous_);
+    if (best_ && best_->size() == size && (!before_previous_ || *best_ != *before_previous_)) out.emplace_back(*best_);
+    return out;
+}
 
 void MultiCurveBootstrap::add(const std::shared_ptr<MultiCurveBootstrap>& bootstrap,
                               const std::shared_ptr<const MultiCurveBootstrapContributor>& contributor) {
@@ -126,16 +192,56 @@ void MultiCurveBootstrap::run() const {
     const EndCriteria criteria = end_criteria_ ? *end_criteria_ : EndCriteria(1000, 10, accuracy, accuracy, accuracy);
     InvalidateOnFailure guard(contributors);
     bool seeded = false;
+    std::vector<Real> start;
+    std::vector<std::size_t> sizes;
+    std::optional<JointFit> fit;
     try {
-        solve_jointly(contributors, guard, seeded, accuracy, criteria);
+        fit = solve_jointly(contributors, guard, seeded, start, sizes, accuracy, criteria);
     } catch (const CoreError&) {
         if (!seeded) throw;
         // The previous nodes can lead the minimiser astray (into a stationary
         // point that is no root, or through non-finite trial curves after a
         // wild quote): start again from the point new curves start from.
-        for (const auto& contributor : contributors) contributor->discard_solution();
-        solve_jointly(contributors, guard, seeded, accuracy, criteria);
     }
+    if (!seeded) {
+        checkpoints_.restart(fit->point.data(), fit->cost);
+        guard.dismiss();
+        return;
+    }
+    // the previous solution: a checkpoint of the next seeded solve
+    std::vector<Real> previous = std::move(start);
+    if (!fit) {
+        for (const auto& contributor : contributors) contributor->discard_solution();
+        fit = solve_jointly(contributors, guard, seeded, start, sizes, accuracy, criteria);
+    } else if (fit->least_squares) {
+        // As for a single curve: a least-squares fit from the previous nodes
+        // that costs more than an earlier solution, priced at today's quotes,
+        // stopped at a poorer stationary point; it is solved again from the
+        // fresh start and the better fit of the two is kept. The probe moves
+        // the nodes: a solve stopped there must not seed the next.
+        const std::vector<std::span<const Real>> checkpoints = checkpoints_.of_size(fit->point.size());
+        if (!checkpoints.empty()) {
+            for (const auto& contributor : contributors) contributor->discard_solution();
+            const bool worse = worse_than_checkpoints(contributors, sizes, *fit, checkpoints, accuracy);
+            set_all_to_valid(contributors, sizes, fit->point.data());
+            if (worse) {
+                for (const auto& contributor : contributors) contributor->discard_solution();
+                std::optional<JointFit> other;
+                std::vector<Real> fresh_start;
+                std::vector<std::size_t> fresh_sizes;
+                try {
+                    other = solve_jointly(contributors, guard, seeded, fresh_start, fresh_sizes, accuracy, criteria);
+                } catch (const CoreError&) {
+                    // the fit from the previous nodes stands
+                }
+                if (other && other->cost <= fit->cost)
+                    fit = std::move(other);
+                else
+                    set_all_to_valid(contributors, sizes, fit->point.data());
+            }
+        }
+    }
+    checkpoints_.advance(std::move(previous), fit->point.data(), fit->cost);
     guard.dismiss();
 }
 

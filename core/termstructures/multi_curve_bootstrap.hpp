@@ -31,6 +31,27 @@ namespace orvane {
 
 class MultiCurveBootstrap;
 
+// The earlier solutions a least-squares solve started from the previous
+// solution is checked against (see GlobalBootstrap and MultiCurveBootstrap):
+// the solution accepted before the previous one, and the one that fitted its
+// own quotes best (the lowest root mean square residual) since the last solve
+// from the fresh start. A mistyped quote read once and corrected brings the
+// quotes back to the first; one read several times, to the second.
+class SeedCheckpoints {
+public:
+    // After a solve from the fresh start that accepted `fit`, of cost `cost`.
+    void restart(std::span<const Real> fit, Real cost);
+    // After a solve from `previous` that accepted `fit`, of cost `cost`.
+    void advance(std::vector<Real> previous, std::span<const Real> fit, Real cost);
+    // The checkpoints of `size` unknowns, at most two and none twice.
+    [[nodiscard]] std::vector<std::span<const Real>> of_size(std::size_t size) const;
+
+private:
+    std::optional<std::vector<Real>> before_previous_;
+    std::optional<std::vector<Real>> best_;
+    Real best_cost_ = 0.0;
+};
+
 // What a joint solve asks of each curve, in the order of one solve: set up
 // (starting unknowns), take trial arguments, answer residuals, accept the
 // final point, report how far the accepted point leaves its helpers;
@@ -92,8 +113,11 @@ public:
     // helpers: ..." naming the worst such helper of any contributor. A solve
     // started from an earlier solution that fails so is run once more from
     // the fresh start (the point new curves start from), and only its failure
-    // is reported. After any failure past the set-up every contributor is
-    // invalidated.
+    // is reported. A least-squares solve (more residuals than unknowns)
+    // started from an earlier solution whose cost exceeds that of one of its
+    // checkpoints (SeedCheckpoints), priced at the current quotes, is also run
+    // from the fresh start, and the better of the two fits is kept. After any
+    // failure past the set-up every contributor is invalidated.
     void run() const;
 
     [[nodiscard]] const std::optional<Real>& accuracy() const noexcept { return accuracy_; }
@@ -105,6 +129,8 @@ private:
     std::optional<EndCriteria> end_criteria_;
     mutable Cell<std::vector<std::weak_ptr<const MultiCurveBootstrapContributor>>> contributors_{
         std::vector<std::weak_ptr<const MultiCurveBootstrapContributor>>()};
+    // the earlier stacked solutions a seeded least-squares solve is checked against
+    mutable SeedCheckpoints checkpoints_;
 };
 
 // The cost of one joint solve. It never fails: the first error met by any

@@ -372,6 +372,32 @@ TEST(GlobalBootstrap, WarmStartsFromThePreviousSolutionAndReturnsToIt) {
     for (std::size_t k = 0; k < back.size(); ++k) EXPECT_NEAR(back[k], solved[k], 1e-14) << k;
 }
 
+TEST(GlobalBootstrap, ALeastSquaresFitLedIntoAPoorerBasinIsSolvedAgainFromTheFreshStart) {
+    // One node and two quotes on it, of 100 u^2 and of u, u = ln D(1Y): the cost 1e4 (0.0025 - u^2)^2 + (q - u)^2
+    // has a basin at u = -0.05, where the fresh start lies, and with q = -0.04 a poorer one at u = +0.05. A wrong
+    // q of 1 draws the fit over to u = 0.06; once q is set back, the minimiser from there stops in the poorer
+    // basin, costlier than the node before the wrong quote, and the read solves again from the fresh start.
+    const auto log_discount = [](const YieldTermStructure& ts) { return std::log(ts.discount_date(Y1)); };
+    const auto tilt = SimpleQuote::make(-0.04);
+    const auto make_curve = [&] {
+        return build({FunctionHelper::make(quote_handle(SimpleQuote::make(0.25)), Y1,
+                                           [log_discount](const YieldTermStructure& ts) {
+                                               const Real u = log_discount(ts);
+                                               return 100.0 * u * u;
+                                           }),
+                      FunctionHelper::make(quote_handle(tilt), Y1, log_discount)});
+    };
+    const auto curve = make_curve();
+    const V before = curve->data();
+    EXPECT_NEAR(std::log(before[1]), -0.05, 1e-3);
+    tilt->set_value(1.0);
+    EXPECT_NEAR(std::log(curve->data()[1]), 0.06, 1e-2);
+    tilt->set_value(-0.04);
+    const V after = curve->data();
+    EXPECT_EQ(after, before);
+    EXPECT_EQ(after, make_curve()->data());
+}
+
 }  // namespace orvane::global_bootstrap_test
 
 namespace orvane::global_bootstrap_test {

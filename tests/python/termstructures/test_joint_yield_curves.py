@@ -16,6 +16,7 @@ from orvane.termstructures import (
     IborIborBasisSwapRateHelper,
     JointYieldCurves,
     RateHelper,
+    SwapRateHelper,
     YieldTermStructure,
 )
 from orvane.time import BusinessDayConvention as BDC
@@ -383,3 +384,53 @@ def test_joint_curves_whose_quotes_are_corrected_build_as_new_curves_on_the_firs
         first = nodes(joint)
         assert first == nodes(Market().assembly()[0]), (position, wrong)
         assert nodes(joint) == first
+
+
+JAN_15 = Date(15, 1, 2024)
+
+
+def least_squares_assembly():
+    """Joint curves on 15 Jan 2024 with more quotes than nodes: member 0 is fitted to a 3M deposit, FRAs and annual
+    swaps on 3M Euribor (the 21x24 FRA and the 2Y swap share a pillar) and to the 2, 4 and 6Y basis swaps, member 1
+    to a 6M deposit and the 3, 5 and 7Y basis swaps: (market, joint curves)."""
+    market = Market()
+    market.settings.set_evaluation_date(JAN_15)
+    first = [market.deposit(0.0392, market.e3m)] + [
+        FraRateHelper(market.quote(rate), Period(months, "Months"), market.e3m)
+        for months, rate in [(3, 0.0371), (9, 0.0335), (21, 0.0298), (33, 0.0285), (57, 0.0280)]]
+    first += [SwapRateHelper(market.quote(rate), Period(years, "Years"), TARGET, Frequency.Annual,
+                             BDC.ModifiedFollowing, DayCounter.thirty360_bond_basis(), market.e3m)
+              for years, rate in [(2, 0.0330), (4, 0.0300), (7, 0.0290), (10, 0.0292)]]
+    assert first[3].pillar_date() == first[6].pillar_date()
+    second = [market.deposit(0.0405, market.e6m)]
+    basis = [market.basis(years, -0.0010 - 0.0001 * years, years % 2 == 0) for years in range(2, 8)]
+    return market, JointYieldCurves(JAN_15, first, second, basis, DC)
+
+
+@pytest.mark.parametrize("reads", [1, 3])
+def test_least_squares_joint_curves_whose_basis_is_corrected_build_as_new_curves(reads):
+    # From the nodes of a 7Y basis at -100% the joint minimiser stops with member 1 at discount factors of 1e54
+    # and more; a fit costlier than the nodes before the typo is solved again from new curves' start, also after
+    # several reads of the typo (the 3x6 FRA moving 1bp between them).
+    def nodes(joint):
+        curves = [joint.curve(m) for m in (0, 1)]
+        for curve in curves:
+            curve.enable_extrapolation()
+        return [v.hex() for curve in curves for v in (curve.discount(t) for t in (0.25, 1, 2, 3, 5, 7, 9))]
+
+    market, joint = least_squares_assembly()
+    nodes(joint)
+    seven_years = market.quotes[-1]
+    right = seven_years.value()
+    seven_years.set_value(-1.0)
+    for read in range(reads):
+        if read:
+            market.quotes[1].set_value(market.quotes[1].value() + 1e-4)
+        nodes(joint)
+    seven_years.set_value(right)
+    first = nodes(joint)
+    new_market, new_joint = least_squares_assembly()
+    new_market.quotes[1].set_value(market.quotes[1].value())
+    assert first == nodes(new_joint)
+    assert 0.8 < float.fromhex(first[12]) < 0.85
+    assert nodes(joint) == first

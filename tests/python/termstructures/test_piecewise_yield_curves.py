@@ -2,6 +2,7 @@
 import inspect
 import math
 import os
+import random
 import re
 import signal
 import subprocess
@@ -501,6 +502,71 @@ def test_a_global_curve_whose_quotes_are_corrected_builds_as_a_new_curve_on_the_
         assert worst_miss(helpers) < 1e-12, wrong
         assert nodes == pillar_discounts(PiecewiseYieldCurve(TODAY, helpers, A365, "Linear", "global"), helpers), wrong
         assert pillar_discounts(curve, helpers) == nodes
+
+
+EURIBOR_3M_2024 = [("deposit", 0.0392), ("3x6", 0.0371), ("9x12", 0.0335), ("21x24", 0.0298), ("33x36", 0.0285),
+                   ("57x60", 0.0280), ("2Y", 0.0330), ("4Y", 0.0300), ("7Y", 0.0290), ("10Y", 0.0292)]
+
+
+def euribor_3m_strip(settings):
+    """A 3M deposit, 3M FRAs and annual swaps on 3M Euribor, quoted on 15 Jan 2024: (helpers, quotes by name). The
+    21x24 FRA and the 2Y swap share the pillar 19 Jan 2026, so a global fit has more quotes than nodes."""
+    index = Euribor(Period(3, "Months"), None, settings)
+    quotes = {name: SimpleQuote(rate) for name, rate in EURIBOR_3M_2024}
+    helpers = [DepositRateHelper(quotes["deposit"], index)]
+    helpers += [FraRateHelper(quotes[f"{m}x{m + 3}"], Period(m, "Months"), index) for m in (3, 9, 21, 33, 57)]
+    helpers += [swap_helper(quotes[f"{y}Y"], y, index) for y in (2, 4, 7, 10)]
+    return helpers, quotes
+
+
+def corrected_and_new(settings, interpolation, name, wrong, reads=1):
+    """A least-squares global curve read, read `reads` times with the quote `name` at `wrong` (the 3x6 FRA moving
+    1bp between reads), then read with it set back; and a new curve on the same quotes: (helpers, corrected pillar
+    discounts, its worst miss, the new curve's)."""
+    helpers, quotes = euribor_3m_strip(settings)
+    assert helpers[3].pillar_date() == helpers[6].pillar_date() == Date(19, 1, 2026)
+    curve = PiecewiseYieldCurve(TODAY, helpers, A365, interpolation, "global")
+    curve.discount(1.0)
+    right = quotes[name].value()
+    quotes[name].set_value(wrong)
+    for read in range(reads):
+        if read:
+            quotes["3x6"].set_value(quotes["3x6"].value() + 1e-4)
+        try:
+            curve.discount(1.0)
+        except orvane.OrvaneError:
+            pass
+    quotes[name].set_value(right)
+    corrected = [curve.discount_date(h.pillar_date()) for h in helpers]
+    miss = worst_miss(helpers)
+    new = PiecewiseYieldCurve(TODAY, helpers, A365, interpolation, "global")
+    return helpers, corrected, miss, [new.discount_date(h.pillar_date()) for h in helpers], worst_miss(helpers)
+
+
+@pytest.mark.parametrize("interpolation, name, wrong, reads", [("Linear", "10Y", -1.0, 1), ("LogLinear", "7Y", 3.0, 1),
+                                                               ("Linear", "10Y", -1.0, 3), ("LogLinear", "7Y", 3.0, 3)])
+def test_a_least_squares_global_curve_whose_quote_is_corrected_builds_as_a_new_curve(settings, interpolation, name,
+                                                                                      wrong, reads):
+    # From the nodes of the mistyped quote the minimiser stops at a stationary point with discount factors of 1e14
+    # (Linear) or 1e-59 (LogLinear); a fit costlier than the nodes the curve had before the typo is solved again
+    # from a new curve's start, which gives what a new curve gives, also after several reads of the typo.
+    _, corrected, miss, new, new_miss = corrected_and_new(settings, interpolation, name, wrong, reads)
+    assert [d.hex() for d in corrected] == [d.hex() for d in new]
+    assert miss == new_miss < 6e-4
+
+
+def test_least_squares_global_curves_whose_typos_are_corrected_fit_as_new_curves(settings):
+    # A seeded table of typo positions and values; the first read after the correction fits the quotes as well as
+    # a new curve does, at the same discount factors.
+    rng = random.Random(3)
+    for _ in range(32):
+        interpolation = rng.choice(["Linear", "LogLinear"])
+        name, right = rng.choice(EURIBOR_3M_2024)
+        wrong = rng.choice([-1.0, 0.0, 1.0, 3.0, 10.0 * right, 100.0 * right, -right, round(rng.uniform(-0.5, 0.5), 4)])
+        case = (interpolation, name, wrong)
+        _, corrected, miss, new, new_miss = corrected_and_new(settings, interpolation, name, wrong)
+        assert miss == pytest.approx(new_miss, rel=1e-6), case
+        assert corrected == pytest.approx(new, rel=1e-9), case
 
 
 # ---- a user's accuracy: the misses it explains are accepted ----
