@@ -226,7 +226,8 @@ private:
     // minimisation left them. `persistent`: a window whose minimisation stops
     // short of its quotes, or ends so, is then solved node by node until it
     // meets them. Returns the interpolation the last window grew from (none
-    // when there is one window); `built`, when given, receives what was built.
+    // when there is one window); `built`, when given, receives what was built
+    // and that interpolation instead.
     template <LocalBootstrapCurve C>
     std::optional<InterpolationOf<typename C::interpolator_type>> solve_windows(
         const C& curve, std::span<const std::shared_ptr<typename C::helper_type>> sorted, bool persistent,
@@ -573,7 +574,8 @@ std::optional<InterpolationOf<typename C::interpolator_type>> LocalBootstrap::so
     grown_from = std::move(older);
     if (built != nullptr) {
         built->helpers = n;
-        built->grown_from = grown_from;
+        built->grown_from = std::move(grown_from);
+        return std::nullopt;
     }
     return grown_from;
 }
