@@ -591,6 +591,8 @@ std::optional<CoreError> IterativeBootstrap::floored_need(const Run<C>& r, std::
                       floored.section_off_average(y);
                   }) {
         using Traits = typename C::traits_type;
+        // a diagnosis, bounded whatever the options allow a node's solve
+        constexpr std::size_t max_evaluations = 100;
         const I& interpolator = r.curve.interpolator();
         if (!interpolator.force_positive) return std::nullopt;
         I free = interpolator;
@@ -631,8 +633,7 @@ std::optional<CoreError> IterativeBootstrap::floored_need(const Run<C>& r, std::
         };
         std::optional<CoreError> cause;
         try {
-            const Real root =
-                Brent(static_cast<std::size_t>(options_.max_evaluations)).solve_bracketed(error, r.accuracy, guess, min, max);
+            const Real root = Brent(max_evaluations).solve_bracketed(error, r.accuracy, guess, min, max);
             if (root < 0.0) {
                 auto store = cell.borrow_mut();
                 Traits::store_node(store->data, i, root);
@@ -649,7 +650,7 @@ std::optional<CoreError> IterativeBootstrap::floored_need(const Run<C>& r, std::
         try {
             store->rebuild(interpolator, last);
         } catch (const CoreError&) {
-            // the nodes as the failure left them were built once; a scheme that refuses them now leaves the last build
+            // the nodes as the failure left them built once; should they not now, the last build stays
         }
         return cause;
     } else {

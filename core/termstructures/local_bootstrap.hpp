@@ -509,7 +509,8 @@ std::optional<InterpolationOf<typename C::interpolator_type>> LocalBootstrap::so
         Array x = Array::with_size(size);
         {
             auto store = curve.node_store().borrow_mut();
-            if (built != nullptr) std::copy_n(store->data.begin() + static_cast<std::ptrdiff_t>(first), size, kept.begin());
+            if (built != nullptr)
+                std::copy_n(store->data.begin() + static_cast<std::ptrdiff_t>(first), size, kept.begin());
             for (std::size_t i = 0; i + 1 < size; ++i) x[i] = store->data[first + i];
             x[size - 1] = j < size ? store->data[0] : Traits::guess(j, store->times, store->data, false);
             store->install(interpolator.local_interpolate(std::span<const Real>(store->times.data(), j + 2),
@@ -525,7 +526,6 @@ std::optional<InterpolationOf<typename C::interpolator_type>> LocalBootstrap::so
             if (built != nullptr && previous) {
                 auto store = curve.node_store().borrow_mut();
                 std::copy(kept.begin(), kept.end(), store->data.begin() + static_cast<std::ptrdiff_t>(first));
-                if (first == 1) store->data[0] = store->data[1];
                 store->install(interpolation_type(*previous));
                 built->helpers = j;
                 built->grown_from = older;
