@@ -130,34 +130,27 @@ def test_a_strip_that_needs_a_negative_forward_names_the_section_at_every_accura
         TODAY, helpers, A365, iterative_options=IterativeBootstrapOptions(accuracy=accuracy, dont_throw=dont_throw))]
     if accuracy is None and not dont_throw:
         curves.append(PiecewiseConvexMonotoneForward(TODAY, helpers, A365, "local"))
+    messages = []
     for curve in curves:
         with pytest.raises(orvane.OrvaneError) as err:
             curve.discount(1.0)
-        found = re.search(FLOORED, str(err.value))
-        assert found, str(err.value)
+        messages.append(str(err.value))
+        found = re.search(FLOORED, messages[-1])
+        assert found, messages[-1]
         assert found.group(1) in [iso(h.pillar_date()) for h in helpers]
         assert float(found.group(2)) == pytest.approx(-0.0052, abs=4e-4)
     if accuracy is None and not dont_throw:
         # the bootstraps' own failures stay in front
-        iterative, local = (str(e) for e in _errors(curves))
+        iterative, local = messages
         assert re.match(r"^core/termstructures/iterative_bootstrap\.cpp:\d+: convergence not reached after 99 "
                         r"iterations; last improvement \S+, required accuracy 0\.000000000001; the convex", iterative)
         assert re.match(r"^core/termstructures/local_bootstrap\.cpp:\d+: Unable to strip yieldcurve to required "
                         r"accuracy: MaxIterations; the convex", local)
 
 
-def _errors(curves):
-    errors = []
-    for curve in curves:
-        with pytest.raises(orvane.OrvaneError) as err:
-            curve.data()
-        errors.append(err.value)
-    return errors
-
-
 def test_a_long_strip_that_needs_negative_forwards_is_refused_at_once():
     # 200 monthly OIS quotes falling from 5% to 0.5%: forwards turn negative after about eight years. The curve was
-    # solved again window by window, node by node and as a whole before it was refused (about 8 s); the first
+    # solved again window by window, node by node and as a whole before it was refused (about 6 s); the first
     # section that needs a negative average is named.
     settings = orvane.Settings()
     settings.set_evaluation_date(Date(17, 2, 2025))
