@@ -9,7 +9,9 @@
 // short of its quotes is finished node by node by root searches; a curve that
 // still misses is solved again node by node over all its helpers and then as
 // a whole, and one that misses after that fails ("local bootstrap does not
-// reprice its helpers").
+// reprice its helpers"). A curve whose windows leave a helper whose node
+// alone meets its quote only below zero fails at once, naming that section:
+// forced-positive forwards cannot carry it, however long they are solved.
 #pragma once
 
 #include <algorithm>
