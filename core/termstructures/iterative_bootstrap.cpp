@@ -38,6 +38,17 @@ CoreError nonfinite_quote_error() {
     return ORV_ERROR("nonfinite bootstrap quote error");
 }
 
+void fail_with_cause(const CoreError& failure, const CoreError& cause) {
+    throw CoreError(fmt("{}; {}", failure.message(), cause.message()), failure.file(), failure.line());
+}
+
+CoreError floored_section(Date end, Real average) {
+    return ORV_ERROR("the convex-monotone section ending {} needs an average forward of {}, which its shape floored "
+                     "at zero cannot keep (the discount factor would jump at its ends); bootstrap such a strip on "
+                     "another interpolation",
+                     end, average);
+}
+
 void sort_by_pillar(std::span<std::size_t> order, std::span<const Date> keys) noexcept {
     for (std::size_t k = 1; k < order.size(); ++k) {
         const std::size_t moving = order[k];

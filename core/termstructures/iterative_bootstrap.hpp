@@ -24,6 +24,7 @@
 #include <optional>
 #include <span>
 #include <utility>
+#include <vector>
 
 #include "core/error.hpp"
 #include "core/interrupt.hpp"
@@ -72,6 +73,32 @@ namespace iterative_bootstrap_detail {
 [[noreturn]] void fail_fallback();
 [[noreturn]] void fail_convergence(std::size_t passes, Real change, Real accuracy);
 [[nodiscard]] CoreError nonfinite_quote_error();
+// Throws `failure` (at its own location) with `cause` appended.
+[[noreturn]] void fail_with_cause(const CoreError& failure, const CoreError& cause);
+// A convex-monotone section whose shape, floored at zero, cannot keep the
+// negative average forward its node asks for.
+[[nodiscard]] CoreError floored_section(Date end, Real average);
+
+// The first section of the node store's interpolation, ending at node 1 to
+// `last`, whose floored shape does not keep its node's average: what makes
+// a forced-positive convex-monotone curve fail, stated where a bootstrap
+// fails. Nothing for interpolations without floored shapes.
+template <class Store>
+[[nodiscard]] std::optional<CoreError> floored_section_cause(const Store& store, std::size_t last) {
+    using Interpolation = typename Store::interpolation_type;
+    if constexpr (requires(const Interpolation& i, std::span<const Real> y) { i.section_off_average(y); }) {
+        const auto* interpolation = store.interpolation();
+        if (interpolation == nullptr) return std::nullopt;
+        const std::size_t count = interpolation->x().size();
+        if (count > store.data.size() || count > store.dates.size()) return std::nullopt;
+        const std::span<const Real> y(store.data.data(), count);
+        const std::optional<std::size_t> section = interpolation->section_off_average(y);
+        if (!section || *section > last) return std::nullopt;
+        return floored_section(store.dates[*section], y[*section]);
+    } else {
+        return std::nullopt;
+    }
+}
 
 // Stable insertion sort of `order` by `keys[order[k]]`: helpers arrive
 // nearly sorted, and this needs no buffer.
@@ -136,7 +163,7 @@ private:
     // what the accuracy explains; false asks for a restart, and a run without
     // one to ask for throws the worst miss.
     template <PiecewiseCurve C>
-    static bool reprices(Run<C>& r);
+    bool reprices(Run<C>& r) const;
     // The quote error the accuracy explains for the helper of node i, on the
     // solved nodes (accuracy_tolerance); leaves the nodes as it found them.
     template <PiecewiseCurve C>
@@ -151,6 +178,24 @@ private:
     template <PiecewiseCurve C>
     std::optional<CoreError> attempt(const Run<C>& r, std::size_t i, std::size_t last,
                                      const typename C::helper_type& helper, Real min, Real max) const;
+    // Throws `failure` with the floored section that explains it as its
+    // cause, when there is one: a section of the nodes as they stand (ending
+    // at nodes 1 to `last`), else the section of node `node` (the failing
+    // node, or the first whose helper misses its quote; none when 0) whose
+    // helper needs a negative average that the floored shape cannot keep.
+    template <PiecewiseCurve C>
+    [[noreturn]] void fail_explained(const Run<C>& r, std::size_t last, std::size_t node,
+                                     const CoreError& failure) const;
+    // The average forward the helper of node i needs when the sections keep
+    // their averages (node i solved alone, on the interpolation without its
+    // zero floor, over the first bracket), if that is below zero and the
+    // floored shape cannot keep it; the nodes are put back.
+    template <PiecewiseCurve C>
+    std::optional<CoreError> floored_need(const Run<C>& r, std::size_t i) const;
+    // The first node but `skip` whose helper misses its quote on the nodes as
+    // they stand; 0 when none does.
+    template <PiecewiseCurve C>
+    static std::size_t first_missing(const Run<C>& r, std::size_t skip = 0);
     // Widens a bracket for the next attempt; false when it stays the same
     // (unit factors), so the next attempt would repeat this one exactly.
     [[nodiscard]] bool widen(Real& min, Real& max) const noexcept;
@@ -248,7 +293,7 @@ bool IterativeBootstrap::run(const C& curve, BootstrapScratch& ws) const {
 }
 
 template <PiecewiseCurve C>
-bool IterativeBootstrap::reprices(Run<C>& r) {
+bool IterativeBootstrap::reprices(Run<C>& r) const {
     using Shared = BootstrapHelperShared<typename C::helper_type>;
     if (r.loop_required) {
         // later nodes moved after each solve: price every helper on the final nodes
@@ -272,7 +317,11 @@ bool IterativeBootstrap::reprices(Run<C>& r) {
     if (!unexplained.misses()) return true;
     // a run seeded from an earlier solution gets one fresh start first
     if (r.previous_valid) return false;
-    unexplained.fail("iterative");
+    try {
+        unexplained.fail("iterative");
+    } catch (const CoreError& e) {
+        fail_explained(r, r.alive, 0, e);
+    }
 }
 
 template <PiecewiseCurve C>
@@ -413,8 +462,15 @@ bool IterativeBootstrap::solve_node(const Run<C>& r, std::size_t i) const {
         // a retry on the same bracket would end in the same failure
         if (k + 1 < attempts && !widen(min, max)) break;
     }
-    if (!options_.dont_throw)
-        iterative_bootstrap_detail::fail_node(Shared::pillar_date(helper), Shared::maturity_date(helper), *failure);
+    if (!options_.dont_throw) {
+        // the node's own section holds the last value tried: the sections before it explain
+        try {
+            iterative_bootstrap_detail::fail_node(Shared::pillar_date(helper), Shared::maturity_date(helper),
+                                                  *failure);
+        } catch (const CoreError& e) {
+            fail_explained(r, i - 1, i, e);
+        }
+    }
     set_node(r.curve, i, last, fallback(r.curve, i, last, helper, min, max, options_.dont_throw_steps));
     return true;
 }
@@ -432,7 +488,11 @@ bool IterativeBootstrap::converged(const Run<C>& r, std::size_t pass) const {
     }
     if (pass == Traits::pass_limit - 1) {
         if (options_.dont_throw) return true;
-        iterative_bootstrap_detail::fail_convergence(pass, change, r.accuracy);
+        try {
+            iterative_bootstrap_detail::fail_convergence(pass, change, r.accuracy);
+        } catch (const CoreError& e) {
+            fail_explained(r, r.alive, 0, e);
+        }
     }
     return false;
 }
@@ -502,6 +562,114 @@ std::optional<CoreError> IterativeBootstrap::attempt(const Run<C>& r, std::size_
         r.worst.add(helper, last_error);
     }
     return std::nullopt;
+}
+
+template <PiecewiseCurve C>
+void IterativeBootstrap::fail_explained(const Run<C>& r, std::size_t last, std::size_t node,
+                                        const CoreError& failure) const {
+    std::optional<CoreError> cause;
+    {
+        const auto store = r.curve.node_store().borrow();
+        cause = iterative_bootstrap_detail::floored_section_cause(*store, last);
+    }
+    if (!cause && node > 0) cause = floored_need(r, node);
+    // a node that fails may be solving around the one that needs the negative average
+    if (!cause) {
+        const std::size_t missing = first_missing(r, node);
+        if (missing > 0) cause = floored_need(r, missing);
+    }
+    if (cause) iterative_bootstrap_detail::fail_with_cause(failure, *cause);
+    throw failure;
+}
+
+template <PiecewiseCurve C>
+std::optional<CoreError> IterativeBootstrap::floored_need(const Run<C>& r, std::size_t i) const {
+    using I = typename C::interpolator_type;
+    using Interpolation = InterpolationOf<I>;
+    if constexpr (requires(I free, const Interpolation& floored, std::span<const Real> y) {
+                      free.force_positive = false;
+                      floored.section_off_average(y);
+                  }) {
+        using Traits = typename C::traits_type;
+        // a diagnosis, bounded whatever the options allow a node's solve
+        constexpr std::size_t max_evaluations = 100;
+        const I& interpolator = r.curve.interpolator();
+        if (!interpolator.force_positive) return std::nullopt;
+        I free = interpolator;
+        free.force_positive = false;
+        auto& cell = r.curve.node_store();
+        std::vector<Real> kept;
+        std::size_t last;
+        Real min;
+        Real max;
+        Real guess;
+        {
+            const auto store = cell.borrow();
+            const auto* built = store->interpolation();
+            if (built == nullptr) return std::nullopt;
+            last = built->x().size() - 1;
+            if (i > last) return std::nullopt;
+            kept = store->data;
+            min = Traits::min_value_after(i, store->times, store->data, false);
+            max = Traits::max_value_after(i, store->times, store->data, false);
+            guess = Traits::guess(i, store->times, store->data, false);
+        }
+        if (guess >= max)
+            guess = max + (max - min) / -5.0;
+        else if (guess <= min || std::isnan(guess))
+            guess = min + (max - min) / 5.0;
+        const auto& helper = r.helper(i);
+        const auto error = [&](Real x) -> Real {
+            try {
+                {
+                    auto store = cell.borrow_mut();
+                    Traits::store_node(store->data, i, x);
+                    store->rebuild(free, last);
+                }
+                return BootstrapHelperShared<typename C::helper_type>::quote_error(helper);
+            } catch (const CoreError&) {
+                return std::numeric_limits<Real>::quiet_NaN();
+            }
+        };
+        std::optional<CoreError> cause;
+        try {
+            const Real root = Brent(max_evaluations).solve_bracketed(error, r.accuracy, guess, min, max);
+            if (root < 0.0) {
+                auto store = cell.borrow_mut();
+                Traits::store_node(store->data, i, root);
+                store->rebuild(interpolator, last);
+                const std::span<const Real> y(store->data.data(), last + 1);
+                if (store->interpolation()->section_off_average(y) == std::optional<std::size_t>(i))
+                    cause = iterative_bootstrap_detail::floored_section(store->dates[i], root);
+            }
+        } catch (const CoreError&) {
+            // no average the helper needs in the bracket: nothing to add
+        }
+        auto store = cell.borrow_mut();
+        std::copy(kept.begin(), kept.end(), store->data.begin());
+        try {
+            store->rebuild(interpolator, last);
+        } catch (const CoreError&) {
+            // the nodes as the failure left them built once; should they not now, the last build stays
+        }
+        return cause;
+    } else {
+        return std::nullopt;
+    }
+}
+
+template <PiecewiseCurve C>
+std::size_t IterativeBootstrap::first_missing(const Run<C>& r, std::size_t skip) {
+    using Shared = BootstrapHelperShared<typename C::helper_type>;
+    for (std::size_t j = 1; j <= r.alive; ++j) {
+        if (j == skip) continue;
+        try {
+            if (!(std::fabs(Shared::quote_error(r.helper(j))) <= REPRICING_TOLERANCE)) return j;
+        } catch (const CoreError&) {
+            return j;
+        }
+    }
+    return 0;
 }
 
 inline bool IterativeBootstrap::widen(Real& min, Real& max) const noexcept {

@@ -24,4 +24,8 @@ void fail_helper(Date pillar, Date maturity, const CoreError& cause) {
     ORV_FAIL("bootstrap failed at pillar {} (maturity {}): {}", pillar, maturity, cause.message());
 }
 
+CoreError helper_error(Date pillar, Date maturity, const CoreError& cause) {
+    return ORV_ERROR("bootstrap failed at pillar {} (maturity {}): {}", pillar, maturity, cause.message());
+}
+
 }  // namespace orvane::local_bootstrap_detail

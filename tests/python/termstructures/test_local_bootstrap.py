@@ -1,14 +1,17 @@
 """The local convex-monotone bootstrap on strips of deposits, FRAs and swaps."""
 import re
+import time
 
 import pytest
 
 import orvane
-from orvane.indexes import Euribor
+from orvane.indexes import Estr, Euribor
 from orvane.quotes import SimpleQuote
 from orvane.termstructures import (
     DepositRateHelper,
     FraRateHelper,
+    IterativeBootstrapOptions,
+    OISRateHelper,
     PiecewiseConvexMonotoneForward,
     PiecewiseFlatForward,
     SwapRateHelper,
@@ -81,17 +84,85 @@ def test_a_strip_that_needs_a_negative_forward_is_refused(shift):
         curve.discount(1.0)
 
 
-@pytest.mark.parametrize("helpers, failing", [
+NAMED = r"^core/termstructures/local_bootstrap\.cpp:\d+: {}bootstrap failed at pillar {} \(maturity {}\): {}"
+
+
+@pytest.mark.parametrize("helpers, failing, stalled, cause", [
     # swaps at 500% over 4% FRAs: the forwards the swaps need overflow the 2Y swap's discounting
-    (euribor_strip(0.04, 6, [(6, 0.04), (9, 0.04)], [(2, 5.0), (3, 5.0), (5, 5.0)]), 3),
-    # a 3M deposit at 1e6 under 4% swaps
-    (euribor_strip(1e6, 3, [], [(2, 0.04), (5, 0.04)]), 2),
-], ids=["forwards above 100%", "deposit at 1e6"])
-def test_a_helper_whose_value_is_not_finite_is_named(helpers, failing):
+    (euribor_strip(0.04, 6, [(6, 0.04), (9, 0.04)], [(2, 5.0), (3, 5.0), (5, 5.0)]), 3, False, r"non-finite NPV: NaN$"),
+    # a 3M deposit at 1e6 under 4% swaps: its forward near 50 sent the 5Y swap's pricing to NaN, and the 5Y swap was
+    # named
+    (euribor_strip(1e6, 3, [], [(2, 0.04), (5, 0.04)]), 0, False, r"root not bracketed: f\[-1, 1\]"),
+    # a 3x6 FRA at 1e3 under a 4% deposit and swaps: its forward near 22 leaves the 2Y swap 125 off, and the 2Y swap
+    # was named as missing its quote
+    (euribor_strip(0.04, 3, [(3, 1e3)], [(2, 0.04), (5, 0.04)]), 1, False, r"root not bracketed: f\[-1, 1\]"),
+    # the same FRA 6x9: a window runs out of iterations, and nothing was named
+    (euribor_strip(0.04, 3, [(6, 1e3)], [(2, 0.04), (5, 0.04)]), 1, True, r"root not bracketed: f\[-1, 1\]"),
+], ids=["forwards above 100%", "deposit at 1e6", "3x6 FRA at 1e3", "6x9 FRA at 1e3"])
+def test_the_helper_the_curve_cannot_price_is_named_as_the_iterative_bootstrap_names_it(helpers, failing, stalled,
+                                                                                       cause):
+    named = helpers[failing]
+    outer = r"Unable to strip yieldcurve to required accuracy: MaxIterations; " if stalled else ""
+    expected = NAMED.format(outer, iso(named.pillar_date()), iso(named.maturity_date()), cause)
     curve = PiecewiseConvexMonotoneForward(TODAY, helpers, A365, "local")
     with pytest.raises(orvane.OrvaneError) as err:
         curve.discount(1.0)
-    named = helpers[failing]
-    expected = (r"^core/termstructures/local_bootstrap\.cpp:\d+: bootstrap failed at pillar {} \(maturity {}\): "
-                r"non-finite NPV: NaN$").format(iso(named.pillar_date()), iso(named.maturity_date()))
     assert re.match(expected, str(err.value)), str(err.value)
+    # the iterative bootstrap stops at the same helper
+    with pytest.raises(orvane.OrvaneError, match=r"bootstrap failed at pillar {} \(maturity {}\)".format(
+            iso(named.pillar_date()), iso(named.maturity_date()))):
+        PiecewiseConvexMonotoneForward(TODAY, helpers, A365).discount(1.0)
+
+
+FLOORED = (r"the convex-monotone section ending (\S+) needs an average forward of (-0\.00\d+), which its shape floored at "
+           r"zero cannot keep \(the discount factor would jump at its ends\); bootstrap such a strip on another "
+           r"interpolation$")
+
+
+@pytest.mark.parametrize("accuracy", [None, 1e-10, 1e-8, 1e-6, 1e-5, 1e-4])
+@pytest.mark.parametrize("dont_throw", [False, True])
+def test_a_strip_that_needs_a_negative_forward_names_the_section_at_every_accuracy(accuracy, dont_throw):
+    # A flat -0.50% strip on 3M Euribor. It failed with "convergence not reached after 99 iterations" at 1e-12 and
+    # 1e-8, with "Unable to strip yieldcurve to required accuracy: MaxIterations" on the local bootstrap, and named
+    # the deposit's section only at 1e-5. Which section a failure names depends on where the passes stopped.
+    helpers = euribor_strip(-0.005, 3, [], [(y, -0.005) for y in (2, 3, 5, 10)])
+    curves = [PiecewiseConvexMonotoneForward(
+        TODAY, helpers, A365, iterative_options=IterativeBootstrapOptions(accuracy=accuracy, dont_throw=dont_throw))]
+    if accuracy is None and not dont_throw:
+        curves.append(PiecewiseConvexMonotoneForward(TODAY, helpers, A365, "local"))
+    messages = []
+    for curve in curves:
+        with pytest.raises(orvane.OrvaneError) as err:
+            curve.discount(1.0)
+        messages.append(str(err.value))
+        found = re.search(FLOORED, messages[-1])
+        assert found, messages[-1]
+        assert found.group(1) in [iso(h.pillar_date()) for h in helpers]
+        assert float(found.group(2)) == pytest.approx(-0.0052, abs=4e-4)
+    if accuracy is None and not dont_throw:
+        # the bootstraps' own failures stay in front
+        iterative, local = messages
+        assert re.match(r"^core/termstructures/iterative_bootstrap\.cpp:\d+: convergence not reached after 99 "
+                        r"iterations; last improvement \S+, required accuracy 0\.000000000001; the convex", iterative)
+        assert re.match(r"^core/termstructures/local_bootstrap\.cpp:\d+: Unable to strip yieldcurve to required "
+                        r"accuracy: MaxIterations; the convex", local)
+
+
+def test_a_long_strip_that_needs_negative_forwards_is_refused_at_once():
+    # 200 monthly OIS quotes falling from 5% to 0.5%: forwards turn negative after about eight years. The curve was
+    # solved again window by window, node by node and as a whole before it was refused (about 6 s); the first
+    # section that needs a negative average is named.
+    settings = orvane.Settings()
+    settings.set_evaluation_date(Date(17, 2, 2025))
+    estr = Estr(None, settings)
+    n = 200
+    helpers = [OISRateHelper(2, Period(k + 1, "Months"), SimpleQuote(0.05 - 0.045 * k / (n - 1)), estr, 0,
+                             BusinessDayConvention.Following, Frequency.Annual, Period(0, "Days"), settings)
+               for k in range(n)]
+    curve = PiecewiseConvexMonotoneForward(Date(17, 2, 2025), helpers, A365, "local")
+    started = time.monotonic()
+    with pytest.raises(orvane.OrvaneError) as err:
+        curve.discount(1.0)
+    assert time.monotonic() - started < 2.0
+    assert re.search(r"local bootstrap does not reprice its helpers: .*; the convex-monotone section ending \S+ needs "
+                     r"an average forward of -", str(err.value)), str(err.value)

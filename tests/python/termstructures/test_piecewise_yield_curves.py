@@ -289,6 +289,10 @@ def test_ctrl_c_ends_a_long_bootstrap(strip):
 
 REPRICING = (r"^core/termstructures/bootstrap_helper\.cpp:\d+: {} bootstrap does not reprice its helpers: the helper "
              r"with maturity (\S+) and pillar (\S+) misses its quote by (\S+) \(tolerance 0\.0000003\)$")
+# what a forced-positive convex-monotone curve adds to a failure when a section needs a negative average
+FLOORED_CAUSE = (r"; the convex-monotone section ending (\S+) needs an average forward of (-\S+), which its shape floored "
+                 r"at zero cannot keep \(the discount factor would jump at its ends\); bootstrap such a strip on another "
+                 r"interpolation$")
 ESTR_TENORS = [(1, "Weeks"), (1, "Months"), (3, "Months"), (6, "Months"), (1, "Years"), (2, "Years"), (5, "Years"),
                (10, "Years"), (30, "Years")]
 ESTR_2024 = [0.0390, 0.0389, 0.0385, 0.0375, 0.0355, 0.0310, 0.0265, 0.0260, 0.0245]
@@ -332,20 +336,25 @@ def test_curves_that_cannot_carry_their_quotes_fail_naming_the_worst_helper(sett
     positive_then_negative, _ = overnight_and_one_year(0.002, -0.001)
     cases = [
         # linear discount factors cannot carry the 30-year quote: the minimiser stops at a stationary point
-        ("global", lambda: PiecewiseYieldCurve(TODAY, eleven, A365, "Linear", "global"), eleven[-1], 1.90e-3),
-        # the forced-positive convex-monotone forwards cannot go below zero
+        ("global", lambda: PiecewiseYieldCurve(TODAY, eleven, A365, "Linear", "global"), eleven[-1], 1.90e-3, None),
+        # the forced-positive convex-monotone forwards cannot go below zero: the section that needs it is named
         ("iterative", lambda: PiecewiseConvexMonotoneForward(JUNE_2021, negative_then_positive, A365),
-         negative_then_positive[0], 4.92e-4),
+         negative_then_positive[0], 4.92e-4, negative_then_positive[0]),
         ("local", lambda: PiecewiseConvexMonotoneForward(JUNE_2021, negative_then_positive, A365, "local"),
-         negative_then_positive[0], 5.0e-3),
+         negative_then_positive[0], 5.0e-3, negative_then_positive[0]),
         ("local", lambda: PiecewiseConvexMonotoneForward(JUNE_2021, positive_then_negative, A365, "local"),
-         positive_then_negative[1], 1.06e-3),
+         positive_then_negative[1], 1.06e-3, positive_then_negative[1]),
     ]
-    for bootstrap, make, worst, miss in cases:
+    for bootstrap, make, worst, miss, section in cases:
         curve = make()
         with pytest.raises(orvane.OrvaneError) as err:
             curve.discount(1.0)
-        found = re.match(REPRICING.format(bootstrap), str(err.value))
+        message = str(err.value)
+        if section is not None:
+            cause = re.search(FLOORED_CAUSE, message)
+            assert cause and cause.group(1) == iso(section.pillar_date()), message
+            message = message[:cause.start()]
+        found = re.match(REPRICING.format(bootstrap), message)
         assert found, str(err.value)
         maturity, pillar, error = found.groups()
         assert (maturity, pillar) == (iso(worst.maturity_date()), iso(worst.pillar_date())), bootstrap
@@ -371,7 +380,7 @@ def test_a_refused_curve_builds_once_its_quotes_can_be_carried_and_back(settings
                 q.set_value(r)
             if rates is refused:
                 # a curve that built starts from its nodes, then afresh, and still cannot carry the quotes
-                with pytest.raises(orvane.OrvaneError, match=REPRICING.format(bootstrap)):
+                with pytest.raises(orvane.OrvaneError, match=REPRICING.format(bootstrap).rstrip("$")):
                     curve.discount(1.0)
             else:
                 curve.discount(1.0)
@@ -627,13 +636,15 @@ PINNED_FUTURES = ["0x1.fad3e2da84b42p-1", "0x1.f75cd152a191fp-1", "0x1.f2b376ed5
 def test_a_users_accuracy_does_not_excuse_a_curve_that_cannot_carry_its_quotes():
     # the forced-positive forwards cannot carry these quotes whatever the accuracy asked for: the overnight quote
     # misses by 4.5e-4 and 9.8e-4, where its node off by ten times the accuracy would move it by at most 1e-6
-    refused = REPRICING.format("iterative").replace(r"0\.0000003", r"(\S+)")
+    refused = REPRICING.format("iterative").replace(r"0\.0000003", r"(\S+)").rstrip("$") + r"(?:;|$)"
     for rates, accuracy in [((-0.005, 0.005), 1e-9), ((-0.005, 0.005), 1e-8), ((-0.01, 0.01), 1e-6)]:
         helpers, _ = overnight_and_one_year(*rates)
         curve = PiecewiseConvexMonotoneForward(JUNE_2021, helpers, A365,
                                                iterative_options=IterativeBootstrapOptions(accuracy=accuracy))
         with pytest.raises(orvane.OrvaneError) as err:
             curve.discount(1.0)
+        # and the section whose negative average the floored forwards cannot keep
+        assert re.search(FLOORED_CAUSE, str(err.value)), str(err.value)
         found = re.match(refused, str(err.value))
         assert found, str(err.value)
         maturity, _, miss, tolerance = found.groups()

@@ -1,0 +1,63 @@
+"""How long the local convex-monotone bootstrap takes to build or refuse a long OIS strip.
+
+Monthly OIS quotes (1M to n months, annual fixed leg, ESTR) on 17 Feb 2025, on a
+PiecewiseConvexMonotoneForward with bootstrap "local". A strip falling linearly
+from 5% to 0.5% needs negative forwards after about half its length: its
+forced-positive forwards cannot carry it and the curve is refused, naming the
+first section whose average would have to be negative. A strip rising from
+0.5% to 5% builds. Times are the best of --repeat runs of one calculation
+(helpers built outside the timing).
+
+Run it on two builds to compare them, e.g. the previous release:
+  PYTHONPATH=build/dev/python python bench/local_bootstrap_refusal.py
+  PYTHONPATH=/path/to/previous/build/dev/python python bench/local_bootstrap_refusal.py
+"""
+
+import argparse
+import time
+
+import orvane
+from orvane.indexes import Estr
+from orvane.quotes import SimpleQuote
+from orvane.termstructures import OISRateHelper, PiecewiseConvexMonotoneForward
+from orvane.time import BusinessDayConvention, Date, DayCounter, Frequency, Period
+
+TODAY = Date(17, 2, 2025)
+A365 = DayCounter.actual365_fixed()
+
+
+def strip(n, first, last):
+    settings = orvane.Settings()
+    settings.set_evaluation_date(TODAY)
+    estr = Estr(None, settings)
+    return [OISRateHelper(2, Period(k + 1, "Months"), SimpleQuote(first + (last - first) * k / (n - 1)), estr, 0,
+                          BusinessDayConvention.Following, Frequency.Annual, Period(0, "Days"), settings)
+            for k in range(n)]
+
+
+def one(n, first, last):
+    helpers = strip(n, first, last)
+    curve = PiecewiseConvexMonotoneForward(TODAY, helpers, A365, "local")
+    started = time.perf_counter()
+    try:
+        curve.discount(1.0)
+        outcome = "built"
+    except orvane.OrvaneError as e:
+        outcome = "refused: " + str(e).split(": ", 1)[1][:70] + "..."
+    return time.perf_counter() - started, outcome
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--repeat", type=int, default=3)
+    args = parser.parse_args()
+    print(f"{'strip':<28} {'seconds':>8}  outcome")
+    for n, first, last in [(150, 0.05, 0.005), (300, 0.05, 0.005), (300, 0.005, 0.05)]:
+        runs = [one(n, first, last) for _ in range(args.repeat)]
+        seconds = min(t for t, _ in runs)
+        label = f"{n} quotes {first:.1%} -> {last:.1%}"
+        print(f"{label:<28} {seconds:8.3f}  {runs[0][1]}")
+
+
+if __name__ == "__main__":
+    main()
