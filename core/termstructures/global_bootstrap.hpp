@@ -531,12 +531,7 @@ bool GlobalBootstrap::worse_than_checkpoints(const C& curve, const GlobalBootstr
     for (const std::span<const Real> point : checkpoints) {
         const GlobalCost<C> probe(*this, curve, state);
         const Array residuals = probe.values(Array(std::vector<Real>(point.begin(), point.end())));
-        if (probe.failure() || residuals.size() != fit.residuals) continue;
-        Real sum = -0.0;
-        for (const Real r : residuals) sum += r * r;
-        const Real cost = std::sqrt(sum / static_cast<Real>(residuals.size()));
-        // a relative 1e-6 and the accuracy cover the minimiser's stopping noise
-        if (fit.cost > cost + 1e-6 * cost + accuracy) return true;
+        if (!probe.failure() && SeedCheckpoints::costlier(fit.cost, fit.residuals, residuals, accuracy)) return true;
     }
     return false;
 }

@@ -137,12 +137,7 @@ bool worse_than_checkpoints(std::span<const std::shared_ptr<const MultiCurveBoot
     for (const std::span<const Real> point : checkpoints) {
         const StackedCost probe(contributors, sizes);
         const Array residuals = probe.values(Array(std::vector<Real>(point.begin(), point.end())));
-        if (probe.failure() || residuals.size() != fit.residuals) continue;
-        Real sum = -0.0;
-        for (const Real r : residuals) sum += r * r;
-        const Real cost = std::sqrt(sum / static_cast<Real>(residuals.size()));
-        // a relative 1e-6 and the accuracy cover the minimiser's stopping noise
-        if (fit.cost > cost + 1e-6 * cost + accuracy) return true;
+        if (!probe.failure() && SeedCheckpoints::costlier(fit.cost, fit.residuals, residuals, accuracy)) return true;
     }
     return false;
 }
@@ -161,6 +156,16 @@ void SeedCheckpoints::advance(std::vector<Real> previous, std::span<const Real> 
         best_.emplace(fit.begin(), fit.end());
         best_cost_ = cost;
     }
+}
+
+bool SeedCheckpoints::costlier(Real fit_cost, std::size_t fit_residuals, const Array& residuals,
+                               Real accuracy) noexcept {
+    if (residuals.size() != fit_residuals) return false;
+    Real sum = -0.0;
+    for (const Real r : residuals) sum += r * r;
+    const Real cost = std::sqrt(sum / static_cast<Real>(residuals.size()));
+    // a relative 1e-6 and the accuracy cover the minimiser's stopping noise
+    return fit_cost > cost + 1e-6 * cost + accuracy;
 }
 
 std::vector<std::span<const Real>> SeedCheckpoints::of_size(std::size_t size) const {

@@ -45,6 +45,11 @@ public:
     void advance(std::vector<Real> previous, std::span<const Real> fit, Real cost);
     // The checkpoints of `size` unknowns, at most two and none twice.
     [[nodiscard]] std::vector<std::span<const Real>> of_size(std::size_t size) const;
+    // Whether a fit of root mean square residual `fit_cost` over
+    // `fit_residuals` residuals costs more than a checkpoint whose residuals at
+    // the current quotes are `residuals` (of another count: nothing to say).
+    [[nodiscard]] static bool costlier(Real fit_cost, std::size_t fit_residuals, const Array& residuals,
+                                       Real accuracy) noexcept;
 
 private:
     std::optional<std::vector<Real>> before_previous_;
