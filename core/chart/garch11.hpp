@@ -107,10 +107,20 @@ struct GarchStarts {
     GarchStart second;
 };
 
-// The validated squares of the returns and their mean.
+// The validated squares of the returns and their mean. Where the mean
+// square lies far from 1 (below 2^-256 or above 2^256) they are the squares
+// of the returns times 2^exponent, the largest in [1, 2); otherwise exponent
+// is 0.
 struct GarchSample {
     std::vector<double> squares;
     double mean;
+    int exponent;
+};
+
+struct GarchParameters {
+    double omega;
+    double alpha;
+    double beta;
 };
 
 [[nodiscard]] GarchSample garch_fit_sample(std::span<const double> returns);
@@ -123,6 +133,9 @@ struct GarchSample {
 // along an edge where the cost no longer changes) and omega has not underflowed.
 [[nodiscard]] Garch11FitResult garch_fit_from_start(std::span<const double> squares, double mean,
                                                     double persistence_floor, const GarchStart& start);
+// The result at given parameters: their likelihood and forecast, checked.
+[[nodiscard]] Garch11FitResult garch_fitted_result(std::span<const double> squares, double mean,
+                                                   const GarchParameters& p);
 
 }  // namespace detail
 
