@@ -167,9 +167,17 @@ def best_known(r, omega_floor=1e-14):
                 v = (max(c * (1 - p), omega_floor), p, s)
                 grid.append((cost_and_gradient(r2, s2, v)[0], v))
     grid.sort(key=lambda e: e[0])
+    # the ten best grid points, the best in each band of persistence and share, and points at the omega floor
+    starts = [v for _, v in grid[:10]]
+    bands = {}
+    for f, v in grid:
+        key = (np.searchsorted([0.5, 0.9, 0.99], v[1]), 0 if v[2] == 0 else 2 if v[2] == 1 else 1)
+        bands.setdefault(key, v)
+    starts += list(bands.values())
+    starts += [(omega_floor, p, s) for p in (0.9, 0.98, 0.99, 0.995, 0.999, 0.9999) for s in (0, 0.02, 0.1)]
     bounds = [(omega_floor, 1e3), (0, CAP - 2.0**-52), (0, 1)]
     best = (np.inf, None)
-    for _, v in grid[:10]:
+    for v in starts:
         x, previous = np.array(v, float), np.inf
         for _ in range(5):
             res = minimize(lambda y: cost_and_gradient(r2, s2, y), x, jac=True, method="L-BFGS-B", bounds=bounds,

@@ -1,6 +1,7 @@
 #include "core/chart/garch11.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 #include <optional>
@@ -89,6 +90,9 @@ constexpr double OMEGA_CEILING = 1e3;
 constexpr double P_MAX = PERSISTENCE_CAP - 0x1p-52;
 constexpr std::size_t NEWTON_ITERATIONS = 200;
 constexpr std::size_t LINE_SEARCH_STEPS = 40;
+// A Newton step predicted to gain less than this (relative to the cost) is
+// rounding.
+constexpr double NEWTON_GAIN = 1e-13;
 
 struct BoxPoint {
     double w, p, s;
@@ -99,10 +103,26 @@ Parameters box_parameters(const BoxPoint& x, double s2) noexcept {
     return {s2 * x.w, alpha, x.p - alpha};
 }
 
-// Starts on the two faces, the variance at its level: a maximum there (an
-// ARCH(1) point, or a slow decay of the variance with alpha = 0) is often
-// out of the simplex's reach.
-constexpr BoxPoint FACE_STARTS[] = {{0.1, 0.9, 0.0}, {0.7, 0.3, 1.0}};
+// Points on the faces and at the omega floor where maxima out of the
+// simplex's reach lie: ARCH(1) points (beta = 0), slow drifts of the variance
+// (alpha = 0) and suprema as omega -> 0; a lower-persistence mode.
+constexpr BoxPoint PROBES[] = {
+    {0.7, 0.3, 1.0},          {OMEGA_FLOOR, 0.99, 0.0},   {OMEGA_FLOOR, 0.999, 0.0}, {OMEGA_FLOOR, 0.9999, 0.0},
+    {0.05, 0.95, 0.05},       {OMEGA_FLOOR, 0.98, 0.02},  {OMEGA_FLOOR, 0.995, 0.01},
+};
+// More, where the best point found lies on an edge or has a low
+// persistence, the marks of a search that settled short: a grid over the
+// persistence and the alpha share, omega near and well below its level.
+constexpr BoxPoint MORE_PROBES[] = {
+    {0.9, 0.1, 1.0},     {0.4, 0.6, 1.0},     {0.005, 0.99, 0.0},  {0.02, 0.99, 0.0},   {0.5, 0.5, 0.5},
+    {0.1, 0.9, 0.1},     {0.01, 0.9, 0.1},    {0.1, 0.9, 0.03},    {0.01, 0.9, 0.03},   {0.03, 0.97, 0.1},
+    {0.003, 0.97, 0.1},  {0.03, 0.97, 0.03},  {0.003, 0.97, 0.03}, {0.03, 0.97, 0.01},  {0.003, 0.97, 0.01},
+    {0.01, 0.99, 0.03},  {0.001, 0.99, 0.03}, {0.01, 0.99, 0.01},  {0.001, 0.99, 0.01}, {0.002, 0.998, 0.005},
+};
+// A probe this close in cost per return to the best point found is searched
+// from; at most this many are.
+constexpr double PROBE_MARGIN = 0.02;
+constexpr std::size_t PROBE_RUNS = 5;
 
 BoxPoint to_box(const Parameters& q, double s2) noexcept {
     const double p = q.alpha + q.beta;
@@ -110,24 +130,29 @@ BoxPoint to_box(const Parameters& q, double s2) noexcept {
             p > 0.0 ? std::clamp(q.alpha / p, 0.0, 1.0) : 0.5};
 }
 
-// Gradient and Hessian of the cost in the box coordinates (w, P, s), and the
-// expected (Fisher) Hessian, positive semidefinite, for where the exact one
-// is not positive definite.
-struct Derivatives {
+// The cost at a point of the box with its gradient and Hessian there, and
+// the expected (Fisher) Hessian, positive semidefinite, for where the exact
+// one is not positive definite.
+struct BoxEvaluation {
+    double cost;
     double g[3];
     double h[3][3];
     double fisher[3][3];
 };
 
-// One pass over the squares for the derivatives of the cost at q, with
-// respect to (omega, alpha, beta): h_{t+1} = (omega + alpha r_t^2) + beta h_t
-// from h_0 = s2, so dh/d(omega, alpha, beta) follows 1 + beta d, r^2 + beta
-// d, h + beta d, and only the beta rows of the second derivatives are
-// nonzero. The cost's term l = ln h + r^2/h has dl = (1 - r^2/h)/h dh and
-// d2l = (1 - r^2/h)/h d2h + (2 r^2/h - 1)/h^2 dh dh'.
-bool natural_derivatives(std::span<const double> squares, const Parameters& q, double s2, double g[3],
-                         double hess[3][3], double fisher[3][3]) {
+// One pass over the squares: the cost exactly as negative_log_likelihood
+// sums it, and its derivatives with respect to (omega, alpha, beta). From
+// h_{t+1} = (omega + alpha r_t^2) + beta h_t and h_0 = s2, dh/d(omega, alpha,
+// beta) follows 1 + beta d, r^2 + beta d, h + beta d, and only the beta rows
+// of the second derivatives are nonzero. The term l = ln h + r^2/h has
+// dl = (1 - r^2/h)/h dh and d2l = (1 - r^2/h)/h d2h + (2 r^2/h - 1)/h^2 dh dh'.
+// False where the cost is +infinity.
+bool natural_evaluation(std::span<const double> squares, const Parameters& q, double s2, double& cost, double g[3],
+                        double hess[3][3], double fisher[3][3]) {
     poll_interrupt();
+    const double two_n = 2.0 * static_cast<double>(squares.size());
+    if (!positive_finite(q.omega)) return false;
+    double sum = 0.0;
     double gw = 0, ga = 0, gb = 0;
     double hww = 0, hwa = 0, hwb = 0, haa = 0, hab = 0, hbb = 0;
     double fww = 0, fwa = 0, fwb = 0, faa = 0, fab = 0, fbb = 0;
@@ -135,8 +160,10 @@ bool natural_derivatives(std::span<const double> squares, const Parameters& q, d
     double dw = 0, da = 0, db = 0;     // dh/d(omega, alpha, beta)
     double swb = 0, sab = 0, sbb = 0;  // d2h/d(omega beta), d2h/d(alpha beta), d2h/d(beta beta)
     for (const double r2 : squares) {
+        if (!positive_finite(h)) return false;
+        const double ratio = r2 / h;
+        sum += (std::log(h) + ratio) / two_n;
         const double inv = 1.0 / h;
-        const double ratio = r2 * inv;
         const double a = (1.0 - ratio) * inv;
         const double inv2 = inv * inv;
         const double b = (2.0 * ratio - 1.0) * inv2;
@@ -163,25 +190,25 @@ bool natural_derivatives(std::span<const double> squares, const Parameters& q, d
         da = r2 + q.beta * da;
         db = h + q.beta * db;
         h = (q.omega + q.alpha * r2) + q.beta * h;
-        if (!positive_finite(h)) return false;
     }
-    const double c = 1.0 / (2.0 * static_cast<double>(squares.size()));
-    g[0] = gw * c, g[1] = ga * c, g[2] = gb * c;
+    if (!positive_finite(h) || !std::isfinite(sum)) return false;
+    cost = sum;
+    g[0] = gw / two_n, g[1] = ga / two_n, g[2] = gb / two_n;
     const double hv[6] = {hww, hwa, hwb, haa, hab, hbb}, fv[6] = {fww, fwa, fwb, faa, fab, fbb};
-    const int idx[3][3] = {{0, 1, 2}, {1, 3, 4}, {2, 4, 5}};
+    constexpr int INDEX[3][3] = {{0, 1, 2}, {1, 3, 4}, {2, 4, 5}};
     for (int i = 0; i < 3; ++i)
         for (int j = 0; j < 3; ++j) {
-            hess[i][j] = hv[idx[i][j]] * c;
-            fisher[i][j] = fv[idx[i][j]] * c;
+            hess[i][j] = hv[INDEX[i][j]] / two_n;
+            fisher[i][j] = fv[INDEX[i][j]] / two_n;
         }
-    return std::isfinite(g[0]) && std::isfinite(g[1]) && std::isfinite(g[2]);
+    return true;
 }
 
 // The chain rule to (w, P, s): omega = s2 w, alpha = P s, beta = P - P s.
-bool box_derivatives(std::span<const double> squares, const BoxPoint& x, double s2, Derivatives& out) {
+bool box_evaluation(std::span<const double> squares, const BoxPoint& x, double s2, BoxEvaluation& out) {
     double g[3], hn[3][3], fn[3][3];
-    if (!natural_derivatives(squares, box_parameters(x, s2), s2, g, hn, fn)) return false;
-    // J columns: d(omega, alpha, beta)/dw, /dP, /ds
+    if (!natural_evaluation(squares, box_parameters(x, s2), s2, out.cost, g, hn, fn)) return false;
+    // jac[k][i] = d(omega, alpha, beta)_k / d(w, P, s)_i
     const double jac[3][3] = {{s2, 0.0, 0.0}, {0.0, x.s, x.p}, {0.0, 1.0 - x.s, -x.p}};
     for (int i = 0; i < 3; ++i) {
         out.g[i] = 0.0;
@@ -198,17 +225,19 @@ bool box_derivatives(std::span<const double> squares, const BoxPoint& x, double 
             out.h[i][j] = hij;
             out.fisher[i][j] = fij;
         }
-    // the second derivatives of the map: d2 alpha/dP ds = 1, d2 beta/dP ds = -1
+    // the map's own second derivatives: d2 alpha/dP ds = 1, d2 beta/dP ds = -1
     out.h[1][2] += g[1] - g[2];
     out.h[2][1] += g[1] - g[2];
-    for (int i = 0; i < 3; ++i)
+    for (int i = 0; i < 3; ++i) {
+        if (!std::isfinite(out.g[i])) return false;
         for (int j = 0; j < 3; ++j)
             if (!std::isfinite(out.h[i][j]) || !std::isfinite(out.fisher[i][j])) return false;
+    }
     return true;
 }
 
-// Solves m d = -g over the free coordinates by Cholesky; false unless m is
-// positive definite there.
+// Solves m d = -g over the free coordinates by Cholesky, d = 0 elsewhere;
+// false unless m is positive definite there.
 bool newton_direction(const double m[3][3], const double g[3], const bool free[3], double d[3]) {
     int index[3];
     int k = 0;
@@ -232,7 +261,7 @@ bool newton_direction(const double m[3][3], const double g[3], const bool free[3
         for (int t = 0; t < i; ++t) sum -= l[i][t] * y[t];
         y[i] = sum / l[i][i];
     }
-    for (int i = 3; i-- > 0;) d[i] = 0.0;
+    d[0] = d[1] = d[2] = 0.0;
     for (int i = k; i-- > 0;) {
         double sum = y[i];
         for (int t = i + 1; t < k; ++t) sum -= l[t][i] * d[index[t]];
@@ -246,57 +275,76 @@ struct BoxSearch {
     double cost;
 };
 
+bool settled_short(const BoxPoint& x) noexcept {
+    return x.w <= OMEGA_FLOOR * (1.0 + 1e-9) || x.p < 0.9 || x.p > 1.0 - 1e-6 || x.s < 1e-6 || x.s > 1.0 - 1e-6;
+}
+
+// Whether two points lie in one basin: a search this close to a maximum
+// already found would only find it again.
+bool same_basin(const BoxPoint& a, const BoxPoint& b) noexcept {
+    return std::fabs(a.w - b.w) <= 1e-2 * std::max(a.w, b.w) && std::fabs(a.p - b.p) <= 1e-3 &&
+           std::fabs(a.s - b.s) <= 1e-2;
+}
+
 // Projected Newton from x: coordinates on a bound whose gradient pushes
 // outwards stay there; the others take the Newton step of the exact Hessian,
 // or of the Fisher one where that is not positive definite (with a small
-// ridge when neither is), along the projected path with Armijo backtracking.
-BoxSearch newton_search(std::span<const double> squares, double s2, BoxPoint x) {
+// ridge where neither is), along the projected path with Armijo
+// backtracking. Stops once the predicted gain is rounding, or, when
+// `known` is given, on entering the basin of that better point.
+BoxSearch newton_search(std::span<const double> squares, double s2, BoxPoint x, const BoxSearch* known) {
     const double lower[3] = {OMEGA_FLOOR, 0.0, 0.0};
     const double upper[3] = {OMEGA_CEILING, P_MAX, 1.0};
-    double f = negative_log_likelihood(squares, box_parameters(x, s2), s2);
-    if (!std::isfinite(f)) return {x, f};
-    Derivatives der{};
+    BoxEvaluation at{}, trial{};
+    if (!box_evaluation(squares, x, s2, at)) return {x, INF};
+    bool full_step = false;  // whether the last step was the model's own: then the model is trusted
     for (std::size_t iteration = 0; iteration < NEWTON_ITERATIONS; ++iteration) {
-        if (!box_derivatives(squares, x, s2, der)) break;
         const double v[3] = {x.w, x.p, x.s};
         bool free[3];
         for (int i = 0; i < 3; ++i) {
             const double room = 1e-12 * (upper[i] - lower[i]);
             const double near_floor = i == 0 ? lower[0] * (1.0 + 1e-9) : lower[i] + room;
-            free[i] = !((v[i] <= near_floor && der.g[i] > 0.0) || (v[i] >= upper[i] - room && der.g[i] < 0.0));
+            free[i] = !((v[i] <= near_floor && at.g[i] > 0.0) || (v[i] >= upper[i] - room && at.g[i] < 0.0));
         }
         double d[3];
-        if (!newton_direction(der.h, der.g, free, d) && !newton_direction(der.fisher, der.g, free, d)) {
+        if (!newton_direction(at.h, at.g, free, d) && !newton_direction(at.fisher, at.g, free, d)) {
             double ridged[3][3];
             double scale = 0.0;
-            for (int i = 0; i < 3; ++i) scale = std::max(scale, std::fabs(der.fisher[i][i]));
+            for (int i = 0; i < 3; ++i) scale = std::max(scale, std::fabs(at.fisher[i][i]));
             for (int i = 0; i < 3; ++i)
-                for (int j = 0; j < 3; ++j) ridged[i][j] = der.fisher[i][j] + (i == j ? 1e-8 * scale + 1e-300 : 0.0);
-            if (!newton_direction(ridged, der.g, free, d)) break;
+                for (int j = 0; j < 3; ++j)
+                    ridged[i][j] = at.fisher[i][j] + (i == j ? 1e-8 * scale + 1e-300 : 0.0);
+            if (!newton_direction(ridged, at.g, free, d)) break;
         }
-        double step = 1.0;
+        const double predicted = -(at.g[0] * d[0] + at.g[1] * d[1] + at.g[2] * d[2]);
+        if (!(predicted > NEWTON_GAIN * std::max(1.0, std::fabs(at.cost)))) break;
+        // a run whose model, twice over, cannot reach the better point found
+        // is heading for a lower maximum, or for that point itself
+        if (known && full_step && at.cost - predicted > known->cost) break;
         bool moved = false;
-        for (std::size_t trial = 0; trial < LINE_SEARCH_STEPS; ++trial, step *= 0.5) {
+        double step = 1.0;
+        for (std::size_t k = 0; k < LINE_SEARCH_STEPS; ++k, step *= 0.5) {
             double t[3];
             double slope = 0.0;
             for (int i = 0; i < 3; ++i) {
                 t[i] = std::clamp(v[i] + step * d[i], lower[i], upper[i]);
-                slope += der.g[i] * (t[i] - v[i]);
+                slope += at.g[i] * (t[i] - v[i]);
             }
             if (!(slope < 0.0)) break;
-            const BoxPoint trial_x{t[0], t[1], t[2]};
-            const double ft = negative_log_likelihood(squares, box_parameters(trial_x, s2), s2);
-            if (ft <= f + 1e-4 * slope) {
-                const double gain = f - ft;
-                x = trial_x;
-                f = ft;
-                moved = gain > 1e-14 * std::max(1.0, std::fabs(f));
+            const BoxPoint next{t[0], t[1], t[2]};
+            if (!box_evaluation(squares, next, s2, trial)) continue;
+            if (trial.cost <= at.cost + 1e-4 * slope) {
+                moved = trial.cost < at.cost;
+                full_step = k == 0;
+                x = next;
+                at = trial;
                 break;
             }
         }
         if (!moved) break;
+        if (known && known->cost < at.cost && same_basin(x, known->x)) break;
     }
-    return {x, f};
+    return {x, at.cost};
 }
 
 // Past these the transform has flattened the cost to rounding: omega below
@@ -509,31 +557,33 @@ Garch11FitResult garch_fit_from_start(std::span<const double> squares, double me
     const EndCriteria end_criteria(10000, 500, 1e-8, 1e-8, 1e-8);
     Simplex simplex(0.1);
     EndCriteriaType end{};
+    Array x;
     try {
         end = simplex.minimize(problem, end_criteria);
+        x = problem.current_value();
+        if (end == EndCriteriaType::MaxIterations) {
+            // Where alpha, beta or the persistence reaches an edge of its
+            // range (or omega becomes negligible) the cost stops changing
+            // along that coordinate, ties count as progress and the simplex
+            // drifts along it until the iterations run out, its value long
+            // settled. A fresh simplex from the end point that gains nothing
+            // tells such a stall from a failure. A stall against the
+            // underflow of omega is no maximum: the likelihood still rises
+            // past what a double holds.
+            const Real reached = problem.function_value();
+            Problem check(cost, constraint, x);
+            const EndCriteria check_criteria(garch_detail::STALL_CHECK_ITERATIONS, 500, 1e-8, 1e-8, 1e-8);
+            const bool settled = simplex.minimize(check, check_criteria) != EndCriteriaType::MaxIterations ||
+                                 reached - check.function_value() <= garch_detail::IMPROVEMENT;
+            x = check.current_value();
+            if (settled && std::isnormal(garch_detail::map_parameters(x, mean, persistence_floor).omega))
+                end = EndCriteriaType::StationaryFunctionValue;
+        }
     } catch (const garch_detail::EdgeReached&) {
         // the bounded search takes over from the best point met
         ORV_REQUIRE(std::isfinite(cost.best_value()), "GARCH optimizer did not converge: {}",
                     EndCriteriaType::MaxIterations);
         return garch_fitted_result(squares, mean, garch_detail::map_parameters(cost.best(), mean, persistence_floor));
-    }
-    Array x = problem.current_value();
-    if (end == EndCriteriaType::MaxIterations) {
-        // Where alpha, beta or the persistence reaches an edge of its range
-        // (or omega becomes negligible) the cost stops changing along that
-        // coordinate, ties count as progress and the simplex drifts along it
-        // until the iterations run out, its value long settled. A fresh
-        // simplex from the end point that gains nothing tells such a stall
-        // from a failure. A stall against the underflow of omega is no
-        // maximum: the likelihood still rises past what a double holds.
-        const Real reached = problem.function_value();
-        Problem check(cost, constraint, x);
-        const EndCriteria check_criteria(garch_detail::STALL_CHECK_ITERATIONS, 500, 1e-8, 1e-8, 1e-8);
-        const bool settled = simplex.minimize(check, check_criteria) != EndCriteriaType::MaxIterations ||
-                             reached - check.function_value() <= garch_detail::IMPROVEMENT;
-        x = check.current_value();
-        if (settled && std::isnormal(garch_detail::map_parameters(x, mean, persistence_floor).omega))
-            end = EndCriteriaType::StationaryFunctionValue;
     }
     ORV_REQUIRE(end != EndCriteriaType::MaxIterations, "GARCH optimizer did not converge: {}", end);
 
@@ -587,12 +637,32 @@ Garch11FitResult Garch11::fit(std::span<const double> returns) {
     // face or a supremum at omega -> 0 is found there.
     g::BoxSearch found{{}, g::INF};
     const auto search = [&](const g::BoxPoint& x) {
-        const g::BoxSearch candidate = g::newton_search(squares, s2, x);
+        const g::BoxSearch candidate =
+            g::newton_search(squares, s2, x, std::isfinite(found.cost) ? &found : nullptr);
         if (candidate.cost < found.cost) found = candidate;
     };
-    if (best) search(g::to_box({best->omega, best->alpha, best->beta}, s2));
-    for (const g::BoxPoint& x : g::FACE_STARTS) search(x);
-
+    for (const std::optional<Garch11FitResult>& run : {first, second})
+        if (run) search(g::to_box({run->omega, run->alpha, run->beta}, s2));
+    // Probes on the faces and at the omega floor, one pass each: the search
+    // runs from those that come near the best point found, the nearest
+    // first.
+    std::array<g::BoxSearch, std::size(g::PROBES) + std::size(g::MORE_PROBES) + 1> probes{};
+    std::size_t count = 0;
+    const auto probe = [&](const g::BoxPoint& x) {
+        probes[count++] = {x, g::negative_log_likelihood(squares, g::box_parameters(x, s2), s2)};
+    };
+    if (std::isfinite(found.cost)) probe({g::OMEGA_FLOOR, found.x.p, found.x.s});
+    for (const g::BoxPoint& x : g::PROBES) probe(x);
+    if (!std::isfinite(found.cost) || g::settled_short(found.x))
+        for (const g::BoxPoint& x : g::MORE_PROBES) probe(x);
+    std::sort(probes.begin(), probes.begin() + count,
+              [](const g::BoxSearch& a, const g::BoxSearch& b) { return a.cost < b.cost; });
+    for (std::size_t i = 0, runs = 0; i < count && runs < g::PROBE_RUNS; ++i) {
+        if (!(probes[i].cost < found.cost + g::PROBE_MARGIN) && std::isfinite(found.cost)) break;
+        if (std::isfinite(found.cost) && g::same_basin(probes[i].x, found.x)) continue;
+        search(probes[i].x);
+        ++runs;
+    }
     if (std::isfinite(found.cost)) {
         const bool improves = !best || -found.cost > best->log_likelihood + g::IMPROVEMENT;
         // On the omega floor the likelihood may still rise as omega falls:
@@ -605,8 +675,7 @@ Garch11FitResult Garch11::fit(std::span<const double> returns) {
                 if (!best)
                     ORV_FAIL("GARCH fitting did not converge from either ACF start: {}; {}", first_error->what(),
                              second_error->what());
-                ORV_FAIL("GARCH likelihood has no maximum: it still rises as omega falls below {} of the mean square",
-                         g::OMEGA_FLOOR);
+                ORV_FAIL("GARCH likelihood has no maximum: it still rises as omega falls below 1e-12 of the mean square");
             }
         }
         if (improves) {
