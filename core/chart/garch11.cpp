@@ -649,6 +649,7 @@ Garch11FitResult Garch11::fit(std::span<const double> returns) {
     std::array<g::BoxSearch, std::size(g::PROBES) + std::size(g::MORE_PROBES) + 1> probes{};
     std::size_t count = 0;
     const auto probe = [&](const g::BoxPoint& x) {
+        poll_interrupt();
         probes[count++] = {x, g::negative_log_likelihood(squares, g::box_parameters(x, s2), s2)};
     };
     if (std::isfinite(found.cost)) probe({g::OMEGA_FLOOR, found.x.p, found.x.s});
@@ -667,15 +668,16 @@ Garch11FitResult Garch11::fit(std::span<const double> returns) {
         const bool improves = !best || -found.cost > best->log_likelihood + g::IMPROVEMENT;
         // On the omega floor the likelihood may still rise as omega falls:
         // then no point is its maximum.
-        const bool at_floor = found.x.w == g::OMEGA_FLOOR;
-        if (at_floor && (improves || !best)) {
+        if (found.x.w == g::OMEGA_FLOOR) {
             const g::BoxPoint below{g::OMEGA_FLOOR * 1e-3, found.x.p, found.x.s};
             const double cost_below = g::negative_log_likelihood(squares, g::box_parameters(below, s2), s2);
-            if (!(cost_below >= found.cost - g::IMPROVEMENT)) {
+            const double incumbent = best ? -best->log_likelihood : g::INF;
+            if (cost_below < std::min(found.cost, incumbent) - g::IMPROVEMENT) {
                 if (!best)
                     ORV_FAIL("GARCH fitting did not converge from either ACF start: {}; {}", first_error->what(),
                              second_error->what());
-                ORV_FAIL("GARCH likelihood has no maximum: it still rises as omega falls below 1e-12 of the mean square");
+                ORV_FAIL("GARCH likelihood has no maximum: it still rises as omega falls below 1e-12 of the mean "
+                         "square");
             }
         }
         if (improves) {
