@@ -199,7 +199,9 @@ TEST(Garch11Fit, FitsSimulatedReturnsInsideTheStationaryRegion) {
     const Garch11FitResult b = detail::garch_fit_from_start(sample.squares, sample.mean, starts.persistence_floor,
                                                             starts.second);
     const double simplex = std::max(a.log_likelihood, b.log_likelihood);
-    if (fit.log_likelihood != simplex) EXPECT_GT(fit.log_likelihood, simplex + 1e-9);
+    if (fit.log_likelihood != simplex) {
+        EXPECT_GT(fit.log_likelihood, simplex + 1e-9);
+    }
 }
 
 TEST(Garch11Fit, ASeriesGrowingWithoutBoundEndsAtThePersistenceCap) {
