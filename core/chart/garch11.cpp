@@ -119,6 +119,9 @@ constexpr BoxPoint MORE_PROBES[] = {
     {0.003, 0.97, 0.1},  {0.03, 0.97, 0.03},  {0.003, 0.97, 0.03}, {0.03, 0.97, 0.01},  {0.003, 0.97, 0.01},
     {0.01, 0.99, 0.03},  {0.001, 0.99, 0.03}, {0.01, 0.99, 0.01},  {0.001, 0.99, 0.01}, {0.002, 0.998, 0.005},
 };
+// The alpha shares probed at the persistence and omega of a fit that
+// settled short.
+constexpr double SHARES[] = {0.0, 0.03, 0.1, 0.3, 0.6, 0.9, 1.0};
 // A probe this close in cost per return to the best point found is searched
 // from; at most this many are.
 constexpr double PROBE_MARGIN = 0.02;
@@ -646,7 +649,7 @@ Garch11FitResult Garch11::fit(std::span<const double> returns) {
     // Probes on the faces and at the omega floor, one pass each: the search
     // runs from those that come near the best point found, the nearest
     // first.
-    std::array<g::BoxSearch, std::size(g::PROBES) + std::size(g::MORE_PROBES) + 1> probes{};
+    std::array<g::BoxSearch, std::size(g::PROBES) + std::size(g::MORE_PROBES) + std::size(g::SHARES) + 1> probes{};
     std::size_t count = 0;
     const auto probe = [&](const g::BoxPoint& x) {
         poll_interrupt();
@@ -654,8 +657,13 @@ Garch11FitResult Garch11::fit(std::span<const double> returns) {
     };
     if (std::isfinite(found.cost)) probe({g::OMEGA_FLOOR, found.x.p, found.x.s});
     for (const g::BoxPoint& x : g::PROBES) probe(x);
-    if (!std::isfinite(found.cost) || g::settled_short(found.x))
+    if (!std::isfinite(found.cost) || g::settled_short(found.x)) {
         for (const g::BoxPoint& x : g::MORE_PROBES) probe(x);
+        // the alpha share may have a second mode at the same (high)
+        // persistence
+        if (std::isfinite(found.cost) && found.x.p >= 0.5)
+            for (const double share : g::SHARES) probe({found.x.w, found.x.p, share});
+    }
     std::sort(probes.begin(), probes.begin() + count,
               [](const g::BoxSearch& a, const g::BoxSearch& b) { return a.cost < b.cost; });
     for (std::size_t i = 0, runs = 0; i < count && runs < g::PROBE_RUNS; ++i) {
