@@ -21,6 +21,11 @@ Three tables.
    variance shift: orvane's shortfall per return against the best point known,
    its failures and its time.
 
+The shortfall is measured in orvane's own likelihood (recursion from the mean
+square). arch starts its recursion from another backcast, and releases before
+0.43 from omega, so their shortfalls include that difference of objectives;
+their times compare directly.
+
 The best point known is found independently of orvane: SciPy's L-BFGS-B with
 an analytic gradient (the recursions run by scipy.signal.lfilter) over
 (omega / s2, persistence, alpha share) in a box with omega down to 1e-14 s2,
