@@ -22,9 +22,9 @@ Three tables.
    its failures and its time.
 
 The shortfall is measured in orvane's own likelihood (recursion from the mean
-square). arch starts its recursion from another backcast, and releases before
-0.43 from omega, so their shortfalls include that difference of objectives;
-their times compare directly.
+square). arch starts its recursion from another backcast, and builds older
+than that backcast from omega, so their shortfalls include that difference of
+objectives; their times compare directly.
 
 The best point known is found independently of orvane: SciPy's L-BFGS-B with
 an analytic gradient (the recursions run by scipy.signal.lfilter) over
