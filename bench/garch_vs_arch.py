@@ -69,9 +69,9 @@ def simulate(n, seed=20240611, omega=OMEGA, alpha=ALPHA, beta=BETA, student=None
     return r
 
 
-def variance_triples(n, seed=1):
-    """Gaussian returns whose variance triples halfway: the fit ends on the persistence cap."""
-    r = 0.01 * np.random.default_rng(seed).standard_normal(n)
+def variance_triples(n, seed=1, scale=0.01):
+    """Gaussian returns whose variance triples halfway: with these seeds the fit ends on the persistence cap."""
+    r = scale * np.random.default_rng(seed).standard_normal(n)
     r[n // 2:] *= math.sqrt(3.0)
     return r
 
@@ -94,8 +94,9 @@ def shifted(n, seed, kind, at=0.5, size=2.0):
 
 
 EDGE_CASES = [
-    ("variance triples, 5,540", lambda: variance_triples(5540)),
-    ("variance triples, 14,813", lambda: variance_triples(14813)),
+    ("variance triples, 3,000 (cap)", lambda: variance_triples(3000, 1, 1.0)),
+    ("variance triples, 5,540 (cap)", lambda: variance_triples(5540, 4, 1.0)),
+    ("variance triples, 14,813 (cap)", lambda: variance_triples(14813, 12, 1.0)),
     ("exploding, 1,000", lambda: np.array([1.01**t * (1 if t % 2 else -1) * (1 + 0.3 * ((t * 7) % 5))
                                            for t in range(1000)])),
     ("+-0.01 with 1e-4 noise, 100,000", nearly_constant),
