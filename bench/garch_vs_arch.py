@@ -1,79 +1,331 @@
 """orvane.chart.garch11_fit against arch's zero-mean normal GARCH(1,1) fit.
 
-Both fit the same simulated GARCH(1,1) returns (omega 0.02, alpha 0.08,
-beta 0.9, in percent units, which arch prefers) of 2,500 and 100,000
-observations. Both start the likelihood recursion from a backcast, but not
-the same one: orvane from the mean of all squared returns, arch from its own
-weighted mean of the first ones, so the parameters agree closely but not
-exactly and the likelihoods nearly. arch's
-total log-likelihood is turned into orvane's form (per return, without the
-constant ln(2 pi)/2) for the table.
+Three tables.
+
+1. Ordinary series: both fit the same simulated GARCH(1,1) returns (omega 0.02,
+   alpha 0.08, beta 0.9, in percent units, which arch prefers) of 2,500 and
+   100,000 observations. Both start the likelihood recursion from a backcast,
+   but not the same one: orvane from the mean of all squared returns, arch from
+   its own weighted mean of the first ones, so the parameters agree closely but
+   not exactly and the likelihoods nearly. arch's total log-likelihood is turned
+   into orvane's form (per return, without the constant ln(2 pi)/2).
+
+2. Edge cases: series whose fit ends on the persistence cap (the variance
+   triples halfway), 100,000 returns of nearly constant magnitude, a Student-t
+   ARCH(1) series whose maximum lies on beta = 0, series with a level or
+   variance shift whose supremum lies on alpha = 0 with omega -> 0, and a
+   Gaussian series whose maximum has a very small alpha.
+
+3. (--sweep N) N simulated series, Gaussian and Student-t(5) innovations, 250
+   to 20,000 returns, persistence 0.8 to 0.995, one in four with a level or a
+   variance shift: orvane's shortfall per return against the best point known,
+   its failures and its time.
+
+The shortfall is measured in orvane's own likelihood (recursion from the mean
+square). arch starts its recursion from another backcast, and builds older
+than that backcast from omega, so their shortfalls include that difference of
+objectives; their times compare directly.
+
+The best point known is found independently of orvane: SciPy's L-BFGS-B with
+an analytic gradient (the recursions run by scipy.signal.lfilter) over
+(omega / s2, persistence, alpha share) in a box with omega down to 1e-14 s2,
+from the ten best points of a 405-point grid, each restarted from its end
+until it gains nothing. orvane's own likelihood (recursion from the mean
+square) is the measure for both.
 
 Timings are the best wall time of --repeat fits, each on the same NumPy array.
+To time the previous release, run with --python-path pointing at its module.
 
-arch is a benchmark peer only: the tests never need it.
+arch and SciPy are benchmark peers only: the tests never need them.
 
-usage: python bench/garch_vs_arch.py [--build build/dev] [--repeat 3]
+usage: python bench/garch_vs_arch.py [--build build/dev | --python-path DIR] [--repeat 3] [--sweep 60]
 """
 
 import argparse
 import math
 import sys
+import time
 
 import numpy as np
 
 from benchkit import best_time, no_warnings, use_build
 
 OMEGA, ALPHA, BETA = 0.02, 0.08, 0.9
+CAP = 0.99999999
+HALF_LOG_2PI = 0.5 * math.log(2.0 * math.pi)
 
 
-def simulate(n, seed=20240611):
+def simulate(n, seed=20240611, omega=OMEGA, alpha=ALPHA, beta=BETA, student=None):
     rng = np.random.default_rng(seed)
-    z = rng.standard_normal(n)
+    if student is None:
+        z = rng.standard_normal(n)
+    else:
+        z = rng.standard_t(student, n) / math.sqrt(student / (student - 2.0))
     r = np.empty(n)
-    h = OMEGA / (1.0 - ALPHA - BETA)
+    h = omega / (1.0 - alpha - beta)
     for t in range(n):
         r[t] = math.sqrt(h) * z[t]
-        h = OMEGA + ALPHA * r[t] * r[t] + BETA * h
+        h = omega + alpha * r[t] * r[t] + beta * h
     return r
+
+
+def variance_triples(n, seed=1, scale=0.01):
+    """Gaussian returns whose variance triples halfway: with these seeds the fit ends on the persistence cap."""
+    r = scale * np.random.default_rng(seed).standard_normal(n)
+    r[n // 2:] *= math.sqrt(3.0)
+    return r
+
+
+def nearly_constant(n=100_000, seed=2):
+    """+-0.01 with 1e-4 noise."""
+    rng = np.random.default_rng(seed)
+    return 0.01 * np.where(rng.random(n) < 0.5, -1.0, 1.0) + 1e-4 * rng.standard_normal(n)
+
+
+def shifted(n, seed, kind, at=0.5, size=2.0):
+    """Gaussian returns with a level (kind "level") or variance ("variance") shift in the part before `at`."""
+    r = 0.01 * np.random.default_rng(seed).standard_normal(n)
+    m = int(n * at)
+    if kind == "level":
+        r[:m] += 0.01 * size
+    else:
+        r[:m] *= size
+    return r
+
+
+EDGE_CASES = [
+    ("variance triples, 3,000 (cap)", lambda: variance_triples(3000, 1, 1.0)),
+    ("variance triples, 5,540 (cap)", lambda: variance_triples(5540, 4, 1.0)),
+    ("variance triples, 14,813 (cap)", lambda: variance_triples(14813, 12, 1.0)),
+    ("exploding, 1,000", lambda: np.array([1.01**t * (1 if t % 2 else -1) * (1 + 0.3 * ((t * 7) % 5))
+                                           for t in range(1000)])),
+    ("+-0.01 with 1e-4 noise, 100,000", nearly_constant),
+    ("t(5) ARCH(1), 5,415", lambda: simulate(5415, 5, 1.03e-5, 0.02, 0.0, student=5)),
+    ("level shift, 5,000", lambda: shifted(5000, 3, "level")),
+    ("variance shift, 5,000", lambda: shifted(5000, 4, "variance")),
+    ("variance shift, 100,000", lambda: shifted(100_000, 5, "variance", 0.3, 1.5)),
+    ("small alpha, 2,500", lambda: simulate(2500, 11, 2e-6, 0.003, 0.99)),
+    ("N(0,1) x 1e-100, 2,500", lambda: 1e-100 * np.random.default_rng(6).standard_normal(2500)),
+    ("N(0,1) x 1e78, 2,500", lambda: 1e78 * np.random.default_rng(6).standard_normal(2500)),
+]
+
+
+def sweep_series(k):
+    """The k-th sweep series and its description."""
+    p = np.random.default_rng(10_000 + k)
+    n = [250, 1000, 2500, 5000, 20_000][k % 5]
+    student = 5 if k % 2 else None
+    persistence = p.uniform(0.8, 0.995)
+    alpha = p.uniform(0.01, min(0.2, persistence))
+    r = simulate(n, k, 1e-6 * (1.0 - persistence), alpha, persistence - alpha, student)
+    label = f"{'t5' if student else 'N'} a{alpha:.3f} b{persistence - alpha:.3f}"
+    if k % 4 == 3:
+        kind = "level" if k % 8 == 3 else "variance"
+        m = int(n * p.uniform(0.2, 0.8))
+        if kind == "level":
+            r[:m] += 2.0 * math.sqrt(1e-6)
+        else:
+            r[:m] *= p.uniform(1.5, 3.0)
+        label += f" {kind} shift"
+    return n, label, r
+
+
+# ---- the best point known, independently of orvane ----
+
+def cost_and_gradient(r2, s2, v):
+    """orvane's cost (recursion from h_0 = s2) at (omega / s2, persistence, share) and its gradient."""
+    from scipy.signal import lfilter
+
+    w, p, s = v
+    omega, alpha = s2 * w, p * s
+    beta = p - alpha
+    n = len(r2)
+    h = np.empty(n)
+    h[0] = s2
+    h[1:] = lfilter([1.0], [1.0, -beta], omega + alpha * r2[:-1], zi=[beta * s2])[0]
+    if not np.all(h > 0) or not np.all(np.isfinite(h)):
+        return np.inf, np.zeros(3)
+    q = r2 / h
+    f = np.sum(np.log(h) + q) / (2 * n)
+    a = (1 - q) / h
+    d = [np.zeros(n) for _ in range(3)]
+    for target, x in zip(d, (np.ones(n - 1), r2[:-1], h[:-1])):
+        target[1:] = lfilter([1.0], [1.0, -beta], x)
+    g_omega, g_alpha, g_beta = (np.dot(a, x) / (2 * n) for x in d)
+    return f, np.array([s2 * g_omega, s * g_alpha + (1 - s) * g_beta, p * (g_alpha - g_beta)])
+
+
+def best_known(r, omega_floor=1e-14):
+    """The highest log-likelihood per return found, and its (omega, alpha, beta)."""
+    from scipy.optimize import minimize
+
+    r = np.asarray(r, float)
+    k = 0
+    s2 = np.mean(r * r)
+    if not 2.0**-256 <= s2 <= 2.0**256:
+        k = int(1 - np.frexp(np.max(np.abs(r)))[1])  # the largest return scaled to [1, 2)
+    r2 = np.ldexp(r, k) ** 2
+    s2 = r2.mean()
+    grid = []
+    for p in [0, .2, .4, .6, .8, .9, .95, .98, .99, .995, .998, .999, .9995, .9999, .99999]:
+        for s in [0, .02, .05, .1, .2, .35, .5, .75, 1]:
+            for c in [0.3, 1, 3]:
+                v = (max(c * (1 - p), omega_floor), p, s)
+                grid.append((cost_and_gradient(r2, s2, v)[0], v))
+    grid.sort(key=lambda e: e[0])
+    # the ten best grid points, the best in each band of persistence and share, and points at the omega floor
+    starts = [v for _, v in grid[:10]]
+    bands = {}
+    for f, v in grid:
+        key = (np.searchsorted([0.5, 0.9, 0.99], v[1]), 0 if v[2] == 0 else 2 if v[2] == 1 else 1)
+        bands.setdefault(key, v)
+    starts += list(bands.values())
+    starts += [(omega_floor, p, s) for p in (0.9, 0.98, 0.99, 0.995, 0.999, 0.9999) for s in (0, 0.02, 0.1)]
+    bounds = [(omega_floor, 1e3), (0, CAP - 2.0**-52), (0, 1)]
+    best = (np.inf, None)
+    for v in starts:
+        x, previous = np.array(v, float), np.inf
+        for _ in range(5):
+            res = minimize(lambda y: cost_and_gradient(r2, s2, y), x, jac=True, method="L-BFGS-B", bounds=bounds,
+                           options=dict(ftol=1e-16, gtol=1e-13, maxiter=3000, maxcor=20))
+            x = res.x
+            if not previous - res.fun > 1e-13:
+                break
+            previous = res.fun
+        if res.fun < best[0]:
+            best = (res.fun, x)
+    f, (w, p, s) = best
+    return -f + k * math.log(2.0), (math.ldexp(s2 * w, -2 * k), p * s, p - p * s)
+
+
+def timed_fit(chart, r, repeat):
+    try:
+        t, fit = best_time(lambda: chart.garch11_fit(r), repeat)
+        return t, fit, None
+    except Exception as e:  # a refusal is a result of the table
+        return math.nan, None, str(e).split(": ", 1)[-1]
+
+
+def arch_fit(r, repeat):
+    try:
+        from arch import arch_model
+    except ImportError:
+        return math.nan, None
+    scale = 1.0 / math.sqrt(np.mean(r * r))  # arch wants returns of order 1; its likelihood moves by ln(scale)
+    model = arch_model(r * scale, mean="Zero", vol="GARCH", p=1, q=1, dist="normal", rescale=False)
+    with no_warnings():
+        t, res = best_time(lambda: model.fit(disp="off"), repeat)
+    return t, res.loglikelihood / len(r) + HALF_LOG_2PI + math.log(scale)
+
+
+def ordinary_table(chart, repeat):
+    print(f"true parameters: omega {OMEGA}, alpha {ALPHA}, beta {BETA}")
+    header = f"{'n':>8} {'library':>7} {'time (s)':>9} {'omega':>9} {'alpha':>8} {'beta':>8} {'loglik/n':>10}"
+    print(header)
+    print("-" * len(header))
+    try:
+        from arch import arch_model
+    except ImportError:
+        arch_model = None
+    for n in (2_500, 100_000):
+        r = simulate(n)
+        t_orv, fit = best_time(lambda: chart.garch11_fit(r), repeat)
+        print(f"{n:>8} {'orvane':>7} {t_orv:>9.4f} {fit.omega:>9.5f} {fit.alpha:>8.5f} {fit.beta:>8.5f} "
+              f"{fit.log_likelihood:>10.6f}")
+        if arch_model is None:
+            continue
+        model = arch_model(r, mean="Zero", vol="GARCH", p=1, q=1, dist="normal", rescale=False)
+        with no_warnings():
+            t_arch, res = best_time(lambda: model.fit(disp="off"), repeat)
+        p = res.params
+        print(f"{n:>8} {'arch':>7} {t_arch:>9.4f} {p['omega']:>9.5f} {p['alpha[1]']:>8.5f} {p['beta[1]']:>8.5f} "
+              f"{res.loglikelihood / n + HALF_LOG_2PI:>10.6f}")
+        print(f"{'':>8} {'ratio':>7} {t_orv / t_arch:>9.2f}   (orvane time / arch time)")
+
+
+def edge_table(chart, repeat, with_reference):
+    print()
+    print("edge cases (shortfall: best log-likelihood per return known minus orvane's)")
+    header = (f"{'series':<34} {'orvane s':>9} {'arch s':>8} {'alpha':>10} {'beta':>10} {'omega':>10} "
+              f"{'shortfall':>10}  note")
+    print(header)
+    print("-" * len(header))
+    for name, make in EDGE_CASES:
+        r = make()
+        t, fit, error = timed_fit(chart, r, repeat)
+        t_arch, _ = arch_fit(r, 1)
+        short = ""
+        if with_reference:
+            best, _ = best_known(r)
+            short = f"{best - fit.log_likelihood:10.1e}" if fit else ""
+        if fit:
+            print(f"{name:<34} {t:>9.3f} {t_arch:>8.3f} {fit.alpha:>10.4g} {fit.beta:>10.4g} {fit.omega:>10.3g} "
+                  f"{short:>10}")
+        else:
+            print(f"{name:<34} {t:>9.3f} {t_arch:>8.3f} {'':>10} {'':>10} {'':>10} {'':>10}  {error}")
+
+
+def sweep_table(chart, count, repeat):
+    print()
+    print(f"sweep of {count} series: shortfall per return against the best point known")
+    header = f"{'k':>3} {'n':>6} {'series':<34} {'orvane s':>9} {'arch s':>8} {'shortfall':>10} {'arch short':>10}"
+    print(header)
+    print("-" * len(header))
+    worst, failures, total = -math.inf, 0, 0.0
+    by_n = {}
+    for k in range(count):
+        n, label, r = sweep_series(k)
+        best, _ = best_known(r)
+        t, fit, error = timed_fit(chart, r, repeat)
+        t_arch, arch_ll = arch_fit(r, 1)
+        if fit is None:
+            failures += 1
+            print(f"{k:>3} {n:>6} {label:<34} {'failed':>9} {t_arch:>8.3f}  {error}")
+            continue
+        short = best - fit.log_likelihood
+        worst = max(worst, short)
+        total += t
+        by_n.setdefault(n, []).append((t, t_arch))
+        arch_short = best - arch_ll if arch_ll is not None else math.nan
+        print(f"{k:>3} {n:>6} {label:<34} {t:>9.4f} {t_arch:>8.3f} {short:>10.1e} {arch_short:>10.1e}")
+    print(f"worst shortfall {worst:.1e} per return, {failures} failures, total orvane time {total:.2f} s")
+    for n in sorted(by_n):
+        ts = np.array(by_n[n])
+        print(f"  n {n:>6}: median orvane {np.median(ts[:, 0]):.4f} s, max {ts[:, 0].max():.4f} s; "
+              f"median arch {np.nanmedian(ts[:, 1]):.4f} s")
 
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--build", default="build/dev", help="build directory holding python/orvane*.so")
+    parser.add_argument("--python-path", help="directory holding the orvane module (overrides --build)")
     parser.add_argument("--repeat", type=int, default=3)
+    parser.add_argument("--sweep", type=int, default=0, help="number of sweep series (needs SciPy)")
+    parser.add_argument("--no-reference", action="store_true", help="edge cases without the best point known")
     args = parser.parse_args()
-    use_build(args.build)
+    import warnings
+    warnings.filterwarnings("ignore")  # the peers' convergence warnings; the table says how they did
+    if args.python_path:
+        sys.path.insert(0, args.python_path)
+    else:
+        use_build(args.build)
 
     import orvane
     from orvane import chart
 
     try:
         import arch
-        from arch import arch_model
+        peer = f"arch {arch.__version__}"
     except ImportError:
-        sys.exit("arch is not installed: pip install arch")
-
-    print(f"orvane {orvane.__version__}, arch {arch.__version__}, NumPy {np.__version__}")
-    print(f"true parameters: omega {OMEGA}, alpha {ALPHA}, beta {BETA}")
+        peer = "arch not installed (pip install arch)"
+    print(f"orvane {orvane.__version__}, {peer}, NumPy {np.__version__}")
     print()
-    header = f"{'n':>8} {'library':>7} {'time (s)':>9} {'omega':>9} {'alpha':>8} {'beta':>8} {'loglik/n':>10}"
-    print(header)
-    print("-" * len(header))
-    half_log_2pi = 0.5 * math.log(2.0 * math.pi)
-    for n in (2_500, 100_000):
-        r = simulate(n)
-        t_orv, fit = best_time(lambda: chart.garch11_fit(r), args.repeat)
-        model = arch_model(r, mean="Zero", vol="GARCH", p=1, q=1, dist="normal", rescale=False)
-        with no_warnings():
-            t_arch, res = best_time(lambda: model.fit(disp="off"), args.repeat)
-        p = res.params
-        arch_ll = res.loglikelihood / n + half_log_2pi
-        print(f"{n:>8} {'orvane':>7} {t_orv:>9.4f} {fit.omega:>9.5f} {fit.alpha:>8.5f} {fit.beta:>8.5f} "
-              f"{fit.log_likelihood:>10.6f}")
-        print(f"{n:>8} {'arch':>7} {t_arch:>9.4f} {p['omega']:>9.5f} {p['alpha[1]']:>8.5f} {p['beta[1]']:>8.5f} "
-              f"{arch_ll:>10.6f}")
-        print(f"{'':>8} {'ratio':>7} {t_orv / t_arch:>9.2f}   (orvane time / arch time)")
+    started = time.perf_counter()
+    ordinary_table(chart, args.repeat)
+    edge_table(chart, 1 if args.repeat > 1 else args.repeat, not args.no_reference)
+    if args.sweep:
+        sweep_table(chart, args.sweep, 1)
+    print(f"\n(bench ran {time.perf_counter() - started:.0f} s)")
 
 
 if __name__ == "__main__":

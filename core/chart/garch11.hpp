@@ -1,9 +1,9 @@
 // GARCH(1,1): the conditional variance after return r_t is
 // h_{t+1} = omega + alpha r_t^2 + beta h_t. Filter, one-step forecast and a
 // Gaussian quasi-maximum-likelihood fit by the downhill simplex from two
-// moment-based starts, continued from further starts when those stop short.
-// Returns are in the caller's units (no scaling, no annualization); variances
-// in squared return units.
+// moment-based starts, polished by a bounded Newton search over the closed
+// stationary range. Returns are in the caller's units (no scaling, no
+// annualization); variances in squared return units.
 #pragma once
 
 #include <cstddef>
@@ -51,9 +51,17 @@ public:
     [[nodiscard]] double forecast(double last_return, double current_variance) const;
     [[nodiscard]] Garch11Result filter(std::span<const double> returns) const;
 
-    // Fits 4 to MAX_FIT_RETURNS returns. Runs the two moment-based starts;
-    // when both fail, the better ends on an edge of its range or a sentinel
-    // start climbs higher, continues from further starts and keeps the best.
+    // Fits 4 to MAX_FIT_RETURNS returns. Runs the two moment-based simplex
+    // starts, then a projected Newton search over omega >= 1e-12 s2,
+    // alpha, beta >= 0 and alpha + beta below the cap (the faces included)
+    // from their ends and from probes on the faces and at the omega floor;
+    // a point it finds replaces the simplex fit when it gains more than
+    // 1e-9 per return. Fails with "GARCH likelihood has no maximum: ..."
+    // where the likelihood still rises as omega falls below 1e-12 s2.
+    // Returns whose mean square lies outside [2^-256, 2^256] are fitted
+    // rescaled by a power of two; "GARCH fitted intercept or forecast
+    // underflows (overflows) in the returns' units" where the result cannot
+    // be scaled back.
     [[nodiscard]] static Garch11FitResult fit(std::span<const double> returns);
 
     static constexpr std::size_t MAX_FIT_RETURNS = 100000;
@@ -107,10 +115,20 @@ struct GarchStarts {
     GarchStart second;
 };
 
-// The validated squares of the returns and their mean.
+// The validated squares of the returns and their mean. Where the mean
+// square lies far from 1 (below 2^-256 or above 2^256) they are the squares
+// of the returns times 2^exponent, the largest in [1, 2); otherwise exponent
+// is 0.
 struct GarchSample {
     std::vector<double> squares;
     double mean;
+    int exponent;
+};
+
+struct GarchParameters {
+    double omega;
+    double alpha;
+    double beta;
 };
 
 [[nodiscard]] GarchSample garch_fit_sample(std::span<const double> returns);
@@ -120,9 +138,15 @@ struct GarchSample {
 [[nodiscard]] Array garch_start_parameters(const GarchStart& start, double mean, double persistence_floor);
 // One simplex fit from one start. A run out of iterations counts as
 // converged when a fresh simplex from its end gains nothing (it was drifting
-// along an edge where the cost no longer changes) and omega has not underflowed.
+// along an edge where the cost no longer changes) and omega has not
+// underflowed. A run whose trial point passes an edge of the transform (the
+// cost flat there to rounding) stops and gives the best point it met, for the
+// bounded search to take over.
 [[nodiscard]] Garch11FitResult garch_fit_from_start(std::span<const double> squares, double mean,
                                                     double persistence_floor, const GarchStart& start);
+// The result at given parameters: their likelihood and forecast, checked.
+[[nodiscard]] Garch11FitResult garch_fitted_result(std::span<const double> squares, double mean,
+                                                   const GarchParameters& p);
 
 }  // namespace detail
 

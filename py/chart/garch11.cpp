@@ -2,10 +2,12 @@
 // core call and wraps what it returns.
 #include "py/chart/garch11.hpp"
 
+#include <cstring>
 #include <vector>
 
 #include "py/chart/chart_series.hpp"
 #include "py/toolkit/toolkit.hpp"
+#include "support/format.hpp"
 
 namespace orvane::py {
 
@@ -27,7 +29,22 @@ constexpr const char* FORECAST_DOC = R"(garch11_forecast(last_return, current_va
 Forecast the next variance from the last return and current variance.)";
 constexpr const char* NEXT_VARIANCE_DOC = "Conditional variance forecast following the final return.";
 
-PyGarch11FitResult garch11_fit(std::vector<double> returns) { return {chart::Garch11::fit(returns)}; }
+// An array of two or more dimensions is a sequence of rows, each of which
+// NumPy refuses to turn into a number without naming the argument: it is
+// refused here, by name, before its rows are read.
+PyGarch11FitResult garch11_fit(PyObject* returns) {
+    if (std::strcmp(Py_TYPE(returns)->tp_name, "numpy.ndarray") == 0) {
+        PyObject* ndim = PyObject_GetAttrString(returns, "ndim");
+        if (!ndim) throw ErrorAlreadySet{};
+        const long dims = PyLong_AsLong(ndim);
+        Py_DECREF(ndim);
+        if (dims == -1 && PyErr_Occurred()) throw ErrorAlreadySet{};
+        if (dims > 1)
+            throw_error(PyExc_TypeError,
+                        fmt("argument 'returns': a {}-dimensional array is not accepted as a sequence of numbers", dims));
+    }
+    return {chart::Garch11::fit(Arg<std::vector<double>>::load(returns, "returns"))};
+}
 
 PyGarch11Result garch11_filter(std::vector<double> returns, double alpha, double beta, double long_run_variance) {
     const chart::Garch11 model = chart::Garch11::make(alpha, beta, long_run_variance);

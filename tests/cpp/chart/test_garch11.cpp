@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -128,9 +129,37 @@ TEST(Garch11Fit, RefusesSamplesItCannotFit) {
     std::vector<double> alternating(40);
     for (std::size_t i = 0; i < alternating.size(); ++i) alternating[i] = i % 2 == 0 ? 1.0 : -1.0;
     EXPECT_CORE_ERROR((void)Garch11::fit(alternating), "Data series is constant or has nonfinite autocovariance");
-    // squares whose sum overflows
-    EXPECT_CORE_ERROR((void)Garch11::fit(std::vector<double>{1e154, 1e154, 1e154, 1e154, 1e154}),
-                      "Data series is constant or has nonfinite variance");
+    // constant in any units: squares whose sum overflows, squares equal to
+    // rounding, and squares far below 1
+    for (const double level : {1e154, 0.01, 0.5, 1e-120}) {
+        SCOPED_TRACE(::testing::Message() << "level " << level);
+        EXPECT_CORE_ERROR((void)Garch11::fit(std::vector<double>(20, level)),
+                          "Data series is constant or has nonfinite autocovariance");
+        for (std::size_t i = 0; i < alternating.size(); ++i) alternating[i] = i % 2 == 0 ? level : -level;
+        EXPECT_CORE_ERROR((void)Garch11::fit(alternating), "Data series is constant or has nonfinite autocovariance");
+    }
+}
+
+TEST(Garch11Fit, RescaledReturnsFitWithTheSameAlphaAndBeta) {
+    // Far from 1 the squares' squares underflow or overflow: such returns are
+    // fitted in rescaled units, omega and the forecast scaled back.
+    const std::vector<double> r = simulate(1500, 2e-6, 0.08, 0.9, 5);
+    const Garch11FitResult base = Garch11::fit(r);
+    for (const double scale : {1e-100, 1e-80, 1e76, 1e78}) {
+        SCOPED_TRACE(::testing::Message() << "scale " << scale);
+        std::vector<double> scaled(r);
+        for (double& x : scaled) x *= scale;
+        const Garch11FitResult fit = Garch11::fit(scaled);
+        EXPECT_NEAR(fit.alpha, base.alpha, 1e-6);
+        EXPECT_NEAR(fit.beta, base.beta, 1e-6);
+        EXPECT_NEAR(fit.omega / (scale * scale), base.omega, 1e-5 * base.omega);
+        EXPECT_NEAR(fit.next_variance / (scale * scale), base.next_variance, 1e-5 * base.next_variance);
+        EXPECT_NEAR(fit.log_likelihood, base.log_likelihood - std::log(scale), 1e-9);
+    }
+    // an intercept below the smallest normal double in the returns' units
+    std::vector<double> tiny(r);
+    for (double& x : tiny) x *= 1e-160;
+    EXPECT_CORE_ERROR((void)Garch11::fit(tiny), "GARCH fitted intercept or forecast underflows in the returns' units");
 }
 
 TEST(Garch11Fit, FitsSimulatedReturnsInsideTheStationaryRegion) {
@@ -163,12 +192,16 @@ TEST(Garch11Fit, FitsSimulatedReturnsInsideTheStationaryRegion) {
         EXPECT_LE(-fit.log_likelihood, cost.value(x));
         EXPECT_NEAR(cost.value(x), mean_nll(r, s->omega, s->alpha, s->beta), 1e-9);
     }
-    // the better of the two runs is kept
+    // the better of the two runs is kept, unless the bounded search climbs
+    // higher than rounding
     const Garch11FitResult a = detail::garch_fit_from_start(sample.squares, sample.mean, starts.persistence_floor,
                                                             starts.first);
     const Garch11FitResult b = detail::garch_fit_from_start(sample.squares, sample.mean, starts.persistence_floor,
                                                             starts.second);
-    EXPECT_EQ(fit.log_likelihood, std::max(a.log_likelihood, b.log_likelihood));
+    const double simplex = std::max(a.log_likelihood, b.log_likelihood);
+    if (fit.log_likelihood != simplex) {
+        EXPECT_GT(fit.log_likelihood, simplex + 1e-9);
+    }
 }
 
 TEST(Garch11Fit, ASeriesGrowingWithoutBoundEndsAtThePersistenceCap) {
@@ -177,37 +210,68 @@ TEST(Garch11Fit, ASeriesGrowingWithoutBoundEndsAtThePersistenceCap) {
     std::vector<double> r(1000);
     for (std::size_t t = 0; t < r.size(); ++t)
         r[t] = std::pow(1.01, static_cast<double>(t)) * (t % 2 == 1 ? 1.0 : -1.0) * (1.0 + 0.3 * ((t * 7) % 5));
+    const auto started = std::chrono::steady_clock::now();
     const Garch11FitResult fit = Garch11::fit(r);
+    // once each run drifted until its 10,000 iterations ran out, then
+    // checked its stall with 1,000 more: seconds, not milliseconds
+    EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count(), 1.0);
     EXPECT_NEAR(fit.alpha + fit.beta, 1.0, 1e-7);
     EXPECT_LT(fit.alpha + fit.beta, 0.99999999);
     EXPECT_NEAR(-fit.log_likelihood, mean_nll(r, fit.omega, fit.alpha, fit.beta), 1e-12 * std::fabs(fit.log_likelihood));
 }
 
-TEST(Garch11Fit, WhenEveryStartFailsTheErrorNamesBothAcfStartsWithTheirLocations) {
+TEST(Garch11Fit, ALikelihoodStillRisingAsOmegaVanishesIsRefused) {
     // a burst, then exact zeros: the likelihood rises without bound as omega
-    // vanishes, so no run reaches a maximum
+    // vanishes, so no point is its maximum
     std::vector<double> r(204, 0.0);
     r[0] = 1e-3;
     r[1] = -2e-3;
     r[2] = 1e-3;
     r[3] = 3e-3;
-    const detail::GarchSample sample = detail::garch_fit_sample(r);
-    const detail::GarchStarts starts = detail::garch_starts(sample.squares, sample.mean);
-    std::string inner[2];
-    const detail::GarchStart* start[2] = {&starts.first, &starts.second};
-    for (int k = 0; k < 2; ++k) {
-        try {
-            (void)detail::garch_fit_from_start(sample.squares, sample.mean, starts.persistence_floor, *start[k]);
-            FAIL() << "start " << k << " was expected to fail";
-        } catch (const CoreError& e) {
-            inner[k] = e.what();
-            EXPECT_EQ(std::string(e.file()).substr(0, 5), "core/");
+    EXPECT_CORE_ERROR((void)Garch11::fit(r),
+                      "GARCH likelihood has no maximum: it still rises as omega falls below 1e-12 of the mean square");
+}
+
+// The highest mean log-likelihood over a grid of the closed stationary range:
+// omega / s2 on a log scale down to 1e-12, the persistence on a scale dense
+// near 1, the alpha share from 0 to 1 (both faces included).
+double grid_best(const std::vector<double>& r) {
+    double s2 = 0.0;
+    for (const double x : r) s2 += x * x;
+    s2 /= static_cast<double>(r.size());
+    double best = -INF;
+    for (int i = 0; i <= 24; ++i) {
+        const double w = std::pow(10.0, -12.0 + 12.0 * i / 24.0);
+        for (int j = 0; j <= 24; ++j) {
+            const double p = (1.0 - std::pow(10.0, -4.0 * j / 24.0)) / (1.0 - 1e-4) * 0.9999;
+            for (int k = 0; k <= 10; ++k) {
+                const double alpha = p * k / 10.0;
+                best = std::max(best, -mean_nll(r, s2 * w, alpha, p - alpha));
+            }
         }
     }
-    EXPECT_EQ(inner[0].substr(inner[0].find(": ") + 2), "GARCH optimizer did not converge: MaxIterations");
-    EXPECT_EQ(inner[1].substr(inner[1].find(": ") + 2), "GARCH optimizer did not converge: MaxIterations");
-    EXPECT_CORE_ERROR((void)Garch11::fit(r),
-                      "GARCH fitting did not converge from either ACF start: " + inner[0] + "; " + inner[1]);
+    return best;
+}
+
+TEST(Garch11Fit, ReachesMaximaOnTheFacesAndAsOmegaVanishes) {
+    struct Case {
+        const char* what;
+        std::vector<double> returns;
+    };
+    // ARCH(1) returns: the maximum lies on beta = 0
+    std::vector<double> arch = simulate(250, 1e-5, 0.3, 0.0, 12);
+    // iid returns whose variance falls by half a third of the way in: the
+    // supremum lies on alpha = 0 as omega -> 0, the variance decaying
+    std::vector<double> falling = simulate(250, 1e-6, 0.0, 0.0, 13);
+    for (std::size_t t = 0; t < 80; ++t) falling[t] *= 2.0;
+    const Case cases[] = {{"ARCH(1)", arch}, {"falling variance", falling}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Garch11FitResult fit = Garch11::fit(c.returns);
+        EXPECT_GE(fit.log_likelihood, grid_best(c.returns) - 1e-12);
+        EXPECT_NEAR(-fit.log_likelihood, mean_nll(c.returns, fit.omega, fit.alpha, fit.beta),
+                    1e-12 * std::fabs(fit.log_likelihood));
+    }
 }
 
 TEST(GarchFitCost, OneResidualAndInfinityOutsideThePositiveFiniteRange) {

@@ -140,6 +140,34 @@ def test_fit_refusals():
         chart.garch11_fit([0.0] * 20)
     with pytest.raises(OrvaneError, match=located("Data series is constant or has nonfinite autocovariance")):
         chart.garch11_fit([1.0, -1.0] * 10)
+    with pytest.raises(TypeError, match=r"^argument 'returns': a 2-dimensional array is not accepted as a sequence "
+                                        r"of numbers$"):
+        chart.garch11_fit(np.ones((10, 10)))
+
+
+@pytest.mark.parametrize("returns", [[1.0] * 20, [0.5] * 1000, [0.01] * 20, [0.01, -0.01] * 5000, [1e-130] * 30,
+                                    [3e100, -3e100] * 10],
+                         ids=["1", "0.5", "0.01", "+-0.01", "1e-130", "+-3e100"])
+def test_fit_refuses_returns_of_constant_magnitude_in_any_units(returns):
+    # once squares equal but for rounding (0.01 squared) were fitted, at numbers the rounding picked
+    with pytest.raises(OrvaneError, match=located("Data series is constant or has nonfinite autocovariance")):
+        chart.garch11_fit(returns)
+
+
+def test_fit_of_rescaled_returns_has_the_same_alpha_and_beta():
+    # once the squares' squares underflowed (1e-100) or overflowed (1e78) and the series was called constant
+    r = simulate(1500, 2e-6, 0.08, 0.9, 21) / math.sqrt(2e-6 / 0.02)
+    base = chart.garch11_fit(r)
+    for scale in (1e-100, 1e-80, 1e76, 1e78):
+        fit = chart.garch11_fit(r * scale)
+        assert fit.alpha == pytest.approx(base.alpha, abs=1e-6)
+        assert fit.beta == pytest.approx(base.beta, abs=1e-6)
+        assert fit.omega == pytest.approx(base.omega * scale**2, rel=1e-5)
+        assert fit.next_variance == pytest.approx(base.next_variance * scale**2, rel=1e-5)
+        assert fit.log_likelihood == pytest.approx(base.log_likelihood - math.log(scale), abs=1e-9)
+    with pytest.raises(OrvaneError, match=located("GARCH fitted intercept or forecast underflows in the returns' "
+                                                  "units")):
+        chart.garch11_fit(r * 1e-160)
 
 
 def test_fit_of_simulated_returns():
@@ -229,20 +257,73 @@ def test_fit_of_an_exploding_series_ends_at_the_persistence_cap():
     assert fit.log_likelihood == pytest.approx(-mean_cost(r, fit), rel=1e-10)
 
 
-def test_fit_failing_from_every_start_names_both_located_acf_errors():
-    # a burst, then exact zeros: the likelihood rises without bound as omega vanishes
+def test_fit_refuses_a_likelihood_that_still_rises_as_omega_vanishes():
+    # a burst, then exact zeros: the likelihood rises without bound as omega falls
     r = [1e-3, -2e-3, 1e-3, 3e-3] + [0.0] * 200
-    inner = r"core/chart/garch11\.cpp:\d+: "
-    with pytest.raises(OrvaneError, match=(
-            located("GARCH fitting did not converge from either ACF start: ")[:-1]
-            + inner + re.escape("GARCH optimizer did not converge: MaxIterations") + "; "
-            + inner + re.escape("GARCH optimizer did not converge: MaxIterations") + "$")):
+    with pytest.raises(OrvaneError, match=located(
+            "GARCH likelihood has no maximum: it still rises as omega falls below 1e-12 of the mean square")):
         chart.garch11_fit(r)
 
 
+def simulate_t(n, omega, alpha, beta, seed, df=5):
+    """GARCH(1,1) returns with Student-t shocks scaled to unit variance."""
+    rng = np.random.default_rng(seed)
+    z = rng.standard_t(df, n) / math.sqrt(df / (df - 2))
+    r = np.empty(n)
+    h = omega / (1 - alpha - beta)
+    for t in range(n):
+        r[t] = math.sqrt(h) * z[t]
+        h = omega + alpha * r[t] ** 2 + beta * h
+    return r
+
+
+# The supremum on the face alpha = 0, at the persistence cap or as omega -> 0, where the simplex stopped short;
+# the best log-likelihood per return found independently by SciPy's L-BFGS-B from many starts, omega down to
+# 1e-14 of the mean square (bench/garch_vs_arch.py, best_known).
+FACE_MAXIMA = [
+    # small alpha, high beta: fitted 3.3e-4, 4.9e-5 and 6.6e-5 short
+    ("gaussian", 250, 61, 6.0627224529765265),
+    ("gaussian", 400, 5, 6.105272936444519),
+    ("gaussian", 250, 65, 5.999308309823639),
+    # Student-t(5) ARCH(1) returns: fitted 3.7e-4 and 1.6e-4 short
+    ("t", 600, 8, 5.142044772107387),
+    ("t", 400, 56, 5.179507070985353),
+]
+
+
+@pytest.mark.parametrize("kind, n, seed, best", FACE_MAXIMA)
+def test_fit_reaches_a_supremum_on_the_face_alpha_zero(kind, n, seed, best):
+    if kind == "gaussian":
+        r = simulate(n, 2e-8, 0.003, 0.987, seed)
+    else:
+        r = simulate_t(n, 1e-5, {8: 0.02423044844610195, 56: 0.055571067776541985}[seed], 0.0, seed)
+    fit = chart.garch11_fit(r)
+    assert fit.log_likelihood >= best - 1e-7
+    assert fit.log_likelihood == pytest.approx(-mean_cost(r, fit), rel=1e-10)
+    assert fit.omega > 0 and fit.alpha >= 0 and fit.beta >= 0 and fit.alpha + fit.beta < 0.99999999
+
+
+def test_fit_ending_on_the_persistence_cap_takes_no_longer_than_an_ordinary_one():
+    # each moment-based run drifted along the cap until its iterations ran out, then every further start ran:
+    # seconds where an ordinary fit of the same length takes milliseconds
+    import time
+
+    r = np.random.default_rng(1).standard_normal(3000)
+    r[1500:] *= math.sqrt(3.0)
+    ordinary = simulate(3000, 2e-6, 0.08, 0.9, 7)
+    t0 = time.perf_counter()
+    chart.garch11_fit(ordinary)
+    t1 = time.perf_counter()
+    fit = chart.garch11_fit(r)
+    t2 = time.perf_counter()
+    assert fit.alpha + fit.beta > 0.99
+    assert t2 - t1 < max(10 * (t1 - t0), 0.5)
+
+
 def test_a_long_fit_is_interrupted_within_a_second():
-    # alternating returns: every start runs its simplex out over 100,000 returns a pass, for minutes
+    # 100,000 returns of nearly constant magnitude: the likelihood is flat and each pass is long
     from interrupting import assert_interrupted
 
-    returns = np.tile([0.01, -0.01], 50_000)
-    assert_interrupted(lambda: chart.garch11_fit(returns), delay=0.5)
+    rng = np.random.default_rng(2)
+    returns = 0.01 * np.where(rng.random(100_000) < 0.5, -1.0, 1.0) + 1e-4 * rng.standard_normal(100_000)
+    assert_interrupted(lambda: chart.garch11_fit(returns), delay=0.15)
