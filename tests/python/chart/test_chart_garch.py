@@ -16,9 +16,10 @@ def located(message):
     return r"^core/chart/[a-z0-9_]+\.cpp:\d+: " + re.escape(message) + "$"
 
 
-def simulate(n, omega, alpha, beta, seed):
+def simulate(n, omega, alpha, beta, seed, df=None):
+    """GARCH(1,1) returns with Gaussian shocks, or Student-t shocks of `df` degrees scaled to unit variance."""
     rng = np.random.default_rng(seed)
-    z = rng.standard_normal(n)
+    z = rng.standard_normal(n) if df is None else rng.standard_t(df, n) / math.sqrt(df / (df - 2))
     r = np.empty(n)
     h = omega / (1 - alpha - beta)
     for t in range(n):
@@ -265,18 +266,6 @@ def test_fit_refuses_a_likelihood_that_still_rises_as_omega_vanishes():
         chart.garch11_fit(r)
 
 
-def simulate_t(n, omega, alpha, beta, seed, df=5):
-    """GARCH(1,1) returns with Student-t shocks scaled to unit variance."""
-    rng = np.random.default_rng(seed)
-    z = rng.standard_t(df, n) / math.sqrt(df / (df - 2))
-    r = np.empty(n)
-    h = omega / (1 - alpha - beta)
-    for t in range(n):
-        r[t] = math.sqrt(h) * z[t]
-        h = omega + alpha * r[t] ** 2 + beta * h
-    return r
-
-
 # The supremum on the face alpha = 0, at the persistence cap or as omega -> 0, where the simplex stopped short;
 # the best log-likelihood per return found independently by SciPy's L-BFGS-B from many starts, omega down to
 # 1e-14 of the mean square (bench/garch_vs_arch.py, best_known).
@@ -296,7 +285,7 @@ def test_fit_reaches_a_supremum_on_the_face_alpha_zero(kind, n, seed, best):
     if kind == "gaussian":
         r = simulate(n, 2e-8, 0.003, 0.987, seed)
     else:
-        r = simulate_t(n, 1e-5, {8: 0.02423044844610195, 56: 0.055571067776541985}[seed], 0.0, seed)
+        r = simulate(n, 1e-5, {8: 0.02423044844610195, 56: 0.055571067776541985}[seed], 0.0, seed, df=5)
     fit = chart.garch11_fit(r)
     assert fit.log_likelihood >= best - 1e-7
     assert fit.log_likelihood == pytest.approx(-mean_cost(r, fit), rel=1e-10)
