@@ -61,6 +61,14 @@ concept PiecewiseCurve = requires(const C& c, Date d) {
 };
 
 namespace iterative_bootstrap_detail {
+
+// A node's guess moved inside its bracket [min, max] (a NaN guess too), a
+// fifth of the bracket from the end it passed.
+inline Real guess_inside(Real guess, Real min, Real max) noexcept {
+    if (guess >= max) return max + (max - min) / -5.0;
+    if (guess <= min || std::isnan(guess)) return min + (max - min) / 5.0;
+    return guess;
+}
 [[noreturn]] void fail_no_helpers();
 [[noreturn]] void fail_all_expired();
 [[noreturn]] void fail_not_enough(std::size_t alive, std::size_t required);
@@ -518,10 +526,7 @@ std::optional<CoreError> IterativeBootstrap::attempt(const Run<C>& r, std::size_
         const auto store = r.curve.node_store().borrow();
         guess = Traits::guess(i, store->times, store->data, r.valid_data);
     }
-    if (guess >= max)
-        guess = max + (max - min) / -5.0;
-    else if (guess <= min || std::isnan(guess))
-        guess = min + (max - min) / 5.0;
+    guess = iterative_bootstrap_detail::guess_inside(guess, min, max);
 
     // The latest failure of an evaluation, reported instead of the solver's
     // complaint about the NaN it was handed.
@@ -614,10 +619,7 @@ std::optional<CoreError> IterativeBootstrap::floored_need(const Run<C>& r, std::
             max = Traits::max_value_after(i, store->times, store->data, false);
             guess = Traits::guess(i, store->times, store->data, false);
         }
-        if (guess >= max)
-            guess = max + (max - min) / -5.0;
-        else if (guess <= min || std::isnan(guess))
-            guess = min + (max - min) / 5.0;
+        guess = iterative_bootstrap_detail::guess_inside(guess, min, max);
         const auto& helper = r.helper(i);
         const auto error = [&](Real x) -> Real {
             try {

@@ -635,10 +635,7 @@ std::optional<LocalBootstrap::Diagnosis> LocalBootstrap::diagnose(
         guess = Traits::guess(node, store->times, store->data, false);
     }
     // the guess moved inside the bracket as the iterative bootstrap moves it
-    if (guess >= max)
-        guess = max + (max - min) / -5.0;
-    else if (guess <= min || std::isnan(guess))
-        guess = min + (max - min) / 5.0;
+    guess = iterative_bootstrap_detail::guess_inside(guess, min, max);
     // the sections without their zero floor keep every average: what the helper needs of its own
     auto unfloored = interpolator;
     if constexpr (requires { unfloored.force_positive = false; }) unfloored.force_positive = false;
