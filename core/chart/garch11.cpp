@@ -85,6 +85,11 @@ constexpr std::size_t STALL_CHECK_ITERATIONS = 1000;
 // likelihood by a meaningful amount wherever it has a maximum; where the
 // likelihood still rises below it, its supremum needs omega -> 0.
 constexpr double OMEGA_FLOOR = 1e-12;
+// The likelihood settles fast as omega falls: a point on the floor whose
+// likelihood rises by less than this per return a thousandfold lower is
+// within 1e-7 of the supremum and stands for it; one that rises by more is
+// refused.
+constexpr double OMEGA_LIMIT_GAIN = 5e-8;
 constexpr double OMEGA_CEILING = 1e3;
 // The largest persistence whose alpha + beta stays below the cap.
 constexpr double P_MAX = PERSISTENCE_CAP - 0x1p-52;
@@ -105,10 +110,13 @@ Parameters box_parameters(const BoxPoint& x, double s2) noexcept {
 
 // Points on the faces and at the omega floor where maxima out of the
 // simplex's reach lie: ARCH(1) points (beta = 0), slow drifts of the variance
-// (alpha = 0) and suprema as omega -> 0; a lower-persistence mode.
+// (alpha = 0) and suprema as omega -> 0; a lower-persistence mode; the
+// persistence cap with alpha = 0, where the variance stays at its start or
+// grows slowly (the constant variance of independent returns among them).
 constexpr BoxPoint PROBES[] = {
     {0.7, 0.3, 1.0},          {OMEGA_FLOOR, 0.99, 0.0},   {OMEGA_FLOOR, 0.999, 0.0}, {OMEGA_FLOOR, 0.9999, 0.0},
-    {0.05, 0.95, 0.05},       {OMEGA_FLOOR, 0.98, 0.02},  {OMEGA_FLOOR, 0.995, 0.01},
+    {0.05, 0.95, 0.05},       {OMEGA_FLOOR, 0.98, 0.02},  {OMEGA_FLOOR, 0.995, 0.01}, {OMEGA_FLOOR, P_MAX, 0.0},
+    {1e-3, P_MAX, 0.0},       {1e-2, P_MAX, 0.0},         {1.0, 0.0, 0.0},
 };
 // More, where the best point found lies on an edge or has a low
 // persistence, the marks of a search that settled short: a grid over the
@@ -118,6 +126,14 @@ constexpr BoxPoint MORE_PROBES[] = {
     {0.1, 0.9, 0.1},     {0.01, 0.9, 0.1},    {0.1, 0.9, 0.03},    {0.01, 0.9, 0.03},   {0.03, 0.97, 0.1},
     {0.003, 0.97, 0.1},  {0.03, 0.97, 0.03},  {0.003, 0.97, 0.03}, {0.03, 0.97, 0.01},  {0.003, 0.97, 0.01},
     {0.01, 0.99, 0.03},  {0.001, 0.99, 0.03}, {0.01, 0.99, 0.01},  {0.001, 0.99, 0.01}, {0.002, 0.998, 0.005},
+};
+// Ordinary points inside the range (persistence 0.9 to 0.997, alpha 0.003
+// to 0.1, omega at its long-run level) searched from when a fit settled on an
+// edge.
+constexpr BoxPoint INTERIOR_STARTS[] = {
+    {0.05, 0.95, 0.05 / 0.95}, {0.10, 0.90, 0.05 / 0.90}, {0.02, 0.98, 0.05 / 0.98},
+    {0.10, 0.90, 0.10 / 0.90}, {0.05, 0.95, 0.10 / 0.95}, {0.02, 0.98, 0.10 / 0.98},
+    {0.01, 0.99, 0.01 / 0.99}, {0.003, 0.997, 0.003 / 0.997}, {0.03, 0.97, 0.003 / 0.97},
 };
 // The alpha shares probed at the persistence and omega of a fit that
 // settled short.
@@ -639,9 +655,9 @@ Garch11FitResult Garch11::fit(std::span<const double> returns) {
     // searched, by the bounded Newton method: a lower mode, a maximum on a
     // face or a supremum at omega -> 0 is found there.
     g::BoxSearch found{{}, g::INF};
-    const auto search = [&](const g::BoxPoint& x) {
+    const auto search = [&](const g::BoxPoint& x, bool to_the_end = false) {
         const g::BoxSearch candidate =
-            g::newton_search(squares, s2, x, std::isfinite(found.cost) ? &found : nullptr);
+            g::newton_search(squares, s2, x, std::isfinite(found.cost) && !to_the_end ? &found : nullptr);
         if (candidate.cost < found.cost) found = candidate;
     };
     for (const std::optional<Garch11FitResult>& run : {first, second})
@@ -664,6 +680,12 @@ Garch11FitResult Garch11::fit(std::span<const double> returns) {
         if (std::isfinite(found.cost) && found.x.p >= 0.5)
             for (const double share : g::SHARES) probe({found.x.w, found.x.p, share});
     }
+    // A fit that settled on an edge may have left an interior mode unseen
+    // (near independent returns the likelihood is nearly flat, with shallow
+    // modes): the search also runs from a few ordinary points inside the
+    // range, each to its own end, however it compares on the way.
+    if (std::isfinite(found.cost) && g::settled_short(found.x))
+        for (const g::BoxPoint& x : g::INTERIOR_STARTS) search(x, true);
     std::sort(probes.begin(), probes.begin() + count,
               [](const g::BoxSearch& a, const g::BoxSearch& b) { return a.cost < b.cost; });
     for (std::size_t i = 0, runs = 0; i < count && runs < g::PROBE_RUNS; ++i) {
@@ -680,7 +702,7 @@ Garch11FitResult Garch11::fit(std::span<const double> returns) {
             const g::BoxPoint below{g::OMEGA_FLOOR * 1e-3, found.x.p, found.x.s};
             const double cost_below = g::negative_log_likelihood(squares, g::box_parameters(below, s2), s2);
             const double incumbent = best ? -best->log_likelihood : g::INF;
-            if (cost_below < std::min(found.cost, incumbent) - g::IMPROVEMENT) {
+            if (cost_below < std::min(found.cost, incumbent) - g::OMEGA_LIMIT_GAIN) {
                 if (!best)
                     ORV_FAIL("GARCH fitting did not converge from either ACF start: {}; {}", first_error->what(),
                              second_error->what());

@@ -54,10 +54,13 @@ public:
     // Fits 4 to MAX_FIT_RETURNS returns. Runs the two moment-based simplex
     // starts, then a projected Newton search over omega >= 1e-12 s2,
     // alpha, beta >= 0 and alpha + beta below the cap (the faces included)
-    // from their ends and from probes on the faces and at the omega floor;
-    // a point it finds replaces the simplex fit when it gains more than
-    // 1e-9 per return. Fails with "GARCH likelihood has no maximum: ..."
-    // where the likelihood still rises as omega falls below 1e-12 s2.
+    // from their ends, from probes on the faces, at the omega floor and at
+    // the persistence cap, and, where it settled on an edge, from a few
+    // interior points; a point it finds replaces the simplex fit when it
+    // gains more than 1e-9 per return. A point on the omega floor stands for
+    // the supremum as omega -> 0 unless the likelihood still rises by more
+    // than 5e-8 per return a thousandfold lower: then it fails with "GARCH
+    // likelihood has no maximum: ...".
     // Returns whose mean square lies outside [2^-256, 2^256] are fitted
     // rescaled by a power of two; "GARCH fitted intercept or forecast
     // underflows (overflows) in the returns' units" where the result cannot

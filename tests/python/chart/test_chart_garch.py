@@ -2,6 +2,7 @@
 import inspect
 import math
 import re
+from types import SimpleNamespace
 
 import numpy as np
 import pytest
@@ -264,6 +265,40 @@ def test_fit_refuses_a_likelihood_that_still_rises_as_omega_vanishes():
     with pytest.raises(OrvaneError, match=located(
             "GARCH likelihood has no maximum: it still rises as omega falls below 1e-12 of the mean square")):
         chart.garch11_fit(r)
+
+
+def test_fit_returns_the_omega_limit_where_the_likelihood_has_settled():
+    # the variance falls a thousandfold for the last tenth: the supremum needs omega -> 0, but below 1e-12 of the
+    # mean square the likelihood rises by under 1e-8 per return, so the limit is returned, not refused
+    r = np.random.default_rng(1).standard_normal(250) * 0.01
+    r[225:] *= 0.001
+    fit = chart.garch11_fit(r)
+    s2 = float(np.mean(r * r))
+    assert fit.omega == pytest.approx(1e-12 * s2, rel=1e-9)
+    limit = SimpleNamespace(omega=1e-16 * s2, alpha=fit.alpha, beta=fit.beta)
+    assert -mean_cost(r, limit) - fit.log_likelihood < 1e-7
+
+
+# Points whose likelihood the fit must reach: a slowly growing variance at the persistence cap (15 returns) and
+# shallow interior modes of independent Gaussian returns, where the fit once settled on a face up to 1.8e-4 per
+# return lower. The likelihood is recomputed here at each point.
+KNOWN_POINTS = [
+    (None, 0.01279, 0.0, 0.99999999),
+    (1029, 0.011488775219421309, 0.003377980804677318, 0.9851277247644021),
+    (1011, 0.0016472584220793656, 0.0013267153312655213, 0.9969901271054804),
+]
+SHORT_SERIES = [0.00669908690803771, -0.001208603679467802, 0.0009149603389173275, -0.009910130988466149,
+                -0.006852575024632248, -0.004972736608575866, 0.002701304959859172, -0.009653608090234531,
+                -0.0007238823059864439, -0.0036755516896254587, 0.006550420198175695, 0.013128517579735006,
+                0.007934746284781245, -0.007312190702284833, 0.0023623813245177137]
+
+
+@pytest.mark.parametrize("seed, relative_omega, alpha, beta", KNOWN_POINTS)
+def test_fit_reaches_the_likelihood_of_a_known_point(seed, relative_omega, alpha, beta):
+    r = SHORT_SERIES if seed is None else list(np.random.default_rng(seed).standard_normal(3000) * 0.01)
+    s2 = sum(x * x for x in r) / len(r)
+    point = SimpleNamespace(omega=relative_omega * s2, alpha=alpha, beta=beta)
+    assert chart.garch11_fit(r).log_likelihood >= -mean_cost(r, point) - 1e-9
 
 
 # The supremum on the face alpha = 0, at the persistence cap or as omega -> 0, where the simplex stopped short;
