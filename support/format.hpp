@@ -64,6 +64,23 @@ inline void append_positional(std::string& out, const ShortestDigits& sd) {
     }
 }
 
+// Below 1e-4 and from 1e16 a real is shown in exponent form where a short
+// form is asked for: positional would pad it with zeros.
+inline bool exponent_form(double magnitude) { return magnitude < 1e-4 || magnitude >= 1e16; }
+
+// "d.ddde<exp10>", or "de<exp10>" for a single digit ("1.5e16", "1e-5").
+inline void append_exponent(std::string& out, const ShortestDigits& sd) {
+    out += sd.digits[0];
+    if (sd.count > 1) {
+        out += '.';
+        out.append(sd.digits + 1, static_cast<std::size_t>(sd.count - 1));
+    }
+    out += 'e';
+    char buf[8];
+    auto res = std::to_chars(buf, buf + sizeof(buf), sd.exp10);
+    out.append(buf, static_cast<std::size_t>(res.ptr - buf));
+}
+
 inline bool append_nonfinite(std::string& out, double x) {
     if (std::isnan(x)) {
         out += "NaN";
@@ -119,14 +136,8 @@ inline void display_debug_real(std::string& out, double x) {
     }
     const double magnitude = std::fabs(x);
     const auto sd = format_detail::shortest_digits(magnitude);
-    if (magnitude < 1e-4 || magnitude >= 1e16) {
-        out += sd.digits[0];
-        if (sd.count > 1) {
-            out += '.';
-            out.append(sd.digits + 1, static_cast<std::size_t>(sd.count - 1));
-        }
-        out += 'e';
-        display(out, sd.exp10);
+    if (format_detail::exponent_form(magnitude)) {
+        format_detail::append_exponent(out, sd);
         return;
     }
     format_detail::append_positional(out, sd);
@@ -165,6 +176,26 @@ inline void display(std::string& out, Sci3 v) {
     int exponent = 0;
     std::from_chars(e + 1 + (e[1] == '+' ? 1 : 0), res.ptr, exponent);
     display(out, exponent);
+}
+
+// A real in short form: as display() between 1e-4 and 1e16, in exponent form
+// outside ("1e300", "-2.5e-7"), so a huge or tiny input does not fill a
+// message with zeros.
+struct Short {
+    double value;
+};
+[[nodiscard]] inline Short short_form(double x) { return Short{x}; }
+
+inline void display(std::string& out, Short v) {
+    const double x = v.value;
+    if (format_detail::append_nonfinite(out, x)) return;
+    const double magnitude = std::fabs(x);
+    if (x == 0.0 || !format_detail::exponent_form(magnitude)) {
+        display(out, x);
+        return;
+    }
+    if (std::signbit(x)) out += '-';
+    format_detail::append_exponent(out, format_detail::shortest_digits(magnitude));
 }
 
 // A string in double quotes with quotes, backslashes and control characters escaped.

@@ -23,6 +23,7 @@
 #include "core/time/time_unit.hpp"
 #include "support/assert.hpp"
 #include "support/fatal.hpp"
+#include "support/format.hpp"
 
 namespace orvane {
 
@@ -289,6 +290,11 @@ Real CreditDefaultSwap::implied_hazard_rate(const Handle<YieldTermStructure>& di
         }
         return *error;
     };
+    // Named here: the search would report a non-finite target or the guess
+    // a recovery of 1 makes infinite only as a failed function value.
+    ORV_REQUIRE(std::isfinite(target_npv), "target_npv must be finite, not {}", short_form(target_npv));
+    ORV_REQUIRE(recovery_rate >= 0.0 && recovery_rate < 1.0, "recovery_rate must be in [0, 1), not {}",
+                short_form(recovery_rate));
     const Real guess = spread_ / (1.0 - recovery_rate) * 365.0 / 360.0;
     const Real step = guess * 0.1;
     Brent solver(MAX_EVALUATIONS);
@@ -331,7 +337,8 @@ Real CreditDefaultSwap::implied_hazard_rate(const Handle<YieldTermStructure>& di
     }
     ORV_FAIL("target NPV {} not reached: the search valued hazard rates from {} (NPV {}) to {} (NPV {}), and the "
              "valuation fails at hazard rate {}",
-             target_npv, *seen.low_rate, *seen.low_npv, *seen.high_rate, *seen.high_npv, failed);
+             short_form(target_npv), short_form(*seen.low_rate), short_form(*seen.low_npv),
+             short_form(*seen.high_rate), short_form(*seen.high_npv), short_form(failed));
 }
 
 Date CreditDefaultSwap::protection_end_date() const {

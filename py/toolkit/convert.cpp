@@ -60,6 +60,56 @@ PyObject* slot_result(PyObject* r, PyObject* obj, const char* arg, const char* m
                 fmt("argument '{}': {}.{} returned non-{} (type {})", arg, type_name(obj), method, expected, got));
 }
 
+// NumPy's array type when `type` is it or derives from it (by name, like
+// NumPy's bool scalar), else null.
+PyTypeObject* numpy_array_type(PyTypeObject* type) {
+    for (; type; type = type->tp_base)
+        if (std::strcmp(type->tp_name, "numpy.ndarray") == 0) return type;
+    return nullptr;
+}
+
+// NumPy refuses to turn an array of one or more dimensions into a number
+// with a TypeError that names no argument ("only 0-dimensional arrays can be
+// converted to Python scalars"): called with that error pending, this
+// replaces it by one naming the argument. Only NumPy's own conversion slot is
+// so read; what a subclass's own __float__ or __index__ raises, and every
+// other error, is left pending. `zero_dims_named` also names a refusal of a
+// 0-dimensional array (NumPy's __index__ runs no Python code; its __float__
+// of an object array runs the element's).
+void name_refused_array(PyObject* obj, const char* arg, unaryfunc PyNumberMethods::*slot, const char* expected,
+                        bool zero_dims_named) {
+    if (!PyErr_ExceptionMatches(PyExc_TypeError)) return;
+    PyTypeObject* array = numpy_array_type(Py_TYPE(obj));
+    if (!array || !array->tp_as_number || Py_TYPE(obj)->tp_as_number->*slot != array->tp_as_number->*slot) return;
+    PyObject *t, *v, *tb;
+    PyErr_Fetch(&t, &v, &tb);
+    long dims = -1;
+    if (PyObject* ndim = PyObject_GetAttrString(obj, "ndim")) {
+        dims = PyLong_AsLong(ndim);
+        Py_DECREF(ndim);
+    }
+    if (PyErr_Occurred()) {
+        // a subclass's own ndim failed: an interrupt or exit it raised wins
+        if (!pending_error_is_replaceable()) {
+            Py_XDECREF(t);
+            Py_XDECREF(v);
+            Py_XDECREF(tb);
+            throw ErrorAlreadySet{};
+        }
+        PyErr_Clear();
+        dims = -1;
+    }
+    if (dims > 0) {
+        Py_XDECREF(t);
+        Py_XDECREF(v);
+        Py_XDECREF(tb);
+        throw_error(PyExc_TypeError,
+                    fmt("argument '{}': a {}-dimensional array is not accepted as {}", arg, dims, expected));
+    }
+    PyErr_Restore(t, v, tb);
+    if (dims == 0 && zero_dims_named) rethrow_named(PyExc_TypeError, arg);
+}
+
 bool is_int(PyObject* o) { return PyLong_Check(o); }
 bool is_float(PyObject* o) { return PyFloat_Check(o); }
 
@@ -71,7 +121,9 @@ PyObject* as_int(PyObject* obj, const char* arg) {
         throw_error(PyExc_TypeError,
                     fmt("argument '{}': '{}' object cannot be interpreted as an integer", arg, type_name(obj)));
     check_c_stack();  // __index__ may call back into the package
-    return slot_result(nb->nb_index(obj), obj, arg, "__index__", &is_int, "int");
+    PyObject* r = nb->nb_index(obj);
+    if (!r) name_refused_array(obj, arg, &PyNumberMethods::nb_index, "an integer", true);
+    return slot_result(r, obj, arg, "__index__", &is_int, "int");
 }
 
 // An int as a double; one beyond the double range is an OverflowError.
@@ -146,7 +198,9 @@ double load_real(PyObject* obj, const char* arg) {
     PyNumberMethods* nb = Py_TYPE(obj)->tp_as_number;
     if (nb && (nb->nb_float || nb->nb_index)) check_c_stack();  // they may call back into the package
     if (nb && nb->nb_float) {
-        PyObject* f = d::slot_result(nb->nb_float(obj), obj, arg, "__float__", &d::is_float, "float");
+        PyObject* r = nb->nb_float(obj);
+        if (!r) d::name_refused_array(obj, arg, &PyNumberMethods::nb_float, "a number", false);
+        PyObject* f = d::slot_result(r, obj, arg, "__float__", &d::is_float, "float");
         const double v = PyFloat_AS_DOUBLE(f);
         Py_DECREF(f);
         return v;

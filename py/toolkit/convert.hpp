@@ -4,8 +4,9 @@
 // type P, or sets a Python error naming the argument and throws
 // ErrorAlreadySet. The converters report only their own findings (a wrong
 // type, an int out of the parameter's width, a conversion method returning
-// the wrong type); whatever the object's own __float__, __index__, __len__,
-// __iter__ or __getitem__ raises propagates unchanged:
+// the wrong type, a NumPy array that NumPy will not turn into a number);
+// whatever the object's own __float__, __index__, __len__, __iter__ or
+// __getitem__ raises propagates unchanged:
 //   double            any real number (float, int, objects with __float__;
 //                     never a complex number, NumPy's included)
 //   bool              Python bools and NumPy bool scalars only

@@ -74,6 +74,24 @@ TEST(Format, ThreeDecimalExponentForm) {
     }
 }
 
+TEST(Format, ShortRealsSwitchToExponentOnlyWhenPositionalPadsWithZeros) {
+    const double inf = std::numeric_limits<double>::infinity();
+    struct Case {
+        double value;
+        const char* text;
+    } cases[] = {
+        {1e300, "1e300"},          {-1e300, "-1e300"}, {1.5e16, "1.5e16"},   {1e16, "1e16"},
+        {9999999999999998.0, "9999999999999998"},     {5999000.0, "5999000"}, {0.0001, "0.0001"},
+        {-2.5e-7, "-2.5e-7"},      {5e-324, "5e-324"}, {0.0, "0"},           {-0.0, "-0"},
+        {std::nan(""), "NaN"},     {-inf, "-inf"},     {0.30000000000000004, "0.30000000000000004"},
+    };
+    for (std::size_t row = 0; row < std::size(cases); ++row) {
+        const auto& c = cases[row];
+        SCOPED_TRACE(::testing::Message() << "row " << row);
+        EXPECT_EQ(to_display(short_form(c.value)), c.text);
+    }
+}
+
 TEST(Format, QuotedStringsEscapeControlCharacters) {
     EXPECT_EQ(to_display(quote("a\"b\\c\nd\te")), R"("a\"b\\c\nd\te")");
     EXPECT_EQ(to_display(quote(std::string("\x01\x1b", 2))), R"("\u{1}\u{1b}")");

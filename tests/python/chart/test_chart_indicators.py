@@ -254,8 +254,8 @@ def test_numpy_arrays_read_like_lists():
     for arg in (bad, bad.tolist()):
         with pytest.raises(OrvaneError, match=located("nonfinite close at index 7")):
             chart.sma(arg, 3)
-    # rows of a 2-D array are no reals: NumPy's own error comes through
-    with pytest.raises(TypeError, match=r"arrays can be converted to Python scalars"):
+    # rows of a 2-D array are no reals: the refusal names the argument
+    with pytest.raises(TypeError, match=r"^argument 'close': a 1-dimensional array is not accepted as a number$"):
         chart.sma(np.ones((3, 2)), 2)
     # the array is read, never kept or changed
     before = close.copy()

@@ -280,6 +280,33 @@ def test_implied_hazard_rate_above_zero_keeps_its_bits(market, spread, hazard, s
     assert cds.implied_hazard_rate(cds.npv(), market.discount, A365, 0.4, 1e-12, model) == expected
 
 
+@pytest.mark.parametrize("model", MODELS)
+@pytest.mark.parametrize(
+    "target, recovery, message",
+    [
+        (float("nan"), 0.4, "target_npv must be finite, not NaN"),
+        (float("inf"), 0.4, "target_npv must be finite, not inf"),
+        (-float("inf"), 0.4, "target_npv must be finite, not -inf"),
+        (0.0, 1.0, "recovery_rate must be in [0, 1), not 1"),
+        (0.0, 1.5, "recovery_rate must be in [0, 1), not 1.5"),
+        (0.0, -0.5, "recovery_rate must be in [0, 1), not -0.5"),
+        (0.0, float("nan"), "recovery_rate must be in [0, 1), not NaN"),
+        (0.0, 1e300, "recovery_rate must be in [0, 1), not 1e300"),
+    ],
+)
+def test_implied_hazard_rate_names_a_target_or_recovery_it_cannot_solve_for(market, target, recovery, message, model):
+    with pytest.raises(orvane.OrvaneError, match=LOCATED + re.escape(message) + "$"):
+        market.cds().implied_hazard_rate(target, market.discount, A365, recovery, 1e-10, model)
+
+
+@pytest.mark.parametrize("side, sign", SIDES)
+def test_implied_hazard_rate_prints_a_huge_target_short(market, side, sign):
+    cds = standard_five_year(market, 0.01, 0.02, PricingModel.Isda, side)
+    with pytest.raises(orvane.OrvaneError, match=LOCATED + re.escape(f"target NPV {'-' if sign < 0 else ''}1e300 not "
+                                                                     "reached: the search valued hazard rates from ")):
+        cds.implied_hazard_rate(sign * 1e300, market.discount, A365, 0.4, 1e-12, PricingModel.Isda)
+
+
 def test_implied_hazard_rate_under_isda_refuses_act_360(market):
     cds = market.cds()
     # every trial valuation is refused by the ISDA engine, which ends the search

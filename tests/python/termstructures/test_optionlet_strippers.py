@@ -198,3 +198,17 @@ def test_a_caplet_step_longer_than_the_index_tenor_is_refused_by_name(market):
                        r"the caplet step \(optionlet frequency 1Y\) must be the index tenor \(6M\)$"):
         s.atm_optionlet_rates()
     assert "The step must be the index tenor" in OptionletStripper1.__doc__
+
+
+@pytest.mark.parametrize("count, unit, step, first_cap", [
+    (3, "Months", "3M", "6M"),
+    (2, "Months", "2M", "4M"),
+    (1, "Months", "1M", "2M"),
+    (13, "Weeks", "13W", "26W"),
+], ids=["3M", "2M", "1M", "13W"])
+def test_a_caplet_step_shorter_than_the_index_tenor_is_refused_by_name(market, count, unit, step, first_cap):
+    # the first cap, two steps long, holds no 6M coupon past the spot one
+    s = stripper(market, optionlet_frequency=Period(count, unit))
+    with pytest.raises(OrvaneError, match=LOCATED + rf"cap for optionlet tenor {first_cap} has no floating coupon: "
+                       rf"the caplet step \(optionlet frequency {step}\) must be the index tenor \(6M\)$"):
+        s.atm_optionlet_rates()

@@ -94,7 +94,16 @@ void OptionletStripper1::strip() const {
                                  .with_pricing_engine(date_engine)
                                  .build();
             const CapFloor::IborLeg& leg = cap->floating_leg();
-            ORV_REQUIRE(!leg.empty(), "cap for optionlet tenor {} has no floating coupon", lengths[i]);
+            if (leg.empty()) {
+                // A step shorter than the index tenor makes the first caps
+                // shorter than two coupons: name the rule they break.
+                const Period step = r.optionlet_frequency().value_or(index->tenor());
+                ORV_REQUIRE(step == index->tenor(),
+                            "cap for optionlet tenor {} has no floating coupon: the caplet step (optionlet "
+                            "frequency {}) must be the index tenor ({})",
+                            lengths[i], step, index->tenor());
+                ORV_FAIL("cap for optionlet tenor {} has no floating coupon", lengths[i]);
+            }
             coupon_counts[i] = leg.size();
             if (i + 1 == rows) longest = leg;
         }
