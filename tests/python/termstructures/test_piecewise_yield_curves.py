@@ -578,6 +578,70 @@ def test_least_squares_global_curves_whose_typos_are_corrected_fit_as_new_curves
         assert corrected == pytest.approx(new, rel=1e-9), case
 
 
+def euribor_3m_strip_with_two_sevens(settings):
+    """The least-squares 3M strip with a second, semiannual 7Y swap on the 7Y pillar: (helpers, quotes by name, in
+    the helpers' order)."""
+    helpers, quotes = euribor_3m_strip(settings)
+    quotes["7Ys"] = SimpleQuote(0.0291)
+    helpers.append(SwapRateHelper(quotes["7Ys"], Period(7, "Years"), Calendar.target(), Frequency.Semiannual,
+                                  BusinessDayConvention.ModifiedFollowing, DayCounter.thirty360_bond_basis(),
+                                  Euribor(Period(3, "Months"), None, settings)))
+    return helpers, quotes
+
+
+@pytest.mark.parametrize("interpolation, name, wrong, evaluations", [
+    # the minimiser met a trial curve the interpolation refuses ("requires positive y values, got y[7] = 0"),
+    # after 321 to 9,421 evaluations
+    ("LogLinear", "4Y", 1e4, 200), ("LogLinear", "7Y", 1e4, 200), ("LogLinear", "10Y", 1e4, 200),
+    ("LogLinear", "21x24", 1e4, 200),
+    # a trial curve priced a swap at "non-finite NPV: NaN", after 57 to 824 evaluations
+    ("Linear", "4Y", -5.0, 60), ("Linear", "10Y", 1e3, 60), ("Linear", "21x24", 1e4, 400),
+    # "failed to minimize to required accuracy: MaxIterations": the 1000 iterations are spent, then named
+    ("LogLinear", "10Y", 50.0, None), ("Linear", "4Y", 1e4, None),
+])
+def test_a_least_squares_global_fit_refused_for_a_wrong_quote_names_it_as_the_iterative_bootstrap_does(
+        settings, interpolation, name, wrong, evaluations):
+    helpers, quotes = euribor_3m_strip_with_two_sevens(settings)
+    quotes[name].set_value(wrong)
+    culprit = helpers[list(quotes).index(name)]
+    prefix = (f"bootstrap failed at pillar {iso(culprit.pillar_date())} (maturity {iso(culprit.maturity_date())}): "
+              "root not bracketed: ")
+    # one helper per pillar for the iterative bootstrap: without the 2Y swap (the 21x24 FRA's pillar) and the
+    # semiannual 7Y swap
+    single = [h for h in helpers if h is not helpers[6] and h is not helpers[-1]]
+    with pytest.raises(orvane.OrvaneError, match=LOCATED + re.escape(prefix)):
+        PiecewiseYieldCurve(TODAY, single, A365, interpolation).discount(1.0)
+    calls = []
+    curve = PiecewiseYieldCurve(TODAY, helpers, A365, interpolation, "global",
+                                additional_penalties=lambda times, data: calls.append(1) or [])
+    with pytest.raises(orvane.OrvaneError, match=LOCATED + re.escape(prefix)):
+        curve.discount(1.0)
+    if evaluations:
+        # the first trial curve that fails ends the minimisation
+        assert len(calls) < evaluations
+
+
+@pytest.mark.parametrize("interpolation", ["Linear", "LogLinear"])
+@pytest.mark.parametrize("wrong", [float("nan"), float("inf"), -float("inf")])
+def test_a_global_fit_with_a_non_finite_quote_names_the_helper_before_solving(settings, interpolation, wrong):
+    helpers, quotes = euribor_3m_strip_with_two_sevens(settings)
+    calls = []
+    curve = PiecewiseYieldCurve(TODAY, helpers, A365, interpolation, "global",
+                                additional_penalties=lambda times, data: calls.append(1) or [])
+    curve.discount(1.0)
+    calls.clear()
+    for name, pillar in [("21x24", "2026-01-19"), ("7Ys", "2031-01-17")]:
+        right = quotes[name].value()
+        quotes[name].set_value(wrong)
+        with pytest.raises(orvane.OrvaneError, match=LOCATED + re.escape(
+                f"instrument (maturity: {pillar}, pillar: {pillar}) has a non-finite quote: {wrong}".replace(
+                    "nan", "NaN")) + "$"):
+            curve.discount(1.0)
+        assert not calls
+        quotes[name].set_value(right)
+    assert curve.discount(1.0) == PiecewiseYieldCurve(TODAY, helpers, A365, interpolation, "global").discount(1.0)
+
+
 # ---- a user's accuracy: the misses it explains are accepted ----
 
 IMM_2024 = [Date(20, 3, 2024), Date(19, 6, 2024), Date(18, 9, 2024), Date(18, 12, 2024), Date(19, 3, 2025),
