@@ -243,10 +243,13 @@ private:
         std::size_t evaluations;
     };
 
-    // One stand-alone solve: set-up, minimisation, the nodes; a solve from
-    // the previous solution that fails, or that ends a least-squares fit
-    // costlier than one of its checkpoints (see solve), is run again from
-    // the fresh start.
+    // One stand-alone solve: set-up, minimisation, the nodes. A least-squares
+    // read whose quotes jumped since the last fit starts from the fresh start;
+    // a solve from the previous solution that fails, that runs past the
+    // evaluations of the last fresh solve, or that ends a least-squares fit
+    // costlier than one of its checkpoints (see solve), is run again from the
+    // fresh start. A refused fresh solve names the helper the iterative
+    // bootstrap would name, where one is to blame (name_failing_helper).
     template <GlobalBootstrapCurve C>
     void solve(const C& curve) const;
     // The minimisation from x0 and the accepted nodes; throws its failure.

@@ -143,8 +143,12 @@ public:
     // is reported. A least-squares solve (more residuals than unknowns)
     // started from an earlier solution whose cost exceeds that of one of its
     // checkpoints (SeedCheckpoints), priced at the current quotes, is also run
-    // from the fresh start, and the better of the two fits is kept. After any
-    // failure past the set-up every contributor is invalidated.
+    // from the fresh start, and the better of the two fits is kept; a seeded
+    // least-squares solve whose quotes jumped since the last fit, or that runs
+    // past the evaluations of the last fresh solve, is run from the fresh start
+    // (SeedCheckpoints). The first evaluation that fails ends the
+    // minimisation. After any failure past the set-up every contributor is
+    // invalidated.
     void run() const;
 
     [[nodiscard]] const std::optional<Real>& accuracy() const noexcept { return accuracy_; }
