@@ -398,6 +398,43 @@ TEST(GlobalBootstrap, ALeastSquaresFitLedIntoAPoorerBasinIsSolvedAgainFromTheFre
     EXPECT_EQ(after, make_curve()->data());
 }
 
+TEST(GlobalBootstrap, SeedCheckpointsTellAJumpBoundASeededSolveAndKeepEarlierSolutions) {
+    SeedCheckpoints checkpoints;
+    const EndCriteria criteria(1000, 10, 1e-12, 1e-12, 1e-12);
+    EXPECT_FALSE(checkpoints.jumped(V{0.03, 0.04}));  // nothing accepted yet
+    EXPECT_EQ(checkpoints.seeded_criteria(criteria, 4).max_iterations(), 1000U);
+    // a square fit: no jump and no bound
+    checkpoints.accept(V{-0.1, -0.2}, 0.0, V{0.03, 0.04}, false, 40);
+    EXPECT_FALSE(checkpoints.jumped(V{3.0, 0.04}));
+    EXPECT_EQ(checkpoints.seeded_criteria(criteria, 2).max_iterations(), 1000U);
+    // a least-squares fit from the fresh start after 40 evaluations of 3 = 2 + 1 each
+    checkpoints.accept(V{-0.1, -0.2}, 1e-4, V{0.03, 0.04, 96.5}, true, 40);
+    struct Case {
+        V quotes;
+        bool jumped;
+    };
+    for (const Case& c : {Case{{0.0301, 0.04, 96.5}, false}, Case{{0.0399, 0.04, 96.5}, false},
+                          Case{{0.0401, 0.04, 96.5}, true}, Case{{0.03, -0.96, 96.5}, true},
+                          Case{{0.03, 0.04, 97.4}, false}, Case{{0.03, 0.04, 97.5}, true},
+                          Case{{0.03, std::numeric_limits<Real>::quiet_NaN(), 96.5}, true},
+                          Case{{0.03, 0.04}, false}})
+        EXPECT_EQ(checkpoints.jumped(c.quotes), c.jumped) << c.quotes.size() << " " << c.quotes[0] << " "
+                                                          << c.quotes[1];
+    const EndCriteria bounded = checkpoints.seeded_criteria(criteria, 2);
+    EXPECT_EQ(bounded.max_iterations(), 16U);  // 14 iterations' evaluations, plus two
+    EXPECT_EQ(bounded.function_epsilon(), criteria.function_epsilon());
+    EXPECT_EQ(checkpoints.seeded_criteria(EndCriteria(10, 5, 1e-12, 1e-12, 1e-12), 2).max_iterations(), 10U);
+    // seeded fits keep the last fresh count; the solution before the last and the best stay checkpoints
+    checkpoints.accept(V{-0.3, -0.4}, 5e-4, V{0.03, 0.04, 96.5}, true, std::nullopt);
+    EXPECT_EQ(checkpoints.seeded_criteria(criteria, 2).max_iterations(), 16U);
+    checkpoints.accept(V{-0.5, -0.6}, 2e-4, V{0.03, 0.04, 96.5}, true, 100);
+    const auto kept = checkpoints.of_size(2);
+    ASSERT_EQ(kept.size(), 2U);
+    EXPECT_EQ(V(kept[0].begin(), kept[0].end()), (V{-0.3, -0.4}));  // before the last
+    EXPECT_EQ(V(kept[1].begin(), kept[1].end()), (V{-0.1, -0.2}));  // the best at its own quotes
+    EXPECT_TRUE(checkpoints.of_size(3).empty());
+}
+
 TEST(GlobalBootstrap, AFailedReadKeepsTheCheckpointThatCatchesAPoorerBasin) {
     // The two-basin fit above in quotes 200 times smaller, so that the wrong tilt (0.005 for -0.0002) is no jump
     // and the read stays seeded. A read that fails (a NaN quote) sends the next read of the wrong tilt to the
