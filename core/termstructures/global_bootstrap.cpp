@@ -20,6 +20,10 @@ void fail_invalid_additional_quote(Date maturity) {
     ORV_FAIL("additional instrument (maturity: {}) has an invalid quote", maturity);
 }
 
+void fail_nonfinite_quote(Date maturity, Date pillar, Real quote) {
+    ORV_FAIL("instrument (maturity: {}, pillar: {}) has a non-finite quote: {}", maturity, pillar, quote);
+}
+
 void fail_reentered() {
     ORV_FAIL(
         "global bootstrap re-entered during calculation; additional-variable helpers must use unregistered quote "

@@ -26,6 +26,7 @@
 #include <memory>
 #include <optional>
 #include <span>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -39,6 +40,7 @@
 #include "core/math/optimization/end_criteria.hpp"
 #include "core/math/optimization/levenberg_marquardt.hpp"
 #include "core/math/optimization/problem.hpp"
+#include "core/math/solvers1d/brent.hpp"
 #include "core/termstructures/additional_bootstrap_variables.hpp"
 #include "core/patterns/lazy_object.hpp"
 #include "core/termstructures/iterative_bootstrap.hpp"
@@ -75,6 +77,7 @@ namespace global_bootstrap_detail {
 [[noreturn]] void fail_not_enough(std::size_t points, std::size_t required);
 [[noreturn]] void fail_invalid_quote(Date maturity, Date pillar);
 [[noreturn]] void fail_invalid_additional_quote(Date maturity);
+[[noreturn]] void fail_nonfinite_quote(Date maturity, Date pillar, Real quote);
 [[noreturn]] void fail_reentered();
 [[noreturn]] void fail_minimization(EndCriteriaType type);
 // "multi-curve contributor has no state: {operation} ran before setup_cost_function"
@@ -191,6 +194,11 @@ public:
         if (!state_) global_bootstrap_detail::fail_no_state("add_unexplained_quote_errors");
         add_unexplained_quote_errors(curve, *state_, accuracy, worst);
     }
+    void append_cost_function_quotes(std::vector<Real>& quotes) const {
+        if (!state_) global_bootstrap_detail::fail_no_state("append_quotes");
+        const std::vector<Real> own = quotes_of(*state_);
+        quotes.insert(quotes.end(), own.begin(), own.end());
+    }
     template <GlobalBootstrapCurve C>
     void discard_cost_function_solution(const C& curve) const {
         curve.node_store().borrow_mut()->valid = false;
@@ -231,17 +239,36 @@ private:
         Real cost;
         std::size_t residuals;
         bool least_squares;
+        // the cost function's evaluations
+        std::size_t evaluations;
     };
 
-    // One stand-alone solve: set-up, minimisation, the nodes; a solve from
-    // the previous solution that fails, or that ends a least-squares fit
-    // costlier than one of its checkpoints (see solve), is run again from
-    // the fresh start.
+    // One stand-alone solve: set-up, minimisation, the nodes. A least-squares
+    // read whose quotes jumped since the last fit starts from the fresh start;
+    // a solve from the previous solution that fails, that runs past the
+    // evaluations of the last fresh solve, or that ends a least-squares fit
+    // costlier than one of its checkpoints (see solve), is run again from the
+    // fresh start. A refused fresh solve names the helper the iterative
+    // bootstrap would name, where one is to blame (name_failing_helper).
     template <GlobalBootstrapCurve C>
     void solve(const C& curve) const;
     // The minimisation from x0 and the accepted nodes; throws its failure.
+    // `seeded_unknowns`, for a solve from the previous solution, bounds its
+    // iterations (SeedCheckpoints::seeded_criteria).
     template <GlobalBootstrapCurve C>
-    Fit solve_from(const C& curve, const GlobalBootstrapState& state, Array x0) const;
+    Fit solve_from(const C& curve, const GlobalBootstrapState& state, Array x0,
+                   std::optional<std::size_t> seeded_unknowns) const;
+    // The quote of every helper of `state`, in order.
+    static std::vector<Real> quotes_of(const GlobalBootstrapState& state);
+    // After a failed solve from the fresh start: solves node after node as the
+    // iterative bootstrap does (each helper of non-zero weight in pillar
+    // order, its node alone over the first bracket from the fresh start, the
+    // nodes after it left out) and throws the failure of the first helper no
+    // node fits, named as the iterative bootstrap names it. Returns when each
+    // helper fits so, or when one cannot be priced (the solve's own failure
+    // stands). Leaves the nodes as trial values.
+    template <GlobalBootstrapCurve C>
+    static void name_failing_helper(const C& curve, const GlobalBootstrapState& state, Real accuracy);
     // Whether `fit` costs more than one of `checkpoints` costs at the current
     // quotes (a checkpoint that cannot be priced counts for nothing). Leaves
     // the nodes at the last checkpoint priced.
@@ -293,6 +320,7 @@ public:
         : bootstrap_(bootstrap), curve_(curve), state_(state) {}
 
     [[nodiscard]] Array values(const Array& x) const override {
+        ++evaluations_;
         try {
             bootstrap_.set_argument(curve_, state_.node_count, x.data());
             return bootstrap_.evaluate(curve_, state_, penalty_count_);
@@ -304,12 +332,14 @@ public:
 
     [[nodiscard]] const std::optional<CoreError>& failure() const noexcept { return failure_; }
     [[nodiscard]] std::size_t penalty_count() const noexcept { return penalty_count_; }
+    [[nodiscard]] std::size_t evaluations() const noexcept { return evaluations_; }
 
 private:
     const GlobalBootstrap& bootstrap_;
     const C& curve_;
     const GlobalBootstrapState& state_;
     mutable std::size_t penalty_count_ = 0;
+    mutable std::size_t evaluations_ = 0;
     mutable std::optional<CoreError> failure_;
 };
 
@@ -376,11 +406,15 @@ std::pair<GlobalBootstrapState, Array> GlobalBootstrap::setup(const C& curve) co
 
     const auto shared = curve.term_structure_shared();
     for (const auto& helper : state.helpers) {
+        Real quote;
         try {
-            (void)Shared::quote_value(*helper);
+            quote = Shared::quote_value(*helper);
         } catch (const CoreError&) {
             detail::fail_invalid_quote(Shared::maturity_date(*helper), Shared::pillar_date(*helper));
         }
+        // no fit reprices it, and every residual of the solve would be NaN
+        if (!std::isfinite(quote))
+            detail::fail_nonfinite_quote(Shared::maturity_date(*helper), Shared::pillar_date(*helper), quote);
         Shared::set_term_structure(*helper, shared);
     }
     for (const RateHelper* helper : additional) {
@@ -470,16 +504,28 @@ void GlobalBootstrap::calculate(const C& curve) const {
 template <GlobalBootstrapCurve C>
 void GlobalBootstrap::solve(const C& curve) const {
     auto [state, x0] = setup(curve);
+    std::vector<Real> quotes = quotes_of(state);
+    if (state.seeded && checkpoints_.jumped(quotes)) {
+        // A quote jumped since the last least-squares fit (a typo or its
+        // correction): from the nodes it leaves the minimiser can stop on a far
+        // plateau, or wander there for long. The read starts where a new curve
+        // starts, so it fits as a new curve does and costs as much.
+        if (additional_variables_) additional_variables_->restore();
+        curve.node_store().borrow_mut()->valid = false;
+        std::tie(state, x0) = setup(curve);
+    }
     if (!state.seeded) {
-        const Fit fit = solve_from(curve, state, std::move(x0));
-        checkpoints_.restart(fit.point.data(), fit.cost);
+        const Fit fit = solve_from(curve, state, std::move(x0), std::nullopt);
+        checkpoints_.accept(fit.point.data(), fit.cost, std::move(quotes), fit.least_squares, fit.evaluations);
         return;
     }
-    // the previous solution: a checkpoint of the next seeded solve
-    std::vector<Real> previous(x0.begin(), x0.end());
     std::optional<Fit> fit;
+    std::optional<std::size_t> fresh_evaluations;
+    const std::size_t unknowns = x0.size();
     try {
-        fit = solve_from(curve, state, std::move(x0));
+        // a seeded least-squares solve that runs longer than a fresh one is
+        // given up for the fresh start
+        fit = solve_from(curve, state, std::move(x0), unknowns);
     } catch (const CoreError&) {
         // The previous nodes can lead the minimiser astray (into a stationary
         // point that is no root, or through non-finite trial curves after a
@@ -487,8 +533,10 @@ void GlobalBootstrap::solve(const C& curve) const {
     }
     if (!fit) {
         if (additional_variables_) additional_variables_->restore();
+        curve.node_store().borrow_mut()->valid = false;
         auto [fresh, fresh_x0] = setup(curve);
-        fit = solve_from(curve, fresh, std::move(fresh_x0));
+        fit = solve_from(curve, fresh, std::move(fresh_x0), std::nullopt);
+        fresh_evaluations = fit->evaluations;
     } else if (fit->least_squares) {
         // A least-squares fit has no root to check: from the nodes of a
         // mistyped quote the minimiser can stop at a stationary point far from
@@ -510,10 +558,11 @@ void GlobalBootstrap::solve(const C& curve) const {
                 std::optional<Fit> other;
                 try {
                     auto [fresh, fresh_x0] = setup(curve);
-                    other = solve_from(curve, fresh, std::move(fresh_x0));
+                    other = solve_from(curve, fresh, std::move(fresh_x0), std::nullopt);
                 } catch (const CoreError&) {
                     // the fit from the previous nodes stands
                 }
+                if (other) fresh_evaluations = other->evaluations;
                 if (other && other->cost <= fit->cost)
                     fit = std::move(other);
                 else
@@ -521,7 +570,15 @@ void GlobalBootstrap::solve(const C& curve) const {
             }
         }
     }
-    checkpoints_.advance(std::move(previous), fit->point.data(), fit->cost);
+    checkpoints_.accept(fit->point.data(), fit->cost, std::move(quotes), fit->least_squares, fresh_evaluations);
+}
+
+inline std::vector<Real> GlobalBootstrap::quotes_of(const GlobalBootstrapState& state) {
+    using Shared = BootstrapHelperShared<RateHelper>;
+    std::vector<Real> quotes;
+    quotes.reserve(state.helpers.size());
+    for (const auto& helper : state.helpers) quotes.push_back(Shared::quote_value(*helper));
+    return quotes;
 }
 
 template <GlobalBootstrapCurve C>
@@ -537,30 +594,37 @@ bool GlobalBootstrap::worse_than_checkpoints(const C& curve, const GlobalBootstr
 }
 
 template <GlobalBootstrapCurve C>
-GlobalBootstrap::Fit GlobalBootstrap::solve_from(const C& curve, const GlobalBootstrapState& state,
-                                                 Array x0) const {
+GlobalBootstrap::Fit GlobalBootstrap::solve_from(const C& curve, const GlobalBootstrapState& state, Array x0,
+                                                 std::optional<std::size_t> seeded_unknowns) const {
     namespace detail = global_bootstrap_detail;
     const Real accuracy = accuracy_ ? *accuracy_ : curve.accuracy();
     LevenbergMarquardt method(accuracy, accuracy, accuracy, false);
-    const EndCriteria criteria = end_criteria_ ? *end_criteria_ : EndCriteria(1000, 10, accuracy, accuracy, accuracy);
+    EndCriteria criteria = end_criteria_ ? *end_criteria_ : EndCriteria(1000, 10, accuracy, accuracy, accuracy);
+    if (seeded_unknowns) criteria = checkpoints_.seeded_criteria(criteria, *seeded_unknowns);
 
     const GlobalCost<C> cost(*this, curve, state);
+    const StopAtFailure<GlobalCost<C>> stopping(cost);
     const NoConstraint constraint;
-    Problem problem(cost, constraint, std::move(x0));
+    Problem problem(stopping, constraint, std::move(x0));
     EndCriteriaType type;
     try {
-        type = method.minimize(problem, criteria);
+        try {
+            type = method.minimize(problem, criteria);
+        } catch (const CoreError&) {
+            // what went wrong inside an evaluation explains the minimiser's complaint
+            if (cost.failure()) throw *cost.failure();
+            throw;
+        }
+        if (!is_stationary(type)) detail::fail_minimization(type);
     } catch (const CoreError&) {
-        // what went wrong inside an evaluation explains the minimiser's complaint
-        if (cost.failure()) throw *cost.failure();
+        // a seeded solve that fails is run again from the fresh start
+        if (!seeded_unknowns) name_failing_helper(curve, state, accuracy);
         throw;
     }
-    if (cost.failure()) throw *cost.failure();
-    if (!is_stationary(type)) detail::fail_minimization(type);
     set_to_valid(curve, state.node_count, problem.current_value().data());
     const std::size_t residuals = state.helpers.size() + cost.penalty_count();
     Fit fit{problem.current_value(), problem.function_value(), residuals,
-            residuals != problem.current_value().size()};
+            residuals != problem.current_value().size(), cost.evaluations()};
     // With as many residuals as unknowns a stationary point must be a root:
     // one that is not (linear discount factors that cannot carry a long
     // quote) is refused. A fit with more residuals than unknowns is a
@@ -576,6 +640,89 @@ GlobalBootstrap::Fit GlobalBootstrap::solve_from(const C& curve, const GlobalBoo
     // the next solve starts afresh, not from the refused nodes
     curve.node_store().borrow_mut()->valid = false;
     unexplained.fail("global");
+}
+
+template <GlobalBootstrapCurve C>
+void GlobalBootstrap::name_failing_helper(const C& curve, const GlobalBootstrapState& state, Real accuracy) {
+    using Shared = BootstrapHelperShared<RateHelper>;
+    using Traits = typename C::traits_type;
+    namespace iterative = iterative_bootstrap_detail;
+    std::vector<std::size_t> order;
+    order.reserve(state.helpers.size());
+    for (std::size_t k = 0; k < state.helpers.size(); ++k)
+        if (state.weights[k] != 0.0) order.push_back(k);
+    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+        return Shared::pillar_date(*state.helpers[a]) < Shared::pillar_date(*state.helpers[b]);
+    });
+    // the node solved last and its value
+    std::size_t solved = 0;
+    Real solved_value = 1.0;
+    for (const std::size_t k : order) {
+        poll_interrupt();
+        const RateHelper& helper = *state.helpers[k];
+        std::size_t i;
+        Real min;
+        Real max;
+        Real guess;
+        {
+            auto store = curve.node_store().borrow_mut();
+            const auto at = std::lower_bound(store->dates.begin(), store->dates.end(), Shared::pillar_date(helper));
+            i = static_cast<std::size_t>(at - store->dates.begin());
+            if (i == solved) {
+                // a second helper of the node: tried from the same bracket
+                store->data[i] = solved_value;
+            } else {
+                // nodes that no helper defines follow the fresh start
+                for (std::size_t j = solved + 1; j < i; ++j)
+                    store->data[j] = Traits::guess(j, store->times, store->data, false);
+            }
+            min = Traits::min_value_after(i, store->times, store->data, false);
+            max = Traits::max_value_after(i, store->times, store->data, false);
+            guess = Traits::guess(i, store->times, store->data, false);
+        }
+        if (!(std::isfinite(min) && std::isfinite(max) && min < max && std::isfinite(max - min))) return;
+        std::optional<CoreError> captured;
+        // a helper that cannot be priced tells nothing of its quote
+        bool unpriced = false;
+        auto objective = [&](Real x) -> Real {
+            Real error;
+            try {
+                {
+                    auto store = curve.node_store().borrow_mut();
+                    store->data[i] = x;
+                    store->rebuild(curve.interpolator(), i);
+                }
+                error = Shared::quote_error(helper);
+            } catch (const CoreError& e) {
+                captured = e;
+                unpriced = true;
+                return std::numeric_limits<Real>::quiet_NaN();
+            }
+            if (!std::isfinite(error)) {
+                captured = iterative::nonfinite_quote_error();
+                return std::numeric_limits<Real>::quiet_NaN();
+            }
+            return error;
+        };
+        constexpr std::size_t max_evaluations = 100;
+        Real root = 0.0;
+        try {
+            root = Brent(max_evaluations).solve_bracketed(objective, accuracy, iterative::guess_inside(guess, min, max),
+                                                           min, max);
+        } catch (const CoreError& e) {
+            if (!captured) captured = e;
+        }
+        if (unpriced) return;
+        if (captured) iterative::fail_node(Shared::pillar_date(helper), Shared::maturity_date(helper), *captured);
+        if (!std::isfinite(root)) return;
+        if (i != solved) {
+            solved = i;
+            solved_value = root;
+        }
+        auto store = curve.node_store().borrow_mut();
+        store->data[i] = solved_value;
+        store->rebuild(curve.interpolator(), i);
+    }
 }
 
 template <GlobalBootstrapCurve C>

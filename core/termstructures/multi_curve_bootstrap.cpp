@@ -51,18 +51,17 @@ struct JointFit {
     Real cost;
     std::size_t residuals;
     bool least_squares;
+    // the cost function's evaluations
+    std::size_t evaluations;
 };
 
-// Sets up every contributor, minimises from their starting points and checks
-// the accepted point; `seeded` becomes true when a contributor started from an
-// earlier solution, and `start` receives the stacked starting point, `sizes`
-// each contributor's share of it.
-JointFit solve_jointly(std::span<const std::shared_ptr<const MultiCurveBootstrapContributor>> contributors,
-                       InvalidateOnFailure& guard, bool& seeded, std::vector<Real>& start,
-                       std::vector<std::size_t>& sizes, Real accuracy, const EndCriteria& criteria) {
+// Sets up every contributor into `seeded`, `start` and `sizes`.
+void set_up(std::span<const std::shared_ptr<const MultiCurveBootstrapContributor>> contributors,
+            InvalidateOnFailure& guard, bool& seeded, std::vector<Real>& start, std::vector<std::size_t>& sizes) {
     sizes.clear();
     sizes.reserve(contributors.size());
     start.clear();
+    seeded = false;
     for (std::size_t k = 0; k < contributors.size(); ++k) {
         // the failing contributor may have marked itself calculated
         guard.set_count(std::max(guard.count(), k + 1));
@@ -73,12 +72,37 @@ JointFit solve_jointly(std::span<const std::shared_ptr<const MultiCurveBootstrap
     }
     // past the set-up every contributor is invalidated on failure
     guard.set_count(contributors.size());
+}
+
+// Sets up every contributor, minimises from their starting points and checks
+// the accepted point; `seeded` becomes true when a contributor started from an
+// earlier solution, and `start` receives the stacked starting point, `sizes`
+// each contributor's share of it, `quotes` the contributors' quotes. With
+// `checkpoints`, a seeded set-up whose quotes jumped since the last
+// least-squares fit is set up again from the fresh start, and a seeded
+// least-squares solve is bounded by the last fresh one's evaluations.
+JointFit solve_jointly(std::span<const std::shared_ptr<const MultiCurveBootstrapContributor>> contributors,
+                       InvalidateOnFailure& guard, bool& seeded, std::vector<Real>& start,
+                       std::vector<std::size_t>& sizes, std::vector<Real>& quotes, Real accuracy,
+                       const EndCriteria& fresh_criteria, const SeedCheckpoints* checkpoints) {
+    set_up(contributors, guard, seeded, start, sizes);
+    quotes.clear();
+    for (const auto& contributor : contributors) contributor->append_quotes(quotes);
+    if (seeded && checkpoints && checkpoints->jumped(quotes)) {
+        // as for a single curve: after a typo or its correction the read
+        // starts where new curves start
+        for (const auto& contributor : contributors) contributor->discard_solution();
+        set_up(contributors, guard, seeded, start, sizes);
+    }
+    const EndCriteria criteria =
+        seeded && checkpoints ? checkpoints->seeded_criteria(fresh_criteria, start.size()) : fresh_criteria;
 
     LevenbergMarquardt method(accuracy, accuracy, accuracy, false);
 
     const StackedCost cost(contributors, sizes);
+    const StopAtFailure<StackedCost> stopping(cost);
     const NoConstraint constraint;
-    Problem problem(cost, constraint, Array(start));
+    Problem problem(stopping, constraint, Array(start));
     EndCriteriaType type;
     try {
         type = method.minimize(problem, criteria);
@@ -97,7 +121,7 @@ JointFit solve_jointly(std::span<const std::shared_ptr<const MultiCurveBootstrap
         offset += sizes[k];
     }
     JointFit fit{problem.current_value(), problem.function_value(), cost.residual_count(),
-                 cost.residual_count() != solution.size()};
+                 cost.residual_count() != solution.size(), cost.evaluations()};
     // As for a single curve: with as many residuals as unknowns a stationary
     // point must be a root, so one that leaves a helper off its quote is
     // refused. A joint fit with more residuals than unknowns keeps them.
@@ -144,18 +168,35 @@ bool worse_than_checkpoints(std::span<const std::shared_ptr<const MultiCurveBoot
 
 }  // namespace
 
-void SeedCheckpoints::restart(std::span<const Real> fit, Real cost) {
-    before_previous_.reset();
-    best_.emplace(fit.begin(), fit.end());
-    best_cost_ = cost;
-}
-
-void SeedCheckpoints::advance(std::vector<Real> previous, std::span<const Real> fit, Real cost) {
-    before_previous_ = std::move(previous);
-    if (!best_ || cost < best_cost_) {
+void SeedCheckpoints::accept(std::span<const Real> fit, Real cost, std::vector<Real> quotes, bool least_squares,
+                             std::optional<std::size_t> fresh_evaluations) {
+    if (last_) before_last_ = std::move(last_);
+    last_.emplace(fit.begin(), fit.end());
+    if (!best_ || best_->size() != fit.size() || cost < best_cost_) {
         best_.emplace(fit.begin(), fit.end());
         best_cost_ = cost;
     }
+    quotes_ = std::move(quotes);
+    least_squares_ = least_squares;
+    if (fresh_evaluations) fresh_evaluations_ = *fresh_evaluations;
+}
+
+bool SeedCheckpoints::jumped(std::span<const Real> quotes) const noexcept {
+    if (!least_squares_ || quotes.size() != quotes_.size()) return false;
+    for (std::size_t i = 0; i < quotes.size(); ++i) {
+        const Real before = quotes_[i];
+        if (!(std::fabs(quotes[i] - before) <= QUOTE_JUMP * std::fmax(1.0, std::fabs(before)))) return true;
+    }
+    return false;
+}
+
+EndCriteria SeedCheckpoints::seeded_criteria(const EndCriteria& criteria, std::size_t unknowns) const {
+    if (!least_squares_ || fresh_evaluations_ == 0) return criteria;
+    const std::size_t iterations = (fresh_evaluations_ + unknowns) / (unknowns + 1) + 2;
+    if (iterations >= criteria.max_iterations()) return criteria;
+    // only the iteration count and the function epsilon reach the minimiser
+    return EndCriteria(std::max<std::size_t>(iterations, 3), 2, criteria.root_epsilon(), criteria.function_epsilon(),
+                       criteria.gradient_norm_epsilon());
 }
 
 bool SeedCheckpoints::costlier(Real fit_cost, std::size_t fit_residuals, const Array& residuals,
@@ -170,8 +211,8 @@ bool SeedCheckpoints::costlier(Real fit_cost, std::size_t fit_residuals, const A
 
 std::vector<std::span<const Real>> SeedCheckpoints::of_size(std::size_t size) const {
     std::vector<std::span<const Real>> out;
-    if (before_previous_ && before_previous_->size() == size) out.emplace_back(*before_previous_);
-    if (best_ && best_->size() == size && (!before_previous_ || *best_ != *before_previous_)) out.emplace_back(*best_);
+    if (before_last_ && before_last_->size() == size) out.emplace_back(*before_last_);
+    if (best_ && best_->size() == size && (!before_last_ || *best_ != *before_last_)) out.emplace_back(*best_);
     return out;
 }
 
@@ -199,9 +240,10 @@ void MultiCurveBootstrap::run() const {
     bool seeded = false;
     std::vector<Real> start;
     std::vector<std::size_t> sizes;
+    std::vector<Real> quotes;
     std::optional<JointFit> fit;
     try {
-        fit = solve_jointly(contributors, guard, seeded, start, sizes, accuracy, criteria);
+        fit = solve_jointly(contributors, guard, seeded, start, sizes, quotes, accuracy, criteria, &checkpoints_);
     } catch (const CoreError&) {
         if (!seeded) throw;
         // The previous nodes can lead the minimiser astray (into a stationary
@@ -209,15 +251,16 @@ void MultiCurveBootstrap::run() const {
         // wild quote): start again from the point new curves start from.
     }
     if (!seeded) {
-        checkpoints_.restart(fit->point.data(), fit->cost);
+        checkpoints_.accept(fit->point.data(), fit->cost, std::move(quotes), fit->least_squares, fit->evaluations);
         guard.dismiss();
         return;
     }
-    // the previous solution: a checkpoint of the next seeded solve
-    std::vector<Real> previous = std::move(start);
+    std::optional<std::size_t> fresh_evaluations;
     if (!fit) {
         for (const auto& contributor : contributors) contributor->discard_solution();
-        fit = solve_jointly(contributors, guard, seeded, start, sizes, accuracy, criteria);
+        std::vector<Real> fresh_quotes;
+        fit = solve_jointly(contributors, guard, seeded, start, sizes, fresh_quotes, accuracy, criteria, nullptr);
+        fresh_evaluations = fit->evaluations;
     } else if (fit->least_squares) {
         // As for a single curve: a least-squares fit from the previous nodes
         // that costs more than an earlier solution, priced at today's quotes,
@@ -234,11 +277,14 @@ void MultiCurveBootstrap::run() const {
                 std::optional<JointFit> other;
                 std::vector<Real> fresh_start;
                 std::vector<std::size_t> fresh_sizes;
+                std::vector<Real> fresh_quotes;
                 try {
-                    other = solve_jointly(contributors, guard, seeded, fresh_start, fresh_sizes, accuracy, criteria);
+                    other = solve_jointly(contributors, guard, seeded, fresh_start, fresh_sizes, fresh_quotes,
+                                          accuracy, criteria, nullptr);
                 } catch (const CoreError&) {
                     // the fit from the previous nodes stands
                 }
+                if (other) fresh_evaluations = other->evaluations;
                 if (other && other->cost <= fit->cost)
                     fit = std::move(other);
                 else
@@ -246,7 +292,7 @@ void MultiCurveBootstrap::run() const {
             }
         }
     }
-    checkpoints_.advance(std::move(previous), fit->point.data(), fit->cost);
+    checkpoints_.accept(fit->point.data(), fit->cost, std::move(quotes), fit->least_squares, fresh_evaluations);
     guard.dismiss();
 }
 
@@ -257,6 +303,7 @@ StackedCost::StackedCost(std::span<const std::shared_ptr<const MultiCurveBootstr
 }
 
 Array StackedCost::values(const Array& x) const {
+    ++evaluations_;
     try {
         const std::span<const Real> point = x.data();
         std::size_t offset = 0;

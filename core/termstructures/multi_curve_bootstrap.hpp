@@ -31,30 +31,50 @@ namespace orvane {
 
 class MultiCurveBootstrap;
 
-// The earlier solutions a least-squares solve started from the previous
-// solution is checked against (see GlobalBootstrap and MultiCurveBootstrap):
-// the solution accepted before the previous one, and the one that fitted its
-// own quotes best (the lowest root mean square residual) since the last solve
-// from the fresh start. A mistyped quote read once and corrected brings the
-// quotes back to the first; one read several times, to the second.
+// What a least-squares solve started from the previous solution is checked
+// against (see GlobalBootstrap and MultiCurveBootstrap). Checkpoints: the
+// solution accepted before the previous one, and the one that fitted its own
+// quotes best (the lowest root mean square residual); neither a failed solve
+// nor a solve from the fresh start drops them, since a quote wrong for a read
+// or several, the failing ones included, is read back to them once corrected.
+// The quotes of the last accepted solution tell a seeded read whose quotes
+// jumped (a typo or its correction), and the evaluations of the last solve
+// from the fresh start bound a seeded least-squares solve.
 class SeedCheckpoints {
 public:
-    // After a solve from the fresh start that accepted `fit`, of cost `cost`.
-    void restart(std::span<const Real> fit, Real cost);
-    // After a solve from `previous` that accepted `fit`, of cost `cost`.
-    void advance(std::vector<Real> previous, std::span<const Real> fit, Real cost);
+    // After a solve that accepted `fit` (root mean square residual `cost`) at
+    // `quotes`; `fresh_evaluations` is the evaluation count of a solve from
+    // the fresh start, absent for a seeded one.
+    void accept(std::span<const Real> fit, Real cost, std::vector<Real> quotes, bool least_squares,
+                std::optional<std::size_t> fresh_evaluations);
     // The checkpoints of `size` unknowns, at most two and none twice.
     [[nodiscard]] std::vector<std::span<const Real>> of_size(std::size_t size) const;
+    // Whether a seeded read at `quotes` follows a least-squares fit of the
+    // same quotes and one of them moved by more than QUOTE_JUMP times
+    // max(1, |quote|) since: such a read starts from the fresh start.
+    [[nodiscard]] bool jumped(std::span<const Real> quotes) const noexcept;
+    // `criteria` with at most as many iterations of `unknowns` + 1
+    // evaluations as the last least-squares solve from the fresh start took,
+    // plus two: past that, a seeded solve is given up for the fresh start.
+    [[nodiscard]] EndCriteria seeded_criteria(const EndCriteria& criteria, std::size_t unknowns) const;
     // Whether a fit of root mean square residual `fit_cost` over
     // `fit_residuals` residuals costs more than a checkpoint whose residuals at
     // the current quotes are `residuals` (of another count: nothing to say).
     [[nodiscard]] static bool costlier(Real fit_cost, std::size_t fit_residuals, const Array& residuals,
                                        Real accuracy) noexcept;
 
+    // A move no re-read on market data makes between two reads: 100 bp of a
+    // rate, 1% of a price.
+    static constexpr Real QUOTE_JUMP = 0.01;
+
 private:
-    std::optional<std::vector<Real>> before_previous_;
+    std::optional<std::vector<Real>> last_;
+    std::optional<std::vector<Real>> before_last_;
     std::optional<std::vector<Real>> best_;
     Real best_cost_ = 0.0;
+    std::vector<Real> quotes_;
+    bool least_squares_ = false;
+    std::size_t fresh_evaluations_ = 0;
 };
 
 // What a joint solve asks of each curve, in the order of one solve: set up
@@ -82,6 +102,8 @@ public:
     virtual void discard_solution() const = 0;
     // Whether the last set-up started from an earlier solution.
     [[nodiscard]] virtual bool seeded() const = 0;
+    // Appends the quote of every helper of the last set-up, in order.
+    virtual void append_quotes(std::vector<Real>& quotes) const = 0;
     // Clears the calculated marks after a failure, without notifying.
     virtual void invalidate() const = 0;
 
@@ -121,8 +143,12 @@ public:
     // is reported. A least-squares solve (more residuals than unknowns)
     // started from an earlier solution whose cost exceeds that of one of its
     // checkpoints (SeedCheckpoints), priced at the current quotes, is also run
-    // from the fresh start, and the better of the two fits is kept. After any
-    // failure past the set-up every contributor is invalidated.
+    // from the fresh start, and the better of the two fits is kept; a seeded
+    // least-squares solve whose quotes jumped since the last fit, or that runs
+    // past the evaluations of the last fresh solve, is run from the fresh start
+    // (SeedCheckpoints). The first evaluation that fails ends the
+    // minimisation. After any failure past the set-up every contributor is
+    // invalidated.
     void run() const;
 
     [[nodiscard]] const std::optional<Real>& accuracy() const noexcept { return accuracy_; }
@@ -150,12 +176,32 @@ public:
 
     [[nodiscard]] const std::optional<CoreError>& failure() const noexcept { return failure_; }
     [[nodiscard]] std::size_t residual_count() const noexcept { return residual_count_; }
+    [[nodiscard]] std::size_t evaluations() const noexcept { return evaluations_; }
 
 private:
     std::span<const std::shared_ptr<const MultiCurveBootstrapContributor>> contributors_;
     std::span<const std::size_t> sizes_;
     mutable std::optional<CoreError> failure_;
     mutable std::size_t residual_count_;
+    mutable std::size_t evaluations_ = 0;
+};
+
+// A cost as a solve minimises it: the first failure the cost keeps is thrown
+// at once. The solve reports that failure whatever the minimiser does next,
+// so searching on (through NaN residuals) would only spend time.
+template <class Cost>
+class StopAtFailure final : public CostFunction {
+public:
+    explicit StopAtFailure(const Cost& cost) noexcept : cost_(cost) {}
+
+    [[nodiscard]] Array values(const Array& x) const override {
+        Array residuals = cost_.values(x);
+        if (cost_.failure()) throw *cost_.failure();
+        return residuals;
+    }
+
+private:
+    const Cost& cost_;
 };
 
 }  // namespace orvane

@@ -50,8 +50,10 @@ Args:
     day_counter (DayCounter): The day counter of the curve's times.
     interpolation (str): "LogLinear", "Linear" or "Cubic" (exact spelling).
     bootstrap (str): "iterative" or "global".
-    additional_helpers (Sequence[RateHelper] | None): Helpers fitted by a
-        global bootstrap without defining nodes.
+    additional_helpers (Sequence[RateHelper] | None): Helpers priced on the
+        curve (global only). They define no node and enter the fit only
+        through additional_penalties, which may read them; without such a
+        penalty their quotes do not move the fit.
     additional_penalties (Callable | None): Extra residuals (global only).
     additional_dates (Callable | None): Extra node dates (global only).
     additional_variables (SimpleQuoteVariables | None): Quotes solved with

@@ -87,6 +87,9 @@ public:
         const auto& state = curve().bootstrap().state();
         return state && state->seeded;
     }
+    void append_quotes(std::vector<Real>& quotes) const override {
+        curve().bootstrap().append_cost_function_quotes(quotes);
+    }
     // Clears the calculated and failed marks, notifying nobody.
     void invalidate() const override { LazyObject::mark_stale(curve().lazy()); }
 

@@ -274,7 +274,7 @@ TEST(GlobalBootstrap, ACostEvaluationFailureIsKeptAndAnswersNaNOfTheStatedLength
     EXPECT_EQ(fresh.values(x0).size(), 2U);
 }
 
-TEST(GlobalBootstrap, APenaltyFailureIsReportedAfterTheMinimiserReturns) {
+TEST(GlobalBootstrap, APenaltyFailureEndsTheSolveAtOnceAndIsReported) {
     int calls = 0;
     int failing_call = 5;
     const auto penalties = [&](std::span<const Real> t, std::span<const Real> d) -> V {
@@ -287,7 +287,7 @@ TEST(GlobalBootstrap, APenaltyFailureIsReportedAfterTheMinimiserReturns) {
     Strip strip(3);
     const auto curve = build(strip.helpers, Extras{.penalties = penalties}.make());
     EXPECT_CORE_ERROR((void)curve->discount(1.0), "penalty refused");
-    EXPECT_GT(calls, failing_call);  // the minimisation went on
+    EXPECT_EQ(calls, failing_call);  // the failure decides the solve: the minimisation ends there
     EXPECT_TRUE(curve->lazy()->borrow()->failed());
 
     // failing at the very first evaluation: reported instead of the minimiser's complaint
@@ -396,6 +396,125 @@ TEST(GlobalBootstrap, ALeastSquaresFitLedIntoAPoorerBasinIsSolvedAgainFromTheFre
     const V after = curve->data();
     EXPECT_EQ(after, before);
     EXPECT_EQ(after, make_curve()->data());
+}
+
+TEST(GlobalBootstrap, SeedCheckpointsTellAJumpBoundASeededSolveAndKeepEarlierSolutions) {
+    SeedCheckpoints checkpoints;
+    const EndCriteria criteria(1000, 10, 1e-12, 1e-12, 1e-12);
+    EXPECT_FALSE(checkpoints.jumped(V{0.03, 0.04}));  // nothing accepted yet
+    EXPECT_EQ(checkpoints.seeded_criteria(criteria, 4).max_iterations(), 1000U);
+    // a square fit: no jump and no bound
+    checkpoints.accept(V{-0.1, -0.2}, 0.0, V{0.03, 0.04}, false, 40);
+    EXPECT_FALSE(checkpoints.jumped(V{3.0, 0.04}));
+    EXPECT_EQ(checkpoints.seeded_criteria(criteria, 2).max_iterations(), 1000U);
+    // a least-squares fit from the fresh start after 40 evaluations of 3 = 2 + 1 each
+    checkpoints.accept(V{-0.1, -0.2}, 1e-4, V{0.03, 0.04, 96.5}, true, 40);
+    struct Case {
+        V quotes;
+        bool jumped;
+    };
+    for (const Case& c : {Case{{0.0301, 0.04, 96.5}, false}, Case{{0.0399, 0.04, 96.5}, false},
+                          Case{{0.0401, 0.04, 96.5}, true}, Case{{0.03, -0.96, 96.5}, true},
+                          Case{{0.03, 0.04, 97.4}, false}, Case{{0.03, 0.04, 97.5}, true},
+                          Case{{0.03, std::numeric_limits<Real>::quiet_NaN(), 96.5}, true},
+                          Case{{0.03, 0.04}, false}})
+        EXPECT_EQ(checkpoints.jumped(c.quotes), c.jumped) << c.quotes.size() << " " << c.quotes[0] << " "
+                                                          << c.quotes[1];
+    const EndCriteria bounded = checkpoints.seeded_criteria(criteria, 2);
+    EXPECT_EQ(bounded.max_iterations(), 16U);  // 14 iterations' evaluations, plus two
+    EXPECT_EQ(bounded.function_epsilon(), criteria.function_epsilon());
+    EXPECT_EQ(checkpoints.seeded_criteria(EndCriteria(10, 5, 1e-12, 1e-12, 1e-12), 2).max_iterations(), 10U);
+    // seeded fits keep the last fresh count; the solution before the last and the best stay checkpoints
+    checkpoints.accept(V{-0.3, -0.4}, 5e-4, V{0.03, 0.04, 96.5}, true, std::nullopt);
+    EXPECT_EQ(checkpoints.seeded_criteria(criteria, 2).max_iterations(), 16U);
+    checkpoints.accept(V{-0.5, -0.6}, 2e-4, V{0.03, 0.04, 96.5}, true, 100);
+    const auto kept = checkpoints.of_size(2);
+    ASSERT_EQ(kept.size(), 2U);
+    EXPECT_EQ(V(kept[0].begin(), kept[0].end()), (V{-0.3, -0.4}));  // before the last
+    EXPECT_EQ(V(kept[1].begin(), kept[1].end()), (V{-0.1, -0.2}));  // the best at its own quotes
+    EXPECT_TRUE(checkpoints.of_size(3).empty());
+}
+
+TEST(GlobalBootstrap, AFailedReadKeepsTheCheckpointThatCatchesAPoorerBasin) {
+    // The two-basin fit above in quotes 200 times smaller, so that the wrong tilt (0.005 for -0.0002) is no jump
+    // and the read stays seeded. A read that fails (a NaN quote) sends the next read of the wrong tilt to the
+    // fresh start, which lands in the wrong basin too; once the tilt is set back, the minimiser from there stops
+    // in the poorer basin. The curve's first fit, kept as a checkpoint through the failure, shows that fit poorer,
+    // and the read solves again from the fresh start.
+    const auto log_discount = [](const YieldTermStructure& ts) { return std::log(ts.discount_date(Y1)); };
+    const auto level = SimpleQuote::make(0.25 / 200.0);
+    const auto tilt = SimpleQuote::make(-0.04 / 200.0);
+    const auto make_curve = [&] {
+        return build({FunctionHelper::make(quote_handle(level), Y1,
+                                           [log_discount](const YieldTermStructure& ts) {
+                                               const Real u = log_discount(ts);
+                                               return 0.5 * u * u;
+                                           }),
+                      FunctionHelper::make(quote_handle(tilt), Y1,
+                                           [log_discount](const YieldTermStructure& ts) {
+                                               return log_discount(ts) / 200.0;
+                                           })});
+    };
+    const auto curve = make_curve();
+    const V before = curve->data();
+    EXPECT_NEAR(std::log(before[1]), -0.05, 1e-3);
+    tilt->set_value(1.0 / 200.0);
+    EXPECT_NEAR(std::log(curve->data()[1]), 0.06, 1e-2);
+    level->set_value(std::numeric_limits<Real>::quiet_NaN());
+    EXPECT_CORE_ERROR((void)curve->discount(0.5),
+                      fmt("instrument (maturity: {}, pillar: {}) has a non-finite quote: NaN", Y1, Y1));
+    level->set_value(0.25 / 200.0);
+    EXPECT_NEAR(std::log(curve->data()[1]), 0.06, 1e-2);
+    tilt->set_value(-0.04 / 200.0);
+    const V after = curve->data();
+    EXPECT_EQ(after, before);
+    EXPECT_EQ(after, make_curve()->data());
+}
+
+TEST(GlobalBootstrap, ALeastSquaresReadWhoseQuoteJumpedStartsAfresh) {
+    // Three quotes on two nodes. A quote jumping by more than 100 bp (a typo, or its correction) sends the read
+    // to the fresh start: it fits bit for bit as a new curve, at the evaluations a new curve takes, where the
+    // minimiser from the typo's nodes took more. A 1 bp move stays seeded.
+    const auto q1 = SimpleQuote::make(0.03);
+    const auto q2 = SimpleQuote::make(0.031);
+    const auto q3 = SimpleQuote::make(0.04);
+    int evaluations = 0;
+    const auto linked = [&] {
+        return build({SimpleRateHelper::make(quote_handle(q1), Y1), SimpleRateHelper::make(quote_handle(q2), Y2),
+                      SimpleRateHelper::make(quote_handle(q3), Y2)},
+                     Extras{.penalties = [&](std::span<const Real>, std::span<const Real>) -> V {
+                         ++evaluations;
+                         return V{};
+                     }}.make());
+    };
+    const auto curve = linked();
+    (void)curve->discount(1.0);
+    for (const Real wrong : {3.1, -0.9, 31.0}) {
+        q3->set_value(wrong);
+        evaluations = 0;
+        (void)curve->discount(1.0);
+        const int seeded_or_fresh = evaluations;
+        evaluations = 0;
+        const V fresh = linked()->data();
+        EXPECT_EQ(curve->data(), fresh) << wrong;
+        EXPECT_EQ(seeded_or_fresh, evaluations) << wrong;
+        q3->set_value(0.04);
+        evaluations = 0;
+        (void)curve->discount(1.0);
+        const int corrected = evaluations;
+        evaluations = 0;
+        EXPECT_EQ(curve->data(), linked()->data()) << wrong;
+        EXPECT_EQ(corrected, evaluations) << wrong;
+    }
+    // an ordinary move: seeded, fewer evaluations than a new curve
+    q2->set_value(0.0311);
+    evaluations = 0;
+    (void)curve->discount(1.0);
+    const int seeded = evaluations;
+    evaluations = 0;
+    const V fresh = linked()->data();
+    EXPECT_LT(seeded, evaluations);
+    for (std::size_t k = 0; k < fresh.size(); ++k) EXPECT_NEAR(curve->data()[k], fresh[k], 1e-12) << k;
 }
 
 }  // namespace orvane::global_bootstrap_test

@@ -113,6 +113,22 @@ def test_variables_are_solved_with_the_nodes(settings, strip):
     assert conv.value() == pytest.approx(0.001, abs=1e-9)
 
 
+def test_additional_helpers_reach_the_fit_only_through_the_penalties(settings, strip):
+    doc = " ".join(PiecewiseYieldCurve.__doc__.split())
+    assert ("additional_helpers (Sequence[RateHelper] | None): Helpers priced on the curve (global only). They "
+            "define no node and enter the fit only through additional_penalties") in doc
+    # without a penalty reading it, a far move of an additional helper's quote leaves the fit where it was (the
+    # curve solves again from its nodes)
+    helpers, _ = strip
+    index = Euribor(Period(3, "Months"), None, settings)
+    price = SimpleQuote(96.7)
+    futures = FuturesRateHelper.from_index(price, Date(20, 3, 2024), index, SimpleQuote(0.0), FuturesType.Imm)
+    curve = global_curve(helpers, additional_helpers=[futures])
+    before = [curve.discount(t) for t in (0.5, 2.0, 7.0)]
+    price.set_value(80.0)
+    assert [curve.discount(t) for t in (0.5, 2.0, 7.0)] == pytest.approx(before, rel=1e-14)
+
+
 # ---- the callables ---------------------------------------------------------------------
 
 def test_additional_dates_add_nodes_and_are_called_once_per_solve(strip):

@@ -434,3 +434,57 @@ def test_least_squares_joint_curves_whose_basis_is_corrected_build_as_new_curves
     assert first == nodes(new_joint)
     assert 0.8 < float.fromhex(first[12]) < 0.85
     assert nodes(joint) == first
+
+
+def sweep_assembly(rates, basis):
+    """Joint curves on 15 Jan 2024: member 0 on a 3M deposit, FRAs starting in 3, 9, 21, 33 and 57 months, annual
+    swaps at 2, 4, 7, 10, 15 and 20 years and a semiannual 7Y swap; member 1 on a 6M deposit and the 2-7Y basis swaps:
+    (market, joint curves), the quotes in that order."""
+    market = Market()
+    market.settings.set_evaluation_date(JAN_15)
+    first = [market.deposit(rates[0], market.e3m)]
+    first += [FraRateHelper(market.quote(r), Period(m, "Months"), market.e3m) for r, m in zip(rates[1:6], (3, 9, 21, 33,
+                                                                                                        57))]
+    first += [SwapRateHelper(market.quote(r), Period(y, "Years"), TARGET, Frequency.Annual, BDC.ModifiedFollowing,
+                             DayCounter.thirty360_bond_basis(), market.e3m) for r, y in zip(rates[6:12],
+                                                                                            (2, 4, 7, 10, 15, 20))]
+    first.append(SwapRateHelper(market.quote(rates[12]), Period(7, "Years"), TARGET, Frequency.Semiannual,
+                                BDC.ModifiedFollowing, DayCounter.thirty360_bond_basis(), market.e3m))
+    second = [DepositRateHelper(SimpleQuote(rates[0] + 0.001), market.e6m)]
+    basis_helpers = [market.basis(y, b, y % 2 == 0) for y, b in zip(range(2, 8), basis)]
+    return market, JointYieldCurves(JAN_15, first, second, basis_helpers, DC)
+
+
+@pytest.mark.parametrize("rates, basis, reads, back", [
+    # the 4Y basis wrong three times, the 7Y one moving 1bp between: member 1 kept discount factors of 1e259
+    ([0.031384, 0.030948, 0.032154, 0.030906, 0.032952, 0.030787, 0.03244, 0.031268, 0.032039, 0.032399, 0.032099,
+      0.03193, 0.032359], [-0.001272, -0.001111, -0.001467, -0.001467, -0.001769, -0.001893],
+     [[(16, 0.2802)], [(18, -0.001793), (16, 1e4)], [(18, -0.001693), (16, 1.0)]], (16, -0.001467)),
+    # the 7Y basis wrong twice, the 10Y swap moving: the corrected read was refused where new curves build
+    ([0.01258, 0.014019, 0.014845, 0.014016, 0.017001, 0.018956, 0.015929, 0.016484, 0.019056, 0.018492, 0.018859,
+      0.022103, 0.020049], [-0.001046, -0.00134, -0.001301, -0.001651, -0.001665, -0.001889],
+     [[(18, 1.0)], [(9, 0.018592), (18, -1.0)]], (18, -0.001889)),
+])
+def test_joint_curves_read_after_several_wrong_reads_fit_as_new_curves(rates, basis, reads, back):
+    def nodes(joint):
+        curves = [joint.curve(m) for m in (0, 1)]
+        for curve in curves:
+            curve.enable_extrapolation()
+        return [v.hex() for curve in curves for v in (curve.discount(t) for t in (0.25, 1, 2, 3, 5, 7, 10))]
+
+    market, joint = sweep_assembly(rates, basis)
+    nodes(joint)
+    for read in reads:
+        for k, value in read:
+            market.quotes[k].set_value(value)
+        try:
+            nodes(joint)
+        except orvane.OrvaneError:
+            pass
+    market.quotes[back[0]].set_value(back[1])
+    corrected = nodes(joint)
+    new_market, new_joint = sweep_assembly(rates, basis)
+    for q, new_q in zip(market.quotes, new_market.quotes):
+        new_q.set_value(q.value())
+    assert corrected == nodes(new_joint)
+

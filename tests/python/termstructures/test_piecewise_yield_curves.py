@@ -578,6 +578,126 @@ def test_least_squares_global_curves_whose_typos_are_corrected_fit_as_new_curves
         assert corrected == pytest.approx(new, rel=1e-9), case
 
 
+def long_3m_strip(settings, rates):
+    """A 3M deposit, FRAs starting in 3, 9, 21, 33 and 57 months, annual swaps at 2, 4, 7, 10, 15 and 20 years and a
+    semiannual 7Y swap on 3M Euribor: two swaps of one tenor, and the 21x24 FRA on the 2Y swap's pillar."""
+    index = Euribor(Period(3, "Months"), None, settings)
+    quotes = [SimpleQuote(r) for r in rates]
+    helpers = [DepositRateHelper(quotes[0], index)]
+    helpers += [FraRateHelper(q, Period(m, "Months"), index) for q, m in zip(quotes[1:6], (3, 9, 21, 33, 57))]
+    helpers += [swap_helper(q, y, index) for q, y in zip(quotes[6:12], (2, 4, 7, 10, 15, 20))]
+    helpers.append(SwapRateHelper(quotes[12], Period(7, "Years"), Calendar.target(), Frequency.Semiannual,
+                                  BusinessDayConvention.ModifiedFollowing, DayCounter.thirty360_bond_basis(), index))
+    return helpers, quotes
+
+
+@pytest.mark.parametrize("interpolation, rates, reads, back", [
+    # a typo read three times, changing (a read raising): the corrected read kept discount factors of 5e39
+    ("Linear", [0.043202, 0.044161, 0.043708, 0.043564, 0.045125, 0.044534, 0.043694, 0.044206, 0.045193, 0.046282,
+                0.045177, 0.046411, 0.046453],
+     [[(11, 4.6411)], [(11, -1.0)], [(11, 1e4)]], [(11, 0.046411)]),
+    # the 3x6 FRA moving 1bp between wrong reads
+    ("Linear", [0.030508, 0.0312, 0.031251, 0.035332, 0.03462, 0.034404, 0.032922, 0.036077, 0.037178, 0.036243,
+                0.037379, 0.037807, 0.035621],
+     [[(11, 1e3)], [(1, 0.0313), (11, -1.0)], [(1, 0.0314), (11, 0.0437)]], [(11, 0.037807)]),
+    # wrong twice, near-zero rates: the corrected read missed by 4.6% where a new curve misses by 0.03%
+    ("Linear", [0.009142, 0.008511, 0.007861, 0.006756, 0.005955, 0.004578, 0.006567, 0.005165, 0.003993, 0.00288,
+                0.001916, 0.001241, 0.004007],
+     [[(10, -1.0)], [(10, 1.0)]], [(10, 0.001916)]),
+    # two quotes wrong at once
+    ("Linear", [0.045415, 0.046118, 0.046499, 0.047139, 0.048422, 0.048688, 0.047228, 0.048801, 0.049252, 0.050441,
+                0.051133, 0.051779, 0.049881],
+     [[(9, -0.050441), (4, 1e4)], [(9, 1.0), (4, 3.0)]], [(9, 0.050441), (4, 0.048422)]),
+])
+def test_a_least_squares_global_curve_read_after_several_wrong_reads_fits_as_a_new_curve(settings, interpolation,
+                                                                                         rates, reads, back):
+    helpers, quotes = long_3m_strip(settings, rates)
+    curve = PiecewiseYieldCurve(TODAY, helpers, A365, interpolation, "global")
+    curve.enable_extrapolation()
+    times = (0.25, 1, 2, 5, 7, 10, 20)
+    curve.discount(1.0)
+    for read in reads:
+        for k, value in read:
+            quotes[k].set_value(value)
+        try:
+            curve.discount(1.0)
+        except orvane.OrvaneError:
+            pass
+    for k, value in back:
+        quotes[k].set_value(value)
+    corrected = [curve.discount(t) for t in times]
+    miss = worst_miss(helpers)
+    new = PiecewiseYieldCurve(TODAY, helpers, A365, interpolation, "global")
+    new.enable_extrapolation()
+    # a read after a quote jumped starts afresh (bit for bit a new curve); one from nearby nodes stays seeded
+    assert corrected == pytest.approx([new.discount(t) for t in times], rel=1e-9)
+    assert miss == pytest.approx(worst_miss(helpers), rel=1e-6) and miss < 2e-3
+
+
+def euribor_3m_strip_with_two_sevens(settings):
+    """The least-squares 3M strip with a second, semiannual 7Y swap on the 7Y pillar: (helpers, quotes by name, in
+    the helpers' order)."""
+    helpers, quotes = euribor_3m_strip(settings)
+    quotes["7Ys"] = SimpleQuote(0.0291)
+    helpers.append(SwapRateHelper(quotes["7Ys"], Period(7, "Years"), Calendar.target(), Frequency.Semiannual,
+                                  BusinessDayConvention.ModifiedFollowing, DayCounter.thirty360_bond_basis(),
+                                  Euribor(Period(3, "Months"), None, settings)))
+    return helpers, quotes
+
+
+@pytest.mark.parametrize("interpolation, name, wrong, evaluations", [
+    # the minimiser met a trial curve the interpolation refuses ("requires positive y values, got y[7] = 0"),
+    # after 321 to 9,421 evaluations
+    ("LogLinear", "4Y", 1e4, 200), ("LogLinear", "7Y", 1e4, 200), ("LogLinear", "10Y", 1e4, 200),
+    ("LogLinear", "21x24", 1e4, 200),
+    # a trial curve priced a swap at "non-finite NPV: NaN", after 57 to 824 evaluations
+    ("Linear", "4Y", -5.0, 60), ("Linear", "10Y", 1e3, 60), ("Linear", "21x24", 1e4, 400),
+    # "failed to minimize to required accuracy: MaxIterations": the 1000 iterations are spent, then named
+    ("LogLinear", "10Y", 50.0, None), ("Linear", "4Y", 1e4, None),
+])
+def test_a_least_squares_global_fit_refused_for_a_wrong_quote_names_it_as_the_iterative_bootstrap_does(
+        settings, interpolation, name, wrong, evaluations):
+    helpers, quotes = euribor_3m_strip_with_two_sevens(settings)
+    quotes[name].set_value(wrong)
+    culprit = helpers[list(quotes).index(name)]
+    prefix = (f"bootstrap failed at pillar {iso(culprit.pillar_date())} (maturity {iso(culprit.maturity_date())}): "
+              "root not bracketed: ")
+    # one helper per pillar for the iterative bootstrap: without the 2Y swap (the 21x24 FRA's pillar) and the
+    # semiannual 7Y swap
+    single = [h for h in helpers if h is not helpers[6] and h is not helpers[-1]]
+    with pytest.raises(orvane.OrvaneError, match=LOCATED + re.escape(prefix)):
+        PiecewiseYieldCurve(TODAY, single, A365, interpolation).discount(1.0)
+    calls = []
+    curve = PiecewiseYieldCurve(TODAY, helpers, A365, interpolation, "global",
+                                additional_penalties=lambda times, data: calls.append(1) or [])
+    with pytest.raises(orvane.OrvaneError, match=LOCATED + re.escape(prefix)):
+        curve.discount(1.0)
+    if evaluations:
+        # the first trial curve that fails ends the minimisation
+        assert len(calls) < evaluations
+
+
+@pytest.mark.parametrize("interpolation", ["Linear", "LogLinear"])
+@pytest.mark.parametrize("wrong", [float("nan"), float("inf"), -float("inf")])
+def test_a_global_fit_with_a_non_finite_quote_names_the_helper_before_solving(settings, interpolation, wrong):
+    helpers, quotes = euribor_3m_strip_with_two_sevens(settings)
+    calls = []
+    curve = PiecewiseYieldCurve(TODAY, helpers, A365, interpolation, "global",
+                                additional_penalties=lambda times, data: calls.append(1) or [])
+    curve.discount(1.0)
+    calls.clear()
+    for name, pillar in [("21x24", "2026-01-19"), ("7Ys", "2031-01-17")]:
+        right = quotes[name].value()
+        quotes[name].set_value(wrong)
+        with pytest.raises(orvane.OrvaneError, match=LOCATED + re.escape(
+                f"instrument (maturity: {pillar}, pillar: {pillar}) has a non-finite quote: {wrong}".replace(
+                    "nan", "NaN")) + "$"):
+            curve.discount(1.0)
+        assert not calls
+        quotes[name].set_value(right)
+    assert curve.discount(1.0) == PiecewiseYieldCurve(TODAY, helpers, A365, interpolation, "global").discount(1.0)
+
+
 # ---- a user's accuracy: the misses it explains are accepted ----
 
 IMM_2024 = [Date(20, 3, 2024), Date(19, 6, 2024), Date(18, 9, 2024), Date(18, 12, 2024), Date(19, 3, 2025),
