@@ -1,0 +1,266 @@
+// What the quotes of a forced-positive convex-monotone strip ask of its
+// sections, whatever a bootstrap's own solve reached: the iterative
+// bootstrap's first pass (nodes solved one by one in pillar order from the
+// start value, each for its own helper over the first bracket). A helper
+// whose node meets its quote nowhere in that bracket is named, as the
+// iterative bootstrap names it. A node the floored shapes cannot meet the
+// quote with, whose quote the shapes without the floor (they keep every
+// average) meet only below zero, and by more than a node at zero misses, is
+// a section forced-positive forwards cannot carry.
+//
+// A helper that reads pillar discount factors only (a deposit, an OIS swap
+// paying on pillars) fixes its section's average whatever the shapes; one
+// that reads a section's shape inside it (an FRA starting between pillars, a
+// swap paying between sparse pillars) does not, and later nodes move that
+// shape. The pass is run again on shapes of other settings: a section is
+// named only when both passes stop there, and its figure only when they
+// agree on it to the accuracy.
+#pragma once
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <limits>
+#include <optional>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+#include "core/error.hpp"
+#include "core/interrupt.hpp"
+#include "core/math/solvers1d/brent.hpp"
+#include "core/termstructures/bootstrap_helper.hpp"
+#include "core/types.hpp"
+
+namespace orvane {
+
+namespace iterative_bootstrap_detail {
+[[nodiscard]] CoreError nonfinite_quote_error();
+}  // namespace iterative_bootstrap_detail
+
+namespace quoted_averages_detail {
+
+// What a first pass finds.
+struct QuotedCause {
+    // the first node (1-based, in pillar order; 0 for none) whose helper no
+    // node meets in the first bracket, as the iterative bootstrap names it,
+    // and the failure there; none where that node is `section`
+    std::size_t node = 0;
+    std::optional<CoreError> unmet;
+    // the first section (its node; 0 for none) out of the floor's reach, and
+    // its average where the passes agree on it
+    std::size_t section = 0;
+    std::optional<Real> average;
+};
+
+// A node's guess moved inside its bracket [min, max], as the iterative
+// bootstrap moves it.
+inline Real guess_inside(Real guess, Real min, Real max) noexcept {
+    if (guess >= max) return max + (max - min) / -5.0;
+    if (guess <= min || std::isnan(guess)) return min + (max - min) / 5.0;
+    return guess;
+}
+
+// The first cause among nodes 1 to `count` of `curve`'s node store (its
+// grid already set), `helper_at(i)` being node i's helper, solved to
+// `accuracy`. `with_unmet`: name a helper no node meets. The store's nodes
+// and interpolation are put back. Nothing for interpolations without a zero
+// floor to lift.
+template <class C, class HelperAt>
+[[nodiscard]] std::optional<QuotedCause> first_cause(const C& curve, std::size_t count, const HelperAt& helper_at,
+                                                     Real accuracy, bool with_unmet = true) {
+    using I = typename C::interpolator_type;
+    if constexpr (requires(I s) {
+                      s.force_positive = false;
+                      s.quadraticity = 0.0;
+                      s.monotonicity = 0.0;
+                  }) {
+        using Traits = typename C::traits_type;
+        using Shared = BootstrapHelperShared<typename C::helper_type>;
+        // a diagnosis, bounded whatever the options allow a bootstrap's own solve
+        constexpr std::size_t max_evaluations = 100;
+        // what a node at zero may miss its quote by and the strip still be carried: ten times the repricing bound
+        constexpr Real reach = 10.0 * REPRICING_TOLERANCE;
+        const I& floored = curve.interpolator();
+        I free = floored;
+        free.force_positive = false;
+        // other settings, far from the curve's own
+        I other = floored;
+        other.quadraticity = floored.quadraticity > 0.5 ? 0.0 : 1.0;
+        other.monotonicity = floored.monotonicity > 0.5 ? 0.0 : 1.0;
+        I other_free = other;
+        other_free.force_positive = false;
+
+        auto& cell = curve.node_store();
+        std::vector<Real> kept;
+        std::optional<typename std::remove_cvref_t<decltype(*cell.borrow()->interpolation())>> kept_interpolation;
+        {
+            const auto store = cell.borrow();
+            if (store->data.size() < count + 1 || store->times.size() < count + 1) return std::nullopt;
+            kept = store->data;
+            if (const auto* built = store->interpolation()) kept_interpolation = *built;
+        }
+        // node i at x on nodes 0 to i with `scheme`, then its helper's quote error; NaN when either fails
+        std::optional<CoreError> captured;
+        const auto error = [&](const I& scheme, std::size_t i, Real x) -> Real {
+            try {
+                {
+                    auto store = cell.borrow_mut();
+                    Traits::store_node(store->data, i, x);
+                    store->rebuild(scheme, i);
+                }
+                const Real e = Shared::quote_error(helper_at(i));
+                if (std::isfinite(e)) return e;
+                captured = iterative_bootstrap_detail::nonfinite_quote_error();
+            } catch (const CoreError& e) {
+                captured = e;
+            }
+            return std::numeric_limits<Real>::quiet_NaN();
+        };
+        // node i solved for its helper on `scheme`; the failure when none in the bracket meets it
+        const auto solve = [&](const I& scheme, std::size_t i) -> std::pair<Real, std::optional<CoreError>> {
+            poll_interrupt();
+            Real min;
+            Real max;
+            Real guess;
+            {
+                const auto store = cell.borrow();
+                min = Traits::min_value_after(i, store->times, store->data, false);
+                max = Traits::max_value_after(i, store->times, store->data, false);
+                guess = guess_inside(Traits::guess(i, store->times, store->data, false), min, max);
+            }
+            captured.reset();
+            try {
+                const Real root = Brent(max_evaluations)
+                                      .solve_bracketed([&](Real x) { return error(scheme, i, x); }, accuracy, guess,
+                                                       min, max);
+                if (!captured && std::isfinite(root)) {
+                    Traits::store_node(cell.borrow_mut()->data, i, root);
+                    return {root, std::nullopt};
+                }
+            } catch (const CoreError& e) {
+                if (!captured) captured = e;
+            }
+            return {0.0, captured ? captured : std::optional<CoreError>(ORV_ERROR("no root"))};
+        };
+        const auto reset = [&] {
+            auto store = cell.borrow_mut();
+            std::fill(store->data.begin(), store->data.begin() + static_cast<std::ptrdiff_t>(count + 1),
+                      curve.initial_value());
+        };
+        // The iterative bootstrap's first pass on `shapes` over nodes 1 to
+        // `last`, up to the first node no node of the shapes meets the quote
+        // of (a root below zero, which the floored shape does not keep, goes
+        // on). Where the floored shapes fail or meet a quote below zero, the
+        // shapes without the floor tell whether the quote needs an average
+        // below zero and out of the floor's reach (node 0 misses it by more
+        // than the strip could still be carried with): the first such section.
+        struct Stop {
+            std::size_t node = 0;
+            std::optional<CoreError> failure;
+            std::size_t section = 0;
+            Real need = 0.0;
+            // the floored root at the section, where there is one
+            std::optional<Real> root;
+        };
+        // Nodes `from` to `last`, the nodes before them as they stand; with
+        // `to_section`, the pass ends at the section.
+        const auto pass = [&](const I& shapes, const I& unfloored, std::size_t from, std::size_t last, Stop& stop,
+                              bool to_section) {
+            for (std::size_t i = from; i <= last && stop.node == 0; ++i) {
+                auto [root, failure] = solve(shapes, i);
+                if (!failure && (root >= 0.0 || !shapes.force_positive)) continue;
+                if (stop.section == 0) {
+                    const auto [need, unmet] = solve(unfloored, i);
+                    if (!unmet && need < 0.0 && !(std::fabs(error(shapes, i, 0.0)) <= reach)) {
+                        stop.section = i;
+                        stop.need = need;
+                        if (!failure) stop.root = root;
+                        if (to_section) return;
+                    }
+                }
+                if (failure) {
+                    stop.node = i;
+                    stop.failure = std::move(failure);
+                } else {
+                    Traits::store_node(cell.borrow_mut()->data, i, root);
+                }
+            }
+        };
+        // The first node after `section` whose quote no node of the bracket
+        // meets even with the nodes from the section on moved with it (the
+        // pass, solving those nodes one by one, can only stop there or
+        // before); 0 for none. Two evaluations a helper, where going on with
+        // the pass would take a root search each.
+        const auto first_out_of_bracket = [&](const I& shapes, std::size_t section) -> std::size_t {
+            for (std::size_t k = section + 1; k <= count; ++k) {
+                Real min;
+                Real max;
+                {
+                    const auto store = cell.borrow();
+                    min = Traits::min_value_after(k, store->times, store->data, false);
+                    max = Traits::max_value_after(k, store->times, store->data, false);
+                }
+                const auto moved = [&](Real v) {
+                    {
+                        auto store = cell.borrow_mut();
+                        for (std::size_t j = section + 1; j < k; ++j) Traits::store_node(store->data, j, v);
+                    }
+                    return error(shapes, k, v);
+                };
+                const Real low = moved(min);
+                const Real high = moved(max);
+                if (std::isfinite(low) && std::isfinite(high) && (low > 0.0) == (high > 0.0)) return k;
+            }
+            return 0;
+        };
+
+        QuotedCause found;
+        Stop first;
+        reset();
+        pass(floored, free, 1, count, first, true);
+        if (first.section != 0 && first.node == 0 && first.root && with_unmet) {
+            // a helper past the section that the iterative bootstrap's pass would stop at
+            std::vector<Real> nodes;
+            {
+                const auto store = cell.borrow();
+                nodes.assign(store->data.begin(), store->data.end());
+            }
+            if (const std::size_t k = first_out_of_bracket(floored, first.section); k != 0) {
+                {
+                    auto store = cell.borrow_mut();
+                    std::copy(nodes.begin(), nodes.end(), store->data.begin());
+                    Traits::store_node(store->data, first.section, *first.root);
+                }
+                pass(floored, free, first.section + 1, k, first, false);
+            }
+        }
+        if (first.node != 0 && first.node != first.section && with_unmet) {
+            found.node = first.node;
+            found.unmet = std::move(first.failure);
+        }
+        if (first.section != 0) {
+            // the shapes of other settings must put the same section out of reach; the figure where they agree
+            Stop second;
+            reset();
+            pass(other, other_free, 1, first.section, second, true);
+            if (second.section == first.section) {
+                found.section = first.section;
+                if (std::fabs(first.need - second.need) <= 10.0 * accuracy + 1e-12 * std::fabs(first.need))
+                    found.average = first.need;
+            }
+        }
+        {
+            auto store = cell.borrow_mut();
+            std::copy(kept.begin(), kept.end(), store->data.begin());
+            if (kept_interpolation) store->install(std::move(*kept_interpolation));
+        }
+        if (found.node == 0 && found.section == 0) return std::nullopt;
+        return found;
+    } else {
+        return std::nullopt;
+    }
+}
+
+}  // namespace quoted_averages_detail
+}  // namespace orvane
