@@ -151,7 +151,7 @@ template <class C, class HelperAt>
         // The iterative bootstrap's first pass on `shapes` over nodes 1 to
         // `last`, up to the first node no node of the shapes meets the quote
         // of (a root below zero, which the floored shape does not keep, goes
-        // on). Where the floored shapes fail or meet a quote below zero, the
+        // on where an average in the bracket meets the quote). Where the floored shapes fail or meet a quote below zero, the
         // shapes without the floor tell whether the quote needs an average
         // below zero and out of the floor's reach (node 0 misses it by more
         // than the strip could still be carried with): the first such section.
@@ -170,9 +170,16 @@ template <class C, class HelperAt>
             for (std::size_t i = from; i <= last && stop.node == 0; ++i) {
                 auto [root, failure] = solve(shapes, i);
                 if (!failure && (root >= 0.0 || !shapes.force_positive)) continue;
-                if (stop.section == 0) {
-                    const auto [need, unmet] = solve(unfloored, i);
-                    if (!unmet && need < 0.0 && !(std::fabs(error(shapes, i, 0.0)) <= reach)) {
+                if (stop.section == 0 || !failure) {
+                    auto [need, unmet] = solve(unfloored, i);
+                    // a root the floored shape does not keep, where no average in the bracket meets the quote:
+                    // the quote is out of reach (the iterative bootstrap goes on, to fail at a later helper)
+                    if (unmet && !failure) {
+                        stop.node = i;
+                        stop.failure = std::move(unmet);
+                        break;
+                    }
+                    if (stop.section == 0 && !unmet && need < 0.0 && !(std::fabs(error(shapes, i, 0.0)) <= reach)) {
                         stop.section = i;
                         stop.need = need;
                         if (!failure) stop.root = root;
