@@ -102,12 +102,19 @@ template <class C, class HelperAt>
         }
         // node i at x on nodes 0 to i with `scheme`, then its helper's quote error; NaN when either fails
         std::optional<CoreError> captured;
+        // the grid itself refused (an expired helper's time): no helper to name
+        bool refused = false;
         const auto error = [&](const I& scheme, std::size_t i, Real x) -> Real {
             try {
                 {
                     auto store = cell.borrow_mut();
                     Traits::store_node(store->data, i, x);
-                    store->rebuild(scheme, i);
+                    try {
+                        store->rebuild(scheme, i);
+                    } catch (const CoreError&) {
+                        refused = true;
+                        throw;
+                    }
                 }
                 const Real e = Shared::quote_error(helper_at(i));
                 if (std::isfinite(e)) return e;
@@ -167,8 +174,9 @@ template <class C, class HelperAt>
         // `to_section`, the pass ends at the section.
         const auto pass = [&](const I& shapes, const I& unfloored, std::size_t from, std::size_t last, Stop& stop,
                               bool to_section) {
-            for (std::size_t i = from; i <= last && stop.node == 0; ++i) {
+            for (std::size_t i = from; i <= last && stop.node == 0 && !refused; ++i) {
                 auto [root, failure] = solve(shapes, i);
+                if (refused) return;
                 if (!failure && (root >= 0.0 || !shapes.force_positive)) continue;
                 if (stop.section == 0 || !failure) {
                     auto [need, unmet] = solve(unfloored, i);
@@ -262,7 +270,7 @@ template <class C, class HelperAt>
             std::copy(kept.begin(), kept.end(), store->data.begin());
             if (kept_interpolation) store->install(std::move(*kept_interpolation));
         }
-        if (found.node == 0 && found.section == 0) return std::nullopt;
+        if (refused || (found.node == 0 && found.section == 0)) return std::nullopt;
         return found;
     } else {
         return std::nullopt;
