@@ -29,6 +29,7 @@
 #include "core/error.hpp"
 #include "core/interrupt.hpp"
 #include "core/math/solvers1d/brent.hpp"
+#include "core/math/solvers1d/finite_difference_newton_safe.hpp"
 #include "core/termstructures/bootstrap_helper.hpp"
 #include "core/types.hpp"
 
@@ -100,17 +101,45 @@ template <class C, class HelperAt>
             kept = store->data;
             if (const auto* built = store->interpolation()) kept_interpolation = *built;
         }
-        // node i at x on nodes 0 to i with `scheme`, then its helper's quote error; NaN when either fails
+        // the helpers the curve as it stands misses by more than an ordinary strip does: where a quote out of
+        // the bracket may lie past a section out of the floor's reach
+        constexpr Real far_miss = 0.05;
+        std::vector<bool> far(count + 1, true);
+        // the nodes before the first helper the curve as it stands misses: they carry their quotes, and the
+        // first pass starts after them
+        std::size_t carried = 0;
+        const std::vector<Real> times = cell.borrow()->times;
+        const auto store_times = [&times]() -> const std::vector<Real>& { return times; };
+        if (kept_interpolation) {
+            bool missed = false;
+            for (std::size_t k = 1; k <= count; ++k) {
+                Real e = std::numeric_limits<Real>::quiet_NaN();
+                try {
+                    e = Shared::quote_error(helper_at(k));
+                } catch (const CoreError&) {
+                    // unpriced: as far as can be
+                }
+                far[k] = !(std::fabs(e) <= far_miss);
+                // a node out of the bracket does not count as carried: the pass would not have reached it
+                const Real v = kept[k];
+                missed = missed || !(std::fabs(e) <= REPRICING_TOLERANCE) ||
+                         !(v >= Traits::min_value_after(k, store_times(), kept, false) &&
+                           v <= Traits::max_value_after(k, store_times(), kept, false));
+                if (!missed) carried = k;
+            }
+        }
         std::optional<CoreError> captured;
         // the grid itself refused (an expired helper's time): no helper to name
         bool refused = false;
-        const auto error = [&](const I& scheme, std::size_t i, Real x) -> Real {
+        // node i at x on nodes 0 to `last` (i when 0) with `scheme`, then its helper's quote error; NaN when
+        // either fails
+        const auto error = [&](const I& scheme, std::size_t i, Real x, std::size_t last = 0) -> Real {
             try {
                 {
                     auto store = cell.borrow_mut();
                     Traits::store_node(store->data, i, x);
                     try {
-                        store->rebuild(scheme, i);
+                        store->rebuild(scheme, last == 0 ? i : last);
                     } catch (const CoreError&) {
                         refused = true;
                         throw;
@@ -125,7 +154,11 @@ template <class C, class HelperAt>
             return std::numeric_limits<Real>::quiet_NaN();
         };
         // node i solved for its helper on `scheme`; the failure when none in the bracket meets it
-        const auto solve = [&](const I& scheme, std::size_t i) -> std::pair<Real, std::optional<CoreError>> {
+        // close guesses for the nodes of a pass: the caller's nodes, or the
+        // first pass's for the pass on other settings
+        const std::vector<Real>* near = nullptr;
+        const auto solve = [&](const I& scheme, std::size_t i,
+                               std::size_t last = 0) -> std::pair<Real, std::optional<CoreError>> {
             poll_interrupt();
             Real min;
             Real max;
@@ -138,9 +171,24 @@ template <class C, class HelperAt>
             }
             captured.reset();
             try {
-                const Real root = Brent(max_evaluations)
-                                      .solve_bracketed([&](Real x) { return error(scheme, i, x); }, accuracy, guess,
-                                                       min, max);
+                const auto f = [&](Real x) { return error(scheme, i, x, last); };
+                // a guess already within the accuracy of the root, by a secant over a small step, is taken
+                if (near != nullptr && (*near)[i] > min && (*near)[i] < max) {
+                    const Real x0 = (*near)[i];
+                    const Real h = 1e-6 * std::fmax(std::fabs(x0), 1e-2);
+                    const Real e0 = f(x0);
+                    const Real step = e0 / ((f(x0 + h) - e0) / h);
+                    if (!captured && std::isfinite(step) && std::fabs(step) <= accuracy) {
+                        Traits::store_node(cell.borrow_mut()->data, i, x0 - step);
+                        return {x0 - step, std::nullopt};
+                    }
+                    captured.reset();
+                }
+                // from a close guess Newton's steps take a few evaluations where a bracketing search takes a dozen
+                const Real root = near != nullptr && (*near)[i] > min && (*near)[i] < max
+                                      ? FiniteDifferenceNewtonSafe(max_evaluations)
+                                            .solve_bracketed(f, accuracy, (*near)[i], min, max)
+                                      : Brent(max_evaluations).solve_bracketed(f, accuracy, guess, min, max);
                 if (!captured && std::isfinite(root)) {
                     Traits::store_node(cell.borrow_mut()->data, i, root);
                     return {root, std::nullopt};
@@ -202,13 +250,15 @@ template <class C, class HelperAt>
                 }
             }
         };
-        // The first node after `section` whose quote no node of the bracket
-        // meets even with the nodes from the section on moved with it (the
-        // pass, solving those nodes one by one, can only stop there or
-        // before); 0 for none. Two evaluations a helper, where going on with
-        // the pass would take a root search each.
+        // The first node after `section`, among those the curve as it stands
+        // misses by far, whose quote no node of the bracket meets even with
+        // the nodes from the section on moved with it (the pass, solving
+        // those nodes one by one, would stop there or before); 0 for none.
+        // Two evaluations a helper, where going on with the pass would take a
+        // root search each.
         const auto first_out_of_bracket = [&](const I& shapes, std::size_t section) -> std::size_t {
             for (std::size_t k = section + 1; k <= count; ++k) {
+                if (!far[k]) continue;
                 Real min;
                 Real max;
                 {
@@ -232,8 +282,14 @@ template <class C, class HelperAt>
 
         QuotedCause found;
         Stop first;
+        near = &kept;
         reset();
-        pass(floored, free, 1, count, first, true);
+        {
+            auto store = cell.borrow_mut();
+            std::copy_n(kept.begin(), carried + 1, store->data.begin());
+        }
+        pass(floored, free, carried + 1, count, first, true);
+        near = nullptr;
         if (first.section != 0 && first.node == 0 && first.root && with_unmet) {
             // a helper past the section that the iterative bootstrap's pass would stop at
             std::vector<Real> nodes;
@@ -255,15 +311,42 @@ template <class C, class HelperAt>
             found.unmet = std::move(first.failure);
         }
         if (first.section != 0) {
-            // the shapes of other settings must put the same section out of reach; the figure where they agree
-            Stop second;
-            reset();
-            pass(other, other_free, 1, first.section, second, true);
-            if (second.section == first.section) {
-                found.section = first.section;
-                if (std::fabs(first.need - second.need) <= 10.0 * accuracy + 1e-12 * std::fabs(first.need))
-                    found.average = first.need;
+            // The same nodes on the shapes of other settings, over the nodes up
+            // to the section: a node whose helper then misses its quote is
+            // solved again there (the first section's is, where its helper
+            // starts inside it), and so is the section's own. The section is
+            // named where those shapes too put it out of the floor's reach; its
+            // figure where they agree on it. (A pass of its own on those shapes
+            // would solve every node again.)
+            const std::size_t section = first.section;
+            const std::vector<Real> first_nodes = cell.borrow()->data;
+            near = &first_nodes;
+            Traits::store_node(cell.borrow_mut()->data, section, first.need);
+            bool held = true;
+            bool built = false;
+            for (std::size_t j = 1; j < section && held; ++j) {
+                Real e;
+                try {
+                    if (!built) cell.borrow_mut()->rebuild(other_free, section);
+                    built = true;
+                    e = Shared::quote_error(helper_at(j));
+                } catch (const CoreError&) {
+                    held = false;
+                    break;
+                }
+                if (std::fabs(e) <= 1e-2 * accuracy) continue;
+                held = !solve(other_free, j, section).second;
+                built = false;
             }
+            if (held) {
+                const auto [need, unmet] = solve(other_free, section, section);
+                if (!unmet && need < 0.0 && !(std::fabs(error(other, section, 0.0, section)) <= reach)) {
+                    found.section = section;
+                    if (std::fabs(first.need - need) <= 10.0 * accuracy + 1e-12 * std::fabs(first.need))
+                        found.average = first.need;
+                }
+            }
+            near = nullptr;
         }
         {
             auto store = cell.borrow_mut();
