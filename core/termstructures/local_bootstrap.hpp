@@ -412,11 +412,11 @@ void LocalBootstrap::calculate(const C& curve) const {
         }
     };
     if (unpriced && !stalled) fail_with_cause(fail_windows);
-    // A section whose average the quotes fix below zero fails the strip at
-    // once. One they only put below zero on the shapes of a first pass (its
-    // figure unknown: its helpers read the shapes, which later nodes move)
-    // may still be carried by the finished curve.
-    if (cause && cause->section != 0 && cause->average) fail_with_cause(fail_windows);
+    // A section whose average the quotes put below zero whatever the shapes
+    // fails the strip at once. One that a first pass puts below zero on some
+    // shapes only (its helpers read the shapes, which later nodes move) may
+    // still be carried by the finished curve.
+    if (cause && cause->section != 0 && cause->settled) fail_with_cause(fail_windows);
 
     // how a strip the solves below cannot carry fails: the stalled window's
     // end, else the miss of the first solve, which is what the strip asks of

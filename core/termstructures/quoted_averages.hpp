@@ -52,6 +52,8 @@ struct QuotedCause {
     // its average where the passes agree on it
     std::size_t section = 0;
     std::optional<Real> average;
+    // the passes agree on the section's average to a thousandth of it: its sign does not hang on the shapes
+    bool settled = false;
 };
 
 // A node's guess moved inside its bracket [min, max], as the iterative
@@ -105,8 +107,8 @@ template <class C, class HelperAt>
         // the bracket may lie past a section out of the floor's reach
         constexpr Real far_miss = 0.05;
         std::vector<bool> far(count + 1, true);
-        // the nodes before the first helper the curve as it stands misses: they carry their quotes, and the
-        // first pass starts after them
+        // the nodes before the first helper the curve as it stands misses by more than the accuracy: they
+        // carry their quotes, and the first pass starts after them
         std::size_t carried = 0;
         const std::vector<Real> times = cell.borrow()->times;
         const auto store_times = [&times]() -> const std::vector<Real>& { return times; };
@@ -122,7 +124,7 @@ template <class C, class HelperAt>
                 far[k] = !(std::fabs(e) <= far_miss);
                 // a node out of the bracket does not count as carried: the pass would not have reached it
                 const Real v = kept[k];
-                missed = missed || !(std::fabs(e) <= REPRICING_TOLERANCE) ||
+                missed = missed || !(std::fabs(e) <= accuracy) ||
                          !(v >= Traits::min_value_after(k, store_times(), kept, false) &&
                            v <= Traits::max_value_after(k, store_times(), kept, false));
                 if (!missed) carried = k;
@@ -342,8 +344,9 @@ template <class C, class HelperAt>
                 const auto [need, unmet] = solve(other_free, section, section);
                 if (!unmet && need < 0.0 && !(std::fabs(error(other, section, 0.0, section)) <= reach)) {
                     found.section = section;
-                    if (std::fabs(first.need - need) <= 10.0 * accuracy + 1e-12 * std::fabs(first.need))
-                        found.average = first.need;
+                    const Real apart = std::fabs(first.need - need);
+                    if (apart <= 10.0 * accuracy + 1e-12 * std::fabs(first.need)) found.average = first.need;
+                    found.settled = found.average || apart <= 1e-3 * std::fabs(first.need);
                 }
             }
             near = nullptr;

@@ -114,9 +114,11 @@ def test_the_helper_the_curve_cannot_price_is_named_as_the_iterative_bootstrap_n
         PiecewiseConvexMonotoneForward(TODAY, helpers, A365).discount(1.0)
 
 
-FLOORED = (r"the convex-monotone section ending (\S+) needs an average forward of (-0\.00\d+), which its shape floored at "
-           r"zero cannot keep \(the discount factor would jump at its ends\); bootstrap such a strip on another "
-           r"interpolation$")
+# the figure where the quotes fix it (the deposit starts two days into its section: its average hangs a little on the
+# section's shape, so at some accuracies there is none)
+FLOORED = (r"the convex-monotone section ending (\S+) needs (?:an average forward of (-0\.00\d+)|a negative average forward), "
+           r"which its shape floored at zero cannot keep \(the discount factor would jump at its ends\); bootstrap such a "
+           r"strip on another interpolation$")
 
 
 @pytest.mark.parametrize("accuracy", [None, 1e-10, 1e-8, 1e-6, 1e-5, 1e-4])
@@ -138,7 +140,7 @@ def test_a_strip_that_needs_a_negative_forward_names_the_section_at_every_accura
         found = re.search(FLOORED, messages[-1])
         assert found, messages[-1]
         assert found.group(1) in [iso(h.pillar_date()) for h in helpers]
-        assert float(found.group(2)) == pytest.approx(-0.0052, abs=4e-4)
+        assert found.group(2) is None or float(found.group(2)) == pytest.approx(-0.0052, abs=4e-4)
     if accuracy is None and not dont_throw:
         # the bootstraps' own failures stay in front
         iterative, local = messages
