@@ -14,6 +14,7 @@ from orvane.termstructures import (
     OISRateHelper,
     PiecewiseConvexMonotoneForward,
     PiecewiseFlatForward,
+    PiecewiseLogLinearDiscount,
     SwapRateHelper,
 )
 from orvane.time import BusinessDayConvention, Calendar, Date, DayCounter, Frequency, Period
@@ -332,3 +333,27 @@ def test_one_absurd_quote_in_a_random_strip_is_the_helper_named():
         with pytest.raises(orvane.OrvaneError) as err:
             PiecewiseConvexMonotoneForward(JUNE_2024, helpers, A365, "local").discount(1.0)
         assert named_pillar(str(err.value)) == iso(helpers[wrong].pillar_date()), (rates[wrong], str(err.value))
+
+
+@pytest.mark.parametrize("accuracy", [1e-10, 1e-8, 1e-6])
+def test_the_figure_is_the_average_the_quotes_fix_at_every_accuracy(accuracy):
+    # OIS from 1W to 30Y rising from -1% to +2% (17 Feb 2025): the 1W section's average is what a log-linear curve
+    # of the same quotes gives it, -1.014%; the iterative bootstrap said -1.030% (the node as its passes left it)
+    import math
+    settings = orvane.Settings()
+    settings.set_evaluation_date(Date(17, 2, 2025))
+    estr = Estr(None, settings)
+    tenors = [(1, "Weeks"), (1, "Months"), (3, "Months"), (6, "Months"), (1, "Years"), (2, "Years"), (3, "Years"),
+              (5, "Years"), (7, "Years"), (10, "Years"), (15, "Years"), (20, "Years"), (30, "Years")]
+    helpers = [OISRateHelper(2, Period(n, u), SimpleQuote(-0.01 + 0.0025 * k), estr, 0, BusinessDayConvention.Following,
+                             Frequency.Annual, Period(0, "Days"), settings) for k, (n, u) in enumerate(tenors)]
+    log_linear = PiecewiseLogLinearDiscount(Date(17, 2, 2025), helpers, A365)
+    first = log_linear.dates()[1]
+    average = -math.log(log_linear.discount_date(first)) / A365.year_fraction(Date(17, 2, 2025), first)
+    curve = PiecewiseConvexMonotoneForward(Date(17, 2, 2025), helpers, A365,
+                                           iterative_options=IterativeBootstrapOptions(accuracy=accuracy))
+    with pytest.raises(orvane.OrvaneError) as err:
+        curve.discount(1.0)
+    found = re.search(FIGURE.format(iso(first)), str(err.value))
+    assert found, str(err.value)
+    assert float(found.group(1)) == pytest.approx(average, abs=1e-9 + 10 * accuracy)
