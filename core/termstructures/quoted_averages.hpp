@@ -12,9 +12,15 @@
 // paying on pillars) fixes its section's average whatever the shapes; one
 // that reads a section's shape inside it (an FRA starting between pillars, a
 // swap paying between sparse pillars) does not, and later nodes move that
-// shape. The pass is run again on shapes of other settings: a section is
-// named only when both passes stop there, and its figure only when they
-// agree on it to the accuracy.
+// shape. The pass's nodes are therefore checked on shapes of other settings
+// (those whose helpers then miss are solved again, and the section's own): a
+// section is named only where those shapes too put it out of the floor's
+// reach, refused as certain where both agree on its average to a thousandth,
+// and given a figure where they agree to the accuracy.
+//
+// The pass starts after the nodes the curve as it stands already carries
+// (their helpers meet the quotes to the accuracy, inside the bracket), from
+// close guesses: the caller's nodes.
 #pragma once
 
 #include <algorithm>
@@ -111,7 +117,6 @@ template <class C, class HelperAt>
         // carry their quotes, and the first pass starts after them
         std::size_t carried = 0;
         const std::vector<Real> times = cell.borrow()->times;
-        const auto store_times = [&times]() -> const std::vector<Real>& { return times; };
         if (kept_interpolation) {
             bool missed = false;
             for (std::size_t k = 1; k <= count; ++k) {
@@ -125,8 +130,8 @@ template <class C, class HelperAt>
                 // a node out of the bracket does not count as carried: the pass would not have reached it
                 const Real v = kept[k];
                 missed = missed || !(std::fabs(e) <= accuracy) ||
-                         !(v >= Traits::min_value_after(k, store_times(), kept, false) &&
-                           v <= Traits::max_value_after(k, store_times(), kept, false));
+                         !(v >= Traits::min_value_after(k, times, kept, false) &&
+                           v <= Traits::max_value_after(k, times, kept, false));
                 if (!missed) carried = k;
             }
         }
