@@ -42,11 +42,16 @@ void fail_with_cause(const CoreError& failure, const CoreError& cause) {
     throw CoreError(fmt("{}; {}", failure.message(), cause.message()), failure.file(), failure.line());
 }
 
-CoreError floored_section(Date end, Real average) {
+CoreError floored_section(Date end, std::optional<Real> average) {
+    if (!average)
+        return ORV_ERROR("the convex-monotone section ending {} needs a negative average forward, which its shape "
+                         "floored at zero cannot keep (the discount factor would jump at its ends); bootstrap such a "
+                         "strip on another interpolation",
+                         end);
     return ORV_ERROR("the convex-monotone section ending {} needs an average forward of {}, which its shape floored "
                      "at zero cannot keep (the discount factor would jump at its ends); bootstrap such a strip on "
                      "another interpolation",
-                     end, average);
+                     end, *average);
 }
 
 void sort_by_pillar(std::span<std::size_t> order, std::span<const Date> keys) noexcept {

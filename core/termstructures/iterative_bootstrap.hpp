@@ -35,6 +35,7 @@
 #include "core/termstructures/bootstrap_traits.hpp"
 #include "core/termstructures/curve_data.hpp"
 #include "core/termstructures/iterative_bootstrap_options.hpp"
+#include "core/termstructures/quoted_averages.hpp"
 #include "core/time/date.hpp"
 #include "core/types.hpp"
 
@@ -62,13 +63,7 @@ concept PiecewiseCurve = requires(const C& c, Date d) {
 
 namespace iterative_bootstrap_detail {
 
-// A node's guess moved inside its bracket [min, max] (a NaN guess too), a
-// fifth of the bracket from the end it passed.
-inline Real guess_inside(Real guess, Real min, Real max) noexcept {
-    if (guess >= max) return max + (max - min) / -5.0;
-    if (guess <= min || std::isnan(guess)) return min + (max - min) / 5.0;
-    return guess;
-}
+using quoted_averages_detail::guess_inside;
 [[noreturn]] void fail_no_helpers();
 [[noreturn]] void fail_all_expired();
 [[noreturn]] void fail_not_enough(std::size_t alive, std::size_t required);
@@ -84,28 +79,16 @@ inline Real guess_inside(Real guess, Real min, Real max) noexcept {
 // Throws `failure` (at its own location) with `cause` appended.
 [[noreturn]] void fail_with_cause(const CoreError& failure, const CoreError& cause);
 // A convex-monotone section whose shape, floored at zero, cannot keep the
-// negative average forward its node asks for.
-[[nodiscard]] CoreError floored_section(Date end, Real average);
-
-// The first section of the node store's interpolation, ending at node 1 to
-// `last`, whose floored shape does not keep its node's average: what makes
-// a forced-positive convex-monotone curve fail, stated where a bootstrap
-// fails. Nothing for interpolations without floored shapes.
+// negative average forward its node asks for (the figure when the quotes fix
+// it).
+[[nodiscard]] CoreError floored_section(Date end, std::optional<Real> average);
+// The section a first pass from the quotes finds out of the floor's reach,
+// as a failure's cause.
 template <class Store>
-[[nodiscard]] std::optional<CoreError> floored_section_cause(const Store& store, std::size_t last) {
-    using Interpolation = typename Store::interpolation_type;
-    if constexpr (requires(const Interpolation& i, std::span<const Real> y) { i.section_off_average(y); }) {
-        const auto* interpolation = store.interpolation();
-        if (interpolation == nullptr) return std::nullopt;
-        const std::size_t count = interpolation->x().size();
-        if (count > store.data.size() || count > store.dates.size()) return std::nullopt;
-        const std::span<const Real> y(store.data.data(), count);
-        const std::optional<std::size_t> section = interpolation->section_off_average(y);
-        if (!section || *section > last) return std::nullopt;
-        return floored_section(store.dates[*section], y[*section]);
-    } else {
-        return std::nullopt;
-    }
+[[nodiscard]] std::optional<CoreError> floored_cause(const Store& store,
+                                                     const std::optional<quoted_averages_detail::QuotedCause>& cause) {
+    if (!cause || cause->section == 0) return std::nullopt;
+    return floored_section(store.dates[cause->section], cause->average);
 }
 
 // Stable insertion sort of `order` by `keys[order[k]]`: helpers arrive
@@ -187,23 +170,9 @@ private:
     std::optional<CoreError> attempt(const Run<C>& r, std::size_t i, std::size_t last,
                                      const typename C::helper_type& helper, Real min, Real max) const;
     // Throws `failure` with the floored section that explains it as its
-    // cause, when there is one: a section of the nodes as they stand (ending
-    // at nodes 1 to `last`), else the section of node `node` (the failing
-    // node, or the first whose helper misses its quote; none when 0) whose
-    // helper needs a negative average that the floored shape cannot keep.
+    // cause, when the quotes put one out of the floor's reach.
     template <PiecewiseCurve C>
-    [[noreturn]] void fail_explained(const Run<C>& r, std::size_t last, std::size_t node,
-                                     const CoreError& failure) const;
-    // The average forward the helper of node i needs when the sections keep
-    // their averages (node i solved alone, on the interpolation without its
-    // zero floor, over the first bracket), if that is below zero and the
-    // floored shape cannot keep it; the nodes are put back.
-    template <PiecewiseCurve C>
-    std::optional<CoreError> floored_need(const Run<C>& r, std::size_t i) const;
-    // The first node but `skip` whose helper misses its quote on the nodes as
-    // they stand; 0 when none does.
-    template <PiecewiseCurve C>
-    static std::size_t first_missing(const Run<C>& r, std::size_t skip = 0);
+    [[noreturn]] void fail_explained(const Run<C>& r, const CoreError& failure) const;
     // Widens a bracket for the next attempt; false when it stays the same
     // (unit factors), so the next attempt would repeat this one exactly.
     [[nodiscard]] bool widen(Real& min, Real& max) const noexcept;
@@ -328,7 +297,7 @@ bool IterativeBootstrap::reprices(Run<C>& r) const {
     try {
         unexplained.fail("iterative");
     } catch (const CoreError& e) {
-        fail_explained(r, r.alive, 0, e);
+        fail_explained(r, e);
     }
 }
 
@@ -476,7 +445,7 @@ bool IterativeBootstrap::solve_node(const Run<C>& r, std::size_t i) const {
             iterative_bootstrap_detail::fail_node(Shared::pillar_date(helper), Shared::maturity_date(helper),
                                                   *failure);
         } catch (const CoreError& e) {
-            fail_explained(r, i - 1, i, e);
+            fail_explained(r, e);
         }
     }
     set_node(r.curve, i, last, fallback(r.curve, i, last, helper, min, max, options_.dont_throw_steps));
@@ -499,7 +468,7 @@ bool IterativeBootstrap::converged(const Run<C>& r, std::size_t pass) const {
         try {
             iterative_bootstrap_detail::fail_convergence(pass, change, r.accuracy);
         } catch (const CoreError& e) {
-            fail_explained(r, r.alive, 0, e);
+            fail_explained(r, e);
         }
     }
     return false;
@@ -570,108 +539,16 @@ std::optional<CoreError> IterativeBootstrap::attempt(const Run<C>& r, std::size_
 }
 
 template <PiecewiseCurve C>
-void IterativeBootstrap::fail_explained(const Run<C>& r, std::size_t last, std::size_t node,
-                                        const CoreError& failure) const {
+void IterativeBootstrap::fail_explained(const Run<C>& r, const CoreError& failure) const {
+    const auto found = quoted_averages_detail::first_cause(
+        r.curve, r.alive, [&r](std::size_t i) -> const auto& { return r.helper(i); }, r.accuracy);
     std::optional<CoreError> cause;
     {
         const auto store = r.curve.node_store().borrow();
-        cause = iterative_bootstrap_detail::floored_section_cause(*store, last);
-    }
-    if (!cause && node > 0) cause = floored_need(r, node);
-    // a node that fails may be solving around the one that needs the negative average
-    if (!cause) {
-        const std::size_t missing = first_missing(r, node);
-        if (missing > 0) cause = floored_need(r, missing);
+        cause = iterative_bootstrap_detail::floored_cause(*store, found);
     }
     if (cause) iterative_bootstrap_detail::fail_with_cause(failure, *cause);
     throw failure;
-}
-
-template <PiecewiseCurve C>
-std::optional<CoreError> IterativeBootstrap::floored_need(const Run<C>& r, std::size_t i) const {
-    using I = typename C::interpolator_type;
-    using Interpolation = InterpolationOf<I>;
-    if constexpr (requires(I free, const Interpolation& floored, std::span<const Real> y) {
-                      free.force_positive = false;
-                      floored.section_off_average(y);
-                  }) {
-        using Traits = typename C::traits_type;
-        // a diagnosis, bounded whatever the options allow a node's solve
-        constexpr std::size_t max_evaluations = 100;
-        const I& interpolator = r.curve.interpolator();
-        if (!interpolator.force_positive) return std::nullopt;
-        I free = interpolator;
-        free.force_positive = false;
-        auto& cell = r.curve.node_store();
-        std::vector<Real> kept;
-        std::size_t last;
-        Real min;
-        Real max;
-        Real guess;
-        {
-            const auto store = cell.borrow();
-            const auto* built = store->interpolation();
-            if (built == nullptr) return std::nullopt;
-            last = built->x().size() - 1;
-            if (i > last) return std::nullopt;
-            kept = store->data;
-            min = Traits::min_value_after(i, store->times, store->data, false);
-            max = Traits::max_value_after(i, store->times, store->data, false);
-            guess = Traits::guess(i, store->times, store->data, false);
-        }
-        guess = iterative_bootstrap_detail::guess_inside(guess, min, max);
-        const auto& helper = r.helper(i);
-        const auto error = [&](Real x) -> Real {
-            try {
-                {
-                    auto store = cell.borrow_mut();
-                    Traits::store_node(store->data, i, x);
-                    store->rebuild(free, last);
-                }
-                return BootstrapHelperShared<typename C::helper_type>::quote_error(helper);
-            } catch (const CoreError&) {
-                return std::numeric_limits<Real>::quiet_NaN();
-            }
-        };
-        std::optional<CoreError> cause;
-        try {
-            const Real root = Brent(max_evaluations).solve_bracketed(error, r.accuracy, guess, min, max);
-            if (root < 0.0) {
-                auto store = cell.borrow_mut();
-                Traits::store_node(store->data, i, root);
-                store->rebuild(interpolator, last);
-                const std::span<const Real> y(store->data.data(), last + 1);
-                if (store->interpolation()->section_off_average(y) == std::optional<std::size_t>(i))
-                    cause = iterative_bootstrap_detail::floored_section(store->dates[i], root);
-            }
-        } catch (const CoreError&) {
-            // no average the helper needs in the bracket: nothing to add
-        }
-        auto store = cell.borrow_mut();
-        std::copy(kept.begin(), kept.end(), store->data.begin());
-        try {
-            store->rebuild(interpolator, last);
-        } catch (const CoreError&) {
-            // the nodes as the failure left them built once; should they not now, the last build stays
-        }
-        return cause;
-    } else {
-        return std::nullopt;
-    }
-}
-
-template <PiecewiseCurve C>
-std::size_t IterativeBootstrap::first_missing(const Run<C>& r, std::size_t skip) {
-    using Shared = BootstrapHelperShared<typename C::helper_type>;
-    for (std::size_t j = 1; j <= r.alive; ++j) {
-        if (j == skip) continue;
-        try {
-            if (!(std::fabs(Shared::quote_error(r.helper(j))) <= REPRICING_TOLERANCE)) return j;
-        } catch (const CoreError&) {
-            return j;
-        }
-    }
-    return 0;
 }
 
 inline bool IterativeBootstrap::widen(Real& min, Real& max) const noexcept {

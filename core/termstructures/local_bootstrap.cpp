@@ -28,4 +28,8 @@ CoreError helper_error(Date pillar, Date maturity, const CoreError& cause) {
     return ORV_ERROR("bootstrap failed at pillar {} (maturity {}): {}", pillar, maturity, cause.message());
 }
 
+CoreError with_cause(const CoreError& failure, const CoreError& cause) {
+    return CoreError(fmt("{}; {}", failure.message(), cause.message()), failure.file(), failure.line());
+}
+
 }  // namespace orvane::local_bootstrap_detail

@@ -9,9 +9,10 @@
 // short of its quotes is finished node by node by root searches; a curve that
 // still misses is solved again node by node over all its helpers and then as
 // a whole, and one that misses after that fails ("local bootstrap does not
-// reprice its helpers"). A curve whose windows leave a helper whose node
-// alone meets its quote only below zero fails at once, naming that section:
-// forced-positive forwards cannot carry it, however long they are solved.
+// reprice its helpers"). A strip whose quotes, solved node by node from
+// themselves, put a section's average below zero fails as soon as its
+// windows miss, naming that section: forced-positive forwards cannot carry
+// it, however long they are solved.
 #pragma once
 
 #include <algorithm>
@@ -36,6 +37,7 @@
 #include "core/math/optimization/problem.hpp"
 #include "core/termstructures/bootstrap_helper.hpp"
 #include "core/termstructures/iterative_bootstrap.hpp"
+#include "core/termstructures/quoted_averages.hpp"
 #include "core/time/date.hpp"
 #include "core/types.hpp"
 
@@ -57,6 +59,8 @@ namespace local_bootstrap_detail {
 [[noreturn]] void fail_helper(Date pillar, Date maturity, const CoreError& cause);
 // The same, as the cause of another failure.
 [[nodiscard]] CoreError helper_error(Date pillar, Date maturity, const CoreError& cause);
+// `failure` with `cause` appended.
+[[nodiscard]] CoreError with_cause(const CoreError& failure, const CoreError& cause);
 // The start value of every node.
 inline constexpr Real START_VALUE = 0.05;
 }  // namespace local_bootstrap_detail
@@ -202,49 +206,17 @@ public:
     void register_helper_owner(const Owner& /*owner*/) const noexcept {}
 
 private:
-    // What the windows built: the helpers 0 to `helpers` - 1 have their nodes
-    // and the curve's interpolation, grown from `grown_from` (none for the
-    // first window).
-    template <LocalBootstrapCurve C>
-    struct Built {
-        std::size_t helpers = 0;
-        std::optional<InterpolationOf<typename C::interpolator_type>> grown_from;
-        // the helper a window failed to price
-        const typename C::helper_type* unpriced = nullptr;
-    };
-    // Why a strip fails, found at one helper's node solved alone on the built
-    // curve over the bracket the iterative bootstrap searches first: no root
-    // there (`unmet`, the solver's complaint or the helper's error), or a root
-    // below zero (`average`), which forced-positive forwards cannot carry.
-    struct Diagnosis {
-        std::size_t helper = 0;
-        std::optional<CoreError> unmet;
-        Real average = 0.0;
-    };
-
     // Solves the windows in pillar order from the start values. The first
     // window whose minimisation ends otherwise than stationary is recorded in
-    // `stalled`; without `persistent` it ends the solve, its nodes as the
-    // minimisation left them. `persistent`: a window whose minimisation stops
-    // short of its quotes, or ends so, is then solved node by node until it
-    // meets them. Returns the interpolation the last window grew from (none
-    // when there is one window); `built`, when given, receives what was built
-    // and that interpolation instead.
+    // `stalled`; without `persistent` it ends the solve. `persistent`: a
+    // window whose minimisation stops short of its quotes, or ends so, is
+    // then solved node by node until it meets them. Returns the interpolation
+    // the last window grew from (none when there is one window). A window
+    // that fails to price a helper fails, naming it in `unpriced` when given.
     template <LocalBootstrapCurve C>
     std::optional<InterpolationOf<typename C::interpolator_type>> solve_windows(
         const C& curve, std::span<const std::shared_ptr<typename C::helper_type>> sorted, bool persistent,
-        std::optional<EndCriteriaType>& stalled, Built<C>* built = nullptr) const;
-    // The diagnosis of the first helper before `end` that misses its quote
-    // or has its node outside the bracket, and that has one.
-    template <LocalBootstrapCurve C>
-    std::optional<Diagnosis> find_cause(const C& curve,
-                                        std::span<const std::shared_ptr<typename C::helper_type>> sorted,
-                                        const Built<C>& built, std::size_t end) const;
-    // Solves the node of helper `k` alone on the built curve (the others as
-    // they are) and puts it back; nothing when it has a root at or above zero.
-    template <LocalBootstrapCurve C>
-    std::optional<Diagnosis> diagnose(const C& curve, std::span<const std::shared_ptr<typename C::helper_type>> sorted,
-                                      const Built<C>& built, std::size_t k) const;
+        std::optional<EndCriteriaType>& stalled, const typename C::helper_type** unpriced = nullptr) const;
     // Solves each node of a window for its own helper in turn (bracketing
     // root searches, which a kink of the forced-positive shapes does not
     // stall) until the window's quotes are met; `x` keeps the last nodes
@@ -302,11 +274,16 @@ void LocalBootstrap::calculate(const C& curve) const {
     for (std::size_t k = 1; k < n; ++k)
         if (pillars[k] == pillars[k - 1]) detail::fail_same_pillar(pillars[k]);
     for (std::size_t k = 0; k < n; ++k) {
+        Real quote;
         try {
-            (void)Shared::quote_value(*sorted[k]);
+            quote = Shared::quote_value(*sorted[k]);
         } catch (const CoreError&) {
             detail::fail_invalid_quote(k + 1, Shared::maturity_date(*sorted[k]), pillars[k]);
         }
+        // a quote no node can meet, named before any solve as the iterative bootstrap names it
+        if (!std::isfinite(quote))
+            detail::fail_helper(pillars[k], Shared::maturity_date(*sorted[k]),
+                                iterative_bootstrap_detail::nonfinite_quote_error());
     }
     const auto shared = curve.term_structure_shared();
     for (const auto& helper : sorted) Shared::set_term_structure(*helper, shared);
@@ -327,19 +304,51 @@ void LocalBootstrap::calculate(const C& curve) const {
         store->max_date = latest;
     }
 
+    // What the quotes show, whatever the windows did: the first helper, in
+    // pillar order, whose node alone meets its quote nowhere in the bracket
+    // the iterative bootstrap searches first (it is named, as the iterative
+    // bootstrap names it), or the first section whose average they put below
+    // zero, out of the floor's reach (forced-positive forwards cannot carry
+    // it; the solves below would only spend their budgets missing it).
+    // Found once, and only for a strip the windows fail.
+    using QuotedCause = quoted_averages_detail::QuotedCause;
+    std::optional<std::optional<QuotedCause>> found;
+    const auto quoted_cause = [&]() -> const std::optional<QuotedCause>& {
+        if (!found) {
+            const Real accuracy = accuracy_ ? *accuracy_ : curve.accuracy();
+            found = quoted_averages_detail::first_cause(
+                curve, n, [&sorted](std::size_t i) -> const H& { return *sorted[i - 1]; }, accuracy);
+            // unconstrained nodes go below zero: the section check of the finished curve tells
+            if (*found && !force_positive_) {
+                (*found)->section = 0;
+                if ((*found)->node == 0) found->reset();
+            }
+        }
+        return *found;
+    };
+    // the helper a cause names, in pillar order
+    const auto named = [&](const QuotedCause& cause) { return sorted[(cause.unmet ? cause.node : cause.section) - 1]; };
+    const auto cause_error = [&](const QuotedCause& cause) -> CoreError {
+        std::optional<CoreError> section;
+        if (cause.section != 0)
+            section = iterative_bootstrap_detail::floored_section(Shared::pillar_date(*sorted[cause.section - 1]),
+                                                                  cause.average);
+        if (!cause.unmet) return *section;
+        const H& helper = *sorted[cause.node - 1];
+        const CoreError error =
+            detail::helper_error(Shared::pillar_date(helper), Shared::maturity_date(helper), *cause.unmet);
+        return section ? detail::with_cause(error, *section) : error;
+    };
+
     std::optional<EndCriteriaType> stalled;
-    Built<C> built;
+    const H* unpriced_helper = nullptr;
     try {
-        (void)solve_windows(curve, std::span<const std::shared_ptr<H>>(sorted), false, stalled, &built);
+        (void)solve_windows(curve, std::span<const std::shared_ptr<H>>(sorted), false, stalled, &unpriced_helper);
     } catch (const CoreError& e) {
         // a helper the windows cannot price may have been sent there by an earlier one
-        if (const auto cause = find_cause(curve, sorted, built, built.helpers);
-            cause && sorted[cause->helper].get() != built.unpriced) {
-            const H& helper = *sorted[cause->helper];
-            if (cause->unmet)
-                detail::fail_helper(Shared::pillar_date(helper), Shared::maturity_date(helper), *cause->unmet);
-            iterative_bootstrap_detail::fail_with_cause(
-                e, iterative_bootstrap_detail::floored_section(Shared::pillar_date(helper), cause->average));
+        if (const auto& cause = quoted_cause(); cause && named(*cause).get() != unpriced_helper) {
+            if (cause->unmet) throw cause_error(*cause);
+            iterative_bootstrap_detail::fail_with_cause(e, cause_error(*cause));
         }
         throw;
     }
@@ -364,12 +373,12 @@ void LocalBootstrap::calculate(const C& curve) const {
         }
         return w;
     };
-    // The helpers the windows built: the worst miss (a stalled window leaves
-    // helpers past it without a curve to price on) and the first, in pillar
-    // order, that fails to price.
+    // The windows' worst miss (a stalled window leaves helpers past it
+    // without a curve to price on) and the first helper, in pillar order,
+    // that fails to price.
     WorstRepricing<H> first;
     std::optional<std::pair<std::size_t, CoreError>> unpriced;
-    for (std::size_t k = 0; k < built.helpers; ++k) {
+    for (std::size_t k = 0; k < n && !stalled; ++k) {
         Real error;
         try {
             error = Shared::quote_error(*sorted[k]);
@@ -377,22 +386,10 @@ void LocalBootstrap::calculate(const C& curve) const {
             if (!unpriced) unpriced.emplace(k, e);
             continue;
         }
-        if (!stalled) first.add(*sorted[k], error);
+        first.add(*sorted[k], error);
     }
     if (!stalled && !unpriced && !first.misses()) return;
-    // What the strip asks of the curve: the first helper, in pillar order,
-    // that misses its quote or has its node outside the bracket the iterative
-    // bootstrap searches first, and whose node alone cannot meet the quote in
-    // that bracket (it is named, as the iterative bootstrap names it) or
-    // meets it below zero, which forced-positive forwards cannot carry; the
-    // solves below would only spend their budgets missing it again.
-    const std::optional<Diagnosis> cause = find_cause(curve, sorted, built, unpriced ? unpriced->first : built.helpers);
-    const auto cause_error = [&]() -> CoreError {
-        const H& helper = *sorted[cause->helper];
-        if (cause->unmet)
-            return detail::helper_error(Shared::pillar_date(helper), Shared::maturity_date(helper), *cause->unmet);
-        return iterative_bootstrap_detail::floored_section(Shared::pillar_date(helper), cause->average);
-    };
+    const std::optional<QuotedCause>& cause = quoted_cause();
     // the failure the windows met: the stalled window's end, a helper that
     // fails to price, or the worst miss
     const auto fail_windows = [&] {
@@ -407,18 +404,19 @@ void LocalBootstrap::calculate(const C& curve) const {
     // helper; the stalled window's end stays, with the cause after it.
     const auto fail_with_cause = [&](const auto& fail) {
         if (!cause) fail();
-        if (cause->unmet && !stalled) {
-            const H& helper = *sorted[cause->helper];
-            detail::fail_helper(Shared::pillar_date(helper), Shared::maturity_date(helper), *cause->unmet);
-        }
+        if (cause->unmet && !stalled) throw cause_error(*cause);
         try {
             fail();
         } catch (const CoreError& e) {
-            iterative_bootstrap_detail::fail_with_cause(e, cause_error());
+            iterative_bootstrap_detail::fail_with_cause(e, cause_error(*cause));
         }
     };
     if (unpriced && !stalled) fail_with_cause(fail_windows);
-    if (cause && !cause->unmet) fail_with_cause(fail_windows);
+    // A section whose average the quotes put below zero whatever the shapes
+    // fails the strip at once. One that a first pass puts below zero on some
+    // shapes only (its helpers read the shapes, which later nodes move) may
+    // still be carried by the finished curve.
+    if (cause && cause->section != 0 && cause->settled) fail_with_cause(fail_windows);
 
     // how a strip the solves below cannot carry fails: the stalled window's
     // end, else the miss of the first solve, which is what the strip asks of
@@ -485,7 +483,7 @@ void LocalBootstrap::calculate(const C& curve) const {
 template <LocalBootstrapCurve C>
 std::optional<InterpolationOf<typename C::interpolator_type>> LocalBootstrap::solve_windows(
     const C& curve, std::span<const std::shared_ptr<typename C::helper_type>> sorted, bool persistent,
-    std::optional<EndCriteriaType>& stalled, Built<C>* built) const {
+    std::optional<EndCriteriaType>& stalled, const typename C::helper_type** unpriced) const {
     namespace detail = local_bootstrap_detail;
     using Traits = typename C::traits_type;
     using interpolation_type = InterpolationOf<typename C::interpolator_type>;
@@ -501,18 +499,12 @@ std::optional<InterpolationOf<typename C::interpolator_type>> LocalBootstrap::so
     const auto& interpolator = curve.interpolator();
 
     std::optional<interpolation_type> previous;
-    // the interpolation `previous` grew from
-    std::optional<interpolation_type> older;
     std::optional<interpolation_type> grown_from;
-    // the nodes a window starts from, put back when it fails
-    std::vector<Real> kept(built != nullptr ? size : 0);
     for (std::size_t j = size - 1; j < n; ++j) {
         const std::size_t first = j + 2 - size;
         Array x = Array::with_size(size);
         {
             auto store = curve.node_store().borrow_mut();
-            if (built != nullptr)
-                std::copy_n(store->data.begin() + static_cast<std::ptrdiff_t>(first), size, kept.begin());
             for (std::size_t i = 0; i + 1 < size; ++i) x[i] = store->data[first + i];
             x[size - 1] = j < size ? store->data[0] : Traits::guess(j, store->times, store->data, false);
             store->install(interpolator.local_interpolate(std::span<const Real>(store->times.data(), j + 2),
@@ -523,16 +515,8 @@ std::optional<InterpolationOf<typename C::interpolator_type>> LocalBootstrap::so
         const LocalCost<C> cost(curve, sorted.subspan(j + 1 - size, size),
                                 first, j, n, previous ? &*previous : nullptr);
         Problem problem(cost, constraint, std::move(x));
-        // a window that cannot price a helper leaves the curve the windows before it built
         const auto fail = [&] {
-            if (built != nullptr && previous) {
-                auto store = curve.node_store().borrow_mut();
-                std::copy(kept.begin(), kept.end(), store->data.begin() + static_cast<std::ptrdiff_t>(first));
-                store->install(interpolation_type(*previous));
-                built->helpers = j;
-                built->grown_from = older;
-            }
-            if (built != nullptr) built->unpriced = cost.failed_helper();
+            if (unpriced != nullptr) *unpriced = cost.failed_helper();
             cost.fail();
         };
         EndCriteriaType type;
@@ -546,20 +530,7 @@ std::optional<InterpolationOf<typename C::interpolator_type>> LocalBootstrap::so
         if (cost.failure()) fail();
         if (!is_stationary(type)) {
             if (!stalled) stalled = type;
-            if (!persistent) {
-                if (built != nullptr) {
-                    const Array& solution = problem.current_value();
-                    auto store = curve.node_store().borrow_mut();
-                    for (std::size_t i = 0; i < size; ++i) Traits::store_node(store->data, first + i, solution[i]);
-                    store->install(interpolator.local_interpolate(
-                        std::span<const Real>(store->times.data(), j + 2),
-                        std::span<const Real>(store->data.data(), j + 2), size, previous ? &*previous : nullptr,
-                        n + 1));
-                    built->helpers = j + 1;
-                    built->grown_from = std::move(previous);
-                }
-                return grown_from;
-            }
+            if (!persistent) return grown_from;
         }
 
         Array solution = problem.current_value();
@@ -569,119 +540,11 @@ std::optional<InterpolationOf<typename C::interpolator_type>> LocalBootstrap::so
         interpolation_type grown = interpolator.local_interpolate(
             std::span<const Real>(store->times.data(), j + 2), std::span<const Real>(store->data.data(), j + 2),
             size, previous ? &*previous : nullptr, n + 1);
-        older = std::move(previous);
+        if (j + 1 == n) grown_from = std::move(previous);
         previous = grown;
         store->install(std::move(grown));
     }
-    grown_from = std::move(older);
-    if (built != nullptr) {
-        built->helpers = n;
-        built->grown_from = std::move(grown_from);
-        return std::nullopt;
-    }
     return grown_from;
-}
-
-template <LocalBootstrapCurve C>
-std::optional<LocalBootstrap::Diagnosis> LocalBootstrap::find_cause(
-    const C& curve, std::span<const std::shared_ptr<typename C::helper_type>> sorted, const Built<C>& built,
-    std::size_t end) const {
-    using Traits = typename C::traits_type;
-    using Shared = BootstrapHelperShared<typename C::helper_type>;
-    for (std::size_t k = 0; k < end; ++k) {
-        poll_interrupt();
-        Real error;
-        try {
-            error = Shared::quote_error(*sorted[k]);
-        } catch (const CoreError&) {
-            return std::nullopt;
-        }
-        bool off = !(std::fabs(error) <= REPRICING_TOLERANCE);
-        if (!off) {
-            const auto store = curve.node_store().borrow();
-            const Real v = store->data[k + 1];
-            off = !(v >= Traits::min_value_after(k + 1, store->times, store->data, false) &&
-                    v <= Traits::max_value_after(k + 1, store->times, store->data, false));
-        }
-        if (!off) continue;
-        if (auto found = diagnose(curve, sorted, built, k)) return found;
-    }
-    return std::nullopt;
-}
-
-template <LocalBootstrapCurve C>
-std::optional<LocalBootstrap::Diagnosis> LocalBootstrap::diagnose(
-    const C& curve, std::span<const std::shared_ptr<typename C::helper_type>> sorted, const Built<C>& built,
-    std::size_t k) const {
-    using Traits = typename C::traits_type;
-    using Shared = BootstrapHelperShared<typename C::helper_type>;
-    constexpr std::size_t max_evaluations = 100;
-    const std::size_t n = sorted.size();
-    const std::size_t count = built.helpers + 1;
-    const std::size_t node = k + 1;
-    const Real accuracy = accuracy_ ? *accuracy_ : curve.accuracy();
-    const auto& interpolator = curve.interpolator();
-    const auto* grown_from = built.grown_from ? &*built.grown_from : nullptr;
-
-    Real kept;
-    Real min;
-    Real max;
-    Real guess;
-    {
-        const auto store = curve.node_store().borrow();
-        kept = store->data[node];
-        min = Traits::min_value_after(node, store->times, store->data, false);
-        max = Traits::max_value_after(node, store->times, store->data, false);
-        guess = Traits::guess(node, store->times, store->data, false);
-    }
-    // the guess moved inside the bracket as the iterative bootstrap moves it
-    guess = iterative_bootstrap_detail::guess_inside(guess, min, max);
-    // the sections without their zero floor keep every average: what the helper needs of its own
-    auto unfloored = interpolator;
-    if constexpr (requires { unfloored.force_positive = false; }) unfloored.force_positive = false;
-    const auto set = [&](const typename C::interpolator_type& scheme, Real v) {
-        auto store = curve.node_store().borrow_mut();
-        Traits::store_node(store->data, node, v);
-        store->install(scheme.local_interpolate(std::span<const Real>(store->times.data(), count),
-                                                std::span<const Real>(store->data.data(), count), local_size_,
-                                                grown_from, n + 1));
-    };
-    // a trial node that the curve or the helper fails on ends the search
-    bool failed = false;
-    const auto solve = [&](const typename C::interpolator_type& scheme) {
-        failed = false;
-        const auto error = [&](Real v) -> Real {
-            try {
-                set(scheme, v);
-                const Real e = Shared::quote_error(*sorted[k]);
-                if (std::isfinite(e)) return e;
-            } catch (const CoreError&) {
-                // as a value that is not finite
-            }
-            failed = true;
-            return std::numeric_limits<Real>::quiet_NaN();
-        };
-        return Brent(max_evaluations).solve_bracketed(error, accuracy, guess, min, max);
-    };
-    std::optional<Diagnosis> found;
-    try {
-        const Real root = solve(interpolator);
-        if (force_positive_ && root < 0.0) found = Diagnosis{k, std::nullopt, root};
-    } catch (const CoreError& e) {
-        // no node in the bracket meets the quote: a negative average the floored shapes lose, or else the helper
-        const std::optional<CoreError> unmet = failed ? std::nullopt : std::optional<CoreError>(e);
-        if (force_positive_) {
-            try {
-                const Real root = solve(unfloored);
-                if (root < 0.0) found = Diagnosis{k, std::nullopt, root};
-            } catch (const CoreError&) {
-                // no average in the bracket either
-            }
-        }
-        if (!found && unmet) found = Diagnosis{k, unmet, 0.0};
-    }
-    set(interpolator, kept);
-    return found;
 }
 
 template <LocalBootstrapCurve C>

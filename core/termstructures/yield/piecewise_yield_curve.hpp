@@ -15,6 +15,7 @@
 // is a node-store lookup and one interpolation.
 #pragma once
 
+#include <algorithm>
 #include <memory>
 #include <optional>
 #include <span>
@@ -36,6 +37,7 @@
 #include "core/termstructures/iterative_bootstrap.hpp"
 #include "core/termstructures/local_bootstrap.hpp"
 #include "core/termstructures/multi_curve_bootstrap.hpp"
+#include "core/termstructures/quoted_averages.hpp"
 #include "core/termstructures/term_structure.hpp"
 #include "core/termstructures/yield/rate_helper.hpp"
 #include "core/termstructures/yield/yield_bootstrap_traits.hpp"
@@ -51,7 +53,7 @@ namespace piecewise_yield_curve_detail {
 [[noreturn]] void fail_no_helpers();
 [[noreturn]] void fail_dropped();
 [[noreturn]] void fail_no_interpolation();
-[[noreturn]] void fail_section_off_average(Date end, Real average);
+[[noreturn]] void fail_section_off_average(Date end, std::optional<Real> average);
 
 // Curves of the other strategies take part in no joint solve.
 struct NoContributor {};
@@ -276,7 +278,7 @@ private:
     void require_sections_keep_averages() const {
         if constexpr (std::is_same_v<I, ConvexMonotone>) {
             Date end;
-            Real average;
+            std::vector<const RateHelper*> by_node;
             {
                 auto store = store_.borrow_mut();
                 const auto* interpolation = store->interpolation();
@@ -286,9 +288,32 @@ private:
                 if (!section) return;
                 store->valid = false;
                 end = store->dates[*section];
-                average = y[*section];
+                // the helper of each node, by its pillar
+                by_node.assign(store->dates.size(), nullptr);
+                for (const auto& helper : helpers_) {
+                    const Date pillar = BootstrapHelperShared<RateHelper>::pillar_date(*helper);
+                    const auto at = std::lower_bound(store->dates.begin() + 1, store->dates.end(), pillar);
+                    if (at != store->dates.end() && *at == pillar)
+                        by_node[static_cast<std::size_t>(at - store->dates.begin())] = helper.get();
+                }
             }
-            piecewise_yield_curve_detail::fail_section_off_average(end, average);
+            // the section the quotes put out of the floor's reach, and its figure where they fix it
+            if (std::all_of(by_node.begin() + 1, by_node.end(), [](const RateHelper* h) { return h != nullptr; })) {
+                Real accuracy = accuracy_;
+                if constexpr (requires { bootstrap_.options().accuracy; }) {
+                    if (bootstrap_.options().accuracy) accuracy = *bootstrap_.options().accuracy;
+                } else if constexpr (requires { bootstrap_.accuracy(); }) {
+                    if (bootstrap_.accuracy()) accuracy = *bootstrap_.accuracy();
+                }
+                const auto found = quoted_averages_detail::first_cause(
+                    *this, by_node.size() - 1, [&by_node](std::size_t i) -> const RateHelper& { return *by_node[i]; },
+                    accuracy, false);
+                if (found && found->section != 0) {
+                    const Date named = store_.borrow()->dates[found->section];
+                    piecewise_yield_curve_detail::fail_section_off_average(named, found->average);
+                }
+            }
+            piecewise_yield_curve_detail::fail_section_off_average(end, std::nullopt);
         }
     }
 

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstddef>
+#include <limits>
+#include <string>
 #include <memory>
 #include <set>
 #include <vector>
@@ -136,6 +139,25 @@ TEST(LocalBootstrap, ThreeHelpersMakeTwoWindowsAndTheLastNodeStartsFromNodeOne) 
         EXPECT_NEAR((1.0 / curve->discount_date(pillar) - 1.0) / curve->time_from_reference(pillar), quote, 1e-12);
     const auto data = curve->data();
     EXPECT_EQ(data[0], data[1]);
+}
+
+TEST(LocalBootstrap, ASectionTheQuotesPutBelowZeroIsNamedWithTheirFigureAndANonFiniteQuoteBeforeAnySolve) {
+    // simple rates to their pillars read pillar discount factors only: 1/(1 + 3%) at one year and 1/(1 + 1%·2) at
+    // two fix the second year's average at ln(1.02 / 1.03)
+    try {
+        (void)build({rate(0.03, Y1), rate(0.01, Y2), rate(0.03, Y3)})->discount(0.5);
+        ADD_FAILURE() << "built";
+    } catch (const CoreError& e) {
+        const std::string message = e.message();
+        const std::string named = "the convex-monotone section ending 2027-01-15 needs an average forward of ";
+        const auto at = message.find(named);
+        ASSERT_NE(at, std::string::npos) << message;
+        const Real figure = std::stod(message.substr(at + named.size()));
+        EXPECT_NEAR(figure, std::log(1.02 / 1.03) / (730.0 / 365.0 - 1.0), 1e-10) << message;
+    }
+    EXPECT_CORE_ERROR(
+        (void)build({rate(0.03, Y1), rate(std::numeric_limits<Real>::quiet_NaN(), Y2), rate(0.03, Y3)})->discount(0.5),
+        "bootstrap failed at pillar 2027-01-15 (maturity 2027-01-15): nonfinite bootstrap quote error");
 }
 
 }  // namespace orvane::local_bootstrap_test

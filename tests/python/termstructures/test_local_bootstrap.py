@@ -14,6 +14,7 @@ from orvane.termstructures import (
     OISRateHelper,
     PiecewiseConvexMonotoneForward,
     PiecewiseFlatForward,
+    PiecewiseLogLinearDiscount,
     SwapRateHelper,
 )
 from orvane.time import BusinessDayConvention, Calendar, Date, DayCounter, Frequency, Period
@@ -114,9 +115,11 @@ def test_the_helper_the_curve_cannot_price_is_named_as_the_iterative_bootstrap_n
         PiecewiseConvexMonotoneForward(TODAY, helpers, A365).discount(1.0)
 
 
-FLOORED = (r"the convex-monotone section ending (\S+) needs an average forward of (-0\.00\d+), which its shape floored at "
-           r"zero cannot keep \(the discount factor would jump at its ends\); bootstrap such a strip on another "
-           r"interpolation$")
+# the figure where the quotes fix it (the deposit starts two days into its section: its average hangs a little on the
+# section's shape, so at some accuracies there is none)
+FLOORED = (r"the convex-monotone section ending (\S+) needs (?:an average forward of (-0\.00\d+)|a negative average forward), "
+           r"which its shape floored at zero cannot keep \(the discount factor would jump at its ends\); bootstrap such a "
+           r"strip on another interpolation$")
 
 
 @pytest.mark.parametrize("accuracy", [None, 1e-10, 1e-8, 1e-6, 1e-5, 1e-4])
@@ -138,7 +141,7 @@ def test_a_strip_that_needs_a_negative_forward_names_the_section_at_every_accura
         found = re.search(FLOORED, messages[-1])
         assert found, messages[-1]
         assert found.group(1) in [iso(h.pillar_date()) for h in helpers]
-        assert float(found.group(2)) == pytest.approx(-0.0052, abs=4e-4)
+        assert found.group(2) is None or float(found.group(2)) == pytest.approx(-0.0052, abs=4e-4)
     if accuracy is None and not dont_throw:
         # the bootstraps' own failures stay in front
         iterative, local = messages
@@ -166,3 +169,191 @@ def test_a_long_strip_that_needs_negative_forwards_is_refused_at_once():
     assert time.monotonic() - started < 2.0
     assert re.search(r"local bootstrap does not reprice its helpers: .*; the convex-monotone section ending \S+ needs "
                      r"an average forward of -", str(err.value)), str(err.value)
+
+
+# ---- strips whose quotes ask nothing below zero build; what is refused names the section the quotes fix ----
+
+JUNE_2024 = Date(12, 6, 2024)
+
+
+def june_2024(deposit, fras, swaps, swap_months):
+    """A 3M Euribor deposit, FRAs (months to start, rate) on 3M and annual 30/360 swaps (years, rate) against
+    `swap_months`, on 12 Jun 2024: (helpers, quotes)."""
+    settings = orvane.Settings()
+    settings.set_evaluation_date(JUNE_2024)
+    e3 = Euribor(Period(3, "Months"), None, settings)
+    swap_index = Euribor(Period(swap_months, "Months"), None, settings)
+    quotes = [SimpleQuote(deposit)] + [SimpleQuote(r) for _, r in fras] + [SimpleQuote(r) for _, r in swaps]
+    helpers = [DepositRateHelper(quotes[0], e3)]
+    helpers += [FraRateHelper(q, Period(m, "Months"), e3) for (m, _), q in zip(fras, quotes[1:])]
+    helpers += [SwapRateHelper(q, Period(y, "Years"), Calendar.target(), Frequency.Annual,
+                               BusinessDayConvention.ModifiedFollowing, DayCounter.thirty360_bond_basis(), swap_index)
+                for (y, _), q in zip(swaps, quotes[1 + len(fras):])]
+    return helpers, quotes
+
+
+def june_2024_ois(rates):
+    """Spot OIS on ESTR from 1M to 10Y, annual fixed leg, on 12 Jun 2024: (helpers, quotes)."""
+    settings = orvane.Settings()
+    settings.set_evaluation_date(JUNE_2024)
+    estr = Estr(None, settings)
+    tenors = [(1, "Months"), (2, "Months"), (3, "Months"), (6, "Months"), (9, "Months"), (1, "Years"), (18, "Months"),
+              (2, "Years"), (3, "Years"), (5, "Years"), (7, "Years"), (10, "Years")]
+    quotes = [SimpleQuote(r) for r in rates]
+    return [OISRateHelper(2, Period(n, u), q, estr, 0, BusinessDayConvention.Following, Frequency.Annual,
+                          Period(0, "Days"), settings) for (n, u), q in zip(tenors, quotes)], quotes
+
+
+# discount factors at the pillars, as the local bootstrap built them before it refused early
+BUILT_BEFORE = {
+    "flat 3.9%, a 15x18 FRA, swaps at 2Y and 16Y-29Y": (
+        lambda: june_2024(0.039, [(15, 0.039)], [(2, 0.039)] + [(y, 0.039) for y in range(16, 30)], 6),
+        ["0x1.fabb3312bab96p-1", "0x1.de1d6fe1e300dp-1", "0x1.da463bdda14cfp-1", "0x1.13ded745c9f36p-1",
+         "0x1.0983ef7824ae0p-1", "0x1.fefdca40fb1bdp-2", "0x1.ebdcae3481beap-2", "0x1.d972e5d57d7f6p-2",
+         "0x1.c7ad6a2473dbfp-2", "0x1.b692b38661384p-2", "0x1.a61c59036e142p-2", "0x1.963957690f586p-2",
+         "0x1.870446613ef28p-2", "0x1.7856e6d948a86p-2", "0x1.6a3690d120ba0p-2", "0x1.5c9df90662060p-2",
+         "0x1.4f761e82916c4p-2"]),
+    "OIS, the 1M at 0%, the rest 1-2.6%": (
+        lambda: june_2024_ois([0.0] + [0.01 + 0.0016 * k for k in range(11)]),
+        ["0x1.0000000000000p+0", "0x1.ff22480e4117dp-1", "0x1.fe743242167fcp-1", "0x1.fc8ce2a92fab8p-1",
+         "0x1.fa5143237709ep-1", "0x1.f794a8201d712p-1", "0x1.f23a687e90458p-1", "0x1.ec2f148716581p-1",
+         "0x1.e04579583bf6cp-1", "0x1.c87757c99491fp-1", "0x1.aedf7f5e0f062p-1", "0x1.897d1b0cd6678p-1"]),
+    "3M deposit at 0%, 6x9 FRA at 2.5%, swaps 2.6-2.2%": (
+        lambda: june_2024(0.0, [(6, 0.025)], [(2, 0.026), (3, 0.025), (5, 0.024), (7, 0.023), (10, 0.022)], 3),
+        ["0x1.0000000000000p+0", "0x1.fa77dc54f3953p-1", "0x1.e63f44cab81f4p-1", "0x1.db62d0f2f9b0cp-1",
+         "0x1.c6c7d266ddc5bp-1", "0x1.b4d05304721b6p-1", "0x1.9c6432cadb7efp-1"]),
+}
+
+
+@pytest.mark.parametrize("name", list(BUILT_BEFORE))
+def test_strips_whose_forwards_stay_at_or_above_zero_build_as_before(name):
+    # The early refusal fixed the other nodes where the first windows left them and refused these, saying a section
+    # needed a negative average; their curves exist, with forwards at or above zero.
+    make, pinned = BUILT_BEFORE[name]
+    helpers, quotes = make()
+    curve = PiecewiseConvexMonotoneForward(JUNE_2024, helpers, A365, "local")
+    assert [curve.discount_date(h.pillar_date()).hex() for h in helpers] == pinned
+    assert worst_miss(helpers) < 1e-12 and min(curve.data()) >= 0.0
+    # re-read with every quote moved by 1 bp up: each builds (a first quote moved below zero would need a negative
+    # forward)
+    for q in quotes:
+        q.set_value(q.value() + 1e-4)
+        curve.discount(1.0)
+        assert worst_miss(helpers) <= 3e-7 and min(curve.data()) >= 0.0
+        q.set_value(q.value() - 1e-4)
+
+
+FIGURE = r"the convex-monotone section ending {} needs an average forward of (\S+), which its shape floored at zero"
+
+
+def test_the_section_named_is_the_one_the_quotes_put_below_zero_with_their_figure():
+    # An overnight OIS at +0.2% and a spot 1Y OIS at -0.1% (15 Jun 2021): the 1Y swap pins the section from the
+    # overnight pillar to one year at -0.1006% (the overnight section is +0.2%). The local bootstrap said -0.511%
+    # from where its windows had left the nodes; the iterative one with dont_throw at accuracies 1e-5 and 1e-4 named
+    # the overnight section as needing -5.8e-6.
+    settings = orvane.Settings()
+    settings.set_evaluation_date(Date(15, 6, 2021))
+    estr = Estr(None, settings)
+    helpers = [OISRateHelper(0, Period(1, "Days"), SimpleQuote(0.002), estr, 0, BusinessDayConvention.Following,
+                             Frequency.Annual, Period(0, "Days"), settings),
+               OISRateHelper(2, Period(1, "Years"), SimpleQuote(-0.001), estr, 0, BusinessDayConvention.Following,
+                             Frequency.Annual, Period(0, "Days"), settings)]
+    curves = [(PiecewiseConvexMonotoneForward(Date(15, 6, 2021), helpers, A365, "local"), 1e-12)]
+    curves += [(PiecewiseConvexMonotoneForward(Date(15, 6, 2021), helpers, A365, iterative_options=IterativeBootstrapOptions(
+        accuracy=accuracy, dont_throw=dont_throw)), accuracy or 1e-12)
+        for accuracy in (None, 1e-5, 1e-4) for dont_throw in (False, True)]
+    for curve, accuracy in curves:
+        with pytest.raises(orvane.OrvaneError) as err:
+            curve.discount(0.5)
+        found = re.search(FIGURE.format(iso(helpers[1].pillar_date())), str(err.value))
+        assert found, str(err.value)
+        assert float(found.group(1)) == pytest.approx(-0.0010061477, abs=max(10 * accuracy, 1e-12))
+
+
+# ---- a wrong quote is named ----
+
+def named_pillar(message):
+    """The pillar a refusal names: the helper that failed, else the section, else the worst miss."""
+    for pattern in (r"bootstrap failed at pillar (\S+)", r"section ending (\S+)", r"and pillar (\S+) misses"):
+        found = re.search(pattern, message)
+        if found:
+            return found.group(1)
+    return None
+
+
+@pytest.mark.parametrize("wrong", [float("nan"), float("inf"), -float("inf")])
+def test_a_quote_that_is_not_finite_is_named_before_any_solve(wrong):
+    # it reached the first window's minimiser: "initial cost values Array { data: [..., NaN] } are not all finite"
+    helpers, _ = june_2024(0.026, [(13, wrong), (16, 0.0264)], [(2, 0.0273), (3, 0.0277), (5, 0.0285)], 3)
+    expected = r"bootstrap failed at pillar {} \(maturity {}\): nonfinite bootstrap quote error".format(
+        iso(helpers[1].pillar_date()), iso(helpers[1].maturity_date()))
+    for bootstrap in ("local", "iterative"):
+        with pytest.raises(orvane.OrvaneError, match=expected):
+            PiecewiseConvexMonotoneForward(JUNE_2024, helpers, A365, bootstrap).discount(1.0)
+
+
+@pytest.mark.parametrize("wrong", [1e3, 1e4])
+def test_an_fra_quoted_far_off_among_ordinary_quotes_is_named(wrong):
+    # the minimiser of the FRA's window ended outside the positive nodes: "levenberg_marquardt.cpp:179: final point
+    # Array { data: [0.0266..., -3260.47...] } is not in the feasible region"
+    helpers, _ = june_2024(0.02604, [(13, wrong), (16, 0.026405)],
+                           [(2, 0.02734), (3, 0.027657), (5, 0.0285), (7, 0.029107), (9, 0.029985), (10, 0.03049)], 3)
+    fra = helpers[1]
+    expected = r"bootstrap failed at pillar {} \(maturity {}\): root not bracketed: f\[-1, 1\]".format(
+        iso(fra.pillar_date()), iso(fra.maturity_date()))
+    started = time.monotonic()
+    with pytest.raises(orvane.OrvaneError, match=r"^core/termstructures/local_bootstrap\.cpp:\d+: " + expected):
+        PiecewiseConvexMonotoneForward(JUNE_2024, helpers, A365, "local").discount(1.0)
+    assert time.monotonic() - started < 1.0
+    with pytest.raises(orvane.OrvaneError, match=expected):
+        PiecewiseConvexMonotoneForward(JUNE_2024, helpers, A365).discount(1.0)
+
+
+def test_one_absurd_quote_in_a_random_strip_is_the_helper_named():
+    # Over 800 such strips 51 named an innocent helper (a 16x22 FRA at 2.16% for a 5Y swap at 1e3, the 7Y pillar
+    # for a 4Y swap at 1e3): the windows had dragged it with the wrong one.
+    import random
+    rng = random.Random(1)
+    for k in range(48):
+        index = rng.choice([3, 6])
+        level = rng.uniform(0.01, 0.05)
+        fras = sorted(rng.sample(range(1, 24 - index), rng.randint(0, 4)))
+        years = sorted({2, 3, 5, 7, 10} | set(rng.sample(range(4, 31), rng.randint(2, 8))))
+        rates = [level + rng.uniform(-1e-3, 1e-3) for _ in range(1 + len(fras) + len(years))]
+        wrong = rng.randrange(len(rates))
+        rates[wrong] = [1e6, 1e3, 50.0, -0.9, -5.0, -1e3][k % 6]
+        settings = orvane.Settings()
+        settings.set_evaluation_date(JUNE_2024)
+        e = Euribor(Period(index, "Months"), None, settings)
+        helpers = [DepositRateHelper(SimpleQuote(rates[0]), e)]
+        helpers += [FraRateHelper(SimpleQuote(r), Period(m, "Months"), e) for m, r in zip(fras, rates[1:])]
+        helpers += [SwapRateHelper(SimpleQuote(r), Period(y, "Years"), Calendar.target(), Frequency.Annual,
+                                   BusinessDayConvention.ModifiedFollowing, DayCounter.thirty360_bond_basis(), e)
+                    for y, r in zip(years, rates[1 + len(fras):])]
+        with pytest.raises(orvane.OrvaneError) as err:
+            PiecewiseConvexMonotoneForward(JUNE_2024, helpers, A365, "local").discount(1.0)
+        assert named_pillar(str(err.value)) == iso(helpers[wrong].pillar_date()), (rates[wrong], str(err.value))
+
+
+@pytest.mark.parametrize("accuracy", [1e-10, 1e-8, 1e-6])
+def test_the_figure_is_the_average_the_quotes_fix_at_every_accuracy(accuracy):
+    # OIS from 1W to 30Y rising from -1% to +2% (17 Feb 2025): the 1W section's average is what a log-linear curve
+    # of the same quotes gives it, -1.014%; the iterative bootstrap said -1.030% (the node as its passes left it)
+    import math
+    settings = orvane.Settings()
+    settings.set_evaluation_date(Date(17, 2, 2025))
+    estr = Estr(None, settings)
+    tenors = [(1, "Weeks"), (1, "Months"), (3, "Months"), (6, "Months"), (1, "Years"), (2, "Years"), (3, "Years"),
+              (5, "Years"), (7, "Years"), (10, "Years"), (15, "Years"), (20, "Years"), (30, "Years")]
+    helpers = [OISRateHelper(2, Period(n, u), SimpleQuote(-0.01 + 0.0025 * k), estr, 0, BusinessDayConvention.Following,
+                             Frequency.Annual, Period(0, "Days"), settings) for k, (n, u) in enumerate(tenors)]
+    log_linear = PiecewiseLogLinearDiscount(Date(17, 2, 2025), helpers, A365)
+    first = log_linear.dates()[1]
+    average = -math.log(log_linear.discount_date(first)) / A365.year_fraction(Date(17, 2, 2025), first)
+    curve = PiecewiseConvexMonotoneForward(Date(17, 2, 2025), helpers, A365,
+                                           iterative_options=IterativeBootstrapOptions(accuracy=accuracy))
+    with pytest.raises(orvane.OrvaneError) as err:
+        curve.discount(1.0)
+    found = re.search(FIGURE.format(iso(first)), str(err.value))
+    assert found, str(err.value)
+    assert float(found.group(1)) == pytest.approx(average, abs=1e-9 + 10 * accuracy)

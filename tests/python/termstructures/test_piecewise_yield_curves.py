@@ -802,19 +802,22 @@ def futures_around_par():
     return helpers
 
 
-OFF_AVERAGE = (r"the convex-monotone section ending {} needs an average forward of (\S+), which its shape floored at "
-               r"zero cannot keep \(the discount factor would jump at its ends\); bootstrap such a strip on another "
-               r"interpolation$")
+OFF_AVERAGE = (r"the convex-monotone section ending {} needs (?:an average forward of (\S+)|a negative average forward), "
+               r"which its shape floored at zero cannot keep \(the discount factor would jump at its ends\); bootstrap "
+               r"such a strip on another interpolation$")
 
 
-@pytest.mark.parametrize("make, end, average, options", [
+@pytest.mark.parametrize("make, end, options", [
     # these built, repricing every quote at the nodes, with the discount factor jumping by 0.33% at 15 years
-    # (and 0.04% at 3.6 months), where a one-month forward was -3.9% (and -4.7%)
-    (lambda: ois_2025(OIS_FALLING)[0], "2045-02-20", -0.00102, None),
-    (lambda: ois_2025(OIS_FALLING)[0], "2045-02-20", -0.00102, IterativeBootstrapOptions(dont_throw=True)),
-    (futures_around_par, "2025-09-18", -0.00216, None),
+    # (and 0.04% at 3.6 months), where a one-month forward was -3.9% (and -4.7%). The quotes do not fix the
+    # section's average (the 20Y swap pays yearly inside the 15-20Y section, the futures start inside theirs: what
+    # they read depends on the sections' shapes), so no figure is given: it was -0.00102 and -0.00216 on the nodes
+    # as they stood, -0.00038 and -0.00213 on a first pass
+    (lambda: ois_2025(OIS_FALLING)[0], "2045-02-20", None),
+    (lambda: ois_2025(OIS_FALLING)[0], "2045-02-20", IterativeBootstrapOptions(dont_throw=True)),
+    (futures_around_par, "2025-09-18", None),
 ])
-def test_a_floored_section_that_cannot_keep_its_negative_average_refuses_the_curve(make, end, average, options):
+def test_a_floored_section_that_cannot_keep_its_negative_average_refuses_the_curve(make, end, options):
     helpers = make()
     curve = PiecewiseConvexMonotoneForward(FEB_2025, helpers, A365, iterative_options=options)
     for query in (curve.data, lambda: curve.discount(0.5), curve.data):
@@ -822,7 +825,7 @@ def test_a_floored_section_that_cannot_keep_its_negative_average_refuses_the_cur
             query()
         found = re.search(OFF_AVERAGE.format(end), str(err.value))
         assert found, str(err.value)
-        assert float(found.group(1)) == pytest.approx(average, abs=1e-5)
+        assert found.group(1) is None
     # other interpolations carry such a strip
     helpers = make()
     other = PiecewiseLinearZero(FEB_2025, helpers, A365)
