@@ -86,7 +86,7 @@ constexpr double P_MAX = PERSISTENCE_CAP - 0x1p-52;
 // beta = 0, whatever the share), alpha shares from the face alpha = 0 to the
 // face beta = 0.
 constexpr double GRID_PERSISTENCES[] = {0.15, 0.4, 0.7, 0.9, 0.96, 0.985, 0.995, 0.999, P_MAX};
-constexpr double GRID_SHARES[] = {0.0, 0.01, 0.03, 0.1, 0.3, 1.0};
+constexpr double GRID_SHARES[] = {0.0, 0.003, 0.01, 0.03, 0.1, 0.3, 1.0};
 constexpr std::size_t GRID_ROWS = std::size(GRID_PERSISTENCES);
 constexpr std::size_t GRID_COLUMNS = std::size(GRID_SHARES);
 constexpr std::size_t GRID_POINTS = 1 + GRID_ROWS * GRID_COLUMNS;
@@ -104,6 +104,9 @@ constexpr std::size_t NEWTON_PASSES = 100;
 constexpr std::size_t LINE_SEARCH_STEPS = 8;
 constexpr std::size_t MAX_HALVINGS = 40;
 constexpr double MAX_LOG_STEP = 5.0;
+// How near its lower and upper bound a coordinate (u, v, s) counts as on it.
+constexpr double NEAR_LOWER[3] = {0.05, 0.05, 2e-4};
+constexpr double NEAR_UPPER[3] = {0.05, 1e-3, 2e-4};
 // A Newton step predicted to gain less than this (relative to the cost) is
 // rounding.
 constexpr double NEWTON_GAIN = 1e-13;
@@ -350,12 +353,18 @@ BoxSearch newton_search(Passes& passes, BoxPoint x, std::size_t budget, const Bo
     bool full_step = false;  // whether the last step was the model's own: then the model is trusted
     while (passes.count() < end) {
         const double v[3] = {x.u, x.v, x.s};
+        // A coordinate near a bound that its gradient pushes
+        // towards is held, and put on the bound by the step (Bertsekas'
+        // epsilon-active set): else it crawls there, a fraction of the way
+        // each step.
         bool free[3];
+        double held_at[3] = {v[0], v[1], v[2]};
         for (int i = 0; i < 3; ++i) {
-            const double room = 1e-12 * (upper[i] - lower[i]);
-            free[i] = !((v[i] <= lower[i] + room && at.g[i] > 0.0) || (v[i] >= upper[i] - room && at.g[i] < 0.0));
+            free[i] = true;
+            if (v[i] <= lower[i] + NEAR_LOWER[i] && at.g[i] > 0.0) free[i] = false, held_at[i] = lower[i];
+            if (v[i] >= upper[i] - NEAR_UPPER[i] && at.g[i] < 0.0) free[i] = false, held_at[i] = upper[i];
         }
-        if (!free[1] && x.v >= 0.0) free[2] = false;  // alpha = beta = 0 whatever the share
+        if (!free[1] && held_at[1] >= 0.0) free[2] = false;  // alpha = beta = 0 whatever the share
         // A coordinate on a bound whose Newton step leaves the range is held
         // there too, and the step taken again over the others: near the cap
         // and the omega floor the cost is flat along the coordinate and its
@@ -373,20 +382,22 @@ BoxSearch newton_search(Passes& passes, BoxPoint x, std::size_t budget, const Bo
             }
             bool held = false;
             for (int i = 0; i < 3; ++i) {
-                const double room = 1e-12 * (upper[i] - lower[i]);
-                if (free[i] && ((v[i] <= lower[i] + room && d[i] < 0.0) || (v[i] >= upper[i] - room && d[i] > 0.0)))
-                    free[i] = false, held = true;
+                if (free[i] && ((v[i] <= lower[i] + NEAR_LOWER[i] && d[i] < 0.0) ||
+                                (v[i] >= upper[i] - NEAR_UPPER[i] && d[i] > 0.0)))
+                    free[i] = false, held = true, held_at[i] = d[i] < 0.0 ? lower[i] : upper[i];
             }
             if (!held || pass == 2) break;
         }
-        const double predicted = -(at.g[0] * d[0] + at.g[1] * d[1] + at.g[2] * d[2]);
+        double predicted = 0.0;
+        for (int i = 0; i < 3; ++i) predicted -= at.g[i] * (free[i] ? d[i] : held_at[i] - v[i]);
         if (!(predicted > NEWTON_GAIN * std::max(1.0, std::fabs(at.cost)))) return {x, at.cost, true};
         // a run whose model, twice over, cannot reach the better point found
         // is heading for a lower maximum, or for that point itself
         if (known && full_step && at.cost - predicted > known->cost) return {x, at.cost, true};
         // the logarithmic coordinates move by at most MAX_LOG_STEP a step
         double reach = 0.0;
-        for (int i = 0; i < 2; ++i) reach = std::max(reach, std::fabs(std::clamp(v[i] + d[i], lower[i], upper[i]) - v[i]));
+        for (int i = 0; i < 2; ++i)
+            if (free[i]) reach = std::max(reach, std::fabs(std::clamp(v[i] + d[i], lower[i], upper[i]) - v[i]));
         bool moved = false;
         double step = reach > MAX_LOG_STEP ? MAX_LOG_STEP / reach : 1.0;
         double last[3] = {v[0], v[1], v[2]};
@@ -397,7 +408,7 @@ BoxSearch newton_search(Passes& passes, BoxPoint x, std::size_t budget, const Bo
             double t[3];
             double slope = 0.0;
             for (int i = 0; i < 3; ++i) {
-                t[i] = std::clamp(v[i] + step * d[i], lower[i], upper[i]);
+                t[i] = free[i] ? std::clamp(v[i] + step * d[i], lower[i], upper[i]) : held_at[i];
                 slope += at.g[i] * (t[i] - v[i]);
             }
             if (!(slope < 0.0) || (t[0] == last[0] && t[1] == last[1] && t[2] == last[2])) continue;
