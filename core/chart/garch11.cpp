@@ -100,7 +100,7 @@ constexpr double PROFILE_STEP = 4.6;  // a hundredfold
 constexpr std::size_t GRID_RUNS = 3;
 constexpr double GRID_MARGIN = 0.02;
 constexpr std::size_t RUN_PASSES = 24;
-constexpr std::size_t NEWTON_PASSES = 100;
+constexpr std::size_t NEWTON_PASSES = 150;
 constexpr std::size_t LINE_SEARCH_STEPS = 8;
 constexpr std::size_t MAX_HALVINGS = 40;
 constexpr double MAX_LOG_STEP = 5.0;
@@ -338,10 +338,11 @@ bool same_basin(const BoxPoint& a, const BoxPoint& b) noexcept {
 }
 
 // Projected Newton (Bertsekas 1982) from x within `budget` passes:
-// coordinates on a bound whose gradient pushes outwards stay there; the
-// others take the Newton step of the exact Hessian, or of the Fisher one where
-// that is not positive definite (with a small ridge where neither is), along
-// the projected path with Armijo backtracking. Converged once the predicted
+// coordinates on or near a bound that their gradient pushes towards are held
+// there; the others take the Newton step of the exact Hessian along the
+// projected path with Armijo backtracking, or, where that Hessian is not
+// positive definite or its step gains nothing, the step of the Fisher one
+// (with a small ridge where it is singular). Converged once the predicted
 // gain is rounding or no step gains; stops early, when `known` is given, on
 // entering the basin of that better point or where its model cannot reach it.
 BoxSearch newton_search(Passes& passes, BoxPoint x, std::size_t budget, const BoxSearch* known) {
@@ -353,75 +354,73 @@ BoxSearch newton_search(Passes& passes, BoxPoint x, std::size_t budget, const Bo
     bool full_step = false;  // whether the last step was the model's own: then the model is trusted
     while (passes.count() < end) {
         const double v[3] = {x.u, x.v, x.s};
-        // A coordinate near a bound that its gradient pushes
-        // towards is held, and put on the bound by the step (Bertsekas'
-        // epsilon-active set): else it crawls there, a fraction of the way
-        // each step.
-        bool free[3];
-        double held_at[3] = {v[0], v[1], v[2]};
-        for (int i = 0; i < 3; ++i) {
-            free[i] = true;
-            if (v[i] <= lower[i] + NEAR_LOWER[i] && at.g[i] > 0.0) free[i] = false, held_at[i] = lower[i];
-            if (v[i] >= upper[i] - NEAR_UPPER[i] && at.g[i] < 0.0) free[i] = false, held_at[i] = upper[i];
-        }
-        if (!free[1] && held_at[1] >= 0.0) free[2] = false;  // alpha = beta = 0 whatever the share
-        // A coordinate on a bound whose Newton step leaves the range is held
-        // there too, and the step taken again over the others: near the cap
-        // and the omega floor the cost is flat along the coordinate and its
-        // step huge.
-        double d[3];
-        for (int pass = 0;; ++pass) {
-            if (!newton_direction(at.h, at.g, free, d) && !newton_direction(at.fisher, at.g, free, d)) {
-                double ridged[3][3];
-                double scale = 0.0;
-                for (int i = 0; i < 3; ++i) scale = std::max(scale, std::fabs(at.fisher[i][i]));
-                for (int i = 0; i < 3; ++i)
-                    for (int j = 0; j < 3; ++j)
-                        ridged[i][j] = at.fisher[i][j] + (i == j ? 1e-8 * scale + 1e-300 : 0.0);
-                if (!newton_direction(ridged, at.g, free, d)) return {x, at.cost, true};
-            }
-            bool held = false;
-            for (int i = 0; i < 3; ++i) {
-                if (free[i] && ((v[i] <= lower[i] + NEAR_LOWER[i] && d[i] < 0.0) ||
-                                (v[i] >= upper[i] - NEAR_UPPER[i] && d[i] > 0.0)))
-                    free[i] = false, held = true, held_at[i] = d[i] < 0.0 ? lower[i] : upper[i];
-            }
-            if (!held || pass == 2) break;
-        }
-        double predicted = 0.0;
-        for (int i = 0; i < 3; ++i) predicted -= at.g[i] * (free[i] ? d[i] : held_at[i] - v[i]);
-        if (!(predicted > NEWTON_GAIN * std::max(1.0, std::fabs(at.cost)))) return {x, at.cost, true};
-        // a run whose model, twice over, cannot reach the better point found
-        // is heading for a lower maximum, or for that point itself
-        if (known && full_step && at.cost - predicted > known->cost) return {x, at.cost, true};
-        // the logarithmic coordinates move by at most MAX_LOG_STEP a step
-        double reach = 0.0;
-        for (int i = 0; i < 2; ++i)
-            if (free[i]) reach = std::max(reach, std::fabs(std::clamp(v[i] + d[i], lower[i], upper[i]) - v[i]));
         bool moved = false;
-        double step = reach > MAX_LOG_STEP ? MAX_LOG_STEP / reach : 1.0;
-        double last[3] = {v[0], v[1], v[2]};
-        // a step cut by the bounds may climb where a shorter one would not:
-        // such steps are halved without a pass
-        for (std::size_t k = 0, tries = 0; k < MAX_HALVINGS && tries < LINE_SEARCH_STEPS && passes.count() < end;
-             ++k, step *= 0.5) {
-            double t[3];
-            double slope = 0.0;
+        for (int model = 0; model < 2 && !moved; ++model) {
+            double m[3][3];
+            double scale = 0.0;
+            for (int i = 0; i < 3; ++i) scale = std::max(scale, std::fabs(at.fisher[i][i]));
+            for (int i = 0; i < 3; ++i)
+                for (int j = 0; j < 3; ++j)
+                    m[i][j] = model == 0 ? at.h[i][j] : at.fisher[i][j] + (i == j ? 1e-10 * scale + 1e-300 : 0.0);
+            // A coordinate near a bound that its gradient, or then its step,
+            // pushes towards is held and put on the bound (Bertsekas'
+            // epsilon-active set): else it crawls there a fraction of the way
+            // each step, or, flat along it, takes a huge step.
+            bool free[3];
+            double held_at[3] = {v[0], v[1], v[2]};
             for (int i = 0; i < 3; ++i) {
-                t[i] = free[i] ? std::clamp(v[i] + step * d[i], lower[i], upper[i]) : held_at[i];
-                slope += at.g[i] * (t[i] - v[i]);
+                free[i] = true;
+                if (v[i] <= lower[i] + NEAR_LOWER[i] && at.g[i] > 0.0) free[i] = false, held_at[i] = lower[i];
+                if (v[i] >= upper[i] - NEAR_UPPER[i] && at.g[i] < 0.0) free[i] = false, held_at[i] = upper[i];
             }
-            if (!(slope < 0.0) || (t[0] == last[0] && t[1] == last[1] && t[2] == last[2])) continue;
-            last[0] = t[0], last[1] = t[1], last[2] = t[2];
-            const BoxPoint next{t[0], t[1], t[2]};
-            ++tries;
-            if (!passes.evaluate(next, trial)) continue;
-            if (trial.cost <= at.cost + 1e-4 * slope) {
-                moved = trial.cost < at.cost;
-                full_step = k == 0 && reach <= MAX_LOG_STEP;
-                x = next;
-                at = trial;
-                break;
+            if (!free[1] && held_at[1] >= 0.0) free[2] = false;  // alpha = beta = 0 whatever the share
+            double d[3];
+            bool solved = false;
+            for (int round = 0; round < 3; ++round) {
+                solved = newton_direction(m, at.g, free, d);
+                if (!solved) break;
+                bool held = false;
+                for (int i = 0; i < 3; ++i)
+                    if (free[i] && ((v[i] <= lower[i] + NEAR_LOWER[i] && d[i] < 0.0) ||
+                                    (v[i] >= upper[i] - NEAR_UPPER[i] && d[i] > 0.0)))
+                        free[i] = false, held = true, held_at[i] = d[i] < 0.0 ? lower[i] : upper[i];
+                if (!held) break;
+            }
+            if (!solved) continue;
+            double predicted = 0.0;
+            for (int i = 0; i < 3; ++i) predicted -= at.g[i] * (free[i] ? d[i] : held_at[i] - v[i]);
+            if (!(predicted > NEWTON_GAIN * std::max(1.0, std::fabs(at.cost)))) return {x, at.cost, true};
+            // a run whose model, twice over, cannot reach the better point
+            // found is heading for a lower maximum, or for that point itself
+            if (known && full_step && at.cost - predicted > known->cost) return {x, at.cost, true};
+            // the logarithmic coordinates move by at most MAX_LOG_STEP a step
+            double reach = 0.0;
+            for (int i = 0; i < 2; ++i)
+                if (free[i]) reach = std::max(reach, std::fabs(std::clamp(v[i] + d[i], lower[i], upper[i]) - v[i]));
+            double step = reach > MAX_LOG_STEP ? MAX_LOG_STEP / reach : 1.0;
+            double last[3] = {v[0], v[1], v[2]};
+            // a step cut by the bounds may climb where a shorter one would
+            // not: such steps are halved without a pass
+            for (std::size_t k = 0, tries = 0; k < MAX_HALVINGS && tries < LINE_SEARCH_STEPS && passes.count() < end;
+                 ++k, step *= 0.5) {
+                double t[3];
+                double slope = 0.0;
+                for (int i = 0; i < 3; ++i) {
+                    t[i] = free[i] ? std::clamp(v[i] + step * d[i], lower[i], upper[i]) : held_at[i];
+                    slope += at.g[i] * (t[i] - v[i]);
+                }
+                if (!(slope < 0.0) || (t[0] == last[0] && t[1] == last[1] && t[2] == last[2])) continue;
+                last[0] = t[0], last[1] = t[1], last[2] = t[2];
+                const BoxPoint next{t[0], t[1], t[2]};
+                ++tries;
+                if (!passes.evaluate(next, trial)) continue;
+                if (trial.cost <= at.cost + 1e-4 * slope) {
+                    moved = trial.cost < at.cost;
+                    full_step = k == 0 && reach <= MAX_LOG_STEP;
+                    x = next;
+                    at = trial;
+                    break;
+                }
             }
         }
         if (!moved) return {x, at.cost, passes.count() < end};
@@ -491,6 +490,11 @@ bool grid_local_maximum(const Grid& grid, std::size_t index) {
     if ((column == 0 || column == GRID_COLUMNS - 1) && best_among(up, down, column, column)) return true;
     if (row == GRID_ROWS - 1 && best_among(row, row, left, right)) return true;
     return (row > 0 || !(grid[0].cost < cost)) && best_among(up, down, left, right);
+}
+
+bool on_edge(const BoxPoint& x) noexcept {
+    return x.u <= U_FLOOR + NEAR_LOWER[0] || x.v <= V_CAP + NEAR_LOWER[1] || x.v >= -NEAR_UPPER[1] ||
+           x.s <= NEAR_LOWER[2] || x.s >= 1.0 - NEAR_UPPER[2];
 }
 
 // Off the faces and the cap.
@@ -751,10 +755,11 @@ Garch11FitResult garch_fit(std::span<const double> returns, std::size_t* passes_
         if (more.cost <= found.cost) found = more;
     };
     polish();
-    // What is left goes to the best interior grid points not searched from:
-    // near independent returns the likelihood is nearly flat, with shallow
-    // interior modes that a better face hides from the grid.
-    for (std::size_t i = 1; i < order.size() && passes.count() < newton_end; ++i) {
+    // Where the best point lies on an edge, what is left goes to the best
+    // interior grid points not searched from: near independent returns the
+    // likelihood is nearly flat, with shallow interior modes that a better
+    // face hides from the grid.
+    for (std::size_t i = 1; i < order.size() && passes.count() < newton_end && g::on_edge(found.x); ++i) {
         if (searched[order[i]] || !g::grid_interior(order[i]) || !std::isfinite(grid[order[i]].cost)) continue;
         const double before = found.cost;
         run(grid[order[i]].x);

@@ -149,7 +149,7 @@ struct GarchParameters {
 
 // The passes over the returns a fit may take: the grid, the Newton runs, the
 // omega-floor check and the result's own two.
-inline constexpr std::size_t GARCH_MAX_PASSES = 295;
+inline constexpr std::size_t GARCH_MAX_PASSES = 345;
 // Garch11::fit, counting the passes it takes in `passes` where given (a
 // refused fit leaves the count of the passes it took).
 [[nodiscard]] Garch11FitResult garch_fit(std::span<const double> returns, std::size_t* passes);
