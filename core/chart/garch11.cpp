@@ -344,14 +344,13 @@ bool same_basin(const BoxPoint& a, const BoxPoint& b) noexcept {
 // positive definite or its step gains nothing, the step of the Fisher one
 // (with a small ridge where it is singular). Converged once the predicted
 // gain is rounding or no step gains; stops early, when `known` is given, on
-// entering the basin of that better point or where its model cannot reach it.
+// entering the basin of that better point.
 BoxSearch newton_search(Passes& passes, BoxPoint x, std::size_t budget, const BoxSearch* known) {
     const double lower[3] = {U_FLOOR, V_CAP, 0.0};
     const double upper[3] = {U_CEILING, 0.0, 1.0};
     const std::size_t end = passes.count() + budget;
     BoxEvaluation at{}, trial{};
     if (budget == 0 || !passes.evaluate(x, at)) return {x, INF, false};
-    bool full_step = false;  // whether the last step was the model's own: then the model is trusted
     while (passes.count() < end) {
         const double v[3] = {x.u, x.v, x.s};
         bool moved = false;
@@ -390,9 +389,6 @@ BoxSearch newton_search(Passes& passes, BoxPoint x, std::size_t budget, const Bo
             double predicted = 0.0;
             for (int i = 0; i < 3; ++i) predicted -= at.g[i] * (free[i] ? d[i] : held_at[i] - v[i]);
             if (!(predicted > NEWTON_GAIN * std::max(1.0, std::fabs(at.cost)))) return {x, at.cost, true};
-            // a run whose model, twice over, cannot reach the better point
-            // found is heading for a lower maximum, or for that point itself
-            if (known && full_step && at.cost - predicted > known->cost) return {x, at.cost, true};
             // the logarithmic coordinates move by at most MAX_LOG_STEP a step
             double reach = 0.0;
             for (int i = 0; i < 2; ++i)
@@ -416,7 +412,6 @@ BoxSearch newton_search(Passes& passes, BoxPoint x, std::size_t budget, const Bo
                 if (!passes.evaluate(next, trial)) continue;
                 if (trial.cost <= at.cost + 1e-4 * slope) {
                     moved = trial.cost < at.cost;
-                    full_step = k == 0 && reach <= MAX_LOG_STEP;
                     x = next;
                     at = trial;
                     break;
