@@ -38,13 +38,10 @@ Parameters map_parameters(const Array& x, double mean, double persistence_floor)
     return {omega, alpha, p - alpha};
 }
 
-// The cost for the parameters, or +infinity when omega, a variance or the
-// sum leaves the positive finite range. One pass, no allocation. The first
-// variance is the sample's second moment s2 (a backcast): started at the
-// small intercept, the first square would weigh far beyond any other and pull
-// the fit away from the data. With omega > 0 every variance is positive, and
-// a variance that overflows leaves the sum or the last variance nonfinite, so
-// the range is checked once, at the end.
+// The cost, or +infinity outside the positive finite range; one pass, no
+// allocation. The first variance is the mean square s2 (a backcast): started
+// at the small intercept, the first square would outweigh any other. With
+// omega > 0 no variance is zero, and an overflow shows at the end.
 double negative_log_likelihood(std::span<const double> squares, const Parameters& p, double s2) noexcept {
     if (!positive_finite(p.omega)) return INF;
     double h = s2;
@@ -58,14 +55,12 @@ double negative_log_likelihood(std::span<const double> squares, const Parameters
 }
 
 // ---- one bounded search over the closed stationary range ----
-//
-// The coordinates are u = ln(omega / s2) in [ln OMEGA_FLOOR, ln OMEGA_CEILING]
-// and v = ln(1 - P) in [ln(1 - P_MAX), 0], P = alpha + beta the persistence
-// (the likelihood moves with the scale of omega and of the distance to the
-// cap, not with their size), and the alpha share s = alpha / P in [0, 1];
-// the faces alpha = 0, beta = 0, the cap and the omega floor belong
-// to the range, where the maxima of independent, zero-heavy, ARCH(1) and
-// exploding series lie.
+// Coordinates u = ln(omega / s2) in [ln OMEGA_FLOOR, ln OMEGA_CEILING], v =
+// ln(1 - P) in [ln(1 - P_MAX), 0] with P = alpha + beta (the likelihood moves
+// with the scale of omega and of the distance to the cap), and the alpha
+// share s = alpha / P in [0, 1]. The faces, the cap and the omega floor, where
+// the maxima of independent, zero-heavy, ARCH(1) and exploding series lie,
+// belong to the range.
 
 // Below this fraction of the mean square omega no longer moves the
 // likelihood by a meaningful amount wherever it has a maximum; where the
@@ -82,16 +77,14 @@ const double U_CEILING = std::log(OMEGA_CEILING);
 // The largest persistence whose alpha + beta stays below the cap.
 constexpr double P_MAX = PERSISTENCE_CAP - 0x1p-52;
 
-// The grid: persistences dense towards the cap (P = 0 is one point, alpha =
-// beta = 0, whatever the share), alpha shares from the face alpha = 0 to the
-// face beta = 0.
+// The grid: persistences dense towards the cap (and P = 0, one point whatever
+// the share), alpha shares from the face alpha = 0 to the face beta = 0.
 constexpr double GRID_PERSISTENCES[] = {0.15, 0.4, 0.7, 0.9, 0.96, 0.985, 0.995, 0.999, P_MAX};
 constexpr double GRID_SHARES[] = {0.0, 0.003, 0.01, 0.03, 0.1, 0.3, 1.0};
 constexpr std::size_t GRID_ROWS = std::size(GRID_PERSISTENCES);
 constexpr std::size_t GRID_COLUMNS = std::size(GRID_SHARES);
 constexpr std::size_t GRID_POINTS = 1 + GRID_ROWS * GRID_COLUMNS;
-// Newton passes profiling omega at a grid point, and the step in ln omega
-// each may take.
+// Passes profiling omega at a grid point, and the largest step in ln omega.
 constexpr std::size_t PROFILE_PASSES = 3;
 constexpr double PROFILE_STEP = 4.6;  // a hundredfold
 // The Newton search: starts from the best grid point, the two moment-based
@@ -107,41 +100,25 @@ constexpr double MAX_LOG_STEP = 5.0;
 // How near its lower and upper bound a coordinate (u, v, s) counts as on it.
 constexpr double NEAR_LOWER[3] = {0.05, 0.05, 2e-4};
 constexpr double NEAR_UPPER[3] = {0.05, 1e-3, 2e-4};
-// A Newton step predicted to gain less than this (relative to the cost) is
-// rounding.
+// A Newton step predicted to gain less than this (relative) is rounding.
 constexpr double NEWTON_GAIN = 1e-13;
 static_assert(detail::GARCH_MAX_PASSES == GRID_POINTS * PROFILE_PASSES + NEWTON_PASSES + 3,
               "the grid, the Newton runs, the omega-floor check and the result's two passes");
 
 const double V_CAP = std::log1p(-P_MAX);
 
-struct BoxPoint {
-    double u, v, s;
-};
+struct BoxPoint { double u, v, s; };
 
-double persistence(const BoxPoint& x) noexcept {
-    const double p = -std::expm1(x.v);
-    return p > 0.0 ? std::min(p, P_MAX) : 0.0;
-}
+double persistence(const BoxPoint& x) noexcept { return std::clamp(-std::expm1(x.v), 0.0, P_MAX) + 0.0; }
 
-// omega / s2, never below its floor
-double relative_omega(const BoxPoint& x) noexcept { return std::max(std::exp(x.u), OMEGA_FLOOR); }
-
+// omega never below its floor
 Parameters box_parameters(const BoxPoint& x, double s2) noexcept {
     const double p = persistence(x);
-    const double alpha = p * x.s;
-    return {s2 * relative_omega(x), alpha, p - alpha};
+    return {s2 * std::max(std::exp(x.u), OMEGA_FLOOR), p * x.s, p - p * x.s};
 }
 
-BoxPoint to_box(const Parameters& q, double s2) noexcept {
-    const double p = q.alpha + q.beta;
-    return {std::log(std::clamp(q.omega / s2, OMEGA_FLOOR, OMEGA_CEILING)), std::log1p(-std::clamp(p, 0.0, P_MAX)),
-            p > 0.0 ? std::clamp(q.alpha / p, 0.0, 1.0) : 0.5};
-}
-
-// The cost at a point of the box with its gradient and Hessian there, and
-// the expected (Fisher) Hessian, positive semidefinite, for where the exact
-// one is not positive definite.
+// The cost at a point of the box, its gradient and Hessian, and the expected
+// (Fisher) Hessian, positive semidefinite.
 struct BoxEvaluation {
     double cost;
     double g[3];
@@ -153,12 +130,9 @@ struct BoxEvaluation {
 // runs), each counted and each looking for Ctrl-C.
 class Passes {
 public:
-    Passes(std::span<const double> squares, double s2, std::size_t* tally) noexcept
-        : squares_(squares), s2_(s2), tally_(tally) {}
+    Passes(std::span<const double> squares, double s2) noexcept : squares_(squares), s2_(s2) {}
 
     [[nodiscard]] std::size_t count() const noexcept { return count_; }
-    [[nodiscard]] double s2() const noexcept { return s2_; }
-    [[nodiscard]] std::span<const double> squares() const noexcept { return squares_; }
 
     double cost(const Parameters& q) {
         start();
@@ -192,23 +166,19 @@ public:
 private:
     void start() {
         ++count_;
-        if (tally_) ++*tally_;
         poll_interrupt();
     }
 
     std::span<const double> squares_;
     double s2_;
-    std::size_t* tally_;
     std::size_t count_ = 0;
 };
 
-// One pass: the cost and its derivatives with respect to (omega, alpha,
-// beta). From h_{t+1} = (omega + alpha r_t^2) + beta h_t and h_0 = s2,
-// dh/d(omega, alpha, beta) follows 1 + beta d, r^2 + beta d, h + beta d, and
-// only the beta rows of the second derivatives are nonzero. The term l = ln h
-// + r^2/h has dl = (1 - r^2/h)/h dh and d2l = (1 - r^2/h)/h d2h + (2 r^2/h -
-// 1)/h^2 dh dh'. Then the chain rule to (u, P, s): omega = s2 e^u, alpha = P s,
-// beta = P - P s. False where the cost is +infinity.
+// One pass: the cost and its derivatives in (omega, alpha, beta), dh
+// following 1 + beta d, r^2 + beta d, h + beta d (only the beta rows of d2h
+// are nonzero); l = ln h + r^2/h has dl = (1 - r^2/h)/h dh and d2l = (1 -
+// r^2/h)/h d2h + (2 r^2/h - 1)/h^2 dh dh'. Then the chain rule to (u, v, s).
+// False where the cost is +infinity.
 bool Passes::evaluate(const BoxPoint& x, BoxEvaluation& out) {
     start();
     const Parameters q = box_parameters(x, s2_);
@@ -255,26 +225,22 @@ bool Passes::evaluate(const BoxPoint& x, BoxEvaluation& out) {
     out.cost = sum / two_n;
     if (!positive_finite(h) || !std::isfinite(out.cost)) return false;
     const double g[3] = {gw / two_n, ga / two_n, gb / two_n};
-    const double hv[6] = {hww, hwa, hwb, haa, hab, hbb}, fv[6] = {fww, fwa, fwb, faa, fab, fbb};
-    constexpr int INDEX[3][3] = {{0, 1, 2}, {1, 3, 4}, {2, 4, 5}};
+    const double hv[3][3] = {{hww, hwa, hwb}, {hwa, haa, hab}, {hwb, hab, hbb}};
+    const double fv[3][3] = {{fww, fwa, fwb}, {fwa, faa, fab}, {fwb, fab, fbb}};
     // jac[k][i] = d(omega, alpha, beta)_k / d(u, v, s)_i, with dP/dv = -e^v
     const double p = persistence(x), dp = -std::exp(x.v);
     const double jac[3][3] = {{q.omega, 0.0, 0.0}, {0.0, x.s * dp, p}, {0.0, (1.0 - x.s) * dp, -p}};
     for (int i = 0; i < 3; ++i) {
-        out.g[i] = 0.0;
-        for (int k = 0; k < 3; ++k) out.g[i] += jac[k][i] * g[k];
-    }
-    for (int i = 0; i < 3; ++i)
+        out.g[i] = jac[0][i] * g[0] + jac[1][i] * g[1] + jac[2][i] * g[2];
         for (int j = 0; j < 3; ++j) {
-            double hij = 0.0, fij = 0.0;
+            out.h[i][j] = out.fisher[i][j] = 0.0;
             for (int k = 0; k < 3; ++k)
                 for (int l = 0; l < 3; ++l) {
-                    hij += jac[k][i] * (hv[INDEX[k][l]] / two_n) * jac[l][j];
-                    fij += jac[k][i] * (fv[INDEX[k][l]] / two_n) * jac[l][j];
+                    out.h[i][j] += jac[k][i] * (hv[k][l] / two_n) * jac[l][j];
+                    out.fisher[i][j] += jac[k][i] * (fv[k][l] / two_n) * jac[l][j];
                 }
-            out.h[i][j] = hij;
-            out.fisher[i][j] = fij;
         }
+    }
     // the map's own second derivatives: d2 omega/du2 = omega, d2P/dv2 =
     // dP/dv, so d2 alpha/dv2 = s dP/dv, d2 alpha/dv ds = dP/dv, and beta
     // likewise with 1 - s and -1
@@ -324,27 +290,20 @@ bool newton_direction(const double m[3][3], const double g[3], const bool free[3
     return true;
 }
 
-struct BoxSearch {
-    BoxPoint x;
-    double cost;
-    bool converged;
-};
+// A point met by the search, its cost, and whether a search converged there.
+struct BoxSearch { BoxPoint x; double cost; bool converged; };
 
-// Whether two points lie in one basin: a search this close to a maximum
-// already found would only find it again.
+// Whether a search this close to a maximum found would only find it again.
 bool same_basin(const BoxPoint& a, const BoxPoint& b) noexcept {
     return std::fabs(a.u - b.u) <= 1e-2 && std::fabs(a.v - b.v) <= 1e-2 &&
            (std::fabs(a.s - b.s) <= 1e-2 || std::max(a.v, b.v) == 0.0);
 }
 
-// Projected Newton (Bertsekas 1982) from x within `budget` passes:
-// coordinates on or near a bound that their gradient pushes towards are held
-// there; the others take the Newton step of the exact Hessian along the
-// projected path with Armijo backtracking, or, where that Hessian is not
-// positive definite or its step gains nothing, the step of the Fisher one
-// (with a small ridge where it is singular). Converged once the predicted
-// gain is rounding or no step gains; stops early, when `known` is given, on
-// entering the basin of that better point.
+// Projected Newton (Bertsekas 1982) from x within `budget` passes: the step
+// of the exact Hessian along the projected path with Armijo backtracking, or,
+// where that is not positive definite or gains nothing, of the Fisher one.
+// Converged once the predicted gain is rounding or no step gains; stops, when
+// `known` is given, on entering the basin of that better point.
 BoxSearch newton_search(Passes& passes, BoxPoint x, std::size_t budget, const BoxSearch* known) {
     const double lower[3] = {U_FLOOR, V_CAP, 0.0};
     const double upper[3] = {U_CEILING, 0.0, 1.0};
@@ -362,9 +321,8 @@ BoxSearch newton_search(Passes& passes, BoxPoint x, std::size_t budget, const Bo
                 for (int j = 0; j < 3; ++j)
                     m[i][j] = model == 0 ? at.h[i][j] : at.fisher[i][j] + (i == j ? 1e-10 * scale + 1e-300 : 0.0);
             // A coordinate near a bound that its gradient, or then its step,
-            // pushes towards is held and put on the bound (Bertsekas'
-            // epsilon-active set): else it crawls there a fraction of the way
-            // each step, or, flat along it, takes a huge step.
+            // pushes towards is put on it and held (Bertsekas' epsilon-active
+            // set): else it crawls there, or, flat along it, steps far.
             bool free[3];
             double held_at[3] = {v[0], v[1], v[2]};
             for (int i = 0; i < 3; ++i) {
@@ -460,26 +418,20 @@ Grid profile_grid(Passes& passes) {
     return grid;
 }
 
-// Whether no neighbour on the grid is lower (P = 0 neighbours the whole
-// first row), or, on the cap or a face, no neighbour along it: the grid's
-// local maxima, each the mark of a basin, and those of the cap and the faces,
-// where maxima hide behind a better interior.
+// Whether no neighbour on the grid is lower (P = 0 neighbours the first row),
+// or, on the cap or a face, no neighbour along it: the marks of basins, those
+// on the cap and the faces hidden behind a better interior.
 bool grid_local_maximum(const Grid& grid, std::size_t index) {
     const double cost = grid[index].cost;
     if (!std::isfinite(cost)) return false;
-    if (index == 0) {
-        for (std::size_t j = 0; j < GRID_COLUMNS; ++j)
-            if (grid[1 + j].cost < cost) return false;
-        return true;
-    }
-    const std::size_t row = (index - 1) / GRID_COLUMNS, column = (index - 1) % GRID_COLUMNS;
-    const auto lower = [&](std::size_t i, std::size_t j) { return grid[1 + i * GRID_COLUMNS + j].cost < cost; };
     const auto best_among = [&](std::size_t i0, std::size_t i1, std::size_t j0, std::size_t j1) {
         for (std::size_t i = i0; i <= i1; ++i)
             for (std::size_t j = j0; j <= j1; ++j)
-                if (lower(i, j)) return false;
+                if (grid[1 + i * GRID_COLUMNS + j].cost < cost) return false;
         return true;
     };
+    if (index == 0) return best_among(0, 0, 0, GRID_COLUMNS - 1);
+    const std::size_t row = (index - 1) / GRID_COLUMNS, column = (index - 1) % GRID_COLUMNS;
     const std::size_t up = row == 0 ? 0 : row - 1, down = std::min(row + 1, GRID_ROWS - 1);
     const std::size_t left = column == 0 ? 0 : column - 1, right = std::min(column + 1, GRID_COLUMNS - 1);
     if ((column == 0 || column == GRID_COLUMNS - 1) && best_among(up, down, column, column)) return true;
@@ -507,27 +459,18 @@ std::size_t floor_sqrt(std::size_t n) noexcept {
 
 double logit(double q) noexcept { return std::log(q / (1.0 - q)); }
 
-// The autocovariances of the centered squares, each summed in order over t;
-// lags are taken eight at a time so that one read of the series feeds eight
-// independent sums.
-void autocovariances(std::span<const double> centered, std::span<double> acov) {
-    constexpr std::size_t LAGS = 8;
-    const std::size_t n = centered.size();
-    std::size_t k = 0;
-    for (; k + LAGS <= acov.size() && k + LAGS <= n; k += LAGS) {
+// The autocovariances of the centered squares (followed by LAGS - 1 zeros),
+// each summed in order over t, eight lags at a time so that one read of the
+// series feeds eight independent sums; the zeros add nothing.
+constexpr std::size_t LAGS = 8;
+void autocovariances(std::span<const double> padded, std::span<double> acov) {
+    const std::size_t n = padded.size() - (LAGS - 1);
+    for (std::size_t k = 0; k < acov.size(); k += LAGS) {
         double sum[LAGS] = {};
-        const std::size_t common = n - (k + LAGS - 1);  // t below this serves every lag of the block
-        for (std::size_t t = 0; t < common; ++t)
-            for (std::size_t j = 0; j < LAGS; ++j) sum[j] += centered[t + k + j] * centered[t];
-        for (std::size_t j = 0; j < LAGS; ++j) {
-            for (std::size_t t = common; t + k + j < n; ++t) sum[j] += centered[t + k + j] * centered[t];
+        for (std::size_t t = 0; t + k < n; ++t)
+            for (std::size_t j = 0; j < LAGS; ++j) sum[j] += padded[t + k + j] * padded[t];
+        for (std::size_t j = 0; j < LAGS && k + j < acov.size(); ++j)
             acov[k + j] = sum[j] / static_cast<double>(n - (k + j));
-        }
-    }
-    for (; k < acov.size(); ++k) {
-        double sum = 0.0;
-        for (std::size_t t = 0; t + k < n; ++t) sum += centered[t + k] * centered[t];
-        acov[k] = sum / static_cast<double>(n - k);
     }
 }
 
@@ -591,9 +534,8 @@ GarchSample garch_fit_sample(std::span<const double> returns) {
     double largest = 0.0;
     for (std::size_t i = 0; i < n; ++i) {
         ORV_REQUIRE(std::isfinite(returns[i]), "nonfinite GARCH return at index {}", i);
-        const double r2 = returns[i] * returns[i];
-        sample.squares[i] = r2;
-        sum += r2;
+        sample.squares[i] = returns[i] * returns[i];
+        sum += sample.squares[i];
         largest = std::max(largest, std::fabs(returns[i]));
     }
     sample.mean = sum / static_cast<double>(n);
@@ -621,7 +563,7 @@ GarchStarts garch_starts(std::span<const double> squares, double mean) {
     const std::size_t n = squares.size();
     const std::size_t max_lag = garch_detail::floor_sqrt(n);
 
-    std::vector<double> centered(n);
+    std::vector<double> centered(n + garch_detail::LAGS - 1, 0.0);
     for (std::size_t t = 0; t < n; ++t) centered[t] = squares[t] - mean;
     std::vector<double> acov(max_lag + 1);
     garch_detail::autocovariances(centered, acov);
@@ -698,12 +640,11 @@ Garch11FitResult garch_fitted_result(std::span<const double> squares, double mea
 
 Garch11FitResult garch_fit(std::span<const double> returns, std::size_t* passes_used) {
     namespace g = garch_detail;
-    if (passes_used) *passes_used = 0;
     const GarchSample sample = garch_fit_sample(returns);
     const std::span<const double> squares = sample.squares;
     const double s2 = sample.mean;
     const GarchStarts starts = garch_starts(squares, s2);
-    g::Passes passes(squares, s2, passes_used);
+    g::Passes passes(squares, s2);
 
     // 1. the grid, omega profiled at each point
     const g::Grid grid = g::profile_grid(passes);
@@ -729,7 +670,9 @@ Garch11FitResult garch_fit(std::span<const double> returns, std::size_t* passes_
         try {
             (void)garch_start_parameters(*moment_starts[i], s2, starts.persistence_floor);
             const GarchStart& start = *moment_starts[i];
-            if (!std::isfinite(run(g::to_box({start.omega, start.alpha, start.beta}, s2)).cost))
+            const double p = start.alpha + start.beta;  // below the cap, above 0
+            if (!std::isfinite(run({std::log(std::max(start.omega / s2, g::OMEGA_FLOOR)), std::log1p(-p),
+                                    start.alpha / p}).cost))
                 ORV_FAIL("GARCH optimizer did not converge: {}", EndCriteriaType::MaxIterations);
         } catch (const CoreError& e) {
             start_errors[i] = e;
@@ -752,8 +695,7 @@ Garch11FitResult garch_fit(std::span<const double> returns, std::size_t* passes_
     polish();
     // Where the best point lies on an edge, what is left goes to the best
     // interior grid points not searched from: near independent returns the
-    // likelihood is nearly flat, with shallow interior modes that a better
-    // face hides from the grid.
+    // likelihood has shallow interior modes that a better face hides.
     for (std::size_t i = 1; i < order.size() && passes.count() < newton_end && g::on_edge(found.x); ++i) {
         if (searched[order[i]] || !g::grid_interior(order[i]) || !std::isfinite(grid[order[i]].cost)) continue;
         const double before = found.cost;
@@ -768,20 +710,20 @@ Garch11FitResult garch_fit(std::span<const double> returns, std::size_t* passes_
     // 3. on the omega floor the likelihood may still rise as omega falls:
     // then no point is its maximum
     const GarchParameters fitted = g::box_parameters(found.x, s2);
-    if (found.x.u <= g::U_FLOOR &&
-        passes.cost({fitted.omega * 1e-3, fitted.alpha, fitted.beta}) < found.cost - g::OMEGA_LIMIT_GAIN)
-        ORV_FAIL("GARCH likelihood has no maximum: it still rises as omega falls below 1e-12 of the mean square");
+    const bool rising = found.x.u <= g::U_FLOOR &&
+                        passes.cost({fitted.omega * 1e-3, fitted.alpha, fitted.beta}) < found.cost - g::OMEGA_LIMIT_GAIN;
+    if (passes_used) *passes_used = passes.count() + (rising ? 0 : 2);  // and the result's own two
+    ORV_REQUIRE(!rising, "GARCH likelihood has no maximum: it still rises as omega falls below 1e-12 of the mean square");
     Garch11FitResult best = garch_fitted_result(squares, s2, fitted);
-    if (passes_used) *passes_used += 2;  // the result's own
     if (sample.exponent == 0) return best;
     // back to the returns' units: variances scale by 2^(-2 exponent)
-    Garch11FitResult out = best;
-    out.omega = std::ldexp(best.omega, -2 * sample.exponent);
-    out.next_variance = std::ldexp(best.next_variance, -2 * sample.exponent);
-    out.log_likelihood = best.log_likelihood + static_cast<double>(sample.exponent) * std::log(2.0);
-    ORV_REQUIRE(std::isnormal(out.omega) && std::isfinite(out.next_variance),
-                "GARCH fitted intercept or forecast {} in the returns' units", sample.exponent > 0 ? "underflows" : "overflows");
-    return out;
+    best.omega = std::ldexp(best.omega, -2 * sample.exponent);
+    best.next_variance = std::ldexp(best.next_variance, -2 * sample.exponent);
+    best.log_likelihood += static_cast<double>(sample.exponent) * std::log(2.0);
+    ORV_REQUIRE(std::isnormal(best.omega) && std::isfinite(best.next_variance),
+                "GARCH fitted intercept or forecast {} in the returns' units",
+                sample.exponent > 0 ? "underflows" : "overflows");
+    return best;
 }
 
 }  // namespace detail

@@ -150,8 +150,8 @@ struct GarchParameters {
 // The passes over the returns a fit may take: the grid, the Newton runs, the
 // omega-floor check and the result's own two.
 inline constexpr std::size_t GARCH_MAX_PASSES = 345;
-// Garch11::fit, counting the passes it takes in `passes` where given (a
-// refused fit leaves the count of the passes it took).
+// Garch11::fit, telling the passes over the returns it took in `passes` where
+// given, also when it refuses a likelihood rising as omega vanishes.
 [[nodiscard]] Garch11FitResult garch_fit(std::span<const double> returns, std::size_t* passes);
 
 }  // namespace detail
