@@ -277,16 +277,16 @@ std::vector<HardSeries> hard_series() {
     const auto iid = [](std::size_t n, std::uint64_t seed) { return simulate(n, 1e-4, 0.0, 0.0, seed); };
     for (const std::size_t n : {1000, 100000}) rows.push_back({"independent, " + std::to_string(n), iid(n, 31)});
     // +-0.01 with relative noise, and with absolute noise
-    for (const double noise : {1e-9, 1e-2}) {
+    for (const auto& [noise, label] : {std::pair{1e-9, "1e-9"}, std::pair{1e-2, "1e-2"}}) {
         std::vector<double> r = iid(20000, 32);
         for (std::size_t t = 0; t < r.size(); ++t) r[t] = (t * 7 % 3 == 0 ? -0.01 : 0.01) * (1.0 + noise * r[t] / 0.01);
-        rows.push_back({"+-0.01 times 1 + " + std::to_string(noise) + " noise", r});
+        rows.push_back({std::string("+-0.01 times 1 + ") + label + " noise", r});
     }
-    for (const double noise : {1e-3, 1e-4}) {
+    for (const auto& [noise, label] : {std::pair{1e-3, "1e-3"}, std::pair{1e-4, "1e-4"}}) {
         for (const std::size_t n : {10000, 100000}) {
             std::vector<double> r = iid(n, 33);
             for (std::size_t t = 0; t < n; ++t) r[t] = (t * 7 % 3 == 0 ? -0.01 : 0.01) + noise * r[t] / 0.01;
-            rows.push_back({"+-0.01 plus " + std::to_string(noise) + " noise, " + std::to_string(n), r});
+            rows.push_back({std::string("+-0.01 plus ") + label + " noise, " + std::to_string(n), r});
         }
     }
     for (const int percent : {50, 70, 90, 95}) {
