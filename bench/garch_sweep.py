@@ -168,7 +168,11 @@ def job_reference(items):
     for kind, seed, n in items:
         r = make_series(kind, seed, n)
         t0 = time.process_time()
-        ll, (omega, alpha, beta) = best_known(r, OMEGA_FLOOR, dense=True)
+        try:
+            ll, (omega, alpha, beta) = best_known(r, OMEGA_FLOOR, dense=True)
+        except (TypeError, ValueError, ZeroDivisionError) as e:  # all zeros: no likelihood anywhere
+            out[key(kind, seed, n)] = dict(ll=math.nan, error=repr(e)[:100])
+            continue
         _, s2, k = scaled_squares(r)
         relative = math.ldexp(omega, 2 * k) / s2
         # how much more the likelihood gives as omega falls a thousandfold below the floor
@@ -216,13 +220,13 @@ def job_fit(items):
 
 
 def job_ordinary(lengths):
-    """CPU time of ordinary fits (the bench's simulated GARCH, alpha 0.08, beta 0.9): median over three seeds."""
+    """CPU time of ordinary fits (the bench's simulated GARCH, alpha 0.08, beta 0.9): median over seven seeds."""
     from orvane import chart
 
     out = {}
     for n in lengths:
         ts = []
-        for seed in (1, 2, 3):
+        for seed in range(1, 8):
             r = simulate(n, seed)
             try:
                 ts.append(timed(chart.garch11_fit, r)[0])
@@ -263,6 +267,28 @@ def module_tag(path):
         return None
     st = os.stat(files[0])
     return f"{files[0]}:{st.st_size}:{int(st.st_mtime)}"
+
+
+def snapshot(name, path, root="/tmp/garch_sweep_builds"):
+    """(tag, a copy of the build's modules) so that a rebuild during the sweep does not change what is fitted;
+    None where the module is missing, still being written or does not import."""
+    import shutil
+
+    tag = module_tag(path)
+    if not tag:
+        return None
+    copy = Path(root) / f"{name}-{tag.split(':', 1)[1].replace(':', '-')}"
+    if not copy.exists():
+        part = copy.with_suffix(".part")
+        shutil.rmtree(part, ignore_errors=True)
+        shutil.copytree(path, part, ignore=shutil.ignore_patterns("__pycache__"))
+        if module_tag(path) != tag:
+            shutil.rmtree(part)
+            return None
+        part.rename(copy)
+    check = subprocess.run([sys.executable, "-c", "from orvane import chart"], env=dict(os.environ, PYTHONPATH=str(copy)),
+                           capture_output=True)
+    return (tag, str(copy)) if check.returncode == 0 else None
 
 
 def run_job(kind, payload, pythonpath=None):
@@ -308,8 +334,7 @@ def collect(cache, series, builds, jobs, with_arch):
     refs = cache.section(f"reference-v{GENERATOR_VERSION}")
     todo = [s for s in series if key(*s) not in refs]
     tasks += [("reference", group, None, refs) for group in chunks(todo, budget=30_000, most=25)]
-    for name, path in builds:
-        tag = module_tag(path)
+    for name, tag, path in builds:
         section = cache.section(f"fit-{tag}-v{GENERATOR_VERSION}")
         todo = [s for s in series if key(*s) not in section]
         tasks += [("fit", group, path, section) for group in chunks(todo)]
@@ -337,9 +362,18 @@ def collect(cache, series, builds, jobs, with_arch):
             print(f"  {i}/{len(tasks)} {kind} done at {time.perf_counter() - started:.0f} s", file=sys.stderr)
 
 
+def relative_omega(s, omega, memo={}):
+    """omega over the series' mean square."""
+    if s not in memo:
+        _, s2, k = scaled_squares(make_series(*s))
+        memo[s] = (s2, k)
+    s2, k = memo[s]
+    return float(np.ldexp(omega, 2 * k)) / s2
+
+
 def report(cache, series, builds, misses_file, hard_file):
     refs = cache.section(f"reference-v{GENERATOR_VERSION}")
-    present = [(name, module_tag(path)) for name, path in builds if module_tag(path)]
+    present = [(name, tag) for name, tag, _ in builds]
     fits = {name: cache.section(f"fit-{tag}-v{GENERATOR_VERSION}") for name, tag in present}
     ordinary = {name: cache.section(f"ordinary-{tag}") for name, tag in present}
     archs = cache.section(f"arch-v{GENERATOR_VERSION}")
@@ -347,10 +381,14 @@ def report(cache, series, builds, misses_file, hard_file):
     lines = []
     say = lines.append
 
+    def inside(s, f):
+        """A build's point within the closed range: omega at least the floor (some builds went far below it)."""
+        return "ll" in f and math.isfinite(f["ll"]) and relative_omega(s, f["omega"]) >= OMEGA_FLOOR * (1 - 1e-6)
+
     def best_of(k):
-        lls = [refs[k]["ll"]] + [fits[b][k]["ll"] for b in names if k in fits[b] and "ll" in fits[b][k]
-                                 and math.isfinite(fits[b][k]["ll"])]
-        return max(lls)
+        s = tuple(k.split("/")[:1]) + tuple(int(x) for x in k.split("/")[1:])
+        lls = [refs[k]["ll"]] + [fits[b][k]["ll"] for b in names if k in fits[b] and inside(s, fits[b][k])]
+        return max((x for x in lls if math.isfinite(x)), default=math.nan)
 
     say(f"{len(series)} series; builds: " + ", ".join(f"{n} ({t.split(':')[0]})" for n, t in present))
     say("shortfall: per return, against the reference (many-start L-BFGS-B over the closed range); "
@@ -364,14 +402,15 @@ def report(cache, series, builds, misses_file, hard_file):
     for name in names:
         fit, ords = fits[name], ordinary[name]
         say(f"## {name}")
+        with_passes = any(f.get("passes") is not None for f in fit.values())
         say("| kind | series | refused | >1e-7 | >1e-6 | >1e-4 | >1e-7 vs best | worst | slowest CPU s (n) "
-            "| x ordinary | >3x ordinary | most passes |")
-        say("|---|---|---|---|---|---|---|---|---|---|---|---|")
+            "| x ordinary | >3x ordinary | omega < floor |" + (" most passes |" if with_passes else ""))
+        say("|---" * (13 if with_passes else 12) + "|")
         for label, group in groups:
             group = [s for s in group if key(*s) in fit and key(*s) in refs]
             if not group:
                 continue
-            shorts, vs_best, refused, slow, ratios, passes = [], [], 0, (0.0, 0), [], []
+            shorts, vs_best, refused, slow, ratios, passes, under = [], [], 0, (0.0, 0), [], [], 0
             for s in group:
                 k = key(*s)
                 f = fit[k]
@@ -384,7 +423,9 @@ def report(cache, series, builds, misses_file, hard_file):
                 if f["cpu"] > slow[0]:
                     slow = (f["cpu"], s[2])
                 base = ords.get(str(s[2]), math.nan)
-                ratios.append(f["cpu"] / base if base > 0 else math.nan)
+                # under a millisecond a ratio is timer noise, not work
+                ratios.append(f["cpu"] / base if base > 0 and f["cpu"] > 1e-3 else math.nan)
+                under += relative_omega(s, f["omega"]) < OMEGA_FLOOR * (1 - 1e-9)
                 if f.get("passes") is not None:
                     passes.append(f["passes"])
             shorts, vs_best = np.array(shorts), np.array(vs_best)
@@ -394,8 +435,8 @@ def report(cache, series, builds, misses_file, hard_file):
             ratio = f"{slow[0] / base:.1f}" if slow[1] and base > 0 else "-"
             say(f"| {label} | {len(group)} | {refused} | {int((shorts > MISS[0]).sum())} | "
                 f"{int((shorts > MISS[1]).sum())} | {int((shorts > MISS[2]).sum())} | {int((vs_best > MISS[0]).sum())} "
-                f"| {worst} | {slow[0]:.3f} ({slow[1]}) | {ratio} | {int(np.nansum(ratios > 3))} | "
-                f"{max(passes) if passes else '-'} |")
+                f"| {worst} | {slow[0]:.3f} ({slow[1]}) | {ratio} | {int(np.nansum(ratios > 3))} | {under} |"
+                + (f" {max(passes) if passes else '-'} |" if with_passes else ""))
         say("")
         errors = {}
         for s in series:
@@ -404,7 +445,7 @@ def report(cache, series, builds, misses_file, hard_file):
                 errors.setdefault(f["error"], []).append(s)
         for message, group in sorted(errors.items(), key=lambda e: -len(e[1])):
             kinds_seen = sorted({s[0] for s in group})
-            below = [refs[key(*s)]["below_floor"] for s in group if key(*s) in refs]
+            below = [refs[key(*s)]["below_floor"] for s in group if "below_floor" in refs.get(key(*s), {})]
             say(f"- refused {len(group)}x: \"{message[:150]}\" ({', '.join(kinds_seen)}; "
                 f"reference gain a thousandfold below the omega floor: "
                 f"{min(below):.1e} to {max(below):.1e} per return)" if below else f"- refused {len(group)}x: {message}")
@@ -414,7 +455,7 @@ def report(cache, series, builds, misses_file, hard_file):
         say("## new fit against the older builds (log-likelihood per return, both recomputed)")
         new = fits["new"]
         for other in [n for n in names if n != "new"]:
-            worse, better, new_refused, other_refused, both = [], 0, 0, 0, 0
+            worse, better, new_refused, other_refused, both, outside, refusals = [], 0, 0, 0, 0, 0, []
             for s in series:
                 k = key(*s)
                 a, b = new.get(k), fits[other].get(k)
@@ -422,18 +463,26 @@ def report(cache, series, builds, misses_file, hard_file):
                     continue
                 if "error" in a and "error" not in b:
                     new_refused += 1
+                    gain = refs.get(k, {}).get("below_floor", math.nan)
+                    refusals.append(f"  - {k}: new refused (\"{a['error'][:60]}...\"), {other} fitted at omega "
+                                    f"{relative_omega(s, b['omega']):.2g} s2; reference gain a thousandfold below the "
+                                    f"floor {gain:.1e} per return")
                 elif "error" in b and "error" not in a:
                     other_refused += 1
                 elif "error" not in a:
                     both += 1
-                    if b["ll"] - a["ll"] > MISS[0]:
+                    if b["ll"] - a["ll"] > MISS[0] and not inside(s, b):
+                        outside += 1
+                    elif b["ll"] - a["ll"] > MISS[0]:
                         worse.append((b["ll"] - a["ll"], s))
                     elif a["ll"] - b["ll"] > MISS[0]:
                         better += 1
             say(f"- vs {other}: {both} fitted by both; new lower by >1e-7 per return: {len(worse)}; higher: {better}; "
-                f"refused by new only: {new_refused}; by {other} only: {other_refused}")
+                f"refused by new only: {new_refused}; by {other} only: {other_refused}; {other} higher only at an "
+                f"omega below the floor: {outside}")
             for gap, s in sorted(worse, reverse=True)[:8]:
                 say(f"  - {key(*s)}: {other} higher by {gap:.2e}")
+            lines.extend(refusals[:20])
         say("")
     # arch times
     if archs:
@@ -474,7 +523,9 @@ def write_misses(path, series, refs, fits, best_of):
             continue
         f = new[k]
         if "error" in f:
-            rows.append((math.inf, s, f"refused: {f['error'][:160]}"))
+            gain = refs[k].get("below_floor", math.nan)
+            rows.append((math.inf, s, f"refused: {f['error'][:100]} (reference: gain a thousandfold below the "
+                                      f"omega floor {gain:.1e} per return)"))
             continue
         gap = best_of(k) - f["ll"]
         if gap > MISS[0]:
@@ -527,6 +578,7 @@ def main():
     parser.add_argument("--jobs", type=int, default=3)
     parser.add_argument("--kinds", help="comma-separated kinds (default all)")
     parser.add_argument("--no-arch", action="store_true")
+    parser.add_argument("--report-only", action="store_true", help="tables from the cache, no jobs run")
     parser.add_argument("--cache", default="/tmp/garch_sweep_cache.json")
     parser.add_argument("--misses", default="/tmp/garch_sweep_misses.txt")
     parser.add_argument("--hard", default="/tmp/garch_hard_cases.txt")
@@ -542,13 +594,18 @@ def main():
         print(list(make_series(args.show[0], int(args.show[1]), int(args.show[2]))))
         return
     builds = [tuple(b.split("=", 1)) for b in args.build] if args.build else DEFAULT_BUILDS
+    taken = []
     for name, path in builds:
-        if not module_tag(path):
-            print(f"{name}: no orvane module in {path}; skipped", file=sys.stderr)
-    builds = [(n, p) for n, p in builds if module_tag(p)]
+        snap = snapshot(name, path)
+        if snap:
+            taken.append((name, *snap))
+        else:
+            print(f"{name}: no orvane module that imports in {path}; skipped", file=sys.stderr)
+    builds = taken
     series = series_list(set(args.kinds.split(",")) if args.kinds else None)
     cache = Cache(args.cache)
-    collect(cache, series, builds, args.jobs, not args.no_arch)
+    if not args.report_only:
+        collect(cache, series, builds, args.jobs, not args.no_arch)
     text = report(cache, series, builds, args.misses, args.hard)
     Path(args.report).write_text(text + "\n")
 
