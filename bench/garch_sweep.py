@@ -1,6 +1,6 @@
 """A sweep of orvane.chart.garch11_fit over hard and ordinary series, several builds side by side.
 
-About 520 seeded series of the kinds a GARCH(1,1) fit finds hard (simulated GARCH at persistence 0 to 0.999 with
+About 540 seeded series of the kinds a GARCH(1,1) fit finds hard (simulated GARCH at persistence 0 to 0.999 with
 Gaussian and Student-t(3..8) shocks, 4 to 20,000 returns, over 100 of them 4 to 30 returns long; independent
 returns; nearly constant magnitudes at several noise levels; 50-95% zeros; a burst then zeros; tick-rounded prices;
 a variance growing without bound; ARCH(1) and alpha = 0 maxima; level and variance shifts; extreme scales) and a few
@@ -14,8 +14,14 @@ For each series:
   per return recomputed in NumPy at the returned point (the recursion started at the mean square), its CPU time;
 - arch's time (its backcast differs, so its likelihood is not compared).
 
-Results are cached in --cache, keyed by series and, for a build, by its module file's size and time, so a rebuilt
-module is fitted again and the others are not. Work is bounded by counts (grid, starts, iterations), not times.
+Each build is fitted from a copy of its module taken at the start, so a rebuild during the sweep changes nothing.
+Results are cached in --cache, keyed by series and, for a build, by its module file's size and time: a rebuilt
+module is fitted again, the rest comes from the cache (from scratch the sweep takes about 25 minutes of three
+processes, most of it the previous builds on 100,000 returns and the reference; a new build alone, a few minutes).
+Work is bounded by counts (grid, starts, iterations), not times.
+
+Writes the tables to --report, the series where the build named "new" misses to --misses, and a handful of series
+where the build named "main" misses (with the reference's point) to --hard.
 
 usage: python bench/garch_sweep.py [--build NAME=DIR ...] [--jobs 3] [--kinds a,b] [--misses FILE] [--hard FILE]
        python bench/garch_sweep.py --show KIND SEED N   (prints the series as a Python list)
@@ -35,7 +41,7 @@ from pathlib import Path
 import numpy as np
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
-from garch_vs_arch import CAP, best_known, cost_and_gradient, shifted, simulate  # noqa: E402
+from garch_vs_arch import best_known, cost_and_gradient, shifted, simulate  # noqa: E402
 
 HERE = Path(__file__).resolve()
 GENERATOR_VERSION = 1  # bump when a series changes, so cached references are not reused
@@ -45,7 +51,7 @@ LONG = [50, 100, 250, 500, 1000, 2500, 5000, 10_000, 20_000]
 ORDINARY_LENGTHS = SHORT + LONG + [100_000]
 PERSISTENCES = [0, 0.2, 0.5, 0.8, 0.9, 0.95, 0.98, 0.99, 0.995, 0.999]
 DEFAULT_BUILDS = [
-    ("new", "/work/main/.wt/garch/build/dev/python"),
+    ("new", str(HERE.parent.parent / "build" / "dev" / "python")),
     ("main", "/work/main/.wt/base_py"),
     ("4fd8c59", "/work/main/.wt/old/build/dev/python"),
 ]
@@ -113,6 +119,8 @@ def make_series(kind, seed, n):
         return 0.01 * z * (1 + 0.6 * np.sin(2 * np.pi * np.arange(n) / max(n / rng.uniform(1, 4), 2)))
     if kind in ("level_shift", "variance_shift"):
         return shifted(n, seed, kind.split("_")[0], rng.uniform(0.2, 0.8), rng.uniform(1.5, 4))
+    if kind == "unscaled":  # the scaled series at unit scale: alpha and beta should not move with the units
+        return garch_path(n, seed, 0.98, 0.08, 4 if seed % 6 == 4 else None) / 0.01
     if kind == "scaled":
         # 6e153: a mean square near 3.6e307 whose largest squares overflow; omega still fits in a double
         scale = [1e-100, 1e-150, 1e78, 1e100, 6e153, 1e-30][seed % 6]
@@ -125,6 +133,7 @@ KINDS = {  # kind: (seeds, a short length every k-th seed)
     "const_x1e-12": (6, 2), "const_x1e-9": (12, 3), "const_x1e-2": (12, 3), "const_p1e-3": (12, 3),
     "const_p1e-4": (12, 3), "zeros": (40, 4), "burst_zeros": (20, 4), "tick": (30, 4), "growing": (20, 4),
     "arch1": (30, 3), "alpha0": (20, 4), "level_shift": (20, 4), "variance_shift": (20, 4), "scaled": (24, 4),
+    "unscaled": (24, 4),
 }
 TIMING = [("independent", 1001), ("independent", 1003), ("independent", 1005), ("const_x1e-2", 1001),
           ("const_p1e-3", 1001), ("const_p1e-4", 1001), ("const_p1e-4", 1004), ("const_x1e-9", 1003),
@@ -437,6 +446,11 @@ def report(cache, series, builds, misses_file, hard_file):
                 f"{int((shorts > MISS[1]).sum())} | {int((shorts > MISS[2]).sum())} | {int((vs_best > MISS[0]).sum())} "
                 f"| {worst} | {slow[0]:.3f} ({slow[1]}) | {ratio} | {int(np.nansum(ratios > 3))} | {under} |"
                 + (f" {max(passes) if passes else '-'} |" if with_passes else ""))
+        gaps = [(abs(f["reported"] - f["ll"]), k) for k, f in fit.items() if "ll" in f and math.isfinite(f["ll"])
+                and k in {key(*s) for s in series}]
+        if gaps:
+            say(f"largest gap between the reported and the recomputed log-likelihood: {max(gaps)[0]:.1e} "
+                f"per return ({max(gaps)[1]})")
         say("")
         errors = {}
         for s in series:
@@ -450,6 +464,23 @@ def report(cache, series, builds, misses_file, hard_file):
                 f"reference gain a thousandfold below the omega floor: "
                 f"{min(below):.1e} to {max(below):.1e} per return)" if below else f"- refused {len(group)}x: {message}")
         say("")
+    # scale invariance
+    say("## alpha and beta of scaled series against the same series at unit scale")
+    for name in names:
+        moves, pairs, changed = [], 0, []
+        for s in series:
+            if s[0] != "scaled":
+                continue
+            a, b = fits[name].get(key(*s), {}), fits[name].get(key("unscaled", *s[1:]), {})
+            if "alpha" in a and "alpha" in b:
+                pairs += 1
+                moves.append(max(abs(a["alpha"] - b["alpha"]), abs(a["beta"] - b["beta"])))
+            elif ("alpha" in a) != ("alpha" in b):
+                changed.append(key(*s))
+        if pairs:
+            say(f"- {name}: {pairs} pairs fitted, largest move {max(moves):.1e}, moves over 1e-6: "
+                f"{sum(m > 1e-6 for m in moves)}; fitted at one scale only: {len(changed)} {' '.join(changed[:6])}")
+    say("")
     # the new fit against the older builds
     if "new" in names:
         say("## new fit against the older builds (log-likelihood per return, both recomputed)")
@@ -548,7 +579,9 @@ def write_hard(path, series, refs, main):
     for s in series:
         k = key(*s)
         f = main.get(k)
-        if f and "error" not in f and k in refs and refs[k]["ll"] - f["ll"] > 1e-6:
+        # not where the likelihood still rises below the omega floor: there a refusal is right
+        if (f and "error" not in f and k in refs and refs[k]["ll"] - f["ll"] > 1e-6
+                and refs[k].get("below_floor", 1.0) <= 5e-8):
             rows.append((refs[k]["ll"] - f["ll"], s))
     # a handful, the shortest series of each kind first
     chosen, seen = [], {}
@@ -557,7 +590,8 @@ def write_hard(path, series, refs, main):
             chosen.append((gap, s))
             seen[s[0]] = seen.get(s[0], 0) + 1
     with open(path, "w") as out:
-        out.write("# series where today's main falls >1e-6 per return short of the reference; regenerate with\n"
+        out.write("# series where today's main falls >1e-6 per return short of the reference (whose likelihood does\n"
+                  "# not rise by over 5e-8 per return a thousandfold below the omega floor); regenerate with\n"
                   "#   from garch_sweep import make_series; r = make_series(kind, seed, n)   (bench/ on sys.path)\n"
                   "# or python bench/garch_sweep.py --show KIND SEED N. The log-likelihood is per return, without the\n"
                   "# constant, the recursion started at the mean square.\n"
