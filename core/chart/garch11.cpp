@@ -98,8 +98,8 @@ constexpr std::size_t LINE_SEARCH_STEPS = 8;
 constexpr std::size_t MAX_HALVINGS = 40;
 constexpr double MAX_LOG_STEP = 5.0;
 // How near its lower and upper bound a coordinate (u, v, s) counts as on it.
-constexpr double NEAR_LOWER[3] = {0.05, 0.05, 2e-4};
-constexpr double NEAR_UPPER[3] = {0.05, 1e-3, 2e-4};
+constexpr double NEAR_LOWER[3] = {0.05, 0.05, 1e-5};
+constexpr double NEAR_UPPER[3] = {0.05, 1e-3, 1e-5};
 // A Newton step predicted to gain less than this (relative) is rounding.
 constexpr double NEWTON_GAIN = 1e-13;
 static_assert(detail::GARCH_MAX_PASSES == GRID_POINTS * PROFILE_PASSES + NEWTON_PASSES + 3,
