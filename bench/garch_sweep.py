@@ -45,6 +45,7 @@ from garch_vs_arch import best_known, cost_and_gradient, shifted, simulate  # no
 
 HERE = Path(__file__).resolve()
 GENERATOR_VERSION = 1  # bump when a series changes, so cached references are not reused
+TIMING_VERSION = 2  # bump when the timing changes, so every build is timed alike
 OMEGA_FLOOR = 1e-12
 SHORT = [4, 5, 6, 7, 8, 10, 12, 15, 20, 25, 30]
 LONG = [50, 100, 250, 500, 1000, 2500, 5000, 10_000, 20_000]
@@ -197,13 +198,14 @@ def pass_count(fit):
 
 
 def timed(f, r):
-    """CPU seconds of one call (the least of five where a call takes under 20 ms), and its result."""
+    """CPU seconds of a call, the least of five under 20 ms, of three under 0.5 s (a shared machine adds
+    outliers), else of one; and its result."""
     best, result = math.inf, None
     for i in range(5):
         t0 = time.process_time()
         result = f(r)
         best = min(best, time.process_time() - t0)
-        if best >= 0.02:
+        if best >= 0.5 or (best >= 0.02 and i >= 2):
             break
     return best, result
 
@@ -344,15 +346,15 @@ def collect(cache, series, builds, jobs, with_arch):
     todo = [s for s in series if key(*s) not in refs]
     tasks += [("reference", group, None, refs) for group in chunks(todo, budget=30_000, most=25)]
     for name, tag, path in builds:
-        section = cache.section(f"fit-{tag}-v{GENERATOR_VERSION}")
+        section = cache.section(f"fit-{tag}-v{GENERATOR_VERSION}-t{TIMING_VERSION}")
         todo = [s for s in series if key(*s) not in section]
         tasks += [("fit", group, path, section) for group in chunks(todo)]
-        ordinary = cache.section(f"ordinary-{tag}")
+        ordinary = cache.section(f"ordinary-{tag}-t{TIMING_VERSION}")
         missing = [n for n in ORDINARY_LENGTHS if str(n) not in ordinary]
         if missing:
             tasks.append(("ordinary", missing, path, ordinary))
     if with_arch:
-        section = cache.section(f"arch-v{GENERATOR_VERSION}")
+        section = cache.section(f"arch-v{GENERATOR_VERSION}-t{TIMING_VERSION}")
         todo = [s for s in series if key(*s) not in section]
         tasks += [("arch", group, None, section) for group in chunks(todo, budget=200_000, most=100)]
     tasks.sort(key=lambda t: -max((e[2] if isinstance(e, (list, tuple)) else e) for e in t[1]))
@@ -383,9 +385,9 @@ def relative_omega(s, omega, memo={}):
 def report(cache, series, builds, misses_file, hard_file):
     refs = cache.section(f"reference-v{GENERATOR_VERSION}")
     present = [(name, tag) for name, tag, _ in builds]
-    fits = {name: cache.section(f"fit-{tag}-v{GENERATOR_VERSION}") for name, tag in present}
-    ordinary = {name: cache.section(f"ordinary-{tag}") for name, tag in present}
-    archs = cache.section(f"arch-v{GENERATOR_VERSION}")
+    fits = {name: cache.section(f"fit-{tag}-v{GENERATOR_VERSION}-t{TIMING_VERSION}") for name, tag in present}
+    ordinary = {name: cache.section(f"ordinary-{tag}-t{TIMING_VERSION}") for name, tag in present}
+    archs = cache.section(f"arch-v{GENERATOR_VERSION}-t{TIMING_VERSION}")
     names = [name for name, _ in present]
     lines = []
     say = lines.append
@@ -539,13 +541,23 @@ def report(cache, series, builds, misses_file, hard_file):
     text = "\n".join(lines)
     print(text)
     if "new" in names and misses_file:
-        write_misses(misses_file, series, refs, fits, best_of)
+        write_misses(misses_file, series, refs, fits, best_of, ordinary["new"])
     if "main" in names and hard_file:
         write_hard(hard_file, series, refs, fits["main"])
     return text
 
 
-def write_misses(path, series, refs, fits, best_of):
+def slow_fits(series, fit, ordinary, factor=3.0):
+    """(ratio, series, CPU s) of fits over `factor` times an ordinary fit of the same length, the slowest first."""
+    out = []
+    for s in series:
+        f, base = fit.get(key(*s), {}), ordinary.get(str(s[2]), math.nan)
+        if "cpu" in f and f["cpu"] > 1e-3 and base > 0 and f["cpu"] > factor * base:
+            out.append((f["cpu"] / base, s, f["cpu"]))
+    return sorted(out, reverse=True)
+
+
+def write_misses(path, series, refs, fits, best_of, ordinary):
     new = fits["new"]
     rows = []
     for s in series:
@@ -572,6 +584,10 @@ def write_misses(path, series, refs, fits, best_of):
                   f"# kind seed n shortfall detail\n")
         for gap, (kind, seed, n), detail in rows:
             out.write(f"{kind} {seed} {n} {gap:.3e} {detail}\n")
+        out.write("# fits over 3x an ordinary fit of the same length (CPU; one timing, on a shared machine)\n"
+                  "# kind seed n ratio seconds\n")
+        for ratio, (kind, seed, n), cpu in slow_fits(series, new, ordinary):
+            out.write(f"{kind} {seed} {n} {ratio:.1f} {cpu:.4f}\n")
 
 
 def write_hard(path, series, refs, main):
