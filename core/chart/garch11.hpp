@@ -56,7 +56,8 @@ public:
     //    of a fixed grid over the persistence (0 to the cap) and the alpha
     //    share (0 to 1);
     // 2. a projected Newton search from the best grid point, the two
-    //    moment-based starts and further local maxima of the grid, each run
+    //    moment-based starts, further local maxima of the grid and, where the
+    //    best point lies on an edge, the best interior grid points, each run
     //    capped and all sharing one budget of passes;
     // 3. a point on the omega floor stands for the supremum as omega -> 0
     //    unless the likelihood still rises by more than 5e-8 per return a
