@@ -44,13 +44,13 @@ Parameters map_parameters(const Array& x, double mean, double persistence_floor)
 // omega > 0 no variance is zero, and an overflow shows at the end.
 double negative_log_likelihood(std::span<const double> squares, const Parameters& p, double s2) noexcept {
     if (!positive_finite(p.omega)) return INF;
+    const double two_n = 2.0 * static_cast<double>(squares.size());
     double h = s2;
     double sum = 0.0;
     for (const double r2 : squares) {
-        sum += std::log(h) + r2 / h;
+        sum += (std::log(h) + r2 / h) / two_n;
         h = (p.omega + p.alpha * r2) + p.beta * h;
     }
-    sum /= 2.0 * static_cast<double>(squares.size());
     return std::isfinite(sum) && positive_finite(h) ? sum : INF;
 }
 
