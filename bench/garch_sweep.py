@@ -533,6 +533,22 @@ def report(cache, series, builds, misses_file, hard_file):
             cells += [f"{ordinary[name].get(str(n), math.nan):.4f}" for name in names]
             say(f"| {n} | " + " | ".join(cells) + " |")
         say("")
+    # the timing series one by one
+    long = [s for s in series if s[2] == 100_000]
+    if long:
+        say("## 100,000 returns: CPU s (shortfall per return) per build, arch CPU s")
+        say("| series | " + " | ".join(names) + " | arch |")
+        say("|---" * (len(names) + 2) + "|")
+        for s in long:
+            k = key(*s)
+            cells = []
+            for name in names:
+                f = fits[name].get(k, {})
+                cells.append(f"{f['cpu']:.3f} ({refs[k]['ll'] - f['ll']:.0e})" if "cpu" in f and k in refs
+                             else "refused" if "error" in f else "-")
+            a = archs.get(k, {})
+            say(f"| {k} | " + " | ".join(cells) + (f" | {a['cpu']:.3f} |" if "cpu" in a else " | - |"))
+        say("")
     # references the builds beat
     beaten = [(best_of(key(*s)) - refs[key(*s)]["ll"], s) for s in series if key(*s) in refs]
     beaten = [(g, s) for g, s in beaten if g > 1e-9]
