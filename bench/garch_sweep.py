@@ -615,12 +615,11 @@ def write_hard(path, series, refs, main):
         if (f and "error" not in f and k in refs and refs[k]["ll"] - f["ll"] > 1e-6
                 and refs[k].get("below_floor", 1.0) <= 5e-8):
             rows.append((refs[k]["ll"] - f["ll"], s))
-    # a handful, the shortest series of each kind first
-    chosen, seen = [], {}
-    for gap, s in sorted(rows, key=lambda e: (e[1][2], -e[0])):
-        if seen.get(s[0], 0) < 2:
-            chosen.append((gap, s))
-            seen[s[0]] = seen.get(s[0], 0) + 1
+    # a handful: the shortest and the longest series of each kind
+    chosen = []
+    for kind in dict.fromkeys(s[0] for _, s in rows):
+        of_kind = sorted((e for e in rows if e[1][0] == kind), key=lambda e: e[1][2])
+        chosen += [of_kind[0]] + ([of_kind[-1]] if len(of_kind) > 1 else [])
     with open(path, "w") as out:
         out.write("# series where today's main falls >1e-6 per return short of the reference (whose likelihood does\n"
                   "# not rise by over 5e-8 per return a thousandfold below the omega floor); regenerate with\n"
@@ -628,7 +627,7 @@ def write_hard(path, series, refs, main):
                   "# or python bench/garch_sweep.py --show KIND SEED N. The log-likelihood is per return, without the\n"
                   "# constant, the recursion started at the mean square.\n"
                   "# kind seed n | main's shortfall | reference alpha beta omega (omega/s2) loglik\n")
-        for gap, (kind, seed, n) in chosen[:12]:
+        for gap, (kind, seed, n) in chosen:
             ref = refs[key(kind, seed, n)]
             out.write(f"{kind} {seed} {n} | {gap:.3e} | {ref['alpha']!r} {ref['beta']!r} {ref['omega']!r} "
                       f"({ref['relative_omega']:.6g}) {ref['ll']!r}\n")
