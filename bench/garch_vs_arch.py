@@ -155,33 +155,51 @@ def cost_and_gradient(r2, s2, v):
     return f, np.array([s2 * g_omega, s * g_alpha + (1 - s) * g_beta, p * (g_alpha - g_beta)])
 
 
-def best_known(r, omega_floor=1e-14):
-    """The highest log-likelihood per return found, and its (omega, alpha, beta)."""
+def best_known(r, omega_floor=1e-14, dense=False):
+    """The highest log-likelihood per return found, and its (omega, alpha, beta).
+
+    dense: a finer grid (the cap and more shares and intercepts), its twenty best points, finer bands and starts on
+    the cap, the beta = 0 face and a constant variance, for series whose maxima lie on faces or in narrow modes.
+    """
     from scipy.optimize import minimize
 
     r = np.asarray(r, float)
     k = 0
-    s2 = np.mean(r * r)
+    with np.errstate(over="ignore", under="ignore"):
+        s2 = np.mean(r * r)
     if not 2.0**-256 <= s2 <= 2.0**256:
         k = int(1 - np.frexp(np.max(np.abs(r)))[1])  # the largest return scaled to [1, 2)
     r2 = np.ldexp(r, k) ** 2
     s2 = r2.mean()
+    top = CAP - 2.0**-52
+    ps = [0, .2, .4, .6, .8, .9, .95, .98, .99, .995, .998, .999, .9995, .9999, .99999]
+    ss = [0, .02, .05, .1, .2, .35, .5, .75, 1]
+    cs = [0.3, 1, 3]
+    if dense:
+        ps += [.1, .3, .5, .7, .85, .97, .99999, .999999, .9999999, top]
+        ss += [.005, .01, .3, .65, .9]
+        cs += [0.03, 10]
     grid = []
-    for p in [0, .2, .4, .6, .8, .9, .95, .98, .99, .995, .998, .999, .9995, .9999, .99999]:
-        for s in [0, .02, .05, .1, .2, .35, .5, .75, 1]:
-            for c in [0.3, 1, 3]:
+    for p in ps:
+        for s in ss:
+            for c in cs:
                 v = (max(c * (1 - p), omega_floor), p, s)
                 grid.append((cost_and_gradient(r2, s2, v)[0], v))
     grid.sort(key=lambda e: e[0])
-    # the ten best grid points, the best in each band of persistence and share, and points at the omega floor
-    starts = [v for _, v in grid[:10]]
+    # the best grid points, the best in each band of persistence and share, and points at the omega floor
+    starts = [v for _, v in grid[:20 if dense else 10]]
+    p_edges = [0.3, 0.6, 0.9, 0.97, 0.99, 0.997, 0.9995] if dense else [0.5, 0.9, 0.99]
     bands = {}
     for f, v in grid:
-        key = (np.searchsorted([0.5, 0.9, 0.99], v[1]), 0 if v[2] == 0 else 2 if v[2] == 1 else 1)
-        bands.setdefault(key, v)
+        share = 0 if v[2] == 0 else 3 if v[2] == 1 else 1 if v[2] <= 0.1 or not dense else 2
+        bands.setdefault((np.searchsorted(p_edges, v[1]), share), v)
     starts += list(bands.values())
     starts += [(omega_floor, p, s) for p in (0.9, 0.98, 0.99, 0.995, 0.999, 0.9999) for s in (0, 0.02, 0.1)]
-    bounds = [(omega_floor, 1e3), (0, CAP - 2.0**-52), (0, 1)]
+    if dense:
+        starts += [(w, top, s) for w in (omega_floor, 1e-6, 1e-3) for s in (0, 0.005, 0.02, 0.1, 0.5)]
+        starts += [(c * (1 - p), p, 1) for p in (0.05, 0.2, 0.5, 0.8, 0.95) for c in (0.5, 1)]
+        starts += [(1.0, 0.0, 0.0), (0.5, 0.0, 0.0), (2.0, 0.0, 0.0)]
+    bounds = [(omega_floor, 1e3), (0, top), (0, 1)]
     best = (np.inf, None)
     for v in starts:
         x, previous = np.array(v, float), np.inf
@@ -195,7 +213,7 @@ def best_known(r, omega_floor=1e-14):
         if res.fun < best[0]:
             best = (res.fun, x)
     f, (w, p, s) = best
-    return -f + k * math.log(2.0), (math.ldexp(s2 * w, -2 * k), p * s, p - p * s)
+    return -f + k * math.log(2.0), (float(np.ldexp(s2 * w, -2 * k)), p * s, p - p * s)  # inf past a double
 
 
 def timed_fit(chart, r, repeat):

@@ -8,10 +8,7 @@
 
 #include "core/error.hpp"
 #include "core/interrupt.hpp"
-#include "core/math/optimization/constraint.hpp"
 #include "core/math/optimization/end_criteria.hpp"
-#include "core/math/optimization/problem.hpp"
-#include "core/math/optimization/simplex.hpp"
 
 namespace orvane::chart {
 
@@ -41,45 +38,29 @@ Parameters map_parameters(const Array& x, double mean, double persistence_floor)
     return {omega, alpha, p - alpha};
 }
 
-// The cost sum for the mapped parameters, or +infinity when a variance or
-// the sum leaves the positive finite range. One pass, no allocation. The
-// first variance is the sample's second moment s2 (a backcast): started at
-// the small intercept, the first square would weigh far beyond any other and
-// pull the fit away from the data.
+// The cost, or +infinity outside the positive finite range; one pass, no
+// allocation. The first variance is the mean square s2 (a backcast): started
+// at the small intercept, the first square would outweigh any other. With
+// omega > 0 no variance is zero, and an overflow shows at the end.
 double negative_log_likelihood(std::span<const double> squares, const Parameters& p, double s2) noexcept {
-    const double two_n = 2.0 * static_cast<double>(squares.size());
     if (!positive_finite(p.omega)) return INF;
+    const double two_n = 2.0 * static_cast<double>(squares.size());
     double h = s2;
     double sum = 0.0;
     for (const double r2 : squares) {
-        if (!positive_finite(h)) return INF;
         sum += (std::log(h) + r2 / h) / two_n;
-        if (!std::isfinite(sum)) return INF;
         h = (p.omega + p.alpha * r2) + p.beta * h;
     }
-    if (!positive_finite(h)) return INF;
-    return sum;
+    return std::isfinite(sum) && positive_finite(h) ? sum : INF;
 }
 
-// A gain in likelihood per return below this is rounding or the simplex's
-// own noise: a polished point must beat the simplex fit by more to replace it
-// (so a fit already at its maximum keeps its digits), and a run out of
-// iterations that a fresh simplex cannot improve by more has stalled, not
-// failed.
-constexpr double IMPROVEMENT = 1e-9;
-// The iterations of that fresh simplex.
-constexpr std::size_t STALL_CHECK_ITERATIONS = 1000;
-
-// ---- bounded Newton search over the closed stationary range ----
-//
-// The simplex works on a transform whose edges are flat, so it stalls short
-// of maxima on the faces alpha = 0 and beta = 0, at the persistence cap and
-// where omega vanishes, and from two starts it may settle in a lower mode.
-// A projected Newton method (Bertsekas 1982) over the box
-//   w = omega / s2 in [OMEGA_FLOOR, OMEGA_CEILING], P = alpha + beta in
-//   [0, P_MAX], share s = alpha / P in [0, 1]
-// reaches a maximum on the faces as well as inside, with the exact gradient
-// and Hessian of the cost from one recursion pass.
+// ---- one bounded search over the closed stationary range ----
+// Coordinates u = ln(omega / s2) in [ln OMEGA_FLOOR, ln OMEGA_CEILING], v =
+// ln(1 - P) in [ln(1 - P_MAX), 0] with P = alpha + beta (the likelihood moves
+// with the scale of omega and of the distance to the cap), and the alpha
+// share s = alpha / P in [0, 1]. The faces, the cap and the omega floor, where
+// the maxima of independent, zero-heavy, ARCH(1) and exploding series lie,
+// belong to the range.
 
 // Below this fraction of the mean square omega no longer moves the
 // likelihood by a meaningful amount wherever it has a maximum; where the
@@ -91,67 +72,53 @@ constexpr double OMEGA_FLOOR = 1e-12;
 // refused.
 constexpr double OMEGA_LIMIT_GAIN = 5e-8;
 constexpr double OMEGA_CEILING = 1e3;
+const double U_FLOOR = std::log(OMEGA_FLOOR);
+const double U_CEILING = std::log(OMEGA_CEILING);
 // The largest persistence whose alpha + beta stays below the cap.
 constexpr double P_MAX = PERSISTENCE_CAP - 0x1p-52;
-constexpr std::size_t NEWTON_ITERATIONS = 200;
-constexpr std::size_t LINE_SEARCH_STEPS = 40;
-// A Newton step predicted to gain less than this (relative to the cost) is
-// rounding.
+
+// The grid: persistences dense towards the cap (and P = 0, one point whatever
+// the share), alpha shares from the face alpha = 0 to the face beta = 0.
+constexpr double GRID_PERSISTENCES[] = {0.15, 0.4, 0.7, 0.9, 0.96, 0.985, 0.995, 0.999, P_MAX};
+constexpr double GRID_SHARES[] = {0.0, 0.003, 0.01, 0.03, 0.1, 0.3, 1.0};
+constexpr std::size_t GRID_ROWS = std::size(GRID_PERSISTENCES);
+constexpr std::size_t GRID_COLUMNS = std::size(GRID_SHARES);
+constexpr std::size_t GRID_POINTS = 1 + GRID_ROWS * GRID_COLUMNS;
+// Passes profiling omega at a grid point, and the largest step in ln omega.
+constexpr std::size_t PROFILE_PASSES = 3;
+constexpr double PROFILE_STEP = 4.6;  // a hundredfold
+// The Newton search: starts from the best grid point, the two moment-based
+// starts and further local maxima of the grid within GRID_MARGIN per return
+// of the best; each run capped, all runs sharing one budget of passes.
+constexpr std::size_t GRID_RUNS = 3;
+constexpr double GRID_MARGIN = 0.02;
+constexpr std::size_t RUN_PASSES = 24;
+constexpr std::size_t NEWTON_PASSES = 150;
+constexpr std::size_t LINE_SEARCH_STEPS = 8;
+constexpr std::size_t MAX_HALVINGS = 40;
+constexpr double MAX_LOG_STEP = 5.0;
+// How near its lower and upper bound a coordinate (u, v, s) counts as on it.
+constexpr double NEAR_LOWER[3] = {0.05, 0.05, 1e-5};
+constexpr double NEAR_UPPER[3] = {0.05, 1e-3, 1e-5};
+// A Newton step predicted to gain less than this (relative) is rounding.
 constexpr double NEWTON_GAIN = 1e-13;
+static_assert(detail::GARCH_MAX_PASSES == GRID_POINTS * PROFILE_PASSES + NEWTON_PASSES + 3,
+              "the grid, the Newton runs, the omega-floor check and the result's two passes");
 
-struct BoxPoint {
-    double w, p, s;
-};
+const double V_CAP = std::log1p(-P_MAX);
 
+struct BoxPoint { double u, v, s; };
+
+double persistence(const BoxPoint& x) noexcept { return std::clamp(-std::expm1(x.v), 0.0, P_MAX) + 0.0; }
+
+// omega never below its floor
 Parameters box_parameters(const BoxPoint& x, double s2) noexcept {
-    const double alpha = x.p * x.s;
-    return {s2 * x.w, alpha, x.p - alpha};
+    const double p = persistence(x);
+    return {s2 * std::max(std::exp(x.u), OMEGA_FLOOR), p * x.s, p - p * x.s};
 }
 
-// Points on the faces and at the omega floor where maxima out of the
-// simplex's reach lie: ARCH(1) points (beta = 0), slow drifts of the variance
-// (alpha = 0) and suprema as omega -> 0; a lower-persistence mode; the
-// persistence cap with alpha = 0, where the variance stays at its start or
-// grows slowly (the constant variance of independent returns among them).
-constexpr BoxPoint PROBES[] = {
-    {0.7, 0.3, 1.0},          {OMEGA_FLOOR, 0.99, 0.0},   {OMEGA_FLOOR, 0.999, 0.0}, {OMEGA_FLOOR, 0.9999, 0.0},
-    {0.05, 0.95, 0.05},       {OMEGA_FLOOR, 0.98, 0.02},  {OMEGA_FLOOR, 0.995, 0.01}, {OMEGA_FLOOR, P_MAX, 0.0},
-    {1e-3, P_MAX, 0.0},       {1e-2, P_MAX, 0.0},         {1.0, 0.0, 0.0},
-};
-// More, where the best point found lies on an edge or has a low
-// persistence, the marks of a search that settled short: a grid over the
-// persistence and the alpha share, omega near and well below its level.
-constexpr BoxPoint MORE_PROBES[] = {
-    {0.9, 0.1, 1.0},     {0.4, 0.6, 1.0},     {0.005, 0.99, 0.0},  {0.02, 0.99, 0.0},   {0.5, 0.5, 0.5},
-    {0.1, 0.9, 0.1},     {0.01, 0.9, 0.1},    {0.1, 0.9, 0.03},    {0.01, 0.9, 0.03},   {0.03, 0.97, 0.1},
-    {0.003, 0.97, 0.1},  {0.03, 0.97, 0.03},  {0.003, 0.97, 0.03}, {0.03, 0.97, 0.01},  {0.003, 0.97, 0.01},
-    {0.01, 0.99, 0.03},  {0.001, 0.99, 0.03}, {0.01, 0.99, 0.01},  {0.001, 0.99, 0.01}, {0.002, 0.998, 0.005},
-};
-// Ordinary points inside the range (persistence 0.9 to 0.997, alpha 0.003
-// to 0.1, omega at its long-run level) searched from when a fit settled on an
-// edge.
-constexpr BoxPoint INTERIOR_STARTS[] = {
-    {0.05, 0.95, 0.05 / 0.95}, {0.10, 0.90, 0.05 / 0.90}, {0.02, 0.98, 0.05 / 0.98},
-    {0.10, 0.90, 0.10 / 0.90}, {0.05, 0.95, 0.10 / 0.95}, {0.02, 0.98, 0.10 / 0.98},
-    {0.01, 0.99, 0.01 / 0.99}, {0.003, 0.997, 0.003 / 0.997}, {0.03, 0.97, 0.003 / 0.97},
-};
-// The alpha shares probed at the persistence and omega of a fit that
-// settled short.
-constexpr double SHARES[] = {0.0, 0.03, 0.1, 0.3, 0.6, 0.9, 1.0};
-// A probe this close in cost per return to the best point found is searched
-// from; at most this many are.
-constexpr double PROBE_MARGIN = 0.02;
-constexpr std::size_t PROBE_RUNS = 5;
-
-BoxPoint to_box(const Parameters& q, double s2) noexcept {
-    const double p = q.alpha + q.beta;
-    return {std::clamp(q.omega / s2, OMEGA_FLOOR, OMEGA_CEILING), std::clamp(p, 0.0, P_MAX),
-            p > 0.0 ? std::clamp(q.alpha / p, 0.0, 1.0) : 0.5};
-}
-
-// The cost at a point of the box with its gradient and Hessian there, and
-// the expected (Fisher) Hessian, positive semidefinite, for where the exact
-// one is not positive definite.
+// The cost at a point of the box, its gradient and Hessian, and the expected
+// (Fisher) Hessian, positive semidefinite.
 struct BoxEvaluation {
     double cost;
     double g[3];
@@ -159,30 +126,74 @@ struct BoxEvaluation {
     double fisher[3][3];
 };
 
-// One pass over the squares: the cost exactly as negative_log_likelihood
-// sums it, and its derivatives with respect to (omega, alpha, beta). From
-// h_{t+1} = (omega + alpha r_t^2) + beta h_t and h_0 = s2, dh/d(omega, alpha,
-// beta) follows 1 + beta d, r^2 + beta d, h + beta d, and only the beta rows
-// of the second derivatives are nonzero. The term l = ln h + r^2/h has
-// dl = (1 - r^2/h)/h dh and d2l = (1 - r^2/h)/h d2h + (2 r^2/h - 1)/h^2 dh dh'.
+// The likelihood passes of one fit over the squares (scaled as the fit
+// runs), each counted and each looking for Ctrl-C.
+class Passes {
+public:
+    Passes(std::span<const double> squares, double s2) noexcept : squares_(squares), s2_(s2) {}
+
+    [[nodiscard]] std::size_t count() const noexcept { return count_; }
+
+    double cost(const Parameters& q) {
+        start();
+        return negative_log_likelihood(squares_, q, s2_);
+    }
+
+    // The cost and its first two derivatives in u, the other coordinates
+    // fixed: h_t is affine in omega, dh/domega following 1 + beta d.
+    bool profile(const BoxPoint& x, double& cost, double& d1, double& d2) {
+        start();
+        const Parameters q = box_parameters(x, s2_);
+        double h = s2_, sum = 0.0, g = 0.0, hh = 0.0, d = 0.0;
+        for (const double r2 : squares_) {
+            const double inv = 1.0 / h;
+            const double ratio = r2 * inv;
+            sum += std::log(h) + ratio;
+            g += (1.0 - ratio) * inv * d;
+            hh += (2.0 * ratio - 1.0) * (inv * inv) * (d * d);
+            d = 1.0 + q.beta * d;
+            h = (q.omega + q.alpha * r2) + q.beta * h;
+        }
+        const double two_n = 2.0 * static_cast<double>(squares_.size());
+        cost = sum / two_n;
+        d1 = q.omega * g / two_n;
+        d2 = q.omega * q.omega * hh / two_n + d1;
+        return std::isfinite(cost) && positive_finite(h) && std::isfinite(d1) && std::isfinite(d2);
+    }
+
+    bool evaluate(const BoxPoint& x, BoxEvaluation& out);
+
+private:
+    void start() {
+        ++count_;
+        poll_interrupt();
+    }
+
+    std::span<const double> squares_;
+    double s2_;
+    std::size_t count_ = 0;
+};
+
+// One pass: the cost and its derivatives in (omega, alpha, beta), dh
+// following 1 + beta d, r^2 + beta d, h + beta d (only the beta rows of d2h
+// are nonzero); l = ln h + r^2/h has dl = (1 - r^2/h)/h dh and d2l = (1 -
+// r^2/h)/h d2h + (2 r^2/h - 1)/h^2 dh dh'. Then the chain rule to (u, v, s).
 // False where the cost is +infinity.
-bool natural_evaluation(std::span<const double> squares, const Parameters& q, double s2, double& cost, double g[3],
-                        double hess[3][3], double fisher[3][3]) {
-    poll_interrupt();
-    const double two_n = 2.0 * static_cast<double>(squares.size());
+bool Passes::evaluate(const BoxPoint& x, BoxEvaluation& out) {
+    start();
+    const Parameters q = box_parameters(x, s2_);
     if (!positive_finite(q.omega)) return false;
     double sum = 0.0;
     double gw = 0, ga = 0, gb = 0;
     double hww = 0, hwa = 0, hwb = 0, haa = 0, hab = 0, hbb = 0;
     double fww = 0, fwa = 0, fwb = 0, faa = 0, fab = 0, fbb = 0;
-    double h = s2;
+    double h = s2_;
     double dw = 0, da = 0, db = 0;     // dh/d(omega, alpha, beta)
     double swb = 0, sab = 0, sbb = 0;  // d2h/d(omega beta), d2h/d(alpha beta), d2h/d(beta beta)
-    for (const double r2 : squares) {
-        if (!positive_finite(h)) return false;
-        const double ratio = r2 / h;
-        sum += (std::log(h) + ratio) / two_n;
+    for (const double r2 : squares_) {
         const double inv = 1.0 / h;
+        const double ratio = r2 * inv;
+        sum += std::log(h) + ratio;
         const double a = (1.0 - ratio) * inv;
         const double inv2 = inv * inv;
         const double b = (2.0 * ratio - 1.0) * inv2;
@@ -210,43 +221,33 @@ bool natural_evaluation(std::span<const double> squares, const Parameters& q, do
         db = h + q.beta * db;
         h = (q.omega + q.alpha * r2) + q.beta * h;
     }
-    if (!positive_finite(h) || !std::isfinite(sum)) return false;
-    cost = sum;
-    g[0] = gw / two_n, g[1] = ga / two_n, g[2] = gb / two_n;
-    const double hv[6] = {hww, hwa, hwb, haa, hab, hbb}, fv[6] = {fww, fwa, fwb, faa, fab, fbb};
-    constexpr int INDEX[3][3] = {{0, 1, 2}, {1, 3, 4}, {2, 4, 5}};
-    for (int i = 0; i < 3; ++i)
-        for (int j = 0; j < 3; ++j) {
-            hess[i][j] = hv[INDEX[i][j]] / two_n;
-            fisher[i][j] = fv[INDEX[i][j]] / two_n;
-        }
-    return true;
-}
-
-// The chain rule to (w, P, s): omega = s2 w, alpha = P s, beta = P - P s.
-bool box_evaluation(std::span<const double> squares, const BoxPoint& x, double s2, BoxEvaluation& out) {
-    double g[3], hn[3][3], fn[3][3];
-    if (!natural_evaluation(squares, box_parameters(x, s2), s2, out.cost, g, hn, fn)) return false;
-    // jac[k][i] = d(omega, alpha, beta)_k / d(w, P, s)_i
-    const double jac[3][3] = {{s2, 0.0, 0.0}, {0.0, x.s, x.p}, {0.0, 1.0 - x.s, -x.p}};
+    const double two_n = 2.0 * static_cast<double>(squares_.size());
+    out.cost = sum / two_n;
+    if (!positive_finite(h) || !std::isfinite(out.cost)) return false;
+    const double g[3] = {gw / two_n, ga / two_n, gb / two_n};
+    const double hv[3][3] = {{hww, hwa, hwb}, {hwa, haa, hab}, {hwb, hab, hbb}};
+    const double fv[3][3] = {{fww, fwa, fwb}, {fwa, faa, fab}, {fwb, fab, fbb}};
+    // jac[k][i] = d(omega, alpha, beta)_k / d(u, v, s)_i, with dP/dv = -e^v
+    const double p = persistence(x), dp = -std::exp(x.v);
+    const double jac[3][3] = {{q.omega, 0.0, 0.0}, {0.0, x.s * dp, p}, {0.0, (1.0 - x.s) * dp, -p}};
     for (int i = 0; i < 3; ++i) {
-        out.g[i] = 0.0;
-        for (int k = 0; k < 3; ++k) out.g[i] += jac[k][i] * g[k];
-    }
-    for (int i = 0; i < 3; ++i)
+        out.g[i] = jac[0][i] * g[0] + jac[1][i] * g[1] + jac[2][i] * g[2];
         for (int j = 0; j < 3; ++j) {
-            double hij = 0.0, fij = 0.0;
+            out.h[i][j] = out.fisher[i][j] = 0.0;
             for (int k = 0; k < 3; ++k)
                 for (int l = 0; l < 3; ++l) {
-                    hij += jac[k][i] * hn[k][l] * jac[l][j];
-                    fij += jac[k][i] * fn[k][l] * jac[l][j];
+                    out.h[i][j] += jac[k][i] * (hv[k][l] / two_n) * jac[l][j];
+                    out.fisher[i][j] += jac[k][i] * (fv[k][l] / two_n) * jac[l][j];
                 }
-            out.h[i][j] = hij;
-            out.fisher[i][j] = fij;
         }
-    // the map's own second derivatives: d2 alpha/dP ds = 1, d2 beta/dP ds = -1
-    out.h[1][2] += g[1] - g[2];
-    out.h[2][1] += g[1] - g[2];
+    }
+    // the map's own second derivatives: d2 omega/du2 = omega, d2P/dv2 =
+    // dP/dv, so d2 alpha/dv2 = s dP/dv, d2 alpha/dv ds = dP/dv, and beta
+    // likewise with 1 - s and -1
+    out.h[0][0] += g[0] * q.omega;
+    out.h[1][1] += (g[1] * x.s + g[2] * (1.0 - x.s)) * dp;
+    out.h[1][2] += (g[1] - g[2]) * dp;
+    out.h[2][1] += (g[1] - g[2]) * dp;
     for (int i = 0; i < 3; ++i) {
         if (!std::isfinite(out.g[i])) return false;
         for (int j = 0; j < 3; ++j)
@@ -289,125 +290,188 @@ bool newton_direction(const double m[3][3], const double g[3], const bool free[3
     return true;
 }
 
-struct BoxSearch {
-    BoxPoint x;
-    double cost;
-};
+// A point met by the search, its cost, and whether a search converged there.
+struct BoxSearch { BoxPoint x; double cost; bool converged; };
 
-bool settled_short(const BoxPoint& x) noexcept {
-    return x.w <= OMEGA_FLOOR * (1.0 + 1e-9) || x.p < 0.9 || x.p > 1.0 - 1e-6 || x.s < 1e-6 || x.s > 1.0 - 1e-6;
-}
-
-// Whether two points lie in one basin: a search this close to a maximum
-// already found would only find it again.
+// Whether a search this close to a maximum found would only find it again.
 bool same_basin(const BoxPoint& a, const BoxPoint& b) noexcept {
-    return std::fabs(a.w - b.w) <= 1e-2 * std::max(a.w, b.w) && std::fabs(a.p - b.p) <= 1e-3 &&
-           std::fabs(a.s - b.s) <= 1e-2;
+    return std::fabs(a.u - b.u) <= 1e-2 && std::fabs(a.v - b.v) <= 1e-2 &&
+           (std::fabs(a.s - b.s) <= 1e-2 || std::max(a.v, b.v) == 0.0);
 }
 
-// Projected Newton from x: coordinates on a bound whose gradient pushes
-// outwards stay there; the others take the Newton step of the exact Hessian,
-// or of the Fisher one where that is not positive definite (with a small
-// ridge where neither is), along the projected path with Armijo
-// backtracking. Stops once the predicted gain is rounding, or, when
+// Projected Newton (Bertsekas 1982) from x within `budget` passes: the step
+// of the exact Hessian along the projected path with Armijo backtracking, or,
+// where that is not positive definite or gains nothing, of the Fisher one.
+// Converged once the predicted gain is rounding or no step gains; stops, when
 // `known` is given, on entering the basin of that better point.
-BoxSearch newton_search(std::span<const double> squares, double s2, BoxPoint x, const BoxSearch* known) {
-    const double lower[3] = {OMEGA_FLOOR, 0.0, 0.0};
-    const double upper[3] = {OMEGA_CEILING, P_MAX, 1.0};
+BoxSearch newton_search(Passes& passes, BoxPoint x, std::size_t budget, const BoxSearch* known) {
+    const double lower[3] = {U_FLOOR, V_CAP, 0.0};
+    const double upper[3] = {U_CEILING, 0.0, 1.0};
+    const std::size_t end = passes.count() + budget;
     BoxEvaluation at{}, trial{};
-    if (!box_evaluation(squares, x, s2, at)) return {x, INF};
-    bool full_step = false;  // whether the last step was the model's own: then the model is trusted
-    for (std::size_t iteration = 0; iteration < NEWTON_ITERATIONS; ++iteration) {
-        const double v[3] = {x.w, x.p, x.s};
-        bool free[3];
-        for (int i = 0; i < 3; ++i) {
-            const double room = 1e-12 * (upper[i] - lower[i]);
-            const double near_floor = i == 0 ? lower[0] * (1.0 + 1e-9) : lower[i] + room;
-            free[i] = !((v[i] <= near_floor && at.g[i] > 0.0) || (v[i] >= upper[i] - room && at.g[i] < 0.0));
-        }
-        double d[3];
-        if (!newton_direction(at.h, at.g, free, d) && !newton_direction(at.fisher, at.g, free, d)) {
-            double ridged[3][3];
+    if (budget == 0 || !passes.evaluate(x, at)) return {x, INF, false};
+    while (passes.count() < end) {
+        const double v[3] = {x.u, x.v, x.s};
+        bool moved = false;
+        for (int model = 0; model < 2 && !moved; ++model) {
+            double m[3][3];
             double scale = 0.0;
             for (int i = 0; i < 3; ++i) scale = std::max(scale, std::fabs(at.fisher[i][i]));
             for (int i = 0; i < 3; ++i)
                 for (int j = 0; j < 3; ++j)
-                    ridged[i][j] = at.fisher[i][j] + (i == j ? 1e-8 * scale + 1e-300 : 0.0);
-            if (!newton_direction(ridged, at.g, free, d)) break;
-        }
-        const double predicted = -(at.g[0] * d[0] + at.g[1] * d[1] + at.g[2] * d[2]);
-        if (!(predicted > NEWTON_GAIN * std::max(1.0, std::fabs(at.cost)))) break;
-        // a run whose model, twice over, cannot reach the better point found
-        // is heading for a lower maximum, or for that point itself
-        if (known && full_step && at.cost - predicted > known->cost) break;
-        bool moved = false;
-        double step = 1.0;
-        for (std::size_t k = 0; k < LINE_SEARCH_STEPS; ++k, step *= 0.5) {
-            double t[3];
-            double slope = 0.0;
+                    m[i][j] = model == 0 ? at.h[i][j] : at.fisher[i][j] + (i == j ? 1e-10 * scale + 1e-300 : 0.0);
+            // A coordinate near a bound that its gradient, or then its step,
+            // pushes towards is put on it and held (Bertsekas' epsilon-active
+            // set): else it crawls there, or, flat along it, steps far.
+            bool free[3];
+            double held_at[3] = {v[0], v[1], v[2]};
             for (int i = 0; i < 3; ++i) {
-                t[i] = std::clamp(v[i] + step * d[i], lower[i], upper[i]);
-                slope += at.g[i] * (t[i] - v[i]);
+                free[i] = true;
+                if (v[i] <= lower[i] + NEAR_LOWER[i] && at.g[i] > 0.0) free[i] = false, held_at[i] = lower[i];
+                if (v[i] >= upper[i] - NEAR_UPPER[i] && at.g[i] < 0.0) free[i] = false, held_at[i] = upper[i];
             }
-            if (!(slope < 0.0)) break;
-            const BoxPoint next{t[0], t[1], t[2]};
-            if (!box_evaluation(squares, next, s2, trial)) continue;
-            if (trial.cost <= at.cost + 1e-4 * slope) {
-                moved = trial.cost < at.cost;
-                full_step = k == 0;
-                x = next;
-                at = trial;
-                break;
+            if (!free[1] && held_at[1] >= 0.0) free[2] = false;  // alpha = beta = 0 whatever the share
+            double d[3];
+            bool solved = false;
+            for (int round = 0; round < 3; ++round) {
+                solved = newton_direction(m, at.g, free, d);
+                if (!solved) break;
+                bool held = false;
+                for (int i = 0; i < 3; ++i)
+                    if (free[i] && ((v[i] <= lower[i] + NEAR_LOWER[i] && d[i] < 0.0) ||
+                                    (v[i] >= upper[i] - NEAR_UPPER[i] && d[i] > 0.0)))
+                        free[i] = false, held = true, held_at[i] = d[i] < 0.0 ? lower[i] : upper[i];
+                if (!held) break;
+            }
+            if (!solved) continue;
+            double predicted = 0.0;
+            for (int i = 0; i < 3; ++i) predicted -= at.g[i] * (free[i] ? d[i] : held_at[i] - v[i]);
+            if (!(predicted > NEWTON_GAIN * std::max(1.0, std::fabs(at.cost)))) return {x, at.cost, true};
+            // the logarithmic coordinates move by at most MAX_LOG_STEP a step
+            double reach = 0.0;
+            for (int i = 0; i < 2; ++i)
+                if (free[i]) reach = std::max(reach, std::fabs(std::clamp(v[i] + d[i], lower[i], upper[i]) - v[i]));
+            double step = reach > MAX_LOG_STEP ? MAX_LOG_STEP / reach : 1.0;
+            double last[3] = {v[0], v[1], v[2]};
+            // a step cut by the bounds may climb where a shorter one would
+            // not: such steps are halved without a pass
+            for (std::size_t k = 0, tries = 0; k < MAX_HALVINGS && tries < LINE_SEARCH_STEPS && passes.count() < end;
+                 ++k, step *= 0.5) {
+                double t[3];
+                double slope = 0.0;
+                for (int i = 0; i < 3; ++i) {
+                    t[i] = free[i] ? std::clamp(v[i] + step * d[i], lower[i], upper[i]) : held_at[i];
+                    slope += at.g[i] * (t[i] - v[i]);
+                }
+                if (!(slope < 0.0) || (t[0] == last[0] && t[1] == last[1] && t[2] == last[2])) continue;
+                last[0] = t[0], last[1] = t[1], last[2] = t[2];
+                const BoxPoint next{t[0], t[1], t[2]};
+                ++tries;
+                if (!passes.evaluate(next, trial)) continue;
+                if (trial.cost <= at.cost + 1e-4 * slope) {
+                    moved = trial.cost < at.cost;
+                    x = next;
+                    at = trial;
+                    break;
+                }
             }
         }
-        if (!moved) break;
-        if (known && known->cost < at.cost && same_basin(x, known->x)) break;
+        if (!moved) return {x, at.cost, passes.count() < end};
+        if (known && known->cost < at.cost && same_basin(x, known->x)) return {x, at.cost, true};
     }
-    return {x, at.cost};
+    return {x, at.cost, false};
 }
 
-// Past these the transform has flattened the cost to rounding: omega below
-// 1e-13 of the mean square, the persistence or the alpha share within 1e-11
-// of an end of its range. A simplex there drifts along the edge, ties
-// counting as progress, until its iterations run out; the bounded search
-// finds the maximum on that edge instead.
-constexpr double X0_EDGE = -30.0;
-constexpr double X12_EDGE = 25.0;
-
-struct EdgeReached {};
-
-// The fit's cost, stopping the simplex with EdgeReached once a trial point
-// lies past an edge, and keeping the best point met.
-class EdgeGuardedCost final : public CostFunction {
-public:
-    explicit EdgeGuardedCost(const GarchFitCost& cost) : cost_(cost), best_{0.0, 0.0, 0.0} {}
-
-    [[nodiscard]] Array values(const Array& x) const override { return Array{value(x)}; }
-    [[nodiscard]] Real value(const Array& x) const override {
-        if (x[0] < X0_EDGE || std::fabs(x[1]) > X12_EDGE || std::fabs(x[2]) > X12_EDGE) throw EdgeReached{};
-        const Real f = cost_.value(x);
-        if (f < best_value_) {
-            best_value_ = f;
-            for (std::size_t i = 0; i < 3; ++i) best_[i] = x[i];
-        }
-        return f;
+// omega profiled at a grid point: its cost at the long-run variance s2
+// (omega = s2 (1 - P)) and on the omega floor, then one Newton step in u from
+// the better of the two, at most PROFILE_STEP (or, from the floor where the
+// step would stay there, halfway between). The best point met and its cost.
+BoxSearch profile_omega(Passes& passes, double p, double s) {
+    const double v = std::log1p(-p);
+    BoxSearch best{{std::max(v, U_FLOOR), v, s}, INF, false};
+    double slope = 0.0, curvature = 0.0;
+    for (const double u : {best.x.u, U_FLOOR}) {
+        double cost, d1, d2;
+        if (passes.profile({u, v, s}, cost, d1, d2) && cost < best.cost)
+            best = {{u, v, s}, cost, false}, slope = d1, curvature = d2;
     }
-    [[nodiscard]] const Array& best() const noexcept { return best_; }
-    [[nodiscard]] Real best_value() const noexcept { return best_value_; }
+    if (!std::isfinite(best.cost)) return best;
+    const double step = curvature > 0.0 ? -slope / curvature : (slope > 0.0 ? -PROFILE_STEP : PROFILE_STEP);
+    BoxPoint x = best.x;
+    x.u = std::clamp(x.u + std::clamp(step, -PROFILE_STEP, PROFILE_STEP), U_FLOOR, U_CEILING);
+    if (x.u <= U_FLOOR) x.u = 0.5 * (U_FLOOR + std::max(v, U_FLOOR));
+    double cost, d1, d2;
+    if (passes.profile(x, cost, d1, d2) && cost < best.cost) best = {x, cost, false};
+    return best;
+}
 
-private:
-    const GarchFitCost& cost_;
-    mutable Array best_;
-    mutable Real best_value_ = INF;
-};
+// The cost profiled over omega at every grid point; index 0 is P = 0, then
+// row by row of persistence.
+using Grid = std::array<BoxSearch, GRID_POINTS>;
 
-double logit(double q) noexcept { return std::log(q / (1.0 - q)); }
+Grid profile_grid(Passes& passes) {
+    Grid grid;
+    grid[0] = profile_omega(passes, 0.0, 0.0);
+    for (std::size_t i = 0; i < GRID_ROWS; ++i)
+        for (std::size_t j = 0; j < GRID_COLUMNS; ++j)
+            grid[1 + i * GRID_COLUMNS + j] = profile_omega(passes, GRID_PERSISTENCES[i], GRID_SHARES[j]);
+    return grid;
+}
+
+// Whether no neighbour on the grid is lower (P = 0 neighbours the first row),
+// or, on the cap or a face, no neighbour along it: the marks of basins, those
+// on the cap and the faces hidden behind a better interior.
+bool grid_local_maximum(const Grid& grid, std::size_t index) {
+    const double cost = grid[index].cost;
+    if (!std::isfinite(cost)) return false;
+    const auto best_among = [&](std::size_t i0, std::size_t i1, std::size_t j0, std::size_t j1) {
+        for (std::size_t i = i0; i <= i1; ++i)
+            for (std::size_t j = j0; j <= j1; ++j)
+                if (grid[1 + i * GRID_COLUMNS + j].cost < cost) return false;
+        return true;
+    };
+    if (index == 0) return best_among(0, 0, 0, GRID_COLUMNS - 1);
+    const std::size_t row = (index - 1) / GRID_COLUMNS, column = (index - 1) % GRID_COLUMNS;
+    const std::size_t up = row == 0 ? 0 : row - 1, down = std::min(row + 1, GRID_ROWS - 1);
+    const std::size_t left = column == 0 ? 0 : column - 1, right = std::min(column + 1, GRID_COLUMNS - 1);
+    if ((column == 0 || column == GRID_COLUMNS - 1) && best_among(up, down, column, column)) return true;
+    if (row == GRID_ROWS - 1 && best_among(row, row, left, right)) return true;
+    return (row > 0 || !(grid[0].cost < cost)) && best_among(up, down, left, right);
+}
+
+bool on_edge(const BoxPoint& x) noexcept {
+    return x.u <= U_FLOOR + NEAR_LOWER[0] || x.v <= V_CAP + NEAR_LOWER[1] || x.v >= -NEAR_UPPER[1] ||
+           x.s <= NEAR_LOWER[2] || x.s >= 1.0 - NEAR_UPPER[2];
+}
+
+// Off the faces and the cap.
+bool grid_interior(std::size_t index) noexcept {
+    const std::size_t row = (index - 1) / GRID_COLUMNS, column = (index - 1) % GRID_COLUMNS;
+    return index > 0 && row + 1 < GRID_ROWS && column > 0 && column + 1 < GRID_COLUMNS;
+}
 
 std::size_t floor_sqrt(std::size_t n) noexcept {
     auto r = static_cast<std::size_t>(std::sqrt(static_cast<double>(n)));
     while (r * r > n) --r;
     while ((r + 1) * (r + 1) <= n) ++r;
     return r;
+}
+
+double logit(double q) noexcept { return std::log(q / (1.0 - q)); }
+
+// The autocovariances of the centered squares (followed by LAGS - 1 zeros),
+// each summed in order over t, eight lags at a time so that one read of the
+// series feeds eight independent sums; the zeros add nothing.
+constexpr std::size_t LAGS = 8;
+void autocovariances(std::span<const double> padded, std::span<double> acov) {
+    const std::size_t n = padded.size() - (LAGS - 1);
+    for (std::size_t k = 0; k < acov.size(); k += LAGS) {
+        double sum[LAGS] = {};
+        for (std::size_t t = 0; t + k < n; ++t)
+            for (std::size_t j = 0; j < LAGS; ++j) sum[j] += padded[t + k + j] * padded[t];
+        for (std::size_t j = 0; j < LAGS && k + j < acov.size(); ++j)
+            acov[k + j] = sum[j] / static_cast<double>(n - (k + j));
+    }
 }
 
 }  // namespace garch_detail
@@ -454,8 +518,6 @@ Garch11Result Garch11::filter(std::span<const double> returns) const {
 Array GarchFitCost::values(const Array& x) const { return Array{value(x)}; }
 
 Real GarchFitCost::value(const Array& x) const {
-    // a pass over 100,000 returns takes a fraction of a millisecond, a fit
-    // thousands of passes: Ctrl-C is looked for at each
     poll_interrupt();
     return garch_detail::negative_log_likelihood(squares_, garch_detail::map_parameters(x, mean_, persistence_floor_),
                                                  mean_);
@@ -472,19 +534,17 @@ GarchSample garch_fit_sample(std::span<const double> returns) {
     double largest = 0.0;
     for (std::size_t i = 0; i < n; ++i) {
         ORV_REQUIRE(std::isfinite(returns[i]), "nonfinite GARCH return at index {}", i);
-        const double r2 = returns[i] * returns[i];
-        ORV_REQUIRE(std::isfinite(r2), "GARCH return square overflow at index {}", i);
-        sample.squares[i] = r2;
-        sum += r2;
+        sample.squares[i] = returns[i] * returns[i];
+        sum += sample.squares[i];
         largest = std::max(largest, std::fabs(returns[i]));
     }
     sample.mean = sum / static_cast<double>(n);
     ORV_REQUIRE(largest > 0.0, "Data series is constant or has nonfinite variance");
     if (!(sample.mean >= garch_detail::SAFE_MEAN_SQUARE_LOW && sample.mean <= garch_detail::SAFE_MEAN_SQUARE_HIGH)) {
         // Far from 1 the squares' squares (the autocovariances) underflow or
-        // overflow, and the mean itself may: the fit runs on the returns
-        // times a power of two that brings the largest to [1, 2), exactly
-        // scaled, and its variances are scaled back at the end.
+        // overflow, and the mean itself or a square may: the fit runs on the
+        // returns times a power of two that brings the largest to [1, 2),
+        // exactly scaled, and its variances are scaled back at the end.
         sample.exponent = -std::ilogb(largest);
         sum = 0.0;
         for (std::size_t i = 0; i < n; ++i) {
@@ -503,16 +563,12 @@ GarchStarts garch_starts(std::span<const double> squares, double mean) {
     const std::size_t n = squares.size();
     const std::size_t max_lag = garch_detail::floor_sqrt(n);
 
-    std::vector<double> centered(n);
+    std::vector<double> centered(n + garch_detail::LAGS - 1, 0.0);
     for (std::size_t t = 0; t < n; ++t) centered[t] = squares[t] - mean;
     std::vector<double> acov(max_lag + 1);
+    garch_detail::autocovariances(centered, acov);
     bool finite = true;
-    for (std::size_t k = 0; k <= max_lag; ++k) {
-        double sum = 0.0;
-        for (std::size_t t = 0; t + k < n; ++t) sum += centered[t + k] * centered[t];
-        acov[k] = sum / static_cast<double>(n - k);
-        finite = finite && std::isfinite(acov[k]);
-    }
+    for (const double a : acov) finite = finite && std::isfinite(a);
     // Squares equal to rounding (|r| constant, in any units) leave a spread
     // that is rounding alone: relative to their mean, far below any data.
     ORV_REQUIRE(finite && acov[0] > (garch_detail::CONSTANT_SPREAD * mean) * (garch_detail::CONSTANT_SPREAD * mean),
@@ -567,48 +623,6 @@ Array garch_start_parameters(const GarchStart& start, double mean, double persis
     return Array{x0, x1, x2};
 }
 
-Garch11FitResult garch_fit_from_start(std::span<const double> squares, double mean, double persistence_floor,
-                                      const GarchStart& start) {
-    const GarchFitCost plain(squares, mean, persistence_floor);
-    const garch_detail::EdgeGuardedCost cost(plain);
-    const NoConstraint constraint;
-    Problem problem(cost, constraint, garch_start_parameters(start, mean, persistence_floor));
-    const EndCriteria end_criteria(10000, 500, 1e-8, 1e-8, 1e-8);
-    Simplex simplex(0.1);
-    EndCriteriaType end{};
-    Array x;
-    try {
-        end = simplex.minimize(problem, end_criteria);
-        x = problem.current_value();
-        if (end == EndCriteriaType::MaxIterations) {
-            // Where alpha, beta or the persistence reaches an edge of its
-            // range (or omega becomes negligible) the cost stops changing
-            // along that coordinate, ties count as progress and the simplex
-            // drifts along it until the iterations run out, its value long
-            // settled. A fresh simplex from the end point that gains nothing
-            // tells such a stall from a failure. A stall against the
-            // underflow of omega is no maximum: the likelihood still rises
-            // past what a double holds.
-            const Real reached = problem.function_value();
-            Problem check(cost, constraint, x);
-            const EndCriteria check_criteria(garch_detail::STALL_CHECK_ITERATIONS, 500, 1e-8, 1e-8, 1e-8);
-            const bool settled = simplex.minimize(check, check_criteria) != EndCriteriaType::MaxIterations ||
-                                 reached - check.function_value() <= garch_detail::IMPROVEMENT;
-            x = check.current_value();
-            if (settled && std::isnormal(garch_detail::map_parameters(x, mean, persistence_floor).omega))
-                end = EndCriteriaType::StationaryFunctionValue;
-        }
-    } catch (const garch_detail::EdgeReached&) {
-        // the bounded search takes over from the best point met
-        ORV_REQUIRE(std::isfinite(cost.best_value()), "GARCH optimizer did not converge: {}",
-                    EndCriteriaType::MaxIterations);
-        return garch_fitted_result(squares, mean, garch_detail::map_parameters(cost.best(), mean, persistence_floor));
-    }
-    ORV_REQUIRE(end != EndCriteriaType::MaxIterations, "GARCH optimizer did not converge: {}", end);
-
-    return garch_fitted_result(squares, mean, garch_detail::map_parameters(x, mean, persistence_floor));
-}
-
 Garch11FitResult garch_fitted_result(std::span<const double> squares, double mean, const GarchParameters& p) {
     const double sum = garch_detail::negative_log_likelihood(squares, p, mean);
     ORV_REQUIRE(std::isfinite(sum), "nonfinite GARCH fitted likelihood or forecast");
@@ -619,117 +633,101 @@ Garch11FitResult garch_fitted_result(std::span<const double> squares, double mea
     // The forecast path starts from the first squared return, as the filter
     // does, not from the h_0 = s2 start of the cost.
     double h = squares[0];
-    for (const double r2 : squares) {
-        h = model.beta() * h + (model.omega() + model.alpha() * r2);
-        ORV_REQUIRE(std::isfinite(h), "nonfinite GARCH fitted variance forecast");
-    }
+    for (const double r2 : squares) h = model.beta() * h + (model.omega() + model.alpha() * r2);
+    ORV_REQUIRE(std::isfinite(h), "nonfinite GARCH fitted variance forecast");
     return {p.alpha, p.beta, p.omega, -sum, h};
+}
+
+Garch11FitResult garch_fit(std::span<const double> returns, std::size_t* passes_used) {
+    namespace g = garch_detail;
+    const GarchSample sample = garch_fit_sample(returns);
+    const std::span<const double> squares = sample.squares;
+    const double s2 = sample.mean;
+    const GarchStarts starts = garch_starts(squares, s2);
+    g::Passes passes(squares, s2);
+
+    // 1. the grid, omega profiled at each point
+    const g::Grid grid = g::profile_grid(passes);
+    std::array<std::size_t, g::GRID_POINTS> order;
+    for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return grid[a].cost < grid[b].cost; });
+
+    // 2. Newton runs sharing one budget: from the best grid point, from the
+    // moment-based starts, then from the next local maxima of the grid
+    g::BoxSearch found{{}, g::INF, false};
+    const std::size_t newton_end = passes.count() + g::NEWTON_PASSES;
+    const auto run = [&](const g::BoxPoint& x) {
+        const std::size_t budget = std::min(g::RUN_PASSES, newton_end - std::min(newton_end, passes.count()));
+        const g::BoxSearch result = g::newton_search(passes, x, budget, std::isfinite(found.cost) ? &found : nullptr);
+        if (result.cost < found.cost) found = result;
+        return result;
+    };
+    std::array<bool, g::GRID_POINTS> searched{};
+    if (std::isfinite(grid[order[0]].cost)) run(grid[order[0]].x), searched[order[0]] = true;
+    std::optional<CoreError> start_errors[2];
+    const GarchStart* moment_starts[2] = {&starts.first, &starts.second};
+    for (std::size_t i = 0; i < 2; ++i) {
+        try {
+            (void)garch_start_parameters(*moment_starts[i], s2, starts.persistence_floor);
+            const GarchStart& start = *moment_starts[i];
+            const double p = start.alpha + start.beta;  // below the cap, above 0
+            if (!std::isfinite(run({std::log(std::max(start.omega / s2, g::OMEGA_FLOOR)), std::log1p(-p),
+                                    start.alpha / p}).cost))
+                ORV_FAIL("GARCH optimizer did not converge: {}", EndCriteriaType::MaxIterations);
+        } catch (const CoreError& e) {
+            start_errors[i] = e;
+        }
+    }
+    for (std::size_t i = 1, runs = 1; i < order.size() && runs < g::GRID_RUNS; ++i) {
+        const g::BoxSearch& point = grid[order[i]];
+        if (!(point.cost < found.cost + g::GRID_MARGIN)) break;
+        if (!g::grid_local_maximum(grid, order[i]) || g::same_basin(point.x, found.x)) continue;
+        run(point.x);
+        searched[order[i]] = true;
+        ++runs;
+    }
+    // the best run goes on where its cap stopped it short
+    const auto polish = [&] {
+        if (!std::isfinite(found.cost) || found.converged || passes.count() >= newton_end) return;
+        const g::BoxSearch more = g::newton_search(passes, found.x, newton_end - passes.count(), nullptr);
+        if (more.cost <= found.cost) found = more;
+    };
+    polish();
+    // Where the best point lies on an edge, what is left goes to the best
+    // interior grid points not searched from: near independent returns the
+    // likelihood has shallow interior modes that a better face hides.
+    for (std::size_t i = 1; i < order.size() && passes.count() < newton_end && g::on_edge(found.x); ++i) {
+        if (searched[order[i]] || !g::grid_interior(order[i]) || !std::isfinite(grid[order[i]].cost)) continue;
+        const double before = found.cost;
+        run(grid[order[i]].x);
+        if (found.cost < before) polish();
+    }
+    if (!std::isfinite(found.cost))
+        ORV_FAIL("GARCH fitting did not converge from either ACF start: {}; {}",
+                 start_errors[0] ? start_errors[0]->what() : "no finite likelihood",
+                 start_errors[1] ? start_errors[1]->what() : "no finite likelihood");
+
+    // 3. on the omega floor the likelihood may still rise as omega falls:
+    // then no point is its maximum
+    const GarchParameters fitted = g::box_parameters(found.x, s2);
+    const bool rising = found.x.u <= g::U_FLOOR &&
+                        passes.cost({fitted.omega * 1e-3, fitted.alpha, fitted.beta}) < found.cost - g::OMEGA_LIMIT_GAIN;
+    if (passes_used) *passes_used = passes.count() + (rising ? 0 : 2);  // and the result's own two
+    ORV_REQUIRE(!rising, "GARCH likelihood has no maximum: it still rises as omega falls below 1e-12 of the mean square");
+    Garch11FitResult best = garch_fitted_result(squares, s2, fitted);
+    if (sample.exponent == 0) return best;
+    // back to the returns' units: variances scale by 2^(-2 exponent)
+    best.omega = std::ldexp(best.omega, -2 * sample.exponent);
+    best.next_variance = std::ldexp(best.next_variance, -2 * sample.exponent);
+    best.log_likelihood += static_cast<double>(sample.exponent) * std::log(2.0);
+    ORV_REQUIRE(std::isnormal(best.omega) && std::isfinite(best.next_variance),
+                "GARCH fitted intercept or forecast {} in the returns' units",
+                sample.exponent > 0 ? "underflows" : "overflows");
+    return best;
 }
 
 }  // namespace detail
 
-Garch11FitResult Garch11::fit(std::span<const double> returns) {
-    namespace g = garch_detail;
-    const detail::GarchSample sample = detail::garch_fit_sample(returns);
-    const std::span<const double> squares = sample.squares;
-    const double s2 = sample.mean;
-    const detail::GarchStarts starts = detail::garch_starts(squares, s2);
-    // Both moment-based starts always run; the better likelihood wins, the
-    // first on a tie.
-    std::optional<Garch11FitResult> first, second;
-    std::optional<CoreError> first_error, second_error;
-    try {
-        first = detail::garch_fit_from_start(squares, s2, starts.persistence_floor, starts.first);
-    } catch (const CoreError& e) {
-        first_error = e;
-    }
-    try {
-        second = detail::garch_fit_from_start(squares, s2, starts.persistence_floor, starts.second);
-    } catch (const CoreError& e) {
-        second_error = e;
-    }
-    std::optional<Garch11FitResult> best = first;
-    if (second && (!best || second->log_likelihood > best->log_likelihood)) best = second;
-
-    // The simplex fit is polished, and the faces alpha = 0 and beta = 0 are
-    // searched, by the bounded Newton method: a lower mode, a maximum on a
-    // face or a supremum at omega -> 0 is found there.
-    g::BoxSearch found{{}, g::INF};
-    const auto search = [&](const g::BoxPoint& x, bool to_the_end = false) {
-        const g::BoxSearch candidate =
-            g::newton_search(squares, s2, x, std::isfinite(found.cost) && !to_the_end ? &found : nullptr);
-        if (candidate.cost < found.cost) found = candidate;
-    };
-    for (const std::optional<Garch11FitResult>& run : {first, second})
-        if (run) search(g::to_box({run->omega, run->alpha, run->beta}, s2));
-    // Probes on the faces and at the omega floor, one pass each: the search
-    // runs from those that come near the best point found, the nearest
-    // first.
-    std::array<g::BoxSearch, std::size(g::PROBES) + std::size(g::MORE_PROBES) + std::size(g::SHARES) + 1> probes{};
-    std::size_t count = 0;
-    const auto probe = [&](const g::BoxPoint& x) {
-        poll_interrupt();
-        probes[count++] = {x, g::negative_log_likelihood(squares, g::box_parameters(x, s2), s2)};
-    };
-    if (std::isfinite(found.cost)) probe({g::OMEGA_FLOOR, found.x.p, found.x.s});
-    for (const g::BoxPoint& x : g::PROBES) probe(x);
-    if (!std::isfinite(found.cost) || g::settled_short(found.x)) {
-        for (const g::BoxPoint& x : g::MORE_PROBES) probe(x);
-        // the alpha share may have a second mode at the same (high)
-        // persistence
-        if (std::isfinite(found.cost) && found.x.p >= 0.5)
-            for (const double share : g::SHARES) probe({found.x.w, found.x.p, share});
-    }
-    // A fit that settled on an edge may have left an interior mode unseen
-    // (near independent returns the likelihood is nearly flat, with shallow
-    // modes): the search also runs from a few ordinary points inside the
-    // range, each to its own end, however it compares on the way.
-    if (std::isfinite(found.cost) && g::settled_short(found.x))
-        for (const g::BoxPoint& x : g::INTERIOR_STARTS) search(x, true);
-    std::sort(probes.begin(), probes.begin() + count,
-              [](const g::BoxSearch& a, const g::BoxSearch& b) { return a.cost < b.cost; });
-    for (std::size_t i = 0, runs = 0; i < count && runs < g::PROBE_RUNS; ++i) {
-        if (!(probes[i].cost < found.cost + g::PROBE_MARGIN) && std::isfinite(found.cost)) break;
-        if (std::isfinite(found.cost) && g::same_basin(probes[i].x, found.x)) continue;
-        search(probes[i].x);
-        ++runs;
-    }
-    if (std::isfinite(found.cost)) {
-        const bool improves = !best || -found.cost > best->log_likelihood + g::IMPROVEMENT;
-        // On the omega floor the likelihood may still rise as omega falls:
-        // then no point is its maximum.
-        if (found.x.w == g::OMEGA_FLOOR) {
-            const g::BoxPoint below{g::OMEGA_FLOOR * 1e-3, found.x.p, found.x.s};
-            const double cost_below = g::negative_log_likelihood(squares, g::box_parameters(below, s2), s2);
-            const double incumbent = best ? -best->log_likelihood : g::INF;
-            if (cost_below < std::min(found.cost, incumbent) - g::OMEGA_LIMIT_GAIN) {
-                if (!best)
-                    ORV_FAIL("GARCH fitting did not converge from either ACF start: {}; {}", first_error->what(),
-                             second_error->what());
-                ORV_FAIL("GARCH likelihood has no maximum: it still rises as omega falls below 1e-12 of the mean "
-                         "square");
-            }
-        }
-        if (improves) {
-            try {
-                best = detail::garch_fitted_result(squares, s2, g::box_parameters(found.x, s2));
-            } catch (const CoreError&) {
-                if (!best) throw;
-            }
-        }
-    }
-    if (!best)
-        ORV_FAIL("GARCH fitting did not converge from either ACF start: {}; {}", first_error->what(),
-                 second_error->what());
-    if (sample.exponent == 0) return *best;
-    // back to the returns' units: variances scale by 2^(-2 exponent)
-    Garch11FitResult out = *best;
-    out.omega = std::ldexp(best->omega, -2 * sample.exponent);
-    out.next_variance = std::ldexp(best->next_variance, -2 * sample.exponent);
-    out.log_likelihood = best->log_likelihood + static_cast<double>(sample.exponent) * std::log(2.0);
-    ORV_REQUIRE(std::isnormal(out.omega) && std::isfinite(out.next_variance),
-                "GARCH fitted intercept or forecast {} in the returns' units", sample.exponent > 0 ? "underflows" : "overflows");
-    return out;
-}
+Garch11FitResult Garch11::fit(std::span<const double> returns) { return detail::garch_fit(returns, nullptr); }
 
 }  // namespace orvane::chart

@@ -1,9 +1,7 @@
 // GARCH(1,1): the conditional variance after return r_t is
 // h_{t+1} = omega + alpha r_t^2 + beta h_t. Filter, one-step forecast and a
-// Gaussian quasi-maximum-likelihood fit by the downhill simplex from two
-// moment-based starts, polished by a bounded Newton search over the closed
-// stationary range. Returns are in the caller's units (no scaling, no
-// annualization); variances in squared return units.
+// Gaussian quasi-maximum-likelihood fit. Returns are in the caller's units
+// (no scaling, no annualization); variances in squared return units.
 #pragma once
 
 #include <cstddef>
@@ -51,18 +49,25 @@ public:
     [[nodiscard]] double forecast(double last_return, double current_variance) const;
     [[nodiscard]] Garch11Result filter(std::span<const double> returns) const;
 
-    // Fits 4 to MAX_FIT_RETURNS returns. Runs the two moment-based simplex
-    // starts, then a projected Newton search over omega >= 1e-12 s2,
-    // alpha, beta >= 0 and alpha + beta below the cap (the faces included)
-    // from their ends, from probes on the faces, at the omega floor and at
-    // the persistence cap, and, where it settled on an edge, from a few
-    // interior points; a point it finds replaces the simplex fit when it
-    // gains more than 1e-9 per return. A point on the omega floor stands for
-    // the supremum as omega -> 0 unless the likelihood still rises by more
-    // than 5e-8 per return a thousandfold lower: then it fails with "GARCH
-    // likelihood has no maximum: ...".
-    // Returns whose mean square lies outside [2^-256, 2^256] are fitted
-    // rescaled by a power of two; "GARCH fitted intercept or forecast
+    // Fits 4 to MAX_FIT_RETURNS returns by one bounded search over the closed
+    // range omega >= 1e-12 s2 (s2 the mean square), alpha, beta >= 0, alpha +
+    // beta up to the cap (both faces and the cap included):
+    // 1. omega profiled, by three one-dimensional Newton passes, at each point
+    //    of a fixed grid over the persistence (0 to the cap) and the alpha
+    //    share (0 to 1);
+    // 2. a projected Newton search from the best grid point, the two
+    //    moment-based starts, further local maxima of the grid and, where the
+    //    best point lies on an edge, the best interior grid points, each run
+    //    capped and all sharing one budget of passes;
+    // 3. a point on the omega floor stands for the supremum as omega -> 0
+    //    unless the likelihood still rises by more than 5e-8 per return a
+    //    thousandfold lower: then it fails with "GARCH likelihood has no
+    //    maximum: ...".
+    // At most detail::GARCH_MAX_PASSES passes over the returns, whatever the
+    // series, besides the autocovariances of the starts. Squares whose spread
+    // is within 1e-9 of their mean count as constant. Returns whose mean
+    // square lies outside [2^-256, 2^256] (their squares may overflow) are
+    // fitted rescaled by a power of two; "GARCH fitted intercept or forecast
     // underflows (overflows) in the returns' units" where the result cannot
     // be scaled back.
     [[nodiscard]] static Garch11FitResult fit(std::span<const double> returns);
@@ -139,17 +144,16 @@ struct GarchParameters {
 // The unconstrained parameters of a start; fails with "nonfinite GARCH
 // starting transform".
 [[nodiscard]] Array garch_start_parameters(const GarchStart& start, double mean, double persistence_floor);
-// One simplex fit from one start. A run out of iterations counts as
-// converged when a fresh simplex from its end gains nothing (it was drifting
-// along an edge where the cost no longer changes) and omega has not
-// underflowed. A run whose trial point passes an edge of the transform (the
-// cost flat there to rounding) stops and gives the best point it met, for the
-// bounded search to take over.
-[[nodiscard]] Garch11FitResult garch_fit_from_start(std::span<const double> squares, double mean,
-                                                    double persistence_floor, const GarchStart& start);
 // The result at given parameters: their likelihood and forecast, checked.
 [[nodiscard]] Garch11FitResult garch_fitted_result(std::span<const double> squares, double mean,
                                                    const GarchParameters& p);
+
+// The passes over the returns a fit may take: the grid, the Newton runs, the
+// omega-floor check and the result's own two.
+inline constexpr std::size_t GARCH_MAX_PASSES = 345;
+// Garch11::fit, telling the passes over the returns it took in `passes` where
+// given, also when it refuses a likelihood rising as omega vanishes.
+[[nodiscard]] Garch11FitResult garch_fit(std::span<const double> returns, std::size_t* passes);
 
 }  // namespace detail
 

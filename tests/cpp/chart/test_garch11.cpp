@@ -123,8 +123,6 @@ TEST(Garch11Fit, RefusesSamplesItCannotFit) {
     EXPECT_CORE_ERROR((void)Garch11::fit(std::vector<double>(50, 0.0)),
                       "Data series is constant or has nonfinite variance");
     EXPECT_CORE_ERROR((void)Garch11::fit(std::vector<double>{0.1, 0.2, INF, 0.1}), "nonfinite GARCH return at index 2");
-    EXPECT_CORE_ERROR((void)Garch11::fit(std::vector<double>{0.1, 1e160, 0.2, 0.1}),
-                      "GARCH return square overflow at index 1");
     // every square exactly 1: the squares have no variance
     std::vector<double> alternating(40);
     for (std::size_t i = 0; i < alternating.size(); ++i) alternating[i] = i % 2 == 0 ? 1.0 : -1.0;
@@ -145,7 +143,9 @@ TEST(Garch11Fit, RescaledReturnsFitWithTheSameAlphaAndBeta) {
     // fitted in rescaled units, omega and the forecast scaled back.
     const std::vector<double> r = simulate(1500, 2e-6, 0.08, 0.9, 5);
     const Garch11FitResult base = Garch11::fit(r);
-    for (const double scale : {1e-100, 1e-80, 1e76, 1e78}) {
+    // 5e153: some squares overflow (they were refused, "GARCH return square
+    // overflow"), their mean and omega do not
+    for (const double scale : {1e-100, 1e-80, 1e76, 1e78, 5e153}) {
         SCOPED_TRACE(::testing::Message() << "scale " << scale);
         std::vector<double> scaled(r);
         for (double& x : scaled) x *= scale;
@@ -191,16 +191,6 @@ TEST(Garch11Fit, FitsSimulatedReturnsInsideTheStationaryRegion) {
         const Array x = detail::garch_start_parameters(*s, sample.mean, starts.persistence_floor);
         EXPECT_LE(-fit.log_likelihood, cost.value(x));
         EXPECT_NEAR(cost.value(x), mean_nll(r, s->omega, s->alpha, s->beta), 1e-9);
-    }
-    // the better of the two runs is kept, unless the bounded search climbs
-    // higher than rounding
-    const Garch11FitResult a = detail::garch_fit_from_start(sample.squares, sample.mean, starts.persistence_floor,
-                                                            starts.first);
-    const Garch11FitResult b = detail::garch_fit_from_start(sample.squares, sample.mean, starts.persistence_floor,
-                                                            starts.second);
-    const double simplex = std::max(a.log_likelihood, b.log_likelihood);
-    if (fit.log_likelihood != simplex) {
-        EXPECT_GT(fit.log_likelihood, simplex + 1e-9);
     }
 }
 
@@ -271,6 +261,101 @@ TEST(Garch11Fit, ReachesMaximaOnTheFacesAndAsOmegaVanishes) {
         EXPECT_GE(fit.log_likelihood, grid_best(c.returns) - 1e-12);
         EXPECT_NEAR(-fit.log_likelihood, mean_nll(c.returns, fit.omega, fit.alpha, fit.beta),
                     1e-12 * std::fabs(fit.log_likelihood));
+    }
+}
+
+// Returns of the kinds whose fits once took work without bound: independent,
+// of nearly constant magnitude, zero-heavy, tick-rounded, exploding, with
+// maxima on the faces and at omega -> 0, shifted, very short and very long.
+struct HardSeries {
+    std::string what;
+    std::vector<double> returns;
+};
+
+std::vector<HardSeries> hard_series() {
+    std::vector<HardSeries> rows;
+    const auto iid = [](std::size_t n, std::uint64_t seed) { return simulate(n, 1e-4, 0.0, 0.0, seed); };
+    for (const std::size_t n : {1000, 100000}) rows.push_back({"independent, " + std::to_string(n), iid(n, 31)});
+    // +-0.01 with relative noise, and with absolute noise
+    for (const auto& [noise, label] : {std::pair{1e-9, "1e-9"}, std::pair{1e-2, "1e-2"}}) {
+        std::vector<double> r = iid(20000, 32);
+        for (std::size_t t = 0; t < r.size(); ++t) r[t] = (t * 7 % 3 == 0 ? -0.01 : 0.01) * (1.0 + noise * r[t] / 0.01);
+        rows.push_back({std::string("+-0.01 times 1 + ") + label + " noise", r});
+    }
+    for (const auto& [noise, label] : {std::pair{1e-3, "1e-3"}, std::pair{1e-4, "1e-4"}}) {
+        for (const std::size_t n : {10000, 100000}) {
+            std::vector<double> r = iid(n, 33);
+            for (std::size_t t = 0; t < n; ++t) r[t] = (t * 7 % 3 == 0 ? -0.01 : 0.01) + noise * r[t] / 0.01;
+            rows.push_back({std::string("+-0.01 plus ") + label + " noise, " + std::to_string(n), r});
+        }
+    }
+    for (const int percent : {50, 70, 90, 95}) {
+        for (const std::size_t n : {1000, 100000}) {
+            std::vector<double> r = iid(n, 34 + percent);
+            std::mt19937_64 pick(percent);
+            for (double& x : r)
+                if (pick() % 100 < static_cast<unsigned>(percent)) x = 0.0;
+            rows.push_back({std::to_string(percent) + "% zeros, " + std::to_string(n), r});
+        }
+    }
+    std::vector<double> burst(204, 0.0);
+    burst[0] = 1e-3, burst[1] = -2e-3, burst[2] = 1e-3, burst[3] = 3e-3;
+    rows.push_back({"a burst, then zeros", burst});
+    // prices rounded to a tick of a third of a typical move
+    for (const std::size_t n : {2500, 100000}) {
+        const std::vector<double> z = iid(n + 1, 35);
+        std::vector<double> r(n);
+        double level = 0.0, price = std::round(20.0 / 0.05) * 0.05;
+        for (std::size_t t = 0; t < n; ++t) {
+            level += z[t];
+            const double next = std::round(20.0 * std::exp(level) / 0.05) * 0.05;
+            r[t] = std::log(next / price);
+            price = next;
+        }
+        rows.push_back({"tick-rounded prices, " + std::to_string(n), r});
+    }
+    std::vector<double> exploding(1000);
+    for (std::size_t t = 0; t < exploding.size(); ++t)
+        exploding[t] = std::pow(1.01, static_cast<double>(t)) * (t % 2 == 1 ? 1.0 : -1.0) * (1.0 + 0.3 * ((t * 7) % 5));
+    rows.push_back({"variance growing without bound", exploding});
+    rows.push_back({"ARCH(1)", simulate(250, 1e-5, 0.3, 0.0, 12)});
+    std::vector<double> falling = simulate(250, 1e-6, 0.0, 0.0, 13);
+    for (std::size_t t = 0; t < 80; ++t) falling[t] *= 2.0;
+    rows.push_back({"alpha = 0, omega -> 0", falling});
+    rows.push_back({"small alpha at persistence 0.99", simulate(2500, 2e-6, 0.003, 0.987, 11)});
+    for (const std::size_t n : {5000, 100000}) {
+        std::vector<double> level = iid(n, 36), variance = iid(n, 37);
+        for (std::size_t t = 0; t < n / 2; ++t) level[t] += 0.02, variance[t] *= 2.0;
+        rows.push_back({"level shift, " + std::to_string(n), level});
+        rows.push_back({"variance shift, " + std::to_string(n), variance});
+    }
+    for (const std::size_t n : {4, 5, 6, 8, 12, 20, 30}) {
+        rows.push_back({"independent, " + std::to_string(n), iid(n, 38 + n)});
+        rows.push_back({"GARCH at 0.99, " + std::to_string(n), simulate(n, 1e-6, 0.09, 0.9, 39 + n)});
+    }
+    rows.push_back({"GARCH at 0.98, 100000", simulate(100000, 2e-6, 0.08, 0.9, 40)});
+    return rows;
+}
+
+TEST(Garch11Fit, TakesAtMostAFixedNumberOfPassesWhateverTheSeries) {
+    for (const HardSeries& row : hard_series()) {
+        SCOPED_TRACE(row.what);
+        std::size_t passes = 0;
+        try {
+            const Garch11FitResult fit = detail::garch_fit(row.returns, &passes);
+            long double s2 = 0.0L;
+            for (const double x : row.returns) s2 += x * static_cast<long double>(x);
+            s2 /= static_cast<long double>(row.returns.size());
+            // omega no lower than its floor of 1e-12 of the mean square
+            EXPECT_GE(fit.omega, static_cast<double>(1e-12L * s2) * (1.0 - 1e-12));
+            EXPECT_NEAR(-fit.log_likelihood, mean_nll(row.returns, fit.omega, fit.alpha, fit.beta),
+                        1e-12 * std::fabs(fit.log_likelihood));
+        } catch (const CoreError& e) {
+            // only a likelihood that rises without bound is refused here
+            EXPECT_NE(std::string(e.what()).find("GARCH likelihood has no maximum"), std::string::npos) << e.what();
+        }
+        EXPECT_GT(passes, 0u);
+        EXPECT_LE(passes, detail::GARCH_MAX_PASSES);
     }
 }
 

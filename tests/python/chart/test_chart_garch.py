@@ -157,10 +157,11 @@ def test_fit_refuses_returns_of_constant_magnitude_in_any_units(returns):
 
 
 def test_fit_of_rescaled_returns_has_the_same_alpha_and_beta():
-    # once the squares' squares underflowed (1e-100) or overflowed (1e78) and the series was called constant
+    # once the squares' squares underflowed (1e-100) or overflowed (1e78) and the series was called constant; at
+    # 1e154 some squares overflow, and the series was refused ("GARCH return square overflow at index ...")
     r = simulate(1500, 2e-6, 0.08, 0.9, 21) / math.sqrt(2e-6 / 0.02)
     base = chart.garch11_fit(r)
-    for scale in (1e-100, 1e-80, 1e76, 1e78):
+    for scale in (1e-100, 1e-80, 1e76, 1e78, 1e154):
         fit = chart.garch11_fit(r * scale)
         assert fit.alpha == pytest.approx(base.alpha, abs=1e-6)
         assert fit.beta == pytest.approx(base.beta, abs=1e-6)
@@ -345,9 +346,84 @@ def test_fit_ending_on_the_persistence_cap_takes_no_longer_than_an_ordinary_one(
 
 
 def test_a_long_fit_is_interrupted_within_a_second():
-    # 100,000 returns of nearly constant magnitude: the likelihood is flat and each pass is long
+    # 100,000 returns of nearly constant magnitude; a fit takes a fraction of a second, so several run in a row
     from interrupting import assert_interrupted
 
     rng = np.random.default_rng(2)
     returns = 0.01 * np.where(rng.random(100_000) < 0.5, -1.0, 1.0) + 1e-4 * rng.standard_normal(100_000)
-    assert_interrupted(lambda: chart.garch11_fit(returns), delay=0.15)
+    assert_interrupted(lambda: [chart.garch11_fit(returns) for _ in range(50)], delay=0.15)
+
+
+def numpy_log_likelihood(r, omega, alpha, beta):
+    """Log-likelihood per return without the constant, the recursion from the mean square, written out in NumPy."""
+    r2 = np.asarray(r, float) ** 2
+    h = np.empty_like(r2)
+    h[0] = r2.mean()
+    for t in range(1, len(r2)):
+        h[t] = omega + alpha * r2[t - 1] + beta * h[t - 1]
+    return -0.5 * float(np.mean(np.log(h) + r2 / h))
+
+
+def sweep_path(n, seed, persistence, share, df=None):
+    """A GARCH path of long-run variance 1e-4, as the sweep of bench/garch_sweep.py draws it."""
+    alpha = persistence * share
+    return simulate(n, 1e-4 * (1 - persistence), alpha, persistence - alpha, seed, df)
+
+
+def sweep_zeros(n, seed, persistence, fraction):
+    rng = np.random.default_rng([seed, n, 1])
+    rng.random(n), rng.standard_normal(n)
+    r = sweep_path(n, seed, persistence, 0.1)
+    r[rng.random(n) < fraction] = 0.0
+    return r
+
+
+def sweep_garch_t(n, seed, persistence, df):
+    rng = np.random.default_rng([seed, n, 1])
+    rng.random(n), rng.standard_normal(n)
+    return sweep_path(n, seed, persistence, rng.uniform(0.02, 0.3), df)
+
+
+# Series of that sweep, and the best log-likelihood per return a many-start bounded search (SciPy, bench only) found
+# over the closed range: the faces alpha = 0 and beta = 0, the persistence cap and the omega floor included. The fit
+# once fell short of it, or returned omega below 1e-12 of the mean square.
+SWEEP_MAXIMA = {
+    # 90% zeros, the maximum on beta = 0: fitted 4.0e-3 short, at an interior point
+    "zeros/31/1000": (lambda: sweep_zeros(1000, 31, 0.9, 0.9), 5.339213368675187),
+    # Student-t(8) returns at persistence 0.2, the maximum on beta = 0: 3.9e-5 short, at the cap
+    "garch_t/41/2500": (lambda: sweep_garch_t(2500, 41, 0.2, 8), 4.10666826328),
+    # the maximum at the cap on beta = 0: 1.7e-2 short, at the cap on alpha = 0
+    "independent/21/15": (lambda: [
+        0.006475688311634809, 0.010266291400196581, 0.004946450841939744, 0.004001934440314392, 0.010102253300886996,
+        0.002709570973236071, -0.004979057341277581, 0.0025269254729417636, 0.007048442041829217,
+        -0.008093203971516177, -0.007606181488273839, -0.009494927565247833, 0.033628684614578803,
+        -0.0017643059701387821, 0.0004587863709248454], 4.070713913299409),
+    # the maximum on alpha = 0 at the omega floor: 2.2e-2 short, on beta = 0
+    "level_shift/12/7": (lambda: [
+        0.02516313121214368, 0.03569283193384794, 0.007415884212884828, 0.007239565416499906, 0.016187762233340765,
+        -0.01205558142646329, -0.006269554710763733], 3.5707561888623576),
+    # a burst, then zeros: 7.9e-2 short
+    "burst_zeros/8/6": (lambda: [1.9233747375917444e-05, -0.013883167150451516, -0.01154465364661039, 0.0, 0.0, 0.0],
+                        4.51657744828616),
+    # an ARCH(1) path of 5 returns, the maximum at the cap on beta = 0: 1.1e-2 short
+    "arch1/3/5": (lambda: [0.020409191213851825, -0.04107133750933113, 0.012497081412668623, -0.006425800635985789,
+                           -0.0038045558574921505], 3.5048689910804405),
+    # maxima on the omega floor, fitted with omega 0.99e-13 and 2.0e-13 of the mean square
+    "garch_t/48/10": (lambda: [
+        -0.0011945709442512029, 0.007527094827227994, 0.006679832339815258, 0.004595516341215852,
+        -0.005267539843346257, 0.004870482752181565, 0.004000958376608813, -0.00035679934422743604,
+        0.0007288821873183624, -0.0008646457969553068], 4.991709804979719),
+    "variance_shift/8/6": (lambda: [
+        -0.04994365739114274, -0.038404257123479266, -0.039107151345811164, -0.010102620376606707,
+        -0.023125815796967035, -0.001888971960846078], 3.069394975688764),
+}
+
+
+@pytest.mark.parametrize("key", SWEEP_MAXIMA)
+def test_fit_reaches_the_best_point_a_many_start_search_finds(key):
+    make, best = SWEEP_MAXIMA[key]
+    r = np.asarray(make(), float)
+    fit = chart.garch11_fit(r)
+    assert numpy_log_likelihood(r, fit.omega, fit.alpha, fit.beta) >= best - 1e-7
+    assert fit.omega >= 1e-12 * float(np.mean(r * r)) * (1 - 1e-12)
+    assert fit.alpha >= 0 and fit.beta >= 0 and fit.alpha + fit.beta < 0.99999999
