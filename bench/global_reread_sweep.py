@@ -43,6 +43,17 @@ TODAY = None
 M = None  # the orvane modules, imported in each worker
 
 
+def timed_read(strip):
+    """One read of the strip: its curve (None where it raised), seconds and evaluations."""
+    strip.evaluations = 0
+    t0 = time.perf_counter()
+    try:
+        got = strip.read()
+    except M["orvane"].OrvaneError:
+        got = None
+    return got, time.perf_counter() - t0, getattr(strip, "evaluations", 0)
+
+
 def load(path, count=False):
     global M, TODAY, COUNT
     COUNT = count
@@ -178,14 +189,7 @@ def run_case(args):
             raised += 1
     for k, right in zip(wrong_at, rights):
         strip.quotes[k].set_value(right)
-    strip.evaluations = 0
-    t0 = time.perf_counter()
-    try:
-        got = strip.read()
-    except M["orvane"].OrvaneError:
-        got = None
-    t_corrected = time.perf_counter() - t0
-    e_corrected = getattr(strip, "evaluations", 0)
+    got, t_corrected, e_corrected = timed_read(strip)
     values = [q.value() for q in strip.quotes]
 
     def new_fit(values):
@@ -205,14 +209,7 @@ def run_case(args):
         bad = got is None or differs(got, new)
     # one more ordinary read
     strip.quotes[mover].set_value(strip.quotes[mover].value() + 1e-4)
-    strip.evaluations = 0
-    t0 = time.perf_counter()
-    try:
-        later = strip.read()
-    except M["orvane"].OrvaneError:
-        later = None
-    t_later = time.perf_counter() - t0
-    e_later = getattr(strip, "evaluations", 0)
+    later, t_later, e_later = timed_read(strip)
     new_later, _, _ = new_fit([q.value() for q in strip.quotes])
     kept = None if new_later is None else (later is None or differs(later, new_later))
     detail = None
