@@ -42,7 +42,7 @@ def ois(quotes, today=TODAY):
     return {"kind": "ois", "today": today, "quotes": quotes}
 
 
-def issue_strips():
+def reported_strips():
     flat = euribor(0.039, [[15, 0.039]], [[2, 0.039]] + [[y, 0.039] for y in range(16, 30)])
     rising = ois([[1, "Months", 0.0, 2]] + [[n, u, 0.01 + 0.016 * k / 10, 2] for k, (n, u) in enumerate(
         [(2, "Months"), (3, "Months"), (6, "Months"), (9, "Months"), (1, "Years"), (18, "Months"), (2, "Years"),
@@ -84,9 +84,9 @@ def random_ois_monthly(rng, count, level, slope):
 def cases(seed, count):
     rng = random.Random(seed)
     out = []
-    for spec in issue_strips():
-        out.append(("issue", spec))
-        out += [("issue, 1 bp moves", moved(spec, rng)) for _ in range(20)]
+    for spec in reported_strips():
+        out.append(("reported", spec))
+        out += [("reported, 1 bp moves", moved(spec, rng)) for _ in range(20)]
     kinds = ["jagged", "near zero", "euribor to 60Y", "monthly OIS", "overnight/1Y", "falling OIS", "sparse long",
              "flat with far FRA", "zero first quote"]
     for k in range(count):
