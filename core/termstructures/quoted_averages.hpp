@@ -320,6 +320,15 @@ template <class C, class HelperAt>
         // of node-by-node solves; where such an FRA keeps them swinging,
         // Newton's steps on all the nodes at once. False where they do not
         // settle.
+        // the factors of the last Jacobian a settle computed, and what it was of
+        struct Factored {
+            const I* scheme = nullptr;
+            std::size_t m = 0;
+            std::size_t last = 0;
+        };
+        Factored factored;
+        std::vector<Real> factors;
+        std::vector<std::size_t> pivots;
         const auto settle = [&](const I& scheme, std::size_t upto, std::size_t last) -> bool {
             constexpr std::size_t max_sweeps = 3;
             // Newton's steps: each costs a curve per node, so only for short strips
@@ -355,7 +364,6 @@ template <class C, class HelperAt>
             if (!settled) {
                 const std::size_t m = upto;
                 if (m > max_newton_nodes) return false;
-                std::vector<Real> jacobian(m * m);
                 std::vector<Real> r(m);
                 std::vector<Real> trial(m);
                 std::vector<Real> step(m);
@@ -375,49 +383,64 @@ template <class C, class HelperAt>
                     for (const Real e : v) w = std::fmax(w, std::fabs(e));
                     return w;
                 };
-                if (!errors(r)) return false;
-                for (std::size_t k = 0; k < max_newton_steps && worst(r) > target; ++k) {
-                    poll_interrupt();
-                    // the Jacobian by differences: helper j reads nodes up to j + 1
+                // the Jacobian by differences (helper j reads nodes up to j + 1), factorised with partial
+                // pivoting into `factors`; false where it is singular
+                const auto factorise = [&]() -> bool {
+                    factors.assign(m * m, 0.0);
+                    pivots.assign(m, 0);
+                    factored = Factored{};
                     for (std::size_t c = 1; c <= m; ++c) {
                         const Real x = cell.borrow()->data[c];
                         const Real h = 1e-6 * std::fmax(std::fabs(x), 1e-2);
+                        bool priced = true;
                         try {
                             {
                                 auto store = cell.borrow_mut();
                                 Traits::store_node(store->data, c, x + h);
                                 store->rebuild(scheme, last);
                             }
-                            for (std::size_t j = 1; j <= m; ++j)
-                                jacobian[(j - 1) * m + (c - 1)] =
-                                    j + 1 < c ? 0.0 : (Shared::quote_error(helper_at(j)) - r[j - 1]) / h;
+                            for (std::size_t j = c > 1 ? c - 1 : 1; j <= m; ++j)
+                                factors[(j - 1) * m + (c - 1)] = (Shared::quote_error(helper_at(j)) - r[j - 1]) / h;
                         } catch (const CoreError&) {
-                            return false;
+                            priced = false;
                         }
                         Traits::store_node(cell.borrow_mut()->data, c, x);
+                        if (!priced) return false;
                     }
-                    // J step = -r by elimination with partial pivoting
-                    for (std::size_t j = 0; j < m; ++j) step[j] = -r[j];
                     for (std::size_t c = 0; c < m; ++c) {
                         std::size_t p = c;
                         for (std::size_t j = c + 1; j < m; ++j)
-                            if (std::fabs(jacobian[j * m + c]) > std::fabs(jacobian[p * m + c])) p = j;
-                        if (!(std::fabs(jacobian[p * m + c]) > 0.0)) return false;
-                        if (p != c) {
-                            for (std::size_t q = 0; q < m; ++q) std::swap(jacobian[p * m + q], jacobian[c * m + q]);
-                            std::swap(step[p], step[c]);
-                        }
+                            if (std::fabs(factors[j * m + c]) > std::fabs(factors[p * m + c])) p = j;
+                        if (!(std::fabs(factors[p * m + c]) > 0.0)) return false;
+                        pivots[c] = p;
+                        if (p != c)
+                            for (std::size_t q = 0; q < m; ++q) std::swap(factors[p * m + q], factors[c * m + q]);
                         for (std::size_t j = c + 1; j < m; ++j) {
-                            const Real f = jacobian[j * m + c] / jacobian[c * m + c];
+                            const Real f = factors[j * m + c] / factors[c * m + c];
+                            factors[j * m + c] = f;
                             if (f == 0.0) continue;
-                            for (std::size_t q = c; q < m; ++q) jacobian[j * m + q] -= f * jacobian[c * m + q];
-                            step[j] -= f * step[c];
+                            for (std::size_t q = c + 1; q < m; ++q) factors[j * m + q] -= f * factors[c * m + q];
                         }
+                    }
+                    factored = Factored{&scheme, m, last};
+                    return true;
+                };
+                if (!errors(r)) return false;
+                // Newton's steps; the factors of an earlier Jacobian serve (chord steps: the next node's value
+                // moves little between calls) while each step at least halves the worst error
+                bool fresh = !(factored.scheme == &scheme && factored.m == m && factored.last == last);
+                for (std::size_t k = 0; k < max_newton_steps && worst(r) > target; ++k) {
+                    poll_interrupt();
+                    if (fresh && !factorise()) return false;
+                    for (std::size_t j = 0; j < m; ++j) step[j] = -r[j];
+                    for (std::size_t c = 0; c < m; ++c) {
+                        std::swap(step[c], step[pivots[c]]);
+                        for (std::size_t j = c + 1; j < m; ++j) step[j] -= factors[j * m + c] * step[c];
                     }
                     for (std::size_t c = m; c-- > 0;) {
                         Real v = step[c];
-                        for (std::size_t q = c + 1; q < m; ++q) v -= jacobian[c * m + q] * step[q];
-                        step[c] = v / jacobian[c * m + c];
+                        for (std::size_t q = c + 1; q < m; ++q) v -= factors[c * m + q] * step[q];
+                        step[c] = v / factors[c * m + c];
                     }
                     // the step, halved until the worst error falls
                     {
@@ -434,7 +457,17 @@ template <class C, class HelperAt>
                         }
                         fell = errors(trial) && worst(trial) < worst(r);
                     }
-                    if (!fell) return false;
+                    if (!fell) {
+                        {
+                            auto store = cell.borrow_mut();
+                            for (std::size_t c = 0; c < m; ++c) Traits::store_node(store->data, c + 1, base[c]);
+                        }
+                        // a stale Jacobian is computed again at the nodes reached
+                        if (fresh || !errors(r)) return false;
+                        fresh = true;
+                        continue;
+                    }
+                    fresh = !(worst(trial) <= 0.5 * worst(r));
                     std::swap(r, trial);
                 }
                 if (worst(r) > target) return false;
