@@ -82,6 +82,25 @@ namespace global_bootstrap_detail {
 [[noreturn]] void fail_minimization(EndCriteriaType type);
 // "multi-curve contributor has no state: {operation} ran before setup_cost_function"
 [[noreturn]] void fail_no_state(const char* operation);
+
+// A cost as a solve minimises it, with `check` run once, before evaluation
+// number `patience` (never when 0); the check may end the solve by throwing.
+class CheckOnce final : public CostFunction {
+public:
+    CheckOnce(const CostFunction& cost, std::size_t patience, std::function<void()> check)
+        : cost_(cost), patience_(patience), check_(std::move(check)) {}
+
+    [[nodiscard]] Array values(const Array& x) const override {
+        if (++evaluations_ == patience_) check_();
+        return cost_.values(x);
+    }
+
+private:
+    const CostFunction& cost_;
+    std::size_t patience_;
+    std::function<void()> check_;
+    mutable std::size_t evaluations_ = 0;
+};
 }  // namespace global_bootstrap_detail
 
 class GlobalBootstrap {
@@ -266,9 +285,12 @@ private:
     // nodes after it left out) and throws the failure of the first helper no
     // node fits, named as the iterative bootstrap names it. Returns when each
     // helper fits so, or when one cannot be priced (the solve's own failure
-    // stands). Leaves the nodes as trial values.
+    // stands). Leaves the nodes as trial values. `absurd_only`: throws only
+    // where that first helper's quote is absurd (its node misses it by more
+    // than ten percentage points at both ends of the bracket, on one side).
     template <GlobalBootstrapCurve C>
-    static void name_failing_helper(const C& curve, const GlobalBootstrapState& state, Real accuracy);
+    static void name_failing_helper(const C& curve, const GlobalBootstrapState& state, Real accuracy,
+                                    bool absurd_only = false);
     // Whether `fit` costs more than one of `checkpoints` costs at the current
     // quotes (a checkpoint that cannot be priced counts for nothing). Leaves
     // the nodes at the last checkpoint priced.
@@ -604,8 +626,13 @@ GlobalBootstrap::Fit GlobalBootstrap::solve_from(const C& curve, const GlobalBoo
 
     const GlobalCost<C> cost(*this, curve, state);
     const StopAtFailure<GlobalCost<C>> stopping(cost);
+    // A fresh solve still running after twenty evaluations an unknown (an
+    // ordinary fit takes a few) is checked once for an absurd quote, which
+    // would otherwise keep the minimiser to its last iteration.
+    const detail::CheckOnce checked(stopping, seeded_unknowns ? 0 : 20 * (x0.size() + 1),
+                                    [&] { name_failing_helper(curve, state, accuracy, true); });
     const NoConstraint constraint;
-    Problem problem(stopping, constraint, std::move(x0));
+    Problem problem(checked, constraint, std::move(x0));
     EndCriteriaType type;
     try {
         try {
@@ -629,7 +656,22 @@ GlobalBootstrap::Fit GlobalBootstrap::solve_from(const C& curve, const GlobalBoo
     // one that is not (linear discount factors that cannot carry a long
     // quote) is refused. A fit with more residuals than unknowns is a
     // least-squares fit and keeps its residuals.
-    if (fit.least_squares) return fit;
+    if (fit.least_squares) {
+        // A least-squares fit keeps its misses, but not one that an absurd
+        // quote forces: such a quote fits no curve at all.
+        constexpr Real absurd_miss = 0.1;
+        using Shared = BootstrapHelperShared<RateHelper>;
+        for (std::size_t i = 0; i < state.helpers.size(); ++i) {
+            if (state.weights[i] == 0.0 || !(std::fabs(Shared::quote_error(*state.helpers[i])) > absurd_miss))
+                continue;
+            // the nodes become trial values: a refused fit must not seed the next solve
+            curve.node_store().borrow_mut()->valid = false;
+            name_failing_helper(curve, state, accuracy, true);
+            set_to_valid(curve, state.node_count, fit.point.data());
+            break;
+        }
+        return fit;
+    }
     WorstRepricing<RateHelper> worst;
     add_quote_errors(state, worst);
     if (!worst.misses()) return fit;
@@ -643,7 +685,8 @@ GlobalBootstrap::Fit GlobalBootstrap::solve_from(const C& curve, const GlobalBoo
 }
 
 template <GlobalBootstrapCurve C>
-void GlobalBootstrap::name_failing_helper(const C& curve, const GlobalBootstrapState& state, Real accuracy) {
+void GlobalBootstrap::name_failing_helper(const C& curve, const GlobalBootstrapState& state, Real accuracy,
+                                          bool absurd_only) {
     using Shared = BootstrapHelperShared<RateHelper>;
     using Traits = typename C::traits_type;
     namespace iterative = iterative_bootstrap_detail;
@@ -713,6 +756,19 @@ void GlobalBootstrap::name_failing_helper(const C& curve, const GlobalBootstrapS
             if (!captured) captured = e;
         }
         if (unpriced) return;
+        if (captured && absurd_only) {
+            // across the bracket, not at its ends only: a quote error need not be monotone in the node
+            constexpr Real absurd_miss = 0.1;
+            constexpr int points = 9;
+            const std::optional<CoreError> failure = captured;
+            const Real first = objective(min);
+            for (int k = 1; k < points; ++k) {
+                const Real e = objective(min + (max - min) * static_cast<Real>(k) / (points - 1));
+                if (!(std::fabs(first) > absurd_miss && std::fabs(e) > absurd_miss && (first > 0.0) == (e > 0.0)))
+                    return;
+            }
+            captured = failure;
+        }
         if (captured) iterative::fail_node(Shared::pillar_date(helper), Shared::maturity_date(helper), *captured);
         if (!std::isfinite(root)) return;
         if (i != solved) {

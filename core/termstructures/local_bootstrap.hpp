@@ -10,14 +10,16 @@
 // still misses is solved again node by node over all its helpers and then as
 // a whole, and one that misses after that fails ("local bootstrap does not
 // reprice its helpers"). A strip whose quotes, solved node by node from
-// themselves, put a section's average below zero fails as soon as its
-// windows miss, naming that section: forced-positive forwards cannot carry
-// it, however long they are solved.
+// themselves, put a section's average below zero (or that holds an absurd
+// quote) fails as soon as its windows miss, naming that section (or the
+// quote's helper): forced-positive forwards cannot carry it, however long
+// they are solved.
 #pragma once
 
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <optional>
@@ -213,10 +215,13 @@ private:
     // then solved node by node until it meets them. Returns the interpolation
     // the last window grew from (none when there is one window). A window
     // that fails to price a helper fails, naming it in `unpriced` when given.
+    // `on_miss`, where given, is told the position of the last helper of each
+    // stationary window that may miss its quotes (it may end the solve).
     template <LocalBootstrapCurve C>
     std::optional<InterpolationOf<typename C::interpolator_type>> solve_windows(
         const C& curve, std::span<const std::shared_ptr<typename C::helper_type>> sorted, bool persistent,
-        std::optional<EndCriteriaType>& stalled, const typename C::helper_type** unpriced = nullptr) const;
+        std::optional<EndCriteriaType>& stalled, const typename C::helper_type** unpriced = nullptr,
+        const std::function<void(std::size_t)>* on_miss = nullptr) const;
     // Solves each node of a window for its own helper in turn (bracketing
     // root searches, which a kink of the forced-positive shapes does not
     // stall) until the window's quotes are met; `x` keeps the last nodes
@@ -317,7 +322,8 @@ void LocalBootstrap::calculate(const C& curve) const {
         if (!found) {
             const Real accuracy = accuracy_ ? *accuracy_ : curve.accuracy();
             found = quoted_averages_detail::first_cause(
-                curve, n, [&sorted](std::size_t i) -> const H& { return *sorted[i - 1]; }, accuracy);
+                curve, n, [&sorted](std::size_t i) -> const H& { return *sorted[i - 1]; }, accuracy, true, n, true,
+                true);
             // unconstrained nodes go below zero: the section check of the finished curve tells
             if (*found && !force_positive_) {
                 (*found)->section = 0;
@@ -342,9 +348,48 @@ void LocalBootstrap::calculate(const C& curve) const {
 
     std::optional<EndCriteriaType> stalled;
     const H* unpriced_helper = nullptr;
+    // Stationary windows that miss their quotes: where the quotes up to one
+    // of them fix a section below zero (or hold an absurd quote), the strip
+    // fails there, the windows after it left unsolved (they would only miss
+    // too). Asked at the first window that misses, then at windows ever
+    // further apart (1, 2, 4, ... past it), so that a strip the windows still
+    // carry pays a few short passes at most.
+    std::size_t next_ask = 0;
+    std::size_t gap = 0;
+    bool ended_early = false;
+    const std::function<void(std::size_t)> on_miss = [&](std::size_t last) {
+        if (!force_positive_ || last < next_ask) return;
+        const auto misses = [&](std::size_t from) {
+            WorstRepricing<H> w;
+            for (std::size_t k = from; k <= last; ++k) w.add(*sorted[k], Shared::quote_error(*sorted[k]));
+            return w;
+        };
+        WorstRepricing<H> so_far;
+        try {
+            if (!misses(last + 1 - size).misses()) return;
+            so_far = misses(0);
+        } catch (const CoreError&) {
+            return;  // the windows' own checks name it
+        }
+        gap = gap == 0 ? 1 : 2 * gap;
+        next_ask = last + gap;
+        const Real accuracy = accuracy_ ? *accuracy_ : curve.accuracy();
+        const auto early = quoted_averages_detail::first_cause(
+            curve, last + 1, [&sorted](std::size_t i) -> const H& { return *sorted[i - 1]; }, accuracy, true, n, true);
+        if (!early || !((early->section != 0 && early->settled) || (early->unmet && early->unmet_settled))) return;
+        ended_early = true;
+        if (early->unmet) throw cause_error(*early);
+        try {
+            so_far.fail("local");
+        } catch (const CoreError& e) {
+            iterative_bootstrap_detail::fail_with_cause(e, cause_error(*early));
+        }
+    };
     try {
-        (void)solve_windows(curve, std::span<const std::shared_ptr<H>>(sorted), false, stalled, &unpriced_helper);
+        (void)solve_windows(curve, std::span<const std::shared_ptr<H>>(sorted), false, stalled, &unpriced_helper,
+                            &on_miss);
     } catch (const CoreError& e) {
+        if (ended_early) throw;
         // a helper the windows cannot price may have been sent there by an earlier one
         if (const auto& cause = quoted_cause(); cause && named(*cause).get() != unpriced_helper) {
             if (cause->unmet) throw cause_error(*cause);
@@ -413,10 +458,12 @@ void LocalBootstrap::calculate(const C& curve) const {
     };
     if (unpriced && !stalled) fail_with_cause(fail_windows);
     // A section whose average the quotes put below zero whatever the shapes
-    // fails the strip at once. One that a first pass puts below zero on some
-    // shapes only (its helpers read the shapes, which later nodes move) may
-    // still be carried by the finished curve.
-    if (cause && cause->section != 0 && cause->settled) fail_with_cause(fail_windows);
+    // (and the next node) fails the strip at once, as does an absurd quote.
+    // One that a first pass puts below zero on some shapes only (its helpers
+    // read the shapes, which later nodes move) may still be carried by the
+    // finished curve.
+    if (cause && ((cause->section != 0 && cause->settled) || (cause->unmet && cause->unmet_settled)))
+        fail_with_cause(fail_windows);
 
     // how a strip the solves below cannot carry fails: the stalled window's
     // end, else the miss of the first solve, which is what the strip asks of
@@ -483,7 +530,8 @@ void LocalBootstrap::calculate(const C& curve) const {
 template <LocalBootstrapCurve C>
 std::optional<InterpolationOf<typename C::interpolator_type>> LocalBootstrap::solve_windows(
     const C& curve, std::span<const std::shared_ptr<typename C::helper_type>> sorted, bool persistent,
-    std::optional<EndCriteriaType>& stalled, const typename C::helper_type** unpriced) const {
+    std::optional<EndCriteriaType>& stalled, const typename C::helper_type** unpriced,
+    const std::function<void(std::size_t)>* on_miss) const {
     namespace detail = local_bootstrap_detail;
     using Traits = typename C::traits_type;
     using interpolation_type = InterpolationOf<typename C::interpolator_type>;
@@ -533,6 +581,10 @@ std::optional<InterpolationOf<typename C::interpolator_type>> LocalBootstrap::so
             if (!persistent) return grown_from;
         }
 
+        // the cost is the root mean square of the window's quote errors
+        if (on_miss != nullptr &&
+            !(problem.function_value() * std::sqrt(static_cast<Real>(size)) <= REPRICING_TOLERANCE))
+            (*on_miss)(j);
         Array solution = problem.current_value();
         if (persistent) solve_node_by_node(cost, solution, accuracy);
         auto store = curve.node_store().borrow_mut();

@@ -16,7 +16,13 @@
 // (those whose helpers then miss are solved again, and the section's own): a
 // section is named only where those shapes too put it out of the floor's
 // reach, refused as certain where both agree on its average to a thousandth,
-// and given a figure where they agree to the accuracy.
+// and given a figure where they agree to the accuracy. Where they disagree,
+// it is certain still if, with the nodes before it settled again together
+// and the next node (which bends it) anywhere from zero to the bracket's top,
+// both settings keep it out of the floor's reach. A helper no node meets is
+// certain only where its quote is absurd: more than ten percentage points
+// off at both ends of the bracket, whatever the next node and with the nodes
+// before it settled again.
 //
 // The pass starts after the nodes the curve as it stands already carries
 // (their helpers meet the quotes to the accuracy, inside the bracket), from
@@ -26,6 +32,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <iterator>
 #include <limits>
 #include <optional>
 #include <type_traits>
@@ -60,7 +67,13 @@ struct QuotedCause {
     std::optional<Real> average;
     // the passes agree on the section's average to a thousandth of it: its sign does not hang on the shapes
     bool settled = false;
+    // no node meets the helper at `node` whatever the next node: it is the cause, as it stands
+    bool unmet_settled = false;
 };
+
+// The next node's values a section is bent by, rising: from zero to the
+// top of a forward node's bracket.
+inline constexpr Real BENDS[] = {0.0, 1e-4, 1e-3, 3e-3, 0.01, 0.02, 0.03, 0.05, 0.1, 0.2, 0.5, 1.0};
 
 // A node's guess moved inside its bracket [min, max], as the iterative
 // bootstrap moves it.
@@ -72,12 +85,16 @@ inline Real guess_inside(Real guess, Real min, Real max) noexcept {
 
 // The first cause among nodes 1 to `count` of `curve`'s node store (its
 // grid already set), `helper_at(i)` being node i's helper, solved to
-// `accuracy`. `with_unmet`: name a helper no node meets. The store's nodes
-// and interpolation are put back. Nothing for interpolations without a zero
+// `accuracy`. `with_unmet`: name a helper no node meets, looking past the
+// section up to node `all` (`count` when smaller). `certain`: tell whether
+// an unmet helper's quote is absurd; `bent`: whether a section the shapes
+// disagree on stays below zero, bent by the next node. The store's nodes and
+// interpolation are put back. Nothing for interpolations without a zero
 // floor to lift.
 template <class C, class HelperAt>
 [[nodiscard]] std::optional<QuotedCause> first_cause(const C& curve, std::size_t count, const HelperAt& helper_at,
-                                                     Real accuracy, bool with_unmet = true) {
+                                                     Real accuracy, bool with_unmet = true, std::size_t all = 0,
+                                                     bool certain = false, bool bent = false) {
     using I = typename C::interpolator_type;
     if constexpr (requires(I s) {
                       s.force_positive = false;
@@ -100,19 +117,20 @@ template <class C, class HelperAt>
         I other_free = other;
         other_free.force_positive = false;
 
+        all = std::max(all, count);
         auto& cell = curve.node_store();
         std::vector<Real> kept;
         std::optional<typename std::remove_cvref_t<decltype(*cell.borrow()->interpolation())>> kept_interpolation;
         {
             const auto store = cell.borrow();
-            if (store->data.size() < count + 1 || store->times.size() < count + 1) return std::nullopt;
+            if (store->data.size() < all + 1 || store->times.size() < all + 1) return std::nullopt;
             kept = store->data;
             if (const auto* built = store->interpolation()) kept_interpolation = *built;
         }
         // the helpers the curve as it stands misses by more than an ordinary strip does: where a quote out of
         // the bracket may lie past a section out of the floor's reach
         constexpr Real far_miss = 0.05;
-        std::vector<bool> far(count + 1, true);
+        std::vector<bool> far(all + 1, true);
         // the nodes before the first helper the curve as it stands misses by more than the accuracy: they
         // carry their quotes, and the first pass starts after them
         std::size_t carried = 0;
@@ -133,6 +151,13 @@ template <class C, class HelperAt>
                          !(v >= Traits::min_value_after(k, times, kept, false) &&
                            v <= Traits::max_value_after(k, times, kept, false));
                 if (!missed) carried = k;
+            }
+            for (std::size_t k = count + 1; k <= all; ++k) {
+                try {
+                    far[k] = !(std::fabs(Shared::quote_error(helper_at(k))) <= far_miss);
+                } catch (const CoreError&) {
+                    // unpriced: as far as can be
+                }
             }
         }
         std::optional<CoreError> captured;
@@ -264,7 +289,7 @@ template <class C, class HelperAt>
         // Two evaluations a helper, where going on with the pass would take a
         // root search each.
         const auto first_out_of_bracket = [&](const I& shapes, std::size_t section) -> std::size_t {
-            for (std::size_t k = section + 1; k <= count; ++k) {
+            for (std::size_t k = section + 1; k <= all; ++k) {
                 if (!far[k]) continue;
                 Real min;
                 Real max;
@@ -285,6 +310,169 @@ template <class C, class HelperAt>
                 if (std::isfinite(low) && std::isfinite(high) && (low > 0.0) == (high > 0.0)) return k;
             }
             return 0;
+        };
+
+        // Nodes 1 to `upto` solved again together on `scheme` from the nodes in
+        // place (those after them as they stand, the curve ending at node
+        // `last`) until every helper up to `upto` meets its quote: a node
+        // moves the shapes of its neighbours' sections, so an FRA read at a
+        // section's tail and the swap after it settle together. First sweeps
+        // of node-by-node solves; where such an FRA keeps them swinging,
+        // Newton's steps on all the nodes at once. False where they do not
+        // settle.
+        // the factors of the last Jacobian a settle computed, and what it was of
+        struct Factored {
+            const I* scheme = nullptr;
+            std::size_t m = 0;
+            std::size_t last = 0;
+        };
+        Factored factored;
+        std::vector<Real> factors;
+        std::vector<std::size_t> pivots;
+        const auto settle = [&](const I& scheme, std::size_t upto, std::size_t last) -> bool {
+            constexpr std::size_t max_sweeps = 3;
+            // Newton's steps: each costs a curve per node, so only for short strips
+            constexpr std::size_t max_newton_nodes = 60;
+            constexpr std::size_t max_newton_steps = 12;
+            const Real target = 1e-2 * accuracy;
+            // a helper reads the sections up to its pillar, and a node
+            // moves its neighbours' too: the helpers before the first
+            // node a sweep moved (but one) keep their errors
+            std::size_t from = 1;
+            bool settled = false;
+            for (std::size_t sweep = 0; sweep <= max_sweeps && !settled; ++sweep) {
+                std::size_t moved = 0;
+                bool built = false;
+                for (std::size_t j = from; j <= upto; ++j) {
+                    Real e;
+                    try {
+                        if (!built) cell.borrow_mut()->rebuild(scheme, last);
+                        built = true;
+                        e = Shared::quote_error(helper_at(j));
+                    } catch (const CoreError&) {
+                        return false;
+                    }
+                    if (std::fabs(e) <= target) continue;
+                    if (sweep == max_sweeps) break;
+                    if (solve(scheme, j, last).second) return false;
+                    built = false;
+                    if (moved == 0) moved = j;
+                }
+                settled = moved == 0 && sweep < max_sweeps;
+                from = moved > 1 ? moved - 1 : 1;
+            }
+            if (!settled) {
+                const std::size_t m = upto;
+                if (m > max_newton_nodes) return false;
+                std::vector<Real> r(m);
+                std::vector<Real> trial(m);
+                std::vector<Real> step(m);
+                std::vector<Real> base(m);
+                // every helper's error on the nodes in place; false where one fails
+                const auto errors = [&](std::vector<Real>& out) {
+                    try {
+                        cell.borrow_mut()->rebuild(scheme, last);
+                        for (std::size_t j = 1; j <= m; ++j) out[j - 1] = Shared::quote_error(helper_at(j));
+                    } catch (const CoreError&) {
+                        return false;
+                    }
+                    return std::all_of(out.begin(), out.end(), [](Real e) { return std::isfinite(e); });
+                };
+                const auto worst = [](const std::vector<Real>& v) {
+                    Real w = 0.0;
+                    for (const Real e : v) w = std::fmax(w, std::fabs(e));
+                    return w;
+                };
+                // the Jacobian by differences (helper j reads nodes up to j + 1), factorised with partial
+                // pivoting into `factors`; false where it is singular
+                const auto factorise = [&]() -> bool {
+                    factors.assign(m * m, 0.0);
+                    pivots.assign(m, 0);
+                    factored = Factored{};
+                    for (std::size_t c = 1; c <= m; ++c) {
+                        const Real x = cell.borrow()->data[c];
+                        const Real h = 1e-6 * std::fmax(std::fabs(x), 1e-2);
+                        bool priced = true;
+                        try {
+                            {
+                                auto store = cell.borrow_mut();
+                                Traits::store_node(store->data, c, x + h);
+                                store->rebuild(scheme, last);
+                            }
+                            for (std::size_t j = c > 1 ? c - 1 : 1; j <= m; ++j)
+                                factors[(j - 1) * m + (c - 1)] = (Shared::quote_error(helper_at(j)) - r[j - 1]) / h;
+                        } catch (const CoreError&) {
+                            priced = false;
+                        }
+                        Traits::store_node(cell.borrow_mut()->data, c, x);
+                        if (!priced) return false;
+                    }
+                    for (std::size_t c = 0; c < m; ++c) {
+                        std::size_t p = c;
+                        for (std::size_t j = c + 1; j < m; ++j)
+                            if (std::fabs(factors[j * m + c]) > std::fabs(factors[p * m + c])) p = j;
+                        if (!(std::fabs(factors[p * m + c]) > 0.0)) return false;
+                        pivots[c] = p;
+                        if (p != c)
+                            for (std::size_t q = 0; q < m; ++q) std::swap(factors[p * m + q], factors[c * m + q]);
+                        for (std::size_t j = c + 1; j < m; ++j) {
+                            const Real f = factors[j * m + c] / factors[c * m + c];
+                            factors[j * m + c] = f;
+                            if (f == 0.0) continue;
+                            for (std::size_t q = c + 1; q < m; ++q) factors[j * m + q] -= f * factors[c * m + q];
+                        }
+                    }
+                    factored = Factored{&scheme, m, last};
+                    return true;
+                };
+                if (!errors(r)) return false;
+                // Newton's steps; the factors of an earlier Jacobian serve (chord steps: the next node's value
+                // moves little between calls) while each step at least halves the worst error
+                bool fresh = !(factored.scheme == &scheme && factored.m == m && factored.last == last);
+                for (std::size_t k = 0; k < max_newton_steps && worst(r) > target; ++k) {
+                    poll_interrupt();
+                    if (fresh && !factorise()) return false;
+                    for (std::size_t j = 0; j < m; ++j) step[j] = -r[j];
+                    for (std::size_t c = 0; c < m; ++c) {
+                        std::swap(step[c], step[pivots[c]]);
+                        for (std::size_t j = c + 1; j < m; ++j) step[j] -= factors[j * m + c] * step[c];
+                    }
+                    for (std::size_t c = m; c-- > 0;) {
+                        Real v = step[c];
+                        for (std::size_t q = c + 1; q < m; ++q) v -= factors[c * m + q] * step[q];
+                        step[c] = v / factors[c * m + c];
+                    }
+                    // the step, halved until the worst error falls
+                    {
+                        const auto store = cell.borrow();
+                        for (std::size_t c = 0; c < m; ++c) base[c] = store->data[c + 1];
+                    }
+                    bool fell = false;
+                    Real t = 1.0;
+                    for (int halving = 0; halving < 8 && !fell; ++halving, t *= 0.5) {
+                        {
+                            auto store = cell.borrow_mut();
+                            for (std::size_t c = 0; c < m; ++c)
+                                Traits::store_node(store->data, c + 1, base[c] + t * step[c]);
+                        }
+                        fell = errors(trial) && worst(trial) < worst(r);
+                    }
+                    if (!fell) {
+                        {
+                            auto store = cell.borrow_mut();
+                            for (std::size_t c = 0; c < m; ++c) Traits::store_node(store->data, c + 1, base[c]);
+                        }
+                        // a stale Jacobian is computed again at the nodes reached
+                        if (fresh || !errors(r)) return false;
+                        fresh = true;
+                        continue;
+                    }
+                    fresh = !(worst(trial) <= 0.5 * worst(r));
+                    std::swap(r, trial);
+                }
+                if (worst(r) > target) return false;
+            }
+            return true;
         };
 
         QuotedCause found;
@@ -317,6 +505,55 @@ template <class C, class HelperAt>
             found.node = first.node;
             found.unmet = std::move(first.failure);
         }
+        if (found.node != 0 && certain) {
+            // The node's helper misses its quote by more than ten percentage
+            // points at both ends of the bracket, on the same side, with the
+            // next node anywhere from zero to the bracket's top (it bends the
+            // node's section) and the nodes before it settled again for their
+            // helpers: the quote is absurd, and no curve meets it. (A curve
+            // grown window by window carries shapes a first pass does not:
+            // it may meet a quote that such a pass misses by less.)
+            constexpr Real absurd_miss = 0.1;
+            const std::size_t i = found.node;
+            // the last node has no next one to bend it
+            const std::size_t last = i < all ? i + 1 : i;
+            const std::size_t bends = i < all ? std::size(BENDS) : 1;
+            bool held = true;
+            {
+                const std::vector<Real> passed = cell.borrow()->data;
+                Real ends[2];
+                {
+                    const auto store = cell.borrow();
+                    ends[0] = Traits::min_value_after(i, store->times, store->data, false);
+                    ends[1] = Traits::max_value_after(i, store->times, store->data, false);
+                }
+                std::optional<bool> side;
+                for (const Real end : ends) {
+                    {
+                        auto store = cell.borrow_mut();
+                        std::copy(passed.begin(), passed.end(), store->data.begin());
+                        Traits::store_node(store->data, i, end);
+                    }
+                    for (std::size_t b = 0; b < bends && held; ++b) {
+                        Real e = std::numeric_limits<Real>::quiet_NaN();
+                        try {
+                            if (last > i) Traits::store_node(cell.borrow_mut()->data, last, BENDS[b]);
+                            if (i == 1 || settle(floored, i - 1, last)) {
+                                cell.borrow_mut()->rebuild(floored, last);
+                                e = Shared::quote_error(helper_at(i));
+                            }
+                        } catch (const CoreError&) {
+                            // unpriced: not known to miss
+                        }
+                        held = std::fabs(e) > absurd_miss && (!side || *side == (e > 0.0));
+                        side = e > 0.0;
+                    }
+                }
+                auto store = cell.borrow_mut();
+                std::copy(passed.begin(), passed.end(), store->data.begin());
+            }
+            found.unmet_settled = held && !refused;
+        }
         if (first.section != 0) {
             // The same nodes on the shapes of other settings, over the nodes up
             // to the section: a node whose helper then misses its quote is
@@ -328,6 +565,27 @@ template <class C, class HelperAt>
             const std::size_t section = first.section;
             const std::vector<Real> first_nodes = cell.borrow()->data;
             near = &first_nodes;
+            // The section's average on `unfloored` (the floor's reach judged on
+            // `shapes`), the nodes up to it settled again from the first
+            // pass's (or, `warm`, from those in place), with the next node at
+            // `next` where given; none where they do not settle or the floor
+            // reaches the section.
+            const auto need_on = [&](const I& shapes, const I& unfloored, std::optional<Real> next,
+                                     bool warm = false) -> std::optional<Real> {
+                const std::size_t last = next ? section + 1 : section;
+                {
+                    auto store = cell.borrow_mut();
+                    if (!warm) {
+                        std::copy(first_nodes.begin(), first_nodes.end(), store->data.begin());
+                        Traits::store_node(store->data, section, first.need);
+                    }
+                    if (next) Traits::store_node(store->data, last, *next);
+                }
+                if (!settle(unfloored, section, last)) return std::nullopt;
+                const Real need = cell.borrow()->data[section];
+                if (!(need < 0.0) || std::fabs(error(shapes, section, 0.0, last)) <= reach) return std::nullopt;
+                return need;
+            };
             Traits::store_node(cell.borrow_mut()->data, section, first.need);
             bool held = true;
             bool built = false;
@@ -345,13 +603,30 @@ template <class C, class HelperAt>
                 held = !solve(other_free, j, section).second;
                 built = false;
             }
-            if (held) {
-                const auto [need, unmet] = solve(other_free, section, section);
-                if (!unmet && need < 0.0 && !(std::fabs(error(other, section, 0.0, section)) <= reach)) {
-                    found.section = section;
-                    const Real apart = std::fabs(first.need - need);
-                    if (apart <= 10.0 * accuracy + 1e-12 * std::fabs(first.need)) found.average = first.need;
-                    found.settled = found.average || apart <= 1e-3 * std::fabs(first.need);
+            const auto [need, unmet] = held ? solve(other_free, section, section)
+                                            : std::pair<Real, std::optional<CoreError>>{0.0, std::nullopt};
+            if (held && !unmet && need < 0.0 && !(std::fabs(error(other, section, 0.0, section)) <= reach)) {
+                found.section = section;
+                const Real apart = std::fabs(first.need - need);
+                if (apart <= 10.0 * accuracy + 1e-12 * std::fabs(first.need)) found.average = first.need;
+                found.settled = found.average || apart <= 1e-3 * std::fabs(first.need);
+                // Shapes that disagree: the section's helper reads inside it, and the
+                // next node bends it there (the section's end forward averages its
+                // own and the next section's). Certain still where, with the next
+                // node anywhere from zero to the bracket's top, both settings keep
+                // the section out of the floor's reach.
+                if (bent && !found.settled && section < count) {
+                    // rising, each solve from the nodes of the one before
+                    const std::pair<const I*, const I*> settings[] = {{&floored, &free}, {&other, &other_free}};
+                    bool below = true;
+                    for (const auto& [shapes, unfloored] : settings) {
+                        bool warm = false;
+                        for (const Real next : BENDS) {
+                            below = below && need_on(*shapes, *unfloored, next, warm).has_value();
+                            warm = true;
+                        }
+                    }
+                    found.settled = below;
                 }
             }
             near = nullptr;

@@ -489,7 +489,8 @@ TEST(GlobalBootstrap, ALeastSquaresReadWhoseQuoteJumpedStartsAfresh) {
     };
     const auto curve = linked();
     (void)curve->discount(1.0);
-    for (const Real wrong : {3.1, -0.9, 31.0}) {
+    // (wrong, but not absurd: a quote ten percentage points from any curve is refused)
+    for (const Real wrong : {0.5, -0.05, 0.31}) {
         q3->set_value(wrong);
         evaluations = 0;
         (void)curve->discount(1.0);

@@ -160,4 +160,53 @@ TEST(LocalBootstrap, ASectionTheQuotesPutBelowZeroIsNamedWithTheirFigureAndANonF
         "bootstrap failed at pillar 2027-01-15 (maturity 2027-01-15): nonfinite bootstrap quote error");
 }
 
+// Monthly simple rates to their pillars, from `first` falling (or rising) linearly to `last`; `helpers[k]` is the
+// helper of the pillar k + 1 months out.
+struct MonthlyStrip {
+    std::vector<std::shared_ptr<SimpleRateHelper>> helpers;
+    MonthlyStrip(std::size_t count, Real first, Real last) {
+        for (std::size_t k = 0; k < count; ++k) {
+            const Real value = first + (last - first) * static_cast<Real>(k) / static_cast<Real>(count - 1);
+            helpers.push_back(SimpleRateHelper::make(quote_handle(SimpleQuote::make(value)),
+                                                     reference() + Period(static_cast<int>(k) + 1, TimeUnit::Months)));
+        }
+    }
+    [[nodiscard]] Helpers all() const { return {helpers.begin(), helpers.end()}; }
+};
+
+TEST(LocalBootstrap, AStripThatNeedsNegativeForwardsStopsAtTheFirstWindowPastTheSection) {
+    // 5% falling to 0.5% over ten years: the simple rate times the time to the pillar peaks near 5.6 years, where
+    // the forwards turn negative. The windows past the section are not solved: their helpers are priced only by
+    // the few checks of the quotes (each prices them once at most), not by minimisations and whole-curve solves.
+    const MonthlyStrip strip(120, 0.05, 0.005);
+    try {
+        (void)build(strip.all())->discount(0.5);
+        ADD_FAILURE() << "built";
+    } catch (const CoreError& e) {
+        EXPECT_NE(std::string(e.message()).find("needs an average forward of -"), std::string::npos) << e.message();
+    }
+    for (std::size_t k = 80; k < 120; ++k) EXPECT_LE(strip.helpers[k]->pricings, 3U) << k;
+}
+
+TEST(LocalBootstrap, AnAbsurdQuoteIsNamedWithoutSolvingTheStrip) {
+    // a 500% quote among 3-4%: no forward in the bracket meets it, whatever the nodes around it
+    for (const std::size_t wrong : {10U, 40U, 70U}) {
+        SCOPED_TRACE(wrong);
+        MonthlyStrip strip(80, 0.03, 0.04);
+        strip.helpers[wrong] = SimpleRateHelper::make(quote_handle(SimpleQuote::make(5.0)),
+                                                      reference() + Period(static_cast<int>(wrong) + 1, TimeUnit::Months));
+        const std::string pillar = fmt("{}", reference() + Period(static_cast<int>(wrong) + 1, TimeUnit::Months));
+        try {
+            (void)build(strip.all())->discount(0.5);
+            ADD_FAILURE() << "built";
+        } catch (const CoreError& e) {
+            EXPECT_NE(std::string(e.message()).find("bootstrap failed at pillar " + pillar), std::string::npos)
+                << e.message();
+        }
+        // the windows meet it with a huge forward and then miss the next quote; the helpers after those are
+        // priced only by the checks of the quotes, not by the windows' solves
+        for (std::size_t k = wrong + 2; k < 80; ++k) EXPECT_LE(strip.helpers[k]->pricings, 3U) << k;
+    }
+}
+
 }  // namespace orvane::local_bootstrap_test

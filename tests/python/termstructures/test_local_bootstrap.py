@@ -147,8 +147,10 @@ def test_a_strip_that_needs_a_negative_forward_names_the_section_at_every_accura
         iterative, local = messages
         assert re.match(r"^core/termstructures/iterative_bootstrap\.cpp:\d+: convergence not reached after 99 "
                         r"iterations; last improvement \S+, required accuracy 0\.000000000001; the convex", iterative)
-        assert re.match(r"^core/termstructures/local_bootstrap\.cpp:\d+: Unable to strip yieldcurve to required "
-                        r"accuracy: MaxIterations; the convex", local)
+        # the local bootstrap stops at its first window that misses, naming the window's worst miss
+        assert re.match(r"^core/termstructures/bootstrap_helper\.cpp:\d+: local bootstrap does not reprice its helpers: "
+                        r"the helper with maturity \S+ and pillar \S+ misses its quote by -0\.00\d+ \(tolerance "
+                        r"0\.0000003\); the convex", local)
 
 
 def test_a_long_strip_that_needs_negative_forwards_is_refused_at_once():
@@ -222,6 +224,23 @@ BUILT_BEFORE = {
         lambda: june_2024(0.0, [(6, 0.025)], [(2, 0.026), (3, 0.025), (5, 0.024), (7, 0.023), (10, 0.022)], 3),
         ["0x1.0000000000000p+0", "0x1.fa77dc54f3953p-1", "0x1.e63f44cab81f4p-1", "0x1.db62d0f2f9b0cp-1",
          "0x1.c6c7d266ddc5bp-1", "0x1.b4d05304721b6p-1", "0x1.9c6432cadb7efp-1"]),
+    # an FRA read at the tail of a long section, the next swap a month on: solved node by node from the quotes, the
+    # section after the FRA needs a negative average on shapes of every setting; bent by the next node it does not
+    "a 20x23 FRA a month before the 2Y swap, sparse swaps to 49Y": (
+        lambda: june_2024(0.01797063173259455, [(20, 0.017257710429012765)], [
+            (2, 0.017123207571418594), (3, 0.018136307017288265), (5, 0.019544455679588686),
+            (7, 0.019726163337127584), (10, 0.021979108189319724), (12, 0.022453331011328827),
+            (15, 0.022293788761992707), (25, 0.027493060200715267), (41, 0.03198054137215038),
+            (46, 0.03470084126960369), (49, 0.036615650443534035)], 3),
+        ["0x1.fd8ec637c7c2fp-1", "0x1.ef84c23756eb5p-1", "0x1.eed5c3b7d53b1p-1", "0x1.e50cc6685da46p-1",
+         "0x1.d09a683bfa6dcp-1", "0x1.be5355f9183a2p-1", "0x1.9b040504a2bdbp-1", "0x1.870355fd75abbp-1",
+         "0x1.6ed9a882ec2b4p-1", "0x1.f38d78c30cfb3p-2", "0x1.cf64be8f1a42bp-3", "0x1.0c6bf26eec3d7p-3",
+         "0x1.2b9640de69620p-4"]),
+    "flat 0.1%, a 19x22 FRA, swaps at 2Y, 7Y and 30Y": (
+        lambda: june_2024(0.0010400176960180163, [(19, 0.0011262766818104716)],
+                          [(2, 0.0009578080673533387), (7, 0.0009592481475729777), (30, 0.0009854393608309982)], 3),
+        ["0x1.ffdba62d8d78ep-1", "0x1.ff27d30e516bcp-1", "0x1.ff04281e3ad02p-1", "0x1.fc91d896105c3p-1",
+         "0x1.f1160bc35d511p-1"]),
 }
 
 

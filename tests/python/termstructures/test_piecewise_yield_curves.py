@@ -652,8 +652,12 @@ def euribor_3m_strip_with_two_sevens(settings):
     ("LogLinear", "21x24", 1e4, 200),
     # a trial curve priced a swap at "non-finite NPV: NaN", after 57 to 824 evaluations
     ("Linear", "4Y", -5.0, 60), ("Linear", "10Y", 1e3, 60), ("Linear", "21x24", 1e4, 400),
-    # "failed to minimize to required accuracy: MaxIterations": the 1000 iterations are spent, then named
-    ("LogLinear", "10Y", 50.0, None), ("Linear", "4Y", 1e4, None),
+    # "failed to minimize to required accuracy: MaxIterations": the 1000 iterations (10,000 evaluations) were spent,
+    # then named; a quote no curve comes within ten percentage points of is now looked for after twenty evaluations
+    # an unknown
+    ("LogLinear", "10Y", 50.0, 250), ("Linear", "4Y", 1e4, 250),
+    # least-squares fits that kept such a quote's miss as a success (a 7Y swap at 300%, a 10Y swap at -100%)
+    ("LogLinear", "7Y", 3.0, 250), ("Linear", "10Y", -1.0, 250),
 ])
 def test_a_least_squares_global_fit_refused_for_a_wrong_quote_names_it_as_the_iterative_bootstrap_does(
         settings, interpolation, name, wrong, evaluations):
