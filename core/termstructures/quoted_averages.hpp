@@ -20,9 +20,10 @@
 // it is certain still if, with the nodes before it settled again together
 // and the next node (which bends it) anywhere from zero to the bracket's top,
 // both settings keep it out of the floor's reach. A helper no node meets is
-// certain only where its quote is absurd: more than ten percentage points
-// off at both ends of the bracket, whatever the next node and with the nodes
-// before it settled again.
+// certain where, whatever the next node and with the nodes before it settled
+// again, it misses at both ends of the bracket on one side, and either its
+// quote is absurd (more than ten percentage points off) or no helper up to it
+// reads the shapes.
 //
 // The pass starts after the nodes the curve as it stands already carries
 // (their helpers meet the quotes to the accuracy, inside the bracket), from
@@ -327,6 +328,7 @@ template <class C, class HelperAt>
             std::size_t last = 0;
         };
         Factored factored;
+        std::vector<Real> prefix_errors;
         std::vector<Real> factors;
         std::vector<std::size_t> pivots;
         const auto settle = [&](const I& scheme, std::size_t upto, std::size_t last) -> bool {
@@ -506,13 +508,15 @@ template <class C, class HelperAt>
             found.unmet = std::move(first.failure);
         }
         if (found.node != 0 && certain) {
-            // The node's helper misses its quote by more than ten percentage
-            // points at both ends of the bracket, on the same side, with the
-            // next node anywhere from zero to the bracket's top (it bends the
-            // node's section) and the nodes before it settled again for their
-            // helpers: the quote is absurd, and no curve meets it. (A curve
-            // grown window by window carries shapes a first pass does not:
-            // it may meet a quote that such a pass misses by less.)
+            // The node's helper misses its quote at both ends of the bracket,
+            // on the same side, with the next node anywhere from zero to the
+            // bracket's top (it bends the node's section) and the nodes before
+            // it settled again for their helpers; and either by more than ten
+            // percentage points (the quote is absurd) or with no helper up to
+            // it moved by shapes of other settings (they read what the quotes
+            // fix): no curve meets it. (Otherwise a curve grown window by
+            // window carries shapes a first pass does not: it may meet a
+            // quote that such a pass misses by less.)
             constexpr Real absurd_miss = 0.1;
             const std::size_t i = found.node;
             // the last node has no next one to bend it
@@ -528,6 +532,10 @@ template <class C, class HelperAt>
                     ends[1] = Traits::max_value_after(i, store->times, store->data, false);
                 }
                 std::optional<bool> side;
+                // the shapes move no helper's error up to the node by a hundredth of its miss: the quotes fix
+                // what those helpers read, and a miss of any size is certain
+                bool fixed = true;
+                bool absurd = true;
                 for (const Real end : ends) {
                     {
                         auto store = cell.borrow_mut();
@@ -541,11 +549,23 @@ template <class C, class HelperAt>
                             if (i == 1 || settle(floored, i - 1, last)) {
                                 cell.borrow_mut()->rebuild(floored, last);
                                 e = Shared::quote_error(helper_at(i));
+                                // on shapes that keep every average (the floor does not where a node is below zero)
+                                if (fixed) {
+                                    prefix_errors.resize(i);
+                                    cell.borrow_mut()->rebuild(free, last);
+                                    for (std::size_t j = 1; j <= i; ++j)
+                                        prefix_errors[j - 1] = Shared::quote_error(helper_at(j));
+                                    cell.borrow_mut()->rebuild(other_free, last);
+                                    for (std::size_t j = 1; j <= i && fixed; ++j)
+                                        fixed = std::fabs(Shared::quote_error(helper_at(j)) - prefix_errors[j - 1]) <=
+                                                1e-2 * std::fabs(e);
+                                }
                             }
                         } catch (const CoreError&) {
                             // unpriced: not known to miss
                         }
-                        held = std::fabs(e) > absurd_miss && (!side || *side == (e > 0.0));
+                        absurd = absurd && std::fabs(e) > absurd_miss;
+                        held = std::isfinite(e) && (absurd || fixed) && (!side || *side == (e > 0.0));
                         side = e > 0.0;
                     }
                 }

@@ -209,4 +209,26 @@ TEST(LocalBootstrap, AnAbsurdQuoteIsNamedWithoutSolvingTheStrip) {
     }
 }
 
+TEST(LocalBootstrap, ATypoAmongHelpersThatReadPillarsOnlyIsNamedWithoutSolvingTheStrip) {
+    // 0.35% among 3-4%: a few percentage points off, not absurd, but simple rates to their pillars read discount
+    // factors at pillars only, which the quotes fix whatever the shapes: no curve meets it
+    for (const std::size_t wrong : {20U, 60U}) {
+        SCOPED_TRACE(wrong);
+        MonthlyStrip strip(120, 0.03, 0.04);
+        const Date pillar = reference() + Period(static_cast<int>(wrong) + 1, TimeUnit::Months);
+        strip.helpers[wrong] = SimpleRateHelper::make(quote_handle(SimpleQuote::make(0.0035)), pillar);
+        try {
+            (void)build(strip.all())->discount(0.5);
+            ADD_FAILURE() << "built";
+        } catch (const CoreError& e) {
+            // early on, a forward above -100% meets it, and its section is named instead
+            const std::string message = e.message();
+            EXPECT_TRUE(message.find(fmt("bootstrap failed at pillar {}", pillar)) != std::string::npos ||
+                        message.find(fmt("the convex-monotone section ending {} needs", pillar)) != std::string::npos)
+                << message;
+        }
+        for (std::size_t k = wrong + 2; k < 120; ++k) EXPECT_LE(strip.helpers[k]->pricings, 3U) << k;
+    }
+}
+
 }  // namespace orvane::local_bootstrap_test
