@@ -661,6 +661,11 @@ GlobalBootstrap::Fit GlobalBootstrap::solve_from(const C& curve, const GlobalBoo
         // quote forces: such a quote fits no curve at all.
         constexpr Real absurd_miss = 0.1;
         using Shared = BootstrapHelperShared<RateHelper>;
+        // the cost bounds every weighted residual: an ordinary fit prices nothing again
+        Real lightest = std::numeric_limits<Real>::infinity();
+        for (const Real w : state.weights)
+            if (w != 0.0) lightest = std::fmin(lightest, std::fabs(w));
+        if (fit.cost * std::sqrt(static_cast<Real>(fit.residuals)) <= absurd_miss * lightest) return fit;
         for (std::size_t i = 0; i < state.helpers.size(); ++i) {
             if (state.weights[i] == 0.0 || !(std::fabs(Shared::quote_error(*state.helpers[i])) > absurd_miss))
                 continue;

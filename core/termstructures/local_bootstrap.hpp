@@ -318,12 +318,14 @@ void LocalBootstrap::calculate(const C& curve) const {
     // Found once, and only for a strip the windows fail.
     using QuotedCause = quoted_averages_detail::QuotedCause;
     std::optional<std::optional<QuotedCause>> found;
-    const auto quoted_cause = [&]() -> const std::optional<QuotedCause>& {
+    // `judged`: whether the cause is certain (settled, or an unmet quote no curve meets) is asked too; a failure
+    // the cause only explains needs no judgement
+    const auto quoted_cause = [&](bool judged = true) -> const std::optional<QuotedCause>& {
         if (!found) {
             const Real accuracy = accuracy_ ? *accuracy_ : curve.accuracy();
             found = quoted_averages_detail::first_cause(
-                curve, n, [&sorted](std::size_t i) -> const H& { return *sorted[i - 1]; }, accuracy, true, n, true,
-                true);
+                curve, n, [&sorted](std::size_t i) -> const H& { return *sorted[i - 1]; }, accuracy, true, n, judged,
+                judged);
             // unconstrained nodes go below zero: the section check of the finished curve tells
             if (*found && !force_positive_) {
                 (*found)->section = 0;
@@ -352,8 +354,9 @@ void LocalBootstrap::calculate(const C& curve) const {
     // of them fix a section below zero (or hold an absurd quote), the strip
     // fails there, the windows after it left unsolved (they would only miss
     // too). Asked at the first window that misses, then at windows ever
-    // further apart (1, 2, 4, ... past it), so that a strip the windows still
-    // carry pays a few short passes at most.
+    // further apart (1, 2, 4, ... past it), until one finds a cause that is
+    // not certain, so that a strip the windows still carry pays a few short
+    // passes at most.
     std::size_t next_ask = 0;
     std::size_t gap = 0;
     bool ended_early = false;
@@ -376,7 +379,15 @@ void LocalBootstrap::calculate(const C& curve) const {
         const Real accuracy = accuracy_ ? *accuracy_ : curve.accuracy();
         const auto early = quoted_averages_detail::first_cause(
             curve, last + 1, [&sorted](std::size_t i) -> const H& { return *sorted[i - 1]; }, accuracy, true, n, true);
-        if (!early || !((early->section != 0 && early->settled) || (early->unmet && early->unmet_settled))) return;
+        if (!early) return;
+        if (!((early->section != 0 && early->settled) || (early->unmet && early->unmet_settled))) {
+            // a cause the quotes do not settle: later windows leave the nodes up to it as they are, so later asks
+            // would find it again, and so would the windows' end (a helper no node meets, which no later section
+            // bends: the cause as it stands)
+            next_ask = n;
+            if (early->section == 0) found = early;
+            return;
+        }
         ended_early = true;
         if (early->unmet) throw cause_error(*early);
         try {
@@ -391,7 +402,7 @@ void LocalBootstrap::calculate(const C& curve) const {
     } catch (const CoreError& e) {
         if (ended_early) throw;
         // a helper the windows cannot price may have been sent there by an earlier one
-        if (const auto& cause = quoted_cause(); cause && named(*cause).get() != unpriced_helper) {
+        if (const auto& cause = quoted_cause(false); cause && named(*cause).get() != unpriced_helper) {
             if (cause->unmet) throw cause_error(*cause);
             iterative_bootstrap_detail::fail_with_cause(e, cause_error(*cause));
         }

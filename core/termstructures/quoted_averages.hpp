@@ -20,10 +20,9 @@
 // it is certain still if, with the nodes before it settled again together
 // and the next node (which bends it) anywhere from zero to the bracket's top,
 // both settings keep it out of the floor's reach. A helper no node meets is
-// certain where, whatever the next node and with the nodes before it settled
-// again, it misses at both ends of the bracket on one side, and either its
-// quote is absurd (more than ten percentage points off) or no helper up to it
-// reads the shapes.
+// certain where, whatever the next node, it misses at both ends of the bracket
+// on one side, and either its quote is absurd (more than ten percentage points
+// off) or no helper up to it reads the shapes.
 //
 // The pass starts after the nodes the curve as it stands already carries
 // (their helpers meet the quotes to the accuracy, inside the bracket), from
@@ -331,7 +330,8 @@ template <class C, class HelperAt>
         std::vector<Real> prefix_errors;
         std::vector<Real> factors;
         std::vector<std::size_t> pivots;
-        const auto settle = [&](const I& scheme, std::size_t upto, std::size_t last) -> bool {
+        // `first`: the first helper whose error may have moved since the nodes were last settled
+        const auto settle = [&](const I& scheme, std::size_t upto, std::size_t last, std::size_t first = 1) -> bool {
             constexpr std::size_t max_sweeps = 3;
             // Newton's steps: each costs a curve per node, so only for short strips
             constexpr std::size_t max_newton_nodes = 60;
@@ -340,7 +340,7 @@ template <class C, class HelperAt>
             // a helper reads the sections up to its pillar, and a node
             // moves its neighbours' too: the helpers before the first
             // node a sweep moved (but one) keep their errors
-            std::size_t from = 1;
+            std::size_t from = first;
             bool settled = false;
             for (std::size_t sweep = 0; sweep <= max_sweeps && !settled; ++sweep) {
                 std::size_t moved = 0;
@@ -510,13 +510,14 @@ template <class C, class HelperAt>
         if (found.node != 0 && certain) {
             // The node's helper misses its quote at both ends of the bracket,
             // on the same side, with the next node anywhere from zero to the
-            // bracket's top (it bends the node's section) and the nodes before
-            // it settled again for their helpers; and either by more than ten
-            // percentage points (the quote is absurd) or with no helper up to
-            // it moved by shapes of other settings (they read what the quotes
-            // fix): no curve meets it. (Otherwise a curve grown window by
-            // window carries shapes a first pass does not: it may meet a
-            // quote that such a pass misses by less.)
+            // bracket's top (it bends the node's section), the nodes before it
+            // as the pass left them; and either by more than ten percentage
+            // points (the quote is absurd: the nodes before it, solved again,
+            // would move it far less) or with no helper up to it moved by
+            // shapes of other settings (they read what the quotes fix, which
+            // the pass met): no curve meets it. (Otherwise a curve grown
+            // window by window carries shapes a first pass does not: it may
+            // meet a quote that such a pass misses by less.)
             constexpr Real absurd_miss = 0.1;
             const std::size_t i = found.node;
             // the last node has no next one to bend it
@@ -531,44 +532,54 @@ template <class C, class HelperAt>
                     ends[0] = Traits::min_value_after(i, store->times, store->data, false);
                     ends[1] = Traits::max_value_after(i, store->times, store->data, false);
                 }
-                std::optional<bool> side;
-                // the shapes move no helper's error up to the node by a hundredth of its miss: the quotes fix
-                // what those helpers read, and a miss of any size is certain
-                bool fixed = true;
-                bool absurd = true;
-                for (const Real end : ends) {
-                    {
-                        auto store = cell.borrow_mut();
-                        std::copy(passed.begin(), passed.end(), store->data.begin());
-                        Traits::store_node(store->data, i, end);
-                    }
-                    for (std::size_t b = 0; b < bends && held; ++b) {
-                        Real e = std::numeric_limits<Real>::quiet_NaN();
-                        try {
-                            if (last > i) Traits::store_node(cell.borrow_mut()->data, last, BENDS[b]);
-                            if (i == 1 || settle(floored, i - 1, last)) {
-                                cell.borrow_mut()->rebuild(floored, last);
-                                e = Shared::quote_error(helper_at(i));
-                                // on shapes that keep every average (the floor does not where a node is below zero)
-                                if (fixed) {
-                                    prefix_errors.resize(i);
-                                    cell.borrow_mut()->rebuild(free, last);
-                                    for (std::size_t j = 1; j <= i; ++j)
-                                        prefix_errors[j - 1] = Shared::quote_error(helper_at(j));
-                                    cell.borrow_mut()->rebuild(other_free, last);
-                                    for (std::size_t j = 1; j <= i && fixed; ++j)
-                                        fixed = std::fabs(Shared::quote_error(helper_at(j)) - prefix_errors[j - 1]) <=
-                                                1e-2 * std::fabs(e);
-                                }
-                            }
-                        } catch (const CoreError&) {
-                            // unpriced: not known to miss
+                // whether the helper misses so at every point; `settled`: with the nodes before it solved again
+                // for their helpers at each end (the next node moves no section before the node)
+                const auto misses_everywhere = [&](bool settled) {
+                    std::optional<bool> side;
+                    // the shapes move no helper's error up to the node by a hundredth of its miss: the quotes fix
+                    // what those helpers read, and a miss of any size is certain
+                    bool fixed = true;
+                    bool absurd = true;
+                    for (const Real end : ends) {
+                        {
+                            auto store = cell.borrow_mut();
+                            std::copy(passed.begin(), passed.end(), store->data.begin());
+                            Traits::store_node(store->data, i, end);
                         }
-                        absurd = absurd && std::fabs(e) > absurd_miss;
-                        held = std::isfinite(e) && (absurd || fixed) && (!side || *side == (e > 0.0));
-                        side = e > 0.0;
+                        for (std::size_t b = 0; b < bends; ++b) {
+                            Real e = std::numeric_limits<Real>::quiet_NaN();
+                            try {
+                                if (last > i) Traits::store_node(cell.borrow_mut()->data, last, BENDS[b]);
+                                if (!settled || i == 1 || b > 0 || settle(floored, i - 1, last)) {
+                                    cell.borrow_mut()->rebuild(floored, last);
+                                    e = Shared::quote_error(helper_at(i));
+                                    // on shapes that keep every average (the floor does not where a node is below
+                                    // zero); the helpers before the node read no section the next node moves
+                                    if (fixed) {
+                                        const std::size_t from = b == 0 ? 1 : i;
+                                        prefix_errors.resize(i);
+                                        cell.borrow_mut()->rebuild(free, last);
+                                        for (std::size_t j = from; j <= i; ++j)
+                                            prefix_errors[j - 1] = Shared::quote_error(helper_at(j));
+                                        cell.borrow_mut()->rebuild(other_free, last);
+                                        for (std::size_t j = from; j <= i && fixed; ++j)
+                                            fixed = std::fabs(Shared::quote_error(helper_at(j)) -
+                                                              prefix_errors[j - 1]) <= 1e-2 * std::fabs(e);
+                                    }
+                                }
+                            } catch (const CoreError&) {
+                                // unpriced: not known to miss
+                            }
+                            absurd = absurd && std::fabs(e) > absurd_miss;
+                            if (!(std::isfinite(e) && (absurd || fixed) && (!side || *side == (e > 0.0))))
+                                return false;
+                            side = e > 0.0;
+                        }
                     }
-                }
+                    return true;
+                };
+                // first from the nodes the pass left, which costs no solve: a helper that then misses less is no cause
+                held = misses_everywhere(false) && misses_everywhere(true);
                 auto store = cell.borrow_mut();
                 std::copy(passed.begin(), passed.end(), store->data.begin());
             }
@@ -601,7 +612,9 @@ template <class C, class HelperAt>
                     }
                     if (next) Traits::store_node(store->data, last, *next);
                 }
-                if (!settle(unfloored, section, last)) return std::nullopt;
+                // the next node moves the sections from the section on only: warm, the helpers before it keep
+                // their errors
+                if (!settle(unfloored, section, last, warm ? section : 1)) return std::nullopt;
                 const Real need = cell.borrow()->data[section];
                 if (!(need < 0.0) || std::fabs(error(shapes, section, 0.0, last)) <= reach) return std::nullopt;
                 return need;
