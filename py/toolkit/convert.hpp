@@ -104,8 +104,8 @@ std::string_view load_str(PyObject* obj, const char* arg);
 // toolkit needs no NumPy headers, and a subclass's ndim may run Python code);
 // -1 for every other object.
 long numpy_array_dimensions(PyObject* obj);
-// Refuses str, bytes, bytearray and a 0-dimensional NumPy array; returns a new reference to a list or tuple (PySequence_Fast),
-// never to a list that other code can change (a given list is copied).
+// Refuses str, bytes, bytearray and a 0-dimensional NumPy array; returns a new reference to a list or
+// tuple (PySequence_Fast), never to a list that other code can change (a given list is copied).
 PyObject* load_sequence(PyObject* obj, const char* arg);
 
 template <class T, class = void>
