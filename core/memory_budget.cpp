@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <charconv>
 #include <cstdint>
+#include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <new>
@@ -409,8 +410,46 @@ bool fits_in_memory(std::size_t bytes) noexcept {
     return bytes < SMALLEST_CHECKED_REQUEST || fits_in_memory(bytes, memory_budget_bytes());
 }
 
-void require_memory(std::size_t bytes) {
-    if (!fits_in_memory(bytes)) throw std::bad_alloc();
+namespace {
+
+using SizeText = std::array<char, 48>;
+
+// "24000001048576 bytes (21.8 TiB)": a byte count a reader takes in at a glance.
+SizeText size_text(std::size_t bytes) noexcept {
+    constexpr const char* UNITS[] = {"KiB", "MiB", "GiB", "TiB", "PiB", "EiB"};
+    SizeText text{};
+    if (bytes < 1024) {
+        std::snprintf(text.data(), text.size(), "%zu bytes", bytes);
+        return text;
+    }
+    double value = static_cast<double>(bytes) / 1024.0;
+    std::size_t unit = 0;
+    while (value >= 1024.0 && unit + 1 < std::size(UNITS)) value /= 1024.0, ++unit;
+    std::snprintf(text.data(), text.size(), "%zu bytes (%.1f %s)", bytes, value, UNITS[unit]);
+    return text;
+}
+
+}  // namespace
+
+MemoryRefusal::MemoryRefusal(std::size_t bytes, std::size_t budget, std::string_view purpose) noexcept {
+    // what the check compared with the budget: the size and the room every
+    // calculation takes on top
+    const std::size_t asked = saturating_add(bytes, UNCOUNTED_BYTES);
+    const SizeText asked_text = size_text(asked);
+    const SizeText budget_text = size_text(budget);
+    std::snprintf(message_.data(), message_.size(), "requested %s for %.*s; about %s available",
+                  asked == std::numeric_limits<std::size_t>::max() ? "more bytes than a size can count"
+                                                                   : asked_text.data(),
+                  static_cast<int>(std::min<std::size_t>(purpose.size(), 96)), purpose.data(), budget_text.data());
+}
+
+void require_memory(std::size_t bytes, std::size_t budget, std::string_view purpose) {
+    if (!fits_in_memory(bytes, budget)) throw MemoryRefusal(bytes, budget, purpose);
+}
+
+void require_memory(std::size_t bytes, std::string_view purpose) {
+    if (bytes < SMALLEST_CHECKED_REQUEST) return;  // the budget is not worth reading
+    require_memory(bytes, memory_budget_bytes(), purpose);
 }
 
 }  // namespace orvane

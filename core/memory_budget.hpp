@@ -10,9 +10,11 @@
 // an allocation failure, std::bad_alloc, before allocating anything.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <limits>
+#include <new>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -64,8 +66,27 @@ inline constexpr std::size_t UNCOUNTED_BYTES = std::size_t{1} << 20;
 // calculation that checks a growing total many times.
 [[nodiscard]] bool fits_in_memory(std::size_t bytes, std::size_t budget) noexcept;
 
-// std::bad_alloc where fits_in_memory(bytes) does not hold; otherwise nothing.
-void require_memory(std::size_t bytes);
+// A size check's refusal: an allocation failure whose message says what was
+// asked for and how much room there was, e.g. "requested 24000001048576
+// bytes (21.8 TiB) for Monte Carlo samples; about 6442450944 bytes (6.0 GiB)
+// available". The message is held in place: copying the error allocates
+// nothing.
+class MemoryRefusal : public std::bad_alloc {
+public:
+    // `bytes` as checked (UNCOUNTED_BYTES is added here), `budget` as read
+    // for the check, `purpose` what the memory was for.
+    MemoryRefusal(std::size_t bytes, std::size_t budget, std::string_view purpose) noexcept;
+    [[nodiscard]] const char* what() const noexcept override { return message_.data(); }
+
+private:
+    std::array<char, 256> message_{};
+};
+
+// MemoryRefusal where fits_in_memory(bytes) does not hold; otherwise nothing.
+// `purpose` names what the memory is for ("Monte Carlo samples").
+void require_memory(std::size_t bytes, std::string_view purpose);
+// The same against a budget read earlier (memory_budget_bytes()).
+void require_memory(std::size_t bytes, std::size_t budget, std::string_view purpose);
 
 namespace memory_budget_detail {
 

@@ -50,7 +50,8 @@ void GeneralLinearLeastSquares::fit(std::span<const Real> design, std::size_t n,
     const std::size_t cell = sizeof(Real);
     const std::size_t copies = saturating_mul(3, saturating_mul(n, m));
     const std::size_t squares = saturating_mul(2, saturating_mul(m, m));
-    require_memory(saturating_mul(cell, saturating_add(saturating_add(copies, squares), saturating_add(n, 4 * m))));
+    require_memory(saturating_mul(cell, saturating_add(saturating_add(copies, squares), saturating_add(n, 4 * m))),
+                   "the least-squares regression");
     const Svd svd(design, n, m);
     const auto u = svd.u().data();  // n x m, row-major
     const Matrix& v = svd.v();

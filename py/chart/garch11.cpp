@@ -2,7 +2,6 @@
 // core call and wraps what it returns.
 #include "py/chart/garch11.hpp"
 
-#include <cstring>
 #include <vector>
 
 #include "py/chart/chart_series.hpp"
@@ -33,16 +32,9 @@ constexpr const char* NEXT_VARIANCE_DOC = "Conditional variance forecast followi
 // NumPy refuses to turn into a number without naming the argument: it is
 // refused here, by name, before its rows are read.
 PyGarch11FitResult garch11_fit(PyObject* returns) {
-    if (std::strcmp(Py_TYPE(returns)->tp_name, "numpy.ndarray") == 0) {
-        PyObject* ndim = PyObject_GetAttrString(returns, "ndim");
-        if (!ndim) throw ErrorAlreadySet{};
-        const long dims = PyLong_AsLong(ndim);
-        Py_DECREF(ndim);
-        if (dims == -1 && PyErr_Occurred()) throw ErrorAlreadySet{};
-        if (dims > 1)
-            throw_error(PyExc_TypeError,
-                        fmt("argument 'returns': a {}-dimensional array is not accepted as a sequence of numbers", dims));
-    }
+    if (const long dims = numpy_array_dimensions(returns); dims > 1)
+        throw_error(PyExc_TypeError,
+                    fmt("argument 'returns': a {}-dimensional array is not accepted as a sequence of numbers", dims));
     return {chart::Garch11::fit(Arg<std::vector<double>>::load(returns, "returns"))};
 }
 

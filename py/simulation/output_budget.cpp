@@ -36,7 +36,7 @@ PathArray path_array(std::size_t paths, std::size_t steps, std::size_t component
     const std::size_t length = paths * rows * (components == 0 ? 1 : components);
     // NumPy's pages are granted as the kernel writes them: a result past the
     // memory would be refused by no allocation, and the process killed
-    require_memory(saturating_mul(length, sizeof(double)));
+    require_memory(saturating_mul(length, sizeof(double)), "the result array");
     FreshArray<double> out = [&] {
         if (terminal_only) {
             if (components == 0) return fresh_array<double>({paths});

@@ -235,6 +235,16 @@ std::string_view load_str(PyObject* obj, const char* arg) {
     return {data, static_cast<std::size_t>(size)};
 }
 
+long numpy_array_dimensions(PyObject* obj) {
+    if (std::strcmp(Py_TYPE(obj)->tp_name, "numpy.ndarray") != 0) return -1;
+    PyObject* ndim = PyObject_GetAttrString(obj, "ndim");
+    if (!ndim) throw ErrorAlreadySet{};
+    const long dims = PyLong_AsLong(ndim);
+    Py_DECREF(ndim);
+    if (dims == -1 && PyErr_Occurred()) throw ErrorAlreadySet{};
+    return dims;
+}
+
 PyObject* load_sequence(PyObject* obj, const char* arg) {
     if (PyUnicode_Check(obj))
         throw_error(PyExc_TypeError, fmt("argument '{}': a str is not accepted as a sequence", arg));
@@ -243,6 +253,11 @@ PyObject* load_sequence(PyObject* obj, const char* arg) {
         throw_error(PyExc_TypeError, fmt("argument '{}': a {} is not accepted as a sequence", arg, type_name(obj)));
     if (!PySequence_Check(obj))
         throw_error(PyExc_TypeError, fmt("argument '{}': '{}' object is not a sequence", arg, type_name(obj)));
+    // NumPy refuses to iterate a 0-dimensional array with a TypeError that
+    // names no argument; only its own array type is so read (a subclass's
+    // __iter__ or ndim may run Python code).
+    if (numpy_array_dimensions(obj) == 0)
+        throw_error(PyExc_TypeError, fmt("argument '{}': a 0-dimensional array is not accepted as a sequence", arg));
     // A list is read from a tuple snapshot: converting one item may run Python
     // code (__float__, __index__) that changes the list, which would leave the
     // caller's borrowed items and length dangling.

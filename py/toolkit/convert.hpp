@@ -100,8 +100,12 @@ unsigned long long load_unsigned(PyObject* obj, const char* arg, unsigned long l
 double load_real(PyObject* obj, const char* arg);
 bool load_bool(PyObject* obj, const char* arg);
 std::string_view load_str(PyObject* obj, const char* arg);
-// Refuses str, bytes and bytearray; returns a new reference to a list or tuple (PySequence_Fast),
-// never to a list that other code can change (a given list is copied).
+// The number of dimensions of an exact numpy.ndarray (by type name: the
+// toolkit needs no NumPy headers, and a subclass's ndim may run Python code);
+// -1 for every other object.
+long numpy_array_dimensions(PyObject* obj);
+// Refuses str, bytes, bytearray and a 0-dimensional NumPy array; returns a new reference to a list or
+// tuple (PySequence_Fast), never to a list that other code can change (a given list is copied).
 PyObject* load_sequence(PyObject* obj, const char* arg);
 
 template <class T, class = void>

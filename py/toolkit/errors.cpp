@@ -5,6 +5,7 @@
 #include <new>
 #include <string>
 
+#include "core/memory_budget.hpp"
 #include "support/fatal.hpp"
 
 namespace nb = nanobind;
@@ -98,6 +99,8 @@ void set_error_from_current_exception() noexcept {
         set_core_error(e);
     } catch (const FatalError& e) {
         set_fault(e.text());
+    } catch (const MemoryRefusal& e) {
+        PyErr_SetString(PyExc_MemoryError, e.what());
     } catch (const std::bad_alloc&) {
         PyErr_NoMemory();
     } catch (const std::exception& e) {
@@ -117,6 +120,8 @@ void register_exception_translators() {
             set_core_error(e);
         } catch (const FatalError& e) {
             set_fault(e.text());
+        } catch (const MemoryRefusal& e) {
+            PyErr_SetString(PyExc_MemoryError, e.what());
         }
     });
 }

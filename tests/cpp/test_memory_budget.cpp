@@ -60,11 +60,11 @@ TEST(MemoryBudget, RefusesOnlyWhatExceedsTheBudget) {
     // what is available moves with the other processes: the checks keep clear of the edge
     const std::size_t budget = memory_budget_bytes();
     EXPECT_GT(budget, 0u);
-    EXPECT_NO_THROW(require_memory(0));
-    EXPECT_NO_THROW(require_memory(budget / 4));
+    EXPECT_NO_THROW(require_memory(0, "nothing"));
+    EXPECT_NO_THROW(require_memory(budget / 4, "a quarter"));
     if (budget < kMax / 2) {
-        EXPECT_THROW(require_memory(2 * budget), std::bad_alloc);
-        EXPECT_THROW(require_memory(kMax), std::bad_alloc);
+        EXPECT_THROW(require_memory(2 * budget, "twice the budget"), MemoryRefusal);
+        EXPECT_THROW(require_memory(kMax, "the largest size"), std::bad_alloc);
     }
 }
 
@@ -72,7 +72,47 @@ TEST(MemoryBudget, OnlyRequestsBelowTheSmallestCheckedSizeFitWhateverTheBudget) 
     EXPECT_TRUE(fits_in_memory(0));
     EXPECT_TRUE(fits_in_memory(SMALLEST_CHECKED_REQUEST - 1));
     EXPECT_FALSE(fits_in_memory(kMax));
-    EXPECT_THROW(require_memory(kMax), std::bad_alloc);
+    EXPECT_THROW(require_memory(kMax, "the largest size"), std::bad_alloc);
+    EXPECT_NO_THROW(require_memory(SMALLEST_CHECKED_REQUEST - 1, 0, "a small request"));
+    EXPECT_THROW(require_memory(SMALLEST_CHECKED_REQUEST, 0, "a checked request"), MemoryRefusal);
+}
+
+TEST(MemoryBudget, ARefusalSaysWhatWasAskedForAndHowMuchRoomThereWas) {
+    struct Case {
+        const char* label;
+        std::size_t bytes;
+        std::size_t budget;
+        const char* purpose;
+        const char* message;
+    };
+    const Case cases[] = {
+        // the size asked for counts the room every calculation takes on top
+        {"room under the uncounted bytes", 8u << 20, (8u << 20) + 1000, "the grid",
+         "requested 9437184 bytes (9.0 MiB) for the grid; about 8389608 bytes (8.0 MiB) available"},
+        {"nothing available", 24'000'000'000'000, 0, "Monte Carlo samples",
+         "requested 24000001048576 bytes (21.8 TiB) for Monte Carlo samples; about 0 bytes available"},
+        {"a few hundred bytes", 4u << 20, 512, "a table",
+         "requested 5242880 bytes (5.0 MiB) for a table; about 512 bytes available"},
+        {"a saturated size", kMax, 3 * GiB, "the paths",
+         "requested more bytes than a size can count for the paths; about 3221225472 bytes (3.0 GiB) available"},
+        {"a size the uncounted bytes saturate", kMax - 1, kMax - 2, "the paths",
+         "requested more bytes than a size can count for the paths; about 18446744073709551613 bytes (16.0 EiB) "
+         "available"},
+    };
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(::testing::Message() << "row " << i << ": " << c.label);
+        try {
+            require_memory(c.bytes, c.budget, c.purpose);
+            ADD_FAILURE() << "not refused";
+        } catch (const std::bad_alloc& e) {  // an allocation failure to every caller
+            EXPECT_STREQ(e.what(), c.message);
+        }
+    }
+    // a copy carries the message, as the translation to Python takes it
+    const MemoryRefusal refusal(kMax, 0, "x");
+    const MemoryRefusal copy = refusal;
+    EXPECT_STREQ(copy.what(), refusal.what());
 }
 
 TEST(MemoryBudget, AGroupsRoomIsItsLimitLessWhatItHoldsBeyondReclaimableCache) {

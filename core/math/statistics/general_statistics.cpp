@@ -19,7 +19,7 @@ void GeneralStatistics::add_weighted(Real value, Real weight) {
 void GeneralStatistics::reserve(std::size_t additional) {
     const std::size_t total = saturating_add(samples_.size(), additional);
     // lazily granted pages would let a store beyond the machine's memory start
-    require_memory(saturating_mul(total, sizeof(WeightedSample)));
+    require_memory(saturating_mul(total, sizeof(WeightedSample)), "the stored samples");
     samples_.reserve(total);
 }
 

@@ -174,7 +174,7 @@ TrinomialTree::TrinomialTree(const StochasticProcess1D& process, TimeGrid grid, 
             known = known && low <= high;
             bytes = saturating_add(bytes, saturating_mul(static_cast<std::size_t>(high - low + 1), BYTES_PER_NODE));
         }
-        if (known) require_memory(bytes);
+        if (known) require_memory(bytes, "the trinomial tree");
     }
 
     // A table under construction: positions center, center + 1, ... in
@@ -214,7 +214,7 @@ TrinomialTree::TrinomialTree(const StochasticProcess1D& process, TimeGrid grid, 
             // any process: its own table, one node at a time, errors in node order
             table_bytes = saturating_add(table_bytes,
                                          saturating_mul(nodes, saturating_add(BYTES_PER_NODE, BYTES_PER_TABLE_NODE)));
-            if (!fits_in_memory(table_bytes, table_budget)) throw std::bad_alloc();
+            require_memory(table_bytes, table_budget, "the trinomial tree");
             MoveTable table;
             table.k.resize(nodes);
             for (auto& p : table.probabilities) p.resize(nodes);

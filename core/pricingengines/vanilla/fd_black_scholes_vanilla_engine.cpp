@@ -77,7 +77,7 @@ void FdBlackScholesVanillaEngine::calculate() {
 
     // Each of the many grid arrays is granted lazily on its own: a grid that
     // cannot fit would otherwise be built until the system kills the process.
-    require_memory(saturating_mul(x_grid_, BYTES_PER_GRID_POINT));
+    require_memory(saturating_mul(x_grid_, BYTES_PER_GRID_POINT), "the finite-difference grid");
 
     // The grid crowds its points around the strike, where the payoff kinks.
     auto mesher = std::make_shared<const FdmMesherComposite>(

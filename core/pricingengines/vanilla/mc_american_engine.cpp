@@ -126,7 +126,8 @@ void MCAmericanEngine::calculate() {
     const TimeGrid grid = early_exercise_time_grid();
     // Stored paths are granted lazily, one at a time: a calibration that
     // cannot fit would otherwise run until the system kills the process.
-    require_memory(calibration_bytes(calibration_samples_, antithetic_calibration_, grid.size(), polynomial_order_));
+    require_memory(calibration_bytes(calibration_samples_, antithetic_calibration_, grid.size(), polynomial_order_),
+                   "the Longstaff-Schwartz calibration paths");
     auto pricer = std::make_shared<AmericanPathPricer>(arguments_.payoff, polynomial_order_, polynomial_type_);
     if (exercise->exercise_type() == ExerciseType::Bermudan) {
         std::vector<bool> mask(grid.size(), false);

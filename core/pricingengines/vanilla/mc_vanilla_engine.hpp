@@ -225,7 +225,7 @@ private:
                 1, saturating_cast<std::size_t>(t * static_cast<Real>(*time_steps_per_year_)));
         }
         // a grid beyond its step limit is refused by the grid itself
-        if (steps <= TimeGrid::MAX_STEPS) require_memory(calculation_bytes(steps));
+        if (steps <= TimeGrid::MAX_STEPS) require_memory(calculation_bytes(steps), "the Monte Carlo paths and samples");
         return steps;
     }
 

@@ -89,8 +89,11 @@ TEST(NumericalImpl, AnswersTheFirstPairOfATimeInAnyAppendOrder) {
         NumericalImpl table;
         for (const auto& [t, v] : c.pairs) table.set(t, v);
         for (int repeat = 0; repeat < 3; ++repeat) EXPECT_EQ(table.value(c.t), c.expected);
-        for (const auto& [t, v] : c.pairs)
-            if (t != c.t) EXPECT_NE(table.value(t), c.expected);
+        for (const auto& [t, v] : c.pairs) {
+            if (t != c.t) {
+                EXPECT_NE(table.value(t), c.expected);
+            }
+        }
     }
     // after a reset the table is ascending again
     NumericalImpl table;

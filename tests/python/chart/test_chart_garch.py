@@ -147,6 +147,19 @@ def test_fit_refusals():
         chart.garch11_fit(np.ones((10, 10)))
 
 
+@pytest.mark.parametrize("call", [
+    lambda r: chart.garch11_fit(r),
+    lambda r: chart.garch11_filter(r, 0.1, 0.8, 1.0),
+], ids=["fit", "filter"])
+@pytest.mark.parametrize("returns", [np.array(0.01), np.array(0.01, dtype=object), np.array([0.01, 0.02])[0, ...]],
+                         ids=["float", "object", "view"])
+def test_a_zero_dimensional_array_of_returns_is_refused_by_name(call, returns):
+    # NumPy's own refusal to iterate it names no argument
+    with pytest.raises(TypeError, match=r"^argument 'returns': a 0-dimensional array is not accepted as a "
+                                        r"sequence$"):
+        call(returns)
+
+
 @pytest.mark.parametrize("returns", [[1.0] * 20, [0.5] * 1000, [0.01] * 20, [0.01, -0.01] * 5000, [1e-130] * 30,
                                     [3e100, -3e100] * 10],
                          ids=["1", "0.5", "0.01", "+-0.01", "1e-130", "+-3e100"])

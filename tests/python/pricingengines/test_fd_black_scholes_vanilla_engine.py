@@ -4,6 +4,7 @@ import inspect
 import pytest
 
 from equity_market import BS_CALL, CALL, ONE_YEAR, PUT, TODAY, bs_process, european, settings_on
+from memory_refusal import refused_for
 from orvane.instruments import BermudanExercise, VanillaOption
 from orvane.pricingengines import FdBlackScholesVanillaEngine, FdScheme
 
@@ -55,7 +56,7 @@ def test_a_grid_too_large_to_hold_is_a_memory_error(x_grid):
     # refused before any of it is allocated: built, it would take the process down
     option = european(PUT)
     option.set_fd_engine(FdBlackScholesVanillaEngine(bs_process(), 10, x_grid))
-    with pytest.raises(MemoryError):
+    with pytest.raises(MemoryError, match=refused_for("the finite-difference grid")):
         option.npv()
     assert european(CALL).price_fd(FdBlackScholesVanillaEngine(bs_process())) == pytest.approx(BS_CALL, abs=0.05)
 

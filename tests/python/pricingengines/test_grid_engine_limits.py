@@ -10,6 +10,7 @@ import cap_market
 from equity_market import PUT, bs_process, european
 from heston_market import heston_model
 from interrupting import assert_interrupted
+from memory_refusal import refused_for
 from swaption_market import SwaptionMarket
 from orvane import OrvaneError
 from orvane.instruments import BermudanExercise, SettlementMethod, SettlementType, Swaption
@@ -91,7 +92,7 @@ def test_ctrl_c_stops_long_pricing_and_leaves_nothing_stale(case):
 def test_a_tree_too_large_to_hold_is_a_memory_error_at_once(case):
     instrument, before, setter, small, large = priced_with(case)
     getattr(instrument, setter)(large)
-    with pytest.raises(MemoryError):
+    with pytest.raises(MemoryError, match=refused_for("the trinomial tree")):
         instrument.npv()
     assert not instrument.is_calculated()
     getattr(instrument, setter)(small)

@@ -1,5 +1,6 @@
 """The Monte Carlo equity engines under Ctrl-C, sizes no machine can serve, and spots or strikes no engine can price."""
 import math
+import re
 
 import pytest
 
@@ -7,6 +8,7 @@ from equity_market import ONE_YEAR, PUT, TODAY, bs_process, european, settings_o
 from gjr_market import gjr_process
 from heston_market import heston_process
 from interrupting import assert_interrupted
+from memory_refusal import refused_for
 from orvane import OrvaneError
 from orvane.instruments import Position, VanillaOption, VarianceSwap
 from orvane.pricingengines import (MCAmericanEngine, MCEuropeanEngine, MCEuropeanGJRGARCHEngine,
@@ -105,28 +107,49 @@ def qmc(**kwargs):
 TINY = 1e-12  # an error no machine's worth of paths reaches
 
 
-@pytest.mark.parametrize("build, kwargs", [
-    (european_mc, dict(steps=1, samples=2**40)),
-    (european_mc, dict(steps=1, samples=2**63)),
-    (european_mc, dict(steps=1, samples=2**64 - 1)),
-    (european_mc, dict(steps=1, absolute_tolerance=TINY)),
-    (european_mc, dict(steps=1, absolute_tolerance=TINY, max_samples=2**63)),
-    (qmc, dict(steps=1, samples=2**32 - 1)),
-    (heston_mc, dict(steps=1, samples=2**40)),
-    (heston_mc, dict(steps=1, absolute_tolerance=TINY)),
-    (american_mc, dict(steps=2, samples=2**40)),
-    (american_mc, dict(steps=2, samples=10, calibration_samples=2**40)),
-    (american_mc, dict(steps=2, samples=10, polynomial_order=2**40)),
-    (american_mc, dict(steps=2, absolute_tolerance=TINY)),
+PATHS, STORED, CALIBRATION = "the Monte Carlo paths and samples", "the stored samples", \
+    "the Longstaff-Schwartz calibration paths"
+
+
+@pytest.mark.parametrize("build, kwargs, purpose", [
+    (european_mc, dict(steps=1, samples=2**40), PATHS),
+    (european_mc, dict(steps=1, samples=2**63), PATHS),
+    (european_mc, dict(steps=1, samples=2**64 - 1), PATHS),
+    (european_mc, dict(steps=1, absolute_tolerance=TINY), STORED),
+    (european_mc, dict(steps=1, absolute_tolerance=TINY, max_samples=2**63), STORED),
+    (qmc, dict(steps=1, samples=2**32 - 1), PATHS),
+    (heston_mc, dict(steps=1, samples=2**40), PATHS),
+    (heston_mc, dict(steps=1, absolute_tolerance=TINY), STORED),
+    (american_mc, dict(steps=2, samples=2**40), PATHS),
+    (american_mc, dict(steps=2, samples=10, calibration_samples=2**40), CALIBRATION),
+    (american_mc, dict(steps=2, samples=10, polynomial_order=2**40), CALIBRATION),
+    (american_mc, dict(steps=2, absolute_tolerance=TINY), STORED),
 ], ids=["mc-samples-2^40", "mc-samples-2^63", "mc-samples-max", "mc-tolerance", "mc-tolerance-max-samples",
         "qmc-samples", "heston-samples", "heston-tolerance", "american-samples", "american-calibration-samples",
         "american-polynomial-order", "american-tolerance"])
-def test_sizes_no_machine_holds_fail_at_once(build, kwargs):
+def test_sizes_no_machine_holds_fail_at_once(build, kwargs, purpose):
     contract, attach, engine = build(**kwargs)
     getattr(contract, attach)(engine)
-    with pytest.raises(MemoryError):
+    with pytest.raises(MemoryError, match=refused_for(purpose)):
         contract.npv()
     assert not contract.is_calculated()
+
+
+def test_a_refused_size_says_what_was_asked_for_and_how_much_room_there_was():
+    # once the MemoryError said nothing at all
+    contract, attach, engine = european_mc(steps=1000, samples=10**12)
+    getattr(contract, attach)(engine)
+    with pytest.raises(MemoryError) as info:
+        contract.npv()
+    match = re.fullmatch(r"requested (\d+) bytes \((\d+\.\d) TiB\) for the Monte Carlo paths and samples; "
+                         r"about (\d+) bytes \(.+\) available", str(info.value))
+    assert match, str(info.value)
+    # the paths of 1,001 grid times are as nothing beside 10**12 stored samples of 16 bytes, plus the 1 MiB every
+    # calculation takes on top
+    asked = int(match[1])
+    assert 16 * 10**12 + 2**20 < asked < 16 * 10**12 + 2**21
+    assert float(match[2]) == round(asked / 2**40, 1)
+    assert int(match[3]) < asked
 
 
 def test_a_sample_cap_beyond_the_machine_does_not_matter_when_the_tolerance_is_met_early():

@@ -5,6 +5,7 @@ import inspect
 import pytest
 
 from equity_market import A365, BS_CALL, BS_PUT, CALL, ONE_YEAR, PUT, TODAY, bs_process, european, settings_on
+from memory_refusal import refused_for
 from orvane import OrvaneError
 from orvane.instruments import BermudanExercise, VanillaOption
 from orvane.pricingengines import MCAmericanEngine, MCEuropeanEngine, MCEuropeanHestonEngine, QMCEuropeanEngine
@@ -261,7 +262,7 @@ def test_unseeded_american_engine_draws_fresh_paths_per_calculation():
 def test_a_polynomial_order_too_large_to_hold_is_a_memory_error(order):
     option = american_put()
     option.set_mc_american_engine(american_engine(samples=10, polynomial_order=order))
-    with pytest.raises(MemoryError):
+    with pytest.raises(MemoryError, match=refused_for("the Longstaff-Schwartz calibration paths")):
         option.npv()
 
 
@@ -270,7 +271,7 @@ def test_calibration_paths_too_many_to_hold_are_a_memory_error(antithetic):
     # refused before the first stored path: otherwise they grow until the process is killed
     option = american_put()
     option.set_mc_american_engine(american_engine(samples=10, calibration_samples=2**62, antithetic=antithetic))
-    with pytest.raises(MemoryError):
+    with pytest.raises(MemoryError, match=refused_for("the Longstaff-Schwartz calibration paths")):
         option.npv()
     option.set_mc_american_engine(american_engine(samples=200, calibration_samples=200, antithetic=antithetic))
     assert option.npv() > 0.0

@@ -191,6 +191,31 @@ def test_overnight_stripper_needs_its_frequency(market):
         OptionletStripper1.overnight(market.term_surface(), estr, LN, None)
 
 
+OVERNIGHT_NOTE = (r"; an overnight index strips one-day caplets, which a surface of longer tenors does not give: "
+                  r"strip overnight caps' volatilities from an IBOR-style surface$")
+
+
+@pytest.mark.parametrize("step, row, message", [
+    (Period(3, "Months"), "9M", r"does not nest in the longest cap: the caplet step \(optionlet frequency 3M\) must be "
+                                r"the index tenor \(1D\)" + OVERNIGHT_NOTE),
+    (Period(6, "Months"), "18M", r"does not nest in the longest cap: the caplet step \(optionlet frequency 6M\) must "
+                                 r"be the index tenor \(1D\)" + OVERNIGHT_NOTE),
+], ids=["3M", "6M"])
+def test_an_overnight_stripper_on_a_term_surface_says_what_it_strips(market, step, row, message):
+    # the stripper works on the overnight index's one-day view
+    s = OptionletStripper1.overnight(market.term_surface(), Estr(market.curve, market.settings), LN, step)
+    with pytest.raises(OrvaneError, match=LOCATED + rf"cap for optionlet tenor {row} {message}"):
+        s.atm_optionlet_rates()
+
+
+def test_an_overnight_stripper_with_daily_steps_cannot_reach_a_tenor_in_years(market):
+    # 3650 days may fall short of 10 years or not: the steps are refused at construction
+    with pytest.raises(OrvaneError, match=LOCATED + r"undecidable comparison between capfloor length 3650D and surface "
+                                                    r"tenor 10Y$"):
+        OptionletStripper1.overnight(market.term_surface(), Estr(market.curve, market.settings), LN,
+                                     Period(1, "Days"))
+
+
 def test_a_caplet_step_longer_than_the_index_tenor_is_refused_by_name(market):
     # 1Y steps over a 6M index: the 3Y cap holds two coupons more than the 2Y cap
     s = stripper(market, optionlet_frequency=Period(1, "Years"))

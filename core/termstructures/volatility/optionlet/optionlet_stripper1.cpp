@@ -15,6 +15,19 @@
 
 namespace orvane {
 
+namespace {
+
+// Said where the caplet step of a one-day index is refused: the overnight
+// stripper's caplets are one day long, and no step of a term surface is.
+const char* one_day_index_note(const Period& index_tenor) {
+    return index_tenor == Period(1, TimeUnit::Days)
+               ? "; an overnight index strips one-day caplets, which a surface of longer tenors does not give: strip "
+                 "overnight caps' volatilities from an IBOR-style surface"
+               : "";
+}
+
+}  // namespace
+
 OptionletStripper1::OptionletStripper1(Key, std::shared_ptr<CapFloorTermVolSurface> term_vol_surface,
                                        std::shared_ptr<IborIndex> index, Handle<YieldTermStructure> discount,
                                        VolatilityType volatility_type, std::optional<Period> optionlet_frequency,
@@ -100,8 +113,8 @@ void OptionletStripper1::strip() const {
                 const Period step = r.optionlet_frequency().value_or(index->tenor());
                 ORV_REQUIRE(step == index->tenor(),
                             "cap for optionlet tenor {} has no floating coupon: the caplet step (optionlet "
-                            "frequency {}) must be the index tenor ({})",
-                            lengths[i], step, index->tenor());
+                            "frequency {}) must be the index tenor ({}){}",
+                            lengths[i], step, index->tenor(), one_day_index_note(index->tenor()));
                 ORV_FAIL("cap for optionlet tenor {} has no floating coupon", lengths[i]);
             }
             coupon_counts[i] = leg.size();
@@ -121,8 +134,8 @@ void OptionletStripper1::strip() const {
             const Period step = r.optionlet_frequency().value_or(index->tenor());
             ORV_REQUIRE(step == index->tenor(),
                         "cap for optionlet tenor {} does not nest in the longest cap: the caplet step (optionlet "
-                        "frequency {}) must be the index tenor ({})",
-                        lengths[i], step, index->tenor());
+                        "frequency {}) must be the index tenor ({}){}",
+                        lengths[i], step, index->tenor(), one_day_index_note(index->tenor()));
             ORV_FAIL("cap for optionlet tenor {} does not nest in the longest cap", lengths[i]);
         }
         // The last coupon of the row's cap is the row's optionlet.

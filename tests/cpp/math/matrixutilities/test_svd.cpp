@@ -98,8 +98,8 @@ TEST(Svd, RankDeficientInputHasTrailingZeros) {
 }
 
 TEST(Svd, RowMajorDataGivesTheMatrixDecomposition) {
-    for (const auto [rows, columns] : {std::pair{1, 1}, std::pair{7, 4}, std::pair{4, 4}, std::pair{3, 6},
-                                       std::pair{200, 5}}) {
+    for (const auto& [rows, columns] : {std::pair{1, 1}, std::pair{7, 4}, std::pair{4, 4}, std::pair{3, 6},
+                                        std::pair{200, 5}}) {
         SCOPED_TRACE(::testing::Message() << rows << " x " << columns);
         const Matrix m = mtest::random_matrix(rows, columns, 11);
         const Svd from_matrix(m);

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <memory>
+#include <new>
 #include <optional>
 #include <vector>
 
@@ -136,8 +137,12 @@ TEST(ReplicatingVarianceSwapEngine, RefusesSwapsAndMarketsItCannotReplicate) {
         if (c.dividend) market.dividend.link_to(c.dividend);
         if (c.volatility) market.volatility.link_to(c.volatility);
         ReplicatingVarianceSwapEngine engine(market.process, kCalls, kPuts, 1.0);
-        auto* args = exact_record_cast<VarianceSwapArguments>(engine.arguments_mut());
-        ASSERT_NE(args, nullptr);
+        auto* record = exact_record_cast<VarianceSwapArguments>(engine.arguments_mut());
+        ASSERT_NE(record, nullptr);
+        // The record is the engine's own VarianceSwapArguments, reached through
+        // its base: laundered, GCC no longer takes the base for the whole
+        // object and warns of writes past its end.
+        VarianceSwapArguments* args = std::launder(record);
         args->position = Position::Long;
         args->strike = 0.04;
         args->notional = 1.0;
