@@ -795,6 +795,25 @@ def test_a_typo_a_least_squares_curve_absorbs_within_ten_points_is_kept(settings
     assert max(abs(e) for e in errors.values()) == pytest.approx(worst, abs=1e-4)
 
 
+@pytest.mark.parametrize("second, miss, refused", [(96.80, 0.25, False), (121.30, 12.5, True)])
+def test_a_price_quote_is_held_to_ten_points_of_rate(settings, second, miss, refused):
+    # Two futures on the June 2024 contract: the fit meets their average price and misses each by half their
+    # distance. 0.25 of a price is 25 bp of rate: kept. 12.5 is 12.5 points: refused.
+    helpers = euribor_futures(settings)
+    helpers.append(FuturesRateHelper(SimpleQuote(second), IMM_2024[1], 3, Calendar.target(),
+                                     BusinessDayConvention.ModifiedFollowing, False, DayCounter.actual360(), None,
+                                     FuturesType.Imm))
+    curve = PiecewiseYieldCurve(TODAY, helpers, A365, "LogLinear", "global")
+    if not refused:
+        curve.discount(1.0)
+        assert [abs(h.quote_error()) for h in (helpers[2], helpers[-1])] == pytest.approx([miss, miss], abs=1e-9)
+        return
+    with pytest.raises(orvane.OrvaneError, match=LOCATED + re.escape(
+            "global bootstrap misses a quote by more than 10 percentage points: the helper with maturity 2024-09-19 "
+            f"and pillar 2024-09-19 misses its quote by {miss}")):
+        curve.discount(1.0)
+
+
 # One wrong quote in strips that build: (interpolation, square, name, wrong), the wrong quote a decimal slip, a sign
 # or 50 points off. The message names its helper: the 21x24 FRA at 100% among quotes of 3-4% (a least-squares fit
 # missing it by 27 points, once refused naming the 33x36 FRA) and the rest.
