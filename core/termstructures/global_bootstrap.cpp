@@ -30,8 +30,33 @@ void fail_reentered() {
         "handles");
 }
 
-void fail_minimization(EndCriteriaType type) {
-    ORV_FAIL("global bootstrap failed to minimize to required accuracy: {}", type);
+CoreError minimization_error(EndCriteriaType type) {
+    return ORV_ERROR("global bootstrap failed to minimize to required accuracy: {}", type);
+}
+
+CoreError far_miss_error(Date maturity, Date pillar, Real error) {
+    return ORV_ERROR("global bootstrap misses a quote by more than 10 percentage points: the helper with maturity {} "
+                     "and pillar {} misses its quote by {}",
+                     maturity, pillar, error);
+}
+
+// The diagnosis follows the decision's message and keeps its place.
+CoreError with_wrong_quote(const CoreError& refusal, Date maturity, Date pillar, Real error) {
+    return CoreError(fmt("{}; the wrong quote is that of the helper with maturity {} and pillar {}: the other "
+                         "helpers fit without it, on a curve that misses it by {}",
+                         refusal.message(), maturity, pillar, error),
+                     refusal.file(), refusal.line());
+}
+
+CoreError with_no_wrong_quote(const CoreError& refusal) {
+    return CoreError(fmt("{}; no single wrong quote explains it", refusal.message()), refusal.file(), refusal.line());
+}
+
+CoreError with_no_wrong_quote(const CoreError& refusal, Date maturity, Date pillar, Real error) {
+    return CoreError(fmt("{}; no single wrong quote explains it (furthest off where the solve stopped: the helper "
+                         "with maturity {} and pillar {}, missing its quote by {})",
+                         refusal.message(), maturity, pillar, error),
+                     refusal.file(), refusal.line());
 }
 
 void fail_no_state(const char* operation) {

@@ -15,6 +15,12 @@
 // A curve that joins a multi-curve bootstrap hands its calculation to that
 // parent, which drives the same four steps through the contributor
 // operations here (the set-up state is kept between them).
+//
+// A stand-alone solve is refused only on a non-finite quote (before solving),
+// on its own failure (a trial curve that cannot be priced, a minimiser that
+// does not converge), or on the fit it returns (refuse). The search for the
+// wrong quote (global_fit.hpp) runs after that decision and only adds to its
+// message.
 #pragma once
 
 #include <algorithm>
@@ -40,8 +46,8 @@
 #include "core/math/optimization/end_criteria.hpp"
 #include "core/math/optimization/levenberg_marquardt.hpp"
 #include "core/math/optimization/problem.hpp"
-#include "core/math/solvers1d/brent.hpp"
 #include "core/termstructures/additional_bootstrap_variables.hpp"
+#include "core/termstructures/global_fit.hpp"
 #include "core/patterns/lazy_object.hpp"
 #include "core/termstructures/iterative_bootstrap.hpp"
 #include "core/termstructures/multi_curve_bootstrap.hpp"
@@ -52,26 +58,6 @@
 
 namespace orvane {
 
-// The curves a global bootstrap serves: discount factors, interpolated
-// linearly or log-linearly, priced by rate helpers.
-template <class C>
-concept GlobalBootstrapCurve =
-    PiecewiseCurve<C> && std::same_as<typename C::traits_type, Discount> &&
-    std::same_as<typename C::helper_type, RateHelper> &&
-    (std::same_as<typename C::interpolator_type, Linear> || std::same_as<typename C::interpolator_type, LogLinear>);
-
-// What `setup` fixes for the rest of one solve.
-struct GlobalBootstrapState {
-    // the alive curve helpers (pillar after the reference date), in the curve's order
-    std::vector<std::shared_ptr<RateHelper>> helpers;
-    // the weight of each alive helper
-    std::vector<Real> weights;
-    // the solved nodes: node dates minus the reference node
-    std::size_t node_count = 0;
-    // the starting point is the previous solution
-    bool seeded = false;
-};
-
 namespace global_bootstrap_detail {
 [[noreturn]] void fail_weights(std::size_t weights, std::size_t helpers);
 [[noreturn]] void fail_not_enough(std::size_t points, std::size_t required);
@@ -79,28 +65,13 @@ namespace global_bootstrap_detail {
 [[noreturn]] void fail_invalid_additional_quote(Date maturity);
 [[noreturn]] void fail_nonfinite_quote(Date maturity, Date pillar, Real quote);
 [[noreturn]] void fail_reentered();
-[[noreturn]] void fail_minimization(EndCriteriaType type);
 // "multi-curve contributor has no state: {operation} ran before setup_cost_function"
 [[noreturn]] void fail_no_state(const char* operation);
-
-// A cost as a solve minimises it, with `check` run once, before evaluation
-// number `patience` (never when 0); the check may end the solve by throwing.
-class CheckOnce final : public CostFunction {
-public:
-    CheckOnce(const CostFunction& cost, std::size_t patience, std::function<void()> check)
-        : cost_(cost), patience_(patience), check_(std::move(check)) {}
-
-    [[nodiscard]] Array values(const Array& x) const override {
-        if (++evaluations_ == patience_) check_();
-        return cost_.values(x);
-    }
-
-private:
-    const CostFunction& cost_;
-    std::size_t patience_;
-    std::function<void()> check_;
-    mutable std::size_t evaluations_ = 0;
-};
+// "global bootstrap failed to minimize to required accuracy: {type}"
+[[nodiscard]] CoreError minimization_error(EndCriteriaType type);
+// "global bootstrap misses a quote by more than 10 percentage points: the
+// helper with maturity ... and pillar ... misses its quote by ..."
+[[nodiscard]] CoreError far_miss_error(Date maturity, Date pillar, Real error);
 }  // namespace global_bootstrap_detail
 
 class GlobalBootstrap {
@@ -235,7 +206,8 @@ public:
     // from the rest of x.
     template <GlobalBootstrapCurve C>
     void set_argument(const C& curve, std::size_t node_count, std::span<const Real> x) const {
-        apply(curve, node_count, x, false);
+        apply_nodes(curve, node_count, x);
+        apply_variables(node_count, x);
     }
     // The residuals at the current nodes: weighted quote errors, then the
     // penalties, whose number goes to `penalty_count` once the callable
@@ -246,10 +218,14 @@ public:
     // As set_argument, marking the nodes a valid solution.
     template <GlobalBootstrapCurve C>
     void set_to_valid(const C& curve, std::size_t node_count, std::span<const Real> x) const {
-        apply(curve, node_count, x, true);
+        set_argument(curve, node_count, x);
+        curve.node_store().borrow_mut()->valid = true;
     }
 
 private:
+    template <GlobalBootstrapCurve C>
+    friend class GlobalCost;
+
     // What an accepted minimisation leaves: its point, the root mean square
     // of its residuals and their number, and whether it is a least-squares
     // fit (more residuals than unknowns).
@@ -261,36 +237,53 @@ private:
         // the cost function's evaluations
         std::size_t evaluations;
     };
+    // A solve that failed: its error; whether the quotes are at stake (a
+    // refused fit, the minimiser's failure, a helper that could not be
+    // priced), not a callable's or the extra variables' failure; the state it
+    // solved; the point where the minimiser stopped; and whether the error
+    // already names the helper furthest off there (a refused fit's does).
+    struct Refusal {
+        CoreError error;
+        bool about_quotes;
+        GlobalBootstrapState state;
+        Array end;
+        bool names_furthest;
+    };
 
-    // One stand-alone solve: set-up, minimisation, the nodes. A least-squares
+    // One stand-alone solve. A refusal of a fresh solve that is about the
+    // quotes is followed by what the wrong-quote search finds
+    // (GlobalWrongQuoteSearch); the search never changes the decision.
+    template <GlobalBootstrapCurve C>
+    void solve(const C& curve) const;
+    // The solve proper: set-up, minimisation, the nodes. A least-squares
     // read whose quotes jumped since the last fit starts from the fresh start;
     // a solve from the previous solution that fails, that runs past the
     // evaluations of the last fresh solve, or that ends a least-squares fit
-    // costlier than one of its checkpoints (see solve), is run again from the
-    // fresh start. A refused fresh solve names the helper the iterative
-    // bootstrap would name, where one is to blame (name_failing_helper).
+    // costlier than one of its checkpoints, is run again from the fresh start.
+    // Throws the Refusal of the last fresh solve.
     template <GlobalBootstrapCurve C>
-    void solve(const C& curve) const;
-    // The minimisation from x0 and the accepted nodes; throws its failure.
-    // `seeded_unknowns`, for a solve from the previous solution, bounds its
-    // iterations (SeedCheckpoints::seeded_criteria).
+    void read(const C& curve) const;
+    // The minimisation from x0, the decision on its point (refuse) and the
+    // accepted nodes; throws a Refusal. `seeded_unknowns`, for a solve from
+    // the previous solution, bounds its iterations
+    // (SeedCheckpoints::seeded_criteria).
     template <GlobalBootstrapCurve C>
     Fit solve_from(const C& curve, const GlobalBootstrapState& state, Array x0,
                    std::optional<std::size_t> seeded_unknowns) const;
+    // The decision on an accepted fit, the only place a fit is refused: a
+    // square fit must reprice its helpers (a stationary point that is no root
+    // is refused, naming the helper furthest off); a least-squares fit keeps
+    // its misses unless one exceeds FAR_MISS in units of rate (far_miss).
+    template <GlobalBootstrapCurve C>
+    std::optional<CoreError> refuse(const C& curve, const GlobalBootstrapState& state, const Fit& fit,
+                                    Real accuracy) const;
+    // The refusal of a least-squares fit at the current nodes that misses a
+    // quote by more than FAR_MISS of rate, naming the helper it misses most.
+    // The cost bounds every weighted miss: an ordinary fit prices nothing.
+    template <GlobalBootstrapCurve C>
+    static std::optional<CoreError> far_miss(const C& curve, const GlobalBootstrapState& state, const Fit& fit);
     // The quote of every helper of `state`, in order.
     static std::vector<Real> quotes_of(const GlobalBootstrapState& state);
-    // After a failed solve from the fresh start: solves node after node as the
-    // iterative bootstrap does (each helper of non-zero weight in pillar
-    // order, its node alone over the first bracket from the fresh start, the
-    // nodes after it left out) and throws the failure of the first helper no
-    // node fits, named as the iterative bootstrap names it. Returns when each
-    // helper fits so, or when one cannot be priced (the solve's own failure
-    // stands). Leaves the nodes as trial values. `absurd_only`: throws only
-    // where that first helper's quote is absurd (its node misses it by more
-    // than ten percentage points at both ends of the bracket, on one side).
-    template <GlobalBootstrapCurve C>
-    static void name_failing_helper(const C& curve, const GlobalBootstrapState& state, Real accuracy,
-                                    bool absurd_only = false);
     // Whether `fit` costs more than one of `checkpoints` costs at the current
     // quotes (a checkpoint that cannot be priced counts for nothing). Leaves
     // the nodes at the last checkpoint priced.
@@ -298,8 +291,19 @@ private:
     bool worse_than_checkpoints(const C& curve, const GlobalBootstrapState& state, const Fit& fit,
                                 const std::vector<std::span<const Real>>& checkpoints) const;
 
+    // Node k+1 := exp(x[k]) for k < node_count.
     template <GlobalBootstrapCurve C>
-    void apply(const C& curve, std::size_t node_count, std::span<const Real> x, bool valid) const;
+    void apply_nodes(const C& curve, std::size_t node_count, std::span<const Real> x) const;
+    // The extra variables from x past the nodes.
+    void apply_variables(std::size_t node_count, std::span<const Real> x) const {
+        if (additional_variables_) additional_variables_->update(x.subspan(node_count));
+    }
+    // The penalties at the current nodes (the caller's callable); polls for
+    // an interrupt first.
+    template <GlobalBootstrapCurve C>
+    [[nodiscard]] std::vector<Real> penalties_at(const C& curve) const;
+    // The weighted quote errors of `state`'s helpers, then `penalties`.
+    static Array residuals(const GlobalBootstrapState& state, std::span<const Real> penalties);
     // Adds the quote error of every helper of `state` whose weight is not
     // zero (a zero weight takes the helper out of the fit).
     static void add_quote_errors(const GlobalBootstrapState& state, WorstRepricing<RateHelper>& worst) {
@@ -344,25 +348,49 @@ public:
     [[nodiscard]] Array values(const Array& x) const override {
         ++evaluations_;
         try {
-            bootstrap_.set_argument(curve_, state_.node_count, x.data());
-            return bootstrap_.evaluate(curve_, state_, penalty_count_);
+            bootstrap_.apply_nodes(curve_, state_.node_count, x.data());
         } catch (const CoreError& e) {
-            if (!failure_) failure_ = e;
-            return Array::filled(state_.helpers.size() + penalty_count_, std::numeric_limits<Real>::quiet_NaN());
+            return failed(e, true);
+        }
+        std::vector<Real> penalties;
+        try {
+            bootstrap_.apply_variables(state_.node_count, x.data());
+            penalties = bootstrap_.penalties_at(curve_);
+        } catch (const CoreError& e) {
+            return failed(e, false);
+        }
+        penalty_count_ = penalties.size();
+        try {
+            return GlobalBootstrap::residuals(state_, penalties);
+        } catch (const CoreError& e) {
+            return failed(e, true);
         }
     }
 
     [[nodiscard]] const std::optional<CoreError>& failure() const noexcept { return failure_; }
+    // Whether the kept failure came from the trial nodes (a curve the
+    // interpolation refuses, a helper that cannot be priced), not from the
+    // extra variables or the penalty callable.
+    [[nodiscard]] bool failure_prices_a_helper() const noexcept { return failure_prices_a_helper_; }
     [[nodiscard]] std::size_t penalty_count() const noexcept { return penalty_count_; }
     [[nodiscard]] std::size_t evaluations() const noexcept { return evaluations_; }
 
 private:
+    Array failed(const CoreError& e, bool pricing) const {
+        if (!failure_) {
+            failure_ = e;
+            failure_prices_a_helper_ = pricing;
+        }
+        return Array::filled(state_.helpers.size() + penalty_count_, std::numeric_limits<Real>::quiet_NaN());
+    }
+
     const GlobalBootstrap& bootstrap_;
     const C& curve_;
     const GlobalBootstrapState& state_;
     mutable std::size_t penalty_count_ = 0;
     mutable std::size_t evaluations_ = 0;
     mutable std::optional<CoreError> failure_;
+    mutable bool failure_prices_a_helper_ = false;
 };
 
 // ---- implementation ------------------------------------------------------------------
@@ -371,7 +399,6 @@ template <GlobalBootstrapCurve C>
 std::pair<GlobalBootstrapState, Array> GlobalBootstrap::setup(const C& curve) const {
     namespace detail = global_bootstrap_detail;
     using Shared = BootstrapHelperShared<RateHelper>;
-    using Traits = typename C::traits_type;
 
     const std::span<const std::shared_ptr<RateHelper>> helpers = curve.helpers();
     if (!instrument_weights_.empty() && instrument_weights_.size() != helpers.size())
@@ -452,15 +479,13 @@ std::pair<GlobalBootstrapState, Array> GlobalBootstrap::setup(const C& curve) co
     if (additional_variables_) extra = additional_variables_->initialize(valid_data);
 
     Array x0 = Array::with_size(node_count + extra.size());
-    {
+    if (valid_data) {
         auto store = curve.node_store().borrow_mut();
-        if (!valid_data) {
-            // a flat 5% zero curve, node after node
-            for (std::size_t i = 1; i <= node_count; ++i)
-                store->data[i] = Traits::guess(i, store->times, store->data, false);
-        }
         for (std::size_t k = 0; k < node_count; ++k) x0[k] = std::log(store->data[k + 1]);
         store->rebuild(curve.interpolator(), node_count);
+    } else {
+        const Array fresh = detail::fresh_start(curve, node_count);
+        std::copy(fresh.begin(), fresh.end(), x0.begin());
     }
     std::copy(extra.begin(), extra.end(), x0.begin() + static_cast<std::ptrdiff_t>(node_count));
     state.node_count = node_count;
@@ -469,32 +494,35 @@ std::pair<GlobalBootstrapState, Array> GlobalBootstrap::setup(const C& curve) co
 }
 
 template <GlobalBootstrapCurve C>
-void GlobalBootstrap::apply(const C& curve, std::size_t node_count, std::span<const Real> x, bool valid) const {
-    {
-        auto store = curve.node_store().borrow_mut();
-        for (std::size_t k = 0; k < node_count; ++k) store->data[k + 1] = std::exp(x[k]);
-        store->rebuild(curve.interpolator(), node_count);
-        if (valid) store->valid = true;
-    }
-    if (additional_variables_) additional_variables_->update(x.subspan(node_count));
+void GlobalBootstrap::apply_nodes(const C& curve, std::size_t node_count, std::span<const Real> x) const {
+    auto store = curve.node_store().borrow_mut();
+    for (std::size_t k = 0; k < node_count; ++k) store->data[k + 1] = std::exp(x[k]);
+    store->rebuild(curve.interpolator(), node_count);
 }
 
 template <GlobalBootstrapCurve C>
-Array GlobalBootstrap::evaluate(const C& curve, const GlobalBootstrapState& state,
-                                std::size_t& penalty_count) const {
-    using Shared = BootstrapHelperShared<RateHelper>;
+std::vector<Real> GlobalBootstrap::penalties_at(const C& curve) const {
     poll_interrupt();  // a long minimisation can be stopped between evaluations
-    std::vector<Real> penalties;
-    if (additional_penalties_) {
-        const auto store = curve.node_store().borrow();
-        penalties = additional_penalties_(store->times, store->data);
-    }
-    penalty_count = penalties.size();
+    if (!additional_penalties_) return {};
+    const auto store = curve.node_store().borrow();
+    return additional_penalties_(store->times, store->data);
+}
+
+inline Array GlobalBootstrap::residuals(const GlobalBootstrapState& state, std::span<const Real> penalties) {
+    using Shared = BootstrapHelperShared<RateHelper>;
     const std::size_t alive = state.helpers.size();
     Array residuals = Array::with_size(alive + penalties.size());
     for (std::size_t i = 0; i < alive; ++i) residuals[i] = state.weights[i] * Shared::quote_error(*state.helpers[i]);
     std::copy(penalties.begin(), penalties.end(), residuals.begin() + static_cast<std::ptrdiff_t>(alive));
     return residuals;
+}
+
+template <GlobalBootstrapCurve C>
+Array GlobalBootstrap::evaluate(const C& curve, const GlobalBootstrapState& state,
+                                std::size_t& penalty_count) const {
+    const std::vector<Real> penalties = penalties_at(curve);
+    penalty_count = penalties.size();
+    return residuals(state, penalties);
 }
 
 template <GlobalBootstrapCurve C>
@@ -525,6 +553,22 @@ void GlobalBootstrap::calculate(const C& curve) const {
 
 template <GlobalBootstrapCurve C>
 void GlobalBootstrap::solve(const C& curve) const {
+    try {
+        read(curve);
+    } catch (const Refusal& refusal) {
+        // the search refits the nodes alone: extra variables would stand still
+        if (!refusal.about_quotes || additional_variables_) throw refusal.error;
+        const Real accuracy = accuracy_ ? *accuracy_ : curve.accuracy();
+        const std::size_t iterations =
+            std::min(global_bootstrap_detail::SEARCH_ITERATIONS, end_criteria_ ? end_criteria_->max_iterations()
+                                                                               : global_bootstrap_detail::SEARCH_ITERATIONS);
+        GlobalWrongQuoteSearch<C> search(curve, refusal.state, refusal.end, accuracy, iterations);
+        throw refusal.names_furthest ? search.explain(refusal.error) : search.explain_with_furthest(refusal.error);
+    }
+}
+
+template <GlobalBootstrapCurve C>
+void GlobalBootstrap::read(const C& curve) const {
     auto [state, x0] = setup(curve);
     std::vector<Real> quotes = quotes_of(state);
     if (state.seeded && checkpoints_.jumped(quotes)) {
@@ -548,7 +592,7 @@ void GlobalBootstrap::solve(const C& curve) const {
         // a seeded least-squares solve that runs longer than a fresh one is
         // given up for the fresh start
         fit = solve_from(curve, state, std::move(x0), unknowns);
-    } catch (const CoreError&) {
+    } catch (const Refusal&) {
         // The previous nodes can lead the minimiser astray (into a stationary
         // point that is no root, or through non-finite trial curves after a
         // wild quote): start again from the point a new curve starts from.
@@ -581,7 +625,7 @@ void GlobalBootstrap::solve(const C& curve) const {
                 try {
                     auto [fresh, fresh_x0] = setup(curve);
                     other = solve_from(curve, fresh, std::move(fresh_x0), std::nullopt);
-                } catch (const CoreError&) {
+                } catch (const Refusal&) {
                     // the fit from the previous nodes stands
                 }
                 if (other) fresh_evaluations = other->evaluations;
@@ -618,7 +662,6 @@ bool GlobalBootstrap::worse_than_checkpoints(const C& curve, const GlobalBootstr
 template <GlobalBootstrapCurve C>
 GlobalBootstrap::Fit GlobalBootstrap::solve_from(const C& curve, const GlobalBootstrapState& state, Array x0,
                                                  std::optional<std::size_t> seeded_unknowns) const {
-    namespace detail = global_bootstrap_detail;
     const Real accuracy = accuracy_ ? *accuracy_ : curve.accuracy();
     LevenbergMarquardt method(accuracy, accuracy, accuracy, false);
     EndCriteria criteria = end_criteria_ ? *end_criteria_ : EndCriteria(1000, 10, accuracy, accuracy, accuracy);
@@ -626,164 +669,68 @@ GlobalBootstrap::Fit GlobalBootstrap::solve_from(const C& curve, const GlobalBoo
 
     const GlobalCost<C> cost(*this, curve, state);
     const StopAtFailure<GlobalCost<C>> stopping(cost);
-    // A fresh solve still running after twenty evaluations an unknown (an
-    // ordinary fit takes a few) is checked once for an absurd quote, which
-    // would otherwise keep the minimiser to its last iteration.
-    const detail::CheckOnce checked(stopping, seeded_unknowns ? 0 : 20 * (x0.size() + 1),
-                                    [&] { name_failing_helper(curve, state, accuracy, true); });
     const NoConstraint constraint;
-    Problem problem(checked, constraint, std::move(x0));
+    Problem problem(stopping, constraint, std::move(x0));
+    const auto refused = [&](const CoreError& error, bool about_quotes, bool names_furthest) {
+        // the next solve starts afresh, not from the refused nodes
+        curve.node_store().borrow_mut()->valid = false;
+        return Refusal{error, about_quotes, state, problem.current_value(), names_furthest};
+    };
     EndCriteriaType type;
     try {
-        try {
-            type = method.minimize(problem, criteria);
-        } catch (const CoreError&) {
-            // what went wrong inside an evaluation explains the minimiser's complaint
-            if (cost.failure()) throw *cost.failure();
-            throw;
-        }
-        if (!is_stationary(type)) detail::fail_minimization(type);
-    } catch (const CoreError&) {
-        // a seeded solve that fails is run again from the fresh start
-        if (!seeded_unknowns) name_failing_helper(curve, state, accuracy);
-        throw;
+        type = method.minimize(problem, criteria);
+    } catch (const CoreError& e) {
+        // what went wrong inside an evaluation explains the minimiser's complaint
+        if (cost.failure()) throw refused(*cost.failure(), cost.failure_prices_a_helper(), false);
+        // the minimiser's own complaint (too few helpers for the nodes) is no quote's
+        throw refused(e, false, false);
     }
+    if (!is_stationary(type)) throw refused(global_bootstrap_detail::minimization_error(type), true, false);
     set_to_valid(curve, state.node_count, problem.current_value().data());
     const std::size_t residuals = state.helpers.size() + cost.penalty_count();
     Fit fit{problem.current_value(), problem.function_value(), residuals,
             residuals != problem.current_value().size(), cost.evaluations()};
-    // With as many residuals as unknowns a stationary point must be a root:
-    // one that is not (linear discount factors that cannot carry a long
-    // quote) is refused. A fit with more residuals than unknowns is a
-    // least-squares fit and keeps its residuals.
-    if (fit.least_squares) {
-        // A least-squares fit keeps its misses, but not one that an absurd
-        // quote forces: such a quote fits no curve at all.
-        constexpr Real absurd_miss = 0.1;
-        using Shared = BootstrapHelperShared<RateHelper>;
-        // the cost bounds every weighted residual: an ordinary fit prices nothing again
-        Real lightest = std::numeric_limits<Real>::infinity();
-        for (const Real w : state.weights)
-            if (w != 0.0) lightest = std::fmin(lightest, std::fabs(w));
-        if (fit.cost * std::sqrt(static_cast<Real>(fit.residuals)) <= absurd_miss * lightest) return fit;
-        for (std::size_t i = 0; i < state.helpers.size(); ++i) {
-            if (state.weights[i] == 0.0 || !(std::fabs(Shared::quote_error(*state.helpers[i])) > absurd_miss))
-                continue;
-            // the nodes become trial values: a refused fit must not seed the next solve
-            curve.node_store().borrow_mut()->valid = false;
-            name_failing_helper(curve, state, accuracy, true);
-            set_to_valid(curve, state.node_count, fit.point.data());
-            break;
-        }
-        return fit;
-    }
-    WorstRepricing<RateHelper> worst;
-    add_quote_errors(state, worst);
-    if (!worst.misses()) return fit;
-    // a coarser accuracy than the default may explain the misses
-    WorstRepricing<RateHelper> unexplained;
-    add_unexplained_quote_errors(curve, state, accuracy, unexplained);
-    if (!unexplained.misses()) return fit;
-    // the next solve starts afresh, not from the refused nodes
-    curve.node_store().borrow_mut()->valid = false;
-    unexplained.fail("global");
+    if (std::optional<CoreError> refusal = refuse(curve, state, fit, accuracy)) throw refused(*refusal, true, true);
+    return fit;
 }
 
 template <GlobalBootstrapCurve C>
-void GlobalBootstrap::name_failing_helper(const C& curve, const GlobalBootstrapState& state, Real accuracy,
-                                          bool absurd_only) {
-    using Shared = BootstrapHelperShared<RateHelper>;
-    using Traits = typename C::traits_type;
-    namespace iterative = iterative_bootstrap_detail;
-    std::vector<std::size_t> order;
-    order.reserve(state.helpers.size());
-    for (std::size_t k = 0; k < state.helpers.size(); ++k)
-        if (state.weights[k] != 0.0) order.push_back(k);
-    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
-        return Shared::pillar_date(*state.helpers[a]) < Shared::pillar_date(*state.helpers[b]);
-    });
-    // the node solved last and its value
-    std::size_t solved = 0;
-    Real solved_value = 1.0;
-    for (const std::size_t k : order) {
-        poll_interrupt();
-        const RateHelper& helper = *state.helpers[k];
-        std::size_t i;
-        Real min;
-        Real max;
-        Real guess;
-        {
-            auto store = curve.node_store().borrow_mut();
-            const auto at = std::lower_bound(store->dates.begin(), store->dates.end(), Shared::pillar_date(helper));
-            i = static_cast<std::size_t>(at - store->dates.begin());
-            if (i == solved) {
-                // a second helper of the node: tried from the same bracket
-                store->data[i] = solved_value;
-            } else {
-                // nodes that no helper defines follow the fresh start
-                for (std::size_t j = solved + 1; j < i; ++j)
-                    store->data[j] = Traits::guess(j, store->times, store->data, false);
-            }
-            min = Traits::min_value_after(i, store->times, store->data, false);
-            max = Traits::max_value_after(i, store->times, store->data, false);
-            guess = Traits::guess(i, store->times, store->data, false);
-        }
-        if (!(std::isfinite(min) && std::isfinite(max) && min < max && std::isfinite(max - min))) return;
-        std::optional<CoreError> captured;
-        // a helper that cannot be priced tells nothing of its quote
-        bool unpriced = false;
-        auto objective = [&](Real x) -> Real {
-            Real error;
-            try {
-                {
-                    auto store = curve.node_store().borrow_mut();
-                    store->data[i] = x;
-                    store->rebuild(curve.interpolator(), i);
-                }
-                error = Shared::quote_error(helper);
-            } catch (const CoreError& e) {
-                captured = e;
-                unpriced = true;
-                return std::numeric_limits<Real>::quiet_NaN();
-            }
-            if (!std::isfinite(error)) {
-                captured = iterative::nonfinite_quote_error();
-                return std::numeric_limits<Real>::quiet_NaN();
-            }
-            return error;
-        };
-        constexpr std::size_t max_evaluations = 100;
-        Real root = 0.0;
-        try {
-            root = Brent(max_evaluations).solve_bracketed(objective, accuracy, iterative::guess_inside(guess, min, max),
-                                                           min, max);
-        } catch (const CoreError& e) {
-            if (!captured) captured = e;
-        }
-        if (unpriced) return;
-        if (captured && absurd_only) {
-            // across the bracket, not at its ends only: a quote error need not be monotone in the node
-            constexpr Real absurd_miss = 0.1;
-            constexpr int points = 9;
-            const std::optional<CoreError> failure = captured;
-            const Real first = objective(min);
-            for (int k = 1; k < points; ++k) {
-                const Real e = objective(min + (max - min) * static_cast<Real>(k) / (points - 1));
-                if (!(std::fabs(first) > absurd_miss && std::fabs(e) > absurd_miss && (first > 0.0) == (e > 0.0)))
-                    return;
-            }
-            captured = failure;
-        }
-        if (captured) iterative::fail_node(Shared::pillar_date(helper), Shared::maturity_date(helper), *captured);
-        if (!std::isfinite(root)) return;
-        if (i != solved) {
-            solved = i;
-            solved_value = root;
-        }
-        auto store = curve.node_store().borrow_mut();
-        store->data[i] = solved_value;
-        store->rebuild(curve.interpolator(), i);
+std::optional<CoreError> GlobalBootstrap::refuse(const C& curve, const GlobalBootstrapState& state, const Fit& fit,
+                                                 Real accuracy) const {
+    if (fit.least_squares) return far_miss(curve, state, fit);
+    WorstRepricing<RateHelper> worst;
+    add_quote_errors(state, worst);
+    if (!worst.misses()) return std::nullopt;
+    // a coarser accuracy than the default may explain the misses
+    WorstRepricing<RateHelper> unexplained;
+    add_unexplained_quote_errors(curve, state, accuracy, unexplained);
+    if (!unexplained.misses()) return std::nullopt;
+    try {
+        unexplained.fail("global");
+    } catch (const CoreError& e) {
+        return e;
     }
+}
+
+template <GlobalBootstrapCurve C>
+std::optional<CoreError> GlobalBootstrap::far_miss(const C& curve, const GlobalBootstrapState& state,
+                                                   const Fit& fit) {
+    namespace detail = global_bootstrap_detail;
+    using Shared = BootstrapHelperShared<RateHelper>;
+    Real lightest = std::numeric_limits<Real>::infinity();
+    for (const Real w : state.weights)
+        if (w != 0.0) lightest = std::fmin(lightest, std::fabs(w));
+    if (fit.cost * std::sqrt(static_cast<Real>(fit.residuals)) <= detail::FAR_MISS * lightest) return std::nullopt;
+    const std::vector<Real> misses = detail::rate_misses(curve, state);
+    // among the helpers missed by more than FAR_MISS of rate, the one missed most in its own units
+    std::vector<Real> far(misses.size(), 0.0);
+    for (std::size_t i = 0; i < misses.size(); ++i)
+        if (!(misses[i] <= detail::FAR_MISS)) far[i] = std::fabs(Shared::quote_error(*state.helpers[i]));
+    const std::size_t worst = detail::largest(far);
+    if (!(misses[worst] > detail::FAR_MISS) && !std::isnan(misses[worst])) return std::nullopt;
+    const RateHelper& helper = *state.helpers[worst];
+    return detail::far_miss_error(Shared::maturity_date(helper), Shared::pillar_date(helper),
+                                  Shared::quote_error(helper));
 }
 
 template <GlobalBootstrapCurve C>

@@ -305,8 +305,16 @@ TEST(GlobalBootstrap, APenaltyFailureEndsTheSolveAtOnceAndIsReported) {
 TEST(GlobalBootstrap, StoppingOnMaxIterationsFailsButKeepsTheNodeLayout) {
     Strip strip(20);
     const auto curve = build(strip.helpers, Extras{.end_criteria = EndCriteria(3, 2, 1e-12, 1e-12, 1e-12)}.make());
-    EXPECT_CORE_ERROR((void)curve->discount(1.0),
-                      "global bootstrap failed to minimize to required accuracy: MaxIterations");
+    try {
+        (void)curve->discount(1.0);
+        ADD_FAILURE() << "the solve ran out of iterations";
+    } catch (const CoreError& e) {
+        // the search refits within the same three iterations: no quote is named, the helper furthest off is
+        EXPECT_TRUE(e.message().starts_with("global bootstrap failed to minimize to required accuracy: MaxIterations; "
+                                            "no single wrong quote explains it (furthest off where the solve "
+                                            "stopped: the helper with maturity "))
+            << e.message();
+    }
     EXPECT_EQ(curve->max_date(), strip.pillars.back());
     EXPECT_FALSE(curve->bootstrap().in_calculation());
 }
@@ -372,11 +380,11 @@ TEST(GlobalBootstrap, WarmStartsFromThePreviousSolutionAndReturnsToIt) {
     for (std::size_t k = 0; k < back.size(); ++k) EXPECT_NEAR(back[k], solved[k], 1e-14) << k;
 }
 
-TEST(GlobalBootstrap, ALeastSquaresFitLedIntoAPoorerBasinIsSolvedAgainFromTheFreshStart) {
+TEST(GlobalBootstrap, ALeastSquaresReadAfterARefusedWrongQuoteReturnsToTheFitBeforeIt) {
     // One node and two quotes on it, of 100 u^2 and of u, u = ln D(1Y): the cost 1e4 (0.0025 - u^2)^2 + (q - u)^2
     // has a basin at u = -0.05, where the fresh start lies, and with q = -0.04 a poorer one at u = +0.05. A wrong
-    // q of 1 draws the fit over to u = 0.06; once q is set back, the minimiser from there stops in the poorer
-    // basin, costlier than the node before the wrong quote, and the read solves again from the fresh start.
+    // q of 1 draws the fit over to u = 0.06, 94 points off it: refused. The refused nodes seed nothing: once q is
+    // set back, the read gives the node before the wrong quote, as a new curve does.
     const auto log_discount = [](const YieldTermStructure& ts) { return std::log(ts.discount_date(Y1)); };
     const auto tilt = SimpleQuote::make(-0.04);
     const auto make_curve = [&] {
@@ -391,7 +399,7 @@ TEST(GlobalBootstrap, ALeastSquaresFitLedIntoAPoorerBasinIsSolvedAgainFromTheFre
     const V before = curve->data();
     EXPECT_NEAR(std::log(before[1]), -0.05, 1e-3);
     tilt->set_value(1.0);
-    EXPECT_NEAR(std::log(curve->data()[1]), 0.06, 1e-2);
+    EXPECT_THROW((void)curve->discount(1.0), CoreError);
     tilt->set_value(-0.04);
     const V after = curve->data();
     EXPECT_EQ(after, before);
@@ -489,8 +497,8 @@ TEST(GlobalBootstrap, ALeastSquaresReadWhoseQuoteJumpedStartsAfresh) {
     };
     const auto curve = linked();
     (void)curve->discount(1.0);
-    // (wrong, but not absurd: a quote ten percentage points from any curve is refused)
-    for (const Real wrong : {0.5, -0.05, 0.31}) {
+    // (wrong, but within ten points of the fit: a fit that misses a quote by more is refused)
+    for (const Real wrong : {0.2, -0.05, 0.18}) {
         q3->set_value(wrong);
         evaluations = 0;
         (void)curve->discount(1.0);
@@ -548,7 +556,48 @@ TEST(GlobalBootstrap, AMissTheAccuracyExplainsIsAcceptedAndOneItDoesNotIsRefused
     const auto jump = build({on_discount([](Real d) { return d < 0.9 ? -0.5 : 0.5; })}, to_accuracy(accuracy));
     EXPECT_CORE_ERROR((void)jump->discount(0.5), "global bootstrap does not reprice its helpers: the helper with "
                                                  "maturity " + fmt("{} and pillar {}", Y1, Y1) +
-                                                 " misses its quote by 0.5 (tolerance 0.0000003)");
+                                                 " misses its quote by 0.5 (tolerance 0.0000003); no single wrong "
+                                                 "quote explains it");
+}
+
+}  // namespace orvane::global_bootstrap_test
+
+namespace orvane::global_bootstrap_test {
+
+TEST(GlobalBootstrap, ALeastSquaresFitIsRefusedOnlyWhereItMissesAQuoteByMoreThanTenPoints) {
+    // Two quotes on the two-year node: the fit meets their average and misses each by half their distance.
+    const auto q = SimpleQuote::make(0.03 + 0.19);
+    int priced = 0;
+    const auto second = FunctionHelper::make(quote_handle(q), Y2, [&](const YieldTermStructure& ts) {
+        ++priced;
+        return simple_rate(ts, Y2);
+    });
+    const Helpers helpers{rate(0.02, Y1), rate(0.03, Y2), second, rate(0.035, Y3)};
+    // 9.5 points from either quote: kept
+    const auto kept = build(helpers);
+    EXPECT_NEAR(simple_rate(*kept, Y2), 0.125, 1e-10);
+    // 10.5 points: refused, naming the helper missed most; the one whose removal leaves the flatter curve is named
+    q->set_value(0.03 + 0.21);
+    priced = 0;
+    const auto refused = build(helpers);
+    try {
+        (void)refused->discount(1.0);
+        ADD_FAILURE() << "a miss of 10.5 points was kept";
+    } catch (const CoreError& e) {
+        EXPECT_TRUE(e.message().starts_with("global bootstrap misses a quote by more than 10 percentage points: the "
+                                            "helper with maturity " + fmt("{} and pillar {}", Y2, Y2) +
+                                            " misses its quote by "))
+            << e.message();
+        EXPECT_TRUE(e.message().find("; the wrong quote is that of the helper with maturity " +
+                                     fmt("{} and pillar {}", Y2, Y2) +
+                                     ": the other helpers fit without it, on a curve that misses it by 0.2") !=
+                    std::string::npos)
+            << e.message();
+    }
+    // The work is bounded: the fit's 1,000 iterations of 3 + 1 evaluations, then the search's refit without each
+    // of the 4 helpers, 10 iterations of 3 + 1 evaluations each (and a few pricings to judge each fit).
+    EXPECT_LE(priced, 1000 * 4 + 4 * (10 * 4 + 10));
+    EXPECT_FALSE(refused->bootstrap().in_calculation());
 }
 
 }  // namespace orvane::global_bootstrap_test

@@ -289,6 +289,8 @@ def test_ctrl_c_ends_a_long_bootstrap(strip):
 
 REPRICING = (r"^core/termstructures/bootstrap_helper\.cpp:\d+: {} bootstrap does not reprice its helpers: the helper "
              r"with maturity (\S+) and pillar (\S+) misses its quote by (\S+) \(tolerance 0\.0000003\)$")
+# what a refused global fit adds where no single quote explains the refusal
+NO_SINGLE_QUOTE = "; no single wrong quote explains it"
 # what a forced-positive convex-monotone curve adds to a failure when a section needs a negative average
 FLOORED_CAUSE = (r"; the convex-monotone section ending (\S+) needs an average forward of (-\S+), which its shape floored "
                  r"at zero cannot keep \(the discount factor would jump at its ends\); bootstrap such a strip on another "
@@ -354,6 +356,10 @@ def test_curves_that_cannot_carry_their_quotes_fail_naming_the_worst_helper(sett
             cause = re.search(FLOORED_CAUSE, message)
             assert cause and cause.group(1) == iso(section.pillar_date()), message
             message = message[:cause.start()]
+        if bootstrap == "global":
+            # no quote is wrong: the curve cannot carry the strip
+            assert message.endswith(NO_SINGLE_QUOTE), message
+            message = message[:-len(NO_SINGLE_QUOTE)]
         found = re.match(REPRICING.format(bootstrap), message)
         assert found, str(err.value)
         maturity, pillar, error = found.groups()
@@ -645,40 +651,197 @@ def euribor_3m_strip_with_two_sevens(settings):
     return helpers, quotes
 
 
-@pytest.mark.parametrize("interpolation, name, wrong, evaluations", [
-    # the minimiser met a trial curve the interpolation refuses ("requires positive y values, got y[7] = 0"),
-    # after 321 to 9,421 evaluations
-    ("LogLinear", "4Y", 1e4, 200), ("LogLinear", "7Y", 1e4, 200), ("LogLinear", "10Y", 1e4, 200),
-    ("LogLinear", "21x24", 1e4, 200),
-    # a trial curve priced a swap at "non-finite NPV: NaN", after 57 to 824 evaluations
-    ("Linear", "4Y", -5.0, 60), ("Linear", "10Y", 1e3, 60), ("Linear", "21x24", 1e4, 400),
-    # "failed to minimize to required accuracy: MaxIterations": the 1000 iterations (10,000 evaluations) were spent,
-    # then named; a quote no curve comes within ten percentage points of is now looked for after twenty evaluations
-    # an unknown
-    ("LogLinear", "10Y", 50.0, 250), ("Linear", "4Y", 1e4, 250),
-    # least-squares fits that kept such a quote's miss as a success (a 7Y swap at 300%, a 10Y swap at -100%)
-    ("LogLinear", "7Y", 3.0, 250), ("Linear", "10Y", -1.0, 250),
+def wrong_quote(helper):
+    """What a refused global fit adds where the search finds the wrong quote."""
+    return (f"; the wrong quote is that of the helper with maturity {iso(helper.maturity_date())} and pillar "
+            f"{iso(helper.pillar_date())}: the other helpers fit without it, on a curve that misses it by ")
+
+
+@pytest.mark.parametrize("interpolation, name, wrong, refusal", [
+    # a trial curve the interpolation refuses ("requires positive y values, got y[7] = 0")
+    ("LogLinear", "4Y", 1e4, "log-linear interpolation requires positive y values"),
+    ("LogLinear", "7Y", 1e4, "log-linear interpolation requires positive y values"),
+    ("LogLinear", "10Y", 1e4, "log-linear interpolation requires positive y values"),
+    ("LogLinear", "21x24", 1e4, "log-linear interpolation requires positive y values"),
+    # a trial curve prices a swap at "non-finite NPV: NaN"
+    ("Linear", "4Y", -5.0, "non-finite NPV: NaN"), ("Linear", "10Y", 1e3, "non-finite NPV: NaN"),
+    ("Linear", "21x24", 1e4, "non-finite NPV: NaN"), ("Linear", "4Y", 1e4, "global bootstrap failed to minimize"),
+    # the minimiser's 1,000 iterations are spent
+    ("LogLinear", "10Y", 50.0, "global bootstrap failed to minimize to required accuracy: MaxIterations"),
+    # least-squares fits that missed such a quote by more than ten percentage points and were kept: a 7Y swap at
+    # 300% met at 56%, a 10Y swap at -100% met at -50%
+    ("LogLinear", "7Y", 3.0, "global bootstrap misses a quote by more than 10 percentage points: the helper with "
+                             "maturity 2031-01-17 and pillar 2031-01-17 misses its quote by 2.43"),
+    ("Linear", "10Y", -1.0, "global bootstrap misses a quote by more than 10 percentage points: the helper with "
+                            "maturity 2034-01-17 and pillar 2034-01-17 misses its quote by -0.49"),
 ])
-def test_a_least_squares_global_fit_refused_for_a_wrong_quote_names_it_as_the_iterative_bootstrap_does(
-        settings, interpolation, name, wrong, evaluations):
+def test_a_least_squares_global_fit_refused_for_a_wrong_quote_names_it(settings, interpolation, name, wrong, refusal):
     helpers, quotes = euribor_3m_strip_with_two_sevens(settings)
     quotes[name].set_value(wrong)
     culprit = helpers[list(quotes).index(name)]
-    prefix = (f"bootstrap failed at pillar {iso(culprit.pillar_date())} (maturity {iso(culprit.maturity_date())}): "
-              "root not bracketed: ")
-    # one helper per pillar for the iterative bootstrap: without the 2Y swap (the 21x24 FRA's pillar) and the
-    # semiannual 7Y swap
-    single = [h for h in helpers if h is not helpers[6] and h is not helpers[-1]]
-    with pytest.raises(orvane.OrvaneError, match=LOCATED + re.escape(prefix)):
-        PiecewiseYieldCurve(TODAY, single, A365, interpolation).discount(1.0)
     calls = []
     curve = PiecewiseYieldCurve(TODAY, helpers, A365, interpolation, "global",
                                 additional_penalties=lambda times, data: calls.append(1) or [])
-    with pytest.raises(orvane.OrvaneError, match=LOCATED + re.escape(prefix)):
+    with pytest.raises(orvane.OrvaneError) as err:
         curve.discount(1.0)
-    if evaluations:
-        # the first trial curve that fails ends the minimisation
-        assert len(calls) < evaluations
+    message = str(err.value)
+    assert re.match(LOCATED + re.escape(refusal), message), message
+    assert wrong_quote(culprit) in message, message
+    # the full solve decides, within the minimiser's budget: 1,000 iterations of a Jacobian over the 9 nodes (the
+    # search for the wrong quote refits the helpers alone)
+    assert len(calls) <= 1000 * (9 + 1) + 10
+
+
+HIGH_RATES_2024 = [0.6160041821047462, 0.6239365589066717, 0.601960467138904, 0.6094175770175986, 0.681496239088659,
+                   0.7792244186188868, 0.6776530021479823, 0.732689228348027, 0.7026442087621018, 0.7152146878966588,
+                   0.7170711380979465, 0.6349827594301279]
+TWELVE = ["deposit", "3x6", "9x12", "21x24", "33x36", "2Y", "3Y", "5Y", "7Y", "10Y", "15Y", "5Ys"]
+
+
+def twelve_helper_strip(settings, rates, square=False):
+    """A 3M deposit, FRAs 3x6, 9x12, 21x24 and 33x36, annual swaps at 2, 3, 5, 7, 10 and 15 years and a semiannual 5Y
+    swap on 3M Euribor, quoted in that order: (helpers, quotes by name). The 33x36 FRA's pillar is a day after the 3Y
+    swap's; the 21x24 FRA and the 2Y swap share a pillar, and so do the two 5Y swaps: a least-squares fit. `square`
+    leaves out the 2Y and the semiannual 5Y swaps: as many helpers as nodes."""
+    index = Euribor(Period(3, "Months"), None, settings)
+    quotes = {name: SimpleQuote(rate) for name, rate in zip(TWELVE, rates)}
+    helpers = [DepositRateHelper(quotes["deposit"], index)]
+    helpers += [FraRateHelper(quotes[f"{m}x{m + 3}"], Period(m, "Months"), index) for m in (3, 9, 21, 33)]
+    helpers += [swap_helper(quotes[f"{y}Y"], y, index) for y in (2, 3, 5, 7, 10, 15)]
+    helpers.append(SwapRateHelper(quotes["5Ys"], Period(5, "Years"), Calendar.target(), Frequency.Semiannual,
+                                  BusinessDayConvention.ModifiedFollowing, DayCounter.thirty360_bond_basis(), index))
+    if square:
+        helpers = [h for h, name in zip(helpers, TWELVE) if name not in ("2Y", "5Ys")]
+        del quotes["2Y"], quotes["5Ys"]
+    return helpers, quotes
+
+
+@pytest.mark.parametrize("square", [False, True], ids=["least-squares", "square"])
+def test_a_high_rate_strip_with_a_one_day_section_builds_globally(settings, square):
+    # Rates of 60-78%. The 33x36 FRA's node, a day after the 3Y swap's, was once refused on the iterative bootstrap's
+    # bracket for it (forwards of 24.0-24.1%), which bounds nothing the global fit can return.
+    helpers, _ = twelve_helper_strip(settings, HIGH_RATES_2024, square)
+    assert (helpers[4].pillar_date() - helpers[6 if not square else 5].pillar_date()) == 1
+    curve = PiecewiseYieldCurve(TODAY, helpers, A365, "LogLinear", "global")
+    curve.discount(1.0)
+    assert worst_miss(helpers) < 1e-14
+
+
+def test_the_global_bootstrap_carries_forwards_above_100_percent():
+    # The iterative bootstrap looks for each node between forwards of -100% and 100% first and refuses this strip;
+    # the global fit has no bracket: its log-linear forwards reach 106%.
+    settings = orvane.Settings()
+    today = Date(12, 6, 2024)
+    settings.set_evaluation_date(today)
+    index = Euribor(Period(3, "Months"), None, settings)
+    helpers = [DepositRateHelper(SimpleQuote(1.2), index)]
+    helpers += [swap_helper(SimpleQuote(rate), years, index) for years, rate in ((2, 1.0), (3, 0.9), (5, 0.8))]
+    with pytest.raises(orvane.OrvaneError, match=LOCATED + re.escape("bootstrap failed at pillar 2024-09-16")):
+        PiecewiseYieldCurve(today, helpers, A365).discount(1.0)
+    curve = PiecewiseYieldCurve(today, helpers, A365, "LogLinear", "global")
+    curve.discount(1.0)
+    assert worst_miss(helpers) < 1e-14
+    forwards = [math.log(curve.discount(t / 100) / curve.discount((t + 1) / 100)) * 100 for t in range(490)]
+    assert max(forwards) == pytest.approx(1.058, abs=1e-3)
+
+
+FAR_RATES_2024 = [0.082921, 0.081847, 0.07716, 0.072489, 0.069141, 0.072332, 0.069237, 0.061327, 0.057885, 50,
+                  0.050549, 0.061465]
+
+
+@pytest.mark.parametrize("interpolation, square, ten_year, refusal, miss", [
+    # a least-squares fit misses the 10Y swap at 5000% by 40.95, at 553% by 4.68 and at 50% by 0.289
+    ("Linear", False, 50.0, "global bootstrap misses a quote by more than 10 percentage points", 40.95),
+    ("Linear", False, 5.53, "global bootstrap misses a quote by more than 10 percentage points", 4.68),
+    ("LogLinear", False, 5.53, "global bootstrap misses a quote by more than 10 percentage points", 4.63),
+    ("LogLinear", False, 0.5, "global bootstrap misses a quote by more than 10 percentage points", 0.285),
+    # a square fit cannot reprice such a quote
+    ("Linear", True, 50.0, "global bootstrap does not reprice its helpers", 38.30),
+    ("LogLinear", True, 5.53, "global bootstrap does not reprice its helpers", 4.60),
+])
+def test_a_global_fit_missing_a_quote_by_more_than_ten_points_is_refused_naming_it(settings, interpolation, square,
+                                                                                    ten_year, refusal, miss):
+    rates = list(FAR_RATES_2024)
+    rates[TWELVE.index("10Y")] = ten_year
+    helpers, quotes = twelve_helper_strip(settings, rates, square)
+    culprit = helpers[list(quotes).index("10Y")]
+    curve = PiecewiseYieldCurve(TODAY, helpers, A365, interpolation, "global")
+    with pytest.raises(orvane.OrvaneError) as err:
+        curve.discount(1.0)
+    message = str(err.value)
+    found = re.match(LOCATED + re.escape(refusal) + r": the helper with maturity (\S+) and pillar (\S+) misses its "
+                     r"quote by (\S+?)[ ;]", message)
+    assert found, message
+    assert found.groups()[:2] == (iso(culprit.maturity_date()), iso(culprit.pillar_date()))
+    assert float(found.group(3)) == pytest.approx(miss, abs=0.01)
+    assert wrong_quote(culprit) in message, message
+    # the quote corrected, the same curve builds
+    quotes["10Y"].set_value(0.0553)
+    curve.discount(1.0)
+    assert worst_miss(helpers) < (1e-14 if square else 6e-3)
+
+
+@pytest.mark.parametrize("name, own, worst", [("4Y", -0.0074, 0.0278), ("7Y", 0.0, 0.0292)])
+def test_a_typo_a_least_squares_curve_absorbs_within_ten_points_is_kept(settings, name, own, worst):
+    # A 4Y swap at -100% is met at -99.26%, with discount factors from 9e-47 to 373, missing the right 7Y and 10Y
+    # swaps by 2.8 points; a 7Y swap at -100% is met, missing the 10Y swap by 2.9 points: within ten points, the
+    # fits stand. The helpers' quote errors show it.
+    helpers, quotes = euribor_3m_strip(settings)
+    quotes[name].set_value(-1.0)
+    curve = PiecewiseYieldCurve(TODAY, helpers, A365, "LogLinear", "global")
+    curve.discount(1.0)
+    errors = {n: h.quote_error() for n, h in zip(quotes, helpers)}
+    assert errors[name] == pytest.approx(own, abs=1e-4)
+    assert max(abs(e) for e in errors.values()) == pytest.approx(worst, abs=1e-4)
+
+
+@pytest.mark.parametrize("second, miss, refused", [(96.80, 0.25, False), (121.30, 12.5, True)])
+def test_a_price_quote_is_held_to_ten_points_of_rate(settings, second, miss, refused):
+    # Two futures on the June 2024 contract: the fit meets their average price and misses each by half their
+    # distance. 0.25 of a price is 25 bp of rate: kept. 12.5 is 12.5 points: refused.
+    helpers = euribor_futures(settings)
+    helpers.append(FuturesRateHelper(SimpleQuote(second), IMM_2024[1], 3, Calendar.target(),
+                                     BusinessDayConvention.ModifiedFollowing, False, DayCounter.actual360(), None,
+                                     FuturesType.Imm))
+    curve = PiecewiseYieldCurve(TODAY, helpers, A365, "LogLinear", "global")
+    if not refused:
+        curve.discount(1.0)
+        assert [abs(h.quote_error()) for h in (helpers[2], helpers[-1])] == pytest.approx([miss, miss], abs=1e-9)
+        return
+    with pytest.raises(orvane.OrvaneError, match=LOCATED + re.escape(
+            "global bootstrap misses a quote by more than 10 percentage points: the helper with maturity 2024-09-19 "
+            f"and pillar 2024-09-19 misses its quote by {miss}")):
+        curve.discount(1.0)
+
+
+# One wrong quote in strips that build: (interpolation, square, name, wrong), the wrong quote a decimal slip, a sign
+# or 50 points off. The message names its helper: the 21x24 FRA at 100% among quotes of 3-4% (a least-squares fit
+# missing it by 27 points, once refused naming the 33x36 FRA) and the rest.
+ONE_WRONG_QUOTE = [
+    ("Linear", False, "21x24", 1.0), ("Linear", False, "21x24", 0.5298), ("LogLinear", False, "21x24", 2.98),
+    ("Linear", False, "deposit", 3.92), ("LogLinear", False, "9x12", 3.35), ("Linear", False, "2Y", 0.33),
+    ("LogLinear", False, "2Y", -0.467), ("Linear", True, "3Y", 3.1), ("LogLinear", True, "7Y", 0.29),
+    ("Linear", True, "10Y", -0.4708), ("LogLinear", False, "5Ys", 3.01), ("Linear", False, "5Y", -0.47),
+    ("LogLinear", True, "15Y", 0.3),
+]
+ONE_WRONG_BASE = [0.0392, 0.0371, 0.0335, 0.0298, 0.0285, 0.0330, 0.0310, 0.0300, 0.0290, 0.0292, 0.0300, 0.0301]
+
+
+@pytest.mark.parametrize("interpolation, square, name, wrong", ONE_WRONG_QUOTE,
+                         ids=[f"{i}-{'square' if s else 'lsq'}-{n}-{w}" for i, s, n, w in ONE_WRONG_QUOTE])
+def test_a_refused_global_fit_names_its_one_wrong_quote(settings, interpolation, square, name, wrong):
+    helpers, quotes = twelve_helper_strip(settings, ONE_WRONG_BASE, square)
+    PiecewiseYieldCurve(TODAY, helpers, A365, interpolation, "global").discount(1.0)
+    quotes[name].set_value(wrong)
+    culprit = helpers[list(quotes).index(name)]
+    with pytest.raises(orvane.OrvaneError) as err:
+        PiecewiseYieldCurve(TODAY, helpers, A365, interpolation, "global").discount(1.0)
+    message = str(err.value)
+    assert wrong_quote(culprit) in message, message
+    # the curve the others fit meets the helper about where its right quote was (telling the 21x24 FRA from the 2Y
+    # swap, which share their dates)
+    right = ONE_WRONG_BASE[TWELVE.index(name)]
+    assert float(message.split(wrong_quote(culprit))[1]) == pytest.approx(wrong - right, abs=0.02)
 
 
 @pytest.mark.parametrize("interpolation", ["Linear", "LogLinear"])
