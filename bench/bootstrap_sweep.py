@@ -28,7 +28,6 @@ import argparse
 import concurrent.futures
 import datetime
 import json
-import math
 import os
 import random
 import re
@@ -137,21 +136,18 @@ def other_strips(rng, n):
         level = rng.choice([rng.uniform(0.0, 0.06), rng.uniform(0.3, 1.25)])
         out.append(ois_strip("one-day OIS", today, [(1, "Days"), (1, "Weeks"), (1, "Months"), (3, "Months"),
                                                     (1, "Years"), (2, "Years")], level, level * 0.8, rng, 1e-3))
-        rates = one_day_rates(rng, level)
+        rates = [level * (1 + rng.uniform(-0.1, 0.1)) for _ in range(10)]
         out.append(euribor_strip("FRA a day after a swap", (15, 1, 2024), rates[0],
                                  list(zip((3, 9, 21, 33), rates[1:5])), list(zip((3, 5, 7, 10, 15), rates[5:10])),
                                  interp=["Linear", "LogLinear"][k % 2]))
         base = rng.uniform(0.0, 0.06)
+        out.append(euribor_strip("FRA-only", today, base, [(m, base + rng.uniform(-.003, .003))
+                                                           for m in range(3, 3 * rng.randint(3, 8) + 1, 3)], []))
         dates = imm_dates(today, rng.randint(4, 8))
         out.append(strip("futures", today, [["dep", 3, base]] + [
             ["fut", d, round(100.0 * (1.0 - base - 0.002 * i + rng.uniform(-.003, .003)), 3)]
             for i, d in enumerate(dates)] + [["swap", 3, "A", 3, base]], ("iterative", "local", "square")))
     return out
-
-
-def one_day_rates(rng, level):
-    """Ten quotes near `level` for the 15 Jan 2024 3M strip: deposit, FRAs 3x6 9x12 21x24 33x36, swaps 3-15Y."""
-    return [level * (1 + rng.uniform(-0.1, 0.1)) for _ in range(10)]
 
 
 def least_squares_strips(rng, n):
@@ -210,6 +206,9 @@ def named_strips():
     estr = ois_strip("named: ESTR 3 Jan 2022 2.65%", (3, 1, 2022), [(1, "Weeks"), (2, "Weeks")] + OIS_TENORS[:10],
                      0.0265, 0.0265, rng)
     out.append((estr, [(1, 0.3766)]))
+    monthly = ois_strip("named: 120 monthly OIS 3-4%", (17, 2, 2025), [(k, "Months") for k in range(1, 121)], 0.03,
+                        0.04, rng, 1e-5)
+    out.append((monthly, [(59, 3.5), (59, 0.0035)]))
     quotes = [0.6160041821047462, 0.6239365589066717, 0.601960467138904, 0.6094175770175986, 0.681496239088659,
               0.7792244186188868, 0.6776530021479823, 0.732689228348027, 0.7026442087621018, 0.7152146878966588,
               0.7170711380979465, 0.6349827594301279]
@@ -222,9 +221,8 @@ def named_strips():
     low = [0.041, 0.0405, 0.04, 0.039, 0.0385, 0.0395, 0.038, 0.0375, 0.037, 0.0372, 0.0374, 0.0378]
     out.append((lsq_strip("named: 15 Jan 2024 21x24 typo", low, "Linear"), [(3, 1.0)]))
     # the least-squares strip of the tests: deposit, FRAs 3x6 9x12 21x24 33x36 57x60, swaps 2, 4, 7, 10Y
-    test = dict(lbs_quote for lbs_quote in [("deposit", 0.0392), ("3x6", 0.0371), ("9x12", 0.0335),
-                                              ("21x24", 0.0298), ("33x36", 0.0285), ("57x60", 0.0280),
-                                              ("2Y", 0.0330), ("4Y", 0.0300), ("7Y", 0.0290), ("10Y", 0.0292)])
+    test = dict([("deposit", 0.0392), ("3x6", 0.0371), ("9x12", 0.0335), ("21x24", 0.0298), ("33x36", 0.0285),
+                 ("57x60", 0.0280), ("2Y", 0.0330), ("4Y", 0.0300), ("7Y", 0.0290), ("10Y", 0.0292)])
     out.append((euribor_strip("named: tests' least-squares strip", (15, 1, 2024), test["deposit"],
                               [(m, test[f"{m}x{m + 3}"]) for m in (3, 9, 21, 33, 57)],
                               [(y, test[f"{y}Y"]) for y in (2, 4, 7, 10)], boots=["lsq"], interp="LogLinear"),
@@ -235,10 +233,8 @@ def named_strips():
 def all_strips(seed, size):
     """Every strip with its wrong versions: [(strip, [wrong, ...])], wrong = {"at", "value", "typo"}."""
     rng = random.Random(seed)
-    local = [(kind, spec) for kind, spec in lbs.cases(seed, 9 * size)]
-    picked = [flat(spec, kind if kind != "reported, 1 bp moves" else "reported") for kind, spec in local
-              if kind != "reported, 1 bp moves"]
-    picked = [s for s in picked if s["shape"] != "monthly OIS" or len(s["helpers"]) <= 60]
+    local = lbs.cases(seed, 9 * size)  # the local sweep's shapes, `size` of each
+    picked = [flat(spec, kind) for kind, spec in local if kind != "reported, 1 bp moves"]
     base = picked + high_rate_strips(rng, size) + other_strips(rng, size) + least_squares_strips(rng, 3 * size)
     base += joint_strips(rng, size)
     out = [(s, [{"at": k, "value": v, "typo": "named"} for k, v in wrongs]) for s, wrongs in named_strips()]
@@ -454,7 +450,7 @@ def table(title, header, rows):
         print("  " + "  ".join(str(c).rjust(w) if i else str(c).ljust(w) for i, (c, w) in enumerate(zip(r, widths))))
 
 
-def seconds(x):
+def fmt(x):
     return f"{x:.3f}"
 
 
@@ -504,8 +500,8 @@ def counts(reads):
     none = sum(1 for r in wrong if not r["named"])
     return [len(reads), len(built), sum(1 for r in built if r.get("miss", 0.0) > 10.0), len(refused),
             names_wrong if wrong else "", len(wrong) - names_wrong - none if wrong else "", none if wrong else "",
-            seconds(max((r["seconds"] for r in refused), default=0.0)), seconds(sum(r["seconds"] for r in refused)),
-            seconds(max((r["seconds"] for r in built), default=0.0))]
+            fmt(max((r["seconds"] for r in refused), default=0.0)), fmt(sum(r["seconds"] for r in refused)),
+            fmt(max((r["seconds"] for r in built), default=0.0))]
 
 
 def pairwise(a, b):
