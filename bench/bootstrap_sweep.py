@@ -201,8 +201,8 @@ def named_strips():
     out += [(euribor_strip("named: flat 100-150%", (12, 6, 2024), r / 100, [], [(2, r / 100), (3, r / 100),
                                                                                  (5, r / 100)]), [])
             for r in range(100, 151)]
-    out.append((ois_strip("named: 30 Dec 2025 OIS 116.5% -> 57%", (30, 12, 2025), OIS_TENORS[:10], 1.165, 0.57,
-                          rng), []))
+    out += [(ois_strip("named: 30 Dec 2025 OIS 116.5% -> 57%", (30, 12, 2025), OIS_TENORS[:10], 1.165, 0.57, rng,
+                       power=power), []) for power in (0.2, 0.5, 1.0, 2.0)]
     estr = ois_strip("named: ESTR 3 Jan 2022 2.65%", (3, 1, 2022), [(1, "Weeks"), (2, "Weeks")] + OIS_TENORS[:10],
                      0.0265, 0.0265, rng)
     out.append((estr, [(1, 0.3766)]))
