@@ -336,7 +336,10 @@ def make_curves(s, values, boot):
 
 
 def solve_once(s, values, boot):
-    curves, helpers, keep = make_curves(s, values, boot)
+    try:
+        curves, helpers, keep = make_curves(s, values, boot)
+    except O["orvane"].OrvaneError as e:  # a refusal at construction (anything else is the harness's fault)
+        return 0.0, str(e), [], [] if "grs" in s else make_helpers(s, values)[1], None
     t0 = time.perf_counter()
     try:
         for c in curves:
