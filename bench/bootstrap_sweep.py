@@ -457,7 +457,7 @@ def fmt(x):
     return f"{x:.3f}"
 
 
-def compare(paths, ref=None):
+def compare(paths, ref=None, summary=False):
     runs = {label(p): json.load(open(p)) for p in paths}
     names = list(runs)
     ref = ref or names[0]
@@ -479,7 +479,7 @@ def compare(paths, ref=None):
     for boot in BOOTSTRAPS:
         kinds = sorted(g for b, g in groups if b == boot)
         rows, pair_rows = [], []
-        for kind in kinds + ["all strips", "all wrong", "all"]:
+        for kind in ([] if summary else kinds) + ["all strips", "all wrong", "all"]:
             wanted = {"all strips": lambda g: not g.startswith("wrong"), "all wrong": lambda g: g.startswith("wrong"),
                       "all": lambda g: True}.get(kind, lambda g: g == kind)
             ks = [k for g in kinds if wanted(g) for k in groups[(boot, g)]]
@@ -527,11 +527,12 @@ def main():
     c.add_argument("runs", nargs="+")
     c.add_argument("--ref", help="the run (file name without .json) whose built strips count their wrong versions, "
                                  "or any; default the first")
+    c.add_argument("--summary", action="store_true", help="only the rows over all kinds")
     args = parser.parse_args()
     if args.command == "run":
         run(args)
     else:
-        compare(args.runs, args.ref)
+        compare(args.runs, args.ref, args.summary)
 
 
 if __name__ == "__main__":
