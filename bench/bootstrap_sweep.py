@@ -521,7 +521,7 @@ def main():
     r.add_argument("--build", required=True, help="directory holding the orvane module")
     r.add_argument("--out", required=True)
     r.add_argument("--seed", type=int, default=116)
-    r.add_argument("--size", type=int, default=12, help="strips per generated shape")
+    r.add_argument("--size", type=int, default=80, help="strips per generated shape")
     r.add_argument("--jobs", type=int, default=4)
     c = sub.add_parser("compare", help="tables of several runs; the first is the reference")
     c.add_argument("runs", nargs="+")
