@@ -28,6 +28,7 @@ import argparse
 import concurrent.futures
 import datetime
 import json
+import math
 import os
 import random
 import re
@@ -96,27 +97,59 @@ def euribor_strip(shape, today, deposit, fras, swaps, index=3, boots=("iterative
     return strip(shape, today, helpers, boots, interp)
 
 
+def priced(s, short, long, rng, noise=0.002):
+    """The strip with its quotes read off one curve, each moved by up to `noise`: forwards going from `short` to
+    `long` (annual rates) over `tau` years, on year fractions of months / 12 and days / 365, a single curve
+    forecasting and discounting. High-rate markets quote so: at 100%, a 3M deposit, an FRA and an annual swap on
+    one flat curve are 83%, 83% and 100%."""
+    f0, f1, tau = math.log1p(short), math.log1p(long), rng.uniform(0.5, 3.0)
+    today = datetime.date(s["today"][2], s["today"][1], s["today"][0])
+
+    def D(t):
+        return math.exp(-(f1 * t + (f0 - f1) * tau * (1.0 - math.exp(-t / tau))))
+
+    def simple(t1, t2):
+        return (D(t1) / D(t2) - 1.0) / (t2 - t1)
+
+    def par(T, step):
+        ts = sorted({max(T - step * i, 0.0) for i in range(math.ceil(T / step - 1e-9) + 1)})
+        return (1.0 - D(T)) / sum((b - a) * D(b) for a, b in zip(ts, ts[1:]))
+
+    for h in s["helpers"]:
+        if h[0] == "dep":
+            h[-1] = simple(0.0, h[1] / 12)
+        elif h[0] == "fra":
+            h[-1] = simple(h[1] / 12, (h[1] + h[2]) / 12)
+        elif h[0] == "swap":
+            h[-1] = par(h[1], 1.0 if h[2] == "A" else 0.5)
+        elif h[0] == "ois":
+            T = h[1] * {"Days": 1 / 365, "Weeks": 7 / 365, "Months": 1 / 12, "Years": 1.0}[h[2]]
+            h[-1] = simple(0.0, T) if T <= 1.0 else par(T, 1.0)
+        else:
+            t = (datetime.date.fromisoformat(h[1]) - today).days / 365
+            h[-1] = 100.0 * (1.0 - simple(t, t + 0.25))
+        h[-1] += rng.uniform(-noise, noise) * (100.0 if h[0] == "fut" else 1.0)
+    return s
+
+
 def high_rate_strips(rng, n):
-    """Markets quoting 30-150% (and 150-200%): OIS, FRA-only, Euribor, futures, sparse swaps."""
+    """Markets quoting 30-150% (and 150-200%): OIS, FRA-only, Euribor to 15Y, futures, sparse swaps, each strip read
+    off one curve to within 1 bp (at such rates a 30Y swap a few bp off its neighbours needs forwards of 1e3%)."""
     out = []
     for k in range(n):
         today = TODAYS[k % len(TODAYS)]
         top = 2.0 if k % 5 == 4 else 1.5
-        a, b = rng.uniform(0.3, top), rng.uniform(0.3, top)
         tag = "150-200%" if top == 2.0 else "30-150%"
-        out.append(ois_strip(f"high OIS {tag}", today, OIS_TENORS, a, b, rng, 0.01, rng.choice([0.5, 1.0, 2.0])))
-        out.append(euribor_strip(f"high FRA-only {tag}", today, a, [(m, a + (b - a) * m / 21 + rng.uniform(-.01, .01))
-                                                                    for m in range(3, 22, 3)], []))
-        e = lbs.random_euribor(rng, a, 0.02, 30)
-        out.append(flat(e, f"high Euribor {tag}"))
-        dates = imm_dates(today, rng.randint(4, 8))
-        futs = [["fut", d, 100.0 * (1.0 - (a + (b - a) * i / len(dates) + rng.uniform(-.005, .005)))]
-                for i, d in enumerate(dates)]
-        out.append(strip(f"high futures {tag}", today, [["dep", 1, a]] + futs + [["swap", 3, "A", 3, b]],
-                         ("iterative", "local", "square")))
-        years = sorted(rng.sample([2, 3, 5, 7, 10, 15, 20, 30], rng.randint(2, 4)))
-        out.append(euribor_strip(f"high sparse swaps {tag}", today, a, [], [(y, b + rng.uniform(-.02, .02))
-                                                                            for y in years], index=6))
+        shapes = [("OIS", ois_strip("", today, OIS_TENORS, 0.0, 0.0, rng)),
+                  ("FRA-only", euribor_strip("", today, 0.0, [(m, 0.0) for m in range(3, 22, 3)], [])),
+                  ("Euribor", flat(lbs.random_euribor(rng, 0.0, 0.0, 15), "")),
+                  ("futures", strip("", today, [["dep", 1, 0.0]] + [["fut", d, 0.0] for d in imm_dates(
+                      today, rng.randint(4, 8))] + [["swap", 3, "A", 3, 0.0]], ("iterative", "local", "square"))),
+                  ("sparse swaps", euribor_strip("", today, 0.0, [], [(y, 0.0) for y in sorted(rng.sample(
+                      [2, 3, 5, 7, 10, 15, 20, 30], rng.randint(2, 4)))], index=6))]
+        for name, s in shapes:
+            s["shape"] = f"high {name} {tag}"
+            out.append(priced(s, rng.uniform(0.3, top), rng.uniform(0.3, top), rng, 1e-4))
     return out
 
 
@@ -133,6 +166,8 @@ def other_strips(rng, n):
         out.append(ois_strip("steep inversion OIS", today, OIS_TENORS, top, bottom, rng, 5e-4, 0.3))
         out.append(euribor_strip("steep inversion Euribor", today, top, [(3, top - 0.02), (6, top - 0.05)],
                                  [(2, bottom + 0.01), (3, bottom + 0.004), (5, bottom), (10, bottom)]))
+        out.append(priced(euribor_strip("steep inversion Euribor, one curve", today, 0.0, [(3, 0.0), (6, 0.0)],
+                                        [(y, 0.0) for y in (2, 3, 5, 10)]), top, bottom, rng, 5e-4))
         level = rng.choice([rng.uniform(0.0, 0.06), rng.uniform(0.3, 1.25)])
         out.append(ois_strip("one-day OIS", today, [(1, "Days"), (1, "Weeks"), (1, "Months"), (3, "Months"),
                                                     (1, "Years"), (2, "Years")], level, level * 0.8, rng, 1e-3))
