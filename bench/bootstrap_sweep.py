@@ -416,6 +416,14 @@ def named_helpers(message, helpers):
     return []
 
 
+def discount_hex(curve, date):
+    """The discount factor's hex, or "raised" (a joint member extrapolated far past its pillars may overflow)."""
+    try:
+        return curve.discount_date(date).hex()
+    except O["orvane"].OrvaneError:
+        return "raised"
+
+
 def read(item):
     """One read, timed twice (the best kept), on fresh helpers and curves each time."""
     n, v, boot = item
@@ -434,7 +442,7 @@ def read(item):
     if error is None:
         pillars = sorted({iso(h.pillar_date()) for h in helpers})
         D = O["Date"]
-        out["dfs"] = [c.discount_date(D(*map(int, p.split("-")[::-1]))).hex() for c in curves for p in pillars]
+        out["dfs"] = [discount_hex(c, D(*map(int, p.split("-")[::-1]))) for c in curves for p in pillars]
         if boot != "joint":  # joint curves price copies of their helpers
             units = [1.0 if type(h).__name__ == "FuturesRateHelper" else 0.01 for h in helpers]
             out["miss"] = max(abs(h.quote_error()) / u for h, u in zip(helpers, units))
@@ -442,6 +450,14 @@ def read(item):
         out["message"] = error
         out["named"] = named_helpers(error, helpers)
     return out
+
+
+def read_or_report(item):
+    """A read, or the harness's own failure on it as text (an orvane error object does not reach the parent)."""
+    try:
+        return read(item)
+    except Exception as e:  # noqa: BLE001
+        return {"strip": item[0], "version": item[1], "boot": item[2], "harness": f"{type(e).__name__}: {e}"}
 
 
 STRIPS = []
@@ -467,8 +483,13 @@ def run(args):
     started = time.perf_counter()
     with concurrent.futures.ProcessPoolExecutor(args.jobs, initializer=init_worker,
                                                 initargs=(build, args.seed, args.size)) as pool:
-        results = list(pool.map(read, work, chunksize=8))
+        results = list(pool.map(read_or_report, work, chunksize=8))
     wall = time.perf_counter() - started
+    failed = [r for r in results if "harness" in r]
+    for r in failed[:10]:
+        print("harness failure:", r)
+    if failed:
+        sys.exit(f"{len(failed)} reads failed in the harness")
     print(f"{build}: {len(results)} reads in {wall:.0f} s wall with {args.jobs} workers")
     os.makedirs(os.path.dirname(os.path.abspath(args.out)), exist_ok=True)
     with open(args.out, "w") as f:
