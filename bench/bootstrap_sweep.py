@@ -11,10 +11,11 @@ least-squares (more helpers than pillars: an FRA and a swap ending together, two
 Strips (from the seed): the local sweep's shapes (jagged, near zero, Euribor to 60Y, monthly OIS, overnight/1Y,
 falling OIS, sparse long, nearly flat with a far FRA, zero first quotes), rates crossing zero from -1%, steep
 inversions (12.3% -> 1.6%), high-rate markets at 30-150% (OIS, FRA-only, Euribor deposits+FRAs+swaps, futures,
-sparse swaps) and 150-200%, one-day sections (a 1D OIS; a 33x36 FRA whose pillar is a day after the 3Y swap's),
+sparse swaps, each read off one curve) and 150-200%, one-day sections (a 1D OIS; a 33x36 FRA whose pillar is a day after the 3Y swap's),
 futures, and the strips of the bootstraps issue named by date. Each strip also comes with versions holding one
 wrong quote: decimal slips (x10, x100, /100), its sign flipped, 10-50 points off, or a 10-40 bp typo. Wrong
-versions are counted only where the strip itself builds on the reference run (the first given to compare).
+versions are counted only where the strip itself builds on the reference run (the first given to compare, or
+--ref; --ref any counts those of strips any run builds).
 
 Each read records, in the best of two timed solves (helpers and curve built outside the timing): built (the hex of
 the discount factors at the pillars and the worst miss in points, 1% of a rate or 1 of a futures price) or refused
