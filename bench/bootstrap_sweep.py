@@ -150,8 +150,21 @@ def high_rate_strips(rng, n):
                       [2, 3, 5, 7, 10, 15, 20, 30], rng.randint(2, 4)))], index=6))]
         for name, s in shapes:
             s["shape"] = f"high {name} {tag}"
+            level = json.loads(json.dumps(s))
+            level["shape"] += ", level quotes"
             out.append(priced(s, rng.uniform(0.3, top), rng.uniform(0.3, top), rng, 1e-4))
+            out.append(levelled(level, rng.uniform(0.3, top), rng.uniform(0.3, top), rng))
     return out
+
+
+def levelled(s, first, last, rng, noise=1e-4):
+    """The strip quoted from `first` to `last` along its helpers, whatever their kind: at high rates a level strip
+    of deposits, FRAs and swaps needs steep forwards (a 3M deposit at 100% is an annual rate of 144%)."""
+    n = len(s["helpers"])
+    for i, h in enumerate(s["helpers"]):
+        r = first + (last - first) * i / max(n - 1, 1) + rng.uniform(-noise, noise)
+        h[-1] = 100.0 * (1.0 - r) if h[0] == "fut" else r
+    return s
 
 
 def other_strips(rng, n):
@@ -514,7 +527,7 @@ def fmt(x):
     return f"{x:.3f}"
 
 
-def compare(paths, ref=None, summary=False):
+def compare(paths, ref=None, summary=False, wide=False):
     runs = {label(p): json.load(open(p)) for p in paths}
     names = list(runs)
     ref = ref or names[0]
@@ -540,16 +553,32 @@ def compare(paths, ref=None, summary=False):
             wanted = {"all strips": lambda g: not g.startswith("wrong"), "all wrong": lambda g: g.startswith("wrong"),
                       "all": lambda g: True}.get(kind, lambda g: g == kind)
             ks = [k for g in kinds if wanted(g) for k in groups[(boot, g)]]
+            pairs = [(a, b) for i, a in enumerate(names) for b in names[i + 1:]]
+            if wide:
+                rows.append([kind, len(ks)] + [wide_cell(counts([by[n][k] for k in ks])) for n in names] +
+                            ["/".join(map(str, pairwise([by[a][k] for k in ks], [by[b][k] for k in ks])[1:]))
+                             for a, b in pairs])
+                continue
             for n in names:
                 rows.append([kind, n] + counts([by[n][k] for k in ks]))
-            for i, a in enumerate(names):
-                for b in names[i + 1:]:
-                    pair_rows.append([kind, f"{a} vs {b}"] + pairwise([by[a][k] for k in ks], [by[b][k] for k in ks]))
+            for a, b in pairs:
+                pair_rows.append([kind, f"{a} vs {b}"] + pairwise([by[a][k] for k in ks], [by[b][k] for k in ks]))
+        if wide:
+            table(f"== {boot} == per build: built/refused (miss>10pt), wrong quote named/innocent/none, refusals' "
+                  f"slowest/total s; per pair: bits differ/lost/gained", ["kind", "reads"] + names +
+                  [f"{a} vs {b}" for a, b in pairs], rows)
+            continue
         table(f"== {boot} ==", ["kind", "build", "reads", "built", "miss>10pt", "refused", "names wrong", "innocent",
                                 "none", "slowest refusal", "total refusal", "slowest build"], rows)
         table(f"-- {boot}, build pairs: reads both build, of those differing in bits, built by the first only "
               f"(lost), by the second only (gained) --", ["kind", "pair", "both built", "bits differ", "lost",
                                                           "gained"], pair_rows)
+
+
+def wide_cell(c):
+    reads, built, far, refused, wrong, innocent, none, slowest, total, _ = c
+    return (f"{built}/{refused}" + (f" ({far})" if far else "") + (f" {wrong}/{innocent}/{none}" if wrong != "" else "")
+            + (f" {slowest}/{total}" if refused else ""))
 
 
 def counts(reads):
@@ -585,11 +614,12 @@ def main():
     c.add_argument("--ref", help="the run (file name without .json) whose built strips count their wrong versions, "
                                  "or any; default the first")
     c.add_argument("--summary", action="store_true", help="only the rows over all kinds")
+    c.add_argument("--wide", action="store_true", help="one row per kind, the builds side by side")
     args = parser.parse_args()
     if args.command == "run":
         run(args)
     else:
-        compare(args.runs, args.ref, args.summary)
+        compare(args.runs, args.ref, args.summary, args.wide)
 
 
 if __name__ == "__main__":
