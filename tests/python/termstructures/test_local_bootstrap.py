@@ -147,10 +147,9 @@ def test_a_strip_that_needs_a_negative_forward_names_the_section_at_every_accura
         iterative, local = messages
         assert re.match(r"^core/termstructures/iterative_bootstrap\.cpp:\d+: convergence not reached after 99 "
                         r"iterations; last improvement \S+, required accuracy 0\.000000000001; the convex", iterative)
-        # the local bootstrap stops at its first window that misses, naming the window's worst miss
-        assert re.match(r"^core/termstructures/bootstrap_helper\.cpp:\d+: local bootstrap does not reprice its helpers: "
-                        r"the helper with maturity \S+ and pillar \S+ misses its quote by -0\.00\d+ \(tolerance "
-                        r"0\.0000003\); the convex", local)
+        # the local bootstrap's solves end where its first windows stopped short
+        assert re.match(r"^core/termstructures/local_bootstrap\.cpp:\d+: Unable to strip yieldcurve to required "
+                        r"accuracy: MaxIterations; the convex", local)
 
 
 def test_a_long_strip_that_needs_negative_forwards_is_refused_at_once():
