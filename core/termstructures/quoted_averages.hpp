@@ -137,13 +137,14 @@ private:
     // The section again on shapes of other settings; named where they too
     // put it out of the floor's reach, its figure where they agree on it.
     void check_other_settings(const Stop& first, QuotedCause& found);
-    // Of the helpers at, before and after the cause's node, the one without
-    // whose quote the first pass goes through; 0 where none or several do.
+    // Of the helpers from five before the cause's node to the one after it,
+    // the one without whose quote the first pass goes through the whole
+    // strip; 0 where none or several do (a strip that needs a negative
+    // forward with every quote right has none).
     std::size_t find_suspect(std::size_t cause);
-    // Whether the first pass, from node 1 to `last`, meets every quote but
-    // the skipped helper's with forwards the floor keeps; the skipped node
-    // is tied to the next one.
-    bool carries_without(std::size_t skipped, std::size_t last);
+    // Whether the first pass meets every quote but the skipped helper's with
+    // forwards the floor keeps; the skipped node is tied to the next one.
+    bool carries_without(std::size_t skipped);
     // Nodes i and i + 1 together, solved for helper i + 1 over node i + 1's bracket.
     std::optional<Real> solve_tied(std::size_t i);
 
@@ -245,10 +246,11 @@ std::optional<QuotedCause> QuotedAverages<C, HelperAt>::find() {
 
 template <class C, class HelperAt>
 std::size_t QuotedAverages<C, HelperAt>::find_suspect(std::size_t cause) {
+    // a wrong quote shows at its own node or, through the nodes the windows moved with it, a few nodes on
+    constexpr std::size_t reach_back = 5;
     std::size_t suspect = 0;
-    for (const std::size_t c : {cause, cause - 1, cause + 1}) {
-        if (c == 0 || c > count_) continue;
-        if (!carries_without(c, std::min(count_, std::max(cause, c) + 2))) continue;
+    for (std::size_t c = cause > reach_back ? cause - reach_back : 1; c <= std::min(count_, cause + 1); ++c) {
+        if (!carries_without(c)) continue;
         if (suspect != 0) return 0;
         suspect = c;
     }
@@ -256,7 +258,8 @@ std::size_t QuotedAverages<C, HelperAt>::find_suspect(std::size_t cause) {
 }
 
 template <class C, class HelperAt>
-bool QuotedAverages<C, HelperAt>::carries_without(std::size_t skipped, std::size_t last) {
+bool QuotedAverages<C, HelperAt>::carries_without(std::size_t skipped) {
+    const std::size_t last = count_;
     {
         auto store = curve_.node_store().borrow_mut();
         std::fill(store->data.begin(), store->data.begin() + static_cast<std::ptrdiff_t>(count_ + 1),
