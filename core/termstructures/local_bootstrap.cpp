@@ -34,7 +34,7 @@ CoreError with_cause(const CoreError& failure, const CoreError& cause) {
 
 CoreError suspect_error(Date pillar, Date maturity, const CoreError& refusal) {
     return ORV_ERROR("bootstrap failed at pillar {} (maturity {}): its quote is out of line with the others (without "
-                     "it, the quotes around it need no forward the curve cannot take); {}",
+                     "it, the other quotes need no forward the curve cannot take); {}",
                      pillar, maturity, refusal.message());
 }
 

@@ -709,126 +709,155 @@ void LocalBootstrap::solve_node_by_node(const LocalCost<C>& cost, Array& x, Real
     (void)cost.values(x);
 }
 
+namespace local_bootstrap_detail {
+// The finished curve solved node by node on its final interpolation: each
+// node i for helper i-1, in pillar order, with repeated passes.
 template <LocalBootstrapCurve C>
-bool LocalBootstrap::finish_curve(const C& curve, std::span<const std::shared_ptr<typename C::helper_type>> sorted,
-                                  const InterpolationOf<typename C::interpolator_type>* grown_from) const {
-    using Traits = typename C::traits_type;
-    using Shared = BootstrapHelperShared<typename C::helper_type>;
-    constexpr std::size_t max_passes = Traits::pass_limit;
-    constexpr std::size_t max_evaluations = 100;
-    // a node is solved well below what the curve may miss by, so that the
-    // passes settle (a later node moves the helpers before it a little)
-    const Real accuracy = accuracy_ ? *accuracy_ : curve.accuracy();
-    const Real lower = force_positive_ ? std::numeric_limits<Real>::min() : -1.0;
-    const Real upper = 1.0;
-    const std::size_t n = sorted.size();
-    const std::size_t size = local_size_;
-    const auto& interpolator = curve.interpolator();
+class NodeByNode {
+public:
+    using H = typename C::helper_type;
+    using Interpolation = InterpolationOf<typename C::interpolator_type>;
 
-    // node i as v on the final interpolation, then helper i-1's quote error;
-    // an error the curve or helper raises answers NaN
-    const auto error = [&](std::size_t i, Real v) -> Real {
-        try {
-            {
-                auto store = curve.node_store().borrow_mut();
-                Traits::store_node(store->data, i, v);
-                store->install(interpolator.local_interpolate(std::span<const Real>(store->times.data(), n + 1),
-                                                              std::span<const Real>(store->data.data(), n + 1), size,
-                                                              grown_from, n + 1));
-            }
-            return Shared::quote_error(*sorted[i - 1]);
-        } catch (const CoreError&) {
-            return std::numeric_limits<Real>::quiet_NaN();
-        }
-    };
-    const auto value = [&](std::size_t i) { return curve.node_store().borrow()->data[i]; };
-    // the largest quote error on the curve; NaN when a helper fails to price
-    const auto worst_miss = [&] {
-        Real miss = 0.0;
-        for (const auto& helper : sorted) {
-            Real e;
-            try {
-                e = std::fabs(Shared::quote_error(*helper));
-            } catch (const CoreError&) {
-                return std::numeric_limits<Real>::quiet_NaN();
-            }
-            if (!(e <= miss)) miss = e;
-        }
-        return miss;
-    };
+    NodeByNode(const C& curve, std::span<const std::shared_ptr<H>> sorted, std::size_t window,
+               const Interpolation* grown_from, Real accuracy, Real lower)
+        : curve_(curve), sorted_(sorted), window_(window), grown_from_(grown_from), accuracy_(accuracy),
+          lower_(lower) {}
 
+    // Passes until the helpers meet their quotes or five passes gain
+    // nothing, keeping the best nodes: a pass may move a node onto the other
+    // floored shape and lose ground. True when the best nodes reprice every
+    // helper; they are left in place.
+    bool run(std::size_t max_passes);
+
+private:
+    static constexpr std::size_t MAX_EVALUATIONS = 100;
+    static constexpr std::size_t MAX_IDLE_PASSES = 5;
+    static constexpr Real UPPER = 1.0;
+
+    // Node i as v on the final interpolation, then helper i-1's quote error;
+    // an error the curve or helper raises answers NaN.
+    Real error(std::size_t i, Real v) const;
+    [[nodiscard]] Real value(std::size_t i) const { return curve_.node_store().borrow()->data[i]; }
+    // The largest quote error on the curve; NaN when a helper fails to price.
+    Real worst_miss() const;
     // The slope of helper i-1's quote error in node i near v: two differences
     // over steps of h must agree, so that neither straddles a jump between
     // the two floored shapes or a kink; the base moves a little between tries.
-    const auto slope = [&](std::size_t i, Real v) -> Real {
-        const Real h = 1e-6 * std::fmax(std::fabs(v), 1e-2);
-        for (int attempt = 0; attempt < 32; ++attempt) {
-            poll_interrupt();
-            const Real base = v + static_cast<Real>(attempt) * (h / 32.0);
-            if (!(base > lower && base + 2.0 * h < upper)) break;
-            const Real e0 = error(i, base);
-            const Real e1 = error(i, base + h);
-            const Real e2 = error(i, base + 2.0 * h);
-            const Real d1 = e1 - e0;
-            const Real d2 = e2 - e1;
-            if (std::isfinite(d1) && std::isfinite(d2) && d1 != 0.0 && std::fabs(d2 - d1) <= 0.01 * std::fabs(d1))
-                return 0.5 * (d1 + d2) / h;
-        }
-        return std::numeric_limits<Real>::quiet_NaN();
-    };
-
+    Real slope(std::size_t i, Real v) const;
     // Node i for helper i-1: a bracketing root search, then, where it ends on
     // a jump, steps along the slope from each point reached (from either
     // shape a step lands near that shape's root); the smallest error wins.
-    const auto solve = [&](std::size_t i) {
-        const Real start = value(i);
-        Real best = start;
-        Real best_error = std::fabs(error(i, start));
-        if (!(best_error > accuracy)) return;
-        const Real guess = start > lower && start < upper ? start : 0.5 * (lower + upper);
-        try {
-            const Real root = Brent(max_evaluations).solve_bracketed(
-                [&](Real v) { return error(i, v); }, accuracy, guess, lower, upper);
-            const Real e = std::fabs(error(i, root));
-            if (e < best_error) {
-                best = root;
-                best_error = e;
-            }
-        } catch (const CoreError&) {
-            // no bracket or no convergence: the steps below start from the node
+    void solve(std::size_t i) const;
+
+    const C& curve_;
+    std::span<const std::shared_ptr<H>> sorted_;
+    std::size_t window_;
+    const Interpolation* grown_from_;
+    Real accuracy_;
+    Real lower_;
+};
+
+template <LocalBootstrapCurve C>
+Real NodeByNode<C>::error(std::size_t i, Real v) const {
+    using Traits = typename C::traits_type;
+    const std::size_t n = sorted_.size();
+    try {
+        {
+            auto store = curve_.node_store().borrow_mut();
+            Traits::store_node(store->data, i, v);
+            store->install(curve_.interpolator().local_interpolate(
+                std::span<const Real>(store->times.data(), n + 1), std::span<const Real>(store->data.data(), n + 1),
+                window_, grown_from_, n + 1));
         }
-        if (best_error > accuracy) {
-            const Real s = slope(i, best);
-            if (std::isfinite(s) && s != 0.0) {
-                Real v = best;
-                Real e = error(i, v);
-                for (std::size_t k = 0; k < max_evaluations && std::isfinite(e) && std::fabs(e) > accuracy; ++k) {
-                    poll_interrupt();
-                    Real t = v - e / s;
-                    if (!(t > lower)) t = 0.5 * (v + lower);
-                    if (!(t < upper)) t = 0.5 * (v + upper);
-                    v = t;
-                    e = error(i, v);
-                    if (std::fabs(e) < best_error) {
-                        best = v;
-                        best_error = std::fabs(e);
-                    }
+        return BootstrapHelperShared<H>::quote_error(*sorted_[i - 1]);
+    } catch (const CoreError&) {
+        return std::numeric_limits<Real>::quiet_NaN();
+    }
+}
+
+template <LocalBootstrapCurve C>
+Real NodeByNode<C>::worst_miss() const {
+    Real miss = 0.0;
+    for (const auto& helper : sorted_) {
+        Real e;
+        try {
+            e = std::fabs(BootstrapHelperShared<H>::quote_error(*helper));
+        } catch (const CoreError&) {
+            return std::numeric_limits<Real>::quiet_NaN();
+        }
+        if (!(e <= miss)) miss = e;
+    }
+    return miss;
+}
+
+template <LocalBootstrapCurve C>
+Real NodeByNode<C>::slope(std::size_t i, Real v) const {
+    const Real h = 1e-6 * std::fmax(std::fabs(v), 1e-2);
+    for (int attempt = 0; attempt < 32; ++attempt) {
+        poll_interrupt();
+        const Real base = v + static_cast<Real>(attempt) * (h / 32.0);
+        if (!(base > lower_ && base + 2.0 * h < UPPER)) break;
+        const Real e0 = error(i, base);
+        const Real e1 = error(i, base + h);
+        const Real e2 = error(i, base + 2.0 * h);
+        const Real d1 = e1 - e0;
+        const Real d2 = e2 - e1;
+        if (std::isfinite(d1) && std::isfinite(d2) && d1 != 0.0 && std::fabs(d2 - d1) <= 0.01 * std::fabs(d1))
+            return 0.5 * (d1 + d2) / h;
+    }
+    return std::numeric_limits<Real>::quiet_NaN();
+}
+
+template <LocalBootstrapCurve C>
+void NodeByNode<C>::solve(std::size_t i) const {
+    const Real start = value(i);
+    Real best = start;
+    Real best_error = std::fabs(error(i, start));
+    if (!(best_error > accuracy_)) return;
+    const Real guess = start > lower_ && start < UPPER ? start : 0.5 * (lower_ + UPPER);
+    try {
+        const Real root = Brent(MAX_EVALUATIONS).solve_bracketed([&](Real v) { return error(i, v); }, accuracy_,
+                                                                 guess, lower_, UPPER);
+        const Real e = std::fabs(error(i, root));
+        if (e < best_error) {
+            best = root;
+            best_error = e;
+        }
+    } catch (const CoreError&) {
+        // no bracket or no convergence: the steps below start from the node
+    }
+    if (best_error > accuracy_) {
+        const Real s = slope(i, best);
+        if (std::isfinite(s) && s != 0.0) {
+            Real v = best;
+            Real e = error(i, v);
+            for (std::size_t k = 0; k < MAX_EVALUATIONS && std::isfinite(e) && std::fabs(e) > accuracy_; ++k) {
+                poll_interrupt();
+                Real t = v - e / s;
+                if (!(t > lower_)) t = 0.5 * (v + lower_);
+                if (!(t < UPPER)) t = 0.5 * (v + UPPER);
+                v = t;
+                e = error(i, v);
+                if (std::fabs(e) < best_error) {
+                    best = v;
+                    best_error = std::fabs(e);
                 }
             }
         }
-        (void)error(i, best);
-    };
+    }
+    (void)error(i, best);
+}
 
-    // Passes until the helpers meet their quotes, keeping the best nodes: a
-    // pass may move a node onto the other floored shape and lose ground.
-    constexpr std::size_t max_idle_passes = 5;
+template <LocalBootstrapCurve C>
+bool NodeByNode<C>::run(std::size_t max_passes) {
+    const std::size_t n = sorted_.size();
     Real best_miss = worst_miss();
     std::vector<Real> best_nodes;
     {
-        const auto store = curve.node_store().borrow();
+        const auto store = curve_.node_store().borrow();
         best_nodes.assign(store->data.begin(), store->data.end());
     }
-    for (std::size_t pass = 0, idle = 0; pass < max_passes && best_miss > accuracy && idle < max_idle_passes;
+    for (std::size_t pass = 0, idle = 0; pass < max_passes && best_miss > accuracy_ && idle < MAX_IDLE_PASSES;
          ++pass) {
         poll_interrupt();
         for (std::size_t i = 1; i <= n; ++i) solve(i);
@@ -836,19 +865,31 @@ bool LocalBootstrap::finish_curve(const C& curve, std::span<const std::shared_pt
         if (miss < best_miss) {
             best_miss = miss;
             idle = 0;
-            const auto store = curve.node_store().borrow();
+            const auto store = curve_.node_store().borrow();
             std::copy(store->data.begin(), store->data.end(), best_nodes.begin());
         } else {
             ++idle;
         }
     }
     {
-        auto store = curve.node_store().borrow_mut();
+        auto store = curve_.node_store().borrow_mut();
         std::copy(best_nodes.begin(), best_nodes.end(), store->data.begin());
     }
     // reinstalls the interpolation over the best nodes
     (void)error(1, best_nodes[1]);
     return best_miss <= REPRICING_TOLERANCE;
+}
+}  // namespace local_bootstrap_detail
+
+template <LocalBootstrapCurve C>
+bool LocalBootstrap::finish_curve(const C& curve, std::span<const std::shared_ptr<typename C::helper_type>> sorted,
+                                  const InterpolationOf<typename C::interpolator_type>* grown_from) const {
+    // a node is solved well below what the curve may miss by, so that the
+    // passes settle (a later node moves the helpers before it a little)
+    const Real accuracy = accuracy_ ? *accuracy_ : curve.accuracy();
+    const Real lower = force_positive_ ? std::numeric_limits<Real>::min() : -1.0;
+    local_bootstrap_detail::NodeByNode<C> passes(curve, sorted, local_size_, grown_from, accuracy, lower);
+    return passes.run(C::traits_type::pass_limit);
 }
 
 template <LocalBootstrapCurve C>

@@ -462,3 +462,78 @@ def test_the_figure_is_the_average_the_quotes_fix_at_every_accuracy(accuracy):
     found = re.search(FIGURE.format(iso(first)), str(err.value))
     assert found, str(err.value)
     assert float(found.group(1)) == pytest.approx(average, abs=1e-9 + 10 * accuracy)
+
+
+# ---- the examples of docs/bootstrap-limits.md ----
+
+def test_the_rates_above_100_percent_example_of_the_bootstrap_limits_page():
+    from orvane.termstructures import PiecewiseFlatForward, PiecewiseLogLinearDiscount
+    make = lambda: june_2024(1.2, [], [(2, 1.0), (3, 0.9), (5, 0.8)], 3)[0]  # noqa: E731
+    refused = (r"bootstrap failed at pillar 2024-09-16 \(maturity 2024-09-16\): root not bracketed: f\[-1, 1\] -> "
+               r"\[2\.0695\d*, 0\.0750\d*\]$")
+    for curve_type in (PiecewiseConvexMonotoneForward, PiecewiseFlatForward):
+        with pytest.raises(orvane.OrvaneError, match=refused):
+            curve_type(JUNE_2024, make(), A365).discount(1.0)
+    helpers = make()
+    local = PiecewiseConvexMonotoneForward(JUNE_2024, helpers, A365, "local")
+    assert round(local.discount_date(helpers[0].pillar_date()), 4) == 0.7569
+    assert round(local.discount_date(helpers[-1].pillar_date()), 4) == 0.0945
+    widened = IterativeBootstrapOptions(max_attempts=5)
+    set_bracket = IterativeBootstrapOptions(min_value=-1.0, max_value=5.0)
+    for curve_type, options in [(PiecewiseFlatForward, widened), (PiecewiseLogLinearDiscount, widened),
+                                (PiecewiseConvexMonotoneForward, set_bracket)]:
+        helpers = make()
+        curve = curve_type(JUNE_2024, helpers, A365, iterative_options=options)
+        assert curve.discount(1.0) > 0.0
+        assert worst_miss(helpers) < 1e-11
+        if curve_type is PiecewiseConvexMonotoneForward:
+            # the same curve as the local bootstrap's, to the accuracy
+            assert curve.discount_date(helpers[-1].pillar_date()) == pytest.approx(0.0945, abs=5e-5)
+
+
+def test_the_negative_section_examples_of_the_bootstrap_limits_page():
+    from orvane.termstructures import FuturesRateHelper, FuturesType
+    feb_2025 = Date(17, 2, 2025)
+    settings = orvane.Settings()
+    settings.set_evaluation_date(feb_2025)
+    estr = Estr(None, settings)
+    tenors = [(1, "Weeks"), (1, "Months"), (3, "Months"), (6, "Months"), (1, "Years"), (2, "Years"), (3, "Years"),
+              (5, "Years"), (7, "Years"), (10, "Years"), (15, "Years"), (20, "Years"), (30, "Years")]
+    rates = [0.013, 0.01265, 0.0124, 0.01205, 0.01167, 0.01084, 0.01078, 0.00953, 0.00932, 0.00824, 0.00805, 0.00603,
+             0.006]
+    ois = lambda: [OISRateHelper(2, Period(n, u), SimpleQuote(r), estr, 0, BusinessDayConvention.Following,  # noqa: E731
+                                 Frequency.Annual, Period(0, "Days"), settings) for (n, u), r in zip(tenors, rates)]
+
+    def futures():
+        helpers = [DepositRateHelper(SimpleQuote(0.01), Euribor(Period(3, "Months"), None, settings))]
+        for price, start in [(99.0, Date(19, 3, 2025)), (100.2, Date(18, 6, 2025)), (99.5, Date(17, 9, 2025))]:
+            helpers.append(FuturesRateHelper(SimpleQuote(price), start, 3, Calendar.target(),
+                                             BusinessDayConvention.ModifiedFollowing, False, DayCounter.actual360(),
+                                             None, FuturesType.Imm))
+        return helpers
+
+    section = (r"the convex-monotone section ending {} needs a negative average forward, which its shape floored at "
+               r"zero cannot keep \(the discount factor would jump at its ends\); bootstrap such a strip on another "
+               r"interpolation$")
+    for make, end in [(ois, "2045-02-20"), (futures, "2025-09-18")]:
+        with pytest.raises(orvane.OrvaneError, match=r"^core/\S+: " + section.format(end)):
+            PiecewiseConvexMonotoneForward(feb_2025, make(), A365).discount(1.0)
+        with pytest.raises(orvane.OrvaneError, match=r"^core/termstructures/local_bootstrap\.cpp:\d+: Unable to strip "
+                                                     r"yieldcurve to required accuracy: MaxIterations; "
+                                                     + section.format(end)):
+            PiecewiseConvexMonotoneForward(feb_2025, make(), A365, "local").discount(1.0)
+
+
+def test_the_out_of_line_quote_example_of_the_bootstrap_limits_page():
+    settings = orvane.Settings()
+    settings.set_evaluation_date(Date(3, 1, 2022))
+    estr = Estr(None, settings)
+    rates = [0.0265 + 0.0005 * k / 12 for k in range(len(ESTR_TENORS))]
+    rates[1] = 0.3766
+    helpers = [OISRateHelper(2, Period(n, u), SimpleQuote(r), estr, 0, BusinessDayConvention.Following,
+                             Frequency.Annual, Period(0, "Days"), settings) for (n, u), r in zip(ESTR_TENORS, rates)]
+    with pytest.raises(orvane.OrvaneError, match=r"^core/termstructures/local_bootstrap\.cpp:\d+: bootstrap failed at "
+                                                 r"pillar 2022-01-19 \(maturity 2022-01-19\): its quote is out of line "
+                                                 r"with the others \(without it, the other quotes need no forward the "
+                                                 r"curve cannot take\); "):
+        PiecewiseConvexMonotoneForward(Date(3, 1, 2022), helpers, A365, "local").discount(1.0)
