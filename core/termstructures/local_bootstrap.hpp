@@ -382,7 +382,7 @@ const std::optional<quoted_averages_detail::QuotedCause>& LocalDiagnosis<C>::cau
         std::copy(first_nodes_->begin(), first_nodes_->end(), store->data.begin());
         if (first_interpolation_) store->install(std::move(*first_interpolation_));
     }
-    std::optional<Cause> found = quoted_averages_detail::first_cause(
+    std::optional<Cause> found = quoted_averages_detail::first_cause_with_suspect(
         curve_, sorted_.size(), [this](std::size_t i) -> const H& { return *sorted_[i - 1]; }, accuracy_);
     // unconstrained nodes go below zero: the section check of the finished curve tells
     if (found && !force_positive_) {

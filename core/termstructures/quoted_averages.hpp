@@ -87,6 +87,8 @@ public:
     // The first cause, in pillar order; none where the grid is too short or
     // the interpolation refuses it.
     [[nodiscard]] std::optional<QuotedCause> find();
+    // The same, with the quote out of line that explains it where one does.
+    [[nodiscard]] std::optional<QuotedCause> find_with_suspect();
 
 private:
     using Traits = typename C::traits_type;
@@ -183,6 +185,18 @@ template <class C, class HelperAt>
     }
 }
 
+// The same, with the quote out of line that explains it where one does.
+template <class C, class HelperAt>
+[[nodiscard]] std::optional<QuotedCause> first_cause_with_suspect(const C& curve, std::size_t count,
+                                                                  const HelperAt& helper_at, Real accuracy) {
+    if constexpr (FlooredShapes<typename C::interpolator_type>) {
+        QuotedAverages<C, HelperAt> averages(curve, count, helper_at, accuracy);
+        return averages.find_with_suspect();
+    } else {
+        return std::nullopt;
+    }
+}
+
 // ---- implementation ----
 
 template <class C, class HelperAt>
@@ -239,8 +253,15 @@ std::optional<QuotedCause> QuotedAverages<C, HelperAt>::find() {
     }
     if (first.section != 0) check_other_settings(first, found);
     if (refused_ || (found.node == 0 && found.section == 0)) return std::nullopt;
-    found.suspect = find_suspect(found.unmet ? found.node : found.section);
-    if (refused_) found.suspect = 0;
+    return found;
+}
+
+template <class C, class HelperAt>
+std::optional<QuotedCause> QuotedAverages<C, HelperAt>::find_with_suspect() {
+    std::optional<QuotedCause> found = find();
+    if (!found) return found;
+    found->suspect = find_suspect(found->unmet ? found->node : found->section);
+    if (refused_) found->suspect = 0;
     return found;
 }
 
