@@ -285,17 +285,20 @@ private:
     void solve_again(const C& curve, std::span<const std::shared_ptr<typename C::helper_type>> sorted,
                      LocalDiagnosis<C>& diagnosis) const;
 
-    // Solves the windows in pillar order from the start values. The first
-    // window whose minimisation ends otherwise than stationary is recorded in
-    // `stalled`; without `persistent` it ends the solve. `persistent`: a
-    // window whose minimisation stops short of its quotes, or ends so, is
-    // then solved node by node until it meets them. Returns the interpolation
-    // the last window grew from (none when there is one window). A window
-    // that fails to price a helper fails, naming it in `unpriced` when given.
+    // The windows in pillar order from the start values, once: the first
+    // window whose minimisation ends otherwise than stationary ends them,
+    // recorded in `stalled`. A window that fails to price a helper fails,
+    // naming it in `unpriced`.
     template <LocalBootstrapCurve C>
-    std::optional<InterpolationOf<typename C::interpolator_type>> solve_windows(
-        const C& curve, std::span<const std::shared_ptr<typename C::helper_type>> sorted, bool persistent,
-        std::optional<EndCriteriaType>& stalled, const typename C::helper_type** unpriced = nullptr) const;
+    void first_windows(const C& curve, std::span<const std::shared_ptr<typename C::helper_type>> sorted,
+                       std::optional<EndCriteriaType>& stalled, const typename C::helper_type** unpriced) const;
+    // The windows again, each minimisation (the first that stops short
+    // recorded in `stalled`) then solved node by node until it meets its
+    // quotes; the interpolation the last window grew from (none for one).
+    template <LocalBootstrapCurve C>
+    std::optional<InterpolationOf<typename C::interpolator_type>> held_windows(
+        const C& curve, std::span<const std::shared_ptr<typename C::helper_type>> sorted,
+        std::optional<EndCriteriaType>& stalled) const;
     // Solves each node of a window for its own helper in turn (bracketing
     // root searches, which a kink of the forced-positive shapes does not
     // stall) until the window's quotes are met; `x` keeps the last nodes
@@ -525,7 +528,7 @@ bool LocalBootstrap::solve_first(const C& curve, std::span<const std::shared_ptr
     std::optional<EndCriteriaType> stalled;
     const H* unpriced_helper = nullptr;
     try {
-        (void)solve_windows(curve, sorted, false, stalled, &unpriced_helper);
+        first_windows(curve, sorted, stalled, &unpriced_helper);
     } catch (const CoreError& e) {
         diagnosis.refuse_unpriced(e, unpriced_helper);
     }
@@ -579,7 +582,7 @@ void LocalBootstrap::solve_again(const C& curve, std::span<const std::shared_ptr
     std::optional<InterpolationOf<typename C::interpolator_type>> grown_from;
     std::optional<EndCriteriaType> stalled_again;
     try {
-        grown_from = solve_windows(curve, sorted, true, stalled_again);
+        grown_from = held_windows(curve, sorted, stalled_again);
     } catch (const CoreError&) {
         // a window held to quotes it cannot meet may run out of steps
         diagnosis.refuse_first();
@@ -609,71 +612,126 @@ void LocalBootstrap::solve_again(const C& curve, std::span<const std::shared_ptr
     diagnosis.refuse_last(detail::caught([&] { second.fail("local"); }));
 }
 
+namespace local_bootstrap_detail {
+// The windows in pillar order: each window's nodes solved together by
+// Levenberg-Marquardt from the nodes in place, the interpolation grown
+// window by window from the previous window's.
 template <LocalBootstrapCurve C>
-std::optional<InterpolationOf<typename C::interpolator_type>> LocalBootstrap::solve_windows(
-    const C& curve, std::span<const std::shared_ptr<typename C::helper_type>> sorted, bool persistent,
-    std::optional<EndCriteriaType>& stalled, const typename C::helper_type** unpriced) const {
-    namespace detail = local_bootstrap_detail;
-    using Traits = typename C::traits_type;
-    using interpolation_type = InterpolationOf<typename C::interpolator_type>;
-    const std::size_t n = sorted.size();
-    const std::size_t size = local_size_;
+class WindowWalk {
+public:
+    using H = typename C::helper_type;
+    using Interpolation = InterpolationOf<typename C::interpolator_type>;
 
-    const Real accuracy = accuracy_ ? *accuracy_ : curve.accuracy();
-    const EndCriteria criteria(100, 10, 0.0, accuracy, 0.0);
-    LevenbergMarquardt method(accuracy, accuracy, accuracy, false);
-    const NoConstraint unconstrained;
-    const PositiveConstraint positive;
-    const Constraint& constraint = force_positive_ ? static_cast<const Constraint&>(positive) : unconstrained;
-    const auto& interpolator = curve.interpolator();
+    WindowWalk(const C& curve, std::span<const std::shared_ptr<H>> sorted, std::size_t size, Real accuracy,
+               bool force_positive)
+        : curve_(curve),
+          sorted_(sorted),
+          size_(size),
+          criteria_(100, 10, 0.0, accuracy, 0.0),
+          method_(accuracy, accuracy, accuracy, false),
+          constraint_(force_positive ? static_cast<const Constraint&>(positive_)
+                                     : static_cast<const Constraint&>(unconstrained_)) {}
 
-    std::optional<interpolation_type> previous;
-    std::optional<interpolation_type> grown_from;
-    for (std::size_t j = size - 1; j < n; ++j) {
-        const std::size_t first = j + 2 - size;
-        Array x = Array::with_size(size);
+    // Minimises window j (helpers j+1-size to j, nodes j+2-size to j+1):
+    // how the minimisation ended. A helper it cannot price fails, named, and
+    // is recorded in `unpriced` when given.
+    EndCriteriaType minimise(std::size_t j, const H** unpriced) {
+        using Traits = typename C::traits_type;
+        const std::size_t n = sorted_.size();
+        const std::size_t first = j + 2 - size_;
+        Array x = Array::with_size(size_);
         {
-            auto store = curve.node_store().borrow_mut();
-            for (std::size_t i = 0; i + 1 < size; ++i) x[i] = store->data[first + i];
-            x[size - 1] = j < size ? store->data[0] : Traits::guess(j, store->times, store->data, false);
-            store->install(interpolator.local_interpolate(std::span<const Real>(store->times.data(), j + 2),
-                                                          std::span<const Real>(store->data.data(), j + 2), size,
-                                                          previous ? &*previous : nullptr, n + 1));
+            auto store = curve_.node_store().borrow_mut();
+            for (std::size_t i = 0; i + 1 < size_; ++i) x[i] = store->data[first + i];
+            x[size_ - 1] = j < size_ ? store->data[0] : Traits::guess(j, store->times, store->data, false);
+            store->install(curve_.interpolator().local_interpolate(
+                std::span<const Real>(store->times.data(), j + 2), std::span<const Real>(store->data.data(), j + 2),
+                size_, previous_ ? &*previous_ : nullptr, n + 1));
         }
-
-        const LocalCost<C> cost(curve, sorted.subspan(j + 1 - size, size),
-                                first, j, n, previous ? &*previous : nullptr);
-        Problem problem(cost, constraint, std::move(x));
+        cost_.emplace(curve_, sorted_.subspan(j + 1 - size_, size_), first, j, n, previous_ ? &*previous_ : nullptr);
+        Problem problem(*cost_, constraint_, std::move(x));
         const auto fail = [&] {
-            if (unpriced != nullptr) *unpriced = cost.failed_helper();
-            cost.fail();
+            if (unpriced != nullptr) *unpriced = cost_->failed_helper();
+            cost_->fail();
         };
         EndCriteriaType type;
         try {
-            type = method.minimize(problem, criteria);
+            type = method_.minimize(problem, criteria_);
         } catch (const CoreError&) {
             // what went wrong inside an evaluation explains the minimiser's complaint
-            if (cost.failure()) fail();
+            if (cost_->failure()) fail();
             throw;
         }
-        if (cost.failure()) fail();
-        if (!is_stationary(type)) {
-            if (!stalled) stalled = type;
-            if (!persistent) return grown_from;
-        }
-
-        Array solution = problem.current_value();
-        if (persistent) solve_node_by_node(cost, solution, accuracy);
-        auto store = curve.node_store().borrow_mut();
-        for (std::size_t i = 0; i < size; ++i) Traits::store_node(store->data, first + i, solution[i]);
-        interpolation_type grown = interpolator.local_interpolate(
-            std::span<const Real>(store->times.data(), j + 2), std::span<const Real>(store->data.data(), j + 2),
-            size, previous ? &*previous : nullptr, n + 1);
-        if (j + 1 == n) grown_from = std::move(previous);
-        previous = grown;
+        if (cost_->failure()) fail();
+        solution_ = problem.current_value();
+        return type;
+    }
+    // The window's cost and the nodes its minimisation reached.
+    [[nodiscard]] const LocalCost<C>& cost() const { return *cost_; }
+    [[nodiscard]] Array& solution() { return solution_; }
+    // Stores the window's nodes and grows the interpolation over them.
+    void grow(std::size_t j) {
+        using Traits = typename C::traits_type;
+        const std::size_t n = sorted_.size();
+        const std::size_t first = j + 2 - size_;
+        auto store = curve_.node_store().borrow_mut();
+        for (std::size_t i = 0; i < size_; ++i) Traits::store_node(store->data, first + i, solution_[i]);
+        Interpolation grown = curve_.interpolator().local_interpolate(
+            std::span<const Real>(store->times.data(), j + 2), std::span<const Real>(store->data.data(), j + 2), size_,
+            previous_ ? &*previous_ : nullptr, n + 1);
+        if (j + 1 == n) grown_from_ = std::move(previous_);
+        previous_ = grown;
         store->install(std::move(grown));
     }
-    return grown_from;
+    // The interpolation the last window grew from (none for one window).
+    [[nodiscard]] std::optional<Interpolation>& grown_from() { return grown_from_; }
+
+private:
+    const C& curve_;
+    std::span<const std::shared_ptr<H>> sorted_;
+    std::size_t size_;
+    EndCriteria criteria_;
+    LevenbergMarquardt method_;
+    NoConstraint unconstrained_;
+    PositiveConstraint positive_;
+    const Constraint& constraint_;
+    std::optional<LocalCost<C>> cost_;
+    Array solution_;
+    std::optional<Interpolation> previous_;
+    std::optional<Interpolation> grown_from_;
+};
+
+}  // namespace local_bootstrap_detail
+
+template <LocalBootstrapCurve C>
+void LocalBootstrap::first_windows(const C& curve, std::span<const std::shared_ptr<typename C::helper_type>> sorted,
+                                   std::optional<EndCriteriaType>& stalled,
+                                   const typename C::helper_type** unpriced) const {
+    const Real accuracy = accuracy_ ? *accuracy_ : curve.accuracy();
+    local_bootstrap_detail::WindowWalk<C> walk(curve, sorted, local_size_, accuracy, force_positive_);
+    for (std::size_t j = local_size_ - 1; j < sorted.size(); ++j) {
+        const EndCriteriaType type = walk.minimise(j, unpriced);
+        if (!is_stationary(type)) {
+            stalled = type;
+            return;
+        }
+        walk.grow(j);
+    }
+}
+
+template <LocalBootstrapCurve C>
+std::optional<InterpolationOf<typename C::interpolator_type>> LocalBootstrap::held_windows(
+    const C& curve, std::span<const std::shared_ptr<typename C::helper_type>> sorted,
+    std::optional<EndCriteriaType>& stalled) const {
+    const Real accuracy = accuracy_ ? *accuracy_ : curve.accuracy();
+    local_bootstrap_detail::WindowWalk<C> walk(curve, sorted, local_size_, accuracy, force_positive_);
+    for (std::size_t j = local_size_ - 1; j < sorted.size(); ++j) {
+        const EndCriteriaType type = walk.minimise(j, nullptr);
+        if (!is_stationary(type) && !stalled) stalled = type;
+        solve_node_by_node(walk.cost(), walk.solution(), accuracy);
+        walk.grow(j);
+    }
+    return std::move(walk.grown_from());
 }
 
 template <LocalBootstrapCurve C>
