@@ -10,6 +10,13 @@ quotes near zero, overnight/1Y pairs, monthly OIS falling below zero) and the de
 long strips (ten years or more between two swaps), nearly flat strips with one FRA beyond a year, zero and near-zero
 first quotes, and the three strips of 12 Jun 2024 that a refusal once turned away, each with 1 bp moves.
 
+`--high N` adds N strips at rates of 30% to 200% (flat, rising, falling; Euribor and OIS), steep inversions (12% to
+1.6%) and strips with a one-day section (a 1D OIS first), which the iterative bootstrap's first bracket does not bound.
+
+`--wrong N` adds N strips with one quote made wrong, as a typist makes it (decimal slips x10, x100, /100, the sign,
++-10 to +-50 points, 10-40 bp), and records which helper the local bootstrap names; `--compare` counts the refusals
+naming the wrong quote, naming another helper, and naming none.
+
 `--absurd N` adds N random strips with one absurd quote (1e6, 1e3, 50, -0.9, -5, -1e3) and records which helper the
 local and the iterative bootstraps name; `--compare` counts those that name another helper than the wrong one.
 
@@ -136,6 +143,71 @@ def cases(seed, count):
 ABSURD = [1e6, 1e3, 50.0, -0.9, -5.0, -1e3]
 
 
+def high_cases(seed, count):
+    rng = random.Random(seed + 2)
+    out = []
+    tenors = [[1, "Days", 0], [1, "Weeks", 2], [1, "Months", 2], [2, "Months", 2], [3, "Months", 2],
+              [6, "Months", 2], [9, "Months", 2], [1, "Years", 2], [2, "Years", 2], [3, "Years", 2], [5, "Years", 2]]
+    for k in range(count):
+        kind = ["high euribor", "high OIS", "steep inversion", "one-day section"][k % 4]
+        if kind == "high euribor":
+            first = rng.uniform(0.3, 2.0)
+            last = first * rng.uniform(0.4, 1.3)
+            years = sorted(rng.sample([2, 3, 4, 5, 7, 10], rng.randint(2, 5)))
+            line = lambda t: first + (last - first) * t / years[-1]  # noqa: E731
+            spec = euribor(first, [], [[y, line(y)] for y in years], fra_index=3, swap_index=3)
+        elif kind == "high OIS":
+            first = rng.uniform(0.3, 2.0)
+            last = first * rng.uniform(0.4, 1.3)
+            picked = tenors[2:]
+            spec = ois([[n, u, first + (last - first) * i / (len(picked) - 1), d]
+                        for i, (n, u, d) in enumerate(picked)], today=(30, 12, 2025))
+        elif kind == "steep inversion":
+            first = rng.uniform(0.08, 0.15)
+            last = rng.uniform(0.005, 0.03)
+            picked = tenors[2:]
+            spec = ois([[n, u, first + (last - first) * (i / (len(picked) - 1)) ** 0.5, d]
+                        for i, (n, u, d) in enumerate(picked)])
+        else:
+            level = rng.uniform(-0.01, 0.08)
+            spec = ois([[n, u, level + rng.uniform(-2e-3, 2e-3), d] for n, u, d in tenors])
+        out.append((kind, spec))
+    return out
+
+
+def quote_slots(spec):
+    """(list, index) of every quote of a strip, in the order its helpers are made."""
+    if spec["kind"] == "ois":
+        return [(spec["quotes"][i], 2) for i in range(len(spec["quotes"]))]
+    return [(spec["deposit"], 1)] + [(q, 1) for q in spec["fras"]] + [(q, 1) for q in spec["swaps"]]
+
+
+def wrong_cases(seed, count):
+    rng = random.Random(seed + 3)
+    slips = [("x10", lambda r: r * 10), ("x100", lambda r: r * 100), ("/100", lambda r: r / 100),
+             ("sign", lambda r: -r), ("+10..50 points", lambda r: r + rng.uniform(0.1, 0.5)),
+             ("-10..50 points", lambda r: r - rng.uniform(0.1, 0.5)),
+             ("10-40 bp", lambda r: r + rng.choice([-1, 1]) * rng.uniform(0.001, 0.004))]
+    out = []
+    for k in range(count):
+        if k % 2 == 0:
+            spec = random_euribor(rng, rng.uniform(0.01, 0.05), 0.001, 30, fra_count=rng.randint(0, 4))
+        else:
+            level = rng.uniform(0.005, 0.05)
+            spec = ois([[n, u, level + 0.002 * i / 12 + rng.uniform(-1e-4, 1e-4), 2] for i, (n, u) in enumerate(
+                [(1, "Weeks"), (2, "Weeks"), (1, "Months"), (2, "Months"), (3, "Months"), (6, "Months"), (9, "Months"),
+                 (1, "Years"), (2, "Years"), (3, "Years"), (5, "Years"), (7, "Years"), (10, "Years")])],
+                       today=(3, 1, 2022))
+        slots = quote_slots(spec)
+        wrong = rng.randrange(len(slots))
+        name, slip = slips[k % len(slips)]
+        holder, at = slots[wrong]
+        holder[at] = slip(holder[at])
+        spec["wrong"] = wrong
+        out.append((f"wrong {name}", spec))
+    return out
+
+
 def absurd_cases(seed, count):
     rng = random.Random(seed + 1)
     out = []
@@ -229,7 +301,8 @@ def read_case(case):
 
 
 def run(args):
-    all_cases = cases(args.seed, args.count) + absurd_cases(args.seed, args.absurd)
+    all_cases = (cases(args.seed, args.count) + high_cases(args.seed, args.high) + wrong_cases(args.seed, args.wrong)
+                 + absurd_cases(args.seed, args.absurd))
     started = time.perf_counter()
     with multiprocessing.Pool(args.jobs) as pool:
         results = pool.map(read_case, all_cases, chunksize=4)
@@ -246,7 +319,7 @@ def compare(paths):
     n = len(runs[0])
     print(f"{n} reads; reference run: {names[0]}")
     for name, results in zip(names, runs):
-        reads = [r for r in results if not r["kind"].startswith("absurd")]
+        reads = [r for r in results if not r["kind"].startswith(("absurd", "wrong"))]
         built = [r for r in reads if r["local"]["built"]]
         refused = [r for r in reads if not r["local"]["built"]]
         print(f"\n{name}: {len(built)} built, {len(refused)} refused; "
@@ -255,11 +328,34 @@ def compare(paths):
               f"slowest refusal {max((r['local']['seconds'] for r in refused), default=0):.3f}")
         by_kind = {}
         for r in reads:
-            k = by_kind.setdefault(r["kind"], [0, 0, 0.0, 0.0])
+            k = by_kind.setdefault(r["kind"], [0, 0, 0.0, 0.0, 0.0])
             k[0 if r["local"]["built"] else 1] += 1
             k[2 if r["local"]["built"] else 3] = max(k[2 if r["local"]["built"] else 3], r["local"]["seconds"])
-        for kind, (b, f, tb, tf) in by_kind.items():
-            print(f"  {kind:<22} built {b:5d}  refused {f:5d}  slowest build {tb:7.3f} s  slowest refusal {tf:7.3f} s")
+            if not r["local"]["built"]:
+                k[4] += r["local"]["seconds"]
+        for kind, (b, f, tb, tf, total) in by_kind.items():
+            print(f"  {kind:<22} built {b:5d}  refused {f:5d}  slowest build {tb:7.3f} s  slowest refusal {tf:7.3f} s  "
+                  f"refusals total {total:7.2f} s")
+        wrong = [r for r in results if r["kind"].startswith("wrong")]
+        if wrong:
+            failed = [r for r in wrong if not r["local"]["built"]]
+            right = [r for r in failed if r["local"].get("named") == r["local"].get("wrong")]
+            unnamed = [r for r in failed if r["local"].get("named") is None]
+            print(f"  one wrong quote: {len(wrong)} reads, {len(wrong) - len(failed)} built, {len(failed)} refused: "
+                  f"naming the wrong quote {len(right)}, another helper {len(failed) - len(right) - len(unnamed)}, "
+                  f"none {len(unnamed)}; refusal seconds total "
+                  f"{sum(r['local']['seconds'] for r in failed):.2f}, slowest "
+                  f"{max((r['local']['seconds'] for r in failed), default=0):.3f}")
+            by = {}
+            for r in failed:
+                k = by.setdefault(r["kind"], [0, 0, 0, 0.0, 0.0])
+                named = r["local"].get("named")
+                k[0 if named == r["local"].get("wrong") else 2 if named is None else 1] += 1
+                k[3] += r["local"]["seconds"]
+                k[4] = max(k[4], r["local"]["seconds"])
+            for kind, (a, b, c, t, m) in sorted(by.items()):
+                print(f"    {kind:<22} wrong named {a:4d}  innocent {b:4d}  none {c:4d}  seconds total {t:7.2f}  "
+                      f"slowest {m:6.3f}")
         absurd = [r for r in results if r["kind"].startswith("absurd")]
         if absurd:
             failed = [r for r in absurd if not r["local"]["built"]]
@@ -304,6 +400,8 @@ def main():
     parser.add_argument("--out")
     parser.add_argument("--count", type=int, default=3000)
     parser.add_argument("--absurd", type=int, default=800)
+    parser.add_argument("--high", type=int, default=400)
+    parser.add_argument("--wrong", type=int, default=700)
     parser.add_argument("--seed", type=int, default=111)
     parser.add_argument("--jobs", type=int, default=3)
     parser.add_argument("--compare", nargs="+")

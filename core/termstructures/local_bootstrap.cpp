@@ -32,4 +32,10 @@ CoreError with_cause(const CoreError& failure, const CoreError& cause) {
     return CoreError(fmt("{}; {}", failure.message(), cause.message()), failure.file(), failure.line());
 }
 
+CoreError suspect_error(Date pillar, Date maturity, const CoreError& refusal) {
+    return ORV_ERROR("bootstrap failed at pillar {} (maturity {}): its quote is out of line with the others (without "
+                     "it, the other quotes need no forward the curve cannot take); {}",
+                     pillar, maturity, refusal.message());
+}
+
 }  // namespace orvane::local_bootstrap_detail

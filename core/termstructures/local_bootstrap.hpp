@@ -9,17 +9,15 @@
 // short of its quotes is finished node by node by root searches; a curve that
 // still misses is solved again node by node over all its helpers and then as
 // a whole, and one that misses after that fails ("local bootstrap does not
-// reprice its helpers"). A strip whose quotes, solved node by node from
-// themselves, put a section's average below zero (or that holds an absurd
-// quote) fails as soon as its windows miss, naming that section (or the
-// quote's helper): forced-positive forwards cannot carry it, however long
-// they are solved.
+// reprice its helpers"). Only a quote that is not finite is refused before the
+// solves. The cause a refusal names (a helper no node meets in the iterative
+// bootstrap's first bracket, a section the quotes put below zero) is a
+// diagnosis run after the solves have failed; it never decides.
 #pragma once
 
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
-#include <functional>
 #include <limits>
 #include <memory>
 #include <optional>
@@ -63,6 +61,8 @@ namespace local_bootstrap_detail {
 [[nodiscard]] CoreError helper_error(Date pillar, Date maturity, const CoreError& cause);
 // `failure` with `cause` appended.
 [[nodiscard]] CoreError with_cause(const CoreError& failure, const CoreError& cause);
+// `refusal` led by the helper whose quote is out of line with the others'.
+[[nodiscard]] CoreError suspect_error(Date pillar, Date maturity, const CoreError& refusal);
 // The start value of every node.
 inline constexpr Real START_VALUE = 0.05;
 }  // namespace local_bootstrap_detail
@@ -186,6 +186,63 @@ private:
     const interpolation_type* grown_from_;
 };
 
+// Why a refused strip failed, told after the refusal is decided: the cause
+// the quotes show (a helper no node of the first bracket meets, or a section
+// they put below zero out of the floor's reach), found on the curve the first
+// windows built. The cause names its helper in the message; where there is
+// none the failure stands as the solve met it. Its passes never decide.
+template <LocalBootstrapCurve C>
+class LocalDiagnosis {
+public:
+    using H = typename C::helper_type;
+
+    LocalDiagnosis(const C& curve, std::span<const std::shared_ptr<H>> sorted, Real accuracy, bool force_positive)
+        : curve_(curve), sorted_(sorted), accuracy_(accuracy), force_positive_(force_positive) {}
+
+    // Keeps the curve the first windows built, which the cause is read from,
+    // and how they failed: by missing quotes (`failure` names a helper), or
+    // stopping short (it names none).
+    void keep_first_miss(const CoreError& failure);
+    void keep_first_stall(const CoreError& failure);
+    // The strip refused as the first windows failed.
+    [[noreturn]] void refuse_first();
+    // The strip refused after every solve missed: as the first windows
+    // failed where they stopped short, else with the last solve's `miss`.
+    [[noreturn]] void refuse_last(const CoreError& miss);
+    // A failure that names a helper: replaced by a cause that names another
+    // one (a helper no node meets), or followed by it (a section).
+    [[noreturn]] void refuse(const CoreError& failure);
+    // A failure that names no helper (a window that stopped short): the
+    // cause, if any, follows it.
+    [[noreturn]] void refuse_stalled(const CoreError& failure);
+    // A helper the windows could not price, `unpriced`: a cause that names
+    // another helper (which may have sent the curve there) replaces it or
+    // follows it.
+    [[noreturn]] void refuse_unpriced(const CoreError& failure, const H* unpriced);
+
+private:
+    using Cause = quoted_averages_detail::QuotedCause;
+    // The cause, found once, on the first solve's curve where it was kept.
+    const std::optional<Cause>& cause();
+    [[nodiscard]] const H& named(const Cause& cause) const {
+        return *sorted_[(cause.unmet ? cause.node : cause.section) - 1];
+    }
+    [[nodiscard]] CoreError cause_error(const Cause& cause) const;
+    // Throws `refusal`, led by the helper whose quote is out of line where
+    // the cause has one other than its own.
+    [[noreturn]] void throw_named(const Cause& cause, const CoreError& refusal) const;
+
+    const C& curve_;
+    std::span<const std::shared_ptr<H>> sorted_;
+    Real accuracy_;
+    bool force_positive_;
+    std::optional<std::vector<Real>> first_nodes_;
+    std::optional<InterpolationOf<typename C::interpolator_type>> first_interpolation_;
+    std::optional<std::optional<Cause>> cause_;
+    std::optional<CoreError> first_failure_;
+    bool first_stalled_ = false;
+};
+
 class LocalBootstrap {
 public:
     // Windows of two helpers, the curve's accuracy, positive nodes.
@@ -208,20 +265,40 @@ public:
     void register_helper_owner(const Owner& /*owner*/) const noexcept {}
 
 private:
-    // Solves the windows in pillar order from the start values. The first
-    // window whose minimisation ends otherwise than stationary is recorded in
-    // `stalled`; without `persistent` it ends the solve. `persistent`: a
-    // window whose minimisation stops short of its quotes, or ends so, is
-    // then solved node by node until it meets them. Returns the interpolation
-    // the last window grew from (none when there is one window). A window
-    // that fails to price a helper fails, naming it in `unpriced` when given.
-    // `on_miss`, where given, is told the position of the last helper of each
-    // stationary window that may miss its quotes (it may end the solve).
     template <LocalBootstrapCurve C>
-    std::optional<InterpolationOf<typename C::interpolator_type>> solve_windows(
-        const C& curve, std::span<const std::shared_ptr<typename C::helper_type>> sorted, bool persistent,
-        std::optional<EndCriteriaType>& stalled, const typename C::helper_type** unpriced = nullptr,
-        const std::function<void(std::size_t)>* on_miss = nullptr) const;
+    using Sorted = std::vector<std::shared_ptr<typename C::helper_type>>;
+
+    // The steps of a calculation, in the order it takes them.
+    // The helpers in pillar order; refuses equal pillars, unreadable and
+    // non-finite quotes before any solve, points the helpers at the curve
+    // and sets the node grid, every node at the start value.
+    template <LocalBootstrapCurve C>
+    Sorted<C> set_up(const C& curve) const;
+    // The windows once, from the start values; true when the curve they
+    // built meets every quote. A failure they cannot go past is refused.
+    template <LocalBootstrapCurve C>
+    bool solve_first(const C& curve, std::span<const std::shared_ptr<typename C::helper_type>> sorted,
+                     LocalDiagnosis<C>& diagnosis) const;
+    // The windows again, each held to its quotes, then the finished curve
+    // node by node and as a whole; refuses the strip when every solve misses.
+    template <LocalBootstrapCurve C>
+    void solve_again(const C& curve, std::span<const std::shared_ptr<typename C::helper_type>> sorted,
+                     LocalDiagnosis<C>& diagnosis) const;
+
+    // The windows in pillar order from the start values, once: the first
+    // window whose minimisation ends otherwise than stationary ends them,
+    // recorded in `stalled`. A window that fails to price a helper fails,
+    // naming it in `unpriced`.
+    template <LocalBootstrapCurve C>
+    void first_windows(const C& curve, std::span<const std::shared_ptr<typename C::helper_type>> sorted,
+                       std::optional<EndCriteriaType>& stalled, const typename C::helper_type** unpriced) const;
+    // The windows again, each minimisation (the first that stops short
+    // recorded in `stalled`) then solved node by node until it meets its
+    // quotes; the interpolation the last window grew from (none for one).
+    template <LocalBootstrapCurve C>
+    std::optional<InterpolationOf<typename C::interpolator_type>> held_windows(
+        const C& curve, std::span<const std::shared_ptr<typename C::helper_type>> sorted,
+        std::optional<EndCriteriaType>& stalled) const;
     // Solves each node of a window for its own helper in turn (bracketing
     // root searches, which a kink of the forced-positive shapes does not
     // stall) until the window's quotes are met; `x` keeps the last nodes
@@ -247,17 +324,150 @@ private:
     bool force_positive_ = true;
 };
 
+// ---- implementation ----
+
+namespace local_bootstrap_detail {
+// The error `fail` throws.
+template <class Fail>
+CoreError caught(const Fail& fail) {
+    try {
+        fail();
+    } catch (const CoreError& e) {
+        return e;
+    }
+    return ORV_ERROR("no failure");
+}
+
+// Every helper's quote error on the curve in place: the worst miss; a helper
+// that cannot be priced fails, named.
+template <class H>
+WorstRepricing<H> worst_miss(std::span<const std::shared_ptr<H>> sorted) {
+    using Shared = BootstrapHelperShared<H>;
+    WorstRepricing<H> w;
+    for (const auto& helper : sorted) {
+        Real error;
+        try {
+            error = Shared::quote_error(*helper);
+        } catch (const CoreError& e) {
+            fail_helper(Shared::pillar_date(*helper), Shared::maturity_date(*helper), e);
+        }
+        w.add(*helper, error);
+    }
+    return w;
+}
+}  // namespace local_bootstrap_detail
+
+template <LocalBootstrapCurve C>
+void LocalDiagnosis<C>::keep_first_miss(const CoreError& failure) {
+    const auto store = curve_.node_store().borrow();
+    first_nodes_ = store->data;
+    if (const auto* built = store->interpolation()) first_interpolation_ = *built;
+    first_failure_ = failure;
+}
+
+template <LocalBootstrapCurve C>
+void LocalDiagnosis<C>::keep_first_stall(const CoreError& failure) {
+    keep_first_miss(failure);
+    first_stalled_ = true;
+}
+
+template <LocalBootstrapCurve C>
+void LocalDiagnosis<C>::refuse_first() {
+    if (first_stalled_) refuse_stalled(*first_failure_);
+    refuse(*first_failure_);
+}
+
+template <LocalBootstrapCurve C>
+const std::optional<quoted_averages_detail::QuotedCause>& LocalDiagnosis<C>::cause() {
+    if (cause_) return *cause_;
+    if (first_nodes_) {
+        auto store = curve_.node_store().borrow_mut();
+        std::copy(first_nodes_->begin(), first_nodes_->end(), store->data.begin());
+        if (first_interpolation_) store->install(std::move(*first_interpolation_));
+    }
+    std::optional<Cause> found = quoted_averages_detail::first_cause_with_suspect(
+        curve_, sorted_.size(), [this](std::size_t i) -> const H& { return *sorted_[i - 1]; }, accuracy_);
+    // unconstrained nodes go below zero: the section check of the finished curve tells
+    if (found && !force_positive_) {
+        found->section = 0;
+        if (found->node == 0) found.reset();
+    }
+    cause_ = std::move(found);
+    return *cause_;
+}
+
+template <LocalBootstrapCurve C>
+CoreError LocalDiagnosis<C>::cause_error(const Cause& cause) const {
+    using Shared = BootstrapHelperShared<H>;
+    std::optional<CoreError> section;
+    if (cause.section != 0)
+        section = iterative_bootstrap_detail::floored_section(Shared::pillar_date(*sorted_[cause.section - 1]),
+                                                              cause.average);
+    if (!cause.unmet) return *section;
+    const H& helper = *sorted_[cause.node - 1];
+    const CoreError error =
+        local_bootstrap_detail::helper_error(Shared::pillar_date(helper), Shared::maturity_date(helper), *cause.unmet);
+    return section ? local_bootstrap_detail::with_cause(error, *section) : error;
+}
+
+template <LocalBootstrapCurve C>
+void LocalDiagnosis<C>::refuse_last(const CoreError& miss) {
+    if (first_stalled_) refuse_first();
+    refuse(miss);
+}
+
+template <LocalBootstrapCurve C>
+void LocalDiagnosis<C>::refuse(const CoreError& failure) {
+    const auto& found = cause();
+    if (!found) throw failure;
+    if (found->unmet) throw_named(*found, cause_error(*found));
+    throw_named(*found, local_bootstrap_detail::with_cause(failure, cause_error(*found)));
+}
+
+template <LocalBootstrapCurve C>
+void LocalDiagnosis<C>::refuse_stalled(const CoreError& failure) {
+    const auto& found = cause();
+    if (!found) throw failure;
+    throw_named(*found, local_bootstrap_detail::with_cause(failure, cause_error(*found)));
+}
+
+template <LocalBootstrapCurve C>
+void LocalDiagnosis<C>::refuse_unpriced(const CoreError& failure, const H* unpriced) {
+    const auto& found = cause();
+    if (!found || &named(*found) == unpriced) throw failure;
+    refuse(failure);
+}
+
+template <LocalBootstrapCurve C>
+void LocalDiagnosis<C>::throw_named(const Cause& cause, const CoreError& refusal) const {
+    using Shared = BootstrapHelperShared<H>;
+    if (cause.suspect == 0 || &named(cause) == sorted_[cause.suspect - 1].get()) throw refusal;
+    const H& suspect = *sorted_[cause.suspect - 1];
+    throw local_bootstrap_detail::suspect_error(Shared::pillar_date(suspect), Shared::maturity_date(suspect), refusal);
+}
+
 template <LocalBootstrapCurve C>
 void LocalBootstrap::calculate(const C& curve) const {
+    using H = typename C::helper_type;
+    const Sorted<C> sorted = set_up(curve);
+    const std::span<const std::shared_ptr<H>> helpers(sorted);
+    LocalDiagnosis<C> diagnosis(curve, helpers, accuracy_ ? *accuracy_ : curve.accuracy(), force_positive_);
+    // The decision is the solves': a strip is refused only where all of them
+    // miss, and the diagnosis then names the cause.
+    if (solve_first(curve, helpers, diagnosis)) return;
+    solve_again(curve, helpers, diagnosis);
+}
+
+template <LocalBootstrapCurve C>
+LocalBootstrap::Sorted<C> LocalBootstrap::set_up(const C& curve) const {
     namespace detail = local_bootstrap_detail;
     using H = typename C::helper_type;
     using Shared = BootstrapHelperShared<H>;
 
     const std::span<const std::shared_ptr<H>> helpers = curve.helpers();
     const std::size_t n = helpers.size();
-    const std::size_t size = local_size_;
     if (n < 2) detail::fail_not_enough(n, 2);
-    if (n < size) detail::fail_not_enough_for_window(n, size);
+    if (n < local_size_) detail::fail_not_enough_for_window(n, local_size_);
 
     // Pillar order on a copy: the curve's list keeps its order. Expired
     // helpers stay; the interpolation refuses the times they give.
@@ -268,7 +478,7 @@ void LocalBootstrap::calculate(const C& curve) const {
         order[k] = k;
     }
     iterative_bootstrap_detail::sort_by_pillar(order, keys);
-    std::vector<std::shared_ptr<H>> sorted;
+    Sorted<C> sorted;
     std::vector<Date> pillars;
     sorted.reserve(n);
     pillars.reserve(n);
@@ -285,7 +495,7 @@ void LocalBootstrap::calculate(const C& curve) const {
         } catch (const CoreError&) {
             detail::fail_invalid_quote(k + 1, Shared::maturity_date(*sorted[k]), pillars[k]);
         }
-        // a quote no node can meet, named before any solve as the iterative bootstrap names it
+        // no node meets a quote that is not finite: refused before any solve, as the iterative bootstrap names it
         if (!std::isfinite(quote))
             detail::fail_helper(pillars[k], Shared::maturity_date(*sorted[k]),
                                 iterative_bootstrap_detail::nonfinite_quote_error());
@@ -302,113 +512,65 @@ void LocalBootstrap::calculate(const C& curve) const {
         times.push_back(curve.time_from_reference(pillars[k]));
         latest = std::max({latest, pillars[k], Shared::latest_relevant_date(*sorted[k])});
     }
-    {
-        auto store = curve.node_store().borrow_mut();
-        store->set_pillars(dates, times);
-        store->reset_data(n + 1, detail::START_VALUE);
-        store->max_date = latest;
-    }
+    auto store = curve.node_store().borrow_mut();
+    store->set_pillars(dates, times);
+    store->reset_data(n + 1, detail::START_VALUE);
+    store->max_date = latest;
+    return sorted;
+}
 
-    // What the quotes show, whatever the windows did: the first helper, in
-    // pillar order, whose node alone meets its quote nowhere in the bracket
-    // the iterative bootstrap searches first (it is named, as the iterative
-    // bootstrap names it), or the first section whose average they put below
-    // zero, out of the floor's reach (forced-positive forwards cannot carry
-    // it; the solves below would only spend their budgets missing it).
-    // Found once, and only for a strip the windows fail.
-    using QuotedCause = quoted_averages_detail::QuotedCause;
-    std::optional<std::optional<QuotedCause>> found;
-    // `judged`: whether the cause is certain (settled, or an unmet quote no curve meets) is asked too; a failure
-    // the cause only explains needs no judgement
-    const auto quoted_cause = [&](bool judged = true) -> const std::optional<QuotedCause>& {
-        if (!found) {
-            const Real accuracy = accuracy_ ? *accuracy_ : curve.accuracy();
-            found = quoted_averages_detail::first_cause(
-                curve, n, [&sorted](std::size_t i) -> const H& { return *sorted[i - 1]; }, accuracy, true, n, judged,
-                judged);
-            // unconstrained nodes go below zero: the section check of the finished curve tells
-            if (*found && !force_positive_) {
-                (*found)->section = 0;
-                if ((*found)->node == 0) found->reset();
-            }
-        }
-        return *found;
-    };
-    // the helper a cause names, in pillar order
-    const auto named = [&](const QuotedCause& cause) { return sorted[(cause.unmet ? cause.node : cause.section) - 1]; };
-    const auto cause_error = [&](const QuotedCause& cause) -> CoreError {
-        std::optional<CoreError> section;
-        if (cause.section != 0)
-            section = iterative_bootstrap_detail::floored_section(Shared::pillar_date(*sorted[cause.section - 1]),
-                                                                  cause.average);
-        if (!cause.unmet) return *section;
-        const H& helper = *sorted[cause.node - 1];
-        const CoreError error =
-            detail::helper_error(Shared::pillar_date(helper), Shared::maturity_date(helper), *cause.unmet);
-        return section ? detail::with_cause(error, *section) : error;
-    };
-
+template <LocalBootstrapCurve C>
+bool LocalBootstrap::solve_first(const C& curve, std::span<const std::shared_ptr<typename C::helper_type>> sorted,
+                                 LocalDiagnosis<C>& diagnosis) const {
+    namespace detail = local_bootstrap_detail;
+    using H = typename C::helper_type;
+    using Shared = BootstrapHelperShared<H>;
     std::optional<EndCriteriaType> stalled;
     const H* unpriced_helper = nullptr;
-    // Stationary windows that miss their quotes: where the quotes up to one
-    // of them fix a section below zero (or hold an absurd quote), the strip
-    // fails there, the windows after it left unsolved (they would only miss
-    // too). Asked at the first window that misses, then at windows ever
-    // further apart (1, 2, 4, ... past it), until one finds a cause that is
-    // not certain, so that a strip the windows still carry pays a few short
-    // passes at most.
-    std::size_t next_ask = 0;
-    std::size_t gap = 0;
-    bool ended_early = false;
-    const std::function<void(std::size_t)> on_miss = [&](std::size_t last) {
-        if (!force_positive_ || last < next_ask) return;
-        const auto misses = [&](std::size_t from) {
-            WorstRepricing<H> w;
-            for (std::size_t k = from; k <= last; ++k) w.add(*sorted[k], Shared::quote_error(*sorted[k]));
-            return w;
-        };
-        WorstRepricing<H> so_far;
+    try {
+        first_windows(curve, sorted, stalled, &unpriced_helper);
+    } catch (const CoreError& e) {
+        diagnosis.refuse_unpriced(e, unpriced_helper);
+    }
+    // The windows' worst miss (a stalled window leaves helpers past it
+    // without a curve to price on) and the first helper, in pillar order,
+    // that fails to price: the strip cannot be carried past it.
+    WorstRepricing<H> first;
+    for (std::size_t k = 0; k < sorted.size() && !stalled; ++k) {
+        Real error;
         try {
-            if (!misses(last + 1 - size).misses()) return;
-            so_far = misses(0);
-        } catch (const CoreError&) {
-            return;  // the windows' own checks name it
-        }
-        gap = gap == 0 ? 1 : 2 * gap;
-        next_ask = last + gap;
-        const Real accuracy = accuracy_ ? *accuracy_ : curve.accuracy();
-        const auto early = quoted_averages_detail::first_cause(
-            curve, last + 1, [&sorted](std::size_t i) -> const H& { return *sorted[i - 1]; }, accuracy, true, n, true);
-        if (!early) return;
-        if (!((early->section != 0 && early->settled) || (early->unmet && early->unmet_settled))) {
-            // a cause the quotes do not settle: later windows leave the nodes up to it as they are, so later asks
-            // would find it again, and so would the windows' end (a helper no node meets, which no later section
-            // bends: the cause as it stands)
-            next_ask = n;
-            if (early->section == 0) found = early;
-            return;
-        }
-        ended_early = true;
-        if (early->unmet) throw cause_error(*early);
-        try {
-            so_far.fail("local");
+            error = Shared::quote_error(*sorted[k]);
         } catch (const CoreError& e) {
-            iterative_bootstrap_detail::fail_with_cause(e, cause_error(*early));
+            const H& helper = *sorted[k];
+            diagnosis.keep_first_miss(detail::caught(
+                [&] { detail::fail_helper(Shared::pillar_date(helper), Shared::maturity_date(helper), e); }));
+            diagnosis.refuse_first();
+        }
+        first.add(*sorted[k], error);
+    }
+    if (stalled) {
+        diagnosis.keep_first_stall(detail::caught([&] { detail::fail_strip(*stalled); }));
+        return false;
+    }
+    if (!first.misses()) return true;
+    diagnosis.keep_first_miss(detail::caught([&] { first.fail("local"); }));
+    return false;
+}
+
+template <LocalBootstrapCurve C>
+void LocalBootstrap::solve_again(const C& curve, std::span<const std::shared_ptr<typename C::helper_type>> sorted,
+                                 LocalDiagnosis<C>& diagnosis) const {
+    namespace detail = local_bootstrap_detail;
+    using H = typename C::helper_type;
+    const std::size_t n = sorted.size();
+    // a helper the solves below leave unable to price ends them
+    const auto checked_worst = [&] {
+        try {
+            return detail::worst_miss(sorted);
+        } catch (const CoreError& e) {
+            diagnosis.refuse_unpriced(e, nullptr);
         }
     };
-    try {
-        (void)solve_windows(curve, std::span<const std::shared_ptr<H>>(sorted), false, stalled, &unpriced_helper,
-                            &on_miss);
-    } catch (const CoreError& e) {
-        if (ended_early) throw;
-        // a helper the windows cannot price may have been sent there by an earlier one
-        if (const auto& cause = quoted_cause(false); cause && named(*cause).get() != unpriced_helper) {
-            if (cause->unmet) throw cause_error(*cause);
-            iterative_bootstrap_detail::fail_with_cause(e, cause_error(*cause));
-        }
-        throw;
-    }
-
     // The finished curve must meet every quote. A window's minimisation may
     // stop short of its quotes: MINPACK ends with its x tolerance once its
     // step bound has shrunk below 1e-12 of the nodes, after steps that a kink
@@ -416,89 +578,16 @@ void LocalBootstrap::calculate(const C& curve) const {
     // again with every window held to its quotes; a strip that needs a
     // negative forward still misses, as the forced-positive interpolation
     // cannot carry it.
-    const auto worst = [&sorted] {
-        WorstRepricing<H> w;
-        for (const auto& helper : sorted) {
-            Real error;
-            try {
-                error = Shared::quote_error(*helper);
-            } catch (const CoreError& e) {
-                detail::fail_helper(Shared::pillar_date(*helper), Shared::maturity_date(*helper), e);
-            }
-            w.add(*helper, error);
-        }
-        return w;
-    };
-    // The windows' worst miss (a stalled window leaves helpers past it
-    // without a curve to price on) and the first helper, in pillar order,
-    // that fails to price.
-    WorstRepricing<H> first;
-    std::optional<std::pair<std::size_t, CoreError>> unpriced;
-    for (std::size_t k = 0; k < n && !stalled; ++k) {
-        Real error;
-        try {
-            error = Shared::quote_error(*sorted[k]);
-        } catch (const CoreError& e) {
-            if (!unpriced) unpriced.emplace(k, e);
-            continue;
-        }
-        first.add(*sorted[k], error);
-    }
-    if (!stalled && !unpriced && !first.misses()) return;
-    const std::optional<QuotedCause>& cause = quoted_cause();
-    // the failure the windows met: the stalled window's end, a helper that
-    // fails to price, or the worst miss
-    const auto fail_windows = [&] {
-        if (stalled) detail::fail_strip(*stalled);
-        if (unpriced) {
-            const H& helper = *sorted[unpriced->first];
-            detail::fail_helper(Shared::pillar_date(helper), Shared::maturity_date(helper), unpriced->second);
-        }
-        first.fail("local");
-    };
-    // A helper named as the cause replaces a failure that names another
-    // helper; the stalled window's end stays, with the cause after it.
-    const auto fail_with_cause = [&](const auto& fail) {
-        if (!cause) fail();
-        if (cause->unmet && !stalled) throw cause_error(*cause);
-        try {
-            fail();
-        } catch (const CoreError& e) {
-            iterative_bootstrap_detail::fail_with_cause(e, cause_error(*cause));
-        }
-    };
-    if (unpriced && !stalled) fail_with_cause(fail_windows);
-    // A section whose average the quotes put below zero whatever the shapes
-    // (and the next node) fails the strip at once, as does an absurd quote.
-    // One that a first pass puts below zero on some shapes only (its helpers
-    // read the shapes, which later nodes move) may still be carried by the
-    // finished curve.
-    if (cause && ((cause->section != 0 && cause->settled) || (cause->unmet && cause->unmet_settled)))
-        fail_with_cause(fail_windows);
-
-    // how a strip the solves below cannot carry fails: the stalled window's
-    // end, else the miss of the first solve, which is what the strip asks of
-    // the curve
-    const auto fail_first = [&] { fail_with_cause(fail_windows); };
-    // a helper the solves below leave unable to price
-    const auto checked_worst = [&] {
-        try {
-            return worst();
-        } catch (const CoreError&) {
-            if (cause && cause->unmet) fail_first();
-            throw;
-        }
-    };
     curve.node_store().borrow_mut()->reset_data(n + 1, detail::START_VALUE);
     std::optional<InterpolationOf<typename C::interpolator_type>> grown_from;
     std::optional<EndCriteriaType> stalled_again;
     try {
-        grown_from = solve_windows(curve, std::span<const std::shared_ptr<H>>(sorted), true, stalled_again);
+        grown_from = held_windows(curve, sorted, stalled_again);
     } catch (const CoreError&) {
         // a window held to quotes it cannot meet may run out of steps
-        fail_first();
+        diagnosis.refuse_first();
     }
-    const auto second = checked_worst();
+    const WorstRepricing<H> second = checked_worst();
     if (!second.misses()) return;
     // Every window may meet its quotes and the curve still miss: a later
     // window re-estimates the forward at the start of the section before it
@@ -506,18 +595,10 @@ void LocalBootstrap::calculate(const C& curve) const {
     // the forced-positive end forward is held at zero, the floored shape of
     // the last section is chosen by a test that rounding decides, so the last
     // helper's quote error jumps between two shapes as its node moves and a
-    // window's search stalls on a jump. The finished curve is then solved as
-    // a whole; a curve it cannot carry is left as the windows built it.
-    std::vector<Real> kept_data;
-    std::optional<InterpolationOf<typename C::interpolator_type>> kept_interpolation;
-    {
-        const auto store = curve.node_store().borrow();
-        kept_data.assign(store->data.begin(), store->data.end());
-        if (const auto* built_interpolation = store->interpolation()) kept_interpolation = *built_interpolation;
-    }
-    if (finish_curve(curve, std::span<const std::shared_ptr<H>>(sorted), grown_from ? &*grown_from : nullptr) &&
-        !checked_worst().misses())
-        return;
+    // window's search stalls on a jump. The finished curve is then solved
+    // node by node.
+    const auto* from = grown_from ? &*grown_from : nullptr;
+    if (finish_curve(curve, sorted, from) && !checked_worst().misses()) return;
     // A helper that covers only the tail of the section before its pillar
     // (an FRA starting well after the previous pillar, with the next pillar
     // close behind) reads that section's shape near its end. A window can
@@ -526,88 +607,131 @@ void LocalBootstrap::calculate(const C& curve) const {
     // the quote; and such a helper barely depends on its own node, so the
     // node-by-node passes swing instead of settling. The nodes are then
     // solved together on the final interpolation, every quote a residual.
-    if (solve_curve(curve, std::span<const std::shared_ptr<H>>(sorted), grown_from ? &*grown_from : nullptr) &&
-        !checked_worst().misses())
-        return;
-    {
-        auto store = curve.node_store().borrow_mut();
-        std::copy(kept_data.begin(), kept_data.end(), store->data.begin());
-        if (kept_interpolation) store->install(std::move(*kept_interpolation));
-    }
-    if (stalled || stalled_again) fail_first();
-    fail_with_cause([&] { second.fail("local"); });
+    if (solve_curve(curve, sorted, from) && !checked_worst().misses()) return;
+    if (stalled_again) diagnosis.refuse_first();
+    diagnosis.refuse_last(detail::caught([&] { second.fail("local"); }));
 }
 
+namespace local_bootstrap_detail {
+// The windows in pillar order: each window's nodes solved together by
+// Levenberg-Marquardt from the nodes in place, the interpolation grown
+// window by window from the previous window's.
 template <LocalBootstrapCurve C>
-std::optional<InterpolationOf<typename C::interpolator_type>> LocalBootstrap::solve_windows(
-    const C& curve, std::span<const std::shared_ptr<typename C::helper_type>> sorted, bool persistent,
-    std::optional<EndCriteriaType>& stalled, const typename C::helper_type** unpriced,
-    const std::function<void(std::size_t)>* on_miss) const {
-    namespace detail = local_bootstrap_detail;
-    using Traits = typename C::traits_type;
-    using interpolation_type = InterpolationOf<typename C::interpolator_type>;
-    const std::size_t n = sorted.size();
-    const std::size_t size = local_size_;
+class WindowWalk {
+public:
+    using H = typename C::helper_type;
+    using Interpolation = InterpolationOf<typename C::interpolator_type>;
 
-    const Real accuracy = accuracy_ ? *accuracy_ : curve.accuracy();
-    const EndCriteria criteria(100, 10, 0.0, accuracy, 0.0);
-    LevenbergMarquardt method(accuracy, accuracy, accuracy, false);
-    const NoConstraint unconstrained;
-    const PositiveConstraint positive;
-    const Constraint& constraint = force_positive_ ? static_cast<const Constraint&>(positive) : unconstrained;
-    const auto& interpolator = curve.interpolator();
+    WindowWalk(const C& curve, std::span<const std::shared_ptr<H>> sorted, std::size_t size, Real accuracy,
+               bool force_positive)
+        : curve_(curve),
+          sorted_(sorted),
+          size_(size),
+          criteria_(100, 10, 0.0, accuracy, 0.0),
+          method_(accuracy, accuracy, accuracy, false),
+          constraint_(force_positive ? static_cast<const Constraint&>(positive_)
+                                     : static_cast<const Constraint&>(unconstrained_)) {}
 
-    std::optional<interpolation_type> previous;
-    std::optional<interpolation_type> grown_from;
-    for (std::size_t j = size - 1; j < n; ++j) {
-        const std::size_t first = j + 2 - size;
-        Array x = Array::with_size(size);
+    // Minimises window j (helpers j+1-size to j, nodes j+2-size to j+1):
+    // how the minimisation ended. A helper it cannot price fails, named, and
+    // is recorded in `unpriced` when given.
+    EndCriteriaType minimise(std::size_t j, const H** unpriced) {
+        using Traits = typename C::traits_type;
+        const std::size_t n = sorted_.size();
+        const std::size_t first = j + 2 - size_;
+        Array x = Array::with_size(size_);
         {
-            auto store = curve.node_store().borrow_mut();
-            for (std::size_t i = 0; i + 1 < size; ++i) x[i] = store->data[first + i];
-            x[size - 1] = j < size ? store->data[0] : Traits::guess(j, store->times, store->data, false);
-            store->install(interpolator.local_interpolate(std::span<const Real>(store->times.data(), j + 2),
-                                                          std::span<const Real>(store->data.data(), j + 2), size,
-                                                          previous ? &*previous : nullptr, n + 1));
+            auto store = curve_.node_store().borrow_mut();
+            for (std::size_t i = 0; i + 1 < size_; ++i) x[i] = store->data[first + i];
+            x[size_ - 1] = j < size_ ? store->data[0] : Traits::guess(j, store->times, store->data, false);
+            store->install(curve_.interpolator().local_interpolate(
+                std::span<const Real>(store->times.data(), j + 2), std::span<const Real>(store->data.data(), j + 2),
+                size_, previous_ ? &*previous_ : nullptr, n + 1));
         }
-
-        const LocalCost<C> cost(curve, sorted.subspan(j + 1 - size, size),
-                                first, j, n, previous ? &*previous : nullptr);
-        Problem problem(cost, constraint, std::move(x));
+        cost_.emplace(curve_, sorted_.subspan(j + 1 - size_, size_), first, j, n, previous_ ? &*previous_ : nullptr);
+        Problem problem(*cost_, constraint_, std::move(x));
         const auto fail = [&] {
-            if (unpriced != nullptr) *unpriced = cost.failed_helper();
-            cost.fail();
+            if (unpriced != nullptr) *unpriced = cost_->failed_helper();
+            cost_->fail();
         };
         EndCriteriaType type;
         try {
-            type = method.minimize(problem, criteria);
+            type = method_.minimize(problem, criteria_);
         } catch (const CoreError&) {
             // what went wrong inside an evaluation explains the minimiser's complaint
-            if (cost.failure()) fail();
+            if (cost_->failure()) fail();
             throw;
         }
-        if (cost.failure()) fail();
-        if (!is_stationary(type)) {
-            if (!stalled) stalled = type;
-            if (!persistent) return grown_from;
-        }
-
-        // the cost is the root mean square of the window's quote errors
-        if (on_miss != nullptr &&
-            !(problem.function_value() * std::sqrt(static_cast<Real>(size)) <= REPRICING_TOLERANCE))
-            (*on_miss)(j);
-        Array solution = problem.current_value();
-        if (persistent) solve_node_by_node(cost, solution, accuracy);
-        auto store = curve.node_store().borrow_mut();
-        for (std::size_t i = 0; i < size; ++i) Traits::store_node(store->data, first + i, solution[i]);
-        interpolation_type grown = interpolator.local_interpolate(
-            std::span<const Real>(store->times.data(), j + 2), std::span<const Real>(store->data.data(), j + 2),
-            size, previous ? &*previous : nullptr, n + 1);
-        if (j + 1 == n) grown_from = std::move(previous);
-        previous = grown;
+        if (cost_->failure()) fail();
+        solution_ = problem.current_value();
+        return type;
+    }
+    // The window's cost and the nodes its minimisation reached.
+    [[nodiscard]] const LocalCost<C>& cost() const { return *cost_; }
+    [[nodiscard]] Array& solution() { return solution_; }
+    // Stores the window's nodes and grows the interpolation over them.
+    void grow(std::size_t j) {
+        using Traits = typename C::traits_type;
+        const std::size_t n = sorted_.size();
+        const std::size_t first = j + 2 - size_;
+        auto store = curve_.node_store().borrow_mut();
+        for (std::size_t i = 0; i < size_; ++i) Traits::store_node(store->data, first + i, solution_[i]);
+        Interpolation grown = curve_.interpolator().local_interpolate(
+            std::span<const Real>(store->times.data(), j + 2), std::span<const Real>(store->data.data(), j + 2), size_,
+            previous_ ? &*previous_ : nullptr, n + 1);
+        if (j + 1 == n) grown_from_ = std::move(previous_);
+        previous_ = grown;
         store->install(std::move(grown));
     }
-    return grown_from;
+    // The interpolation the last window grew from (none for one window).
+    [[nodiscard]] std::optional<Interpolation>& grown_from() { return grown_from_; }
+
+private:
+    const C& curve_;
+    std::span<const std::shared_ptr<H>> sorted_;
+    std::size_t size_;
+    EndCriteria criteria_;
+    LevenbergMarquardt method_;
+    NoConstraint unconstrained_;
+    PositiveConstraint positive_;
+    const Constraint& constraint_;
+    std::optional<LocalCost<C>> cost_;
+    Array solution_;
+    std::optional<Interpolation> previous_;
+    std::optional<Interpolation> grown_from_;
+};
+
+}  // namespace local_bootstrap_detail
+
+template <LocalBootstrapCurve C>
+void LocalBootstrap::first_windows(const C& curve, std::span<const std::shared_ptr<typename C::helper_type>> sorted,
+                                   std::optional<EndCriteriaType>& stalled,
+                                   const typename C::helper_type** unpriced) const {
+    const Real accuracy = accuracy_ ? *accuracy_ : curve.accuracy();
+    local_bootstrap_detail::WindowWalk<C> walk(curve, sorted, local_size_, accuracy, force_positive_);
+    for (std::size_t j = local_size_ - 1; j < sorted.size(); ++j) {
+        const EndCriteriaType type = walk.minimise(j, unpriced);
+        if (!is_stationary(type)) {
+            stalled = type;
+            return;
+        }
+        walk.grow(j);
+    }
+}
+
+template <LocalBootstrapCurve C>
+std::optional<InterpolationOf<typename C::interpolator_type>> LocalBootstrap::held_windows(
+    const C& curve, std::span<const std::shared_ptr<typename C::helper_type>> sorted,
+    std::optional<EndCriteriaType>& stalled) const {
+    const Real accuracy = accuracy_ ? *accuracy_ : curve.accuracy();
+    local_bootstrap_detail::WindowWalk<C> walk(curve, sorted, local_size_, accuracy, force_positive_);
+    for (std::size_t j = local_size_ - 1; j < sorted.size(); ++j) {
+        const EndCriteriaType type = walk.minimise(j, nullptr);
+        if (!is_stationary(type) && !stalled) stalled = type;
+        solve_node_by_node(walk.cost(), walk.solution(), accuracy);
+        walk.grow(j);
+    }
+    return std::move(walk.grown_from());
 }
 
 template <LocalBootstrapCurve C>
@@ -643,126 +767,155 @@ void LocalBootstrap::solve_node_by_node(const LocalCost<C>& cost, Array& x, Real
     (void)cost.values(x);
 }
 
+namespace local_bootstrap_detail {
+// The finished curve solved node by node on its final interpolation: each
+// node i for helper i-1, in pillar order, with repeated passes.
 template <LocalBootstrapCurve C>
-bool LocalBootstrap::finish_curve(const C& curve, std::span<const std::shared_ptr<typename C::helper_type>> sorted,
-                                  const InterpolationOf<typename C::interpolator_type>* grown_from) const {
-    using Traits = typename C::traits_type;
-    using Shared = BootstrapHelperShared<typename C::helper_type>;
-    constexpr std::size_t max_passes = Traits::pass_limit;
-    constexpr std::size_t max_evaluations = 100;
-    // a node is solved well below what the curve may miss by, so that the
-    // passes settle (a later node moves the helpers before it a little)
-    const Real accuracy = accuracy_ ? *accuracy_ : curve.accuracy();
-    const Real lower = force_positive_ ? std::numeric_limits<Real>::min() : -1.0;
-    const Real upper = 1.0;
-    const std::size_t n = sorted.size();
-    const std::size_t size = local_size_;
-    const auto& interpolator = curve.interpolator();
+class NodeByNode {
+public:
+    using H = typename C::helper_type;
+    using Interpolation = InterpolationOf<typename C::interpolator_type>;
 
-    // node i as v on the final interpolation, then helper i-1's quote error;
-    // an error the curve or helper raises answers NaN
-    const auto error = [&](std::size_t i, Real v) -> Real {
-        try {
-            {
-                auto store = curve.node_store().borrow_mut();
-                Traits::store_node(store->data, i, v);
-                store->install(interpolator.local_interpolate(std::span<const Real>(store->times.data(), n + 1),
-                                                              std::span<const Real>(store->data.data(), n + 1), size,
-                                                              grown_from, n + 1));
-            }
-            return Shared::quote_error(*sorted[i - 1]);
-        } catch (const CoreError&) {
-            return std::numeric_limits<Real>::quiet_NaN();
-        }
-    };
-    const auto value = [&](std::size_t i) { return curve.node_store().borrow()->data[i]; };
-    // the largest quote error on the curve; NaN when a helper fails to price
-    const auto worst_miss = [&] {
-        Real miss = 0.0;
-        for (const auto& helper : sorted) {
-            Real e;
-            try {
-                e = std::fabs(Shared::quote_error(*helper));
-            } catch (const CoreError&) {
-                return std::numeric_limits<Real>::quiet_NaN();
-            }
-            if (!(e <= miss)) miss = e;
-        }
-        return miss;
-    };
+    NodeByNode(const C& curve, std::span<const std::shared_ptr<H>> sorted, std::size_t window,
+               const Interpolation* grown_from, Real accuracy, Real lower)
+        : curve_(curve), sorted_(sorted), window_(window), grown_from_(grown_from), accuracy_(accuracy),
+          lower_(lower) {}
 
+    // Passes until the helpers meet their quotes or five passes gain
+    // nothing, keeping the best nodes: a pass may move a node onto the other
+    // floored shape and lose ground. True when the best nodes reprice every
+    // helper; they are left in place.
+    bool run(std::size_t max_passes);
+
+private:
+    static constexpr std::size_t MAX_EVALUATIONS = 100;
+    static constexpr std::size_t MAX_IDLE_PASSES = 5;
+    static constexpr Real UPPER = 1.0;
+
+    // Node i as v on the final interpolation, then helper i-1's quote error;
+    // an error the curve or helper raises answers NaN.
+    Real error(std::size_t i, Real v) const;
+    [[nodiscard]] Real value(std::size_t i) const { return curve_.node_store().borrow()->data[i]; }
+    // The largest quote error on the curve; NaN when a helper fails to price.
+    Real worst_miss() const;
     // The slope of helper i-1's quote error in node i near v: two differences
     // over steps of h must agree, so that neither straddles a jump between
     // the two floored shapes or a kink; the base moves a little between tries.
-    const auto slope = [&](std::size_t i, Real v) -> Real {
-        const Real h = 1e-6 * std::fmax(std::fabs(v), 1e-2);
-        for (int attempt = 0; attempt < 32; ++attempt) {
-            poll_interrupt();
-            const Real base = v + static_cast<Real>(attempt) * (h / 32.0);
-            if (!(base > lower && base + 2.0 * h < upper)) break;
-            const Real e0 = error(i, base);
-            const Real e1 = error(i, base + h);
-            const Real e2 = error(i, base + 2.0 * h);
-            const Real d1 = e1 - e0;
-            const Real d2 = e2 - e1;
-            if (std::isfinite(d1) && std::isfinite(d2) && d1 != 0.0 && std::fabs(d2 - d1) <= 0.01 * std::fabs(d1))
-                return 0.5 * (d1 + d2) / h;
-        }
-        return std::numeric_limits<Real>::quiet_NaN();
-    };
-
+    Real slope(std::size_t i, Real v) const;
     // Node i for helper i-1: a bracketing root search, then, where it ends on
     // a jump, steps along the slope from each point reached (from either
     // shape a step lands near that shape's root); the smallest error wins.
-    const auto solve = [&](std::size_t i) {
-        const Real start = value(i);
-        Real best = start;
-        Real best_error = std::fabs(error(i, start));
-        if (!(best_error > accuracy)) return;
-        const Real guess = start > lower && start < upper ? start : 0.5 * (lower + upper);
-        try {
-            const Real root = Brent(max_evaluations).solve_bracketed(
-                [&](Real v) { return error(i, v); }, accuracy, guess, lower, upper);
-            const Real e = std::fabs(error(i, root));
-            if (e < best_error) {
-                best = root;
-                best_error = e;
-            }
-        } catch (const CoreError&) {
-            // no bracket or no convergence: the steps below start from the node
+    void solve(std::size_t i) const;
+
+    const C& curve_;
+    std::span<const std::shared_ptr<H>> sorted_;
+    std::size_t window_;
+    const Interpolation* grown_from_;
+    Real accuracy_;
+    Real lower_;
+};
+
+template <LocalBootstrapCurve C>
+Real NodeByNode<C>::error(std::size_t i, Real v) const {
+    using Traits = typename C::traits_type;
+    const std::size_t n = sorted_.size();
+    try {
+        {
+            auto store = curve_.node_store().borrow_mut();
+            Traits::store_node(store->data, i, v);
+            store->install(curve_.interpolator().local_interpolate(
+                std::span<const Real>(store->times.data(), n + 1), std::span<const Real>(store->data.data(), n + 1),
+                window_, grown_from_, n + 1));
         }
-        if (best_error > accuracy) {
-            const Real s = slope(i, best);
-            if (std::isfinite(s) && s != 0.0) {
-                Real v = best;
-                Real e = error(i, v);
-                for (std::size_t k = 0; k < max_evaluations && std::isfinite(e) && std::fabs(e) > accuracy; ++k) {
-                    poll_interrupt();
-                    Real t = v - e / s;
-                    if (!(t > lower)) t = 0.5 * (v + lower);
-                    if (!(t < upper)) t = 0.5 * (v + upper);
-                    v = t;
-                    e = error(i, v);
-                    if (std::fabs(e) < best_error) {
-                        best = v;
-                        best_error = std::fabs(e);
-                    }
+        return BootstrapHelperShared<H>::quote_error(*sorted_[i - 1]);
+    } catch (const CoreError&) {
+        return std::numeric_limits<Real>::quiet_NaN();
+    }
+}
+
+template <LocalBootstrapCurve C>
+Real NodeByNode<C>::worst_miss() const {
+    Real miss = 0.0;
+    for (const auto& helper : sorted_) {
+        Real e;
+        try {
+            e = std::fabs(BootstrapHelperShared<H>::quote_error(*helper));
+        } catch (const CoreError&) {
+            return std::numeric_limits<Real>::quiet_NaN();
+        }
+        if (!(e <= miss)) miss = e;
+    }
+    return miss;
+}
+
+template <LocalBootstrapCurve C>
+Real NodeByNode<C>::slope(std::size_t i, Real v) const {
+    const Real h = 1e-6 * std::fmax(std::fabs(v), 1e-2);
+    for (int attempt = 0; attempt < 32; ++attempt) {
+        poll_interrupt();
+        const Real base = v + static_cast<Real>(attempt) * (h / 32.0);
+        if (!(base > lower_ && base + 2.0 * h < UPPER)) break;
+        const Real e0 = error(i, base);
+        const Real e1 = error(i, base + h);
+        const Real e2 = error(i, base + 2.0 * h);
+        const Real d1 = e1 - e0;
+        const Real d2 = e2 - e1;
+        if (std::isfinite(d1) && std::isfinite(d2) && d1 != 0.0 && std::fabs(d2 - d1) <= 0.01 * std::fabs(d1))
+            return 0.5 * (d1 + d2) / h;
+    }
+    return std::numeric_limits<Real>::quiet_NaN();
+}
+
+template <LocalBootstrapCurve C>
+void NodeByNode<C>::solve(std::size_t i) const {
+    const Real start = value(i);
+    Real best = start;
+    Real best_error = std::fabs(error(i, start));
+    if (!(best_error > accuracy_)) return;
+    const Real guess = start > lower_ && start < UPPER ? start : 0.5 * (lower_ + UPPER);
+    try {
+        const Real root = Brent(MAX_EVALUATIONS).solve_bracketed([&](Real v) { return error(i, v); }, accuracy_,
+                                                                 guess, lower_, UPPER);
+        const Real e = std::fabs(error(i, root));
+        if (e < best_error) {
+            best = root;
+            best_error = e;
+        }
+    } catch (const CoreError&) {
+        // no bracket or no convergence: the steps below start from the node
+    }
+    if (best_error > accuracy_) {
+        const Real s = slope(i, best);
+        if (std::isfinite(s) && s != 0.0) {
+            Real v = best;
+            Real e = error(i, v);
+            for (std::size_t k = 0; k < MAX_EVALUATIONS && std::isfinite(e) && std::fabs(e) > accuracy_; ++k) {
+                poll_interrupt();
+                Real t = v - e / s;
+                if (!(t > lower_)) t = 0.5 * (v + lower_);
+                if (!(t < UPPER)) t = 0.5 * (v + UPPER);
+                v = t;
+                e = error(i, v);
+                if (std::fabs(e) < best_error) {
+                    best = v;
+                    best_error = std::fabs(e);
                 }
             }
         }
-        (void)error(i, best);
-    };
+    }
+    (void)error(i, best);
+}
 
-    // Passes until the helpers meet their quotes, keeping the best nodes: a
-    // pass may move a node onto the other floored shape and lose ground.
-    constexpr std::size_t max_idle_passes = 5;
+template <LocalBootstrapCurve C>
+bool NodeByNode<C>::run(std::size_t max_passes) {
+    const std::size_t n = sorted_.size();
     Real best_miss = worst_miss();
     std::vector<Real> best_nodes;
     {
-        const auto store = curve.node_store().borrow();
+        const auto store = curve_.node_store().borrow();
         best_nodes.assign(store->data.begin(), store->data.end());
     }
-    for (std::size_t pass = 0, idle = 0; pass < max_passes && best_miss > accuracy && idle < max_idle_passes;
+    for (std::size_t pass = 0, idle = 0; pass < max_passes && best_miss > accuracy_ && idle < MAX_IDLE_PASSES;
          ++pass) {
         poll_interrupt();
         for (std::size_t i = 1; i <= n; ++i) solve(i);
@@ -770,19 +923,31 @@ bool LocalBootstrap::finish_curve(const C& curve, std::span<const std::shared_pt
         if (miss < best_miss) {
             best_miss = miss;
             idle = 0;
-            const auto store = curve.node_store().borrow();
+            const auto store = curve_.node_store().borrow();
             std::copy(store->data.begin(), store->data.end(), best_nodes.begin());
         } else {
             ++idle;
         }
     }
     {
-        auto store = curve.node_store().borrow_mut();
+        auto store = curve_.node_store().borrow_mut();
         std::copy(best_nodes.begin(), best_nodes.end(), store->data.begin());
     }
     // reinstalls the interpolation over the best nodes
     (void)error(1, best_nodes[1]);
     return best_miss <= REPRICING_TOLERANCE;
+}
+}  // namespace local_bootstrap_detail
+
+template <LocalBootstrapCurve C>
+bool LocalBootstrap::finish_curve(const C& curve, std::span<const std::shared_ptr<typename C::helper_type>> sorted,
+                                  const InterpolationOf<typename C::interpolator_type>* grown_from) const {
+    // a node is solved well below what the curve may miss by, so that the
+    // passes settle (a later node moves the helpers before it a little)
+    const Real accuracy = accuracy_ ? *accuracy_ : curve.accuracy();
+    const Real lower = force_positive_ ? std::numeric_limits<Real>::min() : -1.0;
+    local_bootstrap_detail::NodeByNode<C> passes(curve, sorted, local_size_, grown_from, accuracy, lower);
+    return passes.run(C::traits_type::pass_limit);
 }
 
 template <LocalBootstrapCurve C>

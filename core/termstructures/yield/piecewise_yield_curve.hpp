@@ -307,7 +307,7 @@ private:
                 }
                 const auto found = quoted_averages_detail::first_cause(
                     *this, by_node.size() - 1, [&by_node](std::size_t i) -> const RateHelper& { return *by_node[i]; },
-                    accuracy, false);
+                    accuracy);
                 if (found && found->section != 0) {
                     const Date named = store_.borrow()->dates[found->section];
                     piecewise_yield_curve_detail::fail_section_off_average(named, found->average);

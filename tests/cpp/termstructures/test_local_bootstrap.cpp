@@ -174,60 +174,67 @@ struct MonthlyStrip {
     [[nodiscard]] Helpers all() const { return {helpers.begin(), helpers.end()}; }
 };
 
-TEST(LocalBootstrap, AStripThatNeedsNegativeForwardsStopsAtTheFirstWindowPastTheSection) {
+// The most any helper of a refused strip is priced: the solves' budgets bound the work, whatever the quotes.
+// The windows twice (each minimisation at most 100 steps, then node by node), the finished curve node by node
+// until five passes gain nothing, and 20 steps of the whole-curve solve: a few thousand pricings a helper. A
+// node-by-node solve run to its pass limit would take ten times more.
+constexpr std::size_t MAX_PRICINGS = 5000;
+
+TEST(LocalBootstrap, AStripThatNeedsNegativeForwardsIsRefusedByItsSolvesWithinTheirBudget) {
     // 5% falling to 0.5% over ten years: the simple rate times the time to the pillar peaks near 5.6 years, where
-    // the forwards turn negative. The windows past the section are not solved: their helpers are priced only by
-    // the few checks of the quotes (each prices them once at most), not by minimisations and whole-curve solves.
+    // the forwards turn negative. No quote is out of line: the section is named, and no helper as the cause.
     const MonthlyStrip strip(120, 0.05, 0.005);
     try {
         (void)build(strip.all())->discount(0.5);
         ADD_FAILURE() << "built";
     } catch (const CoreError& e) {
-        EXPECT_NE(std::string(e.message()).find("needs an average forward of -"), std::string::npos) << e.message();
+        const std::string message = e.message();
+        EXPECT_NE(message.find("needs an average forward of -"), std::string::npos) << message;
+        EXPECT_EQ(message.find("out of line"), std::string::npos) << message;
     }
-    for (std::size_t k = 80; k < 120; ++k) EXPECT_LE(strip.helpers[k]->pricings, 3U) << k;
+    for (std::size_t k = 0; k < 120; ++k) EXPECT_LE(strip.helpers[k]->pricings, MAX_PRICINGS) << k;
 }
 
-TEST(LocalBootstrap, AnAbsurdQuoteIsNamedWithoutSolvingTheStrip) {
-    // a 500% quote among 3-4%: no forward in the bracket meets it, whatever the nodes around it
-    for (const std::size_t wrong : {10U, 40U, 70U}) {
-        SCOPED_TRACE(wrong);
-        MonthlyStrip strip(80, 0.03, 0.04);
-        strip.helpers[wrong] = SimpleRateHelper::make(quote_handle(SimpleQuote::make(5.0)),
-                                                      reference() + Period(static_cast<int>(wrong) + 1, TimeUnit::Months));
-        const std::string pillar = fmt("{}", reference() + Period(static_cast<int>(wrong) + 1, TimeUnit::Months));
-        try {
-            (void)build(strip.all())->discount(0.5);
-            ADD_FAILURE() << "built";
-        } catch (const CoreError& e) {
-            EXPECT_NE(std::string(e.message()).find("bootstrap failed at pillar " + pillar), std::string::npos)
-                << e.message();
+// The pillar a refusal names first: a helper's, else a section's; empty for none.
+std::string named_pillar(const std::string& message) {
+    const auto helper = message.find("bootstrap failed at pillar ");
+    const auto section = message.find("section ending ");
+    if (helper == std::string::npos && section == std::string::npos) return {};
+    const auto at = helper < section ? helper + 27 : section + 15;
+    return message.substr(at, message.find(' ', at) - at);
+}
+
+TEST(LocalBootstrap, AWrongQuoteIsNamedAfterTheSolvesRefuseTheStrip) {
+    // Simple rates to their pillars, 3-4%, one of them wrong: an absurd 500%, or a typo of 0.35%. Either makes a
+    // section need a negative forward (before or after it), which the forced-positive curve cannot carry; the
+    // diagnosis then names the quote without which the rest goes through.
+    for (const Real wrong_quote : {5.0, 0.0035}) {
+        for (const std::size_t wrong : {10U, 40U, 70U}) {
+            SCOPED_TRACE(::testing::Message() << wrong_quote << " at " << wrong);
+            MonthlyStrip strip(80, 0.03, 0.04);
+            const Date pillar = reference() + Period(static_cast<int>(wrong) + 1, TimeUnit::Months);
+            strip.helpers[wrong] = SimpleRateHelper::make(quote_handle(SimpleQuote::make(wrong_quote)), pillar);
+            try {
+                (void)build(strip.all())->discount(0.5);
+                ADD_FAILURE() << "built";
+            } catch (const CoreError& e) {
+                EXPECT_EQ(named_pillar(e.message()), fmt("{}", pillar)) << e.message();
+            }
+            for (std::size_t k = 0; k < 80; ++k) EXPECT_LE(strip.helpers[k]->pricings, MAX_PRICINGS) << k;
         }
-        // the windows meet it with a huge forward and then miss the next quote; the helpers after those are
-        // priced only by the checks of the quotes, not by the windows' solves
-        for (std::size_t k = wrong + 2; k < 80; ++k) EXPECT_LE(strip.helpers[k]->pricings, 3U) << k;
     }
 }
 
-TEST(LocalBootstrap, ATypoAmongHelpersThatReadPillarsOnlyIsNamedWithoutSolvingTheStrip) {
-    // 0.35% among 3-4%: a few percentage points off, not absurd, but simple rates to their pillars read discount
-    // factors at pillars only, which the quotes fix whatever the shapes: no curve meets it
-    for (const std::size_t wrong : {20U, 60U}) {
-        SCOPED_TRACE(wrong);
-        MonthlyStrip strip(120, 0.03, 0.04);
-        const Date pillar = reference() + Period(static_cast<int>(wrong) + 1, TimeUnit::Months);
-        strip.helpers[wrong] = SimpleRateHelper::make(quote_handle(SimpleQuote::make(0.0035)), pillar);
-        try {
-            (void)build(strip.all())->discount(0.5);
-            ADD_FAILURE() << "built";
-        } catch (const CoreError& e) {
-            // early on, a forward above -100% meets it, and its section is named instead
-            const std::string message = e.message();
-            EXPECT_TRUE(message.find(fmt("bootstrap failed at pillar {}", pillar)) != std::string::npos ||
-                        message.find(fmt("the convex-monotone section ending {} needs", pillar)) != std::string::npos)
-                << message;
-        }
-        for (std::size_t k = wrong + 2; k < 120; ++k) EXPECT_LE(strip.helpers[k]->pricings, 3U) << k;
+TEST(LocalBootstrap, QuotesAboveTheIterativeBracketBuild) {
+    // Simple rates of 120% to 300%: forwards above 100%, which the iterative bootstrap's first bracket does not
+    // reach; the windows' minimisations are not bounded by it, and nothing refuses the strip before they run.
+    for (const Real level : {1.2, 1.5, 3.0}) {
+        SCOPED_TRACE(level);
+        const MonthlyStrip strip(24, level, 0.8 * level);
+        const auto curve = build(strip.all());
+        (void)curve->discount(0.5);
+        for (std::size_t k = 0; k < 24; ++k) EXPECT_NEAR(strip.helpers[k]->quote_error(), 0.0, 1e-12) << k;
+        for (const Real node : curve->data()) EXPECT_GT(node, 0.0);
     }
 }
 

@@ -147,16 +147,15 @@ def test_a_strip_that_needs_a_negative_forward_names_the_section_at_every_accura
         iterative, local = messages
         assert re.match(r"^core/termstructures/iterative_bootstrap\.cpp:\d+: convergence not reached after 99 "
                         r"iterations; last improvement \S+, required accuracy 0\.000000000001; the convex", iterative)
-        # the local bootstrap stops at its first window that misses, naming the window's worst miss
-        assert re.match(r"^core/termstructures/bootstrap_helper\.cpp:\d+: local bootstrap does not reprice its helpers: "
-                        r"the helper with maturity \S+ and pillar \S+ misses its quote by -0\.00\d+ \(tolerance "
-                        r"0\.0000003\); the convex", local)
+        # the local bootstrap's solves end where its first windows stopped short
+        assert re.match(r"^core/termstructures/local_bootstrap\.cpp:\d+: Unable to strip yieldcurve to required "
+                        r"accuracy: MaxIterations; the convex", local)
 
 
-def test_a_long_strip_that_needs_negative_forwards_is_refused_at_once():
-    # 200 monthly OIS quotes falling from 5% to 0.5%: forwards turn negative after about eight years. The curve was
-    # solved again window by window, node by node and as a whole before it was refused (about 6 s); the first
-    # section that needs a negative average is named.
+def test_a_long_strip_that_needs_negative_forwards_is_refused_naming_the_section():
+    # 200 monthly OIS quotes falling from 5% to 0.5%: forwards turn negative after about eight years. Refused by the
+    # solves themselves (window by window, node by node, as a whole: a few seconds; the C++ tests bound their
+    # pricings), the first section that needs a negative average is named, and no quote as out of line.
     settings = orvane.Settings()
     settings.set_evaluation_date(Date(17, 2, 2025))
     estr = Estr(None, settings)
@@ -165,12 +164,58 @@ def test_a_long_strip_that_needs_negative_forwards_is_refused_at_once():
                              BusinessDayConvention.Following, Frequency.Annual, Period(0, "Days"), settings)
                for k in range(n)]
     curve = PiecewiseConvexMonotoneForward(Date(17, 2, 2025), helpers, A365, "local")
-    started = time.monotonic()
     with pytest.raises(orvane.OrvaneError) as err:
         curve.discount(1.0)
-    assert time.monotonic() - started < 2.0
     assert re.search(r"local bootstrap does not reprice its helpers: .*; the convex-monotone section ending \S+ needs "
                      r"an average forward of -", str(err.value)), str(err.value)
+    assert "out of line" not in str(err.value)
+
+
+# ---- forwards above 100% ----
+
+# discount factors at the pillars as 17c7701 and 4fd8c59 built them (worst miss 4.4e-16 to 3.6e-15); an early refusal
+# that took the iterative bootstrap's first bracket (forwards up to 100%) for a bound on every curve turned away all
+# but the 110% strip
+ABOVE_100 = {
+    "3M deposit 120%, swaps 2Y 100%, 3Y 90%, 5Y 80%": (
+        (1.2, [(2, 1.0), (3, 0.9), (5, 0.8)]),
+        ["0x1.8386732cc3f99p-1", "0x1.1a5df69de471dp-2", "0x1.7725846c7a1bdp-3", "0x1.8328472469490p-4"]),
+    "flat 110%": ((1.1, [(2, 1.1), (3, 1.1), (5, 1.1)]),
+                  ["0x1.8b94e9755d58ap-1", "0x1.df803ce1d4f58p-3", "0x1.c9553e5fd17adp-4", "0x1.9f4562d05b805p-6"]),
+    "flat 113%": ((1.13, [(2, 1.13), (3, 1.13), (5, 1.13)]),
+                  ["0x1.8922ef6f77ed9p-1", "0x1.d30d1b9b42b8fp-3", "0x1.b7316526bb241p-4", "0x1.83a9716641d62p-6"]),
+    "flat 150%": ((1.5, [(2, 1.5), (3, 1.5), (5, 1.5)]),
+                  ["0x1.6d439fe34a546p-1", "0x1.5cfd2b6644ad7p-3", "0x1.17a8418c808adp-4", "0x1.669283a3a5ee4p-7"]),
+    "flat 300%": ((3.0, [(2, 3.0), (3, 3.0), (5, 3.0)]),
+                  ["0x1.1b796ba81cbe2p-1", "0x1.3d84451278a12p-4", "0x1.3e2df72fe7833p-6", "0x1.3f7025a3cb293p-10"]),
+    "flat 1000%": ((10.0, [(2, 10.0), (3, 10.0), (5, 10.0)]),
+                   ["0x1.13928fa05330ap-2", "0x1.4d4b7f3382919p-6", "0x1.e6051968471e3p-10", "0x1.03d89d62eabc1p-16"]),
+}
+
+
+@pytest.mark.parametrize("name", list(ABOVE_100))
+def test_strips_with_forwards_above_100_percent_build_as_before(name):
+    # 12 Jun 2024, a 3M Euribor deposit and annual 30/360 swaps against 3M
+    (deposit, swaps), pinned = ABOVE_100[name]
+    helpers, _ = june_2024(deposit, [], swaps, 3)
+    curve = PiecewiseConvexMonotoneForward(JUNE_2024, helpers, A365, "local")
+    assert [curve.discount_date(h.pillar_date()).hex() for h in helpers] == pinned
+    assert worst_miss(helpers) < 1e-12
+
+
+def test_a_one_month_ois_above_100_percent_in_a_falling_strip_builds():
+    # 30 Dec 2025: OIS from 1M at 116.5% falling linearly to 57% at 5Y
+    settings = orvane.Settings()
+    settings.set_evaluation_date(Date(30, 12, 2025))
+    estr = Estr(None, settings)
+    tenors = [(1, "Months"), (2, "Months"), (3, "Months"), (6, "Months"), (9, "Months"), (1, "Years"), (2, "Years"),
+              (3, "Years"), (5, "Years")]
+    helpers = [OISRateHelper(2, Period(n, u), SimpleQuote(1.165 + (0.57 - 1.165) * k / 8), estr, 0,
+                             BusinessDayConvention.Following, Frequency.Annual, Period(0, "Days"), settings)
+               for k, (n, u) in enumerate(tenors)]
+    curve = PiecewiseConvexMonotoneForward(Date(30, 12, 2025), helpers, A365, "local")
+    assert curve.discount_date(helpers[-1].pillar_date()).hex() == "0x1.24b136c74b287p-3"
+    assert worst_miss(helpers) < 1e-14
 
 
 # ---- strips whose quotes ask nothing below zero build; what is refused names the section the quotes fix ----
@@ -354,6 +399,47 @@ def test_one_absurd_quote_in_a_random_strip_is_the_helper_named():
         assert named_pillar(str(err.value)) == iso(helpers[wrong].pillar_date()), (rates[wrong], str(err.value))
 
 
+ESTR_TENORS = [(1, "Weeks"), (2, "Weeks"), (1, "Months"), (2, "Months"), (3, "Months"), (6, "Months"), (9, "Months"),
+               (1, "Years"), (2, "Years"), (3, "Years"), (5, "Years"), (7, "Years"), (10, "Years")]
+
+
+@pytest.mark.parametrize("wrong, slip", [
+    # the 2W at 37.66% was refused naming the 1M helper: the windows had met the 2W with a huge forward, and the 1M
+    # section then needed a negative one
+    (1, lambda r: 0.3766),
+    (0, lambda r: 10 * r), (2, lambda r: 10 * r), (5, lambda r: 10 * r), (6, lambda r: 10 * r), (11, lambda r: 10 * r),
+    (4, lambda r: 100 * r), (12, lambda r: 100 * r), (2, lambda r: r / 100), (7, lambda r: r / 100),
+    (3, lambda r: -r), (8, lambda r: -r), (0, lambda r: r + 0.15), (1, lambda r: r + 0.25), (9, lambda r: r + 0.4),
+    (10, lambda r: r - 0.2),
+], ids=["2W at 37.66%", "1W x10", "1M x10", "6M x10", "9M x10", "7Y x10", "3M x100", "10Y x100", "1M /100", "1Y /100",
+        "2M sign", "2Y sign", "1W +15 points", "2W +25 points", "3Y +40 points", "5Y -20 points"])
+def test_one_wrong_quote_in_an_ois_strip_is_the_helper_named(wrong, slip):
+    # ESTR OIS on 3 Jan 2022 from 2.65% to 2.70%, one quote made wrong: the solves refuse the strip, and the
+    # diagnosis names the quote without which the rest goes through
+    settings = orvane.Settings()
+    settings.set_evaluation_date(Date(3, 1, 2022))
+    estr = Estr(None, settings)
+    rates = [0.0265 + 0.0005 * k / 12 for k in range(len(ESTR_TENORS))]
+    rates[wrong] = slip(rates[wrong])
+    helpers = [OISRateHelper(2, Period(n, u), SimpleQuote(r), estr, 0, BusinessDayConvention.Following,
+                             Frequency.Annual, Period(0, "Days"), settings) for (n, u), r in zip(ESTR_TENORS, rates)]
+    with pytest.raises(orvane.OrvaneError) as err:
+        PiecewiseConvexMonotoneForward(Date(3, 1, 2022), helpers, A365, "local").discount(1.0)
+    assert named_pillar(str(err.value)) == iso(helpers[wrong].pillar_date()), str(err.value)
+
+
+def test_a_deposit_quoted_a_hundred_times_too_high_is_the_helper_named():
+    # a 6M deposit at 102.7% among 6M FRAs and swaps near 1% (12 Jun 2024): it was refused naming the 2Y swap's
+    # pillar
+    helpers = euribor_strip(1.0270906528364958, 6, [(4, 0.010125575272072435), (13, 0.010195869282755654)],
+                            [(2, 0.010022943139769667), (3, 0.010267024268371647), (5, 0.010081602434840091),
+                             (7, 0.009467777316373169), (10, 0.008612045410888475), (17, 0.007775429544129964),
+                             (23, 0.007541822489465081), (27, 0.007473083858402269)], today=JUNE_2024)
+    with pytest.raises(orvane.OrvaneError) as err:
+        PiecewiseConvexMonotoneForward(JUNE_2024, helpers, A365, "local").discount(1.0)
+    assert named_pillar(str(err.value)) == iso(helpers[0].pillar_date()), str(err.value)
+
+
 @pytest.mark.parametrize("accuracy", [1e-10, 1e-8, 1e-6])
 def test_the_figure_is_the_average_the_quotes_fix_at_every_accuracy(accuracy):
     # OIS from 1W to 30Y rising from -1% to +2% (17 Feb 2025): the 1W section's average is what a log-linear curve
@@ -376,3 +462,78 @@ def test_the_figure_is_the_average_the_quotes_fix_at_every_accuracy(accuracy):
     found = re.search(FIGURE.format(iso(first)), str(err.value))
     assert found, str(err.value)
     assert float(found.group(1)) == pytest.approx(average, abs=1e-9 + 10 * accuracy)
+
+
+# ---- the examples of docs/bootstrap-limits.md ----
+
+def test_the_rates_above_100_percent_example_of_the_bootstrap_limits_page():
+    from orvane.termstructures import PiecewiseFlatForward, PiecewiseLogLinearDiscount
+    make = lambda: june_2024(1.2, [], [(2, 1.0), (3, 0.9), (5, 0.8)], 3)[0]  # noqa: E731
+    refused = (r"bootstrap failed at pillar 2024-09-16 \(maturity 2024-09-16\): root not bracketed: f\[-1, 1\] -> "
+               r"\[2\.0695\d*, 0\.0750\d*\]$")
+    for curve_type in (PiecewiseConvexMonotoneForward, PiecewiseFlatForward):
+        with pytest.raises(orvane.OrvaneError, match=refused):
+            curve_type(JUNE_2024, make(), A365).discount(1.0)
+    helpers = make()
+    local = PiecewiseConvexMonotoneForward(JUNE_2024, helpers, A365, "local")
+    assert round(local.discount_date(helpers[0].pillar_date()), 4) == 0.7569
+    assert round(local.discount_date(helpers[-1].pillar_date()), 4) == 0.0945
+    widened = IterativeBootstrapOptions(max_attempts=5)
+    set_bracket = IterativeBootstrapOptions(min_value=-1.0, max_value=5.0)
+    for curve_type, options in [(PiecewiseFlatForward, widened), (PiecewiseLogLinearDiscount, widened),
+                                (PiecewiseConvexMonotoneForward, set_bracket)]:
+        helpers = make()
+        curve = curve_type(JUNE_2024, helpers, A365, iterative_options=options)
+        assert curve.discount(1.0) > 0.0
+        assert worst_miss(helpers) < 1e-11
+        if curve_type is PiecewiseConvexMonotoneForward:
+            # the same curve as the local bootstrap's, to the accuracy
+            assert curve.discount_date(helpers[-1].pillar_date()) == pytest.approx(0.0945, abs=5e-5)
+
+
+def test_the_negative_section_examples_of_the_bootstrap_limits_page():
+    from orvane.termstructures import FuturesRateHelper, FuturesType
+    feb_2025 = Date(17, 2, 2025)
+    settings = orvane.Settings()
+    settings.set_evaluation_date(feb_2025)
+    estr = Estr(None, settings)
+    tenors = [(1, "Weeks"), (1, "Months"), (3, "Months"), (6, "Months"), (1, "Years"), (2, "Years"), (3, "Years"),
+              (5, "Years"), (7, "Years"), (10, "Years"), (15, "Years"), (20, "Years"), (30, "Years")]
+    rates = [0.013, 0.01265, 0.0124, 0.01205, 0.01167, 0.01084, 0.01078, 0.00953, 0.00932, 0.00824, 0.00805, 0.00603,
+             0.006]
+    ois = lambda: [OISRateHelper(2, Period(n, u), SimpleQuote(r), estr, 0, BusinessDayConvention.Following,  # noqa: E731
+                                 Frequency.Annual, Period(0, "Days"), settings) for (n, u), r in zip(tenors, rates)]
+
+    def futures():
+        helpers = [DepositRateHelper(SimpleQuote(0.01), Euribor(Period(3, "Months"), None, settings))]
+        for price, start in [(99.0, Date(19, 3, 2025)), (100.2, Date(18, 6, 2025)), (99.5, Date(17, 9, 2025))]:
+            helpers.append(FuturesRateHelper(SimpleQuote(price), start, 3, Calendar.target(),
+                                             BusinessDayConvention.ModifiedFollowing, False, DayCounter.actual360(),
+                                             None, FuturesType.Imm))
+        return helpers
+
+    section = (r"the convex-monotone section ending {} needs a negative average forward, which its shape floored at "
+               r"zero cannot keep \(the discount factor would jump at its ends\); bootstrap such a strip on another "
+               r"interpolation$")
+    for make, end in [(ois, "2045-02-20"), (futures, "2025-09-18")]:
+        with pytest.raises(orvane.OrvaneError, match=r"^core/\S+: " + section.format(end)):
+            PiecewiseConvexMonotoneForward(feb_2025, make(), A365).discount(1.0)
+        with pytest.raises(orvane.OrvaneError, match=r"^core/termstructures/local_bootstrap\.cpp:\d+: Unable to strip "
+                                                     r"yieldcurve to required accuracy: MaxIterations; "
+                                                     + section.format(end)):
+            PiecewiseConvexMonotoneForward(feb_2025, make(), A365, "local").discount(1.0)
+
+
+def test_the_out_of_line_quote_example_of_the_bootstrap_limits_page():
+    settings = orvane.Settings()
+    settings.set_evaluation_date(Date(3, 1, 2022))
+    estr = Estr(None, settings)
+    rates = [0.0265 + 0.0005 * k / 12 for k in range(len(ESTR_TENORS))]
+    rates[1] = 0.3766
+    helpers = [OISRateHelper(2, Period(n, u), SimpleQuote(r), estr, 0, BusinessDayConvention.Following,
+                             Frequency.Annual, Period(0, "Days"), settings) for (n, u), r in zip(ESTR_TENORS, rates)]
+    with pytest.raises(orvane.OrvaneError, match=r"^core/termstructures/local_bootstrap\.cpp:\d+: bootstrap failed at "
+                                                 r"pillar 2022-01-19 \(maturity 2022-01-19\): its quote is out of line "
+                                                 r"with the others \(without it, the other quotes need no forward the "
+                                                 r"curve cannot take\); "):
+        PiecewiseConvexMonotoneForward(Date(3, 1, 2022), helpers, A365, "local").discount(1.0)
