@@ -584,6 +584,7 @@ int add_function(PyObject* m, PyObject* f, const char* name) {
 void define(nb::module_& m) {
     nb::object package = nb::module_::import_("orvane");
     adopt_orvane_error_type(package.attr("OrvaneError").ptr());
+    register_exception_translators();  // as the package's module does, for the nanobind-bound hooks below
 
     m.def("raise_core_error", [](const std::string& message, std::uint32_t line) {
         // a located error as the settings source would raise it

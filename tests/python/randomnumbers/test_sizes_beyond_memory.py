@@ -103,44 +103,45 @@ def status(key):
         if line.startswith(key + ":"):
             return int(line.split()[1]) * 1024
 
-def attempt(build):
-    # what the build raised and how far it raised the peak of the mapped size
-    peak = status("VmPeak")
-    try:
-        build()
-        outcome = "built"
-    except MemoryError as e:
-        outcome = str(e)
-    return outcome, status("VmPeak") - peak
-
 usg = UniformRandomSequenceGenerator.with_seed(2**24, 1)  # 128 MiB, built before the limit
 soft, hard = resource.getrlimit(resource.RLIMIT_AS)
 resource.setrlimit(resource.RLIMIT_AS, (status("VmSize") + 200 * MiB, hard))
-builds = {
-    "uniform-256MiB": lambda: UniformRandomSequenceGenerator.with_seed(2**25, 1),
-    "gaussian-2x128MiB": lambda: GaussianRandomSequenceGenerator.with_seed(2**24, 1),
-    "gaussian-copy-2x128MiB": lambda: GaussianRandomSequenceGenerator(usg),
-    "halton-2^24": lambda: HaltonRsg(2**24),
-    "poisson-3x128MiB": lambda: PoissonRandomSequenceGenerator(2**24, 1),
-    "uniform-64MiB": lambda: UniformRandomSequenceGenerator.with_seed(2**23, 1),
-    "gaussian-copy-small": lambda: GaussianRandomSequenceGenerator(UniformRandomSequenceGenerator.with_seed(3, 1)),
-}
-print(json.dumps({name: attempt(build) for name, build in builds.items()}))
+peak = status("VmPeak")
+try:
+    eval(build)
+    outcome = "built"
+except MemoryError as e:
+    outcome = str(e)
+# what the build raised and how far it raised the peak of the mapped size
+print(json.dumps([outcome, status("VmPeak") - peak]))
 """
 
 
+# Each in a child of its own with 200 MiB of room under RLIMIT_AS, a uniform sequence generator `usg` of
+# dimension 2**24 (128 MiB) built before the limit: what once filled or copied one sample and then failed
+# on the next is refused before it maps anything.
+PAST_THE_ROOM = [
+    pytest.param("UniformRandomSequenceGenerator.with_seed(2**25, 1)", UNIFORM, id="uniform-256MiB"),
+    pytest.param("GaussianRandomSequenceGenerator.with_seed(2**24, 1)", GAUSSIAN, id="gaussian-2x128MiB"),
+    pytest.param("GaussianRandomSequenceGenerator(usg)", GAUSSIAN, id="gaussian-copy-2x128MiB"),
+    pytest.param("HaltonRsg(2**24)", HALTON, id="halton-2^24"),
+    pytest.param("PoissonRandomSequenceGenerator(2**24, 1)", "the Poisson random sequence", id="poisson-3x128MiB"),
+    pytest.param("UniformRandomSequenceGenerator.with_seed(2**23, 1)", None, id="uniform-64MiB-fits"),
+    pytest.param("GaussianRandomSequenceGenerator(UniformRandomSequenceGenerator.with_seed(3, 1))", None,
+                 id="gaussian-copy-small-fits"),
+]
+
+
 @pytest.mark.skipif(not sys.platform.startswith("linux"), reason="reads /proc/self/status")
-def test_sizes_past_the_room_under_an_address_space_limit_are_refused_before_mapping_anything():
-    # 200 MiB of room: what once copied or filled its first sample, then failed on the next, is refused at once
+@pytest.mark.parametrize("build, purpose", PAST_THE_ROOM)
+def test_sizes_past_the_room_under_an_address_space_limit_are_refused_before_mapping_anything(build, purpose):
     env = dict(os.environ, PYTHONPATH=os.pathsep.join(p for p in sys.path if p))
-    done = subprocess.run([sys.executable, "-c", CHILD], env=env, capture_output=True, text=True, timeout=300)
+    code = f"build = {build!r}\n" + CHILD
+    done = subprocess.run([sys.executable, "-c", code], env=env, capture_output=True, text=True, timeout=300)
     assert done.returncode == 0, done.stderr
-    results = json.loads(done.stdout.splitlines()[-1])
-    purposes = {"uniform-256MiB": UNIFORM, "gaussian-2x128MiB": GAUSSIAN, "gaussian-copy-2x128MiB": GAUSSIAN,
-                "halton-2^24": HALTON, "poisson-3x128MiB": "the Poisson random sequence"}
-    for name, purpose in purposes.items():
-        outcome, growth = results[name]
-        assert re.match(refused_for(purpose), outcome), (name, outcome)
-        assert growth < 16 * MiB, (name, growth)
-    assert results["uniform-64MiB"][0] == "built"
-    assert results["gaussian-copy-small"][0] == "built"
+    outcome, growth = json.loads(done.stdout.splitlines()[-1])
+    if purpose is None:
+        assert outcome == "built"
+    else:
+        assert re.match(refused_for(purpose), outcome), outcome
+        assert growth < 16 * MiB
