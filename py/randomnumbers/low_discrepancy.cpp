@@ -2,8 +2,6 @@
 
 #include <algorithm>
 #include <cstddef>
-#include <new>
-#include <stdexcept>
 #include <utility>
 #include <vector>
 
@@ -149,8 +147,9 @@ Args:
     dimension (int): The number of coordinates, at least 1.
 
 Raises:
-    OrvaneError: If `dimension` is 0, or if the generator's buffers cannot be
-        allocated.)";
+    OrvaneError: If `dimension` is 0.
+    MemoryError: If the generator's tables do not fit in the memory the
+        process may have; nothing is allocated then.)";
 
 constexpr const char* HALTON_DIMENSION_DOC = R"(dimension($self)
 --
@@ -264,13 +263,8 @@ nanobind::object sobol_next_sequences(PySobolRsg& self, std::uint64_t count) {
 // ---- HaltonRsg -----------------------------------------------------------------
 
 PyHaltonRsg halton_new(std::uint64_t dimension) {
-    // No upper bound on the dimension: refuse only what cannot be allocated.
-    try {
-        return PyHaltonRsg{HaltonRsg(static_cast<std::size_t>(dimension))};
-    } catch (const std::bad_alloc&) {
-    } catch (const std::length_error&) {
-    }
-    throw_plain_error(fmt("cannot allocate a Halton sequence of dimension {}", dimension));
+    // No upper bound on the dimension: the core refuses only what does not fit in memory.
+    return PyHaltonRsg{HaltonRsg(static_cast<std::size_t>(dimension))};
 }
 
 std::size_t halton_dimension(const PyHaltonRsg& self) { return self.inner.dimension(); }

@@ -62,7 +62,9 @@ Args:
         double (lambda_ at most about 708.39).
 
 Raises:
-    OrvaneError: If the dimension or the rate is refused.)";
+    OrvaneError: If the dimension or the rate is refused.
+    MemoryError: If its sequences do not fit in the memory the process may
+        have; nothing is allocated then.)";
 
 constexpr const char* DIMENSION_DOC = R"(dimension($self)
 --

@@ -2,10 +2,9 @@
 
 #include <cstdint>
 #include <cstring>
-#include <new>
-#include <stdexcept>
 #include <vector>
 
+#include "core/memory_budget.hpp"
 #include "py/toolkit/toolkit.hpp"
 
 namespace orvane::py {
@@ -128,7 +127,9 @@ Args:
         new generator continues that stream and never changes `rng`.
 
 Raises:
-    OrvaneError: If `dimension` is 0.)";
+    OrvaneError: If `dimension` is 0.
+    MemoryError: If its sequences do not fit in the memory the process may
+        have; nothing is allocated then.)";
 
 constexpr const char* UNIFORM_SEQUENCE_WITH_SEED_DOC = R"(with_seed(dimension, seed=0)
 --
@@ -144,7 +145,9 @@ Returns:
     UniformRandomSequenceGenerator: The new generator.
 
 Raises:
-    OrvaneError: If `dimension` is 0.)";
+    OrvaneError: If `dimension` is 0.
+    MemoryError: If its sequences do not fit in the memory the process may
+        have; nothing is allocated then.)";
 
 constexpr const char* GAUSSIAN_SEQUENCE_DOC = R"(GaussianRandomSequenceGenerator(usg)
 --
@@ -156,7 +159,11 @@ component j of the underlying uniform sequence generator.
 
 Args:
     usg (UniformRandomSequenceGenerator): Its complete state is copied; the
-        new generator continues that stream and never changes `usg`.)";
+        new generator continues that stream and never changes `usg`.
+
+Raises:
+    MemoryError: If its sequences do not fit in the memory the process may
+        have; nothing is allocated then.)";
 
 constexpr const char* GAUSSIAN_SEQUENCE_WITH_SEED_DOC = R"(with_seed(dimension, seed=0)
 --
@@ -175,7 +182,9 @@ Returns:
     GaussianRandomSequenceGenerator: The new generator.
 
 Raises:
-    OrvaneError: If `dimension` is 0.)";
+    OrvaneError: If `dimension` is 0.
+    MemoryError: If its sequences do not fit in the memory the process may
+        have; nothing is allocated then.)";
 
 constexpr const char* DIMENSION_DOC = R"(dimension($self)
 --
@@ -224,17 +233,6 @@ nanobind::object array_of(const std::vector<double>& values) {
     return std::move(a.array);
 }
 
-// A dimension whose samples cannot even be sized is an allocation failure
-// (MemoryError), like one the allocator refuses.
-template <class F>
-auto sized(F&& build) {
-    try {
-        return build();
-    } catch (const std::length_error&) {
-        throw std::bad_alloc();
-    }
-}
-
 // ---- UniformRandomGenerator ----
 
 PyUniformRandomGenerator uniform_new(Opt<std::uint32_t> seed) {
@@ -273,13 +271,11 @@ nanobind::object gaussian_next_gaussians(PyGaussianRandomGenerator& self, std::u
 // ---- UniformRandomSequenceGenerator ----
 
 PyUniformRandomSequenceGenerator uniform_sequence_new(std::size_t dimension, const PyUniformRandomGenerator& rng) {
-    return sized([&] { return PyUniformRandomSequenceGenerator{RandomSequenceGenerator(dimension, rng.rng)}; });
+    return PyUniformRandomSequenceGenerator{RandomSequenceGenerator(dimension, rng.rng)};
 }
 
 PyUniformRandomSequenceGenerator uniform_sequence_with_seed(std::size_t dimension, Opt<std::uint32_t> seed) {
-    return sized([&] {
-        return PyUniformRandomSequenceGenerator{RandomSequenceGenerator::with_seed(dimension, seed.value_or(0))};
-    });
+    return PyUniformRandomSequenceGenerator{RandomSequenceGenerator::with_seed(dimension, seed.value_or(0))};
 }
 
 std::size_t uniform_sequence_dimension(const PyUniformRandomSequenceGenerator& self) {
@@ -303,16 +299,14 @@ nanobind::object uniform_sequence_next_sequences(PyUniformRandomSequenceGenerato
 // ---- GaussianRandomSequenceGenerator ----
 
 PyGaussianRandomSequenceGenerator gaussian_sequence_new(const PyUniformRandomSequenceGenerator& usg) {
-    return sized([&] {
-        return PyGaussianRandomSequenceGenerator{
-            PseudoRandom::rsg_type(usg.inner, InverseCumulativeNormal(0.0, 1.0))};
-    });
+    // the copy of the uniform sample and the Gaussian one, checked before the copy is made
+    require_memory(saturating_mul(2, RandomSequenceGenerator::sample_bytes(usg.inner.dimension())),
+                   "the Gaussian random sequence");
+    return PyGaussianRandomSequenceGenerator{PseudoRandom::rsg_type(usg.inner, InverseCumulativeNormal(0.0, 1.0))};
 }
 
 PyGaussianRandomSequenceGenerator gaussian_sequence_with_seed(std::size_t dimension, Opt<std::uint32_t> seed) {
-    return sized([&] {
-        return PyGaussianRandomSequenceGenerator{PseudoRandom::make_sequence_generator(dimension, seed.value_or(0))};
-    });
+    return PyGaussianRandomSequenceGenerator{PseudoRandom::make_sequence_generator(dimension, seed.value_or(0))};
 }
 
 std::size_t gaussian_sequence_dimension(const PyGaussianRandomSequenceGenerator& self) {

@@ -4,6 +4,8 @@
 #include <new>
 #include <utility>
 
+#include "py/toolkit/errors.hpp"
+
 namespace orvane::py {
 
 HeldObjects::HeldObjects(std::initializer_list<PyObject*> objects) : objects_(objects) {
@@ -116,7 +118,7 @@ bool retain_method_inputs(PyObject* self, ObjectState& state, const void* key,
         for (PyObject* o : dropped) Py_DECREF(o);
         return true;
     } catch (const std::bad_alloc&) {
-        PyErr_NoMemory();
+        set_error_from_current_exception();
         return false;
     }
 }

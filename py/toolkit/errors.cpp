@@ -4,8 +4,8 @@
 
 #include <new>
 #include <string>
+#include <typeinfo>
 
-#include "core/memory_budget.hpp"
 #include "support/fatal.hpp"
 
 namespace nb = nanobind;
@@ -27,6 +27,14 @@ void set_error_text(PyObject* type, std::string_view text) {
     if (!msg) return;
     PyErr_SetObject(type, msg);
     Py_DECREF(msg);
+}
+
+// A refused size says what was asked for; a bare allocation failure names only
+// its type, so its MemoryError says at least what happened.
+void set_memory_error(const std::bad_alloc& e) noexcept {
+    const char* what = e.what();
+    const bool bare = what == nullptr || *what == '\0' || typeid(e) == typeid(std::bad_alloc);
+    PyErr_SetString(PyExc_MemoryError, bare ? "out of memory" : what);
 }
 
 }  // namespace
@@ -99,10 +107,8 @@ void set_error_from_current_exception() noexcept {
         set_core_error(e);
     } catch (const FatalError& e) {
         set_fault(e.text());
-    } catch (const MemoryRefusal& e) {
-        PyErr_SetString(PyExc_MemoryError, e.what());
-    } catch (const std::bad_alloc&) {
-        PyErr_NoMemory();
+    } catch (const std::bad_alloc& e) {
+        set_memory_error(e);
     } catch (const std::exception& e) {
         set_fault(e.what());
     } catch (...) {
@@ -120,8 +126,8 @@ void register_exception_translators() {
             set_core_error(e);
         } catch (const FatalError& e) {
             set_fault(e.text());
-        } catch (const MemoryRefusal& e) {
-            PyErr_SetString(PyExc_MemoryError, e.what());
+        } catch (const std::bad_alloc& e) {
+            set_memory_error(e);
         }
     });
 }

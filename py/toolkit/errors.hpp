@@ -3,6 +3,7 @@
 //   CoreError            -> OrvaneError("file:line: message")
 //   FatalError           -> the fault exception (a BaseException subclass)
 //   plain binding errors -> OrvaneError(message)
+//   std::bad_alloc       -> MemoryError(what was refused, or "out of memory")
 //   nanobind python_error passes through unchanged.
 #pragma once
 

@@ -66,6 +66,14 @@ def test_located_error_names_a_repository_relative_file(testing):
     assert re.fullmatch(r"tests/python/ext/testing_module\.cpp:\d+: boom: x", text)
 
 
+@pytest.mark.parametrize("hook", ["raise_bad_alloc", "raise_bad_alloc_in_nanobind"])
+def test_an_allocation_failure_says_out_of_memory(testing, hook):
+    # once a MemoryError that said nothing at all
+    with pytest.raises(MemoryError) as info:
+        getattr(testing, hook)()
+    assert info.value.args == ("out of memory",)
+
+
 def test_fatal_error_is_not_an_exception(testing):
     fault = testing.fault_type()
     assert issubclass(fault, BaseException) and not issubclass(fault, Exception)

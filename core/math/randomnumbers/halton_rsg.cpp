@@ -1,29 +1,42 @@
 #include "core/math/randomnumbers/halton_rsg.hpp"
 
 #include <cmath>
+#include <limits>
 
 #include "core/error.hpp"
 #include "core/interrupt.hpp"
+#include "core/memory_budget.hpp"
 
 namespace orvane {
 
 namespace {
 
 // An upper bound of the n-th prime (Rosser and Schoenfeld 1962: p_n < n (ln n
-// + ln ln n) for n >= 6).
+// + ln ln n) for n >= 6); the largest 64-bit count where the bound exceeds it.
 std::uint64_t nth_prime_bound(std::size_t n) {
     if (n < 6) return 13;
     const double x = static_cast<double>(n);
-    return static_cast<std::uint64_t>(x * (std::log(x) + std::log(std::log(x)))) + 1;
+    const double bound = x * (std::log(x) + std::log(std::log(x)));
+    if (!(bound < 0x1p64)) return std::numeric_limits<std::uint64_t>::max();
+    return static_cast<std::uint64_t>(bound) + 1;
+}
+
+// The bases, the point and the odd-number sieve up to `limit`, in bytes.
+std::size_t table_bytes(std::size_t dimension, std::uint64_t limit) {
+    const std::size_t sieve_words = static_cast<std::size_t>(limit / 2 / 64) + 1;
+    return saturating_add(saturating_mul(dimension, sizeof(std::uint64_t) + sizeof(Real)),
+                          saturating_mul(sieve_words, sizeof(std::uint64_t)));
 }
 
 }  // namespace
 
 HaltonRsg::HaltonRsg(std::size_t dimension) : dimensionality_(dimension) {
     ORV_REQUIRE(dimension > 0, "dimensionality must be greater than 0");
-    // Both tables and the sieve are reserved before any work, so a dimension
-    // that does not fit in memory is refused at once.
+    // Both tables and the sieve are checked against the memory budget and
+    // reserved before any work, so a dimension that does not fit in memory is
+    // refused at once.
     const std::uint64_t limit = nth_prime_bound(dimension);
+    require_memory(table_bytes(dimension, limit), "the Halton bases and prime sieve");
     bases_.reserve(dimension);
     sequence_.assign(dimension, 0.0);
     std::vector<bool> composite(static_cast<std::size_t>(limit / 2 + 1), false);  // odd numbers only: 2i + 1

@@ -14,9 +14,9 @@ namespace orvane {
 class HaltonRsg {
 public:
     // Fails with "dimensionality must be greater than 0". Its tables are
-    // reserved before any work: a dimension they do not fit throws
-    // std::bad_alloc or std::length_error at once. Set-up polls for
-    // interruption (core/interrupt.hpp).
+    // checked against the memory budget and reserved before any work: a
+    // dimension they do not fit throws MemoryRefusal (core/memory_budget.hpp)
+    // at once. Set-up polls for interruption (core/interrupt.hpp).
     explicit HaltonRsg(std::size_t dimension);
 
     // Advances the draw counter (the first draw has k = 1) and returns the point.

@@ -18,7 +18,8 @@ namespace orvane {
 struct PseudoRandom {
     using rsg_type = InverseCumulativeRsg<RandomSequenceGenerator, InverseCumulativeNormal>;
 
-    // The errors of RandomSequenceGenerator::with_seed pass through.
+    // The errors of RandomSequenceGenerator::with_seed pass through; both
+    // samples are checked against the memory budget before either is built.
     [[nodiscard]] static rsg_type make_sequence_generator(std::size_t dimension, std::uint32_t seed);
 };
 
@@ -44,7 +45,8 @@ struct PoissonPseudoRandom {
     using rsg_type = FallibleInverseCumulativeRsg<RandomSequenceGenerator, InverseCumulativePoisson>;
 
     // The uniform sequence generator is built first, so a seed of 0 has drawn
-    // from the seed generator even when lambda is refused.
+    // from the seed generator even when lambda is refused; a dimension whose
+    // samples the memory cannot hold is refused before that.
     [[nodiscard]] static rsg_type with_lambda(std::size_t dimension, std::uint32_t seed, Real lambda);
     [[nodiscard]] static PoissonScalarGenerator make_scalar_generator(std::uint32_t seed, Real lambda);
 

@@ -1,9 +1,14 @@
 #include "core/math/randomnumbers/random_sequence_generator.hpp"
 
 #include "core/error.hpp"
+#include "core/memory_budget.hpp"
 #include "core/math/randomnumbers/seed_generator.hpp"
 
 namespace orvane {
+
+std::size_t RandomSequenceGenerator::sample_bytes(std::size_t dimension) noexcept {
+    return saturating_mul(dimension, sizeof(Real));
+}
 
 RandomSequenceGenerator RandomSequenceGenerator::with_seed(std::size_t dimension, std::uint32_t seed) {
     const std::uint32_t used = seed == 0 ? seedgenerator::get() : seed;
@@ -13,6 +18,7 @@ RandomSequenceGenerator RandomSequenceGenerator::with_seed(std::size_t dimension
 RandomSequenceGenerator::RandomSequenceGenerator(std::size_t dimension, const MersenneTwisterUniformRng& rng)
     : sequence_{}, dimension_(dimension), rng_(rng) {
     ORV_REQUIRE(dimension > 0, "dimensionality must be greater than 0");
+    require_memory(sample_bytes(dimension), "the uniform random sequence");
     sequence_.value.assign(dimension, 0.0);
 }
 

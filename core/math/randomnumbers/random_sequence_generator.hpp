@@ -16,11 +16,16 @@ class RandomSequenceGenerator {
 public:
     using sample_type = Sample<std::vector<Real>>;
 
+    // The bytes of one sample of `dimension` deviates (saturating): what a
+    // generator holds, and what each generator built over it holds again.
+    [[nodiscard]] static std::size_t sample_bytes(std::size_t dimension) noexcept;
+
     // A seed of 0 is replaced by a seed-generator draw before anything else;
-    // dimension 0 fails with "dimensionality must be greater than 0".
+    // dimension 0 fails with "dimensionality must be greater than 0", and a
+    // sample the memory cannot hold with MemoryRefusal (core/memory_budget.hpp).
     [[nodiscard]] static RandomSequenceGenerator with_seed(std::size_t dimension, std::uint32_t seed);
 
-    // Over a copy of `rng`, continuing its stream; dimension 0 fails as above.
+    // Over a copy of `rng`, continuing its stream; fails as above.
     RandomSequenceGenerator(std::size_t dimension, const MersenneTwisterUniformRng& rng);
 
     // Overwrites the sample with the next `dimension` uniforms, in index order.

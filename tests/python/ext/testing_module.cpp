@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <new>
 #include <optional>
 #include <string>
 #include <vector>
@@ -583,6 +584,7 @@ int add_function(PyObject* m, PyObject* f, const char* name) {
 void define(nb::module_& m) {
     nb::object package = nb::module_::import_("orvane");
     adopt_orvane_error_type(package.attr("OrvaneError").ptr());
+    register_exception_translators();  // as the package's module does, for the nanobind-bound hooks below
 
     m.def("raise_core_error", [](const std::string& message, std::uint32_t line) {
         // a located error as the settings source would raise it
@@ -590,6 +592,9 @@ void define(nb::module_& m) {
     });
     m.def("raise_located_here", [](const std::string& message) { return converted([&] { ORV_FAIL("{}", message); }); });
     m.def("raise_fatal", [](const std::string& text) { return converted([&] { throw FatalError(text); }); });
+    m.def("raise_bad_alloc", [] { return converted([] { throw std::bad_alloc(); }); });
+    // straight through nanobind's translators, as a nanobind-bound function fails
+    m.def("raise_bad_alloc_in_nanobind", []() -> int { throw std::bad_alloc(); });
     m.def("fault_type", [] { return nb::borrow(fault_error_type()); });
     m.def("destroyed_count", [] { return g_destroyed; });
     m.def("bare", [] { return 1; });

@@ -9,6 +9,7 @@ import numpy as np
 import pytest
 
 import orvane
+from memory_refusal import refused_for
 from orvane import OrvaneError
 from orvane.randomnumbers import (
     DirectionIntegers,
@@ -307,7 +308,7 @@ def test_halton_dimension_zero_is_refused():
 
 
 def test_halton_dimension_beyond_memory_is_refused():
-    with pytest.raises(OrvaneError, match=r"^cannot allocate a Halton sequence of dimension 9223372036854775808$"):
+    with pytest.raises(MemoryError, match=refused_for("the Halton bases and prime sieve")):
         HaltonRsg(2**63)
 
 
@@ -367,7 +368,7 @@ def test_halton_set_up_is_linear_and_refuses_what_cannot_be_reserved():
     assert time.monotonic() - started < 15.0
     assert rsg.next_sequence()[-1] == pytest.approx(1.0 / 179424673)  # the ten-millionth prime
     del rsg
-    with pytest.raises(OrvaneError, match=r"^cannot allocate a Halton sequence of dimension 281474976710656$"):
+    with pytest.raises(MemoryError, match=refused_for("the Halton bases and prime sieve")):
         HaltonRsg(2**48)
 
 

@@ -7,6 +7,7 @@
 
 #include "core/interrupt.hpp"
 #include "core/math/randomnumbers/halton_rsg.hpp"
+#include "core/memory_budget.hpp"
 #include "tests/cpp/test_support.hpp"
 
 namespace orvane {
@@ -78,11 +79,11 @@ TEST(HaltonRsg, LargeDimensionsAreBuiltInLinearTimeOrRefused) {
     const HaltonRsg large(2'000'000);
     EXPECT_EQ(large.bases().back(), 32452843u);  // the two-millionth prime
     EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(2));
-    // refused before any sieving
-    for (const std::size_t n : {std::size_t{1} << 62, std::size_t{1} << 48}) {
+    // refused by the memory budget before any sieving, the bound of the largest prime saturating at the end
+    for (const std::size_t n : {~std::size_t{0}, std::size_t{1} << 62, std::size_t{1} << 48}) {
         SCOPED_TRACE(::testing::Message() << "dimension " << n);
         const auto refused = std::chrono::steady_clock::now();
-        EXPECT_THROW(HaltonRsg{n}, std::exception);
+        EXPECT_THROW(HaltonRsg{n}, MemoryRefusal);
         EXPECT_LT(std::chrono::steady_clock::now() - refused, std::chrono::seconds(1));
     }
 }

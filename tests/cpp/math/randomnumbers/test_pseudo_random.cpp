@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "core/math/randomnumbers/pseudo_random.hpp"
+#include "core/memory_budget.hpp"
 #include "tests/cpp/test_support.hpp"
 
 namespace orvane {
@@ -39,6 +40,14 @@ TEST(PseudoRandom, CopyIsAnIndependentTwin) {
     auto b = a;
     const auto next = a.next_sequence().value;
     EXPECT_EQ(b.next_sequence().value, next);
+}
+
+TEST(PseudoRandom, DimensionsBeyondMemoryAreRefusedBeforeAllocating) {
+    for (const std::size_t n : {~std::size_t{0}, std::size_t{1} << 62, std::size_t{1} << 40}) {
+        SCOPED_TRACE(::testing::Message() << "dimension " << n);
+        EXPECT_THROW((void)PseudoRandom::make_sequence_generator(n, 1), MemoryRefusal);
+        EXPECT_THROW((void)PoissonPseudoRandom::with_lambda(n, 1, 1.0), MemoryRefusal);
+    }
 }
 
 TEST(PoissonPseudoRandom, LambdaChecks) {

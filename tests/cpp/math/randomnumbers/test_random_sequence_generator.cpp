@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "core/math/randomnumbers/random_sequence_generator.hpp"
+#include "core/memory_budget.hpp"
 #include "tests/cpp/test_support.hpp"
 
 namespace orvane {
@@ -35,6 +36,14 @@ TEST(RandomSequenceGenerator, ZeroDimensionIsRefused) {
     EXPECT_CORE_ERROR((void)RandomSequenceGenerator::with_seed(0, 42), "dimensionality must be greater than 0");
     EXPECT_CORE_ERROR(RandomSequenceGenerator(0, MersenneTwisterUniformRng(1)),
                       "dimensionality must be greater than 0");
+}
+
+TEST(RandomSequenceGenerator, DimensionsBeyondMemoryAreRefusedBeforeAllocating) {
+    for (const std::size_t n : {~std::size_t{0}, std::size_t{1} << 62, std::size_t{1} << 40}) {
+        SCOPED_TRACE(::testing::Message() << "dimension " << n);
+        EXPECT_THROW((void)RandomSequenceGenerator::with_seed(n, 1), MemoryRefusal);
+        EXPECT_THROW(RandomSequenceGenerator(n, MersenneTwisterUniformRng(1)), MemoryRefusal);
+    }
 }
 
 TEST(RandomSequenceGenerator, SeedZeroGivesDifferentStreams) {

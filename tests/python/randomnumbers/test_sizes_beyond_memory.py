@@ -1,0 +1,147 @@
+"""Generators sized by the caller refuse a size the memory cannot hold before allocating any of it."""
+import json
+import os
+import re
+import subprocess
+import sys
+
+import pytest
+
+from memory_refusal import refused_for
+from orvane.randomnumbers import (
+    GaussianRandomSequenceGenerator,
+    HaltonRsg,
+    PoissonRandomSequenceGenerator,
+    UniformRandomGenerator,
+    UniformRandomSequenceGenerator,
+)
+
+MiB = 1 << 20
+UNIFORM = "the uniform random sequence"
+GAUSSIAN = "the Gaussian random sequence"
+HALTON = "the Halton bases and prime sieve"
+
+
+def peak_mapped():
+    """The peak of the process's mapped size (VmPeak), in bytes; None off Linux."""
+    try:
+        with open("/proc/self/status") as status:
+            for line in status:
+                if line.startswith("VmPeak:"):
+                    return int(line.split()[1]) * 1024
+    except OSError:
+        return None
+    return None
+
+
+def asked_bytes(message):
+    match = re.match(r"requested (\d+) bytes", message)
+    return int(match[1]) if match else None
+
+
+# (build, purpose, the least byte count the refusal must name: what the generator would hold,
+# plus the mebibyte every checked size is taken with; None where the count saturates)
+ABSURD = [
+    pytest.param(lambda: UniformRandomSequenceGenerator.with_seed(2**62, 1), UNIFORM, None, id="uniform-2^62"),
+    pytest.param(lambda: UniformRandomSequenceGenerator.with_seed(2**40, 1), UNIFORM, 8 * 2**40, id="uniform-2^40"),
+    pytest.param(lambda: UniformRandomSequenceGenerator(2**40, UniformRandomGenerator(1)), UNIFORM, 8 * 2**40,
+                 id="uniform-from-rng-2^40"),
+    pytest.param(lambda: UniformRandomSequenceGenerator(2**64 - 1, UniformRandomGenerator(1)), UNIFORM, None,
+                 id="uniform-from-rng-max"),
+    pytest.param(lambda: GaussianRandomSequenceGenerator.with_seed(2**62, 0), GAUSSIAN, None, id="gaussian-2^62"),
+    pytest.param(lambda: GaussianRandomSequenceGenerator.with_seed(2**40, 1), GAUSSIAN, 16 * 2**40,
+                 id="gaussian-2^40"),
+    pytest.param(lambda: HaltonRsg(2**62), HALTON, None, id="halton-2^62"),
+    pytest.param(lambda: HaltonRsg(2**40), HALTON, 16 * 2**40, id="halton-2^40"),
+    pytest.param(lambda: HaltonRsg(2**64 - 1), HALTON, None, id="halton-max"),
+]
+
+
+@pytest.mark.parametrize("build, purpose, least", ABSURD)
+def test_absurd_sizes_are_refused_before_anything_is_allocated(build, purpose, least):
+    before = peak_mapped()
+    with pytest.raises(MemoryError, match=refused_for(purpose)) as info:
+        build()
+    message = str(info.value)
+    if least is None:
+        assert "more bytes than a size can count" in message
+    else:
+        # the estimate holds at least what the generator would
+        assert asked_bytes(message) >= least + MiB, message
+    if before is not None:
+        assert peak_mapped() - before < 64 * MiB
+
+
+# Sizes past the 4 MiB below which no budget is read, and ordinary ones: all built as before.
+ORDINARY = [
+    pytest.param(lambda d: UniformRandomSequenceGenerator.with_seed(d, 1), id="uniform"),
+    pytest.param(lambda d: UniformRandomSequenceGenerator(d, UniformRandomGenerator(1)), id="uniform-from-rng"),
+    pytest.param(lambda d: GaussianRandomSequenceGenerator.with_seed(d, 1), id="gaussian"),
+    pytest.param(lambda d: GaussianRandomSequenceGenerator(UniformRandomSequenceGenerator.with_seed(d, 1)),
+                 id="gaussian-from-usg"),
+    pytest.param(lambda d: HaltonRsg(d), id="halton"),
+    pytest.param(lambda d: PoissonRandomSequenceGenerator(d, 1), id="poisson"),
+]
+
+
+@pytest.mark.parametrize("build", ORDINARY)
+@pytest.mark.parametrize("dimension", [1, 3, 2**20])
+def test_sizes_that_fit_are_built(build, dimension):
+    generator = build(dimension)
+    assert generator.dimension() == dimension
+    assert len(generator.next_sequence()) == dimension
+
+
+CHILD = r"""
+import json, resource
+from orvane.randomnumbers import *
+
+MiB = 1 << 20
+
+def status(key):
+    for line in open("/proc/self/status"):
+        if line.startswith(key + ":"):
+            return int(line.split()[1]) * 1024
+
+usg = UniformRandomSequenceGenerator.with_seed(2**24, 1)  # 128 MiB, built before the limit
+soft, hard = resource.getrlimit(resource.RLIMIT_AS)
+resource.setrlimit(resource.RLIMIT_AS, (status("VmSize") + 200 * MiB, hard))
+peak = status("VmPeak")
+try:
+    eval(build)
+    outcome = "built"
+except MemoryError as e:
+    outcome = str(e)
+# what the build raised and how far it raised the peak of the mapped size
+print(json.dumps([outcome, status("VmPeak") - peak]))
+"""
+
+
+# Each in a child of its own with 200 MiB of room under RLIMIT_AS, a uniform sequence generator `usg` of
+# dimension 2**24 (128 MiB) built before the limit: what once filled or copied one sample and then failed
+# on the next is refused before it maps anything.
+PAST_THE_ROOM = [
+    pytest.param("UniformRandomSequenceGenerator.with_seed(2**25, 1)", UNIFORM, id="uniform-256MiB"),
+    pytest.param("GaussianRandomSequenceGenerator.with_seed(2**24, 1)", GAUSSIAN, id="gaussian-2x128MiB"),
+    pytest.param("GaussianRandomSequenceGenerator(usg)", GAUSSIAN, id="gaussian-copy-2x128MiB"),
+    pytest.param("HaltonRsg(2**24)", HALTON, id="halton-2^24"),
+    pytest.param("PoissonRandomSequenceGenerator(2**24, 1)", "the Poisson random sequence", id="poisson-3x128MiB"),
+    pytest.param("UniformRandomSequenceGenerator.with_seed(2**23, 1)", None, id="uniform-64MiB-fits"),
+    pytest.param("GaussianRandomSequenceGenerator(UniformRandomSequenceGenerator.with_seed(3, 1))", None,
+                 id="gaussian-copy-small-fits"),
+]
+
+
+@pytest.mark.skipif(not sys.platform.startswith("linux"), reason="reads /proc/self/status")
+@pytest.mark.parametrize("build, purpose", PAST_THE_ROOM)
+def test_sizes_past_the_room_under_an_address_space_limit_are_refused_before_mapping_anything(build, purpose):
+    env = dict(os.environ, PYTHONPATH=os.pathsep.join(p for p in sys.path if p))
+    code = f"build = {build!r}\n" + CHILD
+    done = subprocess.run([sys.executable, "-c", code], env=env, capture_output=True, text=True, timeout=300)
+    assert done.returncode == 0, done.stderr
+    outcome, growth = json.loads(done.stdout.splitlines()[-1])
+    if purpose is None:
+        assert outcome == "built"
+    else:
+        assert re.match(refused_for(purpose), outcome), outcome
+        assert growth < 16 * MiB
