@@ -126,6 +126,75 @@ def make_series(kind, seed, n):
         # 6e153: a mean square near 3.6e307 whose largest squares overflow; omega still fits in a double
         scale = [1e-100, 1e-150, 1e78, 1e100, 6e153, 1e-30][seed % 6]
         return scale * garch_path(n, seed, 0.98, 0.08, 4 if seed % 6 == 4 else None) / 0.01
+    return make_new_series(kind, seed, n, rng, z)
+
+
+# Kinds where fits once stopped short of the maximum: half their lengths 4 to 60 returns
+SHORT_HEAVY = [4, 5, 6, 7, 8, 10, 12, 15, 20, 25, 30, 40, 50, 60]
+MID = [100, 250, 500, 1000, 2500, 5000]
+LAST_JUMP = [15, 20, 30, 45, 60, 100, 250, 500, 1000]
+
+
+def heavy_length(seed):
+    return SHORT_HEAVY[seed // 2 % len(SHORT_HEAVY)] if seed % 2 == 0 else MID[seed // 2 % len(MID)]
+
+
+def shocks(kind, seed, n, rng):
+    """Unit-variance shocks: Student-t of 2.5 to 6 degrees, or skewed (a centred, scaled lognormal or exponential)."""
+    if kind == "t":
+        df = 2.5 + 3.5 * rng.random()
+        return rng.standard_t(df, n) / math.sqrt(df / (df - 2))
+    sigma = 0.3 + 0.7 * rng.random()
+    if seed % 2:
+        x = rng.lognormal(0.0, sigma, n)
+        mean, var = math.exp(sigma**2 / 2), (math.exp(sigma**2) - 1) * math.exp(sigma**2)
+    else:
+        x = rng.exponential(1.0, n)
+        mean, var = 1.0, 1.0
+    return (1 if seed % 4 < 2 else -1) * (x - mean) / math.sqrt(var)
+
+
+def shocked_path(n, seed, rng, z):
+    """A GARCH path of persistence 0 to 0.995 driven by the shocks z (scaled to unit variance)."""
+    p = [0.0, 0.5, 0.8, 0.9, 0.95, 0.98, 0.99, 0.995][seed % 8]
+    alpha = p * rng.uniform(0.02, 0.3) if p else 0.0
+    beta = p - alpha
+    r, h = np.empty(n), 1e-4
+    for t in range(n):
+        r[t] = math.sqrt(h) * z[t]
+        h = 1e-4 * (1 - p) + alpha * r[t] ** 2 + beta * h
+    return r
+
+
+def make_new_series(kind, seed, n, rng, z):
+    if kind == "outlier":  # one return 10x to 5e4x the std, first, last or anywhere
+        r = garch_path(n, seed, [0.0, 0.9, 0.98][seed % 3], 0.1) if seed % 2 else 0.01 * z
+        at = [0, n - 1, int(rng.integers(n))][seed // 2 % 3]
+        r[at] = (1 if rng.random() < 0.5 else -1) * 10 ** rng.uniform(1, math.log10(5e4)) * r.std()
+        return r
+    if kind in ("t", "skewed"):
+        return shocked_path(n, seed, rng, shocks(kind, seed, n, rng))
+    if kind == "regime":  # calm and turbulent regimes, the variance 2 to 10 times apart, switching 1 to 4 times
+        r = 0.01 * z
+        switches = np.sort(rng.integers(1, n, size=1 + seed % 4))
+        level = 1 if seed % 2 else 0
+        for a, b in zip(np.concatenate([[0], switches]), np.concatenate([switches, [n]])):
+            r[a:b] *= rng.uniform(1.4, 3.2) if level else 1.0
+            level = 1 - level
+        return r
+    if kind == "alternating":  # +-c, one of them replaced by another value
+        c = [0.01, 1.0, 3e-5][seed % 3]
+        r = c * np.where(np.arange(n) % 2 == 0, 1.0, -1.0)
+        r[int(rng.integers(n))] = c * [0.0, 0.5, 2.0, 3.0, 10.0, rng.uniform(-5, 5)][seed // 3 % 6]
+        return r
+    if kind == "huge_first":  # a huge first return, then a few ordinary ones
+        r = 0.01 * z
+        r[0] = (1 if seed % 2 else -1) * 0.01 * 10 ** rng.uniform(1, 5)
+        return r
+    if kind == "last_jump":  # Gaussian, the last return 10 to 100 times the std
+        r = 0.01 * z
+        r[-1] = 10 ** rng.uniform(1, 2) * r.std()
+        return r
     raise ValueError(f"unknown kind {kind}")
 
 
@@ -141,8 +210,14 @@ TIMING = [("independent", 1001), ("independent", 1003), ("independent", 1005), (
           ("tick", 1001), ("zeros", 1002)]  # zeros 1002: 90% zeros
 
 
+NEW_KINDS = {"outlier": 180, "t": 150, "skewed": 150, "regime": 150, "alternating": 150}
+
+
 def series_list(kinds=None):
     out = [(k, s, length(s, every)) for k, (count, every) in KINDS.items() for s in range(count)]
+    out += [(k, s, heavy_length(s)) for k, count in NEW_KINDS.items() for s in range(count)]
+    out += [("huge_first", s, 4 + s % 12) for s in range(84)]
+    out += [("last_jump", s, LAST_JUMP[s % len(LAST_JUMP)]) for s in range(270)]
     out += [(k, s, 100_000) for k, s in TIMING]
     return [e for e in out if kinds is None or e[0] in kinds]
 
