@@ -84,9 +84,10 @@ constexpr double GRID_SHARES[] = {0.0, 0.003, 0.01, 0.03, 0.1, 0.3, 1.0};
 constexpr std::size_t GRID_ROWS = std::size(GRID_PERSISTENCES);
 constexpr std::size_t GRID_COLUMNS = std::size(GRID_SHARES);
 constexpr std::size_t GRID_POINTS = 1 + GRID_ROWS * GRID_COLUMNS;
-// Passes profiling omega at a grid point, and the largest step in ln omega.
-constexpr std::size_t PROFILE_PASSES = 3;
-constexpr double PROFILE_STEP = 4.6;  // a hundredfold
+// Passes profiling omega at a grid point, and the step in ln omega below
+// which the profile counts as settled for ranking the grid.
+constexpr std::size_t PROFILE_PASSES = 5;
+constexpr double PROFILE_TOLERANCE = 1e-3;
 // The Newton search: starts from the best grid point, the two moment-based
 // starts and further local maxima of the grid within GRID_MARGIN per return
 // of the best; each run capped, all runs sharing one budget of passes.
@@ -126,11 +127,25 @@ struct BoxEvaluation {
     double fisher[3][3];
 };
 
+// The cost along omega at a point, and its first two derivatives in omega /
+// s2 (the profile's own coordinate).
+struct ProfileEvaluation {
+    double cost;
+    double slope;
+    double curvature;
+};
+
+// Within the box, omega >= 1e-12 s2 and h <= (omega + alpha n s2) / (1 -
+// beta) <= 1e13 s2, so a product of eight h / s2 neither overflows nor
+// underflows: the passes take one logarithm per eight returns.
+constexpr std::size_t LOG_BLOCK = 8;
+
 // The likelihood passes of one fit over the squares (scaled as the fit
 // runs), each counted and each looking for Ctrl-C.
 class Passes {
 public:
-    Passes(std::span<const double> squares, double s2) noexcept : squares_(squares), s2_(s2) {}
+    Passes(std::span<const double> squares, double s2) noexcept
+        : squares_(squares), s2_(s2), inv_s2_(1.0 / s2), log_s2_(std::log(s2)) {}
 
     [[nodiscard]] std::size_t count() const noexcept { return count_; }
 
@@ -139,26 +154,35 @@ public:
         return negative_log_likelihood(squares_, q, s2_);
     }
 
-    // The cost and its first two derivatives in u, the other coordinates
-    // fixed: h_t is affine in omega, dh/domega following 1 + beta d.
-    bool profile(const BoxPoint& x, double& cost, double& d1, double& d2) {
+    // The cost and its first two derivatives in omega / s2, the other
+    // coordinates fixed: h_t is affine in omega, dh/domega following 1 +
+    // beta d.
+    bool profile(const BoxPoint& x, ProfileEvaluation& out) {
         start();
         const Parameters q = box_parameters(x, s2_);
-        double h = s2_, sum = 0.0, g = 0.0, hh = 0.0, d = 0.0;
-        for (const double r2 : squares_) {
-            const double inv = 1.0 / h;
-            const double ratio = r2 * inv;
-            sum += std::log(h) + ratio;
-            g += (1.0 - ratio) * inv * d;
-            hh += (2.0 * ratio - 1.0) * (inv * inv) * (d * d);
-            d = 1.0 + q.beta * d;
-            h = (q.omega + q.alpha * r2) + q.beta * h;
+        const std::size_t n = squares_.size();
+        double h = s2_, logs = 0.0, sum = 0.0, g = 0.0, hh = 0.0, d = 0.0;
+        for (std::size_t i = 0; i < n; i += LOG_BLOCK) {
+            double block = 1.0;
+            for (std::size_t t = i; t < std::min(n, i + LOG_BLOCK); ++t) {
+                const double r2 = squares_[t];
+                const double inv = 1.0 / h;
+                const double ratio = r2 * inv;
+                block *= h * inv_s2_;
+                sum += ratio;
+                g += (1.0 - ratio) * inv * d;
+                hh += (2.0 * ratio - 1.0) * (inv * inv) * (d * d);
+                d = 1.0 + q.beta * d;
+                h = (q.omega + q.alpha * r2) + q.beta * h;
+            }
+            logs += std::log(block);
         }
-        const double two_n = 2.0 * static_cast<double>(squares_.size());
-        cost = sum / two_n;
-        d1 = q.omega * g / two_n;
-        d2 = q.omega * q.omega * hh / two_n + d1;
-        return std::isfinite(cost) && positive_finite(h) && std::isfinite(d1) && std::isfinite(d2);
+        const double two_n = 2.0 * static_cast<double>(n);
+        out.cost = (logs + sum) / two_n + log_s2_ / 2.0;
+        out.slope = s2_ * g / two_n;
+        out.curvature = (s2_ * s2_) * hh / two_n;
+        return std::isfinite(out.cost) && positive_finite(h) && std::isfinite(out.slope) &&
+               std::isfinite(out.curvature);
     }
 
     bool evaluate(const BoxPoint& x, BoxEvaluation& out);
@@ -171,6 +195,8 @@ private:
 
     std::span<const double> squares_;
     double s2_;
+    double inv_s2_;
+    double log_s2_;
     std::size_t count_ = 0;
 };
 
@@ -187,13 +213,17 @@ bool Passes::evaluate(const BoxPoint& x, BoxEvaluation& out) {
     double gw = 0, ga = 0, gb = 0;
     double hww = 0, hwa = 0, hwb = 0, haa = 0, hab = 0, hbb = 0;
     double fww = 0, fwa = 0, fwb = 0, faa = 0, fab = 0, fbb = 0;
-    double h = s2_;
+    double h = s2_, logs = 0.0, block = 1.0;
     double dw = 0, da = 0, db = 0;     // dh/d(omega, alpha, beta)
     double swb = 0, sab = 0, sbb = 0;  // d2h/d(omega beta), d2h/d(alpha beta), d2h/d(beta beta)
-    for (const double r2 : squares_) {
+    const std::size_t n = squares_.size();
+    for (std::size_t t = 0; t < n; ++t) {
+        const double r2 = squares_[t];
         const double inv = 1.0 / h;
         const double ratio = r2 * inv;
-        sum += std::log(h) + ratio;
+        block *= h * inv_s2_;
+        if ((t + 1) % LOG_BLOCK == 0) logs += std::log(block), block = 1.0;
+        sum += ratio;
         const double a = (1.0 - ratio) * inv;
         const double inv2 = inv * inv;
         const double b = (2.0 * ratio - 1.0) * inv2;
@@ -221,8 +251,9 @@ bool Passes::evaluate(const BoxPoint& x, BoxEvaluation& out) {
         db = h + q.beta * db;
         h = (q.omega + q.alpha * r2) + q.beta * h;
     }
-    const double two_n = 2.0 * static_cast<double>(squares_.size());
-    out.cost = sum / two_n;
+    logs += std::log(block);
+    const double two_n = 2.0 * static_cast<double>(n);
+    out.cost = (logs + sum) / two_n + log_s2_ / 2.0;
     if (!positive_finite(h) || !std::isfinite(out.cost)) return false;
     const double g[3] = {gw / two_n, ga / two_n, gb / two_n};
     const double hv[3][3] = {{hww, hwa, hwb}, {hwa, haa, hab}, {hwb, hab, hbb}};
@@ -382,26 +413,44 @@ BoxSearch newton_search(Passes& passes, BoxPoint x, std::size_t budget, const Bo
     return {x, at.cost, false};
 }
 
-// omega profiled at a grid point: its cost at the long-run variance s2
-// (omega = s2 (1 - P)) and on the omega floor, then one Newton step in u from
-// the better of the two, at most PROFILE_STEP (or, from the floor where the
-// step would stay there, halfway between). The best point met and its cost.
+// omega profiled at a grid point: a safeguarded Newton search in w = omega
+// / s2 from the long-run variance (w = 1 - P), within PROFILE_PASSES passes.
+// The likelihood is nearly quadratic in w where w is small (the cap, where
+// the long-run w is 1e-8 and the best may be 1e-2): a step in ln w would
+// crawl there. The step is taken from the best point met, kept inside the
+// bracket its slopes leave, and where it would leave that, the bracket is
+// halved in ln w. A step to w <= 0 goes to the floor. The best point met.
 BoxSearch profile_omega(Passes& passes, double p, double s) {
     const double v = std::log1p(-p);
-    BoxSearch best{{std::max(v, U_FLOOR), v, s}, INF, false};
-    double slope = 0.0, curvature = 0.0;
-    for (const double u : {best.x.u, U_FLOOR}) {
-        double cost, d1, d2;
-        if (passes.profile({u, v, s}, cost, d1, d2) && cost < best.cost)
-            best = {{u, v, s}, cost, false}, slope = d1, curvature = d2;
+    double lo = U_FLOOR, hi = U_CEILING;  // the profile's minimum lies between
+    double u = std::max(v, U_FLOOR);
+    BoxSearch best{{u, v, s}, INF, false};
+    ProfileEvaluation at{}, trial{};
+    for (std::size_t k = 0; k < PROFILE_PASSES; ++k) {
+        if (!passes.profile({u, v, s}, trial)) {
+            hi = std::min(hi, u);  // past a finite cost: omega too large
+        } else {
+            if (trial.slope > 0.0) hi = std::min(hi, u);
+            if (trial.slope < 0.0) lo = std::max(lo, u);
+            if (trial.cost < best.cost) best = {{u, v, s}, trial.cost, false}, at = trial;
+        }
+        if (!std::isfinite(best.cost)) {
+            if (u <= U_FLOOR) break;
+            u = 0.5 * (lo + u);
+            continue;
+        }
+        const double from = best.x.u;
+        if ((at.slope >= 0.0 && from <= U_FLOOR) || (at.slope <= 0.0 && from >= U_CEILING) || at.slope == 0.0) break;
+        const double w = std::exp(from);
+        const double newton = at.curvature > 0.0 ? w - at.slope / at.curvature : (at.slope > 0.0 ? 0.0 : INF);
+        double next = newton > 0.0 ? std::log(newton) : U_FLOOR;
+        if (!(at.slope < 0.0 ? next > from && next < hi : next < from && next > lo) &&
+            !(newton <= 0.0 && lo <= U_FLOOR && from > U_FLOOR))
+            next = 0.5 * (from + (at.slope < 0.0 ? hi : lo));
+        next = std::clamp(next, U_FLOOR, U_CEILING);
+        if (std::fabs(next - from) < PROFILE_TOLERANCE) break;
+        u = next;
     }
-    if (!std::isfinite(best.cost)) return best;
-    const double step = curvature > 0.0 ? -slope / curvature : (slope > 0.0 ? -PROFILE_STEP : PROFILE_STEP);
-    BoxPoint x = best.x;
-    x.u = std::clamp(x.u + std::clamp(step, -PROFILE_STEP, PROFILE_STEP), U_FLOOR, U_CEILING);
-    if (x.u <= U_FLOOR) x.u = 0.5 * (U_FLOOR + std::max(v, U_FLOOR));
-    double cost, d1, d2;
-    if (passes.profile(x, cost, d1, d2) && cost < best.cost) best = {x, cost, false};
     return best;
 }
 
@@ -471,6 +520,133 @@ void autocovariances(std::span<const double> padded, std::span<double> acov) {
             for (std::size_t j = 0; j < LAGS; ++j) sum[j] += padded[t + k + j] * padded[t];
         for (std::size_t j = 0; j < LAGS && k + j < acov.size(); ++j)
             acov[k + j] = sum[j] / static_cast<double>(n - (k + j));
+    }
+}
+
+// The Newton runs of one fit, sharing one budget of passes: the best point
+// found, and the runs their own cap stopped before they converged, which go on
+// with what the others leave.
+class Runs {
+public:
+    explicit Runs(Passes& passes) noexcept : passes_(passes), end_(passes.count() + NEWTON_PASSES) {}
+
+    [[nodiscard]] const BoxSearch& found() const noexcept { return found_; }
+    [[nodiscard]] bool left() const noexcept { return passes_.count() < end_; }
+
+    // A run from x within RUN_PASSES passes; stopped short, it is kept.
+    BoxSearch run(const BoxPoint& x) { return step(x); }
+
+    // The stopped runs go on, the best first, each RUN_PASSES at a time,
+    // until every one converged or the budget is spent: the best point found
+    // is then a stationary point unless the budget ran out.
+    void go_on() {
+        while (left() && stopped_count_ > 0) {
+            std::size_t best = 0;
+            for (std::size_t i = 1; i < stopped_count_; ++i)
+                if (stopped_[i].cost < stopped_[best].cost) best = i;
+            const BoxPoint x = stopped_[best].x;
+            stopped_[best] = stopped_[--stopped_count_];
+            (void)step(x);
+        }
+    }
+
+private:
+    BoxSearch step(const BoxPoint& x) {
+        const std::size_t budget = std::min(RUN_PASSES, end_ - std::min(end_, passes_.count()));
+        const BoxSearch result = newton_search(passes_, x, budget, std::isfinite(found_.cost) ? &found_ : nullptr);
+        if (result.cost < found_.cost || (result.cost == found_.cost && result.converged)) found_ = result;
+        if (!result.converged && std::isfinite(result.cost)) keep(result);
+        return result;
+    }
+
+    // Kept while there is room, else in place of a worse one.
+    void keep(const BoxSearch& result) noexcept {
+        if (stopped_count_ < stopped_.size()) {
+            stopped_[stopped_count_++] = result;
+            return;
+        }
+        std::size_t worst = 0;
+        for (std::size_t i = 1; i < stopped_count_; ++i)
+            if (stopped_[i].cost > stopped_[worst].cost) worst = i;
+        if (result.cost < stopped_[worst].cost) stopped_[worst] = result;
+    }
+
+    Passes& passes_;
+    std::size_t end_;
+    BoxSearch found_{{}, INF, false};
+    std::array<BoxSearch, 8> stopped_{};
+    std::size_t stopped_count_ = 0;
+};
+
+// The grid's point indices, the lowest cost first.
+std::array<std::size_t, GRID_POINTS> grid_order(const Grid& grid) {
+    std::array<std::size_t, GRID_POINTS> order;
+    for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return grid[a].cost < grid[b].cost; });
+    return order;
+}
+
+// The best finite grid point on the face alpha = 0 (column 0), beta = 0 (the
+// last column) or the cap (the last row); GRID_POINTS where none is finite.
+std::size_t best_on_edge(const Grid& grid, std::size_t row0, std::size_t row1, std::size_t column0,
+                         std::size_t column1) {
+    std::size_t best = GRID_POINTS;
+    for (std::size_t i = row0; i <= row1; ++i)
+        for (std::size_t j = column0; j <= column1; ++j) {
+            const std::size_t index = 1 + i * GRID_COLUMNS + j;
+            if (std::isfinite(grid[index].cost) && (best == GRID_POINTS || grid[index].cost < grid[best].cost))
+                best = index;
+        }
+    return best;
+}
+
+// Runs from the best grid point, the moment-based starts, the best points on
+// both faces and on the cap, and further local maxima of the grid; then, where
+// the best point lies on an edge, from the best interior grid points, and the
+// runs stopped short go on. A moment-based start that cannot run leaves its
+// error in start_errors.
+void search_from_grid_and_starts(Runs& runs, const Grid& grid, const detail::GarchStarts& starts, double s2,
+                                 std::optional<CoreError> (&start_errors)[2]) {
+    const std::array<std::size_t, GRID_POINTS> order = grid_order(grid);
+    std::array<bool, GRID_POINTS> searched{};
+    const auto run_grid = [&](std::size_t index) {
+        if (index >= GRID_POINTS || searched[index] || !std::isfinite(grid[index].cost)) return;
+        searched[index] = true;
+        (void)runs.run(grid[index].x);
+    };
+    run_grid(order[0]);
+    const detail::GarchStart* moment_starts[2] = {&starts.first, &starts.second};
+    for (std::size_t i = 0; i < 2; ++i) {
+        try {
+            (void)detail::garch_start_parameters(*moment_starts[i], s2, starts.persistence_floor);
+            const detail::GarchStart& start = *moment_starts[i];
+            const double p = start.alpha + start.beta;  // below the cap, above 0
+            if (!std::isfinite(
+                    runs.run({std::log(std::max(start.omega / s2, OMEGA_FLOOR)), std::log1p(-p), start.alpha / p})
+                        .cost))
+                ORV_FAIL("GARCH optimizer did not converge: {}", EndCriteriaType::MaxIterations);
+        } catch (const CoreError& e) {
+            start_errors[i] = e;
+        }
+    }
+    // the faces and the cap hold maxima that a better interior grid point hides
+    run_grid(best_on_edge(grid, 0, GRID_ROWS - 1, 0, 0));
+    run_grid(best_on_edge(grid, 0, GRID_ROWS - 1, GRID_COLUMNS - 1, GRID_COLUMNS - 1));
+    run_grid(best_on_edge(grid, GRID_ROWS - 1, GRID_ROWS - 1, 0, GRID_COLUMNS - 1));
+    for (std::size_t i = 1, more = 0; i < order.size() && more < GRID_RUNS; ++i) {
+        const BoxSearch& point = grid[order[i]];
+        if (!(point.cost < runs.found().cost + GRID_MARGIN)) break;
+        if (searched[order[i]] || !grid_local_maximum(grid, order[i]) || same_basin(point.x, runs.found().x)) continue;
+        run_grid(order[i]);
+        ++more;
+    }
+    runs.go_on();
+    // Near independent returns the likelihood has shallow interior modes
+    // that a better face hides.
+    for (std::size_t i = 1; i < order.size() && runs.left() && on_edge(runs.found().x); ++i) {
+        if (!grid_interior(order[i])) continue;
+        run_grid(order[i]);
+        runs.go_on();
     }
 }
 
@@ -648,60 +824,12 @@ Garch11FitResult garch_fit(std::span<const double> returns, std::size_t* passes_
 
     // 1. the grid, omega profiled at each point
     const g::Grid grid = g::profile_grid(passes);
-    std::array<std::size_t, g::GRID_POINTS> order;
-    for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
-    std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return grid[a].cost < grid[b].cost; });
 
-    // 2. Newton runs sharing one budget: from the best grid point, from the
-    // moment-based starts, then from the next local maxima of the grid
-    g::BoxSearch found{{}, g::INF, false};
-    const std::size_t newton_end = passes.count() + g::NEWTON_PASSES;
-    const auto run = [&](const g::BoxPoint& x) {
-        const std::size_t budget = std::min(g::RUN_PASSES, newton_end - std::min(newton_end, passes.count()));
-        const g::BoxSearch result = g::newton_search(passes, x, budget, std::isfinite(found.cost) ? &found : nullptr);
-        if (result.cost < found.cost) found = result;
-        return result;
-    };
-    std::array<bool, g::GRID_POINTS> searched{};
-    if (std::isfinite(grid[order[0]].cost)) run(grid[order[0]].x), searched[order[0]] = true;
+    // 2. Newton runs sharing one budget
+    g::Runs runs(passes);
     std::optional<CoreError> start_errors[2];
-    const GarchStart* moment_starts[2] = {&starts.first, &starts.second};
-    for (std::size_t i = 0; i < 2; ++i) {
-        try {
-            (void)garch_start_parameters(*moment_starts[i], s2, starts.persistence_floor);
-            const GarchStart& start = *moment_starts[i];
-            const double p = start.alpha + start.beta;  // below the cap, above 0
-            if (!std::isfinite(run({std::log(std::max(start.omega / s2, g::OMEGA_FLOOR)), std::log1p(-p),
-                                    start.alpha / p}).cost))
-                ORV_FAIL("GARCH optimizer did not converge: {}", EndCriteriaType::MaxIterations);
-        } catch (const CoreError& e) {
-            start_errors[i] = e;
-        }
-    }
-    for (std::size_t i = 1, runs = 1; i < order.size() && runs < g::GRID_RUNS; ++i) {
-        const g::BoxSearch& point = grid[order[i]];
-        if (!(point.cost < found.cost + g::GRID_MARGIN)) break;
-        if (!g::grid_local_maximum(grid, order[i]) || g::same_basin(point.x, found.x)) continue;
-        run(point.x);
-        searched[order[i]] = true;
-        ++runs;
-    }
-    // the best run goes on where its cap stopped it short
-    const auto polish = [&] {
-        if (!std::isfinite(found.cost) || found.converged || passes.count() >= newton_end) return;
-        const g::BoxSearch more = g::newton_search(passes, found.x, newton_end - passes.count(), nullptr);
-        if (more.cost <= found.cost) found = more;
-    };
-    polish();
-    // Where the best point lies on an edge, what is left goes to the best
-    // interior grid points not searched from: near independent returns the
-    // likelihood has shallow interior modes that a better face hides.
-    for (std::size_t i = 1; i < order.size() && passes.count() < newton_end && g::on_edge(found.x); ++i) {
-        if (searched[order[i]] || !g::grid_interior(order[i]) || !std::isfinite(grid[order[i]].cost)) continue;
-        const double before = found.cost;
-        run(grid[order[i]].x);
-        if (found.cost < before) polish();
-    }
+    g::search_from_grid_and_starts(runs, grid, starts, s2, start_errors);
+    const g::BoxSearch found = runs.found();
     if (!std::isfinite(found.cost))
         ORV_FAIL("GARCH fitting did not converge from either ACF start: {}; {}",
                  start_errors[0] ? start_errors[0]->what() : "no finite likelihood",
