@@ -41,7 +41,7 @@ from pathlib import Path
 import numpy as np
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
-from garch_vs_arch import best_known, cost_and_gradient, shifted, simulate  # noqa: E402
+from garch_vs_arch import CAP, best_known, cost_and_gradient, shifted, simulate  # noqa: E402
 
 HERE = Path(__file__).resolve()
 GENERATOR_VERSION = 1  # bump when a series changes, so cached references are not reused
@@ -53,8 +53,9 @@ ORDINARY_LENGTHS = SHORT + LONG + [100_000]
 PERSISTENCES = [0, 0.2, 0.5, 0.8, 0.9, 0.95, 0.98, 0.99, 0.995, 0.999]
 DEFAULT_BUILDS = [
     ("new", str(HERE.parent.parent / "build" / "dev" / "python")),
-    ("main", "/work/main/.wt/base_py"),
-    ("4fd8c59", "/work/main/.wt/old/build/dev/python"),
+    ("main", "/tmp/old/e138f85/build/python"),
+    ("17c7701", "/tmp/old/17c7701/build/python"),
+    ("4fd8c59", "/tmp/old/4fd8c59/build/python"),
 ]
 MISS = (1e-7, 1e-6, 1e-4)
 
@@ -238,6 +239,23 @@ def scaled_squares(r):
     return r2, r2.mean(), k
 
 
+def stationarity(r, omega, alpha, beta):
+    """How far a point is from a stationary point of the closed range, in ln(omega / s2) (floor 1e-12), the logit of
+    the persistence P (0 to the cap) and the alpha share s: the largest derivative of the cost in a free coordinate,
+    or pointing into the range on a bound."""
+    r2, s2, k = scaled_squares(r)
+    w, p = math.ldexp(omega, 2 * k) / s2, alpha + beta
+    share = alpha / p if p > 0 else 0.0
+    _, (gw, gp, gs) = cost_and_gradient(r2, s2, (w, p, share))
+    out = 0.0
+    for g, on_lower, on_upper in ((w * gw, w <= OMEGA_FLOOR * (1 + 1e-9), False),
+                                  (p * (1 - p) * gp, p == 0.0, p >= CAP - 2.0**-52 - 1e-15),
+                                  (p * gs, alpha == 0.0 or p == 0.0, beta == 0.0 or p == 0.0)):
+        out = max(out, -g if on_lower and not on_upper else g if on_upper and not on_lower else
+                  0.0 if on_lower else abs(g))
+    return out
+
+
 def loglik(r, omega, alpha, beta):
     """Log-likelihood per return without the constant, the recursion started at the mean square."""
     r2, s2, k = scaled_squares(r)
@@ -298,10 +316,11 @@ def job_fit(items):
             continue
         try:
             ll = loglik(r, fit.omega, fit.alpha, fit.beta)
+            kkt = stationarity(r, fit.omega, fit.alpha, fit.beta)
         except Exception:  # an unscalable point
-            ll = math.nan
+            ll = kkt = math.nan
         out[key(kind, seed, n)] = dict(cpu=cpu, ll=ll, reported=fit.log_likelihood, omega=fit.omega,
-                                       alpha=fit.alpha, beta=fit.beta, passes=pass_count(fit))
+                                       alpha=fit.alpha, beta=fit.beta, passes=pass_count(fit), kkt=kkt)
     return out
 
 
@@ -414,11 +433,11 @@ class Cache:
         tmp.replace(self.path)
 
 
-def collect(cache, series, builds, jobs, with_arch):
+def collect(cache, series, builds, jobs, with_arch, with_reference=True):
     """Runs every job whose results are not cached yet, at most `jobs` processes at a time."""
     tasks = []
     refs = cache.section(f"reference-v{GENERATOR_VERSION}")
-    todo = [s for s in series if key(*s) not in refs]
+    todo = [s for s in series if key(*s) not in refs] if with_reference else []
     tasks += [("reference", group, None, refs) for group in chunks(todo, budget=30_000, most=25)]
     for name, tag, path in builds:
         section = cache.section(f"fit-{tag}-v{GENERATOR_VERSION}-t{TIMING_VERSION}")
@@ -490,13 +509,14 @@ def report(cache, series, builds, misses_file, hard_file):
         say(f"## {name}")
         with_passes = any(f.get("passes") is not None for f in fit.values())
         say("| kind | series | refused | >1e-7 | >1e-6 | >1e-4 | >1e-7 vs best | worst | slowest CPU s (n) "
-            "| x ordinary | >3x ordinary | omega < floor |" + (" most passes |" if with_passes else ""))
-        say("|---" * (13 if with_passes else 12) + "|")
+            "| x ordinary | >3x ordinary | omega < floor | not stationary (>1e-5) |"
+            + (" most passes |" if with_passes else ""))
+        say("|---" * (14 if with_passes else 13) + "|")
         for label, group in groups:
             group = [s for s in group if key(*s) in fit and key(*s) in refs]
             if not group:
                 continue
-            shorts, vs_best, refused, slow, ratios, passes, under = [], [], 0, (0.0, 0), [], [], 0
+            shorts, vs_best, refused, slow, ratios, passes, under, moving = [], [], 0, (0.0, 0), [], [], 0, 0
             for s in group:
                 k = key(*s)
                 f = fit[k]
@@ -512,6 +532,7 @@ def report(cache, series, builds, misses_file, hard_file):
                 # under a millisecond a ratio is timer noise, not work
                 ratios.append(f["cpu"] / base if base > 0 and f["cpu"] > 1e-3 else math.nan)
                 under += relative_omega(s, f["omega"]) < OMEGA_FLOOR * (1 - 1e-9)
+                moving += not f.get("kkt", math.nan) <= 1e-5
                 if f.get("passes") is not None:
                     passes.append(f["passes"])
             shorts, vs_best = np.array(shorts), np.array(vs_best)
@@ -521,7 +542,7 @@ def report(cache, series, builds, misses_file, hard_file):
             ratio = f"{slow[0] / base:.1f}" if slow[1] and base > 0 else "-"
             say(f"| {label} | {len(group)} | {refused} | {int((shorts > MISS[0]).sum())} | "
                 f"{int((shorts > MISS[1]).sum())} | {int((shorts > MISS[2]).sum())} | {int((vs_best > MISS[0]).sum())} "
-                f"| {worst} | {slow[0]:.3f} ({slow[1]}) | {ratio} | {int(np.nansum(ratios > 3))} | {under} |"
+                f"| {worst} | {slow[0]:.3f} ({slow[1]}) | {ratio} | {int(np.nansum(ratios > 3))} | {under} | {moving} |"
                 + (f" {max(passes) if passes else '-'} |" if with_passes else ""))
         gaps = [(abs(f["reported"] - f["ll"]), k) for k, f in fit.items() if "ll" in f and math.isfinite(f["ll"])
                 and k in {key(*s) for s in series}]
@@ -719,6 +740,8 @@ def main():
     parser.add_argument("--kinds", help="comma-separated kinds (default all)")
     parser.add_argument("--no-arch", action="store_true")
     parser.add_argument("--report-only", action="store_true", help="tables from the cache, no jobs run")
+    parser.add_argument("--no-reference", action="store_true", help="fits only (the reference run elsewhere)")
+    parser.add_argument("--merge", action="append", default=[], help="another cache whose sections are added")
     parser.add_argument("--cache", default="/tmp/garch_sweep_cache.json")
     parser.add_argument("--misses", default="/tmp/garch_sweep_misses.txt")
     parser.add_argument("--hard", default="/tmp/garch_hard_cases.txt")
@@ -744,8 +767,11 @@ def main():
     builds = taken
     series = series_list(set(args.kinds.split(",")) if args.kinds else None)
     cache = Cache(args.cache)
+    for other in args.merge:
+        for name, section in json.loads(Path(other).read_text()).items():
+            cache.section(name).update(section)
     if not args.report_only:
-        collect(cache, series, builds, args.jobs, not args.no_arch)
+        collect(cache, series, builds, args.jobs, not args.no_arch, not args.no_reference)
     text = report(cache, series, builds, args.misses, args.hard)
     Path(args.report).write_text(text + "\n")
 

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <limits>
 #include <optional>
+#include <cstdio>
+#include <cstdlib>
 
 #include "core/error.hpp"
 #include "core/interrupt.hpp"
@@ -288,16 +290,23 @@ bool Passes::evaluate(const BoxPoint& x, BoxEvaluation& out) {
 }
 
 // Solves m d = -g over the free coordinates by Cholesky, d = 0 elsewhere;
-// false unless m is positive definite there.
+// false unless m is positive definite there. The system is first scaled to a
+// unit diagonal: near P = 0 after a huge first return the curvature in v is
+// 1e18 times that in u, and unscaled, rounding would take it for indefinite.
 bool newton_direction(const double m[3][3], const double g[3], const bool free[3], double d[3]) {
     int index[3];
+    double scale[3] = {1.0, 1.0, 1.0};
     int k = 0;
-    for (int i = 0; i < 3; ++i)
-        if (free[i]) index[k++] = i;
+    for (int i = 0; i < 3; ++i) {
+        if (!free[i]) continue;
+        if (!(m[i][i] > 0.0) || !std::isfinite(m[i][i])) return false;
+        scale[k] = std::sqrt(m[i][i]);
+        index[k++] = i;
+    }
     double l[3][3] = {};
     for (int i = 0; i < k; ++i)
         for (int j = 0; j <= i; ++j) {
-            double sum = m[index[i]][index[j]];
+            double sum = m[index[i]][index[j]] / scale[i] / scale[j];
             for (int t = 0; t < j; ++t) sum -= l[i][t] * l[j][t];
             if (i == j) {
                 if (!(sum > 0.0) || !std::isfinite(sum)) return false;
@@ -308,16 +317,18 @@ bool newton_direction(const double m[3][3], const double g[3], const bool free[3
         }
     double y[3];
     for (int i = 0; i < k; ++i) {
-        double sum = -g[index[i]];
+        double sum = -g[index[i]] / scale[i];
         for (int t = 0; t < i; ++t) sum -= l[i][t] * y[t];
         y[i] = sum / l[i][i];
     }
-    d[0] = d[1] = d[2] = 0.0;
+    double z[3] = {};
     for (int i = k; i-- > 0;) {
         double sum = y[i];
-        for (int t = i + 1; t < k; ++t) sum -= l[t][i] * d[index[t]];
-        d[index[i]] = sum / l[i][i];
+        for (int t = i + 1; t < k; ++t) sum -= l[t][i] * z[t];
+        z[i] = sum / l[i][i];
     }
+    d[0] = d[1] = d[2] = 0.0;
+    for (int i = 0; i < k; ++i) d[index[i]] = z[i] / scale[i];
     return true;
 }
 
@@ -344,22 +355,37 @@ BoxSearch newton_search(Passes& passes, BoxPoint x, std::size_t budget, const Bo
     while (passes.count() < end) {
         const double v[3] = {x.u, x.v, x.s};
         bool moved = false;
-        for (int model = 0; model < 2 && !moved; ++model) {
+        for (int model = 0; model < 3 && !moved; ++model) {
+            // the exact Hessian, the Fisher one, and its diagonal alone (a
+            // scaled gradient step, where steep valleys defeat both)
             double m[3][3];
-            double scale = 0.0;
-            for (int i = 0; i < 3; ++i) scale = std::max(scale, std::fabs(at.fisher[i][i]));
             for (int i = 0; i < 3; ++i)
                 for (int j = 0; j < 3; ++j)
-                    m[i][j] = model == 0 ? at.h[i][j] : at.fisher[i][j] + (i == j ? 1e-10 * scale + 1e-300 : 0.0);
+                    m[i][j] = model == 0 ? at.h[i][j]
+                              : i == j   ? at.fisher[i][i] * (1.0 + 1e-10) + 1e-300
+                              : model == 1 ? at.fisher[i][j]
+                                           : 0.0;
             // A coordinate near a bound that its gradient, or then its step,
             // pushes towards is put on it and held (Bertsekas' epsilon-active
             // set): else it crawls there, or, flat along it, steps far.
+            // Near means within the distance a diagonally scaled gradient
+            // step would move the point (Bertsekas' epsilon_k): v sits 1e-9
+            // from P = 0 where a huge first return makes the likelihood
+            // steep in the persistence, and is not put on the face there.
+            double reach_of_gradient = 0.0;
+            for (int i = 0; i < 3; ++i) {
+                const double curvature = m[i][i] > 0.0 ? m[i][i] : at.fisher[i][i] + 1e-300;
+                const double moved = std::clamp(v[i] - at.g[i] / curvature, lower[i], upper[i]) - v[i];
+                if (!std::isnan(moved)) reach_of_gradient = std::max(reach_of_gradient, std::fabs(moved));
+            }
             bool free[3];
             double held_at[3] = {v[0], v[1], v[2]};
             for (int i = 0; i < 3; ++i) {
                 free[i] = true;
-                if (v[i] <= lower[i] + NEAR_LOWER[i] && at.g[i] > 0.0) free[i] = false, held_at[i] = lower[i];
-                if (v[i] >= upper[i] - NEAR_UPPER[i] && at.g[i] < 0.0) free[i] = false, held_at[i] = upper[i];
+                const double near_lower = std::min(NEAR_LOWER[i], reach_of_gradient);
+                const double near_upper = std::min(NEAR_UPPER[i], reach_of_gradient);
+                if (v[i] <= lower[i] + near_lower && at.g[i] > 0.0) free[i] = false, held_at[i] = lower[i];
+                if (v[i] >= upper[i] - near_upper && at.g[i] < 0.0) free[i] = false, held_at[i] = upper[i];
             }
             if (!free[1] && held_at[1] >= 0.0) free[2] = false;  // alpha = beta = 0 whatever the share
             double d[3];
@@ -378,11 +404,14 @@ BoxSearch newton_search(Passes& passes, BoxPoint x, std::size_t budget, const Bo
             double predicted = 0.0;
             for (int i = 0; i < 3; ++i) predicted -= at.g[i] * (free[i] ? d[i] : held_at[i] - v[i]);
             if (!(predicted > NEWTON_GAIN * std::max(1.0, std::fabs(at.cost)))) return {x, at.cost, true};
-            // the logarithmic coordinates move by at most MAX_LOG_STEP a step
+            // The logarithmic coordinates move by at most MAX_LOG_STEP a
+            // step, measured before the bounds cut it: a step far past a
+            // bound would put that coordinate on it at every halving.
             double reach = 0.0;
             for (int i = 0; i < 2; ++i)
-                if (free[i]) reach = std::max(reach, std::fabs(std::clamp(v[i] + d[i], lower[i], upper[i]) - v[i]));
+                if (free[i]) reach = std::max(reach, std::fabs(d[i]));
             double step = reach > MAX_LOG_STEP ? MAX_LOG_STEP / reach : 1.0;
+            const double first_step = step;
             double last[3] = {v[0], v[1], v[2]};
             // a step cut by the bounds may climb where a shorter one would
             // not: such steps are halved without a pass
@@ -391,7 +420,10 @@ BoxSearch newton_search(Passes& passes, BoxPoint x, std::size_t budget, const Bo
                 double t[3];
                 double slope = 0.0;
                 for (int i = 0; i < 3; ++i) {
-                    t[i] = free[i] ? std::clamp(v[i] + step * d[i], lower[i], upper[i]) : held_at[i];
+                    // a held coordinate goes to its bound along the shortened step too (the projected arc)
+                    t[i] = free[i]                ? std::clamp(v[i] + step * d[i], lower[i], upper[i])
+                           : step >= first_step ? held_at[i]
+                                                : v[i] + (step / first_step) * (held_at[i] - v[i]);
                     slope += at.g[i] * (t[i] - v[i]);
                 }
                 if (!(slope < 0.0) || (t[0] == last[0] && t[1] == last[1] && t[2] == last[2])) continue;
@@ -426,7 +458,9 @@ BoxSearch profile_omega(Passes& passes, double p, double s) {
     double u = std::max(v, U_FLOOR);
     BoxSearch best{{u, v, s}, INF, false};
     ProfileEvaluation at{}, trial{};
+    bool floor_tried = false;
     for (std::size_t k = 0; k < PROFILE_PASSES; ++k) {
+        floor_tried = floor_tried || u <= U_FLOOR;
         if (!passes.profile({u, v, s}, trial)) {
             hi = std::min(hi, u);  // past a finite cost: omega too large
         } else {
@@ -445,7 +479,7 @@ BoxSearch profile_omega(Passes& passes, double p, double s) {
         const double newton = at.curvature > 0.0 ? w - at.slope / at.curvature : (at.slope > 0.0 ? 0.0 : INF);
         double next = newton > 0.0 ? std::log(newton) : U_FLOOR;
         if (!(at.slope < 0.0 ? next > from && next < hi : next < from && next > lo) &&
-            !(newton <= 0.0 && lo <= U_FLOOR && from > U_FLOOR))
+            !(newton <= 0.0 && !floor_tried && from > U_FLOOR))
             next = 0.5 * (from + (at.slope < 0.0 ? hi : lo));
         next = std::clamp(next, U_FLOOR, U_CEILING);
         if (std::fabs(next - from) < PROFILE_TOLERANCE) break;
@@ -824,12 +858,14 @@ Garch11FitResult garch_fit(std::span<const double> returns, std::size_t* passes_
 
     // 1. the grid, omega profiled at each point
     const g::Grid grid = g::profile_grid(passes);
+    const std::size_t DEBUG_GRID = passes.count();
 
     // 2. Newton runs sharing one budget
     g::Runs runs(passes);
     std::optional<CoreError> start_errors[2];
     g::search_from_grid_and_starts(runs, grid, starts, s2, start_errors);
     const g::BoxSearch found = runs.found();
+    if (std::getenv("GARCH_DEBUG")) std::fprintf(stderr, "grid %zu newton %zu converged %d\n", DEBUG_GRID, passes.count() - DEBUG_GRID, (int)found.converged);
     if (!std::isfinite(found.cost))
         ORV_FAIL("GARCH fitting did not converge from either ACF start: {}; {}",
                  start_errors[0] ? start_errors[0]->what() : "no finite likelihood",

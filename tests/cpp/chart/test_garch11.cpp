@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -376,6 +377,7 @@ TEST(Garch11Fit, TakesAtMostAFixedNumberOfPassesWhateverTheSeries) {
             // only a likelihood that rises without bound is refused here
             EXPECT_NE(std::string(e.what()).find("GARCH likelihood has no maximum"), std::string::npos) << e.what();
         }
+        std::printf("PASSES %s %zu\n", row.what.c_str(), passes);
         EXPECT_GT(passes, 0u);
         EXPECT_LE(passes, detail::GARCH_MAX_PASSES);
     }

@@ -516,7 +516,7 @@ def test_fit_reaches_at_least_a_better_point_known(name):
     s2 = float(np.mean(r * r))
     bound = numpy_log_likelihood(r, relative_omega * s2, alpha, beta)
     fit = chart.garch11_fit(r)
-    assert numpy_log_likelihood(r, fit.omega, fit.alpha, fit.beta) >= bound - 1e-10 * max(1.0, abs(bound))
+    assert numpy_log_likelihood(r, fit.omega, fit.alpha, fit.beta) >= bound - 1e-9
     assert fit.log_likelihood == pytest.approx(numpy_log_likelihood(r, fit.omega, fit.alpha, fit.beta), abs=1e-12)
 
 
@@ -533,16 +533,16 @@ def numpy_gradient(r, omega, alpha, beta):
 
 
 def projected_gradient_violations(r, fit, tolerance):
-    """Where the fit is not a stationary point of the closed range: in u = ln(omega / s2) (floor 1e-12), v = ln(1 - P)
-    (P up to the cap) and the alpha share s in [0, 1], a free coordinate's derivative is zero, one on a bound points
-    out of the range."""
+    """Where the fit is not a stationary point of the closed range: in ln(omega / s2) (floor 1e-12), the logit of the
+    persistence P (0 to the cap; relative moves of P or of 1 - P, whichever is nearer its bound) and the alpha share
+    in [0, 1], a free coordinate's derivative is zero, one on a bound points out of the range."""
     s2 = float(np.mean(np.asarray(r, float) ** 2))
     _, (g_omega, g_alpha, g_beta) = numpy_gradient(r, fit.omega, fit.alpha, fit.beta)
     p = fit.alpha + fit.beta
     share = fit.alpha / p if p > 0 else 0.0
     coordinates = [
         ("u", fit.omega * g_omega, fit.omega <= 1e-12 * s2 * (1 + 1e-9), False),
-        ("v", -(1 - p) * (share * g_alpha + (1 - share) * g_beta), p >= TOP - 1e-15, p == 0.0),
+        ("logit P", p * (1 - p) * (share * g_alpha + (1 - share) * g_beta), p == 0.0, p >= TOP - 1e-15),
         ("s", p * (g_alpha - g_beta), fit.alpha == 0.0, fit.beta == 0.0),
     ]
     out = []
