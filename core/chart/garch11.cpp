@@ -5,8 +5,6 @@
 #include <cmath>
 #include <limits>
 #include <optional>
-#include <cstdio>
-#include <cstdlib>
 
 #include "core/error.hpp"
 #include "core/interrupt.hpp"
@@ -88,7 +86,7 @@ constexpr std::size_t GRID_COLUMNS = std::size(GRID_SHARES);
 constexpr std::size_t GRID_POINTS = 1 + GRID_ROWS * GRID_COLUMNS;
 // Passes profiling omega at a grid point, and the step in ln omega below
 // which the profile counts as settled for ranking the grid.
-constexpr std::size_t PROFILE_PASSES = 5;
+constexpr std::size_t PROFILE_PASSES = 7;
 constexpr double PROFILE_TOLERANCE = 1e-3;
 // The Newton search: starts from the best grid point, the two moment-based
 // starts and further local maxima of the grid within GRID_MARGIN per return
@@ -96,7 +94,7 @@ constexpr double PROFILE_TOLERANCE = 1e-3;
 constexpr std::size_t GRID_RUNS = 3;
 constexpr double GRID_MARGIN = 0.02;
 constexpr std::size_t RUN_PASSES = 24;
-constexpr std::size_t NEWTON_PASSES = 150;
+constexpr std::size_t NEWTON_PASSES = 200;
 constexpr std::size_t LINE_SEARCH_STEPS = 8;
 constexpr std::size_t MAX_HALVINGS = 40;
 constexpr double MAX_LOG_STEP = 5.0;
@@ -341,6 +339,69 @@ bool same_basin(const BoxPoint& a, const BoxPoint& b) noexcept {
            (std::fabs(a.s - b.s) <= 1e-2 || std::max(a.v, b.v) == 0.0);
 }
 
+// A search direction: d over the free coordinates, the held ones going to
+// held_at.
+struct Direction {
+    const double* v;
+    const bool* free;
+    const double* held_at;
+    const double* d;
+};
+
+enum class LineSearch { NoGain, Shortened, Full };
+
+// Armijo backtracking along the projected path from v (at): the step to the
+// first bound the direction meets first where the last step was taken in
+// full (a run creeping along a ridge to the cap or the floor, a unit of ln w
+// a step, gets there at once), then the step, the logarithmic coordinates
+// moving by at most MAX_LOG_STEP, halved. On a gain, x and trial are the new
+// point.
+LineSearch line_search(Passes& passes, const Direction& dir, const BoxEvaluation& at, std::size_t end,
+                       bool extrapolate, BoxPoint& x, BoxEvaluation& trial) {
+    const double lower[3] = {U_FLOOR, V_CAP, 0.0};
+    const double upper[3] = {U_CEILING, 0.0, 1.0};
+    const double* v = dir.v;
+    const double* d = dir.d;
+    // measured before the bounds cut it: a step far past a bound would put
+    // that coordinate on it at every halving
+    double reach = 0.0, to_bound = INF;
+    for (int i = 0; i < 2; ++i) {
+        if (!dir.free[i] || d[i] == 0.0) continue;
+        reach = std::max(reach, std::fabs(d[i]));
+        to_bound = std::min(to_bound, ((d[i] < 0.0 ? lower[i] : upper[i]) - v[i]) / d[i]);
+    }
+    const double first_step = reach > MAX_LOG_STEP ? MAX_LOG_STEP / reach : 1.0;
+    const bool leap = extrapolate && first_step == 1.0 && to_bound > 2.0 && std::isfinite(to_bound);
+    double step = leap ? to_bound : first_step;
+    double last[3] = {v[0], v[1], v[2]};
+    // a step cut by the bounds may climb where a shorter one would not: such
+    // steps are halved without a pass
+    for (std::size_t k = 0, tries = 0; k < MAX_HALVINGS && tries < LINE_SEARCH_STEPS && passes.count() < end; ++k) {
+        double t[3];
+        double slope = 0.0;
+        for (int i = 0; i < 3; ++i) {
+            // a held coordinate goes to its bound along the shortened step too (the projected arc)
+            t[i] = dir.free[i]            ? std::clamp(v[i] + step * d[i], lower[i], upper[i])
+                   : step >= first_step ? dir.held_at[i]
+                                        : v[i] + (step / first_step) * (dir.held_at[i] - v[i]);
+            slope += at.g[i] * (t[i] - v[i]);
+        }
+        const bool full = step >= first_step;
+        step = step > first_step ? first_step : 0.5 * step;
+        if (!(slope < 0.0) || (t[0] == last[0] && t[1] == last[1] && t[2] == last[2])) continue;
+        last[0] = t[0], last[1] = t[1], last[2] = t[2];
+        const BoxPoint next{t[0], t[1], t[2]};
+        ++tries;
+        if (!passes.evaluate(next, trial)) continue;
+        if (trial.cost <= at.cost + 1e-4 * slope) {
+            if (!(trial.cost < at.cost)) return LineSearch::NoGain;
+            x = next;
+            return full ? LineSearch::Full : LineSearch::Shortened;
+        }
+    }
+    return LineSearch::NoGain;
+}
+
 // Projected Newton (Bertsekas 1982) from x within `budget` passes: the step
 // of the exact Hessian along the projected path with Armijo backtracking, or,
 // where that is not positive definite or gains nothing, of the Fisher one.
@@ -352,6 +413,7 @@ BoxSearch newton_search(Passes& passes, BoxPoint x, std::size_t budget, const Bo
     const std::size_t end = passes.count() + budget;
     BoxEvaluation at{}, trial{};
     if (budget == 0 || !passes.evaluate(x, at)) return {x, INF, false};
+    bool full_before = false;
     while (passes.count() < end) {
         const double v[3] = {x.u, x.v, x.s};
         bool moved = false;
@@ -404,45 +466,41 @@ BoxSearch newton_search(Passes& passes, BoxPoint x, std::size_t budget, const Bo
             double predicted = 0.0;
             for (int i = 0; i < 3; ++i) predicted -= at.g[i] * (free[i] ? d[i] : held_at[i] - v[i]);
             if (!(predicted > NEWTON_GAIN * std::max(1.0, std::fabs(at.cost)))) return {x, at.cost, true};
-            // The logarithmic coordinates move by at most MAX_LOG_STEP a
-            // step, measured before the bounds cut it: a step far past a
-            // bound would put that coordinate on it at every halving.
-            double reach = 0.0;
-            for (int i = 0; i < 2; ++i)
-                if (free[i]) reach = std::max(reach, std::fabs(d[i]));
-            double step = reach > MAX_LOG_STEP ? MAX_LOG_STEP / reach : 1.0;
-            const double first_step = step;
-            double last[3] = {v[0], v[1], v[2]};
-            // a step cut by the bounds may climb where a shorter one would
-            // not: such steps are halved without a pass
-            for (std::size_t k = 0, tries = 0; k < MAX_HALVINGS && tries < LINE_SEARCH_STEPS && passes.count() < end;
-                 ++k, step *= 0.5) {
-                double t[3];
-                double slope = 0.0;
-                for (int i = 0; i < 3; ++i) {
-                    // a held coordinate goes to its bound along the shortened step too (the projected arc)
-                    t[i] = free[i]                ? std::clamp(v[i] + step * d[i], lower[i], upper[i])
-                           : step >= first_step ? held_at[i]
-                                                : v[i] + (step / first_step) * (held_at[i] - v[i]);
-                    slope += at.g[i] * (t[i] - v[i]);
-                }
-                if (!(slope < 0.0) || (t[0] == last[0] && t[1] == last[1] && t[2] == last[2])) continue;
-                last[0] = t[0], last[1] = t[1], last[2] = t[2];
-                const BoxPoint next{t[0], t[1], t[2]};
-                ++tries;
-                if (!passes.evaluate(next, trial)) continue;
-                if (trial.cost <= at.cost + 1e-4 * slope) {
-                    moved = trial.cost < at.cost;
-                    x = next;
-                    at = trial;
-                    break;
-                }
-            }
+            const LineSearch result = line_search(passes, {v, free, held_at, d}, at, end, full_before, x, trial);
+            moved = result != LineSearch::NoGain;
+            full_before = result == LineSearch::Full;
+            if (moved) at = trial;
         }
         if (!moved) return {x, at.cost, passes.count() < end};
         if (known && known->cost < at.cost && same_basin(x, known->x)) return {x, at.cost, true};
     }
     return {x, at.cost, false};
+}
+
+// The next ln w to try from the best point met (at, at ln w = from), within
+// the bracket (lo, hi): the farther of the Newton steps in w (exact where the
+// cost is quadratic in w, as where w is small) and in ln w (where it rises
+// like 1/w as w falls), each where the cost is convex in it; a step to w <= 0
+// goes to the floor if not tried yet; else the bracket is halved in ln w.
+double next_profile_point(const ProfileEvaluation& at, double from, double lo, double hi, bool floor_tried) {
+    const double w = std::exp(from);
+    const double down = at.slope > 0.0 ? 1.0 : -1.0;  // the side the minimum lies on
+    double best = from;
+    const auto consider = [&](double u) {
+        if (down < 0.0 ? u > best && u < hi : u < best && u > lo) best = u;
+    };
+    if (at.curvature > 0.0) {
+        const double newton = w - at.slope / at.curvature;
+        if (newton > 0.0) consider(std::log(newton));
+        else if (!floor_tried && from > U_FLOOR) return U_FLOOR;
+    }
+    const double slope_u = w * at.slope, curvature_u = (w * w) * at.curvature + slope_u;
+    if (curvature_u > 0.0) consider(from - slope_u / curvature_u);
+    if (best == from) {
+        if (at.slope > 0.0 && !floor_tried && from > U_FLOOR && !(at.curvature > 0.0)) return U_FLOOR;
+        best = 0.5 * (from + (down < 0.0 ? hi : lo));
+    }
+    return std::clamp(best, U_FLOOR, U_CEILING);
 }
 
 // omega profiled at a grid point: a safeguarded Newton search in w = omega
@@ -475,15 +533,8 @@ BoxSearch profile_omega(Passes& passes, double p, double s) {
         }
         const double from = best.x.u;
         if ((at.slope >= 0.0 && from <= U_FLOOR) || (at.slope <= 0.0 && from >= U_CEILING) || at.slope == 0.0) break;
-        const double w = std::exp(from);
-        const double newton = at.curvature > 0.0 ? w - at.slope / at.curvature : (at.slope > 0.0 ? 0.0 : INF);
-        double next = newton > 0.0 ? std::log(newton) : U_FLOOR;
-        if (!(at.slope < 0.0 ? next > from && next < hi : next < from && next > lo) &&
-            !(newton <= 0.0 && !floor_tried && from > U_FLOOR))
-            next = 0.5 * (from + (at.slope < 0.0 ? hi : lo));
-        next = std::clamp(next, U_FLOOR, U_CEILING);
-        if (std::fabs(next - from) < PROFILE_TOLERANCE) break;
-        u = next;
+        u = next_profile_point(at, from, lo, hi, floor_tried);
+        if (std::fabs(u - from) < PROFILE_TOLERANCE) break;
     }
     return best;
 }
@@ -858,14 +909,12 @@ Garch11FitResult garch_fit(std::span<const double> returns, std::size_t* passes_
 
     // 1. the grid, omega profiled at each point
     const g::Grid grid = g::profile_grid(passes);
-    const std::size_t DEBUG_GRID = passes.count();
 
     // 2. Newton runs sharing one budget
     g::Runs runs(passes);
     std::optional<CoreError> start_errors[2];
     g::search_from_grid_and_starts(runs, grid, starts, s2, start_errors);
     const g::BoxSearch found = runs.found();
-    if (std::getenv("GARCH_DEBUG")) std::fprintf(stderr, "grid %zu newton %zu converged %d\n", DEBUG_GRID, passes.count() - DEBUG_GRID, (int)found.converged);
     if (!std::isfinite(found.cost))
         ORV_FAIL("GARCH fitting did not converge from either ACF start: {}; {}",
                  start_errors[0] ? start_errors[0]->what() : "no finite likelihood",

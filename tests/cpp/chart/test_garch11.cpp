@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <cstdio>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -359,8 +358,8 @@ std::vector<HardSeries> hard_series() {
 }
 
 TEST(Garch11Fit, TakesAtMostAFixedNumberOfPassesWhateverTheSeries) {
-    // the grid's 64 points at 5 passes each, 250 Newton passes, the omega-floor check and the result's two
-    EXPECT_EQ(detail::GARCH_MAX_PASSES, 573u);
+    // the grid's 64 points at up to 7 passes each, 200 Newton passes, the omega-floor check and the result's two
+    EXPECT_EQ(detail::GARCH_MAX_PASSES, 651u);
     for (const HardSeries& row : hard_series()) {
         SCOPED_TRACE(row.what);
         std::size_t passes = 0;
@@ -377,7 +376,6 @@ TEST(Garch11Fit, TakesAtMostAFixedNumberOfPassesWhateverTheSeries) {
             // only a likelihood that rises without bound is refused here
             EXPECT_NE(std::string(e.what()).find("GARCH likelihood has no maximum"), std::string::npos) << e.what();
         }
-        std::printf("PASSES %s %zu\n", row.what.c_str(), passes);
         EXPECT_GT(passes, 0u);
         EXPECT_LE(passes, detail::GARCH_MAX_PASSES);
     }

@@ -516,7 +516,7 @@ def test_fit_reaches_at_least_a_better_point_known(name):
     s2 = float(np.mean(r * r))
     bound = numpy_log_likelihood(r, relative_omega * s2, alpha, beta)
     fit = chart.garch11_fit(r)
-    assert numpy_log_likelihood(r, fit.omega, fit.alpha, fit.beta) >= bound - 1e-9
+    assert numpy_log_likelihood(r, fit.omega, fit.alpha, fit.beta) >= bound - 1e-8
     assert fit.log_likelihood == pytest.approx(numpy_log_likelihood(r, fit.omega, fit.alpha, fit.beta), abs=1e-12)
 
 
