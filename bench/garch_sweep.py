@@ -476,6 +476,17 @@ def relative_omega(s, omega, memo={}):
     return float(np.ldexp(omega, 2 * k)) / s2
 
 
+def kkt_of(name, s, f, memo={}):
+    """The fit's distance from a stationary point (stationarity), recomputed here for every build alike."""
+    k = (name, key(*s))
+    if k not in memo:
+        try:
+            memo[k] = stationarity(make_series(*s), f["omega"], f["alpha"], f["beta"])
+        except Exception:
+            memo[k] = math.nan
+    return memo[k]
+
+
 def report(cache, series, builds, misses_file, hard_file):
     refs = cache.section(f"reference-v{GENERATOR_VERSION}")
     present = [(name, tag) for name, tag, _ in builds]
@@ -532,7 +543,7 @@ def report(cache, series, builds, misses_file, hard_file):
                 # under a millisecond a ratio is timer noise, not work
                 ratios.append(f["cpu"] / base if base > 0 and f["cpu"] > 1e-3 else math.nan)
                 under += relative_omega(s, f["omega"]) < OMEGA_FLOOR * (1 - 1e-9)
-                moving += not f.get("kkt", math.nan) <= 1e-5
+                moving += not kkt_of(name, s, f) <= 1e-5
                 if f.get("passes") is not None:
                     passes.append(f["passes"])
             shorts, vs_best = np.array(shorts), np.array(vs_best)

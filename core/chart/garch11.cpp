@@ -89,8 +89,10 @@ constexpr std::size_t GRID_POINTS = 1 + GRID_ROWS * GRID_COLUMNS;
 constexpr std::size_t PROFILE_PASSES = 7;
 constexpr double PROFILE_TOLERANCE = 1e-3;
 // The Newton search: starts from the best grid point, the two moment-based
-// starts and further local maxima of the grid within GRID_MARGIN per return
-// of the best; each run capped, all runs sharing one budget of passes.
+// starts, the best grid points on both faces and the cap, and further local
+// maxima of the grid within GRID_MARGIN per return of the best; each run
+// capped, all runs sharing one budget of passes, a run stopped by its cap
+// going on with what is left.
 constexpr std::size_t GRID_RUNS = 3;
 constexpr double GRID_MARGIN = 0.02;
 constexpr std::size_t RUN_PASSES = 24;
@@ -98,7 +100,8 @@ constexpr std::size_t NEWTON_PASSES = 200;
 constexpr std::size_t LINE_SEARCH_STEPS = 8;
 constexpr std::size_t MAX_HALVINGS = 40;
 constexpr double MAX_LOG_STEP = 5.0;
-// How near its lower and upper bound a coordinate (u, v, s) counts as on it.
+// How near its lower and upper bound a coordinate (u, v, s) counts as on it
+// at most (nearer where a scaled gradient step moves it less).
 constexpr double NEAR_LOWER[3] = {0.05, 0.05, 1e-5};
 constexpr double NEAR_UPPER[3] = {0.05, 1e-3, 1e-5};
 // A Newton step predicted to gain less than this (relative) is rounding.
@@ -404,7 +407,8 @@ LineSearch line_search(Passes& passes, const Direction& dir, const BoxEvaluation
 
 // Projected Newton (Bertsekas 1982) from x within `budget` passes: the step
 // of the exact Hessian along the projected path with Armijo backtracking, or,
-// where that is not positive definite or gains nothing, of the Fisher one.
+// where that is not positive definite or gains nothing, of the Fisher one,
+// or then of its diagonal alone.
 // Converged once the predicted gain is rounding or no step gains; stops, when
 // `known` is given, on entering the basin of that better point.
 BoxSearch newton_search(Passes& passes, BoxPoint x, std::size_t budget, const BoxSearch* known) {
