@@ -435,21 +435,18 @@ BoxSearch newton_search(Passes& passes, BoxPoint x, std::size_t budget, const Bo
             // pushes towards is put on it and held (Bertsekas' epsilon-active
             // set): else it crawls there, or, flat along it, steps far.
             // Near means within the distance a diagonally scaled gradient
-            // step would move the point (Bertsekas' epsilon_k): v sits 1e-9
-            // from P = 0 where a huge first return makes the likelihood
-            // steep in the persistence, and is not put on the face there.
-            double reach_of_gradient = 0.0;
-            for (int i = 0; i < 3; ++i) {
-                const double curvature = m[i][i] > 0.0 ? m[i][i] : at.fisher[i][i] + 1e-300;
-                const double moved = std::clamp(v[i] - at.g[i] / curvature, lower[i], upper[i]) - v[i];
-                if (!std::isnan(moved)) reach_of_gradient = std::max(reach_of_gradient, std::fabs(moved));
-            }
+            // step would move that coordinate (after Bertsekas' epsilon_k):
+            // v sits 1e-9 from P = 0 where a huge first return makes the
+            // likelihood steep in the persistence, and is not put on the face
+            // there.
             bool free[3];
             double held_at[3] = {v[0], v[1], v[2]};
             for (int i = 0; i < 3; ++i) {
                 free[i] = true;
-                const double near_lower = std::min(NEAR_LOWER[i], reach_of_gradient);
-                const double near_upper = std::min(NEAR_UPPER[i], reach_of_gradient);
+                const double curvature = m[i][i] > 0.0 ? m[i][i] : at.fisher[i][i] + 1e-300;
+                const double reach = std::fabs(std::clamp(v[i] - at.g[i] / curvature, lower[i], upper[i]) - v[i]);
+                const double near_lower = std::isnan(reach) ? NEAR_LOWER[i] : std::min(NEAR_LOWER[i], reach);
+                const double near_upper = std::isnan(reach) ? NEAR_UPPER[i] : std::min(NEAR_UPPER[i], reach);
                 if (v[i] <= lower[i] + near_lower && at.g[i] > 0.0) free[i] = false, held_at[i] = lower[i];
                 if (v[i] >= upper[i] - near_upper && at.g[i] < 0.0) free[i] = false, held_at[i] = upper[i];
             }
@@ -461,8 +458,8 @@ BoxSearch newton_search(Passes& passes, BoxPoint x, std::size_t budget, const Bo
                 if (!solved) break;
                 bool held = false;
                 for (int i = 0; i < 3; ++i)
-                    if (free[i] && ((v[i] <= lower[i] + NEAR_LOWER[i] && d[i] < 0.0) ||
-                                    (v[i] >= upper[i] - NEAR_UPPER[i] && d[i] > 0.0)))
+                    if (free[i] && ((v[i] <= lower[i] + NEAR_LOWER[i] && v[i] + d[i] < lower[i]) ||
+                                    (v[i] >= upper[i] - NEAR_UPPER[i] && v[i] + d[i] > upper[i])))
                         free[i] = false, held = true, held_at[i] = d[i] < 0.0 ? lower[i] : upper[i];
                 if (!held) break;
             }
