@@ -3,8 +3,11 @@
 About 540 seeded series of the kinds a GARCH(1,1) fit finds hard (simulated GARCH at persistence 0 to 0.999 with
 Gaussian and Student-t(3..8) shocks, 4 to 20,000 returns, over 100 of them 4 to 30 returns long; independent
 returns; nearly constant magnitudes at several noise levels; 50-95% zeros; a burst then zeros; tick-rounded prices;
-a variance growing without bound; ARCH(1) and alpha = 0 maxima; level and variance shifts; extreme scales) and a few
-of 100,000 returns, for timing.
+a variance growing without bound; ARCH(1) and alpha = 0 maxima; level and variance shifts; extreme scales), about
+1,130 more where fits once stopped short of the maximum (one outlier of 10x to 5e4x the std at the first, last or a
+random return; Student-t(2.5-6) and skewed shocks; regime switches; +-c with one other value; a huge first return
+among 4 to 15; Gaussian returns whose last is 10x to 100x the std, 15 to 1,000 returns), half of them 4 to 60 returns
+long, and a few of 100,000 returns, for timing.
 
 For each series:
 - the reference: the best point a many-start bounded L-BFGS-B search finds over the closed range (omega from 1e-12
@@ -12,6 +15,8 @@ For each series:
   starts (best_known of garch_vs_arch.py, dense);
 - each build's fit, each build in its own subprocess (the module imported through PYTHONPATH), its log-likelihood
   per return recomputed in NumPy at the returned point (the recursion started at the mean square), its CPU time;
+- how far each fitted point is from a stationary point of the closed range (the largest derivative of the cost in a
+  free coordinate, or into the range on a bound; coordinates ln omega, the logit of the persistence, the alpha share);
 - arch's time (its backcast differs, so its likelihood is not compared).
 
 Each build is fitted from a copy of its module taken at the start, so a rebuild during the sweep changes nothing.
@@ -24,6 +29,8 @@ Writes the tables to --report, the series where the build named "new" misses to 
 where the build named "main" misses (with the reference's point) to --hard.
 
 usage: python bench/garch_sweep.py [--build NAME=DIR ...] [--jobs 3] [--kinds a,b] [--misses FILE] [--hard FILE]
+       python bench/garch_sweep.py --no-reference --cache B.json ...; then --report-only --merge B.json ...
+           (builds fitted in separate processes and caches, the tables from all of them)
        python bench/garch_sweep.py --show KIND SEED N   (prints the series as a Python list)
 """
 
