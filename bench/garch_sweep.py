@@ -3,8 +3,11 @@
 About 540 seeded series of the kinds a GARCH(1,1) fit finds hard (simulated GARCH at persistence 0 to 0.999 with
 Gaussian and Student-t(3..8) shocks, 4 to 20,000 returns, over 100 of them 4 to 30 returns long; independent
 returns; nearly constant magnitudes at several noise levels; 50-95% zeros; a burst then zeros; tick-rounded prices;
-a variance growing without bound; ARCH(1) and alpha = 0 maxima; level and variance shifts; extreme scales) and a few
-of 100,000 returns, for timing.
+a variance growing without bound; ARCH(1) and alpha = 0 maxima; level and variance shifts; extreme scales), about
+1,130 more where fits once stopped short of the maximum (one outlier of 10x to 5e4x the std at the first, last or a
+random return; Student-t(2.5-6) and skewed shocks; regime switches; +-c with one other value; a huge first return
+among 4 to 15; Gaussian returns whose last is 10x to 100x the std, 15 to 1,000 returns), half of them 4 to 60 returns
+long, and a few of 100,000 returns, for timing.
 
 For each series:
 - the reference: the best point a many-start bounded L-BFGS-B search finds over the closed range (omega from 1e-12
@@ -12,6 +15,8 @@ For each series:
   starts (best_known of garch_vs_arch.py, dense);
 - each build's fit, each build in its own subprocess (the module imported through PYTHONPATH), its log-likelihood
   per return recomputed in NumPy at the returned point (the recursion started at the mean square), its CPU time;
+- how far each fitted point is from a stationary point of the closed range (the largest derivative of the cost in a
+  free coordinate, or into the range on a bound; coordinates ln omega, the logit of the persistence, the alpha share);
 - arch's time (its backcast differs, so its likelihood is not compared).
 
 Each build is fitted from a copy of its module taken at the start, so a rebuild during the sweep changes nothing.
@@ -24,6 +29,8 @@ Writes the tables to --report, the series where the build named "new" misses to 
 where the build named "main" misses (with the reference's point) to --hard.
 
 usage: python bench/garch_sweep.py [--build NAME=DIR ...] [--jobs 3] [--kinds a,b] [--misses FILE] [--hard FILE]
+       python bench/garch_sweep.py --no-reference --cache B.json ...; then --report-only --merge B.json ...
+           (builds fitted in separate processes and caches, the tables from all of them)
        python bench/garch_sweep.py --show KIND SEED N   (prints the series as a Python list)
 """
 
@@ -41,7 +48,7 @@ from pathlib import Path
 import numpy as np
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
-from garch_vs_arch import best_known, cost_and_gradient, shifted, simulate  # noqa: E402
+from garch_vs_arch import CAP, best_known, cost_and_gradient, shifted, simulate  # noqa: E402
 
 HERE = Path(__file__).resolve()
 GENERATOR_VERSION = 1  # bump when a series changes, so cached references are not reused
@@ -53,8 +60,9 @@ ORDINARY_LENGTHS = SHORT + LONG + [100_000]
 PERSISTENCES = [0, 0.2, 0.5, 0.8, 0.9, 0.95, 0.98, 0.99, 0.995, 0.999]
 DEFAULT_BUILDS = [
     ("new", str(HERE.parent.parent / "build" / "dev" / "python")),
-    ("main", "/work/main/.wt/base_py"),
-    ("4fd8c59", "/work/main/.wt/old/build/dev/python"),
+    ("main", "/tmp/old/e138f85/build/python"),
+    ("17c7701", "/tmp/old/17c7701/build/python"),
+    ("4fd8c59", "/tmp/old/4fd8c59/build/python"),
 ]
 MISS = (1e-7, 1e-6, 1e-4)
 
@@ -126,6 +134,75 @@ def make_series(kind, seed, n):
         # 6e153: a mean square near 3.6e307 whose largest squares overflow; omega still fits in a double
         scale = [1e-100, 1e-150, 1e78, 1e100, 6e153, 1e-30][seed % 6]
         return scale * garch_path(n, seed, 0.98, 0.08, 4 if seed % 6 == 4 else None) / 0.01
+    return make_new_series(kind, seed, n, rng, z)
+
+
+# Kinds where fits once stopped short of the maximum: half their lengths 4 to 60 returns
+SHORT_HEAVY = [4, 5, 6, 7, 8, 10, 12, 15, 20, 25, 30, 40, 50, 60]
+MID = [100, 250, 500, 1000, 2500, 5000]
+LAST_JUMP = [15, 20, 30, 45, 60, 100, 250, 500, 1000]
+
+
+def heavy_length(seed):
+    return SHORT_HEAVY[seed // 2 % len(SHORT_HEAVY)] if seed % 2 == 0 else MID[seed // 2 % len(MID)]
+
+
+def shocks(kind, seed, n, rng):
+    """Unit-variance shocks: Student-t of 2.5 to 6 degrees, or skewed (a centred, scaled lognormal or exponential)."""
+    if kind == "t":
+        df = 2.5 + 3.5 * rng.random()
+        return rng.standard_t(df, n) / math.sqrt(df / (df - 2))
+    sigma = 0.3 + 0.7 * rng.random()
+    if seed % 2:
+        x = rng.lognormal(0.0, sigma, n)
+        mean, var = math.exp(sigma**2 / 2), (math.exp(sigma**2) - 1) * math.exp(sigma**2)
+    else:
+        x = rng.exponential(1.0, n)
+        mean, var = 1.0, 1.0
+    return (1 if seed % 4 < 2 else -1) * (x - mean) / math.sqrt(var)
+
+
+def shocked_path(n, seed, rng, z):
+    """A GARCH path of persistence 0 to 0.995 driven by the shocks z (scaled to unit variance)."""
+    p = [0.0, 0.5, 0.8, 0.9, 0.95, 0.98, 0.99, 0.995][seed % 8]
+    alpha = p * rng.uniform(0.02, 0.3) if p else 0.0
+    beta = p - alpha
+    r, h = np.empty(n), 1e-4
+    for t in range(n):
+        r[t] = math.sqrt(h) * z[t]
+        h = 1e-4 * (1 - p) + alpha * r[t] ** 2 + beta * h
+    return r
+
+
+def make_new_series(kind, seed, n, rng, z):
+    if kind == "outlier":  # one return 10x to 5e4x the std, first, last or anywhere
+        r = garch_path(n, seed, [0.0, 0.9, 0.98][seed % 3], 0.1) if seed % 2 else 0.01 * z
+        at = [0, n - 1, int(rng.integers(n))][seed // 2 % 3]
+        r[at] = (1 if rng.random() < 0.5 else -1) * 10 ** rng.uniform(1, math.log10(5e4)) * r.std()
+        return r
+    if kind in ("t", "skewed"):
+        return shocked_path(n, seed, rng, shocks(kind, seed, n, rng))
+    if kind == "regime":  # calm and turbulent regimes, the variance 2 to 10 times apart, switching 1 to 4 times
+        r = 0.01 * z
+        switches = np.sort(rng.integers(1, n, size=1 + seed % 4))
+        level = 1 if seed % 2 else 0
+        for a, b in zip(np.concatenate([[0], switches]), np.concatenate([switches, [n]])):
+            r[a:b] *= rng.uniform(1.4, 3.2) if level else 1.0
+            level = 1 - level
+        return r
+    if kind == "alternating":  # +-c, one of them replaced by another value
+        c = [0.01, 1.0, 3e-5][seed % 3]
+        r = c * np.where(np.arange(n) % 2 == 0, 1.0, -1.0)
+        r[int(rng.integers(n))] = c * [0.0, 0.5, 2.0, 3.0, 10.0, rng.uniform(-5, 5)][seed // 3 % 6]
+        return r
+    if kind == "huge_first":  # a huge first return, then a few ordinary ones
+        r = 0.01 * z
+        r[0] = (1 if seed % 2 else -1) * 0.01 * 10 ** rng.uniform(1, 5)
+        return r
+    if kind == "last_jump":  # Gaussian, the last return 10 to 100 times the std
+        r = 0.01 * z
+        r[-1] = 10 ** rng.uniform(1, 2) * r.std()
+        return r
     raise ValueError(f"unknown kind {kind}")
 
 
@@ -141,8 +218,14 @@ TIMING = [("independent", 1001), ("independent", 1003), ("independent", 1005), (
           ("tick", 1001), ("zeros", 1002)]  # zeros 1002: 90% zeros
 
 
+NEW_KINDS = {"outlier": 180, "t": 150, "skewed": 150, "regime": 150, "alternating": 150}
+
+
 def series_list(kinds=None):
     out = [(k, s, length(s, every)) for k, (count, every) in KINDS.items() for s in range(count)]
+    out += [(k, s, heavy_length(s)) for k, count in NEW_KINDS.items() for s in range(count)]
+    out += [("huge_first", s, 4 + s % 12) for s in range(84)]
+    out += [("last_jump", s, LAST_JUMP[s % len(LAST_JUMP)]) for s in range(270)]
     out += [(k, s, 100_000) for k, s in TIMING]
     return [e for e in out if kinds is None or e[0] in kinds]
 
@@ -161,6 +244,23 @@ def scaled_squares(r):
     k = 0 if 2.0**-256 <= s2 <= 2.0**256 else int(1 - np.frexp(np.max(np.abs(r)))[1])
     r2 = np.ldexp(r, k) ** 2
     return r2, r2.mean(), k
+
+
+def stationarity(r, omega, alpha, beta):
+    """How far a point is from a stationary point of the closed range, in ln(omega / s2) (floor 1e-12), the logit of
+    the persistence P (0 to the cap) and the alpha share s: the largest derivative of the cost in a free coordinate,
+    or pointing into the range on a bound."""
+    r2, s2, k = scaled_squares(r)
+    w, p = math.ldexp(omega, 2 * k) / s2, alpha + beta
+    share = alpha / p if p > 0 else 0.0
+    _, (gw, gp, gs) = cost_and_gradient(r2, s2, (w, p, share))
+    out = 0.0
+    for g, on_lower, on_upper in ((w * gw, w <= OMEGA_FLOOR * (1 + 1e-9), False),
+                                  (p * (1 - p) * gp, p == 0.0, p >= CAP - 2.0**-52 - 1e-15),
+                                  (p * gs, alpha == 0.0 or p == 0.0, beta == 0.0 or p == 0.0)):
+        out = max(out, -g if on_lower and not on_upper else g if on_upper and not on_lower else
+                  0.0 if on_lower else abs(g))
+    return out
 
 
 def loglik(r, omega, alpha, beta):
@@ -223,10 +323,11 @@ def job_fit(items):
             continue
         try:
             ll = loglik(r, fit.omega, fit.alpha, fit.beta)
+            kkt = stationarity(r, fit.omega, fit.alpha, fit.beta)
         except Exception:  # an unscalable point
-            ll = math.nan
+            ll = kkt = math.nan
         out[key(kind, seed, n)] = dict(cpu=cpu, ll=ll, reported=fit.log_likelihood, omega=fit.omega,
-                                       alpha=fit.alpha, beta=fit.beta, passes=pass_count(fit))
+                                       alpha=fit.alpha, beta=fit.beta, passes=pass_count(fit), kkt=kkt)
     return out
 
 
@@ -339,11 +440,11 @@ class Cache:
         tmp.replace(self.path)
 
 
-def collect(cache, series, builds, jobs, with_arch):
+def collect(cache, series, builds, jobs, with_arch, with_reference=True):
     """Runs every job whose results are not cached yet, at most `jobs` processes at a time."""
     tasks = []
     refs = cache.section(f"reference-v{GENERATOR_VERSION}")
-    todo = [s for s in series if key(*s) not in refs]
+    todo = [s for s in series if key(*s) not in refs] if with_reference else []
     tasks += [("reference", group, None, refs) for group in chunks(todo, budget=30_000, most=25)]
     for name, tag, path in builds:
         section = cache.section(f"fit-{tag}-v{GENERATOR_VERSION}-t{TIMING_VERSION}")
@@ -382,6 +483,17 @@ def relative_omega(s, omega, memo={}):
     return float(np.ldexp(omega, 2 * k)) / s2
 
 
+def kkt_of(name, s, f, memo={}):
+    """The fit's distance from a stationary point (stationarity), recomputed here for every build alike."""
+    k = (name, key(*s))
+    if k not in memo:
+        try:
+            memo[k] = stationarity(make_series(*s), f["omega"], f["alpha"], f["beta"])
+        except Exception:
+            memo[k] = math.nan
+    return memo[k]
+
+
 def report(cache, series, builds, misses_file, hard_file):
     refs = cache.section(f"reference-v{GENERATOR_VERSION}")
     present = [(name, tag) for name, tag, _ in builds]
@@ -415,13 +527,14 @@ def report(cache, series, builds, misses_file, hard_file):
         say(f"## {name}")
         with_passes = any(f.get("passes") is not None for f in fit.values())
         say("| kind | series | refused | >1e-7 | >1e-6 | >1e-4 | >1e-7 vs best | worst | slowest CPU s (n) "
-            "| x ordinary | >3x ordinary | omega < floor |" + (" most passes |" if with_passes else ""))
-        say("|---" * (13 if with_passes else 12) + "|")
+            "| x ordinary | >3x ordinary | omega < floor | not stationary (>1e-5) |"
+            + (" most passes |" if with_passes else ""))
+        say("|---" * (14 if with_passes else 13) + "|")
         for label, group in groups:
             group = [s for s in group if key(*s) in fit and key(*s) in refs]
             if not group:
                 continue
-            shorts, vs_best, refused, slow, ratios, passes, under = [], [], 0, (0.0, 0), [], [], 0
+            shorts, vs_best, refused, slow, ratios, passes, under, moving = [], [], 0, (0.0, 0), [], [], 0, 0
             for s in group:
                 k = key(*s)
                 f = fit[k]
@@ -437,6 +550,7 @@ def report(cache, series, builds, misses_file, hard_file):
                 # under a millisecond a ratio is timer noise, not work
                 ratios.append(f["cpu"] / base if base > 0 and f["cpu"] > 1e-3 else math.nan)
                 under += relative_omega(s, f["omega"]) < OMEGA_FLOOR * (1 - 1e-9)
+                moving += not kkt_of(name, s, f) <= 1e-5
                 if f.get("passes") is not None:
                     passes.append(f["passes"])
             shorts, vs_best = np.array(shorts), np.array(vs_best)
@@ -446,7 +560,7 @@ def report(cache, series, builds, misses_file, hard_file):
             ratio = f"{slow[0] / base:.1f}" if slow[1] and base > 0 else "-"
             say(f"| {label} | {len(group)} | {refused} | {int((shorts > MISS[0]).sum())} | "
                 f"{int((shorts > MISS[1]).sum())} | {int((shorts > MISS[2]).sum())} | {int((vs_best > MISS[0]).sum())} "
-                f"| {worst} | {slow[0]:.3f} ({slow[1]}) | {ratio} | {int(np.nansum(ratios > 3))} | {under} |"
+                f"| {worst} | {slow[0]:.3f} ({slow[1]}) | {ratio} | {int(np.nansum(ratios > 3))} | {under} | {moving} |"
                 + (f" {max(passes) if passes else '-'} |" if with_passes else ""))
         gaps = [(abs(f["reported"] - f["ll"]), k) for k, f in fit.items() if "ll" in f and math.isfinite(f["ll"])
                 and k in {key(*s) for s in series}]
@@ -644,6 +758,8 @@ def main():
     parser.add_argument("--kinds", help="comma-separated kinds (default all)")
     parser.add_argument("--no-arch", action="store_true")
     parser.add_argument("--report-only", action="store_true", help="tables from the cache, no jobs run")
+    parser.add_argument("--no-reference", action="store_true", help="fits only (the reference run elsewhere)")
+    parser.add_argument("--merge", action="append", default=[], help="another cache whose sections are added")
     parser.add_argument("--cache", default="/tmp/garch_sweep_cache.json")
     parser.add_argument("--misses", default="/tmp/garch_sweep_misses.txt")
     parser.add_argument("--hard", default="/tmp/garch_hard_cases.txt")
@@ -669,8 +785,11 @@ def main():
     builds = taken
     series = series_list(set(args.kinds.split(",")) if args.kinds else None)
     cache = Cache(args.cache)
+    for other in args.merge:
+        for name, section in json.loads(Path(other).read_text()).items():
+            cache.section(name).update(section)
     if not args.report_only:
-        collect(cache, series, builds, args.jobs, not args.no_arch)
+        collect(cache, series, builds, args.jobs, not args.no_arch, not args.no_reference)
     text = report(cache, series, builds, args.misses, args.hard)
     Path(args.report).write_text(text + "\n")
 

@@ -84,20 +84,24 @@ constexpr double GRID_SHARES[] = {0.0, 0.003, 0.01, 0.03, 0.1, 0.3, 1.0};
 constexpr std::size_t GRID_ROWS = std::size(GRID_PERSISTENCES);
 constexpr std::size_t GRID_COLUMNS = std::size(GRID_SHARES);
 constexpr std::size_t GRID_POINTS = 1 + GRID_ROWS * GRID_COLUMNS;
-// Passes profiling omega at a grid point, and the largest step in ln omega.
-constexpr std::size_t PROFILE_PASSES = 3;
-constexpr double PROFILE_STEP = 4.6;  // a hundredfold
+// Passes profiling omega at a grid point, and the step in ln omega below
+// which the profile counts as settled for ranking the grid.
+constexpr std::size_t PROFILE_PASSES = 7;
+constexpr double PROFILE_TOLERANCE = 1e-3;
 // The Newton search: starts from the best grid point, the two moment-based
-// starts and further local maxima of the grid within GRID_MARGIN per return
-// of the best; each run capped, all runs sharing one budget of passes.
+// starts, the best grid points on both faces and the cap, and further local
+// maxima of the grid within GRID_MARGIN per return of the best; each run
+// capped, all runs sharing one budget of passes, a run stopped by its cap
+// going on with what is left.
 constexpr std::size_t GRID_RUNS = 3;
 constexpr double GRID_MARGIN = 0.02;
 constexpr std::size_t RUN_PASSES = 24;
-constexpr std::size_t NEWTON_PASSES = 150;
+constexpr std::size_t NEWTON_PASSES = 200;
 constexpr std::size_t LINE_SEARCH_STEPS = 8;
 constexpr std::size_t MAX_HALVINGS = 40;
 constexpr double MAX_LOG_STEP = 5.0;
-// How near its lower and upper bound a coordinate (u, v, s) counts as on it.
+// How near its lower and upper bound a coordinate (u, v, s) counts as on it
+// at most (nearer where a scaled gradient step moves it less).
 constexpr double NEAR_LOWER[3] = {0.05, 0.05, 1e-5};
 constexpr double NEAR_UPPER[3] = {0.05, 1e-3, 1e-5};
 // A Newton step predicted to gain less than this (relative) is rounding.
@@ -126,11 +130,25 @@ struct BoxEvaluation {
     double fisher[3][3];
 };
 
+// The cost along omega at a point, and its first two derivatives in omega /
+// s2 (the profile's own coordinate).
+struct ProfileEvaluation {
+    double cost;
+    double slope;
+    double curvature;
+};
+
+// Within the box, omega >= 1e-12 s2 and h <= (omega + alpha n s2) / (1 -
+// beta) <= 1e13 s2, so a product of eight h / s2 neither overflows nor
+// underflows: the passes take one logarithm per eight returns.
+constexpr std::size_t LOG_BLOCK = 8;
+
 // The likelihood passes of one fit over the squares (scaled as the fit
 // runs), each counted and each looking for Ctrl-C.
 class Passes {
 public:
-    Passes(std::span<const double> squares, double s2) noexcept : squares_(squares), s2_(s2) {}
+    Passes(std::span<const double> squares, double s2) noexcept
+        : squares_(squares), s2_(s2), inv_s2_(1.0 / s2), log_s2_(std::log(s2)) {}
 
     [[nodiscard]] std::size_t count() const noexcept { return count_; }
 
@@ -139,26 +157,35 @@ public:
         return negative_log_likelihood(squares_, q, s2_);
     }
 
-    // The cost and its first two derivatives in u, the other coordinates
-    // fixed: h_t is affine in omega, dh/domega following 1 + beta d.
-    bool profile(const BoxPoint& x, double& cost, double& d1, double& d2) {
+    // The cost and its first two derivatives in omega / s2, the other
+    // coordinates fixed: h_t is affine in omega, dh/domega following 1 +
+    // beta d.
+    bool profile(const BoxPoint& x, ProfileEvaluation& out) {
         start();
         const Parameters q = box_parameters(x, s2_);
-        double h = s2_, sum = 0.0, g = 0.0, hh = 0.0, d = 0.0;
-        for (const double r2 : squares_) {
-            const double inv = 1.0 / h;
-            const double ratio = r2 * inv;
-            sum += std::log(h) + ratio;
-            g += (1.0 - ratio) * inv * d;
-            hh += (2.0 * ratio - 1.0) * (inv * inv) * (d * d);
-            d = 1.0 + q.beta * d;
-            h = (q.omega + q.alpha * r2) + q.beta * h;
+        const std::size_t n = squares_.size();
+        double h = s2_, logs = 0.0, sum = 0.0, g = 0.0, hh = 0.0, d = 0.0;
+        for (std::size_t i = 0; i < n; i += LOG_BLOCK) {
+            double block = 1.0;
+            for (std::size_t t = i; t < std::min(n, i + LOG_BLOCK); ++t) {
+                const double r2 = squares_[t];
+                const double inv = 1.0 / h;
+                const double ratio = r2 * inv;
+                block *= h * inv_s2_;
+                sum += ratio;
+                g += (1.0 - ratio) * inv * d;
+                hh += (2.0 * ratio - 1.0) * (inv * inv) * (d * d);
+                d = 1.0 + q.beta * d;
+                h = (q.omega + q.alpha * r2) + q.beta * h;
+            }
+            logs += std::log(block);
         }
-        const double two_n = 2.0 * static_cast<double>(squares_.size());
-        cost = sum / two_n;
-        d1 = q.omega * g / two_n;
-        d2 = q.omega * q.omega * hh / two_n + d1;
-        return std::isfinite(cost) && positive_finite(h) && std::isfinite(d1) && std::isfinite(d2);
+        const double two_n = 2.0 * static_cast<double>(n);
+        out.cost = (logs + sum) / two_n + log_s2_ / 2.0;
+        out.slope = s2_ * g / two_n;
+        out.curvature = (s2_ * s2_) * hh / two_n;
+        return std::isfinite(out.cost) && positive_finite(h) && std::isfinite(out.slope) &&
+               std::isfinite(out.curvature);
     }
 
     bool evaluate(const BoxPoint& x, BoxEvaluation& out);
@@ -171,6 +198,8 @@ private:
 
     std::span<const double> squares_;
     double s2_;
+    double inv_s2_;
+    double log_s2_;
     std::size_t count_ = 0;
 };
 
@@ -187,13 +216,17 @@ bool Passes::evaluate(const BoxPoint& x, BoxEvaluation& out) {
     double gw = 0, ga = 0, gb = 0;
     double hww = 0, hwa = 0, hwb = 0, haa = 0, hab = 0, hbb = 0;
     double fww = 0, fwa = 0, fwb = 0, faa = 0, fab = 0, fbb = 0;
-    double h = s2_;
+    double h = s2_, logs = 0.0, block = 1.0;
     double dw = 0, da = 0, db = 0;     // dh/d(omega, alpha, beta)
     double swb = 0, sab = 0, sbb = 0;  // d2h/d(omega beta), d2h/d(alpha beta), d2h/d(beta beta)
-    for (const double r2 : squares_) {
+    const std::size_t n = squares_.size();
+    for (std::size_t t = 0; t < n; ++t) {
+        const double r2 = squares_[t];
         const double inv = 1.0 / h;
         const double ratio = r2 * inv;
-        sum += std::log(h) + ratio;
+        block *= h * inv_s2_;
+        if ((t + 1) % LOG_BLOCK == 0) logs += std::log(block), block = 1.0;
+        sum += ratio;
         const double a = (1.0 - ratio) * inv;
         const double inv2 = inv * inv;
         const double b = (2.0 * ratio - 1.0) * inv2;
@@ -221,8 +254,9 @@ bool Passes::evaluate(const BoxPoint& x, BoxEvaluation& out) {
         db = h + q.beta * db;
         h = (q.omega + q.alpha * r2) + q.beta * h;
     }
-    const double two_n = 2.0 * static_cast<double>(squares_.size());
-    out.cost = sum / two_n;
+    logs += std::log(block);
+    const double two_n = 2.0 * static_cast<double>(n);
+    out.cost = (logs + sum) / two_n + log_s2_ / 2.0;
     if (!positive_finite(h) || !std::isfinite(out.cost)) return false;
     const double g[3] = {gw / two_n, ga / two_n, gb / two_n};
     const double hv[3][3] = {{hww, hwa, hwb}, {hwa, haa, hab}, {hwb, hab, hbb}};
@@ -257,16 +291,23 @@ bool Passes::evaluate(const BoxPoint& x, BoxEvaluation& out) {
 }
 
 // Solves m d = -g over the free coordinates by Cholesky, d = 0 elsewhere;
-// false unless m is positive definite there.
+// false unless m is positive definite there. The system is first scaled to a
+// unit diagonal: near P = 0 after a huge first return the curvature in v is
+// 1e18 times that in u, and unscaled, rounding would take it for indefinite.
 bool newton_direction(const double m[3][3], const double g[3], const bool free[3], double d[3]) {
     int index[3];
+    double scale[3] = {1.0, 1.0, 1.0};
     int k = 0;
-    for (int i = 0; i < 3; ++i)
-        if (free[i]) index[k++] = i;
+    for (int i = 0; i < 3; ++i) {
+        if (!free[i]) continue;
+        if (!(m[i][i] > 0.0) || !std::isfinite(m[i][i])) return false;
+        scale[k] = std::sqrt(m[i][i]);
+        index[k++] = i;
+    }
     double l[3][3] = {};
     for (int i = 0; i < k; ++i)
         for (int j = 0; j <= i; ++j) {
-            double sum = m[index[i]][index[j]];
+            double sum = m[index[i]][index[j]] / scale[i] / scale[j];
             for (int t = 0; t < j; ++t) sum -= l[i][t] * l[j][t];
             if (i == j) {
                 if (!(sum > 0.0) || !std::isfinite(sum)) return false;
@@ -277,16 +318,18 @@ bool newton_direction(const double m[3][3], const double g[3], const bool free[3
         }
     double y[3];
     for (int i = 0; i < k; ++i) {
-        double sum = -g[index[i]];
+        double sum = -g[index[i]] / scale[i];
         for (int t = 0; t < i; ++t) sum -= l[i][t] * y[t];
         y[i] = sum / l[i][i];
     }
-    d[0] = d[1] = d[2] = 0.0;
+    double z[3] = {};
     for (int i = k; i-- > 0;) {
         double sum = y[i];
-        for (int t = i + 1; t < k; ++t) sum -= l[t][i] * d[index[t]];
-        d[index[i]] = sum / l[i][i];
+        for (int t = i + 1; t < k; ++t) sum -= l[t][i] * z[t];
+        z[i] = sum / l[i][i];
     }
+    d[0] = d[1] = d[2] = 0.0;
+    for (int i = 0; i < k; ++i) d[index[i]] = z[i] / scale[i];
     return true;
 }
 
@@ -299,9 +342,73 @@ bool same_basin(const BoxPoint& a, const BoxPoint& b) noexcept {
            (std::fabs(a.s - b.s) <= 1e-2 || std::max(a.v, b.v) == 0.0);
 }
 
+// A search direction: d over the free coordinates, the held ones going to
+// held_at.
+struct Direction {
+    const double* v;
+    const bool* free;
+    const double* held_at;
+    const double* d;
+};
+
+enum class LineSearch { NoGain, Shortened, Full };
+
+// Armijo backtracking along the projected path from v (at): the step to the
+// first bound the direction meets first where the last step was taken in
+// full (a run creeping along a ridge to the cap or the floor, a unit of ln w
+// a step, gets there at once), then the step, the logarithmic coordinates
+// moving by at most MAX_LOG_STEP, halved. On a gain, x and trial are the new
+// point.
+LineSearch line_search(Passes& passes, const Direction& dir, const BoxEvaluation& at, std::size_t end,
+                       bool extrapolate, BoxPoint& x, BoxEvaluation& trial) {
+    const double lower[3] = {U_FLOOR, V_CAP, 0.0};
+    const double upper[3] = {U_CEILING, 0.0, 1.0};
+    const double* v = dir.v;
+    const double* d = dir.d;
+    // measured before the bounds cut it: a step far past a bound would put
+    // that coordinate on it at every halving
+    double reach = 0.0, to_bound = INF;
+    for (int i = 0; i < 2; ++i) {
+        if (!dir.free[i] || d[i] == 0.0) continue;
+        reach = std::max(reach, std::fabs(d[i]));
+        to_bound = std::min(to_bound, ((d[i] < 0.0 ? lower[i] : upper[i]) - v[i]) / d[i]);
+    }
+    const double first_step = reach > MAX_LOG_STEP ? MAX_LOG_STEP / reach : 1.0;
+    const bool leap = extrapolate && first_step == 1.0 && to_bound > 2.0 && std::isfinite(to_bound);
+    double step = leap ? to_bound : first_step;
+    double last[3] = {v[0], v[1], v[2]};
+    // a step cut by the bounds may climb where a shorter one would not: such
+    // steps are halved without a pass
+    for (std::size_t k = 0, tries = 0; k < MAX_HALVINGS && tries < LINE_SEARCH_STEPS && passes.count() < end; ++k) {
+        double t[3];
+        double slope = 0.0;
+        for (int i = 0; i < 3; ++i) {
+            // a held coordinate goes to its bound along the shortened step too (the projected arc)
+            t[i] = dir.free[i]            ? std::clamp(v[i] + step * d[i], lower[i], upper[i])
+                   : step >= first_step ? dir.held_at[i]
+                                        : v[i] + (step / first_step) * (dir.held_at[i] - v[i]);
+            slope += at.g[i] * (t[i] - v[i]);
+        }
+        const bool full = step >= first_step;
+        step = step > first_step ? first_step : 0.5 * step;
+        if (!(slope < 0.0) || (t[0] == last[0] && t[1] == last[1] && t[2] == last[2])) continue;
+        last[0] = t[0], last[1] = t[1], last[2] = t[2];
+        const BoxPoint next{t[0], t[1], t[2]};
+        ++tries;
+        if (!passes.evaluate(next, trial)) continue;
+        if (trial.cost <= at.cost + 1e-4 * slope) {
+            if (!(trial.cost < at.cost)) return LineSearch::NoGain;
+            x = next;
+            return full ? LineSearch::Full : LineSearch::Shortened;
+        }
+    }
+    return LineSearch::NoGain;
+}
+
 // Projected Newton (Bertsekas 1982) from x within `budget` passes: the step
 // of the exact Hessian along the projected path with Armijo backtracking, or,
-// where that is not positive definite or gains nothing, of the Fisher one.
+// where that is not positive definite or gains nothing, of the Fisher one,
+// or then of its diagonal alone.
 // Converged once the predicted gain is rounding or no step gains; stops, when
 // `known` is given, on entering the basin of that better point.
 BoxSearch newton_search(Passes& passes, BoxPoint x, std::size_t budget, const BoxSearch* known) {
@@ -310,25 +417,38 @@ BoxSearch newton_search(Passes& passes, BoxPoint x, std::size_t budget, const Bo
     const std::size_t end = passes.count() + budget;
     BoxEvaluation at{}, trial{};
     if (budget == 0 || !passes.evaluate(x, at)) return {x, INF, false};
+    bool full_before = false;
     while (passes.count() < end) {
         const double v[3] = {x.u, x.v, x.s};
         bool moved = false;
-        for (int model = 0; model < 2 && !moved; ++model) {
+        for (int model = 0; model < 3 && !moved; ++model) {
+            // the exact Hessian, the Fisher one, and its diagonal alone (a
+            // scaled gradient step, where steep valleys defeat both)
             double m[3][3];
-            double scale = 0.0;
-            for (int i = 0; i < 3; ++i) scale = std::max(scale, std::fabs(at.fisher[i][i]));
             for (int i = 0; i < 3; ++i)
                 for (int j = 0; j < 3; ++j)
-                    m[i][j] = model == 0 ? at.h[i][j] : at.fisher[i][j] + (i == j ? 1e-10 * scale + 1e-300 : 0.0);
+                    m[i][j] = model == 0 ? at.h[i][j]
+                              : i == j   ? at.fisher[i][i] * (1.0 + 1e-10) + 1e-300
+                              : model == 1 ? at.fisher[i][j]
+                                           : 0.0;
             // A coordinate near a bound that its gradient, or then its step,
             // pushes towards is put on it and held (Bertsekas' epsilon-active
             // set): else it crawls there, or, flat along it, steps far.
+            // Near means within the distance a diagonally scaled gradient
+            // step would move that coordinate (after Bertsekas' epsilon_k):
+            // v sits 1e-9 from P = 0 where a huge first return makes the
+            // likelihood steep in the persistence, and is not put on the face
+            // there.
             bool free[3];
             double held_at[3] = {v[0], v[1], v[2]};
             for (int i = 0; i < 3; ++i) {
                 free[i] = true;
-                if (v[i] <= lower[i] + NEAR_LOWER[i] && at.g[i] > 0.0) free[i] = false, held_at[i] = lower[i];
-                if (v[i] >= upper[i] - NEAR_UPPER[i] && at.g[i] < 0.0) free[i] = false, held_at[i] = upper[i];
+                const double curvature = m[i][i] > 0.0 ? m[i][i] : at.fisher[i][i] + 1e-300;
+                const double reach = std::fabs(std::clamp(v[i] - at.g[i] / curvature, lower[i], upper[i]) - v[i]);
+                const double near_lower = std::isnan(reach) ? NEAR_LOWER[i] : std::min(NEAR_LOWER[i], reach);
+                const double near_upper = std::isnan(reach) ? NEAR_UPPER[i] : std::min(NEAR_UPPER[i], reach);
+                if (v[i] <= lower[i] + near_lower && at.g[i] > 0.0) free[i] = false, held_at[i] = lower[i];
+                if (v[i] >= upper[i] - near_upper && at.g[i] < 0.0) free[i] = false, held_at[i] = upper[i];
             }
             if (!free[1] && held_at[1] >= 0.0) free[2] = false;  // alpha = beta = 0 whatever the share
             double d[3];
@@ -338,8 +458,8 @@ BoxSearch newton_search(Passes& passes, BoxPoint x, std::size_t budget, const Bo
                 if (!solved) break;
                 bool held = false;
                 for (int i = 0; i < 3; ++i)
-                    if (free[i] && ((v[i] <= lower[i] + NEAR_LOWER[i] && d[i] < 0.0) ||
-                                    (v[i] >= upper[i] - NEAR_UPPER[i] && d[i] > 0.0)))
+                    if (free[i] && ((v[i] <= lower[i] + NEAR_LOWER[i] && v[i] + d[i] < lower[i]) ||
+                                    (v[i] >= upper[i] - NEAR_UPPER[i] && v[i] + d[i] > upper[i])))
                         free[i] = false, held = true, held_at[i] = d[i] < 0.0 ? lower[i] : upper[i];
                 if (!held) break;
             }
@@ -347,34 +467,10 @@ BoxSearch newton_search(Passes& passes, BoxPoint x, std::size_t budget, const Bo
             double predicted = 0.0;
             for (int i = 0; i < 3; ++i) predicted -= at.g[i] * (free[i] ? d[i] : held_at[i] - v[i]);
             if (!(predicted > NEWTON_GAIN * std::max(1.0, std::fabs(at.cost)))) return {x, at.cost, true};
-            // the logarithmic coordinates move by at most MAX_LOG_STEP a step
-            double reach = 0.0;
-            for (int i = 0; i < 2; ++i)
-                if (free[i]) reach = std::max(reach, std::fabs(std::clamp(v[i] + d[i], lower[i], upper[i]) - v[i]));
-            double step = reach > MAX_LOG_STEP ? MAX_LOG_STEP / reach : 1.0;
-            double last[3] = {v[0], v[1], v[2]};
-            // a step cut by the bounds may climb where a shorter one would
-            // not: such steps are halved without a pass
-            for (std::size_t k = 0, tries = 0; k < MAX_HALVINGS && tries < LINE_SEARCH_STEPS && passes.count() < end;
-                 ++k, step *= 0.5) {
-                double t[3];
-                double slope = 0.0;
-                for (int i = 0; i < 3; ++i) {
-                    t[i] = free[i] ? std::clamp(v[i] + step * d[i], lower[i], upper[i]) : held_at[i];
-                    slope += at.g[i] * (t[i] - v[i]);
-                }
-                if (!(slope < 0.0) || (t[0] == last[0] && t[1] == last[1] && t[2] == last[2])) continue;
-                last[0] = t[0], last[1] = t[1], last[2] = t[2];
-                const BoxPoint next{t[0], t[1], t[2]};
-                ++tries;
-                if (!passes.evaluate(next, trial)) continue;
-                if (trial.cost <= at.cost + 1e-4 * slope) {
-                    moved = trial.cost < at.cost;
-                    x = next;
-                    at = trial;
-                    break;
-                }
-            }
+            const LineSearch result = line_search(passes, {v, free, held_at, d}, at, end, full_before, x, trial);
+            moved = result != LineSearch::NoGain;
+            full_before = result == LineSearch::Full;
+            if (moved) at = trial;
         }
         if (!moved) return {x, at.cost, passes.count() < end};
         if (known && known->cost < at.cost && same_basin(x, known->x)) return {x, at.cost, true};
@@ -382,26 +478,65 @@ BoxSearch newton_search(Passes& passes, BoxPoint x, std::size_t budget, const Bo
     return {x, at.cost, false};
 }
 
-// omega profiled at a grid point: its cost at the long-run variance s2
-// (omega = s2 (1 - P)) and on the omega floor, then one Newton step in u from
-// the better of the two, at most PROFILE_STEP (or, from the floor where the
-// step would stay there, halfway between). The best point met and its cost.
+// The next ln w to try from the best point met (at, at ln w = from), within
+// the bracket (lo, hi): the farther of the Newton steps in w (exact where the
+// cost is quadratic in w, as where w is small) and in ln w (where it rises
+// like 1/w as w falls), each where the cost is convex in it; a step to w <= 0
+// goes to the floor if not tried yet; else the bracket is halved in ln w.
+double next_profile_point(const ProfileEvaluation& at, double from, double lo, double hi, bool floor_tried) {
+    const double w = std::exp(from);
+    const double down = at.slope > 0.0 ? 1.0 : -1.0;  // the side the minimum lies on
+    double best = from;
+    const auto consider = [&](double u) {
+        if (down < 0.0 ? u > best && u < hi : u < best && u > lo) best = u;
+    };
+    if (at.curvature > 0.0) {
+        const double newton = w - at.slope / at.curvature;
+        if (newton > 0.0) consider(std::log(newton));
+        else if (!floor_tried && from > U_FLOOR) return U_FLOOR;
+    }
+    const double slope_u = w * at.slope, curvature_u = (w * w) * at.curvature + slope_u;
+    if (curvature_u > 0.0) consider(from - slope_u / curvature_u);
+    if (best == from) {
+        if (at.slope > 0.0 && !floor_tried && from > U_FLOOR && !(at.curvature > 0.0)) return U_FLOOR;
+        best = 0.5 * (from + (down < 0.0 ? hi : lo));
+    }
+    return std::clamp(best, U_FLOOR, U_CEILING);
+}
+
+// omega profiled at a grid point: a safeguarded Newton search in w = omega
+// / s2 from the long-run variance (w = 1 - P), within PROFILE_PASSES passes.
+// The likelihood is nearly quadratic in w where w is small (the cap, where
+// the long-run w is 1e-8 and the best may be 1e-2): a step in ln w would
+// crawl there. The step is taken from the best point met, kept inside the
+// bracket its slopes leave, and where it would leave that, the bracket is
+// halved in ln w. A step to w <= 0 goes to the floor. The best point met.
 BoxSearch profile_omega(Passes& passes, double p, double s) {
     const double v = std::log1p(-p);
-    BoxSearch best{{std::max(v, U_FLOOR), v, s}, INF, false};
-    double slope = 0.0, curvature = 0.0;
-    for (const double u : {best.x.u, U_FLOOR}) {
-        double cost, d1, d2;
-        if (passes.profile({u, v, s}, cost, d1, d2) && cost < best.cost)
-            best = {{u, v, s}, cost, false}, slope = d1, curvature = d2;
+    double lo = U_FLOOR, hi = U_CEILING;  // the profile's minimum lies between
+    double u = std::max(v, U_FLOOR);
+    BoxSearch best{{u, v, s}, INF, false};
+    ProfileEvaluation at{}, trial{};
+    bool floor_tried = false;
+    for (std::size_t k = 0; k < PROFILE_PASSES; ++k) {
+        floor_tried = floor_tried || u <= U_FLOOR;
+        if (!passes.profile({u, v, s}, trial)) {
+            hi = std::min(hi, u);  // past a finite cost: omega too large
+        } else {
+            if (trial.slope > 0.0) hi = std::min(hi, u);
+            if (trial.slope < 0.0) lo = std::max(lo, u);
+            if (trial.cost < best.cost) best = {{u, v, s}, trial.cost, false}, at = trial;
+        }
+        if (!std::isfinite(best.cost)) {
+            if (u <= U_FLOOR) break;
+            u = 0.5 * (lo + u);
+            continue;
+        }
+        const double from = best.x.u;
+        if ((at.slope >= 0.0 && from <= U_FLOOR) || (at.slope <= 0.0 && from >= U_CEILING) || at.slope == 0.0) break;
+        u = next_profile_point(at, from, lo, hi, floor_tried);
+        if (std::fabs(u - from) < PROFILE_TOLERANCE) break;
     }
-    if (!std::isfinite(best.cost)) return best;
-    const double step = curvature > 0.0 ? -slope / curvature : (slope > 0.0 ? -PROFILE_STEP : PROFILE_STEP);
-    BoxPoint x = best.x;
-    x.u = std::clamp(x.u + std::clamp(step, -PROFILE_STEP, PROFILE_STEP), U_FLOOR, U_CEILING);
-    if (x.u <= U_FLOOR) x.u = 0.5 * (U_FLOOR + std::max(v, U_FLOOR));
-    double cost, d1, d2;
-    if (passes.profile(x, cost, d1, d2) && cost < best.cost) best = {x, cost, false};
     return best;
 }
 
@@ -471,6 +606,133 @@ void autocovariances(std::span<const double> padded, std::span<double> acov) {
             for (std::size_t j = 0; j < LAGS; ++j) sum[j] += padded[t + k + j] * padded[t];
         for (std::size_t j = 0; j < LAGS && k + j < acov.size(); ++j)
             acov[k + j] = sum[j] / static_cast<double>(n - (k + j));
+    }
+}
+
+// The Newton runs of one fit, sharing one budget of passes: the best point
+// found, and the runs their own cap stopped before they converged, which go on
+// with what the others leave.
+class Runs {
+public:
+    explicit Runs(Passes& passes) noexcept : passes_(passes), end_(passes.count() + NEWTON_PASSES) {}
+
+    [[nodiscard]] const BoxSearch& found() const noexcept { return found_; }
+    [[nodiscard]] bool left() const noexcept { return passes_.count() < end_; }
+
+    // A run from x within RUN_PASSES passes; stopped short, it is kept.
+    BoxSearch run(const BoxPoint& x) { return step(x); }
+
+    // The stopped runs go on, the best first, each RUN_PASSES at a time,
+    // until every one converged or the budget is spent: the best point found
+    // is then a stationary point unless the budget ran out.
+    void go_on() {
+        while (left() && stopped_count_ > 0) {
+            std::size_t best = 0;
+            for (std::size_t i = 1; i < stopped_count_; ++i)
+                if (stopped_[i].cost < stopped_[best].cost) best = i;
+            const BoxPoint x = stopped_[best].x;
+            stopped_[best] = stopped_[--stopped_count_];
+            (void)step(x);
+        }
+    }
+
+private:
+    BoxSearch step(const BoxPoint& x) {
+        const std::size_t budget = std::min(RUN_PASSES, end_ - std::min(end_, passes_.count()));
+        const BoxSearch result = newton_search(passes_, x, budget, std::isfinite(found_.cost) ? &found_ : nullptr);
+        if (result.cost < found_.cost || (result.cost == found_.cost && result.converged)) found_ = result;
+        if (!result.converged && std::isfinite(result.cost)) keep(result);
+        return result;
+    }
+
+    // Kept while there is room, else in place of a worse one.
+    void keep(const BoxSearch& result) noexcept {
+        if (stopped_count_ < stopped_.size()) {
+            stopped_[stopped_count_++] = result;
+            return;
+        }
+        std::size_t worst = 0;
+        for (std::size_t i = 1; i < stopped_count_; ++i)
+            if (stopped_[i].cost > stopped_[worst].cost) worst = i;
+        if (result.cost < stopped_[worst].cost) stopped_[worst] = result;
+    }
+
+    Passes& passes_;
+    std::size_t end_;
+    BoxSearch found_{{}, INF, false};
+    std::array<BoxSearch, 8> stopped_{};
+    std::size_t stopped_count_ = 0;
+};
+
+// The grid's point indices, the lowest cost first.
+std::array<std::size_t, GRID_POINTS> grid_order(const Grid& grid) {
+    std::array<std::size_t, GRID_POINTS> order;
+    for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return grid[a].cost < grid[b].cost; });
+    return order;
+}
+
+// The best finite grid point on the face alpha = 0 (column 0), beta = 0 (the
+// last column) or the cap (the last row); GRID_POINTS where none is finite.
+std::size_t best_on_edge(const Grid& grid, std::size_t row0, std::size_t row1, std::size_t column0,
+                         std::size_t column1) {
+    std::size_t best = GRID_POINTS;
+    for (std::size_t i = row0; i <= row1; ++i)
+        for (std::size_t j = column0; j <= column1; ++j) {
+            const std::size_t index = 1 + i * GRID_COLUMNS + j;
+            if (std::isfinite(grid[index].cost) && (best == GRID_POINTS || grid[index].cost < grid[best].cost))
+                best = index;
+        }
+    return best;
+}
+
+// Runs from the best grid point, the moment-based starts, the best points on
+// both faces and on the cap, and further local maxima of the grid; then, where
+// the best point lies on an edge, from the best interior grid points, and the
+// runs stopped short go on. A moment-based start that cannot run leaves its
+// error in start_errors.
+void search_from_grid_and_starts(Runs& runs, const Grid& grid, const detail::GarchStarts& starts, double s2,
+                                 std::optional<CoreError> (&start_errors)[2]) {
+    const std::array<std::size_t, GRID_POINTS> order = grid_order(grid);
+    std::array<bool, GRID_POINTS> searched{};
+    const auto run_grid = [&](std::size_t index) {
+        if (index >= GRID_POINTS || searched[index] || !std::isfinite(grid[index].cost)) return;
+        searched[index] = true;
+        (void)runs.run(grid[index].x);
+    };
+    run_grid(order[0]);
+    const detail::GarchStart* moment_starts[2] = {&starts.first, &starts.second};
+    for (std::size_t i = 0; i < 2; ++i) {
+        try {
+            (void)detail::garch_start_parameters(*moment_starts[i], s2, starts.persistence_floor);
+            const detail::GarchStart& start = *moment_starts[i];
+            const double p = start.alpha + start.beta;  // below the cap, above 0
+            if (!std::isfinite(
+                    runs.run({std::log(std::max(start.omega / s2, OMEGA_FLOOR)), std::log1p(-p), start.alpha / p})
+                        .cost))
+                ORV_FAIL("GARCH optimizer did not converge: {}", EndCriteriaType::MaxIterations);
+        } catch (const CoreError& e) {
+            start_errors[i] = e;
+        }
+    }
+    // the faces and the cap hold maxima that a better interior grid point hides
+    run_grid(best_on_edge(grid, 0, GRID_ROWS - 1, 0, 0));
+    run_grid(best_on_edge(grid, 0, GRID_ROWS - 1, GRID_COLUMNS - 1, GRID_COLUMNS - 1));
+    run_grid(best_on_edge(grid, GRID_ROWS - 1, GRID_ROWS - 1, 0, GRID_COLUMNS - 1));
+    for (std::size_t i = 1, more = 0; i < order.size() && more < GRID_RUNS; ++i) {
+        const BoxSearch& point = grid[order[i]];
+        if (!(point.cost < runs.found().cost + GRID_MARGIN)) break;
+        if (searched[order[i]] || !grid_local_maximum(grid, order[i]) || same_basin(point.x, runs.found().x)) continue;
+        run_grid(order[i]);
+        ++more;
+    }
+    runs.go_on();
+    // Near independent returns the likelihood has shallow interior modes
+    // that a better face hides.
+    for (std::size_t i = 1; i < order.size() && runs.left() && on_edge(runs.found().x); ++i) {
+        if (!grid_interior(order[i])) continue;
+        run_grid(order[i]);
+        runs.go_on();
     }
 }
 
@@ -648,60 +910,12 @@ Garch11FitResult garch_fit(std::span<const double> returns, std::size_t* passes_
 
     // 1. the grid, omega profiled at each point
     const g::Grid grid = g::profile_grid(passes);
-    std::array<std::size_t, g::GRID_POINTS> order;
-    for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
-    std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return grid[a].cost < grid[b].cost; });
 
-    // 2. Newton runs sharing one budget: from the best grid point, from the
-    // moment-based starts, then from the next local maxima of the grid
-    g::BoxSearch found{{}, g::INF, false};
-    const std::size_t newton_end = passes.count() + g::NEWTON_PASSES;
-    const auto run = [&](const g::BoxPoint& x) {
-        const std::size_t budget = std::min(g::RUN_PASSES, newton_end - std::min(newton_end, passes.count()));
-        const g::BoxSearch result = g::newton_search(passes, x, budget, std::isfinite(found.cost) ? &found : nullptr);
-        if (result.cost < found.cost) found = result;
-        return result;
-    };
-    std::array<bool, g::GRID_POINTS> searched{};
-    if (std::isfinite(grid[order[0]].cost)) run(grid[order[0]].x), searched[order[0]] = true;
+    // 2. Newton runs sharing one budget
+    g::Runs runs(passes);
     std::optional<CoreError> start_errors[2];
-    const GarchStart* moment_starts[2] = {&starts.first, &starts.second};
-    for (std::size_t i = 0; i < 2; ++i) {
-        try {
-            (void)garch_start_parameters(*moment_starts[i], s2, starts.persistence_floor);
-            const GarchStart& start = *moment_starts[i];
-            const double p = start.alpha + start.beta;  // below the cap, above 0
-            if (!std::isfinite(run({std::log(std::max(start.omega / s2, g::OMEGA_FLOOR)), std::log1p(-p),
-                                    start.alpha / p}).cost))
-                ORV_FAIL("GARCH optimizer did not converge: {}", EndCriteriaType::MaxIterations);
-        } catch (const CoreError& e) {
-            start_errors[i] = e;
-        }
-    }
-    for (std::size_t i = 1, runs = 1; i < order.size() && runs < g::GRID_RUNS; ++i) {
-        const g::BoxSearch& point = grid[order[i]];
-        if (!(point.cost < found.cost + g::GRID_MARGIN)) break;
-        if (!g::grid_local_maximum(grid, order[i]) || g::same_basin(point.x, found.x)) continue;
-        run(point.x);
-        searched[order[i]] = true;
-        ++runs;
-    }
-    // the best run goes on where its cap stopped it short
-    const auto polish = [&] {
-        if (!std::isfinite(found.cost) || found.converged || passes.count() >= newton_end) return;
-        const g::BoxSearch more = g::newton_search(passes, found.x, newton_end - passes.count(), nullptr);
-        if (more.cost <= found.cost) found = more;
-    };
-    polish();
-    // Where the best point lies on an edge, what is left goes to the best
-    // interior grid points not searched from: near independent returns the
-    // likelihood has shallow interior modes that a better face hides.
-    for (std::size_t i = 1; i < order.size() && passes.count() < newton_end && g::on_edge(found.x); ++i) {
-        if (searched[order[i]] || !g::grid_interior(order[i]) || !std::isfinite(grid[order[i]].cost)) continue;
-        const double before = found.cost;
-        run(grid[order[i]].x);
-        if (found.cost < before) polish();
-    }
+    g::search_from_grid_and_starts(runs, grid, starts, s2, start_errors);
+    const g::BoxSearch found = runs.found();
     if (!std::isfinite(found.cost))
         ORV_FAIL("GARCH fitting did not converge from either ACF start: {}; {}",
                  start_errors[0] ? start_errors[0]->what() : "no finite likelihood",

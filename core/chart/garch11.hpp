@@ -52,13 +52,15 @@ public:
     // Fits 4 to MAX_FIT_RETURNS returns by one bounded search over the closed
     // range omega >= 1e-12 s2 (s2 the mean square), alpha, beta >= 0, alpha +
     // beta up to the cap (both faces and the cap included):
-    // 1. omega profiled, by three one-dimensional Newton passes, at each point
-    //    of a fixed grid over the persistence (0 to the cap) and the alpha
-    //    share (0 to 1);
+    // 1. omega profiled to its own maximum, by a safeguarded one-dimensional
+    //    Newton search of at most seven passes, at each point of a fixed grid
+    //    over the persistence (0 to the cap) and the alpha share (0 to 1);
     // 2. a projected Newton search from the best grid point, the two
-    //    moment-based starts, further local maxima of the grid and, where the
-    //    best point lies on an edge, the best interior grid points, each run
-    //    capped and all sharing one budget of passes;
+    //    moment-based starts, the best grid points on both faces and on the
+    //    cap, further local maxima of the grid and, where the best point lies
+    //    on an edge, the best interior grid points; each run capped, all
+    //    sharing one budget of passes, and a run its cap stopped before it
+    //    converged going on with what the others leave;
     // 3. a point on the omega floor stands for the supremum as omega -> 0
     //    unless the likelihood still rises by more than 5e-8 per return a
     //    thousandfold lower: then it fails with "GARCH likelihood has no
@@ -148,9 +150,10 @@ struct GarchParameters {
 [[nodiscard]] Garch11FitResult garch_fitted_result(std::span<const double> squares, double mean,
                                                    const GarchParameters& p);
 
-// The passes over the returns a fit may take: the grid, the Newton runs, the
-// omega-floor check and the result's own two.
-inline constexpr std::size_t GARCH_MAX_PASSES = 345;
+// The passes over the returns a fit may take: the grid (64 points, at most 7
+// each), the Newton runs (200), the omega-floor check and the result's own
+// two.
+inline constexpr std::size_t GARCH_MAX_PASSES = 651;
 // Garch11::fit, telling the passes over the returns it took in `passes` where
 // given, also when it refuses a likelihood rising as omega vanishes.
 [[nodiscard]] Garch11FitResult garch_fit(std::span<const double> returns, std::size_t* passes);

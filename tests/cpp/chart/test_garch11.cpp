@@ -334,10 +334,32 @@ std::vector<HardSeries> hard_series() {
         rows.push_back({"GARCH at 0.99, " + std::to_string(n), simulate(n, 1e-6, 0.09, 0.9, 39 + n)});
     }
     rows.push_back({"GARCH at 0.98, 100000", simulate(100000, 2e-6, 0.08, 0.9, 40)});
+    // maxima on the cap whose omega lies far above the long-run one, or at the
+    // alpha corner, and steep ridges after a huge first return: runs that
+    // stopped short on their own cap
+    std::vector<double> alternating(15, 1.0);
+    for (std::size_t t = 1; t < 14; t += 2) alternating[t] = -1.0;
+    alternating[14] = 3.0;
+    rows.push_back({"+-1, then 3", alternating});
+    std::vector<double> sparse(100, 0.0);
+    for (const std::size_t t : {30, 59, 67, 93}) sparse[t] = -1.0;
+    for (const std::size_t t : {83, 88, 89}) sparse[t] = 1.0;
+    rows.push_back({"sparse unit moves", sparse});
+    rows.push_back({"huge first return", {202.18, -0.005116, 0.0009, 0.00004}});
+    rows.push_back({"seven Student-t returns",
+                    {-0.00394167092116518, -0.00139786103182238, 0.00043337373512589, -0.0078566408458582,
+                     0.02349596464355247, -0.00621244815458409, -0.00472450375627591}});
+    for (const std::size_t n : {60, 1000, 100000}) {
+        std::vector<double> jump = iid(n, 41);
+        jump[n - 1] = 5e-1;  // 50x the std
+        rows.push_back({"last return 50x the std, " + std::to_string(n), jump});
+    }
     return rows;
 }
 
 TEST(Garch11Fit, TakesAtMostAFixedNumberOfPassesWhateverTheSeries) {
+    // the grid's 64 points at up to 7 passes each, 200 Newton passes, the omega-floor check and the result's two
+    EXPECT_EQ(detail::GARCH_MAX_PASSES, 651u);
     for (const HardSeries& row : hard_series()) {
         SCOPED_TRACE(row.what);
         std::size_t passes = 0;

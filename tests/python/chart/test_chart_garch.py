@@ -1,7 +1,9 @@
 """orvane.chart GARCH(1,1) functions and their result classes."""
 import inspect
 import math
+import random
 import re
+import zlib
 from types import SimpleNamespace
 
 import numpy as np
@@ -440,3 +442,150 @@ def test_fit_reaches_the_best_point_a_many_start_search_finds(key):
     assert numpy_log_likelihood(r, fit.omega, fit.alpha, fit.beta) >= best - 1e-7
     assert fit.omega >= 1e-12 * float(np.mean(r * r)) * (1 - 1e-12)
     assert fit.alpha >= 0 and fit.beta >= 0 and fit.alpha + fit.beta < 0.99999999
+
+
+# ---- the issue-style examples: each fit must reach a stationary point at least as high as a better point known ----
+
+TOP = 0.99999999 - 2.0**-52  # the largest persistence below the cap
+
+
+def alternating_with_three():
+    return [1.0, -1.0] * 7 + [3.0]
+
+
+def sparse_unit_moves():
+    r = np.zeros(100)
+    r[[30, 59, 67, 93]] = -1.0
+    r[[83, 88, 89]] = 1.0
+    return r
+
+
+def gaussian_with_last_jump():
+    rng = np.random.default_rng([771, 1046, 60, zlib.crc32(b"jump")])
+    r = 0.01 * rng.standard_normal(60)
+    r[-1] = 50 * r.std()
+    return r
+
+
+def garch_path_with_outlier():
+    rng = np.random.default_rng([771, 5449, 400, zlib.crc32(b"jump")])
+    z = rng.standard_normal(400)
+    r = np.empty(400)
+    h = 1e-6 / (1 - 0.05 - 0.9)
+    for t in range(400):
+        r[t] = math.sqrt(h) * z[t]
+        h = 1e-6 + 0.05 * r[t] ** 2 + 0.9 * h
+    r[200] = 50 * r.std()
+    return r
+
+
+def python_random_garch_path():
+    """A GARCH path drawn in plain Python: 1,356 returns."""
+    rng = random.Random("s1/garch_fit/231")
+    rng.random()
+    n = rng.randint(3, 3000)
+    w = rng.uniform(1e-7, 1e-3)
+    a = rng.uniform(0.0, 0.3)
+    b = rng.uniform(0.0, 0.99 - a)
+    rng.random()
+    h = w / (1 - a - b)
+    r = []
+    for _ in range(n):
+        x = math.sqrt(h) * rng.gauss(0, 1)
+        r.append(x)
+        h = w + a * x * x + b * h
+    return r
+
+
+SEVEN_STUDENT_T = [-0.00394167092116518, -0.00139786103182238, 0.00043337373512589, -0.0078566408458582,
+                   0.02349596464355247, -0.00621244815458409, -0.00472450375627591]
+
+# A better point than the fit once returned, as (omega / s2, alpha, beta), found by a many-start bounded search
+# (SciPy, bench only); its log-likelihood is recomputed here. The fit once stopped at the first value of each comment.
+BETTER_POINTS = {
+    # alpha 0, beta 0.99696: -0.705475; better on the cap
+    "+-1 then 3": (alternating_with_three, (0.025217032198218692, 0.0, TOP)),
+    # 0.850575 at alpha 0.00235, beta 0.99731; better at alpha 0.01035 on the cap
+    "sparse unit moves": (sparse_unit_moves, (0.010020504411027581, 0.010349136664423214, 0.9896508533355766)),
+    # 2.86491; better at alpha 0, beta 2.5e-9
+    "huge first of 4": (lambda: [202.18, -0.005116, 0.0009, 0.00004], (3.970960280999397e-11, 0.0,
+                                                                      2.5214982159480797e-09)),
+    # the grid point alpha 0, beta 0.985, 2.0e-2 short; better on the cap
+    "last return 50x the std": (gaussian_with_last_jump, (0.011784348753008178, 0.0, TOP)),
+    # the alpha corner, 3.855908; better in the interior, on the cap
+    "GARCH path, outlier at 200": (garch_path_with_outlier, (0.20222126485628988, 0.30512961211589434,
+                                                             0.6948703778841054)),
+    # alpha 0.0187, beta 0, 3.2473483; better at alpha 0 on the cap
+    "plain Python GARCH path": (python_random_garch_path, (3.62482374204577e-05, 0.0, TOP)),
+    # the face alpha = 0 (beta 0.8966, 4.126210); better at the alpha corner
+    "seven Student-t returns": (lambda: SEVEN_STUDENT_T, (0.45119537937060894, TOP, 0.0)),
+}
+
+
+@pytest.mark.parametrize("name", BETTER_POINTS)
+def test_fit_reaches_at_least_a_better_point_known(name):
+    make, (relative_omega, alpha, beta) = BETTER_POINTS[name]
+    r = np.asarray(make(), float)
+    s2 = float(np.mean(r * r))
+    bound = numpy_log_likelihood(r, relative_omega * s2, alpha, beta)
+    fit = chart.garch11_fit(r)
+    assert numpy_log_likelihood(r, fit.omega, fit.alpha, fit.beta) >= bound - 1e-8
+    assert fit.log_likelihood == pytest.approx(numpy_log_likelihood(r, fit.omega, fit.alpha, fit.beta), abs=1e-12)
+
+
+def numpy_gradient(r, omega, alpha, beta):
+    """The cost (minus the log-likelihood per return) and its gradient in (omega, alpha, beta), in NumPy."""
+    r2 = np.asarray(r, float) ** 2
+    n = len(r2)
+    h, d = np.empty(n), np.zeros((3, n))
+    h[0] = r2.mean()
+    for t in range(1, n):
+        h[t] = omega + alpha * r2[t - 1] + beta * h[t - 1]
+        d[:, t] = (1.0 + beta * d[0, t - 1], r2[t - 1] + beta * d[1, t - 1], h[t - 1] + beta * d[2, t - 1])
+    return 0.5 * float(np.mean(np.log(h) + r2 / h)), 0.5 * d @ ((1.0 - r2 / h) / h) / n
+
+
+def projected_gradient_violations(r, fit, tolerance):
+    """Where the fit is not a stationary point of the closed range: in ln(omega / s2) (floor 1e-12), the logit of the
+    persistence P (0 to the cap; relative moves of P or of 1 - P, whichever is nearer its bound) and the alpha share
+    in [0, 1], a free coordinate's derivative is zero, one on a bound points out of the range."""
+    s2 = float(np.mean(np.asarray(r, float) ** 2))
+    _, (g_omega, g_alpha, g_beta) = numpy_gradient(r, fit.omega, fit.alpha, fit.beta)
+    p = fit.alpha + fit.beta
+    share = fit.alpha / p if p > 0 else 0.0
+    coordinates = [
+        ("u", fit.omega * g_omega, fit.omega <= 1e-12 * s2 * (1 + 1e-9), False),
+        ("logit P", p * (1 - p) * (share * g_alpha + (1 - share) * g_beta), p == 0.0, p >= TOP - 1e-15),
+        ("s", p * (g_alpha - g_beta), fit.alpha == 0.0, fit.beta == 0.0),
+    ]
+    out = []
+    for name, g, on_lower, on_upper in coordinates:
+        # the cost is minimised: on a lower bound it may only rise inwards, on an upper bound it may only fall
+        if not ((on_lower and g >= -tolerance) or (on_upper and g <= tolerance) or abs(g) <= tolerance):
+            out.append(f"{name}: {g:.2e}")
+    return out
+
+
+def stationarity_series():
+    rows = {name: make for name, (make, _) in BETTER_POINTS.items()}
+    for seed in range(6):
+        rng = np.random.default_rng([seed, 61])
+        n = [15, 30, 60, 250, 1000, 2500][seed]
+        r = 0.01 * rng.standard_normal(n)
+        r[[0, -1, n // 3][seed % 3]] *= [10, 300, 5e4][seed % 3]
+        rows[f"outlier x{[10, 300, 5e4][seed % 3]}, {n}"] = lambda r=r: r
+        rows[f"Student-t(3), {n}"] = lambda n=n, seed=seed: sweep_path(n, seed, 0.9, 0.1, 3)
+        rows[f"GARCH at 0.98, {n}"] = lambda n=n, seed=seed: sweep_path(n, seed, 0.98, 0.05)
+    rows["zeros, 1000"] = lambda: sweep_zeros(1000, 31, 0.9, 0.9)
+    rows["ARCH(1), 250"] = lambda: simulate(250, 1e-5, 0.3, 0.0, 12)
+    return rows
+
+
+STATIONARITY = stationarity_series()
+
+
+@pytest.mark.parametrize("name", STATIONARITY)
+def test_fit_ends_at_a_stationary_point_of_the_closed_range(name):
+    r = np.asarray(STATIONARITY[name](), float)
+    fit = chart.garch11_fit(r)
+    assert projected_gradient_violations(r, fit, 1e-5) == []
