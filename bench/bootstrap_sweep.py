@@ -411,8 +411,14 @@ PAIRS = [rf"pillar ({DATE}) \(maturity ({DATE})\)", rf"maturity:? ({DATE}),? (?:
 
 def named_helpers(message, helpers):
     """The helpers a refusal names as its cause: a (pillar, maturity) pair, else the local sweep's pillar, else the
-    first date that is some helper's pillar or maturity. Dates after "furthest" label no cause."""
+    first date that is some helper's pillar or maturity. Dates after "furthest" label no cause; where a global refusal
+    goes on to name the wrong quote, that is the cause."""
     cause = message.split("furthest")[0]
+    # a global refusal reports the helper it misses most, then the diagnosis: the wrong quote, or none
+    if "no single wrong quote explains it" in cause:
+        return []
+    if "the wrong quote is that of" in cause:
+        cause = cause.split("the wrong quote is that of")[1]
     dates = [(iso(h.pillar_date()), iso(h.maturity_date())) for h in helpers]
     for pattern, swap in zip(PAIRS, (False, True)):
         found = re.search(pattern, cause)
