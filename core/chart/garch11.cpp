@@ -380,17 +380,11 @@ BoxPoint ridge_point(const Direction& dir, double step, double first_step) {
     BoxPoint t = straight_point(dir, step, first_step);
     const double w = std::exp(dir.v[0]), q = std::exp(dir.v[1]);
     const double difference = (w - q) + step * (w * dir.d[0] - q * dir.d[1]);
-    const double omega = difference + std::exp(t.v);
-    t.u = omega > 0.0 ? std::clamp(std::log(omega), U_FLOOR, U_CEILING) : U_FLOOR;
+    const double w_next = difference + std::exp(t.v);
+    t.u = w_next > 0.0 ? std::clamp(std::log(w_next), U_FLOOR, U_CEILING) : U_FLOOR;
     return t;
 }
 
-// Armijo backtracking along the projected path from v (at): the step to the
-// first bound the direction meets first where the last step was taken in
-// full (a run creeping along a ridge to the cap or the floor, a unit of ln w
-// a step, gets there at once), then the step, the logarithmic coordinates
-// moving by at most MAX_LOG_STEP, halved. On a gain, x and trial are the new
-// point.
 // A path from a point along a direction, and which of ln omega and ln(1 - P)
 // move along it by at most MAX_LOG_STEP a step.
 struct Path {
@@ -398,6 +392,12 @@ struct Path {
     bool log_limited[2];
 };
 
+// Armijo backtracking along a path from v (at): the step to the first bound
+// the direction meets first where the last step was taken in full (a run
+// creeping along a ridge to the cap or the floor, a unit of ln w a step, gets
+// there at once), then the step, the logarithmic coordinates the path limits
+// moving by at most MAX_LOG_STEP, halved. On a gain, x and trial are the new
+// point.
 LineSearch line_search(Passes& passes, const Direction& dir, const Path& path, const BoxEvaluation& at,
                        std::size_t end, bool extrapolate, BoxPoint& x, BoxEvaluation& trial) {
     const double lower[3] = {U_FLOOR, V_CAP, 0.0};
