@@ -501,12 +501,14 @@ BoxSearch newton_search(Passes& passes, BoxPoint x, std::size_t budget, const Bo
             for (int i = 0; i < 3; ++i) predicted -= at.g[i] * (free[i] ? d[i] : held_at[i] - v[i]);
             if (!(predicted > NEWTON_GAIN * std::max(1.0, std::fabs(at.cost)))) return {x, at.cost, true};
             // A step the log-move limit cuts runs along a flat valley: near
-            // the cap (n (1 - P) <= 1, where h drifts by omega - (1 - P) s2 a
-            // return), first along the curve that follows it.
+            // the cap (n (1 - P) <= 1) with beta the larger, where h stays
+            // near s2 and drifts by omega - (1 - P) s2 a return, first along
+            // the curve that follows it. (With alpha the larger, h falls far
+            // below s2 after small returns, and 1 - P moves it by (1 - P) s2.)
             const Direction dir{v, free, held_at, d};
             LineSearch result = LineSearch::NoGain;
             if (free[0] && free[1] && std::max(std::fabs(d[0]), std::fabs(d[1])) > MAX_LOG_STEP &&
-                v[1] <= -std::log(static_cast<double>(passes.size())))
+                v[1] <= -std::log(static_cast<double>(passes.size())) && v[2] <= 0.5)
                 result = line_search(passes, dir, {ridge_point, {false, d[1] > 0.0}}, at, end, full_before, x, trial);
             if (result == LineSearch::NoGain)
                 result = line_search(passes, dir, {straight_point, {true, true}}, at, end, full_before, x, trial);
