@@ -151,6 +151,7 @@ public:
         : squares_(squares), s2_(s2), inv_s2_(1.0 / s2), log_s2_(std::log(s2)) {}
 
     [[nodiscard]] std::size_t count() const noexcept { return count_; }
+    [[nodiscard]] std::size_t size() const noexcept { return squares_.size(); }
 
     double cost(const Parameters& q) {
         start();
@@ -353,14 +354,52 @@ struct Direction {
 
 enum class LineSearch { NoGain, Shortened, Full };
 
-// Armijo backtracking along the projected path from v (at): the step to the
-// first bound the direction meets first where the last step was taken in
-// full (a run creeping along a ridge to the cap or the floor, a unit of ln w
-// a step, gets there at once), then the step, the logarithmic coordinates
+// The point `step` along a direction, the free coordinates cut at their
+// bounds; a held coordinate goes to its bound along the shortened step too
+// (the projected arc). first_step is the step the coordinates' largest log
+// move allows.
+BoxPoint straight_point(const Direction& dir, double step, double first_step) {
+    const double lower[3] = {U_FLOOR, V_CAP, 0.0};
+    const double upper[3] = {U_CEILING, 0.0, 1.0};
+    double t[3];
+    for (int i = 0; i < 3; ++i)
+        t[i] = dir.free[i]            ? std::clamp(dir.v[i] + step * dir.d[i], lower[i], upper[i])
+               : step >= first_step ? dir.held_at[i]
+                                    : dir.v[i] + (step / first_step) * (dir.held_at[i] - dir.v[i]);
+    return {t[0], t[1], t[2]};
+}
+
+// As straight_point, but omega moving with 1 - P: near the cap the cost
+// depends on omega and 1 - P almost only through their difference omega / s2
+// - (1 - P) (h drifts from s2 by that much a return), so its valley is the
+// curve omega / s2 = c + (1 - P), bent in (u, v), straight in (omega, 1 -
+// P). The difference moves linearly with the step, at the rate the direction
+// gives it; along the straight path the valley is left at once and a run
+// creeps towards the cap.
+BoxPoint ridge_point(const Direction& dir, double step, double first_step) {
+    BoxPoint t = straight_point(dir, step, first_step);
+    const double w = std::exp(dir.v[0]), q = std::exp(dir.v[1]);
+    const double difference = (w - q) + step * (w * dir.d[0] - q * dir.d[1]);
+    const double w_next = difference + std::exp(t.v);
+    t.u = w_next > 0.0 ? std::clamp(std::log(w_next), U_FLOOR, U_CEILING) : U_FLOOR;
+    return t;
+}
+
+// A path from a point along a direction, and which of ln omega and ln(1 - P)
+// move along it by at most MAX_LOG_STEP a step.
+struct Path {
+    BoxPoint (*point)(const Direction&, double step, double first_step);
+    bool log_limited[2];
+};
+
+// Armijo backtracking along a path from v (at): the step to the first bound
+// the direction meets first where the last step was taken in full (a run
+// creeping along a ridge to the cap or the floor, a unit of ln w a step, gets
+// there at once), then the step, the logarithmic coordinates the path limits
 // moving by at most MAX_LOG_STEP, halved. On a gain, x and trial are the new
 // point.
-LineSearch line_search(Passes& passes, const Direction& dir, const BoxEvaluation& at, std::size_t end,
-                       bool extrapolate, BoxPoint& x, BoxEvaluation& trial) {
+LineSearch line_search(Passes& passes, const Direction& dir, const Path& path, const BoxEvaluation& at,
+                       std::size_t end, bool extrapolate, BoxPoint& x, BoxEvaluation& trial) {
     const double lower[3] = {U_FLOOR, V_CAP, 0.0};
     const double upper[3] = {U_CEILING, 0.0, 1.0};
     const double* v = dir.v;
@@ -369,7 +408,7 @@ LineSearch line_search(Passes& passes, const Direction& dir, const BoxEvaluation
     // that coordinate on it at every halving
     double reach = 0.0, to_bound = INF;
     for (int i = 0; i < 2; ++i) {
-        if (!dir.free[i] || d[i] == 0.0) continue;
+        if (!dir.free[i] || d[i] == 0.0 || !path.log_limited[i]) continue;
         reach = std::max(reach, std::fabs(d[i]));
         to_bound = std::min(to_bound, ((d[i] < 0.0 ? lower[i] : upper[i]) - v[i]) / d[i]);
     }
@@ -380,20 +419,14 @@ LineSearch line_search(Passes& passes, const Direction& dir, const BoxEvaluation
     // a step cut by the bounds may climb where a shorter one would not: such
     // steps are halved without a pass
     for (std::size_t k = 0, tries = 0; k < MAX_HALVINGS && tries < LINE_SEARCH_STEPS && passes.count() < end; ++k) {
-        double t[3];
+        const BoxPoint next = path.point(dir, step, first_step);
+        const double t[3] = {next.u, next.v, next.s};
         double slope = 0.0;
-        for (int i = 0; i < 3; ++i) {
-            // a held coordinate goes to its bound along the shortened step too (the projected arc)
-            t[i] = dir.free[i]            ? std::clamp(v[i] + step * d[i], lower[i], upper[i])
-                   : step >= first_step ? dir.held_at[i]
-                                        : v[i] + (step / first_step) * (dir.held_at[i] - v[i]);
-            slope += at.g[i] * (t[i] - v[i]);
-        }
+        for (int i = 0; i < 3; ++i) slope += at.g[i] * (t[i] - v[i]);
         const bool full = step >= first_step;
         step = step > first_step ? first_step : 0.5 * step;
         if (!(slope < 0.0) || (t[0] == last[0] && t[1] == last[1] && t[2] == last[2])) continue;
         last[0] = t[0], last[1] = t[1], last[2] = t[2];
-        const BoxPoint next{t[0], t[1], t[2]};
         ++tries;
         if (!passes.evaluate(next, trial)) continue;
         if (trial.cost <= at.cost + 1e-4 * slope) {
@@ -467,7 +500,18 @@ BoxSearch newton_search(Passes& passes, BoxPoint x, std::size_t budget, const Bo
             double predicted = 0.0;
             for (int i = 0; i < 3; ++i) predicted -= at.g[i] * (free[i] ? d[i] : held_at[i] - v[i]);
             if (!(predicted > NEWTON_GAIN * std::max(1.0, std::fabs(at.cost)))) return {x, at.cost, true};
-            const LineSearch result = line_search(passes, {v, free, held_at, d}, at, end, full_before, x, trial);
+            // A step the log-move limit cuts runs along a flat valley: near
+            // the cap (n (1 - P) <= 1) with beta the larger, where h stays
+            // near s2 and drifts by omega - (1 - P) s2 a return, first along
+            // the curve that follows it. (With alpha the larger, h falls far
+            // below s2 after small returns, and 1 - P moves it by (1 - P) s2.)
+            const Direction dir{v, free, held_at, d};
+            LineSearch result = LineSearch::NoGain;
+            if (free[0] && free[1] && std::max(std::fabs(d[0]), std::fabs(d[1])) > MAX_LOG_STEP &&
+                v[1] <= -std::log(static_cast<double>(passes.size())) && v[2] <= 0.5)
+                result = line_search(passes, dir, {ridge_point, {false, d[1] > 0.0}}, at, end, full_before, x, trial);
+            if (result == LineSearch::NoGain)
+                result = line_search(passes, dir, {straight_point, {true, true}}, at, end, full_before, x, trial);
             moved = result != LineSearch::NoGain;
             full_before = result == LineSearch::Full;
             if (moved) at = trial;

@@ -60,7 +60,9 @@ public:
     //    cap, further local maxima of the grid and, where the best point lies
     //    on an edge, the best interior grid points; each run capped, all
     //    sharing one budget of passes, and a run its cap stopped before it
-    //    converged going on with what the others leave;
+    //    converged going on with what the others leave; near the cap, where
+    //    the likelihood depends on omega and the persistence almost only
+    //    through omega - (1 - alpha - beta) s2, steps follow that valley;
     // 3. a point on the omega floor stands for the supremum as omega -> 0
     //    unless the likelihood still rises by more than 5e-8 per return a
     //    thousandfold lower: then it fails with "GARCH likelihood has no

@@ -566,8 +566,51 @@ def projected_gradient_violations(r, fit, tolerance):
     return out
 
 
+def mt19937_64(seed, count):
+    """The first `count` outputs of std::mt19937_64 seeded with `seed` (the C++ tests' generator)."""
+    n, m = 312, 156
+    state = [seed]
+    for i in range(1, n):
+        state.append((6364136223846793005 * (state[-1] ^ (state[-1] >> 62)) + i) % 2**64)
+    mt = np.array(state, dtype=np.uint64)
+    upper, lower, a = np.uint64(0xFFFFFFFF80000000), np.uint64(0x7FFFFFFF), np.uint64(0xB5026F5AA96619E9)
+    one, zero = np.uint64(1), np.uint64(0)
+    out = []
+    for _ in range(-(-count // n)):
+        # the twist: the first n - m words read old words only, the next n - m - 1 the new ones, then the last
+        for lo, hi, shift in ((0, n - m, m), (n - m, n - 1, m - n)):
+            x = (mt[lo:hi] & upper) | (mt[lo + 1:hi + 1] & lower)
+            mt[lo:hi] = mt[lo + shift:hi + shift] ^ (x >> one) ^ np.where(x & one, a, zero)
+        x = (mt[n - 1] & upper) | (mt[0] & lower)
+        mt[n - 1] = mt[m - 1] ^ (x >> one) ^ (a if x & one else zero)
+        y = mt.copy()
+        y ^= (y >> np.uint64(29)) & np.uint64(0x5555555555555555)
+        y ^= (y << np.uint64(17)) & np.uint64(0x71D67FFFEDA60000)
+        y ^= (y << np.uint64(37)) & np.uint64(0xFFF7EEE000000000)
+        y ^= y >> np.uint64(43)
+        out.append(y)
+    return np.concatenate(out)[:count]
+
+
+def cpp_independent_with_last_jump():
+    """The C++ tests' 100,000 independent returns of std 0.01 (Box-Muller on mt19937_64, seed 41), the last 0.5:
+    the maximum lies on the persistence cap with alpha 6.8e-4, along a valley where omega / s2 - (1 - P) is nearly
+    constant, which steps straight in (ln omega, ln(1 - P)) left at once; the fit once crept along it until its
+    budget ran out, 1.1e-4 per return short."""
+    u = ((mt19937_64(41, 200_000) >> np.uint64(11)).astype(float) + 0.5) * 2.0**-53
+    r = 0.01 * (np.sqrt(-2.0 * np.log(u[0::2])) * np.cos(2.0 * math.pi * u[1::2]))
+    r[-1] = 0.5
+    return r
+
+
+def test_the_cpp_tests_generator_is_mt19937_64():
+    # the standard's check: the 10,000th output of a default-seeded std::mt19937_64
+    assert int(mt19937_64(5489, 10_000)[-1]) == 9981545732273789042
+
+
 def stationarity_series():
     rows = {name: make for name, (make, _) in BETTER_POINTS.items()}
+    rows["C++ independent, last return 50x the std, 100000"] = cpp_independent_with_last_jump
     for seed in range(6):
         rng = np.random.default_rng([seed, 61])
         n = [15, 30, 60, 250, 1000, 2500][seed]
