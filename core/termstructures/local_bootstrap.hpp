@@ -22,6 +22,7 @@
 #include <memory>
 #include <optional>
 #include <span>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -47,8 +48,22 @@ namespace orvane {
 template <class C>
 concept LocalBootstrapCurve = PiecewiseCurve<C> && LocalInterpolator<typename C::interpolator_type>;
 
+class YieldTermStructure;
+struct ForwardRate;
+template <class TS>
+class BootstrapHelper;
+
+namespace pillar_reading_bounds {
+// (core/termstructures/yield/pillar_reading_bounds.hpp)
+[[nodiscard]] std::optional<std::size_t> first_section_beyond_positive_forwards(
+    std::span<const std::shared_ptr<BootstrapHelper<YieldTermStructure>>> sorted, const YieldTermStructure* curve,
+    Date reference);
+}  // namespace pillar_reading_bounds
+
 namespace local_bootstrap_detail {
 [[noreturn]] void fail_window_size();
+// A section no curve of non-negative forwards carries with the quotes up to its pillar's helper.
+[[noreturn]] void fail_section_beyond_floor(Date pillar, Date maturity);
 [[noreturn]] void fail_not_enough(std::size_t provided, std::size_t required);
 [[noreturn]] void fail_not_enough_for_window(std::size_t provided, std::size_t required);
 [[noreturn]] void fail_same_pillar(Date pillar);
@@ -274,6 +289,12 @@ private:
     // and sets the node grid, every node at the start value.
     template <LocalBootstrapCurve C>
     Sorted<C> set_up(const C& curve) const;
+    // Refuses, before any solve, a strip whose deposits and OIS in pillar
+    // order no curve of non-negative forwards reprices: a proof over every
+    // curve this bootstrap can return (pillar_reading_bounds.hpp), made only
+    // for forward curves whose shapes and nodes are kept non-negative.
+    template <LocalBootstrapCurve C>
+    void refuse_beyond_floor(const C& curve, std::span<const std::shared_ptr<typename C::helper_type>> sorted) const;
     // The windows once, from the start values; true when the curve they
     // built meets every quote. A failure they cannot go past is refused.
     template <LocalBootstrapCurve C>
@@ -451,6 +472,7 @@ void LocalBootstrap::calculate(const C& curve) const {
     using H = typename C::helper_type;
     const Sorted<C> sorted = set_up(curve);
     const std::span<const std::shared_ptr<H>> helpers(sorted);
+    refuse_beyond_floor(curve, helpers);
     LocalDiagnosis<C> diagnosis(curve, helpers, accuracy_ ? *accuracy_ : curve.accuracy(), force_positive_);
     // The decision is the solves': a strip is refused only where all of them
     // miss, and the diagnosis then names the cause.
@@ -517,6 +539,23 @@ LocalBootstrap::Sorted<C> LocalBootstrap::set_up(const C& curve) const {
     store->reset_data(n + 1, detail::START_VALUE);
     store->max_date = latest;
     return sorted;
+}
+
+template <LocalBootstrapCurve C>
+void LocalBootstrap::refuse_beyond_floor(const C& curve,
+                                         std::span<const std::shared_ptr<typename C::helper_type>> sorted) const {
+    using H = typename C::helper_type;
+    if constexpr (std::is_same_v<H, BootstrapHelper<YieldTermStructure>> &&
+                  std::is_same_v<typename C::traits_type, ForwardRate> &&
+                  requires { bool(curve.interpolator().force_positive); }) {
+        if (!force_positive_ || !curve.interpolator().force_positive) return;
+        const auto term_structure = curve.term_structure_shared();
+        const std::optional<std::size_t> section = pillar_reading_bounds::first_section_beyond_positive_forwards(
+            sorted, term_structure.get(), curve.initial_date());
+        if (!section) return;
+        const H& helper = *sorted[*section];
+        local_bootstrap_detail::fail_section_beyond_floor(helper.pillar_date(), helper.maturity_date());
+    }
 }
 
 template <LocalBootstrapCurve C>
