@@ -4,12 +4,11 @@ namespace orvane::local_bootstrap_detail {
 
 void fail_window_size() { ORV_FAIL("local bootstrap window size must be at least 1"); }
 
-void fail_section_beyond_floor(Date pillar, Date maturity) {
-    throw with_cause(helper_error(pillar, maturity,
-                                  ORV_ERROR("no curve with non-negative forwards reprices its quote within {} together "
-                                            "with the quotes before it",
-                                            REPRICING_TOLERANCE)),
-                     iterative_bootstrap_detail::floored_section(pillar, std::nullopt));
+CoreError beyond_floor_error(Date pillar, Date maturity) {
+    return helper_error(pillar, maturity,
+                        ORV_ERROR("no curve with non-negative forwards reprices its quote within {} together with the "
+                                  "quotes before it",
+                                  REPRICING_TOLERANCE));
 }
 
 void fail_not_enough(std::size_t provided, std::size_t required) {

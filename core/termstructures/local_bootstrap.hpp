@@ -62,8 +62,8 @@ namespace pillar_reading_bounds {
 
 namespace local_bootstrap_detail {
 [[noreturn]] void fail_window_size();
-// A section no curve of non-negative forwards carries with the quotes up to its pillar's helper.
-[[noreturn]] void fail_section_beyond_floor(Date pillar, Date maturity);
+// The helper whose quote no curve of non-negative forwards reprices with the quotes before it.
+[[nodiscard]] CoreError beyond_floor_error(Date pillar, Date maturity);
 [[noreturn]] void fail_not_enough(std::size_t provided, std::size_t required);
 [[noreturn]] void fail_not_enough_for_window(std::size_t provided, std::size_t required);
 [[noreturn]] void fail_same_pillar(Date pillar);
@@ -230,6 +230,9 @@ public:
     // A failure that names no helper (a window that stopped short): the
     // cause, if any, follows it.
     [[noreturn]] void refuse_stalled(const CoreError& failure);
+    // A refusal proved before any solve, `failure` naming its helper: the
+    // cause, if any, as `refuse` names it, else the `section` it proved.
+    [[noreturn]] void refuse_proved(const CoreError& failure, const CoreError& section);
     // A helper the windows could not price, `unpriced`: a cause that names
     // another helper (which may have sent the curve there) replaces it or
     // follows it.
@@ -293,8 +296,10 @@ private:
     // order no curve of non-negative forwards reprices: a proof over every
     // curve this bootstrap can return (pillar_reading_bounds.hpp), made only
     // for forward curves whose shapes and nodes are kept non-negative.
+    // The diagnosis then names the cause as it names a refusal of the solves.
     template <LocalBootstrapCurve C>
-    void refuse_beyond_floor(const C& curve, std::span<const std::shared_ptr<typename C::helper_type>> sorted) const;
+    void refuse_beyond_floor(const C& curve, std::span<const std::shared_ptr<typename C::helper_type>> sorted,
+                             LocalDiagnosis<C>& diagnosis) const;
     // The windows once, from the start values; true when the curve they
     // built meets every quote. A failure they cannot go past is refused.
     template <LocalBootstrapCurve C>
@@ -453,6 +458,17 @@ void LocalDiagnosis<C>::refuse_stalled(const CoreError& failure) {
 }
 
 template <LocalBootstrapCurve C>
+void LocalDiagnosis<C>::refuse_proved(const CoreError& failure, const CoreError& section) {
+    const auto& found = cause();
+    // a helper no node meets is named as the solves' refusal names it; a
+    // section the diagnosis finds is the proved one's or one after it
+    if (found && found->unmet) throw_named(*found, cause_error(*found));
+    const CoreError proved = local_bootstrap_detail::with_cause(failure, section);
+    if (!found) throw proved;
+    throw_named(*found, proved);
+}
+
+template <LocalBootstrapCurve C>
 void LocalDiagnosis<C>::refuse_unpriced(const CoreError& failure, const H* unpriced) {
     const auto& found = cause();
     if (!found || &named(*found) == unpriced) throw failure;
@@ -472,8 +488,8 @@ void LocalBootstrap::calculate(const C& curve) const {
     using H = typename C::helper_type;
     const Sorted<C> sorted = set_up(curve);
     const std::span<const std::shared_ptr<H>> helpers(sorted);
-    refuse_beyond_floor(curve, helpers);
     LocalDiagnosis<C> diagnosis(curve, helpers, accuracy_ ? *accuracy_ : curve.accuracy(), force_positive_);
+    refuse_beyond_floor(curve, helpers, diagnosis);
     // The decision is the solves': a strip is refused only where all of them
     // miss, and the diagnosis then names the cause.
     if (solve_first(curve, helpers, diagnosis)) return;
@@ -543,7 +559,8 @@ LocalBootstrap::Sorted<C> LocalBootstrap::set_up(const C& curve) const {
 
 template <LocalBootstrapCurve C>
 void LocalBootstrap::refuse_beyond_floor(const C& curve,
-                                         std::span<const std::shared_ptr<typename C::helper_type>> sorted) const {
+                                         std::span<const std::shared_ptr<typename C::helper_type>> sorted,
+                                         LocalDiagnosis<C>& diagnosis) const {
     using H = typename C::helper_type;
     if constexpr (std::is_same_v<H, BootstrapHelper<YieldTermStructure>> &&
                   std::is_same_v<typename C::traits_type, ForwardRate> &&
@@ -554,7 +571,8 @@ void LocalBootstrap::refuse_beyond_floor(const C& curve,
             sorted, term_structure.get(), curve.initial_date());
         if (!section) return;
         const H& helper = *sorted[*section];
-        local_bootstrap_detail::fail_section_beyond_floor(helper.pillar_date(), helper.maturity_date());
+        diagnosis.refuse_proved(local_bootstrap_detail::beyond_floor_error(helper.pillar_date(), helper.maturity_date()),
+                                iterative_bootstrap_detail::floored_section(helper.pillar_date(), std::nullopt));
     }
 }
 
