@@ -4,6 +4,13 @@ namespace orvane::local_bootstrap_detail {
 
 void fail_window_size() { ORV_FAIL("local bootstrap window size must be at least 1"); }
 
+CoreError beyond_floor_error(Date pillar, Date maturity) {
+    return helper_error(pillar, maturity,
+                        ORV_ERROR("no curve with non-negative forwards reprices its quote within {} together with the "
+                                  "quotes before it",
+                                  REPRICING_TOLERANCE));
+}
+
 void fail_not_enough(std::size_t provided, std::size_t required) {
     ORV_FAIL("not enough instruments: {} provided, {} required", provided, required);
 }

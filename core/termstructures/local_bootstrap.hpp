@@ -22,6 +22,7 @@
 #include <memory>
 #include <optional>
 #include <span>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -47,8 +48,22 @@ namespace orvane {
 template <class C>
 concept LocalBootstrapCurve = PiecewiseCurve<C> && LocalInterpolator<typename C::interpolator_type>;
 
+class YieldTermStructure;
+struct ForwardRate;
+template <class TS>
+class BootstrapHelper;
+
+namespace pillar_reading_bounds {
+// (core/termstructures/yield/pillar_reading_bounds.hpp)
+[[nodiscard]] std::optional<std::size_t> first_section_beyond_positive_forwards(
+    std::span<const std::shared_ptr<BootstrapHelper<YieldTermStructure>>> sorted, const YieldTermStructure* curve,
+    Date reference);
+}  // namespace pillar_reading_bounds
+
 namespace local_bootstrap_detail {
 [[noreturn]] void fail_window_size();
+// The helper whose quote no curve of non-negative forwards reprices with the quotes before it.
+[[nodiscard]] CoreError beyond_floor_error(Date pillar, Date maturity);
 [[noreturn]] void fail_not_enough(std::size_t provided, std::size_t required);
 [[noreturn]] void fail_not_enough_for_window(std::size_t provided, std::size_t required);
 [[noreturn]] void fail_same_pillar(Date pillar);
@@ -215,6 +230,9 @@ public:
     // A failure that names no helper (a window that stopped short): the
     // cause, if any, follows it.
     [[noreturn]] void refuse_stalled(const CoreError& failure);
+    // A refusal proved before any solve, `failure` naming its helper: the
+    // cause, if any, as `refuse` names it, else the `section` it proved.
+    [[noreturn]] void refuse_proved(const CoreError& failure, const CoreError& section);
     // A helper the windows could not price, `unpriced`: a cause that names
     // another helper (which may have sent the curve there) replaces it or
     // follows it.
@@ -274,6 +292,14 @@ private:
     // and sets the node grid, every node at the start value.
     template <LocalBootstrapCurve C>
     Sorted<C> set_up(const C& curve) const;
+    // Refuses, before any solve, a strip whose deposits and OIS in pillar
+    // order no curve of non-negative forwards reprices: a proof over every
+    // curve this bootstrap can return (pillar_reading_bounds.hpp), made only
+    // for forward curves whose shapes and nodes are kept non-negative.
+    // The diagnosis then names the cause as it names a refusal of the solves.
+    template <LocalBootstrapCurve C>
+    void refuse_beyond_floor(const C& curve, std::span<const std::shared_ptr<typename C::helper_type>> sorted,
+                             LocalDiagnosis<C>& diagnosis) const;
     // The windows once, from the start values; true when the curve they
     // built meets every quote. A failure they cannot go past is refused.
     template <LocalBootstrapCurve C>
@@ -432,6 +458,17 @@ void LocalDiagnosis<C>::refuse_stalled(const CoreError& failure) {
 }
 
 template <LocalBootstrapCurve C>
+void LocalDiagnosis<C>::refuse_proved(const CoreError& failure, const CoreError& section) {
+    const auto& found = cause();
+    // a helper no node meets is named as the solves' refusal names it; a
+    // section the diagnosis finds is the proved one's or one after it
+    if (found && found->unmet) throw_named(*found, cause_error(*found));
+    const CoreError proved = local_bootstrap_detail::with_cause(failure, section);
+    if (!found) throw proved;
+    throw_named(*found, proved);
+}
+
+template <LocalBootstrapCurve C>
 void LocalDiagnosis<C>::refuse_unpriced(const CoreError& failure, const H* unpriced) {
     const auto& found = cause();
     if (!found || &named(*found) == unpriced) throw failure;
@@ -452,6 +489,7 @@ void LocalBootstrap::calculate(const C& curve) const {
     const Sorted<C> sorted = set_up(curve);
     const std::span<const std::shared_ptr<H>> helpers(sorted);
     LocalDiagnosis<C> diagnosis(curve, helpers, accuracy_ ? *accuracy_ : curve.accuracy(), force_positive_);
+    refuse_beyond_floor(curve, helpers, diagnosis);
     // The decision is the solves': a strip is refused only where all of them
     // miss, and the diagnosis then names the cause.
     if (solve_first(curve, helpers, diagnosis)) return;
@@ -517,6 +555,25 @@ LocalBootstrap::Sorted<C> LocalBootstrap::set_up(const C& curve) const {
     store->reset_data(n + 1, detail::START_VALUE);
     store->max_date = latest;
     return sorted;
+}
+
+template <LocalBootstrapCurve C>
+void LocalBootstrap::refuse_beyond_floor(const C& curve,
+                                         std::span<const std::shared_ptr<typename C::helper_type>> sorted,
+                                         LocalDiagnosis<C>& diagnosis) const {
+    using H = typename C::helper_type;
+    if constexpr (std::is_same_v<H, BootstrapHelper<YieldTermStructure>> &&
+                  std::is_same_v<typename C::traits_type, ForwardRate> &&
+                  requires { bool(curve.interpolator().force_positive); }) {
+        if (!force_positive_ || !curve.interpolator().force_positive) return;
+        const auto term_structure = curve.term_structure_shared();
+        const std::optional<std::size_t> section = pillar_reading_bounds::first_section_beyond_positive_forwards(
+            sorted, term_structure.get(), curve.initial_date());
+        if (!section) return;
+        const H& helper = *sorted[*section];
+        diagnosis.refuse_proved(local_bootstrap_detail::beyond_floor_error(helper.pillar_date(), helper.maturity_date()),
+                                iterative_bootstrap_detail::floored_section(helper.pillar_date(), std::nullopt));
+    }
 }
 
 template <LocalBootstrapCurve C>

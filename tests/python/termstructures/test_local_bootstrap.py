@@ -147,15 +147,16 @@ def test_a_strip_that_needs_a_negative_forward_names_the_section_at_every_accura
         iterative, local = messages
         assert re.match(r"^core/termstructures/iterative_bootstrap\.cpp:\d+: convergence not reached after 99 "
                         r"iterations; last improvement \S+, required accuracy 0\.000000000001; the convex", iterative)
-        # the local bootstrap's solves end where its first windows stopped short
-        assert re.match(r"^core/termstructures/local_bootstrap\.cpp:\d+: Unable to strip yieldcurve to required "
-                        r"accuracy: MaxIterations; the convex", local)
+        # the local bootstrap refuses it before solving: the deposit's quote alone needs a rising discount factor
+        assert re.match(r"^core/termstructures/local_bootstrap\.cpp:\d+: bootstrap failed at pillar 2024-04-17 "
+                        r"\(maturity 2024-04-17\): no curve with non-negative forwards reprices its quote within "
+                        r"0\.0000003 together with the quotes before it; the convex", local)
 
 
 def test_a_long_strip_that_needs_negative_forwards_is_refused_naming_the_section():
-    # 200 monthly OIS quotes falling from 5% to 0.5%: forwards turn negative after about eight years. Refused by the
-    # solves themselves (window by window, node by node, as a whole: a few seconds; the C++ tests bound their
-    # pricings), the first section that needs a negative average is named, and no quote as out of line.
+    # 200 monthly OIS quotes falling from 5% to 0.5%: forwards turn negative after about eight years. Refused before
+    # any solve (the quotes bound the discount factor pillar by pillar; the C++ tests bound the pricings), the first
+    # section no curve with non-negative forwards carries is named, and no quote as out of line.
     settings = orvane.Settings()
     settings.set_evaluation_date(Date(17, 2, 2025))
     estr = Estr(None, settings)
@@ -166,8 +167,10 @@ def test_a_long_strip_that_needs_negative_forwards_is_refused_naming_the_section
     curve = PiecewiseConvexMonotoneForward(Date(17, 2, 2025), helpers, A365, "local")
     with pytest.raises(orvane.OrvaneError) as err:
         curve.discount(1.0)
-    assert re.search(r"local bootstrap does not reprice its helpers: .*; the convex-monotone section ending \S+ needs "
-                     r"an average forward of -", str(err.value)), str(err.value)
+    assert re.search(r"^core/termstructures/local_bootstrap\.cpp:\d+: bootstrap failed at pillar 2033-12-19 \(maturity "
+                     r"2033-12-19\): no curve with non-negative forwards reprices its quote within 0\.0000003 together "
+                     r"with the quotes before it; the convex-monotone section ending 2033-12-19 needs a negative "
+                     r"average forward", str(err.value)), str(err.value)
     assert "out of line" not in str(err.value)
 
 
@@ -515,12 +518,16 @@ def test_the_negative_section_examples_of_the_bootstrap_limits_page():
     section = (r"the convex-monotone section ending {} needs a negative average forward, which its shape floored at "
                r"zero cannot keep \(the discount factor would jump at its ends\); bootstrap such a strip on another "
                r"interpolation$")
+    # the OIS are refused before the local bootstrap solves; the futures it cannot read so
+    local_front = {"2045-02-20": r"bootstrap failed at pillar 2045-02-20 \(maturity 2045-02-20\): no curve with "
+                                 r"non-negative forwards reprices its quote within 0\.0000003 together with the quotes "
+                                 r"before it; ",
+                   "2025-09-18": r"Unable to strip yieldcurve to required accuracy: MaxIterations; "}
     for make, end in [(ois, "2045-02-20"), (futures, "2025-09-18")]:
         with pytest.raises(orvane.OrvaneError, match=r"^core/\S+: " + section.format(end)):
             PiecewiseConvexMonotoneForward(feb_2025, make(), A365).discount(1.0)
-        with pytest.raises(orvane.OrvaneError, match=r"^core/termstructures/local_bootstrap\.cpp:\d+: Unable to strip "
-                                                     r"yieldcurve to required accuracy: MaxIterations; "
-                                                     + section.format(end)):
+        with pytest.raises(orvane.OrvaneError, match=r"^core/termstructures/local_bootstrap\.cpp:\d+: "
+                                                     + local_front[end] + section.format(end)):
             PiecewiseConvexMonotoneForward(feb_2025, make(), A365, "local").discount(1.0)
 
 

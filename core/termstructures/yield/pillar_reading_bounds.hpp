@@ -1,0 +1,52 @@
+// Bounds on the discount factors at the pillars of a strip whose curve has
+// non-negative instantaneous forwards, from the helpers that read the curve
+// only through discount factors at known dates: deposits and overnight-
+// indexed swaps forecast and discounted on the curve itself. A local
+// bootstrap of a forced-positive convex-monotone forward curve uses them to
+// refuse, before any solve, a strip that no curve it can return carries.
+//
+// Why it is a proof. Every section shape of such a curve is floored at zero
+// or lies between its end forwards, which are non-negative with positive
+// nodes: its discount function D is non-increasing, D(reference) = 1, D > 0.
+// A returned curve reprices every helper within REPRICING_TOLERANCE. On D,
+// a deposit's implied rate is (D(s)/D(e) - 1)/tau and an OIS's is
+// sum_k (D(s_k) - D(e_k)) / sum_k tau_k D(p_k) (each overnight coupon's
+// compounded forecast is one discount ratio; it pays at its accrual end). With
+// A > 0 the annuity (tau D(e) for a deposit), |q - implied| <= tol reads
+//   L(q + tol) <= 0 <= L(q - tol),  L(r) = D(s) - D(e) - r A,
+// both linear in the discount factors. Pillar by pillar an interval holds
+// D(t_i) for every such D that reprices helpers 1..i: a date of an earlier
+// section (t_{j-1}, t_j] lies in [lo_j, hi_{j-1}], one inside the current
+// section in [x, hi_{i-1}] and the pillar at x = D(t_i). Over that box the
+// minimum of L(q + tol) and the maximum of L(q - tol) are affine in x, and
+// as L(q + tol) <= L(q - tol) everywhere the box is connected, a box point
+// with both signs right exists exactly when the minimum is <= 0 and the
+// maximum >= 0: two half-lines, cut with [0, hi_{i-1}]. An empty cut means
+// no such curve reprices the helpers up to the i-th: its section needs a
+// negative average forward. The sums are bounded outward (a relative 1e-12
+// of their terms, and a tolerance grown by 1e-9 of the quote for the
+// pricing's own rounding), so rounding only widens the intervals. The walk
+// stops at the first helper of another kind, or with any date it cannot
+// place (before the reference, after its own pillar), a past fixing, a
+// spread, a payment lag or another discount curve.
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <optional>
+#include <span>
+
+#include "core/termstructures/yield/rate_helper.hpp"
+#include "core/time/date.hpp"
+
+namespace orvane::pillar_reading_bounds {
+
+// The position (0-based, in `sorted`, the helpers in pillar order, linked to
+// `curve`, whose reference date is `reference`) of the first helper whose
+// section no curve of non-negative forwards carries with the helpers before
+// it, all repricing within REPRICING_TOLERANCE; none when the walk finds no
+// such section before it stops.
+[[nodiscard]] std::optional<std::size_t> first_section_beyond_positive_forwards(
+    std::span<const std::shared_ptr<RateHelper>> sorted, const YieldTermStructure* curve, Date reference);
+
+}  // namespace orvane::pillar_reading_bounds
