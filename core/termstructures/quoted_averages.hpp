@@ -149,6 +149,13 @@ private:
     bool carries_without(std::size_t skipped);
     // Nodes i and i + 1 together, solved for helper i + 1 over node i + 1's bracket.
     std::optional<Real> solve_tied(std::size_t i);
+    // Node i's first bracket and guess inside it, from the nodes before it.
+    struct Bracket {
+        Real min;
+        Real max;
+        Real guess;
+    };
+    Bracket bracket(std::size_t i) const;
 
     const C& curve_;
     std::size_t count_;
@@ -307,17 +314,17 @@ bool QuotedAverages<C, HelperAt>::carries_without(std::size_t skipped) {
 }
 
 template <class C, class HelperAt>
+typename QuotedAverages<C, HelperAt>::Bracket QuotedAverages<C, HelperAt>::bracket(std::size_t i) const {
+    const auto store = curve_.node_store().borrow();
+    const Real min = Traits::min_value_after(i, store->times, store->data, false);
+    const Real max = Traits::max_value_after(i, store->times, store->data, false);
+    return {min, max, guess_inside(Traits::guess(i, store->times, store->data, false), min, max)};
+}
+
+template <class C, class HelperAt>
 std::optional<Real> QuotedAverages<C, HelperAt>::solve_tied(std::size_t i) {
     poll_interrupt();
-    Real min;
-    Real max;
-    Real guess;
-    {
-        const auto store = curve_.node_store().borrow();
-        min = Traits::min_value_after(i, store->times, store->data, false);
-        max = Traits::max_value_after(i, store->times, store->data, false);
-        guess = guess_inside(Traits::guess(i, store->times, store->data, false), min, max);
-    }
+    const auto [min, max, guess] = bracket(i);
     captured_.reset();
     const auto f = [&](Real x) {
         Traits::store_node(curve_.node_store().borrow_mut()->data, i, x);
@@ -395,15 +402,7 @@ template <class C, class HelperAt>
 std::pair<Real, std::optional<CoreError>> QuotedAverages<C, HelperAt>::solve(const I& scheme, std::size_t i,
                                                                              std::size_t last) {
     poll_interrupt();
-    Real min;
-    Real max;
-    Real guess;
-    {
-        const auto store = curve_.node_store().borrow();
-        min = Traits::min_value_after(i, store->times, store->data, false);
-        max = Traits::max_value_after(i, store->times, store->data, false);
-        guess = guess_inside(Traits::guess(i, store->times, store->data, false), min, max);
-    }
+    const auto [min, max, guess] = bracket(i);
     captured_.reset();
     try {
         if (const auto root = secant_root(scheme, i, last, min, max)) {
