@@ -5,6 +5,7 @@
 #pragma once
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <concepts>
 #include <cstddef>
@@ -77,7 +78,11 @@ inline constexpr Real PRICE_QUOTE = 10.0;
 // solve itself was given fewer).
 inline constexpr std::size_t SEARCH_ITERATIONS = 10;
 // The best-ranked helpers the wrong-quote search refits.
-inline constexpr std::size_t SEARCH_REFITS = 3;
+inline constexpr std::size_t SEARCH_REFITS = 2;
+// The quasi-Newton steps of each linearised refit of the ranking.
+inline constexpr std::size_t SEARCH_STEPS = 2;
+// The halvings of a quasi-Newton step that cannot be priced.
+inline constexpr std::size_t SEARCH_HALVINGS = 2;
 // The move of a log discount factor over which the search's linearisation
 // differences the weighted quote errors.
 inline constexpr Real NODE_STEP = 1e-6;
@@ -153,17 +158,19 @@ inline std::size_t largest(std::span<const Real> misses) {
 // where the strip without its quote, refitted from the fresh start, gives a
 // curve the decision keeps on the other helpers (a square strip repricing
 // them, a least-squares one within FAR_MISS of them) while it misses that
-// quote beyond the same bound, and no other helper's removal does so. Where
+// quote beyond the same bound, and no other refitted helper does so. Where
 // none or several do, no helper is named the cause. Only the SEARCH_REFITS
-// helpers ranked best are refitted: the ranking (ranked) linearises the
+// helpers ranked best are refitted, and where one of them fits, the helpers
+// next to it (culprit): the ranking (ranked) differences the
 // weighted quote errors at the refused point and at the fresh start, takes
-// for each helper the Gauss-Newton step of the others and ranks by the
-// worst miss of the others there. It picks whom to refit; the refits
-// decide. The refits solve the helpers' nodes only (no penalties, extra
-// variables as they stand), each within SEARCH_ITERATIONS iterations: at
-// most 2 x (nodes + 1 + helpers) + SEARCH_REFITS x (iterations + 1) x
-// (nodes + 1) evaluations, and a few pricings to judge each refit. The
-// nodes are left as trial values.
+// from each for each helper SEARCH_STEPS Gauss-Newton steps of the others,
+// the Jacobian updated by Broyden's rule, and ranks by the least worst miss
+// of the others they reach. It picks whom to refit; the refits decide. The
+// refits solve the helpers' nodes only (no penalties, extra variables as
+// they stand), each within SEARCH_ITERATIONS iterations: at most
+// 2 x (nodes + 1 + helpers x SEARCH_STEPS x (SEARCH_HALVINGS + 1)) +
+// (SEARCH_REFITS + 2) x (iterations + 1) x (nodes + 1) evaluations, and a
+// few pricings to judge each refit. The nodes are left as trial values.
 template <GlobalBootstrapCurve C>
 class GlobalWrongQuoteSearch {
 public:
@@ -216,20 +223,42 @@ private:
         Real steepest;
     };
 
-    // The helper whose removal lets the others fit: the only one, or, where
-    // several do, the one whose refit is flatter than every other's by more
-    // than FAR_MISS in its steepest forward (a wrong quote bends the curve
-    // that meets it).
+    // The helper whose removal lets the others fit, of those refitted: the
+    // only one, or, where several do, the one whose refit is flatter than
+    // every other's by more than FAR_MISS in its steepest forward (a wrong
+    // quote bends the curve that meets it). The best-ranked helpers are
+    // refitted, and where one of them fits, the helpers of the pillars next
+    // to the first that does (a quote the curve cannot carry lets its
+    // neighbours' removals fit as well).
     std::optional<std::size_t> culprit() {
         std::vector<Without> fits;
-        for (const std::size_t k : ranked())
+        std::vector<std::size_t> tried = ranked();
+        for (const std::size_t k : tried)
             if (std::optional<Without> fit = fits_without(k)) fits.push_back(*fit);
         if (fits.empty()) return std::nullopt;
+        for (const std::optional<std::size_t> k : neighbours(fits.front().helper))
+            if (k && std::find(tried.begin(), tried.end(), *k) == tried.end())
+                if (std::optional<Without> fit = fits_without(*k)) fits.push_back(*fit);
         std::sort(fits.begin(), fits.end(), [](const Without& a, const Without& b) { return a.steepest < b.steepest; });
         if (fits.size() > 1 && !(fits[1].steepest - fits[0].steepest > global_bootstrap_detail::FAR_MISS))
             return std::nullopt;
         culprit_error_ = fits[0].error;
         return fits[0].helper;
+    }
+
+    // The helpers of non-zero weight whose pillars come last before and
+    // first after helper k's.
+    [[nodiscard]] std::array<std::optional<std::size_t>, 2> neighbours(std::size_t k) const {
+        using Shared = BootstrapHelperShared<RateHelper>;
+        const Date pillar = Shared::pillar_date(*state_.helpers[k]);
+        std::array<std::optional<std::size_t>, 2> next;
+        for (std::size_t i = 0; i < state_.helpers.size(); ++i) {
+            if (state_.weights[i] == 0.0) continue;
+            const Date p = Shared::pillar_date(*state_.helpers[i]);
+            if (p < pillar && (!next[0] || Shared::pillar_date(*state_.helpers[*next[0]]) < p)) next[0] = i;
+            if (pillar < p && (!next[1] || p < Shared::pillar_date(*state_.helpers[*next[1]]))) next[1] = i;
+        }
+        return next;
     }
 
     // The refit of the strip without helper k, where it gives a curve the
@@ -260,9 +289,15 @@ private:
     // The work arrays of the ranking, allocated once per search.
     struct Linearisation {
         Linearisation(std::size_t helpers, std::size_t nodes)
-            : base(nodes), trial(nodes), residuals(helpers), moved(helpers), jacobian(helpers * nodes),
-              normal(nodes * nodes), rhs(nodes), line(nodes) {}
-        std::vector<Real> base, trial, residuals, moved, jacobian, normal, rhs, line;
+            : at(nodes), errors_at(helpers), jacobian_at(helpers * nodes), base(nodes), trial(nodes),
+              residuals(helpers), moved(helpers), jacobian(helpers * nodes), normal(nodes * nodes), rhs(nodes),
+              line(nodes) {}
+        // the point differenced, its weighted errors and their Jacobian (row-major)
+        std::vector<Real> at, errors_at, jacobian_at;
+        // the current point of one helper's steps, its errors and updated Jacobian
+        std::vector<Real> base, trial, residuals, moved, jacobian;
+        // the normal equations of a step
+        std::vector<Real> normal, rhs, line;
     };
 
     // The helpers of non-zero weight to refit, best-ranked first: all of
@@ -275,46 +310,87 @@ private:
         if (helpers.size() <= global_bootstrap_detail::SEARCH_REFITS) return helpers;
         Linearisation work(state_.helpers.size(), state_.node_count);
         std::vector<Real> misses(state_.helpers.size(), std::numeric_limits<Real>::infinity());
-        if (end_.size() >= state_.node_count) linearised_misses(end_.data().first(state_.node_count), work, misses);
+        if (end_.size() >= state_.node_count && differences_at(end_.data().first(state_.node_count), work))
+            for (const std::size_t k : helpers) misses[k] = linearised_miss(k, work);
         const Array fresh = global_bootstrap_detail::fresh_start(curve_, state_.node_count);
-        linearised_misses(fresh.data(), work, misses);
+        if (differences_at(fresh.data(), work))
+            for (const std::size_t k : helpers) misses[k] = std::fmin(misses[k], linearised_miss(k, work));
         std::stable_sort(helpers.begin(), helpers.end(),
                          [&](std::size_t a, std::size_t b) { return misses[a] < misses[b]; });
         helpers.resize(global_bootstrap_detail::SEARCH_REFITS);
         return helpers;
     }
 
-    // Lowers each misses[k] to the worst quote error of the other helpers at
-    // the Gauss-Newton step from x of the weighted quote errors without
-    // helper k (its own node held as the refit holds it). Nothing where the
-    // errors at x cannot be priced.
-    void linearised_misses(std::span<const Real> x, Linearisation& work, std::vector<Real>& misses) const {
-        if (!jacobian_at(x, work)) return;
-        for (std::size_t k = 0; k < state_.helpers.size(); ++k) {
-            if (state_.weights[k] == 0.0) continue;
-            poll_interrupt();
-            if (!gauss_newton_step(k, work)) continue;
-            const Real worst = worst_other_miss(k, work.trial);
-            if (worst < misses[k]) misses[k] = worst;
+    // The least, over SEARCH_STEPS Gauss-Newton steps from the differenced
+    // point of the weighted quote errors without helper k's (its own node
+    // held as the refit holds it), of the worst quote error of the others
+    // (infinity where no step can be priced). A step that cannot be priced
+    // is halved, up to SEARCH_HALVINGS times.
+    Real linearised_miss(std::size_t k, Linearisation& work) const {
+        poll_interrupt();
+        std::copy(work.at.begin(), work.at.end(), work.base.begin());
+        std::copy(work.errors_at.begin(), work.errors_at.end(), work.residuals.begin());
+        std::copy(work.jacobian_at.begin(), work.jacobian_at.end(), work.jacobian.begin());
+        Real least = std::numeric_limits<Real>::infinity();
+        for (std::size_t step = 0; step < global_bootstrap_detail::SEARCH_STEPS; ++step) {
+            if (!gauss_newton_step(k, work) || !priced_step(work)) break;
+            Real worst = 0.0;
+            for (std::size_t i = 0; i < state_.helpers.size(); ++i)
+                if (i != k && state_.weights[i] != 0.0)
+                    worst = std::fmax(worst, std::fabs(work.moved[i] / state_.weights[i]));
+            least = std::fmin(least, worst);
+            broyden_update(work);
+        }
+        return least;
+    }
+
+    // Whether the step in rhs from base, halved up to SEARCH_HALVINGS times,
+    // can be priced: trial its end, moved its weighted errors.
+    bool priced_step(Linearisation& work) const {
+        for (std::size_t halving = 0;; ++halving) {
+            if (weighted_errors(work.trial, work.moved)) return true;
+            if (halving == global_bootstrap_detail::SEARCH_HALVINGS) return false;
+            for (std::size_t j = 0; j < work.rhs.size(); ++j) {
+                work.rhs[j] *= 0.5;
+                work.trial[j] = work.base[j] + work.rhs[j];
+            }
         }
     }
 
-    // The weighted quote errors at x (residuals) and their forward
-    // differences over NODE_STEP in each node (jacobian, row-major); false
-    // where any is not finite.
-    bool jacobian_at(std::span<const Real> x, Linearisation& work) const {
+    // Broyden's update of the Jacobian along the last step (in rhs), then
+    // its end made the current point.
+    static void broyden_update(Linearisation& work) {
+        const std::size_t nodes = work.base.size();
+        Real length = 0.0;
+        for (std::size_t j = 0; j < nodes; ++j) length += work.rhs[j] * work.rhs[j];
+        if (length > 0.0) {
+            for (std::size_t i = 0; i < work.residuals.size(); ++i) {
+                Real predicted = 0.0;
+                for (std::size_t j = 0; j < nodes; ++j) predicted += work.jacobian[i * nodes + j] * work.rhs[j];
+                const Real c = (work.moved[i] - work.residuals[i] - predicted) / length;
+                for (std::size_t j = 0; j < nodes; ++j) work.jacobian[i * nodes + j] += c * work.rhs[j];
+            }
+        }
+        std::copy(work.trial.begin(), work.trial.end(), work.base.begin());
+        std::copy(work.moved.begin(), work.moved.end(), work.residuals.begin());
+    }
+
+    // The weighted quote errors at x and their forward differences over
+    // NODE_STEP in each node; false where any is not finite.
+    bool differences_at(std::span<const Real> x, Linearisation& work) const {
         const std::size_t n = state_.helpers.size();
         const std::size_t nodes = state_.node_count;
-        std::copy(x.begin(), x.end(), work.base.begin());
+        std::copy(x.begin(), x.end(), work.at.begin());
         std::copy(x.begin(), x.end(), work.trial.begin());
-        if (!weighted_errors(work.trial, work.residuals)) return false;
+        if (!weighted_errors(work.trial, work.errors_at)) return false;
         for (std::size_t j = 0; j < nodes; ++j) {
             poll_interrupt();
             work.trial[j] = x[j] + global_bootstrap_detail::NODE_STEP;
             if (!weighted_errors(work.trial, work.moved)) return false;
             work.trial[j] = x[j];
             for (std::size_t i = 0; i < n; ++i)
-                work.jacobian[i * nodes + j] = (work.moved[i] - work.residuals[i]) / global_bootstrap_detail::NODE_STEP;
+                work.jacobian_at[i * nodes + j] =
+                    (work.moved[i] - work.errors_at[i]) / global_bootstrap_detail::NODE_STEP;
         }
         return true;
     }
@@ -404,24 +480,6 @@ private:
             rhs[a] = sum / m[a * n + a];
         }
         return true;
-    }
-
-    // The largest quote error, in absolute value, of the helpers of non-zero
-    // weight other than k at the nodes x (infinity where one cannot be
-    // priced or is not finite).
-    Real worst_other_miss(std::size_t k, std::span<const Real> x) const {
-        try {
-            set_nodes(x);
-            Real worst = 0.0;
-            for (std::size_t i = 0; i < state_.helpers.size(); ++i) {
-                if (i == k || state_.weights[i] == 0.0) continue;
-                const Real miss = std::fabs(BootstrapHelperShared<RateHelper>::quote_error(*state_.helpers[i]));
-                if (!(miss <= worst)) worst = std::isnan(miss) ? std::numeric_limits<Real>::infinity() : miss;
-            }
-            return worst;
-        } catch (const CoreError&) {
-            return std::numeric_limits<Real>::infinity();
-        }
     }
 
     // The largest absolute forward of a node section at the current nodes.

@@ -606,7 +606,7 @@ namespace orvane::global_bootstrap_test {
 
 TEST(GlobalBootstrap, TheWrongQuoteSearchRefitsOnlyTheBestRankedHelpers) {
     // Twelve simple rates every half year, the two-year one below -1/2: no positive discount factor meets it.
-    // The square fit is refused and the search names it, refitting no more than three helpers.
+    // The square fit is refused and the search names it, refitting no more than four helpers.
     int priced = 0;
     Helpers helpers;
     for (int i = 1; i <= 12; ++i) {
@@ -629,10 +629,12 @@ TEST(GlobalBootstrap, TheWrongQuoteSearchRefitsOnlyTheBestRankedHelpers) {
             << e.message();
     }
     // Each evaluation prices the 12 helpers. The solve: at most 40 iterations of 12 + 1 evaluations and a few
-    // to judge its point; the ranking: 2 x (12 + 1 + 12); the refits: 3 x 10 iterations of 12 + 1, and a few
-    // pricings to judge each. Refitting every helper would take 12 refits.
+    // to judge its point; the ranking, from two points: 12 + 1 differences and 2 steps, each halved up to
+    // twice, for each of the 12 helpers; the refits of the two best-ranked helpers and the two next to the one
+    // that fits: 4 x 10 iterations of 12 + 1, and a few pricings to judge each. Refitting every helper would
+    // take 12 refits.
     const int evaluations = priced / 12;
-    EXPECT_LE(evaluations, 41 * 13 + 2 * 25 + 3 * (11 * 13 + 4)) << evaluations;
+    EXPECT_LE(evaluations, 41 * 13 + 2 * (13 + 12 * 2 * 3) + 4 * (11 * 13 + 4)) << evaluations;
     EXPECT_FALSE(curve->bootstrap().in_calculation());
 }
 
