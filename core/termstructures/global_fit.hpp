@@ -5,9 +5,11 @@
 #pragma once
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <concepts>
 #include <cstddef>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <span>
@@ -75,6 +77,15 @@ inline constexpr Real PRICE_QUOTE = 10.0;
 // The iterations of each refit of the wrong-quote search (fewer where the
 // solve itself was given fewer).
 inline constexpr std::size_t SEARCH_ITERATIONS = 10;
+// The best-ranked helpers the wrong-quote search refits.
+inline constexpr std::size_t SEARCH_REFITS = 2;
+// The quasi-Newton steps of each linearised refit of the ranking.
+inline constexpr std::size_t SEARCH_STEPS = 2;
+// The halvings of a quasi-Newton step that cannot be priced.
+inline constexpr std::size_t SEARCH_HALVINGS = 2;
+// The move of a log discount factor over which the search's linearisation
+// differences the weighted quote errors.
+inline constexpr Real NODE_STEP = 1e-6;
 
 // Sets nodes 1..n of the store to the fresh start (a flat 5% zero curve,
 // node after node) and returns their logarithms.
@@ -147,11 +158,19 @@ inline std::size_t largest(std::span<const Real> misses) {
 // where the strip without its quote, refitted from the fresh start, gives a
 // curve the decision keeps on the other helpers (a square strip repricing
 // them, a least-squares one within FAR_MISS of them) while it misses that
-// quote beyond the same bound, and no other helper's removal does so. Where
-// none or several do, no helper is named the cause. The refits solve the
-// helpers' nodes only (no penalties, extra variables as they stand), each
-// within SEARCH_ITERATIONS iterations: at most helpers x (iterations + 1) x
-// (nodes + 1) evaluations. The nodes are left as trial values.
+// quote beyond the same bound, and no other refitted helper does so. Where
+// none or several do, no helper is named the cause. Only the SEARCH_REFITS
+// helpers ranked best are refitted, and where one of them fits, the helpers
+// next to it (culprit): the ranking (ranked) differences the
+// weighted quote errors at the refused point and at the fresh start, takes
+// from each for each helper SEARCH_STEPS Gauss-Newton steps of the others,
+// the Jacobian updated by Broyden's rule, and ranks by the least worst miss
+// of the others they reach. It picks whom to refit; the refits decide. The
+// refits solve the helpers' nodes only (no penalties, extra variables as
+// they stand), each within SEARCH_ITERATIONS iterations: at most
+// 2 x (nodes + 1 + helpers x SEARCH_STEPS x (SEARCH_HALVINGS + 1)) +
+// (SEARCH_REFITS + 2) x (iterations + 1) x (nodes + 1) evaluations, and a
+// few pricings to judge each refit. The nodes are left as trial values.
 template <GlobalBootstrapCurve C>
 class GlobalWrongQuoteSearch {
 public:
@@ -204,21 +223,42 @@ private:
         Real steepest;
     };
 
-    // The helper whose removal lets the others fit: the only one, or, where
-    // several do, the one whose refit is flatter than every other's by more
-    // than FAR_MISS in its steepest forward (a wrong quote bends the curve
-    // that meets it).
+    // The helper whose removal lets the others fit, of those refitted: the
+    // only one, or, where several do, the one whose refit is flatter than
+    // every other's by more than FAR_MISS in its steepest forward (a wrong
+    // quote bends the curve that meets it). The best-ranked helpers are
+    // refitted, and where one of them fits, the helpers of the pillars next
+    // to the first that does (a quote the curve cannot carry lets its
+    // neighbours' removals fit as well).
     std::optional<std::size_t> culprit() {
         std::vector<Without> fits;
-        for (std::size_t k = 0; k < state_.helpers.size(); ++k)
-            if (state_.weights[k] != 0.0)
-                if (std::optional<Without> fit = fits_without(k)) fits.push_back(*fit);
+        std::vector<std::size_t> tried = ranked();
+        for (const std::size_t k : tried)
+            if (std::optional<Without> fit = fits_without(k)) fits.push_back(*fit);
         if (fits.empty()) return std::nullopt;
+        for (const std::optional<std::size_t> k : neighbours(fits.front().helper))
+            if (k && std::find(tried.begin(), tried.end(), *k) == tried.end())
+                if (std::optional<Without> fit = fits_without(*k)) fits.push_back(*fit);
         std::sort(fits.begin(), fits.end(), [](const Without& a, const Without& b) { return a.steepest < b.steepest; });
         if (fits.size() > 1 && !(fits[1].steepest - fits[0].steepest > global_bootstrap_detail::FAR_MISS))
             return std::nullopt;
         culprit_error_ = fits[0].error;
         return fits[0].helper;
+    }
+
+    // The helpers of non-zero weight whose pillars come last before and
+    // first after helper k's.
+    [[nodiscard]] std::array<std::optional<std::size_t>, 2> neighbours(std::size_t k) const {
+        using Shared = BootstrapHelperShared<RateHelper>;
+        const Date pillar = Shared::pillar_date(*state_.helpers[k]);
+        std::array<std::optional<std::size_t>, 2> next;
+        for (std::size_t i = 0; i < state_.helpers.size(); ++i) {
+            if (state_.weights[i] == 0.0) continue;
+            const Date p = Shared::pillar_date(*state_.helpers[i]);
+            if (p < pillar && (!next[0] || Shared::pillar_date(*state_.helpers[*next[0]]) < p)) next[0] = i;
+            if (pillar < p && (!next[1] || p < Shared::pillar_date(*state_.helpers[*next[1]]))) next[1] = i;
+        }
+        return next;
     }
 
     // The refit of the strip without helper k, where it gives a curve the
@@ -244,6 +284,202 @@ private:
             // a strip that cannot be priced or solved without k does not fit
             return std::nullopt;
         }
+    }
+
+    // The work arrays of the ranking, allocated once per search.
+    struct Linearisation {
+        Linearisation(std::size_t helpers, std::size_t nodes)
+            : at(nodes), errors_at(helpers), jacobian_at(helpers * nodes), base(nodes), trial(nodes),
+              residuals(helpers), moved(helpers), jacobian(helpers * nodes), normal(nodes * nodes), rhs(nodes),
+              line(nodes) {}
+        // the point differenced, its weighted errors and their Jacobian (row-major)
+        std::vector<Real> at, errors_at, jacobian_at;
+        // the current point of one helper's steps, its errors and updated Jacobian
+        std::vector<Real> base, trial, residuals, moved, jacobian;
+        // the normal equations of a step
+        std::vector<Real> normal, rhs, line;
+    };
+
+    // The helpers of non-zero weight to refit, best-ranked first: all of
+    // them where they are no more than SEARCH_REFITS, else the
+    // SEARCH_REFITS whose linearised refits miss the other helpers least.
+    std::vector<std::size_t> ranked() {
+        std::vector<std::size_t> helpers;
+        for (std::size_t k = 0; k < state_.helpers.size(); ++k)
+            if (state_.weights[k] != 0.0) helpers.push_back(k);
+        if (helpers.size() <= global_bootstrap_detail::SEARCH_REFITS) return helpers;
+        Linearisation work(state_.helpers.size(), state_.node_count);
+        std::vector<Real> misses(state_.helpers.size(), std::numeric_limits<Real>::infinity());
+        if (end_.size() >= state_.node_count && differences_at(end_.data().first(state_.node_count), work))
+            for (const std::size_t k : helpers) misses[k] = linearised_miss(k, work);
+        const Array fresh = global_bootstrap_detail::fresh_start(curve_, state_.node_count);
+        if (differences_at(fresh.data(), work))
+            for (const std::size_t k : helpers) misses[k] = std::fmin(misses[k], linearised_miss(k, work));
+        std::stable_sort(helpers.begin(), helpers.end(),
+                         [&](std::size_t a, std::size_t b) { return misses[a] < misses[b]; });
+        helpers.resize(global_bootstrap_detail::SEARCH_REFITS);
+        return helpers;
+    }
+
+    // The least, over SEARCH_STEPS Gauss-Newton steps from the differenced
+    // point of the weighted quote errors without helper k's (its own node
+    // held as the refit holds it), of the worst quote error of the others
+    // (infinity where no step can be priced). A step that cannot be priced
+    // is halved, up to SEARCH_HALVINGS times.
+    Real linearised_miss(std::size_t k, Linearisation& work) const {
+        poll_interrupt();
+        std::copy(work.at.begin(), work.at.end(), work.base.begin());
+        std::copy(work.errors_at.begin(), work.errors_at.end(), work.residuals.begin());
+        std::copy(work.jacobian_at.begin(), work.jacobian_at.end(), work.jacobian.begin());
+        Real least = std::numeric_limits<Real>::infinity();
+        for (std::size_t step = 0; step < global_bootstrap_detail::SEARCH_STEPS; ++step) {
+            if (!gauss_newton_step(k, work) || !priced_step(work)) break;
+            Real worst = 0.0;
+            for (std::size_t i = 0; i < state_.helpers.size(); ++i)
+                if (i != k && state_.weights[i] != 0.0)
+                    worst = std::fmax(worst, std::fabs(work.moved[i] / state_.weights[i]));
+            least = std::fmin(least, worst);
+            broyden_update(work);
+        }
+        return least;
+    }
+
+    // Whether the step in rhs from base, halved up to SEARCH_HALVINGS times,
+    // can be priced: trial its end, moved its weighted errors.
+    bool priced_step(Linearisation& work) const {
+        for (std::size_t halving = 0;; ++halving) {
+            if (weighted_errors(work.trial, work.moved)) return true;
+            if (halving == global_bootstrap_detail::SEARCH_HALVINGS) return false;
+            for (std::size_t j = 0; j < work.rhs.size(); ++j) {
+                work.rhs[j] *= 0.5;
+                work.trial[j] = work.base[j] + work.rhs[j];
+            }
+        }
+    }
+
+    // Broyden's update of the Jacobian along the last step (in rhs), then
+    // its end made the current point.
+    static void broyden_update(Linearisation& work) {
+        const std::size_t nodes = work.base.size();
+        Real length = 0.0;
+        for (std::size_t j = 0; j < nodes; ++j) length += work.rhs[j] * work.rhs[j];
+        if (length > 0.0) {
+            for (std::size_t i = 0; i < work.residuals.size(); ++i) {
+                Real predicted = 0.0;
+                for (std::size_t j = 0; j < nodes; ++j) predicted += work.jacobian[i * nodes + j] * work.rhs[j];
+                const Real c = (work.moved[i] - work.residuals[i] - predicted) / length;
+                for (std::size_t j = 0; j < nodes; ++j) work.jacobian[i * nodes + j] += c * work.rhs[j];
+            }
+        }
+        std::copy(work.trial.begin(), work.trial.end(), work.base.begin());
+        std::copy(work.moved.begin(), work.moved.end(), work.residuals.begin());
+    }
+
+    // The weighted quote errors at x and their forward differences over
+    // NODE_STEP in each node; false where any is not finite.
+    bool differences_at(std::span<const Real> x, Linearisation& work) const {
+        const std::size_t n = state_.helpers.size();
+        const std::size_t nodes = state_.node_count;
+        std::copy(x.begin(), x.end(), work.at.begin());
+        std::copy(x.begin(), x.end(), work.trial.begin());
+        if (!weighted_errors(work.trial, work.errors_at)) return false;
+        for (std::size_t j = 0; j < nodes; ++j) {
+            poll_interrupt();
+            work.trial[j] = x[j] + global_bootstrap_detail::NODE_STEP;
+            if (!weighted_errors(work.trial, work.moved)) return false;
+            work.trial[j] = x[j];
+            for (std::size_t i = 0; i < n; ++i)
+                work.jacobian_at[i * nodes + j] =
+                    (work.moved[i] - work.errors_at[i]) / global_bootstrap_detail::NODE_STEP;
+        }
+        return true;
+    }
+
+    // The weighted quote errors at the nodes x; false where one is not
+    // finite or cannot be priced.
+    bool weighted_errors(std::span<const Real> x, std::span<Real> errors) const {
+        try {
+            set_nodes(x);
+            for (std::size_t i = 0; i < errors.size(); ++i) {
+                errors[i] = state_.weights[i] == 0.0
+                                ? 0.0
+                                : state_.weights[i] * BootstrapHelperShared<RateHelper>::quote_error(*state_.helpers[i]);
+                if (!std::isfinite(errors[i])) return false;
+            }
+            return true;
+        } catch (const CoreError&) {
+            return false;
+        }
+    }
+
+    // trial := base + the Gauss-Newton step of the weighted errors without
+    // helper k's, with the row that holds k's own node (Refit) in its place:
+    // the normal equations, solved by Cholesky with a ridge of 1e-12 of the
+    // largest diagonal term; false where they are singular.
+    bool gauss_newton_step(std::size_t k, Linearisation& work) const {
+        const std::size_t nodes = state_.node_count;
+        std::fill(work.normal.begin(), work.normal.end(), 0.0);
+        std::fill(work.rhs.begin(), work.rhs.end(), 0.0);
+        for (std::size_t i = 0; i < state_.helpers.size(); ++i)
+            if (i != k) add_row(std::span<const Real>(work.jacobian).subspan(i * nodes, nodes), work.residuals[i], work);
+        if (const std::optional<std::size_t> node = own_node(k)) {
+            // the row is linear in the log discount factors: its gradient is its value at each unit vector
+            std::fill(work.trial.begin(), work.trial.end(), 0.0);
+            for (std::size_t j = 0; j < nodes; ++j) {
+                work.trial[j] = 1.0;
+                work.line[j] = off_the_line(work.trial, *node);
+                work.trial[j] = 0.0;
+            }
+            add_row(work.line, off_the_line(work.base, *node), work);
+        }
+        if (!cholesky_solve(work.normal, work.rhs)) return false;
+        for (std::size_t j = 0; j < nodes; ++j) work.trial[j] = work.base[j] + work.rhs[j];
+        return true;
+    }
+
+    // Adds the row g with residual r to the normal equations of the step
+    // (normal += g g', rhs -= g r).
+    static void add_row(std::span<const Real> g, Real r, Linearisation& work) {
+        const std::size_t nodes = g.size();
+        for (std::size_t a = 0; a < nodes; ++a) {
+            if (g[a] == 0.0) continue;
+            for (std::size_t b = 0; b < nodes; ++b) work.normal[a * nodes + b] += g[a] * g[b];
+            work.rhs[a] -= g[a] * r;
+        }
+    }
+
+    // Solves m y = rhs in place of rhs (m symmetric, row-major, overwritten
+    // by its Cholesky factor after a ridge of 1e-12 of its largest diagonal
+    // term); false where a pivot is not positive.
+    static bool cholesky_solve(std::span<Real> m, std::span<Real> rhs) {
+        const std::size_t n = rhs.size();
+        Real largest = 0.0;
+        for (std::size_t a = 0; a < n; ++a) largest = std::fmax(largest, m[a * n + a]);
+        if (!(largest > 0.0) || !std::isfinite(largest)) return false;
+        for (std::size_t a = 0; a < n; ++a) m[a * n + a] += 1e-12 * largest;
+        for (std::size_t a = 0; a < n; ++a) {
+            for (std::size_t b = 0; b <= a; ++b) {
+                Real sum = m[a * n + b];
+                for (std::size_t c = 0; c < b; ++c) sum -= m[a * n + c] * m[b * n + c];
+                if (a == b) {
+                    if (!(sum > 0.0)) return false;
+                    m[a * n + a] = std::sqrt(sum);
+                } else {
+                    m[a * n + b] = sum / m[b * n + b];
+                }
+            }
+        }
+        for (std::size_t a = 0; a < n; ++a) {
+            Real sum = rhs[a];
+            for (std::size_t c = 0; c < a; ++c) sum -= m[a * n + c] * rhs[c];
+            rhs[a] = sum / m[a * n + a];
+        }
+        for (std::size_t a = n; a-- > 0;) {
+            Real sum = rhs[a];
+            for (std::size_t c = a + 1; c < n; ++c) sum -= m[c * n + a] * rhs[c];
+            rhs[a] = sum / m[a * n + a];
+        }
+        return true;
     }
 
     // The largest absolute forward of a node section at the current nodes.
@@ -290,6 +526,18 @@ private:
                                         store->dates.begin());
     }
 
+    // How far node j of the log discount factors x (node 0, log 1 = 0, left
+    // out of x) sits off the flat forward between its neighbours (the flat
+    // zero rate beyond the last node).
+    [[nodiscard]] Real off_the_line(std::span<const Real> x, std::size_t j) const {
+        const auto store = curve_.node_store().borrow();
+        const std::span<const Real> t = store->times;
+        const auto log_df = [&](std::size_t i) { return i == 0 ? 0.0 : x[i - 1]; };
+        if (j + 1 >= t.size()) return log_df(j) - log_df(j - 1) * (j == 1 ? t[j] / t[1] : t[j] / t[j - 1]);
+        const Real w = (t[j] - t[j - 1]) / (t[j + 1] - t[j - 1]);
+        return log_df(j) - (log_df(j - 1) + w * (log_df(j + 1) - log_df(j - 1)));
+    }
+
     // The weighted quote errors with helper k's replaced by how far its own
     // node (if any) sits off the flat forward between its neighbours (the
     // flat zero rate beyond the last node), so that node stays determined
@@ -308,21 +556,11 @@ private:
                 r[i] = i < state.helpers.size() && i != k_
                            ? state.weights[i] * BootstrapHelperShared<RateHelper>::quote_error(*state.helpers[i])
                            : 0.0;
-            if (node_) r[k_] = off_the_line(x.data(), *node_);
+            if (node_) r[k_] = search_.off_the_line(x.data(), *node_);
             return r;
         }
 
     private:
-        // node j of the log discount factors x (node 0, log 1 = 0, left out of x)
-        [[nodiscard]] Real off_the_line(std::span<const Real> x, std::size_t j) const {
-            const auto store = search_.curve_.node_store().borrow();
-            const std::span<const Real> t = store->times;
-            const auto log_df = [&](std::size_t i) { return i == 0 ? 0.0 : x[i - 1]; };
-            if (j + 1 >= t.size()) return log_df(j) - log_df(j - 1) * (j == 1 ? t[j] / t[1] : t[j] / t[j - 1]);
-            const Real w = (t[j] - t[j - 1]) / (t[j + 1] - t[j - 1]);
-            return log_df(j) - (log_df(j - 1) + w * (log_df(j + 1) - log_df(j - 1)));
-        }
-
         const GlobalWrongQuoteSearch& search_;
         std::size_t k_;
         std::optional<std::size_t> node_;

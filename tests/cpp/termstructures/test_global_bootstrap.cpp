@@ -601,3 +601,41 @@ TEST(GlobalBootstrap, ALeastSquaresFitIsRefusedOnlyWhereItMissesAQuoteByMoreThan
 }
 
 }  // namespace orvane::global_bootstrap_test
+
+namespace orvane::global_bootstrap_test {
+
+TEST(GlobalBootstrap, TheWrongQuoteSearchRefitsOnlyTheBestRankedHelpers) {
+    // Twelve simple rates every half year, the two-year one below -1/2: no positive discount factor meets it.
+    // The square fit is refused and the search names it, refitting no more than four helpers.
+    int priced = 0;
+    Helpers helpers;
+    for (int i = 1; i <= 12; ++i) {
+        const Date pillar = reference() + 182 * i;
+        const Real quote = i == 4 ? -1.5 : 0.03 + 0.001 * i;
+        helpers.push_back(FunctionHelper::make(quote_handle(SimpleQuote::make(quote)), pillar,
+                                               [&priced, pillar](const YieldTermStructure& ts) {
+                                                   ++priced;
+                                                   return simple_rate(ts, pillar);
+                                               }));
+    }
+    const auto curve = build(helpers, Extras{.end_criteria = EndCriteria(40, 10, 1e-12, 1e-12, 1e-12)}.make());
+    try {
+        (void)curve->discount(1.0);
+        ADD_FAILURE() << "a quote no curve meets was kept";
+    } catch (const CoreError& e) {
+        const Date wrong = reference() + 182 * 4;
+        EXPECT_TRUE(e.message().find("; the wrong quote is that of the helper with maturity " +
+                                     fmt("{} and pillar {}", wrong, wrong)) != std::string::npos)
+            << e.message();
+    }
+    // Each evaluation prices the 12 helpers. The solve: at most 40 iterations of 12 + 1 evaluations and a few
+    // to judge its point; the ranking, from two points: 12 + 1 differences and 2 steps, each halved up to
+    // twice, for each of the 12 helpers; the refits of the two best-ranked helpers and the two next to the one
+    // that fits: 4 x 10 iterations of 12 + 1, and a few pricings to judge each. Refitting every helper would
+    // take 12 refits.
+    const int evaluations = priced / 12;
+    EXPECT_LE(evaluations, 41 * 13 + 2 * (13 + 12 * 2 * 3) + 4 * (11 * 13 + 4)) << evaluations;
+    EXPECT_FALSE(curve->bootstrap().in_calculation());
+}
+
+}  // namespace orvane::global_bootstrap_test
