@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <cstring>
 #include <limits>
 #include <memory>
 #include <optional>
@@ -362,6 +363,11 @@ CoreError caught(const Fail& fail) {
         return e;
     }
     return ORV_ERROR("no failure");
+}
+
+// Whether two node lists hold the same bits (NaN, -0 and 0 told apart).
+inline bool same_bits(std::span<const Real> a, std::span<const Real> b) noexcept {
+    return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(Real)) == 0;
 }
 
 // Every helper's quote error on the curve in place: the worst miss; a helper
@@ -804,8 +810,10 @@ void LocalBootstrap::solve_node_by_node(const LocalCost<C>& cost, Array& x, Real
         return std::any_of(r.begin(), r.end(), [](Real e) { return !(std::fabs(e) <= target); });
     };
     Array trial = x;
+    Array start = x;
     for (std::size_t sweep = 0; sweep < max_sweeps && misses(cost.values(x)); ++sweep) {
         poll_interrupt();
+        std::copy(x.begin(), x.end(), start.begin());
         for (std::size_t k = 0; k < x.size(); ++k) {
             const auto error = [&](Real v) {
                 trial[k] = v;
@@ -820,6 +828,8 @@ void LocalBootstrap::solve_node_by_node(const LocalCost<C>& cost, Array& x, Real
             }
             trial[k] = x[k];
         }
+        // a sweep depends only on the nodes it starts from: one that leaves them as it found them repeats itself
+        if (local_bootstrap_detail::same_bits(x.data(), start.data())) break;
     }
     (void)cost.values(x);
 }
@@ -972,9 +982,14 @@ bool NodeByNode<C>::run(std::size_t max_passes) {
         const auto store = curve_.node_store().borrow();
         best_nodes.assign(store->data.begin(), store->data.end());
     }
+    std::vector<Real> start(best_nodes.size());
     for (std::size_t pass = 0, idle = 0; pass < max_passes && best_miss > accuracy_ && idle < MAX_IDLE_PASSES;
          ++pass) {
         poll_interrupt();
+        {
+            const auto store = curve_.node_store().borrow();
+            std::copy(store->data.begin(), store->data.end(), start.begin());
+        }
         for (std::size_t i = 1; i <= n; ++i) solve(i);
         const Real miss = worst_miss();
         if (miss < best_miss) {
@@ -985,6 +1000,9 @@ bool NodeByNode<C>::run(std::size_t max_passes) {
         } else {
             ++idle;
         }
+        // a pass depends only on the nodes it starts from: one that leaves them as it found them repeats itself,
+        // and gains nothing again
+        if (same_bits(curve_.node_store().borrow()->data, start)) break;
     }
     {
         auto store = curve_.node_store().borrow_mut();

@@ -144,9 +144,15 @@ private:
     // strip; 0 where none or several do (a strip that needs a negative
     // forward with every quote right has none).
     std::size_t find_suspect(std::size_t cause);
-    // Whether the first pass meets every quote but the skipped helper's with
-    // forwards the floor keeps; the skipped node is tied to the next one.
+    // Whether the first pass, carried to the node before `skipped`, meets
+    // every later quote with forwards the floor keeps; the skipped node is
+    // tied to the next one.
     bool carries_without(std::size_t skipped);
+    // Node i's root on the floored shapes, where the first bracket holds one.
+    std::optional<Real> root(std::size_t i);
+    // Whether node i, at `root`, carries its quote: a root below zero does
+    // where a node at zero misses by no more than REACH.
+    bool carry(std::size_t i, std::optional<Real> root);
     // Nodes i and i + 1 together, solved for helper i + 1 over node i + 1's bracket.
     std::optional<Real> solve_tied(std::size_t i);
     // Node i's first bracket and guess inside it, from the nodes before it.
@@ -276,9 +282,25 @@ template <class C, class HelperAt>
 std::size_t QuotedAverages<C, HelperAt>::find_suspect(std::size_t cause) {
     // a wrong quote shows at its own node or, through the nodes the windows moved with it, a few nodes on
     constexpr std::size_t reach_back = 5;
+    {
+        auto store = curve_.node_store().borrow_mut();
+        std::fill(store->data.begin(), store->data.begin() + static_cast<std::ptrdiff_t>(count_ + 1),
+                  curve_.initial_value());
+    }
+    // the pass with every quote up to a candidate is the same in every candidate's pass: made once, node by node
     std::size_t suspect = 0;
+    std::size_t carried = 0;
+    std::vector<Real> before;
     for (std::size_t c = cause > reach_back ? cause - reach_back : 1; c <= std::min(count_, cause + 1); ++c) {
-        if (!carries_without(c)) continue;
+        for (; carried + 1 < c; ++carried)
+            if (!carry(carried + 1, root(carried + 1))) return suspect;
+        before = curve_.node_store().borrow()->data;
+        const bool carries = carries_without(c);
+        {
+            auto store = curve_.node_store().borrow_mut();
+            std::copy(before.begin(), before.end(), store->data.begin());
+        }
+        if (!carries) continue;
         if (suspect != 0) return 0;
         suspect = c;
     }
@@ -287,28 +309,27 @@ std::size_t QuotedAverages<C, HelperAt>::find_suspect(std::size_t cause) {
 
 template <class C, class HelperAt>
 bool QuotedAverages<C, HelperAt>::carries_without(std::size_t skipped) {
-    const std::size_t last = count_;
-    {
-        auto store = curve_.node_store().borrow_mut();
-        std::fill(store->data.begin(), store->data.begin() + static_cast<std::ptrdiff_t>(count_ + 1),
-                  curve_.initial_value());
-    }
-    for (std::size_t i = 1; i <= last; ++i) {
-        std::optional<Real> root;
-        if (i == skipped) {
-            if (i == last) return true;
-            root = solve_tied(i);
-            ++i;
-        } else {
-            auto [value, failure] = solve(floored_, i);
-            if (!failure) root = value;
-        }
-        if (refused_ || !root) return false;
-        // a root below zero the floor reaches still carries the quote
-        if (*root < 0.0 && floored_.force_positive) {
-            if (!(std::fabs(error(floored_, i, 0.0)) <= REACH)) return false;
-            Traits::store_node(curve_.node_store().borrow_mut()->data, i, *root);
-        }
+    if (skipped == count_) return true;
+    if (!carry(skipped + 1, solve_tied(skipped))) return false;
+    for (std::size_t i = skipped + 2; i <= count_; ++i)
+        if (!carry(i, root(i))) return false;
+    return true;
+}
+
+template <class C, class HelperAt>
+std::optional<Real> QuotedAverages<C, HelperAt>::root(std::size_t i) {
+    auto [value, failure] = solve(floored_, i);
+    if (failure) return std::nullopt;
+    return value;
+}
+
+template <class C, class HelperAt>
+bool QuotedAverages<C, HelperAt>::carry(std::size_t i, std::optional<Real> root) {
+    if (refused_ || !root) return false;
+    // a root below zero the floor reaches still carries the quote
+    if (*root < 0.0 && floored_.force_positive) {
+        if (!(std::fabs(error(floored_, i, 0.0)) <= REACH)) return false;
+        Traits::store_node(curve_.node_store().borrow_mut()->data, i, *root);
     }
     return true;
 }
