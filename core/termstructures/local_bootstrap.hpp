@@ -223,7 +223,8 @@ private:
 // Why a refused strip failed, told after the refusal is decided: the cause
 // the quotes show (a helper no node of the first bracket meets, or a section
 // they put below zero out of the floor's reach), found once on the curve the
-// first windows built, and the quote out of line that explains it. A cause
+// first windows built (the start values, for a refusal proved before them),
+// and the quote out of line that explains it. A cause
 // naming the helper no node meets replaces a failure that names a helper;
 // any other follows the failure; none leaves it as the solves met it.
 template <LocalBootstrapCurve C>
@@ -247,7 +248,7 @@ public:
         first_stalled_ = true;
     }
 
-    // A failure that names a helper.
+    // A failure that names a helper: one the curve misses most, or cannot price.
     [[noreturn]] void refuse(const CoreError& failure) {
         const auto& found = cause();
         if (!found) throw failure;
