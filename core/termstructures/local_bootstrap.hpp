@@ -9,15 +9,18 @@
 // short of its quotes is finished node by node by root searches; a curve that
 // still misses is solved again node by node over all its helpers and then as
 // a whole, and one that misses after that fails ("local bootstrap does not
-// reprice its helpers"). Only a quote that is not finite is refused before the
-// solves. The cause a refusal names (a helper no node meets in the iterative
-// bootstrap's first bracket, a section the quotes put below zero) is a
-// diagnosis run after the solves have failed; it never decides.
+// reprice its helpers"). Before the solves only a quote that is not finite,
+// and a strip whose deposits and OIS no curve of non-negative forwards
+// reprices (pillar_reading_bounds.hpp), are refused. The cause a refusal
+// names (a helper no node meets in the iterative bootstrap's first bracket, a
+// section the quotes put below zero) is a diagnosis run after the decision;
+// it never decides.
 #pragma once
 
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <cstring>
 #include <limits>
 #include <memory>
 #include <optional>
@@ -80,186 +83,41 @@ namespace local_bootstrap_detail {
 [[nodiscard]] CoreError suspect_error(Date pillar, Date maturity, const CoreError& refusal);
 // The start value of every node.
 inline constexpr Real START_VALUE = 0.05;
-}  // namespace local_bootstrap_detail
 
-// The cost of one window: writes the window's nodes, regrows the
-// interpolation over nodes 0 to last+1, and answers the window's quote
-// errors. It never fails: the first error of the window is kept, with the
-// helper that raised it (none when the interpolation did), and the
-// evaluation answers NaN.
-template <LocalBootstrapCurve C>
-class LocalCost final : public CostFunction {
-public:
-    using interpolation_type = InterpolationOf<typename C::interpolator_type>;
-    using helper_ptr = std::shared_ptr<typename C::helper_type>;
+// The error `fail` throws.
+template <class Fail>
+CoreError caught(const Fail& fail) {
+    try {
+        fail();
+    } catch (const CoreError& e) {
+        return e;
+    }
+    return ORV_ERROR("no failure");
+}
 
-    // `window`: the window's helpers; `first`: the node of its first helper;
-    // `last`: the position of its last helper (its node is last+1);
-    // `helper_count`: the curve's helper count.
-    LocalCost(const C& curve, std::span<const helper_ptr> window, std::size_t first, std::size_t last,
-              std::size_t helper_count, const interpolation_type* previous) noexcept
-        : curve_(curve),
-          window_(window),
-          first_(first),
-          last_(last),
-          helper_count_(helper_count),
-          previous_(previous) {}
+// Whether two node lists hold the same bits (NaN, -0 and 0 told apart).
+inline bool same_bits(std::span<const Real> a, std::span<const Real> b) noexcept {
+    return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(Real)) == 0;
+}
 
-    [[nodiscard]] Array values(const Array& x) const override {
-        using Traits = typename C::traits_type;
-        using Shared = BootstrapHelperShared<typename C::helper_type>;
-        const std::size_t size = window_.size();
+// Every helper's quote error on the curve in place: the worst miss; a helper
+// that cannot be priced fails, named.
+template <class H>
+WorstRepricing<H> worst_miss(std::span<const std::shared_ptr<H>> sorted) {
+    using Shared = BootstrapHelperShared<H>;
+    WorstRepricing<H> w;
+    for (const auto& helper : sorted) {
+        Real error;
         try {
-            {
-                auto store = curve_.node_store().borrow_mut();
-                for (std::size_t i = 0; i < size; ++i) Traits::store_node(store->data, first_ + i, x[i]);
-                store->install(curve_.interpolator().local_interpolate(
-                    std::span<const Real>(store->times.data(), last_ + 2),
-                    std::span<const Real>(store->data.data(), last_ + 2), size, previous_, helper_count_ + 1));
-            }
-            Array residuals = Array::with_size(size);
-            for (std::size_t i = 0; i < size; ++i) {
-                try {
-                    residuals[i] = Shared::quote_error(*window_[i]);
-                } catch (const CoreError& e) {
-                    if (!failure_) {
-                        failure_ = e;
-                        failed_helper_ = window_[i].get();
-                    }
-                    return Array::filled(size, std::numeric_limits<Real>::quiet_NaN());
-                }
-            }
-            return residuals;
+            error = Shared::quote_error(*helper);
         } catch (const CoreError& e) {
-            if (!failure_) failure_ = e;
-            return Array::filled(size, std::numeric_limits<Real>::quiet_NaN());
+            fail_helper(Shared::pillar_date(*helper), Shared::maturity_date(*helper), e);
         }
+        w.add(*helper, error);
     }
-
-    [[nodiscard]] const std::optional<CoreError>& failure() const noexcept { return failure_; }
-    // The helper whose error is kept (none when the interpolation failed).
-    [[nodiscard]] const typename C::helper_type* failed_helper() const noexcept { return failed_helper_; }
-    // Throws the first error of the window, naming its helper.
-    [[noreturn]] void fail() const {
-        using Shared = BootstrapHelperShared<typename C::helper_type>;
-        if (failed_helper_ != nullptr)
-            local_bootstrap_detail::fail_helper(Shared::pillar_date(*failed_helper_),
-                                                Shared::maturity_date(*failed_helper_), *failure_);
-        throw *failure_;
-    }
-
-private:
-    const C& curve_;
-    std::span<const helper_ptr> window_;
-    std::size_t first_;
-    std::size_t last_;
-    std::size_t helper_count_;
-    const interpolation_type* previous_;
-    mutable std::optional<CoreError> failure_;
-    mutable const typename C::helper_type* failed_helper_ = nullptr;
-};
-
-// The cost of the finished curve as a whole: writes nodes 1 to n, regrows
-// the final interpolation (from the interpolation the last window grew
-// from), and answers every helper's quote error. Like LocalCost it never
-// fails: an error answers NaN residuals.
-template <LocalBootstrapCurve C>
-class LocalCurveCost final : public CostFunction {
-public:
-    using interpolation_type = InterpolationOf<typename C::interpolator_type>;
-    using helper_ptr = std::shared_ptr<typename C::helper_type>;
-
-    LocalCurveCost(const C& curve, std::span<const helper_ptr> sorted, std::size_t window,
-                   const interpolation_type* grown_from) noexcept
-        : curve_(curve), sorted_(sorted), window_(window), grown_from_(grown_from) {}
-
-    [[nodiscard]] Array values(const Array& x) const override {
-        using Traits = typename C::traits_type;
-        using Shared = BootstrapHelperShared<typename C::helper_type>;
-        poll_interrupt();  // a long minimisation can be stopped between evaluations
-        const std::size_t n = sorted_.size();
-        try {
-            {
-                auto store = curve_.node_store().borrow_mut();
-                for (std::size_t i = 0; i < n; ++i) Traits::store_node(store->data, i + 1, x[i]);
-                store->install(curve_.interpolator().local_interpolate(
-                    std::span<const Real>(store->times.data(), n + 1),
-                    std::span<const Real>(store->data.data(), n + 1), window_, grown_from_, n + 1));
-            }
-            Array residuals = Array::with_size(n);
-            for (std::size_t i = 0; i < n; ++i) residuals[i] = Shared::quote_error(*sorted_[i]);
-            return residuals;
-        } catch (const CoreError&) {
-            return Array::filled(n, std::numeric_limits<Real>::quiet_NaN());
-        }
-    }
-
-private:
-    const C& curve_;
-    std::span<const helper_ptr> sorted_;
-    std::size_t window_;
-    const interpolation_type* grown_from_;
-};
-
-// Why a refused strip failed, told after the refusal is decided: the cause
-// the quotes show (a helper no node of the first bracket meets, or a section
-// they put below zero out of the floor's reach), found on the curve the first
-// windows built. The cause names its helper in the message; where there is
-// none the failure stands as the solve met it. Its passes never decide.
-template <LocalBootstrapCurve C>
-class LocalDiagnosis {
-public:
-    using H = typename C::helper_type;
-
-    LocalDiagnosis(const C& curve, std::span<const std::shared_ptr<H>> sorted, Real accuracy, bool force_positive)
-        : curve_(curve), sorted_(sorted), accuracy_(accuracy), force_positive_(force_positive) {}
-
-    // Keeps the curve the first windows built, which the cause is read from,
-    // and how they failed: by missing quotes (`failure` names a helper), or
-    // stopping short (it names none).
-    void keep_first_miss(const CoreError& failure);
-    void keep_first_stall(const CoreError& failure);
-    // The strip refused as the first windows failed.
-    [[noreturn]] void refuse_first();
-    // The strip refused after every solve missed: as the first windows
-    // failed where they stopped short, else with the last solve's `miss`.
-    [[noreturn]] void refuse_last(const CoreError& miss);
-    // A failure that names a helper: replaced by a cause that names another
-    // one (a helper no node meets), or followed by it (a section).
-    [[noreturn]] void refuse(const CoreError& failure);
-    // A failure that names no helper (a window that stopped short): the
-    // cause, if any, follows it.
-    [[noreturn]] void refuse_stalled(const CoreError& failure);
-    // A refusal proved before any solve, `failure` naming its helper: the
-    // cause, if any, as `refuse` names it, else the `section` it proved.
-    [[noreturn]] void refuse_proved(const CoreError& failure, const CoreError& section);
-    // A helper the windows could not price, `unpriced`: a cause that names
-    // another helper (which may have sent the curve there) replaces it or
-    // follows it.
-    [[noreturn]] void refuse_unpriced(const CoreError& failure, const H* unpriced);
-
-private:
-    using Cause = quoted_averages_detail::QuotedCause;
-    // The cause, found once, on the first solve's curve where it was kept.
-    const std::optional<Cause>& cause();
-    [[nodiscard]] const H& named(const Cause& cause) const {
-        return *sorted_[(cause.unmet ? cause.node : cause.section) - 1];
-    }
-    [[nodiscard]] CoreError cause_error(const Cause& cause) const;
-    // Throws `refusal`, led by the helper whose quote is out of line where
-    // the cause has one other than its own.
-    [[noreturn]] void throw_named(const Cause& cause, const CoreError& refusal) const;
-
-    const C& curve_;
-    std::span<const std::shared_ptr<H>> sorted_;
-    Real accuracy_;
-    bool force_positive_;
-    std::optional<std::vector<Real>> first_nodes_;
-    std::optional<InterpolationOf<typename C::interpolator_type>> first_interpolation_;
-    std::optional<std::optional<Cause>> cause_;
-    std::optional<CoreError> first_failure_;
-    bool first_stalled_ = false;
-};
+    return w;
+}
+}  // namespace local_bootstrap_detail
 
 class LocalBootstrap {
 public:
@@ -283,393 +141,203 @@ public:
     void register_helper_owner(const Owner& /*owner*/) const noexcept {}
 
 private:
-    template <LocalBootstrapCurve C>
-    using Sorted = std::vector<std::shared_ptr<typename C::helper_type>>;
-
-    // The steps of a calculation, in the order it takes them.
-    // The helpers in pillar order; refuses equal pillars, unreadable and
-    // non-finite quotes before any solve, points the helpers at the curve
-    // and sets the node grid, every node at the start value.
-    template <LocalBootstrapCurve C>
-    Sorted<C> set_up(const C& curve) const;
-    // Refuses, before any solve, a strip whose deposits and OIS in pillar
-    // order no curve of non-negative forwards reprices: a proof over every
-    // curve this bootstrap can return (pillar_reading_bounds.hpp), made only
-    // for forward curves whose shapes and nodes are kept non-negative.
-    // The diagnosis then names the cause as it names a refusal of the solves.
-    template <LocalBootstrapCurve C>
-    void refuse_beyond_floor(const C& curve, std::span<const std::shared_ptr<typename C::helper_type>> sorted,
-                             LocalDiagnosis<C>& diagnosis) const;
-    // The windows once, from the start values; true when the curve they
-    // built meets every quote. A failure they cannot go past is refused.
-    template <LocalBootstrapCurve C>
-    bool solve_first(const C& curve, std::span<const std::shared_ptr<typename C::helper_type>> sorted,
-                     LocalDiagnosis<C>& diagnosis) const;
-    // The windows again, each held to its quotes, then the finished curve
-    // node by node and as a whole; refuses the strip when every solve misses.
-    template <LocalBootstrapCurve C>
-    void solve_again(const C& curve, std::span<const std::shared_ptr<typename C::helper_type>> sorted,
-                     LocalDiagnosis<C>& diagnosis) const;
-
-    // The windows in pillar order from the start values, once: the first
-    // window whose minimisation ends otherwise than stationary ends them,
-    // recorded in `stalled`. A window that fails to price a helper fails,
-    // naming it in `unpriced`.
-    template <LocalBootstrapCurve C>
-    void first_windows(const C& curve, std::span<const std::shared_ptr<typename C::helper_type>> sorted,
-                       std::optional<EndCriteriaType>& stalled, const typename C::helper_type** unpriced) const;
-    // The windows again, each minimisation (the first that stops short
-    // recorded in `stalled`) then solved node by node until it meets its
-    // quotes; the interpolation the last window grew from (none for one).
-    template <LocalBootstrapCurve C>
-    std::optional<InterpolationOf<typename C::interpolator_type>> held_windows(
-        const C& curve, std::span<const std::shared_ptr<typename C::helper_type>> sorted,
-        std::optional<EndCriteriaType>& stalled) const;
-    // Solves each node of a window for its own helper in turn (bracketing
-    // root searches, which a kink of the forced-positive shapes does not
-    // stall) until the window's quotes are met; `x` keeps the last nodes
-    // every solve accepted, and a solve that fails ends the attempt.
-    template <LocalBootstrapCurve C>
-    void solve_node_by_node(const LocalCost<C>& cost, Array& x, Real accuracy) const;
-    // Solves the finished curve node by node, in pillar order with repeated
-    // passes, each node for its own helper on the final interpolation (grown
-    // from `grown_from`), until every helper meets its quote; true when they do.
-    template <LocalBootstrapCurve C>
-    bool finish_curve(const C& curve, std::span<const std::shared_ptr<typename C::helper_type>> sorted,
-                      const InterpolationOf<typename C::interpolator_type>* grown_from) const;
-
-    // Solves the finished curve's nodes together, every helper's quote
-    // error a residual, from the nodes in place; true when every helper
-    // then meets its quote.
-    template <LocalBootstrapCurve C>
-    bool solve_curve(const C& curve, std::span<const std::shared_ptr<typename C::helper_type>> sorted,
-                     const InterpolationOf<typename C::interpolator_type>* grown_from) const;
-
     std::optional<Real> accuracy_;
     std::size_t local_size_ = 2;
     bool force_positive_ = true;
 };
 
-// ---- implementation ----
-
 namespace local_bootstrap_detail {
-// The error `fail` throws.
-template <class Fail>
-CoreError caught(const Fail& fail) {
-    try {
-        fail();
-    } catch (const CoreError& e) {
-        return e;
-    }
-    return ORV_ERROR("no failure");
-}
 
-// Every helper's quote error on the curve in place: the worst miss; a helper
-// that cannot be priced fails, named.
-template <class H>
-WorstRepricing<H> worst_miss(std::span<const std::shared_ptr<H>> sorted) {
-    using Shared = BootstrapHelperShared<H>;
-    WorstRepricing<H> w;
-    for (const auto& helper : sorted) {
-        Real error;
+// The cost of nodes `first` to `first + helpers.size() - 1`, each helper's
+// own: writes them, regrows the interpolation over nodes 0 to the last of
+// them (in windows of `window` from `previous`), and answers the helpers'
+// quote errors. It never fails: the first error is kept, with the helper
+// that raised it (none when the interpolation did), and the evaluation
+// answers NaN.
+template <LocalBootstrapCurve C>
+class LocalCost final : public CostFunction {
+public:
+    using H = typename C::helper_type;
+    using Interpolation = InterpolationOf<typename C::interpolator_type>;
+
+    // `final_count`: the node count of the finished curve.
+    LocalCost(const C& curve, std::span<const std::shared_ptr<H>> helpers, std::size_t first, std::size_t window,
+              const Interpolation* previous, std::size_t final_count) noexcept
+        : curve_(curve), helpers_(helpers), first_(first), window_(window), previous_(previous),
+          final_count_(final_count) {}
+
+    [[nodiscard]] Array values(const Array& x) const override {
+        using Shared = BootstrapHelperShared<H>;
+        poll_interrupt();  // a long minimisation can be stopped between evaluations
+        const std::size_t size = helpers_.size();
+        const std::size_t end = first_ + size;
         try {
-            error = Shared::quote_error(*helper);
+            {
+                auto store = curve_.node_store().borrow_mut();
+                for (std::size_t i = 0; i < size; ++i) C::traits_type::store_node(store->data, first_ + i, x[i]);
+                store->install(curve_.interpolator().local_interpolate(
+                    std::span<const Real>(store->times.data(), end), std::span<const Real>(store->data.data(), end),
+                    window_, previous_, final_count_));
+            }
+            Array residuals = Array::with_size(size);
+            for (std::size_t i = 0; i < size; ++i) {
+                try {
+                    residuals[i] = Shared::quote_error(*helpers_[i]);
+                } catch (const CoreError& e) {
+                    if (!failure_) {
+                        failure_ = e;
+                        failed_helper_ = helpers_[i].get();
+                    }
+                    return Array::filled(size, std::numeric_limits<Real>::quiet_NaN());
+                }
+            }
+            return residuals;
         } catch (const CoreError& e) {
-            fail_helper(Shared::pillar_date(*helper), Shared::maturity_date(*helper), e);
+            if (!failure_) failure_ = e;
+            return Array::filled(size, std::numeric_limits<Real>::quiet_NaN());
         }
-        w.add(*helper, error);
     }
-    return w;
-}
-}  // namespace local_bootstrap_detail
 
-template <LocalBootstrapCurve C>
-void LocalDiagnosis<C>::keep_first_miss(const CoreError& failure) {
-    const auto store = curve_.node_store().borrow();
-    first_nodes_ = store->data;
-    if (const auto* built = store->interpolation()) first_interpolation_ = *built;
-    first_failure_ = failure;
-}
-
-template <LocalBootstrapCurve C>
-void LocalDiagnosis<C>::keep_first_stall(const CoreError& failure) {
-    keep_first_miss(failure);
-    first_stalled_ = true;
-}
-
-template <LocalBootstrapCurve C>
-void LocalDiagnosis<C>::refuse_first() {
-    if (first_stalled_) refuse_stalled(*first_failure_);
-    refuse(*first_failure_);
-}
-
-template <LocalBootstrapCurve C>
-const std::optional<quoted_averages_detail::QuotedCause>& LocalDiagnosis<C>::cause() {
-    if (cause_) return *cause_;
-    if (first_nodes_) {
-        auto store = curve_.node_store().borrow_mut();
-        std::copy(first_nodes_->begin(), first_nodes_->end(), store->data.begin());
-        if (first_interpolation_) store->install(std::move(*first_interpolation_));
+    [[nodiscard]] const std::optional<CoreError>& failure() const noexcept { return failure_; }
+    // The helper whose error is kept (none when the interpolation failed).
+    [[nodiscard]] const H* failed_helper() const noexcept { return failed_helper_; }
+    // Throws the first error, naming its helper.
+    [[noreturn]] void fail() const {
+        using Shared = BootstrapHelperShared<H>;
+        if (failed_helper_ != nullptr)
+            fail_helper(Shared::pillar_date(*failed_helper_), Shared::maturity_date(*failed_helper_), *failure_);
+        throw *failure_;
     }
-    std::optional<Cause> found = quoted_averages_detail::first_cause_with_suspect(
-        curve_, sorted_.size(), [this](std::size_t i) -> const H& { return *sorted_[i - 1]; }, accuracy_);
-    // unconstrained nodes go below zero: the section check of the finished curve tells
-    if (found && !force_positive_) {
-        found->section = 0;
-        if (found->node == 0) found.reset();
-    }
-    cause_ = std::move(found);
-    return *cause_;
-}
 
-template <LocalBootstrapCurve C>
-CoreError LocalDiagnosis<C>::cause_error(const Cause& cause) const {
-    using Shared = BootstrapHelperShared<H>;
-    std::optional<CoreError> section;
-    if (cause.section != 0)
-        section = iterative_bootstrap_detail::floored_section(Shared::pillar_date(*sorted_[cause.section - 1]),
-                                                              cause.average);
-    if (!cause.unmet) return *section;
-    const H& helper = *sorted_[cause.node - 1];
-    const CoreError error =
-        local_bootstrap_detail::helper_error(Shared::pillar_date(helper), Shared::maturity_date(helper), *cause.unmet);
-    return section ? local_bootstrap_detail::with_cause(error, *section) : error;
-}
+private:
+    const C& curve_;
+    std::span<const std::shared_ptr<H>> helpers_;
+    std::size_t first_;
+    std::size_t window_;
+    const Interpolation* previous_;
+    std::size_t final_count_;
+    mutable std::optional<CoreError> failure_;
+    mutable const H* failed_helper_ = nullptr;
+};
 
+// Why a refused strip failed, told after the refusal is decided: the cause
+// the quotes show (a helper no node of the first bracket meets, or a section
+// they put below zero out of the floor's reach), found once on the curve the
+// first windows built (the start values, for a refusal proved before them),
+// and the quote out of line that explains it. A cause
+// naming the helper no node meets replaces a failure that names a helper;
+// any other follows the failure; none leaves it as the solves met it.
 template <LocalBootstrapCurve C>
-void LocalDiagnosis<C>::refuse_last(const CoreError& miss) {
-    if (first_stalled_) refuse_first();
-    refuse(miss);
-}
-
-template <LocalBootstrapCurve C>
-void LocalDiagnosis<C>::refuse(const CoreError& failure) {
-    const auto& found = cause();
-    if (!found) throw failure;
-    if (found->unmet) throw_named(*found, cause_error(*found));
-    throw_named(*found, local_bootstrap_detail::with_cause(failure, cause_error(*found)));
-}
-
-template <LocalBootstrapCurve C>
-void LocalDiagnosis<C>::refuse_stalled(const CoreError& failure) {
-    const auto& found = cause();
-    if (!found) throw failure;
-    throw_named(*found, local_bootstrap_detail::with_cause(failure, cause_error(*found)));
-}
-
-template <LocalBootstrapCurve C>
-void LocalDiagnosis<C>::refuse_proved(const CoreError& failure, const CoreError& section) {
-    const auto& found = cause();
-    // a helper no node meets is named as the solves' refusal names it; a
-    // section the diagnosis finds is the proved one's or one after it
-    if (found && found->unmet) throw_named(*found, cause_error(*found));
-    const CoreError proved = local_bootstrap_detail::with_cause(failure, section);
-    if (!found) throw proved;
-    throw_named(*found, proved);
-}
-
-template <LocalBootstrapCurve C>
-void LocalDiagnosis<C>::refuse_unpriced(const CoreError& failure, const H* unpriced) {
-    const auto& found = cause();
-    if (!found || &named(*found) == unpriced) throw failure;
-    refuse(failure);
-}
-
-template <LocalBootstrapCurve C>
-void LocalDiagnosis<C>::throw_named(const Cause& cause, const CoreError& refusal) const {
-    using Shared = BootstrapHelperShared<H>;
-    if (cause.suspect == 0 || &named(cause) == sorted_[cause.suspect - 1].get()) throw refusal;
-    const H& suspect = *sorted_[cause.suspect - 1];
-    throw local_bootstrap_detail::suspect_error(Shared::pillar_date(suspect), Shared::maturity_date(suspect), refusal);
-}
-
-template <LocalBootstrapCurve C>
-void LocalBootstrap::calculate(const C& curve) const {
+class LocalDiagnosis {
+public:
     using H = typename C::helper_type;
-    const Sorted<C> sorted = set_up(curve);
-    const std::span<const std::shared_ptr<H>> helpers(sorted);
-    LocalDiagnosis<C> diagnosis(curve, helpers, accuracy_ ? *accuracy_ : curve.accuracy(), force_positive_);
-    refuse_beyond_floor(curve, helpers, diagnosis);
-    // The decision is the solves': a strip is refused only where all of them
-    // miss, and the diagnosis then names the cause.
-    if (solve_first(curve, helpers, diagnosis)) return;
-    solve_again(curve, helpers, diagnosis);
-}
 
-template <LocalBootstrapCurve C>
-LocalBootstrap::Sorted<C> LocalBootstrap::set_up(const C& curve) const {
-    namespace detail = local_bootstrap_detail;
-    using H = typename C::helper_type;
+    LocalDiagnosis(const C& curve, std::span<const std::shared_ptr<H>> sorted, Real accuracy, bool force_positive)
+        : curve_(curve), sorted_(sorted), accuracy_(accuracy), force_positive_(force_positive) {}
+
+    // Keeps the curve the first windows built and how they failed: by
+    // missing quotes (`failure` names a helper), or stopping short (none).
+    void keep_first_miss(const CoreError& failure) {
+        const auto store = curve_.node_store().borrow();
+        first_nodes_ = store->data;
+        if (const auto* built = store->interpolation()) first_interpolation_ = *built;
+        first_failure_ = failure;
+    }
+    void keep_first_stall(const CoreError& failure) {
+        keep_first_miss(failure);
+        first_stalled_ = true;
+    }
+
+    // A failure that names a helper: one the curve misses most, or cannot price.
+    [[noreturn]] void refuse(const CoreError& failure) {
+        const auto& found = cause();
+        if (!found) throw failure;
+        throw_named(*found, found->unmet ? cause_error(*found) : with_cause(failure, cause_error(*found)));
+    }
+    // The strip refused as the first windows failed (a stall names no helper: the cause follows it).
+    [[noreturn]] void refuse_first() {
+        if (!first_stalled_) refuse(*first_failure_);
+        const auto& found = cause();
+        if (!found) throw *first_failure_;
+        throw_named(*found, with_cause(*first_failure_, cause_error(*found)));
+    }
+    // The strip refused after every solve missed, the last by `miss`.
+    [[noreturn]] void refuse_last(const CoreError& miss) {
+        if (first_stalled_) refuse_first();
+        refuse(miss);
+    }
+    // A helper the windows could not price, `unpriced`: left as it stands
+    // where the cause names that helper.
+    [[noreturn]] void refuse_unpriced(const CoreError& failure, const H* unpriced) {
+        const auto& found = cause();
+        if (!found || &named(*found) == unpriced) throw failure;
+        refuse(failure);
+    }
+    // A refusal proved before any solve, `failure` naming its helper: a
+    // helper no node meets is named as the solves' refusal names it; a
+    // section the diagnosis finds is the proved `section` or one after it.
+    [[noreturn]] void refuse_proved(const CoreError& failure, const CoreError& section) {
+        const auto& found = cause();
+        if (found && found->unmet) throw_named(*found, cause_error(*found));
+        const CoreError proved = with_cause(failure, section);
+        if (!found) throw proved;
+        throw_named(*found, proved);
+    }
+
+private:
+    using Cause = quoted_averages_detail::QuotedCause;
     using Shared = BootstrapHelperShared<H>;
 
-    const std::span<const std::shared_ptr<H>> helpers = curve.helpers();
-    const std::size_t n = helpers.size();
-    if (n < 2) detail::fail_not_enough(n, 2);
-    if (n < local_size_) detail::fail_not_enough_for_window(n, local_size_);
-
-    // Pillar order on a copy: the curve's list keeps its order. Expired
-    // helpers stay; the interpolation refuses the times they give.
-    std::vector<Date> keys(n);
-    std::vector<std::size_t> order(n);
-    for (std::size_t k = 0; k < n; ++k) {
-        keys[k] = Shared::pillar_date(*helpers[k]);
-        order[k] = k;
-    }
-    iterative_bootstrap_detail::sort_by_pillar(order, keys);
-    Sorted<C> sorted;
-    std::vector<Date> pillars;
-    sorted.reserve(n);
-    pillars.reserve(n);
-    for (const std::size_t k : order) {
-        sorted.push_back(helpers[k]);
-        pillars.push_back(keys[k]);
-    }
-    for (std::size_t k = 1; k < n; ++k)
-        if (pillars[k] == pillars[k - 1]) detail::fail_same_pillar(pillars[k]);
-    for (std::size_t k = 0; k < n; ++k) {
-        Real quote;
-        try {
-            quote = Shared::quote_value(*sorted[k]);
-        } catch (const CoreError&) {
-            detail::fail_invalid_quote(k + 1, Shared::maturity_date(*sorted[k]), pillars[k]);
+    // The cause, found once, on the first windows' curve where it was kept.
+    const std::optional<Cause>& cause() {
+        if (cause_) return *cause_;
+        if (first_nodes_) {
+            auto store = curve_.node_store().borrow_mut();
+            std::copy(first_nodes_->begin(), first_nodes_->end(), store->data.begin());
+            if (first_interpolation_) store->install(std::move(*first_interpolation_));
         }
-        // no node meets a quote that is not finite: refused before any solve, as the iterative bootstrap names it
-        if (!std::isfinite(quote))
-            detail::fail_helper(pillars[k], Shared::maturity_date(*sorted[k]),
-                                iterative_bootstrap_detail::nonfinite_quote_error());
-    }
-    const auto shared = curve.term_structure_shared();
-    for (const auto& helper : sorted) Shared::set_term_structure(*helper, shared);
-
-    const Date reference = curve.initial_date();
-    std::vector<Date> dates{reference};
-    std::vector<Real> times{curve.time_from_reference(reference)};
-    Date latest = reference;
-    for (std::size_t k = 0; k < n; ++k) {
-        dates.push_back(pillars[k]);
-        times.push_back(curve.time_from_reference(pillars[k]));
-        latest = std::max({latest, pillars[k], Shared::latest_relevant_date(*sorted[k])});
-    }
-    auto store = curve.node_store().borrow_mut();
-    store->set_pillars(dates, times);
-    store->reset_data(n + 1, detail::START_VALUE);
-    store->max_date = latest;
-    return sorted;
-}
-
-template <LocalBootstrapCurve C>
-void LocalBootstrap::refuse_beyond_floor(const C& curve,
-                                         std::span<const std::shared_ptr<typename C::helper_type>> sorted,
-                                         LocalDiagnosis<C>& diagnosis) const {
-    using H = typename C::helper_type;
-    if constexpr (std::is_same_v<H, BootstrapHelper<YieldTermStructure>> &&
-                  std::is_same_v<typename C::traits_type, ForwardRate> &&
-                  requires { bool(curve.interpolator().force_positive); }) {
-        if (!force_positive_ || !curve.interpolator().force_positive) return;
-        const auto term_structure = curve.term_structure_shared();
-        const std::optional<std::size_t> section = pillar_reading_bounds::first_section_beyond_positive_forwards(
-            sorted, term_structure.get(), curve.initial_date());
-        if (!section) return;
-        const H& helper = *sorted[*section];
-        diagnosis.refuse_proved(local_bootstrap_detail::beyond_floor_error(helper.pillar_date(), helper.maturity_date()),
-                                iterative_bootstrap_detail::floored_section(helper.pillar_date(), std::nullopt));
-    }
-}
-
-template <LocalBootstrapCurve C>
-bool LocalBootstrap::solve_first(const C& curve, std::span<const std::shared_ptr<typename C::helper_type>> sorted,
-                                 LocalDiagnosis<C>& diagnosis) const {
-    namespace detail = local_bootstrap_detail;
-    using H = typename C::helper_type;
-    using Shared = BootstrapHelperShared<H>;
-    std::optional<EndCriteriaType> stalled;
-    const H* unpriced_helper = nullptr;
-    try {
-        first_windows(curve, sorted, stalled, &unpriced_helper);
-    } catch (const CoreError& e) {
-        diagnosis.refuse_unpriced(e, unpriced_helper);
-    }
-    // The windows' worst miss (a stalled window leaves helpers past it
-    // without a curve to price on) and the first helper, in pillar order,
-    // that fails to price: the strip cannot be carried past it.
-    WorstRepricing<H> first;
-    for (std::size_t k = 0; k < sorted.size() && !stalled; ++k) {
-        Real error;
-        try {
-            error = Shared::quote_error(*sorted[k]);
-        } catch (const CoreError& e) {
-            const H& helper = *sorted[k];
-            diagnosis.keep_first_miss(detail::caught(
-                [&] { detail::fail_helper(Shared::pillar_date(helper), Shared::maturity_date(helper), e); }));
-            diagnosis.refuse_first();
+        std::optional<Cause> found = quoted_averages_detail::first_cause_with_suspect(
+            curve_, sorted_.size(), [this](std::size_t i) -> const H& { return *sorted_[i - 1]; }, accuracy_);
+        // unconstrained nodes go below zero: the section check of the finished curve tells
+        if (found && !force_positive_) {
+            found->section = 0;
+            if (found->node == 0) found.reset();
         }
-        first.add(*sorted[k], error);
+        cause_ = std::move(found);
+        return *cause_;
     }
-    if (stalled) {
-        diagnosis.keep_first_stall(detail::caught([&] { detail::fail_strip(*stalled); }));
-        return false;
+    [[nodiscard]] const H& named(const Cause& cause) const {
+        return *sorted_[(cause.unmet ? cause.node : cause.section) - 1];
     }
-    if (!first.misses()) return true;
-    diagnosis.keep_first_miss(detail::caught([&] { first.fail("local"); }));
-    return false;
-}
+    // The cause as an error: the helper no node meets, followed by the section where there is one.
+    [[nodiscard]] CoreError cause_error(const Cause& cause) const {
+        std::optional<CoreError> section;
+        if (cause.section != 0)
+            section = iterative_bootstrap_detail::floored_section(Shared::pillar_date(*sorted_[cause.section - 1]),
+                                                                  cause.average);
+        if (!cause.unmet) return *section;
+        const H& helper = *sorted_[cause.node - 1];
+        const CoreError error = helper_error(Shared::pillar_date(helper), Shared::maturity_date(helper), *cause.unmet);
+        return section ? with_cause(error, *section) : error;
+    }
+    // Throws `refusal`, led by the helper whose quote is out of line where the cause has one other than its own.
+    [[noreturn]] void throw_named(const Cause& cause, const CoreError& refusal) const {
+        if (cause.suspect == 0 || &named(cause) == sorted_[cause.suspect - 1].get()) throw refusal;
+        const H& suspect = *sorted_[cause.suspect - 1];
+        throw suspect_error(Shared::pillar_date(suspect), Shared::maturity_date(suspect), refusal);
+    }
 
-template <LocalBootstrapCurve C>
-void LocalBootstrap::solve_again(const C& curve, std::span<const std::shared_ptr<typename C::helper_type>> sorted,
-                                 LocalDiagnosis<C>& diagnosis) const {
-    namespace detail = local_bootstrap_detail;
-    using H = typename C::helper_type;
-    const std::size_t n = sorted.size();
-    // a helper the solves below leave unable to price ends them
-    const auto checked_worst = [&] {
-        try {
-            return detail::worst_miss(sorted);
-        } catch (const CoreError& e) {
-            diagnosis.refuse_unpriced(e, nullptr);
-        }
-    };
-    // The finished curve must meet every quote. A window's minimisation may
-    // stop short of its quotes: MINPACK ends with its x tolerance once its
-    // step bound has shrunk below 1e-12 of the nodes, after steps that a kink
-    // of the forced-positive shapes keeps rejecting. Such a curve is solved
-    // again with every window held to its quotes; a strip that needs a
-    // negative forward still misses, as the forced-positive interpolation
-    // cannot carry it.
-    curve.node_store().borrow_mut()->reset_data(n + 1, detail::START_VALUE);
-    std::optional<InterpolationOf<typename C::interpolator_type>> grown_from;
-    std::optional<EndCriteriaType> stalled_again;
-    try {
-        grown_from = held_windows(curve, sorted, stalled_again);
-    } catch (const CoreError&) {
-        // a window held to quotes it cannot meet may run out of steps
-        diagnosis.refuse_first();
-    }
-    const WorstRepricing<H> second = checked_worst();
-    if (!second.misses()) return;
-    // Every window may meet its quotes and the curve still miss: a later
-    // window re-estimates the forward at the start of the section before it
-    // from its re-solved node, so the sections fitted earlier move. And where
-    // the forced-positive end forward is held at zero, the floored shape of
-    // the last section is chosen by a test that rounding decides, so the last
-    // helper's quote error jumps between two shapes as its node moves and a
-    // window's search stalls on a jump. The finished curve is then solved
-    // node by node.
-    const auto* from = grown_from ? &*grown_from : nullptr;
-    if (finish_curve(curve, sorted, from) && !checked_worst().misses()) return;
-    // A helper that covers only the tail of the section before its pillar
-    // (an FRA starting well after the previous pillar, with the next pillar
-    // close behind) reads that section's shape near its end. A window can
-    // bend it only through the next node, from a start value the window
-    // before fixed, and within the shapes' limits, so it may stop short of
-    // the quote; and such a helper barely depends on its own node, so the
-    // node-by-node passes swing instead of settling. The nodes are then
-    // solved together on the final interpolation, every quote a residual.
-    if (solve_curve(curve, sorted, from) && !checked_worst().misses()) return;
-    if (stalled_again) diagnosis.refuse_first();
-    diagnosis.refuse_last(detail::caught([&] { second.fail("local"); }));
-}
+    const C& curve_;
+    std::span<const std::shared_ptr<H>> sorted_;
+    Real accuracy_;
+    bool force_positive_;
+    std::optional<std::vector<Real>> first_nodes_;
+    std::optional<InterpolationOf<typename C::interpolator_type>> first_interpolation_;
+    std::optional<std::optional<Cause>> cause_;
+    std::optional<CoreError> first_failure_;
+    bool first_stalled_ = false;
+};
 
-namespace local_bootstrap_detail {
 // The windows in pillar order: each window's nodes solved together by
 // Levenberg-Marquardt from the nodes in place, the interpolation grown
 // window by window from the previous window's.
@@ -681,11 +349,8 @@ public:
 
     WindowWalk(const C& curve, std::span<const std::shared_ptr<H>> sorted, std::size_t size, Real accuracy,
                bool force_positive)
-        : curve_(curve),
-          sorted_(sorted),
-          size_(size),
-          criteria_(100, 10, 0.0, accuracy, 0.0),
-          method_(accuracy, accuracy, accuracy, false),
+        : curve_(curve), sorted_(sorted), size_(size), accuracy_(accuracy), force_positive_(force_positive),
+          criteria_(100, 10, 0.0, accuracy, 0.0), method_(accuracy, accuracy, accuracy, false),
           constraint_(force_positive ? static_cast<const Constraint&>(positive_)
                                      : static_cast<const Constraint&>(unconstrained_)) {}
 
@@ -693,19 +358,19 @@ public:
     // how the minimisation ended. A helper it cannot price fails, named, and
     // is recorded in `unpriced` when given.
     EndCriteriaType minimise(std::size_t j, const H** unpriced) {
-        using Traits = typename C::traits_type;
         const std::size_t n = sorted_.size();
         const std::size_t first = j + 2 - size_;
+        const Interpolation* previous = previous_ ? &*previous_ : nullptr;
         Array x = Array::with_size(size_);
         {
             auto store = curve_.node_store().borrow_mut();
             for (std::size_t i = 0; i + 1 < size_; ++i) x[i] = store->data[first + i];
-            x[size_ - 1] = j < size_ ? store->data[0] : Traits::guess(j, store->times, store->data, false);
+            x[size_ - 1] = j < size_ ? store->data[0] : C::traits_type::guess(j, store->times, store->data, false);
             store->install(curve_.interpolator().local_interpolate(
                 std::span<const Real>(store->times.data(), j + 2), std::span<const Real>(store->data.data(), j + 2),
-                size_, previous_ ? &*previous_ : nullptr, n + 1));
+                size_, previous, n + 1));
         }
-        cost_.emplace(curve_, sorted_.subspan(j + 1 - size_, size_), first, j, n, previous_ ? &*previous_ : nullptr);
+        cost_.emplace(curve_, sorted_.subspan(j + 1 - size_, size_), first, size_, previous, n + 1);
         Problem problem(*cost_, constraint_, std::move(x));
         const auto fail = [&] {
             if (unpriced != nullptr) *unpriced = cost_->failed_helper();
@@ -723,16 +388,52 @@ public:
         solution_ = problem.current_value();
         return type;
     }
-    // The window's cost and the nodes its minimisation reached.
-    [[nodiscard]] const LocalCost<C>& cost() const { return *cost_; }
-    [[nodiscard]] Array& solution() { return solution_; }
+    // Solves each node of the window for its own helper in turn (bracketing
+    // root searches, which a kink of the forced-positive shapes does not
+    // stall) until the window's quotes are met; the solution keeps the last
+    // nodes every solve accepted, and a solve that fails ends the attempt.
+    void hold() {
+        constexpr std::size_t max_sweeps = 100;
+        constexpr std::size_t max_evaluations = 100;
+        // a tenth of what the finished curve may miss by, so that the windows' misses stay apart from it
+        constexpr Real target = REPRICING_TOLERANCE / 10.0;
+        // the traits' first bracket of a forward node; forced-positive nodes stay above zero
+        const Real lower = force_positive_ ? std::numeric_limits<Real>::min() : -1.0;
+        const Real upper = 1.0;
+        const auto misses = [](const Array& r) {
+            return std::any_of(r.begin(), r.end(), [](Real e) { return !(std::fabs(e) <= target); });
+        };
+        Array& x = solution_;
+        Array trial = x;
+        Array start = x;
+        for (std::size_t sweep = 0; sweep < max_sweeps && misses(cost_->values(x)); ++sweep) {
+            poll_interrupt();
+            std::copy(x.begin(), x.end(), start.begin());
+            for (std::size_t k = 0; k < x.size(); ++k) {
+                const auto error = [&](Real v) {
+                    trial[k] = v;
+                    return cost_->values(trial)[k];
+                };
+                const Real guess = x[k] > lower && x[k] < upper ? x[k] : 0.5 * (lower + upper);
+                try {
+                    x[k] = Brent(max_evaluations).solve_bracketed(error, accuracy_, guess, lower, upper);
+                } catch (const CoreError&) {
+                    (void)cost_->values(x);  // the nodes every solve accepted
+                    return;
+                }
+                trial[k] = x[k];
+            }
+            // a sweep depends only on the nodes it starts from: one that leaves them as it found them repeats itself
+            if (same_bits(x.data(), start.data())) break;
+        }
+        (void)cost_->values(x);
+    }
     // Stores the window's nodes and grows the interpolation over them.
     void grow(std::size_t j) {
-        using Traits = typename C::traits_type;
         const std::size_t n = sorted_.size();
         const std::size_t first = j + 2 - size_;
         auto store = curve_.node_store().borrow_mut();
-        for (std::size_t i = 0; i < size_; ++i) Traits::store_node(store->data, first + i, solution_[i]);
+        for (std::size_t i = 0; i < size_; ++i) C::traits_type::store_node(store->data, first + i, solution_[i]);
         Interpolation grown = curve_.interpolator().local_interpolate(
             std::span<const Real>(store->times.data(), j + 2), std::span<const Real>(store->data.data(), j + 2), size_,
             previous_ ? &*previous_ : nullptr, n + 1);
@@ -747,6 +448,8 @@ private:
     const C& curve_;
     std::span<const std::shared_ptr<H>> sorted_;
     std::size_t size_;
+    Real accuracy_;
+    bool force_positive_;
     EndCriteria criteria_;
     LevenbergMarquardt method_;
     NoConstraint unconstrained_;
@@ -758,73 +461,6 @@ private:
     std::optional<Interpolation> grown_from_;
 };
 
-}  // namespace local_bootstrap_detail
-
-template <LocalBootstrapCurve C>
-void LocalBootstrap::first_windows(const C& curve, std::span<const std::shared_ptr<typename C::helper_type>> sorted,
-                                   std::optional<EndCriteriaType>& stalled,
-                                   const typename C::helper_type** unpriced) const {
-    const Real accuracy = accuracy_ ? *accuracy_ : curve.accuracy();
-    local_bootstrap_detail::WindowWalk<C> walk(curve, sorted, local_size_, accuracy, force_positive_);
-    for (std::size_t j = local_size_ - 1; j < sorted.size(); ++j) {
-        const EndCriteriaType type = walk.minimise(j, unpriced);
-        if (!is_stationary(type)) {
-            stalled = type;
-            return;
-        }
-        walk.grow(j);
-    }
-}
-
-template <LocalBootstrapCurve C>
-std::optional<InterpolationOf<typename C::interpolator_type>> LocalBootstrap::held_windows(
-    const C& curve, std::span<const std::shared_ptr<typename C::helper_type>> sorted,
-    std::optional<EndCriteriaType>& stalled) const {
-    const Real accuracy = accuracy_ ? *accuracy_ : curve.accuracy();
-    local_bootstrap_detail::WindowWalk<C> walk(curve, sorted, local_size_, accuracy, force_positive_);
-    for (std::size_t j = local_size_ - 1; j < sorted.size(); ++j) {
-        const EndCriteriaType type = walk.minimise(j, nullptr);
-        if (!is_stationary(type) && !stalled) stalled = type;
-        solve_node_by_node(walk.cost(), walk.solution(), accuracy);
-        walk.grow(j);
-    }
-    return std::move(walk.grown_from());
-}
-
-template <LocalBootstrapCurve C>
-void LocalBootstrap::solve_node_by_node(const LocalCost<C>& cost, Array& x, Real accuracy) const {
-    constexpr std::size_t max_sweeps = 100;
-    constexpr std::size_t max_evaluations = 100;
-    // a tenth of what the finished curve may miss by, so that the windows' misses stay apart from it
-    constexpr Real target = REPRICING_TOLERANCE / 10.0;
-    // the traits' first bracket of a forward node; forced-positive nodes stay above zero
-    const Real lower = force_positive_ ? std::numeric_limits<Real>::min() : -1.0;
-    const Real upper = 1.0;
-    const auto misses = [](const Array& r) {
-        return std::any_of(r.begin(), r.end(), [](Real e) { return !(std::fabs(e) <= target); });
-    };
-    Array trial = x;
-    for (std::size_t sweep = 0; sweep < max_sweeps && misses(cost.values(x)); ++sweep) {
-        poll_interrupt();
-        for (std::size_t k = 0; k < x.size(); ++k) {
-            const auto error = [&](Real v) {
-                trial[k] = v;
-                return cost.values(trial)[k];
-            };
-            const Real guess = x[k] > lower && x[k] < upper ? x[k] : 0.5 * (lower + upper);
-            try {
-                x[k] = Brent(max_evaluations).solve_bracketed(error, accuracy, guess, lower, upper);
-            } catch (const CoreError&) {
-                (void)cost.values(x);  // the nodes every solve accepted
-                return;
-            }
-            trial[k] = x[k];
-        }
-    }
-    (void)cost.values(x);
-}
-
-namespace local_bootstrap_detail {
 // The finished curve solved node by node on its final interpolation: each
 // node i for helper i-1, in pillar order, with repeated passes.
 template <LocalBootstrapCurve C>
@@ -842,7 +478,31 @@ public:
     // nothing, keeping the best nodes: a pass may move a node onto the other
     // floored shape and lose ground. True when the best nodes reprice every
     // helper; they are left in place.
-    bool run(std::size_t max_passes);
+    bool run(std::size_t max_passes) {
+        std::vector<Real> best_nodes = curve_.node_store().borrow()->data;
+        std::vector<Real> start(best_nodes.size());
+        Real best_miss = worst_miss();
+        for (std::size_t pass = 0, idle = 0; pass < max_passes && best_miss > accuracy_ && idle < MAX_IDLE_PASSES;
+             ++pass) {
+            poll_interrupt();
+            start = curve_.node_store().borrow()->data;
+            for (std::size_t i = 1; i <= sorted_.size(); ++i) solve(i);
+            const Real miss = worst_miss();
+            if (miss < best_miss) {
+                best_miss = miss;
+                idle = 0;
+                best_nodes = curve_.node_store().borrow()->data;
+            } else {
+                ++idle;
+            }
+            // a pass depends only on the nodes it starts from: one that leaves them as it found them repeats
+            // itself, and gains nothing again
+            if (same_bits(curve_.node_store().borrow()->data, start)) break;
+        }
+        std::copy(best_nodes.begin(), best_nodes.end(), curve_.node_store().borrow_mut()->data.begin());
+        (void)error(1, best_nodes[1]);  // reinstalls the interpolation over the best nodes
+        return best_miss <= REPRICING_TOLERANCE;
+    }
 
 private:
     static constexpr std::size_t MAX_EVALUATIONS = 100;
@@ -851,18 +511,95 @@ private:
 
     // Node i as v on the final interpolation, then helper i-1's quote error;
     // an error the curve or helper raises answers NaN.
-    Real error(std::size_t i, Real v) const;
-    [[nodiscard]] Real value(std::size_t i) const { return curve_.node_store().borrow()->data[i]; }
+    Real error(std::size_t i, Real v) const {
+        const std::size_t n = sorted_.size();
+        try {
+            {
+                auto store = curve_.node_store().borrow_mut();
+                C::traits_type::store_node(store->data, i, v);
+                store->install(curve_.interpolator().local_interpolate(
+                    std::span<const Real>(store->times.data(), n + 1),
+                    std::span<const Real>(store->data.data(), n + 1), window_, grown_from_, n + 1));
+            }
+            return BootstrapHelperShared<H>::quote_error(*sorted_[i - 1]);
+        } catch (const CoreError&) {
+            return std::numeric_limits<Real>::quiet_NaN();
+        }
+    }
     // The largest quote error on the curve; NaN when a helper fails to price.
-    Real worst_miss() const;
+    Real worst_miss() const {
+        Real miss = 0.0;
+        for (const auto& helper : sorted_) {
+            Real e;
+            try {
+                e = std::fabs(BootstrapHelperShared<H>::quote_error(*helper));
+            } catch (const CoreError&) {
+                return std::numeric_limits<Real>::quiet_NaN();
+            }
+            if (!(e <= miss)) miss = e;
+        }
+        return miss;
+    }
     // The slope of helper i-1's quote error in node i near v: two differences
     // over steps of h must agree, so that neither straddles a jump between
     // the two floored shapes or a kink; the base moves a little between tries.
-    Real slope(std::size_t i, Real v) const;
+    Real slope(std::size_t i, Real v) const {
+        const Real h = 1e-6 * std::fmax(std::fabs(v), 1e-2);
+        for (int attempt = 0; attempt < 32; ++attempt) {
+            poll_interrupt();
+            const Real base = v + static_cast<Real>(attempt) * (h / 32.0);
+            if (!(base > lower_ && base + 2.0 * h < UPPER)) break;
+            const Real e0 = error(i, base);
+            const Real e1 = error(i, base + h);
+            const Real e2 = error(i, base + 2.0 * h);
+            const Real d1 = e1 - e0;
+            const Real d2 = e2 - e1;
+            if (std::isfinite(d1) && std::isfinite(d2) && d1 != 0.0 && std::fabs(d2 - d1) <= 0.01 * std::fabs(d1))
+                return 0.5 * (d1 + d2) / h;
+        }
+        return std::numeric_limits<Real>::quiet_NaN();
+    }
     // Node i for helper i-1: a bracketing root search, then, where it ends on
-    // a jump, steps along the slope from each point reached (from either
+    // a jump, steps along the slope from the best point reached (from either
     // shape a step lands near that shape's root); the smallest error wins.
-    void solve(std::size_t i) const;
+    void solve(std::size_t i) const {
+        const Real start = curve_.node_store().borrow()->data[i];
+        Real best = start;
+        Real best_error = std::fabs(error(i, start));
+        if (!(best_error > accuracy_)) return;
+        const Real guess = start > lower_ && start < UPPER ? start : 0.5 * (lower_ + UPPER);
+        try {
+            const Real root = Brent(MAX_EVALUATIONS).solve_bracketed([&](Real v) { return error(i, v); }, accuracy_,
+                                                                     guess, lower_, UPPER);
+            if (const Real e = std::fabs(error(i, root)); e < best_error) {
+                best = root;
+                best_error = e;
+            }
+        } catch (const CoreError&) {
+            // no bracket or no convergence: the steps below start from the node
+        }
+        if (best_error > accuracy_) step_along_slope(i, best, best_error);
+        (void)error(i, best);
+    }
+    // Newton steps on node i from `best` along the slope there, keeping the best point met.
+    void step_along_slope(std::size_t i, Real& best, Real& best_error) const {
+        const Real s = slope(i, best);
+        if (!std::isfinite(s) || s == 0.0) return;
+        Real v = best;
+        Real e = error(i, v);
+        for (std::size_t k = 0; k < MAX_EVALUATIONS && std::isfinite(e) && std::fabs(e) > accuracy_; ++k) {
+            poll_interrupt();
+            Real t = v - e / s;
+            if (!(t > lower_)) t = 0.5 * (v + lower_);
+            if (!(t < UPPER)) t = 0.5 * (v + UPPER);
+            v = t;
+            e = error(i, v);
+            if (std::fabs(e) < best_error) {
+                best = v;
+                best_error = std::fabs(e);
+            }
+        }
+    }
 
     const C& curve_;
     std::span<const std::shared_ptr<H>> sorted_;
@@ -872,160 +609,234 @@ private:
     Real lower_;
 };
 
+// One calculation, in the order it takes its steps: the set-up, the proof
+// before any solve, the first windows, and the solves again where they miss.
 template <LocalBootstrapCurve C>
-Real NodeByNode<C>::error(std::size_t i, Real v) const {
-    using Traits = typename C::traits_type;
-    const std::size_t n = sorted_.size();
-    try {
-        {
-            auto store = curve_.node_store().borrow_mut();
-            Traits::store_node(store->data, i, v);
-            store->install(curve_.interpolator().local_interpolate(
-                std::span<const Real>(store->times.data(), n + 1), std::span<const Real>(store->data.data(), n + 1),
-                window_, grown_from_, n + 1));
-        }
-        return BootstrapHelperShared<H>::quote_error(*sorted_[i - 1]);
-    } catch (const CoreError&) {
-        return std::numeric_limits<Real>::quiet_NaN();
-    }
-}
+class LocalSolve {
+public:
+    using H = typename C::helper_type;
+    using Shared = BootstrapHelperShared<H>;
+    using Interpolation = InterpolationOf<typename C::interpolator_type>;
 
-template <LocalBootstrapCurve C>
-Real NodeByNode<C>::worst_miss() const {
-    Real miss = 0.0;
-    for (const auto& helper : sorted_) {
-        Real e;
+    LocalSolve(const C& curve, Real accuracy, std::size_t window, bool force_positive)
+        : curve_(curve), accuracy_(accuracy), window_(window), force_positive_(force_positive),
+          sorted_(set_up()), diagnosis_(curve, sorted_, accuracy, force_positive) {}
+
+    // The decision is the solves': a strip is refused only where all of them
+    // miss (or the proof holds), and the diagnosis then names the cause.
+    void run() {
+        refuse_beyond_floor();
+        if (solve_first()) return;
+        solve_again();
+    }
+
+private:
+    // The helpers in pillar order; refuses equal pillars, unreadable and
+    // non-finite quotes before any solve, points the helpers at the curve
+    // and sets the node grid, every node at the start value.
+    std::vector<std::shared_ptr<H>> set_up() const;
+    // Refuses, before any solve, a strip whose deposits and OIS in pillar
+    // order no curve of non-negative forwards reprices: a proof over every
+    // curve this bootstrap can return (pillar_reading_bounds.hpp), made only
+    // for forward curves whose shapes and nodes are kept non-negative.
+    void refuse_beyond_floor();
+    // The windows once, from the start values; true when the curve they
+    // built meets every quote. A failure they cannot go past is refused.
+    bool solve_first();
+    // The windows again, each held to its quotes, then the finished curve
+    // node by node and as a whole; refuses the strip when every solve misses.
+    void solve_again();
+    // Solves the finished curve's nodes together, every helper's quote
+    // error a residual, from the nodes in place; true when every helper
+    // then meets its quote.
+    bool solve_curve(const Interpolation* grown_from) const;
+    // The worst miss on the curve in place; a helper it cannot price ends the solves.
+    WorstRepricing<H> checked_worst() {
         try {
-            e = std::fabs(BootstrapHelperShared<H>::quote_error(*helper));
+            return worst_miss(std::span<const std::shared_ptr<H>>(sorted_));
+        } catch (const CoreError& e) {
+            diagnosis_.refuse(e);
+        }
+    }
+    [[nodiscard]] Real lower() const noexcept { return force_positive_ ? std::numeric_limits<Real>::min() : -1.0; }
+
+    const C& curve_;
+    Real accuracy_;
+    std::size_t window_;
+    bool force_positive_;
+    std::vector<std::shared_ptr<H>> sorted_;
+    LocalDiagnosis<C> diagnosis_;
+};
+
+template <LocalBootstrapCurve C>
+std::vector<std::shared_ptr<typename C::helper_type>> LocalSolve<C>::set_up() const {
+    const std::span<const std::shared_ptr<H>> helpers = curve_.helpers();
+    const std::size_t n = helpers.size();
+    if (n < 2) fail_not_enough(n, 2);
+    if (n < window_) fail_not_enough_for_window(n, window_);
+
+    // Pillar order on a copy: the curve's list keeps its order. Expired
+    // helpers stay; the interpolation refuses the times they give.
+    std::vector<Date> keys(n);
+    std::vector<std::size_t> order(n);
+    for (std::size_t k = 0; k < n; ++k) {
+        keys[k] = Shared::pillar_date(*helpers[k]);
+        order[k] = k;
+    }
+    iterative_bootstrap_detail::sort_by_pillar(order, keys);
+    std::vector<std::shared_ptr<H>> sorted;
+    std::vector<Date> pillars;
+    sorted.reserve(n);
+    pillars.reserve(n);
+    for (const std::size_t k : order) {
+        sorted.push_back(helpers[k]);
+        pillars.push_back(keys[k]);
+    }
+    for (std::size_t k = 1; k < n; ++k)
+        if (pillars[k] == pillars[k - 1]) fail_same_pillar(pillars[k]);
+    for (std::size_t k = 0; k < n; ++k) {
+        Real quote;
+        try {
+            quote = Shared::quote_value(*sorted[k]);
         } catch (const CoreError&) {
-            return std::numeric_limits<Real>::quiet_NaN();
+            fail_invalid_quote(k + 1, Shared::maturity_date(*sorted[k]), pillars[k]);
         }
-        if (!(e <= miss)) miss = e;
+        // no node meets a quote that is not finite: refused before any solve, as the iterative bootstrap names it
+        if (!std::isfinite(quote))
+            fail_helper(pillars[k], Shared::maturity_date(*sorted[k]), iterative_bootstrap_detail::nonfinite_quote_error());
     }
-    return miss;
+    const auto shared = curve_.term_structure_shared();
+    for (const auto& helper : sorted) Shared::set_term_structure(*helper, shared);
+
+    const Date reference = curve_.initial_date();
+    std::vector<Date> dates{reference};
+    std::vector<Real> times{curve_.time_from_reference(reference)};
+    Date latest = reference;
+    for (std::size_t k = 0; k < n; ++k) {
+        dates.push_back(pillars[k]);
+        times.push_back(curve_.time_from_reference(pillars[k]));
+        latest = std::max({latest, pillars[k], Shared::latest_relevant_date(*sorted[k])});
+    }
+    auto store = curve_.node_store().borrow_mut();
+    store->set_pillars(dates, times);
+    store->reset_data(n + 1, START_VALUE);
+    store->max_date = latest;
+    return sorted;
 }
 
 template <LocalBootstrapCurve C>
-Real NodeByNode<C>::slope(std::size_t i, Real v) const {
-    const Real h = 1e-6 * std::fmax(std::fabs(v), 1e-2);
-    for (int attempt = 0; attempt < 32; ++attempt) {
-        poll_interrupt();
-        const Real base = v + static_cast<Real>(attempt) * (h / 32.0);
-        if (!(base > lower_ && base + 2.0 * h < UPPER)) break;
-        const Real e0 = error(i, base);
-        const Real e1 = error(i, base + h);
-        const Real e2 = error(i, base + 2.0 * h);
-        const Real d1 = e1 - e0;
-        const Real d2 = e2 - e1;
-        if (std::isfinite(d1) && std::isfinite(d2) && d1 != 0.0 && std::fabs(d2 - d1) <= 0.01 * std::fabs(d1))
-            return 0.5 * (d1 + d2) / h;
+void LocalSolve<C>::refuse_beyond_floor() {
+    if constexpr (std::is_same_v<H, BootstrapHelper<YieldTermStructure>> &&
+                  std::is_same_v<typename C::traits_type, ForwardRate> &&
+                  requires { bool(curve_.interpolator().force_positive); }) {
+        if (!force_positive_ || !curve_.interpolator().force_positive) return;
+        const auto term_structure = curve_.term_structure_shared();
+        const std::optional<std::size_t> section = pillar_reading_bounds::first_section_beyond_positive_forwards(
+            sorted_, term_structure.get(), curve_.initial_date());
+        if (!section) return;
+        const H& helper = *sorted_[*section];
+        diagnosis_.refuse_proved(beyond_floor_error(helper.pillar_date(), helper.maturity_date()),
+                                 iterative_bootstrap_detail::floored_section(helper.pillar_date(), std::nullopt));
     }
-    return std::numeric_limits<Real>::quiet_NaN();
 }
 
 template <LocalBootstrapCurve C>
-void NodeByNode<C>::solve(std::size_t i) const {
-    const Real start = value(i);
-    Real best = start;
-    Real best_error = std::fabs(error(i, start));
-    if (!(best_error > accuracy_)) return;
-    const Real guess = start > lower_ && start < UPPER ? start : 0.5 * (lower_ + UPPER);
+bool LocalSolve<C>::solve_first() {
+    // The windows in pillar order from the start values, once: the first
+    // window whose minimisation ends otherwise than stationary ends them.
+    std::optional<EndCriteriaType> stalled;
+    const H* unpriced = nullptr;
     try {
-        const Real root = Brent(MAX_EVALUATIONS).solve_bracketed([&](Real v) { return error(i, v); }, accuracy_,
-                                                                 guess, lower_, UPPER);
-        const Real e = std::fabs(error(i, root));
-        if (e < best_error) {
-            best = root;
-            best_error = e;
+        WindowWalk<C> walk(curve_, sorted_, window_, accuracy_, force_positive_);
+        for (std::size_t j = window_ - 1; j < sorted_.size() && !stalled; ++j) {
+            const EndCriteriaType type = walk.minimise(j, &unpriced);
+            if (!is_stationary(type)) stalled = type;
+            else walk.grow(j);
         }
-    } catch (const CoreError&) {
-        // no bracket or no convergence: the steps below start from the node
+    } catch (const CoreError& e) {
+        diagnosis_.refuse_unpriced(e, unpriced);
     }
-    if (best_error > accuracy_) {
-        const Real s = slope(i, best);
-        if (std::isfinite(s) && s != 0.0) {
-            Real v = best;
-            Real e = error(i, v);
-            for (std::size_t k = 0; k < MAX_EVALUATIONS && std::isfinite(e) && std::fabs(e) > accuracy_; ++k) {
-                poll_interrupt();
-                Real t = v - e / s;
-                if (!(t > lower_)) t = 0.5 * (v + lower_);
-                if (!(t < UPPER)) t = 0.5 * (v + UPPER);
-                v = t;
-                e = error(i, v);
-                if (std::fabs(e) < best_error) {
-                    best = v;
-                    best_error = std::fabs(e);
-                }
-            }
-        }
+    if (stalled) {
+        diagnosis_.keep_first_stall(caught([&] { fail_strip(*stalled); }));
+        return false;
     }
-    (void)error(i, best);
+    // the first helper, in pillar order, that fails to price: the strip cannot be carried past it
+    const WorstRepricing<H> first = checked_worst();
+    if (!first.misses()) return true;
+    diagnosis_.keep_first_miss(caught([&] { first.fail("local"); }));
+    return false;
 }
 
 template <LocalBootstrapCurve C>
-bool NodeByNode<C>::run(std::size_t max_passes) {
+void LocalSolve<C>::solve_again() {
+    // The finished curve must meet every quote. A window's minimisation may
+    // stop short of its quotes: MINPACK ends with its x tolerance once its
+    // step bound has shrunk below 1e-12 of the nodes, after steps that a kink
+    // of the forced-positive shapes keeps rejecting. Such a curve is solved
+    // again with every window held to its quotes (the first that stops short
+    // recorded); a strip that needs a negative forward still misses, as the
+    // forced-positive interpolation cannot carry it.
     const std::size_t n = sorted_.size();
-    Real best_miss = worst_miss();
-    std::vector<Real> best_nodes;
-    {
-        const auto store = curve_.node_store().borrow();
-        best_nodes.assign(store->data.begin(), store->data.end());
-    }
-    for (std::size_t pass = 0, idle = 0; pass < max_passes && best_miss > accuracy_ && idle < MAX_IDLE_PASSES;
-         ++pass) {
-        poll_interrupt();
-        for (std::size_t i = 1; i <= n; ++i) solve(i);
-        const Real miss = worst_miss();
-        if (miss < best_miss) {
-            best_miss = miss;
-            idle = 0;
-            const auto store = curve_.node_store().borrow();
-            std::copy(store->data.begin(), store->data.end(), best_nodes.begin());
-        } else {
-            ++idle;
+    curve_.node_store().borrow_mut()->reset_data(n + 1, START_VALUE);
+    std::optional<Interpolation> grown_from;
+    std::optional<EndCriteriaType> stalled;
+    try {
+        WindowWalk<C> walk(curve_, sorted_, window_, accuracy_, force_positive_);
+        for (std::size_t j = window_ - 1; j < n; ++j) {
+            const EndCriteriaType type = walk.minimise(j, nullptr);
+            if (!is_stationary(type) && !stalled) stalled = type;
+            walk.hold();
+            walk.grow(j);
         }
+        grown_from = std::move(walk.grown_from());
+    } catch (const CoreError&) {
+        // a window held to quotes it cannot meet may run out of steps
+        diagnosis_.refuse_first();
     }
-    {
-        auto store = curve_.node_store().borrow_mut();
-        std::copy(best_nodes.begin(), best_nodes.end(), store->data.begin());
-    }
-    // reinstalls the interpolation over the best nodes
-    (void)error(1, best_nodes[1]);
-    return best_miss <= REPRICING_TOLERANCE;
+    const WorstRepricing<H> second = checked_worst();
+    if (!second.misses()) return;
+    // Every window may meet its quotes and the curve still miss: a later
+    // window re-estimates the forward at the start of the section before it
+    // from its re-solved node, so the sections fitted earlier move. And where
+    // the forced-positive end forward is held at zero, the floored shape of
+    // the last section is chosen by a test that rounding decides, so the last
+    // helper's quote error jumps between two shapes as its node moves and a
+    // window's search stalls on a jump. The finished curve is then solved
+    // node by node, each node solved well below what the curve may miss by
+    // so that the passes settle (a later node moves the helpers before it).
+    const Interpolation* from = grown_from ? &*grown_from : nullptr;
+    NodeByNode<C> passes(curve_, sorted_, window_, from, accuracy_, lower());
+    if (passes.run(C::traits_type::pass_limit) && !checked_worst().misses()) return;
+    // A helper that covers only the tail of the section before its pillar
+    // (an FRA starting well after the previous pillar, with the next pillar
+    // close behind) reads that section's shape near its end. A window can
+    // bend it only through the next node, from a start value the window
+    // before fixed, and within the shapes' limits, so it may stop short of
+    // the quote; and such a helper barely depends on its own node, so the
+    // node-by-node passes swing instead of settling. The nodes are then
+    // solved together on the final interpolation, every quote a residual.
+    if (solve_curve(from) && !checked_worst().misses()) return;
+    if (stalled) diagnosis_.refuse_first();
+    diagnosis_.refuse_last(caught([&] { second.fail("local"); }));
 }
-}  // namespace local_bootstrap_detail
 
 template <LocalBootstrapCurve C>
-bool LocalBootstrap::finish_curve(const C& curve, std::span<const std::shared_ptr<typename C::helper_type>> sorted,
-                                  const InterpolationOf<typename C::interpolator_type>* grown_from) const {
-    // a node is solved well below what the curve may miss by, so that the
-    // passes settle (a later node moves the helpers before it a little)
-    const Real accuracy = accuracy_ ? *accuracy_ : curve.accuracy();
-    const Real lower = force_positive_ ? std::numeric_limits<Real>::min() : -1.0;
-    local_bootstrap_detail::NodeByNode<C> passes(curve, sorted, local_size_, grown_from, accuracy, lower);
-    return passes.run(C::traits_type::pass_limit);
-}
-
-template <LocalBootstrapCurve C>
-bool LocalBootstrap::solve_curve(const C& curve, std::span<const std::shared_ptr<typename C::helper_type>> sorted,
-                                 const InterpolationOf<typename C::interpolator_type>* grown_from) const {
-    const std::size_t n = sorted.size();
-    const Real accuracy = accuracy_ ? *accuracy_ : curve.accuracy();
+bool LocalSolve<C>::solve_curve(const Interpolation* grown_from) const {
+    const std::size_t n = sorted_.size();
     Array x = Array::with_size(n);
     {
-        const auto store = curve.node_store().borrow();
+        const auto store = curve_.node_store().borrow();
         for (std::size_t i = 0; i < n; ++i) x[i] = store->data[i + 1];
     }
-    const LocalCurveCost<C> cost(curve, sorted, local_size_, grown_from);
+    const LocalCost<C> cost(curve_, sorted_, 1, window_, grown_from, n + 1);
     const NoConstraint unconstrained;
     const PositiveConstraint positive;
     const Constraint& constraint = force_positive_ ? static_cast<const Constraint&>(positive) : unconstrained;
-    LevenbergMarquardt method(accuracy, accuracy, accuracy, false);
+    LevenbergMarquardt method(accuracy_, accuracy_, accuracy_, false);
     // A curve with a root nearby reaches it in a few steps; a strip the
     // curve cannot carry (one that needs a negative forward) must not keep
     // the minimiser long before it fails.
-    const EndCriteria criteria(20, 10, 0.0, accuracy, 0.0);
+    const EndCriteria criteria(20, 10, 0.0, accuracy_, 0.0);
     Problem problem(cost, constraint, std::move(x));
     try {
         (void)method.minimize(problem, criteria);
@@ -1034,6 +845,15 @@ bool LocalBootstrap::solve_curve(const C& curve, std::span<const std::shared_ptr
     }
     const Array r = cost.values(problem.current_value());
     return std::all_of(r.begin(), r.end(), [](Real e) { return std::fabs(e) <= REPRICING_TOLERANCE; });
+}
+
+}  // namespace local_bootstrap_detail
+
+template <LocalBootstrapCurve C>
+void LocalBootstrap::calculate(const C& curve) const {
+    local_bootstrap_detail::LocalSolve<C> solve(curve, accuracy_ ? *accuracy_ : curve.accuracy(), local_size_,
+                                                force_positive_);
+    solve.run();
 }
 
 }  // namespace orvane

@@ -79,16 +79,59 @@ class QuotedAverages {
 public:
     using I = typename C::interpolator_type;
 
-    QuotedAverages(const C& curve, std::size_t count, const HelperAt& helper_at, Real accuracy);
-    ~QuotedAverages();
+    QuotedAverages(const C& curve, std::size_t count, const HelperAt& helper_at, Real accuracy)
+        : curve_(curve), count_(count), helper_at_(helper_at), accuracy_(accuracy), floored_(curve.interpolator()),
+          free_(curve.interpolator()), other_(curve.interpolator()), far_(count + 1, true) {
+        free_.force_positive = false;
+        other_.quadraticity = floored_.quadraticity > 0.5 ? 0.0 : 1.0;
+        other_.monotonicity = floored_.monotonicity > 0.5 ? 0.0 : 1.0;
+        other_free_ = other_;
+        other_free_.force_positive = false;
+        const auto store = curve_.node_store().borrow();
+        if (store->data.size() < count + 1 || store->times.size() < count + 1) return;
+        usable_ = true;
+        kept_ = store->data;
+        times_ = store->times;
+        if (const auto* built = store->interpolation()) kept_interpolation_ = *built;
+    }
+    ~QuotedAverages() {
+        if (!usable_) return;
+        auto store = curve_.node_store().borrow_mut();
+        std::copy(kept_.begin(), kept_.end(), store->data.begin());
+        if (kept_interpolation_) store->install(std::move(*kept_interpolation_));
+    }
     QuotedAverages(const QuotedAverages&) = delete;
     QuotedAverages& operator=(const QuotedAverages&) = delete;
 
     // The first cause, in pillar order; none where the grid is too short or
     // the interpolation refuses it.
-    [[nodiscard]] std::optional<QuotedCause> find();
+    [[nodiscard]] std::optional<QuotedCause> find() {
+        if (!usable_) return std::nullopt;
+        measure_curve();
+        reset_nodes();
+        std::copy_n(kept_.begin(), carried_ + 1, curve_.node_store().borrow_mut()->data.begin());
+        Stop first;
+        near_ = &kept_;
+        pass(carried_ + 1, count_, first);
+        near_ = nullptr;
+        if (first.section != 0 && first.node == 0 && first.root) look_past_section(first);
+        QuotedCause found;
+        if (first.node != 0 && first.node != first.section) {
+            found.node = first.node;
+            found.unmet = std::move(first.failure);
+        }
+        if (first.section != 0) check_other_settings(first, found);
+        if (refused_ || (found.node == 0 && found.section == 0)) return std::nullopt;
+        return found;
+    }
     // The same, with the quote out of line that explains it where one does.
-    [[nodiscard]] std::optional<QuotedCause> find_with_suspect();
+    [[nodiscard]] std::optional<QuotedCause> find_with_suspect() {
+        std::optional<QuotedCause> found = find();
+        if (!found) return found;
+        found->suspect = find_suspect(found->unmet ? found->node : found->section);
+        if (refused_) found->suspect = 0;
+        return found;
+    }
 
 private:
     using Traits = typename C::traits_type;
@@ -106,6 +149,12 @@ private:
         // the floored root at the section, where there is one
         std::optional<Real> root;
     };
+    // Node i's first bracket and guess inside it, from the nodes before it.
+    struct Bracket {
+        Real min;
+        Real max;
+        Real guess;
+    };
 
     // a diagnosis, bounded whatever the options allow a bootstrap's own solve
     static constexpr std::size_t MAX_EVALUATIONS = 100;
@@ -114,48 +163,278 @@ private:
     // what the curve as it stands may miss a helper by and the helper still lie inside the bracket
     static constexpr Real FAR_MISS = 0.05;
 
+    void reset_nodes() {
+        auto store = curve_.node_store().borrow_mut();
+        std::fill(store->data.begin(), store->data.begin() + static_cast<std::ptrdiff_t>(count_ + 1),
+                  curve_.initial_value());
+    }
+    Bracket bracket(std::size_t i) const {
+        const auto store = curve_.node_store().borrow();
+        const Real min = Traits::min_value_after(i, store->times, store->data, false);
+        const Real max = Traits::max_value_after(i, store->times, store->data, false);
+        return {min, max, guess_inside(Traits::guess(i, store->times, store->data, false), min, max)};
+    }
+
     // Which helpers the curve as it stands misses by far, and the nodes it
     // carries (those before the first helper it misses by more than the
     // accuracy, inside the bracket): the first pass starts after them.
-    void measure_curve();
+    void measure_curve() {
+        if (!kept_interpolation_) return;
+        bool missed = false;
+        for (std::size_t k = 1; k <= count_; ++k) {
+            Real e = std::numeric_limits<Real>::quiet_NaN();
+            try {
+                e = Shared::quote_error(helper_at_(k));
+            } catch (const CoreError&) {
+                // unpriced: as far as can be
+            }
+            far_[k] = !(std::fabs(e) <= FAR_MISS);
+            // a node out of the bracket does not count as carried: the pass would not have reached it
+            const Real v = kept_[k];
+            missed = missed || !(std::fabs(e) <= accuracy_) ||
+                     !(v >= Traits::min_value_after(k, times_, kept_, false) &&
+                       v <= Traits::max_value_after(k, times_, kept_, false));
+            if (!missed) carried_ = k;
+        }
+    }
+
     // Node i at x on nodes 0 to `last` (i when 0) with `scheme`, then its
     // helper's quote error; NaN when either fails.
-    Real error(const I& scheme, std::size_t i, Real x, std::size_t last = 0);
+    Real error(const I& scheme, std::size_t i, Real x, std::size_t last = 0) {
+        try {
+            {
+                auto store = curve_.node_store().borrow_mut();
+                Traits::store_node(store->data, i, x);
+                try {
+                    store->rebuild(scheme, last == 0 ? i : last);
+                } catch (const CoreError&) {
+                    refused_ = true;
+                    throw;
+                }
+            }
+            const Real e = Shared::quote_error(helper_at_(i));
+            if (std::isfinite(e)) return e;
+            captured_ = iterative_bootstrap_detail::nonfinite_quote_error();
+        } catch (const CoreError& e) {
+            captured_ = e;
+        }
+        return std::numeric_limits<Real>::quiet_NaN();
+    }
+
+    // A close guess taken where a secant step from it is within the accuracy.
+    std::optional<Real> secant_root(const I& scheme, std::size_t i, std::size_t last, Real min, Real max) {
+        if (near_ == nullptr || !((*near_)[i] > min && (*near_)[i] < max)) return std::nullopt;
+        const Real x0 = (*near_)[i];
+        const Real h = 1e-6 * std::fmax(std::fabs(x0), 1e-2);
+        const Real e0 = error(scheme, i, x0, last);
+        const Real step = e0 / ((error(scheme, i, x0 + h, last) - e0) / h);
+        if (!captured_ && std::isfinite(step) && std::fabs(step) <= accuracy_) return x0 - step;
+        captured_.reset();
+        return std::nullopt;
+    }
+
     // Node i solved for its helper on `scheme` over the first bracket; the
     // failure when no node there meets it.
-    std::pair<Real, std::optional<CoreError>> solve(const I& scheme, std::size_t i, std::size_t last = 0);
-    // A close guess taken where a secant step from it is within the accuracy.
-    std::optional<Real> secant_root(const I& scheme, std::size_t i, std::size_t last, Real min, Real max);
+    std::pair<Real, std::optional<CoreError>> solve(const I& scheme, std::size_t i, std::size_t last = 0) {
+        poll_interrupt();
+        const auto [min, max, guess] = bracket(i);
+        captured_.reset();
+        try {
+            if (const auto root = secant_root(scheme, i, last, min, max)) {
+                Traits::store_node(curve_.node_store().borrow_mut()->data, i, *root);
+                return {*root, std::nullopt};
+            }
+            const auto f = [&](Real x) { return error(scheme, i, x, last); };
+            // from a close guess Newton's steps take a few evaluations where a bracketing search takes a dozen
+            const bool close = near_ != nullptr && (*near_)[i] > min && (*near_)[i] < max;
+            const Real root = close ? FiniteDifferenceNewtonSafe(MAX_EVALUATIONS)
+                                          .solve_bracketed(f, accuracy_, (*near_)[i], min, max)
+                                    : Brent(MAX_EVALUATIONS).solve_bracketed(f, accuracy_, guess, min, max);
+            if (!captured_ && std::isfinite(root)) {
+                Traits::store_node(curve_.node_store().borrow_mut()->data, i, root);
+                return {root, std::nullopt};
+            }
+        } catch (const CoreError& e) {
+            if (!captured_) captured_ = e;
+        }
+        return {0.0, captured_ ? captured_ : std::optional<CoreError>(ORV_ERROR("no root"))};
+    }
+
     // The first pass over nodes `from` to `last`, the nodes before them as
     // they stand, up to the first node no node meets or the first section
     // out of the floor's reach.
-    void pass(std::size_t from, std::size_t last, Stop& stop);
+    void pass(std::size_t from, std::size_t last, Stop& stop) {
+        for (std::size_t i = from; i <= last && stop.node == 0 && !refused_; ++i) {
+            auto [root, failure] = solve(floored_, i);
+            if (refused_) return;
+            if (!failure && (root >= 0.0 || !floored_.force_positive)) continue;
+            if (stop.section == 0 || !failure) {
+                auto [need, unmet] = solve(free_, i);
+                // a root the floored shape does not keep, where no average in the bracket meets the quote: the
+                // quote is out of reach (the iterative bootstrap goes on, to fail at a later helper)
+                if (unmet && !failure) {
+                    stop.node = i;
+                    stop.failure = std::move(unmet);
+                    return;
+                }
+                if (stop.section == 0 && !unmet && need < 0.0 && !(std::fabs(error(floored_, i, 0.0)) <= REACH)) {
+                    stop.section = i;
+                    stop.need = need;
+                    if (!failure) stop.root = root;
+                    return;
+                }
+            }
+            if (failure) {
+                stop.node = i;
+                stop.failure = std::move(failure);
+            } else {
+                Traits::store_node(curve_.node_store().borrow_mut()->data, i, root);
+            }
+        }
+    }
+
     // The first node after `section`, among those the curve as it stands
     // misses by far, whose quote no node of the bracket meets even with the
-    // nodes from the section on moved with it; 0 for none.
-    std::size_t first_out_of_bracket(std::size_t section);
+    // nodes from the section on moved with it; 0 for none. (Two evaluations
+    // a helper, where going on with the pass would take a root search each.)
+    std::size_t first_out_of_bracket(std::size_t section) {
+        for (std::size_t k = section + 1; k <= count_; ++k) {
+            if (!far_[k]) continue;
+            const auto [min, max, guess] = bracket(k);
+            const auto moved = [&](Real v) {
+                {
+                    auto store = curve_.node_store().borrow_mut();
+                    for (std::size_t j = section + 1; j < k; ++j) Traits::store_node(store->data, j, v);
+                }
+                return error(floored_, k, v);
+            };
+            const Real low = moved(min);
+            const Real high = moved(max);
+            if (std::isfinite(low) && std::isfinite(high) && (low > 0.0) == (high > 0.0)) return k;
+        }
+        return 0;
+    }
+
     // Past a section with a floored root: the helper the pass would stop at.
-    void look_past_section(Stop& first);
+    void look_past_section(Stop& first) {
+        const std::vector<Real> nodes = curve_.node_store().borrow()->data;
+        const std::size_t k = first_out_of_bracket(first.section);
+        if (k == 0) return;
+        {
+            auto store = curve_.node_store().borrow_mut();
+            std::copy(nodes.begin(), nodes.end(), store->data.begin());
+            Traits::store_node(store->data, first.section, *first.root);
+        }
+        pass(first.section + 1, k, first);
+    }
+
     // The section again on shapes of other settings; named where they too
     // put it out of the floor's reach, its figure where they agree on it.
-    void check_other_settings(const Stop& first, QuotedCause& found);
+    // A node whose helper misses its quote on the other shapes is solved
+    // again there, and so is the section's own. (A pass of its own on those
+    // shapes would solve every node again.)
+    void check_other_settings(const Stop& first, QuotedCause& found) {
+        const std::size_t section = first.section;
+        const std::vector<Real> first_nodes = curve_.node_store().borrow()->data;
+        near_ = &first_nodes;
+        Traits::store_node(curve_.node_store().borrow_mut()->data, section, first.need);
+        bool held = true;
+        bool built = false;
+        for (std::size_t j = 1; j < section && held; ++j) {
+            Real e;
+            try {
+                if (!built) curve_.node_store().borrow_mut()->rebuild(other_free_, section);
+                built = true;
+                e = Shared::quote_error(helper_at_(j));
+            } catch (const CoreError&) {
+                held = false;
+                break;
+            }
+            if (std::fabs(e) <= 1e-2 * accuracy_) continue;
+            held = !solve(other_free_, j, section).second;
+            built = false;
+        }
+        if (held) {
+            const auto [need, unmet] = solve(other_free_, section, section);
+            if (!unmet && need < 0.0 && !(std::fabs(error(other_, section, 0.0, section)) <= REACH)) {
+                found.section = section;
+                if (std::fabs(first.need - need) <= 10.0 * accuracy_ + 1e-12 * std::fabs(first.need))
+                    found.average = first.need;
+            }
+        }
+        near_ = nullptr;
+    }
+
     // Of the helpers from five before the cause's node to the one after it,
-    // the one without whose quote the first pass goes through the whole
-    // strip; 0 where none or several do (a strip that needs a negative
-    // forward with every quote right has none).
-    std::size_t find_suspect(std::size_t cause);
-    // Whether the first pass meets every quote but the skipped helper's with
-    // forwards the floor keeps; the skipped node is tied to the next one.
-    bool carries_without(std::size_t skipped);
+    // the one without whose quote the first pass from the start values goes
+    // through the whole strip; 0 where none or several do (a strip that
+    // needs a negative forward with every quote right has none).
+    std::size_t find_suspect(std::size_t cause) {
+        // a wrong quote shows at its own node or, through the nodes the windows moved with it, a few nodes on
+        constexpr std::size_t reach_back = 5;
+        reset_nodes();
+        // the pass with every quote up to a candidate is the same in every candidate's pass: made once, node by node
+        std::size_t suspect = 0;
+        std::size_t carried = 0;
+        std::vector<Real> before;
+        for (std::size_t c = cause > reach_back ? cause - reach_back : 1; c <= std::min(count_, cause + 1); ++c) {
+            for (; carried + 1 < c; ++carried)
+                if (!carry(carried + 1, root(carried + 1))) return suspect;
+            before = curve_.node_store().borrow()->data;
+            const bool carries = carries_without(c);
+            std::copy(before.begin(), before.end(), curve_.node_store().borrow_mut()->data.begin());
+            if (!carries) continue;
+            if (suspect != 0) return 0;
+            suspect = c;
+        }
+        return suspect;
+    }
+    // Whether the first pass, carried to the node before `skipped`, meets
+    // every later quote with forwards the floor keeps; the skipped node is
+    // tied to the next one.
+    bool carries_without(std::size_t skipped) {
+        if (skipped == count_) return true;
+        if (!carry(skipped + 1, solve_tied(skipped))) return false;
+        for (std::size_t i = skipped + 2; i <= count_; ++i)
+            if (!carry(i, root(i))) return false;
+        return true;
+    }
+    // Node i's root on the floored shapes, where the first bracket holds one.
+    std::optional<Real> root(std::size_t i) {
+        auto [value, failure] = solve(floored_, i);
+        if (failure) return std::nullopt;
+        return value;
+    }
     // Nodes i and i + 1 together, solved for helper i + 1 over node i + 1's bracket.
-    std::optional<Real> solve_tied(std::size_t i);
-    // Node i's first bracket and guess inside it, from the nodes before it.
-    struct Bracket {
-        Real min;
-        Real max;
-        Real guess;
-    };
-    Bracket bracket(std::size_t i) const;
+    std::optional<Real> solve_tied(std::size_t i) {
+        poll_interrupt();
+        const auto [min, max, guess] = bracket(i);
+        captured_.reset();
+        const auto f = [&](Real x) {
+            Traits::store_node(curve_.node_store().borrow_mut()->data, i, x);
+            return error(floored_, i + 1, x);
+        };
+        try {
+            const Real root = Brent(MAX_EVALUATIONS).solve_bracketed(f, accuracy_, guess, min, max);
+            if (!captured_ && std::isfinite(root)) {
+                (void)f(root);
+                return root;
+            }
+        } catch (const CoreError&) {
+            // no tied value in the bracket meets the next quote
+        }
+        return std::nullopt;
+    }
+    // Whether node i, at `root`, carries its quote: a root below zero does
+    // where a node at zero misses by no more than REACH.
+    bool carry(std::size_t i, std::optional<Real> root) {
+        if (refused_ || !root) return false;
+        if (*root < 0.0 && floored_.force_positive) {
+            if (!(std::fabs(error(floored_, i, 0.0)) <= REACH)) return false;
+            Traits::store_node(curve_.node_store().borrow_mut()->data, i, *root);
+        }
+        return true;
+    }
 
     const C& curve_;
     std::size_t count_;
@@ -185,8 +464,7 @@ template <class C, class HelperAt>
 [[nodiscard]] std::optional<QuotedCause> first_cause(const C& curve, std::size_t count, const HelperAt& helper_at,
                                                      Real accuracy) {
     if constexpr (FlooredShapes<typename C::interpolator_type>) {
-        QuotedAverages<C, HelperAt> averages(curve, count, helper_at, accuracy);
-        return averages.find();
+        return QuotedAverages<C, HelperAt>(curve, count, helper_at, accuracy).find();
     } else {
         return std::nullopt;
     }
@@ -197,338 +475,10 @@ template <class C, class HelperAt>
 [[nodiscard]] std::optional<QuotedCause> first_cause_with_suspect(const C& curve, std::size_t count,
                                                                   const HelperAt& helper_at, Real accuracy) {
     if constexpr (FlooredShapes<typename C::interpolator_type>) {
-        QuotedAverages<C, HelperAt> averages(curve, count, helper_at, accuracy);
-        return averages.find_with_suspect();
+        return QuotedAverages<C, HelperAt>(curve, count, helper_at, accuracy).find_with_suspect();
     } else {
         return std::nullopt;
     }
-}
-
-// ---- implementation ----
-
-template <class C, class HelperAt>
-QuotedAverages<C, HelperAt>::QuotedAverages(const C& curve, std::size_t count, const HelperAt& helper_at,
-                                            Real accuracy)
-    : curve_(curve),
-      count_(count),
-      helper_at_(helper_at),
-      accuracy_(accuracy),
-      floored_(curve.interpolator()),
-      free_(curve.interpolator()),
-      other_(curve.interpolator()),
-      far_(count + 1, true) {
-    free_.force_positive = false;
-    other_.quadraticity = floored_.quadraticity > 0.5 ? 0.0 : 1.0;
-    other_.monotonicity = floored_.monotonicity > 0.5 ? 0.0 : 1.0;
-    other_free_ = other_;
-    other_free_.force_positive = false;
-    const auto store = curve_.node_store().borrow();
-    if (store->data.size() < count + 1 || store->times.size() < count + 1) return;
-    usable_ = true;
-    kept_ = store->data;
-    times_ = store->times;
-    if (const auto* built = store->interpolation()) kept_interpolation_ = *built;
-}
-
-template <class C, class HelperAt>
-QuotedAverages<C, HelperAt>::~QuotedAverages() {
-    if (!usable_) return;
-    auto store = curve_.node_store().borrow_mut();
-    std::copy(kept_.begin(), kept_.end(), store->data.begin());
-    if (kept_interpolation_) store->install(std::move(*kept_interpolation_));
-}
-
-template <class C, class HelperAt>
-std::optional<QuotedCause> QuotedAverages<C, HelperAt>::find() {
-    if (!usable_) return std::nullopt;
-    measure_curve();
-    {
-        auto store = curve_.node_store().borrow_mut();
-        std::fill(store->data.begin(), store->data.begin() + static_cast<std::ptrdiff_t>(count_ + 1),
-                  curve_.initial_value());
-        std::copy_n(kept_.begin(), carried_ + 1, store->data.begin());
-    }
-    Stop first;
-    near_ = &kept_;
-    pass(carried_ + 1, count_, first);
-    near_ = nullptr;
-    if (first.section != 0 && first.node == 0 && first.root) look_past_section(first);
-    QuotedCause found;
-    if (first.node != 0 && first.node != first.section) {
-        found.node = first.node;
-        found.unmet = std::move(first.failure);
-    }
-    if (first.section != 0) check_other_settings(first, found);
-    if (refused_ || (found.node == 0 && found.section == 0)) return std::nullopt;
-    return found;
-}
-
-template <class C, class HelperAt>
-std::optional<QuotedCause> QuotedAverages<C, HelperAt>::find_with_suspect() {
-    std::optional<QuotedCause> found = find();
-    if (!found) return found;
-    found->suspect = find_suspect(found->unmet ? found->node : found->section);
-    if (refused_) found->suspect = 0;
-    return found;
-}
-
-template <class C, class HelperAt>
-std::size_t QuotedAverages<C, HelperAt>::find_suspect(std::size_t cause) {
-    // a wrong quote shows at its own node or, through the nodes the windows moved with it, a few nodes on
-    constexpr std::size_t reach_back = 5;
-    std::size_t suspect = 0;
-    for (std::size_t c = cause > reach_back ? cause - reach_back : 1; c <= std::min(count_, cause + 1); ++c) {
-        if (!carries_without(c)) continue;
-        if (suspect != 0) return 0;
-        suspect = c;
-    }
-    return suspect;
-}
-
-template <class C, class HelperAt>
-bool QuotedAverages<C, HelperAt>::carries_without(std::size_t skipped) {
-    const std::size_t last = count_;
-    {
-        auto store = curve_.node_store().borrow_mut();
-        std::fill(store->data.begin(), store->data.begin() + static_cast<std::ptrdiff_t>(count_ + 1),
-                  curve_.initial_value());
-    }
-    for (std::size_t i = 1; i <= last; ++i) {
-        std::optional<Real> root;
-        if (i == skipped) {
-            if (i == last) return true;
-            root = solve_tied(i);
-            ++i;
-        } else {
-            auto [value, failure] = solve(floored_, i);
-            if (!failure) root = value;
-        }
-        if (refused_ || !root) return false;
-        // a root below zero the floor reaches still carries the quote
-        if (*root < 0.0 && floored_.force_positive) {
-            if (!(std::fabs(error(floored_, i, 0.0)) <= REACH)) return false;
-            Traits::store_node(curve_.node_store().borrow_mut()->data, i, *root);
-        }
-    }
-    return true;
-}
-
-template <class C, class HelperAt>
-typename QuotedAverages<C, HelperAt>::Bracket QuotedAverages<C, HelperAt>::bracket(std::size_t i) const {
-    const auto store = curve_.node_store().borrow();
-    const Real min = Traits::min_value_after(i, store->times, store->data, false);
-    const Real max = Traits::max_value_after(i, store->times, store->data, false);
-    return {min, max, guess_inside(Traits::guess(i, store->times, store->data, false), min, max)};
-}
-
-template <class C, class HelperAt>
-std::optional<Real> QuotedAverages<C, HelperAt>::solve_tied(std::size_t i) {
-    poll_interrupt();
-    const auto [min, max, guess] = bracket(i);
-    captured_.reset();
-    const auto f = [&](Real x) {
-        Traits::store_node(curve_.node_store().borrow_mut()->data, i, x);
-        return error(floored_, i + 1, x);
-    };
-    try {
-        const Real root = Brent(MAX_EVALUATIONS).solve_bracketed(f, accuracy_, guess, min, max);
-        if (!captured_ && std::isfinite(root)) {
-            (void)f(root);
-            return root;
-        }
-    } catch (const CoreError&) {
-        // no tied value in the bracket meets the next quote
-    }
-    return std::nullopt;
-}
-
-template <class C, class HelperAt>
-void QuotedAverages<C, HelperAt>::measure_curve() {
-    if (!kept_interpolation_) return;
-    bool missed = false;
-    for (std::size_t k = 1; k <= count_; ++k) {
-        Real e = std::numeric_limits<Real>::quiet_NaN();
-        try {
-            e = Shared::quote_error(helper_at_(k));
-        } catch (const CoreError&) {
-            // unpriced: as far as can be
-        }
-        far_[k] = !(std::fabs(e) <= FAR_MISS);
-        // a node out of the bracket does not count as carried: the pass would not have reached it
-        const Real v = kept_[k];
-        missed = missed || !(std::fabs(e) <= accuracy_) ||
-                 !(v >= Traits::min_value_after(k, times_, kept_, false) &&
-                   v <= Traits::max_value_after(k, times_, kept_, false));
-        if (!missed) carried_ = k;
-    }
-}
-
-template <class C, class HelperAt>
-Real QuotedAverages<C, HelperAt>::error(const I& scheme, std::size_t i, Real x, std::size_t last) {
-    try {
-        {
-            auto store = curve_.node_store().borrow_mut();
-            Traits::store_node(store->data, i, x);
-            try {
-                store->rebuild(scheme, last == 0 ? i : last);
-            } catch (const CoreError&) {
-                refused_ = true;
-                throw;
-            }
-        }
-        const Real e = Shared::quote_error(helper_at_(i));
-        if (std::isfinite(e)) return e;
-        captured_ = iterative_bootstrap_detail::nonfinite_quote_error();
-    } catch (const CoreError& e) {
-        captured_ = e;
-    }
-    return std::numeric_limits<Real>::quiet_NaN();
-}
-
-template <class C, class HelperAt>
-std::optional<Real> QuotedAverages<C, HelperAt>::secant_root(const I& scheme, std::size_t i, std::size_t last,
-                                                             Real min, Real max) {
-    if (near_ == nullptr || !((*near_)[i] > min && (*near_)[i] < max)) return std::nullopt;
-    const Real x0 = (*near_)[i];
-    const Real h = 1e-6 * std::fmax(std::fabs(x0), 1e-2);
-    const Real e0 = error(scheme, i, x0, last);
-    const Real step = e0 / ((error(scheme, i, x0 + h, last) - e0) / h);
-    if (!captured_ && std::isfinite(step) && std::fabs(step) <= accuracy_) return x0 - step;
-    captured_.reset();
-    return std::nullopt;
-}
-
-template <class C, class HelperAt>
-std::pair<Real, std::optional<CoreError>> QuotedAverages<C, HelperAt>::solve(const I& scheme, std::size_t i,
-                                                                             std::size_t last) {
-    poll_interrupt();
-    const auto [min, max, guess] = bracket(i);
-    captured_.reset();
-    try {
-        if (const auto root = secant_root(scheme, i, last, min, max)) {
-            Traits::store_node(curve_.node_store().borrow_mut()->data, i, *root);
-            return {*root, std::nullopt};
-        }
-        const auto f = [&](Real x) { return error(scheme, i, x, last); };
-        // from a close guess Newton's steps take a few evaluations where a bracketing search takes a dozen
-        const bool close = near_ != nullptr && (*near_)[i] > min && (*near_)[i] < max;
-        const Real root = close ? FiniteDifferenceNewtonSafe(MAX_EVALUATIONS)
-                                      .solve_bracketed(f, accuracy_, (*near_)[i], min, max)
-                                : Brent(MAX_EVALUATIONS).solve_bracketed(f, accuracy_, guess, min, max);
-        if (!captured_ && std::isfinite(root)) {
-            Traits::store_node(curve_.node_store().borrow_mut()->data, i, root);
-            return {root, std::nullopt};
-        }
-    } catch (const CoreError& e) {
-        if (!captured_) captured_ = e;
-    }
-    return {0.0, captured_ ? captured_ : std::optional<CoreError>(ORV_ERROR("no root"))};
-}
-
-template <class C, class HelperAt>
-void QuotedAverages<C, HelperAt>::pass(std::size_t from, std::size_t last, Stop& stop) {
-    for (std::size_t i = from; i <= last && stop.node == 0 && !refused_; ++i) {
-        auto [root, failure] = solve(floored_, i);
-        if (refused_) return;
-        if (!failure && (root >= 0.0 || !floored_.force_positive)) continue;
-        if (stop.section == 0 || !failure) {
-            auto [need, unmet] = solve(free_, i);
-            // a root the floored shape does not keep, where no average in the bracket meets the quote: the
-            // quote is out of reach (the iterative bootstrap goes on, to fail at a later helper)
-            if (unmet && !failure) {
-                stop.node = i;
-                stop.failure = std::move(unmet);
-                return;
-            }
-            if (stop.section == 0 && !unmet && need < 0.0 && !(std::fabs(error(floored_, i, 0.0)) <= REACH)) {
-                stop.section = i;
-                stop.need = need;
-                if (!failure) stop.root = root;
-                return;
-            }
-        }
-        if (failure) {
-            stop.node = i;
-            stop.failure = std::move(failure);
-        } else {
-            Traits::store_node(curve_.node_store().borrow_mut()->data, i, root);
-        }
-    }
-}
-
-template <class C, class HelperAt>
-std::size_t QuotedAverages<C, HelperAt>::first_out_of_bracket(std::size_t section) {
-    // two evaluations a helper, where going on with the pass would take a root search each
-    for (std::size_t k = section + 1; k <= count_; ++k) {
-        if (!far_[k]) continue;
-        Real min;
-        Real max;
-        {
-            const auto store = curve_.node_store().borrow();
-            min = Traits::min_value_after(k, store->times, store->data, false);
-            max = Traits::max_value_after(k, store->times, store->data, false);
-        }
-        const auto moved = [&](Real v) {
-            {
-                auto store = curve_.node_store().borrow_mut();
-                for (std::size_t j = section + 1; j < k; ++j) Traits::store_node(store->data, j, v);
-            }
-            return error(floored_, k, v);
-        };
-        const Real low = moved(min);
-        const Real high = moved(max);
-        if (std::isfinite(low) && std::isfinite(high) && (low > 0.0) == (high > 0.0)) return k;
-    }
-    return 0;
-}
-
-template <class C, class HelperAt>
-void QuotedAverages<C, HelperAt>::look_past_section(Stop& first) {
-    const std::vector<Real> nodes = curve_.node_store().borrow()->data;
-    const std::size_t k = first_out_of_bracket(first.section);
-    if (k == 0) return;
-    {
-        auto store = curve_.node_store().borrow_mut();
-        std::copy(nodes.begin(), nodes.end(), store->data.begin());
-        Traits::store_node(store->data, first.section, *first.root);
-    }
-    pass(first.section + 1, k, first);
-}
-
-template <class C, class HelperAt>
-void QuotedAverages<C, HelperAt>::check_other_settings(const Stop& first, QuotedCause& found) {
-    // A node whose helper misses its quote on the other shapes is solved
-    // again there, and so is the section's own. (A pass of its own on those
-    // shapes would solve every node again.)
-    const std::size_t section = first.section;
-    const std::vector<Real> first_nodes = curve_.node_store().borrow()->data;
-    near_ = &first_nodes;
-    Traits::store_node(curve_.node_store().borrow_mut()->data, section, first.need);
-    bool held = true;
-    bool built = false;
-    for (std::size_t j = 1; j < section && held; ++j) {
-        Real e;
-        try {
-            if (!built) curve_.node_store().borrow_mut()->rebuild(other_free_, section);
-            built = true;
-            e = Shared::quote_error(helper_at_(j));
-        } catch (const CoreError&) {
-            held = false;
-            break;
-        }
-        if (std::fabs(e) <= 1e-2 * accuracy_) continue;
-        held = !solve(other_free_, j, section).second;
-        built = false;
-    }
-    if (held) {
-        const auto [need, unmet] = solve(other_free_, section, section);
-        if (!unmet && need < 0.0 && !(std::fabs(error(other_, section, 0.0, section)) <= REACH)) {
-            found.section = section;
-            if (std::fabs(first.need - need) <= 10.0 * accuracy_ + 1e-12 * std::fabs(first.need))
-                found.average = first.need;
-        }
-    }
-    near_ = nullptr;
 }
 
 }  // namespace quoted_averages_detail

@@ -238,4 +238,19 @@ TEST(LocalBootstrap, QuotesAboveTheIterativeBracketBuild) {
     }
 }
 
+TEST(LocalBootstrap, NodeByNodePassesEndOnceAPassLeavesTheNodesWhereItFoundThem) {
+    // A helper whose quote no curve moves: no solve moves its node, so the first pass of the finished curve node by
+    // node leaves every node where it was, and each later pass would repeat it (about 100 pricings of the helper
+    // each, mostly its slope's tries) until five had gained nothing: 594 pricings in all, against 291.
+    std::size_t pricings = 0;
+    auto stuck = FunctionHelper::make(quote_handle(SimpleQuote::make(0.03)), Y2, [&pricings](const YieldTermStructure&) {
+        ++pricings;
+        return 0.05;
+    });
+    EXPECT_CORE_ERROR((void)build({rate(0.03, Y1), stuck, rate(0.04, Y3)})->discount(0.5),
+                      "bootstrap failed at pillar 2027-01-15 (maturity 2027-01-15): root not bracketed: f[-1, 1] -> "
+                      "[-0.020000000000000004, -0.020000000000000004]");
+    EXPECT_LE(pricings, 300u);
+}
+
 }  // namespace orvane::local_bootstrap_test
