@@ -6,15 +6,22 @@
 #include <variant>
 #include <vector>
 
+#include "core/cashflows/black_ibor_coupon_pricer.hpp"
 #include "core/cashflows/fixed_rate_coupon.hpp"
+#include "core/cashflows/ibor_coupon.hpp"
 #include "core/cashflows/overnight_indexed_coupon.hpp"
 #include "core/indexes/ibor_index.hpp"
 #include "core/indexes/overnight_index.hpp"
 #include "core/instruments/overnight_indexed_swap.hpp"
+#include "core/instruments/vanilla_swap.hpp"
+#include "core/pricingengines/swap/discounting_swap_engine.hpp"
 #include "core/quotes/quote.hpp"
 #include "core/settings.hpp"
 #include "core/termstructures/yield/deposit_rate_helper.hpp"
+#include "core/termstructures/yield/fra_rate_helper.hpp"
+#include "core/termstructures/yield/futures_rate_helper.hpp"
 #include "core/termstructures/yield/ois_rate_helper.hpp"
+#include "core/termstructures/yield/swap_rate_helper.hpp"
 
 namespace orvane::pillar_reading_bounds {
 
@@ -40,28 +47,53 @@ struct Affine {
     Real slope;
 };
 
-// The helper's terms, merged by date; false where its quote is not such a
-// function of the curve's discount factors, or cannot be told to be.
+// The rate the implied quote must meet, and how far it may stay from it,
+// both in the units of the forward or par rate the terms price.
+struct Band {
+    Real rate;
+    Real tolerance;
+};
+
+// The helper's terms, merged by date, and the band its quote sets; false
+// where its quote is not such a function of the curve's discount factors,
+// or cannot be told to be.
 class Reader {
 public:
-    explicit Reader(const YieldTermStructure* curve) : curve_(curve) {
-        terms_.reserve(64);
+    Reader(const YieldTermStructure* curve, Date reference) : curve_(curve), reference_(reference) {
+        terms_.reserve(256);
     }
 
     bool read(const RateHelper& helper) {
         terms_.clear();
+        convexity_.reset();
         if (const auto* deposit = dynamic_cast<const DepositRateHelper*>(&helper)) return read_deposit(*deposit);
         if (const auto* ois = dynamic_cast<const OISRateHelper*>(&helper)) return read_ois(*ois);
+        if (const auto* fra = dynamic_cast<const FraRateHelper*>(&helper)) return read_fra(*fra);
+        if (const auto* future = dynamic_cast<const FuturesRateHelper*>(&helper)) return read_future(*future);
+        if (const auto* swap = dynamic_cast<const SwapRateHelper*>(&helper)) return read_swap(*swap);
         return false;
     }
     [[nodiscard]] const std::vector<Term>& terms() const noexcept { return terms_; }
 
+    // The band of the helper last read at `quote`. A rate quote q meets
+    // |q - implied| <= REPRICING_TOLERANCE; a futures price Q meets
+    // |Q - 100 (1 - F - c)| <= REPRICING_TOLERANCE, F within a hundredth of
+    // it of 1 - c - Q / 100. Both widened for the pricing's own rounding.
+    [[nodiscard]] Band band(Real quote) const noexcept {
+        const Real tolerance = REPRICING_TOLERANCE + PRICING_ROUNDING * (1.0 + std::fabs(quote));
+        if (!convexity_) return {quote, tolerance};
+        const Real c = *convexity_;
+        const Real rate = 1.0 - c - quote / 100.0;
+        return {rate, tolerance / 100.0 + PRICING_ROUNDING * (1.0 + std::fabs(c) + std::fabs(quote) / 100.0)};
+    }
+
 private:
     void add(Date date, Real flow, Real annuity) {
-        for (Term& t : terms_) {
-            if (t.date == date) {
-                t.flow += flow;
-                t.annuity += annuity;
+        // a leg's terms come in date order: the match, if any, is near the back
+        for (auto t = terms_.rbegin(); t != terms_.rend(); ++t) {
+            if (t->date == date) {
+                t->flow += flow;
+                t->annuity += annuity;
                 return;
             }
         }
@@ -70,24 +102,53 @@ private:
     [[nodiscard]] bool forecasts_on_curve(const Handle<YieldTermStructure>& forwarding) const {
         return !forwarding.is_empty() && forwarding.current_link().get() == curve_;
     }
+    [[nodiscard]] bool prices_on_curve(const RateHelper& helper) const {
+        return helper.base().term_structure().get() == curve_;
+    }
+    // D(s) - D(e) - r tau D(e): a simple forward over [s, e].
+    bool add_forward(Date start, Date end, Real tau) {
+        if (!(tau > 0.0) || !std::isfinite(tau) || !(start < end)) return false;
+        add(start, 1.0, 0.0);
+        add(end, -1.0, tau);
+        return true;
+    }
+
+    // The index's forecast (D(s)/D(e) - 1)/tau of the fixing at `fixing`, on
+    // a plain IBOR index forecasting on the curve; a fixing before today is
+    // read from history.
+    bool read_index_fixing(const IborIndex& index, Date fixing) {
+        if (typeid(index) != typeid(IborIndex) || !forecasts_on_curve(index.forwarding_term_structure()))
+            return false;
+        const std::optional<Date> today = index.settings()->evaluation_date();
+        if (!today || fixing < *today) return false;
+        const Date start = index.value_date(fixing);
+        const Date end = index.maturity_date(start);
+        return add_forward(start, end, index.day_counter().year_fraction(start, end));
+    }
 
     // (D(s)/D(e) - 1)/tau off its private index, which forecasts on the curve.
     bool read_deposit(const DepositRateHelper& deposit) {
         if (deposit.status()) return false;
-        const IborIndex& index = *deposit.index();
-        if (typeid(index) != typeid(IborIndex) || !forecasts_on_curve(index.forwarding_term_structure()))
-            return false;
-        const std::optional<Date> today = index.settings()->evaluation_date();
-        const Date fixing = deposit.fixing_date();
-        // a fixing before today is read from history
-        if (!today || fixing < *today) return false;
-        const Date start = index.value_date(fixing);
-        const Date end = index.maturity_date(start);
-        const Real tau = index.day_counter().year_fraction(start, end);
-        if (!(tau > 0.0) || !std::isfinite(tau)) return false;
-        add(start, 1.0, 0.0);
-        add(end, -1.0, tau);
-        return true;
+        return read_index_fixing(*deposit.index(), deposit.fixing_date());
+    }
+
+    // The index fixing of its start, or the simple forward over its window
+    // read off the curve itself.
+    bool read_fra(const FraRateHelper& fra) {
+        if (fra.status()) return false;
+        if (fra.use_indexed_coupon()) return read_index_fixing(*fra.index(), fra.fixing_date());
+        if (!prices_on_curve(fra)) return false;
+        return add_forward(fra.earliest_date(), fra.maturity_date(), fra.spanning_time());
+    }
+
+    // The simple forward over its window read off the curve itself; the
+    // convexity adjustment moves the band, not the terms.
+    bool read_future(const FuturesRateHelper& future) {
+        if (!prices_on_curve(future)) return false;
+        const Real c = future.convexity_adjustment();
+        if (!std::isfinite(c)) return false;
+        convexity_ = c;
+        return add_forward(future.earliest_date(), future.maturity_date(), future.year_fraction());
     }
 
     // One overnight coupon paying D(s) - D(e) per unit nominal: every fixing
@@ -118,6 +179,44 @@ private:
         return true;
     }
 
+    // One IBOR coupon paying N a (D(v)/D(w) - 1)/tau at p, forecast on the
+    // curve over its window [v, w] by the plain pricer, no gearing or spread.
+    // Paid at p = w it is (N a / tau)(D(v) - D(w)): linear. Paid elsewhere
+    // it is a product of discount factors, not read.
+    bool read_ibor(const CashFlow& flow, Date today) {
+        if (typeid(flow) != typeid(IborCoupon)) return false;
+        const auto& coupon = static_cast<const IborCoupon&>(flow);
+        const auto& pricer = coupon.pricer();
+        if (pricer == nullptr || typeid(*pricer) != typeid(BlackIborCouponPricer) || coupon.is_in_arrears())
+            return false;
+        if (coupon.gearing() != 1.0 || coupon.spread() != 0.0 || coupon.ex_coupon_date()) return false;
+        if (!forecasts_on_curve(coupon.ibor_index().forwarding_term_structure())) return false;
+        // a fixing before today, or today's when the history holds it, is read from history
+        if (coupon.fixing_date() < today || coupon.has_fixed()) return false;
+        const IborCoupon::ForecastWindow window = coupon.forecast_fixing_dates();
+        if (coupon.date() != window.end_date || !(window.value_date < window.end_date)) return false;
+        const Real weight = coupon.nominal() * coupon.accrual_period() / window.spanning_time;
+        if (!(weight > 0.0) || !std::isfinite(weight)) return false;
+        add(window.value_date, weight, 0.0);
+        add(window.end_date, -weight, 0.0);
+        return true;
+    }
+
+    // The fixed leg's annuity: sum tau_k N_k D(p_k).
+    bool read_fixed_leg(const Leg& leg, Date today) {
+        if (leg.empty()) return false;
+        for (const auto& flow : leg) {
+            if (flow == nullptr || typeid(*flow) != typeid(FixedRateCoupon)) return false;
+            const auto& coupon = static_cast<const FixedRateCoupon&>(*flow);
+            const Real weight = coupon.accrual_period() * coupon.nominal();
+            if (!(weight > 0.0) || !std::isfinite(weight) || coupon.ex_coupon_date() || coupon.date() <= today ||
+                coupon.date() <= reference_)
+                return false;
+            add(coupon.date(), 0.0, weight);
+        }
+        return true;
+    }
+
     // sum (D(s_k) - D(e_k)) / sum tau_k D(p_k), forecast and discounted on the curve.
     bool read_ois(const OISRateHelper& ois) {
         if (ois.status() || ois.exogenous_discount() || !ois.swap()) return false;
@@ -126,22 +225,42 @@ private:
         const std::optional<Date> today = ois.index()->settings()->evaluation_date();
         if (!today) return false;
         const Swap& swap = *ois.swap();
-        if (swap.leg(0).empty() || swap.leg(1).empty()) return false;
-        for (const auto& flow : swap.leg(0)) {
-            if (flow == nullptr || typeid(*flow) != typeid(FixedRateCoupon)) return false;
-            const auto& coupon = static_cast<const FixedRateCoupon&>(*flow);
-            const Real weight = coupon.accrual_period() * coupon.nominal();
-            if (!(weight > 0.0) || !std::isfinite(weight) || coupon.ex_coupon_date() || coupon.date() <= *today)
-                return false;
-            add(coupon.date(), 0.0, weight);
-        }
+        if (swap.leg(1).empty() || !read_fixed_leg(swap.leg(0), *today)) return false;
         for (const auto& flow : swap.leg(1))
             if (flow == nullptr || flow->date() <= *today || !read_overnight(*flow, *today)) return false;
         return terms_.size() <= MAX_TERMS;
     }
 
+    // The par rate sum_k N_k a_k (D(v_k)/D(w_k) - 1)/tau_k D(p_k) over the
+    // annuity sum_j tau_j N_j D(p_j), every flow still to come, discounted
+    // by the plain engine on the curve with no settlement or NPV date of its
+    // own, its legs of opposite sides.
+    bool read_swap(const SwapRateHelper& helper) {
+        if (helper.status() || !helper.swap()) return false;
+        const Handle<Quote>& spread = helper.spread();
+        if (!spread.is_empty() && spread.current_link()->value() != 0.0) return false;
+        const std::optional<Date> today = helper.index()->settings()->evaluation_date();
+        if (!today) return false;
+        const VanillaSwap& swap = *helper.swap();
+        const auto* engine = dynamic_cast<const DiscountingSwapEngine*>(swap.pricing_engine().get());
+        if (engine == nullptr || engine->settlement_date() || engine->npv_date() ||
+            !forecasts_on_curve(engine->discount_curve()))
+            return false;
+        const std::vector<Real>& payer = swap.payer();
+        if (swap.legs().size() != 2 || payer.size() != 2 || std::fabs(payer[0]) != 1.0 || payer[1] != -payer[0])
+            return false;
+        if (swap.leg(1).empty() || !read_fixed_leg(swap.leg(0), *today)) return false;
+        for (const auto& flow : swap.leg(1))
+            if (flow == nullptr || flow->date() <= *today || flow->date() <= reference_ || !read_ibor(*flow, *today))
+                return false;
+        return terms_.size() <= MAX_TERMS;
+    }
+
     const YieldTermStructure* curve_;
+    Date reference_;
     std::vector<Term> terms_;
+    // a futures price's convexity adjustment; none for a rate quote
+    std::optional<Real> convexity_;
 };
 
 // The intervals of the pillars' discount factors, pillar by pillar, as
@@ -163,14 +282,13 @@ public:
     enum class Step { Carried, Empty, Stop };
 
     // The next pillar with its helper's terms and quote.
-    Step add(Date pillar, const std::vector<Term>& terms, Real quote) {
+    Step add(Date pillar, const std::vector<Term>& terms, Band band) {
         if (!(pillar > pillars_.back())) return Step::Stop;
-        const Real tolerance = REPRICING_TOLERANCE + PRICING_ROUNDING * (1.0 + std::fabs(quote));
         Real low = 0.0;
         Real high = hi_.back();
         // the smallest L(q + tol) must be <= 0, the largest L(q - tol) >= 0
         for (const bool smallest : {true, false}) {
-            const Real rate = smallest ? quote + tolerance : quote - tolerance;
+            const Real rate = smallest ? band.rate + band.tolerance : band.rate - band.tolerance;
             Real slope = 0.0;
             Real constant = 0.0;
             Real size = 0.0;
@@ -235,22 +353,25 @@ private:
 
 std::optional<std::size_t> first_section_beyond_positive_forwards(std::span<const std::shared_ptr<RateHelper>> sorted,
                                                                   const YieldTermStructure* curve, Date reference) {
-    Reader reader(curve);
-    std::optional<Walk> walk;
+    Reader reader(curve, reference);
+    // The earliest start of the strip's helpers: every helper's terms are
+    // read relative to it; one that reads before it stops the walk.
+    std::optional<Date> base;
+    for (const auto& helper : sorted) {
+        const Date start = helper->earliest_date();
+        if (!(start < reference) && (!base || start < *base)) base = start;
+    }
+    if (!base) return std::nullopt;
+    Walk walk(*base, sorted.size());
     try {
         for (std::size_t i = 0; i < sorted.size(); ++i) {
             const RateHelper& helper = *sorted[i];
             if (!reader.read(helper)) return std::nullopt;
             const Real quote = helper.base().quote_value();
             if (!std::isfinite(quote)) return std::nullopt;
-            if (!walk) {
-                const Date base = std::min_element(reader.terms().begin(), reader.terms().end(),
-                                                   [](const Term& a, const Term& b) { return a.date < b.date; })
-                                      ->date;
-                if (base < reference) return std::nullopt;
-                walk.emplace(base, sorted.size());
-            }
-            switch (walk->add(helper.pillar_date(), reader.terms(), quote)) {
+            const Band band = reader.band(quote);
+            if (!std::isfinite(band.rate) || !std::isfinite(band.tolerance)) return std::nullopt;
+            switch (walk.add(helper.pillar_date(), reader.terms(), band)) {
                 case Walk::Step::Carried: break;
                 case Walk::Step::Empty: return i;
                 case Walk::Step::Stop: return std::nullopt;
