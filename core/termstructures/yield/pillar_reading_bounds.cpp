@@ -73,7 +73,11 @@ public:
         if (const auto* swap = dynamic_cast<const SwapRateHelper*>(&helper)) return read_swap(*swap);
         return false;
     }
-    [[nodiscard]] const std::vector<Term>& terms() const noexcept { return terms_; }
+    [[nodiscard]] std::span<const Term> terms() const noexcept { return terms_; }
+    // The terms in date order, as the walk merges them.
+    void sort() {
+        std::sort(terms_.begin(), terms_.end(), [](const Term& a, const Term& b) { return a.date < b.date; });
+    }
 
     // The band of the helper last read at `quote`. A rate quote q meets
     // |q - implied| <= REPRICING_TOLERANCE; a futures price Q meets
@@ -281,36 +285,32 @@ public:
 
     enum class Step { Carried, Empty, Stop };
 
-    // The next pillar with its helper's terms and quote.
-    Step add(Date pillar, const std::vector<Term>& terms, Band band) {
+    // The next pillar with its helper's terms (in date order) and band, and
+    // an earlier helper's (none when empty), whose conditions hold as well.
+    Step add(Date pillar, std::span<const Term> terms, Band band, std::span<const Term> earlier, Band earlier_band) {
         if (!(pillar > pillars_.back())) return Step::Stop;
         Real low = 0.0;
         Real high = hi_.back();
-        // the smallest L(q + tol) must be <= 0, the largest L(q - tol) >= 0
+        // the smallest L(q + tol) must be <= 0, the largest L(q - tol) >= 0;
+        // so must the smallest L(q + tol) - w L'(q' - tol') and the largest
+        // L(q - tol) - w L'(q' + tol') for any w >= 0, L' the earlier
+        // helper's: its own conditions have the opposite signs
         for (const bool smallest : {true, false}) {
             const Real rate = smallest ? band.rate + band.tolerance : band.rate - band.tolerance;
-            Real slope = 0.0;
-            Real constant = 0.0;
-            Real size = 0.0;
-            for (const Term& t : terms) {
-                const std::optional<std::pair<Affine, Affine>> box = place(t.date, pillar);
-                if (!box) return Step::Stop;
-                const Real c = t.flow - rate * t.annuity;
-                const Affine& end = (c >= 0.0) == smallest ? box->first : box->second;
-                slope += c * end.slope;
-                constant += c * end.constant;
-                size += std::fabs(c * end.constant) + std::fabs(c * end.slope) * hi_.back();
+            const Real other = smallest ? earlier_band.rate - earlier_band.tolerance
+                                        : earlier_band.rate + earlier_band.tolerance;
+            const Real weight = cancelling_weight(terms, rate, earlier, other);
+            // tight near the low end of x, then near the high end
+            for (const bool near_high : {false, true}) {
+                const Step alone = cut_side(pillar, terms, rate, {}, other, 0.0, smallest, near_high, low, high);
+                if (alone != Step::Carried) return alone;
+                if (!(weight > 0.0)) continue;
+                const Step combined =
+                    cut_side(pillar, terms, rate, earlier, other, weight, smallest, near_high, low, high);
+                if (combined != Step::Carried) return combined;
             }
-            if (!std::isfinite(size)) return Step::Stop;
-            // as slope * x + constant <= 0, rounded outward
-            if (!smallest) {
-                slope = -slope;
-                constant = -constant;
-            }
-            constant -= SUM_ROUNDING * size;
-            if (!cut(slope, constant, low, high)) return Step::Empty;
         }
-        if (!(low <= high)) return Step::Empty;
+        if (!(low <= high && high > 0.0)) return Step::Empty;
         pillars_.push_back(pillar);
         lo_.push_back(low);
         hi_.push_back(high);
@@ -319,19 +319,102 @@ public:
 
 private:
     // The bounds of D(date) (low, high) while the current pillar is `pillar`;
-    // none for a date before the reference or after the pillar.
-    [[nodiscard]] std::optional<std::pair<Affine, Affine>> place(Date date, Date pillar) const {
+    // none for a date before the reference or after the pillar. A date
+    // before the pillar has D(date) >= x as well: its low end is x where its
+    // earlier bound lies below `near`, so that the bound is the larger of
+    // the two for x from `near` on (either is a bound for every x).
+    [[nodiscard]] std::optional<std::pair<Affine, Affine>> place(Date date, Date pillar, Real near) const {
         // a date before the base has no multiple to compare with
         if (date < pillars_.front() || date > pillar) return std::nullopt;
         if (date == pillar) return std::pair{Affine{0.0, 1.0}, Affine{0.0, 1.0}};
         if (date > pillars_.back()) return std::pair{Affine{0.0, 1.0}, Affine{hi_.back(), 0.0}};
         const auto j = static_cast<std::size_t>(std::lower_bound(pillars_.begin(), pillars_.end(), date) -
                                                 pillars_.begin());
-        if (pillars_[j] == date) return std::pair{Affine{lo_[j], 0.0}, Affine{hi_[j], 0.0}};
-        return std::pair{Affine{lo_[j], 0.0}, Affine{hi_[j - 1], 0.0}};
+        const Affine low = lo_[j] < near ? Affine{0.0, 1.0} : Affine{lo_[j], 0.0};
+        if (pillars_[j] == date) return std::pair{low, Affine{hi_[j], 0.0}};
+        return std::pair{low, Affine{hi_[j - 1], 0.0}};
+    }
+    // Cuts [low, high] by the side `smallest` of L(rate) - weight L'(other)
+    // (L' over `earlier`): its least (greatest) value over the box, affine in
+    // x, must be <= 0 (>= 0).
+    Step cut_side(Date pillar, std::span<const Term> terms, Real rate, std::span<const Term> earlier, Real other,
+                  Real weight, bool smallest, bool near_high, Real& low, Real& high) const {
+        const Real near = near_high ? high : low;
+        Real slope = 0.0;
+        Real constant = 0.0;
+        // the sums' own rounding: a relative SUM_ROUNDING of their terms' sizes
+        Real slope_size = 0.0;
+        Real constant_size = 0.0;
+        bool placed = true;
+        merge(terms, earlier, [&](Date date, const Term* t, const Term* e) {
+            const Real own = t == nullptr ? 0.0 : t->flow - rate * t->annuity;
+            const Real theirs = e == nullptr || weight == 0.0 ? 0.0 : weight * (e->flow - other * e->annuity);
+            if (own == 0.0 && theirs == 0.0 && t == nullptr) return;
+            const std::optional<std::pair<Affine, Affine>> box = place(date, pillar, near);
+            if (!box) {
+                placed = false;
+                return;
+            }
+            const Real c = own - theirs;
+            const Affine& end = (c >= 0.0) == smallest ? box->first : box->second;
+            slope += c * end.slope;
+            constant += c * end.constant;
+            // the coefficient's own rounding is bounded by its parts
+            const Real magnitude = std::fabs(own) + std::fabs(theirs);
+            slope_size += magnitude * std::fabs(end.slope);
+            constant_size += magnitude * std::fabs(end.constant);
+        });
+        if (!placed || !std::isfinite(slope_size) || !std::isfinite(constant_size)) return Step::Stop;
+        // as slope * x + constant <= 0, both lowered by their rounding: for
+        // x >= 0 the exact least value is no smaller
+        if (!smallest) {
+            slope = -slope;
+            constant = -constant;
+        }
+        slope -= SUM_ROUNDING * slope_size;
+        constant -= SUM_ROUNDING * constant_size;
+        return cut(slope, constant, low, high) ? Step::Carried : Step::Empty;
+    }
+    // The weight that cancels the annuities on the earlier helper's dates:
+    // rate A over other A', both summed there; not positive when there is
+    // nothing to cancel. Any weight keeps the proof; this one makes a swap
+    // after a swap on the same schedule read only their ends and the dates
+    // between them, as a bootstrap does.
+    static Real cancelling_weight(std::span<const Term> terms, Real rate, std::span<const Term> earlier, Real other) {
+        if (earlier.empty()) return 0.0;
+        Real own = 0.0;
+        Real theirs = 0.0;
+        merge(terms, earlier, [&](Date, const Term* t, const Term* e) {
+            if (e == nullptr) return;
+            theirs += other * e->annuity;
+            if (t != nullptr) own += rate * t->annuity;
+        });
+        const Real weight = own / theirs;
+        return std::isfinite(weight) ? weight : 0.0;
+    }
+    // visit(date, term of a or null, term of b or null) over the dates of
+    // both, each list in date order.
+    template <class F>
+    static void merge(std::span<const Term> a, std::span<const Term> b, F&& visit) {
+        std::size_t i = 0;
+        std::size_t j = 0;
+        while (i < a.size() || j < b.size()) {
+            if (j == b.size() || (i < a.size() && a[i].date < b[j].date)) {
+                visit(a[i].date, &a[i], nullptr);
+                ++i;
+            } else if (i == a.size() || b[j].date < a[i].date) {
+                visit(b[j].date, nullptr, &b[j]);
+                ++j;
+            } else {
+                visit(a[i].date, &a[i], &b[j]);
+                ++i;
+                ++j;
+            }
+        }
     }
     // [low, high] cut by slope * x + constant <= 0, the bound moved outward;
-    // false when nothing is left.
+    // false when nothing is left: as D > 0, nothing is left when x must be
+    // at most zero.
     static bool cut(Real slope, Real constant, Real& low, Real& high) {
         if (slope == 0.0) return constant <= 0.0;
         const Real bound = -constant / slope;
@@ -341,7 +424,7 @@ private:
         } else {
             low = std::fmax(low, bound - SUM_ROUNDING * std::fabs(bound));
         }
-        return low <= high;
+        return low <= high && high > 0.0;
     }
 
     std::vector<Date> pillars_;
@@ -363,18 +446,31 @@ std::optional<std::size_t> first_section_beyond_positive_forwards(std::span<cons
     }
     if (!base) return std::nullopt;
     Walk walk(*base, sorted.size());
+    // the last helper read that spans more than two dates (a swap), whose
+    // conditions the next such helper is combined with
+    std::vector<Term> earlier;
+    earlier.reserve(256);
+    Band earlier_band{0.0, 0.0};
     try {
         for (std::size_t i = 0; i < sorted.size(); ++i) {
             const RateHelper& helper = *sorted[i];
             if (!reader.read(helper)) return std::nullopt;
+            reader.sort();
             const Real quote = helper.base().quote_value();
             if (!std::isfinite(quote)) return std::nullopt;
             const Band band = reader.band(quote);
             if (!std::isfinite(band.rate) || !std::isfinite(band.tolerance)) return std::nullopt;
-            switch (walk.add(helper.pillar_date(), reader.terms(), band)) {
+            const std::span<const Term> terms = reader.terms();
+            const bool spans = terms.size() > 2;
+            switch (walk.add(helper.pillar_date(), terms, band, spans ? std::span<const Term>(earlier) : std::span<const Term>(),
+                             earlier_band)) {
                 case Walk::Step::Carried: break;
                 case Walk::Step::Empty: return i;
                 case Walk::Step::Stop: return std::nullopt;
+            }
+            if (spans) {
+                earlier.assign(terms.begin(), terms.end());
+                earlier_band = band;
             }
         }
     } catch (const CoreError&) {
