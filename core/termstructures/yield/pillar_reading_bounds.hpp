@@ -24,21 +24,32 @@
 //   L(q + tol) <= 0 <= L(q - tol),  L(r) = F(D) - r A(D),
 // both linear in the discount factors. Pillar by pillar an interval holds
 // D(t_i) for every such D that reprices helpers 1..i: a date of an earlier
-// section (t_{j-1}, t_j] lies in [lo_j, hi_{j-1}], one inside the current
-// section in [x, hi_{i-1}] and the pillar at x = D(t_i). Over that box the
-// minimum of L(q + tol) and the maximum of L(q - tol) are affine in x, and
-// as L(q + tol) <= L(q - tol) everywhere the box is connected, a box point
-// with both signs right exists exactly when the minimum is <= 0 and the
-// maximum >= 0: two half-lines, cut with [0, hi_{i-1}]. An empty cut means
-// no such curve reprices the helpers up to the i-th: its section needs a
-// negative average forward. The sums are bounded outward (a relative 1e-12
-// of their terms, and a tolerance grown by 1e-9 of the quote for the
-// pricing's own rounding), so rounding only widens the intervals. The walk
-// stops at the first helper of another kind, or with any date it cannot
-// place (before the reference, after its own pillar), a past or today's
-// fixing of a swap coupon, a spread, a gearing, a payment lag, a coupon paid
-// off its forecast window's end, in-arrears or capped coupons, an engine
-// with dates of its own, or another discount or forecast curve.
+// section (t_{j-1}, t_j] lies in [max(lo_j, x), hi_{j-1}], one inside the
+// current section in [x, hi_{i-1}] and the pillar at x = D(t_i), as no
+// date before the pillar has a smaller D. Over that box the minimum of
+// L(q + tol) must be <= 0 and the maximum of L(q - tol) >= 0. With each
+// max(lo_j, x) replaced by one of its parts (x where lo_j lies below the
+// end of the interval being cut, lo_j elsewhere) the minimum is bounded
+// from below, and the maximum from above, by affine functions of x: two
+// half-lines, cut with [0, hi_{i-1}]. For any w >= 0 the same holds of
+// L(q + tol) - w L'(q' - tol') and L(q - tol) - w L'(q' + tol'), L' the
+// last earlier helper that spans more than two dates, whose own conditions
+// have the opposite signs; w is chosen to cancel the annuities on its
+// dates, so that a swap after a swap on the same schedule reads, as a
+// bootstrap does, only the earlier one's ends and the dates after it rather
+// than each shared date at the far end of its box (any w keeps the proof).
+// A cut that leaves nothing, or only x <= 0 (D > 0), means no such curve
+// reprices the helpers up to the i-th: its section needs a negative average
+// forward. The sums are bounded outward (slope and constant each lowered by
+// a relative 1e-12 of their terms' sizes, and a tolerance grown by 1e-9 of
+// the quote for the pricing's own rounding), so rounding only widens the
+// intervals. Discount factors are read relative to the one at the earliest
+// start of the strip's helpers. The walk stops at the first helper of
+// another kind, or with any date it cannot place (before that start, after
+// its own pillar), a fixing from history, a spread, a gearing, a payment
+// lag, a coupon paid off its forecast window's end, in-arrears or capped
+// coupons, an engine with dates of its own, or another discount or forecast
+// curve.
 #pragma once
 
 #include <cstddef>

@@ -243,7 +243,13 @@ TEST(PillarReadingBounds, FraFuturesAndSwapStripsBelowZeroAreRefusedBeforeAnySol
     // Each strip holds a section no curve of non-negative forwards carries, shown by its first helpers alone:
     //   FRAs: a 3x6 at 5% and a 1x7 at 0.5%, whose window holds the 3x6's: D(1M)/D(7M) >= D(3M)/D(6M) = 1.0125;
     //   a future inside a 6M deposit: 5% from March to June, 0.1% over the deposit's six months;
-    //   swaps on 6M Euribor: 5% to two years, then 3% to three, below what the first two years already pay.
+    //   swaps on 6M Euribor: 5% to two years, then 3% to three, below what the first two years already pay;
+    //   an FRA quoted below zero, whose window (inside its own section) must then end with a larger discount factor
+    //   than it starts: only a zero discount factor meets it;
+    //   swaps at 5% to two and ten years, then 4% to twelve: the ten-year swap already pays more than the twelve-year
+    //   one can over its first ten years. Read date by date, the ten-year swap's own dates could each lie anywhere
+    //   between the two- and ten-year discount factors; read with the ten-year swap's own condition, only its end
+    //   is free, as in a bootstrap.
     // The full solves read some quotes well over a thousand times before they refuse; the proof reads each quote
     // once, and the diagnosis that names the section reads the refused swap's some hundred and fifty times.
     const Market market(Date(17, Month::February, 2025));
@@ -273,6 +279,20 @@ TEST(PillarReadingBounds, FraFuturesAndSwapStripsBelowZeroAreRefusedBeforeAnySol
          [&](auto& q) {
              Helpers helpers{DepositRateHelper::make(Handle<Quote>(quote(q, 0.05)), market.euribor(6))};
              for (const auto& [years, rate] : {std::pair{1, 0.05}, {2, 0.05}, {3, 0.03}, {5, 0.03}})
+                 helpers.push_back(market.swap(years, Frequency::Annual, 6, quote(q, rate)));
+             return helpers;
+         },
+         3},
+        {"an FRA below zero",
+         [&](auto& q) {
+             return Helpers{market.fra(0, 3, quote(q, 0.03)), market.fra(4, 3, quote(q, -0.005)),
+                            market.fra(6, 3, quote(q, 0.03)), market.fra(9, 3, quote(q, 0.03))};
+         },
+         1},
+        {"sparse swaps",
+         [&](auto& q) {
+             Helpers helpers{DepositRateHelper::make(Handle<Quote>(quote(q, 0.05)), market.euribor(6))};
+             for (const auto& [years, rate] : {std::pair{2, 0.05}, {10, 0.05}, {12, 0.04}, {15, 0.04}})
                  helpers.push_back(market.swap(years, Frequency::Annual, 6, quote(q, rate)));
              return helpers;
          },
