@@ -291,23 +291,22 @@ public:
         if (!(pillar > pillars_.back())) return Step::Stop;
         Real low = 0.0;
         Real high = hi_.back();
-        // the smallest L(q + tol) must be <= 0, the largest L(q - tol) >= 0;
-        // so must the smallest L(q + tol) - w L'(q' - tol') and the largest
-        // L(q - tol) - w L'(q' + tol') for any w >= 0, L' the earlier
+        // the least L(q + tol) must be <= 0, the least -L(q - tol) too; so
+        // must the least of L(q + tol) - w L'(q' - tol') and of
+        // -(L(q - tol) - w L'(q' + tol')) for any w >= 0, L' the earlier
         // helper's: its own conditions have the opposite signs
-        for (const bool smallest : {true, false}) {
-            const Real rate = smallest ? band.rate + band.tolerance : band.rate - band.tolerance;
-            const Real other = smallest ? earlier_band.rate - earlier_band.tolerance
-                                        : earlier_band.rate + earlier_band.tolerance;
-            const Real weight = cancelling_weight(terms, rate, earlier, other);
+        for (const Real sign : {1.0, -1.0}) {
+            const Real rate = band.rate + sign * band.tolerance;
+            const Real other = earlier_band.rate - sign * earlier_band.tolerance;
+            const Condition alone{terms, rate, {}, other, 0.0, sign};
+            const Condition combined{terms, rate, earlier, other, cancelling_weight(terms, rate, earlier, other), sign};
             // tight near the low end of x, then near the high end
-            for (const bool near_high : {false, true}) {
-                const Step alone = cut_side(pillar, terms, rate, {}, other, 0.0, smallest, near_high, low, high);
-                if (alone != Step::Carried) return alone;
-                if (!(weight > 0.0)) continue;
-                const Step combined =
-                    cut_side(pillar, terms, rate, earlier, other, weight, smallest, near_high, low, high);
-                if (combined != Step::Carried) return combined;
+            for (Real* near : {&low, &high}) {
+                const Step step = cut_by(pillar, alone, *near, low, high);
+                if (step != Step::Carried) return step;
+                if (!(combined.weight > 0.0)) continue;
+                const Step with_earlier = cut_by(pillar, combined, *near, low, high);
+                if (with_earlier != Step::Carried) return with_earlier;
             }
         }
         if (!(low <= high && high > 0.0)) return Step::Empty;
@@ -334,29 +333,37 @@ private:
         if (pillars_[j] == date) return std::pair{low, Affine{hi_[j], 0.0}};
         return std::pair{low, Affine{hi_[j - 1], 0.0}};
     }
-    // Cuts [low, high] by the side `smallest` of L(rate) - weight L'(other)
-    // (L' over `earlier`): its least (greatest) value over the box, affine in
-    // x, must be <= 0 (>= 0).
-    Step cut_side(Date pillar, std::span<const Term> terms, Real rate, std::span<const Term> earlier, Real other,
-                  Real weight, bool smallest, bool near_high, Real& low, Real& high) const {
-        const Real near = near_high ? high : low;
+    // sign (L(rate) - weight L'(other)), L over `terms`, L' over `earlier`,
+    // whose least value over the box must be <= 0.
+    struct Condition {
+        std::span<const Term> terms;
+        Real rate;
+        std::span<const Term> earlier;
+        Real other;
+        Real weight;
+        Real sign;
+    };
+    // Cuts [low, high] by the condition: its least value over the box,
+    // bounded from below by an affine function of x, tight from `near` on.
+    Step cut_by(Date pillar, const Condition& condition, Real near, Real& low, Real& high) const {
         Real slope = 0.0;
         Real constant = 0.0;
         // the sums' own rounding: a relative SUM_ROUNDING of their terms' sizes
         Real slope_size = 0.0;
         Real constant_size = 0.0;
         bool placed = true;
-        merge(terms, earlier, [&](Date date, const Term* t, const Term* e) {
-            const Real own = t == nullptr ? 0.0 : t->flow - rate * t->annuity;
-            const Real theirs = e == nullptr || weight == 0.0 ? 0.0 : weight * (e->flow - other * e->annuity);
+        const Real weight = condition.weight;
+        merge(condition.terms, condition.earlier, [&](Date date, const Term* t, const Term* e) {
+            const Real own = t == nullptr ? 0.0 : t->flow - condition.rate * t->annuity;
+            const Real theirs = e == nullptr || weight == 0.0 ? 0.0 : weight * (e->flow - condition.other * e->annuity);
             if (own == 0.0 && theirs == 0.0 && t == nullptr) return;
             const std::optional<std::pair<Affine, Affine>> box = place(date, pillar, near);
             if (!box) {
                 placed = false;
                 return;
             }
-            const Real c = own - theirs;
-            const Affine& end = (c >= 0.0) == smallest ? box->first : box->second;
+            const Real c = condition.sign * (own - theirs);
+            const Affine& end = c >= 0.0 ? box->first : box->second;
             slope += c * end.slope;
             constant += c * end.constant;
             // the coefficient's own rounding is bounded by its parts
@@ -367,10 +374,6 @@ private:
         if (!placed || !std::isfinite(slope_size) || !std::isfinite(constant_size)) return Step::Stop;
         // as slope * x + constant <= 0, both lowered by their rounding: for
         // x >= 0 the exact least value is no smaller
-        if (!smallest) {
-            slope = -slope;
-            constant = -constant;
-        }
         slope -= SUM_ROUNDING * slope_size;
         constant -= SUM_ROUNDING * constant_size;
         return cut(slope, constant, low, high) ? Step::Carried : Step::Empty;
