@@ -54,13 +54,13 @@ struct Band {
     Real tolerance;
 };
 
-// The helper's terms, merged by date, and the band its quote sets; false
+// The helper's terms, one a date once sorted, and the band its quote sets; false
 // where its quote is not such a function of the curve's discount factors,
 // or cannot be told to be.
 class Reader {
 public:
     Reader(const YieldTermStructure* curve, Date reference) : curve_(curve), reference_(reference) {
-        terms_.reserve(256);
+        terms_.reserve(512);
     }
 
     bool read(const RateHelper& helper) {
@@ -74,9 +74,19 @@ public:
         return false;
     }
     [[nodiscard]] std::span<const Term> terms() const noexcept { return terms_; }
-    // The terms in date order, as the walk merges them.
+    // The terms in date order, one a date, as the walk merges them.
     void sort() {
         std::sort(terms_.begin(), terms_.end(), [](const Term& a, const Term& b) { return a.date < b.date; });
+        std::size_t kept = 0;
+        for (std::size_t k = 0; k < terms_.size(); ++k) {
+            if (kept > 0 && terms_[kept - 1].date == terms_[k].date) {
+                terms_[kept - 1].flow += terms_[k].flow;
+                terms_[kept - 1].annuity += terms_[k].annuity;
+            } else {
+                terms_[kept++] = terms_[k];
+            }
+        }
+        terms_.resize(kept);
     }
 
     // The band of the helper last read at `quote`. A rate quote q meets
@@ -92,17 +102,7 @@ public:
     }
 
 private:
-    void add(Date date, Real flow, Real annuity) {
-        // a leg's terms come in date order: the match, if any, is near the back
-        for (auto t = terms_.rbegin(); t != terms_.rend(); ++t) {
-            if (t->date == date) {
-                t->flow += flow;
-                t->annuity += annuity;
-                return;
-            }
-        }
-        terms_.push_back({date, flow, annuity});
-    }
+    void add(Date date, Real flow, Real annuity) { terms_.push_back({date, flow, annuity}); }
     [[nodiscard]] bool forecasts_on_curve(const Handle<YieldTermStructure>& forwarding) const {
         return !forwarding.is_empty() && forwarding.current_link().get() == curve_;
     }
@@ -187,16 +187,17 @@ private:
     // curve over its window [v, w] by the plain pricer, no gearing or spread.
     // Paid at p = w it is (N a / tau)(D(v) - D(w)): linear. Paid elsewhere
     // it is a product of discount factors, not read.
-    bool read_ibor(const CashFlow& flow, Date today) {
+    bool read_ibor(const CashFlow& flow, const IborIndex* index) {
         if (typeid(flow) != typeid(IborCoupon)) return false;
         const auto& coupon = static_cast<const IborCoupon&>(flow);
         const auto& pricer = coupon.pricer();
         if (pricer == nullptr || typeid(*pricer) != typeid(BlackIborCouponPricer) || coupon.is_in_arrears())
             return false;
         if (coupon.gearing() != 1.0 || coupon.spread() != 0.0 || coupon.ex_coupon_date()) return false;
-        if (!forecasts_on_curve(coupon.ibor_index().forwarding_term_structure())) return false;
+        // the swap's own index, found to forecast on the curve
+        if (&coupon.ibor_index() != index) return false;
         // a fixing before today, or today's when the history holds it, is read from history
-        if (coupon.fixing_date() < today || coupon.has_fixed()) return false;
+        if (coupon.has_fixed()) return false;
         const IborCoupon::ForecastWindow window = coupon.forecast_fixing_dates();
         if (coupon.date() != window.end_date || !(window.value_date < window.end_date)) return false;
         const Real weight = coupon.nominal() * coupon.accrual_period() / window.spanning_time;
@@ -232,7 +233,7 @@ private:
         if (swap.leg(1).empty() || !read_fixed_leg(swap.leg(0), *today)) return false;
         for (const auto& flow : swap.leg(1))
             if (flow == nullptr || flow->date() <= *today || !read_overnight(*flow, *today)) return false;
-        return terms_.size() <= MAX_TERMS;
+        return true;
     }
 
     // The par rate sum_k N_k a_k (D(v_k)/D(w_k) - 1)/tau_k D(p_k) over the
@@ -254,10 +255,12 @@ private:
         if (swap.legs().size() != 2 || payer.size() != 2 || std::fabs(payer[0]) != 1.0 || payer[1] != -payer[0])
             return false;
         if (swap.leg(1).empty() || !read_fixed_leg(swap.leg(0), *today)) return false;
+        const IborIndex* index = helper.index().get();
+        if (index == nullptr || !forecasts_on_curve(index->forwarding_term_structure())) return false;
         for (const auto& flow : swap.leg(1))
-            if (flow == nullptr || flow->date() <= *today || flow->date() <= reference_ || !read_ibor(*flow, *today))
+            if (flow == nullptr || flow->date() <= *today || flow->date() <= reference_ || !read_ibor(*flow, index))
                 return false;
-        return terms_.size() <= MAX_TERMS;
+        return true;
     }
 
     const YieldTermStructure* curve_;
@@ -288,9 +291,11 @@ public:
     // The next pillar with its helper's terms (in date order) and band, and
     // an earlier helper's (none when empty), whose conditions hold as well.
     Step add(Date pillar, std::span<const Term> terms, Band band, std::span<const Term> earlier, Band earlier_band) {
-        if (!(pillar > pillars_.back())) return Step::Stop;
+        if (terms.empty() || !(pillar > pillars_.back())) return Step::Stop;
         Real low = 0.0;
         Real high = hi_.back();
+        const Date first_date =
+            earlier.empty() ? terms.front().date : std::min(terms.front().date, earlier.front().date);
         // the least L(q + tol) must be <= 0, the least -L(q - tol) too; so
         // must the least of L(q + tol) - w L'(q' - tol') and of
         // -(L(q - tol) - w L'(q' + tol')) for any w >= 0, L' the earlier
@@ -300,8 +305,11 @@ public:
             const Real other = earlier_band.rate - sign * earlier_band.tolerance;
             const Condition alone{terms, rate, {}, other, 0.0, sign};
             const Condition combined{terms, rate, earlier, other, cancelling_weight(terms, rate, earlier, other), sign};
-            // tight near the low end of x, then near the high end
+            // tight near the low end of x, then near the high end, where that
+            // changes the box
+            const Real first_low = low;
             for (Real* near : {&low, &high}) {
+                if (near == &high && !bound_between(first_date, first_low, high)) continue;
                 const Step step = cut_by(pillar, alone, *near, low, high);
                 if (step != Step::Carried) return step;
                 if (!(combined.weight > 0.0)) continue;
@@ -321,17 +329,28 @@ private:
     // none for a date before the reference or after the pillar. A date
     // before the pillar has D(date) >= x as well: its low end is x where its
     // earlier bound lies below `near`, so that the bound is the larger of
-    // the two for x from `near` on (either is a bound for every x).
-    [[nodiscard]] std::optional<std::pair<Affine, Affine>> place(Date date, Date pillar, Real near) const {
+    // the two for x from `near` on (either is a bound for every x). `next`
+    // is a cursor on the pillars, moved to the first one not before the
+    // date: dates asked in increasing order are placed in one pass.
+    [[nodiscard]] std::optional<std::pair<Affine, Affine>> place(Date date, Date pillar, Real near,
+                                                                 std::size_t& next) const {
         // a date before the base has no multiple to compare with
         if (date < pillars_.front() || date > pillar) return std::nullopt;
         if (date == pillar) return std::pair{Affine{0.0, 1.0}, Affine{0.0, 1.0}};
         if (date > pillars_.back()) return std::pair{Affine{0.0, 1.0}, Affine{hi_.back(), 0.0}};
-        const auto j = static_cast<std::size_t>(std::lower_bound(pillars_.begin(), pillars_.end(), date) -
-                                                pillars_.begin());
+        while (pillars_[next] < date) ++next;
+        const std::size_t j = next;
         const Affine low = lo_[j] < near ? Affine{0.0, 1.0} : Affine{lo_[j], 0.0};
         if (pillars_[j] == date) return std::pair{low, Affine{hi_[j], 0.0}};
         return std::pair{low, Affine{hi_[j - 1], 0.0}};
+    }
+    // Whether an earlier pillar's low bound lies in [from, to), from the
+    // first section the dates reach.
+    [[nodiscard]] bool bound_between(Date first_date, Real from, Real to) const {
+        const auto first = std::lower_bound(pillars_.begin(), pillars_.end(), first_date);
+        for (auto j = static_cast<std::size_t>(first - pillars_.begin()); j < lo_.size(); ++j)
+            if (from <= lo_[j] && lo_[j] < to) return true;
+        return false;
     }
     // sign (L(rate) - weight L'(other)), L over `terms`, L' over `earlier`,
     // whose least value over the box must be <= 0.
@@ -352,12 +371,13 @@ private:
         Real slope_size = 0.0;
         Real constant_size = 0.0;
         bool placed = true;
+        std::size_t next = 0;
         const Real weight = condition.weight;
         merge(condition.terms, condition.earlier, [&](Date date, const Term* t, const Term* e) {
             const Real own = t == nullptr ? 0.0 : t->flow - condition.rate * t->annuity;
             const Real theirs = e == nullptr || weight == 0.0 ? 0.0 : weight * (e->flow - condition.other * e->annuity);
             if (own == 0.0 && theirs == 0.0 && t == nullptr) return;
-            const std::optional<std::pair<Affine, Affine>> box = place(date, pillar, near);
+            const std::optional<std::pair<Affine, Affine>> box = place(date, pillar, near, next);
             if (!box) {
                 placed = false;
                 return;
@@ -452,13 +472,14 @@ std::optional<std::size_t> first_section_beyond_positive_forwards(std::span<cons
     // the last helper read that spans more than two dates (a swap), whose
     // conditions the next such helper is combined with
     std::vector<Term> earlier;
-    earlier.reserve(256);
+    earlier.reserve(512);
     Band earlier_band{0.0, 0.0};
     try {
         for (std::size_t i = 0; i < sorted.size(); ++i) {
             const RateHelper& helper = *sorted[i];
             if (!reader.read(helper)) return std::nullopt;
             reader.sort();
+            if (reader.terms().size() > MAX_TERMS) return std::nullopt;
             const Real quote = helper.base().quote_value();
             if (!std::isfinite(quote)) return std::nullopt;
             const Band band = reader.band(quote);
