@@ -486,8 +486,8 @@ std::optional<std::size_t> first_section_beyond_positive_forwards(std::span<cons
             if (!std::isfinite(band.rate) || !std::isfinite(band.tolerance)) return std::nullopt;
             const std::span<const Term> terms = reader.terms();
             const bool spans = terms.size() > 2;
-            switch (walk.add(helper.pillar_date(), terms, band, spans ? std::span<const Term>(earlier) : std::span<const Term>(),
-                             earlier_band)) {
+            const std::span<const Term> combined = spans ? std::span<const Term>(earlier) : std::span<const Term>();
+            switch (walk.add(helper.pillar_date(), terms, band, combined, earlier_band)) {
                 case Walk::Step::Carried: break;
                 case Walk::Step::Empty: return i;
                 case Walk::Step::Stop: return std::nullopt;

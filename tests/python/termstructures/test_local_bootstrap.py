@@ -99,8 +99,8 @@ NAMED = r"^core/termstructures/local_bootstrap\.cpp:\d+: {}bootstrap failed at p
     # a 3x6 FRA at 1e3 under a 4% deposit and swaps: its forward near 22 leaves the 2Y swap 125 off, and the 2Y swap
     # was named as missing its quote
     (euribor_strip(0.04, 3, [(3, 1e3)], [(2, 0.04), (5, 0.04)]), 1, False, r"root not bracketed: f\[-1, 1\]"),
-    # the same FRA 6x9: after it no 2Y swap rate below about 100 (10,000%) is possible, so the strip is refused before any
-    # solve (a window used to run out of iterations first), naming the FRA
+    # the same FRA 6x9: after it no 2Y swap rate below about 100 (10,000%) is possible, so the strip is refused before
+    # any solve (a window used to run out of iterations first), naming the FRA
     (euribor_strip(0.04, 3, [(6, 1e3)], [(2, 0.04), (5, 0.04)]), 1, False, r"root not bracketed: f\[-1, 1\]"),
 ], ids=["forwards above 100%", "deposit at 1e6", "3x6 FRA at 1e3", "6x9 FRA at 1e3"])
 def test_the_helper_the_curve_cannot_price_is_named_as_the_iterative_bootstrap_names_it(helpers, failing, stalled,
@@ -522,8 +522,8 @@ def test_the_negative_section_examples_of_the_bootstrap_limits_page():
                r"zero cannot keep \(the discount factor would jump at its ends\); bootstrap such a strip on another "
                r"interpolation$")
     # both are refused before the local bootstrap solves
-    local_front = {end: r"bootstrap failed at pillar {0} \(maturity {0}\): no curve with non-negative forwards reprices "
-                        r"its quote within 0\.0000003 together with the quotes before it; ".format(end)
+    local_front = {end: r"bootstrap failed at pillar {0} \(maturity {0}\): no curve with non-negative forwards "
+                        r"reprices its quote within 0\.0000003 together with the quotes before it; ".format(end)
                    for end in ("2045-02-20", "2025-09-18")}
     for make, end in [(ois, "2045-02-20"), (futures, "2025-09-18")]:
         with pytest.raises(orvane.OrvaneError, match=r"^core/\S+: " + section.format(end)):

@@ -208,7 +208,8 @@ TEST(PillarReadingBounds, FrasFuturesAndSwapsPriceAsTheProofReadsThem) {
     std::vector<std::shared_ptr<SwapRateHelper>> swaps;
     Helpers helpers{market.deposit(3, 0.03), fra, future};
     for (const int years : {2, 3, 5}) {
-        swaps.push_back(market.swap(years, Frequency::Annual, 6, std::make_shared<CountingQuote>(0.03 + 0.001 * years)));
+        const auto quote = std::make_shared<CountingQuote>(0.03 + 0.001 * years);
+        swaps.push_back(market.swap(years, Frequency::Annual, 6, quote));
         helpers.push_back(swaps.back());
     }
     const auto curve = market.curve(helpers);
