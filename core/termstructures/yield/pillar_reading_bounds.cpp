@@ -459,22 +459,22 @@ private:
 
 std::optional<std::size_t> first_section_beyond_positive_forwards(std::span<const std::shared_ptr<RateHelper>> sorted,
                                                                   const YieldTermStructure* curve, Date reference) {
-    Reader reader(curve, reference);
-    // The earliest start of the strip's helpers: every helper's terms are
-    // read relative to it; one that reads before it stops the walk.
-    std::optional<Date> base;
-    for (const auto& helper : sorted) {
-        const Date start = helper->earliest_date();
-        if (!(start < reference) && (!base || start < *base)) base = start;
-    }
-    if (!base) return std::nullopt;
-    Walk walk(*base, sorted.size());
-    // the last helper read that spans more than two dates (a swap), whose
-    // conditions the next such helper is combined with
-    std::vector<Term> earlier;
-    earlier.reserve(512);
-    Band earlier_band{0.0, 0.0};
     try {
+        Reader reader(curve, reference);
+        // The earliest start of the strip's helpers: every helper's terms are
+        // read relative to it; one that reads before it stops the walk.
+        std::optional<Date> base;
+        for (const auto& helper : sorted) {
+            const Date start = helper->earliest_date();
+            if (!(start < reference) && (!base || start < *base)) base = start;
+        }
+        if (!base) return std::nullopt;
+        Walk walk(*base, sorted.size());
+        // the last helper read that spans more than two dates (a swap), whose
+        // conditions the next such helper is combined with
+        std::vector<Term> earlier;
+        earlier.reserve(512);
+        Band earlier_band{0.0, 0.0};
         for (std::size_t i = 0; i < sorted.size(); ++i) {
             const RateHelper& helper = *sorted[i];
             if (!reader.read(helper)) return std::nullopt;
