@@ -89,16 +89,19 @@ NAMED = r"^core/termstructures/local_bootstrap\.cpp:\d+: {}bootstrap failed at p
 
 
 @pytest.mark.parametrize("helpers, failing, stalled, cause", [
-    # swaps at 500% over 4% FRAs: the forwards the swaps need overflow the 2Y swap's discounting
-    (euribor_strip(0.04, 6, [(6, 0.04), (9, 0.04)], [(2, 5.0), (3, 5.0), (5, 5.0)]), 3, False, r"non-finite NPV: NaN$"),
+    # swaps at 500% over a 4% deposit and FRAs: no curve of positive discount factors reaches a 2Y swap rate above
+    # about 104% over them, so the strip is refused before any solve, naming the 2Y swap no node meets
+    (euribor_strip(0.04, 6, [(6, 0.04), (9, 0.04)], [(2, 5.0), (3, 5.0), (5, 5.0)]), 3, False,
+     r"root not bracketed: f\[-1, 1\]"),
     # a 3M deposit at 1e6 under 4% swaps: its forward near 50 sent the 5Y swap's pricing to NaN, and the 5Y swap was
     # named
     (euribor_strip(1e6, 3, [], [(2, 0.04), (5, 0.04)]), 0, False, r"root not bracketed: f\[-1, 1\]"),
     # a 3x6 FRA at 1e3 under a 4% deposit and swaps: its forward near 22 leaves the 2Y swap 125 off, and the 2Y swap
     # was named as missing its quote
     (euribor_strip(0.04, 3, [(3, 1e3)], [(2, 0.04), (5, 0.04)]), 1, False, r"root not bracketed: f\[-1, 1\]"),
-    # the same FRA 6x9: a window runs out of iterations, and nothing was named
-    (euribor_strip(0.04, 3, [(6, 1e3)], [(2, 0.04), (5, 0.04)]), 1, True, r"root not bracketed: f\[-1, 1\]"),
+    # the same FRA 6x9: after it no 2Y swap rate below about 100 (10,000%) is possible, so the strip is refused before
+    # any solve (a window used to run out of iterations first), naming the FRA
+    (euribor_strip(0.04, 3, [(6, 1e3)], [(2, 0.04), (5, 0.04)]), 1, False, r"root not bracketed: f\[-1, 1\]"),
 ], ids=["forwards above 100%", "deposit at 1e6", "3x6 FRA at 1e3", "6x9 FRA at 1e3"])
 def test_the_helper_the_curve_cannot_price_is_named_as_the_iterative_bootstrap_names_it(helpers, failing, stalled,
                                                                                        cause):
@@ -518,11 +521,10 @@ def test_the_negative_section_examples_of_the_bootstrap_limits_page():
     section = (r"the convex-monotone section ending {} needs a negative average forward, which its shape floored at "
                r"zero cannot keep \(the discount factor would jump at its ends\); bootstrap such a strip on another "
                r"interpolation$")
-    # the OIS are refused before the local bootstrap solves; the futures it cannot read so
-    local_front = {"2045-02-20": r"bootstrap failed at pillar 2045-02-20 \(maturity 2045-02-20\): no curve with "
-                                 r"non-negative forwards reprices its quote within 0\.0000003 together with the quotes "
-                                 r"before it; ",
-                   "2025-09-18": r"Unable to strip yieldcurve to required accuracy: MaxIterations; "}
+    # both are refused before the local bootstrap solves
+    local_front = {end: r"bootstrap failed at pillar {0} \(maturity {0}\): no curve with non-negative forwards "
+                        r"reprices its quote within 0\.0000003 together with the quotes before it; ".format(end)
+                   for end in ("2045-02-20", "2025-09-18")}
     for make, end in [(ois, "2045-02-20"), (futures, "2025-09-18")]:
         with pytest.raises(orvane.OrvaneError, match=r"^core/\S+: " + section.format(end)):
             PiecewiseConvexMonotoneForward(feb_2025, make(), A365).discount(1.0)

@@ -2,21 +2,30 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "core/cashflows/coupon.hpp"
+#include "core/cashflows/ibor_coupon.hpp"
 #include "core/indexes/ibor/estr.hpp"
 #include "core/indexes/ibor/euribor.hpp"
 #include "core/indexes/overnight_index.hpp"
 #include "core/instruments/overnight_indexed_swap.hpp"
+#include "core/instruments/vanilla_swap.hpp"
 #include "core/settings.hpp"
 #include "core/termstructures/local_bootstrap.hpp"
 #include "core/termstructures/yield/deposit_rate_helper.hpp"
+#include "core/termstructures/yield/fra_rate_helper.hpp"
+#include "core/termstructures/yield/futures_rate_helper.hpp"
 #include "core/termstructures/yield/ois_rate_helper.hpp"
 #include "core/termstructures/yield/piecewise_yield_curve.hpp"
+#include "core/termstructures/yield/swap_rate_helper.hpp"
+#include "core/time/calendars/target.hpp"
 #include "core/time/daycounters/actual365_fixed.hpp"
+#include "core/time/daycounters/thirty360.hpp"
 #include "tests/cpp/test_support.hpp"
 
 namespace orvane::pillar_reading_bounds_test {
@@ -54,9 +63,27 @@ struct Market {
                                       settings);
     }
     [[nodiscard]] std::shared_ptr<DepositRateHelper> deposit(int months, Real rate) const {
-        const auto index = months == 3 ? Euribor::three_months(Handle<YieldTermStructure>(), settings)
-                                       : Euribor::six_months(Handle<YieldTermStructure>(), settings);
-        return DepositRateHelper::from_rate(index, rate);
+        return DepositRateHelper::from_rate(euribor(months), rate);
+    }
+    [[nodiscard]] std::shared_ptr<IborIndex> euribor(int months) const {
+        return months == 3 ? Euribor::three_months(Handle<YieldTermStructure>(), settings)
+                           : Euribor::six_months(Handle<YieldTermStructure>(), settings);
+    }
+    [[nodiscard]] std::shared_ptr<FraRateHelper> fra(int start, int months, const std::shared_ptr<Quote>& quote) const {
+        return FraRateHelper::try_new(Handle<Quote>(quote), Period(start, TimeUnit::Months), euribor(months));
+    }
+    [[nodiscard]] std::shared_ptr<SwapRateHelper> swap(int years, Frequency fixed, int months,
+                                                       const std::shared_ptr<Quote>& quote) const {
+        return SwapRateHelper::try_with_details(Handle<Quote>(quote), Period(years, TimeUnit::Years), Target::make(),
+                                                fixed, BusinessDayConvention::ModifiedFollowing,
+                                                Thirty360::with_convention(Thirty360::Convention::BondBasis),
+                                                euribor(months));
+    }
+    [[nodiscard]] std::shared_ptr<FuturesRateHelper> future(Date start, const std::shared_ptr<Quote>& price,
+                                                            Real convexity) const {
+        return FuturesRateHelper::from_index(Handle<Quote>(price), start, euribor(3),
+                                             Handle<Quote>(std::make_shared<CountingQuote>(convexity)),
+                                             FuturesType::Imm);
     }
     [[nodiscard]] std::shared_ptr<Curve> curve(Helpers helpers) const {
         return Curve::with_bootstrap(today, std::move(helpers), Actual365Fixed::make(), LocalBootstrap(),
@@ -168,6 +195,183 @@ TEST(PillarReadingBounds, ASectionBelowZeroWithinTheToleranceIsLeftToTheSolves) 
                       std::string::npos)
                 << message;
         }
+    }
+}
+
+TEST(PillarReadingBounds, FrasFuturesAndSwapsPriceAsTheProofReadsThem) {
+    // The proof reads an FRA and a future as the simple forward (D(s)/D(e) - 1)/tau of their windows, a future's
+    // price as 100 (1 - F - c), and a fixed-versus-Euribor swap as sum (N a / tau)(D(v) - D(w)) over its annuity,
+    // each coupon paid at its window's end: on a built curve the helpers' own pricing must agree.
+    const Market market(Date(17, Month::February, 2025));
+    const auto fra = market.fra(3, 3, std::make_shared<CountingQuote>(0.031));
+    const auto future = market.future(Date(18, Month::June, 2025), std::make_shared<CountingQuote>(96.8), 0.0005);
+    std::vector<std::shared_ptr<SwapRateHelper>> swaps;
+    Helpers helpers{market.deposit(3, 0.03), fra, future};
+    for (const int years : {2, 3, 5}) {
+        const auto quote = std::make_shared<CountingQuote>(0.03 + 0.001 * years);
+        swaps.push_back(market.swap(years, Frequency::Annual, 6, quote));
+        helpers.push_back(swaps.back());
+    }
+    const auto curve = market.curve(helpers);
+    const auto forward = [&](Date s, Date e, Real tau) {
+        return (curve->discount_date(s) / curve->discount_date(e) - 1.0) / tau;
+    };
+    const IborIndex& index = *fra->index();
+    const Date start = index.value_date(fra->fixing_date());
+    const Date end = index.maturity_date(start);
+    EXPECT_NEAR(fra->implied_quote(), forward(start, end, index.day_counter().year_fraction(start, end)), 1e-13);
+    EXPECT_NEAR(future->implied_quote(),
+                100.0 * (1.0 - forward(future->earliest_date(), future->maturity_date(), future->year_fraction()) -
+                         0.0005),
+                1e-11);
+    for (const auto& swap : swaps) {
+        Real floating = 0.0;
+        Real annuity = 0.0;
+        for (const auto& flow : swap->swap()->leg(0))
+            annuity += flow->as_coupon()->accrual_period() * curve->discount_date(flow->date());
+        for (const auto& flow : swap->swap()->leg(1)) {
+            const auto& coupon = dynamic_cast<const IborCoupon&>(*flow);
+            const IborCoupon::ForecastWindow window = coupon.forecast_fixing_dates();
+            ASSERT_EQ(coupon.date(), window.end_date);
+            floating += coupon.accrual_period() / window.spanning_time *
+                        (curve->discount_date(window.value_date) - curve->discount_date(window.end_date));
+        }
+        EXPECT_NEAR(swap->implied_quote(), floating / annuity, 1e-13) << fmt("{}", swap->maturity_date());
+    }
+}
+
+TEST(PillarReadingBounds, FraFuturesAndSwapStripsBelowZeroAreRefusedBeforeAnySolve) {
+    // Each strip holds a section no curve of non-negative forwards carries, shown by its first helpers alone:
+    //   FRAs: a 3x6 at 5% and a 1x7 at 0.5%, whose window holds the 3x6's: D(1M)/D(7M) >= D(3M)/D(6M) = 1.0125;
+    //   a future inside a 6M deposit: 5% from March to June, 0.1% over the deposit's six months;
+    //   swaps on 6M Euribor: 5% to two years, then 3% to three, below what the first two years already pay;
+    //   an FRA quoted below zero, whose window (inside its own section) must then end with a larger discount factor
+    //   than it starts: only a zero discount factor meets it;
+    //   swaps at 5% to two and ten years, then 4% to twelve: the ten-year swap already pays more than the twelve-year
+    //   one can over its first ten years. Read date by date, the ten-year swap's own dates could each lie anywhere
+    //   between the two- and ten-year discount factors; read with the ten-year swap's own condition, only its end
+    //   is free, as in a bootstrap.
+    // The full solves read some quotes well over a thousand times before they refuse; the proof reads each quote
+    // once, and the diagnosis that names the section reads the refused swap's some hundred and fifty times.
+    const Market market(Date(17, Month::February, 2025));
+    struct Case {
+        const char* name;
+        std::function<Helpers(std::vector<std::shared_ptr<CountingQuote>>&)> strip;
+        std::size_t refused;  // the helper whose section is refused
+    };
+    const auto quote = [](std::vector<std::shared_ptr<CountingQuote>>& quotes, Real value) {
+        quotes.push_back(std::make_shared<CountingQuote>(value));
+        return quotes.back();
+    };
+    const std::vector<Case> cases{
+        {"FRAs",
+         [&](auto& q) {
+             return Helpers{market.fra(0, 3, quote(q, 0.05)), market.fra(3, 3, quote(q, 0.05)),
+                            market.fra(1, 6, quote(q, 0.005)), market.fra(6, 6, quote(q, 0.04))};
+         },
+         2},
+        {"futures",
+         [&](auto& q) {
+             return Helpers{market.future(Date(19, Month::March, 2025), quote(q, 95.2), 0.002),
+                            market.deposit(6, 0.001), market.future(Date(18, Month::June, 2025), quote(q, 95.0), 0.0)};
+         },
+         1},
+        {"swaps",
+         [&](auto& q) {
+             Helpers helpers{DepositRateHelper::make(Handle<Quote>(quote(q, 0.05)), market.euribor(6))};
+             for (const auto& [years, rate] : {std::pair{1, 0.05}, {2, 0.05}, {3, 0.03}, {5, 0.03}})
+                 helpers.push_back(market.swap(years, Frequency::Annual, 6, quote(q, rate)));
+             return helpers;
+         },
+         3},
+        {"an FRA below zero",
+         [&](auto& q) {
+             return Helpers{market.fra(0, 3, quote(q, 0.03)), market.fra(4, 3, quote(q, -0.005)),
+                            market.fra(6, 3, quote(q, 0.03)), market.fra(9, 3, quote(q, 0.03))};
+         },
+         1},
+        {"sparse swaps",
+         [&](auto& q) {
+             Helpers helpers{DepositRateHelper::make(Handle<Quote>(quote(q, 0.05)), market.euribor(6))};
+             for (const auto& [years, rate] : {std::pair{2, 0.05}, {10, 0.05}, {12, 0.04}, {15, 0.04}})
+                 helpers.push_back(market.swap(years, Frequency::Annual, 6, quote(q, rate)));
+             return helpers;
+         },
+         3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::shared_ptr<CountingQuote>> quotes;
+        const Helpers helpers = c.strip(quotes);
+        const Date pillar = helpers[c.refused]->pillar_date();
+        const std::string message = refusal(*market.curve(helpers));
+        EXPECT_NE(message.find(fmt("bootstrap failed at pillar {} (maturity {}): {}", pillar,
+                                   helpers[c.refused]->maturity_date(), BEYOND_FLOOR)),
+                  std::string::npos)
+            << message;
+        EXPECT_NE(message.find(fmt("the convex-monotone section ending {} needs a negative average forward", pillar)),
+                  std::string::npos)
+            << message;
+        for (const auto& q : quotes) EXPECT_LE(q->reads, 200U);
+    }
+}
+
+TEST(PillarReadingBounds, StripsThatSomeCurveCarriesAreLeftToTheSolves) {
+    // High-rate, zero and near-zero strips of deposits, FRAs, futures and swaps that the local bootstrap builds:
+    // the proof must never refuse them, however close to a zero forward they come. The first is the 3M Euribor
+    // strip of 12 June 2024 at 120% to 80%.
+    struct Case {
+        const char* name;
+        Date today;
+        std::function<Helpers(const Market&)> strip;
+    };
+    const auto q = [](Real value) { return std::make_shared<CountingQuote>(value); };
+    const auto swaps = [&](const Market& m, Helpers helpers, int months,
+                           std::initializer_list<std::pair<int, Real>> quotes) {
+        for (const auto& [years, rate] : quotes) helpers.push_back(m.swap(years, Frequency::Annual, months, q(rate)));
+        return helpers;
+    };
+    const std::vector<Case> cases{
+        {"Euribor 3M at 120% to 80%", Date(12, Month::June, 2024),
+         [&](const Market& m) {
+             return swaps(m, {m.deposit(3, 1.2)}, 3, {{2, 1.0}, {3, 0.9}, {5, 0.8}});
+         }},
+        {"FRAs at 150% to 40%", Date(15, Month::January, 2024),
+         [&](const Market& m) {
+             return Helpers{m.deposit(3, 1.5), m.fra(3, 3, q(1.2)), m.fra(6, 3, q(0.9)), m.fra(9, 3, q(0.6)),
+                            m.fra(12, 3, q(0.4))};
+         }},
+        {"futures at 60 to 97", Date(15, Month::January, 2024),
+         [&](const Market& m) {
+             return Helpers{m.deposit(3, 0.4), m.future(Date(20, Month::March, 2024), q(60.0), 0.0),
+                            m.future(Date(19, Month::June, 2024), q(80.0), 0.01),
+                            m.future(Date(18, Month::September, 2024), q(97.0), 0.0)};
+         }},
+        {"zero FRA after a deposit", Date(17, Month::February, 2025),
+         [&](const Market& m) { return Helpers{m.deposit(3, 0.03), m.fra(3, 3, q(0.0)), m.fra(6, 3, q(0.0))}; }},
+        {"zero futures", Date(15, Month::January, 2024),
+         [&](const Market& m) {
+             return Helpers{m.deposit(3, 0.0), m.future(Date(20, Month::March, 2024), q(100.0), 0.0),
+                            m.future(Date(19, Month::June, 2024), q(100.0), 0.0)};
+         }},
+        {"near-zero Euribor 6M", Date(17, Month::February, 2021),
+         [&](const Market& m) {
+             return swaps(m, {m.deposit(6, 0.0001), m.fra(6, 6, q(0.0002))}, 6,
+                          {{2, 0.0001}, {3, 0.0001}, {5, 0.0002}, {10, 0.001}, {30, 0.0008}});
+         }},
+        {"steep inversion", Date(3, Month::October, 2023),
+         [&](const Market& m) {
+             return swaps(m, {m.deposit(6, 0.123), m.fra(6, 6, q(0.08))}, 6,
+                          {{2, 0.07}, {3, 0.05}, {5, 0.035}, {10, 0.025}, {30, 0.016}});
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Market market(c.today);
+        const Helpers helpers = c.strip(market);
+        const auto curve = market.curve(helpers);
+        EXPECT_EQ(refusal(*curve), "");
+        for (const auto& helper : helpers) EXPECT_LE(std::fabs(helper->quote_error()), REPRICING_TOLERANCE);
     }
 }
 
