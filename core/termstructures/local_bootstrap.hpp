@@ -273,13 +273,17 @@ public:
         if (!found || &named(*found) == unpriced) throw failure;
         refuse(failure);
     }
-    // A refusal proved before any solve, `failure` naming its helper: a
-    // helper no node meets is named as the solves' refusal names it; a
-    // section the diagnosis finds is the proved `section` or one after it.
-    [[noreturn]] void refuse_proved(const CoreError& failure, const CoreError& section) {
+    // A refusal proved before any solve, `failure` naming the helper at
+    // `section` (its position in pillar order): a helper no node meets is
+    // named as the solves' refusal names it; the section's average is given
+    // where the diagnosis finds the quotes fix it.
+    [[noreturn]] void refuse_proved(const CoreError& failure, std::size_t section) {
         const auto& found = cause();
         if (found && found->unmet) throw_named(*found, cause_error(*found));
-        const CoreError proved = with_cause(failure, section);
+        const bool fixed = found && found->section == section + 1;
+        const CoreError proved = with_cause(
+            failure, iterative_bootstrap_detail::floored_section(Shared::pillar_date(*sorted_[section]),
+                                                                 fixed ? found->average : std::nullopt));
         if (!found) throw proved;
         throw_named(*found, proved);
     }
@@ -735,8 +739,7 @@ void LocalSolve<C>::refuse_beyond_floor() {
             sorted_, term_structure.get(), curve_.initial_date());
         if (!section) return;
         const H& helper = *sorted_[*section];
-        diagnosis_.refuse_proved(beyond_floor_error(helper.pillar_date(), helper.maturity_date()),
-                                 iterative_bootstrap_detail::floored_section(helper.pillar_date(), std::nullopt));
+        diagnosis_.refuse_proved(beyond_floor_error(helper.pillar_date(), helper.maturity_date()), *section);
     }
 }
 

@@ -155,6 +155,14 @@ private:
         return add_forward(future.earliest_date(), future.maturity_date(), future.year_fraction());
     }
 
+    // Whether the index forecasts its fixings from `first` on: a fixing
+    // before today is read from history, and today's too where the history
+    // holds it or the settings take it from there.
+    static bool forecasts_from(Date first, const OvernightIndex& index, Date today) {
+        if (first > today) return true;
+        return first == today && !index.past_fixing(today) && !index.settings()->todays_fixing_from_history();
+    }
+
     // One overnight coupon paying D(s) - D(e) per unit nominal: every fixing
     // forecast, its daily run one discount ratio over its accrual dates, paid
     // at its accrual end, no gearing or spread.
@@ -168,7 +176,8 @@ private:
         const OvernightSchedule& schedule = *coupon->schedule();
         const auto& value = schedule.value_dates();
         const auto& interest = schedule.interest_dates();
-        if (schedule.size() == 0 || value != interest || schedule.fixing_date(0) <= today) return false;
+        if (schedule.size() == 0 || value != interest) return false;
+        if (!forecasts_from(schedule.fixing_date(0), coupon->overnight_index(), today)) return false;
         const Date start = coupon->accrual_start_date();
         const Date end = coupon->accrual_end_date();
         if (interest.front() != start || interest.back() != end || coupon->date() != end) return false;

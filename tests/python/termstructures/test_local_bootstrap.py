@@ -172,8 +172,8 @@ def test_a_long_strip_that_needs_negative_forwards_is_refused_naming_the_section
         curve.discount(1.0)
     assert re.search(r"^core/termstructures/local_bootstrap\.cpp:\d+: bootstrap failed at pillar 2033-12-19 \(maturity "
                      r"2033-12-19\): no curve with non-negative forwards reprices its quote within 0\.0000003 together "
-                     r"with the quotes before it; the convex-monotone section ending 2033-12-19 needs a negative "
-                     r"average forward", str(err.value)), str(err.value)
+                     r"with the quotes before it; the convex-monotone section ending 2033-12-19 needs (a negative "
+                     r"average forward|an average forward of -\S+),", str(err.value)), str(err.value)
     assert "out of line" not in str(err.value)
 
 
@@ -338,6 +338,28 @@ def test_the_section_named_is_the_one_the_quotes_put_below_zero_with_their_figur
         found = re.search(FIGURE.format(iso(helpers[1].pillar_date())), str(err.value))
         assert found, str(err.value)
         assert float(found.group(1)) == pytest.approx(-0.0010061477, abs=max(10 * accuracy, 1e-12))
+
+
+def test_an_overnight_fixing_stored_for_today_is_not_read_off_the_curve():
+    # An overnight OIS at -0.5% from today, then a 1Y OIS at +0.5% (15 Jun 2021). With no fixing stored for today the
+    # overnight quote needs a rising discount factor, and the strip is refused before any solve; with today's fixing
+    # stored at -0.5% the overnight helper prices off history whatever the curve, and the strip builds.
+    def strip(fixing):
+        settings = orvane.Settings()
+        settings.set_evaluation_date(Date(15, 6, 2021))
+        estr = Estr(None, settings)
+        if fixing is not None:
+            estr.add_fixing(Date(15, 6, 2021), fixing)
+        return [OISRateHelper(settlement, Period(n, unit), SimpleQuote(rate), estr, 0, BusinessDayConvention.Following,
+                              Frequency.Annual, Period(0, "Days"), settings)
+                for settlement, n, unit, rate in [(0, 1, "Days", -0.005), (2, 1, "Years", 0.005)]]
+    helpers = strip(None)
+    with pytest.raises(orvane.OrvaneError, match=r"no curve with non-negative forwards reprices its quote"):
+        PiecewiseConvexMonotoneForward(Date(15, 6, 2021), helpers, A365, "local").discount(1.0)
+    helpers = strip(-0.005)
+    curve = PiecewiseConvexMonotoneForward(Date(15, 6, 2021), helpers, A365, "local")
+    assert 0.99 < curve.discount(1.0) < 1.0
+    assert max(abs(h.quote_error()) for h in helpers) < 3e-7
 
 
 # ---- a wrong quote is named ----

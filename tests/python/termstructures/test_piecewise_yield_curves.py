@@ -342,10 +342,11 @@ def test_curves_that_cannot_carry_their_quotes_fail_naming_the_worst_helper(sett
         # the forced-positive convex-monotone forwards cannot go below zero: the section that needs it is named
         ("iterative", lambda: PiecewiseConvexMonotoneForward(JUNE_2021, negative_then_positive, A365),
          negative_then_positive[0], 4.92e-4, negative_then_positive[0]),
+        # the local bootstrap proves it before any solve: no curve of non-negative forwards meets the section's quote
         ("local", lambda: PiecewiseConvexMonotoneForward(JUNE_2021, negative_then_positive, A365, "local"),
-         negative_then_positive[0], 5.0e-3, negative_then_positive[0]),
+         negative_then_positive[0], None, negative_then_positive[0]),
         ("local", lambda: PiecewiseConvexMonotoneForward(JUNE_2021, positive_then_negative, A365, "local"),
-         positive_then_negative[1], 1.06e-3, positive_then_negative[1]),
+         positive_then_negative[1], None, positive_then_negative[1]),
     ]
     for bootstrap, make, worst, miss, section in cases:
         curve = make()
@@ -356,6 +357,12 @@ def test_curves_that_cannot_carry_their_quotes_fail_naming_the_worst_helper(sett
             cause = re.search(FLOORED_CAUSE, message)
             assert cause and cause.group(1) == iso(section.pillar_date()), message
             message = message[:cause.start()]
+        if miss is None:
+            proved = (r"^core/termstructures/local_bootstrap\.cpp:\d+: bootstrap failed at pillar {} \(maturity {}\): no "
+                      r"curve with non-negative forwards reprices its quote within 0\.0000003 together with the quotes "
+                      r"before it$").format(iso(worst.pillar_date()), iso(worst.maturity_date()))
+            assert re.match(proved, message), str(err.value)
+            continue
         if bootstrap == "global":
             # no quote is wrong: the curve cannot carry the strip
             assert message.endswith(NO_SINGLE_QUOTE), message

@@ -309,9 +309,10 @@ TEST(PillarReadingBounds, FraFuturesAndSwapStripsBelowZeroAreRefusedBeforeAnySol
                                    helpers[c.refused]->maturity_date(), BEYOND_FLOOR)),
                   std::string::npos)
             << message;
-        EXPECT_NE(message.find(fmt("the convex-monotone section ending {} needs a negative average forward", pillar)),
-                  std::string::npos)
+        // with its average where the quotes fix it
+        EXPECT_NE(message.find(fmt("the convex-monotone section ending {} needs a", pillar)), std::string::npos)
             << message;
+        EXPECT_NE(message.find("average forward"), std::string::npos) << message;
         for (const auto& q : quotes) EXPECT_LE(q->reads, 200U);
     }
 }
