@@ -206,7 +206,7 @@ public:
     // from the rest of x.
     template <GlobalBootstrapCurve C>
     void set_argument(const C& curve, std::size_t node_count, std::span<const Real> x) const {
-        apply_nodes(curve, node_count, x);
+        global_bootstrap_detail::set_nodes(curve, node_count, x);
         apply_variables(node_count, x);
     }
     // The residuals at the current nodes: weighted quote errors, then the
@@ -291,9 +291,6 @@ private:
     bool worse_than_checkpoints(const C& curve, const GlobalBootstrapState& state, const Fit& fit,
                                 const std::vector<std::span<const Real>>& checkpoints) const;
 
-    // Node k+1 := exp(x[k]) for k < node_count.
-    template <GlobalBootstrapCurve C>
-    void apply_nodes(const C& curve, std::size_t node_count, std::span<const Real> x) const;
     // The extra variables from x past the nodes.
     void apply_variables(std::size_t node_count, std::span<const Real> x) const {
         if (additional_variables_) additional_variables_->update(x.subspan(node_count));
@@ -348,7 +345,7 @@ public:
     [[nodiscard]] Array values(const Array& x) const override {
         ++evaluations_;
         try {
-            bootstrap_.apply_nodes(curve_, state_.node_count, x.data());
+            global_bootstrap_detail::set_nodes(curve_, state_.node_count, x.data());
         } catch (const CoreError& e) {
             return failed(e, true);
         }
@@ -491,13 +488,6 @@ std::pair<GlobalBootstrapState, Array> GlobalBootstrap::setup(const C& curve) co
     state.node_count = node_count;
     state.seeded = valid_data;
     return {std::move(state), std::move(x0)};
-}
-
-template <GlobalBootstrapCurve C>
-void GlobalBootstrap::apply_nodes(const C& curve, std::size_t node_count, std::span<const Real> x) const {
-    auto store = curve.node_store().borrow_mut();
-    for (std::size_t k = 0; k < node_count; ++k) store->data[k + 1] = std::exp(x[k]);
-    store->rebuild(curve.interpolator(), node_count);
 }
 
 template <GlobalBootstrapCurve C>
