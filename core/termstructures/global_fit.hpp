@@ -196,16 +196,13 @@ public:
     // The refusal followed by the wrong quote, or by "no single wrong quote
     // explains it".
     [[nodiscard]] CoreError explain(const CoreError& refusal) {
-        if (const std::optional<std::size_t> k = culprit())
-            return global_bootstrap_detail::with_wrong_quote(refusal, *state_.helpers[*k], culprit_error_);
-        return global_bootstrap_detail::with_no_wrong_quote(refusal);
+        return named(refusal).value_or(global_bootstrap_detail::with_no_wrong_quote(refusal));
     }
     // As explain, adding the helper furthest off where the solve stopped
     // when no quote is named (for a refusal that does not name it).
     [[nodiscard]] CoreError explain_with_furthest(const CoreError& refusal) {
         namespace detail = global_bootstrap_detail;
-        if (const std::optional<std::size_t> k = culprit())
-            return detail::with_wrong_quote(refusal, *state_.helpers[*k], culprit_error_);
+        if (std::optional<CoreError> wrong = named(refusal)) return *wrong;
         try {
             if (end_.size() < state_.node_count) return detail::with_no_wrong_quote(refusal);
             set_nodes(end_.data());
@@ -217,6 +214,13 @@ public:
     }
 
 private:
+    // The refusal followed by the wrong quote, where the search finds one.
+    std::optional<CoreError> named(const CoreError& refusal) {
+        const std::optional<std::size_t> k = culprit();
+        if (!k) return std::nullopt;
+        return global_bootstrap_detail::with_wrong_quote(refusal, *state_.helpers[*k], culprit_error_);
+    }
+
     // What the refit without one helper leaves: that helper's quote error
     // and the steepest section forward (in absolute value) of its curve.
     struct Without {
