@@ -41,21 +41,22 @@ CoreError far_miss_error(Date maturity, Date pillar, Real error) {
 }
 
 // The diagnosis follows the decision's message and keeps its place.
-CoreError with_wrong_quote(const CoreError& refusal, Date maturity, Date pillar, Real error) {
+CoreError with_wrong_quote(const CoreError& refusal, const RateHelper& helper, Real error) {
+    using Shared = BootstrapHelperShared<RateHelper>;
     return CoreError(fmt("{}; the wrong quote is that of the helper with maturity {} and pillar {}: the other "
                          "helpers fit without it, on a curve that misses it by {}",
-                         refusal.message(), maturity, pillar, error),
+                         refusal.message(), Shared::maturity_date(helper), Shared::pillar_date(helper), error),
                      refusal.file(), refusal.line());
 }
 
-CoreError with_no_wrong_quote(const CoreError& refusal) {
-    return CoreError(fmt("{}; no single wrong quote explains it", refusal.message()), refusal.file(), refusal.line());
-}
-
-CoreError with_no_wrong_quote(const CoreError& refusal, Date maturity, Date pillar, Real error) {
+CoreError with_no_wrong_quote(const CoreError& refusal, const RateHelper* furthest, Real error) {
+    using Shared = BootstrapHelperShared<RateHelper>;
+    if (!furthest)
+        return CoreError(fmt("{}; no single wrong quote explains it", refusal.message()), refusal.file(),
+                         refusal.line());
     return CoreError(fmt("{}; no single wrong quote explains it (furthest off where the solve stopped: the helper "
                          "with maturity {} and pillar {}, missing its quote by {})",
-                         refusal.message(), maturity, pillar, error),
+                         refusal.message(), Shared::maturity_date(*furthest), Shared::pillar_date(*furthest), error),
                      refusal.file(), refusal.line());
 }
 

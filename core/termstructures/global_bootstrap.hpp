@@ -116,7 +116,6 @@ public:
     [[nodiscard]] std::span<const std::shared_ptr<RateHelper>> additional_helpers() const noexcept {
         return additional_helpers_;
     }
-    [[nodiscard]] std::span<const Real> instrument_weights() const noexcept { return instrument_weights_; }
     [[nodiscard]] AdditionalBootstrapVariables* additional_variables() const noexcept {
         return additional_variables_.get();
     }
@@ -129,8 +128,6 @@ public:
     }
     // The state of the last set-up of a joint solve (kept after it).
     [[nodiscard]] const std::optional<GlobalBootstrapState>& state() const noexcept { return state_; }
-    // The penalty count of the last successful joint evaluation.
-    [[nodiscard]] std::size_t penalty_count() const noexcept { return penalty_count_; }
 
     // Records `owner` as owner of every additional helper (the curve observes
     // them itself).
@@ -161,32 +158,26 @@ public:
     }
     template <GlobalBootstrapCurve C>
     void set_cost_function_argument(const C& curve, std::span<const Real> x) const {
-        if (!state_) global_bootstrap_detail::fail_no_state("set_cost_function_argument");
-        set_argument(curve, state_->node_count, x);
+        set_argument(curve, joint_state("set_cost_function_argument").node_count, x);
     }
     template <GlobalBootstrapCurve C>
     [[nodiscard]] Array evaluate_cost_function(const C& curve) const {
-        if (!state_) global_bootstrap_detail::fail_no_state("evaluate_cost_function");
-        return evaluate(curve, *state_, penalty_count_);
+        return evaluate(curve, joint_state("evaluate_cost_function"), penalty_count_);
     }
     template <GlobalBootstrapCurve C>
     void set_to_valid_cost_function(const C& curve, std::span<const Real> x) const {
-        if (!state_) global_bootstrap_detail::fail_no_state("set_to_valid");
-        set_to_valid(curve, state_->node_count, x);
+        set_to_valid(curve, joint_state("set_to_valid").node_count, x);
     }
     void add_cost_function_quote_errors(WorstRepricing<RateHelper>& worst) const {
-        if (!state_) global_bootstrap_detail::fail_no_state("add_quote_errors");
-        add_quote_errors(*state_, worst);
+        add_quote_errors(joint_state("add_quote_errors"), worst);
     }
     template <GlobalBootstrapCurve C>
     void add_cost_function_unexplained_quote_errors(const C& curve, Real accuracy,
                                                     WorstRepricing<RateHelper>& worst) const {
-        if (!state_) global_bootstrap_detail::fail_no_state("add_unexplained_quote_errors");
-        add_unexplained_quote_errors(curve, *state_, accuracy, worst);
+        add_unexplained_quote_errors(curve, joint_state("add_unexplained_quote_errors"), accuracy, worst);
     }
     void append_cost_function_quotes(std::vector<Real>& quotes) const {
-        if (!state_) global_bootstrap_detail::fail_no_state("append_quotes");
-        const std::vector<Real> own = quotes_of(*state_);
+        const std::vector<Real> own = quotes_of(joint_state("append_quotes"));
         quotes.insert(quotes.end(), own.begin(), own.end());
     }
     template <GlobalBootstrapCurve C>
@@ -206,7 +197,7 @@ public:
     // from the rest of x.
     template <GlobalBootstrapCurve C>
     void set_argument(const C& curve, std::size_t node_count, std::span<const Real> x) const {
-        apply_nodes(curve, node_count, x);
+        global_bootstrap_detail::set_nodes(curve, node_count, x);
         apply_variables(node_count, x);
     }
     // The residuals at the current nodes: weighted quote errors, then the
@@ -225,6 +216,12 @@ public:
 private:
     template <GlobalBootstrapCurve C>
     friend class GlobalCost;
+
+    // The state of the joint solve's set-up, for `operation`.
+    [[nodiscard]] const GlobalBootstrapState& joint_state(const char* operation) const {
+        if (!state_) global_bootstrap_detail::fail_no_state(operation);
+        return *state_;
+    }
 
     // What an accepted minimisation leaves: its point, the root mean square
     // of its residuals and their number, and whether it is a least-squares
@@ -263,6 +260,10 @@ private:
     // Throws the Refusal of the last fresh solve.
     template <GlobalBootstrapCurve C>
     void read(const C& curve) const;
+    // The solve from the fresh start: the extra variables' quotes put back,
+    // the nodes no longer a solution, set-up and minimisation.
+    template <GlobalBootstrapCurve C>
+    Fit fresh_fit(const C& curve) const;
     // The minimisation from x0, the decision on its point (refuse) and the
     // accepted nodes; throws a Refusal. `seeded_unknowns`, for a solve from
     // the previous solution, bounds its iterations
@@ -291,9 +292,6 @@ private:
     bool worse_than_checkpoints(const C& curve, const GlobalBootstrapState& state, const Fit& fit,
                                 const std::vector<std::span<const Real>>& checkpoints) const;
 
-    // Node k+1 := exp(x[k]) for k < node_count.
-    template <GlobalBootstrapCurve C>
-    void apply_nodes(const C& curve, std::size_t node_count, std::span<const Real> x) const;
     // The extra variables from x past the nodes.
     void apply_variables(std::size_t node_count, std::span<const Real> x) const {
         if (additional_variables_) additional_variables_->update(x.subspan(node_count));
@@ -347,23 +345,18 @@ public:
 
     [[nodiscard]] Array values(const Array& x) const override {
         ++evaluations_;
+        // whether a failure at this stage prices a helper (the nodes, the quote errors), or not (the extras)
+        bool pricing = true;
         try {
-            bootstrap_.apply_nodes(curve_, state_.node_count, x.data());
-        } catch (const CoreError& e) {
-            return failed(e, true);
-        }
-        std::vector<Real> penalties;
-        try {
+            global_bootstrap_detail::set_nodes(curve_, state_.node_count, x.data());
+            pricing = false;
             bootstrap_.apply_variables(state_.node_count, x.data());
-            penalties = bootstrap_.penalties_at(curve_);
-        } catch (const CoreError& e) {
-            return failed(e, false);
-        }
-        penalty_count_ = penalties.size();
-        try {
+            const std::vector<Real> penalties = bootstrap_.penalties_at(curve_);
+            pricing = true;
+            penalty_count_ = penalties.size();
             return GlobalBootstrap::residuals(state_, penalties);
         } catch (const CoreError& e) {
-            return failed(e, true);
+            return failed(e, pricing);
         }
     }
 
@@ -494,13 +487,6 @@ std::pair<GlobalBootstrapState, Array> GlobalBootstrap::setup(const C& curve) co
 }
 
 template <GlobalBootstrapCurve C>
-void GlobalBootstrap::apply_nodes(const C& curve, std::size_t node_count, std::span<const Real> x) const {
-    auto store = curve.node_store().borrow_mut();
-    for (std::size_t k = 0; k < node_count; ++k) store->data[k + 1] = std::exp(x[k]);
-    store->rebuild(curve.interpolator(), node_count);
-}
-
-template <GlobalBootstrapCurve C>
 std::vector<Real> GlobalBootstrap::penalties_at(const C& curve) const {
     poll_interrupt();  // a long minimisation can be stopped between evaluations
     if (!additional_penalties_) return {};
@@ -571,17 +557,12 @@ template <GlobalBootstrapCurve C>
 void GlobalBootstrap::read(const C& curve) const {
     auto [state, x0] = setup(curve);
     std::vector<Real> quotes = quotes_of(state);
-    if (state.seeded && checkpoints_.jumped(quotes)) {
-        // A quote jumped since the last least-squares fit (a typo or its
-        // correction): from the nodes it leaves the minimiser can stop on a far
-        // plateau, or wander there for long. The read starts where a new curve
-        // starts, so it fits as a new curve does and costs as much.
-        if (additional_variables_) additional_variables_->restore();
-        curve.node_store().borrow_mut()->valid = false;
-        std::tie(state, x0) = setup(curve);
-    }
-    if (!state.seeded) {
-        const Fit fit = solve_from(curve, state, std::move(x0), std::nullopt);
+    // A quote that jumped since the last least-squares fit (a typo or its
+    // correction) leaves nodes from which the minimiser can stop on a far
+    // plateau, or wander there for long: the read starts where a new curve
+    // starts, so it fits as a new curve does and costs as much.
+    if (!state.seeded || checkpoints_.jumped(quotes)) {
+        const Fit fit = state.seeded ? fresh_fit(curve) : solve_from(curve, state, std::move(x0), std::nullopt);
         checkpoints_.accept(fit.point.data(), fit.cost, std::move(quotes), fit.least_squares, fit.evaluations);
         return;
     }
@@ -598,10 +579,7 @@ void GlobalBootstrap::read(const C& curve) const {
         // wild quote): start again from the point a new curve starts from.
     }
     if (!fit) {
-        if (additional_variables_) additional_variables_->restore();
-        curve.node_store().borrow_mut()->valid = false;
-        auto [fresh, fresh_x0] = setup(curve);
-        fit = solve_from(curve, fresh, std::move(fresh_x0), std::nullopt);
+        fit = fresh_fit(curve);
         fresh_evaluations = fit->evaluations;
     } else if (fit->least_squares) {
         // A least-squares fit has no root to check: from the nodes of a
@@ -619,12 +597,9 @@ void GlobalBootstrap::read(const C& curve) const {
             const bool worse = worse_than_checkpoints(curve, state, *fit, checkpoints);
             set_to_valid(curve, state.node_count, fit->point.data());
             if (worse) {
-                if (additional_variables_) additional_variables_->restore();
-                curve.node_store().borrow_mut()->valid = false;
                 std::optional<Fit> other;
                 try {
-                    auto [fresh, fresh_x0] = setup(curve);
-                    other = solve_from(curve, fresh, std::move(fresh_x0), std::nullopt);
+                    other = fresh_fit(curve);
                 } catch (const Refusal&) {
                     // the fit from the previous nodes stands
                 }
@@ -637,6 +612,14 @@ void GlobalBootstrap::read(const C& curve) const {
         }
     }
     checkpoints_.accept(fit->point.data(), fit->cost, std::move(quotes), fit->least_squares, fresh_evaluations);
+}
+
+template <GlobalBootstrapCurve C>
+GlobalBootstrap::Fit GlobalBootstrap::fresh_fit(const C& curve) const {
+    if (additional_variables_) additional_variables_->restore();
+    curve.node_store().borrow_mut()->valid = false;
+    auto [state, x0] = setup(curve);
+    return solve_from(curve, state, std::move(x0), std::nullopt);
 }
 
 inline std::vector<Real> GlobalBootstrap::quotes_of(const GlobalBootstrapState& state) {

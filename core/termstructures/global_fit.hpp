@@ -20,11 +20,6 @@
 #include "core/math/array.hpp"
 #include "core/math/interpolations/linear_interpolation.hpp"
 #include "core/math/interpolations/log_linear_interpolation.hpp"
-#include "core/math/optimization/constraint.hpp"
-#include "core/math/optimization/cost_function.hpp"
-#include "core/math/optimization/end_criteria.hpp"
-#include "core/math/optimization/levenberg_marquardt.hpp"
-#include "core/math/optimization/problem.hpp"
 #include "core/termstructures/bootstrap_helper.hpp"
 #include "core/termstructures/iterative_bootstrap.hpp"
 #include "core/termstructures/yield/rate_helper.hpp"
@@ -57,11 +52,11 @@ struct GlobalBootstrapState {
 namespace global_bootstrap_detail {
 // The refusal followed by the helper whose quote the search found wrong,
 // with the miss of the curve the other helpers fit.
-[[nodiscard]] CoreError with_wrong_quote(const CoreError& refusal, Date maturity, Date pillar, Real error);
-// The refusal followed by "no single wrong quote explains it".
-[[nodiscard]] CoreError with_no_wrong_quote(const CoreError& refusal);
-// As above, followed by the helper furthest off where the solve ended.
-[[nodiscard]] CoreError with_no_wrong_quote(const CoreError& refusal, Date maturity, Date pillar, Real error);
+[[nodiscard]] CoreError with_wrong_quote(const CoreError& refusal, const RateHelper& helper, Real error);
+// The refusal followed by "no single wrong quote explains it", then by the
+// helper furthest off where the solve ended and its miss, where given.
+[[nodiscard]] CoreError with_no_wrong_quote(const CoreError& refusal, const RateHelper* furthest = nullptr,
+                                            Real error = 0.0);
 
 // How far a least-squares fit may leave a quote, in units of rate: ten
 // percentage points.
@@ -74,18 +69,28 @@ inline constexpr Real RATE_STEP = 1e-4;
 // of a parallel move of the zero rates (100 for a futures price, a bond's
 // duration times 100); a rate quote's miss is its own.
 inline constexpr Real PRICE_QUOTE = 10.0;
-// The iterations of each refit of the wrong-quote search (fewer where the
-// solve itself was given fewer).
-inline constexpr std::size_t SEARCH_ITERATIONS = 10;
+// The quasi-Newton steps of each refit of the wrong-quote search (fewer
+// where the solve itself was given fewer iterations).
+inline constexpr std::size_t SEARCH_ITERATIONS = 20;
+// The fresh Jacobians each refit may take where its updated one goes stale.
+inline constexpr std::size_t SEARCH_REFRESHES = 3;
 // The best-ranked helpers the wrong-quote search refits.
 inline constexpr std::size_t SEARCH_REFITS = 2;
-// The quasi-Newton steps of each linearised refit of the ranking.
+// The quasi-Newton steps without each helper that rank it.
 inline constexpr std::size_t SEARCH_STEPS = 2;
 // The halvings of a quasi-Newton step that cannot be priced.
 inline constexpr std::size_t SEARCH_HALVINGS = 2;
 // The move of a log discount factor over which the search's linearisation
 // differences the weighted quote errors.
 inline constexpr Real NODE_STEP = 1e-6;
+
+// Node k+1 := exp(x[k]) for k < node_count.
+template <GlobalBootstrapCurve C>
+void set_nodes(const C& curve, std::size_t node_count, std::span<const Real> x) {
+    auto store = curve.node_store().borrow_mut();
+    for (std::size_t k = 0; k < node_count; ++k) store->data[k + 1] = std::exp(x[k]);
+    store->rebuild(curve.interpolator(), node_count);
+}
 
 // Sets nodes 1..n of the store to the fresh start (a flat 5% zero curve,
 // node after node) and returns their logarithms.
@@ -155,51 +160,54 @@ inline std::size_t largest(std::span<const Real> misses) {
 
 // The search for the wrong quote after a fresh solve was refused over its
 // quotes. It runs after the decision and never changes it. A helper is named
-// where the strip without its quote, refitted from the fresh start, gives a
-// curve the decision keeps on the other helpers (a square strip repricing
-// them, a least-squares one within FAR_MISS of them) while it misses that
-// quote beyond the same bound, and no other refitted helper does so. Where
-// none or several do, no helper is named the cause. Only the SEARCH_REFITS
-// helpers ranked best are refitted, and where one of them fits, the helpers
-// next to it (culprit): the ranking (ranked) differences the
-// weighted quote errors at the refused point and at the fresh start, takes
-// from each for each helper SEARCH_STEPS Gauss-Newton steps of the others,
-// the Jacobian updated by Broyden's rule, and ranks by the least worst miss
-// of the others they reach. It picks whom to refit; the refits decide. The
-// refits solve the helpers' nodes only (no penalties, extra variables as
-// they stand), each within SEARCH_ITERATIONS iterations: at most
-// 2 x (nodes + 1 + helpers x SEARCH_STEPS x (SEARCH_HALVINGS + 1)) +
-// (SEARCH_REFITS + 2) x (iterations + 1) x (nodes + 1) evaluations, and a
-// few pricings to judge each refit. The nodes are left as trial values.
+// where the strip without its quote, refitted, gives a curve the decision
+// keeps on the other helpers (a square strip repricing them, a least-squares
+// one within FAR_MISS of them) while it misses that quote beyond the same
+// bound, and no other refitted helper does so (culprit); where none or
+// several do, no helper is named the cause. Without helper k, its own node is
+// held on the flat forward between its neighbours (off_the_line), so the
+// strip stays as square as the solve was. The refits are quasi-Newton: the
+// weighted quote errors are differenced at each start (the refused point and
+// the fresh start), and each Gauss-Newton step's Jacobian is updated by
+// Broyden's rule, so a step costs one evaluation; a step that does not halve
+// the worst miss of the others has the Jacobian differenced again, up to
+// SEARCH_REFRESHES times. The ranking (ranked) takes SEARCH_STEPS steps
+// without each helper from each start, keeping the least worst miss of the
+// others; the SEARCH_REFITS best-ranked helpers, and the neighbours of the
+// first of them that fits, are refitted for up to `iterations` steps from
+// their better start, then from the other, and judged on the curve they
+// reach. The ranking picks whom to refit; the refits decide. The search
+// solves the helpers' nodes only (no penalties, extra variables as they
+// stand): at most 2 x (nodes + 1 + helpers x SEARCH_STEPS x (SEARCH_HALVINGS
+// + 1)) evaluations to rank, 2 x (iterations x (SEARCH_HALVINGS + 1) +
+// SEARCH_REFRESHES x (nodes + 1)) for each of at most SEARCH_REFITS + 2
+// refits, and a few pricings to judge each. The nodes are left as trial
+// values.
 template <GlobalBootstrapCurve C>
 class GlobalWrongQuoteSearch {
 public:
-    // `end`: the unknowns where the refused solve stopped. Each refit starts
-    // from the fresh start (from a refused point its steps leave the curves
-    // that can be priced).
+    // `end`: the unknowns where the refused solve stopped; `accuracy`: the
+    // move of a log discount factor below which a refit has converged.
     GlobalWrongQuoteSearch(const C& curve, const GlobalBootstrapState& state, const Array& end, Real accuracy,
-                           std::size_t iterations) noexcept
+                           std::size_t iterations)
         : curve_(curve), state_(state), end_(end), accuracy_(accuracy),
-          iterations_(std::max<std::size_t>(iterations, 3)) {}
+          iterations_(std::max<std::size_t>(iterations, 3)), work_(state.helpers.size(), state.node_count) {}
 
     // The refusal followed by the wrong quote, or by "no single wrong quote
     // explains it".
     [[nodiscard]] CoreError explain(const CoreError& refusal) {
-        if (std::optional<CoreError> named = with_culprit(refusal)) return *named;
-        return global_bootstrap_detail::with_no_wrong_quote(refusal);
+        return named(refusal).value_or(global_bootstrap_detail::with_no_wrong_quote(refusal));
     }
     // As explain, adding the helper furthest off where the solve stopped
     // when no quote is named (for a refusal that does not name it).
     [[nodiscard]] CoreError explain_with_furthest(const CoreError& refusal) {
         namespace detail = global_bootstrap_detail;
-        using Shared = BootstrapHelperShared<RateHelper>;
-        if (std::optional<CoreError> named = with_culprit(refusal)) return *named;
+        if (std::optional<CoreError> wrong = named(refusal)) return *wrong;
         try {
             if (end_.size() < state_.node_count) return detail::with_no_wrong_quote(refusal);
             set_nodes(end_.data());
             const RateHelper& helper = *state_.helpers[detail::largest(detail::rate_misses(curve_, state_))];
-            return detail::with_no_wrong_quote(refusal, Shared::maturity_date(helper), Shared::pillar_date(helper),
-                                               Shared::quote_error(helper));
+            return detail::with_no_wrong_quote(refusal, &helper, BootstrapHelperShared<RateHelper>::quote_error(helper));
         } catch (const CoreError&) {
             return detail::with_no_wrong_quote(refusal);
         }
@@ -207,20 +215,39 @@ public:
 
 private:
     // The refusal followed by the wrong quote, where the search finds one.
-    std::optional<CoreError> with_culprit(const CoreError& refusal) {
-        using Shared = BootstrapHelperShared<RateHelper>;
+    std::optional<CoreError> named(const CoreError& refusal) {
         const std::optional<std::size_t> k = culprit();
         if (!k) return std::nullopt;
-        const RateHelper& helper = *state_.helpers[*k];
-        return global_bootstrap_detail::with_wrong_quote(refusal, Shared::maturity_date(helper),
-                                                         Shared::pillar_date(helper), culprit_error_);
+        return global_bootstrap_detail::with_wrong_quote(refusal, *state_.helpers[*k], culprit_error_);
     }
+
     // What the refit without one helper leaves: that helper's quote error
     // and the steepest section forward (in absolute value) of its curve.
     struct Without {
         std::size_t helper;
         Real error;
         Real steepest;
+    };
+    // A start of the steps: the log discount factors, their weighted quote
+    // errors and the Jacobian differenced there (row-major); usable once
+    // every difference is finite.
+    struct Start {
+        Start(std::size_t helpers, std::size_t nodes) : x(nodes), errors(helpers), jacobian(helpers * nodes) {}
+        std::vector<Real> x, errors, jacobian;
+        bool usable = false;
+    };
+    // The work arrays, allocated once per search: the starts, the current
+    // point of the steps with its errors and updated Jacobian, a step's end
+    // and errors, and the normal equations of a step.
+    struct Work {
+        Work(std::size_t helpers, std::size_t nodes)
+            : starts{Start(helpers, nodes), Start(helpers, nodes)}, base(nodes), trial(nodes), residuals(helpers),
+              moved(helpers), jacobian(helpers * nodes), normal(nodes * nodes), rhs(nodes), line(nodes),
+              start_of(helpers, 0) {}
+        std::array<Start, 2> starts;
+        std::vector<Real> base, trial, residuals, moved, jacobian, normal, rhs, line;
+        // the start each helper's refit takes (the one ranked better)
+        std::vector<std::size_t> start_of;
     };
 
     // The helper whose removal lets the others fit, of those refitted: the
@@ -261,19 +288,55 @@ private:
         return next;
     }
 
+    // The helpers of non-zero weight to refit, best-ranked first (at most
+    // SEARCH_REFITS): those whose steps without them from either start miss
+    // the other helpers least. Differences the starts.
+    std::vector<std::size_t> ranked() {
+        std::vector<std::size_t> helpers;
+        for (std::size_t k = 0; k < state_.helpers.size(); ++k)
+            if (state_.weights[k] != 0.0) helpers.push_back(k);
+        // a lone quote has no others to be told wrong by
+        if (helpers.size() < 2) return {};
+        if (end_.size() >= state_.node_count) start_at(end_.data().first(state_.node_count), work_.starts[0]);
+        start_at(global_bootstrap_detail::fresh_start(curve_, state_.node_count).data(), work_.starts[1]);
+        std::vector<Real> misses(state_.helpers.size(), std::numeric_limits<Real>::infinity());
+        for (std::size_t s = 0; s < work_.starts.size(); ++s) {
+            if (!work_.starts[s].usable) continue;
+            for (const std::size_t k : helpers) {
+                const Real miss = steps_without(k, work_.starts[s], global_bootstrap_detail::SEARCH_STEPS, 0);
+                if (miss < misses[k]) {
+                    misses[k] = miss;
+                    work_.start_of[k] = s;
+                }
+            }
+        }
+        // a helper no step without it could be priced from is not refitted
+        std::erase_if(helpers, [&](std::size_t k) { return !(misses[k] < std::numeric_limits<Real>::infinity()); });
+        std::stable_sort(helpers.begin(), helpers.end(),
+                         [&](std::size_t a, std::size_t b) { return misses[a] < misses[b]; });
+        if (helpers.size() > global_bootstrap_detail::SEARCH_REFITS)
+            helpers.resize(global_bootstrap_detail::SEARCH_REFITS);
+        return helpers;
+    }
+
     // The refit of the strip without helper k, where it gives a curve the
     // decision keeps on the others and that misses k beyond the same bound.
     std::optional<Without> fits_without(std::size_t k) {
+        // from the start ranked better, then from the other
+        for (const std::size_t s : {work_.start_of[k], 1 - work_.start_of[k]}) {
+            if (!work_.starts[s].usable) continue;
+            (void)steps_without(k, work_.starts[s], iterations_, global_bootstrap_detail::SEARCH_REFRESHES);
+            if (std::optional<Without> fit = judged(k)) return fit;
+        }
+        return std::nullopt;
+    }
+
+    // What the refit without helper k leaves at base, where the decision
+    // keeps it on the others and it misses k beyond the same bound.
+    std::optional<Without> judged(std::size_t k) const {
         namespace detail = global_bootstrap_detail;
-        const Refit refit(*this, k, own_node(k));
-        const NoConstraint constraint;
-        Problem problem(refit, constraint, detail::fresh_start(curve_, state_.node_count));
-        const EndCriteria criteria(iterations_, std::min<std::size_t>(10, iterations_ - 1), accuracy_, accuracy_,
-                                   accuracy_);
-        LevenbergMarquardt method(accuracy_, accuracy_, accuracy_, false);
         try {
-            if (!is_stationary(method.minimize(problem, criteria))) return std::nullopt;
-            set_nodes(problem.current_value().data());
+            set_nodes(work_.base);
             std::vector<Real> misses = least_squares() ? detail::rate_misses(curve_, state_) : quote_misses();
             const Real bound = least_squares() ? detail::FAR_MISS : REPRICING_TOLERANCE;
             const Real own = misses[k];
@@ -281,116 +344,102 @@ private:
             if (!(own > bound) || !(misses[detail::largest(misses)] <= bound)) return std::nullopt;
             return Without{k, BootstrapHelperShared<RateHelper>::quote_error(*state_.helpers[k]), steepest()};
         } catch (const CoreError&) {
-            // a strip that cannot be priced or solved without k does not fit
+            // a strip that cannot be priced without k does not fit
             return std::nullopt;
         }
     }
 
-    // The work arrays of the ranking, allocated once per search.
-    struct Linearisation {
-        Linearisation(std::size_t helpers, std::size_t nodes)
-            : at(nodes), errors_at(helpers), jacobian_at(helpers * nodes), base(nodes), trial(nodes),
-              residuals(helpers), moved(helpers), jacobian(helpers * nodes), normal(nodes * nodes), rhs(nodes),
-              line(nodes) {}
-        // the point differenced, its weighted errors and their Jacobian (row-major)
-        std::vector<Real> at, errors_at, jacobian_at;
-        // the current point of one helper's steps, its errors and updated Jacobian
-        std::vector<Real> base, trial, residuals, moved, jacobian;
-        // the normal equations of a step
-        std::vector<Real> normal, rhs, line;
-    };
-
-    // The helpers of non-zero weight to refit, best-ranked first: all of
-    // them where they are no more than SEARCH_REFITS, else the
-    // SEARCH_REFITS whose linearised refits miss the other helpers least.
-    std::vector<std::size_t> ranked() {
-        std::vector<std::size_t> helpers;
-        for (std::size_t k = 0; k < state_.helpers.size(); ++k)
-            if (state_.weights[k] != 0.0) helpers.push_back(k);
-        if (helpers.size() <= global_bootstrap_detail::SEARCH_REFITS) return helpers;
-        Linearisation work(state_.helpers.size(), state_.node_count);
-        std::vector<Real> misses(state_.helpers.size(), std::numeric_limits<Real>::infinity());
-        if (end_.size() >= state_.node_count && differences_at(end_.data().first(state_.node_count), work))
-            for (const std::size_t k : helpers) misses[k] = linearised_miss(k, work);
-        const Array fresh = global_bootstrap_detail::fresh_start(curve_, state_.node_count);
-        if (differences_at(fresh.data(), work))
-            for (const std::size_t k : helpers) misses[k] = std::fmin(misses[k], linearised_miss(k, work));
-        std::stable_sort(helpers.begin(), helpers.end(),
-                         [&](std::size_t a, std::size_t b) { return misses[a] < misses[b]; });
-        helpers.resize(global_bootstrap_detail::SEARCH_REFITS);
-        return helpers;
-    }
-
-    // The least, over SEARCH_STEPS Gauss-Newton steps from the differenced
-    // point of the weighted quote errors without helper k's (its own node
-    // held as the refit holds it), of the worst quote error of the others
-    // (infinity where no step can be priced). A step that cannot be priced
-    // is halved, up to SEARCH_HALVINGS times.
-    Real linearised_miss(std::size_t k, Linearisation& work) const {
+    // Up to `count` Gauss-Newton steps from `start` of the weighted quote
+    // errors without helper k's (its own node held on the line), each from
+    // the end of the last. Returns the least, over the steps, of the worst
+    // quote error of the others (infinity where no step can be priced), and
+    // leaves base at the last end reached. A step that cannot be priced is
+    // halved, up to SEARCH_HALVINGS times. The steps end where one cannot be
+    // priced, moves no log discount factor by more than the accuracy, leaves
+    // a square strip's others repricing, or gains nothing on a Jacobian just
+    // differenced (no root is near).
+    Real steps_without(std::size_t k, const Start& start, std::size_t count, std::size_t refreshes) {
         poll_interrupt();
-        std::copy(work.at.begin(), work.at.end(), work.base.begin());
-        std::copy(work.errors_at.begin(), work.errors_at.end(), work.residuals.begin());
-        std::copy(work.jacobian_at.begin(), work.jacobian_at.end(), work.jacobian.begin());
+        Work& w = work_;
+        std::copy(start.x.begin(), start.x.end(), w.base.begin());
+        std::copy(start.errors.begin(), start.errors.end(), w.residuals.begin());
+        std::copy(start.jacobian.begin(), start.jacobian.end(), w.jacobian.begin());
         Real least = std::numeric_limits<Real>::infinity();
-        for (std::size_t step = 0; step < global_bootstrap_detail::SEARCH_STEPS; ++step) {
-            if (!gauss_newton_step(k, work) || !priced_step(work)) break;
+        // a square strip's refit is done once the others reprice
+        const Real done = least_squares() ? 0.0 : 0.5 * REPRICING_TOLERANCE;
+        bool fresh = false;
+        for (std::size_t step = 0; step < count; ++step) {
+            if (!gauss_newton_step(k) || !priced_step()) break;
             Real worst = 0.0;
             for (std::size_t i = 0; i < state_.helpers.size(); ++i)
-                if (i != k && state_.weights[i] != 0.0)
-                    worst = std::fmax(worst, std::fabs(work.moved[i] / state_.weights[i]));
+                if (i != k && state_.weights[i] != 0.0) worst = std::fmax(worst, std::fabs(w.moved[i] / state_.weights[i]));
+            Real length = 0.0;
+            for (const Real d : w.rhs) length = std::fmax(length, std::fabs(d));
+            broyden_update();
+            const bool gained = worst < least, halved = worst < 0.5 * least;
             least = std::fmin(least, worst);
-            broyden_update(work);
+            if (!(length > accuracy_) || worst <= done || (fresh && !gained)) break;
+            // a step that does not halve the worst miss finds the updated Jacobian stale: difference it again
+            fresh = !halved && refreshes > 0;
+            if (fresh) {
+                --refreshes;
+                if (!differences_at(w.base, w.residuals, w.jacobian)) break;
+            }
         }
         return least;
     }
 
     // Whether the step in rhs from base, halved up to SEARCH_HALVINGS times,
     // can be priced: trial its end, moved its weighted errors.
-    bool priced_step(Linearisation& work) const {
+    bool priced_step() {
         for (std::size_t halving = 0;; ++halving) {
-            if (weighted_errors(work.trial, work.moved)) return true;
+            if (weighted_errors(work_.trial, work_.moved)) return true;
             if (halving == global_bootstrap_detail::SEARCH_HALVINGS) return false;
-            for (std::size_t j = 0; j < work.rhs.size(); ++j) {
-                work.rhs[j] *= 0.5;
-                work.trial[j] = work.base[j] + work.rhs[j];
+            for (std::size_t j = 0; j < work_.rhs.size(); ++j) {
+                work_.rhs[j] *= 0.5;
+                work_.trial[j] = work_.base[j] + work_.rhs[j];
             }
         }
     }
 
     // Broyden's update of the Jacobian along the last step (in rhs), then
     // its end made the current point.
-    static void broyden_update(Linearisation& work) {
-        const std::size_t nodes = work.base.size();
+    void broyden_update() {
+        Work& w = work_;
+        const std::size_t nodes = w.base.size();
         Real length = 0.0;
-        for (std::size_t j = 0; j < nodes; ++j) length += work.rhs[j] * work.rhs[j];
+        for (std::size_t j = 0; j < nodes; ++j) length += w.rhs[j] * w.rhs[j];
         if (length > 0.0) {
-            for (std::size_t i = 0; i < work.residuals.size(); ++i) {
+            for (std::size_t i = 0; i < w.residuals.size(); ++i) {
                 Real predicted = 0.0;
-                for (std::size_t j = 0; j < nodes; ++j) predicted += work.jacobian[i * nodes + j] * work.rhs[j];
-                const Real c = (work.moved[i] - work.residuals[i] - predicted) / length;
-                for (std::size_t j = 0; j < nodes; ++j) work.jacobian[i * nodes + j] += c * work.rhs[j];
+                for (std::size_t j = 0; j < nodes; ++j) predicted += w.jacobian[i * nodes + j] * w.rhs[j];
+                const Real c = (w.moved[i] - w.residuals[i] - predicted) / length;
+                for (std::size_t j = 0; j < nodes; ++j) w.jacobian[i * nodes + j] += c * w.rhs[j];
             }
         }
-        std::copy(work.trial.begin(), work.trial.end(), work.base.begin());
-        std::copy(work.moved.begin(), work.moved.end(), work.residuals.begin());
+        std::copy(w.trial.begin(), w.trial.end(), w.base.begin());
+        std::copy(w.moved.begin(), w.moved.end(), w.residuals.begin());
+    }
+
+    // The start at x: the weighted quote errors there and their Jacobian.
+    void start_at(std::span<const Real> x, Start& start) {
+        std::copy(x.begin(), x.end(), start.x.begin());
+        start.usable = differences_at(start.x, start.errors, start.jacobian);
     }
 
     // The weighted quote errors at x and their forward differences over
-    // NODE_STEP in each node; false where any is not finite.
-    bool differences_at(std::span<const Real> x, Linearisation& work) const {
-        const std::size_t n = state_.helpers.size();
+    // NODE_STEP in each node (row-major); false where any is not finite.
+    bool differences_at(std::span<const Real> x, std::span<Real> errors, std::span<Real> jacobian) {
         const std::size_t nodes = state_.node_count;
-        std::copy(x.begin(), x.end(), work.at.begin());
-        std::copy(x.begin(), x.end(), work.trial.begin());
-        if (!weighted_errors(work.trial, work.errors_at)) return false;
+        std::copy(x.begin(), x.end(), work_.trial.begin());
+        if (!weighted_errors(work_.trial, errors)) return false;
         for (std::size_t j = 0; j < nodes; ++j) {
             poll_interrupt();
-            work.trial[j] = x[j] + global_bootstrap_detail::NODE_STEP;
-            if (!weighted_errors(work.trial, work.moved)) return false;
-            work.trial[j] = x[j];
-            for (std::size_t i = 0; i < n; ++i)
-                work.jacobian_at[i * nodes + j] =
-                    (work.moved[i] - work.errors_at[i]) / global_bootstrap_detail::NODE_STEP;
+            work_.trial[j] = x[j] + global_bootstrap_detail::NODE_STEP;
+            if (!weighted_errors(work_.trial, work_.moved)) return false;
+            work_.trial[j] = x[j];
+            for (std::size_t i = 0; i < state_.helpers.size(); ++i)
+                jacobian[i * nodes + j] = (work_.moved[i] - errors[i]) / global_bootstrap_detail::NODE_STEP;
         }
         return true;
     }
@@ -413,38 +462,39 @@ private:
     }
 
     // trial := base + the Gauss-Newton step of the weighted errors without
-    // helper k's, with the row that holds k's own node (Refit) in its place:
-    // the normal equations, solved by Cholesky with a ridge of 1e-12 of the
-    // largest diagonal term; false where they are singular.
-    bool gauss_newton_step(std::size_t k, Linearisation& work) const {
+    // helper k's, with the row that holds k's own node on the line in its
+    // place: the normal equations, solved by Cholesky with a ridge of 1e-12
+    // of the largest diagonal term; false where they are singular.
+    bool gauss_newton_step(std::size_t k) {
+        Work& w = work_;
         const std::size_t nodes = state_.node_count;
-        std::fill(work.normal.begin(), work.normal.end(), 0.0);
-        std::fill(work.rhs.begin(), work.rhs.end(), 0.0);
+        std::fill(w.normal.begin(), w.normal.end(), 0.0);
+        std::fill(w.rhs.begin(), w.rhs.end(), 0.0);
         for (std::size_t i = 0; i < state_.helpers.size(); ++i)
-            if (i != k) add_row(std::span<const Real>(work.jacobian).subspan(i * nodes, nodes), work.residuals[i], work);
+            if (i != k) add_row(std::span<const Real>(w.jacobian).subspan(i * nodes, nodes), w.residuals[i]);
         if (const std::optional<std::size_t> node = own_node(k)) {
             // the row is linear in the log discount factors: its gradient is its value at each unit vector
-            std::fill(work.trial.begin(), work.trial.end(), 0.0);
+            std::fill(w.trial.begin(), w.trial.end(), 0.0);
             for (std::size_t j = 0; j < nodes; ++j) {
-                work.trial[j] = 1.0;
-                work.line[j] = off_the_line(work.trial, *node);
-                work.trial[j] = 0.0;
+                w.trial[j] = 1.0;
+                w.line[j] = off_the_line(w.trial, *node);
+                w.trial[j] = 0.0;
             }
-            add_row(work.line, off_the_line(work.base, *node), work);
+            add_row(w.line, off_the_line(w.base, *node));
         }
-        if (!cholesky_solve(work.normal, work.rhs)) return false;
-        for (std::size_t j = 0; j < nodes; ++j) work.trial[j] = work.base[j] + work.rhs[j];
+        if (!cholesky_solve(w.normal, w.rhs)) return false;
+        for (std::size_t j = 0; j < nodes; ++j) w.trial[j] = w.base[j] + w.rhs[j];
         return true;
     }
 
     // Adds the row g with residual r to the normal equations of the step
     // (normal += g g', rhs -= g r).
-    static void add_row(std::span<const Real> g, Real r, Linearisation& work) {
+    void add_row(std::span<const Real> g, Real r) {
         const std::size_t nodes = g.size();
         for (std::size_t a = 0; a < nodes; ++a) {
             if (g[a] == 0.0) continue;
-            for (std::size_t b = 0; b < nodes; ++b) work.normal[a * nodes + b] += g[a] * g[b];
-            work.rhs[a] -= g[a] * r;
+            for (std::size_t b = 0; b < nodes; ++b) work_.normal[a * nodes + b] += g[a] * g[b];
+            work_.rhs[a] -= g[a] * r;
         }
     }
 
@@ -507,14 +557,10 @@ private:
         return misses;
     }
 
-    void set_nodes(std::span<const Real> x) const {
-        auto store = curve_.node_store().borrow_mut();
-        for (std::size_t j = 0; j < state_.node_count; ++j) store->data[j + 1] = std::exp(x[j]);
-        store->rebuild(curve_.interpolator(), state_.node_count);
-    }
+    void set_nodes(std::span<const Real> x) const { global_bootstrap_detail::set_nodes(curve_, state_.node_count, x); }
 
     // The node of helper k when no other helper of non-zero weight reads its
-    // pillar (its value is then left to the refit's smoothness residual).
+    // pillar (its value is then left to the line).
     [[nodiscard]] std::optional<std::size_t> own_node(std::size_t k) const {
         using Shared = BootstrapHelperShared<RateHelper>;
         const Date pillar = Shared::pillar_date(*state_.helpers[k]);
@@ -538,39 +584,12 @@ private:
         return log_df(j) - (log_df(j - 1) + w * (log_df(j + 1) - log_df(j - 1)));
     }
 
-    // The weighted quote errors with helper k's replaced by how far its own
-    // node (if any) sits off the flat forward between its neighbours (the
-    // flat zero rate beyond the last node), so that node stays determined
-    // and the refit square where the solve was. The count stays at least the
-    // unknowns' for the minimiser.
-    class Refit final : public CostFunction {
-    public:
-        Refit(const GlobalWrongQuoteSearch& search, std::size_t k, std::optional<std::size_t> node) noexcept
-            : search_(search), k_(k), node_(node) {}
-        [[nodiscard]] Array values(const Array& x) const override {
-            poll_interrupt();
-            search_.set_nodes(x.data());
-            const GlobalBootstrapState& state = search_.state_;
-            Array r = Array::with_size(std::max(state.helpers.size(), state.node_count));
-            for (std::size_t i = 0; i < r.size(); ++i)
-                r[i] = i < state.helpers.size() && i != k_
-                           ? state.weights[i] * BootstrapHelperShared<RateHelper>::quote_error(*state.helpers[i])
-                           : 0.0;
-            if (node_) r[k_] = search_.off_the_line(x.data(), *node_);
-            return r;
-        }
-
-    private:
-        const GlobalWrongQuoteSearch& search_;
-        std::size_t k_;
-        std::optional<std::size_t> node_;
-    };
-
     const C& curve_;
     const GlobalBootstrapState& state_;
     const Array& end_;
     Real accuracy_;
     std::size_t iterations_;
+    Work work_;
     Real culprit_error_ = 0.0;
 };
 

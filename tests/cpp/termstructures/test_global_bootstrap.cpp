@@ -594,9 +594,11 @@ TEST(GlobalBootstrap, ALeastSquaresFitIsRefusedOnlyWhereItMissesAQuoteByMoreThan
                     std::string::npos)
             << e.message();
     }
-    // The work is bounded: the fit's 1,000 iterations of 3 + 1 evaluations, then the search's refit without each
-    // of the 4 helpers, 10 iterations of 3 + 1 evaluations each (and a few pricings to judge each fit).
-    EXPECT_LE(priced, 1000 * 4 + 4 * (10 * 4 + 10));
+    // The work is bounded: the fit's 1,000 iterations of 3 + 1 evaluations; the search's ranking from two starts,
+    // 3 + 1 differences and 2 steps, each halved up to twice, for each of the 4 helpers; the refits of the 4
+    // helpers from either start, 20 steps halved up to twice and 3 fresh Jacobians of 3 + 1 evaluations, and a
+    // few pricings to judge each.
+    EXPECT_LE(priced, 1000 * 4 + 2 * (4 + 4 * 2 * 3) + 4 * 2 * (20 * 3 + 3 * 4 + 3));
     EXPECT_FALSE(refused->bootstrap().in_calculation());
 }
 
@@ -631,10 +633,10 @@ TEST(GlobalBootstrap, TheWrongQuoteSearchRefitsOnlyTheBestRankedHelpers) {
     // Each evaluation prices the 12 helpers. The solve: at most 40 iterations of 12 + 1 evaluations and a few
     // to judge its point; the ranking, from two points: 12 + 1 differences and 2 steps, each halved up to
     // twice, for each of the 12 helpers; the refits of the two best-ranked helpers and the two next to the one
-    // that fits: 4 x 10 iterations of 12 + 1, and a few pricings to judge each. Refitting every helper would
-    // take 12 refits.
+    // that fits, from either start: 20 steps halved up to twice and 3 fresh Jacobians of 12 + 1 evaluations,
+    // and a few pricings to judge each. Refitting every helper would take 12 refits.
     const int evaluations = priced / 12;
-    EXPECT_LE(evaluations, 41 * 13 + 2 * (13 + 12 * 2 * 3) + 4 * (11 * 13 + 4)) << evaluations;
+    EXPECT_LE(evaluations, 41 * 13 + 2 * (13 + 12 * 2 * 3) + 4 * 2 * (20 * 3 + 3 * 13 + 2)) << evaluations;
     EXPECT_FALSE(curve->bootstrap().in_calculation());
 }
 

@@ -851,6 +851,29 @@ def test_a_refused_global_fit_names_its_one_wrong_quote(settings, interpolation,
     assert float(message.split(wrong_quote(culprit))[1]) == pytest.approx(wrong - right, abs=0.02)
 
 
+# The square strip of 15 January 2024 at 54-64% (deposit, FRAs, the 3Y to 15Y swaps; the 2Y and semiannual 5Y entries
+# are left out) with one quote made ten or a hundred times larger, or of the wrong sign: the fit is refused, the others
+# fit without that quote, and it is named.
+HIGH_RATES_SQUARE = [0.5584327175428514, 0.5762303890323585, 0.5511843811573711, 0.5566771371766603,
+                     0.6116023040800189, None, 0.541869122570126, 0.6350607833633237, 0.6206552048193591,
+                     0.6150466658467005, 0.5354333489858674, None]
+
+
+@pytest.mark.parametrize("name, factor", [("deposit", 100), ("9x12", 100), ("5Y", 10), ("7Y", -1), ("10Y", 100)])
+def test_a_refused_high_rate_square_fit_names_its_one_wrong_quote(settings, name, factor):
+    helpers, quotes = twelve_helper_strip(settings, [q or 0.0 for q in HIGH_RATES_SQUARE], square=True)
+    PiecewiseYieldCurve(TODAY, helpers, A365, "LogLinear", "global").discount(1.0)
+    right = quotes[name].value()
+    quotes[name].set_value(factor * right)
+    culprit = helpers[list(quotes).index(name)]
+    with pytest.raises(orvane.OrvaneError) as err:
+        PiecewiseYieldCurve(TODAY, helpers, A365, "LogLinear", "global").discount(1.0)
+    message = str(err.value)
+    assert wrong_quote(culprit) in message, message
+    # the curve the others fit meets the helper about where its right quote was
+    assert float(message.split(wrong_quote(culprit))[1]) == pytest.approx((factor - 1) * right, rel=0.05)
+
+
 @pytest.mark.parametrize("interpolation", ["Linear", "LogLinear"])
 @pytest.mark.parametrize("wrong", [float("nan"), float("inf"), -float("inf")])
 def test_a_global_fit_with_a_non_finite_quote_names_the_helper_before_solving(settings, interpolation, wrong):
