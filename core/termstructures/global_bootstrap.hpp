@@ -340,8 +340,8 @@ private:
 template <GlobalBootstrapCurve C>
 class GlobalCost final : public CostFunction {
 public:
-    GlobalCost(const GlobalBootstrap& bootstrap, const C& curve, const GlobalBootstrapState& state) noexcept
-        : bootstrap_(bootstrap), curve_(curve), state_(state) {}
+    GlobalCost(const GlobalBootstrap& bootstrap, const C& curve, const GlobalBootstrapState& state)
+        : bootstrap_(bootstrap), curve_(curve), state_(state), reach_(curve, state) {}
 
     [[nodiscard]] Array values(const Array& x) const override {
         ++evaluations_;
@@ -354,8 +354,9 @@ public:
             const std::vector<Real> penalties = bootstrap_.penalties_at(curve_);
             pricing = true;
             penalty_count_ = penalties.size();
-            return GlobalBootstrap::residuals(state_, penalties);
+            return priced(x, penalties);
         } catch (const CoreError& e) {
+            priced_.clear();
             return failed(e, pricing);
         }
     }
@@ -369,6 +370,40 @@ public:
     [[nodiscard]] std::size_t evaluations() const noexcept { return evaluations_; }
 
 private:
+    // The residuals at `x`, the nodes set. A point that moves one node from
+    // the last point priced in full (a column of the minimiser's differenced
+    // Jacobian) prices again only the helpers the move reaches (NodeReach).
+    Array priced(const Array& x, std::span<const Real> penalties) const {
+        const std::size_t alive = state_.helpers.size();
+        const std::optional<std::size_t> moved = one_node_moved(x);
+        if (!moved) {
+            Array residuals = GlobalBootstrap::residuals(state_, penalties);
+            priced_.assign(x.begin(), x.end());
+            priced_errors_.assign(residuals.begin(), residuals.begin() + static_cast<std::ptrdiff_t>(alive));
+            return residuals;
+        }
+        Array residuals = Array::with_size(alive + penalties.size());
+        for (std::size_t i = 0; i < alive; ++i) {
+            residuals[i] = reach_.reaches(*moved, i) ? state_.weights[i] * Shared::quote_error(*state_.helpers[i])
+                                                     : priced_errors_[i];
+        }
+        std::copy(penalties.begin(), penalties.end(), residuals.begin() + static_cast<std::ptrdiff_t>(alive));
+        return residuals;
+    }
+    // The one node coordinate (k, for node k+1) in which `x` differs from
+    // the last point priced in full; none where there is no such point, or
+    // any other coordinate differs.
+    std::optional<std::size_t> one_node_moved(const Array& x) const {
+        if (priced_.size() != x.size()) return std::nullopt;
+        std::optional<std::size_t> moved;
+        for (std::size_t k = 0; k < x.size(); ++k) {
+            if (x[k] == priced_[k]) continue;
+            if (moved || k >= state_.node_count) return std::nullopt;
+            moved = k;
+        }
+        return moved;
+    }
+
     Array failed(const CoreError& e, bool pricing) const {
         if (!failure_) {
             failure_ = e;
@@ -377,9 +412,15 @@ private:
         return Array::filled(state_.helpers.size() + penalty_count_, std::numeric_limits<Real>::quiet_NaN());
     }
 
+    using Shared = BootstrapHelperShared<RateHelper>;
+
     const GlobalBootstrap& bootstrap_;
     const C& curve_;
     const GlobalBootstrapState& state_;
+    global_bootstrap_detail::NodeReach reach_;
+    // the last point priced in full, and its weighted quote errors
+    mutable std::vector<Real> priced_;
+    mutable std::vector<Real> priced_errors_;
     mutable std::size_t penalty_count_ = 0;
     mutable std::size_t evaluations_ = 0;
     mutable std::optional<CoreError> failure_;

@@ -92,6 +92,27 @@ void set_nodes(const C& curve, std::size_t node_count, std::span<const Real> x) 
     store->rebuild(curve.interpolator(), node_count);
 }
 
+// Which helpers a move of one node reaches. Linear and log-linear discount
+// factors up to node k's date read only nodes 0..k, so a move of node k+1
+// leaves every helper that reads no later date priced, to the bit, as before.
+class NodeReach {
+public:
+    template <GlobalBootstrapCurve C>
+    NodeReach(const C& curve, const GlobalBootstrapState& state) {
+        const auto store = curve.node_store().borrow();
+        node_dates_.assign(store->dates.begin(), store->dates.begin() + static_cast<std::ptrdiff_t>(state.node_count));
+        latest_.reserve(state.helpers.size());
+        for (const auto& helper : state.helpers)
+            latest_.push_back(BootstrapHelperShared<RateHelper>::latest_relevant_date(*helper));
+    }
+    // Whether a move of node k+1 reaches helper i.
+    [[nodiscard]] bool reaches(std::size_t k, std::size_t i) const noexcept { return latest_[i] > node_dates_[k]; }
+
+private:
+    std::vector<Date> node_dates_;
+    std::vector<Date> latest_;
+};
+
 // Sets nodes 1..n of the store to the fresh start (a flat 5% zero curve,
 // node after node) and returns their logarithms.
 template <GlobalBootstrapCurve C>
@@ -191,7 +212,8 @@ public:
     GlobalWrongQuoteSearch(const C& curve, const GlobalBootstrapState& state, const Array& end, Real accuracy,
                            std::size_t iterations)
         : curve_(curve), state_(state), end_(end), accuracy_(accuracy),
-          iterations_(std::max<std::size_t>(iterations, 3)), work_(state.helpers.size(), state.node_count) {}
+          iterations_(std::max<std::size_t>(iterations, 3)), reach_(curve, state),
+          work_(state.helpers.size(), state.node_count) {}
 
     // The refusal followed by the wrong quote, or by "no single wrong quote
     // explains it".
@@ -436,7 +458,7 @@ private:
         for (std::size_t j = 0; j < nodes; ++j) {
             poll_interrupt();
             work_.trial[j] = x[j] + global_bootstrap_detail::NODE_STEP;
-            if (!weighted_errors(work_.trial, work_.moved)) return false;
+            if (!moved_errors(j, errors, work_.moved)) return false;
             work_.trial[j] = x[j];
             for (std::size_t i = 0; i < state_.helpers.size(); ++i)
                 jacobian[i * nodes + j] = (work_.moved[i] - errors[i]) / global_bootstrap_detail::NODE_STEP;
@@ -450,15 +472,32 @@ private:
         try {
             set_nodes(x);
             for (std::size_t i = 0; i < errors.size(); ++i) {
-                errors[i] = state_.weights[i] == 0.0
-                                ? 0.0
-                                : state_.weights[i] * BootstrapHelperShared<RateHelper>::quote_error(*state_.helpers[i]);
+                errors[i] = weighted_error(i);
                 if (!std::isfinite(errors[i])) return false;
             }
             return true;
         } catch (const CoreError&) {
             return false;
         }
+    }
+    // The same at work_.trial, which moves node j+1 from the point of
+    // `base`: a helper the move does not reach keeps its error there.
+    bool moved_errors(std::size_t j, std::span<const Real> base, std::span<Real> errors) const {
+        try {
+            set_nodes(work_.trial);
+            for (std::size_t i = 0; i < errors.size(); ++i) {
+                errors[i] = reach_.reaches(j, i) ? weighted_error(i) : base[i];
+                if (!std::isfinite(errors[i])) return false;
+            }
+            return true;
+        } catch (const CoreError&) {
+            return false;
+        }
+    }
+    [[nodiscard]] Real weighted_error(std::size_t i) const {
+        return state_.weights[i] == 0.0
+                   ? 0.0
+                   : state_.weights[i] * BootstrapHelperShared<RateHelper>::quote_error(*state_.helpers[i]);
     }
 
     // trial := base + the Gauss-Newton step of the weighted errors without
@@ -589,6 +628,7 @@ private:
     const Array& end_;
     Real accuracy_;
     std::size_t iterations_;
+    global_bootstrap_detail::NodeReach reach_;
     Work work_;
     Real culprit_error_ = 0.0;
 };
