@@ -102,6 +102,15 @@ std::string refusal(const Curve& curve) {
 
 constexpr const char* BEYOND_FLOOR = "no curve with non-negative forwards reprices its quote";
 
+// A swap helper's fixed-leg annuity, sum tau_k D(p_k), on `curve`.
+template <class SwapHelper, class Curve>
+Real annuity_on(const SwapHelper& helper, const Curve& curve) {
+    Real annuity = 0.0;
+    for (const auto& flow : helper.swap()->leg(0))
+        annuity += flow->as_coupon()->accrual_period() * curve.discount_date(flow->date());
+    return annuity;
+}
+
 TEST(PillarReadingBounds, TheHelpersItReadsPriceAsItsFormulasSay) {
     // The proof reads a deposit as (D(s)/D(e) - 1)/tau and an OIS as sum (D(s_k) - D(e_k)) / sum tau_k D(p_k):
     // on a built curve the helpers' own pricing must agree.
@@ -124,9 +133,7 @@ TEST(PillarReadingBounds, TheHelpersItReadsPriceAsItsFormulasSay) {
                 1e-13);
     for (const auto& swap : swaps) {
         Real floating = 0.0;
-        Real annuity = 0.0;
-        for (const auto& flow : swap->swap()->leg(0))
-            annuity += flow->as_coupon()->accrual_period() * curve->discount_date(flow->date());
+        const Real annuity = annuity_on(*swap, *curve);
         for (const auto& flow : swap->swap()->leg(1)) {
             const Coupon& coupon = *flow->as_coupon();
             floating += curve->discount_date(coupon.accrual_start_date()) -
@@ -226,9 +233,7 @@ TEST(PillarReadingBounds, FrasFuturesAndSwapsPriceAsTheProofReadsThem) {
                 1e-11);
     for (const auto& swap : swaps) {
         Real floating = 0.0;
-        Real annuity = 0.0;
-        for (const auto& flow : swap->swap()->leg(0))
-            annuity += flow->as_coupon()->accrual_period() * curve->discount_date(flow->date());
+        const Real annuity = annuity_on(*swap, *curve);
         for (const auto& flow : swap->swap()->leg(1)) {
             const auto& coupon = dynamic_cast<const IborCoupon&>(*flow);
             const IborCoupon::ForecastWindow window = coupon.forecast_fixing_dates();
@@ -263,6 +268,15 @@ TEST(PillarReadingBounds, FraFuturesAndSwapStripsBelowZeroAreRefusedBeforeAnySol
         quotes.push_back(std::make_shared<CountingQuote>(value));
         return quotes.back();
     };
+    // a 6M deposit at 5%, then annual swaps on 6M Euribor: (years, rate)
+    const auto swaps = [&](std::vector<std::pair<int, Real>> rates) {
+        return [&, rates](std::vector<std::shared_ptr<CountingQuote>>& q) {
+            Helpers helpers{DepositRateHelper::make(Handle<Quote>(quote(q, 0.05)), market.euribor(6))};
+            for (const auto& [years, rate] : rates)
+                helpers.push_back(market.swap(years, Frequency::Annual, 6, quote(q, rate)));
+            return helpers;
+        };
+    };
     const std::vector<Case> cases{
         {"FRAs",
          [&](auto& q) {
@@ -276,28 +290,14 @@ TEST(PillarReadingBounds, FraFuturesAndSwapStripsBelowZeroAreRefusedBeforeAnySol
                             market.deposit(6, 0.001), market.future(Date(18, Month::June, 2025), quote(q, 95.0), 0.0)};
          },
          1},
-        {"swaps",
-         [&](auto& q) {
-             Helpers helpers{DepositRateHelper::make(Handle<Quote>(quote(q, 0.05)), market.euribor(6))};
-             for (const auto& [years, rate] : {std::pair{1, 0.05}, {2, 0.05}, {3, 0.03}, {5, 0.03}})
-                 helpers.push_back(market.swap(years, Frequency::Annual, 6, quote(q, rate)));
-             return helpers;
-         },
-         3},
+        {"swaps", swaps({{1, 0.05}, {2, 0.05}, {3, 0.03}, {5, 0.03}}), 3},
         {"an FRA below zero",
          [&](auto& q) {
              return Helpers{market.fra(0, 3, quote(q, 0.03)), market.fra(4, 3, quote(q, -0.005)),
                             market.fra(6, 3, quote(q, 0.03)), market.fra(9, 3, quote(q, 0.03))};
          },
          1},
-        {"sparse swaps",
-         [&](auto& q) {
-             Helpers helpers{DepositRateHelper::make(Handle<Quote>(quote(q, 0.05)), market.euribor(6))};
-             for (const auto& [years, rate] : {std::pair{2, 0.05}, {10, 0.05}, {12, 0.04}, {15, 0.04}})
-                 helpers.push_back(market.swap(years, Frequency::Annual, 6, quote(q, rate)));
-             return helpers;
-         },
-         3},
+        {"sparse swaps", swaps({{2, 0.05}, {10, 0.05}, {12, 0.04}, {15, 0.04}}), 3},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
