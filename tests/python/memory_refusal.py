@@ -1,5 +1,10 @@
-"""What a size the memory budget refuses says: what was asked for and how much room there was."""
+"""What a size the memory budget refuses says (what was asked for and how much room there was), and the child
+interpreters that try sizes under limits of their own."""
+import json
+import os
 import re
+import subprocess
+import sys
 
 SIZE = r"\d+ bytes( \(\d+\.\d [KMGTPE]iB\))?"
 
@@ -7,3 +12,19 @@ SIZE = r"\d+ bytes( \(\d+\.\d [KMGTPE]iB\))?"
 def refused_for(purpose):
     """An anchored pattern for the MemoryError message of a refused size for `purpose`."""
     return rf"^requested ({SIZE}|more bytes than a size can count) for {re.escape(purpose)}; about {SIZE} available$"
+
+
+def status(key):
+    """A byte count from /proc/self/status ("VmSize", "VmPeak", "VmData")."""
+    for line in open("/proc/self/status"):
+        if line.startswith(key + ":"):
+            return int(line.split()[1]) * 1024
+    raise KeyError(key)
+
+
+def run_child(code):
+    """The JSON a child interpreter running `code` prints last; the child sees this process's import path."""
+    env = dict(os.environ, PYTHONPATH=os.pathsep.join(p for p in sys.path if p))
+    done = subprocess.run([sys.executable, "-c", code], env=env, capture_output=True, text=True, timeout=300)
+    assert done.returncode == 0, done.stderr
+    return json.loads(done.stdout.splitlines()[-1])

@@ -5,27 +5,22 @@ first calculation, so the limit is read at the check; the test process is never
 limited. A refused size fails with MemoryError at once, before anything large
 is mapped, and the child prices normally afterwards.
 """
-import json
-import os
-import subprocess
 import sys
 
 import pytest
+
+import memory_refusal
 
 pytestmark = pytest.mark.skipif(not sys.platform.startswith("linux"), reason="reads /proc/self/status")
 
 CHILD = r"""
 import json, resource, time
 from equity_market import ONE_YEAR, PUT, TODAY, bs_process, european, settings_on
+from memory_refusal import status
 from orvane.instruments import VanillaOption
 from orvane.pricingengines import FdBlackScholesVanillaEngine, MCAmericanEngine
 
 MiB = 1 << 20
-
-def status(key):
-    for line in open("/proc/self/status"):
-        if line.startswith(key + ":"):
-            return int(line.split()[1]) * 1024
 
 def mapped(name):
     # what the kernel counts against the limit
@@ -62,11 +57,7 @@ small = fd_option(50).npv()
 
 def run_child(body, **names):
     """The JSON the child prints last, after CHILD and `body` with `names` bound."""
-    code = CHILD + "".join(f"{k} = {v!r}\n" for k, v in names.items()) + body
-    env = dict(os.environ, PYTHONPATH=os.pathsep.join(p for p in sys.path if p))
-    done = subprocess.run([sys.executable, "-c", code], env=env, capture_output=True, text=True, timeout=300)
-    assert done.returncode == 0, done.stderr
-    return json.loads(done.stdout.splitlines()[-1])
+    return memory_refusal.run_child(CHILD + "".join(f"{k} = {v!r}\n" for k, v in names.items()) + body)
 
 
 LIMITS = ["RLIMIT_AS", "RLIMIT_DATA"]

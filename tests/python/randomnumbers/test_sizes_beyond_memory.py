@@ -1,13 +1,10 @@
 """Generators sized by the caller refuse a size the memory cannot hold before allocating any of it."""
-import json
-import os
 import re
-import subprocess
 import sys
 
 import pytest
 
-from memory_refusal import refused_for
+from memory_refusal import refused_for, run_child
 from orvane.randomnumbers import (
     GaussianRandomSequenceGenerator,
     HaltonRsg,
@@ -94,14 +91,10 @@ def test_sizes_that_fit_are_built(build, dimension):
 
 CHILD = r"""
 import json, resource
+from memory_refusal import status
 from orvane.randomnumbers import *
 
 MiB = 1 << 20
-
-def status(key):
-    for line in open("/proc/self/status"):
-        if line.startswith(key + ":"):
-            return int(line.split()[1]) * 1024
 
 usg = UniformRandomSequenceGenerator.with_seed(2**24, 1)  # 128 MiB, built before the limit
 soft, hard = resource.getrlimit(resource.RLIMIT_AS)
@@ -135,11 +128,7 @@ PAST_THE_ROOM = [
 @pytest.mark.skipif(not sys.platform.startswith("linux"), reason="reads /proc/self/status")
 @pytest.mark.parametrize("build, purpose", PAST_THE_ROOM)
 def test_sizes_past_the_room_under_an_address_space_limit_are_refused_before_mapping_anything(build, purpose):
-    env = dict(os.environ, PYTHONPATH=os.pathsep.join(p for p in sys.path if p))
-    code = f"build = {build!r}\n" + CHILD
-    done = subprocess.run([sys.executable, "-c", code], env=env, capture_output=True, text=True, timeout=300)
-    assert done.returncode == 0, done.stderr
-    outcome, growth = json.loads(done.stdout.splitlines()[-1])
+    outcome, growth = run_child(f"build = {build!r}\n" + CHILD)
     if purpose is None:
         assert outcome == "built"
     else:
