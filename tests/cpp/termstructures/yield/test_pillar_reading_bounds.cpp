@@ -102,6 +102,22 @@ std::string refusal(const Curve& curve) {
 
 constexpr const char* BEYOND_FLOOR = "no curve with non-negative forwards reprices its quote";
 
+using CountedQuotes = std::vector<std::shared_ptr<CountingQuote>>;
+
+// A quote at `value` whose reads are counted, kept in `quotes`.
+std::shared_ptr<CountingQuote> counted(CountedQuotes& quotes, Real value) {
+    quotes.push_back(std::make_shared<CountingQuote>(value));
+    return quotes.back();
+}
+
+// A 6M deposit at 5%, then annual swaps on 6M Euribor at (years, rate), every quote counted.
+Helpers deposit_and_swaps(const Market& market, CountedQuotes& quotes, std::vector<std::pair<int, Real>> rates) {
+    Helpers helpers{DepositRateHelper::make(Handle<Quote>(counted(quotes, 0.05)), market.euribor(6))};
+    for (const auto& [years, rate] : rates)
+        helpers.push_back(market.swap(years, Frequency::Annual, 6, counted(quotes, rate)));
+    return helpers;
+}
+
 // A swap helper's fixed-leg annuity, sum tau_k D(p_k), on `curve`.
 template <class SwapHelper, class Curve>
 Real annuity_on(const SwapHelper& helper, const Curve& curve) {
@@ -261,47 +277,37 @@ TEST(PillarReadingBounds, FraFuturesAndSwapStripsBelowZeroAreRefusedBeforeAnySol
     const Market market(Date(17, Month::February, 2025));
     struct Case {
         const char* name;
-        std::function<Helpers(std::vector<std::shared_ptr<CountingQuote>>&)> strip;
+        std::function<Helpers(CountedQuotes&)> strip;
         std::size_t refused;  // the helper whose section is refused
-    };
-    const auto quote = [](std::vector<std::shared_ptr<CountingQuote>>& quotes, Real value) {
-        quotes.push_back(std::make_shared<CountingQuote>(value));
-        return quotes.back();
-    };
-    // a 6M deposit at 5%, then annual swaps on 6M Euribor: (years, rate)
-    const auto swaps = [&](std::vector<std::pair<int, Real>> rates) {
-        return [&, rates](std::vector<std::shared_ptr<CountingQuote>>& q) {
-            Helpers helpers{DepositRateHelper::make(Handle<Quote>(quote(q, 0.05)), market.euribor(6))};
-            for (const auto& [years, rate] : rates)
-                helpers.push_back(market.swap(years, Frequency::Annual, 6, quote(q, rate)));
-            return helpers;
-        };
     };
     const std::vector<Case> cases{
         {"FRAs",
          [&](auto& q) {
-             return Helpers{market.fra(0, 3, quote(q, 0.05)), market.fra(3, 3, quote(q, 0.05)),
-                            market.fra(1, 6, quote(q, 0.005)), market.fra(6, 6, quote(q, 0.04))};
+             return Helpers{market.fra(0, 3, counted(q, 0.05)), market.fra(3, 3, counted(q, 0.05)),
+                            market.fra(1, 6, counted(q, 0.005)), market.fra(6, 6, counted(q, 0.04))};
          },
          2},
         {"futures",
          [&](auto& q) {
-             return Helpers{market.future(Date(19, Month::March, 2025), quote(q, 95.2), 0.002),
-                            market.deposit(6, 0.001), market.future(Date(18, Month::June, 2025), quote(q, 95.0), 0.0)};
+             return Helpers{market.future(Date(19, Month::March, 2025), counted(q, 95.2), 0.002),
+                            market.deposit(6, 0.001),
+                            market.future(Date(18, Month::June, 2025), counted(q, 95.0), 0.0)};
          },
          1},
-        {"swaps", swaps({{1, 0.05}, {2, 0.05}, {3, 0.03}, {5, 0.03}}), 3},
+        {"swaps", [&](auto& q) { return deposit_and_swaps(market, q, {{1, 0.05}, {2, 0.05}, {3, 0.03}, {5, 0.03}}); },
+         3},
         {"an FRA below zero",
          [&](auto& q) {
-             return Helpers{market.fra(0, 3, quote(q, 0.03)), market.fra(4, 3, quote(q, -0.005)),
-                            market.fra(6, 3, quote(q, 0.03)), market.fra(9, 3, quote(q, 0.03))};
+             return Helpers{market.fra(0, 3, counted(q, 0.03)), market.fra(4, 3, counted(q, -0.005)),
+                            market.fra(6, 3, counted(q, 0.03)), market.fra(9, 3, counted(q, 0.03))};
          },
          1},
-        {"sparse swaps", swaps({{2, 0.05}, {10, 0.05}, {12, 0.04}, {15, 0.04}}), 3},
+        {"sparse swaps",
+         [&](auto& q) { return deposit_and_swaps(market, q, {{2, 0.05}, {10, 0.05}, {12, 0.04}, {15, 0.04}}); }, 3},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        std::vector<std::shared_ptr<CountingQuote>> quotes;
+        CountedQuotes quotes;
         const Helpers helpers = c.strip(quotes);
         const Date pillar = helpers[c.refused]->pillar_date();
         const std::string message = refusal(*market.curve(helpers));
