@@ -1,7 +1,4 @@
 import inspect
-import os
-import signal
-import subprocess
 import time
 import threading
 
@@ -9,6 +6,7 @@ import numpy as np
 import pytest
 
 import orvane
+from interrupting import assert_interrupted
 from memory_refusal import refused_for
 from orvane import OrvaneError
 from orvane.randomnumbers import (
@@ -373,10 +371,4 @@ def test_halton_set_up_is_linear_and_refuses_what_cannot_be_reserved():
 
 
 def test_ctrl_c_ends_a_long_halton_set_up():
-    # from another process: a Python thread would wait for the lock the long call holds
-    killer = subprocess.Popen(["sh", "-c", f"sleep 0.05; kill -INT {os.getpid()}"])
-    try:
-        with pytest.raises(KeyboardInterrupt):
-            HaltonRsg(10**7)
-    finally:
-        killer.wait()
+    assert_interrupted(lambda: HaltonRsg(10**7), delay=0.05)

@@ -1,16 +1,14 @@
 """Bootstrapped yield curves: construction rules, node introspection and agreement between conventions."""
 import inspect
 import math
-import os
 import random
 import re
-import signal
-import subprocess
 import time
 
 import pytest
 
 import orvane
+from interrupting import assert_interrupted
 from orvane.indexes import Estr, Euribor
 from orvane.instruments import MakeVanillaSwap
 from orvane.quotes import SimpleQuote
@@ -274,15 +272,7 @@ def test_ctrl_c_ends_a_long_bootstrap(strip):
     crawling = IterativeBootstrapOptions(min_value=0.999, max_value=1.5, max_attempts=2**31, max_factor=1.0 + 1e-15,
                                          min_factor=1.0)
     curve = PiecewiseLogLinearDiscount(SPOT, helpers, A365, crawling)
-    # from another process: a Python thread would wait for the lock the long call holds
-    killer = subprocess.Popen(["sh", "-c", f"sleep 0.3; kill -INT {os.getpid()}"])
-    started = time.monotonic()
-    try:
-        with pytest.raises(KeyboardInterrupt):
-            curve.data()
-    finally:
-        killer.wait()
-    assert time.monotonic() - started < 5.0
+    assert_interrupted(curve.data, delay=0.3)
 
 
 # ---- a finished curve reprices every helper, or the bootstrap fails ----
