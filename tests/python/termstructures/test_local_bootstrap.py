@@ -99,9 +99,9 @@ NAMED = r"^core/termstructures/local_bootstrap\.cpp:\d+: {}bootstrap failed at p
     # a 3x6 FRA at 1e3 under a 4% deposit and swaps: its forward near 22 leaves the 2Y swap 125 off, and the 2Y swap
     # was named as missing its quote
     (euribor_strip(0.04, 3, [(3, 1e3)], [(2, 0.04), (5, 0.04)]), 1, False, r"root not bracketed: f\[-1, 1\]"),
-    # the same FRA 6x9: after it no 2Y swap rate below about 100 (10,000%) is possible, so the strip is refused before
-    # any solve (a window used to run out of iterations first), naming the FRA
-    (euribor_strip(0.04, 3, [(6, 1e3)], [(2, 0.04), (5, 0.04)]), 1, False, r"root not bracketed: f\[-1, 1\]"),
+    # the same FRA 6x9, starting inside the section after the deposit's pillar, where nothing read bounds the discount
+    # factor: the solves refuse it, a window running out of iterations first, naming the FRA
+    (euribor_strip(0.04, 3, [(6, 1e3)], [(2, 0.04), (5, 0.04)]), 1, True, r"root not bracketed: f\[-1, 1\]"),
 ], ids=["forwards above 100%", "deposit at 1e6", "3x6 FRA at 1e3", "6x9 FRA at 1e3"])
 def test_the_helper_the_curve_cannot_price_is_named_as_the_iterative_bootstrap_names_it(helpers, failing, stalled,
                                                                                        cause):
@@ -150,9 +150,11 @@ def test_a_strip_that_needs_a_negative_forward_names_the_section_at_every_accura
         iterative, local = messages
         assert re.match(r"^core/termstructures/iterative_bootstrap\.cpp:\d+: convergence not reached after 99 "
                         r"iterations; last improvement \S+, required accuracy 0\.000000000001; the convex", iterative)
-        # the local bootstrap refuses it before solving: the deposit's quote alone needs a rising discount factor
-        assert re.match(r"^core/termstructures/local_bootstrap\.cpp:\d+: bootstrap failed at pillar 2024-04-17 "
-                        r"\(maturity 2024-04-17\): no curve with non-negative forwards reprices its quote within "
+        # the local bootstrap refuses it before solving: the 2Y swap's quote, with the deposit's, needs a discount
+        # factor rising from one pillar to the next (the deposit's alone needs it to rise from its start, spot,
+        # inside the first section, to its pillar, which the proof does not exclude)
+        assert re.match(r"^core/termstructures/local_bootstrap\.cpp:\d+: bootstrap failed at pillar 2026-01-19 "
+                        r"\(maturity 2026-01-19\): no curve with non-negative forwards reprices its quote within "
                         r"0\.0000003 together with the quotes before it; the convex", local)
 
 
@@ -543,15 +545,14 @@ def test_the_negative_section_examples_of_the_bootstrap_limits_page():
     section = (r"the convex-monotone section ending {} needs a negative average forward, which its shape floored at "
                r"zero cannot keep \(the discount factor would jump at its ends\); bootstrap such a strip on another "
                r"interpolation$")
-    # both are refused before the local bootstrap solves
-    local_front = {end: r"bootstrap failed at pillar {0} \(maturity {0}\): no curve with non-negative forwards "
-                        r"reprices its quote within 0\.0000003 together with the quotes before it; ".format(end)
-                   for end in ("2045-02-20", "2025-09-18")}
+    # the 20Y OIS pays inside the 15-20Y section and the futures start inside theirs, where a returned curve's
+    # discount factor is not bounded: the local bootstrap's solves refuse both, its windows running out of iterations
+    local_front = r"Unable to strip yieldcurve to required accuracy: MaxIterations; "
     for make, end in [(ois, "2045-02-20"), (futures, "2025-09-18")]:
         with pytest.raises(orvane.OrvaneError, match=r"^core/\S+: " + section.format(end)):
             PiecewiseConvexMonotoneForward(feb_2025, make(), A365).discount(1.0)
         with pytest.raises(orvane.OrvaneError, match=r"^core/termstructures/local_bootstrap\.cpp:\d+: "
-                                                     + local_front[end] + section.format(end)):
+                                                     + local_front + section.format(end)):
             PiecewiseConvexMonotoneForward(feb_2025, make(), A365, "local").discount(1.0)
 
 
