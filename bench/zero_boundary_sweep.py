@@ -27,7 +27,7 @@ import random
 import sys
 import time
 
-from bootstrap_sweep import imm_dates
+from bootstrap_sweep import O, imm_dates, load
 
 TODAYS = [(17, 2, 2025), (31, 1, 2025), (12, 6, 2024), (15, 1, 2024), (3, 1, 2022)]
 KINDS = ["deposits", "FRAs", "futures", "overnight then spot OIS", "forward-starting OIS", "swaps", "monthly OIS"]
@@ -103,20 +103,6 @@ def all_strips(seed, count):
 
 
 # ---- one build's reads ----
-
-O = {}
-
-
-def load(build):
-    sys.path.insert(0, build)
-    import orvane
-    import orvane.termstructures as ts
-    from orvane.indexes import Estr, Euribor
-    from orvane.quotes import SimpleQuote
-    from orvane.time import BusinessDayConvention, Calendar, Date, DayCounter, Frequency, Period
-    O.update(orvane=orvane, ts=ts, Estr=Estr, Euribor=Euribor, Q=SimpleQuote, BDC=BusinessDayConvention,
-             Calendar=Calendar, Date=Date, DC=DayCounter, Frequency=Frequency, Period=Period)
-
 
 def helpers_of(s):
     ts, P, Q, D = O["ts"], O["Period"], O["Q"], O["Date"]
@@ -245,18 +231,19 @@ def compare(paths, base):
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
-    sub = parser.add_subparsers(dest="command", required=True)
-    r = sub.add_parser("run", help="read every strip on one build")
-    r.add_argument("--build", required=True, help="directory holding the orvane module")
-    r.add_argument("--out", required=True)
-    r.add_argument("--seed", type=int, default=121)
-    r.add_argument("--count", type=int, default=2100)
-    r.add_argument("--jobs", type=int, default=2)
-    c = sub.add_parser("compare", help="counts of several runs; the first is the one whose proof is judged")
-    c.add_argument("runs", nargs="+")
-    c.add_argument("--base", default="4fd8c59", help="the run (file name without .json) builds are compared with")
+    parser.add_argument("command", choices=["run", "compare"])
+    parser.add_argument("runs", nargs="*", help="compare: the runs' files, the first the one whose proof is judged")
+    parser.add_argument("--build", help="run: the directory holding the orvane module")
+    parser.add_argument("--out", help="run: the file to write")
+    parser.add_argument("--seed", type=int, default=121)
+    parser.add_argument("--count", type=int, default=2100, help="run: generated strips, besides the two named")
+    parser.add_argument("--jobs", type=int, default=2)
+    parser.add_argument("--base", default="4fd8c59", help="compare: the run (file name without .json) builds are "
+                                                          "compared with")
     args = parser.parse_args()
     if args.command == "run":
+        if not (args.build and args.out):
+            parser.error("run needs --build and --out")
         run(args)
     else:
         compare(args.runs, args.base)
