@@ -158,6 +158,40 @@ def test_a_strip_that_needs_a_negative_forward_names_the_section_at_every_accura
                         r"0\.0000003 together with the quotes before it; the convex", local)
 
 
+def zero_boundary_strips():
+    """(today, helpers): a 3M deposit and an 11x14 FRA on 17 Feb 2025; an overnight OIS from today and a 1M OIS from
+    spot on 31 Jan 2025."""
+    february = orvane.Settings()
+    february.set_evaluation_date(Date(17, 2, 2025))
+    index = Euribor(Period(3, "Months"), None, february)
+    fra = [DepositRateHelper(SimpleQuote(0.0001051754535835545), index),
+           FraRateHelper(SimpleQuote(-5.00000000183704e-07), Period(11, "Months"), index)]
+    january = orvane.Settings()
+    january.set_evaluation_date(Date(31, 1, 2025))
+    estr = Estr(None, january)
+    ois = [OISRateHelper(days, Period(n, unit), SimpleQuote(rate), estr, 0, BusinessDayConvention.Following,
+                         Frequency.Annual, Period(0, "Days"), january)
+           for days, n, unit, rate in [(0, 1, "Days", 0.030055697642744798), (2, 1, "Months", -4.000026417771681e-07)]]
+    return [(Date(17, 2, 2025), fra), (Date(31, 1, 2025), ois)]
+
+
+@pytest.mark.parametrize("case, nodes", [
+    (0, ["0x1.c01a07cf9936ap-14", "0x1.c01a07cf9936ap-14", "0x1.9982b9a585176p-16"]),
+    (1, ["0x1.f33599b6bfcb4p-6", "0x1.f33599b6bfcb4p-6", "0x1.5de9f8d7478ecp-11"]),
+], ids=["deposit and FRA", "overnight and 1M OIS"])
+def test_strips_whose_forward_dips_below_zero_inside_a_section_build(case, nodes):
+    # Each quote after the first needs the discount factor to rise from its helper's start, inside the section
+    # before its pillar, to the pillar: the last section's end forward is floored at zero, and its shape dips below
+    # zero there, every node positive. The proof before the solves refused both; the solves build them, bit for bit
+    # as before the proof.
+    today, helpers = zero_boundary_strips()[case]
+    curve = PiecewiseConvexMonotoneForward(today, helpers, A365, "local")
+    assert [v.hex() for v in curve.data()] == nodes
+    assert worst_miss(helpers) < 3e-7
+    start, pillar = helpers[1].earliest_date(), helpers[1].pillar_date()
+    assert curve.discount_date(start) < curve.discount_date(pillar)
+
+
 def test_a_long_strip_that_needs_negative_forwards_is_refused_naming_the_section():
     # 200 monthly OIS quotes falling from 5% to 0.5%: forwards turn negative after about eight years. Refused before
     # any solve (the quotes bound the discount factor pillar by pillar; the C++ tests bound the pricings), the first
