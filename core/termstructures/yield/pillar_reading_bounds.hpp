@@ -11,21 +11,25 @@
 // date and at every pillar t_j the discount factor is exp(-P_j), P_j the sum
 // of y_k h_k over the sections before t_j, accumulated as the curve is built
 // (the section starting at t_j returns it, rounded at most twice where it
-// blends two shapes; the last pillar's extrapolation returns it as is). So
-// the discount factors at the reference date and the pillars never rise,
-// but for a relative PILLAR_STEP of rounding, whatever the section shapes;
-// and they are positive while forwards times years stay below about 700.
+// blends two shapes; the last pillar's extrapolation returns it as is). So,
+// whatever the section shapes, the discount factors at the reference date
+// and the pillars never rise, but for a relative PILLAR_STEP covering that
+// rounding and the exponential's, and they are positive: both while P_j
+// stays below 708 (forwards times years), where exp(-P_j) is a normal
+// number.
 //
 // What does not hold: D may rise or fall past the pillars' values strictly
-// inside a section. With non-negative end forwards every shape is non-
-// negative, but where one end forward is zero (floored so) or within a
-// rounding of zero next to the other, the zero-floored quadratic's
-// discriminant rounds below zero, its floor is skipped, and it dips below
-// zero, near the section's start by up to a third of its end forward, near
-// its end by up to a third of its start forward. The end forward is the
-// next section's node weighted with this one's, so nothing read up to a
-// pillar bounds how far D rises inside the section before it. Inside a
-// section the walk therefore claims only D >= 0.
+// inside a section. In exact arithmetic every shape with non-negative end
+// forwards is non-negative, but where one end forward is zero (floored so)
+// or within a rounding of zero next to the other, the zero-floored
+// quadratic's discriminant rounds below zero, its floor is skipped, and it
+// dips below zero, near the section's start by up to a third of its end
+// forward, near its end by up to a third of its start forward. The end
+// forward weighs in the next section's node (or an earlier window's value
+// of it), so nothing read up to a pillar bounds how far D rises inside the
+// section before it. Inside a section the walk therefore claims only
+// D >= 0. first_broken_claim checks every claim the walk makes on a built
+// curve; the tests run it over sweeps of the curves the solves return.
 //
 // Why it is a proof. A returned curve reprices every helper within
 // REPRICING_TOLERANCE. On D, a deposit's or an FRA's implied rate is
