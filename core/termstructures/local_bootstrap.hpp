@@ -642,7 +642,7 @@ private:
     // Refuses, before any solve, a strip whose deposits and OIS in pillar
     // order no curve of non-negative forwards reprices: a proof over every
     // curve this bootstrap can return (pillar_reading_bounds.hpp), made only
-    // for forward curves whose shapes and nodes are kept non-negative.
+    // for forward curves whose nodes are kept positive.
     void refuse_beyond_floor();
     // The windows once, from the start values; true when the curve they
     // built meets every quote. A failure they cannot go past is refused.

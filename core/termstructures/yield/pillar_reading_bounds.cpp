@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
+#include <string>
 #include <typeinfo>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -29,6 +32,9 @@ namespace {
 
 // the relative rounding a sum of the walk's terms may carry, with room
 constexpr Real SUM_ROUNDING = 1e-12;
+// how far a pillar's discount factor may exceed the one at the node before it, relative: the rounding of the curve's
+// primitive and of its exponential
+constexpr Real PILLAR_STEP = 1e-12;
 // the pricing's own rounding, relative to the quote, added to the repricing tolerance
 constexpr Real PRICING_ROUNDING = 1e-9;
 // more terms than a helper of this kind has: the rounding bound above would not hold
@@ -279,14 +285,37 @@ private:
     std::optional<Real> convexity_;
 };
 
+// A built curve's discount factors relative to the one at the base, and the
+// first claim of the walk they break: run alongside the walk, they check its
+// premise and its intervals on the curves the local solve returns.
+class Observed {
+public:
+    explicit Observed(const YieldTermStructure& curve) : curve_(curve) {}
+    // Reads the discount factors relative to the one at `base` from now on.
+    void start(Date base) { base_ = curve_.discount_date(base); }
+    [[nodiscard]] Real operator()(Date date) const { return curve_.discount_date(date) / base_; }
+    // Records `what` unless an earlier claim is already broken.
+    void broken(std::string what) {
+        if (!first_) first_ = std::move(what);
+    }
+    [[nodiscard]] const std::optional<std::string>& first() const noexcept { return first_; }
+
+private:
+    const YieldTermStructure& curve_;
+    Real base_ = 1.0;
+    std::optional<std::string> first_;
+};
+
 // The intervals of the pillars' discount factors, pillar by pillar, as
 // multiples of the discount factor at `base`: the repricing conditions and
-// the curve's monotonicity hold alike for D and for D / D(base) on the
-// dates from `base` on, so the start date every helper of a strip shares is
-// fixed at one rather than left free for each helper within its section.
+// the pillars' order hold alike for D and for D / D(base), so the start date
+// every helper of a strip shares is fixed at one rather than left free.
 class Walk {
 public:
-    Walk(Date base, std::size_t count) {
+    // `node`: whether the base is a node of the curve (its reference date),
+    // whose discount factor then bounds the first pillar's.
+    Walk(Date base, bool node, std::size_t count, Observed* observed)
+        : base_is_node_(node), observed_(observed) {
         pillars_.reserve(count + 1);
         lo_.reserve(count + 1);
         hi_.reserve(count + 1);
@@ -302,7 +331,7 @@ public:
     Step add(Date pillar, std::span<const Term> terms, Band band, std::span<const Term> earlier, Band earlier_band) {
         if (terms.empty() || !(pillar > pillars_.back())) return Step::Stop;
         Real low = 0.0;
-        Real high = hi_.back();
+        Real high = cap();
         const Date first_date =
             earlier.empty() ? terms.front().date : std::min(terms.front().date, earlier.front().date);
         // the least L(q + tol) must be <= 0, the least -L(q - tol) too; so
@@ -327,6 +356,12 @@ public:
             }
         }
         if (!(low <= high && high > 0.0)) return Step::Empty;
+        if (observed_ != nullptr) {
+            const Real x = (*observed_)(pillar);
+            if (!(low <= x && x <= high))
+                observed_->broken(fmt("the discount factor at pillar {}, {} times the base's, lies outside [{}, {}]",
+                                      pillar, x, low, high));
+        }
         pillars_.push_back(pillar);
         lo_.push_back(low);
         hi_.push_back(high);
@@ -334,24 +369,41 @@ public:
     }
 
 private:
+    // A bound on a discount factor at a date; none above where nothing bounds it.
+    struct Box {
+        Affine low;
+        std::optional<Affine> high;
+    };
+    // The current pillar's upper bound: the previous pillar's, or the base's
+    // where the base is a node; none where the base lies inside the first
+    // section, whose shape may rise or fall between the base and the pillar.
+    [[nodiscard]] Real cap() const noexcept {
+        if (pillars_.size() == 1 && !base_is_node_) return std::numeric_limits<Real>::infinity();
+        return hi_.back() * (1.0 + PILLAR_STEP);
+    }
     // The bounds of D(date) (low, high) while the current pillar is `pillar`;
-    // none for a date before the reference or after the pillar. A date
-    // before the pillar has D(date) >= x as well: its low end is x where its
-    // earlier bound lies below `near`, so that the bound is the larger of
-    // the two for x from `near` on (either is a bound for every x). `next`
+    // none for a date before the base or after the pillar. At the pillar it
+    // is x, at the base one. At an earlier pillar j it lies in [lo_j, hi_j]
+    // and is at least x / (1 + PILLAR_STEP)^(i - j), i the current pillar's
+    // place: its low end is that where lo_j lies below it at `near`, so that
+    // the bound is the larger of the two for x from `near` on (either is a
+    // bound for every x). Strictly inside a section only D >= 0 holds. `next`
     // is a cursor on the pillars, moved to the first one not before the
     // date: dates asked in increasing order are placed in one pass.
-    [[nodiscard]] std::optional<std::pair<Affine, Affine>> place(Date date, Date pillar, Real near,
-                                                                 std::size_t& next) const {
+    [[nodiscard]] std::optional<Box> place(Date date, Date pillar, Real near, std::size_t& next) const {
         // a date before the base has no multiple to compare with
         if (date < pillars_.front() || date > pillar) return std::nullopt;
-        if (date == pillar) return std::pair{Affine{0.0, 1.0}, Affine{0.0, 1.0}};
-        if (date > pillars_.back()) return std::pair{Affine{0.0, 1.0}, Affine{hi_.back(), 0.0}};
+        if (date == pillar) return Box{{0.0, 1.0}, Affine{0.0, 1.0}};
+        if (date == pillars_.front()) return Box{{1.0, 0.0}, Affine{1.0, 0.0}};
+        if (date > pillars_.back()) return Box{{0.0, 0.0}, std::nullopt};
         while (pillars_[next] < date) ++next;
         const std::size_t j = next;
-        const Affine low = lo_[j] < near ? Affine{0.0, 1.0} : Affine{lo_[j], 0.0};
-        if (pillars_[j] == date) return std::pair{low, Affine{hi_[j], 0.0}};
-        return std::pair{low, Affine{hi_[j - 1], 0.0}};
+        if (pillars_[j] != date) return Box{{0.0, 0.0}, std::nullopt};
+        // (1 + s)^-k >= 1 - k s
+        const Real slope = 1.0 - PILLAR_STEP * static_cast<Real>(pillars_.size() - j);
+        const Affine low = lo_[j] < near * slope ? Affine{0.0, slope} : Affine{lo_[j], 0.0};
+        if (!std::isfinite(hi_[j])) return Box{low, std::nullopt};
+        return Box{low, Affine{hi_[j], 0.0}};
     }
     // Whether an earlier pillar's low bound lies in [from, to), from the
     // first section the dates reach.
@@ -371,8 +423,21 @@ private:
         Real weight;
         Real sign;
     };
+    // The observed discount factor at `date` must lie in its box at the observed x.
+    void check(Date date, Date pillar, const Box& box) const {
+        const Real x = (*observed_)(pillar);
+        const Real d = (*observed_)(date);
+        const Real low = box.low.constant + box.low.slope * x;
+        const Real high = box.high ? box.high->constant + box.high->slope * x : std::numeric_limits<Real>::infinity();
+        if (!(low <= d && d <= high))
+            observed_->broken(fmt("the discount factor at {}, {} times the base's, lies outside [{}, {}] while the "
+                                  "pillar {} is at {}",
+                                  date, d, low, high, pillar, x));
+    }
     // Cuts [low, high] by the condition: its least value over the box,
     // bounded from below by an affine function of x, tight from `near` on.
+    // A date whose discount factor it needs bounded from above, where
+    // nothing bounds it, leaves the box as it is.
     Step cut_by(Date pillar, const Condition& condition, Real near, Real& low, Real& high) const {
         Real slope = 0.0;
         Real constant = 0.0;
@@ -380,19 +445,25 @@ private:
         Real slope_size = 0.0;
         Real constant_size = 0.0;
         bool placed = true;
+        bool unbounded = false;
         std::size_t next = 0;
         const Real weight = condition.weight;
         merge(condition.terms, condition.earlier, [&](Date date, const Term* t, const Term* e) {
             const Real own = t == nullptr ? 0.0 : t->flow - condition.rate * t->annuity;
             const Real theirs = e == nullptr || weight == 0.0 ? 0.0 : weight * (e->flow - condition.other * e->annuity);
             if (own == 0.0 && theirs == 0.0 && t == nullptr) return;
-            const std::optional<std::pair<Affine, Affine>> box = place(date, pillar, near, next);
+            const std::optional<Box> box = place(date, pillar, near, next);
             if (!box) {
                 placed = false;
                 return;
             }
+            if (observed_ != nullptr) check(date, pillar, *box);
             const Real c = condition.sign * (own - theirs);
-            const Affine& end = c >= 0.0 ? box->first : box->second;
+            if (c < 0.0 && !box->high) {
+                unbounded = true;
+                return;
+            }
+            const Affine& end = c >= 0.0 ? box->low : *box->high;
             slope += c * end.slope;
             constant += c * end.constant;
             // the coefficient's own rounding is bounded by its parts
@@ -401,6 +472,7 @@ private:
             constant_size += magnitude * std::fabs(end.constant);
         });
         if (!placed || !std::isfinite(slope_size) || !std::isfinite(constant_size)) return Step::Stop;
+        if (unbounded) return Step::Carried;
         // as slope * x + constant <= 0, both lowered by their rounding: for
         // x >= 0 the exact least value is no smaller
         slope -= SUM_ROUNDING * slope_size;
@@ -459,57 +531,84 @@ private:
         return low <= high && high > 0.0;
     }
 
+    bool base_is_node_;
+    Observed* observed_;
     std::vector<Date> pillars_;
     std::vector<Real> lo_;
     std::vector<Real> hi_;
 };
+
+// The walk over the strip in pillar order: the place of the first helper
+// whose section no curve the local solve returns carries with the helpers
+// before it; none where the walk stops first. With `observed`, a built
+// curve's discount factors are checked against every claim it makes.
+std::optional<std::size_t> walk_strip(std::span<const std::shared_ptr<RateHelper>> sorted,
+                                      const YieldTermStructure* curve, Date reference, Observed* observed) {
+    Reader reader(curve, reference);
+    // The earliest start of the strip's helpers: every helper's terms are
+    // read relative to it; one that reads before it stops the walk.
+    std::optional<Date> base;
+    for (const auto& helper : sorted) {
+        const Date start = helper->earliest_date();
+        if (!(start < reference) && (!base || start < *base)) base = start;
+    }
+    if (!base) return std::nullopt;
+    if (observed != nullptr) observed->start(*base);
+    Walk walk(*base, *base == reference, sorted.size(), observed);
+    // the last helper read that spans more than two dates (a swap), whose
+    // conditions the next such helper is combined with
+    std::vector<Term> earlier;
+    earlier.reserve(512);
+    Band earlier_band{0.0, 0.0};
+    for (std::size_t i = 0; i < sorted.size(); ++i) {
+        const RateHelper& helper = *sorted[i];
+        if (!reader.read(helper)) return std::nullopt;
+        reader.sort();
+        if (reader.terms().size() > MAX_TERMS) return std::nullopt;
+        const Real quote = helper.base().quote_value();
+        if (!std::isfinite(quote)) return std::nullopt;
+        const Band band = reader.band(quote);
+        if (!std::isfinite(band.rate) || !std::isfinite(band.tolerance)) return std::nullopt;
+        const std::span<const Term> terms = reader.terms();
+        const bool spans = terms.size() > 2;
+        const std::span<const Term> combined = spans ? std::span<const Term>(earlier) : std::span<const Term>();
+        switch (walk.add(helper.pillar_date(), terms, band, combined, earlier_band)) {
+            case Walk::Step::Carried: break;
+            case Walk::Step::Empty: return i;
+            case Walk::Step::Stop: return std::nullopt;
+        }
+        if (spans) {
+            earlier.assign(terms.begin(), terms.end());
+            earlier_band = band;
+        }
+    }
+    return std::nullopt;
+}
 
 }  // namespace
 
 std::optional<std::size_t> first_section_beyond_positive_forwards(std::span<const std::shared_ptr<RateHelper>> sorted,
                                                                   const YieldTermStructure* curve, Date reference) {
     try {
-        Reader reader(curve, reference);
-        // The earliest start of the strip's helpers: every helper's terms are
-        // read relative to it; one that reads before it stops the walk.
-        std::optional<Date> base;
-        for (const auto& helper : sorted) {
-            const Date start = helper->earliest_date();
-            if (!(start < reference) && (!base || start < *base)) base = start;
-        }
-        if (!base) return std::nullopt;
-        Walk walk(*base, sorted.size());
-        // the last helper read that spans more than two dates (a swap), whose
-        // conditions the next such helper is combined with
-        std::vector<Term> earlier;
-        earlier.reserve(512);
-        Band earlier_band{0.0, 0.0};
-        for (std::size_t i = 0; i < sorted.size(); ++i) {
-            const RateHelper& helper = *sorted[i];
-            if (!reader.read(helper)) return std::nullopt;
-            reader.sort();
-            if (reader.terms().size() > MAX_TERMS) return std::nullopt;
-            const Real quote = helper.base().quote_value();
-            if (!std::isfinite(quote)) return std::nullopt;
-            const Band band = reader.band(quote);
-            if (!std::isfinite(band.rate) || !std::isfinite(band.tolerance)) return std::nullopt;
-            const std::span<const Term> terms = reader.terms();
-            const bool spans = terms.size() > 2;
-            const std::span<const Term> combined = spans ? std::span<const Term>(earlier) : std::span<const Term>();
-            switch (walk.add(helper.pillar_date(), terms, band, combined, earlier_band)) {
-                case Walk::Step::Carried: break;
-                case Walk::Step::Empty: return i;
-                case Walk::Step::Stop: return std::nullopt;
-            }
-            if (spans) {
-                earlier.assign(terms.begin(), terms.end());
-                earlier_band = band;
-            }
-        }
+        return walk_strip(sorted, curve, reference, nullptr);
     } catch (const CoreError&) {
         // a date or quote that cannot be read: the solve decides
     }
     return std::nullopt;
+}
+
+std::optional<std::string> first_broken_claim(std::span<const std::shared_ptr<RateHelper>> sorted,
+                                              const YieldTermStructure& curve, Date reference) {
+    Observed observed(curve);
+    try {
+        const std::optional<std::size_t> refused = walk_strip(sorted, &curve, reference, &observed);
+        if (refused)
+            observed.broken(fmt("the walk finds no curve for the helper with pillar {}, which this curve reprices",
+                                sorted[*refused]->pillar_date()));
+    } catch (const CoreError& e) {
+        observed.broken(fmt("the walk could not read the curve: {}", e.message()));
+    }
+    return observed.first();
 }
 
 }  // namespace orvane::pillar_reading_bounds

@@ -99,9 +99,9 @@ NAMED = r"^core/termstructures/local_bootstrap\.cpp:\d+: {}bootstrap failed at p
     # a 3x6 FRA at 1e3 under a 4% deposit and swaps: its forward near 22 leaves the 2Y swap 125 off, and the 2Y swap
     # was named as missing its quote
     (euribor_strip(0.04, 3, [(3, 1e3)], [(2, 0.04), (5, 0.04)]), 1, False, r"root not bracketed: f\[-1, 1\]"),
-    # the same FRA 6x9: after it no 2Y swap rate below about 100 (10,000%) is possible, so the strip is refused before
-    # any solve (a window used to run out of iterations first), naming the FRA
-    (euribor_strip(0.04, 3, [(6, 1e3)], [(2, 0.04), (5, 0.04)]), 1, False, r"root not bracketed: f\[-1, 1\]"),
+    # the same FRA 6x9, starting inside the section after the deposit's pillar, where nothing read bounds the discount
+    # factor: the solves refuse it, a window running out of iterations first, naming the FRA
+    (euribor_strip(0.04, 3, [(6, 1e3)], [(2, 0.04), (5, 0.04)]), 1, True, r"root not bracketed: f\[-1, 1\]"),
 ], ids=["forwards above 100%", "deposit at 1e6", "3x6 FRA at 1e3", "6x9 FRA at 1e3"])
 def test_the_helper_the_curve_cannot_price_is_named_as_the_iterative_bootstrap_names_it(helpers, failing, stalled,
                                                                                        cause):
@@ -150,10 +150,46 @@ def test_a_strip_that_needs_a_negative_forward_names_the_section_at_every_accura
         iterative, local = messages
         assert re.match(r"^core/termstructures/iterative_bootstrap\.cpp:\d+: convergence not reached after 99 "
                         r"iterations; last improvement \S+, required accuracy 0\.000000000001; the convex", iterative)
-        # the local bootstrap refuses it before solving: the deposit's quote alone needs a rising discount factor
-        assert re.match(r"^core/termstructures/local_bootstrap\.cpp:\d+: bootstrap failed at pillar 2024-04-17 "
-                        r"\(maturity 2024-04-17\): no curve with non-negative forwards reprices its quote within "
+        # the local bootstrap refuses it before solving: the 2Y swap's quote, with the deposit's, needs a discount
+        # factor rising from one pillar to the next (the deposit's alone needs it to rise from its start, spot,
+        # inside the first section, to its pillar, which the proof does not exclude)
+        assert re.match(r"^core/termstructures/local_bootstrap\.cpp:\d+: bootstrap failed at pillar 2026-01-19 "
+                        r"\(maturity 2026-01-19\): no curve with non-negative forwards reprices its quote within "
                         r"0\.0000003 together with the quotes before it; the convex", local)
+
+
+def zero_boundary_strips():
+    """(today, helpers): a 3M deposit and an 11x14 FRA on 17 Feb 2025; an overnight OIS from today and a 1M OIS from
+    spot on 31 Jan 2025."""
+    february = orvane.Settings()
+    february.set_evaluation_date(Date(17, 2, 2025))
+    index = Euribor(Period(3, "Months"), None, february)
+    fra = [DepositRateHelper(SimpleQuote(0.0001051754535835545), index),
+           FraRateHelper(SimpleQuote(-5.00000000183704e-07), Period(11, "Months"), index)]
+    january = orvane.Settings()
+    january.set_evaluation_date(Date(31, 1, 2025))
+    estr = Estr(None, january)
+    ois = [OISRateHelper(days, Period(n, unit), SimpleQuote(rate), estr, 0, BusinessDayConvention.Following,
+                         Frequency.Annual, Period(0, "Days"), january)
+           for days, n, unit, rate in [(0, 1, "Days", 0.030055697642744798), (2, 1, "Months", -4.000026417771681e-07)]]
+    return [(Date(17, 2, 2025), fra), (Date(31, 1, 2025), ois)]
+
+
+@pytest.mark.parametrize("case, nodes", [
+    (0, ["0x1.c01a07cf9936ap-14", "0x1.c01a07cf9936ap-14", "0x1.9982b9a585176p-16"]),
+    (1, ["0x1.f33599b6bfcb4p-6", "0x1.f33599b6bfcb4p-6", "0x1.5de9f8d7478ecp-11"]),
+], ids=["deposit and FRA", "overnight and 1M OIS"])
+def test_strips_whose_forward_dips_below_zero_inside_a_section_build(case, nodes):
+    # Each quote after the first needs the discount factor to rise from its helper's start, inside the section
+    # before its pillar, to the pillar: the last section's end forward is floored at zero, and its shape dips below
+    # zero there, every node positive. The proof before the solves refused both; the solves build them, bit for bit
+    # as before the proof.
+    today, helpers = zero_boundary_strips()[case]
+    curve = PiecewiseConvexMonotoneForward(today, helpers, A365, "local")
+    assert [v.hex() for v in curve.data()] == nodes
+    assert worst_miss(helpers) < 3e-7
+    start, pillar = helpers[1].earliest_date(), helpers[1].pillar_date()
+    assert curve.discount_date(start) < curve.discount_date(pillar)
 
 
 def test_a_long_strip_that_needs_negative_forwards_is_refused_naming_the_section():
@@ -543,15 +579,14 @@ def test_the_negative_section_examples_of_the_bootstrap_limits_page():
     section = (r"the convex-monotone section ending {} needs a negative average forward, which its shape floored at "
                r"zero cannot keep \(the discount factor would jump at its ends\); bootstrap such a strip on another "
                r"interpolation$")
-    # both are refused before the local bootstrap solves
-    local_front = {end: r"bootstrap failed at pillar {0} \(maturity {0}\): no curve with non-negative forwards "
-                        r"reprices its quote within 0\.0000003 together with the quotes before it; ".format(end)
-                   for end in ("2045-02-20", "2025-09-18")}
+    # the 20Y OIS pays inside the 15-20Y section and the futures start inside theirs, where a returned curve's
+    # discount factor is not bounded: the local bootstrap's solves refuse both, its windows running out of iterations
+    local_front = r"Unable to strip yieldcurve to required accuracy: MaxIterations; "
     for make, end in [(ois, "2045-02-20"), (futures, "2025-09-18")]:
         with pytest.raises(orvane.OrvaneError, match=r"^core/\S+: " + section.format(end)):
             PiecewiseConvexMonotoneForward(feb_2025, make(), A365).discount(1.0)
         with pytest.raises(orvane.OrvaneError, match=r"^core/termstructures/local_bootstrap\.cpp:\d+: "
-                                                     + local_front[end] + section.format(end)):
+                                                     + local_front + section.format(end)):
             PiecewiseConvexMonotoneForward(feb_2025, make(), A365, "local").discount(1.0)
 
 

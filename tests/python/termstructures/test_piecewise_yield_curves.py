@@ -335,8 +335,10 @@ def test_curves_that_cannot_carry_their_quotes_fail_naming_the_worst_helper(sett
         # the local bootstrap proves it before any solve: no curve of non-negative forwards meets the section's quote
         ("local", lambda: PiecewiseConvexMonotoneForward(JUNE_2021, negative_then_positive, A365, "local"),
          negative_then_positive[0], None, negative_then_positive[0]),
+        # the 1Y OIS starts at spot, inside the section after the overnight one's pillar, where the proof bounds no
+        # discount factor: the solves refuse it
         ("local", lambda: PiecewiseConvexMonotoneForward(JUNE_2021, positive_then_negative, A365, "local"),
-         positive_then_negative[1], None, positive_then_negative[1]),
+         positive_then_negative[1], 1.06e-3, positive_then_negative[1]),
     ]
     for bootstrap, make, worst, miss, section in cases:
         curve = make()

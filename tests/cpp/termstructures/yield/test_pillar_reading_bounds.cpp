@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <functional>
+#include <optional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -24,6 +27,8 @@
 #include "core/termstructures/yield/piecewise_yield_curve.hpp"
 #include "core/termstructures/yield/swap_rate_helper.hpp"
 #include "core/time/calendars/target.hpp"
+#include "core/time/imm.hpp"
+#include "core/time/daycounters/actual360.hpp"
 #include "core/time/daycounters/actual365_fixed.hpp"
 #include "core/time/daycounters/thirty360.hpp"
 #include "tests/cpp/test_support.hpp"
@@ -55,12 +60,14 @@ struct Market {
     std::shared_ptr<Settings> settings = Settings::make();
     explicit Market(Date d) : today(d) { settings->set_evaluation_date(d); }
 
-    [[nodiscard]] std::shared_ptr<OISRateHelper> ois(Period tenor, const std::shared_ptr<Quote>& quote) const {
+    // From spot (`settlement` days), or `forward` months after it.
+    [[nodiscard]] std::shared_ptr<OISRateHelper> ois(Period tenor, const std::shared_ptr<Quote>& quote,
+                                                     std::uint32_t settlement = 2, int forward = 0) const {
         const auto estr = OvernightIndex::make(Estr::make(Handle<YieldTermStructure>(), settings));
-        return OISRateHelper::try_new(2, tenor, Handle<Quote>(quote), estr, std::nullopt, 0,
-                                      BusinessDayConvention::Following, Frequency::Annual, Period(0, TimeUnit::Days),
-                                      Handle<Quote>(), Pillar::LastRelevantDate, Date(), RateAveraging::Compound,
-                                      settings);
+        return OISRateHelper::try_new(settlement, tenor, Handle<Quote>(quote), estr, std::nullopt, 0,
+                                      BusinessDayConvention::Following, Frequency::Annual,
+                                      Period(forward, TimeUnit::Months), Handle<Quote>(), Pillar::LastRelevantDate,
+                                      Date(), RateAveraging::Compound, settings);
     }
     [[nodiscard]] std::shared_ptr<DepositRateHelper> deposit(int months, Real rate) const {
         return DepositRateHelper::from_rate(euribor(months), rate);
@@ -84,6 +91,12 @@ struct Market {
         return FuturesRateHelper::from_index(Handle<Quote>(price), start, euribor(3),
                                              Handle<Quote>(std::make_shared<CountingQuote>(convexity)),
                                              FuturesType::Imm);
+    }
+    // A future over [start, end], no convexity adjustment.
+    [[nodiscard]] std::shared_ptr<FuturesRateHelper> future_to(Date start, Date end,
+                                                               const std::shared_ptr<Quote>& price) const {
+        return FuturesRateHelper::from_end_date(Handle<Quote>(price), start, end, Actual360::make(), Handle<Quote>(),
+                                                FuturesType::Imm);
     }
     [[nodiscard]] std::shared_ptr<Curve> curve(Helpers helpers) const {
         return Curve::with_bootstrap(today, std::move(helpers), Actual365Fixed::make(), LocalBootstrap(),
@@ -262,19 +275,17 @@ TEST(PillarReadingBounds, FrasFuturesAndSwapsPriceAsTheProofReadsThem) {
 }
 
 TEST(PillarReadingBounds, FraFuturesAndSwapStripsBelowZeroAreRefusedBeforeAnySolve) {
-    // Each strip holds a section no curve of non-negative forwards carries, shown by its first helpers alone:
-    //   FRAs: a 3x6 at 5% and a 1x7 at 0.5%, whose window holds the 3x6's: D(1M)/D(7M) >= D(3M)/D(6M) = 1.0125;
-    //   a future inside a 6M deposit: 5% from March to June, 0.1% over the deposit's six months;
+    // Each strip holds a section no returned curve carries, shown by its first helpers alone, every date they read
+    // at the base or at a pillar:
+    //   FRAs: a 0x3 at 5% and a 0x6 at 0.5%: D(3M) = D(0)/1.0125 lies below D(6M) = D(0)/1.0025;
+    //   futures, each ending where the next starts: 5% from March to June, then -0.5% from June to September;
     //   swaps on 6M Euribor: 5% to two years, then 3% to three, below what the first two years already pay;
-    //   an FRA quoted below zero, whose window (inside its own section) must then end with a larger discount factor
-    //   than it starts: only a zero discount factor meets it;
-    //   swaps at 5% to two and ten years, then 4% to twelve: the ten-year swap already pays more than the twelve-year
-    //   one can over its first ten years. Read date by date, the ten-year swap's own dates could each lie anywhere
-    //   between the two- and ten-year discount factors; read with the ten-year swap's own condition, only its end
-    //   is free, as in a bootstrap.
+    //   an FRA quoted below zero, starting at the pillar before its own: only a zero discount factor meets it.
     // The full solves read some quotes well over a thousand times before they refuse; the proof reads each quote
-    // once, and the diagnosis that names the section reads the refused swap's some hundred and fifty times.
+    // once, and the diagnosis that names the section reads the refused one's some hundred and fifty times.
     const Market market(Date(17, Month::February, 2025));
+    const Date march(19, Month::March, 2025);
+    const Date june = imm::next_date(march, true);
     struct Case {
         const char* name;
         std::function<Helpers(CountedQuotes&)> strip;
@@ -283,27 +294,24 @@ TEST(PillarReadingBounds, FraFuturesAndSwapStripsBelowZeroAreRefusedBeforeAnySol
     const std::vector<Case> cases{
         {"FRAs",
          [&](auto& q) {
-             return Helpers{market.fra(0, 3, counted(q, 0.05)), market.fra(3, 3, counted(q, 0.05)),
-                            market.fra(1, 6, counted(q, 0.005)), market.fra(6, 6, counted(q, 0.04))};
+             return Helpers{market.fra(0, 3, counted(q, 0.05)), market.fra(0, 6, counted(q, 0.005)),
+                            market.fra(6, 6, counted(q, 0.04))};
          },
-         2},
+         1},
         {"futures",
          [&](auto& q) {
-             return Helpers{market.future(Date(19, Month::March, 2025), counted(q, 95.2), 0.002),
-                            market.deposit(6, 0.001),
-                            market.future(Date(18, Month::June, 2025), counted(q, 95.0), 0.0)};
+             return Helpers{market.future_to(march, june, counted(q, 95.0)),
+                            market.future_to(june, imm::next_date(june, true), counted(q, 100.5))};
          },
          1},
         {"swaps", [&](auto& q) { return deposit_and_swaps(market, q, {{1, 0.05}, {2, 0.05}, {3, 0.03}, {5, 0.03}}); },
          3},
         {"an FRA below zero",
          [&](auto& q) {
-             return Helpers{market.fra(0, 3, counted(q, 0.03)), market.fra(4, 3, counted(q, -0.005)),
+             return Helpers{market.fra(0, 3, counted(q, 0.03)), market.fra(3, 3, counted(q, -0.005)),
                             market.fra(6, 3, counted(q, 0.03)), market.fra(9, 3, counted(q, 0.03))};
          },
          1},
-        {"sparse swaps",
-         [&](auto& q) { return deposit_and_swaps(market, q, {{2, 0.05}, {10, 0.05}, {12, 0.04}, {15, 0.04}}); }, 3},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -320,6 +328,45 @@ TEST(PillarReadingBounds, FraFuturesAndSwapStripsBelowZeroAreRefusedBeforeAnySol
             << message;
         EXPECT_NE(message.find("average forward"), std::string::npos) << message;
         for (const auto& q : quotes) EXPECT_LE(q->reads, 200U);
+    }
+}
+
+TEST(PillarReadingBounds, StripsThatReadInsideASectionAreLeftToTheSolves) {
+    // A returned curve's discount factor may rise or fall past its values at a section's ends inside the section
+    // (a forward floored at zero at one end can dip below zero), by more than anything read up to the pillar
+    // bounds: the proof claims nothing there, and leaves to the solves (which refuse them all) strips whose first
+    // helpers show a section below zero only through such a date:
+    //   FRAs: a 3x6 at 5% and a 1x7 at 0.5%, whose window holds the 3x6's, starting inside the first section;
+    //   a future inside a 6M deposit: 5% from March to June, 0.1% over the deposit's six months;
+    //   an FRA quoted below zero whose window starts inside its own section;
+    //   swaps at 5% to two and ten years, then 4% to twelve, the twelve-year one paying inside its own section.
+    const Market market(Date(17, Month::February, 2025));
+    const std::vector<std::pair<const char*, std::function<Helpers(CountedQuotes&)>>> cases{
+        {"FRAs",
+         [&](auto& q) {
+             return Helpers{market.fra(0, 3, counted(q, 0.05)), market.fra(3, 3, counted(q, 0.05)),
+                            market.fra(1, 6, counted(q, 0.005)), market.fra(6, 6, counted(q, 0.04))};
+         }},
+        {"futures",
+         [&](auto& q) {
+             return Helpers{market.future(Date(19, Month::March, 2025), counted(q, 95.2), 0.002),
+                            market.deposit(6, 0.001),
+                            market.future(Date(18, Month::June, 2025), counted(q, 95.0), 0.0)};
+         }},
+        {"an FRA below zero",
+         [&](auto& q) {
+             return Helpers{market.fra(0, 3, counted(q, 0.03)), market.fra(4, 3, counted(q, -0.005)),
+                            market.fra(6, 3, counted(q, 0.03)), market.fra(9, 3, counted(q, 0.03))};
+         }},
+        {"sparse swaps",
+         [&](auto& q) { return deposit_and_swaps(market, q, {{2, 0.05}, {10, 0.05}, {12, 0.04}, {15, 0.04}}); }},
+    };
+    for (const auto& [name, strip] : cases) {
+        SCOPED_TRACE(name);
+        CountedQuotes quotes;
+        const std::string message = refusal(*market.curve(strip(quotes)));
+        EXPECT_FALSE(message.empty());
+        EXPECT_EQ(message.find(BEYOND_FLOOR), std::string::npos) << message;
     }
 }
 
@@ -397,6 +444,146 @@ TEST(PillarReadingBounds, StopsAtAHelperItCannotRead) {
     const std::string message = refusal(*market.curve(helpers));
     EXPECT_FALSE(message.empty());
     EXPECT_EQ(message.find(BEYOND_FLOOR), std::string::npos) << message;
+}
+
+
+// Draws for the sweep below, the same on every platform.
+class Draws {
+public:
+    explicit Draws(std::uint64_t seed) : state_(seed) {}
+    Real uniform(Real low, Real high) {
+        state_ = state_ * 6364136223846793005ULL + 1442695040888963407ULL;
+        return low + (high - low) * static_cast<Real>(state_ >> 11) * 0x1.0p-53;
+    }
+    int between(int low, int high) { return std::min(high, low + static_cast<int>(uniform(0.0, high - low + 1))); }
+
+private:
+    std::uint64_t state_;
+};
+
+// A strip at the zero boundary: positive quotes around `level`, then one quote in [-2e-6, 1e-7] (a few exactly
+// zero), the window of its helper starting inside a section, and now and then a positive helper after it, so that
+// the section it closes ends on a floored or a free end forward.
+Helpers zero_boundary_strip(const Market& m, Draws& draw, int kind) {
+    const Real level = std::pow(10.0, draw.uniform(-7.0, -2.0));
+    const auto positive = [&] { return std::make_shared<CountingQuote>(level * draw.uniform(0.5, 1.5)); };
+    const Real pick = draw.uniform(0.0, 1.0);
+    const auto zero = std::make_shared<CountingQuote>(pick < 0.05 ? 0.0 : draw.uniform(-2e-6, 1e-7));
+    const bool after = draw.uniform(0.0, 1.0) < 0.3;
+    switch (kind) {
+        case 0: {  // a deposit, FRAs, the last starting inside a section
+            const int months = draw.between(0, 1) == 0 ? 3 : 6;
+            const int first = draw.between(1, 11);
+            const int last = first + draw.between(1, 10);
+            Helpers h{DepositRateHelper::make(Handle<Quote>(positive()), m.euribor(months)),
+                      m.fra(first, months, positive()), m.fra(last, months, zero)};
+            if (after) h.push_back(m.fra(last + months, months, positive()));
+            return h;
+        }
+        case 1: {  // an overnight OIS from today, then an OIS from spot, inside the second section
+            const int weeks = draw.between(1, 12);
+            Helpers h{m.ois(Period(1, TimeUnit::Days), positive(), 0), m.ois(Period(weeks, TimeUnit::Weeks), zero)};
+            if (after) h.push_back(m.ois(Period(6, TimeUnit::Months), positive()));
+            return h;
+        }
+        case 2: {  // a deposit and futures starting inside sections
+            Date start = imm::next_date(m.today, true);
+            Helpers h{DepositRateHelper::make(Handle<Quote>(positive()), m.euribor(3))};
+            for (int k = draw.between(0, 3); k > 0; --k, start = imm::next_date(start, true))
+                h.push_back(m.future(start, std::make_shared<CountingQuote>(100.0 * (1.0 - positive()->value())), 0.0));
+            h.push_back(m.future(start, std::make_shared<CountingQuote>(100.0 * (1.0 - zero->value())), 0.0));
+            if (after)
+                h.push_back(m.future(imm::next_date(start, true),
+                                     std::make_shared<CountingQuote>(100.0 * (1.0 - positive()->value())), 0.0));
+            return h;
+        }
+        case 3: {  // OIS from spot, then one starting months later, inside a section
+            const int spot = draw.between(1, 4);
+            Helpers h;
+            for (int k = 1; k <= spot; ++k) h.push_back(m.ois(Period(3 * k - 2, TimeUnit::Months), positive()));
+            h.push_back(m.ois(Period(draw.between(1, 3), TimeUnit::Months), zero, 2, draw.between(1, 9)));
+            if (after) h.push_back(m.ois(Period(2, TimeUnit::Years), positive()));
+            return h;
+        }
+        case 4: {  // a deposit, annual swaps, coupons inside sections
+            const int first = draw.between(1, 3);
+            const int last = first + draw.between(1, 7);
+            Helpers h{DepositRateHelper::make(Handle<Quote>(positive()), m.euribor(6)),
+                      m.swap(first, Frequency::Annual, 6, positive()), m.swap(last, Frequency::Annual, 6, zero)};
+            if (after) h.push_back(m.swap(last + 5, Frequency::Annual, 6, positive()));
+            return h;
+        }
+        default: {  // monthly OIS
+            const int count = draw.between(2, 8);
+            Helpers h;
+            for (int k = 1; k <= count; ++k) h.push_back(m.ois(Period(k, TimeUnit::Months), positive()));
+            h.push_back(m.ois(Period(count + 1, TimeUnit::Months), zero));
+            if (after) h.push_back(m.ois(Period(count + 2, TimeUnit::Months), positive()));
+            return h;
+        }
+    }
+}
+
+// Whether the discount factor at some helper's start, strictly inside a section, lies outside the discount factors
+// at the section's ends: the curve's forward dips below zero there.
+bool dips_at_a_start(const Curve& curve, const Helpers& sorted) {
+    const std::vector<Date> nodes = curve.dates();
+    for (const auto& helper : sorted) {
+        const Date start = helper->earliest_date();
+        const auto after = std::upper_bound(nodes.begin(), nodes.end(), start);
+        if (after == nodes.begin() || after == nodes.end() || *(after - 1) == start) continue;
+        const Real d = curve.discount_date(start);
+        if (d > curve.discount_date(*(after - 1)) || d < curve.discount_date(*after)) return true;
+    }
+    return false;
+}
+
+TEST(PillarReadingBounds, EveryCurveTheLocalSolveReturnsKeepsTheWalksClaims) {
+    // The proof's premise, run over the curves the local solve returns at the zero boundary: every node positive,
+    // and every claim the walk makes of such a curve (the bounds of each discount factor it reads, given the one at
+    // the helper's pillar, and each pillar's interval) met by the curve's own discount factors. Among them are
+    // curves whose forward dips below zero inside a section (the discount factor rising from a helper's start),
+    // which a proof that took D to be non-increasing everywhere would refuse.
+    std::size_t built = 0;
+    std::size_t dipping = 0;
+    const auto check = [&](const Market& market, Helpers helpers, const std::string& name) {
+        const auto curve = market.curve(helpers);
+        std::vector<Real> nodes;
+        try {
+            nodes = curve->data();
+        } catch (const CoreError&) {
+            return;
+        }
+        ++built;
+        std::stable_sort(helpers.begin(), helpers.end(),
+                         [](const auto& a, const auto& b) { return a->pillar_date() < b->pillar_date(); });
+        EXPECT_GT(*std::min_element(nodes.begin(), nodes.end()), 0.0) << name;
+        const auto broken = pillar_reading_bounds::first_broken_claim(helpers, *curve, market.today);
+        EXPECT_EQ(broken, std::nullopt) << name << ": " << broken.value_or("");
+        if (dips_at_a_start(*curve, helpers)) ++dipping;
+    };
+    const auto q = [](Real value) { return std::make_shared<CountingQuote>(value); };
+    // the two strips of 17 Feb 2025 and 31 Jan 2025 that such a proof refused
+    const Market february(Date(17, Month::February, 2025));
+    check(february,
+          {DepositRateHelper::make(Handle<Quote>(q(0.0001051754535835545)), february.euribor(3)),
+           february.fra(11, 3, q(-5.00000000183704e-07))},
+          "3M deposit and 11x14 FRA");
+    const Market january(Date(31, Month::January, 2025));
+    check(january,
+          {january.ois(Period(1, TimeUnit::Days), q(0.030055697642744798), 0),
+           january.ois(Period(1, TimeUnit::Months), q(-4.000026417771681e-07))},
+          "1D and 1M OIS");
+    EXPECT_EQ(built, 2U);
+    Draws draw(121);
+    const std::vector<Date> todays{Date(17, Month::February, 2025), Date(31, Month::January, 2025),
+                                   Date(12, Month::June, 2024), Date(3, Month::January, 2022)};
+    for (int k = 0; k < 360; ++k) {
+        const Market market(todays[static_cast<std::size_t>(k) % todays.size()]);
+        check(market, zero_boundary_strip(market, draw, k % 6), fmt("strip {}", k));
+    }
+    EXPECT_GE(built, 40U);
+    EXPECT_GE(dipping, 2U);
 }
 
 }  // namespace orvane::pillar_reading_bounds_test
