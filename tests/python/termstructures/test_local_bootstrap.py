@@ -81,7 +81,8 @@ def test_a_strip_that_needs_a_negative_forward_is_refused(shift):
     assert PiecewiseFlatForward(TODAY, helpers, A365).data()[6] < -0.05
     curve = PiecewiseConvexMonotoneForward(TODAY, helpers, A365, "local")
     with pytest.raises(orvane.OrvaneError, match=r"^core/termstructures/bootstrap_helper\.cpp:\d+: local bootstrap does "
-                       r"not reprice its helpers: the helper with maturity 2026-01-19 and pillar 2026-01-19 misses"):
+                       r"not reprice its helpers: the 2Y swap, annual, quoted \S+ \(maturity 2026-01-19, pillar "
+                       r"2026-01-19\) misses"):
         curve.discount(1.0)
 
 
@@ -122,7 +123,7 @@ def test_the_helper_the_curve_cannot_price_is_named_as_the_iterative_bootstrap_n
 # section's shape, so at some accuracies there is none)
 FLOORED = (r"the convex-monotone section ending (\S+) needs (?:an average forward of (-0\.00\d+)|a negative average forward), "
            r"which its shape floored at zero cannot keep \(the discount factor would jump at its ends\); bootstrap such a "
-           r"strip on another interpolation$")
+           r"strip on another interpolation(?:$|; )")
 
 
 @pytest.mark.parametrize("accuracy", [None, 1e-10, 1e-8, 1e-6, 1e-5, 1e-4])
@@ -153,13 +154,15 @@ def test_a_strip_that_needs_a_negative_forward_names_the_section_at_every_accura
         # the local bootstrap refuses it before solving: the deposit's quote alone needs a rising discount factor
         assert re.match(r"^core/termstructures/local_bootstrap\.cpp:\d+: bootstrap failed at pillar 2024-04-17 "
                         r"\(maturity 2024-04-17\): no curve with non-negative forwards reprices its quote within "
-                        r"0\.0000003 together with the quotes before it; the convex", local)
+                        r"0\.0000003 together with the quotes before it; that helper is the 3M deposit quoted -0\.005; "
+                        r"the convex", local)
 
 
 def test_a_long_strip_that_needs_negative_forwards_is_refused_naming_the_section():
     # 200 monthly OIS quotes falling from 5% to 0.5%: forwards turn negative after about eight years. Refused before
     # any solve (the quotes bound the discount factor pillar by pillar; the C++ tests bound the pricings), the first
-    # section no curve with non-negative forwards carries is named, and no quote as out of line.
+    # section no curve with non-negative forwards carries is named; leaving out one quote at a time near it, no
+    # removal lets the others fit.
     settings = orvane.Settings()
     settings.set_evaluation_date(Date(17, 2, 2025))
     estr = Estr(None, settings)
@@ -172,9 +175,11 @@ def test_a_long_strip_that_needs_negative_forwards_is_refused_naming_the_section
         curve.discount(1.0)
     assert re.search(r"^core/termstructures/local_bootstrap\.cpp:\d+: bootstrap failed at pillar 2033-12-19 \(maturity "
                      r"2033-12-19\): no curve with non-negative forwards reprices its quote within 0\.0000003 together "
-                     r"with the quotes before it; the convex-monotone section ending 2033-12-19 needs (a negative "
-                     r"average forward|an average forward of -\S+),", str(err.value)), str(err.value)
-    assert "out of line" not in str(err.value)
+                     r"with the quotes before it; that helper is the 106M OIS quoted \S+; the convex-monotone section "
+                     r"ending 2033-12-19 needs (a negative average forward|an average forward of -\S+),", str(err.value)), \
+        str(err.value)
+    assert pointed_at(str(err.value)) == [], str(err.value)
+    assert "leaving out one quote at a time found none whose removal lets the other helpers fit" in str(err.value)
 
 
 # ---- forwards above 100% ----
@@ -362,15 +367,20 @@ def test_an_overnight_fixing_stored_for_today_is_not_read_off_the_curve():
     assert max(abs(h.quote_error()) for h in helpers) < 3e-7
 
 
-# ---- a wrong quote is named ----
+# ---- a wrong quote is pointed at ----
 
 def named_pillar(message):
     """The pillar a refusal names: the helper that failed, else the section, else the worst miss."""
-    for pattern in (r"bootstrap failed at pillar (\S+)", r"section ending (\S+)", r"and pillar (\S+) misses"):
+    for pattern in (r"bootstrap failed at pillar (\S+)", r"section ending (\S+)", r"pillar (\S+)\) misses"):
         found = re.search(pattern, message)
         if found:
             return found.group(1)
     return None
+
+
+def pointed_at(message):
+    """The pillars of the helpers a refusal reports the others fit without."""
+    return re.findall(r"without the quote of the .*? \(maturity \S+, pillar (\S+)\)", message)
 
 
 @pytest.mark.parametrize("wrong", [float("nan"), float("inf"), -float("inf")])
@@ -403,7 +413,8 @@ def test_an_fra_quoted_far_off_among_ordinary_quotes_is_named(wrong):
 
 def test_one_absurd_quote_in_a_random_strip_is_the_helper_named():
     # Over 800 such strips 51 named an innocent helper (a 16x22 FRA at 2.16% for a 5Y swap at 1e3, the 7Y pillar
-    # for a 4Y swap at 1e3): the windows had dragged it with the wrong one.
+    # for a 4Y swap at 1e3): the windows had dragged it with the wrong one. The refusal names the wrong one, and
+    # the removals tried near it report it alone.
     import random
     rng = random.Random(1)
     for k in range(48):
@@ -424,7 +435,15 @@ def test_one_absurd_quote_in_a_random_strip_is_the_helper_named():
                     for y, r in zip(years, rates[1 + len(fras):])]
         with pytest.raises(orvane.OrvaneError) as err:
             PiecewiseConvexMonotoneForward(JUNE_2024, helpers, A365, "local").discount(1.0)
-        assert named_pillar(str(err.value)) == iso(helpers[wrong].pillar_date()), (rates[wrong], str(err.value))
+        message = str(err.value)
+        assert named_pillar(message) == iso(helpers[wrong].pillar_date()), (rates[wrong], message)
+        if pointed_at(message) == [iso(helpers[wrong].pillar_date())]:
+            continue
+        # no removal is reported only where the strip without the wrong quote is refused too (two of these: swaps of
+        # 1.54% and 1.41% a year apart need a negative forward between them)
+        assert pointed_at(message) == [], (rates[wrong], message)
+        with pytest.raises(orvane.OrvaneError):
+            PiecewiseConvexMonotoneForward(JUNE_2024, helpers[:wrong] + helpers[wrong + 1:], A365, "local").discount(1.0)
 
 
 ESTR_TENORS = [(1, "Weeks"), (2, "Weeks"), (1, "Months"), (2, "Months"), (3, "Months"), (6, "Months"), (9, "Months"),
@@ -442,8 +461,8 @@ ESTR_TENORS = [(1, "Weeks"), (2, "Weeks"), (1, "Months"), (2, "Months"), (3, "Mo
 ], ids=["2W at 37.66%", "1W x10", "1M x10", "6M x10", "9M x10", "7Y x10", "3M x100", "10Y x100", "1M /100", "1Y /100",
         "2M sign", "2Y sign", "1W +15 points", "2W +25 points", "3Y +40 points", "5Y -20 points"])
 def test_one_wrong_quote_in_an_ois_strip_is_the_helper_named(wrong, slip):
-    # ESTR OIS on 3 Jan 2022 from 2.65% to 2.70%, one quote made wrong: the solves refuse the strip, and the
-    # diagnosis names the quote without which the rest goes through
+    # ESTR OIS on 3 Jan 2022 from 2.65% to 2.70%, one quote made wrong: the strip is refused, and of the quotes
+    # near the cause the wrong one alone, left out, lets the others fit
     settings = orvane.Settings()
     settings.set_evaluation_date(Date(3, 1, 2022))
     estr = Estr(None, settings)
@@ -453,7 +472,7 @@ def test_one_wrong_quote_in_an_ois_strip_is_the_helper_named(wrong, slip):
                              Frequency.Annual, Period(0, "Days"), settings) for (n, u), r in zip(ESTR_TENORS, rates)]
     with pytest.raises(orvane.OrvaneError) as err:
         PiecewiseConvexMonotoneForward(Date(3, 1, 2022), helpers, A365, "local").discount(1.0)
-    assert named_pillar(str(err.value)) == iso(helpers[wrong].pillar_date()), str(err.value)
+    assert pointed_at(str(err.value)) == [iso(helpers[wrong].pillar_date())], str(err.value)
 
 
 def test_a_deposit_quoted_a_hundred_times_too_high_is_the_helper_named():
@@ -465,7 +484,7 @@ def test_a_deposit_quoted_a_hundred_times_too_high_is_the_helper_named():
                              (23, 0.007541822489465081), (27, 0.007473083858402269)], today=JUNE_2024)
     with pytest.raises(orvane.OrvaneError) as err:
         PiecewiseConvexMonotoneForward(JUNE_2024, helpers, A365, "local").discount(1.0)
-    assert named_pillar(str(err.value)) == iso(helpers[0].pillar_date()), str(err.value)
+    assert pointed_at(str(err.value)) == [iso(helpers[0].pillar_date())], str(err.value)
 
 
 @pytest.mark.parametrize("accuracy", [1e-10, 1e-8, 1e-6])
@@ -498,7 +517,7 @@ def test_the_rates_above_100_percent_example_of_the_bootstrap_limits_page():
     from orvane.termstructures import PiecewiseFlatForward, PiecewiseLogLinearDiscount
     make = lambda: june_2024(1.2, [], [(2, 1.0), (3, 0.9), (5, 0.8)], 3)[0]  # noqa: E731
     refused = (r"bootstrap failed at pillar 2024-09-16 \(maturity 2024-09-16\): root not bracketed: f\[-1, 1\] -> "
-               r"\[2\.0695\d*, 0\.0750\d*\]$")
+               r"\[2\.0695\d*, 0\.0750\d*\]; that helper is the 3M deposit quoted 1\.2$")
     for curve_type in (PiecewiseConvexMonotoneForward, PiecewiseFlatForward):
         with pytest.raises(orvane.OrvaneError, match=refused):
             curve_type(JUNE_2024, make(), A365).discount(1.0)
@@ -542,20 +561,25 @@ def test_the_negative_section_examples_of_the_bootstrap_limits_page():
 
     section = (r"the convex-monotone section ending {} needs a negative average forward, which its shape floored at "
                r"zero cannot keep \(the discount factor would jump at its ends\); bootstrap such a strip on another "
-               r"interpolation$")
-    # both are refused before the local bootstrap solves
+               r"interpolation")
+    # both are refused before the local bootstrap solves, naming the helper, then what leaving out each quote
+    # near it finds: the 15-20Y section is carried without either of its ends, the futures' section without its own
+    helper = {"2045-02-20": "the 20Y OIS quoted 0.00603",
+              "2025-09-18": "the future from 2025-06-18 to 2025-09-18 quoted 100.2"}
     local_front = {end: r"bootstrap failed at pillar {0} \(maturity {0}\): no curve with non-negative forwards "
-                        r"reprices its quote within 0\.0000003 together with the quotes before it; ".format(end)
-                   for end in ("2045-02-20", "2025-09-18")}
+                        r"reprices its quote within 0\.0000003 together with the quotes before it; that helper is "
+                        r"{1}; ".format(end, re.escape(helper[end])) for end in helper}
+    removals = {"2045-02-20": ["2040-02-20", "2045-02-20"], "2025-09-18": ["2025-09-18"]}
     for make, end in [(ois, "2045-02-20"), (futures, "2025-09-18")]:
-        with pytest.raises(orvane.OrvaneError, match=r"^core/\S+: " + section.format(end)):
+        with pytest.raises(orvane.OrvaneError, match=r"^core/\S+: " + section.format(end) + "$"):
             PiecewiseConvexMonotoneForward(feb_2025, make(), A365).discount(1.0)
         with pytest.raises(orvane.OrvaneError, match=r"^core/termstructures/local_bootstrap\.cpp:\d+: "
-                                                     + local_front[end] + section.format(end)):
+                                                     + local_front[end] + section.format(end) + "; ") as err:
             PiecewiseConvexMonotoneForward(feb_2025, make(), A365, "local").discount(1.0)
+        assert pointed_at(str(err.value)) == removals[end], str(err.value)
 
 
-def test_the_out_of_line_quote_example_of_the_bootstrap_limits_page():
+def test_the_one_wrong_quote_example_of_the_bootstrap_limits_page():
     settings = orvane.Settings()
     settings.set_evaluation_date(Date(3, 1, 2022))
     estr = Estr(None, settings)
@@ -564,7 +588,8 @@ def test_the_out_of_line_quote_example_of_the_bootstrap_limits_page():
     helpers = [OISRateHelper(2, Period(n, u), SimpleQuote(r), estr, 0, BusinessDayConvention.Following,
                              Frequency.Annual, Period(0, "Days"), settings) for (n, u), r in zip(ESTR_TENORS, rates)]
     with pytest.raises(orvane.OrvaneError, match=r"^core/termstructures/local_bootstrap\.cpp:\d+: bootstrap failed at "
-                                                 r"pillar 2022-01-19 \(maturity 2022-01-19\): its quote is out of line "
-                                                 r"with the others \(without it, the other quotes need no forward the "
-                                                 r"curve cannot take\); "):
+                                                 r"pillar 2022-02-07 \(maturity 2022-02-07\): no curve with "
+                                                 r"non-negative forwards .*; without the quote of the 2W OIS quoted "
+                                                 r"0\.3766 \(maturity 2022-01-19, pillar 2022-01-19\), the other helpers "
+                                                 r"fit, on a curve that misses it by 0\.35\d*$"):
         PiecewiseConvexMonotoneForward(Date(3, 1, 2022), helpers, A365, "local").discount(1.0)

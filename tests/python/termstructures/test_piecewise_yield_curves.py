@@ -287,14 +287,33 @@ def test_ctrl_c_ends_a_long_bootstrap(strip):
 
 # ---- a finished curve reprices every helper, or the bootstrap fails ----
 
-REPRICING = (r"^core/termstructures/bootstrap_helper\.cpp:\d+: {} bootstrap does not reprice its helpers: the helper "
-             r"with maturity (\S+) and pillar (\S+) misses its quote by (\S+) \(tolerance 0\.0000003\)$")
-# what a refused global fit adds where no single quote explains the refusal
-NO_SINGLE_QUOTE = "; no single wrong quote explains it"
+REPRICING = (r"^core/termstructures/bootstrap_helper\.cpp:\d+: {} bootstrap does not reprice its helpers: the .+? "
+             r"\(maturity (\S+), pillar (\S+)\) misses its quote by (\S+) \(tolerance 0\.0000003\)$")
 # what a forced-positive convex-monotone curve adds to a failure when a section needs a negative average
 FLOORED_CAUSE = (r"; the convex-monotone section ending (\S+) needs an average forward of (-\S+), which its shape floored "
                  r"at zero cannot keep \(the discount factor would jump at its ends\); bootstrap such a strip on another "
-                 r"interpolation$")
+                 r"interpolation(?:$|;)")
+# a quote whose removal, a refusal reports, lets the other helpers fit: its quote, dates and the miss of their curve
+REMOVAL = (r"without the quote of the .+? quoted (\S+) \(maturity (\S+), pillar (\S+)\)(?:, the other helpers fit)?, "
+           r"on a curve that misses it by ([^;\s]+)")
+# where that report starts
+EVIDENCE = r"; (?:without the quote of|the other helpers fit without|leaving out one quote at a time|no quote could be)"
+
+
+def removals(message):
+    """{(maturity, pillar, quote): miss} of the quotes a refusal reports the other helpers fit without."""
+    return {(m, p, float(q)): float(miss) for q, m, p, miss in re.findall(REMOVAL, message)}
+
+
+def removed(helper):
+    """How `removals` keys a helper: its dates and its quote (two helpers may share the dates)."""
+    return iso(helper.maturity_date()), iso(helper.pillar_date()), helper.quote_value()
+
+
+def before_evidence(message):
+    """The refusal without the report of the removals tried."""
+    found = re.search(EVIDENCE, message)
+    return message[:found.start()] if found else message
 ESTR_TENORS = [(1, "Weeks"), (1, "Months"), (3, "Months"), (6, "Months"), (1, "Years"), (2, "Years"), (5, "Years"),
                (10, "Years"), (30, "Years")]
 ESTR_2024 = [0.0390, 0.0389, 0.0385, 0.0375, 0.0355, 0.0310, 0.0265, 0.0260, 0.0245]
@@ -360,13 +379,17 @@ def test_curves_that_cannot_carry_their_quotes_fail_naming_the_worst_helper(sett
         if miss is None:
             proved = (r"^core/termstructures/local_bootstrap\.cpp:\d+: bootstrap failed at pillar {} \(maturity {}\): no "
                       r"curve with non-negative forwards reprices its quote within 0\.0000003 together with the quotes "
-                      r"before it$").format(iso(worst.pillar_date()), iso(worst.maturity_date()))
+                      r"before it; that helper is the \S+ OIS quoted \S+$").format(iso(worst.pillar_date()),
+                                                                           iso(worst.maturity_date()))
             assert re.match(proved, message), str(err.value)
+            # two helpers: the one left would not make a curve of this bootstrap
+            assert str(err.value).endswith("; no quote could be left out for the others to be refitted")
             continue
         if bootstrap == "global":
-            # no quote is wrong: the curve cannot carry the strip
-            assert message.endswith(NO_SINGLE_QUOTE), message
-            message = message[:-len(NO_SINGLE_QUOTE)]
+            # no quote is wrong: the curve cannot carry the strip, and no quote alone is reported (the others fit
+            # without the 10Y or without the 30Y)
+            assert len(removals(message)) > 1, message
+            message = before_evidence(message)
         found = re.match(REPRICING.format(bootstrap), message)
         assert found, str(err.value)
         maturity, pillar, error = found.groups()
@@ -658,12 +681,6 @@ def euribor_3m_strip_with_two_sevens(settings):
     return helpers, quotes
 
 
-def wrong_quote(helper):
-    """What a refused global fit adds where the search finds the wrong quote."""
-    return (f"; the wrong quote is that of the helper with maturity {iso(helper.maturity_date())} and pillar "
-            f"{iso(helper.pillar_date())}: the other helpers fit without it, on a curve that misses it by ")
-
-
 @pytest.mark.parametrize("interpolation, name, wrong, refusal", [
     # a trial curve the interpolation refuses ("requires positive y values, got y[7] = 0")
     ("LogLinear", "4Y", 1e4, "log-linear interpolation requires positive y values"),
@@ -677,10 +694,10 @@ def wrong_quote(helper):
     ("LogLinear", "10Y", 50.0, "global bootstrap failed to minimize to required accuracy: MaxIterations"),
     # least-squares fits that missed such a quote by more than ten percentage points and were kept: a 7Y swap at
     # 300% met at 56%, a 10Y swap at -100% met at -50%
-    ("LogLinear", "7Y", 3.0, "global bootstrap misses a quote by more than 10 percentage points: the helper with "
-                             "maturity 2031-01-17 and pillar 2031-01-17 misses its quote by 2.43"),
-    ("Linear", "10Y", -1.0, "global bootstrap misses a quote by more than 10 percentage points: the helper with "
-                            "maturity 2034-01-17 and pillar 2034-01-17 misses its quote by -0.49"),
+    ("LogLinear", "7Y", 3.0, "global bootstrap misses a quote by more than 10 percentage points: the 7Y swap, "
+                             "annual, quoted 3 (maturity 2031-01-17, pillar 2031-01-17) misses its quote by 2.43"),
+    ("Linear", "10Y", -1.0, "global bootstrap misses a quote by more than 10 percentage points: the 10Y swap, "
+                            "annual, quoted -1 (maturity 2034-01-17, pillar 2034-01-17) misses its quote by -0.49"),
 ])
 def test_a_least_squares_global_fit_refused_for_a_wrong_quote_names_it(settings, interpolation, name, wrong, refusal):
     helpers, quotes = euribor_3m_strip_with_two_sevens(settings)
@@ -693,7 +710,8 @@ def test_a_least_squares_global_fit_refused_for_a_wrong_quote_names_it(settings,
         curve.discount(1.0)
     message = str(err.value)
     assert re.match(LOCATED + re.escape(refusal), message), message
-    assert wrong_quote(culprit) in message, message
+    # of the quotes refitted, only the wrong one lets the others fit when left out
+    assert list(removals(message)) == [removed(culprit)], message
     # the full solve decides, within the minimiser's budget: 1,000 iterations of a Jacobian over the 9 nodes (the
     # search for the wrong quote refits the helpers alone)
     assert len(calls) <= 1000 * (9 + 1) + 10
@@ -776,12 +794,13 @@ def test_a_global_fit_missing_a_quote_by_more_than_ten_points_is_refused_naming_
     with pytest.raises(orvane.OrvaneError) as err:
         curve.discount(1.0)
     message = str(err.value)
-    found = re.match(LOCATED + re.escape(refusal) + r": the helper with maturity (\S+) and pillar (\S+) misses its "
-                     r"quote by (\S+?)[ ;]", message)
+    found = re.match(LOCATED + re.escape(refusal) + r": the 10Y swap, annual, quoted \S+ \(maturity (\S+), pillar "
+                     r"(\S+)\) misses its quote by (\S+?)[ ;]", message)
     assert found, message
     assert found.groups()[:2] == (iso(culprit.maturity_date()), iso(culprit.pillar_date()))
     assert float(found.group(3)) == pytest.approx(miss, abs=0.01)
-    assert wrong_quote(culprit) in message, message
+    # of the quotes refitted, only the 10Y swap lets the others fit when left out
+    assert list(removals(message)) == [removed(culprit)], message
     # the quote corrected, the same curve builds
     quotes["10Y"].set_value(0.0553)
     curve.discount(1.0)
@@ -816,14 +835,16 @@ def test_a_price_quote_is_held_to_ten_points_of_rate(settings, second, miss, ref
         assert [abs(h.quote_error()) for h in (helpers[2], helpers[-1])] == pytest.approx([miss, miss], abs=1e-9)
         return
     with pytest.raises(orvane.OrvaneError, match=LOCATED + re.escape(
-            "global bootstrap misses a quote by more than 10 percentage points: the helper with maturity 2024-09-19 "
-            f"and pillar 2024-09-19 misses its quote by {miss}")):
+            "global bootstrap misses a quote by more than 10 percentage points: the future from 2024-06-19 to "
+            f"2024-09-19 quoted {second} (maturity 2024-09-19, pillar 2024-09-19) misses its quote by {miss}")):
         curve.discount(1.0)
 
 
 # One wrong quote in strips that build: (interpolation, square, name, wrong), the wrong quote a decimal slip, a sign
-# or 50 points off. The message names its helper: the 21x24 FRA at 100% among quotes of 3-4% (a least-squares fit
-# missing it by 27 points, once refused naming the 33x36 FRA) and the rest.
+# or 50 points off. The message reports that the others fit without it: the 21x24 FRA at 100% among quotes of 3-4%
+# (a least-squares fit missing it by 27 points, once refused naming the 33x36 FRA) and the rest. Where another
+# quote's removal lets the others fit too (the 2Y swap, sharing the 21x24 FRA's pillar; the 5Y swap next to a 7Y
+# at 29%), the message reports both.
 ONE_WRONG_QUOTE = [
     ("Linear", False, "21x24", 1.0), ("Linear", False, "21x24", 0.5298), ("LogLinear", False, "21x24", 2.98),
     ("Linear", False, "deposit", 3.92), ("LogLinear", False, "9x12", 3.35), ("Linear", False, "2Y", 0.33),
@@ -844,11 +865,12 @@ def test_a_refused_global_fit_names_its_one_wrong_quote(settings, interpolation,
     with pytest.raises(orvane.OrvaneError) as err:
         PiecewiseYieldCurve(TODAY, helpers, A365, interpolation, "global").discount(1.0)
     message = str(err.value)
-    assert wrong_quote(culprit) in message, message
-    # the curve the others fit meets the helper about where its right quote was (telling the 21x24 FRA from the 2Y
-    # swap, which share their dates)
+    found = removals(message)
+    assert removed(culprit) in found, message
+    # the curve the others fit meets the helper about where its right quote was (the label tells the 21x24 FRA from
+    # the 2Y swap, which share their dates)
     right = ONE_WRONG_BASE[TWELVE.index(name)]
-    assert float(message.split(wrong_quote(culprit))[1]) == pytest.approx(wrong - right, abs=0.02)
+    assert found[removed(culprit)] == pytest.approx(wrong - right, abs=0.02)
 
 
 # The square strip of 15 January 2024 at 54-64% (deposit, FRAs, the 3Y to 15Y swaps; the 2Y and semiannual 5Y entries
@@ -869,9 +891,9 @@ def test_a_refused_high_rate_square_fit_names_its_one_wrong_quote(settings, name
     with pytest.raises(orvane.OrvaneError) as err:
         PiecewiseYieldCurve(TODAY, helpers, A365, "LogLinear", "global").discount(1.0)
     message = str(err.value)
-    assert wrong_quote(culprit) in message, message
+    assert list(removals(message)) == [removed(culprit)], message
     # the curve the others fit meets the helper about where its right quote was
-    assert float(message.split(wrong_quote(culprit))[1]) == pytest.approx((factor - 1) * right, rel=0.05)
+    assert removals(message)[removed(culprit)] == pytest.approx((factor - 1) * right, rel=0.05)
 
 
 @pytest.mark.parametrize("interpolation", ["Linear", "LogLinear"])
@@ -883,12 +905,12 @@ def test_a_global_fit_with_a_non_finite_quote_names_the_helper_before_solving(se
                                 additional_penalties=lambda times, data: calls.append(1) or [])
     curve.discount(1.0)
     calls.clear()
-    for name, pillar in [("21x24", "2026-01-19"), ("7Ys", "2031-01-17")]:
+    for name, pillar, what in [("21x24", "2026-01-19", "21x24 FRA"), ("7Ys", "2031-01-17", "7Y swap, semiannual,")]:
         right = quotes[name].value()
         quotes[name].set_value(wrong)
         with pytest.raises(orvane.OrvaneError, match=LOCATED + re.escape(
-                f"instrument (maturity: {pillar}, pillar: {pillar}) has a non-finite quote: {wrong}".replace(
-                    "nan", "NaN")) + "$"):
+                f"instrument (maturity: {pillar}, pillar: {pillar}) has a non-finite quote: {wrong}; that helper is "
+                f"the {what} quoted {wrong}".replace("nan", "NaN")) + "$"):
             curve.discount(1.0)
         assert not calls
         quotes[name].set_value(right)
