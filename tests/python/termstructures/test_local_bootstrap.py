@@ -475,6 +475,39 @@ def test_one_wrong_quote_in_an_ois_strip_is_the_helper_named(wrong, slip):
     assert pointed_at(str(err.value)) == [iso(helpers[wrong].pillar_date())], str(err.value)
 
 
+# 12 June 2024, Euribor 3M: a 3M deposit and annual 30/360 swaps at 5Y and 30Y to 43Y (years, rate)
+KNIFE_EDGE_SWAPS = [(5, 0.05843672644130896), (30, 0.0582744269146471), (31, 0.058202859263557005),
+                    (32, 0.058261807005426415), (33, 0.0584301023789323), (34, 0.05827105100126652),
+                    (35, 0.05829329672687781), (36, 0.05814370319931303), (37, 0.058560508268322646),
+                    (38, 0.05845058177606791), (39, 0.058544549867982396), (40, 0.05832188465640874),
+                    (41, 0.058572793639464854), (42, 0.05837234268565702), (43, 0.05841742404312145)]
+
+
+def test_a_refusal_reports_every_quote_whose_removal_lets_the_others_fit():
+    # A knife edge (the quotes rounded to six decimals build): the strip is refused, and the refusal said of the 30Y
+    # swap that "its quote is out of line with the others". Leaving out the 31Y swap builds the strip too, and so
+    # does leaving out the deposit or the 5Y swap: no single quote explains the refusal, and the message says which
+    # removals let the others fit, without calling any quote wrong.
+    helpers = euribor_strip(0.05764137840336168, 3, [], KNIFE_EDGE_SWAPS, today=JUNE_2024)
+    with pytest.raises(orvane.OrvaneError) as err:
+        PiecewiseConvexMonotoneForward(JUNE_2024, helpers, A365, "local").discount(1.0)
+    message = str(err.value)
+    assert "out of line" not in message and "wrong" not in message, message
+    assert re.match(r"^core/termstructures/local_bootstrap\.cpp:\d+: bootstrap failed at pillar 2055-06-14 "
+                    r"\(maturity 2055-06-14\): root not bracketed: ", message), message
+    assert "; that helper is the 31Y swap, annual, quoted 0.058202859263557005; the other helpers fit without any one "\
+           "of 5 quotes: without the quote of the 3M deposit quoted 0.05764137840336168 (maturity 2024-09-16, pillar " \
+           "2024-09-16), on a curve that misses it by " in message, message
+    reported = pointed_at(message)
+    assert reported == [iso(h.pillar_date()) for h in helpers[:5]], message
+    # the strip without the 30Y swap, or without the 31Y, builds
+    for left_out in (2, 3):
+        others = helpers[:left_out] + helpers[left_out + 1:]
+        curve = PiecewiseConvexMonotoneForward(JUNE_2024, others, A365, "local")
+        curve.discount(1.0)
+        assert worst_miss(others) < 3e-7
+
+
 def test_a_deposit_quoted_a_hundred_times_too_high_is_the_helper_named():
     # a 6M deposit at 102.7% among 6M FRAs and swaps near 1% (12 Jun 2024): it was refused naming the 2Y swap's
     # pillar

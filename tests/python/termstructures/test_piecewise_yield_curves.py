@@ -917,6 +917,95 @@ def test_a_global_fit_with_a_non_finite_quote_names_the_helper_before_solving(se
     assert curve.discount(1.0) == PiecewiseYieldCurve(TODAY, helpers, A365, interpolation, "global").discount(1.0)
 
 
+# ---- refusals report evidence and tell every helper apart ----
+
+def test_helpers_that_share_their_dates_are_told_apart_by_kind_and_quote(settings):
+    # On the 12-helper strip of 15 January 2024 (Linear, global) the 21x24 FRA and the 2Y swap share maturity and
+    # pillar, and so do the annual and the semiannual 5Y swaps: either of a pair quoted wrong read the same.
+    refused = {}
+    for name, wrong in [("21x24", 1.0), ("2Y", 1.0), ("5Y", 3.0), ("5Ys", 3.0)]:
+        helpers, quotes = twelve_helper_strip(settings, ONE_WRONG_BASE, False)
+        quotes[name].set_value(wrong)
+        with pytest.raises(orvane.OrvaneError) as err:
+            PiecewiseYieldCurve(TODAY, helpers, A365, "Linear", "global").discount(1.0)
+        refused[name] = str(err.value)
+    fra, two_years = "the 21x24 FRA quoted 1 (maturity 2026-01-19, pillar 2026-01-19)", \
+        "the 2Y swap, annual, quoted 1 (maturity 2026-01-19, pillar 2026-01-19)"
+    annual, semiannual = "the 5Y swap, annual, quoted 3 (maturity 2029-01-17, pillar 2029-01-17)", \
+        "the 5Y swap, semiannual, quoted 3 (maturity 2029-01-17, pillar 2029-01-17)"
+    for name, own, other in [("21x24", fra, two_years), ("2Y", two_years, fra), ("5Y", annual, semiannual),
+                             ("5Ys", semiannual, annual)]:
+        assert f"without the quote of {own}" in refused[name], refused[name]
+        assert other not in refused[name], refused[name]
+    assert re.match(LOCATED + re.escape(f"global bootstrap misses a quote by more than 10 percentage points: {annual} "
+                                        "misses its quote by 2.32"), refused["5Y"]), refused["5Y"]
+    assert re.match(LOCATED + re.escape("global bootstrap misses a quote by more than 10 percentage points: "
+                                        f"{semiannual} misses its quote by 2.50"), refused["5Ys"]), refused["5Ys"]
+
+
+def test_a_refusal_reports_every_quote_whose_removal_lets_the_others_fit_and_asserts_none_wrong(settings):
+    # A Linear global fit of a 23-28% strip on 20 October 2023 (a deposit, 2x5 and 15x18 FRAs, 2Y and 12Y swaps):
+    # a trial curve priced a swap at NaN, and the refusal went on "the wrong quote is that of the helper with
+    # maturity 2035-10-24". The quotes are right: log-linear discount factors carry them exactly. Without the 12Y
+    # swap the others fit, and so they do without the 2Y swap: both are reported, neither called wrong.
+    october = Date(20, 10, 2023)
+    settings.set_evaluation_date(october)
+    index = Euribor(Period(3, "Months"), None, settings)
+    rates = [0.257551456837765, 0.27256370060758195, 0.276547501256799, 0.23162295655971202, 0.2771785126898861]
+    helpers = [DepositRateHelper(SimpleQuote(rates[0]), index)]
+    helpers += [FraRateHelper(SimpleQuote(r), Period(m, "Months"), index) for m, r in zip((2, 15), rates[1:3])]
+    helpers += [swap_helper(SimpleQuote(r), y, index) for y, r in zip((2, 12), rates[3:])]
+    with pytest.raises(orvane.OrvaneError) as err:
+        PiecewiseYieldCurve(october, helpers, A365, "Linear", "global").discount(1.0)
+    message = str(err.value)
+    assert message.startswith("core/instruments/instrument_results.cpp:36: non-finite NPV: NaN; the other helpers "
+                              "fit without any one of 2 quotes: "), message
+    assert list(removals(message)) == [removed(helpers[3]), removed(helpers[4])], message
+    assert "wrong" not in message and "out of line" not in message
+    curve = PiecewiseYieldCurve(october, helpers, A365, "LogLinear", "global")
+    curve.discount(1.0)
+    assert worst_miss(helpers) < 1e-15
+
+
+@pytest.mark.parametrize("name, wrong", [("7Y", 1e300), ("7Y", -1e300), ("deposit", 1e300), ("7Y", 0.29)])
+def test_a_huge_quote_is_diagnosed_as_a_wrong_one(settings, name, wrong):
+    # The square strip of 15 January 2024, LogLinear: a 7Y swap at 1e300 gave only "final cost value (inf) is not
+    # finite" (the squared residuals overflow), naming no helper; at 0.29 the refusal reports that the others fit
+    # without it. A huge quote now gets the same report, and the helper furthest off where the solve stopped.
+    helpers, quotes = twelve_helper_strip(settings, ONE_WRONG_BASE, True)
+    quotes[name].set_value(wrong)
+    culprit = helpers[list(quotes).index(name)]
+    with pytest.raises(orvane.OrvaneError) as err:
+        PiecewiseYieldCurve(TODAY, helpers, A365, "LogLinear", "global").discount(1.0)
+    message = str(err.value)
+    assert removed(culprit) in removals(message), message
+    if abs(wrong) > 1.0:
+        assert list(removals(message)) == [removed(culprit)], message
+        assert message.startswith("core/math/optimization/levenberg_marquardt.cpp:182: final cost value (inf) is not "
+                                  "finite; without the quote of "), message
+        assert removals(message)[removed(culprit)] == pytest.approx(wrong, rel=1e-12)
+
+
+@pytest.mark.parametrize("interpolation, square, name, wrong", [("Linear", False, "21x24", 1.0),
+                                                                  ("LogLinear", True, "7Y", 0.29),
+                                                                  ("LogLinear", True, "7Y", 1e300)])
+def test_a_helpers_quote_error_after_a_refused_global_fit_repeats_the_refusal(settings, interpolation, square, name,
+                                                                              wrong):
+    # The swaps' quote_error() re-ran the refused fit inside their pricing engine: "pricing engine re-entered while
+    # it calculates; no single wrong quote explains it". Every helper now reports the curve's own refusal, as the
+    # iterative bootstrap's do.
+    helpers, quotes = twelve_helper_strip(settings, ONE_WRONG_BASE, square)
+    quotes[name].set_value(wrong)
+    curve = PiecewiseYieldCurve(TODAY, helpers, A365, interpolation, "global")
+    with pytest.raises(orvane.OrvaneError) as err:
+        curve.discount(1.0)
+    refusal = str(err.value)
+    for helper in helpers:
+        with pytest.raises(orvane.OrvaneError) as again:
+            helper.quote_error()
+        assert str(again.value) == refusal
+
+
 # ---- a user's accuracy: the misses it explains are accepted ----
 
 IMM_2024 = [Date(20, 3, 2024), Date(19, 6, 2024), Date(18, 9, 2024), Date(18, 12, 2024), Date(19, 3, 2025),
