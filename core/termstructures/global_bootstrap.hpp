@@ -248,6 +248,8 @@ private:
         GlobalBootstrapState state;
         Array end;
         bool names_furthest;
+        // the penalty residuals of the solve's last priced point
+        std::size_t penalties;
     };
 
     // One stand-alone solve. A refusal of a fresh solve that is about the
@@ -595,8 +597,9 @@ void GlobalBootstrap::solve(const C& curve) const {
     try {
         read(curve);
     } catch (const Refusal& refusal) {
-        // the search refits the nodes alone: extra variables would stand still
-        if (!refusal.about_quotes || additional_variables_) throw refusal.error;
+        // The search refits the helpers' nodes alone: extra variables would stand still, and it could not tell
+        // whether what the penalties price (helpers of their own, a smoothness) fits.
+        if (!refusal.about_quotes || additional_variables_ || refusal.penalties > 0) throw refusal.error;
         const Real accuracy = accuracy_ ? *accuracy_ : curve.accuracy();
         const std::size_t iterations =
             std::min(global_bootstrap_detail::SEARCH_ITERATIONS, end_criteria_ ? end_criteria_->max_iterations()
@@ -710,7 +713,7 @@ GlobalBootstrap::Fit GlobalBootstrap::solve_from(const C& curve, const GlobalBoo
     const auto refused = [&](const CoreError& error, bool about_quotes, bool names_furthest) {
         // the next solve starts afresh, not from the refused nodes
         curve.node_store().borrow_mut()->valid = false;
-        return Refusal{error, about_quotes, state, problem.current_value(), names_furthest};
+        return Refusal{error, about_quotes, state, problem.current_value(), names_furthest, cost.penalty_count()};
     };
     EndCriteriaType type;
     try {

@@ -83,6 +83,33 @@ inline constexpr Real START_VALUE = 0.05;
 // The steps of a window's minimisation, and of the whole curve's.
 inline constexpr std::size_t WINDOW_ITERATIONS = 100;
 inline constexpr std::size_t CURVE_ITERATIONS = 20;
+// The most the search that follows a refusal prices any helper
+// (LocalRemovalSearch): after the solves refused, and after a refusal proved
+// before any solve, which stays about as quick as the proof.
+inline constexpr std::size_t SEARCH_PRICINGS = 1500;
+inline constexpr std::size_t PROVED_SEARCH_PRICINGS = 150;
+
+// What a search may spend pricing each helper of the strip it solves:
+// charge(k), before helper k (its position in that strip) is priced, counts
+// the pricing against the helper it stands for (index[k], in `spent`) and
+// throws Spent, pricing nothing, once that would pass `limit`. The
+// bootstrap's own solves run without one.
+class PricingBudget {
+public:
+    struct Spent {};
+    PricingBudget(std::vector<std::size_t>& spent, std::span<const std::size_t> index, std::size_t limit) noexcept
+        : spent_(spent), index_(index), limit_(limit) {}
+    void charge(std::size_t k) const {
+        std::size_t& count = spent_[index_[k]];
+        if (count >= limit_) throw Spent{};
+        ++count;
+    }
+
+private:
+    std::vector<std::size_t>& spent_;
+    std::span<const std::size_t> index_;
+    std::size_t limit_;
+};
 
 // The error `fail` throws.
 template <class Fail>
@@ -168,17 +195,19 @@ public:
     using H = typename C::helper_type;
     using Interpolation = InterpolationOf<typename C::interpolator_type>;
 
-    // `final_count`: the node count of the finished curve.
+    // `final_count`: the node count of the finished curve; `budget`, where
+    // given, is charged each pricing (helper i is position first - 1 + i).
     LocalCost(const C& curve, std::span<const std::shared_ptr<H>> helpers, std::size_t first, std::size_t window,
-              const Interpolation* previous, std::size_t final_count) noexcept
+              const Interpolation* previous, std::size_t final_count, const PricingBudget* budget = nullptr) noexcept
         : curve_(curve), helpers_(helpers), first_(first), window_(window), previous_(previous),
-          final_count_(final_count) {}
+          final_count_(final_count), budget_(budget) {}
 
     [[nodiscard]] Array values(const Array& x) const override {
         using Shared = BootstrapHelperShared<H>;
         poll_interrupt();  // a long minimisation can be stopped between evaluations
-        ++evaluations_;
         const std::size_t size = helpers_.size();
+        if (budget_ != nullptr)
+            for (std::size_t i = 0; i < size; ++i) budget_->charge(first_ - 1 + i);
         const std::size_t end = first_ + size;
         try {
             {
@@ -210,8 +239,6 @@ public:
     [[nodiscard]] const std::optional<CoreError>& failure() const noexcept { return failure_; }
     // The helper whose error is kept (none when the interpolation failed).
     [[nodiscard]] const H* failed_helper() const noexcept { return failed_helper_; }
-    // The evaluations so far: each prices every helper of the cost at most once.
-    [[nodiscard]] std::size_t evaluations() const noexcept { return evaluations_; }
     // Throws the first error, naming its helper.
     [[noreturn]] void fail() const {
         if (failed_helper_ != nullptr) throw named_error(*failed_helper_, *failure_);
@@ -227,7 +254,7 @@ private:
     std::size_t final_count_;
     mutable std::optional<CoreError> failure_;
     mutable const H* failed_helper_ = nullptr;
-    mutable std::size_t evaluations_ = 0;
+    const PricingBudget* budget_;
 };
 
 template <LocalBootstrapCurve C>
@@ -294,14 +321,14 @@ public:
     // where the diagnosis finds the quotes fix it.
     [[noreturn]] void refuse_proved(const CoreError& failure, std::size_t section) {
         const auto& found = cause();
-        if (found && found->unmet) throw_named(*found, cause_error(*found));
+        if (found && found->unmet) throw_named(*found, cause_error(*found), PROVED_SEARCH_PRICINGS);
         const bool fixed = found && found->section == section + 1;
         const CoreError proved = with_cause(
             with_helper_name(failure, *sorted_[section]),
             iterative_bootstrap_detail::floored_section(Shared::pillar_date(*sorted_[section]),
                                                         fixed ? found->average : std::nullopt));
         if (!found) throw proved;
-        throw_named(*found, proved);
+        throw_named(*found, proved, PROVED_SEARCH_PRICINGS);
     }
 
 private:
@@ -342,14 +369,15 @@ private:
     // Throws `refusal` followed by what leaving out each quote from five
     // helpers before the cause's to the one after it finds: a wrong quote
     // shows at its own node or, through the nodes the windows moved with it,
-    // a few nodes on.
-    [[noreturn]] void throw_named(const Cause& cause, const CoreError& refusal) const {
+    // a few nodes on. The search prices no helper more than `pricings` times.
+    [[noreturn]] void throw_named(const Cause& cause, const CoreError& refusal,
+                                  std::size_t pricings = SEARCH_PRICINGS) const {
         constexpr std::size_t reach_back = 5;
         // 1-based node of the cause, so 0-based helpers node - 1 - reach_back to node
         const std::size_t node = cause.unmet ? cause.node : cause.section;
-        LocalRemovalSearch<C> search(curve_, sorted_, window_, accuracy_, force_positive_);
+        LocalRemovalSearch<C> search(curve_, sorted_, window_, accuracy_, force_positive_, pricings);
         throw search.explain(refusal, node > reach_back + 1 ? node - 1 - reach_back : 0,
-                             std::min(node, sorted_.size() - 1));
+                             std::min(node, sorted_.size() - 1), node - 1);
     }
 
     const C& curve_;
@@ -373,10 +401,13 @@ public:
     using H = typename C::helper_type;
     using Interpolation = InterpolationOf<typename C::interpolator_type>;
 
-    // Each window's minimisation takes at most `iterations` steps.
+    // Each window's minimisation takes at most `iterations` steps; `budget`,
+    // where given, is charged each pricing.
     WindowWalk(const C& curve, std::span<const std::shared_ptr<H>> sorted, std::size_t size, Real accuracy,
-               bool force_positive, std::size_t iterations = WINDOW_ITERATIONS)
+               bool force_positive, std::size_t iterations = WINDOW_ITERATIONS,
+               const PricingBudget* budget = nullptr)
         : curve_(curve), sorted_(sorted), size_(size), accuracy_(accuracy), force_positive_(force_positive),
+          budget_(budget),
           criteria_(iterations, 10, 0.0, accuracy, 0.0), method_(accuracy, accuracy, accuracy, false),
           constraint_(force_positive ? static_cast<const Constraint&>(positive_)
                                      : static_cast<const Constraint&>(unconstrained_)) {}
@@ -397,7 +428,7 @@ public:
                 std::span<const Real>(store->times.data(), j + 2), std::span<const Real>(store->data.data(), j + 2),
                 size_, previous, n + 1));
         }
-        cost_.emplace(curve_, sorted_.subspan(j + 1 - size_, size_), first, size_, previous, n + 1);
+        cost_.emplace(curve_, sorted_.subspan(j + 1 - size_, size_), first, size_, previous, n + 1, budget_);
         Problem problem(*cost_, constraint_, std::move(x));
         const auto fail = [&] {
             if (unpriced != nullptr) *unpriced = cost_->failed_helper();
@@ -470,8 +501,6 @@ public:
     }
     // The interpolation the last window grew from (none for one window).
     [[nodiscard]] std::optional<Interpolation>& grown_from() { return grown_from_; }
-    // The evaluations of the last window's cost (each prices the window's helpers once).
-    [[nodiscard]] std::size_t evaluations() const noexcept { return cost_ ? cost_->evaluations() : 0; }
 
 private:
     const C& curve_;
@@ -479,6 +508,7 @@ private:
     std::size_t size_;
     Real accuracy_;
     bool force_positive_;
+    const PricingBudget* budget_;
     EndCriteria criteria_;
     LevenbergMarquardt method_;
     NoConstraint unconstrained_;
@@ -498,10 +528,11 @@ public:
     using H = typename C::helper_type;
     using Interpolation = InterpolationOf<typename C::interpolator_type>;
 
+    // `budget`, where given, is charged each pricing.
     NodeByNode(const C& curve, std::span<const std::shared_ptr<H>> sorted, std::size_t window,
-               const Interpolation* grown_from, Real accuracy, Real lower)
+               const Interpolation* grown_from, Real accuracy, Real lower, const PricingBudget* budget = nullptr)
         : curve_(curve), sorted_(sorted), window_(window), grown_from_(grown_from), accuracy_(accuracy),
-          lower_(lower) {}
+          lower_(lower), budget_(budget) {}
 
     // Passes until the helpers meet their quotes or five passes gain
     // nothing, keeping the best nodes: a pass may move a node onto the other
@@ -542,6 +573,7 @@ private:
     // an error the curve or helper raises answers NaN.
     Real error(std::size_t i, Real v) const {
         const std::size_t n = sorted_.size();
+        if (budget_ != nullptr) budget_->charge(i - 1);
         try {
             {
                 auto store = curve_.node_store().borrow_mut();
@@ -558,6 +590,8 @@ private:
     // The largest quote error on the curve; NaN when a helper fails to price.
     Real worst_miss() const {
         Real miss = 0.0;
+        if (budget_ != nullptr)
+            for (std::size_t k = 0; k < sorted_.size(); ++k) budget_->charge(k);
         for (const auto& helper : sorted_) {
             Real e;
             try {
@@ -636,30 +670,25 @@ private:
     const Interpolation* grown_from_;
     Real accuracy_;
     Real lower_;
+    const PricingBudget* budget_;
 };
 
-// What a solve of the whole curve ends with: whether every helper meets its
-// quote, and the cost's evaluations (each prices every helper once).
-struct CurveSolve {
-    bool fits;
-    std::size_t evaluations;
-};
 // Solves the nodes of `helpers` (in pillar order, on the node grid in place)
 // together, every helper's quote error a residual, from the nodes in place
 // over the interpolation grown from `grown_from`, in at most
-// CURVE_ITERATIONS steps: at most CURVE_ITERATIONS x (helpers + 1) + 2
-// evaluations.
+// CURVE_ITERATIONS steps; true when every helper then meets its quote.
+// `budget`, where given, is charged each pricing.
 template <LocalBootstrapCurve C>
-CurveSolve solve_whole_curve(const C& curve, std::span<const std::shared_ptr<typename C::helper_type>> helpers,
+bool solve_whole_curve(const C& curve, std::span<const std::shared_ptr<typename C::helper_type>> helpers,
                              std::size_t window, const InterpolationOf<typename C::interpolator_type>* grown_from,
-                             Real accuracy, bool force_positive) {
+                             Real accuracy, bool force_positive, const PricingBudget* budget = nullptr) {
     const std::size_t n = helpers.size();
     Array x = Array::with_size(n);
     {
         const auto store = curve.node_store().borrow();
         for (std::size_t i = 0; i < n; ++i) x[i] = store->data[i + 1];
     }
-    const LocalCost<C> cost(curve, helpers, 1, window, grown_from, n + 1);
+    const LocalCost<C> cost(curve, helpers, 1, window, grown_from, n + 1, budget);
     const NoConstraint unconstrained;
     const PositiveConstraint positive;
     const Constraint& constraint = force_positive ? static_cast<const Constraint&>(positive) : unconstrained;
@@ -672,26 +701,25 @@ CurveSolve solve_whole_curve(const C& curve, std::span<const std::shared_ptr<typ
     try {
         (void)method.minimize(problem, criteria);
     } catch (const CoreError&) {
-        return {false, cost.evaluations()};
+        return false;
     }
     const Array r = cost.values(problem.current_value());
-    return {std::all_of(r.begin(), r.end(), [](Real e) { return std::fabs(e) <= REPRICING_TOLERANCE; }),
-            cost.evaluations()};
+    return std::all_of(r.begin(), r.end(), [](Real e) { return std::fabs(e) <= REPRICING_TOLERANCE; });
 }
 
 // What leaving out one quote at a time finds on a refused strip: evidence
 // told after the refusal is decided, never a decision nor a verdict. For each
-// helper of a range, in pillar order, the strip without it is solved as a
-// new curve starts (the windows from the start values, each minimised once
-// in at most SEARCH_WINDOW_ITERATIONS steps, then the curve as a whole in
-// CURVE_ITERATIONS steps); where every other helper then meets its quote,
-// the helper is named with how far that curve misses its own quote. Where the
-// windows alone reprice the others, the strip without it builds to that very
-// curve. A strip without it that the proof before any solve refuses is
-// decided so, unsolved. The search prices no helper more than
-// SEARCH_PRICINGS times: a solve of the whole curve that could take it past
-// that is not run, and windows that could are not started (the search ends
-// there). The node store is put back afterwards, whatever ended the search.
+// helper of a range, from the cause outwards, the strip without it is solved
+// as a new curve starts: the windows from the start values (each minimised
+// once, in at most SEARCH_WINDOW_ITERATIONS steps), then where they miss the
+// curve node by node, then as a whole. Where every other helper then meets
+// its quote, the helper is named with how far that curve misses its own
+// quote. Where the windows alone reprice the others, the strip without it
+// builds to that very curve. A strip without it that the proof before any
+// solve refuses is decided so, unsolved. The search prices no helper more
+// than a given number of times (PricingBudget): the solve that would is
+// given up and the search ends there. The node store is put back afterwards,
+// whatever ended the search.
 template <LocalBootstrapCurve C>
 class LocalRemovalSearch {
 public:
@@ -699,16 +727,15 @@ public:
     using Shared = BootstrapHelperShared<H>;
     using Interpolation = InterpolationOf<typename C::interpolator_type>;
 
-    // At most this many pricings of any helper.
-    static constexpr std::size_t SEARCH_PRICINGS = 1500;
     // The steps of each window's minimisation: a window that ends within
     // them ends as the bootstrap's own (WINDOW_ITERATIONS) would.
     static constexpr std::size_t SEARCH_WINDOW_ITERATIONS = 20;
 
+    // `pricings`: the most the search prices any helper.
     LocalRemovalSearch(const C& curve, std::span<const std::shared_ptr<H>> sorted, std::size_t window, Real accuracy,
-                       bool force_positive)
+                       bool force_positive, std::size_t pricings)
         : curve_(curve), sorted_(sorted), window_(window), accuracy_(accuracy), force_positive_(force_positive),
-          spent_(sorted.size(), 0) {
+          pricings_(pricings), spent_(sorted.size(), 0) {
         const auto store = curve_.node_store().borrow();
         dates_ = store->dates;
         times_ = store->times;
@@ -727,23 +754,44 @@ public:
     LocalRemovalSearch& operator=(const LocalRemovalSearch&) = delete;
 
     // `refusal` followed by what leaving out each of the helpers `first` to
-    // `last` (in pillar order) finds (bootstrap_helper_detail::with_removals);
-    // the helpers the budget leaves untried are not reported.
-    [[nodiscard]] CoreError explain(const CoreError& refusal, std::size_t first, std::size_t last) {
-        std::vector<bootstrap_helper_detail::Removal> fits;
-        std::optional<std::size_t> tried_last;
-        for (std::size_t c = first; c <= last; ++c) {
-            const Outcome outcome = without(c);
+    // `last` (in pillar order) finds (bootstrap_helper_detail::with_removals).
+    // They are tried from `centre` outwards, one before it, then one after,
+    // while the budget allows, so those tried are always a run of neighbours;
+    // the removals found are reported in pillar order.
+    [[nodiscard]] CoreError explain(const CoreError& refusal, std::size_t first, std::size_t last,
+                                    std::size_t centre) {
+        std::vector<std::optional<Real>> misses(sorted_.size());
+        // the run tried so far, none until the centre is
+        std::optional<std::pair<std::size_t, std::size_t>> run;
+        std::optional<std::size_t> next = centre;
+        bool before = true;
+        while (next) {
+            const Outcome outcome = without(*next);
             if (!outcome.tried) break;
-            tried_last = c;
-            if (outcome.miss) fits.push_back({helper_label(*sorted_[c]), *outcome.miss});
+            misses[*next] = outcome.miss;
+            run = run ? std::pair{std::min(run->first, *next), std::max(run->second, *next)} : std::pair{*next, *next};
+            // one before, then one after, in turn; the other side where one has run out
+            const bool more_before = run->first > first;
+            const bool more_after = run->second < last;
+            if (more_before && (before || !more_after)) {
+                next = run->first - 1;
+                before = false;
+            } else if (more_after) {
+                next = run->second + 1;
+                before = true;
+            } else {
+                next.reset();
+            }
         }
+        std::vector<bootstrap_helper_detail::Removal> fits;
+        for (std::size_t c = 0; c < misses.size(); ++c)
+            if (misses[c]) fits.push_back({helper_label(*sorted_[c]), *misses[c]});
         std::string tried;
-        if (tried_last == first)
-            tried = helper_label(*sorted_[first]);
-        else if (tried_last)
-            tried = fmt("each of the {} helpers from {} to {}", *tried_last - first + 1,
-                        helper_label(*sorted_[first]), helper_label(*sorted_[*tried_last]));
+        if (run && run->first == run->second)
+            tried = helper_label(*sorted_[run->first]);
+        else if (run)
+            tried = fmt("each of the {} helpers from {} to {}", run->second - run->first + 1,
+                        helper_label(*sorted_[run->first]), helper_label(*sorted_[run->second]));
         return bootstrap_helper_detail::with_removals(refusal, fits, tried);
     }
 
@@ -770,13 +818,7 @@ private:
         if (n < window_ || n < 2) return {false, std::nullopt};
         const std::span<const std::shared_ptr<H>> strip(others);
         // what the proof refuses no solve carries: decided at one read of each quote
-        if (proved_unfit(strip)) {
-            for (const std::size_t k : index) ++spent_[k];
-            return {true, std::nullopt};
-        }
-        // each helper lies in at most `window_` windows
-        const std::size_t windows_bound = window_ * (SEARCH_WINDOW_ITERATIONS * (window_ + 1) + 2) + 2;
-        if (!affordable(windows_bound)) return {false, std::nullopt};
+        if (proved_unfit(strip)) return {true, std::nullopt};
         {
             // the grid without c's pillar (node c + 1), every node at the start value
             std::vector<Date> dates = dates_;
@@ -787,37 +829,39 @@ private:
             store->set_pillars(dates, times);
             store->reset_data(n + 1, START_VALUE);
         }
+        const PricingBudget budget(spent_, index, pricings_);
         try {
-            WindowWalk<C> walk(curve_, strip, window_, accuracy_, force_positive_, SEARCH_WINDOW_ITERATIONS);
-            for (std::size_t j = window_ - 1; j < n; ++j) {
-                const auto spend = [&] {
-                    for (std::size_t i = j + 1 - window_; i <= j; ++i) spent_[index[i]] += walk.evaluations();
-                };
-                try {
-                    (void)walk.minimise(j, nullptr);
-                } catch (const CoreError&) {
-                    spend();
-                    throw;
-                }
-                spend();
-                walk.grow(j);
-            }
-            if (misses(strip, index)) {
-                // the windows were tried; the whole curve only where the budget allows it
-                if (!affordable(CURVE_ITERATIONS * (n + 1) + 3)) return {true, std::nullopt};
-                const Interpolation* from = walk.grown_from() ? &*walk.grown_from() : nullptr;
-                const CurveSolve solved = solve_whole_curve(curve_, strip, window_, from, accuracy_, force_positive_);
-                for (const std::size_t k : index) spent_[k] += solved.evaluations;
-                if (!solved.fits || misses(strip, index)) return {true, std::nullopt};
-            }
+            if (!fits(strip, budget)) return {true, std::nullopt};
+            if (spent_[c] >= pricings_) return {false, std::nullopt};
             ++spent_[c];
             const Real miss = Shared::quote_error(*sorted_[c]);
             if (!std::isfinite(miss)) return {true, std::nullopt};
             return {true, miss};
+        } catch (const PricingBudget::Spent&) {
+            // the budget ends the search: this strip was not solved to the end
+            return {false, std::nullopt};
         } catch (const CoreError&) {
             // a strip the curve cannot price without c does not fit
             return {true, std::nullopt};
         }
+    }
+    // Whether the solves reprice `strip` on the grid in place: the windows
+    // from the start values, then, where they miss, the curve node by node,
+    // then as a whole.
+    bool fits(std::span<const std::shared_ptr<H>> strip, const PricingBudget& budget) {
+        WindowWalk<C> walk(curve_, strip, window_, accuracy_, force_positive_, SEARCH_WINDOW_ITERATIONS, &budget);
+        for (std::size_t j = window_ - 1; j < strip.size(); ++j) {
+            (void)walk.minimise(j, nullptr);
+            walk.grow(j);
+        }
+        if (!misses(strip, budget)) return true;
+        const Interpolation* from = walk.grown_from() ? &*walk.grown_from() : nullptr;
+        const Real lower = force_positive_ ? std::numeric_limits<Real>::min() : -1.0;
+        // solved to a tenth of what a fitting curve may miss by, not to the bootstrap's accuracy: fewer passes
+        NodeByNode<C> passes(curve_, strip, window_, from, REPRICING_TOLERANCE / 10.0, lower, &budget);
+        if (passes.run(C::traits_type::pass_limit) && !misses(strip, budget)) return true;
+        return solve_whole_curve(curve_, strip, window_, from, accuracy_, force_positive_, &budget) &&
+               !misses(strip, budget);
     }
     // Whether the proof before any solve (pillar_reading_bounds.hpp) refuses
     // `strip`, where it applies.
@@ -834,13 +878,9 @@ private:
         }
     }
     // Whether the curve in place misses a helper of `strip` (each priced once).
-    bool misses(std::span<const std::shared_ptr<H>> strip, std::span<const std::size_t> index) {
-        for (const std::size_t k : index) ++spent_[k];
+    static bool misses(std::span<const std::shared_ptr<H>> strip, const PricingBudget& budget) {
+        for (std::size_t k = 0; k < strip.size(); ++k) budget.charge(k);
         return worst_miss(strip).misses();
-    }
-    // Whether `pricings` more of every helper stay within the budget.
-    [[nodiscard]] bool affordable(std::size_t pricings) const {
-        return *std::max_element(spent_.begin(), spent_.end()) + pricings <= SEARCH_PRICINGS;
     }
 
     const C& curve_;
@@ -848,6 +888,7 @@ private:
     std::size_t window_;
     Real accuracy_;
     bool force_positive_;
+    std::size_t pricings_;
     // the pricings of each helper so far
     std::vector<std::size_t> spent_;
     // the node store as the search found it
@@ -1059,8 +1100,7 @@ void LocalSolve<C>::solve_again() {
     // node-by-node passes swing instead of settling. The nodes are then
     // solved together on the final interpolation, every quote a residual.
     if (solve_whole_curve(curve_, std::span<const std::shared_ptr<H>>(sorted_), window_, from, accuracy_,
-                          force_positive_)
-            .fits &&
+                          force_positive_) &&
         !checked_worst().misses())
         return;
     if (stalled) diagnosis_.refuse_first();

@@ -180,8 +180,9 @@ struct MonthlyStrip {
 
 // The most any helper of a refused strip is priced: the solves' budgets bound the work, whatever the quotes.
 // The windows twice (each minimisation at most 100 steps, then node by node), the finished curve node by node
-// until five passes gain nothing, and 20 steps of the whole-curve solve: a few thousand pricings a helper. A
-// node-by-node solve run to its pass limit would take ten times more.
+// until five passes gain nothing, and 20 steps of the whole-curve solve: a few thousand pricings a helper; then the
+// search that solves the strip without each quote near the cause, at most 1,500 more. A node-by-node solve run to
+// its pass limit would take ten times more.
 constexpr std::size_t MAX_PRICINGS = 5000;
 
 TEST(LocalBootstrap, AStripThatNeedsNegativeForwardsIsRefusedByItsSolvesWithinTheirBudget) {
@@ -245,8 +246,8 @@ TEST(LocalBootstrap, QuotesAboveTheIterativeBracketBuild) {
 TEST(LocalBootstrap, NodeByNodePassesEndOnceAPassLeavesTheNodesWhereItFoundThem) {
     // A helper whose quote no curve moves: no solve moves its node, so the first pass of the finished curve node by
     // node leaves every node where it was, and each later pass would repeat it (about 100 pricings of the helper
-    // each, mostly its slope's tries) until five had gained nothing: 594 pricings in all, against 291 (and 39 by the
-    // removal search that follows the refusal: its windows and whole-curve solves without the other helpers).
+    // each, mostly its slope's tries) until five had gained nothing: 594 pricings in all, against 291. The removal
+    // search that follows the refusal solves the strip without each other helper the same way (244 more).
     std::size_t pricings = 0;
     auto stuck = FunctionHelper::make(quote_handle(SimpleQuote::make(0.03)), Y2, [&pricings](const YieldTermStructure&) {
         ++pricings;
@@ -257,7 +258,7 @@ TEST(LocalBootstrap, NodeByNodePassesEndOnceAPassLeavesTheNodesWhereItFoundThem)
                       "[-0.020000000000000004, -0.020000000000000004]; that helper is the helper quoted 0.03; without "
                       "the quote of the helper quoted 0.03 (maturity 2027-01-15, pillar 2027-01-15), the other "
                       "helpers fit, on a curve that misses it by -0.020000000000000004");
-    EXPECT_LE(pricings, 350u);
+    EXPECT_LE(pricings, 600u);
 }
 
 }  // namespace orvane::local_bootstrap_test

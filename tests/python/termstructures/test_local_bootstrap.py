@@ -437,13 +437,19 @@ def test_one_absurd_quote_in_a_random_strip_is_the_helper_named():
             PiecewiseConvexMonotoneForward(JUNE_2024, helpers, A365, "local").discount(1.0)
         message = str(err.value)
         assert named_pillar(message) == iso(helpers[wrong].pillar_date()), (rates[wrong], message)
-        if pointed_at(message) == [iso(helpers[wrong].pillar_date())]:
-            continue
-        # no removal is reported only where the strip without the wrong quote is refused too (two of these: swaps of
-        # 1.54% and 1.41% a year apart need a negative forward between them)
-        assert pointed_at(message) == [], (rates[wrong], message)
-        with pytest.raises(orvane.OrvaneError):
-            PiecewiseConvexMonotoneForward(JUNE_2024, helpers[:wrong] + helpers[wrong + 1:], A365, "local").discount(1.0)
+        reported = pointed_at(message)
+        if reported:
+            assert reported == [iso(helpers[wrong].pillar_date())], (rates[wrong], message)
+        elif "found none" in message:
+            # only where the strip without the wrong quote is refused too (two of these: swaps of 1.54% and 1.41% a
+            # year apart need a negative forward between them)
+            with pytest.raises(orvane.OrvaneError):
+                PiecewiseConvexMonotoneForward(JUNE_2024, helpers[:wrong] + helpers[wrong + 1:], A365,
+                                               "local").discount(1.0)
+        else:
+            # a refusal proved before any solve: the first strip the search solves, without the wrong quote, needs
+            # the curve node by node, and the budget that keeps such a refusal quick runs out
+            assert message.endswith("; no quote could be left out for the others to be refitted"), message
 
 
 ESTR_TENORS = [(1, "Weeks"), (2, "Weeks"), (1, "Months"), (2, "Months"), (3, "Months"), (6, "Months"), (9, "Months"),
