@@ -714,8 +714,8 @@ bool solve_whole_curve(const C& curve, std::span<const std::shared_ptr<typename 
 // once, in at most SEARCH_WINDOW_ITERATIONS steps), then where they miss the
 // curve node by node, then as a whole. Where every other helper then meets
 // its quote, the helper is named with how far that curve misses its own
-// quote. Where the windows alone reprice the others, the strip without it
-// builds to that very curve. A strip without it that the proof before any
+// quote. Where the windows alone reprice the others, each ending stationary
+// within its steps, the strip without it builds to that very curve. A strip without it that the proof before any
 // solve refuses is decided so, unsolved. The search prices no helper more
 // than a given number of times (PricingBudget): the solve that would is
 // given up and the search ends there. The node store is put back afterwards,

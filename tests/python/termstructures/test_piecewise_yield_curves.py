@@ -713,7 +713,7 @@ def test_a_least_squares_global_fit_refused_for_a_wrong_quote_names_it(settings,
     # of the quotes refitted, only the wrong one lets the others fit when left out
     assert list(removals(message)) == [removed(culprit)], message
     # the full solve decides, within the minimiser's budget: 1,000 iterations of a Jacobian over the 9 nodes (the
-    # search for the wrong quote refits the helpers alone)
+    # removal search refits the helpers alone)
     assert len(calls) <= 1000 * (9 + 1) + 10
 
 
