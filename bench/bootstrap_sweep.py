@@ -19,7 +19,9 @@ versions are counted only where the strip itself builds on the reference run (th
 
 Each read records, in the best of two timed solves (helpers and curve built outside the timing): built (the hex of
 the discount factors at the pillars and the worst miss in points, 1% of a rate or 1 of a futures price) or refused
-(the message and the helpers it names: the pillar, maturity or section end in its cause, not after "furthest").
+(the message and the helpers it points at: those whose removal it reports lets the others fit, or the quote it calls
+wrong on earlier builds, else the pillar, maturity or section end in its cause, not after "furthest"). A refusal of a
+strip with one wrong quote points at it alone, at it among others, at right quotes only, or at none.
 
   python3 bench/bootstrap_sweep.py run --build /tmp/old/e138f85/build/python --out /tmp/sweep/e138f85.json
   python3 bench/bootstrap_sweep.py compare /tmp/sweep/e138f85.json /tmp/sweep/17c7701.json ...
@@ -407,19 +409,31 @@ def iso(d):
 
 DATE = r"\d{4}-\d{2}-\d{2}"
 PAIRS = [rf"pillar ({DATE}) \(maturity ({DATE})\)", rf"maturity:? ({DATE}),? (?:and )?pillar:? ({DATE})"]
+# a quote whose removal, a refusal reports, lets the other helpers fit (this build's messages)
+REMOVAL = rf"without the quote of the .+? quoted (\S+) \(maturity ({DATE}), pillar ({DATE})\)"
+# a refusal that reports no such removal found (this build's), or names no wrong quote (earlier builds'); one
+# whose search left out no quote ("no quote could be left out for the others to be refitted") reports nothing
+NO_REMOVAL = ["leaving out one quote at a time found none", "no single wrong quote explains it"]
 
 
 def named_helpers(message, helpers):
-    """The helpers a refusal names as its cause: a (pillar, maturity) pair, else the local sweep's pillar, else the
-    first date that is some helper's pillar or maturity. Dates after "furthest" label no cause; where a global refusal
-    goes on to name the wrong quote, that is the cause."""
-    cause = message.split("furthest")[0]
-    # a global refusal reports the helper it misses most, then the diagnosis: the wrong quote, or none
-    if "no single wrong quote explains it" in cause:
+    """The helpers a refusal points at. This build's: those whose removal it reports lets the others fit, told
+    apart by dates and quote; none where it reports it found no such removal. Earlier builds': the quote it calls wrong or
+    out of line, by dates alone (a pair of helpers sharing them are both named); none where "no single wrong quote
+    explains it". A refusal without either report: the helper it names first (a (pillar, maturity) pair, else the
+    local sweep's pillar, else the first date that is some helper's pillar or maturity), dates after "furthest"
+    labelling no cause."""
+    dates = [(iso(h.pillar_date()), iso(h.maturity_date())) for h in helpers]
+    removals = re.findall(REMOVAL, message)
+    if removals:
+        quotes = [h.quote_value() for h in helpers]
+        return sorted({k for q, m, p in removals for k, (hp, hm) in enumerate(dates)
+                       if (hp, hm) == (p, m) and quotes[k] == float(q)})
+    if any(phrase in message for phrase in NO_REMOVAL):
         return []
+    cause = message.split("furthest")[0]
     if "the wrong quote is that of" in cause:
         cause = cause.split("the wrong quote is that of")[1]
-    dates = [(iso(h.pillar_date()), iso(h.maturity_date())) for h in helpers]
     for pattern, swap in zip(PAIRS, (False, True)):
         found = re.search(pattern, cause)
         if found:
@@ -570,33 +584,41 @@ def compare(paths, ref=None, summary=False, wide=False):
             for a, b in pairs:
                 pair_rows.append([kind, f"{a} vs {b}"] + pairwise([by[a][k] for k in ks], [by[b][k] for k in ks]))
         if wide:
-            table(f"== {boot} == per build: built/refused (miss>10pt), wrong quote named/innocent/none, refusals' "
-                  f"slowest/total s; per pair: bits differ/lost/gained", ["kind", "reads"] + names +
+            table(f"== {boot} == per build: built/refused (miss>10pt), one wrong quote pointed at alone/among others/"
+                  f"right quotes only/none, refusals' slowest/total s; per pair: bits differ/lost/gained",
+                  ["kind", "reads"] + names +
                   [f"{a} vs {b}" for a, b in pairs], rows)
             continue
-        table(f"== {boot} ==", ["kind", "build", "reads", "built", "miss>10pt", "refused", "names wrong", "innocent",
-                                "none", "slowest refusal", "total refusal", "slowest build"], rows)
+        table(f"== {boot} ==", ["kind", "build", "reads", "built", "miss>10pt", "refused", "typo only", "typo among",
+                                "right only", "none", "slowest refusal", "total refusal", "slowest build"], rows)
         table(f"-- {boot}, build pairs: reads both build, of those differing in bits, built by the first only "
               f"(lost), by the second only (gained) --", ["kind", "pair", "both built", "bits differ", "lost",
                                                           "gained"], pair_rows)
 
 
 def wide_cell(c):
-    reads, built, far, refused, wrong, innocent, none, slowest, total, _ = c
-    return (f"{built}/{refused}" + (f" ({far})" if far else "") + (f" {wrong}/{innocent}/{none}" if wrong != "" else "")
-            + (f" {slowest}/{total}" if refused else ""))
+    reads, built, far, refused, only, among, right, none, slowest, total, _ = c
+    return (f"{built}/{refused}" + (f" ({far})" if far else "")
+            + (f" {only}/{among}/{right}/{none}" if only != "" else "") + (f" {slowest}/{total}" if refused else ""))
+
+
+def pointing(r):
+    """Where a refusal of a strip with one wrong quote points: at it alone, at it among others, at right quotes
+    only, or at none."""
+    if r["wrong"] not in r["named"]:
+        return "right" if r["named"] else "none"
+    return "only" if len(r["named"]) == 1 else "among"
 
 
 def counts(reads):
     built = [r for r in reads if r["built"]]
     refused = [r for r in reads if not r["built"]]
     wrong = [r for r in refused if r["wrong"] is not None]
-    names_wrong = sum(1 for r in wrong if r["wrong"] in r["named"])
-    none = sum(1 for r in wrong if not r["named"])
-    return [len(reads), len(built), sum(1 for r in built if r.get("miss", 0.0) > 10.0), len(refused),
-            names_wrong if wrong else "", len(wrong) - names_wrong - none if wrong else "", none if wrong else "",
-            fmt(max((r["seconds"] for r in refused), default=0.0)), fmt(sum(r["seconds"] for r in refused)),
-            fmt(max((r["seconds"] for r in built), default=0.0))]
+    pointed = [pointing(r) for r in wrong]
+    return [len(reads), len(built), sum(1 for r in built if r.get("miss", 0.0) > 10.0), len(refused)] + \
+        [pointed.count(k) if wrong else "" for k in ("only", "among", "right", "none")] + \
+        [fmt(max((r["seconds"] for r in refused), default=0.0)), fmt(sum(r["seconds"] for r in refused)),
+         fmt(max((r["seconds"] for r in built), default=0.0))]
 
 
 def pairwise(a, b):

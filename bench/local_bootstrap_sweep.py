@@ -14,8 +14,9 @@ first quotes, and the three strips of 12 Jun 2024 that a refusal once turned awa
 1.6%) and strips with a one-day section (a 1D OIS first), which the iterative bootstrap's first bracket does not bound.
 
 `--wrong N` adds N strips with one quote made wrong, as a typist makes it (decimal slips x10, x100, /100, the sign,
-+-10 to +-50 points, 10-40 bp), and records which helper the local bootstrap names; `--compare` counts the refusals
-naming the wrong quote, naming another helper, and naming none.
++-10 to +-50 points, 10-40 bp), and records which helper the local bootstrap points at (the one quote whose removal
+it reports lets the others fit, or without such a report its cause); `--compare` counts the refusals naming the
+wrong quote, naming another helper, and naming none (several removals reported, or none found, count as none).
 
 `--absurd N` adds N random strips with one absurd quote (1e6, 1e3, 50, -0.9, -5, -1e3) and records which helper the
 local and the iterative bootstraps name; `--compare` counts those that name another helper than the wrong one.
@@ -258,8 +259,16 @@ def iso(d):
 
 
 def named_pillar(message):
-    """The pillar a refusal names: the helper that failed, else the section it names, else the worst miss."""
-    for pattern in (r"bootstrap failed at pillar (\S+)", r"section ending (\S+)", r"and pillar (\S+) misses"):
+    """The one pillar a refusal points at: the quote whose removal alone it reports lets the others fit (none where
+    it reports several, or that it found none); without such a report, the quote it calls out of line (earlier
+    builds), else the helper that failed, else the section it names, else the worst miss."""
+    removals = re.findall(r"without the quote of the .+? \(maturity \S+, pillar (\S+)\)", message)
+    if removals:
+        return removals[0] if len(removals) == 1 else None
+    if "found none whose removal" in message:
+        return None
+    for pattern in (r"bootstrap failed at pillar (\S+)", r"section ending (\S+)",
+                    r"(?:and )?pillar (\S+?)\)? misses"):
         found = re.search(pattern, message)
         if found:
             return found.group(1)

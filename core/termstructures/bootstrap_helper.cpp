@@ -8,10 +8,47 @@ namespace bootstrap_helper_detail {
 
 void fail_no_term_structure() { ORV_FAIL("term structure not set to this instance of bootstrap helper"); }
 
-void fail_repricing(const char* bootstrap, Date maturity, Date pillar, Real error, Real tolerance) {
-    ORV_FAIL("{} bootstrap does not reprice its helpers: the helper with maturity {} and pillar {} misses its quote "
-             "by {} (tolerance {})",
-             bootstrap, maturity, pillar, error, tolerance);
+void fail_repricing(const char* bootstrap, std::string_view label, Real error, Real tolerance) {
+    ORV_FAIL("{} bootstrap does not reprice its helpers: {} misses its quote by {} (tolerance {})", bootstrap, label,
+             error, tolerance);
+}
+
+std::string helper_name(std::string_view description, std::optional<Real> quote) {
+    if (!quote) return fmt("the {}, its quote unreadable", description);
+    // "the 21x24 FRA quoted 1", "the 5Y swap, semiannual, quoted 0.0301"
+    const bool listed = description.find(',') != std::string_view::npos;
+    return fmt("the {}{} quoted {}", description, listed ? "," : "", short_form(*quote));
+}
+
+std::string helper_label(std::string_view description, std::optional<Real> quote, Date maturity, Date pillar) {
+    return fmt("{} (maturity {}, pillar {})", helper_name(description, quote), maturity, pillar);
+}
+
+CoreError with_helper_name(const CoreError& failure, std::string_view name) {
+    return CoreError(fmt("{}; that helper is {}", failure.message(), name), failure.file(), failure.line());
+}
+
+CoreError with_removals(const CoreError& refusal, std::span<const Removal> fitting, std::string_view tried) {
+    std::string message = refusal.message();
+    if (fitting.size() == 1) {
+        message += fmt("; without the quote of {}, the other helpers fit, on a curve that misses it by {}",
+                       fitting[0].label, short_form(fitting[0].miss));
+    } else if (!fitting.empty()) {
+        message += fmt("; the other helpers fit without any one of {} quotes", fitting.size());
+        const char* separator = ": ";
+        for (const Removal& removal : fitting) {
+            message += fmt("{}without the quote of {}, on a curve that misses it by {}", separator, removal.label,
+                           short_form(removal.miss));
+            separator = "; ";
+        }
+    } else if (!tried.empty()) {
+        message += fmt("; leaving out one quote at a time found none whose removal lets the other helpers fit "
+                       "(tried: {})",
+                       tried);
+    } else {
+        message += "; no quote could be left out for the others to be refitted";
+    }
+    return CoreError(std::move(message), refusal.file(), refusal.line());
 }
 
 void relative_step(Cell<RelativeState>& state, const std::function<void()>& initialize) {

@@ -23,6 +23,9 @@
 #include <memory>
 #include <limits>
 #include <optional>
+#include <span>
+#include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -50,8 +53,37 @@ struct RelativeState {
 namespace bootstrap_helper_detail {
 // "term structure not set to this instance of bootstrap helper"
 [[noreturn]] void fail_no_term_structure();
-// "{bootstrap} bootstrap does not reprice its helpers: ..."
-[[noreturn]] void fail_repricing(const char* bootstrap, Date maturity, Date pillar, Real error, Real tolerance);
+// "{bootstrap} bootstrap does not reprice its helpers: {label} misses its
+// quote by {error} (tolerance {tolerance})"
+[[noreturn]] void fail_repricing(const char* bootstrap, std::string_view label, Real error, Real tolerance);
+// How a message names a helper: "the {description} quoted {quote}" (a comma
+// before "quoted" where the description holds one; the quote in short form;
+// "the {description}, its quote unreadable" without a quote).
+[[nodiscard]] std::string helper_name(std::string_view description, std::optional<Real> quote);
+// The name followed by " (maturity {}, pillar {})": what tells a helper from
+// every other in its strip.
+[[nodiscard]] std::string helper_label(std::string_view description, std::optional<Real> quote, Date maturity,
+                                       Date pillar);
+// "{failure}; that helper is {name}": a message that names a helper by its
+// dates only (the bootstraps' "bootstrap failed at pillar {} (maturity {}):
+// {}"), followed by what it is.
+[[nodiscard]] CoreError with_helper_name(const CoreError& failure, std::string_view name);
+// A quote whose removal lets the other helpers of a refused strip fit: the
+// helper's label and how far the curve they fit on misses its quote.
+struct Removal {
+    std::string label;
+    Real miss;
+};
+// `refusal` followed by what leaving out one quote at a time found, never a
+// verdict: "; without the quote of {label}, the other helpers fit, on a curve
+// that misses it by {miss}" for one removal; "; the other helpers fit without
+// any one of {n} quotes: without the quote of {label}, on a curve that misses
+// it by {miss}; ..." for several; "; leaving out one quote at a time found
+// none whose removal lets the other helpers fit (tried: {tried})" for none,
+// or "; no quote could be left out for the others to be refitted" where
+// `tried` is empty. The misses are in short form.
+[[nodiscard]] CoreError with_removals(const CoreError& refusal, std::span<const Removal> fitting,
+                                      std::string_view tried);
 // The relative-date step: when the helper tracks the evaluation date and it
 // differs from the one recorded, records it and calls `initialize`.
 void relative_step(Cell<RelativeState>& state, const std::function<void()>& initialize);
@@ -225,6 +257,10 @@ public:
     // The quote implied by the linked curve; starts with base().term_structure().
     [[nodiscard]] virtual Real implied_quote() const = 0;
     [[nodiscard]] virtual const Handle<Quote>& quote() const { return base().quote(); }
+    // What the helper is, as a message names it: its kind and tenor ("21x24
+    // FRA", "5Y swap, semiannual", "3M deposit"), or its dates where it was
+    // built from them. Made only for a message.
+    [[nodiscard]] virtual std::string description() const { return "helper"; }
     // Quote value minus implied quote; the quote is read first, so its error
     // wins when both fail. No finiteness check here: the bootstraps check.
     [[nodiscard]] virtual Real quote_error() const {
@@ -296,6 +332,7 @@ struct BootstrapHelperShared {
     [[nodiscard]] static Date latest_relevant_date(const H& h) { return h.latest_relevant_date(); }
     [[nodiscard]] static Date maturity_date(const H& h) { return h.maturity_date(); }
     [[nodiscard]] static Real quote_value(const H& h) { return h.base().quote_value(); }
+    [[nodiscard]] static std::string description(const H& h) { return h.description(); }
     [[nodiscard]] static Real quote_error(const H& h) { return h.quote_error(); }
     static void set_term_structure(const H& h, const std::shared_ptr<TS>& curve) { h.set_term_structure(curve); }
     static void begin_node_solve(const H& h, Real settled_time) {
@@ -305,6 +342,33 @@ struct BootstrapHelperShared {
         if constexpr (requires { h.end_node_solve(); }) h.end_node_solve();
     }
 };
+
+// How every bootstrap message names a helper: "the 21x24 FRA quoted 0.0298"
+// (helper_name), and with its dates, "the 21x24 FRA quoted 0.0298 (maturity
+// 2026-01-19, pillar 2026-01-19)" (helper_label). Made only for a message.
+template <class H>
+[[nodiscard]] std::optional<Real> readable_quote(const H& helper) noexcept {
+    try {
+        return BootstrapHelperShared<H>::quote_value(helper);
+    } catch (const CoreError&) {
+        return std::nullopt;
+    }
+}
+template <class H>
+[[nodiscard]] std::string helper_name(const H& helper) {
+    return bootstrap_helper_detail::helper_name(BootstrapHelperShared<H>::description(helper), readable_quote(helper));
+}
+template <class H>
+[[nodiscard]] std::string helper_label(const H& helper) {
+    using Shared = BootstrapHelperShared<H>;
+    return bootstrap_helper_detail::helper_label(Shared::description(helper), readable_quote(helper),
+                                                 Shared::maturity_date(helper), Shared::pillar_date(helper));
+}
+// `failure` followed by the name of the helper it names by its dates.
+template <class H>
+[[nodiscard]] CoreError with_helper_name(const CoreError& failure, const H& helper) {
+    return bootstrap_helper_detail::with_helper_name(failure, helper_name(helper));
+}
 
 // The largest quote error (in the quote's own units) a finished bootstrap
 // may leave on any helper at the default accuracy. Curves that solve their
@@ -384,9 +448,7 @@ public:
     [[nodiscard]] bool misses() const noexcept { return helper_ != nullptr && !(miss_ <= tolerance_); }
     // Throws the repricing failure naming the bootstrap and the worst helper.
     [[noreturn]] void fail(const char* bootstrap) const {
-        using Shared = BootstrapHelperShared<H>;
-        bootstrap_helper_detail::fail_repricing(bootstrap, Shared::maturity_date(*helper_),
-                                                Shared::pillar_date(*helper_), error_, tolerance_);
+        bootstrap_helper_detail::fail_repricing(bootstrap, helper_label(*helper_), error_, tolerance_);
     }
 
 private:

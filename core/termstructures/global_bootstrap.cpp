@@ -12,16 +12,24 @@ void fail_not_enough(std::size_t points, std::size_t required) {
              required);
 }
 
-void fail_invalid_quote(Date maturity, Date pillar) {
-    ORV_FAIL("instrument (maturity: {}, pillar: {}) has an invalid quote", maturity, pillar);
+void fail_invalid_quote(const RateHelper& helper) {
+    using Shared = BootstrapHelperShared<RateHelper>;
+    throw with_helper_name(ORV_ERROR("instrument (maturity: {}, pillar: {}) has an invalid quote",
+                                     Shared::maturity_date(helper), Shared::pillar_date(helper)),
+                           helper);
 }
 
-void fail_invalid_additional_quote(Date maturity) {
-    ORV_FAIL("additional instrument (maturity: {}) has an invalid quote", maturity);
+void fail_invalid_additional_quote(const RateHelper& helper) {
+    throw with_helper_name(ORV_ERROR("additional instrument (maturity: {}) has an invalid quote",
+                                     BootstrapHelperShared<RateHelper>::maturity_date(helper)),
+                           helper);
 }
 
-void fail_nonfinite_quote(Date maturity, Date pillar, Real quote) {
-    ORV_FAIL("instrument (maturity: {}, pillar: {}) has a non-finite quote: {}", maturity, pillar, quote);
+void fail_nonfinite_quote(const RateHelper& helper, Real quote) {
+    using Shared = BootstrapHelperShared<RateHelper>;
+    throw with_helper_name(ORV_ERROR("instrument (maturity: {}, pillar: {}) has a non-finite quote: {}",
+                                     Shared::maturity_date(helper), Shared::pillar_date(helper), quote),
+                           helper);
 }
 
 void fail_reentered() {
@@ -34,29 +42,14 @@ CoreError minimization_error(EndCriteriaType type) {
     return ORV_ERROR("global bootstrap failed to minimize to required accuracy: {}", type);
 }
 
-CoreError far_miss_error(Date maturity, Date pillar, Real error) {
-    return ORV_ERROR("global bootstrap misses a quote by more than 10 percentage points: the helper with maturity {} "
-                     "and pillar {} misses its quote by {}",
-                     maturity, pillar, error);
+CoreError far_miss_error(std::string_view label, Real error) {
+    return ORV_ERROR("global bootstrap misses a quote by more than 10 percentage points: {} misses its quote by {}",
+                     label, error);
 }
 
-// The diagnosis follows the decision's message and keeps its place.
-CoreError with_wrong_quote(const CoreError& refusal, const RateHelper& helper, Real error) {
-    using Shared = BootstrapHelperShared<RateHelper>;
-    return CoreError(fmt("{}; the wrong quote is that of the helper with maturity {} and pillar {}: the other "
-                         "helpers fit without it, on a curve that misses it by {}",
-                         refusal.message(), Shared::maturity_date(helper), Shared::pillar_date(helper), error),
-                     refusal.file(), refusal.line());
-}
-
-CoreError with_no_wrong_quote(const CoreError& refusal, const RateHelper* furthest, Real error) {
-    using Shared = BootstrapHelperShared<RateHelper>;
-    if (!furthest)
-        return CoreError(fmt("{}; no single wrong quote explains it", refusal.message()), refusal.file(),
-                         refusal.line());
-    return CoreError(fmt("{}; no single wrong quote explains it (furthest off where the solve stopped: the helper "
-                         "with maturity {} and pillar {}, missing its quote by {})",
-                         refusal.message(), Shared::maturity_date(*furthest), Shared::pillar_date(*furthest), error),
+CoreError with_furthest(const CoreError& refusal, const RateHelper& furthest, Real error) {
+    return CoreError(fmt("{}; furthest off where the solve stopped: {}, missing its quote by {}", refusal.message(),
+                         helper_label(furthest), error),
                      refusal.file(), refusal.line());
 }
 

@@ -18,9 +18,9 @@
 //
 // A stand-alone solve is refused only on a non-finite quote (before solving),
 // on its own failure (a trial curve that cannot be priced, a minimiser that
-// does not converge), or on the fit it returns (refuse). The search for the
-// wrong quote (global_fit.hpp) runs after that decision and only adds to its
-// message.
+// does not converge), or on the fit it returns (refuse). The search that
+// leaves out one quote at a time (global_fit.hpp) runs after that decision
+// and only adds its evidence to the message.
 #pragma once
 
 #include <algorithm>
@@ -32,6 +32,7 @@
 #include <memory>
 #include <optional>
 #include <span>
+#include <string_view>
 #include <tuple>
 #include <utility>
 #include <vector>
@@ -61,17 +62,19 @@ namespace orvane {
 namespace global_bootstrap_detail {
 [[noreturn]] void fail_weights(std::size_t weights, std::size_t helpers);
 [[noreturn]] void fail_not_enough(std::size_t points, std::size_t required);
-[[noreturn]] void fail_invalid_quote(Date maturity, Date pillar);
-[[noreturn]] void fail_invalid_additional_quote(Date maturity);
-[[noreturn]] void fail_nonfinite_quote(Date maturity, Date pillar, Real quote);
+// "instrument (maturity: {}, pillar: {}) has an invalid quote", and the like,
+// each followed by the helper's name.
+[[noreturn]] void fail_invalid_quote(const RateHelper& helper);
+[[noreturn]] void fail_invalid_additional_quote(const RateHelper& helper);
+[[noreturn]] void fail_nonfinite_quote(const RateHelper& helper, Real quote);
 [[noreturn]] void fail_reentered();
 // "multi-curve contributor has no state: {operation} ran before setup_cost_function"
 [[noreturn]] void fail_no_state(const char* operation);
 // "global bootstrap failed to minimize to required accuracy: {type}"
 [[nodiscard]] CoreError minimization_error(EndCriteriaType type);
-// "global bootstrap misses a quote by more than 10 percentage points: the
-// helper with maturity ... and pillar ... misses its quote by ..."
-[[nodiscard]] CoreError far_miss_error(Date maturity, Date pillar, Real error);
+// "global bootstrap misses a quote by more than 10 percentage points: {label}
+// misses its quote by {error}"
+[[nodiscard]] CoreError far_miss_error(std::string_view label, Real error);
 }  // namespace global_bootstrap_detail
 
 class GlobalBootstrap {
@@ -245,11 +248,13 @@ private:
         GlobalBootstrapState state;
         Array end;
         bool names_furthest;
+        // the penalty residuals of the solve's last priced point
+        std::size_t penalties;
     };
 
     // One stand-alone solve. A refusal of a fresh solve that is about the
-    // quotes is followed by what the wrong-quote search finds
-    // (GlobalWrongQuoteSearch); the search never changes the decision.
+    // quotes is followed by what leaving out one quote at a time finds
+    // (GlobalRemovalSearch); the search never changes the decision.
     template <GlobalBootstrapCurve C>
     void solve(const C& curve) const;
     // The solve proper: set-up, minimisation, the nodes. A least-squares
@@ -285,6 +290,15 @@ private:
     static std::optional<CoreError> far_miss(const C& curve, const GlobalBootstrapState& state, const Fit& fit);
     // The quote of every helper of `state`, in order.
     static std::vector<Real> quotes_of(const GlobalBootstrapState& state);
+    // Whether every residual is finite and their squares' sum is not.
+    static bool squares_overflow(const Array& residuals) {
+        Real sum = 0.0;
+        for (const Real r : residuals) {
+            if (!std::isfinite(r)) return false;
+            sum += r * r;
+        }
+        return !std::isfinite(sum);
+    }
     // Whether `fit` costs more than one of `checkpoints` costs at the current
     // quotes (a checkpoint that cannot be priced counts for nothing). Leaves
     // the nodes at the last checkpoint priced.
@@ -493,18 +507,18 @@ std::pair<GlobalBootstrapState, Array> GlobalBootstrap::setup(const C& curve) co
         try {
             quote = Shared::quote_value(*helper);
         } catch (const CoreError&) {
-            detail::fail_invalid_quote(Shared::maturity_date(*helper), Shared::pillar_date(*helper));
+            detail::fail_invalid_quote(*helper);
         }
         // no fit reprices it, and every residual of the solve would be NaN
         if (!std::isfinite(quote))
-            detail::fail_nonfinite_quote(Shared::maturity_date(*helper), Shared::pillar_date(*helper), quote);
+            detail::fail_nonfinite_quote(*helper, quote);
         Shared::set_term_structure(*helper, shared);
     }
     for (const RateHelper* helper : additional) {
         try {
             (void)Shared::quote_value(*helper);
         } catch (const CoreError&) {
-            detail::fail_invalid_additional_quote(Shared::maturity_date(*helper));
+            detail::fail_invalid_additional_quote(*helper);
         }
         Shared::set_term_structure(*helper, shared);
     }
@@ -583,13 +597,14 @@ void GlobalBootstrap::solve(const C& curve) const {
     try {
         read(curve);
     } catch (const Refusal& refusal) {
-        // the search refits the nodes alone: extra variables would stand still
-        if (!refusal.about_quotes || additional_variables_) throw refusal.error;
+        // The search refits the helpers' nodes alone: extra variables would stand still, and it could not tell
+        // whether what the penalties price (helpers of their own, a smoothness) fits.
+        if (!refusal.about_quotes || additional_variables_ || refusal.penalties > 0) throw refusal.error;
         const Real accuracy = accuracy_ ? *accuracy_ : curve.accuracy();
         const std::size_t iterations =
             std::min(global_bootstrap_detail::SEARCH_ITERATIONS, end_criteria_ ? end_criteria_->max_iterations()
                                                                                : global_bootstrap_detail::SEARCH_ITERATIONS);
-        GlobalWrongQuoteSearch<C> search(curve, refusal.state, refusal.end, accuracy, iterations);
+        GlobalRemovalSearch<C> search(curve, refusal.state, refusal.end, accuracy, iterations);
         throw refusal.names_furthest ? search.explain(refusal.error) : search.explain_with_furthest(refusal.error);
     }
 }
@@ -698,7 +713,7 @@ GlobalBootstrap::Fit GlobalBootstrap::solve_from(const C& curve, const GlobalBoo
     const auto refused = [&](const CoreError& error, bool about_quotes, bool names_furthest) {
         // the next solve starts afresh, not from the refused nodes
         curve.node_store().borrow_mut()->valid = false;
-        return Refusal{error, about_quotes, state, problem.current_value(), names_furthest};
+        return Refusal{error, about_quotes, state, problem.current_value(), names_furthest, cost.penalty_count()};
     };
     EndCriteriaType type;
     try {
@@ -706,8 +721,10 @@ GlobalBootstrap::Fit GlobalBootstrap::solve_from(const C& curve, const GlobalBoo
     } catch (const CoreError& e) {
         // what went wrong inside an evaluation explains the minimiser's complaint
         if (cost.failure()) throw refused(*cost.failure(), cost.failure_prices_a_helper(), false);
-        // the minimiser's own complaint (too few helpers for the nodes) is no quote's
-        throw refused(e, false, false);
+        // Residuals too large to square (a quote of 1e300) leave a final cost that is not finite: that is the
+        // quotes' doing, as a merely wrong quote's refusal is. The minimiser's own complaints (too few helpers for
+        // the nodes) are no quote's.
+        throw refused(e, squares_overflow(cost.values(problem.current_value())), false);
     }
     if (!is_stationary(type)) throw refused(global_bootstrap_detail::minimization_error(type), true, false);
     set_to_valid(curve, state.node_count, problem.current_value().data());
@@ -753,8 +770,7 @@ std::optional<CoreError> GlobalBootstrap::far_miss(const C& curve, const GlobalB
     const std::size_t worst = detail::largest(far);
     if (!(misses[worst] > detail::FAR_MISS) && !std::isnan(misses[worst])) return std::nullopt;
     const RateHelper& helper = *state.helpers[worst];
-    return detail::far_miss_error(Shared::maturity_date(helper), Shared::pillar_date(helper),
-                                  Shared::quote_error(helper));
+    return detail::far_miss_error(helper_label(helper), Shared::quote_error(helper));
 }
 
 template <GlobalBootstrapCurve C>

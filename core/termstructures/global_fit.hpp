@@ -1,7 +1,7 @@
 // What a global fit's solve and its refusals share: the curves it serves,
 // the state one solve fixes, how far a fit misses its quotes in units of
-// rate (the ten-point rule of a least-squares fit), and the search for the
-// wrong quote that follows a refusal (GlobalWrongQuoteSearch).
+// rate (the ten-point rule of a least-squares fit), and the search that
+// follows a refusal, leaving out one quote at a time (GlobalRemovalSearch).
 #pragma once
 
 #include <algorithm>
@@ -13,6 +13,7 @@
 #include <memory>
 #include <optional>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "core/error.hpp"
@@ -50,13 +51,9 @@ struct GlobalBootstrapState {
 };
 
 namespace global_bootstrap_detail {
-// The refusal followed by the helper whose quote the search found wrong,
-// with the miss of the curve the other helpers fit.
-[[nodiscard]] CoreError with_wrong_quote(const CoreError& refusal, const RateHelper& helper, Real error);
-// The refusal followed by "no single wrong quote explains it", then by the
-// helper furthest off where the solve ended and its miss, where given.
-[[nodiscard]] CoreError with_no_wrong_quote(const CoreError& refusal, const RateHelper* furthest = nullptr,
-                                            Real error = 0.0);
+// `refusal` followed by "; furthest off where the solve stopped: {label},
+// missing its quote by {error}".
+[[nodiscard]] CoreError with_furthest(const CoreError& refusal, const RateHelper& furthest, Real error);
 
 // How far a least-squares fit may leave a quote, in units of rate: ten
 // percentage points.
@@ -69,12 +66,12 @@ inline constexpr Real RATE_STEP = 1e-4;
 // of a parallel move of the zero rates (100 for a futures price, a bond's
 // duration times 100); a rate quote's miss is its own.
 inline constexpr Real PRICE_QUOTE = 10.0;
-// The quasi-Newton steps of each refit of the wrong-quote search (fewer
+// The quasi-Newton steps of each refit of the removal search (fewer
 // where the solve itself was given fewer iterations).
 inline constexpr std::size_t SEARCH_ITERATIONS = 20;
 // The fresh Jacobians each refit may take where its updated one goes stale.
 inline constexpr std::size_t SEARCH_REFRESHES = 3;
-// The best-ranked helpers the wrong-quote search refits.
+// The best-ranked helpers the removal search refits.
 inline constexpr std::size_t SEARCH_REFITS = 2;
 // The quasi-Newton steps without each helper that rank it.
 inline constexpr std::size_t SEARCH_STEPS = 2;
@@ -179,17 +176,18 @@ inline std::size_t largest(std::span<const Real> misses) {
 
 }  // namespace global_bootstrap_detail
 
-// The search for the wrong quote after a fresh solve was refused over its
-// quotes. It runs after the decision and never changes it. A helper is named
-// where the strip without its quote, refitted, gives a curve the decision
-// keeps on the other helpers (a square strip repricing them, a least-squares
-// one within FAR_MISS of them) while it misses that quote beyond the same
-// bound, and no other refitted helper does so (culprit); where none or
-// several do, no helper is named the cause. Without helper k, its own node is
-// held on the flat forward between its neighbours (off_the_line), so the
-// strip stays as square as the solve was. The refits are quasi-Newton: the
-// weighted quote errors are differenced at each start (the refused point and
-// the fresh start), and each Gauss-Newton step's Jacobian is updated by
+// The search that follows a fresh solve refused over its quotes: it leaves
+// out one quote at a time and refits the others. It runs after the decision
+// and never changes it, and it reports evidence, never a verdict: every
+// helper whose removal lets the others fit, among those it refits, is named
+// with the miss of the curve they fit on (a curve the decision keeps on the
+// other helpers: a square strip repricing them, a least-squares one within
+// FAR_MISS of them, while it misses that quote beyond the same bound); where
+// none does, the helpers it refitted are listed. Without helper k, its own
+// node is held on the flat forward between its neighbours (off_the_line), so
+// the strip stays as square as the solve was. The refits are quasi-Newton:
+// the weighted quote errors are differenced at each start (the refused point
+// and the fresh start), and each Gauss-Newton step's Jacobian is updated by
 // Broyden's rule, so a step costs one evaluation; a step that does not halve
 // the worst miss of the others has the Jacobian differenced again, up to
 // SEARCH_REFRESHES times. The ranking (ranked) takes SEARCH_STEPS steps
@@ -205,50 +203,45 @@ inline std::size_t largest(std::span<const Real> misses) {
 // refits, and a few pricings to judge each. The nodes are left as trial
 // values.
 template <GlobalBootstrapCurve C>
-class GlobalWrongQuoteSearch {
+class GlobalRemovalSearch {
 public:
     // `end`: the unknowns where the refused solve stopped; `accuracy`: the
     // move of a log discount factor below which a refit has converged.
-    GlobalWrongQuoteSearch(const C& curve, const GlobalBootstrapState& state, const Array& end, Real accuracy,
+    GlobalRemovalSearch(const C& curve, const GlobalBootstrapState& state, const Array& end, Real accuracy,
                            std::size_t iterations)
         : curve_(curve), state_(state), end_(end), accuracy_(accuracy),
           iterations_(std::max<std::size_t>(iterations, 3)), reach_(curve, state),
           work_(state.helpers.size(), state.node_count) {}
 
-    // The refusal followed by the wrong quote, or by "no single wrong quote
-    // explains it".
+    // The refusal followed by what the refits found
+    // (bootstrap_helper_detail::with_removals).
     [[nodiscard]] CoreError explain(const CoreError& refusal) {
-        return named(refusal).value_or(global_bootstrap_detail::with_no_wrong_quote(refusal));
+        search();
+        return evidence(refusal);
     }
-    // As explain, adding the helper furthest off where the solve stopped
-    // when no quote is named (for a refusal that does not name it).
+    // As explain, followed by the helper furthest off where the solve
+    // stopped when no removal lets the others fit (for a refusal that does
+    // not name it).
     [[nodiscard]] CoreError explain_with_furthest(const CoreError& refusal) {
         namespace detail = global_bootstrap_detail;
-        if (std::optional<CoreError> wrong = named(refusal)) return *wrong;
+        search();
+        const CoreError found = evidence(refusal);
+        if (!fits_.empty()) return found;
         try {
-            if (end_.size() < state_.node_count) return detail::with_no_wrong_quote(refusal);
+            if (end_.size() < state_.node_count) return found;
             set_nodes(end_.data());
             const RateHelper& helper = *state_.helpers[detail::largest(detail::rate_misses(curve_, state_))];
-            return detail::with_no_wrong_quote(refusal, &helper, BootstrapHelperShared<RateHelper>::quote_error(helper));
+            return detail::with_furthest(found, helper, BootstrapHelperShared<RateHelper>::quote_error(helper));
         } catch (const CoreError&) {
-            return detail::with_no_wrong_quote(refusal);
+            return found;
         }
     }
 
 private:
-    // The refusal followed by the wrong quote, where the search finds one.
-    std::optional<CoreError> named(const CoreError& refusal) {
-        const std::optional<std::size_t> k = culprit();
-        if (!k) return std::nullopt;
-        return global_bootstrap_detail::with_wrong_quote(refusal, *state_.helpers[*k], culprit_error_);
-    }
-
-    // What the refit without one helper leaves: that helper's quote error
-    // and the steepest section forward (in absolute value) of its curve.
+    // What the refit without one helper leaves: that helper's quote error.
     struct Without {
         std::size_t helper;
         Real error;
-        Real steepest;
     };
     // A start of the steps: the log discount factors, their weighted quote
     // errors and the Jacobian differenced there (row-major); usable once
@@ -272,27 +265,31 @@ private:
         std::vector<std::size_t> start_of;
     };
 
-    // The helper whose removal lets the others fit, of those refitted: the
-    // only one, or, where several do, the one whose refit is flatter than
-    // every other's by more than FAR_MISS in its steepest forward (a wrong
-    // quote bends the curve that meets it). The best-ranked helpers are
-    // refitted, and where one of them fits, the helpers of the pillars next
-    // to the first that does (a quote the curve cannot carry lets its
-    // neighbours' removals fit as well).
-    std::optional<std::size_t> culprit() {
-        std::vector<Without> fits;
-        std::vector<std::size_t> tried = ranked();
-        for (const std::size_t k : tried)
-            if (std::optional<Without> fit = fits_without(k)) fits.push_back(*fit);
-        if (fits.empty()) return std::nullopt;
-        for (const std::optional<std::size_t> k : neighbours(fits.front().helper))
-            if (k && std::find(tried.begin(), tried.end(), *k) == tried.end())
-                if (std::optional<Without> fit = fits_without(*k)) fits.push_back(*fit);
-        std::sort(fits.begin(), fits.end(), [](const Without& a, const Without& b) { return a.steepest < b.steepest; });
-        if (fits.size() > 1 && !(fits[1].steepest - fits[0].steepest > global_bootstrap_detail::FAR_MISS))
-            return std::nullopt;
-        culprit_error_ = fits[0].error;
-        return fits[0].helper;
+    // Refits the best-ranked helpers, and where one of them fits, the
+    // helpers of the pillars next to the first that does (a quote the curve
+    // cannot carry lets its neighbours' removals fit as well); keeps every
+    // refit that fits and every helper refitted, in the strip's order.
+    void search() {
+        tried_ = ranked();
+        for (const std::size_t k : tried_)
+            if (std::optional<Without> fit = fits_without(k)) fits_.push_back(*fit);
+        if (!fits_.empty()) {
+            for (const std::optional<std::size_t> k : neighbours(fits_.front().helper)) {
+                if (!k || std::find(tried_.begin(), tried_.end(), *k) != tried_.end()) continue;
+                tried_.push_back(*k);
+                if (std::optional<Without> fit = fits_without(*k)) fits_.push_back(*fit);
+            }
+        }
+        std::sort(tried_.begin(), tried_.end());
+        std::sort(fits_.begin(), fits_.end(), [](const Without& a, const Without& b) { return a.helper < b.helper; });
+    }
+    // The refusal followed by the refits that fit, or by the helpers refitted.
+    [[nodiscard]] CoreError evidence(const CoreError& refusal) const {
+        std::vector<bootstrap_helper_detail::Removal> removals;
+        for (const Without& fit : fits_) removals.push_back({helper_label(*state_.helpers[fit.helper]), fit.error});
+        std::string tried;
+        for (const std::size_t k : tried_) tried += (tried.empty() ? "" : "; ") + helper_label(*state_.helpers[k]);
+        return bootstrap_helper_detail::with_removals(refusal, removals, tried);
     }
 
     // The helpers of non-zero weight whose pillars come last before and
@@ -317,7 +314,7 @@ private:
         std::vector<std::size_t> helpers;
         for (std::size_t k = 0; k < state_.helpers.size(); ++k)
             if (state_.weights[k] != 0.0) helpers.push_back(k);
-        // a lone quote has no others to be told wrong by
+        // a lone quote leaves no others to refit
         if (helpers.size() < 2) return {};
         if (end_.size() >= state_.node_count) start_at(end_.data().first(state_.node_count), work_.starts[0]);
         start_at(global_bootstrap_detail::fresh_start(curve_, state_.node_count).data(), work_.starts[1]);
@@ -364,7 +361,7 @@ private:
             const Real own = misses[k];
             misses[k] = 0.0;
             if (!(own > bound) || !(misses[detail::largest(misses)] <= bound)) return std::nullopt;
-            return Without{k, BootstrapHelperShared<RateHelper>::quote_error(*state_.helpers[k]), steepest()};
+            return Without{k, BootstrapHelperShared<RateHelper>::quote_error(*state_.helpers[k])};
         } catch (const CoreError&) {
             // a strip that cannot be priced without k does not fit
             return std::nullopt;
@@ -571,16 +568,6 @@ private:
         return true;
     }
 
-    // The largest absolute forward of a node section at the current nodes.
-    [[nodiscard]] Real steepest() const {
-        const auto store = curve_.node_store().borrow();
-        Real steepest = 0.0;
-        for (std::size_t j = 1; j <= state_.node_count; ++j)
-            steepest = std::fmax(steepest, std::fabs(std::log(store->data[j - 1] / store->data[j]) /
-                                                     (store->times[j] - store->times[j - 1])));
-        return steepest;
-    }
-
     // Whether the refused strip has more helpers of non-zero weight than nodes.
     [[nodiscard]] bool least_squares() const noexcept {
         std::size_t weighted = 0;
@@ -630,7 +617,9 @@ private:
     std::size_t iterations_;
     global_bootstrap_detail::NodeReach reach_;
     Work work_;
-    Real culprit_error_ = 0.0;
+    // the refits that fit and the helpers refitted, in the strip's order
+    std::vector<Without> fits_;
+    std::vector<std::size_t> tried_;
 };
 
 }  // namespace orvane

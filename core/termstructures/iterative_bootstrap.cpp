@@ -23,8 +23,8 @@ void fail_bracket(Real min, Real max) { ORV_FAIL("invalid bootstrap bracket [{},
 
 void fail_nonfinite_root() { ORV_FAIL("nonfinite bootstrap solver root"); }
 
-void fail_node(Date pillar, Date maturity, const CoreError& cause) {
-    ORV_FAIL("bootstrap failed at pillar {} (maturity {}): {}", pillar, maturity, cause.message());
+CoreError node_error(Date pillar, Date maturity, const CoreError& cause) {
+    return ORV_ERROR("bootstrap failed at pillar {} (maturity {}): {}", pillar, maturity, cause.message());
 }
 
 void fail_fallback() { ORV_FAIL("nonfinite bootstrap fallback error"); }

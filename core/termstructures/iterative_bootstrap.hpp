@@ -72,7 +72,7 @@ using quoted_averages_detail::guess_inside;
 [[noreturn]] void fail_accuracy();
 [[noreturn]] void fail_bracket(Real min, Real max);
 [[noreturn]] void fail_nonfinite_root();
-[[noreturn]] void fail_node(Date pillar, Date maturity, const CoreError& cause);
+[[nodiscard]] CoreError node_error(Date pillar, Date maturity, const CoreError& cause);
 [[noreturn]] void fail_fallback();
 [[noreturn]] void fail_convergence(std::size_t passes, Real change, Real accuracy);
 [[nodiscard]] CoreError nonfinite_quote_error();
@@ -441,12 +441,10 @@ bool IterativeBootstrap::solve_node(const Run<C>& r, std::size_t i) const {
     }
     if (!options_.dont_throw) {
         // the node's own section holds the last value tried: the sections before it explain
-        try {
-            iterative_bootstrap_detail::fail_node(Shared::pillar_date(helper), Shared::maturity_date(helper),
-                                                  *failure);
-        } catch (const CoreError& e) {
-            fail_explained(r, e);
-        }
+        fail_explained(r, with_helper_name(iterative_bootstrap_detail::node_error(Shared::pillar_date(helper),
+                                                                                  Shared::maturity_date(helper),
+                                                                                  *failure),
+                                           helper));
     }
     set_node(r.curve, i, last, fallback(r.curve, i, last, helper, min, max, options_.dont_throw_steps));
     return true;

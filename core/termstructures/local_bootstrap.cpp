@@ -21,15 +21,11 @@ void fail_not_enough_for_window(std::size_t provided, std::size_t required) {
 
 void fail_same_pillar(Date pillar) { ORV_FAIL("two instruments have the same pillar date ({})", pillar); }
 
-void fail_invalid_quote(std::size_t number, Date maturity, Date pillar) {
-    ORV_FAIL("instrument {} (maturity: {}, pillar: {}) has an invalid quote", number, maturity, pillar);
+CoreError invalid_quote_error(std::size_t number, Date maturity, Date pillar) {
+    return ORV_ERROR("instrument {} (maturity: {}, pillar: {}) has an invalid quote", number, maturity, pillar);
 }
 
 void fail_strip(EndCriteriaType type) { ORV_FAIL("Unable to strip yieldcurve to required accuracy: {}", type); }
-
-void fail_helper(Date pillar, Date maturity, const CoreError& cause) {
-    ORV_FAIL("bootstrap failed at pillar {} (maturity {}): {}", pillar, maturity, cause.message());
-}
 
 CoreError helper_error(Date pillar, Date maturity, const CoreError& cause) {
     return ORV_ERROR("bootstrap failed at pillar {} (maturity {}): {}", pillar, maturity, cause.message());
@@ -37,12 +33,6 @@ CoreError helper_error(Date pillar, Date maturity, const CoreError& cause) {
 
 CoreError with_cause(const CoreError& failure, const CoreError& cause) {
     return CoreError(fmt("{}; {}", failure.message(), cause.message()), failure.file(), failure.line());
-}
-
-CoreError suspect_error(Date pillar, Date maturity, const CoreError& refusal) {
-    return ORV_ERROR("bootstrap failed at pillar {} (maturity {}): its quote is out of line with the others (without "
-                     "it, the other quotes need no forward the curve cannot take); {}",
-                     pillar, maturity, refusal.message());
 }
 
 }  // namespace orvane::local_bootstrap_detail

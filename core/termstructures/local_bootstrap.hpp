@@ -65,24 +65,51 @@ namespace pillar_reading_bounds {
 
 namespace local_bootstrap_detail {
 [[noreturn]] void fail_window_size();
-// The helper whose quote no curve of non-negative forwards reprices with the quotes before it.
+// The helper whose quote no curve of non-negative forwards reprices with the
+// quotes before it (the diagnosis adds its name).
 [[nodiscard]] CoreError beyond_floor_error(Date pillar, Date maturity);
 [[noreturn]] void fail_not_enough(std::size_t provided, std::size_t required);
 [[noreturn]] void fail_not_enough_for_window(std::size_t provided, std::size_t required);
 [[noreturn]] void fail_same_pillar(Date pillar);
-[[noreturn]] void fail_invalid_quote(std::size_t number, Date maturity, Date pillar);
+[[nodiscard]] CoreError invalid_quote_error(std::size_t number, Date maturity, Date pillar);
 [[noreturn]] void fail_strip(EndCriteriaType type);
-// A helper that cannot be priced on the curve, named as the iterative
+// "bootstrap failed at pillar {} (maturity {}): {cause}", as the iterative
 // bootstrap names the helper of the node it fails at.
-[[noreturn]] void fail_helper(Date pillar, Date maturity, const CoreError& cause);
-// The same, as the cause of another failure.
 [[nodiscard]] CoreError helper_error(Date pillar, Date maturity, const CoreError& cause);
 // `failure` with `cause` appended.
 [[nodiscard]] CoreError with_cause(const CoreError& failure, const CoreError& cause);
-// `refusal` led by the helper whose quote is out of line with the others'.
-[[nodiscard]] CoreError suspect_error(Date pillar, Date maturity, const CoreError& refusal);
 // The start value of every node.
 inline constexpr Real START_VALUE = 0.05;
+// The steps of a window's minimisation, and of the whole curve's.
+inline constexpr std::size_t WINDOW_ITERATIONS = 100;
+inline constexpr std::size_t CURVE_ITERATIONS = 20;
+// The most the search that follows a refusal prices any helper
+// (LocalRemovalSearch). After a refusal proved before any solve, the proof
+// itself rules out every removal that leaves it refused, at one read a
+// quote: a strip falling below zero stays as quick as the proof.
+inline constexpr std::size_t SEARCH_PRICINGS = 1500;
+
+// What a search may spend pricing each helper of the strip it solves:
+// charge(k), before helper k (its position in that strip) is priced, counts
+// the pricing against the helper it stands for (index[k], in `spent`) and
+// throws Spent, pricing nothing, once that would pass `limit`. The
+// bootstrap's own solves run without one.
+class PricingBudget {
+public:
+    struct Spent {};
+    PricingBudget(std::vector<std::size_t>& spent, std::span<const std::size_t> index, std::size_t limit) noexcept
+        : spent_(spent), index_(index), limit_(limit) {}
+    void charge(std::size_t k) const {
+        std::size_t& count = spent_[index_[k]];
+        if (count >= limit_) throw Spent{};
+        ++count;
+    }
+
+private:
+    std::vector<std::size_t>& spent_;
+    std::span<const std::size_t> index_;
+    std::size_t limit_;
+};
 
 // The error `fail` throws.
 template <class Fail>
@@ -93,6 +120,14 @@ CoreError caught(const Fail& fail) {
         return e;
     }
     return ORV_ERROR("no failure");
+}
+
+// A helper that cannot be priced on the curve, or whose quote no node meets:
+// helper_error followed by the helper's name.
+template <class H>
+[[nodiscard]] CoreError named_error(const H& helper, const CoreError& cause) {
+    using Shared = BootstrapHelperShared<H>;
+    return with_helper_name(helper_error(Shared::pillar_date(helper), Shared::maturity_date(helper), cause), helper);
 }
 
 // Whether two node lists hold the same bits (NaN, -0 and 0 told apart).
@@ -111,7 +146,7 @@ WorstRepricing<H> worst_miss(std::span<const std::shared_ptr<H>> sorted) {
         try {
             error = Shared::quote_error(*helper);
         } catch (const CoreError& e) {
-            fail_helper(Shared::pillar_date(*helper), Shared::maturity_date(*helper), e);
+            throw named_error(*helper, e);
         }
         w.add(*helper, error);
     }
@@ -160,16 +195,19 @@ public:
     using H = typename C::helper_type;
     using Interpolation = InterpolationOf<typename C::interpolator_type>;
 
-    // `final_count`: the node count of the finished curve.
+    // `final_count`: the node count of the finished curve; `budget`, where
+    // given, is charged each pricing (helper i is position first - 1 + i).
     LocalCost(const C& curve, std::span<const std::shared_ptr<H>> helpers, std::size_t first, std::size_t window,
-              const Interpolation* previous, std::size_t final_count) noexcept
+              const Interpolation* previous, std::size_t final_count, const PricingBudget* budget = nullptr) noexcept
         : curve_(curve), helpers_(helpers), first_(first), window_(window), previous_(previous),
-          final_count_(final_count) {}
+          final_count_(final_count), budget_(budget) {}
 
     [[nodiscard]] Array values(const Array& x) const override {
         using Shared = BootstrapHelperShared<H>;
         poll_interrupt();  // a long minimisation can be stopped between evaluations
         const std::size_t size = helpers_.size();
+        if (budget_ != nullptr)
+            for (std::size_t i = 0; i < size; ++i) budget_->charge(first_ - 1 + i);
         const std::size_t end = first_ + size;
         try {
             {
@@ -203,9 +241,7 @@ public:
     [[nodiscard]] const H* failed_helper() const noexcept { return failed_helper_; }
     // Throws the first error, naming its helper.
     [[noreturn]] void fail() const {
-        using Shared = BootstrapHelperShared<H>;
-        if (failed_helper_ != nullptr)
-            fail_helper(Shared::pillar_date(*failed_helper_), Shared::maturity_date(*failed_helper_), *failure_);
+        if (failed_helper_ != nullptr) throw named_error(*failed_helper_, *failure_);
         throw *failure_;
     }
 
@@ -218,22 +254,28 @@ private:
     std::size_t final_count_;
     mutable std::optional<CoreError> failure_;
     mutable const H* failed_helper_ = nullptr;
+    const PricingBudget* budget_;
 };
+
+template <LocalBootstrapCurve C>
+class LocalRemovalSearch;
 
 // Why a refused strip failed, told after the refusal is decided: the cause
 // the quotes show (a helper no node of the first bracket meets, or a section
 // they put below zero out of the floor's reach), found once on the curve the
 // first windows built (the start values, for a refusal proved before them),
-// and the quote out of line that explains it. A cause
-// naming the helper no node meets replaces a failure that names a helper;
-// any other follows the failure; none leaves it as the solves met it.
+// and what leaving out, one at a time, each quote near it finds
+// (LocalRemovalSearch). A cause naming the helper no node meets replaces a
+// failure that names a helper; any other follows the failure; none leaves it
+// as the solves met it.
 template <LocalBootstrapCurve C>
 class LocalDiagnosis {
 public:
     using H = typename C::helper_type;
 
-    LocalDiagnosis(const C& curve, std::span<const std::shared_ptr<H>> sorted, Real accuracy, bool force_positive)
-        : curve_(curve), sorted_(sorted), accuracy_(accuracy), force_positive_(force_positive) {}
+    LocalDiagnosis(const C& curve, std::span<const std::shared_ptr<H>> sorted, std::size_t window, Real accuracy,
+                   bool force_positive)
+        : curve_(curve), sorted_(sorted), window_(window), accuracy_(accuracy), force_positive_(force_positive) {}
 
     // Keeps the curve the first windows built and how they failed: by
     // missing quotes (`failure` names a helper), or stopping short (none).
@@ -282,8 +324,9 @@ public:
         if (found && found->unmet) throw_named(*found, cause_error(*found));
         const bool fixed = found && found->section == section + 1;
         const CoreError proved = with_cause(
-            failure, iterative_bootstrap_detail::floored_section(Shared::pillar_date(*sorted_[section]),
-                                                                 fixed ? found->average : std::nullopt));
+            with_helper_name(failure, *sorted_[section]),
+            iterative_bootstrap_detail::floored_section(Shared::pillar_date(*sorted_[section]),
+                                                        fixed ? found->average : std::nullopt));
         if (!found) throw proved;
         throw_named(*found, proved);
     }
@@ -300,7 +343,7 @@ private:
             std::copy(first_nodes_->begin(), first_nodes_->end(), store->data.begin());
             if (first_interpolation_) store->install(std::move(*first_interpolation_));
         }
-        std::optional<Cause> found = quoted_averages_detail::first_cause_with_suspect(
+        std::optional<Cause> found = quoted_averages_detail::first_cause(
             curve_, sorted_.size(), [this](std::size_t i) -> const H& { return *sorted_[i - 1]; }, accuracy_);
         // unconstrained nodes go below zero: the section check of the finished curve tells
         if (found && !force_positive_) {
@@ -320,19 +363,25 @@ private:
             section = iterative_bootstrap_detail::floored_section(Shared::pillar_date(*sorted_[cause.section - 1]),
                                                                   cause.average);
         if (!cause.unmet) return *section;
-        const H& helper = *sorted_[cause.node - 1];
-        const CoreError error = helper_error(Shared::pillar_date(helper), Shared::maturity_date(helper), *cause.unmet);
+        const CoreError error = named_error(*sorted_[cause.node - 1], *cause.unmet);
         return section ? with_cause(error, *section) : error;
     }
-    // Throws `refusal`, led by the helper whose quote is out of line where the cause has one other than its own.
+    // Throws `refusal` followed by what leaving out each quote from five
+    // helpers before the cause's to the one after it finds: a wrong quote
+    // shows at its own node or, through the nodes the windows moved with it,
+    // a few nodes on. The search prices no helper more than SEARCH_PRICINGS times.
     [[noreturn]] void throw_named(const Cause& cause, const CoreError& refusal) const {
-        if (cause.suspect == 0 || &named(cause) == sorted_[cause.suspect - 1].get()) throw refusal;
-        const H& suspect = *sorted_[cause.suspect - 1];
-        throw suspect_error(Shared::pillar_date(suspect), Shared::maturity_date(suspect), refusal);
+        constexpr std::size_t reach_back = 5;
+        // 1-based node of the cause, so 0-based helpers node - 1 - reach_back to node
+        const std::size_t node = cause.unmet ? cause.node : cause.section;
+        LocalRemovalSearch<C> search(curve_, sorted_, window_, accuracy_, force_positive_, SEARCH_PRICINGS);
+        throw search.explain(refusal, node > reach_back + 1 ? node - 1 - reach_back : 0,
+                             std::min(node, sorted_.size() - 1), node - 1);
     }
 
     const C& curve_;
     std::span<const std::shared_ptr<H>> sorted_;
+    std::size_t window_;
     Real accuracy_;
     bool force_positive_;
     std::optional<std::vector<Real>> first_nodes_;
@@ -351,10 +400,14 @@ public:
     using H = typename C::helper_type;
     using Interpolation = InterpolationOf<typename C::interpolator_type>;
 
+    // Each window's minimisation takes at most `iterations` steps; `budget`,
+    // where given, is charged each pricing.
     WindowWalk(const C& curve, std::span<const std::shared_ptr<H>> sorted, std::size_t size, Real accuracy,
-               bool force_positive)
+               bool force_positive, std::size_t iterations = WINDOW_ITERATIONS,
+               const PricingBudget* budget = nullptr)
         : curve_(curve), sorted_(sorted), size_(size), accuracy_(accuracy), force_positive_(force_positive),
-          criteria_(100, 10, 0.0, accuracy, 0.0), method_(accuracy, accuracy, accuracy, false),
+          budget_(budget),
+          criteria_(iterations, 10, 0.0, accuracy, 0.0), method_(accuracy, accuracy, accuracy, false),
           constraint_(force_positive ? static_cast<const Constraint&>(positive_)
                                      : static_cast<const Constraint&>(unconstrained_)) {}
 
@@ -374,7 +427,7 @@ public:
                 std::span<const Real>(store->times.data(), j + 2), std::span<const Real>(store->data.data(), j + 2),
                 size_, previous, n + 1));
         }
-        cost_.emplace(curve_, sorted_.subspan(j + 1 - size_, size_), first, size_, previous, n + 1);
+        cost_.emplace(curve_, sorted_.subspan(j + 1 - size_, size_), first, size_, previous, n + 1, budget_);
         Problem problem(*cost_, constraint_, std::move(x));
         const auto fail = [&] {
             if (unpriced != nullptr) *unpriced = cost_->failed_helper();
@@ -454,6 +507,7 @@ private:
     std::size_t size_;
     Real accuracy_;
     bool force_positive_;
+    const PricingBudget* budget_;
     EndCriteria criteria_;
     LevenbergMarquardt method_;
     NoConstraint unconstrained_;
@@ -473,10 +527,11 @@ public:
     using H = typename C::helper_type;
     using Interpolation = InterpolationOf<typename C::interpolator_type>;
 
+    // `budget`, where given, is charged each pricing.
     NodeByNode(const C& curve, std::span<const std::shared_ptr<H>> sorted, std::size_t window,
-               const Interpolation* grown_from, Real accuracy, Real lower)
+               const Interpolation* grown_from, Real accuracy, Real lower, const PricingBudget* budget = nullptr)
         : curve_(curve), sorted_(sorted), window_(window), grown_from_(grown_from), accuracy_(accuracy),
-          lower_(lower) {}
+          lower_(lower), budget_(budget) {}
 
     // Passes until the helpers meet their quotes or five passes gain
     // nothing, keeping the best nodes: a pass may move a node onto the other
@@ -517,6 +572,7 @@ private:
     // an error the curve or helper raises answers NaN.
     Real error(std::size_t i, Real v) const {
         const std::size_t n = sorted_.size();
+        if (budget_ != nullptr) budget_->charge(i - 1);
         try {
             {
                 auto store = curve_.node_store().borrow_mut();
@@ -533,6 +589,8 @@ private:
     // The largest quote error on the curve; NaN when a helper fails to price.
     Real worst_miss() const {
         Real miss = 0.0;
+        if (budget_ != nullptr)
+            for (std::size_t k = 0; k < sorted_.size(); ++k) budget_->charge(k);
         for (const auto& helper : sorted_) {
             Real e;
             try {
@@ -611,6 +669,233 @@ private:
     const Interpolation* grown_from_;
     Real accuracy_;
     Real lower_;
+    const PricingBudget* budget_;
+};
+
+// Solves the nodes of `helpers` (in pillar order, on the node grid in place)
+// together, every helper's quote error a residual, from the nodes in place
+// over the interpolation grown from `grown_from`, in at most
+// CURVE_ITERATIONS steps; true when every helper then meets its quote.
+// `budget`, where given, is charged each pricing.
+template <LocalBootstrapCurve C>
+bool solve_whole_curve(const C& curve, std::span<const std::shared_ptr<typename C::helper_type>> helpers,
+                             std::size_t window, const InterpolationOf<typename C::interpolator_type>* grown_from,
+                             Real accuracy, bool force_positive, const PricingBudget* budget = nullptr) {
+    const std::size_t n = helpers.size();
+    Array x = Array::with_size(n);
+    {
+        const auto store = curve.node_store().borrow();
+        for (std::size_t i = 0; i < n; ++i) x[i] = store->data[i + 1];
+    }
+    const LocalCost<C> cost(curve, helpers, 1, window, grown_from, n + 1, budget);
+    const NoConstraint unconstrained;
+    const PositiveConstraint positive;
+    const Constraint& constraint = force_positive ? static_cast<const Constraint&>(positive) : unconstrained;
+    LevenbergMarquardt method(accuracy, accuracy, accuracy, false);
+    // A curve with a root nearby reaches it in a few steps; a strip the
+    // curve cannot carry (one that needs a negative forward) must not keep
+    // the minimiser long before it fails.
+    const EndCriteria criteria(CURVE_ITERATIONS, 10, 0.0, accuracy, 0.0);
+    Problem problem(cost, constraint, std::move(x));
+    try {
+        (void)method.minimize(problem, criteria);
+    } catch (const CoreError&) {
+        return false;
+    }
+    const Array r = cost.values(problem.current_value());
+    return std::all_of(r.begin(), r.end(), [](Real e) { return std::fabs(e) <= REPRICING_TOLERANCE; });
+}
+
+// What leaving out one quote at a time finds on a refused strip: evidence
+// told after the refusal is decided, never a decision nor a verdict. For each
+// helper of a range, from the cause outwards, the strip without it is solved
+// as a new curve starts: the windows from the start values (each minimised
+// once, in at most SEARCH_WINDOW_ITERATIONS steps), then where they miss the
+// curve node by node, then as a whole. Where every other helper then meets
+// its quote, the helper is named with how far that curve misses its own
+// quote. Where the windows alone reprice the others, each ending stationary
+// within its steps, the strip without it builds to that very curve. A strip without it that the proof before any
+// solve refuses is decided so, unsolved. The search prices no helper more
+// than a given number of times (PricingBudget): the solve that would is
+// given up and the search ends there. The node store is put back afterwards,
+// whatever ended the search.
+template <LocalBootstrapCurve C>
+class LocalRemovalSearch {
+public:
+    using H = typename C::helper_type;
+    using Shared = BootstrapHelperShared<H>;
+    using Interpolation = InterpolationOf<typename C::interpolator_type>;
+
+    // The steps of each window's minimisation: a window that ends within
+    // them ends as the bootstrap's own (WINDOW_ITERATIONS) would.
+    static constexpr std::size_t SEARCH_WINDOW_ITERATIONS = 20;
+
+    // `pricings`: the most the search prices any helper.
+    LocalRemovalSearch(const C& curve, std::span<const std::shared_ptr<H>> sorted, std::size_t window, Real accuracy,
+                       bool force_positive, std::size_t pricings)
+        : curve_(curve), sorted_(sorted), window_(window), accuracy_(accuracy), force_positive_(force_positive),
+          pricings_(pricings), spent_(sorted.size(), 0) {
+        const auto store = curve_.node_store().borrow();
+        dates_ = store->dates;
+        times_ = store->times;
+        data_ = store->data;
+        valid_ = store->valid;
+        if (const auto* built = store->interpolation()) interpolation_ = *built;
+    }
+    ~LocalRemovalSearch() {
+        auto store = curve_.node_store().borrow_mut();
+        store->set_pillars(dates_, times_);
+        store->data = data_;
+        store->valid = valid_;
+        if (interpolation_) store->install(std::move(*interpolation_));
+    }
+    LocalRemovalSearch(const LocalRemovalSearch&) = delete;
+    LocalRemovalSearch& operator=(const LocalRemovalSearch&) = delete;
+
+    // `refusal` followed by what leaving out each of the helpers `first` to
+    // `last` (in pillar order) finds (bootstrap_helper_detail::with_removals).
+    // They are tried from `centre` outwards, one before it, then one after,
+    // while the budget allows, so those tried are always a run of neighbours;
+    // the removals found are reported in pillar order.
+    [[nodiscard]] CoreError explain(const CoreError& refusal, std::size_t first, std::size_t last,
+                                    std::size_t centre) {
+        std::vector<std::optional<Real>> misses(sorted_.size());
+        // the run tried so far, none until the centre is
+        std::optional<std::pair<std::size_t, std::size_t>> run;
+        std::optional<std::size_t> next = centre;
+        bool before = true;
+        while (next) {
+            const Outcome outcome = without(*next);
+            if (!outcome.tried) break;
+            misses[*next] = outcome.miss;
+            run = run ? std::pair{std::min(run->first, *next), std::max(run->second, *next)} : std::pair{*next, *next};
+            // one before, then one after, in turn; the other side where one has run out
+            const bool more_before = run->first > first;
+            const bool more_after = run->second < last;
+            if (more_before && (before || !more_after)) {
+                next = run->first - 1;
+                before = false;
+            } else if (more_after) {
+                next = run->second + 1;
+                before = true;
+            } else {
+                next.reset();
+            }
+        }
+        std::vector<bootstrap_helper_detail::Removal> fits;
+        for (std::size_t c = 0; c < misses.size(); ++c)
+            if (misses[c]) fits.push_back({helper_label(*sorted_[c]), *misses[c]});
+        std::string tried;
+        if (run && run->first == run->second)
+            tried = helper_label(*sorted_[run->first]);
+        else if (run)
+            tried = fmt("each of the {} helpers from {} to {}", run->second - run->first + 1,
+                        helper_label(*sorted_[run->first]), helper_label(*sorted_[run->second]));
+        return bootstrap_helper_detail::with_removals(refusal, fits, tried);
+    }
+
+private:
+    // Whether the strip without a helper was solved to the end (within the
+    // budget), and where the others then fit, how far their curve misses it.
+    struct Outcome {
+        bool tried;
+        std::optional<Real> miss;
+    };
+
+    Outcome without(std::size_t c) {
+        std::vector<std::shared_ptr<H>> others;
+        std::vector<std::size_t> index;
+        others.reserve(sorted_.size() - 1);
+        index.reserve(sorted_.size() - 1);
+        for (std::size_t k = 0; k < sorted_.size(); ++k) {
+            if (k == c) continue;
+            others.push_back(sorted_[k]);
+            index.push_back(k);
+        }
+        const std::size_t n = others.size();
+        // too few helpers for a curve of this bootstrap: nothing to try
+        if (n < window_ || n < 2) return {false, std::nullopt};
+        const std::span<const std::shared_ptr<H>> strip(others);
+        // what the proof refuses no solve carries: decided at one read of each quote
+        if (proved_unfit(strip)) return {true, std::nullopt};
+        {
+            // the grid without c's pillar (node c + 1), every node at the start value
+            std::vector<Date> dates = dates_;
+            std::vector<Real> times = times_;
+            dates.erase(dates.begin() + static_cast<std::ptrdiff_t>(c + 1));
+            times.erase(times.begin() + static_cast<std::ptrdiff_t>(c + 1));
+            auto store = curve_.node_store().borrow_mut();
+            store->set_pillars(dates, times);
+            store->reset_data(n + 1, START_VALUE);
+        }
+        const PricingBudget budget(spent_, index, pricings_);
+        try {
+            if (!fits(strip, budget)) return {true, std::nullopt};
+            if (spent_[c] >= pricings_) return {false, std::nullopt};
+            ++spent_[c];
+            const Real miss = Shared::quote_error(*sorted_[c]);
+            if (!std::isfinite(miss)) return {true, std::nullopt};
+            return {true, miss};
+        } catch (const PricingBudget::Spent&) {
+            // the budget ends the search: this strip was not solved to the end
+            return {false, std::nullopt};
+        } catch (const CoreError&) {
+            // a strip the curve cannot price without c does not fit
+            return {true, std::nullopt};
+        }
+    }
+    // Whether the solves reprice `strip` on the grid in place: the windows
+    // from the start values, then, where they miss, the curve node by node,
+    // then as a whole.
+    bool fits(std::span<const std::shared_ptr<H>> strip, const PricingBudget& budget) {
+        WindowWalk<C> walk(curve_, strip, window_, accuracy_, force_positive_, SEARCH_WINDOW_ITERATIONS, &budget);
+        for (std::size_t j = window_ - 1; j < strip.size(); ++j) {
+            (void)walk.minimise(j, nullptr);
+            walk.grow(j);
+        }
+        if (!misses(strip, budget)) return true;
+        const Interpolation* from = walk.grown_from() ? &*walk.grown_from() : nullptr;
+        const Real lower = force_positive_ ? std::numeric_limits<Real>::min() : -1.0;
+        // solved to a tenth of what a fitting curve may miss by, not to the bootstrap's accuracy: fewer passes
+        NodeByNode<C> passes(curve_, strip, window_, from, REPRICING_TOLERANCE / 10.0, lower, &budget);
+        if (passes.run(C::traits_type::pass_limit) && !misses(strip, budget)) return true;
+        return solve_whole_curve(curve_, strip, window_, from, accuracy_, force_positive_, &budget) &&
+               !misses(strip, budget);
+    }
+    // Whether the proof before any solve (pillar_reading_bounds.hpp) refuses
+    // `strip`, where it applies.
+    [[nodiscard]] bool proved_unfit(std::span<const std::shared_ptr<H>> strip) const {
+        if constexpr (std::is_same_v<H, BootstrapHelper<YieldTermStructure>> &&
+                      std::is_same_v<typename C::traits_type, ForwardRate> &&
+                      requires { bool(curve_.interpolator().force_positive); }) {
+            if (!force_positive_ || !curve_.interpolator().force_positive) return false;
+            return pillar_reading_bounds::first_section_beyond_positive_forwards(
+                       strip, curve_.term_structure_shared().get(), curve_.initial_date())
+                .has_value();
+        } else {
+            return false;
+        }
+    }
+    // Whether the curve in place misses a helper of `strip` (each priced once).
+    static bool misses(std::span<const std::shared_ptr<H>> strip, const PricingBudget& budget) {
+        for (std::size_t k = 0; k < strip.size(); ++k) budget.charge(k);
+        return worst_miss(strip).misses();
+    }
+
+    const C& curve_;
+    std::span<const std::shared_ptr<H>> sorted_;
+    std::size_t window_;
+    Real accuracy_;
+    bool force_positive_;
+    std::size_t pricings_;
+    // the pricings of each helper so far
+    std::vector<std::size_t> spent_;
+    // the node store as the search found it
+    std::vector<Date> dates_;
+    std::vector<Real> times_;
+    std::vector<Real> data_;
+    bool valid_ = false;
+    std::optional<Interpolation> interpolation_;
 };
 
 // One calculation, in the order it takes its steps: the set-up, the proof
@@ -624,7 +909,7 @@ public:
 
     LocalSolve(const C& curve, Real accuracy, std::size_t window, bool force_positive)
         : curve_(curve), accuracy_(accuracy), window_(window), force_positive_(force_positive),
-          sorted_(set_up()), diagnosis_(curve, sorted_, accuracy, force_positive) {}
+          sorted_(set_up()), diagnosis_(curve, sorted_, window, accuracy, force_positive) {}
 
     // The decision is the solves': a strip is refused only where all of them
     // miss (or the proof holds), and the diagnosis then names the cause.
@@ -650,10 +935,6 @@ private:
     // The windows again, each held to its quotes, then the finished curve
     // node by node and as a whole; refuses the strip when every solve misses.
     void solve_again();
-    // Solves the finished curve's nodes together, every helper's quote
-    // error a residual, from the nodes in place; true when every helper
-    // then meets its quote.
-    bool solve_curve(const Interpolation* grown_from) const;
     // The worst miss on the curve in place; a helper it cannot price ends the solves.
     WorstRepricing<H> checked_worst() {
         try {
@@ -703,11 +984,10 @@ std::vector<std::shared_ptr<typename C::helper_type>> LocalSolve<C>::set_up() co
         try {
             quote = Shared::quote_value(*sorted[k]);
         } catch (const CoreError&) {
-            fail_invalid_quote(k + 1, Shared::maturity_date(*sorted[k]), pillars[k]);
+            throw with_helper_name(invalid_quote_error(k + 1, Shared::maturity_date(*sorted[k]), pillars[k]), *sorted[k]);
         }
         // no node meets a quote that is not finite: refused before any solve, as the iterative bootstrap names it
-        if (!std::isfinite(quote))
-            fail_helper(pillars[k], Shared::maturity_date(*sorted[k]), iterative_bootstrap_detail::nonfinite_quote_error());
+        if (!std::isfinite(quote)) throw named_error(*sorted[k], iterative_bootstrap_detail::nonfinite_quote_error());
     }
     const auto shared = curve_.term_structure_shared();
     for (const auto& helper : sorted) Shared::set_term_structure(*helper, shared);
@@ -818,36 +1098,12 @@ void LocalSolve<C>::solve_again() {
     // the quote; and such a helper barely depends on its own node, so the
     // node-by-node passes swing instead of settling. The nodes are then
     // solved together on the final interpolation, every quote a residual.
-    if (solve_curve(from) && !checked_worst().misses()) return;
+    if (solve_whole_curve(curve_, std::span<const std::shared_ptr<H>>(sorted_), window_, from, accuracy_,
+                          force_positive_) &&
+        !checked_worst().misses())
+        return;
     if (stalled) diagnosis_.refuse_first();
     diagnosis_.refuse_last(caught([&] { second.fail("local"); }));
-}
-
-template <LocalBootstrapCurve C>
-bool LocalSolve<C>::solve_curve(const Interpolation* grown_from) const {
-    const std::size_t n = sorted_.size();
-    Array x = Array::with_size(n);
-    {
-        const auto store = curve_.node_store().borrow();
-        for (std::size_t i = 0; i < n; ++i) x[i] = store->data[i + 1];
-    }
-    const LocalCost<C> cost(curve_, sorted_, 1, window_, grown_from, n + 1);
-    const NoConstraint unconstrained;
-    const PositiveConstraint positive;
-    const Constraint& constraint = force_positive_ ? static_cast<const Constraint&>(positive) : unconstrained;
-    LevenbergMarquardt method(accuracy_, accuracy_, accuracy_, false);
-    // A curve with a root nearby reaches it in a few steps; a strip the
-    // curve cannot carry (one that needs a negative forward) must not keep
-    // the minimiser long before it fails.
-    const EndCriteria criteria(20, 10, 0.0, accuracy_, 0.0);
-    Problem problem(cost, constraint, std::move(x));
-    try {
-        (void)method.minimize(problem, criteria);
-    } catch (const CoreError&) {
-        return false;
-    }
-    const Array r = cost.values(problem.current_value());
-    return std::all_of(r.begin(), r.end(), [](Real e) { return std::fabs(e) <= REPRICING_TOLERANCE; });
 }
 
 }  // namespace local_bootstrap_detail

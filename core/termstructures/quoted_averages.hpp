@@ -49,9 +49,6 @@ struct QuotedCause {
     // its average where the shape settings agree on it
     std::size_t section = 0;
     std::optional<Real> average;
-    // the one helper near the cause (its node; 0 for none) without whose
-    // quote the first pass goes through: the quote out of line with the rest
-    std::size_t suspect = 0;
 };
 
 // A node's guess moved inside its bracket [min, max], as the iterative
@@ -124,15 +121,6 @@ public:
         if (refused_ || (found.node == 0 && found.section == 0)) return std::nullopt;
         return found;
     }
-    // The same, with the quote out of line that explains it where one does.
-    [[nodiscard]] std::optional<QuotedCause> find_with_suspect() {
-        std::optional<QuotedCause> found = find();
-        if (!found) return found;
-        found->suspect = find_suspect(found->unmet ? found->node : found->section);
-        if (refused_) found->suspect = 0;
-        return found;
-    }
-
 private:
     using Traits = typename C::traits_type;
     using Shared = BootstrapHelperShared<typename C::helper_type>;
@@ -365,77 +353,6 @@ private:
         near_ = nullptr;
     }
 
-    // Of the helpers from five before the cause's node to the one after it,
-    // the one without whose quote the first pass from the start values goes
-    // through the whole strip; 0 where none or several do (a strip that
-    // needs a negative forward with every quote right has none).
-    std::size_t find_suspect(std::size_t cause) {
-        // a wrong quote shows at its own node or, through the nodes the windows moved with it, a few nodes on
-        constexpr std::size_t reach_back = 5;
-        reset_nodes();
-        // the pass with every quote up to a candidate is the same in every candidate's pass: made once, node by node
-        std::size_t suspect = 0;
-        std::size_t carried = 0;
-        std::vector<Real> before;
-        for (std::size_t c = cause > reach_back ? cause - reach_back : 1; c <= std::min(count_, cause + 1); ++c) {
-            for (; carried + 1 < c; ++carried)
-                if (!carry(carried + 1, root(carried + 1))) return suspect;
-            before = curve_.node_store().borrow()->data;
-            const bool carries = carries_without(c);
-            std::copy(before.begin(), before.end(), curve_.node_store().borrow_mut()->data.begin());
-            if (!carries) continue;
-            if (suspect != 0) return 0;
-            suspect = c;
-        }
-        return suspect;
-    }
-    // Whether the first pass, carried to the node before `skipped`, meets
-    // every later quote with forwards the floor keeps; the skipped node is
-    // tied to the next one.
-    bool carries_without(std::size_t skipped) {
-        if (skipped == count_) return true;
-        if (!carry(skipped + 1, solve_tied(skipped))) return false;
-        for (std::size_t i = skipped + 2; i <= count_; ++i)
-            if (!carry(i, root(i))) return false;
-        return true;
-    }
-    // Node i's root on the floored shapes, where the first bracket holds one.
-    std::optional<Real> root(std::size_t i) {
-        auto [value, failure] = solve(floored_, i);
-        if (failure) return std::nullopt;
-        return value;
-    }
-    // Nodes i and i + 1 together, solved for helper i + 1 over node i + 1's bracket.
-    std::optional<Real> solve_tied(std::size_t i) {
-        poll_interrupt();
-        const auto [min, max, guess] = bracket(i);
-        captured_.reset();
-        const auto f = [&](Real x) {
-            Traits::store_node(curve_.node_store().borrow_mut()->data, i, x);
-            return error(floored_, i + 1, x);
-        };
-        try {
-            const Real root = Brent(MAX_EVALUATIONS).solve_bracketed(f, accuracy_, guess, min, max);
-            if (!captured_ && std::isfinite(root)) {
-                (void)f(root);
-                return root;
-            }
-        } catch (const CoreError&) {
-            // no tied value in the bracket meets the next quote
-        }
-        return std::nullopt;
-    }
-    // Whether node i, at `root`, carries its quote: a root below zero does
-    // where a node at zero misses by no more than REACH.
-    bool carry(std::size_t i, std::optional<Real> root) {
-        if (refused_ || !root) return false;
-        if (*root < 0.0 && floored_.force_positive) {
-            if (!(std::fabs(error(floored_, i, 0.0)) <= REACH)) return false;
-            Traits::store_node(curve_.node_store().borrow_mut()->data, i, *root);
-        }
-        return true;
-    }
-
     const C& curve_;
     std::size_t count_;
     const HelperAt& helper_at_;
@@ -465,17 +382,6 @@ template <class C, class HelperAt>
                                                      Real accuracy) {
     if constexpr (FlooredShapes<typename C::interpolator_type>) {
         return QuotedAverages<C, HelperAt>(curve, count, helper_at, accuracy).find();
-    } else {
-        return std::nullopt;
-    }
-}
-
-// The same, with the quote out of line that explains it where one does.
-template <class C, class HelperAt>
-[[nodiscard]] std::optional<QuotedCause> first_cause_with_suspect(const C& curve, std::size_t count,
-                                                                  const HelperAt& helper_at, Real accuracy) {
-    if constexpr (FlooredShapes<typename C::interpolator_type>) {
-        return QuotedAverages<C, HelperAt>(curve, count, helper_at, accuracy).find_with_suspect();
     } else {
         return std::nullopt;
     }

@@ -295,4 +295,8 @@ Real UpfrontCdsHelper::implied_quote() const {
     return contract->fair_upfront();
 }
 
+std::string SpreadCdsHelper::description() const { return fmt("{} CDS, running spread", tenor()); }
+
+std::string UpfrontCdsHelper::description() const { return fmt("{} CDS, upfront", tenor()); }
+
 }  // namespace orvane

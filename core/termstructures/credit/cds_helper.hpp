@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 #include <optional>
 
 #include "core/error.hpp"
@@ -173,6 +174,8 @@ public:
     // The fair spread of the contract recalculated on the linked curve;
     // "fair spread not available" when the engine gives none.
     [[nodiscard]] Real implied_quote() const override;
+    // What the helper is, as bootstrap messages name it.
+    [[nodiscard]] std::string description() const override;
 
 private:
     [[nodiscard]] std::shared_ptr<CreditDefaultSwap> build_contract() const override;
@@ -205,6 +208,8 @@ public:
     // calculation and restored afterwards, whatever happens; "fair upfront
     // not available" when the engine gives none.
     [[nodiscard]] Real implied_quote() const override;
+    // What the helper is, as bootstrap messages name it.
+    [[nodiscard]] std::string description() const override;
 
     [[nodiscard]] Real running_spread() const noexcept { return running_spread_; }
     [[nodiscard]] std::uint32_t upfront_settlement_days() const noexcept { return upfront_settlement_days_; }

@@ -65,4 +65,6 @@ void YearOnYearInflationSwapHelper::initialize_dates() {
     });
 }
 
+std::string YearOnYearInflationSwapHelper::description() const { return fmt("year-on-year inflation swap maturing {}", maturity()); }
+
 }  // namespace orvane

@@ -16,6 +16,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 
 #include "core/indexes/cpi.hpp"
 #include "core/indexes/inflation_index.hpp"
@@ -66,6 +67,8 @@ public:
 
     // Rebuilds the swap from the current evaluation date.
     void initialize_dates() override;
+    // What the helper is, as bootstrap messages name it.
+    [[nodiscard]] std::string description() const override;
 
     [[nodiscard]] CpiInterpolationType interpolation() const noexcept { return interpolation_; }
     [[nodiscard]] const Handle<YieldTermStructure>& nominal_term_structure() const noexcept { return nominal_; }

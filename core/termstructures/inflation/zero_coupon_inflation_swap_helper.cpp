@@ -48,4 +48,6 @@ void ZeroCouponInflationSwapHelper::initialize_dates() {
     });
 }
 
+std::string ZeroCouponInflationSwapHelper::description() const { return fmt("zero-coupon inflation swap maturing {}", maturity()); }
+
 }  // namespace orvane

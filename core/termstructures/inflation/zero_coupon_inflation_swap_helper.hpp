@@ -16,6 +16,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 
 #include "core/indexes/cpi.hpp"
 #include "core/indexes/inflation_index.hpp"
@@ -64,6 +65,8 @@ public:
 
     // Rebuilds the swap from the current evaluation date.
     void initialize_dates() override;
+    // What the helper is, as bootstrap messages name it.
+    [[nodiscard]] std::string description() const override;
 
     [[nodiscard]] CpiInterpolationType observation_interpolation() const noexcept { return interpolation_; }
     // The private zero-rate curve the swap is discounted on.

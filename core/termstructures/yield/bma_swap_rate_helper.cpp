@@ -166,4 +166,6 @@ void BMASwapRateHelper::set_term_structure(const std::shared_ptr<YieldTermStruct
     base_.set_term_structure(curve);
 }
 
+std::string BMASwapRateHelper::description() const { return fmt("{} BMA swap", tenor_); }
+
 }  // namespace orvane

@@ -18,6 +18,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <optional>
 
 #include "core/error.hpp"
@@ -63,6 +64,8 @@ public:
     // The stored initialisation error; then the curve link's error; then the
     // swap's fair Ibor fraction, recalculated off the curve's current nodes.
     [[nodiscard]] Real implied_quote() const override;
+    // What the helper is, as bootstrap messages name it.
+    [[nodiscard]] std::string description() const override;
     void set_term_structure(const std::shared_ptr<YieldTermStructure>& curve) const override;
     // Never throws: the outcome is stored (see try_initialize_dates).
     void initialize_dates() override;

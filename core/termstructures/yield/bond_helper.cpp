@@ -33,7 +33,7 @@ BondHelper::BondHelper(Key, Handle<Quote> price, std::shared_ptr<Bond> bond, Bon
 
 Real BondHelper::implied_quote() const {
     // a stale curve bootstraps before the bond holds its engine
-    (void)base_.term_structure()->max_date();
+    rate_helper_detail::require_calculated(*base_.term_structure());
     bond_->recalculate();
     return price_type_ == BondPriceType::Dirty ? bond_->dirty_price() : bond_->clean_price();
 }
@@ -56,5 +56,7 @@ std::shared_ptr<BondHelper> FixedRateBondHelper::make(
                                     std::move(settings));
     return BondHelper::make(std::move(price), std::move(bond).into_bond(), price_type);
 }
+
+std::string BondHelper::description() const { return fmt("bond maturing {}", bond_->maturity_date()); }
 
 }  // namespace orvane

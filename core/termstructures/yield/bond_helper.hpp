@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <optional>
 #include <vector>
 
@@ -47,6 +48,8 @@ public:
     [[nodiscard]] const RateHelperBase& base() const override { return base_; }
     // The bond's clean or dirty price off the linked curve's current nodes.
     [[nodiscard]] Real implied_quote() const override;
+    // What the helper is, as bootstrap messages name it.
+    [[nodiscard]] std::string description() const override;
     void set_term_structure(const std::shared_ptr<YieldTermStructure>& curve) const override;
 
     [[nodiscard]] const std::shared_ptr<Bond>& bond() const noexcept { return bond_; }

@@ -60,4 +60,6 @@ void DepositRateHelper::set_term_structure(const std::shared_ptr<YieldTermStruct
     base_.set_term_structure(curve);
 }
 
+std::string DepositRateHelper::description() const { return fmt("{} deposit", index_->tenor()); }
+
 }  // namespace orvane

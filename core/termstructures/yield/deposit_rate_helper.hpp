@@ -10,6 +10,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 #include <optional>
 
 #include "core/error.hpp"
@@ -44,6 +45,8 @@ public:
     // The recorded date failure, else the index fixing at the fixing date
     // (today's fixing forecast) off the linked curve.
     [[nodiscard]] Real implied_quote() const override;
+    // What the helper is, as bootstrap messages name it.
+    [[nodiscard]] std::string description() const override;
     // Points the private forwarding handle weakly at the curve, then links it.
     void set_term_structure(const std::shared_ptr<YieldTermStructure>& curve) const override;
     // Recomputes the dates from the recorded evaluation date. Never throws: a

@@ -131,4 +131,12 @@ void FraRateHelper::set_term_structure(const std::shared_ptr<YieldTermStructure>
     base_.set_term_structure(curve);
 }
 
+std::string FraRateHelper::description() const {
+    if (!period_to_start_) return fmt("FRA from {} to {}", base_.earliest_date(), base_.maturity_date());
+    const auto start = rate_helper_detail::months_of(*period_to_start_);
+    const auto end = rate_helper_detail::months_of(period_to_end_);
+    if (start && end) return fmt("{}x{} FRA", *start, *end);
+    return fmt("FRA on the {} index starting {} after spot", index_->tenor(), *period_to_start_);
+}
+
 }  // namespace orvane

@@ -21,6 +21,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <optional>
 
 #include "core/error.hpp"
@@ -87,6 +88,8 @@ public:
 
     [[nodiscard]] const RateHelperBase& base() const override { return base_; }
     [[nodiscard]] Real implied_quote() const override;
+    // What the helper is, as bootstrap messages name it.
+    [[nodiscard]] std::string description() const override;
     void set_term_structure(const std::shared_ptr<YieldTermStructure>& curve) const override;
     // Never throws: a failure is recorded and the last good dates stay.
     void initialize_dates() override;

@@ -127,4 +127,8 @@ Real FuturesRateHelper::implied_quote() const {
     return 100.0 * (1.0 - (forward + convexity_adjustment()));
 }
 
+std::string FuturesRateHelper::description() const {
+    return fmt("future from {} to {}", base_.earliest_date(), base_.maturity_date());
+}
+
 }  // namespace orvane

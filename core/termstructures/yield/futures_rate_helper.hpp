@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <optional>
 
 #include "core/patterns/handle.hpp"
@@ -69,6 +70,8 @@ public:
 
     [[nodiscard]] const RateHelperBase& base() const override { return base_; }
     [[nodiscard]] Real implied_quote() const override;
+    // What the helper is, as bootstrap messages name it.
+    [[nodiscard]] std::string description() const override;
 
     // 0.0 when the convexity handle is empty, else its quote's value (whose
     // errors propagate).

@@ -150,7 +150,7 @@ Real IborIborBasisSwapRateHelper::implied_quote() const {
     if (status_) throw *status_;
     // A stale curve bootstraps here, before the swap's engine runs: a
     // bootstrap started from inside the engine would re-enter it.
-    (void)base_.term_structure()->max_date();
+    rate_helper_detail::require_calculated(*base_.term_structure());
     // a copy: a notification during pricing may rebuild the swap
     const std::shared_ptr<Swap> swap = swap_;
     // the nodes change during a bootstrap without notifications
@@ -169,6 +169,10 @@ std::shared_ptr<IborIborBasisSwapRateHelper> BasisSwapHelperConfig::build_with(
     const std::shared_ptr<const IborIndex>& base, const std::shared_ptr<const IborIndex>& other) const {
     return IborIborBasisSwapRateHelper::try_new(quote, tenor, settlement_days, calendar, convention, end_of_month,
                                                 base, other, discount, bootstrap_base_curve);
+}
+
+std::string IborIborBasisSwapRateHelper::description() const {
+    return fmt("{} {}/{} basis swap", tenor_, base_index_->tenor(), other_index_->tenor());
 }
 
 }  // namespace orvane

@@ -23,6 +23,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <optional>
 #include <utility>
 
@@ -77,6 +78,8 @@ public:
     // of bootstrap helper" before a curve is linked, or the base-leg spread
     // of the swap repriced now (pricing errors pass through).
     [[nodiscard]] Real implied_quote() const override;
+    // What the helper is, as bootstrap messages name it.
+    [[nodiscard]] std::string description() const override;
     // Links the helper's own handle weakly to `curve`, then the base. The
     // discount handle and the other index are never relinked.
     void set_term_structure(const std::shared_ptr<YieldTermStructure>& curve) const override;

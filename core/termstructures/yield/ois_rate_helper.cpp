@@ -113,4 +113,8 @@ void OISRateHelper::set_term_structure(const std::shared_ptr<YieldTermStructure>
     base_.set_term_structure(curve);
 }
 
+std::string OISRateHelper::description() const {
+    return rate_helper_detail::tenor_description(tenor_, "OIS", forward_start_);
+}
+
 }  // namespace orvane

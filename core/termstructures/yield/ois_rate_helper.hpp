@@ -20,6 +20,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <optional>
 
 #include "core/cashflows/rate_averaging.hpp"
@@ -68,6 +69,8 @@ public:
     // -(overnight NPV + spread * overnight BPS / 1bp) / (fixed BPS / 1bp), the
     // swap repriced in place on the curve's current nodes.
     [[nodiscard]] Real implied_quote() const override;
+    // What the helper is, as bootstrap messages name it.
+    [[nodiscard]] std::string description() const override;
     void set_term_structure(const std::shared_ptr<YieldTermStructure>& curve) const override;
     // Never throws: a failure is recorded and the last good swap and dates stay.
     void initialize_dates() override;

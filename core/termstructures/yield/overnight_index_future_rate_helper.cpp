@@ -55,7 +55,7 @@ OvernightIndexFutureRateHelper::OvernightIndexFutureRateHelper(Key, Handle<Quote
 
 Real OvernightIndexFutureRateHelper::implied_quote() const {
     // a stale curve bootstraps before the future calculates
-    (void)base_.term_structure()->max_date();
+    rate_helper_detail::require_calculated(*base_.term_structure());
     future_->recalculate();
     return future_->npv();
 }
@@ -95,6 +95,10 @@ std::shared_ptr<OvernightIndexFutureRateHelper> SofrFutureRateHelper::make(
     const auto index = OvernightIndex::make(Sofr::make(Handle<YieldTermStructure>(), std::move(settings)));
     return OvernightIndexFutureRateHelper::make(std::move(price), start, end, index, std::move(convexity_adjustment),
                                                 averaging, pillar, custom_pillar_date);
+}
+
+std::string OvernightIndexFutureRateHelper::description() const {
+    return fmt("overnight-index future from {} to {}", base_.earliest_date(), base_.maturity_date());
 }
 
 }  // namespace orvane

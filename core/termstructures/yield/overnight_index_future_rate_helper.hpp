@@ -14,6 +14,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "core/cashflows/rate_averaging.hpp"
 #include "core/patterns/handle.hpp"
@@ -51,6 +52,8 @@ public:
     [[nodiscard]] const RateHelperBase& base() const override { return base_; }
     // The future's price off the linked curve's current nodes.
     [[nodiscard]] Real implied_quote() const override;
+    // What the helper is, as bootstrap messages name it.
+    [[nodiscard]] std::string description() const override;
     void set_term_structure(const std::shared_ptr<YieldTermStructure>& curve) const override;
 
     [[nodiscard]] const std::shared_ptr<OvernightIndexFuture>& future() const noexcept { return future_; }

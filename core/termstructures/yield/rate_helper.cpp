@@ -1,6 +1,7 @@
 #include "core/termstructures/yield/rate_helper.hpp"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -20,6 +21,26 @@
 namespace orvane {
 
 namespace rate_helper_detail {
+
+std::optional<std::int64_t> months_of(const Period& period) noexcept {
+    if (period.unit() == TimeUnit::Months) return period.length();
+    if (period.unit() == TimeUnit::Years) return 12 * static_cast<std::int64_t>(period.length());
+    return std::nullopt;
+}
+
+std::string frequency_word(Frequency frequency) {
+    std::string word(frequency_name(frequency));
+    std::transform(word.begin(), word.end(), word.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return word;
+}
+
+std::string tenor_description(const Period& tenor, std::string_view kind, const Period& forward_start) {
+    if (forward_start.length() == 0) return fmt("{} {}", tenor, kind);
+    return fmt("{} {} starting in {}", tenor, kind, forward_start);
+}
+
+void require_calculated(const YieldTermStructure& curve) { (void)curve.discount(0.0, true); }
 
 CoreError dates_out_of_range() {
     return ORV_ERROR("helper dates exceed supported range");
@@ -49,7 +70,7 @@ void link_discounting(const RelinkableHandle<YieldTermStructure>& discounting,
 }
 
 Real par_rate(const YieldTermStructure& curve, const Swap& swap, const Handle<Quote>& spread) {
-    (void)curve.max_date();
+    require_calculated(curve);
     // the nodes change during a bootstrap without notifications
     swap.recalculate();
     constexpr Real basis_point = 1.0e-4;
@@ -237,7 +258,7 @@ void SettledHead::add_planned(const YieldTermStructure& curve, std::size_t first
 
 Real SettledHead::par_rate(const YieldTermStructure& curve, const Swap& swap, const Handle<Quote>& spread) {
     if (!armed_) return rate_helper_detail::par_rate(curve, swap, spread);
-    (void)curve.max_date();
+    require_calculated(curve);
     if (!ready_ || swap_ != &swap) {
         ready_ = true;
         swap_ = &swap;

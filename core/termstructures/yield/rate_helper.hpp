@@ -7,8 +7,11 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <optional>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/cashflows/cash_flows.hpp"
@@ -17,6 +20,8 @@
 #include "core/termstructures/bootstrap_helper.hpp"
 #include "core/termstructures/yield/yield_term_structure.hpp"
 #include "core/time/date.hpp"
+#include "core/time/frequency.hpp"
+#include "core/time/period.hpp"
 #include "support/fatal.hpp"
 
 namespace orvane {
@@ -31,6 +36,21 @@ using RateHelperBase = BootstrapHelperBase<YieldTermStructure>;
 
 // What the concrete helpers share.
 namespace rate_helper_detail {
+
+// A period in months, where it is one of months or years.
+[[nodiscard]] std::optional<std::int64_t> months_of(const Period& period) noexcept;
+// A payment frequency as a description reads it: "annual", "semiannual", ...
+[[nodiscard]] std::string frequency_word(Frequency frequency);
+// "{tenor} {kind}", or "{tenor} {kind} starting in {forward_start}" where
+// the instrument starts after spot.
+[[nodiscard]] std::string tenor_description(const Period& tenor, std::string_view kind, const Period& forward_start);
+
+// Bootstraps `curve` if it is stale and throws its failure: called before a
+// helper's instrument holds its pricing engine, so that the bootstrap never
+// runs inside the engine (it would re-enter it) and a refused curve's
+// refusal is what the helper reports. Inside a bootstrap it reads one
+// discount factor.
+void require_calculated(const YieldTermStructure& curve);
 
 // "helper dates exceed supported range", located here.
 [[nodiscard]] CoreError dates_out_of_range();
@@ -53,8 +73,8 @@ void link_discounting(const RelinkableHandle<YieldTermStructure>& discounting,
 // par with `spread` (empty: none) on the floating leg, from the legs' NPV and
 // BPS after a fresh calculation:
 //   -(floating NPV + spread * floating BPS / 1bp) / (fixed BPS / 1bp).
-// A stale curve bootstraps first, before the swap holds its engine (a
-// bootstrap started from inside the engine would re-enter it).
+// A stale curve bootstraps first, and a refused one throws its refusal
+// (require_calculated).
 [[nodiscard]] Real par_rate(const YieldTermStructure& curve, const Swap& swap, const Handle<Quote>& spread);
 
 // par_rate during a node solve that keeps the curve before a settled time

@@ -102,4 +102,9 @@ void SwapRateHelper::set_term_structure(const std::shared_ptr<YieldTermStructure
     base_.set_term_structure(curve);
 }
 
+std::string SwapRateHelper::description() const {
+    return fmt("{}, {}", rate_helper_detail::tenor_description(tenor_, "swap", forward_start_),
+               rate_helper_detail::frequency_word(fixed_frequency_));
+}
+
 }  // namespace orvane

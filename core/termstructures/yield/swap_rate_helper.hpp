@@ -22,6 +22,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 #include <optional>
 
 #include "core/error.hpp"
@@ -70,6 +71,8 @@ public:
 
     [[nodiscard]] const RateHelperBase& base() const override { return base_; }
     [[nodiscard]] Real implied_quote() const override;
+    // What the helper is, as bootstrap messages name it.
+    [[nodiscard]] std::string description() const override;
     void set_term_structure(const std::shared_ptr<YieldTermStructure>& curve) const override;
     // A node solve reprices only the flows after the settled time.
     void begin_node_solve(Real settled_time) const override { head_.begin(settled_time); }

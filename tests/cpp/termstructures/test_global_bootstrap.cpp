@@ -204,15 +204,16 @@ TEST(GlobalBootstrap, InvalidQuotesNameTheHelperAndLeaveLaterHelpersUnlinked) {
     auto broken = SimpleRateHelper::make(quote_handle(SimpleQuote::make()), Y2);
     auto later = rate(0.04, Y3);
     const auto curve = build({first, broken, later});
-    EXPECT_CORE_ERROR((void)curve->discount(1.0),
-                      "instrument (maturity: 2027-01-15, pillar: 2027-01-15) has an invalid quote");
+    EXPECT_CORE_ERROR((void)curve->discount(1.0), "instrument (maturity: 2027-01-15, pillar: 2027-01-15) has an invalid "
+                                                  "quote; that helper is the helper, its quote unreadable");
     EXPECT_EQ(first->base().term_structure().get(), curve.get());
     EXPECT_CORE_ERROR((void)later->base().term_structure(),
                       "term structure not set to this instance of bootstrap helper");
 
     auto empty = SimpleRateHelper::make(Handle<Quote>(), Y3);
     const auto other = build({rate(0.03, Y1)}, Extras{.additional_helpers = {empty}}.make());
-    EXPECT_CORE_ERROR((void)other->discount(1.0), "additional instrument (maturity: 2028-01-15) has an invalid quote");
+    EXPECT_CORE_ERROR((void)other->discount(1.0), "additional instrument (maturity: 2028-01-15) has an invalid quote; "
+                                                  "that helper is the helper, its quote unreadable");
 }
 
 TEST(GlobalBootstrap, AdditionalHelpersAreOwnedObservedAndPricedOffTheCurve) {
@@ -309,11 +310,13 @@ TEST(GlobalBootstrap, StoppingOnMaxIterationsFailsButKeepsTheNodeLayout) {
         (void)curve->discount(1.0);
         ADD_FAILURE() << "the solve ran out of iterations";
     } catch (const CoreError& e) {
-        // the search refits within the same three iterations: no quote is named, the helper furthest off is
+        // the search refits within the same three iterations, its Gauss-Newton steps from a Jacobian reaching what
+        // the minimiser's did not: each of the two best-ranked quotes, left out, lets the others fit
         EXPECT_TRUE(e.message().starts_with("global bootstrap failed to minimize to required accuracy: MaxIterations; "
-                                            "no single wrong quote explains it (furthest off where the solve "
-                                            "stopped: the helper with maturity "))
+                                            "the other helpers fit without any one of 2 quotes: without the quote of "
+                                            "the helper quoted "))
             << e.message();
+        EXPECT_EQ(e.message().find("furthest"), std::string::npos) << e.message();
     }
     EXPECT_EQ(curve->max_date(), strip.pillars.back());
     EXPECT_FALSE(curve->bootstrap().in_calculation());
@@ -470,7 +473,9 @@ TEST(GlobalBootstrap, AFailedReadKeepsTheCheckpointThatCatchesAPoorerBasin) {
     EXPECT_NEAR(std::log(curve->data()[1]), 0.06, 1e-2);
     level->set_value(std::numeric_limits<Real>::quiet_NaN());
     EXPECT_CORE_ERROR((void)curve->discount(0.5),
-                      fmt("instrument (maturity: {}, pillar: {}) has a non-finite quote: NaN", Y1, Y1));
+                      fmt("instrument (maturity: {}, pillar: {}) has a non-finite quote: NaN; that helper is the "
+                          "helper quoted NaN",
+                          Y1, Y1));
     level->set_value(0.25 / 200.0);
     EXPECT_NEAR(std::log(curve->data()[1]), 0.06, 1e-2);
     tilt->set_value(-0.04 / 200.0);
@@ -554,10 +559,10 @@ TEST(GlobalBootstrap, AMissTheAccuracyExplainsIsAcceptedAndOneItDoesNotIsRefused
     EXPECT_EQ(curve->data()[1], curve->discount_date(Y1));
     // a quote error that jumps across zero explains nothing
     const auto jump = build({on_discount([](Real d) { return d < 0.9 ? -0.5 : 0.5; })}, to_accuracy(accuracy));
-    EXPECT_CORE_ERROR((void)jump->discount(0.5), "global bootstrap does not reprice its helpers: the helper with "
-                                                 "maturity " + fmt("{} and pillar {}", Y1, Y1) +
-                                                 " misses its quote by 0.5 (tolerance 0.0000003); no single wrong "
-                                                 "quote explains it");
+    EXPECT_CORE_ERROR((void)jump->discount(0.5), "global bootstrap does not reprice its helpers: the helper quoted 0 "
+                                                 "(maturity " + fmt("{}, pillar {}", Y1, Y1) +
+                                                 ") misses its quote by 0.5 (tolerance 0.0000003); no quote could be "
+                                                 "left out for the others to be refitted");
 }
 
 }  // namespace orvane::global_bootstrap_test
@@ -576,7 +581,8 @@ TEST(GlobalBootstrap, ALeastSquaresFitIsRefusedOnlyWhereItMissesAQuoteByMoreThan
     // 9.5 points from either quote: kept
     const auto kept = build(helpers);
     EXPECT_NEAR(simple_rate(*kept, Y2), 0.125, 1e-10);
-    // 10.5 points: refused, naming the helper missed most; the one whose removal leaves the flatter curve is named
+    // 10.5 points: refused, naming the helper missed most; without either of the two quotes the others fit, on a
+    // curve that meets the other quote and so misses the one left out by their whole distance: both are named
     q->set_value(0.03 + 0.21);
     priced = 0;
     const auto refused = build(helpers);
@@ -584,14 +590,15 @@ TEST(GlobalBootstrap, ALeastSquaresFitIsRefusedOnlyWhereItMissesAQuoteByMoreThan
         (void)refused->discount(1.0);
         ADD_FAILURE() << "a miss of 10.5 points was kept";
     } catch (const CoreError& e) {
+        const std::string dates = fmt(" (maturity {}, pillar {})", Y2, Y2);
         EXPECT_TRUE(e.message().starts_with("global bootstrap misses a quote by more than 10 percentage points: the "
-                                            "helper with maturity " + fmt("{} and pillar {}", Y2, Y2) +
-                                            " misses its quote by "))
+                                            "helper quoted 0.03" + dates + " misses its quote by -0.105"))
             << e.message();
-        EXPECT_TRUE(e.message().find("; the wrong quote is that of the helper with maturity " +
-                                     fmt("{} and pillar {}", Y2, Y2) +
-                                     ": the other helpers fit without it, on a curve that misses it by 0.2") !=
-                    std::string::npos)
+        EXPECT_NE(e.message().find("; the other helpers fit without any one of 2 quotes: without the quote of the "
+                                   "helper quoted 0.03" + dates + ", on a curve that misses it by -0.21" +
+                                   "; without the quote of the helper quoted 0.24" + dates +
+                                   ", on a curve that misses it by 0.2"),
+                  std::string::npos)
             << e.message();
     }
     // The work is bounded: the fit's 1,000 iterations of 3 + 1 evaluations; the search's ranking from two starts,
@@ -606,9 +613,10 @@ TEST(GlobalBootstrap, ALeastSquaresFitIsRefusedOnlyWhereItMissesAQuoteByMoreThan
 
 namespace orvane::global_bootstrap_test {
 
-TEST(GlobalBootstrap, TheWrongQuoteSearchRefitsOnlyTheBestRankedHelpers) {
+TEST(GlobalBootstrap, TheRemovalSearchRefitsOnlyTheBestRankedHelpers) {
     // Twelve simple rates every half year, the two-year one below -1/2: no positive discount factor meets it.
-    // The square fit is refused and the search names it, refitting no more than four helpers.
+    // The square fit is refused and the search finds that the others fit without it (and without no other it
+    // refits), refitting no more than four helpers.
     int priced = 0;
     Helpers helpers;
     for (int i = 1; i <= 12; ++i) {
@@ -626,8 +634,10 @@ TEST(GlobalBootstrap, TheWrongQuoteSearchRefitsOnlyTheBestRankedHelpers) {
         ADD_FAILURE() << "a quote no curve meets was kept";
     } catch (const CoreError& e) {
         const Date wrong = reference() + 182 * 4;
-        EXPECT_TRUE(e.message().find("; the wrong quote is that of the helper with maturity " +
-                                     fmt("{} and pillar {}", wrong, wrong)) != std::string::npos)
+        EXPECT_NE(e.message().find(fmt("; without the quote of the helper quoted -1.5 (maturity {}, pillar {}), the "
+                                       "other helpers fit, on a curve that misses it by ",
+                                       wrong, wrong)),
+                  std::string::npos)
             << e.message();
     }
     // Each evaluation prices the 12 helpers. The solve: at most 40 iterations of 12 + 1 evaluations and a few

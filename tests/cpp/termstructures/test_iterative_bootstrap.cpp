@@ -105,7 +105,7 @@ TEST(IterativeBootstrap, WidensAFailedBracketBetweenAttempts) {
                                        }));
     EXPECT_CORE_ERROR((void)curve->discount(0.5),
                       "bootstrap failed at pillar 2026-01-15 (maturity 2026-01-15): root not bracketed: "
-                      "f[0.125, 4] -> [1, 1]");
+                      "f[0.125, 4] -> [1, 1]; that helper is the helper quoted 0");
     EXPECT_EQ(seen, (V{0.5, 1.0, 0.25, 2.0, 0.125, 4.0}));
 }
 
@@ -152,12 +152,14 @@ TEST(IterativeBootstrap, ReportsTheHelpersOwnFailure) {
     auto nonfinite = FunctionHelper::make(quote_handle(SimpleQuote::make(0.0)), Y1,
                                           [](const YieldTermStructure&) { return NaN; });
     EXPECT_CORE_ERROR((void)build<Discount>({nonfinite})->data(),
-                      "bootstrap failed at pillar 2026-01-15 (maturity 2026-01-15): nonfinite bootstrap quote error");
+                      "bootstrap failed at pillar 2026-01-15 (maturity 2026-01-15): nonfinite bootstrap quote error; "
+                      "that helper is the helper quoted 0");
     auto failing = FunctionHelper::make(quote_handle(SimpleQuote::make(0.0)), Y1, [](const YieldTermStructure&) -> Real {
         throw CoreError("no fixing", "core/test", 1);
     });
     EXPECT_CORE_ERROR((void)build<Discount>({failing})->data(),
-                      "bootstrap failed at pillar 2026-01-15 (maturity 2026-01-15): no fixing");
+                      "bootstrap failed at pillar 2026-01-15 (maturity 2026-01-15): no fixing; that helper is the "
+                      "helper quoted 0");
     // with dont_throw the fallback's evaluation reports it unwrapped
     EXPECT_CORE_ERROR((void)build<Discount>({failing}, options([](auto& o) { o.dont_throw = true; }))->data(),
                       "no fixing");
@@ -244,7 +246,7 @@ TEST(IterativeBootstrap, ARootThatLeavesItsHelperOffItsQuoteFailsUnlessFallbacks
         (void)build<Discount>({probe<Discount>(Y1, 1, jump, seen)})->data();
         ADD_FAILURE() << "expected a repricing failure";
     } catch (const CoreError& e) {
-        const std::string head = "iterative bootstrap does not reprice its helpers: the helper with maturity ";
+        const std::string head = "iterative bootstrap does not reprice its helpers: the helper quoted 0 (maturity ";
         const std::string tail = " misses its quote by 0.5 (tolerance 0.0000003)";
         EXPECT_EQ(std::string_view(e.file()), "core/termstructures/bootstrap_helper.cpp");
         EXPECT_EQ(e.message().substr(0, head.size()), head) << e.message();

@@ -72,7 +72,8 @@ TEST(LocalBootstrap, ChecksPillarsBeforeQuotesAndNumbersHelpersInPillarOrder) {
                       "two instruments have the same pillar date (2027-01-15)");
     // given out of order: the broken helper is second by pillar
     EXPECT_CORE_ERROR((void)build({rate(0.03, Y3), SimpleRateHelper::make(unset(), Y2), rate(0.03, Y1)})->discount(0.5),
-                      "instrument 2 (maturity: 2027-01-15, pillar: 2027-01-15) has an invalid quote");
+                      "instrument 2 (maturity: 2027-01-15, pillar: 2027-01-15) has an invalid quote; that helper is "
+                      "the helper, its quote unreadable");
 }
 
 TEST(LocalBootstrap, KeepsExpiredHelpersAndLetsTheInterpolationRefuseThem) {
@@ -86,7 +87,8 @@ TEST(LocalBootstrap, AHelperThatCannotBePricedIsNamed) {
                                             throw CoreError("cannot price", "core/test", 1);
                                         });
     EXPECT_CORE_ERROR((void)build({rate(0.03, Y1), failing, rate(0.03, Y3)})->discount(0.5),
-                      "bootstrap failed at pillar 2027-01-15 (maturity 2027-01-15): cannot price");
+                      "bootstrap failed at pillar 2027-01-15 (maturity 2027-01-15): cannot price; that helper is the "
+                      "helper quoted 0.03");
     // the first helper prices in the first window, and fails only on the finished curve (all four nodes)
     auto late = FunctionHelper::make(quote_handle(SimpleQuote::make(0.03)), Y1, [](const YieldTermStructure& ts) {
         const auto& curve = dynamic_cast<const Curve&>(*ts.as_any());
@@ -95,7 +97,8 @@ TEST(LocalBootstrap, AHelperThatCannotBePricedIsNamed) {
         return (1.0 / ts.discount_date(Y1) - 1.0) / ts.time_from_reference(Y1);
     });
     EXPECT_CORE_ERROR((void)build({late, rate(0.035, Y2), rate(0.04, Y3)})->discount(0.5),
-                      "bootstrap failed at pillar 2026-01-15 (maturity 2026-01-15): cannot price");
+                      "bootstrap failed at pillar 2026-01-15 (maturity 2026-01-15): cannot price; that helper is the "
+                      "helper quoted 0.03");
 }
 
 TEST(LocalBootstrap, ThreeHelpersMakeTwoWindowsAndTheLastNodeStartsFromNodeOne) {
@@ -157,7 +160,8 @@ TEST(LocalBootstrap, ASectionTheQuotesPutBelowZeroIsNamedWithTheirFigureAndANonF
     }
     EXPECT_CORE_ERROR(
         (void)build({rate(0.03, Y1), rate(std::numeric_limits<Real>::quiet_NaN(), Y2), rate(0.03, Y3)})->discount(0.5),
-        "bootstrap failed at pillar 2027-01-15 (maturity 2027-01-15): nonfinite bootstrap quote error");
+        "bootstrap failed at pillar 2027-01-15 (maturity 2027-01-15): nonfinite bootstrap quote error; that helper is "
+        "the helper quoted NaN");
 }
 
 // Monthly simple rates to their pillars, from `first` falling (or rising) linearly to `last`; `helpers[k]` is the
@@ -176,8 +180,9 @@ struct MonthlyStrip {
 
 // The most any helper of a refused strip is priced: the solves' budgets bound the work, whatever the quotes.
 // The windows twice (each minimisation at most 100 steps, then node by node), the finished curve node by node
-// until five passes gain nothing, and 20 steps of the whole-curve solve: a few thousand pricings a helper. A
-// node-by-node solve run to its pass limit would take ten times more.
+// until five passes gain nothing, and 20 steps of the whole-curve solve: a few thousand pricings a helper; then the
+// search that solves the strip without each quote near the cause, at most 1,500 more. A node-by-node solve run to
+// its pass limit would take ten times more.
 constexpr std::size_t MAX_PRICINGS = 5000;
 
 TEST(LocalBootstrap, AStripThatNeedsNegativeForwardsIsRefusedByItsSolvesWithinTheirBudget) {
@@ -241,7 +246,8 @@ TEST(LocalBootstrap, QuotesAboveTheIterativeBracketBuild) {
 TEST(LocalBootstrap, NodeByNodePassesEndOnceAPassLeavesTheNodesWhereItFoundThem) {
     // A helper whose quote no curve moves: no solve moves its node, so the first pass of the finished curve node by
     // node leaves every node where it was, and each later pass would repeat it (about 100 pricings of the helper
-    // each, mostly its slope's tries) until five had gained nothing: 594 pricings in all, against 291.
+    // each, mostly its slope's tries) until five had gained nothing: 594 pricings in all, against 291. The removal
+    // search that follows the refusal solves the strip without each other helper the same way (244 more).
     std::size_t pricings = 0;
     auto stuck = FunctionHelper::make(quote_handle(SimpleQuote::make(0.03)), Y2, [&pricings](const YieldTermStructure&) {
         ++pricings;
@@ -249,8 +255,10 @@ TEST(LocalBootstrap, NodeByNodePassesEndOnceAPassLeavesTheNodesWhereItFoundThem)
     });
     EXPECT_CORE_ERROR((void)build({rate(0.03, Y1), stuck, rate(0.04, Y3)})->discount(0.5),
                       "bootstrap failed at pillar 2027-01-15 (maturity 2027-01-15): root not bracketed: f[-1, 1] -> "
-                      "[-0.020000000000000004, -0.020000000000000004]");
-    EXPECT_LE(pricings, 300u);
+                      "[-0.020000000000000004, -0.020000000000000004]; that helper is the helper quoted 0.03; without "
+                      "the quote of the helper quoted 0.03 (maturity 2027-01-15, pillar 2027-01-15), the other "
+                      "helpers fit, on a curve that misses it by -0.020000000000000004");
+    EXPECT_LE(pricings, 600u);
 }
 
 }  // namespace orvane::local_bootstrap_test

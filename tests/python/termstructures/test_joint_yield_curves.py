@@ -313,8 +313,8 @@ def test_a_template_also_serves_in_a_single_curve_bootstrap():
 
 # ---- the joint solve reprices every helper, or fails ----
 
-REPRICING = (r"^core/termstructures/bootstrap_helper\.cpp:\d+: joint bootstrap does not reprice its helpers: the helper "
-             r"with maturity (\S+) and pillar (\S+) misses its quote by (\S+) \(tolerance 0\.0000003\)$")
+REPRICING = (r"^core/termstructures/bootstrap_helper\.cpp:\d+: joint bootstrap does not reprice its helpers: the (.+?) "
+             r"quoted \S+ \(maturity (\S+), pillar (\S+)\) misses its quote by (\S+) \(tolerance 0\.0000003\)$")
 # The members' discount factors at 0.5, 1, 2, 3.5 and 5 years for the assembly fixture, as built before the
 # repricing check: a joint curve that reprices builds the same, bit for bit.
 PINNED = [
@@ -352,8 +352,8 @@ def test_a_joint_strip_that_cannot_be_carried_fails_naming_its_worst_helper(mark
             member.discount(1.0)
         found = re.match(REPRICING, str(err.value))
         assert found, str(err.value)
-        maturity, pillar, error = found.groups()
-        assert (maturity, pillar) == ("2024-04-12", "2024-04-12")
+        what, maturity, pillar, error = found.groups()
+        assert (what, maturity, pillar) == ("3M deposit", "2024-04-12", "2024-04-12")
         assert deposit.maturity_date() == deposit.pillar_date() == Date(12, 4, 2024)
         assert float(error) == pytest.approx(-1.04, abs=0.01)
     # back at its quote, the joint curves start afresh and build as a fresh assembly does

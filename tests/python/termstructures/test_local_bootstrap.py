@@ -81,7 +81,8 @@ def test_a_strip_that_needs_a_negative_forward_is_refused(shift):
     assert PiecewiseFlatForward(TODAY, helpers, A365).data()[6] < -0.05
     curve = PiecewiseConvexMonotoneForward(TODAY, helpers, A365, "local")
     with pytest.raises(orvane.OrvaneError, match=r"^core/termstructures/bootstrap_helper\.cpp:\d+: local bootstrap does "
-                       r"not reprice its helpers: the helper with maturity 2026-01-19 and pillar 2026-01-19 misses"):
+                       r"not reprice its helpers: the 2Y swap, annual, quoted \S+ \(maturity 2026-01-19, pillar "
+                       r"2026-01-19\) misses"):
         curve.discount(1.0)
 
 
@@ -122,7 +123,7 @@ def test_the_helper_the_curve_cannot_price_is_named_as_the_iterative_bootstrap_n
 # section's shape, so at some accuracies there is none)
 FLOORED = (r"the convex-monotone section ending (\S+) needs (?:an average forward of (-0\.00\d+)|a negative average forward), "
            r"which its shape floored at zero cannot keep \(the discount factor would jump at its ends\); bootstrap such a "
-           r"strip on another interpolation$")
+           r"strip on another interpolation(?:$|; )")
 
 
 @pytest.mark.parametrize("accuracy", [None, 1e-10, 1e-8, 1e-6, 1e-5, 1e-4])
@@ -155,7 +156,8 @@ def test_a_strip_that_needs_a_negative_forward_names_the_section_at_every_accura
         # inside the first section, to its pillar, which the proof does not exclude)
         assert re.match(r"^core/termstructures/local_bootstrap\.cpp:\d+: bootstrap failed at pillar 2026-01-19 "
                         r"\(maturity 2026-01-19\): no curve with non-negative forwards reprices its quote within "
-                        r"0\.0000003 together with the quotes before it; the convex", local)
+                        r"0\.0000003 together with the quotes before it; that helper is the 2Y swap, annual, quoted "
+                        r"-0\.005; the convex", local)
 
 
 def zero_boundary_strips():
@@ -195,7 +197,8 @@ def test_strips_whose_forward_dips_below_zero_inside_a_section_build(case, nodes
 def test_a_long_strip_that_needs_negative_forwards_is_refused_naming_the_section():
     # 200 monthly OIS quotes falling from 5% to 0.5%: forwards turn negative after about eight years. Refused before
     # any solve (the quotes bound the discount factor pillar by pillar; the C++ tests bound the pricings), the first
-    # section no curve with non-negative forwards carries is named, and no quote as out of line.
+    # section no curve with non-negative forwards carries is named; leaving out one quote at a time near it, no
+    # removal lets the others fit.
     settings = orvane.Settings()
     settings.set_evaluation_date(Date(17, 2, 2025))
     estr = Estr(None, settings)
@@ -208,9 +211,11 @@ def test_a_long_strip_that_needs_negative_forwards_is_refused_naming_the_section
         curve.discount(1.0)
     assert re.search(r"^core/termstructures/local_bootstrap\.cpp:\d+: bootstrap failed at pillar 2033-12-19 \(maturity "
                      r"2033-12-19\): no curve with non-negative forwards reprices its quote within 0\.0000003 together "
-                     r"with the quotes before it; the convex-monotone section ending 2033-12-19 needs (a negative "
-                     r"average forward|an average forward of -\S+),", str(err.value)), str(err.value)
-    assert "out of line" not in str(err.value)
+                     r"with the quotes before it; that helper is the 106M OIS quoted \S+; the convex-monotone section "
+                     r"ending 2033-12-19 needs (a negative average forward|an average forward of -\S+),", str(err.value)), \
+        str(err.value)
+    assert pointed_at(str(err.value)) == [], str(err.value)
+    assert "leaving out one quote at a time found none whose removal lets the other helpers fit" in str(err.value)
 
 
 # ---- forwards above 100% ----
@@ -398,15 +403,20 @@ def test_an_overnight_fixing_stored_for_today_is_not_read_off_the_curve():
     assert max(abs(h.quote_error()) for h in helpers) < 3e-7
 
 
-# ---- a wrong quote is named ----
+# ---- a wrong quote is pointed at ----
 
 def named_pillar(message):
     """The pillar a refusal names: the helper that failed, else the section, else the worst miss."""
-    for pattern in (r"bootstrap failed at pillar (\S+)", r"section ending (\S+)", r"and pillar (\S+) misses"):
+    for pattern in (r"bootstrap failed at pillar (\S+)", r"section ending (\S+)", r"pillar (\S+)\) misses"):
         found = re.search(pattern, message)
         if found:
             return found.group(1)
     return None
+
+
+def pointed_at(message):
+    """The pillars of the helpers a refusal reports the others fit without."""
+    return re.findall(r"without the quote of the .*? \(maturity \S+, pillar (\S+)\)", message)
 
 
 @pytest.mark.parametrize("wrong", [float("nan"), float("inf"), -float("inf")])
@@ -439,7 +449,8 @@ def test_an_fra_quoted_far_off_among_ordinary_quotes_is_named(wrong):
 
 def test_one_absurd_quote_in_a_random_strip_is_the_helper_named():
     # Over 800 such strips 51 named an innocent helper (a 16x22 FRA at 2.16% for a 5Y swap at 1e3, the 7Y pillar
-    # for a 4Y swap at 1e3): the windows had dragged it with the wrong one.
+    # for a 4Y swap at 1e3): the windows had dragged it with the wrong one. The refusal names the wrong one, and
+    # the removals tried near it report it alone.
     import random
     rng = random.Random(1)
     for k in range(48):
@@ -460,7 +471,21 @@ def test_one_absurd_quote_in_a_random_strip_is_the_helper_named():
                     for y, r in zip(years, rates[1 + len(fras):])]
         with pytest.raises(orvane.OrvaneError) as err:
             PiecewiseConvexMonotoneForward(JUNE_2024, helpers, A365, "local").discount(1.0)
-        assert named_pillar(str(err.value)) == iso(helpers[wrong].pillar_date()), (rates[wrong], str(err.value))
+        message = str(err.value)
+        assert named_pillar(message) == iso(helpers[wrong].pillar_date()), (rates[wrong], message)
+        reported = pointed_at(message)
+        if reported:
+            assert reported == [iso(helpers[wrong].pillar_date())], (rates[wrong], message)
+        elif "found none" in message:
+            # only where the strip without the wrong quote is refused too (two of these: swaps of 1.54% and 1.41% a
+            # year apart need a negative forward between them)
+            with pytest.raises(orvane.OrvaneError):
+                PiecewiseConvexMonotoneForward(JUNE_2024, helpers[:wrong] + helpers[wrong + 1:], A365,
+                                               "local").discount(1.0)
+        else:
+            # a refusal proved before any solve: the first strip the search solves, without the wrong quote, needs
+            # the curve node by node, and the budget that keeps such a refusal quick runs out
+            assert message.endswith("; no quote could be left out for the others to be refitted"), message
 
 
 ESTR_TENORS = [(1, "Weeks"), (2, "Weeks"), (1, "Months"), (2, "Months"), (3, "Months"), (6, "Months"), (9, "Months"),
@@ -478,8 +503,8 @@ ESTR_TENORS = [(1, "Weeks"), (2, "Weeks"), (1, "Months"), (2, "Months"), (3, "Mo
 ], ids=["2W at 37.66%", "1W x10", "1M x10", "6M x10", "9M x10", "7Y x10", "3M x100", "10Y x100", "1M /100", "1Y /100",
         "2M sign", "2Y sign", "1W +15 points", "2W +25 points", "3Y +40 points", "5Y -20 points"])
 def test_one_wrong_quote_in_an_ois_strip_is_the_helper_named(wrong, slip):
-    # ESTR OIS on 3 Jan 2022 from 2.65% to 2.70%, one quote made wrong: the solves refuse the strip, and the
-    # diagnosis names the quote without which the rest goes through
+    # ESTR OIS on 3 Jan 2022 from 2.65% to 2.70%, one quote made wrong: the strip is refused, and of the quotes
+    # near the cause the wrong one alone, left out, lets the others fit
     settings = orvane.Settings()
     settings.set_evaluation_date(Date(3, 1, 2022))
     estr = Estr(None, settings)
@@ -489,7 +514,40 @@ def test_one_wrong_quote_in_an_ois_strip_is_the_helper_named(wrong, slip):
                              Frequency.Annual, Period(0, "Days"), settings) for (n, u), r in zip(ESTR_TENORS, rates)]
     with pytest.raises(orvane.OrvaneError) as err:
         PiecewiseConvexMonotoneForward(Date(3, 1, 2022), helpers, A365, "local").discount(1.0)
-    assert named_pillar(str(err.value)) == iso(helpers[wrong].pillar_date()), str(err.value)
+    assert pointed_at(str(err.value)) == [iso(helpers[wrong].pillar_date())], str(err.value)
+
+
+# 12 June 2024, Euribor 3M: a 3M deposit and annual 30/360 swaps at 5Y and 30Y to 43Y (years, rate)
+KNIFE_EDGE_SWAPS = [(5, 0.05843672644130896), (30, 0.0582744269146471), (31, 0.058202859263557005),
+                    (32, 0.058261807005426415), (33, 0.0584301023789323), (34, 0.05827105100126652),
+                    (35, 0.05829329672687781), (36, 0.05814370319931303), (37, 0.058560508268322646),
+                    (38, 0.05845058177606791), (39, 0.058544549867982396), (40, 0.05832188465640874),
+                    (41, 0.058572793639464854), (42, 0.05837234268565702), (43, 0.05841742404312145)]
+
+
+def test_a_refusal_reports_every_quote_whose_removal_lets_the_others_fit():
+    # A knife edge (the quotes rounded to six decimals build): the strip is refused, and the refusal said of the 30Y
+    # swap that "its quote is out of line with the others". Leaving out the 31Y swap builds the strip too, and so
+    # does leaving out the deposit or the 5Y swap: no single quote explains the refusal, and the message says which
+    # removals let the others fit, without calling any quote wrong.
+    helpers = euribor_strip(0.05764137840336168, 3, [], KNIFE_EDGE_SWAPS, today=JUNE_2024)
+    with pytest.raises(orvane.OrvaneError) as err:
+        PiecewiseConvexMonotoneForward(JUNE_2024, helpers, A365, "local").discount(1.0)
+    message = str(err.value)
+    assert "out of line" not in message and "wrong" not in message, message
+    assert re.match(r"^core/termstructures/local_bootstrap\.cpp:\d+: bootstrap failed at pillar 2055-06-14 "
+                    r"\(maturity 2055-06-14\): root not bracketed: ", message), message
+    assert "; that helper is the 31Y swap, annual, quoted 0.058202859263557005; the other helpers fit without any one "\
+           "of 5 quotes: without the quote of the 3M deposit quoted 0.05764137840336168 (maturity 2024-09-16, pillar " \
+           "2024-09-16), on a curve that misses it by " in message, message
+    reported = pointed_at(message)
+    assert reported == [iso(h.pillar_date()) for h in helpers[:5]], message
+    # the strip without the 30Y swap, or without the 31Y, builds
+    for left_out in (2, 3):
+        others = helpers[:left_out] + helpers[left_out + 1:]
+        curve = PiecewiseConvexMonotoneForward(JUNE_2024, others, A365, "local")
+        curve.discount(1.0)
+        assert worst_miss(others) < 3e-7
 
 
 def test_a_deposit_quoted_a_hundred_times_too_high_is_the_helper_named():
@@ -501,7 +559,7 @@ def test_a_deposit_quoted_a_hundred_times_too_high_is_the_helper_named():
                              (23, 0.007541822489465081), (27, 0.007473083858402269)], today=JUNE_2024)
     with pytest.raises(orvane.OrvaneError) as err:
         PiecewiseConvexMonotoneForward(JUNE_2024, helpers, A365, "local").discount(1.0)
-    assert named_pillar(str(err.value)) == iso(helpers[0].pillar_date()), str(err.value)
+    assert pointed_at(str(err.value)) == [iso(helpers[0].pillar_date())], str(err.value)
 
 
 @pytest.mark.parametrize("accuracy", [1e-10, 1e-8, 1e-6])
@@ -534,7 +592,7 @@ def test_the_rates_above_100_percent_example_of_the_bootstrap_limits_page():
     from orvane.termstructures import PiecewiseFlatForward, PiecewiseLogLinearDiscount
     make = lambda: june_2024(1.2, [], [(2, 1.0), (3, 0.9), (5, 0.8)], 3)[0]  # noqa: E731
     refused = (r"bootstrap failed at pillar 2024-09-16 \(maturity 2024-09-16\): root not bracketed: f\[-1, 1\] -> "
-               r"\[2\.0695\d*, 0\.0750\d*\]$")
+               r"\[2\.0695\d*, 0\.0750\d*\]; that helper is the 3M deposit quoted 1\.2$")
     for curve_type in (PiecewiseConvexMonotoneForward, PiecewiseFlatForward):
         with pytest.raises(orvane.OrvaneError, match=refused):
             curve_type(JUNE_2024, make(), A365).discount(1.0)
@@ -578,19 +636,23 @@ def test_the_negative_section_examples_of_the_bootstrap_limits_page():
 
     section = (r"the convex-monotone section ending {} needs a negative average forward, which its shape floored at "
                r"zero cannot keep \(the discount factor would jump at its ends\); bootstrap such a strip on another "
-               r"interpolation$")
+               r"interpolation")
     # the 20Y OIS pays inside the 15-20Y section and the futures start inside theirs, where a returned curve's
-    # discount factor is not bounded: the local bootstrap's solves refuse both, its windows running out of iterations
+    # discount factor is not bounded: the local bootstrap's solves refuse both, its windows running out of
+    # iterations, then what leaving out each quote near the section finds: the 15-20Y section is carried without
+    # either of its ends, the futures' section without its own
     local_front = r"Unable to strip yieldcurve to required accuracy: MaxIterations; "
+    removals = {"2045-02-20": ["2040-02-20", "2045-02-20"], "2025-09-18": ["2025-09-18"]}
     for make, end in [(ois, "2045-02-20"), (futures, "2025-09-18")]:
-        with pytest.raises(orvane.OrvaneError, match=r"^core/\S+: " + section.format(end)):
+        with pytest.raises(orvane.OrvaneError, match=r"^core/\S+: " + section.format(end) + "$"):
             PiecewiseConvexMonotoneForward(feb_2025, make(), A365).discount(1.0)
         with pytest.raises(orvane.OrvaneError, match=r"^core/termstructures/local_bootstrap\.cpp:\d+: "
-                                                     + local_front + section.format(end)):
+                                                     + local_front + section.format(end) + "; ") as err:
             PiecewiseConvexMonotoneForward(feb_2025, make(), A365, "local").discount(1.0)
+        assert pointed_at(str(err.value)) == removals[end], str(err.value)
 
 
-def test_the_out_of_line_quote_example_of_the_bootstrap_limits_page():
+def test_the_one_wrong_quote_example_of_the_bootstrap_limits_page():
     settings = orvane.Settings()
     settings.set_evaluation_date(Date(3, 1, 2022))
     estr = Estr(None, settings)
@@ -599,7 +661,8 @@ def test_the_out_of_line_quote_example_of_the_bootstrap_limits_page():
     helpers = [OISRateHelper(2, Period(n, u), SimpleQuote(r), estr, 0, BusinessDayConvention.Following,
                              Frequency.Annual, Period(0, "Days"), settings) for (n, u), r in zip(ESTR_TENORS, rates)]
     with pytest.raises(orvane.OrvaneError, match=r"^core/termstructures/local_bootstrap\.cpp:\d+: bootstrap failed at "
-                                                 r"pillar 2022-01-19 \(maturity 2022-01-19\): its quote is out of line "
-                                                 r"with the others \(without it, the other quotes need no forward the "
-                                                 r"curve cannot take\); "):
+                                                 r"pillar 2022-02-07 \(maturity 2022-02-07\): no curve with "
+                                                 r"non-negative forwards .*; without the quote of the 2W OIS quoted "
+                                                 r"0\.3766 \(maturity 2022-01-19, pillar 2022-01-19\), the other helpers "
+                                                 r"fit, on a curve that misses it by 0\.35\d*$"):
         PiecewiseConvexMonotoneForward(Date(3, 1, 2022), helpers, A365, "local").discount(1.0)

@@ -85,7 +85,8 @@ def test_an_evaluation_date_change_makes_the_next_read_re_solve():
 def test_a_failing_bootstrap_raises_at_each_read_until_it_can_solve():
     market = Market(last=(2023, 12))  # the helpers' start fixing (January 2024) is missing
     curve = PiecewiseZeroInflationCurve(TODAY, Date(1, 12, 2023), Frequency.Monthly, A365, market.zc_helpers())
-    missing = LOCATED + r".*Missing UK RPI fixing for 2024-01-01$"
+    missing = LOCATED + (r".*Missing UK RPI fixing for 2024-01-01; that helper is the zero-coupon inflation swap maturing "
+                         r"\S+ quoted \S+$")
     for read in (curve.nodes, curve.calculate, curve.dates, lambda: curve.zero_rate_date(Date(1, 6, 2025))):
         with pytest.raises(orvane.OrvaneError, match=missing):
             read()

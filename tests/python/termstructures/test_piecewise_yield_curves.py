@@ -277,14 +277,33 @@ def test_ctrl_c_ends_a_long_bootstrap(strip):
 
 # ---- a finished curve reprices every helper, or the bootstrap fails ----
 
-REPRICING = (r"^core/termstructures/bootstrap_helper\.cpp:\d+: {} bootstrap does not reprice its helpers: the helper "
-             r"with maturity (\S+) and pillar (\S+) misses its quote by (\S+) \(tolerance 0\.0000003\)$")
-# what a refused global fit adds where no single quote explains the refusal
-NO_SINGLE_QUOTE = "; no single wrong quote explains it"
+REPRICING = (r"^core/termstructures/bootstrap_helper\.cpp:\d+: {} bootstrap does not reprice its helpers: the .+? "
+             r"\(maturity (\S+), pillar (\S+)\) misses its quote by (\S+) \(tolerance 0\.0000003\)$")
 # what a forced-positive convex-monotone curve adds to a failure when a section needs a negative average
 FLOORED_CAUSE = (r"; the convex-monotone section ending (\S+) needs an average forward of (-\S+), which its shape floored "
                  r"at zero cannot keep \(the discount factor would jump at its ends\); bootstrap such a strip on another "
-                 r"interpolation$")
+                 r"interpolation(?:$|;)")
+# a quote whose removal, a refusal reports, lets the other helpers fit: its quote, dates and the miss of their curve
+REMOVAL = (r"without the quote of the .+? quoted (\S+) \(maturity (\S+), pillar (\S+)\)(?:, the other helpers fit)?, "
+           r"on a curve that misses it by ([^;\s]+)")
+# where that report starts
+EVIDENCE = r"; (?:without the quote of|the other helpers fit without|leaving out one quote at a time|no quote could be)"
+
+
+def removals(message):
+    """{(maturity, pillar, quote): miss} of the quotes a refusal reports the other helpers fit without."""
+    return {(m, p, float(q)): float(miss) for q, m, p, miss in re.findall(REMOVAL, message)}
+
+
+def removed(helper):
+    """How `removals` keys a helper: its dates and its quote (two helpers may share the dates)."""
+    return iso(helper.maturity_date()), iso(helper.pillar_date()), helper.quote_value()
+
+
+def before_evidence(message):
+    """The refusal without the report of the removals tried."""
+    found = re.search(EVIDENCE, message)
+    return message[:found.start()] if found else message
 ESTR_TENORS = [(1, "Weeks"), (1, "Months"), (3, "Months"), (6, "Months"), (1, "Years"), (2, "Years"), (5, "Years"),
                (10, "Years"), (30, "Years")]
 ESTR_2024 = [0.0390, 0.0389, 0.0385, 0.0375, 0.0355, 0.0310, 0.0265, 0.0260, 0.0245]
@@ -352,13 +371,17 @@ def test_curves_that_cannot_carry_their_quotes_fail_naming_the_worst_helper(sett
         if miss is None:
             proved = (r"^core/termstructures/local_bootstrap\.cpp:\d+: bootstrap failed at pillar {} \(maturity {}\): no "
                       r"curve with non-negative forwards reprices its quote within 0\.0000003 together with the quotes "
-                      r"before it$").format(iso(worst.pillar_date()), iso(worst.maturity_date()))
+                      r"before it; that helper is the \S+ OIS quoted \S+$").format(iso(worst.pillar_date()),
+                                                                           iso(worst.maturity_date()))
             assert re.match(proved, message), str(err.value)
+            # two helpers: the one left would not make a curve of this bootstrap
+            assert str(err.value).endswith("; no quote could be left out for the others to be refitted")
             continue
         if bootstrap == "global":
-            # no quote is wrong: the curve cannot carry the strip
-            assert message.endswith(NO_SINGLE_QUOTE), message
-            message = message[:-len(NO_SINGLE_QUOTE)]
+            # no quote is wrong: the curve cannot carry the strip, and no quote alone is reported (the others fit
+            # without the 10Y or without the 30Y)
+            assert len(removals(message)) > 1, message
+            message = before_evidence(message)
         found = re.match(REPRICING.format(bootstrap), message)
         assert found, str(err.value)
         maturity, pillar, error = found.groups()
@@ -650,12 +673,6 @@ def euribor_3m_strip_with_two_sevens(settings):
     return helpers, quotes
 
 
-def wrong_quote(helper):
-    """What a refused global fit adds where the search finds the wrong quote."""
-    return (f"; the wrong quote is that of the helper with maturity {iso(helper.maturity_date())} and pillar "
-            f"{iso(helper.pillar_date())}: the other helpers fit without it, on a curve that misses it by ")
-
-
 @pytest.mark.parametrize("interpolation, name, wrong, refusal", [
     # a trial curve the interpolation refuses ("requires positive y values, got y[7] = 0")
     ("LogLinear", "4Y", 1e4, "log-linear interpolation requires positive y values"),
@@ -669,10 +686,10 @@ def wrong_quote(helper):
     ("LogLinear", "10Y", 50.0, "global bootstrap failed to minimize to required accuracy: MaxIterations"),
     # least-squares fits that missed such a quote by more than ten percentage points and were kept: a 7Y swap at
     # 300% met at 56%, a 10Y swap at -100% met at -50%
-    ("LogLinear", "7Y", 3.0, "global bootstrap misses a quote by more than 10 percentage points: the helper with "
-                             "maturity 2031-01-17 and pillar 2031-01-17 misses its quote by 2.43"),
-    ("Linear", "10Y", -1.0, "global bootstrap misses a quote by more than 10 percentage points: the helper with "
-                            "maturity 2034-01-17 and pillar 2034-01-17 misses its quote by -0.49"),
+    ("LogLinear", "7Y", 3.0, "global bootstrap misses a quote by more than 10 percentage points: the 7Y swap, "
+                             "annual, quoted 3 (maturity 2031-01-17, pillar 2031-01-17) misses its quote by 2.43"),
+    ("Linear", "10Y", -1.0, "global bootstrap misses a quote by more than 10 percentage points: the 10Y swap, "
+                            "annual, quoted -1 (maturity 2034-01-17, pillar 2034-01-17) misses its quote by -0.49"),
 ])
 def test_a_least_squares_global_fit_refused_for_a_wrong_quote_names_it(settings, interpolation, name, wrong, refusal):
     helpers, quotes = euribor_3m_strip_with_two_sevens(settings)
@@ -685,9 +702,10 @@ def test_a_least_squares_global_fit_refused_for_a_wrong_quote_names_it(settings,
         curve.discount(1.0)
     message = str(err.value)
     assert re.match(LOCATED + re.escape(refusal), message), message
-    assert wrong_quote(culprit) in message, message
+    # of the quotes refitted, only the wrong one lets the others fit when left out
+    assert list(removals(message)) == [removed(culprit)], message
     # the full solve decides, within the minimiser's budget: 1,000 iterations of a Jacobian over the 9 nodes (the
-    # search for the wrong quote refits the helpers alone)
+    # removal search refits the helpers alone)
     assert len(calls) <= 1000 * (9 + 1) + 10
 
 
@@ -768,12 +786,13 @@ def test_a_global_fit_missing_a_quote_by_more_than_ten_points_is_refused_naming_
     with pytest.raises(orvane.OrvaneError) as err:
         curve.discount(1.0)
     message = str(err.value)
-    found = re.match(LOCATED + re.escape(refusal) + r": the helper with maturity (\S+) and pillar (\S+) misses its "
-                     r"quote by (\S+?)[ ;]", message)
+    found = re.match(LOCATED + re.escape(refusal) + r": the 10Y swap, annual, quoted \S+ \(maturity (\S+), pillar "
+                     r"(\S+)\) misses its quote by (\S+?)[ ;]", message)
     assert found, message
     assert found.groups()[:2] == (iso(culprit.maturity_date()), iso(culprit.pillar_date()))
     assert float(found.group(3)) == pytest.approx(miss, abs=0.01)
-    assert wrong_quote(culprit) in message, message
+    # of the quotes refitted, only the 10Y swap lets the others fit when left out
+    assert list(removals(message)) == [removed(culprit)], message
     # the quote corrected, the same curve builds
     quotes["10Y"].set_value(0.0553)
     curve.discount(1.0)
@@ -808,14 +827,16 @@ def test_a_price_quote_is_held_to_ten_points_of_rate(settings, second, miss, ref
         assert [abs(h.quote_error()) for h in (helpers[2], helpers[-1])] == pytest.approx([miss, miss], abs=1e-9)
         return
     with pytest.raises(orvane.OrvaneError, match=LOCATED + re.escape(
-            "global bootstrap misses a quote by more than 10 percentage points: the helper with maturity 2024-09-19 "
-            f"and pillar 2024-09-19 misses its quote by {miss}")):
+            "global bootstrap misses a quote by more than 10 percentage points: the future from 2024-06-19 to "
+            f"2024-09-19 quoted {second} (maturity 2024-09-19, pillar 2024-09-19) misses its quote by {miss}")):
         curve.discount(1.0)
 
 
 # One wrong quote in strips that build: (interpolation, square, name, wrong), the wrong quote a decimal slip, a sign
-# or 50 points off. The message names its helper: the 21x24 FRA at 100% among quotes of 3-4% (a least-squares fit
-# missing it by 27 points, once refused naming the 33x36 FRA) and the rest.
+# or 50 points off. The message reports that the others fit without it: the 21x24 FRA at 100% among quotes of 3-4%
+# (a least-squares fit missing it by 27 points, once refused naming the 33x36 FRA) and the rest. Where another
+# quote's removal lets the others fit too (the 2Y swap, sharing the 21x24 FRA's pillar; the 5Y swap next to a 7Y
+# at 29%), the message reports both.
 ONE_WRONG_QUOTE = [
     ("Linear", False, "21x24", 1.0), ("Linear", False, "21x24", 0.5298), ("LogLinear", False, "21x24", 2.98),
     ("Linear", False, "deposit", 3.92), ("LogLinear", False, "9x12", 3.35), ("Linear", False, "2Y", 0.33),
@@ -836,11 +857,12 @@ def test_a_refused_global_fit_names_its_one_wrong_quote(settings, interpolation,
     with pytest.raises(orvane.OrvaneError) as err:
         PiecewiseYieldCurve(TODAY, helpers, A365, interpolation, "global").discount(1.0)
     message = str(err.value)
-    assert wrong_quote(culprit) in message, message
-    # the curve the others fit meets the helper about where its right quote was (telling the 21x24 FRA from the 2Y
-    # swap, which share their dates)
+    found = removals(message)
+    assert removed(culprit) in found, message
+    # the curve the others fit meets the helper about where its right quote was (the label tells the 21x24 FRA from
+    # the 2Y swap, which share their dates)
     right = ONE_WRONG_BASE[TWELVE.index(name)]
-    assert float(message.split(wrong_quote(culprit))[1]) == pytest.approx(wrong - right, abs=0.02)
+    assert found[removed(culprit)] == pytest.approx(wrong - right, abs=0.02)
 
 
 # The square strip of 15 January 2024 at 54-64% (deposit, FRAs, the 3Y to 15Y swaps; the 2Y and semiannual 5Y entries
@@ -861,9 +883,9 @@ def test_a_refused_high_rate_square_fit_names_its_one_wrong_quote(settings, name
     with pytest.raises(orvane.OrvaneError) as err:
         PiecewiseYieldCurve(TODAY, helpers, A365, "LogLinear", "global").discount(1.0)
     message = str(err.value)
-    assert wrong_quote(culprit) in message, message
+    assert list(removals(message)) == [removed(culprit)], message
     # the curve the others fit meets the helper about where its right quote was
-    assert float(message.split(wrong_quote(culprit))[1]) == pytest.approx((factor - 1) * right, rel=0.05)
+    assert removals(message)[removed(culprit)] == pytest.approx((factor - 1) * right, rel=0.05)
 
 
 @pytest.mark.parametrize("interpolation", ["Linear", "LogLinear"])
@@ -875,16 +897,105 @@ def test_a_global_fit_with_a_non_finite_quote_names_the_helper_before_solving(se
                                 additional_penalties=lambda times, data: calls.append(1) or [])
     curve.discount(1.0)
     calls.clear()
-    for name, pillar in [("21x24", "2026-01-19"), ("7Ys", "2031-01-17")]:
+    for name, pillar, what in [("21x24", "2026-01-19", "21x24 FRA"), ("7Ys", "2031-01-17", "7Y swap, semiannual,")]:
         right = quotes[name].value()
         quotes[name].set_value(wrong)
         with pytest.raises(orvane.OrvaneError, match=LOCATED + re.escape(
-                f"instrument (maturity: {pillar}, pillar: {pillar}) has a non-finite quote: {wrong}".replace(
-                    "nan", "NaN")) + "$"):
+                f"instrument (maturity: {pillar}, pillar: {pillar}) has a non-finite quote: {wrong}; that helper is "
+                f"the {what} quoted {wrong}".replace("nan", "NaN")) + "$"):
             curve.discount(1.0)
         assert not calls
         quotes[name].set_value(right)
     assert curve.discount(1.0) == PiecewiseYieldCurve(TODAY, helpers, A365, interpolation, "global").discount(1.0)
+
+
+# ---- refusals report evidence and tell every helper apart ----
+
+def test_helpers_that_share_their_dates_are_told_apart_by_kind_and_quote(settings):
+    # On the 12-helper strip of 15 January 2024 (Linear, global) the 21x24 FRA and the 2Y swap share maturity and
+    # pillar, and so do the annual and the semiannual 5Y swaps: either of a pair quoted wrong read the same.
+    refused = {}
+    for name, wrong in [("21x24", 1.0), ("2Y", 1.0), ("5Y", 3.0), ("5Ys", 3.0)]:
+        helpers, quotes = twelve_helper_strip(settings, ONE_WRONG_BASE, False)
+        quotes[name].set_value(wrong)
+        with pytest.raises(orvane.OrvaneError) as err:
+            PiecewiseYieldCurve(TODAY, helpers, A365, "Linear", "global").discount(1.0)
+        refused[name] = str(err.value)
+    fra, two_years = "the 21x24 FRA quoted 1 (maturity 2026-01-19, pillar 2026-01-19)", \
+        "the 2Y swap, annual, quoted 1 (maturity 2026-01-19, pillar 2026-01-19)"
+    annual, semiannual = "the 5Y swap, annual, quoted 3 (maturity 2029-01-17, pillar 2029-01-17)", \
+        "the 5Y swap, semiannual, quoted 3 (maturity 2029-01-17, pillar 2029-01-17)"
+    for name, own, other in [("21x24", fra, two_years), ("2Y", two_years, fra), ("5Y", annual, semiannual),
+                             ("5Ys", semiannual, annual)]:
+        assert f"without the quote of {own}" in refused[name], refused[name]
+        assert other not in refused[name], refused[name]
+    assert re.match(LOCATED + re.escape(f"global bootstrap misses a quote by more than 10 percentage points: {annual} "
+                                        "misses its quote by 2.32"), refused["5Y"]), refused["5Y"]
+    assert re.match(LOCATED + re.escape("global bootstrap misses a quote by more than 10 percentage points: "
+                                        f"{semiannual} misses its quote by 2.50"), refused["5Ys"]), refused["5Ys"]
+
+
+def test_a_refusal_reports_every_quote_whose_removal_lets_the_others_fit_and_asserts_none_wrong(settings):
+    # A Linear global fit of a 23-28% strip on 20 October 2023 (a deposit, 2x5 and 15x18 FRAs, 2Y and 12Y swaps):
+    # a trial curve priced a swap at NaN, and the refusal went on "the wrong quote is that of the helper with
+    # maturity 2035-10-24". The quotes are right: log-linear discount factors carry them exactly. Without the 12Y
+    # swap the others fit, and so they do without the 2Y swap: both are reported, neither called wrong.
+    october = Date(20, 10, 2023)
+    settings.set_evaluation_date(october)
+    index = Euribor(Period(3, "Months"), None, settings)
+    rates = [0.257551456837765, 0.27256370060758195, 0.276547501256799, 0.23162295655971202, 0.2771785126898861]
+    helpers = [DepositRateHelper(SimpleQuote(rates[0]), index)]
+    helpers += [FraRateHelper(SimpleQuote(r), Period(m, "Months"), index) for m, r in zip((2, 15), rates[1:3])]
+    helpers += [swap_helper(SimpleQuote(r), y, index) for y, r in zip((2, 12), rates[3:])]
+    with pytest.raises(orvane.OrvaneError) as err:
+        PiecewiseYieldCurve(october, helpers, A365, "Linear", "global").discount(1.0)
+    message = str(err.value)
+    assert message.startswith("core/instruments/instrument_results.cpp:36: non-finite NPV: NaN; the other helpers "
+                              "fit without any one of 2 quotes: "), message
+    assert list(removals(message)) == [removed(helpers[3]), removed(helpers[4])], message
+    assert "wrong" not in message and "out of line" not in message
+    curve = PiecewiseYieldCurve(october, helpers, A365, "LogLinear", "global")
+    curve.discount(1.0)
+    assert worst_miss(helpers) < 1e-15
+
+
+@pytest.mark.parametrize("name, wrong", [("7Y", 1e300), ("7Y", -1e300), ("deposit", 1e300), ("7Y", 0.29)])
+def test_a_huge_quote_is_diagnosed_as_a_wrong_one(settings, name, wrong):
+    # The square strip of 15 January 2024, LogLinear: a 7Y swap at 1e300 gave only "final cost value (inf) is not
+    # finite" (the squared residuals overflow), naming no helper; at 0.29 the refusal reports that the others fit
+    # without it. A huge quote now gets the same report, and the helper furthest off where the solve stopped.
+    helpers, quotes = twelve_helper_strip(settings, ONE_WRONG_BASE, True)
+    quotes[name].set_value(wrong)
+    culprit = helpers[list(quotes).index(name)]
+    with pytest.raises(orvane.OrvaneError) as err:
+        PiecewiseYieldCurve(TODAY, helpers, A365, "LogLinear", "global").discount(1.0)
+    message = str(err.value)
+    assert removed(culprit) in removals(message), message
+    if abs(wrong) > 1.0:
+        assert list(removals(message)) == [removed(culprit)], message
+        assert message.startswith("core/math/optimization/levenberg_marquardt.cpp:182: final cost value (inf) is not "
+                                  "finite; without the quote of "), message
+        assert removals(message)[removed(culprit)] == pytest.approx(wrong, rel=1e-12)
+
+
+@pytest.mark.parametrize("interpolation, square, name, wrong", [("Linear", False, "21x24", 1.0),
+                                                                  ("LogLinear", True, "7Y", 0.29),
+                                                                  ("LogLinear", True, "7Y", 1e300)])
+def test_a_helpers_quote_error_after_a_refused_global_fit_repeats_the_refusal(settings, interpolation, square, name,
+                                                                              wrong):
+    # The swaps' quote_error() re-ran the refused fit inside their pricing engine: "pricing engine re-entered while
+    # it calculates; no single wrong quote explains it". Every helper now reports the curve's own refusal, as the
+    # iterative bootstrap's do.
+    helpers, quotes = twelve_helper_strip(settings, ONE_WRONG_BASE, square)
+    quotes[name].set_value(wrong)
+    curve = PiecewiseYieldCurve(TODAY, helpers, A365, interpolation, "global")
+    with pytest.raises(orvane.OrvaneError) as err:
+        curve.discount(1.0)
+    refusal = str(err.value)
+    for helper in helpers:
+        with pytest.raises(orvane.OrvaneError) as again:
+            helper.quote_error()
+        assert str(again.value) == refusal
 
 
 # ---- a user's accuracy: the misses it explains are accepted ----

@@ -207,6 +207,15 @@ TEST(CdsHelper, DiscountCurveChangesReachTheBootstrappedCurve) {
     EXPECT_NEAR(helpers[6]->implied_quote(), market.quotes[6]->value(), 1e-10);
 }
 
+TEST(CdsHelper, DescribesItselfByItsTenorAndQuote) {
+    const CdsBootstrapMarket market(kToday);
+    EXPECT_EQ(spread_helper(market, Period(5, TimeUnit::Years), PricingModel::Midpoint)->description(),
+              "5Y CDS, running spread");
+    EXPECT_EQ(upfront_helper(market, SimpleQuote::make(0.01), Period(3, TimeUnit::Years), PricingModel::Midpoint)
+                  ->description(),
+              "3Y CDS, upfront");
+}
+
 }  // namespace
 }  // namespace cds_helper_test
 }  // namespace orvane

@@ -193,7 +193,9 @@ TEST(PiecewiseDefaultCurve, DensityCurvesCannotCarryIsdaHelpers) {
         (void)curve->data();
         ADD_FAILURE() << "expected a failure";
     } catch (const CoreError& e) {
-        const std::string suffix = ": Credit curve must be flat forward interpolated";
+        // the helper's own failure, then what that helper is
+        const std::string suffix = ": Credit curve must be flat forward interpolated; that helper is the 1Y CDS, "
+                                   "running spread, quoted 0.005";
         ASSERT_GT(e.message().size(), suffix.size());
         EXPECT_EQ(e.message().substr(e.message().size() - suffix.size()), suffix);
     }

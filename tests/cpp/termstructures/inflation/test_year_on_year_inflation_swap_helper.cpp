@@ -89,6 +89,12 @@ TEST(YearOnYearInflationSwapHelper, AnEvaluationDateWhoseScheduleStepsBefore1901
     EXPECT_EQ(h->swap()->fixed_schedule().dates().front(), TODAY + 1);
 }
 
+TEST(YearOnYearInflationSwapHelper, DescribesItselfByItsMaturity) {
+    InflationMarket market;
+    const auto helper = market.yoy_helper(3, 0.03);
+    EXPECT_EQ(helper->description(), fmt("year-on-year inflation swap maturing {}", helper->maturity()));
+}
+
 }  // namespace
 }  // namespace yoy_helper
 }  // namespace inflation_test

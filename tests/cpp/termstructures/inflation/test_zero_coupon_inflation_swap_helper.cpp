@@ -141,6 +141,12 @@ TEST(ZeroCouponInflationSwapHelper, ImpliesTheFairRateOnTheLinkedCurveThroughIts
     EXPECT_FALSE(h->index()->zero_inflation_term_structure().is_empty());
 }
 
+TEST(ZeroCouponInflationSwapHelper, DescribesItselfByItsMaturity) {
+    const InflationMarket m;
+    EXPECT_EQ(helper_on(m, Date(15, Month::March, 2027), FLAT, Pillar::MaturityDate)->description(),
+              "zero-coupon inflation swap maturing 2027-03-15");
+}
+
 }  // namespace
 }  // namespace zc_helper
 }  // namespace inflation_test

@@ -249,4 +249,9 @@ TEST(BMASwapRateHelper, ForwardsQuoteAndIndexNotifications) {
     EXPECT_LT(curve2->discount(1.0), d2);  // higher IBOR forwards: higher fair BMA rates
 }
 
+TEST(BMASwapRateHelper, DescribesItselfByItsTenor) {
+    const Market m;
+    EXPECT_EQ(m.helper(Period(5, TimeUnit::Years))->description(), "5Y BMA swap");
+}
+
 }  // namespace orvane::bma_swap_rate_helper_test

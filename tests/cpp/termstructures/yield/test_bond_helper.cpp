@@ -86,4 +86,11 @@ TEST(BondHelper, ConstructionErrorsPassThrough) {
     EXPECT_CORE_ERROR((void)helper->implied_quote(), "term structure not set to this instance of bootstrap helper");
 }
 
+TEST(BondHelper, DescribesItselfByItsMaturity) {
+    const auto settings = Settings::make();
+    settings->set_evaluation_date(TODAY);
+    EXPECT_EQ(bond_helper(settings, Date(17, Month::March, 2029), 0.04, 101.0)->description(),
+              "bond maturing 2029-03-17");
+}
+
 }  // namespace orvane::bond_helper_test

@@ -99,4 +99,10 @@ TEST(DepositRateHelper, UnlinkedHelperReportsTheMissingCurve) {
     EXPECT_CORE_ERROR((void)helper->implied_quote(), "term structure not set to this instance of bootstrap helper");
 }
 
+TEST(DepositRateHelper, DescribesItselfByItsIndexTenor) {
+    Market market(Date(15, Month::January, 2024));
+    EXPECT_EQ(DepositRateHelper::from_rate(market.euribor3m, 0.03)->description(), "3M deposit");
+    EXPECT_EQ(DepositRateHelper::from_rate(market.euribor6m, 0.03)->description(), "6M deposit");
+}
+
 }  // namespace orvane::deposit_rate_helper_test

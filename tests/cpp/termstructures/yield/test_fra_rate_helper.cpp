@@ -144,4 +144,20 @@ TEST(FraRateHelper, MissingEvaluationDateFailsConstruction) {
                                                         index));
 }
 
+TEST(FraRateHelper, DescribesItselfByItsMonthsOrItsDates) {
+    Market market(TODAY);
+    const auto quote = [] { return handle_of(SimpleQuote::make(0.03)); };
+    EXPECT_EQ(FraRateHelper::try_new(quote(), Period(21, TimeUnit::Months), market.euribor3m)->description(),
+              "21x24 FRA");
+    EXPECT_EQ(FraRateHelper::try_new(quote(), Period(1, TimeUnit::Years), market.euribor6m)->description(),
+              "12x18 FRA");
+    const auto one_week = Euribor::make(Period(1, TimeUnit::Weeks), Handle<YieldTermStructure>(), market.settings);
+    EXPECT_EQ(FraRateHelper::try_new(quote(), Period(2, TimeUnit::Weeks), one_week)->description(),
+              "FRA on the 1W index starting 2W after spot");
+    EXPECT_EQ(FraRateHelper::try_from_dates(quote(), Date(17, Month::April, 2024), Date(17, Month::July, 2024),
+                                            market.euribor3m)
+                  ->description(),
+              "FRA from 2024-04-17 to 2024-07-17");
+}
+
 }  // namespace orvane::fra_rate_helper_test

@@ -121,4 +121,11 @@ TEST(FuturesRateHelper, DatesLeavingTheSupportedRangeAreErrors) {
                       "helper dates exceed supported range");
 }
 
+TEST(FuturesRateHelper, DescribesItselfByItsDates) {
+    const auto imm = FuturesRateHelper::make(price(), Date(20, Month::March, 2024), 3, Target::make(),
+                                             BusinessDayConvention::ModifiedFollowing, false, Actual360::make(),
+                                             Handle<Quote>(), FuturesType::Imm);
+    EXPECT_EQ(imm->description(), "future from 2024-03-20 to 2024-06-20");
+}
+
 }  // namespace orvane::futures_rate_helper_test

@@ -303,5 +303,11 @@ TEST(IborIborBasisSwapRateHelper, FitsAForwardingCurveAloneInASingleCurveBootstr
     for (const auto& helper : helpers) EXPECT_NEAR(helper->quote_error(), 0.0, 1e-10);
 }
 
+TEST(IborIborBasisSwapRateHelper, DescribesItselfByItsTenorAndItsIndexes) {
+    const BasisMarket market;
+    EXPECT_EQ(market.helper(Handle<Quote>(SimpleQuote::make(0.001)), TWO_YEARS, false)->description(),
+              "2Y 3M/6M basis swap");
+}
+
 }  // namespace
 }  // namespace orvane

@@ -144,8 +144,8 @@ TEST(MultiCurve, ASquareJointSolveThatLeavesAHelperOffItsQuoteFailsAndTheNextSol
         (void)pair.member0->discount(1.0);
         ADD_FAILURE() << "expected a repricing failure";
     } catch (const CoreError& e) {
-        const std::string head = fmt("joint bootstrap does not reprice its helpers: the helper with maturity {} and "
-                                     "pillar {} misses its quote by -",
+        const std::string head = fmt("joint bootstrap does not reprice its helpers: the helper quoted -20 (maturity {}, "
+                                     "pillar {}) misses its quote by -",
                                      pillar, pillar);
         EXPECT_EQ(std::string_view(e.file()), "core/termstructures/bootstrap_helper.cpp");
         EXPECT_EQ(e.message().substr(0, head.size()), head) << e.message();
@@ -200,8 +200,9 @@ TEST(MultiCurve, AFailingSetupOfMemberOneInvalidatesBothAndNamesItsHelper) {
     const auto& member0 = joint.member0;
     const auto& member1 = joint.member1;
 
-    const std::string expected =
-        fmt("instrument (maturity: {}, pillar: {}) has an invalid quote", pillar, pillar);
+    const std::string expected = fmt(
+        "instrument (maturity: {}, pillar: {}) has an invalid quote; that helper is the helper, its quote unreadable",
+        pillar, pillar);
     EXPECT_CORE_ERROR((void)member0->discount(1.0), expected);
     EXPECT_FALSE(calculated(*member0));
     EXPECT_TRUE(failed(*member0));

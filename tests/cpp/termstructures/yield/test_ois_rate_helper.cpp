@@ -139,4 +139,16 @@ TEST(OISRateHelper, ForwardingCurveFollowsItsOisDiscountCurve) {
     EXPECT_GT(std::fabs(after.back() - before.back()), 1e-6);
 }
 
+TEST(OISRateHelper, DescribesItselfByItsTenorAndStart) {
+    Market market(TODAY);
+    EXPECT_EQ(ois(market.settings, Period(1, TimeUnit::Months), 0.03)->description(), "1M OIS");
+    EXPECT_EQ(ois(market.settings, Period(10, TimeUnit::Years), 0.03)->description(), "10Y OIS");
+    const auto estr = OvernightIndex::make(Estr::make(Handle<YieldTermStructure>(), market.settings));
+    const auto forward = OISRateHelper::try_new(
+        2, Period(6, TimeUnit::Months), handle_of(SimpleQuote::make(0.03)), estr, std::nullopt, 0,
+        BusinessDayConvention::Following, Frequency::Annual, Period(3, TimeUnit::Months), Handle<Quote>(),
+        Pillar::LastRelevantDate, Date(), RateAveraging::Compound, market.settings);
+    EXPECT_EQ(forward->description(), "6M OIS starting in 3M");
+}
+
 }  // namespace orvane::ois_rate_helper_test

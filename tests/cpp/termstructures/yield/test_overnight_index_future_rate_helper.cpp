@@ -130,4 +130,9 @@ TEST(OvernightIndexFutureRateHelper, FixingInsideThePeriodNotifiesTheCurve) {
     EXPECT_NE(before, after);
 }
 
+TEST(OvernightIndexFutureRateHelper, DescribesItselfByItsReferencePeriod) {
+    EXPECT_EQ(sofr(settings_on(TODAY), 3, 2024, Frequency::Quarterly)->description(),
+              "overnight-index future from 2024-03-20 to 2024-06-19");
+}
+
 }  // namespace orvane::overnight_index_future_rate_helper_test

@@ -281,8 +281,9 @@ TEST(PillarReadingBounds, FraFuturesAndSwapStripsBelowZeroAreRefusedBeforeAnySol
     //   futures, each ending where the next starts: 5% from March to June, then -0.5% from June to September;
     //   swaps on 6M Euribor: 5% to two years, then 3% to three, below what the first two years already pay;
     //   an FRA quoted below zero, starting at the pillar before its own: only a zero discount factor meets it.
-    // The full solves read some quotes well over a thousand times before they refuse; the proof reads each quote
-    // once, and the diagnosis that names the section reads the refused one's some hundred and fifty times.
+    // The proof reads each quote once and refuses before any solve (its message says so); the diagnosis then
+    // reads the refused one's some hundred and fifty times, and the quotes near it up to the search's budget each
+    // while it solves the strip without one of them, to tell which removals let the others fit.
     const Market market(Date(17, Month::February, 2025));
     const Date march(19, Month::March, 2025);
     const Date june = imm::next_date(march, true);
@@ -327,7 +328,7 @@ TEST(PillarReadingBounds, FraFuturesAndSwapStripsBelowZeroAreRefusedBeforeAnySol
         EXPECT_NE(message.find(fmt("the convex-monotone section ending {} needs a", pillar)), std::string::npos)
             << message;
         EXPECT_NE(message.find("average forward"), std::string::npos) << message;
-        for (const auto& q : quotes) EXPECT_LE(q->reads, 200U);
+        for (const auto& q : quotes) EXPECT_LE(q->reads, local_bootstrap_detail::SEARCH_PRICINGS + 200U);
     }
 }
 

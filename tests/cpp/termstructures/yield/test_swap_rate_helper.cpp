@@ -314,4 +314,16 @@ TEST(SwapRateHelper, NodeSolveRepricingOnlyTheTailKeepsEveryNodeBitForBit) {
     }
 }
 
+TEST(SwapRateHelper, DescribesItselfByItsTenorStartAndFixedFrequency) {
+    Market market(TODAY);
+    EXPECT_EQ(five_year(market)->description(), "5Y swap, annual");
+    EXPECT_EQ(five_year(market, Handle<Quote>(), std::nullopt, Frequency::Semiannual)->description(),
+              "5Y swap, semiannual");
+    const auto forward = SwapRateHelper::try_with_details(
+        handle_of(SimpleQuote::make(0.03)), Period(5, TimeUnit::Years), Target::make(), Frequency::Quarterly,
+        BusinessDayConvention::ModifiedFollowing, bond_basis(), market.euribor6m, Handle<Quote>(),
+        Period(1, TimeUnit::Years));
+    EXPECT_EQ(forward->description(), "5Y swap starting in 1Y, quarterly");
+}
+
 }  // namespace orvane::swap_rate_helper_test
