@@ -55,24 +55,27 @@ double negative_log_likelihood(std::span<const double> squares, const Parameters
 }
 
 // ---- one bounded search over the closed stationary range ----
-// Coordinates u = ln(omega / s2) in [ln OMEGA_FLOOR, ln OMEGA_CEILING], v =
+// Coordinates u = ln(omega / s2) in [ln OMEGA_LOWEST, ln OMEGA_CEILING], v =
 // ln(1 - P) in [ln(1 - P_MAX), 0] with P = alpha + beta (the likelihood moves
 // with the scale of omega and of the distance to the cap), and the alpha
-// share s = alpha / P in [0, 1]. The faces, the cap and the omega floor, where
-// the maxima of independent, zero-heavy, ARCH(1) and exploding series lie,
-// belong to the range.
+// share s = alpha / P in [0, 1]. The faces, the cap and the lowest omega,
+// where the maxima of independent, zero-heavy, ARCH(1) and exploding series
+// lie, belong to the range.
 
-// Below this fraction of the mean square omega no longer moves the
-// likelihood by a meaningful amount wherever it has a maximum; where the
-// likelihood still rises below it, its supremum needs omega -> 0.
-constexpr double OMEGA_FLOOR = 1e-12;
-// The likelihood settles fast as omega falls: a point on the floor whose
-// likelihood rises by less than this per return a thousandfold lower is
-// within 1e-7 of the supremum and stands for it; one that rises by more is
+// Where the likelihood still rises as omega falls to OMEGA_LOWEST, its
+// supremum needs omega -> 0, and the fit stands on this floor instead: a
+// point there whose likelihood rises by less than OMEGA_LIMIT_GAIN per return
+// a thousandfold lower stands for the supremum; one that rises by more is
 // refused.
+constexpr double OMEGA_FLOOR = 1e-12;
 constexpr double OMEGA_LIMIT_GAIN = 5e-8;
+// The search reaches maxima below the floor down to here: tiny returns
+// (1e-7 of the others) put them near 1e-14. Within the box h / s2 lies in
+// [1e-30, 1e11], so a product of eight neither underflows nor overflows.
+constexpr double OMEGA_LOWEST = 1e-30;
 constexpr double OMEGA_CEILING = 1e3;
 const double U_FLOOR = std::log(OMEGA_FLOOR);
+const double U_LOWEST = std::log(OMEGA_LOWEST);
 const double U_CEILING = std::log(OMEGA_CEILING);
 // The largest persistence whose alpha + beta stays below the cap.
 constexpr double P_MAX = PERSISTENCE_CAP - 0x1p-52;
@@ -80,7 +83,7 @@ constexpr double P_MAX = PERSISTENCE_CAP - 0x1p-52;
 // The grid: persistences dense towards the cap (and P = 0, one point whatever
 // the share), alpha shares from the face alpha = 0 to the face beta = 0.
 constexpr double GRID_PERSISTENCES[] = {0.15, 0.4, 0.7, 0.9, 0.96, 0.985, 0.995, 0.999, P_MAX};
-constexpr double GRID_SHARES[] = {0.0, 0.003, 0.01, 0.03, 0.1, 0.3, 1.0};
+constexpr double GRID_SHARES[] = {0.0, 0.003, 0.01, 0.03, 0.1, 0.3, 0.6, 1.0};
 constexpr std::size_t GRID_ROWS = std::size(GRID_PERSISTENCES);
 constexpr std::size_t GRID_COLUMNS = std::size(GRID_SHARES);
 constexpr std::size_t GRID_POINTS = 1 + GRID_ROWS * GRID_COLUMNS;
@@ -92,11 +95,20 @@ constexpr double PROFILE_TOLERANCE = 1e-3;
 // starts, the best grid points on both faces and the cap, and further local
 // maxima of the grid within GRID_MARGIN per return of the best; each run
 // capped, all runs sharing one budget of passes, a run stopped by its cap
-// going on with what is left.
+// going on with what is left. FINAL_PASSES of them are kept for the end:
+// the best point's first-order conditions, a run on from it where they fail,
+// and, where the likelihood still rises as omega falls, the best point on
+// the floor.
 constexpr std::size_t GRID_RUNS = 3;
 constexpr double GRID_MARGIN = 0.02;
 constexpr std::size_t RUN_PASSES = 24;
 constexpr std::size_t NEWTON_PASSES = 200;
+constexpr std::size_t FINAL_PASSES = 60;
+constexpr std::size_t DECAY_PASSES = 8;
+constexpr std::size_t FLOOR_PASSES = 20;
+// A likelihood whose maximum below the floor rises above its value at the
+// lowest omega by no more than this (relative) is flat there: rounding.
+constexpr double OMEGA_RISE = 1e-12;
 constexpr std::size_t LINE_SEARCH_STEPS = 8;
 constexpr std::size_t MAX_HALVINGS = 40;
 constexpr double MAX_LOG_STEP = 5.0;
@@ -106,25 +118,38 @@ constexpr double NEAR_LOWER[3] = {0.05, 0.05, 1e-5};
 constexpr double NEAR_UPPER[3] = {0.05, 1e-3, 1e-5};
 // A Newton step predicted to gain less than this (relative) is rounding.
 constexpr double NEWTON_GAIN = 1e-13;
-static_assert(detail::GARCH_MAX_PASSES == GRID_POINTS * PROFILE_PASSES + NEWTON_PASSES + 3,
-              "the grid, the Newton runs, the omega-floor check and the result's two passes");
+// The first-order conditions hold where no derivative of the cost in a free
+// coordinate, or into the range on a bound, exceeds this.
+constexpr double STATIONARY_SLOPE = 1e-7;
+static_assert(detail::GARCH_MAX_PASSES ==
+                  GRID_POINTS * PROFILE_PASSES + DECAY_PASSES + NEWTON_PASSES + FINAL_PASSES + 3,
+              "the grid, the decay, the Newton runs, the final step, the omega-floor check and the result's two");
 
 const double V_CAP = std::log1p(-P_MAX);
 
 struct BoxPoint { double u, v, s; };
 
+// The search's box, or the same with omega on or above its floor.
+struct Bounds {
+    double lower[3];
+    double upper[3];
+};
+const Bounds SEARCH_BOX{{U_LOWEST, V_CAP, 0.0}, {U_CEILING, 0.0, 1.0}};
+const Bounds FLOOR_BOX{{U_FLOOR, V_CAP, 0.0}, {U_CEILING, 0.0, 1.0}};
+
 double persistence(const BoxPoint& x) noexcept { return std::clamp(-std::expm1(x.v), 0.0, P_MAX) + 0.0; }
 
-// omega never below its floor
-Parameters box_parameters(const BoxPoint& x, double s2) noexcept {
+// omega / s2, alpha and beta at a point of the box
+Parameters box_parameters(const BoxPoint& x) noexcept {
     const double p = persistence(x);
-    return {s2 * std::max(std::exp(x.u), OMEGA_FLOOR), p * x.s, p - p * x.s};
+    return {std::exp(x.u), p * x.s, p - p * x.s};
 }
 
 // The cost at a point of the box, its gradient and Hessian, and the expected
 // (Fisher) Hessian, positive semidefinite.
 struct BoxEvaluation {
     double cost;
+    double natural[3];  // the gradient in (omega / s2, alpha, beta)
     double g[3];
     double h[3][3];
     double fisher[3][3];
@@ -138,9 +163,10 @@ struct ProfileEvaluation {
     double curvature;
 };
 
-// Within the box, omega >= 1e-12 s2 and h <= (omega + alpha n s2) / (1 -
-// beta) <= 1e13 s2, so a product of eight h / s2 neither overflows nor
-// underflows: the passes take one logarithm per eight returns.
+// The passes run in units of the mean square: h / s2 starts at 1 and, within
+// the box, stays in [OMEGA_LOWEST, (omega + alpha n s2) / (1 - beta) <=
+// 1e11 s2], so a product of eight neither overflows nor underflows: the
+// passes take one logarithm per eight returns.
 constexpr std::size_t LOG_BLOCK = 8;
 
 // The likelihood passes of one fit over the squares (scaled as the fit
@@ -152,10 +178,12 @@ public:
 
     [[nodiscard]] std::size_t count() const noexcept { return count_; }
     [[nodiscard]] std::size_t size() const noexcept { return squares_.size(); }
+    [[nodiscard]] double mean() const noexcept { return s2_; }
 
-    double cost(const Parameters& q) {
+    double cost(const BoxPoint& x) {
         start();
-        return negative_log_likelihood(squares_, q, s2_);
+        const Parameters q = box_parameters(x);
+        return negative_log_likelihood(squares_, {s2_ * q.omega, q.alpha, q.beta}, s2_);
     }
 
     // The cost and its first two derivatives in omega / s2, the other
@@ -163,16 +191,16 @@ public:
     // beta d.
     bool profile(const BoxPoint& x, ProfileEvaluation& out) {
         start();
-        const Parameters q = box_parameters(x, s2_);
+        const Parameters q = box_parameters(x);
         const std::size_t n = squares_.size();
-        double h = s2_, logs = 0.0, sum = 0.0, g = 0.0, hh = 0.0, d = 0.0;
+        double h = 1.0, logs = 0.0, sum = 0.0, g = 0.0, hh = 0.0, d = 0.0;
         for (std::size_t i = 0; i < n; i += LOG_BLOCK) {
             double block = 1.0;
             for (std::size_t t = i; t < std::min(n, i + LOG_BLOCK); ++t) {
-                const double r2 = squares_[t];
+                const double r2 = squares_[t] * inv_s2_;
                 const double inv = 1.0 / h;
                 const double ratio = r2 * inv;
-                block *= h * inv_s2_;
+                block *= h;
                 sum += ratio;
                 g += (1.0 - ratio) * inv * d;
                 hh += (2.0 * ratio - 1.0) * (inv * inv) * (d * d);
@@ -183,13 +211,37 @@ public:
         }
         const double two_n = 2.0 * static_cast<double>(n);
         out.cost = (logs + sum) / two_n + log_s2_ / 2.0;
-        out.slope = s2_ * g / two_n;
-        out.curvature = (s2_ * s2_) * hh / two_n;
+        out.slope = g / two_n;
+        out.curvature = hh / two_n;
         return std::isfinite(out.cost) && positive_finite(h) && std::isfinite(out.slope) &&
                std::isfinite(out.curvature);
     }
 
     bool evaluate(const BoxPoint& x, BoxEvaluation& out);
+
+    // The cost of a variance decaying from the mean square, h_t = s2 e^(-t
+    // lambda) (omega -> 0 on the face alpha = 0), and its first two
+    // derivatives in lambda = -ln beta; convex in lambda.
+    bool decay(double lambda, ProfileEvaluation& out) {
+        start();
+        const double growth = std::exp(lambda);
+        double e = 1.0, sum = 0.0, slope = 0.0, curvature = 0.0;
+        const std::size_t n = squares_.size();
+        for (std::size_t t = 0; t < n; ++t) {
+            const double ratio = squares_[t] * inv_s2_ * e;
+            const double k = static_cast<double>(t);
+            sum += ratio;
+            slope += k * (ratio - 1.0);
+            curvature += (k * k) * ratio;
+            e *= growth;
+        }
+        const double two_n = 2.0 * static_cast<double>(n);
+        const double steps = 0.5 * static_cast<double>(n) * static_cast<double>(n - 1);
+        out.cost = (sum - lambda * steps) / two_n + log_s2_ / 2.0;
+        out.slope = slope / two_n;
+        out.curvature = curvature / two_n;
+        return std::isfinite(out.cost) && std::isfinite(out.slope) && std::isfinite(out.curvature);
+    }
 
 private:
     void start() {
@@ -204,28 +256,28 @@ private:
     std::size_t count_ = 0;
 };
 
-// One pass: the cost and its derivatives in (omega, alpha, beta), dh
+// One pass: the cost and its derivatives in (omega / s2, alpha, beta), dh
 // following 1 + beta d, r^2 + beta d, h + beta d (only the beta rows of d2h
 // are nonzero); l = ln h + r^2/h has dl = (1 - r^2/h)/h dh and d2l = (1 -
 // r^2/h)/h d2h + (2 r^2/h - 1)/h^2 dh dh'. Then the chain rule to (u, v, s).
 // False where the cost is +infinity.
 bool Passes::evaluate(const BoxPoint& x, BoxEvaluation& out) {
     start();
-    const Parameters q = box_parameters(x, s2_);
+    const Parameters q = box_parameters(x);
     if (!positive_finite(q.omega)) return false;
     double sum = 0.0;
     double gw = 0, ga = 0, gb = 0;
     double hww = 0, hwa = 0, hwb = 0, haa = 0, hab = 0, hbb = 0;
     double fww = 0, fwa = 0, fwb = 0, faa = 0, fab = 0, fbb = 0;
-    double h = s2_, logs = 0.0, block = 1.0;
+    double h = 1.0, logs = 0.0, block = 1.0;
     double dw = 0, da = 0, db = 0;     // dh/d(omega, alpha, beta)
     double swb = 0, sab = 0, sbb = 0;  // d2h/d(omega beta), d2h/d(alpha beta), d2h/d(beta beta)
     const std::size_t n = squares_.size();
     for (std::size_t t = 0; t < n; ++t) {
-        const double r2 = squares_[t];
+        const double r2 = squares_[t] * inv_s2_;
         const double inv = 1.0 / h;
         const double ratio = r2 * inv;
-        block *= h * inv_s2_;
+        block *= h;
         if ((t + 1) % LOG_BLOCK == 0) logs += std::log(block), block = 1.0;
         sum += ratio;
         const double a = (1.0 - ratio) * inv;
@@ -260,6 +312,7 @@ bool Passes::evaluate(const BoxPoint& x, BoxEvaluation& out) {
     out.cost = (logs + sum) / two_n + log_s2_ / 2.0;
     if (!positive_finite(h) || !std::isfinite(out.cost)) return false;
     const double g[3] = {gw / two_n, ga / two_n, gb / two_n};
+    for (int i = 0; i < 3; ++i) out.natural[i] = g[i];
     const double hv[3][3] = {{hww, hwa, hwb}, {hwa, haa, hab}, {hwb, hab, hbb}};
     const double fv[3][3] = {{fww, fwa, fwb}, {fwa, faa, fab}, {fwb, fab, fbb}};
     // jac[k][i] = d(omega, alpha, beta)_k / d(u, v, s)_i, with dP/dv = -e^v
@@ -291,11 +344,13 @@ bool Passes::evaluate(const BoxPoint& x, BoxEvaluation& out) {
     return true;
 }
 
-// Solves m d = -g over the free coordinates by Cholesky, d = 0 elsewhere;
+// Solves m d = -g over the free coordinates by Cholesky, the others making
+// their given moves (d = 0 there);
 // false unless m is positive definite there. The system is first scaled to a
 // unit diagonal: near P = 0 after a huge first return the curvature in v is
 // 1e18 times that in u, and unscaled, rounding would take it for indefinite.
-bool newton_direction(const double m[3][3], const double g[3], const bool free[3], double d[3]) {
+bool newton_direction(const double m[3][3], const double g[3], const bool free[3], const double move[3],
+                      double d[3]) {
     int index[3];
     double scale[3] = {1.0, 1.0, 1.0};
     int k = 0;
@@ -319,7 +374,10 @@ bool newton_direction(const double m[3][3], const double g[3], const bool free[3
         }
     double y[3];
     for (int i = 0; i < k; ++i) {
-        double sum = -g[index[i]] / scale[i];
+        double rhs = -g[index[i]];
+        for (int j = 0; j < 3; ++j)
+            if (!free[j]) rhs -= m[index[i]][j] * move[j];
+        double sum = rhs / scale[i];
         for (int t = 0; t < i; ++t) sum -= l[i][t] * y[t];
         y[i] = sum / l[i][i];
     }
@@ -334,8 +392,14 @@ bool newton_direction(const double m[3][3], const double g[3], const bool free[3
     return true;
 }
 
-// A point met by the search, its cost, and whether a search converged there.
-struct BoxSearch { BoxPoint x; double cost; bool converged; };
+// A point met by the search, its cost, whether a search converged there, and
+// how much the cost fell over the search that ended there.
+struct BoxSearch {
+    BoxPoint x;
+    double cost;
+    bool converged;
+    double gained = 0.0;
+};
 
 // Whether a search this close to a maximum found would only find it again.
 bool same_basin(const BoxPoint& a, const BoxPoint& b) noexcept {
@@ -346,6 +410,7 @@ bool same_basin(const BoxPoint& a, const BoxPoint& b) noexcept {
 // A search direction: d over the free coordinates, the held ones going to
 // held_at.
 struct Direction {
+    const Bounds* box;
     const double* v;
     const bool* free;
     const double* held_at;
@@ -359,11 +424,9 @@ enum class LineSearch { NoGain, Shortened, Full };
 // (the projected arc). first_step is the step the coordinates' largest log
 // move allows.
 BoxPoint straight_point(const Direction& dir, double step, double first_step) {
-    const double lower[3] = {U_FLOOR, V_CAP, 0.0};
-    const double upper[3] = {U_CEILING, 0.0, 1.0};
     double t[3];
     for (int i = 0; i < 3; ++i)
-        t[i] = dir.free[i]            ? std::clamp(dir.v[i] + step * dir.d[i], lower[i], upper[i])
+        t[i] = dir.free[i]            ? std::clamp(dir.v[i] + step * dir.d[i], dir.box->lower[i], dir.box->upper[i])
                : step >= first_step ? dir.held_at[i]
                                     : dir.v[i] + (step / first_step) * (dir.held_at[i] - dir.v[i]);
     return {t[0], t[1], t[2]};
@@ -381,7 +444,8 @@ BoxPoint ridge_point(const Direction& dir, double step, double first_step) {
     const double w = std::exp(dir.v[0]), q = std::exp(dir.v[1]);
     const double difference = (w - q) + step * (w * dir.d[0] - q * dir.d[1]);
     const double w_next = difference + std::exp(t.v);
-    t.u = w_next > 0.0 ? std::clamp(std::log(w_next), U_FLOOR, U_CEILING) : U_FLOOR;
+    const double lowest = dir.box->lower[0];
+    t.u = w_next > 0.0 ? std::clamp(std::log(w_next), lowest, U_CEILING) : lowest;
     return t;
 }
 
@@ -400,8 +464,8 @@ struct Path {
 // point.
 LineSearch line_search(Passes& passes, const Direction& dir, const Path& path, const BoxEvaluation& at,
                        std::size_t end, bool extrapolate, BoxPoint& x, BoxEvaluation& trial) {
-    const double lower[3] = {U_FLOOR, V_CAP, 0.0};
-    const double upper[3] = {U_CEILING, 0.0, 1.0};
+    const double* lower = dir.box->lower;
+    const double* upper = dir.box->upper;
     const double* v = dir.v;
     const double* d = dir.d;
     // measured before the bounds cut it: a step far past a bound would put
@@ -438,18 +502,81 @@ LineSearch line_search(Passes& passes, const Direction& dir, const Path& path, c
     return LineSearch::NoGain;
 }
 
+// Which coordinates a step from v holds and where: a coordinate near a bound
+// that its gradient pushes towards is put on it (Bertsekas' epsilon-active
+// set): else it crawls there, or, flat along it, steps far. Near means within
+// the distance a diagonally scaled gradient step would move that coordinate
+// (after Bertsekas' epsilon_k): v sits 1e-9 from P = 0 where a huge first
+// return makes the likelihood steep in the persistence, and is not put on
+// the face there.
+void hold_near_bounds(const Bounds& box, const double v[3], const BoxEvaluation& at, const double m[3][3],
+                      bool free[3], double held_at[3]) {
+    for (int i = 0; i < 3; ++i) {
+        free[i] = true;
+        held_at[i] = v[i];
+        const double curvature = m[i][i] > 0.0 ? m[i][i] : at.fisher[i][i] + 1e-300;
+        const double reach =
+            std::fabs(std::clamp(v[i] - at.g[i] / curvature, box.lower[i], box.upper[i]) - v[i]);
+        const double near_lower = std::isnan(reach) ? NEAR_LOWER[i] : std::min(NEAR_LOWER[i], reach);
+        const double near_upper = std::isnan(reach) ? NEAR_UPPER[i] : std::min(NEAR_UPPER[i], reach);
+        if (v[i] <= box.lower[i] + near_lower && at.g[i] > 0.0) free[i] = false, held_at[i] = box.lower[i];
+        if (v[i] >= box.upper[i] - near_upper && at.g[i] < 0.0) free[i] = false, held_at[i] = box.upper[i];
+    }
+    if (!free[1] && held_at[1] >= 0.0) free[2] = false;  // alpha = beta = 0 whatever the share
+}
+
+// The step of model m from v over the free coordinates, the held ones moving
+// to held_at. A free coordinate near its bound whose step crosses it is put
+// on the bound, one whose step rounds away is held where it is; one of ln
+// omega and ln(1 - P) whose step would move it by more than MAX_LOG_STEP,
+// with `trust`, is held that far along (a box trust region): the others then
+// take their step for that move, not a share of the long step, which along a
+// flat ln omega moves them by next to nothing.
+// False where m is not positive definite over the free coordinates.
+bool model_step(const Bounds& box, const double m[3][3], const double g[3], const double v[3], bool trust,
+                bool free[3], double held_at[3], double d[3]) {
+    for (int round = 0; round < 5; ++round) {
+        double move[3];
+        for (int i = 0; i < 3; ++i) move[i] = free[i] ? 0.0 : held_at[i] - v[i];
+        if (!newton_direction(m, g, free, move, d)) return false;
+        bool held = false;
+        for (int i = 0; i < 3; ++i) {
+            if (!free[i]) continue;
+            if ((v[i] <= box.lower[i] + NEAR_LOWER[i] && v[i] + d[i] < box.lower[i]) ||
+                (v[i] >= box.upper[i] - NEAR_UPPER[i] && v[i] + d[i] > box.upper[i]))
+                free[i] = false, held = true, held_at[i] = d[i] < 0.0 ? box.lower[i] : box.upper[i];
+            // a step below the coordinate's rounding moves the others as if it moved
+            else if (v[i] + d[i] == v[i] && d[i] != 0.0)
+                free[i] = false, held = true, held_at[i] = v[i];
+        }
+        if (!held && trust) {
+            int longest = -1;
+            for (int i = 0; i < 2; ++i)
+                if (free[i] && std::fabs(d[i]) > MAX_LOG_STEP &&
+                    (longest < 0 || std::fabs(d[i]) > std::fabs(d[longest])))
+                    longest = i;
+            if (longest >= 0) {
+                const int i = longest;
+                free[i] = false, held = true;
+                held_at[i] = std::clamp(v[i] + std::copysign(MAX_LOG_STEP, d[i]), box.lower[i], box.upper[i]);
+            }
+        }
+        if (!held) return true;
+    }
+    return true;
+}
+
 // Projected Newton (Bertsekas 1982) from x within `budget` passes: the step
 // of the exact Hessian along the projected path with Armijo backtracking, or,
 // where that is not positive definite or gains nothing, of the Fisher one,
 // or then of its diagonal alone.
 // Converged once the predicted gain is rounding or no step gains; stops, when
 // `known` is given, on entering the basin of that better point.
-BoxSearch newton_search(Passes& passes, BoxPoint x, std::size_t budget, const BoxSearch* known) {
-    const double lower[3] = {U_FLOOR, V_CAP, 0.0};
-    const double upper[3] = {U_CEILING, 0.0, 1.0};
+BoxSearch newton_search(Passes& passes, const Bounds& box, BoxPoint x, std::size_t budget, const BoxSearch* known) {
     const std::size_t end = passes.count() + budget;
     BoxEvaluation at{}, trial{};
     if (budget == 0 || !passes.evaluate(x, at)) return {x, INF, false};
+    const double first = at.cost;
     bool full_before = false;
     while (passes.count() < end) {
         const double v[3] = {x.u, x.v, x.s};
@@ -464,70 +591,47 @@ BoxSearch newton_search(Passes& passes, BoxPoint x, std::size_t budget, const Bo
                               : i == j   ? at.fisher[i][i] * (1.0 + 1e-10) + 1e-300
                               : model == 1 ? at.fisher[i][j]
                                            : 0.0;
-            // A coordinate near a bound that its gradient, or then its step,
-            // pushes towards is put on it and held (Bertsekas' epsilon-active
-            // set): else it crawls there, or, flat along it, steps far.
-            // Near means within the distance a diagonally scaled gradient
-            // step would move that coordinate (after Bertsekas' epsilon_k):
-            // v sits 1e-9 from P = 0 where a huge first return makes the
-            // likelihood steep in the persistence, and is not put on the face
-            // there.
             bool free[3];
-            double held_at[3] = {v[0], v[1], v[2]};
-            for (int i = 0; i < 3; ++i) {
-                free[i] = true;
-                const double curvature = m[i][i] > 0.0 ? m[i][i] : at.fisher[i][i] + 1e-300;
-                const double reach = std::fabs(std::clamp(v[i] - at.g[i] / curvature, lower[i], upper[i]) - v[i]);
-                const double near_lower = std::isnan(reach) ? NEAR_LOWER[i] : std::min(NEAR_LOWER[i], reach);
-                const double near_upper = std::isnan(reach) ? NEAR_UPPER[i] : std::min(NEAR_UPPER[i], reach);
-                if (v[i] <= lower[i] + near_lower && at.g[i] > 0.0) free[i] = false, held_at[i] = lower[i];
-                if (v[i] >= upper[i] - near_upper && at.g[i] < 0.0) free[i] = false, held_at[i] = upper[i];
-            }
-            if (!free[1] && held_at[1] >= 0.0) free[2] = false;  // alpha = beta = 0 whatever the share
-            double d[3];
-            bool solved = false;
-            for (int round = 0; round < 3; ++round) {
-                solved = newton_direction(m, at.g, free, d);
-                if (!solved) break;
-                bool held = false;
-                for (int i = 0; i < 3; ++i)
-                    if (free[i] && ((v[i] <= lower[i] + NEAR_LOWER[i] && v[i] + d[i] < lower[i]) ||
-                                    (v[i] >= upper[i] - NEAR_UPPER[i] && v[i] + d[i] > upper[i])))
-                        free[i] = false, held = true, held_at[i] = d[i] < 0.0 ? lower[i] : upper[i];
-                if (!held) break;
-            }
-            if (!solved) continue;
+            double held_at[3], d[3];
+            hold_near_bounds(box, v, at, m, free, held_at);
+            if (!model_step(box, m, at.g, v, false, free, held_at, d)) continue;
             double predicted = 0.0;
             for (int i = 0; i < 3; ++i) predicted -= at.g[i] * (free[i] ? d[i] : held_at[i] - v[i]);
-            if (!(predicted > NEWTON_GAIN * std::max(1.0, std::fabs(at.cost)))) return {x, at.cost, true};
+            if (!(predicted > NEWTON_GAIN * std::max(1.0, std::fabs(at.cost))))
+                return {x, at.cost, true, first - at.cost};
             // A step the log-move limit cuts runs along a flat valley: near
             // the cap (n (1 - P) <= 1) with beta the larger, where h stays
             // near s2 and drifts by omega - (1 - P) s2 a return, first along
             // the curve that follows it. (With alpha the larger, h falls far
             // below s2 after small returns, and 1 - P moves it by (1 - P) s2.)
-            const Direction dir{v, free, held_at, d};
+            // Elsewhere the long coordinate is held at the limit.
             LineSearch result = LineSearch::NoGain;
             if (free[0] && free[1] && std::max(std::fabs(d[0]), std::fabs(d[1])) > MAX_LOG_STEP &&
                 v[1] <= -std::log(static_cast<double>(passes.size())) && v[2] <= 0.5)
-                result = line_search(passes, dir, {ridge_point, {false, d[1] > 0.0}}, at, end, full_before, x, trial);
-            if (result == LineSearch::NoGain)
-                result = line_search(passes, dir, {straight_point, {true, true}}, at, end, full_before, x, trial);
+                result = line_search(passes, {&box, v, free, held_at, d}, {ridge_point, {false, d[1] > 0.0}}, at,
+                                     end, full_before, x, trial);
+            if (result == LineSearch::NoGain) {
+                hold_near_bounds(box, v, at, m, free, held_at);
+                if (!model_step(box, m, at.g, v, true, free, held_at, d)) continue;
+                result = line_search(passes, {&box, v, free, held_at, d}, {straight_point, {true, true}}, at, end,
+                                     full_before, x, trial);
+            }
             moved = result != LineSearch::NoGain;
             full_before = result == LineSearch::Full;
             if (moved) at = trial;
         }
-        if (!moved) return {x, at.cost, passes.count() < end};
-        if (known && known->cost < at.cost && same_basin(x, known->x)) return {x, at.cost, true};
+        if (!moved) return {x, at.cost, passes.count() < end, first - at.cost};
+        if (known && known->cost < at.cost && same_basin(x, known->x)) return {x, at.cost, true, first - at.cost};
     }
-    return {x, at.cost, false};
+    return {x, at.cost, false, first - at.cost};
 }
 
 // The next ln w to try from the best point met (at, at ln w = from), within
 // the bracket (lo, hi): the farther of the Newton steps in w (exact where the
 // cost is quadratic in w, as where w is small) and in ln w (where it rises
 // like 1/w as w falls), each where the cost is convex in it; a step to w <= 0
-// goes to the floor if not tried yet; else the bracket is halved in ln w.
-double next_profile_point(const ProfileEvaluation& at, double from, double lo, double hi, bool floor_tried) {
+// goes to the lowest omega if not tried yet; else the bracket is halved in ln w.
+double next_profile_point(const ProfileEvaluation& at, double from, double lo, double hi, bool lowest_tried) {
     const double w = std::exp(from);
     const double down = at.slope > 0.0 ? 1.0 : -1.0;  // the side the minimum lies on
     double best = from;
@@ -537,15 +641,15 @@ double next_profile_point(const ProfileEvaluation& at, double from, double lo, d
     if (at.curvature > 0.0) {
         const double newton = w - at.slope / at.curvature;
         if (newton > 0.0) consider(std::log(newton));
-        else if (!floor_tried && from > U_FLOOR) return U_FLOOR;
+        else if (!lowest_tried && from > U_LOWEST) return U_LOWEST;
     }
     const double slope_u = w * at.slope, curvature_u = (w * w) * at.curvature + slope_u;
     if (curvature_u > 0.0) consider(from - slope_u / curvature_u);
     if (best == from) {
-        if (at.slope > 0.0 && !floor_tried && from > U_FLOOR && !(at.curvature > 0.0)) return U_FLOOR;
+        if (at.slope > 0.0 && !lowest_tried && from > U_LOWEST && !(at.curvature > 0.0)) return U_LOWEST;
         best = 0.5 * (from + (down < 0.0 ? hi : lo));
     }
-    return std::clamp(best, U_FLOOR, U_CEILING);
+    return std::clamp(best, U_LOWEST, U_CEILING);
 }
 
 // omega profiled at a grid point: a safeguarded Newton search in w = omega
@@ -554,16 +658,16 @@ double next_profile_point(const ProfileEvaluation& at, double from, double lo, d
 // the long-run w is 1e-8 and the best may be 1e-2): a step in ln w would
 // crawl there. The step is taken from the best point met, kept inside the
 // bracket its slopes leave, and where it would leave that, the bracket is
-// halved in ln w. A step to w <= 0 goes to the floor. The best point met.
+// halved in ln w. A step to w <= 0 goes to the lowest omega. The best point met.
 BoxSearch profile_omega(Passes& passes, double p, double s) {
     const double v = std::log1p(-p);
-    double lo = U_FLOOR, hi = U_CEILING;  // the profile's minimum lies between
-    double u = std::max(v, U_FLOOR);
+    double lo = U_LOWEST, hi = U_CEILING;  // the profile's minimum lies between
+    double u = std::max(v, U_LOWEST);
     BoxSearch best{{u, v, s}, INF, false};
     ProfileEvaluation at{}, trial{};
-    bool floor_tried = false;
+    bool lowest_tried = false;
     for (std::size_t k = 0; k < PROFILE_PASSES; ++k) {
-        floor_tried = floor_tried || u <= U_FLOOR;
+        lowest_tried = lowest_tried || u <= U_LOWEST;
         if (!passes.profile({u, v, s}, trial)) {
             hi = std::min(hi, u);  // past a finite cost: omega too large
         } else {
@@ -572,13 +676,13 @@ BoxSearch profile_omega(Passes& passes, double p, double s) {
             if (trial.cost < best.cost) best = {{u, v, s}, trial.cost, false}, at = trial;
         }
         if (!std::isfinite(best.cost)) {
-            if (u <= U_FLOOR) break;
+            if (u <= U_LOWEST) break;
             u = 0.5 * (lo + u);
             continue;
         }
         const double from = best.x.u;
-        if ((at.slope >= 0.0 && from <= U_FLOOR) || (at.slope <= 0.0 && from >= U_CEILING) || at.slope == 0.0) break;
-        u = next_profile_point(at, from, lo, hi, floor_tried);
+        if ((at.slope >= 0.0 && from <= U_LOWEST) || (at.slope <= 0.0 && from >= U_CEILING) || at.slope == 0.0) break;
+        u = next_profile_point(at, from, lo, hi, lowest_tried);
         if (std::fabs(u - from) < PROFILE_TOLERANCE) break;
     }
     return best;
@@ -619,7 +723,7 @@ bool grid_local_maximum(const Grid& grid, std::size_t index) {
 }
 
 bool on_edge(const BoxPoint& x) noexcept {
-    return x.u <= U_FLOOR + NEAR_LOWER[0] || x.v <= V_CAP + NEAR_LOWER[1] || x.v >= -NEAR_UPPER[1] ||
+    return x.u <= U_LOWEST + NEAR_LOWER[0] || x.v <= V_CAP + NEAR_LOWER[1] || x.v >= -NEAR_UPPER[1] ||
            x.s <= NEAR_LOWER[2] || x.s >= 1.0 - NEAR_UPPER[2];
 }
 
@@ -662,18 +766,26 @@ public:
 
     [[nodiscard]] const BoxSearch& found() const noexcept { return found_; }
     [[nodiscard]] bool left() const noexcept { return passes_.count() < end_; }
+    [[nodiscard]] std::size_t end() const noexcept { return end_; }
 
     // A run from x within RUN_PASSES passes; stopped short, it is kept.
     BoxSearch run(const BoxPoint& x) { return step(x); }
 
     // The stopped runs go on, the best first, each RUN_PASSES at a time,
     // until every one converged or the budget is spent: the best point found
-    // is then a stationary point unless the budget ran out.
+    // is then a stationary point unless the budget ran out. A run that, at
+    // the rate its cost fell over its last RUN_PASSES, would not reach the
+    // best point found with what is left, is dropped: it crawls along a
+    // valley away from any maximum that matters.
     void go_on() {
         while (left() && stopped_count_ > 0) {
-            std::size_t best = 0;
-            for (std::size_t i = 1; i < stopped_count_; ++i)
-                if (stopped_[i].cost < stopped_[best].cost) best = i;
+            const double chunks = std::ceil(static_cast<double>(end_ - passes_.count()) / RUN_PASSES);
+            std::size_t best = stopped_count_;
+            for (std::size_t i = 0; i < stopped_count_; ++i) {
+                if (stopped_[i].cost - found_.cost > stopped_[i].gained * chunks) continue;
+                if (best == stopped_count_ || stopped_[i].cost < stopped_[best].cost) best = i;
+            }
+            if (best == stopped_count_) return;
             const BoxPoint x = stopped_[best].x;
             stopped_[best] = stopped_[--stopped_count_];
             (void)step(x);
@@ -683,7 +795,8 @@ public:
 private:
     BoxSearch step(const BoxPoint& x) {
         const std::size_t budget = std::min(RUN_PASSES, end_ - std::min(end_, passes_.count()));
-        const BoxSearch result = newton_search(passes_, x, budget, std::isfinite(found_.cost) ? &found_ : nullptr);
+        const BoxSearch* known = std::isfinite(found_.cost) ? &found_ : nullptr;
+        const BoxSearch result = newton_search(passes_, SEARCH_BOX, x, budget, known);
         if (result.cost < found_.cost || (result.cost == found_.cost && result.converged)) found_ = result;
         if (!result.converged && std::isfinite(result.cost)) keep(result);
         return result;
@@ -730,12 +843,40 @@ std::size_t best_on_edge(const Grid& grid, std::size_t row0, std::size_t row1, s
     return best;
 }
 
+// The variance decaying from the mean square at its best rate: with heavy
+// tails the mean square lies far above most squares, and the likelihood's
+// maximum may lie where omega -> 0 on the face alpha = 0 with 1 - P near a
+// few / n, between the grid's rows. Newton in lambda = -ln beta from 1 / n,
+// kept inside the bracket the slopes leave (bisected where it would leave
+// it), within DECAY_PASSES passes; lambda from -ln P_MAX to ln 2.
+BoxSearch best_decay(Passes& passes) {
+    double lo = -std::log(P_MAX), hi = std::log(2.0);
+    double lambda = std::clamp(1.0 / static_cast<double>(passes.size()), lo, hi);
+    BoxSearch best{{U_LOWEST, 0.0, 0.0}, INF, false};
+    ProfileEvaluation at{};
+    for (std::size_t k = 0; k < DECAY_PASSES; ++k) {
+        if (!passes.decay(lambda, at)) {
+            hi = lambda;
+        } else {
+            if (at.cost < best.cost) best = {{U_LOWEST, std::log(-std::expm1(-lambda)), 0.0}, at.cost, false};
+            (at.slope > 0.0 ? hi : lo) = lambda;
+            if (at.slope == 0.0) break;
+        }
+        const double newton = std::isfinite(at.cost) && at.curvature > 0.0 ? lambda - at.slope / at.curvature : NAN;
+        const double next = newton > lo && newton < hi ? newton : 0.5 * (lo + hi);
+        if (std::fabs(next - lambda) <= 1e-3 * lambda) break;
+        lambda = next;
+    }
+    return best;
+}
+
 // Runs from the best grid point, the moment-based starts, the best points on
 // both faces and on the cap, and further local maxima of the grid; then, where
 // the best point lies on an edge, from the best interior grid points, and the
 // runs stopped short go on. A moment-based start that cannot run leaves its
 // error in start_errors.
-void search_from_grid_and_starts(Runs& runs, const Grid& grid, const detail::GarchStarts& starts, double s2,
+void search_from_grid_and_starts(Runs& runs, const Grid& grid, const BoxSearch& decay,
+                                 const detail::GarchStarts& starts, double s2,
                                  std::optional<CoreError> (&start_errors)[2]) {
     const std::array<std::size_t, GRID_POINTS> order = grid_order(grid);
     std::array<bool, GRID_POINTS> searched{};
@@ -752,7 +893,7 @@ void search_from_grid_and_starts(Runs& runs, const Grid& grid, const detail::Gar
             const detail::GarchStart& start = *moment_starts[i];
             const double p = start.alpha + start.beta;  // below the cap, above 0
             if (!std::isfinite(
-                    runs.run({std::log(std::max(start.omega / s2, OMEGA_FLOOR)), std::log1p(-p), start.alpha / p})
+                    runs.run({std::log(std::max(start.omega / s2, OMEGA_LOWEST)), std::log1p(-p), start.alpha / p})
                         .cost))
                 ORV_FAIL("GARCH optimizer did not converge: {}", EndCriteriaType::MaxIterations);
         } catch (const CoreError& e) {
@@ -763,6 +904,7 @@ void search_from_grid_and_starts(Runs& runs, const Grid& grid, const detail::Gar
     run_grid(best_on_edge(grid, 0, GRID_ROWS - 1, 0, 0));
     run_grid(best_on_edge(grid, 0, GRID_ROWS - 1, GRID_COLUMNS - 1, GRID_COLUMNS - 1));
     run_grid(best_on_edge(grid, GRID_ROWS - 1, GRID_ROWS - 1, 0, GRID_COLUMNS - 1));
+    if (decay.cost < runs.found().cost + GRID_MARGIN) (void)runs.run(decay.x);
     for (std::size_t i = 1, more = 0; i < order.size() && more < GRID_RUNS; ++i) {
         const BoxSearch& point = grid[order[i]];
         if (!(point.cost < runs.found().cost + GRID_MARGIN)) break;
@@ -778,6 +920,52 @@ void search_from_grid_and_starts(Runs& runs, const Grid& grid, const detail::Gar
         run_grid(order[i]);
         runs.go_on();
     }
+}
+
+
+// Whether the first-order conditions of the box hold at x: no derivative of
+// the cost in a free coordinate, nor into the box on a bound, beyond
+// STATIONARY_SLOPE. At P = 0 the share is no coordinate: there neither
+// alpha nor beta may lower the cost.
+bool stationary(const Bounds& box, const BoxPoint& x, const BoxEvaluation& at) noexcept {
+    const double t[3] = {x.u, x.v, x.s};
+    for (int i = 0; i < 3; ++i) {
+        if (i == 2 && x.v >= 0.0) break;
+        const double g = i == 1 && x.v >= 0.0 ? std::max(-at.natural[1], -at.natural[2]) : at.g[i];
+        const double into = t[i] <= box.lower[i] ? -g : t[i] >= box.upper[i] ? g : std::fabs(g);
+        if (!(into <= STATIONARY_SLOPE)) return false;
+    }
+    return true;
+}
+
+// The best point found, held to the first-order conditions: where they fail
+// a run goes on from it (from P = 0 into the face along which the cost
+// falls faster), until they hold, a run gains nothing or `end` passes.
+BoxSearch settle(Passes& passes, const Bounds& box, BoxSearch found, std::size_t end) {
+    BoxEvaluation at{};
+    while (passes.count() < end && passes.evaluate(found.x, at)) {
+        if (stationary(box, found.x, at)) return {found.x, found.cost, true};
+        BoxPoint x = found.x;
+        if (x.v >= 0.0) x.s = at.natural[1] < at.natural[2] ? 1.0 : 0.0;
+        const BoxSearch next = newton_search(passes, box, x, end - std::min(end, passes.count()), nullptr);
+        if (!(next.cost < found.cost)) break;
+        found = next;
+    }
+    return {found.x, found.cost, false};
+}
+
+// The fitted point where omega lies below its floor: a maximum of the
+// likelihood there is returned, unless the likelihood at omega's lowest is
+// as high: then it still rises as omega -> 0, and the best point on the
+// floor stands for its supremum.
+BoxSearch below_floor(Passes& passes, const BoxSearch& found, std::size_t end) {
+    const BoxPoint lowest{U_LOWEST, found.x.v, found.x.s};
+    if (found.x.u > U_LOWEST && found.cost < passes.cost(lowest) - OMEGA_RISE * std::max(1.0, std::fabs(found.cost)))
+        return found;
+    const BoxPoint floor{U_FLOOR, found.x.v, found.x.s};
+    const BoxSearch on_floor =
+        newton_search(passes, FLOOR_BOX, floor, end - std::min(end, passes.count()), nullptr);
+    return std::isfinite(on_floor.cost) ? on_floor : BoxSearch{floor, passes.cost(floor), false};
 }
 
 }  // namespace garch_detail
@@ -958,20 +1146,28 @@ Garch11FitResult garch_fit(std::span<const double> returns, std::size_t* passes_
     // 2. Newton runs sharing one budget
     g::Runs runs(passes);
     std::optional<CoreError> start_errors[2];
-    g::search_from_grid_and_starts(runs, grid, starts, s2, start_errors);
-    const g::BoxSearch found = runs.found();
-    if (!std::isfinite(found.cost))
+    g::search_from_grid_and_starts(runs, grid, g::best_decay(passes), starts, s2, start_errors);
+    if (!std::isfinite(runs.found().cost))
         ORV_FAIL("GARCH fitting did not converge from either ACF start: {}; {}",
                  start_errors[0] ? start_errors[0]->what() : "no finite likelihood",
                  start_errors[1] ? start_errors[1]->what() : "no finite likelihood");
 
-    // 3. on the omega floor the likelihood may still rise as omega falls:
+    // 3. the best point held to the first-order conditions; below the floor,
+    // either a maximum or, where the likelihood still rises as omega -> 0,
+    // the best point on the floor
+    const std::size_t end = passes.count() + g::FINAL_PASSES + (runs.left() ? runs.end() - passes.count() : 0);
+    g::BoxSearch found = g::settle(passes, g::SEARCH_BOX, runs.found(), end - g::FLOOR_PASSES);
+    if (found.x.u < g::U_FLOOR) found = g::below_floor(passes, found, end);
+
+    // 4. on the omega floor the likelihood may still rise as omega falls:
     // then no point is its maximum
-    const GarchParameters fitted = g::box_parameters(found.x, s2);
-    const bool rising = found.x.u <= g::U_FLOOR &&
-                        passes.cost({fitted.omega * 1e-3, fitted.alpha, fitted.beta}) < found.cost - g::OMEGA_LIMIT_GAIN;
+    const bool rising =
+        found.x.u <= g::U_FLOOR &&
+        passes.cost({found.x.u + std::log(1e-3), found.x.v, found.x.s}) < found.cost - g::OMEGA_LIMIT_GAIN;
     if (passes_used) *passes_used = passes.count() + (rising ? 0 : 2);  // and the result's own two
     ORV_REQUIRE(!rising, "GARCH likelihood has no maximum: it still rises as omega falls below 1e-12 of the mean square");
+    const GarchParameters relative = g::box_parameters(found.x);
+    const GarchParameters fitted{s2 * relative.omega, relative.alpha, relative.beta};
     Garch11FitResult best = garch_fitted_result(squares, s2, fitted);
     if (sample.exponent == 0) return best;
     // back to the returns' units: variances scale by 2^(-2 exponent)

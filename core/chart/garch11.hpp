@@ -50,23 +50,34 @@ public:
     [[nodiscard]] Garch11Result filter(std::span<const double> returns) const;
 
     // Fits 4 to MAX_FIT_RETURNS returns by one bounded search over the closed
-    // range omega >= 1e-12 s2 (s2 the mean square), alpha, beta >= 0, alpha +
+    // range omega >= 1e-30 s2 (s2 the mean square), alpha, beta >= 0, alpha +
     // beta up to the cap (both faces and the cap included):
     // 1. omega profiled to its own maximum, by a safeguarded one-dimensional
     //    Newton search of at most seven passes, at each point of a fixed grid
     //    over the persistence (0 to the cap) and the alpha share (0 to 1);
+    //    and the variance decaying from s2 at its best rate (omega -> 0 on
+    //    alpha = 0), where heavy tails put s2 far above most squares;
     // 2. a projected Newton search from the best grid point, the two
     //    moment-based starts, the best grid points on both faces and on the
-    //    cap, further local maxima of the grid and, where the best point lies
-    //    on an edge, the best interior grid points; each run capped, all
-    //    sharing one budget of passes, and a run its cap stopped before it
-    //    converged going on with what the others leave; near the cap, where
-    //    the likelihood depends on omega and the persistence almost only
-    //    through omega - (1 - alpha - beta) s2, steps follow that valley;
-    // 3. a point on the omega floor stands for the supremum as omega -> 0
-    //    unless the likelihood still rises by more than 5e-8 per return a
-    //    thousandfold lower: then it fails with "GARCH likelihood has no
-    //    maximum: ...".
+    //    cap, the decaying variance where it is near the best, further local
+    //    maxima of the grid and, where the best point lies on an edge, the
+    //    best interior grid points; each run capped, all sharing one budget
+    //    of passes, and a run its cap stopped before it converged going on
+    //    with what the others leave, unless at its rate it would not reach
+    //    the best point found; a step that would move ln omega or ln(1 - P)
+    //    by more than 5 holds that one 5 along and moves the others for it;
+    //    near the cap, where the likelihood depends on omega and the
+    //    persistence almost only through omega - (1 - alpha - beta) s2,
+    //    steps follow that valley;
+    // 3. the best point held to its first-order conditions (the projected
+    //    gradient, the bounds included): where they fail, the search goes on
+    //    from it with passes kept for this step;
+    // 4. a point below 1e-12 s2 is returned where the likelihood falls again
+    //    further down (a maximum there); where it still rises as omega falls
+    //    to 1e-30 s2, the best point with omega >= 1e-12 s2 stands for the
+    //    supremum as omega -> 0, unless its likelihood still rises by more
+    //    than 5e-8 per return a thousandfold lower: then it fails with
+    //    "GARCH likelihood has no maximum: ...".
     // At most detail::GARCH_MAX_PASSES passes over the returns, whatever the
     // series, besides the autocovariances of the starts. Squares whose spread
     // is within 1e-9 of their mean count as constant. Returns whose mean
@@ -152,10 +163,10 @@ struct GarchParameters {
 [[nodiscard]] Garch11FitResult garch_fitted_result(std::span<const double> squares, double mean,
                                                    const GarchParameters& p);
 
-// The passes over the returns a fit may take: the grid (64 points, at most 7
-// each), the Newton runs (200), the omega-floor check and the result's own
-// two.
-inline constexpr std::size_t GARCH_MAX_PASSES = 651;
+// The passes over the returns a fit may take: the grid (73 points, at most 7
+// each), the decaying variance (8), the Newton runs (200), the final step
+// (60), the omega-floor check and the result's own two.
+inline constexpr std::size_t GARCH_MAX_PASSES = 782;
 // Garch11::fit, telling the passes over the returns it took in `passes` where
 // given, also when it refuses a likelihood rising as omega vanishes.
 [[nodiscard]] Garch11FitResult garch_fit(std::span<const double> returns, std::size_t* passes);
