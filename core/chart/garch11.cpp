@@ -127,7 +127,27 @@ static_assert(detail::GARCH_MAX_PASSES ==
 
 const double V_CAP = std::log1p(-P_MAX);
 
-struct BoxPoint { double u, v, s; };
+// The alpha share s is kept with its complement r = 1 - s, each exact where
+// it is the smaller: beta = P r stays exact to its last digit where it is
+// 1e-15 of P, as after busy returns that a quiet stretch follows.
+struct BoxPoint {
+    double u, v, s, r;
+    BoxPoint() = default;
+    constexpr BoxPoint(double u_, double v_, double s_) noexcept : u(u_), v(v_), s(s_), r(1.0 - s_) {}
+    constexpr BoxPoint(double u_, double v_, double s_, double r_) noexcept : u(u_), v(v_), s(s_), r(r_) {}
+};
+
+// The share moved by `step` (or set to a face where the move reaches it),
+// its complement moved by as much.
+void move_share(BoxPoint& x, double step) noexcept {
+    const double s = x.s + step, r = x.r - step;
+    if (s <= 0.0) x.s = 0.0, x.r = 1.0;
+    else if (r <= 0.0) x.s = 1.0, x.r = 0.0;
+    else x.s = s, x.r = r;
+}
+
+// The share's move from a to b, from the smaller of the two representations.
+double share_move(const BoxPoint& a, const BoxPoint& b) noexcept { return a.s <= 0.5 ? b.s - a.s : a.r - b.r; }
 
 // The search's box, or the same with omega on or above its floor.
 struct Bounds {
@@ -142,7 +162,9 @@ double persistence(const BoxPoint& x) noexcept { return std::clamp(-std::expm1(x
 // omega / s2, alpha and beta at a point of the box
 Parameters box_parameters(const BoxPoint& x) noexcept {
     const double p = persistence(x);
-    return {std::exp(x.u), p * x.s, p - p * x.s};
+    // the larger of alpha and beta what the smaller leaves of P
+    if (x.s <= 0.5) return {std::exp(x.u), p * x.s, p - p * x.s};
+    return {std::exp(x.u), p - p * x.r, p * x.r};
 }
 
 // The cost at a point of the box, its gradient and Hessian, and the expected
@@ -317,7 +339,7 @@ bool Passes::evaluate(const BoxPoint& x, BoxEvaluation& out) {
     const double fv[3][3] = {{fww, fwa, fwb}, {fwa, faa, fab}, {fwb, fab, fbb}};
     // jac[k][i] = d(omega, alpha, beta)_k / d(u, v, s)_i, with dP/dv = -e^v
     const double p = persistence(x), dp = -std::exp(x.v);
-    const double jac[3][3] = {{q.omega, 0.0, 0.0}, {0.0, x.s * dp, p}, {0.0, (1.0 - x.s) * dp, -p}};
+    const double jac[3][3] = {{q.omega, 0.0, 0.0}, {0.0, x.s * dp, p}, {0.0, x.r * dp, -p}};
     for (int i = 0; i < 3; ++i) {
         out.g[i] = jac[0][i] * g[0] + jac[1][i] * g[1] + jac[2][i] * g[2];
         for (int j = 0; j < 3; ++j) {
@@ -333,7 +355,7 @@ bool Passes::evaluate(const BoxPoint& x, BoxEvaluation& out) {
     // dP/dv, so d2 alpha/dv2 = s dP/dv, d2 alpha/dv ds = dP/dv, and beta
     // likewise with 1 - s and -1
     out.h[0][0] += g[0] * q.omega;
-    out.h[1][1] += (g[1] * x.s + g[2] * (1.0 - x.s)) * dp;
+    out.h[1][1] += (g[1] * x.s + g[2] * x.r) * dp;
     out.h[1][2] += (g[1] - g[2]) * dp;
     out.h[2][1] += (g[1] - g[2]) * dp;
     for (int i = 0; i < 3; ++i) {
@@ -393,7 +415,8 @@ bool newton_direction(const double m[3][3], const double g[3], const bool free[3
 }
 
 // A point met by the search, its cost, whether a search converged there, and
-// how much the cost fell over the search that ended there.
+// how much the cost fell over RUN_PASSES passes at the rate of the second
+// half of the search that ended there.
 struct BoxSearch {
     BoxPoint x;
     double cost;
@@ -411,6 +434,7 @@ bool same_basin(const BoxPoint& a, const BoxPoint& b) noexcept {
 // held_at.
 struct Direction {
     const Bounds* box;
+    const BoxPoint* from;
     const double* v;
     const bool* free;
     const double* held_at;
@@ -429,7 +453,12 @@ BoxPoint straight_point(const Direction& dir, double step, double first_step) {
         t[i] = dir.free[i]            ? std::clamp(dir.v[i] + step * dir.d[i], dir.box->lower[i], dir.box->upper[i])
                : step >= first_step ? dir.held_at[i]
                                     : dir.v[i] + (step / first_step) * (dir.held_at[i] - dir.v[i]);
-    return {t[0], t[1], t[2]};
+    BoxPoint x = *dir.from;
+    x.u = t[0], x.v = t[1];
+    if (dir.free[2]) move_share(x, step * dir.d[2]);
+    else if (step >= first_step && (t[2] == 0.0 || t[2] == 1.0)) x.s = t[2], x.r = 1.0 - t[2];
+    else if (dir.held_at[2] != dir.v[2]) move_share(x, t[2] - dir.v[2]);
+    return x;
 }
 
 // As straight_point, but omega moving with 1 - P: near the cap the cost
@@ -479,18 +508,18 @@ LineSearch line_search(Passes& passes, const Direction& dir, const Path& path, c
     const double first_step = reach > MAX_LOG_STEP ? MAX_LOG_STEP / reach : 1.0;
     const bool leap = extrapolate && first_step == 1.0 && to_bound > 2.0 && std::isfinite(to_bound);
     double step = leap ? to_bound : first_step;
-    double last[3] = {v[0], v[1], v[2]};
+    BoxPoint last = *dir.from;
     // a step cut by the bounds may climb where a shorter one would not: such
     // steps are halved without a pass
     for (std::size_t k = 0, tries = 0; k < MAX_HALVINGS && tries < LINE_SEARCH_STEPS && passes.count() < end; ++k) {
         const BoxPoint next = path.point(dir, step, first_step);
-        const double t[3] = {next.u, next.v, next.s};
-        double slope = 0.0;
-        for (int i = 0; i < 3; ++i) slope += at.g[i] * (t[i] - v[i]);
+        const double slope =
+            at.g[0] * (next.u - v[0]) + at.g[1] * (next.v - v[1]) + at.g[2] * share_move(*dir.from, next);
         const bool full = step >= first_step;
         step = step > first_step ? first_step : 0.5 * step;
-        if (!(slope < 0.0) || (t[0] == last[0] && t[1] == last[1] && t[2] == last[2])) continue;
-        last[0] = t[0], last[1] = t[1], last[2] = t[2];
+        if (!(slope < 0.0) || (next.u == last.u && next.v == last.v && next.s == last.s && next.r == last.r))
+            continue;
+        last = next;
         ++tries;
         if (!passes.evaluate(next, trial)) continue;
         if (trial.cost <= at.cost + 1e-4 * slope) {
@@ -502,15 +531,26 @@ LineSearch line_search(Passes& passes, const Direction& dir, const Path& path, c
     return LineSearch::NoGain;
 }
 
-// Which coordinates a step from v holds and where: a coordinate near a bound
+// How far a point lies from each lower and upper bound of a box (the share's
+// from 1 its exact complement).
+struct Gaps {
+    double lower[3];
+    double upper[3];
+    Gaps(const Bounds& box, const BoxPoint& x) noexcept
+        : lower{x.u - box.lower[0], x.v - box.lower[1], x.s}, upper{box.upper[0] - x.u, box.upper[1] - x.v, x.r} {}
+};
+
+// Which coordinates a step from x holds and where: a coordinate near a bound
 // that its gradient pushes towards is put on it (Bertsekas' epsilon-active
 // set): else it crawls there, or, flat along it, steps far. Near means within
 // the distance a diagonally scaled gradient step would move that coordinate
 // (after Bertsekas' epsilon_k): v sits 1e-9 from P = 0 where a huge first
 // return makes the likelihood steep in the persistence, and is not put on
 // the face there.
-void hold_near_bounds(const Bounds& box, const double v[3], const BoxEvaluation& at, const double m[3][3],
+void hold_near_bounds(const Bounds& box, const BoxPoint& x, const BoxEvaluation& at, const double m[3][3],
                       bool free[3], double held_at[3]) {
+    const double v[3] = {x.u, x.v, x.s};
+    const Gaps gap(box, x);
     for (int i = 0; i < 3; ++i) {
         free[i] = true;
         held_at[i] = v[i];
@@ -519,8 +559,8 @@ void hold_near_bounds(const Bounds& box, const double v[3], const BoxEvaluation&
             std::fabs(std::clamp(v[i] - at.g[i] / curvature, box.lower[i], box.upper[i]) - v[i]);
         const double near_lower = std::isnan(reach) ? NEAR_LOWER[i] : std::min(NEAR_LOWER[i], reach);
         const double near_upper = std::isnan(reach) ? NEAR_UPPER[i] : std::min(NEAR_UPPER[i], reach);
-        if (v[i] <= box.lower[i] + near_lower && at.g[i] > 0.0) free[i] = false, held_at[i] = box.lower[i];
-        if (v[i] >= box.upper[i] - near_upper && at.g[i] < 0.0) free[i] = false, held_at[i] = box.upper[i];
+        if (gap.lower[i] <= near_lower && at.g[i] > 0.0) free[i] = false, held_at[i] = box.lower[i];
+        if (gap.upper[i] <= near_upper && at.g[i] < 0.0) free[i] = false, held_at[i] = box.upper[i];
     }
     if (!free[1] && held_at[1] >= 0.0) free[2] = false;  // alpha = beta = 0 whatever the share
 }
@@ -533,8 +573,10 @@ void hold_near_bounds(const Bounds& box, const double v[3], const BoxEvaluation&
 // take their step for that move, not a share of the long step, which along a
 // flat ln omega moves them by next to nothing.
 // False where m is not positive definite over the free coordinates.
-bool model_step(const Bounds& box, const double m[3][3], const double g[3], const double v[3], bool trust,
+bool model_step(const Bounds& box, const double m[3][3], const double g[3], const BoxPoint& x, bool trust,
                 bool free[3], double held_at[3], double d[3]) {
+    const double v[3] = {x.u, x.v, x.s};
+    const Gaps gap(box, x);
     for (int round = 0; round < 5; ++round) {
         double move[3];
         for (int i = 0; i < 3; ++i) move[i] = free[i] ? 0.0 : held_at[i] - v[i];
@@ -542,11 +584,11 @@ bool model_step(const Bounds& box, const double m[3][3], const double g[3], cons
         bool held = false;
         for (int i = 0; i < 3; ++i) {
             if (!free[i]) continue;
-            if ((v[i] <= box.lower[i] + NEAR_LOWER[i] && v[i] + d[i] < box.lower[i]) ||
-                (v[i] >= box.upper[i] - NEAR_UPPER[i] && v[i] + d[i] > box.upper[i]))
+            if ((gap.lower[i] <= NEAR_LOWER[i] && d[i] < -gap.lower[i]) ||
+                (gap.upper[i] <= NEAR_UPPER[i] && d[i] > gap.upper[i]))
                 free[i] = false, held = true, held_at[i] = d[i] < 0.0 ? box.lower[i] : box.upper[i];
             // a step below the coordinate's rounding moves the others as if it moved
-            else if (v[i] + d[i] == v[i] && d[i] != 0.0)
+            else if (d[i] != 0.0 && (i < 2 || x.s <= 0.5 ? v[i] + d[i] == v[i] : x.r - d[i] == x.r))
                 free[i] = false, held = true, held_at[i] = v[i];
         }
         if (!held && trust) {
@@ -576,9 +618,19 @@ BoxSearch newton_search(Passes& passes, const Bounds& box, BoxPoint x, std::size
     const std::size_t end = passes.count() + budget;
     BoxEvaluation at{}, trial{};
     if (budget == 0 || !passes.evaluate(x, at)) return {x, INF, false};
-    const double first = at.cost;
+    // the cost halfway through the budget, for the rate at which it falls at the end
+    const std::size_t halfway = passes.count() + budget / 2;
+    double mid_cost = at.cost;
+    std::size_t mid = passes.count();
+    const auto ended = [&](bool converged) {
+        const double rate =
+            passes.count() > mid ? (mid_cost - at.cost) / static_cast<double>(passes.count() - mid) : 0.0;
+        return BoxSearch{x, at.cost, converged, rate * static_cast<double>(RUN_PASSES)};
+    };
     bool full_before = false;
     while (passes.count() < end) {
+        if (mid < halfway && passes.count() >= halfway) mid = passes.count(), mid_cost = at.cost;
+        const BoxPoint here = x;
         const double v[3] = {x.u, x.v, x.s};
         bool moved = false;
         for (int model = 0; model < 3 && !moved; ++model) {
@@ -593,12 +645,12 @@ BoxSearch newton_search(Passes& passes, const Bounds& box, BoxPoint x, std::size
                                            : 0.0;
             bool free[3];
             double held_at[3], d[3];
-            hold_near_bounds(box, v, at, m, free, held_at);
-            if (!model_step(box, m, at.g, v, false, free, held_at, d)) continue;
+            hold_near_bounds(box, here, at, m, free, held_at);
+            if (!model_step(box, m, at.g, here, false, free, held_at, d)) continue;
             double predicted = 0.0;
             for (int i = 0; i < 3; ++i) predicted -= at.g[i] * (free[i] ? d[i] : held_at[i] - v[i]);
             if (!(predicted > NEWTON_GAIN * std::max(1.0, std::fabs(at.cost))))
-                return {x, at.cost, true, first - at.cost};
+                return ended(true);
             // A step the log-move limit cuts runs along a flat valley: near
             // the cap (n (1 - P) <= 1) with beta the larger, where h stays
             // near s2 and drifts by omega - (1 - P) s2 a return, first along
@@ -608,22 +660,22 @@ BoxSearch newton_search(Passes& passes, const Bounds& box, BoxPoint x, std::size
             LineSearch result = LineSearch::NoGain;
             if (free[0] && free[1] && std::max(std::fabs(d[0]), std::fabs(d[1])) > MAX_LOG_STEP &&
                 v[1] <= -std::log(static_cast<double>(passes.size())) && v[2] <= 0.5)
-                result = line_search(passes, {&box, v, free, held_at, d}, {ridge_point, {false, d[1] > 0.0}}, at,
+                result = line_search(passes, {&box, &here, v, free, held_at, d}, {ridge_point, {false, d[1] > 0.0}}, at,
                                      end, full_before, x, trial);
             if (result == LineSearch::NoGain) {
-                hold_near_bounds(box, v, at, m, free, held_at);
-                if (!model_step(box, m, at.g, v, true, free, held_at, d)) continue;
-                result = line_search(passes, {&box, v, free, held_at, d}, {straight_point, {true, true}}, at, end,
-                                     full_before, x, trial);
+                hold_near_bounds(box, here, at, m, free, held_at);
+                if (!model_step(box, m, at.g, here, true, free, held_at, d)) continue;
+                result = line_search(passes, {&box, &here, v, free, held_at, d}, {straight_point, {true, true}}, at,
+                                     end, full_before, x, trial);
             }
             moved = result != LineSearch::NoGain;
             full_before = result == LineSearch::Full;
             if (moved) at = trial;
         }
-        if (!moved) return {x, at.cost, passes.count() < end, first - at.cost};
-        if (known && known->cost < at.cost && same_basin(x, known->x)) return {x, at.cost, true, first - at.cost};
+        if (!moved) return ended(passes.count() < end);
+        if (known && known->cost < at.cost && same_basin(x, known->x)) return ended(true);
     }
-    return {x, at.cost, false, first - at.cost};
+    return ended(false);
 }
 
 // The next ln w to try from the best point met (at, at ln w = from), within
@@ -724,7 +776,7 @@ bool grid_local_maximum(const Grid& grid, std::size_t index) {
 
 bool on_edge(const BoxPoint& x) noexcept {
     return x.u <= U_LOWEST + NEAR_LOWER[0] || x.v <= V_CAP + NEAR_LOWER[1] || x.v >= -NEAR_UPPER[1] ||
-           x.s <= NEAR_LOWER[2] || x.s >= 1.0 - NEAR_UPPER[2];
+           x.s <= NEAR_LOWER[2] || x.r <= NEAR_UPPER[2];
 }
 
 // Off the faces and the cap.
@@ -802,8 +854,12 @@ private:
         return result;
     }
 
-    // Kept while there is room, else in place of a worse one.
+    // Kept while there is room, else in place of a worse one; a run stopped
+    // where another stopped is not kept twice.
     void keep(const BoxSearch& result) noexcept {
+        for (std::size_t i = 0; i < stopped_count_; ++i)
+            if (stopped_[i].x.u == result.x.u && stopped_[i].x.v == result.x.v && stopped_[i].x.r == result.x.r)
+                return;
         if (stopped_count_ < stopped_.size()) {
             stopped_[stopped_count_++] = result;
             return;
@@ -928,11 +984,11 @@ void search_from_grid_and_starts(Runs& runs, const Grid& grid, const BoxSearch& 
 // STATIONARY_SLOPE. At P = 0 the share is no coordinate: there neither
 // alpha nor beta may lower the cost.
 bool stationary(const Bounds& box, const BoxPoint& x, const BoxEvaluation& at) noexcept {
-    const double t[3] = {x.u, x.v, x.s};
+    const Gaps gap(box, x);
     for (int i = 0; i < 3; ++i) {
         if (i == 2 && x.v >= 0.0) break;
         const double g = i == 1 && x.v >= 0.0 ? std::max(-at.natural[1], -at.natural[2]) : at.g[i];
-        const double into = t[i] <= box.lower[i] ? -g : t[i] >= box.upper[i] ? g : std::fabs(g);
+        const double into = gap.lower[i] <= 0.0 ? -g : gap.upper[i] <= 0.0 ? g : std::fabs(g);
         if (!(into <= STATIONARY_SLOPE)) return false;
     }
     return true;
@@ -946,7 +1002,7 @@ BoxSearch settle(Passes& passes, const Bounds& box, BoxSearch found, std::size_t
     while (passes.count() < end && passes.evaluate(found.x, at)) {
         if (stationary(box, found.x, at)) return {found.x, found.cost, true};
         BoxPoint x = found.x;
-        if (x.v >= 0.0) x.s = at.natural[1] < at.natural[2] ? 1.0 : 0.0;
+        if (x.v >= 0.0) x = BoxPoint(x.u, x.v, at.natural[1] < at.natural[2] ? 1.0 : 0.0);
         const BoxSearch next = newton_search(passes, box, x, end - std::min(end, passes.count()), nullptr);
         if (!(next.cost < found.cost)) break;
         found = next;
@@ -959,10 +1015,10 @@ BoxSearch settle(Passes& passes, const Bounds& box, BoxSearch found, std::size_t
 // as high: then it still rises as omega -> 0, and the best point on the
 // floor stands for its supremum.
 BoxSearch below_floor(Passes& passes, const BoxSearch& found, std::size_t end) {
-    const BoxPoint lowest{U_LOWEST, found.x.v, found.x.s};
+    const BoxPoint lowest{U_LOWEST, found.x.v, found.x.s, found.x.r};
     if (found.x.u > U_LOWEST && found.cost < passes.cost(lowest) - OMEGA_RISE * std::max(1.0, std::fabs(found.cost)))
         return found;
-    const BoxPoint floor{U_FLOOR, found.x.v, found.x.s};
+    const BoxPoint floor{U_FLOOR, found.x.v, found.x.s, found.x.r};
     const BoxSearch on_floor =
         newton_search(passes, FLOOR_BOX, floor, end - std::min(end, passes.count()), nullptr);
     return std::isfinite(on_floor.cost) ? on_floor : BoxSearch{floor, passes.cost(floor), false};
@@ -1163,7 +1219,7 @@ Garch11FitResult garch_fit(std::span<const double> returns, std::size_t* passes_
     // then no point is its maximum
     const bool rising =
         found.x.u <= g::U_FLOOR &&
-        passes.cost({found.x.u + std::log(1e-3), found.x.v, found.x.s}) < found.cost - g::OMEGA_LIMIT_GAIN;
+        passes.cost({found.x.u + std::log(1e-3), found.x.v, found.x.s, found.x.r}) < found.cost - g::OMEGA_LIMIT_GAIN;
     if (passes_used) *passes_used = passes.count() + (rising ? 0 : 2);  // and the result's own two
     ORV_REQUIRE(!rising, "GARCH likelihood has no maximum: it still rises as omega falls below 1e-12 of the mean square");
     const GarchParameters relative = g::box_parameters(found.x);
