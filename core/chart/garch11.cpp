@@ -69,13 +69,15 @@ double negative_log_likelihood(std::span<const double> squares, const Parameters
 // refused.
 constexpr double OMEGA_FLOOR = 1e-12;
 constexpr double OMEGA_LIMIT_GAIN = 5e-8;
-// The search reaches maxima below the floor down to here: tiny returns
-// (1e-7 of the others) put them near 1e-14. Within the box h / s2 lies in
-// [1e-30, 1e11], so a product of eight neither underflows nor overflows.
+// The search reaches down to here: tiny returns (1e-7 of the others) put
+// maxima near 1e-14. Whether the likelihood still rises below it is read at
+// OMEGA_DEEPEST, near the smallest normal double for returns of 1e-10.
 constexpr double OMEGA_LOWEST = 1e-30;
+constexpr double OMEGA_DEEPEST = 1e-290;
 constexpr double OMEGA_CEILING = 1e3;
 const double U_FLOOR = std::log(OMEGA_FLOOR);
 const double U_LOWEST = std::log(OMEGA_LOWEST);
+const double U_DEEPEST = std::log(OMEGA_DEEPEST);
 const double U_CEILING = std::log(OMEGA_CEILING);
 // The largest persistence whose alpha + beta stays below the cap.
 constexpr double P_MAX = PERSISTENCE_CAP - 0x1p-52;
@@ -83,7 +85,7 @@ constexpr double P_MAX = PERSISTENCE_CAP - 0x1p-52;
 // The grid: persistences dense towards the cap (and P = 0, one point whatever
 // the share), alpha shares from the face alpha = 0 to the face beta = 0.
 constexpr double GRID_PERSISTENCES[] = {0.15, 0.4, 0.7, 0.9, 0.96, 0.985, 0.995, 0.999, P_MAX};
-constexpr double GRID_SHARES[] = {0.0, 0.003, 0.01, 0.03, 0.1, 0.3, 0.6, 1.0};
+constexpr double GRID_SHARES[] = {0.0, 0.003, 0.01, 0.03, 0.1, 0.3, 0.6, 0.9, 1.0};
 constexpr std::size_t GRID_ROWS = std::size(GRID_PERSISTENCES);
 constexpr std::size_t GRID_COLUMNS = std::size(GRID_SHARES);
 constexpr std::size_t GRID_POINTS = 1 + GRID_ROWS * GRID_COLUMNS;
@@ -106,9 +108,10 @@ constexpr std::size_t NEWTON_PASSES = 200;
 constexpr std::size_t FINAL_PASSES = 60;
 constexpr std::size_t DECAY_PASSES = 8;
 constexpr std::size_t FLOOR_PASSES = 20;
-// A likelihood whose maximum below the floor rises above its value at the
-// lowest omega by no more than this (relative) is flat there: rounding.
+// Costs that differ by no more than this (relative) are equal but for
+// rounding: a likelihood that moves no more as omega falls has settled.
 constexpr double OMEGA_RISE = 1e-12;
+constexpr double OMEGA_DECADES = 30.0;
 constexpr std::size_t LINE_SEARCH_STEPS = 8;
 constexpr std::size_t MAX_HALVINGS = 40;
 constexpr double MAX_LOG_STEP = 5.0;
@@ -171,14 +174,14 @@ Parameters box_parameters(const BoxPoint& x) noexcept {
 // (Fisher) Hessian, positive semidefinite.
 struct BoxEvaluation {
     double cost;
-    double natural[3];  // the gradient in (omega / s2, alpha, beta)
+    double natural[3];  // the gradient in (ln(omega / s2), alpha, beta)
     double g[3];
     double h[3][3];
     double fisher[3][3];
 };
 
-// The cost along omega at a point, and its first two derivatives in omega /
-// s2 (the profile's own coordinate).
+// A cost along one coordinate and its first two derivatives in it: ln(omega
+// / s2) for the profile, -ln beta for the decaying variance.
 struct ProfileEvaluation {
     double cost;
     double slope;
@@ -186,9 +189,10 @@ struct ProfileEvaluation {
 };
 
 // The passes run in units of the mean square: h / s2 starts at 1 and, within
-// the box, stays in [OMEGA_LOWEST, (omega + alpha n s2) / (1 - beta) <=
-// 1e11 s2], so a product of eight neither overflows nor underflows: the
-// passes take one logarithm per eight returns.
+// the box, stays in [1e-30, (omega + alpha n s2) / (1 - beta) <= 1e11], so a
+// product of eight neither underflows nor overflows: the passes take one
+// logarithm per eight returns (Passes::cost, which reads omega below the box,
+// one a return).
 constexpr std::size_t LOG_BLOCK = 8;
 
 // The likelihood passes of one fit over the squares (scaled as the fit
@@ -202,15 +206,23 @@ public:
     [[nodiscard]] std::size_t size() const noexcept { return squares_.size(); }
     [[nodiscard]] double mean() const noexcept { return s2_; }
 
+    // The cost alone, one logarithm a return.
     double cost(const BoxPoint& x) {
         start();
         const Parameters q = box_parameters(x);
-        return negative_log_likelihood(squares_, {s2_ * q.omega, q.alpha, q.beta}, s2_);
+        double h = 1.0, sum = 0.0;
+        for (const double square : squares_) {
+            const double r2 = square * inv_s2_;
+            sum += std::log(h) + r2 / h;
+            h = (q.omega + q.alpha * r2) + q.beta * h;
+        }
+        const double cost = sum / (2.0 * static_cast<double>(squares_.size())) + log_s2_ / 2.0;
+        return std::isfinite(cost) && positive_finite(h) ? cost : INF;
     }
 
-    // The cost and its first two derivatives in omega / s2, the other
-    // coordinates fixed: h_t is affine in omega, dh/domega following 1 +
-    // beta d.
+    // The cost and its first two derivatives in u = ln(omega / s2), the
+    // other coordinates fixed: h_t is affine in omega, dh/du following omega
+    // + beta d, and d / h <= 1 however small omega is.
     bool profile(const BoxPoint& x, ProfileEvaluation& out) {
         start();
         const Parameters q = box_parameters(x);
@@ -222,11 +234,12 @@ public:
                 const double r2 = squares_[t] * inv_s2_;
                 const double inv = 1.0 / h;
                 const double ratio = r2 * inv;
+                const double e = d * inv;
                 block *= h;
                 sum += ratio;
-                g += (1.0 - ratio) * inv * d;
-                hh += (2.0 * ratio - 1.0) * (inv * inv) * (d * d);
-                d = 1.0 + q.beta * d;
+                g += (1.0 - ratio) * e;
+                hh += (2.0 * ratio - 1.0) * (e * e) + (1.0 - ratio) * e;
+                d = q.omega + q.beta * d;
                 h = (q.omega + q.alpha * r2) + q.beta * h;
             }
             logs += std::log(block);
@@ -278,22 +291,24 @@ private:
     std::size_t count_ = 0;
 };
 
-// One pass: the cost and its derivatives in (omega / s2, alpha, beta), dh
-// following 1 + beta d, r^2 + beta d, h + beta d (only the beta rows of d2h
-// are nonzero); l = ln h + r^2/h has dl = (1 - r^2/h)/h dh and d2l = (1 -
-// r^2/h)/h d2h + (2 r^2/h - 1)/h^2 dh dh'. Then the chain rule to (u, v, s).
-// False where the cost is +infinity.
+// One pass: the cost and its derivatives in (u = ln(omega / s2), alpha,
+// beta), dh following omega + beta d, r^2 + beta d, h + beta d (d2h/du2 =
+// dh/du, and only the beta rows of the other second derivatives are
+// nonzero); l = ln h + r^2/h has dl = (1 - r^2/h) dh/h and d2l = (1 -
+// r^2/h) d2h/h + (2 r^2/h - 1) (dh/h) (dh'/h). Taken relative to h, the
+// terms stay finite however small omega is (dh/du <= h). Then the chain rule
+// to (u, v, s). False where the cost is +infinity.
 bool Passes::evaluate(const BoxPoint& x, BoxEvaluation& out) {
     start();
     const Parameters q = box_parameters(x);
     if (!positive_finite(q.omega)) return false;
     double sum = 0.0;
-    double gw = 0, ga = 0, gb = 0;
-    double hww = 0, hwa = 0, hwb = 0, haa = 0, hab = 0, hbb = 0;
-    double fww = 0, fwa = 0, fwb = 0, faa = 0, fab = 0, fbb = 0;
+    double gu = 0, ga = 0, gb = 0;
+    double huu = 0, hua = 0, hub = 0, haa = 0, hab = 0, hbb = 0;
+    double fuu = 0, fua = 0, fub = 0, faa = 0, fab = 0, fbb = 0;
     double h = 1.0, logs = 0.0, block = 1.0;
-    double dw = 0, da = 0, db = 0;     // dh/d(omega, alpha, beta)
-    double swb = 0, sab = 0, sbb = 0;  // d2h/d(omega beta), d2h/d(alpha beta), d2h/d(beta beta)
+    double du = 0, da = 0, db = 0;     // dh/d(u, alpha, beta)
+    double sub = 0, sab = 0, sbb = 0;  // d2h/d(u beta), d2h/d(alpha beta), d2h/d(beta beta)
     const std::size_t n = squares_.size();
     for (std::size_t t = 0; t < n; ++t) {
         const double r2 = squares_[t] * inv_s2_;
@@ -302,29 +317,28 @@ bool Passes::evaluate(const BoxPoint& x, BoxEvaluation& out) {
         block *= h;
         if ((t + 1) % LOG_BLOCK == 0) logs += std::log(block), block = 1.0;
         sum += ratio;
-        const double a = (1.0 - ratio) * inv;
-        const double inv2 = inv * inv;
-        const double b = (2.0 * ratio - 1.0) * inv2;
-        gw += a * dw;
-        ga += a * da;
-        gb += a * db;
-        const double ww = dw * dw, wa = dw * da, wb = dw * db, aa = da * da, ab = da * db, bb = db * db;
-        hww += b * ww;
-        hwa += b * wa;
-        hwb += b * wb + a * swb;
-        haa += b * aa;
-        hab += b * ab + a * sab;
-        hbb += b * bb + a * sbb;
-        fww += inv2 * ww;
-        fwa += inv2 * wa;
-        fwb += inv2 * wb;
-        faa += inv2 * aa;
-        fab += inv2 * ab;
-        fbb += inv2 * bb;
-        swb = dw + q.beta * swb;
+        const double c1 = 1.0 - ratio, c2 = 2.0 * ratio - 1.0;
+        const double eu = du * inv, ea = da * inv, eb = db * inv;
+        gu += c1 * eu;
+        ga += c1 * ea;
+        gb += c1 * eb;
+        const double uu = eu * eu, ua = eu * ea, ub = eu * eb, aa = ea * ea, ab = ea * eb, bb = eb * eb;
+        huu += c2 * uu + c1 * eu;
+        hua += c2 * ua;
+        hub += c2 * ub + c1 * (sub * inv);
+        haa += c2 * aa;
+        hab += c2 * ab + c1 * (sab * inv);
+        hbb += c2 * bb + c1 * (sbb * inv);
+        fuu += uu;
+        fua += ua;
+        fub += ub;
+        faa += aa;
+        fab += ab;
+        fbb += bb;
+        sub = du + q.beta * sub;
         sab = da + q.beta * sab;
         sbb = 2.0 * db + q.beta * sbb;
-        dw = 1.0 + q.beta * dw;
+        du = q.omega + q.beta * du;
         da = r2 + q.beta * da;
         db = h + q.beta * db;
         h = (q.omega + q.alpha * r2) + q.beta * h;
@@ -333,13 +347,13 @@ bool Passes::evaluate(const BoxPoint& x, BoxEvaluation& out) {
     const double two_n = 2.0 * static_cast<double>(n);
     out.cost = (logs + sum) / two_n + log_s2_ / 2.0;
     if (!positive_finite(h) || !std::isfinite(out.cost)) return false;
-    const double g[3] = {gw / two_n, ga / two_n, gb / two_n};
+    const double g[3] = {gu / two_n, ga / two_n, gb / two_n};
     for (int i = 0; i < 3; ++i) out.natural[i] = g[i];
-    const double hv[3][3] = {{hww, hwa, hwb}, {hwa, haa, hab}, {hwb, hab, hbb}};
-    const double fv[3][3] = {{fww, fwa, fwb}, {fwa, faa, fab}, {fwb, fab, fbb}};
-    // jac[k][i] = d(omega, alpha, beta)_k / d(u, v, s)_i, with dP/dv = -e^v
+    const double hv[3][3] = {{huu, hua, hub}, {hua, haa, hab}, {hub, hab, hbb}};
+    const double fv[3][3] = {{fuu, fua, fub}, {fua, faa, fab}, {fub, fab, fbb}};
+    // jac[k][i] = d(u, alpha, beta)_k / d(u, v, s)_i, with dP/dv = -e^v
     const double p = persistence(x), dp = -std::exp(x.v);
-    const double jac[3][3] = {{q.omega, 0.0, 0.0}, {0.0, x.s * dp, p}, {0.0, x.r * dp, -p}};
+    const double jac[3][3] = {{1.0, 0.0, 0.0}, {0.0, x.s * dp, p}, {0.0, x.r * dp, -p}};
     for (int i = 0; i < 3; ++i) {
         out.g[i] = jac[0][i] * g[0] + jac[1][i] * g[1] + jac[2][i] * g[2];
         for (int j = 0; j < 3; ++j) {
@@ -351,10 +365,8 @@ bool Passes::evaluate(const BoxPoint& x, BoxEvaluation& out) {
                 }
         }
     }
-    // the map's own second derivatives: d2 omega/du2 = omega, d2P/dv2 =
-    // dP/dv, so d2 alpha/dv2 = s dP/dv, d2 alpha/dv ds = dP/dv, and beta
-    // likewise with 1 - s and -1
-    out.h[0][0] += g[0] * q.omega;
+    // the map's own second derivatives: d2P/dv2 = dP/dv, so d2 alpha/dv2 =
+    // s dP/dv, d2 alpha/dv ds = dP/dv, and beta likewise with 1 - s and -1
     out.h[1][1] += (g[1] * x.s + g[2] * x.r) * dp;
     out.h[1][2] += (g[1] - g[2]) * dp;
     out.h[2][1] += (g[1] - g[2]) * dp;
@@ -683,22 +695,23 @@ BoxSearch newton_search(Passes& passes, const Bounds& box, BoxPoint x, std::size
 // cost is quadratic in w, as where w is small) and in ln w (where it rises
 // like 1/w as w falls), each where the cost is convex in it; a step to w <= 0
 // goes to the lowest omega if not tried yet; else the bracket is halved in ln w.
+// With the slope and curvature in ln w, those in w are slope / w and
+// (curvature - slope) / w^2.
 double next_profile_point(const ProfileEvaluation& at, double from, double lo, double hi, bool lowest_tried) {
-    const double w = std::exp(from);
     const double down = at.slope > 0.0 ? 1.0 : -1.0;  // the side the minimum lies on
     double best = from;
     const auto consider = [&](double u) {
         if (down < 0.0 ? u > best && u < hi : u < best && u > lo) best = u;
     };
-    if (at.curvature > 0.0) {
-        const double newton = w - at.slope / at.curvature;
-        if (newton > 0.0) consider(std::log(newton));
+    const double curvature_w = at.curvature - at.slope;  // times w^2
+    if (curvature_w > 0.0) {
+        const double newton = 1.0 - at.slope / curvature_w;  // the Newton step's w over w
+        if (newton > 0.0) consider(from + std::log(newton));
         else if (!lowest_tried && from > U_LOWEST) return U_LOWEST;
     }
-    const double slope_u = w * at.slope, curvature_u = (w * w) * at.curvature + slope_u;
-    if (curvature_u > 0.0) consider(from - slope_u / curvature_u);
+    if (at.curvature > 0.0) consider(from - at.slope / at.curvature);
     if (best == from) {
-        if (at.slope > 0.0 && !lowest_tried && from > U_LOWEST && !(at.curvature > 0.0)) return U_LOWEST;
+        if (at.slope > 0.0 && !lowest_tried && from > U_LOWEST && !(curvature_w > 0.0)) return U_LOWEST;
         best = 0.5 * (from + (down < 0.0 ? hi : lo));
     }
     return std::clamp(best, U_LOWEST, U_CEILING);
@@ -823,6 +836,13 @@ public:
     // A run from x within RUN_PASSES passes; stopped short, it is kept.
     BoxSearch run(const BoxPoint& x) { return step(x); }
 
+    // A grid point whose run cannot start (its derivatives leave the
+    // doubles, as where omega at its lowest follows returns of 0) still is a
+    // point the search met.
+    void met(const BoxSearch& point) noexcept {
+        if (point.cost < found_.cost) found_ = {point.x, point.cost, false};
+    }
+
     // The stopped runs go on, the best first, each RUN_PASSES at a time,
     // until every one converged or the budget is spent: the best point found
     // is then a stationary point unless the budget ran out. A run that, at
@@ -939,7 +959,7 @@ void search_from_grid_and_starts(Runs& runs, const Grid& grid, const BoxSearch& 
     const auto run_grid = [&](std::size_t index) {
         if (index >= GRID_POINTS || searched[index] || !std::isfinite(grid[index].cost)) return;
         searched[index] = true;
-        (void)runs.run(grid[index].x);
+        if (!std::isfinite(runs.run(grid[index].x).cost)) runs.met(grid[index]);
     };
     run_grid(order[0]);
     const detail::GarchStart* moment_starts[2] = {&starts.first, &starts.second};
@@ -1010,18 +1030,83 @@ BoxSearch settle(Passes& passes, const Bounds& box, BoxSearch found, std::size_t
     return {found.x, found.cost, false};
 }
 
-// The fitted point where omega lies below its floor: a maximum of the
-// likelihood there is returned, unless the likelihood at omega's lowest is
-// as high: then it still rises as omega -> 0, and the best point on the
-// floor stands for its supremum.
-BoxSearch below_floor(Passes& passes, const BoxSearch& found, std::size_t end) {
-    const BoxPoint lowest{U_LOWEST, found.x.v, found.x.s, found.x.r};
-    if (found.x.u > U_LOWEST && found.cost < passes.cost(lowest) - OMEGA_RISE * std::max(1.0, std::fabs(found.cost)))
-        return found;
+// Along beta = 0, omega -> 0, h_t = omega + alpha r_{t-1}^2: a return of 0
+// after a return of 0 adds ln omega to the cost, one that is not 0 adds
+// r_t^2 / omega. Where every return after a 0 is 0, and there is one (the
+// series ends in zeros), the cost falls without bound there, at the best
+// alpha, the mean of r_t^2 / r_{t-1}^2 over the returns after one not 0; it
+// reaches the doubles only where these zeros outweigh what the other
+// returns cost (not after a return far smaller than the next). That point
+// with omega at OMEGA_DEEPEST, or none.
+std::optional<BoxPoint> falling_after_zeros(std::span<const double> squares) noexcept {
+    bool zero_after_zero = false;
+    double ratios = 0.0;
+    std::size_t count = 0;
+    for (std::size_t t = 1; t < squares.size(); ++t) {
+        if (squares[t - 1] != 0.0) {
+            ratios += squares[t] / squares[t - 1];
+            ++count;
+        } else if (squares[t] != 0.0) {
+            return std::nullopt;
+        } else {
+            zero_after_zero = true;
+        }
+    }
+    if (!zero_after_zero) return std::nullopt;
+    const double alpha = count > 0 ? std::min(ratios / static_cast<double>(count), P_MAX) : P_MAX;
+    if (!(alpha > 0.0)) return std::nullopt;
+    return BoxPoint{U_DEEPEST, std::log1p(-alpha), 1.0, 0.0};
+}
+
+// Whether the cost at a lies above the cost b by more than rounding.
+bool above(double a, double b) noexcept { return a > b + OMEGA_RISE * std::max(1.0, std::fabs(b)); }
+
+// The best point on or above the floor, from the found point's alpha and
+// beta with omega on the floor, within `end` passes.
+BoxSearch best_on_the_floor(Passes& passes, const BoxSearch& found, std::size_t end) {
     const BoxPoint floor{U_FLOOR, found.x.v, found.x.s, found.x.r};
-    const BoxSearch on_floor =
-        newton_search(passes, FLOOR_BOX, floor, end - std::min(end, passes.count()), nullptr);
+    const BoxSearch on_floor = newton_search(passes, FLOOR_BOX, floor, end - std::min(end, passes.count()), nullptr);
     return std::isfinite(on_floor.cost) ? on_floor : BoxSearch{floor, passes.cost(floor), false};
+}
+
+// Where the likelihood has settled below the floor (it moves no more than
+// rounding as omega falls to its lowest) the highest omega, OMEGA_DECADES
+// decades a step up from the found point, at which it has: in any units
+// omega stays as far above the doubles' lowest as it can.
+BoxSearch settled_point(Passes& passes, BoxSearch found, std::size_t end) {
+    const double step = OMEGA_DECADES * std::log(10.0);
+    while (passes.count() < end && found.x.u + step < U_FLOOR) {
+        const BoxPoint up{found.x.u + step, found.x.v, found.x.s, found.x.r};
+        const double cost = passes.cost(up);
+        if (above(cost, found.cost)) break;
+        found = {up, std::min(cost, found.cost), found.converged};
+    }
+    return found;
+}
+
+// The fitted point where the best point found lies below the floor, or none
+// (no maximum):
+// 1. a maximum along omega (the likelihood at OMEGA_DEEPEST lies lower) is
+//    returned;
+// 2. else the likelihood still rises or has settled as omega -> 0: the best
+//    point on the floor stands for its supremum if it lies within
+//    OMEGA_LIMIT_GAIN of the highest found and rises by less a thousandfold
+//    lower;
+// 3. else, where the likelihood still rises at OMEGA_DEEPEST, no point is
+//    its maximum;
+// 4. else it has settled: the point where it did.
+std::optional<BoxSearch> below_the_floor(Passes& passes, const BoxSearch& found, std::size_t end) {
+    const double lowest = passes.cost({U_DEEPEST, found.x.v, found.x.s, found.x.r});
+    if (found.x.u > U_LOWEST && above(lowest, found.cost)) return found;
+    const double highest = std::min(found.cost, lowest);
+    const BoxSearch floor = best_on_the_floor(passes, found, end);
+    if (floor.x.u > U_FLOOR) return floor;
+    const BoxPoint lower{floor.x.u + std::log(1e-3), floor.x.v, floor.x.s, floor.x.r};
+    if (!(highest < floor.cost - OMEGA_LIMIT_GAIN) && !(passes.cost(lower) < floor.cost - OMEGA_LIMIT_GAIN))
+        return floor;
+    const double higher = passes.cost({U_DEEPEST + std::log(1e3), found.x.v, found.x.s, found.x.r});
+    if (above(higher, lowest)) return std::nullopt;
+    return settled_point(passes, found, end);
 }
 
 }  // namespace garch_detail
@@ -1213,13 +1298,15 @@ Garch11FitResult garch_fit(std::span<const double> returns, std::size_t* passes_
     // the best point on the floor
     const std::size_t end = passes.count() + g::FINAL_PASSES + (runs.left() ? runs.end() - passes.count() : 0);
     g::BoxSearch found = g::settle(passes, g::SEARCH_BOX, runs.found(), end - g::FLOOR_PASSES);
-    if (found.x.u < g::U_FLOOR) found = g::below_floor(passes, found, end);
-
-    // 4. on the omega floor the likelihood may still rise as omega falls:
-    // then no point is its maximum
-    const bool rising =
-        found.x.u <= g::U_FLOOR &&
-        passes.cost({found.x.u + std::log(1e-3), found.x.v, found.x.s, found.x.r}) < found.cost - g::OMEGA_LIMIT_GAIN;
+    // 4. below the floor, a maximum, the floor standing for the supremum as
+    // omega -> 0, no maximum, or where the likelihood settles
+    const std::optional<g::BoxPoint> zeros = g::falling_after_zeros(squares);
+    bool rising = zeros && passes.cost(*zeros) < found.cost - g::OMEGA_LIMIT_GAIN;
+    if (!rising && found.x.u < g::U_FLOOR) {
+        const std::optional<g::BoxSearch> point = g::below_the_floor(passes, found, end);
+        rising = !point;
+        if (point) found = *point;
+    }
     if (passes_used) *passes_used = passes.count() + (rising ? 0 : 2);  // and the result's own two
     ORV_REQUIRE(!rising, "GARCH likelihood has no maximum: it still rises as omega falls below 1e-12 of the mean square");
     const GarchParameters relative = g::box_parameters(found.x);

@@ -166,7 +166,7 @@ struct GarchParameters {
 // The passes over the returns a fit may take: the grid (73 points, at most 7
 // each), the decaying variance (8), the Newton runs (200), the final step
 // (60), the omega-floor check and the result's own two.
-inline constexpr std::size_t GARCH_MAX_PASSES = 782;
+inline constexpr std::size_t GARCH_MAX_PASSES = 845;
 // Garch11::fit, telling the passes over the returns it took in `passes` where
 // given, also when it refuses a likelihood rising as omega vanishes.
 [[nodiscard]] Garch11FitResult garch_fit(std::span<const double> returns, std::size_t* passes);

@@ -286,7 +286,6 @@ TEST(Garch11Fit, ReturnsAMaximumBelowTheOmegaFloor) {
     s2 /= static_cast<double>(r.size());
     const Garch11FitResult fit = Garch11::fit(r);
     EXPECT_LT(fit.omega, 1e-12 * s2);
-    EXPECT_GT(fit.omega, 1e-30 * s2);
     EXPECT_NEAR(-fit.log_likelihood, mean_nll(r, fit.omega, fit.alpha, fit.beta),
                 1e-12 * std::fabs(fit.log_likelihood));
     // far above every point with omega on or above the floor, and a maximum along omega
@@ -425,9 +424,9 @@ std::vector<HardSeries> hard_series() {
 }
 
 TEST(Garch11Fit, TakesAtMostAFixedNumberOfPassesWhateverTheSeries) {
-    // the grid's 73 points at up to 7 passes each, 8 for the decaying variance, 200 Newton passes, 60 for the
+    // the grid's 82 points at up to 7 passes each, 8 for the decaying variance, 200 Newton passes, 60 for the
     // final step, the omega-floor check and the result's two
-    EXPECT_EQ(detail::GARCH_MAX_PASSES, 782u);
+    EXPECT_EQ(detail::GARCH_MAX_PASSES, 845u);
     for (const HardSeries& row : hard_series()) {
         SCOPED_TRACE(row.what);
         std::size_t passes = 0;
