@@ -2,8 +2,11 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <limits>
+#include <numbers>
 #include <optional>
 
 #include "core/error.hpp"
@@ -89,10 +92,12 @@ constexpr double GRID_SHARES[] = {0.0, 0.003, 0.01, 0.03, 0.1, 0.3, 0.6, 0.9, 1.
 constexpr std::size_t GRID_ROWS = std::size(GRID_PERSISTENCES);
 constexpr std::size_t GRID_COLUMNS = std::size(GRID_SHARES);
 constexpr std::size_t GRID_POINTS = 1 + GRID_ROWS * GRID_COLUMNS;
-// Passes profiling omega at a grid point, and the step in ln omega below
-// which the profile counts as settled for ranking the grid.
+// Passes profiling omega at a grid point, and the step in ln omega, or the
+// gain per return its quadratic model predicts, below which the profile
+// counts as settled for ranking the grid.
 constexpr std::size_t PROFILE_PASSES = 7;
-constexpr double PROFILE_TOLERANCE = 1e-3;
+constexpr double PROFILE_TOLERANCE = 1e-2;
+constexpr double PROFILE_GAIN = 1e-5;
 // The Newton search: starts from the best grid point, the two moment-based
 // starts, the best grid points on both faces and the cap, and further local
 // maxima of the grid within GRID_MARGIN per return of the best; each run
@@ -104,6 +109,7 @@ constexpr double PROFILE_TOLERANCE = 1e-3;
 constexpr std::size_t GRID_RUNS = 3;
 constexpr double GRID_MARGIN = 0.02;
 constexpr std::size_t RUN_PASSES = 24;
+constexpr double CRAWL_GAIN = 1e-9;
 constexpr std::size_t NEWTON_PASSES = 200;
 constexpr std::size_t FINAL_PASSES = 60;
 constexpr std::size_t DECAY_PASSES = 8;
@@ -115,6 +121,7 @@ constexpr double OMEGA_DECADES = 30.0;
 constexpr std::size_t LINE_SEARCH_STEPS = 8;
 constexpr std::size_t MAX_HALVINGS = 40;
 constexpr double MAX_LOG_STEP = 5.0;
+constexpr double MAX_TRUST = 1000.0;
 // How near its lower and upper bound a coordinate (u, v, s) counts as on it
 // at most (nearer where a scaled gradient step moves it less).
 constexpr double NEAR_LOWER[3] = {0.05, 0.05, 1e-5};
@@ -152,13 +159,16 @@ void move_share(BoxPoint& x, double step) noexcept {
 // The share's move from a to b, from the smaller of the two representations.
 double share_move(const BoxPoint& a, const BoxPoint& b) noexcept { return a.s <= 0.5 ? b.s - a.s : a.r - b.r; }
 
-// The search's box, or the same with omega on or above its floor.
+// The search's box, the same with omega on or above its floor, and with
+// omega down to OMEGA_DEEPEST, where a run that ends on the search's lowest
+// omega goes on.
 struct Bounds {
     double lower[3];
     double upper[3];
 };
 const Bounds SEARCH_BOX{{U_LOWEST, V_CAP, 0.0}, {U_CEILING, 0.0, 1.0}};
 const Bounds FLOOR_BOX{{U_FLOOR, V_CAP, 0.0}, {U_CEILING, 0.0, 1.0}};
+const Bounds DEEP_BOX{{U_DEEPEST, V_CAP, 0.0}, {U_CEILING, 0.0, 1.0}};
 
 double persistence(const BoxPoint& x) noexcept { return std::clamp(-std::expm1(x.v), 0.0, P_MAX) + 0.0; }
 
@@ -189,11 +199,41 @@ struct ProfileEvaluation {
 };
 
 // The passes run in units of the mean square: h / s2 starts at 1 and, within
-// the box, stays in [1e-30, (omega + alpha n s2) / (1 - beta) <= 1e11], so a
-// product of eight neither underflows nor overflows: the passes take one
-// logarithm per eight returns (Passes::cost, which reads omega below the box,
-// one a return).
+// the search's box, stays in [1e-30, (omega + alpha n s2) / (1 - beta) <=
+// 1e11], so a product of eight neither underflows nor overflows. The passes sum ln h
+// from that product, its binary exponent set aside every eight returns: one
+// logarithm a pass (Passes::cost, which reads omega below the box, takes one
+// a return).
 constexpr std::size_t LOG_BLOCK = 8;
+
+// Below the box, where h / s2 may be as small as omega / s2, the product of
+// fewer: as many as keep it above 1e-300.
+std::size_t log_block(double omega_ratio) noexcept {
+    if (omega_ratio >= OMEGA_LOWEST) return LOG_BLOCK;
+    return std::max<std::size_t>(1, static_cast<std::size_t>(-300.0 / std::log10(omega_ratio)));
+}
+
+struct LogSum {
+    double product = 1.0;
+    long exponent = 0;
+
+    // the product into [1/2, 1) by its binary exponent, read off its bits
+    // where it is normal, as within the box
+    void set_aside() noexcept {
+        if (!std::isnormal(product)) {
+            int e = 0;
+            product = std::frexp(product, &e);
+            exponent += e;
+            return;
+        }
+        const auto bits = std::bit_cast<std::uint64_t>(product);
+        exponent += static_cast<long>((bits >> 52) & 0x7ff) - 1022;
+        product = std::bit_cast<double>((bits & 0x800fffffffffffffULL) | 0x3fe0000000000000ULL);
+    }
+    [[nodiscard]] double value() const noexcept {
+        return std::log(product) + static_cast<double>(exponent) * std::numbers::ln2;
+    }
+};
 
 // The likelihood passes of one fit over the squares (scaled as the fit
 // runs), each counted and each looking for Ctrl-C.
@@ -204,7 +244,6 @@ public:
 
     [[nodiscard]] std::size_t count() const noexcept { return count_; }
     [[nodiscard]] std::size_t size() const noexcept { return squares_.size(); }
-    [[nodiscard]] double mean() const noexcept { return s2_; }
 
     // The cost alone, one logarithm a return.
     double cost(const BoxPoint& x) {
@@ -227,25 +266,25 @@ public:
         start();
         const Parameters q = box_parameters(x);
         const std::size_t n = squares_.size();
-        double h = 1.0, logs = 0.0, sum = 0.0, g = 0.0, hh = 0.0, d = 0.0;
+        double h = 1.0, sum = 0.0, g = 0.0, hh = 0.0, d = 0.0;
+        LogSum logs;
         for (std::size_t i = 0; i < n; i += LOG_BLOCK) {
-            double block = 1.0;
             for (std::size_t t = i; t < std::min(n, i + LOG_BLOCK); ++t) {
                 const double r2 = squares_[t] * inv_s2_;
                 const double inv = 1.0 / h;
                 const double ratio = r2 * inv;
                 const double e = d * inv;
-                block *= h;
+                logs.product *= h;
                 sum += ratio;
                 g += (1.0 - ratio) * e;
                 hh += (2.0 * ratio - 1.0) * (e * e) + (1.0 - ratio) * e;
                 d = q.omega + q.beta * d;
                 h = (q.omega + q.alpha * r2) + q.beta * h;
             }
-            logs += std::log(block);
+            logs.set_aside();
         }
         const double two_n = 2.0 * static_cast<double>(n);
-        out.cost = (logs + sum) / two_n + log_s2_ / 2.0;
+        out.cost = (logs.value() + sum) / two_n + log_s2_ / 2.0;
         out.slope = g / two_n;
         out.curvature = hh / two_n;
         return std::isfinite(out.cost) && positive_finite(h) && std::isfinite(out.slope) &&
@@ -306,16 +345,17 @@ bool Passes::evaluate(const BoxPoint& x, BoxEvaluation& out) {
     double gu = 0, ga = 0, gb = 0;
     double huu = 0, hua = 0, hub = 0, haa = 0, hab = 0, hbb = 0;
     double fuu = 0, fua = 0, fub = 0, faa = 0, fab = 0, fbb = 0;
-    double h = 1.0, logs = 0.0, block = 1.0;
+    double h = 1.0;
+    LogSum logs;
     double du = 0, da = 0, db = 0;     // dh/d(u, alpha, beta)
     double sub = 0, sab = 0, sbb = 0;  // d2h/d(u beta), d2h/d(alpha beta), d2h/d(beta beta)
-    const std::size_t n = squares_.size();
-    for (std::size_t t = 0; t < n; ++t) {
+    const std::size_t n = squares_.size(), block = log_block(q.omega);
+    for (std::size_t t = 0, left = block; t < n; ++t) {
         const double r2 = squares_[t] * inv_s2_;
         const double inv = 1.0 / h;
         const double ratio = r2 * inv;
-        block *= h;
-        if ((t + 1) % LOG_BLOCK == 0) logs += std::log(block), block = 1.0;
+        logs.product *= h;
+        if (--left == 0) logs.set_aside(), left = block;
         sum += ratio;
         const double c1 = 1.0 - ratio, c2 = 2.0 * ratio - 1.0;
         const double eu = du * inv, ea = da * inv, eb = db * inv;
@@ -343,9 +383,8 @@ bool Passes::evaluate(const BoxPoint& x, BoxEvaluation& out) {
         db = h + q.beta * db;
         h = (q.omega + q.alpha * r2) + q.beta * h;
     }
-    logs += std::log(block);
     const double two_n = 2.0 * static_cast<double>(n);
-    out.cost = (logs + sum) / two_n + log_s2_ / 2.0;
+    out.cost = (logs.value() + sum) / two_n + log_s2_ / 2.0;
     if (!positive_finite(h) || !std::isfinite(out.cost)) return false;
     const double g[3] = {gu / two_n, ga / two_n, gb / two_n};
     for (int i = 0; i < 3; ++i) out.natural[i] = g[i];
@@ -379,7 +418,7 @@ bool Passes::evaluate(const BoxPoint& x, BoxEvaluation& out) {
 }
 
 // Solves m d = -g over the free coordinates by Cholesky, the others making
-// their given moves (d = 0 there);
+// the given moves (d = 0 there);
 // false unless m is positive definite there. The system is first scaled to a
 // unit diagonal: near P = 0 after a huge first return the curvature in v is
 // 1e18 times that in u, and unscaled, rounding would take it for indefinite.
@@ -451,6 +490,7 @@ struct Direction {
     const bool* free;
     const double* held_at;
     const double* d;
+    double log_limit;  // the most a step moves ln omega or ln(1 - P)
 };
 
 enum class LineSearch { NoGain, Shortened, Full };
@@ -517,7 +557,7 @@ LineSearch line_search(Passes& passes, const Direction& dir, const Path& path, c
         reach = std::max(reach, std::fabs(d[i]));
         to_bound = std::min(to_bound, ((d[i] < 0.0 ? lower[i] : upper[i]) - v[i]) / d[i]);
     }
-    const double first_step = reach > MAX_LOG_STEP ? MAX_LOG_STEP / reach : 1.0;
+    const double first_step = reach > dir.log_limit ? dir.log_limit / reach : 1.0;
     const bool leap = extrapolate && first_step == 1.0 && to_bound > 2.0 && std::isfinite(to_bound);
     double step = leap ? to_bound : first_step;
     BoxPoint last = *dir.from;
@@ -579,19 +619,24 @@ void hold_near_bounds(const Bounds& box, const BoxPoint& x, const BoxEvaluation&
 
 // The step of model m from v over the free coordinates, the held ones moving
 // to held_at. A free coordinate near its bound whose step crosses it is put
-// on the bound, one whose step rounds away is held where it is; one of ln
-// omega and ln(1 - P) whose step would move it by more than MAX_LOG_STEP,
-// with `trust`, is held that far along (a box trust region): the others then
-// take their step for that move, not a share of the long step, which along a
-// flat ln omega moves them by next to nothing.
+// on the bound, one whose step rounds away is held where it is; ln omega,
+// where its step is the longest and would move it by more than `trust`
+// (where that is not 0), is held that far along (a box trust region): the
+// others then take their step for that move, not a share of the long step,
+// which along a flat ln omega moves them by next to nothing. (Along a flat
+// ln(1 - P) near the cap the share of the long step serves: there the
+// others' step for a move of 5 leaves the valley.)
 // False where m is not positive definite over the free coordinates.
-bool model_step(const Bounds& box, const double m[3][3], const double g[3], const BoxPoint& x, bool trust,
-                bool free[3], double held_at[3], double d[3]) {
+bool model_step(const Bounds& box, const double m[3][3], const double g[3], const BoxPoint& x, double trust,
+                bool free[3], double held_at[3], double d[3], bool& trust_held) {
+    trust_held = false;
     const double v[3] = {x.u, x.v, x.s};
     const Gaps gap(box, x);
+    // only the long step's coordinate moves the others: a coordinate put on
+    // its bound moves by next to nothing, and where the curvature is steep
+    // (P near 0 after a huge first return) that move would swamp the step
+    double move[3] = {0.0, 0.0, 0.0};
     for (int round = 0; round < 5; ++round) {
-        double move[3];
-        for (int i = 0; i < 3; ++i) move[i] = free[i] ? 0.0 : held_at[i] - v[i];
         if (!newton_direction(m, g, free, move, d)) return false;
         bool held = false;
         for (int i = 0; i < 3; ++i) {
@@ -603,17 +648,10 @@ bool model_step(const Bounds& box, const double m[3][3], const double g[3], cons
             else if (d[i] != 0.0 && (i < 2 || x.s <= 0.5 ? v[i] + d[i] == v[i] : x.r - d[i] == x.r))
                 free[i] = false, held = true, held_at[i] = v[i];
         }
-        if (!held && trust) {
-            int longest = -1;
-            for (int i = 0; i < 2; ++i)
-                if (free[i] && std::fabs(d[i]) > MAX_LOG_STEP &&
-                    (longest < 0 || std::fabs(d[i]) > std::fabs(d[longest])))
-                    longest = i;
-            if (longest >= 0) {
-                const int i = longest;
-                free[i] = false, held = true;
-                held_at[i] = std::clamp(v[i] + std::copysign(MAX_LOG_STEP, d[i]), box.lower[i], box.upper[i]);
-            }
+        if (!held && trust > 0.0 && free[0] && std::fabs(d[0]) > trust && std::fabs(d[0]) >= std::fabs(d[1])) {
+            free[0] = false, held = true, trust_held = true;
+            held_at[0] = std::clamp(v[0] + std::copysign(trust, d[0]), box.lower[0], box.upper[0]);
+            move[0] = held_at[0] - v[0];
         }
         if (!held) return true;
     }
@@ -626,7 +664,8 @@ bool model_step(const Bounds& box, const double m[3][3], const double g[3], cons
 // or then of its diagonal alone.
 // Converged once the predicted gain is rounding or no step gains; stops, when
 // `known` is given, on entering the basin of that better point.
-BoxSearch newton_search(Passes& passes, const Bounds& box, BoxPoint x, std::size_t budget, const BoxSearch* known) {
+BoxSearch newton_search(Passes& passes, const Bounds& box, BoxPoint x, std::size_t budget, const BoxSearch* known,
+                        bool widen = false) {
     const std::size_t end = passes.count() + budget;
     BoxEvaluation at{}, trial{};
     if (budget == 0 || !passes.evaluate(x, at)) return {x, INF, false};
@@ -640,6 +679,7 @@ BoxSearch newton_search(Passes& passes, const Bounds& box, BoxPoint x, std::size
         return BoxSearch{x, at.cost, converged, rate * static_cast<double>(RUN_PASSES)};
     };
     bool full_before = false;
+    double trust = MAX_LOG_STEP;
     while (passes.count() < end) {
         if (mid < halfway && passes.count() >= halfway) mid = passes.count(), mid_cost = at.cost;
         const BoxPoint here = x;
@@ -655,10 +695,10 @@ BoxSearch newton_search(Passes& passes, const Bounds& box, BoxPoint x, std::size
                               : i == j   ? at.fisher[i][i] * (1.0 + 1e-10) + 1e-300
                               : model == 1 ? at.fisher[i][j]
                                            : 0.0;
-            bool free[3];
+            bool free[3], trust_held = false;
             double held_at[3], d[3];
             hold_near_bounds(box, here, at, m, free, held_at);
-            if (!model_step(box, m, at.g, here, false, free, held_at, d)) continue;
+            if (!model_step(box, m, at.g, here, 0.0, free, held_at, d, trust_held)) continue;
             double predicted = 0.0;
             for (int i = 0; i < 3; ++i) predicted -= at.g[i] * (free[i] ? d[i] : held_at[i] - v[i]);
             if (!(predicted > NEWTON_GAIN * std::max(1.0, std::fabs(at.cost))))
@@ -672,13 +712,16 @@ BoxSearch newton_search(Passes& passes, const Bounds& box, BoxPoint x, std::size
             LineSearch result = LineSearch::NoGain;
             if (free[0] && free[1] && std::max(std::fabs(d[0]), std::fabs(d[1])) > MAX_LOG_STEP &&
                 v[1] <= -std::log(static_cast<double>(passes.size())) && v[2] <= 0.5)
-                result = line_search(passes, {&box, &here, v, free, held_at, d}, {ridge_point, {false, d[1] > 0.0}}, at,
-                                     end, full_before, x, trial);
+                result = line_search(passes, {&box, &here, v, free, held_at, d, MAX_LOG_STEP},
+                                     {ridge_point, {false, d[1] > 0.0}}, at, end, full_before, x, trial);
             if (result == LineSearch::NoGain) {
                 hold_near_bounds(box, here, at, m, free, held_at);
-                if (!model_step(box, m, at.g, here, true, free, held_at, d)) continue;
-                result = line_search(passes, {&box, &here, v, free, held_at, d}, {straight_point, {true, true}}, at,
-                                     end, full_before, x, trial);
+                if (!model_step(box, m, at.g, here, trust, free, held_at, d, trust_held)) continue;
+                result = line_search(passes, {&box, &here, v, free, held_at, d, trust}, {straight_point, {true, true}},
+                                     at, end, full_before, x, trial);
+                // a full step held at the trust limit doubles it twice, where the run may widen
+                trust = widen && trust_held && result == LineSearch::Full ? std::min(4.0 * trust, MAX_TRUST)
+                                                                         : MAX_LOG_STEP;
             }
             moved = result != LineSearch::NoGain;
             full_before = result == LineSearch::Full;
@@ -717,17 +760,33 @@ double next_profile_point(const ProfileEvaluation& at, double from, double lo, d
     return std::clamp(best, U_LOWEST, U_CEILING);
 }
 
+// Where both ends of a bracket were met, the minimum of the cubic with their
+// costs and slopes (Nocedal and Wright, eq. 3.59), if it lies well inside;
+// else NaN. Past an overshoot it lands where Newton steps would oscillate.
+double bracketed_minimum(double lo, const ProfileEvaluation& at_lo, double hi, const ProfileEvaluation& at_hi) {
+    if (!std::isfinite(at_lo.cost) || !std::isfinite(at_hi.cost) || !(hi > lo)) return NAN;
+    const double d1 = at_lo.slope + at_hi.slope - 3.0 * (at_lo.cost - at_hi.cost) / (lo - hi);
+    const double root = d1 * d1 - at_lo.slope * at_hi.slope;
+    if (!(root >= 0.0)) return NAN;
+    const double d2 = std::sqrt(root);
+    const double u = hi - (hi - lo) * (at_hi.slope + d2 - d1) / (at_hi.slope - at_lo.slope + 2.0 * d2);
+    const double margin = 0.1 * (hi - lo);
+    return u > lo + margin && u < hi - margin ? u : NAN;
+}
+
 // omega profiled at a grid point: a safeguarded Newton search in w = omega
-// / s2 from the long-run variance (w = 1 - P), within PROFILE_PASSES passes.
+// / s2 from the long-run variance at a level (w = e^level (1 - P)), within
+// PROFILE_PASSES passes.
 // The likelihood is nearly quadratic in w where w is small (the cap, where
 // the long-run w is 1e-8 and the best may be 1e-2): a step in ln w would
 // crawl there. The step is taken from the best point met, kept inside the
 // bracket its slopes leave, and where it would leave that, the bracket is
 // halved in ln w. A step to w <= 0 goes to the lowest omega. The best point met.
-BoxSearch profile_omega(Passes& passes, double p, double s) {
+BoxSearch profile_omega(Passes& passes, double p, double s, double level) {
     const double v = std::log1p(-p);
     double lo = U_LOWEST, hi = U_CEILING;  // the profile's minimum lies between
-    double u = std::max(v, U_LOWEST);
+    ProfileEvaluation at_lo{INF, 0.0, 0.0}, at_hi{INF, 0.0, 0.0};  // where met there
+    double u = std::clamp(level + v, U_LOWEST, U_CEILING);
     BoxSearch best{{u, v, s}, INF, false};
     ProfileEvaluation at{}, trial{};
     bool lowest_tried = false;
@@ -736,8 +795,8 @@ BoxSearch profile_omega(Passes& passes, double p, double s) {
         if (!passes.profile({u, v, s}, trial)) {
             hi = std::min(hi, u);  // past a finite cost: omega too large
         } else {
-            if (trial.slope > 0.0) hi = std::min(hi, u);
-            if (trial.slope < 0.0) lo = std::max(lo, u);
+            if (trial.slope > 0.0 && u <= hi) hi = u, at_hi = trial;
+            if (trial.slope < 0.0 && u >= lo) lo = u, at_lo = trial;
             if (trial.cost < best.cost) best = {{u, v, s}, trial.cost, false}, at = trial;
         }
         if (!std::isfinite(best.cost)) {
@@ -747,8 +806,13 @@ BoxSearch profile_omega(Passes& passes, double p, double s) {
         }
         const double from = best.x.u;
         if ((at.slope >= 0.0 && from <= U_LOWEST) || (at.slope <= 0.0 && from >= U_CEILING) || at.slope == 0.0) break;
-        u = next_profile_point(at, from, lo, hi, lowest_tried);
-        if (std::fabs(u - from) < PROFILE_TOLERANCE) break;
+        const double cubic = bracketed_minimum(lo, at_lo, hi, at_hi);
+        u = std::isfinite(cubic) ? cubic : next_profile_point(at, from, lo, hi, lowest_tried);
+        // a step the quadratic model gives less than PROFILE_GAIN changes no
+        // ranking (a bisection, which the model does not back, goes on)
+        const double step = u - from, gain = -(at.slope * step + 0.5 * at.curvature * step * step);
+        if (std::fabs(step) < PROFILE_TOLERANCE || (at.curvature > 0.0 && gain >= 0.0 && gain < PROFILE_GAIN))
+            break;
     }
     return best;
 }
@@ -757,12 +821,15 @@ BoxSearch profile_omega(Passes& passes, double p, double s) {
 // row by row of persistence.
 using Grid = std::array<BoxSearch, GRID_POINTS>;
 
+// The constant variance that fits best (P = 0) sets the level the other
+// profiles start from: after a huge first return it lies far below s2.
 Grid profile_grid(Passes& passes) {
     Grid grid;
-    grid[0] = profile_omega(passes, 0.0, 0.0);
+    grid[0] = profile_omega(passes, 0.0, 0.0, 0.0);
+    const double level = std::isfinite(grid[0].cost) ? grid[0].x.u : 0.0;
     for (std::size_t i = 0; i < GRID_ROWS; ++i)
         for (std::size_t j = 0; j < GRID_COLUMNS; ++j)
-            grid[1 + i * GRID_COLUMNS + j] = profile_omega(passes, GRID_PERSISTENCES[i], GRID_SHARES[j]);
+            grid[1 + i * GRID_COLUMNS + j] = profile_omega(passes, GRID_PERSISTENCES[i], GRID_SHARES[j], level);
     return grid;
 }
 
@@ -847,14 +914,16 @@ public:
     // until every one converged or the budget is spent: the best point found
     // is then a stationary point unless the budget ran out. A run that, at
     // the rate its cost fell over its last RUN_PASSES, would not reach the
-    // best point found with what is left, is dropped: it crawls along a
-    // valley away from any maximum that matters.
+    // best point found with what is left, or would gain less than CRAWL_GAIN
+    // per return, is dropped: it crawls along a valley, and the passes serve
+    // other starts better.
     void go_on() {
         while (left() && stopped_count_ > 0) {
             const double chunks = std::ceil(static_cast<double>(end_ - passes_.count()) / RUN_PASSES);
             std::size_t best = stopped_count_;
             for (std::size_t i = 0; i < stopped_count_; ++i) {
-                if (stopped_[i].cost - found_.cost > stopped_[i].gained * chunks) continue;
+                const double ahead = stopped_[i].gained * chunks;  // at its rate
+                if (stopped_[i].cost - found_.cost > ahead || ahead < CRAWL_GAIN) continue;
                 if (best == stopped_count_ || stopped_[i].cost < stopped_[best].cost) best = i;
             }
             if (best == stopped_count_) return;
@@ -1058,6 +1127,16 @@ std::optional<BoxPoint> falling_after_zeros(std::span<const double> squares) noe
     return BoxPoint{U_DEEPEST, std::log1p(-alpha), 1.0, 0.0};
 }
 
+// A point on the search's lowest omega where the likelihood may still rise
+// below it: a run goes on from there with omega down to OMEGA_DEEPEST, its
+// trust region widening as its steps hold, so that it crosses the 600
+// units of ln omega in a few steps.
+BoxSearch deeper(Passes& passes, const BoxSearch& found, std::size_t end) {
+    const BoxSearch deep =
+        newton_search(passes, DEEP_BOX, found.x, end - std::min(end, passes.count()), nullptr, true);
+    return deep.cost < found.cost ? deep : found;
+}
+
 // Whether the cost at a lies above the cost b by more than rounding.
 bool above(double a, double b) noexcept { return a > b + OMEGA_RISE * std::max(1.0, std::fabs(b)); }
 
@@ -1097,7 +1176,7 @@ BoxSearch settled_point(Passes& passes, BoxSearch found, std::size_t end) {
 // 4. else it has settled: the point where it did.
 std::optional<BoxSearch> below_the_floor(Passes& passes, const BoxSearch& found, std::size_t end) {
     const double lowest = passes.cost({U_DEEPEST, found.x.v, found.x.s, found.x.r});
-    if (found.x.u > U_LOWEST && above(lowest, found.cost)) return found;
+    if (found.x.u > U_DEEPEST + NEAR_LOWER[0] && above(lowest, found.cost)) return found;
     const double highest = std::min(found.cost, lowest);
     const BoxSearch floor = best_on_the_floor(passes, found, end);
     if (floor.x.u > U_FLOOR) return floor;
@@ -1298,6 +1377,7 @@ Garch11FitResult garch_fit(std::span<const double> returns, std::size_t* passes_
     // the best point on the floor
     const std::size_t end = passes.count() + g::FINAL_PASSES + (runs.left() ? runs.end() - passes.count() : 0);
     g::BoxSearch found = g::settle(passes, g::SEARCH_BOX, runs.found(), end - g::FLOOR_PASSES);
+    if (found.x.u <= g::U_LOWEST + g::NEAR_LOWER[0]) found = g::deeper(passes, found, end - g::FLOOR_PASSES);
     // 4. below the floor, a maximum, the floor standing for the supremum as
     // omega -> 0, no maximum, or where the likelihood settles
     const std::optional<g::BoxPoint> zeros = g::falling_after_zeros(squares);
