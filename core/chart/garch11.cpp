@@ -117,7 +117,6 @@ constexpr std::size_t FLOOR_PASSES = 20;
 // Costs that differ by no more than this (relative) are equal but for
 // rounding: a likelihood that moves no more as omega falls has settled.
 constexpr double OMEGA_RISE = 1e-12;
-constexpr double OMEGA_DECADES = 30.0;
 constexpr std::size_t LINE_SEARCH_STEPS = 8;
 constexpr std::size_t MAX_HALVINGS = 40;
 constexpr double MAX_LOG_STEP = 5.0;
@@ -265,11 +264,11 @@ public:
     bool profile(const BoxPoint& x, ProfileEvaluation& out) {
         start();
         const Parameters q = box_parameters(x);
-        const std::size_t n = squares_.size();
+        const std::size_t n = squares_.size(), block = log_block(q.omega);
         double h = 1.0, sum = 0.0, g = 0.0, hh = 0.0, d = 0.0;
         LogSum logs;
-        for (std::size_t i = 0; i < n; i += LOG_BLOCK) {
-            for (std::size_t t = i; t < std::min(n, i + LOG_BLOCK); ++t) {
+        for (std::size_t i = 0; i < n; i += block) {
+            for (std::size_t t = i; t < std::min(n, i + block); ++t) {
                 const double r2 = squares_[t] * inv_s2_;
                 const double inv = 1.0 / h;
                 const double ratio = r2 * inv;
@@ -658,6 +657,21 @@ bool model_step(const Bounds& box, const double m[3][3], const double g[3], cons
     return true;
 }
 
+// Whether the first-order conditions of the box hold at x: no derivative of
+// the cost in a free coordinate, nor into the box on a bound, beyond
+// STATIONARY_SLOPE. At P = 0 the share is no coordinate: there neither
+// alpha nor beta may lower the cost.
+bool stationary(const Bounds& box, const BoxPoint& x, const BoxEvaluation& at) noexcept {
+    const Gaps gap(box, x);
+    for (int i = 0; i < 3; ++i) {
+        if (i == 2 && x.v >= 0.0) break;
+        const double g = i == 1 && x.v >= 0.0 ? std::max(-at.natural[1], -at.natural[2]) : at.g[i];
+        const double into = gap.lower[i] <= 0.0 ? -g : gap.upper[i] <= 0.0 ? g : std::fabs(g);
+        if (!(into <= STATIONARY_SLOPE)) return false;
+    }
+    return true;
+}
+
 // Projected Newton (Bertsekas 1982) from x within `budget` passes: the step
 // of the exact Hessian along the projected path with Armijo backtracking, or,
 // where that is not positive definite or gains nothing, of the Fisher one,
@@ -701,8 +715,12 @@ BoxSearch newton_search(Passes& passes, const Bounds& box, BoxPoint x, std::size
             if (!model_step(box, m, at.g, here, 0.0, free, held_at, d, trust_held)) continue;
             double predicted = 0.0;
             for (int i = 0; i < 3; ++i) predicted -= at.g[i] * (free[i] ? d[i] : held_at[i] - v[i]);
-            if (!(predicted > NEWTON_GAIN * std::max(1.0, std::fabs(at.cost))))
+            // converged, unless a bound the model holds has the gradient point
+            // into the box: then the diagonal model steps along it
+            if (!(predicted > NEWTON_GAIN * std::max(1.0, std::fabs(at.cost)))) {
+                if (model < 2 && !stationary(box, here, at)) continue;
                 return ended(true);
+            }
             // A step the log-move limit cuts runs along a flat valley: near
             // the cap (n (1 - P) <= 1) with beta the larger, where h stays
             // near s2 and drifts by omega - (1 - P) s2 a return, first along
@@ -1067,22 +1085,6 @@ void search_from_grid_and_starts(Runs& runs, const Grid& grid, const BoxSearch& 
     }
 }
 
-
-// Whether the first-order conditions of the box hold at x: no derivative of
-// the cost in a free coordinate, nor into the box on a bound, beyond
-// STATIONARY_SLOPE. At P = 0 the share is no coordinate: there neither
-// alpha nor beta may lower the cost.
-bool stationary(const Bounds& box, const BoxPoint& x, const BoxEvaluation& at) noexcept {
-    const Gaps gap(box, x);
-    for (int i = 0; i < 3; ++i) {
-        if (i == 2 && x.v >= 0.0) break;
-        const double g = i == 1 && x.v >= 0.0 ? std::max(-at.natural[1], -at.natural[2]) : at.g[i];
-        const double into = gap.lower[i] <= 0.0 ? -g : gap.upper[i] <= 0.0 ? g : std::fabs(g);
-        if (!(into <= STATIONARY_SLOPE)) return false;
-    }
-    return true;
-}
-
 // The best point found, held to the first-order conditions: where they fail
 // a run goes on from it (from P = 0 into the face along which the cost
 // falls faster), until they hold, a run gains nothing or `end` passes.
@@ -1148,32 +1150,13 @@ BoxSearch best_on_the_floor(Passes& passes, const BoxSearch& found, std::size_t 
     return std::isfinite(on_floor.cost) ? on_floor : BoxSearch{floor, passes.cost(floor), false};
 }
 
-// Where the likelihood has settled below the floor (it moves no more than
-// rounding as omega falls to its lowest) the highest omega, OMEGA_DECADES
-// decades a step up from the found point, at which it has: in any units
-// omega stays as far above the doubles' lowest as it can.
-BoxSearch settled_point(Passes& passes, BoxSearch found, std::size_t end) {
-    const double step = OMEGA_DECADES * std::log(10.0);
-    while (passes.count() < end && found.x.u + step < U_FLOOR) {
-        const BoxPoint up{found.x.u + step, found.x.v, found.x.s, found.x.r};
-        const double cost = passes.cost(up);
-        if (above(cost, found.cost)) break;
-        found = {up, std::min(cost, found.cost), found.converged};
-    }
-    return found;
-}
-
 // The fitted point where the best point found lies below the floor, or none
-// (no maximum):
-// 1. a maximum along omega (the likelihood at OMEGA_DEEPEST lies lower) is
-//    returned;
-// 2. else the likelihood still rises or has settled as omega -> 0: the best
-//    point on the floor stands for its supremum if it lies within
-//    OMEGA_LIMIT_GAIN of the highest found and rises by less a thousandfold
-//    lower;
-// 3. else, where the likelihood still rises at OMEGA_DEEPEST, no point is
-//    its maximum;
-// 4. else it has settled: the point where it did.
+// (no maximum): a maximum along omega (the likelihood at OMEGA_DEEPEST lies
+// lower by more than rounding) is returned. Else the likelihood still rises
+// as omega -> 0, or has settled (it moves by less than rounding further
+// down): the best point on the floor stands for its supremum if it lies
+// within OMEGA_LIMIT_GAIN of the highest found and rises by less a
+// thousandfold lower; else no point is its maximum.
 std::optional<BoxSearch> below_the_floor(Passes& passes, const BoxSearch& found, std::size_t end) {
     const double lowest = passes.cost({U_DEEPEST, found.x.v, found.x.s, found.x.r});
     if (found.x.u > U_DEEPEST + NEAR_LOWER[0] && above(lowest, found.cost)) return found;
@@ -1183,9 +1166,7 @@ std::optional<BoxSearch> below_the_floor(Passes& passes, const BoxSearch& found,
     const BoxPoint lower{floor.x.u + std::log(1e-3), floor.x.v, floor.x.s, floor.x.r};
     if (!(highest < floor.cost - OMEGA_LIMIT_GAIN) && !(passes.cost(lower) < floor.cost - OMEGA_LIMIT_GAIN))
         return floor;
-    const double higher = passes.cost({U_DEEPEST + std::log(1e3), found.x.v, found.x.s, found.x.r});
-    if (above(higher, lowest)) return std::nullopt;
-    return settled_point(passes, found, end);
+    return std::nullopt;
 }
 
 }  // namespace garch_detail

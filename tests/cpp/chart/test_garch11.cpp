@@ -435,8 +435,8 @@ TEST(Garch11Fit, TakesAtMostAFixedNumberOfPassesWhateverTheSeries) {
             long double s2 = 0.0L;
             for (const double x : row.returns) s2 += x * static_cast<long double>(x);
             s2 /= static_cast<long double>(row.returns.size());
-            // omega no lower than the search reaches, 1e-30 of the mean square
-            EXPECT_GE(fit.omega, static_cast<double>(1e-30L * s2) * (1.0 - 1e-12));
+            // omega no lower than the search reaches, 1e-290 of the mean square
+            EXPECT_GE(fit.omega, static_cast<double>(1e-290L * s2) * (1.0 - 1e-12));
             EXPECT_NEAR(-fit.log_likelihood, mean_nll(row.returns, fit.omega, fit.alpha, fit.beta),
                         1e-12 * std::fabs(fit.log_likelihood));
         } catch (const CoreError& e) {

@@ -275,12 +275,22 @@ def test_fit_of_an_exploding_series_ends_at_the_persistence_cap():
     assert fit.log_likelihood == pytest.approx(-mean_cost(r, fit), rel=1e-10)
 
 
-def test_fit_refuses_a_likelihood_that_still_rises_as_omega_vanishes():
-    # a burst, then exact zeros: the likelihood rises without bound as omega falls
-    r = [1e-3, -2e-3, 1e-3, 3e-3] + [0.0] * 200
+@pytest.mark.parametrize("r", [
+    [1e-3, -2e-3, 1e-3, 3e-3] + [0.0] * 200,
+    # the floor point (alpha 0) was returned, 143 and 141 per return below the likelihood where omega is 1e-290 of
+    # the mean square, beta 0 and alpha near 1
+    [-0.07688289278306078, -1.2902029284081078, 0.0, -0.0, 0.0, 0.0],
+    [5.742187880963677e-05, 0.001104913153200786, 0.006302204871890627, 0.0, 0.0, 0.0, 0.0, 0.0],
+], ids=["204", "6", "8"])
+def test_fit_refuses_a_likelihood_that_still_rises_as_omega_vanishes(r):
+    # a burst, then exact zeros: along beta = 0 each zero after a zero adds -ln(omega) / (2n) to the log-likelihood,
+    # which rises without bound as omega falls
     with pytest.raises(OrvaneError, match=located(
             "GARCH likelihood has no maximum: it still rises as omega falls below 1e-12 of the mean square")):
         chart.garch11_fit(r)
+    s2 = float(np.mean(np.square(r)))
+    alpha = 0.99999999 - 2.0**-52
+    assert numpy_log_likelihood(r, 1e-290 * s2, alpha, 0.0) > numpy_log_likelihood(r, 1e-200 * s2, alpha, 0.0) + 1.0
 
 
 def test_fit_returns_the_omega_limit_where_the_likelihood_has_settled():
@@ -584,9 +594,10 @@ def numpy_gradient(r, omega, alpha, beta):
 
 def projected_gradient_violations(r, fit, tolerance):
     """Where the fit is not a stationary point of the closed range: in ln(omega / s2) (on the floor 1e-12, or free below
-    it at a maximum there), the logit of the
-    persistence P (0 to the cap; relative moves of P or of 1 - P, whichever is nearer its bound) and the alpha share
-    in [0, 1], a free coordinate's derivative is zero, one on a bound points out of the range."""
+    it at a maximum there), the logit of the persistence P (0 to the cap; relative moves of P or of 1 - P, whichever is
+    nearer its bound) and the alpha share s (on a face, along s; inside, the logit of s, whose moves are relative to
+    the smaller of alpha and beta: a beta of 1e-15 of alpha is no face), a free coordinate's derivative is zero, one on
+    a bound points out of the range."""
     s2 = float(np.mean(np.asarray(r, float) ** 2))
     _, (g_omega, g_alpha, g_beta) = numpy_gradient(r, fit.omega, fit.alpha, fit.beta)
     p = fit.alpha + fit.beta
@@ -596,7 +607,8 @@ def projected_gradient_violations(r, fit, tolerance):
         # at P = 0 the share is no coordinate: the persistence may rise along alpha or along beta
         ("logit P", p * (1 - p) * (share * g_alpha + (1 - share) * g_beta) if p > 0 else min(g_alpha, g_beta),
          p == 0.0, p >= TOP - 1e-15),
-        ("s", p * (g_alpha - g_beta), fit.alpha == 0.0, fit.beta == 0.0),
+        ("s", p * (g_alpha - g_beta) * (1.0 if fit.alpha == 0.0 or fit.beta == 0.0 else share * (1 - share)),
+         fit.alpha == 0.0, fit.beta == 0.0),
     ]
     out = []
     for name, g, on_lower, on_upper in coordinates:
@@ -674,15 +686,29 @@ def test_fit_ends_at_a_stationary_point_of_the_closed_range(name):
     assert projected_gradient_violations(r, fit, 1e-5) == []
 
 
-@pytest.mark.parametrize("n, quiet", [(10, 6), (60, 40), (250, 230), (1000, 900)])
-def test_a_maximum_below_the_omega_floor_is_returned(n, quiet):
+def busy_then_tiny(n, quiet):
+    rng = np.random.default_rng([n, quiet])
+    return np.r_[rng.standard_normal(n - quiet), 1e-7 * rng.standard_normal(quiet)]
+
+
+def growing(rate, n):
+    return np.array([rate**t * (1 if t % 2 else -1) * (1 + 0.3 * ((t * 7) % 5)) for t in range(n)])
+
+
+@pytest.mark.parametrize("make", [
     # busy returns, then returns 1e-7 of their size: the likelihood peaks with omega near their squares, about 1e-13
     # of the mean square, and falls again below; the fit once returned the floor point, up to 0.85 per return lower
-    rng = np.random.default_rng([n, quiet])
-    r = np.r_[rng.standard_normal(n - quiet), 1e-7 * rng.standard_normal(quiet)]
+    lambda: busy_then_tiny(10, 6), lambda: busy_then_tiny(60, 40), lambda: busy_then_tiny(250, 230),
+    lambda: busy_then_tiny(1000, 900),
+    # a variance growing 1.02 or 1.04 times a return over 1,000: the maximum lies at the cap, omega 4e-16 or 1e-32
+    # of the mean square; once refused for a likelihood still rising as omega falls
+    lambda: growing(1.02, 1000), lambda: growing(1.04, 1000),
+], ids=["10", "60", "250", "1000", "1.02^t", "1.04^t"])
+def test_a_maximum_below_the_omega_floor_is_returned(make):
+    r = make()
     s2 = float(np.mean(r * r))
     fit = chart.garch11_fit(r)
-    assert 1e-30 * s2 < fit.omega < 1e-12 * s2
+    assert fit.omega < 1e-12 * s2
     ll = numpy_log_likelihood(r, fit.omega, fit.alpha, fit.beta)
     assert fit.log_likelihood == pytest.approx(ll, abs=1e-12)
     for factor in (1e-3, 1e3):
