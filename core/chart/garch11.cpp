@@ -1344,10 +1344,11 @@ Garch11FitResult garch_fit(std::span<const double> returns, std::size_t* passes_
     // 1. the grid, omega profiled at each point
     const g::Grid grid = g::profile_grid(passes);
 
-    // 2. Newton runs sharing one budget
+    // 2. the decaying variance, then Newton runs sharing one budget
+    const g::BoxSearch decay = g::best_decay(passes);
     g::Runs runs(passes);
     std::optional<CoreError> start_errors[2];
-    g::search_from_grid_and_starts(runs, grid, g::best_decay(passes), starts, s2, start_errors);
+    g::search_from_grid_and_starts(runs, grid, decay, starts, s2, start_errors);
     if (!std::isfinite(runs.found().cost))
         ORV_FAIL("GARCH fitting did not converge from either ACF start: {}; {}",
                  start_errors[0] ? start_errors[0]->what() : "no finite likelihood",
@@ -1372,9 +1373,12 @@ Garch11FitResult garch_fit(std::span<const double> returns, std::size_t* passes_
     ORV_REQUIRE(!rising, "GARCH likelihood has no maximum: it still rises as omega falls below 1e-12 of the mean square");
     const GarchParameters relative = g::box_parameters(found.x);
     const GarchParameters fitted{s2 * relative.omega, relative.alpha, relative.beta};
+    // omega, which a maximum far below the floor puts far below s2, a normal
+    // double in the returns' units (variances scale by 2^(-2 exponent))
+    ORV_REQUIRE(std::ldexp(fitted.omega, -2 * sample.exponent) >= std::numeric_limits<double>::min(),
+                "GARCH fitted intercept or forecast {} in the returns' units", "underflows");
     Garch11FitResult best = garch_fitted_result(squares, s2, fitted);
     if (sample.exponent == 0) return best;
-    // back to the returns' units: variances scale by 2^(-2 exponent)
     best.omega = std::ldexp(best.omega, -2 * sample.exponent);
     best.next_variance = std::ldexp(best.next_variance, -2 * sample.exponent);
     best.log_likelihood += static_cast<double>(sample.exponent) * std::log(2.0);
