@@ -839,15 +839,23 @@ BoxSearch profile_omega(Passes& passes, double p, double s, double level) {
 // row by row of persistence.
 using Grid = std::array<BoxSearch, GRID_POINTS>;
 
-// The constant variance that fits best (P = 0) sets the level the other
-// profiles start from: after a huge first return it lies far below s2.
+// The constant variance that fits best (P = 0) sets the level the profiles
+// start from (after a huge first return it lies far below s2); along a row,
+// where omega moves little from share to share, the last share's omega does,
+// but on the top two rows, where quiet stretches put a second mode in omega
+// near the long-run variance, each starts there.
 Grid profile_grid(Passes& passes) {
     Grid grid;
     grid[0] = profile_omega(passes, 0.0, 0.0, 0.0);
     const double level = std::isfinite(grid[0].cost) ? grid[0].x.u : 0.0;
     for (std::size_t i = 0; i < GRID_ROWS; ++i)
-        for (std::size_t j = 0; j < GRID_COLUMNS; ++j)
-            grid[1 + i * GRID_COLUMNS + j] = profile_omega(passes, GRID_PERSISTENCES[i], GRID_SHARES[j], level);
+        for (std::size_t j = 0; j < GRID_COLUMNS; ++j) {
+            const std::size_t index = 1 + i * GRID_COLUMNS + j;
+            const BoxSearch& last = grid[index - 1];
+            const bool along = j > 0 && i + 2 < GRID_ROWS && std::isfinite(last.cost);
+            const double from = along ? last.x.u - std::log1p(-GRID_PERSISTENCES[i]) : level;
+            grid[index] = profile_omega(passes, GRID_PERSISTENCES[i], GRID_SHARES[j], from);
+        }
     return grid;
 }
 
