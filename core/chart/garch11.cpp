@@ -65,16 +65,17 @@ double negative_log_likelihood(std::span<const double> squares, const Parameters
 // where the maxima of independent, zero-heavy, ARCH(1) and exploding series
 // lie, belong to the range.
 
-// Where the likelihood still rises as omega falls to OMEGA_LOWEST, its
-// supremum needs omega -> 0, and the fit stands on this floor instead: a
-// point there whose likelihood rises by less than OMEGA_LIMIT_GAIN per return
-// a thousandfold lower stands for the supremum; one that rises by more is
-// refused.
+// Where the likelihood still rises as omega -> 0, or settles (moves by less
+// than rounding further down), no point is its maximum, and the best point
+// on this floor stands for its supremum if its likelihood lies within
+// OMEGA_LIMIT_GAIN per return of the highest found and rises by less a
+// thousandfold lower; else the fit is refused.
 constexpr double OMEGA_FLOOR = 1e-12;
 constexpr double OMEGA_LIMIT_GAIN = 5e-8;
-// The search reaches down to here: tiny returns (1e-7 of the others) put
-// maxima near 1e-14. Whether the likelihood still rises below it is read at
-// OMEGA_DEEPEST, near the smallest normal double for returns of 1e-10.
+// The search reaches down to here (tiny returns, 1e-7 of the others, put
+// maxima near 1e-14), and a run that ends here goes on to OMEGA_DEEPEST,
+// near the smallest normal double for returns of 1e-10, where whether the
+// likelihood still rises is read.
 constexpr double OMEGA_LOWEST = 1e-30;
 constexpr double OMEGA_DEEPEST = 1e-290;
 constexpr double OMEGA_CEILING = 1e3;
@@ -99,13 +100,14 @@ constexpr std::size_t PROFILE_PASSES = 7;
 constexpr double PROFILE_TOLERANCE = 1e-2;
 constexpr double PROFILE_GAIN = 1e-5;
 // The Newton search: starts from the best grid point, the two moment-based
-// starts, the best grid points on both faces and the cap, and further local
-// maxima of the grid within GRID_MARGIN per return of the best; each run
-// capped, all runs sharing one budget of passes, a run stopped by its cap
-// going on with what is left. FINAL_PASSES of them are kept for the end:
-// the best point's first-order conditions, a run on from it where they fail,
-// and, where the likelihood still rises as omega falls, the best point on
-// the floor.
+// starts, the best grid points on both faces and the cap, the decaying
+// variance, and further local maxima of the grid within GRID_MARGIN per
+// return of the best; each run capped, all runs sharing one budget of passes,
+// a run stopped by its cap going on with what is left unless it crawls.
+// FINAL_PASSES are kept for the end: the best point's first-order
+// conditions, a run on from it where they fail or down to OMEGA_DEEPEST
+// where it ends on the lowest omega, and (FLOOR_PASSES of them) the best
+// point on the floor.
 constexpr std::size_t GRID_RUNS = 3;
 constexpr double GRID_MARGIN = 0.02;
 constexpr std::size_t RUN_PASSES = 24;
@@ -199,10 +201,10 @@ struct ProfileEvaluation {
 
 // The passes run in units of the mean square: h / s2 starts at 1 and, within
 // the search's box, stays in [1e-30, (omega + alpha n s2) / (1 - beta) <=
-// 1e11], so a product of eight neither underflows nor overflows. The passes sum ln h
-// from that product, its binary exponent set aside every eight returns: one
-// logarithm a pass (Passes::cost, which reads omega below the box, takes one
-// a return).
+// 1e11], so a product of eight neither underflows nor overflows. The passes
+// sum ln h from that product, its binary exponent set aside every eight
+// returns: one logarithm a pass (Passes::cost, a probe that reads omega far
+// below the box, takes one a return).
 constexpr std::size_t LOG_BLOCK = 8;
 
 // Below the box, where h / s2 may be as small as omega / s2, the product of
@@ -212,6 +214,8 @@ std::size_t log_block(double omega_ratio) noexcept {
     return std::max<std::size_t>(1, static_cast<std::size_t>(-300.0 / std::log10(omega_ratio)));
 }
 
+// The sum of ln h over a pass: the product of the h, and the binary
+// exponents set aside from it.
 struct LogSum {
     double product = 1.0;
     long exponent = 0;
@@ -417,8 +421,8 @@ bool Passes::evaluate(const BoxPoint& x, BoxEvaluation& out) {
 }
 
 // Solves m d = -g over the free coordinates by Cholesky, the others making
-// the given moves (d = 0 there);
-// false unless m is positive definite there. The system is first scaled to a
+// the given moves (d = 0 there); false unless m is positive definite over the
+// free coordinates. The system is first scaled to a
 // unit diagonal: near P = 0 after a huge first return the curvature in v is
 // 1e18 times that in u, and unscaled, rounding would take it for indefinite.
 bool newton_direction(const double m[3][3], const double g[3], const bool free[3], const double move[3],
@@ -530,7 +534,7 @@ BoxPoint ridge_point(const Direction& dir, double step, double first_step) {
 }
 
 // A path from a point along a direction, and which of ln omega and ln(1 - P)
-// move along it by at most MAX_LOG_STEP a step.
+// move along it by at most the direction's log limit a step.
 struct Path {
     BoxPoint (*point)(const Direction&, double step, double first_step);
     bool log_limited[2];
@@ -540,8 +544,8 @@ struct Path {
 // the direction meets first where the last step was taken in full (a run
 // creeping along a ridge to the cap or the floor, a unit of ln w a step, gets
 // there at once), then the step, the logarithmic coordinates the path limits
-// moving by at most MAX_LOG_STEP, halved. On a gain, x and trial are the new
-// point.
+// moving by at most the direction's log limit, halved. On a gain, x and trial
+// are the new point.
 LineSearch line_search(Passes& passes, const Direction& dir, const Path& path, const BoxEvaluation& at,
                        std::size_t end, bool extrapolate, BoxPoint& x, BoxEvaluation& trial) {
     const double* lower = dir.box->lower;
@@ -616,7 +620,7 @@ void hold_near_bounds(const Bounds& box, const BoxPoint& x, const BoxEvaluation&
     if (!free[1] && held_at[1] >= 0.0) free[2] = false;  // alpha = beta = 0 whatever the share
 }
 
-// The step of model m from v over the free coordinates, the held ones moving
+// The step of model m from x over the free coordinates, the held ones moving
 // to held_at. A free coordinate near its bound whose step crosses it is put
 // on the bound, one whose step rounds away is held where it is; ln omega,
 // where its step is the longest and would move it by more than `trust`
@@ -726,7 +730,7 @@ BoxSearch newton_search(Passes& passes, const Bounds& box, BoxPoint x, std::size
             // near s2 and drifts by omega - (1 - P) s2 a return, first along
             // the curve that follows it. (With alpha the larger, h falls far
             // below s2 after small returns, and 1 - P moves it by (1 - P) s2.)
-            // Elsewhere the long coordinate is held at the limit.
+            // Elsewhere a long step in ln omega is held at the trust limit.
             LineSearch result = LineSearch::NoGain;
             if (free[0] && free[1] && std::max(std::fabs(d[0]), std::fabs(d[1])) > MAX_LOG_STEP &&
                 v[1] <= -std::log(static_cast<double>(passes.size())) && v[2] <= 0.5)
@@ -1042,7 +1046,8 @@ BoxSearch best_decay(Passes& passes) {
 }
 
 // Runs from the best grid point, the moment-based starts, the best points on
-// both faces and on the cap, and further local maxima of the grid; then, where
+// both faces and on the cap, the decaying variance where it comes near the
+// best point found, and further local maxima of the grid; then, where
 // the best point lies on an edge, from the best interior grid points, and the
 // runs stopped short go on. A moment-based start that cannot run leaves its
 // error in start_errors.
@@ -1110,13 +1115,14 @@ BoxSearch settle(Passes& passes, const Bounds& box, BoxSearch found, std::size_t
 }
 
 // Along beta = 0, omega -> 0, h_t = omega + alpha r_{t-1}^2: a return of 0
-// after a return of 0 adds ln omega to the cost, one that is not 0 adds
-// r_t^2 / omega. Where every return after a 0 is 0, and there is one (the
-// series ends in zeros), the cost falls without bound there, at the best
-// alpha, the mean of r_t^2 / r_{t-1}^2 over the returns after one not 0; it
-// reaches the doubles only where these zeros outweigh what the other
-// returns cost (not after a return far smaller than the next). That point
-// with omega at OMEGA_DEEPEST, or none.
+// after a return of 0 adds (ln omega) / 2n to the cost, one that is not 0
+// adds r_t^2 / (2n omega). Where every return after a 0 is 0, and there is
+// one (the series ends in zeros), the cost falls there without bound; the
+// point with omega at OMEGA_DEEPEST and the alpha that suits the other
+// returns best (the mean of r_t^2 / r_{t-1}^2 after a return not 0) shows
+// how far it has fallen within the doubles, or none. (After a return far
+// smaller than the next, the fall may pass every point found only past the
+// doubles.)
 std::optional<BoxPoint> falling_after_zeros(std::span<const double> squares) noexcept {
     bool zero_after_zero = false;
     double ratios = 0.0;

@@ -54,9 +54,10 @@ public:
     // beta up to the cap (both faces and the cap included):
     // 1. omega profiled to its own maximum, by a safeguarded one-dimensional
     //    Newton search of at most seven passes, at each point of a fixed grid
-    //    over the persistence (0 to the cap) and the alpha share (0 to 1);
-    //    and the variance decaying from s2 at its best rate (omega -> 0 on
-    //    alpha = 0), where heavy tails put s2 far above most squares;
+    //    over the persistence (0 to the cap) and the alpha share (0 to 1),
+    //    from the level of the best constant variance or the last share's
+    //    omega; and the variance decaying from s2 at its best rate (omega ->
+    //    0 on alpha = 0), where heavy tails put s2 far above most squares;
     // 2. a projected Newton search from the best grid point, the two
     //    moment-based starts, the best grid points on both faces and on the
     //    cap, the decaying variance where it is near the best, further local
@@ -64,27 +65,30 @@ public:
     //    best interior grid points; each run capped, all sharing one budget
     //    of passes, and a run its cap stopped before it converged going on
     //    with what the others leave, unless at its rate it would not reach
-    //    the best point found; a step that would move ln omega or ln(1 - P)
-    //    by more than 5 holds that one 5 along and moves the others for it;
-    //    near the cap, where the likelihood depends on omega and the
+    //    the best point found or gains next to nothing; a step that would
+    //    move ln omega by more than 5 holds it 5 along and moves the others
+    //    for it; near the cap, where the likelihood depends on omega and the
     //    persistence almost only through omega - (1 - alpha - beta) s2,
     //    steps follow that valley;
     // 3. the best point held to its first-order conditions (the projected
     //    gradient, the bounds included): where they fail, the search goes on
-    //    from it with passes kept for this step;
+    //    from it with passes kept for this step; a point on omega's lowest
+    //    goes on down to 1e-290 s2;
     // 4. a point below 1e-12 s2 is returned where the likelihood falls again
-    //    further down (a maximum there); where it still rises as omega falls
-    //    to 1e-30 s2, the best point with omega >= 1e-12 s2 stands for the
-    //    supremum as omega -> 0, unless its likelihood still rises by more
-    //    than 5e-8 per return a thousandfold lower: then it fails with
+    //    further down (a maximum there). Where it still rises as omega -> 0,
+    //    or settles, the best point with omega >= 1e-12 s2 stands for the
+    //    supremum if its likelihood lies within 5e-8 per return of the
+    //    highest found and rises by less than that a thousandfold lower;
+    //    else, and where the series ends in zeros that make it rise without
+    //    bound along beta = 0 past every point found, the fit fails with
     //    "GARCH likelihood has no maximum: ...".
     // At most detail::GARCH_MAX_PASSES passes over the returns, whatever the
     // series, besides the autocovariances of the starts. Squares whose spread
     // is within 1e-9 of their mean count as constant. Returns whose mean
     // square lies outside [2^-256, 2^256] (their squares may overflow) are
     // fitted rescaled by a power of two; "GARCH fitted intercept or forecast
-    // underflows (overflows) in the returns' units" where the result cannot
-    // be scaled back.
+    // underflows (overflows) in the returns' units" where the result's
+    // intercept or forecast leaves the normal doubles there.
     [[nodiscard]] static Garch11FitResult fit(std::span<const double> returns);
 
     static constexpr std::size_t MAX_FIT_RETURNS = 100000;
