@@ -2,8 +2,11 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <limits>
+#include <numbers>
 #include <optional>
 
 #include "core/error.hpp"
@@ -55,24 +58,30 @@ double negative_log_likelihood(std::span<const double> squares, const Parameters
 }
 
 // ---- one bounded search over the closed stationary range ----
-// Coordinates u = ln(omega / s2) in [ln OMEGA_FLOOR, ln OMEGA_CEILING], v =
+// Coordinates u = ln(omega / s2) in [ln OMEGA_LOWEST, ln OMEGA_CEILING], v =
 // ln(1 - P) in [ln(1 - P_MAX), 0] with P = alpha + beta (the likelihood moves
 // with the scale of omega and of the distance to the cap), and the alpha
-// share s = alpha / P in [0, 1]. The faces, the cap and the omega floor, where
-// the maxima of independent, zero-heavy, ARCH(1) and exploding series lie,
-// belong to the range.
+// share s = alpha / P in [0, 1]. The faces, the cap and the lowest omega,
+// where the maxima of independent, zero-heavy, ARCH(1) and exploding series
+// lie, belong to the range.
 
-// Below this fraction of the mean square omega no longer moves the
-// likelihood by a meaningful amount wherever it has a maximum; where the
-// likelihood still rises below it, its supremum needs omega -> 0.
+// Where the likelihood still rises as omega -> 0, or settles (moves by less
+// than rounding further down), no point is its maximum, and the best point
+// on this floor stands for its supremum if its likelihood lies within
+// OMEGA_LIMIT_GAIN per return of the highest found and rises by less a
+// thousandfold lower; else the fit is refused.
 constexpr double OMEGA_FLOOR = 1e-12;
-// The likelihood settles fast as omega falls: a point on the floor whose
-// likelihood rises by less than this per return a thousandfold lower is
-// within 1e-7 of the supremum and stands for it; one that rises by more is
-// refused.
 constexpr double OMEGA_LIMIT_GAIN = 5e-8;
+// The search reaches down to here (tiny returns, 1e-7 of the others, put
+// maxima near 1e-14), and a run that ends here goes on to OMEGA_DEEPEST,
+// near the smallest normal double for returns of 1e-10, where whether the
+// likelihood still rises is read.
+constexpr double OMEGA_LOWEST = 1e-30;
+constexpr double OMEGA_DEEPEST = 1e-290;
 constexpr double OMEGA_CEILING = 1e3;
 const double U_FLOOR = std::log(OMEGA_FLOOR);
+const double U_LOWEST = std::log(OMEGA_LOWEST);
+const double U_DEEPEST = std::log(OMEGA_DEEPEST);
 const double U_CEILING = std::log(OMEGA_CEILING);
 // The largest persistence whose alpha + beta stays below the cap.
 constexpr double P_MAX = PERSISTENCE_CAP - 0x1p-52;
@@ -80,68 +89,154 @@ constexpr double P_MAX = PERSISTENCE_CAP - 0x1p-52;
 // The grid: persistences dense towards the cap (and P = 0, one point whatever
 // the share), alpha shares from the face alpha = 0 to the face beta = 0.
 constexpr double GRID_PERSISTENCES[] = {0.15, 0.4, 0.7, 0.9, 0.96, 0.985, 0.995, 0.999, P_MAX};
-constexpr double GRID_SHARES[] = {0.0, 0.003, 0.01, 0.03, 0.1, 0.3, 1.0};
+constexpr double GRID_SHARES[] = {0.0, 0.003, 0.01, 0.03, 0.1, 0.3, 0.6, 0.9, 1.0};
 constexpr std::size_t GRID_ROWS = std::size(GRID_PERSISTENCES);
 constexpr std::size_t GRID_COLUMNS = std::size(GRID_SHARES);
 constexpr std::size_t GRID_POINTS = 1 + GRID_ROWS * GRID_COLUMNS;
-// Passes profiling omega at a grid point, and the step in ln omega below
-// which the profile counts as settled for ranking the grid.
+// Passes profiling omega at a grid point, and the step in ln omega, or the
+// gain per return its quadratic model predicts, below which the profile
+// counts as settled for ranking the grid.
 constexpr std::size_t PROFILE_PASSES = 7;
-constexpr double PROFILE_TOLERANCE = 1e-3;
+constexpr double PROFILE_TOLERANCE = 1e-2;
+constexpr double PROFILE_GAIN = 1e-5;
 // The Newton search: starts from the best grid point, the two moment-based
-// starts, the best grid points on both faces and the cap, and further local
-// maxima of the grid within GRID_MARGIN per return of the best; each run
-// capped, all runs sharing one budget of passes, a run stopped by its cap
-// going on with what is left.
+// starts, the best grid points on both faces and the cap, the decaying
+// variance, and further local maxima of the grid within GRID_MARGIN per
+// return of the best; each run capped, all runs sharing one budget of passes,
+// a run stopped by its cap going on with what is left unless it crawls.
+// FINAL_PASSES are kept for the end: the best point's first-order
+// conditions, a run on from it where they fail or down to OMEGA_DEEPEST
+// where it ends on the lowest omega, and (FLOOR_PASSES of them) the best
+// point on the floor.
 constexpr std::size_t GRID_RUNS = 3;
 constexpr double GRID_MARGIN = 0.02;
 constexpr std::size_t RUN_PASSES = 24;
+constexpr double CRAWL_GAIN = 1e-9;
 constexpr std::size_t NEWTON_PASSES = 200;
+constexpr std::size_t FINAL_PASSES = 60;
+constexpr std::size_t DECAY_PASSES = 8;
+constexpr std::size_t FLOOR_PASSES = 20;
+// Costs that differ by no more than this (relative) are equal but for
+// rounding: a likelihood that moves no more as omega falls has settled.
+constexpr double OMEGA_RISE = 1e-12;
 constexpr std::size_t LINE_SEARCH_STEPS = 8;
 constexpr std::size_t MAX_HALVINGS = 40;
 constexpr double MAX_LOG_STEP = 5.0;
+constexpr double MAX_TRUST = 1000.0;
 // How near its lower and upper bound a coordinate (u, v, s) counts as on it
 // at most (nearer where a scaled gradient step moves it less).
 constexpr double NEAR_LOWER[3] = {0.05, 0.05, 1e-5};
 constexpr double NEAR_UPPER[3] = {0.05, 1e-3, 1e-5};
 // A Newton step predicted to gain less than this (relative) is rounding.
 constexpr double NEWTON_GAIN = 1e-13;
-static_assert(detail::GARCH_MAX_PASSES == GRID_POINTS * PROFILE_PASSES + NEWTON_PASSES + 3,
-              "the grid, the Newton runs, the omega-floor check and the result's two passes");
+// The first-order conditions hold where no derivative of the cost in a free
+// coordinate, or into the range on a bound, exceeds this.
+constexpr double STATIONARY_SLOPE = 1e-7;
+static_assert(detail::GARCH_MAX_PASSES ==
+                  GRID_POINTS * PROFILE_PASSES + DECAY_PASSES + NEWTON_PASSES + FINAL_PASSES + 3,
+              "the grid, the decay, the Newton runs, the final step, the omega-floor check and the result's two");
 
 const double V_CAP = std::log1p(-P_MAX);
 
-struct BoxPoint { double u, v, s; };
+// The alpha share s is kept with its complement r = 1 - s, each exact where
+// it is the smaller: beta = P r stays exact to its last digit where it is
+// 1e-15 of P, as after busy returns that a quiet stretch follows.
+struct BoxPoint {
+    double u, v, s, r;
+    BoxPoint() = default;
+    constexpr BoxPoint(double u_, double v_, double s_) noexcept : u(u_), v(v_), s(s_), r(1.0 - s_) {}
+    constexpr BoxPoint(double u_, double v_, double s_, double r_) noexcept : u(u_), v(v_), s(s_), r(r_) {}
+};
+
+// The share moved by `step` (or set to a face where the move reaches it),
+// its complement moved by as much.
+void move_share(BoxPoint& x, double step) noexcept {
+    const double s = x.s + step, r = x.r - step;
+    if (s <= 0.0) x.s = 0.0, x.r = 1.0;
+    else if (r <= 0.0) x.s = 1.0, x.r = 0.0;
+    else x.s = s, x.r = r;
+}
+
+// The share's move from a to b, from the smaller of the two representations.
+double share_move(const BoxPoint& a, const BoxPoint& b) noexcept { return a.s <= 0.5 ? b.s - a.s : a.r - b.r; }
+
+// The search's box, the same with omega on or above its floor, and with
+// omega down to OMEGA_DEEPEST, where a run that ends on the search's lowest
+// omega goes on.
+struct Bounds {
+    double lower[3];
+    double upper[3];
+};
+const Bounds SEARCH_BOX{{U_LOWEST, V_CAP, 0.0}, {U_CEILING, 0.0, 1.0}};
+const Bounds FLOOR_BOX{{U_FLOOR, V_CAP, 0.0}, {U_CEILING, 0.0, 1.0}};
+const Bounds DEEP_BOX{{U_DEEPEST, V_CAP, 0.0}, {U_CEILING, 0.0, 1.0}};
 
 double persistence(const BoxPoint& x) noexcept { return std::clamp(-std::expm1(x.v), 0.0, P_MAX) + 0.0; }
 
-// omega never below its floor
-Parameters box_parameters(const BoxPoint& x, double s2) noexcept {
+// omega / s2, alpha and beta at a point of the box
+Parameters box_parameters(const BoxPoint& x) noexcept {
     const double p = persistence(x);
-    return {s2 * std::max(std::exp(x.u), OMEGA_FLOOR), p * x.s, p - p * x.s};
+    // the larger of alpha and beta what the smaller leaves of P
+    if (x.s <= 0.5) return {std::exp(x.u), p * x.s, p - p * x.s};
+    return {std::exp(x.u), p - p * x.r, p * x.r};
 }
 
 // The cost at a point of the box, its gradient and Hessian, and the expected
 // (Fisher) Hessian, positive semidefinite.
 struct BoxEvaluation {
     double cost;
+    double natural[3];  // the gradient in (ln(omega / s2), alpha, beta)
     double g[3];
     double h[3][3];
     double fisher[3][3];
 };
 
-// The cost along omega at a point, and its first two derivatives in omega /
-// s2 (the profile's own coordinate).
+// A cost along one coordinate and its first two derivatives in it: ln(omega
+// / s2) for the profile, -ln beta for the decaying variance.
 struct ProfileEvaluation {
     double cost;
     double slope;
     double curvature;
 };
 
-// Within the box, omega >= 1e-12 s2 and h <= (omega + alpha n s2) / (1 -
-// beta) <= 1e13 s2, so a product of eight h / s2 neither overflows nor
-// underflows: the passes take one logarithm per eight returns.
+// The passes run in units of the mean square: h / s2 starts at 1 and, within
+// the search's box, stays in [1e-30, (omega + alpha n s2) / (1 - beta) <=
+// 1e11], so a product of eight neither underflows nor overflows. The passes
+// sum ln h from that product, its binary exponent set aside every eight
+// returns: one logarithm a pass (Passes::cost, a probe that reads omega far
+// below the box, takes one a return).
 constexpr std::size_t LOG_BLOCK = 8;
+
+// Below the box, where h / s2 may be as small as omega / s2, the product of
+// fewer: as many as keep it above 1e-300.
+std::size_t log_block(double omega_ratio) noexcept {
+    if (omega_ratio >= OMEGA_LOWEST) return LOG_BLOCK;
+    return std::max<std::size_t>(1, static_cast<std::size_t>(-300.0 / std::log10(omega_ratio)));
+}
+
+// The sum of ln h over a pass: the product of the h, and the binary
+// exponents set aside from it.
+struct LogSum {
+    double product = 1.0;
+    long exponent = 0;
+
+    // the product into [1/2, 1) by its binary exponent, read off its bits
+    // where it is normal, as within the box
+    void set_aside() noexcept {
+        if (!std::isnormal(product)) {
+            int e = 0;
+            product = std::frexp(product, &e);
+            exponent += e;
+            return;
+        }
+        const auto bits = std::bit_cast<std::uint64_t>(product);
+        exponent += static_cast<long>((bits >> 52) & 0x7ff) - 1022;
+        product = std::bit_cast<double>((bits & 0x800fffffffffffffULL) | 0x3fe0000000000000ULL);
+    }
+    [[nodiscard]] double value() const noexcept {
+        return std::log(product) + static_cast<double>(exponent) * std::numbers::ln2;
+    }
+};
 
 // The likelihood passes of one fit over the squares (scaled as the fit
 // runs), each counted and each looking for Ctrl-C.
@@ -153,43 +248,77 @@ public:
     [[nodiscard]] std::size_t count() const noexcept { return count_; }
     [[nodiscard]] std::size_t size() const noexcept { return squares_.size(); }
 
-    double cost(const Parameters& q) {
+    // The cost alone, one logarithm a return.
+    double cost(const BoxPoint& x) {
         start();
-        return negative_log_likelihood(squares_, q, s2_);
+        const Parameters q = box_parameters(x);
+        double h = 1.0, sum = 0.0;
+        for (const double square : squares_) {
+            const double r2 = square * inv_s2_;
+            sum += std::log(h) + r2 / h;
+            h = (q.omega + q.alpha * r2) + q.beta * h;
+        }
+        const double cost = sum / (2.0 * static_cast<double>(squares_.size())) + log_s2_ / 2.0;
+        return std::isfinite(cost) && positive_finite(h) ? cost : INF;
     }
 
-    // The cost and its first two derivatives in omega / s2, the other
-    // coordinates fixed: h_t is affine in omega, dh/domega following 1 +
-    // beta d.
+    // The cost and its first two derivatives in u = ln(omega / s2), the
+    // other coordinates fixed: h_t is affine in omega, dh/du following omega
+    // + beta d, and d / h <= 1 however small omega is.
     bool profile(const BoxPoint& x, ProfileEvaluation& out) {
         start();
-        const Parameters q = box_parameters(x, s2_);
-        const std::size_t n = squares_.size();
-        double h = s2_, logs = 0.0, sum = 0.0, g = 0.0, hh = 0.0, d = 0.0;
-        for (std::size_t i = 0; i < n; i += LOG_BLOCK) {
-            double block = 1.0;
-            for (std::size_t t = i; t < std::min(n, i + LOG_BLOCK); ++t) {
-                const double r2 = squares_[t];
+        const Parameters q = box_parameters(x);
+        const std::size_t n = squares_.size(), block = log_block(q.omega);
+        double h = 1.0, sum = 0.0, g = 0.0, hh = 0.0, d = 0.0;
+        LogSum logs;
+        for (std::size_t i = 0; i < n; i += block) {
+            for (std::size_t t = i; t < std::min(n, i + block); ++t) {
+                const double r2 = squares_[t] * inv_s2_;
                 const double inv = 1.0 / h;
                 const double ratio = r2 * inv;
-                block *= h * inv_s2_;
+                const double e = d * inv;
+                logs.product *= h;
                 sum += ratio;
-                g += (1.0 - ratio) * inv * d;
-                hh += (2.0 * ratio - 1.0) * (inv * inv) * (d * d);
-                d = 1.0 + q.beta * d;
+                g += (1.0 - ratio) * e;
+                hh += (2.0 * ratio - 1.0) * (e * e) + (1.0 - ratio) * e;
+                d = q.omega + q.beta * d;
                 h = (q.omega + q.alpha * r2) + q.beta * h;
             }
-            logs += std::log(block);
+            logs.set_aside();
         }
         const double two_n = 2.0 * static_cast<double>(n);
-        out.cost = (logs + sum) / two_n + log_s2_ / 2.0;
-        out.slope = s2_ * g / two_n;
-        out.curvature = (s2_ * s2_) * hh / two_n;
+        out.cost = (logs.value() + sum) / two_n + log_s2_ / 2.0;
+        out.slope = g / two_n;
+        out.curvature = hh / two_n;
         return std::isfinite(out.cost) && positive_finite(h) && std::isfinite(out.slope) &&
                std::isfinite(out.curvature);
     }
 
     bool evaluate(const BoxPoint& x, BoxEvaluation& out);
+
+    // The cost of a variance decaying from the mean square, h_t = s2 e^(-t
+    // lambda) (omega -> 0 on the face alpha = 0), and its first two
+    // derivatives in lambda = -ln beta; convex in lambda.
+    bool decay(double lambda, ProfileEvaluation& out) {
+        start();
+        const double growth = std::exp(lambda);
+        double e = 1.0, sum = 0.0, slope = 0.0, curvature = 0.0;
+        const std::size_t n = squares_.size();
+        for (std::size_t t = 0; t < n; ++t) {
+            const double ratio = squares_[t] * inv_s2_ * e;
+            const double k = static_cast<double>(t);
+            sum += ratio;
+            slope += k * (ratio - 1.0);
+            curvature += (k * k) * ratio;
+            e *= growth;
+        }
+        const double two_n = 2.0 * static_cast<double>(n);
+        const double steps = 0.5 * static_cast<double>(n) * static_cast<double>(n - 1);
+        out.cost = (sum - lambda * steps) / two_n + log_s2_ / 2.0;
+        out.slope = slope / two_n;
+        out.curvature = curvature / two_n;
+        return std::isfinite(out.cost) && std::isfinite(out.slope) && std::isfinite(out.curvature);
+    }
 
 private:
     void start() {
@@ -204,67 +333,69 @@ private:
     std::size_t count_ = 0;
 };
 
-// One pass: the cost and its derivatives in (omega, alpha, beta), dh
-// following 1 + beta d, r^2 + beta d, h + beta d (only the beta rows of d2h
-// are nonzero); l = ln h + r^2/h has dl = (1 - r^2/h)/h dh and d2l = (1 -
-// r^2/h)/h d2h + (2 r^2/h - 1)/h^2 dh dh'. Then the chain rule to (u, v, s).
-// False where the cost is +infinity.
+// One pass: the cost and its derivatives in (u = ln(omega / s2), alpha,
+// beta), dh following omega + beta d, r^2 + beta d, h + beta d (d2h/du2 =
+// dh/du, and only the beta rows of the other second derivatives are
+// nonzero); l = ln h + r^2/h has dl = (1 - r^2/h) dh/h and d2l = (1 -
+// r^2/h) d2h/h + (2 r^2/h - 1) (dh/h) (dh'/h). Taken relative to h, the
+// terms stay finite however small omega is (dh/du <= h). Then the chain rule
+// to (u, v, s). False where the cost is +infinity.
 bool Passes::evaluate(const BoxPoint& x, BoxEvaluation& out) {
     start();
-    const Parameters q = box_parameters(x, s2_);
+    const Parameters q = box_parameters(x);
     if (!positive_finite(q.omega)) return false;
     double sum = 0.0;
-    double gw = 0, ga = 0, gb = 0;
-    double hww = 0, hwa = 0, hwb = 0, haa = 0, hab = 0, hbb = 0;
-    double fww = 0, fwa = 0, fwb = 0, faa = 0, fab = 0, fbb = 0;
-    double h = s2_, logs = 0.0, block = 1.0;
-    double dw = 0, da = 0, db = 0;     // dh/d(omega, alpha, beta)
-    double swb = 0, sab = 0, sbb = 0;  // d2h/d(omega beta), d2h/d(alpha beta), d2h/d(beta beta)
-    const std::size_t n = squares_.size();
-    for (std::size_t t = 0; t < n; ++t) {
-        const double r2 = squares_[t];
+    double gu = 0, ga = 0, gb = 0;
+    double huu = 0, hua = 0, hub = 0, haa = 0, hab = 0, hbb = 0;
+    double fuu = 0, fua = 0, fub = 0, faa = 0, fab = 0, fbb = 0;
+    double h = 1.0;
+    LogSum logs;
+    double du = 0, da = 0, db = 0;     // dh/d(u, alpha, beta)
+    double sub = 0, sab = 0, sbb = 0;  // d2h/d(u beta), d2h/d(alpha beta), d2h/d(beta beta)
+    const std::size_t n = squares_.size(), block = log_block(q.omega);
+    for (std::size_t t = 0, left = block; t < n; ++t) {
+        const double r2 = squares_[t] * inv_s2_;
         const double inv = 1.0 / h;
         const double ratio = r2 * inv;
-        block *= h * inv_s2_;
-        if ((t + 1) % LOG_BLOCK == 0) logs += std::log(block), block = 1.0;
+        logs.product *= h;
+        if (--left == 0) logs.set_aside(), left = block;
         sum += ratio;
-        const double a = (1.0 - ratio) * inv;
-        const double inv2 = inv * inv;
-        const double b = (2.0 * ratio - 1.0) * inv2;
-        gw += a * dw;
-        ga += a * da;
-        gb += a * db;
-        const double ww = dw * dw, wa = dw * da, wb = dw * db, aa = da * da, ab = da * db, bb = db * db;
-        hww += b * ww;
-        hwa += b * wa;
-        hwb += b * wb + a * swb;
-        haa += b * aa;
-        hab += b * ab + a * sab;
-        hbb += b * bb + a * sbb;
-        fww += inv2 * ww;
-        fwa += inv2 * wa;
-        fwb += inv2 * wb;
-        faa += inv2 * aa;
-        fab += inv2 * ab;
-        fbb += inv2 * bb;
-        swb = dw + q.beta * swb;
+        const double c1 = 1.0 - ratio, c2 = 2.0 * ratio - 1.0;
+        const double eu = du * inv, ea = da * inv, eb = db * inv;
+        gu += c1 * eu;
+        ga += c1 * ea;
+        gb += c1 * eb;
+        const double uu = eu * eu, ua = eu * ea, ub = eu * eb, aa = ea * ea, ab = ea * eb, bb = eb * eb;
+        huu += c2 * uu + c1 * eu;
+        hua += c2 * ua;
+        hub += c2 * ub + c1 * (sub * inv);
+        haa += c2 * aa;
+        hab += c2 * ab + c1 * (sab * inv);
+        hbb += c2 * bb + c1 * (sbb * inv);
+        fuu += uu;
+        fua += ua;
+        fub += ub;
+        faa += aa;
+        fab += ab;
+        fbb += bb;
+        sub = du + q.beta * sub;
         sab = da + q.beta * sab;
         sbb = 2.0 * db + q.beta * sbb;
-        dw = 1.0 + q.beta * dw;
+        du = q.omega + q.beta * du;
         da = r2 + q.beta * da;
         db = h + q.beta * db;
         h = (q.omega + q.alpha * r2) + q.beta * h;
     }
-    logs += std::log(block);
     const double two_n = 2.0 * static_cast<double>(n);
-    out.cost = (logs + sum) / two_n + log_s2_ / 2.0;
+    out.cost = (logs.value() + sum) / two_n + log_s2_ / 2.0;
     if (!positive_finite(h) || !std::isfinite(out.cost)) return false;
-    const double g[3] = {gw / two_n, ga / two_n, gb / two_n};
-    const double hv[3][3] = {{hww, hwa, hwb}, {hwa, haa, hab}, {hwb, hab, hbb}};
-    const double fv[3][3] = {{fww, fwa, fwb}, {fwa, faa, fab}, {fwb, fab, fbb}};
-    // jac[k][i] = d(omega, alpha, beta)_k / d(u, v, s)_i, with dP/dv = -e^v
+    const double g[3] = {gu / two_n, ga / two_n, gb / two_n};
+    for (int i = 0; i < 3; ++i) out.natural[i] = g[i];
+    const double hv[3][3] = {{huu, hua, hub}, {hua, haa, hab}, {hub, hab, hbb}};
+    const double fv[3][3] = {{fuu, fua, fub}, {fua, faa, fab}, {fub, fab, fbb}};
+    // jac[k][i] = d(u, alpha, beta)_k / d(u, v, s)_i, with dP/dv = -e^v
     const double p = persistence(x), dp = -std::exp(x.v);
-    const double jac[3][3] = {{q.omega, 0.0, 0.0}, {0.0, x.s * dp, p}, {0.0, (1.0 - x.s) * dp, -p}};
+    const double jac[3][3] = {{1.0, 0.0, 0.0}, {0.0, x.s * dp, p}, {0.0, x.r * dp, -p}};
     for (int i = 0; i < 3; ++i) {
         out.g[i] = jac[0][i] * g[0] + jac[1][i] * g[1] + jac[2][i] * g[2];
         for (int j = 0; j < 3; ++j) {
@@ -276,11 +407,9 @@ bool Passes::evaluate(const BoxPoint& x, BoxEvaluation& out) {
                 }
         }
     }
-    // the map's own second derivatives: d2 omega/du2 = omega, d2P/dv2 =
-    // dP/dv, so d2 alpha/dv2 = s dP/dv, d2 alpha/dv ds = dP/dv, and beta
-    // likewise with 1 - s and -1
-    out.h[0][0] += g[0] * q.omega;
-    out.h[1][1] += (g[1] * x.s + g[2] * (1.0 - x.s)) * dp;
+    // the map's own second derivatives: d2P/dv2 = dP/dv, so d2 alpha/dv2 =
+    // s dP/dv, d2 alpha/dv ds = dP/dv, and beta likewise with 1 - s and -1
+    out.h[1][1] += (g[1] * x.s + g[2] * x.r) * dp;
     out.h[1][2] += (g[1] - g[2]) * dp;
     out.h[2][1] += (g[1] - g[2]) * dp;
     for (int i = 0; i < 3; ++i) {
@@ -291,11 +420,13 @@ bool Passes::evaluate(const BoxPoint& x, BoxEvaluation& out) {
     return true;
 }
 
-// Solves m d = -g over the free coordinates by Cholesky, d = 0 elsewhere;
-// false unless m is positive definite there. The system is first scaled to a
+// Solves m d = -g over the free coordinates by Cholesky, the others making
+// the given moves (d = 0 there); false unless m is positive definite over the
+// free coordinates. The system is first scaled to a
 // unit diagonal: near P = 0 after a huge first return the curvature in v is
 // 1e18 times that in u, and unscaled, rounding would take it for indefinite.
-bool newton_direction(const double m[3][3], const double g[3], const bool free[3], double d[3]) {
+bool newton_direction(const double m[3][3], const double g[3], const bool free[3], const double move[3],
+                      double d[3]) {
     int index[3];
     double scale[3] = {1.0, 1.0, 1.0};
     int k = 0;
@@ -319,7 +450,10 @@ bool newton_direction(const double m[3][3], const double g[3], const bool free[3
         }
     double y[3];
     for (int i = 0; i < k; ++i) {
-        double sum = -g[index[i]] / scale[i];
+        double rhs = -g[index[i]];
+        for (int j = 0; j < 3; ++j)
+            if (!free[j]) rhs -= m[index[i]][j] * move[j];
+        double sum = rhs / scale[i];
         for (int t = 0; t < i; ++t) sum -= l[i][t] * y[t];
         y[i] = sum / l[i][i];
     }
@@ -334,8 +468,15 @@ bool newton_direction(const double m[3][3], const double g[3], const bool free[3
     return true;
 }
 
-// A point met by the search, its cost, and whether a search converged there.
-struct BoxSearch { BoxPoint x; double cost; bool converged; };
+// A point met by the search, its cost, whether a search converged there, and
+// how much the cost fell over RUN_PASSES passes at the rate of the second
+// half of the search that ended there.
+struct BoxSearch {
+    BoxPoint x;
+    double cost;
+    bool converged;
+    double gained = 0.0;
+};
 
 // Whether a search this close to a maximum found would only find it again.
 bool same_basin(const BoxPoint& a, const BoxPoint& b) noexcept {
@@ -346,10 +487,13 @@ bool same_basin(const BoxPoint& a, const BoxPoint& b) noexcept {
 // A search direction: d over the free coordinates, the held ones going to
 // held_at.
 struct Direction {
+    const Bounds* box;
+    const BoxPoint* from;
     const double* v;
     const bool* free;
     const double* held_at;
     const double* d;
+    double log_limit;  // the most a step moves ln omega or ln(1 - P)
 };
 
 enum class LineSearch { NoGain, Shortened, Full };
@@ -359,14 +503,17 @@ enum class LineSearch { NoGain, Shortened, Full };
 // (the projected arc). first_step is the step the coordinates' largest log
 // move allows.
 BoxPoint straight_point(const Direction& dir, double step, double first_step) {
-    const double lower[3] = {U_FLOOR, V_CAP, 0.0};
-    const double upper[3] = {U_CEILING, 0.0, 1.0};
     double t[3];
     for (int i = 0; i < 3; ++i)
-        t[i] = dir.free[i]            ? std::clamp(dir.v[i] + step * dir.d[i], lower[i], upper[i])
+        t[i] = dir.free[i]            ? std::clamp(dir.v[i] + step * dir.d[i], dir.box->lower[i], dir.box->upper[i])
                : step >= first_step ? dir.held_at[i]
                                     : dir.v[i] + (step / first_step) * (dir.held_at[i] - dir.v[i]);
-    return {t[0], t[1], t[2]};
+    BoxPoint x = *dir.from;
+    x.u = t[0], x.v = t[1];
+    if (dir.free[2]) move_share(x, step * dir.d[2]);
+    else if (step >= first_step && (t[2] == 0.0 || t[2] == 1.0)) x.s = t[2], x.r = 1.0 - t[2];
+    else if (dir.held_at[2] != dir.v[2]) move_share(x, t[2] - dir.v[2]);
+    return x;
 }
 
 // As straight_point, but omega moving with 1 - P: near the cap the cost
@@ -381,12 +528,13 @@ BoxPoint ridge_point(const Direction& dir, double step, double first_step) {
     const double w = std::exp(dir.v[0]), q = std::exp(dir.v[1]);
     const double difference = (w - q) + step * (w * dir.d[0] - q * dir.d[1]);
     const double w_next = difference + std::exp(t.v);
-    t.u = w_next > 0.0 ? std::clamp(std::log(w_next), U_FLOOR, U_CEILING) : U_FLOOR;
+    const double lowest = dir.box->lower[0];
+    t.u = w_next > 0.0 ? std::clamp(std::log(w_next), lowest, U_CEILING) : lowest;
     return t;
 }
 
 // A path from a point along a direction, and which of ln omega and ln(1 - P)
-// move along it by at most MAX_LOG_STEP a step.
+// move along it by at most the direction's log limit a step.
 struct Path {
     BoxPoint (*point)(const Direction&, double step, double first_step);
     bool log_limited[2];
@@ -396,12 +544,12 @@ struct Path {
 // the direction meets first where the last step was taken in full (a run
 // creeping along a ridge to the cap or the floor, a unit of ln w a step, gets
 // there at once), then the step, the logarithmic coordinates the path limits
-// moving by at most MAX_LOG_STEP, halved. On a gain, x and trial are the new
-// point.
+// moving by at most the direction's log limit, halved. On a gain, x and trial
+// are the new point.
 LineSearch line_search(Passes& passes, const Direction& dir, const Path& path, const BoxEvaluation& at,
                        std::size_t end, bool extrapolate, BoxPoint& x, BoxEvaluation& trial) {
-    const double lower[3] = {U_FLOOR, V_CAP, 0.0};
-    const double upper[3] = {U_CEILING, 0.0, 1.0};
+    const double* lower = dir.box->lower;
+    const double* upper = dir.box->upper;
     const double* v = dir.v;
     const double* d = dir.d;
     // measured before the bounds cut it: a step far past a bound would put
@@ -412,21 +560,21 @@ LineSearch line_search(Passes& passes, const Direction& dir, const Path& path, c
         reach = std::max(reach, std::fabs(d[i]));
         to_bound = std::min(to_bound, ((d[i] < 0.0 ? lower[i] : upper[i]) - v[i]) / d[i]);
     }
-    const double first_step = reach > MAX_LOG_STEP ? MAX_LOG_STEP / reach : 1.0;
+    const double first_step = reach > dir.log_limit ? dir.log_limit / reach : 1.0;
     const bool leap = extrapolate && first_step == 1.0 && to_bound > 2.0 && std::isfinite(to_bound);
     double step = leap ? to_bound : first_step;
-    double last[3] = {v[0], v[1], v[2]};
+    BoxPoint last = *dir.from;
     // a step cut by the bounds may climb where a shorter one would not: such
     // steps are halved without a pass
     for (std::size_t k = 0, tries = 0; k < MAX_HALVINGS && tries < LINE_SEARCH_STEPS && passes.count() < end; ++k) {
         const BoxPoint next = path.point(dir, step, first_step);
-        const double t[3] = {next.u, next.v, next.s};
-        double slope = 0.0;
-        for (int i = 0; i < 3; ++i) slope += at.g[i] * (t[i] - v[i]);
+        const double slope =
+            at.g[0] * (next.u - v[0]) + at.g[1] * (next.v - v[1]) + at.g[2] * share_move(*dir.from, next);
         const bool full = step >= first_step;
         step = step > first_step ? first_step : 0.5 * step;
-        if (!(slope < 0.0) || (t[0] == last[0] && t[1] == last[1] && t[2] == last[2])) continue;
-        last[0] = t[0], last[1] = t[1], last[2] = t[2];
+        if (!(slope < 0.0) || (next.u == last.u && next.v == last.v && next.s == last.s && next.r == last.r))
+            continue;
+        last = next;
         ++tries;
         if (!passes.evaluate(next, trial)) continue;
         if (trial.cost <= at.cost + 1e-4 * slope) {
@@ -438,20 +586,121 @@ LineSearch line_search(Passes& passes, const Direction& dir, const Path& path, c
     return LineSearch::NoGain;
 }
 
+// How far a point lies from each lower and upper bound of a box (the share's
+// from 1 its exact complement).
+struct Gaps {
+    double lower[3];
+    double upper[3];
+    Gaps(const Bounds& box, const BoxPoint& x) noexcept
+        : lower{x.u - box.lower[0], x.v - box.lower[1], x.s}, upper{box.upper[0] - x.u, box.upper[1] - x.v, x.r} {}
+};
+
+// Which coordinates a step from x holds and where: a coordinate near a bound
+// that its gradient pushes towards is put on it (Bertsekas' epsilon-active
+// set): else it crawls there, or, flat along it, steps far. Near means within
+// the distance a diagonally scaled gradient step would move that coordinate
+// (after Bertsekas' epsilon_k): v sits 1e-9 from P = 0 where a huge first
+// return makes the likelihood steep in the persistence, and is not put on
+// the face there.
+void hold_near_bounds(const Bounds& box, const BoxPoint& x, const BoxEvaluation& at, const double m[3][3],
+                      bool free[3], double held_at[3]) {
+    const double v[3] = {x.u, x.v, x.s};
+    const Gaps gap(box, x);
+    for (int i = 0; i < 3; ++i) {
+        free[i] = true;
+        held_at[i] = v[i];
+        const double curvature = m[i][i] > 0.0 ? m[i][i] : at.fisher[i][i] + 1e-300;
+        const double reach =
+            std::fabs(std::clamp(v[i] - at.g[i] / curvature, box.lower[i], box.upper[i]) - v[i]);
+        const double near_lower = std::isnan(reach) ? NEAR_LOWER[i] : std::min(NEAR_LOWER[i], reach);
+        const double near_upper = std::isnan(reach) ? NEAR_UPPER[i] : std::min(NEAR_UPPER[i], reach);
+        if (gap.lower[i] <= near_lower && at.g[i] > 0.0) free[i] = false, held_at[i] = box.lower[i];
+        if (gap.upper[i] <= near_upper && at.g[i] < 0.0) free[i] = false, held_at[i] = box.upper[i];
+    }
+    if (!free[1] && held_at[1] >= 0.0) free[2] = false;  // alpha = beta = 0 whatever the share
+}
+
+// The step of model m from x over the free coordinates, the held ones moving
+// to held_at. A free coordinate near its bound whose step crosses it is put
+// on the bound, one whose step rounds away is held where it is; ln omega,
+// where its step is the longest and would move it by more than `trust`
+// (where that is not 0), is held that far along (a box trust region): the
+// others then take their step for that move, not a share of the long step,
+// which along a flat ln omega moves them by next to nothing. (Along a flat
+// ln(1 - P) near the cap the share of the long step serves: there the
+// others' step for a move of 5 leaves the valley.)
+// False where m is not positive definite over the free coordinates.
+bool model_step(const Bounds& box, const double m[3][3], const double g[3], const BoxPoint& x, double trust,
+                bool free[3], double held_at[3], double d[3], bool& trust_held) {
+    trust_held = false;
+    const double v[3] = {x.u, x.v, x.s};
+    const Gaps gap(box, x);
+    // only the long step's coordinate moves the others: a coordinate put on
+    // its bound moves by next to nothing, and where the curvature is steep
+    // (P near 0 after a huge first return) that move would swamp the step
+    double move[3] = {0.0, 0.0, 0.0};
+    for (int round = 0; round < 5; ++round) {
+        if (!newton_direction(m, g, free, move, d)) return false;
+        bool held = false;
+        for (int i = 0; i < 3; ++i) {
+            if (!free[i]) continue;
+            if ((gap.lower[i] <= NEAR_LOWER[i] && d[i] < -gap.lower[i]) ||
+                (gap.upper[i] <= NEAR_UPPER[i] && d[i] > gap.upper[i]))
+                free[i] = false, held = true, held_at[i] = d[i] < 0.0 ? box.lower[i] : box.upper[i];
+            // a step below the coordinate's rounding moves the others as if it moved
+            else if (d[i] != 0.0 && (i < 2 || x.s <= 0.5 ? v[i] + d[i] == v[i] : x.r - d[i] == x.r))
+                free[i] = false, held = true, held_at[i] = v[i];
+        }
+        if (!held && trust > 0.0 && free[0] && std::fabs(d[0]) > trust && std::fabs(d[0]) >= std::fabs(d[1])) {
+            free[0] = false, held = true, trust_held = true;
+            held_at[0] = std::clamp(v[0] + std::copysign(trust, d[0]), box.lower[0], box.upper[0]);
+            move[0] = held_at[0] - v[0];
+        }
+        if (!held) return true;
+    }
+    return true;
+}
+
+// Whether the first-order conditions of the box hold at x: no derivative of
+// the cost in a free coordinate, nor into the box on a bound, beyond
+// STATIONARY_SLOPE. At P = 0 the share is no coordinate: there neither
+// alpha nor beta may lower the cost.
+bool stationary(const Bounds& box, const BoxPoint& x, const BoxEvaluation& at) noexcept {
+    const Gaps gap(box, x);
+    for (int i = 0; i < 3; ++i) {
+        if (i == 2 && x.v >= 0.0) break;
+        const double g = i == 1 && x.v >= 0.0 ? std::max(-at.natural[1], -at.natural[2]) : at.g[i];
+        const double into = gap.lower[i] <= 0.0 ? -g : gap.upper[i] <= 0.0 ? g : std::fabs(g);
+        if (!(into <= STATIONARY_SLOPE)) return false;
+    }
+    return true;
+}
+
 // Projected Newton (Bertsekas 1982) from x within `budget` passes: the step
 // of the exact Hessian along the projected path with Armijo backtracking, or,
 // where that is not positive definite or gains nothing, of the Fisher one,
 // or then of its diagonal alone.
 // Converged once the predicted gain is rounding or no step gains; stops, when
 // `known` is given, on entering the basin of that better point.
-BoxSearch newton_search(Passes& passes, BoxPoint x, std::size_t budget, const BoxSearch* known) {
-    const double lower[3] = {U_FLOOR, V_CAP, 0.0};
-    const double upper[3] = {U_CEILING, 0.0, 1.0};
+BoxSearch newton_search(Passes& passes, const Bounds& box, BoxPoint x, std::size_t budget, const BoxSearch* known,
+                        bool widen = false) {
     const std::size_t end = passes.count() + budget;
     BoxEvaluation at{}, trial{};
     if (budget == 0 || !passes.evaluate(x, at)) return {x, INF, false};
+    // the cost halfway through the budget, for the rate at which it falls at the end
+    const std::size_t halfway = passes.count() + budget / 2;
+    double mid_cost = at.cost;
+    std::size_t mid = passes.count();
+    const auto ended = [&](bool converged) {
+        const double rate =
+            passes.count() > mid ? (mid_cost - at.cost) / static_cast<double>(passes.count() - mid) : 0.0;
+        return BoxSearch{x, at.cost, converged, rate * static_cast<double>(RUN_PASSES)};
+    };
     bool full_before = false;
+    double trust = MAX_LOG_STEP;
     while (passes.count() < end) {
+        if (mid < halfway && passes.count() >= halfway) mid = passes.count(), mid_cost = at.cost;
+        const BoxPoint here = x;
         const double v[3] = {x.u, x.v, x.s};
         bool moved = false;
         for (int model = 0; model < 3 && !moved; ++model) {
@@ -464,122 +713,128 @@ BoxSearch newton_search(Passes& passes, BoxPoint x, std::size_t budget, const Bo
                               : i == j   ? at.fisher[i][i] * (1.0 + 1e-10) + 1e-300
                               : model == 1 ? at.fisher[i][j]
                                            : 0.0;
-            // A coordinate near a bound that its gradient, or then its step,
-            // pushes towards is put on it and held (Bertsekas' epsilon-active
-            // set): else it crawls there, or, flat along it, steps far.
-            // Near means within the distance a diagonally scaled gradient
-            // step would move that coordinate (after Bertsekas' epsilon_k):
-            // v sits 1e-9 from P = 0 where a huge first return makes the
-            // likelihood steep in the persistence, and is not put on the face
-            // there.
-            bool free[3];
-            double held_at[3] = {v[0], v[1], v[2]};
-            for (int i = 0; i < 3; ++i) {
-                free[i] = true;
-                const double curvature = m[i][i] > 0.0 ? m[i][i] : at.fisher[i][i] + 1e-300;
-                const double reach = std::fabs(std::clamp(v[i] - at.g[i] / curvature, lower[i], upper[i]) - v[i]);
-                const double near_lower = std::isnan(reach) ? NEAR_LOWER[i] : std::min(NEAR_LOWER[i], reach);
-                const double near_upper = std::isnan(reach) ? NEAR_UPPER[i] : std::min(NEAR_UPPER[i], reach);
-                if (v[i] <= lower[i] + near_lower && at.g[i] > 0.0) free[i] = false, held_at[i] = lower[i];
-                if (v[i] >= upper[i] - near_upper && at.g[i] < 0.0) free[i] = false, held_at[i] = upper[i];
-            }
-            if (!free[1] && held_at[1] >= 0.0) free[2] = false;  // alpha = beta = 0 whatever the share
-            double d[3];
-            bool solved = false;
-            for (int round = 0; round < 3; ++round) {
-                solved = newton_direction(m, at.g, free, d);
-                if (!solved) break;
-                bool held = false;
-                for (int i = 0; i < 3; ++i)
-                    if (free[i] && ((v[i] <= lower[i] + NEAR_LOWER[i] && v[i] + d[i] < lower[i]) ||
-                                    (v[i] >= upper[i] - NEAR_UPPER[i] && v[i] + d[i] > upper[i])))
-                        free[i] = false, held = true, held_at[i] = d[i] < 0.0 ? lower[i] : upper[i];
-                if (!held) break;
-            }
-            if (!solved) continue;
+            bool free[3], trust_held = false;
+            double held_at[3], d[3];
+            hold_near_bounds(box, here, at, m, free, held_at);
+            if (!model_step(box, m, at.g, here, 0.0, free, held_at, d, trust_held)) continue;
             double predicted = 0.0;
             for (int i = 0; i < 3; ++i) predicted -= at.g[i] * (free[i] ? d[i] : held_at[i] - v[i]);
-            if (!(predicted > NEWTON_GAIN * std::max(1.0, std::fabs(at.cost)))) return {x, at.cost, true};
+            // converged, unless a bound the model holds has the gradient point
+            // into the box: then the diagonal model steps along it
+            if (!(predicted > NEWTON_GAIN * std::max(1.0, std::fabs(at.cost)))) {
+                if (model < 2 && !stationary(box, here, at)) continue;
+                return ended(true);
+            }
             // A step the log-move limit cuts runs along a flat valley: near
             // the cap (n (1 - P) <= 1) with beta the larger, where h stays
             // near s2 and drifts by omega - (1 - P) s2 a return, first along
             // the curve that follows it. (With alpha the larger, h falls far
             // below s2 after small returns, and 1 - P moves it by (1 - P) s2.)
-            const Direction dir{v, free, held_at, d};
+            // Elsewhere a long step in ln omega is held at the trust limit.
             LineSearch result = LineSearch::NoGain;
             if (free[0] && free[1] && std::max(std::fabs(d[0]), std::fabs(d[1])) > MAX_LOG_STEP &&
                 v[1] <= -std::log(static_cast<double>(passes.size())) && v[2] <= 0.5)
-                result = line_search(passes, dir, {ridge_point, {false, d[1] > 0.0}}, at, end, full_before, x, trial);
-            if (result == LineSearch::NoGain)
-                result = line_search(passes, dir, {straight_point, {true, true}}, at, end, full_before, x, trial);
+                result = line_search(passes, {&box, &here, v, free, held_at, d, MAX_LOG_STEP},
+                                     {ridge_point, {false, d[1] > 0.0}}, at, end, full_before, x, trial);
+            if (result == LineSearch::NoGain) {
+                hold_near_bounds(box, here, at, m, free, held_at);
+                if (!model_step(box, m, at.g, here, trust, free, held_at, d, trust_held)) continue;
+                result = line_search(passes, {&box, &here, v, free, held_at, d, trust}, {straight_point, {true, true}},
+                                     at, end, full_before, x, trial);
+                // a full step held at the trust limit doubles it twice, where the run may widen
+                trust = widen && trust_held && result == LineSearch::Full ? std::min(4.0 * trust, MAX_TRUST)
+                                                                         : MAX_LOG_STEP;
+            }
             moved = result != LineSearch::NoGain;
             full_before = result == LineSearch::Full;
             if (moved) at = trial;
         }
-        if (!moved) return {x, at.cost, passes.count() < end};
-        if (known && known->cost < at.cost && same_basin(x, known->x)) return {x, at.cost, true};
+        if (!moved) return ended(passes.count() < end);
+        if (known && known->cost < at.cost && same_basin(x, known->x)) return ended(true);
     }
-    return {x, at.cost, false};
+    return ended(false);
 }
 
 // The next ln w to try from the best point met (at, at ln w = from), within
 // the bracket (lo, hi): the farther of the Newton steps in w (exact where the
 // cost is quadratic in w, as where w is small) and in ln w (where it rises
 // like 1/w as w falls), each where the cost is convex in it; a step to w <= 0
-// goes to the floor if not tried yet; else the bracket is halved in ln w.
-double next_profile_point(const ProfileEvaluation& at, double from, double lo, double hi, bool floor_tried) {
-    const double w = std::exp(from);
+// goes to the lowest omega if not tried yet; else the bracket is halved in ln w.
+// With the slope and curvature in ln w, those in w are slope / w and
+// (curvature - slope) / w^2.
+double next_profile_point(const ProfileEvaluation& at, double from, double lo, double hi, bool lowest_tried) {
     const double down = at.slope > 0.0 ? 1.0 : -1.0;  // the side the minimum lies on
     double best = from;
     const auto consider = [&](double u) {
         if (down < 0.0 ? u > best && u < hi : u < best && u > lo) best = u;
     };
-    if (at.curvature > 0.0) {
-        const double newton = w - at.slope / at.curvature;
-        if (newton > 0.0) consider(std::log(newton));
-        else if (!floor_tried && from > U_FLOOR) return U_FLOOR;
+    const double curvature_w = at.curvature - at.slope;  // times w^2
+    if (curvature_w > 0.0) {
+        const double newton = 1.0 - at.slope / curvature_w;  // the Newton step's w over w
+        if (newton > 0.0) consider(from + std::log(newton));
+        else if (!lowest_tried && from > U_LOWEST) return U_LOWEST;
     }
-    const double slope_u = w * at.slope, curvature_u = (w * w) * at.curvature + slope_u;
-    if (curvature_u > 0.0) consider(from - slope_u / curvature_u);
+    if (at.curvature > 0.0) consider(from - at.slope / at.curvature);
     if (best == from) {
-        if (at.slope > 0.0 && !floor_tried && from > U_FLOOR && !(at.curvature > 0.0)) return U_FLOOR;
+        if (at.slope > 0.0 && !lowest_tried && from > U_LOWEST && !(curvature_w > 0.0)) return U_LOWEST;
         best = 0.5 * (from + (down < 0.0 ? hi : lo));
     }
-    return std::clamp(best, U_FLOOR, U_CEILING);
+    return std::clamp(best, U_LOWEST, U_CEILING);
+}
+
+// Where both ends of a bracket were met, the minimum of the cubic with their
+// costs and slopes (Nocedal and Wright, eq. 3.59), if it lies well inside;
+// else NaN. Past an overshoot it lands where Newton steps would oscillate.
+double bracketed_minimum(double lo, const ProfileEvaluation& at_lo, double hi, const ProfileEvaluation& at_hi) {
+    if (!std::isfinite(at_lo.cost) || !std::isfinite(at_hi.cost) || !(hi > lo)) return NAN;
+    const double d1 = at_lo.slope + at_hi.slope - 3.0 * (at_lo.cost - at_hi.cost) / (lo - hi);
+    const double root = d1 * d1 - at_lo.slope * at_hi.slope;
+    if (!(root >= 0.0)) return NAN;
+    const double d2 = std::sqrt(root);
+    const double u = hi - (hi - lo) * (at_hi.slope + d2 - d1) / (at_hi.slope - at_lo.slope + 2.0 * d2);
+    const double margin = 0.1 * (hi - lo);
+    return u > lo + margin && u < hi - margin ? u : NAN;
 }
 
 // omega profiled at a grid point: a safeguarded Newton search in w = omega
-// / s2 from the long-run variance (w = 1 - P), within PROFILE_PASSES passes.
+// / s2 from the long-run variance at a level (w = e^level (1 - P)), within
+// PROFILE_PASSES passes.
 // The likelihood is nearly quadratic in w where w is small (the cap, where
 // the long-run w is 1e-8 and the best may be 1e-2): a step in ln w would
 // crawl there. The step is taken from the best point met, kept inside the
 // bracket its slopes leave, and where it would leave that, the bracket is
-// halved in ln w. A step to w <= 0 goes to the floor. The best point met.
-BoxSearch profile_omega(Passes& passes, double p, double s) {
+// halved in ln w. A step to w <= 0 goes to the lowest omega. The best point met.
+BoxSearch profile_omega(Passes& passes, double p, double s, double level) {
     const double v = std::log1p(-p);
-    double lo = U_FLOOR, hi = U_CEILING;  // the profile's minimum lies between
-    double u = std::max(v, U_FLOOR);
+    double lo = U_LOWEST, hi = U_CEILING;  // the profile's minimum lies between
+    ProfileEvaluation at_lo{INF, 0.0, 0.0}, at_hi{INF, 0.0, 0.0};  // where met there
+    double u = std::clamp(level + v, U_LOWEST, U_CEILING);
     BoxSearch best{{u, v, s}, INF, false};
     ProfileEvaluation at{}, trial{};
-    bool floor_tried = false;
+    bool lowest_tried = false;
     for (std::size_t k = 0; k < PROFILE_PASSES; ++k) {
-        floor_tried = floor_tried || u <= U_FLOOR;
+        lowest_tried = lowest_tried || u <= U_LOWEST;
         if (!passes.profile({u, v, s}, trial)) {
             hi = std::min(hi, u);  // past a finite cost: omega too large
         } else {
-            if (trial.slope > 0.0) hi = std::min(hi, u);
-            if (trial.slope < 0.0) lo = std::max(lo, u);
+            if (trial.slope > 0.0 && u <= hi) hi = u, at_hi = trial;
+            if (trial.slope < 0.0 && u >= lo) lo = u, at_lo = trial;
             if (trial.cost < best.cost) best = {{u, v, s}, trial.cost, false}, at = trial;
         }
         if (!std::isfinite(best.cost)) {
-            if (u <= U_FLOOR) break;
+            if (u <= U_LOWEST) break;
             u = 0.5 * (lo + u);
             continue;
         }
         const double from = best.x.u;
-        if ((at.slope >= 0.0 && from <= U_FLOOR) || (at.slope <= 0.0 && from >= U_CEILING) || at.slope == 0.0) break;
-        u = next_profile_point(at, from, lo, hi, floor_tried);
-        if (std::fabs(u - from) < PROFILE_TOLERANCE) break;
+        if ((at.slope >= 0.0 && from <= U_LOWEST) || (at.slope <= 0.0 && from >= U_CEILING) || at.slope == 0.0) break;
+        const double cubic = bracketed_minimum(lo, at_lo, hi, at_hi);
+        u = std::isfinite(cubic) ? cubic : next_profile_point(at, from, lo, hi, lowest_tried);
+        // a step the quadratic model gives less than PROFILE_GAIN changes no
+        // ranking (a bisection, which the model does not back, goes on)
+        const double step = u - from, gain = -(at.slope * step + 0.5 * at.curvature * step * step);
+        if (std::fabs(step) < PROFILE_TOLERANCE || (at.curvature > 0.0 && gain >= 0.0 && gain < PROFILE_GAIN))
+            break;
     }
     return best;
 }
@@ -588,12 +843,23 @@ BoxSearch profile_omega(Passes& passes, double p, double s) {
 // row by row of persistence.
 using Grid = std::array<BoxSearch, GRID_POINTS>;
 
+// The constant variance that fits best (P = 0) sets the level the profiles
+// start from (after a huge first return it lies far below s2); along a row,
+// where omega moves little from share to share, the last share's omega does,
+// but on the top two rows, where quiet stretches put a second mode in omega
+// near the long-run variance, each starts there.
 Grid profile_grid(Passes& passes) {
     Grid grid;
-    grid[0] = profile_omega(passes, 0.0, 0.0);
+    grid[0] = profile_omega(passes, 0.0, 0.0, 0.0);
+    const double level = std::isfinite(grid[0].cost) ? grid[0].x.u : 0.0;
     for (std::size_t i = 0; i < GRID_ROWS; ++i)
-        for (std::size_t j = 0; j < GRID_COLUMNS; ++j)
-            grid[1 + i * GRID_COLUMNS + j] = profile_omega(passes, GRID_PERSISTENCES[i], GRID_SHARES[j]);
+        for (std::size_t j = 0; j < GRID_COLUMNS; ++j) {
+            const std::size_t index = 1 + i * GRID_COLUMNS + j;
+            const BoxSearch& last = grid[index - 1];
+            const bool along = j > 0 && i + 2 < GRID_ROWS && std::isfinite(last.cost);
+            const double from = along ? last.x.u - std::log1p(-GRID_PERSISTENCES[i]) : level;
+            grid[index] = profile_omega(passes, GRID_PERSISTENCES[i], GRID_SHARES[j], from);
+        }
     return grid;
 }
 
@@ -619,8 +885,8 @@ bool grid_local_maximum(const Grid& grid, std::size_t index) {
 }
 
 bool on_edge(const BoxPoint& x) noexcept {
-    return x.u <= U_FLOOR + NEAR_LOWER[0] || x.v <= V_CAP + NEAR_LOWER[1] || x.v >= -NEAR_UPPER[1] ||
-           x.s <= NEAR_LOWER[2] || x.s >= 1.0 - NEAR_UPPER[2];
+    return x.u <= U_LOWEST + NEAR_LOWER[0] || x.v <= V_CAP + NEAR_LOWER[1] || x.v >= -NEAR_UPPER[1] ||
+           x.s <= NEAR_LOWER[2] || x.r <= NEAR_UPPER[2];
 }
 
 // Off the faces and the cap.
@@ -662,18 +928,35 @@ public:
 
     [[nodiscard]] const BoxSearch& found() const noexcept { return found_; }
     [[nodiscard]] bool left() const noexcept { return passes_.count() < end_; }
+    [[nodiscard]] std::size_t end() const noexcept { return end_; }
 
     // A run from x within RUN_PASSES passes; stopped short, it is kept.
     BoxSearch run(const BoxPoint& x) { return step(x); }
 
+    // A grid point whose run cannot start (its derivatives leave the
+    // doubles, as where omega at its lowest follows returns of 0) still is a
+    // point the search met.
+    void met(const BoxSearch& point) noexcept {
+        if (point.cost < found_.cost) found_ = {point.x, point.cost, false};
+    }
+
     // The stopped runs go on, the best first, each RUN_PASSES at a time,
     // until every one converged or the budget is spent: the best point found
-    // is then a stationary point unless the budget ran out.
+    // is then a stationary point unless the budget ran out. A run that, at
+    // the rate its cost fell over its last RUN_PASSES, would not reach the
+    // best point found with what is left, or would gain less than CRAWL_GAIN
+    // per return, is dropped: it crawls along a valley, and the passes serve
+    // other starts better.
     void go_on() {
         while (left() && stopped_count_ > 0) {
-            std::size_t best = 0;
-            for (std::size_t i = 1; i < stopped_count_; ++i)
-                if (stopped_[i].cost < stopped_[best].cost) best = i;
+            const double chunks = std::ceil(static_cast<double>(end_ - passes_.count()) / RUN_PASSES);
+            std::size_t best = stopped_count_;
+            for (std::size_t i = 0; i < stopped_count_; ++i) {
+                const double ahead = stopped_[i].gained * chunks;  // at its rate
+                if (stopped_[i].cost - found_.cost > ahead || ahead < CRAWL_GAIN) continue;
+                if (best == stopped_count_ || stopped_[i].cost < stopped_[best].cost) best = i;
+            }
+            if (best == stopped_count_) return;
             const BoxPoint x = stopped_[best].x;
             stopped_[best] = stopped_[--stopped_count_];
             (void)step(x);
@@ -683,14 +966,19 @@ public:
 private:
     BoxSearch step(const BoxPoint& x) {
         const std::size_t budget = std::min(RUN_PASSES, end_ - std::min(end_, passes_.count()));
-        const BoxSearch result = newton_search(passes_, x, budget, std::isfinite(found_.cost) ? &found_ : nullptr);
+        const BoxSearch* known = std::isfinite(found_.cost) ? &found_ : nullptr;
+        const BoxSearch result = newton_search(passes_, SEARCH_BOX, x, budget, known);
         if (result.cost < found_.cost || (result.cost == found_.cost && result.converged)) found_ = result;
         if (!result.converged && std::isfinite(result.cost)) keep(result);
         return result;
     }
 
-    // Kept while there is room, else in place of a worse one.
+    // Kept while there is room, else in place of a worse one; a run stopped
+    // where another stopped is not kept twice.
     void keep(const BoxSearch& result) noexcept {
+        for (std::size_t i = 0; i < stopped_count_; ++i)
+            if (stopped_[i].x.u == result.x.u && stopped_[i].x.v == result.x.v && stopped_[i].x.r == result.x.r)
+                return;
         if (stopped_count_ < stopped_.size()) {
             stopped_[stopped_count_++] = result;
             return;
@@ -730,19 +1018,48 @@ std::size_t best_on_edge(const Grid& grid, std::size_t row0, std::size_t row1, s
     return best;
 }
 
+// The variance decaying from the mean square at its best rate: with heavy
+// tails the mean square lies far above most squares, and the likelihood's
+// maximum may lie where omega -> 0 on the face alpha = 0 with 1 - P near a
+// few / n, between the grid's rows. Newton in lambda = -ln beta from 1 / n,
+// kept inside the bracket the slopes leave (bisected where it would leave
+// it), within DECAY_PASSES passes; lambda from -ln P_MAX to ln 2.
+BoxSearch best_decay(Passes& passes) {
+    double lo = -std::log(P_MAX), hi = std::log(2.0);
+    double lambda = std::clamp(1.0 / static_cast<double>(passes.size()), lo, hi);
+    BoxSearch best{{U_LOWEST, 0.0, 0.0}, INF, false};
+    ProfileEvaluation at{};
+    for (std::size_t k = 0; k < DECAY_PASSES; ++k) {
+        if (!passes.decay(lambda, at)) {
+            hi = lambda;
+        } else {
+            if (at.cost < best.cost) best = {{U_LOWEST, std::log(-std::expm1(-lambda)), 0.0}, at.cost, false};
+            (at.slope > 0.0 ? hi : lo) = lambda;
+            if (at.slope == 0.0) break;
+        }
+        const double newton = std::isfinite(at.cost) && at.curvature > 0.0 ? lambda - at.slope / at.curvature : NAN;
+        const double next = newton > lo && newton < hi ? newton : 0.5 * (lo + hi);
+        if (std::fabs(next - lambda) <= 1e-3 * lambda) break;
+        lambda = next;
+    }
+    return best;
+}
+
 // Runs from the best grid point, the moment-based starts, the best points on
-// both faces and on the cap, and further local maxima of the grid; then, where
+// both faces and on the cap, the decaying variance where it comes near the
+// best point found, and further local maxima of the grid; then, where
 // the best point lies on an edge, from the best interior grid points, and the
 // runs stopped short go on. A moment-based start that cannot run leaves its
 // error in start_errors.
-void search_from_grid_and_starts(Runs& runs, const Grid& grid, const detail::GarchStarts& starts, double s2,
+void search_from_grid_and_starts(Runs& runs, const Grid& grid, const BoxSearch& decay,
+                                 const detail::GarchStarts& starts, double s2,
                                  std::optional<CoreError> (&start_errors)[2]) {
     const std::array<std::size_t, GRID_POINTS> order = grid_order(grid);
     std::array<bool, GRID_POINTS> searched{};
     const auto run_grid = [&](std::size_t index) {
         if (index >= GRID_POINTS || searched[index] || !std::isfinite(grid[index].cost)) return;
         searched[index] = true;
-        (void)runs.run(grid[index].x);
+        if (!std::isfinite(runs.run(grid[index].x).cost)) runs.met(grid[index]);
     };
     run_grid(order[0]);
     const detail::GarchStart* moment_starts[2] = {&starts.first, &starts.second};
@@ -752,7 +1069,7 @@ void search_from_grid_and_starts(Runs& runs, const Grid& grid, const detail::Gar
             const detail::GarchStart& start = *moment_starts[i];
             const double p = start.alpha + start.beta;  // below the cap, above 0
             if (!std::isfinite(
-                    runs.run({std::log(std::max(start.omega / s2, OMEGA_FLOOR)), std::log1p(-p), start.alpha / p})
+                    runs.run({std::log(std::max(start.omega / s2, OMEGA_LOWEST)), std::log1p(-p), start.alpha / p})
                         .cost))
                 ORV_FAIL("GARCH optimizer did not converge: {}", EndCriteriaType::MaxIterations);
         } catch (const CoreError& e) {
@@ -763,6 +1080,7 @@ void search_from_grid_and_starts(Runs& runs, const Grid& grid, const detail::Gar
     run_grid(best_on_edge(grid, 0, GRID_ROWS - 1, 0, 0));
     run_grid(best_on_edge(grid, 0, GRID_ROWS - 1, GRID_COLUMNS - 1, GRID_COLUMNS - 1));
     run_grid(best_on_edge(grid, GRID_ROWS - 1, GRID_ROWS - 1, 0, GRID_COLUMNS - 1));
+    if (decay.cost < runs.found().cost + GRID_MARGIN) (void)runs.run(decay.x);
     for (std::size_t i = 1, more = 0; i < order.size() && more < GRID_RUNS; ++i) {
         const BoxSearch& point = grid[order[i]];
         if (!(point.cost < runs.found().cost + GRID_MARGIN)) break;
@@ -778,6 +1096,91 @@ void search_from_grid_and_starts(Runs& runs, const Grid& grid, const detail::Gar
         run_grid(order[i]);
         runs.go_on();
     }
+}
+
+// The best point found, held to the first-order conditions: where they fail
+// a run goes on from it (from P = 0 into the face along which the cost
+// falls faster), until they hold, a run gains nothing or `end` passes.
+BoxSearch settle(Passes& passes, const Bounds& box, BoxSearch found, std::size_t end) {
+    BoxEvaluation at{};
+    while (passes.count() < end && passes.evaluate(found.x, at)) {
+        if (stationary(box, found.x, at)) return {found.x, found.cost, true};
+        BoxPoint x = found.x;
+        if (x.v >= 0.0) x = BoxPoint(x.u, x.v, at.natural[1] < at.natural[2] ? 1.0 : 0.0);
+        const BoxSearch next = newton_search(passes, box, x, end - std::min(end, passes.count()), nullptr);
+        if (!(next.cost < found.cost)) break;
+        found = next;
+    }
+    return {found.x, found.cost, false};
+}
+
+// Along beta = 0, omega -> 0, h_t = omega + alpha r_{t-1}^2: a return of 0
+// after a return of 0 adds (ln omega) / 2n to the cost, one that is not 0
+// adds r_t^2 / (2n omega). Where every return after a 0 is 0, and there is
+// one (the series ends in zeros), the cost falls there without bound; the
+// point with omega at OMEGA_DEEPEST and the alpha that suits the other
+// returns best (the mean of r_t^2 / r_{t-1}^2 after a return not 0) shows
+// how far it has fallen within the doubles, or none. (After a return far
+// smaller than the next, the fall may pass every point found only past the
+// doubles.)
+std::optional<BoxPoint> falling_after_zeros(std::span<const double> squares) noexcept {
+    bool zero_after_zero = false;
+    double ratios = 0.0;
+    std::size_t count = 0;
+    for (std::size_t t = 1; t < squares.size(); ++t) {
+        if (squares[t - 1] != 0.0) {
+            ratios += squares[t] / squares[t - 1];
+            ++count;
+        } else if (squares[t] != 0.0) {
+            return std::nullopt;
+        } else {
+            zero_after_zero = true;
+        }
+    }
+    if (!zero_after_zero) return std::nullopt;
+    const double alpha = count > 0 ? std::min(ratios / static_cast<double>(count), P_MAX) : P_MAX;
+    if (!(alpha > 0.0)) return std::nullopt;
+    return BoxPoint{U_DEEPEST, std::log1p(-alpha), 1.0, 0.0};
+}
+
+// A point on the search's lowest omega where the likelihood may still rise
+// below it: a run goes on from there with omega down to OMEGA_DEEPEST, its
+// trust region widening as its steps hold, so that it crosses the 600
+// units of ln omega in a few steps.
+BoxSearch deeper(Passes& passes, const BoxSearch& found, std::size_t end) {
+    const BoxSearch deep =
+        newton_search(passes, DEEP_BOX, found.x, end - std::min(end, passes.count()), nullptr, true);
+    return deep.cost < found.cost ? deep : found;
+}
+
+// Whether the cost at a lies above the cost b by more than rounding.
+bool above(double a, double b) noexcept { return a > b + OMEGA_RISE * std::max(1.0, std::fabs(b)); }
+
+// The best point on or above the floor, from the found point's alpha and
+// beta with omega on the floor, within `end` passes.
+BoxSearch best_on_the_floor(Passes& passes, const BoxSearch& found, std::size_t end) {
+    const BoxPoint floor{U_FLOOR, found.x.v, found.x.s, found.x.r};
+    const BoxSearch on_floor = newton_search(passes, FLOOR_BOX, floor, end - std::min(end, passes.count()), nullptr);
+    return std::isfinite(on_floor.cost) ? on_floor : BoxSearch{floor, passes.cost(floor), false};
+}
+
+// The fitted point where the best point found lies below the floor, or none
+// (no maximum): a maximum along omega (the likelihood at OMEGA_DEEPEST lies
+// lower by more than rounding) is returned. Else the likelihood still rises
+// as omega -> 0, or has settled (it moves by less than rounding further
+// down): the best point on the floor stands for its supremum if it lies
+// within OMEGA_LIMIT_GAIN of the highest found and rises by less a
+// thousandfold lower; else no point is its maximum.
+std::optional<BoxSearch> below_the_floor(Passes& passes, const BoxSearch& found, std::size_t end) {
+    const double lowest = passes.cost({U_DEEPEST, found.x.v, found.x.s, found.x.r});
+    if (found.x.u > U_DEEPEST + NEAR_LOWER[0] && above(lowest, found.cost)) return found;
+    const double highest = std::min(found.cost, lowest);
+    const BoxSearch floor = best_on_the_floor(passes, found, end);
+    if (floor.x.u > U_FLOOR) return floor;
+    const BoxPoint lower{floor.x.u + std::log(1e-3), floor.x.v, floor.x.s, floor.x.r};
+    if (!(highest < floor.cost - OMEGA_LIMIT_GAIN) && !(passes.cost(lower) < floor.cost - OMEGA_LIMIT_GAIN))
+        return floor;
+    return std::nullopt;
 }
 
 }  // namespace garch_detail
@@ -955,26 +1358,41 @@ Garch11FitResult garch_fit(std::span<const double> returns, std::size_t* passes_
     // 1. the grid, omega profiled at each point
     const g::Grid grid = g::profile_grid(passes);
 
-    // 2. Newton runs sharing one budget
+    // 2. the decaying variance, then Newton runs sharing one budget
+    const g::BoxSearch decay = g::best_decay(passes);
     g::Runs runs(passes);
     std::optional<CoreError> start_errors[2];
-    g::search_from_grid_and_starts(runs, grid, starts, s2, start_errors);
-    const g::BoxSearch found = runs.found();
-    if (!std::isfinite(found.cost))
+    g::search_from_grid_and_starts(runs, grid, decay, starts, s2, start_errors);
+    if (!std::isfinite(runs.found().cost))
         ORV_FAIL("GARCH fitting did not converge from either ACF start: {}; {}",
                  start_errors[0] ? start_errors[0]->what() : "no finite likelihood",
                  start_errors[1] ? start_errors[1]->what() : "no finite likelihood");
 
-    // 3. on the omega floor the likelihood may still rise as omega falls:
-    // then no point is its maximum
-    const GarchParameters fitted = g::box_parameters(found.x, s2);
-    const bool rising = found.x.u <= g::U_FLOOR &&
-                        passes.cost({fitted.omega * 1e-3, fitted.alpha, fitted.beta}) < found.cost - g::OMEGA_LIMIT_GAIN;
+    // 3. the best point held to the first-order conditions; below the floor,
+    // either a maximum or, where the likelihood still rises as omega -> 0,
+    // the best point on the floor
+    const std::size_t end = passes.count() + g::FINAL_PASSES + (runs.left() ? runs.end() - passes.count() : 0);
+    g::BoxSearch found = g::settle(passes, g::SEARCH_BOX, runs.found(), end - g::FLOOR_PASSES);
+    if (found.x.u <= g::U_LOWEST + g::NEAR_LOWER[0]) found = g::deeper(passes, found, end - g::FLOOR_PASSES);
+    // 4. below the floor, a maximum, the floor standing for the supremum as
+    // omega -> 0, no maximum, or where the likelihood settles
+    const std::optional<g::BoxPoint> zeros = g::falling_after_zeros(squares);
+    bool rising = zeros && passes.cost(*zeros) < found.cost - g::OMEGA_LIMIT_GAIN;
+    if (!rising && found.x.u < g::U_FLOOR) {
+        const std::optional<g::BoxSearch> point = g::below_the_floor(passes, found, end);
+        rising = !point;
+        if (point) found = *point;
+    }
     if (passes_used) *passes_used = passes.count() + (rising ? 0 : 2);  // and the result's own two
     ORV_REQUIRE(!rising, "GARCH likelihood has no maximum: it still rises as omega falls below 1e-12 of the mean square");
+    const GarchParameters relative = g::box_parameters(found.x);
+    const GarchParameters fitted{s2 * relative.omega, relative.alpha, relative.beta};
+    // omega, which a maximum far below the floor puts far below s2, a normal
+    // double in the returns' units (variances scale by 2^(-2 exponent))
+    ORV_REQUIRE(std::ldexp(fitted.omega, -2 * sample.exponent) >= std::numeric_limits<double>::min(),
+                "GARCH fitted intercept or forecast {} in the returns' units", "underflows");
     Garch11FitResult best = garch_fitted_result(squares, s2, fitted);
     if (sample.exponent == 0) return best;
-    // back to the returns' units: variances scale by 2^(-2 exponent)
     best.omega = std::ldexp(best.omega, -2 * sample.exponent);
     best.next_variance = std::ldexp(best.next_variance, -2 * sample.exponent);
     best.log_likelihood += static_cast<double>(sample.exponent) * std::log(2.0);

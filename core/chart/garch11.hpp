@@ -50,30 +50,45 @@ public:
     [[nodiscard]] Garch11Result filter(std::span<const double> returns) const;
 
     // Fits 4 to MAX_FIT_RETURNS returns by one bounded search over the closed
-    // range omega >= 1e-12 s2 (s2 the mean square), alpha, beta >= 0, alpha +
+    // range omega >= 1e-30 s2 (s2 the mean square), alpha, beta >= 0, alpha +
     // beta up to the cap (both faces and the cap included):
     // 1. omega profiled to its own maximum, by a safeguarded one-dimensional
     //    Newton search of at most seven passes, at each point of a fixed grid
-    //    over the persistence (0 to the cap) and the alpha share (0 to 1);
+    //    over the persistence (0 to the cap) and the alpha share (0 to 1),
+    //    from the level of the best constant variance or the last share's
+    //    omega; and the variance decaying from s2 at its best rate (omega ->
+    //    0 on alpha = 0), where heavy tails put s2 far above most squares;
     // 2. a projected Newton search from the best grid point, the two
     //    moment-based starts, the best grid points on both faces and on the
-    //    cap, further local maxima of the grid and, where the best point lies
-    //    on an edge, the best interior grid points; each run capped, all
-    //    sharing one budget of passes, and a run its cap stopped before it
-    //    converged going on with what the others leave; near the cap, where
-    //    the likelihood depends on omega and the persistence almost only
-    //    through omega - (1 - alpha - beta) s2, steps follow that valley;
-    // 3. a point on the omega floor stands for the supremum as omega -> 0
-    //    unless the likelihood still rises by more than 5e-8 per return a
-    //    thousandfold lower: then it fails with "GARCH likelihood has no
-    //    maximum: ...".
+    //    cap, the decaying variance where it is near the best, further local
+    //    maxima of the grid and, where the best point lies on an edge, the
+    //    best interior grid points; each run capped, all sharing one budget
+    //    of passes, and a run its cap stopped before it converged going on
+    //    with what the others leave, unless at its rate it would not reach
+    //    the best point found or gains next to nothing; a step that would
+    //    move ln omega by more than 5 holds it 5 along and moves the others
+    //    for it; near the cap, where the likelihood depends on omega and the
+    //    persistence almost only through omega - (1 - alpha - beta) s2,
+    //    steps follow that valley;
+    // 3. the best point held to its first-order conditions (the projected
+    //    gradient, the bounds included): where they fail, the search goes on
+    //    from it with passes kept for this step; a point on omega's lowest
+    //    goes on down to 1e-290 s2;
+    // 4. a point below 1e-12 s2 is returned where the likelihood falls again
+    //    further down (a maximum there). Where it still rises as omega -> 0,
+    //    or settles, the best point with omega >= 1e-12 s2 stands for the
+    //    supremum if its likelihood lies within 5e-8 per return of the
+    //    highest found and rises by less than that a thousandfold lower;
+    //    else, and where the series ends in zeros that make it rise without
+    //    bound along beta = 0 past every point found, the fit fails with
+    //    "GARCH likelihood has no maximum: ...".
     // At most detail::GARCH_MAX_PASSES passes over the returns, whatever the
     // series, besides the autocovariances of the starts. Squares whose spread
     // is within 1e-9 of their mean count as constant. Returns whose mean
     // square lies outside [2^-256, 2^256] (their squares may overflow) are
     // fitted rescaled by a power of two; "GARCH fitted intercept or forecast
-    // underflows (overflows) in the returns' units" where the result cannot
-    // be scaled back.
+    // underflows (overflows) in the returns' units" where the result's
+    // intercept or forecast leaves the normal doubles there.
     [[nodiscard]] static Garch11FitResult fit(std::span<const double> returns);
 
     static constexpr std::size_t MAX_FIT_RETURNS = 100000;
@@ -152,10 +167,10 @@ struct GarchParameters {
 [[nodiscard]] Garch11FitResult garch_fitted_result(std::span<const double> squares, double mean,
                                                    const GarchParameters& p);
 
-// The passes over the returns a fit may take: the grid (64 points, at most 7
-// each), the Newton runs (200), the omega-floor check and the result's own
-// two.
-inline constexpr std::size_t GARCH_MAX_PASSES = 651;
+// The passes over the returns a fit may take: the grid (73 points, at most 7
+// each), the decaying variance (8), the Newton runs (200), the final step
+// (60), the omega-floor check and the result's own two.
+inline constexpr std::size_t GARCH_MAX_PASSES = 845;
 // Garch11::fit, telling the passes over the returns it took in `passes` where
 // given, also when it refuses a likelihood rising as omega vanishes.
 [[nodiscard]] Garch11FitResult garch_fit(std::span<const double> returns, std::size_t* passes);

@@ -34,6 +34,18 @@ std::vector<double> simulate(std::size_t n, double omega, double alpha, double b
     return r;
 }
 
+// Student-t returns of 3 degrees: a normal over the root of a chi-square of
+// three normals over three, the normals from simulate.
+std::vector<double> student_t3(std::size_t n, std::uint64_t seed) {
+    const std::vector<double> z = simulate(4 * n, 1.0, 0.0, 0.0, seed);
+    std::vector<double> r(n);
+    for (std::size_t t = 0; t < n; ++t) {
+        const double a = z[4 * t + 1], b = z[4 * t + 2], c = z[4 * t + 3];
+        r[t] = 0.01 * z[4 * t] / std::sqrt((a * a + b * b + c * c) / 3.0);
+    }
+    return r;
+}
+
 // The mean negative log-likelihood written out independently of the cost,
 // its recursion started from the sample's mean square.
 double mean_nll(const std::vector<double>& r, double omega, double alpha, double beta) {
@@ -264,6 +276,24 @@ TEST(Garch11Fit, ReachesMaximaOnTheFacesAndAsOmegaVanishes) {
     }
 }
 
+TEST(Garch11Fit, ReturnsAMaximumBelowTheOmegaFloor) {
+    // busy returns, then returns 1e-7 of their size: the likelihood peaks with omega near the small squares, far
+    // below 1e-12 of the mean square, and falls again further down; once the floor point was returned
+    std::vector<double> r = simulate(250, 1e-4, 0.0, 0.0, 14);
+    for (std::size_t t = 25; t < r.size(); ++t) r[t] *= 1e-7;
+    double s2 = 0.0;
+    for (const double x : r) s2 += x * x;
+    s2 /= static_cast<double>(r.size());
+    const Garch11FitResult fit = Garch11::fit(r);
+    EXPECT_LT(fit.omega, 1e-12 * s2);
+    EXPECT_NEAR(-fit.log_likelihood, mean_nll(r, fit.omega, fit.alpha, fit.beta),
+                1e-12 * std::fabs(fit.log_likelihood));
+    // far above every point with omega on or above the floor, and a maximum along omega
+    EXPECT_GT(fit.log_likelihood, grid_best(r) + 0.1);
+    for (const double factor : {1e-3, 1e3})
+        EXPECT_LT(-mean_nll(r, fit.omega * factor, fit.alpha, fit.beta), fit.log_likelihood) << factor;
+}
+
 // Returns of the kinds whose fits once took work without bound: independent,
 // of nearly constant magnitude, zero-heavy, tick-rounded, exploding, with
 // maxima on the faces and at omega -> 0, shifted, very short and very long.
@@ -354,12 +384,49 @@ std::vector<HardSeries> hard_series() {
         jump[n - 1] = 5e-1;  // 50x the std
         rows.push_back({"last return 50x the std, " + std::to_string(n), jump});
     }
+    // heavy tails, with one outlier, and of 20,000 returns, whose mean square
+    // lies far above most squares: maxima on the omega floor
+    std::vector<double> outlier = student_t3(250, 42);
+    outlier[42] *= 100.0;
+    rows.push_back({"Student-t(3), one return x100", outlier});
+    rows.push_back({"Student-t(3), 20000", student_t3(20000, 43)});
+    // busy returns, then returns 1e-7 of their size, and the reverse; a
+    // busy stretch among returns 1e-6 of its size; zeros between bursts
+    for (const std::size_t n : {30, 250, 2500}) {
+        std::vector<double> busy_quiet = iid(n, 44), quiet_busy = iid(n, 45), bursts = iid(n, 46);
+        for (std::size_t t = 0; t < n; ++t) {
+            if (t >= n / 10) busy_quiet[t] *= 1e-7;
+            if (t < n - n / 10) quiet_busy[t] *= 1e-7;
+            if ((t / (n / 10 + 1)) % 3 != 1) bursts[t] = 0.0;
+        }
+        std::vector<double> busy_stretch = iid(n, 47);
+        for (std::size_t t = 0; t < n; ++t)
+            if (t < n / 5 || t >= 2 * n / 5) busy_stretch[t] *= 1e-6;
+        rows.push_back({"busy, then 1e-7 of it, " + std::to_string(n), busy_quiet});
+        rows.push_back({"1e-7, then busy, " + std::to_string(n), quiet_busy});
+        rows.push_back({"1e-6 around a busy fifth, " + std::to_string(n), busy_stretch});
+        rows.push_back({"zeros between bursts, " + std::to_string(n), bursts});
+    }
+    // a few prices rounded to a tick near a typical move: returns 0 or +-1 tick
+    for (const std::size_t n : {5, 16, 50}) {
+        const std::vector<double> z = iid(n + 1, 48 + n);
+        std::vector<double> r(n);
+        double level = 0.0, price = 100.0;
+        for (std::size_t t = 0; t < n; ++t) {
+            level += 50.0 * z[t];  // z has std 0.01: 0.5% a return
+            const double next = std::round(100.0 * std::exp(level / 100.0) / 0.25) * 0.25;
+            r[t] = std::log(next / price);
+            price = next;
+        }
+        rows.push_back({"tick-rounded prices, " + std::to_string(n), r});
+    }
     return rows;
 }
 
 TEST(Garch11Fit, TakesAtMostAFixedNumberOfPassesWhateverTheSeries) {
-    // the grid's 64 points at up to 7 passes each, 200 Newton passes, the omega-floor check and the result's two
-    EXPECT_EQ(detail::GARCH_MAX_PASSES, 651u);
+    // the grid's 82 points at up to 7 passes each, 8 for the decaying variance, 200 Newton passes, 60 for the
+    // final step, the omega-floor check and the result's two
+    EXPECT_EQ(detail::GARCH_MAX_PASSES, 845u);
     for (const HardSeries& row : hard_series()) {
         SCOPED_TRACE(row.what);
         std::size_t passes = 0;
@@ -368,8 +435,8 @@ TEST(Garch11Fit, TakesAtMostAFixedNumberOfPassesWhateverTheSeries) {
             long double s2 = 0.0L;
             for (const double x : row.returns) s2 += x * static_cast<long double>(x);
             s2 /= static_cast<long double>(row.returns.size());
-            // omega no lower than its floor of 1e-12 of the mean square
-            EXPECT_GE(fit.omega, static_cast<double>(1e-12L * s2) * (1.0 - 1e-12));
+            // omega no lower than the search reaches, 1e-290 of the mean square
+            EXPECT_GE(fit.omega, static_cast<double>(1e-290L * s2) * (1.0 - 1e-12));
             EXPECT_NEAR(-fit.log_likelihood, mean_nll(row.returns, fit.omega, fit.alpha, fit.beta),
                         1e-12 * std::fabs(fit.log_likelihood));
         } catch (const CoreError& e) {

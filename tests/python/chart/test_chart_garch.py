@@ -275,12 +275,22 @@ def test_fit_of_an_exploding_series_ends_at_the_persistence_cap():
     assert fit.log_likelihood == pytest.approx(-mean_cost(r, fit), rel=1e-10)
 
 
-def test_fit_refuses_a_likelihood_that_still_rises_as_omega_vanishes():
-    # a burst, then exact zeros: the likelihood rises without bound as omega falls
-    r = [1e-3, -2e-3, 1e-3, 3e-3] + [0.0] * 200
+@pytest.mark.parametrize("r", [
+    [1e-3, -2e-3, 1e-3, 3e-3] + [0.0] * 200,
+    # the floor point (alpha 0) was returned, 143 and 141 per return below the likelihood where omega is 1e-290 of
+    # the mean square, beta 0 and alpha near 1
+    [-0.07688289278306078, -1.2902029284081078, 0.0, -0.0, 0.0, 0.0],
+    [5.742187880963677e-05, 0.001104913153200786, 0.006302204871890627, 0.0, 0.0, 0.0, 0.0, 0.0],
+], ids=["204", "6", "8"])
+def test_fit_refuses_a_likelihood_that_still_rises_as_omega_vanishes(r):
+    # a burst, then exact zeros: along beta = 0 each zero after a zero adds -ln(omega) / (2n) to the log-likelihood,
+    # which rises without bound as omega falls
     with pytest.raises(OrvaneError, match=located(
             "GARCH likelihood has no maximum: it still rises as omega falls below 1e-12 of the mean square")):
         chart.garch11_fit(r)
+    s2 = float(np.mean(np.square(r)))
+    alpha = 0.99999999 - 2.0**-52
+    assert numpy_log_likelihood(r, 1e-290 * s2, alpha, 0.0) > numpy_log_likelihood(r, 1e-200 * s2, alpha, 0.0) + 1.0
 
 
 def test_fit_returns_the_omega_limit_where_the_likelihood_has_settled():
@@ -497,6 +507,34 @@ def python_random_garch_path():
     return r
 
 
+def student_t3_with_an_outlier():
+    r = np.random.default_rng(15).standard_t(3, 250)
+    r[42] *= 100
+    return r
+
+
+def tick_rounded_prices():
+    """16 log returns of prices rounded to a quarter: most are 0 or +-one tick."""
+    z = np.random.default_rng(1063).standard_normal(16)
+    prices = np.round(100 * np.exp(np.cumsum(0.005 * z)) / 0.25) * 0.25
+    return np.diff(np.log(prices))
+
+
+def busy_then_quiet():
+    """20 standard normal returns, then 230 of 1e-7 of that size."""
+    rng = np.random.default_rng(0)
+    return np.r_[rng.standard_normal(20), 1e-7 * rng.standard_normal(230)]
+
+
+def quiet_then_busy():
+    """250 returns of 1e-6, 50 of them, from the 56th, standard normal."""
+    rng = np.random.default_rng(178)
+    r = rng.standard_normal(250) * 1e-6
+    start = int(rng.integers(0, 201))
+    r[start:start + 50] = rng.standard_normal(50)
+    return r
+
+
 SEVEN_STUDENT_T = [-0.00394167092116518, -0.00139786103182238, 0.00043337373512589, -0.0078566408458582,
                    0.02349596464355247, -0.00621244815458409, -0.00472450375627591]
 
@@ -519,6 +557,15 @@ BETTER_POINTS = {
     "plain Python GARCH path": (python_random_garch_path, (3.62482374204577e-05, 0.0, TOP)),
     # the face alpha = 0 (beta 0.8966, 4.126210); better at the alpha corner
     "seven Student-t returns": (lambda: SEVEN_STUDENT_T, (0.45119537937060894, TOP, 0.0)),
+    # alpha 0, beta 0.99500625, -1.7597651, crawling towards the omega floor; better on the floor at beta 0.99119
+    "Student-t(3), one return x100": (student_t3_with_an_outlier, (1e-12, 0.0, 0.9911898303156266)),
+    # alpha = beta = 0, 4.6370928, where the likelihood rises along alpha; better on beta = 0
+    "16 tick-rounded prices": (tick_rounded_prices, (1.0558855485164353, 0.002673321902866956, 0.0)),
+    # the floor point, 13.1232; better below the floor
+    "busy, then 1e-7 of it": (busy_then_quiet, (1.0727067892642827e-13, 0.8827891171561224, 0.11721087284387721)),
+    # 1.76233 at alpha 0.516 on the cap, one of two modes in omega there; better at alpha 0.685, omega 1e-5 as low
+    "1e-6, then 50 standard normal": (quiet_then_busy, (1.5991480551490778e-05, 0.6854453354803394,
+                                                        0.31455465451966036)),
 }
 
 
@@ -546,17 +593,22 @@ def numpy_gradient(r, omega, alpha, beta):
 
 
 def projected_gradient_violations(r, fit, tolerance):
-    """Where the fit is not a stationary point of the closed range: in ln(omega / s2) (floor 1e-12), the logit of the
-    persistence P (0 to the cap; relative moves of P or of 1 - P, whichever is nearer its bound) and the alpha share
-    in [0, 1], a free coordinate's derivative is zero, one on a bound points out of the range."""
+    """Where the fit is not a stationary point of the closed range: in ln(omega / s2) (on the floor 1e-12, or free below
+    it at a maximum there), the logit of the persistence P (0 to the cap; relative moves of P or of 1 - P, whichever is
+    nearer its bound) and the alpha share s (on a face, along s; inside, the logit of s, whose moves are relative to
+    the smaller of alpha and beta: a beta of 1e-15 of alpha is no face), a free coordinate's derivative is zero, one on
+    a bound points out of the range."""
     s2 = float(np.mean(np.asarray(r, float) ** 2))
     _, (g_omega, g_alpha, g_beta) = numpy_gradient(r, fit.omega, fit.alpha, fit.beta)
     p = fit.alpha + fit.beta
     share = fit.alpha / p if p > 0 else 0.0
     coordinates = [
-        ("u", fit.omega * g_omega, fit.omega <= 1e-12 * s2 * (1 + 1e-9), False),
-        ("logit P", p * (1 - p) * (share * g_alpha + (1 - share) * g_beta), p == 0.0, p >= TOP - 1e-15),
-        ("s", p * (g_alpha - g_beta), fit.alpha == 0.0, fit.beta == 0.0),
+        ("u", fit.omega * g_omega, abs(fit.omega / (1e-12 * s2) - 1) <= 1e-9, False),
+        # at P = 0 the share is no coordinate: the persistence may rise along alpha or along beta
+        ("logit P", p * (1 - p) * (share * g_alpha + (1 - share) * g_beta) if p > 0 else min(g_alpha, g_beta),
+         p == 0.0, p >= TOP - 1e-15),
+        ("s", p * (g_alpha - g_beta) * (1.0 if fit.alpha == 0.0 or fit.beta == 0.0 else share * (1 - share)),
+         fit.alpha == 0.0, fit.beta == 0.0),
     ]
     out = []
     for name, g, on_lower, on_upper in coordinates:
@@ -631,4 +683,35 @@ STATIONARITY = stationarity_series()
 def test_fit_ends_at_a_stationary_point_of_the_closed_range(name):
     r = np.asarray(STATIONARITY[name](), float)
     fit = chart.garch11_fit(r)
+    assert projected_gradient_violations(r, fit, 1e-5) == []
+
+
+def busy_then_tiny(n, quiet):
+    rng = np.random.default_rng([n, quiet])
+    return np.r_[rng.standard_normal(n - quiet), 1e-7 * rng.standard_normal(quiet)]
+
+
+def growing(rate, n):
+    return np.array([rate**t * (1 if t % 2 else -1) * (1 + 0.3 * ((t * 7) % 5)) for t in range(n)])
+
+
+@pytest.mark.parametrize("make", [
+    # busy returns, then returns 1e-7 of their size: the likelihood peaks with omega near their squares, about 1e-13
+    # of the mean square, and falls again below; the fit once returned the floor point, up to 0.85 per return lower
+    lambda: busy_then_tiny(10, 6), lambda: busy_then_tiny(60, 40), lambda: busy_then_tiny(250, 230),
+    lambda: busy_then_tiny(1000, 900),
+    # a variance growing 1.02 or 1.04 times a return over 1,000: the maximum lies at the cap, omega 4e-16 or 1e-32
+    # of the mean square; once refused for a likelihood still rising as omega falls
+    lambda: growing(1.02, 1000), lambda: growing(1.04, 1000),
+], ids=["10", "60", "250", "1000", "1.02^t", "1.04^t"])
+def test_a_maximum_below_the_omega_floor_is_returned(make):
+    r = make()
+    s2 = float(np.mean(r * r))
+    fit = chart.garch11_fit(r)
+    assert fit.omega < 1e-12 * s2
+    ll = numpy_log_likelihood(r, fit.omega, fit.alpha, fit.beta)
+    assert fit.log_likelihood == pytest.approx(ll, abs=1e-12)
+    for factor in (1e-3, 1e3):
+        assert numpy_log_likelihood(r, fit.omega * factor, fit.alpha, fit.beta) < ll
+    assert numpy_log_likelihood(r, 1e-12 * s2, fit.alpha, fit.beta) < ll - 1e-3
     assert projected_gradient_violations(r, fit, 1e-5) == []
