@@ -10,8 +10,9 @@ in the coordinates ln w, ln(1 - P) and the logit of the share (alpha and beta co
 beta of 1e-16 alpha, which matters where omega is that small, keeps its digits), where every face is a bound:
 1. a screened grid: about 1,100 points (persistences 0 to the cap, shares 0 to 1, intercepts tied to the
    persistence and free ones, some far below the omega floor of 1e-12 s2), the cost alone;
-2. bounded L-BFGS-B (analytic gradient) from the 40 best grid points and from 40 random starts, each restarted from
-   its end while it gains;
+2. bounded L-BFGS-B (analytic gradient) from the 40 best grid points that are not next to a better one, the best
+   point of each of 36 cells (persistence and share bands, either face a band of its own) and 40 random starts,
+   each restarted from its end while it gains;
 3. every face searched on its own (alpha = 0, beta = 0, P = 0, the cap, the floor w = 1e-12 and the lowest w), from
    the best grid points projected onto it, then the whole box from the face's best;
 4. the same over the range closed at the floor (w >= 1e-12) from the best ends, for the best point there;
@@ -108,6 +109,21 @@ def cost_and_gradient(r2, s2, w, alpha, beta):
 
 
 T_FACE = 746.0  # past this the logit of the share puts alpha or beta at exactly 0
+
+
+def mp_loglik(r, omega, alpha, beta, digits=40):
+    """The log-likelihood per return at a point, the recursion and the sum in mpmath at `digits` digits."""
+    import mpmath
+
+    with mpmath.workdps(digits):
+        r2 = [mpmath.mpf(float(x)) ** 2 for x in r]
+        h = mpmath.fsum(r2) / len(r2)
+        omega, alpha, beta = mpmath.mpf(omega), mpmath.mpf(alpha), mpmath.mpf(beta)
+        total = mpmath.mpf(0)
+        for x in r2:
+            total += mpmath.log(h) + x / h
+            h = omega + alpha * x + beta * h
+        return float(-total / (2 * len(r2)))
 
 
 def to_natural(x):
@@ -233,12 +249,39 @@ class Search:
         return min(inside, key=lambda e: e[0])
 
 
+P_BANDS = [0.5, 0.9, 0.98, 0.995, 0.9995]
+SHARE_BANDS = [0.03, 0.15, 0.5]
+
+
+def cell(x):
+    """The grid cell of a point: its persistence band, and its share band with either face a band of its own."""
+    p = -math.expm1(x[1])
+    share = 0 if x[2] <= -T_FACE else 5 if x[2] >= T_FACE else 1 + int(np.searchsorted(SHARE_BANDS,
+                                                                                        1 / (1 + math.exp(-x[2]))))
+    return int(np.searchsorted(P_BANDS, p)), share
+
+
+def screened_starts(ranked):
+    """The best grid points, none within about one unit of a better one in every coordinate (the best points
+    otherwise crowd on one ridge), and the best point of every cell."""
+    chosen = []
+    for x in ranked:
+        if len(chosen) == GRID_BEST:
+            break
+        if all(abs(x[0] - y[0]) >= 1 or abs(x[1] - y[1]) >= 0.7 or abs(x[2] - y[2]) >= 1.5 for y in chosen):
+            chosen.append(x)
+    cells = {}
+    for x in ranked:
+        cells.setdefault(cell(x), x)
+    return chosen + [x for x in cells.values() if not any(x is y for y in chosen)]
+
+
 def search_everything(like, u_lo, seed):
     """Steps 1 to 5 of the module's doc; the Search with every end."""
     search = Search(like, u_lo)
     grid = sorted(((like.value(x), i, x) for i, x in enumerate(screening_grid(u_lo))), key=lambda e: e[:2])
     ranked = [x for f, _, x in grid if math.isfinite(f)]
-    for x in ranked[:GRID_BEST]:
+    for x in screened_starts(ranked):
         search.lbfgsb(x)
     for x in random_starts(np.random.default_rng(seed), u_lo, RANDOM_STARTS):
         search.lbfgsb(x)
@@ -274,6 +317,9 @@ def reference(r, w_lo, seed=0):
     if lowest[0] <= f_best + 1e-13:
         f_best, x_best = lowest
     u_floor = math.log(OMEGA_FLOOR)
+    floor_end = search.best([(u_floor, math.log(W_HI))] + search.box[1:])
+    if x_best[0] < u_floor - 1e-9 and lowest[0] > f_best and floor_end[0] <= f_best + 1e-13:
+        f_best, x_best = floor_end  # flat below the floor: the floor point is as good
     kind = ("rising" if x_best[0] <= u_lo + 1e-9 else "below" if x_best[0] < u_floor - 1e-9 else "range")
-    best, floor_best = point(x_best), point(search.best([(u_floor, math.log(W_HI))] + search.box[1:])[1])
+    best, floor_best = point(x_best), point(floor_end[1])
     return dict(best, kind=kind, w_lo=w_lo, floor=floor_best, evaluations=like.evaluations)

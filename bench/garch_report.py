@@ -8,7 +8,8 @@ import time
 
 import numpy as np
 
-from garch_series import key
+from garch_reference import mp_loglik
+from garch_series import key, make_series
 from garch_sweep import (ARCH_SECTION, MISS, REFERENCE_SECTION, STATIONARY, section_names)
 
 DBL_MIN, DBL_MAX = sys.float_info.min, sys.float_info.max
@@ -146,6 +147,16 @@ def summary(lines, builds, refs, series):
         cells = [b.counts([s for s in b.series if s[3] == e]) for e in scales]
         say(f"| {b.name} | " + " | ".join(f"{c['misses'][0]} + {c['wrong']}" for c in cells) + " |")
     say("")
+    beaten = []
+    for s in {s for b in builds for s in b.short}:
+        ref = copy_reference(refs[key(*s[:3])], s[3])
+        lls = [(b.fit[key(*s)]["ll"], b.name) for b in builds if s in b.short and b.fit[key(*s)].get("omega", 0) > 0
+               and math.isfinite(b.fit[key(*s)].get("ll", math.nan))]
+        if lls and ref["kind"] != "none" and max(lls)[0] - ref["ll"] > 1e-9:
+            beaten.append((max(lls)[0] - ref["ll"], s, max(lls)[1]))
+    say(f"the reference beaten by a build by >1e-9 per return on {len(beaten)} copies"
+        + "".join(f"; {key(*s)} by {g:.1e} ({name})" for g, s, name in sorted(beaten, reverse=True)[:8]))
+    say("")
 
 
 def reference_classes(lines, refs, series):
@@ -174,6 +185,12 @@ def reference_classes(lines, refs, series):
             r = refs[key(*b)]
             say(f"| {key(*b)} | {r['w']:.4g} | {r['alpha']:.8g} | {r['beta']:.8g} | {r['ll']:.10g} | "
                 f"{r['ll'] - r['floor']['ll']:.3g} |")
+    checked = [b for b in bases if b[2] <= 2500 and (refs[key(*b)]["kind"] in ("below", "rising") or b[0] == "named")]
+    gaps = [(abs(mp_loglik(make_series(*b), refs[key(*b)]["omega"], refs[key(*b)]["alpha"], refs[key(*b)]["beta"])
+                 - refs[key(*b)]["ll"]), b) for b in checked if 0 < refs[key(*b)]["omega"] < math.inf]
+    if gaps:
+        say(f"- the reference's log-likelihood against 40-digit mpmath at its own point, on the {len(gaps)} series "
+            f"below or rising or named of at most 2,500 returns: largest gap {max(gaps)[0]:.1e} ({key(*max(gaps)[1])})")
     kkts = np.array([refs[key(*b)].get("kkt", math.nan) for b in bases if refs[key(*b)]["kind"] != "none"])
     kkts = kkts[np.isfinite(kkts)]
     if len(kkts):

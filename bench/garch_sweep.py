@@ -54,7 +54,7 @@ from garch_series import GENERATOR_VERSION, SCALES, base_list, key, make_series 
 from garch_vs_arch import simulate  # noqa: E402
 
 HERE = Path(__file__).resolve()
-REFERENCE_VERSION = 2  # bump when the reference's search changes
+REFERENCE_VERSION = 3  # bump when the reference's search changes
 TIMING_VERSION = 3  # bump when the timing changes, so every build is timed alike
 FIT_VERSION = 2  # bump when a fit's record changes
 MISS = (1e-7, 1e-6, 1e-4)
