@@ -18,8 +18,9 @@ beta of 1e-16 alpha, which matters where omega is that small, keeps its digits),
 4. the same over the range closed at the floor (w >= 1e-12) from the best ends, for the best point there;
 5. Nelder-Mead polishing of both bests, then L-BFGS-B once more.
 The best point is then classed: "range" (at or above the floor), "below" (a maximum below the floor, where the
-likelihood falls again further down) or "rising" (the best lies on the lowest w: the likelihood still rises as omega
-goes to 0, and the value there is the supremum as far as doubles reach).
+likelihood falls again further down, by more than rounding, 1e-12 relative) or "rising" (the lowest w is as good:
+the likelihood still rises as omega goes to 0, or settles, and the value there is the supremum as far as doubles
+reach).
 
 Work is bounded by counts (grid, starts, iterations), not times.
 """
@@ -313,12 +314,16 @@ def reference(r, w_lo, seed=0):
 
     f_best, x_best = search.best()
     lowest = search.best([(u_lo, u_lo)] + search.box[1:])
-    # where the lowest intercept is as good (to rounding), the likelihood rises all the way down
-    if lowest[0] <= f_best + 1e-13:
+    # where the lowest intercept is as good (to rounding), at the best point's alpha and beta or at the lowest
+    # intercept's own best, the likelihood rises all the way down (or settles): it never falls again
+    rounding = 1e-12 * max(1.0, abs(f_best))
+    straight_down = np.array([u_lo, x_best[1], x_best[2]])
+    lowest = min(lowest, (like.value(straight_down), straight_down), key=lambda e: e[0])
+    if lowest[0] <= f_best + rounding:
         f_best, x_best = lowest
     u_floor = math.log(OMEGA_FLOOR)
     floor_end = search.best([(u_floor, math.log(W_HI))] + search.box[1:])
-    if x_best[0] < u_floor - 1e-9 and lowest[0] > f_best and floor_end[0] <= f_best + 1e-13:
+    if x_best[0] < u_floor - 1e-9 and lowest[0] > f_best and floor_end[0] <= f_best + rounding:
         f_best, x_best = floor_end  # flat below the floor: the floor point is as good
     kind = ("rising" if x_best[0] <= u_lo + 1e-9 else "below" if x_best[0] < u_floor - 1e-9 else "range")
     best, floor_best = point(x_best), point(floor_end[1])

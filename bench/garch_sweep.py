@@ -54,7 +54,7 @@ from garch_series import GENERATOR_VERSION, SCALES, base_list, key, make_series 
 from garch_vs_arch import simulate  # noqa: E402
 
 HERE = Path(__file__).resolve()
-REFERENCE_VERSION = 3  # bump when the reference's search changes
+REFERENCE_VERSION = 4  # bump when the reference's search changes
 TIMING_VERSION = 3  # bump when the timing changes, so every build is timed alike
 FIT_VERSION = 2  # bump when a fit's record changes
 MISS = (1e-7, 1e-6, 1e-4)
@@ -137,15 +137,15 @@ def job_reference(payload):
     return out
 
 
-def timed(f, r):
+def timed(f, r, thorough=False):
     """CPU seconds of a call, the least of five under 20 ms, of three under 0.5 s (a shared machine adds
-    outliers), else of one; and its result."""
+    outliers), else of one (thorough: of five under 2 s, else of two); and its result."""
     best, result = math.inf, None
     for i in range(5):
         t0 = time.process_time()
         result = f(r)
         best = min(best, time.process_time() - t0)
-        if best >= 0.5 or (best >= 0.02 and i >= 2):
+        if (best >= 2 and i >= 1) if thorough else (best >= 0.5 or (best >= 0.02 and i >= 2)):
             break
     return best, result
 
@@ -200,20 +200,33 @@ def job_fit(payload):
     return out
 
 
+def ordinary_time(chart, n, thorough=False):
+    """CPU time of ordinary fits of n returns (the bench's simulated GARCH, alpha 0.08, beta 0.9): the median over
+    seven seeds."""
+    ts = []
+    for seed in range(1, 8):
+        try:
+            ts.append(timed(chart.garch11_fit, simulate(n, seed), thorough)[0])
+        except Exception:
+            pass
+    return float(np.median(ts)) if ts else math.nan
+
+
 def job_ordinary(payload):
-    """CPU time of ordinary fits (the bench's simulated GARCH, alpha 0.08, beta 0.9): median over seven seeds."""
     from orvane import chart
 
-    out = {}
-    for n in payload["items"]:
-        ts = []
-        for seed in range(1, 8):
-            try:
-                ts.append(timed(chart.garch11_fit, simulate(n, seed))[0])
-            except Exception:
-                pass
-        out[str(n)] = float(np.median(ts)) if ts else math.nan
-    return out
+    return {str(n): ordinary_time(chart, n) for n in payload["items"]}
+
+
+def job_retime(payload):
+    """Fits that looked slow, timed again as a best of five beside ordinary fits of their length timed alike in the
+    same process: the ratio then compares like with like."""
+    from orvane import chart
+
+    items = [tuple(e) for e in payload["items"]]
+    ordinary = {n: ordinary_time(chart, n, thorough=True) for n in sorted({s[2] for s in items})}
+    return {key(*s): dict(retimed=timed(chart.garch11_fit, make_series(*s), thorough=True)[0],
+                          retime_ordinary=ordinary[s[2]]) for s in items}
 
 
 def job_arch(payload):
@@ -236,7 +249,8 @@ def job_arch(payload):
     return out
 
 
-JOBS = dict(reference=job_reference, fit=job_fit, ordinary=job_ordinary, arch=job_arch)
+JOBS = dict(reference=job_reference, fit=job_fit, ordinary=job_ordinary, retime=job_retime, arch=job_arch)
+RETIME = 2.5  # copies over this many times an ordinary fit are timed again
 
 
 # ---- the builds ----
@@ -411,9 +425,17 @@ def plan(refs, fits, series, builds, with_arch, with_reference):
     return sorted(tasks, key=lambda t: (t[0] != "reference", -longest[id(t)]))
 
 
-def collect(refs, fits, series, builds, jobs, with_arch, with_reference):
-    """Runs every job whose results are not cached yet, at most `jobs` processes at a time."""
-    tasks = plan(refs, fits, series, builds, with_arch, with_reference)
+def merge(section, result):
+    """A job's results into a cache section; a record that exists gains the new fields."""
+    for k, v in result.items():
+        if isinstance(v, dict) and isinstance(section.get(k), dict):
+            section[k].update(v)
+        else:
+            section[k] = v
+
+
+def run_all(tasks, jobs):
+    """Runs the tasks, at most `jobs` processes at a time, each result merged and saved as it arrives."""
     print(f"{len(tasks)} jobs to run", file=sys.stderr)
     started = time.perf_counter()
     with ThreadPoolExecutor(jobs) as pool:
@@ -422,12 +444,33 @@ def collect(refs, fits, series, builds, jobs, with_arch, with_reference):
         for i, done in enumerate(as_completed(running), 1):
             kind, cache, name = running[done]
             try:
-                cache.section(name).update(done.result())
+                merge(cache.section(name), done.result())
             except RuntimeError as e:  # the other jobs still count; the report leaves these series out
                 print(e, file=sys.stderr)
                 continue
             cache.save()
             print(f"  {i}/{len(tasks)} {kind} done at {time.perf_counter() - started:.0f} s", file=sys.stderr)
+
+
+def retime_tasks(fits, series, builds):
+    """Fits over RETIME times an ordinary fit of their length (one timing each, on a shared machine) not yet timed
+    again, under ten times and five seconds."""
+    tasks = []
+    for name, tag, path, _, _ in builds:
+        fit_name, ordinary_name = section_names(tag)
+        section, ordinary = fits.section(fit_name), fits.section(ordinary_name)
+        slow = [s for s in series if "cpu" in section.get(key(*s), {}) and "retimed" not in section[key(*s)]
+                and section[key(*s)]["cpu"] > 1e-3
+                and RETIME * ordinary.get(str(s[2]), math.inf) < section[key(*s)]["cpu"]
+                < min(5.0, 10 * ordinary.get(str(s[2]), math.nan))]  # tenfold is not the load's doing
+        tasks += [("retime", dict(items=g), path, fits, fit_name) for g in chunks(slow, 200_000, 20)]
+    return tasks
+
+
+def collect(refs, fits, series, builds, jobs, with_arch, with_reference):
+    """Runs every job whose results are not cached yet, then times the slow fits again."""
+    run_all(plan(refs, fits, series, builds, with_arch, with_reference), jobs)
+    run_all(retime_tasks(fits, series, builds), jobs)
     if with_reference:  # another process may be writing the references: a reader leaves the file alone
         refs.save(force=True)
     fits.save(force=True)
