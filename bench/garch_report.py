@@ -220,8 +220,8 @@ def by_kind(lines, builds, series):
                              ("100,000 returns", [s for s in b.series if s[2] == 100_000])):
             if group:
                 say(row(label, b.counts(group)))
-        gaps = [(abs(f["reported"] - f["ll"]), k) for k, f in b.fit.items() if math.isfinite(f.get("ll", math.nan))
-                and k in {key(*s) for s in b.series}]
+        gaps = [(abs(b.fit[key(*s)]["reported"] - b.fit[key(*s)]["ll"]), key(*s)) for s in b.short
+                if math.isfinite(b.fit[key(*s)].get("ll", math.nan))]
         if gaps:
             say(f"largest gap between the reported and the recomputed log-likelihood: {max(gaps)[0]:.1e} per return "
                 f"({max(gaps)[1]})")
