@@ -156,9 +156,10 @@ def summary(lines, builds, refs, series):
         ref = copy_reference(refs[key(*s[:3])], s[3])
         lls = [(b.fit[key(*s)]["ll"], b.name) for b in builds if s in b.short and b.fit[key(*s)].get("omega", 0) > 0
                and math.isfinite(b.fit[key(*s)].get("ll", math.nan))]
-        if lls and ref["kind"] != "none" and max(lls)[0] - ref["ll"] > 1e-9:
+        if lls and ref["kind"] in ("range", "below") and max(lls)[0] - ref["ll"] > 1e-9:
             beaten.append((max(lls)[0] - ref["ll"], s, max(lls)[1]))
-    say(f"the reference beaten by a build by >1e-9 per return on {len(beaten)} copies"
+    say(f"the reference beaten by a build by >1e-9 per return on {len(beaten)} copies (where it finds a maximum: "
+        "where the likelihood still rises as omega goes to 0 a build may go lower than the reference did)"
         + "".join(f"; {key(*s)} by {g:.1e} ({name})" for g, s, name in sorted(beaten, reverse=True)[:8]))
     say("")
 
