@@ -151,6 +151,22 @@ def summary(lines, builds, refs, series):
         cells = [b.counts([s for s in b.series if s[3] == e]) for e in scales]
         say(f"| {b.name} | " + " | ".join(f"{c['misses'][0]} + {c['wrong']}" for c in cells) + " |")
     say("")
+    say("by the reference's class: copies refused / fitted within 1e-7 per return of the reference / fitted short of it "
+        "by more. 'rising': the likelihood still rises as omega goes to 0 (or settles): a refusal (\"no maximum\") "
+        "and a point within 1e-7 of the limit (the floor point, say) both count as right. 'below': a maximum below "
+        "the omega floor, where only that point is right")
+    classes = ["range", "below", "rising"]
+    say("| build | " + " | ".join(classes) + " |")
+    say("|---" * (len(classes) + 1) + "|")
+    for b in builds:
+        cells = []
+        for c in classes:
+            group = [s for s in b.series if refs[key(*s[:3])]["kind"] == c]
+            near = sum(1 for s in group if s in b.short and b.short[s] <= MISS[0])
+            cells.append(f"{sum(1 for s in group if s in b.refused)} / {near} / "
+                         f"{sum(1 for s in group if s in b.short) - near}")
+        say(f"| {b.name} | " + " | ".join(cells) + " |")
+    say("")
     beaten = []
     for s in {s for b in builds for s in b.short}:
         ref = copy_reference(refs[key(*s[:3])], s[3])
