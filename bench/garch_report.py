@@ -324,7 +324,8 @@ def timing_tables(lines, builds, fits, series):
 
 def scale_moves(lines, builds):
     say = lines.append
-    say("## alpha and beta of the rescaled copies against the base series")
+    say("## alpha and beta of the rescaled copies against the base series (a move along a flat direction leaves the "
+        "log-likelihood, shifted by e ln 10, where it was)")
     for b in builds:
         moves, changed = [], []
         for s in b.series:
@@ -332,13 +333,16 @@ def scale_moves(lines, builds):
                 continue
             f, g = b.fit[key(*s)], b.fit.get(key(*s[:3]), {})
             if "alpha" in f and "alpha" in g:
-                moves.append((max(abs(f["alpha"] - g["alpha"]), abs(f["beta"] - g["beta"])), s))
+                moves.append((max(abs(f["alpha"] - g["alpha"]), abs(f["beta"] - g["beta"])),
+                              abs(f["ll"] + s[3] * LN10 - g["ll"]), s))
             elif ("error" in f) != ("error" in g) and g:
                 changed.append(s)
-        big = [s for m, s in moves if m > 1e-6]
+        big = [(m, d, s) for m, d, s in moves if m > 1e-6]
+        lower = [s for m, d, s in big if d > 1e-9]
         say(f"- {b.name}: {len(moves)} pairs, largest move {max(moves)[0] if moves else math.nan:.1e}, over 1e-6: "
-            f"{len(big)} {' '.join(key(*s) for s in big[:6])}; fitted at one scale, refused at the other: "
-            f"{len(changed)} {' '.join(key(*s) for s in changed[:6])}")
+            f"{len(big)}, of which the log-likelihood moves by >1e-9 per return: {len(lower)} "
+            f"{' '.join(key(*s) for s in lower[:6])}; fitted at one scale, refused at another: {len(changed)} "
+            f"{' '.join(key(*s) for s in changed[:6])}")
     say("")
 
 
