@@ -15,7 +15,12 @@ For each build and every copy:
 - the passes over the returns (bench/garch_passes.cpp, compiled against the build's own static libraries and headers
   where its detail::garch_fit tells them; "-" elsewhere), and whether that program's fit equals the module's;
 - how far the point is from a stationary point: the projected gradient of the cost in ln(omega / s2), the logit of
-  the persistence and the alpha share (scaled by the persistence), the omega floor a bound only for a point on it.
+  the persistence and, inside the range, the logit of the alpha share (on a face the derivative along it), the
+  omega floor a bound only for a point on it. The tolerance, 1e-5, lies in a gap: the reference's own points stay
+  below 1e-7, a converged fit below about 1e-5, and today's stopped points lie over 1e-2 (the report's
+  distribution shows it).
+Fits between 2.5x and 10x an ordinary fit of their length (one timing on a shared machine) are timed again as a
+best of five beside ordinary fits timed alike in the same process.
 
 A refusal is right when the reference backs it: "no maximum" where the class is "rising"; "underflows"/"overflows"
 where the reference's omega or forecast is not a normal double in the copy's units; "constant" where the squares'
@@ -26,10 +31,14 @@ during the sweep changes nothing. The reference is cached in --reference, the fi
 for a build, by its module file's size and time: a rebuilt module is fitted again, the rest comes from the cache.
 Work is bounded by counts (grid, starts, iterations), not times.
 
-usage: python bench/garch_sweep.py [--build NAME=DIR ...] [--jobs 3] [--kinds a,b] [--scales 0,-8]
+usage: python bench/garch_sweep.py [--build NAME=DIR ...] [--fit NAMES] [--jobs 3] [--kinds a,b] [--scales 0,-8]
            [--reference FILE] [--cache FILE] [--merge FILE ...] [--report FILE] [--misses FILE]
-       --no-reference: never compute a missing reference (the series wait for it); --report-only: no jobs
+       --fit new: fit only the builds named (the others' records come from --cache and --merge);
+       --no-reference: never compute a missing reference (those series stay out of the tables);
+       --reference-only: compute the missing references alone; --report-only: no jobs
        python bench/garch_sweep.py --show KIND SEED N [E]   (prints the series as a Python list)
+From scratch the reference takes about 52 CPU minutes, the four older builds about 2 CPU hours (most of it 17c7701
+and 4fd8c59 on long series), a current build about 13 CPU minutes (under 5 minutes with --jobs 3).
 """
 
 import argparse
