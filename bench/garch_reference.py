@@ -27,7 +27,6 @@ Work is bounded by counts (grid, starts, iterations), not times.
 
 import math
 import sys
-import zlib
 
 import numpy as np
 

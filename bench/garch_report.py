@@ -151,8 +151,8 @@ def summary(lines, builds, refs, series):
         cells = [b.counts([s for s in b.series if s[3] == e]) for e in scales]
         say(f"| {b.name} | " + " | ".join(f"{c['misses'][0]} + {c['wrong']}" for c in cells) + " |")
     say("")
-    say("by the reference's class: copies refused / fitted within 1e-7 per return of the reference / fitted short of it "
-        "by more. 'rising': the likelihood still rises as omega goes to 0 (or settles): a refusal (\"no maximum\") "
+    say("by the reference's class: copies refused / fitted within 1e-7 per return of the reference / fitted short of "
+        "it by more. 'rising': the likelihood still rises as omega goes to 0 (or settles): a refusal (\"no maximum\") "
         "and a point within 1e-7 of the limit (the floor point, say) both count as right. 'below': a maximum below "
         "the omega floor, where only that point is right")
     classes = ["range", "below", "rising"]
@@ -271,8 +271,9 @@ def against_new(lines, builds):
     say = lines.append
     found = better_elsewhere(builds, new)
     bases = sorted({s[:3] for _, s, _ in found})
-    say(f"## series where another build finds a better point than new (>1e-7 per return): {len({s for _, s, _ in found})}"
-        f" copies of {len(bases)} base series")
+    copies = len({s for _, s, _ in found})
+    say(f"## series where another build finds a better point than new (>1e-7 per return): {copies} copies of "
+        f"{len(bases)} base series")
     for gap, s, other in found[:60]:
         f, g = new.fit[key(*s)], next(b for b in builds if b.name == other).fit[key(*s)]
         mine = (f"refused: {f['error'][:60]}" if "error" in f else
@@ -296,7 +297,8 @@ def stationarity_table(lines, builds, refs):
     for name, values in rows:
         values = np.array(values, float)
         finite = values[np.isfinite(values)]
-        cells = np.histogram(finite, bins=[0.0] + DECADES + [math.inf])[0].tolist() + [int((~np.isfinite(values)).sum())]
+        cells = np.histogram(finite, bins=[0.0] + DECADES + [math.inf])[0].tolist()
+        cells.append(int((~np.isfinite(values)).sum()))
         say(f"| {name} | " + " | ".join(str(c) for c in cells) + " |")
     say("")
 
@@ -354,8 +356,9 @@ def write_misses(path, builds, refs):
     for s in new.series:
         ref = copy_reference(refs[key(*s[:3])], s[3])
         f = new.fit[key(*s)]
-        where = (f"reference ({ref['kind']}): alpha {ref.get('alpha', math.nan):.8g} beta {ref.get('beta', math.nan):.8g}"
-                 f" omega/s2 {ref.get('w', math.nan):.4g} ll {ref.get('ll', math.nan):.12g}")
+        where = (f"reference ({ref['kind']}): alpha {ref.get('alpha', math.nan):.8g} "
+                 f"beta {ref.get('beta', math.nan):.8g} omega/s2 {ref.get('w', math.nan):.4g} "
+                 f"ll {ref.get('ll', math.nan):.12g}")
         if s in new.refused and not new.refused[s]:
             rows.append((math.inf, s, f"refused wrongly: {f['error'][:100]}; {where}"))
         elif s in new.short and (new.short[s] > MISS[0] or not f.get("kkt", math.nan) <= STATIONARY):
@@ -372,8 +375,8 @@ def write_misses(path, builds, refs):
         out.write("# another build better than new by >1e-7 per return: series, build, gap\n")
         for gap, s, other in better_elsewhere(builds, new):
             out.write(f"{key(*s)} {other} {gap:.3e}\n")
-        out.write(f"# fits over {SLOW:g}x an ordinary fit of the same length (CPU; timed again as a best of five beside "
-                  "ordinary fits where the first timing was 2.5x to 10x)\n")
+        out.write(f"# fits over {SLOW:g}x an ordinary fit of the same length (CPU; timed again as a best of five "
+                  "beside ordinary fits where the first timing was 2.5x to 10x)\n")
         slow = sorted(((new.ratio(s), s) for s in new.short if new.ratio(s) > SLOW), key=lambda e: -e[0])
         for ratio, s in slow:
             out.write(f"{key(*s)} {ratio:.1f}x {new.fit[key(*s)]['cpu']:.4f} s\n")
