@@ -333,6 +333,16 @@ private:
     std::size_t count_ = 0;
 };
 
+// Over a run of zero returns dh/dalpha and d2h/(dalpha dbeta) decay like
+// beta^k, on into the subnormal doubles, where they stick at the smallest for
+// beta > 1/2: each return of the run then costs some processors a hundred
+// times more. Below DECAYED of h (or DECAYED_ABSOLUTE, where omega lies far
+// below the box and h with it) they are held at 0: their terms, the squares
+// of the first among them, lie far below the rounding of the sums they join,
+// and every term stays a normal double or 0.
+constexpr double DECAYED = 0x1p-511;
+constexpr double DECAYED_ABSOLUTE = 0x1p-969;
+
 // One pass: the cost and its derivatives in (u = ln(omega / s2), alpha,
 // beta), dh following omega + beta d, r^2 + beta d, h + beta d (d2h/du2 =
 // dh/du, and only the beta rows of the other second derivatives are
@@ -385,6 +395,8 @@ bool Passes::evaluate(const BoxPoint& x, BoxEvaluation& out) {
         da = r2 + q.beta * da;
         db = h + q.beta * db;
         h = (q.omega + q.alpha * r2) + q.beta * h;
+        if (da < std::max(h * DECAYED, DECAYED_ABSOLUTE)) da = 0.0;
+        if (sab < std::max(h * DECAYED, DECAYED_ABSOLUTE)) sab = 0.0;
     }
     const double two_n = 2.0 * static_cast<double>(n);
     out.cost = (logs.value() + sum) / two_n + log_s2_ / 2.0;
