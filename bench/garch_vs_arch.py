@@ -1,6 +1,6 @@
 """orvane.chart.garch11_fit against arch's zero-mean normal GARCH(1,1) fit.
 
-Three tables.
+Four tables.
 
 1. Ordinary series: both fit the same simulated GARCH(1,1) returns (omega 0.02,
    alpha 0.08, beta 0.9, in percent units, which arch prefers) of 2,500 and
@@ -16,7 +16,12 @@ Three tables.
    variance shift whose supremum lies on alpha = 0 with omega -> 0, and a
    Gaussian series whose maximum has a very small alpha.
 
-3. (--sweep N) N simulated series, Gaussian and Student-t(5) innovations, 250
+3. Zero-heavy series (orvane alone): Gaussian returns of 2,000 and 100,000
+   with the middle 90% or half, or the first 90%, set to exactly 0, and a
+   burst followed by zeros (a refusal), each against an ordinary fit of the
+   same length: the docs bound the ratio by 3.
+
+4. (--sweep N) N simulated series, Gaussian and Student-t(5) innovations, 250
    to 20,000 returns, persistence 0.8 to 0.995, one in four with a level or a
    variance shift: orvane's shortfall per return against the best point known,
    its failures and its time.
@@ -283,6 +288,43 @@ def edge_table(chart, repeat, with_reference):
             print(f"{name:<34} {t:>9.3f} {t_arch:>8.3f} {'':>10} {'':>10} {'':>10} {'':>10}  {error}")
 
 
+def zero_heavy_series(n):
+    """(label, returns) of n: Gaussian returns (std 0.01, seed 1) with stretches set to exactly 0."""
+    base = 0.01 * np.random.default_rng(1).standard_normal(n)
+    out = [("ordinary", base)]
+    for label, lo, hi in (("middle 90% zero", 0.05, 0.95), ("middle half zero", 0.25, 0.75),
+                          ("first 90% zero", 0.0, 0.9)):
+        r = base.copy()
+        r[int(lo * n):int(hi * n)] = 0.0
+        out.append((label, r))
+    r = base.copy()
+    r[n // 2 - 20:n // 2] *= 10.0
+    r[n // 2:] = 0.0
+    out.append(("burst, then zeros (refused)", r))
+    return out
+
+
+def fit_or_refusal(chart, r):
+    try:
+        return chart.garch11_fit(r)
+    except Exception as e:  # a refusal takes its time too
+        return e
+
+
+def zero_table(chart, repeat):
+    print()
+    print("zero-heavy series against an ordinary fit of the same length (best wall time)")
+    header = f"{'n':>8} {'series':<30} {'time (s)':>9} {'x ordinary':>10}"
+    print(header)
+    print("-" * len(header))
+    for n in (2_000, 100_000):
+        ordinary = None
+        for label, r in zero_heavy_series(n):
+            t, _ = best_time(lambda: fit_or_refusal(chart, r), repeat)
+            ordinary = ordinary or t
+            print(f"{n:>8} {label:<30} {t:>9.4f} {t / ordinary:>10.2f}")
+
+
 def sweep_table(chart, count, repeat):
     print()
     print(f"sweep of {count} series: shortfall per return against the best point known")
@@ -341,6 +383,7 @@ def main():
     started = time.perf_counter()
     ordinary_table(chart, args.repeat)
     edge_table(chart, 1 if args.repeat > 1 else args.repeat, not args.no_reference)
+    zero_table(chart, args.repeat)
     if args.sweep:
         sweep_table(chart, args.sweep, 1)
     print(f"\n(bench ran {time.perf_counter() - started:.0f} s)")

@@ -333,6 +333,19 @@ private:
     std::size_t count_ = 0;
 };
 
+// Over a run of zero returns dh/dalpha and d2h/(dalpha dbeta) decay like
+// beta^k, on into the subnormal doubles, where they stick at the smallest for
+// beta > 1/2: each return of the run then costs some processors a hundred
+// times more. Below 1 / DECAYED_RATIO of h (or DECAYED_ABSOLUTE, where omega
+// lies far below the box and h with it) they are held at 0: their terms, the
+// squares of the first among them, lie far below the rounding of the sums
+// they join, and every term stays a normal double or 0. (The comparison scales
+// the derivative up, exactly: h scaled down would underflow far below the box.)
+constexpr double DECAYED_RATIO = 0x1p511;
+constexpr double DECAYED_ABSOLUTE = 0x1p-969;
+// Below this a square rounds to 0 (it lies below half the smallest subnormal).
+constexpr double SQUARE_ROUNDS_TO_ZERO = 0x1p-538;
+
 // One pass: the cost and its derivatives in (u = ln(omega / s2), alpha,
 // beta), dh following omega + beta d, r^2 + beta d, h + beta d (d2h/du2 =
 // dh/du, and only the beta rows of the other second derivatives are
@@ -365,7 +378,11 @@ bool Passes::evaluate(const BoxPoint& x, BoxEvaluation& out) {
         gu += c1 * eu;
         ga += c1 * ea;
         gb += c1 * eb;
-        const double uu = eu * eu, ua = eu * ea, ub = eu * eb, aa = ea * ea, ab = ea * eb, bb = eb * eb;
+        // far below the box eu is tiny and its square underflows: set to 0
+        // where it rounds to 0 before the product, which would take as long
+        const double eu_or_0 = eu < SQUARE_ROUNDS_TO_ZERO ? 0.0 : eu;
+        const double uu = eu_or_0 * eu_or_0, ua = eu * ea, ub = eu * eb, aa = ea * ea, ab = ea * eb,
+                     bb = eb * eb;
         huu += c2 * uu + c1 * eu;
         hua += c2 * ua;
         hub += c2 * ub + c1 * (sub * inv);
@@ -385,6 +402,8 @@ bool Passes::evaluate(const BoxPoint& x, BoxEvaluation& out) {
         da = r2 + q.beta * da;
         db = h + q.beta * db;
         h = (q.omega + q.alpha * r2) + q.beta * h;
+        if (da < DECAYED_ABSOLUTE || da * DECAYED_RATIO < h) da = 0.0;
+        if (sab < DECAYED_ABSOLUTE || sab * DECAYED_RATIO < h) sab = 0.0;
     }
     const double two_n = 2.0 * static_cast<double>(n);
     out.cost = (logs.value() + sum) / two_n + log_s2_ / 2.0;

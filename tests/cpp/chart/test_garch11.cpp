@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cfenv>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
@@ -445,6 +446,37 @@ TEST(Garch11Fit, TakesAtMostAFixedNumberOfPassesWhateverTheSeries) {
         }
         EXPECT_GT(passes, 0u);
         EXPECT_LE(passes, detail::GARCH_MAX_PASSES);
+    }
+}
+
+TEST(Garch11Fit, RunsOfZeroReturnsLeaveNoSubnormalArithmetic) {
+    // Over a long run of zeros the passes' derivatives in alpha decayed like beta^k into the subnormal doubles and
+    // stuck at the smallest: on processors that take microcode assists for them such a fit ran 25 times as long as
+    // an ordinary one of its length. The underflow flag shows such arithmetic whatever the processor.
+    const auto iid = [](std::size_t n, std::uint64_t seed) { return simulate(n, 1e-4, 0.0, 0.0, seed); };
+    const auto zeroed = [](std::vector<double> r, double from, double to) {
+        const auto n = static_cast<double>(r.size());
+        for (auto t = static_cast<std::size_t>(from * n); t < static_cast<std::size_t>(to * n); ++t) r[t] = 0.0;
+        return r;
+    };
+    std::vector<double> bursts = iid(2500, 46);
+    for (std::size_t t = 0; t < bursts.size(); ++t)
+        if ((t / 251) % 3 != 1) bursts[t] = 0.0;
+    const std::vector<HardSeries> rows{
+        {"middle 90% zeros, 2000", zeroed(iid(2000, 51), 0.05, 0.95)},
+        {"middle 90% zeros, 20000", zeroed(iid(20000, 52), 0.05, 0.95)},
+        {"middle half zeros, 2000", zeroed(iid(2000, 53), 0.25, 0.75)},
+        {"middle 90% zeros of a GARCH path, 5000", zeroed(simulate(5000, 2e-6, 0.08, 0.9, 54), 0.05, 0.95)},
+        {"zeros between bursts, 2500", bursts},
+    };
+    for (const HardSeries& row : rows) {
+        SCOPED_TRACE(row.what);
+        std::feclearexcept(FE_ALL_EXCEPT);
+        std::size_t passes = 0;
+        const Garch11FitResult fit = detail::garch_fit(row.returns, &passes);
+        EXPECT_FALSE(std::fetestexcept(FE_UNDERFLOW)) << "after " << passes << " passes";
+        EXPECT_NEAR(-fit.log_likelihood, mean_nll(row.returns, fit.omega, fit.alpha, fit.beta),
+                    1e-12 * std::fabs(fit.log_likelihood));
     }
 }
 

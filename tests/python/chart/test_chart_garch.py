@@ -370,6 +370,26 @@ def test_fit_ending_on_the_persistence_cap_takes_no_longer_than_an_ordinary_one(
     assert t2 - t1 < max(10 * (t1 - t0), 0.5)
 
 
+def test_fit_of_returns_mostly_zero_takes_at_most_three_times_an_ordinary_one():
+    # long runs of zeros once drove the passes into subnormal arithmetic, 25 times an ordinary fit's time on some
+    # processors (the C++ tests check the arithmetic itself); CPU time, the best of five, on the same machine
+    import time
+
+    def cpu_time(r):
+        best = math.inf
+        for _ in range(5):
+            t0 = time.process_time()
+            chart.garch11_fit(r)
+            best = min(best, time.process_time() - t0)
+        return best
+
+    ordinary = 0.01 * np.random.default_rng(1).standard_normal(20_000)
+    for lo, hi in ((1_000, 19_000), (5_000, 15_000)):
+        r = ordinary.copy()
+        r[lo:hi] = 0.0
+        assert cpu_time(r) < 3 * cpu_time(ordinary)
+
+
 def test_a_long_fit_is_interrupted_within_a_second():
     # 100,000 returns of nearly constant magnitude; a fit takes a fraction of a second, so several run in a row
     from interrupting import assert_interrupted
