@@ -174,6 +174,12 @@ std::shared_ptr<OvernightIndexedSwap> MakeOis::build() && {
         const Date plain = start + swap_tenor_;
         if (end_of_month && calendar.is_end_of_month(start) && allows_end_of_month(swap_tenor_))
             return calendar.end_of_month(plain);
+        // An end the schedule's roll would bring back onto the start (a day
+        // on the weekend that closes a month, rolled modified-following into
+        // it) rolls forward instead: the swap then runs to the next business
+        // day. Every other end is left to the schedule's roll.
+        if (plain > start && !(calendar.adjust(plain, termination_date_convention_) > start))
+            return calendar.adjust(plain, BusinessDayConvention::Following);
         return plain;
     });
     const Period tenor(payment_frequency_);

@@ -3,6 +3,9 @@
 // fixed rate and a forward start; the builder derives the start (from the
 // evaluation date and the index family's settlement lag unless given), the
 // end, one schedule for both legs, and attaches a discounting swap engine.
+// An end that the schedule's termination roll would bring back onto the
+// start (a one-day swap from a month's last business day, the month ending
+// on a weekend) rolls forward to the next business day instead.
 // Without a fixed rate it builds the par swap: a temporary swap at 0 is
 // priced and the final swap is built at its fair rate.
 //

@@ -28,6 +28,11 @@ CoreError with_helper_name(const CoreError& failure, std::string_view name) {
     return CoreError(fmt("{}; that helper is {}", failure.message(), name), failure.file(), failure.line());
 }
 
+CoreError with_helper_labels(const CoreError& failure, std::string_view first, std::string_view second) {
+    return CoreError(fmt("{}; those helpers are {} and {}", failure.message(), first, second), failure.file(),
+                     failure.line());
+}
+
 CoreError with_removals(const CoreError& refusal, std::span<const Removal> fitting, std::string_view tried) {
     std::string message = refusal.message();
     if (fitting.size() == 1) {

@@ -68,6 +68,9 @@ namespace bootstrap_helper_detail {
 // dates only (the bootstraps' "bootstrap failed at pillar {} (maturity {}):
 // {}"), followed by what it is.
 [[nodiscard]] CoreError with_helper_name(const CoreError& failure, std::string_view name);
+// "{failure}; those helpers are {first} and {second}": a message about two
+// helpers (two on one pillar), followed by their labels.
+[[nodiscard]] CoreError with_helper_labels(const CoreError& failure, std::string_view first, std::string_view second);
 // A quote whose removal lets the other helpers of a refused strip fit: the
 // helper's label and how far the curve they fit on misses its quote.
 struct Removal {
@@ -368,6 +371,34 @@ template <class H>
 template <class H>
 [[nodiscard]] CoreError with_helper_name(const CoreError& failure, const H& helper) {
     return bootstrap_helper_detail::with_helper_name(failure, helper_name(helper));
+}
+
+// After a bootstrap refused its helpers before linking them all (two on one
+// pillar, a quote that is not finite): links each to the curve, as a solve
+// would have, so that its quote_error() and implied_quote() ask the curve and
+// raise the curve's refusal rather than "term structure not set". A helper
+// that cannot be linked, or a curve already gone, is left as it is: the
+// refusal being thrown is what the caller sees.
+template <class H, class C>
+void link_after_refusal(std::span<const std::shared_ptr<H>> helpers, const C& curve) {
+    try {
+        const auto shared = curve.term_structure_shared();
+        for (const auto& helper : helpers) {
+            try {
+                BootstrapHelperShared<H>::set_term_structure(*helper, shared);
+            } catch (const CoreError&) {
+                // keeps its link
+            }
+        }
+    } catch (const CoreError&) {
+        // no curve to link to
+    }
+}
+
+// `failure` followed by the labels of the two helpers it is about.
+template <class H>
+[[nodiscard]] CoreError with_helper_labels(const CoreError& failure, const H& first, const H& second) {
+    return bootstrap_helper_detail::with_helper_labels(failure, helper_label(first), helper_label(second));
 }
 
 // The largest quote error (in the quote's own units) a finished bootstrap

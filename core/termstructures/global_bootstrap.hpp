@@ -193,9 +193,17 @@ public:
     // Places the nodes (from the alive pillars and the extra dates), links
     // the helpers to the curve, and returns the state with the starting
     // point: the previous solution when the node count is unchanged since a
-    // successful solve, otherwise a flat 5% zero curve.
+    // successful solve, otherwise a flat 5% zero curve. A refusal links
+    // every helper, the additional ones too (link_after_refusal).
     template <GlobalBootstrapCurve C>
     [[nodiscard]] std::pair<GlobalBootstrapState, Array> setup(const C& curve) const;
+    // setup without the links made on a refusal.
+    template <GlobalBootstrapCurve C>
+    [[nodiscard]] std::pair<GlobalBootstrapState, Array> place_nodes(const C& curve) const;
+    // Links the curve's helpers and the additional ones to the curve, after
+    // a refusal before the set-up linked them all.
+    template <GlobalBootstrapCurve C>
+    void link_after_refusal(const C& curve) const;
     // Node k+1 := exp(x[k]) for k < node_count, then the extra variables
     // from the rest of x.
     template <GlobalBootstrapCurve C>
@@ -445,6 +453,22 @@ private:
 
 template <GlobalBootstrapCurve C>
 std::pair<GlobalBootstrapState, Array> GlobalBootstrap::setup(const C& curve) const {
+    try {
+        return place_nodes(curve);
+    } catch (const CoreError&) {
+        link_after_refusal(curve);
+        throw;
+    }
+}
+
+template <GlobalBootstrapCurve C>
+void GlobalBootstrap::link_after_refusal(const C& curve) const {
+    orvane::link_after_refusal(curve.helpers(), curve);
+    orvane::link_after_refusal(std::span<const std::shared_ptr<RateHelper>>(additional_helpers_), curve);
+}
+
+template <GlobalBootstrapCurve C>
+std::pair<GlobalBootstrapState, Array> GlobalBootstrap::place_nodes(const C& curve) const {
     namespace detail = global_bootstrap_detail;
     using Shared = BootstrapHelperShared<RateHelper>;
 

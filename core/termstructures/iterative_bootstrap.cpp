@@ -10,7 +10,7 @@ void fail_not_enough(std::size_t alive, std::size_t required) {
     ORV_FAIL("not enough alive instruments: {} provided, {} required", alive, required);
 }
 
-void fail_duplicate_pillar(Date pillar) { ORV_FAIL("more than one instrument with pillar {}", pillar); }
+CoreError duplicate_pillar_error(Date pillar) { return ORV_ERROR("more than one instrument with pillar {}", pillar); }
 
 void fail_latest_relevant(Date pillar, Date latest_relevant, Date previous) {
     ORV_FAIL("instrument with pillar {} has latest-relevant date {} before or equal to a previous instrument's ({})",

@@ -67,7 +67,8 @@ using quoted_averages_detail::guess_inside;
 [[noreturn]] void fail_no_helpers();
 [[noreturn]] void fail_all_expired();
 [[noreturn]] void fail_not_enough(std::size_t alive, std::size_t required);
-[[noreturn]] void fail_duplicate_pillar(Date pillar);
+// "more than one instrument with pillar {}" (the caller adds the two helpers)
+[[nodiscard]] CoreError duplicate_pillar_error(Date pillar);
 [[noreturn]] void fail_latest_relevant(Date pillar, Date latest_relevant, Date previous);
 [[noreturn]] void fail_accuracy();
 [[noreturn]] void fail_bracket(Real min, Real max);
@@ -250,9 +251,14 @@ template <PiecewiseCurve C>
 bool IterativeBootstrap::run(const C& curve, BootstrapScratch& ws) const {
     static_assert(BootstrapTraits<typename C::traits_type>);
     Run<C> r{curve, ws, curve.helpers()};
-    build_grid(r);
-    reset_store(r);
-    link_helpers(r);
+    try {
+        build_grid(r);
+        reset_store(r);
+        link_helpers(r);
+    } catch (const CoreError&) {
+        link_after_refusal(curve.helpers(), curve);
+        throw;
+    }
     r.accuracy = solver_accuracy(curve);
     for (std::size_t pass = 0;; ++pass) {
         keep_previous(r);
@@ -356,7 +362,8 @@ void IterativeBootstrap::build_grid(Run<C>& r) {
     for (std::size_t j = 1; j <= r.alive; ++j) {
         const Date pillar = r.pillar(j);
         const Date relevant = Shared::latest_relevant_date(r.helper(j));
-        if (pillar == ws.dates.back()) detail::fail_duplicate_pillar(pillar);
+        if (pillar == ws.dates.back())
+            throw with_helper_labels(detail::duplicate_pillar_error(pillar), r.helper(j - 1), r.helper(j));
         if (relevant <= r.latest) detail::fail_latest_relevant(pillar, relevant, r.latest);
         ws.dates.push_back(pillar);
         ws.times.push_back(r.curve.time_from_reference(pillar));

@@ -19,7 +19,7 @@ void fail_not_enough_for_window(std::size_t provided, std::size_t required) {
     ORV_FAIL("not enough instruments: {} provided, {} required.", provided, required);
 }
 
-void fail_same_pillar(Date pillar) { ORV_FAIL("two instruments have the same pillar date ({})", pillar); }
+CoreError same_pillar_error(Date pillar) { return ORV_ERROR("two instruments have the same pillar date ({})", pillar); }
 
 CoreError invalid_quote_error(std::size_t number, Date maturity, Date pillar) {
     return ORV_ERROR("instrument {} (maturity: {}, pillar: {}) has an invalid quote", number, maturity, pillar);

@@ -70,7 +70,8 @@ namespace local_bootstrap_detail {
 [[nodiscard]] CoreError beyond_floor_error(Date pillar, Date maturity);
 [[noreturn]] void fail_not_enough(std::size_t provided, std::size_t required);
 [[noreturn]] void fail_not_enough_for_window(std::size_t provided, std::size_t required);
-[[noreturn]] void fail_same_pillar(Date pillar);
+// "two instruments have the same pillar date ({})" (the caller adds the two helpers)
+[[nodiscard]] CoreError same_pillar_error(Date pillar);
 [[nodiscard]] CoreError invalid_quote_error(std::size_t number, Date maturity, Date pillar);
 [[noreturn]] void fail_strip(EndCriteriaType type);
 // "bootstrap failed at pillar {} (maturity {}): {cause}", as the iterative
@@ -922,8 +923,11 @@ public:
 private:
     // The helpers in pillar order; refuses equal pillars, unreadable and
     // non-finite quotes before any solve, points the helpers at the curve
-    // and sets the node grid, every node at the start value.
+    // and sets the node grid, every node at the start value. A refusal
+    // points them at the curve too (link_after_refusal).
     std::vector<std::shared_ptr<H>> set_up() const;
+    // set_up without the links made on a refusal.
+    std::vector<std::shared_ptr<H>> place_helpers() const;
     // Refuses, before any solve, a strip whose deposits and OIS in pillar
     // order no curve of non-negative forwards reprices: a proof over every
     // curve this bootstrap can return (pillar_reading_bounds.hpp), made only
@@ -955,6 +959,16 @@ private:
 
 template <LocalBootstrapCurve C>
 std::vector<std::shared_ptr<typename C::helper_type>> LocalSolve<C>::set_up() const {
+    try {
+        return place_helpers();
+    } catch (const CoreError&) {
+        link_after_refusal(curve_.helpers(), curve_);
+        throw;
+    }
+}
+
+template <LocalBootstrapCurve C>
+std::vector<std::shared_ptr<typename C::helper_type>> LocalSolve<C>::place_helpers() const {
     const std::span<const std::shared_ptr<H>> helpers = curve_.helpers();
     const std::size_t n = helpers.size();
     if (n < 2) fail_not_enough(n, 2);
@@ -978,7 +992,8 @@ std::vector<std::shared_ptr<typename C::helper_type>> LocalSolve<C>::set_up() co
         pillars.push_back(keys[k]);
     }
     for (std::size_t k = 1; k < n; ++k)
-        if (pillars[k] == pillars[k - 1]) fail_same_pillar(pillars[k]);
+        if (pillars[k] == pillars[k - 1])
+            throw with_helper_labels(same_pillar_error(pillars[k]), *sorted[k - 1], *sorted[k]);
     for (std::size_t k = 0; k < n; ++k) {
         Real quote;
         try {

@@ -65,7 +65,14 @@ void set_up(std::span<const std::shared_ptr<const MultiCurveBootstrapContributor
     for (std::size_t k = 0; k < contributors.size(); ++k) {
         // the failing contributor may have marked itself calculated
         guard.set_count(std::max(guard.count(), k + 1));
-        const Array x0 = contributors[k]->setup_cost_function();
+        Array x0;
+        try {
+            x0 = contributors[k]->setup_cost_function();
+        } catch (const CoreError&) {
+            // the failing curve linked its own helpers; the later ones were not set up
+            for (std::size_t j = k + 1; j < contributors.size(); ++j) contributors[j]->link_after_refusal();
+            throw;
+        }
         if (contributors[k]->seeded()) seeded = true;
         sizes.push_back(x0.size());
         start.insert(start.end(), x0.values().begin(), x0.values().end());

@@ -106,6 +106,9 @@ public:
     virtual void append_quotes(std::vector<Real>& quotes) const = 0;
     // Clears the calculated marks after a failure, without notifying.
     virtual void invalidate() const = 0;
+    // Links the curve's helpers to it, after a joint solve was refused before
+    // this curve was set up: their quote errors then raise the refusal.
+    virtual void link_after_refusal() const = 0;
 
 protected:
     MultiCurveBootstrapContributor() = default;

@@ -61,7 +61,8 @@ Returns:
 Raises:
     OrvaneError: If no curve has linked the helper yet, if its dates or its
         contract could not be built for the current evaluation date, or if
-        the valuation fails.)";
+        the valuation fails; after the curve refused its bootstrap, that
+        curve's refusal.)";
 
 constexpr const char* SPREAD_CLASS_DOC =
     R"(SpreadCdsHelper(running_spread, tenor, settlement_days, calendar, frequency, payment_convention, rule, day_counter, recovery_rate, discount_curve, settings)

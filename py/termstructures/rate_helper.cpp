@@ -82,7 +82,8 @@ Returns:
 
 Raises:
     OrvaneError: When no curve is set, the state before any bootstrap,
-        there being nothing to imply from.)";
+        there being nothing to imply from; after the curve refused its
+        bootstrap, that curve's refusal.)";
 
 constexpr const char* QUOTE_ERROR_DOC = R"(quote_error($self)
 --

@@ -192,7 +192,10 @@ std::shared_ptr<CreditDefaultSwap> CdsHelperBase::contract() const {
 
 std::shared_ptr<CreditDefaultSwap> CdsHelperBase::contract_to_price() const {
     std::shared_ptr<CreditDefaultSwap> contract = this->contract();
-    if (!probability_.is_empty()) (void)probability_.current_link()->max_date();
+    // a survival probability, not max_date(): that one swallows a refusal,
+    // which the contract's engine would then meet by running the bootstrap
+    // again inside its own calculation
+    if (!probability_.is_empty()) (void)probability_.current_link()->survival_probability(0.0, true);
     return contract;
 }
 

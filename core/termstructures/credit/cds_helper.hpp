@@ -112,7 +112,8 @@ protected:
     void reset_engine() const;
     // The contract to price now: the stored error is thrown; a linked curve
     // is brought up to date first, so that its bootstrap (which asks this
-    // helper too) does not run inside the contract's calculation.
+    // helper too) does not run inside the contract's calculation, and a
+    // refused curve's refusal is thrown.
     [[nodiscard]] std::shared_ptr<CreditDefaultSwap> contract_to_price() const;
 
     // The evaluation date the dates were computed for, and the terms shared

@@ -94,6 +94,7 @@ public:
     }
     // Clears the calculated and failed marks, notifying nobody.
     void invalidate() const override { LazyObject::mark_stale(curve().lazy()); }
+    void link_after_refusal() const override { curve().bootstrap().link_after_refusal(curve()); }
 
 private:
     [[nodiscard]] const Curve& curve() const noexcept { return static_cast<const Curve&>(*this); }

@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "core/cashflows/coupon.hpp"
 #include "core/indexes/ibor/estr.hpp"
@@ -142,6 +143,33 @@ TEST(MakeOis, EndOfMonthFollowsAMonthEndStart) {
     // An explicit termination date is taken as it is.
     EXPECT_EQ(builder().with_termination_date(Date(3, Month::May, 2024)).build()->float_schedule().end_date(),
               Date(3, Month::May, 2024));
+}
+
+// A one-day swap from the last business day of a month followed by a
+// weekend of that month (Friday 30 July 2021) was refused: the end, a
+// Saturday, rolled modified-following back onto the start. It now runs to
+// the next business day; every other end keeps its roll.
+TEST(MakeOis, ATenorUnderAMonthEndsAfterItsStart) {
+    const Market m;
+    struct Case {
+        Period tenor;
+        Date start;
+        Date end;
+    };
+    const Case cases[] = {
+        {Period(1, TimeUnit::Days), Date(30, Month::July, 2021), Date(2, Month::August, 2021)},
+        {Period(1, TimeUnit::Days), Date(29, Month::March, 2019), Date(1, Month::April, 2019)},
+        // rolled back into the month, yet after the start: kept
+        {Period(2, TimeUnit::Days), Date(29, Month::July, 2021), Date(30, Month::July, 2021)},
+        // a weekend inside the month rolls forward as before
+        {Period(1, TimeUnit::Days), Date(16, Month::July, 2021), Date(19, Month::July, 2021)},
+        {Period(1, TimeUnit::Weeks), Date(30, Month::July, 2021), Date(6, Month::August, 2021)},
+    };
+    for (const Case& c : cases) {
+        const auto swap = m.builder().with_swap_tenor(c.tenor).with_effective_date(c.start).build();
+        EXPECT_EQ(swap->float_schedule().dates(), (std::vector<Date>{c.start, c.end})) << fmt("{} {}", c.tenor, c.start);
+        EXPECT_EQ(swap->fixed_schedule().dates(), swap->float_schedule().dates());
+    }
 }
 
 TEST(MakeOis, PaymentLagOnAnExplicitCalendarAppliesToBothLegs) {

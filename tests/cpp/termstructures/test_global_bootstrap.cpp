@@ -199,16 +199,19 @@ TEST(GlobalBootstrap, ExtraDatesAddNodesOnlyAfterTheReferenceDateAndOffThePillar
     EXPECT_NEAR(simple_rate(*pinned, Y2), 0.035, 1e-13);
 }
 
-TEST(GlobalBootstrap, InvalidQuotesNameTheHelperAndLeaveLaterHelpersUnlinked) {
+TEST(GlobalBootstrap, InvalidQuotesNameTheHelperAndEveryHelperRepeatsTheRefusal) {
     auto first = rate(0.03, Y1);
     auto broken = SimpleRateHelper::make(quote_handle(SimpleQuote::make()), Y2);
     auto later = rate(0.04, Y3);
     const auto curve = build({first, broken, later});
-    EXPECT_CORE_ERROR((void)curve->discount(1.0), "instrument (maturity: 2027-01-15, pillar: 2027-01-15) has an invalid "
-                                                  "quote; that helper is the helper, its quote unreadable");
-    EXPECT_EQ(first->base().term_structure().get(), curve.get());
-    EXPECT_CORE_ERROR((void)later->base().term_structure(),
-                      "term structure not set to this instance of bootstrap helper");
+    const std::string refusal = "instrument (maturity: 2027-01-15, pillar: 2027-01-15) has an invalid quote; that "
+                                "helper is the helper, its quote unreadable";
+    EXPECT_CORE_ERROR((void)curve->discount(1.0), refusal);
+    // the helpers after the broken one are linked too: each asks the curve, which refuses again
+    for (const auto& helper : {first, later}) {
+        EXPECT_EQ(helper->base().term_structure().get(), curve.get());
+        EXPECT_CORE_ERROR((void)helper->implied_quote(), refusal);
+    }
 
     auto empty = SimpleRateHelper::make(Handle<Quote>(), Y3);
     const auto other = build({rate(0.03, Y1)}, Extras{.additional_helpers = {empty}}.make());

@@ -87,7 +87,9 @@ TEST(IterativeBootstrap, RefusesPillarGridsItCannotBuild) {
     EXPECT_CORE_ERROR((void)build<Discount>({rate(0.01, reference()), rate(0.01, reference() - 3)})->discount(0.0),
                       "all instruments expired");
     EXPECT_CORE_ERROR((void)build<Discount>({rate(0.01, Y2), rate(0.01, Y1), rate(0.02, Y1)})->discount(0.0),
-                      "more than one instrument with pillar 2026-01-15");
+                      "more than one instrument with pillar 2026-01-15; those helpers are the helper quoted 0.01 "
+                      "(maturity 2026-01-15, pillar 2026-01-15) and the helper quoted 0.02 (maturity 2026-01-15, "
+                      "pillar 2026-01-15)");
     // the second pillar falls before the first helper's latest relevant date
     EXPECT_CORE_ERROR(
         (void)build<Discount>({rate(0.01, Y1, Y1 + 200), rate(0.01, Y1 + 100)})->discount(0.0),

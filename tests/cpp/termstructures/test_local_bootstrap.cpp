@@ -69,7 +69,9 @@ TEST(LocalBootstrap, ChecksPillarsBeforeQuotesAndNumbersHelpersInPillarOrder) {
     EXPECT_CORE_ERROR((void)build({SimpleRateHelper::make(unset(), Y2), SimpleRateHelper::make(unset(), Y1),
                                    SimpleRateHelper::make(unset(), Y2)})
                           ->discount(0.5),
-                      "two instruments have the same pillar date (2027-01-15)");
+                      "two instruments have the same pillar date (2027-01-15); those helpers are the helper, its "
+                      "quote unreadable (maturity 2027-01-15, pillar 2027-01-15) and the helper, its quote "
+                      "unreadable (maturity 2027-01-15, pillar 2027-01-15)");
     // given out of order: the broken helper is second by pillar
     EXPECT_CORE_ERROR((void)build({rate(0.03, Y3), SimpleRateHelper::make(unset(), Y2), rate(0.03, Y1)})->discount(0.5),
                       "instrument 2 (maturity: 2027-01-15, pillar: 2027-01-15) has an invalid quote; that helper is "

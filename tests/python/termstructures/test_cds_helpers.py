@@ -10,12 +10,14 @@ from orvane.instruments import PricingModel
 from orvane.quotes import SimpleQuote
 from orvane.termstructures import (
     DefaultProbabilityHelper,
+    FlatForward,
     PiecewiseDefaultCurve,
+    PiecewiseDefaultDensityCurve,
     RateHelper,
     SpreadCdsHelper,
     UpfrontCdsHelper,
 )
-from orvane.time import BusinessDayConvention, Date, DateGeneration, DayCounter, Frequency, Period
+from orvane.time import BusinessDayConvention, Calendar, Date, DateGeneration, DayCounter, Frequency, Period
 
 LOCATED = r"^core/[\w/]+\.cpp:\d+: "
 SPREAD_ARGS = ("running_spread, tenor, settlement_days, calendar, frequency, payment_convention, rule, "
@@ -181,6 +183,51 @@ def test_explicit_terms_reach_the_contract(market):
     other = PiecewiseDefaultCurve(TODAY, [no_accrual], A365)
     # Repricing the same quote needs a different hazard rate.
     assert abs(other.data()[1] - curve.data()[1]) > 1e-6
+
+
+JANUARY_2025 = Date(15, 1, 2025)
+
+
+def january_helper(kind, quote, years, model, discount, settings):
+    """A CDS2015 helper on weekends only, quarterly, 40% recovery, quoted on 15 January 2025."""
+    args = (SimpleQuote(quote), Period(years, "Years"), 0, Calendar.weekends_only(), Frequency.Quarterly,
+            BusinessDayConvention.Following, DateGeneration.CDS2015, A360, 0.4, discount, settings)
+    if kind == "spread":
+        return SpreadCdsHelper.with_terms(*args, model=model)
+    return UpfrontCdsHelper(args[0], 0.01, *args[1:], model=model)
+
+
+@pytest.mark.parametrize("model, curve_class", [
+    (PricingModel.Midpoint, PiecewiseDefaultCurve),
+    (PricingModel.Isda, PiecewiseDefaultCurve),
+    (PricingModel.Midpoint, PiecewiseDefaultDensityCurve),
+], ids=["midpoint", "isda", "midpoint-density"])
+@pytest.mark.parametrize("kind, strip, refusal", [
+    # refused at the 3Y by its solve: no hazard rate reprices a 500% spread or a 90% upfront
+    ("spread", ((0.01, 1), (5.0, 3), (0.012, 5)), "bootstrap failed at pillar 2027-12-2"),
+    ("upfront", ((0.01, 1), (0.9, 3), (0.02, 5)), "bootstrap failed at pillar 2027-12-2"),
+    # refused before any solve: two helpers on one pillar
+    ("spread", ((0.01, 1), (0.011, 3), (0.012, 3)), "more than one instrument with pillar 2027-12-2"),
+], ids=["spread", "upfront", "one-pillar"])
+def test_after_a_refused_bootstrap_every_helper_repeats_the_refusal(model, curve_class, kind, strip, refusal):
+    # The helpers' contracts ran the refused bootstrap again inside their own pricing engine, and the 1Y helper
+    # answered "bootstrap failed at pillar 2025-12-22 ...: pricing engine re-entered while it calculates; that
+    # helper is the 1Y CDS, running spread, quoted 0.01", blaming a right quote. Before any solve the helpers were
+    # not linked at all.
+    settings = orvane.Settings()
+    settings.set_evaluation_date(JANUARY_2025)
+    discount = FlatForward(JANUARY_2025, 0.03, A365)
+    helpers = [january_helper(kind, quote, years, model, discount, settings) for quote, years in strip]
+    curve = curve_class(JANUARY_2025, helpers, A365)
+    with pytest.raises(orvane.OrvaneError) as err:
+        curve.calculate()
+    message = str(err.value)
+    assert re.match(LOCATED + re.escape(refusal), message), message
+    assert "re-entered" not in message
+    for helper in helpers:
+        with pytest.raises(orvane.OrvaneError) as again:
+            helper.implied_quote()
+        assert str(again.value) == message, helper.pillar_date()
 
 
 @pytest.mark.parametrize(

@@ -363,6 +363,27 @@ def test_a_joint_strip_that_cannot_be_carried_fails_naming_its_worst_helper(mark
     assert pinned_discounts(m0, m1) == PINNED
 
 
+@pytest.mark.parametrize("position, wrong", [
+    # refused while setting up the first member: the second was never set up, its helpers never linked
+    (0, math.nan),
+    # refused while setting up the second member
+    (5, math.inf),
+    # refused after the solve
+    (0, -5.0),
+])
+def test_after_a_refused_joint_solve_every_helper_repeats_the_refusal(market, position, wrong):
+    joint, first, second, _ = market.assembly()
+    market.quotes[position].set_value(wrong)
+    with pytest.raises(orvane.OrvaneError) as err:
+        joint.curve(1).discount(1.0)
+    refusal = str(err.value)
+    for helper in first + second:
+        for ask in (helper.quote_error, helper.implied_quote):
+            with pytest.raises(orvane.OrvaneError) as again:
+                ask()
+            assert str(again.value) == refusal, (helper.pillar_date(), ask.__name__)
+
+
 def test_joint_curves_whose_quotes_are_corrected_build_as_new_curves_on_the_first_read():
     # A placeholder or a wild quote leaves nodes from which the joint minimiser stops short of the corrected quotes,
     # or meets non-finite trial curves: the same read starts afresh and gives what new joint curves give.

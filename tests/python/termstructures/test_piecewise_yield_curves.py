@@ -762,6 +762,36 @@ def test_the_global_bootstrap_carries_forwards_above_100_percent():
     assert max(forwards) == pytest.approx(1.058, abs=1e-3)
 
 
+ZEROS_OR_FORWARDS = "f[-1, 1] -> [2.0695"
+LOG_DISCOUNTS = "f[0.7687313666723661, 1.3008445386178717] -> [0.0750"
+DISCOUNTS = "f[0.7687313666723661, 1.3008445386178717] -> [0.0718"
+
+
+@pytest.mark.parametrize("make, bracket", [
+    (lambda today, helpers: PiecewiseYieldCurve(today, helpers, A365), LOG_DISCOUNTS),
+    (lambda today, helpers: PiecewiseLogLinearDiscount(today, helpers, A365), LOG_DISCOUNTS),
+    (lambda today, helpers: PiecewiseYieldCurve(today, helpers, A365, "Linear"), DISCOUNTS),
+    (lambda today, helpers: PiecewiseYieldCurve(today, helpers, A365, "Cubic"), DISCOUNTS),
+] + [(lambda today, helpers, cls=cls: cls(today, helpers, A365), ZEROS_OR_FORWARDS)
+     for cls in (PiecewiseLinearZero, PiecewiseCubicZero, PiecewiseLinearForward, PiecewiseFlatForward,
+                 PiecewiseConvexMonotoneForward)],
+    ids=["default", "LogLinearDiscount", "Linear", "Cubic", "LinearZero", "CubicZero", "LinearForward",
+         "FlatForward", "ConvexMonotoneForward"])
+def test_the_iterative_refusal_above_100_percent_gives_its_bracket_in_the_nodes_unit(make, bracket):
+    # docs/bootstrap-limits.md quotes these brackets
+    settings = orvane.Settings()
+    today = Date(12, 6, 2024)
+    settings.set_evaluation_date(today)
+    index = Euribor(Period(3, "Months"), None, settings)
+    helpers = [DepositRateHelper(SimpleQuote(1.2), index)]
+    helpers += [swap_helper(SimpleQuote(rate), years, index) for years, rate in ((2, 1.0), (3, 0.9), (5, 0.8))]
+    with pytest.raises(orvane.OrvaneError) as err:
+        make(today, helpers).discount(1.0)
+    assert re.match(LOCATED + re.escape("bootstrap failed at pillar 2024-09-16 (maturity 2024-09-16): root not "
+                                        "bracketed: " + bracket), str(err.value)), str(err.value)
+    assert str(err.value).endswith("; that helper is the 3M deposit quoted 1.2")
+
+
 FAR_RATES_2024 = [0.082921, 0.081847, 0.07716, 0.072489, 0.069141, 0.072332, 0.069237, 0.061327, 0.057885, 50,
                   0.050549, 0.061465]
 
@@ -996,6 +1026,62 @@ def test_a_helpers_quote_error_after_a_refused_global_fit_repeats_the_refusal(se
         with pytest.raises(orvane.OrvaneError) as again:
             helper.quote_error()
         assert str(again.value) == refusal
+
+
+def assert_every_helper_repeats(curve, helpers):
+    """The curve refuses; then every helper's quote_error() and implied_quote() raise that same refusal."""
+    with pytest.raises(orvane.OrvaneError) as err:
+        curve.discount(1.0)
+    refusal = str(err.value)
+    for helper in helpers:
+        for ask in (helper.quote_error, helper.implied_quote):
+            with pytest.raises(orvane.OrvaneError) as again:
+                ask()
+            assert str(again.value) == refusal, (helper.pillar_date(), ask.__name__)
+    return refusal
+
+
+BOOTSTRAPS = {
+    "iterative": lambda helpers: PiecewiseYieldCurve(TODAY, helpers, A365),
+    "local": lambda helpers: PiecewiseConvexMonotoneForward(TODAY, helpers, A365, "local"),
+    "global": lambda helpers: PiecewiseYieldCurve(TODAY, helpers, A365, "LogLinear", "global"),
+}
+
+
+@pytest.mark.parametrize("bootstrap, wrong, refusal", [
+    # refused before any solve: a quote no node can meet
+    ("global", math.nan, "instrument (maturity: 2027-01-18, pillar: 2027-01-18) has a non-finite quote: NaN"),
+    ("global", math.inf, "instrument (maturity: 2027-01-18, pillar: 2027-01-18) has a non-finite quote: inf"),
+    ("local", math.nan, "bootstrap failed at pillar 2027-01-18 (maturity 2027-01-18): nonfinite bootstrap quote error"),
+    ("local", -math.inf, "bootstrap failed at pillar 2027-01-18 (maturity 2027-01-18): nonfinite bootstrap quote "
+                       "error"),
+    ("iterative", math.nan, "bootstrap failed at pillar 2027-01-18 (maturity 2027-01-18): nonfinite bootstrap quote "
+                          "error"),
+], ids=["global-nan", "global-inf", "local-nan", "local-minus-inf", "iterative-nan"])
+def test_after_a_refusal_of_a_quote_that_is_not_finite_every_helper_repeats_it(strip, bootstrap, wrong, refusal):
+    # The refusal came before the helpers were linked: those not yet linked answered "term structure not set to
+    # this instance of bootstrap helper", as if no curve had tried them.
+    helpers, quotes = strip
+    quotes[3].set_value(wrong)
+    message = assert_every_helper_repeats(BOOTSTRAPS[bootstrap](helpers), helpers)
+    assert re.match(LOCATED + re.escape(refusal + "; that helper is the 3Y swap, annual, quoted "), message), message
+
+
+@pytest.mark.parametrize("bootstrap, refusal", [
+    ("iterative", "more than one instrument with pillar 2027-01-18"),
+    ("local", "two instruments have the same pillar date (2027-01-18)"),
+], ids=["iterative", "local"])
+def test_two_helpers_on_one_pillar_are_named_and_every_helper_repeats_the_refusal(strip, euribor6m, bootstrap,
+                                                                                   refusal):
+    helpers, _ = strip
+    # a second 3Y swap, quarterly, after the 5Y one: the message names both, in pillar order as given
+    second = SwapRateHelper(SimpleQuote(0.0312), Period(3, "Years"), Calendar.target(), Frequency.Quarterly,
+                            BusinessDayConvention.ModifiedFollowing, DayCounter.thirty360_bond_basis(), euribor6m)
+    helpers = helpers[:5] + [second] + helpers[5:]
+    message = assert_every_helper_repeats(BOOTSTRAPS[bootstrap](helpers), helpers)
+    assert re.match(LOCATED + re.escape(
+        f"{refusal}; those helpers are the 3Y swap, annual, quoted 0.031 (maturity 2027-01-18, pillar 2027-01-18) "
+        "and the 3Y swap, quarterly, quoted 0.0312 (maturity 2027-01-18, pillar 2027-01-18)") + "$", message), message
 
 
 # ---- a user's accuracy: the misses it explains are accepted ----

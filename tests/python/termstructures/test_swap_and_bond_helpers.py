@@ -162,6 +162,31 @@ def test_ois_helper(settings):
     assert simple.quote_error() == pytest.approx(0.0, abs=1e-12)
 
 
+@pytest.mark.parametrize("family, today, settlement_days, start, maturity", [
+    # the last business day of a month whose next day is a weekend day of the same month
+    (Estr, Date(30, 7, 2021), 0, Date(30, 7, 2021), Date(2, 8, 2021)),
+    (Estr, Date(29, 3, 2019), 0, Date(29, 3, 2019), Date(1, 4, 2019)),
+    (Sofr, Date(30, 7, 2021), 0, Date(30, 7, 2021), Date(2, 8, 2021)),
+    # with a settlement lag, the quote date one or two business days earlier
+    (Estr, Date(29, 7, 2021), 1, Date(30, 7, 2021), Date(2, 8, 2021)),
+    (Sofr, Date(28, 7, 2021), 2, Date(30, 7, 2021), Date(2, 8, 2021)),
+    (Estr, Date(27, 3, 2019), 2, Date(29, 3, 2019), Date(1, 4, 2019)),
+])
+def test_a_one_day_ois_helper_starting_on_a_months_last_business_day_runs_to_the_next_one(family, today,
+                                                                                           settlement_days, start,
+                                                                                           maturity):
+    # refused with "helper dates exceed supported range": the one-day schedule ended on its start
+    settings = orvane.Settings()
+    settings.set_evaluation_date(today)
+    quote = SimpleQuote(0.001)
+    helper = OISRateHelper(settlement_days, Period(1, "Days"), quote, family(None, settings), 0,
+                           BusinessDayConvention.Following, Frequency.Annual, Period(0, "Days"), settings)
+    assert (helper.earliest_date(), helper.maturity_date()) == (start, maturity)
+    curve = PiecewiseLogLinearDiscount(today, [helper], A365)
+    assert curve.discount_date(maturity) < curve.discount_date(start)
+    assert helper.quote_error() == pytest.approx(0.0, abs=1e-12)
+
+
 def test_ois_helper_failures(settings):
     estr = Estr(None, settings)
     with pytest.raises(OverflowError):

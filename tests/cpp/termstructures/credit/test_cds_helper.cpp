@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "core/termstructures/credit/flat_hazard_rate.hpp"
 #include "core/termstructures/credit/piecewise_default_curve.hpp"
 #include "support/fatal.hpp"
 #include "tests/cpp/termstructures/credit/cds_bootstrap_market.hpp"
@@ -187,10 +188,23 @@ TEST(CdsHelper, UpfrontHelpersRepriceAndRestoreTheCashFlowFlag) {
             quotes[0]->set_value(upfronts[0] + 1e-4);
             quotes[0]->set_value(upfronts[0]);
         }
-        // A calculation that fails restores the flag too.
+        // A calculation that fails restores the flag too: a helper priced on
+        // a flat curve, without its discount curve.
         market.settings->set_include_todays_cash_flows(false);
+        const auto flat = FlatHazardRate::with_rate(kToday, Actual365Fixed::make(), 0.02);
+        helpers[1]->set_term_structure(flat);
         market.discount.link_to(nullptr);
         EXPECT_CORE_ERROR((void)helpers[1]->implied_quote(), "no discount term structure set");
+        EXPECT_EQ(market.settings->include_todays_cash_flows(), std::optional<bool>(false));
+        // a helper on the refused curve repeats its refusal
+        std::string refusal;
+        try {
+            (void)curve->data();
+        } catch (const CoreError& e) {
+            refusal = e.message();
+        }
+        EXPECT_EQ(refusal.rfind("bootstrap failed at pillar ", 0), 0U) << refusal;
+        EXPECT_CORE_ERROR((void)helpers[0]->implied_quote(), refusal);
         EXPECT_EQ(market.settings->include_todays_cash_flows(), std::optional<bool>(false));
     }
 }

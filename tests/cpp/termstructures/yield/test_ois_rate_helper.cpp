@@ -3,9 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <string>
 #include <vector>
 
 #include "core/indexes/ibor/estr.hpp"
+#include "core/indexes/ibor/sofr.hpp"
 #include "core/indexes/overnight_index.hpp"
 #include "core/instruments/make_ois.hpp"
 #include "core/instruments/overnight_indexed_swap.hpp"
@@ -149,6 +152,50 @@ TEST(OISRateHelper, DescribesItselfByItsTenorAndStart) {
         BusinessDayConvention::Following, Frequency::Annual, Period(3, TimeUnit::Months), Handle<Quote>(),
         Pillar::LastRelevantDate, Date(), RateAveraging::Compound, market.settings);
     EXPECT_EQ(forward->description(), "6M OIS starting in 3M");
+}
+
+// A one-day OIS quoted on the last business day of a month followed by a
+// holiday of the same month (Friday 30 July 2021, from spot) was refused
+// with "helper dates exceed supported range": its schedule rolled the end
+// back onto the start. Every business day of 2019-2024 now gives a helper
+// whose maturity is the next business day after its start, for both indexes
+// at every settlement lag.
+TEST(OISRateHelper, OneDayHelpersBuildOnEveryBusinessDay) {
+    struct Family {
+        const char* name;
+        std::shared_ptr<IborIndex> (*make)(Handle<YieldTermStructure>, std::shared_ptr<Settings>);
+    };
+    const Family families[] = {{"ESTR", &Estr::make}, {"SOFR", &Sofr::make}};
+    std::vector<std::string> failures;
+    std::size_t built = 0;
+    for (const Family& family : families) {
+        for (const std::uint32_t settlement_days : {0U, 1U, 2U}) {
+            const auto settings = Settings::make();
+            const auto index = OvernightIndex::make(family.make(Handle<YieldTermStructure>(), settings));
+            const Calendar calendar = index->fixing_calendar();
+            for (Date day(1, Month::January, 2019); day <= Date(31, Month::December, 2024); day += 1) {
+                if (!calendar.is_business_day(day)) continue;
+                settings->set_evaluation_date(day);
+                try {
+                    const auto helper = OISRateHelper::try_new(
+                        settlement_days, Period(1, TimeUnit::Days), handle_of(SimpleQuote::make(0.001)), index,
+                        std::nullopt, 0, BusinessDayConvention::Following, Frequency::Annual,
+                        Period(0, TimeUnit::Days), Handle<Quote>(), Pillar::LastRelevantDate, Date(),
+                        RateAveraging::Compound, settings);
+                    const Date start = helper->earliest_date();
+                    if (helper->maturity_date() !=
+                        calendar.advance(start, 1, TimeUnit::Days, BusinessDayConvention::Following, false))
+                        failures.push_back(fmt("{} {} {}: {} to {}", family.name, settlement_days, day, start,
+                                               helper->maturity_date()));
+                    ++built;
+                } catch (const CoreError& e) {
+                    failures.push_back(fmt("{} {} {}: {}", family.name, settlement_days, day, e.message()));
+                }
+            }
+        }
+    }
+    EXPECT_GT(built, 9000U);
+    EXPECT_TRUE(failures.empty()) << failures.size() << " failures, first: " << failures.front();
 }
 
 }  // namespace orvane::ois_rate_helper_test
