@@ -27,7 +27,9 @@ echo "check-system-python: quickstart on a fresh clone with $SYSTEM_PY ($version
 start=$SECONDS
 rc=0
 # timeout signals the whole process group; no input can be waited for.
+# A parallelism the caller chose is kept; nothing else of its environment.
 timeout --kill-after=30 "$LIMIT" env -i HOME="$HOME" PATH=/usr/bin:/bin \
+  ${CMAKE_BUILD_PARALLEL_LEVEL:+CMAKE_BUILD_PARALLEL_LEVEL="$CMAKE_BUILD_PARALLEL_LEVEL"} \
   bash "$work/orvane/scripts/quickstart.sh" </dev/null >"$work/log" 2>&1 || rc=$?
 elapsed=$((SECONDS - start))
 if [ "$rc" = 0 ]; then
