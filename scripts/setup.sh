@@ -87,8 +87,8 @@ orvane_pick_python() {
     exit 1
   fi
   base=$(command -v "$base")
-  if ! "$base" -c 'import sys; sys.exit(sys.version_info < (3, 9))'; then
-    echo "setup: $base is older than Python 3.9" >&2
+  if ! "$base" -c 'import sys; sys.exit(sys.version_info < (3, 11))'; then
+    echo "setup: $base is older than Python 3.11, the oldest the module builds for" >&2
     exit 1
   fi
   state=$(orvane_python_state "$base")
