@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The quickstart as a newcomer on a stock Debian or Ubuntu runs it: a fresh
-# clone of this checkout's HEAD (uncommitted changes are not in it), an empty
-# environment, and the distribution's python3, which pip may not install into.
+# clone of this checkout's HEAD (uncommitted changes are not in it), an
+# emptied environment (HOME, PATH=/usr/bin:/bin, the locale), and the
+# distribution's python3, which pip may not install into.
 # Skipped where /usr/bin/python3 is missing or not externally managed. Bounded
 # by ORVANE_CHECK_TIMEOUT seconds (default 1500); the log is shown on failure.
 set -euo pipefail
@@ -26,10 +27,15 @@ version=$("$SYSTEM_PY" -c 'import platform; print(platform.python_version())')
 echo "check-system-python: quickstart on a fresh clone with $SYSTEM_PY ($version, externally managed)..."
 start=$SECONDS
 rc=0
+# Of the caller's environment only the build parallelism and the locale are
+# kept: ccache's keys include the locale, and with it the clone reuses the
+# objects compiled here.
+kept=()
+for name in CMAKE_BUILD_PARALLEL_LEVEL LANG LC_ALL LC_CTYPE LC_MESSAGES; do
+  if [ -n "${!name:-}" ]; then kept+=("$name=${!name}"); fi
+done
 # timeout signals the whole process group; no input can be waited for.
-# A parallelism the caller chose is kept; nothing else of its environment.
-timeout --kill-after=30 "$LIMIT" env -i HOME="$HOME" PATH=/usr/bin:/bin \
-  ${CMAKE_BUILD_PARALLEL_LEVEL:+CMAKE_BUILD_PARALLEL_LEVEL="$CMAKE_BUILD_PARALLEL_LEVEL"} \
+timeout --kill-after=30 "$LIMIT" env -i HOME="$HOME" PATH=/usr/bin:/bin "${kept[@]}" \
   bash "$work/orvane/scripts/quickstart.sh" </dev/null >"$work/log" 2>&1 || rc=$?
 elapsed=$((SECONDS - start))
 if [ "$rc" = 0 ]; then
