@@ -141,7 +141,11 @@ orvane_configure() {
   shift
   id=$("$PY" -c 'import sys, numpy; print(sys.executable, sys.version.split()[0], "numpy", numpy.__version__)')
   if [ -e "$build/CMakeCache.txt" ] && [ "$(cat "$build/interpreter" 2>/dev/null)" != "$id" ]; then
-    echo "setup: $build was configured for another interpreter; configuring it for $PY"
+    if [ -e "$build/interpreter" ]; then
+      echo "setup: $build was configured for another interpreter; configuring it for $PY"
+    else
+      echo "setup: $build does not record its interpreter; configuring it for $PY"
+    fi
     rm -f "$build/CMakeCache.txt" "$build"/python/*.so
   fi
   cmake -S . -B "$build" -G Ninja -DPython_EXECUTABLE="$PY" "$@" >/dev/null
