@@ -4,13 +4,18 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-PY=${PYTHON:-python3}
 BUILD=${ORVANE_BUILD_DIR:-build/dev}
-bash scripts/setup.sh
+source scripts/setup.sh
 
-cmake -S . -B "$BUILD" -G Ninja -DORVANE_BUILD_TESTS=ON -DPython_EXECUTABLE="$(command -v "$PY")" >/dev/null
+orvane_configure "$BUILD" -DORVANE_BUILD_TESTS=ON
 cmake --build "$BUILD"
 ctest --test-dir "$BUILD" --output-on-failure
 # CTest counts the GoogleTest binary as one test: show the binary's own count.
 grep -hE '^\[  (PASSED|FAILED)  \]' "$BUILD/Testing/Temporary/LastTest.log" || true
 PYTHONPATH="$PWD/$BUILD/python${PYTHONPATH:+:$PYTHONPATH}" "$PY" -m pytest tests/python -q -p no:cacheprovider "$@"
+
+# In CI (or with ORVANE_CHECK_SYSTEM_PYTHON=1): the quickstart on a fresh clone
+# with the distribution's own python3, as a newcomer runs it.
+case "${ORVANE_CHECK_SYSTEM_PYTHON:-${CI:-}}" in
+  1 | true) bash scripts/check-system-python.sh ;;
+esac
