@@ -715,3 +715,47 @@ def test_a_maximum_below_the_omega_floor_is_returned(make):
         assert numpy_log_likelihood(r, fit.omega * factor, fit.alpha, fit.beta) < ll
     assert numpy_log_likelihood(r, 1e-12 * s2, fit.alpha, fit.beta) < ll - 1e-3
     assert projected_gradient_violations(r, fit, 1e-5) == []
+
+
+def growing_normal(rate, seed=7, n=1000):
+    return rate ** np.arange(float(n)) * np.random.default_rng(seed).standard_normal(n)
+
+
+def growing_t3():
+    g = np.random.default_rng([3, 1000, 1250])
+    return 1.25 ** np.arange(1000.0) * g.standard_t(3, 1000)
+
+
+# Scales growing geometrically: the maximum lies far below the search's lowest omega (1e-30 of the mean square s2),
+# where the likelihood along omega has several local maxima and then a plateau as omega -> 0. Each row: the log10 of
+# omega / s2 and alpha at the maximum, its log-likelihood per return in units of s2, and the supremum of the omega ->
+# 0 limit (at omega 1e-290 s2, the persistence on the cap and the alpha share given), all found independently by a
+# many-start search. The fit once stopped short with a gradient of 10 to 100 along the alpha share (36.2448409 and
+# 44.8331701 per return), or refused a likelihood that falls again below the maximum.
+GROWING_MAXIMA = {
+    "normal, 1.1^t": (lambda: growing_normal(1.1), -70.0874, 0.8038333, 37.0929586, 37.0219689, 0.7974900),
+    "Student-t(3), 1.25^t": (growing_t3, -151.7642, 0.8873756, 78.6590343, 78.3850327, 0.8890915),
+    "alternating, 1.1^t": (lambda: growing(1.1, 1000), -80.1244, 0.99999999, 44.2595219, 44.2569970, 1.0),
+    "normal, 1.2^t": (lambda: growing_normal(1.2), -127.5983, 0.9023141, 69.6460064, 69.2771329, 0.9005090),
+}
+
+
+@pytest.mark.parametrize("scale", [1.0, 1e-150, 1e40], ids=["1", "1e-150", "1e40"])
+@pytest.mark.parametrize("name", GROWING_MAXIMA)
+def test_fit_reaches_the_maximum_of_a_growing_scale_far_below_the_omega_floor(name, scale):
+    make, log_w, alpha, best, limit, limit_share = GROWING_MAXIMA[name]
+    base = make()
+    s2 = float(np.mean(base * base))
+    fit = chart.garch11_fit(base * scale)
+    ln_scale = math.log(scale)
+    # in units of s2 of the copy: less the log of the scale
+    assert fit.log_likelihood + ln_scale + 0.5 * math.log(s2) == pytest.approx(best, abs=1e-6)
+    omega = fit.omega / scale**2
+    assert math.log10(omega / s2) == pytest.approx(log_w, abs=0.01)
+    assert fit.alpha == pytest.approx(alpha, abs=1e-4)
+    # a maximum above the plateau as omega -> 0, not that plateau
+    top = 0.99999999 - 2.0**-52
+    plateau = numpy_log_likelihood(base, 1e-290 * s2, top * limit_share, top * (1 - limit_share)) + 0.5 * math.log(s2)
+    assert plateau == pytest.approx(limit, abs=1e-6)
+    assert best > limit + 1e-3
+    assert projected_gradient_violations(base, SimpleNamespace(omega=omega, alpha=fit.alpha, beta=fit.beta), 1e-5) == []
