@@ -114,10 +114,12 @@ constexpr double GRID_MARGIN = 0.02;
 constexpr std::size_t RUN_PASSES = 24;
 constexpr double CRAWL_GAIN = 1e-9;
 constexpr std::size_t NEWTON_PASSES = 200;
-constexpr std::size_t FINAL_PASSES = 240;
+constexpr std::size_t FINAL_PASSES = 300;
 constexpr std::size_t DECAY_PASSES = 8;
 constexpr std::size_t FLOOR_PASSES = 20;
 constexpr std::size_t DEEP_SCAN_PASSES = 120;
+constexpr std::size_t DEEP_RUN_PASSES = 40;
+constexpr std::size_t WIDE_RUN_PASSES = 40;
 constexpr double DEEP_SCAN_STEP = 5.0;
 // Costs that differ by no more than this (relative) are equal but for
 // rounding: a likelihood that moves no more as omega falls has settled.
@@ -726,7 +728,7 @@ bool first_order_holds(const Bounds& box, const BoxPoint& x, const BoxEvaluation
 // Converged once the predicted gain is rounding or no step gains; stops, when
 // `known` is given, on entering the basin of that better point.
 BoxSearch newton_search(Passes& passes, const Bounds& box, BoxPoint x, std::size_t budget, const BoxSearch* known,
-                        bool widen = false) {
+                        bool widen = false, bool hold_concave_first = false) {
     const std::size_t end = passes.count() + budget;
     BoxEvaluation at{}, trial{};
     if (budget == 0 || !passes.evaluate(x, at)) return {x, INF, false};
@@ -748,11 +750,11 @@ BoxSearch newton_search(Passes& passes, const Bounds& box, BoxPoint x, std::size
         bool moved = false;
         bool exact_failed = false;
         for (int model = 0; model < 4 && !moved; ++model) {
-            // the exact Hessian; below the search's lowest omega, the same
-            // over the coordinates where it curves upwards, the others held;
-            // the Fisher one; and its diagonal alone (a scaled gradient step,
-            // where steep valleys defeat both)
-            if (model == 1 && !(exact_failed && box.lower[0] < U_LOWEST)) continue;
+            // the exact Hessian; where asked, the same over the coordinates
+            // where it curves upwards, the others held; the Fisher one; and
+            // its diagonal alone (a scaled gradient step, where steep valleys
+            // defeat both)
+            if (model == 1 && !(exact_failed && hold_concave_first)) continue;
             const bool exact = model < 2;
             double m[3][3];
             for (int i = 0; i < 3; ++i)
@@ -1162,7 +1164,8 @@ BoxSearch settle(Passes& passes, const Bounds& box, BoxSearch found, std::size_t
         if (stationary(box, found.x, at)) return {found.x, found.cost, true};
         BoxPoint x = found.x;
         if (x.v >= 0.0) x = BoxPoint(x.u, x.v, at.natural[1] < at.natural[2] ? 1.0 : 0.0);
-        const BoxSearch next = newton_search(passes, box, x, end - std::min(end, passes.count()), nullptr);
+        const BoxSearch next =
+            newton_search(passes, box, x, end - std::min(end, passes.count()), nullptr, false, box.lower[0] < U_LOWEST);
         if (!(next.cost < found.cost)) break;
         found = next;
     }
@@ -1220,24 +1223,40 @@ BoxSearch deep_scan(Passes& passes, const BoxPoint& x, std::size_t end) {
     return best;
 }
 
+// Whether the first-order conditions hold at x (one pass).
+bool holds_at(Passes& passes, const Bounds& box, const BoxPoint& x) {
+    BoxEvaluation at{};
+    return passes.evaluate(x, at) && first_order_holds(box, x, at);
+}
+
 // A point on the search's lowest omega where the likelihood may still rise
-// below it: a run goes on from the minimum of the profile along ln omega
-// where that lies above OMEGA_DEEPEST, and one from the point itself, with
-// omega down to OMEGA_DEEPEST and its trust region widening as its steps
-// hold, so that it crosses the 600 units of ln omega in a few steps (and may
-// pass over that minimum to the plateau below it). The better, held to its
-// first-order conditions.
+// below it: a run goes on from the point itself with omega down to
+// OMEGA_DEEPEST, its trust region widening as its steps hold, so that it
+// crosses the 600 units of ln omega in a few steps (and may pass over the
+// maxima along omega to the plateau below them), and one from the lowest
+// point of a scan along ln omega. The better, held to its first-order
+// conditions; where they fail there (its Hessian may leave the doubles on a
+// face), the other where they hold.
 BoxSearch deeper(Passes& passes, const BoxSearch& found, std::size_t end) {
     const auto left = [&] { return end - std::min(end, passes.count()); };
-    const BoxSearch wide = newton_search(passes, DEEP_BOX, found.x, left() / 3, nullptr, true);
-    BoxSearch best = wide.cost < found.cost ? wide : found;
+    const auto wide_budget = [&] { return std::min(WIDE_RUN_PASSES, left()); };
+    const BoxSearch wide = newton_search(passes, DEEP_BOX, found.x, wide_budget(), nullptr, true);
+    const BoxSearch held = newton_search(passes, DEEP_BOX, found.x, wide_budget(), nullptr, true, true);
+    BoxSearch best = held.cost < wide.cost ? held : wide;
+    BoxSearch other = held.cost < wide.cost ? wide : held;
+    if (!(best.cost < found.cost)) best = found, other = {found.x, INF, false};
     const BoxPoint top{found.x.u, best.x.v, best.x.s, best.x.r};
-    const BoxSearch scanned = deep_scan(passes, top, end);
+    const BoxSearch scanned = deep_scan(passes, top, end - std::min(end, DEEP_RUN_PASSES));
     if (scanned.x.u > U_DEEPEST + NEAR_LOWER[0] && scanned.cost < best.cost) {
-        const BoxSearch run = newton_search(passes, DEEP_BOX, scanned.x, left() / 2, nullptr);
+        const BoxSearch run = newton_search(passes, DEEP_BOX, scanned.x, left() / 2, nullptr, false, true);
+        other = best;
         best = run.cost < scanned.cost ? run : scanned;
     }
-    return settle(passes, DEEP_BOX, best, end);
+    best = settle(passes, DEEP_BOX, best, end);
+    if (!best.converged && std::isfinite(other.cost) && passes.count() + 2 <= end &&
+        !holds_at(passes, DEEP_BOX, best.x) && holds_at(passes, DEEP_BOX, other.x))
+        return {other.x, other.cost, true};
+    return best;
 }
 
 // The best point on or above the floor, from the found point's alpha and
