@@ -759,3 +759,16 @@ def test_fit_reaches_the_maximum_of_a_growing_scale_far_below_the_omega_floor(na
     assert plateau == pytest.approx(limit, abs=1e-6)
     assert best > limit + 1e-3
     assert projected_gradient_violations(base, SimpleNamespace(omega=omega, alpha=fit.alpha, beta=fit.beta), 1e-5) == []
+
+
+def test_fit_says_so_where_it_cannot_reach_a_stationary_point():
+    # alternating signs, the scale growing 1.2 times a return: the likelihood peaks near omega 6e-156 of the mean square
+    # on the cap with beta = 0, where its derivative in beta passes 1e150 and the fit cannot certify a point; once
+    # refused as having no maximum, although it falls again below that peak (by 2.4e-3 per return)
+    r = growing(1.2, 1000)
+    s2 = float(np.mean(r * r))
+    peak = numpy_log_likelihood(r, 6.364934201019673e-156 * s2, 0.99999999 - 2.0**-52, 0.0)
+    assert peak > numpy_log_likelihood(r, 1e-290 * s2, 0.99999999 - 2.0**-52, 0.0) + 2e-3
+    with pytest.raises(OrvaneError, match=located(
+            "GARCH fit did not reach a stationary point within its bound of 1086 passes over the returns")):
+        chart.garch11_fit(r)
