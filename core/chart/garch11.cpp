@@ -110,6 +110,11 @@ constexpr double PROFILE_GAIN = 1e-5;
 // of at most DEEP_SCAN_PASSES and a run from its lowest point), and
 // (FLOOR_PASSES of them) the best point on the floor.
 constexpr std::size_t GRID_RUNS = 3;
+// Where the best point found lies on an edge, runs of RIDGE_PASSES each from
+// between the lower rows, the long-run variance at s2 and a small share.
+constexpr double RIDGE_PERSISTENCES[] = {0.275, 0.55, 0.8};
+constexpr double RIDGE_SHARE = 0.01;
+constexpr std::size_t RIDGE_PASSES = 20;
 constexpr double GRID_MARGIN = 0.02;
 constexpr std::size_t RUN_PASSES = 24;
 constexpr double CRAWL_GAIN = 1e-9;
@@ -140,7 +145,8 @@ constexpr double STATIONARY_SLOPE = 1e-7;
 // The test of the point returned (see first_order_holds).
 constexpr double FIRST_ORDER_SLOPE = 1e-5;
 static_assert(detail::GARCH_MAX_PASSES ==
-                  GRID_POINTS * PROFILE_PASSES + DECAY_PASSES + NEWTON_PASSES + FINAL_PASSES + 4,
+                  GRID_POINTS * PROFILE_PASSES + DECAY_PASSES + NEWTON_PASSES +
+                      std::size(RIDGE_PERSISTENCES) * RIDGE_PASSES + FINAL_PASSES + 4,
               "the grid, the decay, the Newton runs, the final step, the omega-floor check, the first-order test of "
               "the point returned and the result's two");
 
@@ -990,6 +996,15 @@ public:
     // A run from x within RUN_PASSES passes; stopped short, it is kept.
     BoxSearch run(const BoxPoint& x) { return step(x); }
 
+    // A run from x within `budget` passes of its own, beside the shared ones;
+    // its end replaces the best point found where it is better by more than
+    // rounding.
+    void extra(const BoxPoint& x, std::size_t budget) {
+        const BoxSearch* known = std::isfinite(found_.cost) ? &found_ : nullptr;
+        const BoxSearch result = newton_search(passes_, SEARCH_BOX, x, budget, known);
+        if (result.cost < found_.cost - OMEGA_RISE * std::max(1.0, std::fabs(found_.cost))) found_ = result;
+    }
+
     // A grid point whose run cannot start (its derivatives leave the
     // doubles, as where omega at its lowest follows returns of 0) still is a
     // point the search met.
@@ -1152,6 +1167,14 @@ void search_from_grid_and_starts(Runs& runs, const Grid& grid, const BoxSearch& 
         if (!grid_interior(order[i])) continue;
         run_grid(order[i]);
         runs.go_on();
+    }
+    // A quiet mode with a small alpha can lie between the grid's rows on the
+    // ridge where the long-run variance is s2, its basin too narrow for the
+    // runs from the rows around it, and a face a few 1e-6 per return lower.
+    if (!on_edge(runs.found().x)) return;
+    for (const double p : RIDGE_PERSISTENCES) {
+        const double v = std::log1p(-p);
+        runs.extra({v, v, RIDGE_SHARE}, RIDGE_PASSES);
     }
 }
 

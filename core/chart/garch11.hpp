@@ -175,12 +175,13 @@ struct GarchParameters {
                                                    const GarchParameters& p);
 
 // The passes over the returns a fit may take: the grid (82 points, at most 7
-// each), the decaying variance (8), the Newton runs (200), the final step
+// each), the decaying variance (8), the Newton runs (200), three runs from
+// between the grid's rows where the best lies on an edge (60), the final step
 // (300, most of them for the search below 1e-30 s2 that series whose scale
 // grows need: its scan along ln omega alone takes up to 120), the
 // omega-floor check, the first-order test of the point returned and the
 // result's own two.
-inline constexpr std::size_t GARCH_MAX_PASSES = 1086;
+inline constexpr std::size_t GARCH_MAX_PASSES = 1146;
 // Garch11::fit, telling the passes over the returns it took in `passes` where
 // given, also when it refuses a likelihood rising as omega vanishes.
 [[nodiscard]] Garch11FitResult garch_fit(std::span<const double> returns, std::size_t* passes);

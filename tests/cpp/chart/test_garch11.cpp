@@ -434,10 +434,11 @@ std::vector<HardSeries> hard_series() {
 }
 
 TEST(Garch11Fit, TakesAtMostAFixedNumberOfPassesWhateverTheSeries) {
-    // the grid's 82 points at up to 7 passes each, 8 for the decaying variance, 200 Newton passes, 300 for the
+    // the grid's 82 points at up to 7 passes each, 8 for the decaying variance, 200 Newton passes, 60 for runs from
+    // between the grid's rows where the best point lies on an edge, 300 for the
     // final step (the search far below the lowest omega that growing scales need among them), the omega-floor
     // check, the first-order test of the point returned and the result's two
-    EXPECT_EQ(detail::GARCH_MAX_PASSES, 1086u);
+    EXPECT_EQ(detail::GARCH_MAX_PASSES, 1146u);
     for (const HardSeries& row : hard_series()) {
         SCOPED_TRACE(row.what);
         std::size_t passes = 0;

@@ -1,9 +1,11 @@
 """orvane.chart GARCH(1,1) functions and their result classes."""
 import inspect
+import json
 import math
 import random
 import re
 import zlib
+from pathlib import Path
 from types import SimpleNamespace
 
 import numpy as np
@@ -770,5 +772,20 @@ def test_fit_says_so_where_it_cannot_reach_a_stationary_point():
     peak = numpy_log_likelihood(r, 6.364934201019673e-156 * s2, 0.99999999 - 2.0**-52, 0.0)
     assert peak > numpy_log_likelihood(r, 1e-290 * s2, 0.99999999 - 2.0**-52, 0.0) + 2e-3
     with pytest.raises(OrvaneError, match=located(
-            "GARCH fit did not reach a stationary point within its bound of 1086 passes over the returns")):
+            "GARCH fit did not reach a stationary point within its bound of 1146 passes over the returns")):
         chart.garch11_fit(r)
+
+
+def test_fit_returns_the_higher_of_two_close_modes():
+    # two modes 6.46e-6 per return apart: alpha 0.00576, beta 0.5438 on the ridge where the long-run variance is the
+    # mean square, between the grid's persistences, and alpha 0, beta 0.9953 on the face; the lower was returned
+    with open(Path(__file__).parent / "data" / "garch_two_modes.json") as f:
+        data = json.load(f)
+    r = np.asarray(data["returns"], float)
+    higher = max(data["modes"], key=lambda m: m["log_likelihood"])
+    s2 = float(np.mean(r * r))
+    fit = chart.garch11_fit(r)
+    assert fit.log_likelihood + 0.5 * math.log(s2) >= higher["log_likelihood"] - 1e-9
+    assert fit.alpha == pytest.approx(higher["alpha"], abs=1e-4)
+    assert fit.beta == pytest.approx(higher["beta"], abs=1e-3)
+    assert projected_gradient_violations(r, fit, 1e-5) == []
