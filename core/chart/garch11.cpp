@@ -105,17 +105,27 @@ constexpr double PROFILE_GAIN = 1e-5;
 // return of the best; each run capped, all runs sharing one budget of passes,
 // a run stopped by its cap going on with what is left unless it crawls.
 // FINAL_PASSES are kept for the end: the best point's first-order
-// conditions, a run on from it where they fail or down to OMEGA_DEEPEST
-// where it ends on the lowest omega, and (FLOOR_PASSES of them) the best
-// point on the floor.
+// conditions, a run on from it where they fail or, where it ends on the
+// lowest omega, down to OMEGA_DEEPEST (a widening run, a scan along ln omega
+// of at most DEEP_SCAN_PASSES and a run from its lowest point), and
+// (FLOOR_PASSES of them) the best point on the floor.
 constexpr std::size_t GRID_RUNS = 3;
+// Where the best point found lies on an edge, runs of RIDGE_PASSES each from
+// between the lower rows, the long-run variance at s2 and a small share.
+constexpr double RIDGE_PERSISTENCES[] = {0.275, 0.55, 0.8};
+constexpr double RIDGE_SHARE = 0.01;
+constexpr std::size_t RIDGE_PASSES = 20;
 constexpr double GRID_MARGIN = 0.02;
 constexpr std::size_t RUN_PASSES = 24;
 constexpr double CRAWL_GAIN = 1e-9;
 constexpr std::size_t NEWTON_PASSES = 200;
-constexpr std::size_t FINAL_PASSES = 60;
+constexpr std::size_t FINAL_PASSES = 300;
 constexpr std::size_t DECAY_PASSES = 8;
 constexpr std::size_t FLOOR_PASSES = 20;
+constexpr std::size_t DEEP_SCAN_PASSES = 120;
+constexpr std::size_t DEEP_RUN_PASSES = 40;
+constexpr std::size_t WIDE_RUN_PASSES = 40;
+constexpr double DEEP_SCAN_STEP = 5.0;
 // Costs that differ by no more than this (relative) are equal but for
 // rounding: a likelihood that moves no more as omega falls has settled.
 constexpr double OMEGA_RISE = 1e-12;
@@ -132,9 +142,13 @@ constexpr double NEWTON_GAIN = 1e-13;
 // The first-order conditions hold where no derivative of the cost in a free
 // coordinate, or into the range on a bound, exceeds this.
 constexpr double STATIONARY_SLOPE = 1e-7;
+// The test of the point returned (see first_order_holds).
+constexpr double FIRST_ORDER_SLOPE = 1e-5;
 static_assert(detail::GARCH_MAX_PASSES ==
-                  GRID_POINTS * PROFILE_PASSES + DECAY_PASSES + NEWTON_PASSES + FINAL_PASSES + 3,
-              "the grid, the decay, the Newton runs, the final step, the omega-floor check and the result's two");
+                  GRID_POINTS * PROFILE_PASSES + DECAY_PASSES + NEWTON_PASSES +
+                      std::size(RIDGE_PERSISTENCES) * RIDGE_PASSES + FINAL_PASSES + 4,
+              "the grid, the decay, the Newton runs, the final step, the omega-floor check, the first-order test of "
+              "the point returned and the result's two");
 
 const double V_CAP = std::log1p(-P_MAX);
 
@@ -639,6 +653,16 @@ void hold_near_bounds(const Bounds& box, const BoxPoint& x, const BoxEvaluation&
     if (!free[1] && held_at[1] >= 0.0) free[2] = false;  // alpha = beta = 0 whatever the share
 }
 
+// Holds where they are the free coordinates along which m curves downwards:
+// far below the omega floor on a growing series the likelihood flattens out
+// in omega and the persistence, and the Fisher model, the fallback, curves
+// tens of times more than the likelihood along the share, whose steps then
+// crawl.
+void hold_concave(const double m[3][3], const double v[3], bool free[3], double held_at[3]) noexcept {
+    for (int i = 0; i < 3; ++i)
+        if (free[i] && !(m[i][i] > 0.0)) free[i] = false, held_at[i] = v[i];
+}
+
 // The step of model m from x over the free coordinates, the held ones moving
 // to held_at. A free coordinate near its bound whose step crosses it is put
 // on the bound, one whose step rounds away is held where it is; ln omega,
@@ -695,6 +719,33 @@ bool stationary(const Bounds& box, const BoxPoint& x, const BoxEvaluation& at) n
     return true;
 }
 
+// Whether the point returned is a stationary point of the closed range: no
+// derivative of the cost beyond FIRST_ORDER_SLOPE in ln(omega / s2), the
+// logit of P and, inside the range, the logit of the share (on a face, along
+// the share), nor one pointing into the range on a bound. The logits make
+// the test scale-free near the bounds, where a converged search stops short
+// of them by rounding; far below the floor the share's derivative is the
+// difference of two sums 1e5 times larger, some 1e-7 at a maximum. The
+// search itself aims at STATIONARY_SLOPE.
+bool first_order_holds(const Bounds& box, const BoxPoint& x, const BoxEvaluation& at) noexcept {
+    const double ga = at.natural[1], gb = at.natural[2];
+    const auto within = [](double g, bool on_lower, bool on_upper) {
+        const double into = on_lower ? -g : on_upper ? g : std::fabs(g);
+        return into <= FIRST_ORDER_SLOPE;
+    };
+    if (!within(at.natural[0], x.u <= box.lower[0], x.u >= box.upper[0])) return false;
+    // at P = 0 the share is no coordinate: neither alpha nor beta may lower the cost
+    if (x.v >= 0.0) return within(std::min(ga, gb), true, false);
+    const Parameters q = box_parameters(x);
+    const double p = q.alpha + q.beta;
+    const double gp = (x.s <= 0.5 ? x.s * ga + (1.0 - x.s) * gb : (1.0 - x.r) * ga + x.r * gb);
+    if (!within(p * std::exp(x.v) * gp, false, x.v <= box.lower[1])) return false;
+    const double gs = p * (ga - gb);
+    if (q.alpha == 0.0) return within(gs, true, false);
+    if (q.beta == 0.0) return within(gs, false, true);
+    return within(gs * (x.s * x.r), false, false);
+}
+
 // Projected Newton (Bertsekas 1982) from x within `budget` passes: the step
 // of the exact Hessian along the projected path with Armijo backtracking, or,
 // where that is not positive definite or gains nothing, of the Fisher one,
@@ -702,7 +753,7 @@ bool stationary(const Bounds& box, const BoxPoint& x, const BoxEvaluation& at) n
 // Converged once the predicted gain is rounding or no step gains; stops, when
 // `known` is given, on entering the basin of that better point.
 BoxSearch newton_search(Passes& passes, const Bounds& box, BoxPoint x, std::size_t budget, const BoxSearch* known,
-                        bool widen = false) {
+                        bool widen = false, bool hold_concave_first = false) {
     const std::size_t end = passes.count() + budget;
     BoxEvaluation at{}, trial{};
     if (budget == 0 || !passes.evaluate(x, at)) return {x, INF, false};
@@ -722,26 +773,38 @@ BoxSearch newton_search(Passes& passes, const Bounds& box, BoxPoint x, std::size
         const BoxPoint here = x;
         const double v[3] = {x.u, x.v, x.s};
         bool moved = false;
-        for (int model = 0; model < 3 && !moved; ++model) {
-            // the exact Hessian, the Fisher one, and its diagonal alone (a
-            // scaled gradient step, where steep valleys defeat both)
+        bool exact_failed = false;
+        for (int model = 0; model < 4 && !moved; ++model) {
+            // the exact Hessian; where asked, the same over the coordinates
+            // where it curves upwards, the others held; the Fisher one; and
+            // its diagonal alone (a scaled gradient step, where steep valleys
+            // defeat both)
+            if (model == 1 && !(exact_failed && hold_concave_first)) continue;
+            const bool exact = model < 2;
             double m[3][3];
             for (int i = 0; i < 3; ++i)
                 for (int j = 0; j < 3; ++j)
-                    m[i][j] = model == 0 ? at.h[i][j]
+                    m[i][j] = exact      ? at.h[i][j]
                               : i == j   ? at.fisher[i][i] * (1.0 + 1e-10) + 1e-300
-                              : model == 1 ? at.fisher[i][j]
+                              : model == 2 ? at.fisher[i][j]
                                            : 0.0;
             bool free[3], trust_held = false;
             double held_at[3], d[3];
-            hold_near_bounds(box, here, at, m, free, held_at);
-            if (!model_step(box, m, at.g, here, 0.0, free, held_at, d, trust_held)) continue;
+            const auto hold = [&] {
+                hold_near_bounds(box, here, at, m, free, held_at);
+                if (model == 1) hold_concave(m, v, free, held_at);
+            };
+            hold();
+            if (!model_step(box, m, at.g, here, 0.0, free, held_at, d, trust_held)) {
+                exact_failed = model == 0;
+                continue;
+            }
             double predicted = 0.0;
             for (int i = 0; i < 3; ++i) predicted -= at.g[i] * (free[i] ? d[i] : held_at[i] - v[i]);
             // converged, unless a bound the model holds has the gradient point
             // into the box: then the diagonal model steps along it
             if (!(predicted > NEWTON_GAIN * std::max(1.0, std::fabs(at.cost)))) {
-                if (model < 2 && !stationary(box, here, at)) continue;
+                if (model < 3 && !stationary(box, here, at)) continue;
                 return ended(true);
             }
             // A step the log-move limit cuts runs along a flat valley: near
@@ -756,7 +819,7 @@ BoxSearch newton_search(Passes& passes, const Bounds& box, BoxPoint x, std::size
                 result = line_search(passes, {&box, &here, v, free, held_at, d, MAX_LOG_STEP},
                                      {ridge_point, {false, d[1] > 0.0}}, at, end, full_before, x, trial);
             if (result == LineSearch::NoGain) {
-                hold_near_bounds(box, here, at, m, free, held_at);
+                hold();
                 if (!model_step(box, m, at.g, here, trust, free, held_at, d, trust_held)) continue;
                 result = line_search(passes, {&box, &here, v, free, held_at, d, trust}, {straight_point, {true, true}},
                                      at, end, full_before, x, trial);
@@ -952,6 +1015,15 @@ public:
     // A run from x within RUN_PASSES passes; stopped short, it is kept.
     BoxSearch run(const BoxPoint& x) { return step(x); }
 
+    // A run from x within `budget` passes of its own, beside the shared ones;
+    // its end replaces the best point found where it is better by more than
+    // rounding.
+    void extra(const BoxPoint& x, std::size_t budget) {
+        const BoxSearch* known = std::isfinite(found_.cost) ? &found_ : nullptr;
+        const BoxSearch result = newton_search(passes_, SEARCH_BOX, x, budget, known);
+        if (result.cost < found_.cost - OMEGA_RISE * std::max(1.0, std::fabs(found_.cost))) found_ = result;
+    }
+
     // A grid point whose run cannot start (its derivatives leave the
     // doubles, as where omega at its lowest follows returns of 0) still is a
     // point the search met.
@@ -1115,6 +1187,14 @@ void search_from_grid_and_starts(Runs& runs, const Grid& grid, const BoxSearch& 
         run_grid(order[i]);
         runs.go_on();
     }
+    // A quiet mode with a small alpha can lie between the grid's rows on the
+    // ridge where the long-run variance is s2, its basin too narrow for the
+    // runs from the rows around it, and a face a few 1e-6 per return lower.
+    if (!on_edge(runs.found().x)) return;
+    for (const double p : RIDGE_PERSISTENCES) {
+        const double v = std::log1p(-p);
+        runs.extra({v, v, RIDGE_SHARE}, RIDGE_PASSES);
+    }
 }
 
 // The best point found, held to the first-order conditions: where they fail
@@ -1126,7 +1206,8 @@ BoxSearch settle(Passes& passes, const Bounds& box, BoxSearch found, std::size_t
         if (stationary(box, found.x, at)) return {found.x, found.cost, true};
         BoxPoint x = found.x;
         if (x.v >= 0.0) x = BoxPoint(x.u, x.v, at.natural[1] < at.natural[2] ? 1.0 : 0.0);
-        const BoxSearch next = newton_search(passes, box, x, end - std::min(end, passes.count()), nullptr);
+        const BoxSearch next =
+            newton_search(passes, box, x, end - std::min(end, passes.count()), nullptr, false, box.lower[0] < U_LOWEST);
         if (!(next.cost < found.cost)) break;
         found = next;
     }
@@ -1162,18 +1243,63 @@ std::optional<BoxPoint> falling_after_zeros(std::span<const double> squares) noe
     return BoxPoint{U_DEEPEST, std::log1p(-alpha), 1.0, 0.0};
 }
 
-// A point on the search's lowest omega where the likelihood may still rise
-// below it: a run goes on from there with omega down to OMEGA_DEEPEST, its
-// trust region widening as its steps hold, so that it crosses the 600
-// units of ln omega in a few steps.
-BoxSearch deeper(Passes& passes, const BoxSearch& found, std::size_t end) {
-    const BoxSearch deep =
-        newton_search(passes, DEEP_BOX, found.x, end - std::min(end, passes.count()), nullptr, true);
-    return deep.cost < found.cost ? deep : found;
-}
-
 // Whether the cost at a lies above the cost b by more than rounding.
 bool above(double a, double b) noexcept { return a > b + OMEGA_RISE * std::max(1.0, std::fabs(b)); }
+
+// The cost along ln omega from x down towards OMEGA_DEEPEST, alpha and beta
+// held, in steps of DEEP_SCAN_STEP, until it no longer moves but for
+// rounding (the plateau where omega no longer counts beside any variance)
+// or DEEP_SCAN_PASSES passes: where the scale grows, this profile has
+// minima far below the search's lowest omega, often several, which a run
+// down from x passes over. The lowest point met.
+BoxSearch deep_scan(Passes& passes, const BoxPoint& x, std::size_t end) {
+    BoxSearch best{x, INF, false};
+    double last = INF;
+    for (std::size_t k = 1; k <= DEEP_SCAN_PASSES && passes.count() < end; ++k) {
+        const BoxPoint point{std::max(x.u - DEEP_SCAN_STEP * static_cast<double>(k), U_DEEPEST), x.v, x.s, x.r};
+        const double cost = passes.cost(point);
+        if (cost < best.cost) best = {point, cost, false};
+        if (point.u <= U_DEEPEST || !(above(last, cost) || above(cost, last))) break;
+        last = cost;
+    }
+    return best;
+}
+
+// Whether the first-order conditions hold at x (one pass).
+bool holds_at(Passes& passes, const Bounds& box, const BoxPoint& x) {
+    BoxEvaluation at{};
+    return passes.evaluate(x, at) && first_order_holds(box, x, at);
+}
+
+// A point on the search's lowest omega where the likelihood may still rise
+// below it: a run goes on from the point itself with omega down to
+// OMEGA_DEEPEST, its trust region widening as its steps hold, so that it
+// crosses the 600 units of ln omega in a few steps (and may pass over the
+// maxima along omega to the plateau below them), and one from the lowest
+// point of a scan along ln omega. The better, held to its first-order
+// conditions; where they fail there (its Hessian may leave the doubles on a
+// face), the other where they hold.
+BoxSearch deeper(Passes& passes, const BoxSearch& found, std::size_t end) {
+    const auto left = [&] { return end - std::min(end, passes.count()); };
+    const auto wide_budget = [&] { return std::min(WIDE_RUN_PASSES, left()); };
+    const BoxSearch wide = newton_search(passes, DEEP_BOX, found.x, wide_budget(), nullptr, true);
+    const BoxSearch held = newton_search(passes, DEEP_BOX, found.x, wide_budget(), nullptr, true, true);
+    BoxSearch best = held.cost < wide.cost ? held : wide;
+    BoxSearch other = held.cost < wide.cost ? wide : held;
+    if (!(best.cost < found.cost)) best = found, other = {found.x, INF, false};
+    const BoxPoint top{found.x.u, best.x.v, best.x.s, best.x.r};
+    const BoxSearch scanned = deep_scan(passes, top, end - std::min(end, DEEP_RUN_PASSES));
+    if (scanned.x.u > U_DEEPEST + NEAR_LOWER[0] && scanned.cost < best.cost) {
+        const BoxSearch run = newton_search(passes, DEEP_BOX, scanned.x, left() / 2, nullptr, false, true);
+        other = best;
+        best = run.cost < scanned.cost ? run : scanned;
+    }
+    best = settle(passes, DEEP_BOX, best, end);
+    if (!best.converged && std::isfinite(other.cost) && passes.count() + 2 <= end &&
+        !holds_at(passes, DEEP_BOX, best.x) && holds_at(passes, DEEP_BOX, other.x))
+        return {other.x, other.cost, true};
+    return best;
+}
 
 // The best point on or above the floor, from the found point's alpha and
 // beta with omega on the floor, within `end` passes.
@@ -1402,8 +1528,19 @@ Garch11FitResult garch_fit(std::span<const double> returns, std::size_t* passes_
         rising = !point;
         if (point) found = *point;
     }
-    if (passes_used) *passes_used = passes.count() + (rising ? 0 : 2);  // and the result's own two
+    // the point returned is held to its first-order conditions, below the
+    // search's lowest omega too; where the bound left none for that, none
+    // is returned
+    bool reached = rising;
+    if (!rising) {
+        g::BoxEvaluation at{};
+        const g::Bounds& box = found.x.u == g::U_FLOOR ? g::FLOOR_BOX : g::DEEP_BOX;
+        reached = passes.evaluate(found.x, at) && g::first_order_holds(box, found.x, at);
+    }
+    if (passes_used) *passes_used = passes.count() + (rising || !reached ? 0 : 2);  // and the result's own two
     ORV_REQUIRE(!rising, "GARCH likelihood has no maximum: it still rises as omega falls below 1e-12 of the mean square");
+    ORV_REQUIRE(reached, "GARCH fit did not reach a stationary point within its bound of {} passes over the returns",
+                detail::GARCH_MAX_PASSES);
     const GarchParameters relative = g::box_parameters(found.x);
     const GarchParameters fitted{s2 * relative.omega, relative.alpha, relative.beta};
     // omega, which a maximum far below the floor puts far below s2, a normal

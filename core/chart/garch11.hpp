@@ -73,7 +73,10 @@ public:
     // 3. the best point held to its first-order conditions (the projected
     //    gradient, the bounds included): where they fail, the search goes on
     //    from it with passes kept for this step; a point on omega's lowest
-    //    goes on down to 1e-290 s2;
+    //    goes on down to 1e-290 s2, by a run whose steps widen and from the
+    //    lowest point of a scan along ln omega (where the scale grows, the
+    //    likelihood has maxima there, often several along omega, and a
+    //    plateau below them);
     // 4. a point below 1e-12 s2 is returned where the likelihood falls again
     //    further down (a maximum there). Where it still rises as omega -> 0,
     //    or settles, the best point with omega >= 1e-12 s2 stands for the
@@ -81,7 +84,11 @@ public:
     //    highest found and rises by less than that a thousandfold lower;
     //    else, and where the series ends in zeros that make it rise without
     //    bound along beta = 0 past every point found, the fit fails with
-    //    "GARCH likelihood has no maximum: ...".
+    //    "GARCH likelihood has no maximum: ...";
+    // 5. the point returned passes the projected-gradient test, omega's own
+    //    lowest a bound only for a point on it; where the passes ran out
+    //    before it does, the fit fails with "GARCH fit did not reach a
+    //    stationary point within its bound of ... passes over the returns".
     // At most detail::GARCH_MAX_PASSES passes over the returns, whatever the
     // series, besides the autocovariances of the starts. Squares whose spread
     // is within 1e-9 of their mean count as constant. Returns whose mean
@@ -167,10 +174,14 @@ struct GarchParameters {
 [[nodiscard]] Garch11FitResult garch_fitted_result(std::span<const double> squares, double mean,
                                                    const GarchParameters& p);
 
-// The passes over the returns a fit may take: the grid (73 points, at most 7
-// each), the decaying variance (8), the Newton runs (200), the final step
-// (60), the omega-floor check and the result's own two.
-inline constexpr std::size_t GARCH_MAX_PASSES = 845;
+// The passes over the returns a fit may take: the grid (82 points, at most 7
+// each), the decaying variance (8), the Newton runs (200), three runs from
+// between the grid's rows where the best lies on an edge (60), the final step
+// (300, most of them for the search below 1e-30 s2 that series whose scale
+// grows need: its scan along ln omega alone takes up to 120), the
+// omega-floor check, the first-order test of the point returned and the
+// result's own two.
+inline constexpr std::size_t GARCH_MAX_PASSES = 1146;
 // Garch11::fit, telling the passes over the returns it took in `passes` where
 // given, also when it refuses a likelihood rising as omega vanishes.
 [[nodiscard]] Garch11FitResult garch_fit(std::span<const double> returns, std::size_t* passes);

@@ -349,6 +349,16 @@ std::vector<HardSeries> hard_series() {
     for (std::size_t t = 0; t < exploding.size(); ++t)
         exploding[t] = std::pow(1.01, static_cast<double>(t)) * (t % 2 == 1 ? 1.0 : -1.0) * (1.0 + 0.3 * ((t * 7) % 5));
     rows.push_back({"variance growing without bound", exploding});
+    // scales growing 1.1 to 1.3 times a return: maxima far below the search's lowest omega, found by a scan
+    // along ln omega, or a plateau below them where the likelihood still rises
+    for (const double rate : {1.1, 1.2, 1.3}) {
+        std::vector<double> growing = simulate(1000, 1.0, 0.0, 0.0, 17);
+        for (std::size_t t = 0; t < growing.size(); ++t) growing[t] *= std::pow(rate, static_cast<double>(t) - 500.0);
+        rows.push_back({"normal, scale growing " + std::to_string(rate) + " times a return", growing});
+        rows.push_back({"Student-t(3), scale growing " + std::to_string(rate) + " times a return",
+                        student_t3(1000, 18)});
+        for (std::size_t t = 0; t < 1000; ++t) rows.back().returns[t] *= std::pow(rate, static_cast<double>(t) - 500.0);
+    }
     rows.push_back({"ARCH(1)", simulate(250, 1e-5, 0.3, 0.0, 12)});
     std::vector<double> falling = simulate(250, 1e-6, 0.0, 0.0, 13);
     for (std::size_t t = 0; t < 80; ++t) falling[t] *= 2.0;
@@ -425,9 +435,11 @@ std::vector<HardSeries> hard_series() {
 }
 
 TEST(Garch11Fit, TakesAtMostAFixedNumberOfPassesWhateverTheSeries) {
-    // the grid's 82 points at up to 7 passes each, 8 for the decaying variance, 200 Newton passes, 60 for the
-    // final step, the omega-floor check and the result's two
-    EXPECT_EQ(detail::GARCH_MAX_PASSES, 845u);
+    // the grid's 82 points at up to 7 passes each, 8 for the decaying variance, 200 Newton passes, 60 for runs from
+    // between the grid's rows where the best point lies on an edge, 300 for the
+    // final step (the search far below the lowest omega that growing scales need among them), the omega-floor
+    // check, the first-order test of the point returned and the result's two
+    EXPECT_EQ(detail::GARCH_MAX_PASSES, 1146u);
     for (const HardSeries& row : hard_series()) {
         SCOPED_TRACE(row.what);
         std::size_t passes = 0;

@@ -1,9 +1,11 @@
 """orvane.chart GARCH(1,1) functions and their result classes."""
 import inspect
+import json
 import math
 import random
 import re
 import zlib
+from pathlib import Path
 from types import SimpleNamespace
 
 import numpy as np
@@ -734,4 +736,76 @@ def test_a_maximum_below_the_omega_floor_is_returned(make):
     for factor in (1e-3, 1e3):
         assert numpy_log_likelihood(r, fit.omega * factor, fit.alpha, fit.beta) < ll
     assert numpy_log_likelihood(r, 1e-12 * s2, fit.alpha, fit.beta) < ll - 1e-3
+    assert projected_gradient_violations(r, fit, 1e-5) == []
+
+
+def growing_normal(rate, seed=7, n=1000):
+    return rate ** np.arange(float(n)) * np.random.default_rng(seed).standard_normal(n)
+
+
+def growing_t3():
+    g = np.random.default_rng([3, 1000, 1250])
+    return 1.25 ** np.arange(1000.0) * g.standard_t(3, 1000)
+
+
+# Scales growing geometrically: the maximum lies far below the search's lowest omega (1e-30 of the mean square s2),
+# where the likelihood along omega has several local maxima and then a plateau as omega -> 0. Each row: the log10 of
+# omega / s2 and alpha at the maximum, its log-likelihood per return in units of s2, and the supremum of the omega ->
+# 0 limit (at omega 1e-290 s2, the persistence on the cap and the alpha share given), all found independently by a
+# many-start search. The fit once stopped short with a gradient of 10 to 100 along the alpha share (36.2448409 and
+# 44.8331701 per return), or refused a likelihood that falls again below the maximum.
+GROWING_MAXIMA = {
+    "normal, 1.1^t": (lambda: growing_normal(1.1), -70.0874, 0.8038333, 37.0929586, 37.0219689, 0.7974900),
+    "Student-t(3), 1.25^t": (growing_t3, -151.7642, 0.8873756, 78.6590343, 78.3850327, 0.8890915),
+    "alternating, 1.1^t": (lambda: growing(1.1, 1000), -80.1244, 0.99999999, 44.2595219, 44.2569970, 1.0),
+    "normal, 1.2^t": (lambda: growing_normal(1.2), -127.5983, 0.9023141, 69.6460064, 69.2771329, 0.9005090),
+}
+
+
+@pytest.mark.parametrize("scale", [1.0, 1e-150, 1e40], ids=["1", "1e-150", "1e40"])
+@pytest.mark.parametrize("name", GROWING_MAXIMA)
+def test_fit_reaches_the_maximum_of_a_growing_scale_far_below_the_omega_floor(name, scale):
+    make, log_w, alpha, best, limit, limit_share = GROWING_MAXIMA[name]
+    base = make()
+    s2 = float(np.mean(base * base))
+    fit = chart.garch11_fit(base * scale)
+    ln_scale = math.log(scale)
+    # in units of s2 of the copy: less the log of the scale
+    assert fit.log_likelihood + ln_scale + 0.5 * math.log(s2) == pytest.approx(best, abs=1e-6)
+    omega = fit.omega / scale**2
+    assert math.log10(omega / s2) == pytest.approx(log_w, abs=0.01)
+    assert fit.alpha == pytest.approx(alpha, abs=1e-4)
+    # a maximum above the plateau as omega -> 0, not that plateau
+    top = 0.99999999 - 2.0**-52
+    plateau = numpy_log_likelihood(base, 1e-290 * s2, top * limit_share, top * (1 - limit_share)) + 0.5 * math.log(s2)
+    assert plateau == pytest.approx(limit, abs=1e-6)
+    assert best > limit + 1e-3
+    assert projected_gradient_violations(base, SimpleNamespace(omega=omega, alpha=fit.alpha, beta=fit.beta), 1e-5) == []
+
+
+def test_fit_says_so_where_it_cannot_reach_a_stationary_point():
+    # alternating signs, the scale growing 1.2 times a return: the likelihood peaks near omega 6e-156 of the mean square
+    # on the cap with beta = 0, where its derivative in beta passes 1e150 and the fit cannot certify a point; once
+    # refused as having no maximum, although it falls again below that peak (by 2.4e-3 per return)
+    r = growing(1.2, 1000)
+    s2 = float(np.mean(r * r))
+    peak = numpy_log_likelihood(r, 6.364934201019673e-156 * s2, 0.99999999 - 2.0**-52, 0.0)
+    assert peak > numpy_log_likelihood(r, 1e-290 * s2, 0.99999999 - 2.0**-52, 0.0) + 2e-3
+    with pytest.raises(OrvaneError, match=located(
+            "GARCH fit did not reach a stationary point within its bound of 1146 passes over the returns")):
+        chart.garch11_fit(r)
+
+
+def test_fit_returns_the_higher_of_two_close_modes():
+    # two modes 6.46e-6 per return apart: alpha 0.00576, beta 0.5438 on the ridge where the long-run variance is the
+    # mean square, between the grid's persistences, and alpha 0, beta 0.9953 on the face; the lower was returned
+    with open(Path(__file__).parent / "data" / "garch_two_modes.json") as f:
+        data = json.load(f)
+    r = np.asarray(data["returns"], float)
+    higher = max(data["modes"], key=lambda m: m["log_likelihood"])
+    s2 = float(np.mean(r * r))
+    fit = chart.garch11_fit(r)
+    assert fit.log_likelihood + 0.5 * math.log(s2) >= higher["log_likelihood"] - 1e-9
+    assert fit.alpha == pytest.approx(higher["alpha"], abs=1e-4)
+    assert fit.beta == pytest.approx(higher["beta"], abs=1e-3)
     assert projected_gradient_violations(r, fit, 1e-5) == []
