@@ -228,11 +228,13 @@ inline std::size_t largest(std::span<const Real> misses) {
 // same), and each Gauss-Newton step's Jacobian is updated by Broyden's rule,
 // so a step costs one evaluation; a step that does not halve the worst miss
 // of the others has the Jacobian differenced again, up to SEARCH_REFRESHES
-// times. The normal equations of the steps follow a helper left out and each
-// Broyden update by low-rank updates of their inverse (NormalEquations), so a
-// step costs O(nodes^2) beyond its evaluation. The ranking (ranked) takes one
-// step without each helper from the first start and keeps the
-// SEARCH_SHORTLIST whose step misses the others least; it takes SEARCH_STEPS
+// times. On a strip of more than SEARCH_SHORTLIST_FROM helpers the normal
+// equations of the steps follow a helper left out and each Broyden update by
+// low-rank updates of their inverse (NormalEquations), so a step costs
+// O(nodes^2) beyond its evaluation; a shorter strip forms them anew each
+// step. The ranking (ranked) takes, on such a long strip, one step without
+// each helper from each start and keeps the SEARCH_SHORTLIST whose step
+// misses the others least; it takes SEARCH_STEPS
 // steps without each of those from each start, keeping the least worst miss
 // of the others; the SEARCH_REFITS best-ranked helpers, and the neighbours of
 // the first of them that fits, are refitted for up to `iterations` steps from
@@ -251,7 +253,8 @@ public:
     GlobalRemovalSearch(const C& curve, const GlobalBootstrapState& state, const Array& end, Real accuracy,
                         std::size_t iterations)
         : curve_(curve), state_(state), end_(end), accuracy_(accuracy),
-          iterations_(std::max<std::size_t>(iterations, 3)), budget_(budget(state)), reach_(curve, state),
+          iterations_(std::max<std::size_t>(iterations, 3)), budget_(budget(state)),
+          incremental_(state.helpers.size() > global_bootstrap_detail::SEARCH_SHORTLIST_FROM), reach_(curve, state),
           work_(state.helpers.size(), state.node_count) {}
 
     // The refusal followed by what the refits found
@@ -306,13 +309,15 @@ private:
     struct Work {
         Work(std::size_t helpers, std::size_t nodes)
             : starts{Start(helpers, nodes), Start(helpers, nodes)}, base(nodes), trial(nodes), residuals(helpers),
-              moved(helpers), jacobian(helpers * nodes), normal(nodes), rhs(nodes), line(nodes), gradient(nodes),
-              broyden(helpers), start_of(helpers, 0) {
+              moved(helpers), jacobian(helpers * nodes), normal(nodes), direct(nodes * nodes), rhs(nodes), line(nodes),
+              gradient(nodes), broyden(helpers), start_of(helpers, 0) {
             line.clear();
         }
         std::array<Start, 2> starts;
         std::vector<Real> base, trial, residuals, moved, jacobian;
         NormalEquations normal;
+        // the normal equations of a short strip's step, formed anew each step
+        std::vector<Real> direct;
         std::vector<Real> rhs, line, gradient, broyden;
         // the node the line row holds
         std::size_t line_node = 0;
@@ -516,7 +521,7 @@ private:
             if (fresh) {
                 --refreshes;
                 if (!differences_at(w.base, w.residuals, w.jacobian) ||
-                    !w.normal.form(w.jacobian, k, w.line))
+                    (incremental_ && !w.normal.form(w.jacobian, k, w.line)))
                     break;
             }
         }
@@ -559,7 +564,7 @@ private:
             }
             for (std::size_t i = 0; i < w.residuals.size(); ++i)
                 for (std::size_t j = 0; j < nodes; ++j) w.jacobian[i * nodes + j] += w.broyden[i] * w.rhs[j];
-            w.normal.update(w.gradient, w.rhs, 0.0, 1.0, squares);
+            if (incremental_) w.normal.update(w.gradient, w.rhs, 0.0, 1.0, squares);
         }
         std::copy(w.trial.begin(), w.trial.end(), w.base.begin());
         std::copy(w.moved.begin(), w.moved.end(), w.residuals.begin());
@@ -569,7 +574,7 @@ private:
     void start_at(std::span<const Real> x, Start& start) {
         std::copy(x.begin(), x.end(), start.x.begin());
         start.usable = differences_at(start.x, start.errors, start.jacobian);
-        start.formed = start.usable && start.normal.form(start.jacobian, std::nullopt, {});
+        start.formed = incremental_ && start.usable && start.normal.form(start.jacobian, std::nullopt, {});
     }
 
     // The weighted quote errors at x and their forward differences over
@@ -644,6 +649,7 @@ private:
                 w.trial[j] = 0.0;
             }
         }
+        if (!incremental_) return true;
         if (!start.formed) return w.normal.form(w.jacobian, k, w.line);
         w.normal = start.normal;
         const std::span<const Real> row = std::span<const Real>(start.jacobian).subspan(k * nodes, nodes);
@@ -668,8 +674,70 @@ private:
             const Real r = off_the_line(w.base, w.line_node);
             for (std::size_t j = 0; j < nodes; ++j) w.gradient[j] += w.line[j] * r;
         }
+        if (!incremental_) return direct_step(k);
         if (!w.normal.solve(w.gradient, w.rhs)) return false;
         for (std::size_t j = 0; j < nodes; ++j) w.trial[j] = w.base[j] + w.rhs[j];
+        return true;
+    }
+
+    // The step of gauss_newton_step with its normal equations formed and
+    // solved by Cholesky (a ridge of 1e-12 of the largest diagonal term), as
+    // a short strip takes it.
+    bool direct_step(std::size_t k) {
+        Work& w = work_;
+        const std::size_t nodes = state_.node_count;
+        std::fill(w.direct.begin(), w.direct.end(), 0.0);
+        std::fill(w.rhs.begin(), w.rhs.end(), 0.0);
+        for (std::size_t i = 0; i < state_.helpers.size(); ++i)
+            if (i != k) add_row(std::span<const Real>(w.jacobian).subspan(i * nodes, nodes), w.residuals[i]);
+        if (!w.line.empty()) add_row(w.line, off_the_line(w.base, w.line_node));
+        if (!cholesky_solve(w.direct, w.rhs)) return false;
+        for (std::size_t j = 0; j < nodes; ++j) w.trial[j] = w.base[j] + w.rhs[j];
+        return true;
+    }
+
+    // Adds the row g with residual r to the normal equations of the step
+    // (normal += g g', rhs -= g r).
+    void add_row(std::span<const Real> g, Real r) {
+        const std::size_t nodes = g.size();
+        for (std::size_t a = 0; a < nodes; ++a) {
+            if (g[a] == 0.0) continue;
+            for (std::size_t b = 0; b < nodes; ++b) work_.direct[a * nodes + b] += g[a] * g[b];
+            work_.rhs[a] -= g[a] * r;
+        }
+    }
+
+    // Solves m y = rhs in place of rhs (m symmetric, row-major, overwritten
+    // by its Cholesky factor after a ridge of 1e-12 of its largest diagonal
+    // term); false where a pivot is not positive.
+    static bool cholesky_solve(std::span<Real> m, std::span<Real> rhs) {
+        const std::size_t n = rhs.size();
+        Real largest = 0.0;
+        for (std::size_t a = 0; a < n; ++a) largest = std::fmax(largest, m[a * n + a]);
+        if (!(largest > 0.0) || !std::isfinite(largest)) return false;
+        for (std::size_t a = 0; a < n; ++a) m[a * n + a] += 1e-12 * largest;
+        for (std::size_t a = 0; a < n; ++a) {
+            for (std::size_t b = 0; b <= a; ++b) {
+                Real sum = m[a * n + b];
+                for (std::size_t c = 0; c < b; ++c) sum -= m[a * n + c] * m[b * n + c];
+                if (a == b) {
+                    if (!(sum > 0.0)) return false;
+                    m[a * n + a] = std::sqrt(sum);
+                } else {
+                    m[a * n + b] = sum / m[b * n + b];
+                }
+            }
+        }
+        for (std::size_t a = 0; a < n; ++a) {
+            Real sum = rhs[a];
+            for (std::size_t c = 0; c < a; ++c) sum -= m[a * n + c] * rhs[c];
+            rhs[a] = sum / m[a * n + a];
+        }
+        for (std::size_t a = n; a-- > 0;) {
+            Real sum = rhs[a];
+            for (std::size_t c = a + 1; c < n; ++c) sum -= m[c * n + a] * rhs[c];
+            rhs[a] = sum / m[a * n + a];
+        }
         return true;
     }
 
@@ -722,6 +790,9 @@ private:
     std::size_t iterations_;
     // the most evaluations the search spends (budget)
     std::size_t budget_;
+    // whether the steps' normal equations follow by low-rank updates (a long
+    // strip), or are formed anew each step (direct_step)
+    bool incremental_;
     // the evaluations of the weighted quote errors so far (a moved node's counts one)
     mutable std::size_t evaluations_ = 0;
     global_bootstrap_detail::NodeReach reach_;

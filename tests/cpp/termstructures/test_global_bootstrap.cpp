@@ -676,8 +676,8 @@ TEST(GlobalBootstrap, ARefusalPricesTheHelpersAFewTimesAsOftenAsABuildOfItsCorre
     // Monthly strips with one quote no curve meets: 1e300 (the squared misses overflow, the solve is refused at its
     // first point), or a simple rate of -150% past a year (no positive discount factor meets it). The refusal,
     // search included, prices the helpers at most a few times as often as the build of the strip with that quote
-    // corrected, however long the strip: the search's linear algebra follows its removals and Broyden updates by
-    // low-rank updates, and one step without each helper picks the few it ranks.
+    // corrected, however long the strip: one start serves where the solve stopped at the fresh start, one step
+    // without each helper picks the few a long strip ranks, and the refits spend at most their budget.
     struct Case {
         int count, wrong;
         Real value;
