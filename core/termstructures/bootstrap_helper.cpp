@@ -1,5 +1,9 @@
 #include "core/termstructures/bootstrap_helper.hpp"
 
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
 #include "core/settings.hpp"
 
 namespace orvane {
@@ -33,7 +37,16 @@ CoreError with_helper_labels(const CoreError& failure, std::string_view first, s
                      failure.line());
 }
 
-CoreError with_removals(const CoreError& refusal, std::span<const Removal> fitting, std::string_view tried) {
+Real rate_distance(Real quote, Real miss) noexcept {
+    return std::fabs(quote) >= PRICE_QUOTE ? std::fabs(miss) / 100.0 : std::fabs(miss);
+}
+
+CoreError with_removals(const CoreError& refusal, std::span<const Removal> given, std::string_view tried) {
+    // the furthest off first: a user reads the likeliest suspect before the rest
+    std::vector<Removal> fitting(given.begin(), given.end());
+    std::stable_sort(fitting.begin(), fitting.end(), [](const Removal& a, const Removal& b) {
+        return std::isnan(a.distance) ? !std::isnan(b.distance) : std::fabs(a.distance) > std::fabs(b.distance);
+    });
     std::string message = refusal.message();
     if (fitting.size() == 1) {
         message += fmt("; without the quote of {}, the other helpers fit, on a curve that misses it by {}",

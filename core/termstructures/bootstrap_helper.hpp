@@ -72,16 +72,30 @@ namespace bootstrap_helper_detail {
 // helpers (two on one pillar), followed by their labels.
 [[nodiscard]] CoreError with_helper_labels(const CoreError& failure, std::string_view first, std::string_view second);
 // A quote whose removal lets the other helpers of a refused strip fit: the
-// helper's label and how far the curve they fit on misses its quote.
+// helper's label, how far the curve they fit on misses its quote (in the
+// quote's units), and how far that lies in units of rate, which orders a
+// report: a rate quote's miss as it is, a price's (futures, bonds) divided
+// by how far the price moves per unit of rate, so that a futures price
+// missed by 0.5 and a swap rate missed by 0.005 lie equally far off.
 struct Removal {
     std::string label;
     Real miss;
+    Real distance;
 };
+// A quote of at least this size is a price (futures and bonds quote about
+// 100); a smaller one a rate.
+inline constexpr Real PRICE_QUOTE = 10.0;
+// A miss in units of rate where the quote's move per unit of rate is not
+// measured: a rate quote's own, a price's (PRICE_QUOTE) divided by 100, the
+// move of a futures price per unit of rate (a bond's price moves by its
+// duration times as much).
+[[nodiscard]] Real rate_distance(Real quote, Real miss) noexcept;
 // `refusal` followed by what leaving out one quote at a time found, never a
 // verdict: "; without the quote of {label}, the other helpers fit, on a curve
 // that misses it by {miss}" for one removal; "; the other helpers fit without
 // any one of {n} quotes: without the quote of {label}, on a curve that misses
-// it by {miss}; ..." for several; "; leaving out one quote at a time found
+// it by {miss}; ..." for several, the furthest off first (by distance, a NaN
+// first, ties in the order given); "; leaving out one quote at a time found
 // none whose removal lets the other helpers fit (tried: {tried})" for none,
 // or "; no quote could be left out for the others to be refitted" where
 // `tried` is empty. The misses are in short form.
@@ -366,6 +380,13 @@ template <class H>
     using Shared = BootstrapHelperShared<H>;
     return bootstrap_helper_detail::helper_label(Shared::description(helper), readable_quote(helper),
                                                  Shared::maturity_date(helper), Shared::pillar_date(helper));
+}
+// The removal of `helper`'s quote, which the curve the others fit on misses
+// by `miss`; its distance estimated from the quote (rate_distance).
+template <class H>
+[[nodiscard]] bootstrap_helper_detail::Removal removal_of(const H& helper, Real miss) {
+    const std::optional<Real> quote = readable_quote(helper);
+    return {helper_label(helper), miss, bootstrap_helper_detail::rate_distance(quote ? *quote : 0.0, miss)};
 }
 // `failure` followed by the name of the helper it names by its dates.
 template <class H>

@@ -21,6 +21,7 @@
 #include "core/math/array.hpp"
 #include "core/math/interpolations/linear_interpolation.hpp"
 #include "core/math/interpolations/log_linear_interpolation.hpp"
+#include "core/math/optimization/normal_equations.hpp"
 #include "core/termstructures/bootstrap_helper.hpp"
 #include "core/termstructures/iterative_bootstrap.hpp"
 #include "core/termstructures/yield/rate_helper.hpp"
@@ -61,11 +62,10 @@ inline constexpr Real FAR_MISS = 0.1;
 // The parallel move of the zero rates over which a quote's move per unit of
 // rate is measured.
 inline constexpr Real RATE_STEP = 1e-4;
-// A quote of at least this size is a price (futures and bonds quote about
-// 100), whose miss is read in rate through how far the quote moves per unit
-// of a parallel move of the zero rates (100 for a futures price, a bond's
-// duration times 100); a rate quote's miss is its own.
-inline constexpr Real PRICE_QUOTE = 10.0;
+// A price quote's miss is read in rate through how far the quote moves per
+// unit of a parallel move of the zero rates (100 for a futures price, a
+// bond's duration times 100); a rate quote's miss is its own.
+using bootstrap_helper_detail::PRICE_QUOTE;
 // The quasi-Newton steps of each refit of the removal search (fewer
 // where the solve itself was given fewer iterations).
 inline constexpr std::size_t SEARCH_ITERATIONS = 20;
@@ -75,6 +75,14 @@ inline constexpr std::size_t SEARCH_REFRESHES = 3;
 inline constexpr std::size_t SEARCH_REFITS = 2;
 // The quasi-Newton steps without each helper that rank it.
 inline constexpr std::size_t SEARCH_STEPS = 2;
+// The helpers ranked, of a longer strip (SEARCH_SHORTLIST_FROM), picked by
+// one step without each from each start.
+inline constexpr std::size_t SEARCH_SHORTLIST = 8;
+// Above this many helpers of non-zero weight, the ranking takes its steps
+// only without those of a shortlist.
+inline constexpr std::size_t SEARCH_SHORTLIST_FROM = 40;
+// The differenced Jacobians' worth of evaluations the refits may spend.
+inline constexpr std::size_t SEARCH_REFIT_JACOBIANS = 12;
 // The halvings of a quasi-Newton step that cannot be priced.
 inline constexpr std::size_t SEARCH_HALVINGS = 2;
 // The move of a log discount factor over which the search's linearisation
@@ -166,6 +174,35 @@ std::vector<Real> rate_misses(const C& curve, const GlobalBootstrapState& state)
     return misses;
 }
 
+// How far helper i's quote lies from the curve at the current nodes, in
+// units of rate: its miss, divided, for a quote that moves more than
+// PRICE_QUOTE per unit of a parallel move of the zero rates (a price), by
+// that move. The move is measured, not read off the quote's size, so a rate
+// typed as 50 stays a rate. The nodes are moved and put back.
+template <GlobalBootstrapCurve C>
+Real rate_distance(const C& curve, const GlobalBootstrapState& state, std::size_t i) {
+    using Shared = BootstrapHelperShared<RateHelper>;
+    const RateHelper& helper = *state.helpers[i];
+    const Real error = Shared::quote_error(helper);
+    std::vector<Real> nodes;
+    {
+        auto store = curve.node_store().borrow_mut();
+        nodes = store->data;
+        for (std::size_t j = 1; j <= state.node_count; ++j) store->data[j] *= std::exp(-RATE_STEP * store->times[j]);
+        store->rebuild(curve.interpolator(), state.node_count);
+    }
+    Real per_rate = 0.0;
+    try {
+        per_rate = std::fabs(Shared::quote_error(helper) - error) / RATE_STEP;
+    } catch (const CoreError&) {
+        // a quote that cannot be priced off the moved curve keeps its own units
+    }
+    auto store = curve.node_store().borrow_mut();
+    store->data = nodes;
+    store->rebuild(curve.interpolator(), state.node_count);
+    return per_rate > PRICE_QUOTE ? std::fabs(error) / per_rate : std::fabs(error);
+}
+
 // The index of the largest of `misses` (NaN counting as the largest).
 inline std::size_t largest(std::span<const Real> misses) {
     std::size_t worst = 0;
@@ -182,35 +219,42 @@ inline std::size_t largest(std::span<const Real> misses) {
 // helper whose removal lets the others fit, among those it refits, is named
 // with the miss of the curve they fit on (a curve the decision keeps on the
 // other helpers: a square strip repricing them, a least-squares one within
-// FAR_MISS of them, while it misses that quote beyond the same bound); where
-// none does, the helpers it refitted are listed. Without helper k, its own
-// node is held on the flat forward between its neighbours (off_the_line), so
-// the strip stays as square as the solve was. The refits are quasi-Newton:
-// the weighted quote errors are differenced at each start (the refused point
-// and the fresh start), and each Gauss-Newton step's Jacobian is updated by
-// Broyden's rule, so a step costs one evaluation; a step that does not halve
-// the worst miss of the others has the Jacobian differenced again, up to
-// SEARCH_REFRESHES times. The ranking (ranked) takes SEARCH_STEPS steps
-// without each helper from each start, keeping the least worst miss of the
-// others; the SEARCH_REFITS best-ranked helpers, and the neighbours of the
-// first of them that fits, are refitted for up to `iterations` steps from
+// FAR_MISS of them, while it misses that quote beyond the same bound), the
+// furthest off first; where none does, the helpers it refitted are listed.
+// Without helper k, its own node is held on the flat forward between its
+// neighbours (off_the_line), so the strip stays as square as the solve was.
+// The refits are quasi-Newton: the weighted quote errors are differenced at
+// each start (the refused point and the fresh start, one where they are the
+// same), and each Gauss-Newton step's Jacobian is updated by Broyden's rule,
+// so a step costs one evaluation; a step that does not halve the worst miss
+// of the others has the Jacobian differenced again, up to SEARCH_REFRESHES
+// times. On a strip of more than SEARCH_SHORTLIST_FROM helpers the normal
+// equations of the steps follow a helper left out and each Broyden update by
+// low-rank updates of their inverse (NormalEquations), so a step costs
+// O(nodes^2) beyond its evaluation; a shorter strip forms them anew each
+// step. The ranking (ranked) takes, on such a long strip, one step without
+// each helper from each start and keeps the SEARCH_SHORTLIST whose step
+// misses the others least; it takes SEARCH_STEPS
+// steps without each of those from each start, keeping the least worst miss
+// of the others; the SEARCH_REFITS best-ranked helpers, and the neighbours of
+// the first of them that fits, are refitted for up to `iterations` steps from
 // their better start, then from the other, and judged on the curve they
 // reach. The ranking picks whom to refit; the refits decide. The search
 // solves the helpers' nodes only (no penalties, extra variables as they
-// stand): at most 2 x (nodes + 1 + helpers x SEARCH_STEPS x (SEARCH_HALVINGS
-// + 1)) evaluations to rank, 2 x (iterations x (SEARCH_HALVINGS + 1) +
-// SEARCH_REFRESHES x (nodes + 1)) for each of at most SEARCH_REFITS + 2
-// refits, and a few pricings to judge each. The nodes are left as trial
-// values.
+// stand) and spends at most its budget of evaluations (budget): the ranking
+// in full and SEARCH_REFIT_JACOBIANS differenced Jacobians' worth of
+// refits, a refit begun where the budget is not yet spent, and a few
+// pricings to judge each. The nodes are left as trial values.
 template <GlobalBootstrapCurve C>
 class GlobalRemovalSearch {
 public:
     // `end`: the unknowns where the refused solve stopped; `accuracy`: the
     // move of a log discount factor below which a refit has converged.
     GlobalRemovalSearch(const C& curve, const GlobalBootstrapState& state, const Array& end, Real accuracy,
-                           std::size_t iterations)
+                        std::size_t iterations)
         : curve_(curve), state_(state), end_(end), accuracy_(accuracy),
-          iterations_(std::max<std::size_t>(iterations, 3)), reach_(curve, state),
+          iterations_(std::max<std::size_t>(iterations, 3)), budget_(budget(state)),
+          incremental_(state.helpers.size() > global_bootstrap_detail::SEARCH_SHORTLIST_FROM), reach_(curve, state),
           work_(state.helpers.size(), state.node_count) {}
 
     // The refusal followed by what the refits found
@@ -238,29 +282,45 @@ public:
     }
 
 private:
-    // What the refit without one helper leaves: that helper's quote error.
+    // What the refit without one helper leaves: that helper's quote error,
+    // and how far that lies in units of rate (rate_distance).
     struct Without {
         std::size_t helper;
         Real error;
+        Real distance;
     };
     // A start of the steps: the log discount factors, their weighted quote
-    // errors and the Jacobian differenced there (row-major); usable once
-    // every difference is finite.
+    // errors and the Jacobian differenced there (row-major), usable once
+    // every difference is finite; and the normal equations of every helper's
+    // row, where they are not singular (formed), from which those without one
+    // helper follow by a low-rank update.
     struct Start {
-        Start(std::size_t helpers, std::size_t nodes) : x(nodes), errors(helpers), jacobian(helpers * nodes) {}
+        Start(std::size_t helpers, std::size_t nodes)
+            : x(nodes), errors(helpers), jacobian(helpers * nodes), normal(nodes) {}
         std::vector<Real> x, errors, jacobian;
-        bool usable = false;
+        NormalEquations normal;
+        bool usable = false, formed = false;
     };
     // The work arrays, allocated once per search: the starts, the current
     // point of the steps with its errors and updated Jacobian, a step's end
-    // and errors, and the normal equations of a step.
+    // and errors, the normal equations of the steps, the row that holds the
+    // node left out on the line (empty where there is none), and a step's
+    // gradient and Broyden terms.
     struct Work {
         Work(std::size_t helpers, std::size_t nodes)
             : starts{Start(helpers, nodes), Start(helpers, nodes)}, base(nodes), trial(nodes), residuals(helpers),
-              moved(helpers), jacobian(helpers * nodes), normal(nodes * nodes), rhs(nodes), line(nodes),
-              start_of(helpers, 0) {}
+              moved(helpers), jacobian(helpers * nodes), normal(nodes), direct(nodes * nodes), rhs(nodes), line(nodes),
+              gradient(nodes), broyden(helpers), start_of(helpers, 0) {
+            line.clear();
+        }
         std::array<Start, 2> starts;
-        std::vector<Real> base, trial, residuals, moved, jacobian, normal, rhs, line;
+        std::vector<Real> base, trial, residuals, moved, jacobian;
+        NormalEquations normal;
+        // the normal equations of a short strip's step, formed anew each step
+        std::vector<Real> direct;
+        std::vector<Real> rhs, line, gradient, broyden;
+        // the node the line row holds
+        std::size_t line_node = 0;
         // the start each helper's refit takes (the one ranked better)
         std::vector<std::size_t> start_of;
     };
@@ -270,23 +330,33 @@ private:
     // cannot carry lets its neighbours' removals fit as well); keeps every
     // refit that fits and every helper refitted, in the strip's order.
     void search() {
-        tried_ = ranked();
-        for (const std::size_t k : tried_)
-            if (std::optional<Without> fit = fits_without(k)) fits_.push_back(*fit);
+        for (const std::size_t k : ranked())
+            if (!refit(k)) break;
         if (!fits_.empty()) {
             for (const std::optional<std::size_t> k : neighbours(fits_.front().helper)) {
                 if (!k || std::find(tried_.begin(), tried_.end(), *k) != tried_.end()) continue;
-                tried_.push_back(*k);
-                if (std::optional<Without> fit = fits_without(*k)) fits_.push_back(*fit);
+                if (!refit(*k)) break;
             }
         }
         std::sort(tried_.begin(), tried_.end());
         std::sort(fits_.begin(), fits_.end(), [](const Without& a, const Without& b) { return a.helper < b.helper; });
     }
+    // Refits the strip without helper k, where the budget is not spent, and
+    // keeps it as tried and what fits; false where the budget is spent.
+    bool refit(std::size_t k) {
+        if (spent()) return false;
+        tried_.push_back(k);
+        if (std::optional<Without> fit = fits_without(k)) fits_.push_back(*fit);
+        return true;
+    }
+    // Whether the search has spent its budget of evaluations.
+    [[nodiscard]] bool spent() const noexcept { return evaluations_ >= budget_; }
+
     // The refusal followed by the refits that fit, or by the helpers refitted.
     [[nodiscard]] CoreError evidence(const CoreError& refusal) const {
         std::vector<bootstrap_helper_detail::Removal> removals;
-        for (const Without& fit : fits_) removals.push_back({helper_label(*state_.helpers[fit.helper]), fit.error});
+        for (const Without& fit : fits_)
+            removals.push_back({helper_label(*state_.helpers[fit.helper]), fit.error, fit.distance});
         std::string tried;
         for (const std::size_t k : tried_) tried += (tried.empty() ? "" : "; ") + helper_label(*state_.helpers[k]);
         return bootstrap_helper_detail::with_removals(refusal, removals, tried);
@@ -316,8 +386,13 @@ private:
             if (state_.weights[k] != 0.0) helpers.push_back(k);
         // a lone quote leaves no others to refit
         if (helpers.size() < 2) return {};
-        if (end_.size() >= state_.node_count) start_at(end_.data().first(state_.node_count), work_.starts[0]);
-        start_at(global_bootstrap_detail::fresh_start(curve_, state_.node_count).data(), work_.starts[1]);
+        const std::size_t nodes = state_.node_count;
+        const bool ended = end_.size() >= nodes;
+        if (ended) start_at(end_.data().first(nodes), work_.starts[0]);
+        const Array fresh = global_bootstrap_detail::fresh_start(curve_, nodes);
+        // a solve refused at its first point (a quote of 1e300) ended where the fresh start lies: one start serves
+        if (!ended || !std::equal(fresh.begin(), fresh.end(), end_.begin())) start_at(fresh.data(), work_.starts[1]);
+        shortlist(helpers);
         std::vector<Real> misses(state_.helpers.size(), std::numeric_limits<Real>::infinity());
         for (std::size_t s = 0; s < work_.starts.size(); ++s) {
             if (!work_.starts[s].usable) continue;
@@ -336,6 +411,46 @@ private:
         if (helpers.size() > global_bootstrap_detail::SEARCH_REFITS)
             helpers.resize(global_bootstrap_detail::SEARCH_REFITS);
         return helpers;
+    }
+
+    // The evaluations the search may spend: its ranking in full (both starts
+    // differenced; SEARCH_STEPS steps without each helper from each start,
+    // or on a long strip one without each and SEARCH_STEPS without each of
+    // the shortlist; every step halved), then SEARCH_REFIT_JACOBIANS
+    // differenced Jacobians' worth for the refits.
+    static std::size_t budget(const GlobalBootstrapState& state) {
+        namespace detail = global_bootstrap_detail;
+        const std::size_t jacobian = state.node_count + 1, halved = detail::SEARCH_HALVINGS + 1;
+        const std::size_t helpers = state.helpers.size();
+        const std::size_t steps = helpers > detail::SEARCH_SHORTLIST_FROM
+                                      ? helpers + detail::SEARCH_SHORTLIST * detail::SEARCH_STEPS
+                                      : helpers * detail::SEARCH_STEPS;
+        return 2 * jacobian + 2 * steps * halved + detail::SEARCH_REFIT_JACOBIANS * jacobian;
+    }
+
+    // Keeps, of more than SEARCH_SHORTLIST_FROM helpers, the SEARCH_SHORTLIST
+    // whose first step without them, from either start, misses the others
+    // least (those it cannot price last, in the strip's order): one step each
+    // instead of the ranking's SEARCH_STEPS.
+    void shortlist(std::vector<std::size_t>& helpers) {
+        namespace detail = global_bootstrap_detail;
+        if (helpers.size() <= detail::SEARCH_SHORTLIST_FROM) return;
+        constexpr Real none = std::numeric_limits<Real>::infinity();
+        std::vector<Real> misses(state_.helpers.size(), none);
+        for (const Start& start : work_.starts) {
+            if (!start.usable) continue;
+            // A step that cannot be priced is halved only where too few others can be: most such steps chase a
+            // quote of 1e300, and halving them would cost two evaluations each for nothing.
+            for (const std::size_t k : helpers) misses[k] = std::fmin(misses[k], steps_without(k, start, 1, 0, 0));
+            const auto priced = std::count_if(helpers.begin(), helpers.end(),
+                                              [&](std::size_t k) { return misses[k] < none; });
+            if (static_cast<std::size_t>(priced) >= detail::SEARCH_SHORTLIST) continue;
+            for (const std::size_t k : helpers)
+                if (!(misses[k] < none)) misses[k] = steps_without(k, start, 1, 0, detail::SEARCH_HALVINGS);
+        }
+        std::stable_sort(helpers.begin(), helpers.end(),
+                         [&](std::size_t a, std::size_t b) { return misses[a] < misses[b]; });
+        helpers.resize(detail::SEARCH_SHORTLIST);
     }
 
     // The refit of the strip without helper k, where it gives a curve the
@@ -361,7 +476,8 @@ private:
             const Real own = misses[k];
             misses[k] = 0.0;
             if (!(own > bound) || !(misses[detail::largest(misses)] <= bound)) return std::nullopt;
-            return Without{k, BootstrapHelperShared<RateHelper>::quote_error(*state_.helpers[k])};
+            const Real distance = detail::rate_distance(curve_, state_, k);
+            return Without{k, BootstrapHelperShared<RateHelper>::quote_error(*state_.helpers[k]), distance};
         } catch (const CoreError&) {
             // a strip that cannot be priced without k does not fit
             return std::nullopt;
@@ -377,43 +493,47 @@ private:
     // priced, moves no log discount factor by more than the accuracy, leaves
     // a square strip's others repricing, or gains nothing on a Jacobian just
     // differenced (no root is near).
-    Real steps_without(std::size_t k, const Start& start, std::size_t count, std::size_t refreshes) {
+    Real steps_without(std::size_t k, const Start& start, std::size_t count, std::size_t refreshes,
+                       std::size_t halvings = global_bootstrap_detail::SEARCH_HALVINGS) {
         poll_interrupt();
         Work& w = work_;
         std::copy(start.x.begin(), start.x.end(), w.base.begin());
         std::copy(start.errors.begin(), start.errors.end(), w.residuals.begin());
         std::copy(start.jacobian.begin(), start.jacobian.end(), w.jacobian.begin());
         Real least = std::numeric_limits<Real>::infinity();
+        if (!normal_without(k, start)) return least;
         // a square strip's refit is done once the others reprice
         const Real done = least_squares() ? 0.0 : 0.5 * REPRICING_TOLERANCE;
         bool fresh = false;
-        for (std::size_t step = 0; step < count; ++step) {
-            if (!gauss_newton_step(k) || !priced_step()) break;
+        for (std::size_t step = 0; step < count && !spent(); ++step) {
+            if (!gauss_newton_step(k) || !priced_step(halvings)) break;
             Real worst = 0.0;
             for (std::size_t i = 0; i < state_.helpers.size(); ++i)
                 if (i != k && state_.weights[i] != 0.0) worst = std::fmax(worst, std::fabs(w.moved[i] / state_.weights[i]));
             Real length = 0.0;
             for (const Real d : w.rhs) length = std::fmax(length, std::fabs(d));
-            broyden_update();
+            broyden_update(k);
             const bool gained = worst < least, halved = worst < 0.5 * least;
             least = std::fmin(least, worst);
             if (!(length > accuracy_) || worst <= done || (fresh && !gained)) break;
             // a step that does not halve the worst miss finds the updated Jacobian stale: difference it again
-            fresh = !halved && refreshes > 0;
+            fresh = !halved && refreshes > 0 && evaluations_ + state_.node_count + 1 <= budget_;
             if (fresh) {
                 --refreshes;
-                if (!differences_at(w.base, w.residuals, w.jacobian)) break;
+                if (!differences_at(w.base, w.residuals, w.jacobian) ||
+                    (incremental_ && !w.normal.form(w.jacobian, k, w.line)))
+                    break;
             }
         }
         return least;
     }
 
-    // Whether the step in rhs from base, halved up to SEARCH_HALVINGS times,
-    // can be priced: trial its end, moved its weighted errors.
-    bool priced_step() {
+    // Whether the step in rhs from base, halved up to `halvings` times, can
+    // be priced: trial its end, moved its weighted errors.
+    bool priced_step(std::size_t halvings) {
         for (std::size_t halving = 0;; ++halving) {
             if (weighted_errors(work_.trial, work_.moved)) return true;
-            if (halving == global_bootstrap_detail::SEARCH_HALVINGS) return false;
+            if (halving == halvings) return false;
             for (std::size_t j = 0; j < work_.rhs.size(); ++j) {
                 work_.rhs[j] *= 0.5;
                 work_.trial[j] = work_.base[j] + work_.rhs[j];
@@ -421,20 +541,30 @@ private:
         }
     }
 
-    // Broyden's update of the Jacobian along the last step (in rhs), then
-    // its end made the current point.
-    void broyden_update() {
+    // Broyden's update of the Jacobian along the last step s (in rhs), then
+    // its end made the current point. Each row i moves by c_i s', so the
+    // normal equations without helper k move by p s' + s p' + a s s', with
+    // p the sum of row i times c_i and a the sum of c_i^2 over i other than k.
+    void broyden_update(std::size_t k) {
         Work& w = work_;
         const std::size_t nodes = w.base.size();
         Real length = 0.0;
         for (std::size_t j = 0; j < nodes; ++j) length += w.rhs[j] * w.rhs[j];
         if (length > 0.0) {
+            std::fill(w.gradient.begin(), w.gradient.end(), 0.0);
+            Real squares = 0.0;
             for (std::size_t i = 0; i < w.residuals.size(); ++i) {
                 Real predicted = 0.0;
                 for (std::size_t j = 0; j < nodes; ++j) predicted += w.jacobian[i * nodes + j] * w.rhs[j];
                 const Real c = (w.moved[i] - w.residuals[i] - predicted) / length;
-                for (std::size_t j = 0; j < nodes; ++j) w.jacobian[i * nodes + j] += c * w.rhs[j];
+                w.broyden[i] = c;
+                if (i == k || c == 0.0) continue;
+                squares += c * c;
+                for (std::size_t j = 0; j < nodes; ++j) w.gradient[j] += c * w.jacobian[i * nodes + j];
             }
+            for (std::size_t i = 0; i < w.residuals.size(); ++i)
+                for (std::size_t j = 0; j < nodes; ++j) w.jacobian[i * nodes + j] += w.broyden[i] * w.rhs[j];
+            if (incremental_) w.normal.update(w.gradient, w.rhs, 0.0, 1.0, squares);
         }
         std::copy(w.trial.begin(), w.trial.end(), w.base.begin());
         std::copy(w.moved.begin(), w.moved.end(), w.residuals.begin());
@@ -444,6 +574,7 @@ private:
     void start_at(std::span<const Real> x, Start& start) {
         std::copy(x.begin(), x.end(), start.x.begin());
         start.usable = differences_at(start.x, start.errors, start.jacobian);
+        start.formed = incremental_ && start.usable && start.normal.form(start.jacobian, std::nullopt, {});
     }
 
     // The weighted quote errors at x and their forward differences over
@@ -466,6 +597,7 @@ private:
     // The weighted quote errors at the nodes x; false where one is not
     // finite or cannot be priced.
     bool weighted_errors(std::span<const Real> x, std::span<Real> errors) const {
+        ++evaluations_;
         try {
             set_nodes(x);
             for (std::size_t i = 0; i < errors.size(); ++i) {
@@ -480,6 +612,7 @@ private:
     // The same at work_.trial, which moves node j+1 from the point of
     // `base`: a helper the move does not reach keeps its error there.
     bool moved_errors(std::size_t j, std::span<const Real> base, std::span<Real> errors) const {
+        ++evaluations_;
         try {
             set_nodes(work_.trial);
             for (std::size_t i = 0; i < errors.size(); ++i) {
@@ -497,28 +630,68 @@ private:
                    : state_.weights[i] * BootstrapHelperShared<RateHelper>::quote_error(*state_.helpers[i]);
     }
 
-    // trial := base + the Gauss-Newton step of the weighted errors without
-    // helper k's, with the row that holds k's own node on the line in its
-    // place: the normal equations, solved by Cholesky with a ridge of 1e-12
-    // of the largest diagonal term; false where they are singular.
-    bool gauss_newton_step(std::size_t k) {
+    // The normal equations of the steps without helper k from `start`, and
+    // the row that holds k's own node on the line (none where another helper
+    // reads its pillar): the start's, less k's row, plus the line's (O(nodes^2)),
+    // or formed anew where the start's are singular. False where they are.
+    bool normal_without(std::size_t k, const Start& start) {
         Work& w = work_;
         const std::size_t nodes = state_.node_count;
-        std::fill(w.normal.begin(), w.normal.end(), 0.0);
-        std::fill(w.rhs.begin(), w.rhs.end(), 0.0);
-        for (std::size_t i = 0; i < state_.helpers.size(); ++i)
-            if (i != k) add_row(std::span<const Real>(w.jacobian).subspan(i * nodes, nodes), w.residuals[i]);
+        w.line.clear();
         if (const std::optional<std::size_t> node = own_node(k)) {
             // the row is linear in the log discount factors: its gradient is its value at each unit vector
+            w.line_node = *node;
+            w.line.resize(nodes);
             std::fill(w.trial.begin(), w.trial.end(), 0.0);
             for (std::size_t j = 0; j < nodes; ++j) {
                 w.trial[j] = 1.0;
                 w.line[j] = off_the_line(w.trial, *node);
                 w.trial[j] = 0.0;
             }
-            add_row(w.line, off_the_line(w.base, *node));
         }
-        if (!cholesky_solve(w.normal, w.rhs)) return false;
+        if (!incremental_) return true;
+        if (!start.formed) return w.normal.form(w.jacobian, k, w.line);
+        w.normal = start.normal;
+        const std::span<const Real> row = std::span<const Real>(start.jacobian).subspan(k * nodes, nodes);
+        w.normal.update(row, w.line, -1.0, 0.0, 1.0);
+        return true;
+    }
+
+    // trial := base + the Gauss-Newton step of the weighted errors without
+    // helper k's, with the row that holds k's own node on the line in its
+    // place (normal_without, kept up to date by broyden_update); false where
+    // the normal equations are singular.
+    bool gauss_newton_step(std::size_t k) {
+        Work& w = work_;
+        const std::size_t nodes = state_.node_count;
+        std::fill(w.gradient.begin(), w.gradient.end(), 0.0);
+        for (std::size_t i = 0; i < state_.helpers.size(); ++i) {
+            const Real r = w.residuals[i];
+            if (i == k || r == 0.0) continue;
+            for (std::size_t j = 0; j < nodes; ++j) w.gradient[j] += w.jacobian[i * nodes + j] * r;
+        }
+        if (!w.line.empty()) {
+            const Real r = off_the_line(w.base, w.line_node);
+            for (std::size_t j = 0; j < nodes; ++j) w.gradient[j] += w.line[j] * r;
+        }
+        if (!incremental_) return direct_step(k);
+        if (!w.normal.solve(w.gradient, w.rhs)) return false;
+        for (std::size_t j = 0; j < nodes; ++j) w.trial[j] = w.base[j] + w.rhs[j];
+        return true;
+    }
+
+    // The step of gauss_newton_step with its normal equations formed and
+    // solved by Cholesky (a ridge of 1e-12 of the largest diagonal term), as
+    // a short strip takes it.
+    bool direct_step(std::size_t k) {
+        Work& w = work_;
+        const std::size_t nodes = state_.node_count;
+        std::fill(w.direct.begin(), w.direct.end(), 0.0);
+        std::fill(w.rhs.begin(), w.rhs.end(), 0.0);
+        for (std::size_t i = 0; i < state_.helpers.size(); ++i)
+            if (i != k) add_row(std::span<const Real>(w.jacobian).subspan(i * nodes, nodes), w.residuals[i]);
+        if (!w.line.empty()) add_row(w.line, off_the_line(w.base, w.line_node));
+        if (!cholesky_solve(w.direct, w.rhs)) return false;
         for (std::size_t j = 0; j < nodes; ++j) w.trial[j] = w.base[j] + w.rhs[j];
         return true;
     }
@@ -529,7 +702,7 @@ private:
         const std::size_t nodes = g.size();
         for (std::size_t a = 0; a < nodes; ++a) {
             if (g[a] == 0.0) continue;
-            for (std::size_t b = 0; b < nodes; ++b) work_.normal[a * nodes + b] += g[a] * g[b];
+            for (std::size_t b = 0; b < nodes; ++b) work_.direct[a * nodes + b] += g[a] * g[b];
             work_.rhs[a] -= g[a] * r;
         }
     }
@@ -615,6 +788,13 @@ private:
     const Array& end_;
     Real accuracy_;
     std::size_t iterations_;
+    // the most evaluations the search spends (budget)
+    std::size_t budget_;
+    // whether the steps' normal equations follow by low-rank updates (a long
+    // strip), or are formed anew each step (direct_step)
+    bool incremental_;
+    // the evaluations of the weighted quote errors so far (a moved node's counts one)
+    mutable std::size_t evaluations_ = 0;
     global_bootstrap_detail::NodeReach reach_;
     Work work_;
     // the refits that fit and the helpers refitted, in the strip's order

@@ -785,7 +785,7 @@ public:
         }
         std::vector<bootstrap_helper_detail::Removal> fits;
         for (std::size_t c = 0; c < misses.size(); ++c)
-            if (misses[c]) fits.push_back({helper_label(*sorted_[c]), *misses[c]});
+            if (misses[c]) fits.push_back(removal_of(*sorted_[c], *misses[c]));
         std::string tried;
         if (run && run->first == run->second)
             tried = helper_label(*sorted_[run->first]);

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
+#include <vector>
 
 #include "core/termstructures/yield/flat_forward.hpp"
 #include "core/time/daycounters/actual365_fixed.hpp"
@@ -152,6 +154,23 @@ TEST(BootstrapHelper, TrackingHelpersRedateOncePerEvaluationDateChange) {
 TEST(BootstrapHelper, RelativeBaseWithoutSettingsIsAFatalFault) {
     EXPECT_FATAL((void)RateHelperBase::new_relative(quote_handle(SimpleQuote::make(0.02)), nullptr, true, {}),
                  "a helper with relative dates needs a Settings object");
+}
+
+TEST(BootstrapHelper, ARemovalReportListsTheQuotesFurthestOffFirst) {
+    using bootstrap_helper_detail::Removal;
+    using bootstrap_helper_detail::with_removals;
+    const CoreError refusal("refused", "core/x.cpp", 1);
+    // distances in units of rate: a futures price missed by 0.5 (0.005) lies as far off as a rate missed by 0.005,
+    // and ties keep the order given; a distance that cannot be told (NaN) comes first
+    const std::vector<Removal> given{{"a", 0.001, 0.001}, {"b", 0.5, bootstrap_helper_detail::rate_distance(97.0, 0.5)},
+                                     {"c", -49.97, 49.97}, {"d", 0.005, 0.005}, {"e", 0.2, std::nan("")}};
+    EXPECT_EQ(with_removals(refusal, given, "").message(),
+              "refused; the other helpers fit without any one of 5 quotes: without the quote of e, on a curve that "
+              "misses it by 0.2; without the quote of c, on a curve that misses it by -49.97; without the quote of b, "
+              "on a curve that misses it by 0.5; without the quote of d, on a curve that misses it by 0.005; without "
+              "the quote of a, on a curve that misses it by 0.001");
+    EXPECT_EQ(bootstrap_helper_detail::rate_distance(0.03, -0.01), 0.01);
+    EXPECT_EQ(bootstrap_helper_detail::rate_distance(-120.0, 2.0), 0.02);
 }
 
 }  // namespace orvane::bootstrap_helper_test

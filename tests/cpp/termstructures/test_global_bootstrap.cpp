@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/termstructures/yield/piecewise_yield_curve.hpp"
@@ -651,6 +652,61 @@ TEST(GlobalBootstrap, TheRemovalSearchRefitsOnlyTheBestRankedHelpers) {
     const int evaluations = priced / 12;
     EXPECT_LE(evaluations, 41 * 13 + 2 * (13 + 12 * 2 * 3) + 4 * 2 * (20 * 3 + 3 * 13 + 2)) << evaluations;
     EXPECT_FALSE(curve->bootstrap().in_calculation());
+}
+
+}  // namespace orvane::global_bootstrap_test
+
+namespace orvane::global_bootstrap_test {
+
+// `count` simple rates on monthly pillars (every 30 days), 2% rising by 0.01% a month, each pricing adding one to
+// `priced`; the quotes, in order.
+std::pair<Helpers, std::vector<std::shared_ptr<SimpleQuote>>> monthly(int count, int& priced) {
+    Helpers helpers;
+    std::vector<std::shared_ptr<SimpleQuote>> quotes;
+    for (int i = 1; i <= count; ++i) {
+        const Date pillar = reference() + 30 * i;
+        quotes.push_back(SimpleQuote::make(0.02 + 0.0001 * i));
+        helpers.push_back(FunctionHelper::make(quote_handle(quotes.back()), pillar,
+                                               [&priced, pillar](const YieldTermStructure& ts) {
+                                                   ++priced;
+                                                   return simple_rate(ts, pillar);
+                                               }));
+    }
+    return {helpers, quotes};
+}
+
+TEST(GlobalBootstrap, ARefusalPricesTheHelpersAFewTimesAsOftenAsABuildOfItsCorrectedStrip) {
+    // Monthly strips with one quote no curve meets: 1e300 (the squared misses overflow, the solve is refused at its
+    // first point), or a simple rate of -150% past a year (no positive discount factor meets it). The refusal,
+    // search included, prices the helpers at most a few times as often as the build of the strip with that quote
+    // corrected, however long the strip: one start serves where the solve stopped at the fresh start, one step
+    // without each helper picks the few a long strip ranks, and the refits spend at most their budget.
+    struct Case {
+        int count, wrong;
+        Real value;
+        double ratio;
+    };
+    for (const Case c : {Case{240, 120, 1e300, 2.5}, Case{60, 30, 1e300, 2.5}, Case{40, 20, -1.5, 8.0},
+                         Case{16, 14, -1.5, 8.0}}) {
+        SCOPED_TRACE(::testing::Message() << c.count << " helpers, " << c.value << " at " << c.wrong);
+        int priced = 0;
+        auto [helpers, quotes] = monthly(c.count, priced);
+        (void)build(helpers)->discount(1.0);
+        const int corrected = priced;
+        priced = 0;
+        quotes[c.wrong]->set_value(c.value);
+        try {
+            (void)build(helpers)->discount(1.0);
+            ADD_FAILURE() << "a quote no curve meets was kept";
+        } catch (const CoreError& e) {
+            const Date pillar = reference() + 30 * (c.wrong + 1);
+            EXPECT_NE(e.message().find(fmt("without the quote of the helper quoted {} (maturity {}, pillar {})",
+                                           short_form(c.value), pillar, pillar)),
+                      std::string::npos)
+                << e.message();
+        }
+        EXPECT_LE(priced, c.ratio * corrected) << priced << " pricings against " << corrected;
+    }
 }
 
 }  // namespace orvane::global_bootstrap_test

@@ -538,10 +538,13 @@ def test_a_refusal_reports_every_quote_whose_removal_lets_the_others_fit():
     assert re.match(r"^core/termstructures/local_bootstrap\.cpp:\d+: bootstrap failed at pillar 2055-06-14 "
                     r"\(maturity 2055-06-14\): root not bracketed: ", message), message
     assert "; that helper is the 31Y swap, annual, quoted 0.058202859263557005; the other helpers fit without any one "\
-           "of 5 quotes: without the quote of the 3M deposit quoted 0.05764137840336168 (maturity 2024-09-16, pillar " \
-           "2024-09-16), on a curve that misses it by " in message, message
+           "of 5 quotes: without the quote of the 5Y swap, annual, quoted 0.05843672644130896 (maturity 2029-06-14, " \
+           "pillar 2029-06-14), on a curve that misses it by " in message, message
     reported = pointed_at(message)
-    assert reported == [iso(h.pillar_date()) for h in helpers[:5]], message
+    assert sorted(reported) == [iso(h.pillar_date()) for h in helpers[:5]], message
+    # listed furthest off first: the 5Y (0.00123) and the deposit (0.00120), then the 30Y, 32Y and 31Y swaps
+    misses = [abs(float(m)) for m in re.findall(r"on a curve that misses it by (-?[\d.e-]+\d)", message)]
+    assert len(misses) == 5 and misses == sorted(misses, reverse=True), message
     # the strip without the 30Y swap, or without the 31Y, builds
     for left_out in (2, 3):
         others = helpers[:left_out] + helpers[left_out + 1:]
@@ -640,9 +643,10 @@ def test_the_negative_section_examples_of_the_bootstrap_limits_page():
     # the 20Y OIS pays inside the 15-20Y section and the futures start inside theirs, where a returned curve's
     # discount factor is not bounded: the local bootstrap's solves refuse both, its windows running out of
     # iterations, then what leaving out each quote near the section finds: the 15-20Y section is carried without
-    # either of its ends, the futures' section without its own
+    # either of its ends (the 20Y lies further off its curve: 0.0014 against 0.0013), the futures' section without
+    # its own
     local_front = r"Unable to strip yieldcurve to required accuracy: MaxIterations; "
-    removals = {"2045-02-20": ["2040-02-20", "2045-02-20"], "2025-09-18": ["2025-09-18"]}
+    removals = {"2045-02-20": ["2045-02-20", "2040-02-20"], "2025-09-18": ["2025-09-18"]}
     for make, end in [(ois, "2045-02-20"), (futures, "2025-09-18")]:
         with pytest.raises(orvane.OrvaneError, match=r"^core/\S+: " + section.format(end) + "$"):
             PiecewiseConvexMonotoneForward(feb_2025, make(), A365).discount(1.0)

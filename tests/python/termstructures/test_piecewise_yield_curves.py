@@ -989,6 +989,22 @@ def test_a_refusal_reports_every_quote_whose_removal_lets_the_others_fit_and_ass
     assert worst_miss(helpers) < 1e-15
 
 
+def test_a_refusal_lists_the_removals_it_reports_furthest_off_first(settings, euribor6m):
+    # 3M and 6M deposits and annual 2Y, 5Y and 10Y swaps at 3%, the 5Y typed as 50, LogLinear: the others fit
+    # without the 5Y, on a curve that misses it by 49.96999...; and without the 2Y, on a curve that meets the 5Y at
+    # 50 and misses the 2Y by 49.96958... The 5Y lies further off its curve: it comes first.
+    helpers = [DepositRateHelper(SimpleQuote(0.03), Euribor(Period(3, "Months"), None, settings)),
+               DepositRateHelper(SimpleQuote(0.03), euribor6m)]
+    helpers += [swap_helper(SimpleQuote(50.0 if y == 5 else 0.03), y, euribor6m) for y in (2, 5, 10)]
+    with pytest.raises(orvane.OrvaneError) as err:
+        PiecewiseYieldCurve(TODAY, helpers, A365, "LogLinear", "global").discount(1.0)
+    message = str(err.value)
+    assert "; the other helpers fit without any one of 2 quotes: " in message, message
+    found = removals(message)
+    assert list(found) == [removed(helpers[3]), removed(helpers[2])], message
+    assert abs(found[removed(helpers[3])]) > abs(found[removed(helpers[2])])
+
+
 @pytest.mark.parametrize("name, wrong", [("7Y", 1e300), ("7Y", -1e300), ("deposit", 1e300), ("7Y", 0.29)])
 def test_a_huge_quote_is_diagnosed_as_a_wrong_one(settings, name, wrong):
     # The square strip of 15 January 2024, LogLinear: a 7Y swap at 1e300 gave only "final cost value (inf) is not
