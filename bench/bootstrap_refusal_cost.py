@@ -176,11 +176,16 @@ def cost(refuse, build, at, max_rounds):
     return out
 
 
-def read_wrong(n, boot, max_rounds):
+def read_wrong(n, boot, versions, max_rounds):
+    """The strip's versions (0: as generated, k: its k-th wrong version) on one bootstrap."""
     s, wrongs = WRONG[n]
     right = [q for q, _ in bs.quotes_of(s)]
-    out = [dict(cost(lambda: bs.solve_once(s, right, boot), None, None, max_rounds), version=0)]
+    out = []
+    if 0 in versions:
+        out.append(dict(cost(lambda: bs.solve_once(s, right, boot), None, None, max_rounds), version=0))
     for v, wrong in enumerate(wrongs, 1):
+        if v not in versions:
+            continue
         values = list(right)
         values[wrong["at"]] = wrong["value"]
         r = cost(lambda: bs.solve_once(s, values, boot), lambda: bs.solve_once(s, right, boot), wrong["at"],
@@ -191,7 +196,7 @@ def read_wrong(n, boot, max_rounds):
     return out
 
 
-def read_boundary(n, boot, max_rounds):
+def read_boundary(n, boot, versions, max_rounds):
     s, like, interp = BOUNDARY[n]
     r = cost(lambda: boundary_curves(s, boot, interp), lambda: boundary_curves(like, boot, interp), s["at"],
              max_rounds)
@@ -200,25 +205,28 @@ def read_boundary(n, boot, max_rounds):
 
 def read_job(item):
     """One job's reads, or the harness's own failure on it as text."""
-    sweep, n, boot, max_rounds = item
+    sweep, n, boot, versions, max_rounds = item
     try:
-        return (read_wrong if sweep == SWEEPS[0] else read_boundary)(n, boot, max_rounds)
+        return (read_wrong if sweep == SWEEPS[0] else read_boundary)(n, boot, versions, max_rounds)
     except Exception as e:  # noqa: BLE001 - an orvane error object does not reach the parent
         return [{"sweep": sweep, "strip": n, "boot": boot, "harness": f"{type(e).__name__}: {e}"}]
 
 
 def jobs(args):
-    """(sweep, strip, bootstrap, rounds), the longest strips first."""
+    """(sweep, strip, bootstrap, versions, rounds), the longest strips first; a long strip's versions each a job of
+    their own (a long refusal may take seconds)."""
     wrong = bs.all_strips(args.seed, args.size) + long_strips(args.seed)
     keep = set(sampled(wrong, args.sample, args.seed))
     out = []
-    for n, (s, _) in enumerate(wrong):
+    for n, (s, wrongs) in enumerate(wrong):
         boots = [b for b in s["boots"] if b in args.boots
                  and (b != "square" or len(bs.quotes_of(s)) <= bs.SQUARE_MAX or s["shape"].startswith("long"))]
+        size = len(bs.quotes_of(s))
+        versions = [[v] for v in range(len(wrongs) + 1)] if size >= LONG else [list(range(len(wrongs) + 1))]
         if n in keep:
-            out += [(len(bs.quotes_of(s)), (SWEEPS[0], n, b, args.rounds)) for b in boots]
+            out += [(size, (SWEEPS[0], n, b, vs, args.rounds)) for b in boots for vs in versions]
     for n, (s, _, _) in enumerate(boundary_strips(args.boundary_seed, args.count)):
-        out += [(len(s["helpers"]), (SWEEPS[1], n, b, args.rounds)) for b in ("local", "iterative", "square")
+        out += [(len(s["helpers"]), (SWEEPS[1], n, b, [0], args.rounds)) for b in ("local", "iterative", "square")
                 if b in args.boots]
     out.sort(key=lambda x: (-x[0], x[1][2] not in ("square", "lsq", "joint")))
     return [item for _, item in out]
@@ -236,7 +244,11 @@ def run(args):
     started = time.perf_counter()
     with multiprocessing.get_context("fork").Pool(args.jobs, init_worker, (build, shared, queue),
                                                   maxtasksperchild=None) as pool:
-        reads = [r for batch in pool.imap_unordered(read_job, work) for r in batch]
+        reads = []
+        for k, batch in enumerate(pool.imap_unordered(read_job, work), 1):
+            reads += batch
+            if k % max(len(work) // 20, 1) == 0:
+                print(f"  {k} of {len(work)} jobs, {time.perf_counter() - started:.0f} s", file=sys.stderr, flush=True)
     wall = time.perf_counter() - started
     failed = [r for r in reads if "harness" in r]
     for r in failed[:10]:
