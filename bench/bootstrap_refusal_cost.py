@@ -206,8 +206,12 @@ def read_boundary(n, boot, versions, max_rounds):
 def read_job(item):
     """One job's reads, or the harness's own failure on it as text."""
     sweep, n, boot, versions, max_rounds = item
+    started = time.perf_counter()
     try:
-        return (read_wrong if sweep == SWEEPS[0] else read_boundary)(n, boot, versions, max_rounds)
+        reads = (read_wrong if sweep == SWEEPS[0] else read_boundary)(n, boot, versions, max_rounds)
+        for r in reads:  # the job's whole time, harness included, to plan a run's cost
+            r["job"] = time.perf_counter() - started
+        return reads
     except Exception as e:  # noqa: BLE001 - an orvane error object does not reach the parent
         return [{"sweep": sweep, "strip": n, "boot": boot, "harness": f"{type(e).__name__}: {e}"}]
 
@@ -290,9 +294,18 @@ def size_bucket(n):
     return next(f"{lo}-{hi}" for lo, hi in ((2, 4), (5, 20), (21, 60), (61, 240), (241, 10 ** 6)) if n <= hi)
 
 
-def compare(paths, slowest):
+def read_key(r):
+    return r["sweep"], r["strip"], r["boot"], r["version"]
+
+
+def compare(paths, slowest, common):
     runs = {bs.label(p): json.load(open(p)) for p in paths}
     names = list(runs)
+    if common:  # the reads every run made (runs of other samples or bootstraps)
+        keys = set.intersection(*({read_key(r) for r in runs[n]["reads"]} for n in names))
+        for n in names:
+            runs[n]["reads"] = [r for r in runs[n]["reads"] if read_key(r) in keys]
+        print(f"{len(keys)} reads common to every run")
     for n in names:
         a = runs[n]["args"]
         print(f"{n}: {len(runs[n]['reads'])} reads, {runs[n]['wall']:.0f} s wall, {a['jobs']} workers, size "
@@ -368,12 +381,13 @@ def main():
     c = sub.add_parser("compare", help="the runs' ratios side by side")
     c.add_argument("runs", nargs="+")
     c.add_argument("--slowest", type=int, default=8, help="highest ratios listed per run")
+    c.add_argument("--common", action="store_true", help="count only the reads every run made")
     args = parser.parse_args()
     if args.command == "run":
         args.boots = args.boots.split(",")
         run(args)
     else:
-        compare(args.runs, args.slowest)
+        compare(args.runs, args.slowest, args.common)
 
 
 if __name__ == "__main__":
