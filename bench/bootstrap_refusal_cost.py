@@ -7,8 +7,8 @@ Refusals come from two sweeps, read on one build (the orvane module in --build):
   3% + 0.02% x years (the 25Y typed as 0.001, and typos elsewhere); a 6M deposit and 35 annual swaps to 59 years;
   a 3M deposit, FRAs and annual swaps 2Y..60Y; monthly OIS of 60, 120, 180 and 240 quotes (3% to 4%). Long strips
   are read on the square global bootstrap too (the sweep leaves strips of over 40 helpers to the others): the
-  Euribor strips with all their wrong versions, the monthly OIS of 120, 180 and 240 with one quote at 1e300 (in
-  the middle), the 240 also with its x10 version.
+  Euribor strips with all their wrong versions, the monthly OIS of 120 and 240 with one quote at 1e300 (in the
+  middle).
   A refused wrong version is timed against a build of its strip with the quote corrected (the strip as generated).
 - zero boundary: bench/zero_boundary_sweep.py's strips (one quote in [-2e-6, 1e-7] after positive ones), on the
   local, iterative and square global bootstraps. No quote is wrong there, so a refusal is timed against a like
@@ -25,7 +25,8 @@ last --jobs cores this process may use). Counted apart, never in the ratios (eac
 - refusals of strips with no wrong quote on the one-wrong-quote sweep (nothing to correct), with their seconds.
 Where a refusal points (bootstrap_sweep.py's reading of its message: the helpers whose removal it reports lets
 the others fit, else the helper its cause names): at the wrong (or boundary) quote alone, among others, at other
-quotes only, or at none.
+quotes only, or at none; counted over the refusals in the ratios (as bootstrap_sweep.py counts a wrong version
+only where its strip builds).
 
 --sample F keeps a fraction F of the one-wrong-quote sweep's strips (seeded), but every strip of 40 helpers or
 more, every strip its generator names and every long strip above.
@@ -93,7 +94,7 @@ def long_strips(seed):
                                0.03, 0.04, rng, 1e-5)
         monthly["boots"], monthly["interp"] = ["iterative", "local"], "LogLinear"
         named = [(n // 2, 1e300)] if n >= 120 else []
-        add(monthly, named, square=(["x10"] if n == 240 else []) if n >= 120 else None)
+        add(monthly, named, square=[] if n in (120, 240) else None)
     return out
 
 
@@ -321,8 +322,7 @@ def compare(paths, slowest, common):
                 continue
             rows.append([boot, sweep] + [ratio_cell(timed(pick[n])) for n in names])
             if sweep != "both":
-                point_rows.append([boot, sweep] + [pointed_cell([r for r in pick[n] if not r["built"]])
-                                                   for n in names])
+                point_rows.append([boot, sweep] + [pointed_cell(timed(pick[n])) for n in names])
         for bucket in ("2-4", "5-20", "21-60", "61-240"):
             cells = [ratio_cell([r for r in timed(runs[n]["reads"]) if r["boot"] == boot
                                  and size_bucket(r["size"]) == bucket]) for n in names]
