@@ -15,7 +15,9 @@ Refusals come from two sweeps, read on one build (the orvane module in --build):
   strip: the same strip with the boundary quote replaced by its predecessor's quote (as a rate: a futures price
   is read as 1 - price / 100), which keeps the helpers, their dates and the strip's level.
 
-Each refusal is timed with its reference build in alternating rounds, best of at least 3 of each (up to --rounds
+Times are the process's CPU time (the library computes on the calling thread alone), which a loaded machine
+disturbs far less than wall time; --clock wall times the wall clock instead. Each refusal is timed with its
+reference build in alternating rounds, best of at least 3 of each (up to --rounds
 while the pair takes under 0.2 s a round), helpers and curves made outside the timing as bootstrap_sweep.py does
 (the first read of every curve is timed). One process per job, each pinned to one core of --cores (default the
 last --jobs cores this process may use). Counted apart, never in the ratios (each count is printed):
@@ -121,6 +123,8 @@ def sampled(strips, fraction, seed):
 
 WRONG = []  # (strip, wrong versions): the one-wrong-quote sweep's and the long strips
 BOUNDARY = []  # (strip, like strip, interpolation)
+CLOCKS = {"cpu": time.process_time, "wall": time.perf_counter}
+CLOCK = []  # the worker's clock
 
 
 def init_worker(build, args, cores):
@@ -128,6 +132,7 @@ def init_worker(build, args, cores):
     if core is not None:
         os.sched_setaffinity(0, {core})
     bs.load(build)
+    CLOCK.append(CLOCKS[args["clock"]])
     WRONG.extend(bs.all_strips(args["seed"], args["size"]) + long_strips(args["seed"]))
     BOUNDARY.extend(boundary_strips(args["boundary_seed"], args["count"]))
 
@@ -136,7 +141,7 @@ def boundary_curves(s, boot, interp):
     def make():
         today, helpers = zbs.helpers_of(s)
         return [bs.bootstrap_curve(today, helpers, boot, interp)], helpers, None
-    return bs.timed_solve(make, lambda: zbs.helpers_of(s)[1])
+    return bs.timed_solve(make, lambda: zbs.helpers_of(s)[1], CLOCK[0])
 
 
 def timed_pair(refuse, build, first, max_rounds):
@@ -183,14 +188,14 @@ def read_wrong(n, boot, versions, max_rounds):
     right = [q for q, _ in bs.quotes_of(s)]
     out = []
     if 0 in versions:
-        out.append(dict(cost(lambda: bs.solve_once(s, right, boot), None, None, max_rounds), version=0))
+        out.append(dict(cost(lambda: bs.solve_once(s, right, boot, CLOCK[0]), None, None, max_rounds), version=0))
     for v, wrong in enumerate(wrongs, 1):
         if v not in versions:
             continue
         values = list(right)
         values[wrong["at"]] = wrong["value"]
-        r = cost(lambda: bs.solve_once(s, values, boot), lambda: bs.solve_once(s, right, boot), wrong["at"],
-                 max_rounds)
+        r = cost(lambda: bs.solve_once(s, values, boot, CLOCK[0]), lambda: bs.solve_once(s, right, boot, CLOCK[0]),
+                 wrong["at"], max_rounds)
         out.append(dict(r, version=v, typo=wrong["typo"]))
     for r in out:
         r.update(sweep=SWEEPS[0], strip=n, boot=boot, shape=s["shape"])
@@ -245,7 +250,8 @@ def run(args):
     queue = multiprocessing.get_context("fork").Queue()
     for k in range(args.jobs):
         queue.put(cores[k] if k < len(cores) else None)
-    shared = {"seed": args.seed, "size": args.size, "boundary_seed": args.boundary_seed, "count": args.count}
+    shared = {"seed": args.seed, "size": args.size, "boundary_seed": args.boundary_seed, "count": args.count,
+              "clock": args.clock}
     started = time.perf_counter()
     with multiprocessing.get_context("fork").Pool(args.jobs, init_worker, (build, shared, queue),
                                                   maxtasksperchild=None) as pool:
@@ -309,7 +315,8 @@ def compare(paths, slowest, common):
         print(f"{len(keys)} reads common to every run")
     for n in names:
         a = runs[n]["args"]
-        print(f"{n}: {len(runs[n]['reads'])} reads, {runs[n]['wall']:.0f} s wall, {a['jobs']} workers, size "
+        print(f"{n}: {len(runs[n]['reads'])} reads, {runs[n]['wall']:.0f} s wall, {a.get('clock', 'wall')} clock, "
+              f"{a['jobs']} workers, size "
               f"{a['size']}, sample {a['sample']}, boundary count {a['count']}, {runs[n]['build']}")
     print("\nratio = best refusal / best build of the corrected (one wrong quote) or like (zero boundary) strip; "
           "cells: count: median / 90th percentile / worst")
@@ -377,6 +384,7 @@ def main():
     r.add_argument("--boundary-seed", type=int, default=121)
     r.add_argument("--count", type=int, default=2100, help="the zero-boundary sweep's generated strips")
     r.add_argument("--rounds", type=int, default=10, help="most rounds for a short refusal (at least 3)")
+    r.add_argument("--clock", choices=list(CLOCKS), default="cpu", help="what the timings read")
     r.add_argument("--boots", default=",".join(BOOTSTRAPS), help="comma-separated bootstraps to read")
     c = sub.add_parser("compare", help="the runs' ratios side by side")
     c.add_argument("runs", nargs="+")

@@ -392,19 +392,20 @@ def bootstrap_curve(today, helpers, boot, interp):
     return ts.PiecewiseYieldCurve(today, helpers, a365, interp, "global")
 
 
-def solve_once(s, values, boot):
+def solve_once(s, values, boot, clock=time.perf_counter):
     return timed_solve(lambda: make_curves(s, values, boot),
-                       lambda: [] if "grs" in s else make_helpers(s, values)[1])
+                       lambda: [] if "grs" in s else make_helpers(s, values)[1], clock)
 
 
-def timed_solve(make, helpers_alone):
-    """Curves from make() (curves, helpers, what keeps them alive), then their first read timed: (seconds, message
-    or None, curves, helpers, kept). A refusal at construction takes 0 s, with helpers_alone() to name."""
+def timed_solve(make, helpers_alone, clock=time.perf_counter):
+    """Curves from make() (curves, helpers, what keeps them alive), then their first read timed on `clock`:
+    (seconds, message or None, curves, helpers, kept). A refusal at construction takes 0 s, with helpers_alone() to
+    name."""
     try:
         curves, helpers, keep = make()
     except O["orvane"].OrvaneError as e:  # a refusal at construction (anything else is the harness's fault)
         return 0.0, str(e), [], helpers_alone(), None
-    t0 = time.perf_counter()
+    t0 = clock()
     try:
         for c in curves:
             c.discount(0.5)
@@ -413,7 +414,7 @@ def timed_solve(make, helpers_alone):
         error = str(e)
     except Exception as e:  # noqa: BLE001 - anything else a read raises is a result too
         error = f"{type(e).__name__}: {e}"
-    return time.perf_counter() - t0, error, curves, helpers, keep
+    return clock() - t0, error, curves, helpers, keep
 
 
 def iso(d):
