@@ -373,25 +373,39 @@ def make_curves(s, values, boot):
             helpers = helpers[:13] + helpers[14:]
         return g.curves, helpers, g
     today, helpers, settings = make_helpers(s, values)
-    if boot == "iterative":
-        curve = ts.PiecewiseYieldCurve(today, helpers, a365)
-    elif boot == "local":
-        curve = ts.PiecewiseConvexMonotoneForward(today, helpers, a365, "local")
-    elif "extra" in s:
+    if boot in ("square", "lsq") and "extra" in s:
         plain, extra = helpers[:len(s["helpers"])], helpers[len(s["helpers"]):]
         curve = ts.PiecewiseYieldCurve(today, plain, a365, s["interp"], "global", additional_helpers=extra,
                                        additional_penalties=lambda t, d: [0.01 * h.quote_error() for h in extra])
     else:
-        curve = ts.PiecewiseYieldCurve(today, helpers, a365, s["interp"], "global")
+        curve = bootstrap_curve(today, helpers, boot, s["interp"])
     return [curve], helpers, settings
 
 
-def solve_once(s, values, boot):
+def bootstrap_curve(today, helpers, boot, interp):
+    """The curve one bootstrap fits to the helpers (global ones on `interp`), not yet calculated."""
+    ts, a365 = O["ts"], O["DC"].actual365_fixed()
+    if boot == "iterative":
+        return ts.PiecewiseYieldCurve(today, helpers, a365)
+    if boot == "local":
+        return ts.PiecewiseConvexMonotoneForward(today, helpers, a365, "local")
+    return ts.PiecewiseYieldCurve(today, helpers, a365, interp, "global")
+
+
+def solve_once(s, values, boot, clock=time.perf_counter):
+    return timed_solve(lambda: make_curves(s, values, boot),
+                       lambda: [] if "grs" in s else make_helpers(s, values)[1], clock)
+
+
+def timed_solve(make, helpers_alone, clock=time.perf_counter):
+    """Curves from make() (curves, helpers, what keeps them alive), then their first read timed on `clock`:
+    (seconds, message or None, curves, helpers, kept). A refusal at construction takes 0 s, with helpers_alone() to
+    name."""
     try:
-        curves, helpers, keep = make_curves(s, values, boot)
+        curves, helpers, keep = make()
     except O["orvane"].OrvaneError as e:  # a refusal at construction (anything else is the harness's fault)
-        return 0.0, str(e), [], [] if "grs" in s else make_helpers(s, values)[1], None
-    t0 = time.perf_counter()
+        return 0.0, str(e), [], helpers_alone(), None
+    t0 = clock()
     try:
         for c in curves:
             c.discount(0.5)
@@ -400,7 +414,7 @@ def solve_once(s, values, boot):
         error = str(e)
     except Exception as e:  # noqa: BLE001 - anything else a read raises is a result too
         error = f"{type(e).__name__}: {e}"
-    return time.perf_counter() - t0, error, curves, helpers, keep
+    return clock() - t0, error, curves, helpers, keep
 
 
 def iso(d):

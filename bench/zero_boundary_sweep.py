@@ -67,7 +67,7 @@ def strip(rng, kind):
         helpers = [["dep", 3, pos()]] + [["fut", d, 100.0 * (1.0 - pos())] for d in dates[:k]]
         helpers += [["fut", dates[k], 100.0 * (1.0 - z)]] + ([["fut", dates[k + 1], 100.0 * (1.0 - pos())]]
                                                              if after else [])
-        return {"kind": kind, "today": today, "helpers": helpers}
+        return {"kind": kind, "today": today, "helpers": helpers, "at": len(helpers) - 1 - after}
     elif kind == "overnight then spot OIS":
         n, unit = rng.choice([(1, "Weeks"), (2, "Weeks"), (1, "Months"), (2, "Months"), (3, "Months")])
         helpers = [["ois", 1, "Days", 0, 0, pos()], ["ois", n, unit, 2, 0, z]]
@@ -89,16 +89,16 @@ def strip(rng, kind):
         helpers = [["ois", m + 1, "Months", 2, 0, pos()] for m in range(count)]
         helpers += [["ois", count + 1, "Months", 2, 0, z]] + ([["ois", count + 2, "Months", 2, 0, pos()]]
                                                                if after else [])
-    return {"kind": kind, "today": rng.choice(TODAYS), "helpers": helpers}
+    return {"kind": kind, "today": rng.choice(TODAYS), "helpers": helpers, "at": len(helpers) - 1 - after}
 
 
 def all_strips(seed, count):
     rng = random.Random(seed)
     named = [{"kind": "named", "today": (17, 2, 2025),
-              "helpers": [["dep", 3, 0.0001051754535835545], ["fra", 11, 3, -5.00000000183704e-07]]},
+              "helpers": [["dep", 3, 0.0001051754535835545], ["fra", 11, 3, -5.00000000183704e-07]], "at": 1},
              {"kind": "named", "today": (31, 1, 2025),
               "helpers": [["ois", 1, "Days", 0, 0, 0.030055697642744798], ["ois", 1, "Months", 2, 0,
-                                                                          -4.000026417771681e-07]]}]
+                                                                          -4.000026417771681e-07]], "at": 1}]
     return named + [strip(rng, KINDS[k % len(KINDS)]) for k in range(count)]
 
 

@@ -1,0 +1,402 @@
+"""What a bootstrap's refusal costs, as a multiple of a build of the same strip with its quote corrected.
+
+Refusals come from two sweeps, read on one build (the orvane module in --build):
+- one wrong quote: bench/bootstrap_sweep.py's strips and their versions holding one wrong quote (its generator and
+  its helpers, imported), on the bootstraps it reads them with (iterative, local, square global, least-squares,
+  joint), plus long strips it has not: a 6M deposit at 3% and annual 30/360 swaps on 6M Euribor 1Y..50Y quoted
+  3% + 0.02% x years (the 25Y typed as 0.001, and typos elsewhere); a 6M deposit and 35 annual swaps to 59 years;
+  a 3M deposit, FRAs and annual swaps 2Y..60Y; monthly OIS of 60, 120, 180 and 240 quotes (3% to 4%). Long strips
+  are read on the square global bootstrap too (the sweep leaves strips of over 40 helpers to the others): the
+  Euribor strips with all their wrong versions, the monthly OIS of 120 and 240 with one quote at 1e300 (in the
+  middle).
+  A refused wrong version is timed against a build of its strip with the quote corrected (the strip as generated).
+- zero boundary: bench/zero_boundary_sweep.py's strips (one quote in [-2e-6, 1e-7] after positive ones), on the
+  local, iterative and square global bootstraps. No quote is wrong there, so a refusal is timed against a like
+  strip: the same strip with the boundary quote replaced by its predecessor's quote (as a rate: a futures price
+  is read as 1 - price / 100), which keeps the helpers, their dates and the strip's level.
+
+Times are the process's CPU time (the library computes on the calling thread alone), which a loaded machine
+disturbs far less than wall time; --clock wall times the wall clock instead. Each refusal is timed with its
+reference build in alternating rounds, best of at least 3 of each (up to --rounds
+while the pair takes under 0.2 s a round), helpers and curves made outside the timing as bootstrap_sweep.py does
+(the first read of every curve is timed). One process per job, each pinned to one core of --cores (default the
+last --jobs cores this process may use). Counted apart, never in the ratios (each count is printed):
+- refusals at construction (not timed: nothing is solved);
+- refusals whose reference is refused on the same build (a wrong version of a strip that build refuses, a like
+  strip refused), with their seconds;
+- refusals of strips with no wrong quote on the one-wrong-quote sweep (nothing to correct), with their seconds.
+Where a refusal points (bootstrap_sweep.py's reading of its message: the helpers whose removal it reports lets
+the others fit, else the helper its cause names): at the wrong (or boundary) quote alone, among others, at other
+quotes only, or at none; counted over the refusals in the ratios (as bootstrap_sweep.py counts a wrong version
+only where its strip builds).
+
+--sample F keeps a fraction F of the one-wrong-quote sweep's strips (seeded), but every strip of 40 helpers or
+more, every strip its generator names and every long strip above.
+
+  python3 bench/bootstrap_refusal_cost.py run --build /tmp/old/3ac1c1f/build/python --out /tmp/cost/3ac1c1f.json
+  python3 bench/bootstrap_refusal_cost.py run --build build/dev/python --out /tmp/cost/now.json --jobs 3
+  python3 bench/bootstrap_refusal_cost.py compare /tmp/cost/3ac1c1f.json /tmp/cost/now.json
+"""
+
+import argparse
+import copy
+import json
+import math
+import multiprocessing
+import os
+import random
+import statistics
+import sys
+import time
+from collections import Counter
+
+import bootstrap_sweep as bs
+import zero_boundary_sweep as zbs
+
+BOOTSTRAPS = ["iterative", "local", "square", "lsq", "joint"]
+SWEEPS = ["one wrong quote", "zero boundary"]
+LONG = 40  # strips of at least this many helpers are never sampled out
+ROUND_SECONDS = 0.2  # more rounds than 3 while a refusal and its reference build take less than this
+
+
+# ---- strips ----
+
+def long_strips(seed):
+    """Long strips, as bootstrap_sweep.py's data, with their wrong versions; the issue-sized square global reads
+    as separate entries holding only the wrong versions read on it."""
+    rng = random.Random(seed)
+    today = (17, 1, 2025)
+    out = []
+
+    def add(s, named, typos=bs.TYPOS, square=None):
+        quotes = bs.quotes_of(s)
+        wrongs = [{"at": k, "value": v, "typo": "named"} for k, v in named]
+        wrongs += [bs.wrong_quote(rng, quotes, t) for t in typos]
+        out.append((s, wrongs))
+        if square is not None:  # the same strip on the square global bootstrap, with some of its wrong versions
+            g = dict(copy.deepcopy(s), boots=["square"])
+            out.append((g, [w for w in wrongs if w["typo"] in square or w["typo"] == "named"]))
+
+    euribor50 = bs.euribor_strip("long: 6M deposit, annual swaps 1Y..50Y", today, 0.03, [],
+                                 [(y, 0.03 + 0.0002 * y) for y in range(1, 51)], index=6, boots=["iterative", "local"],
+                                 interp="LogLinear")
+    add(euribor50, [(25, 0.001)], square=bs.TYPOS)
+    years = list(range(1, 31)) + [35, 40, 45, 50, 59]
+    euribor59 = bs.euribor_strip("long: 6M deposit, 35 annual swaps to 59Y", today, 0.03, [],
+                                 [(y, 0.03 + 0.0002 * y) for y in years], index=6, boots=["iterative", "local"],
+                                 interp="Linear")
+    add(euribor59, [(20, 0.001), (35, 0.3)], square=bs.TYPOS)
+    euribor60 = bs.euribor_strip("long: 3M deposit, FRAs, annual swaps 2Y..60Y", (12, 6, 2024), 0.025,
+                                 [(m, 0.025 + 0.0001 * m) for m in range(3, 19, 3)],
+                                 [(y, 0.028 + 0.0003 * y - 0.000004 * y * y) for y in range(2, 61)], index=3,
+                                 boots=["iterative", "local"], interp="LogLinear")
+    add(euribor60, [], square=bs.TYPOS)
+    for n in (60, 120, 180, 240):
+        monthly = bs.ois_strip(f"long: {n} monthly OIS 3-4%", (17, 2, 2025), [(k, "Months") for k in range(1, n + 1)],
+                               0.03, 0.04, rng, 1e-5)
+        monthly["boots"], monthly["interp"] = ["iterative", "local"], "LogLinear"
+        named = [(n // 2, 1e300)] if n >= 120 else []
+        add(monthly, named, square=[] if n in (120, 240) else None)
+    return out
+
+
+def boundary_strips(seed, count):
+    """The zero-boundary sweep's strips, each with the like strip its refusals are timed against."""
+    out = []
+    for k, s in enumerate(zbs.all_strips(seed, count)):
+        like = copy.deepcopy(s)
+        before, at = like["helpers"][s["at"] - 1], like["helpers"][s["at"]]
+        rate = 1.0 - before[-1] / 100.0 if before[0] == "fut" else before[-1]
+        at[-1] = 100.0 * (1.0 - rate) if at[0] == "fut" else rate
+        out.append((s, like, ["Linear", "LogLinear"][k % 2]))
+    return out
+
+
+def sampled(strips, fraction, seed):
+    rng = random.Random(seed)
+    return [n for n, (s, _) in enumerate(strips)
+            if fraction >= 1.0 or len(bs.quotes_of(s)) >= LONG or s["shape"].startswith(("named", "long"))
+            or rng.random() < fraction]
+
+
+# ---- one build's reads (in worker processes) ----
+
+WRONG = []  # (strip, wrong versions): the one-wrong-quote sweep's and the long strips
+BOUNDARY = []  # (strip, like strip, interpolation)
+CLOCKS = {"cpu": time.process_time, "wall": time.perf_counter}
+CLOCK = []  # the worker's clock
+
+
+def init_worker(build, args, cores):
+    core = cores.get()
+    if core is not None:
+        os.sched_setaffinity(0, {core})
+    bs.load(build)
+    CLOCK.append(CLOCKS[args["clock"]])
+    WRONG.extend(bs.all_strips(args["seed"], args["size"]) + long_strips(args["seed"]))
+    BOUNDARY.extend(boundary_strips(args["boundary_seed"], args["count"]))
+
+
+def boundary_curves(s, boot, interp):
+    def make():
+        today, helpers = zbs.helpers_of(s)
+        return [bs.bootstrap_curve(today, helpers, boot, interp)], helpers, None
+    return bs.timed_solve(make, lambda: zbs.helpers_of(s)[1], CLOCK[0])
+
+
+def timed_pair(refuse, build, first, max_rounds):
+    """Best refusal and best build seconds over alternating rounds (at least 3, more while a round takes under
+    ROUND_SECONDS, at most max_rounds), and the rounds; the build None where the reference is refused too (the
+    refusal then timed alone)."""
+    refusals, builds = [first], []
+    while True:
+        t, error = build()[:2]
+        if error is not None:
+            return best_refusal(refuse, min(refusals)), None, len(refusals)
+        builds.append(t)
+        if len(builds) >= max(max_rounds, 3) or (len(builds) >= 3 and refusals[-1] + t >= ROUND_SECONDS):
+            return min(refusals), min(builds), len(builds)
+        refusals.append(refuse()[0])
+
+
+def best_refusal(refuse, first):
+    """Best of 3 for a refusal timed alone."""
+    return min([first] + [refuse()[0] for _ in range(2)])
+
+
+def cost(refuse, build, at, max_rounds):
+    """One read: built, or refused with its cost against the reference (build None: no reference)."""
+    t, error, curves, helpers, _ = refuse()
+    if error is None:
+        return {"built": True}
+    named = bs.named_helpers(error, helpers)
+    out = {"built": False, "message": error[:400], "named": named, "size": len(helpers)}
+    if at is not None:
+        out["pointing"] = bs.pointing({"wrong": at, "named": named})
+    if not curves:
+        out["construction"] = True
+    elif build is None:
+        out["refusal"] = best_refusal(refuse, t)
+    else:
+        out["refusal"], out["build"], out["rounds"] = timed_pair(refuse, build, t, max_rounds)
+    return out
+
+
+def read_wrong(n, boot, versions, max_rounds):
+    """The strip's versions (0: as generated, k: its k-th wrong version) on one bootstrap."""
+    s, wrongs = WRONG[n]
+    right = [q for q, _ in bs.quotes_of(s)]
+    out = []
+    if 0 in versions:
+        out.append(dict(cost(lambda: bs.solve_once(s, right, boot, CLOCK[0]), None, None, max_rounds), version=0))
+    for v, wrong in enumerate(wrongs, 1):
+        if v not in versions:
+            continue
+        values = list(right)
+        values[wrong["at"]] = wrong["value"]
+        r = cost(lambda: bs.solve_once(s, values, boot, CLOCK[0]), lambda: bs.solve_once(s, right, boot, CLOCK[0]),
+                 wrong["at"], max_rounds)
+        out.append(dict(r, version=v, typo=wrong["typo"]))
+    for r in out:
+        r.update(sweep=SWEEPS[0], strip=n, boot=boot, shape=s["shape"])
+    return out
+
+
+def read_boundary(n, boot, versions, max_rounds):
+    s, like, interp = BOUNDARY[n]
+    r = cost(lambda: boundary_curves(s, boot, interp), lambda: boundary_curves(like, boot, interp), s["at"],
+             max_rounds)
+    return [dict(r, sweep=SWEEPS[1], strip=n, boot=boot, shape=s["kind"], version=0)]
+
+
+def read_job(item):
+    """One job's reads, or the harness's own failure on it as text."""
+    sweep, n, boot, versions, max_rounds = item
+    started = time.perf_counter()
+    try:
+        reads = (read_wrong if sweep == SWEEPS[0] else read_boundary)(n, boot, versions, max_rounds)
+        for r in reads:  # the job's whole time, harness included, to plan a run's cost
+            r["job"] = time.perf_counter() - started
+        return reads
+    except Exception as e:  # noqa: BLE001 - an orvane error object does not reach the parent
+        return [{"sweep": sweep, "strip": n, "boot": boot, "harness": f"{type(e).__name__}: {e}"}]
+
+
+def jobs(args):
+    """(sweep, strip, bootstrap, versions, rounds), the longest strips first; a long strip's versions each a job of
+    their own (a long refusal may take seconds)."""
+    wrong = bs.all_strips(args.seed, args.size) + long_strips(args.seed)
+    keep = set(sampled(wrong, args.sample, args.seed))
+    out = []
+    for n, (s, wrongs) in enumerate(wrong):
+        boots = [b for b in s["boots"] if b in args.boots
+                 and (b != "square" or len(bs.quotes_of(s)) <= bs.SQUARE_MAX or s["shape"].startswith("long"))]
+        size = len(bs.quotes_of(s))
+        versions = [[v] for v in range(len(wrongs) + 1)] if size >= LONG else [list(range(len(wrongs) + 1))]
+        if n in keep:
+            out += [(size, (SWEEPS[0], n, b, vs, args.rounds)) for b in boots for vs in versions]
+    for n, (s, _, _) in enumerate(boundary_strips(args.boundary_seed, args.count)):
+        out += [(len(s["helpers"]), (SWEEPS[1], n, b, [0], args.rounds)) for b in ("local", "iterative", "square")
+                if b in args.boots]
+    out.sort(key=lambda x: (-x[0], x[1][2] not in ("square", "lsq", "joint")))
+    return [item for _, item in out]
+
+
+def run(args):
+    build = os.path.abspath(args.build)
+    work = jobs(args)
+    allowed = sorted(os.sched_getaffinity(0))
+    cores = [int(c) for c in args.cores.split(",")] if args.cores else allowed[-args.jobs:]
+    queue = multiprocessing.get_context("fork").Queue()
+    for k in range(args.jobs):
+        queue.put(cores[k] if k < len(cores) else None)
+    shared = {"seed": args.seed, "size": args.size, "boundary_seed": args.boundary_seed, "count": args.count,
+              "clock": args.clock}
+    started = time.perf_counter()
+    with multiprocessing.get_context("fork").Pool(args.jobs, init_worker, (build, shared, queue),
+                                                  maxtasksperchild=None) as pool:
+        reads = []
+        for k, batch in enumerate(pool.imap_unordered(read_job, work), 1):
+            reads += batch
+            if k % max(len(work) // 20, 1) == 0:
+                print(f"  {k} of {len(work)} jobs, {time.perf_counter() - started:.0f} s", file=sys.stderr, flush=True)
+    wall = time.perf_counter() - started
+    failed = [r for r in reads if "harness" in r]
+    for r in failed[:10]:
+        print("harness failure:", r)
+    if failed:
+        sys.exit(f"{len(failed)} jobs failed in the harness")
+    print(f"{build}: {len(work)} jobs, {len(reads)} reads in {wall:.0f} s wall with {args.jobs} workers on cores "
+          f"{cores[:args.jobs]}")
+    os.makedirs(os.path.dirname(os.path.abspath(args.out)), exist_ok=True)
+    with open(args.out, "w") as f:
+        json.dump({"build": build, "wall": wall, "args": vars(args), "reads": reads}, f)
+
+
+# ---- comparison ----
+
+def quantile(xs, q):
+    """The nearest-rank q-quantile."""
+    xs = sorted(xs)
+    return xs[max(math.ceil(q * len(xs)) - 1, 0)]
+
+
+def ratio_cell(refusals):
+    ratios = [r["refusal"] / r["build"] for r in refusals]
+    if not ratios:
+        return "-"
+    return f"{len(ratios)}: {statistics.median(ratios):.2f} / {quantile(ratios, 0.9):.2f} / {max(ratios):.1f}"
+
+
+def pointed_cell(refusals):
+    c = Counter(r["pointing"] for r in refusals if "pointing" in r)
+    return "/".join(str(c[k]) for k in ("only", "among", "right", "none")) if c else "-"
+
+
+def timed(reads):
+    return [r for r in reads if not r["built"] and r.get("build") is not None]
+
+
+def size_bucket(n):
+    return next(f"{lo}-{hi}" for lo, hi in ((2, 4), (5, 20), (21, 60), (61, 240), (241, 10 ** 6)) if n <= hi)
+
+
+def read_key(r):
+    return r["sweep"], r["strip"], r["boot"], r["version"]
+
+
+def compare(paths, slowest, common):
+    runs = {bs.label(p): json.load(open(p)) for p in paths}
+    names = list(runs)
+    if common:  # the reads every run made (runs of other samples or bootstraps)
+        keys = set.intersection(*({read_key(r) for r in runs[n]["reads"]} for n in names))
+        for n in names:
+            runs[n]["reads"] = [r for r in runs[n]["reads"] if read_key(r) in keys]
+        print(f"{len(keys)} reads common to every run")
+    for n in names:
+        a = runs[n]["args"]
+        print(f"{n}: {len(runs[n]['reads'])} reads, {runs[n]['wall']:.0f} s wall, {a.get('clock', 'wall')} clock, "
+              f"{a['jobs']} workers, size "
+              f"{a['size']}, sample {a['sample']}, boundary count {a['count']}, {runs[n]['build']}")
+    print("\nratio = best refusal / best build of the corrected (one wrong quote) or like (zero boundary) strip; "
+          "cells: count: median / 90th percentile / worst")
+    rows, point_rows, size_rows = [], [], []
+    for boot in BOOTSTRAPS:
+        for sweep in SWEEPS + ["both"]:
+            pick = {n: [r for r in runs[n]["reads"] if r["boot"] == boot and sweep in ("both", r["sweep"])]
+                    for n in names}
+            if not any(timed(pick[n]) for n in names):
+                continue
+            rows.append([boot, sweep] + [ratio_cell(timed(pick[n])) for n in names])
+            if sweep != "both":
+                point_rows.append([boot, sweep] + [pointed_cell(timed(pick[n])) for n in names])
+        for bucket in ("2-4", "5-20", "21-60", "61-240"):
+            cells = [ratio_cell([r for r in timed(runs[n]["reads"]) if r["boot"] == boot
+                                 and size_bucket(r["size"]) == bucket]) for n in names]
+            if any(c != "-" for c in cells):
+                size_rows.append([boot, bucket] + cells)
+    bs.table("== refusal / build, per bootstrap ==", ["bootstrap", "sweep"] + names, rows)
+    bs.table("== by strip length (helpers), both sweeps ==", ["bootstrap", "helpers"] + names, size_rows)
+    bs.table("== where refusals point: the wrong (boundary) quote alone / among others / other quotes only / none ==",
+          ["bootstrap", "sweep"] + names, point_rows)
+    apart = []
+    for boot in BOOTSTRAPS:
+        cells = []
+        for n in names:
+            refused = [r for r in runs[n]["reads"] if r["boot"] == boot and not r["built"]]
+            construction = [r for r in refused if r.get("construction")]
+            no_reference = [r for r in refused if "refusal" in r and r.get("build") is None]
+            clean = [r for r in no_reference if r["sweep"] == SWEEPS[0] and r["version"] == 0]
+            other = [r for r in no_reference if r not in clean]
+            cells.append(f"{len(construction)} / {len(clean)} ({max((r['refusal'] for r in clean), default=0):.3f}"
+                         f" s) / {len(other)} ({max((r['refusal'] for r in other), default=0):.3f} s)")
+        if any(not c.startswith("0 / 0 (0.000 s) / 0 ") for c in cells):
+            apart.append([boot] + cells)
+    bs.table("== refusals counted apart: at construction / strips with no wrong quote (slowest) / reference refused "
+          "too (slowest) ==", ["bootstrap"] + names, apart)
+    totals = []
+    for n in names:
+        t = timed(runs[n]["reads"])
+        totals.append([n, len(t), f"{sum(r['refusal'] for r in t):.1f}", f"{sum(r['build'] for r in t):.1f}",
+                       f"{max((r['refusal'] for r in t), default=0):.3f}"])
+    bs.table("== timed refusals: count, total refusal s, total reference build s, slowest refusal s ==",
+          ["build", "count", "refusals", "builds", "slowest"], totals)
+    for n in names:
+        worst = sorted(timed(runs[n]["reads"]), key=lambda r: -r["refusal"] / r["build"])[:slowest]
+        print(f"\n{n}: the {len(worst)} highest ratios")
+        for r in worst:
+            print(f"  {r['refusal'] / r['build']:7.1f}x  {r['refusal']:.4f} / {r['build']:.4f} s  {r['boot']:<9} "
+                  f"{r['size']:3d} helpers  {r['shape']}{', ' + r['typo'] if r.get('typo') else ''} "
+                  f"(strip {r['strip']}, version {r['version']})")
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    sub = parser.add_subparsers(dest="command", required=True)
+    r = sub.add_parser("run", help="time every refusal of both sweeps on one build")
+    r.add_argument("--build", required=True, help="directory holding the orvane module")
+    r.add_argument("--out", required=True)
+    r.add_argument("--jobs", type=int, default=3)
+    r.add_argument("--cores", help="comma-separated cores to pin the workers to; default the last --jobs allowed")
+    r.add_argument("--seed", type=int, default=116, help="the one-wrong-quote sweep's seed")
+    r.add_argument("--size", type=int, default=80, help="the one-wrong-quote sweep's strips per generated shape")
+    r.add_argument("--sample", type=float, default=1.0, help="fraction of its strips read (long ones always)")
+    r.add_argument("--boundary-seed", type=int, default=121)
+    r.add_argument("--count", type=int, default=2100, help="the zero-boundary sweep's generated strips")
+    r.add_argument("--rounds", type=int, default=10, help="most rounds for a short refusal (at least 3)")
+    r.add_argument("--clock", choices=list(CLOCKS), default="cpu", help="what the timings read")
+    r.add_argument("--boots", default=",".join(BOOTSTRAPS), help="comma-separated bootstraps to read")
+    c = sub.add_parser("compare", help="the runs' ratios side by side")
+    c.add_argument("runs", nargs="+")
+    c.add_argument("--slowest", type=int, default=8, help="highest ratios listed per run")
+    c.add_argument("--common", action="store_true", help="count only the reads every run made")
+    args = parser.parse_args()
+    if args.command == "run":
+        args.boots = args.boots.split(",")
+        run(args)
+    else:
+        compare(args.runs, args.slowest, args.common)
+
+
+if __name__ == "__main__":
+    main()
