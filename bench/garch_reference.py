@@ -17,8 +17,9 @@ beta of 1e-16 alpha, which matters where omega is that small, keeps its digits),
    the best grid points projected onto it, then the whole box from the face's best;
 4. below the floor, decade by decade: the cost at every decade of w from 1e-12 down to w_lo (1e-290 at most), at the
    persistences and shares of the best ends so far and on the cap at shares 0.1 to 1; L-BFGS-B from the best such
-   points of distinct decades (where the scale grows over the series the maximum can lie anywhere down there, each
-   decade moving the variance of the first few returns, and its likelihood has a bump per decade);
+   points of distinct decades within 0.5 per return of the best end (where the scale grows over the series the
+   maximum can lie anywhere down there, each decade moving the variance of the first few returns, and its likelihood
+   has a bump per decade);
 5. the same as 2 over the range closed at the floor (w >= 1e-12) from the best ends, for the best point there;
 6. Nelder-Mead polishing of both bests, then L-BFGS-B once more.
 The best point is then classed: "range" (at or above the floor), "below" (a maximum below the floor, where the
@@ -282,6 +283,7 @@ def screened_starts(ranked):
 
 DEEP_SHARES = [0.1, 0.3, 0.5, 0.7, 0.9, 1.0]
 DEEP_ENDS, DEEP_STARTS = 6, 10
+DEEP_MARGIN = 0.5  # per return: screened points further below the best end start no search (they cost most)
 
 
 def distinct_ends(ends, count):
@@ -303,9 +305,9 @@ def search_deep(search, like, u_lo):
     pairs = distinct_ends(search.ends, DEEP_ENDS) + [(Q_TOP, to_search(1.0, TOP, s)[2]) for s in DEEP_SHARES]
     screened = sorted(((like.value(np.array([u, q, t])), u, q, t) for u in us for q, t in pairs),
                       key=lambda e: e[0])
-    chosen = []
+    chosen, best = [], search.best()[0]
     for f, u, q, t in screened:
-        if len(chosen) == DEEP_STARTS or not math.isfinite(f):
+        if len(chosen) == DEEP_STARTS or not f <= best + DEEP_MARGIN:
             break
         if all(abs(u - v) > 0.5 * math.log(10.0) for v, _, _ in chosen):
             chosen.append((u, q, t))

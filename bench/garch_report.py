@@ -10,7 +10,7 @@ import time
 import numpy as np
 
 from garch_reference import mp_loglik
-from garch_series import key, make_series
+from garch_series import ZERO_PATTERNS, key, make_series
 
 DBL_MIN, DBL_MAX = sys.float_info.min, sys.float_info.max
 LN10 = math.log(10.0)
@@ -323,6 +323,24 @@ def timing_tables(lines, builds, archs, series):
     say("")
 
 
+def zero_heavy_table(lines, builds, series):
+    """CPU s and the ratio to an ordinary fit of the same length, per zero-heavy copy and build."""
+    group = [s for s in series if s[0] == "zero_heavy"]
+    if not group:
+        return
+    say = lines.append
+    say("## zero-heavy series: CPU s (x an ordinary fit of the same length), 0.01 N(0, 1) of default_rng(1)")
+    say("| series | pattern | " + " | ".join(b.name for b in builds) + " |")
+    say("|---" * (len(builds) + 2) + "|")
+    for s in group:
+        cells = []
+        for b in builds:
+            f = b.fit.get(key(*s), {})
+            cells.append("refused" if "error" in f else f"{f['cpu']:.4f} ({b.ratio(s):.1f}x)" if "cpu" in f else "-")
+        say(f"| {key(*s)} | {ZERO_PATTERNS[s[1]]} | " + " | ".join(cells) + " |")
+    say("")
+
+
 def scale_moves(lines, builds):
     say = lines.append
     say("## alpha and beta of the rescaled copies against the base series (a move along a flat direction leaves the "
@@ -394,6 +412,7 @@ def report(refs, archs, builds, series, misses_file):
     by_kind(lines, judged, series)
     scale_moves(lines, judged)
     timing_tables(lines, judged, archs, series)
+    zero_heavy_table(lines, judged, series)
     write_misses(misses_file, judged, refs)
     return "\n".join(lines)
 
