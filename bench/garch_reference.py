@@ -15,11 +15,11 @@ beta of 1e-16 alpha, which matters where omega is that small, keeps its digits),
    each restarted from its end while it gains;
 3. every face searched on its own (alpha = 0, beta = 0, P = 0, the cap, the floor w = 1e-12 and the lowest w), from
    the best grid points projected onto it, then the whole box from the face's best;
-4. below the floor, decade by decade: the cost at every decade of w from 1e-12 down to w_lo (1e-290 at most), at the
-   persistences and shares of the best ends so far and on the cap at shares 0.1 to 1; L-BFGS-B from the best such
-   points of distinct decades within 0.5 per return of the best end (where the scale grows over the series the
-   maximum can lie anywhere down there, each decade moving the variance of the first few returns, and its likelihood
-   has a bump per decade);
+4. below the floor, decade by decade: the cost at every decade of w from 1e-12 down to w_lo (1e-290 at most; every
+   fourth decade over 5,000 returns), at the persistences and shares of the best ends so far and on the cap at
+   shares 0.1 to 1; L-BFGS-B from the best such points of distinct decades within 0.5 per return of the best end
+   (where the scale grows over the series the maximum can lie anywhere down there, each decade moving the variance
+   of the first few returns, and its likelihood has a bump per decade);
 5. the same as 2 over the range closed at the floor (w >= 1e-12) from the best ends, for the best point there;
 6. Nelder-Mead polishing of both bests, then L-BFGS-B once more.
 The best point is then classed: "range" (at or above the floor), "below" (a maximum below the floor, where the
@@ -283,6 +283,7 @@ def screened_starts(ranked):
 
 DEEP_SHARES = [0.1, 0.3, 0.5, 0.7, 0.9, 1.0]
 DEEP_ENDS, DEEP_STARTS = 6, 10
+DEEP_EVERY_DECADE = 5000  # longer series are screened every fourth decade (they cost most; growth series are short)
 DEEP_MARGIN = 0.5  # per return: screened points further below the best end start no search (they cost most)
 
 
@@ -301,7 +302,8 @@ def search_deep(search, like, u_lo):
     """Step 4: a decade-by-decade screen of w below the floor, then L-BFGS-B from its best points, at most one a
     decade apart."""
     u_floor = math.log(OMEGA_FLOOR)
-    us = np.arange(u_floor, u_lo, -math.log(10.0)).tolist() + [u_lo]
+    step = math.log(10.0) * (1 if len(like.r2) <= DEEP_EVERY_DECADE else 4)
+    us = np.arange(u_floor, u_lo, -step).tolist() + [u_lo]
     pairs = distinct_ends(search.ends, DEEP_ENDS) + [(Q_TOP, to_search(1.0, TOP, s)[2]) for s in DEEP_SHARES]
     screened = sorted(((like.value(np.array([u, q, t])), u, q, t) for u in us for q, t in pairs),
                       key=lambda e: e[0])
