@@ -38,8 +38,12 @@ usage: python bench/garch_sweep.py [--build NAME=DIR ...] [--fit NAMES] [--jobs 
        --no-reference: never compute a missing reference (those series stay out of the tables);
        --reference-only: compute the missing references alone; --report-only: no jobs
        python bench/garch_sweep.py --show KIND SEED N [E]   (prints the series as a Python list)
-From scratch the reference takes about 52 CPU minutes, the four older builds about 2 CPU hours (most of it 17c7701
-and 4fd8c59 on long series), a current build about 13 CPU minutes (under 5 minutes with --jobs 3).
+Before the decade screen below the floor the reference took about 52 CPU minutes from scratch, the four older builds
+about 2 CPU hours (most of it 17c7701 and 4fd8c59 on long series), a current build about 13 CPU minutes (under 5
+minutes with --jobs 3). With the screen, on an 8-core machine shared at a load of about 40, the reference took 3.6 s
+CPU a series of up to 30 returns, 4.0 s up to 3,000, 12.5 s up to 20,000 and 83 s at 100,000 (means; about 3.7 CPU
+hours for every base series, estimated from them); c682012 fitted the 800 copies of the growth, growth-example,
+zero-heavy, "growing" and "named" kinds in about 5 minutes of one process, 4fd8c59 much slower on long series.
 """
 
 import argparse
