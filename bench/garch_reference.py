@@ -15,8 +15,13 @@ beta of 1e-16 alpha, which matters where omega is that small, keeps its digits),
    each restarted from its end while it gains;
 3. every face searched on its own (alpha = 0, beta = 0, P = 0, the cap, the floor w = 1e-12 and the lowest w), from
    the best grid points projected onto it, then the whole box from the face's best;
-4. the same over the range closed at the floor (w >= 1e-12) from the best ends, for the best point there;
-5. Nelder-Mead polishing of both bests, then L-BFGS-B once more.
+4. below the floor, decade by decade: the cost at every decade of w from 1e-12 down to w_lo (1e-290 at most; every
+   fourth decade over 5,000 returns), at the persistences and shares of the best ends so far and on the cap at
+   shares 0.1 to 1; L-BFGS-B from the best such points of distinct decades within 0.5 per return of the best end
+   (where the scale grows over the series the maximum can lie anywhere down there, each decade moving the variance
+   of the first few returns, and its likelihood has a bump per decade);
+5. the same as 2 over the range closed at the floor (w >= 1e-12) from the best ends, for the best point there;
+6. Nelder-Mead polishing of both bests, then L-BFGS-B once more.
 The best point is then classed: "range" (at or above the floor), "below" (a maximum below the floor, where the
 likelihood falls again further down, by more than rounding, 1e-12 relative) or "rising" (the lowest w is as good:
 the likelihood still rises as omega goes to 0, or settles, and the value there is the supremum as far as doubles
@@ -276,8 +281,44 @@ def screened_starts(ranked):
     return chosen + [x for x in cells.values() if not any(x is y for y in chosen)]
 
 
+DEEP_SHARES = [0.1, 0.3, 0.5, 0.7, 0.9, 1.0]
+DEEP_ENDS, DEEP_STARTS = 6, 10
+DEEP_EVERY_DECADE = 5000  # longer series are screened every fourth decade (they cost most; growth series are short)
+DEEP_MARGIN = 0.5  # per return: screened points further below the best end start no search (they cost most)
+
+
+def distinct_ends(ends, count):
+    """The (ln(1 - P), share logit) of the best ends, none within 0.05 of a better one in both."""
+    out = []
+    for _, x in sorted(ends, key=lambda e: e[0]):
+        if len(out) == count:
+            break
+        if all(abs(x[1] - y[0]) > 0.05 or abs(x[2] - y[1]) > 0.05 for y in out):
+            out.append((x[1], x[2]))
+    return out
+
+
+def search_deep(search, like, u_lo):
+    """Step 4: a decade-by-decade screen of w below the floor, then L-BFGS-B from its best points, at most one a
+    decade apart."""
+    u_floor = math.log(OMEGA_FLOOR)
+    step = math.log(10.0) * (1 if len(like.r2) <= DEEP_EVERY_DECADE else 4)
+    us = np.arange(u_floor, u_lo, -step).tolist() + [u_lo]
+    pairs = distinct_ends(search.ends, DEEP_ENDS) + [(Q_TOP, to_search(1.0, TOP, s)[2]) for s in DEEP_SHARES]
+    screened = sorted(((like.value(np.array([u, q, t])), u, q, t) for u in us for q, t in pairs),
+                      key=lambda e: e[0])
+    chosen, best = [], search.best()[0]
+    for f, u, q, t in screened:
+        if len(chosen) == DEEP_STARTS or not f <= best + DEEP_MARGIN:
+            break
+        if all(abs(u - v) > 0.5 * math.log(10.0) for v, _, _ in chosen):
+            chosen.append((u, q, t))
+    for x in chosen:
+        search.lbfgsb(np.array(x))
+
+
 def search_everything(like, u_lo, seed):
-    """Steps 1 to 5 of the module's doc; the Search with every end."""
+    """Steps 1 to 6 of the module's doc; the Search with every end."""
     search = Search(like, u_lo)
     grid = sorted(((like.value(x), i, x) for i, x in enumerate(screening_grid(u_lo))), key=lambda e: e[:2])
     ranked = [x for f, _, x in grid if math.isfinite(f)]
@@ -289,6 +330,7 @@ def search_everything(like, u_lo, seed):
     for index, value in ((2, -T_FACE), (2, T_FACE), (1, 0.0), (1, Q_TOP), (0, u_floor), (0, u_lo)):
         on_face = sorted(ranked[:60], key=lambda x: abs(x[index] - value))[:3] + [search.best()[1]]
         search.face(index, value, on_face)
+    search_deep(search, like, u_lo)
     # the range closed at the floor, from the best ends pushed up to it
     floor_box = [(u_floor, math.log(W_HI))] + search.box[1:]
     for _, x in sorted(search.ends, key=lambda e: e[0])[:10]:

@@ -1,6 +1,7 @@
-"""The tables of bench/garch_sweep.py, from its caches: one summary row per build, then by kind and by scale, the
-refusals and whether the reference backs them, the reference's maxima below the omega floor, the series where an
-older build beats the build named "new", the stationarity test's distribution, and the times."""
+"""The tables of bench/garch_sweep.py, from the records it collected: one summary row per build, then by kind and by
+scale, the refusals and whether the reference backs them, the reference's maxima below the omega floor, the series
+where another build beats the build named "new" (or each build, in the summary), the stationarity test's distribution,
+and the times. It knows nothing of the sweep's caches: the sweep hands it the records themselves."""
 
 import math
 import sys
@@ -9,13 +10,14 @@ import time
 import numpy as np
 
 from garch_reference import mp_loglik
-from garch_series import key, make_series
-from garch_sweep import (ARCH_SECTION, MISS, REFERENCE_SECTION, STATIONARY, section_names)
+from garch_series import ZERO_PATTERNS, key, make_series
 
 DBL_MIN, DBL_MAX = sys.float_info.min, sys.float_info.max
 LN10 = math.log(10.0)
 CONSTANT_SPREAD = 1e-9  # the fit's documented rule: squares this close to their mean count as constant
 SLOW = 3.0
+MISS = (1e-7, 1e-6, 1e-4)
+STATIONARY = 1e-5  # the projected-gradient tolerance (see the distribution in the report)
 
 
 def copy_reference(ref, e):
@@ -44,11 +46,9 @@ def refusal_right(message, ref):
 class Build:
     """One build's records over the judged copies, with the shortfalls against the reference."""
 
-    def __init__(self, name, tag, commit, fits, series, refs):
-        fit_name, ordinary_name = section_names(tag)
+    def __init__(self, name, tag, commit, fit, ordinary, series, refs):
         self.name, self.tag, self.commit = name, tag, commit
-        self.fit = fits.section(fit_name)
-        self.ordinary = fits.section(ordinary_name)
+        self.fit, self.ordinary = fit, ordinary
         self.series = [s for s in series if key(*s) in self.fit and key(*s[:3]) in refs]
         self.short, self.refused = {}, {}
         for s in self.series:
@@ -106,8 +106,8 @@ HEADER = ("| {first} | copies | fitted | refused right / wrong | >1e-7 | >1e-6 |
 
 
 def better_elsewhere(builds, new):
-    """(gap, series, other build) where another build's point is higher than new's by >1e-7 per return, new's
-    refusal wrong; a right refusal (no maximum) leaves nothing to beat."""
+    """(gap, series, other build) where another build's point is higher than the build new's by >1e-7 per return,
+    or new's refusal wrong; a right refusal (no maximum) leaves nothing to beat."""
     out = []
     for s in new.series:
         f = new.fit[key(*s)]
@@ -136,11 +136,11 @@ def summary(lines, builds, refs, series):
     say("shortfall: the reference's log-likelihood per return minus the build's, both recomputed here; a refusal is "
         "right where the reference backs it (see below); 'not stationary': projected gradient over the tolerance")
     say("")
-    new = next((b for b in builds if b.name == "new"), None)
-    say(HEADER.format(first="build") + (" beaten by another build (>1e-7) |" if new else ""))
-    say("|---" * (12 + bool(new)) + "|")
+    others = len(builds) > 1
+    say(HEADER.format(first="build") + (" beaten by another build (>1e-7) |" if others else ""))
+    say("|---" * (12 + others) + "|")
     for b in builds:
-        extra = [len({s for _, s, _ in better_elsewhere(builds, b)})] if new else []
+        extra = [len({s for _, s, _ in better_elsewhere(builds, b)})] if others else []
         say(row(b.name, b.counts(b.series), extra))
     say("")
     say("misses over 1e-7 per return by scale (copies fitted or wrongly refused)")
@@ -303,9 +303,8 @@ def stationarity_table(lines, builds, refs):
     say("")
 
 
-def timing_tables(lines, builds, fits, series):
+def timing_tables(lines, builds, archs, series):
     say = lines.append
-    archs = fits.section(ARCH_SECTION)
     lengths = sorted({s[2] for s in series})
     say("## CPU s by length: median (max) over the copies per build; arch (base series); ordinary fits per build")
     say("| n | " + " | ".join(b.name for b in builds) + " | arch | " + " | ".join(f"ordinary {b.name}" for b in builds)
@@ -321,6 +320,24 @@ def timing_tables(lines, builds, fits, series):
         cells.append(f"{np.median(ts):.4f} ({max(ts):.3f})" if ts else "-")
         cells += [f"{b.ordinary.get(str(n), math.nan):.4f}" for b in builds]
         say(f"| {n} | " + " | ".join(cells) + " |")
+    say("")
+
+
+def zero_heavy_table(lines, builds, series):
+    """CPU s and the ratio to an ordinary fit of the same length, per zero-heavy copy and build."""
+    group = [s for s in series if s[0] == "zero_heavy"]
+    if not group:
+        return
+    say = lines.append
+    say("## zero-heavy series: CPU s (x an ordinary fit of the same length), 0.01 N(0, 1) of default_rng(1)")
+    say("| series | pattern | " + " | ".join(b.name for b in builds) + " |")
+    say("|---" * (len(builds) + 2) + "|")
+    for s in group:
+        cells = []
+        for b in builds:
+            f = b.fit.get(key(*s), {})
+            cells.append("refused" if "error" in f else f"{f['cpu']:.4f} ({b.ratio(s):.1f}x)" if "cpu" in f else "-")
+        say(f"| {key(*s)} | {ZERO_PATTERNS[s[1]]} | " + " | ".join(cells) + " |")
     say("")
 
 
@@ -382,9 +399,10 @@ def write_misses(path, builds, refs):
             out.write(f"{key(*s)} {ratio:.1f}x {new.fit[key(*s)]['cpu']:.4f} s\n")
 
 
-def report(refs_cache, fits, series, builds, misses_file):
-    refs = refs_cache.section(REFERENCE_SECTION)
-    judged = [Build(name, tag, commit, fits, series, refs) for name, tag, _, _, commit in builds]
+def report(refs, archs, builds, series, misses_file):
+    """The tables. refs: the reference per base series; archs: arch's times per base series; builds: (name, tag,
+    commit, fits per copy, ordinary times per length) each."""
+    judged = [Build(name, tag, commit, fit, ordinary, series, refs) for name, tag, commit, fit, ordinary in builds]
     lines = []
     summary(lines, judged, refs, series)
     reference_classes(lines, refs, series)
@@ -393,7 +411,8 @@ def report(refs_cache, fits, series, builds, misses_file):
     stationarity_table(lines, judged, refs)
     by_kind(lines, judged, series)
     scale_moves(lines, judged)
-    timing_tables(lines, judged, fits, series)
+    timing_tables(lines, judged, archs, series)
+    zero_heavy_table(lines, judged, series)
     write_misses(misses_file, judged, refs)
     return "\n".join(lines)
 

@@ -14,12 +14,21 @@ Base kinds (about 2,500 series):
 - prices of 100 rounded to a 0.25 tick, 5 to 50 returns;
 - regimes whose scale differs by sqrt(10) to 1000 (the variance x10 to x1e6);
 - the examples the issue names (seeded exactly as there);
-- a few of 100,000 returns, for timing.
+- a few of 100,000 returns, for timing;
+- a scale growing (or shrinking) geometrically, rate^t for rates 0.9 to 1.3 a return, 200 to 3,000 returns (fewer
+  where rate^n would pass 1e120), times normal, Student-t(3) or alternating-sign shocks; the likelihood's maximum
+  then lies far below the mean square (down to 1e-290 of it), on the persistence cap or inside;
+- exact growth examples and the returns of ../shared/data/garch/two_modes.json (two modes 6.46e-6 per return apart);
+- zero-heavy series for the timing: 0.01 N(0, 1) with the middle 90% or 50%, or the first 90%, set to exactly 0 (or
+  to 1e-8 N(0, 1), for comparison), 2,000 and 100,000 returns; those of 100,000 at the base scale only.
 
 A series is (kind, seed, n, e): the base series times 10^e, e in (0, -8, -4, 4, 8).
 """
 
+import json
 import math
+import subprocess
+from pathlib import Path
 
 import numpy as np
 
@@ -266,7 +275,80 @@ def named(seed, n):
 
 
 NAMED_LENGTHS = [250, 15, 250, 250, 20_000, 20_000, 20_000, 20_000]
-SEEDED_AS_GIVEN = {"quiet_floor": quiet_floor, "tick_short": tick_short, "named": named}
+
+GROWTH_RATES = [0.9, 0.95, 1.02, 1.05, 1.1, 1.15, 1.2, 1.25, 1.3]
+GROWTH_LENGTHS = [200, 500, 1000, 2000, 3000]
+GROWTH_MOST = math.log(1e120)  # rate^n at most 1e120 (the copies' squares then stay doubles)
+GROWTH_SHOCKS = ("geometric_normal", "geometric_t3", "geometric_alternating")
+
+
+def growth_lengths(rate):
+    """The lengths of a rate: 200 to 3,000, the longest cut where rate^n would pass 1e120."""
+    most = int(GROWTH_MOST / abs(math.log(rate)))
+    return sorted({min(n, most) for n in GROWTH_LENGTHS})
+
+
+def geometric(kind, seed, n):
+    """rate^t times shocks, the rate GROWTH_RATES[seed]: N(0, 1), Student-t(3), or an alternating sign times
+    1 + 0.3 ((7t) mod 5)."""
+    t = np.arange(float(n))
+    scale = GROWTH_RATES[seed] ** t
+    if kind == "geometric_alternating":
+        return scale * np.where(t % 2 == 1, 1.0, -1.0) * (1 + 0.3 * ((7 * t) % 5))
+    rng = np.random.default_rng([seed, n, GENERATOR_VERSION, 17])
+    return scale * (rng.standard_normal(n) if kind == "geometric_normal" else rng.standard_t(3, n))
+
+
+def shared_data(name):
+    """A file of the project's shared data: ../shared beside the main checkout (also from a worktree of it)."""
+    here = Path(__file__).resolve().parent
+    common = subprocess.run(["git", "-C", str(here), "rev-parse", "--path-format=absolute", "--git-common-dir"],
+                            capture_output=True, text=True).stdout.strip()
+    for root in ([Path(common).parent.parent] if common else []) + [here.parent.parent]:
+        if (root / "shared" / name).exists():
+            return root / "shared" / name
+    raise FileNotFoundError(f"shared/{name} not found beside the main checkout")
+
+
+def growth_named(seed, n):
+    """Growth examples exactly as written: 1.1^t and 1.2^t times default_rng(7) normals, 1.25^t times t(3) of
+    default_rng([3, 1000, 1250]), the alternating 1.1^t series; and the returns of two_modes.json."""
+    if seed in (0, 3):
+        return (1.1 if seed == 0 else 1.2) ** np.arange(float(n)) * np.random.default_rng(7).standard_normal(n)
+    if seed == 1:
+        g = np.random.default_rng([3, 1000, 1250])
+        return 1.25 ** np.arange(float(n)) * g.standard_t(3, n)
+    if seed == 2:
+        return np.array([1.1**t * (1 if t % 2 else -1) * (1 + 0.3 * ((t * 7) % 5)) for t in range(n)])
+    if seed == 4:
+        r = np.array(json.loads(shared_data("data/garch/two_modes.json").read_text())["returns"], float)
+        assert len(r) == n, "two_modes.json holds 1,000 returns"
+        return r
+    raise ValueError(f"no growth example {seed}")
+
+
+ZERO_PATTERNS = ["middle 90% zero", "middle 50% zero", "first 90% zero", "middle 90% at 1e-8"]
+
+
+def zero_heavy(seed, n):
+    """rng = np.random.default_rng(1); r = 0.01 * rng.standard_normal(n), then by seed: r[n // 20:n - n // 20] = 0,
+    r[n // 4:n - n // 4] = 0, r[:9 * n // 10] = 0, or r[n // 20:n - n // 20] = 1e-8 * rng.standard_normal(...)."""
+    rng = np.random.default_rng(1)
+    r = 0.01 * rng.standard_normal(n)
+    if seed == 0:
+        r[n // 20:n - n // 20] = 0.0
+    elif seed == 1:
+        r[n // 4:n - n // 4] = 0.0
+    elif seed == 2:
+        r[:9 * n // 10] = 0.0
+    else:
+        r[n // 20:n - n // 20] = 1e-8 * rng.standard_normal(n - 2 * (n // 20))
+    return r
+
+
+SEEDED_AS_GIVEN = {"quiet_floor": quiet_floor, "tick_short": tick_short, "named": named, "growth_named": growth_named,
+                   "zero_heavy": zero_heavy}
+SEEDED_AS_GIVEN.update({kind: (lambda kind: lambda seed, n: geometric(kind, seed, n))(kind) for kind in GROWTH_SHOCKS})
 
 
 KINDS = {  # kind: (seeds, a short length every k-th seed)
@@ -301,12 +383,21 @@ def base_list(kinds=None):
     out += [("tick_short", s, TICK_LENGTHS[s % len(TICK_LENGTHS)]) for s in range(150)]
     out += [("named", s, n) for s, n in enumerate(NAMED_LENGTHS)]
     out += [(k, s, 100_000) for k, s in TIMING]
+    out += [(k, i, n) for k in GROWTH_SHOCKS for i, rate in enumerate(GROWTH_RATES) for n in growth_lengths(rate)]
+    out += [("growth_named", s, 1000) for s in range(5)]
+    out += [("zero_heavy", s, n) for n in (2000, 100_000) for s in range(len(ZERO_PATTERNS))]
     return [e for e in out if kinds is None or e[0] in kinds]
+
+
+def scaled_copies(base, scales=SCALES):
+    """The copies (kind, seed, n, e) of a base series: zero-heavy series of 100,000 returns (timing alone) at the
+    base scale only."""
+    return [(*base, e) for e in scales if e == 0 or not (base[0] == "zero_heavy" and base[2] == 100_000)]
 
 
 def series_list(kinds=None, scales=SCALES):
     """Every base series at every scale, (kind, seed, n, e)."""
-    return [(*b, e) for b in base_list(kinds) for e in scales]
+    return [s for b in base_list(kinds) for s in scaled_copies(b, scales)]
 
 
 def key(kind, seed, n, e=0):

@@ -1,5 +1,6 @@
-"""A sweep of orvane.chart.garch11_fit over about 2,500 hard and ordinary series, each also rescaled by 1e-8, 1e-4,
-1e4 and 1e8 (bench/garch_series.py), several builds side by side.
+"""A sweep of orvane.chart.garch11_fit over about 2,640 hard and ordinary series, each also rescaled by 1e-8, 1e-4,
+1e4 and 1e8 (bench/garch_series.py; zero-heavy series of 100,000 returns, there for the timing, at the base scale
+only), several builds side by side.
 
 For each base series, once:
 - the reference (bench/garch_reference.py): the best point of a many-start SciPy search, the omega floor of 1e-12
@@ -37,8 +38,12 @@ usage: python bench/garch_sweep.py [--build NAME=DIR ...] [--fit NAMES] [--jobs 
        --no-reference: never compute a missing reference (those series stay out of the tables);
        --reference-only: compute the missing references alone; --report-only: no jobs
        python bench/garch_sweep.py --show KIND SEED N [E]   (prints the series as a Python list)
-From scratch the reference takes about 52 CPU minutes, the four older builds about 2 CPU hours (most of it 17c7701
-and 4fd8c59 on long series), a current build about 13 CPU minutes (under 5 minutes with --jobs 3).
+Before the decade screen below the floor the reference took about 52 CPU minutes from scratch, the four older builds
+about 2 CPU hours (most of it 17c7701 and 4fd8c59 on long series), a current build about 13 CPU minutes (under 5
+minutes with --jobs 3). With the screen, on an 8-core machine shared at a load of about 40, the reference took 3.6 s
+CPU a series of up to 30 returns, 4.0 s up to 3,000, 12.5 s up to 20,000 and 83 s at 100,000 (means; about 3.7 CPU
+hours for every base series, estimated from them); c682012 fitted the 800 copies of the growth, growth-example,
+zero-heavy, "growing" and "named" kinds in about 5 minutes of one process, 4fd8c59 much slower on long series.
 """
 
 import argparse
@@ -59,15 +64,14 @@ import numpy as np
 sys.path.insert(0, str(Path(__file__).resolve().parent))
 from garch_reference import (CAP, OMEGA_FLOOR, cost_and_gradient, lowest_w, reference,  # noqa: E402
                              scaled_squares)
-from garch_series import GENERATOR_VERSION, SCALES, base_list, key, make_series  # noqa: E402
+from garch_report import report  # noqa: E402
+from garch_series import GENERATOR_VERSION, SCALES, base_list, key, make_series, scaled_copies  # noqa: E402
 from garch_vs_arch import simulate  # noqa: E402
 
 HERE = Path(__file__).resolve()
-REFERENCE_VERSION = 4  # bump when the reference's search changes
+REFERENCE_VERSION = 5  # bump when the reference's search changes
 TIMING_VERSION = 3  # bump when the timing changes, so every build is timed alike
 FIT_VERSION = 2  # bump when a fit's record changes
-MISS = (1e-7, 1e-6, 1e-4)
-STATIONARY = 1e-5  # the projected-gradient tolerance (see the report's distribution)
 DBL_MIN, DBL_MAX = sys.float_info.min, sys.float_info.max
 LN10 = math.log(10.0)
 SCRATCH = Path("/tmp/garch-sweep")
@@ -512,8 +516,6 @@ def main():
     if args.show:
         print(list(make_series(args.show[0], *(int(x) for x in args.show[1:]))))
         return
-    from garch_report import report
-
     builds = []
     for name, path in ([] if args.reference_only else
                        [tuple(b.split("=", 1)) for b in args.build] if args.build else DEFAULT_BUILDS):
@@ -523,13 +525,15 @@ def main():
         else:
             print(f"{name}: no orvane module that imports in {path}; skipped", file=sys.stderr)
     scales = [int(x) for x in args.scales.split(",")]
-    series = [(*b, e) for b in base_list(set(args.kinds.split(",")) if args.kinds else None) for e in scales]
+    series = [s for b in base_list(set(args.kinds.split(",")) if args.kinds else None) for s in scaled_copies(b, scales)]
     refs, fits = Cache(args.reference), Cache(args.cache, args.merge)
     if not args.report_only:
         fitted = [b for b in builds if not args.fit or b[0] in args.fit.split(",")]
         collect(refs, fits, series, fitted, args.jobs, not (args.no_arch or args.reference_only),
                 not args.no_reference)
-    text = report(refs, fits, series, builds, args.misses)
+    judged = [(name, tag, commit, *(fits.section(n) for n in section_names(tag)))
+              for name, tag, _, _, commit in builds]
+    text = report(refs.section(REFERENCE_SECTION), fits.section(ARCH_SECTION), judged, series, args.misses)
     Path(args.report).write_text(text + "\n")
     print(text)
 
