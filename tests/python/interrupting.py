@@ -74,9 +74,12 @@ def _run_with_killer(call, delay, within):
                 call()
             except KeyboardInterrupt:
                 interrupted = True
+            # A signal sent again while the first interrupt unwound waits for the next call to raise: this one,
+            # inside the block that catches it (outside, it would end the whole test run).
+            ended = time.monotonic()
         except KeyboardInterrupt:
             interrupted = True  # a signal sent again while the first interrupt was being handled
-        ended = time.monotonic()
+            ended = time.monotonic()
     finally:
         _to_the_end(lambda: _stop(killer))
     return ended - started, interrupted
