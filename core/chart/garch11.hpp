@@ -51,44 +51,22 @@ public:
 
     // Fits 4 to MAX_FIT_RETURNS returns by one bounded search over the closed
     // range omega >= 1e-30 s2 (s2 the mean square), alpha, beta >= 0, alpha +
-    // beta up to the cap (both faces and the cap included):
-    // 1. omega profiled to its own maximum, by a safeguarded one-dimensional
-    //    Newton search of at most seven passes, at each point of a fixed grid
-    //    over the persistence (0 to the cap) and the alpha share (0 to 1),
-    //    from the level of the best constant variance or the last share's
-    //    omega; and the variance decaying from s2 at its best rate (omega ->
-    //    0 on alpha = 0), where heavy tails put s2 far above most squares;
-    // 2. a projected Newton search from the best grid point, the two
-    //    moment-based starts, the best grid points on both faces and on the
-    //    cap, the decaying variance where it is near the best, further local
-    //    maxima of the grid and, where the best point lies on an edge, the
-    //    best interior grid points; each run capped, all sharing one budget
-    //    of passes, and a run its cap stopped before it converged going on
-    //    with what the others leave, unless at its rate it would not reach
-    //    the best point found or gains next to nothing; a step that would
-    //    move ln omega by more than 5 holds it 5 along and moves the others
-    //    for it; near the cap, where the likelihood depends on omega and the
-    //    persistence almost only through omega - (1 - alpha - beta) s2,
-    //    steps follow that valley;
-    // 3. the best point held to its first-order conditions (the projected
-    //    gradient, the bounds included): where they fail, the search goes on
-    //    from it with passes kept for this step; a point on omega's lowest
-    //    goes on down to 1e-290 s2, by a run whose steps widen and from the
-    //    lowest point of a scan along ln omega (where the scale grows, the
-    //    likelihood has maxima there, often several along omega, and a
-    //    plateau below them);
-    // 4. a point below 1e-12 s2 is returned where the likelihood falls again
-    //    further down (a maximum there). Where it still rises as omega -> 0,
-    //    or settles, the best point with omega >= 1e-12 s2 stands for the
-    //    supremum if its likelihood lies within 5e-8 per return of the
-    //    highest found and rises by less than that a thousandfold lower;
-    //    else, and where the series ends in zeros that make it rise without
-    //    bound along beta = 0 past every point found, the fit fails with
-    //    "GARCH likelihood has no maximum: ...";
-    // 5. the point returned passes the projected-gradient test, omega's own
-    //    lowest a bound only for a point on it; where the passes ran out
-    //    before it does, the fit fails with "GARCH fit did not reach a
-    //    stationary point within its bound of ... passes over the returns".
+    // beta up to the cap (both faces and the cap included): omega profiled on
+    // a grid of persistences and alpha shares, projected Newton runs sharing
+    // one budget of passes, and the best point held to its first-order
+    // conditions, going on below 1e-30 s2 down to 1e-290 s2 where it ends on
+    // that lowest omega. docs/garch-fit.md gives the search step by step.
+    // A point below 1e-12 s2 is returned where the likelihood falls again
+    // further down (a maximum there). Where it still rises as omega -> 0, or
+    // settles, the best point with omega >= 1e-12 s2 stands for the supremum
+    // if its likelihood lies within 5e-8 per return of the highest found and
+    // rises by less than that a thousandfold lower; else, and where the series
+    // ends in zeros that make it rise without bound along beta = 0 past every
+    // point found, the fit fails with "GARCH likelihood has no maximum: ...".
+    // The point returned passes the projected-gradient test, omega's own
+    // lowest a bound only for a point on it; where the passes ran out before
+    // it does, the fit fails with "GARCH fit did not reach a stationary point
+    // within its bound of ... passes over the returns".
     // At most detail::GARCH_MAX_PASSES passes over the returns, whatever the
     // series, besides the autocovariances of the starts. Squares whose spread
     // is within 1e-9 of their mean count as constant. Returns whose mean

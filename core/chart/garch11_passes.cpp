@@ -1,0 +1,132 @@
+// The likelihood passes: the plain cost of a parameter triple, and the pass
+// that gives the cost with its gradient and Hessians in the search's box.
+#include "core/chart/garch11_passes.hpp"
+
+#include <cmath>
+#include <cstddef>
+
+namespace orvane::chart::garch_detail {
+
+// The cost, or +infinity outside the positive finite range; one pass, no
+// allocation. The first variance is the mean square s2 (a backcast): started
+// at the small intercept, the first square would outweigh any other. With
+// omega > 0 no variance is zero, and an overflow shows at the end.
+double negative_log_likelihood(std::span<const double> squares, const Parameters& p, double s2) noexcept {
+    if (!positive_finite(p.omega)) return INF;
+    const double two_n = 2.0 * static_cast<double>(squares.size());
+    double h = s2;
+    double sum = 0.0;
+    for (const double r2 : squares) {
+        sum += (std::log(h) + r2 / h) / two_n;
+        h = (p.omega + p.alpha * r2) + p.beta * h;
+    }
+    return std::isfinite(sum) && positive_finite(h) ? sum : INF;
+}
+
+// Over a run of zero returns dh/dalpha and d2h/(dalpha dbeta) decay like
+// beta^k, on into the subnormal doubles, where they stick at the smallest for
+// beta > 1/2: each return of the run then costs some processors a hundred
+// times more. Below 1 / DECAYED_RATIO of h (or DECAYED_ABSOLUTE, where omega
+// lies far below the box and h with it) they are held at 0: their terms, the
+// squares of the first among them, lie far below the rounding of the sums
+// they join, and every term stays a normal double or 0. (The comparison scales
+// the derivative up, exactly: h scaled down would underflow far below the box.)
+constexpr double DECAYED_RATIO = 0x1p511;
+constexpr double DECAYED_ABSOLUTE = 0x1p-969;
+// Below this a square rounds to 0 (it lies below half the smallest subnormal).
+constexpr double SQUARE_ROUNDS_TO_ZERO = 0x1p-538;
+
+// One pass: the cost and its derivatives in (u = ln(omega / s2), alpha,
+// beta), dh following omega + beta d, r^2 + beta d, h + beta d (d2h/du2 =
+// dh/du, and only the beta rows of the other second derivatives are
+// nonzero); l = ln h + r^2/h has dl = (1 - r^2/h) dh/h and d2l = (1 -
+// r^2/h) d2h/h + (2 r^2/h - 1) (dh/h) (dh'/h). Taken relative to h, the
+// terms stay finite however small omega is (dh/du <= h). Then the chain rule
+// to (u, v, s). False where the cost is +infinity.
+bool Passes::evaluate(const BoxPoint& x, BoxEvaluation& out) {
+    start();
+    const Parameters q = box_parameters(x);
+    if (!positive_finite(q.omega)) return false;
+    double sum = 0.0;
+    double gu = 0, ga = 0, gb = 0;
+    double huu = 0, hua = 0, hub = 0, haa = 0, hab = 0, hbb = 0;
+    double fuu = 0, fua = 0, fub = 0, faa = 0, fab = 0, fbb = 0;
+    double h = 1.0;
+    LogSum logs;
+    double du = 0, da = 0, db = 0;     // dh/d(u, alpha, beta)
+    double sub = 0, sab = 0, sbb = 0;  // d2h/d(u beta), d2h/d(alpha beta), d2h/d(beta beta)
+    const std::size_t n = squares_.size(), block = log_block(q.omega);
+    for (std::size_t t = 0, left = block; t < n; ++t) {
+        const double r2 = squares_[t] * inv_s2_;
+        const double inv = 1.0 / h;
+        const double ratio = r2 * inv;
+        logs.product *= h;
+        if (--left == 0) logs.set_aside(), left = block;
+        sum += ratio;
+        const double c1 = 1.0 - ratio, c2 = 2.0 * ratio - 1.0;
+        const double eu = du * inv, ea = da * inv, eb = db * inv;
+        gu += c1 * eu;
+        ga += c1 * ea;
+        gb += c1 * eb;
+        // far below the box eu is tiny and its square underflows: set to 0
+        // where it rounds to 0 before the product, which would take as long
+        const double eu_or_0 = eu < SQUARE_ROUNDS_TO_ZERO ? 0.0 : eu;
+        const double uu = eu_or_0 * eu_or_0, ua = eu * ea, ub = eu * eb, aa = ea * ea, ab = ea * eb,
+                     bb = eb * eb;
+        huu += c2 * uu + c1 * eu;
+        hua += c2 * ua;
+        hub += c2 * ub + c1 * (sub * inv);
+        haa += c2 * aa;
+        hab += c2 * ab + c1 * (sab * inv);
+        hbb += c2 * bb + c1 * (sbb * inv);
+        fuu += uu;
+        fua += ua;
+        fub += ub;
+        faa += aa;
+        fab += ab;
+        fbb += bb;
+        sub = du + q.beta * sub;
+        sab = da + q.beta * sab;
+        sbb = 2.0 * db + q.beta * sbb;
+        du = q.omega + q.beta * du;
+        da = r2 + q.beta * da;
+        db = h + q.beta * db;
+        h = (q.omega + q.alpha * r2) + q.beta * h;
+        if (da < DECAYED_ABSOLUTE || da * DECAYED_RATIO < h) da = 0.0;
+        if (sab < DECAYED_ABSOLUTE || sab * DECAYED_RATIO < h) sab = 0.0;
+    }
+    const double two_n = 2.0 * static_cast<double>(n);
+    out.cost = (logs.value() + sum) / two_n + log_s2_ / 2.0;
+    if (!positive_finite(h) || !std::isfinite(out.cost)) return false;
+    const double g[3] = {gu / two_n, ga / two_n, gb / two_n};
+    for (int i = 0; i < 3; ++i) out.natural[i] = g[i];
+    const double hv[3][3] = {{huu, hua, hub}, {hua, haa, hab}, {hub, hab, hbb}};
+    const double fv[3][3] = {{fuu, fua, fub}, {fua, faa, fab}, {fub, fab, fbb}};
+    // jac[k][i] = d(u, alpha, beta)_k / d(u, v, s)_i, with dP/dv = -e^v
+    const double p = persistence(x), dp = -std::exp(x.v);
+    const double jac[3][3] = {{1.0, 0.0, 0.0}, {0.0, x.s * dp, p}, {0.0, x.r * dp, -p}};
+    for (int i = 0; i < 3; ++i) {
+        out.g[i] = jac[0][i] * g[0] + jac[1][i] * g[1] + jac[2][i] * g[2];
+        for (int j = 0; j < 3; ++j) {
+            out.h[i][j] = out.fisher[i][j] = 0.0;
+            for (int k = 0; k < 3; ++k)
+                for (int l = 0; l < 3; ++l) {
+                    out.h[i][j] += jac[k][i] * (hv[k][l] / two_n) * jac[l][j];
+                    out.fisher[i][j] += jac[k][i] * (fv[k][l] / two_n) * jac[l][j];
+                }
+        }
+    }
+    // the map's own second derivatives: d2P/dv2 = dP/dv, so d2 alpha/dv2 =
+    // s dP/dv, d2 alpha/dv ds = dP/dv, and beta likewise with 1 - s and -1
+    out.h[1][1] += (g[1] * x.s + g[2] * x.r) * dp;
+    out.h[1][2] += (g[1] - g[2]) * dp;
+    out.h[2][1] += (g[1] - g[2]) * dp;
+    for (int i = 0; i < 3; ++i) {
+        if (!std::isfinite(out.g[i])) return false;
+        for (int j = 0; j < 3; ++j)
+            if (!std::isfinite(out.h[i][j]) || !std::isfinite(out.fisher[i][j])) return false;
+    }
+    return true;
+}
+
+}  // namespace orvane::chart::garch_detail
