@@ -197,7 +197,10 @@ Garch11FitResult garch_fit(std::span<const double> returns, std::size_t* passes_
     // the best point on the floor
     const std::size_t end = passes.count() + g::FINAL_PASSES + (runs.left() ? runs.end() - passes.count() : 0);
     g::BoxSearch found = g::settle(passes, g::SEARCH_BOX, runs.found(), end - g::FLOOR_PASSES);
-    if (found.x.u <= g::U_LOWEST + g::NEAR_LOWER[0]) found = g::deeper(passes, found, end - g::FLOOR_PASSES);
+    if (found.x.u <= g::U_LOWEST + g::NEAR_LOWER[0])
+        found = g::deeper(passes, found, end - g::FLOOR_PASSES);
+    else if (found.x.u < g::U_FLOOR)
+        found = g::further_down(passes, found, end - g::FLOOR_PASSES);
     // 4. below the floor, a maximum, the floor standing for the supremum as
     // omega -> 0, no maximum, or where the likelihood settles
     const std::optional<g::BoxPoint> zeros = g::falling_after_zeros(squares);

@@ -774,16 +774,35 @@ BoxSearch deeper(Passes& passes, const BoxSearch& found, std::size_t end) {
     if (!(best.cost < found.cost)) best = found, other = {found.x, INF, false};
     const BoxPoint top{found.x.u, best.x.v, best.x.s, best.x.r};
     const BoxSearch scanned = deep_scan(passes, top, end - std::min(end, DEEP_RUN_PASSES));
-    if (scanned.x.u > U_DEEPEST + NEAR_LOWER[0] && scanned.cost < best.cost) {
+    // the scan's best point may lie below a higher maximum off its line: the
+    // run from it is tried even where the point itself is no better, and
+    // then wins only by more than rounding
+    if (scanned.x.u > U_DEEPEST + NEAR_LOWER[0]) {
+        const bool scan_better = scanned.cost < best.cost;
         const BoxSearch run = newton_search(passes, DEEP_BOX, scanned.x, left() / 2, nullptr, false, true);
-        other = best;
-        best = run.cost < scanned.cost ? run : scanned;
+        const BoxSearch& lower = run.cost < scanned.cost ? run : scanned;
+        if (scan_better || above(best.cost, lower.cost)) other = best, best = lower;
     }
     best = settle(passes, DEEP_BOX, best, end);
     if (!best.converged && std::isfinite(other.cost) && passes.count() + 2 <= end &&
         !holds_at(passes, DEEP_BOX, best.x) && holds_at(passes, DEEP_BOX, other.x))
         return {other.x, other.cost, true};
     return best;
+}
+
+// A maximum below the floor but above the search's lowest omega: where the
+// scale grows, a higher one can lie further down along omega, past a valley
+// the runs did not cross. A scan down from it, alpha and beta held, and a run
+// from the scan's best point; the run's end where it lies higher by more
+// than rounding and its first-order conditions hold, else the point itself.
+BoxSearch further_down(Passes& passes, const BoxSearch& found, std::size_t end) {
+    const BoxSearch scanned = deep_scan(passes, found.x, end - std::min(end, DEEP_RUN_PASSES));
+    if (!(scanned.x.u > U_DEEPEST + NEAR_LOWER[0]) || passes.count() >= end) return found;
+    const std::size_t budget = std::min(DEEP_RUN_PASSES, end - passes.count());
+    BoxSearch run = newton_search(passes, DEEP_BOX, scanned.x, budget, nullptr, false, true);
+    if (!above(found.cost, run.cost)) return found;
+    run = settle(passes, DEEP_BOX, run, end);
+    return passes.count() < end && holds_at(passes, DEEP_BOX, run.x) ? BoxSearch{run.x, run.cost, true} : found;
 }
 
 // The best point on or above the floor, from the found point's alpha and
@@ -803,7 +822,23 @@ BoxSearch best_on_the_floor(Passes& passes, const BoxSearch& found, std::size_t 
 // thousandfold lower; else no point is its maximum.
 std::optional<BoxSearch> below_the_floor(Passes& passes, const BoxSearch& found, std::size_t end) {
     const double lowest = passes.cost({U_DEEPEST, found.x.v, found.x.s, found.x.r});
-    if (found.x.u > U_DEEPEST + NEAR_LOWER[0] && above(lowest, found.cost)) return found;
+    if (found.x.u > U_DEEPEST + NEAR_LOWER[0] && above(lowest, found.cost)) {
+        // a maximum along omega at its alpha and beta; at other shares the
+        // likelihood may still rise down to the deepest omega, past it: a run
+        // from the best of the grid's shares there
+        BoxSearch start{{U_DEEPEST, found.x.v, found.x.s, found.x.r}, lowest, false};
+        for (const double share : GRID_SHARES) {
+            if (passes.count() >= end) break;
+            const BoxPoint x{U_DEEPEST, found.x.v, share};
+            const double cost = passes.cost(x);
+            if (cost < start.cost) start = {x, cost, false};
+        }
+        const std::size_t budget = std::min(DEEP_RUN_PASSES, end - std::min(end, passes.count()));
+        const BoxSearch deep = newton_search(passes, DEEP_BOX, start.x, budget, nullptr, false, true);
+        if (!(deep.cost < found.cost - OMEGA_LIMIT_GAIN)) return found;
+        if (deep.x.u <= U_DEEPEST + NEAR_LOWER[0]) return std::nullopt;
+        return passes.count() < end && holds_at(passes, DEEP_BOX, deep.x) ? deep : found;
+    }
     const double highest = std::min(found.cost, lowest);
     const BoxSearch floor = best_on_the_floor(passes, found, end);
     if (floor.x.u > U_FLOOR) return floor;

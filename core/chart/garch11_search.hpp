@@ -159,6 +159,9 @@ void search_from_grid_and_starts(Runs& runs, const Grid& grid, const BoxSearch& 
 [[nodiscard]] BoxSearch settle(Passes& passes, const Bounds& box, BoxSearch found, std::size_t end);
 // From a point on the search's lowest omega, on down to OMEGA_DEEPEST.
 [[nodiscard]] BoxSearch deeper(Passes& passes, const BoxSearch& found, std::size_t end);
+// From a maximum below the floor but above the search's lowest omega, a scan
+// on down along omega and a run from its best point: the higher of the two.
+[[nodiscard]] BoxSearch further_down(Passes& passes, const BoxSearch& found, std::size_t end);
 // The point along beta = 0 where a series ending in zeros makes the cost fall
 // without bound, or none.
 [[nodiscard]] std::optional<BoxPoint> falling_after_zeros(std::span<const double> squares) noexcept;

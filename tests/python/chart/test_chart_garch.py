@@ -295,6 +295,21 @@ def test_fit_refuses_a_likelihood_that_still_rises_as_omega_vanishes(r):
     assert numpy_log_likelihood(r, 1e-290 * s2, alpha, 0.0) > numpy_log_likelihood(r, 1e-200 * s2, alpha, 0.0) + 1.0
 
 
+def test_fit_refuses_a_growing_scale_whose_likelihood_rises_past_its_local_maxima():
+    # Student-t(3) shocks, the scale growing 1.25 times a return over 3,000: the likelihood has a local maximum near
+    # omega 1.7e-98 of the mean square on the cap at beta = 0 (once returned), yet at alpha share 0.9 it lies far
+    # higher and still rises at 1e-290 of the mean square
+    r = growth_series(1.25, 3000, "t3", 0)
+    s2 = float(np.mean(r * r))
+    top = 0.99999999 - 2.0**-52
+    corner = numpy_log_likelihood(r, 1.7124550356735788e-98 * s2, top, 0.0)
+    deep = [numpy_log_likelihood(r, w * s2, 0.9 * top, 0.1 * top) for w in (1e-98, 1e-200, 1e-290)]
+    assert corner + 25 < deep[0] < deep[1] - 25 < deep[2] - 50
+    with pytest.raises(OrvaneError, match=located(
+            "GARCH likelihood has no maximum: it still rises as omega falls below 1e-12 of the mean square")):
+        chart.garch11_fit(r)
+
+
 def test_fit_returns_the_omega_limit_where_the_likelihood_has_settled():
     # the variance falls a thousandfold for the last tenth: the supremum needs omega -> 0, but below 1e-12 of the
     # mean square the likelihood rises by under 1e-8 per return, so the limit is returned, not refused
@@ -560,6 +575,13 @@ def quiet_then_busy():
 SEVEN_STUDENT_T = [-0.00394167092116518, -0.00139786103182238, 0.00043337373512589, -0.0078566408458582,
                    0.02349596464355247, -0.00621244815458409, -0.00472450375627591]
 
+def growth_series(rate, n, shocks, seed):
+    """Shocks times a scale growing rate^t, centred so that the middle return has scale 1."""
+    rng = np.random.default_rng([seed, n, int(rate * 1000)])
+    z = rng.standard_normal(n) if shocks == "normal" else rng.standard_t(3, n)
+    return np.exp(np.arange(n) * math.log(rate) - n * math.log(rate) / 2) * z
+
+
 # A better point than the fit once returned, as (omega / s2, alpha, beta), found by a many-start bounded search
 # (SciPy, bench only); its log-likelihood is recomputed here. The fit once stopped at the first value of each comment.
 BETTER_POINTS = {
@@ -588,6 +610,15 @@ BETTER_POINTS = {
     # 1.76233 at alpha 0.516 on the cap, one of two modes in omega there; better at alpha 0.685, omega 1e-5 as low
     "1e-6, then 50 standard normal": (quiet_then_busy, (1.5991480551490778e-05, 0.6854453354803394,
                                                         0.31455465451966036)),
+    # 1.5e-27 of s2 on the cap, 17.7894 per return in units of s2, a maximum along omega above a valley; better at
+    # 5.5e-36 of s2, 0.258 per return higher
+    "Student-t(3), 1.05^t, 1000": (lambda: growth_series(1.05, 1000, "t3", 1), (5.4833533955974595e-36,
+                                                                               0.5380175132893817,
+                                                                               0.46198247671060166)),
+    # 5.9e-147 of s2, alpha 0.696, beta 0.304; better at 1.5e-149 of s2, 0.040 per return higher
+    "normal, 1.25^t, 1000": (lambda: growth_series(1.25, 1000, "normal", 1), (1.489818063519073e-149,
+                                                                             0.9118755506013724,
+                                                                             0.08812443939862602)),
 }
 
 
