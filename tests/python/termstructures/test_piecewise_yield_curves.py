@@ -744,15 +744,21 @@ def test_a_high_rate_strip_with_a_one_day_section_builds_globally(settings, squa
     assert worst_miss(helpers) < 1e-14
 
 
-def test_the_global_bootstrap_carries_forwards_above_100_percent():
-    # The iterative bootstrap looks for each node between forwards of -100% and 100% first and refuses this strip;
-    # the global fit has no bracket: its log-linear forwards reach 106%.
+def high_rate_strip():
+    """A 3M deposit at 120% and swaps at 100%, 90% and 80%: forwards above 100%."""
     settings = orvane.Settings()
     today = Date(12, 6, 2024)
     settings.set_evaluation_date(today)
     index = Euribor(Period(3, "Months"), None, settings)
     helpers = [DepositRateHelper(SimpleQuote(1.2), index)]
     helpers += [swap_helper(SimpleQuote(rate), years, index) for years, rate in ((2, 1.0), (3, 0.9), (5, 0.8))]
+    return today, helpers
+
+
+def test_the_global_bootstrap_carries_forwards_above_100_percent():
+    # The iterative bootstrap looks for each node between forwards of -100% and 100% first and refuses this strip;
+    # the global fit has no bracket: its log-linear forwards reach 106%.
+    today, helpers = high_rate_strip()
     with pytest.raises(orvane.OrvaneError, match=LOCATED + re.escape("bootstrap failed at pillar 2024-09-16")):
         PiecewiseYieldCurve(today, helpers, A365).discount(1.0)
     curve = PiecewiseYieldCurve(today, helpers, A365, "LogLinear", "global")
@@ -779,12 +785,7 @@ DISCOUNTS = "f[0.7687313666723661, 1.3008445386178717] -> [0.0718"
          "FlatForward", "ConvexMonotoneForward"])
 def test_the_iterative_refusal_above_100_percent_gives_its_bracket_in_the_nodes_unit(make, bracket):
     # docs/bootstrap-limits.md quotes these brackets
-    settings = orvane.Settings()
-    today = Date(12, 6, 2024)
-    settings.set_evaluation_date(today)
-    index = Euribor(Period(3, "Months"), None, settings)
-    helpers = [DepositRateHelper(SimpleQuote(1.2), index)]
-    helpers += [swap_helper(SimpleQuote(rate), years, index) for years, rate in ((2, 1.0), (3, 0.9), (5, 0.8))]
+    today, helpers = high_rate_strip()
     with pytest.raises(orvane.OrvaneError) as err:
         make(today, helpers).discount(1.0)
     assert re.match(LOCATED + re.escape("bootstrap failed at pillar 2024-09-16 (maturity 2024-09-16): root not "
