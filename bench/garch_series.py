@@ -346,8 +346,35 @@ def zero_heavy(seed, n):
     return r
 
 
+def outside(seed, n):
+    """Series designed apart from this sweep, on which a build missed, refused wrongly or took over 3 times an
+    ordinary fit: a tent and a valley of 1.2^|t|, a decay, single returns among zeros, a last return 1e8 times the
+    others, a burst then zeros; and alternating signs whose squares lie a few 1e-9 off their mean."""
+    t = np.arange(float(n))
+    if seed == 0:
+        return np.random.default_rng(3000).standard_normal(n) * 1.2 ** np.minimum(t, n - t)
+    if seed == 1:
+        return np.random.default_rng(1000).standard_normal(n) * 1.2 ** np.abs(t - n // 2)
+    if seed == 2:
+        return np.random.default_rng(1000).standard_normal(n) * 1.2 ** -t
+    if seed in (3, 4, 5):
+        r = np.zeros(n)
+        r[[0] if seed == 3 else [n - 1] if seed == 4 else [0, n - 1]] = [1.0] if seed != 5 else [1.0, -1.0]
+        return r
+    if seed == 6:
+        return np.r_[np.random.default_rng(3).standard_normal(100), np.zeros(n - 100)]
+    if seed == 7:
+        return np.where(t == n - 1, 1e8, 1.0) * np.random.default_rng(1000).standard_normal(n)
+    if seed == 8:
+        return np.where(t % 2, 1.0, -1.0) * (1 + 4e-10 * np.random.default_rng(1000).standard_normal(n))
+    raise ValueError(f"no outside series {seed}")
+
+
+OUTSIDE_LENGTHS = [3000, 1000, 1000, 1000, 1000, 1000, 100_000, 1000, 1000]
+
+
 SEEDED_AS_GIVEN = {"quiet_floor": quiet_floor, "tick_short": tick_short, "named": named, "growth_named": growth_named,
-                   "zero_heavy": zero_heavy}
+                   "zero_heavy": zero_heavy, "outside": outside}
 SEEDED_AS_GIVEN.update({kind: (lambda kind: lambda seed, n: geometric(kind, seed, n))(kind) for kind in GROWTH_SHOCKS})
 
 
@@ -386,6 +413,7 @@ def base_list(kinds=None):
     out += [(k, i, n) for k in GROWTH_SHOCKS for i, rate in enumerate(GROWTH_RATES) for n in growth_lengths(rate)]
     out += [("growth_named", s, 1000) for s in range(5)]
     out += [("zero_heavy", s, n) for n in (2000, 100_000) for s in range(len(ZERO_PATTERNS))]
+    out += [("outside", s, n) for s, n in enumerate(OUTSIDE_LENGTHS)]
     return [e for e in out if kinds is None or e[0] in kinds]
 
 
