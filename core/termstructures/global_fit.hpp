@@ -716,18 +716,7 @@ private:
         for (std::size_t a = 0; a < n; ++a) largest = std::fmax(largest, m[a * n + a]);
         if (!(largest > 0.0) || !std::isfinite(largest)) return false;
         for (std::size_t a = 0; a < n; ++a) m[a * n + a] += 1e-12 * largest;
-        for (std::size_t a = 0; a < n; ++a) {
-            for (std::size_t b = 0; b <= a; ++b) {
-                Real sum = m[a * n + b];
-                for (std::size_t c = 0; c < b; ++c) sum -= m[a * n + c] * m[b * n + c];
-                if (a == b) {
-                    if (!(sum > 0.0)) return false;
-                    m[a * n + a] = std::sqrt(sum);
-                } else {
-                    m[a * n + b] = sum / m[b * n + b];
-                }
-            }
-        }
+        if (!factor_cholesky_lower(m, n)) return false;
         for (std::size_t a = 0; a < n; ++a) {
             Real sum = rhs[a];
             for (std::size_t c = 0; c < a; ++c) sum -= m[a * n + c] * rhs[c];

@@ -11,6 +11,22 @@ namespace {
 constexpr Real DRIFT = 1e-8;
 }  // namespace
 
+bool factor_cholesky_lower(std::span<Real> m, std::size_t n) noexcept {
+    for (std::size_t a = 0; a < n; ++a) {
+        for (std::size_t b = 0; b <= a; ++b) {
+            Real sum = m[a * n + b];
+            for (std::size_t c = 0; c < b; ++c) sum -= m[a * n + c] * m[b * n + c];
+            if (a == b) {
+                if (!(sum > 0.0)) return false;
+                m[a * n + a] = std::sqrt(sum);
+            } else {
+                m[a * n + b] = sum / m[b * n + b];
+            }
+        }
+    }
+    return true;
+}
+
 NormalEquations::NormalEquations(std::size_t n)
     : n_(n), a_(n * n, 0.0), inverse_(n * n, 0.0), factor_(n * n, 0.0), u0_(n, 0.0), u1_(n, 0.0) {}
 
@@ -123,18 +139,8 @@ bool NormalEquations::invert() {
     ++inversions_;
     current_ = false;
     // factor := L with A = L L' (lower triangle, row-major)
-    for (std::size_t a = 0; a < n; ++a) {
-        for (std::size_t b = 0; b <= a; ++b) {
-            Real sum = a_[a * n + b];
-            for (std::size_t c = 0; c < b; ++c) sum -= factor_[a * n + c] * factor_[b * n + c];
-            if (a == b) {
-                if (!(sum > 0.0)) return false;
-                factor_[a * n + a] = std::sqrt(sum);
-            } else {
-                factor_[a * n + b] = sum / factor_[b * n + b];
-            }
-        }
-    }
+    std::copy(a_.begin(), a_.begin() + static_cast<std::ptrdiff_t>(n * n), factor_.begin());
+    if (!factor_cholesky_lower(std::span<Real>(factor_).first(n * n), n)) return false;
     // column j of the inverse: L y = e_j, then L' x = y
     for (std::size_t j = 0; j < n; ++j) {
         std::fill(u0_.begin(), u0_.end(), 0.0);

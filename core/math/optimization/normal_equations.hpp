@@ -16,6 +16,10 @@
 
 namespace orvane {
 
+// A = L L' in place: the lower triangle of the row-major n x n `m` becomes L
+// (its upper triangle is left as it was); false where a pivot is not positive.
+[[nodiscard]] bool factor_cholesky_lower(std::span<Real> m, std::size_t n) noexcept;
+
 class NormalEquations {
 public:
     explicit NormalEquations(std::size_t n);
