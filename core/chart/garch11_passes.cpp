@@ -111,6 +111,9 @@ bool Passes::evaluate(const BoxPoint& x, BoxEvaluation& out) {
             out.h[i][j] = out.fisher[i][j] = 0.0;
             for (int k = 0; k < 3; ++k)
                 for (int l = 0; l < 3; ++l) {
+                    // a map entry of exactly 0 (beta = 0 on the face) adds
+                    // nothing, also where beta's curvature left the doubles
+                    if (jac[k][i] == 0.0 || jac[l][j] == 0.0) continue;
                     out.h[i][j] += jac[k][i] * (hv[k][l] / two_n) * jac[l][j];
                     out.fisher[i][j] += jac[k][i] * (fv[k][l] / two_n) * jac[l][j];
                 }
@@ -121,10 +124,15 @@ bool Passes::evaluate(const BoxPoint& x, BoxEvaluation& out) {
     out.h[1][1] += (g[1] * x.s + g[2] * x.r) * dp;
     out.h[1][2] += (g[1] - g[2]) * dp;
     out.h[2][1] += (g[1] - g[2]) * dp;
+    // On the face beta = 0 far below the mean square, h_1 ~ omega follows
+    // h_0 = s2 and the curvature along the share leaves the doubles (its
+    // gradient stays finite): the point still counts, the share then held on
+    // its bound by the runs (a model needing that curvature fails). Any other
+    // second derivative lost makes the point unusable.
     for (int i = 0; i < 3; ++i) {
         if (!std::isfinite(out.g[i])) return false;
         for (int j = 0; j < 3; ++j)
-            if (!std::isfinite(out.h[i][j]) || !std::isfinite(out.fisher[i][j])) return false;
+            if ((i < 2 && j < 2) && (!std::isfinite(out.h[i][j]) || !std::isfinite(out.fisher[i][j]))) return false;
     }
     return true;
 }

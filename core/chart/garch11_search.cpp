@@ -48,7 +48,7 @@ bool newton_direction(const double m[3][3], const double g[3], const bool free[3
     for (int i = 0; i < k; ++i) {
         double rhs = -g[index[i]];
         for (int j = 0; j < 3; ++j)
-            if (!free[j]) rhs -= m[index[i]][j] * move[j];
+            if (!free[j] && move[j] != 0.0) rhs -= m[index[i]][j] * move[j];
         double sum = rhs / scale[i];
         for (int t = 0; t < i; ++t) sum -= l[i][t] * y[t];
         y[i] = sum / l[i][i];
