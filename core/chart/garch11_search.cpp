@@ -205,6 +205,10 @@ void hold_near_bounds(const Bounds& box, const BoxPoint& x, const BoxEvaluation&
         if (gap.upper[i] <= near_upper && at.g[i] < 0.0) free[i] = false, held_at[i] = box.upper[i];
     }
     if (!free[1] && held_at[1] >= 0.0) free[2] = false;  // alpha = beta = 0 whatever the share
+    // the share's curvature can leave the doubles on the face beta = 0 far
+    // below s2: the share stays where it is while the others step
+    for (int i = 0; i < 3; ++i)
+        if (free[i] && !std::isfinite(m[i][i])) free[i] = false, held_at[i] = v[i];
 }
 
 // Holds where they are the free coordinates along which m curves downwards:

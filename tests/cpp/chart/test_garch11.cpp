@@ -359,6 +359,15 @@ std::vector<HardSeries> hard_series() {
                         student_t3(1000, 18)});
         for (std::size_t t = 0; t < 1000; ++t) rows.back().returns[t] *= std::pow(rate, static_cast<double>(t) - 500.0);
     }
+    // alternating signs growing 1.2 to 1.3 times a return: maxima on the cap
+    // with beta = 0, where the curvature along the share leaves the doubles
+    for (const double rate : {1.2, 1.25, 1.3}) {
+        std::vector<double> r(1000);
+        for (std::size_t t = 0; t < r.size(); ++t)
+            r[t] = std::pow(rate, static_cast<double>(t) - 500.0) * (t % 2 ? 1.0 : -1.0) *
+                   (1.0 + 0.3 * static_cast<double>((7 * t) % 5));
+        rows.push_back({"alternating signs, scale growing " + std::to_string(rate) + " times a return", r});
+    }
     rows.push_back({"ARCH(1)", simulate(250, 1e-5, 0.3, 0.0, 12)});
     std::vector<double> falling = simulate(250, 1e-6, 0.0, 0.0, 13);
     for (std::size_t t = 0; t < 80; ++t) falling[t] *= 2.0;

@@ -790,6 +790,11 @@ GROWING_MAXIMA = {
     "Student-t(3), 1.25^t": (growing_t3, -151.7642, 0.8873756, 78.6590343, 78.3850327, 0.8890915),
     "alternating, 1.1^t": (lambda: growing(1.1, 1000), -80.1244, 0.99999999, 44.2595219, 44.2569970, 1.0),
     "normal, 1.2^t": (lambda: growing_normal(1.2), -127.5983, 0.9023141, 69.6460064, 69.2771329, 0.9005090),
+    # on the cap with beta = 0, where the curvature along the share leaves the doubles (the derivative in beta passes
+    # 1e150): once refused as not reaching a stationary point
+    "alternating, 1.2^t": (lambda: growing(1.2, 1000), -155.1962, 0.99999999, 87.2907057, 87.2883062, 1.0),
+    "alternating, 1.25^t": (lambda: growing(1.25, 1000), -190.4578, 0.99999999, 107.5176486, 107.5151279, 1.0),
+    "alternating, 1.3^t": (lambda: growing(1.3, 1000), -224.3444, 0.99999999, 126.9591412, 126.9564461, 1.0),
 }
 
 
@@ -812,19 +817,6 @@ def test_fit_reaches_the_maximum_of_a_growing_scale_far_below_the_omega_floor(na
     assert plateau == pytest.approx(limit, abs=1e-6)
     assert best > limit + 1e-3
     assert projected_gradient_violations(base, SimpleNamespace(omega=omega, alpha=fit.alpha, beta=fit.beta), 1e-5) == []
-
-
-def test_fit_says_so_where_it_cannot_reach_a_stationary_point():
-    # alternating signs, the scale growing 1.2 times a return: the likelihood peaks near omega 6e-156 of the mean square
-    # on the cap with beta = 0, where its derivative in beta passes 1e150 and the fit cannot certify a point; once
-    # refused as having no maximum, although it falls again below that peak (by 2.4e-3 per return)
-    r = growing(1.2, 1000)
-    s2 = float(np.mean(r * r))
-    peak = numpy_log_likelihood(r, 6.364934201019673e-156 * s2, 0.99999999 - 2.0**-52, 0.0)
-    assert peak > numpy_log_likelihood(r, 1e-290 * s2, 0.99999999 - 2.0**-52, 0.0) + 2e-3
-    with pytest.raises(OrvaneError, match=located(
-            "GARCH fit did not reach a stationary point within its bound of 1146 passes over the returns")):
-        chart.garch11_fit(r)
 
 
 def test_fit_returns_the_higher_of_two_close_modes():
