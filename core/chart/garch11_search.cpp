@@ -809,6 +809,48 @@ BoxSearch further_down(Passes& passes, const BoxSearch& found, std::size_t end) 
     return passes.count() < end && holds_at(passes, DEEP_BOX, run.x) ? BoxSearch{run.x, run.cost, true} : found;
 }
 
+// A maximum far below the search's lowest omega with alpha and beta both
+// above 0: where the scale grows the likelihood along the share is rugged
+// there, its maxima a few 1e-3 apart and some narrower than 1e-3 (a tent of
+// 1.2^t rising and falling over 3,000 returns: two 0.0034 apart, 2.2e-4 per
+// return apart). A scan of the share around it with the derivative along
+// the share, omega and the persistence held: between two scan points where
+// the derivative turns from falling to rising lies a maximum, which a secant
+// step on the derivative estimates. A run from the best point met where that
+// lies higher by more than rounding; the run's end where it does too and
+// its first-order conditions hold, else the point.
+BoxSearch across_the_share(Passes& passes, const BoxSearch& found, std::size_t end) {
+    if (!(found.x.u < U_LOWEST && found.x.s > 0.0 && found.x.r > 0.0)) return found;
+    BoxSearch best = found;
+    BoxEvaluation at{};
+    // the scan, from the lowest share up, each point's share and slope
+    double shares[SHARE_SCAN_POINTS + 1], slopes[SHARE_SCAN_POINTS + 1];
+    std::size_t met = 0;
+    const double half = SHARE_SCAN_STEP * static_cast<double>(SHARE_SCAN_POINTS / 2);
+    for (std::size_t k = 0; k <= SHARE_SCAN_POINTS && passes.count() < end; ++k) {
+        BoxPoint x = found.x;
+        move_share(x, SHARE_SCAN_STEP * static_cast<double>(k) - half);
+        if (x.s <= 0.0 || x.r <= 0.0 || !passes.evaluate(x, at)) continue;
+        if (at.cost < best.cost) best = {x, at.cost, false};
+        shares[met] = share_move(found.x, x), slopes[met++] = at.g[2];
+    }
+    for (std::size_t k = 1; k < met && passes.count() < end; ++k) {
+        if (!(slopes[k - 1] < 0.0 && slopes[k] > 0.0)) continue;
+        const double w = slopes[k - 1] / (slopes[k - 1] - slopes[k]);
+        BoxPoint x = found.x;
+        move_share(x, shares[k - 1] + w * (shares[k] - shares[k - 1]));
+        if (x.s <= 0.0 || x.r <= 0.0) continue;
+        const double cost = passes.cost(x);
+        if (cost < best.cost) best = {x, cost, false};
+    }
+    if (!above(found.cost, best.cost) || passes.count() >= end) return found;
+    const std::size_t budget = std::min(DEEP_RUN_PASSES, end - passes.count());
+    BoxSearch run = newton_search(passes, DEEP_BOX, best.x, budget, nullptr, false, true);
+    if (!above(found.cost, run.cost)) return found;
+    run = settle(passes, DEEP_BOX, run, end);
+    return passes.count() < end && holds_at(passes, DEEP_BOX, run.x) ? BoxSearch{run.x, run.cost, true} : found;
+}
+
 // The best point on or above the floor, from the found point's alpha and
 // beta with omega on the floor, within `end` passes.
 BoxSearch best_on_the_floor(Passes& passes, const BoxSearch& found, std::size_t end) {

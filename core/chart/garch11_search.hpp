@@ -58,6 +58,9 @@ inline constexpr std::size_t DEEP_SCAN_PASSES = 120;
 inline constexpr std::size_t DEEP_RUN_PASSES = 40;
 inline constexpr std::size_t WIDE_RUN_PASSES = 40;
 inline constexpr double DEEP_SCAN_STEP = 5.0;
+inline constexpr std::size_t SHARE_SCAN_POINTS = 40;
+inline constexpr double SHARE_SCAN_STEP = 1e-3;
+inline constexpr std::size_t SHARE_PASSES = 120;
 // Costs that differ by no more than this (relative) are equal but for
 // rounding: a likelihood that moves no more as omega falls has settled.
 inline constexpr double OMEGA_RISE = 1e-12;
@@ -78,9 +81,9 @@ inline constexpr double STATIONARY_SLOPE = 1e-7;
 inline constexpr double FIRST_ORDER_SLOPE = 1e-5;
 static_assert(detail::GARCH_MAX_PASSES ==
                   GRID_POINTS * PROFILE_PASSES + DECAY_PASSES + NEWTON_PASSES +
-                      std::size(RIDGE_PERSISTENCES) * RIDGE_PASSES + FINAL_PASSES + 4,
-              "the grid, the decay, the Newton runs, the final step, the omega-floor check, the first-order test of "
-              "the point returned and the result's two");
+                      std::size(RIDGE_PERSISTENCES) * RIDGE_PASSES + FINAL_PASSES + SHARE_PASSES + 4,
+              "the grid, the decay, the Newton runs, the final step, the scan across the share, the omega-floor "
+              "check, the first-order test of the point returned and the result's two");
 
 // A point met by the search, its cost, whether a search converged there, and
 // how much the cost fell over RUN_PASSES passes at the rate of the second
@@ -162,6 +165,9 @@ void search_from_grid_and_starts(Runs& runs, const Grid& grid, const BoxSearch& 
 // From a maximum below the floor but above the search's lowest omega, a scan
 // on down along omega and a run from its best point: the higher of the two.
 [[nodiscard]] BoxSearch further_down(Passes& passes, const BoxSearch& found, std::size_t end);
+// From a maximum far below the search's lowest omega, inside the share's
+// range, a scan across the share and a run from its best point: the higher.
+[[nodiscard]] BoxSearch across_the_share(Passes& passes, const BoxSearch& found, std::size_t end);
 // The point along beta = 0 where a series ending in zeros makes the cost fall
 // without bound, or none.
 [[nodiscard]] std::optional<BoxPoint> falling_after_zeros(std::span<const double> squares) noexcept;

@@ -619,6 +619,11 @@ BETTER_POINTS = {
     "normal, 1.25^t, 1000": (lambda: growth_series(1.25, 1000, "normal", 1), (1.489818063519073e-149,
                                                                              0.9118755506013724,
                                                                              0.08812443939862602)),
+    # a tent, 1.2^t rising then falling over 3,000 returns: 5.3e-235 of s2 on the cap at alpha 0.94437, a local
+    # maximum along the share; better at alpha 0.94095, 2.2e-4 per return higher
+    "normal, tent of 1.2^t, 3000": (lambda: np.random.default_rng(3000).standard_normal(3000)
+                                    * 1.2 ** np.minimum(np.arange(3000.0), 3000 - np.arange(3000.0)),
+                                    (5.338946404743713e-235, 0.9409536961001205, 0.05904629389987926)),
 }
 
 
