@@ -173,6 +173,21 @@ def test_fit_refuses_returns_of_constant_magnitude_in_any_units(returns):
         chart.garch11_fit(returns)
 
 
+@pytest.mark.parametrize("jitter, constant", [(4e-10, True), (1e-9, False)])
+def test_constant_magnitude_is_judged_by_the_squares_root_mean_square_spread(jitter, constant):
+    # +-1 jittered: at 4e-10 the squares' RMS spread is 7.7e-10 of their mean (some squares 3e-9 off), at 1e-9 it is
+    # 1.9e-9; the rule reads the RMS spread against 1e-9
+    z = np.random.default_rng(1000).standard_normal(1000)
+    r = np.where(np.arange(1000) % 2, 1.0, -1.0) * (1 + jitter * z)
+    r2 = r * r
+    assert (np.sqrt(np.mean((r2 - r2.mean()) ** 2)) <= 1e-9 * r2.mean()) == constant
+    if constant:
+        with pytest.raises(OrvaneError, match=located("Data series is constant or has nonfinite autocovariance")):
+            chart.garch11_fit(r)
+    else:
+        assert np.isfinite(chart.garch11_fit(r).log_likelihood)
+
+
 def test_fit_of_rescaled_returns_has_the_same_alpha_and_beta():
     # once the squares' squares underflowed (1e-100) or overflowed (1e78) and the series was called constant; at
     # 1e154 some squares overflow, and the series was refused ("GARCH return square overflow at index ...")
