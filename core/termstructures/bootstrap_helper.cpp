@@ -28,6 +28,109 @@ std::string helper_label(std::string_view description, std::optional<Real> quote
     return fmt("{} (maturity {}, pillar {})", helper_name(description, quote), maturity, pillar);
 }
 
+namespace {
+
+// "1st", "2nd", "3rd", "4th", ..., "11th", "12th", "13th", "21st"
+std::string ordinal(std::size_t n) {
+    const std::size_t last = n % 10;
+    const bool teen = n % 100 >= 11 && n % 100 <= 13;
+    const char* suffix = teen ? "th" : last == 1 ? "st" : last == 2 ? "nd" : last == 3 ? "rd" : "th";
+    return fmt("{}{}", n, suffix);
+}
+
+const std::string* detail_value(const LabelParts& parts, const std::string& what) {
+    for (const HelperDetail& detail : parts.details)
+        if (detail.what == what) return &detail.value;
+    return nullptr;
+}
+
+// Whether two of `twins` differ in the detail `what` (one lacking it counts).
+bool differ_in(std::span<const LabelParts> parts, const std::vector<std::size_t>& twins, const std::string& what) {
+    const std::string* first = detail_value(parts[twins.front()], what);
+    for (const std::size_t i : twins) {
+        const std::string* value = detail_value(parts[i], what);
+        if ((value == nullptr) != (first == nullptr) || (value != nullptr && *value != *first)) return true;
+    }
+    return false;
+}
+
+// The details that tell `twins` apart, taken in the order the helpers list
+// them, each only where it tells apart twins that the earlier ones left alike.
+std::vector<std::string> telling_details(std::span<const LabelParts> parts, const std::vector<std::size_t>& twins) {
+    std::vector<std::string> whats;
+    std::vector<std::vector<std::size_t>> alike = {twins};
+    for (const std::size_t i : twins) {
+        for (const HelperDetail& detail : parts[i].details) {
+            if (std::find(whats.begin(), whats.end(), detail.what) != whats.end()) continue;
+            bool tells = false;
+            for (const auto& group : alike) tells = tells || (group.size() > 1 && differ_in(parts, group, detail.what));
+            if (!tells) continue;
+            whats.push_back(detail.what);
+            // split every group by its value of the detail
+            std::vector<std::vector<std::size_t>> split;
+            for (const auto& group : alike) {
+                std::vector<std::vector<std::size_t>> by_value;
+                for (const std::size_t j : group) {
+                    auto same = std::find_if(by_value.begin(), by_value.end(), [&](const auto& g) {
+                        return !differ_in(parts, {g.front(), j}, detail.what);
+                    });
+                    if (same == by_value.end())
+                        by_value.push_back({j});
+                    else
+                        same->push_back(j);
+                }
+                split.insert(split.end(), by_value.begin(), by_value.end());
+            }
+            alike = std::move(split);
+        }
+    }
+    return whats;
+}
+
+}  // namespace
+
+std::vector<std::string> distinct_labels(std::span<const LabelParts> parts, std::span<const std::size_t> named) {
+    std::vector<std::string> plain;
+    plain.reserve(parts.size());
+    for (const LabelParts& p : parts) plain.push_back(helper_label(p.description, p.quote, p.maturity, p.pillar));
+    std::vector<std::string> labels;
+    labels.reserve(named.size());
+    for (const std::size_t k : named) {
+        std::vector<std::size_t> twins;
+        for (std::size_t i = 0; i < parts.size(); ++i)
+            if (plain[i] == plain[k]) twins.push_back(i);
+        if (twins.size() == 1) {
+            labels.push_back(plain[k]);
+            continue;
+        }
+        // the same details for each twin, so that a message reads them alike
+        const std::vector<std::string> whats = telling_details(parts, twins);
+        const auto described = [&](std::size_t i) {
+            std::string description = parts[i].description;
+            for (const std::string& what : whats) {
+                const std::string* value = detail_value(parts[i], what);
+                description += fmt(", {} {}", what, value != nullptr ? *value : std::string("none"));
+            }
+            return description;
+        };
+        const std::string own = described(k);
+        std::size_t alike = 0;
+        std::size_t place = 0;
+        for (const std::size_t i : twins) {
+            if (described(i) != own) continue;
+            ++alike;
+            if (i <= k) ++place;
+        }
+        const LabelParts& p = parts[k];
+        if (alike == 1)
+            labels.push_back(helper_label(own, p.quote, p.maturity, p.pillar));
+        else
+            labels.push_back(fmt("{} (maturity {}, pillar {}; the {} of {} helpers so described)",
+                                 helper_name(own, p.quote), p.maturity, p.pillar, ordinal(place), alike));
+    }
+    return labels;
+}
+
 CoreError with_helper_name(const CoreError& failure, std::string_view name) {
     return CoreError(fmt("{}; that helper is {}", failure.message(), name), failure.file(), failure.line());
 }

@@ -42,6 +42,13 @@ namespace orvane {
 
 class Settings;
 
+// One thing besides its description that tells a helper from another of its
+// kind: what it is ("calendar", "index") and its value ("TARGET").
+struct HelperDetail {
+    std::string what;
+    std::string value;
+};
+
 // The evaluation date a helper's dates were computed for.
 struct RelativeState {
     std::shared_ptr<Settings> settings;
@@ -64,6 +71,24 @@ namespace bootstrap_helper_detail {
 // every other in its strip.
 [[nodiscard]] std::string helper_label(std::string_view description, std::optional<Real> quote, Date maturity,
                                        Date pillar);
+// What a label is made of: helper_label's parts and the helper's details.
+struct LabelParts {
+    std::string description;
+    std::optional<Real> quote;
+    Date maturity;
+    Date pillar;
+    std::vector<HelperDetail> details;
+};
+// The labels of parts[named[i]] for one message, each told apart from every
+// other of `parts` (the helpers given, in their order) whose label reads the
+// same. A helper without such a twin keeps its helper_label. Twins add to
+// their description the details that tell them apart (", calendar TARGET"),
+// taken in the order the helpers list them, each only where it tells apart
+// twins that the earlier ones leave alike ("none" for one a helper lacks);
+// twins alike in those too say which of them they are, in the order given:
+// "(maturity {}, pillar {}; the 2nd of 2 helpers so described)".
+[[nodiscard]] std::vector<std::string> distinct_labels(std::span<const LabelParts> parts,
+                                                       std::span<const std::size_t> named);
 // "{failure}; that helper is {name}": a message that names a helper by its
 // dates only (the bootstraps' "bootstrap failed at pillar {} (maturity {}):
 // {}"), followed by what it is.
@@ -278,6 +303,10 @@ public:
     // FRA", "5Y swap, semiannual", "3M deposit"), or its dates where it was
     // built from them. Made only for a message.
     [[nodiscard]] virtual std::string description() const { return "helper"; }
+    // What else tells the helper from one of the same description (its
+    // index, calendar, day counter, conventions...), for a message that names
+    // two such helpers. Made only for a message.
+    [[nodiscard]] virtual std::vector<HelperDetail> details() const { return {}; }
     // Quote value minus implied quote; the quote is read first, so its error
     // wins when both fail. No finiteness check here: the bootstraps check.
     [[nodiscard]] virtual Real quote_error() const {
@@ -350,6 +379,12 @@ struct BootstrapHelperShared {
     [[nodiscard]] static Date maturity_date(const H& h) { return h.maturity_date(); }
     [[nodiscard]] static Real quote_value(const H& h) { return h.base().quote_value(); }
     [[nodiscard]] static std::string description(const H& h) { return h.description(); }
+    [[nodiscard]] static std::vector<HelperDetail> details(const H& h) {
+        if constexpr (requires { h.details(); })
+            return h.details();
+        else
+            return {};
+    }
     [[nodiscard]] static Real quote_error(const H& h) { return h.quote_error(); }
     static void set_term_structure(const H& h, const std::shared_ptr<TS>& curve) { h.set_term_structure(curve); }
     static void begin_node_solve(const H& h, Real settled_time) {
@@ -380,6 +415,30 @@ template <class H>
     using Shared = BootstrapHelperShared<H>;
     return bootstrap_helper_detail::helper_label(Shared::description(helper), readable_quote(helper),
                                                  Shared::maturity_date(helper), Shared::pillar_date(helper));
+}
+// The parts of `helper`'s label (bootstrap_helper_detail::distinct_labels).
+template <class H>
+[[nodiscard]] bootstrap_helper_detail::LabelParts label_parts(const H& helper) {
+    using Shared = BootstrapHelperShared<H>;
+    return {Shared::description(helper), readable_quote(helper), Shared::maturity_date(helper),
+            Shared::pillar_date(helper), Shared::details(helper)};
+}
+// The labels of the helpers at positions `named` of `strip` (the helpers a
+// bootstrap was given, as pointers, in their order) for one message, told
+// apart from every other helper of the strip whose label reads the same.
+template <class Strip>
+[[nodiscard]] std::vector<std::string> distinct_labels(const Strip& strip, std::span<const std::size_t> named) {
+    std::vector<bootstrap_helper_detail::LabelParts> parts;
+    parts.reserve(std::size(strip));
+    for (const auto& helper : strip) parts.push_back(label_parts(*helper));
+    return bootstrap_helper_detail::distinct_labels(parts, named);
+}
+// The label of the helper at position `k` of `strip`, told apart as
+// distinct_labels tells it.
+template <class Strip>
+[[nodiscard]] std::string distinct_label(const Strip& strip, std::size_t k) {
+    const std::size_t named[] = {k};
+    return distinct_labels(strip, named).front();
 }
 // The removal of `helper`'s quote, which the curve the others fit on misses
 // by `miss`; its distance estimated from the quote (rate_distance).
@@ -416,10 +475,15 @@ void link_after_refusal(std::span<const std::shared_ptr<H>> helpers, const C& cu
     }
 }
 
-// `failure` followed by the labels of the two helpers it is about.
+// `failure` followed by the labels of the two helpers it is about, told
+// apart where they read the same (distinct_labels; the two are given in the
+// strip's order).
 template <class H>
 [[nodiscard]] CoreError with_helper_labels(const CoreError& failure, const H& first, const H& second) {
-    return bootstrap_helper_detail::with_helper_labels(failure, helper_label(first), helper_label(second));
+    const bootstrap_helper_detail::LabelParts parts[] = {label_parts(first), label_parts(second)};
+    const std::size_t named[] = {0, 1};
+    const std::vector<std::string> labels = bootstrap_helper_detail::distinct_labels(parts, named);
+    return bootstrap_helper_detail::with_helper_labels(failure, labels[0], labels[1]);
 }
 
 // The largest quote error (in the quote's own units) a finished bootstrap
@@ -499,9 +563,13 @@ public:
     }
     [[nodiscard]] bool misses() const noexcept { return helper_ != nullptr && !(miss_ <= tolerance_); }
     // Throws the repricing failure naming the bootstrap and the worst helper.
-    [[noreturn]] void fail(const char* bootstrap) const {
-        bootstrap_helper_detail::fail_repricing(bootstrap, helper_label(*helper_), error_, tolerance_);
+    [[noreturn]] void fail(const char* bootstrap) const { fail(bootstrap, helper_label(*helper_)); }
+    // As fail, naming the helper by `label` (one told apart from its strip's).
+    [[noreturn]] void fail(const char* bootstrap, std::string_view label) const {
+        bootstrap_helper_detail::fail_repricing(bootstrap, label, error_, tolerance_);
     }
+    // The helper recorded, none before any.
+    [[nodiscard]] const H* helper() const noexcept { return helper_; }
 
 private:
     void record(const H& helper, Real error, Real tolerance) noexcept {

@@ -47,9 +47,9 @@ CoreError far_miss_error(std::string_view label, Real error) {
                      label, error);
 }
 
-CoreError with_furthest(const CoreError& refusal, const RateHelper& furthest, Real error) {
+CoreError with_furthest(const CoreError& refusal, std::string_view label, Real error) {
     return CoreError(fmt("{}; furthest off where the solve stopped: {}, missing its quote by {}", refusal.message(),
-                         helper_label(furthest), error),
+                         label, error),
                      refusal.file(), refusal.line());
 }
 

@@ -771,7 +771,11 @@ std::optional<CoreError> GlobalBootstrap::refuse(const C& curve, const GlobalBoo
     add_unexplained_quote_errors(curve, state, accuracy, unexplained);
     if (!unexplained.misses()) return std::nullopt;
     try {
-        unexplained.fail("global");
+        // named as the removal report that follows names it
+        const auto named = std::find_if(state.helpers.begin(), state.helpers.end(),
+                                        [&](const auto& helper) { return helper.get() == unexplained.helper(); });
+        const auto k = static_cast<std::size_t>(named - state.helpers.begin());
+        unexplained.fail("global", distinct_label(state.helpers, k));
     } catch (const CoreError& e) {
         return e;
     }
@@ -793,8 +797,7 @@ std::optional<CoreError> GlobalBootstrap::far_miss(const C& curve, const GlobalB
         if (!(misses[i] <= detail::FAR_MISS)) far[i] = std::fabs(Shared::quote_error(*state.helpers[i]));
     const std::size_t worst = detail::largest(far);
     if (!(misses[worst] > detail::FAR_MISS) && !std::isnan(misses[worst])) return std::nullopt;
-    const RateHelper& helper = *state.helpers[worst];
-    return detail::far_miss_error(helper_label(helper), Shared::quote_error(helper));
+    return detail::far_miss_error(distinct_label(state.helpers, worst), Shared::quote_error(*state.helpers[worst]));
 }
 
 template <GlobalBootstrapCurve C>

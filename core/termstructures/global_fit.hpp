@@ -54,7 +54,7 @@ struct GlobalBootstrapState {
 namespace global_bootstrap_detail {
 // `refusal` followed by "; furthest off where the solve stopped: {label},
 // missing its quote by {error}".
-[[nodiscard]] CoreError with_furthest(const CoreError& refusal, const RateHelper& furthest, Real error);
+[[nodiscard]] CoreError with_furthest(const CoreError& refusal, std::string_view label, Real error);
 
 // How far a least-squares fit may leave a quote, in units of rate: ten
 // percentage points.
@@ -274,8 +274,9 @@ public:
         try {
             if (end_.size() < state_.node_count) return found;
             set_nodes(end_.data());
-            const RateHelper& helper = *state_.helpers[detail::largest(detail::rate_misses(curve_, state_))];
-            return detail::with_furthest(found, helper, BootstrapHelperShared<RateHelper>::quote_error(helper));
+            const std::size_t furthest = detail::largest(detail::rate_misses(curve_, state_));
+            return detail::with_furthest(found, distinct_label(state_.helpers, furthest),
+                                         BootstrapHelperShared<RateHelper>::quote_error(*state_.helpers[furthest]));
         } catch (const CoreError&) {
             return found;
         }
@@ -354,11 +355,16 @@ private:
 
     // The refusal followed by the refits that fit, or by the helpers refitted.
     [[nodiscard]] CoreError evidence(const CoreError& refusal) const {
+        // two helpers of the strip may read the same: their labels tell them apart
+        std::vector<std::size_t> named;
+        for (const Without& fit : fits_) named.push_back(fit.helper);
+        named.insert(named.end(), tried_.begin(), tried_.end());
+        const std::vector<std::string> labels = distinct_labels(state_.helpers, named);
         std::vector<bootstrap_helper_detail::Removal> removals;
-        for (const Without& fit : fits_)
-            removals.push_back({helper_label(*state_.helpers[fit.helper]), fit.error, fit.distance});
+        for (std::size_t f = 0; f < fits_.size(); ++f)
+            removals.push_back({labels[f], fits_[f].error, fits_[f].distance});
         std::string tried;
-        for (const std::size_t k : tried_) tried += (tried.empty() ? "" : "; ") + helper_label(*state_.helpers[k]);
+        for (std::size_t t = fits_.size(); t < labels.size(); ++t) tried += (tried.empty() ? "" : "; ") + labels[t];
         return bootstrap_helper_detail::with_removals(refusal, removals, tried);
     }
 

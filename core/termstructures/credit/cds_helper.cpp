@@ -302,4 +302,21 @@ std::string SpreadCdsHelper::description() const { return fmt("{} CDS, running s
 
 std::string UpfrontCdsHelper::description() const { return fmt("{} CDS, upfront", tenor()); }
 
+std::vector<HelperDetail> CdsHelperBase::details() const {
+    return {{"calendar", calendar_.name()},
+            {"day counter", day_counter_.name()},
+            {"frequency", fmt("{}", frequency_)},
+            {"convention", fmt("{}", payment_convention_)},
+            {"rule", fmt("{}", rule_)},
+            {"settlement days", fmt("{}", settlement_days_)},
+            {"recovery rate", fmt("{}", short_form(recovery_rate_))}};
+}
+
+std::vector<HelperDetail> UpfrontCdsHelper::details() const {
+    std::vector<HelperDetail> details = CdsHelperBase::details();
+    details.push_back({"running spread", fmt("{}", short_form(running_spread_))});
+    details.push_back({"upfront settlement days", fmt("{}", upfront_settlement_days_)});
+    return details;
+}
+
 }  // namespace orvane

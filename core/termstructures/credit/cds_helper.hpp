@@ -59,6 +59,9 @@ struct CdsHelperTerms {
 class CdsHelperBase : public DefaultProbabilityHelper, public RelativeDateRateHelper {
 public:
     [[nodiscard]] const DefaultProbabilityHelperBase& base() const override { return base_; }
+    // What else tells it from a helper of the same description: its
+    // conventions and recovery rate.
+    [[nodiscard]] std::vector<HelperDetail> details() const override;
     // Links the curve weakly, relinks the helper's credit handle to it and
     // rebuilds the contract and its engine (nothing to rebuild when the
     // contract already prices on that curve).
@@ -211,6 +214,8 @@ public:
     [[nodiscard]] Real implied_quote() const override;
     // What the helper is, as bootstrap messages name it.
     [[nodiscard]] std::string description() const override;
+    // What else tells it from a helper of the same description.
+    [[nodiscard]] std::vector<HelperDetail> details() const override;
 
     [[nodiscard]] Real running_spread() const noexcept { return running_spread_; }
     [[nodiscard]] std::uint32_t upfront_settlement_days() const noexcept { return upfront_settlement_days_; }

@@ -168,4 +168,13 @@ void BMASwapRateHelper::set_term_structure(const std::shared_ptr<YieldTermStruct
 
 std::string BMASwapRateHelper::description() const { return fmt("{} BMA swap", tenor_); }
 
+std::vector<HelperDetail> BMASwapRateHelper::details() const {
+    return {{"calendar", calendar_.name()},
+            {"index", libor_index_->name()},
+            {"BMA day counter", bma_day_counter_.name()},
+            {"BMA convention", fmt("{}", bma_convention_)},
+            {"BMA period", fmt("{}", bma_period_)},
+            {"settlement days", fmt("{}", settlement_days_)}};
+}
+
 }  // namespace orvane

@@ -62,4 +62,13 @@ void DepositRateHelper::set_term_structure(const std::shared_ptr<YieldTermStruct
 
 std::string DepositRateHelper::description() const { return fmt("{} deposit", index_->tenor()); }
 
+std::vector<HelperDetail> DepositRateHelper::details() const {
+    return {{"day counter", index_->day_counter().name()},
+            {"calendar", index_->fixing_calendar().name()},
+            {"convention", fmt("{}", index_->business_day_convention())},
+            {"end of month", index_->end_of_month() ? "yes" : "no"},
+            {"fixing days", fmt("{}", index_->fixing_days())},
+            {"index", index_->name()}};
+}
+
 }  // namespace orvane

@@ -47,6 +47,8 @@ public:
     [[nodiscard]] Real implied_quote() const override;
     // What the helper is, as bootstrap messages name it.
     [[nodiscard]] std::string description() const override;
+    // What else tells it from a helper of the same description.
+    [[nodiscard]] std::vector<HelperDetail> details() const override;
     // Points the private forwarding handle weakly at the curve, then links it.
     void set_term_structure(const std::shared_ptr<YieldTermStructure>& curve) const override;
     // Recomputes the dates from the recorded evaluation date. Never throws: a

@@ -139,4 +139,13 @@ std::string FraRateHelper::description() const {
     return fmt("FRA on the {} index starting {} after spot", index_->tenor(), *period_to_start_);
 }
 
+std::vector<HelperDetail> FraRateHelper::details() const {
+    return {{"index", index_->name()},
+            {"calendar", index_->fixing_calendar().name()},
+            {"convention", fmt("{}", index_->business_day_convention())},
+            {"end of month", index_->end_of_month() ? "yes" : "no"},
+            {"fixing days", fmt("{}", index_->fixing_days())},
+            {"coupon", use_indexed_coupon_ ? "indexed" : "par"}};
+}
+
 }  // namespace orvane

@@ -90,6 +90,8 @@ public:
     [[nodiscard]] Real implied_quote() const override;
     // What the helper is, as bootstrap messages name it.
     [[nodiscard]] std::string description() const override;
+    // What else tells it from a helper of the same description.
+    [[nodiscard]] std::vector<HelperDetail> details() const override;
     void set_term_structure(const std::shared_ptr<YieldTermStructure>& curve) const override;
     // Never throws: a failure is recorded and the last good dates stay.
     void initialize_dates() override;

@@ -131,4 +131,9 @@ std::string FuturesRateHelper::description() const {
     return fmt("future from {} to {}", base_.earliest_date(), base_.maturity_date());
 }
 
+std::vector<HelperDetail> FuturesRateHelper::details() const {
+    return {{"convexity adjustment", rate_helper_detail::quote_text(convexity_)},
+            {"year fraction", fmt("{}", short_form(year_fraction_))}};
+}
+
 }  // namespace orvane

@@ -72,6 +72,8 @@ public:
     [[nodiscard]] Real implied_quote() const override;
     // What the helper is, as bootstrap messages name it.
     [[nodiscard]] std::string description() const override;
+    // What else tells it from a helper of the same description.
+    [[nodiscard]] std::vector<HelperDetail> details() const override;
 
     // 0.0 when the convexity handle is empty, else its quote's value (whose
     // errors propagate).

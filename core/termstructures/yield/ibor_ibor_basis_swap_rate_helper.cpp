@@ -175,4 +175,13 @@ std::string IborIborBasisSwapRateHelper::description() const {
     return fmt("{} {}/{} basis swap", tenor_, base_index_->tenor(), other_index_->tenor());
 }
 
+std::vector<HelperDetail> IborIborBasisSwapRateHelper::details() const {
+    return {{"indexes", fmt("{}/{}", base_index_->name(), other_index_->name())},
+            {"calendar", calendar_.name()},
+            {"settlement days", fmt("{}", settlement_days_)},
+            {"convention", fmt("{}", convention_)},
+            {"end of month", end_of_month_ ? "yes" : "no"},
+            {"curve built", bootstrap_base_curve_ ? "the base index's" : "the other index's"}};
+}
+
 }  // namespace orvane

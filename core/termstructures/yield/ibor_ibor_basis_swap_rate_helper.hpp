@@ -80,6 +80,8 @@ public:
     [[nodiscard]] Real implied_quote() const override;
     // What the helper is, as bootstrap messages name it.
     [[nodiscard]] std::string description() const override;
+    // What else tells it from a helper of the same description.
+    [[nodiscard]] std::vector<HelperDetail> details() const override;
     // Links the helper's own handle weakly to `curve`, then the base. The
     // discount handle and the other index are never relinked.
     void set_term_structure(const std::shared_ptr<YieldTermStructure>& curve) const override;

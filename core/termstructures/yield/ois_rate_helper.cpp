@@ -117,4 +117,16 @@ std::string OISRateHelper::description() const {
     return rate_helper_detail::tenor_description(tenor_, "OIS", forward_start_);
 }
 
+std::vector<HelperDetail> OISRateHelper::details() const {
+    return {{"index", index_->name()},
+            {"calendar", index_->fixing_calendar().name()},
+            {"settlement days", fmt("{}", settlement_days_)},
+            {"payment frequency", rate_helper_detail::frequency_word(payment_frequency_)},
+            {"payment convention", fmt("{}", payment_convention_)},
+            {"payment lag", fmt("{}", payment_lag_)},
+            {"averaging", averaging_method_ == RateAveraging::Simple ? "simple" : "compound"},
+            {"spread", rate_helper_detail::quote_text(spread_)},
+            {"discounting", rate_helper_detail::discounting_text(exogenous_discount_.has_value())}};
+}
+
 }  // namespace orvane

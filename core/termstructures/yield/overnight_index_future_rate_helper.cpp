@@ -101,4 +101,14 @@ std::string OvernightIndexFutureRateHelper::description() const {
     return fmt("overnight-index future from {} to {}", base_.earliest_date(), base_.maturity_date());
 }
 
+std::vector<HelperDetail> OvernightIndexFutureRateHelper::details() const {
+    std::string convexity = "unreadable";
+    try {
+        convexity = fmt("{}", short_form(future_->convexity_adjustment()));
+    } catch (const CoreError&) {
+        // named as unreadable
+    }
+    return {{"index", future_->index()->name()}, {"convexity adjustment", std::move(convexity)}};
+}
+
 }  // namespace orvane

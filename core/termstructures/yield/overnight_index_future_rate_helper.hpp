@@ -54,6 +54,8 @@ public:
     [[nodiscard]] Real implied_quote() const override;
     // What the helper is, as bootstrap messages name it.
     [[nodiscard]] std::string description() const override;
+    // What else tells it from a helper of the same description.
+    [[nodiscard]] std::vector<HelperDetail> details() const override;
     void set_term_structure(const std::shared_ptr<YieldTermStructure>& curve) const override;
 
     [[nodiscard]] const std::shared_ptr<OvernightIndexFuture>& future() const noexcept { return future_; }

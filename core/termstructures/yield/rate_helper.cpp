@@ -40,6 +40,17 @@ std::string tenor_description(const Period& tenor, std::string_view kind, const 
     return fmt("{} {} starting in {}", tenor, kind, forward_start);
 }
 
+std::string quote_text(const Handle<Quote>& quote) {
+    if (quote.is_empty()) return "none";
+    try {
+        return fmt("{}", short_form(quote.current_link()->value()));
+    } catch (const CoreError&) {
+        return "unreadable";
+    }
+}
+
+std::string discounting_text(bool exogenous) { return exogenous ? "a curve of its own" : "the curve built"; }
+
 void require_calculated(const YieldTermStructure& curve) { (void)curve.discount(0.0, true); }
 
 CoreError dates_out_of_range() {

@@ -45,6 +45,13 @@ namespace rate_helper_detail {
 // the instrument starts after spot.
 [[nodiscard]] std::string tenor_description(const Period& tenor, std::string_view kind, const Period& forward_start);
 
+// How details() read a quote handle (a spread, a convexity adjustment):
+// "none" where empty, the value in short form, or "unreadable".
+[[nodiscard]] std::string quote_text(const Handle<Quote>& quote);
+// How details() read the curve a helper discounts on: "the curve built", or
+// "a curve of its own" (an exogenous one; two such differ by an ordinal).
+[[nodiscard]] std::string discounting_text(bool exogenous);
+
 // Bootstraps `curve` if it is stale and throws its failure: called before a
 // helper's instrument holds its pricing engine, so that the bootstrap never
 // runs inside the engine (it would re-enter it) and a refused curve's

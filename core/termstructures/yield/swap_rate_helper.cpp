@@ -107,4 +107,16 @@ std::string SwapRateHelper::description() const {
                rate_helper_detail::frequency_word(fixed_frequency_));
 }
 
+std::vector<HelperDetail> SwapRateHelper::details() const {
+    return {{"calendar", calendar_.name()},
+            {"index", index_->name()},
+            {"fixed day counter", fixed_day_counter_.name()},
+            {"fixed convention", fmt("{}", fixed_convention_)},
+            {"spread", rate_helper_detail::quote_text(spread_)},
+            {"index calendar", index_->fixing_calendar().name()},
+            {"index convention", fmt("{}", index_->business_day_convention())},
+            {"fixing days", fmt("{}", index_->fixing_days())},
+            {"discounting", rate_helper_detail::discounting_text(exogenous_discount_.has_value())}};
+}
+
 }  // namespace orvane

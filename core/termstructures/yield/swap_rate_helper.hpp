@@ -73,6 +73,8 @@ public:
     [[nodiscard]] Real implied_quote() const override;
     // What the helper is, as bootstrap messages name it.
     [[nodiscard]] std::string description() const override;
+    // What else tells it from a helper of the same description.
+    [[nodiscard]] std::vector<HelperDetail> details() const override;
     void set_term_structure(const std::shared_ptr<YieldTermStructure>& curve) const override;
     // A node solve reprices only the flows after the settled time.
     void begin_node_solve(Real settled_time) const override { head_.begin(settled_time); }

@@ -4,6 +4,8 @@
 
 #include <cmath>
 #include <memory>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "core/termstructures/yield/flat_forward.hpp"
@@ -171,6 +173,47 @@ TEST(BootstrapHelper, ARemovalReportListsTheQuotesFurthestOffFirst) {
               "the quote of a, on a curve that misses it by 0.001");
     EXPECT_EQ(bootstrap_helper_detail::rate_distance(0.03, -0.01), 0.01);
     EXPECT_EQ(bootstrap_helper_detail::rate_distance(-120.0, 2.0), 0.02);
+}
+
+TEST(BootstrapHelper, LabelsThatReadTheSameAreToldApartByTheFirstDetailsThatDiffer) {
+    using bootstrap_helper_detail::LabelParts;
+    const Date maturity(17, Month::January, 2029);
+    const auto swap = [&](std::string calendar, std::string index, std::optional<Real> quote = 0.03) {
+        return LabelParts{"5Y swap, annual", quote, maturity, maturity,
+                          {{"calendar", std::move(calendar)}, {"index", std::move(index)}}};
+    };
+    const std::string dates = "(maturity 2029-01-17, pillar 2029-01-17";
+    // [0] and [1] differ in their calendar only, [2] from [1] in its index only, [3] is [0] again, [4] has no
+    // twin, [5] lacks the index detail, [6] has no readable quote
+    const std::vector<LabelParts> strip{swap("TARGET", "E"), swap("US", "E"), swap("US", "S"),
+                                        swap("TARGET", "E"), swap("TARGET", "E", 0.04),
+                                        LabelParts{"5Y swap, annual", 0.05, maturity, maturity, {{"calendar", "US"}}},
+                                        swap("TARGET", "E", std::nullopt)};
+    const std::vector<std::size_t> named{0, 1, 2, 3, 4, 6};
+    EXPECT_EQ(bootstrap_helper_detail::distinct_labels(strip, named),
+              (std::vector<std::string>{
+                  "the 5Y swap, annual, calendar TARGET, index E, quoted 0.03 " + dates + "; the 1st of 2 helpers so "
+                  "described)",
+                  "the 5Y swap, annual, calendar US, index E, quoted 0.03 " + dates + ")",
+                  "the 5Y swap, annual, calendar US, index S, quoted 0.03 " + dates + ")",
+                  "the 5Y swap, annual, calendar TARGET, index E, quoted 0.03 " + dates + "; the 2nd of 2 helpers so "
+                  "described)",
+                  "the 5Y swap, annual, quoted 0.04 " + dates + ")",
+                  "the 5Y swap, annual, its quote unreadable " + dates + ")"}));
+    // a detail one twin lacks tells it apart as "none"
+    const std::vector<LabelParts> partial{swap("US", "E", 0.05), strip[5]};
+    const std::vector<std::size_t> both{0, 1};
+    EXPECT_EQ(bootstrap_helper_detail::distinct_labels(partial, both),
+              (std::vector<std::string>{"the 5Y swap, annual, index E, quoted 0.05 " + dates + ")",
+                                        "the 5Y swap, annual, index none, quoted 0.05 " + dates + ")"}));
+    // ordinals past the third
+    const std::vector<LabelParts> many(13, swap("TARGET", "E"));
+    const std::vector<std::size_t> some{3, 10, 11, 12};
+    const auto labels = bootstrap_helper_detail::distinct_labels(many, some);
+    const std::vector<std::string> places{"4th", "11th", "12th", "13th"};
+    for (std::size_t k = 0; k < some.size(); ++k)
+        EXPECT_EQ(labels[k], "the 5Y swap, annual, quoted 0.03 " + dates + "; the " + places[k] +
+                                 " of 13 helpers so described)");
 }
 
 }  // namespace orvane::bootstrap_helper_test

@@ -70,8 +70,9 @@ TEST(LocalBootstrap, ChecksPillarsBeforeQuotesAndNumbersHelpersInPillarOrder) {
                                    SimpleRateHelper::make(unset(), Y2)})
                           ->discount(0.5),
                       "two instruments have the same pillar date (2027-01-15); those helpers are the helper, its "
-                      "quote unreadable (maturity 2027-01-15, pillar 2027-01-15) and the helper, its quote "
-                      "unreadable (maturity 2027-01-15, pillar 2027-01-15)");
+                      "quote unreadable (maturity 2027-01-15, pillar 2027-01-15; the 1st of 2 helpers so described) "
+                      "and the helper, its quote unreadable (maturity 2027-01-15, pillar 2027-01-15; the 2nd of 2 "
+                      "helpers so described)");
     // given out of order: the broken helper is second by pillar
     EXPECT_CORE_ERROR((void)build({rate(0.03, Y3), SimpleRateHelper::make(unset(), Y2), rate(0.03, Y1)})->discount(0.5),
                       "instrument 2 (maturity: 2027-01-15, pillar: 2027-01-15) has an invalid quote; that helper is "
