@@ -2,8 +2,12 @@
 // that gives the cost with its gradient and Hessians in the search's box.
 #include "core/chart/garch11_passes.hpp"
 
+#include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 
 namespace orvane::chart::garch_detail {
 
@@ -36,6 +40,187 @@ constexpr double DECAYED_ABSOLUTE = 0x1p-969;
 // Below this a square rounds to 0 (it lies below half the smallest subnormal).
 constexpr double SQUARE_ROUNDS_TO_ZERO = 0x1p-538;
 
+namespace {
+
+// Whether two values hold the same bits: a recursion whose step from a state
+// gives that state's bits again gives them at every zero of the run.
+template <class T>
+bool same_bits(const T& a, const T& b) noexcept {
+    return std::memcmp(&a, &b, sizeof(T)) == 0;
+}
+
+// The returns [0, n) passed by `stretch(from, to, state)`, but over each
+// zero run a probe, one step from the state on sums set to 0 (which then
+// hold that step's terms), every PROBE_EVERY returns: where it leaves the
+// recursion as it was, `steady(probe, count, state)` adds its terms for each
+// of the `count` returns left in the run. (The sums start at +0, and a sum
+// from +0 never is -0, so adding a term and adding the probe's sum, which is
+// +0 where the term is -0, give the same bits.)
+constexpr std::size_t PROBE_EVERY = 32;
+template <class State, class Stretch, class Steady>
+void over_zero_runs(std::span<const ZeroRun> runs, std::size_t n, State& state, Stretch stretch, Steady steady) {
+    std::size_t t = 0;
+    for (const ZeroRun& run : runs) {
+        stretch(t, run.begin, state);
+        t = run.begin;
+        while (t < run.end) {
+            State probe = state;
+            probe.sums = {};
+            stretch(t, t + 1, probe);
+            if (same_bits(probe.recursion, state.recursion)) {
+                steady(probe, run.end - t, state);
+                t = run.end;
+                break;
+            }
+            const std::size_t to = std::min(run.end, t + PROBE_EVERY);
+            stretch(t, to, state);
+            t = to;
+        }
+    }
+    stretch(t, n, state);
+}
+
+// Passes::cost: h, and the sum of ln h + r^2 / h.
+struct CostState {
+    struct {
+        double h;
+    } recursion;
+    struct {
+        double sum;
+    } sums;
+};
+
+// Passes::profile: h and dh/du, the sums, the product of the h, and the
+// returns left before it is next set aside (after every `block` returns of
+// the series and after the last).
+struct ProfileState {
+    struct {
+        double h, d;
+    } recursion;
+    struct {
+        double sum, g, hh;
+    } sums;
+    LogSum logs;
+    std::size_t left, block;
+};
+
+// Passes::evaluate: h, its derivatives in (u, alpha, beta) and in (u, beta),
+// (alpha, beta) and (beta, beta); the sums, the product of the h, and the
+// returns left before it is next set aside (after every `block` returns).
+struct EvaluationState {
+    struct {
+        double h, du, da, db, sub, sab, sbb;
+    } recursion;
+    struct {
+        double sum, gu, ga, gb, huu, hua, hub, haa, hab, hbb, fuu, fua, fub, faa, fab, fbb;
+    } sums;
+    LogSum logs;
+    std::size_t left, block;
+};
+
+}  // namespace
+
+Passes::Passes(std::span<const double> squares, double s2, bool steady_zeros)
+    : squares_(squares), s2_(s2), inv_s2_(1.0 / s2), log_s2_(std::log(s2)) {
+    if (!steady_zeros) return;
+    // +0 alone (the squares hold no -0): every return of a run gives the same bits
+    const auto zero = [&](std::size_t t) { return std::bit_cast<std::uint64_t>(squares[t]) == 0; };
+    for (std::size_t t = 0; t < squares.size();) {
+        if (!zero(t)) {
+            ++t;
+            continue;
+        }
+        const std::size_t begin = t;
+        while (t < squares.size() && zero(t)) ++t;
+        if (t - begin >= MIN_ZERO_RUN) zero_runs_.push_back({begin, t});
+    }
+}
+
+double Passes::cost(const BoxPoint& x) {
+    start();
+    const Parameters q = box_parameters(x);
+    CostState state{{1.0}, {0.0}};
+    const auto stretch = [&](std::size_t from, std::size_t to, CostState& s) {
+        double h = s.recursion.h, sum = s.sums.sum;
+        for (std::size_t t = from; t < to; ++t) {
+            const double r2 = squares_[t] * inv_s2_;
+            sum += std::log(h) + r2 / h;
+            h = (q.omega + q.alpha * r2) + q.beta * h;
+        }
+        s.recursion.h = h, s.sums.sum = sum;
+    };
+    const auto steady = [](const CostState& probe, std::size_t count, CostState& s) {
+        double sum = s.sums.sum;
+        for (std::size_t i = 0; i < count; ++i) sum += probe.sums.sum;
+        s.sums.sum = sum;
+    };
+    over_zero_runs(zero_runs_, squares_.size(), state, stretch, steady);
+    const double h = state.recursion.h;
+    const double cost = state.sums.sum / (2.0 * static_cast<double>(squares_.size())) + log_s2_ / 2.0;
+    return std::isfinite(cost) && positive_finite(h) ? cost : INF;
+}
+
+bool Passes::profile(const BoxPoint& x, ProfileEvaluation& out) {
+    start();
+    const Parameters q = box_parameters(x);
+    const std::size_t n = squares_.size(), block = log_block(q.omega);
+    ProfileState state{{1.0, 0.0}, {0.0, 0.0, 0.0}, LogSum{}, block, block};
+    const auto stretch = [&](std::size_t from, std::size_t to, ProfileState& s) {
+        double h = s.recursion.h, d = s.recursion.d;
+        double sum = s.sums.sum, g = s.sums.g, hh = s.sums.hh;
+        LogSum logs = s.logs;
+        std::size_t left = s.left;
+        const double* squares = squares_.data();
+        const double inv_s2 = inv_s2_;
+        for (std::size_t t = from; t < to;) {
+            const std::size_t stop = std::min(to, t + left);
+            left -= stop - t;
+            for (; t < stop; ++t) {
+                const double r2 = squares[t] * inv_s2;
+                const double inv = 1.0 / h;
+                const double ratio = r2 * inv;
+                const double e = d * inv;
+                logs.product *= h;
+                sum += ratio;
+                g += (1.0 - ratio) * e;
+                hh += (2.0 * ratio - 1.0) * (e * e) + (1.0 - ratio) * e;
+                d = q.omega + q.beta * d;
+                h = (q.omega + q.alpha * r2) + q.beta * h;
+            }
+            if (left == 0) logs.set_aside(), left = s.block;
+        }
+        s.recursion = {h, d}, s.sums = {sum, g, hh};
+        s.logs = logs, s.left = left;
+    };
+    const auto steady = [](const ProfileState& probe, std::size_t count, ProfileState& s) {
+        const double h = s.recursion.h;
+        double sum = s.sums.sum, g = s.sums.g, hh = s.sums.hh;
+        LogSum logs = s.logs;
+        std::size_t left = s.left;
+        while (count > 0) {
+            const std::size_t step = std::min(count, left);
+            for (std::size_t i = 0; i < step; ++i) {
+                logs.product *= h;
+                sum += probe.sums.sum;
+                g += probe.sums.g;
+                hh += probe.sums.hh;
+            }
+            count -= step, left -= step;
+            if (left == 0) logs.set_aside(), left = s.block;
+        }
+        s.sums = {sum, g, hh};
+        s.logs = logs, s.left = left;
+    };
+    over_zero_runs(zero_runs_, n, state, stretch, steady);
+    if (state.left != block) state.logs.set_aside();
+    const double two_n = 2.0 * static_cast<double>(n);
+    out.cost = (state.logs.value() + state.sums.sum) / two_n + log_s2_ / 2.0;
+    out.slope = state.sums.g / two_n;
+    out.curvature = state.sums.hh / two_n;
+    return std::isfinite(out.cost) && positive_finite(state.recursion.h) && std::isfinite(out.slope) &&
+           std::isfinite(out.curvature);
+}
+
 // One pass: the cost and its derivatives in (u = ln(omega / s2), alpha,
 // beta), dh following omega + beta d, r^2 + beta d, h + beta d (d2h/du2 =
 // dh/du, and only the beta rows of the other second derivatives are
@@ -47,54 +232,89 @@ bool Passes::evaluate(const BoxPoint& x, BoxEvaluation& out) {
     start();
     const Parameters q = box_parameters(x);
     if (!positive_finite(q.omega)) return false;
-    double sum = 0.0;
-    double gu = 0, ga = 0, gb = 0;
-    double huu = 0, hua = 0, hub = 0, haa = 0, hab = 0, hbb = 0;
-    double fuu = 0, fua = 0, fub = 0, faa = 0, fab = 0, fbb = 0;
-    double h = 1.0;
-    LogSum logs;
-    double du = 0, da = 0, db = 0;     // dh/d(u, alpha, beta)
-    double sub = 0, sab = 0, sbb = 0;  // d2h/d(u beta), d2h/d(alpha beta), d2h/d(beta beta)
     const std::size_t n = squares_.size(), block = log_block(q.omega);
-    for (std::size_t t = 0, left = block; t < n; ++t) {
-        const double r2 = squares_[t] * inv_s2_;
-        const double inv = 1.0 / h;
-        const double ratio = r2 * inv;
-        logs.product *= h;
-        if (--left == 0) logs.set_aside(), left = block;
-        sum += ratio;
-        const double c1 = 1.0 - ratio, c2 = 2.0 * ratio - 1.0;
-        const double eu = du * inv, ea = da * inv, eb = db * inv;
-        gu += c1 * eu;
-        ga += c1 * ea;
-        gb += c1 * eb;
-        // far below the box eu is tiny and its square underflows: set to 0
-        // where it rounds to 0 before the product, which would take as long
-        const double eu_or_0 = eu < SQUARE_ROUNDS_TO_ZERO ? 0.0 : eu;
-        const double uu = eu_or_0 * eu_or_0, ua = eu * ea, ub = eu * eb, aa = ea * ea, ab = ea * eb,
-                     bb = eb * eb;
-        huu += c2 * uu + c1 * eu;
-        hua += c2 * ua;
-        hub += c2 * ub + c1 * (sub * inv);
-        haa += c2 * aa;
-        hab += c2 * ab + c1 * (sab * inv);
-        hbb += c2 * bb + c1 * (sbb * inv);
-        fuu += uu;
-        fua += ua;
-        fub += ub;
-        faa += aa;
-        fab += ab;
-        fbb += bb;
-        sub = du + q.beta * sub;
-        sab = da + q.beta * sab;
-        sbb = 2.0 * db + q.beta * sbb;
-        du = q.omega + q.beta * du;
-        da = r2 + q.beta * da;
-        db = h + q.beta * db;
-        h = (q.omega + q.alpha * r2) + q.beta * h;
-        if (da < DECAYED_ABSOLUTE || da * DECAYED_RATIO < h) da = 0.0;
-        if (sab < DECAYED_ABSOLUTE || sab * DECAYED_RATIO < h) sab = 0.0;
-    }
+    EvaluationState state{{1.0, 0, 0, 0, 0, 0, 0}, {}, LogSum{}, block, block};
+    const auto stretch = [&](std::size_t from, std::size_t to, EvaluationState& state_) {
+        auto [h, du, da, db, sub, sab, sbb] = state_.recursion;  // d2h/d(u beta), d2h/d(alpha beta), d2h/d(beta beta)
+        auto [sum, gu, ga, gb, huu, hua, hub, haa, hab, hbb, fuu, fua, fub, faa, fab, fbb] = state_.sums;
+        LogSum logs = state_.logs;
+        std::size_t left = state_.left;
+        for (std::size_t t = from; t < to; ++t) {
+            const double r2 = squares_[t] * inv_s2_;
+            const double inv = 1.0 / h;
+            const double ratio = r2 * inv;
+            logs.product *= h;
+            if (--left == 0) logs.set_aside(), left = block;
+            sum += ratio;
+            const double c1 = 1.0 - ratio, c2 = 2.0 * ratio - 1.0;
+            const double eu = du * inv, ea = da * inv, eb = db * inv;
+            gu += c1 * eu;
+            ga += c1 * ea;
+            gb += c1 * eb;
+            // far below the box eu is tiny and its square underflows: set to 0
+            // where it rounds to 0 before the product, which would take as long
+            const double eu_or_0 = eu < SQUARE_ROUNDS_TO_ZERO ? 0.0 : eu;
+            const double uu = eu_or_0 * eu_or_0, ua = eu * ea, ub = eu * eb, aa = ea * ea, ab = ea * eb,
+                         bb = eb * eb;
+            huu += c2 * uu + c1 * eu;
+            hua += c2 * ua;
+            hub += c2 * ub + c1 * (sub * inv);
+            haa += c2 * aa;
+            hab += c2 * ab + c1 * (sab * inv);
+            hbb += c2 * bb + c1 * (sbb * inv);
+            fuu += uu;
+            fua += ua;
+            fub += ub;
+            faa += aa;
+            fab += ab;
+            fbb += bb;
+            sub = du + q.beta * sub;
+            sab = da + q.beta * sab;
+            sbb = 2.0 * db + q.beta * sbb;
+            du = q.omega + q.beta * du;
+            da = r2 + q.beta * da;
+            db = h + q.beta * db;
+            h = (q.omega + q.alpha * r2) + q.beta * h;
+            if (da < DECAYED_ABSOLUTE || da * DECAYED_RATIO < h) da = 0.0;
+            if (sab < DECAYED_ABSOLUTE || sab * DECAYED_RATIO < h) sab = 0.0;
+        }
+        state_.recursion = {h, du, da, db, sub, sab, sbb};
+        state_.sums = {sum, gu, ga, gb, huu, hua, hub, haa, hab, hbb, fuu, fua, fub, faa, fab, fbb};
+        state_.logs = logs, state_.left = left;
+    };
+    const auto steady = [](const EvaluationState& probe, std::size_t count, EvaluationState& state_) {
+        const double h = state_.recursion.h;
+        const auto& k = probe.sums;
+        auto [sum, gu, ga, gb, huu, hua, hub, haa, hab, hbb, fuu, fua, fub, faa, fab, fbb] = state_.sums;
+        LogSum logs = state_.logs;
+        std::size_t left = state_.left;
+        for (std::size_t i = 0; i < count; ++i) {
+            logs.product *= h;
+            if (--left == 0) logs.set_aside(), left = state_.block;
+            sum += k.sum;
+            gu += k.gu;
+            ga += k.ga;
+            gb += k.gb;
+            huu += k.huu;
+            hua += k.hua;
+            hub += k.hub;
+            haa += k.haa;
+            hab += k.hab;
+            hbb += k.hbb;
+            fuu += k.fuu;
+            fua += k.fua;
+            fub += k.fub;
+            faa += k.faa;
+            fab += k.fab;
+            fbb += k.fbb;
+        }
+        state_.sums = {sum, gu, ga, gb, huu, hua, hub, haa, hab, hbb, fuu, fua, fub, faa, fab, fbb};
+        state_.logs = logs, state_.left = left;
+    };
+    over_zero_runs(zero_runs_, n, state, stretch, steady);
+    const double h = state.recursion.h;
+    const auto [sum, gu, ga, gb, huu, hua, hub, haa, hab, hbb, fuu, fua, fub, faa, fab, fbb] = state.sums;
+    LogSum& logs = state.logs;
     const double two_n = 2.0 * static_cast<double>(n);
     out.cost = (logs.value() + sum) / two_n + log_s2_ / 2.0;
     if (!positive_finite(h) || !std::isfinite(out.cost)) return false;

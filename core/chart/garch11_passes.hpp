@@ -13,6 +13,7 @@
 #include <limits>
 #include <numbers>
 #include <span>
+#include <vector>
 
 #include "core/chart/garch11.hpp"
 #include "core/interrupt.hpp"
@@ -164,61 +165,41 @@ struct LogSum {
     }
 };
 
+// A run of returns that are exactly 0, [begin, end). Over such a run a pass's
+// recursion (h and, in the passes with derivatives, the derivatives of h)
+// often reaches a fixed point of the doubles: the step from a state gives
+// that state again (at once where beta = 0; where beta is 0.9, within some
+// 350 returns for h and 3,500 for the derivatives in alpha, which decay
+// until they are held at 0). From there every return of the run adds the same
+// terms to the sums, and the passes add them without computing them again:
+// the same additions in the same order, so the same bits, where a pass
+// otherwise spends a division, or a logarithm, and some thirty products a
+// return. Runs shorter than MIN_ZERO_RUN are passed as any returns.
+struct ZeroRun {
+    std::size_t begin, end;
+};
+inline constexpr std::size_t MIN_ZERO_RUN = 16;
+
 // The likelihood passes of one fit over the squares (scaled as the fit
 // runs), each counted and each looking for Ctrl-C.
 class Passes {
 public:
-    Passes(std::span<const double> squares, double s2) noexcept
-        : squares_(squares), s2_(s2), inv_s2_(1.0 / s2), log_s2_(std::log(s2)) {}
+    // steady_zeros: whether a pass takes the shortcut over long runs of zero
+    // returns (see ZeroRun); off only where a test compares it with the plain
+    // passes.
+    Passes(std::span<const double> squares, double s2, bool steady_zeros = true);
 
     [[nodiscard]] std::size_t count() const noexcept { return count_; }
     [[nodiscard]] std::size_t size() const noexcept { return squares_.size(); }
 
-    // The cost alone, one logarithm a return.
-    double cost(const BoxPoint& x) {
-        start();
-        const Parameters q = box_parameters(x);
-        double h = 1.0, sum = 0.0;
-        for (const double square : squares_) {
-            const double r2 = square * inv_s2_;
-            sum += std::log(h) + r2 / h;
-            h = (q.omega + q.alpha * r2) + q.beta * h;
-        }
-        const double cost = sum / (2.0 * static_cast<double>(squares_.size())) + log_s2_ / 2.0;
-        return std::isfinite(cost) && positive_finite(h) ? cost : INF;
-    }
+    // The cost alone, one logarithm a return (none where h stays put over a
+    // run of zeros).
+    double cost(const BoxPoint& x);
 
     // The cost and its first two derivatives in u = ln(omega / s2), the
     // other coordinates fixed: h_t is affine in omega, dh/du following omega
     // + beta d, and d / h <= 1 however small omega is.
-    bool profile(const BoxPoint& x, ProfileEvaluation& out) {
-        start();
-        const Parameters q = box_parameters(x);
-        const std::size_t n = squares_.size(), block = log_block(q.omega);
-        double h = 1.0, sum = 0.0, g = 0.0, hh = 0.0, d = 0.0;
-        LogSum logs;
-        for (std::size_t i = 0; i < n; i += block) {
-            for (std::size_t t = i; t < std::min(n, i + block); ++t) {
-                const double r2 = squares_[t] * inv_s2_;
-                const double inv = 1.0 / h;
-                const double ratio = r2 * inv;
-                const double e = d * inv;
-                logs.product *= h;
-                sum += ratio;
-                g += (1.0 - ratio) * e;
-                hh += (2.0 * ratio - 1.0) * (e * e) + (1.0 - ratio) * e;
-                d = q.omega + q.beta * d;
-                h = (q.omega + q.alpha * r2) + q.beta * h;
-            }
-            logs.set_aside();
-        }
-        const double two_n = 2.0 * static_cast<double>(n);
-        out.cost = (logs.value() + sum) / two_n + log_s2_ / 2.0;
-        out.slope = g / two_n;
-        out.curvature = hh / two_n;
-        return std::isfinite(out.cost) && positive_finite(h) && std::isfinite(out.slope) &&
-               std::isfinite(out.curvature);
-    }
+    bool profile(const BoxPoint& x, ProfileEvaluation& out);
 
     bool evaluate(const BoxPoint& x, BoxEvaluation& out);
 
@@ -257,6 +238,7 @@ private:
     double inv_s2_;
     double log_s2_;
     std::size_t count_ = 0;
+    std::vector<ZeroRun> zero_runs_;
 };
 
 }  // namespace orvane::chart::garch_detail
