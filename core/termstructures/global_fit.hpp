@@ -75,12 +75,12 @@ inline constexpr std::size_t SEARCH_REFRESHES = 3;
 inline constexpr std::size_t SEARCH_REFITS = 2;
 // The quasi-Newton steps without each helper that rank it.
 inline constexpr std::size_t SEARCH_STEPS = 2;
-// The helpers ranked, of a longer strip (SEARCH_SHORTLIST_FROM), picked by
-// one step without each from each start.
-inline constexpr std::size_t SEARCH_SHORTLIST = 8;
-// Above this many helpers of non-zero weight, the ranking takes its steps
-// only without those of a shortlist.
-inline constexpr std::size_t SEARCH_SHORTLIST_FROM = 40;
+// The helpers ranked, of a longer strip, picked by one step without each
+// from each start.
+inline constexpr std::size_t SEARCH_SHORTLIST = 6;
+// Above this many helpers, the steps' normal equations follow by low-rank
+// updates of their inverse rather than formed anew each step.
+inline constexpr std::size_t SEARCH_INCREMENTAL_FROM = 40;
 // The differenced Jacobians' worth of evaluations the refits may spend.
 inline constexpr std::size_t SEARCH_REFIT_JACOBIANS = 12;
 // The halvings of a quasi-Newton step that cannot be priced.
@@ -220,7 +220,9 @@ inline std::size_t largest(std::span<const Real> misses) {
 // with the miss of the curve they fit on (a curve the decision keeps on the
 // other helpers: a square strip repricing them, a least-squares one within
 // FAR_MISS of them, while it misses that quote beyond the same bound), the
-// furthest off first; where none does, the helpers it refitted are listed.
+// furthest off first, followed by the helpers it refitted (it stops at the
+// first removal that fits, so others may fit too); where none does, the
+// helpers it refitted are listed.
 // Without helper k, its own node is held on the flat forward between its
 // neighbours (off_the_line), so the strip stays as square as the solve was.
 // The refits are quasi-Newton: the weighted quote errors are differenced at
@@ -228,20 +230,22 @@ inline std::size_t largest(std::span<const Real> misses) {
 // same), and each Gauss-Newton step's Jacobian is updated by Broyden's rule,
 // so a step costs one evaluation; a step that does not halve the worst miss
 // of the others has the Jacobian differenced again, up to SEARCH_REFRESHES
-// times. On a strip of more than SEARCH_SHORTLIST_FROM helpers the normal
+// times. On a strip of more than SEARCH_INCREMENTAL_FROM helpers the normal
 // equations of the steps follow a helper left out and each Broyden update by
 // low-rank updates of their inverse (NormalEquations), so a step costs
 // O(nodes^2) beyond its evaluation; a shorter strip forms them anew each
-// step. The ranking (ranked) takes, on such a long strip, one step without
-// each helper from each start and keeps the SEARCH_SHORTLIST whose step
-// misses the others least; it takes SEARCH_STEPS
+// step. The ranking (ranked) takes, on a strip of more than SEARCH_SHORTLIST
+// helpers, one step without each helper from each start and keeps the
+// SEARCH_SHORTLIST whose step misses the others least against the miss of
+// the helper left out; it takes SEARCH_STEPS
 // steps without each of those from each start, keeping the least worst miss
-// of the others; the SEARCH_REFITS best-ranked helpers, and the neighbours of
-// the first of them that fits, are refitted for up to `iterations` steps from
-// their better start, then from the other, and judged on the curve they
-// reach. The ranking picks whom to refit; the refits decide. The search
-// solves the helpers' nodes only (no penalties, extra variables as they
-// stand) and spends at most its budget of evaluations (budget): the ranking
+// of the others against the miss of the helper left out; the SEARCH_REFITS
+// best-ranked helpers are refitted in that order until one fits, then the
+// other helpers on its pillar, each for up to `iterations` steps from its
+// better start, then from the other, and judged on the curve it reaches.
+// The ranking picks whom to refit, and in which order; the refits decide.
+// The search solves the helpers' nodes only (no penalties, extra variables
+// as they stand) and spends at most its budget of evaluations (budget): the ranking
 // in full and SEARCH_REFIT_JACOBIANS differenced Jacobians' worth of
 // refits, a refit begun where the budget is not yet spent, and a few
 // pricings to judge each. The nodes are left as trial values.
@@ -254,7 +258,7 @@ public:
                         std::size_t iterations)
         : curve_(curve), state_(state), end_(end), accuracy_(accuracy),
           iterations_(std::max<std::size_t>(iterations, 3)), budget_(budget(state)),
-          incremental_(state.helpers.size() > global_bootstrap_detail::SEARCH_SHORTLIST_FROM), reach_(curve, state),
+          incremental_(state.helpers.size() > global_bootstrap_detail::SEARCH_INCREMENTAL_FROM), reach_(curve, state),
           work_(state.helpers.size(), state.node_count) {}
 
     // The refusal followed by what the refits found
@@ -322,21 +326,23 @@ private:
         std::vector<Real> rhs, line, gradient, broyden;
         // the node the line row holds
         std::size_t line_node = 0;
+        // the quote error of the helper left out where the steps missed the others least
+        Real own = 0.0;
         // the start each helper's refit takes (the one ranked better)
         std::vector<std::size_t> start_of;
     };
 
-    // Refits the best-ranked helpers, and where one of them fits, the
-    // helpers of the pillars next to the first that does (a quote the curve
-    // cannot carry lets its neighbours' removals fit as well); keeps every
-    // refit that fits and every helper refitted, in the strip's order.
+    // Refits the best-ranked helpers, best first, until one fits, then the
+    // other helpers on its pillar (either of two quotes on one node lets the
+    // others fit); keeps every refit that fits and every helper refitted, in
+    // the strip's order.
     void search() {
         for (const std::size_t k : ranked())
-            if (!refit(k)) break;
+            if (!refit(k) || !fits_.empty()) break;
         if (!fits_.empty()) {
-            for (const std::optional<std::size_t> k : neighbours(fits_.front().helper)) {
-                if (!k || std::find(tried_.begin(), tried_.end(), *k) != tried_.end()) continue;
-                if (!refit(*k)) break;
+            for (const std::size_t k : on_the_pillar(fits_.front().helper)) {
+                if (std::find(tried_.begin(), tried_.end(), k) != tried_.end()) continue;
+                if (!refit(k)) break;
             }
         }
         std::sort(tried_.begin(), tried_.end());
@@ -353,7 +359,8 @@ private:
     // Whether the search has spent its budget of evaluations.
     [[nodiscard]] bool spent() const noexcept { return evaluations_ >= budget_; }
 
-    // The refusal followed by the refits that fit, or by the helpers refitted.
+    // The refusal followed by the refits that fit and the helpers refitted
+    // (the search refitted no others), or by the helpers refitted.
     [[nodiscard]] CoreError evidence(const CoreError& refusal) const {
         // two helpers of the strip may read the same: their labels tell them apart
         std::vector<std::size_t> named;
@@ -365,27 +372,26 @@ private:
             removals.push_back({labels[f], fits_[f].error, fits_[f].distance});
         std::string tried;
         for (std::size_t t = fits_.size(); t < labels.size(); ++t) tried += (tried.empty() ? "" : "; ") + labels[t];
-        return bootstrap_helper_detail::with_removals(refusal, removals, tried);
+        const CoreError found = bootstrap_helper_detail::with_removals(refusal, removals, tried);
+        if (fits_.empty()) return found;
+        return CoreError(found.message() + "; the search left out only: " + tried, found.file(), found.line());
     }
 
-    // The helpers of non-zero weight whose pillars come last before and
-    // first after helper k's.
-    [[nodiscard]] std::array<std::optional<std::size_t>, 2> neighbours(std::size_t k) const {
+    // The other helpers of non-zero weight on helper k's pillar.
+    [[nodiscard]] std::vector<std::size_t> on_the_pillar(std::size_t k) const {
         using Shared = BootstrapHelperShared<RateHelper>;
         const Date pillar = Shared::pillar_date(*state_.helpers[k]);
-        std::array<std::optional<std::size_t>, 2> next;
-        for (std::size_t i = 0; i < state_.helpers.size(); ++i) {
-            if (state_.weights[i] == 0.0) continue;
-            const Date p = Shared::pillar_date(*state_.helpers[i]);
-            if (p < pillar && (!next[0] || Shared::pillar_date(*state_.helpers[*next[0]]) < p)) next[0] = i;
-            if (pillar < p && (!next[1] || p < Shared::pillar_date(*state_.helpers[*next[1]]))) next[1] = i;
-        }
-        return next;
+        std::vector<std::size_t> same;
+        for (std::size_t i = 0; i < state_.helpers.size(); ++i)
+            if (i != k && state_.weights[i] != 0.0 && Shared::pillar_date(*state_.helpers[i]) == pillar)
+                same.push_back(i);
+        return same;
     }
 
     // The helpers of non-zero weight to refit, best-ranked first (at most
     // SEARCH_REFITS): those whose steps without them from either start miss
-    // the other helpers least. Differences the starts.
+    // the other helpers least against how far they leave the helper left out
+    // (against_own). Differences the starts.
     std::vector<std::size_t> ranked() {
         std::vector<std::size_t> helpers;
         for (std::size_t k = 0; k < state_.helpers.size(); ++k)
@@ -403,7 +409,8 @@ private:
         for (std::size_t s = 0; s < work_.starts.size(); ++s) {
             if (!work_.starts[s].usable) continue;
             for (const std::size_t k : helpers) {
-                const Real miss = steps_without(k, work_.starts[s], global_bootstrap_detail::SEARCH_STEPS, 0);
+                const Real miss =
+                    against_own(steps_without(k, work_.starts[s], global_bootstrap_detail::SEARCH_STEPS, 0));
                 if (miss < misses[k]) {
                     misses[k] = miss;
                     work_.start_of[k] = s;
@@ -419,35 +426,46 @@ private:
         return helpers;
     }
 
+    // What ranks a helper: the others' worst miss after the steps without it
+    // (steps_without), against the miss of the helper left out there (a
+    // wrong quote's removal leaves the others close and itself far), the
+    // largest finite value where that miss is zero.
+    [[nodiscard]] Real against_own(Real others) const {
+        if (!(others < std::numeric_limits<Real>::infinity())) return others;
+        return work_.own > 0.0 ? others / work_.own : std::numeric_limits<Real>::max();
+    }
+
     // The evaluations the search may spend: its ranking in full (both starts
     // differenced; SEARCH_STEPS steps without each helper from each start,
-    // or on a long strip one without each and SEARCH_STEPS without each of
-    // the shortlist; every step halved), then SEARCH_REFIT_JACOBIANS
-    // differenced Jacobians' worth for the refits.
+    // or on a strip of more than SEARCH_SHORTLIST helpers one without each
+    // and SEARCH_STEPS without each of the shortlist; every step halved),
+    // then SEARCH_REFIT_JACOBIANS differenced Jacobians' worth for the refits.
     static std::size_t budget(const GlobalBootstrapState& state) {
         namespace detail = global_bootstrap_detail;
         const std::size_t jacobian = state.node_count + 1, halved = detail::SEARCH_HALVINGS + 1;
         const std::size_t helpers = state.helpers.size();
-        const std::size_t steps = helpers > detail::SEARCH_SHORTLIST_FROM
+        const std::size_t steps = helpers > detail::SEARCH_SHORTLIST
                                       ? helpers + detail::SEARCH_SHORTLIST * detail::SEARCH_STEPS
                                       : helpers * detail::SEARCH_STEPS;
         return 2 * jacobian + 2 * steps * halved + detail::SEARCH_REFIT_JACOBIANS * jacobian;
     }
 
-    // Keeps, of more than SEARCH_SHORTLIST_FROM helpers, the SEARCH_SHORTLIST
+    // Keeps, of more than SEARCH_SHORTLIST helpers, the SEARCH_SHORTLIST
     // whose first step without them, from either start, misses the others
-    // least (those it cannot price last, in the strip's order): one step each
-    // instead of the ranking's SEARCH_STEPS.
+    // least against the miss of the helper left out (those it cannot price
+    // last, in the strip's order): one step each instead of the ranking's
+    // SEARCH_STEPS.
     void shortlist(std::vector<std::size_t>& helpers) {
         namespace detail = global_bootstrap_detail;
-        if (helpers.size() <= detail::SEARCH_SHORTLIST_FROM) return;
+        if (helpers.size() <= detail::SEARCH_SHORTLIST) return;
         constexpr Real none = std::numeric_limits<Real>::infinity();
         std::vector<Real> misses(state_.helpers.size(), none);
         for (const Start& start : work_.starts) {
             if (!start.usable) continue;
             // A step that cannot be priced is halved only where too few others can be: most such steps chase a
             // quote of 1e300, and halving them would cost two evaluations each for nothing.
-            for (const std::size_t k : helpers) misses[k] = std::fmin(misses[k], steps_without(k, start, 1, 0, 0));
+            for (const std::size_t k : helpers)
+                misses[k] = std::fmin(misses[k], against_own(steps_without(k, start, 1, 0, 0)));
             const auto priced = std::count_if(helpers.begin(), helpers.end(),
                                               [&](std::size_t k) { return misses[k] < none; });
             if (static_cast<std::size_t>(priced) >= detail::SEARCH_SHORTLIST) continue;
@@ -507,6 +525,7 @@ private:
         std::copy(start.errors.begin(), start.errors.end(), w.residuals.begin());
         std::copy(start.jacobian.begin(), start.jacobian.end(), w.jacobian.begin());
         Real least = std::numeric_limits<Real>::infinity();
+        w.own = 0.0;
         if (!normal_without(k, start)) return least;
         // a square strip's refit is done once the others reprice
         const Real done = least_squares() ? 0.0 : 0.5 * REPRICING_TOLERANCE;
@@ -520,6 +539,7 @@ private:
             for (const Real d : w.rhs) length = std::fmax(length, std::fabs(d));
             broyden_update(k);
             const bool gained = worst < least, halved = worst < 0.5 * least;
+            if (gained) w.own = std::fabs(w.moved[k] / state_.weights[k]);
             least = std::fmin(least, worst);
             if (!(length > accuracy_) || worst <= done || (fresh && !gained)) break;
             // a step that does not halve the worst miss finds the updated Jacobian stale: difference it again

@@ -315,10 +315,12 @@ TEST(GlobalBootstrap, StoppingOnMaxIterationsFailsButKeepsTheNodeLayout) {
         ADD_FAILURE() << "the solve ran out of iterations";
     } catch (const CoreError& e) {
         // the search refits within the same three iterations, its Gauss-Newton steps from a Jacobian reaching what
-        // the minimiser's did not: each of the two best-ranked quotes, left out, lets the others fit
+        // the minimiser's did not: the best-ranked quote, left out, lets the others fit, and the search stops there,
+        // saying so
         EXPECT_TRUE(e.message().starts_with("global bootstrap failed to minimize to required accuracy: MaxIterations; "
-                                            "the other helpers fit without any one of 2 quotes: without the quote of "
-                                            "the helper quoted "))
+                                            "without the quote of the helper quoted "))
+            << e.message();
+        EXPECT_NE(e.message().find("; the search left out only: the helper quoted "), std::string::npos)
             << e.message();
         EXPECT_EQ(e.message().find("furthest"), std::string::npos) << e.message();
     }
@@ -646,11 +648,12 @@ TEST(GlobalBootstrap, TheRemovalSearchRefitsOnlyTheBestRankedHelpers) {
     }
     // Each evaluation prices the 12 helpers. The solve: at most 40 iterations of 12 + 1 evaluations and a few
     // to judge its point; the ranking, from two points: 12 + 1 differences and 2 steps, each halved up to
-    // twice, for each of the 12 helpers; the refits of the two best-ranked helpers and the two next to the one
-    // that fits, from either start: 20 steps halved up to twice and 3 fresh Jacobians of 12 + 1 evaluations,
-    // and a few pricings to judge each. Refitting every helper would take 12 refits.
+    // twice, for each of the 12 helpers (at most: it takes one for each and two for the six it shortlists by
+    // that one); the refits of the two best-ranked helpers, stopping at the first that
+    // fits, from either start: 20 steps halved up to twice and 3 fresh Jacobians of 12 + 1 evaluations, and a
+    // few pricings to judge each. Refitting every helper would take 12 refits.
     const int evaluations = priced / 12;
-    EXPECT_LE(evaluations, 41 * 13 + 2 * (13 + 12 * 2 * 3) + 4 * 2 * (20 * 3 + 3 * 13 + 2)) << evaluations;
+    EXPECT_LE(evaluations, 41 * 13 + 2 * (13 + 12 * 2 * 3) + 2 * 2 * (20 * 3 + 3 * 13 + 2)) << evaluations;
     EXPECT_FALSE(curve->bootstrap().in_calculation());
 }
 

@@ -378,9 +378,10 @@ def test_curves_that_cannot_carry_their_quotes_fail_naming_the_worst_helper(sett
             assert str(err.value).endswith("; no quote could be left out for the others to be refitted")
             continue
         if bootstrap == "global":
-            # no quote is wrong: the curve cannot carry the strip, and no quote alone is reported (the others fit
-            # without the 10Y or without the 30Y)
-            assert len(removals(message)) > 1, message
+            # no quote is wrong: the curve cannot carry the strip; the others fit without the 30Y (and without the
+            # 10Y), and the report says the search stopped at the first removal that fits
+            assert removals(message), message
+            assert "; the search left out only: " in message, message
             message = before_evidence(message)
         found = re.match(REPRICING.format(bootstrap), message)
         assert found, str(err.value)
@@ -966,11 +967,12 @@ def test_helpers_that_share_their_dates_are_told_apart_by_kind_and_quote(setting
                                         f"{semiannual} misses its quote by 2.50"), refused["5Ys"]), refused["5Ys"]
 
 
-def test_a_refusal_reports_every_quote_whose_removal_lets_the_others_fit_and_asserts_none_wrong(settings):
+def test_a_refusal_reports_a_removal_that_lets_the_others_fit_and_what_it_tried_and_asserts_none_wrong(settings):
     # A Linear global fit of a 23-28% strip on 20 October 2023 (a deposit, 2x5 and 15x18 FRAs, 2Y and 12Y swaps):
     # a trial curve priced a swap at NaN, and the refusal went on "the wrong quote is that of the helper with
     # maturity 2035-10-24". The quotes are right: log-linear discount factors carry them exactly. Without the 12Y
-    # swap the others fit, and so they do without the 2Y swap: both are reported, neither called wrong.
+    # swap the others fit (and so they do without the 2Y swap): the search stops at the first removal that fits and
+    # says which it tried; no quote is called wrong.
     october = Date(20, 10, 2023)
     settings.set_evaluation_date(october)
     index = Euribor(Period(3, "Months"), None, settings)
@@ -981,29 +983,32 @@ def test_a_refusal_reports_every_quote_whose_removal_lets_the_others_fit_and_ass
     with pytest.raises(orvane.OrvaneError) as err:
         PiecewiseYieldCurve(october, helpers, A365, "Linear", "global").discount(1.0)
     message = str(err.value)
-    assert message.startswith("core/instruments/instrument_results.cpp:36: non-finite NPV: NaN; the other helpers "
-                              "fit without any one of 2 quotes: "), message
-    assert list(removals(message)) == [removed(helpers[3]), removed(helpers[4])], message
+    assert message.startswith("core/instruments/instrument_results.cpp:36: non-finite NPV: NaN; without the quote "
+                              "of "), message
+    assert list(removals(message)) in ([removed(helpers[3])], [removed(helpers[4])]), message
+    tried = message[message.index("; the search left out only: ") + len("; the search left out only: "):]
+    assert all(iso(h.pillar_date()) in tried for h in helpers if removed(h) in removals(message)), message
     assert "wrong" not in message and "out of line" not in message
     curve = PiecewiseYieldCurve(october, helpers, A365, "LogLinear", "global")
     curve.discount(1.0)
     assert worst_miss(helpers) < 1e-15
 
 
-def test_a_refusal_lists_the_removals_it_reports_furthest_off_first(settings, euribor6m):
+def test_a_refusal_reports_the_first_removal_that_fits_and_what_it_tried(settings, euribor6m):
     # 3M and 6M deposits and annual 2Y, 5Y and 10Y swaps at 3%, the 5Y typed as 50, LogLinear: the others fit
-    # without the 5Y, on a curve that misses it by 49.96999...; and without the 2Y, on a curve that meets the 5Y at
-    # 50 and misses the 2Y by 49.96958... The 5Y lies further off its curve: it comes first.
+    # without the 5Y, on a curve that misses it by 49.96999... (and without the 2Y, on a curve that meets the 5Y at
+    # 50). The search refits the best-ranked removal first and stops there, listing what it left out.
     helpers = [DepositRateHelper(SimpleQuote(0.03), Euribor(Period(3, "Months"), None, settings)),
                DepositRateHelper(SimpleQuote(0.03), euribor6m)]
     helpers += [swap_helper(SimpleQuote(50.0 if y == 5 else 0.03), y, euribor6m) for y in (2, 5, 10)]
     with pytest.raises(orvane.OrvaneError) as err:
         PiecewiseYieldCurve(TODAY, helpers, A365, "LogLinear", "global").discount(1.0)
     message = str(err.value)
-    assert "; the other helpers fit without any one of 2 quotes: " in message, message
     found = removals(message)
-    assert list(found) == [removed(helpers[3]), removed(helpers[2])], message
-    assert abs(found[removed(helpers[3])]) > abs(found[removed(helpers[2])])
+    assert list(found) == [removed(helpers[3])], message
+    assert found[removed(helpers[3])] == pytest.approx(49.96999625873679, rel=1e-9)
+    assert message.endswith("; the search left out only: the 5Y swap, annual, quoted 50 (maturity 2029-01-17, "
+                            "pillar 2029-01-17)"), message
 
 
 @pytest.mark.parametrize("name, wrong", [("7Y", 1e300), ("7Y", -1e300), ("deposit", 1e300), ("7Y", 0.29)])
