@@ -31,7 +31,8 @@ quotes only, or at none; counted over the refusals in the ratios (as bootstrap_s
 only where its strip builds).
 
 --sample F keeps a fraction F of the one-wrong-quote sweep's strips (seeded), but every strip of 40 helpers or
-more, every strip its generator names and every long strip above.
+more, every strip its generator names, every long strip above and the adversarial strips (adversarial_strips: short
+strips whose square global refusals once cost 20-30 times a build).
 
   python3 bench/bootstrap_refusal_cost.py run --build /tmp/old/3ac1c1f/build/python --out /tmp/cost/3ac1c1f.json
   python3 bench/bootstrap_refusal_cost.py run --build build/dev/python --out /tmp/cost/now.json --jobs 3
@@ -100,6 +101,34 @@ def long_strips(seed):
     return out
 
 
+def adversarial_strips():
+    """Short strips on which a square global refusal once cost 20-30 times the corrected build, each with its one
+    wrong quote (15 January 2025): 5 OIS 4Y..20Y, the last quote x10 (LogLinear); 13 OIS 1W..30Y, the 30Y at 0.261
+    (LogLinear); close pillars of OIS, 1M and 3M deposits, FRAs, futures and swaps, a future at 9690 (Linear)."""
+    today = (15, 1, 2025)
+    five = [0.026321205588285577, 0.028646647167633873, 0.02950212931632136, 0.029816843611112656,
+            0.032993262053000916]
+    ois5 = bs.strip("named: adversarial 5 OIS 4Y..20Y, last x10", today,
+                    [["ois", m, "Months", 2, q] for m, q in zip((48, 96, 144, 192, 240), five)], ["square"],
+                    "LogLinear")
+    tenors = [(1, "Weeks"), (1, "Months"), (3, "Months"), (6, "Months")] + [(y, "Years") for y in
+                                                                           (1, 2, 3, 5, 7, 10, 15, 20, 30)]
+    rates = [0.02502877692312129, 0.025123706912012562, 0.025363521623119147, 0.02570501858449243,
+             0.02632719530157157, 0.0273608160417242, 0.028165800683553913, 0.02928097121883886,
+             0.02995735633929733, 0.03050749000825661, 0.030858893524863946, 0.030959572318005488, 0.0310]
+    ois13 = bs.strip("named: adversarial 13 OIS 1W..30Y, 30Y at 0.261", today,
+                     [["ois", k, u, 2, q] for (k, u), q in zip(tenors, rates)], ["square"], "LogLinear")
+    mixed = bs.strip("named: adversarial close pillars, a future at 9690", today,
+                     [["ois", 1, "Weeks", 2, 0.029], ["dep", 1, 0.0295], ["ois", 1, "Months", 2, 0.0291],
+                      ["dep", 3, 0.03], ["fra", 1, 3, 0.0302], ["fut", "2025-03-19", 96.95], ["fra", 3, 3, 0.0305],
+                      ["fut", "2025-06-18", 96.92], ["fra", 6, 3, 0.0306], ["fut", "2025-09-17", 96.90],
+                      ["swap", 2, "A", 3, 0.031], ["swap", 3, "A", 3, 0.0315], ["swap", 5, "A", 3, 0.032]],
+                     ["square"], "Linear")
+    named = lambda at, value: [{"at": at, "value": value, "typo": "named"}]  # noqa: E731
+    return [(ois5, named(4, 0.32993262053000916)), (ois13, named(12, 0.26099668149377914)),
+            (mixed, named(9, 9690.0))]
+
+
 def boundary_strips(seed, count):
     """The zero-boundary sweep's strips, each with the like strip its refusals are timed against."""
     out = []
@@ -133,7 +162,7 @@ def init_worker(build, args, cores):
         os.sched_setaffinity(0, {core})
     bs.load(build)
     CLOCK.append(CLOCKS[args["clock"]])
-    WRONG.extend(bs.all_strips(args["seed"], args["size"]) + long_strips(args["seed"]))
+    WRONG.extend(bs.all_strips(args["seed"], args["size"]) + long_strips(args["seed"]) + adversarial_strips())
     BOUNDARY.extend(boundary_strips(args["boundary_seed"], args["count"]))
 
 
@@ -225,7 +254,7 @@ def read_job(item):
 def jobs(args):
     """(sweep, strip, bootstrap, versions, rounds), the longest strips first; a long strip's versions each a job of
     their own (a long refusal may take seconds)."""
-    wrong = bs.all_strips(args.seed, args.size) + long_strips(args.seed)
+    wrong = bs.all_strips(args.seed, args.size) + long_strips(args.seed) + adversarial_strips()
     keep = set(sampled(wrong, args.sample, args.seed))
     out = []
     for n, (s, wrongs) in enumerate(wrong):
