@@ -127,9 +127,9 @@ def test_two_cds_on_one_pillar_that_differ_only_in_their_day_counter_are_told_ap
 
 
 def test_a_removal_report_tells_apart_helpers_that_differ_only_in_their_calendar():
-    # A Linear global fit of 3% swaps where the semiannual 5Y and the 10Y are quoted 30%: no one removal lets the
-    # others fit, and the report lists the quotes left out, among them the annual 5Y swaps on TARGET and on the US
-    # calendar, which read the same on main.
+    # A Linear global fit of 3% swaps where the semiannual 5Y is quoted 30%: the others fit without it, and the
+    # report lists the quotes the search left out, among them the other quotes on its pillar, the annual 5Y swaps
+    # on TARGET and on the US calendar, which read the same on main.
     s = settings_on(JANUARY)
     helpers = [DepositRateHelper(SimpleQuote(0.03), Euribor(Period(3, "Months"), None, s))]
     helpers += [swap(s, 0.03, y, Calendar.target()) for y in (1, 2, 3)]
@@ -137,12 +137,13 @@ def test_a_removal_report_tells_apart_helpers_that_differ_only_in_their_calendar
     helpers += [SwapRateHelper(SimpleQuote(0.3), Period(5, "Years"), Calendar.target(), Frequency.Semiannual,
                                BusinessDayConvention.ModifiedFollowing, DayCounter.thirty360_bond_basis(),
                                Euribor(Period(6, "Months"), None, s))]
-    helpers += [swap(s, 0.03, 7, Calendar.target()), swap(s, 0.3, 10, Calendar.target())]
+    helpers += [swap(s, 0.03, 7, Calendar.target()), swap(s, 0.03, 10, Calendar.target())]
     with pytest.raises(orvane.OrvaneError) as err:
         PiecewiseYieldCurve(JANUARY, helpers, A365, "Linear", "global").discount(1.0)
     message = str(err.value)
-    tried = re.search(r"; leaving out one quote at a time found none whose removal lets the other helpers fit "
-                      r"\(tried: (.*)\)$", message)
+    semiannual = "the 5Y swap, semiannual, quoted 0.3 (maturity 2029-01-17, pillar 2029-01-17)"
+    assert f"; without the quote of {semiannual}, the other helpers fit" in message, message
+    tried = re.search(r"; the search left out only: (.*)$", message)
     assert tried, message
     assert tried.group(1).split("; ") == [SWAP_5Y.format("calendar TARGET, ", ""),
-                                          SWAP_5Y.format("calendar US settlement, ", "")], message
+                                          SWAP_5Y.format("calendar US settlement, ", ""), semiannual], message
