@@ -240,8 +240,10 @@ inline std::size_t largest(std::span<const Real> misses) {
 // the helper left out; it takes SEARCH_STEPS
 // steps without each of those from each start, keeping the least worst miss
 // of the others against the miss of the helper left out; the SEARCH_REFITS
-// best-ranked helpers are refitted in that order until one fits, then the
-// other helpers on its pillar, each for up to `iterations` steps from its
+// best-ranked helpers are refitted in that order until one fits (and the
+// next-ranked too where the steps that ranked it leave its quote further off,
+// in units of rate, than the one that fits), then the other helpers on its
+// pillar, each for up to `iterations` steps from its
 // better start, then from the other, and judged on the curve it reaches.
 // The ranking picks whom to refit, and in which order; the refits decide.
 // The search solves the helpers' nodes only (no penalties, extra variables
@@ -315,7 +317,7 @@ private:
         Work(std::size_t helpers, std::size_t nodes)
             : starts{Start(helpers, nodes), Start(helpers, nodes)}, base(nodes), trial(nodes), residuals(helpers),
               moved(helpers), jacobian(helpers * nodes), normal(nodes), direct(nodes * nodes), rhs(nodes), line(nodes),
-              gradient(nodes), broyden(helpers), start_of(helpers, 0) {
+              gradient(nodes), broyden(helpers), predicted(helpers, 0.0), start_of(helpers, 0) {
             line.clear();
         }
         std::array<Start, 2> starts;
@@ -326,19 +328,30 @@ private:
         std::vector<Real> rhs, line, gradient, broyden;
         // the node the line row holds
         std::size_t line_node = 0;
-        // the quote error of the helper left out where the steps missed the others least
-        Real own = 0.0;
+        // the quote error of the helper left out where the steps missed the others least, and how far that
+        // lies in units of rate on the updated Jacobian (predicted_distance)
+        Real own = 0.0, own_distance = 0.0;
+        // each ranked helper's own_distance from the steps that ranked it
+        std::vector<Real> predicted;
         // the start each helper's refit takes (the one ranked better)
         std::vector<std::size_t> start_of;
     };
 
-    // Refits the best-ranked helpers, best first, until one fits, then the
-    // other helpers on its pillar (either of two quotes on one node lets the
-    // others fit); keeps every refit that fits and every helper refitted, in
-    // the strip's order.
+    // Refits the best-ranked helpers, best first, until one fits, and the
+    // next-ranked too where the steps that ranked it put its quote further off
+    // than the one whose removal fits (the report would list it first), then
+    // the other helpers on the first one's pillar (either of two quotes on one
+    // node lets the others fit); keeps every refit that fits and every helper
+    // refitted, in the strip's order.
     void search() {
-        for (const std::size_t k : ranked())
-            if (!refit(k) || !fits_.empty()) break;
+        const std::vector<std::size_t> order = ranked();
+        for (std::size_t r = 0; r < order.size(); ++r) {
+            if (!refit(order[r])) break;
+            if (fits_.empty()) continue;
+            if (r + 1 < order.size() && work_.predicted[order[r + 1]] > std::fabs(fits_.front().distance))
+                (void)refit(order[r + 1]);
+            break;
+        }
         if (!fits_.empty()) {
             for (const std::size_t k : on_the_pillar(fits_.front().helper)) {
                 if (std::find(tried_.begin(), tried_.end(), k) != tried_.end()) continue;
@@ -413,6 +426,7 @@ private:
                     against_own(steps_without(k, work_.starts[s], global_bootstrap_detail::SEARCH_STEPS, 0));
                 if (miss < misses[k]) {
                     misses[k] = miss;
+                    work_.predicted[k] = work_.own_distance;
                     work_.start_of[k] = s;
                 }
             }
@@ -525,7 +539,7 @@ private:
         std::copy(start.errors.begin(), start.errors.end(), w.residuals.begin());
         std::copy(start.jacobian.begin(), start.jacobian.end(), w.jacobian.begin());
         Real least = std::numeric_limits<Real>::infinity();
-        w.own = 0.0;
+        w.own = w.own_distance = 0.0;
         if (!normal_without(k, start)) return least;
         // a square strip's refit is done once the others reprice
         const Real done = least_squares() ? 0.0 : 0.5 * REPRICING_TOLERANCE;
@@ -539,7 +553,10 @@ private:
             for (const Real d : w.rhs) length = std::fmax(length, std::fabs(d));
             broyden_update(k);
             const bool gained = worst < least, halved = worst < 0.5 * least;
-            if (gained) w.own = std::fabs(w.moved[k] / state_.weights[k]);
+            if (gained) {
+                w.own = std::fabs(w.moved[k] / state_.weights[k]);
+                w.own_distance = predicted_distance(k, w.own);
+            }
             least = std::fmin(least, worst);
             if (!(length > accuracy_) || worst <= done || (fresh && !gained)) break;
             // a step that does not halve the worst miss finds the updated Jacobian stale: difference it again
@@ -552,6 +569,19 @@ private:
             }
         }
         return least;
+    }
+
+    // How far a miss of `own` on helper k's quote lies in units of rate, as
+    // rate_distance measures it, read off the updated Jacobian: the move of
+    // k's quote per unit of a parallel move of the zero rates is its row's
+    // sum over the nodes of the derivative times the node's time.
+    [[nodiscard]] Real predicted_distance(std::size_t k, Real own) const {
+        const std::size_t nodes = state_.node_count;
+        const auto store = curve_.node_store().borrow();
+        Real per_rate = 0.0;
+        for (std::size_t j = 0; j < nodes; ++j) per_rate += work_.jacobian[k * nodes + j] * store->times[j + 1];
+        per_rate = std::fabs(per_rate / state_.weights[k]);
+        return per_rate > global_bootstrap_detail::PRICE_QUOTE ? own / per_rate : own;
     }
 
     // Whether the step in rhs from base, halved up to `halvings` times, can

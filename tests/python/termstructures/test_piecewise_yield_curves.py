@@ -1011,6 +1011,25 @@ def test_a_refusal_reports_the_first_removal_that_fits_and_what_it_tried(setting
                             "pillar 2029-01-17)"), message
 
 
+def test_a_refusal_refits_the_next_ranked_removal_where_its_quote_looks_further_off(settings, euribor6m):
+    # A 6M deposit and annual 3Y, 5Y, 7Y and 15Y swaps at 40%, the 7Y typed as -40%, LogLinear: the others fit
+    # without the 15Y (the best-ranked removal), on a curve that misses it by 0.585, and without the 7Y, which the
+    # ranking's steps put further off its curve. The search refitted only the 15Y and named the 15Y alone; it now
+    # refits the 7Y too, and the report lists it first (0.79998...).
+    helpers = [DepositRateHelper(SimpleQuote(0.4), euribor6m)]
+    helpers += [swap_helper(SimpleQuote(-0.4 if y == 7 else 0.4), y, euribor6m) for y in (3, 5, 7, 15)]
+    with pytest.raises(orvane.OrvaneError) as err:
+        PiecewiseYieldCurve(TODAY, helpers, A365, "LogLinear", "global").discount(1.0)
+    message = str(err.value)
+    found = removals(message)
+    assert list(found) == [removed(helpers[3]), removed(helpers[4])], message
+    assert found[removed(helpers[3])] == pytest.approx(-0.79998, abs=1e-4)
+    assert found[removed(helpers[4])] == pytest.approx(0.58534, abs=1e-4)
+    assert message.endswith("; the search left out only: the 7Y swap, annual, quoted -0.4 (maturity 2031-01-17, "
+                            "pillar 2031-01-17); the 15Y swap, annual, quoted 0.4 (maturity 2039-01-17, "
+                            "pillar 2039-01-17)"), message
+
+
 @pytest.mark.parametrize("name, wrong", [("7Y", 1e300), ("7Y", -1e300), ("deposit", 1e300), ("7Y", 0.29)])
 def test_a_huge_quote_is_diagnosed_as_a_wrong_one(settings, name, wrong):
     # The square strip of 15 January 2024, LogLinear: a 7Y swap at 1e300 gave only "final cost value (inf) is not
