@@ -195,15 +195,16 @@ Garch11FitResult garch_fit(std::span<const double> returns, std::size_t* passes_
     // 3. the best point held to the first-order conditions; below the floor,
     // either a maximum or, where the likelihood still rises as omega -> 0,
     // the best point on the floor
-    const std::size_t end =
-        passes.count() + g::FINAL_PASSES + g::SHARE_PASSES + (runs.left() ? runs.end() - passes.count() : 0);
-    const std::size_t deep_end = end - g::FLOOR_PASSES - g::SHARE_PASSES;
+    const std::size_t end = passes.count() + g::FINAL_PASSES + g::SHARE_PASSES + g::ROWS_PASSES +
+                            (runs.left() ? runs.end() - passes.count() : 0);
+    const std::size_t deep_end = end - g::FLOOR_PASSES - g::SHARE_PASSES - g::ROWS_PASSES;
     g::BoxSearch found = g::settle(passes, g::SEARCH_BOX, runs.found(), deep_end);
     if (found.x.u <= g::U_LOWEST + g::NEAR_LOWER[0])
         found = g::deeper(passes, found, deep_end);
     else if (found.x.u < g::U_FLOOR)
         found = g::further_down(passes, found, deep_end);
-    found = g::across_the_share(passes, found, end - g::FLOOR_PASSES);
+    found = g::across_the_share(passes, found, end - g::FLOOR_PASSES - g::ROWS_PASSES);
+    found = g::across_the_rows(passes, found, end - g::FLOOR_PASSES);
     // 4. below the floor, a maximum, the floor standing for the supremum as
     // omega -> 0, no maximum, or where the likelihood settles
     const std::optional<g::BoxPoint> zeros = g::falling_after_zeros(squares);

@@ -851,6 +851,32 @@ BoxSearch across_the_share(Passes& passes, const BoxSearch& found, std::size_t e
     return passes.count() < end && holds_at(passes, DEEP_BOX, run.x) ? BoxSearch{run.x, run.cost, true} : found;
 }
 
+// A point far below the search's lowest omega lies where the runs from the
+// grid's rows led, on or near the cap where the scale grows; where it decays
+// and then stays flat, a higher maximum can lie at that omega far inside
+// (decaying 0.8 a return for 200 returns, then flat: P 0.65, share 0.09
+// against 0.61 on the cap, 0.07 per return higher), which the grid above the
+// lowest omega could not show. The cost at a coarse grid at that omega, and
+// a run from its best point where that lies higher by more than rounding;
+// the run's end where it does too and passes the first-order test.
+BoxSearch across_the_rows(Passes& passes, const BoxSearch& found, std::size_t end) {
+    if (!(found.x.u < U_LOWEST)) return found;
+    BoxSearch best = found;
+    for (const double p : DEEP_ROW_PERSISTENCES)
+        for (const double share : DEEP_ROW_SHARES) {
+            if (passes.count() >= end) break;
+            const BoxPoint x{found.x.u, std::log1p(-p), share};
+            const double cost = passes.cost(x);
+            if (cost < best.cost) best = {x, cost, false};
+        }
+    if (!above(found.cost, best.cost) || passes.count() >= end) return found;
+    const std::size_t budget = std::min(DEEP_RUN_PASSES, end - passes.count());
+    BoxSearch run = newton_search(passes, DEEP_BOX, best.x, budget, nullptr, false, true);
+    if (!above(found.cost, run.cost)) return found;
+    run = settle(passes, DEEP_BOX, run, end);
+    return passes.count() < end && holds_at(passes, DEEP_BOX, run.x) ? BoxSearch{run.x, run.cost, true} : found;
+}
+
 // The best point on or above the floor, from the found point's alpha and
 // beta with omega on the floor, within `end` passes.
 BoxSearch best_on_the_floor(Passes& passes, const BoxSearch& found, std::size_t end) {

@@ -61,6 +61,11 @@ inline constexpr double DEEP_SCAN_STEP = 5.0;
 inline constexpr std::size_t SHARE_SCAN_POINTS = 40;
 inline constexpr double SHARE_SCAN_STEP = 1e-3;
 inline constexpr std::size_t SHARE_PASSES = 120;
+// Far below the lowest omega, the cost at these persistences and shares
+// (omega held) for a start away from the point's own basin.
+inline constexpr double DEEP_ROW_PERSISTENCES[] = {0.15, 0.4, 0.7, 0.9, 0.985};
+inline constexpr double DEEP_ROW_SHARES[] = {0.01, 0.1, 0.3, 0.6, 0.9};
+inline constexpr std::size_t ROWS_PASSES = 100;
 // Costs that differ by no more than this (relative) are equal but for
 // rounding: a likelihood that moves no more as omega falls has settled.
 inline constexpr double OMEGA_RISE = 1e-12;
@@ -81,9 +86,9 @@ inline constexpr double STATIONARY_SLOPE = 1e-7;
 inline constexpr double FIRST_ORDER_SLOPE = 1e-5;
 static_assert(detail::GARCH_MAX_PASSES ==
                   GRID_POINTS * PROFILE_PASSES + DECAY_PASSES + NEWTON_PASSES +
-                      std::size(RIDGE_PERSISTENCES) * RIDGE_PASSES + FINAL_PASSES + SHARE_PASSES + 4,
-              "the grid, the decay, the Newton runs, the final step, the scan across the share, the omega-floor "
-              "check, the first-order test of the point returned and the result's two");
+                      std::size(RIDGE_PERSISTENCES) * RIDGE_PASSES + FINAL_PASSES + SHARE_PASSES + ROWS_PASSES + 4,
+              "the grid, the decay, the Newton runs, the final step, the scans across the share and the rows, the "
+              "omega-floor check, the first-order test of the point returned and the result's two");
 
 // A point met by the search, its cost, whether a search converged there, and
 // how much the cost fell over RUN_PASSES passes at the rate of the second
@@ -168,6 +173,10 @@ void search_from_grid_and_starts(Runs& runs, const Grid& grid, const BoxSearch& 
 // From a maximum far below the search's lowest omega, inside the share's
 // range, a scan across the share and a run from its best point: the higher.
 [[nodiscard]] BoxSearch across_the_share(Passes& passes, const BoxSearch& found, std::size_t end);
+// From a point far below the search's lowest omega, the cost at a coarse
+// grid of persistences and shares at its omega, and a run from the best
+// where that lies higher: the higher of the run's end and the point.
+[[nodiscard]] BoxSearch across_the_rows(Passes& passes, const BoxSearch& found, std::size_t end);
 // The point along beta = 0 where a series ending in zeros makes the cost fall
 // without bound, or none.
 [[nodiscard]] std::optional<BoxPoint> falling_after_zeros(std::span<const double> squares) noexcept;

@@ -639,6 +639,14 @@ BETTER_POINTS = {
     "normal, tent of 1.2^t, 3000": (lambda: np.random.default_rng(3000).standard_normal(3000)
                                     * 1.2 ** np.minimum(np.arange(3000.0), 3000 - np.arange(3000.0)),
                                     (5.338946404743713e-235, 0.9409536961001205, 0.05904629389987926)),
+    # decaying 0.8 a return for 200 returns, then flat: 2.2e-37 of s2 at alpha 0.607 on the cap; better far inside at
+    # the same omega, 0.075 per return higher (normal), 0.0089 (Student-t(3))
+    "normal, 0.8^t then flat, 1000": (lambda: np.random.default_rng(24).standard_normal(1000)
+                                      * 0.8 ** np.minimum(np.arange(1000.0), 200),
+                                      (2.376608299868017e-37, 0.060449546127255026, 0.5880267753245906)),
+    "Student-t(3), 0.8^t then flat, 1000": (lambda: np.random.default_rng(110).standard_t(3, 1000)
+                                            * 0.8 ** np.minimum(np.arange(1000.0), 200),
+                                            (1.5114742166639355e-36, 0.34173693898322705, 0.4575105631475811)),
 }
 
 
