@@ -35,7 +35,8 @@ Work is bounded by counts (grid, starts, iterations), not times.
 usage: python bench/garch_sweep.py [--build NAME=DIR ...] [--fit NAMES] [--jobs 3] [--kinds a,b] [--scales 0,-8]
            [--reference FILE] [--cache FILE] [--merge FILE ...] [--report FILE] [--misses FILE]
        --fit new: fit only the builds named (the others' records come from --cache and --merge);
-       --no-reference: never compute a missing reference (those series stay out of the tables);
+       --no-reference: never compute a missing reference (those series are not fitted and stay out of the tables);
+       --longest N: fit only copies of at most N returns;
        --reference-only: compute the missing references alone; --report-only: no jobs
        python bench/garch_sweep.py --show KIND SEED N [E]   (prints the series as a Python list)
 Before the decade screen below the floor the reference took about 52 CPU minutes from scratch, the four older builds
@@ -502,7 +503,10 @@ def main():
     parser.add_argument("--scales", default=",".join(str(e) for e in SCALES), help="powers of ten (default all)")
     parser.add_argument("--no-arch", action="store_true")
     parser.add_argument("--report-only", action="store_true", help="tables from the caches, no jobs run")
-    parser.add_argument("--no-reference", action="store_true", help="never compute a missing reference")
+    parser.add_argument("--no-reference", action="store_true", help="never compute a missing reference, and fit "
+                        "only the series that have one (the others stay out of the tables anyway)")
+    parser.add_argument("--longest", type=int, help="fit only copies of at most this many returns (bounds the work "
+                        "of a build that is slow on long series; the others stay out of its rows)")
     parser.add_argument("--reference-only", action="store_true", help="compute the missing references, no builds")
     parser.add_argument("--reference", default=str(SCRATCH / "reference.json"))
     parser.add_argument("--cache", default=str(SCRATCH / "fits.json"))
@@ -529,7 +533,9 @@ def main():
     refs, fits = Cache(args.reference), Cache(args.cache, args.merge)
     if not args.report_only:
         fitted = [b for b in builds if not args.fit or b[0] in args.fit.split(",")]
-        collect(refs, fits, series, fitted, args.jobs, not (args.no_arch or args.reference_only),
+        todo = [s for s in series if (not args.no_reference or key(*s[:3]) in refs.section(REFERENCE_SECTION))
+                and (not args.longest or s[2] <= args.longest)]
+        collect(refs, fits, todo, fitted, args.jobs, not (args.no_arch or args.reference_only),
                 not args.no_reference)
     judged = [(name, tag, commit, *(fits.section(n) for n in section_names(tag)))
               for name, tag, _, _, commit in builds]
