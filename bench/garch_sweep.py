@@ -36,7 +36,7 @@ usage: python bench/garch_sweep.py [--build NAME=DIR ...] [--fit NAMES] [--jobs 
            [--reference FILE] [--cache FILE] [--merge FILE ...] [--report FILE] [--misses FILE]
        --fit new: fit only the builds named (the others' records come from --cache and --merge);
        --no-reference: never compute a missing reference (those series are not fitted and stay out of the tables);
-       --longest N: fit only copies of at most N returns;
+       --longest N: fit (or reference) only copies of at most N returns;
        --reference-only: compute the missing references alone; --report-only: no jobs
        python bench/garch_sweep.py --show KIND SEED N [E]   (prints the series as a Python list)
 Before the decade screen below the floor the reference took about 52 CPU minutes from scratch, the four older builds
@@ -505,8 +505,8 @@ def main():
     parser.add_argument("--report-only", action="store_true", help="tables from the caches, no jobs run")
     parser.add_argument("--no-reference", action="store_true", help="never compute a missing reference, and fit "
                         "only the series that have one (the others stay out of the tables anyway)")
-    parser.add_argument("--longest", type=int, help="fit only copies of at most this many returns (bounds the work "
-                        "of a build that is slow on long series; the others stay out of its rows)")
+    parser.add_argument("--longest", type=int, help="fit (or reference) only copies of at most this many returns "
+                        "(bounds the work of a slow build or reference; the others stay out of its rows)")
     parser.add_argument("--reference-only", action="store_true", help="compute the missing references, no builds")
     parser.add_argument("--reference", default=str(SCRATCH / "reference.json"))
     parser.add_argument("--cache", default=str(SCRATCH / "fits.json"))
