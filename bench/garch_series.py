@@ -367,10 +367,24 @@ def outside(seed, n):
         return np.where(t == n - 1, 1e8, 1.0) * np.random.default_rng(1000).standard_normal(n)
     if seed == 8:
         return np.where(t % 2, 1.0, -1.0) * (1 + 4e-10 * np.random.default_rng(1000).standard_normal(n))
+    # a second round: a scale decaying 0.8 a return for 200 or 300 returns, then flat; every fifth return nonzero
+    # over 100,000; growth with zeros between
+    if seed in (9, 10, 11, 12):
+        rng, steps = {9: (24, 200), 10: (106, 300), 11: (110, 200), 12: (123, 200)}[seed]
+        g = np.random.default_rng(rng)
+        z = g.standard_t(3, n) if seed == 11 else g.standard_normal(n)
+        return z * 0.8 ** np.minimum(t, steps)
+    if seed == 13:
+        return np.where(t % 5 == 0, np.random.default_rng(90).standard_normal(n), 0.0)
+    if seed == 14:
+        return np.random.default_rng(34).standard_normal(n) * 1.2 ** t * (np.arange(n) % 3 == 0)
+    if seed == 15:
+        return np.random.default_rng(85).standard_normal(n) * 1.1 ** t * (np.arange(n) % 10 == 0)
     raise ValueError(f"no outside series {seed}")
 
 
-OUTSIDE_LENGTHS = [3000, 1000, 1000, 1000, 1000, 1000, 100_000, 1000, 1000]
+OUTSIDE_LENGTHS = [3000, 1000, 1000, 1000, 1000, 1000, 100_000, 1000, 1000, 1000, 1000, 1000, 1000, 100_000, 600,
+                   2500]
 
 
 SEEDED_AS_GIVEN = {"quiet_floor": quiet_floor, "tick_short": tick_short, "named": named, "growth_named": growth_named,
