@@ -159,7 +159,7 @@ struct GarchParameters {
 // grows need: its scan along ln omega alone takes up to 120), the
 // omega-floor check, the first-order test of the point returned and the
 // result's own two.
-inline constexpr std::size_t GARCH_MAX_PASSES = 1366;
+inline constexpr std::size_t GARCH_MAX_PASSES = 1386;
 // Garch11::fit, telling the passes over the returns it took in `passes` where
 // given, also when it refuses a likelihood rising as omega vanishes.
 [[nodiscard]] Garch11FitResult garch_fit(std::span<const double> returns, std::size_t* passes);

@@ -684,6 +684,8 @@ void search_from_grid_and_starts(Runs& runs, const Grid& grid, const BoxSearch& 
         const double v = std::log1p(-p);
         runs.extra({v, v, RIDGE_SHARE}, RIDGE_PASSES);
     }
+    const double v = std::log1p(-RIDGE_FACE_PERSISTENCE);
+    runs.extra({v, v, 0.0}, RIDGE_PASSES);
 }
 
 // The best point found, held to the first-order conditions: where they fail

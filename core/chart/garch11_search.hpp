@@ -46,6 +46,10 @@ inline constexpr std::size_t GRID_RUNS = 3;
 // between the lower rows, the long-run variance at s2 and a small share.
 inline constexpr double RIDGE_PERSISTENCES[] = {0.275, 0.55, 0.8};
 inline constexpr double RIDGE_SHARE = 0.01;
+// And one on the face alpha = 0 near the cap: a mode with a tiny alpha
+// (every fifth of 100,000 returns nonzero: share 2.4e-5 at P = 1 - 1.04e-4)
+// has a basin narrower than 1e-4 in share and about 0.1 in ln(1 - P).
+inline constexpr double RIDGE_FACE_PERSISTENCE = 0.9999;
 inline constexpr std::size_t RIDGE_PASSES = 20;
 inline constexpr double GRID_MARGIN = 0.02;
 inline constexpr std::size_t RUN_PASSES = 24;
@@ -86,7 +90,8 @@ inline constexpr double STATIONARY_SLOPE = 1e-7;
 inline constexpr double FIRST_ORDER_SLOPE = 1e-5;
 static_assert(detail::GARCH_MAX_PASSES ==
                   GRID_POINTS * PROFILE_PASSES + DECAY_PASSES + NEWTON_PASSES +
-                      std::size(RIDGE_PERSISTENCES) * RIDGE_PASSES + FINAL_PASSES + SHARE_PASSES + ROWS_PASSES + 4,
+                      (std::size(RIDGE_PERSISTENCES) + 1) * RIDGE_PASSES + FINAL_PASSES + SHARE_PASSES + ROWS_PASSES +
+                      4,
               "the grid, the decay, the Newton runs, the final step, the scans across the share and the rows, the "
               "omega-floor check, the first-order test of the point returned and the result's two");
 

@@ -448,7 +448,7 @@ TEST(Garch11Fit, TakesAtMostAFixedNumberOfPassesWhateverTheSeries) {
     // between the grid's rows where the best point lies on an edge, 300 for the
     // final step (the search far below the lowest omega that growing scales need among them), the omega-floor
     // check, the first-order test of the point returned and the result's two
-    EXPECT_EQ(detail::GARCH_MAX_PASSES, 1366u);
+    EXPECT_EQ(detail::GARCH_MAX_PASSES, 1386u);
     for (const HardSeries& row : hard_series()) {
         SCOPED_TRACE(row.what);
         std::size_t passes = 0;

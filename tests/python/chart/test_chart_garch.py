@@ -647,6 +647,11 @@ BETTER_POINTS = {
     "Student-t(3), 0.8^t then flat, 1000": (lambda: np.random.default_rng(110).standard_t(3, 1000)
                                             * 0.8 ** np.minimum(np.arange(1000.0), 200),
                                             (1.5114742166639355e-36, 0.34173693898322705, 0.4575105631475811)),
+    # every fifth of 100,000 returns nonzero: the omega floor on the face alpha = 0, 0.30989285; better at alpha
+    # 2.4e-5 near the cap, a basin narrower than 1e-4 in the alpha share, 9.0e-6 per return higher
+    "every fifth return, 100000": (lambda: np.where(np.arange(100_000) % 5 == 0,
+                                                    np.random.default_rng(90).standard_normal(100_000), 0.0),
+                                   (0.00010363288298634295, 2.425116715716848e-05, 0.9998720271726416)),
 }
 
 
