@@ -796,6 +796,17 @@ BoxSearch deeper(Passes& passes, const BoxSearch& found, std::size_t end) {
     return best;
 }
 
+// A run from `start` far below the lowest omega (at most DEEP_RUN_PASSES),
+// held to its first-order conditions: its end replaces `found` where it lies
+// higher by more than rounding and the conditions hold there, within `end`.
+BoxSearch run_on_from(Passes& passes, const BoxSearch& found, const BoxPoint& start, std::size_t end) {
+    const std::size_t budget = std::min(DEEP_RUN_PASSES, end - passes.count());
+    BoxSearch run = newton_search(passes, DEEP_BOX, start, budget, nullptr, false, true);
+    if (!above(found.cost, run.cost)) return found;
+    run = settle(passes, DEEP_BOX, run, end);
+    return passes.count() < end && holds_at(passes, DEEP_BOX, run.x) ? BoxSearch{run.x, run.cost, true} : found;
+}
+
 // A maximum below the floor but above the search's lowest omega: where the
 // scale grows, a higher one can lie further down along omega, past a valley
 // the runs did not cross. A scan down from it, alpha and beta held, and a run
@@ -804,11 +815,7 @@ BoxSearch deeper(Passes& passes, const BoxSearch& found, std::size_t end) {
 BoxSearch further_down(Passes& passes, const BoxSearch& found, std::size_t end) {
     const BoxSearch scanned = deep_scan(passes, found.x, end - std::min(end, DEEP_RUN_PASSES));
     if (!(scanned.x.u > U_DEEPEST + NEAR_LOWER[0]) || passes.count() >= end) return found;
-    const std::size_t budget = std::min(DEEP_RUN_PASSES, end - passes.count());
-    BoxSearch run = newton_search(passes, DEEP_BOX, scanned.x, budget, nullptr, false, true);
-    if (!above(found.cost, run.cost)) return found;
-    run = settle(passes, DEEP_BOX, run, end);
-    return passes.count() < end && holds_at(passes, DEEP_BOX, run.x) ? BoxSearch{run.x, run.cost, true} : found;
+    return run_on_from(passes, found, scanned.x, end);
 }
 
 // A maximum far below the search's lowest omega with alpha and beta both
@@ -846,11 +853,7 @@ BoxSearch across_the_share(Passes& passes, const BoxSearch& found, std::size_t e
         if (cost < best.cost) best = {x, cost, false};
     }
     if (!above(found.cost, best.cost) || passes.count() >= end) return found;
-    const std::size_t budget = std::min(DEEP_RUN_PASSES, end - passes.count());
-    BoxSearch run = newton_search(passes, DEEP_BOX, best.x, budget, nullptr, false, true);
-    if (!above(found.cost, run.cost)) return found;
-    run = settle(passes, DEEP_BOX, run, end);
-    return passes.count() < end && holds_at(passes, DEEP_BOX, run.x) ? BoxSearch{run.x, run.cost, true} : found;
+    return run_on_from(passes, found, best.x, end);
 }
 
 // A point far below the search's lowest omega lies where the runs from the
@@ -872,11 +875,7 @@ BoxSearch across_the_rows(Passes& passes, const BoxSearch& found, std::size_t en
             if (cost < best.cost) best = {x, cost, false};
         }
     if (!above(found.cost, best.cost) || passes.count() >= end) return found;
-    const std::size_t budget = std::min(DEEP_RUN_PASSES, end - passes.count());
-    BoxSearch run = newton_search(passes, DEEP_BOX, best.x, budget, nullptr, false, true);
-    if (!above(found.cost, run.cost)) return found;
-    run = settle(passes, DEEP_BOX, run, end);
-    return passes.count() < end && holds_at(passes, DEEP_BOX, run.x) ? BoxSearch{run.x, run.cost, true} : found;
+    return run_on_from(passes, found, best.x, end);
 }
 
 // The best point on or above the floor, from the found point's alpha and
