@@ -118,6 +118,139 @@ struct EvaluationState {
     std::size_t left, block;
 };
 
+// Passes::evaluate over the returns [from, to): the recursion of h and its
+// derivatives, and the sums of the cost's terms and derivatives.
+void evaluation_stretch(const Parameters& q, const double* squares, double inv_s2, std::size_t from, std::size_t to,
+                        EvaluationState& state) {
+    auto [h, du, da, db, sub, sab, sbb] = state.recursion;  // d2h/d(u beta), d2h/d(alpha beta), d2h/d(beta beta)
+    auto [sum, gu, ga, gb, huu, hua, hub, haa, hab, hbb, fuu, fua, fub, faa, fab, fbb] = state.sums;
+    LogSum logs = state.logs;
+    std::size_t left = state.left;
+    for (std::size_t t = from; t < to; ++t) {
+        const double r2 = squares[t] * inv_s2;
+        const double inv = 1.0 / h;
+        const double ratio = r2 * inv;
+        logs.product *= h;
+        if (--left == 0) logs.set_aside(), left = state.block;
+        sum += ratio;
+        const double c1 = 1.0 - ratio, c2 = 2.0 * ratio - 1.0;
+        const double eu = du * inv, ea = da * inv, eb = db * inv;
+        gu += c1 * eu;
+        ga += c1 * ea;
+        gb += c1 * eb;
+        // far below the box eu is tiny and its square underflows: set to 0
+        // where it rounds to 0 before the product, which would take as long
+        const double eu_or_0 = eu < SQUARE_ROUNDS_TO_ZERO ? 0.0 : eu;
+        const double uu = eu_or_0 * eu_or_0, ua = eu * ea, ub = eu * eb, aa = ea * ea, ab = ea * eb,
+                     bb = eb * eb;
+        huu += c2 * uu + c1 * eu;
+        hua += c2 * ua;
+        hub += c2 * ub + c1 * (sub * inv);
+        haa += c2 * aa;
+        hab += c2 * ab + c1 * (sab * inv);
+        hbb += c2 * bb + c1 * (sbb * inv);
+        fuu += uu;
+        fua += ua;
+        fub += ub;
+        faa += aa;
+        fab += ab;
+        fbb += bb;
+        sub = du + q.beta * sub;
+        sab = da + q.beta * sab;
+        sbb = 2.0 * db + q.beta * sbb;
+        du = q.omega + q.beta * du;
+        da = r2 + q.beta * da;
+        db = h + q.beta * db;
+        h = (q.omega + q.alpha * r2) + q.beta * h;
+        if (da < DECAYED_ABSOLUTE || da * DECAYED_RATIO < h) da = 0.0;
+        if (sab < DECAYED_ABSOLUTE || sab * DECAYED_RATIO < h) sab = 0.0;
+    }
+    state.recursion = {h, du, da, db, sub, sab, sbb};
+    state.sums = {sum, gu, ga, gb, huu, hua, hub, haa, hab, hbb, fuu, fua, fub, faa, fab, fbb};
+    state.logs = logs, state.left = left;
+}
+
+// Passes::evaluate over `count` zeros whose step leaves the recursion as it
+// was: the probe's terms added once for each, in order.
+void evaluation_steady(const EvaluationState& probe, std::size_t count, EvaluationState& state) {
+    const double h = state.recursion.h;
+    const auto& k = probe.sums;
+    auto [sum, gu, ga, gb, huu, hua, hub, haa, hab, hbb, fuu, fua, fub, faa, fab, fbb] = state.sums;
+    LogSum logs = state.logs;
+    std::size_t left = state.left;
+    for (std::size_t i = 0; i < count; ++i) {
+        logs.product *= h;
+        if (--left == 0) logs.set_aside(), left = state.block;
+        sum += k.sum;
+        gu += k.gu;
+        ga += k.ga;
+        gb += k.gb;
+        huu += k.huu;
+        hua += k.hua;
+        hub += k.hub;
+        haa += k.haa;
+        hab += k.hab;
+        hbb += k.hbb;
+        fuu += k.fuu;
+        fua += k.fua;
+        fub += k.fub;
+        faa += k.faa;
+        fab += k.fab;
+        fbb += k.fbb;
+    }
+    state.sums = {sum, gu, ga, gb, huu, hua, hub, haa, hab, hbb, fuu, fua, fub, faa, fab, fbb};
+    state.logs = logs, state.left = left;
+}
+
+// The cost of a pass and its derivatives in (u, v, s) from its sums; false
+// where the point is unusable.
+bool box_derivatives(const BoxPoint& x, const EvaluationState& state, std::size_t n, double log_s2,
+                     BoxEvaluation& out) {
+    const double h = state.recursion.h;
+    const auto [sum, gu, ga, gb, huu, hua, hub, haa, hab, hbb, fuu, fua, fub, faa, fab, fbb] = state.sums;
+    LogSum logs = state.logs;
+    const double two_n = 2.0 * static_cast<double>(n);
+    out.cost = (logs.value() + sum) / two_n + log_s2 / 2.0;
+    if (!positive_finite(h) || !std::isfinite(out.cost)) return false;
+    const double g[3] = {gu / two_n, ga / two_n, gb / two_n};
+    for (int i = 0; i < 3; ++i) out.natural[i] = g[i];
+    const double hv[3][3] = {{huu, hua, hub}, {hua, haa, hab}, {hub, hab, hbb}};
+    const double fv[3][3] = {{fuu, fua, fub}, {fua, faa, fab}, {fub, fab, fbb}};
+    // jac[k][i] = d(u, alpha, beta)_k / d(u, v, s)_i, with dP/dv = -e^v
+    const double p = persistence(x), dp = -std::exp(x.v);
+    const double jac[3][3] = {{1.0, 0.0, 0.0}, {0.0, x.s * dp, p}, {0.0, x.r * dp, -p}};
+    for (int i = 0; i < 3; ++i) {
+        out.g[i] = jac[0][i] * g[0] + jac[1][i] * g[1] + jac[2][i] * g[2];
+        for (int j = 0; j < 3; ++j) {
+            out.h[i][j] = out.fisher[i][j] = 0.0;
+            for (int k = 0; k < 3; ++k)
+                for (int l = 0; l < 3; ++l) {
+                    // a map entry of exactly 0 (beta = 0 on the face) adds
+                    // nothing, also where beta's curvature left the doubles
+                    if (jac[k][i] == 0.0 || jac[l][j] == 0.0) continue;
+                    out.h[i][j] += jac[k][i] * (hv[k][l] / two_n) * jac[l][j];
+                    out.fisher[i][j] += jac[k][i] * (fv[k][l] / two_n) * jac[l][j];
+                }
+        }
+    }
+    // the map's own second derivatives: d2P/dv2 = dP/dv, so d2 alpha/dv2 =
+    // s dP/dv, d2 alpha/dv ds = dP/dv, and beta likewise with 1 - s and -1
+    out.h[1][1] += (g[1] * x.s + g[2] * x.r) * dp;
+    out.h[1][2] += (g[1] - g[2]) * dp;
+    out.h[2][1] += (g[1] - g[2]) * dp;
+    // On the face beta = 0 far below the mean square, h_1 ~ omega follows
+    // h_0 = s2 and the curvature along the share leaves the doubles (its
+    // gradient stays finite): the point still counts, the share then held on
+    // its bound by the runs (a model needing that curvature fails). Any other
+    // second derivative lost makes the point unusable.
+    for (int i = 0; i < 3; ++i) {
+        if (!std::isfinite(out.g[i])) return false;
+        for (int j = 0; j < 3; ++j)
+            if ((i < 2 && j < 2) && (!std::isfinite(out.h[i][j]) || !std::isfinite(out.fisher[i][j]))) return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 Passes::Passes(std::span<const double> squares, double s2, bool steady_zeros)
@@ -234,127 +367,13 @@ bool Passes::evaluate(const BoxPoint& x, BoxEvaluation& out) {
     if (!positive_finite(q.omega)) return false;
     const std::size_t n = squares_.size(), block = log_block(q.omega);
     EvaluationState state{{1.0, 0, 0, 0, 0, 0, 0}, {}, LogSum{}, block, block};
-    const auto stretch = [&](std::size_t from, std::size_t to, EvaluationState& state_) {
-        auto [h, du, da, db, sub, sab, sbb] = state_.recursion;  // d2h/d(u beta), d2h/d(alpha beta), d2h/d(beta beta)
-        auto [sum, gu, ga, gb, huu, hua, hub, haa, hab, hbb, fuu, fua, fub, faa, fab, fbb] = state_.sums;
-        LogSum logs = state_.logs;
-        std::size_t left = state_.left;
-        for (std::size_t t = from; t < to; ++t) {
-            const double r2 = squares_[t] * inv_s2_;
-            const double inv = 1.0 / h;
-            const double ratio = r2 * inv;
-            logs.product *= h;
-            if (--left == 0) logs.set_aside(), left = block;
-            sum += ratio;
-            const double c1 = 1.0 - ratio, c2 = 2.0 * ratio - 1.0;
-            const double eu = du * inv, ea = da * inv, eb = db * inv;
-            gu += c1 * eu;
-            ga += c1 * ea;
-            gb += c1 * eb;
-            // far below the box eu is tiny and its square underflows: set to 0
-            // where it rounds to 0 before the product, which would take as long
-            const double eu_or_0 = eu < SQUARE_ROUNDS_TO_ZERO ? 0.0 : eu;
-            const double uu = eu_or_0 * eu_or_0, ua = eu * ea, ub = eu * eb, aa = ea * ea, ab = ea * eb,
-                         bb = eb * eb;
-            huu += c2 * uu + c1 * eu;
-            hua += c2 * ua;
-            hub += c2 * ub + c1 * (sub * inv);
-            haa += c2 * aa;
-            hab += c2 * ab + c1 * (sab * inv);
-            hbb += c2 * bb + c1 * (sbb * inv);
-            fuu += uu;
-            fua += ua;
-            fub += ub;
-            faa += aa;
-            fab += ab;
-            fbb += bb;
-            sub = du + q.beta * sub;
-            sab = da + q.beta * sab;
-            sbb = 2.0 * db + q.beta * sbb;
-            du = q.omega + q.beta * du;
-            da = r2 + q.beta * da;
-            db = h + q.beta * db;
-            h = (q.omega + q.alpha * r2) + q.beta * h;
-            if (da < DECAYED_ABSOLUTE || da * DECAYED_RATIO < h) da = 0.0;
-            if (sab < DECAYED_ABSOLUTE || sab * DECAYED_RATIO < h) sab = 0.0;
-        }
-        state_.recursion = {h, du, da, db, sub, sab, sbb};
-        state_.sums = {sum, gu, ga, gb, huu, hua, hub, haa, hab, hbb, fuu, fua, fub, faa, fab, fbb};
-        state_.logs = logs, state_.left = left;
+    const double* squares = squares_.data();
+    const double inv_s2 = inv_s2_;
+    const auto stretch = [&](std::size_t from, std::size_t to, EvaluationState& s) {
+        evaluation_stretch(q, squares, inv_s2, from, to, s);
     };
-    const auto steady = [](const EvaluationState& probe, std::size_t count, EvaluationState& state_) {
-        const double h = state_.recursion.h;
-        const auto& k = probe.sums;
-        auto [sum, gu, ga, gb, huu, hua, hub, haa, hab, hbb, fuu, fua, fub, faa, fab, fbb] = state_.sums;
-        LogSum logs = state_.logs;
-        std::size_t left = state_.left;
-        for (std::size_t i = 0; i < count; ++i) {
-            logs.product *= h;
-            if (--left == 0) logs.set_aside(), left = state_.block;
-            sum += k.sum;
-            gu += k.gu;
-            ga += k.ga;
-            gb += k.gb;
-            huu += k.huu;
-            hua += k.hua;
-            hub += k.hub;
-            haa += k.haa;
-            hab += k.hab;
-            hbb += k.hbb;
-            fuu += k.fuu;
-            fua += k.fua;
-            fub += k.fub;
-            faa += k.faa;
-            fab += k.fab;
-            fbb += k.fbb;
-        }
-        state_.sums = {sum, gu, ga, gb, huu, hua, hub, haa, hab, hbb, fuu, fua, fub, faa, fab, fbb};
-        state_.logs = logs, state_.left = left;
-    };
-    over_zero_runs(zero_runs_, n, state, stretch, steady);
-    const double h = state.recursion.h;
-    const auto [sum, gu, ga, gb, huu, hua, hub, haa, hab, hbb, fuu, fua, fub, faa, fab, fbb] = state.sums;
-    LogSum& logs = state.logs;
-    const double two_n = 2.0 * static_cast<double>(n);
-    out.cost = (logs.value() + sum) / two_n + log_s2_ / 2.0;
-    if (!positive_finite(h) || !std::isfinite(out.cost)) return false;
-    const double g[3] = {gu / two_n, ga / two_n, gb / two_n};
-    for (int i = 0; i < 3; ++i) out.natural[i] = g[i];
-    const double hv[3][3] = {{huu, hua, hub}, {hua, haa, hab}, {hub, hab, hbb}};
-    const double fv[3][3] = {{fuu, fua, fub}, {fua, faa, fab}, {fub, fab, fbb}};
-    // jac[k][i] = d(u, alpha, beta)_k / d(u, v, s)_i, with dP/dv = -e^v
-    const double p = persistence(x), dp = -std::exp(x.v);
-    const double jac[3][3] = {{1.0, 0.0, 0.0}, {0.0, x.s * dp, p}, {0.0, x.r * dp, -p}};
-    for (int i = 0; i < 3; ++i) {
-        out.g[i] = jac[0][i] * g[0] + jac[1][i] * g[1] + jac[2][i] * g[2];
-        for (int j = 0; j < 3; ++j) {
-            out.h[i][j] = out.fisher[i][j] = 0.0;
-            for (int k = 0; k < 3; ++k)
-                for (int l = 0; l < 3; ++l) {
-                    // a map entry of exactly 0 (beta = 0 on the face) adds
-                    // nothing, also where beta's curvature left the doubles
-                    if (jac[k][i] == 0.0 || jac[l][j] == 0.0) continue;
-                    out.h[i][j] += jac[k][i] * (hv[k][l] / two_n) * jac[l][j];
-                    out.fisher[i][j] += jac[k][i] * (fv[k][l] / two_n) * jac[l][j];
-                }
-        }
-    }
-    // the map's own second derivatives: d2P/dv2 = dP/dv, so d2 alpha/dv2 =
-    // s dP/dv, d2 alpha/dv ds = dP/dv, and beta likewise with 1 - s and -1
-    out.h[1][1] += (g[1] * x.s + g[2] * x.r) * dp;
-    out.h[1][2] += (g[1] - g[2]) * dp;
-    out.h[2][1] += (g[1] - g[2]) * dp;
-    // On the face beta = 0 far below the mean square, h_1 ~ omega follows
-    // h_0 = s2 and the curvature along the share leaves the doubles (its
-    // gradient stays finite): the point still counts, the share then held on
-    // its bound by the runs (a model needing that curvature fails). Any other
-    // second derivative lost makes the point unusable.
-    for (int i = 0; i < 3; ++i) {
-        if (!std::isfinite(out.g[i])) return false;
-        for (int j = 0; j < 3; ++j)
-            if ((i < 2 && j < 2) && (!std::isfinite(out.h[i][j]) || !std::isfinite(out.fisher[i][j]))) return false;
-    }
-    return true;
+    over_zero_runs(zero_runs_, n, state, stretch, evaluation_steady);
+    return box_derivatives(x, state, n, log_s2_, out);
 }
 
 }  // namespace orvane::chart::garch_detail
