@@ -184,9 +184,10 @@ struct MonthlyStrip {
 // The most any helper of a refused strip is priced: the solves' budgets bound the work, whatever the quotes.
 // The windows twice (each minimisation at most 100 steps, then node by node), the finished curve node by node
 // until five passes gain nothing, and 20 steps of the whole-curve solve: a few thousand pricings a helper; then the
-// search that solves the strip without each quote near the cause, at most 1,500 more. A node-by-node solve run to
-// its pass limit would take ten times more.
-constexpr std::size_t MAX_PRICINGS = 5000;
+// search that solves the strip without each quote near the cause, budgeted in all by a few walks of the windows or
+// what those solves priced, which it spends on the helpers near the cause (on 120 monthly quotes up to about 6,300
+// pricings of one helper in all). A node-by-node solve run to its pass limit would take ten times more.
+constexpr std::size_t MAX_PRICINGS = 7000;
 
 TEST(LocalBootstrap, AStripThatNeedsNegativeForwardsIsRefusedByItsSolvesWithinTheirBudget) {
     // 5% falling to 0.5% over ten years: the simple rate times the time to the pillar peaks near 5.6 years, where

@@ -565,6 +565,16 @@ def test_a_deposit_quoted_a_hundred_times_too_high_is_the_helper_named():
     assert pointed_at(str(err.value)) == [iso(helpers[0].pillar_date())], str(err.value)
 
 
+def test_a_short_strip_whose_search_solves_node_by_node_still_reports_the_wrong_quote():
+    # 30 Dec 2025, a 6M deposit at 97%, the 2Y swap typed as 1.13% (113%) and the 15Y at 108%: a walk of this
+    # strip's windows prices a few dozen times, and a search budgeted in walks alone gave up after the deposit
+    helpers = euribor_strip(0.971886705681322, 6, [], [(2, 0.011343207087547841), (15, 1.084002772620265)],
+                            today=Date(30, 12, 2025))
+    with pytest.raises(orvane.OrvaneError) as err:
+        PiecewiseConvexMonotoneForward(Date(30, 12, 2025), helpers, A365, "local").discount(1.0)
+    assert pointed_at(str(err.value)) == [iso(helpers[1].pillar_date())], str(err.value)
+
+
 @pytest.mark.parametrize("accuracy", [1e-10, 1e-8, 1e-6])
 def test_the_figure_is_the_average_the_quotes_fix_at_every_accuracy(accuracy):
     # OIS from 1W to 30Y rising from -1% to +2% (17 Feb 2025): the 1W section's average is what a log-linear curve

@@ -328,8 +328,70 @@ TEST(PillarReadingBounds, FraFuturesAndSwapStripsBelowZeroAreRefusedBeforeAnySol
         EXPECT_NE(message.find(fmt("the convex-monotone section ending {} needs a", pillar)), std::string::npos)
             << message;
         EXPECT_NE(message.find("average forward"), std::string::npos) << message;
-        for (const auto& q : quotes) EXPECT_LE(q->reads, local_bootstrap_detail::SEARCH_PRICINGS + 200U);
+        // the search's budget (no solve ran before the refusal), and the proof's and the diagnosis's reads
+        const std::size_t budget = local_bootstrap_detail::LocalRemovalSearch<Curve>::most_pricings(
+            helpers.size() - 1, LocalBootstrap().local_size(), 0);
+        for (const auto& q : quotes) EXPECT_LE(q->reads, budget + 200U);
     }
+}
+
+// Every pricing reads its helper's quote once: the pricings of a strip are its quotes' reads.
+std::size_t pricings(const CountedQuotes& quotes) {
+    std::size_t reads = 0;
+    for (const auto& q : quotes) reads += q->reads;
+    return reads;
+}
+
+// A 6M deposit at 3% and annual swaps on 6M Euribor at (years, rate), the swap `wrong` typed as `typed` (none for
+// -1), every quote counted.
+Helpers euribor_swaps(const Market& market, CountedQuotes& quotes, const std::vector<std::pair<int, Real>>& swaps,
+                      int wrong, Real typed) {
+    Helpers helpers{DepositRateHelper::make(Handle<Quote>(counted(quotes, 0.03)), market.euribor(6))};
+    for (std::size_t k = 0; k < swaps.size(); ++k)
+        helpers.push_back(market.swap(swaps[k].first, Frequency::Annual, 6,
+                                      counted(quotes, static_cast<int>(k) == wrong ? typed : swaps[k].second)));
+    return helpers;
+}
+
+TEST(PillarReadingBounds, ARefusalOfALongEuriborStripCostsAFewBuildsOfItsCorrectedStrip) {
+    // 1Y to 50Y at 3% + 0.02% a year with the 25Y typed as 0.1%: the proof refuses the strip, and the search
+    // behind the report solves the strip without each quote near the cause that the proof does not refuse (the
+    // 25Y's alone), resumed past the windows the strips share. The whole refusal prices the helpers at most five
+    // times as often as the build of the corrected strip (solving each strip from the start took 35 times), and
+    // points at the wrong quote.
+    const Market market(Date(17, Month::January, 2025));
+    std::vector<std::pair<int, Real>> swaps;
+    for (int y = 1; y <= 50; ++y) swaps.emplace_back(y, 0.03 + 0.0002 * y);
+    CountedQuotes right;
+    EXPECT_EQ(refusal(*market.curve(euribor_swaps(market, right, swaps, -1, 0.0))), "");
+    CountedQuotes wrong;
+    const Helpers helpers = euribor_swaps(market, wrong, swaps, 24, 0.001);
+    const std::string message = refusal(*market.curve(helpers));
+    EXPECT_NE(message.find(fmt("; without the quote of the 25Y swap, annual, quoted 0.001 (maturity {}, pillar {}), "
+                               "the other helpers fit",
+                               helpers[25]->maturity_date(), helpers[25]->pillar_date())),
+              std::string::npos)
+        << message;
+    EXPECT_LE(pricings(wrong), 5 * pricings(right)) << pricings(wrong) << " against " << pricings(right);
+}
+
+TEST(PillarReadingBounds, TheSearchAfterARefusalBySolvesPointsAtTheWrongQuote) {
+    // 35 swaps to 59 years (yearly to 22, then every third year) at 2.5% + 0.03% a year with the 29Y typed as 0.3%:
+    // the solves refuse it. The search that follows walks each strip's windows past those they share, then solves
+    // on the strip whose windows missed least (the one without the 29Y) first: the others fit without the 29Y.
+    const Market market(Date(17, Month::January, 2025));
+    std::vector<std::pair<int, Real>> swaps;
+    for (int y = 1; y <= 59; ++y)
+        if (y <= 22 || y % 3 == 2) swaps.emplace_back(y, 0.025 + 0.0003 * y);
+    CountedQuotes quotes;
+    const Helpers helpers = euribor_swaps(market, quotes, swaps, 24, 0.003);
+    const auto curve = market.curve(helpers);
+    const std::string message = refusal(*curve);
+    EXPECT_NE(message.find(fmt("; without the quote of the 29Y swap, annual, quoted 0.003 (maturity {}, pillar {}), "
+                               "the other helpers fit",
+                               helpers[25]->maturity_date(), helpers[25]->pillar_date())),
+              std::string::npos)
+        << message;
 }
 
 TEST(PillarReadingBounds, StripsThatReadInsideASectionAreLeftToTheSolves) {
