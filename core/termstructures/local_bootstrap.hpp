@@ -756,8 +756,9 @@ public:
     // The search's budgets, in walks (walk_pricings), or where more, in what
     // the solves that refused the strip priced (`refused`). The windows of
     // every strip, walked past those they share and each up to the first
-    // that misses: two walks, or a quarter of the refused solves (the strips
-    // not walked within it are walked when their turn comes). The strips
+    // that misses: a walk for each strip (at least two), or a quarter of
+    // the refused solves (the strips not walked within it are walked when
+    // their turn comes). The strips
     // then solved on in order: two walks, or sixteen shared among the strips
     // left where they are fewer than eight, or what the refused solves
     // priced, and at least SOLVE_FLOOR pricings until a removal is found.
@@ -777,11 +778,13 @@ public:
     // the walks' again.
     static constexpr std::size_t SOLVE_FLOOR = 6000;
     // Every pricing the search may make (a strip of `helpers` helpers after
-    // the one left out, `refused` priced by the solves that refused it).
+    // the one left out, `refused` priced by the solves that refused it,
+    // `strips` strips to try).
     [[nodiscard]] static constexpr std::size_t most_pricings(std::size_t helpers, std::size_t window,
-                                                             std::size_t refused) noexcept {
+                                                             std::size_t refused, std::size_t strips) noexcept {
         const std::size_t walk = walk_pricings(helpers, window);
-        return std::max(WINDOW_WALKS * walk, refused / 4) + std::max({SOLVE_WALKS_IN_ALL * walk, refused, SOLVE_FLOOR});
+        return std::max({WINDOW_WALKS * walk, refused / 4, strips * walk}) +
+               std::max({SOLVE_WALKS_IN_ALL * walk, refused, SOLVE_FLOOR});
     }
 
     // `refused`: the pricings of the solves that refused the strip (none
@@ -827,7 +830,7 @@ public:
         }
         const std::size_t walk = walk_pricings(n, window_);
         try {
-            budget_.set_limit(std::max(WINDOW_WALKS * walk, refused_ / 4));
+            budget_.set_limit(std::max({WINDOW_WALKS * walk, refused_ / 4, open.size() * walk}));
             if (!open.empty()) walk_shared_windows(open);
             for (const std::size_t c : order)
                 if (!trials_[c].decided()) walk_without(c);

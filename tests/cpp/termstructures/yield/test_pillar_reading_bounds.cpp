@@ -330,7 +330,7 @@ TEST(PillarReadingBounds, FraFuturesAndSwapStripsBelowZeroAreRefusedBeforeAnySol
         EXPECT_NE(message.find("average forward"), std::string::npos) << message;
         // the search's budget (no solve ran before the refusal), and the proof's and the diagnosis's reads
         const std::size_t budget = local_bootstrap_detail::LocalRemovalSearch<Curve>::most_pricings(
-            helpers.size() - 1, LocalBootstrap().local_size(), 0);
+            helpers.size() - 1, LocalBootstrap().local_size(), 0, helpers.size());
         for (const auto& q : quotes) EXPECT_LE(q->reads, budget + 200U);
     }
 }
