@@ -829,6 +829,19 @@ public:
             else open.push_back(c);
         }
         const std::size_t walk = walk_pricings(n, window_);
+        walk_every_strip(order, open, walk);
+        solve_in_order(order, first, last, walk);
+        return report(refusal, first, last);
+    }
+
+    // The pricings the search has made.
+    [[nodiscard]] std::size_t spent() const noexcept { return budget_.spent(); }
+
+private:
+    // The windows of every strip not yet decided, walked past those they
+    // share (in `order`), each up to the first window that misses.
+    void walk_every_strip(const std::vector<std::size_t>& order, const std::vector<std::size_t>& open,
+                          std::size_t walk) {
         try {
             budget_.set_limit(std::max({WINDOW_WALKS * walk, refused_ / 4, open.size() * walk}));
             if (!open.empty()) walk_shared_windows(open);
@@ -837,11 +850,16 @@ public:
         } catch (const PricingBudget::Spent&) {
             // the strips whose windows were not walked are solved on last, as they are
         }
+    }
+    // The strips not yet decided solved to the end, those whose windows
+    // missed least first, while the budget allows.
+    void solve_in_order(const std::vector<std::size_t>& order, std::size_t first, std::size_t last,
+                        std::size_t walk) {
         try {
             std::vector<std::size_t> ranked;
             for (const std::size_t c : order)
                 if (!trials_[c].decided()) ranked.push_back(c);
-            if (ranked.empty()) return report(refusal, first, last);
+            if (ranked.empty()) return;
             const std::size_t walks = std::max({SOLVE_WALKS * walk, SOLVE_WALKS_IN_ALL * walk / ranked.size(), refused_});
             const std::size_t start = budget_.spent();
             budget_.set_limit(start + std::max(walks, SOLVE_FLOOR));
@@ -870,13 +888,7 @@ public:
         } catch (const PricingBudget::Spent&) {
             // the budget ends the search: the strip it was solving is left undecided
         }
-        return report(refusal, first, last);
     }
-
-    // The pricings the search has made.
-    [[nodiscard]] std::size_t spent() const noexcept { return budget_.spent(); }
-
-private:
     // `refusal` followed by the removals found among helpers `first` to
     // `last`, else those decided.
     [[nodiscard]] CoreError report(const CoreError& refusal, std::size_t first, std::size_t last) {
