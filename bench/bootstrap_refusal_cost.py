@@ -31,7 +31,8 @@ quotes only, or at none; counted over the refusals in the ratios (as bootstrap_s
 only where its strip builds).
 
 --sample F keeps a fraction F of the one-wrong-quote sweep's strips (seeded), but every strip of 40 helpers or
-more, every strip its generator names, every long strip above and the adversarial strips (adversarial_strips: short
+more, every strip its generator names, every long strip above, the local strips found by outside testing
+(OUTSIDE_LOCAL) and the adversarial strips (adversarial_strips: short
 strips whose square global refusals once cost 20-30 times a build).
 
   python3 bench/bootstrap_refusal_cost.py run --build /tmp/old/3ac1c1f/build/python --out /tmp/cost/3ac1c1f.json
@@ -129,6 +130,66 @@ def adversarial_strips():
             (mixed, named(9, 9690.0))]
 
 
+# Local strips found by testing from outside (designed apart from the sweeps): (kind, date, the wrong quote's
+# position, its value, the helpers with their right quotes). On some the search once named only right quotes, on
+# others the wrong quote only late, or the refusal cost 40-85 builds.
+OUTSIDE_LOCAL = [
+    ('near zero 1e-4', (15, 1, 2024), 1, 0.0007465342162182864,
+     [['ois', 1, 'Weeks', 2, 6.054365495785799e-05], ['ois', 2, 'Months', 2, 7.465342162182864e-05],
+      ['ois', 6, 'Months', 2, 0.00010212498447748075], ['ois', 18, 'Months', 2, 0.0001580760520460937],
+      ['ois', 7, 'Years', 2, 0.00023897894705747044], ['ois', 10, 'Years', 2, 0.0002484298751105029],
+      ['ois', 15, 'Years', 2, 0.0002558080202456529], ['ois', 30, 'Years', 2, 0.0002631876063193429]]),
+    ('two or three helpers', (17, 2, 2025), 0, 0.5813227897897215,
+     [['dep', 3, 0.05813227897897215], ['fut', '2025-06-18', 94.34856057060523],
+      ['swap', 2, 'A', 3, 0.0559721711252547]]),
+    ('futures + swaps', (12, 6, 2024), 2, 59.32,
+     [['dep', 3, 0.050429756136709955], ['fut', '2024-06-19', 94.984], ['fut', '2024-09-18', 95.32],
+      ['fut', '2024-12-18', 95.588], ['swap', 3, 'A', 3, 0.0371423897378521],
+      ['swap', 4, 'A', 3, 0.034093184865725594], ['swap', 5, 'A', 3, 0.031370246677841704],
+      ['swap', 6, 'A', 3, 0.02922593351944799], ['swap', 7, 'A', 3, 0.02723041072461676],
+      ['swap', 8, 'A', 3, 0.025800554449760166]]),
+    ('first wrong', (31, 10, 2023), 0, 0.2025819678041378,
+     [['ois', 2, 'Weeks', 2, 0.02025819678041378], ['ois', 2, 'Months', 2, 0.02052515462289805],
+      ['ois', 6, 'Months', 2, 0.02081591691481714], ['ois', 1, 'Years', 2, 0.021288223831940806],
+      ['ois', 4, 'Years', 2, 0.02348239570124222], ['ois', 7, 'Years', 2, 0.024407037828563585]]),
+    ('two or three helpers', (17, 2, 2025), 0, 0.6527792887582727,
+     [['dep', 6, 0.06527792887582727], ['fra', 6, 6, 0.06490773571739589],
+      ['swap', 2, 'A', 6, 0.06578414884740809]]),
+    ('first wrong', (7, 7, 2026), 0, 0.30311427329134916,
+     [['dep', 6, 0.030311427329134916], ['fra', 6, 6, 0.03799640214413998], ['fra', 12, 6, 0.04187000245062805],
+      ['swap', 2, 'A', 6, 0.038681858884971644], ['swap', 3, 'A', 6, 0.04107437626729098],
+      ['swap', 7, 'A', 6, 0.04423675325091562]]),
+    ('near zero 1e-4', (20, 3, 2019), 3, 2.4349643808893814e-05,
+     [['dep', 3, 0.00025976915362324604], ['fra', 6, 3, 0.00025233624288656387],
+      ['fra', 12, 3, 0.0002461188442355322], ['swap', 3, 'A', 3, 0.00024349643808893815],
+      ['swap', 10, 'A', 3, 0.00022727273087854775], ['swap', 12, 'A', 3, 0.00022527755740263625],
+      ['swap', 20, 'A', 3, 0.0002209919185764825], ['swap', 30, 'A', 3, 0.00021878066513285235]]),
+    ('sparse to 50Y', (17, 2, 2025), 3, 0.0031665247574070867,
+     [['dep', 6, 0.032483574500128315], ['swap', 2, 'A', 6, 0.032341174533437884],
+      ['swap', 3, 'A', 6, 0.0321678906834167], ['swap', 30, 'A', 6, 0.03166524757407087],
+      ['swap', 50, 'A', 6, 0.03158540465476765]]),
+    ('sparse to 50Y', (15, 1, 2024), 4, 0.0,
+     [['dep', 6, 0.030997410536613233], ['swap', 2, 'A', 6, 0.027027149071236496],
+      ['swap', 7, 'A', 6, 0.022034437162204306], ['swap', 40, 'A', 6, 0.019342547218266108],
+      ['swap', 50, 'A', 6, 0.01930116411383399]]),
+    ('near zero 1e-4', (20, 3, 2019), 0, 0.024967106089235358,
+     [['dep', 6, 0.0002496710608923536], ['fra', 6, 6, 0.00024963854284942855],
+      ['fra', 12, 6, 0.000249611577590958], ['swap', 2, 'A', 6, 0.00024964318144381225],
+      ['swap', 4, 'A', 6, 0.0002496044476022452], ['swap', 15, 'A', 6, 0.00024953327752115696],
+      ['swap', 20, 'A', 6, 0.0002495241085647682]]),
+    ('high 50-150%', (1, 12, 2021), 2, -1.290855513046366,
+     [['dep', 6, 1.0075710755732454], ['fra', 6, 6, 1.0240529239816645], ['swap', 5, 'A', 6, 1.290855513046366],
+      ['swap', 7, 'A', 6, 1.2913324122558352], ['swap', 20, 'A', 6, 1.2915873209134214]]),
+]
+
+
+def outside_local_strips():
+    """OUTSIDE_LOCAL as strips read on the local bootstrap, each with its one wrong quote."""
+    return [(bs.strip(f"named: outside local, {kind}", today, helpers, ["local"]),
+             [{"at": at, "value": value, "typo": "named"}])
+            for kind, today, at, value, helpers in OUTSIDE_LOCAL]
+
+
 def boundary_strips(seed, count):
     """The zero-boundary sweep's strips, each with the like strip its refusals are timed against."""
     out = []
@@ -162,7 +223,8 @@ def init_worker(build, args, cores):
         os.sched_setaffinity(0, {core})
     bs.load(build)
     CLOCK.append(CLOCKS[args["clock"]])
-    WRONG.extend(bs.all_strips(args["seed"], args["size"]) + long_strips(args["seed"]) + adversarial_strips())
+    WRONG.extend(bs.all_strips(args["seed"], args["size"]) + long_strips(args["seed"]) + adversarial_strips()
+                 + outside_local_strips())
     BOUNDARY.extend(boundary_strips(args["boundary_seed"], args["count"]))
 
 
@@ -254,7 +316,7 @@ def read_job(item):
 def jobs(args):
     """(sweep, strip, bootstrap, versions, rounds), the longest strips first; a long strip's versions each a job of
     their own (a long refusal may take seconds)."""
-    wrong = bs.all_strips(args.seed, args.size) + long_strips(args.seed) + adversarial_strips()
+    wrong = bs.all_strips(args.seed, args.size) + long_strips(args.seed) + adversarial_strips() + outside_local_strips()
     keep = set(sampled(wrong, args.sample, args.seed))
     out = []
     for n, (s, wrongs) in enumerate(wrong):
