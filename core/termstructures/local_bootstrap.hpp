@@ -86,7 +86,8 @@ inline constexpr std::size_t WINDOW_ITERATIONS = 100;
 inline constexpr std::size_t CURVE_ITERATIONS = 20;
 // What a search may spend pricing helpers: charge(count), before `count`
 // pricings, counts them and throws Spent, pricing nothing, once the total
-// would pass `limit`. The bootstrap's own solves run without one.
+// would pass `limit`. The bootstrap's own solves run with one that only
+// counts (no limit): the search after a refusal is budgeted by their count.
 class PricingBudget {
 public:
     struct Spent {};
@@ -833,9 +834,6 @@ public:
         solve_in_order(order, first, last, walk);
         return report(refusal, first, last);
     }
-
-    // The pricings the search has made.
-    [[nodiscard]] std::size_t spent() const noexcept { return budget_.spent(); }
 
 private:
     // The windows of every strip not yet decided, walked past those they
