@@ -1,0 +1,85 @@
+"""The examples a page of the docs shows, run as a reader would run them.
+
+An example is a ```python block followed by the ```text block of what it
+prints. The printed text must match the shown one: words exactly, each number
+to one unit in the last digit shown, and "..." in the shown text stands for
+any run of characters (a long figure or message cut short)."""
+import os
+import re
+import subprocess
+import sys
+from pathlib import Path
+
+import orvane
+
+ROOT = Path(__file__).resolve().parents[2]
+FENCE = re.compile(r"^```(\w*)\n(.*?)^```$", re.M | re.S)
+NUMBER = re.compile(r"-?\d[\d,]*(?:\.\d+)?")
+ELLIPSIS = "..."
+
+
+class Example:
+    def __init__(self, page, line, code, shown):
+        self.page, self.line, self.code, self.shown = page, line, code, shown
+
+    @property
+    def id(self):
+        return f"{self.page}:{self.line}"
+
+
+def examples(page):
+    """Every python block of `page` (a path from the repository root) with the text block right after it;
+    `shown` is None where no text block follows."""
+    text = (ROOT / page).read_text(encoding="utf-8")
+    blocks = [(m.group(1), m.group(2), text.count("\n", 0, m.start()) + 1) for m in FENCE.finditer(text)]
+    found = []
+    for i, (language, body, line) in enumerate(blocks):
+        if language != "python":
+            continue
+        after = blocks[i + 1] if i + 1 < len(blocks) else None
+        found.append(Example(page, line, body, after[1] if after and after[0] == "text" else None))
+    return found
+
+
+def run_as_a_user_would(code, cwd, timeout=300):
+    """The code in a fresh interpreter that finds the module under test, run from `cwd`; its standard output."""
+    module_dir = os.path.dirname(orvane.__file__)
+    env = dict(os.environ, PYTHONPATH=os.pathsep.join(filter(None, [module_dir, os.environ.get("PYTHONPATH")])))
+    done = subprocess.run([sys.executable, "-c", code], cwd=cwd, env=env, capture_output=True, text=True,
+                          timeout=timeout)
+    assert done.returncode == 0, done.stderr
+    return done.stdout
+
+
+def _value(number):
+    return float(number.replace(",", ""))
+
+
+def _last_digit(number):
+    """One unit in the last digit shown: 0.01 for "-72,491.40", 1 for "7"."""
+    return 10.0 ** -len(number.split(".")[1]) if "." in number else 1.0
+
+
+def _pattern(shown):
+    """A regular expression for the shown text: numbers captured, "..." any run of characters."""
+    parts = []
+    for piece in re.split(r"(\.\.\.)", shown):
+        if piece == ELLIPSIS:
+            parts.append(r"(?:.|\n)*?")
+            continue
+        last = 0
+        for m in NUMBER.finditer(piece):
+            parts.append(re.escape(piece[last:m.start()]))
+            parts.append(r"(-?\d[\d,]*(?:\.\d+)?)")
+            last = m.end()
+        parts.append(re.escape(piece[last:]))
+    return re.compile("".join(parts) + r"\Z")
+
+
+def assert_prints(printed, shown):
+    """Fails unless `printed` reads as `shown`: words exactly, numbers to one unit in the last digit shown."""
+    expected = [n for piece in re.split(r"\.\.\.", shown) for n in NUMBER.findall(piece)]
+    match = _pattern(shown).match(printed)
+    assert match, f"printed:\n{printed}\nshown:\n{shown}"
+    for want, got in zip(expected, match.groups()):
+        assert abs(_value(got) - _value(want)) <= _last_digit(want) * (1 + 1e-9), (want, got, printed)
