@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs what building and testing need, on a fresh machine too, and picks
+# Installs what building and testing need, on a fresh machine too (through
+# apt, with sudo where not root, saying first what and why), and picks
 # the interpreter to build with, "$PY": $PYTHON, else python3. Where pip may
 # not install into that interpreter (a distribution's own Python, marked
 # externally managed, or one whose site-packages we cannot write), it makes
@@ -15,18 +16,8 @@ ORVANE_VENV=$PWD/.venv
 # worktree reuses the objects compiled in the first.
 export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$PWD}
 
-orvane_apt_updated=0
-orvane_apt_install() {
-  command -v apt-get >/dev/null || return 0
-  local sudo=""
-  [ "$(id -u)" = 0 ] || sudo="sudo"
-  if [ "$orvane_apt_updated" = 0 ]; then
-    $sudo apt-get update -qq || true
-    orvane_apt_updated=1
-  fi
-  # Not fatal here: each caller checks afterwards for what it needs.
-  $sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "$@" >/dev/null || true
-}
+source scripts/setup-system.sh
+orvane_require_cxx
 
 # Prints "ready", "installable" or "managed" for the interpreter $1.
 orvane_python_state() {
@@ -52,10 +43,12 @@ orvane_python_identity() {
   "$1" -c 'import sys; print(sys.base_prefix, sys.version.split()[0])'
 }
 
-orvane_apt_python_package() {  # the Debian/Ubuntu package of interpreter $1 with suffix $2 (venv, dev)
+# Installs the Debian/Ubuntu package of interpreter $1 with suffix $2 (venv,
+# dev), saying why: $3.
+orvane_apt_python_package() {
   local version
   version=$("$1" -c 'import sys; print("%d.%d" % sys.version_info[:2])')
-  orvane_apt_install "python$version-$2"
+  orvane_apt_install "$3" "python$version-$2"
 }
 
 orvane_make_venv() {
@@ -66,7 +59,7 @@ orvane_make_venv() {
   fi
   if ! "$base" -c 'import ensurepip, venv' >/dev/null 2>&1; then
     # Debian and Ubuntu ship venv's pip bootstrap separately.
-    orvane_apt_python_package "$base" venv
+    orvane_apt_python_package "$base" venv "$base cannot make a virtual environment"
     if ! "$base" -c 'import ensurepip, venv' >/dev/null 2>&1; then
       echo "setup: $base cannot make a virtual environment (install its venv package, e.g. python3-venv)" >&2
       exit 1
@@ -112,24 +105,26 @@ orvane_has_headers() {
   "$PY" -c 'import os, sys, sysconfig; sys.exit(not os.path.isfile(os.path.join(sysconfig.get_paths()["include"], "Python.h")))'
 }
 if ! orvane_has_headers; then
-  orvane_apt_python_package "$PY" dev
+  orvane_apt_python_package "$PY" dev "the headers of $PY are missing"
   if ! orvane_has_headers; then
     echo "setup: the headers of $PY are missing (install its dev package, e.g. python3-dev)" >&2
     exit 1
   fi
 fi
 
-need_apt=()
-if [ "${ORVANE_NO_GTEST:-0}" != 1 ] && [ ! -e /usr/include/gtest/gtest.h ]; then need_apt+=(libgtest-dev); fi
-if ! command -v ccache >/dev/null; then need_apt+=(ccache); fi
-if [ ${#need_apt[@]} -gt 0 ]; then
-  # ccache only speeds builds up; GoogleTest is required
-  orvane_apt_install "${need_apt[@]}"
-  if [ ! -e /usr/include/gtest/gtest.h ] && [ "${ORVANE_NO_GTEST:-0}" != 1 ]; then orvane_apt_install libgtest-dev; fi
+orvane_needs_gtest() {
+  [ "${ORVANE_NO_GTEST:-0}" != 1 ] && [ ! -e /usr/include/gtest/gtest.h ]
+}
+if orvane_needs_gtest; then
+  orvane_apt_install "GoogleTest is missing (the C++ tests need it)" libgtest-dev
+  if orvane_needs_gtest; then
+    echo "setup: the GoogleTest headers are missing (install libgtest-dev)" >&2
+    exit 1
+  fi
 fi
-if [ "${ORVANE_NO_GTEST:-0}" != 1 ] && [ ! -e /usr/include/gtest/gtest.h ]; then
-  echo "GoogleTest headers are missing (install libgtest-dev)" >&2
-  exit 1
+# Only speeds builds up: its absence is not fatal.
+if ! command -v ccache >/dev/null; then
+  orvane_apt_install "ccache is missing (it speeds rebuilds up)" ccache
 fi
 echo "setup: building with $PY (Python $("$PY" -c 'import platform; print(platform.python_version())'))"
 
