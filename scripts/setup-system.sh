@@ -1,6 +1,7 @@
 # What setup.sh takes from the system: packages through apt, and a C++20
 # compiler. Sourced (by setup.sh, and by the tests, which call
-# orvane_require_cxx with stubs for apt-get and sudo); defines functions only.
+# orvane_require_cxx with stubs for apt-get and sudo); defines functions only,
+# and the flag that runs apt-get update once.
 
 orvane_apt_updated=0
 # orvane_apt_install WHY PACKAGE: installs PACKAGE through apt, with sudo where
@@ -22,9 +23,10 @@ orvane_apt_install() {
   $sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "$package" >/dev/null || true
 }
 
-# The compiler CMake will pick: $CXX where set (its first word; the rest are
-# flags), else the first of c++, g++, clang++ on PATH, the names CMake tries
-# in that order. Prints nothing where there is none.
+# The compiler CMake will pick for a new build dir: $CXX where set (its first
+# word; the rest are flags), else the first of c++, g++, clang++ on PATH, in
+# the order CMake tries them (its rarer names, CC, icpx, icx, ..., are left out).
+# Prints nothing where there is none.
 orvane_cxx() {
   if [ -n "${CXX:-}" ]; then
     echo "$CXX"
