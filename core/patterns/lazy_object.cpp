@@ -37,6 +37,7 @@ LazyCell LazyObject::make(bool always_forward) { return make_shared_cell<LazyObj
 
 std::optional<DeferredUpdate> LazyObject::deferred_update(const LazyCell& cell) {
     auto lazy = cell->borrow_mut();
+    ++lazy->changes_;
     // Absorbed while this object is forwarding a notification.
     if (lazy->updating_) return std::nullopt;
     if (!lazy->calculated_ && !lazy->failed_ && !lazy->always_forward_) return std::nullopt;
@@ -79,6 +80,7 @@ void LazyObject::unfreeze(const LazyCell& cell) {
 bool LazyObject::begin_recalculation(const LazyCell& cell) {
     auto lazy = cell->borrow_mut();
     const bool was_frozen = lazy->frozen_;
+    ++lazy->changes_;
     lazy->calculated_ = false;
     lazy->frozen_ = false;
     lazy->failed_ = false;

@@ -5,9 +5,12 @@
 // observer the owner registers upstream) both point to. Neither half holds the
 // cell across a call into another object, so a calculation may query its own
 // owner (a bootstrap helper asking the curve being built). Errors are never
-// cached: a failed calculation runs again on the next query.
+// cached here: a failed calculation runs again on the next query. The count
+// of notifications received tells an owner whether anything changed since a
+// calculation began (a bootstrapped curve keeps its refusal by it).
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -57,6 +60,9 @@ public:
     [[nodiscard]] bool failed() const noexcept { return failed_; }
     [[nodiscard]] bool always_forward() const noexcept { return always_forward_; }
     [[nodiscard]] bool updating() const noexcept { return updating_; }
+    // The notifications received (and forced recalculations begun) so far,
+    // absorbed ones included: unchanged means no input has changed since.
+    [[nodiscard]] std::uint64_t changes() const noexcept { return changes_; }
 
     // The update rule, applied when an input notifies: marks the object stale
     // and returns the guard when its observers must be told.
@@ -120,6 +126,7 @@ private:
     bool failed_ = false;
     bool always_forward_;
     bool updating_ = false;
+    std::uint64_t changes_ = 0;
 };
 
 // The standard updater of a lazy object: applies the update rule and

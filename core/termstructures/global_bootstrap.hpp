@@ -122,6 +122,11 @@ public:
     [[nodiscard]] AdditionalBootstrapVariables* additional_variables() const noexcept {
         return additional_variables_.get();
     }
+    // Whether the solve calls back into user code (extra dates or
+    // penalties), whose answers may change without notifying anybody.
+    [[nodiscard]] bool calls_back() const noexcept {
+        return static_cast<bool>(additional_dates_) || static_cast<bool>(additional_penalties_);
+    }
     // True while a stand-alone solve of the curve runs.
     [[nodiscard]] bool in_calculation() const noexcept { return in_calculation_; }
     // The joint solve the curve takes part in, if any.

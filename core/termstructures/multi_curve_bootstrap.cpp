@@ -229,6 +229,18 @@ void MultiCurveBootstrap::add(const std::shared_ptr<MultiCurveBootstrap>& bootst
     contributor->set_parent_bootstrapper(bootstrap);
 }
 
+std::optional<std::uint64_t> MultiCurveBootstrap::input_changes() const {
+    std::uint64_t changes = 0;
+    for (const auto& weak : *contributors_.borrow()) {
+        const auto contributor = weak.lock();
+        if (!contributor) continue;
+        const std::optional<std::uint64_t> own = contributor->changes();
+        if (!own) return std::nullopt;
+        changes += *own;
+    }
+    return changes;
+}
+
 void MultiCurveBootstrap::run() const {
     std::vector<std::shared_ptr<const MultiCurveBootstrapContributor>> contributors;
     {
@@ -240,7 +252,10 @@ void MultiCurveBootstrap::run() const {
             contributors.push_back(std::move(contributor));
         }
     }
+    refusal_.run(input_changes(), [&] { solve(contributors); });
+}
 
+void MultiCurveBootstrap::solve(std::span<const std::shared_ptr<const MultiCurveBootstrapContributor>> contributors) const {
     const Real accuracy = accuracy_ ? *accuracy_ : DEFAULT_ACCURACY;
     const EndCriteria criteria = end_criteria_ ? *end_criteria_ : EndCriteria(1000, 10, accuracy, accuracy, accuracy);
     InvalidateOnFailure guard(contributors);

@@ -13,6 +13,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <span>
@@ -24,6 +25,7 @@
 #include "core/math/optimization/end_criteria.hpp"
 #include "core/patterns/cell.hpp"
 #include "core/termstructures/bootstrap_helper.hpp"
+#include "core/termstructures/kept_refusal.hpp"
 #include "core/termstructures/yield/rate_helper.hpp"
 #include "core/types.hpp"
 
@@ -109,6 +111,9 @@ public:
     // Links the curve's helpers to it, after a joint solve was refused before
     // this curve was set up: their quote errors then raise the refusal.
     virtual void link_after_refusal() const = 0;
+    // The notifications the curve has received (LazyObject::changes); none
+    // where its solve calls back into user code.
+    [[nodiscard]] virtual std::optional<std::uint64_t> changes() const = 0;
 
 protected:
     MultiCurveBootstrapContributor() = default;
@@ -151,20 +156,28 @@ public:
     // past the evaluations of the last fresh solve, is run from the fresh start
     // (SeedCheckpoints). The first evaluation that fails ends the
     // minimisation. After any failure past the set-up every contributor is
-    // invalidated.
+    // invalidated. A refusal is kept until a contributor is notified: until
+    // then a run, from any of the curves, answers with it (KeptRefusal).
     void run() const;
+    // The notifications received by every live contributor, in all: a
+    // refusal holds while it stands. None where a contributor has none.
+    [[nodiscard]] std::optional<std::uint64_t> input_changes() const;
 
     [[nodiscard]] const std::optional<Real>& accuracy() const noexcept { return accuracy_; }
     [[nodiscard]] const std::optional<EndCriteria>& end_criteria() const noexcept { return end_criteria_; }
     [[nodiscard]] std::size_t contributor_count() const { return contributors_.borrow()->size(); }
 
 private:
+    // run() past the contributors' look-up and the kept refusal.
+    void solve(std::span<const std::shared_ptr<const MultiCurveBootstrapContributor>> contributors) const;
+
     std::optional<Real> accuracy_;
     std::optional<EndCriteria> end_criteria_;
     mutable Cell<std::vector<std::weak_ptr<const MultiCurveBootstrapContributor>>> contributors_{
         std::vector<std::weak_ptr<const MultiCurveBootstrapContributor>>()};
     // the earlier stacked solutions a seeded least-squares solve is checked against
     mutable SeedCheckpoints checkpoints_;
+    KeptRefusal refusal_;
 };
 
 // The cost of one joint solve. It never fails: the first error met by any

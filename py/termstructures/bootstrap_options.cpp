@@ -236,11 +236,19 @@ GlobalBootstrap global_strategy(std::vector<std::shared_ptr<RateHelper>> additio
         throw_plain_error("additional_dates must be callable");
     auto objects = std::make_shared<HeldObjects>(std::initializer_list<PyObject*>{additional_penalties, additional_dates});
     auto callbacks = std::make_shared<b::Callbacks>(objects);
-    GlobalBootstrap strategy = GlobalBootstrap::with_fallible_penalties(
-        std::move(additional_helpers), [callbacks] { return callbacks->dates(); }, std::nullopt, std::nullopt, {},
-        [callbacks](std::span<const Real> times, std::span<const Real> values) {
+    // Without callables the strategy calls nothing back, and so keeps its
+    // refusals until an input notifies; the dates wrapper also starts each
+    // calculation's penalty count, so both go together.
+    GlobalBootstrap::AdditionalDates dates;
+    GlobalBootstrap::AdditionalPenalties penalties;
+    if (additional_penalties || additional_dates) {
+        dates = [callbacks] { return callbacks->dates(); };
+        penalties = [callbacks](std::span<const Real> times, std::span<const Real> values) {
             return callbacks->penalties(times, values);
-        });
+        };
+    }
+    GlobalBootstrap strategy = GlobalBootstrap::with_fallible_penalties(
+        std::move(additional_helpers), std::move(dates), std::nullopt, std::nullopt, {}, std::move(penalties));
     if (additional_variables) strategy = std::move(strategy).with_additional_variables(build_variables(*additional_variables));
     held = HeldObjectsOwner(std::move(objects));
     return strategy;

@@ -35,6 +35,7 @@
 #include "core/termstructures/credit/default_probability_term_structure.hpp"
 #include "core/termstructures/curve_data.hpp"
 #include "core/termstructures/iterative_bootstrap.hpp"
+#include "core/termstructures/kept_refusal.hpp"
 #include "core/termstructures/term_structure.hpp"
 #include "core/time/date.hpp"
 #include "core/time/day_counter.hpp"
@@ -97,9 +98,12 @@ public:
     // ---- queries of its own ----
 
     // Runs the bootstrap unless the nodes are up to date (or frozen); throws
-    // its error, leaving the curve failed, to bootstrap again on the next query.
+    // its error, leaving the curve failed, to calculate again on the next
+    // query, which answers with the same refusal until an input changes.
     void calculate() const {
-        LazyObject::calculate(lazy_, [this] { bootstrap_.calculate(*this); });
+        LazyObject::calculate(lazy_, [this] {
+            refusal_.run(lazy_->borrow()->changes(), [this] { bootstrap_.calculate(*this); });
+        });
     }
     // Copies of the node values, dates and times, the reference node first.
     [[nodiscard]] std::vector<Real> data() const {
@@ -218,6 +222,7 @@ private:
     I interpolator_;
     Real accuracy_ = DEFAULT_ACCURACY;
     mutable std::optional<std::pair<Date, Real>> max_time_cache_;
+    KeptRefusal refusal_;
 };
 
 extern template class PiecewiseDefaultCurve<HazardRate, BackwardFlat>;

@@ -16,6 +16,7 @@
 #pragma once
 
 #include <algorithm>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <span>
@@ -35,6 +36,7 @@
 #include "core/termstructures/curve_data.hpp"
 #include "core/termstructures/global_bootstrap.hpp"
 #include "core/termstructures/iterative_bootstrap.hpp"
+#include "core/termstructures/kept_refusal.hpp"
 #include "core/termstructures/local_bootstrap.hpp"
 #include "core/termstructures/multi_curve_bootstrap.hpp"
 #include "core/termstructures/quoted_averages.hpp"
@@ -95,6 +97,10 @@ public:
     // Clears the calculated and failed marks, notifying nobody.
     void invalidate() const override { LazyObject::mark_stale(curve().lazy()); }
     void link_after_refusal() const override { curve().bootstrap().link_after_refusal(curve()); }
+    [[nodiscard]] std::optional<std::uint64_t> changes() const override {
+        if (curve().bootstrap().calls_back()) return std::nullopt;
+        return curve().lazy()->borrow()->changes();
+    }
 
 private:
     [[nodiscard]] const Curve& curve() const noexcept { return static_cast<const Curve&>(*this); }
@@ -172,11 +178,14 @@ public:
     // ---- queries of its own ----
 
     // Runs the bootstrap unless the nodes are up to date (or frozen); throws
-    // its error, leaving the curve to bootstrap again on the next query.
+    // its error, leaving the curve to calculate again on the next query,
+    // which answers with the same refusal until an input changes.
     void calculate() const {
         LazyObject::calculate(lazy_, [this] {
-            bootstrap_.calculate(*this);
-            require_sections_keep_averages();
+            refusal_.run(input_changes(), [this] {
+                bootstrap_.calculate(*this);
+                require_sections_keep_averages();
+            });
         });
     }
     // Copies of the node values and dates, the reference node first.
@@ -270,6 +279,17 @@ public:
     [[nodiscard]] const I& interpolator() const noexcept { return interpolator_; }
 
 private:
+    // The notifications a kept refusal holds for: the curve's own, or in a
+    // joint solve those of every curve solved with it; none where the solve
+    // calls back into user code (KeptRefusal).
+    [[nodiscard]] std::optional<std::uint64_t> input_changes() const {
+        if constexpr (std::is_same_v<B, GlobalBootstrap>) {
+            if (const auto& parent = bootstrap_.parent_bootstrapper()) return parent->input_changes();
+            if (bootstrap_.calls_back()) return std::nullopt;
+        }
+        return lazy_->borrow()->changes();
+    }
+
     // A convex-monotone forward curve means what it says only where every
     // section's shape keeps its node (the section's average forward); the
     // zero floor cannot keep a negative one, and the discount factor would
@@ -332,6 +352,7 @@ private:
     I interpolator_;
     Real accuracy_ = DEFAULT_ACCURACY;
     mutable std::optional<std::pair<Date, Real>> max_time_cache_;
+    KeptRefusal refusal_;
 };
 
 extern template class PiecewiseYieldCurve<Discount, Linear, IterativeBootstrap>;
