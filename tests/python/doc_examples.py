@@ -2,8 +2,9 @@
 
 An example is a ```python block followed by the ```text block of what it
 prints. The printed text must match the shown one: words exactly, each number
-to one unit in the last digit shown, and "..." in the shown text stands for
-any run of characters (a long figure or message cut short)."""
+to one unit in the last digit shown (of its mantissa, where it has an
+exponent: 6.36e-156 to 1e-158), and "..." in the shown text stands for any
+run of characters (a long figure or message cut short)."""
 import os
 import re
 import subprocess
@@ -14,7 +15,7 @@ import orvane
 
 ROOT = Path(__file__).resolve().parents[2]
 FENCE = re.compile(r"^```(\w*)\n(.*?)^```$", re.M | re.S)
-NUMBER = re.compile(r"-?\d[\d,]*(?:\.\d+)?")
+NUMBER = re.compile(r"-?\d[\d,]*(?:\.\d+)?(?:e[-+]?\d+)?")
 ELLIPSIS = "..."
 
 
@@ -56,8 +57,10 @@ def _value(number):
 
 
 def _last_digit(number):
-    """One unit in the last digit shown: 0.01 for "-72,491.40", 1 for "7"."""
-    return 10.0 ** -len(number.split(".")[1]) if "." in number else 1.0
+    """One unit in the last digit shown: 0.01 for "-72,491.40", 1 for "7", 1e-158 for "6.36e-156"."""
+    mantissa, _, exponent = number.partition("e")
+    unit = 10.0 ** -len(mantissa.split(".")[1]) if "." in mantissa else 1.0
+    return unit * 10.0 ** int(exponent or 0)
 
 
 def _pattern(shown):
@@ -70,7 +73,7 @@ def _pattern(shown):
         last = 0
         for m in NUMBER.finditer(piece):
             parts.append(re.escape(piece[last:m.start()]))
-            parts.append(r"(-?\d[\d,]*(?:\.\d+)?)")
+            parts.append(f"({NUMBER.pattern})")
             last = m.end()
         parts.append(re.escape(piece[last:]))
     return re.compile("".join(parts) + r"\Z")
