@@ -144,6 +144,9 @@ def test_fit_refusals():
         chart.garch11_fit(np.full(100_001, 0.01))
     with pytest.raises(OrvaneError, match=located("Data series is constant or has nonfinite variance")):
         chart.garch11_fit([0.0] * 20)
+    # the first nonfinite return is named, counted from 0
+    with pytest.raises(OrvaneError, match=located("nonfinite GARCH return at index 2")):
+        chart.garch11_fit([0.01, -0.02, math.nan, 0.03, -math.inf])
     with pytest.raises(OrvaneError, match=located("Data series is constant or has nonfinite autocovariance")):
         chart.garch11_fit([1.0, -1.0] * 10)
     with pytest.raises(TypeError, match=r"^argument 'returns': a 2-dimensional array is not accepted as a sequence "
