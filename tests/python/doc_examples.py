@@ -1,7 +1,8 @@
 """The examples a page of the docs shows, run as a reader would run them.
 
 An example is a ```python block followed by the ```text block of what it
-prints. The printed text must match the shown one: words exactly, each number
+prints and, where it also prints on standard error, the ```pytb block of
+that. The printed text must match the shown one: words exactly, each number
 to one unit in the last digit shown (of its mantissa, where it has an
 exponent: 6.36e-156 to 1e-158), and "..." in the shown text stands for any
 run of characters (a long figure or message cut short)."""
@@ -20,8 +21,8 @@ ELLIPSIS = "..."
 
 
 class Example:
-    def __init__(self, page, line, code, shown):
-        self.page, self.line, self.code, self.shown = page, line, code, shown
+    def __init__(self, page, line, code, shown, shown_stderr=None):
+        self.page, self.line, self.code, self.shown, self.shown_stderr = page, line, code, shown, shown_stderr
 
     @property
     def id(self):
@@ -29,27 +30,35 @@ class Example:
 
 
 def examples(page):
-    """Every python block of `page` (a path from the repository root) with the text block right after it;
-    `shown` is None where no text block follows."""
+    """Every python block of `page` (a path from the repository root) with the text block right after it and the
+    pytb block after that; `shown` (`shown_stderr`) is None where no text (pytb) block follows."""
     text = (ROOT / page).read_text(encoding="utf-8")
     blocks = [(m.group(1), m.group(2), text.count("\n", 0, m.start()) + 1) for m in FENCE.finditer(text)]
     found = []
     for i, (language, body, line) in enumerate(blocks):
         if language != "python":
             continue
-        after = blocks[i + 1] if i + 1 < len(blocks) else None
-        found.append(Example(page, line, body, after[1] if after and after[0] == "text" else None))
+        after = [(kind, shown) for kind, shown, _ in blocks[i + 1:i + 3]]
+        shown = after.pop(0)[1] if after and after[0][0] == "text" else None
+        shown_stderr = after[0][1] if after and after[0][0] == "pytb" else None
+        found.append(Example(page, line, body, shown, shown_stderr))
     return found
 
 
-def run_as_a_user_would(code, cwd, timeout=300):
-    """The code in a fresh interpreter that finds the module under test, run from `cwd`; its standard output."""
+def run_in_a_fresh_interpreter(code, cwd, timeout=300):
+    """The code in a fresh interpreter that finds the module under test, run from `cwd`; its standard output and
+    standard error, once it has exited with status 0."""
     module_dir = os.path.dirname(orvane.__file__)
     env = dict(os.environ, PYTHONPATH=os.pathsep.join(filter(None, [module_dir, os.environ.get("PYTHONPATH")])))
     done = subprocess.run([sys.executable, "-c", code], cwd=cwd, env=env, capture_output=True, text=True,
                           timeout=timeout)
     assert done.returncode == 0, done.stderr
-    return done.stdout
+    return done.stdout, done.stderr
+
+
+def run_as_a_user_would(code, cwd, timeout=300):
+    """The code in a fresh interpreter that finds the module under test, run from `cwd`; its standard output."""
+    return run_in_a_fresh_interpreter(code, cwd, timeout)[0]
 
 
 def _value(number):
