@@ -117,6 +117,34 @@ TEST(LazyObject, ErrorsAreNeverCached) {
     EXPECT_FALSE(owner.failed());
 }
 
+TEST(LazyObject, CountsEveryNotificationAndForcedRecalculationButNotItsOwnMarks) {
+    // The count tells an owner whether anything changed since a calculation
+    // began: every notification moves it, frozen, absorbed or not forwarded
+    // alike; the owner's own marks do not.
+    Observable upstream;
+    Owner owner(upstream, /*always_forward=*/false);
+    const auto changes = [&] { return owner.lazy->borrow()->changes(); };
+    EXPECT_EQ(changes(), 0u);
+    upstream.notify_observers();  // stale already: not forwarded, still counted
+    EXPECT_EQ(changes(), 1u);
+    owner.fail = true;
+    EXPECT_THROW(owner.value(), std::runtime_error);
+    LazyObject::mark_stale(owner.lazy);
+    LazyObject::mark_calculated(owner.lazy);
+    EXPECT_EQ(changes(), 1u);
+    LazyObject::freeze(owner.lazy);
+    upstream.notify_observers();
+    EXPECT_EQ(changes(), 2u);
+    owner.fail = false;
+    LazyObject::recalculate(owner.lazy, [&] { owner.run(); });
+    EXPECT_EQ(changes(), 3u);
+    LazyObject::unfreeze(owner.lazy);
+    EXPECT_EQ(changes(), 3u);  // unfreezing tells the observers, not the owner
+    owner.listener->borrow_mut()->action = [&] { (void)LazyObject::deferred_update(owner.lazy); };
+    upstream.notify_observers();  // and once more from the listener, absorbed while forwarding
+    EXPECT_EQ(changes(), 5u);
+}
+
 TEST(LazyObject, FrozenObjectKeepsItsResultsAndStopsForwarding) {
     Observable upstream;
     Owner owner(upstream);
