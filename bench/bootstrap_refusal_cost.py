@@ -1,6 +1,6 @@
 """What a bootstrap's refusal costs, as a multiple of a build of the same strip with its quote corrected.
 
-Refusals come from two sweeps, read on one build (the orvane module in --build):
+Refusals come from three sweeps, read on one build (the orvane module in --build):
 - one wrong quote: bench/bootstrap_sweep.py's strips and their versions holding one wrong quote (its generator and
   its helpers, imported), on the bootstraps it reads them with (iterative, local, square global, least-squares,
   joint), plus long strips it has not: a 6M deposit at 3% and annual 30/360 swaps on 6M Euribor 1Y..50Y quoted
@@ -14,6 +14,14 @@ Refusals come from two sweeps, read on one build (the orvane module in --build):
   local, iterative and square global bootstraps. No quote is wrong there, so a refusal is timed against a like
   strip: the same strip with the boundary quote replaced by its predecessor's quote (as a rate: a futures price
   is read as 1 - price / 100), which keeps the helpers, their dates and the strip's level.
+- noisy market: strips as a market quotes them, no quote wrong: a Euribor 3M or 6M deposit (half of them with a 1M
+  or 3M deposit before it) and 20 to 60 annual 30/360 swaps against the index (every year from 1Y, or years drawn up
+  to 60Y), quoted off a smooth curve between 2% and 6% (upward; humped, settling between its ends; or inverted)
+  plus noise drawn uniformly within a bound of 3 to 30 bp per strip; on the local, iterative and square global
+  bootstraps. Noise on two neighbouring swaps moves the forward between their pillars by about the noise times the
+  longer swap's annuity, so many of these strips need a section's average forward below zero, which the
+  convex-monotone local bootstrap refuses. A refusal is timed against a build of the like strip the noise came
+  from: the same helpers quoted on the smooth curve.
 
 Times are the process's CPU time (the library computes on the calling thread alone), which a loaded machine
 disturbs far less than wall time; --clock wall times the wall clock instead. Each refusal is timed with its
@@ -25,6 +33,7 @@ last --jobs cores this process may use). Counted apart, never in the ratios (eac
 - refusals whose reference is refused on the same build (a wrong version of a strip that build refuses, a like
   strip refused), with their seconds;
 - refusals of strips with no wrong quote on the one-wrong-quote sweep (nothing to correct), with their seconds.
+Each sweep's reads and refusals per bootstrap are counted too.
 Where a refusal points (bootstrap_sweep.py's reading of its message: the helpers whose removal it reports lets
 the others fit, else the helper its cause names): at the wrong (or boundary) quote alone, among others, at other
 quotes only, or at none; counted over the refusals in the ratios (as bootstrap_sweep.py counts a wrong version
@@ -38,6 +47,8 @@ strips whose square global refusals once cost 20-30 times a build).
   python3 bench/bootstrap_refusal_cost.py run --build /tmp/old/3ac1c1f/build/python --out /tmp/cost/3ac1c1f.json
   python3 bench/bootstrap_refusal_cost.py run --build build/dev/python --out /tmp/cost/now.json --jobs 3
   python3 bench/bootstrap_refusal_cost.py compare /tmp/cost/3ac1c1f.json /tmp/cost/now.json
+  python3 bench/bootstrap_refusal_cost.py run --build build/dev/python --out /tmp/cost/noisy.json --jobs 2 \
+      --sweeps "noisy market" --boots local,iterative,square
 """
 
 import argparse
@@ -56,7 +67,7 @@ import bootstrap_sweep as bs
 import zero_boundary_sweep as zbs
 
 BOOTSTRAPS = ["iterative", "local", "square", "lsq", "joint"]
-SWEEPS = ["one wrong quote", "zero boundary"]
+SWEEPS = ["one wrong quote", "zero boundary", "noisy market"]
 LONG = 40  # strips of at least this many helpers are never sampled out
 ROUND_SECONDS = 0.2  # more rounds than 3 while a refusal and its reference build take less than this
 
@@ -202,6 +213,50 @@ def boundary_strips(seed, count):
     return out
 
 
+NOISY_TODAYS = [(17, 2, 2025), (12, 6, 2024), (15, 1, 2024), (3, 1, 2022), (30, 12, 2025)]
+NOISY_SHAPES = ["upward", "humped", "inverted"]
+
+
+def smooth_rate(shape, low, high, tau, settle):
+    """A par rate at t years on a smooth curve between `low` and `high`: rising from `low` towards `high`; rising
+    from `low` to a hump near `tau` years and settling at `settle` of the way from `low` to `high`; or falling from
+    `high` towards `low`."""
+    def rate(t):
+        x = t / tau
+        if shape == "upward":
+            return low + (high - low) * (1.0 - math.exp(-x))
+        if shape == "humped":
+            long = low + (high - low) * settle
+            return long + (low - long) * math.exp(-x) + (high - long) * x * math.exp(1.0 - x)
+        return high - (high - low) * (1.0 - math.exp(-x))
+    return rate
+
+
+def noisy_strips(seed, count):
+    """The noisy market sweep's strips, each quoted with noise, with its smooth quotes for the like strip."""
+    rng = random.Random(seed)
+    out = []
+    for k in range(count):
+        shape = NOISY_SHAPES[k % len(NOISY_SHAPES)]
+        index = rng.choice([3, 6])
+        n = rng.randint(20, 60)
+        years = list(range(1, n + 1)) if rng.random() < 0.5 else sorted(rng.sample(range(1, 61), n))
+        low, high = sorted((rng.uniform(0.02, 0.06), rng.uniform(0.02, 0.06)))
+        rate = smooth_rate(shape, low, high, rng.uniform(2.0, 15.0), rng.uniform(0.3, 0.7))
+        helpers = ([["dep", rng.choice([m for m in (1, 3) if m < index]), 0.0]] if rng.random() < 0.5 else [])
+        helpers += [["dep", index, 0.0]] + [["swap", y, "A", index, 0.0] for y in years]
+        smooth = [rate(h[1] / 12 if h[0] == "dep" else h[1]) for h in helpers]
+        noise = rng.uniform(0.0003, 0.003)
+        noisy = [q + rng.uniform(-noise, noise) for q in smooth]
+        for h, q in zip(helpers, noisy):
+            h[-1] = q
+        label = f"noisy {shape} {n} swaps, {noise * 1e4:.0f} bp"
+        s = bs.strip(label, NOISY_TODAYS[k % len(NOISY_TODAYS)], helpers, ["local", "iterative", "square"],
+                      ["Linear", "LogLinear"][k % 2])
+        out.append((s, smooth))
+    return out
+
+
 def sampled(strips, fraction, seed):
     rng = random.Random(seed)
     return [n for n, (s, _) in enumerate(strips)
@@ -213,6 +268,7 @@ def sampled(strips, fraction, seed):
 
 WRONG = []  # (strip, wrong versions): the one-wrong-quote sweep's and the long strips
 BOUNDARY = []  # (strip, like strip, interpolation)
+NOISY = []  # (strip quoted with noise, its smooth quotes)
 CLOCKS = {"cpu": time.process_time, "wall": time.perf_counter}
 CLOCK = []  # the worker's clock
 
@@ -226,6 +282,7 @@ def init_worker(build, args, cores):
     WRONG.extend(bs.all_strips(args["seed"], args["size"]) + long_strips(args["seed"]) + adversarial_strips()
                  + outside_local_strips())
     BOUNDARY.extend(boundary_strips(args["boundary_seed"], args["count"]))
+    NOISY.extend(noisy_strips(args["noisy_seed"], args["noisy_count"]))
 
 
 def boundary_curves(s, boot, interp):
@@ -300,12 +357,23 @@ def read_boundary(n, boot, versions, max_rounds):
     return [dict(r, sweep=SWEEPS[1], strip=n, boot=boot, shape=s["kind"], version=0)]
 
 
+def read_noisy(n, boot, versions, max_rounds):
+    s, smooth = NOISY[n]
+    noisy = [q for q, _ in bs.quotes_of(s)]
+    r = cost(lambda: bs.solve_once(s, noisy, boot, CLOCK[0]), lambda: bs.solve_once(s, smooth, boot, CLOCK[0]), None,
+             max_rounds)
+    return [dict(r, sweep=SWEEPS[2], strip=n, boot=boot, shape=s["shape"], version=0)]
+
+
+READS = dict(zip(SWEEPS, (read_wrong, read_boundary, read_noisy)))
+
+
 def read_job(item):
     """One job's reads, or the harness's own failure on it as text."""
     sweep, n, boot, versions, max_rounds = item
     started = time.perf_counter()
     try:
-        reads = (read_wrong if sweep == SWEEPS[0] else read_boundary)(n, boot, versions, max_rounds)
+        reads = READS[sweep](n, boot, versions, max_rounds)
         for r in reads:  # the job's whole time, harness included, to plan a run's cost
             r["job"] = time.perf_counter() - started
         return reads
@@ -317,7 +385,7 @@ def jobs(args):
     """(sweep, strip, bootstrap, versions, rounds), the longest strips first; a long strip's versions each a job of
     their own (a long refusal may take seconds)."""
     wrong = bs.all_strips(args.seed, args.size) + long_strips(args.seed) + adversarial_strips() + outside_local_strips()
-    keep = set(sampled(wrong, args.sample, args.seed))
+    keep = set(sampled(wrong, args.sample, args.seed)) if SWEEPS[0] in args.sweeps else set()
     out = []
     for n, (s, wrongs) in enumerate(wrong):
         boots = [b for b in s["boots"] if b in args.boots
@@ -326,9 +394,11 @@ def jobs(args):
         versions = [[v] for v in range(len(wrongs) + 1)] if size >= LONG else [list(range(len(wrongs) + 1))]
         if n in keep:
             out += [(size, (SWEEPS[0], n, b, vs, args.rounds)) for b in boots for vs in versions]
-    for n, (s, _, _) in enumerate(boundary_strips(args.boundary_seed, args.count)):
+    for n, (s, _, _) in enumerate(boundary_strips(args.boundary_seed, args.count) if SWEEPS[1] in args.sweeps else []):
         out += [(len(s["helpers"]), (SWEEPS[1], n, b, [0], args.rounds)) for b in ("local", "iterative", "square")
                 if b in args.boots]
+    for n, (s, _) in enumerate(noisy_strips(args.noisy_seed, args.noisy_count) if SWEEPS[2] in args.sweeps else []):
+        out += [(len(s["helpers"]), (SWEEPS[2], n, b, [0], args.rounds)) for b in s["boots"] if b in args.boots]
     out.sort(key=lambda x: (-x[0], x[1][2] not in ("square", "lsq", "joint")))
     return [item for _, item in out]
 
@@ -342,7 +412,7 @@ def run(args):
     for k in range(args.jobs):
         queue.put(cores[k] if k < len(cores) else None)
     shared = {"seed": args.seed, "size": args.size, "boundary_seed": args.boundary_seed, "count": args.count,
-              "clock": args.clock}
+              "noisy_seed": args.noisy_seed, "noisy_count": args.noisy_count, "clock": args.clock}
     started = time.perf_counter()
     with multiprocessing.get_context("fork").Pool(args.jobs, init_worker, (build, shared, queue),
                                                   maxtasksperchild=None) as pool:
@@ -408,18 +478,19 @@ def compare(paths, slowest, common):
         a = runs[n]["args"]
         print(f"{n}: {len(runs[n]['reads'])} reads, {runs[n]['wall']:.0f} s wall, {a.get('clock', 'wall')} clock, "
               f"{a['jobs']} workers, size "
-              f"{a['size']}, sample {a['sample']}, boundary count {a['count']}, {runs[n]['build']}")
-    print("\nratio = best refusal / best build of the corrected (one wrong quote) or like (zero boundary) strip; "
-          "cells: count: median / 90th percentile / worst")
+              f"{a['size']}, sample {a['sample']}, boundary count {a['count']}, noisy count {a.get('noisy_count', 0)}, "
+              f"sweeps {','.join(a.get('sweeps', SWEEPS[:2]))}, {runs[n]['build']}")
+    print("\nratio = best refusal / best build of the corrected (one wrong quote) or like (zero boundary, noisy "
+          "market) strip; cells: count: median / 90th percentile / worst")
     rows, point_rows, size_rows = [], [], []
     for boot in BOOTSTRAPS:
-        for sweep in SWEEPS + ["both"]:
-            pick = {n: [r for r in runs[n]["reads"] if r["boot"] == boot and sweep in ("both", r["sweep"])]
+        for sweep in SWEEPS + ["all"]:
+            pick = {n: [r for r in runs[n]["reads"] if r["boot"] == boot and sweep in ("all", r["sweep"])]
                     for n in names}
             if not any(timed(pick[n]) for n in names):
                 continue
             rows.append([boot, sweep] + [ratio_cell(timed(pick[n])) for n in names])
-            if sweep != "both":
+            if sweep != "all":
                 point_rows.append([boot, sweep] + [pointed_cell(timed(pick[n])) for n in names])
         for bucket in ("2-4", "5-20", "21-60", "61-240"):
             cells = [ratio_cell([r for r in timed(runs[n]["reads"]) if r["boot"] == boot
@@ -427,9 +498,19 @@ def compare(paths, slowest, common):
             if any(c != "-" for c in cells):
                 size_rows.append([boot, bucket] + cells)
     bs.table("== refusal / build, per bootstrap ==", ["bootstrap", "sweep"] + names, rows)
-    bs.table("== by strip length (helpers), both sweeps ==", ["bootstrap", "helpers"] + names, size_rows)
+    bs.table("== by strip length (helpers), all sweeps ==", ["bootstrap", "helpers"] + names, size_rows)
     bs.table("== where refusals point: the wrong (boundary) quote alone / among others / other quotes only / none ==",
           ["bootstrap", "sweep"] + names, point_rows)
+    counted = []
+    for boot in BOOTSTRAPS:
+        for sweep in SWEEPS:
+            cells = []
+            for n in names:
+                reads = [r for r in runs[n]["reads"] if r["boot"] == boot and r["sweep"] == sweep]
+                cells.append(f"{len(reads)} / {sum(1 for r in reads if not r['built'])}" if reads else "-")
+            if any(c != "-" for c in cells):
+                counted.append([boot, sweep] + cells)
+    bs.table("== reads / refused, per bootstrap and sweep ==", ["bootstrap", "sweep"] + names, counted)
     apart = []
     for boot in BOOTSTRAPS:
         cells = []
@@ -474,6 +555,9 @@ def main():
     r.add_argument("--sample", type=float, default=1.0, help="fraction of its strips read (long ones always)")
     r.add_argument("--boundary-seed", type=int, default=121)
     r.add_argument("--count", type=int, default=2100, help="the zero-boundary sweep's generated strips")
+    r.add_argument("--noisy-seed", type=int, default=131)
+    r.add_argument("--noisy-count", type=int, default=300, help="the noisy market sweep's generated strips")
+    r.add_argument("--sweeps", default=",".join(SWEEPS), help="comma-separated sweeps to read")
     r.add_argument("--rounds", type=int, default=10, help="most rounds for a short refusal (at least 3)")
     r.add_argument("--clock", choices=list(CLOCKS), default="cpu", help="what the timings read")
     r.add_argument("--boots", default=",".join(BOOTSTRAPS), help="comma-separated bootstraps to read")
@@ -484,6 +568,10 @@ def main():
     args = parser.parse_args()
     if args.command == "run":
         args.boots = args.boots.split(",")
+        args.sweeps = args.sweeps.split(",")
+        unknown = [s for s in args.sweeps if s not in SWEEPS] + [b for b in args.boots if b not in BOOTSTRAPS]
+        if unknown:
+            parser.error(f"unknown sweeps or bootstraps: {', '.join(unknown)}")
         run(args)
     else:
         compare(args.runs, args.slowest, args.common)
