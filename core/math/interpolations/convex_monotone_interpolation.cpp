@@ -10,6 +10,10 @@ namespace convexmonotone_detail {
 
 using HelperPtr = std::shared_ptr<const SectionHelper>;
 
+// A section whose end values both lie closer than this to its average is
+// drawn straight between them.
+constexpr Real STRAIGHT = 1e-14;
+
 class EverywhereConstantHelper final : public SectionHelper {
 public:
     EverywhereConstantHelper(Real v, Real p0, Real x0) : v_(v), p0_(p0), x0_(x0) {}
@@ -362,7 +366,7 @@ ConvexMonotoneInterpolation::ConvexMonotoneInterpolation(std::vector<Real> x, st
         };
 
         HelperPtr helper;
-        if (std::fabs(g_prev) < 1e-14 && std::fabs(g_next) < 1e-14) {
+        if (std::fabs(g_prev) < STRAIGHT && std::fabs(g_next) < STRAIGHT) {
             helper = std::make_shared<ConstantGradHelper>(f_prev, p0, x_prev, (f_next - f_prev) / h, f_next);
         } else {
             HelperPtr q_helper;
@@ -420,9 +424,13 @@ std::optional<std::size_t> ConvexMonotoneInterpolation::section_off_average(std:
         const Real h = x_[k + 1] - x_[k];
         const Real p1 = p0 + y[k + 1] * h;
         // Every shape's primitive adds to p0 terms of at most a few times its
-        // largest node value or average times h; rounding leaves far less.
+        // largest node value or average times h; rounding leaves far less. A
+        // section whose end values both lie within 1e-14 of its average is
+        // drawn straight between them, off the average by up to 1e-14 over
+        // h: no shape's fault, and at rates of a few basis points far more
+        // than rounding.
         const Real scale = std::max({std::fabs(y[k + 1]), std::fabs(f_prev), std::fabs(section.f_next())});
-        const Real tolerance = 1e-13 * (std::fabs(p0) + std::fabs(p1) + 16.0 * h * scale);
+        const Real tolerance = 1e-13 * (std::fabs(p0) + std::fabs(p1) + 16.0 * h * scale) + convexmonotone_detail::STRAIGHT * h;
         // written to fail on NaN as well
         if (!(std::fabs(section.primitive(x_[k]) - p0) <= tolerance) ||
             !(std::fabs(section.primitive(x_[k + 1]) - p1) <= tolerance))

@@ -10,16 +10,10 @@ void fail_dropped() { ORV_FAIL("curve dropped before bootstrap"); }
 
 void fail_no_interpolation() { ORV_FAIL("curve not bootstrapped: no interpolation available"); }
 
-void fail_section_off_average(Date end, std::optional<Real> average) {
-    if (!average)
-        ORV_FAIL("the convex-monotone section ending {} needs a negative average forward, which its shape floored at "
-                 "zero cannot keep (the discount factor would jump at its ends); bootstrap such a strip on another "
-                 "interpolation",
-                 end);
-    ORV_FAIL("the convex-monotone section ending {} needs an average forward of {}, which its shape floored at zero "
-             "cannot keep (the discount factor would jump at its ends); bootstrap such a strip on another "
-             "interpolation",
-             end, *average);
+void fail_section_off_average(Date end, std::optional<Real> average, std::optional<std::string> helper) {
+    const CoreError refusal = iterative_bootstrap_detail::floored_section(end, average);
+    if (!helper) throw refusal;
+    ORV_FAIL("{}; the section ends at the pillar of {}", refusal.message(), *helper);
 }
 
 }  // namespace piecewise_yield_curve_detail

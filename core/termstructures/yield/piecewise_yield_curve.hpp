@@ -20,6 +20,7 @@
 #include <memory>
 #include <optional>
 #include <span>
+#include <string>
 #include <type_traits>
 #include <utility>
 #include <vector>
@@ -55,7 +56,8 @@ namespace piecewise_yield_curve_detail {
 [[noreturn]] void fail_no_helpers();
 [[noreturn]] void fail_dropped();
 [[noreturn]] void fail_no_interpolation();
-[[noreturn]] void fail_section_off_average(Date end, std::optional<Real> average);
+// The section ending at `end` refused, naming the helper whose pillar ends it where there is one.
+[[noreturn]] void fail_section_off_average(Date end, std::optional<Real> average, std::optional<std::string> helper);
 
 // Curves of the other strategies take part in no joint solve.
 struct NoContributor {};
@@ -299,6 +301,7 @@ private:
     void require_sections_keep_averages() const {
         if constexpr (std::is_same_v<I, ConvexMonotone>) {
             Date end;
+            std::size_t section_node = 0;
             std::vector<const RateHelper*> by_node;
             {
                 auto store = store_.borrow_mut();
@@ -309,6 +312,7 @@ private:
                 if (!section) return;
                 store->valid = false;
                 end = store->dates[*section];
+                section_node = *section;
                 // the helper of each node, by its pillar
                 by_node.assign(store->dates.size(), nullptr);
                 for (const auto& helper : helpers_) {
@@ -331,11 +335,20 @@ private:
                     accuracy);
                 if (found && found->section != 0) {
                     const Date named = store_.borrow()->dates[found->section];
-                    piecewise_yield_curve_detail::fail_section_off_average(named, found->average);
+                    piecewise_yield_curve_detail::fail_section_off_average(named, found->average,
+                                                                           label_at(by_node[found->section]));
                 }
             }
-            piecewise_yield_curve_detail::fail_section_off_average(end, std::nullopt);
+            piecewise_yield_curve_detail::fail_section_off_average(end, std::nullopt, label_at(by_node[section_node]));
         }
+    }
+
+    // The label of `helper` (one of the curve's), told apart from the others;
+    // none for no helper.
+    [[nodiscard]] std::optional<std::string> label_at(const RateHelper* helper) const {
+        for (std::size_t k = 0; k < helpers_.size(); ++k)
+            if (helpers_[k].get() == helper) return distinct_label(helpers_, k);
+        return std::nullopt;
     }
 
     // Helpers the bootstrap prices off the curve besides the curve's own.

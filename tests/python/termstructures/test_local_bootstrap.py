@@ -658,7 +658,8 @@ def test_the_negative_section_examples_of_the_bootstrap_limits_page():
     local_front = r"Unable to strip yieldcurve to required accuracy: MaxIterations; "
     removals = {"2045-02-20": ["2045-02-20", "2040-02-20"], "2025-09-18": ["2025-09-18"]}
     for make, end in [(ois, "2045-02-20"), (futures, "2025-09-18")]:
-        with pytest.raises(orvane.OrvaneError, match=r"^core/\S+: " + section.format(end) + "$"):
+        named = r"; the section ends at the pillar of the .* \(maturity \S+, pillar " + end + r"\)$"
+        with pytest.raises(orvane.OrvaneError, match=r"^core/\S+: " + section.format(end) + named):
             PiecewiseConvexMonotoneForward(feb_2025, make(), A365).discount(1.0)
         with pytest.raises(orvane.OrvaneError, match=r"^core/termstructures/local_bootstrap\.cpp:\d+: "
                                                      + local_front + section.format(end) + "; ") as err:
@@ -680,3 +681,21 @@ def test_the_one_wrong_quote_example_of_the_bootstrap_limits_page():
                                                  r"0\.3766 \(maturity 2022-01-19, pillar 2022-01-19\), the other helpers "
                                                  r"fit, on a curve that misses it by 0\.35\d*$"):
         PiecewiseConvexMonotoneForward(Date(3, 1, 2022), helpers, A365, "local").discount(1.0)
+
+
+def test_a_strip_of_overnight_rates_of_a_third_of_a_basis_point_builds():
+    # Neighbouring quotes equal to 1e-14: the sections are drawn straight, each off its average by a few 1e-15, which
+    # the check of the finished curve once took for a section needing a negative average and refused the strip.
+    settings = orvane.Settings()
+    today = Date(18, 3, 2017)
+    settings.set_evaluation_date(today)
+    estr = Estr(None, settings)
+    quotes = [(9, "Months", 2.9589375495252636e-05), (1, "Years", 2.9589484935898475e-05),
+              (2, "Years", 2.9589484935898475e-05), (4, "Years", 2.958948524389253e-05),
+              (12, "Years", 2.9589485243333397e-05)]
+    helpers = [OISRateHelper(2, Period(n, unit), SimpleQuote(q), estr, 0, BusinessDayConvention.Following,
+                             Frequency.Annual, Period(0, "Days"), settings) for n, unit, q in quotes]
+    for bootstrap in ("local", "iterative"):
+        curve = PiecewiseConvexMonotoneForward(today, helpers, A365, bootstrap)
+        assert 0.0 < curve.discount(1.0) < 1.0
+        assert worst_miss(helpers) < 1e-12

@@ -1231,7 +1231,8 @@ def futures_around_par():
 
 OFF_AVERAGE = (r"the convex-monotone section ending {} needs (?:an average forward of (\S+)|a negative average forward), "
                r"which its shape floored at zero cannot keep \(the discount factor would jump at its ends\); bootstrap "
-               r"such a strip on another interpolation$")
+               r"such a strip on another interpolation; the section ends at the pillar of the .* \(maturity \S+, "
+               r"pillar {}\)$")
 
 
 @pytest.mark.parametrize("make, end, options", [
@@ -1250,7 +1251,7 @@ def test_a_floored_section_that_cannot_keep_its_negative_average_refuses_the_cur
     for query in (curve.data, lambda: curve.discount(0.5), curve.data):
         with pytest.raises(orvane.OrvaneError) as err:
             query()
-        found = re.search(OFF_AVERAGE.format(end), str(err.value))
+        found = re.search(OFF_AVERAGE.format(end, end), str(err.value))
         assert found, str(err.value)
         assert found.group(1) is None
     # other interpolations carry such a strip

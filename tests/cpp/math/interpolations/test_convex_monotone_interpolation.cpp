@@ -151,6 +151,9 @@ TEST(ConvexMonotoneInterpolation, SectionsThatKeepTheirAveragesAreFoundSo) {
         {{0, 1, 2, 3}, {1, 3, 2, 0.5}},            // a concave floored quadratic
         {{0, 1, 2, 3, 4}, {1, 1, 2, 2, 3}},        // break points on section ends
         {{1, 3}, {99, -0.05}},                     // two nodes
+        // a level of 0.3 bp whose averages differ by rounding: every section drawn
+        // straight, each off its average by a few 1e-15 (2e-10 of the level)
+        {{0, 0.75, 1, 2, 4, 12}, {3e-5, 3e-5, 3e-5 + 4e-15, 3e-5 - 3e-15, 3e-5 + 2e-15, 3e-5 - 4e-15}},
     };
     for (std::size_t row = 0; row < std::size(cases); ++row) {
         const auto& c = cases[row];
