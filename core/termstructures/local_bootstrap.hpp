@@ -279,18 +279,19 @@ void LocalSolve<C>::solve_again() {
     curve_.node_store().borrow_mut()->reset_data(n + 1, START_VALUE);
     std::optional<Interpolation> grown_from;
     std::optional<EndCriteriaType> stalled;
+    const H* unpriced = nullptr;
     try {
         WindowWalk<C> walk(curve_, sorted_, window_, accuracy_, force_positive_, WINDOW_ITERATIONS, &pricings_);
         for (std::size_t j = window_ - 1; j < n; ++j) {
-            const EndCriteriaType type = walk.minimise(j, nullptr);
+            const EndCriteriaType type = walk.minimise(j, &unpriced);
             if (!is_stationary(type) && !stalled) stalled = type;
             walk.hold();
             walk.grow(j);
         }
         grown_from = std::move(walk.grown_from());
-    } catch (const CoreError&) {
-        // a window held to quotes it cannot meet may run out of steps
-        diagnosis_.refuse_first();
+    } catch (const CoreError& e) {
+        // a window held to quotes it cannot meet may run out of steps; a helper it cannot price is named
+        diagnosis_.refuse_first(&e, unpriced);
     }
     const WorstRepricing<H> second = checked_worst();
     if (!second.misses()) return;
@@ -318,8 +319,15 @@ void LocalSolve<C>::solve_again() {
                           force_positive_, &pricings_) &&
         !checked_worst().misses())
         return;
-    if (stalled) diagnosis_.refuse_first();
-    diagnosis_.refuse_last(caught([&] { second.fail("local"); }));
+    // The helper named is the one furthest off its quote on the curve the
+    // windows held to their quotes built (`second`, already priced), stalled
+    // or not, so that a stall changes only what the message starts with. The
+    // later solves start from that curve, and where they fail they leave none
+    // better defined: the passes their best nodes, the whole-curve solve
+    // wherever its 20 steps stopped.
+    const CoreError miss = caught([&] { second.fail("local"); });
+    if (stalled) diagnosis_.refuse_first(&miss, second.helper());
+    diagnosis_.refuse_last(miss, *second.helper());
 }
 
 }  // namespace local_bootstrap_detail

@@ -32,7 +32,9 @@ namespace local_bootstrap_detail {
 // and what leaving out, one at a time, each quote near it finds
 // (LocalRemovalSearch). A cause naming the helper no node meets replaces a
 // failure that names a helper; any other follows the failure; none leaves it
-// as the solves met it.
+// as the solves met it, except that a stall, which names no helper, is
+// followed by the helper the windows held to their quotes leave furthest
+// off its quote, and the search is run around that helper.
 template <LocalBootstrapCurve C>
 class LocalDiagnosis {
 public:
@@ -63,16 +65,21 @@ public:
         if (!found) throw failure;
         throw_named(*found, found->unmet ? cause_error(*found) : with_cause(failure, cause_error(*found)));
     }
-    // The strip refused as the first windows failed (a stall names no helper: the cause follows it).
-    [[noreturn]] void refuse_first() {
+    // The strip refused as the first windows failed. A stall names no
+    // helper: the cause follows it; where none is found, `last` does (what
+    // the windows held to their quotes show of `helper`: the furthest off its
+    // quote, or one they cannot price), with what leaving out each quote near
+    // that helper finds. Without either, the stall stands alone.
+    [[noreturn]] void refuse_first(const CoreError* last = nullptr, const H* helper = nullptr) {
         if (!first_stalled_) refuse(*first_failure_);
         const auto& found = cause();
-        if (!found) throw *first_failure_;
-        throw_named(*found, with_cause(*first_failure_, cause_error(*found)));
+        if (found) throw_named(*found, with_cause(*first_failure_, cause_error(*found)));
+        if (helper == nullptr) throw *first_failure_;
+        throw_searched(position(*helper) + 1, with_cause(*first_failure_, *last));
     }
-    // The strip refused after every solve missed, the last by `miss`.
-    [[noreturn]] void refuse_last(const CoreError& miss) {
-        if (first_stalled_) refuse_first();
+    // The strip refused after every solve missed, the last by `miss`, naming `helper`.
+    [[noreturn]] void refuse_last(const CoreError& miss, const H& helper) {
+        if (first_stalled_) refuse_first(&miss, &helper);
         refuse(miss);
     }
     // A helper the windows could not price, `unpriced`: left as it stands
@@ -120,6 +127,11 @@ private:
         cause_ = std::move(found);
         return *cause_;
     }
+    // Where `helper` stands in pillar order.
+    [[nodiscard]] std::size_t position(const H& helper) const {
+        const auto at = std::find_if(sorted_.begin(), sorted_.end(), [&](const auto& h) { return h.get() == &helper; });
+        return static_cast<std::size_t>(at - sorted_.begin());
+    }
     [[nodiscard]] const H& named(const Cause& cause) const {
         return *sorted_[(cause.unmet ? cause.node : cause.section) - 1];
     }
@@ -133,14 +145,18 @@ private:
         const CoreError error = named_error(*sorted_[cause.node - 1], *cause.unmet);
         return section ? with_cause(error, *section) : error;
     }
-    // Throws `refusal` followed by what leaving out each quote from five
-    // helpers before the cause's to the one after it finds: a wrong quote
-    // shows at its own node or, through the nodes the windows moved with it,
-    // a few nodes on. The search is budgeted in pricings (LocalRemovalSearch).
+    // Throws `refusal` followed by the search around the cause's helper (throw_searched).
     [[noreturn]] void throw_named(const Cause& cause, const CoreError& refusal) const {
+        throw_searched(cause.unmet ? cause.node : cause.section, refusal);
+    }
+    // Throws `refusal` followed by what leaving out each quote from five
+    // helpers before node `node`'s (1-based) to the one after it finds: a
+    // wrong quote shows at its own node or, through the nodes the windows
+    // moved with it, a few nodes on. The search is budgeted in pricings
+    // (LocalRemovalSearch).
+    [[noreturn]] void throw_searched(std::size_t node, const CoreError& refusal) const {
         constexpr std::size_t reach_back = 5;
-        // 1-based node of the cause, so 0-based helpers node - 1 - reach_back to node
-        const std::size_t node = cause.unmet ? cause.node : cause.section;
+        // 0-based helpers node - 1 - reach_back to node
         LocalRemovalSearch<C> search(curve_, sorted_, window_, accuracy_, force_positive_, solves_.spent());
         throw search.explain(refusal, node > reach_back + 1 ? node - 1 - reach_back : 0,
                              std::min(node, sorted_.size() - 1), node - 1);

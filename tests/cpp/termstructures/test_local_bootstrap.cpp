@@ -10,6 +10,7 @@
 #include <set>
 #include <vector>
 
+#include "core/interrupt.hpp"
 #include "core/termstructures/yield/piecewise_yield_curve.hpp"
 #include "core/time/daycounters/actual365_fixed.hpp"
 #include "tests/cpp/termstructures/yield/bootstrap_test_helpers.hpp"
@@ -263,6 +264,97 @@ TEST(LocalBootstrap, NodeByNodePassesEndOnceAPassLeavesTheNodesWhereItFoundThem)
                       "the quote of the helper quoted 0.03 (maturity 2027-01-15, pillar 2027-01-15), the other "
                       "helpers fit, on a curve that misses it by -0.020000000000000004");
     EXPECT_LE(pricings, 600u);
+}
+
+// An annual par swap rate from the reference date to `years` out, read off the curve alone (it forecasts and
+// discounts); each pricing adds one to `pricings`.
+std::shared_ptr<RateHelper> par_swap(Real quote, int years, std::size_t& pricings) {
+    const Date end = reference() + Period(years, TimeUnit::Years);
+    return FunctionHelper::make(quote_handle(SimpleQuote::make(quote)), end,
+                                [years, end, &pricings](const YieldTermStructure& ts) {
+                                    ++pricings;
+                                    Real annuity = 0.0;
+                                    Real previous = 0.0;
+                                    for (int i = 1; i <= years; ++i) {
+                                        const Date paid = reference() + Period(i, TimeUnit::Years);
+                                        const Real t = ts.time_from_reference(paid);
+                                        annuity += (t - previous) * ts.discount_date(paid);
+                                        previous = t;
+                                    }
+                                    return (1.0 - ts.discount_date(end)) / annuity;
+                                });
+}
+
+// The polls so far, and the poll that interrupts (0: none).
+std::size_t g_polls = 0;
+std::size_t g_interrupt_at = 0;
+struct Interrupted {};
+
+TEST(LocalBootstrap, ARefusalWhoseWindowsStallWithNoCauseNamesTheHelperFurthestOffAndSearchesAroundIt) {
+    // A 3M simple rate and sparse par swaps rising from 3.5% to 4.1%, the 38Y typed as 0.3922% for 3.922%. The
+    // first windows run out of steps and the diagnosis finds no cause on their curve (no helper the first bracket
+    // misses, no section below zero): the refusal was the solves' bare "Unable to strip yieldcurve to required
+    // accuracy: MaxIterations". It now names the helper the held windows' curve leaves furthest off its quote,
+    // and what leaving out each quote near it finds.
+    std::size_t swaps = 0;
+    const auto strip = [&swaps](Real typed) {
+        return Helpers{rate(0.02517, reference() + Period(3, TimeUnit::Months)), par_swap(0.03542, 14, swaps),
+                       par_swap(0.03589, 16, swaps), par_swap(typed, 38, swaps), par_swap(0.03975, 46, swaps),
+                       par_swap(0.04104, 59, swaps)};
+    };
+    const auto pricings = [&swaps](const Helpers& helpers) {
+        return swaps + static_cast<const SimpleRateHelper&>(*helpers[0]).pricings;
+    };
+    const Helpers right = strip(0.03922);
+    (void)build(right)->discount(0.5);
+    const std::size_t corrected = pricings(right);
+    swaps = 0;
+    const Helpers helpers = strip(0.003922);
+    const Date pillar = helpers[3]->pillar_date();
+    std::string message;
+    try {
+        (void)build(helpers)->discount(0.5);
+        ADD_FAILURE() << "built";
+    } catch (const CoreError& e) {
+        message = e.message();
+    }
+    EXPECT_TRUE(message.starts_with(fmt("Unable to strip yieldcurve to required accuracy: MaxIterations; local "
+                                        "bootstrap does not reprice its helpers: the helper quoted 0.003922 (maturity "
+                                        "{}, pillar {}) misses its quote by -0.013",
+                                        pillar, pillar)))
+        << message;
+    EXPECT_NE(message.find(fmt("; without the quote of the helper quoted 0.003922 (maturity {}, pillar {}), the other "
+                               "helpers fit, on a curve that misses it by -0.034",
+                               pillar, pillar)),
+              std::string::npos)
+        << message;
+    // The solves price the helpers about 26 times as often as the corrected build (the windows run their 100 steps
+    // twice, then the passes node by node and the whole curve); the search adds about one: once the others fit
+    // without the 38Y, the strips still holding it, whose windows miss by far more than 3e-4, get a walk more in
+    // all. A search spending its whole budget (up to 1.25 times what the solves priced) would pass 55.
+    EXPECT_LE(pricings(helpers), 30 * corrected) << pricings(helpers) << " pricings against " << corrected;
+
+    // An interrupt at any poll, the search's last ones included, reaches the caller, and the next read refuses alike.
+    struct Unhook {
+        ~Unhook() { set_interrupt_hook(nullptr); }
+    } unhook;
+    set_interrupt_hook([] {
+        if (++g_polls == g_interrupt_at) throw Interrupted{};
+    });
+    g_polls = 0;
+    g_interrupt_at = 0;
+    EXPECT_CORE_ERROR((void)build(helpers)->discount(0.5), message);
+    const std::size_t polls = g_polls;
+    // the search makes the last 2% of the polls (381 of 17,914)
+    for (const std::size_t at : {std::size_t{1}, polls / 2, polls - polls / 100, polls - 1}) {
+        SCOPED_TRACE(at);
+        const auto curve = build(helpers);
+        g_polls = 0;
+        g_interrupt_at = at;
+        EXPECT_THROW((void)curve->discount(0.5), Interrupted);
+        g_interrupt_at = 0;
+        EXPECT_CORE_ERROR((void)curve->discount(0.5), message);
+    }
 }
 
 }  // namespace orvane::local_bootstrap_test

@@ -575,6 +575,41 @@ def test_a_short_strip_whose_search_solves_node_by_node_still_reports_the_wrong_
     assert pointed_at(str(err.value)) == [iso(helpers[1].pillar_date())], str(err.value)
 
 
+def test_a_refusal_whose_windows_stall_with_no_cause_names_the_helper_furthest_off_its_quote():
+    # A 3M deposit and sparse annual swaps on 6M Euribor rising from 3.54% to 4.10%, the 38Y typed as 0.1% for
+    # 3.922%: the first windows run out of steps and the diagnosis finds no cause on their curve, and the refusal
+    # was the solves' bare "Unable to strip yieldcurve to required accuracy: MaxIterations". That stays first; then
+    # the helper the held windows' curve leaves furthest off its quote, the 38Y, and what leaving out each quote
+    # near it finds.
+    swaps = [(14, 0.03542), (16, 0.03589), (38, 0.001), (46, 0.03975), (59, 0.04104)]
+    helpers, quotes = june_2024(0.02517, [], swaps, 6)
+    reference = Date(14, 6, 2024)
+    wrong = helpers[3]
+    label = r"the 38Y swap, annual, quoted 0\.001 \(maturity {}, pillar {}\)".format(iso(wrong.maturity_date()),
+                                                                                  iso(wrong.pillar_date()))
+    with pytest.raises(orvane.OrvaneError) as err:
+        PiecewiseConvexMonotoneForward(reference, helpers, A365, "local").discount(1.0)
+    found = re.match(r"^core/termstructures/local_bootstrap\.cpp:\d+: Unable to strip yieldcurve to required accuracy: "
+                     r"MaxIterations; local bootstrap does not reprice its helpers: {0} misses its quote by (\S+) "
+                     r"\(tolerance 0\.0000003\); without the quote of {0}, the other helpers fit, on a curve that "
+                     r"misses it by (\S+)$".format(label), str(err.value))
+    assert found, str(err.value)
+    named, left_out = float(found.group(1)), float(found.group(2))
+    # the curves imply more than 0.1% at 38Y: the one the windows held to every quote, bent towards the typo, less
+    # than the others alone, whose 38Y rate lies near the right quote on this smooth strip
+    assert 0.001 - 0.03922 < left_out < named < 0.0
+    assert left_out == pytest.approx(0.001 - 0.03922, abs=2e-3)
+    # the evidence holds: the others build without the 38Y, and the strip with its quote corrected builds
+    others = helpers[:3] + helpers[4:]
+    without = PiecewiseConvexMonotoneForward(reference, others, A365, "local")
+    without.discount(1.0)
+    assert worst_miss(others) < 3e-7
+    quotes[3].set_value(0.03922)
+    corrected = PiecewiseConvexMonotoneForward(reference, helpers, A365, "local")
+    corrected.discount(1.0)
+    assert worst_miss(helpers) < 3e-7
+
+
 @pytest.mark.parametrize("accuracy", [1e-10, 1e-8, 1e-6])
 def test_the_figure_is_the_average_the_quotes_fix_at_every_accuracy(accuracy):
     # OIS from 1W to 30Y rising from -1% to +2% (17 Feb 2025): the 1W section's average is what a log-linear curve
