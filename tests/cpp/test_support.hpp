@@ -3,10 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
 #include "core/error.hpp"
+#include "core/interrupt.hpp"
 #include "support/fatal.hpp"
 
 namespace orvane::testing {
@@ -33,5 +35,30 @@ namespace orvane::testing {
             EXPECT_EQ(e_.text(), std::string(expected));                   \
         }                                                                  \
     } while (false)
+
+// While it lives, the interrupt hook counts its polls and throws Interrupted
+// at poll `interrupt_at` (0: at none). The hook is a plain function, so its
+// state is the class's.
+class InterruptingHook {
+public:
+    struct Interrupted {};
+    InterruptingHook() {
+        restart(0);
+        set_interrupt_hook([] {
+            if (++polls == interrupt_at) throw Interrupted{};
+        });
+    }
+    ~InterruptingHook() { set_interrupt_hook(nullptr); }
+    InterruptingHook(const InterruptingHook&) = delete;
+    InterruptingHook& operator=(const InterruptingHook&) = delete;
+    // Counts the polls afresh, interrupting at poll `at` (0: at none).
+    void restart(std::size_t at) noexcept {
+        polls = 0;
+        interrupt_at = at;
+    }
+
+    inline static std::size_t polls = 0;
+    inline static std::size_t interrupt_at = 0;
+};
 
 }  // namespace orvane::testing

@@ -10,7 +10,6 @@
 #include <set>
 #include <vector>
 
-#include "core/interrupt.hpp"
 #include "core/termstructures/yield/piecewise_yield_curve.hpp"
 #include "core/time/daycounters/actual365_fixed.hpp"
 #include "tests/cpp/termstructures/yield/bootstrap_test_helpers.hpp"
@@ -285,11 +284,6 @@ std::shared_ptr<RateHelper> par_swap(Real quote, int years, std::size_t& pricing
                                 });
 }
 
-// The polls so far, and the poll that interrupts (0: none).
-std::size_t g_polls = 0;
-std::size_t g_interrupt_at = 0;
-struct Interrupted {};
-
 TEST(LocalBootstrap, ARefusalWhoseWindowsStallWithNoCauseNamesTheHelperFurthestOffAndSearchesAroundIt) {
     // A 3M simple rate and sparse par swaps rising from 3.5% to 4.1%, the 38Y typed as 0.3922% for 3.922%. The
     // first windows run out of steps and the diagnosis finds no cause on their curve (no helper the first bracket
@@ -335,24 +329,16 @@ TEST(LocalBootstrap, ARefusalWhoseWindowsStallWithNoCauseNamesTheHelperFurthestO
     EXPECT_LE(pricings(helpers), 30 * corrected) << pricings(helpers) << " pricings against " << corrected;
 
     // An interrupt at any poll, the search's last ones included, reaches the caller, and the next read refuses alike.
-    struct Unhook {
-        ~Unhook() { set_interrupt_hook(nullptr); }
-    } unhook;
-    set_interrupt_hook([] {
-        if (++g_polls == g_interrupt_at) throw Interrupted{};
-    });
-    g_polls = 0;
-    g_interrupt_at = 0;
+    testing::InterruptingHook hook;
     EXPECT_CORE_ERROR((void)build(helpers)->discount(0.5), message);
-    const std::size_t polls = g_polls;
+    const std::size_t polls = hook.polls;
     // the search makes the last 2% of the polls (381 of 17,914)
     for (const std::size_t at : {std::size_t{1}, polls / 2, polls - polls / 100, polls - 1}) {
         SCOPED_TRACE(at);
         const auto curve = build(helpers);
-        g_polls = 0;
-        g_interrupt_at = at;
-        EXPECT_THROW((void)curve->discount(0.5), Interrupted);
-        g_interrupt_at = 0;
+        hook.restart(at);
+        EXPECT_THROW((void)curve->discount(0.5), testing::InterruptingHook::Interrupted);
+        hook.restart(0);
         EXPECT_CORE_ERROR((void)curve->discount(0.5), message);
     }
 }

@@ -18,7 +18,6 @@
 #include "core/indexes/overnight_index.hpp"
 #include "core/instruments/overnight_indexed_swap.hpp"
 #include "core/instruments/vanilla_swap.hpp"
-#include "core/interrupt.hpp"
 #include "core/settings.hpp"
 #include "core/termstructures/local_bootstrap.hpp"
 #include "core/termstructures/yield/deposit_rate_helper.hpp"
@@ -376,11 +375,6 @@ TEST(PillarReadingBounds, ARefusalOfALongEuriborStripCostsAFewBuildsOfItsCorrect
     EXPECT_LE(pricings(wrong), 5 * pricings(right)) << pricings(wrong) << " against " << pricings(right);
 }
 
-// The hook's state for the test below: the polls so far, and the poll that interrupts (0: none).
-std::size_t g_polls = 0;
-std::size_t g_interrupt_at = 0;
-struct Interrupted {};
-
 TEST(PillarReadingBounds, AnInterruptedSearchReachesTheCallerAndTheNextReadRefusesAlike) {
     // The 50Y strip with the 25Y typed as 0.1%: the proof refuses it before any solve, so nearly every poll is the
     // search's. An interrupt at any of them ends the read, the search's node store is put back, and the next read
@@ -390,25 +384,17 @@ TEST(PillarReadingBounds, AnInterruptedSearchReachesTheCallerAndTheNextReadRefus
     for (int y = 1; y <= 50; ++y) swaps.emplace_back(y, 0.03 + 0.0002 * y);
     CountedQuotes quotes;
     const Helpers helpers = euribor_swaps(market, quotes, swaps, 24, 0.001);
-    struct Unhook {
-        ~Unhook() { set_interrupt_hook(nullptr); }
-    } unhook;
-    set_interrupt_hook([] {
-        if (++g_polls == g_interrupt_at) throw Interrupted{};
-    });
-    g_polls = 0;
-    g_interrupt_at = 0;
+    testing::InterruptingHook hook;
     const std::string expected = refusal(*market.curve(helpers));
-    const std::size_t polls = g_polls;
+    const std::size_t polls = hook.polls;
     ASSERT_GT(polls, 100U);
     ASSERT_NE(expected.find("; without the quote of the 25Y swap"), std::string::npos) << expected;
     for (const std::size_t at : {std::size_t{1}, polls / 3, polls / 2, polls - 1}) {
         SCOPED_TRACE(at);
         const auto curve = market.curve(helpers);
-        g_polls = 0;
-        g_interrupt_at = at;
-        EXPECT_THROW((void)curve->discount(0.25), Interrupted);
-        g_interrupt_at = 0;
+        hook.restart(at);
+        EXPECT_THROW((void)curve->discount(0.25), testing::InterruptingHook::Interrupted);
+        hook.restart(0);
         EXPECT_EQ(refusal(*curve), expected);
     }
 }
