@@ -54,6 +54,11 @@ CoreError floored_section(Date end, std::optional<Real> average) {
                      end, *average);
 }
 
+CoreError floored_section(Date end, std::optional<Real> average, std::string_view helper) {
+    const CoreError refusal = floored_section(end, average);
+    return ORV_ERROR("{}; the section ends at the pillar of {}", refusal.message(), helper);
+}
+
 void sort_by_pillar(std::span<std::size_t> order, std::span<const Date> keys) noexcept {
     for (std::size_t k = 1; k < order.size(); ++k) {
         const std::size_t moving = order[k];

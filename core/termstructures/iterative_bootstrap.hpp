@@ -23,6 +23,7 @@
 #include <memory>
 #include <optional>
 #include <span>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -83,6 +84,8 @@ using quoted_averages_detail::guess_inside;
 // negative average forward its node asks for (the figure when the quotes fix
 // it).
 [[nodiscard]] CoreError floored_section(Date end, std::optional<Real> average);
+// The same, naming `helper`, whose pillar ends the section.
+[[nodiscard]] CoreError floored_section(Date end, std::optional<Real> average, std::string_view helper);
 // The section a first pass from the quotes finds out of the floor's reach,
 // as a failure's cause.
 template <class Store>

@@ -127,6 +127,13 @@ private:
         cause_ = std::move(found);
         return *cause_;
     }
+    // The label of `helper`, told apart from the strip's others as every
+    // report of the search tells it.
+    [[nodiscard]] std::string label_of(const H& helper) const {
+        const auto strip = curve_.helpers();
+        const auto at = std::find_if(strip.begin(), strip.end(), [&](const auto& h) { return h.get() == &helper; });
+        return distinct_label(strip, static_cast<std::size_t>(at - strip.begin()));
+    }
     // Where `helper` stands in pillar order.
     [[nodiscard]] std::size_t position(const H& helper) const {
         const auto at = std::find_if(sorted_.begin(), sorted_.end(), [&](const auto& h) { return h.get() == &helper; });
@@ -135,13 +142,18 @@ private:
     [[nodiscard]] const H& named(const Cause& cause) const {
         return *sorted_[(cause.unmet ? cause.node : cause.section) - 1];
     }
-    // The cause as an error: the helper no node meets, followed by the section where there is one.
+    // The cause as an error: the helper no node meets, followed by the
+    // section where there is one; a section alone names the helper whose
+    // pillar ends it.
     [[nodiscard]] CoreError cause_error(const Cause& cause) const {
         std::optional<CoreError> section;
-        if (cause.section != 0)
-            section = iterative_bootstrap_detail::floored_section(Shared::pillar_date(*sorted_[cause.section - 1]),
-                                                                  cause.average);
-        if (!cause.unmet) return *section;
+        if (cause.section != 0) {
+            const H& end = *sorted_[cause.section - 1];
+            if (!cause.unmet)
+                return iterative_bootstrap_detail::floored_section(Shared::pillar_date(end), cause.average,
+                                                                   label_of(end));
+            section = iterative_bootstrap_detail::floored_section(Shared::pillar_date(end), cause.average);
+        }
         const CoreError error = named_error(*sorted_[cause.node - 1], *cause.unmet);
         return section ? with_cause(error, *section) : error;
     }

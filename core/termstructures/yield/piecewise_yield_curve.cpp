@@ -11,9 +11,8 @@ void fail_dropped() { ORV_FAIL("curve dropped before bootstrap"); }
 void fail_no_interpolation() { ORV_FAIL("curve not bootstrapped: no interpolation available"); }
 
 void fail_section_off_average(Date end, std::optional<Real> average, std::optional<std::string> helper) {
-    const CoreError refusal = iterative_bootstrap_detail::floored_section(end, average);
-    if (!helper) throw refusal;
-    ORV_FAIL("{}; the section ends at the pillar of {}", refusal.message(), *helper);
+    if (!helper) throw iterative_bootstrap_detail::floored_section(end, average);
+    throw iterative_bootstrap_detail::floored_section(end, average, *helper);
 }
 
 }  // namespace piecewise_yield_curve_detail
