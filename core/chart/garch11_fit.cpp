@@ -215,18 +215,31 @@ Garch11FitResult garch_fit(std::span<const double> returns, std::size_t* passes_
         if (point) found = *point;
     }
     // the point returned is held to its first-order conditions, below the
-    // search's lowest omega too; where the bound left none for that, none
-    // is returned
+    // search's lowest omega too (where they fail, after steps in omega
+    // alone); where the bound left none for that, none is returned
     bool reached = rising;
+    g::FirstOrderGap gap{g::INF, g::FirstOrderGap::Along::Omega};
     if (!rising) {
         g::BoxEvaluation at{};
         const g::Bounds& box = found.x.u == g::U_FLOOR ? g::FLOOR_BOX : g::DEEP_BOX;
-        reached = passes.evaluate(found.x, at) && g::first_order_holds(box, found.x, at);
+        if (passes.evaluate(found.x, at)) gap = g::first_order_gap(box, found.x, at);
+        reached = gap.slope <= g::FIRST_ORDER_SLOPE;
+        if (!reached && std::isfinite(gap.slope)) {
+            const std::optional<g::BoxSearch> polished = g::polish_omega(passes, box, found, end);
+            reached = polished.has_value();
+            if (polished) found = *polished;
+        }
     }
     if (passes_used) *passes_used = passes.count() + (rising || !reached ? 0 : 2);  // and the result's own two
     ORV_REQUIRE(!rising, "GARCH likelihood has no maximum: it still rises as omega falls below 1e-12 of the mean square");
-    ORV_REQUIRE(reached, "GARCH fit did not reach a stationary point within its bound of {} passes over the returns",
+    ORV_REQUIRE(reached || passes.count() < end,
+                "GARCH fit did not reach a stationary point within its bound of {} passes over the returns",
                 detail::GARCH_MAX_PASSES);
+    ORV_REQUIRE(reached,
+                "GARCH fit did not reach a stationary point: its search ended after {} of its {} passes over the "
+                "returns where the slope of the cost along {} is {}, over the {} its first-order test allows",
+                passes.count(), detail::GARCH_MAX_PASSES, g::along_name(gap.along), sci3(gap.slope),
+                short_form(g::FIRST_ORDER_SLOPE));
     const GarchParameters relative = g::box_parameters(found.x);
     const GarchParameters fitted{s2 * relative.omega, relative.alpha, relative.beta};
     // omega, which a maximum far below the floor puts far below s2, a normal

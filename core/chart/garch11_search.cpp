@@ -277,31 +277,52 @@ bool stationary(const Bounds& box, const BoxPoint& x, const BoxEvaluation& at) n
     return true;
 }
 
-// Whether the point returned is a stationary point of the closed range: no
-// derivative of the cost beyond FIRST_ORDER_SLOPE in ln(omega / s2), the
-// logit of P and, inside the range, the logit of the share (on a face, along
-// the share), nor one pointing into the range on a bound. The logits make
-// the test scale-free near the bounds, where a converged search stops short
-// of them by rounding; far below the floor the share's derivative is the
-// difference of two sums 1e5 times larger, some 1e-7 at a maximum. The
-// search itself aims at STATIONARY_SLOPE.
-bool first_order_holds(const Bounds& box, const BoxPoint& x, const BoxEvaluation& at) noexcept {
+// How far the point returned is from a stationary point of the closed range:
+// the largest derivative of the cost in ln(omega / s2), the logit of P and,
+// inside the range, the logit of the share (on a face, along the share), or
+// pointing into the range on a bound, and which. The logits make the test
+// scale-free near the bounds, where a converged search stops short of them
+// by rounding; far below the floor the share's derivative is the difference
+// of two sums 1e5 times larger, some 1e-7 at a maximum. The search itself
+// aims at STATIONARY_SLOPE. A derivative that is not a number counts as
+// infinite.
+FirstOrderGap first_order_gap(const Bounds& box, const BoxPoint& x, const BoxEvaluation& at) noexcept {
     const double ga = at.natural[1], gb = at.natural[2];
-    const auto within = [](double g, bool on_lower, bool on_upper) {
+    FirstOrderGap gap{-INF, FirstOrderGap::Along::Omega};
+    const auto add = [&](double g, bool on_lower, bool on_upper, FirstOrderGap::Along along) {
         const double into = on_lower ? -g : on_upper ? g : std::fabs(g);
-        return into <= FIRST_ORDER_SLOPE;
+        if (!(into <= gap.slope)) gap = {std::isnan(into) ? INF : into, along};
     };
-    if (!within(at.natural[0], x.u <= box.lower[0], x.u >= box.upper[0])) return false;
+    add(at.natural[0], x.u <= box.lower[0], x.u >= box.upper[0], FirstOrderGap::Along::Omega);
     // at P = 0 the share is no coordinate: neither alpha nor beta may lower the cost
-    if (x.v >= 0.0) return within(std::min(ga, gb), true, false);
+    if (x.v >= 0.0) {
+        add(std::min(ga, gb), true, false, FirstOrderGap::Along::AlphaOrBeta);
+        return gap;
+    }
     const Parameters q = box_parameters(x);
     const double p = q.alpha + q.beta;
     const double gp = (x.s <= 0.5 ? x.s * ga + (1.0 - x.s) * gb : (1.0 - x.r) * ga + x.r * gb);
-    if (!within(p * std::exp(x.v) * gp, false, x.v <= box.lower[1])) return false;
+    add(p * std::exp(x.v) * gp, false, x.v <= box.lower[1], FirstOrderGap::Along::Persistence);
     const double gs = p * (ga - gb);
-    if (q.alpha == 0.0) return within(gs, true, false);
-    if (q.beta == 0.0) return within(gs, false, true);
-    return within(gs * (x.s * x.r), false, false);
+    if (q.alpha == 0.0) add(gs, true, false, FirstOrderGap::Along::ShareOnFace);
+    else if (q.beta == 0.0) add(gs, false, true, FirstOrderGap::Along::ShareOnFace);
+    else add(gs * (x.s * x.r), false, false, FirstOrderGap::Along::Share);
+    return gap;
+}
+
+bool first_order_holds(const Bounds& box, const BoxPoint& x, const BoxEvaluation& at) noexcept {
+    return first_order_gap(box, x, at).slope <= FIRST_ORDER_SLOPE;
+}
+
+const char* along_name(FirstOrderGap::Along along) noexcept {
+    switch (along) {
+        case FirstOrderGap::Along::Omega: return "ln omega";
+        case FirstOrderGap::Along::AlphaOrBeta: return "alpha or beta";
+        case FirstOrderGap::Along::Persistence: return "the logit of alpha + beta";
+        case FirstOrderGap::Along::Share: return "the logit of the alpha share";
+        case FirstOrderGap::Along::ShareOnFace: return "the alpha share";
+    }
+    return "";
 }
 
 // Projected Newton (Bertsekas 1982) from x within `budget` passes: the step
@@ -760,6 +781,40 @@ BoxSearch deep_scan(Passes& passes, const BoxPoint& x, std::size_t end) {
 bool holds_at(Passes& passes, const Bounds& box, const BoxPoint& x) {
     BoxEvaluation at{};
     return passes.evaluate(x, at) && first_order_holds(box, x, at);
+}
+
+// Far below s2 on the face beta = 0, the derivative along the share carries
+// a quiet return's residual 1 - r_t^2 / h_t times h_{t-1} / h_t, 1e12 and
+// more after busy returns: a search that stopped with its derivative in ln
+// omega within its own tolerance fails the test along the share (its slope
+// there up to 1e9 where the maximum's is -0.005 to -5: 2 to 5 busy returns,
+// then 2 returns 1e-10 to 1e-5 their size). Newton steps in ln omega take
+// it to the root's rounding, where the residual, and the share's slope with
+// it, are the maximum's; where that rounding alone still tips the slope
+// (one unit in the last place of ln omega moves it by 1 where the ratio is
+// 1e15), the points 1, 2, 4, ... units above the root, where the residual
+// grows positive and the slope falls.
+std::optional<BoxSearch> polish_omega(Passes& passes, const Bounds& box, const BoxSearch& found, std::size_t end) {
+    if (!(found.x.u > box.lower[0] && found.x.u < box.upper[0])) return std::nullopt;
+    BoxPoint x = found.x;
+    ProfileEvaluation profile{};
+    for (std::size_t k = 0; k < POLISH_NEWTON_PASSES && passes.count() + 1 < end; ++k) {
+        if (!passes.profile(x, profile) || !(profile.curvature > 0.0)) break;
+        const double u = std::clamp(x.u - profile.slope / profile.curvature, box.lower[0], box.upper[0]);
+        if (u == x.u) break;
+        x.u = u;
+    }
+    const double root = x.u, unit = std::nextafter(root, INF) - root;
+    double units = root == found.x.u ? 1.0 : 0.0;  // the point found was tested already
+    BoxEvaluation at{};
+    for (std::size_t k = 0; k < POLISH_UNIT_PASSES && passes.count() < end; ++k, units = std::max(1.0, 2.0 * units)) {
+        x.u = std::min(root + units * unit, box.upper[0]);
+        if (!passes.evaluate(x, at)) break;
+        if (!first_order_holds(box, x, at)) continue;
+        if (above(at.cost, found.cost)) break;
+        return BoxSearch{x, at.cost, true};
+    }
+    return std::nullopt;
 }
 
 // A point on the search's lowest omega where the likelihood may still rise

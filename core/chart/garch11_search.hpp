@@ -88,6 +88,10 @@ inline constexpr double NEWTON_GAIN = 1e-13;
 inline constexpr double STATIONARY_SLOPE = 1e-7;
 // The test of the point returned (see first_order_holds).
 inline constexpr double FIRST_ORDER_SLOPE = 1e-5;
+// Where the point found fails that test: Newton steps in ln omega alone,
+// then points a few units in its last place above them.
+inline constexpr std::size_t POLISH_NEWTON_PASSES = 8;
+inline constexpr std::size_t POLISH_UNIT_PASSES = 8;
 static_assert(detail::GARCH_MAX_PASSES ==
                   GRID_POINTS * PROFILE_PASSES + DECAY_PASSES + NEWTON_PASSES +
                       (std::size(RIDGE_PERSISTENCES) + 1) * RIDGE_PASSES + FINAL_PASSES + SHARE_PASSES + ROWS_PASSES +
@@ -188,7 +192,24 @@ void search_from_grid_and_starts(Runs& runs, const Grid& grid, const BoxSearch& 
 // The fitted point where the best point found lies below the floor, or none
 // (no maximum).
 [[nodiscard]] std::optional<BoxSearch> below_the_floor(Passes& passes, const BoxSearch& found, std::size_t end);
+// How far the point returned is from a stationary point of the closed range:
+// its largest derivative against the test, and along which coordinate.
+struct FirstOrderGap {
+    enum class Along { Omega, AlphaOrBeta, Persistence, Share, ShareOnFace };
+    double slope;
+    Along along;
+};
+[[nodiscard]] FirstOrderGap first_order_gap(const Bounds& box, const BoxPoint& x, const BoxEvaluation& at) noexcept;
+// The coordinate's name in a message.
+[[nodiscard]] const char* along_name(FirstOrderGap::Along along) noexcept;
 // Whether the point returned is a stationary point of the closed range.
 [[nodiscard]] bool first_order_holds(const Bounds& box, const BoxPoint& x, const BoxEvaluation& at) noexcept;
+// Where the point found fails that test with omega inside the box, Newton
+// steps in ln omega alone, alpha and beta held, then points a few units in
+// the last place above where they end, within `end` passes: the first that
+// passes the test, where it lies no higher than the point found but for
+// rounding, or none.
+[[nodiscard]] std::optional<BoxSearch> polish_omega(Passes& passes, const Bounds& box, const BoxSearch& found,
+                                                    std::size_t end);
 
 }  // namespace orvane::chart::garch_detail

@@ -440,6 +440,17 @@ std::vector<HardSeries> hard_series() {
         }
         rows.push_back({"tick-rounded prices, " + std::to_string(n), r});
     }
+    // 2 or 3 busy N(0, 1) returns, then 2 returns 1e-7 their size (NumPy's default_rng, seeds 2, 14, 17, 13): a
+    // maximum on the face beta = 0 whose slope along the share carries the last quiet returns' residual 1e13 times
+    // over; the fit once ended there short of its first-order test and refused them
+    rows.push_back({"2 busy, 2 quiet (2)",
+                    {0.18905338179353307, -0.5227484414807474, -4.130635433918934e-08, -2.4414673826398555e-07}});
+    rows.push_back({"2 busy, 2 quiet (14)",
+                    {0.6955197700381686, -0.9794741683587314, -1.5734903329477067e-07, -2.924970571840865e-07}});
+    rows.push_back({"2 busy, 2 quiet (17)",
+                    {1.101262453505847, 0.3384312766461778, -5.399715152535035e-08, -1.2602418568524328e-07}});
+    rows.push_back({"3 busy, 2 quiet (13)", {1.8267565599574231, -3.0783319101980338, 0.9580639753088469,
+                                             6.963722766094482e-09, 1.3182500241810683e-07}});
     return rows;
 }
 

@@ -5,6 +5,7 @@ import math
 import random
 import re
 import zlib
+from fractions import Fraction
 from pathlib import Path
 from types import SimpleNamespace
 
@@ -681,14 +682,30 @@ def numpy_gradient(r, omega, alpha, beta):
     return 0.5 * float(np.mean(np.log(h) + r2 / h)), 0.5 * d @ ((1.0 - r2 / h) / h) / n
 
 
-def projected_gradient_violations(r, fit, tolerance):
+def exact_gradient(r, omega, alpha, beta):
+    """The gradient of numpy_gradient's cost in (omega, alpha, beta), in exact rational arithmetic (no logarithm enters
+    it), rounded once at the end: where the variance after a quiet return is 1e-13 of the one before, rounding in
+    float64 moves the derivative in beta by 1e-3 and more."""
+    r2 = [Fraction(float(x)) ** 2 for x in r]
+    n = len(r2)
+    w, a, b = Fraction(omega), Fraction(alpha), Fraction(beta)
+    h, d, g = sum(r2) / n, [Fraction(0)] * 3, [Fraction(0)] * 3
+    for t in range(n):
+        if t > 0:
+            d, h = [1 + b * d[0], r2[t - 1] + b * d[1], h + b * d[2]], w + a * r2[t - 1] + b * h
+        for i in range(3):
+            g[i] += (1 - r2[t] / h) / h * d[i] / (2 * n)
+    return None, np.array([float(x) for x in g])
+
+
+def projected_gradient_violations(r, fit, tolerance, gradient=numpy_gradient):
     """Where the fit is not a stationary point of the closed range: in ln(omega / s2) (on the floor 1e-12, or free below
     it at a maximum there), the logit of the persistence P (0 to the cap; relative moves of P or of 1 - P, whichever is
     nearer its bound) and the alpha share s (on a face, along s; inside, the logit of s, whose moves are relative to
     the smaller of alpha and beta: a beta of 1e-15 of alpha is no face), a free coordinate's derivative is zero, one on
     a bound points out of the range."""
     s2 = float(np.mean(np.asarray(r, float) ** 2))
-    _, (g_omega, g_alpha, g_beta) = numpy_gradient(r, fit.omega, fit.alpha, fit.beta)
+    _, (g_omega, g_alpha, g_beta) = gradient(r, fit.omega, fit.alpha, fit.beta)
     p = fit.alpha + fit.beta
     share = fit.alpha / p if p > 0 else 0.0
     coordinates = [
@@ -804,6 +821,43 @@ def test_a_maximum_below_the_omega_floor_is_returned(make):
         assert numpy_log_likelihood(r, fit.omega * factor, fit.alpha, fit.beta) < ll
     assert numpy_log_likelihood(r, 1e-12 * s2, fit.alpha, fit.beta) < ll - 1e-3
     assert projected_gradient_violations(r, fit, 1e-5) == []
+
+
+def busy_then_quiet_few(busy, quiet, seed, scale=1e-7):
+    rng = np.random.default_rng(seed)
+    return np.r_[rng.standard_normal(busy), scale * rng.standard_normal(quiet)]
+
+
+# (busy, quiet, seed) and omega / s2 at the maximum, from an 80-digit evaluation of the likelihood. 2 or 3 busy
+# returns then 2 returns 1e-7 their size: the maximum lies on the face beta = 0 (the first also on the cap), omega
+# near the last square less alpha times the one before, and a step into the range along the share moves the variance
+# after the first quiet return by beta times the busy one before, 1e13 times that variance. The fit once stopped with
+# its derivative in ln omega within its search's tolerance (1e-7 to 1e-13), which the derivative along the share
+# amplifies to up to 6.5e5 against the maximum's -5.2, -0.092, -0.023 and -0.83, and refused the series ("did not
+# reach a stationary point within its bound of 1386 passes", after 529 to 601 passes).
+QUIET_CORNERS = [((2, 2, 2), 7.4951562e-13), ((2, 2, 14), 1.6908882e-13), ((2, 2, 17), 4.7447422e-14),
+                 ((3, 2, 13), 6.310646e-15)]
+
+
+@pytest.mark.parametrize("series, relative_omega", QUIET_CORNERS,
+                         ids=[f"{busy} busy, {quiet} quiet, seed {seed}" for (busy, quiet, seed), _ in QUIET_CORNERS])
+def test_fit_reaches_the_maximum_on_the_face_beta_zero_after_a_few_quiet_returns(series, relative_omega):
+    r = busy_then_quiet_few(*series)
+    fit = chart.garch11_fit(r)
+    assert fit.beta == 0.0
+    assert fit.omega / float(np.mean(r * r)) == pytest.approx(relative_omega, rel=1e-6)
+    assert projected_gradient_violations(r, fit, 1e-5, exact_gradient) == []
+
+
+def test_fit_says_where_its_search_ended_short_of_a_stationary_point():
+    # 4 busy returns, then 2 returns 1e-5 their size: along the face beta = 0 omega has a maximum, but the
+    # likelihood still rises from it into the range (a share of 1 - 1e-9) and on towards omega -> 0, along a ridge
+    # the search does not follow; it stops about 500 passes short of its bound
+    with pytest.raises(OrvaneError, match=r"^core/chart/[a-z0-9_]+\.cpp:\d+: GARCH fit did not reach a stationary "
+                       r"point: its search ended after \d{3} of its 1386 passes over the returns where the slope of "
+                       r"the cost along the alpha share is \d\.\d{3}e\d, over the 1e-5 its first-order test "
+                       r"allows$"):
+        chart.garch11_fit(busy_then_quiet_few(4, 2, 213, 1e-5))
 
 
 def growing_normal(rate, seed=7, n=1000):
