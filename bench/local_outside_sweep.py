@@ -66,6 +66,9 @@ import sys
 import time
 from collections import Counter
 
+from bootstrap_sweep import imm_dates as bs_imm_dates
+from bootstrap_sweep import label, table  # the reports read as the other sweeps'
+
 KINDS = ["sparse mistyped", "month-end dates", "mixed close pillars", "FRA ladder", "hump, wrong in it",
          "long monthly OIS", "near the floor", "near the floor, all right", "two wrong", "extreme levels",
          "extreme levels, all right", "last wrong", "forward-starting OIS", "3M/6M index mix",
@@ -104,16 +107,8 @@ def dmy(d):
 
 
 def imm_dates(today, count):
-    """The next `count` third Wednesdays of March, June, September and December after `today`."""
-    out, year, month = [], today.year, today.month
-    while len(out) < count:
-        if month % 3 == 0:
-            first = datetime.date(year, month, 1)
-            third = first + datetime.timedelta(days=(2 - first.weekday()) % 7 + 14)
-            if third > today:
-                out.append(third.isoformat())
-        year, month = (year + 1, 1) if month == 12 else (year, month + 1)
-    return out
+    """The next `count` third Wednesdays of March, June, September and December after `today` (a date)."""
+    return bs_imm_dates((today.day, today.month, today.year), count)
 
 
 def ns_curve(rng, shape, level=None):
@@ -652,17 +647,6 @@ def run(args):
 
 
 # ---- reports ----
-
-def label(path):
-    return os.path.splitext(os.path.basename(path))[0]
-
-
-def table(title, header, rows):
-    print(f"\n{title}")
-    widths = [max(len(str(r[i])) for r in [header] + rows) for i in range(len(header))]
-    for r in [header] + rows:
-        print("  " + "  ".join(str(c).rjust(w) if i else str(c).ljust(w) for i, (c, w) in enumerate(zip(r, widths))))
-
 
 def status(r, which="wrong"):
     """built / refused / construction / timeout / none (no such read)."""
