@@ -154,7 +154,8 @@ void BMASwapRateHelper::try_initialize_dates() {
 
 Real BMASwapRateHelper::implied_quote() const {
     if (auto error = *initialization_error_.borrow()) throw *error;
-    (void)base_.term_structure();
+    // a stale curve bootstraps first, so a refused one answers with its refusal
+    rate_helper_detail::require_calculated(*base_.term_structure());
     const std::shared_ptr<BMASwap> swap = *swap_.borrow();
     // nothing tells the swap that the curve's trial nodes moved
     swap->deep_update();

@@ -5,6 +5,7 @@
 #include "core/instruments/bonds/bond.hpp"
 #include "core/instruments/bonds/fixed_rate_bond.hpp"
 #include "core/pricingengines/bond/discounting_bond_engine.hpp"
+#include "core/settings.hpp"
 #include "support/assert.hpp"
 
 namespace orvane {
@@ -27,6 +28,8 @@ BondHelper::BondHelper(Key, Handle<Quote> price, std::shared_ptr<Bond> bond, Bon
       bond_(std::move(bond)),
       price_type_(price_type) {
     bond_->set_pricing_engine(DiscountingBondEngine::make(discount_, std::nullopt, bond_->settings()));
+    // the bond settles from the evaluation date, so its price follows it
+    bond_->settings()->observable().register_observer(base_.forwarder());
     base_.set_earliest_date(earliest);
     base_.set_latest_date(latest);
 }

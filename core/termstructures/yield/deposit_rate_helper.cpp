@@ -51,7 +51,8 @@ void DepositRateHelper::initialize_dates() {
 
 Real DepositRateHelper::implied_quote() const {
     if (status_) throw *status_;
-    (void)base_.term_structure();
+    // a stale curve bootstraps first, so a refused one answers with its refusal
+    rate_helper_detail::require_calculated(*base_.term_structure());
     return index_->fixing(fixing_date_, true);
 }
 

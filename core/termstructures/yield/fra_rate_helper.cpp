@@ -121,6 +121,8 @@ void FraRateHelper::initialize_dates() {
 Real FraRateHelper::implied_quote() const {
     if (status_) throw *status_;
     const auto curve = base_.term_structure();
+    // a stale curve bootstraps first, so a refused one answers with its refusal
+    rate_helper_detail::require_calculated(*curve);
     if (use_indexed_coupon_) return index_->fixing(fixing_date_, true);
     return (curve->discount_date(earliest_date(), false) / curve->discount_date(maturity_date(), false) - 1.0) /
            spanning_time_;

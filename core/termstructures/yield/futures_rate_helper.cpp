@@ -121,6 +121,8 @@ Real FuturesRateHelper::convexity_adjustment() const {
 
 Real FuturesRateHelper::implied_quote() const {
     const auto curve = base_.term_structure();
+    // a stale curve bootstraps first, so a refused one answers with its refusal
+    rate_helper_detail::require_calculated(*curve);
     const Real forward =
         (curve->discount_date(earliest_date(), false) / curve->discount_date(maturity_date(), false) - 1.0) /
         year_fraction_;

@@ -56,6 +56,8 @@ OISRateHelper::OISRateHelper(Key, std::uint32_t settlement_days, Period tenor, H
     spread_.register_observer(base_.forwarder());
     // a curve discounted on the exogenous curve must hear when it changes
     if (exogenous_discount_) exogenous_discount_->register_observer(base_.forwarder());
+    // a swap settling today reads today's overnight fixing when one is stored
+    index_->settings()->register_fixing_observer(index_->name(), base_.forwarder());
 }
 
 void OISRateHelper::initialize_dates() {

@@ -49,6 +49,8 @@ SwapRateHelper::SwapRateHelper(Key, Handle<Quote> quote, Period tenor, Calendar 
     // the spread, must hear when either changes.
     spread_.register_observer(base_.forwarder());
     if (exogenous_discount_) exogenous_discount_->register_observer(base_.forwarder());
+    // the first coupon may fix today: a stored fixing changes the swap's price
+    settings_->register_fixing_observer(index_->name(), base_.forwarder());
 }
 
 void SwapRateHelper::initialize_dates() {
