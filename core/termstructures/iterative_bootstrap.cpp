@@ -38,6 +38,16 @@ CoreError nonfinite_quote_error() {
     return ORV_ERROR("nonfinite bootstrap quote error");
 }
 
+CoreError unmoved_price(Real low, Real high, Date maturity, std::optional<std::string> earlier) {
+    const std::string ends = low == high ? fmt("{} at both ends of its bracket", low)
+                                         : fmt("{} and {} at the ends of its bracket", low, high);
+    if (!earlier)
+        return ORV_ERROR("its price does not move with its node: its quote error is {}", ends);
+    return ORV_ERROR("its price does not move with its node: its quote error is {}, and its maturity {} is not after "
+                     "the pillar of {}, an earlier node",
+                     ends, maturity, *earlier);
+}
+
 void fail_with_cause(const CoreError& failure, const CoreError& cause) {
     throw CoreError(fmt("{}; {}", failure.message(), cause.message()), failure.file(), failure.line());
 }

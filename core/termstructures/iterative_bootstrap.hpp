@@ -78,6 +78,10 @@ using quoted_averages_detail::guess_inside;
 [[noreturn]] void fail_fallback();
 [[noreturn]] void fail_convergence(std::size_t passes, Real change, Real accuracy);
 [[nodiscard]] CoreError nonfinite_quote_error();
+// A helper whose quote error stays at `low` and `high` across its node's
+// bracket; `earlier` names the helper whose pillar its maturity does not
+// pass, when there is one.
+[[nodiscard]] CoreError unmoved_price(Real low, Real high, Date maturity, std::optional<std::string> earlier);
 // Throws `failure` (at its own location) with `cause` appended.
 [[noreturn]] void fail_with_cause(const CoreError& failure, const CoreError& cause);
 // A convex-monotone section whose shape, floored at zero, cannot keep the
@@ -177,6 +181,12 @@ private:
     // cause, when the quotes put one out of the floor's reach.
     template <PiecewiseCurve C>
     [[noreturn]] void fail_explained(const Run<C>& r, const CoreError& failure) const;
+    // The evidence, for a node whose attempts failed, that its helper's
+    // price does not move with the node: the quote error at both ends of
+    // the last bracket; nothing when it moves or cannot be priced there.
+    template <PiecewiseCurve C>
+    static std::optional<CoreError> unmoved_price(const Run<C>& r, std::size_t i, std::size_t last, Real min,
+                                                  Real max);
     // Widens a bracket for the next attempt; false when it stays the same
     // (unit factors), so the next attempt would repeat this one exactly.
     [[nodiscard]] bool widen(Real& min, Real& max) const noexcept;
@@ -450,11 +460,13 @@ bool IterativeBootstrap::solve_node(const Run<C>& r, std::size_t i) const {
         if (k + 1 < attempts && !widen(min, max)) break;
     }
     if (!options_.dont_throw) {
+        CoreError refusal = with_helper_name(
+            iterative_bootstrap_detail::node_error(Shared::pillar_date(helper), Shared::maturity_date(helper), *failure),
+            helper);
+        if (const auto unmoved = unmoved_price(r, i, last, min, max))
+            refusal = CoreError(fmt("{}; {}", refusal.message(), unmoved->message()), refusal.file(), refusal.line());
         // the node's own section holds the last value tried: the sections before it explain
-        fail_explained(r, with_helper_name(iterative_bootstrap_detail::node_error(Shared::pillar_date(helper),
-                                                                                  Shared::maturity_date(helper),
-                                                                                  *failure),
-                                           helper));
+        fail_explained(r, refusal);
     }
     set_node(r.curve, i, last, fallback(r.curve, i, last, helper, min, max, options_.dont_throw_steps));
     return true;
@@ -557,6 +569,42 @@ void IterativeBootstrap::fail_explained(const Run<C>& r, const CoreError& failur
     }
     if (cause) iterative_bootstrap_detail::fail_with_cause(failure, *cause);
     throw failure;
+}
+
+template <PiecewiseCurve C>
+std::optional<CoreError> IterativeBootstrap::unmoved_price(const Run<C>& r, std::size_t i, std::size_t last, Real min,
+                                                           Real max) {
+    using Shared = BootstrapHelperShared<typename C::helper_type>;
+    const auto& helper = r.helper(i);
+    if (!(std::isfinite(min) && std::isfinite(max) && min < max)) return std::nullopt;
+    Real kept;
+    {
+        const auto store = r.curve.node_store().borrow();
+        kept = store->data[i];
+    }
+    Real low, high;
+    try {
+        low = node_error(r.curve, i, last, helper, min);
+        high = node_error(r.curve, i, last, helper, max);
+    } catch (const CoreError&) {
+        set_node(r.curve, i, last, kept);
+        return std::nullopt;
+    }
+    set_node(r.curve, i, last, kept);
+    // a price that moves at all across the bracket moves by far more than its rounding
+    constexpr Real ROUNDING = 1e-12;
+    if (!(std::isfinite(low) && std::isfinite(high)) ||
+        std::fabs(high - low) > ROUNDING * std::fmax(std::fabs(low), std::fabs(high)))
+        return std::nullopt;
+    const Date maturity = Shared::maturity_date(helper);
+    std::optional<std::string> earlier;
+    for (std::size_t j = 1; j < i; ++j) {
+        if (r.pillar(j) >= maturity) {
+            earlier = helper_label(r.helper(j));
+            break;
+        }
+    }
+    return iterative_bootstrap_detail::unmoved_price(low, high, maturity, std::move(earlier));
 }
 
 inline bool IterativeBootstrap::widen(Real& min, Real& max) const noexcept {

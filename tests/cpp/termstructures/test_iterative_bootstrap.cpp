@@ -107,8 +107,10 @@ TEST(IterativeBootstrap, WidensAFailedBracketBetweenAttempts) {
                                        }));
     EXPECT_CORE_ERROR((void)curve->discount(0.5),
                       "bootstrap failed at pillar 2026-01-15 (maturity 2026-01-15): root not bracketed: "
-                      "f[0.125, 4] -> [1, 1]; that helper is the helper quoted 0");
-    EXPECT_EQ(seen, (V{0.5, 1.0, 0.25, 2.0, 0.125, 4.0}));
+                      "f[0.125, 4] -> [1, 1]; that helper is the helper quoted 0; its price does not move with its "
+                      "node: its quote error is 1 at both ends of its bracket");
+    // the attempts' ends, then the last bracket's ends again for the refusal's evidence
+    EXPECT_EQ(seen, (V{0.5, 1.0, 0.25, 2.0, 0.125, 4.0, 0.125, 4.0}));
 }
 
 TEST(IterativeBootstrap, MovesAGuessOutsideTheBracketInside) {

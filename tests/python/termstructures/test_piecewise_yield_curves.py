@@ -1308,3 +1308,22 @@ def test_strips_whose_sections_keep_their_averages_build_as_before(name):
     for d in curve.dates()[1:]:
         t = A365.year_fraction(FEB_2025, d)
         assert curve.discount(t + 1e-9, True) / curve.discount(t - 1e-9, True) == pytest.approx(1.0, abs=1e-9)
+
+
+def test_a_helper_whose_price_does_not_move_with_its_node_is_named_with_the_helper_before_it():
+    # 15 March 2024: the 1W €STR OIS pays three days late, after Easter, on 2 April, the 2W OIS's maturity. The 2W
+    # reads its forwards on or before that earlier node and pays both legs on one date, so no value of its own node
+    # moves its price.
+    settings = orvane.Settings()
+    settings.set_evaluation_date(Date(15, 3, 2024))
+    estr = Estr(None, settings)
+    helpers = [OISRateHelper(2, Period(weeks, "Weeks"), SimpleQuote(0.04), estr, lag, BusinessDayConvention.Following,
+                             Frequency.Annual, Period(0, "Days"), settings)
+               for weeks, lag in ((1, 3), (2, 1))]
+    curve = PiecewiseYieldCurve(Date(15, 3, 2024), helpers, DayCounter.actual365_fixed())
+    with pytest.raises(orvane.OrvaneError, match=(
+            r"^[^:]*:\d+: bootstrap failed at pillar 2024-04-03 \(maturity 2024-04-02\): root not bracketed: .*; "
+            r"that helper is the 2W OIS quoted 0\.04; its price does not move with its node: its quote error is "
+            r"-0\.0000155\d* at both ends of its bracket, and its maturity 2024-04-02 is not after the pillar of the 1W "
+            r"OIS quoted 0\.04 \(maturity 2024-03-26, pillar 2024-04-02\), an earlier node$")):
+        curve.discount(0.01)
