@@ -39,8 +39,8 @@ changes nothing.
 The default 100 x 100 grid prices an American option low where early
 exercise pays much: a call under a large dividend yield q, a put under a
 large rate r. Its error grows with q (r) and the maturity: a one-year
-at-the-money call at 20% volatility is 0.14% low at q = 5% and 3.8% low at
-q = 50%, a two-year one 9.3% at q = 50%. The error halves with each
+at-the-money call at 20% volatility is 0.14% low at q = 5% and 3.9% low at
+q = 50%, a two-year one 9.4% at q = 50%. The error halves with each
 doubling of t_grid and x_grid together (first order): double both until the
 price stops moving (docs/options-and-volatility.md).
 

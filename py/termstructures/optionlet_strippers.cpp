@@ -58,8 +58,8 @@ constexpr const char* STRIPPER1_DOC =
     "its maturity, lands on the longest cap's dates: always from a spot on the\n"
     "1st to the 28th, not always from the 29th to the 31st (from 31 August an\n"
     "18-month cap ends on 28 February). Such a market cap then misses its quote\n"
-    "on the adapter, by 1e-4 to 1e-3 in volatility where the term volatilities\n"
-    "change steeply with length (docs/options-and-volatility.md).\n\n"
+    "on the adapter, the more as the term volatilities change with length: by\n"
+    "4.3e-4 to 5.4e-4 in volatility in docs/options-and-volatility.md.\n\n"
     "Build the stripper over a term-volatility surface and an index.\n\nArgs:\n"
     "    term_vol_surface (CapFloorTermVolSurface): The market term volatilities.\n"
     "    ibor_index (IborIndex): The index the caps fix off.\n"
@@ -173,9 +173,9 @@ reaches it wants enable_extrapolation().
 
 It reprices exactly the caps OptionletStripper1 stripped: the first coupons
 of the longest cap's leg. From a spot on the 29th to the 31st a market cap
-of another length need not be such a prefix, and then misses its quote, by
-1e-4 to 1e-3 in volatility where the term volatilities change steeply with
-length (docs/options-and-volatility.md).
+of another length need not be such a prefix, and then misses its quote, the
+more as the term volatilities change with length: by 4.3e-4 to 5.4e-4 in
+volatility in docs/options-and-volatility.md.
 
 Build the interpolated surface over a stripper. It strips eagerly: the
 constructor reads the caplet strikes and fixing dates.
