@@ -36,6 +36,14 @@ option the engine is attached to; pricing errors surface when such an option
 is calculated. The engine is complete once built: calling __init__ again
 changes nothing.
 
+The default 100 x 100 grid prices an American option low where early
+exercise pays much: a call under a large dividend yield q, a put under a
+large rate r. Its error grows with q (r) and the maturity: a one-year
+at-the-money call at 20% volatility is 0.14% low at q = 5% and 3.9% low at
+q = 50%, a two-year one 9.4% at q = 50%. The error halves with each
+doubling of t_grid and x_grid together (first order): double both until the
+price stops moving (docs/options-and-volatility.md).
+
 Args:
     process (BlackScholesProcess): The market process the grid prices under.
     t_grid (int): The number of time steps, at least 1.

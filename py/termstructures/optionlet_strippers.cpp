@@ -52,6 +52,14 @@ constexpr const char* STRIPPER1_DOC =
     "or moving_with_quotes, since a pinned-reference surface carries no\n"
     "settlement days and fails the adapter. Normal and shifted-lognormal quotes\n"
     "are supported.\n\n"
+    "Every length is stripped as the first coupons of the longest cap's leg,\n"
+    "one coupon more per length, so those caps reprice exactly. A market cap of\n"
+    "another length is that prefix only where its own schedule, rolled back from\n"
+    "its maturity, lands on the longest cap's dates: always from a spot on the\n"
+    "1st to the 28th, not always from the 29th to the 31st (from 31 August an\n"
+    "18-month cap ends on 28 February). Such a market cap then misses its quote\n"
+    "on the adapter, the more as the term volatilities change with length: by\n"
+    "4.3e-4 to 5.4e-4 in volatility in docs/options-and-volatility.md.\n\n"
     "Build the stripper over a term-volatility surface and an index.\n\nArgs:\n"
     "    term_vol_surface (CapFloorTermVolSurface): The market term volatilities.\n"
     "    ibor_index (IborIndex): The index the caps fix off.\n"
@@ -162,6 +170,12 @@ closes the cap/floor volatility loop. Its reference date floats off the
 evaluation date of settings, advanced by the term-volatility surface's
 settlement days. It ends at the last caplet fixing, so pricing a cap that
 reaches it wants enable_extrapolation().
+
+It reprices exactly the caps OptionletStripper1 stripped: the first coupons
+of the longest cap's leg. From a spot on the 29th to the 31st a market cap
+of another length need not be such a prefix, and then misses its quote, the
+more as the term volatilities change with length: by 4.3e-4 to 5.4e-4 in
+volatility in docs/options-and-volatility.md.
 
 Build the interpolated surface over a stripper. It strips eagerly: the
 constructor reads the caplet strikes and fixing dates.

@@ -33,6 +33,12 @@ later queries reuse those results. The reference date is the evaluation
 date of settings (no settlement days), so that date must be set before the
 first query.
 
+The nodes sit at the reference date plus each maturity, unadjusted: a
+maturity that business_day_convention rolls (a 5-year quote from 15 April
+2024 falls on Sunday 15 April 2029) is read as quoted at the unadjusted
+date; the rolled date (Monday 16 April) reads the interpolation, not the
+quote.
+
 Args:
     fixing_days (int): The fixing days of the quoted instruments.
     yy_lag (Period): The observation lag of the quoted instruments.

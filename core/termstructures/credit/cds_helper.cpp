@@ -25,7 +25,9 @@ constexpr Real CDS_HELPER_UPFRONT = 0.01;
 constexpr std::int32_t CDS_HELPER_CASH_SETTLEMENT_DAYS = 3;
 
 CoreError cds_helper_not_built() {
-    return ORV_ERROR("the helper's credit default swap is built when the bootstrapping curve is set");
+    return ORV_ERROR(
+        "the helper's credit default swap is built when the bootstrapping curve is set: a curve bootstraps, and "
+        "sets its helpers, at its first read (its nodes, a probability or a rate), not at its construction");
 }
 
 // Runs the date steps of `steps`. The steps that user input can push out

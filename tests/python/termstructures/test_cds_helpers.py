@@ -110,7 +110,17 @@ def test_implied_quote_before_any_curve_raises(market):
             helper.implied_quote()
         assert re.match(LOCATED, str(info.value))
         assert str(info.value).endswith(
-            "the helper's credit default swap is built when the bootstrapping curve is set")
+            "the helper's credit default swap is built when the bootstrapping curve is set: a curve bootstraps, "
+            "and sets its helpers, at its first read (its nodes, a probability or a rate), not at its construction")
+
+
+def test_implied_quote_waits_for_the_curves_first_read_not_its_construction(market):
+    helper = market.spread_helper(SimpleQuote(0.01), 5)
+    curve = PiecewiseDefaultCurve(TODAY, [helper], A365)
+    with pytest.raises(orvane.OrvaneError, match="at its first read .* not at its construction$"):
+        helper.implied_quote()
+    curve.survival_probability(1.0)
+    assert helper.implied_quote() == pytest.approx(0.01, abs=1e-12)
 
 
 def test_construction_errors():

@@ -114,6 +114,10 @@ def test_quotes_are_read_back_at_the_nodes(market, quoted):
             assert s.cap_price(maturity, k) == pytest.approx(c_price[i][j], rel=1e-12)
         for i, k in enumerate([0.0, 0.01, 0.02, 0.03]):
             assert s.floor_price(maturity, k) == pytest.approx(f_price[i][j], rel=1e-12)
+    # the nodes sit at the unadjusted dates: the 5-year one on Sunday 15 April 2029, so the Monday it rolls to
+    # reads the interpolation, not the quote
+    assert s.cap_price(Date(16, 4, 2029), 0.03) == pytest.approx(271.270, abs=1e-3)
+    assert c_price[1][3] == pytest.approx(271.066, abs=1e-3)
 
 
 def test_atm_swap_rate_is_where_caps_and_floors_meet(market, quoted):

@@ -48,7 +48,9 @@ TEST(CdsHelper, PricesNothingBeforeACurveIsSet) {
     CdsBootstrapMarket market(kToday);
     const auto helper = spread_helper(market, Period(5, TimeUnit::Years), PricingModel::Midpoint);
     EXPECT_CORE_ERROR((void)helper->implied_quote(),
-                      "the helper's credit default swap is built when the bootstrapping curve is set");
+                      "the helper's credit default swap is built when the bootstrapping curve is set: a curve "
+                      "bootstraps, and sets its helpers, at its first read (its nodes, a probability or a rate), "
+                      "not at its construction");
     EXPECT_TRUE(helper->probability().is_empty());
     // The quote is still readable and the dates are set.
     EXPECT_EQ(helper->base().quote_value(), market.quotes[0]->value());
