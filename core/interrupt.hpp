@@ -18,6 +18,10 @@ void set_interrupt_hook(InterruptHook hook) noexcept;
 // Runs the hook, if one is installed. May throw whatever the hook throws.
 void poll_interrupt();
 
+// Values a batch of random draws writes between two polls: a fraction of a
+// millisecond for the slowest generator.
+inline constexpr std::uint32_t DRAWS_PER_POLL = std::uint32_t{1} << 16;
+
 // Polls once every `period` ticks: for tight loops, where a poll per
 // iteration would cost more than the iteration.
 class InterruptPoller {

@@ -5,8 +5,11 @@
 #include <cmath>
 #include <new>
 #include <stdexcept>
+#include <string>
 
 #include "core/error.hpp"
+#include "core/memory_budget.hpp"
+#include "support/format.hpp"
 #include "support/huge_pages.hpp"
 
 namespace orvane::chart {
@@ -15,6 +18,10 @@ namespace {
 
 template <class T>
 std::vector<T, ForOverwriteAllocator<T>> reserved(std::size_t n, bool zeros) {
+    // a series is one value per bar: the input's length is the caller's size
+    const std::size_t bytes = saturating_mul(n, sizeof(T));
+    const std::string purpose = fmt("a chart output of {} values", n);
+    require_memory(bytes, purpose);
     try {
         std::vector<T, ForOverwriteAllocator<T>> out;
         out.reserve(n);
@@ -27,7 +34,7 @@ std::vector<T, ForOverwriteAllocator<T>> reserved(std::size_t n, bool zeros) {
     } catch (const std::bad_alloc&) {
     } catch (const std::length_error&) {
     }
-    ORV_FAIL("chart output allocation failed");
+    throw MemoryRefusal(bytes, memory_budget_bytes(), purpose);
 }
 
 }  // namespace

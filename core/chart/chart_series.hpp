@@ -3,8 +3,10 @@
 //
 // An output has exactly one value per input bar. Entries before first_valid
 // are warm-up placeholders holding 0.0; first_valid equals the length when no
-// entry is usable. Outputs are reserved fallibly: running out of memory is the
-// CoreError "chart output allocation failed", never std::bad_alloc.
+// entry is usable. Outputs are checked against the memory budget before they
+// are reserved: a length the memory cannot hold, or a reservation that fails,
+// is a MemoryRefusal naming "a chart output of {} values", the bytes asked and
+// the memory available.
 //
 // Checks run in a fixed order: the period, then every input value (warm-up
 // bars included), then the arithmetic bar by bar. The long-series
@@ -66,7 +68,7 @@ struct ChartSeries {
     [[nodiscard]] static ChartSeries zeroed(std::size_t len, std::size_t first_valid);
 };
 
-// `n` zeros, reserved fallibly ("chart output allocation failed"). Every
+// `n` zeros, checked and reserved fallibly (MemoryRefusal). Every
 // chart output buffer comes from here. Instantiated for double and int8_t.
 template <class T>
 [[nodiscard]] std::vector<T, ForOverwriteAllocator<T>> output_buffer(std::size_t n);
@@ -81,7 +83,7 @@ template <class Check>
 [[nodiscard]] ChartValues output_buffer_checked(std::size_t n, Check&& check) {
     try {
         return output_buffer<double>(n);
-    } catch (const CoreError&) {
+    } catch (const std::bad_alloc&) {
         check();
         throw;
     }
@@ -92,7 +94,7 @@ template <class Check>
 [[nodiscard]] ChartValues output_buffer_for_overwrite_checked(std::size_t n, Check&& check) {
     try {
         return output_buffer_for_overwrite(n);
-    } catch (const CoreError&) {
+    } catch (const std::bad_alloc&) {
         check();
         throw;
     }

@@ -254,8 +254,7 @@ nanobind::object sobol_last_sequence(const PySobolRsg& self) { return copy_out(s
 nanobind::object sobol_next_sequences(PySobolRsg& self, std::uint64_t count) {
     // The batch-draw rule with the rows written by the core in one loop.
     const std::size_t dimension = self.inner.dimension();
-    const std::uint64_t n = draw_matrix(count, dimension);
-    FreshArray<double> out = draw_buffer(n, {static_cast<std::size_t>(count), dimension});
+    FreshArray<double> out = sequence_draw_buffer(count, dimension);
     self.inner.next_sequences(out.data, static_cast<std::size_t>(count));
     return std::move(out.array);
 }

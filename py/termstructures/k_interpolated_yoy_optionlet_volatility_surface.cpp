@@ -33,6 +33,10 @@ reference date is the evaluation date of settings advanced by
 settlement_days business days on calendar, so that date must be set before
 construction. The surface never extrapolates.
 
+Each strike's first volatility, the one that reprices its shortest quote, is
+searched between 0.001% and 8% only: a quote that needs more is refused with
+its maturity, strike and quote, though a higher volatility might match it.
+
 Args:
     settlement_days (int): Business days from the evaluation date to the
         reference date.

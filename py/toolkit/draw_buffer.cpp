@@ -2,6 +2,7 @@
 
 #include <Python.h>
 
+#include <string>
 
 #include "core/memory_budget.hpp"
 #include "py/toolkit/errors.hpp"
@@ -9,27 +10,38 @@
 
 namespace orvane::py {
 
-std::uint64_t draw_matrix(std::uint64_t count, std::uint64_t dimension) {
-    std::uint64_t n = 0;
-    if (__builtin_mul_overflow(count, dimension, &n))
-        throw_plain_error(fmt("{} sequences of dimension {} overflow the draw buffer", count, dimension));
-    return n;
-}
+namespace {
 
-FreshArray<double> draw_buffer(std::uint64_t n, std::initializer_list<std::size_t> shape) {
-    // NumPy addresses at most PY_SSIZE_T_MAX bytes
-    constexpr std::uint64_t max_values = static_cast<std::uint64_t>(PY_SSIZE_T_MAX) / sizeof(double);
-    // and the pages NumPy is granted lazily must fit the memory the process may have
-    if (n > max_values || !fits_in_memory(n * sizeof(double)))
-        throw_plain_error(fmt("cannot allocate a buffer of {} draws", n));
+// An uninitialised array of `shape` holding `values` doubles; `purpose` names
+// the buffer in a refusal.
+FreshArray<double> draw_buffer(std::size_t values, std::initializer_list<std::size_t> shape,
+                               const std::string& purpose) {
+    const std::size_t bytes = saturating_mul(values, sizeof(double));
+    // NumPy addresses at most PY_SSIZE_T_MAX bytes, and the pages it is
+    // granted lazily must fit the memory the process may have
+    if (bytes > static_cast<std::size_t>(PY_SSIZE_T_MAX)) throw MemoryRefusal(bytes, memory_budget_bytes(), purpose);
+    require_memory(bytes, purpose);
     try {
         return fresh_array<double>(shape);
     } catch (const ErrorAlreadySet&) {
-        // only NumPy's own allocation failure becomes the draw-buffer message
+        // only NumPy's own allocation failure becomes the refusal
         if (!PyErr_ExceptionMatches(PyExc_MemoryError)) throw;
         PyErr_Clear();
-        throw_plain_error(fmt("cannot allocate a buffer of {} draws", n));
+        throw MemoryRefusal(bytes, memory_budget_bytes(), purpose);
     }
+}
+
+}  // namespace
+
+FreshArray<double> scalar_draw_buffer(std::uint64_t count) {
+    return draw_buffer(static_cast<std::size_t>(count), {static_cast<std::size_t>(count)},
+                       fmt("a buffer of {} draws", count));
+}
+
+FreshArray<double> sequence_draw_buffer(std::uint64_t count, std::size_t dimension) {
+    return draw_buffer(saturating_mul(static_cast<std::size_t>(count), dimension),
+                       {static_cast<std::size_t>(count), dimension},
+                       fmt("a buffer of {} sequences of dimension {}", count, dimension));
 }
 
 }  // namespace orvane::py

@@ -6,6 +6,7 @@
 #include <span>
 
 #include "core/error.hpp"
+#include "core/interrupt.hpp"
 #include "core/math/randomnumbers/mersenne_twister_uniform_rng.hpp"
 #include "core/math/randomnumbers/sobol_tables.hpp"
 
@@ -191,15 +192,18 @@ const std::vector<Real>& SobolRsg::next_sequence() {
 void SobolRsg::next_sequences(Real* out, std::size_t count) {
     const std::size_t d = dimensionality_;
     std::size_t i = 0;
+    WorkInterruptPoller poller(DRAWS_PER_POLL);
     try {
         // the first draw and the plain counter take the general path
         for (; i < count && (first_draw_ || !use_gray_code_); ++i, out += d) {
+            poller.add(d);
             const std::vector<std::uint32_t>& v = next_int32_sequence();
             for (std::size_t k = 0; k < d; ++k) out[k] = static_cast<Real>(v[k]) * 0x1p-32;
         }
         // Gray code: one pass XORs the row and scales the point
         std::uint32_t* point = integer_sequence_.data();
         for (; i < count; ++i, out += d) {
+            poller.add(d);
             ORV_REQUIRE(sequence_counter_ != 0xFFFFFFFEu, "period exceeded");
             ++sequence_counter_;
             const std::uint32_t* row =

@@ -51,7 +51,8 @@ public:
     const std::vector<Real>& next_sequence();
     // What `count` successive next_sequence calls return, row after row, into
     // out (count x dimension reals); the real sequence ends as the last row.
-    // A failure at the end of the period leaves the rows drawn before it done.
+    // A failure at the end of the period, or an interrupt (polled every
+    // DRAWS_PER_POLL values), leaves the rows drawn before it done.
     void next_sequences(Real* out, std::size_t count);
     // Positions the generator at point n; n = 2^32 - 1 is refused and leaves
     // the generator unchanged. The real sequence is not updated.

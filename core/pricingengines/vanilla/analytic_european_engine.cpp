@@ -8,6 +8,7 @@
 #include "core/instruments/exercise.hpp"
 #include "core/instruments/payoffs.hpp"
 #include "core/pricingengines/black_calculator.hpp"
+#include "core/pricingengines/vanilla/no_arbitrage_bounds.hpp"
 #include "core/time/date.hpp"
 #include "core/time/day_counter.hpp"
 #include "core/types.hpp"
@@ -77,7 +78,13 @@ void AnalyticEuropeanEngine::calculate() {
     const Real implied_volatility =
         t == 0.0 ? volatility->black_vol_date(expiry, strike, false) : std::sqrt(variance / t);
 
-    results_.npv = black.value();
+    // The closed form's rounding can leave a worthless option a few ulps below
+    // zero ((K - S) 2^-53 for a far out-of-the-money put) and a deep one below
+    // its discounted intrinsic value: the price is put on the bound it passed,
+    // as the Fourier engines do.
+    const NoArbitrageBounds bounds = NoArbitrageBounds::of(payoff->option_type(), spot * dividend_discount,
+                                                           strike * risk_free_discount);
+    results_.npv = bounds.snap(black.value());
     results_.delta = delta;
     results_.gamma = gamma;
     results_.theta = theta;

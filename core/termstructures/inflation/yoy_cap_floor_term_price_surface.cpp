@@ -33,12 +33,20 @@ void check_grid(const std::vector<Real>& cap_strikes, const std::vector<Real>& f
         for (std::size_t i = 0; i < floor_strikes.size(); ++i) {
             const Real price = floor_prices(i, j);
             ORV_REQUIRE(price > 0.0, "non-positive floor price: {}", price);
-            if (i > 0) ORV_REQUIRE(price >= floor_prices(i - 1, j), "non-increasing floor prices");
+            if (i > 0)
+                ORV_REQUIRE(price >= floor_prices(i - 1, j),
+                            "non-increasing floor prices: at maturity {} the floor at strike {} costs {}, less than {} "
+                            "at strike {}",
+                            maturities[j], floor_strikes[i], price, floor_prices(i - 1, j), floor_strikes[i - 1]);
         }
         for (std::size_t i = 0; i < cap_strikes.size(); ++i) {
             const Real price = cap_prices(i, j);
             ORV_REQUIRE(price > 0.0, "non-positive cap price: {}", price);
-            if (i > 0) ORV_REQUIRE(price <= cap_prices(i - 1, j), "non-decreasing cap prices");
+            if (i > 0)
+                ORV_REQUIRE(price <= cap_prices(i - 1, j),
+                            "non-decreasing cap prices: at maturity {} the cap at strike {} costs {}, more than {} at "
+                            "strike {}",
+                            maturities[j], cap_strikes[i], price, cap_prices(i - 1, j), cap_strikes[i - 1]);
         }
     }
 }

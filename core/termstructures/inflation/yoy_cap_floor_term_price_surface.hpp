@@ -43,8 +43,9 @@ public:
     // "maturities vs cap price columns not equal"; then per maturity column
     // "non-positive maturities", "non-increasing maturities", down the floor
     // column "non-positive floor price: {}" and "non-increasing floor
-    // prices", down the cap column "non-positive cap price: {}" and
-    // "non-decreasing cap prices"; then the strike union (the floor strikes,
+    // prices: ..." (the maturity, both strikes and both prices), down the
+    // cap column "non-positive cap price: {}" and "non-decreasing cap
+    // prices: ..."; then the strike union (the floor strikes,
     // then each cap strike above the last floor strike + 1e-7) must have 3
     // strikes ("overall not enough strikes") and increase strictly
     // ("cfStrikes not increasing"). The reference date moves with the

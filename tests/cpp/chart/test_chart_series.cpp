@@ -4,8 +4,10 @@
 
 #include <cmath>
 #include <limits>
+#include <string>
 #include <vector>
 
+#include "core/memory_budget.hpp"
 #include "tests/cpp/test_support.hpp"
 
 namespace orvane::chart {
@@ -24,11 +26,28 @@ TEST(ChartSeries, ZeroedClampsFirstValidToTheLength) {
     EXPECT_EQ(ChartSeries::zeroed(4, 2).first_valid, 2u);
 }
 
-TEST(ChartSeries, AnUnreservableOutputIsACoreError) {
-    EXPECT_CORE_ERROR((void)output_buffer<double>(std::numeric_limits<std::size_t>::max() / 2),
-                      "chart output allocation failed");
-    EXPECT_CORE_ERROR((void)ChartSeries::zeroed(std::numeric_limits<std::size_t>::max() / 4, 0),
-                      "chart output allocation failed");
+// What a chart output too large for the memory is refused with.
+std::string refusal(std::size_t n) {
+    try {
+        (void)output_buffer<double>(n);
+    } catch (const MemoryRefusal& e) {
+        return e.what();
+    }
+    return "no refusal";
+}
+
+TEST(ChartSeries, AnOutputPastTheMemoryIsRefusedWithItsSize) {
+    EXPECT_EQ(refusal(std::numeric_limits<std::size_t>::max() / 2).rfind(
+                  "requested more bytes than a size can count for a chart output of 9223372036854775807 values; about ",
+                  0),
+              0u);
+    const std::string message = refusal(std::size_t{1} << 50);
+    EXPECT_EQ(message.rfind("requested 9007199255789568 bytes (8.0 PiB) for a chart output of 1125899906842624 "
+                            "values; about ",
+                            0),
+              0u)
+        << message;
+    EXPECT_THROW((void)ChartSeries::zeroed(std::numeric_limits<std::size_t>::max() / 4, 0), MemoryRefusal);
 }
 
 TEST(ChartChecks, PeriodAndClose) {

@@ -1,13 +1,15 @@
 """VanillaOption: construction, lazy valuation, expiry and the default analytic engine."""
 import gc
 import inspect
+import itertools
 
 import pytest
 
-from equity_market import BS_CALL, BS_PUT, CALL, ONE_YEAR, PUT, TODAY, bs_process, european, settings_on
+from equity_market import A365, BS_CALL, BS_PUT, CALL, ONE_YEAR, PUT, TODAY, bs_process, european, settings_on
 from orvane import OrvaneError, Settings
 from orvane.instruments import BermudanExercise, VanillaOption
 from orvane.pricingengines import MCAmericanEngine
+from orvane.processes import BlackScholesProcess
 from orvane.results import Results
 
 GREEKS = ("delta", "gamma", "theta", "vega", "rho", "dividend_rho")
@@ -28,6 +30,42 @@ def test_analytic_price_matches_black_scholes(option_type, expected):
     option = european(option_type)
     assert option.price(bs_process()) == pytest.approx(expected, abs=1e-10)
     assert option.npv() == pytest.approx(expected, abs=1e-10)
+
+
+def analytic_price(option_type, spot, strike, r, q, vol, days):
+    """The analytic price, the discounted spot and the discounted strike the engine used."""
+    option = VanillaOption(option_type, strike, TODAY + days, settings_on())
+    price = option.price(BlackScholesProcess(spot, r, q, vol, TODAY, A365))
+    a = dict(option.results().additional_results)
+    return price, a["spot"] * a["dividendDiscount"], a["strike"] * a["riskFreeDiscount"]
+
+
+def test_analytic_prices_never_leave_their_no_arbitrage_bounds():
+    # the closed form rounds worthless options a few ulps below zero ((K - S) 2^-53) and deep ones below
+    # their discounted intrinsic value; neither may come out
+    grid = itertools.product([1, 30, 365, 3650], [0.01, 0.2, 1.5], [0.1, 0.5, 1.0, 2.0, 10.0], [1e-6, 1.0, 1e6],
+                             [(0.0, 0.0), (0.05, 0.03), (-0.01, 0.0)], [CALL, PUT])
+    for days, vol, moneyness, scale, (r, q), option_type in grid:
+        spot = 100.0 * scale
+        price, discounted_spot, discounted_strike = analytic_price(option_type, spot, spot * moneyness, r, q, vol,
+                                                                   days)
+        intrinsic = discounted_spot - discounted_strike if option_type == CALL else discounted_strike - discounted_spot
+        upper = discounted_spot if option_type == CALL else discounted_strike
+        assert max(intrinsic, 0.0) <= price <= upper, (days, vol, moneyness, scale, r, q, option_type, price)
+
+
+@pytest.mark.parametrize("option_type, spot, strike, r, q, vol, days, expected", [
+    # on the bound: were -5.55e-15, -5.55e-9 and 49.99999999999999
+    (PUT, 100.0, 50.0, 0.0, 0.0, 0.2, 1, 0.0),
+    (PUT, 1e8, 5e7, 0.0, 0.0, 0.2, 1, 0.0),
+    (CALL, 100.0, 50.0, 0.0, 0.0, 0.2, 1, 50.0),
+    # above it: as before, to the last bit
+    (CALL, 100.0, 100.0, 0.05, 0.0, 0.2, 365, 10.450583572185577),
+    (PUT, 100.0, 70.0, 0.0, 0.0, 0.2, 30, 1.8216983477259419e-10),
+    (CALL, 1e4, 2e4, 0.03, 0.05, 0.4, 7, 1.7919251086811104e-34),
+], ids=["worthless-put", "worthless-put-scaled", "deep-call", "atm-call", "far-put", "far-call"])
+def test_analytic_prices_on_and_above_the_bound(option_type, spot, strike, r, q, vol, days, expected):
+    assert analytic_price(option_type, spot, strike, r, q, vol, days)[0] == expected
 
 
 def test_analytic_engine_gives_the_greeks_but_no_error_estimate():

@@ -248,10 +248,10 @@ def test_sobol_argument_conversion():
 
 def test_sobol_batch_too_large_changes_nothing():
     rsg = SobolRsg(3)
-    with pytest.raises(OrvaneError, match=r"^9223372036854775808 sequences of dimension 3 overflow the draw buffer$"):
+    with pytest.raises(MemoryError, match=refused_for("a buffer of 9223372036854775808 sequences of dimension 3")):
         rsg.next_sequences(2**63)
-    with pytest.raises(OrvaneError, match=r"^cannot allocate a buffer of 6917529027641081856 draws$"):
-        rsg.next_sequences(2**61)
+    with pytest.raises(MemoryError, match=refused_for("a buffer of 1099511627776 sequences of dimension 3")):
+        rsg.next_sequences(2**40)
     assert rsg.next_sequence().tolist() == [0.5] * 3
 
 
@@ -372,3 +372,20 @@ def test_halton_set_up_is_linear_and_refuses_what_cannot_be_reserved():
 
 def test_ctrl_c_ends_a_long_halton_set_up():
     assert_interrupted(lambda: HaltonRsg(10**7), delay=0.05)
+
+
+# Batch draws of some seconds (512 MiB at most, of which an interrupted draw writes a fraction): each polls
+# the interrupt hook as it goes, and the generator keeps drawing afterwards.
+LONG_DRAWS = [
+    pytest.param(lambda: SobolRsg(1), 2**26, id="sobol-gray-code"),
+    pytest.param(lambda: SobolRsg(1, use_gray_code=False), 2**26, id="sobol-plain-counter"),
+    pytest.param(lambda: HaltonRsg(1), 2**24, id="halton"),
+    pytest.param(lambda: GaussianLowDiscrepancySequenceGenerator(SobolRsg(1)), 2**26, id="gaussian-sobol"),
+]
+
+
+@pytest.mark.parametrize("make, count", LONG_DRAWS)
+def test_ctrl_c_ends_a_long_batch_draw(make, count):
+    generator = make()
+    assert_interrupted(lambda: generator.next_sequences(count), delay=0.1, within=0.5)
+    assert generator.next_sequences(2).shape == (2, 1)

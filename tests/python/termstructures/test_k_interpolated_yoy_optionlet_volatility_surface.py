@@ -241,9 +241,13 @@ def test_registered_after_the_constant_volatility_as_the_last_classes():
     assert KInterpolatedYoYOptionletVolatilitySurface.__module__ == "orvane.termstructures"
 
 
-def test_unreachable_quotes_fail_the_strip(market):
-    # priced at a volatility beyond the first solve's bracket (8%)
+def test_unreachable_quotes_fail_the_strip_naming_the_quote_and_the_bound(market):
+    # priced at 9%, beyond the first solve's bracket (8%): the shortest quote of the first strike is named
     m = FlatYoYMarket()
-    prices = price_surface(m, *priced_grid(m, 0.1))
-    with pytest.raises(orvane.OrvaneError, match=LOCATED + r"failed to find solution here because: root not bracketed"):
+    prices = price_surface(m, *priced_grid(m, 0.09))
+    number = r"[\d.]+"
+    with pytest.raises(orvane.OrvaneError, match=(
+            LOCATED + rf"the 1Y floor at strike 0 is quoted {number}, above its price {number} at volatility 0\.08, "
+            rf"where the search for the first volatility stops: failed to find solution here because: root not "
+            rf"bracketed: f\[0\.00001, 0\.08\] -> \[{number}, {number}\]$")):
         stripped(m, prices)

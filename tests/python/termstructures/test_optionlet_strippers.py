@@ -70,12 +70,40 @@ def test_the_adapter_refuses_anything_but_a_stripper(market):
 def test_a_given_switch_strike_is_returned_without_stripping(market):
     # Term volatilities collapsing from 50% to 5% leave a negative caplet price: the strip itself fails.
     collapsing = market.term_surface([[0.5] * 5, [0.05] * 5], TENORS[:2])
-    with pytest.raises(OrvaneError, match=LOCATED + r"option price \(-[\d.]+\) must be non-negative$"):
+    with pytest.raises(OrvaneError, match=LOCATED + r"the 18M floor .*: option price \(-[\d.]+\) must be non-negative$"):
         stripper(market, collapsing).switch_strike()
     fixed = stripper(market, collapsing, switch_strike=0.03)
     assert fixed.switch_strike() == 0.03
     with pytest.raises(OrvaneError):
         fixed.atm_optionlet_rates()  # a failed strip is retried, and fails again
+
+
+NUMBER = r"[\d.]+"
+
+
+# Term volatilities falling from 1Y to 2Y (the 18M cap interpolated between them), and a search cut short:
+# the refusal names the caps (or floors) whose price difference the optionlet is, then the inversion's message.
+@pytest.mark.parametrize("vols, volatility_type, options, message", [
+    ([[0.5] * 5, [0.05] * 5], LN, {},
+     rf"the 18M floor at strike 0\.01 \(term volatility 0\.278{NUMBER}, price {NUMBER}\) is cheaper than the 12M "
+     rf"floor \(term volatility 0\.5, price {NUMBER}\): no non-negative optionlet fills the gap: "
+     rf"option price \(-{NUMBER}\) must be non-negative"),
+    ([[0.5] * 5, [0.05] * 5], LN, {"switch_strike": 0.0},
+     rf"the 18M cap at strike 0\.01 \(term volatility 0\.278{NUMBER}, price {NUMBER}\) exceeds the 12M cap "
+     rf"\(term volatility 0\.5, price {NUMBER}\) by {NUMBER}, less than the intrinsic value {NUMBER} of the "
+     rf"optionlet between them: negative complementary-option price .*"),
+    ([[0.012] * 5, [0.003] * 5], VolatilityType.Normal, {},
+     rf"the 18M floor at strike 0\.01 \(term volatility 0\.0075{NUMBER}, price {NUMBER}\) is cheaper than the "
+     rf"12M floor \(term volatility 0\.012, price {NUMBER}\): no non-negative optionlet fills the gap: "
+     rf"invalid normal implied-volatility inputs"),
+    ([[0.2] * 5, [0.22] * 5], LN, {"max_iter": 3},
+     rf"cannot imply the volatility of the optionlet of the 12M floor at strike 0\.01 \(term volatility 0\.2\), "
+     rf"priced {NUMBER}: maximum number of function evaluations \(3\) exceeded"),
+], ids=["falling-lognormal", "falling-caps-in-the-money", "falling-normal", "few-iterations"])
+def test_a_refused_strip_names_the_caps_and_why(market, vols, volatility_type, options, message):
+    s = OptionletStripper1(market.term_surface(vols, TENORS[:2]), market.index, volatility_type, **options)
+    with pytest.raises(OrvaneError, match=LOCATED + message + "$"):
+        s.atm_optionlet_rates()
 
 
 def test_the_floating_switch_strike_is_the_mean_atm_caplet_rate(market):

@@ -66,8 +66,11 @@ def test_floor_grid_is_checked_after_the_cap_grid(market):
     ({"maturities": [Period(1, "Years"), Period(1, "Years"), Period(2, "Years")],
       "c_price": [[3.0, 3.5, 4.0], [2.0, 2.5, 3.0]], "f_price": [[1.0, 1.5, 2.0], [2.0, 2.5, 3.0]]},
      "non-increasing maturities"),
-    ({"f_price": [[2.0, 2.0], [1.0, 3.0]]}, "non-increasing floor prices"),
-    ({"c_price": [[3.0, 4.0], [3.5, 3.0]]}, "non-decreasing cap prices"),
+    # the falling floor and the rising cap name their maturity, strikes and prices
+    ({"f_price": [[2.0, 2.0], [1.0, 3.0]]},
+     r"non-increasing floor prices: at maturity 1Y the floor at strike 0\.02 costs 1, less than 2 at strike 0\.01"),
+    ({"c_price": [[3.0, 4.0], [3.0, 4.5]]},
+     r"non-decreasing cap prices: at maturity 2Y the cap at strike 0\.03 costs 4\.5, more than 4 at strike 0\.02"),
     ({"f_price": [[0.0, 2.0], [2.0, 3.0]]}, r"non-positive floor price: 0"),
     ({"c_price": [[3.0, 4.0], [2.0, 0.0]]}, r"non-positive cap price: 0"),
     ({"c_strikes": [0.015, 0.02]}, "overall not enough strikes"),

@@ -19,6 +19,7 @@
 #include "core/termstructures/volatility/inflation/yoy_optionlet_helper.hpp"
 #include "core/time/calendars/target.hpp"
 #include "core/time/daycounters/actual365_fixed.hpp"
+#include "support/format.hpp"
 
 namespace orvane {
 
@@ -28,6 +29,33 @@ constexpr Real STRIP_NOMINAL = 10000.0;
 // The bounds of the surfaces the stripping builds: wide enough for any quote.
 constexpr Real STRIP_MIN_STRIKE = -1.0;
 constexpr Real STRIP_MAX_STRIKE = 3.0;
+
+// The first-maturity volatility is searched in this bracket only: a quote
+// above the price at the upper end is refused, though a higher volatility
+// might match it.
+constexpr Real FIRST_VOLATILITY_MIN = 1e-5;
+constexpr Real FIRST_VOLATILITY_MAX = 0.08;
+
+// The refusal of a first-volatility search at `strike`, led by where the
+// quote lies against the prices at the bracket's ends; `price_at` prices the
+// first-maturity instrument at a volatility (NaN where it cannot).
+template <class PriceAt>
+CoreError first_volatility_refusal(const std::string& cause, const Period& maturity, CapFloorType type, Real strike,
+                                   Real quote, PriceAt&& price_at) {
+    const char* instrument = type == CapFloorType::Cap ? "cap" : "floor";
+    const std::string core = fmt("failed to find solution here because: {}", cause);
+    const Real at_max = price_at(FIRST_VOLATILITY_MAX);
+    if (quote > at_max)
+        return ORV_ERROR("the {} {} at strike {} is quoted {}, above its price {} at volatility {}, where the search "
+                         "for the first volatility stops: {}",
+                         maturity, instrument, strike, quote, at_max, FIRST_VOLATILITY_MAX, core);
+    const Real at_min = price_at(FIRST_VOLATILITY_MIN);
+    if (quote < at_min)
+        return ORV_ERROR("the {} {} at strike {} is quoted {}, below its price {} at volatility {}, where the search "
+                         "for the first volatility starts: {}",
+                         maturity, instrument, strike, quote, at_min, FIRST_VOLATILITY_MIN, core);
+    return ORV_ERROR("the {} {} at strike {} (quoted {}): {}", maturity, instrument, strike, quote, core);
+}
 
 // Whole years, rounded half up, in `t` years.
 std::int32_t rounded_years(Real t) { return static_cast<std::int32_t>(std::floor(t + 0.5)); }
@@ -111,24 +139,27 @@ void InterpolatedYoYOptionletStripper::initialize(const std::shared_ptr<const Yo
 
         // d. The first volatility, on a two-node curve with the given slope.
         std::optional<std::string> recorded;
-        auto objective = [&](Real v) -> Real {
+        auto price_at = [&](Real v) -> Real {
             try {
                 auto curve = InterpolatedYoYOptionletVolatilityCurve::make(
                     0, Target::make(), BusinessDayConvention::ModifiedFollowing, Actual365Fixed::make(), lag,
                     frequency, STRIP_MIN_STRIKE, STRIP_MAX_STRIKE, false, {base, first_node},
                     {v * (1.0 - slope * (t_first - t_base)), v}, settings);
                 volatility_.link_to(std::move(curve));
-                return first_price - instrument->npv();
+                return instrument->npv();
             } catch (const CoreError& e) {
                 recorded = e.message();
                 return std::numeric_limits<Real>::quiet_NaN();
             }
         };
+        auto objective = [&](Real v) -> Real { return first_price - price_at(v); };
         Real first_vol = 0.0;
         try {
-            first_vol = Brent(100).solve_bracketed(objective, 1e-7, 0.040005, 1e-5, 0.08);
+            first_vol =
+                Brent(100).solve_bracketed(objective, 1e-7, 0.040005, FIRST_VOLATILITY_MIN, FIRST_VOLATILITY_MAX);
         } catch (const CoreError& e) {
-            ORV_FAIL("failed to find solution here because: {}", recorded ? *recorded : e.message());
+            const std::string cause = recorded ? *recorded : e.message();
+            throw first_volatility_refusal(cause, first_maturity, type, strike, first_price, price_at);
         }
 
         // e. One helper per maturity, first pointed at a flat surface.

@@ -60,8 +60,10 @@ public:
     // Fails with the surface's errors, "price surface has no calendar",
     // "price surface has no floor strikes", "price surface has no strikes",
     // "price surface has no maturities", "first maturity in price surface
-    // not > 0: {}", "failed to find solution here because: {}" and the
-    // helpers' and bootstraps' errors.
+    // not > 0: {}", "failed to find solution here because: {}" (led by the
+    // first maturity, the strike and the quote; the first volatility is
+    // searched in [0.00001, 0.08] only) and the helpers' and bootstraps'
+    // errors.
     void initialize(const std::shared_ptr<const YoYCapFloorTermPriceSurface>& surface,
                     const std::shared_ptr<PricingEngine>& engine, Real slope) override;
     [[nodiscard]] Real min_strike() const override;

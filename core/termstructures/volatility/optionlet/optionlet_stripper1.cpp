@@ -1,5 +1,6 @@
 #include "core/termstructures/volatility/optionlet/optionlet_stripper1.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
 
@@ -24,6 +25,43 @@ const char* one_day_index_note(const Period& index_tenor) {
                ? "; an overnight index strips one-day caplets, which a surface of longer tenors does not give: strip "
                  "overnight caps' volatilities from an IBOR-style surface"
                : "";
+}
+
+// A column's caps (or floors) at one strike, for the refusal of an optionlet
+// inversion: which two instruments the optionlet price is the difference of.
+struct StripColumn {
+    const char* instrument;  // "cap" or "floor"
+    Real strike;
+    const std::vector<Period>& lengths;
+    const std::vector<Real>& term_volatilities;  // rows 0..i
+    const std::vector<Real>& prices;             // rows 0..i
+};
+
+// The inversion's refusal at row i, led by what the quotes imply: a longer
+// cap cheaper than the shorter one, or a difference below the optionlet's
+// intrinsic value, leaves no optionlet volatility to find.
+CoreError optionlet_refusal(const CoreError& cause, const StripColumn& c, std::size_t i, Real optionlet_price,
+                            Real intrinsic) {
+    if (i == 0)
+        return ORV_ERROR("cannot imply the volatility of the optionlet of the {} {} at strike {} (term volatility {}), "
+                         "priced {}: {}",
+                         c.lengths[0], c.instrument, c.strike, c.term_volatilities[0], optionlet_price,
+                         cause.message());
+    if (optionlet_price < 0.0)
+        return ORV_ERROR("the {} {} at strike {} (term volatility {}, price {}) is cheaper than the {} {} (term "
+                         "volatility {}, price {}): no non-negative optionlet fills the gap: {}",
+                         c.lengths[i], c.instrument, c.strike, c.term_volatilities[i], c.prices[i], c.lengths[i - 1],
+                         c.instrument, c.term_volatilities[i - 1], c.prices[i - 1], cause.message());
+    if (optionlet_price < intrinsic)
+        return ORV_ERROR("the {} {} at strike {} (term volatility {}, price {}) exceeds the {} {} (term volatility {}, "
+                         "price {}) by {}, less than the intrinsic value {} of the optionlet between them: {}",
+                         c.lengths[i], c.instrument, c.strike, c.term_volatilities[i], c.prices[i], c.lengths[i - 1],
+                         c.instrument, c.term_volatilities[i - 1], c.prices[i - 1], optionlet_price, intrinsic,
+                         cause.message());
+    return ORV_ERROR("cannot imply the volatility of the optionlet between the {} {} at strike {} (term volatility {}, "
+                     "price {}) and the {} {} (term volatility {}, price {}), priced {}: {}",
+                     c.lengths[i], c.instrument, c.strike, c.term_volatilities[i], c.prices[i], c.lengths[i - 1],
+                     c.instrument, c.term_volatilities[i - 1], c.prices[i - 1], optionlet_price, cause.message());
 }
 
 }  // namespace
@@ -170,6 +208,9 @@ void OptionletStripper1::strip() const {
 
     std::vector<std::vector<Real>> volatilities(rows, std::vector<Real>(strikes.size(), 0.0));
     std::vector<std::vector<Real>> std_devs = *std_devs_.borrow();
+    // a column's term volatilities and prices, for a refusal to name them
+    std::vector<Real> term_volatilities(rows, 0.0);
+    std::vector<Real> prices(rows, 0.0);
 
     for (std::size_t j = 0; j < strikes.size(); ++j) {
         const Real strike = strikes[j];
@@ -178,13 +219,15 @@ void OptionletStripper1::strip() const {
         const OptionType option_type = floors ? OptionType::Put : OptionType::Call;
         Real previous_price = 0.0;
         for (std::size_t i = 0; i < rows; ++i) {
-            quote->set_value(surface->volatility_tenor(lengths[i], strike, true));
+            term_volatilities[i] = surface->volatility_tenor(lengths[i], strike, true);
+            quote->set_value(term_volatilities[i]);
             CapFloor::IborLeg leg(longest.begin(),
                                   longest.begin() + static_cast<std::ptrdiff_t>(coupon_counts[i]));
             const auto cap = floors ? CapFloor::make(CapFloorType::Floor, std::move(leg), {}, {strike}, settings)
                                     : CapFloor::make(CapFloorType::Cap, std::move(leg), {strike}, {}, settings);
             cap->set_pricing_engine(engine);
             const Real price = cap->npv();
+            prices[i] = price;
             const Real annuity = curve->discount_date(payment_dates[i], false) * accruals[i];
             const Real optionlet_price = price - previous_price;
             Real std_dev = 0.0;
@@ -198,8 +241,13 @@ void OptionletStripper1::strip() const {
                                                                   optionlet_price, annuity) *
                               std::sqrt(fixing_times[i]);
                 }
-            } catch (const CoreError&) {
-                if (!options_.dont_throw) throw;
+            } catch (const CoreError& e) {
+                if (!options_.dont_throw) {
+                    const Real intrinsic =
+                        annuity * std::max(floors ? strike - atm_rates[i] : atm_rates[i] - strike, 0.0);
+                    throw optionlet_refusal(e, {floors ? "floor" : "cap", strike, lengths, term_volatilities, prices},
+                                            i, optionlet_price, intrinsic);
+                }
                 std_dev = 0.0;
             }
             std_devs[i][j] = std_dev;

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <memory>
 #include <string>
 #include <vector>
@@ -98,13 +100,25 @@ TEST(InterpolatedYoYOptionletStripper, FirstVolatilityIsSearchedUpTo8Percent) {
         s.stripper->initialize(price_surface(s.m, g), s.engine, 0.0);
         ADD_FAILURE() << "expected a failed first-maturity solve";
     } catch (const CoreError& e) {
+        // the quote, its maturity and strike, and where the search stops lead the solver's message
         const std::string message = e.message();
-        EXPECT_EQ(message.rfind("failed to find solution here because: root not bracketed", 0), 0u) << message;
+        EXPECT_EQ(message.rfind("the 1Y floor at strike ", 0), 0u) << message;
+        EXPECT_NE(message.find(", where the search for the first volatility stops: failed to find solution here "
+                               "because: root not bracketed"),
+                  std::string::npos)
+            << message;
     }
     // a pricing failure inside the search is the reason given, not the solver's complaint about it
     const auto no_curve = YoYInflationCapFloorEngine::unit_displaced(s.m.index, s.vol, Handle<YieldTermStructure>());
-    EXPECT_CORE_ERROR(s.stripper->initialize(price_surface(s.m), no_curve, 0.0),
-                      "failed to find solution here because: empty Handle cannot be dereferenced");
+    try {
+        s.stripper->initialize(price_surface(s.m), no_curve, 0.0);
+        ADD_FAILURE() << "expected a failed first-maturity solve";
+    } catch (const CoreError& e) {
+        const std::string message = e.message();
+        EXPECT_EQ(message.rfind("the 1Y floor at strike ", 0), 0u) << message;
+        const std::string cause = "): failed to find solution here because: empty Handle cannot be dereferenced";
+        EXPECT_EQ(message.substr(message.size() - std::min(message.size(), cause.size())), cause) << message;
+    }
 }
 
 // A price surface that answers as a real one except for the grid part it

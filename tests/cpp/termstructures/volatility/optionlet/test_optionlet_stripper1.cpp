@@ -98,10 +98,13 @@ TEST(OptionletStripper1, StrikeAtTheSwitchIsStrippedFromCaps) {
         }
         return std::string("no error");
     };
+    // the refusal names the instrument the column is stripped from, then gives the inversion's message
     const std::string at = message(0.05);
-    EXPECT_TRUE(starts_with(at, "option price (-")) << at;
+    EXPECT_TRUE(starts_with(at, "the 15M cap at strike 0.05 ")) << at;
+    EXPECT_NE(at.find(": option price (-"), std::string::npos) << at;
     const std::string above = message(std::nextafter(0.05, 1.0));
-    EXPECT_TRUE(starts_with(above, "negative complementary-option price (")) << above;
+    EXPECT_TRUE(starts_with(above, "the 15M floor at strike 0.05 ")) << above;
+    EXPECT_NE(above.find(": negative complementary-option price ("), std::string::npos) << above;
 }
 
 TEST(OptionletStripper1, DontThrowGivesZeroWhereTheInversionFails) {
