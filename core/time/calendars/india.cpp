@@ -37,6 +37,8 @@ constexpr std::array NSE_ROWS = std::to_array<HolidayRow>({
     {2024, "22 Jan; 19 Feb; 8,25 Mar; 1,9,11,17 Apr; 20,23 May; 17 Jun; 17 Jul; 16 Sep; 1,15 Nov"},
     {2025, "19,26 Feb; 14,31 Mar; 10 Apr; 12 May; 5 Sep; 22 Oct; 5 Nov"},
     {2026, "15 Jan; 19 Feb; 3,19,26,31 Mar; 1 Apr; 28 May; 26 Jun; 26 Aug; 14 Sep; 20 Oct; 10,24 Nov"},
+    // Projected from the religious calendars ahead of the exchange's list.
+    {2027, "10,22 Mar; 15 Apr; 17,20 May; 15 Jun; 29 Oct"},
 });
 constexpr DatedHolidays NSE_HOLIDAYS(holiday_dates<holiday_count(NSE_ROWS)>(NSE_ROWS, WeekdaysOnly::Yes));
 

@@ -70,29 +70,29 @@ ROWS = [
     ("russia", "The Russian calendar.", "Russia market",
      [("Settlement", "Russian settlement", 1901), ("MOEX", "Moscow exchange", 2012)], None),
     ("china", "The Chinese calendar.", "China market",
-     [("SSE", "Shanghai stock exchange", 1901), ("IB", "China inter bank market", 1901)], 2026),
-    ("india", "The Indian calendar.", "India market", [("NSE", "National Stock Exchange of India", 1901)], 2026),
+     [("SSE", "Shanghai stock exchange", 1901), ("IB", "China inter bank market", 1901)], 2027),
+    ("india", "The Indian calendar.", "India market", [("NSE", "National Stock Exchange of India", 1901)], 2027),
     ("japan", "The Japanese calendar.", None, [("", "Japan", 1901)], None),
     ("israel", "The Israeli calendar.", "Israel market",
      [("Settlement", "Tel Aviv stock exchange", 1901), ("TASE", "Tel Aviv stock exchange", 1901),
       ("SHIR", "SHIR fixing calendar", 1901), ("Telbor", "Telbor fixing calendar", 1901)], 2050),
-    ("taiwan", "The Taiwanese calendar.", "Taiwan market", [("TSEC", "Taiwan stock exchange", 1901)], 2026),
+    ("taiwan", "The Taiwanese calendar.", "Taiwan market", [("TSEC", "Taiwan stock exchange", 1901)], 2027),
     ("turkey", "The Turkish calendar.", None, [("", "Turkey", 1901)], 2034),
     ("botswana", "The Botswanan calendar.", None, [("", "Botswana", 1901)], None),
-    ("thailand", "The Thai calendar.", None, [("", "Thailand stock exchange", 1901)], 2025),
+    ("thailand", "The Thai calendar.", None, [("", "Thailand stock exchange", 1901)], 2027),
     ("australia", "The Australian calendar.", "Australia market",
      [("Settlement", "Australia settlement", 1901), ("ASX", "Australia exchange", 1901)], None),
-    ("hong_kong", "The Hong Kong calendar.", "HongKong market", [("HKEx", "Hong Kong stock exchange", 1901)], 2025),
+    ("hong_kong", "The Hong Kong calendar.", "HongKong market", [("HKEx", "Hong Kong stock exchange", 1901)], 2027),
     ("indonesia", "The Indonesian calendar.", "Indonesia market",
      [("BEJ", "Jakarta stock exchange", 1901), ("JSX", "Jakarta stock exchange", 1901),
-      ("IDX", "Jakarta stock exchange", 1901)], 2014),
-    ("singapore", "The Singapore calendar.", "Singapore market", [("SGX", "Singapore exchange", 1901)], 2026),
+      ("IDX", "Jakarta stock exchange", 1901)], 2027),
+    ("singapore", "The Singapore calendar.", "Singapore market", [("SGX", "Singapore exchange", 1901)], 2027),
     ("uzbekistan", "The Uzbek calendar.", "Uzbekistan market", [("UZSE", "Uzbekistan Stock Exchange", 1901)], 2040),
     ("new_zealand", "The New Zealand calendar.", "NewZealand market",
      [("Wellington", "New Zealand (Wellington)", 1901), ("Auckland", "New Zealand (Auckland)", 1901)], 2052),
     ("south_korea", "The South Korean calendar.", "SouthKorea market",
      [("Settlement", "South-Korean settlement", 1901), ("KRX", "South-Korea exchange", 1901)], 2050),
-    ("saudi_arabia", "The Saudi Arabian calendar.", "SaudiArabia market", [("Tadawul", "Tadawul", 1901)], 2022),
+    ("saudi_arabia", "The Saudi Arabian calendar.", "SaudiArabia market", [("Tadawul", "Tadawul", 1901)], 2027),
     ("south_africa", "The South African calendar.", None, [("", "South Africa", 1901)], None),
 ]
 
@@ -138,7 +138,7 @@ def test_signature_and_docstring(method, summary, label, markets, last):
     )
 
 
-@pytest.mark.parametrize("method, year", [("saudi_arabia", "2022"), ("indonesia", "2014")])
+@pytest.mark.parametrize("method, year", [("saudi_arabia", "2027"), ("indonesia", "2027")])
 def test_short_tables_are_named_in_the_docstring(method, year):
     paragraphs = getattr(Calendar, method).__doc__.split("\n\n")
     assert paragraphs[1].startswith("The ") and "tabulated through " + year + " only" in paragraphs[1]
@@ -352,14 +352,14 @@ def test_japan_holidays_of_2024():
     assert Calendar.japan().holiday_list(Date(1, 1, 2024), Date(31, 12, 2024)) == expected
 
 
-def test_indonesia_refuses_2015():
+def test_indonesia_refuses_2028():
     for market in ("BEJ", "jsx", "idx"):
         cal = Calendar.indonesia(market)
-        assert cal.is_holiday(Date(31, 12, 2014)) and cal.is_business_day(Date(30, 12, 2014))
+        assert cal.is_holiday(Date(31, 12, 2027)) and cal.is_business_day(Date(30, 12, 2027))
         with pytest.raises(orvane.OrvaneError) as info:
-            cal.is_business_day(Date(1, 1, 2015))
+            cal.is_business_day(Date(1, 1, 2028))
         assert error_text(info) == (
-            "cannot test a date in 2015: the holidays of Jakarta stock exchange are tabulated only through 2014"
+            "cannot test a date in 2028: the holidays of Jakarta stock exchange are tabulated only through 2027"
         )
 
 

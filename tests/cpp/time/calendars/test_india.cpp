@@ -11,6 +11,7 @@
 namespace orvane {
 namespace india_test {
 
+using market_calendar_test::iso;
 using market_calendar_test::weekday_holidays;
 using M = Month;
 
@@ -42,12 +43,33 @@ TEST(India, HolidayLists) {
     }
 }
 
-TEST(India, AnswersFrom1901AndRefusesAfter2026) {
+// The religious holidays of 2027.
+TEST(India, TabulatedClosings) {
+    const struct Case {
+        Date date;
+        bool business;
+    } cases[] = {
+        {Date(26, M::January, 2027), false},
+        {Date(10, M::March, 2027), false},  // Id-ul-Fitr
+        {Date(26, M::March, 2027), false},  // Good Friday
+        {Date(17, M::May, 2027), false},  // Bakri Id
+        {Date(29, M::October, 2027), false},  // Diwali
+        {Date(28, M::October, 2027), true},
+    };
+    const Calendar cal = India::make();
+    for (std::size_t row = 0; row < std::size(cases); ++row) {
+        const auto& c = cases[row];
+        SCOPED_TRACE(::testing::Message() << "row " << row);
+        EXPECT_EQ(cal.is_business_day(c.date), c.business) << iso(c.date);
+    }
+}
+
+TEST(India, AnswersFrom1901AndRefusesAfter2027) {
     const Calendar nse = India::make();
     EXPECT_TRUE(nse.is_business_day(Date(1, M::January, 1901)));
-    EXPECT_TRUE(nse.is_business_day(Date(31, M::December, 2026)));
-    EXPECT_FATAL((void)nse.is_business_day(Date(1, M::January, 2027)),
-                 "India religious holidays are tabulated only through 2026; year 2027 is beyond the supported "
+    EXPECT_TRUE(nse.is_business_day(Date(31, M::December, 2027)));
+    EXPECT_FATAL((void)nse.is_business_day(Date(1, M::January, 2028)),
+                 "India religious holidays are tabulated only through 2027; year 2028 is beyond the supported "
                  "horizon");
 }
 

@@ -11,6 +11,7 @@
 namespace orvane {
 namespace indonesia_test {
 
+using market_calendar_test::iso;
 using market_calendar_test::weekday_holidays;
 using M = Month;
 
@@ -37,11 +38,40 @@ TEST(Indonesia, HolidayLists) {
     }
 }
 
+// Islamic, Buddhist, Hindu, lunar and one-off closings after 2014.
+TEST(Indonesia, TabulatedClosings) {
+    const struct Case {
+        Date date;
+        bool business;
+    } cases[] = {
+        {Date(17, M::July, 2015), false},  // Eid al-Fitr
+        {Date(20, M::July, 2015), false},  // collective leave
+        {Date(4, M::July, 2016), false},
+        {Date(1, M::June, 2017), false},  // Pancasila Day
+        {Date(1, M::June, 2016), true},
+        {Date(17, M::April, 2019), false},  // election day
+        {Date(24, M::April, 2023), false},
+        {Date(14, M::February, 2024), false},  // election day
+        {Date(31, M::March, 2025), false},  // Eid al-Fitr
+        {Date(10, M::March, 2027), false},  // Eid al-Fitr
+        {Date(17, M::May, 2027), false},  // Eid al-Adha
+        {Date(20, M::May, 2027), false},  // Vesak
+        {Date(31, M::December, 2027), false},  // year-end closing
+        {Date(30, M::December, 2027), true},
+    };
+    const Calendar cal = Indonesia::make();
+    for (std::size_t row = 0; row < std::size(cases); ++row) {
+        const auto& c = cases[row];
+        SCOPED_TRACE(::testing::Message() << "row " << row);
+        EXPECT_EQ(cal.is_business_day(c.date), c.business) << iso(c.date);
+    }
+}
+
 TEST(Indonesia, Horizon) {
     const Calendar bej = Indonesia::make();
-    EXPECT_TRUE(bej.is_business_day(Date(30, M::December, 2014)));
-    EXPECT_FATAL((void)bej.is_business_day(Date(1, M::January, 2015)),
-                 "Indonesia public holidays are tabulated only through 2014; year 2015 is beyond the supported "
+    EXPECT_TRUE(bej.is_business_day(Date(30, M::December, 2027)));
+    EXPECT_FATAL((void)bej.is_business_day(Date(1, M::January, 2028)),
+                 "Indonesia public holidays are tabulated only through 2027; year 2028 is beyond the supported "
                  "horizon");
 }
 
