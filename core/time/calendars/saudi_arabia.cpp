@@ -84,9 +84,10 @@ constexpr std::array<HolidayDate, EID_DAYS> eid_windows() {
 
 constexpr DatedHolidays EID_HOLIDAYS(eid_windows());
 
-constexpr DatedHolidays SPECIAL_HOLIDAYS(std::array<HolidayDate, 2>{{
+constexpr DatedHolidays SPECIAL_HOLIDAYS(std::array<HolidayDate, 3>{{
     {26, 2, 2011},
     {19, 3, 2011},
+    {23, 11, 2022},  // the day after the national team's World Cup win
 }});
 
 // The last day of the Thursday-Friday weekend: Friday 28 June 2013.

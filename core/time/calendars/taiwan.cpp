@@ -26,7 +26,7 @@ constexpr std::array TSEC_ROWS = std::to_array<HolidayRow>({
     {2007, "19-23 Feb; 5-6 Apr; 18-19 Jun; 24-25 Sep"},
     {2008, "4-8,11 Feb; 4 Apr"},
     {2009, "2,26-30 Jan; 28-29 May"},
-    {2010, "15-19 Feb; 5 Apr; 22 Sep"},
+    {2010, "15-19 Feb; 5 Apr; 16 Jun; 22 Sep"},
     {2011, "2-4,7 Feb; 4-5 Apr; 2 May; 6 Jun; 12 Sep"},
     {2012, "23-27 Jan; 27 Feb; 4 Apr; 31 Dec"},
     {2013, "11-15 Feb; 4-5 Apr; 12 Jun; 19-20 Sep"},

@@ -22,7 +22,8 @@ TEST(SaudiArabia, NameAndHorizon) {
 
 // The holidays off the weekend of their day: in 2022 Founding Day (a holiday
 // from that year) and the two Eid windows (National Day, 23 September, was a
-// Friday); in 2027 the same four; in 2006 an Eid al-Adha window at
+// Friday) and the one-off closing of 23 November; in 2027 Founding Day, the
+// two Eid windows and National Day; in 2006 an Eid al-Adha window at
 // each end of the year, running into 2007, and National Day on a Saturday.
 TEST(SaudiArabia, HolidaysByYear) {
     const struct {
@@ -31,7 +32,7 @@ TEST(SaudiArabia, HolidaysByYear) {
     } cases[] = {
         {2022,
          {"2022-02-22", "2022-05-01", "2022-05-02", "2022-05-03", "2022-05-04", "2022-05-05", "2022-07-10", "2022-07-11",
-          "2022-07-12", "2022-07-13", "2022-07-14"}},
+          "2022-07-12", "2022-07-13", "2022-07-14", "2022-11-23"}},
         {2027,
          {"2027-02-22", "2027-03-08", "2027-03-09", "2027-03-10", "2027-03-11", "2027-05-16", "2027-05-17",
           "2027-05-18", "2027-05-19", "2027-05-20", "2027-09-23"}},

@@ -48,6 +48,7 @@ TEST(Taiwan, TabulatedClosings) {
         {Date(15, M::February, 2010), false},  // Lunar New Year 2010 fell in February
         {Date(19, M::February, 2010), false},
         {Date(22, M::February, 2010), true},
+        {Date(16, M::June, 2010), false},  // Dragon Boat
         {Date(13, M::January, 2010), true},
         {Date(21, M::January, 2010), true},
         {Date(29, M::September, 2025), false},  // Teachers' Day on a Sunday, moved to Monday
