@@ -263,14 +263,39 @@ RULES = {
     "south_africa": [("ref", ("all",), ONE_OFF, "an election day or a one-off public holiday")],
     "israel:Settlement": [
         ("orvane", ("weekday_years", 6, 2026, 2035), CONVENTION, "the Saturday-Sunday week from January 2026"),
-        ("ref", ("weekday_years", 4, 2026, 2035), CONVENTION, "the Saturday-Sunday week from January 2026")],
+        ("ref", ("weekday_years", 4, 2026, 2035), CONVENTION, "the Saturday-Sunday week from January 2026"),
+        ("orvane", ("all",), CONVENTION, "the exchange closes on Purim, Memorial Day, Tisha B'Av and festival "
+                                         "eves and intermediate days, which are no public holidays")],
+    "slovakia:BSSE": [("orvane", ("md", "12-24 12-27 12-28 12-29 12-30 12-31"), CONVENTION,
+                       "the exchange's year-end closing"),
+                      ("ref", ("dates", "2018-10-30"), ONE_OFF, "the centenary of Czechoslovakia")],
+    "slovenia:LSE": [("orvane", ("md", "12-24 12-31"), CONVENTION, "the exchange's year-end closing"),
+                     ("orvane", ("easter", "-2", *ANY), CONVENTION, "the exchange closes on Good Friday")],
+    "croatia:ZSE": [("orvane", ("md", "12-24 12-31"), CONVENTION, "the exchange's year-end closing"),
+                    ("orvane", ("easter", "-2", *ANY), CONVENTION, "the exchange closes on Good Friday")],
+    "serbia:BSE": [("orvane", ("md", "12-31"), CONVENTION, "the exchange's year-end closing")],
+    "hungary": [("orvane", ("weekday_years", 5, *ANY), CONVENTION, "a Saturday made a working day: the exchange "
+                                                                   "stays closed")],
+    "south_korea:Settlement": [("orvane", ("md", "05-01"), BANK, "Workers' Day, a bank holiday")],
+    "romania:BVB": [("orvane", ("md", "12-24"), CONVENTION, "the exchange's closing")],
+    "malta:MSE": [("orvane", ("md", "12-24 12-31"), CONVENTION, "the exchange's year-end closing")],
+    "uzbekistan:UZSE": [
+        ("orvane", ("weekday_years", 5, *ANY), CONVENTION, "a Saturday made a working day by decree"),
+        ("orvane", ("weekday_years", 6, *ANY), CONVENTION, "a Sunday made a working day by decree"),
+        ("ref", ("dates", "2000-03-16 2000-12-27 2001-03-05 2002-02-22 2002-12-05 2003-02-11 2003-11-25 2005-01-21 "
+                          "2005-11-03 2006-01-10 2006-10-23 2007-12-19 2009-09-21 2009-11-27 2010-09-10 2010-11-16 "
+                          "2011-08-31 2012-10-26 2013-08-09 2013-10-15 2014-07-28 2015-09-24 2016-07-06 2016-09-12 "
+                          "2017-06-26 2018-06-15 2018-08-21 2019-06-05 2020-07-31 2021-05-13 2021-07-20 2022-05-02 "
+                          "2022-07-11 2023-04-21 2023-06-28 2024-04-10 2024-06-17 2025-03-31 2025-06-06"), EARLY,
+         "an Eid before 2026: the Eid tables start in 2026")],
 }
 RULES["israel:TASE"] = RULES["israel:Settlement"]
 for fixing in ("israel:SHIR", "israel:Telbor"):
     RULES[fixing] = [
         ("orvane", ("weekday_years", 6, *ANY), CONVENTION, "the fixing calendars keep a Saturday-Sunday week"),
         ("ref", ("weekday_years", 4, *ANY), CONVENTION, "the fixing calendars keep a Saturday-Sunday week"),
-        ("orvane", ("md", "01-01 12-25 12-26"), CONVENTION, "the fixing calendars' foreign holidays")]
+        ("orvane", ("md", "01-01 12-25 12-26"), CONVENTION, "the fixing calendars' foreign holidays"),
+        ("orvane", ("all",), CONVENTION, "a festival eve or intermediate day on which fixings are not published")]
 RULES["china:IB"] = [("orvane", ("weekday_years", 5, 2000, 2035), CONVENTION, "a weekend day off the interbank "
                                                                              "market's working weekends"),
                      ("orvane", ("weekday_years", 6, 2000, 2035), CONVENTION, "a weekend day off the interbank "
@@ -416,9 +441,9 @@ def main():
     saved = {}
     print(f"orvane calendars against holidays {holidays.__version__}, {FIRST}-{LAST} "
           "(days only one side closes; a tabulated calendar stops at its last year)")
-    head = f"{'market':34} {'through':>7} {'orvane only':>11} {'ref only':>8} {'unexplained':>11}"
+    head = f"{'market':38} {'through':>7} {'orvane only':>11} {'ref only':>8} {'unexplained':>11}"
     if before:
-        head += f"   {'before: through':>15} {'orvane only':>11} {'ref only':>8}"
+        head += f"   {'before: through':>15} {'orvane only':>11} {'ref only':>8} {'unexplained':>11}"
     print(head)
     totals = {}
     for method, market, kind, code, subdiv in MARKETS:
@@ -435,11 +460,11 @@ def main():
             for cls, n in c.items():
                 totals[cls] = totals.get(cls, 0) + n
         ref_name = f"{code}{'-' + subdiv if subdiv else ''}"
-        line = f"{k + ' vs ' + ref_name:34} {last or '-':>7} {len(only_orvane):>11} {len(only_ref):>8} {unexplained:>11}"
+        line = f"{k + ' vs ' + ref_name:38} {last or '-':>7} {len(only_orvane):>11} {len(only_ref):>8} {unexplained:>11}"
         if before:
             b = before.get(k)
-            line += f"   {b['through'] if b else '-':>15} {b['orvane_only'] if b else '-':>11} " \
-                    f"{b['ref_only'] if b else '-':>8}" if b else "   (not in before)"
+            line += f"   {b['through'] or '-':>15} {b['orvane_only']:>11} {b['ref_only']:>8} {b['unexplained']:>11}" \
+                if b else "   (not in before)"
         print(line)
         if args.detail:
             for side, rows in (("only orvane closes", rows_orv), ("only the reference closes", rows_ref)):

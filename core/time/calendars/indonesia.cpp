@@ -17,19 +17,19 @@ using namespace market_rules;
 using M = Month;
 
 // The Islamic, Buddhist, Hindu, lunar and one-off closings of each year, with
-// the collective leave days the exchange closed for; Labour Day (from 2014)
-// and Pancasila Day (from 2017) are among them.
+// the collective leave days and election days the exchange closed for; Labour
+// Day (from 2014) and Pancasila Day (from 2017) are among them.
 constexpr std::array BEJ_ROWS = std::to_array<HolidayRow>({
     {2005, "21 Jan; 9-10 Feb; 11 Mar; 22 Apr; 24 May; 2 Sep; 2-4,7-8 Nov; 26 Dec"},
     {2006, "10,31 Jan; 30 Mar; 10 Apr; 21 Aug; 23-27 Oct"},
     {2007, "19 Mar; 18 May; 1 Jun; 12,15-16,24 Oct; 20 Dec"},
     {2008, "10-11 Jan; 7-8 Feb; 7,20 Mar; 20 May; 30 Jul; 18 Aug; 30 Sep; 1-3 Oct; 8,29,31 Dec"},
-    {2009, "2,26 Jan; 9,26 Mar; 9 Apr; 20 Jul; 18,21-23 Sep; 27 Nov; 18,24,31 Dec"},
+    {2009, "2,26 Jan; 9,26 Mar; 9 Apr; 8,20 Jul; 18,21-23 Sep; 27 Nov; 18,24,31 Dec"},
     {2010, "26 Feb; 16 Mar; 28 May; 8-10,13-14 Sep; 17 Nov; 7,24,31 Dec"},
     {2011, "3,15 Feb; 17 May; 29 Jun; 29-31 Aug; 1-2 Sep; 26 Dec"},
     {2012, "23 Jan; 23 Mar; 20-22 Aug; 26 Oct; 15-16 Nov; 24,31 Dec"},
     {2013, "24 Jan; 12 Mar; 6 Jun; 5-9 Aug; 14-15 Oct; 5 Nov; 26,31 Dec"},
-    {2014, "14,31 Jan; 31 Mar; 1,15,27 May; 28-31 Jul; 1 Aug; 26,31 Dec"},
+    {2014, "14,31 Jan; 31 Mar; 9 Apr; 1,15,27 May; 9,28-31 Jul; 1 Aug; 26,31 Dec"},
     {2015, "19 Feb; 1 May; 2 Jun; 16-17,20-21 Jul; 24 Sep; 14 Oct; 9,24,31 Dec"},
     {2016, "8 Feb; 9 Mar; 6 May; 4-8 Jul; 12 Sep; 12,26 Dec"},
     {2017, "2 Jan; 15 Feb; 28 Mar; 24 Apr; 1,11 May; 1,23,26-30 Jun; 1,21 Sep; 1,26 Dec"},

@@ -60,6 +60,10 @@ TEST(India, TabulatedClosings) {
         {Date(2, M::April, 2015), false},  // Ram Navami
         {Date(19, M::October, 2017), false},  // Diwali
         {Date(7, M::November, 2018), false},
+        {Date(13, M::May, 2021), false},  // Id-ul-Fitr
+        {Date(24, M::October, 2022), false},  // Diwali
+        {Date(27, M::August, 2025), false},  // Ganesh Chaturthi
+        {Date(21, M::October, 2025), false},  // Diwali
         {Date(29, M::October, 2027), false},  // Diwali
         {Date(28, M::October, 2027), true},
     };
