@@ -19,7 +19,7 @@ nothing in the package is taken from it. Install it apart from the project:
 
 usage:
   .peers/bin/python bench/calendars_vs_holidays.py [--build build/dev] [--detail] [--market NAME]
-      [--save counts.json] [--before old_counts.json]
+      [--save counts.json] [--before old_counts.json] [--years 2000-2035]
 
 --build is a build directory holding python/orvane*.so (relative to the project
 root, or absolute: an older build compares the same way). --detail lists each
@@ -425,13 +425,16 @@ def tally(market_key, days, side):
 
 
 def main():
+    global FIRST, LAST
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--build", default="build/dev", help="build directory holding python/orvane*.so")
     parser.add_argument("--market", help="only the markets whose key (method or method:market) contains this")
     parser.add_argument("--detail", action="store_true", help="list every differing day with its class")
     parser.add_argument("--save", help="write the counts to this JSON file")
     parser.add_argument("--before", help="counts saved from another build, shown as the before columns")
+    parser.add_argument("--years", default="2000-2035", help="the years compared, FIRST-LAST")
     args = parser.parse_args()
+    FIRST, LAST = (int(y) for y in args.years.split("-"))
     use_build(args.build)
     import holidays
 
