@@ -258,7 +258,7 @@ constexpr CountryCalendars COUNTRIES[] = {
      .last_year = HongKong::LAST_TABULATED_YEAR},
     {.method = "indonesia", .summary = "The Indonesian calendar.", .label = "Indonesia market",
      .markets = INDONESIA, .last_year = Indonesia::LAST_TABULATED_YEAR,
-     .note = "The public holidays are tabulated through 2014 only: every query on the calendar raises\n"
+     .note = "The public holidays are tabulated through 2027 only: every query on the calendar raises\n"
              "OrvaneError for a later date rather than silently omitting holidays."},
     {.method = "singapore", .summary = "The Singapore calendar.", .label = "Singapore market",
      .markets = SINGAPORE, .last_year = Singapore::LAST_TABULATED_YEAR},
@@ -270,7 +270,7 @@ constexpr CountryCalendars COUNTRIES[] = {
      .markets = SOUTH_KOREA, .last_year = SouthKorea::LAST_TABULATED_YEAR},
     {.method = "saudi_arabia", .summary = "The Saudi Arabian calendar.", .label = "SaudiArabia market",
      .markets = SAUDI_ARABIA, .last_year = SaudiArabia::LAST_TABULATED_YEAR,
-     .note = "The Eid holidays are tabulated through 2022 only: every query on the calendar raises\n"
+     .note = "The Eid holidays are tabulated through 2027 only: every query on the calendar raises\n"
              "OrvaneError for a later date rather than silently omitting holidays."},
     {.method = "south_africa", .summary = "The South African calendar.", .markets = SOUTH_AFRICA},
 };

@@ -40,6 +40,8 @@ constexpr std::array SSE_ROWS = std::to_array<HolidayRow>({
     {2024, "9,12-16 Feb; 4-5 Apr; 1-3 May; 10 Jun; 16-17 Sep; 1-4,7 Oct"},
     {2025, "28-31 Jan; 3-4 Feb; 4 Apr; 1-2,5 May; 2 Jun; 1-3,6-8 Oct"},
     {2026, "2 Jan; 16-20,23 Feb; 6 Apr; 1,4-5 May; 19 Jun; 25 Sep; 1-2,5-7 Oct"},
+    // Projected from the statutory days; the working weekends of 2027 are not listed.
+    {2027, "5,8-12 Feb; 5 Apr; 3-5 May; 9 Jun; 15 Sep; 1,4-7 Oct"},
 });
 constexpr DatedHolidays SSE_HOLIDAYS(holiday_dates<holiday_count(SSE_ROWS)>(SSE_ROWS, WeekdaysOnly::Yes));
 

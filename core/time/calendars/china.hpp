@@ -2,7 +2,7 @@
 // (IB), which is the SSE calendar plus a list of working weekends. Saturday
 // and Sunday are the weekend of both (a working Saturday of the interbank
 // market is still a weekend day). The lunar holidays are tabulated through
-// 2026: a later date is a caller's fault (FatalError).
+// 2027: a later date is a caller's fault (FatalError).
 #pragma once
 
 #include <cstdint>
@@ -41,7 +41,7 @@ struct China {
     [[nodiscard]] static Calendar make(china::Market market);
 
     // The last year with an answer, on both markets.
-    static constexpr std::int32_t LAST_TABULATED_YEAR = 2026;
+    static constexpr std::int32_t LAST_TABULATED_YEAR = 2027;
 };
 
 }  // namespace orvane

@@ -1,6 +1,6 @@
 // The Indonesian calendar of the Jakarta stock exchange (one rule set for the
 // BEJ, JSX and IDX names). Saturday and Sunday are the weekend; the public
-// holidays are tabulated through 2014: a later date is a caller's fault
+// holidays are tabulated through 2027: a later date is a caller's fault
 // (FatalError).
 #pragma once
 
@@ -26,7 +26,7 @@ struct Indonesia {
     [[nodiscard]] static Calendar make();
 
     // The last year with an answer.
-    static constexpr std::int32_t LAST_TABULATED_YEAR = 2014;
+    static constexpr std::int32_t LAST_TABULATED_YEAR = 2027;
 };
 
 }  // namespace orvane

@@ -15,16 +15,17 @@ using namespace market_rules;
 
 using M = Month;
 
-// The first day of Eid al-Adha, 1998 to 2022.
-constexpr std::array<HolidayDate, 26> EID_AL_ADHA{{
+// The first day of Eid al-Adha, 1998 to 2027.
+constexpr std::array<HolidayDate, 31> EID_AL_ADHA{{
     {7, 4, 1998},   {27, 3, 1999},  {16, 3, 2000},  {5, 3, 2001},   {23, 2, 2002},  {12, 2, 2003},
     {1, 2, 2004},   {21, 1, 2005},  {10, 1, 2006},  {31, 12, 2006}, {20, 12, 2007}, {8, 12, 2008},
     {27, 11, 2009}, {16, 11, 2010}, {6, 11, 2011},  {26, 10, 2012}, {15, 10, 2013}, {4, 10, 2014},
     {24, 9, 2015},  {11, 9, 2016},  {1, 9, 2017},   {23, 8, 2018},  {12, 8, 2019},  {31, 7, 2020},
-    {20, 7, 2021},  {10, 7, 2022},
+    {20, 7, 2021},  {10, 7, 2022},  {28, 6, 2023},  {16, 6, 2024},  {6, 6, 2025},   {27, 5, 2026},
+    {16, 5, 2027},
 }};
 
-// The first day of Eid al-Fitr, 2001 to 2029 (the rows after 2022 lie beyond
+// The first day of Eid al-Fitr, 2001 to 2029 (the rows after 2027 lie beyond
 // the horizon and are never reached).
 constexpr std::array<HolidayDate, 29> EID_AL_FITR{{
     {16, 12, 2001}, {5, 12, 2002},  {25, 11, 2003}, {13, 11, 2004}, {3, 11, 2005},  {23, 10, 2006},
@@ -83,9 +84,10 @@ constexpr std::array<HolidayDate, EID_DAYS> eid_windows() {
 
 constexpr DatedHolidays EID_HOLIDAYS(eid_windows());
 
-constexpr DatedHolidays SPECIAL_HOLIDAYS(std::array<HolidayDate, 2>{{
+constexpr DatedHolidays SPECIAL_HOLIDAYS(std::array<HolidayDate, 3>{{
     {26, 2, 2011},
     {19, 3, 2011},
+    {23, 11, 2022},  // the day after the national team's World Cup win
 }});
 
 // The last day of the Thursday-Friday weekend: Friday 28 June 2013.
@@ -96,8 +98,12 @@ bool is_weekend_on(Date::serial_type serial, Weekday w) {
     return w == Weekday::Friday || w == Weekday::Saturday;
 }
 
+// Founding Day, a holiday since 2022.
+constexpr std::int32_t FIRST_FOUNDING_DAY_YEAR = 2022;
+
 bool is_holiday(const DayFields& f) {
     return EID_HOLIDAYS.contains(f.year, f.day_of_year) || on(f, 23, M::September) ||
+           (f.year >= FIRST_FOUNDING_DAY_YEAR && on(f, 22, M::February)) ||
            SPECIAL_HOLIDAYS.contains(f.year, f.day_of_year);
 }
 

@@ -1,6 +1,6 @@
 // The Saudi Arabia calendar of the Tadawul exchange. Its weekend moved from
 // Thursday-Friday to Friday-Saturday on 29 June 2013. The Eid holidays come
-// from tables that end with 2022, and so does the calendar: a date after 2022
+// from tables that end with 2027, and so does the calendar: a date after 2027
 // is a caller's fault (FatalError).
 #pragma once
 
@@ -32,7 +32,7 @@ struct SaudiArabia {
     [[nodiscard]] static Calendar make();
 
     // The last year with an answer.
-    static constexpr std::int32_t LAST_TABULATED_YEAR = 2022;
+    static constexpr std::int32_t LAST_TABULATED_YEAR = 2027;
 };
 
 }  // namespace orvane

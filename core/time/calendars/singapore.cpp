@@ -16,27 +16,37 @@ using namespace market_rules;
 
 using M = Month;
 
-// The lunar, substitute and one-off closings of each year (none in 2011 and
-// 2015 to 2018 besides the recurring holidays).
+// The lunar, substitute and one-off closings of each year: a holiday on a
+// Sunday moves to the Monday (polling days and the SG50 day included).
 constexpr std::array SGX_ROWS = std::to_array<HolidayRow>({
+    {2000, "7 Feb; 16 Mar; 18 May; 26 Oct; 27 Dec"},
+    {2001, "24-25 Jan; 6 Mar; 7 May; 14 Nov; 17 Dec"},
+    {2002, "12-13 Feb; 27 May; 4 Nov; 6 Dec"},
+    {2003, "3,12 Feb; 15 May; 23 Oct; 25 Nov"},
     {2004, "22-23 Jan; 2 Feb; 2 Jun; 11,15 Nov"},
-    {2005, "21 Jan; 9-10 Feb; 1,3 Nov"},
+    {2005, "21 Jan; 9-10 Feb; 2,23 May; 1,3 Nov; 26 Dec"},
     {2006, "10,30-31 Jan; 12 May; 24 Oct"},
     {2007, "2 Jan; 19-20 Feb; 31 May; 8 Nov; 20 Dec"},
-    {2008, "7-8 Feb; 1,28 Oct; 8 Dec"},
+    {2008, "7-8 Feb; 19 May; 1,27 Oct; 8 Dec"},
     {2009, "26-27 Jan; 21 Sep; 16,27 Nov"},
-    {2010, "15 Jan; 28 May; 10 Sep; 5,17 Nov"},
+    {2010, "15-16 Feb; 28 May; 10 Sep; 5,17 Nov"},
+    {2011, "3-4 Feb; 2,17 May; 30 Aug; 26 Oct; 7 Nov; 26 Dec"},
     {2012, "23-24 Jan; 20 Aug; 26 Oct; 13 Nov"},
     {2013, "11-12 Feb; 24 May; 8 Aug; 15 Oct"},
-    {2014, "31 Jan; 13 May; 28 Jul; 6,23 Oct"},
+    {2014, "31 Jan; 13 May; 28 Jul; 6,22 Oct"},
+    {2015, "19-20 Feb; 1 Jun; 17 Jul; 7 Aug; 11,24 Sep; 10 Nov"},
+    {2016, "8-9 Feb; 2 May; 6 Jul; 12 Sep; 26 Dec"},
+    {2017, "30 Jan; 10 May; 26 Jun; 1 Sep; 18 Oct"},
+    {2018, "16 Feb; 29 May; 15 Jun; 22 Aug; 6 Nov"},
     {2019, "5-6 Feb; 20 May; 5 Jun; 12 Aug; 28 Oct"},
-    {2020, "27 Jan; 7,25 May; 31 Jul"},
+    {2020, "27 Jan; 7,25 May; 10,31 Jul"},
     {2021, "12 Feb; 13,26 May; 20 Jul; 4 Nov"},
     {2022, "1-2 Feb; 2-3,16 May; 11 Jul; 24 Oct; 26 Dec"},
     {2023, "23-24 Jan; 2,29 Jun; 1 Sep; 13 Nov"},
     {2024, "12 Feb; 10 Apr; 22 May; 17 Jun; 31 Oct"},
     {2025, "29-30 Jan; 31 Mar; 12 May; 20 Oct"},
-    {2026, "17-18 Feb; 20 Mar; 27 May; 1 Jun; 9 Nov"},
+    {2026, "17-18 Feb; 27 May; 1 Jun; 9 Nov"},
+    {2027, "8 Feb; 10 Mar; 17,20 May; 28 Oct"},
 });
 constexpr DatedHolidays SGX_HOLIDAYS(holiday_dates<holiday_count(SGX_ROWS)>(SGX_ROWS, WeekdaysOnly::Yes));
 

@@ -15,7 +15,8 @@ using namespace market_rules;
 
 using M = Month;
 
-// The lunar, substitute and one-off closings of each year.
+// The lunar, substitute and one-off closings of each year. Teachers' Day,
+// Retrocession Day and Constitution Day are holidays again from 2025.
 constexpr std::array TSEC_ROWS = std::to_array<HolidayRow>({
     {2002, "11-15 Feb; 5 Apr"},
     {2003, "31 Jan; 3-5 Feb; 4 Jun; 11 Sep"},
@@ -25,7 +26,7 @@ constexpr std::array TSEC_ROWS = std::to_array<HolidayRow>({
     {2007, "19-23 Feb; 5-6 Apr; 18-19 Jun; 24-25 Sep"},
     {2008, "4-8,11 Feb; 4 Apr"},
     {2009, "2,26-30 Jan; 28-29 May"},
-    {2010, "13-15,18-21 Jan; 5 Apr; 22 Sep"},
+    {2010, "15-19 Feb; 5 Apr; 16 Jun; 22 Sep"},
     {2011, "2-4,7 Feb; 4-5 Apr; 2 May; 6 Jun; 12 Sep"},
     {2012, "23-27 Jan; 27 Feb; 4 Apr; 31 Dec"},
     {2013, "11-15 Feb; 4-5 Apr; 12 Jun; 19-20 Sep"},
@@ -40,8 +41,9 @@ constexpr std::array TSEC_ROWS = std::to_array<HolidayRow>({
     {2022, "31 Jan; 1-4 Feb; 4-5 Apr; 2 May; 3 Jun; 9 Sep"},
     {2023, "2,20,23-27 Jan; 27 Feb; 3-5 Apr; 22-23 Jun; 29 Sep; 9 Oct"},
     {2024, "8-9,12-14 Feb; 4-5 Apr; 10 Jun; 17 Sep"},
-    {2025, "23-24,27-31 Jan; 3-4 Apr; 30 May; 6 Oct"},
-    {2026, "12-13,16-20,27 Feb; 3,6 Apr; 19 Jun; 25 Sep; 9 Oct"},
+    {2025, "23-24,27-31 Jan; 3-4 Apr; 30 May; 29 Sep; 6,24 Oct; 25 Dec"},
+    {2026, "12-13,16-20,27 Feb; 3,6 Apr; 19 Jun; 25,28 Sep; 9,26 Oct; 25 Dec"},
+    {2027, "4-5,8-10 Feb; 1 Mar; 5-6,30 Apr; 9 Jun; 15,28 Sep; 11,25 Oct; 24 Dec"},
 });
 constexpr DatedHolidays TSEC_HOLIDAYS(holiday_dates<holiday_count(TSEC_ROWS)>(TSEC_ROWS, WeekdaysOnly::Yes));
 

@@ -1,5 +1,5 @@
 // The Taiwanese calendar of the Taiwan stock exchange (TSEC). Saturday and
-// Sunday are the weekend; the lunar holidays are tabulated through 2026: a
+// Sunday are the weekend; the lunar holidays are tabulated through 2027: a
 // later date is a caller's fault (FatalError).
 #pragma once
 
@@ -25,7 +25,7 @@ struct Taiwan {
     [[nodiscard]] static Calendar make();
 
     // The last year with an answer.
-    static constexpr std::int32_t LAST_TABULATED_YEAR = 2026;
+    static constexpr std::int32_t LAST_TABULATED_YEAR = 2027;
 };
 
 }  // namespace orvane

@@ -42,6 +42,8 @@ constexpr std::array SET_ROWS = std::to_array<HolidayRow>({
     {2023, "6 Mar; 4-5 May; 5 Jun; 28 Jul; 1 Aug; 13 Oct; 29 Dec"},
     {2024, "26 Feb; 12 Apr; 6,22 May; 3 Jun; 22,29 Jul; 14 Oct"},
     {2025, "12 Feb; 5,12 May; 3 Jun; 10,28 Jul; 13 Oct"},
+    {2026, "3 Mar; 4 May; 1,3 Jun; 28-29 Jul; 13 Oct"},
+    {2027, "22 Feb; 4,20 May; 3 Jun; 19,28 Jul; 13 Oct"},
 });
 constexpr DatedHolidays SET_HOLIDAYS(holiday_dates<holiday_count(SET_ROWS)>(SET_ROWS, WeekdaysOnly::Yes));
 

@@ -49,11 +49,11 @@ TEST(CalendarImpl, TableKeepsTheHorizonFailure) {
     const Calendar china = China::make(china::Market::Sse);
     for (std::uint32_t k = 0; k < CalendarImpl::TABLE_AFTER; ++k)
         (void)china.is_business_day(Date(2, Month::January, 2024));
-    for (Date d(1, Month::December, 2026); d <= Date(31, Month::December, 2026); d += 1)
+    for (Date d(1, Month::December, 2027); d <= Date(31, Month::December, 2027); d += 1)
         EXPECT_EQ(china.is_business_day(d), china.impl().is_business_day(d)) << d.serial_number();
     for (int k = 0; k < 2; ++k)
-        EXPECT_FATAL((void)china.is_business_day(Date(1, Month::January, 2027)),
-                     "China public/lunar holidays are tabulated only through 2026; year 2027 is beyond the "
+        EXPECT_FATAL((void)china.is_business_day(Date(1, Month::January, 2028)),
+                     "China public/lunar holidays are tabulated only through 2027; year 2028 is beyond the "
                      "supported horizon");
 }
 

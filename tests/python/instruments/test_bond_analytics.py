@@ -299,14 +299,14 @@ def test_without_evaluation_date_an_explicit_settlement_still_works():
 
 def test_a_settlement_beyond_the_calendar_horizon_fails_with_the_guard_message():
     s = Settings()
-    s.set_evaluation_date(Date(30, 12, 2025))
-    schedule = Schedule(START, Date(15, 12, 2025), Frequency.Annual, Calendar.hong_kong(), BDC.Unadjusted)
+    s.set_evaluation_date(Date(30, 12, 2027))
+    schedule = Schedule(START, Date(15, 12, 2027), Frequency.Annual, Calendar.hong_kong(), BDC.Unadjusted)
     bond = FixedRateBond(3, 100.0, schedule, [0.05], DC, s, payment_convention=BDC.Unadjusted)
-    message = r"^cannot price a bond a date in 2026: the holidays of .+ are tabulated only through 2025$"
+    message = r"^cannot price a bond a date in 2028: the holidays of .+ are tabulated only through 2027$"
     with pytest.raises(OrvaneError, match=message):
         bond.clean_price_from_yield(0.05, *SEMI)
     # An explicit settlement is not walked.
-    bond.clean_price_from_yield(0.05, *SEMI, settlement=Date(1, 12, 2025))
+    bond.clean_price_from_yield(0.05, *SEMI, settlement=Date(1, 12, 2027))
 
 
 def test_null_dates_are_refused(testing):

@@ -45,10 +45,10 @@ def test_unadjusted_skips_the_horizon(hooks):
     hk = hooks.CalendarCopy.hong_kong()
     bdc = hooks.BusinessDayConventionCopy
     assert hooks.guarded_bond_adjust(hk, d(hooks, 1, 6, 2030), bdc.Unadjusted) == d(hooks, 1, 6, 2030)
-    with pytest.raises(OrvaneError, match="^cannot price a bond a date in 2030: .* tabulated only through 2025$"):
+    with pytest.raises(OrvaneError, match="^cannot price a bond a date in 2030: .* tabulated only through 2027$"):
         hooks.guarded_bond_adjust(hk, d(hooks, 1, 6, 2030), bdc.Following)
-    with pytest.raises(OrvaneError, match="^cannot price a bond a date in 2026: .* tabulated only through 2025$"):
-        hooks.guarded_bond_advance(hk, d(hooks, 31, 12, 2025), 1, "Days", bdc.Following, False)
+    with pytest.raises(OrvaneError, match="^cannot price a bond a date in 2028: .* tabulated only through 2027$"):
+        hooks.guarded_bond_advance(hk, d(hooks, 31, 12, 2027), 1, "Days", bdc.Following, False)
 
 
 @pytest.mark.parametrize(

@@ -15,8 +15,8 @@ from conftest import DC, TODAY
 
 BDC = BusinessDayConvention
 TARGET = Calendar.target()
-# Hong Kong's holidays are tabulated only through 2025.
-BEYOND_HK = r"^cannot price a bond a date in {}: the holidays of .+ are tabulated only through 2025$"
+# Hong Kong's holidays are tabulated only through 2027.
+BEYOND_HK = r"^cannot price a bond a date in {}: the holidays of .+ are tabulated only through 2027$"
 
 
 def zero(settings, maturity, calendar=TARGET, settlement_days=0, **kw):
@@ -66,21 +66,23 @@ def test_advance_by_zero_of_any_unit_is_the_adjustment(settings):
     hk = Calendar.hong_kong()
     for unit in ("Days", "Weeks", "Months", "Years"):
         period = Period(0, unit)
-        with pytest.raises(OrvaneError, match=BEYOND_HK.format(2026)):
-            fixed(settings, ex_coupon_period=period, ex_coupon_calendar=hk, ex_coupon_convention=BDC.Following)
-        fixed(settings, ex_coupon_period=period, ex_coupon_calendar=hk, ex_coupon_convention=BDC.Unadjusted)
+        with pytest.raises(OrvaneError, match=BEYOND_HK.format(2028)):
+            fixed(settings, end=Date(15, 1, 2028), ex_coupon_period=period, ex_coupon_calendar=hk,
+                  ex_coupon_convention=BDC.Following)
+        fixed(settings, end=Date(15, 1, 2028), ex_coupon_period=period, ex_coupon_calendar=hk,
+              ex_coupon_convention=BDC.Unadjusted)
 
 
 def test_payment_dates_past_the_payment_calendar_fail_at_construction(settings):
-    with pytest.raises(OrvaneError, match=BEYOND_HK.format(2026)):
-        fixed(settings, payment_calendar=Calendar.hong_kong())
+    with pytest.raises(OrvaneError, match=BEYOND_HK.format(2028)):
+        fixed(settings, end=Date(15, 1, 2028), payment_calendar=Calendar.hong_kong())
 
 
 def test_settlement_walk_into_an_untabulated_year_fails_with_the_calendar_message(settings):
-    bond = zero(settings, Date(2, 1, 2025), Calendar.hong_kong(), settlement_days=3)
-    with pytest.raises(OrvaneError, match=BEYOND_HK.format(2026)):
-        bond.settlement_date(Date(31, 12, 2025))
-    assert zero(settings, Date(2, 1, 2025), settlement_days=3).settlement_date(Date(31, 12, 2025)) == Date(6, 1, 2026)
+    bond = zero(settings, Date(4, 1, 2027), Calendar.hong_kong(), settlement_days=3)
+    with pytest.raises(OrvaneError, match=BEYOND_HK.format(2028)):
+        bond.settlement_date(Date(31, 12, 2027))
+    assert zero(settings, Date(4, 1, 2027), settlement_days=3).settlement_date(Date(31, 12, 2027)) == Date(5, 1, 2028)
 
 
 # ---- the facade ----------------------------------------------------------------

@@ -354,7 +354,7 @@ def test_valuation_past_a_calendar_horizon_raises_orvane_error():
     cds = m.cds()
     cds.set_engine(MidPointCdsEngine(curve, 0.4, m.discount, m.settings))
     s.set_evaluation_date(Date(15, 6, 2030))
-    with pytest.raises(orvane.OrvaneError, match=r"tabulated only through 2022$"):
+    with pytest.raises(orvane.OrvaneError, match=r"tabulated only through 2027$"):
         cds.npv()
     assert cds.is_calculated() is False
 
@@ -362,14 +362,14 @@ def test_valuation_past_a_calendar_horizon_raises_orvane_error():
 def test_payment_roll_past_the_calendar_horizon_raises_orvane_error(market):
     from orvane.time import Calendar
 
-    tadawul = Calendar.saudi_arabia()  # holidays tabulated through 2022
-    schedule = Schedule(Date(30, 9, 2022), Date(31, 12, 2022), Frequency.Quarterly, tadawul,
+    tadawul = Calendar.saudi_arabia()  # holidays tabulated through 2027
+    schedule = Schedule(Date(30, 9, 2027), Date(31, 12, 2027), Frequency.Quarterly, tadawul,
                         BusinessDayConvention.Unadjusted, DateGeneration.Forward)
-    # Saturday 31 December 2022 rolls forward into 2023
-    with pytest.raises(orvane.OrvaneError, match=r"^cannot roll to a date in 2023: the holidays of Tadawul are "
-                                                 r"tabulated only through 2022$"):
+    # Friday 31 December 2027, a weekend day, rolls forward into 2028
+    with pytest.raises(orvane.OrvaneError, match=r"^cannot roll to a date in 2028: the holidays of Tadawul are "
+                                                 r"tabulated only through 2027$"):
         CreditDefaultSwap(ProtectionSide.Buyer, 1e6, 0.01, schedule, BusinessDayConvention.Following, A360, True,
                           True, market.settings)
     cds = CreditDefaultSwap(ProtectionSide.Buyer, 1e6, 0.01, schedule, BusinessDayConvention.Unadjusted, A360, True,
                             True, market.settings)
-    assert cds.protection_end_date() == Date(31, 12, 2022)
+    assert cds.protection_end_date() == Date(31, 12, 2027)

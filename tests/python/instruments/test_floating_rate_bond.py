@@ -18,8 +18,8 @@ TARGET = Calendar.target()
 A360 = DayCounter.actual360()
 A365 = DayCounter.actual365_fixed()
 START = Date(17, 1, 2024)
-# Hong Kong's holidays are tabulated only through 2025.
-BEYOND_HK = r"^cannot {} a date in {}: the holidays of .+ are tabulated only through 2025$"
+# Hong Kong's holidays are tabulated only through 2027.
+BEYOND_HK = r"^cannot {} a date in {}: the holidays of .+ are tabulated only through 2027$"
 
 
 def settings_at(date):
@@ -138,9 +138,9 @@ def test_core_errors_arrive_located():
 
 def test_payment_dates_beyond_the_calendar_years_fail_at_construction():
     s = settings_at(Date(15, 1, 2024))
-    # Thailand's holidays are tabulated through 2025, and 31 December is one.
-    schedule = Schedule(START, Date(31, 12, 2025), Frequency.Semiannual, Calendar.thailand(), BDC.Unadjusted)
-    with pytest.raises(OrvaneError, match=BEYOND_HK.format("price a bond", 2026)):
+    # Thailand's holidays are tabulated through 2027, and 31 December is one.
+    schedule = Schedule(START, Date(31, 12, 2027), Frequency.Semiannual, Calendar.thailand(), BDC.Unadjusted)
+    with pytest.raises(OrvaneError, match=BEYOND_HK.format("price a bond", 2028)):
         FloatingRateBond(0, 100.0, schedule, euribor(s), A360, s)
     # Unadjusted payments need no holidays.
     FloatingRateBond(0, 100.0, schedule, euribor(s), A360, s, payment_convention=BDC.Unadjusted)
@@ -177,10 +177,10 @@ def test_gearings_and_spreads_apply_per_coupon():
 def test_a_zero_gearing_leaves_no_floating_coupon_and_nothing_to_guard():
     s = settings_at(Date(15, 1, 2024))
     index = hong_kong_index(s)
-    # Fixing in 2026 on a calendar tabulated through 2025: only non-floating coupons can be built.
-    with pytest.raises(OrvaneError, match=BEYOND_HK.format("price a bond", 2026)):
-        frn(s, index, end=Date(17, 1, 2027))
-    bond = frn(s, index, end=Date(17, 1, 2027), gearings=[0.0], spreads=[0.03], caps=[0.02])
+    # Fixing in 2028 on a calendar tabulated through 2027: only non-floating coupons can be built.
+    with pytest.raises(OrvaneError, match=BEYOND_HK.format("price a bond", 2028)):
+        frn(s, index, end=Date(17, 1, 2029))
+    bond = frn(s, index, end=Date(17, 1, 2029), gearings=[0.0], spreads=[0.03], caps=[0.02])
     bond.set_coupon_pricer(BlackIborCouponPricer())  # installs on no coupon
     s.set_evaluation_date(Date(1, 1, 2024))
     amounts = [f.amount() for f in bond.cashflows()]
@@ -192,44 +192,46 @@ def test_a_zero_gearing_leaves_no_floating_coupon_and_nothing_to_guard():
 
 
 def hong_kong_bond():
-    """Fixings through July 2025 on the Hong Kong calendar; the last forecast would reach 2026."""
-    s = settings_at(Date(1, 8, 2025))
+    """Fixings through July 2027 on the Hong Kong calendar; the last forecast would reach 2028."""
+    s = settings_at(Date(1, 8, 2027))
     index = hong_kong_index(s)
-    bond = frn(s, index)
-    for start in (Date(17, 1, 2024), Date(17, 7, 2024), Date(17, 1, 2025), Date(17, 7, 2025)):
+    bond = frn(s, index, end=Date(17, 1, 2028))
+    # the accrual starts, rolled on TARGET
+    for start in (Date(17, 1, 2024), Date(17, 7, 2024), Date(17, 1, 2025), Date(17, 7, 2025), Date(19, 1, 2026),
+                  Date(17, 7, 2026), Date(18, 1, 2027), Date(19, 7, 2027)):
         index.add_fixing(index.fixing_date(start), 0.03)
     return s, bond
 
 
 def test_after_every_fixing_only_fixing_dates_are_checked_and_before_forecasts_too():
     s, bond = hong_kong_bond()
-    last = bond.cashflows()[3]
-    assert last.amount() == pytest.approx(100 * 0.03 * 186 / 360, rel=1e-14)  # to Monday 19 January
-    s.set_evaluation_date(Date(1, 6, 2025))  # before the last fixing: it is forecast
-    with pytest.raises(OrvaneError, match=BEYOND_HK.format("price a bond", 2026)):
+    last = bond.cashflows()[7]
+    assert last.amount() == pytest.approx(100 * 0.03 * 182 / 360, rel=1e-14)  # from Monday 19 July
+    s.set_evaluation_date(Date(1, 6, 2027))  # before the last fixing: it is forecast
+    with pytest.raises(OrvaneError, match=BEYOND_HK.format("price a bond", 2028)):
         last.amount()
-    assert last.date() == Date(19, 1, 2026)  # the date needs no guard
-    assert bond.cashflows()[2].amount() == pytest.approx(100 * 0.03 * 181 / 360, rel=1e-14)
-    curve = FlatForward(Date(1, 6, 2025), 0.05, A365)
-    with pytest.raises(OrvaneError, match=BEYOND_HK.format("price a bond", 2026)):
+    assert last.date() == Date(17, 1, 2028)  # the date needs no guard
+    assert bond.cashflows()[3].amount() == pytest.approx(100 * 0.03 * 186 / 360, rel=1e-14)  # to Monday 19 January
+    curve = FlatForward(Date(1, 6, 2027), 0.05, A365)
+    with pytest.raises(OrvaneError, match=BEYOND_HK.format("price a bond", 2028)):
         npv(bond.cashflows(), curve, s)
-    with pytest.raises(OrvaneError, match=BEYOND_HK.format("price a bond", 2026)):
+    with pytest.raises(OrvaneError, match=BEYOND_HK.format("price a bond", 2028)):
         bond.clean_price_from_curve(curve)
     bond.set_engine(DiscountingBondEngine(curve, s))
-    with pytest.raises(OrvaneError, match=BEYOND_HK.format("price a bond", 2026)):
+    with pytest.raises(OrvaneError, match=BEYOND_HK.format("price a bond", 2028)):
         bond.npv()
     # Settled after the last coupon's accrual start, it is no longer examined... but it still pays.
-    s.set_evaluation_date(Date(1, 8, 2025))
+    s.set_evaluation_date(Date(1, 8, 2027))
     assert bond.npv() > 0.0
 
 
 def test_a_fixing_date_left_unrolled_past_the_calendar_years_fails_when_valued():
     s = settings_at(Date(15, 1, 2024))
-    bond = frn(s, hong_kong_index(s), end=Date(17, 7, 2026), fixing_days=0, fixing_convention=BDC.Unadjusted)
+    bond = frn(s, hong_kong_index(s), end=Date(17, 7, 2028), fixing_days=0, fixing_convention=BDC.Unadjusted)
     flows = bond.cashflows()
     assert flows[0].amount() > 0.0
-    with pytest.raises(OrvaneError, match=BEYOND_HK.format("value a floating coupon", 2026)):
-        flows[4].amount()
+    with pytest.raises(OrvaneError, match=BEYOND_HK.format("value a floating coupon", 2028)):
+        flows[8].amount()
 
 
 def test_redemptions_of_a_floating_bond_are_guarded_legs():
@@ -255,8 +257,8 @@ def test_index_returns_new_objects_sharing_one_core_index():
 def test_the_returned_index_keeps_the_calendar_bounds():
     s, bond = hong_kong_bond()
     index = bond.index()
-    with pytest.raises(OrvaneError, match=r"tabulated only through 2025$"):
-        index.maturity_date(Date(15, 7, 2025))
+    with pytest.raises(OrvaneError, match=r"tabulated only through 2027$"):
+        index.maturity_date(Date(15, 7, 2027))
 
 
 def test_set_coupon_pricer_checks_its_argument():

@@ -234,13 +234,13 @@ def test_moving_jump_dates_stay_put_while_jump_times_follow():
 def test_moving_curve_past_the_calendar_horizon_raises_orvane_error():
     s = Settings()
     s.set_evaluation_date(Date(15, 6, 2022))
-    tadawul = Calendar.saudi_arabia()  # holidays tabulated through 2022
+    tadawul = Calendar.saudi_arabia()  # holidays tabulated through 2027
     c = FlatHazardRate.moving(2, tadawul, SimpleQuote(0.02), DC, s)
     assert c.hazard_rate(1.0) == 0.02
     s.set_evaluation_date(Date(15, 6, 2030))
-    with pytest.raises(orvane.OrvaneError, match=r"a date in 2030: the holidays of Tadawul are tabulated only through 2022$"):
+    with pytest.raises(orvane.OrvaneError, match=r"a date in 2030: the holidays of Tadawul are tabulated only through 2027$"):
         c.hazard_rate(1.0)
-    with pytest.raises(orvane.OrvaneError, match=r"tabulated only through 2022$"):
+    with pytest.raises(orvane.OrvaneError, match=r"tabulated only through 2027$"):
         FlatHazardRate.moving_with_jumps(2, tadawul, SimpleQuote(0.02), DC, s, [SimpleQuote(0.9)])
     s.set_evaluation_date(Date(15, 6, 2022))
     assert c.hazard_rate(1.0) == 0.02

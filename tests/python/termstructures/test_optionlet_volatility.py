@@ -110,10 +110,10 @@ def test_settlement_days_must_fit_an_unsigned_32_bit_integer():
 
 
 def test_a_moving_surface_rolled_past_the_calendar_years_is_an_error():
-    s = settings_at(Date(20, 12, 2025))
-    hk = Calendar.hong_kong()  # holidays tabulated through 2025
+    s = settings_at(Date(20, 12, 2027))
+    hk = Calendar.hong_kong()  # holidays tabulated through 2027
     v = ConstantOptionletVolatility.moving(10, hk, BDC, 0.2, DC, LN, s)
-    with pytest.raises(OrvaneError, match=r"tabulated only through 2025$"):
+    with pytest.raises(OrvaneError, match=r"tabulated only through 2027$"):
         v.reference_date()
 
 

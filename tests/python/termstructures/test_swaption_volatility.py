@@ -196,20 +196,20 @@ def test_grid_refuses_non_numbers_and_strings():
 
 
 def test_roll_past_calendar_years_raises_orvane_error():
-    tadawul = Calendar.saudi_arabia()  # holidays tabulated through 2022
+    tadawul = Calendar.saudi_arabia()  # holidays tabulated through 2027
     s = settings_at(Date(15, 6, 2022))
     v = ConstantSwaptionVolatility.moving(2, tadawul, BDC, 0.2, DC, LN, s)
     assert v.volatility(Period(1, "Months"), SWP[0], 0.03) == 0.2
     s.set_evaluation_date(Date(15, 6, 2030))
-    with pytest.raises(orvane.OrvaneError, match=r"tabulated only through 2022$"):
+    with pytest.raises(orvane.OrvaneError, match=r"tabulated only through 2027$"):
         v.reference_date()
     fixed = ConstantSwaptionVolatility(Date(15, 6, 2022), tadawul, BDC, 0.2, DC, LN)
-    with pytest.raises(orvane.OrvaneError, match=r"tabulated only through 2022$"):
+    with pytest.raises(orvane.OrvaneError, match=r"tabulated only through 2027$"):
         fixed.volatility(Period(10, "Years"), SWP[0], 0.03)
-    with pytest.raises(orvane.OrvaneError, match=r"tabulated only through 2022$"):
+    with pytest.raises(orvane.OrvaneError, match=r"tabulated only through 2027$"):
         SwaptionVolatilityMatrix(Date(15, 6, 2022), tadawul, BDC, [Period(10, "Years"), Period(20, "Years")], SWP,
                                  VOLS, DC, LN)
-    with pytest.raises(orvane.OrvaneError, match=r"tabulated only through 2022$"):
+    with pytest.raises(orvane.OrvaneError, match=r"tabulated only through 2027$"):
         SwaptionVolatilityMatrix.moving_matrix(tadawul, BDC, OPT, SWP, VOLS, DC, LN, s)
 
 

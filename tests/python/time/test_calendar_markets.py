@@ -70,29 +70,29 @@ ROWS = [
     ("russia", "The Russian calendar.", "Russia market",
      [("Settlement", "Russian settlement", 1901), ("MOEX", "Moscow exchange", 2012)], None),
     ("china", "The Chinese calendar.", "China market",
-     [("SSE", "Shanghai stock exchange", 1901), ("IB", "China inter bank market", 1901)], 2026),
-    ("india", "The Indian calendar.", "India market", [("NSE", "National Stock Exchange of India", 1901)], 2026),
+     [("SSE", "Shanghai stock exchange", 1901), ("IB", "China inter bank market", 1901)], 2027),
+    ("india", "The Indian calendar.", "India market", [("NSE", "National Stock Exchange of India", 1901)], 2027),
     ("japan", "The Japanese calendar.", None, [("", "Japan", 1901)], None),
     ("israel", "The Israeli calendar.", "Israel market",
      [("Settlement", "Tel Aviv stock exchange", 1901), ("TASE", "Tel Aviv stock exchange", 1901),
       ("SHIR", "SHIR fixing calendar", 1901), ("Telbor", "Telbor fixing calendar", 1901)], 2050),
-    ("taiwan", "The Taiwanese calendar.", "Taiwan market", [("TSEC", "Taiwan stock exchange", 1901)], 2026),
+    ("taiwan", "The Taiwanese calendar.", "Taiwan market", [("TSEC", "Taiwan stock exchange", 1901)], 2027),
     ("turkey", "The Turkish calendar.", None, [("", "Turkey", 1901)], 2034),
     ("botswana", "The Botswanan calendar.", None, [("", "Botswana", 1901)], None),
-    ("thailand", "The Thai calendar.", None, [("", "Thailand stock exchange", 1901)], 2025),
+    ("thailand", "The Thai calendar.", None, [("", "Thailand stock exchange", 1901)], 2027),
     ("australia", "The Australian calendar.", "Australia market",
      [("Settlement", "Australia settlement", 1901), ("ASX", "Australia exchange", 1901)], None),
-    ("hong_kong", "The Hong Kong calendar.", "HongKong market", [("HKEx", "Hong Kong stock exchange", 1901)], 2025),
+    ("hong_kong", "The Hong Kong calendar.", "HongKong market", [("HKEx", "Hong Kong stock exchange", 1901)], 2027),
     ("indonesia", "The Indonesian calendar.", "Indonesia market",
      [("BEJ", "Jakarta stock exchange", 1901), ("JSX", "Jakarta stock exchange", 1901),
-      ("IDX", "Jakarta stock exchange", 1901)], 2014),
-    ("singapore", "The Singapore calendar.", "Singapore market", [("SGX", "Singapore exchange", 1901)], 2026),
+      ("IDX", "Jakarta stock exchange", 1901)], 2027),
+    ("singapore", "The Singapore calendar.", "Singapore market", [("SGX", "Singapore exchange", 1901)], 2027),
     ("uzbekistan", "The Uzbek calendar.", "Uzbekistan market", [("UZSE", "Uzbekistan Stock Exchange", 1901)], 2040),
     ("new_zealand", "The New Zealand calendar.", "NewZealand market",
      [("Wellington", "New Zealand (Wellington)", 1901), ("Auckland", "New Zealand (Auckland)", 1901)], 2052),
     ("south_korea", "The South Korean calendar.", "SouthKorea market",
      [("Settlement", "South-Korean settlement", 1901), ("KRX", "South-Korea exchange", 1901)], 2050),
-    ("saudi_arabia", "The Saudi Arabian calendar.", "SaudiArabia market", [("Tadawul", "Tadawul", 1901)], 2022),
+    ("saudi_arabia", "The Saudi Arabian calendar.", "SaudiArabia market", [("Tadawul", "Tadawul", 1901)], 2027),
     ("south_africa", "The South African calendar.", None, [("", "South Africa", 1901)], None),
 ]
 
@@ -138,7 +138,7 @@ def test_signature_and_docstring(method, summary, label, markets, last):
     )
 
 
-@pytest.mark.parametrize("method, year", [("saudi_arabia", "2022"), ("indonesia", "2014")])
+@pytest.mark.parametrize("method, year", [("saudi_arabia", "2027"), ("indonesia", "2027")])
 def test_short_tables_are_named_in_the_docstring(method, year):
     paragraphs = getattr(Calendar, method).__doc__.split("\n\n")
     assert paragraphs[1].startswith("The ") and "tabulated through " + year + " only" in paragraphs[1]
@@ -352,14 +352,70 @@ def test_japan_holidays_of_2024():
     assert Calendar.japan().holiday_list(Date(1, 1, 2024), Date(31, 12, 2024)) == expected
 
 
-def test_indonesia_refuses_2015():
+# The tabulated markets' closings: mended rows, the years they lacked, and the
+# rows that reach 2027 (lunar and Islamic holidays included).
+TABLE_DATES = [
+    ("taiwan", Date(15, 2, 2010), False),  # Lunar New Year 2010 fell in February
+    ("taiwan", Date(19, 2, 2010), False),
+    ("taiwan", Date(13, 1, 2010), True),
+    ("taiwan", Date(16, 6, 2010), False),  # Dragon Boat
+    ("taiwan", Date(29, 9, 2025), False),  # Teachers' Day, a holiday again from 2025
+    ("taiwan", Date(5, 2, 2027), False),  # Lunar New Year's Eve
+    ("taiwan", Date(9, 6, 2027), False),
+    ("singapore", Date(8, 2, 2016), False),  # Lunar New Year
+    ("singapore", Date(6, 7, 2016), False),  # Hari Raya Puasa
+    ("singapore", Date(12, 9, 2016), False),  # Hari Raya Haji
+    ("singapore", Date(26, 12, 2016), False),  # Christmas on a Sunday
+    ("singapore", Date(7, 11, 2011), False),  # Hari Raya Haji on a Sunday
+    ("singapore", Date(30, 1, 2017), False),
+    ("singapore", Date(11, 9, 2015), False),  # polling day
+    ("singapore", Date(14, 11, 2001), False),  # Deepavali
+    ("singapore", Date(8, 2, 2027), False),  # Lunar New Year's second day on a Sunday
+    ("singapore", Date(10, 3, 2027), False),  # Hari Raya Puasa
+    ("singapore", Date(17, 5, 2027), False),  # Hari Raya Haji
+    ("singapore", Date(20, 3, 2026), True),  # Hari Raya Puasa 2026 is Saturday 21 March
+    ("hong_kong", Date(13, 5, 2019), False),
+    ("hong_kong", Date(6, 4, 2021), False),
+    ("hong_kong", Date(27, 12, 2021), False),
+    ("hong_kong", Date(27, 12, 2022), False),
+    ("hong_kong", Date(17, 2, 2026), False),  # Lunar New Year
+    ("hong_kong", Date(9, 2, 2027), False),
+    ("hong_kong", Date(16, 9, 2027), False),  # the day after Mid-Autumn
+    ("thailand", Date(3, 3, 2026), False),  # Makha Bucha
+    ("thailand", Date(20, 5, 2027), False),  # Visakha Bucha
+    ("indonesia", Date(17, 7, 2015), False),  # Eid al-Fitr
+    ("indonesia", Date(1, 6, 2017), False),  # Pancasila Day
+    ("indonesia", Date(10, 3, 2027), False),  # Eid al-Fitr
+    ("indonesia", Date(17, 5, 2027), False),  # Eid al-Adha
+    ("indonesia", Date(16, 5, 2017), True),
+    ("saudi_arabia", Date(22, 2, 2022), False),  # Founding Day
+    ("saudi_arabia", Date(23, 11, 2022), False),
+    ("saudi_arabia", Date(10, 4, 2024), False),  # Eid al-Fitr
+    ("saudi_arabia", Date(17, 5, 2027), False),  # Eid al-Adha
+    ("saudi_arabia", Date(24, 5, 2027), True),
+    ("china", Date(8, 2, 2027), False),  # Spring Festival
+    ("china", Date(4, 10, 2027), False),
+    ("india", Date(10, 3, 2027), False),  # Id-ul-Fitr
+    ("india", Date(29, 10, 2027), False),  # Diwali
+    ("india", Date(6, 3, 2015), False),  # Holi
+    ("india", Date(19, 10, 2017), False),  # Diwali
+]
+
+
+@pytest.mark.parametrize("method, date, business", TABLE_DATES,
+                         ids=[f"{m}-{d.year}-{d.month}-{d.day}" for m, d, _ in TABLE_DATES])
+def test_tabulated_closings(method, date, business):
+    assert getattr(Calendar, method)().is_business_day(date) is business
+
+
+def test_indonesia_refuses_2028():
     for market in ("BEJ", "jsx", "idx"):
         cal = Calendar.indonesia(market)
-        assert cal.is_holiday(Date(31, 12, 2014)) and cal.is_business_day(Date(30, 12, 2014))
+        assert cal.is_holiday(Date(31, 12, 2027)) and cal.is_business_day(Date(30, 12, 2027))
         with pytest.raises(orvane.OrvaneError) as info:
-            cal.is_business_day(Date(1, 1, 2015))
+            cal.is_business_day(Date(1, 1, 2028))
         assert error_text(info) == (
-            "cannot test a date in 2015: the holidays of Jakarta stock exchange are tabulated only through 2014"
+            "cannot test a date in 2028: the holidays of Jakarta stock exchange are tabulated only through 2027"
         )
 
 

@@ -72,7 +72,7 @@ TEST(China, BusinessDays) {
         {Date(4, M::April, 2008), false, false},  // last year of the fixed 4 April
         {Date(7, M::May, 2007), false, false},
         {Date(7, M::May, 2008), true, true},
-        {Date(31, M::December, 2026), true, true},
+        {Date(31, M::December, 2027), true, true},
     };
     const Calendar sse = China::make(china::Market::Sse);
     const Calendar ib = China::make(china::Market::Ib);
@@ -98,14 +98,38 @@ TEST(China, IbWorkingSundayIsStillWeekend) {
     EXPECT_FALSE(ib.is_weekend_on(Date(9, M::February, 2024)));
 }
 
-TEST(China, RefusesDatesAfter2026) {
+// The statutory holidays of 2027.
+TEST(China, TabulatedClosings) {
+    const struct Case {
+        Date date;
+        bool business;
+    } cases[] = {
+        {Date(1, M::January, 2027), false},
+        {Date(5, M::February, 2027), false},  // Spring Festival
+        {Date(12, M::February, 2027), false},
+        {Date(15, M::February, 2027), true},
+        {Date(5, M::April, 2027), false},
+        {Date(9, M::June, 2027), false},
+        {Date(15, M::September, 2027), false},
+        {Date(7, M::October, 2027), false},
+        {Date(8, M::October, 2027), true},
+    };
+    const Calendar cal = China::make(china::Market::Sse);
+    for (std::size_t row = 0; row < std::size(cases); ++row) {
+        const auto& c = cases[row];
+        SCOPED_TRACE(::testing::Message() << "row " << row);
+        EXPECT_EQ(cal.is_business_day(c.date), c.business) << iso(c.date);
+    }
+}
+
+TEST(China, RefusesDatesAfter2027) {
     for (const auto market : {china::Market::Sse, china::Market::Ib}) {
-        EXPECT_FATAL((void)China::make(market).is_business_day(Date(1, M::January, 2027)),
-                     "China public/lunar holidays are tabulated only through 2026; year 2027 is beyond the "
+        EXPECT_FATAL((void)China::make(market).is_business_day(Date(1, M::January, 2028)),
+                     "China public/lunar holidays are tabulated only through 2027; year 2028 is beyond the "
                      "supported horizon");
     }
     EXPECT_FATAL((void)china::sse_is_business_day(Date(31, M::December, 2199)),
-                 "China public/lunar holidays are tabulated only through 2026; year 2199 is beyond the "
+                 "China public/lunar holidays are tabulated only through 2027; year 2199 is beyond the "
                  "supported horizon");
 }
 

@@ -11,6 +11,7 @@
 namespace orvane {
 namespace hongkong_test {
 
+using market_calendar_test::iso;
 using market_calendar_test::weekday_holidays;
 using M = Month;
 
@@ -41,11 +42,45 @@ TEST(HongKong, HolidayLists) {
     }
 }
 
+// Lunar closings and the substitutes of holidays on a weekend.
+TEST(HongKong, TabulatedClosings) {
+    const struct Case {
+        Date date;
+        bool business;
+    } cases[] = {
+        {Date(13, M::May, 2019), false},  // the Buddha's birthday on a Sunday
+        {Date(6, M::April, 2021), false},  // Ching Ming on a Sunday, Easter Monday next
+        {Date(27, M::December, 2021), false},  // Christmas on a Saturday
+        {Date(27, M::December, 2022), false},  // Christmas on a Sunday
+        {Date(27, M::December, 2010), false},
+        {Date(27, M::December, 2004), false},
+        {Date(27, M::December, 2005), false},
+        {Date(10, M::May, 2012), true},  // the Buddha's birthday of 2012 fell on Saturday 28 April
+        {Date(2, M::October, 2012), false},
+        {Date(17, M::February, 2026), false},  // Lunar New Year
+        {Date(7, M::April, 2026), false},
+        {Date(25, M::May, 2026), false},
+        {Date(19, M::October, 2026), false},
+        {Date(8, M::February, 2027), false},
+        {Date(9, M::February, 2027), false},  // Lunar New Year's second day on a Sunday
+        {Date(10, M::February, 2027), true},
+        {Date(16, M::September, 2027), false},
+        {Date(27, M::December, 2027), false},  // Christmas on a Saturday
+        {Date(31, M::December, 2027), true},
+    };
+    const Calendar cal = HongKong::make();
+    for (std::size_t row = 0; row < std::size(cases); ++row) {
+        const auto& c = cases[row];
+        SCOPED_TRACE(::testing::Message() << "row " << row);
+        EXPECT_EQ(cal.is_business_day(c.date), c.business) << iso(c.date);
+    }
+}
+
 TEST(HongKong, Horizon) {
     const Calendar hkex = HongKong::make();
-    EXPECT_TRUE(hkex.is_business_day(Date(31, M::December, 2025)));
-    EXPECT_FATAL((void)hkex.is_business_day(Date(1, M::January, 2026)),
-                 "Hong Kong public/lunar holidays are tabulated only through 2025; year 2026 is beyond the "
+    EXPECT_TRUE(hkex.is_business_day(Date(31, M::December, 2027)));
+    EXPECT_FATAL((void)hkex.is_business_day(Date(1, M::January, 2028)),
+                 "Hong Kong public/lunar holidays are tabulated only through 2027; year 2028 is beyond the "
                  "supported horizon");
 }
 

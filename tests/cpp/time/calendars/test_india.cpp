@@ -11,6 +11,7 @@
 namespace orvane {
 namespace india_test {
 
+using market_calendar_test::iso;
 using market_calendar_test::weekday_holidays;
 using M = Month;
 
@@ -25,8 +26,11 @@ TEST(India, HolidayLists) {
          {"2024-01-22", "2024-01-26", "2024-02-19", "2024-03-08", "2024-03-25", "2024-03-29", "2024-04-01",
           "2024-04-09", "2024-04-11", "2024-04-17", "2024-05-01", "2024-05-20", "2024-05-23", "2024-06-17",
           "2024-07-17", "2024-08-15", "2024-09-16", "2024-10-02", "2024-11-01", "2024-11-15", "2024-12-25"}},
-        // Only the recurring holidays (2 October and 25 December are Sundays).
-        {2016, {"2016-01-26", "2016-03-25", "2016-04-14", "2016-08-15"}},
+        // 2 October and 25 December are Sundays; Diwali's Laxmi Puja on Sunday 30 October.
+        {2016,
+         {"2016-01-26", "2016-03-07", "2016-03-24", "2016-03-25", "2016-04-14", "2016-04-15", "2016-04-19",
+          "2016-07-06", "2016-08-15", "2016-09-05", "2016-09-13", "2016-10-11", "2016-10-12", "2016-10-31",
+          "2016-11-14"}},
         {1950, {"1950-01-26", "1950-04-07", "1950-04-14", "1950-05-01", "1950-08-15", "1950-10-02",
                 "1950-12-25"}},
         {2026,
@@ -42,12 +46,41 @@ TEST(India, HolidayLists) {
     }
 }
 
-TEST(India, AnswersFrom1901AndRefusesAfter2026) {
+// The religious holidays of 2027.
+TEST(India, TabulatedClosings) {
+    const struct Case {
+        Date date;
+        bool business;
+    } cases[] = {
+        {Date(26, M::January, 2027), false},
+        {Date(10, M::March, 2027), false},  // Id-ul-Fitr
+        {Date(26, M::March, 2027), false},  // Good Friday
+        {Date(17, M::May, 2027), false},  // Bakri Id
+        {Date(16, M::June, 2027), false},  // Muharram
+        {Date(2, M::April, 2015), false},  // Ram Navami
+        {Date(19, M::October, 2017), false},  // Diwali
+        {Date(7, M::November, 2018), false},
+        {Date(13, M::May, 2021), false},  // Id-ul-Fitr
+        {Date(24, M::October, 2022), false},  // Diwali
+        {Date(27, M::August, 2025), false},  // Ganesh Chaturthi
+        {Date(21, M::October, 2025), false},  // Diwali
+        {Date(29, M::October, 2027), false},  // Diwali
+        {Date(28, M::October, 2027), true},
+    };
+    const Calendar cal = India::make();
+    for (std::size_t row = 0; row < std::size(cases); ++row) {
+        const auto& c = cases[row];
+        SCOPED_TRACE(::testing::Message() << "row " << row);
+        EXPECT_EQ(cal.is_business_day(c.date), c.business) << iso(c.date);
+    }
+}
+
+TEST(India, AnswersFrom1901AndRefusesAfter2027) {
     const Calendar nse = India::make();
     EXPECT_TRUE(nse.is_business_day(Date(1, M::January, 1901)));
-    EXPECT_TRUE(nse.is_business_day(Date(31, M::December, 2026)));
-    EXPECT_FATAL((void)nse.is_business_day(Date(1, M::January, 2027)),
-                 "India religious holidays are tabulated only through 2026; year 2027 is beyond the supported "
+    EXPECT_TRUE(nse.is_business_day(Date(31, M::December, 2027)));
+    EXPECT_FATAL((void)nse.is_business_day(Date(1, M::January, 2028)),
+                 "India religious holidays are tabulated only through 2027; year 2028 is beyond the supported "
                  "horizon");
 }
 

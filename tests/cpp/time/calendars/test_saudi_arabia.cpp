@@ -17,11 +17,13 @@ using M = Month;
 
 TEST(SaudiArabia, NameAndHorizon) {
     EXPECT_EQ(SaudiArabia::make().name(), "Tadawul");
-    EXPECT_EQ(SaudiArabia::LAST_TABULATED_YEAR, 2022);
+    EXPECT_EQ(SaudiArabia::LAST_TABULATED_YEAR, 2027);
 }
 
-// The holidays off the weekend of their day: in 2022 the two Eid windows
-// (National Day, 23 September, was a Friday); in 2006 an Eid al-Adha window at
+// The holidays off the weekend of their day: in 2022 Founding Day (a holiday
+// from that year) and the two Eid windows (National Day, 23 September, was a
+// Friday) and the one-off closing of 23 November; in 2027 Founding Day, the
+// two Eid windows and National Day; in 2006 an Eid al-Adha window at
 // each end of the year, running into 2007, and National Day on a Saturday.
 TEST(SaudiArabia, HolidaysByYear) {
     const struct {
@@ -29,8 +31,13 @@ TEST(SaudiArabia, HolidaysByYear) {
         std::vector<std::string> holidays;
     } cases[] = {
         {2022,
-         {"2022-05-01", "2022-05-02", "2022-05-03", "2022-05-04", "2022-05-05", "2022-07-10", "2022-07-11",
-          "2022-07-12", "2022-07-13", "2022-07-14"}},
+         {"2022-02-22", "2022-05-01", "2022-05-02", "2022-05-03", "2022-05-04", "2022-05-05", "2022-07-10", "2022-07-11",
+          "2022-07-12", "2022-07-13", "2022-07-14", "2022-11-23"}},
+        {2027,
+         {"2027-02-22", "2027-03-08", "2027-03-09", "2027-03-10", "2027-03-11", "2027-05-16", "2027-05-17",
+          "2027-05-18", "2027-05-19", "2027-05-20", "2027-09-23"}},
+        {2021, {"2021-05-12", "2021-05-13", "2021-05-16", "2021-05-17", "2021-07-19", "2021-07-20", "2021-07-21",
+                "2021-07-22", "2021-09-23"}},
         {2006,
          {"2006-01-09", "2006-01-10", "2006-01-11", "2006-01-14", "2006-09-23", "2006-10-22", "2006-10-23",
           "2006-10-24", "2006-10-25", "2006-12-30", "2006-12-31"}},
@@ -80,7 +87,7 @@ TEST(SaudiArabia, WeekendMovedOn29June2013) {
     const Calendar cal = SaudiArabia::make();
     EXPECT_EQ(Date(28, M::June, 2013).serial_number(), 41453);
     std::int32_t faults = 0;
-    for (Date d(1, M::January, 1901); d <= Date(31, M::December, 2022); d += 1) {
+    for (Date d(1, M::January, 1901); d <= Date(31, M::December, 2027); d += 1) {
         const Weekday w = d.weekday();
         const bool weekend = d <= Date(28, M::June, 2013) ? (w == Weekday::Thursday || w == Weekday::Friday)
                                                           : (w == Weekday::Friday || w == Weekday::Saturday);
@@ -94,12 +101,12 @@ TEST(SaudiArabia, WeekendMovedOn29June2013) {
     EXPECT_FALSE(cal.impl().is_weekend(Weekday::Sunday));
 }
 
-TEST(SaudiArabia, RefusesDatesAfter2022) {
+TEST(SaudiArabia, RefusesDatesAfter2027) {
     const Calendar cal = SaudiArabia::make();
-    EXPECT_FATAL((void)cal.is_business_day(Date(1, M::January, 2023)),
-                 "Saudi Arabia Islamic (Eid) holidays are tabulated only through 2022; year 2023 is beyond the "
+    EXPECT_FATAL((void)cal.is_business_day(Date(1, M::January, 2028)),
+                 "Saudi Arabia Islamic (Eid) holidays are tabulated only through 2027; year 2028 is beyond the "
                  "supported horizon");
-    EXPECT_FALSE(cal.is_business_day(Date(31, M::December, 2022)));  // a Saturday, still answered
+    EXPECT_FALSE(cal.is_business_day(Date(31, M::December, 2027)));  // a Friday, still answered
 }
 
 }  // namespace saudiarabia_test

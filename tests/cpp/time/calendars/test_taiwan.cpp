@@ -11,6 +11,7 @@
 namespace orvane {
 namespace taiwan_test {
 
+using market_calendar_test::iso;
 using market_calendar_test::weekday_holidays;
 using M = Month;
 
@@ -38,11 +39,43 @@ TEST(Taiwan, HolidayLists) {
     }
 }
 
+// Lunar and one-off closings, and the holidays restored in 2025.
+TEST(Taiwan, TabulatedClosings) {
+    const struct Case {
+        Date date;
+        bool business;
+    } cases[] = {
+        {Date(15, M::February, 2010), false},  // Lunar New Year 2010 fell in February
+        {Date(19, M::February, 2010), false},
+        {Date(22, M::February, 2010), true},
+        {Date(16, M::June, 2010), false},  // Dragon Boat
+        {Date(13, M::January, 2010), true},
+        {Date(21, M::January, 2010), true},
+        {Date(29, M::September, 2025), false},  // Teachers' Day on a Sunday, moved to Monday
+        {Date(24, M::October, 2025), false},  // Retrocession Day on a Saturday, moved to Friday
+        {Date(25, M::December, 2025), false},  // Constitution Day
+        {Date(28, M::September, 2026), false},
+        {Date(4, M::February, 2027), false},
+        {Date(10, M::February, 2027), false},
+        {Date(11, M::February, 2027), true},
+        {Date(9, M::June, 2027), false},  // Dragon Boat
+        {Date(15, M::September, 2027), false},  // Mid-Autumn
+        {Date(11, M::October, 2027), false},  // National Day on a Sunday
+        {Date(31, M::December, 2027), true},
+    };
+    const Calendar cal = Taiwan::make();
+    for (std::size_t row = 0; row < std::size(cases); ++row) {
+        const auto& c = cases[row];
+        SCOPED_TRACE(::testing::Message() << "row " << row);
+        EXPECT_EQ(cal.is_business_day(c.date), c.business) << iso(c.date);
+    }
+}
+
 TEST(Taiwan, Horizon) {
     const Calendar tsec = Taiwan::make();
-    EXPECT_TRUE(tsec.is_business_day(Date(31, M::December, 2026)));
-    EXPECT_FATAL((void)tsec.is_business_day(Date(1, M::January, 2027)),
-                 "Taiwan public/lunar holidays are tabulated only through 2026; year 2027 is beyond the "
+    EXPECT_TRUE(tsec.is_business_day(Date(31, M::December, 2027)));
+    EXPECT_FATAL((void)tsec.is_business_day(Date(1, M::January, 2028)),
+                 "Taiwan public/lunar holidays are tabulated only through 2027; year 2028 is beyond the "
                  "supported horizon");
 }
 

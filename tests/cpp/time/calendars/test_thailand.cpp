@@ -54,9 +54,33 @@ TEST(Thailand, BusinessDays) {
     }
 }
 
+// The lunar and royal holidays of 2026 and 2027.
+TEST(Thailand, TabulatedClosings) {
+    const struct Case {
+        Date date;
+        bool business;
+    } cases[] = {
+        {Date(3, M::March, 2026), false},  // Makha Bucha
+        {Date(1, M::June, 2026), false},  // Visakha Bucha on a Sunday
+        {Date(29, M::July, 2026), false},
+        {Date(22, M::February, 2027), false},  // Makha Bucha on a Saturday
+        {Date(20, M::May, 2027), false},  // Visakha Bucha
+        {Date(19, M::July, 2027), false},
+        {Date(28, M::July, 2027), false},  // the King's birthday
+        {Date(31, M::December, 2027), false},  // New Year's Eve
+        {Date(30, M::December, 2027), true},
+    };
+    const Calendar cal = Thailand::make();
+    for (std::size_t row = 0; row < std::size(cases); ++row) {
+        const auto& c = cases[row];
+        SCOPED_TRACE(::testing::Message() << "row " << row);
+        EXPECT_EQ(cal.is_business_day(c.date), c.business) << iso(c.date);
+    }
+}
+
 TEST(Thailand, Horizon) {
-    EXPECT_FATAL((void)Thailand::make().is_business_day(Date(1, M::January, 2026)),
-                 "Thailand public/lunar holidays are tabulated only through 2025; year 2026 is beyond the "
+    EXPECT_FATAL((void)Thailand::make().is_business_day(Date(1, M::January, 2028)),
+                 "Thailand public/lunar holidays are tabulated only through 2027; year 2028 is beyond the "
                  "supported horizon");
 }
 
