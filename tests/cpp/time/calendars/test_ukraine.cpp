@@ -19,7 +19,8 @@ TEST(Ukraine, Name) { EXPECT_EQ(Ukraine::make().name(), "Ukrainian stock exchang
 TEST(Ukraine, Holidays2024) {
     EXPECT_EQ(weekday_holidays(Ukraine::make(), 2024),
               (std::vector<std::string>{"2024-01-01", "2024-01-08", "2024-03-08", "2024-05-01", "2024-05-02",
-                                        "2024-05-06", "2024-05-09", "2024-06-24", "2024-06-28", "2024-10-14"}));
+                                        "2024-05-06", "2024-05-09", "2024-06-24", "2024-06-28", "2024-10-14",
+                                        "2024-12-25"}));
 }
 
 TEST(Ukraine, BusinessDays) {
@@ -38,6 +39,9 @@ TEST(Ukraine, BusinessDays) {
         {Date(14, M::October, 2015), false},
         {Date(13, M::June, 2022), false},  // Orthodox Whit Monday
         {Date(18, M::April, 2022), true},  // Western Easter Monday
+        {Date(25, M::December, 2019), false},  // Western Christmas, from 2017
+        {Date(25, M::December, 2017), false},
+        {Date(26, M::December, 2016), true},
     };
     const Calendar cal = Ukraine::make();
     for (std::size_t row = 0; row < std::size(cases); ++row) {
