@@ -428,6 +428,8 @@ def test_modified_rolls_answer_at_the_span_ends(tabulated):
         (Calendar.japan(), Date(31, 12, 2199), BDC.Nearest, Date(30, 12, 2199)),
         (Calendar.japan(), Date(31, 12, 2199), BDC.ModifiedFollowing, Date(30, 12, 2199)),
     ],
+    ids=["saudi-mf", "saudi-hmmf", "turkey-mf", "target-1901-mp", "target-1901-nearest", "japan-2199-nearest",
+         "japan-2199-mf"],
 )
 def test_adjust_answers_at_the_ends_of_the_range(calendar, date, convention, expected):
     assert calendar.adjust(date, convention) == expected
@@ -441,6 +443,7 @@ def test_adjust_answers_at_the_ends_of_the_range(calendar, date, convention, exp
         (Calendar.turkey(), Date(31, 12, 2034), BDC.Following,
          "cannot roll to a date in 2035: the holidays of Turkey are tabulated only through 2034"),
     ],
+    ids=["nearest", "following"],
 )
 def test_adjust_still_refuses_where_the_answer_needs_the_next_year(calendar, date, convention, message):
     with pytest.raises(orvane.OrvaneError) as info:

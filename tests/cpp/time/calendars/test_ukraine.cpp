@@ -19,8 +19,7 @@ TEST(Ukraine, Name) { EXPECT_EQ(Ukraine::make().name(), "Ukrainian stock exchang
 TEST(Ukraine, Holidays2024) {
     EXPECT_EQ(weekday_holidays(Ukraine::make(), 2024),
               (std::vector<std::string>{"2024-01-01", "2024-01-08", "2024-03-08", "2024-05-01", "2024-05-02",
-                                        "2024-05-06", "2024-05-09", "2024-06-24", "2024-06-28", "2024-10-14",
-                                        "2024-12-25"}));
+                                        "2024-05-06", "2024-05-09", "2024-06-24", "2024-06-28", "2024-10-14"}));
 }
 
 TEST(Ukraine, BusinessDays) {
@@ -42,6 +41,15 @@ TEST(Ukraine, BusinessDays) {
         {Date(25, M::December, 2019), false},  // Western Christmas, from 2017
         {Date(25, M::December, 2017), false},
         {Date(26, M::December, 2016), true},
+        {Date(27, M::December, 2021), false},  // 25 December on a Saturday
+        {Date(25, M::December, 2024), true},  // since 2022 the rules are left as they were
+        {Date(29, M::June, 2020), false},  // Constitution Day on a Sunday, until 2021
+        {Date(26, M::August, 2019), false},  // Independence Day on a Saturday
+        {Date(16, M::October, 2017), false},  // Defender of Ukraine Day on a Saturday
+        {Date(26, M::August, 2024), true},
+        {Date(2, M::May, 2017), false},  // 2 May until 2017
+        {Date(2, M::May, 2018), true},
+        {Date(2, M::May, 2019), true},
     };
     const Calendar cal = Ukraine::make();
     for (std::size_t row = 0; row < std::size(cases); ++row) {
