@@ -19,8 +19,8 @@ TEST(Croatia, Name) { EXPECT_EQ(Croatia::make().name(), "Zagreb stock exchange")
 TEST(Croatia, Holidays2024) {
     EXPECT_EQ(weekday_holidays(Croatia::make(), 2024),
               (std::vector<std::string>{"2024-01-01", "2024-03-29", "2024-04-01", "2024-05-01", "2024-05-30",
-                                        "2024-08-05", "2024-08-15", "2024-11-01", "2024-11-18", "2024-12-24", "2024-12-25",
-                                        "2024-12-26", "2024-12-31"}));
+                                        "2024-08-05", "2024-08-15", "2024-11-01", "2024-11-18", "2024-12-24",
+                                        "2024-12-25", "2024-12-26", "2024-12-31"}));
 }
 
 TEST(Croatia, BusinessDays) {
