@@ -43,35 +43,49 @@ Date Calendar::adjust(Date d, BusinessDayConvention c) const {
     using C = BusinessDayConvention;
     if (c == C::Unadjusted || is_business_day(d)) return d;
     switch (c) {
-        case C::Following:
-        case C::ModifiedFollowing:
-        case C::HalfMonthModifiedFollowing: {
+        case C::Following: {
             Date d1 = d;
             do d1 += 1;
             while (is_holiday(d1));
-            if (c == C::Following) return d1;
-            // Month tests by day counts: d's fields are read once.
-            const DayFields f = day_fields(d);
-            const std::int32_t day1 = f.day + (d1 - d);  // d1's day when it is in d's month
-            if (day1 > Date::month_length(f.month, f.year)) return adjust(d, C::Preceding);
-            if (c == C::HalfMonthModifiedFollowing && f.day <= 15 && day1 > 15) return adjust(d, C::Preceding);
             return d1;
         }
-        case C::Preceding:
-        case C::ModifiedPreceding: {
+        case C::ModifiedFollowing:
+        case C::HalfMonthModifiedFollowing: {
+            // Only the rest of d's month (or of its first half) can hold the
+            // answer; when it holds no business day the answer is Preceding,
+            // whatever the next month's days are, so they are never asked.
+            const DayFields f = day_fields(d);
+            const std::int32_t last_day =
+                c == C::HalfMonthModifiedFollowing && f.day <= 15 ? 15 : Date::month_length(f.month, f.year);
+            Date d1 = d;
+            for (std::int32_t day = f.day + 1; day <= last_day; ++day)
+                if (is_business_day(d1 += 1)) return d1;
+            return adjust(d, C::Preceding);
+        }
+        case C::Preceding: {
             Date d1 = d;
             do d1 -= 1;
             while (is_holiday(d1));
-            if (c == C::ModifiedPreceding && d - d1 >= d.day_of_month()) return adjust(d, C::Following);
             return d1;
         }
+        case C::ModifiedPreceding: {
+            // The same for the start of d's month: the previous month is never asked.
+            Date d1 = d;
+            for (std::int32_t day = d.day_of_month() - 1; day >= 1; --day)
+                if (is_business_day(d1 -= 1)) return d1;
+            return adjust(d, C::Following);
+        }
         case C::Nearest: {
-            Date forward = d, backward = d;
-            while (is_holiday(forward) && is_holiday(backward)) {
-                forward += 1;
-                backward -= 1;
+            // A date outside 1901-2199 does not exist, so it is no business
+            // day: at the ends of the range only the other side is searched.
+            const std::int32_t s = d.serial_number();
+            for (std::int32_t k = 1;; ++k) {
+                const bool has_forward = s + k <= Date::MAX_SERIAL;
+                const bool has_backward = s - k >= Date::MIN_SERIAL;
+                if (!has_forward && !has_backward) return Date::from_serial(s + k);  // no business day at all
+                if (has_forward && is_business_day(Date::from_serial(s + k))) return Date::from_serial(s + k);
+                if (has_backward && is_business_day(Date::from_serial(s - k))) return Date::from_serial(s - k);
             }
-            return is_holiday(forward) ? backward : forward;
         }
         case C::Unadjusted: break;
     }

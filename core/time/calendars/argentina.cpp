@@ -14,15 +14,68 @@ using namespace market_rules;
 using M = Month;
 using W = Weekday;
 
+// A movable holiday on dd mm under the law of 2017 (as in the decrees before
+// it for some feasts): on a Tuesday or Wednesday it moves to the Monday
+// before, on a Thursday or Friday to the Monday after; on a Monday or a
+// weekend it stays.
+bool movable(const DayFields& f, std::int32_t dd, Month mm) {
+    if (f.month != mm || f.weekday != W::Monday) return false;
+    const std::int32_t shift = f.day - dd;
+    return shift == 0 || shift == -1 || shift == -2 || shift == 3 || shift == 4;
+}
+
+// Flag Day (20 June) and San Martín Day (17 August): the third Monday of the
+// month until they were fixed (20 June from 2011) or made movable (17 August
+// from 2017).
+bool flag_day(const DayFields& f) {
+    return f.year <= 2010 ? monday_between(f, 15, 21, M::June) : on(f, 20, M::June);
+}
+
+bool san_martin_day(const DayFields& f) {
+    if (f.year == 2011) return on(f, 22, M::August);  // moved by decree
+    return f.year <= 2016 ? monday_between(f, 15, 21, M::August) : movable(f, 17, M::August);
+}
+
+// Güemes Day (17 June, from 2016) moves like the others, but a Friday stays
+// (its Monday is Flag Day).
+bool guemes_day(const DayFields& f) {
+    if (f.year < 2016 || f.month != M::June) return false;
+    return (f.day == 17 && f.weekday == W::Friday) || movable(f, 17, M::June);
+}
+
+// Malvinas Day: 2 April from 2006 (31 March in 2020, by decree), movable in
+// 2001-2005.
+bool malvinas_day(const DayFields& f) {
+    if (f.year == 2020) return on(f, 31, M::March);
+    if (f.year >= 2006) return on(f, 2, M::April);
+    return f.year >= 2001 && (movable(f, 2, M::April) || (f.day == 31 && f.month == M::March &&
+                                                         f.weekday == W::Monday));  // from Wednesday 2 April
+}
+
+// National Sovereignty Day (20 November, from 2010): the fourth Monday of
+// November until 2016 (Friday 27 November in 2015, by decree), movable since.
+bool sovereignty_day(const DayFields& f) {
+    if (f.year < 2010 || f.month != M::November) return false;
+    if (f.year == 2015) return f.day == 27;
+    if (f.year <= 2016) return monday_between(f, 22, 28, M::November);
+    return movable(f, 20, M::November);
+}
+
+// The Day of the Americas: the second Monday of October in 2010-2016,
+// movable otherwise.
+bool day_of_the_americas(const DayFields& f) {
+    if (f.year >= 2010 && f.year <= 2016) return monday_between(f, 8, 14, M::October);
+    return movable(f, 12, M::October);
+}
+
 bool merval_holiday(const DayFields& f) {
     const std::int32_t em = easter_monday(f.year);
-    const bool day_of_the_americas =
-        f.weekday == W::Monday && f.month == M::October &&
-        (f.day == 10 || f.day == 11 || f.day == 12 || f.day == 15 || f.day == 16);
-    return on(f, 1, M::January) || f.day_of_year == em - 4 || f.day_of_year == em - 3 || on(f, 1, M::May) ||
-           on(f, 25, M::May) || monday_between(f, 15, 21, M::June) || on(f, 9, M::July) ||
-           monday_between(f, 15, 21, M::August) || day_of_the_americas || on(f, 8, M::December) ||
-           on(f, 24, M::December) || (on(f, 30, M::December) && f.weekday == W::Friday) || on(f, 31, M::December);
+    const bool carnival = f.year >= 2011 && (f.day_of_year == em - 49 || f.day_of_year == em - 48);
+    return on(f, 1, M::January) || carnival || (on(f, 24, M::March) && f.year >= 2006) || malvinas_day(f) ||
+           f.day_of_year == em - 4 || f.day_of_year == em - 3 || on(f, 1, M::May) || on(f, 25, M::May) ||
+           guemes_day(f) || flag_day(f) || on(f, 9, M::July) || san_martin_day(f) || day_of_the_americas(f) ||
+           sovereignty_day(f) || on(f, 8, M::December) || on(f, 24, M::December) || on(f, 25, M::December) ||
+           (on(f, 30, M::December) && f.weekday == W::Friday) || on(f, 31, M::December);
 }
 
 }  // namespace argentina_detail

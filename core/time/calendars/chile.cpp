@@ -61,10 +61,15 @@ bool sse_holiday(const DayFields& f) {
         f.year >= 2008 && ((on(f, 27, M::October) && w == W::Friday) ||
                            (on(f, 31, M::October) && w != W::Tuesday && w != W::Wednesday) ||
                            (on(f, 2, M::November) && w == W::Friday));
+    // Corpus Christi was a holiday until 2006, kept on the Monday of its week
+    // from 2000; Our Lady of Mount Carmel replaced it in 2007.
+    const bool corpus_christi =
+        (f.year <= 1999 && f.day_of_year == em + 59) || (f.year >= 2000 && f.year <= 2006 && f.day_of_year == em + 56);
     return on(f, 1, M::January) || (f.year >= 2017 && on(f, 2, M::January) && w == W::Monday) ||
-           f.day_of_year == em - 3 || on(f, 1, M::May) || on(f, 21, M::May) || indigenous_peoples ||
-           saints_peter_and_paul || on(f, 16, M::July) || on(f, 15, M::August) || on(f, 18, M::September) ||
-           on(f, 19, M::September) || national_holidays_bridge || columbus_day || reformation_day ||
+           f.day_of_year == em - 3 || on(f, 1, M::May) || on(f, 21, M::May) || corpus_christi || indigenous_peoples ||
+           saints_peter_and_paul || (on(f, 16, M::July) && f.year >= 2007) || on(f, 15, M::August) ||
+           on(f, 18, M::September) || on(f, 19, M::September) || national_holidays_bridge || columbus_day ||
+           reformation_day ||
            on(f, 1, M::November) || on(f, 8, M::December) || on(f, 25, M::December) || on(f, 31, M::December) ||
            SPECIAL_HOLIDAYS.contains(f.year, f.day_of_year);
 }

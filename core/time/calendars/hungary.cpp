@@ -17,7 +17,8 @@ bool is_holiday(const DayFields& f) {
     const std::int32_t em = easter_monday(f.year);
     return on(f, 1, M::January) || on(f, 15, M::March) || (f.day_of_year == em - 3 && f.year >= 2017) ||
            f.day_of_year == em || on(f, 1, M::May) || f.day_of_year == em + 49 || on(f, 20, M::August) ||
-           on(f, 23, M::October) || on(f, 1, M::November) || on(f, 25, M::December) || on(f, 26, M::December);
+           on(f, 23, M::October) || on(f, 1, M::November) || (on(f, 24, M::December) && f.year >= 2026) ||
+           on(f, 25, M::December) || on(f, 26, M::December);
 }
 
 }  // namespace hungary_detail

@@ -53,12 +53,16 @@ bool japan_holiday(const DayFields& f) {
         y <= 2002 ? observed_mon(f, 15, M::September) : monday_between(f, 15, 21, M::September);
     const bool citizens_holiday = y >= 2003 && weekday_between(f, W::Tuesday, 16, 22, M::September) &&
                                   f.day + 1 == autumnal;
+    // 6 May is the Monday after a Sunday 5 May; from 2007 also the day off
+    // for 3 or 4 May on a Sunday, the first day after them that is no holiday.
+    const bool golden_week_substitute =
+        on(f, 6, M::May) && (w == W::Monday || (y >= 2007 && (w == W::Tuesday || w == W::Wednesday)));
     const bool sports_day = y <= 1999 ? observed_mon(f, 10, M::October)
                                       : ((y <= 2019 || y >= 2022) && monday_between(f, 8, 14, M::October));
     return new_year || coming_of_age || observed_mon(f, 11, M::February) ||
            (y >= 2020 && observed_mon(f, 23, M::February)) || vernal_equinox ||
            observed_mon(f, 29, M::April) || (f.month == M::May && f.day >= 3 && f.day <= 5) ||
-           (on(f, 6, M::May) && (w == W::Monday || w == W::Tuesday || w == W::Wednesday)) || marine_day ||
+           golden_week_substitute || marine_day ||
            mountain_day || respect_for_the_aged || citizens_holiday || observed_mon(f, autumnal, M::September) ||
            sports_day || observed_mon(f, 3, M::November) || observed_mon(f, 23, M::November) ||
            (y >= 1989 && y <= 2018 && observed_mon(f, 23, M::December)) || on(f, 31, M::December) ||

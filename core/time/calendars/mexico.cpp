@@ -15,10 +15,13 @@ using M = Month;
 
 bool bmv_holiday(const DayFields& f) {
     const std::int32_t em = easter_monday(f.year);
-    // From 2006 three national holidays are observed on a Monday.
+    // From 2006 three national holidays are observed on a Monday; Benito
+    // Juárez's bicentenary kept 21 March in 2006.
     const bool moved = f.year >= 2006;
+    const bool juarez = f.year == 2006 ? on(f, 21, M::March)
+                                       : (moved ? monday_between(f, 15, 21, M::March) : on(f, 21, M::March));
     return on(f, 1, M::January) || (moved ? monday_between(f, 1, 7, M::February) : on(f, 5, M::February)) ||
-           (moved ? monday_between(f, 15, 21, M::March) : on(f, 21, M::March)) || f.day_of_year == em - 4 ||
+           juarez || f.day_of_year == em - 4 ||
            f.day_of_year == em - 3 || on(f, 1, M::May) || on(f, 16, M::September) ||
            (f.year >= 2024 && f.year % 6 == 2 && on(f, 1, M::October)) || on(f, 2, M::November) ||
            (moved ? monday_between(f, 15, 21, M::November) : on(f, 20, M::November)) || on(f, 12, M::December) ||

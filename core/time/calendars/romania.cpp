@@ -21,12 +21,16 @@ constexpr DatedHolidays EXCHANGE_CLOSINGS(std::array<HolidayDate, 2>{{
     {31, 12, 2014},
 }});
 
+// Each holiday counts from the year the law made it one.
 bool is_public_holiday(const DayFields& f) {
     const std::int32_t oem = orthodox_easter_monday(f.year);
-    return on(f, 1, M::January) || on(f, 2, M::January) || on(f, 24, M::January) || f.day_of_year == oem ||
-           on(f, 1, M::May) || (on(f, 1, M::June) && f.year >= 2017) || f.day_of_year == oem + 49 ||
-           on(f, 15, M::August) || on(f, 30, M::November) || on(f, 1, M::December) || on(f, 25, M::December) ||
-           on(f, 26, M::December);
+    const std::int32_t y = f.year;
+    return on(f, 1, M::January) || on(f, 2, M::January) ||
+           (y >= 2024 && (on(f, 6, M::January) || on(f, 7, M::January))) ||
+           (on(f, 24, M::January) && y >= 2017) || (f.day_of_year == oem - 3 && y >= 2018) || f.day_of_year == oem ||
+           on(f, 1, M::May) || (on(f, 1, M::June) && y >= 2017) || (f.day_of_year == oem + 49 && y >= 2008) ||
+           (on(f, 15, M::August) && y >= 2009) || (on(f, 30, M::November) && y >= 2012) || on(f, 1, M::December) ||
+           on(f, 25, M::December) || on(f, 26, M::December);
 }
 
 }  // namespace romania_detail

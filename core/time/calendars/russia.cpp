@@ -64,12 +64,46 @@ constexpr DatedHolidays EXCHANGE_YEAR_HOLIDAYS(std::array<HolidayDate, 37>{{
     {1, 1, 2020},  {2, 1, 2020},  {7, 1, 2020},  {24, 2, 2020}, {24, 6, 2020}, {1, 7, 2020},
 }});
 
+// Until 2012 a holiday falling on a Saturday or a Sunday gave the next
+// working day off. For a block of holidays from `first` to `last` of f's month
+// the days off are the first weekdays from `from`, 7 January excepted (its
+// own substitute is a Monday), one for each day of the block on a weekend.
+bool is_block_substitute(const DayFields& f, std::int32_t first, std::int32_t last, std::int32_t from) {
+    if (f.day < from || is_saturday_or_sunday(f.weekday)) return false;
+    // Sunday = 0 .. Saturday = 6 for day k of the month.
+    const auto weekday_of = [&](std::int32_t k) { return ((static_cast<int>(f.weekday) - 1 + k - f.day) % 7 + 7) % 7; };
+    const auto weekend = [&](std::int32_t k) { return weekday_of(k) == 0 || weekday_of(k) == 6; };
+    std::int32_t owed = 0;
+    for (std::int32_t k = first; k <= last; ++k) owed += weekend(k) ? 1 : 0;
+    for (std::int32_t k = from; owed > 0 && k <= f.day; ++k) {
+        if (weekend(k) || (f.month == M::January && k == 7)) continue;
+        if (k == f.day) return true;
+        --owed;
+    }
+    return false;
+}
+
+// The New Year holidays: 1-2 January, 1-5 January from 2005, 1-6 and 8
+// January from 2013 (7 January is Christmas); since 2013 New Year days on a
+// weekend move by decree (the bridge days), so they and Christmas have no
+// substitute. Unity Day (4 November) replaced 7 November in 2005;
+// Constitution Day (12 December) was a holiday from 1994 to 2004, 2 May
+// until 2004, and 23 February is one from 2002.
 bool is_settlement_holiday(const DayFields& f) {
-    return (f.month == M::January && (f.day <= 2 || (f.day <= 5 && f.year >= 2005))) ||
-           with_monday_substitute(f, 7, M::January) || with_monday_substitute(f, 23, M::February) ||
-           with_monday_substitute(f, 8, M::March) || with_monday_substitute(f, 1, M::May) ||
-           with_monday_substitute(f, 9, M::May) || with_monday_substitute(f, 12, M::June) ||
-           with_monday_substitute(f, 4, M::November) || SETTLEMENT_BRIDGE_DAYS.contains(f.year, f.day_of_year);
+    const std::int32_t y = f.year;
+    const bool new_year =
+        f.month == M::January &&
+        (f.day <= 2 || (f.day <= 5 && y >= 2005) || ((f.day == 6 || f.day == 8) && y >= 2013) ||
+         (y <= 2004 && is_block_substitute(f, 1, 2, 3)) || (y >= 2005 && y <= 2012 && is_block_substitute(f, 1, 5, 6)));
+    const bool christmas = y >= 2013 ? on(f, 7, M::January) : with_monday_substitute(f, 7, M::January);
+    const bool labour_day = f.month == M::May && (y <= 2004 ? f.day <= 2 || is_block_substitute(f, 1, 2, 3)
+                                                            : with_monday_substitute(f, 1, M::May));
+    return new_year || christmas || (y >= 2002 && with_monday_substitute(f, 23, M::February)) ||
+           with_monday_substitute(f, 8, M::March) || labour_day || with_monday_substitute(f, 9, M::May) ||
+           with_monday_substitute(f, 12, M::June) ||
+           (y >= 2005 ? with_monday_substitute(f, 4, M::November) : with_monday_substitute(f, 7, M::November)) ||
+           (y >= 1994 && y <= 2004 && with_monday_substitute(f, 12, M::December)) ||
+           SETTLEMENT_BRIDGE_DAYS.contains(f.year, f.day_of_year);
 }
 
 // The closings of every year: 8 March, 9 May and 4 November with their Monday

@@ -27,12 +27,14 @@ constexpr DatedHolidays EXCHANGE_CLOSINGS(std::array<HolidayDate, 9>{{
     {30, 12, 2005},
 }});
 
+// Constitution Day (1 September) and Freedom and Democracy Day (17 November)
+// are no days off from 2025.
 bool is_holiday(const DayFields& f) {
     const std::int32_t em = easter_monday(f.year);
     return on(f, 1, M::January) || on(f, 6, M::January) || f.day_of_year == em - 3 || f.day_of_year == em ||
            on(f, 1, M::May) || on(f, 8, M::May) || on(f, 5, M::July) || on(f, 29, M::August) ||
-           on(f, 1, M::September) || on(f, 15, M::September) || on(f, 1, M::November) ||
-           on(f, 17, M::November) || (f.month == M::December && f.day >= 24 && f.day <= 26) ||
+           (on(f, 1, M::September) && f.year <= 2024) || on(f, 15, M::September) || on(f, 1, M::November) ||
+           (on(f, 17, M::November) && f.year <= 2024) || (f.month == M::December && f.day >= 24 && f.day <= 26) ||
            EXCHANGE_CLOSINGS.contains(f.year, f.day_of_year);
 }
 

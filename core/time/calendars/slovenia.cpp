@@ -13,9 +13,11 @@ using namespace market_rules;
 
 using M = Month;
 
+// 2 January was no holiday from 2013 to 2016.
 bool is_holiday(const DayFields& f) {
     const std::int32_t em = easter_monday(f.year);
-    return on(f, 1, M::January) || on(f, 2, M::January) || f.day_of_year == em - 3 || f.day_of_year == em ||
+    return on(f, 1, M::January) || (on(f, 2, M::January) && (f.year <= 2012 || f.year >= 2017)) ||
+           f.day_of_year == em - 3 || f.day_of_year == em ||
            on(f, 1, M::May) || on(f, 2, M::May) || on(f, 25, M::June) || on(f, 15, M::August) ||
            on(f, 31, M::October) || (f.month == M::December && ((f.day >= 24 && f.day <= 26) || f.day == 31));
 }

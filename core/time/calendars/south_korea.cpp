@@ -77,11 +77,14 @@ bool with_monday_substitute(const DayFields& f, std::int32_t dd, Month mm, std::
                                              (f.day == dd + 1 || f.day == dd + 2)));
 }
 
+// Constitution Day (17 July) was a holiday until 2007 and is one again from
+// 2026, with the substitute of the other national days.
 bool settlement_holiday(const DayFields& f) {
     const std::int32_t y = f.year;
     return on(f, 1, M::January) || with_monday_substitute(f, 1, M::March, 2022) ||
            (y <= 2005 && on(f, 5, M::April)) || on(f, 1, M::May) || with_monday_substitute(f, 5, M::May, 2014) ||
            on(f, 6, M::June) || (y <= 2007 && on(f, 17, M::July)) ||
+           (y >= 2026 && with_monday_substitute(f, 17, M::July, 2026)) ||
            with_monday_substitute(f, 15, M::August, 2021) || with_monday_substitute(f, 3, M::October, 2021) ||
            (y >= 2013 && with_monday_substitute(f, 9, M::October, 2021)) ||
            with_monday_substitute(f, 25, M::December, 2023) || SETTLEMENT_HOLIDAYS.contains(y, f.day_of_year);

@@ -50,9 +50,11 @@ constexpr DatedHolidays ISLAMIC_HOLIDAYS(std::array<HolidayDate, 164>{{
     {28, 2, 2034}, {1, 3, 2034}, {2, 3, 2034}, {3, 3, 2034}, {12, 12, 2034}, {13, 12, 2034}, {14, 12, 2034},
 }});
 
-// Democracy and National Unity Day (15 July) from 2017.
+// Labour Day (1 May) from 2009, Democracy and National Unity Day (15 July)
+// from 2017.
 bool is_holiday(const DayFields& f) {
-    return on(f, 1, M::January) || on(f, 23, M::April) || on(f, 1, M::May) || on(f, 19, M::May) ||
+    return on(f, 1, M::January) || on(f, 23, M::April) || (on(f, 1, M::May) && f.year >= 2009) ||
+           on(f, 19, M::May) ||
            on(f, 30, M::August) || on(f, 29, M::October) || (on(f, 15, M::July) && f.year >= 2017) ||
            ISLAMIC_HOLIDAYS.contains(f.year, f.day_of_year);
 }

@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "core/time/calendar.hpp"
+#include "core/time/calendars/target.hpp"
+#include "core/time/calendars/turkey.hpp"
 #include "core/time/calendars/weekends_only.hpp"
 #include "core/time/period.hpp"
 #include "support/format.hpp"
@@ -71,6 +73,64 @@ TEST(Calendar, NearestBreaksTiesTowardsTheLaterDate) {
     // Holiday on Wednesday 3 April 2024: Tuesday and Thursday are one day away.
     const Calendar cal = Calendar::from_impl(std::make_shared<calendar_test_detail::MidweekHolidayImpl>());
     EXPECT_EQ(cal.adjust(Date(3, M::April, 2024), BDC::Nearest), Date(4, M::April, 2024));
+}
+
+// The modified conventions never ask about a day outside the date's month,
+// and Nearest never about a date outside 1901-2199: at the ends of a table or
+// of the date range they answer when the answer needs nothing beyond.
+TEST(Calendar, AdjustAnswersAtTheEndsOfTheRange) {
+    const Calendar turkey = Turkey::make();  // tabulated through 2034; 31 December 2034 is a Sunday
+    EXPECT_EQ(turkey.adjust(Date(31, M::December, 2034), BDC::ModifiedFollowing), Date(29, M::December, 2034));
+    EXPECT_EQ(turkey.adjust(Date(30, M::December, 2034), BDC::HalfMonthModifiedFollowing),
+              Date(29, M::December, 2034));
+    const std::string beyond = "Turkey Islamic holidays are tabulated only through 2034; year 2035 is beyond the "
+                               "supported horizon";
+    EXPECT_FATAL((void)turkey.adjust(Date(31, M::December, 2034), BDC::Nearest), beyond);
+    EXPECT_FATAL((void)turkey.adjust(Date(31, M::December, 2034), BDC::Following), beyond);
+
+    const Calendar target = Target::make();  // Tuesday 1 January 1901 is a holiday
+    EXPECT_EQ(target.adjust(Date(1, M::January, 1901), BDC::ModifiedPreceding), Date(2, M::January, 1901));
+    EXPECT_EQ(target.adjust(Date(1, M::January, 1901), BDC::Nearest), Date(2, M::January, 1901));
+    EXPECT_FATAL((void)target.adjust(Date(1, M::January, 1901), BDC::Preceding),
+                 "Date's serial number (366) outside allowed range [367-109574], i.e. [1901-01-01, 2199-12-31]");
+
+    // Tuesday 31 December 2199 is a holiday there.
+    const Calendar midweek = Calendar::from_impl(std::make_shared<calendar_test_detail::MidweekHolidayImpl>());
+    for (const BDC c : {BDC::ModifiedFollowing, BDC::HalfMonthModifiedFollowing, BDC::Nearest})
+        EXPECT_EQ(midweek.adjust(Date(31, M::December, 2199), c), Date(30, M::December, 2199)) << to_display(c);
+}
+
+// The month-bounded search gives what the definitions give: rolling forward
+// to the first business day and falling back when it leaves the month (or
+// the first half-month), over every day of four years of a calendar with
+// runs of holidays.
+TEST(Calendar, ModifiedRollsMatchTheirDefinitions) {
+    const Calendar cal = Turkey::make();
+    std::int32_t checked = 0;
+    for (std::int32_t s = Date(1, M::January, 2010).serial_number(); s <= Date(31, M::December, 2013).serial_number();
+         ++s) {
+        const Date d = Date::from_serial(s);
+        Date following = d, preceding = d;
+        while (cal.is_holiday(following)) following += 1;
+        while (cal.is_holiday(preceding)) preceding -= 1;
+        const bool leaves_month = following.month() != d.month();
+        const bool leaves_half = d.day_of_month() <= 15 && following.day_of_month() > 15;
+        const bool back_leaves_month = preceding.month() != d.month();
+        EXPECT_EQ(cal.adjust(d, BDC::ModifiedFollowing), leaves_month ? preceding : following) << to_display(d);
+        EXPECT_EQ(cal.adjust(d, BDC::HalfMonthModifiedFollowing),
+                  leaves_month || leaves_half ? preceding : following)
+            << to_display(d);
+        EXPECT_EQ(cal.adjust(d, BDC::ModifiedPreceding), back_leaves_month ? following : preceding)
+            << to_display(d);
+        Date nearest = d;
+        for (std::int32_t k = 0;; ++k) {
+            if (cal.is_business_day(d + k)) { nearest = d + k; break; }
+            if (cal.is_business_day(d - k)) { nearest = d - k; break; }
+        }
+        EXPECT_EQ(cal.adjust(d, BDC::Nearest), nearest) << to_display(d);
+        ++checked;
+    }
+    EXPECT_EQ(checked, 1461);
 }
 
 TEST(Calendar, WeekendsOnlyAdvance) {

@@ -382,10 +382,9 @@ def test_guard_refuses_the_null_date(testing):
     "call, message",
     [
         (lambda c, D, B: c.adjust(D(31, 12, 2022), B.Following), f"cannot roll to a date in 2023: {THROUGH_2022}"),
-        (lambda c, D, B: c.adjust(D(31, 12, 2022), B.ModifiedFollowing),
-         f"cannot roll to a date in 2023: {THROUGH_2022}"),
+        # forward first: the day after is needed before the day before
+        (lambda c, D, B: c.adjust(D(31, 12, 2022), B.Nearest), f"cannot roll to a date in 2023: {THROUGH_2022}"),
         (lambda c, D, B: c.adjust(D(1, 1, 2012), B.Preceding), f"cannot roll to a date in 2011: {FROM_2012}"),
-        (lambda c, D, B: c.adjust(D(1, 1, 2012), B.ModifiedPreceding), f"cannot roll to a date in 2011: {FROM_2012}"),
         (lambda c, D, B: c.advance(D(30, 12, 2022), 1, "Days", B.Following, False),
          f"cannot advance to a date in 2023: {THROUGH_2022}"),
         (lambda c, D, B: c.advance(D(2, 1, 2012), -1, "Days", B.Following, False),
@@ -402,6 +401,53 @@ def test_guard_refuses_the_null_date(testing):
 def test_steps_leaving_the_span_raise_orvane_error(tabulated, call, message):
     with pytest.raises(orvane.OrvaneError) as info:
         call(*tabulated)
+    assert error_text(info) == message
+
+
+# The modified conventions look only inside the date's month (or half-month):
+# when it holds no business day on the rolling side, the answer is the other
+# roll, and the days beyond the span or the date range are never needed.
+def test_modified_rolls_answer_at_the_span_ends(tabulated):
+    cal, D, B = tabulated
+    assert cal.adjust(D(31, 12, 2022), B.ModifiedFollowing) == D(30, 12, 2022)
+    assert cal.adjust(D(31, 12, 2022), B.HalfMonthModifiedFollowing) == D(30, 12, 2022)
+    assert cal.adjust(D(1, 1, 2012), B.ModifiedPreceding) == D(2, 1, 2012)
+
+
+@pytest.mark.parametrize(
+    "calendar, date, convention, expected",
+    [
+        # Friday 30 and Saturday 31 December 2022 are the Saudi weekend, 2022 the last tabulated year
+        (Calendar.saudi_arabia(), Date(31, 12, 2022), BDC.ModifiedFollowing, Date(29, 12, 2022)),
+        (Calendar.saudi_arabia(), Date(30, 12, 2022), BDC.HalfMonthModifiedFollowing, Date(29, 12, 2022)),
+        (Calendar.turkey(), Date(31, 12, 2034), BDC.ModifiedFollowing, Date(29, 12, 2034)),
+        # New Year's Day 1901, a Tuesday, is a TARGET holiday; 31 December 1900 does not exist
+        (Calendar.target(), Date(1, 1, 1901), BDC.ModifiedPreceding, Date(2, 1, 1901)),
+        (Calendar.target(), Date(1, 1, 1901), BDC.Nearest, Date(2, 1, 1901)),
+        # 31 December 2199, a Tuesday, is a Japanese holiday; 1 January 2200 does not exist
+        (Calendar.japan(), Date(31, 12, 2199), BDC.Nearest, Date(30, 12, 2199)),
+        (Calendar.japan(), Date(31, 12, 2199), BDC.ModifiedFollowing, Date(30, 12, 2199)),
+    ],
+    ids=["saudi-mf", "saudi-hmmf", "turkey-mf", "target-1901-mp", "target-1901-nearest", "japan-2199-nearest",
+         "japan-2199-mf"],
+)
+def test_adjust_answers_at_the_ends_of_the_range(calendar, date, convention, expected):
+    assert calendar.adjust(date, convention) == expected
+
+
+@pytest.mark.parametrize(
+    "calendar, date, convention, message",
+    [
+        (Calendar.turkey(), Date(31, 12, 2034), BDC.Nearest,
+         "cannot roll to a date in 2035: the holidays of Turkey are tabulated only through 2034"),
+        (Calendar.turkey(), Date(31, 12, 2034), BDC.Following,
+         "cannot roll to a date in 2035: the holidays of Turkey are tabulated only through 2034"),
+    ],
+    ids=["nearest", "following"],
+)
+def test_adjust_still_refuses_where_the_answer_needs_the_next_year(calendar, date, convention, message):
+    with pytest.raises(orvane.OrvaneError) as info:
+        calendar.adjust(date, convention)
     assert error_text(info) == message
 
 

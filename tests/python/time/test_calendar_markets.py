@@ -321,13 +321,13 @@ def test_market_rules_reach_python(method, market, date, business):
     assert make(method, market).is_business_day(date) is business
 
 
-def test_malta_trades_on_sunday():
+def test_malta_week_is_monday_to_friday():
     malta = Calendar.malta()
     sunday, friday, saturday = Date(7, 4, 2024), Date(5, 4, 2024), Date(6, 4, 2024)
-    assert malta.is_business_day(sunday) and not malta.is_weekend(sunday)
-    assert malta.is_weekend(friday) and malta.is_weekend(saturday) and not malta.is_business_day(friday)
-    # Sunday 31 March 2024 (Freedom Day) is a holiday that is no weekend day
-    assert malta.is_holiday(Date(31, 3, 2024)) and not malta.is_weekend(Date(31, 3, 2024))
+    assert malta.is_business_day(friday) and not malta.is_weekend(friday)
+    assert malta.is_weekend(saturday) and malta.is_weekend(sunday) and not malta.is_business_day(sunday)
+    # Monday 31 March 2025 (Freedom Day) is a holiday that is no weekend day
+    assert malta.is_holiday(Date(31, 3, 2025)) and not malta.is_weekend(Date(31, 3, 2025))
 
 
 def test_saudi_weekend_moved_in_2013():

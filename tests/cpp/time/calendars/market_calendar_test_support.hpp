@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -41,6 +43,21 @@ inline void expect_saturday_sunday_weekend_everywhere(const Calendar& calendar,
         }
     }
     EXPECT_EQ(faults, 0) << calendar.name();
+}
+
+// A date and whether the calendar must call it a business day.
+struct DayCase {
+    Date date;
+    bool business;
+};
+
+// Each row, traced by its index and date on failure.
+inline void expect_business_days(const Calendar& calendar, std::span<const DayCase> cases) {
+    for (std::size_t row = 0; row < cases.size(); ++row) {
+        const DayCase& c = cases[row];
+        SCOPED_TRACE(::testing::Message() << "row " << row << ", " << iso(c.date));
+        EXPECT_EQ(calendar.is_business_day(c.date), c.business) << calendar.name() << " on " << iso(c.date);
+    }
 }
 
 }  // namespace orvane::market_calendar_test

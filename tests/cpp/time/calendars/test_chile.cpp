@@ -95,5 +95,22 @@ TEST(Chile, WeekendIsSaturdayAndSunday) {
     market_calendar_test::expect_saturday_sunday_weekend_everywhere(Chile::make());
 }
 
+// Corpus Christi until 2006 (on the Monday of its week from 2000), Our Lady
+// of Mount Carmel from 2007.
+TEST(Chile, HolidaysInTheYearsTheyHeld) {
+    const market_calendar_test::DayCase cases[] = {
+        {Date(16, M::July, 2001), true},
+        {Date(16, M::July, 2004), true},
+        {Date(16, M::July, 2007), false},
+        {Date(23, M::May, 2005), false},  // Corpus Christi 2005 (Thursday 26 May)
+        {Date(26, M::May, 2005), true},
+        {Date(19, M::June, 2000), false},
+        {Date(3, M::June, 1999), false},  // on its Thursday before 2000
+        {Date(4, M::June, 2007), true},
+        {Date(7, M::June, 2007), true},
+    };
+    market_calendar_test::expect_business_days(Chile::make(), cases);
+}
+
 }  // namespace chile_test
 }  // namespace orvane

@@ -45,5 +45,13 @@ TEST(Hungary, WeekendIsSaturdayAndSunday) {
     market_calendar_test::expect_saturday_sunday_weekend_everywhere(Hungary::make());
 }
 
+TEST(Hungary, ChristmasEveFrom2026) {
+    const market_calendar_test::DayCase cases[] = {
+        {Date(24, M::December, 2025), true},
+        {Date(24, M::December, 2026), false},
+    };
+    market_calendar_test::expect_business_days(Hungary::make(), cases);
+}
+
 }  // namespace hungary_test
 }  // namespace orvane

@@ -81,5 +81,15 @@ TEST(Italy, WeekendIsSaturdayAndSunday) {
         market_calendar_test::expect_saturday_sunday_weekend_everywhere(Italy::make(m));
 }
 
+TEST(Italy, SaintFrancisFrom2026) {
+    const market_calendar_test::DayCase settlement[] = {
+        {Date(4, M::October, 2024), true},
+        {Date(4, M::October, 2027), false},
+    };
+    market_calendar_test::expect_business_days(Italy::make(Market::Settlement), settlement);
+    const market_calendar_test::DayCase exchange[] = {{Date(4, M::October, 2027), true}};
+    market_calendar_test::expect_business_days(Italy::make(Market::Exchange), exchange);
+}
+
 }  // namespace italy_test
 }  // namespace orvane

@@ -127,5 +127,19 @@ TEST(Japan, WeekendIsSaturdayAndSunday) {
     market_calendar_test::expect_saturday_sunday_weekend_everywhere(Japan::make());
 }
 
+// 6 May is the Monday after a Sunday 5 May; only from 2007 is it also the day
+// off for a Sunday 3 or 4 May.
+TEST(Japan, GoldenWeekSubstituteFrom2007) {
+    const market_calendar_test::DayCase cases[] = {
+        {Date(6, M::May, 2003), true},  // 4 May on a Sunday
+        {Date(6, M::May, 1998), true},  // 3 May on a Sunday
+        {Date(6, M::May, 2002), false},  // 5 May on a Sunday
+        {Date(6, M::May, 2008), false},  // 4 May on a Sunday
+        {Date(6, M::May, 2009), false},  // 3 May on a Sunday
+        {Date(6, M::May, 2024), false},
+    };
+    market_calendar_test::expect_business_days(Japan::make(), cases);
+}
+
 }  // namespace japan_test
 }  // namespace orvane

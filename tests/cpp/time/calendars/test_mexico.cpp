@@ -33,8 +33,9 @@ TEST(Mexico, BusinessDays) {
         {Date(5, M::February, 2004), false},  // the fixed date before 2006
         {Date(2, M::February, 2004), true},
         {Date(21, M::March, 2005), false},
-        {Date(20, M::March, 2006), false},
-        {Date(21, M::March, 2006), true},
+        {Date(20, M::March, 2006), true},  // Juárez's bicentenary kept 21 March
+        {Date(21, M::March, 2006), false},
+        {Date(19, M::March, 2007), false},
         {Date(20, M::November, 2006), false},
         {Date(1, M::October, 2024), false},   // inauguration years 2024, 2030, ...
         {Date(1, M::October, 2030), false},

@@ -66,5 +66,14 @@ TEST(Poland, WeekendIsSaturdayAndSunday) {
         market_calendar_test::expect_saturday_sunday_weekend_everywhere(Poland::make(m));
 }
 
+TEST(Poland, ChristmasEveFrom2025) {
+    const market_calendar_test::DayCase cases[] = {
+        {Date(24, M::December, 2024), true},
+        {Date(24, M::December, 2025), false},
+        {Date(24, M::December, 2026), false},
+    };
+    market_calendar_test::expect_business_days(Poland::make(Market::Settlement), cases);
+}
+
 }  // namespace poland_test
 }  // namespace orvane

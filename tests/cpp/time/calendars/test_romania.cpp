@@ -23,8 +23,8 @@ TEST(Romania, MarketNames) {
 // Orthodox Easter 2024 was on 5 May.
 TEST(Romania, Holidays2024) {
     const std::vector<std::string> expected = {"2024-01-01", "2024-01-02", "2024-01-24", "2024-05-01",
-                                               "2024-05-06", "2024-06-24", "2024-08-15", "2024-12-25",
-                                               "2024-12-26"};
+                                               "2024-05-03", "2024-05-06", "2024-06-24", "2024-08-15",
+                                               "2024-12-25", "2024-12-26"};
     EXPECT_EQ(weekday_holidays(Romania::make(Market::Public), 2024), expected);
     EXPECT_EQ(weekday_holidays(Romania::make(Market::Bvb), 2024), expected);
 }
@@ -59,6 +59,27 @@ TEST(Romania, BusinessDaysByMarket) {
 TEST(Romania, WeekendIsSaturdayAndSunday) {
     for (const Market m : {Market::Public, Market::Bvb})
         market_calendar_test::expect_saturday_sunday_weekend_everywhere(Romania::make(m));
+}
+
+TEST(Romania, HolidaysInTheYearsTheyHeld) {
+    const market_calendar_test::DayCase cases[] = {
+        {Date(24, M::January, 2017), false},  // Unification Day from 2017
+        {Date(24, M::January, 2014), true},
+        {Date(15, M::August, 2008), true},  // Assumption from 2009
+        {Date(15, M::August, 2011), false},
+        {Date(30, M::November, 2012), false},  // Saint Andrew from 2012
+        {Date(30, M::November, 2011), true},
+        {Date(16, M::June, 2008), false},  // Orthodox Whit Monday from 2008
+        {Date(4, M::June, 2007), true},
+        {Date(6, M::April, 2018), false},  // Orthodox Good Friday from 2018
+        {Date(14, M::April, 2017), true},
+        {Date(3, M::May, 2024), false},
+        {Date(6, M::January, 2025), false},  // Epiphany and Saint John from 2024
+        {Date(7, M::January, 2025), false},
+        {Date(6, M::January, 2023), true},
+    };
+    for (const Market m : {Market::Public, Market::Bvb})
+        market_calendar_test::expect_business_days(Romania::make(m), cases);
 }
 
 }  // namespace romania_test

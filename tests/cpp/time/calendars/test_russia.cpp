@@ -33,7 +33,8 @@ TEST(Russia, SettlementHolidaysByYear) {
           "2024-03-08", "2024-05-01", "2024-05-09", "2024-06-12", "2024-11-04"}},
         // 23 February on a Saturday; bridge days in May.
         {2019,
-         {"2019-01-01", "2019-01-02", "2019-01-03", "2019-01-04", "2019-01-07", "2019-02-25", "2019-03-08",
+         {"2019-01-01", "2019-01-02", "2019-01-03", "2019-01-04", "2019-01-07", "2019-01-08", "2019-02-25",
+          "2019-03-08",
           "2019-05-01", "2019-05-02", "2019-05-03", "2019-05-09", "2019-05-10", "2019-06-12", "2019-11-04"}},
     };
     for (std::size_t row = 0; row < std::size(cases); ++row) {
@@ -68,7 +69,7 @@ TEST(Russia, BusinessDaysByMarket) {
         bool business;
     } cases[] = {
         {Date(3, M::January, 2005), S, false},  // New Year holidays extended from 2005
-        {Date(3, M::January, 2000), S, true},
+        {Date(3, M::January, 2000), S, false},  // for 1 January on a Saturday
         {Date(8, M::January, 2018), S, false},  // 7 January on a Sunday
         {Date(10, M::March, 2014), S, false},   // 8 March on a Saturday
         {Date(30, M::March, 2020), S, false},
@@ -131,6 +132,38 @@ TEST(Russia, ExchangeWorkingWeekendDays) {
     EXPECT_EQ(open_weekend_days,
               (std::vector<std::string>{"2012-03-11", "2012-04-28", "2012-05-05", "2012-05-12", "2012-06-09",
                                         "2016-02-20", "2018-04-28", "2018-06-09", "2018-12-29"}));
+}
+
+// The New Year holidays of each period, and the November and December
+// holidays before Unity Day.
+TEST(Russia, SettlementHolidaysInTheYearsTheyHeld) {
+    const market_calendar_test::DayCase cases[] = {
+        {Date(6, M::January, 2014), false},  // 1-8 January from 2013
+        {Date(8, M::January, 2014), false},
+        {Date(8, M::January, 2025), false},
+        {Date(9, M::January, 2023), true},  // 7 January on a Saturday: no substitute from 2013
+        {Date(9, M::January, 2017), true},
+        {Date(6, M::January, 2010), false},  // 1-5 January in 2005-2012, 2 and 3 January on a weekend
+        {Date(8, M::January, 2010), false},
+        {Date(11, M::January, 2010), true},
+        {Date(6, M::January, 2005), false},  // 1 and 2 January 2005 on a weekend
+        {Date(10, M::January, 2005), false},
+        {Date(6, M::January, 2004), true},  // 1-2 January before 2005
+        {Date(4, M::January, 2000), false},  // 1 and 2 January 2000 on a weekend
+        {Date(5, M::January, 2000), true},
+        {Date(4, M::November, 2003), true},  // Unity Day from 2005
+        {Date(7, M::November, 2003), false},  // before it, 7 November
+        {Date(7, M::November, 2005), true},
+        {Date(12, M::December, 2003), false},  // Constitution Day, 1994-2004
+        {Date(13, M::December, 2004), false},  // for a Sunday
+        {Date(12, M::December, 2005), true},
+        {Date(2, M::May, 2003), false},  // 2 May until 2004
+        {Date(2, M::May, 2006), true},
+        {Date(4, M::May, 2004), false},  // 1 and 2 May 2004 on a weekend
+        {Date(23, M::February, 2001), true},  // Defender of the Fatherland Day from 2002
+        {Date(23, M::February, 2004), false},
+    };
+    market_calendar_test::expect_business_days(Russia::make(Market::Settlement), cases);
 }
 
 }  // namespace russia_test

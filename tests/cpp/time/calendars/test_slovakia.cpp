@@ -34,7 +34,10 @@ TEST(Slovakia, BusinessDays) {
         {Date(27, M::December, 2006), true},
         {Date(30, M::December, 2024), true},
         {Date(15, M::September, 2025), false},
-        {Date(1, M::September, 2025), false},
+        {Date(1, M::September, 2025), true},  // no day off from 2025
+        {Date(1, M::September, 2023), false},
+        {Date(17, M::November, 2025), true},  // no day off from 2025
+        {Date(17, M::November, 2023), false},
     };
     const Calendar cal = Slovakia::make();
     for (std::size_t row = 0; row < std::size(cases); ++row) {

@@ -45,5 +45,16 @@ TEST(Slovenia, WeekendIsSaturdayAndSunday) {
     market_calendar_test::expect_saturday_sunday_weekend_everywhere(Slovenia::make());
 }
 
+TEST(Slovenia, SecondOfJanuaryNoHolidayIn2013To2016) {
+    const market_calendar_test::DayCase cases[] = {
+        {Date(2, M::January, 2012), false},
+        {Date(2, M::January, 2013), true},
+        {Date(2, M::January, 2014), true},
+        {Date(2, M::January, 2015), true},
+        {Date(2, M::January, 2017), false},
+    };
+    market_calendar_test::expect_business_days(Slovenia::make(), cases);
+}
+
 }  // namespace slovenia_test
 }  // namespace orvane

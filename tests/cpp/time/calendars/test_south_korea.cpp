@@ -82,5 +82,19 @@ TEST(SouthKorea, WeekendIsSaturdayAndSundayThroughTheHorizon) {
     market_calendar_test::expect_saturday_sunday_weekend_everywhere(SouthKorea::make(southkorea::Market::Krx), SouthKorea::LAST_TABULATED_YEAR);
 }
 
+// Constitution Day until 2007 and again from 2026, with its substitute.
+TEST(SouthKorea, ConstitutionDayInTheYearsItHeld) {
+    const market_calendar_test::DayCase cases[] = {
+        {Date(17, M::July, 2007), false},
+        {Date(17, M::July, 2008), true},
+        {Date(17, M::July, 2025), true},
+        {Date(17, M::July, 2026), false},
+        {Date(19, M::July, 2027), false},  // 17 July on a Saturday
+        {Date(20, M::July, 2027), true},
+    };
+    for (const auto m : {southkorea::Market::Settlement, southkorea::Market::Krx})
+        market_calendar_test::expect_business_days(SouthKorea::make(m), cases);
+}
+
 }  // namespace southkorea_test
 }  // namespace orvane

@@ -31,8 +31,8 @@ TEST(Turkey, HolidaysByYear) {
         {2013,
          {"2013-01-01", "2013-04-23", "2013-05-01", "2013-08-07", "2013-08-08", "2013-08-09", "2013-08-30",
           "2013-10-14", "2013-10-15", "2013-10-16", "2013-10-17", "2013-10-18", "2013-10-28", "2013-10-29"}},
-        // Before the table: the fixed holidays only.
-        {2003, {"2003-01-01", "2003-04-23", "2003-05-01", "2003-05-19", "2003-10-29"}},
+        // Before the table: the fixed holidays only (1 May only from 2009).
+        {2003, {"2003-01-01", "2003-04-23", "2003-05-19", "2003-10-29"}},
         // No substitutes: 1 January, 23 April, 15 July and 29 October fall on weekends.
         {2034,
          {"2034-02-28", "2034-03-01", "2034-03-02", "2034-03-03", "2034-05-01", "2034-05-19", "2034-08-30",
@@ -86,6 +86,15 @@ TEST(Turkey, WeekendIsSaturdayAndSundayThrough2034) {
             if (++faults <= 5) ADD_FAILURE() << iso(d);
     }
     EXPECT_EQ(faults, 0);
+}
+
+TEST(Turkey, LabourDayFrom2009) {
+    const market_calendar_test::DayCase cases[] = {
+        {Date(1, M::May, 2000), true},
+        {Date(1, M::May, 2008), true},
+        {Date(1, M::May, 2009), false},
+    };
+    market_calendar_test::expect_business_days(Turkey::make(), cases);
 }
 
 }  // namespace turkey_test

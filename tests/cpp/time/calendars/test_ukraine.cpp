@@ -38,6 +38,18 @@ TEST(Ukraine, BusinessDays) {
         {Date(14, M::October, 2015), false},
         {Date(13, M::June, 2022), false},  // Orthodox Whit Monday
         {Date(18, M::April, 2022), true},  // Western Easter Monday
+        {Date(25, M::December, 2019), false},  // Western Christmas, from 2017
+        {Date(25, M::December, 2017), false},
+        {Date(26, M::December, 2016), true},
+        {Date(27, M::December, 2021), false},  // 25 December on a Saturday
+        {Date(25, M::December, 2024), true},  // since 2022 the rules are left as they were
+        {Date(29, M::June, 2020), false},  // Constitution Day on a Sunday, until 2021
+        {Date(26, M::August, 2019), false},  // Independence Day on a Saturday
+        {Date(16, M::October, 2017), false},  // Defender of Ukraine Day on a Saturday
+        {Date(26, M::August, 2024), true},
+        {Date(2, M::May, 2017), false},  // 2 May until 2017
+        {Date(2, M::May, 2018), true},
+        {Date(2, M::May, 2019), true},
     };
     const Calendar cal = Ukraine::make();
     for (std::size_t row = 0; row < std::size(cases); ++row) {
