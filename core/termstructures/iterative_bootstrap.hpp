@@ -538,6 +538,16 @@ std::optional<CoreError> IterativeBootstrap::attempt(const Run<C>& r, std::size_
     }
     if (captured) return captured;
     if (!std::isfinite(root)) iterative_bootstrap_detail::fail_nonfinite_root();
+    // A helper whose quote its node does not move (a period already fixed) is
+    // met at the bracket's end, where the solver looks first: a pass keeps
+    // the node where the previous one left it instead, or the passes walk it
+    // to the bracket's end.
+    if (r.valid_data && (root == min || root == max) && guess != root) {
+        const Real at_root = last_error;
+        if (objective(guess) == 0.0 && !captured) root = guess;
+        else last_error = at_root;
+        captured.reset();
+    }
     set_node(r.curve, i, last, root);
     if (!r.loop_required) {
         r.ws.errors[i] = last_error;
