@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <cstdlib>
 #include <functional>
 #include <map>
 #include <memory>
@@ -289,6 +290,144 @@ TEST(HelperCurveReads, NoPriceReadsPastItsLatestRelevantDate) {
         EXPECT_GT(tally.helpers, 0u) << name;
         EXPECT_EQ(tally.past_latest_relevant, 0u) << name;
     }
+}
+
+}  // namespace orvane::helper_curve_reads_test
+
+namespace orvane::helper_curve_reads_test {
+
+using enum TimeUnit;
+
+// Strips of every kind above on one date, quoted off a curve near 2-3%.
+std::vector<std::pair<std::string, Helpers>> strips(const Market& m, Date today) {
+    std::vector<std::pair<std::string, Helpers>> out;
+    Helpers sofr;
+    for (int k = 0; k < 7; ++k) {
+        const Date month = today + Period(k, Months);
+        sofr.push_back(SofrFutureRateHelper::make(quote(98.0 - 0.02 * k), static_cast<std::uint32_t>(month.month()),
+                                                  month.year(), Frequency::Monthly, Handle<Quote>(), m.settings));
+    }
+    const std::pair<int, Real> ois_quotes[] = {{2, 0.023}, {3, 0.024}, {5, 0.026}, {10, 0.031}};
+    for (const auto& [years, rate] : ois_quotes)
+        sofr.push_back(OISRateHelper::try_new(2, Period(years, Years), quote(rate), m.sofr, std::nullopt, 2,
+                                              BusinessDayConvention::Following, Frequency::Annual, Period(0, Days),
+                                              Handle<Quote>(), Pillar::LastRelevantDate, Date(),
+                                              RateAveraging::Compound, m.settings));
+    out.emplace_back("SOFR monthly futures then OIS", sofr);
+
+    Helpers quarterly;
+    Date month = today;
+    for (int k = 0; k < 4; ++k) {
+        do month = month + Period(1, Months);
+        while (static_cast<int>(month.month()) % 3 != 0);
+        quarterly.push_back(SofrFutureRateHelper::make(quote(97.5 - 0.05 * k),
+                                                       static_cast<std::uint32_t>(month.month()), month.year(),
+                                                       Frequency::Quarterly, Handle<Quote>(), m.settings));
+    }
+    for (const auto& [years, rate] : ois_quotes)
+        if (years > 1) quarterly.push_back(ois(m, m.sofr, 2, Period(years + 1, Years), 2));
+    out.emplace_back("SOFR quarterly futures then OIS", quarterly);
+
+    Helpers euribor{DepositRateHelper::make(quote(0.025), m.euribor3m)};
+    Date imm = imm::next_date(today + Period(3, Months), true);
+    for (int k = 0; k < 3; ++k, imm = imm::next_date(imm, true))
+        euribor.push_back(FuturesRateHelper::from_index(quote(97.4 - 0.03 * k), imm, m.euribor3m, Handle<Quote>(),
+                                                        FuturesType::Imm));
+    euribor.push_back(swap(m, 2, 0.0, Period(0, Days)));
+    euribor.push_back(swap(m, 5, 0.001, Period(1, Months)));
+    euribor.push_back(swap(m, 10, -0.0005, Period(6, Months)));
+    out.emplace_back("Euribor deposit, futures, swaps", euribor);
+
+    // the overnight rate at the stored fixing: on days that store today's it is known
+    Helpers estr{OISRateHelper::try_new(0, Period(1, Days), quote(0.02), m.estr, std::nullopt, 0,
+                                        BusinessDayConvention::Following, Frequency::Annual, Period(0, Days),
+                                        Handle<Quote>(), Pillar::LastRelevantDate, Date(), RateAveraging::Compound,
+                                        m.settings)};
+    for (const Period tenor : {Period(1, Weeks), Period(1, Months), Period(6, Months), Period(1, Years),
+                               Period(3, Years), Period(10, Years)})
+        estr.push_back(ois(m, m.estr, 2, tenor, 2));
+    out.emplace_back("ESTR OIS", estr);
+
+    Helpers basis{DepositRateHelper::make(quote(0.025), m.euribor3m)};
+    for (int years : {1, 2, 5})
+        basis.push_back(IborIborBasisSwapRateHelper::try_new(
+            quote(-0.001), Period(years, Years), 2, Target::make(), BusinessDayConvention::ModifiedFollowing, false,
+            m.euribor3m, m.euribor6m_flat, Handle<YieldTermStructure>(m.flat), true));
+    out.emplace_back("basis swaps", basis);
+
+    Helpers bonds;
+    for (int years : {2, 3, 5, 7}) bonds.push_back(bond(m, today, years, 0.02 + 0.002 * years));
+    out.emplace_back("bonds", bonds);
+
+    Helpers bma;
+    for (int years : {1, 2, 3})
+        bma.push_back(BMASwapRateHelper::make(quote(0.7), Period(years, Years), 2,
+                                              UnitedStates::make(unitedstates::Market::GovernmentBond),
+                                              Period(1, Months), BusinessDayConvention::Following,
+                                              ActualActual::with_convention(ActualActual::Convention::ISDA), m.bma,
+                                              m.libor));
+    out.emplace_back("BMA swaps", bma);
+    return out;
+}
+
+// The worst |quote error| of a built curve; none for a refusal.
+template <class Curve>
+std::optional<Real> worst_miss(const std::shared_ptr<Curve>& curve, const Helpers& helpers) {
+    try {
+        (void)curve->discount(0.01);
+    } catch (const CoreError& e) {
+        if (std::getenv("SHOW")) std::printf("%s\n", e.what());
+        return std::nullopt;
+    }
+    Real worst = 0.0;
+    for (const auto& helper : helpers) worst = std::max(worst, std::fabs(helper->quote_error()));
+    return worst;
+}
+
+template <class T, class I, class B = IterativeBootstrap>
+std::optional<Real> build(Date today, const Helpers& helpers, B bootstrap = B()) {
+    return worst_miss(PiecewiseYieldCurve<T, I, B>::with_bootstrap(today, helpers, Actual365Fixed::make(),
+                                                                   std::move(bootstrap)),
+                      helpers);
+}
+
+TEST(HelperCurveReads, EveryBuiltStripRepricesOnEveryBootstrap) {
+    using Build = std::optional<Real> (*)(Date, const Helpers&);
+    const std::pair<const char*, Build> bootstraps[] = {
+        {"iterative log-linear discount", [](Date t, const Helpers& h) { return build<Discount, LogLinear>(t, h); }},
+        {"iterative linear zero", [](Date t, const Helpers& h) { return build<ZeroYield, Linear>(t, h); }},
+        {"iterative flat forward", [](Date t, const Helpers& h) { return build<ForwardRate, BackwardFlat>(t, h); }},
+        {"iterative convex-monotone", [](Date t, const Helpers& h) { return build<ForwardRate, ConvexMonotone>(t, h); }},
+        {"iterative cubic zero", [](Date t, const Helpers& h) { return build<ZeroYield, Cubic>(t, h); }},
+        {"global log-linear discount",
+         [](Date t, const Helpers& h) { return build<Discount, LogLinear, GlobalBootstrap>(t, h); }},
+        {"local convex-monotone",
+         [](Date t, const Helpers& h) { return build<ForwardRate, ConvexMonotone, LocalBootstrap>(t, h); }},
+    };
+    Market market;
+    std::map<std::string, std::pair<std::size_t, std::size_t>> built_refused;
+    // every 13th weekday: each weekday comes round, and month ends among them
+    std::size_t weekday = 0;
+    for (Date today(2, Month::January, 2019); today <= Date(31, Month::December, 2025); today = today + 1) {
+        if (today.weekday() == Weekday::Saturday || today.weekday() == Weekday::Sunday) continue;
+        if (weekday++ % 13 != 0) continue;
+        market.move_to(today);
+        for (const auto& [strip, helpers] : strips(market, today)) {
+            for (const auto& [name, make] : bootstraps) {
+                SCOPED_TRACE(::testing::Message() << strip << " on " << fmt("{}", today) << ", " << name);
+                const std::optional<Real> miss = make(today, helpers);
+                auto& [built, refused] = built_refused[std::string(name)];
+                if (!miss) {
+                    ++refused;
+                    continue;
+                }
+                ++built;
+                EXPECT_LE(*miss, REPRICING_TOLERANCE);
+            }
+        }
+    }
+    for (const auto& [name, counts] : built_refused)
+        std::printf("  %-32s %5zu built %4zu refused\n", name.c_str(), counts.first, counts.second);
 }
 
 }  // namespace orvane::helper_curve_reads_test
