@@ -133,3 +133,32 @@ def test_an_averaged_month_whose_last_fixing_is_known_reads_nothing_past_it():
     assert may.latest_relevant_date() == Date(3, 6, 2024)  # the last fixing is forecast, or stored, that day
     settings.set_evaluation_date(Date(1, 6, 2024))
     assert may.latest_relevant_date() == Date(1, 6, 2024)
+
+
+def test_a_month_already_fixed_keeps_its_node_through_the_passes():
+    # 31 May 2021 is a US holiday: May's last fixing (28 May) is stored, so its price reads no curve at all and
+    # its node is free; the passes keep it where the first one put it
+    today = Date(31, 5, 2021)
+    settings, _ = market(today)
+    helpers = [monthly(98.0 - 0.02 * k, 5 + k, 2021, settings) for k in range(7)]
+    assert helpers[2].latest_relevant_date() == Date(2, 8, 2021)  # July ends on a Sunday
+    for name, curve in curves(today, helpers).items():
+        assert worst_miss(curve, helpers) <= BOUND, name
+
+
+def test_an_overnight_swap_already_fixed_builds_on_a_local_interpolation():
+    # settlement 0 with today's fixing stored: the overnight swap's quote does not depend on its node, no root
+    # brackets, and it reprices at the guess
+    from orvane.indexes import Estr
+    today = Date(6, 3, 2025)
+    settings = orvane.Settings()
+    settings.set_evaluation_date(today)
+    estr = Estr(None, settings)
+    estr.add_fixing(today, 0.0265)
+    overnight = OISRateHelper(0, Period(1, "Days"), SimpleQuote(0.0265), estr, 0, BusinessDayConvention.Following,
+                              Frequency.Annual, Period(0, "Days"), settings)
+    helpers = [overnight] + [OISRateHelper(2, Period(n, unit), SimpleQuote(r), estr, 2, BusinessDayConvention.Following,
+                                           Frequency.Annual, Period(0, "Days"), settings)
+                             for n, unit, r in ((1, "Weeks", 0.0262), (1, "Months", 0.026), (1, "Years", 0.024))]
+    for curve in (PiecewiseYieldCurve(today, helpers, A365), PiecewiseLinearZero(today, helpers, A365)):
+        assert worst_miss(curve, helpers) <= BOUND
