@@ -108,7 +108,9 @@ TEST(IterativeBootstrap, WidensAFailedBracketBetweenAttempts) {
     EXPECT_CORE_ERROR((void)curve->discount(0.5),
                       "bootstrap failed at pillar 2026-01-15 (maturity 2026-01-15): root not bracketed: "
                       "f[0.125, 4] -> [1, 1]; that helper is the helper quoted 0");
-    EXPECT_EQ(seen, (V{0.5, 1.0, 0.25, 2.0, 0.125, 4.0}));
+    // then once at the family's guess, where the quote is missed as well
+    ASSERT_EQ(seen.size(), 7U);
+    EXPECT_EQ(V(seen.begin(), seen.begin() + 6), (V{0.5, 1.0, 0.25, 2.0, 0.125, 4.0}));
 }
 
 TEST(IterativeBootstrap, MovesAGuessOutsideTheBracketInside) {

@@ -10,7 +10,6 @@ from orvane.termstructures import (
     OvernightIndexFutureRateHelper,
     PiecewiseConvexMonotoneForward,
     PiecewiseLinearZero,
-    PiecewiseLogLinearDiscount,
     PiecewiseYieldCurve,
     Pillar,
     RateAveraging,

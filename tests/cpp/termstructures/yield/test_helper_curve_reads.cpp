@@ -8,7 +8,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
-#include <cstdlib>
+#include <cstdio>
+#include <optional>
 #include <functional>
 #include <map>
 #include <memory>
@@ -160,7 +161,8 @@ std::shared_ptr<RateHelper> bond(const Market& m, Date today, int years, Real co
     const Schedule schedule(issue, issue + Period(years, TimeUnit::Years), Period(6, TimeUnit::Months),
                             Target::make(), BusinessDayConvention::Unadjusted, BusinessDayConvention::Unadjusted,
                             DateGeneration::Backward, false);
-    return FixedRateBondHelper::make(quote(100.0), 2, schedule, {coupon}, Thirty360::with_convention(Thirty360::Convention::BondBasis),
+    return FixedRateBondHelper::make(quote(100.0), 2, schedule, {coupon},
+                                     Thirty360::with_convention(Thirty360::Convention::BondBasis),
                                      BusinessDayConvention::Following, issue, 100.0, 100.0, std::nullopt, std::nullopt,
                                      Target::make(), BusinessDayConvention::Unadjusted, false, BondPriceType::Clean,
                                      m.settings);
@@ -171,7 +173,8 @@ std::vector<Kind> kinds() {
     const auto months = [](int n) { return Period(n, Months); };
     return {
         {"deposit", [](const Market& m, Date) -> Helpers {
-             return {DepositRateHelper::make(quote(0.03), m.euribor3m), DepositRateHelper::make(quote(0.03), m.euribor6m)};
+             return {DepositRateHelper::make(quote(0.03), m.euribor3m),
+                     DepositRateHelper::make(quote(0.03), m.euribor6m)};
          }},
         {"FRA", [=](const Market& m, Date) -> Helpers {
              return {FraRateHelper::try_new(quote(0.03), months(3), m.euribor3m, true),
@@ -266,7 +269,8 @@ TEST(HelperCurveReads, NoPriceReadsPastItsLatestRelevantDate) {
         for (const Kind& kind : all) {
             Tally& tally = tallies[kind.name];
             for (const auto& helper : kind.make(market, today)) {
-                SCOPED_TRACE(::testing::Message()  << kind.name << " on " << fmt("{}", today) << ": " << helper->description());
+                SCOPED_TRACE(::testing::Message()
+                             << kind.name << " on " << fmt("{}", today) << ": " << helper->description());
                 if (helper->pillar_date() <= today) continue;  // expired: takes no node
                 helper->set_term_structure(curve);
                 curve->latest = -1.0;
@@ -292,14 +296,9 @@ TEST(HelperCurveReads, NoPriceReadsPastItsLatestRelevantDate) {
     }
 }
 
-}  // namespace orvane::helper_curve_reads_test
-
-namespace orvane::helper_curve_reads_test {
-
-using enum TimeUnit;
-
 // Strips of every kind above on one date, quoted off a curve near 2-3%.
 std::vector<std::pair<std::string, Helpers>> strips(const Market& m, Date today) {
+    using enum TimeUnit;
     std::vector<std::pair<std::string, Helpers>> out;
     Helpers sofr;
     for (int k = 0; k < 7; ++k) {
@@ -375,8 +374,7 @@ template <class Curve>
 std::optional<Real> worst_miss(const std::shared_ptr<Curve>& curve, const Helpers& helpers) {
     try {
         (void)curve->discount(0.01);
-    } catch (const CoreError& e) {
-        if (std::getenv("SHOW")) std::printf("%s\n", e.what());
+    } catch (const CoreError&) {
         return std::nullopt;
     }
     Real worst = 0.0;
@@ -397,7 +395,8 @@ TEST(HelperCurveReads, EveryBuiltStripRepricesOnEveryBootstrap) {
         {"iterative log-linear discount", [](Date t, const Helpers& h) { return build<Discount, LogLinear>(t, h); }},
         {"iterative linear zero", [](Date t, const Helpers& h) { return build<ZeroYield, Linear>(t, h); }},
         {"iterative flat forward", [](Date t, const Helpers& h) { return build<ForwardRate, BackwardFlat>(t, h); }},
-        {"iterative convex-monotone", [](Date t, const Helpers& h) { return build<ForwardRate, ConvexMonotone>(t, h); }},
+        {"iterative convex-monotone",
+         [](Date t, const Helpers& h) { return build<ForwardRate, ConvexMonotone>(t, h); }},
         {"iterative cubic zero", [](Date t, const Helpers& h) { return build<ZeroYield, Cubic>(t, h); }},
         {"global log-linear discount",
          [](Date t, const Helpers& h) { return build<Discount, LogLinear, GlobalBootstrap>(t, h); }},
