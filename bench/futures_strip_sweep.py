@@ -6,6 +6,9 @@ before it): seven monthly SOFR futures from the current month at 98.00, 97.98, .
 of 2, 3, 5 and 10 years at 2.3%, 2.4%, 2.6% and 3.1% (2 settlement days, payment lag 2); and the futures alone. Each
 strip is built on the iterative bootstrap (log-linear discount, linear discount, convex-monotone forward), the global
 one (log-linear discount) and the local one (convex-monotone forward), and every helper's quote error is read.
+Four quarterly SOFR futures from the next quarterly month at 97.50 falling 0.05, then the same OIS (3, 4, 6 and 11
+years), are read the same way. With two builds, the strips none of whose helpers reads past its maturity on the last
+build are compared node by node (discount factors at the pillars, to the bit).
 
   python3 bench/futures_strip_sweep.py --build /work/main/.wt/old-build/python --build build/dev/python
 """
@@ -19,7 +22,7 @@ import sys
 
 BOUND = 3e-7
 BOOTSTRAPS = ["iterative LogLinear", "iterative Linear", "iterative convex-monotone", "global", "local"]
-STRIPS = ["futures then OIS", "futures alone"]
+STRIPS = ["futures then OIS", "futures alone", "quarterly futures then OIS"]
 
 
 def mondays():
@@ -29,8 +32,21 @@ def mondays():
         day += datetime.timedelta(days=7)
 
 
+def quarterly_contracts(day, count=4):
+    """The (month, year) of the next `count` quarterly contracts whose reference quarter has not started."""
+    out, month, year = [], day.month, day.year
+    while len(out) < count:
+        if month % 3 == 0:
+            first = datetime.date(year, month, 1)
+            if first + datetime.timedelta(days=(2 - first.weekday()) % 7 + 14) > day:
+                out.append((month, year))
+        month, year = (1, year + 1) if month == 12 else (month + 1, year)
+    return out
+
+
 def read_build(build):
-    """{strip: {bootstrap: [within, past, refused, worst miss]}} on the module in `build`."""
+    """{strip: {bootstrap: [within, past, refused, worst miss]}} on the module in `build`, and per strip read the hex
+    of the discount factors at the pillars (or the refusal) and whether no helper reads past its maturity."""
     sys.path.insert(0, os.path.abspath(build))
     import orvane
     import orvane.termstructures as ts
@@ -47,6 +63,7 @@ def read_build(build):
         "local": lambda t, h: ts.PiecewiseConvexMonotoneForward(t, h, a365, "local"),
     }
     counts = {s: {b: [0, 0, 0, 0.0] for b in BOOTSTRAPS} for s in STRIPS}
+    nodes = {}
     for day in mondays():
         today = Date(day.day, day.month, day.year)
         for strip in STRIPS:
@@ -59,27 +76,39 @@ def read_build(build):
                         sofr.add_fixing(today - back, 0.02)
                     except orvane.OrvaneError:  # not a SOFR business day
                         pass
-                helpers = []
-                for k in range(7):
-                    month, year = (day.month - 1 + k) % 12 + 1, day.year + (day.month - 1 + k) // 12
-                    helpers.append(ts.SofrFutureRateHelper(SimpleQuote(98.0 - 0.02 * k), month, year,
-                                                           Frequency.Monthly, settings))
-                if strip == "futures then OIS":
+                futures = []
+                if strip.startswith("quarterly"):
+                    for month, year in quarterly_contracts(day):
+                        futures.append(ts.SofrFutureRateHelper(SimpleQuote(97.5 - 0.05 * len(futures)), month, year,
+                                                               Frequency.Quarterly, settings))
+                else:
+                    for k in range(7):
+                        month, year = (day.month - 1 + k) % 12 + 1, day.year + (day.month - 1 + k) // 12
+                        futures.append(ts.SofrFutureRateHelper(SimpleQuote(98.0 - 0.02 * k), month, year,
+                                                               Frequency.Monthly, settings))
+                helpers = list(futures)
+                if strip != "futures alone":
+                    extra = 1 if strip.startswith("quarterly") else 0
                     for years, rate in ((2, 0.023), (3, 0.024), (5, 0.026), (10, 0.031)):
-                        helpers.append(ts.OISRateHelper(2, Period(years, "Years"), SimpleQuote(rate), sofr, 2,
+                        helpers.append(ts.OISRateHelper(2, Period(years + extra, "Years"), SimpleQuote(rate), sofr, 2,
                                                         BusinessDayConvention.Following, Frequency.Annual,
                                                         Period(0, "Days"), settings))
+                # an OIS reads up to its payment date, its pillar
+                inside = all(h.latest_relevant_date() == h.maturity_date() for h in futures)
+                key = f"{day} {strip} {name}"
                 cell = counts[strip][name]
                 try:
                     curve = curves[name](today, helpers)
                     curve.discount(0.1)
                     miss = max(abs(h.quote_error()) for h in helpers)
-                except orvane.OrvaneError:
+                except orvane.OrvaneError as e:
                     cell[2] += 1
+                    nodes[key] = [inside, str(e)]
                     continue
+                nodes[key] = [inside, [curve.discount_date(h.pillar_date()).hex() for h in helpers]]
                 cell[0 if miss <= BOUND else 1] += 1
                 cell[3] = max(cell[3], miss)
-    return counts
+    return {"counts": counts, "nodes": nodes}
 
 
 def main():
@@ -95,6 +124,13 @@ def main():
         out = subprocess.run([sys.executable, __file__, "--build", build, "--one", build], check=True,
                              capture_output=True, text=True).stdout
         runs.append(json.loads(out))
+    if len(runs) >= 2:
+        first, last = runs[0]["nodes"], runs[-1]["nodes"]
+        inside = [k for k in last if last[k][0]]
+        same = sum(first[k][1] == last[k][1] for k in inside)
+        print(f"reads of strips whose helpers read nothing past their maturities: {len(inside)}, "
+              f"the same to the bit on the first and last build: {same}")
+    runs = [r["counts"] for r in runs]
     print(f"{sum(1 for _ in mondays())} Mondays; cells: within {BOUND:g} / past it (worst miss) / refused")
     for strip in STRIPS:
         print(f"\n{strip}")
