@@ -77,6 +77,20 @@ Real OvernightIndexFuture::historical_rate(const OvernightIndex& index, Date dat
     return *stored;
 }
 
+Date OvernightIndexFuture::latest_forecast_date(std::optional<Date> today) const {
+    const OvernightIndex& index = *index_;
+    if (index.base().fixing_calendar().is_business_day(maturity_date_)) return maturity_date_;
+    // the period's last fixing date, and the end of the rate forecast for it
+    const Date last_fixing = adjust_date(index, maturity_date_, BusinessDayConvention::Preceding);
+    const Date after = adjust_date(index, maturity_date_, BusinessDayConvention::Following);
+    if (!today) return after;
+    if (averaging_ == RateAveraging::Simple) return last_fixing < *today ? maturity_date_ : after;
+    // Compounded, the forecast runs from the first open day on or after today,
+    // or the one after it once its fixing is stored, to the maturity: past it
+    // only from the last fixing date on.
+    return adjust_date(index, *today, BusinessDayConvention::Following) < last_fixing ? maturity_date_ : after;
+}
+
 Real OvernightIndexFuture::convexity_adjustment() const {
     if (convexity_.is_empty()) return 0.0;
     const Real c = convexity_.current_link()->value();

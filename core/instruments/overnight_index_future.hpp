@@ -10,6 +10,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 
 #include "core/cashflows/rate_averaging.hpp"
 #include "core/instruments/instrument.hpp"
@@ -52,6 +53,14 @@ public:
     // The stored fixing of the date; "missing rate on {} for index {}" when
     // there is none.
     [[nodiscard]] static Real historical_rate(const OvernightIndex& index, Date date);
+
+    // The latest date at which a calculation on evaluation date `today`
+    // may read the forwarding curve, whatever fixings are stored: the
+    // maturity, or the first business day after it where the period's last
+    // overnight rate, still forecast, runs past a maturity that is not a
+    // business day. Without an evaluation date, the latest over all of them.
+    // Fails as adjust_date does.
+    [[nodiscard]] Date latest_forecast_date(std::optional<Date> today) const;
 
     [[nodiscard]] const std::shared_ptr<const OvernightIndex>& index() const noexcept { return index_; }
     [[nodiscard]] const Handle<Quote>& convexity_adjustment_handle() const noexcept { return convexity_; }

@@ -191,6 +191,16 @@ private:
     // (unit factors), so the next attempt would repeat this one exactly.
     [[nodiscard]] bool widen(Real& min, Real& max) const noexcept;
 
+    // After node i's attempts failed, without passes: whether its helper
+    // reprices within the bound at the family's guess (a helper whose quote
+    // the node does not move, its period already fixed, has no root to
+    // bracket); if so the guess is the node, final as every root is. A
+    // refusal becomes a build only where the node reprices its helper; a
+    // build keeps its nodes to the bit.
+    template <PiecewiseCurve C>
+    static bool meets_quote_at_guess(const Run<C>& r, std::size_t i, std::size_t last,
+                                     const typename C::helper_type& helper);
+
     // Writes x as node i and rebuilds the interpolation over nodes 0 to last.
     template <PiecewiseCurve C>
     static void set_node(const C& curve, std::size_t i, std::size_t last, Real x);
@@ -460,6 +470,7 @@ bool IterativeBootstrap::solve_node(const Run<C>& r, std::size_t i) const {
         if (k + 1 < attempts && !widen(min, max)) break;
     }
     if (!options_.dont_throw) {
+        if (!r.loop_required && meets_quote_at_guess(r, i, last, helper)) return true;
         CoreError refusal = with_helper_name(
             iterative_bootstrap_detail::node_error(Shared::pillar_date(helper), Shared::maturity_date(helper), *failure),
             helper);
@@ -550,6 +561,16 @@ std::optional<CoreError> IterativeBootstrap::attempt(const Run<C>& r, std::size_
     }
     if (captured) return captured;
     if (!std::isfinite(root)) iterative_bootstrap_detail::fail_nonfinite_root();
+    // A helper whose quote its node does not move (a period already fixed) is
+    // met at the bracket's end, where the solver looks first: a pass keeps
+    // the node where the previous one left it instead, or the passes walk it
+    // to the bracket's end.
+    if (r.valid_data && (root == min || root == max) && guess != root) {
+        const Real at_root = last_error;
+        if (objective(guess) == 0.0 && !captured) root = guess;
+        else last_error = at_root;
+        captured.reset();
+    }
     set_node(r.curve, i, last, root);
     if (!r.loop_required) {
         r.ws.errors[i] = last_error;
@@ -614,6 +635,27 @@ inline bool IterativeBootstrap::widen(Real& min, Real& max) const noexcept {
     min = wider_min;
     max = wider_max;
     return changed;
+}
+
+template <PiecewiseCurve C>
+bool IterativeBootstrap::meets_quote_at_guess(const Run<C>& r, std::size_t i, std::size_t last,
+                                              const typename C::helper_type& helper) {
+    using Traits = typename C::traits_type;
+    Real guess;
+    {
+        const auto store = r.curve.node_store().borrow();
+        guess = Traits::guess(i, store->times, store->data, r.valid_data);
+    }
+    Real error;
+    try {
+        error = node_error(r.curve, i, last, helper, guess);
+    } catch (const CoreError&) {
+        return false;
+    }
+    if (!(std::fabs(error) <= REPRICING_TOLERANCE)) return false;
+    r.ws.errors[i] = error;
+    r.worst.add(helper, error);
+    return true;
 }
 
 template <PiecewiseCurve C>

@@ -65,6 +65,14 @@ void OvernightIndexFutureRateHelper::set_term_structure(const std::shared_ptr<Yi
     base_.set_term_structure(curve);
 }
 
+Date OvernightIndexFutureRateHelper::latest_relevant_date() const {
+    try {
+        return future_->latest_forecast_date(future_->index()->settings()->evaluation_date());
+    } catch (const CoreError&) {
+        return base_.latest_relevant_date();
+    }
+}
+
 Real OvernightIndexFutureRateHelper::convexity_adjustment() const { return future_->convexity_adjustment(); }
 
 std::shared_ptr<OvernightIndexFutureRateHelper> SofrFutureRateHelper::make(

@@ -5,11 +5,15 @@
 // built, convexity adjustment included. SofrFutureRateHelper builds one for
 // a listed SOFR future from its reference month and year.
 //
-// Fixed dates: earliest = value date; latest, maturity and latest relevant =
-// maturity date; pillar = the maturity date or a custom date inside the
-// period (both ends inclusive). The helper observes its price and convexity
-// quotes, the fixings of the index and the evaluation date (which decide how
-// much of the period is known), although its dates never move.
+// Dates: earliest = value date; maturity = maturity date; pillar = the
+// maturity date (for MaturityDate and LastRelevantDate alike) or a custom
+// date inside the period (both ends inclusive). Latest and latest relevant =
+// the latest date the price reads: the maturity date, or the first business
+// day after it where the last overnight rate still forecast runs past a
+// maturity that is not a business day (an averaged month ending on a
+// weekend reads the forward to the Monday after it). That date follows the
+// evaluation date, which the helper observes with its price and convexity
+// quotes and the fixings of the index; the pillar never moves.
 #pragma once
 
 #include <cstdint>
@@ -57,6 +61,10 @@ public:
     // What else tells it from a helper of the same description.
     [[nodiscard]] std::vector<HelperDetail> details() const override;
     void set_term_structure(const std::shared_ptr<YieldTermStructure>& curve) const override;
+    // The latest date the price reads on the current evaluation date (the
+    // maturity date when that cannot be told: the price then fails).
+    [[nodiscard]] Date latest_relevant_date() const override;
+    [[nodiscard]] Date latest_date() const override { return latest_relevant_date(); }
 
     [[nodiscard]] const std::shared_ptr<OvernightIndexFuture>& future() const noexcept { return future_; }
     // The future's convexity adjustment (0.0 without a quote).

@@ -109,8 +109,11 @@ TEST(IterativeBootstrap, WidensAFailedBracketBetweenAttempts) {
                       "bootstrap failed at pillar 2026-01-15 (maturity 2026-01-15): root not bracketed: "
                       "f[0.125, 4] -> [1, 1]; that helper is the helper quoted 0; its price does not move with its "
                       "node: its quote error is 1 at both ends of its bracket");
-    // the attempts' ends, then the last bracket's ends again for the refusal's evidence
-    EXPECT_EQ(seen, (V{0.5, 1.0, 0.25, 2.0, 0.125, 4.0, 0.125, 4.0}));
+    // the attempts' ends, once at the family's guess (where the quote is missed as well), then the last bracket's
+    // ends again for the refusal's evidence
+    ASSERT_EQ(seen.size(), 9U);
+    EXPECT_EQ(V(seen.begin(), seen.begin() + 6), (V{0.5, 1.0, 0.25, 2.0, 0.125, 4.0}));
+    EXPECT_EQ(V(seen.begin() + 7, seen.end()), (V{0.125, 4.0}));
 }
 
 TEST(IterativeBootstrap, MovesAGuessOutsideTheBracketInside) {
