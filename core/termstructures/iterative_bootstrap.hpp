@@ -24,6 +24,7 @@
 #include <optional>
 #include <span>
 #include <string_view>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -181,6 +182,13 @@ private:
     // cause, when the quotes put one out of the floor's reach.
     template <PiecewiseCurve C>
     [[noreturn]] void fail_explained(const Run<C>& r, const CoreError& failure) const;
+    // After node i's attempts failed in a pass with valid data: one more
+    // attempt on the first pass's bracket joined to the last one. The passes'
+    // bracket spans the nodes so far, and misses a root near zero or beyond
+    // them; true when that attempt solved the node.
+    template <PiecewiseCurve C>
+    bool solved_on_first_bracket(const Run<C>& r, std::size_t i, std::size_t last,
+                                 const typename C::helper_type& helper, Real min, Real max) const;
     // The evidence, for a node whose attempts failed, that its helper's
     // price does not move with the node: the quote error at both ends of
     // the last bracket; nothing when it moves or cannot be priced there.
@@ -387,7 +395,11 @@ void IterativeBootstrap::build_grid(Run<C>& r) {
         const Date relevant = Shared::latest_relevant_date(r.helper(j));
         if (pillar == ws.dates.back())
             throw with_helper_labels(detail::duplicate_pillar_error(pillar), r.helper(j - 1), r.helper(j));
-        if (relevant <= r.latest) detail::fail_latest_relevant(pillar, relevant, r.latest);
+        // A helper may end where an earlier one reads (an overnight future's
+        // forecast past its maturity): its own node sits on that date, and the
+        // passes then reprice both.
+        if (relevant < r.latest || (relevant == r.latest && pillar != relevant))
+            detail::fail_latest_relevant(pillar, relevant, r.latest);
         ws.dates.push_back(pillar);
         ws.times.push_back(r.curve.time_from_reference(pillar));
         r.latest = std::max(relevant, pillar);
@@ -461,6 +473,7 @@ bool IterativeBootstrap::solve_node(const Run<C>& r, std::size_t i) const {
         poll_interrupt();
         if (!(std::isfinite(min) && std::isfinite(max) && min < max && std::isfinite(max - min))) {
             if (r.previous_valid) return false;
+            if (solved_on_first_bracket(r, i, last, helper, min, max)) return true;
             iterative_bootstrap_detail::fail_bracket(min, max);
         }
         failure = attempt(r, i, last, helper, min, max);
@@ -470,6 +483,7 @@ bool IterativeBootstrap::solve_node(const Run<C>& r, std::size_t i) const {
         if (k + 1 < attempts && !widen(min, max)) break;
     }
     if (!options_.dont_throw) {
+        if (solved_on_first_bracket(r, i, last, helper, min, max)) return true;
         if (!r.loop_required && meets_quote_at_guess(r, i, last, helper)) return true;
         CoreError refusal = with_helper_name(
             iterative_bootstrap_detail::node_error(Shared::pillar_date(helper), Shared::maturity_date(helper), *failure),
@@ -590,6 +604,28 @@ void IterativeBootstrap::fail_explained(const Run<C>& r, const CoreError& failur
     }
     if (cause) iterative_bootstrap_detail::fail_with_cause(failure, *cause);
     throw failure;
+}
+
+template <PiecewiseCurve C>
+bool IterativeBootstrap::solved_on_first_bracket(const Run<C>& r, std::size_t i, std::size_t last,
+                                                 const typename C::helper_type& helper, Real min, Real max) const {
+    using Traits = typename C::traits_type;
+    // bounds the caller fixed, and the fallback's approximate nodes, stay as asked; a convex-monotone pass that
+    // fails is explained by the section the quotes put out of the floor's reach
+    if constexpr (std::is_same_v<typename C::interpolator_type, ConvexMonotone>) return false;
+    if (!r.valid_data || options_.dont_throw || options_.min_value || options_.max_value) return false;
+    Real low, high;
+    {
+        const auto store = r.curve.node_store().borrow();
+        low = Traits::min_value_after(i, store->times, store->data, false);
+        high = Traits::max_value_after(i, store->times, store->data, false);
+    }
+    if (std::isfinite(min)) low = std::fmin(low, min);
+    if (std::isfinite(max)) high = std::fmax(high, max);
+    if (!(std::isfinite(low) && std::isfinite(high) && low < high && std::isfinite(high - low))) return false;
+    if (low == min && high == max) return false;  // the bracket that just failed
+    poll_interrupt();
+    return !attempt(r, i, last, helper, low, high);
 }
 
 template <PiecewiseCurve C>

@@ -9,6 +9,9 @@ from orvane.termstructures import (
     OISRateHelper,
     OvernightIndexFutureRateHelper,
     PiecewiseConvexMonotoneForward,
+    PiecewiseCubicZero,
+    PiecewiseFlatForward,
+    PiecewiseLinearForward,
     PiecewiseLinearZero,
     PiecewiseYieldCurve,
     Pillar,
@@ -161,3 +164,32 @@ def test_an_overnight_swap_already_fixed_builds_on_a_local_interpolation():
                              for n, unit, r in ((1, "Weeks", 0.0262), (1, "Months", 0.026), (1, "Years", 0.024))]
     for curve in (PiecewiseYieldCurve(today, helpers, A365), PiecewiseLinearZero(today, helpers, A365)):
         assert worst_miss(curve, helpers) <= BOUND
+
+
+def test_an_ois_ending_on_the_day_a_future_reads_builds_where_a_curve_carries_both():
+    # 30 April 2025: the August contract ends on Monday 1 September, Labor Day, and reads its last forecast up to
+    # Tuesday 2 September, where the 4M OIS (settlement 0, payment lag 1) has its pillar. Both read that date; the
+    # convex-monotone and cubic-zero curves reprice both.
+    settings, sofr = market(Date(30, 4, 2025), 0.040896046096059825)
+    prices = (95.78856346372261, 95.47542455894732, 95.18419931637973, 94.90930826779568, 94.65853492400042,
+              94.42640335140112, 94.21173594152644)
+    helpers = [monthly(p, 5 + k, 2025, settings) for k, p in enumerate(prices)]
+    helpers += [OISRateHelper(0, Period(n, unit), SimpleQuote(rate), sofr, 1, BusinessDayConvention.Following,
+                              Frequency.Annual, Period(0, "Days"), settings)
+                for n, unit, rate in ((4, "Months", 0.04686420290938708), (9, "Months", 0.053774149717074136),
+                                      (2, "Years", 0.06570052459235544), (3, "Years", 0.06961789217687235),
+                                      (5, "Years", 0.07078669726197212))]
+    assert helpers[3].latest_relevant_date() == Date(2, 9, 2025) == helpers[7].pillar_date()
+    for curve in (PiecewiseConvexMonotoneForward(Date(30, 4, 2025), helpers, A365),
+                  PiecewiseCubicZero(Date(30, 4, 2025), helpers, A365)):
+        assert worst_miss(curve, helpers) < BOUND
+
+
+@pytest.mark.parametrize("curve_class", [PiecewiseFlatForward, PiecewiseLinearForward, PiecewiseLinearZero])
+def test_zero_rate_futures_build_when_their_reads_make_the_passes_run(curve_class):
+    # Futures at 100 (zero rates) after negative fixings, 29 June 2023: the September and December contracts end on
+    # weekends and read past their maturities, so the passes run; their bracket, spanning the nodes near zero, holds
+    # no root, and the node is found on the first pass's bracket instead.
+    settings, _ = market(Date(29, 6, 2023), -0.00250001)
+    helpers = [monthly(100.0, 1 + (6 + k) % 12, 2023 + (6 + k) // 12, settings) for k in range(8)]
+    assert worst_miss(curve_class(Date(29, 6, 2023), helpers, A365), helpers) < BOUND
