@@ -59,18 +59,7 @@ def use_build_from_argv():
     own parser runs (which declares --build too, for --help and the checks)."""
     parser = argparse.ArgumentParser(add_help=False)
     add_build_argument(parser)
-    known, _ = parser.parse_known_args()
-    if "-h" in sys.argv[1:] or "--help" in sys.argv[1:]:
-        # the help needs no module
-        with contextlib.suppress(SystemExit):
-            return use_build(known.build)
-        return None
-    return use_build(known.build)
-
-
-def pythonpath(build=DEFAULT_BUILD):
-    """The environment's PYTHONPATH for a child process that imports the module of build `build`."""
-    return os.pathsep.join([str(module_dir(build)), *filter(None, [os.environ.get("PYTHONPATH")])])
+    return use_build(parser.parse_known_args()[0].build)
 
 
 def best_time(f, repeat, warmup=0):
