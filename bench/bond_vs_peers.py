@@ -19,12 +19,12 @@ differ by the compounding of the spread.
 
 financepy is a benchmark peer only: the tests never need it.
 
-usage: python bench/bond_vs_peers.py [--build build/dev] [--repeat 5] [--calls 2000]
+usage: bench/.peers/bin/python bench/bond_vs_peers.py [--build DIR] [--repeat 5] [--calls 2000]
 """
 
 import argparse
 
-from benchkit import best, use_build
+from benchkit import add_build_argument, best, use_build
 
 COUPON = 0.045
 YIELD = 0.05
@@ -78,7 +78,7 @@ def financepy_case():
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    parser.add_argument("--build", default="build/dev", help="build directory holding python/orvane*.so")
+    add_build_argument(parser)
     parser.add_argument("--repeat", type=int, default=5)
     parser.add_argument("--calls", type=int, default=2000)
     args = parser.parse_args()

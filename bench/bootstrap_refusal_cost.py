@@ -44,10 +44,11 @@ more, every strip its generator names, every long strip above, the local strips 
 (OUTSIDE_LOCAL) and the adversarial strips (adversarial_strips: short
 strips whose square global refusals once cost 20-30 times a build).
 
-  python3 bench/bootstrap_refusal_cost.py run --build /tmp/old/3ac1c1f/build/python --out /tmp/cost/3ac1c1f.json
-  python3 bench/bootstrap_refusal_cost.py run --build build/dev/python --out /tmp/cost/now.json --jobs 3
-  python3 bench/bootstrap_refusal_cost.py compare /tmp/cost/3ac1c1f.json /tmp/cost/now.json
-  python3 bench/bootstrap_refusal_cost.py run --build build/dev/python --out /tmp/cost/noisy.json --jobs 2 \
+  bench/.peers/bin/python bench/bootstrap_refusal_cost.py run --build ../orvane-3ac1c1f/build/dev \\
+      --out /tmp/cost/3ac1c1f.json
+  bench/.peers/bin/python bench/bootstrap_refusal_cost.py run --build build/dev --out /tmp/cost/now.json --jobs 3
+  bench/.peers/bin/python bench/bootstrap_refusal_cost.py compare /tmp/cost/3ac1c1f.json /tmp/cost/now.json
+  bench/.peers/bin/python bench/bootstrap_refusal_cost.py run --build build/dev --out /tmp/cost/noisy.json --jobs 2 \
       --sweeps "noisy market" --boots local,iterative,square
 """
 
@@ -63,6 +64,7 @@ import sys
 import time
 from collections import Counter
 
+from benchkit import add_build_argument, module_dir
 import bootstrap_sweep as bs
 import zero_boundary_sweep as zbs
 
@@ -404,7 +406,7 @@ def jobs(args):
 
 
 def run(args):
-    build = os.path.abspath(args.build)
+    build = str(module_dir(args.build))
     work = jobs(args)
     allowed = sorted(os.sched_getaffinity(0))
     cores = [int(c) for c in args.cores.split(",")] if args.cores else allowed[-args.jobs:]
@@ -546,7 +548,7 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     sub = parser.add_subparsers(dest="command", required=True)
     r = sub.add_parser("run", help="time every refusal of both sweeps on one build")
-    r.add_argument("--build", required=True, help="directory holding the orvane module")
+    add_build_argument(r)
     r.add_argument("--out", required=True)
     r.add_argument("--jobs", type=int, default=3)
     r.add_argument("--cores", help="comma-separated cores to pin the workers to; default the last --jobs allowed")

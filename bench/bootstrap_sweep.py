@@ -23,8 +23,8 @@ the discount factors at the pillars and the worst miss in points, 1% of a rate o
 wrong on earlier builds, else the pillar, maturity or section end in its cause, not after "furthest"). A refusal of a
 strip with one wrong quote points at it alone, at it among others, at right quotes only, or at none.
 
-  python3 bench/bootstrap_sweep.py run --build /tmp/old/e138f85/build/python --out /tmp/sweep/e138f85.json
-  python3 bench/bootstrap_sweep.py compare /tmp/sweep/e138f85.json /tmp/sweep/17c7701.json ...
+  bench/.peers/bin/python bench/bootstrap_sweep.py run --build ../orvane-e138f85/build/dev --out /tmp/sweep/e138f85.json
+  bench/.peers/bin/python bench/bootstrap_sweep.py compare /tmp/sweep/e138f85.json /tmp/sweep/17c7701.json ...
 """
 
 import argparse
@@ -39,6 +39,7 @@ import sys
 import time
 from collections import defaultdict
 
+from benchkit import add_build_argument, module_dir
 import global_reread_sweep as grs
 import local_bootstrap_sweep as lbs
 
@@ -525,7 +526,7 @@ def items(strips):
 
 
 def run(args):
-    build = os.path.abspath(args.build)
+    build = str(module_dir(args.build))
     work = items(all_strips(args.seed, args.size))
     work.sort(key=lambda i: i[2] in ("lsq", "joint"), reverse=True)  # the slow fits first
     started = time.perf_counter()
@@ -646,7 +647,7 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     sub = parser.add_subparsers(dest="command", required=True)
     r = sub.add_parser("run", help="read every strip on one build")
-    r.add_argument("--build", required=True, help="directory holding the orvane module")
+    add_build_argument(r)
     r.add_argument("--out", required=True)
     r.add_argument("--seed", type=int, default=116)
     r.add_argument("--size", type=int, default=80, help="strips per generated shape")

@@ -30,22 +30,25 @@ at a looser tolerance (its long par swaps keep a visible NPV).
 financepy is a benchmark peer only (pip install financepy); the tests never
 need it.
 
-usage: PYTHONPATH=build/dev/python python bench/bootstrap_vs_peers.py [--repeat 30]
+usage: bench/.peers/bin/python bench/bootstrap_vs_peers.py [--build DIR] [--repeat 30]
 """
 
 import argparse
 import io
 import contextlib
 
-import orvane
-from orvane.indexes import Currency, IborIndex
-from orvane.instruments import SwapType, VanillaSwap
-from orvane.quotes import SimpleQuote
-from orvane.termstructures import (DepositRateHelper, FraRateHelper, PiecewiseLogLinearDiscount,
-                                   PiecewiseYieldCurve, SwapRateHelper)
-from orvane.time import BusinessDayConvention, Calendar, Date, DayCounter, Frequency, Period, Schedule
+from benchkit import add_build_argument, best, use_build_from_argv
 
-from benchkit import best
+use_build_from_argv()  # before orvane is imported
+
+import orvane  # noqa: E402
+from orvane.indexes import Currency, IborIndex  # noqa: E402
+from orvane.instruments import SwapType, VanillaSwap  # noqa: E402
+from orvane.quotes import SimpleQuote  # noqa: E402
+from orvane.termstructures import (DepositRateHelper, FraRateHelper, PiecewiseLogLinearDiscount,  # noqa: E402
+                                   PiecewiseYieldCurve, SwapRateHelper)
+from orvane.time import BusinessDayConvention, Calendar, Date, DayCounter, Frequency, Period, Schedule  # noqa: E402
+
 
 DAY, MONTH, YEAR = 15, 1, 2024
 DEPOSITS = [(1, 0.0385), (3, 0.0390), (6, 0.0385)]  # months, rate
@@ -189,6 +192,7 @@ class FinancePy:
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    add_build_argument(parser)
     parser.add_argument("--repeat", type=int, default=30)
     args = parser.parse_args()
 

@@ -26,14 +26,14 @@ repriced through a BlackCapFloorEngine on the adapter, after one quote move
 
 financepy is a benchmark peer only: the tests never need it.
 
-usage: python bench/capfloor_vs_peers.py [--build build/dev] [--repeat 200]
+usage: bench/.peers/bin/python bench/capfloor_vs_peers.py [--build DIR] [--repeat 200]
 """
 
 import argparse
 import contextlib
 import io
 
-from benchkit import best_time, no_warnings, quiet, use_build
+from benchkit import add_build_argument, best_time, no_warnings, quiet, use_build
 
 RATE, STRIKE, NOTIONAL = 0.03, 0.035, 1e6
 VOL, MOVED_VOL = 0.20, 0.21
@@ -151,7 +151,7 @@ def financepy_cap():
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    parser.add_argument("--build", default="build/dev")
+    add_build_argument(parser)
     parser.add_argument("--repeat", type=int, default=200)
     args = parser.parse_args()
 

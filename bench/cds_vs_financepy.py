@@ -26,14 +26,14 @@ ISDA engine integrates exactly between nodes.
 
 financepy is a benchmark peer only: the tests never need it.
 
-usage: python bench/cds_vs_financepy.py [--build build/dev] [--repeat 20]
+usage: bench/.peers/bin/python bench/cds_vs_financepy.py [--build DIR] [--repeat 20]
 """
 
 import argparse
 import contextlib
 import io
 
-from benchkit import best_time, no_warnings, quiet, use_build
+from benchkit import add_build_argument, best_time, no_warnings, quiet, use_build
 
 YEARS = (1, 2, 3, 5, 7, 10)
 SPREADS = (0.0050, 0.0062, 0.0075, 0.0095, 0.0110, 0.0125)
@@ -130,7 +130,7 @@ def financepy_runs():
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    parser.add_argument("--build", default="build/dev")
+    add_build_argument(parser)
     parser.add_argument("--repeat", type=int, default=20)
     args = parser.parse_args()
 

@@ -29,7 +29,7 @@ a running-sum form; that form is kept on purpose.
 
 TA-Lib is a benchmark peer only: the tests never need it.
 
-usage: python bench/chart_vs_talib.py [--build build/dev] [--repeat 5] [--bars 1000000]
+usage: bench/.peers/bin/python bench/chart_vs_talib.py [--build DIR] [--repeat 5] [--bars 1000000]
 """
 
 import argparse
@@ -44,7 +44,7 @@ for _var in ("OPENBLAS_NUM_THREADS", "OMP_NUM_THREADS", "MKL_NUM_THREADS"):
 
 import numpy as np  # noqa: E402  (after the thread settings)
 
-from benchkit import best, use_build  # noqa: E402
+from benchkit import add_build_argument, best, use_build  # noqa: E402
 
 TAIL = 1000  # bars compared where the seeds differ
 
@@ -73,7 +73,7 @@ def max_rel(a, b, scale=0.0):
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    parser.add_argument("--build", default="build/dev", help="build directory holding python/orvane*.so")
+    add_build_argument(parser)
     parser.add_argument("--repeat", type=int, default=5)
     parser.add_argument("--bars", type=int, default=1_000_000)
     args = parser.parse_args()

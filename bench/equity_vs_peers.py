@@ -31,16 +31,16 @@ compiles financepy's numba kernels; both sides called from Python):
              types all return the same value here.
 
 financepy is a benchmark peer only: the tests never need it. Run with a
-Python that has financepy installed (for example /work/venv-peers/bin/python);
-without it orvane's rows are shown alone.
+Python that has financepy installed (bench/.peers/bin/python, made by
+bench/make-peers.sh); without it orvane's rows are shown alone.
 
-usage: python bench/equity_vs_peers.py [--build build/dev] [--repeat 7]
+usage: bench/.peers/bin/python bench/equity_vs_peers.py [--build DIR] [--repeat 7]
 """
 
 import argparse
 import math
 
-from benchkit import best_time, quiet, use_build
+from benchkit import add_build_argument, best_time, quiet, use_build
 
 SPOT, STRIKE, RATE, DIVIDEND, VOL, T = 100.0, 100.0, 0.05, 0.02, 0.2, 1.0
 MC_PATHS = 100_000
@@ -152,7 +152,7 @@ def fmt_value(v):
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    parser.add_argument("--build", default="build/dev")
+    add_build_argument(parser)
     parser.add_argument("--repeat", type=int, default=7)
     args = parser.parse_args()
     use_build(args.build)

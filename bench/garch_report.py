@@ -386,7 +386,7 @@ def write_misses(path, builds, refs):
         out.write(f"# GARCH sweep, build new ({new.commit.strip()}): copies where it is >1e-7 per return short of the "
                   f"reference, refuses wrongly, or ends where the projected gradient exceeds {STATIONARY:g}\n"
                   f"# written {time.strftime('%Y-%m-%d %H:%M:%S', time.gmtime())} UTC by bench/garch_sweep.py; a series"
-                  " is kind/seed/n[/eE] (times 10^E): python bench/garch_sweep.py --show KIND SEED N [E]\n")
+                  " is kind/seed/n[/eE] (times 10^E):\n# bench/.peers/bin/python bench/garch_sweep.py --show KIND SEED N [E]\n")
         for gap, s, detail in rows:
             out.write(f"{key(*s)} shortfall {gap:.3e} {detail}\n")
         out.write("# another build better than new by >1e-7 per return: series, build, gap\n")

@@ -32,13 +32,13 @@ during the sweep changes nothing. The reference is cached in --reference, the fi
 for a build, by its module file's size and time: a rebuilt module is fitted again, the rest comes from the cache.
 Work is bounded by counts (grid, starts, iterations), not times.
 
-usage: python bench/garch_sweep.py [--build NAME=DIR ...] [--fit NAMES] [--jobs 3] [--kinds a,b] [--scales 0,-8]
-           [--reference FILE] [--cache FILE] [--merge FILE ...] [--report FILE] [--misses FILE]
+usage: bench/.peers/bin/python bench/garch_sweep.py [--build [NAME=]DIR ...] [--fit NAMES] [--jobs 3]
+           [--kinds a,b] [--scales 0,-8] [--reference FILE] [--cache FILE] [--merge FILE ...] [--report FILE] [--misses FILE]
        --fit new: fit only the builds named (the others' records come from --cache and --merge);
        --no-reference: never compute a missing reference (those series are not fitted and stay out of the tables);
        --longest N: fit (or reference) only copies of at most N returns;
        --reference-only: compute the missing references alone; --report-only: no jobs
-       python bench/garch_sweep.py --show KIND SEED N [E]   (prints the series as a Python list)
+       bench/.peers/bin/python bench/garch_sweep.py --show KIND SEED N [E]   (prints the series as a Python list)
 Before the decade screen below the floor the reference took about 52 CPU minutes from scratch, the four older builds
 about 2 CPU hours (most of it 17c7701 and 4fd8c59 on long series), a current build about 13 CPU minutes (under 5
 minutes with --jobs 3). With the screen, on an 8-core machine shared at a load of about 40, the reference took 3.6 s
@@ -63,6 +63,7 @@ from pathlib import Path
 import numpy as np
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
+from benchkit import BUILD_HELP, DEFAULT_BUILD, module_dir  # noqa: E402
 from garch_reference import (CAP, OMEGA_FLOOR, cost_and_gradient, lowest_w, reference,  # noqa: E402
                              scaled_squares)
 from garch_report import report  # noqa: E402
@@ -76,8 +77,7 @@ FIT_VERSION = 2  # bump when a fit's record changes
 DBL_MIN, DBL_MAX = sys.float_info.min, sys.float_info.max
 LN10 = math.log(10.0)
 SCRATCH = Path("/tmp/garch-sweep")
-DEFAULT_BUILDS = [(sha, f"/tmp/old/{sha}/build/python") for sha in ("3ac1c1f", "e138f85", "17c7701", "4fd8c59")]
-DEFAULT_BUILDS.append(("new", "/tmp/wt/garch-fit/build/dev/python"))
+DEFAULT_BUILDS = [("new", str(DEFAULT_BUILD))]
 
 
 # ---- the likelihood, recomputed independently of orvane ----
@@ -490,12 +490,20 @@ def collect(refs, fits, series, builds, jobs, with_arch, with_reference):
     fits.save(force=True)
 
 
+def named_build(text):
+    """(name, build directory) of a --build argument, NAME=DIR or DIR."""
+    name, _, path = text.rpartition("=")
+    directory = Path(path).resolve()
+    return name or (directory.parent if directory.name == "python" else directory).name, path
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--job", help=argparse.SUPPRESS)
     parser.add_argument("--show", nargs="+", metavar="KIND SEED N [E]")
-    parser.add_argument("--build", action="append", help="NAME=DIR of an orvane module (default: the four older "
-                        "builds under /tmp/old and new = /tmp/wt/garch-fit/build/dev/python)")
+    parser.add_argument("--build", action="append", metavar="[NAME=]DIR",
+                        help="a build to fit, named NAME (default: DIR's last part), again for each further build: "
+                        f"{BUILD_HELP.replace('(default:', '(default: new =')}")
     parser.add_argument("--fit", help="comma-separated names of the builds to fit (default all); the others come "
                         "from the caches alone")
     parser.add_argument("--jobs", type=int, default=3)
@@ -522,8 +530,8 @@ def main():
         return
     builds = []
     for name, path in ([] if args.reference_only else
-                       [tuple(b.split("=", 1)) for b in args.build] if args.build else DEFAULT_BUILDS):
-        snap = snapshot(name, path)
+                       [named_build(b) for b in args.build] if args.build else DEFAULT_BUILDS):
+        snap = snapshot(name, module_dir(path))
         if snap:
             builds.append((name, *snap))
         else:

@@ -39,21 +39,20 @@ until it gains nothing. orvane's own likelihood (recursion from the mean
 square) is the measure for both.
 
 Timings are the best wall time of --repeat fits, each on the same NumPy array.
-To time the previous release, run with --python-path pointing at its module.
+To time another build, such as the previous release, name it with --build DIR.
 
 arch and SciPy are benchmark peers only: the tests never need them.
 
-usage: python bench/garch_vs_arch.py [--build build/dev | --python-path DIR] [--repeat 3] [--sweep 60]
+usage: bench/.peers/bin/python bench/garch_vs_arch.py [--build DIR] [--repeat 3] [--sweep 60]
 """
 
 import argparse
 import math
-import sys
 import time
 
 import numpy as np
 
-from benchkit import best_time, no_warnings, use_build
+from benchkit import add_build_argument, best_time, no_warnings, use_build
 
 OMEGA, ALPHA, BETA = 0.02, 0.08, 0.9
 CAP = 0.99999999
@@ -357,18 +356,14 @@ def sweep_table(chart, count, repeat):
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    parser.add_argument("--build", default="build/dev", help="build directory holding python/orvane*.so")
-    parser.add_argument("--python-path", help="directory holding the orvane module (overrides --build)")
+    add_build_argument(parser)
     parser.add_argument("--repeat", type=int, default=3)
     parser.add_argument("--sweep", type=int, default=0, help="number of sweep series (needs SciPy)")
     parser.add_argument("--no-reference", action="store_true", help="edge cases without the best point known")
     args = parser.parse_args()
     import warnings
     warnings.filterwarnings("ignore")  # the peers' convergence warnings; the table says how they did
-    if args.python_path:
-        sys.path.insert(0, args.python_path)
-    else:
-        use_build(args.build)
+    use_build(args.build)
 
     import orvane
     from orvane import chart

@@ -29,16 +29,16 @@ The Monte Carlo sides draw their normals differently: orvane's own
 generator against NumPy's Generator(MT19937).standard_normal (another normal
 method, ziggurat), so Monte Carlo values agree within their errors, not
 digit for digit. numpy and financepy are benchmark peers only: the tests
-never need them. Run with a Python that has both (for example
-/work/venv-peers/bin/python); without financepy its row is shown alone.
+never need them. Run with a Python that has both (bench/.peers/bin/python,
+made by bench/make-peers.sh); without financepy its row is shown alone.
 
-usage: python bench/gjr_variance_vs_peers.py [--build build/dev] [--repeat 5]
+usage: bench/.peers/bin/python bench/gjr_variance_vs_peers.py [--build DIR] [--repeat 5]
 """
 
 import argparse
 import math
 
-from benchkit import best_time, quiet, use_build
+from benchkit import add_build_argument, best_time, quiet, use_build
 
 SPOT, STRIKE, RATE, VOL = 100.0, 100.0, 0.05, 0.2
 T = 1.0  # 365 days on Actual/365 Fixed
@@ -182,7 +182,7 @@ def fmt_value(v):
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    parser.add_argument("--build", default="build/dev")
+    add_build_argument(parser)
     parser.add_argument("--repeat", type=int, default=5)
     args = parser.parse_args()
     use_build(args.build)

@@ -25,7 +25,7 @@ Times: the corrected read against a new build of the same quotes, both measured 
 With --evaluations, single curves count their evaluations through a penalty that adds no residual, and the corrected
 read's count is set against a new build's plus the ordinary re-read's after it (times on a loaded machine are noisy).
 
-usage: python bench/global_reread_sweep.py [--python-path DIR | --build build/dev] [--cases 2000] [--workers 3]
+usage: bench/.peers/bin/python bench/global_reread_sweep.py [--build DIR] [--cases 2000] [--workers 3]
            [--patterns one,twice,...] [--seed 1] [--show 5] [--evaluations]
 """
 
@@ -36,6 +36,8 @@ import os
 import random
 import sys
 import time
+
+from benchkit import add_build_argument, module_dir
 
 PATTERNS = ["one", "twice", "thrice", "moving", "two", "joint"]
 COUNT = False  # --evaluations
@@ -222,8 +224,7 @@ def run_case(args):
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
-    parser.add_argument("--build", default="build/dev")
-    parser.add_argument("--python-path", help="directory holding the orvane module (overrides --build)")
+    add_build_argument(parser)
     parser.add_argument("--cases", type=int, default=2000)
     parser.add_argument("--workers", type=int, default=3)
     parser.add_argument("--patterns", default=",".join(PATTERNS))
@@ -232,7 +233,7 @@ def main():
     parser.add_argument("--evaluations", action="store_true",
                         help="count the evaluations of single curves (a penalty without residuals)")
     args = parser.parse_args()
-    path = os.path.abspath(args.python_path or os.path.join(args.build, "python"))
+    path = str(module_dir(args.build))
     patterns = args.patterns.split(",")
     jobs = [(p, i, args.seed) for p in patterns for i in range(args.cases)]
     start = time.perf_counter()

@@ -21,11 +21,12 @@ SciPy evaluates the population through one vectorized NumPy call per
 generation (vectorized=True, updating="deferred"); the library calls a
 compiled objective once per point. Times are the best of several runs.
 
-usage: python bench/global_vs_scipy.py [--build build/bench] [--seeds 5]
+usage: bench/.peers/bin/python bench/global_vs_scipy.py [--build DIR] [--seeds 5] [--repeat 3]
 """
 
 import argparse
 import json
+import os
 import statistics
 import subprocess
 import sys
@@ -35,7 +36,7 @@ from pathlib import Path
 import numpy as np
 from scipy.optimize import differential_evolution
 
-ROOT = Path(__file__).resolve().parent.parent
+from benchkit import BENCH_BUILD, ROOT, add_build_argument
 
 
 def rastrigin(x):
@@ -56,12 +57,14 @@ FIXED_GENERATIONS = {2: 100, 5: 300, 10: 600}
 
 def ensure_bench(build):
     exe = build / "bench_global_bench"
+    # cmake and ninja from pip live beside the interpreter (bench/.peers/bin)
+    env = dict(os.environ, PATH=os.pathsep.join([str(Path(sys.executable).parent), os.environ.get("PATH", "")]))
     if not exe.exists():
         subprocess.run(["cmake", "-S", str(ROOT), "-B", str(build), "-G", "Ninja", "-DCMAKE_BUILD_TYPE=Release",
-                        "-DORVANE_BUILD_BENCH=ON", "-DORVANE_BUILD_TESTS=OFF"], check=True,
-                       stdout=subprocess.DEVNULL)
+                        "-DORVANE_BUILD_BENCH=ON", "-DORVANE_BUILD_TESTS=OFF", f"-DPython_EXECUTABLE={sys.executable}"],
+                       check=True, stdout=subprocess.DEVNULL, env=env)
     subprocess.run(["cmake", "--build", str(build), "--target", "bench_global_bench"], check=True,
-                   stdout=subprocess.DEVNULL)
+                   stdout=subprocess.DEVNULL, env=env)
     return exe
 
 
@@ -109,8 +112,9 @@ def summary(rows):
 
 
 def main():
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--build", default=str(ROOT / "build" / "bench"))
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    add_build_argument(parser, BENCH_BUILD, "the benchmark build directory, configured here with "
+                       "-DORVANE_BUILD_BENCH=ON where new (default: build/bench of this checkout)")
     parser.add_argument("--seeds", type=int, default=5)
     parser.add_argument("--repeat", type=int, default=3)
     args = parser.parse_args()

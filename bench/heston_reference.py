@@ -11,7 +11,7 @@ characteristic function uses the rotation-count-free form of Albrecher et al.
 (2007); Bates multiplies it by the log-normal jump factor. Run with any Python
 that has NumPy and SciPy (bench only):
 
-    /work/venv-peers/bin/python bench/heston_reference.py
+    bench/.peers/bin/python bench/heston_reference.py
 """
 
 import cmath

@@ -28,10 +28,10 @@ compiles financepy's numba kernels; both sides called from Python):
              against the quotes are shown beside each time.
 
 financepy and SciPy are benchmark peers only: the tests never need them. Run
-with a Python that has both installed (for example /work/venv-peers/bin/python);
-without them orvane's rows are shown alone.
+with a Python that has both installed (bench/.peers/bin/python, made by
+bench/make-peers.sh); without them orvane's rows are shown alone.
 
-usage: python bench/heston_vs_financepy.py [--build build/dev] [--repeat 7]
+usage: bench/.peers/bin/python bench/heston_vs_financepy.py [--build DIR] [--repeat 7]
 """
 
 import argparse
@@ -40,7 +40,7 @@ import datetime
 import io
 import math
 
-from benchkit import best_time, quiet, use_build
+from benchkit import add_build_argument, best_time, quiet, use_build
 
 SPOT, RATE, DIVIDEND = 100.0, 0.05, 0.02
 KAPPA, THETA, SIGMA, RHO, V0 = 1.5, 0.04, 0.3, -0.7, 0.04
@@ -189,7 +189,7 @@ def peer_side(quotes):
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    parser.add_argument("--build", default="build/dev")
+    add_build_argument(parser)
     parser.add_argument("--repeat", type=int, default=7)
     args = parser.parse_args()
     use_build(args.build)

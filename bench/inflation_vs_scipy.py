@@ -31,7 +31,7 @@ both sides are printed side by side.
 SciPy is a benchmark peer only (in a venv of its own); the tests never need
 it.
 
-usage: PYTHONPATH=build/dev/python /work/venv-peers/bin/python bench/inflation_vs_scipy.py [--repeat 50]
+usage: bench/.peers/bin/python bench/inflation_vs_scipy.py [--build DIR] [--repeat 50]
 """
 
 import argparse
@@ -40,10 +40,14 @@ import datetime as dt
 import numpy as np
 from scipy.optimize import brentq
 
-import orvane
-from orvane.indexes import CpiInterpolationType, YoYInflationIndex, ZeroInflationIndex
-from orvane.quotes import SimpleQuote
-from orvane.termstructures import (
+from benchkit import add_build_argument, best, use_build_from_argv
+
+use_build_from_argv()  # before orvane is imported
+
+import orvane  # noqa: E402
+from orvane.indexes import CpiInterpolationType, YoYInflationIndex, ZeroInflationIndex  # noqa: E402
+from orvane.quotes import SimpleQuote  # noqa: E402
+from orvane.termstructures import (  # noqa: E402
     FlatForward,
     Pillar,
     PiecewiseYoYInflationCurve,
@@ -51,9 +55,8 @@ from orvane.termstructures import (
     YearOnYearInflationSwapHelper,
     ZeroCouponInflationSwapHelper,
 )
-from orvane.time import BusinessDayConvention, Calendar, Date, DayCounter, Frequency, Period
+from orvane.time import BusinessDayConvention, Calendar, Date, DayCounter, Frequency, Period  # noqa: E402
 
-from benchkit import best
 
 TODAY = (17, 6, 2024)
 BASE = (1, 3, 2024)
@@ -179,6 +182,7 @@ class Peer:
 
 def main():
     parser = argparse.ArgumentParser()
+    add_build_argument(parser)
     parser.add_argument("--repeat", type=int, default=50)
     args = parser.parse_args()
     rep = args.repeat

@@ -9,18 +9,24 @@ first section whose average would have to be negative. A strip rising from
 (helpers built outside the timing).
 
 Run it on two builds to compare them, e.g. the previous release:
-  PYTHONPATH=build/dev/python python bench/local_bootstrap_refusal.py
-  PYTHONPATH=/path/to/previous/build/dev/python python bench/local_bootstrap_refusal.py
+  bench/.peers/bin/python bench/local_bootstrap_refusal.py --build build/dev
+  bench/.peers/bin/python bench/local_bootstrap_refusal.py --build /path/to/previous/build/dev
+
+usage: bench/.peers/bin/python bench/local_bootstrap_refusal.py [--build DIR] [--repeat 3]
 """
 
 import argparse
 import time
 
-import orvane
-from orvane.indexes import Estr
-from orvane.quotes import SimpleQuote
-from orvane.termstructures import OISRateHelper, PiecewiseConvexMonotoneForward
-from orvane.time import BusinessDayConvention, Date, DayCounter, Frequency, Period
+from benchkit import add_build_argument, use_build_from_argv
+
+use_build_from_argv()  # before orvane is imported
+
+import orvane  # noqa: E402
+from orvane.indexes import Estr  # noqa: E402
+from orvane.quotes import SimpleQuote  # noqa: E402
+from orvane.termstructures import OISRateHelper, PiecewiseConvexMonotoneForward  # noqa: E402
+from orvane.time import BusinessDayConvention, Date, DayCounter, Frequency, Period  # noqa: E402
 
 TODAY = Date(17, 2, 2025)
 A365 = DayCounter.actual365_fixed()
@@ -49,6 +55,7 @@ def one(n, first, last):
 
 def main():
     parser = argparse.ArgumentParser()
+    add_build_argument(parser)
     parser.add_argument("--repeat", type=int, default=3)
     args = parser.parse_args()
     print(f"{'strip':<28} {'seconds':>8}  outcome")

@@ -21,17 +21,20 @@ wrong quote, naming another helper, and naming none (several removals reported, 
 `--absurd N` adds N random strips with one absurd quote (1e6, 1e3, 50, -0.9, -5, -1e3) and records which helper the
 local and the iterative bootstraps name; `--compare` counts those that name another helper than the wrong one.
 
-  PYTHONPATH=build/dev/python python bench/local_bootstrap_sweep.py --out new.json
-  PYTHONPATH=/other/build/dev/python python bench/local_bootstrap_sweep.py --out old.json
-  python bench/local_bootstrap_sweep.py --compare new.json old.json
+  bench/.peers/bin/python bench/local_bootstrap_sweep.py --build build/dev --out new.json
+  bench/.peers/bin/python bench/local_bootstrap_sweep.py --build ../orvane-other/build/dev --out old.json
+  bench/.peers/bin/python bench/local_bootstrap_sweep.py --compare new.json old.json
 """
 
 import argparse
 import json
 import multiprocessing
+import os
 import random
 import re
 import time
+
+from benchkit import add_build_argument, use_build
 
 TODAY = (12, 6, 2024)
 
@@ -312,10 +315,12 @@ def read_case(case):
 def run(args):
     all_cases = (cases(args.seed, args.count) + high_cases(args.seed, args.high) + wrong_cases(args.seed, args.wrong)
                  + absurd_cases(args.seed, args.absurd))
+    use_build(args.build)  # the workers inherit sys.path
     started = time.perf_counter()
     with multiprocessing.Pool(args.jobs) as pool:
         results = pool.map(read_case, all_cases, chunksize=4)
     print(f"{len(results)} reads in {time.perf_counter() - started:.1f} s wall")
+    os.makedirs(os.path.dirname(os.path.abspath(args.out)), exist_ok=True)
     with open(args.out, "w") as f:
         json.dump(results, f)
 
@@ -406,6 +411,7 @@ def compare(paths):
 
 def main():
     parser = argparse.ArgumentParser()
+    add_build_argument(parser)
     parser.add_argument("--out")
     parser.add_argument("--count", type=int, default=3000)
     parser.add_argument("--absurd", type=int, default=800)
@@ -415,6 +421,8 @@ def main():
     parser.add_argument("--jobs", type=int, default=3)
     parser.add_argument("--compare", nargs="+")
     args = parser.parse_args()
+    if not (args.compare or args.out):
+        parser.error("give --out FILE to run, or --compare FILE ...")
     if args.compare:
         compare(args.compare)
     else:

@@ -41,10 +41,10 @@ built (the discount factors at the helpers' pillars and the nodes, as hex) or re
   every removal is of a right one);
 - no removal: it names a helper but reports no removal.
 
-  python3 bench/local_outside_sweep.py run --build build/dev/python --out /tmp/outside_main.json
-  python3 bench/local_outside_sweep.py run --build /tmp/other/build/dev/python --out /tmp/outside_other.json \\
-      --strips /tmp/outside_main.json
-  python3 bench/local_outside_sweep.py compare /tmp/outside_main.json /tmp/outside_other.json
+  bench/.peers/bin/python bench/local_outside_sweep.py run --build build/dev --out /tmp/outside_main.json
+  bench/.peers/bin/python bench/local_outside_sweep.py run --build ../orvane-other/build/dev \\
+      --out /tmp/outside_other.json --strips /tmp/outside_main.json
+  bench/.peers/bin/python bench/local_outside_sweep.py compare /tmp/outside_main.json /tmp/outside_other.json
 
 `run --strips FILE` reads the strips recorded in an earlier run (the same inputs to the bit); without it the strips
 are generated from --seed and priced on the build read. `compare A B` counts classes per kind side by side, lists the
@@ -66,6 +66,7 @@ import sys
 import time
 from collections import Counter
 
+from benchkit import add_build_argument, module_dir
 from bootstrap_sweep import imm_dates as bs_imm_dates
 from bootstrap_sweep import label, table  # the reports read as the other sweeps'
 
@@ -626,7 +627,7 @@ def run_pool(build, strips, jobs, slow, kill):
 
 
 def run(args):
-    build = os.path.abspath(args.build)
+    build = str(module_dir(args.build))
     load(build)
     if args.strips:
         strips = json.load(open(args.strips))["strips"]
@@ -822,7 +823,7 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     sub = parser.add_subparsers(dest="command", required=True)
     r = sub.add_parser("run", help="read every strip on one build")
-    r.add_argument("--build", required=True, help="directory holding the orvane module")
+    add_build_argument(r)
     r.add_argument("--out", required=True)
     r.add_argument("--strips", help="read the strips of this earlier run instead of generating them")
     r.add_argument("--seed", type=int, default=2406)

@@ -13,7 +13,7 @@ decomposition, which the fit checks on its own once it knows how many paths
 are in the money (the order-8 row's peak includes it).
 The children create no control group and change no limit.
 
-usage: python bench/memory_peaks.py [--build build/dev] [--quick]
+usage: bench/.peers/bin/python bench/memory_peaks.py [--build DIR] [--quick]
 """
 
 import argparse
@@ -22,7 +22,7 @@ import os
 import subprocess
 import sys
 
-from benchkit import ROOT
+from benchkit import ROOT, add_build_argument, module_dir
 
 REAL = 8
 UNCOUNTED = 1 << 20
@@ -144,12 +144,12 @@ def simulation_rows():
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    parser.add_argument("--build", default="build/dev")
+    add_build_argument(parser)
     parser.add_argument("--quick", action="store_true")
     parser.add_argument("--only", default="", help="rows whose work starts with this")
     parser.add_argument("--fd-reals", type=int, default=64, help="reals a grid point is estimated at")
     args = parser.parse_args()
-    env = dict(os.environ, PYTHONPATH=str((ROOT / args.build / "python").resolve()))
+    env = dict(os.environ, PYTHONPATH=str(module_dir(args.build)))
     prelude = PRELUDE.format(tests=str(ROOT / "tests" / "python"))
     print(f"{'work':28} {'size':30} {'estimate MB':>12} {'peak RSS MB':>12} {'peak mapped MB':>15} {'margin kB':>10}")
     for label, size, estimate, body in [*rows(args.quick, args.fd_reals), *simulation_rows()]:

@@ -18,7 +18,7 @@ The ratio column is marked "*" where one side did not report success.
 Evaluation counts follow each library's own algorithm and are reported, not
 tuned. SciPy is a benchmark peer only: the tests never need it.
 
-usage: python bench/minimize_vs_scipy.py [--build build/dev] [--repeat 5]
+usage: bench/.peers/bin/python bench/minimize_vs_scipy.py [--build DIR] [--repeat 5]
 """
 
 import argparse
@@ -33,7 +33,7 @@ for _var in ("OPENBLAS_NUM_THREADS", "OMP_NUM_THREADS", "MKL_NUM_THREADS"):
 
 import numpy as np  # noqa: E402  (after the thread settings)
 
-from benchkit import best_time, use_build  # noqa: E402
+from benchkit import add_build_argument, best_time, use_build  # noqa: E402
 
 
 def rosen(x):
@@ -78,7 +78,7 @@ CASES = [
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    parser.add_argument("--build", default="build/dev", help="build directory holding python/orvane*.so")
+    add_build_argument(parser)
     parser.add_argument("--repeat", type=int, default=5, help="runs per measurement; the best is shown")
     args = parser.parse_args()
     use_build(args.build)

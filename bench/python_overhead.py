@@ -4,14 +4,16 @@ Build with the bench module, then run:
 
     cmake -S . -B build/bench -G Ninja -DORVANE_BUILD_BENCH=ON
     cmake --build build/bench
-    python3 bench/python_overhead.py build/bench/python
+    bench/.peers/bin/python bench/python_overhead.py --build build/bench
 
 Prints nanoseconds per call (best of several repeats) and the ratio to the
 bare nanobind call of the same shape (no argument, one real, a constructor
 of three ints).
 """
-import sys
+import argparse
 import timeit
+
+from benchkit import BENCH_BUILD, add_build_argument, use_build
 
 
 def best_ns(stmt, namespace, number=200_000, repeat=7):
@@ -41,8 +43,10 @@ def credit_setup(orvane):
 
 
 def main():
-    if len(sys.argv) > 1:
-        sys.path.insert(0, sys.argv[1])
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    add_build_argument(parser, BENCH_BUILD, "the benchmark build directory, whose python/ holds _orvane_bench "
+                       "beside orvane (default: build/bench of this checkout)")
+    use_build(parser.parse_args().build, "_orvane_bench")
     import _orvane_bench as bare
 
     import orvane

@@ -15,7 +15,7 @@ Nanoseconds per value, best of several runs, for:
 
 Both sides allocate one result array per call. NumPy is a peer here only.
 
-usage: PYTHONPATH=build/dev/python python bench/random_vs_numpy.py [--n 10000000] [--repeat 5]
+usage: bench/.peers/bin/python bench/random_vs_numpy.py [--build DIR] [--n 10000000] [--repeat 5]
 """
 
 import argparse
@@ -23,7 +23,11 @@ import time
 
 import numpy as np
 
-from orvane.randomnumbers import (
+from benchkit import add_build_argument, use_build_from_argv
+
+use_build_from_argv()  # before orvane is imported
+
+from orvane.randomnumbers import (  # noqa: E402
     GaussianRandomGenerator,
     GaussianRandomSequenceGenerator,
     UniformRandomGenerator,
@@ -49,6 +53,7 @@ def single_call_ns(fn, calls, repeat):
 
 def main():
     parser = argparse.ArgumentParser()
+    add_build_argument(parser)
     parser.add_argument("--n", type=int, default=10**7)
     parser.add_argument("--repeat", type=int, default=5)
     args = parser.parse_args()

@@ -37,10 +37,11 @@ within the budget.
 
 One process per job (a case), --jobs of them (at most 2). `compare` prints two saved runs side by side.
 
-  python3 bench/refused_curve_reads.py run --build build/dev/python --json /tmp/refused_reads_before.json
-  python3 bench/refused_curve_reads.py run --quick
-  python3 bench/refused_curve_reads.py run --cases lsq-123,joint-x10 --budget 0
-  python3 bench/refused_curve_reads.py compare /tmp/refused_reads_before.json /tmp/refused_reads_after.json
+  bench/.peers/bin/python bench/refused_curve_reads.py run --build build/dev --json /tmp/refused_reads_before.json
+  bench/.peers/bin/python bench/refused_curve_reads.py run --quick
+  bench/.peers/bin/python bench/refused_curve_reads.py run --cases lsq-123,joint-x10 --budget 0
+  bench/.peers/bin/python bench/refused_curve_reads.py compare /tmp/refused_reads_before.json \\
+      /tmp/refused_reads_after.json
 """
 
 import argparse
@@ -51,6 +52,8 @@ import re
 import statistics
 import sys
 import time
+
+from benchkit import add_build_argument, module_dir
 
 O = {}  # the orvane names, imported once per worker
 PREFIX = re.compile(r"^[\w./-]+\.(?:cpp|hpp|h):\d+: ")
@@ -314,7 +317,7 @@ def read_case(item):
 
 
 def run(args):
-    build = os.path.abspath(args.build)
+    build = str(module_dir(args.build))
     every = list(cases())  # names and strips only: the module is loaded in the workers
     names = args.cases.split(",") if args.cases else (QUICK if args.quick else every)
     unknown = [n for n in names if n not in every]
@@ -456,7 +459,7 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     sub = parser.add_subparsers(dest="command", required=True)
     r = sub.add_parser("run", help="read every case's refused curve and its helpers on one build")
-    r.add_argument("--build", default="build/dev/python", help="directory holding the orvane module")
+    add_build_argument(r)
     r.add_argument("--json", help="save the results here")
     r.add_argument("--quick", action="store_true",
                    help=f"the cases {', '.join(QUICK)} with a {QUICK_BUDGET:g} s budget (under half a minute)")

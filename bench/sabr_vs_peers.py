@@ -2,14 +2,18 @@
 
 Like for like: both sides are called from Python, one volatility per call, with the same alpha, beta, nu, rho,
 forward, expiry and strikes (shift 0), timed the same way (best of several batches after a warm-up that also
-compiles the peer's kernels). Run the peer side from its own virtual environment:
+compiles the peer's kernels). Run the peer side from its own virtual environment (bench/make-peers.sh makes it).
 
-    python3 -m venv /work/venv-peers && /work/venv-peers/bin/pip install financepy
-    PYTHONPATH=build/dev/python /work/venv-peers/bin/python bench/sabr_vs_peers.py
+usage: bench/.peers/bin/python bench/sabr_vs_peers.py [--build DIR]
 """
+import argparse
 import time
 
-from orvane.termstructures import SabrSmileSection
+from benchkit import add_build_argument, use_build_from_argv
+
+use_build_from_argv()  # before orvane is imported
+
+from orvane.termstructures import SabrSmileSection  # noqa: E402
 
 ALPHA, BETA, NU, RHO = 0.04, 0.5, 0.4, -0.3
 FORWARD, EXPIRY = 0.03, 2.0
@@ -32,6 +36,9 @@ def best_us_per_call(fn):
 
 
 def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    add_build_argument(parser)
+    parser.parse_args()
     section = SabrSmileSection(EXPIRY, FORWARD, ALPHA, BETA, NU, RHO)
     ours = section.volatility
     try:

@@ -15,7 +15,7 @@ Beside each time: the mean terminal value, against its exact expectation
 where one exists. Both GBM sides allocate one result array per call.
 NumPy is a peer here only.
 
-usage: PYTHONPATH=build/dev/python python bench/simulate_vs_numpy.py [--repeat 7]
+usage: bench/.peers/bin/python bench/simulate_vs_numpy.py [--build DIR] [--repeat 7]
 """
 
 import argparse
@@ -24,7 +24,11 @@ import time
 
 import numpy as np
 
-import orvane
+from benchkit import add_build_argument, use_build_from_argv
+
+use_build_from_argv()  # before orvane is imported
+
+import orvane  # noqa: E402
 
 S0, MU, SIGMA, HORIZON, STEPS = 100.0, 0.05, 0.2, 1.0, 252
 
@@ -58,6 +62,7 @@ def best_of(fns, repeat):
 
 def main():
     parser = argparse.ArgumentParser()
+    add_build_argument(parser)
     parser.add_argument("--repeat", type=int, default=7)
     args = parser.parse_args()
     repeat = args.repeat

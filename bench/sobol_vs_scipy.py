@@ -14,7 +14,7 @@ numbers in Gray-code order; SciPy keeps 30 bits, which is exact for fewer
 than 2^30 points). SciPy is a benchmark peer only and is never needed by the
 tests.
 
-usage: PYTHONPATH=build/dev/python python bench/sobol_vs_scipy.py [--repeat 7]
+usage: bench/.peers/bin/python bench/sobol_vs_scipy.py [--build DIR] [--repeat 7]
 """
 
 import argparse
@@ -24,7 +24,11 @@ import warnings
 import numpy as np
 from scipy.stats import qmc
 
-from orvane.randomnumbers import DirectionIntegers, SobolRsg
+from benchkit import add_build_argument, use_build_from_argv
+
+use_build_from_argv()  # before orvane is imported
+
+from orvane.randomnumbers import DirectionIntegers, SobolRsg  # noqa: E402
 
 DIMENSIONS = (1, 10, 100, 1000)
 COORDINATES = 2**20
@@ -53,6 +57,7 @@ def best_time(make, draw, repeat):
 
 def main():
     parser = argparse.ArgumentParser()
+    add_build_argument(parser)
     parser.add_argument("--repeat", type=int, default=7)
     args = parser.parse_args()
     # SciPy warns about batches that are not powers of two; the points are

@@ -44,14 +44,14 @@ Every time is the best of several runs after a warm-up (which compiles
 financepy's numba kernels). financepy and SciPy are benchmark peers only:
 the tests never need them.
 
-usage: /work/venv-peers/bin/python bench/swaption_vs_peers.py [--build build/dev] [--repeat 50]
+usage: bench/.peers/bin/python bench/swaption_vs_peers.py [--build DIR] [--repeat 50]
 """
 
 import argparse
 import contextlib
 import io
 
-from benchkit import best_time, no_warnings, quiet, use_build
+from benchkit import add_build_argument, best_time, no_warnings, quiet, use_build
 
 RATE, STRIKE, NOTIONAL = 0.05, 0.05, 1e6
 VOL, MOVED_VOL = 0.20, 0.21
@@ -219,7 +219,7 @@ def row(label, o_time, o_value, f_time=None, f_value=None, unit=1e6, suffix="us"
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    parser.add_argument("--build", default="build/dev")
+    add_build_argument(parser)
     parser.add_argument("--repeat", type=int, default=50)
     args = parser.parse_args()
     repeat = args.repeat

@@ -34,7 +34,7 @@ the arithmetic alone. Values of both sides are printed beside the times.
 
 SciPy is a benchmark peer only (in a venv of its own); the tests never need it.
 
-usage: PYTHONPATH=build/dev/python /work/venv-peers/bin/python bench/yoy_strip_vs_scipy.py [--repeat 20]
+usage: bench/.peers/bin/python bench/yoy_strip_vs_scipy.py [--build DIR] [--repeat 20]
 """
 
 import argparse
@@ -45,20 +45,23 @@ import numpy as np
 from scipy.optimize import brentq
 from scipy.special import ndtr
 
-import orvane
-from orvane.indexes import CpiInterpolationType, YoYInflationIndex
-from orvane.instruments import CapFloorType, MakeYoYInflationCapFloor
-from orvane.pricingengines import YoYInflationCapFloorEngine
-from orvane.termstructures import (
+from benchkit import add_build_argument, best, use_build_from_argv
+
+use_build_from_argv()  # before orvane is imported
+
+import orvane  # noqa: E402
+from orvane.indexes import CpiInterpolationType, YoYInflationIndex  # noqa: E402
+from orvane.instruments import CapFloorType, MakeYoYInflationCapFloor  # noqa: E402
+from orvane.pricingengines import YoYInflationCapFloorEngine  # noqa: E402
+from orvane.termstructures import (  # noqa: E402
     ConstantYoYOptionletVolatility,
     FlatForward,
     InterpolatedYoYInflationCurve,
     KInterpolatedYoYOptionletVolatilitySurface,
     YoYCapFloorTermPriceSurface,
 )
-from orvane.time import BusinessDayConvention, Calendar, Date, DayCounter, Frequency, Period
+from orvane.time import BusinessDayConvention, Calendar, Date, DayCounter, Frequency, Period  # noqa: E402
 
-from benchkit import best
 
 TODAY = dt.date(2024, 4, 15)
 BASE = dt.date(2024, 1, 1)  # the reference date less the lag, at the start of its month
@@ -191,6 +194,7 @@ def scipy_strip(c_price, f_price):
 
 def main():
     parser = argparse.ArgumentParser()
+    add_build_argument(parser)
     parser.add_argument("--repeat", type=int, default=20)
     args = parser.parse_args()
 

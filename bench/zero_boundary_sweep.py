@@ -14,9 +14,10 @@ it: "no curve with non-negative forwards reprices its quote"), with the seconds 
 builds, refusals and the proof's refusals; how many of the first run's proof refusals each other run builds; and
 against --base, the strips both build whose bits differ, and builds lost and gained.
 
-  python3 bench/zero_boundary_sweep.py run --build build/dev/python --out /tmp/zb/new.json
-  python3 bench/zero_boundary_sweep.py run --build /tmp/old/4fd8c59/build/python --out /tmp/zb/4fd8c59.json
-  python3 bench/zero_boundary_sweep.py compare /tmp/zb/new.json /tmp/zb/4fd8c59.json ... --base 4fd8c59
+  bench/.peers/bin/python bench/zero_boundary_sweep.py run --build build/dev --out /tmp/zb/new.json
+  bench/.peers/bin/python bench/zero_boundary_sweep.py run --build ../orvane-4fd8c59/build/dev \\
+      --out /tmp/zb/4fd8c59.json
+  bench/.peers/bin/python bench/zero_boundary_sweep.py compare /tmp/zb/new.json /tmp/zb/4fd8c59.json ... --base 4fd8c59
 """
 
 import argparse
@@ -27,6 +28,7 @@ import random
 import sys
 import time
 
+from benchkit import BUILD_HELP, add_build_argument, module_dir
 from bootstrap_sweep import O, imm_dates, load
 
 TODAYS = [(17, 2, 2025), (31, 1, 2025), (12, 6, 2024), (15, 1, 2024), (3, 1, 2022)]
@@ -156,7 +158,7 @@ def read_or_report(s):
 
 
 def run(args):
-    build = os.path.abspath(args.build)
+    build = str(module_dir(args.build))
     strips = all_strips(args.seed, args.count)
     started = time.perf_counter()
     with concurrent.futures.ProcessPoolExecutor(args.jobs, initializer=load, initargs=(build,)) as pool:
@@ -233,7 +235,7 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("command", choices=["run", "compare"])
     parser.add_argument("runs", nargs="*", help="compare: the runs' files, the first the one whose proof is judged")
-    parser.add_argument("--build", help="run: the directory holding the orvane module")
+    add_build_argument(parser, help="run: " + BUILD_HELP)
     parser.add_argument("--out", help="run: the file to write")
     parser.add_argument("--seed", type=int, default=121)
     parser.add_argument("--count", type=int, default=2100, help="run: generated strips, besides the two named")
@@ -242,8 +244,8 @@ def main():
                                                           "compared with")
     args = parser.parse_args()
     if args.command == "run":
-        if not (args.build and args.out):
-            parser.error("run needs --build and --out")
+        if not args.out:
+            parser.error("run needs --out")
         run(args)
     else:
         compare(args.runs, args.base)

@@ -1,20 +1,24 @@
-"""The set-up scripts' compiler check: with no C++20 compiler they say what they
-install and why, then ask apt for g++, and stop with a clear message where
-that does not help. apt-get, sudo and id are stubs recording their calls, so
-nothing is installed and no root is needed."""
+"""The set-up scripts' survey of the system: what is missing (a C++20 compiler,
+python3 with its venv and dev packages, GoogleTest, ccache) is installed with
+one apt call, each package announced with why before it, or, where it cannot
+be, named all at once before the scripts stop. apt-get, sudo, id and the
+compilers are stubs recording their calls, so nothing is installed and no root
+is needed."""
 
 import os
 import shutil
 import subprocess
+import sys
 from pathlib import Path
 
 import pytest
 
 ROOT = Path(__file__).resolve().parents[2]
 BASH = shutil.which("bash")
-# What the check runs besides the stubs and a compiler.
+# What the survey runs besides the stubs, a compiler and Python.
 TOOLS = ("bash", "env", "mktemp", "rm")
-NO_CXX20 = "setup: no C++20 compiler found (install g++ 10 or later, e.g. apt-get install g++, or name one with CXX=...)"
+APT = "[apt-get install --no-install-recommends -y -qq"
+PYTHON3_PACKAGES = ["python3", "python3-venv", "python3-dev"]
 
 
 def real_compiler():
@@ -26,45 +30,83 @@ def write_stub(path, body):
     path.chmod(0o755)
 
 
+def compiler_stub(flags=""):
+    """A compiler that runs this machine's, its last flags winning (an old default held to C++17)."""
+    compiler = real_compiler()
+    if compiler is None:
+        pytest.skip("no C++ compiler on PATH")
+    return f'PATH="{os.environ["PATH"]}" exec "{compiler}" "$@" {flags}'
+
+
 class Sandbox:
     """A PATH directory holding what bash needs and stubs of id, sudo and apt-get
-    that append their calls to the log the check's output goes to, in order."""
+    that append their calls to the log the survey's output goes to, in order.
+    Python is the interpreter running the tests, named by PYTHON, unless
+    `python` is False (no python3 at all)."""
 
-    def __init__(self, tmp_path, uid=1000, apt=True, install_gives=None):
+    def __init__(self, tmp_path, uid=1000, apt=True, sudo=True, install_gives=None, python=True, ccache=True):
         self.bin = tmp_path / "bin"
         self.bin.mkdir()
         self.log = tmp_path / "log"
+        self.venv = tmp_path / "venv"
         for tool in TOOLS:
             (self.bin / tool).symlink_to(shutil.which(tool))
         write_stub(self.bin / "id", f"echo {uid}")
-        write_stub(self.bin / "sudo", f'echo "[sudo $*]" >>"{self.log}"\nexec "$@"')
+        if sudo:
+            write_stub(self.bin / "sudo", f'echo "[sudo $*]" >>"{self.log}"\nexec "$@"')
+        if ccache:
+            write_stub(self.bin / "ccache", "exit 0")
         if apt:
-            # install_gives: the g++ that a successful install leaves on PATH, else the install fails
+            # install_gives: the stubs (name: body) a successful install leaves on PATH, else the install fails
             if install_gives is None:
                 install = "exit 100"
             else:
-                gxx = tmp_path / "installed-g++"
-                write_stub(gxx, install_gives)
-                install = f'exec {shutil.which("cp")} "{gxx}" "{self.bin}/g++"'
+                copies = []
+                for name, body in install_gives.items():
+                    write_stub(tmp_path / f"installed-{name}", body)
+                    copies.append(f'{shutil.which("cp")} "{tmp_path}/installed-{name}" "{self.bin}/{name}"')
+                install = "; ".join(copies) + "; exit 0"
             write_stub(self.bin / "apt-get", f'echo "[apt-get $*]" >>"{self.log}"\n'
                        f'if [ "$1" = install ]; then {install}; fi')
         self.path = str(self.bin)
         self.cxx = None
+        self.python = sys.executable if python else None
+        self.gtest = True
 
-    def run(self):
-        env = {"PATH": self.path, "HOME": os.environ.get("HOME", "/"), "TMPDIR": str(self.log.parent)}
+    def run(self, show_cxx=False):
+        env = {"PATH": self.path, "HOME": os.environ.get("HOME", "/"), "TMPDIR": str(self.log.parent),
+               "ORVANE_VENV": str(self.venv)}
         if self.cxx is not None:
             env["CXX"] = self.cxx
+        if self.python is not None:
+            env["PYTHON"] = self.python
+        script = 'source "$1"; '
+        if self.gtest is not None:
+            # where libgtest-dev would put its headers is this machine's, not the sandbox's
+            script += f"orvane_has_gtest() {{ {'true' if self.gtest else 'false'}; }}; "
+        script += "orvane_require_system"
+        if show_cxx:
+            script += '; echo "CXX=${CXX:-}"'
         with open(self.log, "ab") as log:
-            done = subprocess.run([BASH, "-c", 'source "$1"; orvane_require_cxx', "-",
-                                   str(ROOT / "scripts" / "setup-system.sh")],
+            done = subprocess.run([BASH, "-c", script, "-", str(ROOT / "scripts" / "setup-system.sh")],
                                   env=env, stdin=subprocess.DEVNULL, stdout=log, stderr=subprocess.STDOUT,
-                                  timeout=60)
+                                  timeout=120)
         return done.returncode, self.log.read_text().splitlines()
 
 
-def installs(lines):
+def calls(lines):
     return [line for line in lines if line.startswith("[")]
+
+
+def apt_installs(lines):
+    return [line[len(APT):-1].split() for line in lines if line.startswith(APT)]
+
+
+def missing_block(lines):
+    """The packages the one stop message names, in order, and how many such messages there are."""
+    starts = [i for i, line in enumerate(lines) if line.startswith("setup: missing (")]
+    named = [line.split()[1].rstrip(":") for line in lines if line.startswith("setup:   ")]
+    return named, len(starts)
 
 
 @pytest.mark.parametrize("uid, how", [(1000, "apt (sudo)"), (0, "apt")], ids=["user", "root"])
@@ -72,23 +114,27 @@ def test_without_compiler_says_so_before_asking_apt_for_gxx_and_stops_when_that_
     rc, lines = Sandbox(tmp_path, uid=uid).run()
     assert rc == 1
     assert lines[0] == f"setup: installing g++ with {how}: no C++ compiler found"
-    calls = installs(lines)
-    assert calls and lines.index(calls[0]) == 1, "apt or sudo called before the message"
-    assert "[apt-get install -y -qq g++]" in calls
-    assert any(call.startswith("[sudo") for call in calls) == (uid != 0)
-    assert lines[-1] == NO_CXX20
+    assert calls(lines) and lines.index(calls(lines)[0]) == 1, "apt or sudo called before the message"
+    assert apt_installs(lines) == [["g++"]]
+    assert any(call.startswith("[sudo") for call in calls(lines)) == (uid != 0)
+    assert missing_block(lines) == (["g++"], 1)
+    assert "setup:   g++: no C++ compiler found" in lines
+    assert lines[-1] == "setup: or name a C++20 compiler with CXX=..."
 
 
 def test_without_compiler_goes_on_once_apt_installs_gxx(tmp_path):
-    rc, lines = Sandbox(tmp_path, install_gives="exit 0").run()
+    rc, lines = Sandbox(tmp_path, install_gives={"g++": "exit 0"}).run()
     assert rc == 0
     assert lines[0] == "setup: installing g++ with apt (sudo): no C++ compiler found"
-    assert "[apt-get install -y -qq g++]" in installs(lines)
-    assert not any(line.startswith("setup: no C++20") for line in lines)
+    assert apt_installs(lines) == [["g++"]]
+    assert not any(line.startswith("setup: missing") for line in lines)
 
 
 def test_without_apt_stops_naming_what_to_install(tmp_path):
-    assert Sandbox(tmp_path, apt=False).run() == (1, [NO_CXX20])
+    rc, lines = Sandbox(tmp_path, apt=False).run()
+    assert rc == 1
+    assert lines[0] == "setup: missing (no apt-get here; the names are Debian's and Ubuntu's):"
+    assert missing_block(lines) == (["g++"], 1)
 
 
 def test_a_cxx_that_names_no_compiler_stops_without_installing(tmp_path):
@@ -98,24 +144,95 @@ def test_a_cxx_that_names_no_compiler_stops_without_installing(tmp_path):
                                  "e.g. g++ 10 or later, or unset CXX)"])
 
 
-def test_a_working_compiler_installs_nothing(tmp_path):
-    # the machine's own compiler (CXX where set), as the build finds it
+def test_a_machine_that_has_everything_installs_nothing_and_asks_nothing(tmp_path):
+    # the machine's own compiler (CXX where set), Python and GoogleTest, as setup.sh finds them
     sandbox = Sandbox(tmp_path)
     sandbox.path += os.pathsep + os.environ["PATH"]
     sandbox.cxx = os.environ.get("CXX")
+    sandbox.python = os.environ.get("PYTHON")
+    sandbox.venv = ROOT / ".venv"
+    sandbox.gtest = None
     assert sandbox.run() == (0, [])
 
 
-def test_a_compiler_held_to_cxx17_is_not_taken_for_cxx20(tmp_path):
-    compiler = real_compiler()
-    if compiler is None:
-        pytest.skip("no C++ compiler on PATH")
-    sandbox = Sandbox(tmp_path, install_gives="exit 0")
-    # the last -std wins; the installed g++ stands behind this c++, as an older default would
-    write_stub(sandbox.bin / "c++", f'exec "{compiler}" "$@" -std=c++17')
-    sandbox.path += os.pathsep + os.environ["PATH"]
+def test_an_old_cxx_first_on_path_gives_way_to_the_gxx_apt_installs(tmp_path):
+    sandbox = Sandbox(tmp_path, install_gives={"g++": compiler_stub()})
+    write_stub(sandbox.bin / "c++", compiler_stub("-std=c++17"))
+    rc, lines = sandbox.run(show_cxx=True)
+    assert rc == 0, lines
+    assert lines[0] == f"setup: installing g++ with apt (sudo): {sandbox.bin}/c++ does not build C++20"
+    assert apt_installs(lines) == [["g++"]]
+    assert lines[-2:] == [f"setup: compiling with {sandbox.bin}/g++ ({sandbox.bin}/c++ does not build C++20)",
+                          f"CXX={sandbox.bin}/g++"]
+
+
+def test_an_old_cxx_first_on_path_gives_way_to_a_gxx_already_there(tmp_path):
+    sandbox = Sandbox(tmp_path)
+    write_stub(sandbox.bin / "c++", compiler_stub("-std=c++17"))
+    write_stub(sandbox.bin / "g++", compiler_stub())
+    assert sandbox.run(show_cxx=True) == (0, [
+        f"setup: compiling with {sandbox.bin}/g++ ({sandbox.bin}/c++ does not build C++20)", f"CXX={sandbox.bin}/g++"])
+
+
+def test_an_old_cxx_and_nothing_better_is_not_taken_for_cxx20(tmp_path):
+    sandbox = Sandbox(tmp_path)
+    write_stub(sandbox.bin / "c++", compiler_stub("-std=c++17"))
     rc, lines = sandbox.run()
     assert rc == 1
-    assert lines[0] == f"setup: installing g++ with apt (sudo): {sandbox.bin}/c++ does not build C++20"
-    assert "[apt-get install -y -qq g++]" in installs(lines)
-    assert lines[-1] == NO_CXX20
+    assert apt_installs(lines) == [["g++"]]
+    assert f"setup:   g++: {sandbox.bin}/c++ does not build C++20" in lines
+
+
+@pytest.mark.parametrize("uid, how", [(1000, "apt (sudo)"), (0, "apt")], ids=["user", "root"])
+def test_without_python3_installs_it_with_its_venv_and_dev_packages(tmp_path, uid, how):
+    sandbox = Sandbox(tmp_path, uid=uid, python=False)
+    write_stub(sandbox.bin / "c++", compiler_stub())
+    rc, lines = sandbox.run()
+    assert rc == 1
+    assert lines[:3] == [f"setup: installing python3 with {how}: no Python interpreter 'python3'",
+                         f"setup: installing python3-venv with {how}: the project's environment .venv/ is made "
+                         "from apt's python3 with it",
+                         f"setup: installing python3-dev with {how}: the module builds against python3's headers"]
+    assert apt_installs(lines) == [PYTHON3_PACKAGES]
+    assert missing_block(lines) == (PYTHON3_PACKAGES, 1)
+    assert lines[-1] == "setup: or name a Python 3.11 or later with PYTHON=..."
+
+
+def test_without_python3_and_without_sudo_names_it_and_installs_nothing(tmp_path):
+    sandbox = Sandbox(tmp_path, sudo=False, python=False)
+    write_stub(sandbox.bin / "c++", compiler_stub())
+    rc, lines = sandbox.run()
+    assert rc == 1
+    assert calls(lines) == []
+    assert lines[0] == "setup: missing (not root, and no sudo to install them with):"
+    assert missing_block(lines) == (PYTHON3_PACKAGES, 1)
+
+
+def test_everything_missing_without_sudo_is_named_in_one_message(tmp_path):
+    sandbox = Sandbox(tmp_path, sudo=False, python=False, ccache=False)
+    sandbox.gtest = False
+    rc, lines = sandbox.run()
+    assert rc == 1
+    assert calls(lines) == []
+    assert missing_block(lines) == (["g++", *PYTHON3_PACKAGES, "libgtest-dev", "ccache"], 1)
+    assert "setup:   ccache (optional): ccache is missing (it speeds rebuilds up)" in lines
+    assert ("setup: install them, then run this again (on Debian or Ubuntu, as root: apt-get install "
+            "--no-install-recommends g++ python3 python3-venv python3-dev libgtest-dev ccache)") in lines
+
+
+def test_everything_missing_as_root_is_installed_in_one_apt_call(tmp_path):
+    sandbox = Sandbox(tmp_path, uid=0, python=False, ccache=False)
+    sandbox.gtest = False
+    rc, lines = sandbox.run()
+    assert rc == 1
+    everything = ["g++", *PYTHON3_PACKAGES, "libgtest-dev", "ccache"]
+    assert [line.split()[2] for line in lines[:6]] == everything
+    assert calls(lines)[0] == "[apt-get update -qq]"
+    # the second call leaves out ccache, which the build can do without
+    assert apt_installs(lines) == [everything, everything[:-1]]
+
+
+def test_ccache_alone_missing_without_sudo_is_no_reason_to_stop(tmp_path):
+    sandbox = Sandbox(tmp_path, sudo=False, ccache=False)
+    write_stub(sandbox.bin / "c++", compiler_stub())
+    assert sandbox.run() == (0, [])

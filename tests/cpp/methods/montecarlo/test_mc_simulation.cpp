@@ -104,6 +104,9 @@ TEST(McSimulation, FixedRuns) {
 
 TEST(McSimulation, AntitheticSamplesConsumeTwoPathsEach) {
     McSimulation<ScriptedGenerator, TerminalValuePricer> simulation(true, false);
+    // A first run leaves a model for the second to replace, with its counts: without
+    // it g++ 12 at -O3 warns that the empty model's storage may be read uninitialised.
+    simulation.calculate(scripted_generator(), std::make_shared<TerminalValuePricer>(), std::nullopt, 7, std::nullopt);
     const auto pricer = std::make_shared<TerminalValuePricer>();
     simulation.calculate(scripted_generator(), pricer, std::nullopt, 1023, std::nullopt);
     EXPECT_EQ(simulation.sample_accumulator().samples(), 1023u);
