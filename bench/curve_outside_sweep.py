@@ -41,15 +41,17 @@ within the bound (evidence the refusal may be wrong).
   python3 bench/curve_outside_sweep.py table /tmp/outside_old.jsonl
 
 --build is the build directory holding python/orvane*.so (relative to the project root or absolute). The JSONL holds
-one line per case: the strip (its spec), the bootstrap, the outcome, the worst miss, the helper furthest off, the
-message, the CPU seconds, and for built curves the hex of the discount factors at fixed dates and of the nodes.
-`compare A B` lists every case whose outcome, message, worst-miss class, discount factors or nodes differ.
+one line per strip (its spec, by id) and one per case: the strip's id, the bootstrap, the outcome, the worst miss,
+the helper furthest off, the message, the CPU seconds, and for built curves whether helpers share a pillar, the hex
+of the discount factors at fixed dates and a hash of the nodes' hex. `compare A B` counts outcome transitions per
+bootstrap and kind, counts built-on-both curves whose discount factors or nodes differ bit for bit, and lists every
+case whose outcome or message changed or whose curve moved.
 """
 
 import argparse
-import hashlib
 import datetime
 import faulthandler
+import hashlib
 import json
 import math
 import random
@@ -65,7 +67,7 @@ KINDS = ["monthly futures at month ends", "monthly futures + OIS close", "quarte
          "explicit futures on holidays", "explicit futures chain", "OIS lags and settlement", "forward-start OIS",
          "flat, zero, negative", "100%+", "very short", "sparse", "outliers", "year ends", "extreme scales",
          "typed ladders"]
-COUNTS = [700, 700, 500, 400, 800, 400, 600, 500, 600, 400, 700, 400, 500, 500, 400, 600]  # strips per kind at --scale 1
+COUNTS = [700, 700, 500, 400, 800, 400, 600, 500, 600, 400, 700, 400, 500, 500, 400, 600]  # strips per kind, --scale 1
 BOOTSTRAPS = ["YC LogLinear it", "YC LogLinear gl", "YC Linear it", "YC Linear gl", "YC Cubic it", "LogLinDisc",
               "LinearZero", "FlatForward", "LinearForward", "CubicZero", "CM it", "CM local"]
 DF_DAYS = [1, 7, 30, 61, 91, 182, 365, 730, 1826, 3652]  # the discount factors compared, days after the reference
@@ -645,6 +647,9 @@ def read(strip, boot):
         out.update(outcome="refused", stage=stage, message=text[:120])
         out["cpu"] = time.process_time() - t0
         return out
+    pillars = [h.pillar_date() for h in helpers]
+    # helpers sharing a pillar: the global bootstrap then fits by least squares, and need not reprice each
+    out["shared"] = len({(d.year, d.month, d.day) for d in pillars}) < len(pillars)
     worst, at, raised = 0.0, None, None
     for k, h in enumerate(helpers):
         try:
@@ -741,14 +746,21 @@ def tables(cases):
     rows.append(["all", len(by)] + [f"{totals[(b, 'within')]}/{totals[(b, 'past')]}/{totals[(b, 'refused')]}"
                                     for b in boots] + [totals["ev"]])
     table(header, rows)
-    print("\n'past' faults per kind and bootstrap (worst miss)")
+    print("\n'past' faults per kind and bootstrap (worst miss; Nsh: N of them with helpers sharing a pillar, which "
+          "the global bootstrap fits by least squares; Nqe!: N where a helper's quote_error() raised on the built "
+          "curve)")
     rows = []
     for kind in kinds:
         row = [kind]
         for b in boots:
             ps = [c for c in cases if c["kind"] == kind and c["boot"] == b and c["outcome"] == "past"]
             misses = [c["miss"] for c in ps if isinstance(c["miss"], float)]
-            row.append(f"{len(ps)} ({max(misses):.1e})" if misses else str(len(ps)) if ps else "-")
+            notes = [f"{max(misses):.1e}"] if misses else []
+            shared = sum(1 for c in ps if c.get("shared"))
+            raised = sum(1 for c in ps if c["message"])
+            notes += [f"{shared}sh"] if shared else []
+            notes += [f"{raised}qe!"] if raised else []
+            row.append(f"{len(ps)} ({' '.join(notes)})" if ps else "-")
         rows.append(row)
     table(["kind"] + [short(b) for b in boots], rows)
     print("\nrefusal messages (first 60 chars, numbers as #), count per bootstrap")
