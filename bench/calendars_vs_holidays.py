@@ -13,12 +13,11 @@ convention, a bank holiday, a one-off closure, the reference's gap), and the
 days no class covers are counted as unexplained.
 
 `holidays` is a reference to compare with only: the tests never need it, and
-nothing in the package is taken from it. Install it apart from the project:
-
-  python3 -m venv .peers && .peers/bin/pip install holidays
+nothing in the package is taken from it. bench/make-peers.sh installs it in the
+peers' environment, bench/.peers.
 
 usage:
-  .peers/bin/python bench/calendars_vs_holidays.py [--build build/dev] [--detail] [--market NAME]
+  bench/.peers/bin/python bench/calendars_vs_holidays.py [--build build/dev] [--detail] [--market NAME]
       [--save counts.json] [--before old_counts.json] [--years 2000-2035]
 
 --build is a build directory holding python/orvane*.so (relative to the project

@@ -35,10 +35,10 @@ PiecewiseLogLinearDiscount, PiecewiseLinearZero, PiecewiseFlatForward, Piecewise
 For a strip refused on the convex-monotone iterative curve, the table also counts those the local bootstrap builds
 within the bound (evidence the refusal may be wrong).
 
-  python3 bench/curve_outside_sweep.py run --build build/dev --out /tmp/outside_new.jsonl
-  python3 bench/curve_outside_sweep.py run --build /work/old/build --out /tmp/outside_old.jsonl
-  python3 bench/curve_outside_sweep.py compare /tmp/outside_old.jsonl /tmp/outside_new.jsonl
-  python3 bench/curve_outside_sweep.py table /tmp/outside_old.jsonl
+  bench/.peers/bin/python bench/curve_outside_sweep.py run --build build/dev --out /tmp/outside_new.jsonl
+  bench/.peers/bin/python bench/curve_outside_sweep.py run --build ../orvane-92f3cd1/build/dev --out /tmp/outside_old.jsonl
+  bench/.peers/bin/python bench/curve_outside_sweep.py compare /tmp/outside_old.jsonl /tmp/outside_new.jsonl
+  bench/.peers/bin/python bench/curve_outside_sweep.py table /tmp/outside_old.jsonl
 
 --build is the build directory holding python/orvane*.so (relative to the project root or absolute). The JSONL holds
 one line per strip (its spec, by id) and one per case: the strip's id, the bootstrap, the outcome, the worst miss,

@@ -10,7 +10,7 @@ Four quarterly SOFR futures from the next quarterly month at 97.50 falling 0.05,
 years), are read the same way. With two builds, the strips none of whose helpers reads past its maturity on the last
 build are compared node by node (discount factors at the pillars, to the bit).
 
-  python3 bench/futures_strip_sweep.py --build /work/main/.wt/old-build/python --build build/dev/python
+  bench/.peers/bin/python bench/futures_strip_sweep.py --build ../orvane-92f3cd1/build/dev --build build/dev
 """
 
 import argparse
@@ -47,7 +47,9 @@ def quarterly_contracts(day, count=4):
 def read_build(build):
     """{strip: {bootstrap: [within, past, refused, worst miss]}} on the module in `build`, and per strip read the hex
     of the discount factors at the pillars (or the refusal) and whether no helper reads past its maturity."""
-    sys.path.insert(0, os.path.abspath(build))
+    from benchkit import use_build
+
+    use_build(build)
     import orvane
     import orvane.termstructures as ts
     from orvane.indexes import Sofr
@@ -113,7 +115,7 @@ def read_build(build):
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
-    parser.add_argument("--build", action="append", required=True, help="a directory holding the orvane module")
+    parser.add_argument("--build", action="append", required=True, help="a build directory (or the directory holding its orvane module); twice or more to compare")
     parser.add_argument("--one", help=argparse.SUPPRESS)
     args = parser.parse_args()
     if args.one:
