@@ -101,10 +101,11 @@ template <class Store>
 }
 
 // The most helper pricings a run over n nodes makes after its passes reach
-// their limit, before a refusal's diagnosis: every helper priced on the
-// passes' nodes (three more pricings for each beyond the fixed tolerance, to
-// measure what the accuracy explains), then up to three joint solves, each
-// followed by the same repricing.
+// their limit, or after a later pass fails at a node, before a refusal's
+// diagnosis: every helper priced on the passes' nodes (three more pricings
+// for each beyond the fixed tolerance, to measure what the accuracy
+// explains), then up to three joint solves, each followed by the same
+// repricing.
 [[nodiscard]] constexpr std::size_t past_limit_pricing_bound(std::size_t n) noexcept {
     return 4 * n + 3 * (joint_solve_pricing_bound(n) + 4 * n);
 }
