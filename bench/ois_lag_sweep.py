@@ -14,7 +14,7 @@ swept), annual, Following. Shapes (--shape, several allowed):
   outlier   the falling shape with the 3M quote ten times too large
   steep     overnight 0.5%, then rising 0.9% a tenor to 11.3% (steep upward)
 
-Bootstraps: iterative on LogLinear and Linear discount factors (PiecewiseYieldCurve), convex-monotone forwards
+Bootstraps: iterative on LogLinear, Linear and Cubic discount factors (PiecewiseYieldCurve), convex-monotone forwards
 (PiecewiseConvexMonotoneForward, iterative and local) and global (PiecewiseYieldCurve "global", LogLinear).
 
   python3 bench/ois_lag_sweep.py run --build /work/main/.wt/old-build/python --out /tmp/ois/before.json
@@ -32,7 +32,7 @@ import sys
 
 TENORS = [(1, "Weeks"), (2, "Weeks"), (1, "Months"), (2, "Months"), (3, "Months"), (6, "Months"), (9, "Months"),
           (1, "Years"), (2, "Years"), (3, "Years"), (5, "Years"), (10, "Years")]
-BOOTSTRAPS = ["loglinear", "linear", "convex-monotone", "global", "local"]
+BOOTSTRAPS = ["loglinear", "linear", "cubic", "convex-monotone", "global", "local"]
 BOUND = 3e-7
 O = {}
 
@@ -91,6 +91,8 @@ def curve(today, hs, boot):
         return ts.PiecewiseYieldCurve(today, hs, a365)
     if boot == "linear":
         return ts.PiecewiseYieldCurve(today, hs, a365, "Linear")
+    if boot == "cubic":
+        return ts.PiecewiseYieldCurve(today, hs, a365, "Cubic")
     if boot == "convex-monotone":
         return ts.PiecewiseConvexMonotoneForward(today, hs, a365)
     if boot == "local":
