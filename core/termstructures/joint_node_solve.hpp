@@ -4,8 +4,10 @@
 // passes reach their limit without settling: node by node is a Gauss-Seidel
 // sweep, which need not contract where a helper depends on its neighbours'
 // nodes as much as on its own (short sections of a convex-monotone curve),
-// while Newton's method on the same equations does. It only proposes nodes:
-// the caller prices every helper on them and decides.
+// while Newton's method on the same equations does. Nodes where a shape
+// floored at zero cannot keep its section's average make no curve, and no
+// step is taken there. It only proposes nodes: the caller prices every
+// helper on them and decides.
 //
 // The work is bounded by a count of pricings (joint_solve_pricing_bound),
 // the buffers are sized once per solve, and no step allocates.
@@ -16,6 +18,7 @@
 #include <cstddef>
 #include <limits>
 #include <span>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -88,6 +91,8 @@ private:
                 auto store = curve_.node_store().borrow_mut();
                 for (std::size_t k = 0; k < n_; ++k) Traits::store_node(store->data, k + 1, x[k]);
                 store->rebuild(curve_.interpolator(), n_);
+                // nodes whose floored shapes cannot keep their averages make no curve: no step goes there
+                if (!keeps_averages(*store)) return std::numeric_limits<Real>::infinity();
             }
             pricings_ += n_;
             Real norm = 0.0;
@@ -99,6 +104,21 @@ private:
             return std::isfinite(norm) ? norm : std::numeric_limits<Real>::infinity();
         } catch (const CoreError&) {
             return std::numeric_limits<Real>::infinity();
+        }
+    }
+
+    // Whether every section of the interpolation in `store` keeps its
+    // average (always, for interpolations without a floor).
+    template <class Store>
+    static bool keeps_averages(const Store& store) {
+        using Interpolation = std::remove_cvref_t<decltype(*store.interpolation())>;
+        if constexpr (requires(const Interpolation& i, std::span<const Real> y) { i.section_off_average(y); }) {
+            const Interpolation* interpolation = store.interpolation();
+            return interpolation != nullptr &&
+                   !interpolation->section_off_average(
+                       std::span<const Real>(store.data.data(), interpolation->x().size()));
+        } else {
+            return true;
         }
     }
 
