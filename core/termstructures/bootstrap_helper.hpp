@@ -570,6 +570,9 @@ public:
     }
     // The helper recorded, none before any.
     [[nodiscard]] const H* helper() const noexcept { return helper_; }
+    // Its quote error and the tolerance it misses.
+    [[nodiscard]] Real error() const noexcept { return error_; }
+    [[nodiscard]] Real tolerance() const noexcept { return tolerance_; }
 
 private:
     void record(const H& helper, Real error, Real tolerance) noexcept {

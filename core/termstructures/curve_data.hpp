@@ -40,6 +40,8 @@ struct BootstrapScratch {
     std::vector<Real> times;          // node times being assembled
     std::vector<Real> previous;       // node values before the current pass
     std::vector<Real> errors;         // quote error of each node's helper, for the repricing check
+    std::vector<Real> first_pass;     // node values after the first pass, where passes repeat
+    std::vector<Real> start;          // node values a joint solve starts from
 };
 
 template <Interpolator I>

@@ -29,9 +29,11 @@ CoreError node_error(Date pillar, Date maturity, const CoreError& cause) {
 
 void fail_fallback() { ORV_FAIL("nonfinite bootstrap fallback error"); }
 
-void fail_convergence(std::size_t passes, Real change, Real accuracy) {
-    ORV_FAIL("convergence not reached after {} iterations; last improvement {}, required accuracy {}", passes, change,
-             accuracy);
+void fail_convergence(std::size_t passes, Real change, Real accuracy, std::string_view label, Real error,
+                      Real tolerance) {
+    ORV_FAIL("convergence not reached after {} iterations; last improvement {}, required accuracy {}; the helper "
+             "furthest off its quote is {}, off by {} (tolerance {})",
+             passes, change, accuracy, label, error, tolerance);
 }
 
 CoreError nonfinite_quote_error() {

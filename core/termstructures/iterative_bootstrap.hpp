@@ -37,6 +37,7 @@
 #include "core/termstructures/bootstrap_traits.hpp"
 #include "core/termstructures/curve_data.hpp"
 #include "core/termstructures/iterative_bootstrap_options.hpp"
+#include "core/termstructures/joint_node_solve.hpp"
 #include "core/termstructures/quoted_averages.hpp"
 #include "core/time/date.hpp"
 #include "core/types.hpp"
@@ -77,7 +78,11 @@ using quoted_averages_detail::guess_inside;
 [[noreturn]] void fail_nonfinite_root();
 [[nodiscard]] CoreError node_error(Date pillar, Date maturity, const CoreError& cause);
 [[noreturn]] void fail_fallback();
-[[noreturn]] void fail_convergence(std::size_t passes, Real change, Real accuracy);
+// "convergence not reached ...", followed by the helper (`label`) furthest
+// off its quote on the nodes the passes left, its quote error and its
+// tolerance.
+[[noreturn]] void fail_convergence(std::size_t passes, Real change, Real accuracy, std::string_view label,
+                                   Real error, Real tolerance);
 [[nodiscard]] CoreError nonfinite_quote_error();
 // A helper whose quote error stays at `low` and `high` across its node's
 // bracket; `earlier` names the helper whose pillar its maturity does not
@@ -98,6 +103,16 @@ template <class Store>
                                                      const std::optional<quoted_averages_detail::QuotedCause>& cause) {
     if (!cause || cause->section == 0) return std::nullopt;
     return floored_section(store.dates[cause->section], cause->average);
+}
+
+// The most helper pricings a run over n nodes makes after its passes reach
+// their limit, or after a later pass fails at a node, before a refusal's
+// diagnosis: every helper priced on the passes' nodes (three more pricings
+// for each beyond the fixed tolerance, to measure what the accuracy
+// explains), then up to three joint solves, each followed by the same
+// repricing.
+[[nodiscard]] constexpr std::size_t past_limit_pricing_bound(std::size_t n) noexcept {
+    return 4 * n + 3 * (joint_solve_pricing_bound(n) + 4 * n);
 }
 
 // Stable insertion sort of `order` by `keys[order[k]]`: helpers arrive
@@ -150,15 +165,58 @@ private:
     // The solver accuracy of the run: the options' or the curve's; throws when unusable.
     template <PiecewiseCurve C>
     Real solver_accuracy(const C& curve) const;
+    // Keeps the node values after the first pass where passes repeat: a
+    // start for a joint solve should they not settle.
+    template <PiecewiseCurve C>
+    static void keep_first_pass(const Run<C>& r);
     // Keeps the node values before a pass that convergence will compare with.
     template <PiecewiseCurve C>
     static void keep_previous(const Run<C>& r);
     // Fixes node i; false asks for a restart.
     template <PiecewiseCurve C>
     bool solve_node(const Run<C>& r, std::size_t i) const;
-    // Whether the passes end after this one; throws when the pass limit is reached.
+    // How a pass ends the passes: not yet, settled, or with a restart.
+    enum class PassEnd { next, settled, restart };
+    // Whether the passes end after this one; at the pass limit, what
+    // settle_at_limit decides.
     template <PiecewiseCurve C>
-    bool converged(const Run<C>& r, std::size_t pass) const;
+    PassEnd converged(const Run<C>& r, std::size_t pass) const;
+    // Passes at their limit without settling: the nodes in place where every
+    // helper reprices on them, else a joint solve's where every helper
+    // reprices on those; else a restart for a run seeded from an earlier
+    // solution, and otherwise the convergence failure naming the helper
+    // furthest off.
+    template <PiecewiseCurve C>
+    PassEnd settle_at_limit(const Run<C>& r, std::size_t pass, Real change) const;
+    // After a node failure in a pass that started from a complete solution
+    // (a pass after the first): whether a joint solve from that solution's
+    // nodes reprices every helper, leaving its nodes in place.
+    template <PiecewiseCurve C>
+    bool settle_failed_pass(const Run<C>& r) const;
+    // Every helper priced on the nodes in place: the one furthest off, and
+    // the one furthest off beyond what the accuracy explains (none when all
+    // reprice); a helper that cannot be priced counts as the furthest.
+    template <PiecewiseCurve C>
+    struct Repricing {
+        WorstRepricing<typename C::helper_type> furthest;
+        WorstRepricing<typename C::helper_type> unexplained;
+        // the nodes keep every section's average (a shape floored at zero may not)
+        bool keeps_averages = true;
+        [[nodiscard]] bool holds() const noexcept { return !unexplained.misses() && keeps_averages; }
+    };
+    template <PiecewiseCurve C>
+    static Repricing<C> reprice_all(const Run<C>& r);
+    // Joint solves from `nodes` (every node value), from the first pass's
+    // nodes, then from the start values, until one's nodes reprice every
+    // helper: true, with them in place. Otherwise leaves the last tried.
+    template <PiecewiseCurve C>
+    static bool solve_from_starts(const Run<C>& r, std::span<const Real> nodes);
+    // Nodes from `start`, a joint solve from them, and whether its nodes reprice every helper.
+    template <PiecewiseCurve C>
+    static bool solve_jointly(const Run<C>& r, std::span<const Real> start);
+    // Writes `nodes` (every node value) and rebuilds the interpolation over them.
+    template <PiecewiseCurve C>
+    static void put_nodes(const Run<C>& r, std::span<const Real> nodes);
     // Whether every helper reprices its quote on the solved nodes, within
     // what the accuracy explains; false asks for a restart, and a run without
     // one to ask for throws the worst miss.
@@ -293,9 +351,17 @@ bool IterativeBootstrap::run(const C& curve, BootstrapScratch& ws) const {
     r.accuracy = solver_accuracy(curve);
     for (std::size_t pass = 0;; ++pass) {
         keep_previous(r);
-        for (std::size_t i = 1; i <= r.alive; ++i)
-            if (!solve_node(r, i)) return false;
-        if (converged(r, pass)) break;
+        try {
+            for (std::size_t i = 1; i <= r.alive; ++i)
+                if (!solve_node(r, i)) return false;
+        } catch (const CoreError&) {
+            if (!settle_failed_pass(r)) throw;
+            break;
+        }
+        if (pass == 0) keep_first_pass(r);
+        const PassEnd end = converged(r, pass);
+        if (end == PassEnd::restart) return false;
+        if (end == PassEnd::settled) break;
         r.valid_data = true;
     }
     // the fallback's nodes are approximate by request
@@ -446,6 +512,13 @@ void IterativeBootstrap::keep_previous(const Run<C>& r) {
 }
 
 template <PiecewiseCurve C>
+void IterativeBootstrap::keep_first_pass(const Run<C>& r) {
+    if (!r.loop_required) return;
+    const auto store = r.curve.node_store().borrow();
+    r.ws.first_pass.assign(store->data.begin(), store->data.end());
+}
+
+template <PiecewiseCurve C>
 bool IterativeBootstrap::solve_node(const Run<C>& r, std::size_t i) const {
     using Shared = BootstrapHelperShared<typename C::helper_type>;
     const auto& helper = r.helper(i);
@@ -498,25 +571,115 @@ bool IterativeBootstrap::solve_node(const Run<C>& r, std::size_t i) const {
 }
 
 template <PiecewiseCurve C>
-bool IterativeBootstrap::converged(const Run<C>& r, std::size_t pass) const {
+IterativeBootstrap::PassEnd IterativeBootstrap::converged(const Run<C>& r, std::size_t pass) const {
     using Traits = typename C::traits_type;
-    if (!r.loop_required) return true;
+    if (!r.loop_required) return PassEnd::settled;
     Real change = 0.0;
     if (r.valid_data) {
         const auto store = r.curve.node_store().borrow();
         for (std::size_t k = 1; k <= r.alive; ++k)
             change = std::fmax(change, std::fabs(store->data[k] - r.ws.previous[k]));
-        if (change <= r.accuracy) return true;
+        if (change <= r.accuracy) return PassEnd::settled;
     }
     if (pass == Traits::pass_limit - 1) {
-        if (options_.dont_throw) return true;
-        try {
-            iterative_bootstrap_detail::fail_convergence(pass, change, r.accuracy);
-        } catch (const CoreError& e) {
-            fail_explained(r, e);
-        }
+        if (options_.dont_throw) return PassEnd::settled;
+        return settle_at_limit(r, pass, change);
     }
-    return false;
+    return PassEnd::next;
+}
+
+template <PiecewiseCurve C>
+IterativeBootstrap::PassEnd IterativeBootstrap::settle_at_limit(const Run<C>& r, std::size_t pass,
+                                                                Real change) const {
+    // Passes that stall at rounding leave nodes that reprice: they stand.
+    const Repricing<C> passes_end = reprice_all(r);
+    if (passes_end.holds()) return PassEnd::settled;
+    // Passes that do not contract leave the equations unsolved, not
+    // unsolvable: Newton's method on all of them at once may solve them.
+    {
+        const auto store = r.curve.node_store().borrow();
+        r.ws.previous.assign(store->data.begin(), store->data.end());
+    }
+    if (solve_from_starts(r, r.ws.previous)) return PassEnd::settled;
+    // a run seeded from an earlier solution gets one fresh start first
+    if (r.previous_valid) return PassEnd::restart;
+    // the refusal, its named helper and its cause read the nodes the passes left
+    put_nodes(r, r.ws.previous);
+    const auto& worst = passes_end.unexplained.misses() ? passes_end.unexplained : passes_end.furthest;
+    try {
+        iterative_bootstrap_detail::fail_convergence(pass, change, r.accuracy, helper_label(*worst.helper()),
+                                                     worst.error(), worst.tolerance());
+    } catch (const CoreError& e) {
+        fail_explained(r, e);
+    }
+}
+
+template <PiecewiseCurve C>
+bool IterativeBootstrap::settle_failed_pass(const Run<C>& r) const {
+    // Passes that swing instead of settling can carry a node out of the
+    // bracket its helper is met in; the nodes the pass started from are a
+    // complete solution of the earlier pass. A seeded run restarts before
+    // this, and with dont_throw the fallback stands for the failed node.
+    if (!r.loop_required || !r.valid_data || r.previous_valid || options_.dont_throw) return false;
+    return solve_from_starts(r, r.ws.previous);
+}
+
+template <PiecewiseCurve C>
+bool IterativeBootstrap::solve_from_starts(const Run<C>& r, std::span<const Real> nodes) {
+    // The starts are guesses of where a solution lies; only the repricing decides.
+    if (solve_jointly(r, nodes)) return true;
+    const std::span<const Real> first_pass = r.ws.first_pass;
+    if (first_pass.size() == nodes.size() && !std::equal(nodes.begin(), nodes.end(), first_pass.begin()) &&
+        solve_jointly(r, first_pass))
+        return true;
+    r.ws.start.assign(nodes.size(), r.curve.initial_value());
+    return solve_jointly(r, r.ws.start);
+}
+
+template <PiecewiseCurve C>
+bool IterativeBootstrap::solve_jointly(const Run<C>& r, std::span<const Real> start) {
+    try {
+        put_nodes(r, start);
+    } catch (const CoreError&) {
+        return false;  // a start the interpolation refuses proposes nothing
+    }
+    const auto helper_at = [&r](std::size_t j) -> const auto& { return r.helper(j); };
+    JointNodeSolve<C, decltype(helper_at)>(r.curve, r.alive, helper_at, r.accuracy).run();
+    return reprice_all(r).holds();
+}
+
+template <PiecewiseCurve C>
+void IterativeBootstrap::put_nodes(const Run<C>& r, std::span<const Real> nodes) {
+    auto store = r.curve.node_store().borrow_mut();
+    std::copy(nodes.begin(), nodes.end(), store->data.begin());
+    store->rebuild(r.curve.interpolator(), r.alive);
+}
+
+template <PiecewiseCurve C>
+IterativeBootstrap::Repricing<C> IterativeBootstrap::reprice_all(const Run<C>& r) {
+    using Shared = BootstrapHelperShared<typename C::helper_type>;
+    Repricing<C> result;
+    for (std::size_t j = 1; j <= r.alive; ++j) {
+        Real error;
+        try {
+            error = Shared::quote_error(r.helper(j));
+        } catch (const CoreError&) {
+            error = std::numeric_limits<Real>::quiet_NaN();
+        }
+        result.furthest.add(r.helper(j), error);
+        if (std::fabs(error) <= REPRICING_TOLERANCE) continue;
+        result.unexplained.add(r.helper(j), error,
+                               std::isnan(error) ? REPRICING_TOLERANCE : explained_tolerance(r, j));
+    }
+    using Interpolation = InterpolationOf<typename C::interpolator_type>;
+    if constexpr (requires(const Interpolation& i, std::span<const Real> y) { i.section_off_average(y); }) {
+        const auto store = r.curve.node_store().borrow();
+        const Interpolation* interpolation = store->interpolation();
+        result.keeps_averages =
+            interpolation != nullptr &&
+            !interpolation->section_off_average(std::span<const Real>(store->data.data(), interpolation->x().size()));
+    }
+    return result;
 }
 
 template <PiecewiseCurve C>

@@ -173,14 +173,39 @@ TEST(IterativeBootstrap, ReportsTheHelpersOwnFailure) {
 }
 
 // Two helpers that feed each other with slope -1: every pass moves the nodes
-// by the same amount, so the loop never converges.
-std::vector<std::shared_ptr<RateHelper>> oscillating() {
+// by the same amount, so the passes never settle, though the discount factors
+// 0.965 and 0.935 meet both quotes.
+std::vector<std::shared_ptr<RateHelper>> oscillating(std::shared_ptr<SimpleQuote> spread = SimpleQuote::make(-0.03)) {
     const Date p1 = Y1, r1 = Y1 + 100, p2 = Y1 + 200;
     auto a = FunctionHelper::make(quote_handle(SimpleQuote::make(0.95)), p1,
                                   [r1](const YieldTermStructure& ts) { return ts.discount_date(r1); }, r1);
-    auto b = FunctionHelper::make(quote_handle(SimpleQuote::make(-0.03)), p2, [p1, p2](const YieldTermStructure& ts) {
+    auto b = FunctionHelper::make(quote_handle(spread), p2, [p1, p2](const YieldTermStructure& ts) {
         return ts.discount_date(p2) - ts.discount_date(p1);
     });
+    return {a, b};
+}
+
+// Two helpers whose quotes no pair of nodes meets: each node's target flips
+// with the other node, so the passes swing between 0.85 and 0.95 forever. The
+// first node's helper is 0.1 off its quote wherever the second helper is met.
+// Counts the pricings of both helpers in `pricings`.
+template <class T = Discount>
+std::vector<std::shared_ptr<RateHelper>> contradicting(std::size_t& pricings) {
+    const Date p1 = Y1, r1 = Y1 + 100, p2 = Y1 + 200;
+    const auto node = [](const YieldTermStructure& ts, std::size_t i) {
+        return dynamic_cast<const PiecewiseYieldCurve<T, Linear>*>(ts.as_any())->node_store().borrow()->data[i];
+    };
+    auto a = FunctionHelper::make(quote_handle(SimpleQuote::make(0.0)), p1,
+                                  [node, &pricings](const YieldTermStructure& ts) {
+                                      ++pricings;
+                                      return node(ts, 1) - (node(ts, 2) < 0.9 ? 0.85 : 0.95);
+                                  },
+                                  r1);
+    auto b = FunctionHelper::make(quote_handle(SimpleQuote::make(0.0)), p2,
+                                  [node, &pricings](const YieldTermStructure& ts) {
+                                      ++pricings;
+                                      return node(ts, 2) - (node(ts, 1) < 0.9 ? 0.95 : 0.85);
+                                  });
     return {a, b};
 }
 
@@ -190,17 +215,45 @@ void expect_not_converged(const std::function<void()>& run, const std::string& p
         ADD_FAILURE() << "expected a convergence failure";
     } catch (const CoreError& e) {
         const std::string head = "convergence not reached after " + passes + " iterations; last improvement ";
-        const std::string tail = ", required accuracy 0.000000000001";
+        const std::string named = ", required accuracy 0.000000000001; the helper furthest off its quote is the helper "
+                                  "quoted 0 (maturity 2026-04-25, pillar 2026-01-15), off by ";
+        const std::string tail = " (tolerance 0.0000003)";
+        EXPECT_EQ(std::string_view(e.file()), "core/termstructures/iterative_bootstrap.cpp");
         EXPECT_EQ(e.message().substr(0, head.size()), head) << e.message();
+        EXPECT_NE(e.message().find(named), std::string::npos) << e.message();
         EXPECT_EQ(e.message().substr(e.message().size() - tail.size()), tail) << e.message();
     }
 }
 
-TEST(IterativeBootstrap, StopsAtThePassLimit) {
-    expect_not_converged([] { (void)build<Discount>(oscillating())->data(); }, "99");
-    expect_not_converged([] { (void)build<Discount30>(oscillating())->data(); }, "29");
-    const auto accepted = build<Discount>(oscillating(), options([](auto& o) { o.dont_throw = true; }));
+TEST(IterativeBootstrap, StopsAtThePassLimitNamingTheHelperFurthestOff) {
+    std::size_t pricings = 0;
+    expect_not_converged([&] { (void)build<Discount>(contradicting(pricings))->data(); }, "99");
+    expect_not_converged([&] { (void)build<Discount30>(contradicting<Discount30>(pricings))->data(); }, "29");
+    const auto accepted = build<Discount>(contradicting(pricings), options([](auto& o) { o.dont_throw = true; }));
     EXPECT_EQ(accepted->data().size(), 3U);
+}
+
+TEST(IterativeBootstrap, SolvesTogetherTheNodesItsPassesSwingAround) {
+    const auto spread = SimpleQuote::make(-0.03);
+    const auto curve = build<Discount>(oscillating(spread));
+    ASSERT_EQ(curve->data().size(), 3U);
+    EXPECT_NEAR(curve->data()[1], 0.965, 1e-12);
+    EXPECT_NEAR(curve->data()[2], 0.935, 1e-12);
+    for (const auto& helper : curve->helpers()) EXPECT_NEAR(helper->quote_error(), 0.0, 1e-12);
+    // the curve answers after a quote moves, from its nodes or afresh
+    spread->set_value(-0.04);
+    EXPECT_NEAR(curve->data()[2] - curve->data()[1], -0.04, 1e-12);
+    for (const auto& helper : curve->helpers()) EXPECT_NEAR(helper->quote_error(), 0.0, 1e-12);
+}
+
+TEST(IterativeBootstrap, TheWorkPastThePassLimitIsBoundedByACountOfPricings) {
+    // the passes alone: dont_throw takes their nodes as they are
+    std::size_t passes = 0;
+    (void)build<Discount>(contradicting(passes), options([](auto& o) { o.dont_throw = true; }))->data();
+    std::size_t refused = 0;
+    EXPECT_THROW((void)build<Discount>(contradicting(refused))->data(), CoreError);
+    ASSERT_GT(refused, passes);
+    EXPECT_LE(refused - passes, iterative_bootstrap_detail::past_limit_pricing_bound(2)) << refused - passes;
 }
 
 TEST(IterativeBootstrap, LoopsUntilTheNodesSettleWhenTheyDependOnEachOther) {

@@ -150,7 +150,9 @@ def test_a_strip_that_needs_a_negative_forward_names_the_section_at_every_accura
         # the bootstraps' own failures stay in front
         iterative, local = messages
         assert re.match(r"^core/termstructures/iterative_bootstrap\.cpp:\d+: convergence not reached after 99 "
-                        r"iterations; last improvement \S+, required accuracy 0\.000000000001; the convex", iterative)
+                        r"iterations; last improvement \S+, required accuracy 0\.000000000001; the helper furthest "
+                        r"off its quote is the 2Y swap, annual, quoted -0\.005 \(maturity 2026-01-19, pillar "
+                        r"2026-01-19\), off by -0\.0000015\d+ \(tolerance 0\.0000003\); the convex", iterative)
         # the local bootstrap refuses it before solving: the 2Y swap's quote, with the deposit's, needs a discount
         # factor rising from one pillar to the next (the deposit's alone needs it to rise from its start, spot,
         # inside the first section, to its pillar, which the proof does not exclude)

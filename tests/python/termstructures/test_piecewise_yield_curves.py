@@ -1327,3 +1327,73 @@ def test_a_helper_whose_price_does_not_move_with_its_node_is_named_with_the_help
             r"-0\.0000155\d* at both ends of its bracket, and its maturity 2024-04-02 is not after the pillar of the 1W "
             r"OIS quoted 0\.04 \(maturity 2024-03-26, pillar 2024-04-02\), an earlier node$")):
         curve.discount(0.01)
+
+
+# ---- convex-monotone passes that do not settle ----
+
+FALLING_TENORS = [(1, "Weeks"), (2, "Weeks"), (1, "Months"), (2, "Months"), (3, "Months"), (6, "Months"), (9, "Months"),
+               (1, "Years"), (2, "Years"), (3, "Years"), (5, "Years"), (10, "Years")]
+
+
+def lagged_estr_strip(today, overnight, quotes, lag):
+    """An overnight €STR OIS from today (no lag), then OIS from spot with payment lag `lag`."""
+    settings = orvane.Settings()
+    settings.set_evaluation_date(today)
+    estr = Estr(None, settings)
+
+    def ois(settlement, tenor, quote, payment_lag):
+        return OISRateHelper(settlement, tenor, SimpleQuote(quote), estr, payment_lag, BusinessDayConvention.Following,
+                             Frequency.Annual, Period(0, "Days"), settings)
+
+    helpers = [ois(0, Period(1, "Days"), overnight, 0)]
+    helpers += [ois(2, Period(n, unit), quote, lag) for (n, unit), quote in quotes]
+    return helpers, settings
+
+
+def test_a_convex_monotone_strip_whose_passes_stall_at_rounding_builds_and_reprices():
+    # the passes stopped moving the nodes by 3.5e-12 a pass, three times the accuracy, and were refused though every
+    # helper repriced on their nodes
+    today = Date(10, 1, 2024)
+    helpers, settings = lagged_estr_strip(today, 0.04235, [((1, "Weeks"), 0.04138), ((2, "Weeks"), 0.04129)], 2)
+    curve = PiecewiseConvexMonotoneForward(today, helpers, A365)
+    assert curve.discount_date(curve.max_date()) < 1.0
+    assert max(abs(h.quote_error()) for h in helpers) < 1e-11
+
+
+# Weekdays of 2024 on which the iterative bootstrap refused the strip at 4.30% falling 0.08% a tenor: passes swinging
+# by 0.7% a pass, passes settling too slowly or at rounding, and a later pass carrying a node out of its bracket (the
+# first pass's nodes hold a negative forward there; the start values lead to the solution).
+@pytest.mark.parametrize("day, lag", [
+    ("2024-03-19", 1), ("2024-03-18", 2), ("2024-12-17", 2), ("2024-03-20", 2),
+    ("2024-01-02", 3), ("2024-03-28", 3), ("2024-03-15", 3), ("2024-12-11", 3),
+])
+def test_convex_monotone_strips_whose_passes_do_not_settle_build_and_reprice(day, lag):
+    y, m, d = map(int, day.split("-"))
+    today = Date(d, m, y)
+    helpers, settings = lagged_estr_strip(today, 0.0432, [(t, 0.0430 - 0.0008 * k) for k, t in enumerate(FALLING_TENORS)], lag)
+    curve = PiecewiseConvexMonotoneForward(today, helpers, A365)
+    assert curve.discount_date(curve.max_date()) < 1.0
+    assert max(abs(h.quote_error()) for h in helpers) < 1e-10
+    # positive forwards throughout, as the forced-positive shapes keep them
+    assert all(f > 0.0 for f in curve.data())
+
+
+def test_a_strip_no_convex_monotone_curve_carries_is_refused_naming_the_helper_furthest_off():
+    # negative rates: the shapes floored at zero cannot keep the first section's average
+    today = Date(2, 1, 2024)
+    helpers, settings = lagged_estr_strip(today, -0.005, [(t, -0.0045 - 0.0002 * k) for k, t in enumerate(FALLING_TENORS)], 0)
+    curve = PiecewiseConvexMonotoneForward(today, helpers, A365)
+    with pytest.raises(orvane.OrvaneError) as err:
+        curve.discount(0.5)
+    message = str(err.value)
+    assert re.match(LOCATED + r"convergence not reached after 99 iterations; last improvement \S+, required accuracy "
+                    r"0\.000000000001; the helper furthest off its quote is the 1D OIS quoted -0\.005 \(maturity "
+                    r"2024-01-03, pillar 2024-01-03\), off by (\S+) \(tolerance 0\.0000003\); the convex-monotone "
+                    r"section ending 2024-01-03 needs an average forward of -0\.005\d+, which its shape floored at zero "
+                    r"cannot keep", message), message
+    miss = float(re.search(r"off by (\S+) ", message).group(1))
+    assert abs(miss) > 3e-7
+    # every helper repeats the refusal
+    for h in helpers:
+        with pytest.raises(orvane.OrvaneError, match=re.escape(message.split(": ", 1)[1][:80])):
+            h.quote_error()
