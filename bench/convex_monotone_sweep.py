@@ -10,9 +10,9 @@ two runs: builds whose bits differ, builds lost, refusals now built, and refusal
 by naming the helper furthest off its quote; and, on the last run, strips the local bootstrap builds and the iterative
 one refuses.
 
-  python bench/convex_monotone_sweep.py --build /work/main/.wt/old-build/python --out /tmp/cm/before.json
-  python bench/convex_monotone_sweep.py --build build/dev/python --out /tmp/cm/after.json
-  python bench/convex_monotone_sweep.py --compare /tmp/cm/before.json /tmp/cm/after.json
+  bench/.peers/bin/python bench/convex_monotone_sweep.py --build ../orvane-92f3cd1/build/dev --out /tmp/cm/before.json
+  bench/.peers/bin/python bench/convex_monotone_sweep.py --build build/dev --out /tmp/cm/after.json
+  bench/.peers/bin/python bench/convex_monotone_sweep.py --compare /tmp/cm/before.json /tmp/cm/after.json
 """
 
 import argparse
@@ -29,7 +29,9 @@ BOUND = 3e-7
 
 
 def init(build):
-    sys.path.insert(0, build)
+    from benchkit import use_build
+
+    use_build(build)
 
 
 def read_case(case):

@@ -17,9 +17,9 @@ swept), annual, Following. Shapes (--shape, several allowed):
 Bootstraps: iterative on LogLinear, Linear and Cubic discount factors (PiecewiseYieldCurve), convex-monotone forwards
 (PiecewiseConvexMonotoneForward, iterative and local) and global (PiecewiseYieldCurve "global", LogLinear).
 
-  python3 bench/ois_lag_sweep.py run --build /work/main/.wt/old-build/python --out /tmp/ois/before.json
-  python3 bench/ois_lag_sweep.py run --build build/dev/python --out /tmp/ois/after.json
-  python3 bench/ois_lag_sweep.py compare /tmp/ois/before.json /tmp/ois/after.json
+  bench/.peers/bin/python bench/ois_lag_sweep.py run --build ../orvane-92f3cd1/build/dev --out /tmp/ois/before.json
+  bench/.peers/bin/python bench/ois_lag_sweep.py run --build build/dev --out /tmp/ois/after.json
+  bench/.peers/bin/python bench/ois_lag_sweep.py compare /tmp/ois/before.json /tmp/ois/after.json
 """
 
 import argparse
@@ -62,7 +62,9 @@ def shape_quotes(shape):
 
 
 def load(build):
-    sys.path.insert(0, build)
+    from benchkit import use_build
+
+    use_build(build)
     import orvane
     import orvane.termstructures as ts
     from orvane.indexes import Estr
