@@ -24,6 +24,7 @@ import sys
 import time
 
 import local_bootstrap_sweep as lbs
+from benchkit import add_build_argument
 
 BOUND = 3e-7
 
@@ -98,7 +99,7 @@ def compare(paths):
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
-    parser.add_argument("--build", help="directory holding the orvane module")
+    add_build_argument(parser)
     parser.add_argument("--out")
     parser.add_argument("--count", type=int, default=1000)
     parser.add_argument("--absurd", type=int, default=300)
