@@ -62,6 +62,19 @@ public:
         return active_ >= 0 ? &*slots_[active_] : nullptr;
     }
 
+    // Whether every section of the interpolation in use keeps the average its
+    // nodes give it: a shape floored at zero may not, and such nodes make no
+    // curve. Always, for schemes without a floor; never without an interpolation.
+    [[nodiscard]] bool keeps_section_averages() const {
+        const interpolation_type* in_use = interpolation();
+        if (in_use == nullptr) return false;
+        if constexpr (requires(const interpolation_type& i, std::span<const Real> y) { i.section_off_average(y); }) {
+            return !in_use->section_off_average(std::span<const Real>(data.data(), in_use->x().size()));
+        } else {
+            return true;
+        }
+    }
+
     // `data` becomes n copies of `value`; `valid` becomes false.
     void reset_data(std::size_t n, Real value) {
         data.assign(n, value);

@@ -222,6 +222,10 @@ private:
     // one to ask for throws the worst miss.
     template <PiecewiseCurve C>
     bool reprices(Run<C>& r) const;
+    // The helper furthest past the fixed tolerance beyond what the accuracy
+    // explains, from the errors in r.ws.errors (none when all reprice).
+    template <PiecewiseCurve C>
+    static WorstRepricing<typename C::helper_type> unexplained_misses(const Run<C>& r);
     // The quote error the accuracy explains for the helper of node i, on the
     // solved nodes (accuracy_tolerance); leaves the nodes as it found them.
     template <PiecewiseCurve C>
@@ -384,6 +388,19 @@ bool IterativeBootstrap::reprices(Run<C>& r) const {
         }
     }
     if (!r.worst.misses()) return true;
+    const WorstRepricing<typename C::helper_type> unexplained = unexplained_misses(r);
+    if (!unexplained.misses()) return true;
+    // a run seeded from an earlier solution gets one fresh start first
+    if (r.previous_valid) return false;
+    try {
+        unexplained.fail("iterative");
+    } catch (const CoreError& e) {
+        fail_explained(r, e);
+    }
+}
+
+template <PiecewiseCurve C>
+WorstRepricing<typename C::helper_type> IterativeBootstrap::unexplained_misses(const Run<C>& r) {
     // A coarser accuracy than the default leaves larger misses, by as much as
     // the helper's quote moves per accuracy step of its node: a helper quoted
     // as a price moves a hundred times more than one quoted as a rate. Only
@@ -394,14 +411,7 @@ bool IterativeBootstrap::reprices(Run<C>& r) const {
         if (std::fabs(error) <= REPRICING_TOLERANCE) continue;
         unexplained.add(r.helper(j), error, std::isnan(error) ? REPRICING_TOLERANCE : explained_tolerance(r, j));
     }
-    if (!unexplained.misses()) return true;
-    // a run seeded from an earlier solution gets one fresh start first
-    if (r.previous_valid) return false;
-    try {
-        unexplained.fail("iterative");
-    } catch (const CoreError& e) {
-        fail_explained(r, e);
-    }
+    return unexplained;
 }
 
 template <PiecewiseCurve C>
@@ -666,19 +676,11 @@ IterativeBootstrap::Repricing<C> IterativeBootstrap::reprice_all(const Run<C>& r
         } catch (const CoreError&) {
             error = std::numeric_limits<Real>::quiet_NaN();
         }
+        r.ws.errors[j] = error;
         result.furthest.add(r.helper(j), error);
-        if (std::fabs(error) <= REPRICING_TOLERANCE) continue;
-        result.unexplained.add(r.helper(j), error,
-                               std::isnan(error) ? REPRICING_TOLERANCE : explained_tolerance(r, j));
     }
-    using Interpolation = InterpolationOf<typename C::interpolator_type>;
-    if constexpr (requires(const Interpolation& i, std::span<const Real> y) { i.section_off_average(y); }) {
-        const auto store = r.curve.node_store().borrow();
-        const Interpolation* interpolation = store->interpolation();
-        result.keeps_averages =
-            interpolation != nullptr &&
-            !interpolation->section_off_average(std::span<const Real>(store->data.data(), interpolation->x().size()));
-    }
+    result.unexplained = unexplained_misses(r);
+    result.keeps_averages = r.curve.node_store().borrow()->keeps_section_averages();
     return result;
 }
 

@@ -18,7 +18,6 @@
 #include <cstddef>
 #include <limits>
 #include <span>
-#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -92,7 +91,7 @@ private:
                 for (std::size_t k = 0; k < n_; ++k) Traits::store_node(store->data, k + 1, x[k]);
                 store->rebuild(curve_.interpolator(), n_);
                 // nodes whose floored shapes cannot keep their averages make no curve: no step goes there
-                if (!keeps_averages(*store)) return std::numeric_limits<Real>::infinity();
+                if (!store->keeps_section_averages()) return std::numeric_limits<Real>::infinity();
             }
             pricings_ += n_;
             Real norm = 0.0;
@@ -104,21 +103,6 @@ private:
             return std::isfinite(norm) ? norm : std::numeric_limits<Real>::infinity();
         } catch (const CoreError&) {
             return std::numeric_limits<Real>::infinity();
-        }
-    }
-
-    // Whether every section of the interpolation in `store` keeps its
-    // average (always, for interpolations without a floor).
-    template <class Store>
-    static bool keeps_averages(const Store& store) {
-        using Interpolation = std::remove_cvref_t<decltype(*store.interpolation())>;
-        if constexpr (requires(const Interpolation& i, std::span<const Real> y) { i.section_off_average(y); }) {
-            const Interpolation* interpolation = store.interpolation();
-            return interpolation != nullptr &&
-                   !interpolation->section_off_average(
-                       std::span<const Real>(store.data.data(), interpolation->x().size()));
-        } else {
-            return true;
         }
     }
 
