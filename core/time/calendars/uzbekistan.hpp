@@ -1,7 +1,7 @@
 // The Uzbek calendar of the Uzbekistan stock exchange. Saturday and Sunday
 // are the weekend. The two Eid holidays come from the shared moon-sighting
-// tables, which end with 2040, and so does the calendar: a later date is a
-// caller's fault (FatalError).
+// tables of 2026 to 2040. The calendar ends with them: a later date is a
+// caller's fault (FatalError); an earlier one is answered without the Eids.
 #pragma once
 
 #include <cstdint>

@@ -435,7 +435,8 @@ def test_joint_with_a_tabulated_market_keeps_its_horizon():
     with pytest.raises(orvane.OrvaneError, match=r"available only from 2026$"):
         joint.is_business_day(Date(31, 12, 2025))
     # in either order of the members
-    for members in ([Calendar.south_korea(), Calendar.russia("MOEX")], [Calendar.russia("MOEX"), Calendar.south_korea()]):
+    korea, moex = Calendar.south_korea(), Calendar.russia("MOEX")
+    for members in ([korea, moex], [moex, korea]):
         joint = Calendar.joint(members, "JoinBusinessDays")
         with pytest.raises(orvane.OrvaneError, match=r"^cannot test a date in 2011: .* available only from 2012$"):
             joint.is_business_day(Date(30, 12, 2011))
@@ -473,7 +474,9 @@ BEFORE_THE_TABLE = [
 def test_years_before_the_table_are_refused(method, market, date, name, first):
     with pytest.raises(orvane.OrvaneError) as info:
         make(method, market).is_business_day(date)
-    assert error_text(info) == f"cannot test a date in {date.year}: the holidays of {name} are available only from {first}"
+    assert error_text(info) == (
+        f"cannot test a date in {date.year}: the holidays of {name} are available only from {first}"
+    )
 
 
 # The days the exchange or the country closed for, added or moved in the tables
@@ -530,26 +533,29 @@ TABULATED = [(m, k, first, last) for m, k, _, first, last in MARKETS if first > 
 
 @pytest.mark.parametrize("method, market, first, last", TABULATED, ids=[f"{m}-{k}" for m, k, _, _ in TABULATED])
 def test_operations_agree_with_is_business_day_at_the_span_ends(method, market, first, last):
-    cal = make(method, market)
     end = 2199 if last is None else last
-    for lo, length in ((Date(1, 1, first), 59), (Date(2, 11, end), 60)):
-        days = [(lo + i, cal.is_business_day(lo + i)) for i in range(length)]
-        hi = days[-1][0]
-        open_at = [i for i, (_, b) in enumerate(days) if b]
-        open_days = [days[i][0] for i in open_at]
-        assert cal.business_days_between(lo, hi, True, True) == len(open_days)
-        assert cal.holiday_list(lo, hi, True) == [d for d, b in days if not b]
-        for i, (d, _) in enumerate(days):
-            later = [days[j][0] for j in open_at if j >= i]
-            earlier = [days[j][0] for j in open_at if j <= i]
-            if later:
-                assert cal.adjust(d, orvane.time.BusinessDayConvention.Following) == later[0]
-            if earlier:
-                assert cal.adjust(d, orvane.time.BusinessDayConvention.Preceding) == earlier[-1]
-        # stepping one business day at a time visits the open days in order
-        steps = [cal.advance(open_days[0], n, "Days", orvane.time.BusinessDayConvention.Following, False)
-                 for n in range(len(open_days))]
-        assert steps == open_days
+    bdc = orvane.time.BusinessDayConvention
+    # the calendar alone, and joined with TARGET under either rule
+    market_calendar = make(method, market)
+    for cal in (market_calendar, Calendar.joint([Calendar.target(), market_calendar]),
+                Calendar.joint([market_calendar, Calendar.target()], "JoinBusinessDays")):
+        for lo, length in ((Date(1, 1, first), 59), (Date(2, 11, end), 60)):
+            days = [(lo + i, cal.is_business_day(lo + i)) for i in range(length)]
+            hi = days[-1][0]
+            open_at = [i for i, (_, b) in enumerate(days) if b]
+            open_days = [days[i][0] for i in open_at]
+            assert cal.business_days_between(lo, hi, True, True) == len(open_days)
+            assert cal.holiday_list(lo, hi, True) == [d for d, b in days if not b]
+            for i, (d, _) in enumerate(days):
+                later = [days[j][0] for j in open_at if j >= i]
+                earlier = [days[j][0] for j in open_at if j <= i]
+                if later:
+                    assert cal.adjust(d, bdc.Following) == later[0]
+                if earlier:
+                    assert cal.adjust(d, bdc.Preceding) == earlier[-1]
+            # stepping one business day at a time visits the open days in order
+            steps = [cal.advance(open_days[0], n, "Days", bdc.Following, False) for n in range(len(open_days))]
+            assert steps == open_days
 
 
 @pytest.mark.parametrize("method, market, first, last", [t for t in TABULATED if t[2] > 1901],
