@@ -17,8 +17,13 @@ using M = Month;
 using W = Weekday;
 
 // Lunar New Year, Buddha's Birthday, Chuseok, elections and the other
-// closings that move from year to year.
+// closings that move from year to year (1 July 2002: the day off declared for
+// the World Cup semi-final).
 constexpr std::array SETTLEMENT_ROWS = std::to_array<HolidayRow>({
+    {2000, "4 Feb; 13 Apr; 11 May; 11-13 Sep"},
+    {2001, "23-25 Jan; 1 May; 1-2 Oct"},
+    {2002, "11-13 Feb; 13 Jun; 1 Jul; 20 Sep; 19 Dec"},
+    {2003, "31 Jan; 8 May; 10-12 Sep"},
     {2004, "21-23 Jan; 15 Apr; 26 May; 27-29 Sep"},
     {2005, "8-10 Feb; 19 Sep"},
     {2006, "30 Jan; 31 May; 5-6 Oct"},
@@ -40,8 +45,8 @@ constexpr std::array SETTLEMENT_ROWS = std::to_array<HolidayRow>({
     {2022, "31 Jan; 1-2 Feb; 9 Mar; 1 Jun; 9,12 Sep"},
     {2023, "23-24 Jan; 29 May; 28-29 Sep; 2 Oct"},
     {2024, "9,12 Feb; 10 Apr; 15 May; 16-18 Sep; 1 Oct"},
-    {2025, "27-30 Jan; 6 May; 6-8 Oct"},
-    {2026, "16-18 Feb; 25 May; 24-25 Sep"},
+    {2025, "27-30 Jan; 6 May; 3 Jun; 6-8 Oct"},
+    {2026, "16-18 Feb; 25 May; 3 Jun; 24-25 Sep"},
     {2027, "8-9 Feb; 13 May; 14-16 Sep"},
     {2028, "26-28 Jan; 2 May; 2,4-5 Oct"},
     {2029, "12-14 Feb; 21 May; 21,24 Sep"},

@@ -1,7 +1,8 @@
 // South Korea calendars: general settlement and the Korea Exchange (KRX),
 // which adds its year-end closing. Saturday and Sunday are the weekend; the
-// lunar holidays are tabulated through 2050: a later date is a caller's fault
-// (FatalError).
+// lunar holidays are tabulated from 2000 through 2050: a later date is a
+// caller's fault (FatalError), an earlier one is answered without them, which
+// is why the Python layer refuses it.
 #pragma once
 
 #include <cstdint>
@@ -39,6 +40,8 @@ public:
 struct SouthKorea {
     [[nodiscard]] static Calendar make(southkorea::Market market);
 
+    // The first year of the lunar holiday table, on both markets.
+    static constexpr std::int32_t FIRST_TABULATED_YEAR = 2000;
     // The last year with an answer, on both markets.
     static constexpr std::int32_t LAST_TABULATED_YEAR = 2050;
 };

@@ -1,7 +1,8 @@
 // The Turkish calendar: fixed national holidays and a per-year table of the
-// Islamic holidays. Saturday and Sunday are the weekend. The table ends with
-// 2034, and so does the calendar: a date after 2034 is a caller's fault
-// (FatalError).
+// Islamic holidays. Saturday and Sunday are the weekend. The table holds 2000
+// to 2034. A date after 2034 is a caller's fault (FatalError); a date before
+// 2000 is answered without the Islamic holidays, which is why the Python
+// layer refuses it.
 #pragma once
 
 #include <cstdint>
@@ -25,6 +26,8 @@ public:
 struct Turkey {
     [[nodiscard]] static Calendar make();
 
+    // The first year of the Islamic holiday table.
+    static constexpr std::int32_t FIRST_TABULATED_YEAR = 2000;
     // The last year with an answer.
     static constexpr std::int32_t LAST_TABULATED_YEAR = 2034;
 };

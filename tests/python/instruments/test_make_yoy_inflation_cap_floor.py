@@ -126,8 +126,8 @@ def test_schedule_past_2199_is_an_error(market, kwargs):
 
 
 def test_schedule_past_the_tabulated_years_is_an_error(market):
-    calendar = Calendar.north_macedonia()
-    with pytest.raises(orvane.OrvaneError, match="tabulated only through 2040$"):
+    calendar = Calendar.turkey()
+    with pytest.raises(orvane.OrvaneError, match="tabulated only through 2034$"):
         maker(market, strike=0.02, calendar=calendar, length=20).build()
 
 

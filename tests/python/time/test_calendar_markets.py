@@ -64,35 +64,35 @@ ROWS = [
     ("montenegro", "The Montenegrin calendar.", "Montenegro market",
      [("MNSE", "Montenegro Stock Exchange", 1901)], None),
     ("north_macedonia", "The North Macedonian calendar.", "NorthMacedonia market",
-     [("MSE", "Macedonian Stock Exchange", 1901)], 2040),
+     [("MSE", "Macedonian Stock Exchange", 2026)], 2040),
     ("malta", "The Maltese calendar.", "Malta market", [("MSE", "Malta Stock Exchange", 1901)], None),
     ("ukraine", "The Ukrainian calendar.", "Ukraine market", [("USE", "Ukrainian stock exchange", 1901)], None),
     ("russia", "The Russian calendar.", "Russia market",
      [("Settlement", "Russian settlement", 1901), ("MOEX", "Moscow exchange", 2012)], None),
     ("china", "The Chinese calendar.", "China market",
-     [("SSE", "Shanghai stock exchange", 1901), ("IB", "China inter bank market", 1901)], 2027),
-    ("india", "The Indian calendar.", "India market", [("NSE", "National Stock Exchange of India", 1901)], 2027),
+     [("SSE", "Shanghai stock exchange", 2004), ("IB", "China inter bank market", 2004)], 2027),
+    ("india", "The Indian calendar.", "India market", [("NSE", "National Stock Exchange of India", 2005)], 2027),
     ("japan", "The Japanese calendar.", None, [("", "Japan", 1901)], None),
     ("israel", "The Israeli calendar.", "Israel market",
-     [("Settlement", "Tel Aviv stock exchange", 1901), ("TASE", "Tel Aviv stock exchange", 1901),
-      ("SHIR", "SHIR fixing calendar", 1901), ("Telbor", "Telbor fixing calendar", 1901)], 2050),
-    ("taiwan", "The Taiwanese calendar.", "Taiwan market", [("TSEC", "Taiwan stock exchange", 1901)], 2027),
-    ("turkey", "The Turkish calendar.", None, [("", "Turkey", 1901)], 2034),
+     [("Settlement", "Tel Aviv stock exchange", 2000), ("TASE", "Tel Aviv stock exchange", 2000),
+      ("SHIR", "SHIR fixing calendar", 2000), ("Telbor", "Telbor fixing calendar", 2000)], 2050),
+    ("taiwan", "The Taiwanese calendar.", "Taiwan market", [("TSEC", "Taiwan stock exchange", 2002)], 2027),
+    ("turkey", "The Turkish calendar.", None, [("", "Turkey", 2000)], 2034),
     ("botswana", "The Botswanan calendar.", None, [("", "Botswana", 1901)], None),
-    ("thailand", "The Thai calendar.", None, [("", "Thailand stock exchange", 1901)], 2027),
+    ("thailand", "The Thai calendar.", None, [("", "Thailand stock exchange", 2005)], 2027),
     ("australia", "The Australian calendar.", "Australia market",
      [("Settlement", "Australia settlement", 1901), ("ASX", "Australia exchange", 1901)], None),
-    ("hong_kong", "The Hong Kong calendar.", "HongKong market", [("HKEx", "Hong Kong stock exchange", 1901)], 2027),
+    ("hong_kong", "The Hong Kong calendar.", "HongKong market", [("HKEx", "Hong Kong stock exchange", 2004)], 2027),
     ("indonesia", "The Indonesian calendar.", "Indonesia market",
-     [("BEJ", "Jakarta stock exchange", 1901), ("JSX", "Jakarta stock exchange", 1901),
-      ("IDX", "Jakarta stock exchange", 1901)], 2027),
-    ("singapore", "The Singapore calendar.", "Singapore market", [("SGX", "Singapore exchange", 1901)], 2027),
-    ("uzbekistan", "The Uzbek calendar.", "Uzbekistan market", [("UZSE", "Uzbekistan Stock Exchange", 1901)], 2040),
+     [("BEJ", "Jakarta stock exchange", 2005), ("JSX", "Jakarta stock exchange", 2005),
+      ("IDX", "Jakarta stock exchange", 2005)], 2027),
+    ("singapore", "The Singapore calendar.", "Singapore market", [("SGX", "Singapore exchange", 2000)], 2027),
+    ("uzbekistan", "The Uzbek calendar.", "Uzbekistan market", [("UZSE", "Uzbekistan Stock Exchange", 2026)], 2040),
     ("new_zealand", "The New Zealand calendar.", "NewZealand market",
      [("Wellington", "New Zealand (Wellington)", 1901), ("Auckland", "New Zealand (Auckland)", 1901)], 2052),
     ("south_korea", "The South Korean calendar.", "SouthKorea market",
-     [("Settlement", "South-Korean settlement", 1901), ("KRX", "South-Korea exchange", 1901)], 2050),
-    ("saudi_arabia", "The Saudi Arabian calendar.", "SaudiArabia market", [("Tadawul", "Tadawul", 1901)], 2027),
+     [("Settlement", "South-Korean settlement", 2000), ("KRX", "South-Korea exchange", 2000)], 2050),
+    ("saudi_arabia", "The Saudi Arabian calendar.", "SaudiArabia market", [("Tadawul", "Tadawul", 2001)], 2027),
     ("south_africa", "The South African calendar.", None, [("", "South Africa", 1901)], None),
 ]
 
@@ -281,7 +281,7 @@ def test_moscow_exchange_refuses_2011():
         ("russia", "moex", Date(11, 3, 2012), True),
         ("russia", None, Date(28, 4, 2018), False),
         ("north_macedonia", None, Date(20, 3, 2026), False),
-        ("north_macedonia", None, Date(10, 4, 2024), True),
+        ("north_macedonia", None, Date(19, 3, 2026), True),
         ("turkey", None, Date(15, 7, 2019), False),
         ("turkey", None, Date(15, 7, 2016), True),
         ("saudi_arabia", None, Date(2, 5, 2022), False),
@@ -430,5 +430,156 @@ def test_joint_with_a_tabulated_market_keeps_its_horizon():
     assert joint.is_business_day(Date(2, 1, 2040)) is True
     with pytest.raises(orvane.OrvaneError, match=r"tabulated only through 2040$"):
         joint.is_business_day(Date(2, 1, 2041))
-    with pytest.raises(orvane.OrvaneError, match=r"available only from 2012$"):
-        joint.is_business_day(Date(2, 1, 2011))
+    # the latest first year of the members: North Macedonia's 2026, not the MOEX's 2012
+    assert joint.is_business_day(Date(2, 1, 2026)) is True
+    with pytest.raises(orvane.OrvaneError, match=r"available only from 2026$"):
+        joint.is_business_day(Date(31, 12, 2025))
+    # in either order of the members
+    korea, moex = Calendar.south_korea(), Calendar.russia("MOEX")
+    for members in ([korea, moex], [moex, korea]):
+        joint = Calendar.joint(members, "JoinBusinessDays")
+        with pytest.raises(orvane.OrvaneError, match=r"^cannot test a date in 2011: .* available only from 2012$"):
+            joint.is_business_day(Date(30, 12, 2011))
+        with pytest.raises(orvane.OrvaneError, match=r"tabulated only through 2050$"):
+            joint.is_business_day(Date(1, 1, 2051))
+
+
+# ---- the first tabulated years ------------------------------------------------------------------
+
+# A date of a year before the table of each tabulated market, most of them a
+# holiday the rules alone would miss; (method, market, date, calendar name, first year).
+BEFORE_THE_TABLE = [
+    ("hong_kong", None, Date(16, 2, 1999), "Hong Kong stock exchange", 2004),  # Lunar New Year
+    ("china", "SSE", Date(3, 2, 2003), "Shanghai stock exchange", 2004),
+    ("china", "IB", Date(3, 2, 2003), "China inter bank market", 2004),
+    ("taiwan", None, Date(24, 1, 2001), "Taiwan stock exchange", 2002),
+    ("india", None, Date(12, 11, 2004), "National Stock Exchange of India", 2005),  # Diwali
+    ("indonesia", "IDX", Date(15, 11, 2004), "Jakarta stock exchange", 2005),  # Eid al-Fitr
+    ("israel", "TASE", Date(4, 10, 1995), "Tel Aviv stock exchange", 2000),  # Yom Kippur
+    ("israel", "SHIR", Date(31, 12, 1999), "SHIR fixing calendar", 2000),
+    ("israel", "Telbor", Date(31, 12, 1999), "Telbor fixing calendar", 2000),
+    ("thailand", None, Date(5, 3, 2004), "Thailand stock exchange", 2005),  # Makha Bucha
+    ("saudi_arabia", None, Date(8, 1, 2000), "Tadawul", 2001),  # Eid al-Fitr
+    ("singapore", None, Date(16, 2, 1999), "Singapore exchange", 2000),
+    ("south_korea", "Settlement", Date(16, 2, 1999), "South-Korean settlement", 2000),  # Seollal
+    ("south_korea", "KRX", Date(16, 2, 1999), "South-Korea exchange", 2000),
+    ("turkey", None, Date(19, 1, 1999), "Turkey", 2000),  # Ramazan Bayrami
+    ("north_macedonia", None, Date(31, 3, 2025), "Macedonian Stock Exchange", 2026),
+    ("uzbekistan", None, Date(10, 4, 2024), "Uzbekistan Stock Exchange", 2026),  # Ramazon hayiti
+]
+
+
+@pytest.mark.parametrize("method, market, date, name, first", BEFORE_THE_TABLE,
+                         ids=[f"{m}-{k}-{d.year}" for m, k, d, _, _ in BEFORE_THE_TABLE])
+def test_years_before_the_table_are_refused(method, market, date, name, first):
+    with pytest.raises(orvane.OrvaneError) as info:
+        make(method, market).is_business_day(date)
+    assert error_text(info) == (
+        f"cannot test a date in {date.year}: the holidays of {name} are available only from {first}"
+    )
+
+
+# The days the exchange or the country closed for, added or moved in the tables
+# of South Korea (lunar holidays and elections) and Turkey (the two feasts,
+# their half-day eves trading); (method, date, business day).
+MENDED_DATES = (
+    [("south_korea", d, False) for d in [
+        Date(4, 2, 2000), Date(13, 4, 2000), Date(11, 5, 2000), Date(11, 9, 2000), Date(13, 9, 2000),
+        Date(23, 1, 2001), Date(25, 1, 2001), Date(1, 10, 2001), Date(2, 10, 2001),
+        Date(11, 2, 2002), Date(13, 2, 2002), Date(13, 6, 2002), Date(1, 7, 2002), Date(20, 9, 2002),
+        Date(19, 12, 2002), Date(31, 1, 2003), Date(8, 5, 2003), Date(10, 9, 2003), Date(12, 9, 2003),
+        Date(3, 6, 2025), Date(3, 6, 2026)]]
+    + [("turkey", d, False) for d in [
+        Date(10, 1, 2000), Date(16, 3, 2000), Date(17, 3, 2000), Date(27, 12, 2000), Date(29, 12, 2000),
+        Date(5, 3, 2001), Date(8, 3, 2001), Date(17, 12, 2001), Date(18, 12, 2001),
+        Date(22, 2, 2002), Date(25, 2, 2002), Date(5, 12, 2002), Date(6, 12, 2002),
+        Date(11, 2, 2003), Date(14, 2, 2003), Date(25, 11, 2003), Date(27, 11, 2003),
+        Date(31, 8, 2011), Date(1, 9, 2011), Date(7, 11, 2011), Date(8, 11, 2011), Date(9, 11, 2011),
+        Date(24, 9, 2015), Date(25, 9, 2015),
+        Date(8, 5, 2028), Date(27, 4, 2029), Date(4, 2, 2030), Date(24, 1, 2031), Date(25, 3, 2032)]]
+    + [("turkey", d, True) for d in [
+        Date(15, 3, 2000), Date(26, 12, 2000),  # eves
+        Date(10, 11, 2011), Date(11, 11, 2011), Date(26, 10, 2015), Date(27, 10, 2015), Date(2, 4, 2025),
+        Date(4, 5, 2028), Date(7, 2, 2030), Date(27, 1, 2031), Date(5, 1, 2033), Date(28, 2, 2034)]]
+)
+
+
+@pytest.mark.parametrize("method, date, business", MENDED_DATES,
+                         ids=[f"{m}-{d.year}-{d.month}-{d.day}" for m, d, _ in MENDED_DATES])
+def test_mended_table_dates(method, date, business):
+    markets = ["Settlement", "KRX"] if method == "south_korea" else [None]
+    for market in markets:
+        assert make(method, market).is_business_day(date) is business
+
+
+@pytest.mark.parametrize("year, holidays", [
+    # Kurban Bayrami Thursday 16 to Sunday 19 March, Ramazan Bayrami 8 to 10 January and 27 to 29 December
+    (2000, [Date(10, 1, 2000), Date(16, 3, 2000), Date(17, 3, 2000), Date(19, 5, 2000), Date(30, 8, 2000),
+            Date(27, 12, 2000), Date(28, 12, 2000), Date(29, 12, 2000)]),
+    # Ramazan Bayrami from Tuesday 30 August (Victory Day), Kurban Bayrami from Sunday 6 November
+    (2011, [Date(19, 5, 2011), Date(30, 8, 2011), Date(31, 8, 2011), Date(1, 9, 2011), Date(7, 11, 2011),
+            Date(8, 11, 2011), Date(9, 11, 2011)]),
+    # Ramazan Bayrami from Friday 17 July, Kurban Bayrami from Thursday 24 September
+    (2015, [Date(1, 1, 2015), Date(23, 4, 2015), Date(1, 5, 2015), Date(19, 5, 2015), Date(17, 7, 2015),
+            Date(24, 9, 2015), Date(25, 9, 2015), Date(29, 10, 2015)]),
+])
+def test_turkey_holidays_of_mended_years(year, holidays):
+    assert Calendar.turkey().holiday_list(Date(1, 1, year), Date(31, 12, year)) == holidays
+
+
+# (method, market, first year, last year) of the tabulated markets.
+TABULATED = [(m, k, first, last) for m, k, _, first, last in MARKETS if first > 1901 or last is not None]
+
+
+@pytest.mark.parametrize("method, market, first, last", TABULATED, ids=[f"{m}-{k}" for m, k, _, _ in TABULATED])
+def test_operations_agree_with_is_business_day_at_the_span_ends(method, market, first, last):
+    end = 2199 if last is None else last
+    bdc = orvane.time.BusinessDayConvention
+    # the calendar alone, and joined with TARGET under either rule
+    market_calendar = make(method, market)
+    for cal in (market_calendar, Calendar.joint([Calendar.target(), market_calendar]),
+                Calendar.joint([market_calendar, Calendar.target()], "JoinBusinessDays")):
+        for lo, length in ((Date(1, 1, first), 59), (Date(2, 11, end), 60)):
+            days = [(lo + i, cal.is_business_day(lo + i)) for i in range(length)]
+            hi = days[-1][0]
+            open_at = [i for i, (_, b) in enumerate(days) if b]
+            open_days = [days[i][0] for i in open_at]
+            assert cal.business_days_between(lo, hi, True, True) == len(open_days)
+            assert cal.holiday_list(lo, hi, True) == [d for d, b in days if not b]
+            for i, (d, _) in enumerate(days):
+                later = [days[j][0] for j in open_at if j >= i]
+                earlier = [days[j][0] for j in open_at if j <= i]
+                if later:
+                    assert cal.adjust(d, bdc.Following) == later[0]
+                if earlier:
+                    assert cal.adjust(d, bdc.Preceding) == earlier[-1]
+            # stepping one business day at a time visits the open days in order
+            steps = [cal.advance(open_days[0], n, "Days", bdc.Following, False) for n in range(len(open_days))]
+            assert steps == open_days
+
+
+@pytest.mark.parametrize("method, market, first, last", [t for t in TABULATED if t[2] > 1901],
+                         ids=[f"{m}-{k}" for m, k, f, _ in TABULATED if f > 1901])
+def test_rolls_reaching_a_year_before_the_table_are_refused(method, market, first, last):
+    cal = make(method, market)
+    name = cal.name
+    bdc = orvane.time.BusinessDayConvention
+    first_open = cal.adjust(Date(1, 1, first), bdc.Following)
+    refused = f"a date in {first - 1}: the holidays of {name} are available only from {first}"
+    with pytest.raises(orvane.OrvaneError) as info:
+        cal.advance(first_open, -1, "Days", bdc.Following, False)
+    assert error_text(info) == f"cannot advance to {refused}"
+    with pytest.raises(orvane.OrvaneError) as info:
+        cal.advance(Date(15, 6, first), -1, "Years", bdc.Unadjusted, False)
+    assert error_text(info) == f"cannot advance to {refused}"
+    if not cal.is_business_day(Date(1, 1, first)):
+        with pytest.raises(orvane.OrvaneError) as info:
+            cal.adjust(Date(1, 1, first), bdc.Preceding)
+        assert error_text(info) == f"cannot roll to {refused}"
+    with pytest.raises(orvane.OrvaneError) as info:
+        cal.business_days_between(Date(31, 12, first - 1), Date(31, 12, first))
+    assert error_text(info) == f"cannot count business days from {refused}"
+    # a joint calendar refuses the same year, whatever its other members
+    joint = Calendar.joint([Calendar.target(), cal])
+    with pytest.raises(orvane.OrvaneError, match=f"cannot test a date in {first - 1}: .* available only from {first}$"):
+        joint.is_business_day(Date(31, 12, first - 1))

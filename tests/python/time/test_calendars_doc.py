@@ -1,4 +1,4 @@
-"""docs/calendars.md's example prints what the page shows, and the page's list of last years is each calendar's."""
+"""docs/calendars.md's example prints what the page shows, and the page's first and last years are each calendar's."""
 import re
 from pathlib import Path
 
@@ -10,8 +10,10 @@ from orvane.time import Calendar, Date
 
 PAGE = "docs/calendars.md"
 RUNNABLE = [e for e in examples(PAGE) if e.shown is not None]
-ROWS = re.findall(r"^\| `Calendar\.(\w+)` \| ([^|]+) \| (\d{4}) \|$",
+ROWS = re.findall(r"^\| `Calendar\.(\w+)` \| ([^|]+) \| (\d{4}) \| (\d{4}) \|$",
                   (Path(__file__).resolve().parents[3] / PAGE).read_text(encoding="utf-8"), re.M)
+CALENDARS = [(method, market.strip(), int(first), int(last))
+             for method, markets, first, last in ROWS for market in markets.split(",")]
 
 
 @pytest.mark.parametrize("example", RUNNABLE, ids=lambda e: e.id)
@@ -24,29 +26,43 @@ def test_each_calendars_example_prints_what_the_page_shows(example, tmp_path):
 WITHOUT_MARKET = {"thailand", "turkey"}
 
 
-@pytest.mark.parametrize("method, markets, last", ROWS, ids=[r[0] for r in ROWS])
-def test_the_listed_last_year_is_the_calendars(method, markets, last):
-    last = int(last)
-    for market in [m.strip() for m in markets.split(",")]:
-        cal = getattr(Calendar, method)() if method in WITHOUT_MARKET else getattr(Calendar, method)(market)
-        assert isinstance(cal.is_business_day(Date(31, 12, last)), bool)
-        with pytest.raises(orvane.OrvaneError, match=rf"tabulated only through {last}$"):
-            cal.is_business_day(Date(1, 1, last + 1))
+def build(method, market):
+    return getattr(Calendar, method)() if method in WITHOUT_MARKET else getattr(Calendar, method)(market)
+
+
+@pytest.mark.parametrize("method, market, first, last", CALENDARS, ids=[f"{c[0]}-{c[1]}" for c in CALENDARS])
+def test_each_listed_calendar_answers_exactly_its_years(method, market, first, last):
+    cal = build(method, market)
+    name = cal.name
+    for year in range(1901, 2200):
+        if first <= year <= last:
+            # one call per year reaches every day of it
+            days_off = cal.holiday_list(Date(1, 1, year), Date(31, 12, year), include_weekends=True)
+            assert len(days_off) >= 52 * 2  # at least the weekends
+            continue
+        with pytest.raises(orvane.OrvaneError) as info:
+            cal.is_business_day(Date(1, 7, year))
+        bound = (f"tabulated only through {last}" if year > last else f"available only from {first}")
+        assert info.value.args == (f"cannot test a date in {year}: the holidays of {name} are {bound}",)
 
 
 def test_the_page_lists_every_tabulated_calendar():
-    tabulated = set()
+    # every constructor's default market that refuses a year of 1901-2199 is on the page
+    refusing = set()
     for method in dir(Calendar):
-        build = getattr(Calendar, method)
-        if method.startswith("_") or not callable(build) or method in ("joint",):
+        make = getattr(Calendar, method)
+        if method.startswith("_") or not callable(make) or method in ("joint",):
             continue
         try:
-            cal = build()
+            cal = make()
         except TypeError:
             continue  # an instance method
-        try:
-            cal.is_business_day(Date(31, 12, 2199))
-        except orvane.OrvaneError as e:
-            assert "tabulated only through" in str(e)
-            tabulated.add(method)
-    assert tabulated == {method for method, _, _ in ROWS}
+        for year in (1901, 2199):
+            try:
+                cal.is_business_day(Date(1, 1, year))
+            except orvane.OrvaneError as e:
+                assert "tabulated only through" in str(e) or "available only from" in str(e)
+                refusing.add(method)
+    listed = {method for method, _, _, _ in ROWS}
+    assert refusing <= listed
+    assert listed - refusing == {"russia"}  # its default market, Settlement, answers every year

@@ -59,6 +59,7 @@ TEST(NorthMacedonia, BusinessDays) {
 }
 
 TEST(NorthMacedonia, RefusesDatesAfter2040) {
+    EXPECT_EQ(NorthMacedonia::FIRST_TABULATED_YEAR, 2026);
     EXPECT_EQ(NorthMacedonia::LAST_TABULATED_YEAR, 2040);
     const Calendar cal = NorthMacedonia::make();
     constexpr const char* text =

@@ -31,6 +31,21 @@ TEST(SouthKorea, Holidays2024) {
     EXPECT_EQ(weekday_holidays(SouthKorea::make(southkorea::Market::Krx), 2024), krx);
 }
 
+// The table's first year with elections: the local elections of 13 June,
+// the World Cup day off of 1 July and the presidential election of 19
+// December; Buddha's Birthday (19 May) is a Sunday.
+TEST(SouthKorea, Holidays2002) {
+    EXPECT_EQ(SouthKorea::FIRST_TABULATED_YEAR, 2000);
+    const std::vector<std::string> settlement{
+        "2002-01-01", "2002-02-11", "2002-02-12", "2002-02-13", "2002-03-01", "2002-04-05", "2002-05-01",
+        "2002-06-06", "2002-06-13", "2002-07-01", "2002-07-17", "2002-08-15", "2002-09-20", "2002-10-03",
+        "2002-12-19", "2002-12-25"};
+    EXPECT_EQ(weekday_holidays(SouthKorea::make(southkorea::Market::Settlement), 2002), settlement);
+    std::vector<std::string> krx = settlement;
+    krx.push_back("2002-12-31");
+    EXPECT_EQ(weekday_holidays(SouthKorea::make(southkorea::Market::Krx), 2002), krx);
+}
+
 TEST(SouthKorea, BusinessDays) {
     const struct Case {
         Date date;
@@ -44,6 +59,8 @@ TEST(SouthKorea, BusinessDays) {
         {Date(6, M::May, 2016), true, false},
         {Date(2, M::October, 2017), true, false},
         {Date(3, M::March, 2025), false, false},     // 1 March 2025 is a Saturday
+        {Date(3, M::June, 2025), false, false},      // presidential election
+        {Date(3, M::June, 2026), false, false},      // local elections
         {Date(3, M::March, 2014), true, true},       // no substitute before 2022
         {Date(7, M::May, 2018), false, false},       // 5 May 2018 is a Saturday
         {Date(16, M::August, 2021), false, false},   // 15 August 2021 is a Sunday

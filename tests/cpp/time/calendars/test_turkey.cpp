@@ -17,6 +17,7 @@ using M = Month;
 
 TEST(Turkey, NameAndHorizon) {
     EXPECT_EQ(Turkey::make().name(), "Turkey");
+    EXPECT_EQ(Turkey::FIRST_TABULATED_YEAR, 2000);
     EXPECT_EQ(Turkey::LAST_TABULATED_YEAR, 2034);
 }
 
@@ -31,11 +32,21 @@ TEST(Turkey, HolidaysByYear) {
         {2013,
          {"2013-01-01", "2013-04-23", "2013-05-01", "2013-08-07", "2013-08-08", "2013-08-09", "2013-08-30",
           "2013-10-14", "2013-10-15", "2013-10-16", "2013-10-17", "2013-10-18", "2013-10-28", "2013-10-29"}},
-        // Before the table: the fixed holidays only (1 May only from 2009).
-        {2003, {"2003-01-01", "2003-04-23", "2003-05-19", "2003-10-29"}},
-        // No substitutes: 1 January, 23 April, 15 July and 29 October fall on weekends.
+        // 1 May only from 2009; Kurban Bayrami from Tuesday 11 February,
+        // Ramazan Bayrami from Tuesday 25 November.
+        {2003,
+         {"2003-01-01", "2003-02-11", "2003-02-12", "2003-02-13", "2003-02-14", "2003-04-23", "2003-05-19",
+          "2003-10-29", "2003-11-25", "2003-11-26", "2003-11-27"}},
+        // Before the table: the fixed holidays only.
+        {1999, {"1999-01-01", "1999-04-23", "1999-05-19", "1999-08-30", "1999-10-29"}},
+        // Ramazan Bayrami from Tuesday 30 August (Victory Day), Kurban
+        // Bayrami from Sunday 6 November.
+        {2011, {"2011-05-19", "2011-08-30", "2011-08-31", "2011-09-01", "2011-11-07", "2011-11-08", "2011-11-09"}},
+        // No substitutes: 1 January, 23 April, 15 July and 29 October fall on
+        // weekends. Kurban Bayrami from Wednesday 1 March (the new moon of
+        // 18 February, 23:10 UT, is too late for 28 February).
         {2034,
-         {"2034-02-28", "2034-03-01", "2034-03-02", "2034-03-03", "2034-05-01", "2034-05-19", "2034-08-30",
+         {"2034-03-01", "2034-03-02", "2034-03-03", "2034-05-01", "2034-05-19", "2034-08-30",
           "2034-12-12", "2034-12-13", "2034-12-14"}},
     };
     for (std::size_t row = 0; row < std::size(cases); ++row) {

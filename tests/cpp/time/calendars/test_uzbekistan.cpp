@@ -40,6 +40,7 @@ TEST(Uzbekistan, HolidayLists) {
 }
 
 TEST(Uzbekistan, Horizon) {
+    EXPECT_EQ(Uzbekistan::FIRST_TABULATED_YEAR, 2026);
     const Calendar uzse = Uzbekistan::make();
     EXPECT_TRUE(uzse.is_business_day(Date(31, M::December, 2040)));
     EXPECT_FATAL((void)uzse.is_business_day(Date(1, M::January, 2041)),
