@@ -14,8 +14,8 @@ using namespace market_rules;
 using M = Month;
 using W = Weekday;
 
-// The Public Holidays Act: a holiday on a Sunday gives the Monday after, or
-// the next day that is no holiday of its own.
+// The Public Holidays Act's days; a holiday on a Sunday gives the Monday
+// after it.
 bool botswana_holiday(const DayFields& f) {
     const std::int32_t em = easter_monday(f.year);
     const W w = f.weekday;

@@ -20,8 +20,19 @@ using M = Month;
 // holidays that fell on a weekend, moved to other dates (the decrees on the
 // transfer of days off of each year). 30 March to 3 April 2020 is the
 // non-working week decreed for the epidemic.
-constexpr DatedHolidays SETTLEMENT_BRIDGE_DAYS(std::array<HolidayDate, 38>{{
+constexpr DatedHolidays SETTLEMENT_BRIDGE_DAYS(std::array<HolidayDate, 49>{{
     {6, 1, 2012},
+    {2, 5, 2013},
+    {3, 5, 2013},
+    {10, 5, 2013},  // for Saturday 23 February
+    {2, 5, 2014},
+    {13, 6, 2014},
+    {3, 11, 2014},  // for Saturday 1 November, a working day
+    {9, 1, 2015},
+    {4, 5, 2015},
+    {22, 2, 2016},  // for Saturday 20 February, a working day
+    {7, 3, 2016},
+    {3, 5, 2016},
     {24, 2, 2017},
     {8, 5, 2017},
     {9, 3, 2018},
@@ -64,8 +75,9 @@ constexpr DatedHolidays SETTLEMENT_BRIDGE_DAYS(std::array<HolidayDate, 38>{{
 // Mondays that would have been the substitute of a holiday on a weekend, kept
 // working days because the decree moved that day off elsewhere; the exchange
 // traded on them as on any working day.
-constexpr DatedHolidays WORKING_SUBSTITUTES(std::array<HolidayDate, 3>{{
-    {25, 2, 2019},  // Saturday 23 February moved to 10 May
+constexpr DatedHolidays WORKING_SUBSTITUTES(std::array<HolidayDate, 4>{{
+    {25, 2, 2013},  // Saturday 23 February moved to 10 May
+    {25, 2, 2019},  // likewise
     {24, 2, 2025},
     {10, 3, 2025},
 }});

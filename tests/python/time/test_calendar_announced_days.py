@@ -13,7 +13,19 @@ def make(method, market):
 
 
 ANNOUNCED_DAYS = [
-    # Russia: the decrees on the transfer of days off, 2021-2026
+    # Russia: the decrees on the transfer of days off, 2013-2026
+    ("russia", None, Date(2, 5, 2013), False),
+    ("russia", None, Date(3, 5, 2013), False),
+    ("russia", None, Date(10, 5, 2013), False),  # Saturday 23 February moved here
+    ("russia", None, Date(25, 2, 2013), True),
+    ("russia", None, Date(2, 5, 2014), False),
+    ("russia", None, Date(13, 6, 2014), False),
+    ("russia", None, Date(3, 11, 2014), False),
+    ("russia", None, Date(9, 1, 2015), False),
+    ("russia", None, Date(4, 5, 2015), False),
+    ("russia", None, Date(22, 2, 2016), False),
+    ("russia", None, Date(7, 3, 2016), False),
+    ("russia", None, Date(3, 5, 2016), False),
     ("russia", None, Date(22, 2, 2021), False),  # for the working Saturday 20 February
     ("russia", None, Date(5, 11, 2021), False),
     ("russia", None, Date(31, 12, 2021), False),

@@ -120,12 +120,19 @@ TEST(Russia, SettlementWeekendIsSaturdayAndSunday) {
     market_calendar_test::expect_saturday_sunday_weekend_everywhere(Russia::make(Market::Settlement));
 }
 
-// The days off decreed from 2021: weekend New Year days moved to other dates,
-// days off for working Saturdays, and in 2025 the holidays of Sunday 23
-// February and Saturday 8 March moved to 8 May and 13 June, so that their
-// Mondays were working days.
-TEST(Russia, SettlementDecreedDaysOffFrom2021) {
+// The days off decreed from 2013: weekend New Year days moved to other dates,
+// days off for working Saturdays, and holidays on a weekend moved away from
+// their Monday (23 February 2013 and 2019 to 10 May; in 2025 Sunday 23
+// February and Saturday 8 March to 8 May and 13 June).
+TEST(Russia, SettlementDecreedDaysOffFrom2013) {
     const market_calendar_test::DayCase cases[] = {
+        {Date(2, M::May, 2013), false},       {Date(3, M::May, 2013), false},
+        {Date(10, M::May, 2013), false},      {Date(25, M::February, 2013), true},
+        {Date(2, M::May, 2014), false},       {Date(13, M::June, 2014), false},
+        {Date(3, M::November, 2014), false},  {Date(24, M::February, 2014), false},
+        {Date(9, M::January, 2015), false},   {Date(4, M::May, 2015), false},
+        {Date(22, M::February, 2016), false}, {Date(7, M::March, 2016), false},
+        {Date(3, M::May, 2016), false},
         {Date(22, M::February, 2021), false}, {Date(5, M::November, 2021), false},
         {Date(31, M::December, 2021), false}, {Date(7, M::March, 2022), false},
         {Date(3, M::May, 2022), false},       {Date(10, M::May, 2022), false},
