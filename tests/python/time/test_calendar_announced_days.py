@@ -50,6 +50,9 @@ ANNOUNCED_DAYS = [
     ("russia", None, Date(10, 3, 2025), True),
     ("russia", None, Date(25, 2, 2019), True),  # Saturday 23 February 2019 moved to 10 May
     ("russia", "MOEX", Date(10, 3, 2025), True),
+    ("russia", "MOEX", Date(1, 1, 2021), False),  # New Year's Day
+    ("russia", "MOEX", Date(7, 1, 2021), False),  # Christmas
+    ("russia", "MOEX", Date(1, 1, 2024), False),
     # South Africa: election days and declared holidays
     ("south_africa", None, Date(2, 6, 1999), False),
     ("south_africa", None, Date(5, 12, 2000), False),

@@ -51,7 +51,9 @@ TEST(Russia, ExchangeHolidaysByYear) {
         std::int32_t year;
         std::vector<std::string> holidays;
     } cases[] = {
-        {2024, {"2024-02-23", "2024-03-08", "2024-05-01", "2024-05-09", "2024-06-12", "2024-11-04", "2024-12-31"}},
+        {2024,
+         {"2024-01-01", "2024-02-23", "2024-03-08", "2024-05-01", "2024-05-09", "2024-06-12", "2024-11-04",
+          "2024-12-31"}},
         {2016,
          {"2016-01-01", "2016-01-07", "2016-01-08", "2016-02-23", "2016-03-08", "2016-05-02", "2016-05-03",
           "2016-05-09", "2016-06-13", "2016-11-04", "2016-12-30"}},
@@ -86,8 +88,11 @@ TEST(Russia, BusinessDaysByMarket) {
         {Date(11, M::March, 2012), E, true},    // a working Sunday
         {Date(29, M::December, 2018), E, true},
         {Date(30, M::December, 2018), E, false},
-        {Date(1, M::January, 2021), E, true},
-        {Date(7, M::January, 2021), E, true},
+        {Date(1, M::January, 2021), E, false},  // New Year's Day and Christmas close every year
+        {Date(7, M::January, 2021), E, false},
+        {Date(4, M::January, 2021), E, true},   // the other New Year holidays are trading days
+        {Date(8, M::January, 2021), E, true},
+        {Date(1, M::January, 2024), E, false},
         {Date(31, M::December, 2024), E, false},
         {Date(10, M::May, 2021), E, false},     // 9 May on a Sunday
         {Date(10, M::March, 2025), E, true},    // 8 March 2025 moved to 13 June: a working Monday
