@@ -20,10 +20,10 @@ constexpr std::int32_t FIRST_GOOD_FRIDAY_YEAR = 2010;
 // of independence.
 bool is_settlement_holiday(const DayFields& f) {
     const std::int32_t em = easter_monday(f.year);
-    return (f.year == 2018 && on(f, 12, M::November)) || on(f, 1, M::January) || (on(f, 6, M::January) && f.year >= 2011) || f.day_of_year == em ||
+    return on(f, 1, M::January) || (on(f, 6, M::January) && f.year >= 2011) || f.day_of_year == em ||
            on(f, 1, M::May) || on(f, 3, M::May) || f.day_of_year == em + 59 || on(f, 15, M::August) ||
-           on(f, 1, M::November) || on(f, 11, M::November) || (on(f, 24, M::December) && f.year >= 2025) ||
-           on(f, 25, M::December) || on(f, 26, M::December);
+           on(f, 1, M::November) || on(f, 11, M::November) || (f.year == 2018 && on(f, 12, M::November)) ||
+           (on(f, 24, M::December) && f.year >= 2025) || on(f, 25, M::December) || on(f, 26, M::December);
 }
 
 }  // namespace poland_detail

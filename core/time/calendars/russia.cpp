@@ -157,9 +157,10 @@ bool is_settlement_holiday(const DayFields& f) {
 // holidays.
 bool is_exchange_holiday(const DayFields& f) {
     if (WORKING_SUBSTITUTES.contains(f.year, f.day_of_year)) return false;
-    return on(f, 1, M::January) || on(f, 7, M::January) || on(f, 23, M::February) || with_monday_substitute(f, 8, M::March) || on(f, 1, M::May) ||
-           with_monday_substitute(f, 9, M::May) || on(f, 12, M::June) || with_monday_substitute(f, 4, M::November) ||
-           on(f, 31, M::December) || EXCHANGE_YEAR_HOLIDAYS.contains(f.year, f.day_of_year);
+    return on(f, 1, M::January) || on(f, 7, M::January) || on(f, 23, M::February) ||
+           with_monday_substitute(f, 8, M::March) || on(f, 1, M::May) || with_monday_substitute(f, 9, M::May) ||
+           on(f, 12, M::June) || with_monday_substitute(f, 4, M::November) || on(f, 31, M::December) ||
+           EXCHANGE_YEAR_HOLIDAYS.contains(f.year, f.day_of_year);
 }
 
 }  // namespace russia_detail
