@@ -1,7 +1,9 @@
 #include "core/time/calendars/argentina.hpp"
 
+#include <array>
 #include <memory>
 
+#include "core/time/calendars/dated_holidays.hpp"
 #include "core/time/calendars/easter.hpp"
 #include "core/time/calendars/holiday_rules.hpp"
 
@@ -13,6 +15,31 @@ using namespace market_rules;
 
 using M = Month;
 using W = Weekday;
+
+// Days the executive declared off, on which banks and the exchange close: the
+// bridge days for tourism (decree 1584/2010 and, from 2017, law 27.399 with
+// each year's decree) and one-off national holidays: the Bicentenary (24 May
+// 2010), the census days (27 October 2010, 18 May 2022), the bicentenaries of
+// the flag (27 February 2012), of the battles of Tucumán (24 September 2012)
+// and Salta (20 February 2013) and of the 1813 Assembly (31 January 2013), and
+// the World Cup celebration (20 December 2022).
+constexpr DatedHolidays DECREED_DAYS_OFF(std::array<HolidayDate, 41>{{
+    {24, 5, 2010},  {27, 10, 2010},
+    {25, 3, 2011},  {9, 12, 2011},
+    {27, 2, 2012},  {30, 4, 2012},  {24, 9, 2012},
+    {31, 1, 2013},  {20, 2, 2013},  {1, 4, 2013},  {21, 6, 2013},
+    {2, 5, 2014},   {26, 12, 2014},
+    {23, 3, 2015},  {7, 12, 2015},
+    {8, 7, 2016},   {9, 12, 2016},
+    {30, 4, 2018},
+    {8, 7, 2019},   {19, 8, 2019},  {14, 10, 2019},
+    {23, 3, 2020},  {10, 7, 2020},  {7, 12, 2020},
+    {24, 5, 2021},  {8, 10, 2021},  {22, 11, 2021},
+    {18, 5, 2022},  {7, 10, 2022},  {21, 11, 2022}, {9, 12, 2022},  {20, 12, 2022},
+    {26, 5, 2023},  {19, 6, 2023},  {13, 10, 2023},
+    {1, 4, 2024},   {21, 6, 2024},  {11, 10, 2024},
+    {2, 5, 2025},   {15, 8, 2025},  {21, 11, 2025},
+}});
 
 // A movable holiday on dd mm under the law of 2017 (as in the decrees before
 // it for some feasts): on a Tuesday or Wednesday it moves to the Monday
@@ -75,7 +102,8 @@ bool merval_holiday(const DayFields& f) {
            f.day_of_year == em - 4 || f.day_of_year == em - 3 || on(f, 1, M::May) || on(f, 25, M::May) ||
            guemes_day(f) || flag_day(f) || on(f, 9, M::July) || san_martin_day(f) || day_of_the_americas(f) ||
            sovereignty_day(f) || on(f, 8, M::December) || on(f, 24, M::December) || on(f, 25, M::December) ||
-           (on(f, 30, M::December) && f.weekday == W::Friday) || on(f, 31, M::December);
+           (on(f, 30, M::December) && f.weekday == W::Friday) || on(f, 31, M::December) ||
+           DECREED_DAYS_OFF.contains(f.year, f.day_of_year);
 }
 
 }  // namespace argentina_detail

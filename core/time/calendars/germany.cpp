@@ -21,13 +21,20 @@ bool is_common_holiday(const DayFields& f, std::int32_t em) {
            (f.month == M::December && f.day >= 24 && f.day <= 26);
 }
 
+// Reformation Day was a public holiday in every state for its 500th
+// anniversary, 31 October 2017; the exchanges traded.
 bool is_settlement_holiday(const DayFields& f) {
     const std::int32_t em = easter_monday(f.year);
     return is_common_holiday(f, em) || f.day_of_year == em + 38 || f.day_of_year == em + 49 ||
-           f.day_of_year == em + 59 || on(f, 3, M::October);
+           f.day_of_year == em + 59 || on(f, 3, M::October) || (f.year == 2017 && on(f, 31, M::October));
 }
 
-bool is_exchange_holiday(const DayFields& f) { return is_common_holiday(f, easter_monday(f.year)); }
+// The Frankfurt exchange and Xetra do not trade on New Year's Eve (the DAX
+// base of 1000 is the close of 30 December 1987): the year's last trading day
+// is the weekday before 31 December.
+bool is_exchange_holiday(const DayFields& f) {
+    return is_common_holiday(f, easter_monday(f.year)) || on(f, 31, M::December);
+}
 
 bool is_eurex_holiday(const DayFields& f) {
     return is_common_holiday(f, easter_monday(f.year)) || on(f, 31, M::December);

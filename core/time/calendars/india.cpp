@@ -16,28 +16,30 @@ using namespace market_rules;
 
 using M = Month;
 
-// The religious, settlement and one-off closings of each year.
+// The religious, settlement and one-off closings of each year; the one-off
+// ones include the polling days in Mumbai (general, Maharashtra assembly and
+// municipal elections).
 constexpr std::array NSE_ROWS = std::to_array<HolidayRow>({
     {2005, "21 Jan; 7 Sep; 12 Oct; 1,3,15 Nov"},
     {2006, "11 Jan; 9 Feb; 15 Mar; 6,11 Apr; 24-25 Oct"},
     {2007, "1,30 Jan; 16 Feb; 27 Mar; 2 May; 9 Nov; 21 Dec"},
     {2008, "6,20 Mar; 18 Apr; 19 May; 3 Sep; 9,28,30 Oct; 13 Nov; 9 Dec"},
-    {2009, "8 Jan; 23 Feb; 10-11 Mar; 3,7 Apr; 21,28 Sep; 19 Oct; 2 Nov; 28 Dec"},
+    {2009, "8 Jan; 23 Feb; 10-11 Mar; 3,7,30 Apr; 21,28 Sep; 13,19 Oct; 2 Nov; 28 Dec"},
     {2010, "1 Jan; 12 Feb; 1,24 Mar; 10 Sep; 5,17 Nov; 17 Dec"},
     {2011, "2 Mar; 12 Apr; 31 Aug; 1 Sep; 6,26-27 Oct; 7,10 Nov; 6 Dec"},
     {2012, "20 Feb; 8 Mar; 5 Apr; 20 Aug; 19 Sep; 24 Oct; 14,28 Nov"},
     {2013, "27 Mar; 19,24 Apr; 9 Aug; 9 Sep; 16 Oct; 4,14 Nov"},
-    {2014, "27 Feb; 17 Mar; 8 Apr; 29 Jul; 29 Aug; 3,6,24 Oct; 4,6 Nov"},
+    {2014, "27 Feb; 17 Mar; 8,24 Apr; 29 Jul; 29 Aug; 3,6,15,24 Oct; 4,6 Nov"},
     {2015, "17 Feb; 6 Mar; 2 Apr; 17,25 Sep; 22-23 Oct; 11-12,25 Nov"},
     {2016, "7,24 Mar; 15,19 Apr; 6 Jul; 5,13 Sep; 11-12,31 Oct; 14 Nov"},
-    {2017, "24 Feb; 13 Mar; 4 Apr; 26 Jun; 25 Aug; 19-20 Oct"},
+    {2017, "21,24 Feb; 13 Mar; 4 Apr; 26 Jun; 25 Aug; 19-20 Oct"},
     {2018, "13 Feb; 2,29 Mar; 22 Aug; 13,20 Sep; 18 Oct; 7-8,23 Nov"},
     {2019, "19 Feb; 4,21 Mar; 1,17,29 Apr; 5 Jun; 12 Aug; 2,10 Sep; 8,21,28 Oct; 12 Nov"},
     {2020, "19,21 Feb; 10,25 Mar; 1-2,6 Apr; 7,25 May; 30 Oct; 16,30 Nov"},
     {2021, "19 Feb; 11,29 Mar; 13,21 Apr; 13,26 May; 21 Jul; 19 Aug; 10 Sep; 15,19 Oct; 4-5,19 Nov"},
     {2022, "1,18 Mar; 3,16 May; 9,31 Aug; 5,24,26 Oct; 8 Nov"},
     {2023, "7,22,30 Mar; 4 Apr; 5 May; 29 Jun; 16 Aug; 19,29 Sep; 24 Oct; 14,27 Nov"},
-    {2024, "22 Jan; 19 Feb; 8,25 Mar; 1,9,11,17 Apr; 20,23 May; 17 Jun; 17 Jul; 16 Sep; 1,15 Nov"},
+    {2024, "22 Jan; 19 Feb; 8,25 Mar; 1,9,11,17 Apr; 20,23 May; 17 Jun; 17 Jul; 16 Sep; 1,15,20 Nov"},
     {2025, "19,26 Feb; 14,31 Mar; 10 Apr; 12 May; 27 Aug; 5 Sep; 21-22 Oct; 5 Nov"},
     {2026, "15 Jan; 19 Feb; 3,19,26,31 Mar; 1 Apr; 28 May; 26 Jun; 26 Aug; 14 Sep; 20 Oct; 10,24 Nov"},
     // Projected from the religious calendars ahead of the exchange's list.

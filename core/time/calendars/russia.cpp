@@ -16,9 +16,23 @@ using namespace market_rules;
 
 using M = Month;
 
-// Weekdays between holidays and weekends, made days off by decree.
-constexpr DatedHolidays SETTLEMENT_BRIDGE_DAYS(std::array<HolidayDate, 18>{{
+// Weekdays made days off by decree: bridge days, and from 2013 the New Year
+// holidays that fell on a weekend, moved to other dates (the decrees on the
+// transfer of days off of each year). 30 March to 3 April 2020 is the
+// non-working week decreed for the epidemic.
+constexpr DatedHolidays SETTLEMENT_BRIDGE_DAYS(std::array<HolidayDate, 49>{{
     {6, 1, 2012},
+    {2, 5, 2013},
+    {3, 5, 2013},
+    {10, 5, 2013},  // for Saturday 23 February
+    {2, 5, 2014},
+    {13, 6, 2014},
+    {3, 11, 2014},  // for Saturday 1 November, a working day
+    {9, 1, 2015},
+    {4, 5, 2015},
+    {22, 2, 2016},  // for Saturday 20 February, a working day
+    {7, 3, 2016},
+    {3, 5, 2016},
     {24, 2, 2017},
     {8, 5, 2017},
     {9, 3, 2018},
@@ -36,6 +50,36 @@ constexpr DatedHolidays SETTLEMENT_BRIDGE_DAYS(std::array<HolidayDate, 18>{{
     {3, 4, 2020},
     {4, 5, 2020},
     {5, 5, 2020},
+    {22, 2, 2021},  // for Saturday 20 February, a working day
+    {5, 11, 2021},
+    {31, 12, 2021},
+    {7, 3, 2022},  // for Saturday 5 March, a working day
+    {3, 5, 2022},
+    {10, 5, 2022},
+    {24, 2, 2023},
+    {8, 5, 2023},
+    {29, 4, 2024},  // for the working Saturdays 27 April, 2 November and 28 December
+    {30, 4, 2024},
+    {10, 5, 2024},
+    {30, 12, 2024},
+    {31, 12, 2024},
+    {2, 5, 2025},
+    {8, 5, 2025},   // for Sunday 23 February
+    {13, 6, 2025},  // for Saturday 8 March
+    {3, 11, 2025},  // for Saturday 1 November, a working day
+    {31, 12, 2025},
+    {9, 1, 2026},
+    {31, 12, 2026},
+}});
+
+// Mondays that would have been the substitute of a holiday on a weekend, kept
+// working days because the decree moved that day off elsewhere; the exchange
+// traded on them as on any working day.
+constexpr DatedHolidays WORKING_SUBSTITUTES(std::array<HolidayDate, 4>{{
+    {25, 2, 2013},  // Saturday 23 February moved to 10 May
+    {25, 2, 2019},  // likewise
+    {24, 2, 2025},
+    {10, 3, 2025},
 }});
 
 // Weekend days on which the Moscow exchange traded.
@@ -90,6 +134,7 @@ bool is_block_substitute(const DayFields& f, std::int32_t first, std::int32_t la
 // Constitution Day (12 December) was a holiday from 1994 to 2004, 2 May
 // until 2004, and 23 February is one from 2002.
 bool is_settlement_holiday(const DayFields& f) {
+    if (WORKING_SUBSTITUTES.contains(f.year, f.day_of_year)) return false;
     const std::int32_t y = f.year;
     const bool new_year =
         f.month == M::January &&
@@ -107,11 +152,15 @@ bool is_settlement_holiday(const DayFields& f) {
 }
 
 // The closings of every year: 8 March, 9 May and 4 November with their Monday
-// substitutes, 23 February, 1 May, 12 June and 31 December without.
+// substitutes, New Year's Day, Christmas (7 January), 23 February, 1 May, 12
+// June and 31 December without. The exchange trades on the other New Year
+// holidays.
 bool is_exchange_holiday(const DayFields& f) {
-    return on(f, 23, M::February) || with_monday_substitute(f, 8, M::March) || on(f, 1, M::May) ||
-           with_monday_substitute(f, 9, M::May) || on(f, 12, M::June) || with_monday_substitute(f, 4, M::November) ||
-           on(f, 31, M::December) || EXCHANGE_YEAR_HOLIDAYS.contains(f.year, f.day_of_year);
+    if (WORKING_SUBSTITUTES.contains(f.year, f.day_of_year)) return false;
+    return on(f, 1, M::January) || on(f, 7, M::January) || on(f, 23, M::February) ||
+           with_monday_substitute(f, 8, M::March) || on(f, 1, M::May) || with_monday_substitute(f, 9, M::May) ||
+           on(f, 12, M::June) || with_monday_substitute(f, 4, M::November) || on(f, 31, M::December) ||
+           EXCHANGE_YEAR_HOLIDAYS.contains(f.year, f.day_of_year);
 }
 
 }  // namespace russia_detail

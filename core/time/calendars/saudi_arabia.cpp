@@ -100,10 +100,22 @@ bool is_weekend_on(Date::serial_type serial, Weekday w) {
 
 // Founding Day, a holiday since 2022.
 constexpr std::int32_t FIRST_FOUNDING_DAY_YEAR = 2022;
+// From 2017 a national holiday on the weekend gives a weekday off: the
+// Thursday before one on a Friday, the Sunday after one on a Saturday.
+constexpr std::int32_t FIRST_WEEKEND_SUBSTITUTE_YEAR = 2017;
+
+// A holiday on dd mm with its weekend substitute; dd must have both
+// neighbours in its month.
+bool with_weekend_substitute(const DayFields& f, std::int32_t dd, Month mm) {
+    if (f.month != mm) return false;
+    if (f.day == dd) return true;
+    if (f.year < FIRST_WEEKEND_SUBSTITUTE_YEAR) return false;
+    return (f.day == dd - 1 && f.weekday == Weekday::Thursday) || (f.day == dd + 1 && f.weekday == Weekday::Sunday);
+}
 
 bool is_holiday(const DayFields& f) {
-    return EID_HOLIDAYS.contains(f.year, f.day_of_year) || on(f, 23, M::September) ||
-           (f.year >= FIRST_FOUNDING_DAY_YEAR && on(f, 22, M::February)) ||
+    return EID_HOLIDAYS.contains(f.year, f.day_of_year) || with_weekend_substitute(f, 23, M::September) ||
+           (f.year >= FIRST_FOUNDING_DAY_YEAR && with_weekend_substitute(f, 22, M::February)) ||
            SPECIAL_HOLIDAYS.contains(f.year, f.day_of_year);
 }
 

@@ -15,11 +15,22 @@ using namespace market_rules;
 
 using M = Month;
 
-// Election days and other one-off closings.
-constexpr DatedHolidays ONE_OFF_HOLIDAYS(std::array<HolidayDate, 7>{{
+// Days declared public holidays: the national and municipal election days,
+// 2 May 2008 (Human Rights Day fell on Good Friday), 27 December 2016 and
+// 2022 (Christmas on a Sunday, whose Monday was already the Day of Goodwill)
+// and 15 December 2023 (the Rugby World Cup).
+constexpr DatedHolidays ONE_OFF_HOLIDAYS(std::array<HolidayDate, 15>{{
+    {2, 6, 1999},
+    {5, 12, 2000},
     {14, 4, 2004},
+    {1, 3, 2006},
+    {2, 5, 2008},
     {22, 4, 2009},
+    {18, 5, 2011},
+    {7, 5, 2014},
     {3, 8, 2016},
+    {27, 12, 2016},
+    {8, 5, 2019},
     {1, 11, 2021},
     {27, 12, 2022},
     {15, 12, 2023},

@@ -43,7 +43,8 @@ constexpr std::array TSEC_ROWS = std::to_array<HolidayRow>({
     {2024, "8-9,12-14 Feb; 4-5 Apr; 10 Jun; 17 Sep"},
     {2025, "23-24,27-31 Jan; 3-4 Apr; 30 May; 29 Sep; 6,24 Oct; 25 Dec"},
     {2026, "12-13,16-20,27 Feb; 3,6 Apr; 19 Jun; 25,28 Sep; 9,26 Oct; 25 Dec"},
-    {2027, "4-5,8-10 Feb; 1 Mar; 5-6,30 Apr; 9 Jun; 15,28 Sep; 11,25 Oct; 24 Dec"},
+    // 31 December for New Year's Day 2028, a Saturday, as on 31 December 2021.
+    {2027, "4-5,8-10 Feb; 1 Mar; 5-6,30 Apr; 9 Jun; 15,28 Sep; 11,25 Oct; 24,31 Dec"},
 });
 constexpr DatedHolidays TSEC_HOLIDAYS(holiday_dates<holiday_count(TSEC_ROWS)>(TSEC_ROWS, WeekdaysOnly::Yes));
 

@@ -19,8 +19,9 @@ TEST(Argentina, Name) { EXPECT_EQ(Argentina::make().name(), "Buenos Aires stock 
 TEST(Argentina, Holidays2024) {
     EXPECT_EQ(weekday_holidays(Argentina::make(), 2024),
               (std::vector<std::string>{"2024-01-01", "2024-02-12", "2024-02-13", "2024-03-28", "2024-03-29",
-                                        "2024-04-02", "2024-05-01", "2024-06-17", "2024-06-20", "2024-07-09",
-                                        "2024-11-18", "2024-12-24", "2024-12-25", "2024-12-31"}));
+                                        "2024-04-01", "2024-04-02", "2024-05-01", "2024-06-17", "2024-06-20",
+                                        "2024-06-21", "2024-07-09", "2024-10-11", "2024-11-18", "2024-12-24",
+                                        "2024-12-25", "2024-12-31"}));
 }
 
 TEST(Argentina, BusinessDays) {
@@ -82,6 +83,57 @@ TEST(Argentina, HolidaysInTheYearsTheyHeld) {
         {Date(27, M::November, 2015), false},  // by decree
         {Date(22, M::November, 2010), false},
         {Date(20, M::November, 2009), true},
+    };
+    market_calendar_test::expect_business_days(Argentina::make(), cases);
+}
+
+// The bridge days for tourism and the one-off holidays the executive decreed.
+TEST(Argentina, DecreedDaysOff) {
+    const market_calendar_test::DayCase cases[] = {
+        {Date(24, M::May, 2010), false},  // the Bicentenary
+        {Date(27, M::October, 2010), false},  // census
+        {Date(25, M::March, 2011), false},
+        {Date(9, M::December, 2011), false},
+        {Date(27, M::February, 2012), false},
+        {Date(30, M::April, 2012), false},
+        {Date(24, M::September, 2012), false},
+        {Date(31, M::January, 2013), false},
+        {Date(20, M::February, 2013), false},
+        {Date(1, M::April, 2013), false},
+        {Date(21, M::June, 2013), false},
+        {Date(2, M::May, 2014), false},
+        {Date(26, M::December, 2014), false},
+        {Date(23, M::March, 2015), false},
+        {Date(7, M::December, 2015), false},
+        {Date(8, M::July, 2016), false},
+        {Date(9, M::December, 2016), false},
+        {Date(30, M::April, 2018), false},
+        {Date(8, M::July, 2019), false},
+        {Date(19, M::August, 2019), false},
+        {Date(14, M::October, 2019), false},
+        {Date(23, M::March, 2020), false},
+        {Date(10, M::July, 2020), false},
+        {Date(7, M::December, 2020), false},
+        {Date(24, M::May, 2021), false},
+        {Date(8, M::October, 2021), false},
+        {Date(22, M::November, 2021), false},
+        {Date(18, M::May, 2022), false},  // census
+        {Date(7, M::October, 2022), false},
+        {Date(21, M::November, 2022), false},
+        {Date(9, M::December, 2022), false},
+        {Date(20, M::December, 2022), false},  // the World Cup
+        {Date(26, M::May, 2023), false},
+        {Date(19, M::June, 2023), false},
+        {Date(13, M::October, 2023), false},
+        {Date(1, M::April, 2024), false},
+        {Date(21, M::June, 2024), false},
+        {Date(11, M::October, 2024), false},
+        {Date(2, M::May, 2025), false},
+        {Date(15, M::August, 2025), false},
+        {Date(21, M::November, 2025), false},
+        {Date(24, M::November, 2025), false},  // Sovereignty Day from Thursday 20 November
+        {Date(20, M::November, 2025), true},
+        {Date(22, M::December, 2022), true},
     };
     market_calendar_test::expect_business_days(Argentina::make(), cases);
 }

@@ -17,11 +17,12 @@ using M = Month;
 TEST(Botswana, Name) { EXPECT_EQ(Botswana::make().name(), "Botswana"); }
 
 TEST(Botswana, Holidays2024) {
-    // Ascension Day is Thursday 9 May, President's Day Monday 15 July.
+    // The New Year holiday on 2 January; Ascension Day is Thursday 9 May,
+    // President's Day Monday 15 July with the holiday of Tuesday 16 July.
     EXPECT_EQ(weekday_holidays(Botswana::make(), 2024),
-              (std::vector<std::string>{"2024-01-01", "2024-03-29", "2024-04-01", "2024-05-01", "2024-05-09",
-                                        "2024-07-01", "2024-07-15", "2024-09-30", "2024-10-01", "2024-12-25",
-                                        "2024-12-26"}));
+              (std::vector<std::string>{"2024-01-01", "2024-01-02", "2024-03-29", "2024-04-01", "2024-05-01",
+                                        "2024-05-09", "2024-07-01", "2024-07-15", "2024-07-16", "2024-09-30",
+                                        "2024-10-01", "2024-12-25", "2024-12-26"}));
 }
 
 TEST(Botswana, BusinessDays) {
@@ -31,7 +32,14 @@ TEST(Botswana, BusinessDays) {
     } cases[] = {
         {Date(2, M::January, 2023), false},  // 1 January is a Sunday
         {Date(3, M::January, 2023), false},
-        {Date(3, M::January, 2022), true},   // 1 January is a Saturday: no substitute
+        {Date(3, M::January, 2022), false},  // the New Year holiday, 2 January, is a Sunday
+        {Date(4, M::January, 2021), true},   // 2 January is a Saturday: no substitute
+        {Date(2, M::January, 2025), false},  // a Thursday
+        {Date(3, M::January, 2025), true},
+        {Date(22, M::July, 2025), false},  // the day after President's Day, 21 July
+        {Date(15, M::July, 2025), true},
+        {Date(22, M::July, 2026), true},   // President's Day is Monday 20 July 2026
+        {Date(21, M::July, 2026), false},
         {Date(2, M::October, 2017), false},  // 1 October is a Sunday
         {Date(3, M::October, 2017), false},
         {Date(2, M::October, 2018), true},

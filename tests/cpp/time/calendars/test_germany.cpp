@@ -28,7 +28,7 @@ TEST(Germany, MarketNames) {
 
 TEST(Germany, Holidays2024) {
     const std::vector<std::string> exchange = {"2024-01-01", "2024-03-29", "2024-04-01", "2024-05-01",
-                                               "2024-12-24", "2024-12-25", "2024-12-26"};
+                                               "2024-12-24", "2024-12-25", "2024-12-26", "2024-12-31"};
     EXPECT_EQ(weekday_holidays(Germany::make(Market::Settlement), 2024),
               (std::vector<std::string>{"2024-01-01", "2024-03-29", "2024-04-01", "2024-05-01", "2024-05-09",
                                         "2024-05-20", "2024-05-30", "2024-10-03", "2024-12-24", "2024-12-25",
@@ -51,7 +51,10 @@ TEST(Germany, BusinessDaysByMarket) {
     } cases[] = {
         {Date(3, M::October, 2024), {false, true, true, true, true}},   // Day of German Unity
         {Date(20, M::May, 2024), {false, true, true, true, false}},     // Whit Monday
-        {Date(31, M::December, 2024), {true, true, true, false, true}},
+        {Date(31, M::December, 2024), {true, false, false, false, true}},  // New Year's Eve
+        {Date(31, M::December, 1987), {true, false, false, false, true}},  // the DAX base is 30 December
+        {Date(31, M::October, 2017), {false, true, true, true, true}},    // Reformation Day's 500th
+        {Date(31, M::October, 2018), {true, true, true, true, true}},
         {Date(9, M::May, 2024), {false, true, true, true, true}},       // Ascension
         {Date(30, M::May, 2024), {false, true, true, true, true}},      // Corpus Christi
         {Date(18, M::April, 2025), {false, false, false, false, false}},  // Good Friday

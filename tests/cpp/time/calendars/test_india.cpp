@@ -25,7 +25,8 @@ TEST(India, HolidayLists) {
         {2024,
          {"2024-01-22", "2024-01-26", "2024-02-19", "2024-03-08", "2024-03-25", "2024-03-29", "2024-04-01",
           "2024-04-09", "2024-04-11", "2024-04-17", "2024-05-01", "2024-05-20", "2024-05-23", "2024-06-17",
-          "2024-07-17", "2024-08-15", "2024-09-16", "2024-10-02", "2024-11-01", "2024-11-15", "2024-12-25"}},
+          "2024-07-17", "2024-08-15", "2024-09-16", "2024-10-02", "2024-11-01", "2024-11-15", "2024-11-20",
+          "2024-12-25"}},
         // 2 October and 25 December are Sundays; Diwali's Laxmi Puja on Sunday 30 October.
         {2016,
          {"2016-01-26", "2016-03-07", "2016-03-24", "2016-03-25", "2016-04-14", "2016-04-15", "2016-04-19",
@@ -66,6 +67,14 @@ TEST(India, TabulatedClosings) {
         {Date(21, M::October, 2025), false},  // Diwali
         {Date(29, M::October, 2027), false},  // Diwali
         {Date(28, M::October, 2027), true},
+        // Polling days in Mumbai
+        {Date(20, M::November, 2024), false},  // Maharashtra assembly
+        {Date(21, M::November, 2024), true},
+        {Date(30, M::April, 2009), false},  // general election
+        {Date(13, M::October, 2009), false},  // Maharashtra assembly
+        {Date(24, M::April, 2014), false},  // general election
+        {Date(15, M::October, 2014), false},  // Maharashtra assembly
+        {Date(21, M::February, 2017), false},  // municipal
     };
     const Calendar cal = India::make();
     for (std::size_t row = 0; row < std::size(cases); ++row) {

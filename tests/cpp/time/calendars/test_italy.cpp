@@ -51,6 +51,9 @@ TEST(Italy, BusinessDaysByMarket) {
         {Date(8, M::December, 2025), E, true},
         {Date(18, M::April, 2025), E, false},  // Good Friday
         {Date(18, M::April, 2025), S, true},
+        {Date(17, M::March, 2011), S, false},  // 150 years of unification; the exchange traded
+        {Date(17, M::March, 2011), E, true},
+        {Date(17, M::March, 2010), S, true},
     };
     for (std::size_t row = 0; row < std::size(cases); ++row) {
         const auto& c = cases[row];

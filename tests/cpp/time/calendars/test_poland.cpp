@@ -25,9 +25,9 @@ TEST(Poland, Holidays2024) {
               (std::vector<std::string>{"2024-01-01", "2024-04-01", "2024-05-01", "2024-05-03", "2024-05-30",
                                         "2024-08-15", "2024-11-01", "2024-11-11", "2024-12-25", "2024-12-26"}));
     EXPECT_EQ(weekday_holidays(Poland::make(Market::Wse), 2024),
-              (std::vector<std::string>{"2024-01-01", "2024-04-01", "2024-05-01", "2024-05-03", "2024-05-30",
-                                        "2024-08-15", "2024-11-01", "2024-11-11", "2024-12-24", "2024-12-25",
-                                        "2024-12-26", "2024-12-31"}));
+              (std::vector<std::string>{"2024-01-01", "2024-03-29", "2024-04-01", "2024-05-01", "2024-05-03",
+                                        "2024-05-30", "2024-08-15", "2024-11-01", "2024-11-11", "2024-12-24",
+                                        "2024-12-25", "2024-12-26", "2024-12-31"}));
 }
 
 TEST(Poland, BusinessDaysByMarket) {
@@ -46,6 +46,13 @@ TEST(Poland, BusinessDaysByMarket) {
         {Date(31, M::December, 2024), S, true},
         {Date(27, M::December, 2024), W, true},
         {Date(19, M::June, 2025), W, false},  // Corpus Christi
+        {Date(12, M::November, 2018), S, false},  // the centenary of independence
+        {Date(12, M::November, 2018), W, false},
+        {Date(13, M::November, 2018), W, true},
+        {Date(18, M::April, 2025), W, false},  // Good Friday: the exchange only
+        {Date(18, M::April, 2025), S, true},
+        {Date(2, M::April, 2010), W, false},
+        {Date(10, M::April, 2009), W, true},  // before 2010, not known to be closed
     };
     for (std::size_t row = 0; row < std::size(cases); ++row) {
         const auto& c = cases[row];

@@ -28,13 +28,15 @@ TEST(Russia, SettlementHolidaysByYear) {
         std::int32_t year;
         std::vector<std::string> holidays;
     } cases[] = {
+        // Days off for the working Saturdays 27 April, 2 November and 28
+        // December, and for 6 and 7 January.
         {2024,
          {"2024-01-01", "2024-01-02", "2024-01-03", "2024-01-04", "2024-01-05", "2024-01-08", "2024-02-23",
-          "2024-03-08", "2024-05-01", "2024-05-09", "2024-06-12", "2024-11-04"}},
-        // 23 February on a Saturday; bridge days in May.
+          "2024-03-08", "2024-04-29", "2024-04-30", "2024-05-01", "2024-05-09", "2024-05-10", "2024-06-12",
+          "2024-11-04", "2024-12-30", "2024-12-31"}},
+        // Bridge days in May, 10 May for 23 February on a Saturday.
         {2019,
-         {"2019-01-01", "2019-01-02", "2019-01-03", "2019-01-04", "2019-01-07", "2019-01-08", "2019-02-25",
-          "2019-03-08",
+         {"2019-01-01", "2019-01-02", "2019-01-03", "2019-01-04", "2019-01-07", "2019-01-08", "2019-03-08",
           "2019-05-01", "2019-05-02", "2019-05-03", "2019-05-09", "2019-05-10", "2019-06-12", "2019-11-04"}},
     };
     for (std::size_t row = 0; row < std::size(cases); ++row) {
@@ -49,7 +51,9 @@ TEST(Russia, ExchangeHolidaysByYear) {
         std::int32_t year;
         std::vector<std::string> holidays;
     } cases[] = {
-        {2024, {"2024-02-23", "2024-03-08", "2024-05-01", "2024-05-09", "2024-06-12", "2024-11-04", "2024-12-31"}},
+        {2024,
+         {"2024-01-01", "2024-02-23", "2024-03-08", "2024-05-01", "2024-05-09", "2024-06-12", "2024-11-04",
+          "2024-12-31"}},
         {2016,
          {"2016-01-01", "2016-01-07", "2016-01-08", "2016-02-23", "2016-03-08", "2016-05-02", "2016-05-03",
           "2016-05-09", "2016-06-13", "2016-11-04", "2016-12-30"}},
@@ -84,10 +88,15 @@ TEST(Russia, BusinessDaysByMarket) {
         {Date(11, M::March, 2012), E, true},    // a working Sunday
         {Date(29, M::December, 2018), E, true},
         {Date(30, M::December, 2018), E, false},
-        {Date(1, M::January, 2021), E, true},
-        {Date(7, M::January, 2021), E, true},
+        {Date(1, M::January, 2021), E, false},  // New Year's Day and Christmas close every year
+        {Date(7, M::January, 2021), E, false},
+        {Date(4, M::January, 2021), E, true},   // the other New Year holidays are trading days
+        {Date(8, M::January, 2021), E, true},
+        {Date(1, M::January, 2024), E, false},
         {Date(31, M::December, 2024), E, false},
         {Date(10, M::May, 2021), E, false},     // 9 May on a Sunday
+        {Date(10, M::March, 2025), E, true},    // 8 March 2025 moved to 13 June: a working Monday
+        {Date(9, M::March, 2026), E, false},
         {Date(14, M::June, 2021), E, true},     // 12 June on a Saturday: no substitute
         {Date(24, M::June, 2020), E, false},
         {Date(1, M::January, 2012), E, false},  // a Sunday, the first date with an answer
@@ -114,6 +123,38 @@ TEST(Russia, ExchangeRefusesDatesBefore2012) {
 
 TEST(Russia, SettlementWeekendIsSaturdayAndSunday) {
     market_calendar_test::expect_saturday_sunday_weekend_everywhere(Russia::make(Market::Settlement));
+}
+
+// The days off decreed from 2013: weekend New Year days moved to other dates,
+// days off for working Saturdays, and holidays on a weekend moved away from
+// their Monday (23 February 2013 and 2019 to 10 May; in 2025 Sunday 23
+// February and Saturday 8 March to 8 May and 13 June).
+TEST(Russia, SettlementDecreedDaysOffFrom2013) {
+    const market_calendar_test::DayCase cases[] = {
+        {Date(2, M::May, 2013), false},       {Date(3, M::May, 2013), false},
+        {Date(10, M::May, 2013), false},      {Date(25, M::February, 2013), true},
+        {Date(2, M::May, 2014), false},       {Date(13, M::June, 2014), false},
+        {Date(3, M::November, 2014), false},  {Date(24, M::February, 2014), false},
+        {Date(9, M::January, 2015), false},   {Date(4, M::May, 2015), false},
+        {Date(22, M::February, 2016), false}, {Date(7, M::March, 2016), false},
+        {Date(3, M::May, 2016), false},
+        {Date(22, M::February, 2021), false}, {Date(5, M::November, 2021), false},
+        {Date(31, M::December, 2021), false}, {Date(7, M::March, 2022), false},
+        {Date(3, M::May, 2022), false},       {Date(10, M::May, 2022), false},
+        {Date(24, M::February, 2023), false}, {Date(8, M::May, 2023), false},
+        {Date(29, M::April, 2024), false},    {Date(30, M::April, 2024), false},
+        {Date(10, M::May, 2024), false},      {Date(30, M::December, 2024), false},
+        {Date(31, M::December, 2024), false}, {Date(2, M::May, 2025), false},
+        {Date(8, M::May, 2025), false},       {Date(13, M::June, 2025), false},
+        {Date(3, M::November, 2025), false},  {Date(31, M::December, 2025), false},
+        {Date(9, M::January, 2026), false},   {Date(31, M::December, 2026), false},
+        {Date(24, M::February, 2025), true},  {Date(10, M::March, 2025), true},
+        {Date(25, M::February, 2019), true},  // 23 February 2019 moved to 10 May
+        {Date(9, M::March, 2026), false},     // 8 March on a Sunday
+        {Date(11, M::May, 2026), false},      // 9 May on a Saturday
+        {Date(12, M::January, 2026), true},
+    };
+    market_calendar_test::expect_business_days(Russia::make(Market::Settlement), cases);
 }
 
 // From 2012 on, the only weekend days the exchange opens are the nine listed.

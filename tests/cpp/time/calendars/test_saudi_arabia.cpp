@@ -21,8 +21,8 @@ TEST(SaudiArabia, NameAndHorizon) {
 }
 
 // The holidays off the weekend of their day: in 2022 Founding Day (a holiday
-// from that year) and the two Eid windows (National Day, 23 September, was a
-// Friday) and the one-off closing of 23 November; in 2027 Founding Day, the
+// from that year), the two Eid windows, Thursday 22 September for National
+// Day on a Friday and the one-off closing of 23 November; in 2027 Founding Day, the
 // two Eid windows and National Day; in 2006 an Eid al-Adha window at
 // each end of the year, running into 2007, and National Day on a Saturday.
 TEST(SaudiArabia, HolidaysByYear) {
@@ -32,7 +32,7 @@ TEST(SaudiArabia, HolidaysByYear) {
     } cases[] = {
         {2022,
          {"2022-02-22", "2022-05-01", "2022-05-02", "2022-05-03", "2022-05-04", "2022-05-05", "2022-07-10", "2022-07-11",
-          "2022-07-12", "2022-07-13", "2022-07-14", "2022-11-23"}},
+          "2022-07-12", "2022-07-13", "2022-07-14", "2022-09-22", "2022-11-23"}},
         {2027,
          {"2027-02-22", "2027-03-08", "2027-03-09", "2027-03-10", "2027-03-11", "2027-05-16", "2027-05-17",
           "2027-05-18", "2027-05-19", "2027-05-20", "2027-09-23"}},
@@ -81,6 +81,22 @@ TEST(SaudiArabia, BusinessDays) {
         SCOPED_TRACE(::testing::Message() << "row " << row);
         EXPECT_EQ(cal.is_business_day(c.date), c.business) << iso(c.date);
     }
+}
+
+// From 2017 National Day and Founding Day on the weekend give the Thursday
+// before a Friday or the Sunday after a Saturday.
+TEST(SaudiArabia, WeekendSubstitutesOfNationalDays) {
+    const market_calendar_test::DayCase cases[] = {
+        {Date(24, M::September, 2017), false},  // Saturday 23 September
+        {Date(22, M::September, 2022), false},  // Friday 23 September
+        {Date(24, M::September, 2023), false},  // Saturday
+        {Date(23, M::February, 2025), false},   // Founding Day on Saturday 22 February
+        {Date(24, M::September, 2024), true},   // Monday 23 September: no substitute
+        {Date(23, M::February, 2026), true},
+        {Date(22, M::September, 2016), true},   // before the rule
+        {Date(21, M::February, 2019), true},    // before Founding Day
+    };
+    market_calendar_test::expect_business_days(SaudiArabia::make(), cases);
 }
 
 TEST(SaudiArabia, WeekendMovedOn29June2013) {

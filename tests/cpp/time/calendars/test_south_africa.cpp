@@ -39,6 +39,28 @@ TEST(SouthAfrica, HolidayLists) {
     }
 }
 
+// Election days and other days declared public holidays.
+TEST(SouthAfrica, DeclaredHolidays) {
+    const market_calendar_test::DayCase cases[] = {
+        {Date(2, Month::June, 1999), false},      // general election
+        {Date(5, Month::December, 2000), false},  // municipal
+        {Date(14, Month::April, 2004), false},
+        {Date(1, Month::March, 2006), false},  // municipal
+        {Date(2, Month::May, 2008), false},    // Human Rights Day fell on Good Friday
+        {Date(22, Month::April, 2009), false},
+        {Date(18, Month::May, 2011), false},  // municipal
+        {Date(7, Month::May, 2014), false},
+        {Date(3, Month::August, 2016), false},
+        {Date(27, Month::December, 2016), false},  // Christmas on a Sunday
+        {Date(8, Month::May, 2019), false},
+        {Date(1, Month::November, 2021), false},
+        {Date(29, Month::May, 2024), false},
+        {Date(9, Month::May, 2019), true},
+        {Date(28, Month::December, 2016), true},
+    };
+    market_calendar_test::expect_business_days(SouthAfrica::make(), cases);
+}
+
 TEST(SouthAfrica, WeekendIsSaturdayAndSunday) {
     market_calendar_test::expect_saturday_sunday_weekend_everywhere(SouthAfrica::make());
 }

@@ -61,7 +61,9 @@ TEST(Taiwan, TabulatedClosings) {
         {Date(9, M::June, 2027), false},  // Dragon Boat
         {Date(15, M::September, 2027), false},  // Mid-Autumn
         {Date(11, M::October, 2027), false},  // National Day on a Sunday
-        {Date(31, M::December, 2027), true},
+        {Date(31, M::December, 2027), false},  // New Year's Day 2028 on a Saturday
+        {Date(30, M::December, 2027), true},
+        {Date(31, M::December, 2021), false},  // likewise for 2022
     };
     const Calendar cal = Taiwan::make();
     for (std::size_t row = 0; row < std::size(cases); ++row) {
@@ -73,7 +75,7 @@ TEST(Taiwan, TabulatedClosings) {
 
 TEST(Taiwan, Horizon) {
     const Calendar tsec = Taiwan::make();
-    EXPECT_TRUE(tsec.is_business_day(Date(31, M::December, 2027)));
+    EXPECT_FALSE(tsec.is_business_day(Date(31, M::December, 2027)));  // still answered
     EXPECT_FATAL((void)tsec.is_business_day(Date(1, M::January, 2028)),
                  "Taiwan public/lunar holidays are tabulated only through 2027; year 2028 is beyond the "
                  "supported horizon");
