@@ -269,7 +269,10 @@ orvane_require_system() {
     return 0
   fi
   if ! orvane_apt_install_wanted "$sudo"; then
-    orvane_stop_naming_wanted "sudo refused to run apt-get; its messages are above"
+    if [ -n "$(orvane_required_wanted)" ]; then
+      orvane_stop_naming_wanted "sudo refused to run apt-get; its messages are above"
+    fi
+    return 0
   fi
   hash -r
   orvane_survey

@@ -73,7 +73,7 @@ the result size (0 for DEFAULT_MAX_OUTPUT_VALUES).)";
         Py_XDECREF(added);
         PyErr_Restore(type, value, traceback);
     } else {
-        // the note could not be added (no memory): that error is raised instead
+        // the note could not be added: that error is raised instead
         Py_XDECREF(type);
         Py_XDECREF(value);
         Py_XDECREF(traceback);

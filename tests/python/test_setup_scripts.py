@@ -144,6 +144,15 @@ def test_sudo_that_refuses_this_user_is_said_to_refuse_and_apt_is_not_asked_agai
     assert missing_block(lines) == (["g++"], 1)
 
 
+def test_sudo_that_refuses_is_no_reason_to_stop_where_only_ccache_is_missing(tmp_path):
+    sandbox = Sandbox(tmp_path, sudo="refuses", ccache=False)
+    write_stub(sandbox.bin / "c++", compiler_stub())
+    rc, lines = sandbox.run()
+    assert rc == 0
+    assert lines == ["setup: installing ccache with apt (sudo): ccache is missing (it speeds rebuilds up)",
+                     "[sudo apt-get update -qq]", "user is not in the sudoers file."]
+
+
 def test_apt_that_fails_under_sudo_is_not_taken_for_a_refusal(tmp_path):
     sandbox = Sandbox(tmp_path)
     write_stub(sandbox.bin / "apt-get", f'echo "[apt-get $*]" >>"{sandbox.log}"\nexit 100')  # no package lists
