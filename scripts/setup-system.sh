@@ -59,6 +59,11 @@ orvane_survey_cxx() {
   fi
   if [ -n "${CXX:-}" ]; then
     # CMake takes CXX over any compiler installed here.
+    read -r name _ <<<"$CXX"
+    if ! command -v "$name" >/dev/null; then
+      echo "setup: CXX=$CXX: $name is not found (install it, name a C++20 compiler that is there, or unset CXX)" >&2
+      exit 1
+    fi
     echo "setup: CXX=$CXX does not build C++20 (name a compiler that does, e.g. g++ 10 or later, or unset CXX)" >&2
     exit 1
   fi
@@ -205,13 +210,18 @@ orvane_apt_sudo() {
 
 # Installs every wanted package through apt in one call, saying first what
 # and why. Not fatal: the survey that follows names what is still missing.
+# Fails where sudo refuses to run apt-get (this user may not use it): sudo
+# exits with 1 for its own refusals, apt-get with 100 for its failures.
 orvane_apt_install_wanted() {
-  local sudo=$1 how="apt" i required
+  local sudo=$1 how="apt" i required status=0
   if [ -n "$sudo" ]; then how="apt (sudo)"; fi
   for i in "${!orvane_wanted[@]}"; do
     echo "setup: installing ${orvane_wanted[i]} with $how: ${orvane_wanted_why[i]}"
   done
-  $sudo apt-get update -qq || true
+  $sudo apt-get update -qq || status=$?
+  if [ -n "$sudo" ] && [ "$status" = 1 ]; then
+    return 1
+  fi
   # Recommends left out: g++ alone would bring X11 libraries and fonts.
   if $sudo env DEBIAN_FRONTEND=noninteractive apt-get install --no-install-recommends -y -qq \
        "${orvane_wanted[@]}" >/dev/null; then
@@ -234,7 +244,7 @@ orvane_stop_naming_wanted() {
     if [ "${orvane_wanted_optional[i]}" = 1 ]; then optional=" (optional)"; else optional=""; fi
     echo "setup:   ${orvane_wanted[i]}$optional: ${orvane_wanted_why[i]}" >&2
   done
-  echo "setup: install them, then run this again (on Debian or Ubuntu, as root: apt-get install --no-install-recommends $all)" >&2
+  echo "setup: install them, then run this again (on Debian or Ubuntu, as root: apt-get update && apt-get install --no-install-recommends $all)" >&2
   case " $all " in
     *" g++ "*) echo "setup: or name a C++20 compiler with CXX=..." >&2 ;;
   esac
@@ -258,7 +268,12 @@ orvane_require_system() {
     if [ -n "$(orvane_required_wanted)" ]; then orvane_stop_naming_wanted "$sudo"; fi
     return 0
   fi
-  orvane_apt_install_wanted "$sudo"
+  if ! orvane_apt_install_wanted "$sudo"; then
+    if [ -n "$(orvane_required_wanted)" ]; then
+      orvane_stop_naming_wanted "sudo refused to run apt-get; its messages are above"
+    fi
+    return 0
+  fi
   hash -r
   orvane_survey
   if [ -n "$(orvane_required_wanted)" ]; then

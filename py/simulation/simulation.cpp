@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -58,8 +59,30 @@ martingale). Returns a float64 array of shape (paths, steps + 1, 2), each row
 spot factor's normal, then the variance factor's. `max_output_values` bounds
 the result size (0 for DEFAULT_MAX_OUTPUT_VALUES).)";
 
+// The message stays the fixed one callers match; a note, shown under it in a
+// traceback (and kept in __notes__), says which count was refused and the range.
+[[noreturn]] void refuse_draw_count(std::int64_t count) {
+    set_plain_error("invalid draw count");
+    PyObject *type, *value, *traceback;
+    PyErr_Fetch(&type, &value, &traceback);
+    PyErr_NormalizeException(&type, &value, &traceback);
+    const std::string note = "count " + std::to_string(count) + ": it must lie in 0.." +
+                             std::to_string(DEFAULT_MAX_OUTPUT_VALUES) + " (DEFAULT_MAX_OUTPUT_VALUES)";
+    PyObject* added = value ? PyObject_CallMethod(value, "add_note", "s", note.c_str()) : nullptr;
+    if (added || !value) {
+        Py_XDECREF(added);
+        PyErr_Restore(type, value, traceback);
+    } else {
+        // the note could not be added: that error is raised instead
+        Py_XDECREF(type);
+        Py_XDECREF(value);
+        Py_XDECREF(traceback);
+    }
+    throw ErrorAlreadySet{};
+}
+
 nb::object gaussian_draws(std::int64_t count, std::uint32_t seed) {
-    if (count < 0 || count > DEFAULT_MAX_OUTPUT_VALUES) throw_plain_error("invalid draw count");
+    if (count < 0 || count > DEFAULT_MAX_OUTPUT_VALUES) refuse_draw_count(count);
     FreshArray<double> out = fresh_array<double>({static_cast<std::size_t>(count)});
     orvane::gaussian_draws_into(std::span<double>(out.data, static_cast<std::size_t>(count)), seed);
     return std::move(out.array);

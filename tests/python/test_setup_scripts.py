@@ -42,7 +42,8 @@ class Sandbox:
     """A PATH directory holding what bash needs and stubs of id, sudo and apt-get
     that append their calls to the log the survey's output goes to, in order.
     Python is the interpreter running the tests, named by PYTHON, unless
-    `python` is False (no python3 at all)."""
+    `python` is False (no python3 at all). sudo="refuses" is a sudo that this
+    user may not use: it says so, exits with 1 and runs nothing."""
 
     def __init__(self, tmp_path, uid=1000, apt=True, sudo=True, install_gives=None, python=True, ccache=True):
         self.bin = tmp_path / "bin"
@@ -52,7 +53,10 @@ class Sandbox:
         for tool in TOOLS:
             (self.bin / tool).symlink_to(shutil.which(tool))
         write_stub(self.bin / "id", f"echo {uid}")
-        if sudo:
+        if sudo == "refuses":
+            write_stub(self.bin / "sudo", f'echo "[sudo $*]" >>"{self.log}"\n'
+                       'echo "user is not in the sudoers file." >&2\nexit 1')
+        elif sudo:
             write_stub(self.bin / "sudo", f'echo "[sudo $*]" >>"{self.log}"\nexec "$@"')
         if ccache:
             write_stub(self.bin / "ccache", "exit 0")
@@ -130,6 +134,34 @@ def test_without_compiler_goes_on_once_apt_installs_gxx(tmp_path):
     assert not any(line.startswith("setup: missing") for line in lines)
 
 
+def test_sudo_that_refuses_this_user_is_said_to_refuse_and_apt_is_not_asked_again(tmp_path):
+    rc, lines = Sandbox(tmp_path, sudo="refuses", install_gives={"g++": "exit 0"}).run()
+    assert rc == 1
+    assert lines[:3] == ["setup: installing g++ with apt (sudo): no C++ compiler found",
+                         "[sudo apt-get update -qq]", "user is not in the sudoers file."]
+    assert apt_installs(lines) == []
+    assert lines[3] == "setup: missing (sudo refused to run apt-get; its messages are above):"
+    assert missing_block(lines) == (["g++"], 1)
+
+
+def test_sudo_that_refuses_is_no_reason_to_stop_where_only_ccache_is_missing(tmp_path):
+    sandbox = Sandbox(tmp_path, sudo="refuses", ccache=False)
+    write_stub(sandbox.bin / "c++", compiler_stub())
+    rc, lines = sandbox.run()
+    assert rc == 0
+    assert lines == ["setup: installing ccache with apt (sudo): ccache is missing (it speeds rebuilds up)",
+                     "[sudo apt-get update -qq]", "user is not in the sudoers file."]
+
+
+def test_apt_that_fails_under_sudo_is_not_taken_for_a_refusal(tmp_path):
+    sandbox = Sandbox(tmp_path)
+    write_stub(sandbox.bin / "apt-get", f'echo "[apt-get $*]" >>"{sandbox.log}"\nexit 100')  # no package lists
+    rc, lines = sandbox.run()
+    assert rc == 1
+    assert apt_installs(lines) == [["g++"]]
+    assert "setup: missing (apt-get did not install them; its messages are above):" in lines
+
+
 def test_without_apt_stops_naming_what_to_install(tmp_path):
     rc, lines = Sandbox(tmp_path, apt=False).run()
     assert rc == 1
@@ -137,10 +169,21 @@ def test_without_apt_stops_naming_what_to_install(tmp_path):
     assert missing_block(lines) == (["g++"], 1)
 
 
-def test_a_cxx_that_names_no_compiler_stops_without_installing(tmp_path):
+@pytest.mark.parametrize("cxx, name", [("clang++", "clang++"), ("clang++ -stdlib=libc++", "clang++"),
+                                       ("{tmp}/nowhere/g++", "{tmp}/nowhere/g++")],
+                         ids=["name", "name-and-flags", "path"])
+def test_a_cxx_that_is_not_there_is_said_not_found_and_nothing_is_installed(tmp_path, cxx, name):
     sandbox = Sandbox(tmp_path)
-    sandbox.cxx = str(tmp_path / "nowhere" / "g++")
-    assert sandbox.run() == (1, [f"setup: CXX={sandbox.cxx} does not build C++20 (name a compiler that does, "
+    sandbox.cxx, name = cxx.format(tmp=tmp_path), name.format(tmp=tmp_path)
+    assert sandbox.run() == (1, [f"setup: CXX={sandbox.cxx}: {name} is not found (install it, name a C++20 "
+                                 "compiler that is there, or unset CXX)"])
+
+
+def test_a_cxx_that_is_there_but_too_old_stops_without_installing(tmp_path):
+    sandbox = Sandbox(tmp_path)
+    write_stub(sandbox.bin / "old-c++", compiler_stub("-std=c++17"))
+    sandbox.cxx = "old-c++"
+    assert sandbox.run() == (1, ["setup: CXX=old-c++ does not build C++20 (name a compiler that does, "
                                  "e.g. g++ 10 or later, or unset CXX)"])
 
 
@@ -216,8 +259,9 @@ def test_everything_missing_without_sudo_is_named_in_one_message(tmp_path):
     assert calls(lines) == []
     assert missing_block(lines) == (["g++", *PYTHON3_PACKAGES, "libgtest-dev", "ccache"], 1)
     assert "setup:   ccache (optional): ccache is missing (it speeds rebuilds up)" in lines
-    assert ("setup: install them, then run this again (on Debian or Ubuntu, as root: apt-get install "
-            "--no-install-recommends g++ python3 python3-venv python3-dev libgtest-dev ccache)") in lines
+    # a container image may hold no package lists: without the update apt-get finds none of them
+    assert ("setup: install them, then run this again (on Debian or Ubuntu, as root: apt-get update && "
+            "apt-get install --no-install-recommends g++ python3 python3-venv python3-dev libgtest-dev ccache)") in lines
 
 
 def test_everything_missing_as_root_is_installed_in_one_apt_call(tmp_path):

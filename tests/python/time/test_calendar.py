@@ -1,4 +1,5 @@
 """Calendar: constructors, market names, business-day queries and the date guard."""
+import gc
 import inspect
 import os
 import subprocess
@@ -509,7 +510,49 @@ def test_calendar_from_another_thread_is_a_fault():
             # the kind and text only: keeping the exception would keep its frames alive
             box.append((isinstance(e, Exception), str(e)))
 
-    th = threading.Thread(target=use)
-    th.start()
-    th.join()
+    # A collection the worker's allocations trigger would free there the cycles earlier tests left (a
+    # pytest.raises traceback holding this thread's calendars), each reported as dropped on another thread.
+    gc.collect()
+    enabled = gc.isenabled()
+    gc.disable()
+    try:
+        th = threading.Thread(target=use)
+        th.start()
+        th.join()
+    finally:
+        if enabled:
+            gc.enable()
     assert box == [(False, "orvane.time.Calendar is unsendable, but sent to another thread")]
+
+
+ON_ANOTHER_THREAD_WITH_PENDING_CYCLES = textwrap.dedent(
+    """
+    import gc, threading
+    import pytest
+    from orvane.time import Calendar
+    import test_calendar
+
+    def leave_a_cycle():  # as a test does with pytest.raises: the traceback keeps this frame and its calendar
+        calendar = Calendar.china()
+        with pytest.raises(Exception) as info:
+            calendar.is_business_day(test_calendar.Date(1, 1, 2100))
+
+    collectors = []
+    gc.callbacks.append(lambda phase, _: phase == "start" and collectors.append(threading.current_thread()))
+    gc.set_threshold(1)  # a collection at nearly every allocation, on whichever thread makes it
+    leave_a_cycle()
+    test_calendar.test_calendar_from_another_thread_is_a_fault()
+    print(sorted({t.name for t in collectors if t is not threading.main_thread()}))
+    """
+)
+
+
+def test_calendar_from_another_thread_leaves_no_collection_to_its_worker():
+    # Run after another test's pending cycles, it collects nothing on its worker, so reports nothing.
+    done = subprocess.run([sys.executable, "-c", ON_ANOTHER_THREAD_WITH_PENDING_CYCLES], capture_output=True,
+                          text=True, cwd=os.path.dirname(__file__), timeout=120,
+                          env=dict(os.environ, PYTHONPATH=os.pathsep.join(
+                              filter(None, [os.path.dirname(orvane.__file__), os.environ.get("PYTHONPATH")]))))
+    assert done.returncode == 0, done.stderr
+    assert "being dropped on another thread" not in done.stderr
+    assert done.stdout == "[]\n", "collections ran on the worker"
