@@ -75,8 +75,6 @@ void FixingReads::read(std::vector<Date> dates) const {
     record->dates = std::move(dates);
 }
 
-std::vector<Date> FixingReads::dates() const { return record_->borrow()->dates; }
-
 namespace fixing_reads_detail {
 
 void append_history_dates(const Leg& leg, Date today, std::vector<Date>& dates) {

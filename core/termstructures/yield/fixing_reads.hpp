@@ -39,8 +39,6 @@ public:
     // now: called once the helper's instrument is built for the current
     // evaluation date.
     void read(std::vector<Date> dates) const;
-    // The dates read, in ascending order (diagnostics and tests).
-    [[nodiscard]] std::vector<Date> dates() const;
 
 private:
     struct Record;
