@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <utility>
 
+#include "core/cashflows/average_bma_coupon.hpp"
 #include "core/cashflows/floating_rate_coupon.hpp"
 #include "core/cashflows/overnight_indexed_coupon.hpp"
 #include "core/indexes/interest_rate_index.hpp"
@@ -83,6 +84,11 @@ void append_history_dates(const Leg& leg, Date today, std::vector<Date>& dates) 
             const OvernightSchedule& schedule = *overnight->schedule();
             for (std::size_t k = 0; k < schedule.size() && schedule.fixing_date(k) <= today; ++k)
                 dates.push_back(schedule.fixing_date(k));
+        } else if (const auto* bma = dynamic_cast<const AverageBMACoupon*>(flow.get())) {
+            // every weekly fixing but the last, whose week starts at the end
+            const std::vector<Date>& fixings = bma->fixing_dates();
+            for (std::size_t k = 0; k + 1 < fixings.size() && fixings[k] <= today; ++k)
+                dates.push_back(fixings[k]);
         } else if (const auto* floating = dynamic_cast<const FloatingRateCoupon*>(flow.get())) {
             if (const Date date = floating->fixing_date(); date <= today) dates.push_back(date);
         }

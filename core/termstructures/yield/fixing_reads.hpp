@@ -50,8 +50,8 @@ private:
 namespace fixing_reads_detail {
 // The fixing dates up to `today` that the floating coupons of `leg` read from
 // the history, appended to `dates`: an overnight-indexed coupon's daily
-// fixing dates, any other floating coupon's fixing date. Fixed flows read
-// none.
+// fixing dates, an average BMA coupon's weekly ones, any other floating
+// coupon's fixing date. Fixed flows read none.
 void append_history_dates(const Leg& leg, Date today, std::vector<Date>& dates);
 }  // namespace fixing_reads_detail
 
