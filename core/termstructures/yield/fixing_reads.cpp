@@ -80,17 +80,23 @@ namespace fixing_reads_detail {
 
 void append_history_dates(const Leg& leg, Date today, std::vector<Date>& dates) {
     for (const auto& flow : leg) {
-        if (const auto* overnight = dynamic_cast<const OvernightIndexedCoupon*>(flow.get())) {
-            const OvernightSchedule& schedule = *overnight->schedule();
-            for (std::size_t k = 0; k < schedule.size() && schedule.fixing_date(k) <= today; ++k)
-                dates.push_back(schedule.fixing_date(k));
+        if (const auto* floating = dynamic_cast<const FloatingRateCoupon*>(flow.get())) {
+            if (const auto* overnight = dynamic_cast<const OvernightIndexedCoupon*>(floating)) {
+                const OvernightSchedule& schedule = *overnight->schedule();
+                if (schedule.size() == 0 || schedule.fixing_date(0) > today) return;
+                for (std::size_t k = 0; k < schedule.size() && schedule.fixing_date(k) <= today; ++k)
+                    dates.push_back(schedule.fixing_date(k));
+            } else {
+                const Date date = floating->fixing_date();
+                if (date > today) return;
+                dates.push_back(date);
+            }
         } else if (const auto* bma = dynamic_cast<const AverageBMACoupon*>(flow.get())) {
             // every weekly fixing but the last, whose week starts at the end
             const std::vector<Date>& fixings = bma->fixing_dates();
+            if (fixings.empty() || fixings.front() > today) return;
             for (std::size_t k = 0; k + 1 < fixings.size() && fixings[k] <= today; ++k)
                 dates.push_back(fixings[k]);
-        } else if (const auto* floating = dynamic_cast<const FloatingRateCoupon*>(flow.get())) {
-            if (const Date date = floating->fixing_date(); date <= today) dates.push_back(date);
         }
     }
 }

@@ -51,7 +51,9 @@ namespace fixing_reads_detail {
 // The fixing dates up to `today` that the floating coupons of `leg` read from
 // the history, appended to `dates`: an overnight-indexed coupon's daily
 // fixing dates, an average BMA coupon's weekly ones, any other floating
-// coupon's fixing date. Fixed flows read none.
+// coupon's fixing date. Fixed flows read none. The coupons must fix in
+// date order, as those of a leg built on a schedule do: the scan stops at
+// the first that fixes only after today.
 void append_history_dates(const Leg& leg, Date today, std::vector<Date>& dates);
 }  // namespace fixing_reads_detail
 
