@@ -85,11 +85,15 @@ BMASwapRateHelper::BMASwapRateHelper(Key, Handle<Quote> quote, Period tenor, std
       bma_day_counter_(std::move(bma_day_counter)),
       bma_index_(std::move(bma_index)),
       libor_index_(std::move(libor_index)),
+      bma_reads_(*bma_index_, base_.forwarder()),
+      libor_reads_(*libor_index_, base_.forwarder()),
       settings_(bma_index_->settings()),
       settlement_days_(settlement_days),
       bma_convention_(bma_convention) {
-    bma_index_->observable().register_observer(base_.forwarder());
-    libor_index_->observable().register_observer(base_.forwarder());
+    // what the indexes' own notifiers pass on besides the evaluation date
+    // and the fixings, which are heard already
+    bma_index_->forwarding_term_structure().register_observer(base_.forwarder());
+    libor_index_->forwarding_term_structure().register_observer(base_.forwarder());
 }
 
 void BMASwapRateHelper::initialize_dates() {
@@ -104,6 +108,7 @@ void BMASwapRateHelper::try_initialize_dates() {
     namespace d = bma_swap_rate_helper_detail;
     std::shared_ptr<BMASwap> swap;
     Date start, maturity, latest;
+    std::vector<Date> bma_reads, libor_reads;
     try {
         const std::optional<Date> today = base_.relative_state()->borrow()->evaluation_date;
         ORV_REQUIRE(today.has_value(), "evaluation date is not set");
@@ -136,6 +141,9 @@ void BMASwapRateHelper::try_initialize_dates() {
             const Date wednesday = index->fixing_calendar().adjust(previous_wednesday(adjusted + 7),
                                                                    BusinessDayConvention::Following);
             latest = index->value_date(wednesday);
+            // fixings of today or earlier are read from the history
+            fixing_reads_detail::append_history_dates(swap->bma_leg(), *today, bma_reads);
+            fixing_reads_detail::append_history_dates(swap->libor_leg(), *today, libor_reads);
         } catch (const FatalError&) {
             throw d::invalid_range();
         }
@@ -144,6 +152,8 @@ void BMASwapRateHelper::try_initialize_dates() {
         throw;
     }
     *swap_.borrow_mut() = std::move(swap);
+    bma_reads_.read(std::move(bma_reads));
+    libor_reads_.read(std::move(libor_reads));
     base_.set_earliest_date(start);
     base_.set_maturity_date(maturity);
     base_.set_latest_date(latest);

@@ -7,7 +7,10 @@
 // the swap.
 //
 // The swap follows the evaluation date of the indexes' Settings: it is
-// rebuilt whenever that date moves. A failed rebuild keeps the last good swap
+// rebuilt whenever that date moves. The helper observes its quote, the
+// evaluation date, both indexes' forwarding curves and, of their fixings,
+// those the swap's price reads (coupons fixing today or earlier;
+// FixingReads). A failed rebuild keeps the last good swap
 // and dates, and implied_quote reports the failure until a later rebuild
 // succeeds.
 //
@@ -24,6 +27,7 @@
 #include "core/error.hpp"
 #include "core/patterns/cell.hpp"
 #include "core/patterns/handle.hpp"
+#include "core/termstructures/yield/fixing_reads.hpp"
 #include "core/termstructures/yield/rate_helper.hpp"
 #include "core/time/business_day_convention.hpp"
 #include "core/time/calendar.hpp"
@@ -91,6 +95,9 @@ private:
     DayCounter bma_day_counter_;
     std::shared_ptr<const BMAIndex> bma_index_;
     std::shared_ptr<const IborIndex> libor_index_;
+    // the stored fixings each leg's price reads
+    FixingReads bma_reads_;
+    FixingReads libor_reads_;
     std::shared_ptr<Settings> settings_;
     RelinkableHandle<YieldTermStructure> term_structure_handle_;
     mutable Cell<std::shared_ptr<BMASwap>> swap_{nullptr};

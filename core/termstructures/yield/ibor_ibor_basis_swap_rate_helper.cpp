@@ -68,16 +68,18 @@ IborIborBasisSwapRateHelper::IborIborBasisSwapRateHelper(
       discount_(std::move(discount)),
       base_index_(bootstrap_base_curve ? base_index->clone_with(bootstrap_handle_) : base_index),
       other_index_(bootstrap_base_curve ? other_index : other_index->clone_with(bootstrap_handle_)),
+      base_reads_(*base_index_, base_.forwarder()),
+      other_reads_(*other_index_, base_.forwarder()),
       settings_(base_index->settings()),
       tenor_(tenor),
       settlement_days_(settlement_days),
       convention_(convention),
       end_of_month_(end_of_month),
       bootstrap_base_curve_(bootstrap_base_curve) {
-    const IborIndex& bootstrapped = bootstrap_base_curve ? *base_index_ : *other_index_;
+    // the other index forecasts on its own curve; its fixings and the
+    // evaluation date are heard already
     const IborIndex& exogenous = bootstrap_base_curve ? *other_index_ : *base_index_;
-    settings_->register_fixing_observer(bootstrapped.name(), base_.forwarder());
-    exogenous.observable().register_observer(base_.forwarder());
+    exogenous.forwarding_term_structure().register_observer(base_.forwarder());
     discount_.register_observer(base_.forwarder());
 }
 
@@ -115,6 +117,10 @@ void IborIborBasisSwapRateHelper::rebuild() {
 
     auto [base_leg, base_end] = leg(base_index_, spot, maturity);
     auto [other_leg, other_end] = leg(other_index_, spot, maturity);
+    // coupons fixing today or earlier read the history
+    std::vector<Date> base_reads, other_reads;
+    fixing_reads_detail::append_history_dates(base_leg, *today, base_reads);
+    fixing_reads_detail::append_history_dates(other_leg, *today, other_reads);
     auto swap = Swap::two_leg(std::move(base_leg), std::move(other_leg), settings_);
     swap->set_pricing_engine(DiscountingSwapEngine::make(discount_, std::nullopt, std::nullopt, std::nullopt, settings_));
 
@@ -125,6 +131,8 @@ void IborIborBasisSwapRateHelper::rebuild() {
     base_.set_latest_relevant_date(latest);
     base_.set_pillar_date(latest);
     swap_ = std::move(swap);
+    base_reads_.read(std::move(base_reads));
+    other_reads_.read(std::move(other_reads));
     status_.reset();
 }
 

@@ -11,9 +11,9 @@
 // rebuild keeps the last good swap and dates and is reported by
 // implied_quote until a later rebuild succeeds.
 //
-// The helper observes its quote, the evaluation date, new fixings of the
-// bootstrapped index, the other index (and so its curve) and the discount
-// handle. Implied quote: NPV / BPS(base leg) * -1bp, the base-leg spread that
+// The helper observes its quote, the evaluation date, the other index's
+// curve, the discount handle and, of both indexes' fixings, those its price
+// reads (coupons fixing today or earlier; FixingReads). Implied quote: NPV / BPS(base leg) * -1bp, the base-leg spread that
 // sets the swap's NPV to zero. Latest, latest relevant and pillar dates: the
 // later of the maturity and both legs' last fixing end dates.
 //
@@ -30,6 +30,7 @@
 #include "core/cashflows/cash_flow.hpp"
 #include "core/error.hpp"
 #include "core/patterns/handle.hpp"
+#include "core/termstructures/yield/fixing_reads.hpp"
 #include "core/termstructures/yield/rate_helper.hpp"
 #include "core/time/business_day_convention.hpp"
 #include "core/time/calendar.hpp"
@@ -128,6 +129,9 @@ private:
     RelinkableHandle<YieldTermStructure> bootstrap_handle_;
     std::shared_ptr<const IborIndex> base_index_;
     std::shared_ptr<const IborIndex> other_index_;
+    // the stored fixings each leg's price reads
+    FixingReads base_reads_;
+    FixingReads other_reads_;
     std::shared_ptr<Settings> settings_;
     Period tenor_;
     std::uint32_t settlement_days_;

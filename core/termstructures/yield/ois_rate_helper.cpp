@@ -45,6 +45,7 @@ OISRateHelper::OISRateHelper(Key, std::uint32_t settlement_days, Period tenor, H
       forward_start_(forward_start),
       index_(index.clone_with(forwarding_)),
       base_(RateHelperBase::new_relative(std::move(quote), settings, true, self.relink())),
+      fixing_reads_(*index_, base_.forwarder()),
       spread_(std::move(overnight_spread)),
       settings_(std::move(settings)),
       exogenous_discount_(std::move(exogenous_discount)),
@@ -56,13 +57,12 @@ OISRateHelper::OISRateHelper(Key, std::uint32_t settlement_days, Period tenor, H
     spread_.register_observer(base_.forwarder());
     // a curve discounted on the exogenous curve must hear when it changes
     if (exogenous_discount_) exogenous_discount_->register_observer(base_.forwarder());
-    // a swap settling today reads today's overnight fixing when one is stored
-    index_->settings()->register_fixing_observer(index_->name(), base_.forwarder());
 }
 
 void OISRateHelper::initialize_dates() {
     std::shared_ptr<OvernightIndexedSwap> swap;
     Date earliest, maturity, latest_relevant, pillar;
+    std::vector<Date> reads;
     auto failure = rate_helper_detail::capture([&] {
         try {
             swap = MakeOis(tenor_, index_, 0.0, forward_start_, settings_)
@@ -90,6 +90,9 @@ void OISRateHelper::initialize_dates() {
             if (!leg->empty()) latest_relevant = std::max(latest_relevant, leg->back()->date());
         latest_relevant = std::max(latest_relevant, swap->last_fixing_end_date());
         pillar = resolve_pillar(pillar_, custom_pillar_date_, earliest, maturity, latest_relevant);
+        // a swap settling today (or earlier, from a holiday) reads the history
+        fixing_reads_detail::append_history_dates(swap->overnight_leg(), rate_helper_detail::evaluation_date(base_),
+                                                  reads);
     });
     if (failure) {
         status_ = std::move(failure);
@@ -101,6 +104,7 @@ void OISRateHelper::initialize_dates() {
     base_.set_pillar_date(pillar);
     base_.set_latest_date(latest_relevant);
     swap_ = std::move(swap);
+    fixing_reads_.read(std::move(reads));
     status_.reset();
 }
 

@@ -11,7 +11,9 @@
 // succeeds.
 //
 // The helper observes its quote, the evaluation date, the spread quote and
-// the exogenous discount handle.
+// the exogenous discount handle; of its index's fixings, only those its price
+// reads (the overnight fixings of today or earlier, for a swap settling
+// today; FixingReads).
 //
 // Dates: latest relevant = the latest of the maturity, the last payment of
 // each leg and the swap's last fixing end; the latest date is the latest
@@ -26,6 +28,7 @@
 #include "core/cashflows/rate_averaging.hpp"
 #include "core/error.hpp"
 #include "core/patterns/handle.hpp"
+#include "core/termstructures/yield/fixing_reads.hpp"
 #include "core/termstructures/yield/rate_helper.hpp"
 #include "core/time/business_day_convention.hpp"
 #include "core/time/date.hpp"
@@ -94,6 +97,8 @@ private:
     RelinkableHandle<YieldTermStructure> discounting_;
     std::shared_ptr<OvernightIndex> index_;
     RateHelperBase base_;
+    // the stored fixings the swap's price reads
+    FixingReads fixing_reads_;
     Handle<Quote> spread_;
     std::shared_ptr<Settings> settings_;
     std::optional<CoreError> status_;

@@ -38,6 +38,7 @@ SwapRateHelper::SwapRateHelper(Key, Handle<Quote> quote, Period tenor, Calendar 
       forward_start_(forward_start),
       index_(index.clone_with(forwarding_)),
       base_(RateHelperBase::new_relative(std::move(quote), index.settings(), true, self.relink())),
+      fixing_reads_(*index_, base_.forwarder()),
       spread_(std::move(spread)),
       settings_(index.settings()),
       calendar_(std::move(calendar)),
@@ -49,13 +50,12 @@ SwapRateHelper::SwapRateHelper(Key, Handle<Quote> quote, Period tenor, Calendar 
     // the spread, must hear when either changes.
     spread_.register_observer(base_.forwarder());
     if (exogenous_discount_) exogenous_discount_->register_observer(base_.forwarder());
-    // the first coupon may fix today: a stored fixing changes the swap's price
-    settings_->register_fixing_observer(index_->name(), base_.forwarder());
 }
 
 void SwapRateHelper::initialize_dates() {
     std::shared_ptr<VanillaSwap> swap;
     Date earliest, maturity, latest_relevant, pillar;
+    std::vector<Date> reads;
     auto failure = rate_helper_detail::capture([&] {
         const Period fixed_tenor = fixed_frequency_ == Frequency::Once ? tenor_ : Period(fixed_frequency_);
         swap = MakeVanillaSwap(tenor_, index_, 0.0, forward_start_, settings_)
@@ -79,6 +79,8 @@ void SwapRateHelper::initialize_dates() {
         ORV_REQUIRE(last != nullptr, "empty floating leg");
         latest_relevant = std::max(maturity, last->forecast_fixing_dates().end_date);
         pillar = resolve_pillar(pillar_, custom_pillar_date_, earliest, maturity, latest_relevant);
+        // a coupon fixing today or earlier reads the history
+        fixing_reads_detail::append_history_dates(floating_leg, rate_helper_detail::evaluation_date(base_), reads);
     });
     if (failure) {
         status_ = std::move(failure);
@@ -90,6 +92,7 @@ void SwapRateHelper::initialize_dates() {
     base_.set_pillar_date(pillar);
     base_.set_latest_date(pillar);
     swap_ = std::move(swap);
+    fixing_reads_.read(std::move(reads));
     status_.reset();
 }
 

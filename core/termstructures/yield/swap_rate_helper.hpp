@@ -12,7 +12,9 @@
 //
 // The helper observes its quote, the evaluation date, the spread quote and
 // the exogenous discount handle: a forwarding curve bootstrapped against an
-// exogenous discount curve re-bootstraps when that curve changes.
+// exogenous discount curve re-bootstraps when that curve changes. Of its
+// index's fixings it hears only those its price reads (a coupon fixing today
+// or earlier; FixingReads).
 //
 // Implied quote: -(floating NPV + spread * floating BPS / 1bp) / (fixed BPS /
 // 1bp), the swap repriced in place on the curve's current nodes. The pillar is
@@ -27,6 +29,7 @@
 
 #include "core/error.hpp"
 #include "core/patterns/handle.hpp"
+#include "core/termstructures/yield/fixing_reads.hpp"
 #include "core/termstructures/yield/rate_helper.hpp"
 #include "core/time/business_day_convention.hpp"
 #include "core/time/calendar.hpp"
@@ -102,6 +105,8 @@ private:
     RelinkableHandle<YieldTermStructure> discounting_;
     std::shared_ptr<IborIndex> index_;
     RateHelperBase base_;
+    // the stored fixings the swap's price reads
+    FixingReads fixing_reads_;
     Handle<Quote> spread_;
     std::shared_ptr<Settings> settings_;
     Calendar calendar_;

@@ -1,5 +1,6 @@
 """Every input a helper's price reads tells its curve when it changes, so a curve read after the change answers as a
-new curve would; and every helper of a refused curve answers with the curve's refusal."""
+new curve would; a stored fixing no price reads leaves a built curve as it was; and every helper of a refused curve
+answers with the curve's refusal."""
 import pytest
 
 import orvane
@@ -92,6 +93,71 @@ def test_todays_overnight_fixing_reaches_a_built_ois_curve(bootstrap):
     assert after != before
     assert after == pytest.approx(discounts(fresh), rel=1e-11)
     assert max(abs(h.quote_error()) for h in helpers) < 3e-7
+
+
+SWAP_QUOTES = (0.0236, 0.0241, 0.0247, 0.0255, 0.0262)
+# yesterday, a year ago and next Monday: no helper's price reads them
+UNREAD = (Date(6, 3, 2025), Date(7, 3, 2024), Date(10, 3, 2025))
+
+
+def nodes(curve):
+    """Discount factors every week to 5 years: the curve's nodes as its interpolation shows them."""
+    return [curve.discount(k / 52) for k in range(1, 261)]
+
+
+def swap_strip(bootstrap, fixing=None):
+    return euribor_curve(bootstrap, SWAP_QUOTES, fixing)
+
+
+STRIPS = {"swap": (swap_strip, 0.0419), "OIS": (estr_curve, 0.05)}
+
+
+@pytest.mark.parametrize("strip", STRIPS)
+@pytest.mark.parametrize("bootstrap", ["iterative", "global"])
+def test_a_rebuild_lands_on_other_last_bits_than_a_new_build(strip, bootstrap):
+    # Why the next test can see a rebuild: a curve re-read after today's fixing starts from its previous nodes and
+    # agrees with a new build only to the solver's accuracy.
+    build, fixing = STRIPS[strip]
+    index, _, curve = build(bootstrap)
+    nodes(curve)
+    index.add_fixing(TODAY, fixing)
+    _, _, fresh = build(bootstrap, fixing=fixing)
+    assert nodes(curve) != nodes(fresh)
+    assert nodes(curve) == pytest.approx(nodes(fresh), rel=1e-11)
+
+
+@pytest.mark.parametrize("strip", STRIPS)
+@pytest.mark.parametrize("bootstrap", CURVES)
+def test_a_fixing_no_price_reads_leaves_a_built_curve_as_it_was(strip, bootstrap):
+    build, fixing = STRIPS[strip]
+    index, helpers, curve = build(bootstrap)
+    before = nodes(curve)
+    errors = [h.quote_error() for h in helpers]
+    for date in UNREAD:
+        index.add_fixing(date, fixing)
+    assert nodes(curve) == before
+    assert [h.quote_error() for h in helpers] == errors
+    # today's fixing is read, and stored again as it is changes nothing more
+    index.add_fixing(TODAY, fixing)
+    read = nodes(curve)
+    assert read != before
+    index.add_fixing(TODAY, fixing)
+    assert nodes(curve) == read
+
+
+@pytest.mark.parametrize("bootstrap", CURVES)
+def test_a_spot_ois_curve_does_not_read_todays_fixing(bootstrap):
+    # €STR OIS settling two days after today: their first overnight rate fixes on the spot date
+    settings = orvane.Settings()
+    settings.set_evaluation_date(TODAY)
+    estr = Estr(None, settings)
+    helpers = [OISRateHelper(2, Period(n, unit), SimpleQuote(q), estr, 0, BusinessDayConvention.Following,
+                             Frequency.Annual, Period(0, "Days"), settings)
+               for n, unit, q in ((1, "Months", 0.0262), (1, "Years", 0.0250), (5, "Years", 0.0240))]
+    curve = CURVES[bootstrap](TODAY, helpers)
+    before = nodes(curve)
+    estr.add_fixing(TODAY, 0.05)
+    assert nodes(curve) == before
 
 
 def test_a_refused_curve_answers_as_a_new_curve_once_todays_fixing_is_stored():

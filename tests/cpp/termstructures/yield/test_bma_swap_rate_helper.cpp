@@ -19,6 +19,7 @@
 #include "core/time/daycounters/actual360.hpp"
 #include "core/time/daycounters/actual365_fixed.hpp"
 #include "core/time/daycounters/actual_actual.hpp"
+#include "tests/cpp/termstructures/term_structure_test_helpers.hpp"
 #include "tests/cpp/test_support.hpp"
 
 namespace orvane::bma_swap_rate_helper_test {
@@ -247,6 +248,33 @@ TEST(BMASwapRateHelper, ForwardsQuoteAndIndexNotifications) {
     libor_handle.link_to(
         FlatForward::with_rate(TODAY, 0.05, Actual365Fixed::make(), Compounding::Continuous, Frequency::Annual));
     EXPECT_LT(curve2->discount(1.0), d2);  // higher IBOR forwards: higher fair BMA rates
+}
+
+TEST(BMASwapRateHelper, HearsOfEachIndexsFixingsOnlyThoseItsSwapReads) {
+    const Market m;
+    const auto helper = m.helper(Period(1, TimeUnit::Years));
+    const termstructure_testing::Watch heard(helper->observable());
+    // Settling on Friday 19 January: the first BMA week fixes on Wednesday
+    // the 17th, today, and so does the first IBOR coupon. Last week's BMA
+    // fixing and yesterday's IBOR one are read by nothing.
+    m.bma->add_fixing(Date(10, Month::January, 2024), 0.031);
+    m.libor->add_fixing(Date(16, Month::January, 2024), 0.052);
+    EXPECT_EQ(heard.count(), 0);
+    m.bma->add_fixing(TODAY, 0.032);
+    EXPECT_EQ(heard.count(), 1);
+    m.libor->add_fixing(TODAY, 0.053);
+    EXPECT_EQ(heard.count(), 2);
+    // From Friday the swap settles on Tuesday the 23rd: its first BMA week
+    // still fixes on the 17th, now from the history, while its first IBOR
+    // coupon fixes on the Friday.
+    m.settings->set_evaluation_date(Date(19, Month::January, 2024));
+    const int moved = heard.count();
+    m.libor->add_fixing(Date(18, Month::January, 2024), 0.054);
+    EXPECT_EQ(heard.count(), moved);
+    m.libor->add_fixing(Date(19, Month::January, 2024), 0.055);
+    EXPECT_EQ(heard.count(), moved + 1);
+    m.bma->add_fixing(TODAY, 0.032 * (1.0 + 1e-15));
+    EXPECT_EQ(heard.count(), moved + 2);
 }
 
 TEST(BMASwapRateHelper, DescribesItselfByItsTenor) {

@@ -247,11 +247,11 @@ TEST(IborIborBasisSwapRateHelper, FollowsTheEvaluationDateAndKeepsAFailedRebuild
     EXPECT_NO_THROW((void)helper->implied_quote());
 }
 
-TEST(IborIborBasisSwapRateHelper, NotifiesOnItsQuoteFixingsOtherIndexAndDiscountCurve) {
-    const BasisMarket market;
+TEST(IborIborBasisSwapRateHelper, NotifiesOnItsQuoteFixingsReadOtherIndexAndDiscountCurve) {
     const auto quote = SimpleQuote::make(0.001);
     for (const bool bootstrap_base : {true, false}) {
         SCOPED_TRACE(bootstrap_base);
+        const BasisMarket market;
         BasisSwapHelperConfig config =
             market.config(Handle<Quote>(std::shared_ptr<Quote>(quote)), TWO_YEARS, bootstrap_base);
         const auto helper = config.build();
@@ -261,11 +261,20 @@ TEST(IborIborBasisSwapRateHelper, NotifiesOnItsQuoteFixingsOtherIndexAndDiscount
 
         quote->set_value(quote->value() + 0.0001);
         EXPECT_EQ(count(), 1);
-        // a new fixing of the bootstrapped index
+        // Of either index's fixings only today's reaches it: both legs' first
+        // coupons fix today, and no coupon reads an earlier one.
         const auto& bootstrapped = bootstrap_base ? market.euribor3m : market.euribor6m;
         const auto& exogenous = bootstrap_base ? market.euribor6m : market.euribor3m;
-        bootstrapped->add_fixing(Date(8, Month::January, 2024), 0.03 + (bootstrap_base ? 0.0 : 0.001));
-        EXPECT_GE(count(), 2);
+        for (const auto& index : {bootstrapped, exogenous}) {
+            const int heard = count();
+            index->add_fixing(Date(8, Month::January, 2024), 0.03);
+            EXPECT_EQ(count(), heard);
+            index->add_fixing(market.today, 0.031);
+            EXPECT_EQ(count(), heard + 1);
+            // stored again unchanged: nothing read changed
+            index->add_fixing(market.today, 0.031);
+            EXPECT_EQ(count(), heard + 1);
+        }
         int before = count();
         // the other index's curve
         auto& exogenous_curve = bootstrap_base ? market.six_month_curve : market.three_month_curve;
@@ -279,7 +288,6 @@ TEST(IborIborBasisSwapRateHelper, NotifiesOnItsQuoteFixingsOtherIndexAndDiscount
         auto& own_curve = bootstrap_base ? market.three_month_curve : market.six_month_curve;
         own_curve.link_to(flat(market.today, 0.031));
         EXPECT_EQ(count(), before);
-        (void)exogenous;
     }
 }
 
