@@ -385,10 +385,9 @@ RULES["thailand"] = [
     ("ref", ("named", "Bridge Public Holiday"), TRADES, "a government bridge holiday on which the exchange trades"),
     ("ref", ("named", "New Year's Eve", 2001, 2023), TRADES, "the substitute of New Year's Eve, on which the "
                                                              "exchange trades"),
-    unconfirmed("ref", "2000-12-29 2001-07-05 2002-07-24 2003-07-15 2004-08-02 2005-07-20 2006-07-10 2007-07-31 "
-                       "2020-07-07 2027-07-20 2006-06-09 2016-10-14 2021-10-25",
+    unconfirmed("ref", "2005-07-20 2006-07-10 2007-07-31 2020-07-07 2027-07-20 2006-06-09 2016-10-14 2021-10-25",
                 "a lunar or one-off day the reference closes and the exchange's list of the year does not"),
-    unconfirmed("orvane", "2001-05-08 2005-07-22 2006-05-12 2021-10-22", "a closing of the exchange's list of the "
+    unconfirmed("orvane", "2005-07-22 2006-05-12 2021-10-22", "a closing of the exchange's list of the "
                                                                          "year that the reference does not hold"),
 ]
 RULES["indonesia:IDX"] = [

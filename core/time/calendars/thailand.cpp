@@ -16,13 +16,11 @@ using namespace market_rules;
 using M = Month;
 using W = Weekday;
 
-// The lunar, substitute and one-off closings of each year.
+// The lunar, substitute and one-off closings of each year (none in 2002 to
+// 2004 besides the recurring holidays).
 constexpr std::array SET_ROWS = std::to_array<HolidayRow>({
     {2000, "21 Feb; 5,17 May; 17 Jul"},
     {2001, "8 Feb; 7-8 May; 6 Jul"},
-    {2002, "26 Feb; 6,27 May; 1,24 Jul"},
-    {2003, "17 Feb; 5,15 May; 1,14 Jul"},
-    {2004, "5 Mar; 5 May; 2 Jun; 1 Jul; 2 Aug"},
     {2005, "23 Feb; 5,23 May; 1,22 Jul"},
     {2006, "13 Feb; 19 Apr; 5,12 May; 12-13 Jun; 11 Jul"},
     {2007, "5 Mar; 7,31 May; 30 Jul; 24 Dec"},

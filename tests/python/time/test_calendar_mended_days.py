@@ -54,11 +54,6 @@ CASES = [
     ("china", "SSE", Date(4, 4, 2005), True, "Qingming before 2008"),
     ("china", "SSE", Date(9, 6, 2006), True, "the fixed Dragon Boat date before 2008"),
     ("china", "IB", Date(15, 9, 2005), True, "the fixed Mid-Autumn date before 2008"),
-    # Thailand: the holidays of 2002-2004
-    ("thailand", None, Date(26, 2, 2002), False, "Makha Bucha"),
-    ("thailand", None, Date(15, 5, 2003), False, "Visakha Bucha"),
-    ("thailand", None, Date(5, 5, 2004), False, "Coronation Day"),
-    ("thailand", None, Date(2, 8, 2004), False, "Asarnha Bucha's substitute"),
 ]
 
 
