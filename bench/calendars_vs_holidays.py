@@ -153,378 +153,496 @@ def unconfirmed(side, dates, why):
     return (side, ("dates", dates), UNCONFIRMED, why)
 
 
-US_BONDS = [
-    ("orvane", ("easter", "-2"), MARKET, "the bond market closes on Good Friday (SIFMA), unless a payrolls report "
-                                         "keeps it open until noon"),
-    ("orvane", ("dates", "2004-06-11 2007-01-02 2012-10-30 2018-12-05 2025-01-09"), ONE_OFF,
-     "national days of mourning and Hurricane Sandy"),
-    ("ref", ("md", "11-10 12-31"), MARKET,
-     "the bond market opens on the Friday before a Veterans' Day or New Year's Day on a Saturday"),
-    ("ref", ("dates", "2021-06-18"), MARKET, "Juneteenth, made law on 17 June 2021, was first kept in 2022"),
-]
-JUNETEENTH_2021 = ("ref", ("dates", "2021-06-18"), MARKET, "Juneteenth, made law on 17 June 2021, was first kept "
-                                                          "by banks and markets in 2022")
-PUBLIC_DAYS_TRADED = "a public holiday on which the exchange trades (the public holidays stand in for the " \
-                     "reference's exchange calendar before it starts)"
-DEUTSCHE_BOERSE = [
-    ("orvane", ("md", "12-24"), EXCHANGE, "the exchange closes on Christmas Eve, no public holiday"),
-    ("orvane", ("md", "12-31", 2000, 2015), EXCHANGE, "the exchange closes on New Year's Eve, no public holiday"),
-    ("ref", ("named", "German Unity Day|Ascension Day|Pentecost Monday|Whit Monday|Corpus Christi", 2000, 2015),
-     TRADES, PUBLIC_DAYS_TRADED),
-]
 RULES = {
-    "united_states:Settlement": [JUNETEENTH_2021],
-    "united_states:GovernmentBond": US_BONDS,
-    "united_states:SOFR": US_BONDS,
+    "united_states:Settlement": [
+        ("ref", ("dates", "2021-06-18"), MARKET,
+            "Juneteenth, made law on 17 June 2021, was first kept by banks and markets in 2022"),
+    ],
+    "united_states:GovernmentBond": [
+        ("orvane", ("easter", "-2"), MARKET,
+            "the bond market closes on Good Friday (SIFMA), unless a payrolls report keeps it open until noon"),
+        ("orvane", ("dates", "2004-06-11 2007-01-02 2012-10-30 2018-12-05 2025-01-09"), ONE_OFF,
+            "national days of mourning and Hurricane Sandy"),
+        ("ref", ("md", "11-10 12-31"), MARKET,
+            "the bond market opens on the Friday before a Veterans' Day or New Year's Day on a Saturday"),
+        ("ref", ("dates", "2021-06-18"), MARKET,
+            "Juneteenth, made law on 17 June 2021, was first kept in 2022"),
+    ],
     "united_states:NERC": [
         ("ref", ("named", "Martin Luther King|Washington's Birthday|Columbus Day|Veterans Day|Juneteenth"), MARKET,
-         "no NERC off-peak day: NERC keeps six holidays"),
-        ("ref", ("md", "07-03 12-24 12-31"), MARKET, "NERC keeps no Friday for a holiday on a Saturday")],
+            "no NERC off-peak day: NERC keeps six holidays"),
+        ("ref", ("md", "07-03 12-24 12-31"), MARKET,
+            "NERC keeps no Friday for a holiday on a Saturday"),
+    ],
     "united_states:LiborImpact": [
-        ("ref", ("md", "07-03 07-05", 2015, LAST), MARKET, "from 2015 Independence Day counts only on 4 July"),
-        JUNETEENTH_2021],
+        ("ref", ("md", "07-03 07-05", 2015, LAST), MARKET,
+            "from 2015 Independence Day counts only on 4 July"),
+        ("ref", ("dates", "2021-06-18"), MARKET,
+            "Juneteenth, made law on 17 June 2021, was first kept by banks and markets in 2022"),
+    ],
     "canada:Settlement": [
-        ("orvane", ("listed", "CA:government optional:Victoria Day|Thanksgiving|Remembrance Day|Boxing Day|"
-                              "Family Day|Truth and Reconciliation"), BANK,
-         "a bank holiday that is no statutory holiday in every province"),
-        ("orvane", ("md", "08-01 08-02 08-03 08-04 08-05 08-06 08-07"), BANK, "the Civic Holiday (first Monday of "
-                                                                              "August), a bank holiday"),
+        ("orvane", ("listed",
+             "CA:government optional:Victoria Day|Thanksgiving|Remembrance Day|Boxing Day|Family Day|Truth and "
+             "Reconciliation"), BANK,
+            "a bank holiday that is no statutory holiday in every province"),
+        ("orvane", ("md", "02-15 02-16 02-17 02-18 02-19 02-20 02-21", 2008, LAST), BANK,
+            "Family Day (third Monday of February, from 2008), a provincial holiday"),
+        ("orvane", ("md", "08-01 08-02 08-03 08-04 08-05 08-06 08-07"), BANK,
+            "the Civic Holiday (first Monday of August), a bank holiday"),
         ("orvane", ("md", "07-02 07-03 10-02 11-12 11-13 12-27 12-28"), BANK,
-         "the Monday (or the Tuesday after Christmas) that stands in for a holiday on a weekend")],
+            "the Monday (or the Tuesday after Christmas) that stands in for a holiday on a weekend"),
+    ],
     "canada:TSX": [
         ("orvane", ("listed", "CA:government optional:Victoria Day|Thanksgiving|Boxing Day", 2000, 2001), EXCHANGE,
-         "a TSX holiday that is no national statutory holiday (the reference's TSX calendar starts in 2002)"),
+            "a TSX holiday that is no national statutory holiday (the reference's TSX calendar starts in 2002)"),
         ("orvane", ("md", "07-02 07-03 08-06 08-07", 2000, 2001), EXCHANGE,
-         "Canada Day's Monday and the Civic Holiday (the reference's TSX calendar starts in 2002)"),
-        ("ref", ("dates", "2008-12-17"), ONE_OFF, "a day's halt after a technical failure; settlement went on")],
-    "brazil:Settlement": [("orvane", ("easter", "-48 -47 60"), BANK, "Carnival and Corpus Christi, bank holidays "
-                                                                     "the national list lacks")],
+            "Canada Day's Monday and the Civic Holiday (the reference's TSX calendar starts in 2002)"),
+        ("ref", ("dates", "2008-12-17"), ONE_OFF,
+            "a day's halt after a technical failure; settlement went on"),
+    ],
+    "brazil:Settlement": [
+        ("orvane", ("easter", "-48 -47 60"), BANK,
+            "Carnival and Corpus Christi, bank holidays the national list lacks"),
+    ],
     "brazil:Exchange": [
-        ("orvane", ("easter", "-48 -47 60"), EXCHANGE, "Carnival and Corpus Christi"),
-        ("orvane", ("md", "01-25 07-09 11-20", 2000, 2021), EXCHANGE, "a São Paulo holiday, on which B3 closed "
-                                                                      "until 2021"),
-        ("orvane", ("md", "12-24 12-31"), EXCHANGE, "B3 does not trade on 24 and 31 December (the reference lists "
-                                                    "them from 2016)"),
-        ("orvane", ("md", "12-29 12-30"), EXCHANGE, "the year's last weekday, when 31 December is on a weekend")],
+        ("orvane", ("easter", "-48 -47 60"), EXCHANGE,
+            "Carnival and Corpus Christi"),
+        ("orvane", ("md", "01-25 07-09 11-20", 2000, 2021), EXCHANGE,
+            "a São Paulo holiday, on which B3 closed until 2021"),
+        ("orvane", ("md", "12-24 12-31"), EXCHANGE,
+            "B3 does not trade on 24 and 31 December (the reference lists them from 2016)"),
+        ("orvane", ("md", "12-29 12-30"), EXCHANGE,
+            "the year's last weekday, when 31 December is on a weekend"),
+    ],
     "argentina:Merval": [
-        ("orvane", ("md", "12-24 12-30 12-31"), EXCHANGE, "the exchange's year-end closings"),
-        ("orvane", ("easter", "-3", 2000, 2010), EXCHANGE, "Holy Thursday, a non-working day the reference lists "
-                                                           "from 2011"),
+        ("orvane", ("md", "12-24 12-30 12-31"), EXCHANGE,
+            "the exchange's year-end closings"),
+        ("orvane", ("easter", "-3", 2000, 2010), EXCHANGE,
+            "Holy Thursday, a non-working day the reference lists from 2011"),
         unconfirmed("orvane", "2001-10-15", "orvane's Monday for the Day of the Americas"),
-        unconfirmed("ref", "2001-10-08 2002-10-14 2008-10-13", "the reference's Monday for the Day of the "
-                                                               "Americas"),
-        unconfirmed("ref", "2010-05-24 2010-10-27 2012-02-27 2012-09-24 2013-01-31 2013-02-20 2022-05-18 "
-                           "2026-11-09 2026-11-10", "a one-off holiday the reference lists (a bicentenary, a "
-                                                    "census, a visit); whether the exchange closed is not known")],
+        unconfirmed("ref",
+            "2001-10-08 2002-10-14 2008-10-13",
+            "the reference's Monday for the Day of the Americas"),
+        unconfirmed("ref",
+            "2010-05-24 2010-10-27 2012-02-27 2012-09-24 2013-01-31 2013-02-20 2022-05-18 2026-11-09 2026-11-10",
+            "a one-off holiday the reference lists (a bicentenary, a census, a visit); whether the exchange closed "
+            "is not known"),
+    ],
     "chile:SSE": [
-        ("orvane", ("listed", "CL:bank:Bank Holiday"), BANK, "31 December, the banks' holiday"),
-        ("orvane", ("dates", "2018-01-16"), ONE_OFF, "a holiday in Santiago for the Pope's visit"),
-        unconfirmed("ref", "2004-09-17", "a Friday before the national holidays that the reference lists")],
+        ("orvane", ("listed", "CL:bank:Bank Holiday"), BANK,
+            "31 December, the banks' holiday"),
+        ("orvane", ("dates", "2018-01-16"), ONE_OFF,
+            "a holiday in Santiago for the Pope's visit"),
+        unconfirmed("ref", "2004-09-17", "a Friday before the national holidays that the reference lists"),
+    ],
     "mexico:BMV": [
-        ("orvane", ("md", "11-02 12-12", 2000, 2005), EXCHANGE, "All Souls' Day and Our Lady of Guadalupe, on "
-                                                                "which the exchange closes (the reference's "
-                                                                "exchange calendar lacks them in its first years)"),
-        ("orvane", ("easter", "-3 -2", 2000, 2000), EXCHANGE, "Holy Thursday and Good Friday (the reference's "
-                                                             "exchange calendar lacks them in 2000)"),
-        unconfirmed("ref", "2010-09-17", "the bicentennial's extra day, which the reference lists")],
+        ("orvane", ("md", "11-02 12-12", 2000, 2005), EXCHANGE,
+            "All Souls' Day and Our Lady of Guadalupe, on which the exchange closes (the reference's exchange "
+            "calendar lacks them in its first years)"),
+        ("orvane", ("easter", "-3 -2", 2000, 2000), EXCHANGE,
+            "Holy Thursday and Good Friday (the reference's exchange calendar lacks them in 2000)"),
+        unconfirmed("ref", "2010-09-17", "the bicentennial's extra day, which the reference lists"),
+    ],
     "germany:Settlement": [
-        ("orvane", ("md", "12-24"), BANK, "banks close on Christmas Eve"),
-        ("orvane", ("easter", "60"), BANK, "Corpus Christi, a bank holiday in Frankfurt (Hesse)")],
-    "germany:FrankfurtStockExchange": DEUTSCHE_BOERSE + [
-        unconfirmed("ref", "2016-05-16 2017-06-05 2018-05-21 2019-06-10 2020-06-01 2021-05-24",
-                    "Whit Monday, which the reference's exchange calendar closes until 2021")],
-    "germany:Eurex": DEUTSCHE_BOERSE + [
-        unconfirmed("ref", "2016-05-16 2017-06-05 2018-05-21 2019-06-10 2020-06-01 2021-05-24",
-                    "Whit Monday, which the reference's exchange calendar closes until 2021")],
-    "germany:Euwax": DEUTSCHE_BOERSE + [
-        unconfirmed("orvane", "2022-06-06 2023-05-29 2024-05-20 2025-06-09 2026-05-25 2027-05-17",
-                    "Whit Monday, which Euwax closes and the reference's Frankfurt calendar does not")],
-    "france:Settlement": [("orvane", ("easter", "50", 2005, 2007), BANK, "Whit Monday, a working day for solidarity "
-                                                                          "in 2005-2007, on which banks closed")],
+        ("orvane", ("md", "12-24"), BANK,
+            "banks close on Christmas Eve"),
+        ("orvane", ("easter", "60"), BANK,
+            "Corpus Christi, a bank holiday in Frankfurt (Hesse)"),
+    ],
+    "germany:FrankfurtStockExchange": [
+        ("orvane", ("md", "12-24"), EXCHANGE,
+            "the exchange closes on Christmas Eve, no public holiday"),
+        ("orvane", ("md", "12-31", 2000, 2015), EXCHANGE,
+            "the exchange closes on New Year's Eve, no public holiday"),
+        ("ref", ("named",
+             "German Unity Day|Ascension Day|Pentecost Monday|Whit Monday|Corpus Christi", 2000, 2015), TRADES,
+            "a public holiday on which the exchange trades (the public holidays stand in for the reference's "
+            "exchange calendar before it starts)"),
+        unconfirmed("ref",
+            "2016-05-16 2017-06-05 2018-05-21 2019-06-10 2020-06-01 2021-05-24",
+            "Whit Monday, which the reference's exchange calendar closes until 2021"),
+        unconfirmed("ref",
+            "2016-10-03 2017-10-03 2018-10-03 2019-10-03",
+            "Unity Day, which the reference's exchange calendar closes in 2016-2019"),
+        unconfirmed("ref",
+            "2017-10-31",
+            "the one-off Reformation Day of 2017, on which the exchange traded as on other public holidays"),
+    ],
+    "germany:Euwax": [
+        ("orvane", ("md", "12-24"), EXCHANGE,
+            "the exchange closes on Christmas Eve, no public holiday"),
+        ("orvane", ("md", "12-31", 2000, 2015), EXCHANGE,
+            "the exchange closes on New Year's Eve, no public holiday"),
+        ("ref", ("named",
+             "German Unity Day|Ascension Day|Pentecost Monday|Whit Monday|Corpus Christi", 2000, 2015), TRADES,
+            "a public holiday on which the exchange trades (the public holidays stand in for the reference's "
+            "exchange calendar before it starts)"),
+        unconfirmed("orvane",
+            "2022-06-06 2023-05-29 2024-05-20 2025-06-09 2026-05-25 2027-05-17",
+            "Whit Monday, which Euwax closes and the reference's Frankfurt calendar does not"),
+        unconfirmed("ref",
+            "2016-10-03 2017-10-03 2018-10-03 2019-10-03",
+            "Unity Day, which the reference's exchange calendar closes in 2016-2019"),
+        unconfirmed("ref",
+            "2017-10-31",
+            "the one-off Reformation Day of 2017, on which the exchange traded as on other public holidays"),
+        unconfirmed("ref",
+            "2018-12-31 2019-12-31 2020-12-31 2021-12-31 2024-12-31 2025-12-31 2026-12-31 2027-12-31",
+            "31 December at Euwax (Stuttgart), which the reference's Frankfurt calendar closes"),
+    ],
+    "france:Settlement": [
+        ("orvane", ("easter", "50", 2005, 2007), BANK,
+            "Whit Monday, a working day for solidarity in 2005-2007, on which banks closed"),
+    ],
     "france:Exchange": [
-        ("orvane", ("easter", "-2"), EXCHANGE, "Euronext closes on Good Friday, no public holiday"),
-        ("orvane", ("md", "12-26"), EXCHANGE, "Euronext closes on 26 December, no public holiday"),
+        ("orvane", ("easter", "-2"), EXCHANGE,
+            "Euronext closes on Good Friday, no public holiday"),
+        ("orvane", ("md", "12-26"), EXCHANGE,
+            "Euronext closes on 26 December, no public holiday"),
         unconfirmed("orvane", "2001-12-24 2001-12-31", "Euronext's year-end closings before 2002"),
-        ("ref", ("named", "Ascension Day|Pentecost Monday|Whit Monday|Assumption Day|Victory Day|All Saints' Day|"
-                          "National Day|Armistice Day", 2000, 2018), TRADES, PUBLIC_DAYS_TRADED)],
+        ("ref", ("named",
+             "Ascension Day|Pentecost Monday|Whit Monday|Assumption Day|Victory Day|All Saints' Day|National "
+             "Day|Armistice Day", 2000, 2018), TRADES,
+            "a public holiday on which the exchange trades (the public holidays stand in for the reference's "
+            "exchange calendar before it starts)"),
+    ],
     "italy:Exchange": [
-        ("orvane", ("easter", "-2"), EXCHANGE, "Borsa Italiana closes on Good Friday, no public holiday"),
-        ("orvane", ("md", "12-24 12-31"), EXCHANGE, "Borsa Italiana closes on 24 and 31 December (the reference's "
-                                                    "exchange calendar lists them from 2022)"),
-        unconfirmed("orvane", "2019-08-15 2022-08-15", "Assumption, which the reference's exchange calendar "
-                                                      "leaves open"),
-        ("ref", ("named", "Liberation Day|All Saints' Day|Epiphany|Immaculate Conception|Republic Day", 2000, 2018),
-         TRADES, PUBLIC_DAYS_TRADED)],
+        ("orvane", ("easter", "-2"), EXCHANGE,
+            "Borsa Italiana closes on Good Friday, no public holiday"),
+        ("orvane", ("md", "12-24 12-31"), EXCHANGE,
+            "Borsa Italiana closes on 24 and 31 December (the reference's exchange calendar lists them from 2022)"),
+        unconfirmed("orvane",
+            "2019-08-15 2022-08-15",
+            "Assumption, which the reference's exchange calendar leaves open"),
+        ("ref", ("named",
+             "Liberation Day|All Saints' Day|Epiphany|Immaculate Conception|Republic Day|Anniversary of the "
+             "Unification", 2000, 2018), TRADES,
+            "a public holiday on which the exchange trades (the public holidays stand in for the reference's "
+            "exchange calendar before it starts)"),
+    ],
     "austria:Exchange": [
-        ("orvane", ("easter", "-2"), EXCHANGE, "the Vienna exchange closes on Good Friday, no public holiday"),
-        ("orvane", ("md", "12-24 12-31"), EXCHANGE, "the Vienna exchange closes on 24 and 31 December"),
-        ("ref", ("named", "Corpus Christi|Ascension Day|Epiphany|Assumption Day|All Saints' Day|"
-                          "Immaculate Conception"), TRADES, "a public holiday on which the Vienna exchange trades")],
-    "switzerland": [("ref", ("md", "12-24 12-31"), MARKET, "SIX closes on 24 and 31 December; the Swiss calendar "
-                                                           "is the banks'")],
-    "sweden": [("orvane", ("listed", "SE:bank de_facto optional:Midsummer Eve|Christmas Eve|New Year's Eve"), BANK,
-                "Midsummer Eve, Christmas Eve and New Year's Eve, on which banks and the exchange close")],
-    "norway": [("orvane", ("md", "12-24"), BANK, "banks close on Christmas Eve")],
+        ("orvane", ("easter", "-2"), EXCHANGE,
+            "the Vienna exchange closes on Good Friday, no public holiday"),
+        ("orvane", ("md", "12-24 12-31"), EXCHANGE,
+            "the Vienna exchange closes on 24 and 31 December"),
+        ("ref", ("named",
+             "Corpus Christi|Ascension Day|Epiphany|Assumption Day|All Saints' Day|Immaculate Conception"), TRADES,
+            "a public holiday on which the Vienna exchange trades"),
+    ],
+    "switzerland": [
+        ("ref", ("md", "12-24 12-31"), MARKET,
+            "SIX closes on 24 and 31 December; the Swiss calendar is the banks'"),
+    ],
+    "sweden": [
+        ("orvane", ("listed", "SE:bank de_facto optional:Midsummer Eve|Christmas Eve|New Year's Eve"), BANK,
+            "Midsummer Eve, Christmas Eve and New Year's Eve, on which banks and the exchange close"),
+    ],
+    "norway": [
+        ("orvane", ("md", "12-24"), BANK,
+            "banks close on Christmas Eve"),
+    ],
     "denmark": [
         ("orvane", ("listed", "DK:optional:Constitution Day|Christmas Eve|New Year's Eve"), BANK,
-         "Constitution Day, Christmas Eve and New Year's Eve, on which banks close"),
-        ("orvane", ("easter", "40", 2009, LAST), BANK, "the day after Ascension, a bank holiday from 2009")],
+            "Constitution Day, Christmas Eve and New Year's Eve, on which banks close"),
+        ("orvane", ("easter", "40", 2009, LAST), BANK,
+            "the day after Ascension, a bank holiday from 2009"),
+    ],
     "poland:WSE": [
-        ("orvane", ("md", "12-24 12-31"), EXCHANGE, "the exchange's year-end closings (the public holidays stand in "
-                                                    "for the reference's exchange calendar before 2011)"),
-        unconfirmed("ref", "2013-04-16 2018-01-02", "a day without trading that the reference's exchange calendar "
-                                                    "lists")],
-    "czech_republic:PSE": [("orvane", ("dates", "2004-01-02 2004-12-31"), EXCHANGE, "the exchange's closings")],
+        ("orvane", ("md", "12-24 12-31"), EXCHANGE,
+            "the exchange's year-end closings (the public holidays stand in for the reference's exchange calendar "
+            "before 2011)"),
+        ("orvane", ("easter", "-2", 2000, 2010), EXCHANGE,
+            "Good Friday (the public holidays stand in for the reference's exchange calendar before 2011)"),
+        unconfirmed("ref",
+            "2013-04-16 2018-01-02",
+            "a day without trading that the reference's exchange calendar lists"),
+    ],
+    "czech_republic:PSE": [
+        ("orvane", ("dates", "2004-01-02 2004-12-31"), EXCHANGE,
+            "the exchange's closings"),
+    ],
     "slovakia:BSSE": [
         ("orvane", ("dates", "2004-12-27 2004-12-28 2004-12-29 2004-12-30 2004-12-31 2005-12-27 2005-12-28 "
-                             "2005-12-29 2005-12-30"), EXCHANGE, "the exchange's year-end closings"),
+                             "2005-12-29 2005-12-30"), EXCHANGE,
+            "the exchange's year-end closings"),
         unconfirmed("orvane", "2000-11-17", "Freedom and Democracy Day in its first year"),
-        unconfirmed("orvane", "2026-05-08 2026-09-15", "a holiday the reference drops in 2026 (the budget law's "
-                                                       "cut of days off)")],
+        unconfirmed("orvane",
+            "2026-05-08 2026-09-15",
+            "a holiday the reference drops in 2026 (the budget law's cut of days off)"),
+    ],
     "slovenia:LSE": [
-        ("orvane", ("md", "12-24 12-31"), EXCHANGE, "the exchange's year-end closings"),
-        ("orvane", ("easter", "-2"), EXCHANGE, "the exchange closes on Good Friday")],
+        ("orvane", ("md", "12-24 12-31"), EXCHANGE,
+            "the exchange's year-end closings"),
+        ("orvane", ("easter", "-2"), EXCHANGE,
+            "the exchange closes on Good Friday"),
+    ],
     "croatia:ZSE": [
-        ("orvane", ("md", "12-24 12-31"), EXCHANGE, "the exchange's year-end closings"),
-        ("orvane", ("easter", "-2", 2016, LAST), EXCHANGE, "the exchange closes on Good Friday from 2016")],
+        ("orvane", ("md", "12-24 12-31"), EXCHANGE,
+            "the exchange's year-end closings"),
+        ("orvane", ("easter", "-2", 2016, LAST), EXCHANGE,
+            "the exchange closes on Good Friday from 2016"),
+    ],
+    "romania:Public": [
+        unconfirmed("orvane", "2008-06-16", "Orthodox Whit Monday in its first year"),
+    ],
     "romania:BVB": [
-        ("orvane", ("dates", "2014-12-24 2014-12-31"), EXCHANGE, "the exchange's closings of 2014")],
+        ("orvane", ("dates", "2014-12-24 2014-12-31"), EXCHANGE,
+            "the exchange's closings of 2014"),
+        unconfirmed("orvane", "2008-06-16", "Orthodox Whit Monday in its first year"),
+    ],
     "serbia:BSE": [
-        ("ref", ("named", "Armistice Day", 2007, 2011), REF_WRONG, "Armistice Day is a holiday from 2012 (the law "
-                                                                   "of 2011)")],
-    "montenegro:MNSE": [],
+        ("ref", ("named", "Armistice Day", 2007, 2011), REF_WRONG,
+            "Armistice Day is a holiday from 2012 (the law of 2011)"),
+        unconfirmed("orvane",
+            "2007-12-31 2008-12-31 2009-12-31 2010-12-31 2012-12-31 2013-12-31 2014-12-31 2015-12-31 2018-12-31 "
+            "2019-12-31 2020-12-31 2021-12-31 2024-12-31 2025-12-31 2026-12-31 2027-12-31",
+            "31 December, on which orvane closes the exchange; no public holiday"),
+    ],
+    "montenegro:MNSE": [
+        unconfirmed("orvane",
+            "2007-11-13 2008-11-13 2009-11-13 2012-11-13 2013-11-13 2014-11-13 2015-11-13 2017-11-13 2018-11-13 "
+            "2019-11-13 2020-11-13",
+            "Njegoš Day (13 November) before the reference lists it"),
+        unconfirmed("orvane",
+            "2007-11-14 2008-11-14 2011-11-14 2012-11-14 2013-11-14 2014-11-14 2016-11-14 2017-11-14 2018-11-14 "
+            "2019-11-14 2023-11-14 2025-11-14",
+            "Njegoš Day's second day (14 November)"),
+    ],
+    "north_macedonia:MSE": [
+        unconfirmed("orvane",
+            "2026-05-27 2027-05-17",
+            "Eid al-Adha, which the reference lists for Muslim citizens only"),
+        unconfirmed("both", "2027-03-09 2027-03-10", "Eid al-Fitr of 2027, a day apart"),
+    ],
     "malta:MSE": [
-        ("orvane", ("easter", "1"), EXCHANGE, "the exchange closes on Easter Monday (TARGET closes)"),
-        ("orvane", ("md", "12-26"), EXCHANGE, "the exchange closes on Boxing Day (TARGET closes)"),
-        ("orvane", ("md", "12-24 12-31"), EXCHANGE, "the exchange's year-end closings")],
+        ("orvane", ("easter", "1"), EXCHANGE,
+            "the exchange closes on Easter Monday (TARGET closes)"),
+        ("orvane", ("md", "12-26"), EXCHANGE,
+            "the exchange closes on Boxing Day (TARGET closes)"),
+        ("orvane", ("md", "12-24 12-31"), EXCHANGE,
+            "the exchange's year-end closings"),
+    ],
+    "ukraine:USE": [
+        unconfirmed("ref",
+            "2000-05-08 2000-08-25 2001-03-09 2001-04-30 2001-05-10 2001-05-11 2001-06-29 2001-12-31 2002-05-03 "
+            "2002-12-30 2002-12-31 2003-01-06 2004-01-02 2004-01-05 2004-01-06 2004-08-23 2005-03-07 2005-05-10 "
+            "2005-06-27 2006-01-03 2006-01-04 2006-01-05 2006-01-06 2006-05-08 2006-08-25 2007-01-02 2007-01-03 "
+            "2007-01-04 2007-01-05 2007-03-09 2007-04-30 2007-06-29 2007-12-31 2008-01-02 2008-01-03 2008-01-04 "
+            "2008-04-29 2008-04-30 2009-01-02 2009-01-05 2009-01-06 2010-01-04 2010-01-05 2010-01-06 2010-01-08 "
+            "2010-08-23 2011-03-07 2011-06-27 2012-03-09 2012-04-30 2012-06-29 2012-12-31 2013-05-03 2013-05-10 "
+            "2014-01-02 2014-01-03 2014-01-06 2015-01-02 2015-01-08 2015-01-09 2016-01-08 2016-03-07 2016-06-27 "
+            "2017-05-08 2017-08-25 2018-03-09 2018-04-30 2018-06-29 2018-12-24 2018-12-31 2019-04-30 2019-12-30 "
+            "2019-12-31 2020-01-06 2021-01-08 2021-08-23 2021-10-15 2022-03-07",
+            "a day off the Cabinet recommended moving to a Saturday; whether the exchange kept it is not known"),
+        unconfirmed("orvane",
+            "2022-04-25 2022-05-02 2022-05-09 2022-06-13 2022-06-28 2022-08-24 2022-10-14 2023-01-02 2023-01-09 "
+            "2023-03-08 2023-04-17 2023-05-01 2023-05-02 2023-05-09 2023-06-05 2023-06-28 2023-08-24 2024-01-01 "
+            "2024-01-08 2024-03-08 2024-05-01 2024-05-02 2024-05-06 2024-05-09 2024-06-24 2024-06-28 2024-10-14 "
+            "2025-01-01 2025-01-07 2025-03-10 2025-04-21 2025-05-01 2025-05-02 2025-05-09 2025-06-09 2025-10-14 "
+            "2026-01-01 2026-01-07 2026-03-09 2026-04-13 2026-05-01 2026-05-11 2026-06-01 2026-08-24 2026-10-14 "
+            "2027-01-01 2027-01-07 2027-03-08 2027-05-03 2027-05-10 2027-06-21 2027-06-28 2027-08-24 2027-10-14",
+            "a holiday under martial law (from 24 February 2022 holidays are working days); whether the exchange "
+            "trades is not known"),
+    ],
+    "russia:Settlement": [
+        ("orvane", ("dates", "2014-02-24 2014-03-10"), REF_LACKS,
+            "the next working day after a holiday on a weekend (Labour Code), which the reference lacks"),
+        ("orvane", ("dates", "2020-03-30 2020-03-31 2020-04-01 2020-04-02 2020-04-03"), DECREE,
+            "the pandemic's non-working days, decreed by the President"),
+    ],
+    "russia:MOEX": [
+        ("orvane", ("dates", "2014-03-10"), REF_LACKS,
+            "the next working day after 8 March on a Saturday, which the reference lacks"),
+        ("orvane", ("dates", "2020-06-24 2020-07-01"), REF_LACKS,
+            "the Victory parade and the constitutional vote, decreed days off the reference lacks"),
+        ("orvane", ("dates", "2013-12-31 2014-12-31 2015-12-31 2019-12-31 2020-12-31"), EXCHANGE,
+            "the exchange's year-end closing"),
+        unconfirmed("orvane", "2016-12-30", "the exchange's closing before a 31 December on a Saturday"),
+        unconfirmed("ref",
+            "2012-01-03 2012-01-04 2012-01-05 2012-01-06 2012-01-09 2012-05-07 2012-05-08 2013-01-08 2013-05-02 "
+            "2013-05-03 2013-05-10 2014-01-06 2014-01-08 2014-05-02 2014-06-13 2014-11-03 2015-01-05 2015-01-06 "
+            "2015-01-08 2015-01-09 2015-05-04 2016-01-04 2016-01-05 2016-01-06 2016-02-22 2016-03-07 2017-01-03 "
+            "2017-01-04 2017-01-05 2017-01-06 2017-02-24 2018-01-03 2018-01-04 2018-01-05 2018-03-09 2018-04-30 "
+            "2018-05-02 2018-06-11 2019-01-03 2019-01-04 2019-01-08 2019-05-02 2019-05-03 2019-05-10 2020-01-03 "
+            "2020-01-06 2020-01-08 2020-05-04 2020-05-05 2021-01-04 2021-01-05 2021-01-06 2021-01-08 2021-02-22 "
+            "2021-05-03 2021-06-14 2021-11-05 2022-01-03 2022-01-04 2022-01-05 2022-01-06 2022-03-07 2022-05-02 "
+            "2022-05-03 2022-05-10 2022-06-13 2023-01-02 2023-01-03 2023-01-04 2023-01-05 2023-01-06 2023-02-24 "
+            "2023-05-08 2024-01-02 2024-01-03 2024-01-04 2024-01-05 2024-01-08 2024-04-29 2024-04-30 2024-05-10 "
+            "2024-12-30 2025-01-02 2025-01-03 2025-01-06 2025-01-08 2025-05-02 2025-05-08 2025-06-13 2025-11-03 "
+            "2026-01-02 2026-01-05 2026-01-06 2026-01-08 2026-01-09 2027-01-04 2027-01-05 2027-01-06 2027-01-08 "
+            "2027-02-22 2027-05-03 2027-06-14 2027-11-05",
+            "a day of the New Year holidays or a decreed day off, on which the exchange's own calendar trades"),
+    ],
+    "china:SSE": [
+        ("orvane", ("dates",
+             "2004-01-19 2004-01-20 2004-01-21 2005-02-07 2005-02-08 2006-01-26 2006-01-27"), EXCHANGE,
+            "the exchange's Spring Festival closing, longer than the public holiday"),
+        ("orvane", ("dates", "2027-02-11 2027-02-12 2027-05-05 2027-10-06 2027-10-07"), PROJECTED,
+            "2027, projected: the bridging days of its holidays"),
+    ],
+    "india:NSE": [
+        ("orvane", ("dates",
+             "2019-02-19 2019-04-01 2020-02-19 2020-03-25 2020-04-01 2020-05-07 2020-10-30 2021-02-19 2021-04-13 "
+             "2021-05-26 2021-10-19 2022-05-16 2023-03-22 2023-05-05 2023-08-16 2023-09-29 2024-02-19 2024-04-01 "
+             "2024-04-09 2024-05-23 2024-09-16 2025-02-19 2025-05-12 2025-09-05 2026-02-19 2026-03-19 2026-04-01 "
+             "2026-08-26"), EXCHANGE,
+            "a settlement (clearing) holiday of the exchange on which trading went on"),
+        ("orvane", ("dates", "2019-04-29 2019-10-21 2024-01-22 2024-05-20 2026-01-15"), REF_LACKS,
+            "an election day in Mumbai or a special closing, which the reference's exchange calendar lacks"),
+        ("both", ("dates", "2023-06-28 2023-06-29"), REF_WRONG,
+            "the exchange moved Bakri Id to 29 June"),
+        ("orvane", ("dates", "2027-02-19 2027-04-01 2027-04-07 2027-05-20"), PROJECTED,
+            "2027, projected"),
+        ("orvane", ("dates", "2009-04-30 2009-10-13 2014-04-24 2014-10-15 2017-02-21 2024-11-20"), REF_LACKS,
+            "an election day in Mumbai, which the reference's exchange calendar lacks"),
+        unconfirmed("ref",
+            "2009-05-08 2009-11-27 2012-11-13 2014-10-23",
+            "a closing the reference lists and the exchange's list of the year does not"),
+    ],
+    "israel:Settlement": [
+        ("orvane", ("listed",
+             "IL:optional:Purim|Pesach holiday|Sukkot holiday|Remembrance Day|Tisha B'Av"), EXCHANGE,
+            "Purim, Memorial Day, Tisha B'Av or a festival's intermediate day: the exchange closes, no public "
+            "holiday"),
+        ("orvane", ("eve",
+             "IL:public optional:Pesach|Passover|Shavuot|Rosh Hashanah|Yom Kippur|Sukkot|Simchat Torah|Independence "
+             "Day"), EXCHANGE,
+            "a festival's eve: the exchange closes, no public holiday"),
+    ],
+    "israel:SHIR": [
+        ("orvane", ("listed",
+             "IL:optional:Purim|Pesach holiday|Sukkot holiday|Remembrance Day|Tisha B'Av"), EXCHANGE,
+            "Purim, Memorial Day, Tisha B'Av or a festival's intermediate day: the exchange closes, no public "
+            "holiday"),
+        ("orvane", ("eve",
+             "IL:public optional:Pesach|Passover|Shavuot|Rosh Hashanah|Yom Kippur|Sukkot|Simchat Torah|Independence "
+             "Day"), EXCHANGE,
+            "a festival's eve: the exchange closes, no public holiday"),
+        ("orvane", ("md", "01-01 12-25 12-26"), MARKET,
+            "the fixing calendars' foreign holidays"),
+        ("orvane", ("easter", "-2 1"), MARKET,
+            "the fixing calendars' foreign holidays (Good Friday, Easter Monday)"),
+        ("orvane", ("after", "IL:optional:Purim"), MARKET,
+            "Shushan Purim, on which the fixings are not published"),
+        ("orvane", ("md", "05-25 05-26 05-27 05-28 05-29 05-30 05-31"), MARKET,
+            "the late May bank holiday, a foreign holiday of the fixing calendars"),
+        ("orvane", ("dates", "2019-04-09 2019-09-17 2020-03-02 2022-11-01 2024-02-27"), MARKET,
+            "an election day, on which the fixings are not published"),
+        ("orvane", ("dates",
+             "2019-04-22 2020-04-10 2020-04-13 2020-05-08 2022-06-03 2023-01-02 2023-04-10"), MARKET,
+            "a foreign bank holiday of the fixing calendar (Easter, 8 May 2020, the Jubilee of 2022, New Year's "
+            "substitute of 2023)"),
+    ],
+    "taiwan:TSEC": [
+        ("ref", ("named", "No Trading"), EXCHANGE,
+            "the days before Lunar New Year without trading (settlement open): the calendar is the settlement days"),
+        ("orvane", ("md", "05-01", 2000, 2007), EXCHANGE,
+            "Labour Day, on which the exchange closed"),
+        ("orvane", ("dates", "2005-05-02"), EXCHANGE,
+            "Labour Day's substitute, on which the exchange closed"),
+        ("orvane", ("dates", "2002-02-15 2006-02-03"), EXCHANGE,
+            "the exchange's Lunar New Year closing"),
+        unconfirmed("ref",
+            "2006-10-09 2010-04-30",
+            "a government day off the exchange's list of the year does not hold"),
+    ],
+    "turkey": [
+        unconfirmed("orvane",
+            "2005-01-19 2005-11-02 2012-10-24 2013-08-07 2013-10-14 2013-10-28 2026-05-26",
+            "an eve of a feast or a bridge day the calendar closes and the reference does not"),
+        unconfirmed("both", "2027-03-09 2027-03-12", "Eid al-Fitr of 2027, as the two sides date it"),
+    ],
+    "thailand": [
+        ("orvane", ("md", "07-01", 2000, 2016), BANK,
+            "the mid-year bank holiday, on which the exchange closed"),
+        ("ref", ("named", "Buddhist Lent Day|Songkran Festival"), TRADES,
+            "a government holiday (Buddhist Lent Day, Songkran's extra day) on which the exchange trades"),
+        ("ref", ("named", "Emergency Lockdown"), REF_LACKS,
+            "a government holiday for a political emergency, on which the exchange traded"),
+        ("ref", ("named", "Bridge Public Holiday"), TRADES,
+            "a government bridge holiday on which the exchange trades"),
+        ("ref", ("named", "New Year's Eve", 2001, 2023), TRADES,
+            "the substitute of New Year's Eve, on which the exchange trades"),
+        unconfirmed("ref",
+            "2005-07-20 2006-07-10 2007-07-31 2020-07-07 2027-07-20 2006-06-09 2016-10-14 2021-10-25",
+            "a lunar or one-off day the reference closes and the exchange's list of the year does not"),
+        unconfirmed("orvane",
+            "2005-07-22 2006-05-12 2021-10-22",
+            "a closing of the exchange's list of the year that the reference does not hold"),
+        unconfirmed("ref", "2006-05-11", "Visakha Bucha of 2006, a day apart"),
+    ],
+    "australia:Settlement": [
+        ("orvane", ("listed", "AU-NSW:bank:Bank Holiday"), BANK,
+            "the August Bank Holiday of New South Wales"),
+        ("orvane", ("dates",
+             "2000-01-03 2002-01-28 2004-12-28 2005-01-03 2008-01-28 2009-12-28 2010-12-28"), REF_LACKS,
+            "a substitute day proclaimed for a holiday on a weekend, which the reference lists from 2011"),
+        unconfirmed("ref",
+            "2004-04-26 2010-04-26 2026-04-27 2027-04-26",
+            "Anzac Day's Monday, which New South Wales does not keep for a Sunday Anzac Day"),
+    ],
+    "australia:ASX": [
+        ("ref", ("dates", "2010-04-26 2011-04-26"), EXCHANGE,
+            "Anzac Day on a weekend: the exchange trades on the Monday or Tuesday after"),
+    ],
+    "hong_kong:HKEx": [
+        ("ref", ("named", "Severe Weather"), ONE_OFF,
+            "an unscheduled typhoon or rainstorm closure, which the calendar does not list"),
+        unconfirmed("ref", "2006-10-03 2012-10-03", "the day following National Day as the reference moves it"),
+    ],
+    "indonesia:IDX": [
+        ("orvane", ("md", "12-31"), EXCHANGE,
+            "the exchange's year-end closing"),
+        ("orvane", ("dates",
+             "2008-02-08 2008-08-18 2009-09-22 2010-09-08 2010-09-14 2020-05-22 2020-05-26 2022-12-26"), REF_LACKS,
+            "a collective leave day the exchange kept, which the reference does not list"),
+        unconfirmed("orvane", "2005-12-26 2007-10-24", "a collective leave day of the exchange's list"),
+        ("ref", ("named", "Joint Holiday|Pancasila Day|Lunar New Year", 2006, 2026), UNCONFIRMED,
+            "a collective leave day (or a moved holiday) the reference lists and the exchange's list of the year "
+            "does not"),
+        ("both", ("md", "01-01 02-05 03-09 03-12 03-15 03-25 05-18 05-19 12-24", 2027, LAST), PROJECTED,
+            "2027, projected: its collective leave days are not listed"),
+    ],
+    "uzbekistan:UZSE": [
+        unconfirmed("both", "2027-03-09 2027-03-10", "Eid al-Fitr of 2027, a day apart"),
+    ],
+    "south_korea:Settlement": [
+        ("orvane", ("listed", "KR:bank:Workers' Day"), BANK,
+            "Workers' Day, a bank holiday"),
+        unconfirmed("ref", "2016-05-06 2017-10-02", "a temporary holiday on which the banks opened"),
+        unconfirmed("ref", "2027-05-03", "Labour Day's substitute"),
+    ],
+    "south_korea:KRX": [
+        unconfirmed("ref", "2027-05-03", "Labour Day's substitute"),
+    ],
+    "saudi_arabia:Tadawul": [
+        unconfirmed("orvane",
+            "2001-12-19 2002-02-27 2002-12-04 2003-02-16 2004-02-04 2004-11-17 2006-10-22 2007-01-03 2008-09-29 "
+            "2009-09-19 2011-03-19 2011-08-29 2011-11-09 2012-08-22 2014-07-31 2015-07-16 2016-09-15 2017-06-29 "
+            "2018-08-26 2018-08-27 2019-06-03 2019-08-15 2021-05-17 2022-07-13 2022-07-14 2023-04-25 2023-07-02 "
+            "2024-04-14 2025-04-03 2026-03-24 2026-05-31",
+            "a day of the exchange's Eid or National Day closing that the reference does not close (before 2020 the "
+            "reference is the government's holidays)"),
+        unconfirmed("ref",
+            "2002-12-10 2003-02-10 2005-09-24 2006-10-28 2008-10-05 2010-09-22 2011-09-04 2011-09-24 2015-01-25 "
+            "2015-07-22 2016-09-22 2018-08-20 2018-08-21 2019-06-09 2020-07-29 2021-05-11 2021-07-18 2022-07-07 "
+            "2023-04-18 2023-04-19 2023-06-25 2023-06-26 2024-04-07 2024-04-08 2026-03-17 2026-03-18 2026-05-24 "
+            "2026-05-25 2027-03-07",
+            "a day of the government's (from 2020 the exchange's) Eid or National Day holiday that the calendar's "
+            "list of the year does not close"),
+    ],
+    "south_africa": [
+        ("orvane", ("dates", "2000-12-05"), REF_LACKS,
+            "the local government elections of 2000, a public holiday"),
+        unconfirmed("ref", "2026-11-04", "the local government elections of 2026, on the reference's date"),
+    ],
 }
+RULES["united_states:SOFR"] = RULES["united_states:GovernmentBond"]
 RULES["germany:Xetra"] = RULES["germany:FrankfurtStockExchange"]
-RULES["serbia:BSE"].append(unconfirmed(
-    "orvane", "2007-12-31 2008-12-31 2009-12-31 2010-12-31 2012-12-31 2013-12-31 2014-12-31 2015-12-31 2018-12-31 "
-              "2019-12-31 2020-12-31 2021-12-31 2024-12-31 2025-12-31 2026-12-31 2027-12-31",
-    "31 December, on which orvane closes the exchange; no public holiday"))
-RULES["montenegro:MNSE"] += [
-    unconfirmed("orvane", "2007-11-13 2008-11-13 2009-11-13 2012-11-13 2013-11-13 2014-11-13 2015-11-13 2017-11-13 "
-                          "2018-11-13 2019-11-13 2020-11-13", "Njegoš Day (13 November) before the reference lists it"),
-    unconfirmed("orvane", "2007-11-14 2008-11-14 2011-11-14 2012-11-14 2013-11-14 2014-11-14 2016-11-14 2017-11-14 "
-                          "2018-11-14 2019-11-14 2023-11-14 2025-11-14", "Njegoš Day's second day (14 November)")]
-RULES["romania:Public"] = [unconfirmed("orvane", "2008-06-16", "Orthodox Whit Monday in its first year")]
-RULES["romania:BVB"] += RULES["romania:Public"]
-
-ISRAEL_EXCHANGE = [
-    ("orvane", ("listed", "IL:optional:Purim|Pesach holiday|Sukkot holiday|Remembrance Day|Tisha B'Av"), EXCHANGE,
-     "Purim, Memorial Day, Tisha B'Av or a festival's intermediate day: the exchange closes, no public holiday"),
-    ("orvane", ("eve", "IL:public optional:Pesach|Passover|Shavuot|Rosh Hashanah|Yom Kippur|Sukkot|Simchat Torah|"
-                       "Independence Day"), EXCHANGE, "a festival's eve: the exchange closes, no public holiday"),
-]
-RULES["israel:Settlement"] = RULES["israel:TASE"] = ISRAEL_EXCHANGE
-FIXINGS = ISRAEL_EXCHANGE + [
-    ("orvane", ("md", "01-01 12-25 12-26"), MARKET, "the fixing calendars' foreign holidays"),
-    ("orvane", ("easter", "-2 1"), MARKET, "the fixing calendars' foreign holidays (Good Friday, Easter Monday)"),
-]
-RULES["israel:SHIR"] = RULES["israel:Telbor"] = FIXINGS
-
-RULES["ukraine:USE"] = [
-    unconfirmed("ref", "2000-05-08 2000-08-25 2001-03-09 2001-04-30 2001-05-10 2001-05-11 2001-06-29 2001-12-31 "
-                       "2002-05-03 2002-12-30 2002-12-31 2003-01-06 2004-01-02 2004-01-05 2004-01-06 2004-08-23 "
-                       "2005-03-07 2005-05-10 2005-06-27 2006-01-03 2006-01-04 2006-01-05 2006-01-06 2006-05-08 "
-                       "2006-08-25 2007-01-02 2007-01-03 2007-01-04 2007-01-05 2007-03-09 2007-04-30 2007-06-29 "
-                       "2007-12-31 2008-01-02 2008-01-03 2008-01-04 2008-04-29 2008-04-30 2009-01-02 2009-01-05 "
-                       "2009-01-06 2010-01-04 2010-01-05 2010-01-06 2010-01-08 2010-08-23 2011-03-07 2011-06-27 "
-                       "2012-03-09 2012-04-30 2012-06-29 2012-12-31 2013-05-03 2013-05-10 2014-01-02 2014-01-03 "
-                       "2014-01-06 2015-01-02 2015-01-08 2015-01-09 2016-01-08 2016-03-07 2016-06-27 2017-05-08 "
-                       "2017-08-25 2018-03-09 2018-04-30 2018-06-29 2018-12-24 2018-12-31 2019-04-30 2019-12-30 "
-                       "2019-12-31 2020-01-06 2021-01-08 2021-08-23 2021-10-15 2022-03-07",
-                "a day off the Cabinet recommended moving to a Saturday; whether the exchange kept it is not known"),
-    unconfirmed("ref", "2000-05-03 2005-05-03 2016-05-03 2021-05-04 2004-05-04 2009-05-04 2010-05-04 2011-05-03 "
-                       "2015-05-04", "the next working day after Easter and May Day fell together or on a weekend"),
-    unconfirmed("orvane", "2022-04-25 2022-05-02 2022-05-09 2022-06-13 2022-06-28 2022-08-24 2022-10-14 2023-01-02 "
-                          "2023-01-09 2023-03-08 2023-04-17 2023-05-01 2023-05-02 2023-05-09 2023-06-05 2023-06-28 "
-                          "2023-08-24 2024-01-01 2024-01-08 2024-03-08 2024-05-01 2024-05-02 2024-05-06 2024-05-09 "
-                          "2024-06-24 2024-06-28 2024-10-14 2025-01-01 2025-01-07 2025-03-10 2025-04-21 2025-05-01 "
-                          "2025-05-02 2025-05-09 2025-06-09 2025-10-14 2026-01-01 2026-01-07 2026-03-09 2026-04-13 "
-                          "2026-05-01 2026-05-11 2026-06-01 2026-08-24 2026-10-14 2027-01-01 2027-01-07 2027-03-08 "
-                          "2027-05-03 2027-05-10 2027-06-21 2027-06-28 2027-08-24 2027-10-14",
-                "a holiday under martial law (from 24 February 2022 holidays are working days); whether the "
-                "exchange trades is not known"),
-]
-RULES["canada:Settlement"].insert(1, ("orvane", ("md", "02-15 02-16 02-17 02-18 02-19 02-20 02-21", 2008, LAST), BANK,
-                                      "Family Day (third Monday of February, from 2008), a provincial holiday"))
-for k in ("germany:FrankfurtStockExchange", "germany:Eurex", "germany:Euwax"):
-    RULES[k].append(unconfirmed("ref", "2016-10-03 2017-10-03 2018-10-03 2019-10-03",
-                                "Unity Day, which the reference's exchange calendar closes in 2016-2019"))
-FIXINGS += [
-    ("orvane", ("after", "IL:optional:Purim"), MARKET, "Shushan Purim, on which the fixings are not published"),
-    ("orvane", ("md", "05-25 05-26 05-27 05-28 05-29 05-30 05-31"), MARKET,
-     "the late May bank holiday, a foreign holiday of the fixing calendars"),
-    ("orvane", ("dates", "2019-04-09 2019-09-17 2020-03-02 2022-11-01 2024-02-27"), MARKET,
-     "an election day, on which the fixings are not published"),
-    ("orvane", ("dates", "2019-04-22 2020-04-10 2020-04-13 2020-05-08 2022-06-03 2023-01-02 2023-04-10"), MARKET,
-     "a foreign bank holiday of the fixing calendar (Easter, 8 May 2020, the Jubilee of 2022, New Year's "
-     "substitute of 2023)"),
-]
-RULES["china:SSE"] = [
-    ("orvane", ("dates", "2004-01-19 2004-01-20 2004-01-21 2005-02-07 2005-02-08 2006-01-26 2006-01-27"), EXCHANGE,
-     "the exchange's Spring Festival closing, longer than the public holiday"),
-    ("orvane", ("dates", "2027-02-11 2027-02-12 2027-05-05 2027-10-06 2027-10-07"), PROJECTED,
-     "2027, projected: the bridging days of its holidays"),
-]
+RULES["germany:Eurex"] = RULES["germany:FrankfurtStockExchange"]
 RULES["china:IB"] = RULES["china:SSE"]
-RULES["hong_kong:HKEx"] = [
-    ("ref", ("named", "Severe Weather"), ONE_OFF, "an unscheduled typhoon or rainstorm closure, which the calendar "
-                                                   "does not list"),
-    unconfirmed("ref", "2006-10-03 2012-10-03", "the day following National Day as the reference moves it"),
-]
-RULES["thailand"] = [
-    ("orvane", ("md", "07-01", 2000, 2016), BANK, "the mid-year bank holiday, on which the exchange closed"),
-    ("ref", ("named", "Buddhist Lent Day|Songkran Festival"), TRADES, "a government holiday (Buddhist Lent Day, "
-                                                                      "Songkran's extra day) on which the exchange "
-                                                                      "trades"),
-    ("ref", ("named", "Emergency Lockdown"), REF_LACKS, "a government holiday for a political emergency, on which "
-                                                        "the exchange traded"),
-    ("ref", ("named", "Bridge Public Holiday"), TRADES, "a government bridge holiday on which the exchange trades"),
-    ("ref", ("named", "New Year's Eve", 2001, 2023), TRADES, "the substitute of New Year's Eve, on which the "
-                                                             "exchange trades"),
-    unconfirmed("ref", "2005-07-20 2006-07-10 2007-07-31 2020-07-07 2027-07-20 2006-06-09 2016-10-14 2021-10-25",
-                "a lunar or one-off day the reference closes and the exchange's list of the year does not"),
-    unconfirmed("orvane", "2005-07-22 2006-05-12 2021-10-22", "a closing of the exchange's list of the "
-                                                                         "year that the reference does not hold"),
-]
-RULES["indonesia:IDX"] = [
-    ("orvane", ("md", "12-31"), EXCHANGE, "the exchange's year-end closing"),
-    ("orvane", ("dates", "2008-02-08 2008-08-18 2009-09-22 2010-09-08 2010-09-14 2020-05-22 2020-05-26 "
-                         "2022-12-26"), REF_LACKS, "a collective leave day the exchange kept, which the reference "
-                                                   "does not list"),
-    unconfirmed("orvane", "2005-12-26 2007-10-24", "a collective leave day of the exchange's list"),
-    ("ref", ("named", "Joint Holiday|Pancasila Day|Lunar New Year", 2006, 2026), UNCONFIRMED,
-     "a collective leave day (or a moved holiday) the reference lists and the exchange's list of the year does not"),
-    ("both", ("md", "01-01 02-05 03-09 03-12 03-15 03-25 05-18 05-19 12-24", 2027, 2027), PROJECTED,
-     "2027, projected: its collective leave days are not listed"),
-]
-RULES["australia:ASX"] = [("ref", ("dates", "2010-04-26 2011-04-26"), EXCHANGE,
-                           "Anzac Day on a weekend: the exchange trades on the Monday or Tuesday after")]
-RULES["india:NSE"] = [
-    ("orvane", ("dates", "2019-02-19 2019-04-01 2020-02-19 2020-03-25 2020-04-01 2020-05-07 2020-10-30 2021-02-19 "
-                         "2021-04-13 2021-05-26 2021-10-19 2022-05-16 2023-03-22 2023-05-05 2023-08-16 2023-09-29 "
-                         "2024-02-19 2024-04-01 2024-04-09 2024-05-23 2024-09-16 2025-02-19 2025-05-12 2025-09-05 "
-                         "2026-02-19 2026-03-19 2026-04-01 2026-08-26"), EXCHANGE,
-     "a settlement (clearing) holiday of the exchange on which trading went on"),
-    ("orvane", ("dates", "2019-04-29 2019-10-21 2024-01-22 2024-05-20 2026-01-15"), REF_LACKS,
-     "an election day in Mumbai or a special closing, which the reference's exchange calendar lacks"),
-    ("both", ("dates", "2023-06-28 2023-06-29"), REF_WRONG, "the exchange moved Bakri Id to 29 June"),
-    ("orvane", ("dates", "2027-02-19 2027-04-01 2027-04-07 2027-05-20"), PROJECTED, "2027, projected"),
-]
-RULES["taiwan:TSEC"] = [
-    ("ref", ("named", "No Trading"), EXCHANGE, "the days before Lunar New Year without trading (settlement "
-                                               "open): the calendar is the settlement days"),
-    ("orvane", ("md", "05-01", 2000, 2007), EXCHANGE, "Labour Day, on which the exchange closed"),
-    ("orvane", ("dates", "2005-05-02"), EXCHANGE, "Labour Day's substitute, on which the exchange closed"),
-    ("orvane", ("dates", "2002-02-15 2006-02-03"), EXCHANGE, "the exchange's Lunar New Year closing"),
-    unconfirmed("ref", "2006-10-09 2010-04-30", "a government day off the exchange's list of the year does not hold"),
-]
-RULES["saudi_arabia:Tadawul"] = [
-    ("orvane", ("md", "09-23", 2000, 2004), UNCONFIRMED, "National Day, a holiday from 2005"),
-]
-RULES["south_korea:Settlement"] = [
-    ("orvane", ("listed", "KR:bank:Workers' Day"), BANK, "Workers' Day, a bank holiday"),
-    unconfirmed("ref", "2016-05-06 2017-10-02", "a temporary holiday on which the banks opened"),
-]
-RULES["botswana"] = []
-RULES["uzbekistan:UZSE"] = []
-RULES["turkey"] = []
-RULES["north_macedonia:MSE"] = []
-RULES["south_africa"] = []
-RULES["russia:Settlement"] = []
-RULES["russia:MOEX"] = []
-for k in ("germany:FrankfurtStockExchange", "germany:Eurex", "germany:Euwax"):
-    RULES[k].append(unconfirmed("ref", "2017-10-31", "the one-off Reformation Day of 2017, on which the exchange "
-                                                     "traded as on other public holidays"))
-RULES["germany:Euwax"].append(unconfirmed(
-    "ref", "2018-12-31 2019-12-31 2020-12-31 2021-12-31 2024-12-31 2025-12-31 2026-12-31 2027-12-31",
-    "31 December at Euwax (Stuttgart), which the reference's Frankfurt calendar closes"))
-RULES["italy:Exchange"][-1] = ("ref", ("named", "Liberation Day|All Saints' Day|Epiphany|Immaculate Conception|"
-                                                "Republic Day|Anniversary of the Unification", 2000, 2018),
-                               TRADES, PUBLIC_DAYS_TRADED)
-RULES["poland:WSE"].insert(1, ("orvane", ("easter", "-2", 2000, 2010), EXCHANGE,
-                               "Good Friday (the public holidays stand in for the reference's exchange calendar "
-                               "before 2011)"))
-RULES["north_macedonia:MSE"] = [
-    unconfirmed("orvane", "2026-05-27 2027-05-17", "Eid al-Adha, which the reference lists for Muslim citizens only"),
-    unconfirmed("both", "2027-03-09 2027-03-10", "Eid al-Fitr of 2027, a day apart"),
-]
-RULES["russia:Settlement"] = [
-    ("orvane", ("dates", "2014-02-24 2014-03-10"), REF_LACKS, "the next working day after a holiday on a weekend "
-                                                              "(Labour Code), which the reference lacks"),
-    ("orvane", ("dates", "2020-03-30 2020-03-31 2020-04-01 2020-04-02 2020-04-03"), DECREE,
-     "the pandemic's non-working days, decreed by the President"),
-]
-RULES["russia:MOEX"] = [
-    ("orvane", ("dates", "2014-03-10"), REF_LACKS, "the next working day after 8 March on a Saturday, which the "
-                                                   "reference lacks"),
-    ("orvane", ("dates", "2020-06-24 2020-07-01"), REF_LACKS, "the Victory parade and the constitutional vote, "
-                                                              "decreed days off the reference lacks"),
-    ("orvane", ("dates", "2013-12-31 2014-12-31 2015-12-31 2019-12-31 2020-12-31"), EXCHANGE,
-     "the exchange's year-end closing"),
-    unconfirmed("orvane", "2016-12-30", "the exchange's closing before a 31 December on a Saturday"),
-]
-RULES["india:NSE"] += [
-    ("orvane", ("dates", "2009-04-30 2009-10-13 2014-04-24 2014-10-15 2017-02-21 2024-11-20"), REF_LACKS,
-     "an election day in Mumbai, which the reference's exchange calendar lacks"),
-    unconfirmed("ref", "2009-05-08 2009-11-27 2012-11-13 2014-10-23", "a closing the reference lists and the "
-                                                                      "exchange's list of the year does not"),
-]
-RULES["turkey"] = [
-    unconfirmed("orvane", "2005-01-19 2005-11-02 2012-10-24 2013-08-07 2013-10-14 2013-10-28 2026-05-26",
-                "an eve of a feast or a bridge day the calendar closes and the reference does not"),
-    unconfirmed("both", "2027-03-09 2027-03-12", "Eid al-Fitr of 2027, as the two sides date it"),
-]
-RULES["thailand"].append(unconfirmed("ref", "2006-05-11", "Visakha Bucha of 2006, a day apart"))
-RULES["australia:Settlement"] = [
-    ("orvane", ("listed", "AU-NSW:bank:Bank Holiday"), BANK, "the August Bank Holiday of New South Wales"),
-    ("orvane", ("dates", "2000-01-03 2002-01-28 2004-12-28 2005-01-03 2008-01-28 2009-12-28 2010-12-28"), REF_LACKS,
-     "a substitute day proclaimed for a holiday on a weekend, which the reference lists from 2011"),
-    unconfirmed("ref", "2004-04-26 2010-04-26 2026-04-27 2027-04-26", "Anzac Day's Monday, which New South Wales "
-                                                                      "does not keep for a Sunday Anzac Day"),
-]
-RULES["south_korea:Settlement"].append(unconfirmed("ref", "2027-05-03", "Labour Day's substitute"))
-RULES["south_korea:KRX"] = [unconfirmed("ref", "2027-05-03", "Labour Day's substitute")]
-RULES["uzbekistan:UZSE"] = [unconfirmed("both", "2027-03-09 2027-03-10", "Eid al-Fitr of 2027, a day apart")]
-RULES["south_africa"] = [
-    ("orvane", ("dates", "2000-12-05"), REF_LACKS, "the local government elections of 2000, a public holiday"),
-    unconfirmed("ref", "2026-11-04", "the local government elections of 2026, on the reference's date"),
-]
-
-RULES["saudi_arabia:Tadawul"] = [
-    unconfirmed("orvane",
-                "2001-12-19 2002-02-27 2002-12-04 2003-02-16 2004-02-04 2004-11-17 2006-10-22 2007-01-03 2008-09-29 "
-                "2009-09-19 2011-03-19 2011-08-29 2011-11-09 2012-08-22 2014-07-31 2015-07-16 2016-09-15 2017-06-29 "
-                "2018-08-26 2018-08-27 2019-06-03 2019-08-15 2021-05-17 2022-07-13 2022-07-14 2023-04-25 2023-07-02 "
-                "2024-04-14 2025-04-03 2026-03-24 2026-05-31",
-                "a day of the exchange's Eid or National Day closing that the reference does not close (before "
-                "2020 the reference is the government's holidays)"),
-    unconfirmed("ref",
-                "2002-12-10 2003-02-10 2005-09-24 2006-10-28 2008-10-05 2010-09-22 2011-09-04 2011-09-24 2015-01-25 "
-                "2015-07-22 2016-09-22 2018-08-20 2018-08-21 2019-06-09 2020-07-29 2021-05-11 2021-07-18 2022-07-07 "
-                "2023-04-18 2023-04-19 2023-06-25 2023-06-26 2024-04-07 2024-04-08 2026-03-17 2026-03-18 2026-05-24 "
-                "2026-05-25 2027-03-07",
-                "a day of the government's (from 2020 the exchange's) Eid or National Day holiday that the "
-                "calendar's list of the year does not close"),
-]
-RULES["russia:MOEX"].append(unconfirmed(
-    "ref",
-                "2012-01-03 2012-01-04 2012-01-05 2012-01-06 2012-01-09 2012-05-07 2012-05-08 2013-01-08 2013-05-02 "
-                "2013-05-03 2013-05-10 2014-01-06 2014-01-08 2014-05-02 2014-06-13 2014-11-03 2015-01-05 2015-01-06 "
-                "2015-01-08 2015-01-09 2015-05-04 2016-01-04 2016-01-05 2016-01-06 2016-02-22 2016-03-07 2017-01-03 "
-                "2017-01-04 2017-01-05 2017-01-06 2017-02-24 2018-01-03 2018-01-04 2018-01-05 2018-03-09 2018-04-30 "
-                "2018-05-02 2018-06-11 2019-01-03 2019-01-04 2019-01-08 2019-05-02 2019-05-03 2019-05-10 2020-01-03 "
-                "2020-01-06 2020-01-08 2020-05-04 2020-05-05 2021-01-04 2021-01-05 2021-01-06 2021-01-08 2021-02-22 "
-                "2021-05-03 2021-06-14 2021-11-05 2022-01-03 2022-01-04 2022-01-05 2022-01-06 2022-03-07 2022-05-02 "
-                "2022-05-03 2022-05-10 2022-06-13 2023-01-02 2023-01-03 2023-01-04 2023-01-05 2023-01-06 2023-02-24 "
-                "2023-05-08 2024-01-02 2024-01-03 2024-01-04 2024-01-05 2024-01-08 2024-04-29 2024-04-30 2024-05-10 "
-                "2024-12-30 2025-01-02 2025-01-03 2025-01-06 2025-01-08 2025-05-02 2025-05-08 2025-06-13 2025-11-03 "
-                "2026-01-02 2026-01-05 2026-01-06 2026-01-08 2026-01-09 2027-01-04 2027-01-05 2027-01-06 2027-01-08 "
-                "2027-02-22 2027-05-03 2027-06-14 2027-11-05",
-    "a day of the New Year holidays or a decreed day off, on which the exchange's own calendar trades"))
+RULES["israel:TASE"] = RULES["israel:Settlement"]
+RULES["israel:Telbor"] = RULES["israel:SHIR"]
 
 
 # ---- the comparison ------------------------------------------------------------------------------------------
@@ -589,7 +707,7 @@ def reference(kind, code, subdiv, year):
 
 
 def compare(method, market, kind, code, subdiv):
-    """The years compared and the differing days: (day, side, the reference's name of the day, its code)."""
+    """The years compared and the differing days: (day, side, the reference's name of the day)."""
     from orvane.time import Calendar
 
     build = getattr(Calendar, method)
@@ -601,13 +719,13 @@ def compare(method, market, kind, code, subdiv):
             break
         if ours == "refused":
             continue
-        ref, ref_code = reference(kind, code, subdiv, year)
+        ref, _ = reference(kind, code, subdiv, year)
         if ref is None:
             continue
         years.append(year)
         theirs = {d for d in ref if d.year == year} - market_weekend(calendar, year)
-        diffs += [(d, "orvane", "", ref_code) for d in ours - theirs]
-        diffs += [(d, "ref", ref.get(d), ref_code) for d in theirs - ours]
+        diffs += [(d, "orvane", "") for d in ours - theirs]
+        diffs += [(d, "ref", ref.get(d)) for d in theirs - ours]
     return years, sorted(diffs)
 
 
@@ -691,9 +809,10 @@ def main():
         if args.market and args.market.lower() not in k.lower():
             continue
         years, diffs = compare(method, market, kind, code, subdiv)
-        classes, rows = {}, []
-        for day, side, name, ref_code in diffs:
+        classes, rows, n_unx = {}, [], 0
+        for day, side, name in diffs:
             cls, why = classify(k, side, day, name)
+            n_unx += cls == UNEXPLAINED
             label = f"{SIDE[side]}, {cls}{': ' + why if why else ''}"
             entry = classes.setdefault(label, {"n": 0, "days": []})
             entry["n"] += 1
@@ -702,7 +821,6 @@ def main():
             totals[cls] = totals.get(cls, 0) + 1
         n_orv = sum(1 for r in rows if r[1] == "orvane")
         n_ref = len(rows) - n_orv
-        n_unx = sum(c["n"] for label, c in classes.items() if UNEXPLAINED in label)
         saved[k] = {"years": span(years), "orvane_only": n_orv, "ref_only": n_ref, "unexplained": n_unx,
                     "classes": {label: c["n"] for label, c in classes.items()}}
         ref_name = f"{code}{'-' + subdiv if subdiv else ''}"
@@ -711,10 +829,10 @@ def main():
         if before:
             line += f"   {b['orvane_only']:>11} {b['ref_only']:>8} {b['unexplained']:>11}" if b else "   -"
         print(line)
-        labels = list(classes) + [label for label in (b or {}).get("classes", {}) if label not in classes]
-        for label in labels:
+        was_classes = (b or {}).get("classes", {})  # counts saved before the counts by class have none
+        for label in list(classes) + [label for label in was_classes if label not in classes]:
             c = classes.get(label, {"n": 0, "days": []})
-            was = f" (before {b['classes'].get(label, 0)})" if b else ""
+            was = f" (before {was_classes.get(label, 0)})" if b else ""
             listed = c["days"] and (c["n"] <= SMALL or f", {UNCONFIRMED}" in label or f", {UNEXPLAINED}" in label)
             print(f"    {c['n']:>4}{was} {label}{': ' + ' '.join(c['days']) if listed else ''}")
         if args.detail:
