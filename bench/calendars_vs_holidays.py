@@ -266,7 +266,7 @@ RULES = {
             "Unity Day, which the reference's exchange calendar closes in 2016-2019"),
         unconfirmed("ref",
             "2017-10-31",
-            "the one-off Reformation Day of 2017, on which the exchange traded as on other public holidays"),
+            "the one-off Reformation Day of 2017, which the reference's exchange calendar closes"),
     ],
     "germany:Euwax": [
         ("orvane", ("md", "12-24"), EXCHANGE,
@@ -285,7 +285,7 @@ RULES = {
             "Unity Day, which the reference's exchange calendar closes in 2016-2019"),
         unconfirmed("ref",
             "2017-10-31",
-            "the one-off Reformation Day of 2017, on which the exchange traded as on other public holidays"),
+            "the one-off Reformation Day of 2017, which the reference's exchange calendar closes"),
         unconfirmed("ref",
             "2018-12-31 2019-12-31 2020-12-31 2021-12-31 2024-12-31 2025-12-31 2026-12-31 2027-12-31",
             "31 December at Euwax (Stuttgart), which the reference's Frankfurt calendar closes"),
