@@ -1,29 +1,30 @@
-"""Every orvane calendar against the independent `holidays` package, day by day, 2000-2035.
+"""Every orvane calendar against the independent `holidays` package, day by day, 2000-2027 by default.
 
-Each market is compared with the reference's calendar of the same exchange where
-the reference has one (NYSE, Federal Reserve, TSX, B3, BYMA, BMV, LSE, ECB/TARGET,
-Xetra, Frankfurt, Euronext Paris, Borsa Italiana, SIX, Warsaw, SSE, NSE, JPX,
-TWSE, HKEX, SGX, KRX, ASX, Tadawul, JSE), else with the country's public
-holidays. A day counts as closed on a side when it is not a business day there
-(weekend or holiday); for a tabulated calendar the years after its last
-tabulated year are left out. The table gives per market the days only orvane
-closes and the days only the reference closes; every such day is then looked up
-in CLASSES below, which says why the two sides differ (an exchange's
-convention, a bank holiday, a one-off closure, the reference's gap), and the
-days no class covers are counted as unexplained.
+Each market is compared with the reference's calendar of the same exchange where the reference has one (NYSE,
+Federal Reserve, TSX, B3, BYMA, BMV, LSE, ECB/TARGET, Xetra, Frankfurt, Euronext Paris, Borsa Italiana, SIX,
+Warsaw, SSE, NSE, JPX, TWSE, HKEX, SGX, KRX, ASX, Tadawul, JSE), else with the country's public holidays (also
+in the years before the reference's exchange calendar starts). Only the market's working weekdays are compared:
+a day on the market's own weekend (orvane's week, which moves with the market, as in Israel in 2026) is left out
+on both sides. Left out too: the years the reference does not cover (before its first year for the country), the
+years before a tabulated calendar's first year (it refuses them: "available only from") and the years after its
+last ("tabulated only through").
 
-`holidays` is a reference to compare with only: the tests never need it, and
-nothing in the package is taken from it. bench/make-peers.sh installs it in the
-peers' environment, bench/.peers.
+Every day only one side closes is looked up in RULES below, which says why the two sides differ, by market and,
+for the small classes, by date: the exchange's own closure, the exchange trading on a public holiday, a bank
+holiday, a decreed day off, a one-off closure, a day the reference lacks or has wrong, a projected year. No rule
+covers a whole market. Days that neither side can confirm are classed "unconfirmed" and listed by date; a day no
+rule covers is "unexplained".
+
+`holidays` is a reference to compare with only: the tests never need it, and nothing in the package is taken
+from it. bench/make-peers.sh installs it in the peers' environment, bench/.peers.
 
 usage:
-  bench/.peers/bin/python bench/calendars_vs_holidays.py [--build build/dev] [--detail] [--market NAME]
-      [--save counts.json] [--before old_counts.json] [--years 2000-2035]
+  bench/.peers/bin/python bench/calendars_vs_holidays.py [--build build/dev] [--years 2000-2027] [--detail]
+      [--market NAME] [--save counts.json] [--before old_counts.json]
 
---build is a build directory holding python/orvane*.so (relative to the project
-root, or absolute: an older build compares the same way). --detail lists each
-differing day with its class; --save writes the counts, and --before adds the
-counts saved from another build as the "before" columns.
+--build is a build directory holding python/orvane*.so (relative to the current directory or the project root,
+or absolute: an older build compares the same way). --detail lists each differing day with its class; --save
+writes the counts, per market and per class, and --before shows the counts saved from another build beside them.
 """
 
 import argparse
@@ -31,10 +32,12 @@ import datetime as dt
 import json
 import sys
 import warnings
+from pathlib import Path
 
-from benchkit import use_build
+from benchkit import ROOT, use_build
 
-FIRST, LAST = 2000, 2035
+FIRST, LAST = 2000, 2027
+SMALL = 6  # a class of at most this many days is listed by date
 
 # (orvane method, orvane market or None, reference kind, reference code, subdivision)
 MARKETS = [
@@ -101,7 +104,7 @@ MARKETS = [
     ("turkey", None, "country", "TR", None),
     ("botswana", None, "country", "BW", None),
     ("thailand", None, "country", "TH", None),
-    ("australia", "Settlement", "country", "AU", None),
+    ("australia", "Settlement", "country", "AU", "NSW"),
     ("australia", "ASX", "financial", "XASX", None),
     ("hong_kong", "HKEx", "financial", "XHKG", None),
     ("indonesia", "IDX", "country", "ID", None),
@@ -119,237 +122,558 @@ MARKETS = [
 def key(method, market):
     return method if market is None else f"{method}:{market}"
 
-
 # ---- why the two sides differ --------------------------------------------------------------------------------
 #
-# One row per known difference: (market key, side, rule, class, why). side is "orvane" (only orvane closes),
-# "ref" (only the reference closes) or "both". rule is one of
-#   ("dates", "2007-01-02 2018-12-05")   those days
-#   ("md", "12-24 12-31")                those days of the year, every year
-#   ("md_years", "12-24", 2000, 2010)    those days of the year in those years
-#   ("easter", "-2 1", 2000, 2035)       those days after Western Easter Sunday (Good Friday -2) in those years
-#   ("orthodox", "-2 1", 2000, 2035)     the same after Orthodox Easter Sunday
-#   ("weekday_years", 6, 2026, 2035)     that weekday (Monday 0) in those years
-#   ("years", 2000, 2003)                every day of those years
-#   ("all",)                             every day
-# The first row that matches gives the class.
-CONVENTION = "exchange convention"
-BANK = "bank holiday"
-ONE_OFF = "one-off closure"
-REF_GAP = "reference's gap"
-EARLY = "before orvane's table"
-PROJECTED = "projected year"
-ANY = (2000, 2035)
+# One row per known difference: (side, rule, class, why). side is "orvane" (only orvane closes), "ref" (only
+# the reference closes) or "both". rule is one of
+#   ("dates", "2007-01-02 2018-12-05")          those days
+#   ("md", "12-24 12-31"[, first, last])         those days of the year (in those years)
+#   ("easter", "-2 1"[, first, last])            those days after Western Easter Sunday (Good Friday -2)
+#   ("orthodox", "-2 1"[, first, last])          the same after Orthodox Easter Sunday
+#   ("named", "Columbus Day|Veterans Day"[, first, last])   the reference names the day so
+#   ("listed", "SE:bank de_facto:Midsummer Eve"[, first, last])   the reference lists the day under those
+#                                                categories of the country with that name, though not as a
+#                                                public holiday
+#   ("eve", "IL:public optional:Yom Kippur"[, first, last])   the day before a day so listed
+# The first row that matches gives the class; every rule names its holidays or its dates.
+EXCHANGE = "the exchange's own closure"
+TRADES = "the exchange trades on a public holiday"
+BANK = "a bank holiday"
+MARKET = "the market's convention"
+DECREE = "a decreed day off"
+ONE_OFF = "a one-off closure"
+REF_LACKS = "a day the reference lacks"
+REF_WRONG = "the reference's error"
+PROJECTED = "a projected year"
+UNCONFIRMED = "unconfirmed"
+UNEXPLAINED = "unexplained"
 
-US_BONDS = [
-    ("orvane", ("easter", "-2", *ANY), CONVENTION, "the bond market closes on Good Friday"),
-    ("orvane", ("dates", "2004-06-11 2007-01-02 2012-10-30 2018-12-05 2025-01-09"), ONE_OFF,
-     "national days of mourning and Hurricane Sandy"),
-    ("ref", ("md", "11-10 12-31"), CONVENTION,
-     "the bond market opens on the Friday before a Veterans' Day or New Year's Day on a Saturday"),
-    ("ref", ("dates", "2021-06-18"), CONVENTION, "Juneteenth counts from 2022"),
-]
-EURONEXT_BEFORE_REFERENCE = [
-    ("orvane", ("md", "12-24 12-26 12-31"), CONVENTION, "the exchange closes; the public holidays do not"),
-    ("orvane", ("easter", "-2 1"), CONVENTION, "the exchange closes on Good Friday and Easter Monday"),
-    ("ref", ("all",), CONVENTION, "a public holiday on which the exchange trades (the reference's exchange "
-                                  "calendar starts later; the public holidays stand in for it)"),
-]
-DEUTSCHE_BOERSE = [
-    ("orvane", ("md", "12-24"), CONVENTION, "the exchange closes on Christmas Eve; the public holidays do not"),
-    ("orvane", ("easter", "50", *ANY), CONVENTION, "Euwax closes on Whit Monday"),
-    ("both", ("md", "12-31"), CONVENTION, "31 December: the calendar follows the exchange's own rule for its market"),
-    ("ref", ("md", "10-03"), CONVENTION, "the exchange trades on Unity Day (the public holidays stand in for the "
-                                         "exchange calendar before 2016)"),
-    ("ref", ("easter", "39 50 60", *ANY), CONVENTION, "the exchange trades on Ascension, Whit Monday and Corpus "
-                                                      "Christi (public holidays before 2016)"),
-    ("ref", ("dates", "2017-10-31"), ONE_OFF, "the 500th Reformation Day, a one-off public holiday"),
-]
+
+def unconfirmed(side, dates, why):
+    return (side, ("dates", dates), UNCONFIRMED, why)
+
+
 RULES = {
-    "united_states:Settlement": [("ref", ("dates", "2021-06-18"), CONVENTION, "Juneteenth counts from 2022")],
-    "united_states:GovernmentBond": US_BONDS,
-    "united_states:SOFR": US_BONDS + [
-        ("orvane", ("easter", "-2", *ANY), CONVENTION, "SOFR is not published on Good Friday")],
-    "united_states:NERC": [("ref", ("all",), CONVENTION, "NERC's off-peak days are six holidays only")],
+    "united_states:Settlement": [
+        ("ref", ("dates", "2021-06-18"), MARKET,
+            "Juneteenth, made law on 17 June 2021, was first kept by banks and markets in 2022"),
+    ],
+    "united_states:GovernmentBond": [
+        ("orvane", ("easter", "-2"), MARKET,
+            "the bond market closes on Good Friday (SIFMA), unless a payrolls report keeps it open until noon"),
+        ("orvane", ("dates", "2004-06-11 2007-01-02 2012-10-30 2018-12-05 2025-01-09"), ONE_OFF,
+            "national days of mourning and Hurricane Sandy"),
+        ("ref", ("md", "11-10 12-31"), MARKET,
+            "the bond market opens on the Friday before a Veterans' Day or New Year's Day on a Saturday"),
+        ("ref", ("dates", "2021-06-18"), MARKET,
+            "Juneteenth, made law on 17 June 2021, was first kept in 2022"),
+    ],
+    "united_states:NERC": [
+        ("ref", ("named", "Martin Luther King|Washington's Birthday|Columbus Day|Veterans Day|Juneteenth"), MARKET,
+            "no NERC off-peak day: NERC keeps six holidays"),
+        ("ref", ("md", "07-03 12-24 12-31"), MARKET,
+            "NERC keeps no Friday for a holiday on a Saturday"),
+    ],
     "united_states:LiborImpact": [
-        ("ref", ("md", "07-03 07-05"), CONVENTION, "from 2015 Independence Day counts only on 4 July"),
-        ("ref", ("dates", "2021-06-18"), CONVENTION, "Juneteenth counts from 2022")],
-    "canada:Settlement": [("orvane", ("all",), BANK, "a bank holiday the national statutory list lacks (Civic "
-                                                     "Holiday, Victoria Day, Thanksgiving, Boxing Day, ...)")],
-    "canada:TSX": [("orvane", ("years", 2000, 2001), REF_GAP, "the reference's TSX calendar starts in 2002")],
-    "brazil:Settlement": [("orvane", ("easter", "-48 -47 60", *ANY), BANK, "Carnival and Corpus Christi, bank "
-                                                                           "holidays the national list lacks")],
-    "brazil:Exchange": [("orvane", ("md", "01-25 07-09 11-20 12-24 12-31"), CONVENTION, "B3's São Paulo "
-                         "holidays and year-end closings, which the reference leaves out before 2022"),
-                        ("orvane", ("easter", "-48 -47 60", *ANY), CONVENTION, "Carnival and Corpus Christi"),
-                        ("orvane", ("md", "12-29 12-30"), CONVENTION, "the year-end closing on the last weekday")],
-    "argentina:Merval": [("orvane", ("md", "12-24 12-31"), CONVENTION, "the exchange's year-end closings")],
-    "chile:SSE": [("orvane", ("md", "12-31"), BANK, "banks close on 31 December")],
-    "mexico:BMV": [("orvane", ("md", "11-02 12-12"), CONVENTION, "the exchange closes on All Souls' Day and "
-                                                                 "Our Lady of Guadalupe")],
+        ("ref", ("md", "07-03 07-05", 2015, LAST), MARKET,
+            "from 2015 Independence Day counts only on 4 July"),
+        ("ref", ("dates", "2021-06-18"), MARKET,
+            "Juneteenth, made law on 17 June 2021, was first kept by banks and markets in 2022"),
+    ],
+    "canada:Settlement": [
+        ("orvane", ("listed",
+             "CA:government optional:Victoria Day|Thanksgiving|Remembrance Day|Boxing Day|Family Day|Truth and "
+             "Reconciliation"), BANK,
+            "a bank holiday that is no statutory holiday in every province"),
+        ("orvane", ("md", "02-15 02-16 02-17 02-18 02-19 02-20 02-21", 2008, LAST), BANK,
+            "Family Day (third Monday of February, from 2008), a provincial holiday"),
+        ("orvane", ("md", "08-01 08-02 08-03 08-04 08-05 08-06 08-07"), BANK,
+            "the Civic Holiday (first Monday of August), a bank holiday"),
+        ("orvane", ("md", "07-02 07-03 10-02 11-12 11-13 12-27 12-28"), BANK,
+            "the Monday (or the Tuesday after Christmas) that stands in for a holiday on a weekend"),
+    ],
+    "canada:TSX": [
+        ("orvane", ("listed", "CA:government optional:Victoria Day|Thanksgiving|Boxing Day", 2000, 2001), EXCHANGE,
+            "a TSX holiday that is no national statutory holiday (the reference's TSX calendar starts in 2002)"),
+        ("orvane", ("md", "07-02 07-03 08-06 08-07", 2000, 2001), EXCHANGE,
+            "Canada Day's Monday and the Civic Holiday (the reference's TSX calendar starts in 2002)"),
+        ("ref", ("dates", "2008-12-17"), ONE_OFF,
+            "a day's halt after a technical failure; settlement went on"),
+    ],
+    "brazil:Settlement": [
+        ("orvane", ("easter", "-48 -47 60"), BANK,
+            "Carnival and Corpus Christi, bank holidays the national list lacks"),
+    ],
+    "brazil:Exchange": [
+        ("orvane", ("easter", "-48 -47 60"), EXCHANGE,
+            "Carnival and Corpus Christi"),
+        ("orvane", ("md", "01-25 07-09 11-20", 2000, 2021), EXCHANGE,
+            "a São Paulo holiday, on which B3 closed until 2021"),
+        ("orvane", ("md", "12-24 12-31"), EXCHANGE,
+            "B3 does not trade on 24 and 31 December (the reference lists them from 2016)"),
+        ("orvane", ("md", "12-29 12-30"), EXCHANGE,
+            "the year's last weekday, when 31 December is on a weekend"),
+    ],
+    "argentina:Merval": [
+        ("orvane", ("md", "12-24 12-30 12-31"), EXCHANGE,
+            "the exchange's year-end closings"),
+        ("orvane", ("easter", "-3", 2000, 2010), EXCHANGE,
+            "Holy Thursday, a non-working day the reference lists from 2011"),
+        unconfirmed("orvane", "2001-10-15", "orvane's Monday for the Day of the Americas"),
+        unconfirmed("ref",
+            "2001-10-08 2002-10-14 2008-10-13",
+            "the reference's Monday for the Day of the Americas"),
+        unconfirmed("ref",
+            "2010-05-24 2010-10-27 2012-02-27 2012-09-24 2013-01-31 2013-02-20 2022-05-18 2026-11-09 2026-11-10",
+            "a one-off holiday the reference lists (a bicentenary, a census, a visit); whether the exchange closed "
+            "is not known"),
+    ],
+    "chile:SSE": [
+        ("orvane", ("listed", "CL:bank:Bank Holiday"), BANK,
+            "31 December, the banks' holiday"),
+        ("orvane", ("dates", "2018-01-16"), ONE_OFF,
+            "a holiday in Santiago for the Pope's visit"),
+        unconfirmed("ref", "2004-09-17", "a Friday before the national holidays that the reference lists"),
+    ],
+    "mexico:BMV": [
+        ("orvane", ("md", "11-02 12-12", 2000, 2005), EXCHANGE,
+            "All Souls' Day and Our Lady of Guadalupe, on which the exchange closes (the reference's exchange "
+            "calendar lacks them in its first years)"),
+        ("orvane", ("easter", "-3 -2", 2000, 2000), EXCHANGE,
+            "Holy Thursday and Good Friday (the reference's exchange calendar lacks them in 2000)"),
+        unconfirmed("ref", "2010-09-17", "the bicentennial's extra day, which the reference lists"),
+    ],
     "germany:Settlement": [
-        ("orvane", ("md", "12-24 12-31"), BANK, "banks close on 24 and 31 December"),
-        ("orvane", ("easter", "60", *ANY), BANK, "Corpus Christi, a bank holiday in the financial centre"),
-        ("ref", ("dates", "2017-10-31"), ONE_OFF, "the 500th Reformation Day, a one-off public holiday")],
-    "germany:FrankfurtStockExchange": DEUTSCHE_BOERSE,
-    "germany:Xetra": DEUTSCHE_BOERSE,
-    "germany:Eurex": DEUTSCHE_BOERSE,
-    "germany:Euwax": DEUTSCHE_BOERSE,
-    "france:Settlement": [("orvane", ("easter", "50", 2005, 2007), BANK, "Whit Monday, a working day for "
-                                                                         "solidarity in 2005-2007, banks closed")],
-    "france:Exchange": EURONEXT_BEFORE_REFERENCE,
-    "italy:Settlement": [("ref", ("dates", "2011-03-17"), ONE_OFF, "the 150th anniversary of unification")],
-    "italy:Exchange": EURONEXT_BEFORE_REFERENCE + [
-        ("orvane", ("md", "08-15"), CONVENTION, "Borsa Italiana closed on 15 August")],
+        ("orvane", ("md", "12-24"), BANK,
+            "banks close on Christmas Eve"),
+        ("orvane", ("easter", "60"), BANK,
+            "Corpus Christi, a bank holiday in Frankfurt (Hesse)"),
+    ],
+    "germany:FrankfurtStockExchange": [
+        ("orvane", ("md", "12-24"), EXCHANGE,
+            "the exchange closes on Christmas Eve, no public holiday"),
+        ("orvane", ("md", "12-31", 2000, 2015), EXCHANGE,
+            "the exchange closes on New Year's Eve, no public holiday"),
+        ("ref", ("named",
+             "German Unity Day|Ascension Day|Pentecost Monday|Whit Monday|Corpus Christi", 2000, 2015), TRADES,
+            "a public holiday on which the exchange trades (the public holidays stand in for the reference's "
+            "exchange calendar before it starts)"),
+        unconfirmed("ref",
+            "2016-05-16 2017-06-05 2018-05-21 2019-06-10 2020-06-01 2021-05-24",
+            "Whit Monday, which the reference's exchange calendar closes until 2021"),
+        unconfirmed("ref",
+            "2016-10-03 2017-10-03 2018-10-03 2019-10-03",
+            "Unity Day, which the reference's exchange calendar closes in 2016-2019"),
+        unconfirmed("ref",
+            "2017-10-31",
+            "the one-off Reformation Day of 2017, which the reference's exchange calendar closes"),
+    ],
+    "germany:Euwax": [
+        ("orvane", ("md", "12-24"), EXCHANGE,
+            "the exchange closes on Christmas Eve, no public holiday"),
+        ("orvane", ("md", "12-31", 2000, 2015), EXCHANGE,
+            "the exchange closes on New Year's Eve, no public holiday"),
+        ("ref", ("named",
+             "German Unity Day|Ascension Day|Pentecost Monday|Whit Monday|Corpus Christi", 2000, 2015), TRADES,
+            "a public holiday on which the exchange trades (the public holidays stand in for the reference's "
+            "exchange calendar before it starts)"),
+        unconfirmed("orvane",
+            "2022-06-06 2023-05-29 2024-05-20 2025-06-09 2026-05-25 2027-05-17",
+            "Whit Monday, which Euwax closes and the reference's Frankfurt calendar does not"),
+        unconfirmed("ref",
+            "2016-10-03 2017-10-03 2018-10-03 2019-10-03",
+            "Unity Day, which the reference's exchange calendar closes in 2016-2019"),
+        unconfirmed("ref",
+            "2017-10-31",
+            "the one-off Reformation Day of 2017, which the reference's exchange calendar closes"),
+        unconfirmed("ref",
+            "2018-12-31 2019-12-31 2020-12-31 2021-12-31 2024-12-31 2025-12-31 2026-12-31 2027-12-31",
+            "31 December at Euwax (Stuttgart), which the reference's Frankfurt calendar closes"),
+    ],
+    "france:Settlement": [
+        ("orvane", ("easter", "50", 2005, 2007), BANK,
+            "Whit Monday, a working day for solidarity in 2005-2007, on which banks closed"),
+    ],
+    "france:Exchange": [
+        ("orvane", ("easter", "-2"), EXCHANGE,
+            "Euronext closes on Good Friday, no public holiday"),
+        ("orvane", ("md", "12-26"), EXCHANGE,
+            "Euronext closes on 26 December, no public holiday"),
+        unconfirmed("orvane", "2001-12-24 2001-12-31", "Euronext's year-end closings before 2002"),
+        ("ref", ("named",
+             "Ascension Day|Pentecost Monday|Whit Monday|Assumption Day|Victory Day|All Saints' Day|National "
+             "Day|Armistice Day", 2000, 2018), TRADES,
+            "a public holiday on which the exchange trades (the public holidays stand in for the reference's "
+            "exchange calendar before it starts)"),
+    ],
+    "italy:Exchange": [
+        ("orvane", ("easter", "-2"), EXCHANGE,
+            "Borsa Italiana closes on Good Friday, no public holiday"),
+        ("orvane", ("md", "12-24 12-31"), EXCHANGE,
+            "Borsa Italiana closes on 24 and 31 December (the reference's exchange calendar lists them from 2022)"),
+        unconfirmed("orvane",
+            "2019-08-15 2022-08-15",
+            "Assumption, which the reference's exchange calendar leaves open"),
+        ("ref", ("named",
+             "Liberation Day|All Saints' Day|Epiphany|Immaculate Conception|Republic Day|Anniversary of the "
+             "Unification", 2000, 2018), TRADES,
+            "a public holiday on which the exchange trades (the public holidays stand in for the reference's "
+            "exchange calendar before it starts)"),
+    ],
     "austria:Exchange": [
-        ("orvane", ("md", "12-24 12-31"), CONVENTION, "the exchange closes; the public holidays do not"),
-        ("orvane", ("easter", "-2", *ANY), CONVENTION, "the exchange closes on Good Friday"),
-        ("ref", ("all",), CONVENTION, "a public holiday on which the exchange trades")],
-    "switzerland": [("ref", ("md", "12-24 12-31"), CONVENTION, "SIX closes on 24 and 31 December; the Swiss "
-                                                               "calendar is the banks'")],
-    "sweden": [("orvane", ("all",), BANK, "Midsummer Eve, Christmas Eve and New Year's Eve, bank holidays")],
-    "norway": [("orvane", ("md", "12-24"), BANK, "banks close on Christmas Eve")],
-    "denmark": [("orvane", ("all",), BANK, "Constitution Day, the day after Ascension, 24 and 31 December, "
-                                           "bank holidays")],
-    "poland:Settlement": [("ref", ("dates", "2018-11-12"), ONE_OFF, "the centenary of independence")],
-    "poland:WSE": [("orvane", ("md", "12-24 12-31"), CONVENTION, "the exchange's year-end closings (the "
-                                                                 "reference's exchange calendar starts in 2011)"),
-                   ("ref", ("dates", "2018-11-12"), ONE_OFF, "the centenary of independence")],
-    "czech_republic:PSE": [("orvane", ("dates", "2004-01-02 2004-12-31"), ONE_OFF, "the exchange's closings")],
-    "china:SSE": [("ref", ("years", 2000, 2003), EARLY, "the lunar holidays are tabulated from 2004"),
-                  ("orvane", ("years", 2000, 2007), CONVENTION, "the fixed-date rules of the early years"),
-                  ("orvane", ("years", 2004, 2006), CONVENTION, "the exchange's longer Spring Festival closings"),
-                  ("orvane", ("years", 2027, 2027), PROJECTED, "2027's bridging days, projected")],
-    "india:NSE": [("ref", ("years", 2000, 2004), EARLY, "the religious holidays are tabulated from 2005"),
-                  ("orvane", ("md", "05-01"), CONVENTION, "Maharashtra Day"),
-                  ("orvane", ("dates", "2019-04-29 2019-10-21 2024-01-22 2024-05-20"), ONE_OFF,
-                   "an election day or a special closing"),
-                  ("both", ("dates", "2023-06-28 2023-06-29"), REF_GAP, "the exchange moved Bakri Id to 29 June"),
-                  ("orvane", ("years", 2019, 2026), CONVENTION, "a settlement holiday on which trading went on"),
-                  ("orvane", ("years", 2027, 2027), PROJECTED, "2027, projected"),
-                  ("ref", ("years", 2005, 2014), REF_GAP, "a closing the reference lists and the exchange's "
-                                                          "list of the year did not")],
-    "japan": [("orvane", ("dates", "2003-05-06"), CONVENTION, "mended separately (the 2007 substitute rule)")],
-    "taiwan:TSEC": [
-        ("ref", ("years", 2000, 2001), EARLY, "the lunar holidays are tabulated from 2002"),
-        ("orvane", ("weekday_years", 5, 2000, 2035), CONVENTION, "a make-up working Saturday: the exchange "
-                                                                 "does not trade"),
-        ("orvane", ("md_years", "05-01 05-02", 2000, 2007), CONVENTION, "the exchange closes on Labour Day"),
-        ("orvane", ("dates", "2002-02-15 2006-02-03"), CONVENTION, "the exchange's Lunar New Year closing"),
-        ("ref", ("md", "01-18 01-19 01-20 01-21 01-22 01-23 01-25 01-26 01-27 01-28 01-31 02-01 02-02 02-03 02-04 02-05 "
-                       "02-06 02-07 02-08 02-09 02-11 02-12 02-13 02-14 02-16 02-17"), CONVENTION,
-         "the days before Lunar New Year without trading, settlement open"),
-        ("ref", ("years", 2027, 2027), PROJECTED, "2027, projected")],
-    "thailand": [
-        ("ref", ("years", 2002, 2004), EARLY, "no lunar holidays are tabulated for 2002-2004"),
-        ("orvane", ("md", "07-01"), BANK, "the mid-year bank holiday"),
-        ("ref", ("all",), BANK, "a government or bank holiday on which the exchange trades"),
-        ("orvane", ("all",), CONVENTION, "the exchange's closing")],
-    "hong_kong:HKEx": [
-        ("ref", ("years", 2000, 2003), EARLY, "the lunar holidays are tabulated from 2004"),
-        ("ref", ("dates", "2016-08-02 2016-10-21 2017-08-23 2020-10-13 2021-10-13 2023-07-17 2023-09-01 "
-                          "2023-09-08 2024-09-06"), ONE_OFF, "a typhoon or rainstorm closure")],
-    "indonesia:IDX": [
-        ("ref", ("years", 2000, 2004), EARLY, "the holidays are tabulated from 2005"),
-        ("orvane", ("md", "12-31"), CONVENTION, "the exchange's year-end closing"),
-        ("both", ("years", 2027, 2027), PROJECTED, "2027's collective leave days are not listed"),
-        ("both", ("all",), CONVENTION, "the exchange's closings on collective leave days")],
-    "singapore:SGX": [],
-    "saudi_arabia:Tadawul": [("both", ("all",), CONVENTION, "each Eid closes six days around its first day; "
-                                                            "the exchange's closures vary by year")],
-    "australia:Settlement": [("orvane", ("all",), BANK, "a New South Wales bank holiday the national list lacks")],
-    "australia:ASX": [("ref", ("dates", "2010-04-26 2011-04-26"), CONVENTION, "Anzac Day observed on Monday")],
-    "south_africa": [("ref", ("all",), ONE_OFF, "an election day or a one-off public holiday")],
+        ("orvane", ("easter", "-2"), EXCHANGE,
+            "the Vienna exchange closes on Good Friday, no public holiday"),
+        ("orvane", ("md", "12-24 12-31"), EXCHANGE,
+            "the Vienna exchange closes on 24 and 31 December"),
+        ("ref", ("named",
+             "Corpus Christi|Ascension Day|Epiphany|Assumption Day|All Saints' Day|Immaculate Conception"), TRADES,
+            "a public holiday on which the Vienna exchange trades"),
+    ],
+    "switzerland": [
+        ("ref", ("md", "12-24 12-31"), MARKET,
+            "SIX closes on 24 and 31 December; the Swiss calendar is the banks'"),
+    ],
+    "sweden": [
+        ("orvane", ("listed", "SE:bank de_facto optional:Midsummer Eve|Christmas Eve|New Year's Eve"), BANK,
+            "Midsummer Eve, Christmas Eve and New Year's Eve, on which banks and the exchange close"),
+    ],
+    "norway": [
+        ("orvane", ("md", "12-24"), BANK,
+            "banks close on Christmas Eve"),
+    ],
+    "denmark": [
+        ("orvane", ("listed", "DK:optional:Constitution Day|Christmas Eve|New Year's Eve"), BANK,
+            "Constitution Day, Christmas Eve and New Year's Eve, on which banks close"),
+        ("orvane", ("easter", "40", 2009, LAST), BANK,
+            "the day after Ascension, a bank holiday from 2009"),
+    ],
+    "poland:WSE": [
+        ("orvane", ("md", "12-24 12-31"), EXCHANGE,
+            "the exchange's year-end closings (the public holidays stand in for the reference's exchange calendar "
+            "before 2011)"),
+        ("orvane", ("easter", "-2", 2000, 2010), EXCHANGE,
+            "Good Friday (the public holidays stand in for the reference's exchange calendar before 2011)"),
+        unconfirmed("ref",
+            "2013-04-16 2018-01-02",
+            "a day without trading that the reference's exchange calendar lists"),
+    ],
+    "czech_republic:PSE": [
+        ("orvane", ("dates", "2004-01-02 2004-12-31"), EXCHANGE,
+            "the exchange's closings"),
+    ],
+    "slovakia:BSSE": [
+        ("orvane", ("dates", "2004-12-27 2004-12-28 2004-12-29 2004-12-30 2004-12-31 2005-12-27 2005-12-28 "
+                             "2005-12-29 2005-12-30"), EXCHANGE,
+            "the exchange's year-end closings"),
+        unconfirmed("orvane", "2000-11-17", "Freedom and Democracy Day in its first year"),
+        unconfirmed("orvane",
+            "2026-05-08 2026-09-15",
+            "a holiday the reference drops in 2026 (the budget law's cut of days off)"),
+    ],
+    "slovenia:LSE": [
+        ("orvane", ("md", "12-24 12-31"), EXCHANGE,
+            "the exchange's year-end closings"),
+        ("orvane", ("easter", "-2"), EXCHANGE,
+            "the exchange closes on Good Friday"),
+    ],
+    "croatia:ZSE": [
+        ("orvane", ("md", "12-24 12-31"), EXCHANGE,
+            "the exchange's year-end closings"),
+        ("orvane", ("easter", "-2", 2016, LAST), EXCHANGE,
+            "the exchange closes on Good Friday from 2016"),
+    ],
+    "romania:Public": [
+        unconfirmed("orvane", "2008-06-16", "Orthodox Whit Monday in its first year"),
+    ],
+    "romania:BVB": [
+        ("orvane", ("dates", "2014-12-24 2014-12-31"), EXCHANGE,
+            "the exchange's closings of 2014"),
+        unconfirmed("orvane", "2008-06-16", "Orthodox Whit Monday in its first year"),
+    ],
+    "serbia:BSE": [
+        ("ref", ("named", "Armistice Day", 2007, 2011), REF_WRONG,
+            "Armistice Day is a holiday from 2012 (the law of 2011)"),
+        unconfirmed("orvane",
+            "2007-12-31 2008-12-31 2009-12-31 2010-12-31 2012-12-31 2013-12-31 2014-12-31 2015-12-31 2018-12-31 "
+            "2019-12-31 2020-12-31 2021-12-31 2024-12-31 2025-12-31 2026-12-31 2027-12-31",
+            "31 December, on which orvane closes the exchange; no public holiday"),
+    ],
+    "montenegro:MNSE": [
+        unconfirmed("orvane",
+            "2007-11-13 2008-11-13 2009-11-13 2012-11-13 2013-11-13 2014-11-13 2015-11-13 2017-11-13 2018-11-13 "
+            "2019-11-13 2020-11-13",
+            "Njegoš Day (13 November) before the reference lists it"),
+        unconfirmed("orvane",
+            "2007-11-14 2008-11-14 2011-11-14 2012-11-14 2013-11-14 2014-11-14 2016-11-14 2017-11-14 2018-11-14 "
+            "2019-11-14 2023-11-14 2025-11-14",
+            "Njegoš Day's second day (14 November)"),
+    ],
+    "north_macedonia:MSE": [
+        unconfirmed("orvane",
+            "2026-05-27 2027-05-17",
+            "Eid al-Adha, which the reference lists for Muslim citizens only"),
+        unconfirmed("both", "2027-03-09 2027-03-10", "Eid al-Fitr of 2027, a day apart"),
+    ],
+    "malta:MSE": [
+        ("orvane", ("easter", "1"), EXCHANGE,
+            "the exchange closes on Easter Monday (TARGET closes)"),
+        ("orvane", ("md", "12-26"), EXCHANGE,
+            "the exchange closes on Boxing Day (TARGET closes)"),
+        ("orvane", ("md", "12-24 12-31"), EXCHANGE,
+            "the exchange's year-end closings"),
+    ],
+    "ukraine:USE": [
+        unconfirmed("ref",
+            "2000-05-08 2000-08-25 2001-03-09 2001-04-30 2001-05-10 2001-05-11 2001-06-29 2001-12-31 2002-05-03 "
+            "2002-12-30 2002-12-31 2003-01-06 2004-01-02 2004-01-05 2004-01-06 2004-08-23 2005-03-07 2005-05-10 "
+            "2005-06-27 2006-01-03 2006-01-04 2006-01-05 2006-01-06 2006-05-08 2006-08-25 2007-01-02 2007-01-03 "
+            "2007-01-04 2007-01-05 2007-03-09 2007-04-30 2007-06-29 2007-12-31 2008-01-02 2008-01-03 2008-01-04 "
+            "2008-04-29 2008-04-30 2009-01-02 2009-01-05 2009-01-06 2010-01-04 2010-01-05 2010-01-06 2010-01-08 "
+            "2010-08-23 2011-03-07 2011-06-27 2012-03-09 2012-04-30 2012-06-29 2012-12-31 2013-05-03 2013-05-10 "
+            "2014-01-02 2014-01-03 2014-01-06 2015-01-02 2015-01-08 2015-01-09 2016-01-08 2016-03-07 2016-06-27 "
+            "2017-05-08 2017-08-25 2018-03-09 2018-04-30 2018-06-29 2018-12-24 2018-12-31 2019-04-30 2019-12-30 "
+            "2019-12-31 2020-01-06 2021-01-08 2021-08-23 2021-10-15 2022-03-07",
+            "a day off the Cabinet recommended moving to a Saturday; whether the exchange kept it is not known"),
+        unconfirmed("orvane",
+            "2022-04-25 2022-05-02 2022-05-09 2022-06-13 2022-06-28 2022-08-24 2022-10-14 2023-01-02 2023-01-09 "
+            "2023-03-08 2023-04-17 2023-05-01 2023-05-02 2023-05-09 2023-06-05 2023-06-28 2023-08-24 2024-01-01 "
+            "2024-01-08 2024-03-08 2024-05-01 2024-05-02 2024-05-06 2024-05-09 2024-06-24 2024-06-28 2024-10-14 "
+            "2025-01-01 2025-01-07 2025-03-10 2025-04-21 2025-05-01 2025-05-02 2025-05-09 2025-06-09 2025-10-14 "
+            "2026-01-01 2026-01-07 2026-03-09 2026-04-13 2026-05-01 2026-05-11 2026-06-01 2026-08-24 2026-10-14 "
+            "2027-01-01 2027-01-07 2027-03-08 2027-05-03 2027-05-10 2027-06-21 2027-06-28 2027-08-24 2027-10-14",
+            "a holiday under martial law (from 24 February 2022 holidays are working days); whether the exchange "
+            "trades is not known"),
+    ],
+    "russia:Settlement": [
+        ("orvane", ("dates", "2014-02-24 2014-03-10"), REF_LACKS,
+            "the next working day after a holiday on a weekend (Labour Code), which the reference lacks"),
+        ("orvane", ("dates", "2020-03-30 2020-03-31 2020-04-01 2020-04-02 2020-04-03"), DECREE,
+            "the pandemic's non-working days, decreed by the President"),
+    ],
+    "russia:MOEX": [
+        ("orvane", ("dates", "2014-03-10"), REF_LACKS,
+            "the next working day after 8 March on a Saturday, which the reference lacks"),
+        ("orvane", ("dates", "2020-06-24 2020-07-01"), REF_LACKS,
+            "the Victory parade and the constitutional vote, decreed days off the reference lacks"),
+        ("orvane", ("dates", "2013-12-31 2014-12-31 2015-12-31 2019-12-31 2020-12-31"), EXCHANGE,
+            "the exchange's year-end closing"),
+        unconfirmed("orvane", "2016-12-30", "the exchange's closing before a 31 December on a Saturday"),
+        unconfirmed("ref",
+            "2012-01-03 2012-01-04 2012-01-05 2012-01-06 2012-01-09 2012-05-07 2012-05-08 2013-01-08 2013-05-02 "
+            "2013-05-03 2013-05-10 2014-01-06 2014-01-08 2014-05-02 2014-06-13 2014-11-03 2015-01-05 2015-01-06 "
+            "2015-01-08 2015-01-09 2015-05-04 2016-01-04 2016-01-05 2016-01-06 2016-02-22 2016-03-07 2017-01-03 "
+            "2017-01-04 2017-01-05 2017-01-06 2017-02-24 2018-01-03 2018-01-04 2018-01-05 2018-03-09 2018-04-30 "
+            "2018-05-02 2018-06-11 2019-01-03 2019-01-04 2019-01-08 2019-05-02 2019-05-03 2019-05-10 2020-01-03 "
+            "2020-01-06 2020-01-08 2020-05-04 2020-05-05 2021-01-04 2021-01-05 2021-01-06 2021-01-08 2021-02-22 "
+            "2021-05-03 2021-06-14 2021-11-05 2022-01-03 2022-01-04 2022-01-05 2022-01-06 2022-03-07 2022-05-02 "
+            "2022-05-03 2022-05-10 2022-06-13 2023-01-02 2023-01-03 2023-01-04 2023-01-05 2023-01-06 2023-02-24 "
+            "2023-05-08 2024-01-02 2024-01-03 2024-01-04 2024-01-05 2024-01-08 2024-04-29 2024-04-30 2024-05-10 "
+            "2024-12-30 2025-01-02 2025-01-03 2025-01-06 2025-01-08 2025-05-02 2025-05-08 2025-06-13 2025-11-03 "
+            "2026-01-02 2026-01-05 2026-01-06 2026-01-08 2026-01-09 2027-01-04 2027-01-05 2027-01-06 2027-01-08 "
+            "2027-02-22 2027-05-03 2027-06-14 2027-11-05",
+            "a day of the New Year holidays or a decreed day off, on which the exchange's own calendar trades"),
+    ],
+    "china:SSE": [
+        ("orvane", ("dates",
+             "2004-01-19 2004-01-20 2004-01-21 2005-02-07 2005-02-08 2006-01-26 2006-01-27"), EXCHANGE,
+            "the exchange's Spring Festival closing, longer than the public holiday"),
+        ("orvane", ("dates", "2027-02-11 2027-02-12 2027-05-05 2027-10-06 2027-10-07"), PROJECTED,
+            "2027, projected: the bridging days of its holidays"),
+    ],
+    "india:NSE": [
+        ("orvane", ("dates",
+             "2019-02-19 2019-04-01 2020-02-19 2020-03-25 2020-04-01 2020-05-07 2020-10-30 2021-02-19 2021-04-13 "
+             "2021-05-26 2021-10-19 2022-05-16 2023-03-22 2023-05-05 2023-08-16 2023-09-29 2024-02-19 2024-04-01 "
+             "2024-04-09 2024-05-23 2024-09-16 2025-02-19 2025-05-12 2025-09-05 2026-02-19 2026-03-19 2026-04-01 "
+             "2026-08-26"), EXCHANGE,
+            "a settlement (clearing) holiday of the exchange on which trading went on"),
+        ("orvane", ("dates", "2019-04-29 2019-10-21 2024-01-22 2024-05-20 2026-01-15"), REF_LACKS,
+            "an election day in Mumbai or a special closing, which the reference's exchange calendar lacks"),
+        ("both", ("dates", "2023-06-28 2023-06-29"), REF_WRONG,
+            "the exchange moved Bakri Id to 29 June"),
+        ("orvane", ("dates", "2027-02-19 2027-04-01 2027-04-07 2027-05-20"), PROJECTED,
+            "2027, projected"),
+        ("orvane", ("dates", "2009-04-30 2009-10-13 2014-04-24 2014-10-15 2017-02-21 2024-11-20"), REF_LACKS,
+            "an election day in Mumbai, which the reference's exchange calendar lacks"),
+        unconfirmed("ref",
+            "2009-05-08 2009-11-27 2012-11-13 2014-10-23",
+            "a closing the reference lists and the exchange's list of the year does not"),
+    ],
     "israel:Settlement": [
-        ("orvane", ("weekday_years", 6, 2026, 2035), CONVENTION, "the Saturday-Sunday week from January 2026"),
-        ("ref", ("weekday_years", 4, 2026, 2035), CONVENTION, "the Saturday-Sunday week from January 2026"),
-        ("orvane", ("all",), CONVENTION, "the exchange closes on Purim, Memorial Day, Tisha B'Av and festival "
-                                         "eves and intermediate days, which are no public holidays")],
-    "slovakia:BSSE": [("orvane", ("md", "12-24 12-27 12-28 12-29 12-30 12-31"), CONVENTION,
-                       "the exchange's year-end closing"),
-                      ("ref", ("dates", "2018-10-30"), ONE_OFF, "the centenary of Czechoslovakia")],
-    "slovenia:LSE": [("orvane", ("md", "12-24 12-31"), CONVENTION, "the exchange's year-end closing"),
-                     ("orvane", ("easter", "-2", *ANY), CONVENTION, "the exchange closes on Good Friday")],
-    "croatia:ZSE": [("orvane", ("md", "12-24 12-31"), CONVENTION, "the exchange's year-end closing"),
-                    ("orvane", ("easter", "-2", *ANY), CONVENTION, "the exchange closes on Good Friday")],
-    "serbia:BSE": [("orvane", ("md", "12-31"), CONVENTION, "the exchange's year-end closing")],
-    "hungary": [("orvane", ("weekday_years", 5, *ANY), CONVENTION, "a Saturday made a working day: the exchange "
-                                                                   "stays closed")],
-    "south_korea:Settlement": [("orvane", ("md", "05-01"), BANK, "Workers' Day, a bank holiday")],
-    "romania:BVB": [("orvane", ("md", "12-24"), CONVENTION, "the exchange's closing")],
-    "malta:MSE": [("orvane", ("md", "12-24 12-31"), CONVENTION, "the exchange's year-end closing")],
+        ("orvane", ("listed",
+             "IL:optional:Purim|Pesach holiday|Sukkot holiday|Remembrance Day|Tisha B'Av"), EXCHANGE,
+            "Purim, Memorial Day, Tisha B'Av or a festival's intermediate day: the exchange closes, no public "
+            "holiday"),
+        ("orvane", ("eve",
+             "IL:public optional:Pesach|Passover|Shavuot|Rosh Hashanah|Yom Kippur|Sukkot|Simchat Torah|Independence "
+             "Day"), EXCHANGE,
+            "a festival's eve: the exchange closes, no public holiday"),
+    ],
+    "israel:SHIR": [
+        ("orvane", ("listed",
+             "IL:optional:Purim|Pesach holiday|Sukkot holiday|Remembrance Day|Tisha B'Av"), EXCHANGE,
+            "Purim, Memorial Day, Tisha B'Av or a festival's intermediate day: the exchange closes, no public "
+            "holiday"),
+        ("orvane", ("eve",
+             "IL:public optional:Pesach|Passover|Shavuot|Rosh Hashanah|Yom Kippur|Sukkot|Simchat Torah|Independence "
+             "Day"), EXCHANGE,
+            "a festival's eve: the exchange closes, no public holiday"),
+        ("orvane", ("md", "01-01 12-25 12-26"), MARKET,
+            "the fixing calendars' foreign holidays"),
+        ("orvane", ("easter", "-2 1"), MARKET,
+            "the fixing calendars' foreign holidays (Good Friday, Easter Monday)"),
+        ("orvane", ("after", "IL:optional:Purim"), MARKET,
+            "Shushan Purim, on which the fixings are not published"),
+        ("orvane", ("md", "05-25 05-26 05-27 05-28 05-29 05-30 05-31"), MARKET,
+            "the late May bank holiday, a foreign holiday of the fixing calendars"),
+        ("orvane", ("dates", "2019-04-09 2019-09-17 2020-03-02 2022-11-01 2024-02-27"), MARKET,
+            "an election day, on which the fixings are not published"),
+        ("orvane", ("dates",
+             "2019-04-22 2020-04-10 2020-04-13 2020-05-08 2022-06-03 2023-01-02 2023-04-10"), MARKET,
+            "a foreign bank holiday of the fixing calendar (Easter, 8 May 2020, the Jubilee of 2022, New Year's "
+            "substitute of 2023)"),
+    ],
+    "taiwan:TSEC": [
+        ("ref", ("named", "No Trading"), EXCHANGE,
+            "the days before Lunar New Year without trading (settlement open): the calendar is the settlement days"),
+        ("orvane", ("md", "05-01", 2000, 2007), EXCHANGE,
+            "Labour Day, on which the exchange closed"),
+        ("orvane", ("dates", "2005-05-02"), EXCHANGE,
+            "Labour Day's substitute, on which the exchange closed"),
+        ("orvane", ("dates", "2002-02-15 2006-02-03"), EXCHANGE,
+            "the exchange's Lunar New Year closing"),
+        unconfirmed("ref",
+            "2006-10-09 2010-04-30",
+            "a government day off the exchange's list of the year does not hold"),
+    ],
+    "turkey": [
+        unconfirmed("orvane",
+            "2005-01-19 2005-11-02 2012-10-24 2013-08-07 2013-10-14 2013-10-28 2026-05-26",
+            "an eve of a feast or a bridge day the calendar closes and the reference does not"),
+        unconfirmed("both", "2027-03-09 2027-03-12", "Eid al-Fitr of 2027, as the two sides date it"),
+    ],
+    "thailand": [
+        ("orvane", ("md", "07-01", 2000, 2016), BANK,
+            "the mid-year bank holiday, on which the exchange closed"),
+        ("ref", ("named", "Buddhist Lent Day|Songkran Festival"), TRADES,
+            "a government holiday (Buddhist Lent Day, Songkran's extra day) on which the exchange trades"),
+        ("ref", ("named", "Emergency Lockdown"), REF_LACKS,
+            "a government holiday for a political emergency, on which the exchange traded"),
+        ("ref", ("named", "Bridge Public Holiday"), TRADES,
+            "a government bridge holiday on which the exchange trades"),
+        ("ref", ("named", "New Year's Eve", 2001, 2023), TRADES,
+            "the substitute of New Year's Eve, on which the exchange trades"),
+        unconfirmed("ref",
+            "2005-07-20 2006-07-10 2007-07-31 2020-07-07 2027-07-20 2006-06-09 2016-10-14 2021-10-25",
+            "a lunar or one-off day the reference closes and the exchange's list of the year does not"),
+        unconfirmed("orvane",
+            "2005-07-22 2006-05-12 2021-10-22",
+            "a closing of the exchange's list of the year that the reference does not hold"),
+        unconfirmed("ref", "2006-05-11", "Visakha Bucha of 2006, a day apart"),
+    ],
+    "australia:Settlement": [
+        ("orvane", ("listed", "AU-NSW:bank:Bank Holiday"), BANK,
+            "the August Bank Holiday of New South Wales"),
+        ("orvane", ("dates",
+             "2000-01-03 2002-01-28 2004-12-28 2005-01-03 2008-01-28 2009-12-28 2010-12-28"), REF_LACKS,
+            "a substitute day proclaimed for a holiday on a weekend, which the reference lists from 2011"),
+        unconfirmed("ref",
+            "2004-04-26 2010-04-26 2026-04-27 2027-04-26",
+            "Anzac Day's Monday, which New South Wales does not keep for a Sunday Anzac Day"),
+    ],
+    "australia:ASX": [
+        ("ref", ("dates", "2010-04-26 2011-04-26"), EXCHANGE,
+            "Anzac Day on a weekend: the exchange trades on the Monday or Tuesday after"),
+    ],
+    "hong_kong:HKEx": [
+        ("ref", ("named", "Severe Weather"), ONE_OFF,
+            "an unscheduled typhoon or rainstorm closure, which the calendar does not list"),
+        unconfirmed("ref", "2006-10-03 2012-10-03", "the day following National Day as the reference moves it"),
+    ],
+    "indonesia:IDX": [
+        ("orvane", ("md", "12-31"), EXCHANGE,
+            "the exchange's year-end closing"),
+        ("orvane", ("dates",
+             "2008-02-08 2008-08-18 2009-09-22 2010-09-08 2010-09-14 2020-05-22 2020-05-26 2022-12-26"), REF_LACKS,
+            "a collective leave day the exchange kept, which the reference does not list"),
+        unconfirmed("orvane", "2005-12-26 2007-10-24", "a collective leave day of the exchange's list"),
+        ("ref", ("named", "Joint Holiday|Pancasila Day|Lunar New Year", 2006, 2026), UNCONFIRMED,
+            "a collective leave day (or a moved holiday) the reference lists and the exchange's list of the year "
+            "does not"),
+        ("both", ("md", "01-01 02-05 03-09 03-12 03-15 03-25 05-18 05-19 12-24", 2027, LAST), PROJECTED,
+            "2027, projected: its collective leave days are not listed"),
+    ],
     "uzbekistan:UZSE": [
-        ("orvane", ("weekday_years", 5, *ANY), CONVENTION, "a Saturday made a working day by decree"),
-        ("orvane", ("weekday_years", 6, *ANY), CONVENTION, "a Sunday made a working day by decree"),
-        ("ref", ("dates", "2000-03-16 2000-12-27 2001-03-05 2002-02-22 2002-12-05 2003-02-11 2003-11-25 2005-01-21 "
-                          "2005-11-03 2006-01-10 2006-10-23 2007-12-19 2009-09-21 2009-11-27 2010-09-10 2010-11-16 "
-                          "2011-08-31 2012-10-26 2013-08-09 2013-10-15 2014-07-28 2015-09-24 2016-07-06 2016-09-12 "
-                          "2017-06-26 2018-06-15 2018-08-21 2019-06-05 2020-07-31 2021-05-13 2021-07-20 2022-05-02 "
-                          "2022-07-11 2023-04-21 2023-06-28 2024-04-10 2024-06-17 2025-03-31 2025-06-06"), EARLY,
-         "an Eid before 2026: the Eid tables start in 2026")],
+        unconfirmed("both", "2027-03-09 2027-03-10", "Eid al-Fitr of 2027, a day apart"),
+    ],
+    "south_korea:Settlement": [
+        ("orvane", ("listed", "KR:bank:Workers' Day"), BANK,
+            "Workers' Day, a bank holiday"),
+        unconfirmed("ref", "2016-05-06 2017-10-02", "a temporary holiday on which the banks opened"),
+        unconfirmed("ref", "2027-05-03", "Labour Day's substitute"),
+    ],
+    "south_korea:KRX": [
+        unconfirmed("ref", "2027-05-03", "Labour Day's substitute"),
+    ],
+    "saudi_arabia:Tadawul": [
+        unconfirmed("orvane",
+            "2001-12-19 2002-02-27 2002-12-04 2003-02-16 2004-02-04 2004-11-17 2006-10-22 2007-01-03 2008-09-29 "
+            "2009-09-19 2011-03-19 2011-08-29 2011-11-09 2012-08-22 2014-07-31 2015-07-16 2016-09-15 2017-06-29 "
+            "2018-08-26 2018-08-27 2019-06-03 2019-08-15 2021-05-17 2022-07-13 2022-07-14 2023-04-25 2023-07-02 "
+            "2024-04-14 2025-04-03 2026-03-24 2026-05-31",
+            "a day of the exchange's Eid or National Day closing that the reference does not close (before 2020 the "
+            "reference is the government's holidays)"),
+        unconfirmed("ref",
+            "2002-12-10 2003-02-10 2005-09-24 2006-10-28 2008-10-05 2010-09-22 2011-09-04 2011-09-24 2015-01-25 "
+            "2015-07-22 2016-09-22 2018-08-20 2018-08-21 2019-06-09 2020-07-29 2021-05-11 2021-07-18 2022-07-07 "
+            "2023-04-18 2023-04-19 2023-06-25 2023-06-26 2024-04-07 2024-04-08 2026-03-17 2026-03-18 2026-05-24 "
+            "2026-05-25 2027-03-07",
+            "a day of the government's (from 2020 the exchange's) Eid or National Day holiday that the calendar's "
+            "list of the year does not close"),
+    ],
+    "south_africa": [
+        ("orvane", ("dates", "2000-12-05"), REF_LACKS,
+            "the local government elections of 2000, a public holiday"),
+        unconfirmed("ref", "2026-11-04", "the local government elections of 2026, on the reference's date"),
+    ],
 }
+RULES["united_states:SOFR"] = RULES["united_states:GovernmentBond"]
+RULES["germany:Xetra"] = RULES["germany:FrankfurtStockExchange"]
+RULES["germany:Eurex"] = RULES["germany:FrankfurtStockExchange"]
+RULES["china:IB"] = RULES["china:SSE"]
 RULES["israel:TASE"] = RULES["israel:Settlement"]
-for fixing in ("israel:SHIR", "israel:Telbor"):
-    RULES[fixing] = [
-        ("orvane", ("weekday_years", 6, *ANY), CONVENTION, "the fixing calendars keep a Saturday-Sunday week"),
-        ("ref", ("weekday_years", 4, *ANY), CONVENTION, "the fixing calendars keep a Saturday-Sunday week"),
-        ("orvane", ("md", "01-01 12-25 12-26"), CONVENTION, "the fixing calendars' foreign holidays"),
-        ("orvane", ("all",), CONVENTION, "a festival eve or intermediate day on which fixings are not published")]
-RULES["china:IB"] = [("orvane", ("weekday_years", 5, 2000, 2035), CONVENTION, "a weekend day off the interbank "
-                                                                             "market's working weekends"),
-                     ("orvane", ("weekday_years", 6, 2000, 2035), CONVENTION, "a weekend day off the interbank "
-                                                                             "market's working weekends")] \
-                    + RULES["china:SSE"]
-
-
-def matches(rule, day):
-    from dateutil.easter import EASTER_ORTHODOX, EASTER_WESTERN, easter
-
-    kind = rule[0]
-    if kind == "dates":
-        return day.isoformat() in rule[1].split()
-    if kind == "md":
-        return day.strftime("%m-%d") in rule[1].split()
-    if kind == "md_years":
-        return day.strftime("%m-%d") in rule[1].split() and rule[2] <= day.year <= rule[3]
-    if kind in ("easter", "orthodox"):
-        if len(rule) > 2 and not rule[2] <= day.year <= rule[3]:
-            return False
-        sunday = easter(day.year, EASTER_WESTERN if kind == "easter" else EASTER_ORTHODOX)
-        return (day - sunday).days in [int(k) for k in rule[1].split()]
-    if kind == "weekday_years":
-        return day.weekday() == rule[1] and rule[2] <= day.year <= rule[3]
-    if kind == "years":
-        return rule[1] <= day.year <= rule[2]
-    if kind == "all":
-        return True
-    raise ValueError(f"unknown rule {rule!r}")
-
-
-def classify(market_key, side, day):
-    for s, rule, cls, why in RULES.get(market_key, []):
-        if s in (side, "both") and matches(rule, day):
-            return cls, why
-    return None, None
+RULES["israel:Telbor"] = RULES["israel:SHIR"]
 
 
 # ---- the comparison ------------------------------------------------------------------------------------------
 
 
 def orvane_closed(calendar, year):
-    """The days of the year the calendar closes; None past its tables' last year, "early" before its first."""
+    """The holidays of the year on the market's working weekdays; None past its tables' last year, "refused"
+    before their first."""
     from orvane import OrvaneError
     from orvane.time import Date
 
     try:
-        days = calendar.holiday_list(Date(1, 1, year), Date(31, 12, year), True)
+        days = calendar.holiday_list(Date(1, 1, year), Date(31, 12, year), False)
     except OrvaneError as e:
         if "tabulated only through" in str(e):
             return None
         if "available only from" in str(e):
-            return "early"
+            return "refused"
         raise
     return {dt.date(d.year, d.month, d.day) for d in days}
+
+
+def market_weekend(calendar, year):
+    from orvane.time import Date
+
+    day, out = dt.date(year, 1, 1), set()
+    while day.year == year:
+        if calendar.is_weekend(Date(day.day, day.month, day.year)):
+            out.add(day)
+        day += dt.timedelta(days=1)
+    return out
 
 
 # The country whose public holidays stand in for an exchange calendar in the years before the reference's starts.
@@ -369,58 +693,90 @@ def country(code, subdiv, year):
 
 
 def reference(kind, code, subdiv, year):
-    """The reference calendar for the year and its code: the exchange's where it covers the year, else the country's."""
+    """The reference calendar of the year and what it is (the exchange's or the country's code), or None for a
+    year the reference does not cover."""
     import holidays
 
     if kind == "financial":
         ref = holidays.financial_holidays(code, years=year)
         if year >= getattr(ref, "start_year", FIRST) or code not in EXCHANGE_COUNTRY:
             return ref, code
-        public = country(EXCHANGE_COUNTRY[code], None, year)
-        public.weekend = ref.weekend  # the exchange's week, not the country's working week
-        return public, EXCHANGE_COUNTRY[code]
-    return country(code, subdiv, year), code
-
-
-def reference_closed(ref, year):
-    day = dt.date(year, 1, 1)
-    out = set()
-    while day.year == year:
-        if not ref.is_working_day(day):
-            out.add(day)
-        day += dt.timedelta(days=1)
-    return out
+        code, subdiv = EXCHANGE_COUNTRY[code], None
+    ref = country(code, subdiv, year)
+    return (ref, code) if year >= getattr(ref, "start_year", FIRST) else (None, code)
 
 
 def compare(method, market, kind, code, subdiv):
+    """The years compared and the differing days: (day, side, the reference's name of the day)."""
     from orvane.time import Calendar
 
     build = getattr(Calendar, method)
     calendar = build() if market is None else build(market)
-    only_orvane, only_ref = [], []
-    last = None
+    years, diffs = [], []
     for year in range(FIRST, LAST + 1):
         ours = orvane_closed(calendar, year)
         if ours is None:
             break
-        if ours == "early":
+        if ours == "refused":
             continue
-        last = year
         ref, _ = reference(kind, code, subdiv, year)
-        theirs = reference_closed(ref, year)
-        only_orvane += sorted(ours - theirs)
-        only_ref += sorted(theirs - ours)
-    return last, only_orvane, only_ref
+        if ref is None:
+            continue
+        years.append(year)
+        theirs = {d for d in ref if d.year == year} - market_weekend(calendar, year)
+        diffs += [(d, "orvane", "") for d in ours - theirs]
+        diffs += [(d, "ref", ref.get(d)) for d in theirs - ours]
+    return years, sorted(diffs)
 
 
-def tally(market_key, days, side):
-    counts = {}
-    rows = []
-    for day in days:
-        cls, why = classify(market_key, side, day)
-        counts[cls or "unexplained"] = counts.get(cls or "unexplained", 0) + 1
-        rows.append((day, cls or "unexplained", why or ""))
-    return counts, rows
+def matches(rule, day, name):
+    from dateutil.easter import EASTER_ORTHODOX, EASTER_WESTERN, easter
+
+    kind = rule[0]
+    in_years = len(rule) < 4 or rule[2] <= day.year <= rule[3]  # the optional years of a rule come last
+    if kind == "dates":
+        return day.isoformat() in rule[1].split()
+    if kind == "md":
+        return day.strftime("%m-%d") in rule[1].split() and in_years
+    if kind in ("easter", "orthodox"):
+        sunday = easter(day.year, EASTER_WESTERN if kind == "easter" else EASTER_ORTHODOX)
+        return (day - sunday).days in [int(k) for k in rule[1].split()] and in_years
+    if kind == "named":
+        return any(n in (name or "") for n in rule[1].split("|")) and in_years
+    if kind in ("listed", "eve", "after"):
+        code, categories, names = rule[1].split(":")
+        code, _, subdiv = code.partition("-")
+        look = day + dt.timedelta(days={"listed": 0, "eve": 1, "after": -1}[kind])
+        listed = country_list(code, subdiv or None, categories, look.year).get(look) or ""
+        return bool(listed) and any(n in listed for n in names.split("|")) and in_years
+    raise ValueError(f"unknown rule {rule!r}")
+
+
+_LISTS = {}
+
+
+def country_list(code, subdiv, categories, year):
+    """The reference's list of the country in the year, in the given categories."""
+    import holidays
+
+    k = (code, subdiv, categories, year)
+    if k not in _LISTS:
+        _LISTS[k] = holidays.country_holidays(code, subdiv=subdiv, years=year, categories=tuple(categories.split()))
+    return _LISTS[k]
+
+
+def classify(market_key, side, day, name):
+    for s, rule, cls, why in RULES.get(market_key, []):
+        if s in (side, "both") and matches(rule, day, name):
+            return cls, why
+    return UNEXPLAINED, ""
+
+
+SIDE = {"orvane": "only orvane closes", "ref": "only the reference closes"}
+
+
+def span(years):
+    return f"{years[0]}-{years[-1]}" if years else "-"
 
 
 def main():
@@ -429,53 +785,64 @@ def main():
     parser.add_argument("--build", default="build/dev", help="build directory holding python/orvane*.so")
     parser.add_argument("--market", help="only the markets whose key (method or method:market) contains this")
     parser.add_argument("--detail", action="store_true", help="list every differing day with its class")
-    parser.add_argument("--save", help="write the counts to this JSON file")
-    parser.add_argument("--before", help="counts saved from another build, shown as the before columns")
-    parser.add_argument("--years", default="2000-2035", help="the years compared, FIRST-LAST")
+    parser.add_argument("--save", help="write the counts, per market and per class, to this JSON file")
+    parser.add_argument("--before", help="counts saved from another build, shown beside these")
+    parser.add_argument("--years", default=f"{FIRST}-{LAST}", help="the years compared, FIRST-LAST")
     args = parser.parse_args()
     FIRST, LAST = (int(y) for y in args.years.split("-"))
-    use_build(args.build)
+    build = Path(args.build)
+    if not build.is_absolute() and not build.exists():
+        build = ROOT / build
+    use_build(build)
     import holidays
 
     warnings.simplefilter("ignore")  # the reference warns when asked for years past its own range
 
     before = json.load(open(args.before)) if args.before else None
-    saved = {}
-    print(f"orvane calendars against holidays {holidays.__version__}, {FIRST}-{LAST} "
-          "(days only one side closes; a tabulated calendar stops at its last year)")
-    head = f"{'market':38} {'through':>7} {'orvane only':>11} {'ref only':>8} {'unexplained':>11}"
-    if before:
-        head += f"   {'before: through':>15} {'orvane only':>11} {'ref only':>8} {'unexplained':>11}"
-    print(head)
-    totals = {}
+    saved, totals = {}, {}
+    print(f"orvane calendars against holidays {holidays.__version__}, {FIRST}-{LAST}: the market's working "
+          "weekdays only one side closes, by class")
+    head = f"{'market':40} {'years':>9} {'orvane only':>11} {'ref only':>8} {'unexplained':>11}"
+    print(head + ("   before: orvane only, ref only, unexplained" if before else ""))
     for method, market, kind, code, subdiv in MARKETS:
         k = key(method, market)
         if args.market and args.market.lower() not in k.lower():
             continue
-        last, only_orvane, only_ref = compare(method, market, kind, code, subdiv)
-        c_orv, rows_orv = tally(k, only_orvane, "orvane")
-        c_ref, rows_ref = tally(k, only_ref, "ref")
-        unexplained = c_orv.get("unexplained", 0) + c_ref.get("unexplained", 0)
-        saved[k] = {"through": last, "orvane_only": len(only_orvane), "ref_only": len(only_ref),
-                    "unexplained": unexplained}
-        for c in (c_orv, c_ref):
-            for cls, n in c.items():
-                totals[cls] = totals.get(cls, 0) + n
+        years, diffs = compare(method, market, kind, code, subdiv)
+        classes, rows, n_unx = {}, [], 0
+        for day, side, name in diffs:
+            cls, why = classify(k, side, day, name)
+            n_unx += cls == UNEXPLAINED
+            label = f"{SIDE[side]}, {cls}{': ' + why if why else ''}"
+            entry = classes.setdefault(label, {"n": 0, "days": []})
+            entry["n"] += 1
+            entry["days"].append(day.isoformat())
+            rows.append((day, side, name, label))
+            totals[cls] = totals.get(cls, 0) + 1
+        n_orv = sum(1 for r in rows if r[1] == "orvane")
+        n_ref = len(rows) - n_orv
+        saved[k] = {"years": span(years), "orvane_only": n_orv, "ref_only": n_ref, "unexplained": n_unx,
+                    "classes": {label: c["n"] for label, c in classes.items()}}
         ref_name = f"{code}{'-' + subdiv if subdiv else ''}"
-        line = f"{k + ' vs ' + ref_name:38} {last or '-':>7} {len(only_orvane):>11} {len(only_ref):>8} {unexplained:>11}"
+        line = f"{k + ' vs ' + ref_name:40} {span(years):>9} {n_orv:>11} {n_ref:>8} {n_unx:>11}"
+        b = before.get(k) if before else None
         if before:
-            b = before.get(k)
-            line += f"   {b['through'] or '-':>15} {b['orvane_only']:>11} {b['ref_only']:>8} {b['unexplained']:>11}" \
-                if b else "   (not in before)"
+            line += f"   {b['orvane_only']:>11} {b['ref_only']:>8} {b['unexplained']:>11}" if b else "   -"
         print(line)
+        was_classes = (b or {}).get("classes", {})  # counts saved before the counts by class have none
+        for label in list(classes) + [label for label in was_classes if label not in classes]:
+            c = classes.get(label, {"n": 0, "days": []})
+            was = f" (before {was_classes.get(label, 0)})" if b else ""
+            listed = c["days"] and (c["n"] <= SMALL or f", {UNCONFIRMED}" in label or f", {UNEXPLAINED}" in label)
+            print(f"    {c['n']:>4}{was} {label}{': ' + ' '.join(c['days']) if listed else ''}")
         if args.detail:
-            for side, rows in (("only orvane closes", rows_orv), ("only the reference closes", rows_ref)):
-                for day, cls, why in rows:
-                    print(f"    {side:26} {day.isoformat()} {day.strftime('%a')}  {cls}{': ' + why if why else ''}")
-    print("differing days by class: " + ", ".join(f"{cls} {n}" for cls, n in sorted(totals.items())))
+            for day, side, name, label in rows:
+                print(f"        {side:6} {day.isoformat()} {day.strftime('%a')} {label}"
+                      f"{' [reference: ' + name + ']' if name else ''}")
+    print("differing weekdays by class: " + ", ".join(f"{cls} {n}" for cls, n in sorted(totals.items())))
     if args.save:
         with open(args.save, "w") as f:
-            json.dump(saved, f, indent=1)
+            json.dump(saved, f, indent=1, ensure_ascii=False)
     return 0
 
 

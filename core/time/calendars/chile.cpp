@@ -37,7 +37,16 @@ constexpr std::array<std::uint8_t, INDIGENOUS_YEARS> INDIGENOUS_PEOPLES_DAY = []
     return t;
 }();
 
-constexpr DatedHolidays SPECIAL_HOLIDAYS(std::array<HolidayDate, 3>{{
+// National Unity Day (the first Monday of September, 1999 to 2001), the
+// census of 2002, the bicentenary's two days of 2010, the census of 2017, the
+// Pope's visit to Santiago and the day before the national holidays of 2022.
+constexpr DatedHolidays SPECIAL_HOLIDAYS(std::array<HolidayDate, 9>{{
+    {6, 9, 1999},
+    {4, 9, 2000},
+    {3, 9, 2001},
+    {24, 4, 2002},
+    {17, 9, 2010},
+    {20, 9, 2010},
     {19, 4, 2017},
     {16, 1, 2018},
     {16, 9, 2022},

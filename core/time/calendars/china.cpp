@@ -74,11 +74,13 @@ constexpr std::array IB_ROWS = std::to_array<HolidayRow>({
 static_assert(holiday_count(IB_ROWS) == 144);
 constexpr DatedHolidays IB_WORKING_DAYS(holiday_dates<holiday_count(IB_ROWS)>(IB_ROWS, WeekdaysOnly::No));
 
+// Qingming, the Dragon Boat Festival and Mid-Autumn became holidays in 2008,
+// on 4 April, 9 June and 15 September that year; the exchange traded on those
+// dates before.
 bool sse_fixed_holiday(const DayFields& f) {
     const std::int32_t y = f.year;
-    return on(f, 1, M::January) || (y <= 2008 && on(f, 4, M::April)) ||
-           (y <= 2007 && f.month == M::May && f.day <= 7) || (y <= 2008 && on(f, 9, M::June)) ||
-           (y <= 2008 && on(f, 15, M::September)) || (y <= 2007 && f.month == M::October && f.day <= 7);
+    return on(f, 1, M::January) || (y == 2008 && (on(f, 4, M::April) || on(f, 9, M::June) || on(f, 15, M::September))) ||
+           (y <= 2007 && f.month == M::May && f.day <= 7) || (y <= 2007 && f.month == M::October && f.day <= 7);
 }
 
 }  // namespace china_detail

@@ -22,10 +22,13 @@ bool is_settlement_holiday(const DayFields& f) {
            on(f, 1, M::November) || on(f, 11, M::November) || on(f, 25, M::December);
 }
 
+// Euronext trades on 24 and 31 December with an early close from 2002; the
+// closings of the years before are kept.
 bool is_exchange_holiday(const DayFields& f) {
     const std::int32_t em = easter_monday(f.year);
     return on(f, 1, M::January) || f.day_of_year == em - 3 || f.day_of_year == em || on(f, 1, M::May) ||
-           (f.month == M::December && ((f.day >= 24 && f.day <= 26) || f.day == 31));
+           on(f, 25, M::December) || on(f, 26, M::December) ||
+           (f.year < 2002 && (on(f, 24, M::December) || on(f, 31, M::December)));
 }
 
 }  // namespace france_detail

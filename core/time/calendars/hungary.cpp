@@ -21,13 +21,30 @@ bool is_holiday(const DayFields& f) {
            on(f, 25, M::December) || on(f, 26, M::December);
 }
 
+// The rest days the government decrees each year, each worked on a Saturday
+// instead, which the Budapest exchange and the banks keep: the Monday before a
+// fixed holiday on a Tuesday, the Friday after one on a Thursday, and
+// 24 December (a holiday itself from 2026). Every decree from 2000 to 2026
+// follows this rule, but 2002's left Friday 27 December a working day.
+bool is_bridge_day(const DayFields& f) {
+    if (f.year < 2000) return false;
+    if (on(f, 24, M::December)) return true;
+    if (f.weekday == Weekday::Monday)
+        return on(f, 14, M::March) || on(f, 30, M::April) || on(f, 19, M::August) || on(f, 22, M::October) ||
+               on(f, 31, M::October) || on(f, 31, M::December) || (on(f, 23, M::December) && f.year >= 2026);
+    if (f.weekday == Weekday::Friday)
+        return on(f, 2, M::January) || on(f, 16, M::March) || on(f, 2, M::May) || on(f, 21, M::August) ||
+               on(f, 24, M::October) || on(f, 2, M::November) || (on(f, 27, M::December) && f.year != 2002);
+    return false;
+}
+
 }  // namespace hungary_detail
 
 namespace hungary {
 
 bool Impl::is_business_day(Date d) const {
     const DayFields f = day_fields(d);
-    return !is_weekend(f.weekday) && !hungary_detail::is_holiday(f);
+    return !is_weekend(f.weekday) && !hungary_detail::is_holiday(f) && !hungary_detail::is_bridge_day(f);
 }
 
 }  // namespace hungary

@@ -13,6 +13,13 @@ using namespace market_rules;
 
 using M = Month;
 
+// The day the federal executive changes hands, every six years (labour law
+// of 1970): 1 December until 2018, 1 October from 2024.
+bool inauguration_day(const DayFields& f) {
+    if (f.year % 6 != 2 || f.year < 1970) return false;
+    return f.year <= 2018 ? on(f, 1, M::December) : on(f, 1, M::October);
+}
+
 bool bmv_holiday(const DayFields& f) {
     const std::int32_t em = easter_monday(f.year);
     // From 2006 three national holidays are observed on a Monday; Benito
@@ -23,7 +30,7 @@ bool bmv_holiday(const DayFields& f) {
     return on(f, 1, M::January) || (moved ? monday_between(f, 1, 7, M::February) : on(f, 5, M::February)) ||
            juarez || f.day_of_year == em - 4 ||
            f.day_of_year == em - 3 || on(f, 1, M::May) || on(f, 16, M::September) ||
-           (f.year >= 2024 && f.year % 6 == 2 && on(f, 1, M::October)) || on(f, 2, M::November) ||
+           inauguration_day(f) || on(f, 2, M::November) ||
            (moved ? monday_between(f, 15, 21, M::November) : on(f, 20, M::November)) || on(f, 12, M::December) ||
            on(f, 25, M::December);
 }

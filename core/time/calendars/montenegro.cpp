@@ -12,10 +12,17 @@ using namespace market_rules;
 
 using M = Month;
 
-// Every holiday lasts two days.
+// Every holiday lasts two days. From the holidays law of 2007, when either
+// day of a state holiday falls on a Sunday the next working day is a day off
+// too: the day after the holiday, a Tuesday or a Monday.
 bool is_holiday(const DayFields& f) {
     const auto two_days = [&f](std::int32_t dd, M mm) { return f.month == mm && (f.day == dd || f.day == dd + 1); };
-    return two_days(1, M::January) || two_days(1, M::May) || two_days(21, M::May) || two_days(13, M::July) ||
+    const auto sunday_moved = [&f](std::int32_t dd, M mm) {
+        return f.year >= 2007 && f.month == mm && f.day == dd + 2 &&
+               (f.weekday == Weekday::Monday || f.weekday == Weekday::Tuesday);
+    };
+    const auto state = [&](std::int32_t dd, M mm) { return two_days(dd, mm) || sunday_moved(dd, mm); };
+    return state(1, M::January) || state(1, M::May) || state(21, M::May) || state(13, M::July) ||
            two_days(13, M::November);
 }
 

@@ -15,7 +15,10 @@ using namespace market_rules;
 
 using M = Month;
 
-constexpr DatedHolidays EXCHANGE_CLOSINGS(std::array<HolidayDate, 9>{{
+// The exchange's year-end closings of 2004 and 2005, and 30 October 2018, a
+// one-off day off for the centenary of the Declaration of the Slovak Nation.
+constexpr DatedHolidays EXCHANGE_CLOSINGS(std::array<HolidayDate, 10>{{
+    {30, 10, 2018},
     {27, 12, 2004},
     {28, 12, 2004},
     {29, 12, 2004},

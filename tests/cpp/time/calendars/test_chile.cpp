@@ -49,7 +49,12 @@ TEST(Chile, BusinessDays) {
         {Date(2, M::November, 2018), false},
         {Date(20, M::September, 2024), false},
         {Date(17, M::September, 2007), false},
-        {Date(17, M::September, 2010), true},  // a Friday bridge only from 2017
+        {Date(17, M::September, 2010), false},  // the bicentenary, with Monday 20 September
+        {Date(20, M::September, 2010), false},
+        {Date(4, M::September, 2000), false},  // National Unity Day, 1999 to 2001
+        {Date(3, M::September, 2001), false},
+        {Date(2, M::September, 2002), true},
+        {Date(24, M::April, 2002), false},  // the census
         {Date(17, M::September, 2021), false},
         {Date(29, M::June, 2020), false},
         {Date(2, M::July, 2018), false},

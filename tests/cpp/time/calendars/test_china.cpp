@@ -59,17 +59,20 @@ TEST(China, BusinessDays) {
         {Date(10, M::October, 2026), false, true},    // last entry
         // Fixed-date rules of the early years.
         {Date(1, M::January, 1990), false, false},
-        {Date(4, M::April, 1990), false, false},
+        {Date(4, M::April, 1990), true, true},  // Qingming is a holiday from 2008
         {Date(4, M::May, 1990), false, false},
         {Date(7, M::May, 1990), false, false},
         {Date(8, M::May, 1990), true, true},
         {Date(1, M::October, 1990), false, false},
         {Date(5, M::October, 1990), false, false},
-        {Date(9, M::June, 1992), false, false},
-        {Date(15, M::September, 1992), false, false},
+        {Date(4, M::April, 2005), true, true},
+        {Date(9, M::June, 2005), true, true},
+        {Date(15, M::September, 2005), true, true},
+        {Date(9, M::June, 2008), false, false},  // the Dragon Boat Festival of 2008
+        {Date(15, M::September, 2008), false, false},  // Mid-Autumn of 2008, on a Sunday
         {Date(9, M::June, 2009), true, true},
         {Date(15, M::September, 2009), true, true},
-        {Date(4, M::April, 2008), false, false},  // last year of the fixed 4 April
+        {Date(4, M::April, 2008), false, false},  // Qingming of 2008
         {Date(7, M::May, 2007), false, false},
         {Date(7, M::May, 2008), true, true},
         {Date(31, M::December, 2027), true, true},
@@ -86,9 +89,9 @@ TEST(China, BusinessDays) {
 
 TEST(China, HolidaysOf1990) {
     EXPECT_EQ(weekday_holidays(China::make(china::Market::Sse), 1990),
-              (std::vector<std::string>{"1990-01-01", "1990-04-04", "1990-05-01", "1990-05-02", "1990-05-03",
-                                        "1990-05-04", "1990-05-07", "1990-10-01", "1990-10-02", "1990-10-03",
-                                        "1990-10-04", "1990-10-05"}));
+              (std::vector<std::string>{"1990-01-01", "1990-05-01", "1990-05-02", "1990-05-03", "1990-05-04",
+                                        "1990-05-07", "1990-10-01", "1990-10-02", "1990-10-03", "1990-10-04",
+                                        "1990-10-05"}));
 }
 
 // A working weekend day stays a weekend day of the interbank market.

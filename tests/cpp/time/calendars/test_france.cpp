@@ -45,8 +45,8 @@ TEST(France, SettlementHolidaysByYear) {
 
 TEST(France, ExchangeHolidays2024) {
     EXPECT_EQ(weekday_holidays(France::make(Market::Exchange), 2024),
-              (std::vector<std::string>{"2024-01-01", "2024-03-29", "2024-04-01", "2024-05-01", "2024-12-24",
-                                        "2024-12-25", "2024-12-26", "2024-12-31"}));
+              (std::vector<std::string>{"2024-01-01", "2024-03-29", "2024-04-01", "2024-05-01", "2024-12-25",
+                                        "2024-12-26"}));
 }
 
 TEST(France, BusinessDaysByMarket) {
@@ -67,7 +67,10 @@ TEST(France, BusinessDaysByMarket) {
         {Date(29, M::March, 2024), S, true},
         {Date(14, M::July, 2025), S, false},
         {Date(14, M::July, 2025), E, true},
-        {Date(31, M::December, 2025), E, false},
+        {Date(31, M::December, 2025), E, true},  // Euronext trades, closing early
+        {Date(24, M::December, 2024), E, true},
+        {Date(31, M::December, 2001), E, false},  // the closings before 2002 are kept
+        {Date(26, M::December, 2025), E, false},
         {Date(31, M::December, 2025), S, true},
     };
     for (std::size_t row = 0; row < std::size(cases); ++row) {

@@ -19,8 +19,8 @@ TEST(Hungary, Name) { EXPECT_EQ(Hungary::make().name(), "Hungary"); }
 TEST(Hungary, Holidays2024) {
     EXPECT_EQ(weekday_holidays(Hungary::make(), 2024),
               (std::vector<std::string>{"2024-01-01", "2024-03-15", "2024-03-29", "2024-04-01", "2024-05-01",
-                                        "2024-05-20", "2024-08-20", "2024-10-23", "2024-11-01", "2024-12-25",
-                                        "2024-12-26"}));
+                                        "2024-05-20", "2024-08-19", "2024-08-20", "2024-10-23", "2024-11-01",
+                                        "2024-12-24", "2024-12-25", "2024-12-26", "2024-12-27"}));
 }
 
 TEST(Hungary, BusinessDays) {
@@ -31,7 +31,7 @@ TEST(Hungary, BusinessDays) {
         {Date(14, M::April, 2017), false},  // Good Friday, from 2017
         {Date(25, M::March, 2016), true},
         {Date(20, M::May, 2024), false},  // Whit Monday
-        {Date(24, M::December, 2024), true},
+        {Date(24, M::December, 2024), false},  // a decreed rest day
     };
     const Calendar cal = Hungary::make();
     for (std::size_t row = 0; row < std::size(cases); ++row) {
@@ -45,10 +45,24 @@ TEST(Hungary, WeekendIsSaturdayAndSunday) {
     market_calendar_test::expect_saturday_sunday_weekend_everywhere(Hungary::make());
 }
 
-TEST(Hungary, ChristmasEveFrom2026) {
+TEST(Hungary, ChristmasEveClosedFrom2000) {
     const market_calendar_test::DayCase cases[] = {
-        {Date(24, M::December, 2025), true},
-        {Date(24, M::December, 2026), false},
+        {Date(24, M::December, 1999), true},
+        {Date(24, M::December, 2025), false},  // a decreed rest day
+        {Date(24, M::December, 2026), false},  // a holiday
+    };
+    market_calendar_test::expect_business_days(Hungary::make(), cases);
+}
+
+// The decreed rest days: the Monday before a Tuesday holiday, the Friday
+// after a Thursday one; 27 December 2002 stayed a working day.
+TEST(Hungary, BridgeDays) {
+    const market_calendar_test::DayCase cases[] = {
+        {Date(19, M::August, 2024), false}, {Date(2, M::May, 2025), false},     {Date(24, M::October, 2025), false},
+        {Date(2, M::January, 2026), false}, {Date(21, M::August, 2026), false}, {Date(31, M::December, 2018), false},
+        {Date(14, M::March, 2022), false},  {Date(31, M::October, 2022), false}, {Date(27, M::December, 2019), false},
+        {Date(27, M::December, 2002), true}, {Date(21, M::August, 1998), true},  {Date(16, M::August, 2024), true},
+        {Date(21, M::August, 2023), true},
     };
     market_calendar_test::expect_business_days(Hungary::make(), cases);
 }

@@ -41,6 +41,10 @@ TEST(Mexico, BusinessDays) {
         {Date(1, M::October, 2030), false},
         {Date(1, M::October, 2025), true},
         {Date(1, M::October, 2018), true},    // before 2024
+        {Date(1, M::December, 2000), false},  // 1 December until 2018
+        {Date(1, M::December, 2006), false},
+        {Date(1, M::December, 2005), true},
+        {Date(1, M::December, 2025), true},
     };
     const Calendar bmv = Mexico::make();
     for (std::size_t row = 0; row < std::size(cases); ++row) {

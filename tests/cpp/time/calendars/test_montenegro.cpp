@@ -20,7 +20,7 @@ TEST(Montenegro, Name) { EXPECT_EQ(Montenegro::make().name(), "Montenegro Stock 
 TEST(Montenegro, Holidays2024) {
     EXPECT_EQ(weekday_holidays(Montenegro::make(), 2024),
               (std::vector<std::string>{"2024-01-01", "2024-01-02", "2024-05-01", "2024-05-02", "2024-05-21",
-                                        "2024-05-22", "2024-11-13", "2024-11-14"}));
+                                        "2024-05-22", "2024-07-15", "2024-11-13", "2024-11-14"}));
 }
 
 TEST(Montenegro, BusinessDays) {
@@ -34,6 +34,10 @@ TEST(Montenegro, BusinessDays) {
         {Date(14, M::July, 2026), false},
         {Date(13, M::July, 2026), false},
         {Date(15, M::July, 2026), true},
+        {Date(15, M::July, 2024), false},   // 14 July on a Sunday
+        {Date(3, M::May, 2022), false},     // 1 May on a Sunday, 2 May on the Monday
+        {Date(23, M::May, 2016), false},    // 22 May on a Sunday
+        {Date(3, M::January, 2006), true},  // before the law of 2007
     };
     const Calendar cal = Montenegro::make();
     for (std::size_t row = 0; row < std::size(cases); ++row) {

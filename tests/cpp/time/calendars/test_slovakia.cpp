@@ -32,6 +32,8 @@ TEST(Slovakia, BusinessDays) {
         {Date(31, M::December, 2004), false},  // exchange closing
         {Date(30, M::December, 2005), false},  // exchange closing
         {Date(27, M::December, 2006), true},
+        {Date(30, M::October, 2018), false},  // the centenary of the Declaration of the Slovak Nation
+        {Date(30, M::October, 2019), true},
         {Date(30, M::December, 2024), true},
         {Date(15, M::September, 2025), false},
         {Date(1, M::September, 2025), true},  // no day off from 2025

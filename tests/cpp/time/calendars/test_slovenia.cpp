@@ -18,9 +18,9 @@ TEST(Slovenia, Name) { EXPECT_EQ(Slovenia::make().name(), "Ljubljana stock excha
 
 TEST(Slovenia, Holidays2024) {
     EXPECT_EQ(weekday_holidays(Slovenia::make(), 2024),
-              (std::vector<std::string>{"2024-01-01", "2024-01-02", "2024-03-29", "2024-04-01", "2024-05-01",
-                                        "2024-05-02", "2024-06-25", "2024-08-15", "2024-10-31", "2024-12-24",
-                                        "2024-12-25", "2024-12-26", "2024-12-31"}));
+              (std::vector<std::string>{"2024-01-01", "2024-01-02", "2024-02-08", "2024-03-29", "2024-04-01",
+                                        "2024-05-01", "2024-05-02", "2024-06-25", "2024-08-15", "2024-10-31",
+                                        "2024-11-01", "2024-12-24", "2024-12-25", "2024-12-26", "2024-12-31"}));
 }
 
 TEST(Slovenia, BusinessDays) {
@@ -31,7 +31,11 @@ TEST(Slovenia, BusinessDays) {
         {Date(2, M::January, 2025), false},
         {Date(2, M::May, 2025), false},
         {Date(3, M::January, 2025), true},
-        {Date(1, M::November, 2024), true},
+        {Date(1, M::November, 2024), false},  // Remembrance Day
+        {Date(8, M::February, 2024), false},  // Prešeren Day
+        {Date(27, M::April, 2023), false},    // Day of Uprising Against Occupation
+        {Date(14, M::August, 2023), false},   // the Day of Solidarity after the floods
+        {Date(14, M::August, 2024), true},
     };
     const Calendar cal = Slovenia::make();
     for (std::size_t row = 0; row < std::size(cases); ++row) {

@@ -50,6 +50,14 @@ TEST(Ukraine, BusinessDays) {
         {Date(2, M::May, 2017), false},  // 2 May until 2017
         {Date(2, M::May, 2018), true},
         {Date(2, M::May, 2019), true},
+        // two holidays on one day: the second gives the next free working day
+        {Date(3, M::May, 2016), false},  // Easter on 1 May, a Sunday; 2 May its own holiday
+        {Date(4, M::May, 2021), false},  // 1 May (Saturday) takes 3 May, Easter (2 May) 4 May
+        {Date(4, M::May, 2004), false},  // 1 and 2 May on the weekend
+        {Date(4, M::May, 2015), false},  // 2 May on a Saturday
+        {Date(3, M::May, 2000), false},  // Easter Monday on 1 May
+        {Date(5, M::May, 2021), true},
+        {Date(4, M::May, 2017), true},
     };
     const Calendar cal = Ukraine::make();
     for (std::size_t row = 0; row < std::size(cases); ++row) {

@@ -1,0 +1,63 @@
+"""Days the market calendars got wrong against the real calendars (laws, decrees, exchange notices), each with the
+day's reason; a few neighbours that stay as they were show the rule's edges."""
+import pytest
+
+from orvane.time import Calendar, Date
+
+
+def make(method, market):
+    build = getattr(Calendar, method)
+    return build() if market is None else build(market)
+
+
+CASES = [
+    # Slovenia: work-free days under the holidays law, and the Day of Solidarity after the 2023 floods
+    ("slovenia", None, Date(8, 2, 2024), False, "Prešeren Day"),
+    ("slovenia", None, Date(27, 4, 2023), False, "Day of Uprising Against Occupation"),
+    ("slovenia", None, Date(1, 11, 2024), False, "Remembrance Day"),
+    ("slovenia", None, Date(14, 8, 2023), False, "Day of Solidarity"),
+    # Hungary: the decreed rest days, each worked on a Saturday
+    ("hungary", None, Date(19, 8, 2024), False, "before St Stephen's Day on a Tuesday"),
+    ("hungary", None, Date(24, 12, 2024), False, "Christmas Eve"),
+    ("hungary", None, Date(27, 12, 2024), False, "after Boxing Day on a Thursday"),
+    ("hungary", None, Date(2, 5, 2025), False, "after Labour Day on a Thursday"),
+    ("hungary", None, Date(24, 10, 2025), False, "after Republic Day on a Thursday"),
+    ("hungary", None, Date(2, 1, 2026), False, "after New Year's Day on a Thursday"),
+    ("hungary", None, Date(31, 12, 2018), False, "before New Year's Day on a Tuesday"),
+    ("hungary", None, Date(27, 12, 2002), True, "2002's decree kept it a working day"),
+    # Euronext Paris trades on 24 and 31 December, closing early
+    ("france", "Exchange", Date(24, 12, 2024), True, "Christmas Eve"),
+    ("france", "Exchange", Date(31, 12, 2025), True, "New Year's Eve"),
+    ("france", "Exchange", Date(26, 12, 2025), False, "26 December stays closed"),
+    # Montenegro: a state holiday with a day on a Sunday gives the next working day off
+    ("montenegro", None, Date(15, 7, 2024), False, "Statehood Day, 14 July on a Sunday"),
+    ("montenegro", None, Date(3, 5, 2022), False, "Labour Day, 1 May on a Sunday"),
+    ("montenegro", None, Date(23, 5, 2016), False, "Independence Day, 22 May on a Sunday"),
+    ("montenegro", None, Date(3, 1, 2023), False, "New Year, 1 January on a Sunday"),
+    # Ukraine: two holidays on one day give the next working day too
+    ("ukraine", None, Date(3, 5, 2016), False, "Easter on 1 May"),
+    ("ukraine", None, Date(4, 5, 2021), False, "1 May on a Saturday, Easter on 2 May"),
+    ("ukraine", None, Date(4, 5, 2015), False, "2 May on a Saturday"),
+    ("ukraine", None, Date(3, 5, 2000), False, "Easter Monday on 1 May"),
+    # Chile: National Unity Day (1999-2001), the 2002 census, the bicentenary
+    ("chile", None, Date(4, 9, 2000), False, "National Unity Day"),
+    ("chile", None, Date(3, 9, 2001), False, "National Unity Day"),
+    ("chile", None, Date(24, 4, 2002), False, "the census"),
+    ("chile", None, Date(17, 9, 2010), False, "the bicentenary"),
+    ("chile", None, Date(20, 9, 2010), False, "the bicentenary"),
+    # Mexico: the change of the federal executive on 1 December until 2018
+    ("mexico", None, Date(1, 12, 2000), False, "inauguration day"),
+    ("mexico", None, Date(1, 12, 2006), False, "inauguration day"),
+    # Slovakia: the centenary of the Declaration of the Slovak Nation
+    ("slovakia", None, Date(30, 10, 2018), False, "a one-off day off"),
+    # China: Qingming, Dragon Boat and Mid-Autumn are holidays from 2008 only
+    ("china", "SSE", Date(4, 4, 2005), True, "Qingming before 2008"),
+    ("china", "SSE", Date(9, 6, 2006), True, "the fixed Dragon Boat date before 2008"),
+    ("china", "IB", Date(15, 9, 2005), True, "the fixed Mid-Autumn date before 2008"),
+]
+
+
+@pytest.mark.parametrize("method, market, date, business, why", CASES,
+                         ids=[f"{c[0]}-{c[2].year}-{c[2].month:02d}-{c[2].day:02d}" for c in CASES])
+def test_mended_day(method, market, date, business, why):
+    assert make(method, market).is_business_day(date) is business, why
