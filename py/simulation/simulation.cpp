@@ -11,6 +11,7 @@
 #include "core/methods/montecarlo/simulation_kernel.hpp"
 #include "py/simulation/output_budget.hpp"
 #include "py/toolkit/toolkit.hpp"
+#include "support/format.hpp"
 
 namespace nb = nanobind;
 
@@ -27,7 +28,12 @@ Return `count` seeded standard normal draws as a float64 array of shape (count,)
 
 Value i is the inverse cumulative normal of the i-th MT19937 uniform of the
 stream seeded with `seed`; equal seeds give identical arrays. `count` lies in
-0..16777216; seed 0 is refused.)";
+0..16777216; seed 0 is refused.
+
+Raises:
+    OrvaneError: "invalid draw count" for a count outside 0..16777216,
+        raised from a ValueError naming the count and the range; "seed must
+        be nonzero", located, for seed 0.)";
 
 constexpr const char* SIMULATE_GBM_DOC =
     R"(simulate_gbm(initial, drift, volatility, horizon, steps, paths, seed, correlation=None, terminal_only=False, max_output_values=0)
@@ -59,7 +65,9 @@ spot factor's normal, then the variance factor's. `max_output_values` bounds
 the result size (0 for DEFAULT_MAX_OUTPUT_VALUES).)";
 
 nb::object gaussian_draws(std::int64_t count, std::uint32_t seed) {
-    if (count < 0 || count > DEFAULT_MAX_OUTPUT_VALUES) throw_plain_error("invalid draw count");
+    if (count < 0 || count > DEFAULT_MAX_OUTPUT_VALUES)
+        throw_error_with_cause(orvane_error_type(), "invalid draw count", PyExc_ValueError,
+                               fmt("count {} is outside 0..{}", count, DEFAULT_MAX_OUTPUT_VALUES));
     FreshArray<double> out = fresh_array<double>({static_cast<std::size_t>(count)});
     orvane::gaussian_draws_into(std::span<double>(out.data, static_cast<std::size_t>(count)), seed);
     return std::move(out.array);

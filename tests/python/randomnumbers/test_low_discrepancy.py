@@ -7,7 +7,7 @@ import pytest
 
 import orvane
 from interrupting import assert_interrupted
-from memory_refusal import refused_for
+from memory_refusal import assert_draws_refused, refused_for
 from orvane import OrvaneError
 from orvane.randomnumbers import (
     DirectionIntegers,
@@ -248,10 +248,9 @@ def test_sobol_argument_conversion():
 
 def test_sobol_batch_too_large_changes_nothing():
     rsg = SobolRsg(3)
-    with pytest.raises(MemoryError, match=refused_for("a buffer of 9223372036854775808 sequences of dimension 3")):
-        rsg.next_sequences(2**63)
-    with pytest.raises(MemoryError, match=refused_for("a buffer of 1099511627776 sequences of dimension 3")):
-        rsg.next_sequences(2**40)
+    assert_draws_refused(lambda: rsg.next_sequences(2**63),
+                         "9223372036854775808 sequences of dimension 3 overflow the draw buffer", detailed=False)
+    assert_draws_refused(lambda: rsg.next_sequences(2**40), "cannot allocate a buffer of 3298534883328 draws")
     assert rsg.next_sequence().tolist() == [0.5] * 3
 
 
