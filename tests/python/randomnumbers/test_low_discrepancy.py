@@ -254,6 +254,25 @@ def test_sobol_batch_too_large_changes_nothing():
     assert rsg.next_sequence().tolist() == [0.5] * 3
 
 
+@pytest.mark.parametrize("gray", [True, False], ids=["gray-code", "plain-counter"])
+@pytest.mark.parametrize("gaussian", [False, True], ids=["sobol", "gaussian-sobol"])
+def test_a_batch_past_the_end_of_the_period_leaves_the_generator_as_it_was(gray, gaussian):
+    def near_the_end():
+        rsg = SobolRsg(3, use_gray_code=gray)
+        rsg.next_sequence()
+        rsg.skip_to(2**32 - 5)
+        if gaussian:
+            rsg = GaussianLowDiscrepancySequenceGenerator(rsg)
+        rsg.next_sequence()  # two or three points are left
+        return rsg
+
+    rsg, twin = near_the_end(), near_the_end()
+    with pytest.raises(OrvaneError, match=LOCATED + "(period exceeded|skip exceeds the Sobol sequence period)$"):
+        rsg.next_sequences(5)
+    assert rsg.last_sequence().tolist() == twin.last_sequence().tolist()
+    assert rsg.next_sequences(2).tolist() == twin.next_sequences(2).tolist()
+
+
 def test_sobol_is_bound_to_its_thread():
     rsg = SobolRsg(2)
     caught = []
