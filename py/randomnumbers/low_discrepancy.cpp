@@ -162,8 +162,9 @@ Raises:
         result does not fit in the memory the process may have, raised from
         the memory budget's MemoryError, which gives the bytes asked for and
         the memory available. Either error is also a MemoryError and comes
-        before anything is drawn.
-        OrvaneError also if a point would lie beyond the end of the period.
+        before anything is drawn. Located, "period exceeded" (or, with the
+        plain counter, "skip exceeds the Sobol sequence period") if a point
+        would lie beyond the end of the period.
     KeyboardInterrupt: At Ctrl-C.
 
 Whatever ends the call early, the generator is left as it was before it.)";
