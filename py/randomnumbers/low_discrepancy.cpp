@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/memory_budget.hpp"
 #include "py/toolkit/toolkit.hpp"
 #include "support/format.hpp"
 
@@ -131,8 +132,42 @@ Returns:
     what the (i + 1)-th successive next_sequence() call would return.
 
 Raises:
-    OrvaneError: If count x dimension overflows or the result buffer cannot
-        be allocated; nothing is drawn then.)";
+    OrvaneError: "{count} sequences of dimension {dimension} overflow the
+        draw buffer" if count * dimension does not fit 64 bits; "cannot
+        allocate a buffer of {n} draws", n = count * dimension, if the
+        result does not fit in the memory the process may have, raised from
+        the memory budget's MemoryError, which gives the bytes asked for and
+        the memory available. Either error is also a MemoryError and comes
+        before anything is drawn.
+    KeyboardInterrupt: At Ctrl-C; the generator is left as it was before
+        the call.)";
+
+// over Sobol points, which can reach the end of the period
+constexpr const char* SOBOL_NEXT_SEQUENCES_DOC = R"(next_sequences($self, count)
+--
+
+Draw `count` successive points.
+
+Args:
+    count (int): The number of points, non-negative.
+
+Returns:
+    numpy.ndarray: A float64 array of shape (count, dimension) whose row i is
+    what the (i + 1)-th successive next_sequence() call would return.
+
+Raises:
+    OrvaneError: "{count} sequences of dimension {dimension} overflow the
+        draw buffer" if count * dimension does not fit 64 bits; "cannot
+        allocate a buffer of {n} draws", n = count * dimension, if the
+        result does not fit in the memory the process may have, raised from
+        the memory budget's MemoryError, which gives the bytes asked for and
+        the memory available. Either error is also a MemoryError and comes
+        before anything is drawn. Located, "period exceeded" (or, with the
+        plain counter, "skip exceeds the Sobol sequence period") if a point
+        would lie beyond the end of the period.
+    KeyboardInterrupt: At Ctrl-C.
+
+Whatever ends the call early, the generator is left as it was before it.)";
 
 constexpr const char* HALTON_DOC = R"(HaltonRsg(dimension)
 --
@@ -252,7 +287,8 @@ nanobind::object sobol_skip_to(PySobolRsg& self, std::uint32_t n) {
 nanobind::object sobol_last_sequence(const PySobolRsg& self) { return copy_out(self.inner.last_sequence()); }
 
 nanobind::object sobol_next_sequences(PySobolRsg& self, std::uint64_t count) {
-    // The batch-draw rule with the rows written by the core in one loop.
+    // The batch-draw rule with the rows written by the core in one loop, which
+    // leaves the generator as it was when it fails or is interrupted.
     const std::size_t dimension = self.inner.dimension();
     FreshArray<double> out = sequence_draw_buffer(count, dimension);
     self.inner.next_sequences(out.data, static_cast<std::size_t>(count));
@@ -274,9 +310,10 @@ nanobind::object halton_last_sequence(const PyHaltonRsg& self) { return copy_out
 
 nanobind::object halton_next_sequences(PyHaltonRsg& self, std::uint64_t count) {
     HaltonRsg& inner = self.inner;
-    return draw_sequences(count, inner.dimension(), [&inner]() -> const std::vector<Real>& {
-        return inner.next_sequence();
-    });
+    // a copy holds the bases and the point
+    const std::size_t saved_bytes = saturating_mul(inner.dimension(), sizeof(std::uint64_t) + sizeof(Real));
+    return draw_sequences(count, inner.dimension(), inner, saved_bytes,
+                          [&inner]() -> const std::vector<Real>& { return inner.next_sequence(); });
 }
 
 // ---- GaussianLowDiscrepancySequenceGenerator -------------------------------------
@@ -300,9 +337,11 @@ nanobind::object gaussian_lds_last_sequence(const PyGaussianLowDiscrepancySequen
 
 nanobind::object gaussian_lds_next_sequences(PyGaussianLowDiscrepancySequenceGenerator& self, std::uint64_t count) {
     auto& inner = self.inner;
-    return draw_sequences(count, inner.dimension(), [&inner]() -> const std::vector<Real>& {
-        return inner.next_sequence().value;
-    });
+    // a copy holds the Sobol generator (32 direction numbers, the integer
+    // point and the real one a dimension), its sample and the Gaussian one
+    const std::size_t per_dimension = (SobolRsg::BITS + 1) * sizeof(std::uint32_t) + 3 * sizeof(Real);
+    return draw_sequences(count, inner.dimension(), inner, saturating_mul(inner.dimension(), per_dimension),
+                          [&inner]() -> const std::vector<Real>& { return inner.next_sequence().value; });
 }
 
 }  // namespace low_discrepancy_binding
@@ -317,7 +356,7 @@ PyTypeObject* PySobolRsg::create_type() {
         .method<&b::sobol_next_int32_sequence, Borrow::Exclusive>(b::SOBOL_NEXT_INT32_SEQUENCE_DOC)
         .method<&b::sobol_skip_to, Borrow::Exclusive>(b::SOBOL_SKIP_TO_DOC)
         .method<&b::sobol_last_sequence>(b::SOBOL_LAST_SEQUENCE_DOC)
-        .method<&b::sobol_next_sequences, Borrow::Exclusive>(b::NEXT_SEQUENCES_DOC)
+        .method<&b::sobol_next_sequences, Borrow::Exclusive>(b::SOBOL_NEXT_SEQUENCES_DOC)
         .create();
 }
 
@@ -340,7 +379,7 @@ PyTypeObject* PyGaussianLowDiscrepancySequenceGenerator::create_type() {
         .method<&b::gaussian_lds_dimension>(b::GAUSSIAN_LDS_DIMENSION_DOC)
         .method<&b::gaussian_lds_next_sequence, Borrow::Exclusive>(b::GAUSSIAN_LDS_NEXT_SEQUENCE_DOC)
         .method<&b::gaussian_lds_last_sequence>(b::GAUSSIAN_LDS_LAST_SEQUENCE_DOC)
-        .method<&b::gaussian_lds_next_sequences, Borrow::Exclusive>(b::NEXT_SEQUENCES_DOC)
+        .method<&b::gaussian_lds_next_sequences, Borrow::Exclusive>(b::SOBOL_NEXT_SEQUENCES_DOC)
         .create();
 }
 

@@ -65,7 +65,13 @@ Returns:
     successive next_real() calls would return, in order.
 
 Raises:
-    OrvaneError: If the result buffer cannot be allocated; nothing is drawn then.)";
+    OrvaneError: "cannot allocate a buffer of {count} draws" if the result
+        does not fit in the memory the process may have, before anything is
+        drawn. The error is also a MemoryError, raised from the memory
+        budget's MemoryError, which gives the bytes asked for and the memory
+        available.
+    KeyboardInterrupt: At Ctrl-C; the generator is left as it was before
+        the call.)";
 
 constexpr const char* GAUSSIAN_DOC = R"(GaussianRandomGenerator(rng)
 --
@@ -114,7 +120,13 @@ Returns:
     those calls would leave it.
 
 Raises:
-    OrvaneError: If the result buffer cannot be allocated; nothing is drawn then.)";
+    OrvaneError: "cannot allocate a buffer of {count} draws" if the result
+        does not fit in the memory the process may have, before anything is
+        drawn. The error is also a MemoryError, raised from the memory
+        budget's MemoryError, which gives the bytes asked for and the memory
+        available.
+    KeyboardInterrupt: At Ctrl-C; the generator is left as it was before
+        the call.)";
 
 constexpr const char* UNIFORM_SEQUENCE_DOC = R"(UniformRandomSequenceGenerator(dimension, rng)
 --
@@ -224,8 +236,15 @@ Returns:
     what the (i + 1)-th successive next_sequence() call would return.
 
 Raises:
-    OrvaneError: If count * dimension overflows or the result buffer cannot be
-        allocated; nothing is drawn then.)";
+    OrvaneError: "{count} sequences of dimension {dimension} overflow the
+        draw buffer" if count * dimension does not fit 64 bits; "cannot
+        allocate a buffer of {n} draws", n = count * dimension, if the
+        result does not fit in the memory the process may have, raised from
+        the memory budget's MemoryError, which gives the bytes asked for and
+        the memory available. Either error is also a MemoryError and comes
+        before anything is drawn.
+    KeyboardInterrupt: At Ctrl-C; the generator is left as it was before
+        the call.)";
 
 nanobind::object array_of(const std::vector<double>& values) {
     auto a = fresh_array<double>({values.size()});
@@ -249,7 +268,7 @@ double uniform_next_real(PyUniformRandomGenerator& self) { return self.rng.next_
 
 nanobind::object uniform_next_reals(PyUniformRandomGenerator& self, std::uint64_t count) {
     MersenneTwisterUniformRng& rng = self.rng;
-    return draw_scalars(count, [&rng] { return rng.next_real(); });
+    return draw_scalars(count, rng, [&rng] { return rng.next_real(); });
 }
 
 // ---- GaussianRandomGenerator ----
@@ -265,7 +284,7 @@ PyGaussianRandomGenerator gaussian_with_seed(Opt<std::uint32_t> seed) {
 double gaussian_next_gaussian(PyGaussianRandomGenerator& self) { return self.next_gaussian(); }
 
 nanobind::object gaussian_next_gaussians(PyGaussianRandomGenerator& self, std::uint64_t count) {
-    return draw_scalars(count, [&self] { return self.next_gaussian(); });
+    return draw_scalars(count, self, [&self] { return self.next_gaussian(); });
 }
 
 // ---- UniformRandomSequenceGenerator ----
@@ -292,7 +311,8 @@ nanobind::object uniform_sequence_last_sequence(const PyUniformRandomSequenceGen
 
 nanobind::object uniform_sequence_next_sequences(PyUniformRandomSequenceGenerator& self, std::uint64_t count) {
     RandomSequenceGenerator& inner = self.inner;
-    return draw_sequences(count, inner.dimension(),
+    // a copy holds its sample
+    return draw_sequences(count, inner.dimension(), inner, RandomSequenceGenerator::sample_bytes(inner.dimension()),
                           [&inner]() -> const std::vector<double>& { return inner.next_sequence().value; });
 }
 
@@ -323,7 +343,9 @@ nanobind::object gaussian_sequence_last_sequence(const PyGaussianRandomSequenceG
 
 nanobind::object gaussian_sequence_next_sequences(PyGaussianRandomSequenceGenerator& self, std::uint64_t count) {
     PseudoRandom::rsg_type& inner = self.inner;
-    return draw_sequences(count, inner.dimension(),
+    // a copy holds the uniform sample and the Gaussian one
+    const std::size_t saved_bytes = saturating_mul(2, RandomSequenceGenerator::sample_bytes(inner.dimension()));
+    return draw_sequences(count, inner.dimension(), inner, saved_bytes,
                           [&inner]() -> const std::vector<double>& { return inner.next_sequence().value; });
 }
 

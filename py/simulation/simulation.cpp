@@ -12,6 +12,7 @@
 #include "core/methods/montecarlo/simulation_kernel.hpp"
 #include "py/simulation/output_budget.hpp"
 #include "py/toolkit/toolkit.hpp"
+#include "support/format.hpp"
 
 namespace nb = nanobind;
 
@@ -28,7 +29,12 @@ Return `count` seeded standard normal draws as a float64 array of shape (count,)
 
 Value i is the inverse cumulative normal of the i-th MT19937 uniform of the
 stream seeded with `seed`; equal seeds give identical arrays. `count` lies in
-0..16777216; seed 0 is refused.)";
+0..16777216; seed 0 is refused.
+
+Raises:
+    OrvaneError: "invalid draw count" for a count outside 0..16777216,
+        raised from a ValueError naming the count and the range; "seed must
+        be nonzero", located, for seed 0.)";
 
 constexpr const char* SIMULATE_GBM_DOC =
     R"(simulate_gbm(initial, drift, volatility, horizon, steps, paths, seed, correlation=None, terminal_only=False, max_output_values=0)
@@ -59,30 +65,10 @@ martingale). Returns a float64 array of shape (paths, steps + 1, 2), each row
 spot factor's normal, then the variance factor's. `max_output_values` bounds
 the result size (0 for DEFAULT_MAX_OUTPUT_VALUES).)";
 
-// The message stays the fixed one callers match; a note, shown under it in a
-// traceback (and kept in __notes__), says which count was refused and the range.
-[[noreturn]] void refuse_draw_count(std::int64_t count) {
-    set_plain_error("invalid draw count");
-    PyObject *type, *value, *traceback;
-    PyErr_Fetch(&type, &value, &traceback);
-    PyErr_NormalizeException(&type, &value, &traceback);
-    const std::string note = "count " + std::to_string(count) + ": it must lie in 0.." +
-                             std::to_string(DEFAULT_MAX_OUTPUT_VALUES) + " (DEFAULT_MAX_OUTPUT_VALUES)";
-    PyObject* added = value ? PyObject_CallMethod(value, "add_note", "s", note.c_str()) : nullptr;
-    if (added || !value) {
-        Py_XDECREF(added);
-        PyErr_Restore(type, value, traceback);
-    } else {
-        // the note could not be added: that error is raised instead
-        Py_XDECREF(type);
-        Py_XDECREF(value);
-        Py_XDECREF(traceback);
-    }
-    throw ErrorAlreadySet{};
-}
-
 nb::object gaussian_draws(std::int64_t count, std::uint32_t seed) {
-    if (count < 0 || count > DEFAULT_MAX_OUTPUT_VALUES) refuse_draw_count(count);
+    if (count < 0 || count > DEFAULT_MAX_OUTPUT_VALUES)
+        throw_error_with_cause(orvane_error_type(), "invalid draw count", PyExc_ValueError,
+                               fmt("count {} is outside 0..{}", count, DEFAULT_MAX_OUTPUT_VALUES));
     FreshArray<double> out = fresh_array<double>({static_cast<std::size_t>(count)});
     orvane::gaussian_draws_into(std::span<double>(out.data, static_cast<std::size_t>(count)), seed);
     return std::move(out.array);

@@ -12,36 +12,45 @@ namespace orvane::py {
 
 namespace {
 
-// An uninitialised array of `shape` holding `values` doubles; `purpose` names
-// the buffer in a refusal.
-FreshArray<double> draw_buffer(std::size_t values, std::initializer_list<std::size_t> shape,
-                               const std::string& purpose) {
+// The refusal of a buffer of `values` draws, raised from the memory budget's
+// MemoryError: the bytes the batch asked for (`held`) and the memory there was.
+[[noreturn]] void refuse_buffer(std::size_t values, std::size_t held) {
+    const MemoryRefusal detail(held, memory_budget_bytes(), "the draws");
+    throw_error_with_cause(orvane_memory_error_type(), fmt("cannot allocate a buffer of {} draws", values),
+                           PyExc_MemoryError, detail.what());
+}
+
+// An uninitialised array of `shape` holding `values` doubles, checked with
+// `saved_bytes` more.
+FreshArray<double> draw_buffer(std::size_t values, std::initializer_list<std::size_t> shape, std::size_t saved_bytes) {
     const std::size_t bytes = saturating_mul(values, sizeof(double));
+    const std::size_t held = saturating_add(bytes, saved_bytes);
     // NumPy addresses at most PY_SSIZE_T_MAX bytes, and the pages it is
     // granted lazily must fit the memory the process may have
-    if (bytes > static_cast<std::size_t>(PY_SSIZE_T_MAX)) throw MemoryRefusal(bytes, memory_budget_bytes(), purpose);
-    require_memory(bytes, purpose);
+    if (bytes > static_cast<std::size_t>(PY_SSIZE_T_MAX) || !fits_in_memory(held)) refuse_buffer(values, held);
     try {
         return fresh_array<double>(shape);
     } catch (const ErrorAlreadySet&) {
         // only NumPy's own allocation failure becomes the refusal
         if (!PyErr_ExceptionMatches(PyExc_MemoryError)) throw;
         PyErr_Clear();
-        throw MemoryRefusal(bytes, memory_budget_bytes(), purpose);
+        refuse_buffer(values, held);
     }
 }
 
 }  // namespace
 
 FreshArray<double> scalar_draw_buffer(std::uint64_t count) {
-    return draw_buffer(static_cast<std::size_t>(count), {static_cast<std::size_t>(count)},
-                       fmt("a buffer of {} draws", count));
+    return draw_buffer(static_cast<std::size_t>(count), {static_cast<std::size_t>(count)}, 0);
 }
 
-FreshArray<double> sequence_draw_buffer(std::uint64_t count, std::size_t dimension) {
-    return draw_buffer(saturating_mul(static_cast<std::size_t>(count), dimension),
-                       {static_cast<std::size_t>(count), dimension},
-                       fmt("a buffer of {} sequences of dimension {}", count, dimension));
+FreshArray<double> sequence_draw_buffer(std::uint64_t count, std::size_t dimension, std::size_t saved_bytes) {
+    std::uint64_t values = 0;
+    if (__builtin_mul_overflow(count, static_cast<std::uint64_t>(dimension), &values))
+        throw_error_with_cause(orvane_memory_error_type(),
+                               fmt("{} sequences of dimension {} overflow the draw buffer", count, dimension), nullptr,
+                               {});
+    return draw_buffer(static_cast<std::size_t>(values), {static_cast<std::size_t>(count), dimension}, saved_bytes);
 }
 
 }  // namespace orvane::py

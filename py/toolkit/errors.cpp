@@ -19,8 +19,14 @@ constexpr const char* ORVANE_ERROR_DOC =
     "Every fallible core call surfaces as this exception, whose message is the\n"
     "located form \"file:line: message\".";
 
+constexpr const char* ORVANE_MEMORY_ERROR_DOC =
+    "An OrvaneError that is also a MemoryError: a size that cannot be allocated.\n\n"
+    "Raised before anything is allocated or drawn; `except OrvaneError` and\n"
+    "`except MemoryError` both catch it.";
+
 PyObject* g_orvane_error = nullptr;
 PyObject* g_fault_error = nullptr;
+PyObject* g_orvane_memory_error = nullptr;
 
 void set_error_text(PyObject* type, std::string_view text) {
     PyObject* msg = PyUnicode_FromStringAndSize(text.data(), static_cast<Py_ssize_t>(text.size()));
@@ -61,10 +67,28 @@ PyObject* fault_error_type() {
     return g_fault_error;
 }
 
+PyObject* orvane_memory_error_type() {
+    if (!g_orvane_memory_error) {
+        PyObject* base = orvane_error_type();
+        if (!base) return nullptr;
+        PyObject* bases = PyTuple_Pack(2, base, PyExc_MemoryError);
+        if (!bases) return nullptr;
+        g_orvane_memory_error =
+            PyErr_NewExceptionWithDoc("orvane_runtime.OrvaneMemoryError", ORVANE_MEMORY_ERROR_DOC, bases, nullptr);
+        Py_DECREF(bases);
+        if (!g_orvane_memory_error && !PyErr_Occurred())
+            PyErr_SetString(PyExc_SystemError, "Failed to initialize new exception type.");
+    }
+    return g_orvane_memory_error;
+}
+
 void adopt_orvane_error_type(PyObject* type) {
     Py_XINCREF(type);
     Py_XDECREF(g_orvane_error);
     g_orvane_error = type;
+    // made again over the adopted class when next needed
+    Py_XDECREF(g_orvane_memory_error);
+    g_orvane_memory_error = nullptr;
 }
 
 void set_core_error(const CoreError& e) {
@@ -88,6 +112,30 @@ void throw_error(PyObject* type, std::string_view message) {
 
 void throw_plain_error(std::string_view message) {
     set_plain_error(message);
+    throw ErrorAlreadySet{};
+}
+
+void throw_error_with_cause(PyObject* type, std::string_view message, PyObject* cause_type,
+                            std::string_view cause) {
+    if (!type) throw ErrorAlreadySet{};  // the type could not be made: its error is set
+    const auto make = [](PyObject* of, std::string_view text) -> PyObject* {
+        PyObject* arg = PyUnicode_FromStringAndSize(text.data(), static_cast<Py_ssize_t>(text.size()));
+        PyObject* made = arg ? PyObject_CallOneArg(of, arg) : nullptr;
+        Py_XDECREF(arg);
+        return made;
+    };
+    PyObject* error = make(type, message);
+    if (error && !cause.empty()) {
+        PyObject* detail = make(cause_type, cause);
+        if (detail)
+            PyException_SetCause(error, detail);  // steals the reference
+        else
+            Py_CLEAR(error);
+    }
+    if (error) {
+        PyErr_SetObject(type, error);
+        Py_DECREF(error);
+    }
     throw ErrorAlreadySet{};
 }
 

@@ -4,6 +4,8 @@
 //   FatalError           -> the fault exception (a BaseException subclass)
 //   plain binding errors -> OrvaneError(message)
 //   std::bad_alloc       -> MemoryError(what was refused, or "out of memory")
+//   a batch draw's buffer refused -> OrvaneMemoryError, an OrvaneError and a
+//                           MemoryError at once
 //   nanobind python_error passes through unchanged.
 #pragma once
 
@@ -20,6 +22,11 @@ namespace orvane::py {
 PyObject* orvane_error_type();
 // The fault exception class for internal faults and thread-affinity faults.
 PyObject* fault_error_type();
+// An OrvaneError that is also a MemoryError, for a size that cannot be
+// allocated where the library promises OrvaneError: `except OrvaneError` and
+// `except MemoryError` both catch it. Created with the package class it
+// derives from; a borrowed reference, or nullptr with a Python error set.
+PyObject* orvane_memory_error_type();
 // A test-only module shares the package's class instead of creating its own.
 void adopt_orvane_error_type(PyObject* type);
 
@@ -36,6 +43,12 @@ void set_error(PyObject* type, std::string_view message);
 // set_error(...) and throw ErrorAlreadySet, for code deep inside a conversion.
 [[noreturn]] void throw_error(PyObject* type, std::string_view message);
 [[noreturn]] void throw_plain_error(std::string_view message);
+// An exception of `type` whose message is `message`, raised from an
+// exception of `cause_type` saying `cause` (its __cause__, shown above it in
+// a traceback), which gives the detail while str() stays the stated message.
+// An empty `cause` gives no cause.
+[[noreturn]] void throw_error_with_cause(PyObject* type, std::string_view message, PyObject* cause_type,
+                                         std::string_view cause);
 
 // True when a Python error is pending that a converter may replace by its own
 // report (or clear to try another reading): an Exception other than

@@ -25,9 +25,11 @@
 //   enums.hpp         enumeration classes with singleton members.
 //   arrays.hpp        fresh NumPy result arrays (fresh_array, fresh_array_copy).
 //   draw_buffer.hpp   batch draws of the random-number classes: the size
-//                     checked against memory (MemoryError), one buffer
-//                     reserved before any draw, rows written straight into
-//                     NumPy, the interrupt hook polled.
+//                     checked against memory (OrvaneMemoryError, an
+//                     OrvaneError and a MemoryError), one buffer reserved
+//                     before any draw, rows written straight into NumPy, the
+//                     interrupt hook polled, the generator put back when the
+//                     batch ends early.
 //   staged_array.hpp  StagedArray: fresh float64 arrays of one length, made
 //                     repeatedly at one NumPy allocation each (callback points).
 //   python_call.hpp   call_python / PythonCallGuard: every call back into

@@ -6,12 +6,32 @@ import re
 import subprocess
 import sys
 
+import pytest
+
+import orvane
+
 SIZE = r"\d+ bytes( \(\d+\.\d [KMGTPE]iB\))?"
 
 
 def refused_for(purpose):
     """An anchored pattern for the MemoryError message of a refused size for `purpose`."""
     return rf"^requested ({SIZE}|more bytes than a size can count) for {re.escape(purpose)}; about {SIZE} available$"
+
+
+def assert_draws_refused(call, message, detailed=True):
+    """`call` refuses a batch draw with `message` exactly, as an OrvaneError that is also a MemoryError; `detailed`:
+    raised from the memory budget's MemoryError, which gives the bytes asked for and the memory available (an
+    overflowing count has no such cause)."""
+    with pytest.raises(MemoryError) as caught:
+        call()
+    error = caught.value
+    assert isinstance(error, orvane.OrvaneError)
+    assert str(error) == message
+    if detailed:
+        assert type(error.__cause__) is MemoryError
+        assert re.match(refused_for("the draws"), str(error.__cause__)), error.__cause__
+    else:
+        assert error.__cause__ is None
 
 
 def status(key):

@@ -117,11 +117,11 @@ def test_gaussian_draws_accepts_the_default_budget_as_count():
 
 @pytest.mark.parametrize("count", [16777217, -1, 2**62], ids=["one-past", "negative", "huge"])
 def test_gaussian_draws_refuses_counts_outside_the_limit(count):
-    with pytest.raises(orvane.OrvaneError) as info:
+    with pytest.raises(orvane.OrvaneError, match=plain("invalid draw count")) as caught:
         orvane.gaussian_draws(count, 0)  # the count is checked before the kernel sees the seed
-    # the message stays as callers match it; the traceback's note names the count and the limit
-    assert str(info.value) == "invalid draw count"
-    assert info.value.__notes__ == [f"count {count}: it must lie in 0..16777216 (DEFAULT_MAX_OUTPUT_VALUES)"]
+    # raised from an error that names the limit, shown with it in a traceback
+    assert type(caught.value.__cause__) is ValueError
+    assert str(caught.value.__cause__) == f"count {count} is outside 0..16777216"
 
 
 @pytest.mark.parametrize("seed", [-1, 2**32], ids=["negative", "33-bit"])

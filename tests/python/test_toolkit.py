@@ -9,7 +9,7 @@ import threading
 import numpy as np
 import pytest
 
-from memory_refusal import refused_for
+from memory_refusal import assert_draws_refused
 
 
 @pytest.fixture(scope="module")
@@ -599,20 +599,21 @@ def test_empty_batch_draws_nothing(t, make, shape):
 
 
 @pytest.mark.parametrize(
-    "call, purpose",
+    "call, message, detailed",
     [
-        (lambda t: t.counted_sequences(2**63, 3), "a buffer of 9223372036854775808 sequences of dimension 3"),
-        (lambda t: t.counted_sequences(2**32, 2**32), "a buffer of 4294967296 sequences of dimension 4294967296"),
-        (lambda t: t.counted_scalars(2**62), "a buffer of 4611686018427387904 draws"),
-        (lambda t: t.counted_sequences(2**61, 2), "a buffer of 2305843009213693952 sequences of dimension 2"),
+        (lambda t: t.counted_sequences(2**63, 3), "9223372036854775808 sequences of dimension 3 overflow the draw buffer",
+         False),
+        (lambda t: t.counted_sequences(2**32, 2**32),
+         "4294967296 sequences of dimension 4294967296 overflow the draw buffer", False),
+        (lambda t: t.counted_scalars(2**62), "cannot allocate a buffer of 4611686018427387904 draws", True),
+        (lambda t: t.counted_sequences(2**61, 2), "cannot allocate a buffer of 4611686018427387904 draws", True),
         # fits the address space in bytes, but no machine holds it
-        (lambda t: t.counted_scalars(2**59), "a buffer of 576460752303423488 draws"),
+        (lambda t: t.counted_scalars(2**59), "cannot allocate a buffer of 576460752303423488 draws", True),
     ],
 )
-def test_refused_batches_fail_before_any_draw(t, call, purpose):
+def test_refused_batches_fail_before_any_draw(t, call, message, detailed):
     # the counters start at zero inside the call: a draw would have shown in the result
-    with pytest.raises(MemoryError, match=refused_for(purpose)):
-        call(t)
+    assert_draws_refused(lambda: call(t), message, detailed)
 
 
 def test_batch_count_is_unsigned(t):

@@ -190,7 +190,12 @@ const std::vector<Real>& SobolRsg::next_sequence() {
 }
 
 void SobolRsg::next_sequences(Real* out, std::size_t count) {
+    if (count == 0) return;
     const std::size_t d = dimensionality_;
+    // What a failure puts back: the real point is written only at the end.
+    const std::uint32_t counter = sequence_counter_;
+    const bool first_draw = first_draw_;
+    std::vector<std::uint32_t> point_before = integer_sequence_;
     std::size_t i = 0;
     WorkInterruptPoller poller(DRAWS_PER_POLL);
     try {
@@ -214,10 +219,12 @@ void SobolRsg::next_sequences(Real* out, std::size_t count) {
             }
         }
     } catch (...) {
-        if (i > 0) std::copy(out - d, out, sequence_.begin());
+        sequence_counter_ = counter;
+        first_draw_ = first_draw;
+        integer_sequence_.swap(point_before);
         throw;
     }
-    if (i > 0) std::copy(out - d, out, sequence_.begin());
+    std::copy(out - d, out, sequence_.begin());
 }
 
 const std::vector<std::uint32_t>& SobolRsg::skip_to(std::uint32_t n) {

@@ -52,7 +52,8 @@ public:
     // What `count` successive next_sequence calls return, row after row, into
     // out (count x dimension reals); the real sequence ends as the last row.
     // A failure at the end of the period, or an interrupt (polled every
-    // DRAWS_PER_POLL values), leaves the rows drawn before it done.
+    // DRAWS_PER_POLL values), leaves the generator as it was before the call,
+    // whatever rows of `out` it wrote.
     void next_sequences(Real* out, std::size_t count);
     // Positions the generator at point n; n = 2^32 - 1 is refused and leaves
     // the generator unchanged. The real sequence is not updated.

@@ -559,14 +559,14 @@ nb::object fresh_i8(std::uint32_t n) {
 // array and the number of draws made, which a refused batch leaves at 0.
 PyObject* counted_scalars(std::uint64_t count) {
     std::uint64_t draws = 0;
-    nb::object a = draw_scalars(count, [&] { return static_cast<double>(++draws); });
+    nb::object a = draw_scalars(count, draws, [&] { return static_cast<double>(++draws); });
     return nb::make_tuple(a, draws).release().ptr();
 }
 
 PyObject* counted_sequences(std::uint64_t count, std::size_t dimension) {
     std::uint64_t draws = 0;
     std::vector<double> row;
-    nb::object a = draw_sequences(count, dimension, [&]() -> const std::vector<double>& {
+    nb::object a = draw_sequences(count, dimension, draws, 0, [&]() -> const std::vector<double>& {
         if (draws++ == 0) row.resize(dimension);
         for (std::size_t j = 0; j < dimension; ++j) row[j] = static_cast<double>(draws) + 0.001 * j;
         return row;

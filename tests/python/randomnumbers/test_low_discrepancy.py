@@ -7,7 +7,7 @@ import pytest
 
 import orvane
 from interrupting import assert_interrupted
-from memory_refusal import refused_for
+from memory_refusal import assert_draws_refused, refused_for
 from orvane import OrvaneError
 from orvane.randomnumbers import (
     DirectionIntegers,
@@ -248,11 +248,29 @@ def test_sobol_argument_conversion():
 
 def test_sobol_batch_too_large_changes_nothing():
     rsg = SobolRsg(3)
-    with pytest.raises(MemoryError, match=refused_for("a buffer of 9223372036854775808 sequences of dimension 3")):
-        rsg.next_sequences(2**63)
-    with pytest.raises(MemoryError, match=refused_for("a buffer of 1099511627776 sequences of dimension 3")):
-        rsg.next_sequences(2**40)
+    assert_draws_refused(lambda: rsg.next_sequences(2**63),
+                         "9223372036854775808 sequences of dimension 3 overflow the draw buffer", detailed=False)
+    assert_draws_refused(lambda: rsg.next_sequences(2**40), "cannot allocate a buffer of 3298534883328 draws")
     assert rsg.next_sequence().tolist() == [0.5] * 3
+
+
+@pytest.mark.parametrize("gray", [True, False], ids=["gray-code", "plain-counter"])
+@pytest.mark.parametrize("gaussian", [False, True], ids=["sobol", "gaussian-sobol"])
+def test_a_batch_past_the_end_of_the_period_leaves_the_generator_as_it_was(gray, gaussian):
+    def near_the_end():
+        rsg = SobolRsg(3, use_gray_code=gray)
+        rsg.next_sequence()
+        rsg.skip_to(2**32 - 5)
+        if gaussian:
+            rsg = GaussianLowDiscrepancySequenceGenerator(rsg)
+        rsg.next_sequence()  # two or three points are left
+        return rsg
+
+    rsg, twin = near_the_end(), near_the_end()
+    with pytest.raises(OrvaneError, match=LOCATED + "(period exceeded|skip exceeds the Sobol sequence period)$"):
+        rsg.next_sequences(5)
+    assert rsg.last_sequence().tolist() == twin.last_sequence().tolist()
+    assert rsg.next_sequences(2).tolist() == twin.next_sequences(2).tolist()
 
 
 def test_sobol_is_bound_to_its_thread():

@@ -6,7 +6,7 @@ import numpy as np
 import pytest
 
 import orvane
-from memory_refusal import refused_for
+from memory_refusal import assert_draws_refused
 from orvane.randomnumbers import (
     GaussianRandomGenerator,
     GaussianRandomSequenceGenerator,
@@ -109,10 +109,8 @@ def test_next_reals_refused_buffer_leaves_the_generator_unchanged():
     a, b = UniformRandomGenerator(5), UniformRandomGenerator(5)
     a.next_real()
     b.next_real()
-    with pytest.raises(MemoryError, match=refused_for("a buffer of 4611686018427387904 draws")):
-        a.next_reals(2**62)
-    with pytest.raises(MemoryError, match=refused_for("a buffer of 1099511627776 draws")):
-        a.next_reals(2**40)
+    assert_draws_refused(lambda: a.next_reals(2**62), "cannot allocate a buffer of 4611686018427387904 draws")
+    assert_draws_refused(lambda: a.next_reals(2**40), "cannot allocate a buffer of 1099511627776 draws")
     assert a.next_u32() == b.next_u32()
     with pytest.raises(OverflowError):
         a.next_reals(-1)
@@ -180,8 +178,7 @@ def test_next_gaussians_refused_buffer_leaves_the_cache():
     a, b = GaussianRandomGenerator.with_seed(4), GaussianRandomGenerator.with_seed(4)
     a.next_gaussian()
     b.next_gaussian()
-    with pytest.raises(MemoryError, match=refused_for("a buffer of 4611686018427387904 draws")):
-        a.next_gaussians(2**62)
+    assert_draws_refused(lambda: a.next_gaussians(2**62), "cannot allocate a buffer of 4611686018427387904 draws")
     assert [a.next_gaussian() for _ in range(3)] == [b.next_gaussian() for _ in range(3)]
 
 
@@ -243,10 +240,9 @@ def test_refused_sequence_batches_leave_the_generator_unchanged(make):
     a, b = make(3, 9), make(3, 9)
     a.next_sequence()
     b.next_sequence()
-    with pytest.raises(MemoryError, match=refused_for("a buffer of 9223372036854775808 sequences of dimension 3")):
-        a.next_sequences(2**63)
-    with pytest.raises(MemoryError, match=refused_for("a buffer of 1099511627776 sequences of dimension 3")):
-        a.next_sequences(2**40)
+    assert_draws_refused(lambda: a.next_sequences(2**63),
+                         "9223372036854775808 sequences of dimension 3 overflow the draw buffer", detailed=False)
+    assert_draws_refused(lambda: a.next_sequences(2**40), "cannot allocate a buffer of 3298534883328 draws")
     assert a.last_sequence().tolist() == b.last_sequence().tolist()
     assert a.next_sequence().tolist() == b.next_sequence().tolist()
 

@@ -5,10 +5,14 @@ import sys
 import pytest
 
 from memory_refusal import refused_for, run_child
+from orvane import OrvaneError
 from orvane.randomnumbers import (
+    GaussianLowDiscrepancySequenceGenerator,
+    GaussianRandomGenerator,
     GaussianRandomSequenceGenerator,
     HaltonRsg,
     PoissonRandomSequenceGenerator,
+    SobolRsg,
     UniformRandomGenerator,
     UniformRandomSequenceGenerator,
 )
@@ -134,3 +138,36 @@ def test_sizes_past_the_room_under_an_address_space_limit_are_refused_before_map
     else:
         assert re.match(refused_for(purpose), outcome), outcome
         assert growth < 16 * MiB
+
+
+# Every batch draw, with the number of values a row holds.
+BATCHES = [
+    pytest.param(lambda: UniformRandomGenerator(1).next_reals, 1, id="next_reals"),
+    pytest.param(lambda: GaussianRandomGenerator.with_seed(1).next_gaussians, 1, id="next_gaussians"),
+    pytest.param(lambda: UniformRandomSequenceGenerator.with_seed(3, 1).next_sequences, 3, id="uniform-sequences"),
+    pytest.param(lambda: GaussianRandomSequenceGenerator.with_seed(3, 1).next_sequences, 3, id="gaussian-sequences"),
+    pytest.param(lambda: SobolRsg(3).next_sequences, 3, id="sobol"),
+    pytest.param(lambda: HaltonRsg(3).next_sequences, 3, id="halton"),
+    pytest.param(lambda: GaussianLowDiscrepancySequenceGenerator(SobolRsg(3)).next_sequences, 3,
+                 id="gaussian-sobol"),
+]
+
+
+@pytest.mark.parametrize("batch, dimension", BATCHES)
+@pytest.mark.parametrize("caught_as", [OrvaneError, MemoryError], ids=["OrvaneError", "MemoryError"])
+def test_a_refused_batch_is_caught_as_orvane_error_and_as_memory_error(batch, dimension, caught_as):
+    try:
+        batch()(2**40)
+    except caught_as as error:
+        assert str(error) == f"cannot allocate a buffer of {2**40 * dimension} draws"
+        assert re.match(refused_for("the draws"), str(error.__cause__))
+    else:
+        pytest.fail("a batch of 2**40 rows was drawn")
+
+
+@pytest.mark.skipif(not sys.platform.startswith("linux"), reason="reads /proc/self/status")
+def test_a_batch_counts_the_copy_of_its_generator_under_an_address_space_limit():
+    # 128 MiB of draws and the 128 MiB sample a copy of `usg` holds, in 200 MiB of room
+    outcome, growth = run_child('build = "usg.next_sequences(1)"\n' + CHILD)
+    assert outcome == "cannot allocate a buffer of 16777216 draws"
+    assert growth < 16 * MiB

@@ -209,20 +209,21 @@ TEST(SobolRsg, BatchDrawsEqualSingleDraws) {
         batch.next_sequences(rows.data(), 0);
         EXPECT_EQ(batch.last_sequence(), single.last_sequence());
     }
-    // A batch that runs into the end of the period keeps the rows it drew.
-    SobolRsg rsg(3);
-    (void)rsg.next_sequence();
-    (void)rsg.skip_to(0xFFFFFFFCu);
-    std::vector<Real> rows(3 * 5, -1.0);
-    EXPECT_CORE_ERROR(rsg.next_sequences(rows.data(), 5), "period exceeded");
-    SobolRsg end(3);
-    const Ints last = end.skip_to(0xFFFFFFFEu);
-    Point last_real(3);
-    for (std::size_t k = 0; k < 3; ++k) last_real[k] = static_cast<Real>(last[k]) * 0x1p-32;
-    EXPECT_EQ(Point(rows.begin() + 3, rows.begin() + 6), last_real);
-    EXPECT_EQ(rows[6], -1.0);
-    EXPECT_EQ(rsg.last_sequence(), last_real);
-    EXPECT_EQ(rsg.last_int32_sequence(), last);
+    // A batch that runs into the end of the period leaves the generator as it was.
+    for (bool gray : {true, false}) {
+        SobolRsg rsg = SobolRsg::with_gray_code(3, 0, DirectionIntegers::Jaeckel, gray);
+        (void)rsg.next_sequence();
+        (void)rsg.skip_to(0xFFFFFFFCu);
+        const SobolRsg before = rsg;
+        std::vector<Real> rows(3 * 5, -1.0);
+        EXPECT_CORE_ERROR(rsg.next_sequences(rows.data(), 5),
+                          gray ? "period exceeded" : "skip exceeds the Sobol sequence period");
+        EXPECT_EQ(rsg.last_sequence(), before.last_sequence());
+        EXPECT_EQ(rsg.last_int32_sequence(), before.last_int32_sequence());
+        SobolRsg twin = before;
+        EXPECT_EQ(rsg.next_sequence(), twin.next_sequence());
+        EXPECT_EQ(rsg.next_int32_sequence(), twin.next_int32_sequence());
+    }
 }
 
 TEST(SobolRsg, DimensionLimits) {
