@@ -449,6 +449,9 @@ RULES = {
             "the next working day after a holiday on a weekend (Labour Code), which the reference lacks"),
         ("orvane", ("dates", "2020-03-30 2020-03-31 2020-04-01 2020-04-02 2020-04-03"), DECREE,
             "the pandemic's non-working days, decreed by the President"),
+        unconfirmed("ref",
+            "2027-02-22 2027-11-05 2027-12-31",
+            "a day off of the decree on the transfers of 2027, which the calendar does not hold yet"),
     ],
     "russia:MOEX": [
         ("orvane", ("dates", "2014-03-10"), REF_LACKS,
@@ -605,6 +608,13 @@ RULES = {
     ],
     "uzbekistan:UZSE": [
         unconfirmed("both", "2027-03-09 2027-03-10", "Eid al-Fitr of 2027, a day apart"),
+        unconfirmed("ref",
+            "2026-03-09 2026-03-23 2026-05-11 2027-03-22 2027-05-10",
+            "the Monday after a holiday on a weekend, which the reference gives from 2026 and no decree or law "
+            "known to the calendar does"),
+        unconfirmed("ref",
+            "2026-01-02 2026-05-28 2026-05-29 2026-08-31 2026-12-31",
+            "a day off of the President's decree for 2026, which the calendar does not hold"),
     ],
     "south_korea:Settlement": [
         ("orvane", ("listed", "KR:bank:Workers' Day"), BANK,
@@ -630,6 +640,18 @@ RULES = {
             "2026-05-25 2027-03-07",
             "a day of the government's (from 2020 the exchange's) Eid or National Day holiday that the calendar's "
             "list of the year does not close"),
+    ],
+    "botswana": [
+        unconfirmed("orvane",
+            "2000-10-03 2006-10-03 2017-10-03 2023-10-03",
+            "the Tuesday after a Botswana Day on a Saturday, which the calendar closes; the Act gives a day only "
+            "for a holiday on a Sunday"),
+        unconfirmed("ref",
+            "2020-12-28 2021-05-03 2026-12-28 2027-05-03",
+            "the Monday after a holiday on a Saturday, which the reference gives from 2020"),
+        unconfirmed("ref",
+            "2019-07-02 2024-10-30 2024-10-31 2026-05-15",
+            "a declared public holiday the reference lists (2024: the general election)"),
     ],
     "south_africa": [
         ("orvane", ("dates", "2000-12-05"), REF_LACKS,

@@ -15,11 +15,13 @@ using namespace market_rules;
 using M = Month;
 
 // 17 March 2011, the 150th anniversary of unification, was a national
-// holiday (decree-law 5/2011); the Borsa traded.
+// holiday (decree-law 5/2011); the Borsa traded. Republic Day (2 June) is a
+// holiday again from 2001 (law 336 of 2000); before, it was kept on the first
+// Sunday of June.
 bool is_settlement_holiday(const DayFields& f) {
     const std::int32_t em = easter_monday(f.year);
     return on(f, 1, M::January) || on(f, 6, M::January) || f.day_of_year == em || on(f, 25, M::April) ||
-           on(f, 1, M::May) || (on(f, 2, M::June) && f.year >= 2000) || on(f, 15, M::August) ||
+           on(f, 1, M::May) || (on(f, 2, M::June) && f.year >= 2001) || on(f, 15, M::August) ||
            (on(f, 4, M::October) && f.year >= 2026) || on(f, 1, M::November) || on(f, 8, M::December) ||
            on(f, 25, M::December) || on(f, 26, M::December) || (on(f, 31, M::December) && f.year == 1999) ||
            (on(f, 17, M::March) && f.year == 2011);

@@ -1,6 +1,7 @@
 // The Macedonian stock exchange calendar, with Easter from the Orthodox table
-// and the two Eid holidays of the moon-sighting tables (2026 to 2040).
-// Saturday and Sunday are the weekend. The calendar ends with the tables: a
+// and the two Eid holidays of the moon-sighting tables (2026 to 2040); a
+// holiday on a Sunday gives the next working day off. Saturday and Sunday are
+// the weekend. The calendar ends with the tables: a
 // date after 2040 is a caller's fault (FatalError); an earlier one than 2026
 // is answered without the Eids.
 #pragma once

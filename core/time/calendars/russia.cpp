@@ -18,10 +18,45 @@ using M = Month;
 
 // Weekdays made days off by decree: bridge days, and from 2013 the New Year
 // holidays that fell on a weekend, moved to other dates (the decrees on the
-// transfer of days off of each year). 30 March to 3 April 2020 is the
-// non-working week decreed for the epidemic.
-constexpr DatedHolidays SETTLEMENT_BRIDGE_DAYS(std::array<HolidayDate, 49>{{
+// transfer of days off of each year; the Saturday or Sunday worked instead is
+// in the comment). 30 March to 3 April 2020 is the non-working week decreed
+// for the epidemic.
+constexpr DatedHolidays SETTLEMENT_BRIDGE_DAYS(std::array<HolidayDate, 83>{{
+    {8, 5, 2000},    // Saturday 6 May worked
+    {6, 11, 2000},   // Saturday 4 November
+    {11, 12, 2000},  // Saturday 9 December
+    {9, 3, 2001},    // Sunday 11 March
+    {30, 4, 2001},   // Saturday 28 April
+    {11, 6, 2001},   // Saturday 9 June
+    {31, 12, 2001},  // Saturday 29 December
+    {3, 5, 2002},    // Saturday 27 April
+    {10, 5, 2002},   // Saturday 18 May
+    {8, 11, 2002},   // Sunday 10 November
+    {13, 12, 2002},  // Sunday 15 December
+    {3, 1, 2003},    // Saturday 4 January
+    {6, 1, 2003},    // Sunday 5 January
+    {13, 6, 2003},   // Saturday 21 June
+    {7, 3, 2005},    // Saturday 5 March
+    {10, 5, 2005},   // Saturday 14 May
+    {24, 2, 2006},   // Sunday 26 February
+    {8, 5, 2006},    // Saturday 6 May
+    {30, 4, 2007},   // Saturday 28 April
+    {11, 6, 2007},   // Saturday 9 June
+    {31, 12, 2007},  // Saturday 29 December
+    {2, 5, 2008},    // Sunday 4 May
+    {13, 6, 2008},   // Saturday 7 June
+    {3, 11, 2008},   // Saturday 1 November
+    {9, 1, 2009},    // Sunday 11 January
+    {22, 2, 2010},   // Saturday 27 February
+    {5, 11, 2010},   // Saturday 13 November
+    {7, 3, 2011},    // Saturday 5 March
     {6, 1, 2012},
+    {9, 3, 2012},    // Sunday 11 March
+    {30, 4, 2012},   // Saturday 28 April
+    {7, 5, 2012},    // Saturday 5 May
+    {8, 5, 2012},    // Saturday 12 May
+    {11, 6, 2012},   // Saturday 9 June
+    {31, 12, 2012},  // Saturday 29 December
     {2, 5, 2013},
     {3, 5, 2013},
     {10, 5, 2013},  // for Saturday 23 February

@@ -100,6 +100,8 @@ bool is_weekend_on(Date::serial_type serial, Weekday w) {
 
 // Founding Day, a holiday since 2022.
 constexpr std::int32_t FIRST_FOUNDING_DAY_YEAR = 2022;
+// National Day (23 September), a holiday since the royal order of 2005.
+constexpr std::int32_t FIRST_NATIONAL_DAY_YEAR = 2005;
 // From 2017 a national holiday on the weekend gives a weekday off: the
 // Thursday before one on a Friday, the Sunday after one on a Saturday.
 constexpr std::int32_t FIRST_WEEKEND_SUBSTITUTE_YEAR = 2017;
@@ -114,7 +116,8 @@ bool with_weekend_substitute(const DayFields& f, std::int32_t dd, Month mm) {
 }
 
 bool is_holiday(const DayFields& f) {
-    return EID_HOLIDAYS.contains(f.year, f.day_of_year) || with_weekend_substitute(f, 23, M::September) ||
+    return EID_HOLIDAYS.contains(f.year, f.day_of_year) ||
+           (f.year >= FIRST_NATIONAL_DAY_YEAR && with_weekend_substitute(f, 23, M::September)) ||
            (f.year >= FIRST_FOUNDING_DAY_YEAR && with_weekend_substitute(f, 22, M::February)) ||
            SPECIAL_HOLIDAYS.contains(f.year, f.day_of_year);
 }

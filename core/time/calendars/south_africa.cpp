@@ -16,17 +16,20 @@ using namespace market_rules;
 using M = Month;
 
 // Days declared public holidays: the national and municipal election days,
-// 2 May 2008 (Human Rights Day fell on Good Friday), 27 December 2016 and
-// 2022 (Christmas on a Sunday, whose Monday was already the Day of Goodwill)
-// and 15 December 2023 (the Rugby World Cup).
-constexpr DatedHolidays ONE_OFF_HOLIDAYS(std::array<HolidayDate, 15>{{
+// 3 January 2000 (the millennium changeover), 2 May 2008 (Human Rights Day
+// fell on Good Friday), 27 December 2011, 2016 and 2022 (Christmas on a
+// Sunday, whose Monday was already the Day of Goodwill) and 15 December 2023
+// (the Rugby World Cup).
+constexpr DatedHolidays ONE_OFF_HOLIDAYS(std::array<HolidayDate, 17>{{
     {2, 6, 1999},
+    {3, 1, 2000},
     {5, 12, 2000},
     {14, 4, 2004},
     {1, 3, 2006},
     {2, 5, 2008},
     {22, 4, 2009},
     {18, 5, 2011},
+    {27, 12, 2011},
     {7, 5, 2014},
     {3, 8, 2016},
     {27, 12, 2016},

@@ -38,6 +38,13 @@ ANNOUNCED_DAYS = [
     ("russia", None, Date(30, 4, 2024), False),
     ("russia", None, Date(10, 5, 2024), False),
     ("russia", None, Date(30, 12, 2024), False),
+    # Russia: the decrees of 2000-2012, each weekday off worked on a weekend day
+    *[("russia", None, Date(d, m, y), False) for d, m, y in [
+        (8, 5, 2000), (6, 11, 2000), (11, 12, 2000), (9, 3, 2001), (30, 4, 2001), (11, 6, 2001), (31, 12, 2001),
+        (3, 5, 2002), (10, 5, 2002), (8, 11, 2002), (13, 12, 2002), (3, 1, 2003), (6, 1, 2003), (13, 6, 2003),
+        (7, 3, 2005), (10, 5, 2005), (24, 2, 2006), (8, 5, 2006), (30, 4, 2007), (11, 6, 2007), (31, 12, 2007),
+        (2, 5, 2008), (13, 6, 2008), (3, 11, 2008), (9, 1, 2009), (22, 2, 2010), (5, 11, 2010), (7, 3, 2011),
+        (9, 3, 2012), (30, 4, 2012), (7, 5, 2012), (8, 5, 2012), (11, 6, 2012), (31, 12, 2012)]],
     ("russia", None, Date(31, 12, 2024), False),
     ("russia", None, Date(2, 5, 2025), False),
     ("russia", None, Date(8, 5, 2025), False),  # Sunday 23 February moved here
@@ -131,6 +138,9 @@ ANNOUNCED_DAYS = [
     ("india", None, Date(24, 4, 2014), False),
     ("india", None, Date(15, 10, 2014), False),
     ("india", None, Date(21, 2, 2017), False),
+    # South Africa: declared public holidays
+    ("south_africa", None, Date(3, 1, 2000), False),  # the millennium changeover
+    ("south_africa", None, Date(27, 12, 2011), False),  # Christmas on a Sunday
 ]
 
 
@@ -154,6 +164,11 @@ UNCHANGED_DAYS = [
     ("taiwan", None, Date(30, 12, 2027), True),
     ("saudi_arabia", None, Date(24, 9, 2024), True),
     ("botswana", None, Date(4, 1, 2021), True),  # 2 January on a Saturday: no substitute
+    ("russia", None, Date(4, 5, 2004), False),  # 2004 had no decree: 1-2 May's weekend days
+    ("russia", None, Date(12, 5, 2000), True),
+    ("russia", None, Date(2, 11, 2010), True),
+    ("south_africa", None, Date(4, 1, 2000), True),
+    ("south_africa", None, Date(28, 12, 2011), True),
 ]
 
 

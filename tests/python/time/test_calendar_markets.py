@@ -427,7 +427,8 @@ def test_israel_weekend_moved_in_2026():
 
 def test_joint_with_a_tabulated_market_keeps_its_horizon():
     joint = Calendar.joint([Calendar.germany(), Calendar.north_macedonia(), Calendar.russia("MOEX")])
-    assert joint.is_business_day(Date(2, 1, 2040)) is True
+    # 1 January 2040 is a Sunday: Monday 2 January is North Macedonia's day off
+    assert joint.is_business_day(Date(3, 1, 2040)) is True
     with pytest.raises(orvane.OrvaneError, match=r"tabulated only through 2040$"):
         joint.is_business_day(Date(2, 1, 2041))
     # the latest first year of the members: North Macedonia's 2026, not the MOEX's 2012

@@ -54,6 +54,27 @@ CASES = [
     ("china", "SSE", Date(4, 4, 2005), True, "Qingming before 2008"),
     ("china", "SSE", Date(9, 6, 2006), True, "the fixed Dragon Boat date before 2008"),
     ("china", "IB", Date(15, 9, 2005), True, "the fixed Mid-Autumn date before 2008"),
+    # Italy: Republic Day returned to 2 June in 2001 (law 336 of 2000)
+    ("italy", "Settlement", Date(2, 6, 2000), True, "kept on the first Sunday of June in 2000"),
+    ("italy", "Settlement", Date(2, 6, 2003), False, "Republic Day"),
+    # Saudi Arabia: National Day is a holiday from 2005
+    ("saudi_arabia", None, Date(23, 9, 2001), True, "National Day before 2005 (a Sunday, a working day then)"),
+    ("saudi_arabia", None, Date(23, 9, 2002), True, "National Day before 2005"),
+    ("saudi_arabia", None, Date(23, 9, 2003), True, "National Day before 2005"),
+    ("saudi_arabia", None, Date(23, 9, 2006), False, "National Day"),
+    # Botswana: a holiday on a Sunday gives the next day that is not a holiday
+    ("botswana", None, Date(2, 10, 2001), False, "Botswana Day on a Sunday, 1 October on the Monday"),
+    ("botswana", None, Date(2, 10, 2018), False, "Botswana Day on a Sunday, 1 October on the Monday"),
+    ("botswana", None, Date(27, 12, 2005), False, "Christmas on a Sunday, Boxing Day on the Monday"),
+    ("botswana", None, Date(27, 12, 2022), False, "Christmas on a Sunday, Boxing Day on the Monday"),
+    ("botswana", None, Date(3, 10, 2018), True, "the day after"),
+    ("botswana", None, Date(28, 12, 2022), True, "the day after"),
+    # North Macedonia: a holiday on a Sunday gives the next working day off
+    ("north_macedonia", None, Date(25, 5, 2026), False, "Saints Cyril and Methodius on a Sunday"),
+    ("north_macedonia", None, Date(3, 8, 2026), False, "Republic Day on a Sunday"),
+    ("north_macedonia", None, Date(12, 10, 2026), False, "Uprising Day on a Sunday"),
+    ("north_macedonia", None, Date(26, 5, 2026), True, "the day after"),
+    ("north_macedonia", None, Date(4, 5, 2026), True, "1 May on a Friday: no substitute"),
 ]
 
 

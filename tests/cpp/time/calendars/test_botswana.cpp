@@ -42,7 +42,11 @@ TEST(Botswana, BusinessDays) {
         {Date(21, M::July, 2026), false},
         {Date(2, M::October, 2017), false},  // 1 October is a Sunday
         {Date(3, M::October, 2017), false},
-        {Date(2, M::October, 2018), true},
+        {Date(2, M::October, 2018), false},  // 30 September is a Sunday, 1 October a holiday
+        {Date(3, M::October, 2018), true},
+        {Date(27, M::December, 2022), false},  // Christmas on a Sunday, Boxing Day on the Monday
+        {Date(28, M::December, 2022), true},
+        {Date(27, M::December, 2023), true},   // a Wednesday
         {Date(1, M::July, 2024), false},
         {Date(2, M::July, 2024), true},
         {Date(2, M::July, 2018), false},  // 1 July 2018 is a Sunday

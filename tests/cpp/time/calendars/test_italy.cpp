@@ -36,7 +36,8 @@ TEST(Italy, BusinessDaysByMarket) {
         Market market;
         bool business;
     } cases[] = {
-        {Date(2, M::June, 2000), S, false},  // Republic Day, from 2000
+        {Date(2, M::June, 2001), S, false},  // Republic Day, from 2001 (law 336 of 2000)
+        {Date(2, M::June, 2000), S, true},   // kept on the first Sunday of June
         {Date(2, M::June, 1999), S, true},
         {Date(31, M::December, 1999), S, false},
         {Date(31, M::December, 2001), S, true},

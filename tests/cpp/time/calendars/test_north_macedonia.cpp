@@ -18,16 +18,20 @@ using M = Month;
 TEST(NorthMacedonia, Name) { EXPECT_EQ(NorthMacedonia::make().name(), "Macedonian Stock Exchange"); }
 
 // Orthodox Easter Monday fell on 6 May 2024 and 13 April 2026; the Eid
-// holidays start with the moon-sighting tables in 2026.
+// holidays start with the moon-sighting tables in 2026. A holiday on a Sunday
+// gives the Monday: 7 January, 8 September and 8 December 2024; 24 May,
+// 2 August and 11 October 2026.
 TEST(NorthMacedonia, HolidaysByYear) {
     const struct {
         std::int32_t year;
         std::vector<std::string> holidays;
     } cases[] = {
-        {2024, {"2024-01-01", "2024-05-01", "2024-05-06", "2024-05-24", "2024-08-02", "2024-10-11", "2024-10-23"}},
+        {2024,
+         {"2024-01-01", "2024-01-08", "2024-05-01", "2024-05-06", "2024-05-24", "2024-08-02", "2024-09-09",
+          "2024-10-11", "2024-10-23", "2024-12-09"}},
         {2026,
-         {"2026-01-01", "2026-01-07", "2026-03-20", "2026-04-13", "2026-05-01", "2026-05-27", "2026-09-08",
-          "2026-10-23", "2026-12-08"}},
+         {"2026-01-01", "2026-01-07", "2026-03-20", "2026-04-13", "2026-05-01", "2026-05-25", "2026-05-27",
+          "2026-08-03", "2026-09-08", "2026-10-12", "2026-10-23", "2026-12-08"}},
     };
     for (std::size_t row = 0; row < std::size(cases); ++row) {
         const auto& c = cases[row];

@@ -157,6 +157,27 @@ TEST(Russia, SettlementDecreedDaysOffFrom2013) {
     market_calendar_test::expect_business_days(Russia::make(Market::Settlement), cases);
 }
 
+// The decrees of 2000-2012: each weekday off was worked on a Saturday or a
+// Sunday; 2004 had no decree.
+TEST(Russia, SettlementDecreedDaysOff2000To2012) {
+    const market_calendar_test::DayCase cases[] = {
+        {Date(8, M::May, 2000), false},      {Date(11, M::December, 2000), false},
+        {Date(9, M::March, 2001), false},    {Date(31, M::December, 2001), false},
+        {Date(10, M::May, 2002), false},     {Date(13, M::December, 2002), false},
+        {Date(3, M::January, 2003), false},  {Date(6, M::January, 2003), false},
+        {Date(7, M::March, 2005), false},    {Date(24, M::February, 2006), false},
+        {Date(11, M::June, 2007), false},    {Date(3, M::November, 2008), false},
+        {Date(9, M::January, 2009), false},  {Date(5, M::November, 2010), false},
+        {Date(7, M::March, 2011), false},    {Date(8, M::May, 2012), false},
+        {Date(31, M::December, 2012), false},
+        {Date(9, M::May, 2000), false},  // Victory Day itself
+        {Date(10, M::May, 2000), true},      {Date(7, M::January, 2003), false},
+        {Date(8, M::January, 2003), true},   {Date(5, M::May, 2004), true},
+        {Date(10, M::March, 2011), true},
+    };
+    market_calendar_test::expect_business_days(Russia::make(Market::Settlement), cases);
+}
+
 // From 2012 on, the only weekend days the exchange opens are the nine listed.
 TEST(Russia, ExchangeWorkingWeekendDays) {
     const Calendar cal = Russia::make(Market::Exchange);

@@ -69,6 +69,9 @@ TEST(SaudiArabia, BusinessDays) {
         {Date(19, M::March, 2011), false},
         {Date(5, M::March, 2011), true},
         {Date(23, M::September, 2012), false},  // National Day
+        {Date(23, M::September, 2006), false},  // a Saturday, a working day then
+        {Date(23, M::September, 2002), true},   // National Day is a holiday from 2005
+        {Date(23, M::September, 2003), true},
         {Date(2, M::January, 2007), false},    // the window of 31 December 2006
         {Date(3, M::January, 2007), false},
         {Date(6, M::January, 2007), true},
