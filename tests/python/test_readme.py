@@ -6,6 +6,7 @@ import pytest
 
 import orvane
 from doc_examples import ROOT, assert_prints, examples, run_as_a_user_would
+from orvane.randomnumbers import SobolRsg
 from orvane.time import Calendar, Date
 
 README_EXAMPLES = examples("README.md")
@@ -41,7 +42,7 @@ def gbm_of(paths, **budget):
 @pytest.mark.parametrize("said, call, kind, message", [
     ("the core's refusals with a located message (\"file:line: message\")", lambda: orvane.gaussian_draws(1, 0),
      orvane.OrvaneError, r"core/\S+\.cpp:\d+: seed must be nonzero"),
-    ("the Python layer's own checks (a calendar date past its table, a draw count) with a plain one",
+    ("the Python layer's own checks (a calendar date outside its table, a draw count) with a plain one",
      lambda: Calendar.china().is_business_day(Date(2, 1, 2030)), orvane.OrvaneError,
      r"cannot test a date in 2030: the holidays of \w.* are tabulated only through 2027"),
     ("past 16,777,216 draws (\"invalid draw count\")", lambda: orvane.gaussian_draws(16_777_217, 1),
@@ -50,7 +51,10 @@ def gbm_of(paths, **budget):
      r"result exceeds output limit; use terminal mode or smaller batches"),
     ("A size that cannot fit in memory raises `MemoryError` before anything is allocated",
      gbm_of(1_000_000, max_output_values=2**60 - 1), MemoryError, r"requested \d+ bytes .*"),
-], ids=["located", "plain", "draw-count", "output-budget", "memory"])
+    ("(for a batch draw it is also an `OrvaneError`, \"cannot allocate a buffer of {n} draws\")",
+     lambda: SobolRsg(1000).next_sequences(2**50), orvane.OrvaneError,
+     r"cannot allocate a buffer of 1125899906842624000 draws"),
+], ids=["located", "plain", "draw-count", "output-budget", "memory", "batch-draw"])
 def test_the_errors_the_readme_names_are_raised_as_it_says(said, call, kind, message):
     assert said in README
     with pytest.raises(kind) as info:
