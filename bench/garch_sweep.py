@@ -21,7 +21,8 @@ For each build and every copy:
   below 1e-7, a converged fit below about 1e-5, and today's stopped points lie over 1e-2 (the report's
   distribution shows it).
 Fits between 2.5x and 10x an ordinary fit of their length (one timing on a shared machine) are timed again as a
-best of five beside ordinary fits timed alike in the same process.
+best of five side by side with ordinary fits of their length in the same process (each round fits the series and
+each ordinary series once, in turn).
 
 A refusal is right when the reference backs it: "no maximum" where the class is "rising"; "underflows"/"overflows"
 where the reference's omega or forecast is not a normal double in the copy's units; "constant" where the squares'
@@ -72,7 +73,7 @@ from garch_vs_arch import simulate  # noqa: E402
 
 HERE = Path(__file__).resolve()
 REFERENCE_VERSION = 5  # bump when the reference's search changes
-TIMING_VERSION = 3  # bump when the timing changes, so every build is timed alike
+TIMING_VERSION = 4  # bump when the timing changes, so every build is timed alike
 FIT_VERSION = 2  # bump when a fit's record changes
 DBL_MIN, DBL_MAX = sys.float_info.min, sys.float_info.max
 LN10 = math.log(10.0)
@@ -233,14 +234,35 @@ def job_ordinary(payload):
 
 
 def job_retime(payload):
-    """Fits that looked slow, timed again as a best of five beside ordinary fits of their length timed alike in the
-    same process: the ratio then compares like with like."""
+    """Fits that looked slow, timed again side by side with ordinary fits of their length (the seven seeds of
+    ordinary_time): each round fits the series once and each ordinary series once, in turn, so that a load coming and
+    going on a shared machine falls on both alike. Five rounds, two where the series takes 2 s or more; the series'
+    best CPU time, and the median over the seeds of their best."""
     from orvane import chart
 
-    items = [tuple(e) for e in payload["items"]]
-    ordinary = {n: ordinary_time(chart, n, thorough=True) for n in sorted({s[2] for s in items})}
-    return {key(*s): dict(retimed=timed(chart.garch11_fit, make_series(*s), thorough=True)[0],
-                          retime_ordinary=ordinary[s[2]]) for s in items}
+    def cpu(r):
+        t0 = time.process_time()
+        try:
+            chart.garch11_fit(r)
+        except Exception:  # a refusal takes its time too; an ordinary one is left out below
+            return time.process_time() - t0, False
+        return time.process_time() - t0, True
+
+    out = {}
+    for s in (tuple(e) for e in payload["items"]):
+        r, ordinary = make_series(*s), [simulate(s[2], seed) for seed in range(1, 8)]
+        mine, theirs = [], [[] for _ in ordinary]
+        for k in range(5):
+            mine.append(cpu(r)[0])
+            for times, o in zip(theirs, ordinary):
+                t, fitted = cpu(o)
+                if fitted:
+                    times.append(t)
+            if k >= 1 and min(mine) >= 2:
+                break
+        bests = [min(t) for t in theirs if t]
+        out[key(*s)] = dict(retimed=min(mine), retime_ordinary=float(np.median(bests)) if bests else math.nan)
+    return out
 
 
 def job_arch(payload):
