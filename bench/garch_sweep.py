@@ -152,15 +152,15 @@ def job_reference(payload):
     return out
 
 
-def timed(f, r, thorough=False):
+def timed(f, r):
     """CPU seconds of a call, the least of five under 20 ms, of three under 0.5 s (a shared machine adds
-    outliers), else of one (thorough: of five under 2 s, else of two); and its result."""
+    outliers), else of one; and its result."""
     best, result = math.inf, None
     for i in range(5):
         t0 = time.process_time()
         result = f(r)
         best = min(best, time.process_time() - t0)
-        if (best >= 2 and i >= 1) if thorough else (best >= 0.5 or (best >= 0.02 and i >= 2)):
+        if best >= 0.5 or (best >= 0.02 and i >= 2):
             break
     return best, result
 
@@ -215,13 +215,13 @@ def job_fit(payload):
     return out
 
 
-def ordinary_time(chart, n, thorough=False):
+def ordinary_time(chart, n):
     """CPU time of ordinary fits of n returns (the bench's simulated GARCH, alpha 0.08, beta 0.9): the median over
     seven seeds."""
     ts = []
     for seed in range(1, 8):
         try:
-            ts.append(timed(chart.garch11_fit, simulate(n, seed), thorough)[0])
+            ts.append(timed(chart.garch11_fit, simulate(n, seed))[0])
         except Exception:
             pass
     return float(np.median(ts)) if ts else math.nan
