@@ -236,8 +236,9 @@ def job_ordinary(payload):
 def job_retime(payload):
     """Fits that looked slow, timed again side by side with ordinary fits of their length (the seven seeds of
     ordinary_time): each round fits the series once and each ordinary series once, in turn, so that a load coming and
-    going on a shared machine falls on both alike. Five rounds, two where the series takes 2 s or more; the series'
-    best CPU time, and the median over the seeds of their best."""
+    going on a shared machine falls on both alike. Five rounds, more while the rounds have taken under RETIME_SPREAD
+    (so that a short fit's rounds do not all fall in one busy moment), two where the series takes 2 s or more; the
+    series' best CPU time, and the median over the seeds of their best."""
     from orvane import chart
 
     def cpu(r):
@@ -251,14 +252,16 @@ def job_retime(payload):
     out = {}
     for s in (tuple(e) for e in payload["items"]):
         r, ordinary = make_series(*s), [simulate(s[2], seed) for seed in range(1, 8)]
-        mine, theirs = [], [[] for _ in ordinary]
-        for k in range(5):
+        mine, theirs, spent = [], [[] for _ in ordinary], 0.0
+        while len(mine) < 5 or (spent < RETIME_SPREAD and len(mine) < 50):
             mine.append(cpu(r)[0])
+            spent += mine[-1]
             for times, o in zip(theirs, ordinary):
                 t, fitted = cpu(o)
+                spent += t
                 if fitted:
                     times.append(t)
-            if k >= 1 and min(mine) >= 2:
+            if len(mine) >= 2 and min(mine) >= 2:
                 break
         bests = [min(t) for t in theirs if t]
         out[key(*s)] = dict(retimed=min(mine), retime_ordinary=float(np.median(bests)) if bests else math.nan)
@@ -287,6 +290,7 @@ def job_arch(payload):
 
 JOBS = dict(reference=job_reference, fit=job_fit, ordinary=job_ordinary, retime=job_retime, arch=job_arch)
 RETIME = 2.5  # copies over this many times an ordinary fit are timed again
+RETIME_SPREAD = 1.0  # CPU seconds over which the rounds of a copy timed again are spread, at most 50 rounds
 
 
 # ---- the builds ----
