@@ -61,8 +61,8 @@ class Build:
                 self.short[s] = ref["ll"] - f["ll"] if math.isfinite(f.get("ll", math.nan)) else math.inf
 
     def ratio(self, s):
-        """CPU time over an ordinary fit's of the same length: as timed again beside ordinary fits where the first
-        timing looked slow."""
+        """CPU time over an ordinary fit's of the same length: as timed again side by side with ordinary fits where
+        the first timing looked slow."""
         f, base = self.fit[key(*s)], self.ordinary.get(str(s[2]), math.nan)
         if "retimed" in f:
             return f["retimed"] / f["retime_ordinary"] if f["retime_ordinary"] > 0 else math.nan
@@ -393,7 +393,7 @@ def write_misses(path, builds, refs):
         for gap, s, other in better_elsewhere(builds, new):
             out.write(f"{key(*s)} {other} {gap:.3e}\n")
         out.write(f"# fits over {SLOW:g}x an ordinary fit of the same length (CPU; timed again as a best of five "
-                  "beside ordinary fits where the first timing was 2.5x to 10x)\n")
+                  "side by side with ordinary fits where the first timing was 2.5x to 10x)\n")
         slow = sorted(((new.ratio(s), s) for s in new.short if new.ratio(s) > SLOW), key=lambda e: -e[0])
         for ratio, s in slow:
             out.write(f"{key(*s)} {ratio:.1f}x {new.fit[key(*s)]['cpu']:.4f} s\n")

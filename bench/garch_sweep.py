@@ -21,7 +21,8 @@ For each build and every copy:
   below 1e-7, a converged fit below about 1e-5, and today's stopped points lie over 1e-2 (the report's
   distribution shows it).
 Fits between 2.5x and 10x an ordinary fit of their length (one timing on a shared machine) are timed again as a
-best of five beside ordinary fits timed alike in the same process.
+best of five side by side with ordinary fits of their length in the same process (each round fits the series and
+each ordinary series once, in turn).
 
 A refusal is right when the reference backs it: "no maximum" where the class is "rising"; "underflows"/"overflows"
 where the reference's omega or forecast is not a normal double in the copy's units; "constant" where the squares'
@@ -72,7 +73,7 @@ from garch_vs_arch import simulate  # noqa: E402
 
 HERE = Path(__file__).resolve()
 REFERENCE_VERSION = 5  # bump when the reference's search changes
-TIMING_VERSION = 3  # bump when the timing changes, so every build is timed alike
+TIMING_VERSION = 4  # bump when the timing changes, so every build is timed alike
 FIT_VERSION = 2  # bump when a fit's record changes
 DBL_MIN, DBL_MAX = sys.float_info.min, sys.float_info.max
 LN10 = math.log(10.0)
@@ -151,15 +152,15 @@ def job_reference(payload):
     return out
 
 
-def timed(f, r, thorough=False):
+def timed(f, r):
     """CPU seconds of a call, the least of five under 20 ms, of three under 0.5 s (a shared machine adds
-    outliers), else of one (thorough: of five under 2 s, else of two); and its result."""
+    outliers), else of one; and its result."""
     best, result = math.inf, None
     for i in range(5):
         t0 = time.process_time()
         result = f(r)
         best = min(best, time.process_time() - t0)
-        if (best >= 2 and i >= 1) if thorough else (best >= 0.5 or (best >= 0.02 and i >= 2)):
+        if best >= 0.5 or (best >= 0.02 and i >= 2):
             break
     return best, result
 
@@ -214,13 +215,13 @@ def job_fit(payload):
     return out
 
 
-def ordinary_time(chart, n, thorough=False):
+def ordinary_time(chart, n):
     """CPU time of ordinary fits of n returns (the bench's simulated GARCH, alpha 0.08, beta 0.9): the median over
     seven seeds."""
     ts = []
     for seed in range(1, 8):
         try:
-            ts.append(timed(chart.garch11_fit, simulate(n, seed), thorough)[0])
+            ts.append(timed(chart.garch11_fit, simulate(n, seed))[0])
         except Exception:
             pass
     return float(np.median(ts)) if ts else math.nan
@@ -233,14 +234,38 @@ def job_ordinary(payload):
 
 
 def job_retime(payload):
-    """Fits that looked slow, timed again as a best of five beside ordinary fits of their length timed alike in the
-    same process: the ratio then compares like with like."""
+    """Fits that looked slow, timed again side by side with ordinary fits of their length (the seven seeds of
+    ordinary_time): each round fits the series once and each ordinary series once, in turn, so that a load coming and
+    going on a shared machine falls on both alike. Five rounds, more while the rounds have taken under RETIME_SPREAD
+    (so that a short fit's rounds do not all fall in one busy moment), two where the series takes 2 s or more; the
+    series' best CPU time, and the median over the seeds of their best."""
     from orvane import chart
 
-    items = [tuple(e) for e in payload["items"]]
-    ordinary = {n: ordinary_time(chart, n, thorough=True) for n in sorted({s[2] for s in items})}
-    return {key(*s): dict(retimed=timed(chart.garch11_fit, make_series(*s), thorough=True)[0],
-                          retime_ordinary=ordinary[s[2]]) for s in items}
+    def cpu(r):
+        t0 = time.process_time()
+        try:
+            chart.garch11_fit(r)
+        except Exception:  # a refusal takes its time too; an ordinary one is left out below
+            return time.process_time() - t0, False
+        return time.process_time() - t0, True
+
+    out = {}
+    for s in (tuple(e) for e in payload["items"]):
+        r, ordinary = make_series(*s), [simulate(s[2], seed) for seed in range(1, 8)]
+        mine, theirs, spent = [], [[] for _ in ordinary], 0.0
+        while len(mine) < 5 or (spent < RETIME_SPREAD and len(mine) < 50):
+            mine.append(cpu(r)[0])
+            spent += mine[-1]
+            for times, o in zip(theirs, ordinary):
+                t, fitted = cpu(o)
+                spent += t
+                if fitted:
+                    times.append(t)
+            if len(mine) >= 2 and min(mine) >= 2:
+                break
+        bests = [min(t) for t in theirs if t]
+        out[key(*s)] = dict(retimed=min(mine), retime_ordinary=float(np.median(bests)) if bests else math.nan)
+    return out
 
 
 def job_arch(payload):
@@ -265,6 +290,7 @@ def job_arch(payload):
 
 JOBS = dict(reference=job_reference, fit=job_fit, ordinary=job_ordinary, retime=job_retime, arch=job_arch)
 RETIME = 2.5  # copies over this many times an ordinary fit are timed again
+RETIME_SPREAD = 1.0  # CPU seconds over which the rounds of a copy timed again are spread, at most 50 rounds
 
 
 # ---- the builds ----

@@ -38,7 +38,10 @@ from the ten best points of a 405-point grid, each restarted from its end
 until it gains nothing. orvane's own likelihood (recursion from the mean
 square) is the measure for both.
 
-Timings are the best wall time of --repeat fits, each on the same NumPy array.
+Timings are the best wall time of --repeat fits, each on the same NumPy array. Where two times make a ratio
+(orvane against arch in the first table, a zero-heavy series against an ordinary one in the third) they are
+taken side by side: each round fits once with each, in turn, so that a load coming and going on a shared
+machine falls on both alike.
 To time another build, such as the previous release, name it with --build DIR.
 
 arch and SciPy are benchmark peers only: the tests never need them.
@@ -52,7 +55,7 @@ import time
 
 import numpy as np
 
-from benchkit import add_build_argument, best_time, no_warnings, use_build
+from benchkit import add_build_argument, best_time, no_warnings, side_by_side, use_build
 
 OMEGA, ALPHA, BETA = 0.02, 0.08, 0.9
 CAP = 0.99999999
@@ -242,6 +245,8 @@ def arch_fit(r, repeat):
 
 def ordinary_table(chart, repeat):
     print(f"true parameters: omega {OMEGA}, alpha {ALPHA}, beta {BETA}")
+    print("orvane and arch timed side by side: each of --repeat rounds fits once with each, in turn; the ratio is of")
+    print("the best times, then the median and range of the rounds' own ratios")
     header = f"{'n':>8} {'library':>7} {'time (s)':>9} {'omega':>9} {'alpha':>8} {'beta':>8} {'loglik/n':>10}"
     print(header)
     print("-" * len(header))
@@ -251,18 +256,22 @@ def ordinary_table(chart, repeat):
         arch_model = None
     for n in (2_500, 100_000):
         r = simulate(n)
-        t_orv, fit = best_time(lambda: chart.garch11_fit(r), repeat)
-        print(f"{n:>8} {'orvane':>7} {t_orv:>9.4f} {fit.omega:>9.5f} {fit.alpha:>8.5f} {fit.beta:>8.5f} "
+        fns = [lambda: chart.garch11_fit(r)]
+        if arch_model is not None:
+            model = arch_model(r, mean="Zero", vol="GARCH", p=1, q=1, dist="normal", rescale=False)
+            fns.append(lambda: model.fit(disp="off"))
+        with no_warnings():
+            times, ratios, (fit, *res) = side_by_side(fns, repeat)
+        print(f"{n:>8} {'orvane':>7} {times[0]:>9.4f} {fit.omega:>9.5f} {fit.alpha:>8.5f} {fit.beta:>8.5f} "
               f"{fit.log_likelihood:>10.6f}")
         if arch_model is None:
             continue
-        model = arch_model(r, mean="Zero", vol="GARCH", p=1, q=1, dist="normal", rescale=False)
-        with no_warnings():
-            t_arch, res = best_time(lambda: model.fit(disp="off"), repeat)
-        p = res.params
-        print(f"{n:>8} {'arch':>7} {t_arch:>9.4f} {p['omega']:>9.5f} {p['alpha[1]']:>8.5f} {p['beta[1]']:>8.5f} "
-              f"{res.loglikelihood / n + HALF_LOG_2PI:>10.6f}")
-        print(f"{'':>8} {'ratio':>7} {t_orv / t_arch:>9.2f}   (orvane time / arch time)")
+        p = res[0].params
+        print(f"{n:>8} {'arch':>7} {times[1]:>9.4f} {p['omega']:>9.5f} {p['alpha[1]']:>8.5f} {p['beta[1]']:>8.5f} "
+              f"{res[0].loglikelihood / n + HALF_LOG_2PI:>10.6f}")
+        rounds = [1.0 / q for q in ratios[1]]  # orvane / arch within each round
+        print(f"{'':>8} {'ratio':>7} {times[0] / times[1]:>9.2f}   (orvane time / arch time; rounds: median "
+              f"{np.median(rounds):.2f}, {min(rounds):.2f} to {max(rounds):.2f})")
 
 
 def edge_table(chart, repeat, with_reference):
@@ -312,16 +321,18 @@ def fit_or_refusal(chart, r):
 
 def zero_table(chart, repeat):
     print()
-    print("zero-heavy series against an ordinary fit of the same length (best wall time)")
-    header = f"{'n':>8} {'series':<30} {'time (s)':>9} {'x ordinary':>10}"
+    print("zero-heavy series against an ordinary fit of the same length, side by side: each of --repeat rounds fits")
+    print("every series of a length once, in turn (best wall time; x ordinary: ratio of best times, then the median")
+    print("and range of the rounds' own ratios)")
+    header = f"{'n':>8} {'series':<30} {'time (s)':>9} {'x ordinary':>10} {'rounds':>6} {'range':>12}"
     print(header)
     print("-" * len(header))
     for n in (2_000, 100_000):
-        ordinary = None
-        for label, r in zero_heavy_series(n):
-            t, _ = best_time(lambda: fit_or_refusal(chart, r), repeat)
-            ordinary = ordinary or t
-            print(f"{n:>8} {label:<30} {t:>9.4f} {t / ordinary:>10.2f}")
+        series = zero_heavy_series(n)
+        times, ratios, _ = side_by_side([lambda r=r: fit_or_refusal(chart, r) for _, r in series], repeat)
+        for (label, _), t, rounds in zip(series, times, ratios):
+            print(f"{n:>8} {label:<30} {t:>9.4f} {t / times[0]:>10.2f} {np.median(rounds):>6.2f} "
+                  f"{min(rounds):>5.2f} to {max(rounds):.2f}")
 
 
 def sweep_table(chart, count, repeat):

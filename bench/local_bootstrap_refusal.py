@@ -5,8 +5,10 @@ PiecewiseConvexMonotoneForward with bootstrap "local". A strip falling linearly
 from 5% to 0.5% needs negative forwards after about half its length: its
 forced-positive forwards cannot carry it and the curve is refused, naming the
 first section whose average would have to be negative. A strip rising from
-0.5% to 5% builds. Times are the best of --repeat runs of one calculation
-(helpers built outside the timing).
+0.5% to 5% builds. Times are the best wall time of --repeat runs of one
+calculation (helpers built outside the timing), the strips timed side by side
+(each round times every strip once, in turn); "x rising" is a time over the
+rising strip's, which carries over between machines better than seconds.
 
 Run it on two builds to compare them, e.g. the previous release:
   bench/.peers/bin/python bench/local_bootstrap_refusal.py --build build/dev
@@ -58,12 +60,17 @@ def main():
     add_build_argument(parser)
     parser.add_argument("--repeat", type=int, default=3)
     args = parser.parse_args()
-    print(f"{'strip':<28} {'seconds':>8}  outcome")
-    for n, first, last in [(150, 0.05, 0.005), (300, 0.05, 0.005), (300, 0.005, 0.05)]:
-        runs = [one(n, first, last) for _ in range(args.repeat)]
-        seconds = min(t for t, _ in runs)
+    strips = [(150, 0.05, 0.005), (300, 0.05, 0.005), (300, 0.005, 0.05)]
+    runs = [[] for _ in strips]
+    for k in range(args.repeat):  # side by side: each round times every strip once, in turn
+        for i in range(len(strips)) if k % 2 == 0 else reversed(range(len(strips))):
+            runs[i].append(one(*strips[i]))
+    rising = min(t for t, _ in runs[-1])
+    print(f"{'strip':<28} {'seconds':>8} {'x rising':>8}  outcome")
+    for (n, first, last), timed in zip(strips, runs):
+        seconds = min(t for t, _ in timed)
         label = f"{n} quotes {first:.1%} -> {last:.1%}"
-        print(f"{label:<28} {seconds:8.3f}  {runs[0][1]}")
+        print(f"{label:<28} {seconds:8.3f} {seconds / rising:8.2f}  {timed[0][1]}")
 
 
 if __name__ == "__main__":

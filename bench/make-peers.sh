@@ -8,7 +8,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 PEERS=bench/.peers
-PACKAGES=(numpy scipy financepy TA-Lib arch holidays)
+PACKAGES=(numpy scipy financepy TA-Lib arch holidays mpmath)
 
 base=${PYTHON:-}
 if [ -z "$base" ] && [ -f build/dev/interpreter ]; then
