@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/memory_budget.hpp"
+#include "py/randomnumbers/batch_draw_docs.hpp"
 #include "py/toolkit/toolkit.hpp"
 #include "support/format.hpp"
 
@@ -131,16 +132,7 @@ Returns:
     numpy.ndarray: A float64 array of shape (count, dimension) whose row i is
     what the (i + 1)-th successive next_sequence() call would return.
 
-Raises:
-    OrvaneError: "{count} sequences of dimension {dimension} overflow the
-        draw buffer" if count * dimension does not fit 64 bits; "cannot
-        allocate a buffer of {n} draws", n = count * dimension, if the
-        result does not fit in the memory the process may have, raised from
-        the memory budget's MemoryError, which gives the bytes asked for and
-        the memory available. Either error is also a MemoryError and comes
-        before anything is drawn.
-    KeyboardInterrupt: At Ctrl-C; the generator is left as it was before
-        the call.)";
+)" ORV_SEQUENCE_BATCH_RAISES;
 
 // over Sobol points, which can reach the end of the period
 constexpr const char* SOBOL_NEXT_SEQUENCES_DOC = R"(next_sequences($self, count)
@@ -155,14 +147,7 @@ Returns:
     numpy.ndarray: A float64 array of shape (count, dimension) whose row i is
     what the (i + 1)-th successive next_sequence() call would return.
 
-Raises:
-    OrvaneError: "{count} sequences of dimension {dimension} overflow the
-        draw buffer" if count * dimension does not fit 64 bits; "cannot
-        allocate a buffer of {n} draws", n = count * dimension, if the
-        result does not fit in the memory the process may have, raised from
-        the memory budget's MemoryError, which gives the bytes asked for and
-        the memory available. Either error is also a MemoryError and comes
-        before anything is drawn. Located, "period exceeded" (or, with the
+)" ORV_SEQUENCE_BATCH_ALLOCATION_RAISES R"( Located, "period exceeded" (or, with the
         plain counter, "skip exceeds the Sobol sequence period") if a point
         would lie beyond the end of the period.
     KeyboardInterrupt: At Ctrl-C.

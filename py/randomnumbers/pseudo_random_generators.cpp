@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/memory_budget.hpp"
+#include "py/randomnumbers/batch_draw_docs.hpp"
 #include "py/toolkit/toolkit.hpp"
 
 namespace orvane::py {
@@ -64,14 +65,7 @@ Returns:
     numpy.ndarray: A float64 array of shape (count,) holding what `count`
     successive next_real() calls would return, in order.
 
-Raises:
-    OrvaneError: "cannot allocate a buffer of {count} draws" if the result
-        does not fit in the memory the process may have, before anything is
-        drawn. The error is also a MemoryError, raised from the memory
-        budget's MemoryError, which gives the bytes asked for and the memory
-        available.
-    KeyboardInterrupt: At Ctrl-C; the generator is left as it was before
-        the call.)";
+)" ORV_SCALAR_BATCH_RAISES;
 
 constexpr const char* GAUSSIAN_DOC = R"(GaussianRandomGenerator(rng)
 --
@@ -119,14 +113,7 @@ Returns:
     successive next_gaussian() calls would return; the cache is left as
     those calls would leave it.
 
-Raises:
-    OrvaneError: "cannot allocate a buffer of {count} draws" if the result
-        does not fit in the memory the process may have, before anything is
-        drawn. The error is also a MemoryError, raised from the memory
-        budget's MemoryError, which gives the bytes asked for and the memory
-        available.
-    KeyboardInterrupt: At Ctrl-C; the generator is left as it was before
-        the call.)";
+)" ORV_SCALAR_BATCH_RAISES;
 
 constexpr const char* UNIFORM_SEQUENCE_DOC = R"(UniformRandomSequenceGenerator(dimension, rng)
 --
@@ -235,16 +222,7 @@ Returns:
     numpy.ndarray: A float64 array of shape (count, dimension) whose row i is
     what the (i + 1)-th successive next_sequence() call would return.
 
-Raises:
-    OrvaneError: "{count} sequences of dimension {dimension} overflow the
-        draw buffer" if count * dimension does not fit 64 bits; "cannot
-        allocate a buffer of {n} draws", n = count * dimension, if the
-        result does not fit in the memory the process may have, raised from
-        the memory budget's MemoryError, which gives the bytes asked for and
-        the memory available. Either error is also a MemoryError and comes
-        before anything is drawn.
-    KeyboardInterrupt: At Ctrl-C; the generator is left as it was before
-        the call.)";
+)" ORV_SEQUENCE_BATCH_RAISES;
 
 nanobind::object array_of(const std::vector<double>& values) {
     auto a = fresh_array<double>({values.size()});
