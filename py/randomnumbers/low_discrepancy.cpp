@@ -322,9 +322,9 @@ nanobind::object gaussian_lds_last_sequence(const PyGaussianLowDiscrepancySequen
 
 nanobind::object gaussian_lds_next_sequences(PyGaussianLowDiscrepancySequenceGenerator& self, std::uint64_t count) {
     auto& inner = self.inner;
-    // a copy holds the Sobol generator (32 direction numbers, the integer
-    // point and the real one a dimension), its sample and the Gaussian one
-    const std::size_t per_dimension = (SobolRsg::BITS + 1) * sizeof(std::uint32_t) + 3 * sizeof(Real);
+    // a copy holds the Sobol generator's integer and real points, its sample,
+    // the Gaussian one and its scratch row (the direction numbers are shared)
+    const std::size_t per_dimension = sizeof(std::uint32_t) + 4 * sizeof(Real);
     return draw_sequences(count, inner.dimension(), inner, saturating_mul(inner.dimension(), per_dimension),
                           [&inner]() -> const std::vector<Real>& { return inner.next_sequence().value; });
 }

@@ -4,6 +4,7 @@
 #include <array>
 #include <bit>
 #include <span>
+#include <utility>
 
 #include "core/error.hpp"
 #include "core/interrupt.hpp"
@@ -101,9 +102,9 @@ SobolRsg::SobolRsg(std::size_t dimension, std::uint32_t seed, DirectionIntegers 
         }
     }
 
-    direction_integers_.assign(BITS * dimension, 0);
-    auto v = [this, dimension](std::size_t j, std::size_t k) -> std::uint32_t& {
-        return direction_integers_[j * dimension + k];
+    std::vector<std::uint32_t> directions(BITS * dimension, 0);
+    auto v = [&directions, dimension](std::size_t j, std::size_t k) -> std::uint32_t& {
+        return directions[j * dimension + k];
     };
     for (std::size_t j = 0; j < BITS; ++j) v(j, 0) = std::uint32_t{1} << (31 - j);
 
@@ -150,13 +151,14 @@ SobolRsg::SobolRsg(std::size_t dimension, std::uint32_t seed, DirectionIntegers 
 
     sequence_.assign(dimension, 0.0);
     if (use_gray_code_)
-        integer_sequence_.assign(direction_integers_.begin(), direction_integers_.begin() + dimension);
+        integer_sequence_.assign(directions.begin(), directions.begin() + static_cast<std::ptrdiff_t>(dimension));
     else
         integer_sequence_.assign(dimension, 0);
+    direction_integers_ = std::make_shared<const std::vector<std::uint32_t>>(std::move(directions));
 }
 
 void SobolRsg::xor_row(std::size_t j) noexcept {
-    const std::uint32_t* row = direction_integers_.data() + j * dimensionality_;
+    const std::uint32_t* row = direction_integers_->data() + j * dimensionality_;
     std::uint32_t* out = integer_sequence_.data();
     for (std::size_t k = 0; k < dimensionality_; ++k) out[k] ^= row[k];
 }
@@ -212,7 +214,7 @@ void SobolRsg::next_sequences(Real* out, std::size_t count) {
             ORV_REQUIRE(sequence_counter_ != 0xFFFFFFFEu, "period exceeded");
             ++sequence_counter_;
             const std::uint32_t* row =
-                direction_integers_.data() + static_cast<std::size_t>(std::countr_one(sequence_counter_)) * d;
+                direction_integers_->data() + static_cast<std::size_t>(std::countr_one(sequence_counter_)) * d;
             for (std::size_t k = 0; k < d; ++k) {
                 point[k] ^= row[k];
                 out[k] = static_cast<Real>(point[k]) * 0x1p-32;

@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "core/types.hpp"
@@ -71,7 +72,9 @@ private:
     std::vector<std::uint32_t> integer_sequence_;
     // Bit-major: row j (j = 0..31) holds v_j of every dimension, at
     // [j * dimension, (j + 1) * dimension), so a Gray-code step XORs one row.
-    std::vector<std::uint32_t> direction_integers_;
+    // Fixed once built and shared by copies: a copy (an engine's, or a batch
+    // draw's saved state) costs only the point, not 32 words a dimension.
+    std::shared_ptr<const std::vector<std::uint32_t>> direction_integers_;
     std::size_t dimensionality_;
     std::uint32_t sequence_counter_ = 0;
     bool first_draw_ = true;
