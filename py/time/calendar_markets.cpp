@@ -83,22 +83,13 @@ struct CountryCalendars {
     std::string_view note = {};                        // a paragraph after the summary, if any
 };
 
-// The first year of the per-year holiday table of the markets whose core
-// rules answer earlier years without those holidays (no Lunar New Year in
-// Hong Kong before 2004, no Jewish holidays before 2000...): the guard refuses
-// those years rather than answer them wrong. Thailand's table lacks 2002 to
-// 2004, so its 2000 and 2001 rows are not reached; the Tadawul's Eid al-Fitr
-// rows start with 2001. New Zealand's Matariki table starts with the holiday
-// itself (2022), so the calendar answers every year.
-constexpr std::int32_t CHINA_FIRST_YEAR = 2004;
-constexpr std::int32_t HONG_KONG_FIRST_YEAR = 2004;
-constexpr std::int32_t INDIA_FIRST_YEAR = 2005;
-constexpr std::int32_t INDONESIA_FIRST_YEAR = 2005;
-constexpr std::int32_t ISRAEL_FIRST_YEAR = 2000;
-constexpr std::int32_t SAUDI_ARABIA_FIRST_YEAR = 2001;
-constexpr std::int32_t SINGAPORE_FIRST_YEAR = 2000;
-constexpr std::int32_t TAIWAN_FIRST_YEAR = 2002;
-constexpr std::int32_t THAILAND_FIRST_YEAR = 2005;
+// A market whose core rules answer years before its per-year holiday table
+// without those holidays (no Lunar New Year in Hong Kong before 2004, no
+// Jewish holidays before 2000...) takes its country's FIRST_TABULATED_YEAR as
+// its first year, checked against the table where the table is built: the
+// guard refuses those years rather than answer them wrong. New Zealand's
+// Matariki table starts with the holiday itself (2022), so the calendar
+// answers every year.
 
 // The core calendar of one market of a country with several.
 template <auto Make, auto M>
@@ -181,31 +172,31 @@ constexpr MarketChoice RUSSIA[] = {
     {"MOEX", &of_market<&Russia::make, russia::Market::Exchange>, Russia::first_year(russia::Market::Exchange)},
 };
 constexpr MarketChoice CHINA[] = {
-    {"SSE", &of_market<&China::make, china::Market::Sse>, CHINA_FIRST_YEAR},
-    {"IB", &of_market<&China::make, china::Market::Ib>, CHINA_FIRST_YEAR},
+    {"SSE", &of_market<&China::make, china::Market::Sse>, China::FIRST_TABULATED_YEAR},
+    {"IB", &of_market<&China::make, china::Market::Ib>, China::FIRST_TABULATED_YEAR},
 };
-constexpr MarketChoice INDIA[] = {{"NSE", &India::make, INDIA_FIRST_YEAR}};
+constexpr MarketChoice INDIA[] = {{"NSE", &India::make, India::FIRST_TABULATED_YEAR}};
 constexpr MarketChoice JAPAN[] = {{"Japan", &Japan::make}};
 constexpr MarketChoice ISRAEL[] = {
-    {"Settlement", &of_market<&Israel::make, israel::Market::Settlement>, ISRAEL_FIRST_YEAR},
-    {"TASE", &of_market<&Israel::make, israel::Market::Tase>, ISRAEL_FIRST_YEAR},
-    {"SHIR", &of_market<&Israel::make, israel::Market::Shir>, ISRAEL_FIRST_YEAR},
-    {"Telbor", &of_market<&Israel::make, israel::Market::Telbor>, ISRAEL_FIRST_YEAR},
+    {"Settlement", &of_market<&Israel::make, israel::Market::Settlement>, Israel::FIRST_TABULATED_YEAR},
+    {"TASE", &of_market<&Israel::make, israel::Market::Tase>, Israel::FIRST_TABULATED_YEAR},
+    {"SHIR", &of_market<&Israel::make, israel::Market::Shir>, Israel::FIRST_TABULATED_YEAR},
+    {"Telbor", &of_market<&Israel::make, israel::Market::Telbor>, Israel::FIRST_TABULATED_YEAR},
 };
-constexpr MarketChoice TAIWAN[] = {{"TSEC", &Taiwan::make, TAIWAN_FIRST_YEAR}};
+constexpr MarketChoice TAIWAN[] = {{"TSEC", &Taiwan::make, Taiwan::FIRST_TABULATED_YEAR}};
 constexpr MarketChoice TURKEY[] = {{"Turkey", &Turkey::make, Turkey::FIRST_TABULATED_YEAR}};
 constexpr MarketChoice BOTSWANA[] = {{"Botswana", &Botswana::make}};
-constexpr MarketChoice THAILAND[] = {{"Thailand", &Thailand::make, THAILAND_FIRST_YEAR}};
+constexpr MarketChoice THAILAND[] = {{"Thailand", &Thailand::make, Thailand::FIRST_TABULATED_YEAR}};
 constexpr MarketChoice AUSTRALIA[] = {
     {"Settlement", &of_market<&Australia::make, australia::Market::Settlement>},
     {"ASX", &of_market<&Australia::make, australia::Market::Asx>},
 };
-constexpr MarketChoice HONG_KONG[] = {{"HKEx", &HongKong::make, HONG_KONG_FIRST_YEAR}};
+constexpr MarketChoice HONG_KONG[] = {{"HKEx", &HongKong::make, HongKong::FIRST_TABULATED_YEAR}};
 // three names of the one Jakarta stock exchange calendar
-constexpr MarketChoice INDONESIA[] = {{"BEJ", &Indonesia::make, INDONESIA_FIRST_YEAR},
-                                       {"JSX", &Indonesia::make, INDONESIA_FIRST_YEAR},
-                                       {"IDX", &Indonesia::make, INDONESIA_FIRST_YEAR}};
-constexpr MarketChoice SINGAPORE[] = {{"SGX", &Singapore::make, SINGAPORE_FIRST_YEAR}};
+constexpr MarketChoice INDONESIA[] = {{"BEJ", &Indonesia::make, Indonesia::FIRST_TABULATED_YEAR},
+                                       {"JSX", &Indonesia::make, Indonesia::FIRST_TABULATED_YEAR},
+                                       {"IDX", &Indonesia::make, Indonesia::FIRST_TABULATED_YEAR}};
+constexpr MarketChoice SINGAPORE[] = {{"SGX", &Singapore::make, Singapore::FIRST_TABULATED_YEAR}};
 constexpr MarketChoice UZBEKISTAN[] = {{"UZSE", &Uzbekistan::make, Uzbekistan::FIRST_TABULATED_YEAR}};
 constexpr MarketChoice NEW_ZEALAND[] = {
     {"Wellington", &of_market<&NewZealand::make, newzealand::Market::Wellington>},
@@ -215,7 +206,7 @@ constexpr MarketChoice SOUTH_KOREA[] = {
     {"Settlement", &of_market<&SouthKorea::make, southkorea::Market::Settlement>, SouthKorea::FIRST_TABULATED_YEAR},
     {"KRX", &of_market<&SouthKorea::make, southkorea::Market::Krx>, SouthKorea::FIRST_TABULATED_YEAR},
 };
-constexpr MarketChoice SAUDI_ARABIA[] = {{"Tadawul", &SaudiArabia::make, SAUDI_ARABIA_FIRST_YEAR}};
+constexpr MarketChoice SAUDI_ARABIA[] = {{"Tadawul", &SaudiArabia::make, SaudiArabia::FIRST_TABULATED_YEAR}};
 constexpr MarketChoice SOUTH_AFRICA[] = {{"SouthAfrica", &SouthAfrica::make}};
 
 // The static methods, in the order the class lists them.

@@ -44,6 +44,8 @@ constexpr std::array SSE_ROWS = std::to_array<HolidayRow>({
     {2027, "5,8-12 Feb; 5 Apr; 3-5 May; 9 Jun; 15 Sep; 1,4-7 Oct"},
 });
 constexpr DatedHolidays SSE_HOLIDAYS(holiday_dates<holiday_count(SSE_ROWS)>(SSE_ROWS, WeekdaysOnly::Yes));
+static_assert(rows_cover_years(SSE_ROWS, China::FIRST_TABULATED_YEAR, China::LAST_TABULATED_YEAR),
+              "the guard's first year starts a run of rows through the last");
 
 // The days the interbank market works although the exchange is closed: all
 // weekends but Friday 9 February 2024.

@@ -40,6 +40,8 @@ public:
 struct China {
     [[nodiscard]] static Calendar make(china::Market market);
 
+    // The first year of its holiday table: earlier years are not answered.
+    static constexpr std::int32_t FIRST_TABULATED_YEAR = 2004;
     // The last year with an answer, on both markets.
     static constexpr std::int32_t LAST_TABULATED_YEAR = 2027;
 };

@@ -137,4 +137,18 @@ template <std::size_t N, std::size_t R>
     return out;
 }
 
+// Whether every year from first to last has a row: a table read from its
+// first tabulated year on then leaves no year out (a year without a row would
+// be answered by the fixed rules alone).
+template <std::size_t R>
+[[nodiscard]] constexpr bool rows_cover_years(const std::array<HolidayRow, R>& rows, std::int32_t first,
+                                              std::int32_t last) {
+    for (std::int32_t year = first; year <= last; ++year) {
+        bool found = false;
+        for (const auto& row : rows) found = found || row.year == year;
+        if (!found) return false;
+    }
+    return true;
+}
+
 }  // namespace orvane

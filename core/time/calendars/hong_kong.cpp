@@ -45,6 +45,8 @@ constexpr std::array HKEX_ROWS = std::to_array<HolidayRow>({
     {2027, "8-9 Feb; 5 Apr; 13 May; 9 Jun; 16 Sep; 8 Oct; 27 Dec"},
 });
 constexpr DatedHolidays HKEX_HOLIDAYS(holiday_dates<holiday_count(HKEX_ROWS)>(HKEX_ROWS, WeekdaysOnly::Yes));
+static_assert(rows_cover_years(HKEX_ROWS, HongKong::FIRST_TABULATED_YEAR, HongKong::LAST_TABULATED_YEAR),
+              "the guard's first year starts a run of rows through the last");
 
 bool hkex_holiday(const DayFields& f) {
     const std::int32_t em = easter_monday(f.year);

@@ -46,6 +46,8 @@ constexpr std::array NSE_ROWS = std::to_array<HolidayRow>({
     {2027, "19 Feb; 10,22 Mar; 1,7,15 Apr; 17,20 May; 16 Jun; 29 Oct"},
 });
 constexpr DatedHolidays NSE_HOLIDAYS(holiday_dates<holiday_count(NSE_ROWS)>(NSE_ROWS, WeekdaysOnly::Yes));
+static_assert(rows_cover_years(NSE_ROWS, India::FIRST_TABULATED_YEAR, India::LAST_TABULATED_YEAR),
+              "the guard's first year starts a run of rows through the last");
 
 bool nse_holiday(const DayFields& f) {
     return on(f, 26, M::January) || f.day_of_year == easter_monday(f.year) - 3 || on(f, 14, M::April) ||

@@ -45,6 +45,8 @@ constexpr std::array BEJ_ROWS = std::to_array<HolidayRow>({
     {2027, "5 Jan; 8,10-11 Mar; 17,20 May; 1 Jun; 31 Dec"},
 });
 constexpr DatedHolidays BEJ_HOLIDAYS(holiday_dates<holiday_count(BEJ_ROWS)>(BEJ_ROWS, WeekdaysOnly::Yes));
+static_assert(rows_cover_years(BEJ_ROWS, Indonesia::FIRST_TABULATED_YEAR, Indonesia::LAST_TABULATED_YEAR),
+              "the guard's first year starts a run of rows through the last");
 
 bool bej_holiday(const DayFields& f) {
     const std::int32_t em = easter_monday(f.year);

@@ -20,7 +20,7 @@ using W = Weekday;
 
 enum Feast : std::size_t { PURIM, PASSOVER, INDEPENDENCE_DAY, SHAVUOT, FAST_OF_AV, NEW_YEAR, FEASTS };
 
-constexpr std::int32_t FIRST_YEAR = 2000;
+constexpr std::int32_t FIRST_YEAR = Israel::FIRST_TABULATED_YEAR;
 constexpr std::int32_t YEARS = 51;  // 2000..2050
 
 struct FeastDay {

@@ -57,6 +57,8 @@ public:
 struct Israel {
     [[nodiscard]] static Calendar make(israel::Market market);
 
+    // The first year of its holiday table: earlier years are not answered.
+    static constexpr std::int32_t FIRST_TABULATED_YEAR = 2000;
     // The last year with an answer, on every market.
     static constexpr std::int32_t LAST_TABULATED_YEAR = 2050;
 };

@@ -34,6 +34,8 @@ constexpr std::array<HolidayDate, 29> EID_AL_FITR{{
     {4, 6, 2019},   {24, 5, 2020},  {13, 5, 2021},  {2, 5, 2022},   {21, 4, 2023},  {10, 4, 2024},
     {30, 3, 2025},  {20, 3, 2026},  {9, 3, 2027},   {26, 2, 2028},  {14, 2, 2029},
 }};
+static_assert(EID_AL_FITR.front().year == SaudiArabia::FIRST_TABULATED_YEAR,
+              "the guard's first year is the first Eid al-Fitr row's");
 
 // Each Eid closes six days: from the day before the first day to four days
 // after it.

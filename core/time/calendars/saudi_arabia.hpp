@@ -31,6 +31,8 @@ public:
 struct SaudiArabia {
     [[nodiscard]] static Calendar make();
 
+    // The first year of its holiday table: earlier years are not answered.
+    static constexpr std::int32_t FIRST_TABULATED_YEAR = 2001;
     // The last year with an answer.
     static constexpr std::int32_t LAST_TABULATED_YEAR = 2027;
 };

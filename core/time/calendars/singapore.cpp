@@ -49,6 +49,8 @@ constexpr std::array SGX_ROWS = std::to_array<HolidayRow>({
     {2027, "8 Feb; 10 Mar; 17,20 May; 28 Oct"},
 });
 constexpr DatedHolidays SGX_HOLIDAYS(holiday_dates<holiday_count(SGX_ROWS)>(SGX_ROWS, WeekdaysOnly::Yes));
+static_assert(rows_cover_years(SGX_ROWS, Singapore::FIRST_TABULATED_YEAR, Singapore::LAST_TABULATED_YEAR),
+              "the guard's first year starts a run of rows through the last");
 
 bool sgx_holiday(const DayFields& f) {
     return observed_mon(f, 1, M::January) || f.day_of_year == easter_monday(f.year) - 3 || on(f, 1, M::May) ||

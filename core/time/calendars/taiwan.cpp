@@ -47,6 +47,8 @@ constexpr std::array TSEC_ROWS = std::to_array<HolidayRow>({
     {2027, "4-5,8-10 Feb; 1 Mar; 5-6,30 Apr; 9 Jun; 15,28 Sep; 11,25 Oct; 24,31 Dec"},
 });
 constexpr DatedHolidays TSEC_HOLIDAYS(holiday_dates<holiday_count(TSEC_ROWS)>(TSEC_ROWS, WeekdaysOnly::Yes));
+static_assert(rows_cover_years(TSEC_ROWS, Taiwan::FIRST_TABULATED_YEAR, Taiwan::LAST_TABULATED_YEAR),
+              "the guard's first year starts a run of rows through the last");
 
 bool tsec_holiday(const DayFields& f) {
     return on(f, 1, M::January) || on(f, 28, M::February) || on(f, 1, M::May) || on(f, 10, M::October) ||

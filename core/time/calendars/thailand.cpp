@@ -46,6 +46,8 @@ constexpr std::array SET_ROWS = std::to_array<HolidayRow>({
     {2027, "22 Feb; 4,20 May; 3 Jun; 19,28 Jul; 13 Oct"},
 });
 constexpr DatedHolidays SET_HOLIDAYS(holiday_dates<holiday_count(SET_ROWS)>(SET_ROWS, WeekdaysOnly::Yes));
+static_assert(rows_cover_years(SET_ROWS, Thailand::FIRST_TABULATED_YEAR, Thailand::LAST_TABULATED_YEAR),
+              "the guard's first year starts a run of rows through the last");
 
 // A holiday on dd mm, and on the Monday after when it falls on a weekend.
 bool with_substitute(const DayFields& f, std::int32_t dd, Month mm) {

@@ -24,6 +24,8 @@ public:
 struct Thailand {
     [[nodiscard]] static Calendar make();
 
+    // The first year of its holiday table: earlier years are not answered.
+    static constexpr std::int32_t FIRST_TABULATED_YEAR = 2005;
     // The last year with an answer.
     static constexpr std::int32_t LAST_TABULATED_YEAR = 2027;
 };
