@@ -414,6 +414,10 @@ namespace {
 
 using SizeText = std::array<char, 48>;
 
+// What a refusal says of UNCOUNTED_BYTES.
+constexpr const char* ALLOWANCE_TEXT = "a 1 MiB allowance for page rounding and small objects";
+static_assert(UNCOUNTED_BYTES == std::size_t{1} << 20, "ALLOWANCE_TEXT names 1 MiB");
+
 // "24000001048576 bytes (21.8 TiB)": a byte count a reader takes in at a glance.
 SizeText size_text(std::size_t bytes) noexcept {
     constexpr const char* UNITS[] = {"KiB", "MiB", "GiB", "TiB", "PiB", "EiB"};
@@ -432,15 +436,15 @@ SizeText size_text(std::size_t bytes) noexcept {
 }  // namespace
 
 MemoryRefusal::MemoryRefusal(std::size_t bytes, std::size_t budget, std::string_view purpose) noexcept {
-    // what the check compared with the budget: the size and the room every
-    // calculation takes on top
-    const std::size_t asked = saturating_add(bytes, UNCOUNTED_BYTES);
-    const SizeText asked_text = size_text(asked);
+    // the size as the calculation counted it, then the allowance the check
+    // adds, so that a reader can tell the two apart
+    const SizeText bytes_text = size_text(bytes);
     const SizeText budget_text = size_text(budget);
-    std::snprintf(message_.data(), message_.size(), "requested %s for %.*s; about %s available",
-                  asked == std::numeric_limits<std::size_t>::max() ? "more bytes than a size can count"
-                                                                   : asked_text.data(),
-                  static_cast<int>(std::min<std::size_t>(purpose.size(), 96)), purpose.data(), budget_text.data());
+    std::snprintf(message_.data(), message_.size(), "requested %s for %.*s and %s; about %s available",
+                  bytes == std::numeric_limits<std::size_t>::max() ? "more bytes than a size can count"
+                                                                   : bytes_text.data(),
+                  static_cast<int>(std::min<std::size_t>(purpose.size(), 96)), purpose.data(), ALLOWANCE_TEXT,
+                  budget_text.data());
 }
 
 void require_memory(std::size_t bytes, std::size_t budget, std::string_view purpose) {

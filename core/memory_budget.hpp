@@ -67,19 +67,21 @@ inline constexpr std::size_t UNCOUNTED_BYTES = std::size_t{1} << 20;
 [[nodiscard]] bool fits_in_memory(std::size_t bytes, std::size_t budget) noexcept;
 
 // A size check's refusal: an allocation failure whose message says what was
-// asked for and how much room there was, e.g. "requested 24000001048576
-// bytes (21.8 TiB) for Monte Carlo samples; about 6442450944 bytes (6.0 GiB)
-// available". The message is held in place: copying the error allocates
-// nothing.
+// asked for, the allowance the check adds to it, and how much room there was,
+// e.g. "requested 24000000000000 bytes (21.8 TiB) for Monte Carlo samples and
+// a 1 MiB allowance for page rounding and small objects; about 6442450944
+// bytes (6.0 GiB) available". The message is held in place: copying the error
+// allocates nothing.
 class MemoryRefusal : public std::bad_alloc {
 public:
-    // `bytes` as checked (UNCOUNTED_BYTES is added here), `budget` as read
-    // for the check, `purpose` what the memory was for.
+    // `bytes` as checked (without UNCOUNTED_BYTES, which the message names
+    // apart), `budget` as read for the check, `purpose` what the memory was
+    // for.
     MemoryRefusal(std::size_t bytes, std::size_t budget, std::string_view purpose) noexcept;
     [[nodiscard]] const char* what() const noexcept override { return message_.data(); }
 
 private:
-    std::array<char, 256> message_{};
+    std::array<char, 320> message_{};
 };
 
 // MemoryRefusal where fits_in_memory(bytes) does not hold; otherwise nothing.

@@ -85,20 +85,24 @@ TEST(MemoryBudget, ARefusalSaysWhatWasAskedForAndHowMuchRoomThereWas) {
         const char* purpose;
         const char* message;
     };
+    // the size as asked; the allowance the check adds is named apart
+#define ALLOWANCE " and a 1 MiB allowance for page rounding and small objects"
     const Case cases[] = {
-        // the size asked for counts the room every calculation takes on top
+        // 8 MiB and 1,000 bytes of room: the allowance does not fit
         {"room under the uncounted bytes", 8u << 20, (8u << 20) + 1000, "the grid",
-         "requested 9437184 bytes (9.0 MiB) for the grid; about 8389608 bytes (8.0 MiB) available"},
+         "requested 8388608 bytes (8.0 MiB) for the grid" ALLOWANCE "; about 8389608 bytes (8.0 MiB) available"},
         {"nothing available", 24'000'000'000'000, 0, "Monte Carlo samples",
-         "requested 24000001048576 bytes (21.8 TiB) for Monte Carlo samples; about 0 bytes available"},
+         "requested 24000000000000 bytes (21.8 TiB) for Monte Carlo samples" ALLOWANCE "; about 0 bytes available"},
         {"a few hundred bytes", 4u << 20, 512, "a table",
-         "requested 5242880 bytes (5.0 MiB) for a table; about 512 bytes available"},
+         "requested 4194304 bytes (4.0 MiB) for a table" ALLOWANCE "; about 512 bytes available"},
         {"a saturated size", kMax, 3 * GiB, "the paths",
-         "requested more bytes than a size can count for the paths; about 3221225472 bytes (3.0 GiB) available"},
-        {"a size the uncounted bytes saturate", kMax - 1, kMax - 2, "the paths",
-         "requested more bytes than a size can count for the paths; about 18446744073709551613 bytes (16.0 EiB) "
-         "available"},
+         "requested more bytes than a size can count for the paths" ALLOWANCE
+         "; about 3221225472 bytes (3.0 GiB) available"},
+        {"a size the allowance saturates", kMax - 1, kMax - 2, "the paths",
+         "requested 18446744073709551614 bytes (16.0 EiB) for the paths" ALLOWANCE
+         "; about 18446744073709551613 bytes (16.0 EiB) available"},
     };
+#undef ALLOWANCE
     for (std::size_t i = 0; i < std::size(cases); ++i) {
         const Case& c = cases[i];
         SCOPED_TRACE(::testing::Message() << "row " << i << ": " << c.label);
@@ -109,6 +113,10 @@ TEST(MemoryBudget, ARefusalSaysWhatWasAskedForAndHowMuchRoomThereWas) {
             EXPECT_STREQ(e.what(), c.message);
         }
     }
+    // the longest message, a purpose cut at 96 characters between the longest sizes, is whole
+    const std::string longest = MemoryRefusal(kMax - 1, kMax - 1, std::string(200, 'x')).what();
+    EXPECT_NE(longest.find(std::string(96, 'x') + " and a 1 MiB allowance"), std::string::npos) << longest;
+    EXPECT_TRUE(longest.ends_with("(16.0 EiB) available")) << longest;
     // a copy carries the message, as the translation to Python takes it
     const MemoryRefusal refusal(kMax, 0, "x");
     const MemoryRefusal copy = refusal;

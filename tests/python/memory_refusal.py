@@ -11,11 +11,14 @@ import pytest
 import orvane
 
 SIZE = r"\d+ bytes( \(\d+\.\d [KMGTPE]iB\))?"
+# what the budget checks on top of every size, named apart from it
+ALLOWANCE = " and a 1 MiB allowance for page rounding and small objects"
 
 
 def refused_for(purpose):
     """An anchored pattern for the MemoryError message of a refused size for `purpose`."""
-    return rf"^requested ({SIZE}|more bytes than a size can count) for {re.escape(purpose)}; about {SIZE} available$"
+    return (rf"^requested ({SIZE}|more bytes than a size can count) for {re.escape(purpose)}{re.escape(ALLOWANCE)}; "
+            rf"about {SIZE} available$")
 
 
 def assert_draws_refused(call, message, detailed=True):

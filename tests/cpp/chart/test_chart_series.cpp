@@ -38,12 +38,14 @@ std::string refusal(std::size_t n) {
 
 TEST(ChartSeries, AnOutputPastTheMemoryIsRefusedWithItsSize) {
     EXPECT_EQ(refusal(std::numeric_limits<std::size_t>::max() / 2).rfind(
-                  "requested more bytes than a size can count for a chart output of 9223372036854775807 values; about ",
+                  "requested more bytes than a size can count for a chart output of 9223372036854775807 values and a "
+                  "1 MiB allowance for page rounding and small objects; about ",
                   0),
               0u);
     const std::string message = refusal(std::size_t{1} << 50);
-    EXPECT_EQ(message.rfind("requested 9007199255789568 bytes (8.0 PiB) for a chart output of 1125899906842624 "
-                            "values; about ",
+    // 8 bytes a value, the allowance named apart
+    EXPECT_EQ(message.rfind("requested 9007199254740992 bytes (8.0 PiB) for a chart output of 1125899906842624 "
+                            "values and a 1 MiB allowance for page rounding and small objects; about ",
                             0),
               0u)
         << message;

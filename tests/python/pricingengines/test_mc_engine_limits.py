@@ -141,15 +141,16 @@ def test_a_refused_size_says_what_was_asked_for_and_how_much_room_there_was():
     getattr(contract, attach)(engine)
     with pytest.raises(MemoryError) as info:
         contract.npv()
-    match = re.fullmatch(r"requested (\d+) bytes \((\d+\.\d) TiB\) for the Monte Carlo paths and samples; "
-                         r"about (\d+) bytes \(.+\) available", str(info.value))
+    match = re.fullmatch(r"requested (\d+) bytes \((\d+\.\d) TiB\) for the Monte Carlo paths and samples and a "
+                         r"1 MiB allowance for page rounding and small objects; about (\d+) bytes \(.+\) available",
+                         str(info.value))
     assert match, str(info.value)
-    # the paths of 1,001 grid times are as nothing beside 10**12 stored samples of 16 bytes, plus the 1 MiB every
-    # calculation takes on top
+    # the paths of 1,001 grid times are as nothing beside 10**12 stored samples of 16 bytes; the 1 MiB every
+    # calculation is checked with on top is named apart
     asked = int(match[1])
-    assert 16 * 10**12 + 2**20 < asked < 16 * 10**12 + 2**21
+    assert 16 * 10**12 < asked < 16 * 10**12 + 2**20
     assert float(match[2]) == round(asked / 2**40, 1)
-    assert int(match[3]) < asked
+    assert int(match[3]) < asked + 2**20
 
 
 def test_a_sample_cap_beyond_the_machine_does_not_matter_when_the_tolerance_is_met_early():

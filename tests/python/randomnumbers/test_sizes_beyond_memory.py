@@ -40,8 +40,8 @@ def asked_bytes(message):
     return int(match[1]) if match else None
 
 
-# (build, purpose, the least byte count the refusal must name: what the generator would hold,
-# plus the mebibyte every checked size is taken with; None where the count saturates)
+# (build, purpose, the least byte count the refusal must name: what the generator would hold (the
+# mebibyte every checked size is taken with is named apart); None where the count saturates)
 ABSURD = [
     pytest.param(lambda: UniformRandomSequenceGenerator.with_seed(2**62, 1), UNIFORM, None, id="uniform-2^62"),
     pytest.param(lambda: UniformRandomSequenceGenerator.with_seed(2**40, 1), UNIFORM, 8 * 2**40, id="uniform-2^40"),
@@ -68,7 +68,7 @@ def test_absurd_sizes_are_refused_before_anything_is_allocated(build, purpose, l
         assert "more bytes than a size can count" in message
     else:
         # the estimate holds at least what the generator would
-        assert asked_bytes(message) >= least + MiB, message
+        assert asked_bytes(message) >= least, message
     if before is not None:
         assert peak_mapped() - before < 64 * MiB
 
@@ -171,3 +171,17 @@ def test_a_batch_counts_the_copy_of_its_generator_under_an_address_space_limit()
     outcome, growth = run_child('build = "usg.next_sequences(1)"\n' + CHILD)
     assert outcome == "cannot allocate a buffer of 16777216 draws"
     assert growth < 16 * MiB
+
+
+@pytest.mark.parametrize("draw, asked", [
+    pytest.param(lambda: UniformRandomGenerator(5).next_reals(2**40), "8796093022208 bytes (8.0 TiB)", id="8-TiB"),
+    pytest.param(lambda: UniformRandomGenerator(5).next_reals(3 * 2**38), "6597069766656 bytes (6.0 TiB)",
+                 id="6-TiB"),
+])
+def test_a_refused_batch_names_its_own_bytes_and_the_allowance_apart(draw, asked):
+    # 8 bytes a draw, exactly; the mebibyte the check adds is named, not summed into the count
+    with pytest.raises(MemoryError) as info:
+        draw()
+    cause = str(info.value.__cause__)
+    assert cause.startswith(f"requested {asked} for the draws and a 1 MiB allowance for page rounding and small "
+                            "objects; about "), cause
