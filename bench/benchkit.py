@@ -75,11 +75,12 @@ def best_time(f, repeat, warmup=0):
     return best, result
 
 
-def side_by_side(fns, repeat, warmup=0):
+def side_by_side(fns, repeat, warmup=0, clock=time.perf_counter):
     """Times several calls side by side: `repeat` rounds, each calling every one of `fns` once, in turn (the order
     reversed every other round), so that a load that comes and goes on a shared machine falls on all of them alike.
-    Returns each call's best wall time in seconds, the ratio of each one's time to the first's within each round
-    (one list a call), and the last round's results."""
+    Returns each call's best time in seconds on `clock` (wall time by default; time.process_time for the process's
+    CPU time), the ratio of each one's time to the first's within each round (one list a call), and the last
+    round's results."""
     fns = list(fns)
     results = [None] * len(fns)
     for _ in range(warmup):
@@ -88,9 +89,9 @@ def side_by_side(fns, repeat, warmup=0):
     for k in range(repeat):
         order = range(len(fns)) if k % 2 == 0 else reversed(range(len(fns)))
         for i in order:
-            t0 = time.perf_counter()
+            t0 = clock()
             results[i] = fns[i]()
-            times[i].append(time.perf_counter() - t0)
+            times[i].append(clock() - t0)
     bests = [min(t) for t in times]
     ratios = [[t / t0 for t, t0 in zip(ts, times[0])] for ts in times]
     return bests, ratios, results

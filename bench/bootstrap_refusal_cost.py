@@ -468,6 +468,76 @@ def read_key(r):
     return r["sweep"], r["strip"], r["boot"], r["version"]
 
 
+# The reads docs/benchmarks.md names: (bootstrap, shape, typo, label); of several reads that match, the highest
+# ratio (the wrong versions of a named strip that cost most).
+NAMED = [
+    ("local", "long: 6M deposit, annual swaps 1Y..50Y", "named", "50 annual swaps, the 25Y at 0.001"),
+    ("local", "long: 6M deposit, 35 annual swaps to 59Y", "/100", "35 swaps to 59Y, a quote /100"),
+    ("lsq", "least-squares re-read strip", "points", "least-squares re-read strip, a quote points off"),
+    ("lsq", "named: 15 Jan 2024 10Y typo", "named", "least-squares 10Y typo strip"),
+    ("square", "long: 120 monthly OIS 3-4%", "named", "square: 120 monthly OIS, one at 1e300"),
+    ("square", "long: 240 monthly OIS 3-4%", "named", "square: 240 monthly OIS, one at 1e300"),
+]
+# A local refusal that says this came before any solve (no non-negative forwards can reprice a quote, seen from the
+# helpers at the strip's start); the others ran their solves out first.
+BEFORE_SOLVES = "no curve with non-negative forwards reprices its quote"
+
+
+def before_solves(r):
+    return BEFORE_SOLVES in r["message"] and "Unable to strip" not in r["message"]
+
+
+def pair_cell(r):
+    return f"{r['refusal'] / r['build']:.2f}x: {r['refusal']:.4f} / {r['build']:.4f} s" if r else "-"
+
+
+def described(r):
+    return (f"{r['boot']} {r['size']} helpers {r['shape']}{', ' + r['typo'] if r.get('typo') else ''} (strip "
+            f"{r['strip']}, version {r['version']})")
+
+
+def named_reads(runs, names):
+    """The reads NAMED picks and, per sweep and bootstrap, the slowest refusal in seconds."""
+    rows = []
+    for boot, shape, typo, text in NAMED:
+        cells = []
+        for n in names:
+            picked = [r for r in timed(runs[n]["reads"])
+                      if r["boot"] == boot and r["shape"] == shape and r.get("typo") == typo]
+            cells.append(pair_cell(max(picked, key=lambda r: r["refusal"] / r["build"], default=None)))
+        if any(c != "-" for c in cells):
+            rows.append([text] + cells)
+    bs.table("== named strips: refusal / build, refusal s / build s (of several versions, the highest ratio) ==",
+             ["strip"] + names, rows)
+    slow = []
+    for boot in BOOTSTRAPS:
+        for sweep in SWEEPS:
+            picked = {n: [r for r in timed(runs[n]["reads"]) if r["boot"] == boot and r["sweep"] == sweep]
+                      for n in names}
+            if not any(picked.values()):
+                continue
+            worst = {n: max(picked[n], key=lambda r: r["refusal"], default=None) for n in names}
+            slow.append([boot, sweep] + [pair_cell(worst[n]) for n in names])
+            strips = [described(worst[n]) if worst[n] else "-" for n in names]
+            slow.append(["", ""] + [t if k == 0 or t != strips[0] else "the same" for k, t in enumerate(strips)])
+    bs.table("== the slowest refusal in seconds: refusal / build, refusal s / build s, and its strip ==",
+             ["bootstrap", "sweep"] + names, slow)
+    split = []
+    for sweep in SWEEPS:
+        picked = {n: [r for r in timed(runs[n]["reads"]) if r["boot"] == "local" and r["sweep"] == sweep]
+                  for n in names}
+        if not any(picked.values()):
+            continue
+        for when, first in (("before any solve", True), ("after its solves", False)):
+            group = {n: [r for r in picked[n] if before_solves(r) == first] for n in names}
+            split.append([sweep, when] + [ratio_cell(group[n]) + (
+                f", {min(r['refusal'] for r in group[n]):.3f} to {max(r['refusal'] for r in group[n]):.3f} s"
+                if group[n] else "") for n in names])
+    if split:
+        bs.table("== local refusals before any solve and after their solves (count: median / 90th percentile / worst,"
+                 " then their seconds) ==", ["sweep", "refused"] + names, split)
+
+
 def compare(paths, slowest, common):
     runs = {bs.label(p): json.load(open(p)) for p in paths}
     names = list(runs)
@@ -535,6 +605,7 @@ def compare(paths, slowest, common):
                        f"{max((r['refusal'] for r in t), default=0):.3f}"])
     bs.table("== timed refusals: count, total refusal s, total reference build s, slowest refusal s ==",
           ["build", "count", "refusals", "builds", "slowest"], totals)
+    named_reads(runs, names)
     for n in names:
         worst = sorted(timed(runs[n]["reads"]), key=lambda r: -r["refusal"] / r["build"])[:slowest]
         print(f"\n{n}: the {len(worst)} highest ratios")

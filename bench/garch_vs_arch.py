@@ -41,12 +41,13 @@ square) is the measure for both.
 Timings are the best wall time of --repeat fits, each on the same NumPy array. Where two times make a ratio
 (orvane against arch in the first table, a zero-heavy series against an ordinary one in the third) they are
 taken side by side: each round fits once with each, in turn, so that a load coming and going on a shared
-machine falls on both alike.
+machine falls on both alike. --clock cpu times those two tables in the process's CPU time instead (both
+libraries fit on the calling thread), which other processes on a busy machine disturb far less.
 To time another build, such as the previous release, name it with --build DIR.
 
 arch and SciPy are benchmark peers only: the tests never need them.
 
-usage: bench/.peers/bin/python bench/garch_vs_arch.py [--build DIR] [--repeat 3] [--sweep 60]
+usage: bench/.peers/bin/python bench/garch_vs_arch.py [--build DIR] [--repeat 3] [--clock wall|cpu] [--sweep 60]
 """
 
 import argparse
@@ -243,10 +244,13 @@ def arch_fit(r, repeat):
     return t, res.loglikelihood / len(r) + HALF_LOG_2PI + math.log(scale)
 
 
-def ordinary_table(chart, repeat):
+CLOCKS = {"wall": time.perf_counter, "cpu": time.process_time}
+
+
+def ordinary_table(chart, repeat, clock):
     print(f"true parameters: omega {OMEGA}, alpha {ALPHA}, beta {BETA}")
     print("orvane and arch timed side by side: each of --repeat rounds fits once with each, in turn; the ratio is of")
-    print("the best times, then the median and range of the rounds' own ratios")
+    print(f"the best times ({clock} time), then the median and range of the rounds' own ratios")
     header = f"{'n':>8} {'library':>7} {'time (s)':>9} {'omega':>9} {'alpha':>8} {'beta':>8} {'loglik/n':>10}"
     print(header)
     print("-" * len(header))
@@ -261,7 +265,7 @@ def ordinary_table(chart, repeat):
             model = arch_model(r, mean="Zero", vol="GARCH", p=1, q=1, dist="normal", rescale=False)
             fns.append(lambda: model.fit(disp="off"))
         with no_warnings():
-            times, ratios, (fit, *res) = side_by_side(fns, repeat)
+            times, ratios, (fit, *res) = side_by_side(fns, repeat, clock=CLOCKS[clock])
         print(f"{n:>8} {'orvane':>7} {times[0]:>9.4f} {fit.omega:>9.5f} {fit.alpha:>8.5f} {fit.beta:>8.5f} "
               f"{fit.log_likelihood:>10.6f}")
         if arch_model is None:
@@ -319,17 +323,18 @@ def fit_or_refusal(chart, r):
         return e
 
 
-def zero_table(chart, repeat):
+def zero_table(chart, repeat, clock):
     print()
     print("zero-heavy series against an ordinary fit of the same length, side by side: each of --repeat rounds fits")
-    print("every series of a length once, in turn (best wall time; x ordinary: ratio of best times, then the median")
+    print(f"every series of a length once, in turn (best {clock} time; x ordinary: ratio of best times, then the median")
     print("and range of the rounds' own ratios)")
     header = f"{'n':>8} {'series':<30} {'time (s)':>9} {'x ordinary':>10} {'rounds':>6} {'range':>12}"
     print(header)
     print("-" * len(header))
     for n in (2_000, 100_000):
         series = zero_heavy_series(n)
-        times, ratios, _ = side_by_side([lambda r=r: fit_or_refusal(chart, r) for _, r in series], repeat)
+        times, ratios, _ = side_by_side([lambda r=r: fit_or_refusal(chart, r) for _, r in series], repeat,
+                                        clock=CLOCKS[clock])
         for (label, _), t, rounds in zip(series, times, ratios):
             print(f"{n:>8} {label:<30} {t:>9.4f} {t / times[0]:>10.2f} {np.median(rounds):>6.2f} "
                   f"{min(rounds):>5.2f} to {max(rounds):.2f}")
@@ -369,6 +374,8 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     add_build_argument(parser)
     parser.add_argument("--repeat", type=int, default=3)
+    parser.add_argument("--clock", choices=list(CLOCKS), default="wall",
+                        help="what the side-by-side tables (orvane against arch, zero-heavy series) time")
     parser.add_argument("--sweep", type=int, default=0, help="number of sweep series (needs SciPy)")
     parser.add_argument("--no-reference", action="store_true", help="edge cases without the best point known")
     args = parser.parse_args()
@@ -387,9 +394,9 @@ def main():
     print(f"orvane {orvane.__version__}, {peer}, NumPy {np.__version__}")
     print()
     started = time.perf_counter()
-    ordinary_table(chart, args.repeat)
+    ordinary_table(chart, args.repeat, args.clock)
     edge_table(chart, 1 if args.repeat > 1 else args.repeat, not args.no_reference)
-    zero_table(chart, args.repeat)
+    zero_table(chart, args.repeat, args.clock)
     if args.sweep:
         sweep_table(chart, args.sweep, 1)
     print(f"\n(bench ran {time.perf_counter() - started:.0f} s)")
