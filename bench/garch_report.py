@@ -341,6 +341,35 @@ def zero_heavy_table(lines, builds, series):
     say("")
 
 
+OUTSIDE_LABELS = ["a tent of 1.2^t", "a valley of 1.2^abs(t)", "a decay of 1.2^-t", "a single return, then zeros",
+                  "zeros, then a single return", "one return at each end", "a burst, then zeros",
+                  "a last return 1e8 times the others", "alternating signs a few 1e-9 off", "a scale decaying, then flat",
+                  "a scale decaying, then flat", "a scale decaying, then flat (t3)", "a scale decaying, then flat",
+                  "every fifth return nonzero", "1.2^t, every third return nonzero", "1.1^t, every tenth nonzero"]
+
+
+def outside_table(lines, builds, series):
+    """Per base series of the outside kind, the slowest of its copies as a multiple of an ordinary fit of its
+    length (as the by-kind table's "slowest x ordinary" reads them)."""
+    bases = sorted({s[:3] for s in series if s[0] == "outside"}, key=lambda s: s[1])
+    if not bases:
+        return
+    say = lines.append
+    say("## outside series: the slowest copy x an ordinary fit of the same length (CPU; '-': every copy refused or "
+        "under a millisecond)")
+    say("| series | returns | " + " | ".join(b.name for b in builds) + " |")
+    say("|---" * (len(builds) + 2) + "|")
+    for base in bases:
+        cells = []
+        for b in builds:
+            ratios = [b.ratio(s) for s in b.series if s[:3] == base and s in b.short]
+            ratios = [r for r in ratios if math.isfinite(r)]
+            cells.append(f"{max(ratios):.1f}" if ratios else "-")
+        label = OUTSIDE_LABELS[base[1]] if base[1] < len(OUTSIDE_LABELS) else ""
+        say(f"| outside/{base[1]}: {label} | {base[2]} | " + " | ".join(cells) + " |")
+    say("")
+
+
 def scale_moves(lines, builds):
     say = lines.append
     say("## alpha and beta of the rescaled copies against the base series (a move along a flat direction leaves the "
@@ -413,6 +442,7 @@ def report(refs, archs, builds, series, misses_file):
     scale_moves(lines, judged)
     timing_tables(lines, judged, archs, series)
     zero_heavy_table(lines, judged, series)
+    outside_table(lines, judged, series)
     write_misses(misses_file, judged, refs)
     return "\n".join(lines)
 
