@@ -18,7 +18,9 @@ using M = Month;
 
 // The religious, settlement and one-off closings of each year; the one-off
 // ones include the polling days in Mumbai (general, Maharashtra assembly and
-// municipal elections).
+// municipal elections). Diwali's Laxmi Pujan closes on a weekday, the evening
+// muhurat session aside, as the exchange lists it (13 November 2012,
+// 23 October 2014).
 constexpr std::array NSE_ROWS = std::to_array<HolidayRow>({
     {2005, "21 Jan; 7 Sep; 12 Oct; 1,3,15 Nov"},
     {2006, "11 Jan; 9 Feb; 15 Mar; 6,11 Apr; 24-25 Oct"},
@@ -27,9 +29,9 @@ constexpr std::array NSE_ROWS = std::to_array<HolidayRow>({
     {2009, "8 Jan; 23 Feb; 10-11 Mar; 3,7,30 Apr; 21,28 Sep; 13,19 Oct; 2 Nov; 28 Dec"},
     {2010, "1 Jan; 12 Feb; 1,24 Mar; 10 Sep; 5,17 Nov; 17 Dec"},
     {2011, "2 Mar; 12 Apr; 31 Aug; 1 Sep; 6,26-27 Oct; 7,10 Nov; 6 Dec"},
-    {2012, "20 Feb; 8 Mar; 5 Apr; 20 Aug; 19 Sep; 24 Oct; 14,28 Nov"},
+    {2012, "20 Feb; 8 Mar; 5 Apr; 20 Aug; 19 Sep; 24 Oct; 13-14,28 Nov"},
     {2013, "27 Mar; 19,24 Apr; 9 Aug; 9 Sep; 16 Oct; 4,14 Nov"},
-    {2014, "27 Feb; 17 Mar; 8,24 Apr; 29 Jul; 29 Aug; 3,6,15,24 Oct; 4,6 Nov"},
+    {2014, "27 Feb; 17 Mar; 8,24 Apr; 29 Jul; 29 Aug; 3,6,15,23-24 Oct; 4,6 Nov"},
     {2015, "17 Feb; 6 Mar; 2 Apr; 17,25 Sep; 22-23 Oct; 11-12,25 Nov"},
     {2016, "7,24 Mar; 15,19 Apr; 6 Jul; 5,13 Sep; 11-12,31 Oct; 14 Nov"},
     {2017, "21,24 Feb; 13 Mar; 4 Apr; 26 Jun; 25 Aug; 19-20 Oct"},
