@@ -127,7 +127,8 @@ TEST(MakeYoYInflationCapFloor, RefusesAnIndexOnAnotherSettingsObject) {
     // date on another Settings object is still another one.
     const YoYMarket m;
     const YoYMarket other;
-    EXPECT_CORE_ERROR((void)builder(m, 2, CapFloorType::Cap, other.settings), "cap/floor and index must share settings");
+    EXPECT_CORE_ERROR((void)builder(m, 2, CapFloorType::Cap, other.settings),
+                      "cap/floor and index must share settings");
 }
 
 TEST(MakeYoYInflationCapFloor, Strikes) {
