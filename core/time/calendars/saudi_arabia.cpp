@@ -3,9 +3,11 @@
 #include <array>
 #include <cstddef>
 #include <memory>
+#include <span>
 
 #include "core/time/calendars/dated_holidays.hpp"
 #include "core/time/calendars/holiday_rules.hpp"
+#include "core/time/calendars/islamic_feasts.hpp"
 
 namespace orvane {
 
@@ -86,6 +88,16 @@ constexpr std::array<HolidayDate, EID_DAYS> eid_windows() {
 
 constexpr DatedHolidays EID_HOLIDAYS(eid_windows());
 
+constexpr std::array<IslamicFeastDate, EID_AL_ADHA.size() + EID_AL_FITR.size()> tagged_anchors() {
+    std::array<IslamicFeastDate, EID_AL_ADHA.size() + EID_AL_FITR.size()> out{};
+    std::size_t i = 0;
+    for (const HolidayDate& h : EID_AL_ADHA) out[i++] = IslamicFeastDate{IslamicFeast::EidAlAdha, h};
+    for (const HolidayDate& h : EID_AL_FITR) out[i++] = IslamicFeastDate{IslamicFeast::EidAlFitr, h};
+    return out;
+}
+
+constexpr auto EID_ANCHORS = tagged_anchors();
+
 constexpr DatedHolidays SPECIAL_HOLIDAYS(std::array<HolidayDate, 3>{{
     {26, 2, 2011},
     {19, 3, 2011},
@@ -131,6 +143,8 @@ namespace saudiarabia {
 bool TadawulImpl::is_weekend_on(Date d) const {
     return saudiarabia_detail::is_weekend_on(d.serial_number(), d.weekday());
 }
+
+std::span<const IslamicFeastDate> islamic_feast_dates() { return saudiarabia_detail::EID_ANCHORS; }
 
 bool TadawulImpl::is_business_day(Date d) const {
     const DayFields f = day_fields(d);
