@@ -237,5 +237,25 @@ TEST(CapFloor, OvernightCapFixesOnTheLastDateOfEachCouponSchedule) {
     EXPECT_EQ(engine->seen.fixing_dates[0], Date(11, Month::April, 2024));
 }
 
+TEST(CapFloor, RefusesCouponsFixingOnAnotherSettingsBeforeAnyRateCheck) {
+    const Market m;
+    const Market other;  // equal dates, another object
+    EXPECT_CORE_ERROR((void)CapFloor::cap(other.leg(2), {0.04}, m.settings), "cap/floor and index must share settings");
+    EXPECT_CORE_ERROR((void)CapFloor::collar(other.leg(2), {}, {}, m.settings),
+                      "cap/floor and index must share settings");
+    const auto index = OvernightIndex::make(Sofr::make(flat_curve(m.today, 0.05), other.settings));
+    const Schedule schedule = MakeSchedule()
+                                  .with_effective_date(Date(12, Month::January, 2024))
+                                  .with_termination_date(Date(12, Month::July, 2024))
+                                  .with_tenor(Period(3, TimeUnit::Months))
+                                  .with_calendar(index->fixing_calendar())
+                                  .with_convention(BusinessDayConvention::ModifiedFollowing)
+                                  .build();
+    const auto leg = OvernightLeg(schedule, index).with_notional(100.0).coupons();
+    EXPECT_CORE_ERROR((void)CapFloor::from_overnight(CapFloorType::Floor, leg, {}, {}, m.settings),
+                      "cap/floor and index must share settings");
+    EXPECT_NO_THROW((void)CapFloor::from_overnight(CapFloorType::Cap, leg, {0.04}, {}, other.settings));
+}
+
 }  // namespace cap_floor_test
 }  // namespace orvane
