@@ -19,7 +19,7 @@ using M = Month;
 // Sacrifice feast (Kurban Bayramı, four days), on the dates of the Presidency
 // of Religious Affairs. The half-day eve before each feast trades in the
 // morning and stays a business day, except where a row lists it (a decreed
-// full day off). From 2028 the rows are projected by the Presidency's
+// full day off). From 2027 the rows are projected by the Presidency's
 // criterion (moon 5 degrees high and 8 degrees from the sun at a sunset
 // before 0h UTC, or in the Americas when the conjunction precedes New
 // Zealand's dawn), as computed by tools/hijri_months.py.
