@@ -17,8 +17,8 @@ Astronomy, from first principles (J. Meeus, Astronomical Algorithms, 2nd ed.): t
 0.01 degree), the moon by ch. 47 (the truncated ELP-2000/82 series, 10 arcseconds), nutation by ch. 22, sidereal
 time by ch. 12, horizontal coordinates by ch. 13 and the moon's parallax by ch. 40; Delta T from a smoothed table
 of observed values. The conjunction is the root of the difference of the apparent ecliptic longitudes, found by
-bisection around Meeus' mean new moon (ch. 49), to a second; it matches the published times to the minute
-(6 January 2000 18:14, 29 March 2025 10:58, 18 February 2034 23:10 UTC).
+bisection around Meeus' mean new moon (ch. 49), to a second; it falls within a minute of the published times
+(6 January 2000 18:14, 29 March 2025 10:58, 18 February 2034 23:10 UTC: here 18:13:52, 10:58:44, 23:11:06).
 
 Conventions the criterion leaves open, each settled by the authority's own dates:
 - The moon's altitude is topocentric (seen from sea level, parallax included) and airless; the elongation is
