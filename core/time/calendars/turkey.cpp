@@ -19,7 +19,10 @@ using M = Month;
 // Sacrifice feast (Kurban Bayramı, four days), on the dates of the Presidency
 // of Religious Affairs. The half-day eve before each feast trades in the
 // morning and stays a business day, except where a row lists it (a decreed
-// full day off).
+// full day off). From 2027 the rows are projected by the Presidency's
+// criterion (moon 5 degrees high and 8 degrees from the sun at a sunset
+// before 0h UTC, or in the Americas when the conjunction precedes New
+// Zealand's dawn), as computed by tools/hijri_months.py.
 constexpr std::array ISLAMIC_ROWS = std::to_array<HolidayRow>({
     {2000, "10 Jan; 16-17 Mar; 27-29 Dec"},
     {2001, "5-8 Mar; 17-18 Dec"},
@@ -48,9 +51,9 @@ constexpr std::array ISLAMIC_ROWS = std::to_array<HolidayRow>({
     {2024, "10-12 Apr; 17-19 Jun"},
     {2025, "31 Mar; 1 Apr; 6,9 Jun"},
     {2026, "20 Mar; 26-29 May"},
-    {2027, "10-12 Mar; 17-18 May"},
-    {2028, "28-29 Feb; 5,8 May"},
-    {2029, "15-16 Feb; 24-27 Apr"},
+    {2027, "9-11 Mar; 17-18 May"},
+    {2028, "28 Feb; 5,8 May"},
+    {2029, "14-16 Feb; 24-27 Apr"},
     {2030, "4-6 Feb; 15-16 Apr"},
     {2031, "24 Jan; 2-4 Apr"},
     {2032, "14-16 Jan; 22-25 Mar"},
