@@ -22,6 +22,7 @@ from orvane.quotes import SimpleQuote
 from orvane.termstructures import (
     FlatForward,
     KInterpolatedYoYOptionletVolatilitySurface,
+    PiecewiseZeroInflationCurve,
     YearOnYearInflationSwapHelper,
     ZeroCouponInflationSwapHelper,
 )
@@ -141,6 +142,40 @@ def test_the_zero_coupon_swap_no_longer_reads_the_other_settings_fixings():
         zero_coupon_swap(a, b)
     # on A alone: 21 months of 0.3% over 641 days
     assert zero_coupon_swap(a, a).fair_rate() == pytest.approx(1.003 ** (21 * 365 / 641) - 1, rel=1e-12)
+
+
+# ---- a curve whose base date follows an index's fixings --------------------------------------------------
+
+def zero_helpers(book, years):
+    return [ZeroCouponInflationSwapHelper(SimpleQuote(0.03 + 0.001 * y), LAG, Date(5, 3, 2025 + y), UK, MF, A365,
+                                          book.rpi, FLAT, book.settings)
+            for y in years]
+
+
+def last_fixing_curve(index_book, helpers):
+    return PiecewiseZeroInflationCurve.with_last_fixing_date(A_DATE, index_book.rpi, Frequency.Monthly, A365,
+                                                             helpers)
+
+
+# (index on, helpers on) for the helpers of 1, 2 and 3 years
+CURVE_CASES = {
+    "every helper": ("b", "aaa"),
+    "one helper of three": ("b", "bba"),
+    "the index": ("a", "bbb"),
+}
+
+
+@pytest.mark.parametrize("index_on, helpers_on", CURVE_CASES.values(), ids=CURVE_CASES.keys())
+def test_a_last_fixing_curve_refuses_helpers_on_another_settings(books, index_on, helpers_on):
+    # the base date would come from one Settings' fixings, the swaps start on the other's evaluation date
+    pick = dict(zip("ab", books))
+    helpers = [h for y, on in enumerate(helpers_on, 1) for h in zero_helpers(pick[on], [y])]
+    with pytest.raises(orvane.OrvaneError, match=LOCATED + "curve and helpers must share settings$"):
+        last_fixing_curve(pick[index_on], helpers)
+    # the same curve on one Settings object: base date January 2025, the latest figure stored
+    curve = last_fixing_curve(pick[index_on], [h for y in (1, 2, 3) for h in zero_helpers(pick[index_on], [y])])
+    assert curve.base_date() == Date(1, 1, 2025)
+    assert len(curve.nodes()) == 4
 
 
 # ---- the price surface and the stripped volatility surface -------------------------------------------
