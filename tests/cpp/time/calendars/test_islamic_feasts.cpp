@@ -165,9 +165,6 @@ const Exception EXCEPTIONS[] = {
     {"Tadawul", F::EidAlAdha, Date(27, M::March, 1999),
      "Saudi Arabia began Dhu al-Hijja 1419 on 18 March 1999 on a sighting reported on the evening of 17 March, "
      "before the conjunction (18:47 UTC); the country kept the feast on the announced day"},
-    {MOON_SIGHTING, F::EidAlAdha, Date(28, M::February, 2034),
-     "the conjunction of 23:10 UTC on 18 February 2034 begins Dhu al-Hijja on 20 February at the earliest; this "
-     "entry goes when the tables are recomputed from the religious authority's criterion (Eid al-Adha on 1 March)"},
 };
 
 const Exception* exception_for(const Row& r) {
