@@ -27,8 +27,8 @@ Args:
     discount_curve (YieldTermStructure): The curve discounting the flows; its
         current target is used.
     settings (Settings): The evaluation context deciding which flows have
-        occurred; floating flows must fix on this very object, their
-        index's.
+        occurred; flows reading an index (floating and inflation coupons)
+        must read one built on this very object.
     include_settlement_date_flows (bool | None): Whether a flow paying on the
         settlement date counts; None leaves it to the settings' flags.
     settlement_date (Date | None): The date deciding which flows have
@@ -64,8 +64,8 @@ Args:
     compounding (Compounding): The compounding of the spread.
     frequency (Frequency): The compounding frequency of the spread.
     settings (Settings): The evaluation context deciding which flows have
-        occurred; floating flows must fix on this very object, their
-        index's.
+        occurred; flows reading an index (floating and inflation coupons)
+        must read one built on this very object.
     include_settlement_date_flows (bool | None): Whether a flow paying on the
         settlement date counts; None leaves it to the settings' flags.
     settlement_date (Date | None): The date deciding which flows have

@@ -4,11 +4,13 @@ A is the object's Settings; B is the index's: either a twin of A (the same
 evaluation date and the same stored fixings, which identity still tells apart)
 or one dated two days later, as a scenario kept beside a base case would be.
 """
+import math
+
 import pytest
 
 import orvane
 from orvane import Settings
-from orvane.cashflows import YoYInflationLeg
+from orvane.cashflows import YoYInflationLeg, npv, npv_at_z_spread, z_spread
 from orvane.indexes import CpiInterpolationType, YoYInflationIndex, ZeroInflationIndex
 from orvane.instruments import (
     CapFloorType,
@@ -26,7 +28,8 @@ from orvane.termstructures import (
     YearOnYearInflationSwapHelper,
     ZeroCouponInflationSwapHelper,
 )
-from orvane.time import BusinessDayConvention, Calendar, Date, DateGeneration, DayCounter, Frequency, Period, Schedule
+from orvane.time import (BusinessDayConvention, Calendar, Compounding, Date, DateGeneration, DayCounter, Frequency,
+                         Period, Schedule)
 from yoy_option_market import TODAY, evaluated
 from yoy_price_grid import FlatYoYMarket, price_surface, priced_grid
 
@@ -208,3 +211,45 @@ def test_the_stripped_surface_refuses_an_index_or_price_surface_on_another_setti
     with pytest.raises(orvane.OrvaneError, match=LOCATED + "surface and index must share settings$"):
         KInterpolatedYoYOptionletVolatilitySurface(0, Calendar.target(), MF, A365, LAG, prices,
                                                    pick[index_on].index, a.nominal, 0.0, a.settings)
+
+
+# ---- the leg functions ---------------------------------------------------------------------------------
+
+INFLATION_LEGS = {
+    "yoy": lambda market: market.leg().build(),
+    # built without a pricer: on one Settings its amounts fail "pricer not set", as they always did
+    "capped/floored yoy": lambda market: market.leg(caps=[0.03], floors=[0.01]).build(),
+}
+# each function of (leg, market, value): npv ignores value, npv_at_z_spread takes no spread, z_spread targets value
+LEG_FUNCTIONS = {
+    "npv": lambda leg, m, value: npv(leg, m.nominal, m.settings),
+    "npv_at_z_spread": lambda leg, m, value: npv_at_z_spread(leg, m.nominal, 0.0, Compounding.Continuous,
+                                                              Frequency.Annual, m.settings),
+    "z_spread": lambda leg, m, value: z_spread(leg, value, m.nominal, Compounding.Continuous, Frequency.Annual,
+                                               m.settings),
+}
+
+
+@pytest.mark.parametrize("function", LEG_FUNCTIONS.values(), ids=LEG_FUNCTIONS.keys())
+@pytest.mark.parametrize("leg", INFLATION_LEGS.values(), ids=INFLATION_LEGS.keys())
+def test_leg_functions_refuse_an_inflation_leg_on_another_settings(markets, leg, function):
+    # the flows would be dropped as past on A's date while fixing on B's history and date
+    a, b = markets
+    with pytest.raises(orvane.OrvaneError, match="^leg analytics and index must share settings$"):
+        function(leg(b), a, 1e5)
+
+
+# on one Settings the yoy leg is worth its discounted amounts, which no spread reprices
+ON_ONE_SETTINGS = {"npv": lambda value: value, "npv_at_z_spread": lambda value: value, "z_spread": lambda value: 0.0}
+
+
+@pytest.mark.parametrize("name", LEG_FUNCTIONS.keys())
+def test_leg_functions_value_an_inflation_leg_on_its_own_settings(name):
+    market = FlatYoYMarket()
+    function = LEG_FUNCTIONS[name]
+    leg = INFLATION_LEGS["yoy"](market)
+    # every coupon pays after today, the curve's reference date
+    value = math.fsum(flow.amount() * market.nominal.discount_date(flow.date()) for flow in leg)
+    assert function(leg, market, value) == pytest.approx(ON_ONE_SETTINGS[name](value), rel=1e-12, abs=1e-9)
+    with pytest.raises(orvane.OrvaneError, match=LOCATED + "pricer not set$"):
+        function(INFLATION_LEGS["capped/floored yoy"](market), market, value)
