@@ -169,8 +169,9 @@ RULES = {
     "united_states:GovernmentBond": [
         ("orvane", ("easter", "-2"), MARKET,
             "the bond market closes on Good Friday (SIFMA), unless a payrolls report keeps it open until noon"),
-        ("orvane", ("dates", "2004-06-11 2007-01-02 2012-10-30 2018-12-05 2025-01-09"), ONE_OFF,
-            "national days of mourning and Hurricane Sandy"),
+        ("orvane", ("dates", "2004-06-11 2012-10-30 2018-12-05"), ONE_OFF,
+            "the national days of mourning of 2004 and 2018 and Hurricane Sandy, on which SIFMA recommended a full "
+            "close"),
         ("ref", ("md", "11-10 12-31"), MARKET,
             "the bond market opens on the Friday before a Veterans' Day or New Year's Day on a Saturday"),
         ("ref", ("dates", "2021-06-18"), MARKET,
@@ -422,9 +423,6 @@ RULES = {
         ("orvane", ("listed", "MK:islamic:Eid al-Adha"), MARKET,
             "Eid al-Adha on the reference's date, which the exchange closes and the reference lists for Muslim "
             "citizens only"),
-        unconfirmed("orvane", "2027-05-17", "Eid al-Adha of 2027, a day after the reference's date for Muslim citizens"),
-        ("both", ("dates", "2028-02-28 2029-02-14 2029-02-15 2030-02-04 2030-02-05 2031-01-24 2031-04-03"), PROJECTED,
-            "a projected Eid row a day from the reference's estimate"),
     ],
     "malta:MSE": [
         ("orvane", ("easter", "1"), EXCHANGE,
@@ -446,9 +444,9 @@ RULES = {
             "2010-08-23 2011-03-07 2011-06-27 2012-03-09 2012-04-30 2012-06-29 2012-12-31 2013-05-03 2013-05-10 "
             "2014-01-02 2014-01-03 2014-01-06 2015-01-02 2015-01-08 2015-01-09 2016-01-08 2016-03-07 2016-06-27 "
             "2017-05-08 2017-08-25 2018-03-09 2018-04-30 2018-06-29 2018-12-24 2018-12-31 2019-04-30 2019-12-30 "
-            "2019-12-31 2020-01-06 2021-01-08 2021-08-23 2021-10-15 2022-03-07"), FINDING,
-            "a working day the Cabinet's order of the year moved to a Saturday (a bridge next to a holiday); banks "
-            "kept the orders, and the calendar holds none of them, nor the Saturdays worked instead"),
+            "2019-12-31 2020-01-06 2021-01-08 2021-08-23 2021-10-15 2022-03-07"), DECREE,
+            "a Cabinet recommendation to move a working day, not a holiday of the Labour Code, which the calendar "
+            "follows"),
     ],
     "russia:Settlement": [
         ("orvane", ("dates", "2014-02-24 2014-03-10"), REF_LACKS,
@@ -481,11 +479,8 @@ RULES = {
             "2020-01-08"), TRADES,
             "a day of the New Year holidays on which the exchange's list of the year trades (2012-2020)"),
         ("ref", ("md", "01-03 01-04 01-05 01-06 01-08", 2021, END), TRADES,
-            "3-6 or 8 January, New Year holidays on which the exchange trades (from 2021 it closes 1 and 7 January "
-            "only)"),
-        ("ref", ("md", "01-02", 2021, END), FINDING,
-            "2 January, which the exchange's lists closed in every year 2013-2020 it was a weekday, and the calendar "
-            "opens from 2021"),
+            "3-6 or 8 January, New Year holidays on which the exchange trades (from 2021 it closes 1, 2 and 7 "
+            "January only)"),
         ("ref", ("dates",
             "2012-05-07 2012-05-08 2013-05-02 2013-05-03 2013-05-10 2014-05-02 2014-06-13 2014-11-03 2015-05-04 "
             "2016-02-22 2016-03-07 2017-02-24 2018-03-09 2018-04-30 2018-05-02 2018-06-11 2019-05-02 2019-05-03 "
@@ -579,8 +574,6 @@ RULES = {
         unconfirmed("orvane",
             "2005-01-19 2005-11-02 2012-10-24 2013-08-07 2013-10-14 2013-10-28 2026-05-26",
             "an eve of a feast or a bridge day the calendar closes and the reference does not"),
-        ("both", ("dates", "2028-02-29 2029-02-14"), PROJECTED,
-            "a projected Ramazan Bayrami day a day from the reference's estimate"),
     ],
     "thailand": [
         ("orvane", ("md", "07-01", 2000, 2016), BANK,
@@ -663,8 +656,6 @@ RULES = {
             "does not"),
         ("ref", ("dates", "2026-01-02 2026-05-28 2026-05-29 2026-08-31 2026-12-31"), FINDING,
             "a day off of the President's decree for 2026, which the calendar does not hold"),
-        ("both", ("dates", "2029-02-14 2029-02-15 2030-02-04 2030-02-05 2031-01-24 2031-04-02 2031-04-03"), PROJECTED,
-            "a projected Eid row a day from the reference's estimate"),
     ],
     "south_korea:Settlement": [
         ("orvane", ("listed", "KR:bank:Workers' Day"), BANK,
@@ -685,17 +676,23 @@ RULES = {
         unconfirmed("orvane",
             "2001-12-19 2002-02-27 2002-12-04 2003-02-16 2004-02-04 2004-11-17 2006-10-22 2007-01-03 2008-09-29 "
             "2009-09-19 2011-03-19 2011-08-29 2011-11-09 2012-08-22 2014-07-31 2015-07-16 2016-09-15 2017-06-29 "
-            "2018-08-26 2018-08-27 2019-06-03 2019-08-15 2021-05-17 2022-07-13 2022-07-14 2023-04-25 2023-07-02 "
-            "2024-04-14 2025-04-03 2026-03-24 2026-05-31",
+            "2019-06-03 2019-08-15 2021-05-17 2022-07-13 2022-07-14 2023-04-25 2023-07-02 2024-04-14 2025-04-03 "
+            "2026-03-24 2026-05-31",
             "a day of the exchange's Eid or National Day closing that the reference does not close (before 2020 the "
             "reference is the government's holidays)"),
         unconfirmed("ref",
             "2002-12-10 2003-02-10 2005-09-24 2006-10-28 2008-10-05 2010-09-22 2011-09-04 2011-09-24 2015-01-25 "
-            "2015-07-22 2016-09-22 2018-08-20 2018-08-21 2019-06-09 2020-07-29 2021-05-11 2021-07-18 2022-07-07 "
-            "2023-04-18 2023-04-19 2023-06-25 2023-06-26 2024-04-07 2024-04-08 2026-03-17 2026-03-18 2026-05-24 "
-            "2026-05-25 2027-03-07",
+            "2015-07-22 2016-09-22 2019-06-09 2020-07-29 2021-05-11 2021-07-18 2022-07-07 2023-04-18 2023-04-19 "
+            "2023-06-25 2023-06-26 2024-04-07 2024-04-08 2026-03-17 2026-03-18 2026-05-24 2026-05-25 2027-03-07",
             "a day of the government's (from 2020 the exchange's) Eid or National Day holiday that the calendar's "
             "list of the year does not close"),
+        unconfirmed("orvane", "2007-12-18 2016-07-04",
+            "the window's first day, the day before the Eid Saudi Arabia kept (Eid al-Adha 19 December 2007, Eid "
+            "al-Fitr 5 July 2016), which the reference's holiday does not take: in 2007 it starts with Arafat day "
+            "on the Umm al-Qura calendar's date, 19 December, a day after the one kept; in 2016 with the feast"),
+        unconfirmed("ref", "2007-12-24 2016-07-10",
+            "a day of the reference's holiday after the window around the Eid Saudi Arabia kept (Eid al-Adha "
+            "19 December 2007, Eid al-Fitr 5 July 2016)"),
     ],
     "botswana": [
         unconfirmed("orvane",

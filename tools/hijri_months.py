@@ -33,7 +33,10 @@ Conventions the criterion leaves open, each settled by the authority's own dates
   (the Aleutians beyond Unimak, Hawaii, the Galápagos) are not the continent; with Hawaii the 2016 Kurban
   Bayramı would come a day early. "New Zealand" is its earliest fajr among North Cape, East Cape, Wellington
   and Bluff.
-The dates these give agree with the Turkish table from 2016 on (the validation table). Two projected months sit
+The dates these give agree with the Turkish table from 2016 on (the validation table). Before 2016 a sunset
+anywhere on Earth counted, with no limit of 0h UTC: Kurban Bayrami 2012 began on 25 October (the criterion was met
+in the eastern Pacific at 02:00 UTC on the 16th, still the evening of the 15th there), where this tool gives the
+26th; the table's tags (turkey::islamic_feast_dates) keep the 25th. Two projected months sit
 on a convention: Dhu al-Hijja 1453 (Kurban Bayramı 22 March 2032) would start a day earlier if the Americas
 reached north of 60 degrees (Cape Prince of Wales, margin 0.03 degree) or took in the Aleutian Islands, and
 Dhu al-Hijja 1457 (Kurban Bayramı 8 February 2036) if the Aleutians counted.

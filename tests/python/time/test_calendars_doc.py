@@ -14,8 +14,10 @@ ROWS = re.findall(r"^\| `Calendar\.(\w+)` \| ([^|]+) \| (\d{4}) \| (\d{4}) \|$",
                   (Path(__file__).resolve().parents[3] / PAGE).read_text(encoding="utf-8"), re.M)
 CALENDARS = [(method, market.strip(), int(first), int(last))
              for method, markets, first, last in ROWS for market in markets.split(",")]
-# The table of confirmed rows: calendar, markets, last confirmed year, the rule of the later rows.
-CONFIRMED = re.findall(r"^\| `Calendar\.(\w+)` \| ([^|]+) \| (\d{4}) \| ([^|]*[^|\d\s][^|]*) \|$",
+# The table of confirmed rows: calendar, markets, last confirmed year (a year with its source in brackets, or
+# "none confirmed ..."), the rule of the later rows.
+CONFIRMED = re.findall(r"^\| `Calendar\.(\w+)` \| ([^|]+) \| (\d{4}(?: \([^|()]*\))?|none confirmed [^|]*) \| "
+                       r"([^|]*[^|\d\s][^|]*) \|$",
                        (Path(__file__).resolve().parents[3] / PAGE).read_text(encoding="utf-8"), re.M)
 
 
@@ -75,9 +77,10 @@ def test_the_page_gives_each_tabulated_calendar_its_last_confirmed_year_and_late
     confirmed = {}
     for method, markets, year, later in CONFIRMED:
         for market in markets.split(","):
-            confirmed[(method, market.strip())] = (int(year), later.strip())
+            # no row confirmed: as if the last confirmed year came before the first
+            confirmed[(method, market.strip())] = (None if year.startswith("none") else int(year[:4]), later.strip())
     for method, market, first, last in CALENDARS:
         assert (method, market) in confirmed, (method, market)
         year, later = confirmed[(method, market)]
-        assert first - 1 <= year <= last
+        assert year is None or first - 1 <= year <= last
         assert later  # the rule the rows after the confirmed year follow, or "none"

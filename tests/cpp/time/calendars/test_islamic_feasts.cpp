@@ -140,11 +140,11 @@ void append(std::vector<Row>& out, const std::string& source, std::span<const Is
     for (const IslamicFeastDate& t : tags) out.push_back({source, t});
 }
 
-// Every tabulated Islamic feast the core holds. Turkey's rows list closings
-// without naming their first days; TurkishClosingsFitTheirNewMoons checks them.
+// Every tabulated Islamic feast the core holds.
 std::vector<Row> tabulated_rows() {
     std::vector<Row> out;
     append(out, "Tadawul", saudiarabia::islamic_feast_dates());
+    append(out, "Turkey", turkey::islamic_feast_dates());
     append(out, "NSE", india::islamic_feast_dates());
     append(out, "IDX", indonesia::islamic_feast_dates());
     append(out, "SGX", singapore::islamic_feast_dates());
@@ -281,6 +281,18 @@ TEST(IslamicFeasts, TaggedFeastsAreClosings) {
                 << m.calendar.name() << ": " << feast_name(t.feast) << " kept on " << iso(closed);
         }
     }
+    // Turkey tags first days, weekend ones too: every weekday of the feast
+    // (three of Ramazan Bayramı, four of Kurban Bayramı) closes.
+    const Calendar turkey = Turkey::make();
+    for (const IslamicFeastDate& t : turkey::islamic_feast_dates()) {
+        const std::int32_t length = t.feast == F::EidAlFitr ? 3 : 4;
+        for (std::int32_t i = 0; i < length; ++i) {
+            const Date d = date_of(t.day) + i;
+            if (turkey.is_weekend_on(d) || d.year() > Turkey::LAST_TABULATED_YEAR) continue;
+            EXPECT_FALSE(turkey.is_business_day(d))
+                << "Turkey: " << feast_name(t.feast) << " of " << iso(date_of(t.day)) << ", day " << i + 1;
+        }
+    }
     for (const Calendar& calendar : {NorthMacedonia::make(), Uzbekistan::make()}) {
         for (const Row& r : moon_sighting_rows()) {
             const Date d = date_of(r.tag.day);
@@ -312,6 +324,7 @@ TEST(IslamicFeasts, EveryFeastThatMustCloseIsTagged) {
          Indonesia::LAST_TABULATED_YEAR,
          true},
         {"SGX", {F::EidAlFitr, F::EidAlAdha}, Singapore::FIRST_TABULATED_YEAR, Singapore::LAST_TABULATED_YEAR, true},
+        {"Turkey", {F::EidAlFitr, F::EidAlAdha}, Turkey::FIRST_TABULATED_YEAR, Turkey::LAST_TABULATED_YEAR, false},
         {MOON_SIGHTING,
          {F::EidAlFitr, F::EidAlAdha},
          islamicholidays::moon_sighting::FIRST_TABULATED_YEAR,
@@ -350,8 +363,8 @@ TEST(IslamicFeasts, EveryFeastThatMustCloseIsTagged) {
 
 // Turkey's rows list the weekdays each feast closes (three days of Ramazan
 // Bayramı, four of Kurban Bayramı, with a decreed eve or bridge day here and
-// there) but not their first days. Whatever those are, some first day in the
-// moon's window must have every weekday of its feast closed.
+// there), apart from the tags of their first days. Whatever those are, some
+// first day in the moon's window must have every weekday of its feast closed.
 TEST(IslamicFeasts, TurkishClosingsFitTheirNewMoons) {
     const Calendar turkey = Turkey::make();
     const Date first(1, M::January, Turkey::FIRST_TABULATED_YEAR);
