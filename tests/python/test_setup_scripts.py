@@ -200,12 +200,16 @@ def test_a_launcher_before_a_cxx_that_is_too_old_is_said_not_to_build_cxx20(tmp_
                                  "e.g. g++ 10 or later, or unset CXX)"])
 
 
+def sudo_refusing(sandbox, test):
+    """A sudo that refuses, as sudo does (exit 1), the commands for which the shell test holds, and runs the rest."""
+    write_stub(sandbox.bin / "sudo", f'echo "[sudo $*]" >>"{sandbox.log}"\n'
+               f'if {test}; then echo "sorry, user may not run $*." >&2; exit 1; fi\nexec "$@"')
+
+
 def test_a_sudo_rule_that_allows_apt_get_alone_installs_through_it(tmp_path):
     # sudo runs apt-get and nothing else (env included), as a sudoers rule naming /usr/bin/apt-get does
     sandbox = Sandbox(tmp_path, install_gives={"g++": "exit 0"})
-    write_stub(sandbox.bin / "sudo", f'echo "[sudo $*]" >>"{sandbox.log}"\n'
-               'if [ "$1" != apt-get ]; then echo "sorry, user may not run $1 as root." >&2; exit 1; fi\n'
-               'exec "$@"')
+    sudo_refusing(sandbox, '[ "$1" != apt-get ]')
     rc, lines = sandbox.run()
     assert rc == 0
     assert apt_installs(lines) == [["g++"]]
@@ -214,9 +218,7 @@ def test_a_sudo_rule_that_allows_apt_get_alone_installs_through_it(tmp_path):
 
 def test_a_sudo_that_allows_the_update_but_refuses_the_install_is_said_to_refuse(tmp_path):
     sandbox = Sandbox(tmp_path, install_gives={"g++": "exit 0"})
-    write_stub(sandbox.bin / "sudo", f'echo "[sudo $*]" >>"{sandbox.log}"\n'
-               'if [ "$2" = install ]; then echo "sorry, user may not run apt-get install." >&2; exit 1; fi\n'
-               'exec "$@"')
+    sudo_refusing(sandbox, '[ "$2" = install ]')
     rc, lines = sandbox.run()
     assert rc == 1
     assert apt_installs(lines) == []

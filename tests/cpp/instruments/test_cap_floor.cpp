@@ -204,9 +204,8 @@ TEST(CapFloor, AtmRateIsTheParRateOfTheLeg) {
     EXPECT_NEAR(cap->atm_rate(curve), CapFloor::floor(leg, {0.01}, m.settings)->atm_rate(curve), 0.0);
 }
 
-TEST(CapFloor, OvernightCapFixesOnTheLastDateOfEachCouponSchedule) {
-    const Market m;
-    const auto index = OvernightIndex::make(Sofr::make(flat_curve(m.today, 0.05), m.settings));
+// Two quarterly overnight coupons on 100 from 12 January 2024.
+auto two_quarter_overnight_leg(const auto& index) {
     const Schedule schedule = MakeSchedule()
                                   .with_effective_date(Date(12, Month::January, 2024))
                                   .with_termination_date(Date(12, Month::July, 2024))
@@ -214,7 +213,13 @@ TEST(CapFloor, OvernightCapFixesOnTheLastDateOfEachCouponSchedule) {
                                   .with_calendar(index->fixing_calendar())
                                   .with_convention(BusinessDayConvention::ModifiedFollowing)
                                   .build();
-    const auto leg = OvernightLeg(schedule, index).with_notional(100.0).coupons();
+    return OvernightLeg(schedule, index).with_notional(100.0).coupons();
+}
+
+TEST(CapFloor, OvernightCapFixesOnTheLastDateOfEachCouponSchedule) {
+    const Market m;
+    const auto index = OvernightIndex::make(Sofr::make(flat_curve(m.today, 0.05), m.settings));
+    const auto leg = two_quarter_overnight_leg(index);
     ASSERT_EQ(leg.size(), 2u);
     const auto cap = CapFloor::from_overnight(CapFloorType::Cap, leg, {0.04}, {}, m.settings);
     EXPECT_TRUE(cap->floating_leg().empty());
@@ -244,14 +249,7 @@ TEST(CapFloor, RefusesCouponsFixingOnAnotherSettingsBeforeAnyRateCheck) {
     EXPECT_CORE_ERROR((void)CapFloor::collar(other.leg(2), {}, {}, m.settings),
                       "cap/floor and index must share settings");
     const auto index = OvernightIndex::make(Sofr::make(flat_curve(m.today, 0.05), other.settings));
-    const Schedule schedule = MakeSchedule()
-                                  .with_effective_date(Date(12, Month::January, 2024))
-                                  .with_termination_date(Date(12, Month::July, 2024))
-                                  .with_tenor(Period(3, TimeUnit::Months))
-                                  .with_calendar(index->fixing_calendar())
-                                  .with_convention(BusinessDayConvention::ModifiedFollowing)
-                                  .build();
-    const auto leg = OvernightLeg(schedule, index).with_notional(100.0).coupons();
+    const auto leg = two_quarter_overnight_leg(index);
     EXPECT_CORE_ERROR((void)CapFloor::from_overnight(CapFloorType::Floor, leg, {}, {}, m.settings),
                       "cap/floor and index must share settings");
     EXPECT_NO_THROW((void)CapFloor::from_overnight(CapFloorType::Cap, leg, {0.04}, {}, other.settings));
