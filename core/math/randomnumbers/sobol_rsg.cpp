@@ -163,6 +163,16 @@ void SobolRsg::xor_row(std::size_t j) noexcept {
     for (std::size_t k = 0; k < dimensionality_; ++k) out[k] ^= row[k];
 }
 
+void SobolRsg::set_point(std::uint32_t n) noexcept {
+    const std::uint32_t x = n + 1;
+    std::uint32_t bits = use_gray_code_ ? (x ^ (x >> 1)) : x;
+    std::fill(integer_sequence_.begin(), integer_sequence_.end(), 0u);
+    while (bits != 0) {
+        xor_row(static_cast<std::size_t>(std::countr_zero(bits)));
+        bits &= bits - 1;
+    }
+}
+
 const std::vector<std::uint32_t>& SobolRsg::next_int32_sequence() {
     if (use_gray_code_) {
         if (first_draw_) {
@@ -191,39 +201,96 @@ const std::vector<Real>& SobolRsg::next_sequence() {
     return sequence_;
 }
 
+void SobolRsg::next_gray_row(Real* out) {
+    ORV_REQUIRE(sequence_counter_ != 0xFFFFFFFEu, "period exceeded");
+    ++sequence_counter_;
+    const std::size_t d = dimensionality_;
+    const std::uint32_t* row =
+        direction_integers_->data() + static_cast<std::size_t>(std::countr_one(sequence_counter_)) * d;
+    std::uint32_t* point = integer_sequence_.data();
+    // one pass XORs the row and scales the point
+    for (std::size_t k = 0; k < d; ++k) {
+        point[k] ^= row[k];
+        out[k] = static_cast<Real>(point[k]) * 0x1p-32;
+    }
+}
+
+void SobolRsg::write_plain_point(std::uint32_t n, Real* out) const noexcept {
+    const std::size_t d = dimensionality_;
+    std::array<const std::uint32_t*, BITS> rows{};
+    std::size_t used = 0;
+    for (std::uint32_t bits = n + 1; bits != 0; bits &= bits - 1)
+        rows[used++] = direction_integers_->data() + static_cast<std::size_t>(std::countr_zero(bits)) * d;
+    // a block of coordinates at a time, so the partial XORs stay in the first-level cache
+    constexpr std::size_t BLOCK = 256;
+    std::array<std::uint32_t, BLOCK> point;
+    for (std::size_t first = 0; first < d; first += BLOCK) {
+        const std::size_t length = std::min(BLOCK, d - first);
+        std::fill_n(point.begin(), length, 0u);
+        for (std::size_t r = 0; r < used; ++r) {
+            const std::uint32_t* row = rows[r] + first;
+            for (std::size_t k = 0; k < length; ++k) point[k] ^= row[k];
+        }
+        for (std::size_t k = 0; k < length; ++k) out[first + k] = static_cast<Real>(point[k]) * 0x1p-32;
+    }
+}
+
+void SobolRsg::next_row(Real* out) {
+    if (!use_gray_code_) {
+        ORV_REQUIRE(sequence_counter_ != 0xFFFFFFFFu, "skip exceeds the Sobol sequence period");
+        write_plain_point(sequence_counter_, out);
+        if (first_draw_)
+            first_draw_ = false;
+        else
+            ++sequence_counter_;
+        return;
+    }
+    if (!first_draw_) {
+        next_gray_row(out);
+        return;
+    }
+    first_draw_ = false;
+    for (std::size_t k = 0; k < dimensionality_; ++k) out[k] = static_cast<Real>(integer_sequence_[k]) * 0x1p-32;
+}
+
+void SobolRsg::restore(Position position) noexcept {
+    sequence_counter_ = position.counter;
+    first_draw_ = position.first_draw;
+    // the Gray-code point is a function of the counter; the plain one was not moved
+    if (use_gray_code_) set_point(sequence_counter_);
+}
+
 void SobolRsg::next_sequences(Real* out, std::size_t count) {
     if (count == 0) return;
     const std::size_t d = dimensionality_;
-    // What a failure puts back: the real point is written only at the end.
-    const std::uint32_t counter = sequence_counter_;
-    const bool first_draw = first_draw_;
-    std::vector<std::uint32_t> point_before = integer_sequence_;
-    std::size_t i = 0;
+    // No copy of the point: restore() recomputes it. The real point is
+    // written only at the end.
+    const Position start = position();
     WorkInterruptPoller poller(DRAWS_PER_POLL);
     try {
-        // the first draw and the plain counter take the general path
-        for (; i < count && (first_draw_ || !use_gray_code_); ++i, out += d) {
+        std::size_t i = 0;
+        if (use_gray_code_) {
+            for (; i < count && first_draw_; ++i, out += d) {
+                poller.add(d);
+                next_row(out);
+            }
+            for (; i < count; ++i, out += d) {
+                poller.add(d);
+                next_gray_row(out);
+            }
+        } else {
+            // rows before the last leave the integer point; the last one sets it
+            for (; i + 1 < count; ++i, out += d) {
+                poller.add(d);
+                next_row(out);
+            }
             poller.add(d);
             const std::vector<std::uint32_t>& v = next_int32_sequence();
             for (std::size_t k = 0; k < d; ++k) out[k] = static_cast<Real>(v[k]) * 0x1p-32;
-        }
-        // Gray code: one pass XORs the row and scales the point
-        std::uint32_t* point = integer_sequence_.data();
-        for (; i < count; ++i, out += d) {
-            poller.add(d);
-            ORV_REQUIRE(sequence_counter_ != 0xFFFFFFFEu, "period exceeded");
-            ++sequence_counter_;
-            const std::uint32_t* row =
-                direction_integers_->data() + static_cast<std::size_t>(std::countr_one(sequence_counter_)) * d;
-            for (std::size_t k = 0; k < d; ++k) {
-                point[k] ^= row[k];
-                out[k] = static_cast<Real>(point[k]) * 0x1p-32;
-            }
+            out += d;
         }
     } catch (...) {
-        sequence_counter_ = counter;
-        first_draw_ = first_draw;
-        integer_sequence_.swap(point_before);
+        restore(start);
         throw;
     }
     std::copy(out - d, out, sequence_.begin());
@@ -231,13 +298,7 @@ void SobolRsg::next_sequences(Real* out, std::size_t count) {
 
 const std::vector<std::uint32_t>& SobolRsg::skip_to(std::uint32_t n) {
     ORV_REQUIRE(n != 0xFFFFFFFFu, "skip exceeds the Sobol sequence period");
-    const std::uint32_t x = n + 1;
-    std::uint32_t bits = use_gray_code_ ? (x ^ (x >> 1)) : x;
-    std::fill(integer_sequence_.begin(), integer_sequence_.end(), 0u);
-    while (bits != 0) {
-        xor_row(static_cast<std::size_t>(std::countr_zero(bits)));
-        bits &= bits - 1;
-    }
+    set_point(n);
     sequence_counter_ = n;
     return integer_sequence_;
 }

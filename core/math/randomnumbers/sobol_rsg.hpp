@@ -56,6 +56,21 @@ public:
     // DRAWS_PER_POLL values), leaves the generator as it was before the call,
     // whatever rows of `out` it wrote.
     void next_sequences(Real* out, std::size_t count);
+
+    // Where the generator stands: enough to put back any draw since, the
+    // point being a function of the counter (Gray code) or left alone by
+    // next_row (plain counter).
+    struct Position {
+        std::uint32_t counter;
+        bool first_draw;
+    };
+    // The batch steps (core/math/randomnumbers/sequence_batch.hpp): the next
+    // point into out, as next_sequence returns it, the real sequence left as
+    // it was; it fails as next_sequence does, changing nothing.
+    void next_row(Real* out);
+    [[nodiscard]] Position position() const noexcept { return {sequence_counter_, first_draw_}; }
+    void restore(Position position) noexcept;
+    static constexpr bool rows_can_fail() noexcept { return true; }
     // Positions the generator at point n; n = 2^32 - 1 is refused and leaves
     // the generator unchanged. The real sequence is not updated.
     const std::vector<std::uint32_t>& skip_to(std::uint32_t n);
@@ -67,6 +82,12 @@ public:
 
 private:
     void xor_row(std::size_t j) noexcept;
+    // The integer point n, x = n + 1 in the counter's order.
+    void set_point(std::uint32_t n) noexcept;
+    // One Gray-code step into out, the period checked first.
+    void next_gray_row(Real* out);
+    // Plain-counter point n as reals into out, the integer point left as it was.
+    void write_plain_point(std::uint32_t n, Real* out) const noexcept;
 
     std::vector<Real> sequence_;
     std::vector<std::uint32_t> integer_sequence_;
