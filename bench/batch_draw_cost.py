@@ -15,8 +15,10 @@ ru_minflt delta over --fault-calls calls after the warm-up, counted in each work
 A case whose ratio (new over old) exceeds 1 + --tolerance is timed again, up to --reruns times, and every
 attempt's ratio is printed, to tell noise from cost.
 
-usage: python3 bench/batch_draw_cost.py --old ../eda55cd/build/dev [--new build/dev] [--cpu 3] [--rounds 15]
-       [--sample-ms 4] [--fault-calls 200] [--reruns 2] [--tolerance 0.05] [--kinds K,...] [--save out.json]
+usage: bench/.peers/bin/python bench/batch_draw_cost.py --old ../orvane-old/build/dev [--build build/dev]
+       [--cpu 3] [--rounds 15] [--sample-ms 4] [--fault-calls 200] [--reruns 2] [--tolerance 0.05]
+       [--kinds K,...] [--save out.json]
+Each build needs only its module: for an older commit, cmake --build its build/dev --target orvane.
 """
 
 import argparse
@@ -28,7 +30,7 @@ import sys
 import time
 from pathlib import Path
 
-from benchkit import DEFAULT_BUILD, module_dir
+from benchkit import add_build_argument, module_dir
 
 DIMENSIONS = [1, 10, 1000, 21200]
 # values a "large" batch holds: its rows are this over the dimension
@@ -176,7 +178,7 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
     parser.add_argument("--worker", metavar="BUILD", help=argparse.SUPPRESS)
     parser.add_argument("--old", metavar="DIR", help="the reference build (e.g. a worktree of the older commit)")
-    parser.add_argument("--new", metavar="DIR", default=str(DEFAULT_BUILD), help="the build under test (build/dev)")
+    add_build_argument(parser)
     parser.add_argument("--cpu", type=int, default=3, help="the core both workers are pinned to")
     parser.add_argument("--rounds", type=int, default=15)
     parser.add_argument("--sample-ms", type=float, default=4.0)
@@ -196,8 +198,8 @@ def main():
             parser.error(f"unknown kind {kind!r}")
 
     load_before = os.getloadavg()
-    workers = [Worker(args.old, args.cpu), Worker(args.new, args.cpu)]
-    print(f"old: {module_dir(args.old)}\nnew: {module_dir(args.new)}\npinned to core {args.cpu}; best of "
+    workers = [Worker(args.old, args.cpu), Worker(args.build, args.cpu)]
+    print(f"old: {module_dir(args.old)}\nnew: {module_dir(args.build)}\npinned to core {args.cpu}; best of "
           f"{args.rounds} rounds a build, alternating; load average {load_before[0]:.2f} {load_before[1]:.2f} "
           f"{load_before[2]:.2f} at the start")
     header = (f"{'kind':56} {'dim':>5} {'rows':>9} {'alive':>5} {'old ns/row':>12} {'new ns/row':>12} "
