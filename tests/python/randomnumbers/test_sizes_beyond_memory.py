@@ -95,6 +95,7 @@ def test_sizes_that_fit_are_built(build, dimension):
 
 CHILD = r"""
 import json, resource
+import numpy  # loaded, with its BLAS buffers, before the limit: a batch draw makes an array
 from memory_refusal import status
 from orvane.randomnumbers import *
 
@@ -166,8 +167,8 @@ def test_a_refused_batch_is_caught_as_orvane_error_and_as_memory_error(batch, di
 
 
 @pytest.mark.skipif(not sys.platform.startswith("linux"), reason="reads /proc/self/status")
-def test_a_batch_counts_the_copy_of_its_generator_under_an_address_space_limit():
-    # 128 MiB of draws and the 128 MiB sample a copy of `usg` holds, in 200 MiB of room
+def test_a_batch_holds_no_copy_of_its_generator_under_an_address_space_limit():
+    # 128 MiB of draws beside the 128 MiB sample of `usg`, in 200 MiB of room: only the draws are mapped
     outcome, growth = run_child('build = "usg.next_sequences(1)"\n' + CHILD)
-    assert outcome == "cannot allocate a buffer of 16777216 draws"
-    assert growth < 16 * MiB
+    assert outcome == "built"
+    assert growth < 144 * MiB
