@@ -1,4 +1,4 @@
-"""Every orvane calendar against the independent `holidays` package, day by day, 2000-2027 by default.
+"""Every orvane calendar against the independent `holidays` package, day by day, 2000-2035 by default.
 
 Each market is compared with the reference's calendar of the same exchange where the reference has one (NYSE,
 Federal Reserve, TSX, B3, BYMA, BMV, LSE, ECB/TARGET, Xetra, Frankfurt, Euronext Paris, Borsa Italiana, SIX,
@@ -12,19 +12,23 @@ last ("tabulated only through").
 Every day only one side closes is looked up in RULES below, which says why the two sides differ, by market and,
 for the small classes, by date: the exchange's own closure, the exchange trading on a public holiday, a bank
 holiday, a decreed day off, a one-off closure, a day the reference lacks or has wrong, a projected year. No rule
-covers a whole market. Days that neither side can confirm are classed "unconfirmed" and listed by date; a day no
-rule covers is "unexplained".
+covers a whole market, and none covers a holiday by its own name in every year: a rule names dates, or a rule
+narrower than a holiday (the Monday after a holiday on a weekend, a day the reference gives in lieu of one), so that
+a holiday one side drops shows up. Days that neither side can confirm are classed "unconfirmed" and listed by date;
+a difference reported as a fault of the calendar, not settled yet, is "a reported finding"; a day no rule covers is
+"unexplained". The table at the end gives, per market, the differing days by class.
 
 `holidays` is a reference to compare with only: the tests never need it, and nothing in the package is taken
 from it. bench/make-peers.sh installs it in the peers' environment, bench/.peers.
 
 usage:
-  bench/.peers/bin/python bench/calendars_vs_holidays.py [--build build/dev] [--years 2000-2027] [--detail]
+  bench/.peers/bin/python bench/calendars_vs_holidays.py [--build build/dev] [--years 2000-2035] [--detail]
       [--market NAME] [--save counts.json] [--before old_counts.json]
 
 --build is a build directory holding python/orvane*.so (relative to the current directory or the project root,
 or absolute: an older build compares the same way). --detail lists each differing day with its class; --save
-writes the counts, per market and per class, and --before shows the counts saved from another build beside them.
+writes the counts, per market and per class, and --before shows the counts saved from another build beside them
+(in the table by class, "before>now" where they differ).
 """
 
 import argparse
@@ -36,7 +40,8 @@ from pathlib import Path
 
 from benchkit import ROOT, use_build
 
-FIRST, LAST = 2000, 2027
+FIRST, LAST = 2000, 2035
+END = 9999  # the last year of a rule that holds from its first year on
 SMALL = 6  # a class of at most this many days is listed by date
 
 # (orvane method, orvane market or None, reference kind, reference code, subdivision)
@@ -128,9 +133,11 @@ def key(method, market):
 # the reference closes) or "both". rule is one of
 #   ("dates", "2007-01-02 2018-12-05")          those days
 #   ("md", "12-24 12-31"[, first, last])         those days of the year (in those years)
+#   ("monday_after", "05-01 06-12"[, first, last])   the Monday after those days of the year on a weekend
 #   ("easter", "-2 1"[, first, last])            those days after Western Easter Sunday (Good Friday -2)
 #   ("orthodox", "-2 1"[, first, last])          the same after Orthodox Easter Sunday
-#   ("named", "Columbus Day|Veterans Day"[, first, last])   the reference names the day so
+#   ("named", "Columbus Day|Veterans Day"[, first, last])   the reference names the day so (only for a holiday
+#                                                the market never keeps, or a kind of day narrower than a holiday)
 #   ("listed", "SE:bank de_facto:Midsummer Eve"[, first, last])   the reference lists the day under those
 #                                                categories of the country with that name, though not as a
 #                                                public holiday
@@ -145,6 +152,7 @@ ONE_OFF = "a one-off closure"
 REF_LACKS = "a day the reference lacks"
 REF_WRONG = "the reference's error"
 PROJECTED = "a projected year"
+FINDING = "a reported finding"  # the calendar looks wrong here: reported, not settled yet
 UNCONFIRMED = "unconfirmed"
 UNEXPLAINED = "unexplained"
 
@@ -161,8 +169,9 @@ RULES = {
     "united_states:GovernmentBond": [
         ("orvane", ("easter", "-2"), MARKET,
             "the bond market closes on Good Friday (SIFMA), unless a payrolls report keeps it open until noon"),
-        ("orvane", ("dates", "2004-06-11 2007-01-02 2012-10-30 2018-12-05 2025-01-09"), ONE_OFF,
-            "national days of mourning and Hurricane Sandy"),
+        ("orvane", ("dates", "2004-06-11 2012-10-30 2018-12-05"), ONE_OFF,
+            "the national days of mourning of 2004 and 2018 and Hurricane Sandy, on which SIFMA recommended a full "
+            "close"),
         ("ref", ("md", "11-10 12-31"), MARKET,
             "the bond market opens on the Friday before a Veterans' Day or New Year's Day on a Saturday"),
         ("ref", ("dates", "2021-06-18"), MARKET,
@@ -175,7 +184,7 @@ RULES = {
             "NERC keeps no Friday for a holiday on a Saturday"),
     ],
     "united_states:LiborImpact": [
-        ("ref", ("md", "07-03 07-05", 2015, LAST), MARKET,
+        ("ref", ("md", "07-03 07-05", 2015, END), MARKET,
             "from 2015 Independence Day counts only on 4 July"),
         ("ref", ("dates", "2021-06-18"), MARKET,
             "Juneteenth, made law on 17 June 2021, was first kept by banks and markets in 2022"),
@@ -185,7 +194,7 @@ RULES = {
              "CA:government optional:Victoria Day|Thanksgiving|Remembrance Day|Boxing Day|Family Day|Truth and "
              "Reconciliation"), BANK,
             "a bank holiday that is no statutory holiday in every province"),
-        ("orvane", ("md", "02-15 02-16 02-17 02-18 02-19 02-20 02-21", 2008, LAST), BANK,
+        ("orvane", ("md", "02-15 02-16 02-17 02-18 02-19 02-20 02-21", 2008, END), BANK,
             "Family Day (third Monday of February, from 2008), a provincial holiday"),
         ("orvane", ("md", "08-01 08-02 08-03 08-04 08-05 08-06 08-07"), BANK,
             "the Civic Holiday (first Monday of August), a bank holiday"),
@@ -277,18 +286,16 @@ RULES = {
              "German Unity Day|Ascension Day|Pentecost Monday|Whit Monday|Corpus Christi", 2000, 2015), TRADES,
             "a public holiday on which the exchange trades (the public holidays stand in for the reference's "
             "exchange calendar before it starts)"),
-        unconfirmed("orvane",
-            "2022-06-06 2023-05-29 2024-05-20 2025-06-09 2026-05-25 2027-05-17",
-            "Whit Monday, which Euwax closes and the reference's Frankfurt calendar does not"),
+        ("orvane", ("easter", "50", 2022, END), UNCONFIRMED,
+            "Whit Monday, which Euwax closes and the reference's Frankfurt calendar does not (from 2022)"),
         unconfirmed("ref",
             "2016-10-03 2017-10-03 2018-10-03 2019-10-03",
             "Unity Day, which the reference's exchange calendar closes in 2016-2019"),
         unconfirmed("ref",
             "2017-10-31",
             "the one-off Reformation Day of 2017, which the reference's exchange calendar closes"),
-        unconfirmed("ref",
-            "2018-12-31 2019-12-31 2020-12-31 2021-12-31 2024-12-31 2025-12-31 2026-12-31 2027-12-31",
-            "31 December at Euwax (Stuttgart), which the reference's Frankfurt calendar closes"),
+        ("ref", ("md", "12-31", 2016, END), UNCONFIRMED,
+            "31 December at Euwax (Stuttgart), which the reference's Frankfurt calendar closes (from 2016)"),
     ],
     "france:Settlement": [
         ("orvane", ("easter", "50", 2005, 2007), BANK,
@@ -344,7 +351,7 @@ RULES = {
     "denmark": [
         ("orvane", ("listed", "DK:optional:Constitution Day|Christmas Eve|New Year's Eve"), BANK,
             "Constitution Day, Christmas Eve and New Year's Eve, on which banks close"),
-        ("orvane", ("easter", "40", 2009, LAST), BANK,
+        ("orvane", ("easter", "40", 2009, END), BANK,
             "the day after Ascension, a bank holiday from 2009"),
     ],
     "poland:WSE": [
@@ -370,6 +377,14 @@ RULES = {
             "2026-05-08 2026-09-15",
             "a holiday the reference drops in 2026 (the budget law's cut of days off)"),
     ],
+    "hungary": [
+        ("orvane", ("dates",
+            "2029-03-16 2029-04-30 2029-10-22 2029-11-02 2029-12-31 2030-08-19 2030-12-23 2030-12-27 2031-05-02 "
+            "2031-10-24 2032-01-02 2033-03-14 2033-10-31 2035-03-16 2035-04-30 2035-10-22 2035-11-02 2035-12-31"),
+            PROJECTED,
+            "a rest day the calendar projects by the rule of every decree of 2000-2026 (the Monday before a fixed "
+            "holiday on a Tuesday, the Friday after one on a Thursday); the reference holds no decree for the year"),
+    ],
     "slovenia:LSE": [
         ("orvane", ("md", "12-24 12-31"), EXCHANGE,
             "the exchange's year-end closings"),
@@ -379,7 +394,7 @@ RULES = {
     "croatia:ZSE": [
         ("orvane", ("md", "12-24 12-31"), EXCHANGE,
             "the exchange's year-end closings"),
-        ("orvane", ("easter", "-2", 2016, LAST), EXCHANGE,
+        ("orvane", ("easter", "-2", 2016, END), EXCHANGE,
             "the exchange closes on Good Friday from 2016"),
     ],
     "romania:Public": [
@@ -393,9 +408,7 @@ RULES = {
     "serbia:BSE": [
         ("ref", ("named", "Armistice Day", 2007, 2011), REF_WRONG,
             "Armistice Day is a holiday from 2012 (the law of 2011)"),
-        unconfirmed("orvane",
-            "2007-12-31 2008-12-31 2009-12-31 2010-12-31 2012-12-31 2013-12-31 2014-12-31 2015-12-31 2018-12-31 "
-            "2019-12-31 2020-12-31 2021-12-31 2024-12-31 2025-12-31 2026-12-31 2027-12-31",
+        ("orvane", ("md", "12-31"), UNCONFIRMED,
             "31 December, on which orvane closes the exchange; no public holiday"),
     ],
     "montenegro:MNSE": [
@@ -403,16 +416,13 @@ RULES = {
             "2007-11-13 2008-11-13 2009-11-13 2012-11-13 2013-11-13 2014-11-13 2015-11-13 2017-11-13 2018-11-13 "
             "2019-11-13 2020-11-13",
             "Njegoš Day (13 November) before the reference lists it"),
-        unconfirmed("orvane",
-            "2007-11-14 2008-11-14 2011-11-14 2012-11-14 2013-11-14 2014-11-14 2016-11-14 2017-11-14 2018-11-14 "
-            "2019-11-14 2023-11-14 2025-11-14",
+        ("orvane", ("md", "11-14"), UNCONFIRMED,
             "Njegoš Day's second day (14 November)"),
     ],
     "north_macedonia:MSE": [
-        unconfirmed("orvane",
-            "2026-05-27 2027-05-17",
-            "Eid al-Adha, which the reference lists for Muslim citizens only"),
-        unconfirmed("both", "2027-03-09 2027-03-10", "Eid al-Fitr of 2027, a day apart"),
+        ("orvane", ("listed", "MK:islamic:Eid al-Adha"), MARKET,
+            "Eid al-Adha on the reference's date, which the exchange closes and the reference lists for Muslim "
+            "citizens only"),
     ],
     "malta:MSE": [
         ("orvane", ("easter", "1"), EXCHANGE,
@@ -423,7 +433,9 @@ RULES = {
             "the exchange's year-end closings"),
     ],
     "ukraine:USE": [
-        unconfirmed("ref",
+        # From 24 March 2022 (law 2136-IX) holidays are working days under martial law and only weekends close, on
+        # both sides: no rule covers a holiday of those years.
+        ("ref", ("dates",
             "2000-05-08 2000-08-25 2001-03-09 2001-04-30 2001-05-10 2001-05-11 2001-06-29 2001-12-31 2002-05-03 "
             "2002-12-30 2002-12-31 2003-01-06 2004-01-02 2004-01-05 2004-01-06 2004-08-23 2005-03-07 2005-05-10 "
             "2005-06-27 2006-01-03 2006-01-04 2006-01-05 2006-01-06 2006-05-08 2006-08-25 2007-01-02 2007-01-03 "
@@ -432,21 +444,16 @@ RULES = {
             "2010-08-23 2011-03-07 2011-06-27 2012-03-09 2012-04-30 2012-06-29 2012-12-31 2013-05-03 2013-05-10 "
             "2014-01-02 2014-01-03 2014-01-06 2015-01-02 2015-01-08 2015-01-09 2016-01-08 2016-03-07 2016-06-27 "
             "2017-05-08 2017-08-25 2018-03-09 2018-04-30 2018-06-29 2018-12-24 2018-12-31 2019-04-30 2019-12-30 "
-            "2019-12-31 2020-01-06 2021-01-08 2021-08-23 2021-10-15 2022-03-07",
-            "a day off the Cabinet recommended moving to a Saturday; whether the exchange kept it is not known"),
-        unconfirmed("orvane",
-            "2022-04-25 2022-05-02 2022-05-09 2022-06-13 2022-06-28 2022-08-24 2022-10-14 2023-01-02 2023-01-09 "
-            "2023-03-08 2023-04-17 2023-05-01 2023-05-02 2023-05-09 2023-06-05 2023-06-28 2023-08-24 2024-01-01 "
-            "2024-01-08 2024-03-08 2024-05-01 2024-05-02 2024-05-06 2024-05-09 2024-06-24 2024-06-28 2024-10-14 "
-            "2025-01-01 2025-01-07 2025-03-10 2025-04-21 2025-05-01 2025-05-02 2025-05-09 2025-06-09 2025-10-14 "
-            "2026-01-01 2026-01-07 2026-03-09 2026-04-13 2026-05-01 2026-05-11 2026-06-01 2026-08-24 2026-10-14 "
-            "2027-01-01 2027-01-07 2027-03-08 2027-05-03 2027-05-10 2027-06-21 2027-06-28 2027-08-24 2027-10-14",
-            "a holiday under martial law (from 24 February 2022 holidays are working days); whether the exchange "
-            "trades is not known"),
+            "2019-12-31 2020-01-06 2021-01-08 2021-08-23 2021-10-15 2022-03-07"), DECREE,
+            "a Cabinet recommendation to move a working day, not a holiday of the Labour Code, which the calendar "
+            "follows"),
     ],
     "russia:Settlement": [
         ("orvane", ("dates", "2014-02-24 2014-03-10"), REF_LACKS,
             "the next working day after a holiday on a weekend (Labour Code), which the reference lacks"),
+        ("orvane", ("monday_after", "02-23 03-08 05-01 05-09 06-12 11-04", 2028, END), REF_LACKS,
+            "the Monday after a holiday on a weekend (the Labour Code's next working day), which the reference "
+            "lacks in the years past the decrees on the transfers it holds"),
         ("orvane", ("dates", "2020-03-30 2020-03-31 2020-04-01 2020-04-02 2020-04-03"), DECREE,
             "the pandemic's non-working days, decreed by the President"),
         unconfirmed("ref",
@@ -456,25 +463,39 @@ RULES = {
     "russia:MOEX": [
         ("orvane", ("dates", "2014-03-10"), REF_LACKS,
             "the next working day after 8 March on a Saturday, which the reference lacks"),
+        ("orvane", ("monday_after", "03-08 05-09 11-04", 2028, END), REF_LACKS,
+            "the Monday after 8 March, 9 May or 4 November on a weekend, which the exchange closes and the reference "
+            "lacks in the years past the decrees on the transfers it holds"),
         ("orvane", ("dates", "2020-06-24 2020-07-01"), REF_LACKS,
             "the Victory parade and the constitutional vote, decreed days off the reference lacks"),
-        ("orvane", ("dates", "2013-12-31 2014-12-31 2015-12-31 2019-12-31 2020-12-31"), EXCHANGE,
-            "the exchange's year-end closing"),
+        ("orvane", ("md", "12-31", 2012, END), EXCHANGE,
+            "31 December, on which the exchange closes; a day off only in the years whose decree moves a weekend day "
+            "to it"),
         unconfirmed("orvane", "2016-12-30", "the exchange's closing before a 31 December on a Saturday"),
-        unconfirmed("ref",
-            "2012-01-03 2012-01-04 2012-01-05 2012-01-06 2012-01-09 2012-05-07 2012-05-08 2013-01-08 2013-05-02 "
-            "2013-05-03 2013-05-10 2014-01-06 2014-01-08 2014-05-02 2014-06-13 2014-11-03 2015-01-05 2015-01-06 "
-            "2015-01-08 2015-01-09 2015-05-04 2016-01-04 2016-01-05 2016-01-06 2016-02-22 2016-03-07 2017-01-03 "
-            "2017-01-04 2017-01-05 2017-01-06 2017-02-24 2018-01-03 2018-01-04 2018-01-05 2018-03-09 2018-04-30 "
-            "2018-05-02 2018-06-11 2019-01-03 2019-01-04 2019-01-08 2019-05-02 2019-05-03 2019-05-10 2020-01-03 "
-            "2020-01-06 2020-01-08 2020-05-04 2020-05-05 2021-01-04 2021-01-05 2021-01-06 2021-01-08 2021-02-22 "
-            "2021-05-03 2021-06-14 2021-11-05 2022-01-03 2022-01-04 2022-01-05 2022-01-06 2022-03-07 2022-05-02 "
-            "2022-05-03 2022-05-10 2022-06-13 2023-01-02 2023-01-03 2023-01-04 2023-01-05 2023-01-06 2023-02-24 "
-            "2023-05-08 2024-01-02 2024-01-03 2024-01-04 2024-01-05 2024-01-08 2024-04-29 2024-04-30 2024-05-10 "
-            "2024-12-30 2025-01-02 2025-01-03 2025-01-06 2025-01-08 2025-05-02 2025-05-08 2025-06-13 2025-11-03 "
-            "2026-01-02 2026-01-05 2026-01-06 2026-01-08 2026-01-09 2027-01-04 2027-01-05 2027-01-06 2027-01-08 "
-            "2027-02-22 2027-05-03 2027-06-14 2027-11-05",
-            "a day of the New Year holidays or a decreed day off, on which the exchange's own calendar trades"),
+        ("ref", ("dates",
+            "2012-01-03 2012-01-04 2012-01-05 2012-01-06 2012-01-09 2013-01-08 2014-01-06 2014-01-08 2015-01-05 "
+            "2015-01-06 2015-01-08 2015-01-09 2016-01-04 2016-01-05 2016-01-06 2017-01-03 2017-01-04 2017-01-05 "
+            "2017-01-06 2018-01-03 2018-01-04 2018-01-05 2019-01-03 2019-01-04 2019-01-08 2020-01-03 2020-01-06 "
+            "2020-01-08"), TRADES,
+            "a day of the New Year holidays on which the exchange's list of the year trades (2012-2020)"),
+        ("ref", ("md", "01-03 01-04 01-05 01-06 01-08", 2021, END), TRADES,
+            "3-6 or 8 January, New Year holidays on which the exchange trades (from 2021 it closes 1, 2 and 7 "
+            "January only)"),
+        ("ref", ("dates",
+            "2012-05-07 2012-05-08 2013-05-02 2013-05-03 2013-05-10 2014-05-02 2014-06-13 2014-11-03 2015-05-04 "
+            "2016-02-22 2016-03-07 2017-02-24 2018-03-09 2018-04-30 2018-05-02 2018-06-11 2019-05-02 2019-05-03 "
+            "2019-05-10 2020-05-04 2020-05-05"), TRADES,
+            "a weekday the decree on the transfers of the year made a day off, on which the exchange's list of the "
+            "year trades (2012-2020)"),
+        ("ref", ("dates",
+            "2021-02-22 2021-11-05 2022-03-07 2022-05-03 2022-05-10 2023-02-24 2023-05-08 2024-04-29 2024-04-30 "
+            "2024-05-10 2024-12-30 2025-05-02 2025-05-08 2025-06-13 2025-11-03 2026-01-09 2027-02-22 2027-11-05"),
+            TRADES,
+            "a weekday the decree on the transfers of the year made a day off, on which the exchange trades (as its "
+            "lists of 2012-2020 did)"),
+        ("ref", ("dates", "2021-05-03 2021-06-14 2022-05-02 2022-06-13 2027-05-03 2027-06-14"), FINDING,
+            "the Monday after 1 May or 12 June on a weekend, a day off by the Labour Code, which the exchange's list "
+            "closed in 2016 and the calendar opens from 2021"),
     ],
     "china:SSE": [
         ("orvane", ("dates",
@@ -499,7 +520,7 @@ RULES = {
         ("orvane", ("dates", "2009-04-30 2009-10-13 2014-04-24 2014-10-15 2017-02-21 2024-11-20"), REF_LACKS,
             "an election day in Mumbai, which the reference's exchange calendar lacks"),
         unconfirmed("ref",
-            "2009-05-08 2009-11-27 2012-11-13 2014-10-23",
+            "2009-05-08 2009-11-27",
             "a closing the reference lists and the exchange's list of the year does not"),
     ],
     "israel:Settlement": [
@@ -553,19 +574,29 @@ RULES = {
         unconfirmed("orvane",
             "2005-01-19 2005-11-02 2012-10-24 2013-08-07 2013-10-14 2013-10-28 2026-05-26",
             "an eve of a feast or a bridge day the calendar closes and the reference does not"),
-        unconfirmed("both", "2027-03-09 2027-03-12", "Eid al-Fitr of 2027, as the two sides date it"),
     ],
     "thailand": [
         ("orvane", ("md", "07-01", 2000, 2016), BANK,
             "the mid-year bank holiday, on which the exchange closed"),
-        ("ref", ("named", "Buddhist Lent Day|Songkran Festival"), TRADES,
-            "a government holiday (Buddhist Lent Day, Songkran's extra day) on which the exchange trades"),
-        ("ref", ("named", "Emergency Lockdown"), REF_LACKS,
-            "a government holiday for a political emergency, on which the exchange traded"),
-        ("ref", ("named", "Bridge Public Holiday"), TRADES,
-            "a government bridge holiday on which the exchange trades"),
-        ("ref", ("named", "New Year's Eve", 2001, 2023), TRADES,
-            "the substitute of New Year's Eve, on which the exchange trades"),
+        ("ref", ("named", "Buddhist Lent Day"), TRADES,
+            "Buddhist Lent Day (the day after Asarnha Bucha), a government holiday on which the exchange never "
+            "closes"),
+        ("ref", ("dates", "2009-04-10 2009-04-16 2009-04-17 2011-10-27 2011-10-28 2011-10-31"), TRADES,
+            "a government holiday for the unrest of April 2009 or the floods of October 2011, on which the exchange "
+            "traded"),
+        ("ref", ("dates", "2020-11-19 2020-11-20 2021-04-12 2022-07-15 2022-12-30 2023-07-31 2024-12-30 2025-06-02 "
+                          "2025-08-11 2026-01-02"), TRADES,
+            "a special holiday the Cabinet gave the civil service (a bridge day), on which the exchange's list of the "
+            "year trades"),
+        unconfirmed("ref", "2006-04-17 2008-04-16 2014-04-16 2017-04-17 2023-04-17 2025-04-16",
+            "the substitute of a Songkran day on a weekend when only one of 13-15 April is (13 April a Sunday or 15 "
+            "April a Saturday): the government gives it, the exchange's lists as the calendar holds them do not"),
+        unconfirmed("ref", "2006-01-03 2007-01-02 2017-01-03 2018-01-02 2023-01-03",
+            "the substitute of New Year's Eve on a weekend, which the government gives and the exchange's lists as "
+            "the calendar holds them do not"),
+        unconfirmed("ref", "2006-09-20",
+            "the day after the coup of 19 September 2006, declared a holiday; the exchange's list of 2006 as the "
+            "calendar holds it trades"),
         unconfirmed("ref",
             "2005-07-20 2006-07-10 2007-07-31 2020-07-07 2027-07-20 2006-06-09 2016-10-14 2021-10-25",
             "a lunar or one-off day the reference closes and the exchange's list of the year does not"),
@@ -594,60 +625,82 @@ RULES = {
         unconfirmed("ref", "2006-10-03 2012-10-03", "the day following National Day as the reference moves it"),
     ],
     "indonesia:IDX": [
-        ("orvane", ("md", "12-31"), EXCHANGE,
-            "the exchange's year-end closing"),
+        ("orvane", ("md", "12-31", 2008, END), EXCHANGE,
+            "the exchange's year-end closing (from 2008)"),
         ("orvane", ("dates",
              "2008-02-08 2008-08-18 2009-09-22 2010-09-08 2010-09-14 2020-05-22 2020-05-26 2022-12-26"), REF_LACKS,
             "a collective leave day the exchange kept, which the reference does not list"),
         unconfirmed("orvane", "2005-12-26 2007-10-24", "a collective leave day of the exchange's list"),
-        ("ref", ("named", "Joint Holiday|Pancasila Day|Lunar New Year", 2006, 2026), UNCONFIRMED,
-            "a collective leave day (or a moved holiday) the reference lists and the exchange's list of the year "
-            "does not"),
-        ("both", ("md", "01-01 02-05 03-09 03-12 03-15 03-25 05-18 05-19 12-24", 2027, LAST), PROJECTED,
-            "2027, projected: its collective leave days are not listed"),
+        ("ref", ("dates", "2016-06-01"), REF_WRONG,
+            "Pancasila Day, a holiday from 2017: the decree that made it one (Presidential Decree 24 of 2016) was "
+            "signed on 1 June 2016, a working day"),
+        unconfirmed("ref", "2006-01-30 2007-02-19 2010-02-15 2013-02-11",
+            "the Monday after a Lunar New Year on a Sunday, which the reference closes and the exchange's list of "
+            "the year does not"),
+        unconfirmed("ref", "2006-03-31 2006-05-26 2006-08-18",
+            "a collective leave day of 2006 (after Nyepi, Ascension, Independence Day) the exchange's list does not "
+            "hold"),
+        unconfirmed("ref", "2007-10-17 2007-10-18 2007-10-19 2007-12-21 2007-12-24 2007-12-26 2007-12-31",
+            "a collective leave day of 2007 (Eid al-Fitr, Eid al-Adha, Christmas, New Year) the exchange's list "
+            "does not hold: the exchange closed 12, 15, 16 and 24 October and 20 December instead"),
+        unconfirmed("ref", "2008-09-29 2008-12-26 2011-05-16 2012-05-18",
+            "a collective leave day (2008 Eid al-Fitr and Christmas, 2011 Vesak, 2012 Ascension) the exchange's list "
+            "of the year does not hold"),
+        ("ref", ("dates", "2027-02-05 2027-03-09 2027-03-12 2027-03-15 2027-03-25 2027-05-18 2027-05-19 "
+                          "2027-12-24"), PROJECTED,
+            "2027, projected: the collective leave days the exchange keeps are not listed yet"),
     ],
     "uzbekistan:UZSE": [
-        unconfirmed("both", "2027-03-09 2027-03-10", "Eid al-Fitr of 2027, a day apart"),
-        unconfirmed("ref",
-            "2026-03-09 2026-03-23 2026-05-11 2027-03-22 2027-05-10",
-            "the Monday after a holiday on a weekend, which the reference gives from 2026 and no decree or law "
-            "known to the calendar does"),
-        unconfirmed("ref",
-            "2026-01-02 2026-05-28 2026-05-29 2026-08-31 2026-12-31",
+        ("ref", ("named", "(observed", 2026, END), FINDING,
+            "the next working day after a holiday on a weekend, which the reference gives from 2026 and the calendar "
+            "does not"),
+        ("ref", ("dates", "2026-01-02 2026-05-28 2026-05-29 2026-08-31 2026-12-31"), FINDING,
             "a day off of the President's decree for 2026, which the calendar does not hold"),
     ],
     "south_korea:Settlement": [
         ("orvane", ("listed", "KR:bank:Workers' Day"), BANK,
             "Workers' Day, a bank holiday"),
         unconfirmed("ref", "2016-05-06 2017-10-02", "a temporary holiday on which the banks opened"),
-        unconfirmed("ref", "2027-05-03", "Labour Day's substitute"),
+        unconfirmed("ref", "2027-05-03 2032-05-03 2033-05-02",
+            "the substitute of Labour Day on a weekend, which the reference gives from 2027"),
+        ("ref", ("dates", "2028-04-12 2030-03-27 2030-06-12 2032-04-14 2034-05-31 2035-03-28"), PROJECTED,
+            "an election day the reference projects; the calendar closes an election day once it is set"),
     ],
     "south_korea:KRX": [
-        unconfirmed("ref", "2027-05-03", "Labour Day's substitute"),
+        unconfirmed("ref", "2027-05-03 2032-05-03 2033-05-02",
+            "the substitute of Labour Day on a weekend, which the reference gives from 2027"),
+        ("ref", ("dates", "2028-04-12 2030-03-27 2030-06-12 2032-04-14 2034-05-31 2035-03-28"), PROJECTED,
+            "an election day the reference projects; the calendar closes an election day once it is set"),
     ],
     "saudi_arabia:Tadawul": [
         unconfirmed("orvane",
             "2001-12-19 2002-02-27 2002-12-04 2003-02-16 2004-02-04 2004-11-17 2006-10-22 2007-01-03 2008-09-29 "
             "2009-09-19 2011-03-19 2011-08-29 2011-11-09 2012-08-22 2014-07-31 2015-07-16 2016-09-15 2017-06-29 "
-            "2018-08-26 2018-08-27 2019-06-03 2019-08-15 2021-05-17 2022-07-13 2022-07-14 2023-04-25 2023-07-02 "
-            "2024-04-14 2025-04-03 2026-03-24 2026-05-31",
+            "2019-06-03 2019-08-15 2021-05-17 2022-07-13 2022-07-14 2023-04-25 2023-07-02 2024-04-14 2025-04-03 "
+            "2026-03-24 2026-05-31",
             "a day of the exchange's Eid or National Day closing that the reference does not close (before 2020 the "
             "reference is the government's holidays)"),
         unconfirmed("ref",
             "2002-12-10 2003-02-10 2005-09-24 2006-10-28 2008-10-05 2010-09-22 2011-09-04 2011-09-24 2015-01-25 "
-            "2015-07-22 2016-09-22 2018-08-20 2018-08-21 2019-06-09 2020-07-29 2021-05-11 2021-07-18 2022-07-07 "
-            "2023-04-18 2023-04-19 2023-06-25 2023-06-26 2024-04-07 2024-04-08 2026-03-17 2026-03-18 2026-05-24 "
-            "2026-05-25 2027-03-07",
+            "2015-07-22 2016-09-22 2019-06-09 2020-07-29 2021-05-11 2021-07-18 2022-07-07 2023-04-18 2023-04-19 "
+            "2023-06-25 2023-06-26 2024-04-07 2024-04-08 2026-03-17 2026-03-18 2026-05-24 2026-05-25 2027-03-07",
             "a day of the government's (from 2020 the exchange's) Eid or National Day holiday that the calendar's "
             "list of the year does not close"),
+        unconfirmed("orvane", "2007-12-18 2016-07-04",
+            "the window's first day, the day before the Eid Saudi Arabia kept (Eid al-Adha 19 December 2007, Eid "
+            "al-Fitr 5 July 2016), which the reference's holiday does not take: in 2007 it starts with Arafat day "
+            "on the Umm al-Qura calendar's date, 19 December, a day after the one kept; in 2016 with the feast"),
+        unconfirmed("ref", "2007-12-24 2016-07-10",
+            "a day of the reference's holiday after the window around the Eid Saudi Arabia kept (Eid al-Adha "
+            "19 December 2007, Eid al-Fitr 5 July 2016)"),
     ],
     "botswana": [
         unconfirmed("orvane",
-            "2000-10-03 2006-10-03 2017-10-03 2023-10-03",
+            "2000-10-03 2006-10-03 2017-10-03 2023-10-03 2028-10-03 2034-10-03",
             "the Tuesday after a Botswana Day on a Saturday, which the calendar closes; the Act gives a day only "
             "for a holiday on a Sunday"),
         unconfirmed("ref",
-            "2020-12-28 2021-05-03 2026-12-28 2027-05-03",
+            "2020-12-28 2021-05-03 2026-12-28 2027-05-03 2032-05-03",
             "the Monday after a holiday on a Saturday, which the reference gives from 2020"),
         unconfirmed("ref",
             "2019-07-02 2024-10-30 2024-10-31 2026-05-15",
@@ -760,6 +813,9 @@ def matches(rule, day, name):
         return day.isoformat() in rule[1].split()
     if kind == "md":
         return day.strftime("%m-%d") in rule[1].split() and in_years
+    if kind == "monday_after":
+        before = {(day - dt.timedelta(days=k)).strftime("%m-%d") for k in (1, 2)}
+        return day.weekday() == 0 and bool(before & set(rule[1].split())) and in_years
     if kind in ("easter", "orthodox"):
         sunday = easter(day.year, EASTER_WESTERN if kind == "easter" else EASTER_ORTHODOX)
         return (day - sunday).days in [int(k) for k in rule[1].split()] and in_years
@@ -795,6 +851,31 @@ def classify(market_key, side, day, name):
 
 
 SIDE = {"orvane": "only orvane closes", "ref": "only the reference closes"}
+
+# The columns of the table by class, in this order, with their headings.
+COLUMNS = [(EXCHANGE, "exch"), (TRADES, "trades"), (BANK, "bank"), (MARKET, "conv"), (DECREE, "decree"),
+           (ONE_OFF, "one-off"), (REF_LACKS, "ref-lacks"), (REF_WRONG, "ref-err"), (PROJECTED, "proj"),
+           (FINDING, "finding"), (UNCONFIRMED, "unconf"), (UNEXPLAINED, "unexpl")]
+
+
+def class_table(saved, before):
+    """The differing days of each market by class, with the counts of another build beside them where they
+    differ ("before>now")."""
+    def cell(now, was):
+        return str(now) if was is None or was == now else f"{was}>{now}"
+
+    width = {h: max(len(h), 7 if before else 4) for _, h in COLUMNS}
+    print(f"\ndiffering days by class, per market, {FIRST}-{LAST}"
+          + (" (before>now where the build given by --before differs)" if before else "") + ":")
+    print(f"{'market':30} {'years':>9} " + " ".join(f"{h:>{width[h]}}" for _, h in COLUMNS) + f" {'total':>9}")
+    for k, entry in saved.items():
+        b = (before or {}).get(k)
+        was = (b or {}).get("by_class")
+        cells = [cell(entry["by_class"].get(cls, 0), None if was is None else was.get(cls, 0)) for cls, _ in COLUMNS]
+        total = sum(entry["by_class"].values())
+        was_total = None if was is None else sum(was.values())
+        print(f"{k:30} {entry['years']:>9} " + " ".join(f"{c:>{width[h]}}" for c, (_, h) in zip(cells, COLUMNS))
+              + f" {cell(total, was_total):>9}")
 
 
 def span(years):
@@ -843,8 +924,12 @@ def main():
             totals[cls] = totals.get(cls, 0) + 1
         n_orv = sum(1 for r in rows if r[1] == "orvane")
         n_ref = len(rows) - n_orv
+        by_class = {}
+        for day, side, name in diffs:
+            cls = classify(k, side, day, name)[0]
+            by_class[cls] = by_class.get(cls, 0) + 1
         saved[k] = {"years": span(years), "orvane_only": n_orv, "ref_only": n_ref, "unexplained": n_unx,
-                    "classes": {label: c["n"] for label, c in classes.items()}}
+                    "classes": {label: c["n"] for label, c in classes.items()}, "by_class": by_class}
         ref_name = f"{code}{'-' + subdiv if subdiv else ''}"
         line = f"{k + ' vs ' + ref_name:40} {span(years):>9} {n_orv:>11} {n_ref:>8} {n_unx:>11}"
         b = before.get(k) if before else None
@@ -855,13 +940,15 @@ def main():
         for label in list(classes) + [label for label in was_classes if label not in classes]:
             c = classes.get(label, {"n": 0, "days": []})
             was = f" (before {was_classes.get(label, 0)})" if b else ""
-            listed = c["days"] and (c["n"] <= SMALL or f", {UNCONFIRMED}" in label or f", {UNEXPLAINED}" in label)
+            listed = c["days"] and (c["n"] <= SMALL or any(f", {cls}" in label
+                                                           for cls in (UNCONFIRMED, FINDING, UNEXPLAINED)))
             print(f"    {c['n']:>4}{was} {label}{': ' + ' '.join(c['days']) if listed else ''}")
         if args.detail:
             for day, side, name, label in rows:
                 print(f"        {side:6} {day.isoformat()} {day.strftime('%a')} {label}"
                       f"{' [reference: ' + name + ']' if name else ''}")
     print("differing weekdays by class: " + ", ".join(f"{cls} {n}" for cls, n in sorted(totals.items())))
+    class_table(saved, before)
     if args.save:
         with open(args.save, "w") as f:
             json.dump(saved, f, indent=1, ensure_ascii=False)

@@ -48,6 +48,40 @@ EOF
   return "$status"
 }
 
+# The first command of $CXX that is not on PATH: its launcher (ccache and the
+# like) and the compiler after it; flags are skipped. Fails where all are there.
+orvane_cxx_missing_command() {
+  local word words
+  read -ra words <<<"$CXX"
+  for word in "${words[@]}"; do
+    case $word in -*) continue ;; esac
+    if ! command -v "$word" >/dev/null; then
+      echo "$word"
+      return 0
+    fi
+    case ${word##*/} in
+      ccache | sccache | distcc | icecc) ;;
+      *) return 1 ;;
+    esac
+  done
+  return 1
+}
+
+# How to get the command $1 of CXX: the apt package that brings a command by
+# that name (clang++ comes with clang, c++ with g++); a path is the user's own.
+orvane_how_to_install() {
+  local package
+  case $1 in
+    */*) echo "no such file"; return 0 ;;
+    clang++) package=clang ;;
+    clang++-[0-9]*) package=clang-${1#clang++-} ;;
+    c++ | g++ | g++-[0-9]*) package=${1/#c++/g++} ;;
+    ccache | distcc) package=$1 ;;
+    *) echo "install it"; return 0 ;;
+  esac
+  echo "install it with apt-get install $package on Debian or Ubuntu"
+}
+
 # Where the compiler CMake would pick does not build C++20, the first g++ or
 # clang++ on PATH that does becomes CXX (an old c++ may stand before an
 # installed g++); where none does, g++ is wanted.
@@ -59,9 +93,8 @@ orvane_survey_cxx() {
   fi
   if [ -n "${CXX:-}" ]; then
     # CMake takes CXX over any compiler installed here.
-    read -r name _ <<<"$CXX"
-    if ! command -v "$name" >/dev/null; then
-      echo "setup: CXX=$CXX: $name is not found (install it, name a C++20 compiler that is there, or unset CXX)" >&2
+    if name=$(orvane_cxx_missing_command); then
+      echo "setup: CXX=$CXX: $name is not found ($(orvane_how_to_install "$name"); or name a C++20 compiler that is there, or unset CXX)" >&2
       exit 1
     fi
     echo "setup: CXX=$CXX does not build C++20 (name a compiler that does, e.g. g++ 10 or later, or unset CXX)" >&2
@@ -210,8 +243,9 @@ orvane_apt_sudo() {
 
 # Installs every wanted package through apt in one call, saying first what
 # and why. Not fatal: the survey that follows names what is still missing.
-# Fails where sudo refuses to run apt-get (this user may not use it): sudo
-# exits with 1 for its own refusals, apt-get with 100 for its failures.
+# Fails where sudo refuses to run apt-get, for the update or the install
+# (this user may not use it, or not so): sudo exits with 1 for its own
+# refusals, apt-get with 100 for its failures.
 orvane_apt_install_wanted() {
   local sudo=$1 how="apt" i required status=0
   if [ -n "$sudo" ]; then how="apt (sudo)"; fi
@@ -222,17 +256,29 @@ orvane_apt_install_wanted() {
   if [ -n "$sudo" ] && [ "$status" = 1 ]; then
     return 1
   fi
-  # Recommends left out: g++ alone would bring X11 libraries and fonts.
-  if $sudo env DEBIAN_FRONTEND=noninteractive apt-get install --no-install-recommends -y -qq \
-       "${orvane_wanted[@]}" >/dev/null; then
+  status=0
+  orvane_apt_get_install "$sudo" "${orvane_wanted[@]}" || status=$?
+  if [ "$status" = 0 ]; then
     return 0
+  fi
+  if [ -n "$sudo" ] && [ "$status" = 1 ]; then
+    return 1
   fi
   # an optional package this apt lacks must not hold the others back
   mapfile -t required < <(orvane_required_wanted)
   if [ "${#required[@]}" -gt 0 ] && [ "${#required[@]}" -lt "${#orvane_wanted[@]}" ]; then
-    $sudo env DEBIAN_FRONTEND=noninteractive apt-get install --no-install-recommends -y -qq \
-      "${required[@]}" >/dev/null || true
+    orvane_apt_get_install "$sudo" "${required[@]}" || true
   fi
+}
+
+# apt-get install of the packages after $1 (sudo or ""), run as apt-get itself
+# so that a sudoers rule naming apt-get allows it (through env it would not).
+# No debconf questions: DEBIAN_FRONTEND as root, and nothing to read anywhere.
+# Recommends left out: g++ alone would bring X11 libraries and fonts.
+orvane_apt_get_install() {
+  local sudo=$1
+  shift
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install --no-install-recommends -y -qq "$@" </dev/null >/dev/null
 }
 
 # Stops naming everything the build needs and lacks, why each, and how to

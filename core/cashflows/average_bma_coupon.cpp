@@ -71,6 +71,8 @@ AverageBMACoupon::AverageBMACoupon(Key, CouponBase base, std::vector<Date> fixin
 
 Real AverageBMACoupon::rate() const { return AverageBMACouponPricer::swaplet_rate(*this); }
 
+const Settings* AverageBMACoupon::index_settings() const noexcept { return index_->settings().get(); }
+
 Real AverageBMACoupon::amount() const {
     const Real r = rate();
     const Real result = (nominal() * accrual_period()) * r;

@@ -50,6 +50,8 @@ public:
     // 0 outside (accrual start, payment date]; otherwise (nominal × rate()) ×
     // accrued_period(d), failing like amount() when not finite.
     [[nodiscard]] Real accrued_amount(Date d) const override;
+    // The BMA index's.
+    [[nodiscard]] const Settings* index_settings() const noexcept override;
 
     // The weekly fixing dates covering the accrual period, ascending.
     [[nodiscard]] const std::vector<Date>& fixing_dates() const noexcept { return fixing_dates_; }

@@ -41,6 +41,8 @@ public:
     // 0 outside (accrual start, payment date]; otherwise nominal × rate() ×
     // accrued_period(d).
     [[nodiscard]] Real accrued_amount(Date d) const override;
+    // The underlying's.
+    [[nodiscard]] const Settings* index_settings() const noexcept override { return underlying_->index_settings(); }
 
     [[nodiscard]] const std::shared_ptr<IborCoupon>& underlying() const noexcept { return underlying_; }
     // The stored cap and floor rates (after the swap for a negative gearing),

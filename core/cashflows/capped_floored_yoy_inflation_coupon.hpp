@@ -60,6 +60,8 @@ public:
     // 0 outside (accrual start, payment date]; otherwise nominal × rate() ×
     // accrued_period(d).
     [[nodiscard]] Real accrued_amount(Date d) const override;
+    // The underlying's.
+    [[nodiscard]] const Settings* index_settings() const noexcept override { return underlying_->index_settings(); }
 
     // Sets the pricer of the underlying coupon.
     void attach_pricer(std::shared_ptr<YoYInflationCouponPricer> pricer) override;

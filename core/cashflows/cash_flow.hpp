@@ -23,6 +23,9 @@ public:
     [[nodiscard]] virtual std::optional<Date> ex_coupon_date() const = 0;
     // This same object seen as a coupon, or null when it is not one.
     [[nodiscard]] virtual const Coupon* as_coupon() const = 0;
+    // The Settings whose history and evaluation date the amount reads
+    // through an index; null for a flow that reads none.
+    [[nodiscard]] virtual const Settings* index_settings() const noexcept { return nullptr; }
 
     // Whether the flow trades ex-coupon at the reference date (`ref_date`, else
     // the evaluation date): false for a flow without an ex-coupon date (no date

@@ -99,6 +99,8 @@ Real FloatingRateCoupon::accrual_period() const {
     return accrual_period_;
 }
 
+const Settings* FloatingRateCoupon::index_settings() const noexcept { return index_->settings().get(); }
+
 Real FloatingRateCoupon::amount() const { return rate() * accrual_period() * base_.nominal; }
 
 Real FloatingRateCoupon::accrued_amount(Date d) const {

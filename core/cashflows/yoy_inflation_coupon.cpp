@@ -93,4 +93,6 @@ Real YoYInflationCoupon::accrued_amount(Date d) const {
     return base_.nominal * rate() * accrued_period(d);
 }
 
+const Settings* YoYInflationCoupon::index_settings() const noexcept { return index_->settings().get(); }
+
 }  // namespace orvane

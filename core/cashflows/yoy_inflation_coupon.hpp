@@ -65,6 +65,8 @@ public:
     // 0 outside (accrual start, payment date]; otherwise nominal × rate() ×
     // accrued_period(d).
     [[nodiscard]] Real accrued_amount(Date d) const override;
+    // The index's.
+    [[nodiscard]] const Settings* index_settings() const noexcept override;
 
     // ---- pricer ----
     // Replaces the pricer, moving the coupon's registration from the old

@@ -41,4 +41,6 @@ Real ZeroInflationCashFlow::amount() const {
     return indexed_.amount_from(i0, i1);
 }
 
+const Settings* ZeroInflationCashFlow::index_settings() const noexcept { return indexed_.index()->settings().get(); }
+
 }  // namespace orvane

@@ -47,6 +47,8 @@ public:
     [[nodiscard]] Real amount() const override;
     [[nodiscard]] std::optional<Date> ex_coupon_date() const override { return std::nullopt; }
     [[nodiscard]] const Coupon* as_coupon() const override { return nullptr; }
+    // The index's.
+    [[nodiscard]] const Settings* index_settings() const noexcept override;
 
     // The two lagged index levels the amount is made of.
     [[nodiscard]] Real base_fixing() const;

@@ -10,11 +10,24 @@
 
 namespace orvane {
 
+namespace swap_index_detail {
+
+// Checked before the index is built, so nothing registers on refusal: the
+// swaps the index prices follow its Settings, their floating legs the IBOR
+// index's.
+void require_shared_settings(const std::shared_ptr<IborIndex>& ibor_index, const std::shared_ptr<Settings>& settings) {
+    ORV_ASSERT(ibor_index != nullptr, "a swap index needs an ibor index");
+    ORV_REQUIRE(ibor_index->settings() == settings, "swap index and ibor index must share settings");
+}
+
+}  // namespace swap_index_detail
+
 std::shared_ptr<SwapIndex> SwapIndex::make(std::string family_name, Period tenor, std::uint32_t settlement_days,
                                            Currency currency, Calendar fixing_calendar, Period fixed_leg_tenor,
                                            BusinessDayConvention fixed_leg_convention,
                                            DayCounter fixed_leg_day_counter, std::shared_ptr<IborIndex> ibor_index,
                                            std::shared_ptr<Settings> settings) {
+    swap_index_detail::require_shared_settings(ibor_index, settings);
     return std::make_shared<SwapIndex>(Key{}, std::move(family_name), tenor, settlement_days, std::move(currency),
                                        std::move(fixing_calendar), fixed_leg_tenor, fixed_leg_convention,
                                        std::move(fixed_leg_day_counter), std::move(ibor_index),
@@ -25,6 +38,7 @@ std::shared_ptr<SwapIndex> SwapIndex::with_exogenous_discount(
     std::string family_name, Period tenor, std::uint32_t settlement_days, Currency currency, Calendar fixing_calendar,
     Period fixed_leg_tenor, BusinessDayConvention fixed_leg_convention, DayCounter fixed_leg_day_counter,
     std::shared_ptr<IborIndex> ibor_index, Handle<YieldTermStructure> discount, std::shared_ptr<Settings> settings) {
+    swap_index_detail::require_shared_settings(ibor_index, settings);
     return std::make_shared<SwapIndex>(Key{}, std::move(family_name), tenor, settlement_days, std::move(currency),
                                        std::move(fixing_calendar), fixed_leg_tenor, fixed_leg_convention,
                                        std::move(fixed_leg_day_counter), std::move(ibor_index), std::move(discount),

@@ -34,10 +34,12 @@ class SwapIndex final : public InterestRateIndex {
     };
 
 public:
-    // Never fails. The settlement days are the fixing days and the fixed-leg
-    // day counter the index day counter; the index name carries the
-    // normalised tenor while the swaps keep `tenor` as given. Dependants hear
-    // every notification of `ibor_index`. A null index is a fatal fault.
+    // "swap index and ibor index must share settings" unless `settings` is
+    // the IBOR index's very object; nothing else fails. The settlement days
+    // are the fixing days and the fixed-leg day counter the index day
+    // counter; the index name carries the normalised tenor while the swaps
+    // keep `tenor` as given. Dependants hear every notification of
+    // `ibor_index`. A null index is a fatal fault.
     [[nodiscard]] static std::shared_ptr<SwapIndex> make(std::string family_name, Period tenor,
                                                          std::uint32_t settlement_days, Currency currency,
                                                          Calendar fixing_calendar, Period fixed_leg_tenor,

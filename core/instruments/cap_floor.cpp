@@ -24,6 +24,16 @@ void require_size(std::size_t size, std::size_t expected, const char* message) {
     ORV_REQUIRE(size == expected, "{}", message);
 }
 
+// Expiry follows the cap/floor's Settings and the optionlets' fixings their
+// index's: one object, or the two would mix.
+template <class Coupons>
+void require_shared_settings(const Coupons& coupons, const std::shared_ptr<Settings>& settings) {
+    for (const auto& coupon : coupons) {
+        ORV_ASSERT(coupon != nullptr, "null coupon in a cap/floor leg");
+        ORV_REQUIRE(coupon->index().settings() == settings, "cap/floor and index must share settings");
+    }
+}
+
 }  // namespace
 
 void display(std::string& out, CapFloorType type) {
@@ -73,6 +83,7 @@ std::shared_ptr<CapFloor> CapFloor::collar(IborLeg floating_leg, std::vector<Rea
 std::shared_ptr<CapFloor> CapFloor::from_overnight(CapFloorType type, OvernightLeg overnight_leg,
                                                    std::vector<Real> cap_rates, std::vector<Real> floor_rates,
                                                    std::shared_ptr<Settings> settings) {
+    require_shared_settings(overnight_leg, settings);
     auto cap_floor = make(type, {}, std::move(cap_rates), std::move(floor_rates), std::move(settings));
     pad(cap_floor->cap_rates_, overnight_leg.size());
     pad(cap_floor->floor_rates_, overnight_leg.size());
@@ -92,6 +103,7 @@ CapFloor::CapFloor(Key, CapFloorType type, IborLeg floating_leg, std::vector<Rea
       settings_(std::move(settings)),
       type_(type) {
     ORV_ASSERT(settings_ != nullptr, "a cap/floor needs settings");
+    require_shared_settings(floating_leg_, settings_);
     if (type_ != CapFloorType::Floor) {
         ORV_REQUIRE(!cap_rates_.empty(), "no cap rates given");
         pad(cap_rates_, floating_leg_.size());

@@ -70,7 +70,9 @@ public:
     using IborLeg = std::vector<std::shared_ptr<IborCoupon>>;
     using OvernightLeg = std::vector<std::shared_ptr<OvernightIndexedCoupon>>;
 
-    // Unless a floor, "no cap rates given" for no cap rates; unless a cap,
+    // "cap/floor and index must share settings" unless every coupon's index
+    // holds `settings` itself; then, unless a floor, "no cap rates given"
+    // for no cap rates; unless a cap,
     // "no floor rates given"; each list used is padded with its last rate up
     // to one per coupon (longer lists keep their extra rates, unused).
     // Registers with every coupon and with `settings`.
@@ -85,8 +87,9 @@ public:
                                                           std::vector<Real> floor_rates,
                                                           std::shared_ptr<Settings> settings);
 
-    // As make over an empty IBOR leg (the emptiness checks apply), then each
-    // rate list given is padded up to one per overnight coupon.
+    // The settings check of make on the overnight coupons, then make over an
+    // empty IBOR leg (the emptiness checks apply); each rate list given is
+    // padded up to one per overnight coupon.
     [[nodiscard]] static std::shared_ptr<CapFloor> from_overnight(CapFloorType type, OvernightLeg overnight_leg,
                                                                   std::vector<Real> cap_rates,
                                                                   std::vector<Real> floor_rates,

@@ -18,6 +18,15 @@ DayCounter resolve_fixed_day_count(const std::optional<DayCounter>& given, const
     return given ? *given : index->day_counter();
 }
 
+// The swap's Settings, once it is the index's own: otherwise the dates would
+// follow one evaluation date and the fixings another. Checked while the
+// base's arguments are evaluated, so nothing is registered on refusal.
+std::shared_ptr<Settings> shared_settings(const std::shared_ptr<IborIndex>& index, std::shared_ptr<Settings> settings) {
+    ORV_ASSERT(index != nullptr, "a fixed-versus-floating swap needs an index");
+    ORV_REQUIRE(index->settings() == settings, "swap and index must share settings");
+    return settings;
+}
+
 // Leg 0 from the fixed-rate leg builder (Simple, Annual coupons), leg 1 as given.
 std::vector<Leg> legs(const std::vector<Real>& fixed_nominals, const Schedule& fixed_schedule,
                       const DayCounter& fixed_day_count, Real fixed_rate, const Calendar& payment_calendar,
@@ -92,7 +101,8 @@ FixedVsFloatingSwap::FixedVsFloatingSwap(SwapType swap_type, std::vector<Real> f
                fixed_vs_floating_swap_detail::resolve_fixed_day_count(fixed_day_count, index), fixed_rate,
                payment_calendar ? *payment_calendar : fixed_schedule.calendar(),
                payment_convention.value_or(float_schedule.convention()), payment_lag, std::move(floating_leg)),
-           {swap_type != SwapType::Receiver, swap_type == SwapType::Receiver}, std::move(settings)),
+           {swap_type != SwapType::Receiver, swap_type == SwapType::Receiver},
+           fixed_vs_floating_swap_detail::shared_settings(index, std::move(settings))),
       swap_type_(swap_type),
       fixed_nominals_(std::move(fixed_nominals)),
       fixed_schedule_(std::move(fixed_schedule)),

@@ -59,8 +59,9 @@ public:
 
     // fixed_day_count absent: the index's day counter; payment_convention
     // absent: the floating schedule's convention; payment_calendar absent:
-    // the fixed schedule's calendar. Errors of the fixed-rate leg builder and
-    // of the swap pass through.
+    // the fixed schedule's calendar. "swap and index must share settings"
+    // unless `settings` is the index's very object; errors of the fixed-rate
+    // leg builder and of the swap pass through.
     FixedVsFloatingSwap(SwapType swap_type, std::vector<Real> fixed_nominals, Schedule fixed_schedule,
                         std::optional<DayCounter> fixed_day_count, std::vector<Real> floating_nominals,
                         Schedule float_schedule, std::shared_ptr<IborIndex> index, Real fixed_rate, Real spread,

@@ -8,12 +8,27 @@
 #include "core/indexes/ibor_index.hpp"
 #include "core/pricingengines/pricing_engine.hpp"
 #include "core/settings.hpp"
+#include "support/assert.hpp"
 
 namespace orvane {
 
+namespace make_cap_floor_detail {
+
+// The index, once it holds `settings` itself: refused here, before the swap
+// builder would refuse in its own words.
+std::shared_ptr<IborIndex> sharing(std::shared_ptr<IborIndex> ibor_index, const std::shared_ptr<Settings>& settings) {
+    ORV_ASSERT(ibor_index != nullptr, "MakeCapFloor needs an index");
+    ORV_REQUIRE(ibor_index->settings() == settings, "cap/floor and index must share settings");
+    return ibor_index;
+}
+
+}  // namespace make_cap_floor_detail
+
 MakeCapFloor::MakeCapFloor(CapFloorType type, Period tenor, std::shared_ptr<IborIndex> ibor_index, Real strike,
                            Period forward_start, std::shared_ptr<Settings> settings)
-    : swap_builder_(MakeVanillaSwap(tenor, std::move(ibor_index), 0.0, forward_start, settings).with_nominal(1.0)),
+    : swap_builder_(MakeVanillaSwap(tenor, make_cap_floor_detail::sharing(std::move(ibor_index), settings), 0.0,
+                                    forward_start, settings)
+                        .with_nominal(1.0)),
       settings_(std::move(settings)),
       strike_(strike),
       type_(type),

@@ -20,7 +20,8 @@ class Settings;
 
 class MakeCapFloor {
 public:
-    // A null index or Settings is a fatal fault.
+    // "cap/floor and index must share settings" unless `settings` is the
+    // index's very object. A null index or Settings is a fatal fault.
     MakeCapFloor(CapFloorType type, Period tenor, std::shared_ptr<IborIndex> ibor_index, Real strike,
                  Period forward_start, std::shared_ptr<Settings> settings);
 

@@ -60,6 +60,9 @@ MakeOis::MakeOis(Period swap_tenor, std::shared_ptr<const OvernightIndex> overni
       forward_start_(forward_start) {
     make_ois_detail::require_index(overnight_index_);
     ORV_ASSERT(settings_ != nullptr, "MakeOIS needs a Settings object");
+    // build() checks again, through the swap, after with_settings or
+    // with_overnight_index
+    ORV_REQUIRE(overnight_index_->settings() == settings_, "swap and index must share settings");
 }
 
 MakeOis MakeOis::with_swap_tenor(Period tenor) && { return std::move(*this).set(&MakeOis::swap_tenor_, tenor); }

@@ -45,7 +45,8 @@ class Settings;
 
 class MakeOis {
 public:
-    // A null index or Settings is a fatal fault.
+    // "swap and index must share settings" unless `settings` is the index's
+    // very object. A null index or Settings is a fatal fault.
     MakeOis(Period swap_tenor, std::shared_ptr<const OvernightIndex> overnight_index, std::optional<Real> fixed_rate,
             Period forward_start, std::shared_ptr<Settings> settings);
 

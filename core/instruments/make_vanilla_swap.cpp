@@ -62,6 +62,9 @@ MakeVanillaSwap::MakeVanillaSwap(Period swap_tenor, std::shared_ptr<IborIndex> i
       float_convention_(ibor_index_->business_day_convention()),
       float_termination_convention_(ibor_index_->business_day_convention()) {
     ORV_ASSERT(settings_ != nullptr, "MakeVanillaSwap needs a Settings object");
+    // build() checks again, through the swap, after with_settings or
+    // with_ibor_index
+    ORV_REQUIRE(ibor_index_->settings() == settings_, "swap and index must share settings");
 }
 
 MakeVanillaSwap MakeVanillaSwap::with_swap_tenor(Period tenor) && {

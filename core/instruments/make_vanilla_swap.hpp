@@ -36,7 +36,8 @@ class VanillaSwap;
 
 class MakeVanillaSwap {
 public:
-    // A null index or Settings is a fatal fault.
+    // "swap and index must share settings" unless `settings` is the index's
+    // very object. A null index or Settings is a fatal fault.
     MakeVanillaSwap(Period swap_tenor, std::shared_ptr<IborIndex> ibor_index, std::optional<Real> fixed_rate,
                     Period forward_start, std::shared_ptr<Settings> settings);
 

@@ -30,6 +30,9 @@ MakeYoYInflationCapFloor::MakeYoYInflationCapFloor(CapFloorType cap_floor_type,
       payment_day_counter_(Thirty360::with_convention(Thirty360::Convention::BondBasis)) {
     ORV_ASSERT(index_ != nullptr, "MakeYoYInflationCapFloor needs an index");
     ORV_ASSERT(settings_ != nullptr, "MakeYoYInflationCapFloor needs settings");
+    // The start comes from the builder's evaluation date, the fixings from
+    // the index's: one Settings object, or the two would mix.
+    ORV_REQUIRE(index_->settings() == settings_, "cap/floor and index must share settings");
 }
 
 MakeYoYInflationCapFloor MakeYoYInflationCapFloor::with_nominal(Real nominal) && {

@@ -36,7 +36,9 @@ public:
     // Nominal 1,000,000; no effective date; payment day counter 30/360 (Bond
     // Basis); payment adjustment Modified Following; 0 fixing days; no
     // engine; no forward start; every optionlet kept; no strike and no ATM
-    // curve. A null index or Settings is a fatal fault.
+    // curve. "cap/floor and index must share settings" unless the index
+    // holds the very `settings` object. A null index or Settings is a fatal
+    // fault.
     MakeYoYInflationCapFloor(CapFloorType cap_floor_type, std::shared_ptr<const YoYInflationIndex> index,
                              std::int32_t length, Calendar calendar, const Period& observation_lag,
                              CpiInterpolationType interpolation, std::shared_ptr<Settings> settings);

@@ -21,8 +21,8 @@ class OvernightIndexedCoupon;
 class OvernightIndexedSwap final : public FixedVsFloatingSwap {
 public:
     // payment_calendar absent: the overnight schedule's calendar. Errors of
-    // the overnight leg builder and of the core pass through. A null index
-    // is a fatal fault.
+    // the overnight leg builder and of the core ("swap and index must share
+    // settings" among them) pass through. A null index is a fatal fault.
     [[nodiscard]] static std::shared_ptr<OvernightIndexedSwap> make(
         SwapType swap_type, std::vector<Real> fixed_nominals, Schedule fixed_schedule, DayCounter fixed_day_count,
         std::vector<Real> overnight_nominals, Schedule overnight_schedule,

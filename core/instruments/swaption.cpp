@@ -33,6 +33,8 @@ Swaption::Swaption(Key, std::shared_ptr<FixedVsFloatingSwap> swap, std::shared_p
       settlement_method_(settlement_method) {
     ORV_ASSERT(swap_ != nullptr && exercise_ != nullptr && settings_ != nullptr,
                "a swaption needs a swap, an exercise and settings");
+    // the exercise follows this Settings, the swap (and so its index) its own
+    ORV_REQUIRE(swap_->settings() == settings_, "swaption and swap must share settings");
     (void)register_with(swap_->observable());
     (void)register_with(settings_->observable());
 }

@@ -37,8 +37,9 @@ class Swaption final : public Instrument {
     };
 
 public:
-    // Registers with the swap and with `settings`; never fails (null
-    // arguments are fatal faults).
+    // Registers with the swap and with `settings`; fails only with "swaption
+    // and swap must share settings" unless `settings` is the swap's very
+    // object (null arguments are fatal faults).
     [[nodiscard]] static std::shared_ptr<Swaption> make(std::shared_ptr<FixedVsFloatingSwap> swap,
                                                         std::shared_ptr<const Exercise> exercise,
                                                         SettlementType settlement_type,

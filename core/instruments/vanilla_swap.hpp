@@ -21,7 +21,8 @@ class VanillaSwap final : public FixedVsFloatingSwap {
 public:
     // payment_convention absent: the floating schedule's convention. Fixed
     // payments roll on the fixed schedule's calendar without lag. Errors of
-    // the leg builders pass through.
+    // the leg builders pass through, then "swap and index must share
+    // settings" unless `settings` is the index's very object.
     [[nodiscard]] static std::shared_ptr<VanillaSwap> make(SwapType swap_type, Schedule fixed_schedule,
                                                            DayCounter fixed_day_count, Schedule float_schedule,
                                                            std::shared_ptr<IborIndex> ibor_index,

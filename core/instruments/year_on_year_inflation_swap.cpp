@@ -9,6 +9,7 @@
 #include "core/pricingengines/pricing_engine.hpp"
 #include "core/time/compounding.hpp"
 #include "core/time/frequency.hpp"
+#include "support/assert.hpp"
 
 namespace orvane {
 
@@ -28,6 +29,10 @@ std::shared_ptr<YearOnYearInflationSwap> YearOnYearInflationSwap::make(
     Schedule yoy_schedule, std::shared_ptr<const YoYInflationIndex> index, const Period& observation_lag,
     CpiInterpolationType interpolation, Real spread, DayCounter yoy_day_count, Calendar payment_calendar,
     BusinessDayConvention payment_convention, std::shared_ptr<Settings> settings) {
+    ORV_ASSERT(index != nullptr, "null inflation index");
+    // The coupons read the index's fixings and dates while the swap judges
+    // them against its own: one Settings object, or the two would mix.
+    ORV_REQUIRE(index->settings() == settings, "swap and index must share settings");
     ORV_REQUIRE(std::isfinite(nominal), "year-on-year inflation swap nominal must be finite, not {}", nominal);
     ORV_REQUIRE(std::isfinite(fixed_rate), "year-on-year inflation swap fixed rate must be finite, not {}",
                 fixed_rate);

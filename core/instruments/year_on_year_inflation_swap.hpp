@@ -32,10 +32,12 @@ public:
     // The fixed leg pays on the fixed schedule's calendar (simple annual
     // rate), the inflation leg on the payment calendar (gearing 1, no fixing
     // days, a swaplet pricer on every coupon); both roll with the payment
-    // convention. A NaN or infinite nominal, fixed rate or spread fails
-    // first, in that order ("year-on-year inflation swap nominal must be
-    // finite, not {}", likewise "fixed rate" and "spread"); then the errors
-    // of the leg builders and of the swap pass through.
+    // convention. An index on another Settings object than `settings` fails
+    // first ("swap and index must share settings"); then a NaN or infinite
+    // nominal, fixed rate or spread, in that order ("year-on-year inflation
+    // swap nominal must be finite, not {}", likewise "fixed rate" and
+    // "spread"); then the errors of the leg builders and of the swap pass
+    // through.
     [[nodiscard]] static std::shared_ptr<YearOnYearInflationSwap> make(
         SwapType swap_type, Real nominal, Schedule fixed_schedule, Real fixed_rate, DayCounter fixed_day_count,
         Schedule yoy_schedule, std::shared_ptr<const YoYInflationIndex> index, const Period& observation_lag,

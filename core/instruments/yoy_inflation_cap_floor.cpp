@@ -101,7 +101,12 @@ YoYInflationCapFloor::YoYInflationCapFloor(Key, CapFloorType type, Coupons coupo
       type_(type) {
     ORV_ASSERT(settings_ != nullptr, "a year-on-year cap/floor needs settings");
     ORV_REQUIRE(!coupons_.empty(), "no coupons given");
-    for (const auto& coupon : coupons_) ORV_ASSERT(coupon != nullptr, "null coupon in a year-on-year cap/floor");
+    for (const auto& coupon : coupons_) {
+        ORV_ASSERT(coupon != nullptr, "null coupon in a year-on-year cap/floor");
+        // Expiry is judged on `settings` while the coupons fix on their
+        // index's: one Settings object, or the two would mix.
+        ORV_REQUIRE(coupon->index_ptr()->settings() == settings_, "cap/floor and index must share settings");
+    }
     if (type_ != CapFloorType::Floor) {
         ORV_REQUIRE(!cap_rates_.empty(), "no cap rates given");
         yoy_cap_floor_detail::pad(cap_rates_, coupons_.size());

@@ -74,11 +74,12 @@ class YoYInflationCapFloor final : public Instrument {
 public:
     using Coupons = std::vector<std::shared_ptr<YoYInflationCoupon>>;
 
-    // "no coupons given"; unless a floor, "no cap rates given" for no cap
-    // rates; unless a cap, "no floor rates given". Each list used is padded
-    // with its last rate up to one per coupon. The observation lag and the
-    // index are the first coupon's. Registers with every coupon and with
-    // `settings`.
+    // "no coupons given"; "cap/floor and index must share settings" unless
+    // every coupon's index holds the very `settings` object; unless a floor,
+    // "no cap rates given" for no cap rates; unless a cap, "no floor rates
+    // given". Each list used is padded with its last rate up to one per
+    // coupon. The observation lag and the index are the first coupon's.
+    // Registers with every coupon and with `settings`.
     [[nodiscard]] static std::shared_ptr<YoYInflationCapFloor> make(CapFloorType type, Coupons coupons,
                                                                     std::vector<Real> cap_rates,
                                                                     std::vector<Real> floor_rates,

@@ -43,6 +43,9 @@ std::shared_ptr<ZeroCouponInflationSwap> ZeroCouponInflationSwap::make(
     CpiInterpolationType interpolation, std::optional<Calendar> inflation_calendar,
     std::optional<BusinessDayConvention> inflation_convention, std::shared_ptr<Settings> settings) {
     ORV_ASSERT(index != nullptr, "null inflation index");
+    // The flows read the index's fixings and dates while the swap judges
+    // them against its own: one Settings object, or the two would mix.
+    ORV_REQUIRE(index->settings() == settings, "swap and index must share settings");
     ORV_REQUIRE(!start_date.is_null(), "null start date");
     ORV_REQUIRE(!maturity.is_null(), "null maturity date");
     ORV_REQUIRE(std::isfinite(nominal), "zero-coupon inflation swap nominal must be finite, not {}", nominal);

@@ -53,7 +53,9 @@ public:
         Real year_fraction;
     };
 
-    // Fails with "null start date", "null maturity date", then on a NaN or
+    // Fails with "swap and index must share settings" unless the index holds
+    // the very `settings` object, then "null start date", "null maturity
+    // date", then on a NaN or
     // infinite nominal or fixed rate ("zero-coupon inflation swap nominal
     // must be finite, not {}", the same for the fixed rate), then on a fixed
     // rate at or below -1 ("zero-coupon inflation swap fixed rate must be

@@ -316,6 +316,14 @@ public:
     // Links the curve weakly (helpers with curve handles of their own relink
     // those weakly first).
     virtual void set_term_structure(const std::shared_ptr<TS>& curve) const { base().set_term_structure(curve); }
+    // The Settings the helper prices on (the evaluation date its instrument
+    // starts from, the fixings its index reads), or null for a helper that
+    // reads none: by default the one its relative dates follow. Curves that
+    // take a Settings or an index of their own compare it with this.
+    [[nodiscard]] virtual std::shared_ptr<Settings> pricing_settings() const {
+        const auto& state = base().relative_state();
+        return state ? state->borrow()->settings : nullptr;
+    }
     // A bootstrap about to solve this helper's node says that, until
     // end_node_solve(), the linked curve keeps its values at times before
     // `settled_time`: the helper may keep what it computes from them and

@@ -27,7 +27,8 @@ Args:
     discount_curve (YieldTermStructure): The curve discounting the flows; its
         current target is used.
     settings (Settings): The evaluation context deciding which flows have
-        occurred.
+        occurred; flows reading an index (floating and inflation coupons)
+        must read one built on this very object.
     include_settlement_date_flows (bool | None): Whether a flow paying on the
         settlement date counts; None leaves it to the settings' flags.
     settlement_date (Date | None): The date deciding which flows have
@@ -39,8 +40,10 @@ Returns:
     float: The discounted sum; exactly 0.0 for an empty leg.
 
 Raises:
-    OrvaneError: On a flow or curve lookup failure, and without a
-        settlement_date when the evaluation date is unset.)";
+    OrvaneError: On a flow or curve lookup failure, without a
+        settlement_date when the evaluation date is unset, and "leg
+        analytics and index must share settings" for a leg whose flows fix
+        on an index built on another Settings object.)";
 
 constexpr const char* NPV_AT_Z_SPREAD_DOC =
     R"(npv_at_z_spread(leg, discount_curve, z_spread, compounding, frequency, settings, *, include_settlement_date_flows=None, settlement_date=None, npv_date=None)
@@ -61,7 +64,8 @@ Args:
     compounding (Compounding): The compounding of the spread.
     frequency (Frequency): The compounding frequency of the spread.
     settings (Settings): The evaluation context deciding which flows have
-        occurred.
+        occurred; flows reading an index (floating and inflation coupons)
+        must read one built on this very object.
     include_settlement_date_flows (bool | None): Whether a flow paying on the
         settlement date counts; None leaves it to the settings' flags.
     settlement_date (Date | None): The date deciding which flows have
@@ -78,7 +82,9 @@ Returns:
 Raises:
     OrvaneError: For a non-finite target, accuracy or guess, a non-positive
         accuracy or evaluation budget, a null date, an empty curve, a flow
-        failure, or when the solver fails.)";
+        failure, "leg analytics and index must share settings" for a leg
+        fixing on an index built on another Settings object, or when the
+        solver fails.)";
 
 void check_dates(std::optional<Date> settlement_date, std::optional<Date> npv_date) {
     if (settlement_date && settlement_date->is_null()) throw_plain_error("null analytical date");
@@ -91,6 +97,7 @@ double npv(const PyLeg& leg, CurveArg discount_curve, const PySettings& settings
     const std::shared_ptr<YieldTermStructure> curve = discount_curve.handle.current_link();
     const std::optional<bool> include = include_settlement_date_flows.or_none();
     const std::optional<Date> settlement = settlement_date.or_none();
+    require_leg_settings(leg, *settings.inner);
     guard_analytics(leg, *settings.inner, include, settlement);
     const double value = guarded_date_call(
         [&] { return CashFlows::npv(leg.flows, *curve, *settings.inner, include, settlement, npv_date.or_none()); });
@@ -108,6 +115,7 @@ double npv_at_z_spread(const PyLeg& leg, CurveArg discount_curve, double z_sprea
     // Only to fail early: the core takes the handle itself.
     (void)discount_curve.handle.current_link();
     const std::optional<bool> include = include_settlement_date_flows.or_none();
+    require_leg_settings(leg, *settings.inner);
     guard_analytics(leg, *settings.inner, include, settlement);
     return bond_finite(guarded_date_call([&] {
         return CashFlows::npv_at_z_spread(leg.flows, discount_curve.handle, z_spread,
@@ -131,6 +139,7 @@ double z_spread(const PyLeg& leg, double npv, CurveArg discount_curve, PyCompoun
     check_dates(settlement, discount_date);
     (void)discount_curve.handle.current_link();
     const std::optional<bool> include = include_settlement_date_flows.or_none();
+    require_leg_settings(leg, *settings.inner);
     guard_analytics(leg, *settings.inner, include, settlement);
     return bond_finite(guarded_date_call([&] {
         return CashFlows::z_spread(leg.flows, npv, discount_curve.handle, compounding_to_inner(compounding),

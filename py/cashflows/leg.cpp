@@ -94,6 +94,14 @@ PyCashFlow sequence_item(const PyLeg& self, Py_ssize_t i) { return item(self, st
 
 }  // namespace leg_binding
 
+void require_leg_settings(const PyLeg& leg, const Settings& settings) {
+    for (const auto& flow : leg.flows) {
+        const Settings* index_settings = flow->index_settings();
+        if (index_settings != nullptr && index_settings != &settings)
+            throw_plain_error("leg analytics and index must share settings");
+    }
+}
+
 void guard_analytics(const PyLeg& leg, const Settings& settings, std::optional<bool> include_settlement_date_flows,
                      std::optional<Date> settlement_date) {
     if (!leg.guard || leg.flows.empty()) return;

@@ -45,7 +45,13 @@ Args:
     ibor_index (IborIndex): The index forecasting the floating leg, whose
         forwarding curve also discounts.
     settings (Settings): The explicit settings supplying the evaluation date
-        and the stored fixings.)";
+        and the stored fixings; it must be the very object ibor_index was
+        built with, whose fixings the underlying swaps read.
+
+Raises:
+    OrvaneError: "swap index and ibor index must share settings" when
+        ibor_index was built on another Settings object, even an equal
+        one.)";
 
 constexpr const char* WITH_EXOGENOUS_DOC =
     R"(with_exogenous_discount(family_name, tenor, settlement_days, currency, calendar, fixed_leg_tenor, fixed_leg_convention, fixed_leg_day_counter, ibor_index, discount, settings)
@@ -60,7 +66,11 @@ Args:
     discount (YieldTermStructure): The discounting curve.
 
 Returns:
-    SwapIndex: The new index.)";
+    SwapIndex: The new index.
+
+Raises:
+    OrvaneError: "swap index and ibor index must share settings" when
+        ibor_index was built on another Settings object.)";
 
 constexpr const char* FIXING_DOC = R"(fixing($self, fixing_date, forecast_todays_fixing=False)
 --

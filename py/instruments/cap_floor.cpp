@@ -51,12 +51,13 @@ Args:
     forward_start (Period): The delay before the leg starts; a zero period
         excludes the spot caplet.
     settings (Settings): Supplies the evaluation date and the stored
-        fixings.
+        fixings: it must be the very object ibor_index was built with.
 
 Raises:
-    OrvaneError: If the type is Collar, if the derived schedule is
-        degenerate, or if the start has to be derived and no evaluation
-        date is set.)";
+    OrvaneError: "cap/floor and index must share settings" when ibor_index
+        was built on another Settings object; if the type is Collar, if the
+        derived schedule is degenerate, or if the start has to be derived
+        and no evaluation date is set.)";
 
 constexpr const char* CAP_DOC = R"(cap(leg, cap_rates, settings)
 --
@@ -67,14 +68,18 @@ Args:
     leg (IborLeg): The leg whose coupons are capped, spot caplet included.
     cap_rates (list[float]): The cap rates; a shorter list is padded with
         its last entry up to one per coupon.
-    settings (Settings): The evaluation date that decides expiry.
+    settings (Settings): The evaluation date that decides expiry: the very
+        Settings object the leg's index was built with, whose history the
+        coupons fix on.
 
 Returns:
     CapFloor: The cap.
 
 Raises:
     OrvaneError: If the leg cannot build its coupons (no notional above
-        all), or "no cap rates given".)";
+        all), "cap/floor and index must share settings" when the leg's
+        index was built on another Settings object, or "no cap rates
+        given".)";
 
 constexpr const char* FLOOR_DOC = R"(floor(leg, floor_rates, settings)
 --
@@ -86,14 +91,16 @@ Args:
         included.
     floor_rates (list[float]): The floor rates; a shorter list is padded
         with its last entry up to one per coupon.
-    settings (Settings): The evaluation date that decides expiry.
+    settings (Settings): The evaluation date that decides expiry: the very
+        Settings object the leg's index was built with.
 
 Returns:
     CapFloor: The floor.
 
 Raises:
-    OrvaneError: If the leg cannot build its coupons, or "no floor rates
-        given".)";
+    OrvaneError: If the leg cannot build its coupons, "cap/floor and index
+        must share settings" when the leg's index was built on another
+        Settings object, or "no floor rates given".)";
 
 constexpr const char* COLLAR_DOC = R"(collar(leg, cap_rates, floor_rates, settings)
 --
@@ -104,14 +111,17 @@ Args:
     leg (IborLeg): The leg whose coupons are collared.
     cap_rates (list[float]): The cap rates, padded with the last one.
     floor_rates (list[float]): The floor rates, padded with the last one.
-    settings (Settings): The evaluation date that decides expiry.
+    settings (Settings): The evaluation date that decides expiry: the very
+        Settings object the leg's index was built with.
 
 Returns:
     CapFloor: The collar.
 
 Raises:
-    OrvaneError: If the leg cannot build its coupons, "no cap rates given"
-        or "no floor rates given" (the cap side first).)";
+    OrvaneError: If the leg cannot build its coupons, "cap/floor and index
+        must share settings" when the leg's index was built on another
+        Settings object, "no cap rates given" or "no floor rates given"
+        (the cap side first).)";
 
 constexpr const char* OVERNIGHT_DOC =
     R"(overnight(kind, schedule, index, cap_rates, floor_rates, settings, nominal=1.0, payment_lag=0, payment_adjustment=BusinessDayConvention.Following)
@@ -130,7 +140,9 @@ Args:
         be empty for a floor.
     floor_rates (list[float]): The floor rates, padded with the last one;
         may be empty for a cap.
-    settings (Settings): The evaluation date that decides expiry.
+    settings (Settings): The evaluation date that decides expiry: the very
+        Settings object index was built with, whose history the coupons
+        compound.
     nominal (float): The single notional.
     payment_lag (int): Business days from each period end to its payment.
     payment_adjustment (BusinessDayConvention): The payment roll;
@@ -142,8 +154,9 @@ Returns:
 Raises:
     OrvaneError: "nominal and strikes must be finite" before anything is
         built, a leg the core cannot build (a lag moving a payment date out
-        of the supported range), "no cap rates given" or "no floor rates
-        given".)";
+        of the supported range), "cap/floor and index must share settings"
+        when index was built on another Settings object, "no cap rates
+        given" or "no floor rates given".)";
 
 constexpr const char* CAP_RATES_DOC = R"(cap_rates($self)
 --

@@ -49,12 +49,14 @@ Args:
         rolls on; None takes fixed_calendar.
     inflation_convention (BusinessDayConvention | None): The inflation
         payment roll; None takes fixed_convention.
-    settings (Settings): The evaluation date and the stored fixings.
+    settings (Settings): The evaluation date; it must be the very object
+        inflation_index was built on, whose stored fixings the index reads.
 
 Raises:
-    OrvaneError: If the nominal or the fixed rate is not finite, if the
-        fixed rate is not above -1, or if the observation lag is too short
-        for the index's availability lag.)";
+    OrvaneError: If inflation_index was built on another Settings object
+        ("swap and index must share settings"), if the nominal or the fixed
+        rate is not finite, if the fixed rate is not above -1, or if the
+        observation lag is too short for the index's availability lag.)";
 
 constexpr const char* YEAR_ON_YEAR_DOC =
     R"(YearOnYearInflationSwap(swap_type, nominal, fixed_schedule, fixed_rate, fixed_day_count, yoy_schedule, yoy_index, observation_lag, interpolation, spread, yoy_day_count, payment_calendar, payment_convention, settings)
@@ -86,11 +88,13 @@ Args:
     payment_calendar (Calendar): The calendar the year-on-year coupons pay on.
     payment_convention (BusinessDayConvention): The payment roll of both
         legs.
-    settings (Settings): The evaluation date and the stored fixings.
+    settings (Settings): The evaluation date; it must be the very object
+        yoy_index was built on, whose stored fixings the index reads.
 
 Raises:
-    OrvaneError: If a leg cannot be built, for instance from a schedule that
-        spans no period.)";
+    OrvaneError: If yoy_index was built on another Settings object ("swap
+        and index must share settings"), or if a leg cannot be built, for
+        instance from a schedule that spans no period.)";
 
 constexpr const char* SET_ENGINE_DOC = R"(set_engine($self, engine)
 --

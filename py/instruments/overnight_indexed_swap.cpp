@@ -122,7 +122,9 @@ Args:
     swap_tenor (Period): The swap's length.
     overnight_index (OvernightIndex): The index the overnight leg fixes off;
         its forwarding curve discounts unless a discounting curve is given.
-    settings (Settings): The evaluation date the dates derive from.
+    settings (Settings): The overnight_index's own Settings object, whose
+        evaluation date the dates derive from and whose history the
+        overnight leg fixes on.
     fixed_rate (float | None): The fixed rate; None builds the par swap.
     forward_start (Period | None): None starts the swap spot.
     effective_date (Date | None): None derives the start from the
@@ -138,7 +140,8 @@ Args:
 
 Raises:
     OrvaneError: "payment lag must not be negative" for a negative
-        payment_lag.)";
+        payment_lag, or "swap and index must share settings" when
+        overnight_index was built on another Settings object.)";
 
 constexpr const char* BUILD_DOC = R"(build($self)
 --

@@ -42,7 +42,12 @@ Args:
     exercise (EuropeanExercise): The exercise date (shared).
     settlement_type (SettlementType): Physical or Cash.
     settlement_method (SettlementMethod): The mechanics under that type.
-    settings (Settings): The evaluation context.)";
+    settings (Settings): The evaluation date that decides expiry: the very
+        Settings object swap was built with.
+
+Raises:
+    OrvaneError: "swaption and swap must share settings" when swap was
+        built on another Settings object.)";
 
 constexpr const char* FROM_OIS_DOC =
     R"(from_ois(swap, exercise, settlement_type, settlement_method, settings)
@@ -55,10 +60,15 @@ Args:
     exercise (EuropeanExercise): The exercise date (shared).
     settlement_type (SettlementType): Physical or Cash.
     settlement_method (SettlementMethod): The mechanics under that type.
-    settings (Settings): The evaluation context.
+    settings (Settings): The evaluation date that decides expiry: the very
+        Settings object swap was built with.
 
 Returns:
-    Swaption: The swaption.)";
+    Swaption: The swaption.
+
+Raises:
+    OrvaneError: "swaption and swap must share settings" when swap was
+        built on another Settings object.)";
 
 constexpr const char* FROM_BERMUDAN_DOC =
     R"(from_bermudan(swap, exercise, settlement_type, settlement_method, settings)
@@ -74,10 +84,15 @@ Args:
     exercise (BermudanExercise): The exercise dates (shared).
     settlement_type (SettlementType): Physical or Cash.
     settlement_method (SettlementMethod): The mechanics under that type.
-    settings (Settings): The evaluation context.
+    settings (Settings): The evaluation date that decides expiry: the very
+        Settings object swap was built with.
 
 Returns:
-    Swaption: The swaption.)";
+    Swaption: The swaption.
+
+Raises:
+    OrvaneError: "swaption and swap must share settings" when swap was
+        built on another Settings object.)";
 
 constexpr const char* EXERCISE_DATE_DOC = R"(exercise_date($self)
 --

@@ -49,11 +49,14 @@ Args:
     ibor_index (IborIndex): The index the floating leg fixes off.
     spread (float): Added to every floating fixing.
     floating_day_count (DayCounter): The floating leg's day count.
-    settings (Settings): The evaluation date and fixings the swap uses.
+    settings (Settings): The ibor_index's own Settings object: its
+        evaluation date decides which flows have occurred, its history holds
+        the fixings the floating leg reads.
 
 Raises:
     OrvaneError: If the floating leg cannot be built, a degenerate leg
-        being the usual cause.)";
+        being the usual cause, or "swap and index must share settings"
+        when ibor_index was built on another Settings object.)";
 
 constexpr const char* SET_ENGINE_DOC = R"(set_engine($self, curve, settings)
 --
@@ -169,7 +172,9 @@ Args:
     swap_tenor (Period): The swap's length.
     ibor_index (IborIndex): The index the floating leg fixes off, and whose
         forwarding curve discounts.
-    settings (Settings): The evaluation date the dates derive from.
+    settings (Settings): The ibor_index's own Settings object, whose
+        evaluation date the dates derive from and whose history the floating
+        leg fixes on.
     fixed_rate (float | None): The fixed rate; None builds the par swap.
     forward_start (Period | None): None starts the swap spot, at a zero-day
         period.
@@ -179,7 +184,11 @@ Args:
     fixed_leg_tenor (Period | None): None takes the currency's market
         convention.
     fixed_leg_day_count (DayCounter | None): None takes the currency's
-        market convention.)";
+        market convention.
+
+Raises:
+    OrvaneError: "swap and index must share settings" when ibor_index was
+        built on another Settings object.)";
 
 constexpr const char* BUILD_DOC = R"(build($self)
 --

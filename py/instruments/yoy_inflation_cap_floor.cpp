@@ -43,13 +43,16 @@ Args:
     coupons (list[YoYInflationCoupon]): The coupons, shared, in order.
     strikes (list[float]): The cap rates; the last one is repeated up to one
         per coupon.
-    settings (Settings): The evaluation date that decides expiry.
+    settings (Settings): The evaluation date that decides expiry; it must
+        be the very object the coupons' index was built on.
 
 Returns:
     YoYInflationCapFloor: The cap, with no floor rates.
 
 Raises:
-    OrvaneError: "no coupons given" or "no cap rates given".)";
+    OrvaneError: "no coupons given", "cap/floor and index must share
+        settings" (a coupon's index on another Settings object) or "no cap
+        rates given".)";
 
 constexpr const char* FLOOR_DOC = R"(floor(coupons, strikes, settings)
 --
@@ -60,13 +63,16 @@ Args:
     coupons (list[YoYInflationCoupon]): The coupons, shared, in order.
     strikes (list[float]): The floor rates; the last one is repeated up to
         one per coupon.
-    settings (Settings): The evaluation date that decides expiry.
+    settings (Settings): The evaluation date that decides expiry; it must
+        be the very object the coupons' index was built on.
 
 Returns:
     YoYInflationCapFloor: The floor, with no cap rates.
 
 Raises:
-    OrvaneError: "no coupons given" or "no floor rates given".)";
+    OrvaneError: "no coupons given", "cap/floor and index must share
+        settings" (a coupon's index on another Settings object) or "no floor
+        rates given".)";
 
 constexpr const char* COLLAR_DOC = R"(collar(coupons, cap_rates, floor_rates, settings)
 --
@@ -77,14 +83,16 @@ Args:
     coupons (list[YoYInflationCoupon]): The coupons, shared, in order.
     cap_rates (list[float]): The cap rates, padded with the last one.
     floor_rates (list[float]): The floor rates, padded with the last one.
-    settings (Settings): The evaluation date that decides expiry.
+    settings (Settings): The evaluation date that decides expiry; it must
+        be the very object the coupons' index was built on.
 
 Returns:
     YoYInflationCapFloor: The collar.
 
 Raises:
-    OrvaneError: "no coupons given", "no cap rates given" or "no floor rates
-        given".)";
+    OrvaneError: "no coupons given", "cap/floor and index must share
+        settings" (a coupon's index on another Settings object), "no cap
+        rates given" or "no floor rates given".)";
 
 constexpr const char* NEW_DOC = R"(new(cap_floor_type, coupons, cap_rates, floor_rates, settings)
 --
@@ -99,14 +107,17 @@ Args:
     coupons (list[YoYInflationCoupon]): The coupons, shared, in order.
     cap_rates (list[float]): The cap rates.
     floor_rates (list[float]): The floor rates.
-    settings (Settings): The evaluation date that decides expiry.
+    settings (Settings): The evaluation date that decides expiry; it must
+        be the very object the coupons' index was built on.
 
 Returns:
     YoYInflationCapFloor: The instrument.
 
 Raises:
-    OrvaneError: "no coupons given", "no cap rates given" (a Cap or
-        Collar) or "no floor rates given" (a Floor or Collar).)";
+    OrvaneError: "no coupons given", "cap/floor and index must share
+        settings" (a coupon's index on another Settings object), "no cap
+        rates given" (a Cap or Collar) or "no floor rates given" (a Floor or
+        Collar).)";
 
 constexpr const char* WITH_STRIKES_DOC = R"(with_strikes(cap_floor_type, coupons, strikes, settings)
 --
@@ -118,14 +129,17 @@ Args:
     coupons (list[YoYInflationCoupon]): The coupons, shared, in order.
     strikes (list[float]): The cap rates of a Cap or the floor rates of a
         Floor, padded with the last one.
-    settings (Settings): The evaluation date that decides expiry.
+    settings (Settings): The evaluation date that decides expiry; it must
+        be the very object the coupons' index was built on.
 
 Returns:
     YoYInflationCapFloor: The instrument.
 
 Raises:
     OrvaneError: "no strikes given", then "only Cap/Floor types allowed in
-        this constructor" for a Collar, then "no coupons given".)";
+        this constructor" for a Collar, then "no coupons given", then
+        "cap/floor and index must share settings" (a coupon's index on
+        another Settings object).)";
 
 constexpr const char* SET_ENGINE_DOC = R"(set_engine($self, engine)
 --
@@ -262,9 +276,10 @@ The standard market builder for a year-on-year inflation cap or floor.
 
 It derives an annual year-on-year leg from a length in years, trims it to
 the optionlets asked for, and strikes it at strike or at the money on the
-atm_strike curve. The configuration is stored unchanged and checked at
-build(), which starts a fresh builder from it each time. A collar has no
-road here (one strike): use YoYInflationCapFloor.collar.
+atm_strike curve. The configuration is stored unchanged; but for an index
+on another Settings object, refused at once, it is checked at build(),
+which starts a fresh builder from it each time. A collar has no road here
+(one strike): use YoYInflationCapFloor.collar.
 
 Args:
     cap_floor_type (CapFloorType): Cap or Floor.
@@ -273,7 +288,8 @@ Args:
     calendar (Calendar): The calendar the start and the schedule roll on.
     observation_lag (Period): How far back each coupon observes the index.
     interpolation (CpiInterpolationType): Flat or Linear.
-    settings (Settings): The evaluation date the start is derived from.
+    settings (Settings): The evaluation date the start is derived from; it
+        must be the very object index was built on.
     nominal (float | None): The nominal; None means 1,000,000.0.
     effective_date (Date | None): The start date; None derives it from the
         evaluation date, fixing_days and forward_start.
@@ -290,7 +306,12 @@ Args:
     first_caplet_excluded (bool): Drop the first optionlet.
     strike (float | None): The explicit strike.
     atm_strike (YieldTermStructure | None): The nominal curve giving the
-        at-the-money strike of the optionlets kept.)";
+        at-the-money strike of the optionlets kept.
+
+Raises:
+    OrvaneError: If index was built on another Settings object ("cap/floor
+        and index must share settings"); every other check waits for
+        build().)";
 
 constexpr const char* BUILD_DOC = R"(build($self)
 --
@@ -437,6 +458,10 @@ PyMakeYoYInflationCapFloor make_builder_new(
     out.first_caplet_excluded = first_caplet_excluded.value_or(false);
     out.strike = strike.or_none();
     if (const auto* curve = atm_strike.pointer_or_null()) out.atm_strike = curve->handle;
+    // The core builder refuses an index on another Settings object; asking it
+    // now makes the refusal come at construction, not at the first build().
+    (void)MakeYoYInflationCapFloor(out.cap_floor_type, out.index, out.length, out.calendar, out.observation_lag,
+                                   out.interpolation, out.settings);
     return out;
 }
 

@@ -5,7 +5,6 @@
 #include <utility>
 #include <vector>
 
-#include "core/memory_budget.hpp"
 #include "py/randomnumbers/batch_draw_docs.hpp"
 #include "py/toolkit/toolkit.hpp"
 #include "support/format.hpp"
@@ -272,12 +271,7 @@ nanobind::object sobol_skip_to(PySobolRsg& self, std::uint32_t n) {
 nanobind::object sobol_last_sequence(const PySobolRsg& self) { return copy_out(self.inner.last_sequence()); }
 
 nanobind::object sobol_next_sequences(PySobolRsg& self, std::uint64_t count) {
-    // The batch-draw rule with the rows written by the core in one loop, which
-    // leaves the generator as it was when it fails or is interrupted.
-    const std::size_t dimension = self.inner.dimension();
-    FreshArray<double> out = sequence_draw_buffer(count, dimension);
-    self.inner.next_sequences(out.data, static_cast<std::size_t>(count));
-    return std::move(out.array);
+    return draw_sequences(count, self.inner);
 }
 
 // ---- HaltonRsg -----------------------------------------------------------------
@@ -294,11 +288,7 @@ nanobind::object halton_next_sequence(PyHaltonRsg& self) { return copy_out(self.
 nanobind::object halton_last_sequence(const PyHaltonRsg& self) { return copy_out(self.inner.last_sequence()); }
 
 nanobind::object halton_next_sequences(PyHaltonRsg& self, std::uint64_t count) {
-    HaltonRsg& inner = self.inner;
-    // a copy holds the bases and the point
-    const std::size_t saved_bytes = saturating_mul(inner.dimension(), sizeof(std::uint64_t) + sizeof(Real));
-    return draw_sequences(count, inner.dimension(), inner, saved_bytes,
-                          [&inner]() -> const std::vector<Real>& { return inner.next_sequence(); });
+    return draw_sequences(count, self.inner);
 }
 
 // ---- GaussianLowDiscrepancySequenceGenerator -------------------------------------
@@ -321,12 +311,7 @@ nanobind::object gaussian_lds_last_sequence(const PyGaussianLowDiscrepancySequen
 }
 
 nanobind::object gaussian_lds_next_sequences(PyGaussianLowDiscrepancySequenceGenerator& self, std::uint64_t count) {
-    auto& inner = self.inner;
-    // a copy holds the Sobol generator's integer and real points, its sample,
-    // the Gaussian one and its scratch row (the direction numbers are shared)
-    const std::size_t per_dimension = sizeof(std::uint32_t) + 4 * sizeof(Real);
-    return draw_sequences(count, inner.dimension(), inner, saturating_mul(inner.dimension(), per_dimension),
-                          [&inner]() -> const std::vector<Real>& { return inner.next_sequence().value; });
+    return draw_sequences(count, self.inner);
 }
 
 }  // namespace low_discrepancy_binding

@@ -246,7 +246,7 @@ double uniform_next_real(PyUniformRandomGenerator& self) { return self.rng.next_
 
 nanobind::object uniform_next_reals(PyUniformRandomGenerator& self, std::uint64_t count) {
     MersenneTwisterUniformRng& rng = self.rng;
-    return draw_scalars(count, rng, [&rng] { return rng.next_real(); });
+    return draw_scalars(count, rng, [&rng]() noexcept { return rng.next_real(); });
 }
 
 // ---- GaussianRandomGenerator ----
@@ -262,7 +262,7 @@ PyGaussianRandomGenerator gaussian_with_seed(Opt<std::uint32_t> seed) {
 double gaussian_next_gaussian(PyGaussianRandomGenerator& self) { return self.next_gaussian(); }
 
 nanobind::object gaussian_next_gaussians(PyGaussianRandomGenerator& self, std::uint64_t count) {
-    return draw_scalars(count, self, [&self] { return self.next_gaussian(); });
+    return draw_scalars(count, self, [&self]() noexcept { return self.next_gaussian(); });
 }
 
 // ---- UniformRandomSequenceGenerator ----
@@ -288,10 +288,7 @@ nanobind::object uniform_sequence_last_sequence(const PyUniformRandomSequenceGen
 }
 
 nanobind::object uniform_sequence_next_sequences(PyUniformRandomSequenceGenerator& self, std::uint64_t count) {
-    RandomSequenceGenerator& inner = self.inner;
-    // a copy holds its sample
-    return draw_sequences(count, inner.dimension(), inner, RandomSequenceGenerator::sample_bytes(inner.dimension()),
-                          [&inner]() -> const std::vector<double>& { return inner.next_sequence().value; });
+    return draw_sequences(count, self.inner);
 }
 
 // ---- GaussianRandomSequenceGenerator ----
@@ -320,11 +317,7 @@ nanobind::object gaussian_sequence_last_sequence(const PyGaussianRandomSequenceG
 }
 
 nanobind::object gaussian_sequence_next_sequences(PyGaussianRandomSequenceGenerator& self, std::uint64_t count) {
-    PseudoRandom::rsg_type& inner = self.inner;
-    // a copy holds the uniform sample and the Gaussian one
-    const std::size_t saved_bytes = saturating_mul(2, RandomSequenceGenerator::sample_bytes(inner.dimension()));
-    return draw_sequences(count, inner.dimension(), inner, saved_bytes,
-                          [&inner]() -> const std::vector<double>& { return inner.next_sequence().value; });
+    return draw_sequences(count, self.inner);
 }
 
 }  // namespace pseudo_random_binding

@@ -89,16 +89,20 @@ Args:
     day_counter (DayCounter): The day count of the fixed amount.
     index (ZeroInflationIndex): The index observed.
     observation_interpolation (CpiInterpolationType): Flat or Linear.
-    settings (Settings): The evaluation date the swap starts on.
+    settings (Settings): The evaluation date the swap starts on; it must be
+        the very object index was built on, whose stored fixings the swap
+        reads.
     pillar (Pillar): Where the node sits under Linear (default
         LastRelevantDate).
     custom_pillar_date (Date | None): The node date, with Pillar.CustomDate
         only.
 
 Raises:
-    OrvaneError: If no evaluation date is set, the pillar pair does not
-        match, the observation lag is too short for the index's availability
-        lag, or a custom pillar lies outside the helper's dates.)";
+    OrvaneError: If index was built on another Settings object ("helper and
+        index must share settings"), no evaluation date is set, the pillar
+        pair does not match, the observation lag is too short for the
+        index's availability lag, or a custom pillar lies outside the
+        helper's dates.)";
 
 constexpr const char* YEAR_ON_YEAR_DOC =
     R"(YearOnYearInflationSwapHelper(quote, swap_obs_lag, maturity, calendar, payment_convention, day_counter, index, interpolation, nominal_term_structure, settings, pillar=Pillar.LastRelevantDate, custom_pillar_date=None)
@@ -123,17 +127,20 @@ Args:
     index (YoYInflationIndex): The index observed.
     interpolation (CpiInterpolationType): Flat or Linear.
     nominal_term_structure (YieldTermStructure): The discount curve.
-    settings (Settings): The evaluation date the swap starts on.
+    settings (Settings): The evaluation date the swap starts on; it must be
+        the very object index was built on, whose stored fixings the swap
+        reads.
     pillar (Pillar): Where the node sits under Linear (default
         LastRelevantDate).
     custom_pillar_date (Date | None): The node date, with Pillar.CustomDate
         only.
 
 Raises:
-    OrvaneError: If no evaluation date is set, the pillar pair does not
-        match, the observation lag is too short for the index's availability
-        lag, a custom pillar lies outside the helper's dates, or the swap's
-        legs cannot be built.)";
+    OrvaneError: If index was built on another Settings object ("helper and
+        index must share settings"), no evaluation date is set, the pillar
+        pair does not match, the observation lag is too short for the
+        index's availability lag, a custom pillar lies outside the helper's
+        dates, or the swap's legs cannot be built.)";
 
 constexpr const char* INFLATION_FIXING_DATE_DOC = R"(inflation_fixing_date($self)
 --

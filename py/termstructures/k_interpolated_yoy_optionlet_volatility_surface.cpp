@@ -49,11 +49,14 @@ Args:
     nominal_term_structure (YieldTermStructure): The stripping engine's
         discounting curve.
     slope (float): The volatility slope of the first stripped maturity.
-    settings (Settings): The evaluation date the reference date follows.
+    settings (Settings): The evaluation date the reference date follows; it
+        must be the very object index and cap_floor_prices were built on.
 
 Raises:
-    OrvaneError: If no evaluation date is set, or the price surface's
-        calculations or the stripping fail.)";
+    OrvaneError: If index or cap_floor_prices was built on another Settings
+        object ("surface and index must share settings"), if no evaluation
+        date is set, or if the price surface's calculations or the stripping
+        fail.)";
 
 constexpr const char* VOLATILITY_DOC = R"(volatility($self, date, strike)
 --

@@ -182,13 +182,16 @@ constructor reads the caplet strikes and fixing dates.
 
 Args:
     stripper (OptionletStripper1 | OptionletStripper2): The stripped grid.
-    settings (Settings): The settings supplying the evaluation date.
+    settings (Settings): The settings supplying the evaluation date: the
+        very object the stripper's index was built with, on which the
+        caplets were stripped.
 
 Raises:
     TypeError: If stripper is of another class.
-    OrvaneError: On a stripper whose term-volatility surface carries no
-        settlement days (every pinned-reference surface) and on a stripping
-        failure.)";
+    OrvaneError: "adapter and stripper must share settings" when the
+        stripper's index was built on another Settings object, on a
+        stripper whose term-volatility surface carries no settlement days
+        (every pinned-reference surface) and on a stripping failure.)";
 
 // ---- OptionletStripper1 ----------------------------------------------------------
 

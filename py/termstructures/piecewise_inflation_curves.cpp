@@ -54,7 +54,9 @@ Args:
     index (ZeroInflationIndex): The index whose fixings set the base date.
     frequency (Frequency): The fixing frequency of the index described.
     day_counter (DayCounter): The day count turning dates into times.
-    helpers (Sequence[ZeroInflationHelper]): The helpers to fit.
+    helpers (Sequence[ZeroInflationHelper]): The helpers to fit; each must
+        be built on the very Settings object index was built on, whose
+        evaluation date their swaps start from.
     seasonality (MultiplicativePriceSeasonality | None): A correction to
         install; its consistency is checked at each bootstrap.
 
@@ -62,7 +64,9 @@ Returns:
     PiecewiseZeroInflationCurve: The curve, not yet solved.
 
 Raises:
-    OrvaneError: If helpers is empty.)";
+    OrvaneError: If a helper was built on another Settings object than
+        index ("curve and helpers must share settings"), or if helpers is
+        empty.)";
 
 constexpr const char* YOY_CLASS_DOC =
     R"(PiecewiseYoYInflationCurve(reference_date, base_date, base_yoy_rate, frequency, day_counter, helpers)

@@ -107,7 +107,9 @@ Args:
     payment_convention (BusinessDayConvention): The roll of the payments.
     payment_frequency (Frequency): The payment frequency of both legs.
     forward_start (Period): How long after spot the swap starts.
-    settings (Settings): The evaluation date and the stored fixings.
+    settings (Settings): The overnight_index's own Settings object: its
+        evaluation date places the swap and its history holds the fixings
+        the quote's swap reads.
     discounting_curve (YieldTermStructure | None): An exogenous discount
         curve.
     overnight_spread (SimpleQuote | None): A spread on the overnight leg;
@@ -119,7 +121,9 @@ Args:
 
 Raises:
     OrvaneError: For a negative payment lag, a pillar pair that does not
-        match, or the core's error for the swap.)";
+        match, "helper and index must share settings" when overnight_index
+        was built on another Settings object, or the core's error for the
+        swap.)";
 
 PyOISRateHelper ois_new(std::uint32_t settlement_days, const PyPeriod& tenor, QuoteArg quote,
                         const PyOvernightIndex& overnight_index, std::int32_t payment_lag,

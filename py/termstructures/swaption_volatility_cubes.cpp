@@ -46,13 +46,16 @@ Args:
     swap_index_base (SwapIndex): The long base swap index.
     short_swap_index_base (SwapIndex): The short base swap index, of a
         tenor not longer than the long one's.
-    settings (Settings): The evaluation context of the cube.
+    settings (Settings): The Settings both swap indexes were built with:
+        its evaluation date moves the cube's grid, its history holds the
+        fixings the at-the-money strikes read.
     vega_weighted_smile_fit (bool): Whether the smile fit is vega-weighted.
 
 Raises:
     OrvaneError: A grid of the wrong shape (checked before anything is
-        built), or a refusal of the cube (strike spreads, tenors, indexes,
-        the at-the-money surface).)";
+        built), "cube and swap indexes must share settings" when either
+        index was built on another Settings object, or a refusal of the
+        cube (strike spreads, tenors, indexes, the at-the-money surface).)";
 
 constexpr const char* SABR_DOC =
     R"(SabrSwaptionVolatilityCube(atm_vol, option_tenors, swap_tenors, strike_spreads, vol_spreads, swap_index_base, short_swap_index_base, parameters_guess, is_parameter_fixed, is_atm_calibrated, settings, vega_weighted_smile_fit=False, use_max_error=False, max_guesses=50, cutoff_strike=0.0001, backward_flat=False)
@@ -88,7 +91,9 @@ Args:
         a held rho in [-0.9999, 0.9999].
     is_atm_calibrated (bool): Whether a second pass re-anchors the smiles
         on the at-the-money surface.
-    settings (Settings): The evaluation context of the cube.
+    settings (Settings): The Settings both swap indexes were built with:
+        its evaluation date moves the cube's grid, its history holds the
+        fixings the at-the-money strikes read.
     vega_weighted_smile_fit (bool): Whether the fit is vega-weighted.
     use_max_error (bool): Judge a fit on its maximum error rather than the
         aggregate one.
@@ -100,7 +105,9 @@ Args:
 Raises:
     OrvaneError: A grid or flag list of the wrong shape (checked before
         anything is built), a held beta guess outside [0, 1], a held rho
-        guess outside [-0.9999, 0.9999], or a refusal of the cube.)";
+        guess outside [-0.9999, 0.9999], "cube and swap indexes must share
+        settings" when either index was built on another Settings object,
+        or a refusal of the cube.)";
 
 constexpr const char* ATM_STRIKE_DOC = R"(atm_strike_from_tenor($self, option_tenor, swap_tenor)
 --

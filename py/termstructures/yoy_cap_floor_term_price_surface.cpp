@@ -56,14 +56,17 @@ Args:
         rising with strike.
     f_price (Sequence[Sequence[float]]): The floor prices, positive and not
         falling with strike.
-    settings (Settings): The evaluation date the reference date follows.
+    settings (Settings): The evaluation date the reference date follows; it
+        must be the very object yoy_index was built on.
 
 Raises:
     OrvaneError: If a grid has no row, an empty first row or rows of
-        different lengths, or the quotes fail the surface's checks (too
-        few strikes or maturities, shapes that do not match, maturities not
-        increasing, prices not positive or not monotonic in strike, a strike
-        union of fewer than three strikes).)";
+        different lengths, if yoy_index was built on another Settings
+        object ("surface and index must share settings"), or if the quotes
+        fail the surface's checks (too few strikes or maturities, shapes
+        that do not match, maturities not increasing, prices not positive or
+        not monotonic in strike, a strike union of fewer than three
+        strikes).)";
 
 constexpr const char* STRIKES_DOC = R"(strikes($self)
 --

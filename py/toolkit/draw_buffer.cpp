@@ -20,14 +20,12 @@ namespace {
                            PyExc_MemoryError, detail.what());
 }
 
-// An uninitialised array of `shape` holding `values` doubles, checked with
-// `saved_bytes` more.
-FreshArray<double> draw_buffer(std::size_t values, std::initializer_list<std::size_t> shape, std::size_t saved_bytes) {
-    const std::size_t bytes = saturating_mul(values, sizeof(double));
-    const std::size_t held = saturating_add(bytes, saved_bytes);
+// An uninitialised array of `shape` holding `values` doubles.
+FreshArray<double> draw_buffer(std::size_t values, std::initializer_list<std::size_t> shape) {
+    const std::size_t held = saturating_mul(values, sizeof(double));
     // NumPy addresses at most PY_SSIZE_T_MAX bytes, and the pages it is
     // granted lazily must fit the memory the process may have
-    if (bytes > static_cast<std::size_t>(PY_SSIZE_T_MAX) || !fits_in_memory(held)) refuse_buffer(values, held);
+    if (held > static_cast<std::size_t>(PY_SSIZE_T_MAX) || !fits_in_memory(held)) refuse_buffer(values, held);
     try {
         return fresh_array<double>(shape);
     } catch (const ErrorAlreadySet&) {
@@ -41,16 +39,16 @@ FreshArray<double> draw_buffer(std::size_t values, std::initializer_list<std::si
 }  // namespace
 
 FreshArray<double> scalar_draw_buffer(std::uint64_t count) {
-    return draw_buffer(static_cast<std::size_t>(count), {static_cast<std::size_t>(count)}, 0);
+    return draw_buffer(static_cast<std::size_t>(count), {static_cast<std::size_t>(count)});
 }
 
-FreshArray<double> sequence_draw_buffer(std::uint64_t count, std::size_t dimension, std::size_t saved_bytes) {
+FreshArray<double> sequence_draw_buffer(std::uint64_t count, std::size_t dimension) {
     std::uint64_t values = 0;
     if (__builtin_mul_overflow(count, static_cast<std::uint64_t>(dimension), &values))
         throw_error_with_cause(orvane_memory_error_type(),
                                fmt("{} sequences of dimension {} overflow the draw buffer", count, dimension), nullptr,
                                {});
-    return draw_buffer(static_cast<std::size_t>(values), {static_cast<std::size_t>(count), dimension}, saved_bytes);
+    return draw_buffer(static_cast<std::size_t>(values), {static_cast<std::size_t>(count), dimension});
 }
 
 }  // namespace orvane::py

@@ -12,6 +12,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <utility>
 
 #include "core/interrupt.hpp"
@@ -27,18 +28,20 @@ namespace orvane::py {
 FreshArray<double> scalar_draw_buffer(std::uint64_t count);
 // The same of shape (count, dimension), the message counting count x
 // dimension draws; a product past 64 bits is refused as "{} sequences of
-// dimension {} overflow the draw buffer". `saved_bytes` is what the batch
-// holds besides the buffer (its copy of the generator), counted in the check.
-FreshArray<double> sequence_draw_buffer(std::uint64_t count, std::size_t dimension, std::size_t saved_bytes = 0);
+// dimension {} overflow the draw buffer".
+FreshArray<double> sequence_draw_buffer(std::uint64_t count, std::size_t dimension);
 
 // A (count,) array, element i the value of the (i + 1)-th call of draw(),
-// which changes only `state`; `state` is as before the call if it fails.
+// which changes only `state` and cannot fail; `state` is as before the call
+// if the batch is interrupted.
 template <class State, class Draw>
 nanobind::object draw_scalars(std::uint64_t count, State& state, Draw&& draw) {
+    static_assert(noexcept(draw()), "only the interrupt poll may end a scalar batch");
     FreshArray<double> out = scalar_draw_buffer(count);
-    if (count == 0) return std::move(out.array);
-    // one copy a batch: small beside the 65,536 draws an interrupt needs
-    State saved = state;
+    // The poll is all that can throw, and it comes on the DRAWS_PER_POLL-th
+    // draw: a shorter batch needs no copy of the state.
+    std::optional<State> saved;
+    if (count >= DRAWS_PER_POLL) saved.emplace(state);
     try {
         InterruptPoller poller(DRAWS_PER_POLL);
         for (std::uint64_t i = 0; i < count; ++i) {
@@ -46,36 +49,19 @@ nanobind::object draw_scalars(std::uint64_t count, State& state, Draw&& draw) {
             out.data[i] = draw();
         }
     } catch (...) {
-        state = std::move(saved);
+        if (saved) state = std::move(*saved);
         throw;
     }
     return std::move(out.array);
 }
 
-// A (count, dimension) array, row i the (i + 1)-th result of next_row(), a
-// contiguous range of `dimension` doubles (a span, a vector, a sample's
-// values), which changes only `state`; `state` is as before the call if it
-// fails. `saved_bytes`: the heap memory a copy of `state` holds.
-template <class State, class NextRow>
-nanobind::object draw_sequences(std::uint64_t count, std::size_t dimension, State& state, std::size_t saved_bytes,
-                                NextRow&& next_row) {
-    FreshArray<double> out = sequence_draw_buffer(count, dimension, saved_bytes);
-    if (count == 0) return std::move(out.array);
-    State saved = state;
-    try {
-        WorkInterruptPoller poller(DRAWS_PER_POLL);
-        double* row_out = out.data;
-        for (std::uint64_t i = 0; i < count; ++i) {
-            poller.add(dimension);
-            const double* row = next_row().data();
-            // a plain loop: short rows would pay more for a memmove call than for the copy
-            for (std::size_t j = 0; j < dimension; ++j) row_out[j] = row[j];
-            row_out += dimension;
-        }
-    } catch (...) {
-        state = std::move(saved);
-        throw;
-    }
+// A (count, dimension) array, row i the (i + 1)-th next_sequence() of
+// `generator`, drawn by its next_sequences(out, count), which leaves it as it
+// was when it fails or is interrupted.
+template <class Generator>
+nanobind::object draw_sequences(std::uint64_t count, Generator& generator) {
+    FreshArray<double> out = sequence_draw_buffer(count, generator.dimension());
+    generator.next_sequences(out.data, static_cast<std::size_t>(count));
     return std::move(out.array);
 }
 

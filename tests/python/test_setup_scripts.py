@@ -169,14 +169,61 @@ def test_without_apt_stops_naming_what_to_install(tmp_path):
     assert missing_block(lines) == (["g++"], 1)
 
 
-@pytest.mark.parametrize("cxx, name", [("clang++", "clang++"), ("clang++ -stdlib=libc++", "clang++"),
-                                       ("{tmp}/nowhere/g++", "{tmp}/nowhere/g++")],
-                         ids=["name", "name-and-flags", "path"])
-def test_a_cxx_that_is_not_there_is_said_not_found_and_nothing_is_installed(tmp_path, cxx, name):
-    sandbox = Sandbox(tmp_path)
+@pytest.mark.parametrize("cxx, name, how", [
+    ("clang++", "clang++", "install it with apt-get install clang on Debian or Ubuntu"),
+    ("clang++ -stdlib=libc++", "clang++", "install it with apt-get install clang on Debian or Ubuntu"),
+    ("clang++-15", "clang++-15", "install it with apt-get install clang-15 on Debian or Ubuntu"),
+    ("g++-12 -O2", "g++-12", "install it with apt-get install g++-12 on Debian or Ubuntu"),
+    ("c++", "c++", "install it with apt-get install g++ on Debian or Ubuntu"),
+    ("icpx", "icpx", "install it"),
+    # a launcher that is there does not stand for the compiler after it
+    ("ccache g++", "g++", "install it with apt-get install g++ on Debian or Ubuntu"),
+    ("ccache clang++ -stdlib=libc++", "clang++", "install it with apt-get install clang on Debian or Ubuntu"),
+    ("distcc g++", "distcc", "install it with apt-get install distcc on Debian or Ubuntu"),
+    ("{tmp}/nowhere/g++", "{tmp}/nowhere/g++", "no such file"),
+], ids=["name", "name-and-flags", "versioned-clang", "versioned-gxx", "cxx", "unknown", "launcher",
+        "launcher-and-flags", "missing-launcher", "path"])
+def test_a_cxx_that_is_not_there_is_said_not_found_with_how_to_install_it(tmp_path, cxx, name, how):
+    sandbox = Sandbox(tmp_path)  # holds ccache, not distcc, and no compiler
+    write_stub(sandbox.bin / "ccache", 'exec "$@"')  # runs the compiler it is given, as ccache does
     sandbox.cxx, name = cxx.format(tmp=tmp_path), name.format(tmp=tmp_path)
-    assert sandbox.run() == (1, [f"setup: CXX={sandbox.cxx}: {name} is not found (install it, name a C++20 "
+    assert sandbox.run() == (1, [f"setup: CXX={sandbox.cxx}: {name} is not found ({how}; or name a C++20 "
                                  "compiler that is there, or unset CXX)"])
+
+
+def test_a_launcher_before_a_cxx_that_is_too_old_is_said_not_to_build_cxx20(tmp_path):
+    sandbox = Sandbox(tmp_path)
+    write_stub(sandbox.bin / "ccache", 'exec "$@"')
+    write_stub(sandbox.bin / "old-c++", compiler_stub("-std=c++17"))
+    sandbox.cxx = "ccache old-c++"
+    assert sandbox.run() == (1, ["setup: CXX=ccache old-c++ does not build C++20 (name a compiler that does, "
+                                 "e.g. g++ 10 or later, or unset CXX)"])
+
+
+def sudo_refusing(sandbox, test):
+    """A sudo that refuses, as sudo does (exit 1), the commands for which the shell test holds, and runs the rest."""
+    write_stub(sandbox.bin / "sudo", f'echo "[sudo $*]" >>"{sandbox.log}"\n'
+               f'if {test}; then echo "sorry, user may not run $*." >&2; exit 1; fi\nexec "$@"')
+
+
+def test_a_sudo_rule_that_allows_apt_get_alone_installs_through_it(tmp_path):
+    # sudo runs apt-get and nothing else (env included), as a sudoers rule naming /usr/bin/apt-get does
+    sandbox = Sandbox(tmp_path, install_gives={"g++": "exit 0"})
+    sudo_refusing(sandbox, '[ "$1" != apt-get ]')
+    rc, lines = sandbox.run()
+    assert rc == 0
+    assert apt_installs(lines) == [["g++"]]
+    assert not any("sorry" in line or line.startswith("setup: missing") for line in lines)
+
+
+def test_a_sudo_that_allows_the_update_but_refuses_the_install_is_said_to_refuse(tmp_path):
+    sandbox = Sandbox(tmp_path, install_gives={"g++": "exit 0"})
+    sudo_refusing(sandbox, '[ "$2" = install ]')
+    rc, lines = sandbox.run()
+    assert rc == 1
+    assert apt_installs(lines) == []
+    assert "setup: missing (sudo refused to run apt-get; its messages are above):" in lines
+    assert calls(lines)[-1].startswith("[sudo apt-get install"), "apt asked again after sudo refused"
 
 
 def test_a_cxx_that_is_there_but_too_old_stops_without_installing(tmp_path):

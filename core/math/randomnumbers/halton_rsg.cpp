@@ -5,6 +5,7 @@
 
 #include "core/error.hpp"
 #include "core/interrupt.hpp"
+#include "core/math/randomnumbers/sequence_batch.hpp"
 #include "core/memory_budget.hpp"
 
 namespace orvane {
@@ -60,21 +61,32 @@ HaltonRsg::HaltonRsg(std::size_t dimension) : dimensionality_(dimension) {
 
 const std::vector<Real>& HaltonRsg::next_sequence() noexcept {
     ++counter_;  // wraps to 0 after 2^64 - 1 draws, giving the all-zero point
+    write_point(counter_, sequence_.data());
+    return sequence_;
+}
+
+void HaltonRsg::next_row(Real* out) noexcept {
+    ++counter_;
+    write_point(counter_, out);
+}
+
+void HaltonRsg::next_sequences(Real* out, std::size_t count) { draw_sequence_batch(*this, out, count); }
+
+void HaltonRsg::write_point(std::uint64_t counter, Real* out) const noexcept {
     for (std::size_t j = 0; j < dimensionality_; ++j) {
         const std::uint64_t b = bases_[j];
         const Real base = static_cast<Real>(b);
         Real f = 1.0;
         Real sum = 0.0;
-        std::uint64_t c = counter_;
+        std::uint64_t c = counter;
         for (;;) {
             f = f / base;
             sum = sum + f * static_cast<Real>(c % b);
             if (c < b) break;
             c = c / b;
         }
-        sequence_[j] = sum;
+        out[j] = sum;
     }
-    return sequence_;
 }
 
 }  // namespace orvane

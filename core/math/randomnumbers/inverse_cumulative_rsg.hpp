@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/math/distributions/inverse_cumulative.hpp"
+#include "core/math/randomnumbers/sequence_batch.hpp"
 #include "core/methods/montecarlo/sample.hpp"
 
 namespace orvane {
@@ -29,6 +30,25 @@ public:
         for (std::size_t i = 0; i < dimension_; ++i) sequence_.value[i] = ic_.evaluate(uniforms.value[i]);
         return sequence_;
     }
+
+    // What `count` successive next_sequence calls return, row after row, into
+    // out (count x dimension reals); see draw_sequence_batch for the
+    // interrupt and what a batch that ends early leaves.
+    void next_sequences(Real* out, std::size_t count) { draw_sequence_batch(*this, out, count); }
+
+    // The batch steps, over the uniform generator's (sequence_batch.hpp): the
+    // row is mapped in place, both samples left as they were. The inverse
+    // cumulative adds no failure: it is infallible on the uniforms' [0, 1).
+    void next_row(Real* out) {
+        usg_.next_row(out);
+        for (std::size_t i = 0; i < dimension_; ++i) out[i] = ic_.evaluate(out[i]);
+    }
+    [[nodiscard]] auto position() const noexcept { return usg_.position(); }
+    template <class Position>
+    void restore(const Position& position) noexcept {
+        usg_.restore(position);
+    }
+    static constexpr bool rows_can_fail() noexcept { return USG::rows_can_fail(); }
 
     [[nodiscard]] const sample_type& last_sequence() const noexcept { return sequence_; }
     [[nodiscard]] std::size_t dimension() const noexcept { return dimension_; }

@@ -3,6 +3,7 @@
 #include "core/error.hpp"
 #include "core/memory_budget.hpp"
 #include "core/math/randomnumbers/seed_generator.hpp"
+#include "core/math/randomnumbers/sequence_batch.hpp"
 
 namespace orvane {
 
@@ -21,5 +22,7 @@ RandomSequenceGenerator::RandomSequenceGenerator(std::size_t dimension, const Me
     require_memory(sample_bytes(dimension), "the uniform random sequence");
     sequence_.value.assign(dimension, 0.0);
 }
+
+void RandomSequenceGenerator::next_sequences(Real* out, std::size_t count) { draw_sequence_batch(*this, out, count); }
 
 }  // namespace orvane

@@ -35,6 +35,20 @@ public:
         return sequence_;
     }
 
+    // What `count` successive next_sequence calls return, row after row, into
+    // out (count x dimension reals); see draw_sequence_batch for the
+    // interrupt and what a batch that ends early leaves.
+    void next_sequences(Real* out, std::size_t count);
+
+    // The batch steps (core/math/randomnumbers/sequence_batch.hpp): the next
+    // draw into out, the sample left as it was, and the stream's position.
+    void next_row(Real* out) noexcept {
+        for (std::size_t k = 0; k < dimension_; ++k) out[k] = rng_.next_real();
+    }
+    [[nodiscard]] MersenneTwisterUniformRng position() const noexcept { return rng_; }
+    void restore(const MersenneTwisterUniformRng& position) noexcept { rng_ = position; }
+    static constexpr bool rows_can_fail() noexcept { return false; }
+
     [[nodiscard]] const sample_type& last_sequence() const noexcept { return sequence_; }
     [[nodiscard]] std::size_t dimension() const noexcept { return dimension_; }
     [[nodiscard]] const MersenneTwisterUniformRng& generator() const noexcept { return rng_; }

@@ -33,6 +33,18 @@ constexpr std::size_t ALT_DIMENSIONS = 52;
 // Tabulated dimensions (counting dimension 0) of the published Kuo2 file.
 constexpr std::size_t KUO2_AVAILABLE = 3900;
 
+// The Gray-code step from point counter - 1 to point `counter`, which uses
+// x = counter + 1: G(x) and G(x - 1) differ in the bit of the lowest zero of
+// counter. XORs that row into the point and scales it into out, in one pass.
+inline void gray_step(std::uint32_t* point, const std::uint32_t* directions, std::uint32_t counter, std::size_t d,
+                      Real* out) noexcept {
+    const std::uint32_t* row = directions + static_cast<std::size_t>(std::countr_one(counter)) * d;
+    for (std::size_t k = 0; k < d; ++k) {
+        point[k] ^= row[k];
+        out[k] = static_cast<Real>(point[k]) * 0x1p-32;
+    }
+}
+
 bool uses_alternative_polynomials(DirectionIntegers set) {
     switch (set) {
         case DirectionIntegers::SobolLevitan:
@@ -150,10 +162,13 @@ SobolRsg::SobolRsg(std::size_t dimension, std::uint32_t seed, DirectionIntegers 
     }
 
     sequence_.assign(dimension, 0.0);
-    if (use_gray_code_)
+    if (use_gray_code_) {
         integer_sequence_.assign(directions.begin(), directions.begin() + static_cast<std::ptrdiff_t>(dimension));
-    else
+        held_ = PointHeld::Current;
+    } else {
         integer_sequence_.assign(dimension, 0);
+        held_ = PointHeld::Zeros;
+    }
     direction_integers_ = std::make_shared<const std::vector<std::uint32_t>>(std::move(directions));
 }
 
@@ -161,6 +176,16 @@ void SobolRsg::xor_row(std::size_t j) noexcept {
     const std::uint32_t* row = direction_integers_->data() + j * dimensionality_;
     std::uint32_t* out = integer_sequence_.data();
     for (std::size_t k = 0; k < dimensionality_; ++k) out[k] ^= row[k];
+}
+
+void SobolRsg::set_point(std::uint32_t n) noexcept {
+    const std::uint32_t x = n + 1;
+    std::uint32_t bits = use_gray_code_ ? (x ^ (x >> 1)) : x;
+    std::fill(integer_sequence_.begin(), integer_sequence_.end(), 0u);
+    while (bits != 0) {
+        xor_row(static_cast<std::size_t>(std::countr_zero(bits)));
+        bits &= bits - 1;
+    }
 }
 
 const std::vector<std::uint32_t>& SobolRsg::next_int32_sequence() {
@@ -178,10 +203,12 @@ const std::vector<std::uint32_t>& SobolRsg::next_int32_sequence() {
         return integer_sequence_;
     }
     skip_to(sequence_counter_);
-    if (first_draw_)
+    if (first_draw_) {
         first_draw_ = false;
-    else
+    } else {
         ++sequence_counter_;
+        held_ = PointHeld::Previous;
+    }
     return integer_sequence_;
 }
 
@@ -191,39 +218,57 @@ const std::vector<Real>& SobolRsg::next_sequence() {
     return sequence_;
 }
 
+void SobolRsg::next_gray_row(Real* out) {
+    ORV_REQUIRE(sequence_counter_ != 0xFFFFFFFEu, "period exceeded");
+    ++sequence_counter_;
+    gray_step(integer_sequence_.data(), direction_integers_->data(), sequence_counter_, dimensionality_, out);
+}
+
+void SobolRsg::next_row(Real* out) {
+    if (use_gray_code_ && !first_draw_) {
+        next_gray_row(out);
+        return;
+    }
+    const std::vector<std::uint32_t>& v = next_int32_sequence();
+    for (std::size_t k = 0; k < dimensionality_; ++k) out[k] = static_cast<Real>(v[k]) * 0x1p-32;
+}
+
+void SobolRsg::restore(Position position) noexcept {
+    sequence_counter_ = position.counter;
+    first_draw_ = position.first_draw;
+    held_ = position.held;
+    switch (held_) {
+        case PointHeld::Zeros: std::fill(integer_sequence_.begin(), integer_sequence_.end(), 0u); break;
+        case PointHeld::Current: set_point(sequence_counter_); break;
+        case PointHeld::Previous: set_point(sequence_counter_ - 1); break;  // a counter advanced is at least 1
+    }
+}
+
 void SobolRsg::next_sequences(Real* out, std::size_t count) {
     if (count == 0) return;
     const std::size_t d = dimensionality_;
-    // What a failure puts back: the real point is written only at the end.
-    const std::uint32_t counter = sequence_counter_;
-    const bool first_draw = first_draw_;
-    std::vector<std::uint32_t> point_before = integer_sequence_;
+    // No copy of the point: restore() recomputes it. The real point is
+    // written only at the end.
+    const Position start = position();
     std::size_t i = 0;
     WorkInterruptPoller poller(DRAWS_PER_POLL);
     try {
         // the first draw and the plain counter take the general path
         for (; i < count && (first_draw_ || !use_gray_code_); ++i, out += d) {
             poller.add(d);
-            const std::vector<std::uint32_t>& v = next_int32_sequence();
-            for (std::size_t k = 0; k < d; ++k) out[k] = static_cast<Real>(v[k]) * 0x1p-32;
+            next_row(out);
         }
-        // Gray code: one pass XORs the row and scales the point
+        // next_gray_row with the pointers held: short rows feel every load
         std::uint32_t* point = integer_sequence_.data();
+        const std::uint32_t* directions = direction_integers_->data();
         for (; i < count; ++i, out += d) {
             poller.add(d);
             ORV_REQUIRE(sequence_counter_ != 0xFFFFFFFEu, "period exceeded");
             ++sequence_counter_;
-            const std::uint32_t* row =
-                direction_integers_->data() + static_cast<std::size_t>(std::countr_one(sequence_counter_)) * d;
-            for (std::size_t k = 0; k < d; ++k) {
-                point[k] ^= row[k];
-                out[k] = static_cast<Real>(point[k]) * 0x1p-32;
-            }
+            gray_step(point, directions, sequence_counter_, d, out);
         }
     } catch (...) {
-        sequence_counter_ = counter;
-        first_draw_ = first_draw;
-        integer_sequence_.swap(point_before);
+        restore(start);
         throw;
     }
     std::copy(out - d, out, sequence_.begin());
@@ -231,14 +276,9 @@ void SobolRsg::next_sequences(Real* out, std::size_t count) {
 
 const std::vector<std::uint32_t>& SobolRsg::skip_to(std::uint32_t n) {
     ORV_REQUIRE(n != 0xFFFFFFFFu, "skip exceeds the Sobol sequence period");
-    const std::uint32_t x = n + 1;
-    std::uint32_t bits = use_gray_code_ ? (x ^ (x >> 1)) : x;
-    std::fill(integer_sequence_.begin(), integer_sequence_.end(), 0u);
-    while (bits != 0) {
-        xor_row(static_cast<std::size_t>(std::countr_zero(bits)));
-        bits &= bits - 1;
-    }
+    set_point(n);
     sequence_counter_ = n;
+    held_ = PointHeld::Current;
     return integer_sequence_;
 }
 

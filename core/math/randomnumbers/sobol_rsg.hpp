@@ -56,6 +56,26 @@ public:
     // DRAWS_PER_POLL values), leaves the generator as it was before the call,
     // whatever rows of `out` it wrote.
     void next_sequences(Real* out, std::size_t count);
+
+    // Which point the integer point is, given the counter: always the
+    // counter's with the Gray code; with the plain counter, zeros before the
+    // first draw or skip, and the one before the counter's after a draw that
+    // advanced the counter.
+    enum class PointHeld : std::uint8_t { Zeros, Current, Previous };
+    // Where the generator stands: enough to put back its state after any
+    // draws, the integer point being recomputed from it.
+    struct Position {
+        std::uint32_t counter;
+        bool first_draw;
+        PointHeld held;
+    };
+    // The batch steps (core/math/randomnumbers/sequence_batch.hpp): the next
+    // point into out, as next_sequence returns it, the real sequence left as
+    // it was; it fails as next_sequence does, changing nothing.
+    void next_row(Real* out);
+    [[nodiscard]] Position position() const noexcept { return {sequence_counter_, first_draw_, held_}; }
+    void restore(Position position) noexcept;
+    static constexpr bool rows_can_fail() noexcept { return true; }
     // Positions the generator at point n; n = 2^32 - 1 is refused and leaves
     // the generator unchanged. The real sequence is not updated.
     const std::vector<std::uint32_t>& skip_to(std::uint32_t n);
@@ -67,6 +87,10 @@ public:
 
 private:
     void xor_row(std::size_t j) noexcept;
+    // The integer point n, x = n + 1 in the counter's order.
+    void set_point(std::uint32_t n) noexcept;
+    // One Gray-code step into out, the period checked first.
+    void next_gray_row(Real* out);
 
     std::vector<Real> sequence_;
     std::vector<std::uint32_t> integer_sequence_;
@@ -79,6 +103,7 @@ private:
     std::uint32_t sequence_counter_ = 0;
     bool first_draw_ = true;
     bool use_gray_code_;
+    PointHeld held_;
 };
 
 }  // namespace orvane

@@ -24,6 +24,13 @@ public:
     // The next Sobol point as reals; the weight stays 1.0.
     const sample_type& next_sequence();
 
+    // The batch steps (core/math/randomnumbers/sequence_batch.hpp), the
+    // generator's own: the sample is left as it was.
+    void next_row(Real* out) { rsg_.next_row(out); }
+    [[nodiscard]] SobolRsg::Position position() const noexcept { return rsg_.position(); }
+    void restore(SobolRsg::Position position) noexcept { rsg_.restore(position); }
+    static constexpr bool rows_can_fail() noexcept { return SobolRsg::rows_can_fail(); }
+
     [[nodiscard]] const sample_type& last_sequence() const noexcept { return sample_; }
     [[nodiscard]] std::size_t dimension() const noexcept { return rsg_.dimension(); }
     [[nodiscard]] const SobolRsg& rsg() const noexcept { return rsg_; }

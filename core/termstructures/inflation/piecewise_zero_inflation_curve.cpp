@@ -2,6 +2,7 @@
 
 #include "core/error.hpp"
 #include "core/patterns/handle.hpp"
+#include "support/assert.hpp"
 
 namespace orvane {
 
@@ -47,6 +48,14 @@ template <class I>
 std::shared_ptr<PiecewiseZeroInflationCurve<I>> PiecewiseZeroInflationCurve<I>::with_last_fixing_date(
     Date reference_date, const ZeroInflationIndex& index, Frequency frequency, DayCounter day_counter,
     std::vector<std::shared_ptr<ZeroInflationHelper>> helpers, std::shared_ptr<const Seasonality> seasonality) {
+    // The base date comes from the index's fixings while each helper's swap
+    // starts on its own evaluation date: one Settings object, or the two
+    // would mix.
+    for (const auto& helper : helpers) {
+        ORV_ASSERT(helper != nullptr, "null bootstrap helper given");
+        const std::shared_ptr<Settings> settings = helper->pricing_settings();
+        ORV_REQUIRE(settings == nullptr || settings == index.settings(), "curve and helpers must share settings");
+    }
     // Same name, history and Settings, but no curve: the base date never
     // comes from a forecast, least of all from this curve.
     std::shared_ptr<const ZeroInflationIndex> source = index.clone_linked_to(Handle<ZeroInflationTermStructure>());

@@ -65,7 +65,10 @@ public:
         std::shared_ptr<const Seasonality> seasonality = nullptr);
     // The base date follows the latest fixing stored for `index` (read
     // through an unlinked copy, which the curve also listens to); until the
-    // first bootstrap the base date is null.
+    // first bootstrap the base date is null. "curve and helpers must share
+    // settings" unless every helper prices on the very Settings object the
+    // index holds (a helper that reads none is not asked); then as build. A
+    // null helper is a fatal fault.
     [[nodiscard]] static std::shared_ptr<PiecewiseZeroInflationCurve> with_last_fixing_date(
         Date reference_date, const ZeroInflationIndex& index, Frequency frequency, DayCounter day_counter,
         std::vector<std::shared_ptr<ZeroInflationHelper>> helpers,

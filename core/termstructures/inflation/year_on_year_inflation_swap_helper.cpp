@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "core/error.hpp"
 #include "core/indexes/inflation_period.hpp"
 #include "core/instruments/schedule_inputs.hpp"
 #include "core/settings.hpp"
@@ -16,6 +17,9 @@ std::shared_ptr<YearOnYearInflationSwapHelper> YearOnYearInflationSwapHelper::ma
     CpiInterpolationType interpolation, Handle<YieldTermStructure> nominal_term_structure, Pillar pillar,
     Date custom_pillar_date, std::shared_ptr<Settings> settings) {
     ORV_ASSERT(settings != nullptr, "an inflation swap helper needs a Settings object");
+    // The swap starts on the helper's evaluation date and reads the index's
+    // fixings: one Settings object, or the two would mix.
+    ORV_REQUIRE(index.settings() == settings, "helper and index must share settings");
     const InflationHelperDates dates = inflation_helper_dates(maturity, swap_obs_lag, index.frequency(),
                                                               index.availability_lag(), interpolation, pillar,
                                                               custom_pillar_date);

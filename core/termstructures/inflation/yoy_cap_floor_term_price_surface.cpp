@@ -72,6 +72,9 @@ YoYCapFloorTermPriceSurfaceBase YoYCapFloorTermPriceSurfaceBase::make(
     std::shared_ptr<Settings> settings) {
     ORV_ASSERT(yoy_index != nullptr, "a year-on-year price surface needs an index");
     ORV_ASSERT(settings != nullptr, "a year-on-year price surface needs a Settings object");
+    // The surface dates its quotes on `settings` and fits them through the
+    // index: one Settings object, or the two would mix.
+    ORV_REQUIRE(yoy_index->settings() == settings, "surface and index must share settings");
     yoy_price_surface_detail::check_grid(cap_strikes, floor_strikes, maturities, cap_prices, floor_prices);
     std::vector<Real> strikes = yoy_price_surface_detail::strike_union(cap_strikes, floor_strikes);
     TermStructureBase term_structure =

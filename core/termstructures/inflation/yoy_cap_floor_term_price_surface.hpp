@@ -36,8 +36,10 @@ class YoYInflationTermStructure;
 
 class YoYCapFloorTermPriceSurfaceBase {
 public:
-    // Validates the grid, in this order: "not enough floor strikes", "not
-    // enough cap strikes", "not enough maturities" (fewer than 2 each);
+    // "surface and index must share settings" unless the index holds the
+    // very `settings` object. Then validates the grid, in this order: "not
+    // enough floor strikes", "not enough cap strikes", "not enough
+    // maturities" (fewer than 2 each);
     // "floor strikes vs floor price rows not equal", "cap strikes vs cap
     // price rows not equal", "maturities vs floor price columns not equal",
     // "maturities vs cap price columns not equal"; then per maturity column

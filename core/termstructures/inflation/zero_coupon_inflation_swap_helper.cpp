@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "core/error.hpp"
 #include "core/settings.hpp"
 #include "core/termstructures/yield/flat_forward.hpp"
 #include "core/time/calendars/null_calendar.hpp"
@@ -16,6 +17,9 @@ std::shared_ptr<ZeroCouponInflationSwapHelper> ZeroCouponInflationSwapHelper::ma
     CpiInterpolationType observation_interpolation, Pillar pillar, Date custom_pillar_date,
     std::shared_ptr<Settings> settings) {
     ORV_ASSERT(settings != nullptr, "an inflation swap helper needs a Settings object");
+    // The swap starts on the helper's evaluation date and reads the index's
+    // fixings: one Settings object, or the two would mix.
+    ORV_REQUIRE(index.settings() == settings, "helper and index must share settings");
     const InflationHelperDates dates =
         inflation_helper_dates(maturity, swap_obs_lag, index.frequency(), index.availability_lag(),
                                observation_interpolation, pillar, custom_pillar_date);

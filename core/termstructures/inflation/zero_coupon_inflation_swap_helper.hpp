@@ -46,11 +46,12 @@ class ZeroCouponInflationSwapHelper final
     };
 
 public:
-    // The dates of inflation_helper_dates; then the swap built for the
-    // current evaluation date, whose error fails the construction ("no
-    // evaluation date set: the helper's swap starts at it" without one, the
-    // swap's observation-lag checks, ...). A null index or settings is a
-    // fatal fault.
+    // "helper and index must share settings" unless the index holds the
+    // very `settings` object; the dates of inflation_helper_dates; then the
+    // swap built for the current evaluation date, whose error fails the
+    // construction ("no evaluation date set: the helper's swap starts at it"
+    // without one, the swap's observation-lag checks, ...). A null index or
+    // settings is a fatal fault.
     [[nodiscard]] static std::shared_ptr<ZeroCouponInflationSwapHelper> make(
         Handle<Quote> quote, const Period& swap_obs_lag, Date maturity, Calendar calendar,
         BusinessDayConvention payment_convention, DayCounter day_counter, const ZeroInflationIndex& index,

@@ -24,6 +24,9 @@ std::shared_ptr<OISRateHelper> OISRateHelper::try_new(
     std::shared_ptr<Settings> settings) {
     ORV_ASSERT(index != nullptr, "an OIS helper needs an index");
     ORV_ASSERT(settings != nullptr, "an OIS helper needs a Settings object");
+    // the dates the helper watches follow `settings`, the fixings its price
+    // reads the index's: one object, or a fixing would leave the curve stale
+    ORV_REQUIRE(index->settings() == settings, "helper and index must share settings");
     auto helper = make_self_linked<OISRateHelper>(
         Key(), settlement_days, tenor, std::move(quote), *index, std::move(exogenous_discount), payment_lag,
         payment_convention, payment_frequency, forward_start, std::move(overnight_spread), pillar,

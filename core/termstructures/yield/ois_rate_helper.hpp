@@ -48,11 +48,12 @@ class OISRateHelper final : public RateHelper, public RelativeDateRateHelper {
     };
 
 public:
-    // Fails with the error of the first rebuild: the builder's errors (among
-    // them "no evaluation date set: MakeOIS needs a reference date to derive
-    // the start date"), the swap's last-fixing error, the pillar messages or
-    // "helper dates exceed supported range". A null index or Settings is a
-    // fatal fault.
+    // Fails with "helper and index must share settings" unless `settings` is
+    // the index's very object, then with the error of the first rebuild: the
+    // builder's errors (among them "no evaluation date set: MakeOIS needs a
+    // reference date to derive the start date"), the swap's last-fixing
+    // error, the pillar messages or "helper dates exceed supported range". A
+    // null index or Settings is a fatal fault.
     [[nodiscard]] static std::shared_ptr<OISRateHelper> try_new(
         std::uint32_t settlement_days, Period tenor, Handle<Quote> quote,
         const std::shared_ptr<const OvernightIndex>& index,

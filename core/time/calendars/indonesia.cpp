@@ -2,11 +2,13 @@
 
 #include <array>
 #include <memory>
+#include <span>
 
 #include "core/time/calendars/dated_holidays.hpp"
 #include "core/time/calendars/easter.hpp"
 #include "core/time/calendars/holiday_rows.hpp"
 #include "core/time/calendars/holiday_rules.hpp"
+#include "core/time/calendars/islamic_feasts.hpp"
 
 namespace orvane {
 
@@ -48,6 +50,45 @@ constexpr DatedHolidays BEJ_HOLIDAYS(holiday_dates<holiday_count(BEJ_ROWS)>(BEJ_
 static_assert(rows_cover_years(BEJ_ROWS, Indonesia::FIRST_TABULATED_YEAR, Indonesia::LAST_TABULATED_YEAR),
               "the guard's first year starts a run of rows through the last");
 
+using F = IslamicFeast;
+
+// The rows' Islamic feasts by name, on the dates of the joint ministerial
+// decree of each year; Idul Fitri by its first day (the second day and the
+// collective leave around it are rows of their own). In 2021 the decree moved
+// the Islamic New Year and Maulid to the next day.
+constexpr std::array BEJ_ISLAMIC_FEASTS = std::to_array<IslamicFeastDate>({
+    {F::EidAlAdha, {21, 1, 2005}},       {F::IslamicNewYear, {10, 2, 2005}}, {F::Mawlid, {22, 4, 2005}},
+    {F::IsraMiraj, {2, 9, 2005}},        {F::EidAlFitr, {3, 11, 2005}},      {F::EidAlAdha, {10, 1, 2006}},
+    {F::IslamicNewYear, {31, 1, 2006}},  {F::Mawlid, {10, 4, 2006}},         {F::IsraMiraj, {21, 8, 2006}},
+    {F::EidAlFitr, {24, 10, 2006}},      {F::EidAlAdha, {20, 12, 2007}},     {F::IslamicNewYear, {10, 1, 2008}},
+    {F::Mawlid, {20, 3, 2008}},          {F::IsraMiraj, {30, 7, 2008}},      {F::EidAlFitr, {1, 10, 2008}},
+    {F::EidAlAdha, {8, 12, 2008}},       {F::IslamicNewYear, {29, 12, 2008}}, {F::Mawlid, {9, 3, 2009}},
+    {F::IsraMiraj, {20, 7, 2009}},       {F::EidAlAdha, {27, 11, 2009}},     {F::IslamicNewYear, {18, 12, 2009}},
+    {F::Mawlid, {26, 2, 2010}},          {F::EidAlFitr, {10, 9, 2010}},      {F::EidAlAdha, {17, 11, 2010}},
+    {F::IslamicNewYear, {7, 12, 2010}},  {F::Mawlid, {15, 2, 2011}},         {F::IsraMiraj, {29, 6, 2011}},
+    {F::EidAlFitr, {30, 8, 2011}},       {F::EidAlAdha, {26, 10, 2012}},     {F::IslamicNewYear, {15, 11, 2012}},
+    {F::Mawlid, {24, 1, 2013}},          {F::IsraMiraj, {6, 6, 2013}},       {F::EidAlFitr, {8, 8, 2013}},
+    {F::EidAlAdha, {15, 10, 2013}},      {F::IslamicNewYear, {5, 11, 2013}}, {F::Mawlid, {14, 1, 2014}},
+    {F::IsraMiraj, {27, 5, 2014}},       {F::EidAlFitr, {28, 7, 2014}},      {F::EidAlFitr, {17, 7, 2015}},
+    {F::EidAlAdha, {24, 9, 2015}},       {F::IslamicNewYear, {14, 10, 2015}}, {F::Mawlid, {24, 12, 2015}},
+    {F::IsraMiraj, {6, 5, 2016}},        {F::EidAlFitr, {6, 7, 2016}},       {F::EidAlAdha, {12, 9, 2016}},
+    {F::Mawlid, {12, 12, 2016}},         {F::IsraMiraj, {24, 4, 2017}},      {F::EidAlAdha, {1, 9, 2017}},
+    {F::IslamicNewYear, {21, 9, 2017}},  {F::Mawlid, {1, 12, 2017}},         {F::EidAlFitr, {15, 6, 2018}},
+    {F::EidAlAdha, {22, 8, 2018}},       {F::IslamicNewYear, {11, 9, 2018}}, {F::Mawlid, {20, 11, 2018}},
+    {F::IsraMiraj, {3, 4, 2019}},        {F::EidAlFitr, {5, 6, 2019}},       {F::EidAlAdha, {31, 7, 2020}},
+    {F::IslamicNewYear, {20, 8, 2020}},  {F::Mawlid, {29, 10, 2020}},        {F::IsraMiraj, {11, 3, 2021}},
+    {F::EidAlFitr, {13, 5, 2021}},       {F::EidAlAdha, {20, 7, 2021}},
+    {F::IslamicNewYear, {10, 8, 2021}, {11, 8, 2021}},
+    {F::Mawlid, {19, 10, 2021}, {20, 10, 2021}},
+    {F::IsraMiraj, {28, 2, 2022}},       {F::EidAlFitr, {2, 5, 2022}},       {F::EidAlAdha, {29, 6, 2023}},
+    {F::IslamicNewYear, {19, 7, 2023}},  {F::Mawlid, {28, 9, 2023}},         {F::IsraMiraj, {8, 2, 2024}},
+    {F::EidAlFitr, {10, 4, 2024}},       {F::EidAlAdha, {17, 6, 2024}},      {F::Mawlid, {16, 9, 2024}},
+    {F::IsraMiraj, {27, 1, 2025}},       {F::EidAlFitr, {31, 3, 2025}},      {F::EidAlAdha, {6, 6, 2025}},
+    {F::IslamicNewYear, {27, 6, 2025}},  {F::Mawlid, {5, 9, 2025}},          {F::IsraMiraj, {16, 1, 2026}},
+    {F::EidAlAdha, {27, 5, 2026}},       {F::IslamicNewYear, {16, 6, 2026}}, {F::Mawlid, {25, 8, 2026}},
+    {F::IsraMiraj, {5, 1, 2027}},        {F::EidAlFitr, {10, 3, 2027}},      {F::EidAlAdha, {17, 5, 2027}},
+});
+
 bool bej_holiday(const DayFields& f) {
     const std::int32_t em = easter_monday(f.year);
     return on(f, 1, M::January) || f.day_of_year == em - 3 || f.day_of_year == em + 38 ||
@@ -57,6 +98,8 @@ bool bej_holiday(const DayFields& f) {
 }  // namespace indonesia_detail
 
 namespace indonesia {
+
+std::span<const IslamicFeastDate> islamic_feast_dates() { return indonesia_detail::BEJ_ISLAMIC_FEASTS; }
 
 bool BejImpl::is_business_day(Date d) const {
     const DayFields f = day_fields(d);

@@ -5,10 +5,12 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
 
 #include "core/time/calendar.hpp"
 #include "core/time/calendar_impl.hpp"
+#include "core/time/calendars/islamic_feasts.hpp"
 
 namespace orvane {
 
@@ -19,6 +21,11 @@ public:
     [[nodiscard]] std::string name() const override { return "Jakarta stock exchange"; }
     [[nodiscard]] bool is_business_day(Date d) const override;
 };
+
+// The Islamic feasts the exchange closes on (Islamic New Year, Maulid, Isra
+// Mi'raj, Idul Fitri's first day, Idul Adha), each with the day it closes for
+// them.
+[[nodiscard]] std::span<const IslamicFeastDate> islamic_feast_dates();
 
 }  // namespace indonesia
 

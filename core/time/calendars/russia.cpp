@@ -131,16 +131,16 @@ constexpr DatedHolidays EXCHANGE_WORKING_WEEKEND_DAYS(std::array<HolidayDate, 9>
 }});
 
 // The Moscow exchange's closings of single years, 2012 to 2020.
-constexpr DatedHolidays EXCHANGE_YEAR_HOLIDAYS(std::array<HolidayDate, 37>{{
-    {2, 1, 2012},  {9, 3, 2012},  {30, 4, 2012}, {11, 6, 2012},
-    {1, 1, 2013},  {2, 1, 2013},  {3, 1, 2013},  {4, 1, 2013},  {7, 1, 2013},
-    {1, 1, 2014},  {2, 1, 2014},  {3, 1, 2014},  {7, 1, 2014},
-    {1, 1, 2015},  {2, 1, 2015},  {7, 1, 2015},
+constexpr DatedHolidays EXCHANGE_YEAR_HOLIDAYS(std::array<HolidayDate, 29>{{
+    {9, 3, 2012},  {30, 4, 2012}, {11, 6, 2012},
+    {1, 1, 2013},  {3, 1, 2013},  {4, 1, 2013},  {7, 1, 2013},
+    {1, 1, 2014},  {3, 1, 2014},  {7, 1, 2014},
+    {1, 1, 2015},  {7, 1, 2015},
     {1, 1, 2016},  {7, 1, 2016},  {8, 1, 2016},  {2, 5, 2016},  {3, 5, 2016}, {13, 6, 2016}, {30, 12, 2016},
-    {2, 1, 2017},  {8, 5, 2017},
-    {1, 1, 2018},  {2, 1, 2018},  {8, 1, 2018},
-    {1, 1, 2019},  {2, 1, 2019},  {7, 1, 2019},
-    {1, 1, 2020},  {2, 1, 2020},  {7, 1, 2020},  {24, 2, 2020}, {24, 6, 2020}, {1, 7, 2020},
+    {8, 5, 2017},
+    {1, 1, 2018},  {8, 1, 2018},
+    {1, 1, 2019},  {7, 1, 2019},
+    {1, 1, 2020},  {7, 1, 2020},  {24, 2, 2020}, {24, 6, 2020}, {1, 7, 2020},
 }});
 
 // Until 2012 a holiday falling on a Saturday or a Sunday gave the next
@@ -187,12 +187,13 @@ bool is_settlement_holiday(const DayFields& f) {
 }
 
 // The closings of every year: 8 March, 9 May and 4 November with their Monday
-// substitutes, New Year's Day, Christmas (7 January), 23 February, 1 May, 12
-// June and 31 December without. The exchange trades on the other New Year
-// holidays.
+// substitutes, 1 and 2 January, Christmas (7 January), 23 February, 1 May, 12
+// June and 31 December without. The exchange's lists closed 2 January in every
+// year it was a weekday, and its New Year schedules since 2021 resume trading
+// on the 3rd. It trades on the other New Year holidays.
 bool is_exchange_holiday(const DayFields& f) {
     if (WORKING_SUBSTITUTES.contains(f.year, f.day_of_year)) return false;
-    return on(f, 1, M::January) || on(f, 7, M::January) || on(f, 23, M::February) ||
+    return on(f, 1, M::January) || on(f, 2, M::January) || on(f, 7, M::January) || on(f, 23, M::February) ||
            with_monday_substitute(f, 8, M::March) || on(f, 1, M::May) || with_monday_substitute(f, 9, M::May) ||
            on(f, 12, M::June) || with_monday_substitute(f, 4, M::November) || on(f, 31, M::December) ||
            EXCHANGE_YEAR_HOLIDAYS.contains(f.year, f.day_of_year);

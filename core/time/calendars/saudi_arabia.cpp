@@ -3,9 +3,11 @@
 #include <array>
 #include <cstddef>
 #include <memory>
+#include <span>
 
 #include "core/time/calendars/dated_holidays.hpp"
 #include "core/time/calendars/holiday_rules.hpp"
+#include "core/time/calendars/islamic_feasts.hpp"
 
 namespace orvane {
 
@@ -15,22 +17,27 @@ using namespace market_rules;
 
 using M = Month;
 
-// The first day of Eid al-Adha, 1998 to 2027.
+// The first day of Eid al-Adha, 1998 to 2027: the day after the standing at
+// Arafat, on the dates Saudi Arabia kept. Some differ from the computed
+// calendar: 30 December 2006 (the day of Saddam Hussein's execution, the
+// feast's first day in Saudi Arabia), 19 December 2007, 12 September 2016
+// (Arafat on the 11th), 21 August 2018 (Arafat on the 20th).
 constexpr std::array<HolidayDate, 31> EID_AL_ADHA{{
     {7, 4, 1998},   {27, 3, 1999},  {16, 3, 2000},  {5, 3, 2001},   {23, 2, 2002},  {12, 2, 2003},
-    {1, 2, 2004},   {21, 1, 2005},  {10, 1, 2006},  {31, 12, 2006}, {20, 12, 2007}, {8, 12, 2008},
+    {1, 2, 2004},   {21, 1, 2005},  {10, 1, 2006},  {30, 12, 2006}, {19, 12, 2007}, {8, 12, 2008},
     {27, 11, 2009}, {16, 11, 2010}, {6, 11, 2011},  {26, 10, 2012}, {15, 10, 2013}, {4, 10, 2014},
-    {24, 9, 2015},  {11, 9, 2016},  {1, 9, 2017},   {23, 8, 2018},  {12, 8, 2019},  {31, 7, 2020},
+    {24, 9, 2015},  {12, 9, 2016},  {1, 9, 2017},   {21, 8, 2018},  {12, 8, 2019},  {31, 7, 2020},
     {20, 7, 2021},  {10, 7, 2022},  {28, 6, 2023},  {16, 6, 2024},  {6, 6, 2025},   {27, 5, 2026},
     {16, 5, 2027},
 }};
 
 // The first day of Eid al-Fitr, 2001 to 2029 (the rows after 2027 lie beyond
-// the horizon and are never reached).
+// the horizon and are never reached); in 2016 Ramadan ended after 29 days,
+// and the feast began on 5 July.
 constexpr std::array<HolidayDate, 29> EID_AL_FITR{{
     {16, 12, 2001}, {5, 12, 2002},  {25, 11, 2003}, {13, 11, 2004}, {3, 11, 2005},  {23, 10, 2006},
     {12, 10, 2007}, {30, 9, 2008},  {20, 9, 2009},  {10, 9, 2010},  {30, 8, 2011},  {19, 8, 2012},
-    {8, 8, 2013},   {28, 7, 2014},  {17, 7, 2015},  {6, 7, 2016},   {25, 6, 2017},  {15, 6, 2018},
+    {8, 8, 2013},   {28, 7, 2014},  {17, 7, 2015},  {5, 7, 2016},   {25, 6, 2017},  {15, 6, 2018},
     {4, 6, 2019},   {24, 5, 2020},  {13, 5, 2021},  {2, 5, 2022},   {21, 4, 2023},  {10, 4, 2024},
     {30, 3, 2025},  {20, 3, 2026},  {9, 3, 2027},   {26, 2, 2028},  {14, 2, 2029},
 }};
@@ -86,6 +93,16 @@ constexpr std::array<HolidayDate, EID_DAYS> eid_windows() {
 
 constexpr DatedHolidays EID_HOLIDAYS(eid_windows());
 
+constexpr std::array<IslamicFeastDate, EID_AL_ADHA.size() + EID_AL_FITR.size()> tagged_anchors() {
+    std::array<IslamicFeastDate, EID_AL_ADHA.size() + EID_AL_FITR.size()> out{};
+    std::size_t i = 0;
+    for (const HolidayDate& h : EID_AL_ADHA) out[i++] = IslamicFeastDate{IslamicFeast::EidAlAdha, h};
+    for (const HolidayDate& h : EID_AL_FITR) out[i++] = IslamicFeastDate{IslamicFeast::EidAlFitr, h};
+    return out;
+}
+
+constexpr auto EID_ANCHORS = tagged_anchors();
+
 constexpr DatedHolidays SPECIAL_HOLIDAYS(std::array<HolidayDate, 3>{{
     {26, 2, 2011},
     {19, 3, 2011},
@@ -131,6 +148,8 @@ namespace saudiarabia {
 bool TadawulImpl::is_weekend_on(Date d) const {
     return saudiarabia_detail::is_weekend_on(d.serial_number(), d.weekday());
 }
+
+std::span<const IslamicFeastDate> islamic_feast_dates() { return saudiarabia_detail::EID_ANCHORS; }
 
 bool TadawulImpl::is_business_day(Date d) const {
     const DayFields f = day_fields(d);

@@ -5,10 +5,12 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
 
 #include "core/time/calendar.hpp"
 #include "core/time/calendar_impl.hpp"
+#include "core/time/calendars/islamic_feasts.hpp"
 
 namespace orvane {
 
@@ -25,6 +27,9 @@ public:
     // Thursday and Friday up to 28 June 2013, Friday and Saturday after.
     [[nodiscard]] bool is_weekend_on(Date d) const override;
 };
+
+// The Eid al-Fitr and Eid al-Adha dates that anchor the Eid closings.
+[[nodiscard]] std::span<const IslamicFeastDate> islamic_feast_dates();
 
 }  // namespace saudiarabia
 

@@ -2,11 +2,13 @@
 
 #include <array>
 #include <memory>
+#include <span>
 
 #include "core/time/calendars/dated_holidays.hpp"
 #include "core/time/calendars/easter.hpp"
 #include "core/time/calendars/holiday_rows.hpp"
 #include "core/time/calendars/holiday_rules.hpp"
+#include "core/time/calendars/islamic_feasts.hpp"
 
 namespace orvane {
 
@@ -52,6 +54,65 @@ constexpr DatedHolidays SGX_HOLIDAYS(holiday_dates<holiday_count(SGX_ROWS)>(SGX_
 static_assert(rows_cover_years(SGX_ROWS, Singapore::FIRST_TABULATED_YEAR, Singapore::LAST_TABULATED_YEAR),
               "the guard's first year starts a run of rows through the last");
 
+using F = IslamicFeast;
+
+// The rows' Islamic feasts by name: Hari Raya Puasa and Hari Raya Haji on the
+// dates of the government's list, a Sunday feast with the day it moves to.
+constexpr std::array SGX_ISLAMIC_FEASTS = std::to_array<IslamicFeastDate>({
+    {F::EidAlAdha, {16, 3, 2000}},
+    {F::EidAlFitr, {27, 12, 2000}},
+    {F::EidAlAdha, {6, 3, 2001}},
+    {F::EidAlFitr, {17, 12, 2001}},
+    {F::EidAlFitr, {6, 12, 2002}},
+    {F::EidAlAdha, {12, 2, 2003}},
+    {F::EidAlFitr, {25, 11, 2003}},
+    {F::EidAlAdha, {1, 2, 2004}, {2, 2, 2004}},
+    {F::EidAlFitr, {14, 11, 2004}, {15, 11, 2004}},
+    {F::EidAlAdha, {21, 1, 2005}},
+    {F::EidAlFitr, {3, 11, 2005}},
+    {F::EidAlAdha, {10, 1, 2006}},
+    {F::EidAlFitr, {24, 10, 2006}},
+    {F::EidAlAdha, {31, 12, 2006}, {2, 1, 2007}},  // the Monday is New Year's Day
+    {F::EidAlAdha, {20, 12, 2007}},
+    {F::EidAlFitr, {1, 10, 2008}},
+    {F::EidAlAdha, {8, 12, 2008}},
+    {F::EidAlFitr, {20, 9, 2009}, {21, 9, 2009}},
+    {F::EidAlAdha, {27, 11, 2009}},
+    {F::EidAlFitr, {10, 9, 2010}},
+    {F::EidAlAdha, {17, 11, 2010}},
+    {F::EidAlFitr, {30, 8, 2011}},
+    {F::EidAlAdha, {6, 11, 2011}, {7, 11, 2011}},
+    {F::EidAlFitr, {19, 8, 2012}, {20, 8, 2012}},
+    {F::EidAlAdha, {26, 10, 2012}},
+    {F::EidAlFitr, {8, 8, 2013}},
+    {F::EidAlAdha, {15, 10, 2013}},
+    {F::EidAlFitr, {28, 7, 2014}},
+    {F::EidAlAdha, {5, 10, 2014}, {6, 10, 2014}},
+    {F::EidAlFitr, {17, 7, 2015}},
+    {F::EidAlAdha, {24, 9, 2015}},
+    {F::EidAlFitr, {6, 7, 2016}},
+    {F::EidAlAdha, {12, 9, 2016}},
+    {F::EidAlFitr, {25, 6, 2017}, {26, 6, 2017}},
+    {F::EidAlAdha, {1, 9, 2017}},
+    {F::EidAlFitr, {15, 6, 2018}},
+    {F::EidAlAdha, {22, 8, 2018}},
+    {F::EidAlFitr, {5, 6, 2019}},
+    {F::EidAlAdha, {11, 8, 2019}, {12, 8, 2019}},
+    {F::EidAlFitr, {24, 5, 2020}, {25, 5, 2020}},
+    {F::EidAlAdha, {31, 7, 2020}},
+    {F::EidAlFitr, {13, 5, 2021}},
+    {F::EidAlAdha, {20, 7, 2021}},
+    {F::EidAlFitr, {3, 5, 2022}},
+    {F::EidAlAdha, {10, 7, 2022}, {11, 7, 2022}},
+    {F::EidAlAdha, {29, 6, 2023}},
+    {F::EidAlFitr, {10, 4, 2024}},
+    {F::EidAlAdha, {17, 6, 2024}},
+    {F::EidAlFitr, {31, 3, 2025}},
+    {F::EidAlAdha, {27, 5, 2026}},
+    {F::EidAlFitr, {10, 3, 2027}},
+    {F::EidAlAdha, {17, 5, 2027}},
+});
+
 bool sgx_holiday(const DayFields& f) {
     return observed_mon(f, 1, M::January) || f.day_of_year == easter_monday(f.year) - 3 || on(f, 1, M::May) ||
            observed_mon(f, 9, M::August) || on(f, 25, M::December) || SGX_HOLIDAYS.contains(f.year, f.day_of_year);
@@ -60,6 +121,8 @@ bool sgx_holiday(const DayFields& f) {
 }  // namespace singapore_detail
 
 namespace singapore {
+
+std::span<const IslamicFeastDate> islamic_feast_dates() { return singapore_detail::SGX_ISLAMIC_FEASTS; }
 
 bool SgxImpl::is_business_day(Date d) const {
     const DayFields f = day_fields(d);

@@ -4,10 +4,12 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
 
 #include "core/time/calendar.hpp"
 #include "core/time/calendar_impl.hpp"
+#include "core/time/calendars/islamic_feasts.hpp"
 
 namespace orvane {
 
@@ -18,6 +20,10 @@ public:
     [[nodiscard]] std::string name() const override { return "Singapore exchange"; }
     [[nodiscard]] bool is_business_day(Date d) const override;
 };
+
+// The Islamic feasts the SGX closes on (Hari Raya Puasa, Hari Raya Haji),
+// each with the day it closes for them (the Monday for a Sunday feast).
+[[nodiscard]] std::span<const IslamicFeastDate> islamic_feast_dates();
 
 }  // namespace singapore
 

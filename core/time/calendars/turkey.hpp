@@ -6,10 +6,12 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
 
 #include "core/time/calendar.hpp"
 #include "core/time/calendar_impl.hpp"
+#include "core/time/calendars/islamic_feasts.hpp"
 
 namespace orvane {
 
@@ -20,6 +22,10 @@ public:
     [[nodiscard]] std::string name() const override { return "Turkey"; }
     [[nodiscard]] bool is_business_day(Date d) const override;
 };
+
+// The first day of each Ramazan Bayramı (Eid al-Fitr) and Kurban Bayramı
+// (Eid al-Adha) the table closes for, a first day on the weekend included.
+[[nodiscard]] std::span<const IslamicFeastDate> islamic_feast_dates();
 
 }  // namespace turkey
 

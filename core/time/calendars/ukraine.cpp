@@ -19,7 +19,7 @@ using M = Month;
 // Labour Code gives a holiday on a weekend the next working day, and when two
 // holidays take one day (Easter on 1 May, a Saturday 1 May before Easter
 // Sunday) the second moves on to the day after; so 3 May 2016 and 4 May 2021
-// are days off. From 2022 (martial law) the calendar keeps its earlier rules.
+// are days off.
 bool is_spring_day_off(const DayFields& f, bool second_of_may) {
     if (f.month != M::April && f.month != M::May) return false;
     const std::int32_t may1 = f.day_of_year - f.day + 1 + (f.month == M::April ? 30 : 0);
@@ -46,26 +46,30 @@ bool is_spring_day_off(const DayFields& f, bool second_of_may) {
     return taken(f.day_of_year);
 }
 
-// Labour Day is 1 and 2 May, with the days off above; the law
-// that made 25 December a holiday from 2017 dropped 2 May from 2018.
-// Until 2021 Constitution Day, Independence Day, Defender of Ukraine Day and
-// Western Christmas (from 2017) had Monday substitutes too. Martial law
-// suspended the holidays in 2022; what the exchange did since is not known,
-// so from 2022 the rules stay those the calendar had (without 25 December).
+// The law on work under martial law (No. 2136-IX, in force from 24 March
+// 2022) suspends the Labour Code's holidays and its next-working-day rule
+// while martial law lasts: from that day holidays are working days. The
+// calendar cannot know when martial law ends, so it keeps this to 2199.
+constexpr std::int32_t MARTIAL_LAW_YEAR = 2022;
+constexpr std::int32_t MARTIAL_LAW_FIRST_DAY_OF_YEAR = 31 + 28 + 24;  // 24 March 2022
+
+bool under_martial_law(const DayFields& f) {
+    return f.year > MARTIAL_LAW_YEAR || (f.year == MARTIAL_LAW_YEAR && f.day_of_year >= MARTIAL_LAW_FIRST_DAY_OF_YEAR);
+}
+
+// The holidays of the Labour Code as in force in each year, each with the
+// next working day off when it falls on a weekend. Constitution Day from 1997
+// (the Constitution was adopted on 28 June 1996), Defender of Ukraine Day from
+// 2015; the law of November 2017 made 25 December a holiday from 2017 and
+// dropped 2 May from 2018 (Labour Day became 1 May alone).
 bool is_holiday(const DayFields& f) {
-    const std::int32_t oem = orthodox_easter_monday(f.year);
+    if (under_martial_law(f)) return false;
     const std::int32_t y = f.year;
-    const bool spring_since_2022 = f.day_of_year == oem || on(f, 1, M::May) || on(f, 2, M::May) ||
-                                   (on(f, 3, M::May) && f.weekday == Weekday::Monday) ||
-                                   with_monday_substitute(f, 9, M::May);
-    const auto until_2021 = [&](std::int32_t dd, Month mm) {
-        return y <= 2021 ? with_monday_substitute(f, dd, mm) : on(f, dd, mm);
-    };
-    const bool spring = y <= 2021 ? is_spring_day_off(f, y <= 2017) : spring_since_2022;
     return with_monday_substitute(f, 1, M::January) || with_monday_substitute(f, 7, M::January) ||
-           with_monday_substitute(f, 8, M::March) || spring || f.day_of_year == oem + 49 ||
-           until_2021(28, M::June) || until_2021(24, M::August) || (y >= 2015 && until_2021(14, M::October)) ||
-           (y >= 2017 && y <= 2021 && with_monday_substitute(f, 25, M::December));
+           with_monday_substitute(f, 8, M::March) || is_spring_day_off(f, y <= 2017) ||
+           f.day_of_year == orthodox_easter_monday(y) + 49 || (y >= 1997 && with_monday_substitute(f, 28, M::June)) ||
+           with_monday_substitute(f, 24, M::August) || (y >= 2015 && with_monday_substitute(f, 14, M::October)) ||
+           (y >= 2017 && with_monday_substitute(f, 25, M::December));
 }
 
 }  // namespace ukraine_detail

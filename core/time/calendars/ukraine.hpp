@@ -1,5 +1,6 @@
 // The Ukrainian stock exchange calendar, with Easter from the Orthodox table.
-// Saturday and Sunday are the weekend; the rules hold for 1901..2199.
+// Saturday and Sunday are the weekend; the rules hold for 1901..2199, and
+// from 24 March 2022 (martial law) only the weekend closes.
 #pragma once
 
 #include <string>

@@ -135,6 +135,12 @@ TEST(CappedFlooredYoYInflationCoupon, ZeroGearingBoundsTheSpreadWithoutOptionlet
     }
 }
 
+TEST(CappedFlooredYoYInflationCoupon, ReadsTheSettingsOfItsUnderlyingIndex) {
+    const YoYMarket m;
+    const auto cp = CappedFlooredYoYInflationCoupon::make(underlying(m, 1.0, 0.0), true, true, 0.03, 0.01);
+    EXPECT_EQ(cp->index_settings(), m.settings.get());
+}
+
 TEST(CappedFlooredYoYInflationCoupon, NotifiesWithItsUnderlying) {
     const YoYMarket m;
     const auto base = underlying(m, 1.0, 0.0);

@@ -57,6 +57,13 @@ TEST(YoYInflationCoupon, FixingDateIsTheReferenceEndLessLagAndFixingDays) {
     }
 }
 
+// The leg analytics compare this with their own Settings to refuse a coupon fixing elsewhere.
+TEST(YoYInflationCoupon, ReadsTheSettingsOfItsIndex) {
+    const YoYMarket m;
+    EXPECT_EQ(coupon(m, Date(15, Month::March, 2024), Date(15, Month::March, 2025))->index_settings(),
+              m.settings.get());
+}
+
 TEST(YoYInflationCoupon, IndexIsObservedAtTheAccrualEnd) {
     const YoYMarket m;
     // Reference period ends a month before the accrual: the fixing date moves,

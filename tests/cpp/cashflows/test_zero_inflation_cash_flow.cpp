@@ -65,6 +65,13 @@ TEST(ZeroInflationCashFlow, GrowthOfTheLaggedLevels) {
                       "Missing UK RPI fixing for 2023-11-01");
 }
 
+// The leg analytics compare this with their own Settings to refuse a flow fixing elsewhere.
+TEST(ZeroInflationCashFlow, ReadsTheSettingsOfItsIndex) {
+    const Market m;
+    const auto f = m.flow(Date(16, Month::March, 2024), Date(16, Month::May, 2024), CpiInterpolationType::Flat);
+    EXPECT_EQ(f->index_settings(), m.settings.get());
+}
+
 TEST(ZeroInflationCashFlow, IsAPlainCashFlowOnItsPaymentDate) {
     const Market m;
     const auto f = m.flow(Date(16, Month::March, 2024), Date(16, Month::May, 2024), CpiInterpolationType::Flat);

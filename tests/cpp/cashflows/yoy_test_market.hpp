@@ -53,6 +53,8 @@ struct Counter final : Observer {
 // Today 15 March 2024; "Generic CPI", monthly, one-month availability lag;
 // history October 2023 - January 2024: 3.0%, 3.1%, 3.2%, 3.3%; a flat 2.5%
 // curve based on 1 January 2024; a flat 5% continuous nominal curve.
+// Without an evaluation date, everything is as above but the Settings carry
+// no date.
 struct YoYMarket {
     std::shared_ptr<Settings> settings = Settings::make();
     Date today{15, Month::March, 2024};
@@ -60,8 +62,8 @@ struct YoYMarket {
     std::shared_ptr<YoYInflationTermStructure> curve;
     Handle<YieldTermStructure> nominal;
 
-    YoYMarket() {
-        settings->set_evaluation_date(today);
+    explicit YoYMarket(bool with_evaluation_date = true) {
+        if (with_evaluation_date) settings->set_evaluation_date(today);
         curve = InterpolatedYoYInflationCurve<Linear>::make(
             today, {Date(1, Month::January, 2024), Date(1, Month::January, 2040)}, {0.025, 0.025},
             Frequency::Monthly, Actual365Fixed::make());

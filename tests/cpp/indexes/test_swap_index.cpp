@@ -135,5 +135,21 @@ TEST(SwapIndex, DependantsHearTheIborIndexAndTheDiscountHandle) {
     EXPECT_EQ(counter->borrow()->count, 2);
 }
 
+TEST(SwapIndex, RefusesAnIborIndexOnAnotherSettings) {
+    const SwapMarket m;
+    const SwapMarket other;  // equal dates, another object
+    const auto thirty360 = Thirty360::with_convention(Thirty360::Convention::BondBasis);
+    EXPECT_CORE_ERROR((void)SwapIndex::make("EuriborSwapIsdaFixA", Period(10, TimeUnit::Years), 2, Currency::eur(),
+                                            Target::make(), Period(1, TimeUnit::Years),
+                                            BusinessDayConvention::ModifiedFollowing, thirty360, other.euribor,
+                                            m.settings),
+                      "swap index and ibor index must share settings");
+    EXPECT_CORE_ERROR((void)SwapIndex::with_exogenous_discount(
+                          "EuriborSwapIsdaFixA", Period(10, TimeUnit::Years), 2, Currency::eur(), Target::make(),
+                          Period(1, TimeUnit::Years), BusinessDayConvention::ModifiedFollowing, thirty360,
+                          other.euribor, m.curve, m.settings),
+                      "swap index and ibor index must share settings");
+}
+
 }  // namespace swap_index_test
 }  // namespace orvane

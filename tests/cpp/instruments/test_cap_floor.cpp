@@ -204,9 +204,8 @@ TEST(CapFloor, AtmRateIsTheParRateOfTheLeg) {
     EXPECT_NEAR(cap->atm_rate(curve), CapFloor::floor(leg, {0.01}, m.settings)->atm_rate(curve), 0.0);
 }
 
-TEST(CapFloor, OvernightCapFixesOnTheLastDateOfEachCouponSchedule) {
-    const Market m;
-    const auto index = OvernightIndex::make(Sofr::make(flat_curve(m.today, 0.05), m.settings));
+// Two quarterly overnight coupons on 100 from 12 January 2024.
+auto two_quarter_overnight_leg(const auto& index) {
     const Schedule schedule = MakeSchedule()
                                   .with_effective_date(Date(12, Month::January, 2024))
                                   .with_termination_date(Date(12, Month::July, 2024))
@@ -214,7 +213,13 @@ TEST(CapFloor, OvernightCapFixesOnTheLastDateOfEachCouponSchedule) {
                                   .with_calendar(index->fixing_calendar())
                                   .with_convention(BusinessDayConvention::ModifiedFollowing)
                                   .build();
-    const auto leg = OvernightLeg(schedule, index).with_notional(100.0).coupons();
+    return OvernightLeg(schedule, index).with_notional(100.0).coupons();
+}
+
+TEST(CapFloor, OvernightCapFixesOnTheLastDateOfEachCouponSchedule) {
+    const Market m;
+    const auto index = OvernightIndex::make(Sofr::make(flat_curve(m.today, 0.05), m.settings));
+    const auto leg = two_quarter_overnight_leg(index);
     ASSERT_EQ(leg.size(), 2u);
     const auto cap = CapFloor::from_overnight(CapFloorType::Cap, leg, {0.04}, {}, m.settings);
     EXPECT_TRUE(cap->floating_leg().empty());
@@ -235,6 +240,19 @@ TEST(CapFloor, OvernightCapFixesOnTheLastDateOfEachCouponSchedule) {
         EXPECT_DOUBLE_EQ(*engine->seen.forwards[i], leg[i]->rate());
     }
     EXPECT_EQ(engine->seen.fixing_dates[0], Date(11, Month::April, 2024));
+}
+
+TEST(CapFloor, RefusesCouponsFixingOnAnotherSettingsBeforeAnyRateCheck) {
+    const Market m;
+    const Market other;  // equal dates, another object
+    EXPECT_CORE_ERROR((void)CapFloor::cap(other.leg(2), {0.04}, m.settings), "cap/floor and index must share settings");
+    EXPECT_CORE_ERROR((void)CapFloor::collar(other.leg(2), {}, {}, m.settings),
+                      "cap/floor and index must share settings");
+    const auto index = OvernightIndex::make(Sofr::make(flat_curve(m.today, 0.05), other.settings));
+    const auto leg = two_quarter_overnight_leg(index);
+    EXPECT_CORE_ERROR((void)CapFloor::from_overnight(CapFloorType::Floor, leg, {}, {}, m.settings),
+                      "cap/floor and index must share settings");
+    EXPECT_NO_THROW((void)CapFloor::from_overnight(CapFloorType::Cap, leg, {0.04}, {}, other.settings));
 }
 
 }  // namespace cap_floor_test

@@ -278,5 +278,13 @@ TEST(MakeOis, ErrorsOfThePricingReachTheCaller) {
                       "discounting term structure handle is empty");
 }
 
+TEST(MakeOis, AnIndexOnAnotherSettingsIsRefusedByTheBuilderAndByTheSwap) {
+    const Market m;
+    const Market other;  // equal dates, another object
+    EXPECT_CORE_ERROR((void)MakeOis(five_years, other.family("SONIA"), 0.03, spot, m.settings),
+                      "swap and index must share settings");
+    EXPECT_CORE_ERROR((void)m.builder().with_settings(other.settings).build(), "swap and index must share settings");
+}
+
 }  // namespace make_ois_test
 }  // namespace orvane

@@ -177,5 +177,17 @@ TEST(MakeVanillaSwap, ParBuildReportsThePricingError) {
                  CoreError);
 }
 
+TEST(MakeVanillaSwap, AnIndexOnAnotherSettingsIsRefusedByTheBuilderAndByTheSwap) {
+    const Market m;
+    const Market other;  // equal dates, another object
+    EXPECT_CORE_ERROR((void)MakeVanillaSwap(five_years, other.euribor, 0.03, spot_start, m.settings),
+                      "swap and index must share settings");
+    // moved apart after construction: the swap itself refuses
+    EXPECT_CORE_ERROR((void)m.builder(0.03).with_settings(other.settings).build(), "swap and index must share settings");
+    EXPECT_CORE_ERROR((void)m.builder(0.03).with_ibor_index(other.euribor).build(),
+                      "swap and index must share settings");
+    EXPECT_NO_THROW((void)m.builder(0.03).with_ibor_index(other.euribor).with_settings(other.settings).build());
+}
+
 }  // namespace make_vanilla_swap_test
 }  // namespace orvane

@@ -104,8 +104,8 @@ TEST(MakeYoYInflationCapFloor, StartDate) {
     EXPECT_EQ(forward->coupons()[0]->fixing_days(), 0u);
 
     // an effective date needs no evaluation date; fixing days and forward start are then unused
-    const auto no_date = Settings::make();
-    const auto effective = builder(m, 2, CapFloorType::Cap, no_date)
+    const YoYMarket undated(false);
+    const auto effective = builder(undated, 2)
                                .with_strike(0.03)
                                .with_fixing_days(2)
                                .with_forward_start(Period(1, TimeUnit::Months))
@@ -116,11 +116,19 @@ TEST(MakeYoYInflationCapFloor, StartDate) {
 
     const char* no_evaluation_date =
         "no evaluation date set: MakeYoYInflationCapFloor needs a reference date to derive the start date";
-    EXPECT_CORE_ERROR((void)builder(m, 2, CapFloorType::Cap, no_date).with_strike(0.03).build(), no_evaluation_date);
+    EXPECT_CORE_ERROR((void)builder(undated, 2).with_strike(0.03).build(), no_evaluation_date);
     // the start date comes before the strike checks
-    EXPECT_CORE_ERROR(
-        (void)builder(m, 2, CapFloorType::Cap, no_date).with_strike(0.03).with_atm_strike(m.nominal).build(),
+    EXPECT_CORE_ERROR((void)builder(undated, 2).with_strike(0.03).with_atm_strike(undated.nominal).build(),
                       no_evaluation_date);
+}
+
+TEST(MakeYoYInflationCapFloor, RefusesAnIndexOnAnotherSettingsObject) {
+    // Refused when the builder is made, before any option is set; the same
+    // date on another Settings object is still another one.
+    const YoYMarket m;
+    const YoYMarket other;
+    EXPECT_CORE_ERROR((void)builder(m, 2, CapFloorType::Cap, other.settings),
+                      "cap/floor and index must share settings");
 }
 
 TEST(MakeYoYInflationCapFloor, Strikes) {

@@ -219,5 +219,14 @@ TEST(MakeSwaption, BuildFailures) {
                       "MakeSwaption: invalid option tenor 180Y: year 2204 out of bounds. It must be in [1901,2199]");
 }
 
+TEST(Swaption, RefusesASwapOnAnotherSettings) {
+    const SwapMarket m;
+    const SwapMarket other;  // equal dates, another object
+    const auto exercise = std::make_shared<EuropeanExercise>(Date(10, Month::January, 2025));
+    EXPECT_CORE_ERROR((void)Swaption::make(five_year_swap(other), exercise, SettlementType::Physical,
+                                           SettlementMethod::PhysicalOTC, m.settings),
+                      "swaption and swap must share settings");
+}
+
 }  // namespace swaption_test
 }  // namespace orvane

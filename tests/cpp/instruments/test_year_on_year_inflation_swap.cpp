@@ -52,6 +52,19 @@ std::shared_ptr<YearOnYearInflationSwap> swap(const YoYMarket& m, const Terms& t
     return s;
 }
 
+TEST(YearOnYearInflationSwap, RefusesAnIndexOnAnotherSettingsObject) {
+    // The same date on another Settings object is still another one.
+    const YoYMarket m;
+    const YoYMarket other;
+    const Terms t;
+    EXPECT_CORE_ERROR((void)YearOnYearInflationSwap::make(t.type, 1e6, t.fixed, t.fixed_rate, Actual365Fixed::make(),
+                                                          t.yoy, other.index, THREE_MONTHS,
+                                                          CpiInterpolationType::Flat, t.spread,
+                                                          Actual365Fixed::make(), t.payment_calendar,
+                                                          BusinessDayConvention::ModifiedFollowing, m.settings),
+                      "swap and index must share settings");
+}
+
 TEST(YearOnYearInflationSwap, LegsAndMultipliers) {
     const YoYMarket m;
     const auto payer = swap(m, Terms{});

@@ -149,6 +149,19 @@ TEST(YoYInflationCapFloor, ConstructionErrors) {
     EXPECT_EQ(floor->floor_rates(), (std::vector<Real>{0.02, 0.02}));
 }
 
+TEST(YoYInflationCapFloor, RefusesCouponsWhoseIndexIsOnAnotherSettingsObject) {
+    // The same date on another Settings object is still another one; one such
+    // coupon among others is enough.
+    const YoYMarket m;
+    const YoYMarket other;
+    Coupons mixed = coupons(m, 2);
+    mixed.push_back(coupons(other, 3).back());
+    EXPECT_CORE_ERROR((void)YoYInflationCapFloor::cap(coupons(other, 2), {0.03}, m.settings),
+                      "cap/floor and index must share settings");
+    EXPECT_CORE_ERROR((void)YoYInflationCapFloor::collar(mixed, {0.03}, {0.01}, m.settings),
+                      "cap/floor and index must share settings");
+}
+
 TEST(YoYInflationCapFloor, ValuationErrors) {
     const YoYMarket m;
     const auto cap = YoYInflationCapFloor::cap(coupons(m, 2), {0.03}, m.settings);
@@ -221,8 +234,10 @@ TEST(YoYInflationCapFloor, ExpiryFollowsTheCashFlowEventRule) {
         EXPECT_EQ(cap->npv(), c.npv) << c.todays_flows.value_or(false) << c.reference_date_events;
     }
 
-    const auto no_date = Settings::make();
-    const auto orphan = YoYInflationCapFloor::cap(strip, {0.03}, no_date);
+    const YoYMarket undated(false);
+    const auto orphan =
+        YoYInflationCapFloor::cap(leg_builder(undated, Date(15, Month::March, 2022), 2).coupons(), {0.03},
+                                  undated.settings);
     orphan->set_pricing_engine(engine);
     EXPECT_CORE_ERROR((void)orphan->npv(), "no evaluation date set: an event needs a reference date");
 }

@@ -71,6 +71,18 @@ TEST(ZeroCouponInflationSwap, ChecksTheObservationLagAgainstTheIndex) {
                       "lag = 90D");
 }
 
+TEST(ZeroCouponInflationSwap, RefusesAnIndexOnAnotherSettingsObject) {
+    // Another Settings holding the same date and fixings is still another one.
+    const Market m;
+    const auto twin = Settings::make();
+    twin->set_evaluation_date(TODAY);
+    EXPECT_CORE_ERROR((void)ZeroCouponInflationSwap::make(SwapType::Payer, 1e6, START, MATURITY, NullCalendar::make(),
+                                                          BusinessDayConvention::Following, Actual365Fixed::make(),
+                                                          0.0, m.rpi, M3, CpiInterpolationType::Flat, std::nullopt,
+                                                          std::nullopt, twin),
+                      "swap and index must share settings");
+}
+
 TEST(ZeroCouponInflationSwap, FairRateMatchesTheInflationGrowthAndZeroesTheValue) {
     const Market m;
     const auto swap = m.swap(SwapType::Payer, 0.0);

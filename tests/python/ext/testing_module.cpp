@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "core/error.hpp"
+#include "core/math/randomnumbers/sequence_batch.hpp"
 #include "core/time/calendar_impl.hpp"
 #include "py/time/calendar.hpp"
 #include "py/quotes/simple_quote.hpp"
@@ -559,19 +560,37 @@ nb::object fresh_i8(std::uint32_t n) {
 // array and the number of draws made, which a refused batch leaves at 0.
 PyObject* counted_scalars(std::uint64_t count) {
     std::uint64_t draws = 0;
-    nb::object a = draw_scalars(count, draws, [&] { return static_cast<double>(++draws); });
+    nb::object a = draw_scalars(count, draws, [&]() noexcept { return static_cast<double>(++draws); });
     return nb::make_tuple(a, draws).release().ptr();
 }
 
-PyObject* counted_sequences(std::uint64_t count, std::size_t dimension) {
+// Row k (k = 1, 2, ...) is k + 0.001 j; its row buffer is sized at the first
+// draw, so a refused batch allocates nothing.
+struct CountedRows {
+    std::size_t rows_dimension;
     std::uint64_t draws = 0;
     std::vector<double> row;
-    nb::object a = draw_sequences(count, dimension, draws, 0, [&]() -> const std::vector<double>& {
-        if (draws++ == 0) row.resize(dimension);
-        for (std::size_t j = 0; j < dimension; ++j) row[j] = static_cast<double>(draws) + 0.001 * j;
+
+    std::size_t dimension() const noexcept { return rows_dimension; }
+    void next_row(double* out) noexcept {
+        ++draws;
+        for (std::size_t j = 0; j < rows_dimension; ++j) out[j] = static_cast<double>(draws) + 0.001 * j;
+    }
+    const std::vector<double>& next_sequence() {
+        row.resize(rows_dimension);
+        next_row(row.data());
         return row;
-    });
-    return nb::make_tuple(a, draws).release().ptr();
+    }
+    void next_sequences(double* out, std::size_t count) { draw_sequence_batch(*this, out, count); }
+    std::uint64_t position() const noexcept { return draws; }
+    void restore(std::uint64_t position) noexcept { draws = position; }
+    static constexpr bool rows_can_fail() noexcept { return false; }
+};
+
+PyObject* counted_sequences(std::uint64_t count, std::size_t dimension) {
+    CountedRows rows{dimension, 0, {}};
+    nb::object a = draw_sequences(count, rows);
+    return nb::make_tuple(a, rows.draws).release().ptr();
 }
 
 int add_function(PyObject* m, PyObject* f, const char* name) {

@@ -33,12 +33,14 @@ def test_docstrings():
     ({"strike": 0.02, "atm_strike": "nominal"}, "explicit strike and ATM curve both given"),
     ({}, "no strike and no ATM curve given"),
     ({"strike": 0.02, "cap_floor_type": CapFloorType.Collar}, "only Cap/Floor types allowed in this constructor"),
-    ({"strike": 0.02, "settings": Settings()},
+    ({"strike": 0.02, "undated": True},
      "no evaluation date set: MakeYoYInflationCapFloor needs a reference date to derive the start date"),
 ], ids=["both-strikes", "no-strike", "collar", "no-evaluation-date"])
 def test_failures_come_at_build(market, kwargs, message):
     if kwargs.get("atm_strike") == "nominal":
         kwargs["atm_strike"] = market.nominal
+    if kwargs.pop("undated", False):
+        market = YoYMarket(settings=Settings())  # the index on Settings without a date
     builder = maker(market, **kwargs)  # nothing is checked yet
     for _ in range(2):  # the builder stays usable
         with pytest.raises(orvane.OrvaneError, match=LOCATED + "(" + message + ")$"):
@@ -52,7 +54,8 @@ def test_zero_length_is_an_error(market):
 
 
 def test_effective_date_needs_no_evaluation_date(market):
-    cap = maker(market, settings=Settings(), effective_date=Date(15, 4, 2024), strike=0.02).build()
+    undated = YoYMarket(settings=Settings())
+    cap = maker(undated, effective_date=Date(15, 4, 2024), strike=0.02).build()
     assert cap.start_date() == Date(15, 4, 2024) and cap.coupon_count() == 5
 
 

@@ -62,7 +62,7 @@ def test_one_strike_stands_for_every_optionlet(market, coupons):
     collar = YoYInflationCapFloor.collar(coupons, [0.03], [0.01], market.settings)
     assert collar.cap_rates() == [0.03] * 5 and collar.floor_rates() == [0.01] * 5
     # an unused list stays as given; an over-long one is kept whole
-    mixed = YoYInflationCapFloor.new(CapFloorType.Cap, coupons, [0.02] * 7, [0.01], orvane.Settings())
+    mixed = YoYInflationCapFloor.new(CapFloorType.Cap, coupons, [0.02] * 7, [0.01], market.settings)
     assert mixed.cap_rates() == [0.02] * 7 and mixed.floor_rates() == [0.01]
     assert YoYInflationCapFloor.with_strikes(CapFloorType.Floor, coupons, [0.01], market.settings).cap_rates() == []
 

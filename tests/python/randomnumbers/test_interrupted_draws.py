@@ -22,7 +22,7 @@ DELAY = 0.03
 SIZED_SECONDS = 0.3
 # A draw that ends before the signal is tried again, four times as long, at most this many times.
 ATTEMPTS = 4
-# The largest count tried: 512 MiB of float64, of which an interrupted draw writes a fraction.
+# The most values tried: 512 MiB of float64, of which an interrupted draw writes a fraction.
 MAX_COUNT = 2**26
 
 
@@ -38,18 +38,29 @@ def rows(g, n):
     return g.next_sequences(n)
 
 
-# Each maker builds the same seeded generator every time; dimension 2 makes a row more than one value.
+# Each maker builds the same seeded generator every time, with the values a row holds; dimension 2 makes a row more
+# than one value. At the largest dimensions a batch polls every few rows (Sobol's 21200) or before every row (70000),
+# and what it puts back is more than a counter: the point of the Gray code, recomputed, and the samples, untouched.
 KINDS = [
-    pytest.param(lambda: UniformRandomGenerator(7), reals, id="UniformRandomGenerator"),
-    pytest.param(lambda: GaussianRandomGenerator.with_seed(7), gaussians, id="GaussianRandomGenerator"),
-    pytest.param(lambda: UniformRandomSequenceGenerator.with_seed(2, 7), rows, id="UniformRandomSequenceGenerator"),
-    pytest.param(lambda: GaussianRandomSequenceGenerator.with_seed(2, 7), rows,
+    pytest.param(lambda: UniformRandomGenerator(7), reals, 1, id="UniformRandomGenerator"),
+    pytest.param(lambda: GaussianRandomGenerator.with_seed(7), gaussians, 1, id="GaussianRandomGenerator"),
+    pytest.param(lambda: UniformRandomSequenceGenerator.with_seed(2, 7), rows, 2, id="UniformRandomSequenceGenerator"),
+    pytest.param(lambda: GaussianRandomSequenceGenerator.with_seed(2, 7), rows, 2,
                  id="GaussianRandomSequenceGenerator"),
-    pytest.param(lambda: SobolRsg(2), rows, id="SobolRsg-gray-code"),
-    pytest.param(lambda: SobolRsg(2, use_gray_code=False), rows, id="SobolRsg-plain-counter"),
-    pytest.param(lambda: HaltonRsg(2), rows, id="HaltonRsg"),
-    pytest.param(lambda: GaussianLowDiscrepancySequenceGenerator(SobolRsg(2)), rows,
+    pytest.param(lambda: SobolRsg(2), rows, 2, id="SobolRsg-gray-code"),
+    pytest.param(lambda: SobolRsg(2, use_gray_code=False), rows, 2, id="SobolRsg-plain-counter"),
+    pytest.param(lambda: HaltonRsg(2), rows, 2, id="HaltonRsg"),
+    pytest.param(lambda: GaussianLowDiscrepancySequenceGenerator(SobolRsg(2)), rows, 2,
                  id="GaussianLowDiscrepancySequenceGenerator"),
+    pytest.param(lambda: UniformRandomSequenceGenerator.with_seed(70_000, 7), rows, 70_000,
+                 id="UniformRandomSequenceGenerator-70000"),
+    pytest.param(lambda: GaussianRandomSequenceGenerator.with_seed(70_000, 7), rows, 70_000,
+                 id="GaussianRandomSequenceGenerator-70000"),
+    pytest.param(lambda: SobolRsg(21200), rows, 21200, id="SobolRsg-gray-code-21200"),
+    pytest.param(lambda: SobolRsg(21200, use_gray_code=False), rows, 21200, id="SobolRsg-plain-counter-21200"),
+    pytest.param(lambda: HaltonRsg(70_000), rows, 70_000, id="HaltonRsg-70000"),
+    pytest.param(lambda: GaussianLowDiscrepancySequenceGenerator(SobolRsg(21200)), rows, 21200,
+                 id="GaussianLowDiscrepancySequenceGenerator-21200"),
 ]
 
 
@@ -61,13 +72,14 @@ def started(make, draw):
     return g
 
 
-def sized_count(make, draw):
-    """A count whose draw takes about SIZED_SECONDS, from the time of a short one."""
+def sized_count(make, draw, row):
+    """A count of rows of `row` values whose draw takes about SIZED_SECONDS, from the time of a short one."""
     g = make()
+    short = max(1, 2**16 // row)
     t0 = time.perf_counter()
-    draw(g, 2**16)
-    per_value = max(time.perf_counter() - t0, 1e-9) / 2**16
-    return min(MAX_COUNT, max(2**16, int(SIZED_SECONDS / per_value)))
+    draw(g, short)
+    per_row = max(time.perf_counter() - t0, 1e-9) / short
+    return min(MAX_COUNT // row, max(short, int(SIZED_SECONDS / per_row)))
 
 
 def interrupted_draw(g, draw, count):
@@ -87,19 +99,20 @@ def interrupted_draw(g, draw, count):
         signal.signal(signal.SIGALRM, previous)
 
 
-@pytest.mark.parametrize("make, draw", KINDS)
-def test_an_interrupted_batch_leaves_the_generator_as_it_was(make, draw):
-    count = sized_count(make, draw)
+@pytest.mark.parametrize("make, draw, row", KINDS)
+def test_an_interrupted_batch_leaves_the_generator_as_it_was(make, draw, row):
+    count = sized_count(make, draw, row)
     for _ in range(ATTEMPTS):
         g = started(make, draw)
         if interrupted_draw(g, draw, count):
             break
-        count = min(MAX_COUNT, 4 * count)
+        count = min(MAX_COUNT // row, 4 * count)
     else:
-        pytest.fail(f"a draw of {count} values ended before the signal {DELAY} s in")
+        pytest.fail(f"a draw of {count} rows ended before the signal {DELAY} s in")
     twin = started(make, draw)
     if hasattr(twin, "last_sequence"):
         assert np.array_equal(g.last_sequence(), twin.last_sequence())
     # the retried draw gives what an uninterrupted one gives, and the generator goes on as its twin
     assert np.array_equal(draw(g, 5), draw(twin, 5))
-    assert np.array_equal(draw(g, 70_000), draw(twin, 70_000))
+    more = max(1, 70_000 // row)
+    assert np.array_equal(draw(g, more), draw(twin, more))

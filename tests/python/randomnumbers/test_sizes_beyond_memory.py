@@ -95,6 +95,7 @@ def test_sizes_that_fit_are_built(build, dimension):
 
 CHILD = r"""
 import json, resource
+import numpy  # loaded, with its BLAS buffers, before the limit: a batch draw makes an array
 from memory_refusal import status
 from orvane.randomnumbers import *
 
@@ -166,17 +167,18 @@ def test_a_refused_batch_is_caught_as_orvane_error_and_as_memory_error(batch, di
 
 
 @pytest.mark.skipif(not sys.platform.startswith("linux"), reason="reads /proc/self/status")
-def test_a_batch_counts_the_copy_of_its_generator_under_an_address_space_limit():
-    # 128 MiB of draws and the 128 MiB sample a copy of `usg` holds, in 200 MiB of room
+def test_a_batch_holds_no_copy_of_its_generator_under_an_address_space_limit():
+    # 128 MiB of draws beside the 128 MiB sample of `usg`, in 200 MiB of room: only the draws are mapped
     outcome, growth = run_child('build = "usg.next_sequences(1)"\n' + CHILD)
-    assert outcome == "cannot allocate a buffer of 16777216 draws"
-    assert growth < 16 * MiB
+    assert outcome == "built"
+    assert growth < 144 * MiB
 
 
 @pytest.mark.parametrize("draw, asked", [
-    pytest.param(lambda: UniformRandomGenerator(5).next_reals(2**40), "8796093022208 bytes (8.0 TiB)", id="8-TiB"),
+    pytest.param(lambda: UniformRandomGenerator(5).next_reals(2**40), "8796093022208 bytes (8.0 TiB)", id="reals"),
     pytest.param(lambda: UniformRandomGenerator(5).next_reals(3 * 2**38), "6597069766656 bytes (6.0 TiB)",
-                 id="6-TiB"),
+                 id="reals-6-TiB"),
+    pytest.param(lambda: SobolRsg(3).next_sequences(2**40), "26388279066624 bytes (24.0 TiB)", id="sequences"),
 ])
 def test_a_refused_batch_names_its_own_bytes_and_the_allowance_apart(draw, asked):
     # 8 bytes a draw, exactly; the mebibyte the check adds is named, not summed into the count

@@ -4,6 +4,7 @@ import pytest
 import orvane
 from inflation_market import A365, FLAT, LAG, LINEAR, MF, TODAY, UK, Market
 from orvane import Settings
+from orvane.indexes import ZeroInflationIndex
 from orvane.quotes import SimpleQuote
 from orvane.termstructures import (
     Pillar,
@@ -48,6 +49,7 @@ def test_the_swap_starts_at_the_evaluation_date(make):
     market = Market()
     bare = Settings()
     market.settings = bare
+    market.rpi = ZeroInflationIndex.uk_rpi(bare)  # the index on the same bare Settings
     with pytest.raises(orvane.OrvaneError,
                        match=LOCATED + "no evaluation date set: the helper's swap starts at it$"):
         make(market)

@@ -9,7 +9,7 @@ from orvane.cashflows import YoYInflationOptionletCouponPricer
 from orvane.pricingengines import YoYInflationCapFloorEngine
 from orvane.termstructures import KInterpolatedYoYOptionletVolatilitySurface
 from orvane.time import Calendar, Date
-from yoy_option_market import A365, LAG, MF, TARGET, TODAY, evaluated
+from yoy_option_market import A365, LAG, MF, TARGET, TODAY
 from yoy_price_grid import SIGMA, FlatYoYMarket, price_surface, priced_grid, stripped
 
 LOCATED = r"^core/[\w/]+\.cpp:\d+: "
@@ -169,32 +169,25 @@ def test_evaluation_date_change_restrips_the_cached_slice(market, grid):
     assert queried.volatility(d, 0.025) == fresh.volatility(d, 0.025)
 
 
-def test_construction_needs_an_evaluation_date(market, grid):
-    no_date = Settings()
+def test_construction_needs_an_evaluation_date(grid):
+    undated = FlatYoYMarket(settings=Settings())  # the index and both surfaces on Settings without a date
     with pytest.raises(orvane.OrvaneError,
                        match=LOCATED + "no evaluation date set: a moving term structure needs one$"):
-        stripped(market, price_surface(market, *grid, settings=no_date), settings=no_date)
+        stripped(undated, price_surface(undated, *grid))
 
 
-def test_max_date_is_none_without_an_evaluation_date(market, prices):
-    # the price surface strips on its own Settings; the surface's has no date
-    s = stripped(market, prices, settings=Settings())
+def test_max_date_is_none_where_the_reference_date_cannot_be_had(market, prices):
+    # The Settings the surface shares with its index always carry a date once the
+    # surface is stripped; a reference date before the calendar's first year cannot be had.
+    s = KInterpolatedYoYOptionletVolatilitySurface(0, Calendar.north_macedonia(), MF, A365, LAG, prices,
+                                                   market.index, market.nominal, 0.0, market.settings)
     assert s.max_date() is None
     assert (s.min_strike(), s.max_strike()) == (0.0, 0.05)
     for query in (s.base_date, lambda: s.volatility(Date(15, 9, 2026), 0.02)):
-        with pytest.raises(orvane.OrvaneError,
-                           match=LOCATED + "no evaluation date set: a moving term structure needs one$"):
+        with pytest.raises(orvane.OrvaneError, match="are available only from 2026$"):
             query()
     # a slice reads the strike curves alone
     assert len(s.d_slice(Date(15, 9, 2026))[1]) == 6
-
-
-def test_max_date_is_none_past_the_calendars_years(market, prices):
-    s = KInterpolatedYoYOptionletVolatilitySurface(0, Calendar.north_macedonia(), MF, A365, LAG, prices,
-                                                   market.index, market.nominal, 0.0, evaluated(Date(2, 1, 2041)))
-    assert s.max_date() is None
-    with pytest.raises(orvane.OrvaneError, match="tabulated only through 2040$"):
-        s.base_date()
 
 
 def test_engines_and_pricers_refuse_the_stripped_surface(market, surface):

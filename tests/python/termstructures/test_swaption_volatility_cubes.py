@@ -165,15 +165,20 @@ def test_atm_strike_needs_a_fixable_index(market, atm):
     cube = interpolated(unlinked, atm)
     with pytest.raises(OrvaneError, match=LOCATED + ".*term structure"):
         cube.atm_strike_from_tenor(Period(1, "Years"), Period(5, "Years"))
-    # the indexes fix under Settings without an evaluation date; the cube's own has one
+    # indexes fixing under Settings without an evaluation date while the cube's own has one: refused
+    # when built, so no strike is ever read from the undated history
     undated = SwaptionMarket()
     undated.settings = Settings()
     undated.index = Euribor(Period(6, "Months"), market.curve, undated.settings)
-    cube = InterpolatedSwaptionVolatilityCube(atm, OPTIONS, SWAPS, SPREADS, quotes(6, 3),
-                                              undated.swap_index(Period(10, "Years")),
-                                              undated.swap_index(Period(2, "Years")), market.settings)
-    with pytest.raises(OrvaneError, match=LOCATED):
-        cube.atm_strike_from_tenor(Period(1, "Years"), Period(5, "Years"))
+    with pytest.raises(OrvaneError, match=LOCATED + "cube and swap indexes must share settings$"):
+        InterpolatedSwaptionVolatilityCube(atm, OPTIONS, SWAPS, SPREADS, quotes(6, 3),
+                                           undated.swap_index(Period(10, "Years")),
+                                           undated.swap_index(Period(2, "Years")), market.settings)
+    # on one undated Settings the cube cannot even place its grid
+    with pytest.raises(OrvaneError, match=LOCATED + "no evaluation date set"):
+        InterpolatedSwaptionVolatilityCube(atm, OPTIONS, SWAPS, SPREADS, quotes(6, 3),
+                                           undated.swap_index(Period(10, "Years")),
+                                           undated.swap_index(Period(2, "Years")), undated.settings)
 
 
 def test_the_sabr_cube_fits_at_its_first_query_and_refits_after_a_quote_moves(market, atm):

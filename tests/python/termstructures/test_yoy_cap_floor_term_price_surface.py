@@ -99,7 +99,7 @@ def test_strike_union_adds_the_cap_strikes_above_the_floors(market, c_strikes, u
 
 
 def test_reads_need_no_evaluation_date_but_prices_do(market):
-    s = surface(market, settings=Settings())
+    s = surface(FlatYoYMarket(settings=Settings()))
     assert s.strikes() == [0.01, 0.02, 0.03]
     assert s.maturities() == YEARS
     for query in (lambda: s.cap_price(Date(15, 4, 2025), 0.02), lambda: s.floor_price(Date(15, 4, 2025), 0.02),
@@ -176,7 +176,7 @@ def test_text_signature_and_summary():
 def test_failed_first_read_runs_again_at_the_next_query(market, quoted):
     c_price, f_price, calculated = quoted
     settings = Settings()
-    s = price_surface(market, c_price, f_price, settings=settings)
+    s = price_surface(FlatYoYMarket(settings=settings), c_price, f_price)
     with pytest.raises(orvane.OrvaneError, match="no evaluation date set"):
         s.cap_price(Date(15, 4, 2026), 0.03)
     settings.set_evaluation_date(TODAY)

@@ -432,7 +432,7 @@ def test_joint_with_a_tabulated_market_keeps_its_horizon():
     with pytest.raises(orvane.OrvaneError, match=r"tabulated only through 2040$"):
         joint.is_business_day(Date(2, 1, 2041))
     # the latest first year of the members: North Macedonia's 2026, not the MOEX's 2012
-    assert joint.is_business_day(Date(2, 1, 2026)) is True
+    assert joint.is_business_day(Date(5, 1, 2026)) is True
     with pytest.raises(orvane.OrvaneError, match=r"available only from 2026$"):
         joint.is_business_day(Date(31, 12, 2025))
     # in either order of the members

@@ -39,6 +39,16 @@ CASES = [
     ("ukraine", None, Date(4, 5, 2021), False, "1 May on a Saturday, Easter on 2 May"),
     ("ukraine", None, Date(4, 5, 2015), False, "2 May on a Saturday"),
     ("ukraine", None, Date(3, 5, 2000), False, "Easter Monday on 1 May"),
+    # Ukraine under martial law: from 24 March 2022 holidays are working days (law 2136-IX)
+    ("ukraine", None, Date(8, 3, 2022), False, "Women's Day, before martial law's labour rules"),
+    ("ukraine", None, Date(2, 5, 2022), True, "2 May, no holiday since 2018"),
+    ("ukraine", None, Date(9, 5, 2023), True, "Victory Day"),
+    ("ukraine", None, Date(24, 8, 2023), True, "Independence Day"),
+    ("ukraine", None, Date(25, 12, 2023), True, "Christmas"),
+    ("ukraine", None, Date(28, 6, 1996), True, "the day the Constitution was adopted, a holiday from 1997"),
+    # India: Diwali Laxmi Pujan, a trading holiday in the NSE's lists (muhurat session in the evening)
+    ("india", "NSE", Date(13, 11, 2012), False, "Diwali Laxmi Pujan"),
+    ("india", "NSE", Date(23, 10, 2014), False, "Diwali Laxmi Pujan"),
     # Chile: National Unity Day (1999-2001), the 2002 census, the bicentenary
     ("chile", None, Date(4, 9, 2000), False, "National Unity Day"),
     ("chile", None, Date(3, 9, 2001), False, "National Unity Day"),

@@ -14,6 +14,11 @@ ROWS = re.findall(r"^\| `Calendar\.(\w+)` \| ([^|]+) \| (\d{4}) \| (\d{4}) \|$",
                   (Path(__file__).resolve().parents[3] / PAGE).read_text(encoding="utf-8"), re.M)
 CALENDARS = [(method, market.strip(), int(first), int(last))
              for method, markets, first, last in ROWS for market in markets.split(",")]
+# The table of confirmed rows: calendar, markets, last confirmed year (a year with its source in brackets, or
+# "none confirmed ..."), the rule of the later rows.
+CONFIRMED = re.findall(r"^\| `Calendar\.(\w+)` \| ([^|]+) \| (\d{4}(?: \([^|()]*\))?|none confirmed [^|]*) \| "
+                       r"([^|]*[^|\d\s][^|]*) \|$",
+                       (Path(__file__).resolve().parents[3] / PAGE).read_text(encoding="utf-8"), re.M)
 
 
 @pytest.mark.parametrize("example", RUNNABLE, ids=lambda e: e.id)
@@ -66,3 +71,16 @@ def test_the_page_lists_every_tabulated_calendar():
     listed = {method for method, _, _, _ in ROWS}
     assert refusing <= listed
     assert listed - refusing == {"russia"}  # its default market, Settlement, answers every year
+
+
+def test_the_page_gives_each_tabulated_calendar_its_last_confirmed_year_and_later_rule():
+    confirmed = {}
+    for method, markets, year, later in CONFIRMED:
+        for market in markets.split(","):
+            # no row confirmed: as if the last confirmed year came before the first
+            confirmed[(method, market.strip())] = (None if year.startswith("none") else int(year[:4]), later.strip())
+    for method, market, first, last in CALENDARS:
+        assert (method, market) in confirmed, (method, market)
+        year, later = confirmed[(method, market)]
+        assert year is None or first - 1 <= year <= last
+        assert later  # the rule the rows after the confirmed year follow, or "none"

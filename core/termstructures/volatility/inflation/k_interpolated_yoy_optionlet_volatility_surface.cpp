@@ -29,6 +29,9 @@ std::shared_ptr<KInterpolatedYoYOptionletVolatilitySurface> KInterpolatedYoYOpti
     std::shared_ptr<const YoYCapFloorTermPriceSurface> price_surface, Real slope,
     std::shared_ptr<PricingEngine> engine, std::shared_ptr<YoYOptionletStripper> stripper,
     std::shared_ptr<Settings> settings) {
+    // The surface dates its slices on `settings` and strips quotes that the
+    // price surface fits through its index: one Settings object.
+    ORV_REQUIRE(price_surface->yoy_index()->settings() == settings, "surface and index must share settings");
     const Frequency frequency = price_surface->frequency();
     auto surface = std::make_shared<KInterpolatedYoYOptionletVolatilitySurface>(
         Key(),
@@ -48,6 +51,9 @@ std::shared_ptr<KInterpolatedYoYOptionletVolatilitySurface> KInterpolatedYoYOpti
     std::shared_ptr<const YoYCapFloorTermPriceSurface> price_surface, Real slope,
     std::shared_ptr<const YoYInflationIndex> index, Handle<YieldTermStructure> nominal_term_structure,
     std::shared_ptr<Settings> settings) {
+    // The stripping engine fixes on `index` while the surface dates its
+    // slices on `settings`: one Settings object.
+    ORV_REQUIRE(index->settings() == settings, "surface and index must share settings");
     const RelinkableHandle<YoYOptionletVolatilitySurface> volatility;
     auto engine = YoYInflationCapFloorEngine::unit_displaced(std::move(index), volatility,
                                                              std::move(nominal_term_structure));

@@ -39,6 +39,8 @@ public:
     // Strips `price_surface` at once with a unit-displaced year-on-year
     // cap/floor engine over `index`, `nominal_term_structure` and a fresh
     // relinkable volatility handle, which an interpolated stripper shares.
+    // "surface and index must share settings" unless `index` holds the very
+    // `settings` object.
     [[nodiscard]] static std::shared_ptr<KInterpolatedYoYOptionletVolatilitySurface> make(
         std::uint32_t settlement_days, Calendar calendar, BusinessDayConvention business_day_convention,
         DayCounter day_counter, const Period& observation_lag,
@@ -46,8 +48,10 @@ public:
         std::shared_ptr<const YoYInflationIndex> index, Handle<YieldTermStructure> nominal_term_structure,
         std::shared_ptr<Settings> settings);
     // As make, with the caller's engine and stripper: the engine must read
-    // its volatility through the handle the stripper relinks. The stripper's
-    // initialize error is returned.
+    // its volatility through the handle the stripper relinks. "surface and
+    // index must share settings" unless the price surface's index holds the
+    // very `settings` object; then the stripper's initialize error is
+    // returned.
     [[nodiscard]] static std::shared_ptr<KInterpolatedYoYOptionletVolatilitySurface> with_stripper(
         std::uint32_t settlement_days, Calendar calendar, BusinessDayConvention business_day_convention,
         DayCounter day_counter, const Period& observation_lag,

@@ -4,6 +4,7 @@
 
 #include "core/error.hpp"
 #include "core/termstructures/volatility/inflation/interpolated_yoy_optionlet_volatility_curve.hpp"
+#include "support/assert.hpp"
 
 namespace orvane {
 
@@ -25,6 +26,13 @@ std::shared_ptr<PiecewiseYoYOptionletVolatilityCurve> PiecewiseYoYOptionletVolat
     Real min_strike, Real max_strike, std::optional<Real> base_volatility,
     std::vector<std::shared_ptr<YoYOptionletVolatilityHelper>> helpers, std::shared_ptr<Settings> settings) {
     ORV_REQUIRE(!helpers.empty(), "no bootstrap helpers given");
+    // The curve dates its nodes on `settings` while each helper's cap/floor
+    // expires and fixes on its own: one Settings object, or the two would mix.
+    for (const auto& helper : helpers) {
+        ORV_ASSERT(helper != nullptr, "null bootstrap helper given");
+        const std::shared_ptr<Settings> priced_on = helper->pricing_settings();
+        ORV_REQUIRE(priced_on == nullptr || priced_on == settings, "curve and helpers must share settings");
+    }
     auto curve = std::make_shared<PiecewiseYoYOptionletVolatilityCurve>(
         Key(),
         YoYOptionletVolatilitySurfaceBase(settlement_days, std::move(calendar), business_day_convention,

@@ -41,8 +41,11 @@ public:
 
     static constexpr Real DEFAULT_ACCURACY = 1e-12;
 
-    // "no bootstrap helpers given" for an empty list; then the curve listens
-    // to every helper and to the evaluation date. Nothing is bootstrapped.
+    // "no bootstrap helpers given" for an empty list; "curve and helpers
+    // must share settings" unless every helper prices on the very `settings`
+    // object (a helper that reads none is not asked); then the curve listens
+    // to every helper and to the evaluation date. Nothing is bootstrapped. A
+    // null helper is a fatal fault.
     [[nodiscard]] static std::shared_ptr<PiecewiseYoYOptionletVolatilityCurve> make(
         std::uint32_t settlement_days, Calendar calendar, BusinessDayConvention business_day_convention,
         DayCounter day_counter, const Period& observation_lag, Frequency frequency, bool index_is_interpolated,

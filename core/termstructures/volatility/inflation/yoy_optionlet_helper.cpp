@@ -49,6 +49,8 @@ Real YoYOptionletHelper::implied_quote() const {
     return cap_floor_->npv();
 }
 
+std::shared_ptr<Settings> YoYOptionletHelper::pricing_settings() const { return cap_floor_->settings(); }
+
 void YoYOptionletHelper::set_term_structure(const std::shared_ptr<YoYOptionletVolatilitySurface>& curve) const {
     base_.set_term_structure(curve);
     volatility_.link_to_weak(curve);

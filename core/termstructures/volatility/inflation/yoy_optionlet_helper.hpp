@@ -57,6 +57,8 @@ public:
     // Links the curve weakly in the base, then relinks the volatility handle
     // weakly to it (which tells the engine and the instrument).
     void set_term_structure(const std::shared_ptr<YoYOptionletVolatilitySurface>& curve) const override;
+    // The cap/floor's Settings, which its index shares.
+    [[nodiscard]] std::shared_ptr<Settings> pricing_settings() const override;
 
     [[nodiscard]] const std::shared_ptr<YoYInflationCapFloor>& cap_floor() const noexcept { return cap_floor_; }
     [[nodiscard]] const RelinkableHandle<YoYOptionletVolatilitySurface>& volatility() const noexcept {

@@ -97,6 +97,7 @@ public:
     [[nodiscard]] BusinessDayConvention business_day_convention() const override;
     [[nodiscard]] VolatilityType volatility_type() const override { return record_.volatility_type(); }
     [[nodiscard]] Real displacement() const override { return record_.displacement(); }
+    [[nodiscard]] const std::shared_ptr<Settings>& settings() const override { return record_.index()->settings(); }
 
     [[nodiscard]] const OptionletStripper& record() const noexcept { return record_; }
     [[nodiscard]] const std::shared_ptr<CapFloorTermVolSurface>& term_vol_surface() const noexcept {

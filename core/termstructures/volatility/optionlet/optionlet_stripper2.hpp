@@ -65,6 +65,7 @@ public:
     }
     [[nodiscard]] VolatilityType volatility_type() const override { return stripper_->volatility_type(); }
     [[nodiscard]] Real displacement() const override { return stripper_->displacement(); }
+    [[nodiscard]] const std::shared_ptr<Settings>& settings() const override { return stripper_->settings(); }
 
     [[nodiscard]] const std::shared_ptr<OptionletStripper1>& first_stripper() const noexcept { return stripper_; }
     [[nodiscard]] const std::shared_ptr<CapFloorTermVolCurve>& atm_curve() const noexcept { return atm_curve_; }

@@ -21,6 +21,8 @@ StrippedOptionletAdapter::StrippedOptionletAdapter(Key, TermStructureBase base,
 
 std::shared_ptr<StrippedOptionletAdapter> StrippedOptionletAdapter::make(
     std::shared_ptr<StrippedOptionletBase> stripper, std::shared_ptr<Settings> settings) {
+    // the reference date follows `settings`, the stripped grid the stripper's
+    ORV_REQUIRE(stripper->settings() == settings, "adapter and stripper must share settings");
     const std::uint32_t settlement_days = stripper->settlement_days();
     std::optional<Calendar> calendar = stripper->calendar();
     ORV_REQUIRE(calendar.has_value(), "stripped-optionlet adapter needs a calendar from the stripper");

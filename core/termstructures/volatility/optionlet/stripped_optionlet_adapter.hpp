@@ -36,12 +36,14 @@ class StrippedOptionletAdapter final : public OptionletVolatilityStructure {
     };
 
 public:
-    // Reads the stripper's settlement days ("settlement days not provided for
-    // this instance" over a fixed-reference surface), calendar ("stripped-
-    // optionlet adapter needs a calendar from the stripper"), day counter,
-    // row count, row 0's strikes (this strips; "stripped-optionlet adapter
-    // needs at least one strike") and fixing dates ("stripped-optionlet
-    // adapter needs at least one fixing date").
+    // "adapter and stripper must share settings" unless `settings` is the
+    // stripper's (its index's) very object. Then reads the stripper's
+    // settlement days ("settlement days not provided for this instance" over
+    // a fixed-reference surface), calendar ("stripped-optionlet adapter needs
+    // a calendar from the stripper"), day counter, row count, row 0's strikes
+    // (this strips; "stripped-optionlet adapter needs at least one strike")
+    // and fixing dates ("stripped-optionlet adapter needs at least one fixing
+    // date").
     [[nodiscard]] static std::shared_ptr<StrippedOptionletAdapter> make(std::shared_ptr<StrippedOptionletBase> stripper,
                                                                         std::shared_ptr<Settings> settings);
 

@@ -11,6 +11,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -23,6 +24,8 @@
 #include "core/types.hpp"
 
 namespace orvane {
+
+class Settings;
 
 class StrippedOptionletBase : public AsObservable {
 public:
@@ -46,6 +49,9 @@ public:
     [[nodiscard]] virtual BusinessDayConvention business_day_convention() const = 0;
     [[nodiscard]] virtual VolatilityType volatility_type() const = 0;
     [[nodiscard]] virtual Real displacement() const = 0;
+    // The Settings of the index the caps were stripped on: their dates and
+    // fixings follow it.
+    [[nodiscard]] virtual const std::shared_ptr<Settings>& settings() const = 0;
 
 protected:
     StrippedOptionletBase() = default;

@@ -4,6 +4,7 @@
 
 #include "core/error.hpp"
 #include "core/indexes/swap_index.hpp"
+#include "support/assert.hpp"
 
 namespace orvane {
 
@@ -27,6 +28,11 @@ SwaptionVolatilityCube SwaptionVolatilityCube::make(Handle<SwaptionVolatilityStr
                                                     std::shared_ptr<SwapIndex> swap_index_base,
                                                     std::shared_ptr<SwapIndex> short_swap_index_base,
                                                     bool vega_weighted_smile_fit, std::shared_ptr<Settings> settings) {
+    // the grid moves with `settings`, the at-the-money strikes read the
+    // indexes' fixings: one object, checked before anything is touched
+    ORV_ASSERT(swap_index_base != nullptr && short_swap_index_base != nullptr, "a cube needs two swap indexes");
+    ORV_REQUIRE(swap_index_base->settings() == settings && short_swap_index_base->settings() == settings,
+                "cube and swap indexes must share settings");
     const std::shared_ptr<SwaptionVolatilityStructure> atm = atm_vol.current_link();
     const std::optional<Calendar> calendar = atm->calendar();
     ORV_REQUIRE(calendar.has_value(), "atm vol structure has no calendar");

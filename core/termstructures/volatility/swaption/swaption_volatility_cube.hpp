@@ -70,14 +70,15 @@ public:
     // quote per strike spread (or, for the SABR guesses, per parameter).
     using QuoteRows = std::vector<std::vector<Handle<Quote>>>;
 
-    // Fails, in this order: the empty handle's error; "atm vol structure has
-    // no calendar"; "atm vol structure has no day counter"; the grid's tenor
-    // checks; "too few strikes ({}): at least {} are required"; "non
-    // increasing strike spreads: {} is {}, {} is {}"; "empty vol spreads
-    // matrix"; "mismatch between number of option tenors * swap tenors ({})
-    // and number of rows ({})"; "mismatch between number of strikes ({}) and
-    // number of columns ({}) in the {} row"; "short index tenor ({}) is not
-    // less or equal than index tenor ({})".
+    // Fails, in this order: "cube and swap indexes must share settings"
+    // unless both indexes hold `settings` itself; the empty handle's error;
+    // "atm vol structure has no calendar"; "atm vol structure has no day
+    // counter"; the grid's tenor checks; "too few strikes ({}): at least {}
+    // are required"; "non increasing strike spreads: {} is {}, {} is {}";
+    // "empty vol spreads matrix"; "mismatch between number of option tenors *
+    // swap tenors ({}) and number of rows ({})"; "mismatch between number of
+    // strikes ({}) and number of columns ({}) in the {} row"; "short index
+    // tenor ({}) is not less or equal than index tenor ({})".
     [[nodiscard]] static SwaptionVolatilityCube make(Handle<SwaptionVolatilityStructure> atm_vol,
                                                      std::vector<Period> option_tenors,
                                                      std::vector<Period> swap_tenors,

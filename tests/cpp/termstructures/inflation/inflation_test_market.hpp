@@ -46,10 +46,11 @@ inline Real rpi_level(Date first) {
 }
 
 struct InflationMarket {
-    explicit InflationMarket(Period availability = Period(1, TimeUnit::Months), bool with_fixings = true)
+    explicit InflationMarket(Period availability = Period(1, TimeUnit::Months), bool with_fixings = true,
+                             bool with_evaluation_date = true)
         : rpi(ZeroInflationIndex::make("RPI", Region("UK", "UK"), false, Frequency::Monthly, availability,
                                        Currency::gbp(), settings)) {
-        settings->set_evaluation_date(TODAY);
+        if (with_evaluation_date) settings->set_evaluation_date(TODAY);
         if (with_fixings) add_fixings(Date(1, Month::May, 2024));
     }
 

@@ -294,11 +294,11 @@ TEST(InterpolatedYoYCapFloorTermPriceSurface, UnrepricedHelperFailsEveryQueryAnd
 }
 
 TEST(InterpolatedYoYCapFloorTermPriceSurface, CachesSurviveEvaluationDateChangesAndFailuresAreRetried) {
-    const YoYMarket m;
-    const auto settings = Settings::make();
+    const YoYMarket m(false);
+    const auto& settings = m.settings;
     const Grid g = priced_grid(*m.nominal.current_link(), m.today, years({1, 2, 3}),
                                [](Real t) { return 0.02 + 0.002 * t; });
-    const auto s = surface(m, g, m.nominal, settings);
+    const auto s = surface(m, g, m.nominal);
     const char* no_date = "no evaluation date set: a moving term structure needs one";
     EXPECT_CORE_ERROR((void)s->price(m.today, 0.02), no_date);
     EXPECT_EQ(s->max_date(), Date());

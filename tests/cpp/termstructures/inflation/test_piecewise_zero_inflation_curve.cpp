@@ -219,6 +219,45 @@ TEST(PiecewiseZeroInflationCurve, LazyBaseDateChecksTheSeasonalityAtEveryBootstr
     }
 }
 
+// A helper with fixed dates and nothing read from a Settings object.
+class FixedDateHelper final : public ZeroInflationHelper {
+public:
+    explicit FixedDateHelper(Date pillar) : base_(Handle<Quote>(SimpleQuote::make(0.02))) {
+        base_.set_latest_date(pillar);
+    }
+    [[nodiscard]] const BootstrapHelperBase<ZeroInflationTermStructure>& base() const override { return base_; }
+    [[nodiscard]] Real implied_quote() const override {
+        return base_.term_structure()->zero_rate_date(base_.latest_date(), true);
+    }
+
+private:
+    BootstrapHelperBase<ZeroInflationTermStructure> base_;
+};
+
+TEST(PiecewiseZeroInflationCurve, LazyBaseDateRefusesHelpersOnAnotherSettings) {
+    // B is a twin of A: the same evaluation date and fixings, another object.
+    InflationMarket a;
+    InflationMarket b;
+    std::vector<std::shared_ptr<ZeroInflationHelper>> mixed = a.zc_strip(2);
+    mixed.push_back(b.zc_helper(3, 0.021));
+    for (const auto& helpers : {mixed, b.zc_strip(2)}) {
+        EXPECT_CORE_ERROR((void)Curve::with_last_fixing_date(TODAY, *a.rpi, Frequency::Monthly,
+                                                             Actual365Fixed::make(), helpers),
+                          "curve and helpers must share settings");
+    }
+    // asked through a helper that forwards its base; one that reads no Settings is not asked
+    std::vector<std::shared_ptr<ZeroInflationHelper>> wrapped{std::make_shared<CountingHelper>(b.zc_helper(1, 0.02))};
+    EXPECT_CORE_ERROR((void)Curve::with_last_fixing_date(TODAY, *a.rpi, Frequency::Monthly, Actual365Fixed::make(),
+                                                         wrapped),
+                      "curve and helpers must share settings");
+    std::vector<std::shared_ptr<ZeroInflationHelper>> fixed = a.zc_strip(2);
+    fixed.push_back(std::make_shared<FixedDateHelper>(Date(1, Month::March, 2028)));
+    EXPECT_EQ(fixed.back()->pricing_settings(), nullptr);
+    const auto curve =
+        Curve::with_last_fixing_date(TODAY, *a.rpi, Frequency::Monthly, Actual365Fixed::make(), fixed);
+    EXPECT_EQ(curve->dates().size(), 4u);
+}
+
 }  // namespace
 }  // namespace zero_curve
 }  // namespace inflation_test

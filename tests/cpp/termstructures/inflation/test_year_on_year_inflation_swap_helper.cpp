@@ -53,6 +53,14 @@ TEST(YearOnYearInflationSwapHelper, ImpliesTheSwapFairRateOnTheLinkedCurve) {
     EXPECT_EQ(h->swap(), swap);
 }
 
+TEST(YearOnYearInflationSwapHelper, RefusesAnIndexOnAnotherSettingsObject) {
+    // The same date on another Settings object is still another one.
+    InflationMarket market;
+    const InflationMarket other;
+    market.yyrpi = other.yyrpi;
+    EXPECT_CORE_ERROR((void)market.yoy_helper(2, 0.03), "helper and index must share settings");
+}
+
 TEST(YearOnYearInflationSwapHelper, NeedsANominalCurveAndAnEvaluationDate) {
     InflationMarket market;
     market.nominal = Handle<YieldTermStructure>();
@@ -61,8 +69,8 @@ TEST(YearOnYearInflationSwapHelper, NeedsANominalCurveAndAnEvaluationDate) {
     h->set_term_structure(curve);
     EXPECT_CORE_ERROR((void)h->implied_quote(), "discounting term structure handle is empty");
 
-    market.settings = Settings::make();
-    EXPECT_CORE_ERROR((void)market.yoy_helper(2, 0.03), "no evaluation date set: the helper's swap starts at it");
+    InflationMarket undated(Period(1, TimeUnit::Months), true, false);
+    EXPECT_CORE_ERROR((void)undated.yoy_helper(2, 0.03), "no evaluation date set: the helper's swap starts at it");
 }
 
 TEST(YearOnYearInflationSwapHelper, AnEvaluationDatePastTheMaturityIsKeptAsAnError) {

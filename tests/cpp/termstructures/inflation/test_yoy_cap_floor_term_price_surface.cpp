@@ -102,6 +102,14 @@ TEST(YoYCapFloorTermPriceSurface, ValidationInOrder) {
     EXPECT_NO_THROW((void)surface(m, flat, m.nominal));
 }
 
+TEST(YoYCapFloorTermPriceSurface, RefusesAnIndexOnAnotherSettingsObject) {
+    // The same date on another Settings object is still another one.
+    const YoYMarket m;
+    const YoYMarket other;
+    EXPECT_CORE_ERROR((void)surface(m, small_grid(), m.nominal, other.settings),
+                      "surface and index must share settings");
+}
+
 TEST(YoYCapFloorTermPriceSurface, StoredGridAndStrikeUnion) {
     const YoYMarket m;
     const auto s = surface(m, small_grid(), m.nominal);
@@ -146,9 +154,9 @@ TEST(YoYCapFloorTermPriceSurface, StrikeAndMaturityChecksAreInclusive) {
 }
 
 TEST(YoYCapFloorTermPriceSurface, ReferenceDateFollowsTheEvaluationDate) {
-    const YoYMarket m;
-    const auto settings = Settings::make();
-    const auto s = surface(m, small_grid(), m.nominal, settings);
+    const YoYMarket m(false);
+    const auto& settings = m.settings;
+    const auto s = surface(m, small_grid(), m.nominal);
     const char* message = "no evaluation date set: a moving term structure needs one";
     EXPECT_CORE_ERROR((void)s->reference_date(), message);
     EXPECT_CORE_ERROR((void)s->min_maturity(), message);

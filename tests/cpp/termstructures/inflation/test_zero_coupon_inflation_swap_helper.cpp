@@ -94,9 +94,16 @@ TEST(ZeroCouponInflationSwapHelper, LinearObservationChecksTheLagAgainstTheIndex
                       "2199-12-31]");
 }
 
-TEST(ZeroCouponInflationSwapHelper, NeedsAnEvaluationDate) {
+TEST(ZeroCouponInflationSwapHelper, RefusesAnIndexOnAnotherSettingsObject) {
+    // The same date and fixings on another Settings object are still another one.
     InflationMarket m;
-    m.settings = Settings::make();
+    const InflationMarket other;
+    m.rpi = other.rpi;
+    EXPECT_CORE_ERROR((void)m.zc_helper(2, 0.03), "helper and index must share settings");
+}
+
+TEST(ZeroCouponInflationSwapHelper, NeedsAnEvaluationDate) {
+    InflationMarket m(Period(1, TimeUnit::Months), true, false);
     EXPECT_CORE_ERROR((void)helper_on(m, Date(15, Month::March, 2027), FLAT, Pillar::MaturityDate),
                       "no evaluation date set: the helper's swap starts at it");
 }

@@ -198,4 +198,16 @@ TEST(OISRateHelper, OneDayHelpersBuildOnEveryBusinessDay) {
     EXPECT_TRUE(failures.empty()) << failures.size() << " failures, first: " << failures.front();
 }
 
+TEST(OISRateHelper, RefusesAnIndexOnAnotherSettingsBeforeAnyDate) {
+    Market market(TODAY);
+    const auto other = Settings::make();  // no evaluation date: the refusal comes first
+    const auto estr = OvernightIndex::make(Estr::make(Handle<YieldTermStructure>(), other));
+    EXPECT_CORE_ERROR((void)OISRateHelper::try_new(2, Period(1, TimeUnit::Years), handle_of(SimpleQuote::make(0.03)),
+                                                   estr, std::nullopt, 0, BusinessDayConvention::Following,
+                                                   Frequency::Annual, Period(0, TimeUnit::Days), Handle<Quote>(),
+                                                   Pillar::LastRelevantDate, Date(), RateAveraging::Compound,
+                                                   market.settings),
+                      "helper and index must share settings");
+}
+
 }  // namespace orvane::ois_rate_helper_test

@@ -84,6 +84,24 @@ TEST(India, TabulatedClosings) {
     }
 }
 
+// Diwali's Laxmi Pujan on a weekday closes in every year of the table (the
+// evening muhurat session aside); it fell on a weekend in 2006, 2009, 2013,
+// 2016, 2019, 2020, 2023 and 2026.
+TEST(India, LaxmiPujanOnAWeekdayCloses) {
+    const Date laxmi_pujan[] = {
+        Date(1, M::November, 2005), Date(9, M::November, 2007),  Date(28, M::October, 2008),
+        Date(5, M::November, 2010), Date(26, M::October, 2011),  Date(13, M::November, 2012),
+        Date(23, M::October, 2014), Date(11, M::November, 2015), Date(19, M::October, 2017),
+        Date(7, M::November, 2018), Date(4, M::November, 2021),  Date(24, M::October, 2022),
+        Date(1, M::November, 2024), Date(21, M::October, 2025),  Date(29, M::October, 2027),
+    };
+    const Calendar nse = India::make();
+    for (const Date d : laxmi_pujan) EXPECT_FALSE(nse.is_business_day(d)) << iso(d);
+    // the day after it is Balipratipada, closed as well in these two years
+    EXPECT_FALSE(nse.is_business_day(Date(14, M::November, 2012)));
+    EXPECT_FALSE(nse.is_business_day(Date(24, M::October, 2014)));
+}
+
 TEST(India, AnswersFrom1901AndRefusesAfter2027) {
     const Calendar nse = India::make();
     EXPECT_TRUE(nse.is_business_day(Date(1, M::January, 1901)));

@@ -49,7 +49,8 @@ TEST(NorthMacedonia, BusinessDays) {
         {Date(10, M::April, 2024), true},      // Eid al-Fitr, before the tables
         {Date(23, M::December, 2033), false},  // the second Eid al-Fitr of 2033
         {Date(26, M::December, 2039), false},  // the second Eid al-Adha of 2039
-        {Date(14, M::December, 2040), true},   // the Friday before Eid al-Adha
+        {Date(14, M::December, 2040), false},  // Eid al-Adha
+        {Date(15, M::December, 2040), false},  // a Saturday
         {Date(31, M::December, 2040), true},   // the last date with an answer
         {Date(21, M::April, 2025), false},     // Western and Orthodox Easter Monday on the same day
         {Date(6, M::April, 2026), true},       // Western Easter Monday only
@@ -60,6 +61,24 @@ TEST(NorthMacedonia, BusinessDays) {
         SCOPED_TRACE(::testing::Message() << "row " << row);
         EXPECT_EQ(cal.is_business_day(c.date), c.business) << iso(c.date);
     }
+}
+
+// The projected feasts on the dates of the Turkish criterion, and the days
+// the tables held before them, now business days. Eid al-Fitr on Saturday
+// 26 February 2028 gives no Monday (only a Sunday holiday does), nor does
+// Eid al-Adha on Sunday 16 May 2027 (a day off for Muslim citizens only).
+TEST(NorthMacedonia, ProjectedFeasts) {
+    const market_calendar_test::DayCase cases[] = {
+        {Date(9, M::March, 2027), false},      {Date(10, M::March, 2027), true},
+        {Date(17, M::May, 2027), true},        {Date(28, M::February, 2028), true},
+        {Date(14, M::February, 2029), false},  {Date(15, M::February, 2029), true},
+        {Date(4, M::February, 2030), false},   {Date(5, M::February, 2030), true},
+        {Date(24, M::January, 2031), false},   {Date(2, M::April, 2031), false},
+        {Date(3, M::April, 2031), true},       {Date(28, M::February, 2034), true},
+        {Date(1, M::March, 2034), false},      {Date(7, M::February, 2036), true},
+        {Date(8, M::February, 2036), false},
+    };
+    market_calendar_test::expect_business_days(NorthMacedonia::make(), cases);
 }
 
 TEST(NorthMacedonia, RefusesDatesAfter2040) {

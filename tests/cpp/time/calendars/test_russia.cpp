@@ -52,7 +52,7 @@ TEST(Russia, ExchangeHolidaysByYear) {
         std::vector<std::string> holidays;
     } cases[] = {
         {2024,
-         {"2024-01-01", "2024-02-23", "2024-03-08", "2024-05-01", "2024-05-09", "2024-06-12", "2024-11-04",
+         {"2024-01-01", "2024-01-02", "2024-02-23", "2024-03-08", "2024-05-01", "2024-05-09", "2024-06-12", "2024-11-04",
           "2024-12-31"}},
         {2016,
          {"2016-01-01", "2016-01-07", "2016-01-08", "2016-02-23", "2016-03-08", "2016-05-02", "2016-05-03",
@@ -93,6 +93,12 @@ TEST(Russia, BusinessDaysByMarket) {
         {Date(4, M::January, 2021), E, true},   // the other New Year holidays are trading days
         {Date(8, M::January, 2021), E, true},
         {Date(1, M::January, 2024), E, false},
+        {Date(2, M::January, 2023), E, false},  // 2 January closes too: trading resumes on the 3rd
+        {Date(3, M::January, 2023), E, true},
+        {Date(2, M::January, 2025), E, false},
+        {Date(3, M::January, 2025), E, true},
+        {Date(2, M::January, 2026), E, false},
+        {Date(2, M::January, 2017), E, false},  // as in the exchange's lists of 2012-2020
         {Date(31, M::December, 2024), E, false},
         {Date(10, M::May, 2021), E, false},     // 9 May on a Sunday
         {Date(10, M::March, 2025), E, true},    // 8 March 2025 moved to 13 June: a working Monday

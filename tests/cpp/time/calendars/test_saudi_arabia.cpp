@@ -72,7 +72,7 @@ TEST(SaudiArabia, BusinessDays) {
         {Date(23, M::September, 2006), false},  // a Saturday, a working day then
         {Date(23, M::September, 2002), true},   // National Day is a holiday from 2005
         {Date(23, M::September, 2003), true},
-        {Date(2, M::January, 2007), false},    // the window of 31 December 2006
+        {Date(2, M::January, 2007), false},    // the window of 30 December 2006
         {Date(3, M::January, 2007), false},
         {Date(6, M::January, 2007), true},
         {Date(6, M::April, 1998), false},      // the first window
@@ -84,6 +84,35 @@ TEST(SaudiArabia, BusinessDays) {
         SCOPED_TRACE(::testing::Message() << "row " << row);
         EXPECT_EQ(cal.is_business_day(c.date), c.business) << iso(c.date);
     }
+}
+
+// The Eid windows around the days Saudi Arabia kept, where these differ from
+// the computed calendar: Eid al-Adha on 19 December 2007 and 21 August 2018,
+// Eid al-Fitr on 5 July 2016. The days before and after each window are open.
+TEST(SaudiArabia, EidWindowsAroundTheDaysKept) {
+    const market_calendar_test::DayCase cases[] = {
+        {Date(18, M::December, 2007), false}, {Date(24, M::December, 2007), true},
+        {Date(20, M::August, 2018), false},   {Date(21, M::August, 2018), false},
+        {Date(26, M::August, 2018), true},    {Date(27, M::August, 2018), true},
+        {Date(4, M::July, 2016), false},      {Date(10, M::July, 2016), true},
+    };
+    market_calendar_test::expect_business_days(SaudiArabia::make(), cases);
+}
+
+// Two mended first days whose window moves only across weekend days:
+// Saturday 30 December 2006 (Arafat on Friday the 29th) and Monday 12
+// September 2016 (Arafat on the 11th).
+TEST(SaudiArabia, EidAlAdhaAsKept) {
+    const auto tagged = [](std::int32_t day, std::int32_t month, std::int32_t year) {
+        for (const IslamicFeastDate& t : saudiarabia::islamic_feast_dates())
+            if (t.feast == IslamicFeast::EidAlAdha && t.day.day == day && t.day.month == month && t.day.year == year)
+                return true;
+        return false;
+    };
+    EXPECT_TRUE(tagged(30, 12, 2006));
+    EXPECT_FALSE(tagged(31, 12, 2006));
+    EXPECT_TRUE(tagged(12, 9, 2016));
+    EXPECT_FALSE(tagged(11, 9, 2016));
 }
 
 // From 2017 National Day and Founding Day on the weekend give the Thursday

@@ -78,6 +78,50 @@ TEST(Turkey, BusinessDays) {
     }
 }
 
+// Three Ramazan Bayrami start by the criterion's clause for the Americas: no
+// sunset before 0h UTC sees the moon 5 degrees high and 8 degrees from the
+// sun, a sunset in Alaska does, and the conjunction (8 March 2027 09:29,
+// 25 February 2028 10:37, 13 February 2029 10:31 UTC) precedes New
+// Zealand's dawn. So the feasts start on Tuesday 9 March 2027, Saturday
+// 26 February 2028 and Wednesday 14 February 2029, each eve trading.
+TEST(Turkey, RamazanBayramiByTheClauseForTheAmericas) {
+    const market_calendar_test::DayCase cases[] = {
+        {Date(8, M::March, 2027), true},  // the eve
+        {Date(9, M::March, 2027), false},
+        {Date(10, M::March, 2027), false},
+        {Date(11, M::March, 2027), false},
+        {Date(12, M::March, 2027), true},
+        {Date(28, M::February, 2028), false},  // the third day
+        {Date(29, M::February, 2028), true},
+        {Date(13, M::February, 2029), true},  // the eve
+        {Date(14, M::February, 2029), false},
+        {Date(16, M::February, 2029), false},
+    };
+    market_calendar_test::expect_business_days(Turkey::make(), cases);
+}
+
+TEST(Turkey, HolidaysOfTheProjectedYears) {
+    const struct {
+        std::int32_t year;
+        std::vector<std::string> holidays;
+    } cases[] = {
+        // Kurban Bayrami from Sunday 16 May (19 May is a national holiday).
+        {2027,
+         {"2027-01-01", "2027-03-09", "2027-03-10", "2027-03-11", "2027-04-23", "2027-05-17", "2027-05-18",
+          "2027-05-19", "2027-07-15", "2027-08-30", "2027-10-29"}},
+        // Kurban Bayrami from Friday 5 May.
+        {2028, {"2028-02-28", "2028-05-01", "2028-05-05", "2028-05-08", "2028-05-19", "2028-08-30"}},
+        {2029,
+         {"2029-01-01", "2029-02-14", "2029-02-15", "2029-02-16", "2029-04-23", "2029-04-24", "2029-04-25",
+          "2029-04-26", "2029-04-27", "2029-05-01", "2029-08-30", "2029-10-29"}},
+    };
+    for (std::size_t row = 0; row < std::size(cases); ++row) {
+        const auto& c = cases[row];
+        SCOPED_TRACE(::testing::Message() << "row " << row);
+        EXPECT_EQ(weekday_holidays(Turkey::make(), c.year), c.holidays) << c.year;
+    }
+}
+
 TEST(Turkey, RefusesDatesAfter2034) {
     const Calendar cal = Turkey::make();
     EXPECT_FATAL((void)cal.is_business_day(Date(1, M::January, 2035)),

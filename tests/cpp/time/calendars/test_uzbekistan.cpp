@@ -39,6 +39,22 @@ TEST(Uzbekistan, HolidayLists) {
     }
 }
 
+// The projected feasts on the dates of the Turkish criterion, and the days
+// the tables held before them, now business days.
+TEST(Uzbekistan, ProjectedFeasts) {
+    const market_calendar_test::DayCase cases[] = {
+        {Date(9, M::March, 2027), false},      {Date(10, M::March, 2027), true},
+        {Date(17, M::May, 2027), true},        {Date(14, M::February, 2029), false},
+        {Date(15, M::February, 2029), true},   {Date(4, M::February, 2030), false},
+        {Date(5, M::February, 2030), true},    {Date(24, M::January, 2031), false},
+        {Date(2, M::April, 2031), false},      {Date(3, M::April, 2031), true},
+        {Date(28, M::February, 2034), true},   {Date(1, M::March, 2034), false},
+        {Date(7, M::February, 2036), true},    {Date(8, M::February, 2036), false},
+        {Date(14, M::December, 2040), false},
+    };
+    market_calendar_test::expect_business_days(Uzbekistan::make(), cases);
+}
+
 TEST(Uzbekistan, Horizon) {
     EXPECT_EQ(Uzbekistan::FIRST_TABULATED_YEAR, 2026);
     const Calendar uzse = Uzbekistan::make();

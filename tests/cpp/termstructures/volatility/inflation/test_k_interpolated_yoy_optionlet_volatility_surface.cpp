@@ -116,6 +116,27 @@ TEST(KInterpolatedYoYOptionletVolatilitySurface, EvaluationDateChangeEmptiesTheS
     EXPECT_EQ(after, fresh_value(*s.stripper, slice_date, 0.025));
 }
 
+TEST(KInterpolatedYoYOptionletVolatilitySurface, RefusesAnIndexOrPriceSurfaceOnAnotherSettingsObject) {
+    // The same date on another Settings object is still another one.
+    const YoYMarket m;
+    const YoYMarket other;
+    const auto refused = [&](const YoYMarket& prices, const YoYMarket& index) {
+        EXPECT_CORE_ERROR((void)KInterpolatedYoYOptionletVolatilitySurface::make(
+                              0, Target::make(), BusinessDayConvention::ModifiedFollowing, Actual365Fixed::make(),
+                              THREE_MONTHS, price_surface(prices), 0.0, index.index, m.nominal, m.settings),
+                          "surface and index must share settings");
+    };
+    refused(m, other);
+    refused(other, m);
+    RelinkableHandle<YoYOptionletVolatilitySurface> vol;
+    EXPECT_CORE_ERROR((void)KInterpolatedYoYOptionletVolatilitySurface::with_stripper(
+                          0, Target::make(), BusinessDayConvention::ModifiedFollowing, Actual365Fixed::make(),
+                          THREE_MONTHS, price_surface(other), 0.0,
+                          YoYInflationCapFloorEngine::unit_displaced(m.index, vol, m.nominal),
+                          InterpolatedYoYOptionletStripper::make(vol), m.settings),
+                      "surface and index must share settings");
+}
+
 TEST(KInterpolatedYoYOptionletVolatilitySurface, PublicConstructorStripsWithItsOwnEngine) {
     const YoYMarket m;
     const auto surface = KInterpolatedYoYOptionletVolatilitySurface::make(
@@ -127,11 +148,11 @@ TEST(KInterpolatedYoYOptionletVolatilitySurface, PublicConstructorStripsWithItsO
     const auto& engine = dynamic_cast<const YoYInflationCapFloorEngine&>(*surface->engine());
     EXPECT_EQ(engine.distribution(), YoYOptionletDistribution::UnitDisplaced);
     // stripping needs the price surface's evaluation date
-    const auto no_date = Settings::make();
+    const YoYMarket undated(false);
     EXPECT_CORE_ERROR((void)KInterpolatedYoYOptionletVolatilitySurface::make(
                           0, Target::make(), BusinessDayConvention::ModifiedFollowing, Actual365Fixed::make(),
-                          THREE_MONTHS, yoy_price_surface_test::surface(m, grid(m), m.nominal, no_date), 0.0,
-                          m.index, m.nominal, no_date),
+                          THREE_MONTHS, yoy_price_surface_test::surface(undated, grid(m), undated.nominal), 0.0,
+                          undated.index, undated.nominal, undated.settings),
                       "no evaluation date set: a moving term structure needs one");
 }
 

@@ -10,6 +10,7 @@
 #include "core/instruments/yoy_inflation_cap_floor.hpp"
 #include "core/pricingengines/inflation/yoy_inflation_cap_floor_engine.hpp"
 #include "core/quotes/simple_quote.hpp"
+#include "core/settings.hpp"
 #include "core/termstructures/volatility/inflation/yoy_optionlet_helper.hpp"
 #include "tests/cpp/termstructures/volatility/inflation/yoy_volatility_test_market.hpp"
 #include "tests/cpp/test_support.hpp"
@@ -99,6 +100,18 @@ TEST(PiecewiseYoYOptionletVolatilityCurve, ConstructionAndBaseVolatilityErrors) 
                       "base volatility, for base_date(), not set");
     EXPECT_CORE_ERROR((void)curve->volatility(Date(15, Month::June, 2023), NO_LAG, STRIKE),
                       "date (2023-06-01) is before base date (2023-12-01)");
+}
+
+TEST(PiecewiseYoYOptionletVolatilityCurve, RefusesHelpersOnAnotherSettings) {
+    const Bootstrap b;
+    // a twin of the helpers' Settings: the same evaluation date, another object
+    const auto twin = Settings::make();
+    twin->set_evaluation_date(*b.m.settings->evaluation_date());
+    EXPECT_CORE_ERROR((void)PiecewiseYoYOptionletVolatilityCurve::make(
+                          0, Target::make(), BusinessDayConvention::ModifiedFollowing, Actual365Fixed::make(),
+                          THREE_MONTHS, Frequency::Monthly, false, 0.025, 0.035, 0.10, b.helpers, twin),
+                      "curve and helpers must share settings");
+    EXPECT_EQ(b.helpers.front()->pricing_settings(), b.m.settings);
 }
 
 TEST(PiecewiseYoYOptionletVolatilityCurve, RangeChecksAfterBootstrap) {
