@@ -97,8 +97,7 @@ double npv(const PyLeg& leg, CurveArg discount_curve, const PySettings& settings
     const std::shared_ptr<YieldTermStructure> curve = discount_curve.handle.current_link();
     const std::optional<bool> include = include_settlement_date_flows.or_none();
     const std::optional<Date> settlement = settlement_date.or_none();
-    require_leg_settings(leg, *settings.inner);
-    guard_analytics(leg, *settings.inner, include, settlement);
+    prepare_leg_analytics(leg, *settings.inner, include, settlement);
     const double value = guarded_date_call(
         [&] { return CashFlows::npv(leg.flows, *curve, *settings.inner, include, settlement, npv_date.or_none()); });
     return leg.guard ? bond_finite(value) : value;
@@ -115,8 +114,7 @@ double npv_at_z_spread(const PyLeg& leg, CurveArg discount_curve, double z_sprea
     // Only to fail early: the core takes the handle itself.
     (void)discount_curve.handle.current_link();
     const std::optional<bool> include = include_settlement_date_flows.or_none();
-    require_leg_settings(leg, *settings.inner);
-    guard_analytics(leg, *settings.inner, include, settlement);
+    prepare_leg_analytics(leg, *settings.inner, include, settlement);
     return bond_finite(guarded_date_call([&] {
         return CashFlows::npv_at_z_spread(leg.flows, discount_curve.handle, z_spread,
                                           compounding_to_inner(compounding), frequency_to_inner(frequency),
@@ -139,8 +137,7 @@ double z_spread(const PyLeg& leg, double npv, CurveArg discount_curve, PyCompoun
     check_dates(settlement, discount_date);
     (void)discount_curve.handle.current_link();
     const std::optional<bool> include = include_settlement_date_flows.or_none();
-    require_leg_settings(leg, *settings.inner);
-    guard_analytics(leg, *settings.inner, include, settlement);
+    prepare_leg_analytics(leg, *settings.inner, include, settlement);
     return bond_finite(guarded_date_call([&] {
         return CashFlows::z_spread(leg.flows, npv, discount_curve.handle, compounding_to_inner(compounding),
                                    frequency_to_inner(frequency), *settings.inner, include, settlement,

@@ -94,6 +94,8 @@ PyCashFlow sequence_item(const PyLeg& self, Py_ssize_t i) { return item(self, st
 
 }  // namespace leg_binding
 
+namespace {
+
 void require_leg_settings(const PyLeg& leg, const Settings& settings) {
     for (const auto& flow : leg.flows) {
         const Settings* index_settings = flow->index_settings();
@@ -102,8 +104,8 @@ void require_leg_settings(const PyLeg& leg, const Settings& settings) {
     }
 }
 
-void guard_analytics(const PyLeg& leg, const Settings& settings, std::optional<bool> include_settlement_date_flows,
-                     std::optional<Date> settlement_date) {
+void guard_live_flows(const PyLeg& leg, const Settings& settings, std::optional<bool> include_settlement_date_flows,
+                      std::optional<Date> settlement_date) {
     if (!leg.guard || leg.flows.empty()) return;
     for (std::size_t i = 0; i < leg.flows.size(); ++i) {
         const CashFlow& flow = *leg.flows[i];
@@ -113,6 +115,14 @@ void guard_analytics(const PyLeg& leg, const Settings& settings, std::optional<b
         });
         if (!skip) (*leg.guard)(true, i);
     }
+}
+
+}  // namespace
+
+void prepare_leg_analytics(const PyLeg& leg, const Settings& settings,
+                           std::optional<bool> include_settlement_date_flows, std::optional<Date> settlement_date) {
+    require_leg_settings(leg, settings);
+    guard_live_flows(leg, settings, include_settlement_date_flows, settlement_date);
 }
 
 PyTypeObject* PyCashFlow::create_type() {

@@ -48,16 +48,13 @@ struct PyLeg {
     SharedBondGuard guard;
 };
 
-// Before the leg functions value a leg: OrvaneError "leg analytics and index
-// must share settings" when a flow reads an index held by another Settings
-// object than `settings`, which would decide the past on one evaluation date
-// and fix on another.
-void require_leg_settings(const PyLeg& leg, const Settings& settings);
-
-// Before the leg functions value a guarded leg: calls the guard on every
-// flow still alive at the settlement date (the evaluation date when none is
-// given). Nothing for a leg without guard or without flows.
-void guard_analytics(const PyLeg& leg, const Settings& settings, std::optional<bool> include_settlement_date_flows,
-                     std::optional<Date> settlement_date);
+// Before the leg functions value a leg, in this order: OrvaneError "leg
+// analytics and index must share settings" when a flow reads an index held by
+// another Settings object than `settings` (which would decide the past on one
+// evaluation date and fix on another); then, for a guarded leg, the guard on
+// every flow still alive at the settlement date (the evaluation date when
+// none is given).
+void prepare_leg_analytics(const PyLeg& leg, const Settings& settings,
+                           std::optional<bool> include_settlement_date_flows, std::optional<Date> settlement_date);
 
 }  // namespace orvane::py
