@@ -16,7 +16,10 @@ covers a whole market, and none covers a holiday by its own name in every year: 
 narrower than a holiday (the Monday after a holiday on a weekend, a day the reference gives in lieu of one), so that
 a holiday one side drops shows up. Days that neither side can confirm are classed "unconfirmed" and listed by date;
 a difference reported as a fault of the calendar, not settled yet, is "a reported finding"; a day no rule covers is
-"unexplained". The table at the end gives, per market, the differing days by class.
+"unexplained". The table at the end gives, per market, the differing days by class. Last, every rule that classed
+no differing day in the years compared (a rule, or a date of a rule that names dates) is listed as dead, and the
+run exits with status 1: a rule that explains nothing is removed, so that none stands in for a difference that has
+gone.
 
 `holidays` is a reference to compare with only: the tests never need it, and nothing in the package is taken
 from it. bench/make-peers.sh installs it in the peers' environment, bench/.peers.
@@ -214,8 +217,6 @@ RULES = {
             "Carnival and Corpus Christi, bank holidays the national list lacks"),
     ],
     "brazil:Exchange": [
-        ("orvane", ("easter", "-48 -47 60"), EXCHANGE,
-            "Carnival and Corpus Christi"),
         ("orvane", ("md", "01-25 07-09 11-20", 2000, 2021), EXCHANGE,
             "a São Paulo holiday, on which B3 closed until 2021"),
         ("orvane", ("md", "12-24 12-31"), EXCHANGE,
@@ -228,21 +229,29 @@ RULES = {
             "the exchange's year-end closings"),
         ("orvane", ("easter", "-3", 2000, 2010), EXCHANGE,
             "Holy Thursday, a non-working day the reference lists from 2011"),
-        unconfirmed("orvane", "2001-10-15", "orvane's Monday for the Day of the Americas"),
+        unconfirmed("orvane", "2001-10-15",
+            "orvane's Monday for the Day of the Americas (12 October, a Friday); the reference takes the Monday "
+            "before: the Interior Ministry's holiday calendar of 2001 and the exchange's list of the year would "
+            "settle which Monday the exchange closed"),
         unconfirmed("ref",
             "2001-10-08 2002-10-14 2008-10-13",
-            "the reference's Monday for the Day of the Americas"),
+            "the reference's Monday for the Day of the Americas (in 2002 and 2008 for 12 October on a weekend, "
+            "which the calendar does not move): the Interior Ministry's holiday calendars of 2001, 2002 and 2008 "
+            "and the exchange's lists of those years would settle it"),
         unconfirmed("ref",
-            "2010-05-24 2010-10-27 2012-02-27 2012-09-24 2013-01-31 2013-02-20 2022-05-18 2026-11-09 2026-11-10",
-            "a one-off holiday the reference lists (a bicentenary, a census, a visit); whether the exchange closed "
-            "is not known"),
+            "2026-11-09 2026-11-10",
+            "the days the reference lists for the Pope's visit of November 2026: the decree declaring them and "
+            "BYMA's notice on trading those days would settle it"),
     ],
     "chile:SSE": [
         ("orvane", ("listed", "CL:bank:Bank Holiday"), BANK,
             "31 December, the banks' holiday"),
         ("orvane", ("dates", "2018-01-16"), ONE_OFF,
             "a holiday in Santiago for the Pope's visit"),
-        unconfirmed("ref", "2004-09-17", "a Friday before the national holidays that the reference lists"),
+        unconfirmed("ref", "2004-09-17",
+            "the Friday before the national holidays of 2004 (18 September a Saturday), which the reference lists "
+            "as a holiday: the law declaring it, in the Diario Oficial of 2004, and the Santiago exchange's notice "
+            "would settle it"),
     ],
     "mexico:BMV": [
         ("orvane", ("md", "11-02 12-12", 2000, 2005), EXCHANGE,
@@ -250,7 +259,9 @@ RULES = {
             "calendar lacks them in its first years)"),
         ("orvane", ("easter", "-3 -2", 2000, 2000), EXCHANGE,
             "Holy Thursday and Good Friday (the reference's exchange calendar lacks them in 2000)"),
-        unconfirmed("ref", "2010-09-17", "the bicentennial's extra day, which the reference lists"),
+        unconfirmed("ref", "2010-09-17",
+            "the bicentennial's extra day, which the reference lists: the CNBV's list of the days banks closed in "
+            "2010 (Diario Oficial) and the BMV's notice would settle whether the exchange closed"),
     ],
     "germany:Settlement": [
         ("orvane", ("md", "12-24"), BANK,
@@ -269,33 +280,38 @@ RULES = {
             "exchange calendar before it starts)"),
         unconfirmed("ref",
             "2016-05-16 2017-06-05 2018-05-21 2019-06-10 2020-06-01 2021-05-24",
-            "Whit Monday, which the reference's exchange calendar closes until 2021"),
-        unconfirmed("ref",
-            "2016-10-03 2017-10-03 2018-10-03 2019-10-03",
-            "Unity Day, which the reference's exchange calendar closes in 2016-2019"),
+            "Whit Monday, which the calendar keeps open in every year and the reference's exchange calendar closes "
+            "until 2021: Deutsche Börse's trading calendars of 2016-2021 would settle whether Xetra, the Frankfurt "
+            "floor and Eurex traded"),
+        ("ref", ("dates", "2016-10-03 2017-10-03 2018-10-03 2019-10-03"), REF_WRONG,
+            "German Unity Day, which the reference's exchange calendar closes in 2016-2019: Xetra, the Frankfurt "
+            "floor and Eurex trade on 3 October, as the reference itself has them do from 2020"),
         unconfirmed("ref",
             "2017-10-31",
-            "the one-off Reformation Day of 2017, which the reference's exchange calendar closes"),
+            "the one-off Reformation Day of 2017, a public holiday in every state that year, which the reference's "
+            "exchange calendar closes: Deutsche Börse's trading calendar of 2017 would settle whether Xetra, the "
+            "Frankfurt floor and Eurex traded"),
     ],
     "germany:Euwax": [
         ("orvane", ("md", "12-24"), EXCHANGE,
             "the exchange closes on Christmas Eve, no public holiday"),
-        ("orvane", ("md", "12-31", 2000, 2015), EXCHANGE,
-            "the exchange closes on New Year's Eve, no public holiday"),
         ("ref", ("named",
              "German Unity Day|Ascension Day|Pentecost Monday|Whit Monday|Corpus Christi", 2000, 2015), TRADES,
             "a public holiday on which the exchange trades (the public holidays stand in for the reference's "
             "exchange calendar before it starts)"),
         ("orvane", ("easter", "50", 2022, END), UNCONFIRMED,
-            "Whit Monday, which Euwax closes and the reference's Frankfurt calendar does not (from 2022)"),
-        unconfirmed("ref",
-            "2016-10-03 2017-10-03 2018-10-03 2019-10-03",
-            "Unity Day, which the reference's exchange calendar closes in 2016-2019"),
+            "Whit Monday, which the calendar closes at Euwax (Stuttgart) and the reference's Frankfurt calendar "
+            "does not (from 2022): Börse Stuttgart's trading calendar of the year would settle it"),
+        ("ref", ("dates", "2016-10-03 2017-10-03 2018-10-03 2019-10-03"), REF_WRONG,
+            "German Unity Day, which the reference's Frankfurt calendar closes in 2016-2019: the German exchanges "
+            "trade on 3 October, as the reference itself has them do from 2020"),
         unconfirmed("ref",
             "2017-10-31",
-            "the one-off Reformation Day of 2017, which the reference's exchange calendar closes"),
+            "the one-off Reformation Day of 2017, which the reference's Frankfurt calendar closes: Börse Stuttgart's "
+            "trading calendar of 2017 would settle whether Euwax traded"),
         ("ref", ("md", "12-31", 2016, END), UNCONFIRMED,
-            "31 December at Euwax (Stuttgart), which the reference's Frankfurt calendar closes (from 2016)"),
+            "31 December, which the calendar keeps open at Euwax (Stuttgart) and the reference's Frankfurt calendar "
+            "closes (from 2016): Börse Stuttgart's trading calendar of the year would settle it"),
     ],
     "france:Settlement": [
         ("orvane", ("easter", "50", 2005, 2007), BANK,
@@ -306,7 +322,9 @@ RULES = {
             "Euronext closes on Good Friday, no public holiday"),
         ("orvane", ("md", "12-26"), EXCHANGE,
             "Euronext closes on 26 December, no public holiday"),
-        unconfirmed("orvane", "2001-12-24 2001-12-31", "Euronext's year-end closings before 2002"),
+        unconfirmed("orvane", "2001-12-24 2001-12-31",
+            "Euronext Paris's year-end closings of 2001, which the reference (France's public holidays before its "
+            "exchange calendar starts) does not hold: Euronext's trading calendar of 2001 would settle them"),
         ("ref", ("named",
              "Ascension Day|Pentecost Monday|Whit Monday|Assumption Day|Victory Day|All Saints' Day|National "
              "Day|Armistice Day", 2000, 2018), TRADES,
@@ -320,7 +338,9 @@ RULES = {
             "Borsa Italiana closes on 24 and 31 December (the reference's exchange calendar lists them from 2022)"),
         unconfirmed("orvane",
             "2019-08-15 2022-08-15",
-            "Assumption, which the reference's exchange calendar leaves open"),
+            "Assumption, which the calendar closes in every year and the reference's exchange calendar leaves open "
+            "until 2022: Borsa Italiana's trading calendars of 2019 and 2022 would settle whether the cash market "
+            "traded on 15 August"),
         ("ref", ("named",
              "Liberation Day|All Saints' Day|Epiphany|Immaculate Conception|Republic Day|Anniversary of the "
              "Unification", 2000, 2018), TRADES,
@@ -362,7 +382,9 @@ RULES = {
             "Good Friday (the public holidays stand in for the reference's exchange calendar before 2011)"),
         unconfirmed("ref",
             "2013-04-16 2018-01-02",
-            "a day without trading that the reference's exchange calendar lists"),
+            "a day without a session that the reference's exchange calendar lists (in 2013 the week the exchange "
+            "moved to its new trading system, in 2018 the day before MiFID II took effect): the exchange's "
+            "communiqués on the session calendars of 2013 and 2018 would settle them"),
     ],
     "czech_republic:PSE": [
         ("orvane", ("dates", "2004-01-02 2004-12-31"), EXCHANGE,
@@ -398,26 +420,36 @@ RULES = {
             "the exchange closes on Good Friday from 2016"),
     ],
     "romania:Public": [
-        unconfirmed("orvane", "2008-06-16", "Orthodox Whit Monday in its first year"),
+        unconfirmed("orvane", "2008-06-16",
+            "Orthodox Whit Monday, which the calendar closes in every year and the reference lists from 2009: the "
+            "date from which the Labour Code's list of holidays holds it (2008 or 2009) would settle it"),
     ],
     "romania:BVB": [
         ("orvane", ("dates", "2014-12-24 2014-12-31"), EXCHANGE,
             "the exchange's closings of 2014"),
-        unconfirmed("orvane", "2008-06-16", "Orthodox Whit Monday in its first year"),
+        unconfirmed("orvane", "2008-06-16",
+            "Orthodox Whit Monday, which the calendar closes in every year and the reference lists from 2009: the "
+            "date from which the Labour Code's list of holidays holds it (2008 or 2009) and the exchange's list of "
+            "2008 would settle it"),
     ],
     "serbia:BSE": [
         ("ref", ("named", "Armistice Day", 2007, 2011), REF_WRONG,
             "Armistice Day is a holiday from 2012 (the law of 2011)"),
         ("orvane", ("md", "12-31"), UNCONFIRMED,
-            "31 December, on which orvane closes the exchange; no public holiday"),
+            "31 December, on which the calendar closes the exchange; no public holiday: the Belgrade exchange's "
+            "list of non-trading days of the year would settle it"),
     ],
     "montenegro:MNSE": [
         unconfirmed("orvane",
             "2007-11-13 2008-11-13 2009-11-13 2012-11-13 2013-11-13 2014-11-13 2015-11-13 2017-11-13 2018-11-13 "
             "2019-11-13 2020-11-13",
-            "Njegoš Day (13 November) before the reference lists it"),
+            "Njegoš Day (13 November), which the calendar closes in every year, before the reference lists it: the "
+            "year from which the holidays law makes it a day off, and the exchange's list of non-trading days, "
+            "would settle it"),
         ("orvane", ("md", "11-14"), UNCONFIRMED,
-            "Njegoš Day's second day (14 November)"),
+            "Njegoš Day's second day (14 November), which the calendar closes as it does the second day of the "
+            "state holidays: the holidays law (whether Njegoš Day lasts one day or two) and the exchange's list "
+            "of non-trading days would settle it"),
     ],
     "north_macedonia:MSE": [
         ("orvane", ("listed", "MK:islamic:Eid al-Adha"), MARKET,
@@ -458,7 +490,8 @@ RULES = {
             "the pandemic's non-working days, decreed by the President"),
         unconfirmed("ref",
             "2027-02-22 2027-11-05 2027-12-31",
-            "a day off of the decree on the transfers of 2027, which the calendar does not hold yet"),
+            "a day off of the reference's transfers of 2027, which the calendar does not hold: the Government's "
+            "decree on the transfer of days off in 2027 would settle it"),
     ],
     "russia:MOEX": [
         ("orvane", ("dates", "2014-03-10"), REF_LACKS,
@@ -471,7 +504,9 @@ RULES = {
         ("orvane", ("md", "12-31", 2012, END), EXCHANGE,
             "31 December, on which the exchange closes; a day off only in the years whose decree moves a weekend day "
             "to it"),
-        unconfirmed("orvane", "2016-12-30", "the exchange's closing before a 31 December on a Saturday"),
+        unconfirmed("orvane", "2016-12-30",
+            "the exchange's closing before a 31 December on a Saturday, which the calendar holds: the exchange's "
+            "notice on trading at the end of 2016 would settle it"),
         ("ref", ("dates",
             "2012-01-03 2012-01-04 2012-01-05 2012-01-06 2012-01-09 2013-01-08 2014-01-06 2014-01-08 2015-01-05 "
             "2015-01-06 2015-01-08 2015-01-09 2016-01-04 2016-01-05 2016-01-06 2017-01-03 2017-01-04 2017-01-05 "
@@ -521,7 +556,8 @@ RULES = {
             "an election day in Mumbai, which the reference's exchange calendar lacks"),
         unconfirmed("ref",
             "2009-05-08 2009-11-27",
-            "a closing the reference lists and the exchange's list of the year does not"),
+            "a closing the reference lists (Buddha Purnima, Bakri Id) and the calendar's list of 2009 does not: the "
+            "exchange's circular on the trading holidays of 2009 and its changes would settle it"),
     ],
     "israel:Settlement": [
         ("orvane", ("listed",
@@ -613,7 +649,9 @@ RULES = {
             "a substitute day proclaimed for a holiday on a weekend, which the reference lists from 2011"),
         unconfirmed("ref",
             "2004-04-26 2010-04-26 2026-04-27 2027-04-26",
-            "Anzac Day's Monday, which New South Wales does not keep for a Sunday Anzac Day"),
+            "the Monday after an Anzac Day on a weekend, which the reference gives and the calendar does not: the "
+            "New South Wales bank holiday proclamations of 2004 and 2010, and for 2026 and 2027 the Public "
+            "Holidays Act 2010 as then in force, would settle it"),
     ],
     "australia:ASX": [
         ("ref", ("dates", "2010-04-26 2011-04-26"), EXCHANGE,
@@ -622,7 +660,10 @@ RULES = {
     "hong_kong:HKEx": [
         ("ref", ("named", "Severe Weather"), ONE_OFF,
             "an unscheduled typhoon or rainstorm closure, which the calendar does not list"),
-        unconfirmed("ref", "2006-10-03 2012-10-03", "the day following National Day as the reference moves it"),
+        ("ref", ("dates", "2006-10-03 2012-10-03"), REF_WRONG,
+            "a third day the reference gives for National Day: Hong Kong kept 1 October and one day after it, for "
+            "National Day on a Sunday (2006) or for the day following the Mid-Autumn Festival, which fell on 1 "
+            "October (2012); 3 October was a working day both years"),
     ],
     "indonesia:IDX": [
         ("orvane", ("md", "12-31", 2008, END), EXCHANGE,
@@ -630,22 +671,28 @@ RULES = {
         ("orvane", ("dates",
              "2008-02-08 2008-08-18 2009-09-22 2010-09-08 2010-09-14 2020-05-22 2020-05-26 2022-12-26"), REF_LACKS,
             "a collective leave day the exchange kept, which the reference does not list"),
-        unconfirmed("orvane", "2005-12-26 2007-10-24", "a collective leave day of the exchange's list"),
+        unconfirmed("orvane", "2005-12-26 2007-10-24",
+            "a collective leave day of the exchange's list as the calendar holds it, which the reference lacks: the "
+            "exchange's announcement of the trading holidays of 2005 and 2007 would settle it"),
         ("ref", ("dates", "2016-06-01"), REF_WRONG,
             "Pancasila Day, a holiday from 2017: the decree that made it one (Presidential Decree 24 of 2016) was "
             "signed on 1 June 2016, a working day"),
         unconfirmed("ref", "2006-01-30 2007-02-19 2010-02-15 2013-02-11",
             "the Monday after a Lunar New Year on a Sunday, which the reference closes and the exchange's list of "
-            "the year does not"),
+            "the year as the calendar holds it does not: the exchange's announcement of the year's trading holidays "
+            "would settle it"),
         unconfirmed("ref", "2006-03-31 2006-05-26 2006-08-18",
-            "a collective leave day of 2006 (after Nyepi, Ascension, Independence Day) the exchange's list does not "
-            "hold"),
+            "a collective leave day of 2006 (after Nyepi, Ascension, Independence Day) the exchange's list as the "
+            "calendar holds it does not: the exchange's announcement of the trading holidays of 2006 would settle "
+            "it"),
         unconfirmed("ref", "2007-10-17 2007-10-18 2007-10-19 2007-12-21 2007-12-24 2007-12-26 2007-12-31",
             "a collective leave day of 2007 (Eid al-Fitr, Eid al-Adha, Christmas, New Year) the exchange's list "
-            "does not hold: the exchange closed 12, 15, 16 and 24 October and 20 December instead"),
+            "does not hold: the exchange closed 12, 15, 16 and 24 October and 20 December instead, as the calendar "
+            "holds it; the exchange's announcement of the trading holidays of 2007 would settle it"),
         unconfirmed("ref", "2008-09-29 2008-12-26 2011-05-16 2012-05-18",
             "a collective leave day (2008 Eid al-Fitr and Christmas, 2011 Vesak, 2012 Ascension) the exchange's list "
-            "of the year does not hold"),
+            "of the year as the calendar holds it does not: the exchange's announcement of the year's trading "
+            "holidays would settle it"),
         ("ref", ("dates", "2027-02-05 2027-03-09 2027-03-12 2027-03-15 2027-03-25 2027-05-18 2027-05-19 "
                           "2027-12-24"), PROJECTED,
             "2027, projected: the collective leave days the exchange keeps are not listed yet"),
@@ -660,15 +707,21 @@ RULES = {
     "south_korea:Settlement": [
         ("orvane", ("listed", "KR:bank:Workers' Day"), BANK,
             "Workers' Day, a bank holiday"),
-        unconfirmed("ref", "2016-05-06 2017-10-02", "a temporary holiday on which the banks opened"),
+        unconfirmed("ref", "2016-05-06 2017-10-02",
+            "a temporary public holiday, which the exchange closed and the calendar keeps open for settlement: the "
+            "banks' notice on whether they opened that day would settle it"),
         unconfirmed("ref", "2027-05-03 2032-05-03 2033-05-02",
-            "the substitute of Labour Day on a weekend, which the reference gives from 2027"),
+            "the substitute of Labour Day on a weekend, which the reference gives from 2027 and the calendar does "
+            "not: the regulation on public holidays as amended (whether Labour Day takes a substitute holiday) "
+            "would settle it"),
         ("ref", ("dates", "2028-04-12 2030-03-27 2030-06-12 2032-04-14 2034-05-31 2035-03-28"), PROJECTED,
             "an election day the reference projects; the calendar closes an election day once it is set"),
     ],
     "south_korea:KRX": [
         unconfirmed("ref", "2027-05-03 2032-05-03 2033-05-02",
-            "the substitute of Labour Day on a weekend, which the reference gives from 2027"),
+            "the substitute of Labour Day on a weekend, which the reference gives from 2027 and the calendar does "
+            "not: the regulation on public holidays as amended (whether Labour Day takes a substitute holiday) "
+            "would settle it"),
         ("ref", ("dates", "2028-04-12 2030-03-27 2030-06-12 2032-04-14 2034-05-31 2035-03-28"), PROJECTED,
             "an election day the reference projects; the calendar closes an election day once it is set"),
     ],
@@ -697,14 +750,18 @@ RULES = {
     "botswana": [
         unconfirmed("orvane",
             "2000-10-03 2006-10-03 2017-10-03 2023-10-03 2028-10-03 2034-10-03",
-            "the Tuesday after a Botswana Day on a Saturday, which the calendar closes; the Act gives a day only "
-            "for a holiday on a Sunday"),
+            "the Tuesday after a Botswana Day on a Saturday, which the calendar closes; the Public Holidays Act "
+            "gives a day only for a holiday on a Sunday: the Government Gazette's holiday notices of those years "
+            "would settle it"),
         unconfirmed("ref",
             "2020-12-28 2021-05-03 2026-12-28 2027-05-03 2032-05-03",
-            "the Monday after a holiday on a Saturday, which the reference gives from 2020"),
+            "the Monday after a holiday on a Saturday, which the reference gives from 2020 and the calendar does "
+            "not: an amendment of the Public Holidays Act giving it, or the Gazette's notices of those years, would "
+            "settle it"),
         unconfirmed("ref",
             "2019-07-02 2024-10-30 2024-10-31 2026-05-15",
-            "a declared public holiday the reference lists (2024: the general election)"),
+            "a declared public holiday the reference lists (2024: the general election), which the calendar does "
+            "not hold: the President's declaration in the Government Gazette would settle each"),
     ],
     "south_africa": [
         ("orvane", ("dates", "2000-12-05"), REF_LACKS,
@@ -844,10 +901,55 @@ def country_list(code, subdiv, categories, year):
 
 
 def classify(market_key, side, day, name):
-    for s, rule, cls, why in RULES.get(market_key, []):
+    """The class of a differing day, its reason and the row of RULES that gave them (None for none)."""
+    for row in RULES.get(market_key, []):
+        s, rule, cls, why = row
         if s in (side, "both") and matches(rule, day, name):
-            return cls, why
-    return UNEXPLAINED, ""
+            return cls, why, row
+    return UNEXPLAINED, "", None
+
+
+def rule_years(rule):
+    """The years in which a rule can match: its dates' years, or its optional first and last year."""
+    if rule[0] == "dates":
+        return sorted({int(d[:4]) for d in rule[1].split()})
+    return range(rule[2], rule[3] + 1) if len(rule) >= 4 else None  # None: every year
+
+
+def dead_rules(compared, used):
+    """The rows of RULES, and the dates of a "dates" row, that gave the class of no differing day in the years
+    compared (a row shared by several markets counts for all of them). compared: market key -> its years;
+    used: id of a row -> the days it classed. Returns (market keys, row, dead dates or None for the whole row)."""
+    owners = {}
+    for k, years in compared.items():
+        for row in RULES.get(k, []):
+            entry = owners.setdefault(id(row), (row, [], set()))
+            entry[1].append(k)
+            entry[2].update(years)
+    dead = []
+    for row, keys, years in owners.values():
+        span_ = rule_years(row[1])
+        if span_ is not None and not any(y in span_ for y in years):
+            continue  # none of its years was compared
+        days = used.get(id(row), set())
+        if row[1][0] == "dates":
+            idle = [d for d in row[1][1].split() if int(d[:4]) in years and d not in days]
+            if idle:
+                dead.append((keys, row, None if len(idle) == len(row[1][1].split()) else idle))
+        elif not days:
+            dead.append((keys, row, None))
+    return dead
+
+
+def print_dead(dead):
+    if not dead:
+        print("\nno dead rule: every rule of the markets compared classed a differing day")
+        return
+    print(f"\nDEAD RULES: {len(dead)} rule(s) of RULES classed no differing day in the years compared "
+          "(remove them, or the dates named):")
+    for keys, (side, rule, cls, why), idle in dead:
+        what = f"dates {' '.join(idle)} of " if idle else ""
+        print(f"    {'/'.join(keys)}: {what}{side} {rule!r}, {cls}: {why}")
 
 
 SIDE = {"orvane": "only orvane closes", "ref": "only the reference closes"}
@@ -902,7 +1004,7 @@ def main():
     warnings.simplefilter("ignore")  # the reference warns when asked for years past its own range
 
     before = json.load(open(args.before)) if args.before else None
-    saved, totals = {}, {}
+    saved, totals, compared, used = {}, {}, {}, {}
     print(f"orvane calendars against holidays {holidays.__version__}, {FIRST}-{LAST}: the market's working "
           "weekdays only one side closes, by class")
     head = f"{'market':40} {'years':>9} {'orvane only':>11} {'ref only':>8} {'unexplained':>11}"
@@ -913,8 +1015,11 @@ def main():
             continue
         years, diffs = compare(method, market, kind, code, subdiv)
         classes, rows, n_unx = {}, [], 0
+        compared[k] = set(years)
         for day, side, name in diffs:
-            cls, why = classify(k, side, day, name)
+            cls, why, row = classify(k, side, day, name)
+            if row is not None:
+                used.setdefault(id(row), set()).add(day.isoformat())
             n_unx += cls == UNEXPLAINED
             label = f"{SIDE[side]}, {cls}{': ' + why if why else ''}"
             entry = classes.setdefault(label, {"n": 0, "days": []})
@@ -952,7 +1057,9 @@ def main():
     if args.save:
         with open(args.save, "w") as f:
             json.dump(saved, f, indent=1, ensure_ascii=False)
-    return 0
+    dead = dead_rules(compared, used)
+    print_dead(dead)
+    return 1 if dead else 0
 
 
 if __name__ == "__main__":
