@@ -14,12 +14,12 @@ for the small classes, by date: the exchange's own closure, the exchange trading
 holiday, a decreed day off, a one-off closure, a day the reference lacks or has wrong, a projected year. No rule
 covers a whole market, and none covers a holiday by its own name in every year: a rule names dates, or a rule
 narrower than a holiday (the Monday after a holiday on a weekend, a day the reference gives in lieu of one), so that
-a holiday one side drops shows up. Days that neither side can confirm are classed "unconfirmed" and listed by date;
-a difference reported as a fault of the calendar, not settled yet, is "a reported finding"; a day no rule covers is
-"unexplained". The table at the end gives, per market, the differing days by class. Last, every rule that classed
-no differing day in the years compared (a rule, or a date of a rule that names dates) is listed as dead, and the
-run exits with status 1: a rule that explains nothing is removed, so that none stands in for a difference that has
-gone.
+a holiday one side drops shows up. Days that neither side can confirm are classed "unconfirmed" and listed by date,
+each with what would settle it (an exchange's list or a decree of a named year); a difference reported as a fault of
+the calendar, not settled yet, is "a reported finding"; a day no rule covers is "unexplained". The table at the end
+gives, per market, the differing days by class. Last, every rule that classed no differing day in the years
+compared (a rule, or a date of a rule that names dates) is listed as dead, and the run exits with status 1: a rule
+that explains nothing is removed, so that none stands in for a difference that has gone.
 
 `holidays` is a reference to compare with only: the tests never need it, and nothing in the package is taken
 from it. bench/make-peers.sh installs it in the peers' environment, bench/.peers.
@@ -943,10 +943,10 @@ def dead_rules(compared, used):
 
 def print_dead(dead):
     if not dead:
-        print("\nno dead rule: every rule of the markets compared classed a differing day")
+        print(f"\nno dead rule: every rule of the markets compared classed a differing day in {FIRST}-{LAST}")
         return
-    print(f"\nDEAD RULES: {len(dead)} rule(s) of RULES classed no differing day in the years compared "
-          "(remove them, or the dates named):")
+    print(f"\nDEAD RULES: {len(dead)} rule(s) of RULES classed no differing day in {FIRST}-{LAST} (remove them, or "
+          "the dates named; a run over fewer years also lists the rules only its other years need):")
     for keys, (side, rule, cls, why), idle in dead:
         what = f"dates {' '.join(idle)} of " if idle else ""
         print(f"    {'/'.join(keys)}: {what}{side} {rule!r}, {cls}: {why}")
