@@ -278,11 +278,9 @@ RULES = {
              "German Unity Day|Ascension Day|Pentecost Monday|Whit Monday|Corpus Christi", 2000, 2015), TRADES,
             "a public holiday on which the exchange trades (the public holidays stand in for the reference's "
             "exchange calendar before it starts)"),
-        unconfirmed("ref",
-            "2016-05-16 2017-06-05 2018-05-21 2019-06-10 2020-06-01 2021-05-24",
-            "Whit Monday, which the calendar keeps open in every year and the reference's exchange calendar closes "
-            "until 2021: Deutsche Börse's trading calendars of 2016-2021 would settle whether Xetra, the Frankfurt "
-            "floor and Eurex traded"),
+        ("ref", ("dates", "2016-05-16 2017-06-05 2018-05-21 2019-06-10 2020-06-01 2021-05-24"), REF_WRONG,
+            "Whit Monday, which the reference's exchange calendar closes until 2021: Xetra, the Frankfurt floor and "
+            "Eurex trade on Whit Monday, as the reference itself has them do from 2022"),
         ("ref", ("dates", "2016-10-03 2017-10-03 2018-10-03 2019-10-03"), REF_WRONG,
             "German Unity Day, which the reference's exchange calendar closes in 2016-2019: Xetra, the Frankfurt "
             "floor and Eurex trade on 3 October, as the reference itself has them do from 2020"),
@@ -443,13 +441,14 @@ RULES = {
         unconfirmed("orvane",
             "2007-11-13 2008-11-13 2009-11-13 2012-11-13 2013-11-13 2014-11-13 2015-11-13 2017-11-13 2018-11-13 "
             "2019-11-13 2020-11-13",
-            "Njegoš Day (13 November), which the calendar closes in every year, before the reference lists it: the "
-            "year from which the holidays law makes it a day off, and the exchange's list of non-trading days, "
-            "would settle it"),
+            "Njegoš Day (13 November), which the calendar closes in every year, before the reference lists it (from "
+            "2022): the year from which the holidays law makes it a day off, and the exchange's list of "
+            "non-trading days, would settle it"),
         ("orvane", ("md", "11-14"), UNCONFIRMED,
             "Njegoš Day's second day (14 November), which the calendar closes as it does the second day of the "
-            "state holidays: the holidays law (whether Njegoš Day lasts one day or two) and the exchange's list "
-            "of non-trading days would settle it"),
+            "state holidays and the reference does not (it gives one day from 2022, with a second in 2024 and a "
+            "Monday for a Sunday): the holidays law (whether Njegoš Day lasts one day or two) and the exchange's "
+            "list of non-trading days would settle it"),
     ],
     "north_macedonia:MSE": [
         ("orvane", ("listed", "MK:islamic:Eid al-Adha"), MARKET,
