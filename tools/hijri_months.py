@@ -59,7 +59,8 @@ counted.
 
 The margins printed show how near each outcome is to its edge: a margin is the largest min(altitude - 5,
 elongation - 8), in degrees, over the places and times the rule looks at (non-negative when met); fajr-conj is
-the hours from the conjunction to New Zealand's fajr (positive when the conjunction comes first).
+the hours from the conjunction to New Zealand's fajr (positive when the conjunction comes first), followed by the
+hours to its mainland's fajr where that falls on the other side of the conjunction.
 
 Usage:
   python3 tools/hijri_months.py                    # the tables below, 2000 to 2040
@@ -311,6 +312,7 @@ AMERICAS_WEST_COAST = [
 # of that date.
 NEW_ZEALAND = [(-34.43, 172.68), (-37.69, 178.55), (-41.29, 174.78), (-46.60, 168.35), (-43.95, 183.45),
                (-44.30, 183.80)]
+MAINLAND = 4  # the first four places are on the mainland
 
 
 def coast_points(step=0.25):
@@ -421,13 +423,14 @@ def americas_rule(day, conj, topocentric):
     nz_lat, nz_lon = np.array(NEW_ZEALAND).T
     next_day = day + dt.timedelta(days=1)
     dawn = sun_event(nz_lat, nz_lon, jd_of(next_day) + 0.5 - nz_lon / 360.0, DAWN_ALTITUDE, evening=False)
-    fajr = float(np.nanmin(dawn))
-    return margin[i], lat[i], lon[i], (fajr - conj) * 24.0
+    fajr, mainland = float(np.nanmin(dawn)), float(np.nanmin(dawn[:MAINLAND]))
+    return margin[i], lat[i], lon[i], (fajr - conj) * 24.0, (mainland - conj) * 24.0
 
 
 def month_start(conj, topocentric=True):
     """The first day of the month whose conjunction is conj, the rule that starts it, and each evening tried:
-    (day, world margin, Americas margin, its latitude and longitude, hours from the conjunction to fajr)."""
+    (day, world margin, Americas margin, its latitude and longitude, hours from the conjunction to New Zealand's
+    fajr and to its mainland's)."""
     day = date_of(conj)
     evenings = []
     while True:
@@ -601,9 +604,10 @@ def fmt_time(jd):
 def print_months(rows):
     print("Months: the conjunction (UTC), the month's first day and the rule that starts it. For each evening")
     print("tried (the conjunction's UTC day first): the world rule's margin, the Americas clause's margin with its")
-    print("place, and the hours from the conjunction to New Zealand's fajr; margins in degrees. An evening that")
-    print("starts no month ends with `after 0h`: the UTC time and place of the first sunset of that local day, past")
-    print("24:00 UTC, at which the moon reached the altitude and elongation (the rule without its limit), or `-`.")
+    print("place, and the hours from the conjunction to New Zealand's fajr (and to its mainland's, where that falls")
+    print("on the other side of the conjunction); margins in degrees. An evening that starts no month ends with")
+    print("`after 0h`: the UTC time and place of the first sunset of that local day, past 24:00 UTC, at which the")
+    print("moon reached the altitude and elongation (the rule without its limit), or `-`.")
     print(f"{'month':<18} {'conjunction':<17} {'1st day':<10} {'rule':<8} {'geocentric':<10} {'feast':<15}"
           f" {'first day':<10}  evenings: day world Americas (lat, lon) fajr-conj [after 0h]")
 
@@ -617,8 +621,9 @@ def print_months(rows):
         geo = "same" if r["geo_start"] == r["start"] else r["geo_start"].isoformat()
         month = f"{MONTH_NAMES[r['hmonth']]} {r['hyear']}"
         lates = [after(late) for late in r["late"]] + [""]
-        evenings = " | ".join(f"{day:%m-%d} {w:+6.2f} {a:+6.2f} ({lat:+5.1f}, {lon:+6.1f}) {f:+6.2f}h{late}"
-                              for (day, w, a, lat, lon, f), late in zip(r["evenings"], lates))
+        evenings = " | ".join(f"{day:%m-%d} {w:+6.2f} {a:+6.2f} ({lat:+5.1f}, {lon:+6.1f}) {f:+6.2f}h"
+                              + (f" (mainland {m:+.2f}h)" if (f > 0) != (m > 0) else "") + late
+                              for (day, w, a, lat, lon, f, m), late in zip(r["evenings"], lates))
         print(f"{month:<18} {fmt_time(r['conj']):<17} {r['start'].isoformat():<10} {r['rule']:<8} {geo:<10}"
               f" {r['name']:<15} {r['feast'].isoformat():<10}  {evenings}")
 
