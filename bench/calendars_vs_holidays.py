@@ -607,8 +607,14 @@ RULES = {
     ],
     "turkey": [
         unconfirmed("orvane",
-            "2005-01-19 2005-11-02 2012-10-24 2013-08-07 2013-10-14 2013-10-28 2026-05-26",
-            "an eve of a feast or a bridge day the calendar closes and the reference does not"),
+            "2005-01-19 2005-11-02 2012-10-24 2013-08-07 2013-10-14 2026-05-26",
+            "the eve of a feast, a half day by law (the reference lists it from 1pm), which the calendar closes in "
+            "full in these years as a decreed day off and trades in the others: the exchange's notice for the day (a "
+            "full-day closing or a morning session) would settle it"),
+        unconfirmed("orvane", "2013-10-28",
+            "the eve of Republic Day, a half day by law (the reference lists it from 1pm) that the calendar trades in "
+            "every other year, closed in full here as a bridge day (a Monday before a Tuesday holiday): the "
+            "exchange's notice for the day (a full-day closing or a morning session) would settle it"),
     ],
     "thailand": [
         ("orvane", ("md", "07-01", 2000, 2016), BANK,
