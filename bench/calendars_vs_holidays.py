@@ -731,26 +731,49 @@ RULES = {
             "an election day the reference projects; the calendar closes an election day once it is set"),
     ],
     "saudi_arabia:Tadawul": [
+        ("orvane", ("dates", "2005-01-19 2007-12-18"), REF_WRONG,
+            "Arafat's day as Saudi Arabia kept it, the window's first day: the reference dates Eid al-Adha by the "
+            "Umm al-Qura calendar, a day late (Arafat on 19 January 2005 after the corrected announcement, on "
+            "18 December 2007 by the Supreme Judicial Council's)"),
+        ("ref", ("dates", "2005-01-25 2007-12-24"), REF_WRONG,
+            "the last day of the reference's Eid al-Adha holiday, a day late with its Umm al-Qura date (Eid al-Adha "
+            "was on 20 January 2005 and 19 December 2007)"),
+        ("ref", ("dates", "2015-01-25"), REF_WRONG,
+            "a day of mourning for King Abdullah, who died on 23 January 2015: Saudi Arabia keeps no days of "
+            "mourning, and the exchange traded that Sunday"),
+        ("both", ("dates",
+             "2020-07-29 2021-05-11 2021-05-17 2021-07-18 2022-07-07 2022-07-13 2023-04-18 2023-04-19 2023-04-25 "
+             "2023-06-25 2023-06-26 2023-07-02 2024-04-07 2024-04-08 2024-04-14 2025-04-03 2026-03-17 2026-03-18 "
+             "2026-03-24 2026-05-24 2026-05-25 2026-05-31"), FINDING,
+            "the calendar's Eid window (the day before the feast to four days after, its rule in every year) against "
+            "the exchange's own Eid closing of the year, which the reference lists from 2020: the exchange's starts "
+            "up to three days before the feast and ends sooner (Eid al-Fitr 2024: Sunday 7 to Thursday 11 April "
+            "closed, the window Tuesday 9 to Sunday 14 April)"),
+        ("ref", ("dates", "2027-03-07"), PROJECTED,
+            "the reference's Eid al-Fitr closing of 2027, from Sunday 7 March, projected like the calendar's window "
+            "from Monday 8 March; the exchange's notice for 2027 settles it"),
         unconfirmed("orvane",
-            "2001-12-19 2002-02-27 2002-12-04 2003-02-16 2004-02-04 2004-11-17 2006-10-22 2007-01-03 2008-09-29 "
-            "2009-09-19 2011-03-19 2011-08-29 2011-11-09 2012-08-22 2014-07-31 2015-07-16 2016-09-15 2017-06-29 "
-            "2019-06-03 2019-08-15 2021-05-17 2022-07-13 2022-07-14 2023-04-25 2023-07-02 2024-04-14 2025-04-03 "
-            "2026-03-24 2026-05-31",
-            "a day of the exchange's Eid or National Day closing that the reference does not close (before 2020 the "
-            "reference is the government's holidays)"),
-        unconfirmed("ref",
-            "2002-12-10 2003-02-10 2005-09-24 2006-10-28 2008-10-05 2010-09-22 2011-09-04 2011-09-24 2015-01-25 "
-            "2015-07-22 2016-09-22 2019-06-09 2020-07-29 2021-05-11 2021-07-18 2022-07-07 2023-04-18 2023-04-19 "
-            "2023-06-25 2023-06-26 2024-04-07 2024-04-08 2026-03-17 2026-03-18 2026-05-24 2026-05-25 2027-03-07",
-            "a day of the government's (from 2020 the exchange's) Eid or National Day holiday that the calendar's "
-            "list of the year does not close"),
-        unconfirmed("orvane", "2007-12-18 2016-07-04",
-            "the window's first day, the day before the Eid Saudi Arabia kept (Eid al-Adha 19 December 2007, Eid "
-            "al-Fitr 5 July 2016), which the reference's holiday does not take: in 2007 it starts with Arafat day "
-            "on the Umm al-Qura calendar's date, 19 December, a day after the one kept; in 2016 with the feast"),
-        unconfirmed("ref", "2007-12-24 2016-07-10",
-            "a day of the reference's holiday after the window around the Eid Saudi Arabia kept (Eid al-Adha "
-            "19 December 2007, Eid al-Fitr 5 July 2016)"),
+            "2002-12-04 2006-10-22 2008-09-29 2009-09-19 2011-08-29 2015-07-16 2016-07-04 2019-06-03",
+            "the eve of Eid al-Fitr, the window's first day, which the government's holiday (the reference before "
+            "2020) does not take, as it starts with the feast; the exchange's notice of that Eid settles it"),
+        unconfirmed("orvane",
+            "2001-12-19 2004-02-04 2004-11-17 2007-01-03 2011-11-09 2012-08-22 2014-07-31 2016-09-15 2017-06-29 "
+            "2019-08-15",
+            "the third or fourth day after an Eid, the window's last days, past the end of the government's holiday "
+            "(the reference before 2020); the exchange's notice of that Eid settles it"),
+        unconfirmed("orvane", "2002-02-27",
+            "the window's last day around Eid al-Adha on Saturday 23 February 2002 (Arafat on Friday 22nd), the "
+            "day of the table; the reference has the Umm al-Qura calendar's Friday 22 February. The Supreme "
+            "Judicial Council's announcement of Dhu al-Hijja 1422 settles it"),
+        unconfirmed("ref", "2002-12-10 2006-10-28 2008-10-05 2011-09-04 2015-07-22 2016-07-10 2019-06-09",
+            "a day in lieu of an Eid day on the weekend that the government's holiday (the reference before 2020) "
+            "adds after the window's end; the exchange's notice of that Eid settles it"),
+        unconfirmed("ref", "2005-09-24 2010-09-22 2011-09-24 2016-09-22",
+            "a weekday in lieu of National Day on the weekend, which the government gave before the rule of 2017 "
+            "the calendar follows; the exchange's notice for National Day of that year settles it"),
+        unconfirmed("orvane", "2011-03-19",
+            "Saturday 19 March 2011 (a working Saturday then), a one-off closing the calendar holds and the "
+            "reference lacks; the exchange's notice, or a royal order giving the day, settles it"),
     ],
     "botswana": [
         unconfirmed("orvane",
