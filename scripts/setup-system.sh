@@ -13,13 +13,20 @@ orvane_wanted_optional=()
 orvane_faults=()
 orvane_other_ways=()
 
+# Whether $1 is one of the arguments after it.
+orvane_among() {
+  local item=$1 other
+  shift
+  for other; do
+    if [ "$other" = "$item" ]; then return 0; fi
+  done
+  return 1
+}
+
 # A package wanted twice (ccache, as CXX's launcher and for rebuilds) is
 # listed once, with the first reason: the one that makes it required.
 orvane_want() {
-  local package
-  for package in "${orvane_wanted[@]}"; do
-    if [ "$package" = "$1" ]; then return 0; fi
-  done
+  if orvane_among "$1" "${orvane_wanted[@]}"; then return 0; fi
   orvane_wanted+=("$1")
   orvane_wanted_why+=("$2")
   orvane_wanted_optional+=("${3:-0}")
@@ -30,11 +37,7 @@ orvane_fault() {
 }
 
 orvane_other_way() {
-  local way
-  for way in "${orvane_other_ways[@]}"; do
-    if [ "$way" = "$1" ]; then return 0; fi
-  done
-  orvane_other_ways+=("$1")
+  orvane_among "$1" "${orvane_other_ways[@]}" || orvane_other_ways+=("$1")
 }
 
 # The compiler CMake picks for a new build dir where CXX is not set: the first
