@@ -22,7 +22,8 @@ constexpr std::array SET_ROWS = std::to_array<HolidayRow>({
     {2000, "21 Feb; 5,17 May; 17 Jul"},
     {2001, "8 Feb; 7-8 May; 6 Jul"},
     {2005, "23 Feb; 5,23 May; 1,22 Jul"},
-    {2006, "13 Feb; 19 Apr; 5,12 May; 12-13 Jun; 11 Jul"},
+    // 20 September 2006, the day after the coup, a declared bank holiday.
+    {2006, "13 Feb; 19 Apr; 5,12 May; 12-13 Jun; 11 Jul; 20 Sep"},
     {2007, "5 Mar; 7,31 May; 30 Jul; 24 Dec"},
     {2008, "21 Feb; 5,19 May; 1,17 Jul"},
     {2009, "2 Jan; 9 Feb; 5,8 May; 1,6-7 Jul"},

@@ -45,6 +45,8 @@ TEST(Thailand, BusinessDays) {
         {Date(23, M::October, 2023), false},
         {Date(31, M::December, 2025), false},
         {Date(30, M::December, 2025), true},
+        {Date(20, M::September, 2006), false},  // the day after the coup, a declared bank holiday
+        {Date(21, M::September, 2006), true},
     };
     const Calendar set = Thailand::make();
     for (std::size_t row = 0; row < std::size(cases); ++row) {
