@@ -17,18 +17,20 @@ using namespace market_rules;
 using M = Month;
 
 // The lunar, substitute and one-off closings of each year. Teachers' Day,
-// Retrocession Day and Constitution Day are holidays again from 2025. The
+// Retrocession Day and Constitution Day are holidays again from 2025. A
+// government bridge day (worked on a Saturday) closes the exchange, as does
+// the Friday before Labour Day on a Saturday (30 April 2010, 2021, 2027). The
 // days before Lunar New Year without trading are in none of them (below).
 constexpr std::array TSEC_ROWS = std::to_array<HolidayRow>({
     {2002, "11-15 Feb; 5 Apr"},
     {2003, "31 Jan; 3-5 Feb; 4 Jun; 11 Sep"},
     {2004, "21-23,26 Jan; 22 Jun; 28 Sep"},
     {2005, "7-11 Feb; 5 Apr; 2 May"},
-    {2006, "30-31 Jan; 1-3 Feb; 5 Apr; 31 May; 6 Oct"},
+    {2006, "30-31 Jan; 1-3 Feb; 5 Apr; 31 May; 6,9 Oct"},
     {2007, "19-23 Feb; 5-6 Apr; 18-19 Jun; 24-25 Sep"},
     {2008, "6-8,11 Feb; 4 Apr"},
     {2009, "2,26-30 Jan; 28-29 May"},
-    {2010, "15-19 Feb; 5 Apr; 16 Jun; 22 Sep"},
+    {2010, "15-19 Feb; 5 Apr; 30 Apr; 16 Jun; 22 Sep"},
     {2011, "2-4,7 Feb; 4-5 Apr; 2 May; 6 Jun; 12 Sep"},
     {2012, "23-27 Jan; 27 Feb; 4 Apr; 31 Dec"},
     {2013, "11-15 Feb; 4-5 Apr; 12 Jun; 19-20 Sep"},

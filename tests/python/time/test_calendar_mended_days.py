@@ -102,6 +102,17 @@ CASES = [
     ("taiwan", "TSEC", Date(24, 1, 2025), True, "settlement only"),
     ("taiwan", "TSEC", Date(13, 2, 2026), True, "settlement only"),
     ("taiwan", "TSEC", Date(16, 2, 2026), False, "Lunar New Year's Eve"),
+    # Taiwan: a government bridge day, and the Friday before Labour Day on a Saturday, as in the other years
+    ("taiwan", "TSEC", Date(9, 10, 2006), False, "the bridge day before National Day, worked on 14 October"),
+    ("taiwan", "TSEC", Date(30, 4, 2010), False, "Labour Day on a Saturday"),
+    # Thailand: Songkran's substitute when any of 13-15 April falls on a weekend, one day however many do
+    ("thailand", None, Date(17, 4, 2023), False, "15 April on a Saturday"),
+    ("thailand", None, Date(16, 4, 2025), False, "13 April on a Sunday"),
+    ("thailand", None, Date(17, 4, 2025), True, "the day after the substitute"),
+    # Thailand: New Year's Eve on a weekend gives the Tuesday after, as 3 January 2012
+    ("thailand", None, Date(3, 1, 2017), False, "New Year's Eve 2016 on a Saturday"),
+    ("thailand", None, Date(3, 1, 2023), False, "New Year's Eve 2022 on a Saturday"),
+    ("thailand", None, Date(2, 1, 2018), False, "New Year's Eve 2017 on a Sunday"),
     # Israel: the exchange closes on festival eves in every year
     ("israel", "TASE", Date(22, 4, 2024), False, "the eve of Passover"),
     ("israel", "TASE", Date(11, 6, 2024), False, "the eve of Shavuot"),

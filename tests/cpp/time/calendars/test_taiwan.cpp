@@ -64,6 +64,9 @@ TEST(Taiwan, TabulatedClosings) {
         {Date(31, M::December, 2027), false},  // New Year's Day 2028 on a Saturday
         {Date(30, M::December, 2027), true},
         {Date(31, M::December, 2021), false},  // likewise for 2022
+        {Date(9, M::October, 2006), false},  // a bridge day before National Day
+        {Date(30, M::April, 2010), false},   // Labour Day on a Saturday
+        {Date(30, M::April, 2021), false},
         // Settlement-only days before Lunar New Year.
         {Date(4, M::February, 2008), true},
         {Date(5, M::February, 2008), true},
