@@ -101,6 +101,27 @@ TEST(Thailand, TabulatedClosings) {
     }
 }
 
+// The substitutes read one way in every year of the table: the first weekday
+// after 15 April when any Songkran day falls on a weekend (no Songkran in
+// 2020), and the Tuesday after New Year's Eve on a weekend.
+TEST(Thailand, SubstitutesCloseInEveryYear) {
+    const Calendar set = Thailand::make();
+    auto weekend = [](Date d) { return d.weekday() == Weekday::Saturday || d.weekday() == Weekday::Sunday; };
+    for (std::int32_t y = Thailand::FIRST_TABULATED_YEAR; y <= Thailand::LAST_TABULATED_YEAR; ++y) {
+        const Date eve(31, M::December, y - 1);
+        if (weekend(eve)) {
+            const Date tuesday = eve + (eve.weekday() == Weekday::Saturday ? 3 : 2);
+            EXPECT_FALSE(set.is_business_day(tuesday)) << "New Year's Eve's substitute, " << iso(tuesday);
+        }
+        if (y == 2020) continue;
+        bool on_weekend = false;
+        for (std::int32_t day = 13; day <= 15; ++day) on_weekend = on_weekend || weekend(Date(day, M::April, y));
+        Date next(16, M::April, y);
+        while (weekend(next)) next = next + 1;
+        EXPECT_EQ(set.is_business_day(next), !on_weekend) << "the day after Songkran, " << iso(next);
+    }
+}
+
 TEST(Thailand, Horizon) {
     EXPECT_FATAL((void)Thailand::make().is_business_day(Date(1, M::January, 2028)),
                  "Thailand public/lunar holidays are tabulated only through 2027; year 2028 is beyond the "
