@@ -96,6 +96,7 @@ CASES = [
     # Thailand: the day after the coup of 19 September 2006, declared a bank holiday; the exchange closed
     ("thailand", None, Date(20, 9, 2006), False, "declared a bank holiday after the coup"),
     ("thailand", None, Date(21, 9, 2006), True, "the exchange traded again"),
+    ("thailand", None, Date(14, 10, 2016), True, "a civil service day off after the King's death: the SET traded"),
     # Taiwan: the days before Lunar New Year without trading are settlement days, in every year
     ("taiwan", "TSEC", Date(5, 2, 2008), True, "settlement only"),
     ("taiwan", "TSEC", Date(28, 1, 2014), True, "settlement only"),
@@ -105,6 +106,7 @@ CASES = [
     # Taiwan: a government bridge day, and the Friday before Labour Day on a Saturday, as in the other years
     ("taiwan", "TSEC", Date(9, 10, 2006), False, "the bridge day before National Day, worked on 14 October"),
     ("taiwan", "TSEC", Date(30, 4, 2010), False, "Labour Day on a Saturday"),
+    ("taiwan", "TSEC", Date(30, 4, 2027), False, "Labour Day on a Saturday"),
     # Thailand: Songkran's substitute when any of 13-15 April falls on a weekend, one day however many do
     ("thailand", None, Date(17, 4, 2023), False, "15 April on a Saturday"),
     ("thailand", None, Date(16, 4, 2025), False, "13 April on a Sunday"),
