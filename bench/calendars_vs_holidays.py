@@ -562,6 +562,9 @@ RULES = {
             "Labour Day, on which the exchange closed"),
         ("orvane", ("dates", "2005-05-02"), EXCHANGE,
             "Labour Day's substitute, on which the exchange closed"),
+        unconfirmed("orvane", "2004-04-30",
+            "the Friday before Labour Day on a Saturday, closed as in 2010, 2021 and 2027; the exchange's list of "
+            "2004 would settle it"),
         ("orvane", ("dates", "2002-02-15 2006-02-03"), EXCHANGE,
             "the exchange's Lunar New Year closing"),
     ],

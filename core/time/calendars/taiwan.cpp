@@ -18,13 +18,14 @@ using M = Month;
 
 // The lunar, substitute and one-off closings of each year. Teachers' Day,
 // Retrocession Day and Constitution Day are holidays again from 2025. A
-// government bridge day (worked on a Saturday) closes the exchange, as does
-// the Friday before Labour Day on a Saturday (30 April 2010, 2021, 2027). The
-// days before Lunar New Year without trading are in none of them (below).
+// government bridge day (worked on a Saturday) closes the exchange, as do the
+// Friday before Labour Day on a Saturday and the Monday after Labour Day on a
+// Sunday. The days before Lunar New Year without trading are in none of them
+// (below).
 constexpr std::array TSEC_ROWS = std::to_array<HolidayRow>({
     {2002, "11-15 Feb; 5 Apr"},
     {2003, "31 Jan; 3-5 Feb; 4 Jun; 11 Sep"},
-    {2004, "21-23,26 Jan; 22 Jun; 28 Sep"},
+    {2004, "21-23,26 Jan; 30 Apr; 22 Jun; 28 Sep"},
     {2005, "7-11 Feb; 5 Apr; 2 May"},
     {2006, "30-31 Jan; 1-3 Feb; 5 Apr; 31 May; 6,9 Oct"},
     {2007, "19-23 Feb; 5-6 Apr; 18-19 Jun; 24-25 Sep"},

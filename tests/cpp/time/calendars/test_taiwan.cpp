@@ -65,7 +65,8 @@ TEST(Taiwan, TabulatedClosings) {
         {Date(30, M::December, 2027), true},
         {Date(31, M::December, 2021), false},  // likewise for 2022
         {Date(9, M::October, 2006), false},  // a bridge day before National Day
-        {Date(30, M::April, 2010), false},   // Labour Day on a Saturday
+        {Date(30, M::April, 2004), false},   // Labour Day on a Saturday
+        {Date(30, M::April, 2010), false},
         {Date(30, M::April, 2021), false},
         // Settlement-only days before Lunar New Year.
         {Date(4, M::February, 2008), true},
@@ -104,6 +105,20 @@ TEST(Taiwan, SettlementOnlyDaysAreBusinessDaysInEveryYear) {
     }
     for (const HolidayDate& h : taiwan::settlement_only_days())
         EXPECT_GE(h.year, taiwan::FIRST_SETTLEMENT_ONLY_YEAR);
+}
+
+// Labour Day on a weekend closes the weekday next to it in every year.
+TEST(Taiwan, LabourDaysSubstituteClosesInEveryYear) {
+    const Calendar tsec = Taiwan::make();
+    for (std::int32_t y = Taiwan::FIRST_TABULATED_YEAR; y <= Taiwan::LAST_TABULATED_YEAR; ++y) {
+        const Date may_day(1, M::May, y);
+        if (may_day.weekday() == Weekday::Saturday) {
+            EXPECT_FALSE(tsec.is_business_day(may_day - 1)) << y;
+        }
+        if (may_day.weekday() == Weekday::Sunday) {
+            EXPECT_FALSE(tsec.is_business_day(may_day + 1)) << y;
+        }
+    }
 }
 
 TEST(Taiwan, Horizon) {
