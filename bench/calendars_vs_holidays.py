@@ -392,10 +392,9 @@ RULES = {
         ("orvane", ("dates", "2004-12-27 2004-12-28 2004-12-29 2004-12-30 2004-12-31 2005-12-27 2005-12-28 "
                              "2005-12-29 2005-12-30"), EXCHANGE,
             "the exchange's year-end closings"),
-        unconfirmed("orvane", "2000-11-17", "Freedom and Democracy Day in its first year"),
-        unconfirmed("orvane",
-            "2026-05-08 2026-09-15",
-            "a holiday the reference drops in 2026 (the budget law's cut of days off)"),
+        unconfirmed("orvane", "2000-11-17",
+            "Freedom and Democracy Day in its first year: the amendment of the holidays act (No. 241/1993) that "
+            "made it a day off, and the date it took effect, would settle it"),
     ],
     "hungary": [
         ("orvane", ("dates",
@@ -587,10 +586,9 @@ RULES = {
             "the late May bank holiday, a foreign holiday of the fixing calendars"),
         ("orvane", ("dates", "2019-04-09 2019-09-17 2020-03-02 2022-11-01 2024-02-27"), MARKET,
             "an election day, on which the fixings are not published"),
-        ("orvane", ("dates",
-             "2019-04-22 2020-04-10 2020-04-13 2020-05-08 2022-06-03 2023-01-02 2023-04-10"), MARKET,
-            "a foreign bank holiday of the fixing calendar (Easter, 8 May 2020, the Jubilee of 2022, New Year's "
-            "substitute of 2023)"),
+        ("orvane", ("dates", "2020-05-08 2022-06-03 2023-01-02"), MARKET,
+            "a foreign bank holiday of the fixing calendar (8 May 2020, the Jubilee of 2022, New Year's substitute "
+            "of 2023)"),
     ],
     "taiwan:TSEC": [
         ("ref", ("named", "No Trading"), EXCHANGE,
@@ -599,11 +597,11 @@ RULES = {
             "Labour Day, on which the exchange closed"),
         ("orvane", ("dates", "2005-05-02"), EXCHANGE,
             "Labour Day's substitute, on which the exchange closed"),
+        unconfirmed("orvane", "2004-04-30",
+            "the Friday before Labour Day on a Saturday, closed as in 2010, 2021 and 2027; the exchange's list of "
+            "2004 would settle it"),
         ("orvane", ("dates", "2002-02-15 2006-02-03"), EXCHANGE,
             "the exchange's Lunar New Year closing"),
-        unconfirmed("ref",
-            "2006-10-09 2010-04-30",
-            "a government day off the exchange's list of the year does not hold"),
     ],
     "turkey": [
         unconfirmed("orvane",
@@ -629,22 +627,30 @@ RULES = {
                           "2025-08-11 2026-01-02"), TRADES,
             "a special holiday the Cabinet gave the civil service (a bridge day), on which the exchange's list of the "
             "year trades"),
-        unconfirmed("ref", "2006-04-17 2008-04-16 2014-04-16 2017-04-17 2023-04-17 2025-04-16",
-            "the substitute of a Songkran day on a weekend when only one of 13-15 April is (13 April a Sunday or 15 "
-            "April a Saturday): the government gives it, the exchange's lists as the calendar holds them do not"),
-        unconfirmed("ref", "2006-01-03 2007-01-02 2017-01-03 2018-01-02 2023-01-03",
-            "the substitute of New Year's Eve on a weekend, which the government gives and the exchange's lists as "
-            "the calendar holds them do not"),
-        unconfirmed("ref", "2006-09-20",
-            "the day after the coup of 19 September 2006, declared a holiday; the exchange's list of 2006 as the "
-            "calendar holds it trades"),
-        unconfirmed("ref",
-            "2005-07-20 2006-07-10 2007-07-31 2020-07-07 2027-07-20 2006-06-09 2016-10-14 2021-10-25",
-            "a lunar or one-off day the reference closes and the exchange's list of the year does not"),
-        unconfirmed("orvane",
-            "2005-07-22 2006-05-12 2021-10-22",
-            "a closing of the exchange's list of the year that the reference does not hold"),
-        unconfirmed("ref", "2006-05-11", "Visakha Bucha of 2006, a day apart"),
+        ("ref", ("dates", "2007-07-31 2020-07-07 2027-07-20"), TRADES,
+            "the government's substitute for Asarnha Bucha on a Sunday, on the Tuesday since the Monday is Buddhist "
+            "Lent Day: the exchange closes the Monday and trades on the Tuesday"),
+        ("ref", ("dates", "2016-10-14"), TRADES,
+            "the civil service's day off after King Bhumibol's death on 13 October 2016, on which the exchange "
+            "traded"),
+        unconfirmed("orvane", "2024-01-02",
+            "the substitute of New Year's Eve 2023 (a Sunday), closed as in every other year; the exchange's list of "
+            "2024 would settle it"),
+        unconfirmed("ref", "2005-07-20 2006-07-10",
+            "Asarnha Bucha a day before the calendar's closing (22 July 2005, 11 July 2006): the exchange's lists of "
+            "2005 and 2006 would settle it"),
+        unconfirmed("orvane", "2005-07-22",
+            "Asarnha Bucha of 2005 as the calendar closes it, a day after the reference's"),
+        unconfirmed("ref", "2006-05-11", "Visakha Bucha of 2006, a day apart: the exchange's list of 2006 would "
+            "settle it"),
+        unconfirmed("orvane", "2006-05-12", "Visakha Bucha of 2006 as the calendar closes it, a day after the "
+            "reference's"),
+        unconfirmed("ref", "2006-06-09",
+            "the first of the three days off for the 60th anniversary of King Bhumibol's accession, of which the "
+            "calendar closes 12 and 13 June: the exchange's list of 2006 would settle it"),
+        unconfirmed("both", "2021-10-22 2021-10-25",
+            "King Chulalongkorn Memorial Day of 2021 (a Saturday): the calendar closes Friday 22 October, the "
+            "reference Monday 25 October; the Cabinet's resolution of 2021 and the exchange's list would settle it"),
     ],
     "australia:Settlement": [
         ("orvane", ("listed", "AU-NSW:bank:Bank Holiday"), BANK,

@@ -22,13 +22,14 @@ constexpr std::array SET_ROWS = std::to_array<HolidayRow>({
     {2000, "21 Feb; 5,17 May; 17 Jul"},
     {2001, "8 Feb; 7-8 May; 6 Jul"},
     {2005, "23 Feb; 5,23 May; 1,22 Jul"},
-    {2006, "13 Feb; 19 Apr; 5,12 May; 12-13 Jun; 11 Jul"},
+    // 20 September 2006, the day after the coup, a declared bank holiday.
+    {2006, "13 Feb; 19 Apr; 5,12 May; 12-13 Jun; 11 Jul; 20 Sep"},
     {2007, "5 Mar; 7,31 May; 30 Jul; 24 Dec"},
     {2008, "21 Feb; 5,19 May; 1,17 Jul"},
     {2009, "2 Jan; 9 Feb; 5,8 May; 1,6-7 Jul"},
     {2010, "1 Mar; 5,20-21,28 May; 1,26 Jul; 13 Aug"},
     {2011, "18 Feb; 5,16-17 May; 1,15 Jul"},
-    {2012, "3 Jan; 7 Mar; 9 Apr; 7 May; 4 Jun; 2 Aug"},
+    {2012, "7 Mar; 9 Apr; 7 May; 4 Jun; 2 Aug"},
     {2013, "25 Feb; 6,24 May; 1,22 Jul; 30 Dec"},
     {2014, "14 Feb; 5,13 May; 1,11 Jul; 11 Aug"},
     {2015, "2 Jan; 4 Mar; 4-5 May; 1 Jun; 1,30 Jul"},
@@ -54,13 +55,30 @@ bool with_substitute(const DayFields& f, std::int32_t dd, Month mm) {
     return f.month == mm && (f.day == dd || (f.weekday == W::Monday && (f.day == dd + 1 || f.day == dd + 2)));
 }
 
+// Songkran, 13 to 15 April, and when any of its days falls on a weekend the
+// first weekday after it (one day, however many of its days the weekend
+// takes): 16 April on a Monday, Tuesday or Wednesday (13 April on a Friday,
+// Saturday or Sunday), 17 April on a Monday (15 April on a Saturday).
+bool songkran(const DayFields& f) {
+    if (f.year == 2020 || f.month != M::April) return false;
+    const W w = f.weekday;
+    return (f.day >= 13 && f.day <= 15) ||
+           (f.day == 16 && (w == W::Monday || w == W::Tuesday || w == W::Wednesday)) ||
+           (f.day == 17 && w == W::Monday);
+}
+
+// New Year's Eve on a weekend gives the Tuesday after: 3 January after a
+// Saturday (2 January being New Year's Day's substitute), 2 January after a
+// Sunday (New Year's Day on the Monday).
+bool new_years_eve_substitute(const DayFields& f) {
+    return f.month == M::January && f.weekday == W::Tuesday && (f.day == 2 || f.day == 3);
+}
+
 bool set_holiday(const DayFields& f) {
-    const bool songkran = f.year != 2020 && f.month == M::April &&
-                          ((f.day >= 13 && f.day <= 15) ||
-                           (f.day == 16 && (f.weekday == W::Monday || f.weekday == W::Tuesday)));
     const bool chulalongkorn =
         f.year == 2021 ? on(f, 23, M::October) : with_substitute(f, 23, M::October);
-    return with_substitute(f, 1, M::January) || with_substitute(f, 6, M::April) || songkran ||
+    return with_substitute(f, 1, M::January) || new_years_eve_substitute(f) || with_substitute(f, 6, M::April) ||
+           songkran(f) ||
            with_substitute(f, 1, M::May) || with_substitute(f, 12, M::August) || chulalongkorn ||
            with_substitute(f, 5, M::December) || with_substitute(f, 10, M::December) || on(f, 31, M::December) ||
            SET_HOLIDAYS.contains(f.year, f.day_of_year);
