@@ -137,4 +137,12 @@ protected:
     TermStructure& operator=(const TermStructure&) = default;
 };
 
+// Whether two inputs read together follow one evaluation date: unless each
+// holds its own Settings object. A structure with a fixed reference date
+// holds none (its base's Settings is null) and goes with anything.
+[[nodiscard]] inline bool share_settings(const std::shared_ptr<Settings>& a,
+                                         const std::shared_ptr<Settings>& b) noexcept {
+    return a == nullptr || b == nullptr || a == b;
+}
+
 }  // namespace orvane

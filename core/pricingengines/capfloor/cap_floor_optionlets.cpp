@@ -11,6 +11,12 @@ Parts parts_of(const CapFloorArguments& a) {
                  type == CapFloorType::Floor || type == CapFloorType::Collar};
 }
 
+void require_shared_settings(const Handle<YieldTermStructure>& discount, const OptionletVolatilityStructure& surface) {
+    if (discount.is_empty()) return;
+    ORV_REQUIRE(share_settings(discount.current_link()->base().settings(), surface.base().settings()),
+                "discount curve and volatility surface must share settings");
+}
+
 void publish(InstrumentResults& results, std::vector<Real> prices, Real value, Real vega) {
     results.set_additional("optionletsPrice", std::move(prices));
     results.set_additional("vega", vega);
