@@ -130,6 +130,11 @@ std::shared_ptr<YoYInflationCapFloorEngine> YoYInflationCapFloorEngine::bachelie
                 std::move(nominal_term_structure));
 }
 
+std::shared_ptr<Settings> yoy_engine_settings(const std::shared_ptr<PricingEngine>& engine) {
+    const auto* yoy = dynamic_cast<const YoYInflationCapFloorEngine*>(engine.get());
+    return yoy != nullptr ? yoy->index()->settings() : nullptr;
+}
+
 void YoYInflationCapFloorEngine::calculate() {
     const auto nominal = nominal_.current_link();
     const Date today = nominal->reference_date();

@@ -81,4 +81,8 @@ private:
     YoYOptionletDistribution distribution_;
 };
 
+// The Settings of the index `engine` fixes on when it is a year-on-year
+// cap/floor engine; none for any other engine.
+[[nodiscard]] std::shared_ptr<Settings> yoy_engine_settings(const std::shared_ptr<PricingEngine>& engine);
+
 }  // namespace orvane
