@@ -12,8 +12,7 @@ Parts parts_of(const CapFloorArguments& a) {
 }
 
 void require_shared_settings(const Handle<YieldTermStructure>& discount, const OptionletVolatilityStructure& surface) {
-    if (discount.is_empty()) return;
-    ORV_REQUIRE(share_settings(discount.current_link()->base().settings(), surface.base().settings()),
+    ORV_REQUIRE(share_settings(moving_settings(discount), surface.base().settings()),
                 "discount curve and volatility surface must share settings");
 }
 

@@ -68,12 +68,10 @@ std::shared_ptr<BlackStyleSwaptionEngine<Spec>> BlackStyleSwaptionEngine<Spec>::
     std::shared_ptr<Settings> settings) {
     // The engine values the swap on `settings`: a curve or a surface moving
     // on another Settings object would date the swaption twice.
-    if (!discount_curve.is_empty())
-        ORV_REQUIRE(share_settings(discount_curve.current_link()->base().settings(), settings),
-                    "engine and discount curve must share settings");
-    if (!volatility.is_empty())
-        ORV_REQUIRE(share_settings(volatility.current_link()->base().settings(), settings),
-                    "engine and volatility surface must share settings");
+    ORV_REQUIRE(share_settings(moving_settings(discount_curve), settings),
+                "engine and discount curve must share settings");
+    ORV_REQUIRE(share_settings(moving_settings(volatility), settings),
+                "engine and volatility surface must share settings");
     return std::make_shared<BlackStyleSwaptionEngine>(std::move(discount_curve), std::move(volatility), model,
                                                       std::move(settings));
 }
