@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include "core/cashflows/yoy_inflation_optionlet_coupon_pricer.hpp"
 #include "core/pricingengines/capfloor/bachelier_cap_floor_engine.hpp"
 #include "core/pricingengines/capfloor/black_cap_floor_engine.hpp"
 #include "core/pricingengines/inflation/yoy_inflation_cap_floor_engine.hpp"
@@ -161,6 +162,13 @@ TEST(VolatilitySettingsSharing, YearOnYearEnginesRefuseASurfaceOrNominalCurveOnA
         m.nominal));
     EXPECT_NO_THROW((void)YoYInflationCapFloorEngine::unit_displaced(m.index, RelinkableHandle<YoYOptionletVolatilitySurface>(),
                                                                      curve_on(m.settings)));
+    // the coupon pricer reads the surface and the nominal curve
+    const std::size_t nominal_before = foreign_nominal.current_link()->observable().registration_count();
+    EXPECT_CORE_ERROR((void)YoYInflationOptionletCouponPricer::black(surface_on(m.settings), foreign_nominal),
+                      "volatility surface and nominal curve must share settings");
+    EXPECT_EQ(foreign_nominal.current_link()->observable().registration_count(), nominal_before);
+    EXPECT_NO_THROW((void)YoYInflationOptionletCouponPricer::black(surface_on(m.settings), curve_on(m.settings)));
+    EXPECT_NO_THROW((void)YoYInflationOptionletCouponPricer::black(foreign, m.nominal));
 }
 
 }  // namespace volatility_settings_sharing_test
