@@ -9,9 +9,9 @@
 // A row holds each strike once. An ATM strike the row already holds adds no
 // node: a first-stripper node at that strike takes the corrected volatility;
 // a node a shorter cap corrected keeps that cap's. On a flat curve the 1Y
-// and 2Y caps can share one ATM strike: rows 0 to 3 then carry the 1Y spread,
-// so the 1Y cap reprices and the 2Y cap misses by what its first caplets'
-// spread differs.
+// and 2Y caps can share one ATM strike: the rows the 1Y cap reaches then
+// carry its spread, so the 1Y cap reprices and the 2Y cap misses by what its
+// first caplets' spread differs.
 //
 // Lazy like the first stripper: a notification from it or from the curve
 // marks the correction stale and is passed on; a failed correction keeps the
