@@ -16,6 +16,7 @@
 #include <optional>
 
 #include "core/patterns/cell.hpp"
+#include "core/patterns/handle.hpp"
 #include "core/patterns/observer.hpp"
 #include "core/time/calendar.hpp"
 #include "core/time/date.hpp"
@@ -136,5 +137,21 @@ protected:
     TermStructure(const TermStructure&) = default;
     TermStructure& operator=(const TermStructure&) = default;
 };
+
+// Whether two inputs read together follow one evaluation date: unless each
+// holds its own Settings object. A structure with a fixed reference date
+// holds none (its base's Settings is null) and goes with anything.
+[[nodiscard]] inline bool share_settings(const std::shared_ptr<Settings>& a,
+                                         const std::shared_ptr<Settings>& b) noexcept {
+    return a == nullptr || b == nullptr || a == b;
+}
+
+// The Settings object the structure behind `handle` follows: none for an
+// empty handle or a structure on a fixed reference date.
+template <class T>
+[[nodiscard]] std::shared_ptr<Settings> moving_settings(const Handle<T>& handle) {
+    if (handle.is_empty()) return nullptr;
+    return handle.current_link()->base().settings();
+}
 
 }  // namespace orvane

@@ -108,6 +108,16 @@ TEST(YoYCapFloorTermPriceSurface, RefusesAnIndexOnAnotherSettingsObject) {
     const YoYMarket other;
     EXPECT_CORE_ERROR((void)surface(m, small_grid(), m.nominal, other.settings),
                       "surface and index must share settings");
+    // a nominal curve moving on another Settings object, and one on the surface's own
+    const auto moving_on = [](const std::shared_ptr<Settings>& settings) {
+        return Handle<YieldTermStructure>(FlatForward::moving_with_rate(
+            0, Target::make(), Actual365Fixed::make(), Compounding::Continuous, Frequency::Annual, settings, 0.05));
+    };
+    const Handle<YieldTermStructure> foreign = moving_on(other.settings);
+    const std::size_t before = foreign.current_link()->observable().registration_count();
+    EXPECT_CORE_ERROR((void)surface(m, small_grid(), foreign), "surface and nominal curve must share settings");
+    EXPECT_EQ(foreign.current_link()->observable().registration_count(), before);
+    EXPECT_NO_THROW((void)surface(m, small_grid(), moving_on(m.settings)));
 }
 
 TEST(YoYCapFloorTermPriceSurface, StoredGridAndStrikeUnion) {
