@@ -88,13 +88,8 @@ constexpr std::array TEMPORARY_HOLIDAY_ROWS = std::to_array<HolidayRow>({
 constexpr std::array TEMPORARY_HOLIDAYS =
     holiday_dates<holiday_count(TEMPORARY_HOLIDAY_ROWS)>(TEMPORARY_HOLIDAY_ROWS, WeekdaysOnly::Yes);
 constexpr DatedHolidays TEMPORARY_HOLIDAY_DAYS(TEMPORARY_HOLIDAYS);
-static_assert(
-    [] {
-        for (const HolidayDate& d : TEMPORARY_HOLIDAYS)
-            if (SETTLEMENT_HOLIDAYS.contains(d.year, dated_holidays_detail::day_of_year(d))) return false;
-        return true;
-    }(),
-    "a temporary holiday is in no row of the other closings");
+static_assert(none_listed(TEMPORARY_HOLIDAYS, SETTLEMENT_HOLIDAYS),
+              "a temporary holiday is in no row of the other closings");
 
 // dd mm, and from first_substitute_year a Monday on dd + 1 or dd + 2 (the
 // substitute of a holiday on a weekend).

@@ -82,13 +82,7 @@ constexpr std::array BRIDGE_ROWS = std::to_array<HolidayRow>({
 });
 constexpr std::array BRIDGE_DAYS = holiday_dates<holiday_count(BRIDGE_ROWS)>(BRIDGE_ROWS, WeekdaysOnly::Yes);
 constexpr DatedHolidays TSEC_BRIDGE_DAYS(BRIDGE_DAYS);
-static_assert(
-    [] {
-        for (const HolidayDate& d : BRIDGE_DAYS)
-            if (TSEC_HOLIDAYS.contains(d.year, dated_holidays_detail::day_of_year(d))) return false;
-        return true;
-    }(),
-    "a bridge day is in no closing row");
+static_assert(none_listed(BRIDGE_DAYS, TSEC_HOLIDAYS), "a bridge day is in no closing row");
 
 // New Year's Day, Peace Memorial Day (28 February), Labour Day and National
 // Day, by their day of the year (1 January = 1).
@@ -134,15 +128,15 @@ constexpr bool joins_holiday_to_weekend(const HolidayDate& d) {
     }
     return weekend && holiday;
 }
+static_assert(rows_within_years(BRIDGE_ROWS, Taiwan::FIRST_TABULATED_YEAR, Taiwan::LAST_TABULATED_YEAR),
+              "a bridge day lies in the years of the table");
 static_assert(
     [] {
         for (const HolidayDate& d : BRIDGE_DAYS)
-            if (d.year < Taiwan::FIRST_TABULATED_YEAR || d.year > Taiwan::LAST_TABULATED_YEAR ||
-                !joins_holiday_to_weekend(d))
-                return false;
+            if (!joins_holiday_to_weekend(d)) return false;
         return true;
     }(),
-    "a bridge day lies in the years of the table and joins a closing to a weekend");
+    "a bridge day joins a closing to a weekend");
 
 // The two days before the Lunar New Year closing on which the exchange does
 // not trade but clears and settles: business days, in every year. A year of
@@ -159,13 +153,8 @@ constexpr std::array SETTLEMENT_ONLY_DAYS =
     holiday_dates<holiday_count(SETTLEMENT_ONLY_ROWS)>(SETTLEMENT_ONLY_ROWS, WeekdaysOnly::Yes);
 static_assert(rows_cover_years(SETTLEMENT_ONLY_ROWS, taiwan::FIRST_SETTLEMENT_ONLY_YEAR, Taiwan::LAST_TABULATED_YEAR),
               "every year of the table from the first settlement-only days on has its row of them");
-static_assert(
-    [] {
-        for (const HolidayDate& d : SETTLEMENT_ONLY_DAYS)
-            if (tsec_closing(d.year, dated_holidays_detail::day_of_year(d))) return false;
-        return true;
-    }(),
-    "a settlement-only day is a business day, in no closing row");
+static_assert(none_listed(SETTLEMENT_ONLY_DAYS, TSEC_HOLIDAYS) && none_listed(SETTLEMENT_ONLY_DAYS, TSEC_BRIDGE_DAYS),
+              "a settlement-only day is a business day, in no closing row");
 
 bool tsec_holiday(const DayFields& f) { return tsec_closing(f.year, f.day_of_year); }
 

@@ -73,15 +73,9 @@ constexpr std::array BRIDGE_ROWS = std::to_array<HolidayRow>({
 });
 constexpr std::array BRIDGE_DAYS = holiday_dates<holiday_count(BRIDGE_ROWS)>(BRIDGE_ROWS, WeekdaysOnly::Yes);
 constexpr DatedHolidays SET_BRIDGE_DAYS(BRIDGE_DAYS);
-static_assert(
-    [] {
-        for (const HolidayDate& d : BRIDGE_DAYS)
-            if (SET_HOLIDAYS.contains(d.year, dated_holidays_detail::day_of_year(d)) ||
-                d.year < Thailand::FIRST_TABULATED_YEAR || d.year > Thailand::LAST_TABULATED_YEAR)
-                return false;
-        return true;
-    }(),
-    "a bridge day lies in the years of the table and in no closing row");
+static_assert(none_listed(BRIDGE_DAYS, SET_HOLIDAYS), "a bridge day is in no closing row");
+static_assert(rows_within_years(BRIDGE_ROWS, Thailand::FIRST_TABULATED_YEAR, Thailand::LAST_TABULATED_YEAR),
+              "a bridge day lies in the years of the table");
 
 // A holiday on dd mm, and on the Monday after when it falls on a weekend.
 bool with_substitute(const DayFields& f, std::int32_t dd, Month mm) {

@@ -128,11 +128,13 @@ TEST(Chile, NationalHolidaysBridgeDaysInEveryYear) {
         const Date twentieth(20, M::September, y);
         const bool monday = seventeenth.weekday() == Weekday::Monday;
         const bool friday = seventeenth.weekday() == Weekday::Friday;
-        if (monday || friday)
+        if (monday || friday) {
             EXPECT_EQ(sse.is_business_day(seventeenth), y < 2007 || (friday && y < 2017 && y != 2010))
                 << iso(seventeenth);
-        if (twentieth.weekday() == Weekday::Friday)
+        }
+        if (twentieth.weekday() == Weekday::Friday) {
             EXPECT_EQ(sse.is_business_day(twentieth), y < 2007) << iso(twentieth);
+        }
     }
 }
 
