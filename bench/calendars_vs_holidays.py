@@ -718,9 +718,6 @@ RULES = {
     "south_korea:Settlement": [
         ("orvane", ("listed", "KR:bank:Workers' Day"), BANK,
             "Workers' Day, a bank holiday"),
-        unconfirmed("ref", "2016-05-06 2017-10-02",
-            "a temporary public holiday, which the exchange closed and the calendar keeps open for settlement: the "
-            "banks' notice on whether they opened that day would settle it"),
         unconfirmed("ref", "2027-05-03 2032-05-03 2033-05-02",
             "the substitute of Labour Day on a weekend, which the reference gives from 2027 and the calendar does "
             "not: the regulation on public holidays as amended (whether Labour Day takes a substitute holiday) "

@@ -26,6 +26,10 @@ public:
 // FIRST_SETTLEMENT_ONLY_YEAR through the last tabulated year: business days.
 [[nodiscard]] std::span<const HolidayDate> settlement_only_days();
 
+// The government's bridge days (a weekday between a holiday and a weekend,
+// worked back on a Saturday) of the tabulated years: each closes the exchange.
+[[nodiscard]] std::span<const HolidayDate> bridge_days();
+
 // The first year whose settlement-only days the table holds.
 inline constexpr std::int32_t FIRST_SETTLEMENT_ONLY_YEAR = 2008;
 

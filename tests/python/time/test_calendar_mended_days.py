@@ -64,6 +64,16 @@ CASES = [
     ("china", "SSE", Date(4, 4, 2005), True, "Qingming before 2008"),
     ("china", "SSE", Date(9, 6, 2006), True, "the fixed Dragon Boat date before 2008"),
     ("china", "IB", Date(15, 9, 2005), True, "the fixed Mid-Autumn date before 2008"),
+    # South Korea: the temporary public holidays closed the banks as well as the exchange
+    ("south_korea", "Settlement", Date(6, 5, 2016), False, "the bridge day after Children's Day"),
+    ("south_korea", "Settlement", Date(2, 10, 2017), False, "the bridge day before National Foundation Day"),
+    # The interbank market works the weekend days the State Council's notice worked for its bridge days
+    ("china", "IB", Date(17, 1, 2004), True, "worked for the Spring Festival week"),
+    ("china", "IB", Date(9, 5, 2004), True, "worked for the Labour Day week"),
+    ("china", "IB", Date(10, 10, 2004), True, "worked for the National Day week"),
+    ("china", "IB", Date(5, 2, 2006), True, "worked for the Spring Festival week"),
+    ("china", "IB", Date(8, 10, 2006), True, "worked for the National Day week"),
+    ("china", "SSE", Date(8, 10, 2006), False, "the exchange trades on no weekend day"),
     # Italy: Republic Day returned to 2 June in 2001 (law 336 of 2000)
     ("italy", "Settlement", Date(2, 6, 2000), True, "kept on the first Sunday of June in 2000"),
     ("italy", "Settlement", Date(2, 6, 2003), False, "Republic Day"),

@@ -123,8 +123,8 @@ def test_each_tabulated_calendars_entry_gives_its_years_last_confirmed_year_and_
 KOREAN_TEMPORARY_HOLIDAYS = [
     (Date(1, 7, 2002), ("Settlement", "KRX")),
     (Date(14, 8, 2015), ("Settlement", "KRX")),
-    (Date(6, 5, 2016), ("KRX",)),
-    (Date(2, 10, 2017), ("KRX",)),
+    (Date(6, 5, 2016), ("Settlement", "KRX")),
+    (Date(2, 10, 2017), ("Settlement", "KRX")),
     (Date(17, 8, 2020), ("Settlement", "KRX")),
     (Date(2, 10, 2023), ("Settlement", "KRX")),
     (Date(1, 10, 2024), ("Settlement", "KRX")),

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -105,6 +106,22 @@ TEST(Taiwan, SettlementOnlyDaysAreBusinessDaysInEveryYear) {
     }
     for (const HolidayDate& h : taiwan::settlement_only_days())
         EXPECT_GE(h.year, taiwan::FIRST_SETTLEMENT_ONLY_YEAR);
+}
+
+// The government's bridge days close the exchange in every year of the table,
+// each joining a holiday to a weekend; the list holds the one mended.
+TEST(Taiwan, BridgeDaysCloseInEveryYear) {
+    const Calendar tsec = Taiwan::make();
+    market_calendar_test::expect_bridge_days_close(tsec, taiwan::bridge_days());
+    std::vector<std::string> listed;
+    for (const HolidayDate& h : taiwan::bridge_days()) {
+        const Date d(h.day, static_cast<Month>(h.month), h.year);
+        listed.push_back(iso(d));
+        EXPECT_GE(h.year, Taiwan::FIRST_TABULATED_YEAR) << iso(d);
+        EXPECT_LE(h.year, Taiwan::LAST_TABULATED_YEAR) << iso(d);
+    }
+    for (const char* day : {"2006-10-09", "2012-12-31", "2018-12-31", "2023-01-20", "2023-01-27", "2025-01-27"})
+        EXPECT_NE(std::find(listed.begin(), listed.end(), day), listed.end()) << day;
 }
 
 // Labour Day on a weekend closes the weekday next to it in every year.

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -120,6 +121,18 @@ TEST(Thailand, SubstitutesCloseInEveryYear) {
         while (weekend(next)) next = next + 1;
         EXPECT_EQ(set.is_business_day(next), !on_weekend) << "the day after Songkran, " << iso(next);
     }
+}
+
+// The Cabinet's bridge days on which the banks closed close the exchange in
+// every year of the table; 2 January 2009 and 29 December 2023 are among them.
+TEST(Thailand, BridgeDaysCloseInEveryYear) {
+    const Calendar set = Thailand::make();
+    market_calendar_test::expect_bridge_days_close(set, thailand::bridge_days());
+    std::vector<std::string> listed;
+    for (const HolidayDate& h : thailand::bridge_days())
+        listed.push_back(iso(Date(h.day, static_cast<Month>(h.month), h.year)));
+    for (const char* day : {"2009-01-02", "2013-12-30", "2023-12-29", "2024-04-12"})
+        EXPECT_NE(std::find(listed.begin(), listed.end(), day), listed.end()) << day;
 }
 
 TEST(Thailand, Horizon) {
