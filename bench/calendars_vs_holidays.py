@@ -803,7 +803,8 @@ RULES = {
 RULES["united_states:SOFR"] = RULES["united_states:GovernmentBond"]
 RULES["germany:Xetra"] = RULES["germany:FrankfurtStockExchange"]
 RULES["germany:Eurex"] = RULES["germany:FrankfurtStockExchange"]
-RULES["china:IB"] = RULES["china:SSE"]
+# The interbank market trades on the exchange's longer Spring Festival closings: only the projected rule is its.
+RULES["china:IB"] = RULES["china:SSE"][1:]
 RULES["israel:TASE"] = RULES["israel:Settlement"]
 RULES["israel:Telbor"] = RULES["israel:SHIR"]
 

@@ -58,6 +58,17 @@ TEST(China, BusinessDays) {
         {Date(12, M::February, 2024), false, false},
         {Date(10, M::February, 2024), false, false},  // an ordinary Saturday
         {Date(5, M::February, 2005), false, true},    // first entry of the list
+        // The exchange's Spring Festival closings of 2004-2006 began before the
+        // State Council's holiday; the interbank market worked those days.
+        {Date(19, M::January, 2004), false, true},
+        {Date(21, M::January, 2004), false, true},
+        {Date(22, M::January, 2004), false, false},
+        {Date(7, M::February, 2005), false, true},
+        {Date(8, M::February, 2005), false, true},
+        {Date(9, M::February, 2005), false, false},
+        {Date(26, M::January, 2006), false, true},
+        {Date(27, M::January, 2006), false, true},
+        {Date(30, M::January, 2006), false, false},
         {Date(10, M::October, 2026), false, true},    // last entry
         // Fixed-date rules of the early years.
         {Date(1, M::January, 1990), false, false},
@@ -208,8 +219,6 @@ TEST(China, EachBridgeDayHasItsWorkingWeekendDayInEveryYear) {
     const Calendar sse = China::make(china::Market::Sse);
     const Calendar ib = China::make(china::Market::Ib);
     const std::vector<std::string> unpaid = {
-        "2004-01-19", "2004-01-20", "2004-01-21",  // the exchange's longer Spring Festival closings
-        "2005-02-07", "2005-02-08", "2006-01-26", "2006-01-27",
         "2020-01-30", "2020-01-31",  // the epidemic's extension: 31 January and the bridge day paid by 1 February
     };
     std::vector<Date> closings;
