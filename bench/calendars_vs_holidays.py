@@ -484,8 +484,6 @@ RULES = {
         ("orvane", ("monday_after", "02-23 03-08 05-01 05-09 06-12 11-04", 2028, END), REF_LACKS,
             "the Monday after a holiday on a weekend (the Labour Code's next working day), which the reference "
             "lacks in the years past the decrees on the transfers it holds"),
-        ("orvane", ("dates", "2020-03-30 2020-03-31 2020-04-01 2020-04-02 2020-04-03"), DECREE,
-            "the pandemic's non-working days, decreed by the President"),
         unconfirmed("ref",
             "2027-02-22 2027-11-05 2027-12-31",
             "a day off of the reference's transfers of 2027, which the calendar does not hold: the Government's "

@@ -70,15 +70,14 @@ static_assert(
     }(),
     "a decreed day off is a weekday, given in place of a Saturday or a Sunday");
 
-// The days off of the decrees, and the non-working week decreed for the
-// epidemic, 30 March to 3 April 2020.
+// The days off of the decrees. The non-working days the President declared in
+// 2020 (30 March to 8 May for the epidemic, 24 June for the Victory parade,
+// 1 July for the constitutional vote) were no public holidays: banks worked
+// and the central bank's payment systems ran, so none of them is here.
 constexpr DatedHolidays SETTLEMENT_BRIDGE_DAYS([] {
-    std::array<HolidayDate, DECREED_DAYS_OFF.size() + 5> days{};
+    std::array<HolidayDate, DECREED_DAYS_OFF.size()> days{};
     std::size_t k = 0;
     for (const DecreedDayOff& t : DECREED_DAYS_OFF) days[k++] = t.day_off;
-    for (const HolidayDate d : {HolidayDate{30, 3, 2020}, HolidayDate{31, 3, 2020}, HolidayDate{1, 4, 2020},
-                                HolidayDate{2, 4, 2020}, HolidayDate{3, 4, 2020}})
-        days[k++] = d;
     return days;
 }());
 

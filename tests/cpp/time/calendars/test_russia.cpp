@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 #include <string>
 #include <vector>
@@ -77,12 +78,18 @@ TEST(Russia, BusinessDaysByMarket) {
         {Date(3, M::January, 2000), S, false},  // for 1 January on a Saturday
         {Date(8, M::January, 2018), S, false},  // 7 January on a Sunday
         {Date(10, M::March, 2014), S, false},   // 8 March on a Saturday
-        {Date(30, M::March, 2020), S, false},
-        {Date(31, M::March, 2020), S, false},
-        {Date(1, M::April, 2020), S, false},
-        {Date(2, M::April, 2020), S, false},
-        {Date(3, M::April, 2020), S, false},
+        // The President's non-working days of 2020 were no public holidays:
+        // banks worked through the epidemic's weeks, the parade and the vote.
+        {Date(30, M::March, 2020), S, true},
+        {Date(3, M::April, 2020), S, true},
         {Date(6, M::April, 2020), S, true},
+        {Date(30, M::April, 2020), S, true},
+        {Date(6, M::May, 2020), S, true},
+        {Date(8, M::May, 2020), S, true},
+        {Date(24, M::June, 2020), S, true},
+        {Date(1, M::July, 2020), S, true},
+        {Date(30, M::March, 2020), E, true},
+        {Date(1, M::July, 2020), E, false},   // the exchange closed for the vote
         {Date(28, M::April, 2018), S, false},   // a Saturday the exchange worked
         {Date(6, M::November, 2023), S, false},  // 4 November on a Saturday
         {Date(28, M::April, 2018), E, true},
@@ -228,6 +235,72 @@ TEST(Russia, ExchangeWorkingWeekendDays) {
     EXPECT_EQ(open_weekend_days,
               (std::vector<std::string>{"2012-03-11", "2012-04-28", "2012-05-05", "2012-05-12", "2012-06-09",
                                         "2016-02-20", "2018-04-28", "2018-06-09", "2018-12-29"}));
+}
+
+// The exchange decided each year from its own notices which of the decree's
+// transfers it kept: for every year with a decree from 2012, the days off it
+// closes and the weekend days worked instead on which it trades. A year whose
+// decree is added must add its row here.
+TEST(Russia, ExchangeReadingOfTheDecreedTransfersByYear) {
+    const struct {
+        std::int32_t year;
+        std::vector<std::string> days_off_closed;
+        std::vector<std::string> weekend_days_traded;
+    } readings[] = {
+        // The days off of March, April, June and December closed, and every
+        // weekend day worked traded but 29 December; 7 and 8 May traded too.
+        {2012,
+         {"2012-03-09", "2012-04-30", "2012-06-11", "2012-12-31"},
+         {"2012-03-11", "2012-04-28", "2012-05-05", "2012-05-12", "2012-06-09"}},
+        // Holidays moved only: their days off trade.
+        {2013, {}, {}},
+        {2014, {}, {}},  // 3 November trades and the Saturday worked for it, 1 November, does not
+        {2015, {}, {}},
+        {2016, {"2016-05-03"}, {"2016-02-20"}},  // 22 February and the Saturday worked for it both trade
+        {2017, {"2017-05-08"}, {}},
+        {2018, {"2018-12-31"}, {"2018-04-28", "2018-06-09", "2018-12-29"}},  // every Saturday worked trades
+        {2019, {}, {}},
+        {2020, {}, {}},
+        // From 2021 every day off trades but 31 December, and no weekend day worked.
+        {2021, {"2021-12-31"}, {}},
+        {2022, {}, {}},
+        {2023, {}, {}},
+        {2024, {"2024-12-31"}, {}},
+        {2025, {"2025-12-31"}, {}},
+        {2026, {"2026-12-31"}, {}},
+    };
+    const Calendar exchange = Russia::make(Market::Exchange);
+    auto date = [](const HolidayDate& h) { return Date(h.day, static_cast<Month>(h.month), h.year); };
+    auto listed = [](const std::vector<std::string>& days, const std::string& day) {
+        return std::find(days.begin(), days.end(), day) != days.end();
+    };
+    std::set<std::int32_t> years_with_transfers;
+    for (const russia::DecreedDayOff& t : russia::decreed_days_off()) {
+        if (t.day_off.year < Russia::EXCHANGE_FIRST_YEAR) continue;
+        years_with_transfers.insert(t.day_off.year);
+        const auto* row = std::find_if(std::begin(readings), std::end(readings),
+                                       [&](const auto& r) { return r.year == t.day_off.year; });
+        ASSERT_NE(row, std::end(readings)) << "no reading for the transfers of " << t.day_off.year;
+        const Date off = date(t.day_off);
+        const Date in_place_of = date(t.in_place_of);
+        EXPECT_EQ(exchange.is_business_day(off), !listed(row->days_off_closed, iso(off))) << iso(off);
+        EXPECT_EQ(exchange.is_business_day(in_place_of), listed(row->weekend_days_traded, iso(in_place_of)))
+            << iso(in_place_of);
+    }
+    // Each row is a year with a decree, and names only that year's transfers.
+    for (const auto& r : readings) {
+        EXPECT_EQ(years_with_transfers.count(r.year), 1U) << r.year;
+        for (const auto* days : {&r.days_off_closed, &r.weekend_days_traded}) {
+            for (const std::string& day : *days) {
+                const bool of_a_transfer = std::any_of(
+                    russia::decreed_days_off().begin(), russia::decreed_days_off().end(),
+                    [&](const russia::DecreedDayOff& t) {
+                        return iso(date(t.day_off)) == day || iso(date(t.in_place_of)) == day;
+                    });
+                EXPECT_TRUE(of_a_transfer) << day;
+            }
+        }
+    }
 }
 
 // The New Year holidays of each period, and the November and December
