@@ -19,8 +19,9 @@ using namespace market_rules;
 using M = Month;
 
 // The Islamic, Buddhist, Hindu, lunar and one-off closings of each year, with
-// the collective leave days and election days the exchange closed for; Labour
-// Day (from 2014) and Pancasila Day (from 2017) are among them.
+// the collective leave days of the exchange's own list of the year and the
+// election days it closed for; Labour Day (from 2014) and Pancasila Day (from
+// 2017) are among them.
 constexpr std::array BEJ_ROWS = std::to_array<HolidayRow>({
     {2005, "21 Jan; 9-10 Feb; 11 Mar; 22 Apr; 24 May; 2 Sep; 2-4,7-8 Nov; 26 Dec"},
     {2006, "10,31 Jan; 30 Mar; 10 Apr; 21 Aug; 23-27 Oct"},
