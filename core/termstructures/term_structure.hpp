@@ -16,6 +16,7 @@
 #include <optional>
 
 #include "core/patterns/cell.hpp"
+#include "core/patterns/handle.hpp"
 #include "core/patterns/observer.hpp"
 #include "core/time/calendar.hpp"
 #include "core/time/date.hpp"
@@ -136,5 +137,17 @@ protected:
     TermStructure(const TermStructure&) = default;
     TermStructure& operator=(const TermStructure&) = default;
 };
+
+// Whether the structure behind `handle` moves on a Settings object other
+// than `settings`. A structure in moving mode reads that Settings'
+// evaluation date, which an object reading both would mix with its own; an
+// empty handle, or a structure on a fixed date, reads none. For the checks
+// made when such an object is built.
+template <class TS>
+[[nodiscard]] bool moves_on_other_settings(const Handle<TS>& handle, const std::shared_ptr<Settings>& settings) {
+    if (handle.is_empty()) return false;
+    const std::shared_ptr<Settings> own = handle.current_link()->base().settings();
+    return own != nullptr && own != settings;
+}
 
 }  // namespace orvane

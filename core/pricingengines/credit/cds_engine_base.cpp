@@ -50,14 +50,8 @@ CdsEngineBase::CdsEngineBase(Handle<DefaultProbabilityTermStructure> probability
       recovery_rate_(recovery_rate),
       include_settlement_date_flows_(include_settlement_date_flows) {
     ORV_ASSERT(settings_ != nullptr, "a CDS engine needs a Settings object");
-    // A curve moving on a Settings rolls with its evaluation date, which must
-    // be the one the engine values on.
-    const auto on_other_settings = [this](const auto& curve) {
-        if (curve.is_empty()) return false;
-        const std::shared_ptr<Settings>& own = curve.current_link()->base().settings();
-        return own != nullptr && own != settings_;
-    };
-    ORV_REQUIRE(!on_other_settings(probability_) && !on_other_settings(discount_),
+    // a curve moving on another Settings rolls on another evaluation date
+    ORV_REQUIRE(!moves_on_other_settings(probability_, settings_) && !moves_on_other_settings(discount_, settings_),
                 "engine and curve must share settings");
     probability_.register_observer(forwarder());
     discount_.register_observer(forwarder());
