@@ -1,17 +1,21 @@
-"""A curve over helpers reads every helper's Settings: helpers on two Settings objects are refused when the curve is
-made, and a curve over helpers on one builds as before. So is a CDS engine given a curve moving on another Settings."""
+"""An object reading several inputs that each hold a Settings takes them from one Settings object: a curve over
+helpers, a CDS engine over a moving curve and a calibration over helpers refuse inputs on two, before anything
+registers, and build as before on one. Also what a swaption engine on another Settings does."""
 import pytest
 
+import heston_market as hm
+from equity_market import settings_on
 from orvane import OrvaneError, Settings
-from orvane.indexes import Estr, Euribor, YoYInflationIndex, ZeroInflationIndex, CpiInterpolationType
+from orvane.indexes import CpiInterpolationType, Estr, Euribor, YoYInflationIndex, ZeroInflationIndex
 from orvane.instruments import (CreditDefaultSwap, EuropeanExercise, ProtectionSide, SettlementMethod,
                                 SettlementType, Swaption, SwapType, VanillaSwap)
-from orvane.pricingengines import (BachelierSwaptionEngine, BlackSwaptionEngine, IsdaCdsEngine,
-                                   MidPointCdsEngine)
+from orvane.models import HestonModel, HullWhite
+from orvane.optimization import EndCriteria, LevenbergMarquardt
+from orvane.pricingengines import BachelierSwaptionEngine, BlackSwaptionEngine, IsdaCdsEngine, MidPointCdsEngine
 from orvane.quotes import SimpleQuote
 from orvane.termstructures import (BondPriceType, DepositRateHelper, FixedRateBondHelper, FlatForward,
-                                   FlatHazardRate, FraRateHelper, IborIborBasisSwapRateHelper, JointYieldCurves, OISRateHelper,
-                                   OvernightIndexFutureRateHelper, PiecewiseConvexMonotoneForward,
+                                   FlatHazardRate, FraRateHelper, IborIborBasisSwapRateHelper, JointYieldCurves,
+                                   OISRateHelper, OvernightIndexFutureRateHelper, PiecewiseConvexMonotoneForward,
                                    PiecewiseDefaultCurve, PiecewiseDefaultDensityCurve, PiecewiseFlatForward,
                                    PiecewiseLinearZero, PiecewiseLogLinearDiscount, PiecewiseYieldCurve,
                                    PiecewiseYoYInflationCurve, PiecewiseZeroInflationCurve, SofrFutureRateHelper,
@@ -19,6 +23,7 @@ from orvane.termstructures import (BondPriceType, DepositRateHelper, FixedRateBo
                                    ZeroCouponInflationSwapHelper)
 from orvane.time import (BusinessDayConvention, Calendar, Date, DateGeneration, DayCounter, Frequency, Period,
                          Schedule)
+from short_rate_market import Market
 
 LOCATED = r"^core/[\w/]+\.cpp:\d+: "
 REFUSED = LOCATED + "curve and helpers must share settings$"
@@ -243,3 +248,34 @@ def test_a_swaption_engine_on_another_settings_is_not_compared():
         with pytest.raises(OrvaneError, match=r"date \(2025-09-05\) before reference date \(2025-12-05\)$"):
             npv(engine_type, today, after)
         assert npv(engine_type, after, today) == 0.0
+
+
+# ---- a calibration reads every helper's Settings ---------------------------------------------------------
+
+def test_calibrations_refuse_helpers_on_two_settings_before_any_takes_an_engine():
+    refused = LOCATED + "calibration helpers must share settings$"
+    criteria = EndCriteria(50, 10, 1e-8, 1e-8, 1e-8)
+    a, b = Market(), Market()  # twins: one date, two Settings objects
+    model = HullWhite(a.curve, 0.1, 0.01)
+    for helpers, calibrate in (
+            ([a.swaption_helper(1, 4), b.swaption_helper(2, 3)],
+             lambda h: model.calibrate(h, LevenbergMarquardt(), criteria, False)),
+            ([a.cap_helper(2), b.cap_helper(3)],
+             lambda h: model.calibrate_caps(h, LevenbergMarquardt(), criteria, False, 20))):
+        with pytest.raises(OrvaneError, match=refused):
+            calibrate(helpers)
+        for helper in helpers:  # no engine was installed
+            with pytest.raises(OrvaneError, match="no model pricing engine set"):
+                helper.calibration_error()
+        assert (model.a(), model.sigma()) == (0.1, 0.01)
+    heston = HestonModel(hm.heston_process())
+    mixed = [hm.helper((1, "Years"), 100.0, 0.2, settings_on()), hm.helper((2, "Years"), 100.0, 0.2, settings_on())]
+    with pytest.raises(OrvaneError, match=refused):
+        heston.calibrate(mixed, LevenbergMarquardt(), criteria, 144)
+    with pytest.raises(OrvaneError, match="no model pricing engine set"):
+        mixed[0].calibration_error()
+    # one Settings object: the calibration runs
+    one = settings_on()
+    grid = [hm.helper((years, "Years"), strike, 0.2, one) for years in (1, 2) for strike in (90.0, 100.0, 110.0)]
+    heston.calibrate(grid, LevenbergMarquardt(), criteria, 144)
+    model.calibrate([a.swaption_helper(1, 4), a.swaption_helper(2, 3)], LevenbergMarquardt(), criteria, False)
