@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstddef>
 #include <limits>
 #include <vector>
 
 #include "core/termstructures/inflation/interpolated_yoy_cap_floor_term_price_surface.hpp"
+#include "core/termstructures/yield/flat_forward.hpp"
 #include "tests/cpp/termstructures/inflation/yoy_price_surface_test_grid.hpp"
 #include "tests/cpp/test_support.hpp"
 
@@ -108,6 +110,12 @@ TEST(YoYCapFloorTermPriceSurface, RefusesAnIndexOnAnotherSettingsObject) {
     const YoYMarket other;
     EXPECT_CORE_ERROR((void)surface(m, small_grid(), m.nominal, other.settings),
                       "surface and index must share settings");
+    // a nominal curve moving on the other object
+    const Handle<YieldTermStructure> moving(FlatForward::moving_with_rate(
+        0, Target::make(), Actual365Fixed::make(), Compounding::Continuous, Frequency::Annual, other.settings, 0.05));
+    const std::size_t registered = moving.observable()->registration_count();
+    EXPECT_CORE_ERROR((void)surface(m, small_grid(), moving), "surface and curve must share settings");
+    EXPECT_EQ(moving.observable()->registration_count(), registered);
 }
 
 TEST(YoYCapFloorTermPriceSurface, StoredGridAndStrikeUnion) {
