@@ -16,6 +16,18 @@ namespace orvane::py {
 
 namespace cash_flows_binding {
 
+// The arguments every leg function reads alike, after its own.
+#define ORV_LEG_DATES_ARGS                                                            \
+    "    settings (Settings): The evaluation context deciding which flows have\n"     \
+    "        occurred; flows reading an index (floating and inflation coupons)\n"     \
+    "        must read one built on this very object.\n"                              \
+    "    include_settlement_date_flows (bool | None): Whether a flow paying on the\n" \
+    "        settlement date counts; None leaves it to the settings' flags.\n"        \
+    "    settlement_date (Date | None): The date deciding which flows have\n"         \
+    "        occurred; None uses the evaluation date.\n"                              \
+    "    npv_date (Date | None): The date the sum is discounted to; None uses the\n"  \
+    "        settlement date.\n"
+
 constexpr const char* NPV_DOC =
     R"(npv(leg, discount_curve, settings, include_settlement_date_flows=None, settlement_date=None, npv_date=None)
 --
@@ -26,16 +38,7 @@ Args:
     leg (Leg): The erased flows to sum.
     discount_curve (YieldTermStructure): The curve discounting the flows; its
         current target is used.
-    settings (Settings): The evaluation context deciding which flows have
-        occurred; flows reading an index (floating and inflation coupons)
-        must read one built on this very object.
-    include_settlement_date_flows (bool | None): Whether a flow paying on the
-        settlement date counts; None leaves it to the settings' flags.
-    settlement_date (Date | None): The date deciding which flows have
-        occurred; None uses the evaluation date.
-    npv_date (Date | None): The date the sum is discounted to; None uses the
-        settlement date.
-
+)" ORV_LEG_DATES_ARGS R"(
 Returns:
     float: The discounted sum; exactly 0.0 for an empty leg.
 
@@ -61,16 +64,7 @@ Args:
     z_spread (float): The parallel spread added to the zero rates, finite.
     compounding (Compounding): The compounding of the spread.
     frequency (Frequency): The compounding frequency of the spread.
-    settings (Settings): The evaluation context deciding which flows have
-        occurred; flows reading an index (floating and inflation coupons)
-        must read one built on this very object.
-    include_settlement_date_flows (bool | None): Whether a flow paying on the
-        settlement date counts; None leaves it to the settings' flags.
-    settlement_date (Date | None): The date deciding which flows have
-        occurred; None uses the evaluation date.
-    npv_date (Date | None): The date the sum is discounted to; None uses the
-        settlement date.
-
+)" ORV_LEG_DATES_ARGS R"(
 Returns:
     float: The spreaded NPV; exactly 0.0 for an empty leg.
 
@@ -93,16 +87,7 @@ Args:
     discount_curve (YieldTermStructure): The curve whose zero rates are shifted.
     compounding (Compounding): The compounding of the spread.
     frequency (Frequency): The compounding frequency of the spread.
-    settings (Settings): The evaluation context deciding which flows have
-        occurred; flows reading an index (floating and inflation coupons)
-        must read one built on this very object.
-    include_settlement_date_flows (bool | None): Whether a flow paying on the
-        settlement date counts; None leaves it to the settings' flags.
-    settlement_date (Date | None): The date deciding which flows have
-        occurred; None uses the evaluation date.
-    npv_date (Date | None): The date the sum is discounted to; None uses the
-        settlement date.
-    accuracy (float): The solver accuracy, positive.
+)" ORV_LEG_DATES_ARGS R"(    accuracy (float): The solver accuracy, positive.
     max_evaluations (int): The solver's evaluation budget, positive.
     guess (float): The starting spread.
 
@@ -115,6 +100,8 @@ Raises:
         failure, "leg analytics and index must share settings" for a leg
         fixing on an index built on another Settings object, or when the
         solver fails.)";
+
+#undef ORV_LEG_DATES_ARGS
 
 void check_dates(std::optional<Date> settlement_date, std::optional<Date> npv_date) {
     if (settlement_date && settlement_date->is_null()) throw_plain_error("null analytical date");
