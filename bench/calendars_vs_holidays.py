@@ -14,9 +14,12 @@ for the small classes, by date: the exchange's own closure, the exchange trading
 holiday, a decreed day off, a one-off closure, a day the reference lacks or has wrong, a projected year. No rule
 covers a whole market, and none covers a holiday by its own name in every year: a rule names dates, or a rule
 narrower than a holiday (the Monday after a holiday on a weekend, a day the reference gives in lieu of one), so that
-a holiday one side drops shows up. Days that neither side can confirm are classed "unconfirmed" and listed by date;
-a difference reported as a fault of the calendar, not settled yet, is "a reported finding"; a day no rule covers is
-"unexplained". The table at the end gives, per market, the differing days by class.
+a holiday one side drops shows up. Days that neither side can confirm are classed "unconfirmed" and listed by date,
+each with what would settle it (an exchange's list or a decree of a named year); a difference reported as a fault of
+the calendar, not settled yet, is "a reported finding"; a day no rule covers is "unexplained". The table at the end
+gives, per market, the differing days by class. Last, every rule that classed no differing day in the years
+compared (a rule, or a date of a rule that names dates) is listed as dead, and the run exits with status 1: a rule
+that explains nothing is removed, so that none stands in for a difference that has gone.
 
 `holidays` is a reference to compare with only: the tests never need it, and nothing in the package is taken
 from it. bench/make-peers.sh installs it in the peers' environment, bench/.peers.
@@ -214,8 +217,6 @@ RULES = {
             "Carnival and Corpus Christi, bank holidays the national list lacks"),
     ],
     "brazil:Exchange": [
-        ("orvane", ("easter", "-48 -47 60"), EXCHANGE,
-            "Carnival and Corpus Christi"),
         ("orvane", ("md", "01-25 07-09 11-20", 2000, 2021), EXCHANGE,
             "a São Paulo holiday, on which B3 closed until 2021"),
         ("orvane", ("md", "12-24 12-31"), EXCHANGE,
@@ -228,21 +229,29 @@ RULES = {
             "the exchange's year-end closings"),
         ("orvane", ("easter", "-3", 2000, 2010), EXCHANGE,
             "Holy Thursday, a non-working day the reference lists from 2011"),
-        unconfirmed("orvane", "2001-10-15", "orvane's Monday for the Day of the Americas"),
+        unconfirmed("orvane", "2001-10-15",
+            "orvane's Monday for the Day of the Americas (12 October, a Friday); the reference takes the Monday "
+            "before: the Interior Ministry's holiday calendar of 2001 and the exchange's list of the year would "
+            "settle which Monday the exchange closed"),
         unconfirmed("ref",
             "2001-10-08 2002-10-14 2008-10-13",
-            "the reference's Monday for the Day of the Americas"),
+            "the reference's Monday for the Day of the Americas (in 2002 and 2008 for 12 October on a weekend, "
+            "which the calendar does not move): the Interior Ministry's holiday calendars of 2001, 2002 and 2008 "
+            "and the exchange's lists of those years would settle it"),
         unconfirmed("ref",
-            "2010-05-24 2010-10-27 2012-02-27 2012-09-24 2013-01-31 2013-02-20 2022-05-18 2026-11-09 2026-11-10",
-            "a one-off holiday the reference lists (a bicentenary, a census, a visit); whether the exchange closed "
-            "is not known"),
+            "2026-11-09 2026-11-10",
+            "the days the reference lists for the Pope's visit of November 2026: the decree declaring them and "
+            "BYMA's notice on trading those days would settle it"),
     ],
     "chile:SSE": [
         ("orvane", ("listed", "CL:bank:Bank Holiday"), BANK,
             "31 December, the banks' holiday"),
         ("orvane", ("dates", "2018-01-16"), ONE_OFF,
             "a holiday in Santiago for the Pope's visit"),
-        unconfirmed("ref", "2004-09-17", "a Friday before the national holidays that the reference lists"),
+        unconfirmed("ref", "2004-09-17",
+            "the Friday before the national holidays of 2004 (18 September a Saturday), which the reference lists "
+            "as a holiday: the law declaring it, in the Diario Oficial of 2004, and the Santiago exchange's notice "
+            "would settle it"),
     ],
     "mexico:BMV": [
         ("orvane", ("md", "11-02 12-12", 2000, 2005), EXCHANGE,
@@ -250,7 +259,9 @@ RULES = {
             "calendar lacks them in its first years)"),
         ("orvane", ("easter", "-3 -2", 2000, 2000), EXCHANGE,
             "Holy Thursday and Good Friday (the reference's exchange calendar lacks them in 2000)"),
-        unconfirmed("ref", "2010-09-17", "the bicentennial's extra day, which the reference lists"),
+        unconfirmed("ref", "2010-09-17",
+            "the bicentennial's extra day, which the reference lists: the CNBV's list of the days banks closed in "
+            "2010 (Diario Oficial) and the BMV's notice would settle whether the exchange closed"),
     ],
     "germany:Settlement": [
         ("orvane", ("md", "12-24"), BANK,
@@ -267,35 +278,38 @@ RULES = {
              "German Unity Day|Ascension Day|Pentecost Monday|Whit Monday|Corpus Christi", 2000, 2015), TRADES,
             "a public holiday on which the exchange trades (the public holidays stand in for the reference's "
             "exchange calendar before it starts)"),
-        unconfirmed("ref",
-            "2016-05-16 2017-06-05 2018-05-21 2019-06-10 2020-06-01 2021-05-24",
-            "Whit Monday, which the reference's exchange calendar closes until 2021"),
-        unconfirmed("ref",
-            "2016-10-03 2017-10-03 2018-10-03 2019-10-03",
-            "Unity Day, which the reference's exchange calendar closes in 2016-2019"),
+        ("ref", ("dates", "2016-05-16 2017-06-05 2018-05-21 2019-06-10 2020-06-01 2021-05-24"), REF_WRONG,
+            "Whit Monday, which the reference's exchange calendar closes until 2021: Xetra, the Frankfurt floor and "
+            "Eurex trade on Whit Monday, as the reference itself has them do from 2022"),
+        ("ref", ("dates", "2016-10-03 2017-10-03 2018-10-03 2019-10-03"), REF_WRONG,
+            "German Unity Day, which the reference's exchange calendar closes in 2016-2019: Xetra, the Frankfurt "
+            "floor and Eurex trade on 3 October, as the reference itself has them do from 2020"),
         unconfirmed("ref",
             "2017-10-31",
-            "the one-off Reformation Day of 2017, which the reference's exchange calendar closes"),
+            "the one-off Reformation Day of 2017, a public holiday in every state that year, which the reference's "
+            "exchange calendar closes: Deutsche Börse's trading calendar of 2017 would settle whether Xetra, the "
+            "Frankfurt floor and Eurex traded"),
     ],
     "germany:Euwax": [
         ("orvane", ("md", "12-24"), EXCHANGE,
             "the exchange closes on Christmas Eve, no public holiday"),
-        ("orvane", ("md", "12-31", 2000, 2015), EXCHANGE,
-            "the exchange closes on New Year's Eve, no public holiday"),
         ("ref", ("named",
              "German Unity Day|Ascension Day|Pentecost Monday|Whit Monday|Corpus Christi", 2000, 2015), TRADES,
             "a public holiday on which the exchange trades (the public holidays stand in for the reference's "
             "exchange calendar before it starts)"),
         ("orvane", ("easter", "50", 2022, END), UNCONFIRMED,
-            "Whit Monday, which Euwax closes and the reference's Frankfurt calendar does not (from 2022)"),
-        unconfirmed("ref",
-            "2016-10-03 2017-10-03 2018-10-03 2019-10-03",
-            "Unity Day, which the reference's exchange calendar closes in 2016-2019"),
+            "Whit Monday, which the calendar closes at Euwax (Stuttgart) and the reference's Frankfurt calendar "
+            "does not (from 2022): Börse Stuttgart's trading calendar of the year would settle it"),
+        ("ref", ("dates", "2016-10-03 2017-10-03 2018-10-03 2019-10-03"), REF_WRONG,
+            "German Unity Day, which the reference's Frankfurt calendar closes in 2016-2019: the German exchanges "
+            "trade on 3 October, as the reference itself has them do from 2020"),
         unconfirmed("ref",
             "2017-10-31",
-            "the one-off Reformation Day of 2017, which the reference's exchange calendar closes"),
+            "the one-off Reformation Day of 2017, which the reference's Frankfurt calendar closes: Börse Stuttgart's "
+            "trading calendar of 2017 would settle whether Euwax traded"),
         ("ref", ("md", "12-31", 2016, END), UNCONFIRMED,
-            "31 December at Euwax (Stuttgart), which the reference's Frankfurt calendar closes (from 2016)"),
+            "31 December, which the calendar keeps open at Euwax (Stuttgart) and the reference's Frankfurt calendar "
+            "closes (from 2016): Börse Stuttgart's trading calendar of the year would settle it"),
     ],
     "france:Settlement": [
         ("orvane", ("easter", "50", 2005, 2007), BANK,
@@ -306,7 +320,9 @@ RULES = {
             "Euronext closes on Good Friday, no public holiday"),
         ("orvane", ("md", "12-26"), EXCHANGE,
             "Euronext closes on 26 December, no public holiday"),
-        unconfirmed("orvane", "2001-12-24 2001-12-31", "Euronext's year-end closings before 2002"),
+        unconfirmed("orvane", "2001-12-24 2001-12-31",
+            "Euronext Paris's year-end closings of 2001, which the reference (France's public holidays before its "
+            "exchange calendar starts) does not hold: Euronext's trading calendar of 2001 would settle them"),
         ("ref", ("named",
              "Ascension Day|Pentecost Monday|Whit Monday|Assumption Day|Victory Day|All Saints' Day|National "
              "Day|Armistice Day", 2000, 2018), TRADES,
@@ -320,7 +336,9 @@ RULES = {
             "Borsa Italiana closes on 24 and 31 December (the reference's exchange calendar lists them from 2022)"),
         unconfirmed("orvane",
             "2019-08-15 2022-08-15",
-            "Assumption, which the reference's exchange calendar leaves open"),
+            "Assumption, which the calendar closes in every year and the reference's exchange calendar leaves open "
+            "until 2022: Borsa Italiana's trading calendars of 2019 and 2022 would settle whether the cash market "
+            "traded on 15 August"),
         ("ref", ("named",
              "Liberation Day|All Saints' Day|Epiphany|Immaculate Conception|Republic Day|Anniversary of the "
              "Unification", 2000, 2018), TRADES,
@@ -362,7 +380,9 @@ RULES = {
             "Good Friday (the public holidays stand in for the reference's exchange calendar before 2011)"),
         unconfirmed("ref",
             "2013-04-16 2018-01-02",
-            "a day without trading that the reference's exchange calendar lists"),
+            "a day without a session that the reference's exchange calendar lists (in 2013 the week the exchange "
+            "moved to its new trading system, in 2018 the day before MiFID II took effect): the exchange's "
+            "communiqués on the session calendars of 2013 and 2018 would settle them"),
     ],
     "czech_republic:PSE": [
         ("orvane", ("dates", "2004-01-02 2004-12-31"), EXCHANGE,
@@ -372,10 +392,9 @@ RULES = {
         ("orvane", ("dates", "2004-12-27 2004-12-28 2004-12-29 2004-12-30 2004-12-31 2005-12-27 2005-12-28 "
                              "2005-12-29 2005-12-30"), EXCHANGE,
             "the exchange's year-end closings"),
-        unconfirmed("orvane", "2000-11-17", "Freedom and Democracy Day in its first year"),
-        unconfirmed("orvane",
-            "2026-05-08 2026-09-15",
-            "a holiday the reference drops in 2026 (the budget law's cut of days off)"),
+        unconfirmed("orvane", "2000-11-17",
+            "Freedom and Democracy Day in its first year: the amendment of the holidays act (No. 241/1993) that "
+            "made it a day off, and the date it took effect, would settle it"),
     ],
     "hungary": [
         ("orvane", ("dates",
@@ -398,26 +417,37 @@ RULES = {
             "the exchange closes on Good Friday from 2016"),
     ],
     "romania:Public": [
-        unconfirmed("orvane", "2008-06-16", "Orthodox Whit Monday in its first year"),
+        unconfirmed("orvane", "2008-06-16",
+            "Orthodox Whit Monday, which the calendar closes in every year and the reference lists from 2009: the "
+            "date from which the Labour Code's list of holidays holds it (2008 or 2009) would settle it"),
     ],
     "romania:BVB": [
         ("orvane", ("dates", "2014-12-24 2014-12-31"), EXCHANGE,
             "the exchange's closings of 2014"),
-        unconfirmed("orvane", "2008-06-16", "Orthodox Whit Monday in its first year"),
+        unconfirmed("orvane", "2008-06-16",
+            "Orthodox Whit Monday, which the calendar closes in every year and the reference lists from 2009: the "
+            "date from which the Labour Code's list of holidays holds it (2008 or 2009) and the exchange's list of "
+            "2008 would settle it"),
     ],
     "serbia:BSE": [
         ("ref", ("named", "Armistice Day", 2007, 2011), REF_WRONG,
             "Armistice Day is a holiday from 2012 (the law of 2011)"),
         ("orvane", ("md", "12-31"), UNCONFIRMED,
-            "31 December, on which orvane closes the exchange; no public holiday"),
+            "31 December, on which the calendar closes the exchange; no public holiday: the Belgrade exchange's "
+            "list of non-trading days of the year would settle it"),
     ],
     "montenegro:MNSE": [
         unconfirmed("orvane",
             "2007-11-13 2008-11-13 2009-11-13 2012-11-13 2013-11-13 2014-11-13 2015-11-13 2017-11-13 2018-11-13 "
             "2019-11-13 2020-11-13",
-            "Njegoš Day (13 November) before the reference lists it"),
+            "Njegoš Day (13 November), which the calendar closes in every year, before the reference lists it (from "
+            "2022): the year from which the holidays law makes it a day off, and the exchange's list of "
+            "non-trading days, would settle it"),
         ("orvane", ("md", "11-14"), UNCONFIRMED,
-            "Njegoš Day's second day (14 November)"),
+            "Njegoš Day's second day (14 November), which the calendar closes as it does the second day of the "
+            "state holidays and the reference does not (it gives one day from 2022, with a second in 2024 and a "
+            "Monday for a Sunday): the holidays law (whether Njegoš Day lasts one day or two) and the exchange's "
+            "list of non-trading days would settle it"),
     ],
     "north_macedonia:MSE": [
         ("orvane", ("listed", "MK:islamic:Eid al-Adha"), MARKET,
@@ -458,7 +488,8 @@ RULES = {
             "the pandemic's non-working days, decreed by the President"),
         unconfirmed("ref",
             "2027-02-22 2027-11-05 2027-12-31",
-            "a day off of the decree on the transfers of 2027, which the calendar does not hold yet"),
+            "a day off of the reference's transfers of 2027, which the calendar does not hold: the Government's "
+            "decree on the transfer of days off in 2027 would settle it"),
     ],
     "russia:MOEX": [
         ("orvane", ("dates", "2014-03-10"), REF_LACKS,
@@ -471,7 +502,9 @@ RULES = {
         ("orvane", ("md", "12-31", 2012, END), EXCHANGE,
             "31 December, on which the exchange closes; a day off only in the years whose decree moves a weekend day "
             "to it"),
-        unconfirmed("orvane", "2016-12-30", "the exchange's closing before a 31 December on a Saturday"),
+        unconfirmed("orvane", "2016-12-30",
+            "the exchange's closing before a 31 December on a Saturday, which the calendar holds: the exchange's "
+            "notice on trading at the end of 2016 would settle it"),
         ("ref", ("dates",
             "2012-01-03 2012-01-04 2012-01-05 2012-01-06 2012-01-09 2013-01-08 2014-01-06 2014-01-08 2015-01-05 "
             "2015-01-06 2015-01-08 2015-01-09 2016-01-04 2016-01-05 2016-01-06 2017-01-03 2017-01-04 2017-01-05 "
@@ -521,7 +554,8 @@ RULES = {
             "an election day in Mumbai, which the reference's exchange calendar lacks"),
         unconfirmed("ref",
             "2009-05-08 2009-11-27",
-            "a closing the reference lists and the exchange's list of the year does not"),
+            "a closing the reference lists (Buddha Purnima, Bakri Id) and the calendar's list of 2009 does not: the "
+            "exchange's circular on the trading holidays of 2009 and its changes would settle it"),
     ],
     "israel:Settlement": [
         ("orvane", ("listed",
@@ -552,10 +586,9 @@ RULES = {
             "the late May bank holiday, a foreign holiday of the fixing calendars"),
         ("orvane", ("dates", "2019-04-09 2019-09-17 2020-03-02 2022-11-01 2024-02-27"), MARKET,
             "an election day, on which the fixings are not published"),
-        ("orvane", ("dates",
-             "2019-04-22 2020-04-10 2020-04-13 2020-05-08 2022-06-03 2023-01-02 2023-04-10"), MARKET,
-            "a foreign bank holiday of the fixing calendar (Easter, 8 May 2020, the Jubilee of 2022, New Year's "
-            "substitute of 2023)"),
+        ("orvane", ("dates", "2020-05-08 2022-06-03 2023-01-02"), MARKET,
+            "a foreign bank holiday of the fixing calendar (8 May 2020, the Jubilee of 2022, New Year's substitute "
+            "of 2023)"),
     ],
     "taiwan:TSEC": [
         ("ref", ("named", "No Trading"), EXCHANGE,
@@ -564,16 +597,22 @@ RULES = {
             "Labour Day, on which the exchange closed"),
         ("orvane", ("dates", "2005-05-02"), EXCHANGE,
             "Labour Day's substitute, on which the exchange closed"),
+        unconfirmed("orvane", "2004-04-30",
+            "the Friday before Labour Day on a Saturday, closed as in 2010, 2021 and 2027; the exchange's list of "
+            "2004 would settle it"),
         ("orvane", ("dates", "2002-02-15 2006-02-03"), EXCHANGE,
             "the exchange's Lunar New Year closing"),
-        unconfirmed("ref",
-            "2006-10-09 2010-04-30",
-            "a government day off the exchange's list of the year does not hold"),
     ],
     "turkey": [
         unconfirmed("orvane",
-            "2005-01-19 2005-11-02 2012-10-24 2013-08-07 2013-10-14 2013-10-28 2026-05-26",
-            "an eve of a feast or a bridge day the calendar closes and the reference does not"),
+            "2005-01-19 2005-11-02 2012-10-24 2013-08-07 2013-10-14 2026-05-26",
+            "the eve of a feast, a half day by law (the reference lists it from 1pm), which the calendar closes in "
+            "full in these years as a decreed day off and trades in the others: the exchange's notice for the day (a "
+            "full-day closing or a morning session) would settle it"),
+        unconfirmed("orvane", "2013-10-28",
+            "the eve of Republic Day, a half day by law (the reference lists it from 1pm) that the calendar trades in "
+            "every other year, closed in full here as a bridge day (a Monday before a Tuesday holiday): the "
+            "exchange's notice for the day (a full-day closing or a morning session) would settle it"),
     ],
     "thailand": [
         ("orvane", ("md", "07-01", 2000, 2016), BANK,
@@ -588,22 +627,30 @@ RULES = {
                           "2025-08-11 2026-01-02"), TRADES,
             "a special holiday the Cabinet gave the civil service (a bridge day), on which the exchange's list of the "
             "year trades"),
-        unconfirmed("ref", "2006-04-17 2008-04-16 2014-04-16 2017-04-17 2023-04-17 2025-04-16",
-            "the substitute of a Songkran day on a weekend when only one of 13-15 April is (13 April a Sunday or 15 "
-            "April a Saturday): the government gives it, the exchange's lists as the calendar holds them do not"),
-        unconfirmed("ref", "2006-01-03 2007-01-02 2017-01-03 2018-01-02 2023-01-03",
-            "the substitute of New Year's Eve on a weekend, which the government gives and the exchange's lists as "
-            "the calendar holds them do not"),
-        unconfirmed("ref", "2006-09-20",
-            "the day after the coup of 19 September 2006, declared a holiday; the exchange's list of 2006 as the "
-            "calendar holds it trades"),
-        unconfirmed("ref",
-            "2005-07-20 2006-07-10 2007-07-31 2020-07-07 2027-07-20 2006-06-09 2016-10-14 2021-10-25",
-            "a lunar or one-off day the reference closes and the exchange's list of the year does not"),
-        unconfirmed("orvane",
-            "2005-07-22 2006-05-12 2021-10-22",
-            "a closing of the exchange's list of the year that the reference does not hold"),
-        unconfirmed("ref", "2006-05-11", "Visakha Bucha of 2006, a day apart"),
+        ("ref", ("dates", "2007-07-31 2020-07-07 2027-07-20"), TRADES,
+            "the government's substitute for Asarnha Bucha on a Sunday, on the Tuesday since the Monday is Buddhist "
+            "Lent Day: the exchange closes the Monday and trades on the Tuesday"),
+        ("ref", ("dates", "2016-10-14"), TRADES,
+            "the civil service's day off after King Bhumibol's death on 13 October 2016, on which the exchange "
+            "traded"),
+        unconfirmed("orvane", "2024-01-02",
+            "the substitute of New Year's Eve 2023 (a Sunday), closed as in every other year; the exchange's list of "
+            "2024 would settle it"),
+        unconfirmed("ref", "2005-07-20 2006-07-10",
+            "Asarnha Bucha a day before the calendar's closing (22 July 2005, 11 July 2006): the exchange's lists of "
+            "2005 and 2006 would settle it"),
+        unconfirmed("orvane", "2005-07-22",
+            "Asarnha Bucha of 2005 as the calendar closes it, a day after the reference's"),
+        unconfirmed("ref", "2006-05-11", "Visakha Bucha of 2006, a day apart: the exchange's list of 2006 would "
+            "settle it"),
+        unconfirmed("orvane", "2006-05-12", "Visakha Bucha of 2006 as the calendar closes it, a day after the "
+            "reference's"),
+        unconfirmed("ref", "2006-06-09",
+            "the first of the three days off for the 60th anniversary of King Bhumibol's accession, of which the "
+            "calendar closes 12 and 13 June: the exchange's list of 2006 would settle it"),
+        unconfirmed("both", "2021-10-22 2021-10-25",
+            "King Chulalongkorn Memorial Day of 2021 (a Saturday): the calendar closes Friday 22 October, the "
+            "reference Monday 25 October; the Cabinet's resolution of 2021 and the exchange's list would settle it"),
     ],
     "australia:Settlement": [
         ("orvane", ("listed", "AU-NSW:bank:Bank Holiday"), BANK,
@@ -613,7 +660,9 @@ RULES = {
             "a substitute day proclaimed for a holiday on a weekend, which the reference lists from 2011"),
         unconfirmed("ref",
             "2004-04-26 2010-04-26 2026-04-27 2027-04-26",
-            "Anzac Day's Monday, which New South Wales does not keep for a Sunday Anzac Day"),
+            "the Monday after an Anzac Day on a weekend, which the reference gives and the calendar does not: the "
+            "New South Wales bank holiday proclamations of 2004 and 2010, and for 2026 and 2027 the Public "
+            "Holidays Act 2010 as then in force, would settle it"),
     ],
     "australia:ASX": [
         ("ref", ("dates", "2010-04-26 2011-04-26"), EXCHANGE,
@@ -622,7 +671,10 @@ RULES = {
     "hong_kong:HKEx": [
         ("ref", ("named", "Severe Weather"), ONE_OFF,
             "an unscheduled typhoon or rainstorm closure, which the calendar does not list"),
-        unconfirmed("ref", "2006-10-03 2012-10-03", "the day following National Day as the reference moves it"),
+        ("ref", ("dates", "2006-10-03 2012-10-03"), REF_WRONG,
+            "a third day the reference gives for National Day: Hong Kong kept 1 October and one day after it, for "
+            "National Day on a Sunday (2006) or for the day following the Mid-Autumn Festival, which fell on 1 "
+            "October (2012); 3 October was a working day both years"),
     ],
     "indonesia:IDX": [
         ("orvane", ("md", "12-31", 2008, END), EXCHANGE,
@@ -630,22 +682,28 @@ RULES = {
         ("orvane", ("dates",
              "2008-02-08 2008-08-18 2009-09-22 2010-09-08 2010-09-14 2020-05-22 2020-05-26 2022-12-26"), REF_LACKS,
             "a collective leave day the exchange kept, which the reference does not list"),
-        unconfirmed("orvane", "2005-12-26 2007-10-24", "a collective leave day of the exchange's list"),
+        unconfirmed("orvane", "2005-12-26 2007-10-24",
+            "a collective leave day of the exchange's list as the calendar holds it, which the reference lacks: the "
+            "exchange's announcement of the trading holidays of 2005 and 2007 would settle it"),
         ("ref", ("dates", "2016-06-01"), REF_WRONG,
             "Pancasila Day, a holiday from 2017: the decree that made it one (Presidential Decree 24 of 2016) was "
             "signed on 1 June 2016, a working day"),
         unconfirmed("ref", "2006-01-30 2007-02-19 2010-02-15 2013-02-11",
             "the Monday after a Lunar New Year on a Sunday, which the reference closes and the exchange's list of "
-            "the year does not"),
+            "the year as the calendar holds it does not: the exchange's announcement of the year's trading holidays "
+            "would settle it"),
         unconfirmed("ref", "2006-03-31 2006-05-26 2006-08-18",
-            "a collective leave day of 2006 (after Nyepi, Ascension, Independence Day) the exchange's list does not "
-            "hold"),
+            "a collective leave day of 2006 (after Nyepi, Ascension, Independence Day) the exchange's list as the "
+            "calendar holds it does not: the exchange's announcement of the trading holidays of 2006 would settle "
+            "it"),
         unconfirmed("ref", "2007-10-17 2007-10-18 2007-10-19 2007-12-21 2007-12-24 2007-12-26 2007-12-31",
             "a collective leave day of 2007 (Eid al-Fitr, Eid al-Adha, Christmas, New Year) the exchange's list "
-            "does not hold: the exchange closed 12, 15, 16 and 24 October and 20 December instead"),
+            "does not hold: the exchange closed 12, 15, 16 and 24 October and 20 December instead, as the calendar "
+            "holds it; the exchange's announcement of the trading holidays of 2007 would settle it"),
         unconfirmed("ref", "2008-09-29 2008-12-26 2011-05-16 2012-05-18",
             "a collective leave day (2008 Eid al-Fitr and Christmas, 2011 Vesak, 2012 Ascension) the exchange's list "
-            "of the year does not hold"),
+            "of the year as the calendar holds it does not: the exchange's announcement of the year's trading "
+            "holidays would settle it"),
         ("ref", ("dates", "2027-02-05 2027-03-09 2027-03-12 2027-03-15 2027-03-25 2027-05-18 2027-05-19 "
                           "2027-12-24"), PROJECTED,
             "2027, projected: the collective leave days the exchange keeps are not listed yet"),
@@ -660,51 +718,81 @@ RULES = {
     "south_korea:Settlement": [
         ("orvane", ("listed", "KR:bank:Workers' Day"), BANK,
             "Workers' Day, a bank holiday"),
-        unconfirmed("ref", "2016-05-06 2017-10-02", "a temporary holiday on which the banks opened"),
         unconfirmed("ref", "2027-05-03 2032-05-03 2033-05-02",
-            "the substitute of Labour Day on a weekend, which the reference gives from 2027"),
+            "the substitute of Labour Day on a weekend, which the reference gives from 2027 and the calendar does "
+            "not: the regulation on public holidays as amended (whether Labour Day takes a substitute holiday) "
+            "would settle it"),
         ("ref", ("dates", "2028-04-12 2030-03-27 2030-06-12 2032-04-14 2034-05-31 2035-03-28"), PROJECTED,
             "an election day the reference projects; the calendar closes an election day once it is set"),
     ],
     "south_korea:KRX": [
         unconfirmed("ref", "2027-05-03 2032-05-03 2033-05-02",
-            "the substitute of Labour Day on a weekend, which the reference gives from 2027"),
+            "the substitute of Labour Day on a weekend, which the reference gives from 2027 and the calendar does "
+            "not: the regulation on public holidays as amended (whether Labour Day takes a substitute holiday) "
+            "would settle it"),
         ("ref", ("dates", "2028-04-12 2030-03-27 2030-06-12 2032-04-14 2034-05-31 2035-03-28"), PROJECTED,
             "an election day the reference projects; the calendar closes an election day once it is set"),
     ],
     "saudi_arabia:Tadawul": [
+        ("orvane", ("dates", "2005-01-19 2007-12-18"), REF_WRONG,
+            "Arafat's day as Saudi Arabia kept it, the window's first day: the reference dates Eid al-Adha by the "
+            "Umm al-Qura calendar, a day late (Arafat on 19 January 2005 after the corrected announcement, on "
+            "18 December 2007 by the Supreme Judicial Council's)"),
+        ("ref", ("dates", "2005-01-25 2007-12-24"), REF_WRONG,
+            "the last day of the reference's Eid al-Adha holiday, a day late with its Umm al-Qura date (Eid al-Adha "
+            "was on 20 January 2005 and 19 December 2007)"),
+        ("ref", ("dates", "2015-01-25"), REF_WRONG,
+            "a day of mourning for King Abdullah, who died on 23 January 2015: Saudi Arabia keeps no days of "
+            "mourning, and the exchange traded that Sunday"),
+        ("both", ("dates",
+             "2020-07-29 2021-05-11 2021-05-17 2021-07-18 2022-07-07 2022-07-13 2023-04-18 2023-04-19 2023-04-25 "
+             "2023-06-25 2023-06-26 2023-07-02 2024-04-07 2024-04-08 2024-04-14 2025-04-03 2026-03-17 2026-03-18 "
+             "2026-03-24 2026-05-24 2026-05-25 2026-05-31"), FINDING,
+            "the calendar's Eid window (the day before the feast to four days after, its rule in every year) against "
+            "the exchange's own Eid closing of the year, which the reference lists from 2020: the exchange's starts "
+            "up to three days before the feast and ends sooner (Eid al-Fitr 2024: Sunday 7 to Thursday 11 April "
+            "closed, the window Tuesday 9 to Sunday 14 April)"),
+        ("ref", ("dates", "2027-03-07"), PROJECTED,
+            "the reference's Eid al-Fitr closing of 2027, from Sunday 7 March, projected like the calendar's window "
+            "from Monday 8 March; the exchange's notice for 2027 settles it"),
         unconfirmed("orvane",
-            "2001-12-19 2002-02-27 2002-12-04 2003-02-16 2004-02-04 2004-11-17 2006-10-22 2007-01-03 2008-09-29 "
-            "2009-09-19 2011-03-19 2011-08-29 2011-11-09 2012-08-22 2014-07-31 2015-07-16 2016-09-15 2017-06-29 "
-            "2019-06-03 2019-08-15 2021-05-17 2022-07-13 2022-07-14 2023-04-25 2023-07-02 2024-04-14 2025-04-03 "
-            "2026-03-24 2026-05-31",
-            "a day of the exchange's Eid or National Day closing that the reference does not close (before 2020 the "
-            "reference is the government's holidays)"),
-        unconfirmed("ref",
-            "2002-12-10 2003-02-10 2005-09-24 2006-10-28 2008-10-05 2010-09-22 2011-09-04 2011-09-24 2015-01-25 "
-            "2015-07-22 2016-09-22 2019-06-09 2020-07-29 2021-05-11 2021-07-18 2022-07-07 2023-04-18 2023-04-19 "
-            "2023-06-25 2023-06-26 2024-04-07 2024-04-08 2026-03-17 2026-03-18 2026-05-24 2026-05-25 2027-03-07",
-            "a day of the government's (from 2020 the exchange's) Eid or National Day holiday that the calendar's "
-            "list of the year does not close"),
-        unconfirmed("orvane", "2007-12-18 2016-07-04",
-            "the window's first day, the day before the Eid Saudi Arabia kept (Eid al-Adha 19 December 2007, Eid "
-            "al-Fitr 5 July 2016), which the reference's holiday does not take: in 2007 it starts with Arafat day "
-            "on the Umm al-Qura calendar's date, 19 December, a day after the one kept; in 2016 with the feast"),
-        unconfirmed("ref", "2007-12-24 2016-07-10",
-            "a day of the reference's holiday after the window around the Eid Saudi Arabia kept (Eid al-Adha "
-            "19 December 2007, Eid al-Fitr 5 July 2016)"),
+            "2002-12-04 2006-10-22 2008-09-29 2009-09-19 2011-08-29 2015-07-16 2016-07-04 2019-06-03",
+            "the eve of Eid al-Fitr, the window's first day, which the government's holiday (the reference before "
+            "2020) does not take, as it starts with the feast; the exchange's notice of that Eid settles it"),
+        unconfirmed("orvane",
+            "2001-12-19 2004-02-04 2004-11-17 2007-01-03 2011-11-09 2012-08-22 2014-07-31 2016-09-15 2017-06-29 "
+            "2019-08-15",
+            "the third or fourth day after an Eid, the window's last days, past the end of the government's holiday "
+            "(the reference before 2020); the exchange's notice of that Eid settles it"),
+        unconfirmed("orvane", "2002-02-27",
+            "the window's last day around Eid al-Adha on Saturday 23 February 2002 (Arafat on Friday 22nd), the "
+            "day of the table; the reference has the Umm al-Qura calendar's Friday 22 February. The Supreme "
+            "Judicial Council's announcement of Dhu al-Hijja 1422 settles it"),
+        unconfirmed("ref", "2002-12-10 2006-10-28 2008-10-05 2011-09-04 2015-07-22 2016-07-10 2019-06-09",
+            "a day in lieu of an Eid day on the weekend that the government's holiday (the reference before 2020) "
+            "adds after the window's end; the exchange's notice of that Eid settles it"),
+        unconfirmed("ref", "2005-09-24 2010-09-22 2011-09-24 2016-09-22",
+            "a weekday in lieu of National Day on the weekend, which the government gave before the rule of 2017 "
+            "the calendar follows; the exchange's notice for National Day of that year settles it"),
+        unconfirmed("orvane", "2011-03-19",
+            "Saturday 19 March 2011 (a working Saturday then), a one-off closing the calendar holds and the "
+            "reference lacks; the exchange's notice, or a royal order giving the day, settles it"),
     ],
     "botswana": [
         unconfirmed("orvane",
             "2000-10-03 2006-10-03 2017-10-03 2023-10-03 2028-10-03 2034-10-03",
-            "the Tuesday after a Botswana Day on a Saturday, which the calendar closes; the Act gives a day only "
-            "for a holiday on a Sunday"),
+            "the Tuesday after a Botswana Day on a Saturday, which the calendar closes; the Public Holidays Act "
+            "gives a day only for a holiday on a Sunday: the Government Gazette's holiday notices of those years "
+            "would settle it"),
         unconfirmed("ref",
             "2020-12-28 2021-05-03 2026-12-28 2027-05-03 2032-05-03",
-            "the Monday after a holiday on a Saturday, which the reference gives from 2020"),
+            "the Monday after a holiday on a Saturday, which the reference gives from 2020 and the calendar does "
+            "not: an amendment of the Public Holidays Act giving it, or the Gazette's notices of those years, would "
+            "settle it"),
         unconfirmed("ref",
             "2019-07-02 2024-10-30 2024-10-31 2026-05-15",
-            "a declared public holiday the reference lists (2024: the general election)"),
+            "a declared public holiday the reference lists (2024: the general election), which the calendar does "
+            "not hold: the President's declaration in the Government Gazette would settle each"),
     ],
     "south_africa": [
         ("orvane", ("dates", "2000-12-05"), REF_LACKS,
@@ -844,10 +932,55 @@ def country_list(code, subdiv, categories, year):
 
 
 def classify(market_key, side, day, name):
-    for s, rule, cls, why in RULES.get(market_key, []):
+    """The class of a differing day, its reason and the row of RULES that gave them (None for none)."""
+    for row in RULES.get(market_key, []):
+        s, rule, cls, why = row
         if s in (side, "both") and matches(rule, day, name):
-            return cls, why
-    return UNEXPLAINED, ""
+            return cls, why, row
+    return UNEXPLAINED, "", None
+
+
+def rule_years(rule):
+    """The years in which a rule can match: its dates' years, or its optional first and last year."""
+    if rule[0] == "dates":
+        return sorted({int(d[:4]) for d in rule[1].split()})
+    return range(rule[2], rule[3] + 1) if len(rule) >= 4 else None  # None: every year
+
+
+def dead_rules(compared, used):
+    """The rows of RULES, and the dates of a "dates" row, that gave the class of no differing day in the years
+    compared (a row shared by several markets counts for all of them). compared: market key -> its years;
+    used: id of a row -> the days it classed. Returns (market keys, row, dead dates or None for the whole row)."""
+    owners = {}
+    for k, years in compared.items():
+        for row in RULES.get(k, []):
+            entry = owners.setdefault(id(row), (row, [], set()))
+            entry[1].append(k)
+            entry[2].update(years)
+    dead = []
+    for row, keys, years in owners.values():
+        span_ = rule_years(row[1])
+        if span_ is not None and not any(y in span_ for y in years):
+            continue  # none of its years was compared
+        days = used.get(id(row), set())
+        if row[1][0] == "dates":
+            idle = [d for d in row[1][1].split() if int(d[:4]) in years and d not in days]
+            if idle:
+                dead.append((keys, row, None if len(idle) == len(row[1][1].split()) else idle))
+        elif not days:
+            dead.append((keys, row, None))
+    return dead
+
+
+def print_dead(dead):
+    if not dead:
+        print(f"\nno dead rule: every rule of the markets compared classed a differing day in {FIRST}-{LAST}")
+        return
+    print(f"\nDEAD RULES: {len(dead)} rule(s) of RULES classed no differing day in {FIRST}-{LAST} (remove them, or "
+          "the dates named; a run over fewer years also lists the rules only its other years need):")
+    for keys, (side, rule, cls, why), idle in dead:
+        what = f"dates {' '.join(idle)} of " if idle else ""
+        print(f"    {'/'.join(keys)}: {what}{side} {rule!r}, {cls}: {why}")
 
 
 SIDE = {"orvane": "only orvane closes", "ref": "only the reference closes"}
@@ -902,7 +1035,7 @@ def main():
     warnings.simplefilter("ignore")  # the reference warns when asked for years past its own range
 
     before = json.load(open(args.before)) if args.before else None
-    saved, totals = {}, {}
+    saved, totals, compared, used = {}, {}, {}, {}
     print(f"orvane calendars against holidays {holidays.__version__}, {FIRST}-{LAST}: the market's working "
           "weekdays only one side closes, by class")
     head = f"{'market':40} {'years':>9} {'orvane only':>11} {'ref only':>8} {'unexplained':>11}"
@@ -913,8 +1046,11 @@ def main():
             continue
         years, diffs = compare(method, market, kind, code, subdiv)
         classes, rows, n_unx = {}, [], 0
+        compared[k] = set(years)
         for day, side, name in diffs:
-            cls, why = classify(k, side, day, name)
+            cls, why, row = classify(k, side, day, name)
+            if row is not None:
+                used.setdefault(id(row), set()).add(day.isoformat())
             n_unx += cls == UNEXPLAINED
             label = f"{SIDE[side]}, {cls}{': ' + why if why else ''}"
             entry = classes.setdefault(label, {"n": 0, "days": []})
@@ -952,7 +1088,9 @@ def main():
     if args.save:
         with open(args.save, "w") as f:
             json.dump(saved, f, indent=1, ensure_ascii=False)
-    return 0
+    dead = dead_rules(compared, used)
+    print_dead(dead)
+    return 1 if dead else 0
 
 
 if __name__ == "__main__":

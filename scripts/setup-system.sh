@@ -5,27 +5,46 @@
 # ORVANE_VENV, the project's environment, is set by the caller.
 
 # What the survey found missing: the apt package, why, and 1 where the build
-# goes on without it.
+# goes on without it; what apt cannot mend (a line each, said as it is); and
+# the other ways out of a missing package (a line each, said after the apt line).
 orvane_wanted=()
 orvane_wanted_why=()
 orvane_wanted_optional=()
+orvane_faults=()
+orvane_other_ways=()
 
+# Whether $1 is one of the arguments after it.
+orvane_among() {
+  local item=$1 other
+  shift
+  for other; do
+    if [ "$other" = "$item" ]; then return 0; fi
+  done
+  return 1
+}
+
+# A package wanted twice (ccache, as CXX's launcher and for rebuilds) is
+# listed once, with the first reason: the one that makes it required.
 orvane_want() {
+  if orvane_among "$1" "${orvane_wanted[@]}"; then return 0; fi
   orvane_wanted+=("$1")
   orvane_wanted_why+=("$2")
   orvane_wanted_optional+=("${3:-0}")
 }
 
-# The compiler CMake will pick for a new build dir: $CXX where set (its first
-# word; the rest are flags), else the first of c++, g++, clang++ on PATH, in
-# the order CMake tries them (its rarer names, CC, icpx, icx, ..., are left out).
-# Prints nothing where there is none.
-orvane_cxx() {
-  if [ -n "${CXX:-}" ]; then
-    echo "$CXX"
-  else
-    command -v c++ || command -v g++ || command -v clang++ || true
-  fi
+orvane_fault() {
+  orvane_faults+=("$1")
+}
+
+orvane_other_way() {
+  orvane_among "$1" "${orvane_other_ways[@]}" || orvane_other_ways+=("$1")
+}
+
+# The compiler CMake picks for a new build dir where CXX is not set: the first
+# of c++, g++, clang++ on PATH, in the order CMake tries them (its rarer
+# names, CC, icpx, icx, ..., are left out). Prints nothing where there is none.
+orvane_path_cxx() {
+  command -v c++ || command -v g++ || command -v clang++ || true
 }
 
 # Whether compiler $1 (a command, split into words) builds a C++20 program:
@@ -48,57 +67,90 @@ EOF
   return "$status"
 }
 
-# The first command of $CXX that is not on PATH: its launcher (ccache and the
-# like) and the compiler after it; flags are skipped. Fails where all are there.
-orvane_cxx_missing_command() {
-  local word words
+# Whether command $1 of CXX runs: a file with execute permission, on PATH
+# where it is a bare name.
+orvane_runs() {
+  local path
+  path=$(type -P "$1") && [ -f "$path" ] && [ -x "$path" ]
+}
+
+# Compiler launchers: the word after one in CXX is the compiler.
+orvane_is_launcher() {
+  case ${1##*/} in
+    ccache | sccache | distcc | icecc) return 0 ;;
+    *) return 1 ;;
+  esac
+}
+
+# The apt package that brings command $1 of CXX (clang++ comes with clang,
+# c++ with g++); fails for a path, the user's own, and for a name apt lacks.
+orvane_apt_package_of() {
+  case $1 in
+    clang++) echo clang ;;
+    clang++-[0-9]*) echo "clang-${1#clang++-}" ;;
+    c++ | g++ | g++-[0-9]*) echo "${1/#c++/g++}" ;;
+    ccache | sccache | distcc | icecc) echo "$1" ;;
+    *) return 1 ;;
+  esac
+}
+
+# Names command $1 of CXX, which apt does not bring, as a fault: why it does
+# not run, and what tells more.
+orvane_cxx_command_fault() {
+  local path=$1 fault="is not found" detail
+  case $1 in
+    */*) ;;
+    *) path=$(type -P "$1") || path="" ;;
+  esac
+  if [ -d "$path" ]; then
+    fault="exists but is not executable" detail="a directory"
+  elif [ -e "$path" ]; then
+    fault="exists but is not executable" detail="a file without execute permission"
+  elif [ -n "$path" ]; then
+    detail="no such file"
+  else
+    detail="install it"
+  fi
+  orvane_fault "CXX=$CXX: $1 $fault ($detail; or name a C++20 compiler that is there, or unset CXX)"
+}
+
+# CMake takes CXX over any compiler installed here. Each of its commands that
+# does not run (its launchers, ccache and the like, and the compiler after
+# them; flags are skipped) is wanted from apt where apt brings it, else named
+# as a fault; where all run, CXX must build C++20.
+orvane_survey_named_cxx() {
+  local word words package all_run=1
   read -ra words <<<"$CXX"
   for word in "${words[@]}"; do
     case $word in -*) continue ;; esac
-    if ! command -v "$word" >/dev/null; then
-      echo "$word"
-      return 0
+    if ! orvane_runs "$word"; then
+      all_run=0
+      if package=$(orvane_apt_package_of "$word"); then
+        orvane_want "$package" "$word is not found (CXX=$CXX)"
+        orvane_other_way "or name a C++20 compiler that is there with CXX=..., or unset CXX"
+      else
+        orvane_cxx_command_fault "$word"
+      fi
     fi
-    case ${word##*/} in
-      ccache | sccache | distcc | icecc) ;;
-      *) return 1 ;;
-    esac
+    orvane_is_launcher "$word" || break
   done
-  return 1
+  if [ "$all_run" = 1 ] && ! orvane_cxx_is_cxx20 "$CXX"; then
+    orvane_fault "CXX=$CXX does not build C++20 (name a compiler that does, e.g. g++ 10 or later, or unset CXX)"
+  fi
 }
 
-# How to get the command $1 of CXX: the apt package that brings a command by
-# that name (clang++ comes with clang, c++ with g++); a path is the user's own.
-orvane_how_to_install() {
-  local package
-  case $1 in
-    */*) echo "no such file"; return 0 ;;
-    clang++) package=clang ;;
-    clang++-[0-9]*) package=clang-${1#clang++-} ;;
-    c++ | g++ | g++-[0-9]*) package=${1/#c++/g++} ;;
-    ccache | distcc) package=$1 ;;
-    *) echo "install it"; return 0 ;;
-  esac
-  echo "install it with apt-get install $package on Debian or Ubuntu"
-}
-
-# Where the compiler CMake would pick does not build C++20, the first g++ or
-# clang++ on PATH that does becomes CXX (an old c++ may stand before an
-# installed g++); where none does, g++ is wanted.
+# Where CXX is not set and the compiler CMake would pick does not build C++20,
+# the first g++ or clang++ on PATH that does becomes CXX (an old c++ may stand
+# before an installed g++); where none does, g++ is wanted.
 orvane_survey_cxx() {
   local cxx name other
-  cxx=$(orvane_cxx)
-  if [ -n "$cxx" ] && orvane_cxx_is_cxx20 "$cxx"; then
+  if [ -n "${CXX:-}" ]; then
+    orvane_survey_named_cxx
     return 0
   fi
-  if [ -n "${CXX:-}" ]; then
-    # CMake takes CXX over any compiler installed here.
-    if name=$(orvane_cxx_missing_command); then
-      echo "setup: CXX=$CXX: $name is not found ($(orvane_how_to_install "$name"); or name a C++20 compiler that is there, or unset CXX)" >&2
-      exit 1
-    fi
-    echo "setup: CXX=$CXX does not build C++20 (name a compiler that does, e.g. g++ 10 or later, or unset CXX)" >&2
-    exit 1
+  cxx=$(orvane_path_cxx)
+  if [ -n "$cxx" ] && orvane_cxx_is_cxx20 "$cxx"; then
+    return 0
   fi
   for name in g++ clang++; do
     other=$(command -v "$name") || continue
@@ -113,6 +165,7 @@ orvane_survey_cxx() {
   else
     orvane_want g++ "no C++ compiler found"
   fi
+  orvane_other_way "or name a C++20 compiler with CXX=..."
 }
 
 # Prints "ready", "installable" or "managed" for the interpreter $1.
@@ -174,18 +227,19 @@ orvane_survey_python() {
   fi
   if ! command -v "$base" >/dev/null; then
     if [ -n "${PYTHON:-}" ]; then
-      echo "setup: no Python interpreter '$base' (name one with PYTHON=...)" >&2
-      exit 1
+      orvane_fault "no Python interpreter '$base' (name one with PYTHON=...)"
+      return 0
     fi
     orvane_want python3 "no Python interpreter 'python3'"
     orvane_want python3-venv "the project's environment .venv/ is made from apt's python3 with it"
     orvane_want python3-dev "the module builds against python3's headers"
+    orvane_other_way "or name a Python 3.11 or later with PYTHON=..."
     return 0
   fi
   base=$(command -v "$base")
   if ! "$base" -c 'import sys; sys.exit(sys.version_info < (3, 11))'; then
-    echo "setup: $base is older than Python 3.11, the oldest the module builds for" >&2
-    exit 1
+    orvane_fault "$base is older than Python 3.11, the oldest the module builds for"
+    return 0
   fi
   if [ "$(orvane_python_state "$base")" = managed ] && ! orvane_venv_made_from "$base" \
      && ! orvane_can_make_venv "$base"; then
@@ -201,12 +255,14 @@ orvane_has_gtest() {
 }
 
 # Fills the lists with what building (and, unless ORVANE_NO_GTEST=1, testing)
-# needs from the system and is missing; stops at once on what apt cannot
-# mend (a CXX or PYTHON that does not do, a Python older than 3.11).
+# needs from the system and lacks, and with what apt cannot mend (a CXX or
+# PYTHON that does not do, a Python older than 3.11): all of it in one pass.
 orvane_survey() {
   orvane_wanted=()
   orvane_wanted_why=()
   orvane_wanted_optional=()
+  orvane_faults=()
+  orvane_other_ways=()
   orvane_survey_cxx
   orvane_survey_python
   if [ "${ORVANE_NO_GTEST:-0}" != 1 ] && ! orvane_has_gtest; then
@@ -281,48 +337,73 @@ orvane_apt_get_install() {
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install --no-install-recommends -y -qq "$@" </dev/null >/dev/null
 }
 
-# Stops naming everything the build needs and lacks, why each, and how to
-# install them all at once; $1 says why they were not installed.
-orvane_stop_naming_wanted() {
-  local i optional="" all="${orvane_wanted[*]}"
-  echo "setup: missing ($1):" >&2
-  for i in "${!orvane_wanted[@]}"; do
-    if [ "${orvane_wanted_optional[i]}" = 1 ]; then optional=" (optional)"; else optional=""; fi
-    echo "setup:   ${orvane_wanted[i]}$optional: ${orvane_wanted_why[i]}" >&2
+# Whether the build cannot go on as it is: a fault, or a required package missing.
+orvane_must_stop() {
+  [ "${#orvane_faults[@]}" -gt 0 ] || [ -n "$(orvane_required_wanted)" ]
+}
+
+# The one command that installs every wanted package, runnable as written:
+# through sudo where $1 is "sudo", else as root. The update first: a minimal
+# image holds no package lists, and without them apt finds nothing.
+orvane_apt_advice() {
+  local install="apt-get install -y --no-install-recommends ${orvane_wanted[*]}"
+  if [ "$1" = sudo ]; then
+    echo "on Debian or Ubuntu: sudo apt-get update && sudo $install"
+  else
+    echo "on Debian or Ubuntu, as root: apt-get update && $install"
+  fi
+}
+
+# Stops naming at once everything in the way of the build: each fault apt
+# cannot mend, then each package missing and why, with the one apt command
+# for all of them and the other ways out. $1 says why the packages were not
+# installed; $2 is "sudo" where this user has it.
+orvane_stop_naming_all() {
+  local i optional="" line
+  for line in "${orvane_faults[@]}"; do
+    echo "setup: $line" >&2
   done
-  echo "setup: install them, then run this again (on Debian or Ubuntu, as root: apt-get update && apt-get install --no-install-recommends $all)" >&2
-  case " $all " in
-    *" g++ "*) echo "setup: or name a C++20 compiler with CXX=..." >&2 ;;
-  esac
-  case " $all " in
-    *" python3 "*) echo "setup: or name a Python 3.11 or later with PYTHON=..." >&2 ;;
-  esac
+  if [ "${#orvane_wanted[@]}" -gt 0 ]; then
+    echo "setup: missing ($1):" >&2
+    for i in "${!orvane_wanted[@]}"; do
+      if [ "${orvane_wanted_optional[i]}" = 1 ]; then optional=" (optional)"; else optional=""; fi
+      echo "setup:   ${orvane_wanted[i]}$optional: ${orvane_wanted_why[i]}" >&2
+    done
+    echo "setup: install them, then run this again ($(orvane_apt_advice "$2"))" >&2
+    for line in "${orvane_other_ways[@]}"; do
+      echo "setup: $line" >&2
+    done
+  fi
   exit 1
 }
 
 # Installs what the build needs from the system and lacks, all in one apt
-# call; where that cannot be done or does not help, stops naming all of it at
-# once. Where an optional package alone is missing and cannot be installed,
-# goes on.
+# call; where that cannot be done or does not help, or where something is in
+# the way that apt cannot mend (then nothing is installed), stops naming all
+# of it at once. Where an optional package alone is missing and cannot be
+# installed, goes on.
 orvane_require_system() {
   local sudo
   orvane_survey
-  if [ "${#orvane_wanted[@]}" = 0 ]; then
+  if [ "${#orvane_faults[@]}" = 0 ] && [ "${#orvane_wanted[@]}" = 0 ]; then
     return 0
   fi
   if ! sudo=$(orvane_apt_sudo); then
-    if [ -n "$(orvane_required_wanted)" ]; then orvane_stop_naming_wanted "$sudo"; fi
+    if orvane_must_stop; then orvane_stop_naming_all "$sudo" ""; fi
     return 0
   fi
+  if [ "${#orvane_faults[@]}" -gt 0 ]; then
+    orvane_stop_naming_all "nothing is installed until the above is mended" "$sudo"
+  fi
   if ! orvane_apt_install_wanted "$sudo"; then
-    if [ -n "$(orvane_required_wanted)" ]; then
-      orvane_stop_naming_wanted "sudo refused to run apt-get; its messages are above"
+    if orvane_must_stop; then
+      orvane_stop_naming_all "sudo refused to run apt-get; its messages are above" ""
     fi
     return 0
   fi
   hash -r
   orvane_survey
-  if [ -n "$(orvane_required_wanted)" ]; then
-    orvane_stop_naming_wanted "apt-get did not install them; its messages are above"
+  if orvane_must_stop; then
+    orvane_stop_naming_all "apt-get did not install them; its messages are above" "$sudo"
   fi
 }

@@ -27,23 +27,40 @@ Conventions the criterion leaves open, each settled by the authority's own dates
   6 July 2016; the authority kept 5 July. (Column `geocentric`: the first day a geocentric altitude gives.)
 - Sunset is the sun's centre 0.833 degrees below the horizon (upper limb on the horizon, with refraction); fajr
   is the sun 18 degrees below it.
-- The places looked at lie between 60 degrees south and 60 degrees north. "Land in the Americas" is the western
-  coast of the continent from Alaska to Tierra del Fuego, with its coastal islands (Vancouver Island, Chiloé,
-  Unimak): at one latitude the westernmost land sees the moon highest and oldest at its sunset. Oceanic islands
-  (the Aleutians beyond Unimak, Hawaii, the Galápagos) are not the continent; with Hawaii the 2016 Kurban
-  Bayramı would come a day early. "New Zealand" is its earliest fajr among North Cape, East Cape, Wellington
-  and Bluff.
-The dates these give agree with the Turkish table from 2016 on (the validation table). Before 2016 a sunset
-anywhere on Earth counted, with no limit of 0h UTC: Kurban Bayrami 2012 began on 25 October (the criterion was met
-in the eastern Pacific at 02:00 UTC on the 16th, still the evening of the 15th there), where this tool gives the
-26th; the table's tags (turkey::islamic_feast_dates) keep the 25th. Two projected months sit
-on a convention: Dhu al-Hijja 1453 (Kurban Bayramı 22 March 2032) would start a day earlier if the Americas
-reached north of 60 degrees (Cape Prince of Wales, margin 0.03 degree) or took in the Aleutian Islands, and
-Dhu al-Hijja 1457 (Kurban Bayramı 8 February 2036) if the Aleutians counted.
+- The places looked at lie between 60 degrees south and 60 degrees north. "Land in the Americas" is, at each
+  latitude, the westernmost land of the continent and of its coastal islands, from Alaska to Tierra del Fuego: a
+  line through the points of AMERICAS_WEST_COAST, straight between them, with Nunivak Island, Unimak, Haida Gwaii,
+  Vancouver Island and Chiloé on it. At one latitude the westernmost land sees the moon highest and oldest at its
+  sunset. Oceanic islands (the Aleutians beyond Unimak, Hawaii, the Galápagos) are not the continent; with Hawaii
+  the 2016 Kurban Bayramı would come a day early. "New Zealand's dawn" is the earliest fajr in New Zealand, among
+  North Cape, East Cape, Wellington, Bluff and the Chatham Islands (Chatham and Pitt Island): the Chatham Islands
+  keep New Zealand's date and see its first dawn, some 35 minutes before East Cape. No month of 2016 to 2026
+  turns on Nunivak Island or the Chatham Islands, so no published date settles these two; the first month that
+  does is Dhu al-Hijja 1453 (below).
+The dates these give agree with the Turkish table from 2016 on (the validation table).
+
+Before 2016 the table holds the Presidency's published dates. They agree with the dates this tool gives in every
+month of 2000 to 2015 but one: Kurban Bayramı 2012 began on 25 October, where the tool gives the 26th. On the
+evening of 15 October no sunset before 24:00 UTC met the altitude and elongation; one did at 01:20 UTC on the 16th,
+at 60 degrees south in the eastern Pacific, where it was still the evening of the 15th (column `after 0h`). No later
+limit fits that month and the others together: the month of Kurban Bayramı 2015 was met sooner past 24:00 UTC, at
+00:26 on 14 September (still the evening of the 13th in the Pacific), and began on the 15th all the same (Kurban
+Bayramı on the 24th). A sunset anywhere on Earth at any hour would start six months a day before the table: Ramazan
+Bayramı 2004 and 2012, Kurban Bayramı 2006, 2007, 2008 and 2015. The table's tags (turkey::islamic_feast_dates) keep
+25 October 2012.
+
+Two projected months sit on a convention. Dhu al-Hijja 1453 (Kurban Bayramı 22 March 2032): on the evening of
+11 March the clause for the Americas reaches the altitude and elongation only on Nunivak Island, at 60 degrees north,
+by 0.04 degree, and the conjunction (16:24 UTC) comes 27 minutes after the Chatham Islands' fajr (Pitt Island) but 8
+minutes before the fajr of East Cape, on New Zealand's mainland. With the Chatham Islands, as here, the clause fails
+and the month starts on 13 March; with the mainland's dawn alone it would start on the 12th (Kurban
+Bayramı on 21 March). Dhu al-Hijja 1457 (Kurban Bayramı 8 February 2036) would start a day earlier if the Aleutians
+counted.
 
 The margins printed show how near each outcome is to its edge: a margin is the largest min(altitude - 5,
 elongation - 8), in degrees, over the places and times the rule looks at (non-negative when met); fajr-conj is
-the hours from the conjunction to New Zealand's fajr (positive when the conjunction comes first).
+the hours from the conjunction to New Zealand's fajr (positive when the conjunction comes first), followed by the
+hours to its mainland's fajr where that falls on the other side of the conjunction.
 
 Usage:
   python3 tools/hijri_months.py                    # the tables below, 2000 to 2040
@@ -273,7 +290,10 @@ def conjunction(k):
 # interpolated along the coast.
 AMERICAS_WEST_COAST = [
     (71.3, -156.8), (70.3, -161.9), (68.9, -166.2), (68.3, -166.8), (66.6, -164.5), (65.6, -168.1),
-    (64.5, -165.4), (63.5, -164.9), (62.5, -165.5), (61.8, -166.1), (60.7, -165.3), (59.8, -164.2),
+    (64.5, -165.4), (63.5, -164.9), (62.5, -165.5), (61.8, -166.1), (60.7, -165.3),
+    # Nunivak Island
+    (60.4, -166.2), (60.3, -166.8), (60.2, -167.4), (60.1, -167.3), (60.0, -167.1), (59.9, -166.8), (59.8, -166.2),
+    (59.8, -164.2),
     (58.7, -162.0), (57.5, -158.5), (56.0, -161.0), (55.0, -163.5), (54.8, -164.4),
     (54.0, -133.1), (52.5, -131.6), (50.8, -128.4), (49.0, -126.0), (48.4, -124.7), (46.0, -124.0),
     (43.0, -124.5), (40.4, -124.4), (38.0, -123.0), (36.0, -121.5), (34.5, -120.6), (32.5, -117.1),
@@ -286,8 +306,13 @@ AMERICAS_WEST_COAST = [
     (-48.0, -75.6), (-50.0, -75.4), (-52.0, -75.0), (-53.5, -73.5), (-55.0, -70.0), (-56.0, -67.3),
 ]
 
-# New Zealand's dawn is its earliest among these places (latitude, east longitude).
-NEW_ZEALAND = [(-34.43, 172.68), (-37.69, 178.55), (-41.29, 174.78), (-46.60, 168.35)]
+# New Zealand's dawn is its earliest among these places (latitude, east longitude): North Cape, East Cape,
+# Wellington, Bluff, and Chatham Island and Pitt Island, whose dawn comes first. The Chatham Islands lie east of
+# 180 degrees but keep New Zealand's date: their longitudes run past 180 so that the morning looked at is the one
+# of that date.
+NEW_ZEALAND = [(-34.43, 172.68), (-37.69, 178.55), (-41.29, 174.78), (-46.60, 168.35), (-43.95, 183.45),
+               (-44.30, 183.80)]
+MAINLAND = 4  # the first four places are on the mainland
 
 
 def coast_points(step=0.25):
@@ -324,9 +349,9 @@ def sun_event(lat, lon, jd_noon_guess, altitude_deg, evening):
 LATITUDES = np.radians(np.arange(-LATITUDE_LIMIT, LATITUDE_LIMIT + 0.01, 0.5))
 
 
-def terminator_margin(jd_ut, conj, topocentric):
-    """At each instant of jd_ut (after conj), the best min(altitude - 5, elongation - 8) over the places where
-    the sun is setting; with the latitude and east longitude of that place."""
+def sunset_margins(jd_ut, conj, topocentric):
+    """At each instant of jd_ut (rows) and latitude of LATITUDES (columns), min(altitude - 5, elongation - 8) where
+    the sun is setting (-inf where it does not set, or before conj), and the east longitude of that sunset."""
     jd_ut = np.asarray(jd_ut, dtype=float)
     sun_ra, sun_dec, moon_ra, moon_dec, dist, theta, elong = (x[:, None] for x in sky(jd_ut))
     lat = LATITUDES[None, :]
@@ -341,9 +366,15 @@ def terminator_margin(jd_ut, conj, topocentric):
         alt = altitude(lat, h_moon, moon_dec)
     margin = np.minimum(alt - MIN_ALTITUDE, elong - MIN_ELONGATION)
     margin = np.where(has_sunset & (jd_ut[:, None] > conj), margin, -np.inf)
+    return margin, np.degrees(local_sidereal - theta + math.pi) % 360.0 - 180.0
+
+
+def terminator_margin(jd_ut, conj, topocentric):
+    """At each instant of jd_ut (after conj), the best min(altitude - 5, elongation - 8) over the places where
+    the sun is setting; with the latitude and east longitude of that place."""
+    margin, lon = sunset_margins(jd_ut, conj, topocentric)
     best = np.unravel_index(np.argmax(margin), margin.shape)
-    lon = np.degrees((local_sidereal - theta)[best] + math.pi) % 360.0 - 180.0
-    return margin[best], np.degrees(LATITUDES[best[1]]), lon
+    return margin[best], np.degrees(LATITUDES[best[1]]), lon[best]
 
 
 def world_rule(day, conj, topocentric):
@@ -357,6 +388,23 @@ def world_rule(day, conj, topocentric):
         if m[0] > best[0]:
             best = m
     return best
+
+
+def after_midnight(day, conj):
+    """The rule without its limit of 24:00 UTC: the first instant after 24:00 UTC of `day` when a sunset of local
+    day `day` (mean solar time) meets the altitude and elongation, with its latitude and east longitude; None when
+    none does."""
+    end = jd_of(day) + 1.0
+    times = np.arange(end + 1.0 / 1440.0, end + 0.5, 2.0 / 1440.0)  # every two minutes, to 12:00 UTC
+    for chunk in np.array_split(times, len(times) // 60):
+        margin, lon = sunset_margins(chunk, conj, topocentric=True)
+        margin = np.where(chunk[:, None] + lon / 360.0 < end, margin, -np.inf)
+        rows = np.nonzero(np.max(margin, axis=1) >= 0)[0]
+        if len(rows):
+            i = rows[0]
+            j = int(np.argmax(margin[i]))
+            return chunk[i], np.degrees(LATITUDES[j]), lon[i, j]
+    return None
 
 
 def americas_rule(day, conj, topocentric):
@@ -375,13 +423,14 @@ def americas_rule(day, conj, topocentric):
     nz_lat, nz_lon = np.array(NEW_ZEALAND).T
     next_day = day + dt.timedelta(days=1)
     dawn = sun_event(nz_lat, nz_lon, jd_of(next_day) + 0.5 - nz_lon / 360.0, DAWN_ALTITUDE, evening=False)
-    fajr = float(np.nanmin(dawn))
-    return margin[i], lat[i], lon[i], (fajr - conj) * 24.0
+    fajr, mainland = float(np.nanmin(dawn)), float(np.nanmin(dawn[:MAINLAND]))
+    return margin[i], lat[i], lon[i], (fajr - conj) * 24.0, (mainland - conj) * 24.0
 
 
 def month_start(conj, topocentric=True):
     """The first day of the month whose conjunction is conj, the rule that starts it, and each evening tried:
-    (day, world margin, Americas margin, its latitude and longitude, hours from the conjunction to fajr)."""
+    (day, world margin, Americas margin, its latitude and longitude, hours from the conjunction to New Zealand's
+    fajr and to its mainland's)."""
     day = date_of(conj)
     evenings = []
     while True:
@@ -429,8 +478,9 @@ def compute(first, last):
         name, offset, length = FEASTS[hmonth]
         feast = start + dt.timedelta(days=offset)
         if first <= feast.year <= last:
+            late = [after_midnight(e[0], conj) for e in evenings[:-1]]
             rows.append(dict(k=k, hyear=hyear, hmonth=hmonth, conj=conj, start=start, rule=rule, evenings=evenings,
-                             geo_start=geo_start, feast=feast, name=name, length=length))
+                             late=late, geo_start=geo_start, feast=feast, name=name, length=length))
     return rows
 
 
@@ -554,14 +604,26 @@ def fmt_time(jd):
 def print_months(rows):
     print("Months: the conjunction (UTC), the month's first day and the rule that starts it. For each evening")
     print("tried (the conjunction's UTC day first): the world rule's margin, the Americas clause's margin with its")
-    print("place, and the hours from the conjunction to New Zealand's fajr; margins in degrees.")
+    print("place, and the hours from the conjunction to New Zealand's fajr (and to its mainland's, where that falls")
+    print("on the other side of the conjunction); margins in degrees. An evening that starts no month ends with")
+    print("`after 0h`: the UTC time and place of the first sunset of that local day, past 24:00 UTC, at which the")
+    print("moon reached the altitude and elongation (the rule without its limit), or `-`.")
     print(f"{'month':<18} {'conjunction':<17} {'1st day':<10} {'rule':<8} {'geocentric':<10} {'feast':<15}"
-          f" {'first day':<10}  evenings: day world Americas (lat, lon) fajr-conj")
+          f" {'first day':<10}  evenings: day world Americas (lat, lon) fajr-conj [after 0h]")
+
+    def after(late):
+        if late is None:
+            return " after 0h -"
+        t, lat, lon = late
+        return f" after 0h {datetime_of(t):%H:%M} ({lat:+5.1f}, {lon:+6.1f})"
+
     for r in rows:
         geo = "same" if r["geo_start"] == r["start"] else r["geo_start"].isoformat()
         month = f"{MONTH_NAMES[r['hmonth']]} {r['hyear']}"
+        lates = [after(late) for late in r["late"]] + [""]
         evenings = " | ".join(f"{day:%m-%d} {w:+6.2f} {a:+6.2f} ({lat:+5.1f}, {lon:+6.1f}) {f:+6.2f}h"
-                              for day, w, a, lat, lon, f in r["evenings"])
+                              + (f" (mainland {m:+.2f}h)" if (f > 0) != (m > 0) else "") + late
+                              for (day, w, a, lat, lon, f, m), late in zip(r["evenings"], lates))
         print(f"{month:<18} {fmt_time(r['conj']):<17} {r['start'].isoformat():<10} {r['rule']:<8} {geo:<10}"
               f" {r['name']:<15} {r['feast'].isoformat():<10}  {evenings}")
 

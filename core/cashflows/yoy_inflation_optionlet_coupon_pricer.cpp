@@ -12,6 +12,12 @@ namespace orvane {
 std::shared_ptr<YoYInflationOptionletCouponPricer> YoYInflationOptionletCouponPricer::make(
     YoYOptionletDistribution distribution, Handle<YoYOptionletVolatilitySurface> volatility,
     Handle<YieldTermStructure> nominal_term_structure) {
+    // the optionlets are dated on the surface's Settings, the coupons
+    // discounted on the curve's: one evaluation date
+    const std::shared_ptr<Settings> surface_settings =
+        volatility.is_empty() ? nullptr : volatility.current_link()->settings();
+    ORV_REQUIRE(share_settings(surface_settings, moving_settings(nominal_term_structure)),
+                "volatility surface and nominal curve must share settings");
     return std::make_shared<YoYInflationOptionletCouponPricer>(Key{}, distribution, std::move(volatility),
                                                                std::move(nominal_term_structure));
 }

@@ -25,7 +25,9 @@ class YoYInflationOptionletCouponPricer final : public YoYInflationCouponPricer 
     };
 
 public:
-    // Registers the pricer with both handles; either may be empty.
+    // "volatility surface and nominal curve must share settings" when the
+    // structures behind the two handles move on two Settings objects; then
+    // registers the pricer with both handles; either may be empty.
     [[nodiscard]] static std::shared_ptr<YoYInflationOptionletCouponPricer> make(
         YoYOptionletDistribution distribution, Handle<YoYOptionletVolatilitySurface> volatility,
         Handle<YieldTermStructure> nominal_term_structure);

@@ -89,8 +89,8 @@ namespace interest_rate_index_detail {
 [[noreturn]] void fail_value_date_out_of_range(Date fixing_date, const FatalError& e);
 // `settings`, passed on once the forwarding curve is found not to move on
 // another Settings object (an index forecasting off it would read two
-// evaluation dates); "index and curve must share settings" otherwise. Called
-// before the index registers with anything.
+// evaluation dates); "index and forwarding curve must share settings"
+// otherwise. Called before the index registers with anything.
 [[nodiscard]] std::shared_ptr<Settings> forwarding_settings(const Handle<YieldTermStructure>& forwarding,
                                                             std::shared_ptr<Settings> settings);
 }  // namespace interest_rate_index_detail

@@ -31,14 +31,15 @@ namespace orvane {
 class GeneralizedBlackScholesProcess final : public StochasticProcess1D {
 public:
     // assemble without an external local volatility. Note the order: the
-    // dividend curve comes before the risk-free curve. Never fails.
+    // dividend curve comes before the risk-free curve.
     [[nodiscard]] static std::shared_ptr<GeneralizedBlackScholesProcess> make(
         Handle<Quote> x0, Handle<YieldTermStructure> dividend_yield, Handle<YieldTermStructure> risk_free_rate,
         Handle<BlackVolTermStructure> black_volatility);
-    // Registers with the spot, the risk-free curve, the dividend curve, the
-    // Black volatility and the external local volatility (when given), in that
-    // order. Validates nothing: an empty handle or a bad value fails the first
-    // operation that needs it.
+    // "risk-free and dividend curves must share settings" when the two curves
+    // move on two Settings objects. Registers with the spot, the risk-free
+    // curve, the dividend curve, the Black volatility and the external local
+    // volatility (when given), in that order. Validates nothing else: an empty
+    // handle or a bad value fails the first operation that needs it.
     [[nodiscard]] static std::shared_ptr<GeneralizedBlackScholesProcess> assemble(
         Handle<Quote> x0, Handle<YieldTermStructure> dividend_yield, Handle<YieldTermStructure> risk_free_rate,
         Handle<BlackVolTermStructure> black_volatility,

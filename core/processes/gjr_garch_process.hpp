@@ -32,7 +32,9 @@ class GjrGarchProcess final : public StochasticProcess {
     };
 
 public:
-    // Derives the coefficients (their errors first), needs non-null reference
+    // Derives the coefficients (their errors first), refuses curves moving
+    // on two Settings objects ("risk-free and dividend curves must share
+    // settings"), needs non-null reference
     // dates on the risk-free then the dividend curve ("GJR-GARCH curves
     // require non-null reference dates"), reads the spot and checks
     // [spot, v0 D]; then registers with the two curves and the spot, in that

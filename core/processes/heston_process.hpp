@@ -42,8 +42,9 @@ public:
         BroadieKayaExactSchemeTrapezoidal = 8,
     };
 
-    // Registers with the risk-free curve, the dividend curve and the spot, in
-    // that order. Validates nothing; never fails.
+    // "risk-free and dividend curves must share settings" when the two curves
+    // move on two Settings objects; then registers with the risk-free curve,
+    // the dividend curve and the spot, in that order. Validates nothing else.
     [[nodiscard]] static std::shared_ptr<HestonProcess> with_discretization(
         Handle<YieldTermStructure> risk_free_rate, Handle<YieldTermStructure> dividend_yield, Handle<Quote> s0,
         Discretization discretization, Real v0, Real kappa, Real theta, Real sigma, Real rho);

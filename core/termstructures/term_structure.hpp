@@ -138,16 +138,20 @@ protected:
     TermStructure& operator=(const TermStructure&) = default;
 };
 
-// Whether the structure behind `handle` moves on a Settings object other
-// than `settings`. A structure in moving mode reads that Settings'
-// evaluation date, which an object reading both would mix with its own; an
-// empty handle, or a structure on a fixed date, reads none. For the checks
-// made when such an object is built.
-template <class TS>
-[[nodiscard]] bool moves_on_other_settings(const Handle<TS>& handle, const std::shared_ptr<Settings>& settings) {
-    if (handle.is_empty()) return false;
-    const std::shared_ptr<Settings> own = handle.current_link()->base().settings();
-    return own != nullptr && own != settings;
+// Whether two inputs read together follow one evaluation date: unless each
+// holds its own Settings object. A structure with a fixed reference date
+// holds none (its base's Settings is null) and goes with anything.
+[[nodiscard]] inline bool share_settings(const std::shared_ptr<Settings>& a,
+                                         const std::shared_ptr<Settings>& b) noexcept {
+    return a == nullptr || b == nullptr || a == b;
+}
+
+// The Settings object the structure behind `handle` follows: none for an
+// empty handle or a structure on a fixed reference date.
+template <class T>
+[[nodiscard]] std::shared_ptr<Settings> moving_settings(const Handle<T>& handle) {
+    if (handle.is_empty()) return nullptr;
+    return handle.current_link()->base().settings();
 }
 
 }  // namespace orvane

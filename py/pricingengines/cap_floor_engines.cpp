@@ -25,7 +25,7 @@ instrument it prices must resolve its dates against the same Settings object
 as the engine.
 
 Build an engine reading volatilities off vol and discounting on discount.
-Unlike the swaption engines it is fallible at construction.
+It is fallible at construction.
 
 Args:
     vol (OptionletVolatilityStructure): The caplet volatility surface.

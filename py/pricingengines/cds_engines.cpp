@@ -64,9 +64,11 @@ Args:
     settings (Settings): The explicit settings supplying today's date.
 
 Raises:
-    OrvaneError: "engine and curve must share settings" for a curve moving
-        on another Settings object than settings (a FlatHazardRate.moving
-        built on another one); nothing else fails at construction.)";
+    OrvaneError: "engine and probability curve must share settings" for a
+        probability curve moving on another Settings object than settings
+        (a FlatHazardRate.moving built on another one), "engine and discount
+        curve must share settings" for such a discount curve; nothing else
+        fails at construction.)";
 
 constexpr const char* ISDA_DOC =
     R"(IsdaCdsEngine(probability, recovery, discount, settings, numerical_fix=NumericalFix.Taylor, accrual_bias=AccrualBias.HalfDayBias, forwards_in_coupon_period=ForwardsInCouponPeriod.Piecewise)
@@ -99,9 +101,11 @@ Args:
         default.
 
 Raises:
-    OrvaneError: "engine and curve must share settings" for a curve moving
-        on another Settings object than settings (a FlatHazardRate.moving
-        built on another one); nothing else fails at construction.)";
+    OrvaneError: "engine and probability curve must share settings" for a
+        probability curve moving on another Settings object than settings
+        (a FlatHazardRate.moving built on another one), "engine and discount
+        curve must share settings" for such a discount curve; nothing else
+        fails at construction.)";
 
 PyMidPointCdsEngine mid_point_new(const PyDefaultProbabilityTermStructure& probability, double recovery,
                                   CurveArg discount, const PySettings& settings) {

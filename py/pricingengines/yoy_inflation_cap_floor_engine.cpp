@@ -24,6 +24,11 @@ black, unit_displaced or bachelier; the class itself cannot be called. The
 engine observes the index, the volatility and the nominal curve, and one
 engine may serve several instruments.)";
 
+#define ORV_YOY_ENGINE_RAISES                                                                      \
+    "\n\nRaises:\n"                                                                                \
+    "    OrvaneError: \"volatility surface and index must share settings\"\n"                      \
+    "        when volatility moves on another Settings object than index."
+
 constexpr const char* BLACK_DOC = R"(black(index, volatility, nominal_ts)
 --
 
@@ -35,7 +40,7 @@ Args:
     nominal_ts (YieldTermStructure): The curve discounting the payments.
 
 Returns:
-    YoYInflationCapFloorEngine: The engine, of distribution "black".)";
+    YoYInflationCapFloorEngine: The engine, of distribution "black".)" ORV_YOY_ENGINE_RAISES;
 
 constexpr const char* UNIT_DISPLACED_DOC = R"(unit_displaced(index, volatility, nominal_ts)
 --
@@ -52,7 +57,7 @@ Args:
 
 Returns:
     YoYInflationCapFloorEngine: The engine, of distribution
-        "unit_displaced".)";
+        "unit_displaced".)" ORV_YOY_ENGINE_RAISES;
 
 constexpr const char* BACHELIER_DOC = R"(bachelier(index, volatility, nominal_ts)
 --
@@ -65,7 +70,9 @@ Args:
     nominal_ts (YieldTermStructure): The curve discounting the payments.
 
 Returns:
-    YoYInflationCapFloorEngine: The engine, of distribution "bachelier".)";
+    YoYInflationCapFloorEngine: The engine, of distribution "bachelier".)" ORV_YOY_ENGINE_RAISES;
+
+#undef ORV_YOY_ENGINE_RAISES
 
 constexpr const char* DISTRIBUTION_DOC = R"(distribution($self)
 --

@@ -39,7 +39,9 @@ namespace optionlet_strippers_binding {
     "    OrvaneError: On whatever the core rejects about the surface, the index\n"                 \
     "        or the solve parameters (\"accuracy and maximum iterations must be\n"                 \
     "        positive\", \"switch strike must be finite\", \"non-null displacement\n"              \
-    "        is not allowed with Normal model\", ...)."
+    "        is not allowed with Normal model\", ...); \"surface and index must\n"                 \
+    "        share settings\" when the surface moves on another Settings object\n"                 \
+    "        than the index."
 
 constexpr const char* STRIPPER1_DOC =
     "OptionletStripper1(term_vol_surface, ibor_index, volatility_type, accuracy=1e-6, max_iter=100, "
@@ -125,7 +127,9 @@ Args:
 Raises:
     OrvaneError: "OptionletStripper2 requires shifted-lognormal volatility"
         for a normal first stage, "different day counters provided" unless
-        the surface and the curve share their day counter.)";
+        the surface and the curve share their day counter, "stripper and ATM
+        curve must share settings" when atm_curve moves on another Settings
+        object than the first stage's index.)";
 
 constexpr const char* SPREADS_VOL_DOC = R"(spreads_vol($self)
 --

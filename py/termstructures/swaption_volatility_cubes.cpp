@@ -54,8 +54,10 @@ Args:
 Raises:
     OrvaneError: A grid of the wrong shape (checked before anything is
         built), "cube and swap indexes must share settings" when either
-        index was built on another Settings object, or a refusal of the
-        cube (strike spreads, tenors, indexes, the at-the-money surface).)";
+        index was built on another Settings object, "cube and atm vol
+        structure must share settings" when atm_vol moves on another
+        Settings object, or a refusal of the cube (strike spreads, tenors,
+        indexes, the at-the-money surface).)";
 
 constexpr const char* SABR_DOC =
     R"(SabrSwaptionVolatilityCube(atm_vol, option_tenors, swap_tenors, strike_spreads, vol_spreads, swap_index_base, short_swap_index_base, parameters_guess, is_parameter_fixed, is_atm_calibrated, settings, vega_weighted_smile_fit=False, use_max_error=False, max_guesses=50, cutoff_strike=0.0001, backward_flat=False)
@@ -107,7 +109,8 @@ Raises:
         anything is built), a held beta guess outside [0, 1], a held rho
         guess outside [-0.9999, 0.9999], "cube and swap indexes must share
         settings" when either index was built on another Settings object,
-        or a refusal of the cube.)";
+        "cube and atm vol structure must share settings" when atm_vol moves
+        on another Settings object, or a refusal of the cube.)";
 
 constexpr const char* ATM_STRIKE_DOC = R"(atm_strike_from_tenor($self, option_tenor, swap_tenor)
 --

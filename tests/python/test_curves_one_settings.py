@@ -202,7 +202,7 @@ CDS_ENGINES = [("MidPointCdsEngine", MidPointCdsEngine), ("IsdaCdsEngine", IsdaC
 def test_a_cds_engine_refuses_a_curve_moving_on_another_settings(sides, engine):
     a, b = sides
     moving = FlatHazardRate.moving(0, TARGET, SimpleQuote(0.02), A365, b.settings)
-    with pytest.raises(OrvaneError, match=LOCATED + "engine and curve must share settings$"):
+    with pytest.raises(OrvaneError, match=LOCATED + "engine and probability curve must share settings$"):
         engine(moving, 0.4, a.discount, a.settings)
     schedule = Schedule(Date(20, 3, 2025), Date(20, 3, 2030), Frequency.Quarterly, TARGET, FOLLOWING)
 

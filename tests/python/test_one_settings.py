@@ -1,5 +1,6 @@
 """One Settings per computation: every object given a Settings and an index (or an object holding one) refuses
-an index built on another Settings object, when built, and builds as before when the two are one object."""
+an index built on another Settings object, when built, and builds as before when the two are one object; so does
+every object given a structure (a surface, a curve) moving on another Settings object than its other inputs."""
 import pytest
 
 from orvane import OrvaneError, Settings
@@ -8,9 +9,10 @@ from orvane.indexes import Currency, Estr, Euribor, SwapIndex
 from orvane.instruments import (BermudanExercise, CapFloor, CapFloorType, EuropeanExercise, FloatingRateBond,
                                 MakeOis, MakeVanillaSwap, SettlementMethod, SettlementType, Swaption, SwapType,
                                 VanillaSwap)
+from orvane.pricingengines import BachelierSwaptionEngine, BlackSwaptionEngine
 from orvane.quotes import SimpleQuote
-from orvane.termstructures import (CapFloorTermVolCurve, CapFloorTermVolSurface, FlatForward,
-                                   InterpolatedSwaptionVolatilityCube, OISRateHelper, OptionletStripper1,
+from orvane.termstructures import (CapFloorTermVolCurve, CapFloorTermVolSurface, ConstantSwaptionVolatility,
+                                   FlatForward, InterpolatedSwaptionVolatilityCube, OISRateHelper, OptionletStripper1,
                                    OptionletStripper2, PiecewiseLogLinearDiscount, SabrSwaptionVolatilityCube,
                                    StrippedOptionletAdapter, SwaptionVolatilityMatrix, VolatilityType)
 from orvane.time import (BusinessDayConvention, Calendar, Compounding, Date, DayCounter, Frequency, Period,
@@ -97,15 +99,15 @@ def bermudan(own, held):
                                   own.settings)
 
 
-def interpolated_cube(own, held, short=None):
-    return InterpolatedSwaptionVolatilityCube(atm_surface(), OPTIONS, SWAPS, SPREADS, spread_rows(),
+def interpolated_cube(own, held, short=None, atm=None):
+    return InterpolatedSwaptionVolatilityCube(atm or atm_surface(), OPTIONS, SWAPS, SPREADS, spread_rows(),
                                               held.swap_index(Period(10, "Years")),
                                               (short or held).swap_index(Period(2, "Years")), own.settings)
 
 
-def sabr_cube(own, held):
+def sabr_cube(own, held, atm=None):
     guesses = [[SimpleQuote(v) for v in (0.2, 0.5, 0.4, -0.2)] for _ in range(len(OPTIONS) * len(SWAPS))]
-    return SabrSwaptionVolatilityCube(atm_surface(), OPTIONS, SWAPS, SPREADS, spread_rows(),
+    return SabrSwaptionVolatilityCube(atm or atm_surface(), OPTIONS, SWAPS, SPREADS, spread_rows(),
                                       held.swap_index(Period(10, "Years")), held.swap_index(Period(2, "Years")),
                                       guesses, [False, True, False, False], False, own.settings)
 
@@ -161,6 +163,48 @@ LEG_FUNCTIONS = [
 ]
 
 
+# Volatility structures, strippers and swaption engines given a structure moving on another Settings object:
+# (id, refusal, build(own, held)), `held` giving the moving input.
+def term_surface(side):
+    vols = [[0.20 - 0.004 * i + 0.01 * (j - 2) ** 2 for j in range(len(STRIKES))] for i in range(len(YEARS))]
+    return CapFloorTermVolSurface.moving(2, TARGET, FOLLOWING, YEARS, STRIKES, vols, A365, side.settings)
+
+
+def atm_cap_curve(side):
+    return CapFloorTermVolCurve.moving(2, TARGET, FOLLOWING, YEARS, [SimpleQuote(0.2 - 0.003 * i) for i in range(5)],
+                                       A365, side.settings)
+
+
+def moving_atm_matrix(side):
+    quotes = [[SimpleQuote(v) for v in row] for row in ([0.22, 0.20, 0.18], [0.19, 0.18, 0.17])]
+    return SwaptionVolatilityMatrix.moving(TARGET, MF, OPTIONS, SWAPS, quotes, A365, VolatilityType.ShiftedLognormal,
+                                           side.settings)
+
+
+def flat_swaption_vol(side, volatility_type, vol):
+    return ConstantSwaptionVolatility.moving(0, TARGET, FOLLOWING, vol, A365, volatility_type, side.settings)
+
+
+LN = VolatilityType.ShiftedLognormal
+CASES += [
+    ("OptionletStripper1, surface", "surface and index",
+     lambda own, held: OptionletStripper1(term_surface(held), own.euribor, LN)),
+    ("OptionletStripper1.overnight, surface", "surface and index",
+     lambda own, held: OptionletStripper1.overnight(term_surface(held), own.estr, LN, Period(6, "Months"))),
+    ("OptionletStripper2, ATM curve", "stripper and ATM curve",
+     lambda own, held: OptionletStripper2(own.stripper(), atm_cap_curve(held))),
+    ("InterpolatedSwaptionVolatilityCube, ATM surface", "cube and atm vol structure",
+     lambda own, held: interpolated_cube(own, own, atm=moving_atm_matrix(held))),
+    ("SabrSwaptionVolatilityCube, ATM surface", "cube and atm vol structure",
+     lambda own, held: sabr_cube(own, own, atm=moving_atm_matrix(held))),
+    ("BlackSwaptionEngine, surface", "engine and volatility surface",
+     lambda own, held: BlackSwaptionEngine(flat_swaption_vol(held, LN, 0.2), own.curve, own.settings)),
+    ("BachelierSwaptionEngine, surface", "engine and volatility surface",
+     lambda own, held: BachelierSwaptionEngine(flat_swaption_vol(held, VolatilityType.Normal, 0.01), own.curve,
+                                               own.settings)),
+]
+
+
 @pytest.fixture
 def sides():
     return Side(Date(5, 3, 2025)), Side(Date(7, 3, 2025))
@@ -208,3 +252,12 @@ def test_the_ois_curve_hears_the_fixing_its_price_reads():
     built.discount(1.0)
     estr.add_fixing(Date(7, 3, 2025), 0.05)
     assert built.discount(1.0) == curve().discount(1.0)
+
+
+def test_a_stripper_on_one_settings_follows_its_evaluation_date():
+    """The surface and the index on one Settings: the caplets move with its evaluation date."""
+    a = Side(Date(5, 3, 2025))
+    adapter = StrippedOptionletAdapter(OptionletStripper1(term_surface(a), a.euribor, LN), a.settings)
+    before = adapter.volatility(Period(2, "Years"), 0.03)
+    a.settings.set_evaluation_date(Date(5, 3, 2026))
+    assert adapter.volatility(Period(2, "Years"), 0.03) != before

@@ -169,26 +169,139 @@ def test_without_apt_stops_naming_what_to_install(tmp_path):
     assert missing_block(lines) == (["g++"], 1)
 
 
-@pytest.mark.parametrize("cxx, name, how", [
-    ("clang++", "clang++", "install it with apt-get install clang on Debian or Ubuntu"),
-    ("clang++ -stdlib=libc++", "clang++", "install it with apt-get install clang on Debian or Ubuntu"),
-    ("clang++-15", "clang++-15", "install it with apt-get install clang-15 on Debian or Ubuntu"),
-    ("g++-12 -O2", "g++-12", "install it with apt-get install g++-12 on Debian or Ubuntu"),
-    ("c++", "c++", "install it with apt-get install g++ on Debian or Ubuntu"),
-    ("icpx", "icpx", "install it"),
+OTHER_CXX = "setup: or name a C++20 compiler that is there with CXX=..., or unset CXX"
+
+
+def apt_line(packages, sudo=False):
+    """The one command the stop message gives for the packages, runnable as written."""
+    all = " ".join(packages)
+    how = (f": sudo apt-get update && sudo apt-get install -y --no-install-recommends {all}" if sudo
+           else f", as root: apt-get update && apt-get install -y --no-install-recommends {all}")
+    return f"setup: install them, then run this again (on Debian or Ubuntu{how})"
+
+
+@pytest.mark.parametrize("cxx, missing", [
+    ("clang++", {"clang": "clang++"}),
+    ("clang++ -stdlib=libc++", {"clang": "clang++"}),
+    ("clang++-15", {"clang-15": "clang++-15"}),
+    ("g++-12 -O2", {"g++-12": "g++-12"}),
+    ("c++", {"g++": "c++"}),
     # a launcher that is there does not stand for the compiler after it
-    ("ccache g++", "g++", "install it with apt-get install g++ on Debian or Ubuntu"),
-    ("ccache clang++ -stdlib=libc++", "clang++", "install it with apt-get install clang on Debian or Ubuntu"),
-    ("distcc g++", "distcc", "install it with apt-get install distcc on Debian or Ubuntu"),
-    ("{tmp}/nowhere/g++", "{tmp}/nowhere/g++", "no such file"),
-], ids=["name", "name-and-flags", "versioned-clang", "versioned-gxx", "cxx", "unknown", "launcher",
-        "launcher-and-flags", "missing-launcher", "path"])
-def test_a_cxx_that_is_not_there_is_said_not_found_with_how_to_install_it(tmp_path, cxx, name, how):
-    sandbox = Sandbox(tmp_path)  # holds ccache, not distcc, and no compiler
+    ("ccache g++", {"g++": "g++"}),
+    ("ccache clang++ -stdlib=libc++", {"clang": "clang++"}),
+    # a launcher that is missing does not hide the compiler after it
+    ("distcc g++", {"distcc": "distcc", "g++": "g++"}),
+    ("sccache clang++", {"sccache": "sccache", "clang": "clang++"}),
+    ("icecc g++-12", {"icecc": "icecc", "g++-12": "g++-12"}),
+], ids=["name", "name-and-flags", "versioned-clang", "versioned-gxx", "cxx", "launcher", "launcher-and-flags",
+        "missing-launcher", "sccache", "icecc"])
+def test_what_cxx_names_and_apt_brings_is_announced_and_installed_then_named_with_its_sudo_apt_line(
+        tmp_path, cxx, missing):
+    sandbox = Sandbox(tmp_path)  # holds ccache, no other launcher and no compiler; apt installs nothing
     write_stub(sandbox.bin / "ccache", 'exec "$@"')  # runs the compiler it is given, as ccache does
-    sandbox.cxx, name = cxx.format(tmp=tmp_path), name.format(tmp=tmp_path)
-    assert sandbox.run() == (1, [f"setup: CXX={sandbox.cxx}: {name} is not found ({how}; or name a C++20 "
-                                 "compiler that is there, or unset CXX)"])
+    sandbox.cxx = cxx
+    rc, lines = sandbox.run()
+    packages = list(missing)
+    whys = [f"{command} is not found (CXX={cxx})" for command in missing.values()]
+    assert rc == 1
+    assert lines[:len(packages)] == [f"setup: installing {package} with apt (sudo): {why}"
+                                     for package, why in zip(packages, whys)]
+    assert apt_installs(lines) == [packages]
+    assert missing_block(lines) == (packages, 1)
+    assert [f"setup:   {package}: {why}" for package, why in zip(packages, whys)] == \
+        [line for line in lines if line.startswith("setup:   ")]
+    # this user has sudo: the command to run again is the one that failed here, as written
+    assert lines[-2:] == [apt_line(packages, sudo=True), OTHER_CXX]
+
+
+@pytest.mark.parametrize("cxx, fault", [
+    ("icpx", "icpx is not found (install it"),
+    ("{tmp}/nowhere/g++", "{tmp}/nowhere/g++ is not found (no such file"),
+    ("{tmp}", "{tmp} exists but is not executable (a directory"),
+    ("{tmp}/notes.txt -O2", "{tmp}/notes.txt exists but is not executable (a file without execute permission"),
+    ("ccache {tmp}/notes.txt", "{tmp}/notes.txt exists but is not executable (a file without execute permission"),
+], ids=["unknown", "path", "directory", "text-file", "launcher-and-text-file"])
+def test_a_cxx_that_apt_cannot_bring_is_named_with_why_it_does_not_run_and_nothing_is_installed(tmp_path, cxx, fault):
+    sandbox = Sandbox(tmp_path)
+    write_stub(sandbox.bin / "ccache", 'exec "$@"')
+    (tmp_path / "notes.txt").write_text("g++\n")
+    sandbox.cxx, fault = cxx.format(tmp=tmp_path), fault.format(tmp=tmp_path)
+    assert sandbox.run() == (1, [f"setup: CXX={sandbox.cxx}: {fault}; or name a C++20 compiler that is there, "
+                                 "or unset CXX)"])
+
+
+PYTHON3_LINES = ["setup:   python3: no Python interpreter 'python3'",
+                 "setup:   python3-venv: the project's environment .venv/ is made from apt's python3 with it",
+                 "setup:   python3-dev: the module builds against python3's headers"]
+OTHER_PYTHON = "setup: or name a Python 3.11 or later with PYTHON=..."
+
+
+@pytest.mark.parametrize("cxx, sudo, why, block", [
+    ("clang++", False, "not root, and no sudo to install them with",
+     ["setup:   clang: clang++ is not found (CXX=clang++)", *PYTHON3_LINES,
+      "setup:   ccache (optional): ccache is missing (it speeds rebuilds up)"]),
+    ("clang++", "refuses", "sudo refused to run apt-get; its messages are above",
+     ["setup:   clang: clang++ is not found (CXX=clang++)", *PYTHON3_LINES,
+      "setup:   ccache (optional): ccache is missing (it speeds rebuilds up)"]),
+    # the launcher CMake runs first is required, not the optional ccache
+    ("ccache g++", False, "not root, and no sudo to install them with",
+     ["setup:   ccache: ccache is not found (CXX=ccache g++)", "setup:   g++: g++ is not found (CXX=ccache g++)",
+      *PYTHON3_LINES]),
+], ids=["clang-no-sudo", "clang-sudo-refuses", "ccache-gxx-no-sudo"])
+def test_a_missing_cxx_on_a_bare_machine_is_named_with_everything_else_in_one_message(tmp_path, cxx, sudo, why, block):
+    sandbox = Sandbox(tmp_path, sudo=sudo, python=False, ccache=False)
+    sandbox.cxx = cxx
+    rc, lines = sandbox.run()
+    packages = [line.split()[1].rstrip(":") for line in block]
+    assert rc == 1
+    assert apt_installs(lines) == []
+    start = lines.index(f"setup: missing ({why}):")
+    assert lines[start:] == [f"setup: missing ({why}):", *block, apt_line(packages), OTHER_CXX, OTHER_PYTHON]
+    assert missing_block(lines) == (packages, 1)
+
+
+@pytest.mark.parametrize("uid, how", [(1000, "apt (sudo)"), (0, "apt")], ids=["user", "root"])
+@pytest.mark.parametrize("cxx, gives", [
+    ("clang++", [("clang", "clang++")]),
+    ("ccache g++", [("ccache", "ccache"), ("g++", "g++")]),
+], ids=["clang", "ccache-gxx"])
+def test_a_missing_cxx_that_apt_brings_is_announced_then_installed_as_gxx_is_without_cxx(tmp_path, uid, how, cxx, gives):
+    # what each package leaves on PATH: a launcher that runs the compiler it is given, or a compiler
+    stubs = {command: 'exec "$@"' if command == "ccache" else compiler_stub() for _, command in gives}
+    sandbox = Sandbox(tmp_path, uid=uid, install_gives=stubs, ccache="ccache" not in stubs)
+    sandbox.cxx = cxx
+    rc, lines = sandbox.run(show_cxx=True)
+    assert rc == 0, lines
+    assert lines[:len(gives)] == [f"setup: installing {package} with {how}: {command} is not found (CXX={cxx})"
+                                  for package, command in gives]
+    assert calls(lines) and lines.index(calls(lines)[0]) == len(gives), "apt or sudo called before the message"
+    assert apt_installs(lines) == [[package for package, _ in gives]]
+    assert any(call.startswith("[sudo") for call in calls(lines)) == (uid != 0)
+    assert lines[-1] == f"CXX={cxx}"
+    assert not any(line.startswith("setup: missing") for line in lines)
+
+
+@pytest.mark.parametrize("uid, sudo", [(1000, True), (0, False)], ids=["user", "root"])
+def test_a_cxx_that_apt_cannot_bring_is_named_with_what_apt_can_and_nothing_is_installed(tmp_path, uid, sudo):
+    sandbox = Sandbox(tmp_path, uid=uid, python=False, ccache=False)
+    sandbox.cxx = "icpx"
+    rc, lines = sandbox.run()
+    assert rc == 1
+    assert calls(lines) == []
+    assert lines == ["setup: CXX=icpx: icpx is not found (install it; or name a C++20 compiler that is there, "
+                     "or unset CXX)",
+                     "setup: missing (nothing is installed until the above is mended):", *PYTHON3_LINES,
+                     "setup:   ccache (optional): ccache is missing (it speeds rebuilds up)",
+                     apt_line([*PYTHON3_PACKAGES, "ccache"], sudo=sudo), OTHER_PYTHON]
+
+
+def test_a_cxx_too_old_and_a_python_that_is_not_there_are_named_together(tmp_path):
+    sandbox = Sandbox(tmp_path)
+    write_stub(sandbox.bin / "old-c++", compiler_stub("-std=c++17"))
+    sandbox.cxx, sandbox.python = "old-c++", "python3.99"
+    assert sandbox.run() == (1, [
+        "setup: CXX=old-c++ does not build C++20 (name a compiler that does, e.g. g++ 10 or later, or unset CXX)",
+        "setup: no Python interpreter 'python3.99' (name one with PYTHON=...)"])
 
 
 def test_a_launcher_before_a_cxx_that_is_too_old_is_said_not_to_build_cxx20(tmp_path):
@@ -307,8 +420,7 @@ def test_everything_missing_without_sudo_is_named_in_one_message(tmp_path):
     assert missing_block(lines) == (["g++", *PYTHON3_PACKAGES, "libgtest-dev", "ccache"], 1)
     assert "setup:   ccache (optional): ccache is missing (it speeds rebuilds up)" in lines
     # a container image may hold no package lists: without the update apt-get finds none of them
-    assert ("setup: install them, then run this again (on Debian or Ubuntu, as root: apt-get update && "
-            "apt-get install --no-install-recommends g++ python3 python3-venv python3-dev libgtest-dev ccache)") in lines
+    assert apt_line(["g++", *PYTHON3_PACKAGES, "libgtest-dev", "ccache"]) in lines
 
 
 def test_everything_missing_as_root_is_installed_in_one_apt_call(tmp_path):

@@ -22,8 +22,10 @@ BachelierCapFloorEngine::BachelierCapFloorEngine(Key, Handle<YieldTermStructure>
 
 std::shared_ptr<BachelierCapFloorEngine> BachelierCapFloorEngine::make(
     Handle<YieldTermStructure> discount_curve, Handle<OptionletVolatilityStructure> volatility) {
-    ORV_REQUIRE(volatility.current_link()->volatility_type() == VolatilityType::Normal,
+    const std::shared_ptr<OptionletVolatilityStructure> surface = volatility.current_link();
+    ORV_REQUIRE(surface->volatility_type() == VolatilityType::Normal,
                 "BachelierCapFloorEngine needs a normal optionlet surface");
+    cap_floor_optionlets::require_shared_settings(discount_curve, *surface);
     return std::make_shared<BachelierCapFloorEngine>(Key{}, std::move(discount_curve), std::move(volatility));
 }
 

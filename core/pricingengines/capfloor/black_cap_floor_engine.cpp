@@ -27,6 +27,7 @@ std::shared_ptr<BlackCapFloorEngine> BlackCapFloorEngine::make(Handle<YieldTermS
     const std::shared_ptr<OptionletVolatilityStructure> surface = volatility.current_link();
     ORV_REQUIRE(surface->volatility_type() == VolatilityType::ShiftedLognormal,
                 "BlackCapFloorEngine needs a shifted-lognormal optionlet surface");
+    cap_floor_optionlets::require_shared_settings(discount_curve, *surface);
     const Real surface_displacement = surface->displacement();
     if (displacement.has_value())
         ORV_REQUIRE(*displacement == surface_displacement, "displacement ({}) differs from the surface's ({})",

@@ -11,6 +11,11 @@ Parts parts_of(const CapFloorArguments& a) {
                  type == CapFloorType::Floor || type == CapFloorType::Collar};
 }
 
+void require_shared_settings(const Handle<YieldTermStructure>& discount, const OptionletVolatilityStructure& surface) {
+    ORV_REQUIRE(share_settings(moving_settings(discount), surface.base().settings()),
+                "discount curve and volatility surface must share settings");
+}
+
 void publish(InstrumentResults& results, std::vector<Real> prices, Real value, Real vega) {
     results.set_additional("optionletsPrice", std::move(prices));
     results.set_additional("vega", vega);

@@ -10,6 +10,9 @@
 #include "core/instruments/cap_floor.hpp"
 #include "core/instruments/instrument_results.hpp"
 #include "core/instruments/option_type.hpp"
+#include "core/patterns/handle.hpp"
+#include "core/termstructures/volatility/optionlet/optionlet_volatility_structure.hpp"
+#include "core/termstructures/yield/yield_term_structure.hpp"
 #include "core/time/date.hpp"
 #include "core/types.hpp"
 
@@ -52,6 +55,11 @@ template <class Part>
     if (parts.type == CapFloorType::Collar) value = OptionletPart{cap.price - floor.price, cap.vega - floor.vega};
     return value;
 }
+
+// "discount curve and volatility surface must share settings" when the
+// curve behind a non-empty `discount` and `surface` move on two Settings
+// objects: the optionlets would be dated on one and discounted on the other.
+void require_shared_settings(const Handle<YieldTermStructure>& discount, const OptionletVolatilityStructure& surface);
 
 // Sets the value, "optionletsPrice" (one price per optionlet, in coupon order)
 // and "vega" (the total sensitivity to the volatility).

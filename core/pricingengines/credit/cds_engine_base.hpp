@@ -62,7 +62,8 @@ public:
     }
 
 protected:
-    // Fails with "engine and curve must share settings" when a linked curve
+    // Fails with "engine and probability curve must share settings", then
+    // "engine and discount curve must share settings", when a linked curve
     // moves on another Settings object than `settings` (then nothing
     // registers); otherwise registers the engine's forwarder with both
     // handles, so that a relink or a curve change reaches every contract

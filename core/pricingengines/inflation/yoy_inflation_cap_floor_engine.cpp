@@ -96,6 +96,14 @@ YoYInflationCapFloorEngine::YoYInflationCapFloorEngine(Key, YoYOptionletDistribu
 std::shared_ptr<YoYInflationCapFloorEngine> YoYInflationCapFloorEngine::make(
     YoYOptionletDistribution distribution, std::shared_ptr<const YoYInflationIndex> index,
     Handle<YoYOptionletVolatilitySurface> volatility, Handle<YieldTermStructure> nominal_term_structure) {
+    // The optionlets fix on the index's Settings; a surface or a nominal
+    // curve moving on another would date them twice.
+    const std::shared_ptr<Settings>& settings = index->settings();
+    if (!volatility.is_empty())
+        ORV_REQUIRE(share_settings(volatility.current_link()->settings(), settings),
+                    "volatility surface and index must share settings");
+    ORV_REQUIRE(share_settings(moving_settings(nominal_term_structure), settings),
+                "nominal curve and index must share settings");
     return std::make_shared<YoYInflationCapFloorEngine>(Key(), distribution, std::move(index), std::move(volatility),
                                                         std::move(nominal_term_structure));
 }
@@ -119,6 +127,11 @@ std::shared_ptr<YoYInflationCapFloorEngine> YoYInflationCapFloorEngine::bachelie
     Handle<YieldTermStructure> nominal_term_structure) {
     return make(YoYOptionletDistribution::Bachelier, std::move(index), std::move(volatility),
                 std::move(nominal_term_structure));
+}
+
+std::shared_ptr<Settings> yoy_engine_settings(const std::shared_ptr<PricingEngine>& engine) {
+    const auto* yoy = dynamic_cast<const YoYInflationCapFloorEngine*>(engine.get());
+    return yoy != nullptr ? yoy->index()->settings() : nullptr;
 }
 
 void YoYInflationCapFloorEngine::calculate() {

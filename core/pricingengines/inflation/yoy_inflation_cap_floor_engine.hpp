@@ -36,8 +36,12 @@ class YoYInflationCapFloorEngine final
     };
 
 public:
-    // Registers the engine with the index, the volatility handle and the
-    // nominal curve handle, in this order. A null index is a fatal fault.
+    // Fails with "volatility surface and index must share settings" and
+    // "nominal curve and index must share settings" when the surface or the
+    // nominal curve behind a non-empty handle moves on another Settings
+    // object than the index. Registers the engine with the index, the
+    // volatility handle and the nominal curve handle, in this order. A null
+    // index is a fatal fault.
     [[nodiscard]] static std::shared_ptr<YoYInflationCapFloorEngine> make(
         YoYOptionletDistribution distribution, std::shared_ptr<const YoYInflationIndex> index,
         Handle<YoYOptionletVolatilitySurface> volatility, Handle<YieldTermStructure> nominal_term_structure);
@@ -76,5 +80,9 @@ private:
     Handle<YieldTermStructure> nominal_;
     YoYOptionletDistribution distribution_;
 };
+
+// The Settings of the index `engine` fixes on when it is a year-on-year
+// cap/floor engine; none for any other engine.
+[[nodiscard]] std::shared_ptr<Settings> yoy_engine_settings(const std::shared_ptr<PricingEngine>& engine);
 
 }  // namespace orvane

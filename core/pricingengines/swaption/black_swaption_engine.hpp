@@ -70,10 +70,13 @@ template <class Spec>
 class BlackStyleSwaptionEngine final : public GenericEngine<SwaptionArguments, InstrumentResults> {
 public:
     // Registers with the discount handle, then the volatility handle. Nothing
-    // is validated here.
+    // is validated here: make checks the Settings.
     BlackStyleSwaptionEngine(Handle<YieldTermStructure> discount_curve,
                              Handle<SwaptionVolatilityStructure> volatility, CashAnnuityModel model,
                              std::shared_ptr<Settings> settings);
+    // "engine and discount curve must share settings", "engine and
+    // volatility surface must share settings" when the structure behind a
+    // non-empty handle moves on another Settings object than `settings`.
     [[nodiscard]] static std::shared_ptr<BlackStyleSwaptionEngine> make(
         Handle<YieldTermStructure> discount_curve, Handle<SwaptionVolatilityStructure> volatility,
         CashAnnuityModel model, std::shared_ptr<Settings> settings);

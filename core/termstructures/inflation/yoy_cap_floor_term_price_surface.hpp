@@ -37,7 +37,9 @@ class YoYInflationTermStructure;
 class YoYCapFloorTermPriceSurfaceBase {
 public:
     // "surface and index must share settings" unless the index holds the
-    // very `settings` object. Then validates the grid, in this order: "not
+    // very `settings` object; "surface and nominal curve must share
+    // settings" when the curve behind a non-empty nominal handle moves on
+    // another Settings object. Then validates the grid, in this order: "not
     // enough floor strikes", "not enough cap strikes", "not enough
     // maturities" (fewer than 2 each);
     // "floor strikes vs floor price rows not equal", "cap strikes vs cap

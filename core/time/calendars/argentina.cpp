@@ -2,9 +2,11 @@
 
 #include <array>
 #include <memory>
+#include <span>
 
 #include "core/time/calendars/dated_holidays.hpp"
 #include "core/time/calendars/easter.hpp"
+#include "core/time/calendars/holiday_rows.hpp"
 #include "core/time/calendars/holiday_rules.hpp"
 
 namespace orvane {
@@ -16,29 +18,46 @@ using namespace market_rules;
 using M = Month;
 using W = Weekday;
 
-// Days the executive declared off, on which banks and the exchange close: the
-// bridge days for tourism (decree 1584/2010 and, from 2017, law 27.399 with
-// each year's decree) and one-off national holidays: the Bicentenary (24 May
-// 2010), the census days (27 October 2010, 18 May 2022), the bicentenaries of
-// the flag (27 February 2012), of the battles of Tucumán (24 September 2012)
-// and Salta (20 February 2013) and of the 1813 Assembly (31 January 2013), and
-// the World Cup celebration (20 December 2022).
-constexpr DatedHolidays DECREED_DAYS_OFF(std::array<HolidayDate, 41>{{
-    {24, 5, 2010},  {27, 10, 2010},
-    {25, 3, 2011},  {9, 12, 2011},
-    {27, 2, 2012},  {30, 4, 2012},  {24, 9, 2012},
-    {31, 1, 2013},  {20, 2, 2013},  {1, 4, 2013},  {21, 6, 2013},
-    {2, 5, 2014},   {26, 12, 2014},
-    {23, 3, 2015},  {7, 12, 2015},
-    {8, 7, 2016},   {9, 12, 2016},
-    {30, 4, 2018},
-    {8, 7, 2019},   {19, 8, 2019},  {14, 10, 2019},
-    {23, 3, 2020},  {10, 7, 2020},  {7, 12, 2020},
-    {24, 5, 2021},  {8, 10, 2021},  {22, 11, 2021},
-    {18, 5, 2022},  {7, 10, 2022},  {21, 11, 2022}, {9, 12, 2022},  {20, 12, 2022},
-    {26, 5, 2023},  {19, 6, 2023},  {13, 10, 2023},
-    {1, 4, 2024},   {21, 6, 2024},  {11, 10, 2024},
-    {2, 5, 2025},   {15, 8, 2025},  {21, 11, 2025},
+// The bridge days for tourism the executive declared (decree 1584/2010 and,
+// from 2017, law 27.399 with each year's decree): a Monday or Friday given off
+// next to a weekend, on which banks and the exchange close, in every year.
+constexpr std::array BRIDGE_ROWS = std::to_array<HolidayRow>({
+    {2011, "25 Mar; 9 Dec"},
+    {2012, "30 Apr"},
+    {2013, "1 Apr; 21 Jun"},
+    {2014, "2 May; 26 Dec"},
+    {2015, "23 Mar; 7 Dec"},
+    {2016, "8 Jul; 9 Dec"},
+    {2018, "30 Apr"},
+    {2019, "8 Jul; 19 Aug; 14 Oct"},
+    {2020, "23 Mar; 10 Jul; 7 Dec"},
+    {2021, "24 May; 8 Oct; 22 Nov"},
+    {2022, "7 Oct; 21 Nov; 9 Dec"},
+    {2023, "26 May; 19 Jun; 13 Oct"},
+    {2024, "1 Apr; 21 Jun; 11 Oct"},
+    {2025, "2 May; 15 Aug; 21 Nov"},
+});
+constexpr std::array BRIDGE_DAYS = holiday_dates<holiday_count(BRIDGE_ROWS)>(BRIDGE_ROWS, WeekdaysOnly::Yes);
+constexpr DatedHolidays BRIDGE_HOLIDAYS(BRIDGE_DAYS);
+static_assert(
+    [] {
+        for (const HolidayDate& d : BRIDGE_DAYS) {
+            const std::int32_t w = holiday_serial(d) % 7;  // 0 is a Saturday
+            if (w != 2 && w != 6) return false;
+        }
+        return true;
+    }(),
+    "a bridge day is a Monday or a Friday");
+
+// The one-off national holidays the executive declared, on which banks and
+// the exchange close: the Bicentenary (24 May 2010), the census days
+// (27 October 2010, 18 May 2022), the bicentenaries of the flag (27 February
+// 2012), of the battles of Tucumán (24 September 2012) and Salta (20 February
+// 2013) and of the 1813 Assembly (31 January 2013), and the World Cup
+// celebration (20 December 2022).
+constexpr DatedHolidays ONE_OFF_HOLIDAYS(std::array<HolidayDate, 8>{{
+    {24, 5, 2010}, {27, 10, 2010}, {27, 2, 2012}, {24, 9, 2012},
+    {31, 1, 2013}, {20, 2, 2013}, {18, 5, 2022}, {20, 12, 2022},
 }});
 
 // A movable holiday on dd mm under the law of 2017 (as in the decrees before
@@ -103,12 +122,14 @@ bool merval_holiday(const DayFields& f) {
            guemes_day(f) || flag_day(f) || on(f, 9, M::July) || san_martin_day(f) || day_of_the_americas(f) ||
            sovereignty_day(f) || on(f, 8, M::December) || on(f, 24, M::December) || on(f, 25, M::December) ||
            (on(f, 30, M::December) && f.weekday == W::Friday) || on(f, 31, M::December) ||
-           DECREED_DAYS_OFF.contains(f.year, f.day_of_year);
+           BRIDGE_HOLIDAYS.contains(f.year, f.day_of_year) || ONE_OFF_HOLIDAYS.contains(f.year, f.day_of_year);
 }
 
 }  // namespace argentina_detail
 
 namespace argentina {
+
+std::span<const HolidayDate> bridge_days() { return argentina_detail::BRIDGE_DAYS; }
 
 bool MervalImpl::is_business_day(Date d) const {
     const DayFields f = day_fields(d);

@@ -48,10 +48,16 @@ static_assert(rows_cover_years(SSE_ROWS, China::FIRST_TABULATED_YEAR, China::LAS
               "the guard's first year starts a run of rows through the last");
 
 // The days the interbank market works although the exchange is closed: all
-// weekends but Friday 9 February 2024.
+// weekends but Friday 9 February 2024. Each weekend day is the one the State
+// Council's notice of the year has worked in return for a bridge day, a
+// weekday given off between a holiday and a weekend, which closes both
+// markets. The exchange's longer Spring Festival closings of 2004 to 2006 and
+// the epidemic's extension of 2020 (31 January, and the working Saturday
+// 1 February given off) are closings that no weekend day pays back.
 constexpr std::array IB_ROWS = std::to_array<HolidayRow>({
+    {2004, "17 Jan, 18 Jan, 8 May, 9 May, 9 Oct, 10 Oct"},
     {2005, "5 Feb, 6 Feb, 30 Apr, 8 May, 8 Oct, 9 Oct, 31 Dec"},
-    {2006, "28 Jan, 29 Apr, 30 Apr, 30 Sep, 30 Dec, 31 Dec"},
+    {2006, "28 Jan, 5 Feb, 29 Apr, 30 Apr, 30 Sep, 8 Oct, 30 Dec, 31 Dec"},
     {2007, "17 Feb, 25 Feb, 28 Apr, 29 Apr, 29 Sep, 30 Sep, 29 Dec"},
     {2008, "2 Feb, 3 Feb, 4 May, 27 Sep, 28 Sep"},
     {2009, "4 Jan, 24 Jan, 1 Feb, 31 May, 27 Sep, 10 Oct"},
@@ -73,7 +79,7 @@ constexpr std::array IB_ROWS = std::to_array<HolidayRow>({
     {2025, "26 Jan, 8 Feb, 27 Apr, 28 Sep, 11 Oct"},
     {2026, "4 Jan, 14 Feb, 28 Feb, 9 May, 20 Sep, 10 Oct"},
 });
-static_assert(holiday_count(IB_ROWS) == 144);
+static_assert(holiday_count(IB_ROWS) == 152);
 constexpr DatedHolidays IB_WORKING_DAYS(holiday_dates<holiday_count(IB_ROWS)>(IB_ROWS, WeekdaysOnly::No));
 
 // Qingming, the Dragon Boat Festival and Mid-Autumn became holidays in 2008,

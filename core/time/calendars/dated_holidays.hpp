@@ -70,4 +70,13 @@ private:
     std::array<std::int16_t, N> day_{};
 };
 
+// Whether none of the dates is in the table: a kind of day kept in rows of its
+// own, held apart from the other closings.
+template <std::size_t N, std::size_t M>
+[[nodiscard]] constexpr bool none_listed(const std::array<HolidayDate, N>& dates, const DatedHolidays<M>& table) {
+    for (const HolidayDate& d : dates)
+        if (table.contains(d.year, dated_holidays_detail::day_of_year(d))) return false;
+    return true;
+}
+
 }  // namespace orvane

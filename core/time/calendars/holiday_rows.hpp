@@ -151,4 +151,13 @@ template <std::size_t R>
     return true;
 }
 
+// Whether every row lies in the years first to last.
+template <std::size_t R>
+[[nodiscard]] constexpr bool rows_within_years(const std::array<HolidayRow, R>& rows, std::int32_t first,
+                                               std::int32_t last) {
+    for (const auto& row : rows)
+        if (row.year < first || row.year > last) return false;
+    return true;
+}
+
 }  // namespace orvane

@@ -46,7 +46,12 @@ constexpr std::array NSE_ROWS = std::to_array<HolidayRow>({
     {2024, "22 Jan; 19 Feb; 8,25 Mar; 1,9,11,17 Apr; 20,23 May; 17 Jun; 17 Jul; 16 Sep; 1,15,20 Nov"},
     {2025, "19,26 Feb; 14,31 Mar; 10 Apr; 12 May; 27 Aug; 5 Sep; 21-22 Oct; 5 Nov"},
     {2026, "15 Jan; 19 Feb; 3,19,26,31 Mar; 1 Apr; 28 May; 26 Jun; 26 Aug; 14 Sep; 20 Oct; 10,24 Nov"},
-    // Projected from the religious calendars ahead of the exchange's list.
+    // Projected from the religious calendars ahead of the exchange's list; the
+    // Islamic dates by the crescent expected in India, a month beginning on the
+    // day after the first evening it can be seen there: Ramzan Id on 10 March
+    // and Bakri Id on 17 May, the crescent first seen on the second evening
+    // after the conjunction; Muharram on 16 June, the 18-hour crescent of
+    // 5 June, at the edge of visibility, taken as unseen.
     {2027, "19 Feb; 10,22 Mar; 1,7,15 Apr; 17,20 May; 16 Jun; 29 Oct"},
 });
 constexpr DatedHolidays NSE_HOLIDAYS(holiday_dates<holiday_count(NSE_ROWS)>(NSE_ROWS, WeekdaysOnly::Yes));
@@ -79,6 +84,7 @@ constexpr std::array NSE_ISLAMIC_FEASTS = std::to_array<IslamicFeastDate>({
     {F::EidAlFitr, {11, 4, 2024}},  {F::EidAlAdha, {17, 6, 2024}},  {F::Ashura, {17, 7, 2024}},
     {F::Mawlid, {16, 9, 2024}},     {F::EidAlFitr, {31, 3, 2025}},  {F::Mawlid, {5, 9, 2025}},
     {F::EidAlAdha, {28, 5, 2026}},  {F::Ashura, {26, 6, 2026}},     {F::Mawlid, {26, 8, 2026}},
+    // Projected by the crescent expected in India (the 2027 row above).
     {F::EidAlFitr, {10, 3, 2027}},  {F::EidAlAdha, {17, 5, 2027}},  {F::Ashura, {16, 6, 2027}},
 });
 

@@ -44,6 +44,12 @@ constexpr std::array BEJ_ROWS = std::to_array<HolidayRow>({
     {2024, "8-9,14 Feb; 11-12 Mar; 8-12,15 Apr; 1,10,23-24 May; 17-18 Jun; 16 Sep; 27 Nov; 26,31 Dec"},
     {2025, "27-29 Jan; 28,31 Mar; 1-4,7 Apr; 1,12-13,30 May; 6,9,27 Jun; 18 Aug; 5 Sep; 26,31 Dec"},
     {2026, "16 Jan; 16-17 Feb; 18-20,23-24 Mar; 1,15,27-28 May; 1,16 Jun; 25 Aug; 24,31 Dec"},
+    // Projected ahead of the joint ministerial decree, with no collective leave
+    // days; the Islamic dates by the MABIMS criterion the Ministry of Religious
+    // Affairs computes its calendar with (the moon at least 3 degrees high and
+    // 6.4 degrees from the sun at sunset in Indonesia): Isra Mi'raj on 5 January
+    // (Rajab from 10 December 2026, the criterion barely met at Jakarta on the
+    // 9th), Idul Fitri on 10 March, Idul Adha on 17 May.
     {2027, "5 Jan; 8,10-11 Mar; 17,20 May; 1 Jun; 31 Dec"},
 });
 constexpr DatedHolidays BEJ_HOLIDAYS(holiday_dates<holiday_count(BEJ_ROWS)>(BEJ_ROWS, WeekdaysOnly::Yes));
@@ -86,6 +92,7 @@ constexpr std::array BEJ_ISLAMIC_FEASTS = std::to_array<IslamicFeastDate>({
     {F::IsraMiraj, {27, 1, 2025}},       {F::EidAlFitr, {31, 3, 2025}},      {F::EidAlAdha, {6, 6, 2025}},
     {F::IslamicNewYear, {27, 6, 2025}},  {F::Mawlid, {5, 9, 2025}},          {F::IsraMiraj, {16, 1, 2026}},
     {F::EidAlAdha, {27, 5, 2026}},       {F::IslamicNewYear, {16, 6, 2026}}, {F::Mawlid, {25, 8, 2026}},
+    // Projected by the MABIMS criterion (the 2027 row above).
     {F::IsraMiraj, {5, 1, 2027}},        {F::EidAlFitr, {10, 3, 2027}},      {F::EidAlAdha, {17, 5, 2027}},
 });
 

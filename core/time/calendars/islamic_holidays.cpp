@@ -13,7 +13,9 @@ namespace islamic_holidays_detail {
 // of Religious Affairs' criterion, as computed by tools/hijri_months.py: no
 // distinct rule of the Islamic Community of North Macedonia or the Muslim
 // Board of Uzbekistan is known, and the feasts they kept in 2024 to 2026 fell
-// on Turkey's dates.
+// on Turkey's dates. Eid al-Adha 2032 takes New Zealand's first dawn, on the
+// Chatham Islands, as turkey.cpp says; with the mainland's it would be 21
+// March.
 
 constexpr DatedHolidays EID_AL_FITR(std::array<HolidayDate, 16>{{
     {20, 3, 2026},

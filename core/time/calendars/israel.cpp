@@ -132,13 +132,16 @@ constexpr std::int32_t YOM_KIPPUR = 9;
 constexpr std::int32_t SUKKOT = 14;
 constexpr std::int32_t SIMCHAT_TORAH = 21;
 
+// The exchange closes on every festival's eve as on the festival, in every
+// year: the eves of Passover and of its seventh day, Memorial Day (the eve of
+// Independence Day), the eves of Shavuot, the New Year, Yom Kippur, Sukkot and
+// Simchat Torah.
 bool tel_aviv_holiday(const DayFields& f, std::int32_t s) {
     const std::int32_t y = f.year;
     auto at = [&](Feast k, std::int32_t offset) { return feast_at(k, y, s - offset); };
-    return at(PURIM, 0) || (y <= 2020 && at(PASSOVER, -1)) || at(PASSOVER, 0) || at(PASSOVER, 5) ||
-           at(PASSOVER, 6) || at(INDEPENDENCE_DAY, -1) || at(INDEPENDENCE_DAY, 0) ||
-           (y <= 2020 && at(SHAVUOT, -1)) || at(SHAVUOT, 0) || at(FAST_OF_AV, 0) || (y <= 2019 && at(NEW_YEAR, -1)) ||
-           at(NEW_YEAR, 0) || at(NEW_YEAR, 1) || at(NEW_YEAR, YOM_KIPPUR - 1) || at(NEW_YEAR, YOM_KIPPUR) ||
+    return at(PURIM, 0) || at(PASSOVER, -1) || at(PASSOVER, 0) || at(PASSOVER, 5) || at(PASSOVER, 6) ||
+           at(INDEPENDENCE_DAY, -1) || at(INDEPENDENCE_DAY, 0) || at(SHAVUOT, -1) || at(SHAVUOT, 0) ||
+           at(FAST_OF_AV, 0) || at(NEW_YEAR, -1) || at(NEW_YEAR, 0) || at(NEW_YEAR, 1) || at(NEW_YEAR, YOM_KIPPUR - 1) || at(NEW_YEAR, YOM_KIPPUR) ||
            at(NEW_YEAR, SUKKOT - 1) || at(NEW_YEAR, SUKKOT) || at(NEW_YEAR, SIMCHAT_TORAH - 1) ||
            at(NEW_YEAR, SIMCHAT_TORAH);
 }
@@ -196,6 +199,7 @@ bool is_yom_kippur(Date d) { return detail::feast_at(detail::NEW_YEAR, d, detail
 bool is_sukkot(Date d) { return detail::feast_at(detail::NEW_YEAR, d, detail::SUKKOT); }
 bool is_simchat_torah(Date d) { return detail::feast_at(detail::NEW_YEAR, d, detail::SIMCHAT_TORAH); }
 bool is_passover1st(Date d) { return detail::feast_at(detail::PASSOVER, d, 0); }
+bool is_independence_day(Date d) { return detail::feast_at(detail::INDEPENDENCE_DAY, d, 0); }
 bool is_shavuot(Date d) { return detail::feast_at(detail::SHAVUOT, d, 0); }
 bool is_fast_day(Date d) { return detail::feast_at(detail::FAST_OF_AV, d, 0); }
 

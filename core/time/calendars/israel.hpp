@@ -29,6 +29,7 @@ enum class Market : std::uint8_t {
 [[nodiscard]] bool is_sukkot(Date d);         // New Year + 14
 [[nodiscard]] bool is_simchat_torah(Date d);  // New Year + 21
 [[nodiscard]] bool is_passover1st(Date d);
+[[nodiscard]] bool is_independence_day(Date d);  // as kept (moved when 5 Iyar falls on a Friday, Saturday or Monday)
 [[nodiscard]] bool is_shavuot(Date d);
 [[nodiscard]] bool is_fast_day(Date d);       // Tisha b'Av
 

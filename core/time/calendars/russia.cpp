@@ -2,8 +2,10 @@
 
 #include <array>
 #include <memory>
+#include <span>
 
 #include "core/time/calendars/dated_holidays.hpp"
+#include "core/time/calendars/holiday_rows.hpp"
 #include "core/time/calendars/holiday_rules.hpp"
 #include "support/assert.hpp"
 #include "support/fatal.hpp"
@@ -16,96 +18,69 @@ using namespace market_rules;
 
 using M = Month;
 
-// Weekdays made days off by decree: bridge days, and from 2013 the New Year
-// holidays that fell on a weekend, moved to other dates (the decrees on the
-// transfer of days off of each year; the Saturday or Sunday worked instead is
-// in the comment). 30 March to 3 April 2020 is the non-working week decreed
-// for the epidemic.
-constexpr DatedHolidays SETTLEMENT_BRIDGE_DAYS(std::array<HolidayDate, 83>{{
-    {8, 5, 2000},    // Saturday 6 May worked
-    {6, 11, 2000},   // Saturday 4 November
-    {11, 12, 2000},  // Saturday 9 December
-    {9, 3, 2001},    // Sunday 11 March
-    {30, 4, 2001},   // Saturday 28 April
-    {11, 6, 2001},   // Saturday 9 June
-    {31, 12, 2001},  // Saturday 29 December
-    {3, 5, 2002},    // Saturday 27 April
-    {10, 5, 2002},   // Saturday 18 May
-    {8, 11, 2002},   // Sunday 10 November
-    {13, 12, 2002},  // Sunday 15 December
-    {3, 1, 2003},    // Saturday 4 January
-    {6, 1, 2003},    // Sunday 5 January
-    {13, 6, 2003},   // Saturday 21 June
-    {7, 3, 2005},    // Saturday 5 March
-    {10, 5, 2005},   // Saturday 14 May
-    {24, 2, 2006},   // Sunday 26 February
-    {8, 5, 2006},    // Saturday 6 May
-    {30, 4, 2007},   // Saturday 28 April
-    {11, 6, 2007},   // Saturday 9 June
-    {31, 12, 2007},  // Saturday 29 December
-    {2, 5, 2008},    // Sunday 4 May
-    {13, 6, 2008},   // Saturday 7 June
-    {3, 11, 2008},   // Saturday 1 November
-    {9, 1, 2009},    // Sunday 11 January
-    {22, 2, 2010},   // Saturday 27 February
-    {5, 11, 2010},   // Saturday 13 November
-    {7, 3, 2011},    // Saturday 5 March
-    {6, 1, 2012},
-    {9, 3, 2012},    // Sunday 11 March
-    {30, 4, 2012},   // Saturday 28 April
-    {7, 5, 2012},    // Saturday 5 May
-    {8, 5, 2012},    // Saturday 12 May
-    {11, 6, 2012},   // Saturday 9 June
-    {31, 12, 2012},  // Saturday 29 December
-    {2, 5, 2013},
-    {3, 5, 2013},
-    {10, 5, 2013},  // for Saturday 23 February
-    {2, 5, 2014},
-    {13, 6, 2014},
-    {3, 11, 2014},  // for Saturday 1 November, a working day
-    {9, 1, 2015},
-    {4, 5, 2015},
-    {22, 2, 2016},  // for Saturday 20 February, a working day
-    {7, 3, 2016},
-    {3, 5, 2016},
-    {24, 2, 2017},
-    {8, 5, 2017},
-    {9, 3, 2018},
-    {30, 4, 2018},
-    {2, 5, 2018},
-    {11, 6, 2018},
-    {31, 12, 2018},
-    {2, 5, 2019},
-    {3, 5, 2019},
-    {10, 5, 2019},
-    {30, 3, 2020},
-    {31, 3, 2020},
-    {1, 4, 2020},
-    {2, 4, 2020},
-    {3, 4, 2020},
-    {4, 5, 2020},
-    {5, 5, 2020},
-    {22, 2, 2021},  // for Saturday 20 February, a working day
-    {5, 11, 2021},
-    {31, 12, 2021},
-    {7, 3, 2022},  // for Saturday 5 March, a working day
-    {3, 5, 2022},
-    {10, 5, 2022},
-    {24, 2, 2023},
-    {8, 5, 2023},
-    {29, 4, 2024},  // for the working Saturdays 27 April, 2 November and 28 December
-    {30, 4, 2024},
-    {10, 5, 2024},
-    {30, 12, 2024},
-    {31, 12, 2024},
-    {2, 5, 2025},
-    {8, 5, 2025},   // for Sunday 23 February
-    {13, 6, 2025},  // for Saturday 8 March
-    {3, 11, 2025},  // for Saturday 1 November, a working day
-    {31, 12, 2025},
-    {9, 1, 2026},
-    {31, 12, 2026},
-}});
+// The transfers of days off decreed for each year (the government's decree on
+// the transfer of days off): a weekday given off in place of a weekend day,
+// either a Saturday or Sunday worked instead (a bridge day) or, from 2013, a
+// New Year holiday or another holiday on a weekend moved to another date.
+// The weekend day stays a weekend day here.
+using russia::DecreedDayOff;
+
+constexpr std::array DECREED_DAYS_OFF = std::to_array<DecreedDayOff>({
+    {{8, 5, 2000}, {6, 5, 2000}}, {{6, 11, 2000}, {4, 11, 2000}}, {{11, 12, 2000}, {9, 12, 2000}},
+    {{9, 3, 2001}, {11, 3, 2001}}, {{30, 4, 2001}, {28, 4, 2001}}, {{11, 6, 2001}, {9, 6, 2001}},
+    {{31, 12, 2001}, {29, 12, 2001}},
+    {{3, 5, 2002}, {27, 4, 2002}}, {{10, 5, 2002}, {18, 5, 2002}}, {{8, 11, 2002}, {10, 11, 2002}},
+    {{13, 12, 2002}, {15, 12, 2002}},
+    {{3, 1, 2003}, {4, 1, 2003}}, {{6, 1, 2003}, {5, 1, 2003}}, {{13, 6, 2003}, {21, 6, 2003}},
+    {{7, 3, 2005}, {5, 3, 2005}}, {{10, 5, 2005}, {14, 5, 2005}},
+    {{24, 2, 2006}, {26, 2, 2006}}, {{8, 5, 2006}, {6, 5, 2006}},
+    {{30, 4, 2007}, {28, 4, 2007}}, {{11, 6, 2007}, {9, 6, 2007}}, {{31, 12, 2007}, {29, 12, 2007}},
+    {{2, 5, 2008}, {4, 5, 2008}}, {{13, 6, 2008}, {7, 6, 2008}}, {{3, 11, 2008}, {1, 11, 2008}},
+    {{9, 1, 2009}, {11, 1, 2009}},
+    {{22, 2, 2010}, {27, 2, 2010}}, {{5, 11, 2010}, {13, 11, 2010}},
+    {{7, 3, 2011}, {5, 3, 2011}},
+    {{9, 3, 2012}, {11, 3, 2012}}, {{30, 4, 2012}, {28, 4, 2012}}, {{7, 5, 2012}, {5, 5, 2012}},
+    {{8, 5, 2012}, {12, 5, 2012}}, {{11, 6, 2012}, {9, 6, 2012}}, {{31, 12, 2012}, {29, 12, 2012}},
+    {{2, 5, 2013}, {5, 1, 2013}}, {{3, 5, 2013}, {6, 1, 2013}}, {{10, 5, 2013}, {23, 2, 2013}},
+    {{2, 5, 2014}, {4, 1, 2014}}, {{13, 6, 2014}, {5, 1, 2014}}, {{3, 11, 2014}, {1, 11, 2014}},
+    {{9, 1, 2015}, {3, 1, 2015}}, {{4, 5, 2015}, {4, 1, 2015}},
+    {{22, 2, 2016}, {20, 2, 2016}}, {{7, 3, 2016}, {3, 1, 2016}}, {{3, 5, 2016}, {2, 1, 2016}},
+    {{24, 2, 2017}, {1, 1, 2017}}, {{8, 5, 2017}, {7, 1, 2017}},
+    {{9, 3, 2018}, {6, 1, 2018}}, {{30, 4, 2018}, {28, 4, 2018}}, {{2, 5, 2018}, {7, 1, 2018}},
+    {{11, 6, 2018}, {9, 6, 2018}}, {{31, 12, 2018}, {29, 12, 2018}},
+    {{2, 5, 2019}, {5, 1, 2019}}, {{3, 5, 2019}, {6, 1, 2019}}, {{10, 5, 2019}, {23, 2, 2019}},
+    {{4, 5, 2020}, {4, 1, 2020}}, {{5, 5, 2020}, {5, 1, 2020}},
+    {{22, 2, 2021}, {20, 2, 2021}}, {{5, 11, 2021}, {2, 1, 2021}}, {{31, 12, 2021}, {3, 1, 2021}},
+    {{7, 3, 2022}, {5, 3, 2022}}, {{3, 5, 2022}, {1, 1, 2022}}, {{10, 5, 2022}, {2, 1, 2022}},
+    {{24, 2, 2023}, {1, 1, 2023}}, {{8, 5, 2023}, {8, 1, 2023}},
+    {{29, 4, 2024}, {27, 4, 2024}}, {{30, 4, 2024}, {2, 11, 2024}}, {{10, 5, 2024}, {6, 1, 2024}},
+    {{30, 12, 2024}, {28, 12, 2024}}, {{31, 12, 2024}, {7, 1, 2024}},
+    {{2, 5, 2025}, {4, 1, 2025}}, {{8, 5, 2025}, {23, 2, 2025}}, {{13, 6, 2025}, {8, 3, 2025}},
+    {{3, 11, 2025}, {1, 11, 2025}}, {{31, 12, 2025}, {5, 1, 2025}},
+    {{9, 1, 2026}, {3, 1, 2026}}, {{31, 12, 2026}, {4, 1, 2026}},
+});
+static_assert(
+    [] {
+        for (const DecreedDayOff& t : DECREED_DAYS_OFF) {
+            const std::int32_t off = holiday_serial(t.day_off) % 7;
+            const std::int32_t in_place_of = holiday_serial(t.in_place_of) % 7;
+            if (off == 0 || off == 1 || (in_place_of != 0 && in_place_of != 1)) return false;
+        }
+        return true;
+    }(),
+    "a decreed day off is a weekday, given in place of a Saturday or a Sunday");
+
+// The days off of the decrees, and the non-working week decreed for the
+// epidemic, 30 March to 3 April 2020.
+constexpr DatedHolidays SETTLEMENT_BRIDGE_DAYS([] {
+    std::array<HolidayDate, DECREED_DAYS_OFF.size() + 5> days{};
+    std::size_t k = 0;
+    for (const DecreedDayOff& t : DECREED_DAYS_OFF) days[k++] = t.day_off;
+    for (const HolidayDate d : {HolidayDate{30, 3, 2020}, HolidayDate{31, 3, 2020}, HolidayDate{1, 4, 2020},
+                                HolidayDate{2, 4, 2020}, HolidayDate{3, 4, 2020}})
+        days[k++] = d;
+    return days;
+}());
 
 // Mondays that would have been the substitute of a holiday on a weekend, kept
 // working days because the decree moved that day off elsewhere; the exchange
@@ -202,6 +177,8 @@ bool is_exchange_holiday(const DayFields& f) {
 }  // namespace russia_detail
 
 namespace russia {
+
+std::span<const DecreedDayOff> decreed_days_off() { return russia_detail::DECREED_DAYS_OFF; }
 
 bool SettlementImpl::is_business_day(Date d) const {
     const DayFields f = day_fields(d);

@@ -7,10 +7,12 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
 
 #include "core/time/calendar.hpp"
 #include "core/time/calendar_impl.hpp"
+#include "core/time/calendars/dated_holidays.hpp"
 #include "core/time/date.hpp"
 
 namespace orvane {
@@ -33,6 +35,18 @@ public:
     [[nodiscard]] std::string name() const override { return "Moscow exchange"; }
     [[nodiscard]] bool is_business_day(Date d) const override;
 };
+
+// A weekday that a year's decree on the transfer of days off gave off in place
+// of a weekend day: a Saturday or Sunday worked instead, or a holiday on a
+// weekend moved. The settlement calendar closes the day off; the weekend day
+// stays a weekend day.
+struct DecreedDayOff {
+    HolidayDate day_off;
+    HolidayDate in_place_of;
+};
+
+// Every decreed transfer, 2000 to 2026 (2004 had none).
+[[nodiscard]] std::span<const DecreedDayOff> decreed_days_off();
 
 }  // namespace russia
 

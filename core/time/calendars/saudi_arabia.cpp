@@ -18,16 +18,23 @@ using namespace market_rules;
 using M = Month;
 
 // The first day of Eid al-Adha, 1998 to 2027: the day after the standing at
-// Arafat, on the dates Saudi Arabia kept. Some differ from the computed
-// calendar: 30 December 2006 (the day of Saddam Hussein's execution, the
-// feast's first day in Saudi Arabia), 19 December 2007, 12 September 2016
-// (Arafat on the 11th), 21 August 2018 (Arafat on the 20th).
+// Arafat, as Saudi Arabia kept it on the announcement of the Supreme Judicial
+// Council (later the Supreme Court), which now and then differs from the
+// computed calendar. The standing at Arafat was on Monday 10 February 2003,
+// Wednesday 19 January 2005 (after a corrected announcement), Friday 29
+// December 2006 (the feast began on the day of Saddam Hussein's execution),
+// Tuesday 18 December 2007 (Dhu al-Hijja from 10 December, on a sighting
+// reported before the conjunction), Sunday 11 September 2016, Monday 20 August
+// 2018, Saturday 10 August 2019 and Friday 8 July 2022.
 constexpr std::array<HolidayDate, 31> EID_AL_ADHA{{
-    {7, 4, 1998},   {27, 3, 1999},  {16, 3, 2000},  {5, 3, 2001},   {23, 2, 2002},  {12, 2, 2003},
-    {1, 2, 2004},   {21, 1, 2005},  {10, 1, 2006},  {30, 12, 2006}, {19, 12, 2007}, {8, 12, 2008},
+    {7, 4, 1998},   {27, 3, 1999},  {16, 3, 2000},  {5, 3, 2001},   {23, 2, 2002},  {11, 2, 2003},
+    {1, 2, 2004},   {20, 1, 2005},  {10, 1, 2006},  {30, 12, 2006}, {19, 12, 2007}, {8, 12, 2008},
     {27, 11, 2009}, {16, 11, 2010}, {6, 11, 2011},  {26, 10, 2012}, {15, 10, 2013}, {4, 10, 2014},
-    {24, 9, 2015},  {12, 9, 2016},  {1, 9, 2017},   {21, 8, 2018},  {12, 8, 2019},  {31, 7, 2020},
-    {20, 7, 2021},  {10, 7, 2022},  {28, 6, 2023},  {16, 6, 2024},  {6, 6, 2025},   {27, 5, 2026},
+    {24, 9, 2015},  {12, 9, 2016},  {1, 9, 2017},   {21, 8, 2018},  {11, 8, 2019},  {31, 7, 2020},
+    {20, 7, 2021},  {9, 7, 2022},   {28, 6, 2023},  {16, 6, 2024},  {6, 6, 2025},   {27, 5, 2026},
+    // Computed ahead by the Umm al-Qura calendar's rule: Dhu al-Hijja begins on
+    // the day after the 29th of Dhu al-Qa'da (6 May 2027) when the conjunction
+    // comes before sunset at Mecca and the moon sets after the sun there.
     {16, 5, 2027},
 }};
 
@@ -39,7 +46,11 @@ constexpr std::array<HolidayDate, 29> EID_AL_FITR{{
     {12, 10, 2007}, {30, 9, 2008},  {20, 9, 2009},  {10, 9, 2010},  {30, 8, 2011},  {19, 8, 2012},
     {8, 8, 2013},   {28, 7, 2014},  {17, 7, 2015},  {5, 7, 2016},   {25, 6, 2017},  {15, 6, 2018},
     {4, 6, 2019},   {24, 5, 2020},  {13, 5, 2021},  {2, 5, 2022},   {21, 4, 2023},  {10, 4, 2024},
-    {30, 3, 2025},  {20, 3, 2026},  {9, 3, 2027},   {26, 2, 2028},  {14, 2, 2029},
+    {30, 3, 2025},  {20, 3, 2026},
+    // Computed ahead by the Umm al-Qura calendar's rule: Shawwal begins on the
+    // day after the 29th of Ramadan (8 March 2027) when the conjunction comes
+    // before sunset at Mecca and the moon sets after the sun there.
+    {9, 3, 2027},   {26, 2, 2028},  {14, 2, 2029},
 }};
 static_assert(EID_AL_FITR.front().year == SaudiArabia::FIRST_TABULATED_YEAR,
               "the guard's first year is the first Eid al-Fitr row's");

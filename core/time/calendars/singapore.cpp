@@ -48,6 +48,10 @@ constexpr std::array SGX_ROWS = std::to_array<HolidayRow>({
     {2024, "12 Feb; 10 Apr; 22 May; 17 Jun; 31 Oct"},
     {2025, "29-30 Jan; 31 Mar; 12 May; 20 Oct"},
     {2026, "17-18 Feb; 27 May; 1 Jun; 9 Nov"},
+    // Projected ahead of the gazetted list: Hari Raya Puasa (10 March) and Hari
+    // Raya Haji (17 May) by MUIS's calendar, the MABIMS criterion (the moon at
+    // least 3 degrees high and 6.4 degrees from the sun at sunset in
+    // Singapore), met on the second evening after each conjunction.
     {2027, "8 Feb; 10 Mar; 17,20 May; 28 Oct"},
 });
 constexpr DatedHolidays SGX_HOLIDAYS(holiday_dates<holiday_count(SGX_ROWS)>(SGX_ROWS, WeekdaysOnly::Yes));
@@ -109,6 +113,7 @@ constexpr std::array SGX_ISLAMIC_FEASTS = std::to_array<IslamicFeastDate>({
     {F::EidAlAdha, {17, 6, 2024}},
     {F::EidAlFitr, {31, 3, 2025}},
     {F::EidAlAdha, {27, 5, 2026}},
+    // Projected by MUIS's calendar (the 2027 row above).
     {F::EidAlFitr, {10, 3, 2027}},
     {F::EidAlAdha, {17, 5, 2027}},
 });

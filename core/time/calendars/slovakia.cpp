@@ -31,12 +31,16 @@ constexpr DatedHolidays EXCHANGE_CLOSINGS(std::array<HolidayDate, 10>{{
 }});
 
 // Constitution Day (1 September) and Freedom and Democracy Day (17 November)
-// are no days off from 2025.
+// are no days off from 2025. The consolidation law of 2025, amending the act
+// on state holidays and days off (No. 241/1993), also made the Day of Victory
+// over Fascism (8 May) and the Day of Our Lady of Seven Sorrows (15 September)
+// working days in 2026, for that year only.
 bool is_holiday(const DayFields& f) {
     const std::int32_t em = easter_monday(f.year);
     return on(f, 1, M::January) || on(f, 6, M::January) || f.day_of_year == em - 3 || f.day_of_year == em ||
-           on(f, 1, M::May) || on(f, 8, M::May) || on(f, 5, M::July) || on(f, 29, M::August) ||
-           (on(f, 1, M::September) && f.year <= 2024) || on(f, 15, M::September) || on(f, 1, M::November) ||
+           on(f, 1, M::May) || (on(f, 8, M::May) && f.year != 2026) || on(f, 5, M::July) || on(f, 29, M::August) ||
+           (on(f, 1, M::September) && f.year <= 2024) ||
+           (on(f, 15, M::September) && f.year != 2026) || on(f, 1, M::November) ||
            (on(f, 17, M::November) && f.year <= 2024) || (f.month == M::December && f.day >= 24 && f.day <= 26) ||
            EXCHANGE_CLOSINGS.contains(f.year, f.day_of_year);
 }

@@ -16,12 +16,14 @@ using namespace market_rules;
 using M = Month;
 
 // Days declared public holidays: the national and municipal election days,
-// 3 January 2000 (the millennium changeover), 2 May 2008 (Human Rights Day
+// 31 December 1999 and 3 January 2000 (the millennium changeover: 2 January, a
+// Sunday, was declared too and kept on the Monday), 2 May 2008 (Human Rights Day
 // fell on Good Friday), 27 December 2011, 2016 and 2022 (Christmas on a
 // Sunday, whose Monday was already the Day of Goodwill) and 15 December 2023
 // (the Rugby World Cup).
-constexpr DatedHolidays ONE_OFF_HOLIDAYS(std::array<HolidayDate, 17>{{
+constexpr DatedHolidays ONE_OFF_HOLIDAYS(std::array<HolidayDate, 18>{{
     {2, 6, 1999},
+    {31, 12, 1999},
     {3, 1, 2000},
     {5, 12, 2000},
     {14, 4, 2004},

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <memory>
+#include <span>
 
 #include "core/time/calendars/dated_holidays.hpp"
 #include "core/time/calendars/holiday_rows.hpp"
@@ -17,12 +18,12 @@ using M = Month;
 using W = Weekday;
 
 // Lunar New Year, Buddha's Birthday, Chuseok, elections and the other
-// closings that move from year to year (1 July 2002: the day off declared for
-// the World Cup semi-final).
+// closings that move from year to year. The temporary holidays are in none of
+// them (below).
 constexpr std::array SETTLEMENT_ROWS = std::to_array<HolidayRow>({
     {2000, "4 Feb; 13 Apr; 11 May; 11-13 Sep"},
     {2001, "23-25 Jan; 1 May; 1-2 Oct"},
-    {2002, "11-13 Feb; 13 Jun; 1 Jul; 20 Sep; 19 Dec"},
+    {2002, "11-13 Feb; 13 Jun; 20 Sep; 19 Dec"},
     {2003, "31 Jan; 8 May; 10-12 Sep"},
     {2004, "21-23 Jan; 15 Apr; 26 May; 27-29 Sep"},
     {2005, "8-10 Feb; 19 Sep"},
@@ -35,17 +36,17 @@ constexpr std::array SETTLEMENT_ROWS = std::to_array<HolidayRow>({
     {2012, "23-24 Jan; 11 Apr; 28 May; 1 Oct; 19 Dec"},
     {2013, "11 Feb; 17 May; 18-20 Sep"},
     {2014, "30-31 Jan; 6 May; 4 Jun; 8-10 Sep"},
-    {2015, "18-20 Feb; 25 May; 14 Aug; 28-29 Sep"},
+    {2015, "18-20 Feb; 25 May; 28-29 Sep"},
     {2016, "8-10 Feb; 13 Apr; 14-16 Sep"},
     {2017, "27,30 Jan; 3,9 May; 4-6 Oct"},
     {2018, "15-16 Feb; 22 May; 13 Jun; 24-26 Sep"},
     {2019, "4-6 Feb; 12-13 Sep"},
-    {2020, "24,27 Jan; 15,30 Apr; 17 Aug; 30 Sep; 1-2 Oct"},
+    {2020, "24,27 Jan; 15,30 Apr; 30 Sep; 1-2 Oct"},
     {2021, "11-12 Feb; 19 May; 20-22 Sep"},
     {2022, "31 Jan; 1-2 Feb; 9 Mar; 1 Jun; 9,12 Sep"},
-    {2023, "23-24 Jan; 29 May; 28-29 Sep; 2 Oct"},
-    {2024, "9,12 Feb; 10 Apr; 15 May; 16-18 Sep; 1 Oct"},
-    {2025, "27-30 Jan; 6 May; 3 Jun; 6-8 Oct"},
+    {2023, "23-24 Jan; 29 May; 28-29 Sep"},
+    {2024, "9,12 Feb; 10 Apr; 15 May; 16-18 Sep"},
+    {2025, "28-30 Jan; 6 May; 3 Jun; 6-8 Oct"},
     {2026, "16-18 Feb; 25 May; 3 Jun; 24-25 Sep"},
     {2027, "8-9 Feb; 13 May; 14-16 Sep"},
     {2028, "26-28 Jan; 2 May; 2,4-5 Oct"},
@@ -75,6 +76,21 @@ constexpr std::array SETTLEMENT_ROWS = std::to_array<HolidayRow>({
 constexpr DatedHolidays SETTLEMENT_HOLIDAYS(
     holiday_dates<holiday_count(SETTLEMENT_ROWS)>(SETTLEMENT_ROWS, WeekdaysOnly::Yes));
 
+// The temporary public holidays the government declared, most of them bridge
+// days (a weekday between a holiday and a weekend), on which the banks and the
+// exchange closed: closed on both markets, in every year. 1 July 2002 was the
+// day off for the World Cup semi-final. A row of the closings above that holds
+// one of these days does not compile.
+constexpr std::array TEMPORARY_HOLIDAY_ROWS = std::to_array<HolidayRow>({
+    {2002, "1 Jul"},  {2015, "14 Aug"}, {2016, "6 May"}, {2017, "2 Oct"},
+    {2020, "17 Aug"}, {2023, "2 Oct"},  {2024, "1 Oct"}, {2025, "27 Jan"},
+});
+constexpr std::array TEMPORARY_HOLIDAYS =
+    holiday_dates<holiday_count(TEMPORARY_HOLIDAY_ROWS)>(TEMPORARY_HOLIDAY_ROWS, WeekdaysOnly::Yes);
+constexpr DatedHolidays TEMPORARY_HOLIDAY_DAYS(TEMPORARY_HOLIDAYS);
+static_assert(none_listed(TEMPORARY_HOLIDAYS, SETTLEMENT_HOLIDAYS),
+              "a temporary holiday is in no row of the other closings");
+
 // dd mm, and from first_substitute_year a Monday on dd + 1 or dd + 2 (the
 // substitute of a holiday on a weekend).
 bool with_monday_substitute(const DayFields& f, std::int32_t dd, Month mm, std::int32_t first_substitute_year) {
@@ -92,12 +108,15 @@ bool settlement_holiday(const DayFields& f) {
            (y >= 2026 && with_monday_substitute(f, 17, M::July, 2026)) ||
            with_monday_substitute(f, 15, M::August, 2021) || with_monday_substitute(f, 3, M::October, 2021) ||
            (y >= 2013 && with_monday_substitute(f, 9, M::October, 2021)) ||
-           with_monday_substitute(f, 25, M::December, 2023) || SETTLEMENT_HOLIDAYS.contains(y, f.day_of_year);
+           with_monday_substitute(f, 25, M::December, 2023) || SETTLEMENT_HOLIDAYS.contains(y, f.day_of_year) ||
+           TEMPORARY_HOLIDAY_DAYS.contains(y, f.day_of_year);
 }
 
 }  // namespace southkorea_detail
 
 namespace southkorea {
+
+std::span<const HolidayDate> temporary_holidays() { return southkorea_detail::TEMPORARY_HOLIDAYS; }
 
 bool settlement_is_business_day(Date d) {
     const DayFields f = day_fields(d);
@@ -115,9 +134,7 @@ bool KrxImpl::is_business_day(Date d) const {
     using M = Month;
     const bool year_end = f.month == M::December &&
                           (f.day == 31 || ((f.day == 29 || f.day == 30) && f.weekday == Weekday::Friday));
-    const bool one_off = (f.year == 2017 && market_rules::on(f, 2, M::October)) ||
-                         (f.year == 2016 && market_rules::on(f, 6, M::May));
-    return !year_end && !one_off;
+    return !year_end;
 }
 
 }  // namespace southkorea

@@ -6,10 +6,12 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
 
 #include "core/time/calendar.hpp"
 #include "core/time/calendar_impl.hpp"
+#include "core/time/calendars/dated_holidays.hpp"
 
 namespace orvane {
 
@@ -19,6 +21,10 @@ enum class Market : std::uint8_t {
     Settlement = 0,
     Krx = 1,
 };
+
+// The temporary public holidays the government declared (most of them
+// bridge days): each closes both markets.
+[[nodiscard]] std::span<const HolidayDate> temporary_holidays();
 
 // The settlement rules, on which the exchange rules build.
 [[nodiscard]] bool settlement_is_business_day(Date d);

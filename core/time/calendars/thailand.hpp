@@ -4,10 +4,12 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
 
 #include "core/time/calendar.hpp"
 #include "core/time/calendar_impl.hpp"
+#include "core/time/calendars/dated_holidays.hpp"
 
 namespace orvane {
 
@@ -18,6 +20,10 @@ public:
     [[nodiscard]] std::string name() const override { return "Thailand stock exchange"; }
     [[nodiscard]] bool is_business_day(Date d) const override;
 };
+
+// The Cabinet's bridge days (a weekday between a holiday and a weekend) on
+// which the banks closed too: each closes the exchange.
+[[nodiscard]] std::span<const HolidayDate> bridge_days();
 
 }  // namespace thailand
 

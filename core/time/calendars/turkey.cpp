@@ -24,7 +24,11 @@ using M = Month;
 // full day off). From 2027 the rows are projected by the Presidency's
 // criterion (moon 5 degrees high and 8 degrees from the sun at a sunset
 // before 0h UTC, or in the Americas when the conjunction precedes New
-// Zealand's dawn), as computed by tools/hijri_months.py.
+// Zealand's first dawn, on the Chatham Islands), as computed by
+// tools/hijri_months.py. Kurban Bayramı 2032 turns on that dawn: the moon
+// meets the clause for the Americas on Nunivak Island alone, by 0.04 degree,
+// and with the mainland's dawn, 8 minutes after the conjunction, the feast
+// would begin on 21 March.
 constexpr std::array ISLAMIC_ROWS = std::to_array<HolidayRow>({
     {2000, "10 Jan; 16-17 Mar; 27-29 Dec"},
     {2001, "5-8 Mar; 17-18 Dec"},
@@ -66,12 +70,13 @@ constexpr DatedHolidays ISLAMIC_HOLIDAYS(holiday_dates<holiday_count(ISLAMIC_ROW
 
 using F = IslamicFeast;
 
-// The first day of each feast the rows close for, on the Presidency's dates,
-// which are those of its criterion as tools/hijri_months.py computes them.
-// One is older than the criterion's limit of 0h UTC: before 2016 a sunset
-// anywhere on Earth counted, and on 15 October 2012 (local time) one in the
-// eastern Pacific met the altitude and elongation, so Kurban Bayramı began on
-// the 25th, a day before Saudi Arabia's; the rows close its eve, the 24th.
+// The first day of each feast the rows close for, on the Presidency's dates.
+// They are those of its criterion as tools/hijri_months.py computes them, in
+// every month but one: Kurban Bayramı 2012 began on 25 October, a day before
+// the criterion's date and Saudi Arabia's. The altitude and elongation were
+// met at a sunset at 01:20 UTC on the 16th, past the criterion's limit of 0h
+// UTC but still the evening of the 15th in the eastern Pacific; the rows
+// close its eve, the 24th.
 constexpr std::array ISLAMIC_FEASTS = std::to_array<IslamicFeastDate>({
     {F::EidAlFitr, {8, 1, 2000}},   {F::EidAlAdha, {16, 3, 2000}},  {F::EidAlFitr, {27, 12, 2000}},
     {F::EidAlAdha, {5, 3, 2001}},   {F::EidAlFitr, {16, 12, 2001}}, {F::EidAlAdha, {22, 2, 2002}},

@@ -25,10 +25,12 @@
 #include "core/models/shortrate/calibrationhelpers/cap_helper.hpp"
 #include "core/models/shortrate/calibrationhelpers/swaption_helper.hpp"
 #include "core/pricingengines/bond/discounting_bond_engine.hpp"
+#include "core/pricingengines/credit/mid_point_cds_engine.hpp"
 #include "core/pricingengines/swap/discounting_swap_engine.hpp"
 #include "core/quotes/simple_quote.hpp"
 #include "core/settings.hpp"
 #include "core/termstructures/credit/cds_helper.hpp"
+#include "core/termstructures/credit/flat_hazard_rate.hpp"
 #include "core/termstructures/inflation/year_on_year_inflation_swap_helper.hpp"
 #include "core/termstructures/yield/flat_forward.hpp"
 #include "core/termstructures/yield/ibor_ibor_basis_swap_rate_helper.hpp"
@@ -88,23 +90,24 @@ std::vector<Case> cases() {
     const Period five(5, TimeUnit::Years);
     const DayCounter thirty = Thirty360::with_convention(Thirty360::Convention::BondBasis);
     return {
-        {"IborIndex", "index and curve",
+        {"IborIndex", "index and forwarding curve",
          [](const Sides&, const auto& s, const auto& c) { (void)Euribor::six_months(c, s); }},
-        {"BMAIndex", "index and curve", [](const Sides&, const auto& s, const auto& c) { (void)BMAIndex::make(c, s); }},
-        {"SwapIndex with an exogenous discount", "swap index and curve",
+        {"BMAIndex", "index and forwarding curve",
+         [](const Sides&, const auto& s, const auto& c) { (void)BMAIndex::make(c, s); }},
+        {"SwapIndex with an exogenous discount", "swap index and discount curve",
          [=](const Sides& m, const auto& s, const auto& c) {
              (void)SwapIndex::with_exogenous_discount("EuriborSwapIsdaFixA", five, 2, Currency::eur(),
                                                       Target::make(), Period(1, TimeUnit::Years),
                                                       BusinessDayConvention::ModifiedFollowing, thirty,
                                                       m.euribor(s), c, s);
          }},
-        {"SwapRateHelper", "helper and curve",
+        {"SwapRateHelper", "helper and discount curve",
          [=](const Sides& m, const auto& s, const auto& c) {
              (void)SwapRateHelper::try_with_details(quote(0.03), five, Target::make(), Frequency::Annual,
                                                     BusinessDayConvention::ModifiedFollowing, thirty, m.euribor(s),
                                                     Handle<Quote>(), Period(0, TimeUnit::Days), c);
          }},
-        {"OISRateHelper", "helper and curve",
+        {"OISRateHelper", "helper and discount curve",
          [=](const Sides&, const auto& s, const auto& c) {
              (void)OISRateHelper::try_new(2, five, quote(0.03),
                                           OvernightIndex::make(Estr::make(Sides::fixed(), s)), c, 0,
@@ -112,26 +115,26 @@ std::vector<Case> cases() {
                                           Period(0, TimeUnit::Days), Handle<Quote>(), Pillar::LastRelevantDate, Date(),
                                           RateAveraging::Compound, s);
          }},
-        {"IborIborBasisSwapRateHelper", "helper and curve",
+        {"IborIborBasisSwapRateHelper", "helper and discount curve",
          [=](const Sides&, const auto& s, const auto& c) {
              (void)IborIborBasisSwapRateHelper::try_new(
                  quote(0.001), five, 2, Target::make(), BusinessDayConvention::ModifiedFollowing, false,
                  Euribor::three_months(Handle<YieldTermStructure>(), s),
                  Euribor::six_months(Handle<YieldTermStructure>(), s), c, true);
          }},
-        {"SpreadCdsHelper", "helper and curve",
+        {"SpreadCdsHelper", "helper and discount curve",
          [=](const Sides&, const auto& s, const auto& c) {
              (void)SpreadCdsHelper::make(quote(0.01), five, 0, Target::make(), Frequency::Quarterly,
                                          BusinessDayConvention::Following, DateGeneration::CDS2015, 0.4,
                                          Actual360::make(), c, s);
          }},
-        {"UpfrontCdsHelper", "helper and curve",
+        {"UpfrontCdsHelper", "helper and discount curve",
          [=](const Sides&, const auto& s, const auto& c) {
              (void)UpfrontCdsHelper::with_terms(quote(0.02), five, 0, Target::make(), Frequency::Quarterly,
                                                 BusinessDayConvention::Following, DateGeneration::CDS2015, 0.4, 0.01,
                                                 Actual360::make(), c, CdsHelperTerms{}, 3, s);
          }},
-        {"YearOnYearInflationSwapHelper", "helper and curve",
+        {"YearOnYearInflationSwapHelper", "helper and nominal curve",
          [](const Sides&, const auto& s, const auto& c) {
              const auto index = YoYInflationIndex::make("CPI", Region("Generic", "GENERIC"), false, Frequency::Monthly,
                                                         Period(1, TimeUnit::Months), Currency::eur(), s);
@@ -141,38 +144,44 @@ std::vector<Case> cases() {
                                                        *index, CpiInterpolationType::Flat, c, Pillar::MaturityDate,
                                                        Date(), s);
          }},
-        {"DiscountingSwapEngine", "engine and curve",
+        {"DiscountingSwapEngine", "engine and discount curve",
          [](const Sides&, const auto& s, const auto& c) {
              (void)DiscountingSwapEngine::make(c, std::nullopt, std::nullopt, std::nullopt, s);
          }},
-        {"DiscountingBondEngine", "engine and curve",
+        {"MidPointCdsEngine", "engine and discount curve",
+         [](const Sides&, const auto& s, const auto& c) {
+             const Handle<DefaultProbabilityTermStructure> hazard(
+                 FlatHazardRate::make(TODAY, quote(0.02), Actual365Fixed::make()));
+             (void)MidPointCdsEngine::make(hazard, c, std::nullopt, s, 0.4);
+         }},
+        {"DiscountingBondEngine", "engine and discount curve",
          [](const Sides&, const auto& s, const auto& c) { (void)DiscountingBondEngine::make(c, std::nullopt, s); }},
-        {"ForwardRateAgreement", "FRA and curve",
+        {"ForwardRateAgreement", "FRA and discount curve",
          [](const Sides& m, const auto& s, const auto& c) {
              (void)ForwardRateAgreement::make(m.euribor(s), Date(9, Month::September, 2025), Position::Long, c, 0.03,
                                               1e6);
          }},
-        {"MakeVanillaSwap", "swap and curve",
+        {"MakeVanillaSwap", "swap and discount curve",
          [=](const Sides& m, const auto& s, const auto& c) {
              (void)MakeVanillaSwap(five, m.euribor(s), 0.03, Period(0, TimeUnit::Days), s)
                  .with_discounting_term_structure(c)
                  .build();
          }},
-        {"MakeOis", "swap and curve",
+        {"MakeOis", "swap and discount curve",
          [=](const Sides&, const auto& s, const auto& c) {
              (void)MakeOis(five, OvernightIndex::make(Estr::make(Sides::fixed(), s)), 0.03,
                            Period(0, TimeUnit::Days), s)
                  .with_discounting_term_structure(c)
                  .build();
          }},
-        {"SwaptionHelper", "helper and curve",
+        {"SwaptionHelper", "helper and discount curve",
          [=](const Sides& m, const auto& s, const auto& c) {
              (void)SwaptionHelper::make(Period(2, TimeUnit::Years), five, quote(0.2), m.euribor(s),
                                         Period(1, TimeUnit::Years), thirty, Actual365Fixed::make(), c,
                                         CalibrationErrorType::RelativePriceError, 100.0, std::nullopt, std::nullopt,
                                         VolatilityType::ShiftedLognormal, 0.0);
          }},
-        {"CapHelper", "helper and curve",
+        {"CapHelper", "helper and discount curve",
          [=](const Sides& m, const auto& s, const auto& c) {
              (void)CapHelper::try_new(five, quote(0.2), m.euribor(s), Frequency::Annual, Actual365Fixed::make(),
                                       false, c, CalibrationErrorType::RelativePriceError,

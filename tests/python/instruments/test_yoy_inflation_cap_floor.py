@@ -223,9 +223,12 @@ def test_results_keep_only_real_values(market, coupons):
     assert results.additional_results == {}
 
 
-def test_engine_on_other_settings_prices_without_error(market, coupons):
+@pytest.mark.parametrize("maker", sorted(MAKERS))
+def test_engine_refuses_a_surface_on_other_settings(market, coupons, maker):
     other = evaluated(Date(15, 5, 2024))
-    e = MAKERS["black"](market.index, market.volatility(0.35, settings=other), market.nominal)
+    with pytest.raises(orvane.OrvaneError, match=LOCATED + "volatility surface and index must share settings$"):
+        MAKERS[maker](market.index, market.volatility(0.35, settings=other), market.nominal)
+    e = MAKERS[maker](market.index, market.volatility(0.35), market.nominal)
     assert math.isfinite(YoYInflationCapFloor.cap(coupons, [0.02], market.settings).price(e))
 
 

@@ -265,3 +265,31 @@ def test_a_caplet_step_shorter_than_the_index_tenor_is_refused_by_name(market, c
     with pytest.raises(OrvaneError, match=LOCATED + rf"cap for optionlet tenor {first_cap} has no floating coupon: "
                        rf"the caplet step \(optionlet frequency {step}\) must be the index tenor \(6M\)$"):
         s.atm_optionlet_rates()
+
+
+def test_second_stage_serves_a_flat_curve_whose_caps_share_an_atm_strike():
+    # From 5 March 2025 the 1Y and 2Y caps on the flat curve have one at-the-money rate, bit for bit.
+    market = Market(today=Date(5, 3, 2025))
+    vols = [0.2 - 0.003 * i for i in range(len(TENORS))]
+    atm = CapFloorTermVolCurve.moving(2, TARGET, FOLLOWING, TENORS, [SimpleQuote(v) for v in vols], A365,
+                                      market.settings)
+    second = OptionletStripper2(stripper(market), atm)
+    strikes, spreads = second.atm_cap_floor_strikes(), second.spreads_vol()
+    assert strikes[0] == strikes[1] and len(set(strikes)) == len(TENORS) - 1
+    adapter = StrippedOptionletAdapter(second, market.settings)
+    adapter.enable_extrapolation()
+    for tenor in (Period(6, "Months"), Period(1, "Years"), Period(18, "Months"), Period(10, "Years")):
+        assert adapter.volatility(tenor, strikes[0]) > 0.0
+        assert adapter.smile_section_tenor(tenor).volatility(strikes[0]) > 0.0
+    engine = BlackCapFloorEngine(adapter, market.curve)
+    flat_quote = SimpleQuote(0.2)
+    flat = BlackCapFloorEngine.with_flat_vol(market.curve, flat_quote, A365, 0.0, market.settings)
+    misses = []
+    for i, vol in enumerate(vols):
+        cap = market.cap(i + 1, strikes[i])
+        flat_quote.set_value(vol)
+        misses.append(cap.price(engine) / cap.price(flat) - 1.0)
+    # The shared node keeps the 1Y spread: the 1Y cap and every cap of its own strike reprice ...
+    assert all(abs(m) < 1e-6 for i, m in enumerate(misses) if i != 1), misses
+    # ... and the 2Y cap reads the 1Y spread on its first caplets, below its own.
+    assert spreads[1] > spreads[0] and -0.01 < misses[1] < -1e-4

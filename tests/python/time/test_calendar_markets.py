@@ -299,7 +299,7 @@ def test_moscow_exchange_refuses_2011():
         ("south_korea", "KRX", Date(31, 12, 2024), False),
         ("south_korea", None, Date(31, 12, 2024), True),
         ("south_korea", "krx", Date(6, 5, 2016), False),
-        ("south_korea", "settlement", Date(6, 5, 2016), True),
+        ("south_korea", "settlement", Date(30, 12, 2022), True),
         ("australia", None, Date(5, 8, 2024), False),
         ("australia", "asx", Date(5, 8, 2024), True),
         ("new_zealand", None, Date(22, 1, 2024), False),

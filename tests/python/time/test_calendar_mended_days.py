@@ -64,6 +64,16 @@ CASES = [
     ("china", "SSE", Date(4, 4, 2005), True, "Qingming before 2008"),
     ("china", "SSE", Date(9, 6, 2006), True, "the fixed Dragon Boat date before 2008"),
     ("china", "IB", Date(15, 9, 2005), True, "the fixed Mid-Autumn date before 2008"),
+    # South Korea: the temporary public holidays closed the banks as well as the exchange
+    ("south_korea", "Settlement", Date(6, 5, 2016), False, "the bridge day after Children's Day"),
+    ("south_korea", "Settlement", Date(2, 10, 2017), False, "the bridge day before National Foundation Day"),
+    # The interbank market works the weekend days the State Council's notice worked for its bridge days
+    ("china", "IB", Date(17, 1, 2004), True, "worked for the Spring Festival week"),
+    ("china", "IB", Date(9, 5, 2004), True, "worked for the Labour Day week"),
+    ("china", "IB", Date(10, 10, 2004), True, "worked for the National Day week"),
+    ("china", "IB", Date(5, 2, 2006), True, "worked for the Spring Festival week"),
+    ("china", "IB", Date(8, 10, 2006), True, "worked for the National Day week"),
+    ("china", "SSE", Date(8, 10, 2006), False, "the exchange trades on no weekend day"),
     # Italy: Republic Day returned to 2 June in 2001 (law 336 of 2000)
     ("italy", "Settlement", Date(2, 6, 2000), True, "kept on the first Sunday of June in 2000"),
     ("italy", "Settlement", Date(2, 6, 2003), False, "Republic Day"),
@@ -85,6 +95,40 @@ CASES = [
     ("north_macedonia", None, Date(12, 10, 2026), False, "Uprising Day on a Sunday"),
     ("north_macedonia", None, Date(26, 5, 2026), True, "the day after"),
     ("north_macedonia", None, Date(4, 5, 2026), True, "1 May on a Friday: no substitute"),
+    # Slovakia: the consolidation law of 2025 made two holidays of 2026 working days, for that year only
+    ("slovakia", None, Date(8, 5, 2026), True, "Day of Victory over Fascism, a working day in 2026"),
+    ("slovakia", None, Date(15, 9, 2026), True, "Our Lady of Seven Sorrows, a working day in 2026"),
+    ("slovakia", None, Date(8, 5, 2025), False, "Day of Victory over Fascism"),
+    ("slovakia", None, Date(15, 9, 2027), False, "Our Lady of Seven Sorrows"),
+    # South Africa: the millennium changeover, proclaimed public holidays with 2 January 2000 (kept on the 3rd)
+    ("south_africa", None, Date(31, 12, 1999), False, "the millennium changeover"),
+    ("south_africa", None, Date(30, 12, 1999), True, "the day before"),
+    # Thailand: the day after the coup of 19 September 2006, declared a bank holiday; the exchange closed
+    ("thailand", None, Date(20, 9, 2006), False, "declared a bank holiday after the coup"),
+    ("thailand", None, Date(21, 9, 2006), True, "the exchange traded again"),
+    ("thailand", None, Date(14, 10, 2016), True, "a civil service day off after the King's death: the SET traded"),
+    # Taiwan: the days before Lunar New Year without trading are settlement days, in every year
+    ("taiwan", "TSEC", Date(5, 2, 2008), True, "settlement only"),
+    ("taiwan", "TSEC", Date(28, 1, 2014), True, "settlement only"),
+    ("taiwan", "TSEC", Date(24, 1, 2025), True, "settlement only"),
+    ("taiwan", "TSEC", Date(13, 2, 2026), True, "settlement only"),
+    ("taiwan", "TSEC", Date(16, 2, 2026), False, "Lunar New Year's Eve"),
+    # Taiwan: a government bridge day, and the Friday before Labour Day on a Saturday, as in the other years
+    ("taiwan", "TSEC", Date(9, 10, 2006), False, "the bridge day before National Day, worked on 14 October"),
+    ("taiwan", "TSEC", Date(30, 4, 2010), False, "Labour Day on a Saturday"),
+    ("taiwan", "TSEC", Date(30, 4, 2027), False, "Labour Day on a Saturday"),
+    # Thailand: Songkran's substitute when any of 13-15 April falls on a weekend, one day however many do
+    ("thailand", None, Date(17, 4, 2023), False, "15 April on a Saturday"),
+    ("thailand", None, Date(16, 4, 2025), False, "13 April on a Sunday"),
+    ("thailand", None, Date(17, 4, 2025), True, "the day after the substitute"),
+    # Thailand: New Year's Eve on a weekend gives the Tuesday after, as 3 January 2012
+    ("thailand", None, Date(3, 1, 2017), False, "New Year's Eve 2016 on a Saturday"),
+    ("thailand", None, Date(3, 1, 2023), False, "New Year's Eve 2022 on a Saturday"),
+    ("thailand", None, Date(2, 1, 2018), False, "New Year's Eve 2017 on a Sunday"),
+    # Israel: the exchange closes on festival eves in every year
+    ("israel", "TASE", Date(22, 4, 2024), False, "the eve of Passover"),
+    ("israel", "TASE", Date(11, 6, 2024), False, "the eve of Shavuot"),
+    ("israel", "TASE", Date(2, 10, 2024), False, "the eve of the New Year"),
 ]
 
 

@@ -29,3 +29,17 @@ def test_eid_al_adha_2034_comes_after_its_conjunction(method):
     calendar = getattr(Calendar, method)()
     assert calendar.is_business_day(Date(28, 2, 2034))
     assert not calendar.is_business_day(Date(1, 3, 2034))
+
+
+@pytest.mark.parametrize("method", CALENDARS)
+def test_eid_al_adha_2032_takes_the_chatham_islands_dawn(method):
+    # The conjunction of 11 March 2032 at 16:24 UTC comes after the Chatham Islands' fajr, though 8 minutes before
+    # the fajr of New Zealand's mainland: the clause for the Americas fails, Dhu al-Hijja starts on 13 March and
+    # Eid al-Adha falls on Monday 22 March (with the mainland's dawn, Sunday 21 March).
+    assert not getattr(Calendar, method)().is_business_day(Date(22, 3, 2032))
+
+
+def test_turkey_kurban_bayrami_2032_ends_on_thursday():
+    turkey = Calendar.turkey()
+    assert [turkey.is_business_day(Date(d, 3, 2032)) for d in range(19, 27)] == [
+        True, False, False, False, False, False, False, True]

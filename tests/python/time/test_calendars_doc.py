@@ -1,4 +1,6 @@
-"""docs/calendars.md's example prints what the page shows, and the page's first and last years are each calendar's."""
+"""docs/calendars.md's example prints what the page shows, each market has one entry reached from the contents, and
+the page's first and last years are each calendar's."""
+import inspect
 import re
 from pathlib import Path
 
@@ -10,15 +12,28 @@ from orvane.time import Calendar, Date
 
 PAGE = "docs/calendars.md"
 RUNNABLE = [e for e in examples(PAGE) if e.shown is not None]
-ROWS = re.findall(r"^\| `Calendar\.(\w+)` \| ([^|]+) \| (\d{4}) \| (\d{4}) \|$",
-                  (Path(__file__).resolve().parents[3] / PAGE).read_text(encoding="utf-8"), re.M)
+TEXT = (Path(__file__).resolve().parents[3] / PAGE).read_text(encoding="utf-8")
+ROWS = re.findall(r"^\| `Calendar\.(\w+)` \| ([^|]+) \| (\d{4}) \| (\d{4}) \|$", TEXT, re.M)
 CALENDARS = [(method, market.strip(), int(first), int(last))
              for method, markets, first, last in ROWS for market in markets.split(",")]
-# The table of confirmed rows: calendar, markets, last confirmed year (a year with its source in brackets, or
-# "none confirmed ..."), the rule of the later rows.
-CONFIRMED = re.findall(r"^\| `Calendar\.(\w+)` \| ([^|]+) \| (\d{4}(?: \([^|()]*\))?|none confirmed [^|]*) \| "
-                       r"([^|]*[^|\d\s][^|]*) \|$",
-                       (Path(__file__).resolve().parents[3] / PAGE).read_text(encoding="utf-8"), re.M)
+
+
+def market_entries():
+    """Each market's entry: its constructor and its bullets by label ("Years", "Years (MOEX)", ...)."""
+    entries = {}
+    for section in re.split(r"^## ", TEXT, flags=re.M)[1:]:
+        heading = section.split("\n", 1)[0]
+        constructor = re.search(r"^`Calendar\.(\w+)`", section, re.M)
+        if constructor is None:
+            continue
+        bullets = {label: " ".join(body.split())
+                   for label, body in re.findall(r"^- \*\*([^*]+):\*\* (.*?)(?=^- |^\s*$)", section + "\n\n",
+                                                 re.M | re.S)}
+        entries[constructor.group(1)] = (heading, bullets)
+    return entries
+
+
+ENTRIES = market_entries()
 
 
 @pytest.mark.parametrize("example", RUNNABLE, ids=lambda e: e.id)
@@ -73,14 +88,56 @@ def test_the_page_lists_every_tabulated_calendar():
     assert listed - refusing == {"russia"}  # its default market, Settlement, answers every year
 
 
-def test_the_page_gives_each_tabulated_calendar_its_last_confirmed_year_and_later_rule():
-    confirmed = {}
-    for method, markets, year, later in CONFIRMED:
-        for market in markets.split(","):
-            # no row confirmed: as if the last confirmed year came before the first
-            confirmed[(method, market.strip())] = (None if year.startswith("none") else int(year[:4]), later.strip())
+NOT_MARKETS = {"null_calendar", "weekends_only", "joint"}
+LABELS = ["Follows", "Years", "One-off closures", "Known differences"]
+
+
+def test_each_market_has_one_entry_with_the_same_parts_linked_from_the_contents():
+    constructors = {m for m in dir(Calendar) if not m.startswith("_") and m not in NOT_MARKETS
+                    and isinstance(inspect.getattr_static(Calendar, m), staticmethod)}
+    assert set(ENTRIES) == constructors
+    contents = TEXT.split("\n## ", 2)[1]
+    assert contents.startswith("Contents")
+    for method, (heading, bullets) in ENTRIES.items():
+        # the label's market, if any, is dropped: "Years (MOEX)" is a "Years"
+        assert list(dict.fromkeys(label.split(" (")[0] for label in bullets)) == LABELS, heading
+        # GitHub's anchor: lower case, punctuation dropped, spaces as hyphens
+        anchor = re.sub(r"[^\w\- ]", "", heading.strip().lower()).replace(" ", "-")
+        assert f"](#{anchor})" in contents, heading
+
+
+def test_each_tabulated_calendars_entry_gives_its_years_last_confirmed_year_and_later_rule():
     for method, market, first, last in CALENDARS:
-        assert (method, market) in confirmed, (method, market)
-        year, later = confirmed[(method, market)]
-        assert year is None or first - 1 <= year <= last
-        assert later  # the rule the rows after the confirmed year follow, or "none"
+        _, bullets = ENTRIES[method]
+        years = bullets.get(f"Years ({market})", bullets.get("Years"))
+        assert years is not None and years.startswith(f"{first} to {last}"), (method, market)
+        confirmed = re.search(r"Confirmed through (\d{4})|No row confirmed", years)
+        assert confirmed, (method, market)
+        # no row confirmed: as if the last confirmed year came before the first
+        assert confirmed.group(1) is None or first - 1 <= int(confirmed.group(1)) <= last
+        # the rule the rows after the confirmed year follow, or "none"
+        assert re.search(r"later rows: \S", years[confirmed.end():]), (method, market)
+
+
+# South Korea's temporary holidays and the markets that close on each
+KOREAN_TEMPORARY_HOLIDAYS = [
+    (Date(1, 7, 2002), ("Settlement", "KRX")),
+    (Date(14, 8, 2015), ("Settlement", "KRX")),
+    (Date(6, 5, 2016), ("Settlement", "KRX")),
+    (Date(2, 10, 2017), ("Settlement", "KRX")),
+    (Date(17, 8, 2020), ("Settlement", "KRX")),
+    (Date(2, 10, 2023), ("Settlement", "KRX")),
+    (Date(1, 10, 2024), ("Settlement", "KRX")),
+    (Date(27, 1, 2025), ("Settlement", "KRX")),
+]
+MONTHS = ["January", "February", "March", "April", "May", "June", "July", "August", "September", "October",
+          "November", "December"]
+
+
+@pytest.mark.parametrize("day, closing", KOREAN_TEMPORARY_HOLIDAYS,
+                         ids=[f"{d.year}-{d.month}-{d.day}" for d, _ in KOREAN_TEMPORARY_HOLIDAYS])
+def test_south_koreas_entry_lists_each_temporary_holiday_its_calendar_closes(day, closing):
+    _, bullets = ENTRIES["south_korea"]
+    assert f"{day.day} {MONTHS[day.month - 1]} {day.year}" in bullets["One-off closures"]
+    for market in ("Settlement", "KRX"):
+        assert Calendar.south_korea(market).is_business_day(day) == (market not in closing), market

@@ -45,6 +45,7 @@ public:
 
     // ---- term structure ----
     [[nodiscard]] const TermStructureBase& base() const override { return base_.term_structure(); }
+    [[nodiscard]] std::shared_ptr<Settings> settings() const override { return base_.term_structure().settings(); }
     // 31 December 2199: the surface has no time axis.
     [[nodiscard]] Date max_date() const override;
 

@@ -32,6 +32,7 @@ std::shared_ptr<KInterpolatedYoYOptionletVolatilitySurface> KInterpolatedYoYOpti
     // The surface dates its slices on `settings` and strips quotes that the
     // price surface fits through its index: one Settings object.
     ORV_REQUIRE(price_surface->yoy_index()->settings() == settings, "surface and index must share settings");
+    ORV_REQUIRE(share_settings(yoy_engine_settings(engine), settings), "surface and engine must share settings");
     const Frequency frequency = price_surface->frequency();
     auto surface = std::make_shared<KInterpolatedYoYOptionletVolatilitySurface>(
         Key(),

@@ -50,8 +50,9 @@ public:
     // As make, with the caller's engine and stripper: the engine must read
     // its volatility through the handle the stripper relinks. "surface and
     // index must share settings" unless the price surface's index holds the
-    // very `settings` object; then the stripper's initialize error is
-    // returned.
+    // very `settings` object; "surface and engine must share settings" when
+    // `engine` is a year-on-year cap/floor engine over an index on another
+    // Settings object; then the stripper's initialize error is returned.
     [[nodiscard]] static std::shared_ptr<KInterpolatedYoYOptionletVolatilitySurface> with_stripper(
         std::uint32_t settlement_days, Calendar calendar, BusinessDayConvention business_day_convention,
         DayCounter day_counter, const Period& observation_lag,
@@ -82,6 +83,7 @@ public:
 
     // ---- term structure ----
     [[nodiscard]] const TermStructureBase& base() const override { return base_.term_structure(); }
+    [[nodiscard]] std::shared_ptr<Settings> settings() const override { return base_.term_structure().settings(); }
     // The reference date plus the price surface's last maturity; the null
     // date when the reference date cannot be had.
     [[nodiscard]] Date max_date() const override;

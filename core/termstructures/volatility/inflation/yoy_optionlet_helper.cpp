@@ -3,8 +3,11 @@
 #include <utility>
 
 #include "core/cashflows/yoy_inflation_coupon.hpp"
+#include "core/error.hpp"
 #include "core/instruments/make_yoy_inflation_cap_floor.hpp"
 #include "core/instruments/yoy_inflation_cap_floor.hpp"
+#include "core/pricingengines/inflation/yoy_inflation_cap_floor_engine.hpp"
+#include "core/termstructures/term_structure.hpp"
 
 namespace orvane {
 
@@ -26,6 +29,9 @@ std::shared_ptr<YoYOptionletHelper> YoYOptionletHelper::make(
     std::shared_ptr<const YoYInflationIndex> index, CpiInterpolationType interpolation, std::int32_t length_years,
     std::shared_ptr<PricingEngine> engine, RelinkableHandle<YoYOptionletVolatilitySurface> volatility,
     std::shared_ptr<Settings> settings) {
+    // The engine forecasts on its own index: on another Settings object its
+    // optionlets would fix there while the cap/floor is dated here.
+    ORV_REQUIRE(share_settings(yoy_engine_settings(engine), settings), "helper and engine must share settings");
     // The built instrument always has coupons: the builder refuses an empty strip.
     auto cap_floor = MakeYoYInflationCapFloor(type, std::move(index), length_years, std::move(calendar),
                                               observation_lag, interpolation, std::move(settings))

@@ -39,7 +39,9 @@ public:
     // A `length_years` cap or floor from MakeYoYInflationCapFloor (type,
     // index, length, calendar, lag, interpolation, settings; then nominal,
     // fixing days, strike, payment day counter and engine); its errors pass
-    // through. The earliest and latest dates are the fixing dates of the
+    // through; "helper and engine must share settings" first when `engine`
+    // is a year-on-year cap/floor engine over an index on another Settings
+    // object. The earliest and latest dates are the fixing dates of the
     // first and last coupons. `volatility` must be the handle `engine` reads.
     [[nodiscard]] static std::shared_ptr<YoYOptionletHelper> make(
         Real nominal, Real strike, Handle<Quote> quote, CapFloorType type, const Period& observation_lag,

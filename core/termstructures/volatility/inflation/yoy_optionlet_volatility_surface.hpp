@@ -5,12 +5,16 @@
 // and cap/floor engines read; the surfaces implement them.
 #pragma once
 
+#include <memory>
+
 #include "core/patterns/observer.hpp"
 #include "core/time/date.hpp"
 #include "core/time/period.hpp"
 #include "core/types.hpp"
 
 namespace orvane {
+
+class Settings;
 
 class YoYOptionletVolatilitySurface : public AsObservable {
 public:
@@ -27,6 +31,9 @@ public:
     // The volatility at the base date; by default "base volatility, for
     // base_date(), not set".
     [[nodiscard]] virtual Real base_level() const;
+    // The Settings object whose evaluation date the surface's reference date
+    // follows; none by default.
+    [[nodiscard]] virtual std::shared_ptr<Settings> settings() const { return nullptr; }
 
 protected:
     YoYOptionletVolatilitySurface() = default;

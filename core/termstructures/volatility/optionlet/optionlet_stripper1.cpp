@@ -89,6 +89,11 @@ std::shared_ptr<OptionletStripper1> OptionletStripper1::make_with_options(
                 "accuracy and maximum iterations must be positive");
     if (options.switch_strike.has_value())
         ORV_REQUIRE(std::isfinite(*options.switch_strike), "switch strike must be finite");
+    // The caps are dated and fixed on the index's Settings; a surface or a
+    // discount curve moving on another would mix two evaluation dates.
+    const std::shared_ptr<Settings>& settings = index->settings();
+    ORV_REQUIRE(share_settings(term_vol_surface->base().settings(), settings), "surface and index must share settings");
+    ORV_REQUIRE(share_settings(moving_settings(discount), settings), "discount curve and index must share settings");
     auto stripper = std::make_shared<OptionletStripper1>(Key{}, std::move(term_vol_surface), std::move(index),
                                                          std::move(discount), volatility_type, optionlet_frequency,
                                                          displacement, options, accuracy, max_iterations);

@@ -56,8 +56,12 @@ class OptionletStripper1 final : public StrippedOptionletBase {
 
 public:
     // Fails with "accuracy and maximum iterations must be positive", "switch
-    // strike must be finite", then as the OptionletStripper record. Listens to
-    // the surface, the index, the discount handle and the index's Settings.
+    // strike must be finite", "surface and index must share settings" (a
+    // surface moving on another Settings object than the index's),
+    // "discount curve and index must share settings" (the same of the
+    // discount handle's current curve), then as the OptionletStripper record.
+    // Listens to the surface, the index, the discount handle and the index's
+    // Settings.
     [[nodiscard]] static std::shared_ptr<OptionletStripper1> make_with_options(
         std::shared_ptr<CapFloorTermVolSurface> term_vol_surface, std::shared_ptr<IborIndex> index,
         Handle<YieldTermStructure> discount, std::uint32_t max_iterations, VolatilityType volatility_type,

@@ -50,6 +50,32 @@ struct SpreadObjective {
     }
 };
 
+// Whether an earlier tenor's cap, of the same at-the-money strike, already
+// corrected row k. The curve's tenors increase, so that cap is shorter.
+bool reached_earlier(const std::vector<Real>& atm_strikes, const std::vector<std::size_t>& last_rows, Real atm_strike,
+                     std::size_t k) {
+    for (std::size_t j = 0; j < atm_strikes.size(); ++j)
+        if (atm_strikes[j] == atm_strike && k <= last_rows[j]) return true;
+    return false;
+}
+
+// Puts the at-the-money node into one row, after any smaller strike. A
+// strike the row holds already stays one node (two equal strikes leave no
+// interpolation through the row): a node of the first stripper takes the
+// corrected volatility, a node an earlier (shorter) cap corrected keeps its
+// own, so that cap still reprices.
+void place_atm_node(std::vector<Real>& strikes, std::vector<Real>& volatilities, Real atm_strike, Real volatility,
+                    bool corrected) {
+    const auto at = std::lower_bound(strikes.begin(), strikes.end(), atm_strike);
+    const auto position = at - strikes.begin();
+    if (at != strikes.end() && *at == atm_strike) {
+        if (!corrected) volatilities[static_cast<std::size_t>(position)] = volatility;
+        return;
+    }
+    strikes.insert(at, atm_strike);
+    volatilities.insert(volatilities.begin() + position, volatility);
+}
+
 }  // namespace optionlet_stripper2_detail
 
 OptionletStripper2::OptionletStripper2(Key, std::shared_ptr<OptionletStripper1> stripper,
@@ -69,6 +95,8 @@ std::shared_ptr<OptionletStripper2> OptionletStripper2::make(std::shared_ptr<Opt
     const bool same = surface_dc.has_value() == curve_dc.has_value() &&
                       (!surface_dc.has_value() || *surface_dc == *curve_dc);
     ORV_REQUIRE(same, "different day counters provided");
+    ORV_REQUIRE(share_settings(atm_curve->base().settings(), stripper->settings()),
+                "stripper and ATM curve must share settings");
     auto corrected = std::make_shared<OptionletStripper2>(Key{}, std::move(stripper), std::move(atm_curve));
     corrected->stripper_->observable().register_observer(corrected->updater_);
     corrected->atm_curve_->observable().register_observer(corrected->updater_);
@@ -80,6 +108,8 @@ void OptionletStripper2::calculate() const {
 }
 
 void OptionletStripper2::correct() const {
+    using optionlet_stripper2_detail::place_atm_node;
+    using optionlet_stripper2_detail::reached_earlier;
     using optionlet_stripper2_detail::SpreadObjective;
     const std::shared_ptr<IborIndex>& index = stripper_->index();
     const std::shared_ptr<Settings>& settings = index->settings();
@@ -108,6 +138,8 @@ void OptionletStripper2::correct() const {
     const Real displacement = stripper_->displacement();
     const Brent solver(10000);
     std::vector<Real> root_times, volatilities, weights, forwards;
+    // The last row each earlier tenor's cap corrected.
+    std::vector<std::size_t> last_rows;
     for (const Period& tenor : atm_curve_->option_tenors()) {
         const Real atm_vol = atm_curve_->volatility_tenor(tenor, optionlet_stripper2_detail::ATM_CURVE_STRIKE, false);
         const Real atm_strike = MakeCapFloor(CapFloorType::Cap, tenor, index, 0.0, spot, settings).build()->atm_rate(*curve);
@@ -136,13 +168,10 @@ void OptionletStripper2::correct() const {
         const std::size_t last_row = std::min(leg.size(), rows - 1);
         for (std::size_t k = 0; k <= last_row; ++k) {
             const Real v = adapter->volatility(fixing_times[k], atm_strike, true);
-            std::vector<Real>& strikes = fresh.strikes[k];
-            // Before an equal strike, after any smaller one.
-            const auto at = std::lower_bound(strikes.begin(), strikes.end(), atm_strike);
-            const auto position = at - strikes.begin();
-            strikes.insert(at, atm_strike);
-            fresh.volatilities[k].insert(fresh.volatilities[k].begin() + position, spread + v);
+            const bool corrected = reached_earlier(fresh.atm_strikes, last_rows, atm_strike, k);
+            place_atm_node(fresh.strikes[k], fresh.volatilities[k], atm_strike, spread + v, corrected);
         }
+        last_rows.push_back(last_row);
         fresh.atm_strikes.push_back(atm_strike);
         fresh.atm_prices.push_back(atm_price);
         fresh.spreads.push_back(spread);

@@ -6,6 +6,13 @@
 // strike with the corrected volatility into the rows that cap covers. Only
 // shifted-lognormal grids are corrected.
 //
+// A row holds each strike once. An ATM strike the row already holds adds no
+// node: a first-stripper node at that strike takes the corrected volatility;
+// a node a shorter cap corrected keeps that cap's. On a flat curve the 1Y
+// and 2Y caps can share one ATM strike: the rows the 1Y cap reaches then
+// carry its spread, so the 1Y cap reprices and the 2Y cap misses by what its
+// first caplets' spread differs.
+//
 // Lazy like the first stripper: a notification from it or from the curve
 // marks the correction stale and is passed on; a failed correction keeps the
 // last good results and is retried. Fixing dates, times and ATM rates are the
@@ -34,7 +41,9 @@ class OptionletStripper2 final : public StrippedOptionletBase {
 public:
     // Fails with "OptionletStripper2 requires shifted-lognormal volatility"
     // and "different day counters provided" (the first stripper's surface and
-    // the curve must both lack one or count alike). Nothing is calculated.
+    // the curve must both lack one or count alike), then "stripper and ATM
+    // curve must share settings" for a curve moving on another Settings
+    // object than the first stripper's index. Nothing is calculated.
     [[nodiscard]] static std::shared_ptr<OptionletStripper2> make(std::shared_ptr<OptionletStripper1> stripper,
                                                                   std::shared_ptr<CapFloorTermVolCurve> atm_curve);
 

@@ -72,7 +72,9 @@ public:
 
     // Fails, in this order: "cube and swap indexes must share settings"
     // unless both indexes hold `settings` itself; the empty handle's error;
-    // "atm vol structure has no calendar"; "atm vol structure has no day
+    // "cube and atm vol structure must share settings" when the at-the-money
+    // structure moves on another Settings object; "atm vol structure has no
+    // calendar"; "atm vol structure has no day
     // counter"; the grid's tenor checks; "too few strikes ({}): at least {}
     // are required"; "non increasing strike spreads: {} is {}, {} is {}";
     // "empty vol spreads matrix"; "mismatch between number of option tenors *

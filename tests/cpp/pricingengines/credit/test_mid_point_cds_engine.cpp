@@ -84,7 +84,7 @@ TEST(MidPointCdsEngine, RefusesACurveMovingOnAnotherSettingsBeforeItRegisters) {
     moving.link_to(FlatHazardRate::moving(0, NullCalendar::make(), Handle<Quote>(hazard), Actual365Fixed::make(), other));
     const std::size_t registered = moving.observable()->registration_count();
     EXPECT_CORE_ERROR((void)MidPointCdsEngine::make(moving, market.discount, std::nullopt, market.settings, kRecovery),
-                      "engine and curve must share settings");
+                      "engine and probability curve must share settings");
     EXPECT_EQ(moving.observable()->registration_count(), registered);
     // on the curve's own Settings it builds and registers
     (void)MidPointCdsEngine::make(moving, market.discount, std::nullopt, other, kRecovery);

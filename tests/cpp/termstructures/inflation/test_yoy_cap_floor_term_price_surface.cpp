@@ -3,12 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstddef>
 #include <limits>
 #include <vector>
 
 #include "core/termstructures/inflation/interpolated_yoy_cap_floor_term_price_surface.hpp"
-#include "core/termstructures/yield/flat_forward.hpp"
 #include "tests/cpp/termstructures/inflation/yoy_price_surface_test_grid.hpp"
 #include "tests/cpp/test_support.hpp"
 
@@ -110,12 +108,16 @@ TEST(YoYCapFloorTermPriceSurface, RefusesAnIndexOnAnotherSettingsObject) {
     const YoYMarket other;
     EXPECT_CORE_ERROR((void)surface(m, small_grid(), m.nominal, other.settings),
                       "surface and index must share settings");
-    // a nominal curve moving on the other object
-    const Handle<YieldTermStructure> moving(FlatForward::moving_with_rate(
-        0, Target::make(), Actual365Fixed::make(), Compounding::Continuous, Frequency::Annual, other.settings, 0.05));
-    const std::size_t registered = moving.observable()->registration_count();
-    EXPECT_CORE_ERROR((void)surface(m, small_grid(), moving), "surface and curve must share settings");
-    EXPECT_EQ(moving.observable()->registration_count(), registered);
+    // a nominal curve moving on another Settings object, and one on the surface's own
+    const auto moving_on = [](const std::shared_ptr<Settings>& settings) {
+        return Handle<YieldTermStructure>(FlatForward::moving_with_rate(
+            0, Target::make(), Actual365Fixed::make(), Compounding::Continuous, Frequency::Annual, settings, 0.05));
+    };
+    const Handle<YieldTermStructure> foreign = moving_on(other.settings);
+    const std::size_t before = foreign.current_link()->observable().registration_count();
+    EXPECT_CORE_ERROR((void)surface(m, small_grid(), foreign), "surface and nominal curve must share settings");
+    EXPECT_EQ(foreign.current_link()->observable().registration_count(), before);
+    EXPECT_NO_THROW((void)surface(m, small_grid(), moving_on(m.settings)));
 }
 
 TEST(YoYCapFloorTermPriceSurface, StoredGridAndStrikeUnion) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/time/calendar.hpp"
+#include "core/time/calendars/dated_holidays.hpp"
 #include "core/time/date.hpp"
 #include "support/format.hpp"
 
@@ -57,6 +58,36 @@ inline void expect_business_days(const Calendar& calendar, std::span<const DayCa
         const DayCase& c = cases[row];
         SCOPED_TRACE(::testing::Message() << "row " << row << ", " << iso(c.date));
         EXPECT_EQ(calendar.is_business_day(c.date), c.business) << calendar.name() << " on " << iso(c.date);
+    }
+}
+
+// Each bridge day, in every year of the list, reads one way: a weekday the
+// calendar closes, in a run of days without business that holds a Saturday or
+// Sunday and a weekday closing that is no bridge day (the holiday it joins to
+// the weekend).
+inline void expect_bridge_days_close(const Calendar& calendar, std::span<const HolidayDate> bridge_days) {
+    auto date = [](const HolidayDate& h) { return Date(h.day, static_cast<Month>(h.month), h.year); };
+    auto listed = [&](Date d) {
+        for (const HolidayDate& h : bridge_days)
+            if (date(h) == d) return true;
+        return false;
+    };
+    for (const HolidayDate& h : bridge_days) {
+        const Date d = date(h);
+        EXPECT_FALSE(calendar.is_weekend_on(d)) << iso(d);
+        EXPECT_FALSE(calendar.is_business_day(d)) << calendar.name() << ": the bridge day " << iso(d);
+        bool weekend = false;
+        bool holiday = false;
+        for (const std::int32_t step : {-1, 1}) {
+            for (Date e = d + step; !calendar.is_business_day(e); e = e + step) {
+                if (calendar.is_weekend_on(e)) {
+                    weekend = true;
+                } else if (!listed(e)) {
+                    holiday = true;
+                }
+            }
+        }
+        EXPECT_TRUE(weekend && holiday) << iso(d) << " joins no holiday to a weekend";
     }
 }
 

@@ -92,6 +92,36 @@ inline std::int32_t nearest_new_moon(double serial_days) {
     return k;
 }
 
+// Sunset at a place (degrees of latitude, north positive, and of longitude,
+// east positive) on the UTC day `day`, as an instant in serial days: the Sun's
+// centre 0.833 degrees below the horizon, its upper limb on the horizon with
+// refraction. The Sun's position comes from the Astronomical Almanac's
+// low-precision formulas (0.01 degree over 1950-2050), which put sunset within
+// a minute at low latitudes. Meant for places east of Greenwich and south of
+// the polar circles, whose sunset falls on the same UTC day.
+inline double sunset_utc(Date day, double latitude, double longitude) {
+    constexpr double DEG = 3.14159265358979323846 / 180.0;
+    constexpr double SIDEREAL_DEGREES_PER_DAY = 360.98564736629;
+    const double lat = latitude * DEG;
+    double t = day.serial_number() + 0.75 - longitude / 360.0;  // about 18h local mean time
+    for (std::int32_t i = 0; i < 4; ++i) {
+        const double n = t + SERIAL_EPOCH_JD - 2451545.0;
+        const double mean_longitude = 280.460 + 0.9856474 * n;
+        const double g = (357.528 + 0.9856003 * n) * DEG;
+        const double lambda = (mean_longitude + 1.915 * std::sin(g) + 0.020 * std::sin(2 * g)) * DEG;
+        const double eps = (23.439 - 0.0000004 * n) * DEG;
+        const double ra = std::atan2(std::cos(eps) * std::sin(lambda), std::cos(lambda));
+        const double dec = std::asin(std::sin(eps) * std::sin(lambda));
+        const double sidereal = 280.46061837 + SIDEREAL_DEGREES_PER_DAY * n;
+        const double hour_angle = std::remainder(sidereal + longitude - ra / DEG, 360.0);
+        const double setting = std::acos((std::sin(-0.833 * DEG) - std::sin(lat) * std::sin(dec)) /
+                                         (std::cos(lat) * std::cos(dec))) /
+                               DEG;
+        t += (setting - hour_angle) / SIDEREAL_DEGREES_PER_DAY;
+    }
+    return t;
+}
+
 // Islamic months counted from 1 Muharram of year 1 AH: new moon 0 (6 January
 // 2000) began Shawwal 1420, month 17037 of the count.
 inline constexpr std::int32_t ISLAMIC_MONTH_OF_LUNATION_ZERO = 12 * 1419 + 9;

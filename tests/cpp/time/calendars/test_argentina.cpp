@@ -87,6 +87,17 @@ TEST(Argentina, HolidaysInTheYearsTheyHeld) {
     market_calendar_test::expect_business_days(Argentina::make(), cases);
 }
 
+// Every bridge day for tourism, a Monday or Friday next to the weekend,
+// closes the exchange, in each year that has them.
+TEST(Argentina, BridgeDaysCloseInEveryYear) {
+    const Calendar merval = Argentina::make();
+    for (const HolidayDate& h : argentina::bridge_days()) {
+        const Date d(h.day, static_cast<Month>(h.month), h.year);
+        EXPECT_TRUE(d.weekday() == Weekday::Monday || d.weekday() == Weekday::Friday) << iso(d);
+        EXPECT_FALSE(merval.is_business_day(d)) << iso(d);
+    }
+}
+
 // The bridge days for tourism and the one-off holidays the executive decreed.
 TEST(Argentina, DecreedDaysOff) {
     const market_calendar_test::DayCase cases[] = {

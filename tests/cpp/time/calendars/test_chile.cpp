@@ -117,5 +117,26 @@ TEST(Chile, HolidaysInTheYearsTheyHeld) {
     market_calendar_test::expect_business_days(Chile::make(), cases);
 }
 
+// The bridge days of the national holidays (18 and 19 September) read one way
+// in every year from 2007: 17 September on a Monday and 20 September on a
+// Friday close, and from 2017 17 September on a Friday too; before 2007 they
+// trade (but for the bicentenary, Friday 17 September 2010).
+TEST(Chile, NationalHolidaysBridgeDaysInEveryYear) {
+    const Calendar sse = Chile::make();
+    for (std::int32_t y = 1990; y <= 2199; ++y) {
+        const Date seventeenth(17, M::September, y);
+        const Date twentieth(20, M::September, y);
+        const bool monday = seventeenth.weekday() == Weekday::Monday;
+        const bool friday = seventeenth.weekday() == Weekday::Friday;
+        if (monday || friday) {
+            EXPECT_EQ(sse.is_business_day(seventeenth), y < 2007 || (friday && y < 2017 && y != 2010))
+                << iso(seventeenth);
+        }
+        if (twentieth.weekday() == Weekday::Friday) {
+            EXPECT_EQ(sse.is_business_day(twentieth), y < 2007) << iso(twentieth);
+        }
+    }
+}
+
 }  // namespace chile_test
 }  // namespace orvane

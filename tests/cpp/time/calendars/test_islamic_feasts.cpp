@@ -4,24 +4,24 @@
 // it. That first day is a civil day, counted here in UTC, and must lie in a
 // window set by the month's conjunction (the new moon), at c + h with c its
 // UTC day and h the time of day:
-//   - not before c + 1, and not before c + 2 when h is 18:00 or later. Every
-//     authority these calendars follow begins a month on the day after an
-//     evening whose sunset comes after the conjunction: Mecca's (about 15:00 to
-//     16:00 UTC), Jakarta's and Singapore's (about 11:00), India's (about 13:00);
-//     Turkey's, when the crescent is seen only in the Americas after 0h UTC,
-//     asks for the conjunction before dawn in New Zealand (16:00 to 18:00 UTC).
-//     A crescent needs more than twelve hours of age to be seen at all, so no
-//     sighting on the evening of c follows a conjunction in its last six hours.
+//   - not before the day after the first evening, as the authority behind the
+//     table counts evenings, that follows the conjunction. No crescent is seen,
+//     and no criterion is met, on an evening before the conjunction; each
+//     authority's evening is set out with it below. A row that begins its
+//     month earlier is an exception, named with the announcement it follows.
 //   - not after c + 3. By sunset in West Asia on c + 2 the Moon is at least
 //     39 hours old, a crescent seen by eye in any clear sky, and no authority
 //     waits for a second evening of it.
-// The conjunction's computed instant is good to a minute; it is widened by
-// five minutes each way, to the lenient side, where a bound turns on it.
+// The conjunction's computed instant is good to a minute, a computed sunset to
+// a minute or two; the conjunction is widened by five minutes each way, to the
+// lenient side, where a bound turns on it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <span>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -50,8 +50,6 @@ using M = Month;
 
 constexpr double MINUTE = 1.0 / 1440.0;
 constexpr double MODEL_ERROR = 5 * MINUTE;
-// A conjunction from this time of its UTC day on is too late for that evening.
-constexpr double LATE_CONJUNCTION = 0.75;
 constexpr std::int32_t LATEST_FIRST_DAY = 3;
 
 // "2034-02-18 23:10 UTC".
@@ -77,6 +75,57 @@ const char* feast_name(IslamicFeast f) {
     return "?";
 }
 
+// The authority a table follows, and the first evening of a UTC day that can
+// begin its month: a month begins on the day after the first such evening
+// that comes after the conjunction.
+struct Authority {
+    const char* source;  // the tables that follow it
+    double (*evening)(Date day);
+    const char* bound;   // the evening, and why
+};
+
+constexpr const char* MOON_SIGHTING = "moon-sighting tables (North Macedonia, Uzbekistan)";
+
+// Sunset at Mecca, at Mumbai, at Sabang (Indonesia's westernmost town, the
+// latest sunset of the country) and at Singapore.
+double mecca_sunset(Date d) { return sunset_utc(d, 21.4225, 39.8262); }
+double mumbai_sunset(Date d) { return sunset_utc(d, 18.94, 72.83); }
+double sabang_sunset(Date d) { return sunset_utc(d, 5.89, 95.32); }
+double singapore_sunset(Date d) { return sunset_utc(d, 1.29, 103.85); }
+// 18:00 UTC, about dawn in New Zealand.
+double new_zealand_dawn(Date d) { return d.serial_number() + 0.75; }
+
+const Authority AUTHORITIES[] = {
+    {"Tadawul", &mecca_sunset,
+     "sunset at Mecca (14:35 to 16:10 UTC): the Umm al-Qura calendar starts a month on the day after an evening "
+     "whose conjunction precedes sunset at Mecca, and the feasts follow the Supreme Judicial Council's (later the "
+     "Supreme Court's) announcement on sightings, which never comes before that evening save where it accepted a "
+     "sighting reported before the conjunction"},
+    {"NSE", &mumbai_sunset,
+     "sunset at Mumbai (12:25 to 13:55 UTC): the Maharashtra list the exchange follows is drawn up ahead on the "
+     "crescent expected in India, which no evening before the conjunction shows"},
+    {"IDX", &sabang_sunset,
+     "sunset at Sabang (11:15 to 12:00 UTC): the Ministry of Religious Affairs' calendar behind the joint "
+     "ministerial decree starts a month after an evening when the moon stands above the horizon at sunset "
+     "somewhere in Indonesia (the MABIMS criterion; Muhammadiyah's wujudul hilal asks as much), which needs the "
+     "conjunction before the country's last sunset"},
+    {"SGX", &singapore_sunset,
+     "sunset at Singapore (10:45 to 11:25 UTC): the public holidays are gazetted from MUIS's calendar, the MABIMS "
+     "criterion computed for Singapore, which needs the moon above the horizon there at sunset"},
+    {"Turkey", &new_zealand_dawn,
+     "18:00 UTC: the Presidency of Religious Affairs' criterion may be met on land in the Americas after 0h UTC, "
+     "when the conjunction comes before dawn in New Zealand (16:00 to 18:00 UTC); a crescent needs more than "
+     "twelve hours of age to be seen, so no sighting anywhere on the evening of c follows a later conjunction"},
+    {MOON_SIGHTING, &new_zealand_dawn,
+     "18:00 UTC, Turkey's: the tables follow its criterion (and in 2026 its dates)"},
+};
+
+const Authority& authority_of(const std::string& source) {
+    for (const Authority& a : AUTHORITIES)
+        if (source == a.source) return a;
+    throw std::invalid_argument("no authority for " + source);
+}
+
 // The window of first days the conjunction of new moon k allows.
 struct MonthWindow {
     double conjunction;  // UTC, in serial days
@@ -84,12 +133,12 @@ struct MonthWindow {
     Date latest;
 };
 
-MonthWindow month_window(std::int32_t k) {
+MonthWindow month_window(const Authority& authority, std::int32_t k) {
     const double c = new_moon_utc(k);
     const double early = c - MODEL_ERROR;
-    const double early_day = std::floor(early);
-    const std::int32_t skip = early - early_day >= LATE_CONJUNCTION ? 2 : 1;
-    return {c, Date::from_serial(static_cast<Date::serial_type>(early_day) + skip),
+    const Date day = Date::from_serial(static_cast<Date::serial_type>(std::floor(early)));
+    const std::int32_t skip = early < authority.evening(day) ? 1 : 2;
+    return {c, day + skip,
             Date::from_serial(static_cast<Date::serial_type>(std::floor(c + MODEL_ERROR)) + LATEST_FIRST_DAY)};
 }
 
@@ -99,13 +148,13 @@ struct Verdict {
     std::string why;
 };
 
-Verdict check_feast(IslamicFeast feast, Date day) {
+Verdict check_feast(const Authority& authority, IslamicFeast feast, Date day) {
     const IslamicMonthDay md = islamic_month_day(feast);
     const Date first_day = day - (md.day - 1);
     // The first day follows its conjunction by one to three days: two days
     // before it lies the nearest one.
     const std::int32_t k = nearest_new_moon(first_day.serial_number() - 2.0);
-    const MonthWindow w = month_window(k);
+    const MonthWindow w = month_window(authority, k);
     const std::string where = fmt("{} on {}: month {} of {} AH begins {}, its conjunction at {}, first days {} to {}",
                                   feast_name(feast), day, islamic_month_begun_by(k), islamic_year_begun_by(k),
                                   first_day, utc_text(w.conjunction), w.earliest, w.latest);
@@ -120,8 +169,6 @@ struct Row {
     std::string source;
     IslamicFeastDate tag;
 };
-
-constexpr const char* MOON_SIGHTING = "moon-sighting tables (North Macedonia, Uzbekistan)";
 
 std::vector<Row> moon_sighting_rows() {
     namespace moon = islamicholidays::moon_sighting;
@@ -152,8 +199,8 @@ std::vector<Row> tabulated_rows() {
     return out;
 }
 
-// A tabulated feast the moon contradicts, and why the table keeps it or when
-// it goes.
+// A tabulated feast that begins its month before its authority's bound, with
+// the announcement it follows; it stays as long as its row does.
 struct Exception {
     const char* source;
     IslamicFeast feast;
@@ -162,9 +209,18 @@ struct Exception {
 };
 
 const Exception EXCEPTIONS[] = {
+    // The core's table holds the Eid al-Adha of 1998 to 2000 and answers
+    // those years from it (the Python calendar refuses years before 2001, the
+    // first of the Eid al-Fitr rows), so the row, and with it the exception,
+    // stays.
     {"Tadawul", F::EidAlAdha, Date(27, M::March, 1999),
-     "Saudi Arabia began Dhu al-Hijja 1419 on 18 March 1999 on a sighting reported on the evening of 17 March, "
-     "before the conjunction (18:47 UTC); the country kept the feast on the announced day"},
+     "Saudi Arabia began Dhu al-Hijja 1419 on Thursday 18 March 1999 on a sighting reported on the evening of "
+     "17 March, before the conjunction (18:48 UTC, three hours after sunset at Mecca): Arafat on Friday 26 March, "
+     "the feast on the announced day"},
+    {"Tadawul", F::EidAlAdha, Date(19, M::December, 2007),
+     "the Supreme Judicial Council began Dhu al-Hijja 1428 on Monday 10 December 2007 on a sighting reported on the "
+     "evening of 9 December, before the conjunction (17:40 UTC, three hours after sunset at Mecca): Arafat on "
+     "Tuesday 18 December, a day before the Umm al-Qura calendar's, the feast on Wednesday 19 December"},
 };
 
 const Exception* exception_for(const Row& r) {
@@ -212,38 +268,97 @@ TEST(NewMoon, IslamicMonthOfEachNewMoon) {
 }
 
 // The window's edges, on the conjunctions of 18 February 2034 (23:10 UTC),
-// 29 March 2025 (10:57) and 19 March 2026 (01:23).
+// 29 March 2025 (10:58) and 19 March 2026 (01:24), by Turkey's bound; and each
+// authority's evening, on conjunctions that fall between two of them: 6
+// October 2021 (11:05, after sunset at Singapore, before Sabang's), 6 June 2024
+// (12:37, after Sabang's, before Mumbai's), 20 December 2006 (14:00, after
+// Mumbai's, before Mecca's) and 9 December 2007 (17:40, after Mecca's, before
+// 18:00).
 TEST(IslamicFeasts, MonthWindowEdges) {
     const struct {
+        const char* source;
         IslamicFeast feast;
         Date day;
         bool ok;
     } cases[] = {
-        {F::EidAlAdha, Date(28, M::February, 2034), false},  // Dhu al-Hijja from 19 February: too early
-        {F::EidAlAdha, Date(1, M::March, 2034), true},
-        {F::EidAlAdha, Date(2, M::March, 2034), true},       // from 21 February, three days on
-        {F::EidAlAdha, Date(3, M::March, 2034), false},
-        {F::EidAlFitr, Date(29, M::March, 2025), false},     // the conjunction's own day
-        {F::EidAlFitr, Date(30, M::March, 2025), true},
-        {F::EidAlFitr, Date(1, M::April, 2025), true},
-        {F::EidAlFitr, Date(2, M::April, 2025), false},
-        {F::EidAlFitr, Date(20, M::March, 2026), true},
-        {F::EidAlAdha, Date(20, M::March, 2026), false},     // Shawwal begins then, not Dhu al-Hijja
-        {F::EidAlFitr, Date(19, M::April, 2026), false},     // a month late
+        {"Turkey", F::EidAlAdha, Date(28, M::February, 2034), false},  // Dhu al-Hijja from 19 February: too early
+        {"Turkey", F::EidAlAdha, Date(1, M::March, 2034), true},
+        {"Turkey", F::EidAlAdha, Date(2, M::March, 2034), true},       // from 21 February, three days on
+        {"Turkey", F::EidAlAdha, Date(3, M::March, 2034), false},
+        {"Turkey", F::EidAlFitr, Date(29, M::March, 2025), false},     // the conjunction's own day
+        {"Turkey", F::EidAlFitr, Date(30, M::March, 2025), true},
+        {"Turkey", F::EidAlFitr, Date(1, M::April, 2025), true},
+        {"Turkey", F::EidAlFitr, Date(2, M::April, 2025), false},
+        {"Turkey", F::EidAlFitr, Date(20, M::March, 2026), true},
+        {"Turkey", F::EidAlAdha, Date(20, M::March, 2026), false},     // Shawwal begins then, not Dhu al-Hijja
+        {"Turkey", F::EidAlFitr, Date(19, M::April, 2026), false},     // a month late
+        {"IDX", F::Mawlid, Date(18, M::October, 2021), true},          // Rabi al-Awwal from 7 October
+        {"SGX", F::Mawlid, Date(18, M::October, 2021), false},
+        {"SGX", F::Mawlid, Date(19, M::October, 2021), true},
+        {"NSE", F::EidAlAdha, Date(16, M::June, 2024), true},          // Dhu al-Hijja from 7 June
+        {"IDX", F::EidAlAdha, Date(16, M::June, 2024), false},
+        {"IDX", F::EidAlAdha, Date(17, M::June, 2024), true},
+        {"Tadawul", F::EidAlAdha, Date(30, M::December, 2006), true},  // Dhu al-Hijja from 21 December
+        {"NSE", F::EidAlAdha, Date(30, M::December, 2006), false},
+        {"NSE", F::EidAlAdha, Date(31, M::December, 2006), true},
+        {"Turkey", F::EidAlAdha, Date(19, M::December, 2007), true},   // Dhu al-Hijja from 10 December
+        {MOON_SIGHTING, F::EidAlAdha, Date(19, M::December, 2007), true},
+        {"Tadawul", F::EidAlAdha, Date(19, M::December, 2007), false},
+        {"Tadawul", F::EidAlAdha, Date(20, M::December, 2007), true},
     };
     for (std::size_t row = 0; row < std::size(cases); ++row) {
         const auto& c = cases[row];
-        const Verdict v = check_feast(c.feast, c.day);
-        EXPECT_EQ(v.ok, c.ok) << "row " << row << ": " << v.why;
+        const Verdict v = check_feast(authority_of(c.source), c.feast, c.day);
+        EXPECT_EQ(v.ok, c.ok) << "row " << row << ", " << c.source << ": " << v.why;
     }
+}
+
+// The sunsets each authority's bound states, over the year 2024, each range
+// within ten minutes of the true one: Mecca's from 14:35 to 16:10 UTC,
+// Mumbai's from 12:25 to 13:55, Sabang's from 11:15 to 12:00, Singapore's
+// from 10:45 to 11:25; and Mecca's on two days against an
+// independent model of the Sun (Meeus's, the one tools/hijri_months.py runs):
+// 9 December 2007 at 14:38, 4 July 2016 at 16:07.
+TEST(IslamicFeasts, SunsetsOfTheAuthorities) {
+    const auto hhmm = [](std::int32_t h, std::int32_t m) { return (h * 60 + m) * MINUTE; };
+    const struct {
+        double (*sunset)(Date);
+        double earliest;
+        double latest;
+    } places[] = {
+        {&mecca_sunset, hhmm(14, 35), hhmm(16, 10)},
+        {&mumbai_sunset, hhmm(12, 25), hhmm(13, 55)},
+        {&sabang_sunset, hhmm(11, 15), hhmm(12, 0)},
+        {&singapore_sunset, hhmm(10, 45), hhmm(11, 25)},
+    };
+    for (std::size_t p = 0; p < std::size(places); ++p) {
+        Date first(1, M::January, 2024);
+        Date lo = first;
+        Date hi = first;
+        const auto time_of_day = [&](Date d) { return places[p].sunset(d) - d.serial_number(); };
+        for (Date d = first; d <= Date(31, M::December, 2024); d += 1) {
+            if (time_of_day(d) < time_of_day(lo)) lo = d;
+            if (time_of_day(d) > time_of_day(hi)) hi = d;
+        }
+        const std::string range = utc_text(places[p].sunset(lo)) + " to " + utc_text(places[p].sunset(hi));
+        EXPECT_GE(time_of_day(lo), places[p].earliest) << "place " << p << ": " << range;
+        EXPECT_LE(time_of_day(hi), places[p].latest) << "place " << p << ": " << range;
+        EXPECT_LT(time_of_day(lo), places[p].earliest + 10 * MINUTE) << "place " << p << ": " << range;
+        EXPECT_GT(time_of_day(hi), places[p].latest - 10 * MINUTE) << "place " << p << ": " << range;
+    }
+    EXPECT_NEAR(mecca_sunset(Date(9, M::December, 2007)), Date(9, M::December, 2007).serial_number() + hhmm(14, 38),
+                1.5 * MINUTE);
+    EXPECT_NEAR(mecca_sunset(Date(4, M::July, 2016)), Date(4, M::July, 2016).serial_number() + hhmm(16, 7),
+                1.5 * MINUTE);
 }
 
 TEST(IslamicFeasts, EveryTabulatedFeastFollowsItsNewMoon) {
     std::int32_t checked = 0;
     for (const Row& r : tabulated_rows()) {
         if (exception_for(r) != nullptr) continue;
-        const Verdict v = check_feast(r.tag.feast, date_of(r.tag.day));
-        EXPECT_TRUE(v.ok) << r.source << ", " << v.why;
+        const Authority& authority = authority_of(r.source);
+        const Verdict v = check_feast(authority, r.tag.feast, date_of(r.tag.day));
+        EXPECT_TRUE(v.ok) << r.source << ", " << v.why << "; the bound: " << authority.bound;
         ++checked;
     }
     EXPECT_GT(checked, 0);
@@ -258,7 +373,8 @@ TEST(IslamicFeasts, ExceptionsStillDisagreeWithTheMoon) {
         bool found = false;
         for (const Row& r : rows) found = found || exception_for(r) == &e;
         EXPECT_TRUE(found) << "no longer tabulated: remove the exception";
-        EXPECT_FALSE(check_feast(e.feast, e.day).ok) << "now agrees with the moon: remove the exception";
+        EXPECT_FALSE(check_feast(authority_of(e.source), e.feast, e.day).ok)
+            << "now agrees with the moon: remove the exception";
     }
 }
 
@@ -341,7 +457,7 @@ TEST(IslamicFeasts, EveryFeastThatMustCloseIsTagged) {
             const IslamicMonthDay md = islamic_month_day(feast);
             for (std::int32_t k = k0; k <= k1; ++k) {
                 if (islamic_month_begun_by(k) != md.month) continue;
-                const MonthWindow w = month_window(k);
+                const MonthWindow w = month_window(authority_of(s.name), k);
                 const Date lo = w.earliest + (md.day - 1);
                 const Date hi = w.latest + (md.day - 1);
                 if (lo < first || hi > last) continue;
@@ -377,7 +493,7 @@ TEST(IslamicFeasts, TurkishClosingsFitTheirNewMoons) {
         const bool ramazan = month == 10;
         const std::int32_t feast_day = ramazan ? 1 : 10;
         const std::int32_t length = ramazan ? 3 : 4;
-        const MonthWindow w = month_window(k);
+        const MonthWindow w = month_window(authority_of("Turkey"), k);
         const Date lo = w.earliest + (feast_day - 1);
         const Date hi = w.latest + (feast_day - 1);
         if (lo < first || hi + (length - 1) > last) continue;

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <array>
 #include <string>
 #include <vector>
 
+#include "core/time/calendars/easter.hpp"
 #include "core/time/calendars/israel.hpp"
 #include "core/time/date.hpp"
 #include "tests/cpp/test_support.hpp"
@@ -33,9 +35,9 @@ TEST(Israel, HolidayLists) {
     } cases[] = {
         {israel::Market::Tase,
          2024,
-         {"2024-03-24", "2024-04-23", "2024-04-28", "2024-04-29", "2024-05-13", "2024-05-14", "2024-06-12",
-          "2024-08-13", "2024-10-03", "2024-10-16", "2024-10-17", "2024-10-23", "2024-10-24"}},
-        // The eves of Passover, Shavuot and the New Year still close the exchange.
+         {"2024-03-24", "2024-04-22", "2024-04-23", "2024-04-28", "2024-04-29", "2024-05-13", "2024-05-14",
+          "2024-06-11", "2024-06-12", "2024-08-13", "2024-10-02", "2024-10-03", "2024-10-16", "2024-10-17",
+          "2024-10-23", "2024-10-24"}},
         {israel::Market::Tase,
          2019,
          {"2019-03-21", "2019-04-25", "2019-05-08", "2019-05-09", "2019-06-09", "2019-08-11", "2019-09-29",
@@ -70,10 +72,15 @@ TEST(Israel, BusinessDays) {
         Date date;
         bool business;
     } cases[] = {
-        {israel::Market::Tase, Date(22, M::April, 2024), true},  // the eve of Passover is open from 2021
-        {israel::Market::Tase, Date(11, M::June, 2024), true},   // and the eve of Shavuot
-        {israel::Market::Tase, Date(2, M::October, 2024), true}, // and from 2020 the eve of the New Year
+        // The festivals' eves close the exchange in every year.
+        {israel::Market::Tase, Date(22, M::April, 2024), false},    // Passover
+        {israel::Market::Tase, Date(11, M::June, 2024), false},     // Shavuot
+        {israel::Market::Tase, Date(2, M::October, 2024), false},   // the New Year
+        {israel::Market::Settlement, Date(5, M::April, 2023), false},  // Passover
+        {israel::Market::Settlement, Date(6, M::September, 2021), false},  // the New Year
         {israel::Market::Tase, Date(29, M::September, 2019), false},
+        {israel::Market::Tase, Date(23, M::April, 2024), false},    // Passover
+        {israel::Market::Tase, Date(24, M::April, 2024), true},     // an intermediate day
         // The weekend moves.
         {israel::Market::Tase, Date(2, M::January, 2026), false},  // Friday
         {israel::Market::Tase, Date(4, M::January, 2026), true},   // Sunday
@@ -155,6 +162,58 @@ TEST(Israel, FeastFunctions) {
         const auto& c = cases[row];
         SCOPED_TRACE(::testing::Message() << "row " << row);
         EXPECT_EQ(c.feast(c.date), c.expected) << iso(c.date);
+    }
+}
+
+// Each kind of festival eve reads one way on each market in every year of the
+// tables: the exchange closes every eve; SHIR the eves of Passover, the New
+// Year and Yom Kippur; Telbor the eve of Passover. An eve a market keeps open
+// is closed only where a foreign holiday or a listed one-off falls on it.
+TEST(Israel, EachKindOfEveReadsOneWayInEveryYear) {
+    using israel::Market;
+    struct Eve {
+        const char* name;
+        bool (*feast)(Date);
+        std::int32_t offset;  // the eve's distance from the feast
+        std::array<bool, 3> closed;  // exchange, SHIR, Telbor
+    };
+    const Eve eves[] = {
+        {"Passover", israel::is_passover1st, -1, {true, true, true}},
+        {"Passover's seventh day", israel::is_passover1st, 5, {true, false, false}},
+        {"Memorial Day", israel::is_independence_day, -1, {true, false, false}},
+        {"Shavuot", israel::is_shavuot, -1, {true, false, false}},
+        {"the New Year", israel::is_new_years_day, -1, {true, true, false}},
+        {"Yom Kippur", israel::is_yom_kippur, -1, {true, true, false}},
+        {"Sukkot", israel::is_sukkot, -1, {true, false, false}},
+        {"Simchat Torah", israel::is_simchat_torah, -1, {true, false, false}},
+    };
+    // The fixing calendars' foreign holidays and listed one-offs, which may
+    // fall on an eve they keep open.
+    auto foreign = [](Market market, Date d) {
+        const bool late_may_monday = d.month() == M::May && d.day_of_month() >= 25 && d.weekday() == W::Monday;
+        if (market == Market::Telbor) return late_may_monday || iso(d) == "2020-04-10" || iso(d) == "2020-04-13";
+        const bool good_friday = d.day_of_year() == easter_monday(d.year()) - 3;
+        return late_may_monday || good_friday || iso(d) == "2023-04-10";
+    };
+    const Market markets[] = {Market::Settlement, Market::Tase, Market::Shir, Market::Telbor};
+    for (const Market market : markets) {
+        const Calendar cal = Israel::make(market);
+        const std::size_t column = market == Market::Shir ? 1 : market == Market::Telbor ? 2 : 0;
+        for (const Eve& eve : eves) {
+            std::int32_t years = 0;
+            for (std::int32_t y = Israel::FIRST_TABULATED_YEAR; y <= Israel::LAST_TABULATED_YEAR; ++y) {
+                for (Date d(1, M::January, y); d.year() == y; d = d + 1) {
+                    if (!eve.feast(d)) continue;
+                    ++years;
+                    const Date day = d + eve.offset;
+                    if (cal.is_weekend_on(day)) continue;
+                    const bool expected = eve.closed[column] || (column != 0 && foreign(market, day));
+                    EXPECT_EQ(!cal.is_business_day(day), expected)
+                        << cal.name() << ": the eve of " << eve.name << ", " << iso(day);
+                }
+            }
+            EXPECT_EQ(years, Israel::LAST_TABULATED_YEAR - Israel::FIRST_TABULATED_YEAR + 1) << eve.name;
+        }
     }
 }
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -182,6 +183,33 @@ TEST(Russia, SettlementDecreedDaysOff2000To2012) {
         {Date(10, M::March, 2011), true},
     };
     market_calendar_test::expect_business_days(Russia::make(Market::Settlement), cases);
+}
+
+// Every transfer of the decrees reads one way in every year: the weekday given
+// off closes, the weekend day it stands for stays a weekend day, and a holiday
+// on a weekend moved by the decree gives no Monday besides. Every year from
+// 2000 to 2026 but 2004 has a decree.
+TEST(Russia, SettlementDecreedTransfersReadOneWayInEveryYear) {
+    const Calendar settlement = Russia::make(Market::Settlement);
+    auto date = [](const HolidayDate& h) { return Date(h.day, static_cast<Month>(h.month), h.year); };
+    std::set<std::int32_t> years;
+    for (const russia::DecreedDayOff& t : russia::decreed_days_off()) {
+        const Date off = date(t.day_off);
+        const Date in_place_of = date(t.in_place_of);
+        years.insert(off.year());
+        EXPECT_EQ(in_place_of.year(), off.year()) << iso(off);
+        EXPECT_FALSE(settlement.is_weekend_on(off)) << iso(off);
+        EXPECT_FALSE(settlement.is_business_day(off)) << iso(off);
+        EXPECT_TRUE(settlement.is_weekend_on(in_place_of)) << iso(in_place_of);
+        EXPECT_FALSE(settlement.is_business_day(in_place_of)) << iso(in_place_of);
+        const bool moved_holiday = (in_place_of.day_of_month() == 23 && in_place_of.month() == M::February) ||
+                                   (in_place_of.day_of_month() == 8 && in_place_of.month() == M::March);
+        if (moved_holiday) {
+            const Date monday = in_place_of + (in_place_of.weekday() == Weekday::Saturday ? 2 : 1);
+            EXPECT_TRUE(settlement.is_business_day(monday)) << iso(monday) << ": its holiday moved to " << iso(off);
+        }
+    }
+    for (std::int32_t year = 2000; year <= 2026; ++year) EXPECT_EQ(years.count(year), year == 2004 ? 0U : 1U) << year;
 }
 
 // From 2012 on, the only weekend days the exchange opens are the nine listed.

@@ -32,7 +32,7 @@ TEST(SaudiArabia, HolidaysByYear) {
     } cases[] = {
         {2022,
          {"2022-02-22", "2022-05-01", "2022-05-02", "2022-05-03", "2022-05-04", "2022-05-05", "2022-07-10", "2022-07-11",
-          "2022-07-12", "2022-07-13", "2022-07-14", "2022-09-22", "2022-11-23"}},
+          "2022-07-12", "2022-07-13", "2022-09-22", "2022-11-23"}},
         {2027,
          {"2027-02-22", "2027-03-08", "2027-03-09", "2027-03-10", "2027-03-11", "2027-05-16", "2027-05-17",
           "2027-05-18", "2027-05-19", "2027-05-20", "2027-09-23"}},
@@ -99,9 +99,27 @@ TEST(SaudiArabia, EidWindowsAroundTheDaysKept) {
     market_calendar_test::expect_business_days(SaudiArabia::make(), cases);
 }
 
-// Two mended first days whose window moves only across weekend days:
-// Saturday 30 December 2006 (Arafat on Friday the 29th) and Monday 12
-// September 2016 (Arafat on the 11th).
+// The windows of Eid al-Adha as Saudi Arabia announced it, where the feast
+// came a day before the next day of the computed calendar: Arafat on Monday
+// 10 February 2003 and on Wednesday 19 January 2005 (Thursday-Friday weekend),
+// on Friday 8 July 2022 (Friday-Saturday weekend). Each window opens and closes
+// a weekday earlier.
+TEST(SaudiArabia, EidAlAdhaWindowsAsAnnounced) {
+    const market_calendar_test::DayCase cases[] = {
+        {Date(9, M::February, 2003), true},   {Date(10, M::February, 2003), false},
+        {Date(15, M::February, 2003), false}, {Date(16, M::February, 2003), true},
+        {Date(18, M::January, 2005), true},   {Date(19, M::January, 2005), false},
+        {Date(24, M::January, 2005), false},  {Date(25, M::January, 2005), true},
+        {Date(7, M::July, 2022), true},       {Date(13, M::July, 2022), false},
+        {Date(14, M::July, 2022), true},
+    };
+    market_calendar_test::expect_business_days(SaudiArabia::make(), cases);
+}
+
+// Mended first days, two of them with windows that move only across weekend
+// days: Saturday 30 December 2006 (Arafat on Friday the 29th), Monday 12
+// September 2016 (Arafat on the 11th), Sunday 11 August 2019 (Arafat on
+// Saturday the 10th); and the three above.
 TEST(SaudiArabia, EidAlAdhaAsKept) {
     const auto tagged = [](std::int32_t day, std::int32_t month, std::int32_t year) {
         for (const IslamicFeastDate& t : saudiarabia::islamic_feast_dates())
@@ -109,10 +127,16 @@ TEST(SaudiArabia, EidAlAdhaAsKept) {
                 return true;
         return false;
     };
-    EXPECT_TRUE(tagged(30, 12, 2006));
-    EXPECT_FALSE(tagged(31, 12, 2006));
-    EXPECT_TRUE(tagged(12, 9, 2016));
-    EXPECT_FALSE(tagged(11, 9, 2016));
+    const struct {
+        std::int32_t day, month, year;
+        bool tagged;
+    } cases[] = {
+        {30, 12, 2006, true}, {31, 12, 2006, false}, {12, 9, 2016, true}, {11, 9, 2016, false},
+        {11, 8, 2019, true},  {12, 8, 2019, false},  {11, 2, 2003, true}, {12, 2, 2003, false},
+        {20, 1, 2005, true},  {21, 1, 2005, false},  {9, 7, 2022, true},  {10, 7, 2022, false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(tagged(c.day, c.month, c.year), c.tagged) << c.year << "-" << c.month << "-" << c.day;
 }
 
 // From 2017 National Day and Founding Day on the weekend give the Thursday

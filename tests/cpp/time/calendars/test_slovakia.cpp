@@ -40,6 +40,12 @@ TEST(Slovakia, BusinessDays) {
         {Date(1, M::September, 2023), false},
         {Date(17, M::November, 2025), true},  // no day off from 2025
         {Date(17, M::November, 2023), false},
+        // Working days in 2026 only, by the consolidation law of 2025.
+        {Date(8, M::May, 2026), true},
+        {Date(15, M::September, 2026), true},
+        {Date(8, M::May, 2025), false},
+        {Date(8, M::May, 2028), false},
+        {Date(15, M::September, 2027), false},
     };
     const Calendar cal = Slovakia::make();
     for (std::size_t row = 0; row < std::size(cases); ++row) {

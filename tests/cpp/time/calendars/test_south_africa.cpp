@@ -55,7 +55,9 @@ TEST(SouthAfrica, DeclaredHolidays) {
         {Date(8, Month::May, 2019), false},
         {Date(1, Month::November, 2021), false},
         {Date(29, Month::May, 2024), false},
-        {Date(3, Month::January, 2000), false},    // the millennium changeover
+        {Date(31, Month::December, 1999), false},  // the millennium changeover
+        {Date(30, Month::December, 1999), true},
+        {Date(3, Month::January, 2000), false},    // likewise, for 2 January on a Sunday
         {Date(27, Month::December, 2011), false},  // Christmas on a Sunday
         {Date(4, Month::January, 2000), true},
         {Date(9, Month::May, 2019), true},

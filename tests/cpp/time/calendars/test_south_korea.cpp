@@ -56,8 +56,8 @@ TEST(SouthKorea, BusinessDays) {
         {Date(30, M::December, 2021), true, true},
         {Date(30, M::December, 2022), true, false},  // 31 December 2022 is a Saturday
         {Date(29, M::December, 2023), true, false},  // 31 December 2023 is a Sunday: the 29th is a Friday
-        {Date(6, M::May, 2016), true, false},
-        {Date(2, M::October, 2017), true, false},
+        {Date(6, M::May, 2016), false, false},  // temporary holidays
+        {Date(2, M::October, 2017), false, false},
         {Date(3, M::March, 2025), false, false},     // 1 March 2025 is a Saturday
         {Date(3, M::June, 2025), false, false},      // presidential election
         {Date(3, M::June, 2026), false, false},      // local elections
@@ -111,6 +111,18 @@ TEST(SouthKorea, ConstitutionDayInTheYearsItHeld) {
     };
     for (const auto m : {southkorea::Market::Settlement, southkorea::Market::Krx})
         market_calendar_test::expect_business_days(SouthKorea::make(m), cases);
+}
+
+// The temporary holidays close both markets in every year of the list.
+TEST(SouthKorea, TemporaryHolidaysCloseBothMarketsInEveryYear) {
+    const Calendar settlement = SouthKorea::make(southkorea::Market::Settlement);
+    const Calendar krx = SouthKorea::make(southkorea::Market::Krx);
+    for (const HolidayDate& h : southkorea::temporary_holidays()) {
+        const Date d(h.day, static_cast<Month>(h.month), h.year);
+        EXPECT_FALSE(settlement.is_weekend_on(d)) << iso(d);
+        EXPECT_FALSE(settlement.is_business_day(d)) << iso(d);
+        EXPECT_FALSE(krx.is_business_day(d)) << iso(d);
+    }
 }
 
 }  // namespace southkorea_test

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -64,12 +65,76 @@ TEST(Taiwan, TabulatedClosings) {
         {Date(31, M::December, 2027), false},  // New Year's Day 2028 on a Saturday
         {Date(30, M::December, 2027), true},
         {Date(31, M::December, 2021), false},  // likewise for 2022
+        {Date(9, M::October, 2006), false},  // a bridge day before National Day
+        {Date(30, M::April, 2004), false},   // Labour Day on a Saturday
+        {Date(30, M::April, 2010), false},
+        {Date(30, M::April, 2021), false},
+        // Settlement-only days before Lunar New Year.
+        {Date(4, M::February, 2008), true},
+        {Date(5, M::February, 2008), true},
+        {Date(6, M::February, 2008), false},
+        {Date(29, M::January, 2014), true},
+        {Date(30, M::January, 2014), false},
+        {Date(23, M::January, 2025), true},
+        {Date(27, M::January, 2025), false},
+        {Date(12, M::February, 2026), true},
+        {Date(16, M::February, 2026), false},
     };
     const Calendar cal = Taiwan::make();
     for (std::size_t row = 0; row < std::size(cases); ++row) {
         const auto& c = cases[row];
         SCOPED_TRACE(::testing::Message() << "row " << row);
         EXPECT_EQ(cal.is_business_day(c.date), c.business) << iso(c.date);
+    }
+}
+
+// The days before Lunar New Year on which the exchange does not trade but
+// settles: two weekdays right before the Lunar New Year closing, business days
+// in every year from the first that holds them through the last tabulated one.
+TEST(Taiwan, SettlementOnlyDaysAreBusinessDaysInEveryYear) {
+    auto next_weekday = [](Date d) { return d + (d.weekday() == Weekday::Friday ? 3 : 1); };
+    const Calendar tsec = Taiwan::make();
+    for (std::int32_t year = taiwan::FIRST_SETTLEMENT_ONLY_YEAR; year <= Taiwan::LAST_TABULATED_YEAR; ++year) {
+        std::vector<Date> days;
+        for (const HolidayDate& h : taiwan::settlement_only_days())
+            if (h.year == year) days.emplace_back(h.day, static_cast<Month>(h.month), h.year);
+        ASSERT_EQ(days.size(), 2U) << year;
+        for (const Date d : days) EXPECT_TRUE(tsec.is_business_day(d)) << iso(d);
+        EXPECT_EQ(next_weekday(days[0]), days[1]) << year;
+        EXPECT_FALSE(tsec.is_business_day(next_weekday(days[1]))) << "the Lunar New Year closing follows "
+                                                                  << iso(days[1]);
+    }
+    for (const HolidayDate& h : taiwan::settlement_only_days())
+        EXPECT_GE(h.year, taiwan::FIRST_SETTLEMENT_ONLY_YEAR);
+}
+
+// The government's bridge days close the exchange in every year of the table,
+// each joining a holiday to a weekend; the list holds the one mended.
+TEST(Taiwan, BridgeDaysCloseInEveryYear) {
+    const Calendar tsec = Taiwan::make();
+    market_calendar_test::expect_bridge_days_close(tsec, taiwan::bridge_days());
+    std::vector<std::string> listed;
+    for (const HolidayDate& h : taiwan::bridge_days()) {
+        const Date d(h.day, static_cast<Month>(h.month), h.year);
+        listed.push_back(iso(d));
+        EXPECT_GE(h.year, Taiwan::FIRST_TABULATED_YEAR) << iso(d);
+        EXPECT_LE(h.year, Taiwan::LAST_TABULATED_YEAR) << iso(d);
+    }
+    for (const char* day : {"2006-10-09", "2012-12-31", "2018-12-31", "2023-01-20", "2023-01-27", "2025-01-27"})
+        EXPECT_NE(std::find(listed.begin(), listed.end(), day), listed.end()) << day;
+}
+
+// Labour Day on a weekend closes the weekday next to it in every year.
+TEST(Taiwan, LabourDaysSubstituteClosesInEveryYear) {
+    const Calendar tsec = Taiwan::make();
+    for (std::int32_t y = Taiwan::FIRST_TABULATED_YEAR; y <= Taiwan::LAST_TABULATED_YEAR; ++y) {
+        const Date may_day(1, M::May, y);
+        if (may_day.weekday() == Weekday::Saturday) {
+            EXPECT_FALSE(tsec.is_business_day(may_day - 1)) << y;
+        }
+        if (may_day.weekday() == Weekday::Sunday) {
+            EXPECT_FALSE(tsec.is_business_day(may_day + 1)) << y;
+        }
     }
 }
 

@@ -152,5 +152,11 @@ TEST(Turkey, LabourDayFrom2009) {
     market_calendar_test::expect_business_days(Turkey::make(), cases);
 }
 
+// Administrative leave that the government gives its offices next to a feast
+// (a bridge day) is no holiday: the exchange trades.
+TEST(Turkey, AdministrativeLeaveIsABusinessDay) {
+    EXPECT_TRUE(Turkey::make().is_business_day(Date(8, M::April, 2024)));
+}
+
 }  // namespace turkey_test
 }  // namespace orvane

@@ -135,6 +135,15 @@ TEST(KInterpolatedYoYOptionletVolatilitySurface, RefusesAnIndexOrPriceSurfaceOnA
                           YoYInflationCapFloorEngine::unit_displaced(m.index, vol, m.nominal),
                           InterpolatedYoYOptionletStripper::make(vol), m.settings),
                       "surface and index must share settings");
+    // the caller's engine forecasting on an index of another Settings object
+    const auto engine = YoYInflationCapFloorEngine::unit_displaced(other.index, vol, other.nominal);
+    const std::size_t before = other.index->observable().registration_count();
+    EXPECT_CORE_ERROR((void)KInterpolatedYoYOptionletVolatilitySurface::with_stripper(
+                          0, Target::make(), BusinessDayConvention::ModifiedFollowing, Actual365Fixed::make(),
+                          THREE_MONTHS, price_surface(m), 0.0, engine, InterpolatedYoYOptionletStripper::make(vol),
+                          m.settings),
+                      "surface and engine must share settings");
+    EXPECT_EQ(other.index->observable().registration_count(), before);
 }
 
 TEST(KInterpolatedYoYOptionletVolatilitySurface, PublicConstructorStripsWithItsOwnEngine) {

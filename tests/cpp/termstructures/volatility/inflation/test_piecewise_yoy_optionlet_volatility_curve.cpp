@@ -114,6 +114,19 @@ TEST(PiecewiseYoYOptionletVolatilityCurve, RefusesHelpersOnAnotherSettings) {
     EXPECT_EQ(b.helpers.front()->pricing_settings(), b.m.settings);
 }
 
+TEST(PiecewiseYoYOptionletVolatilityCurve, HelperRefusesAnEngineOnAnotherSettings) {
+    const Bootstrap b;
+    const YoYMarket other;  // the same date, another Settings object
+    const auto foreign = YoYInflationCapFloorEngine::unit_displaced(other.index, b.vol, other.nominal);
+    const std::size_t before = b.m.index->observable().registration_count();
+    EXPECT_CORE_ERROR((void)YoYOptionletHelper::make(10000.0, STRIKE, Handle<Quote>(SimpleQuote::make(0.01)),
+                                                     CapFloorType::Cap, THREE_MONTHS, Actual365Fixed::make(),
+                                                     Target::make(), 0, b.m.index, CpiInterpolationType::Flat, 1,
+                                                     foreign, b.vol, b.m.settings),
+                      "helper and engine must share settings");
+    EXPECT_EQ(b.m.index->observable().registration_count(), before);
+}
+
 TEST(PiecewiseYoYOptionletVolatilityCurve, RangeChecksAfterBootstrap) {
     const Bootstrap b;
     const auto curve = b.curve();

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -106,7 +107,7 @@ TEST(OptionletStripper2, SpreadOutsideTheBracketFails) {
     }
 }
 
-TEST(OptionletStripper2, InsertedStrikeGoesBeforeAnEqualOne) {
+TEST(OptionletStripper2, AnAtmStrikeOnAGridStrikeTakesTheCorrection) {
     // First learn the 1Y ATM strike, then strip a grid that holds it.
     const Strip probe(0.2);
     const Real k_atm =
@@ -119,16 +120,57 @@ TEST(OptionletStripper2, InsertedStrikeGoesBeforeAnEqualOne) {
                                                              VolatilityType::ShiftedLognormal, std::nullopt, {},
                                                              1e-12, 0.0);
     const auto second = OptionletStripper2::make(first, m.flat_curve(ATM_TENORS, 0.22));
-    ASSERT_EQ(second->atm_cap_floor_strikes()[0], k_atm);
+    const std::vector<Real> atm_strikes = second->atm_cap_floor_strikes();
+    ASSERT_EQ(atm_strikes[0], k_atm);
+    ASSERT_NE(atm_strikes[1], k_atm);
+    ASSERT_NE(atm_strikes[2], k_atm);
+    // One node at the shared strike, the other two ATM strikes added beside it.
     const std::vector<Real> k = second->optionlet_strikes(0);
     const std::vector<Real> v = second->optionlet_volatilities(0);
-    const auto at = std::find(k.begin(), k.end(), k_atm) - k.begin();
-    ASSERT_LT(at + 1, static_cast<std::ptrdiff_t>(k.size()));
-    EXPECT_EQ(k[at + 1], k_atm);
+    EXPECT_EQ(k.size(), grid.size() + 2);
+    EXPECT_EQ(std::count(k.begin(), k.end(), k_atm), 1);
+    const auto at = static_cast<std::size_t>(std::find(k.begin(), k.end(), k_atm) - k.begin());
     const Real spread = second->spreads_vol()[0];
     EXPECT_GT(spread, 0.01);
     EXPECT_NEAR(v[at], 0.2 + spread, 1e-9);
-    EXPECT_NEAR(v[at + 1], 0.2, 1e-9);
+    // The grid is served: the ATM volatility is the corrected one.
+    const auto adapter = StrippedOptionletAdapter::make(second, m.settings);
+    EXPECT_NEAR(adapter->volatility(second->optionlet_fixing_times()[0], k_atm, false), 0.2 + spread, 1e-9);
+}
+
+TEST(OptionletStripper2, CapsSharingAnAtmStrikeShareOneNode) {
+    // On this flat curve the 1Y and 2Y caps have the very same ATM rate.
+    const SixMonthMarket m(Date(5, Month::March, 2025));
+    std::vector<Handle<Quote>> quotes;
+    for (const Real vol : {0.27, 0.25, 0.24}) quotes.emplace_back(SimpleQuote::make(vol));
+    const auto atm = CapFloorTermVolCurve::moving(2, Target::make(), BusinessDayConvention::Following,
+                                                  {years(1), years(2), years(3)}, quotes, Actual365Fixed::make(),
+                                                  m.settings);
+    const auto second = OptionletStripper2::make(m.stripper, atm);
+    const std::vector<Real> atm_strikes = second->atm_cap_floor_strikes();
+    const std::vector<Real> spreads = second->spreads_vol();
+    ASSERT_EQ(atm_strikes[0], atm_strikes[1]);
+    ASSERT_NE(atm_strikes[1], atm_strikes[2]);
+    ASSERT_NE(spreads[0], spreads[1]);
+    const Real shared = atm_strikes[0];
+    const std::vector<Real> times = second->optionlet_fixing_times();
+    // The 1Y cap (one coupon) corrects rows 0 and 1, the 2Y cap (three) rows 0 to 3, the 3Y cap rows 0 to 5.
+    const auto node = [&](std::size_t row) {
+        const std::vector<Real> k = second->optionlet_strikes(row);
+        EXPECT_TRUE(std::adjacent_find(k.begin(), k.end(), std::greater_equal<>()) == k.end()) << row;
+        const auto at = std::find(k.begin(), k.end(), shared);
+        EXPECT_NE(at, k.end()) << row;
+        return second->optionlet_volatilities(row)[static_cast<std::size_t>(at - k.begin())];
+    };
+    for (std::size_t row = 0; row < 4; ++row) {
+        SCOPED_TRACE(row);
+        EXPECT_EQ(second->optionlet_strikes(row).size(), 5u);
+        const Real uncorrected = m.adapter->volatility(times[row], shared, true);
+        EXPECT_DOUBLE_EQ(node(row), (row < 2 ? spreads[0] : spreads[1]) + uncorrected);
+    }
+    EXPECT_EQ(second->optionlet_strikes(4).size(), 4u);
+    const auto adapter = StrippedOptionletAdapter::make(second, m.settings);
+    EXPECT_GT(adapter->volatility(times[0], shared, false), 0.0);
 }
 
 }  // namespace optionlet_stripper2_test
