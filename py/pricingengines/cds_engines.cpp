@@ -43,6 +43,17 @@ const EnumDef EnumTraits<PyForwardsInCouponPeriod>::def{
 
 namespace cds_engines_binding {
 
+// The refusals both CDS engines raise when built.
+#define ORV_CDS_ENGINE_RAISES                                                         \
+    "\n"                                                                              \
+    "\n"                                                                              \
+    "Raises:\n"                                                                       \
+    "    OrvaneError: \"engine and probability curve must share settings\" for a\n"   \
+    "        probability curve moving on another Settings object than settings\n"     \
+    "        (a FlatHazardRate.moving built on another one), \"engine and discount\n" \
+    "        curve must share settings\" for such a discount curve; nothing else\n"   \
+    "        fails at construction."
+
 constexpr const char* MID_POINT_DOC = R"(MidPointCdsEngine(probability, recovery, discount, settings)
 --
 
@@ -61,14 +72,7 @@ Args:
     probability (DefaultProbabilityTermStructure): The credit curve.
     recovery (float): The recovery rate, as a fraction of the notional.
     discount (YieldTermStructure): The discount curve.
-    settings (Settings): The explicit settings supplying today's date.
-
-Raises:
-    OrvaneError: "engine and probability curve must share settings" for a
-        probability curve moving on another Settings object than settings
-        (a FlatHazardRate.moving built on another one), "engine and discount
-        curve must share settings" for such a discount curve; nothing else
-        fails at construction.)";
+    settings (Settings): The explicit settings supplying today's date.)" ORV_CDS_ENGINE_RAISES;
 
 constexpr const char* ISDA_DOC =
     R"(IsdaCdsEngine(probability, recovery, discount, settings, numerical_fix=NumericalFix.Taylor, accrual_bias=AccrualBias.HalfDayBias, forwards_in_coupon_period=ForwardsInCouponPeriod.Piecewise)
@@ -98,14 +102,9 @@ Args:
         AccrualBias.HalfDayBias by default.
     forwards_in_coupon_period (ForwardsInCouponPeriod): How forwards inside a
         coupon period are integrated; ForwardsInCouponPeriod.Piecewise by
-        default.
+        default.)" ORV_CDS_ENGINE_RAISES;
 
-Raises:
-    OrvaneError: "engine and probability curve must share settings" for a
-        probability curve moving on another Settings object than settings
-        (a FlatHazardRate.moving built on another one), "engine and discount
-        curve must share settings" for such a discount curve; nothing else
-        fails at construction.)";
+#undef ORV_CDS_ENGINE_RAISES
 
 PyMidPointCdsEngine mid_point_new(const PyDefaultProbabilityTermStructure& probability, double recovery,
                                   CurveArg discount, const PySettings& settings) {
