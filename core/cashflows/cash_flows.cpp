@@ -112,6 +112,14 @@ int sign_of(Real x) { return x > 0.0 ? 1 : (x < 0.0 ? -1 : 0); }
 }  // namespace cash_flows_detail
 
 
+void CashFlows::require_index_settings(const Leg& leg, const Settings& settings) {
+    for (const auto& flow : leg) {
+        const Settings* index_settings = flow->index_settings();
+        ORV_REQUIRE(index_settings == nullptr || index_settings == &settings,
+                    "leg analytics and index must share settings");
+    }
+}
+
 Date CashFlows::start_date(const Leg& leg) {
     ORV_REQUIRE(!leg.empty(), "empty leg");
     Date earliest;

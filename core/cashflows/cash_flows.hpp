@@ -60,6 +60,12 @@ struct DiscountedFlow {
 struct CashFlows {
     CashFlows() = delete;
 
+    // Fails with "leg analytics and index must share settings" when a flow
+    // fixes on an index built on another Settings object than `settings`
+    // (the leg's value would mix two evaluation dates and two histories). A
+    // pointer comparison per flow: the leg functions call it once per call.
+    static void require_index_settings(const Leg& leg, const Settings& settings);
+
     // ---- dates ----
     // Earliest accrual start (coupons) or payment date (other flows); "empty
     // leg" for a leg without flows. No flow is skipped as occurred.

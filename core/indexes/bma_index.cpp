@@ -35,7 +35,8 @@ std::shared_ptr<BMAIndex> BMAIndex::make(Handle<YieldTermStructure> forwarding, 
 BMAIndex::BMAIndex(Key, Handle<YieldTermStructure> forwarding, std::shared_ptr<Settings> settings)
     : base_("BMA", Period(1, TimeUnit::Weeks), 1, Currency::usd(),
             UnitedStates::make(unitedstates::Market::GovernmentBond),
-            ActualActual::with_convention(ActualActual::Convention::ISDA), std::move(settings)),
+            ActualActual::with_convention(ActualActual::Convention::ISDA),
+            interest_rate_index_detail::forwarding_settings(forwarding, std::move(settings))),
       forwarding_(std::move(forwarding)) {
     forwarding_.register_observer(base_.forwarder());
 }

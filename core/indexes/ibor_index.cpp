@@ -21,7 +21,7 @@ IborIndex::IborIndex(Key, std::string family_name, Period tenor, std::uint32_t s
                      Calendar fixing_calendar, BusinessDayConvention convention, bool end_of_month,
                      DayCounter day_counter, Handle<YieldTermStructure> forwarding, std::shared_ptr<Settings> settings)
     : base_(std::move(family_name), tenor, settlement_days, std::move(currency), fixing_calendar,
-            std::move(day_counter), std::move(settings)),
+            std::move(day_counter), interest_rate_index_detail::forwarding_settings(forwarding, std::move(settings))),
       forwarding_(std::move(forwarding)),
       value_calendar_(fixing_calendar),
       maturity_calendar_(fixing_calendar),

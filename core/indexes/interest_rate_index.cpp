@@ -4,6 +4,7 @@
 
 #include "core/error.hpp"
 #include "core/settings.hpp"
+#include "core/termstructures/yield/yield_term_structure.hpp"
 #include "core/upper_case.hpp"
 #include "support/assert.hpp"
 
@@ -21,6 +22,12 @@ Period normalized_index_tenor(const Period& tenor) {
 
 void interest_rate_index_detail::fail_value_date_out_of_range(Date fixing_date, const FatalError& e) {
     ORV_FAIL("value date of fixing date {} out of range: {}", debug(fixing_date), e.text());
+}
+
+std::shared_ptr<Settings> interest_rate_index_detail::forwarding_settings(const Handle<YieldTermStructure>& forwarding,
+                                                                          std::shared_ptr<Settings> settings) {
+    ORV_REQUIRE(share_settings(moving_settings(forwarding), settings), "index and forwarding curve must share settings");
+    return settings;
 }
 
 std::string index_tenor_text(const Period& tenor, std::uint32_t fixing_days) {

@@ -24,6 +24,7 @@
 
 #include "core/indexes/currency.hpp"
 #include "core/indexes/index.hpp"
+#include "core/patterns/handle.hpp"
 #include "core/patterns/observer.hpp"
 #include "core/time/calendar.hpp"
 #include "core/time/date.hpp"
@@ -35,6 +36,7 @@
 namespace orvane {
 
 class Settings;
+class YieldTermStructure;
 
 // The state every interest-rate index embeds; immutable once built.
 class InterestRateIndexBase {
@@ -85,6 +87,12 @@ private:
 
 namespace interest_rate_index_detail {
 [[noreturn]] void fail_value_date_out_of_range(Date fixing_date, const FatalError& e);
+// `settings`, passed on once the forwarding curve is found not to move on
+// another Settings object (an index forecasting off it would read two
+// evaluation dates); "index and forwarding curve must share settings"
+// otherwise. Called before the index registers with anything.
+[[nodiscard]] std::shared_ptr<Settings> forwarding_settings(const Handle<YieldTermStructure>& forwarding,
+                                                            std::shared_ptr<Settings> settings);
 }  // namespace interest_rate_index_detail
 
 // The value date `compute` forms from `fixing_date`: one past 31 December

@@ -192,6 +192,9 @@ Schedule MakeVanillaSwap::float_schedule(Date start, Date end) const {
 std::shared_ptr<VanillaSwap> MakeVanillaSwap::assemble(const Schedule& fixed_schedule,
                                                        const DayCounter& fixed_day_count,
                                                        const Schedule& float_schedule, Real fixed_rate) const {
+    // checked before the swap registers with its index
+    ORV_REQUIRE(!discounting_term_structure_ || share_settings(moving_settings(*discounting_term_structure_), settings_),
+                "swap and discount curve must share settings");
     auto swap = VanillaSwap::make(SwapType::Payer, fixed_schedule, fixed_day_count, float_schedule, ibor_index_,
                                   ibor_index_->day_counter(), nominal_, fixed_rate, 0.0, std::nullopt, settings_);
     auto engine = DiscountingSwapEngine::make(

@@ -25,6 +25,16 @@ namespace calibrate_detail {
 
 void fail_no_instruments() { ORV_FAIL("no instruments provided"); }
 
+void require_shared_settings(const std::vector<std::shared_ptr<CalibrationHelper>>& instruments) {
+    const Settings* shared = nullptr;
+    for (const auto& instrument : instruments) {
+        const Settings* own = instrument->pricing_settings();
+        if (own == nullptr) continue;
+        if (shared == nullptr) shared = own;
+        ORV_REQUIRE(own == shared, "calibration helpers must share settings");
+    }
+}
+
 std::vector<Real> checked_weights(std::vector<Real> weights, std::size_t instruments) {
     if (weights.empty()) return std::vector<Real>(instruments, 1.0);
     ORV_REQUIRE(weights.size() == instruments, "mismatch between number of instruments ({}) and weights ({})",

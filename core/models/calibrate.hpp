@@ -33,6 +33,9 @@ namespace orvane {
 namespace calibrate_detail {
 // "no instruments provided"
 [[noreturn]] void fail_no_instruments();
+// "calibration helpers must share settings" unless every helper that reads a
+// Settings reads one object: one fit would mix two evaluation dates.
+void require_shared_settings(const std::vector<std::shared_ptr<CalibrationHelper>>& instruments);
 // The weights to use: all 1.0 when empty; otherwise one per instrument
 // ("mismatch between number of instruments ({}) and weights ({})"), each
 // finite and not negative ("calibration weights must be finite and
@@ -58,6 +61,7 @@ EndCriteriaType calibrate(const std::shared_ptr<Cell<M>>& model,
                           std::shared_ptr<const Constraint> constraint = nullptr, std::vector<Real> weights = {},
                           std::vector<bool> fix_parameters = {}) {
     if (instruments.empty()) calibrate_detail::fail_no_instruments();
+    calibrate_detail::require_shared_settings(instruments);
 
     std::shared_ptr<const Constraint> model_constraint = model->borrow()->constraint();
     if (constraint) model_constraint = std::make_shared<CompositeConstraint>(std::move(model_constraint), std::move(constraint));

@@ -51,6 +51,9 @@ public:
     // a calibration refuses the helper before it starts; a helper without an
     // expiry never throws.
     virtual void require_unexpired() const {}
+    // The Settings whose evaluation date dates the helper's instrument, or
+    // null for a helper that reads none.
+    [[nodiscard]] virtual const Settings* pricing_settings() const noexcept { return nullptr; }
 
 protected:
     CalibrationHelper() = default;

@@ -12,6 +12,8 @@ namespace bootstrap_helper_detail {
 
 void fail_no_term_structure() { ORV_FAIL("term structure not set to this instance of bootstrap helper"); }
 
+void fail_helper_settings() { ORV_FAIL("curve and helpers must share settings"); }
+
 void fail_repricing(const char* bootstrap, std::string_view label, Real error, Real tolerance) {
     ORV_FAIL("{} bootstrap does not reprice its helpers: {} misses its quote by {} (tolerance {})", bootstrap, label,
              error, tolerance);

@@ -60,6 +60,8 @@ struct RelativeState {
 namespace bootstrap_helper_detail {
 // "term structure not set to this instance of bootstrap helper"
 [[noreturn]] void fail_no_term_structure();
+// "curve and helpers must share settings"
+[[noreturn]] void fail_helper_settings();
 // "{bootstrap} bootstrap does not reprice its helpers: {label} misses its
 // quote by {error} (tolerance {tolerance})"
 [[noreturn]] void fail_repricing(const char* bootstrap, std::string_view label, Real error, Real tolerance);
@@ -402,6 +404,28 @@ struct BootstrapHelperShared {
         if constexpr (requires { h.end_node_solve(); }) h.end_node_solve();
     }
 };
+
+// The Settings that the helpers price on (BootstrapHelper::pricing_settings),
+// null when none reads one. Fails with "curve and helpers must share
+// settings" unless every helper that reads a Settings reads one object, and
+// that object is `shared` where `shared` is given (a Settings the curve reads
+// itself, or the one of helpers checked before). Objects compare by
+// identity: two Settings with one date are still two. A curve checks this
+// when it is made, before it registers with anything; no query repeats it.
+template <class Helpers>
+[[nodiscard]] std::shared_ptr<Settings> require_shared_settings(const Helpers& helpers,
+                                                                std::shared_ptr<Settings> shared = nullptr) {
+    for (const auto& helper : helpers) {
+        ORV_ASSERT(helper != nullptr, "null bootstrap helper given");
+        std::shared_ptr<Settings> own = helper->pricing_settings();
+        if (own == nullptr) continue;
+        if (shared == nullptr)
+            shared = std::move(own);
+        else if (own != shared)
+            bootstrap_helper_detail::fail_helper_settings();
+    }
+    return shared;
+}
 
 // How every bootstrap message names a helper: "the 21x24 FRA quoted 0.0298"
 // (helper_name), and with its dates, "the 21x24 FRA quoted 0.0298 (maturity

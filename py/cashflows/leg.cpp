@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "core/cashflows/cash_flows.hpp"
 #include "core/settings.hpp"
 #include "py/instruments/bond_guards.hpp"
 #include "py/time/date.hpp"
@@ -96,14 +97,6 @@ PyCashFlow sequence_item(const PyLeg& self, Py_ssize_t i) { return item(self, st
 
 namespace {
 
-void require_leg_settings(const PyLeg& leg, const Settings& settings) {
-    for (const auto& flow : leg.flows) {
-        const Settings* index_settings = flow->index_settings();
-        if (index_settings != nullptr && index_settings != &settings)
-            throw_plain_error("leg analytics and index must share settings");
-    }
-}
-
 void guard_live_flows(const PyLeg& leg, const Settings& settings, std::optional<bool> include_settlement_date_flows,
                       std::optional<Date> settlement_date) {
     if (!leg.guard || leg.flows.empty()) return;
@@ -121,7 +114,7 @@ void guard_live_flows(const PyLeg& leg, const Settings& settings, std::optional<
 
 void prepare_leg_analytics(const PyLeg& leg, const Settings& settings,
                            std::optional<bool> include_settlement_date_flows, std::optional<Date> settlement_date) {
-    require_leg_settings(leg, settings);
+    CashFlows::require_index_settings(leg.flows, settings);
     guard_live_flows(leg, settings, include_settlement_date_flows, settlement_date);
 }
 

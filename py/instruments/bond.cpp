@@ -174,7 +174,16 @@ Raises:
 constexpr const char* SET_ENGINE_DOC = R"(set_engine($self, engine)
 --
 
-Attach an engine sharing this bond's settings. Dependencies remain live.)";
+Attach an engine sharing this bond's settings. Dependencies remain live.
+
+Args:
+    engine (DiscountingBondEngine): The engine, built on the bond's own
+        Settings object.
+
+Raises:
+    OrvaneError: "bond and engine must share settings" when the engine was
+        built on another Settings object (even one with the same date); the
+        bond keeps the engine it had.)";
 constexpr const char* CALENDAR_DOC = R"(calendar($self)
 --
 

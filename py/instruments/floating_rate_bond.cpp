@@ -150,7 +150,10 @@ Raises:
     OrvaneError: If an amount or coupon parameter is not finite, the face
         amount or redemption is not positive, the fixing days exceed the
         supported date range, a bond date cannot be computed, or the core
-        bond refuses its inputs.)";
+        bond refuses its inputs; "bond and index must share settings" when
+        index was built on another Settings object than settings (the
+        bond's settlement and the coupons' fixings would follow two
+        evaluation dates).)";
 
 constexpr const char* INDEX_DOC = R"(index($self)
 --
@@ -169,8 +172,9 @@ Args:
     pricer (BlackIborCouponPricer): The pricer, shared by the coupons.
 
 Raises:
-    OrvaneError: If the pricer's moving optionlet surface does not share the
-        bond's settings.)";
+    OrvaneError: "bond and moving optionlet surface must share settings"
+        when the pricer's optionlet surface moves on another Settings object
+        than the bond's; nothing is installed then.)";
 
 void check_amount(double x) {
     bond_finite(x);

@@ -128,8 +128,14 @@ constexpr const char* SET_BLACK_ENGINE_DOC = R"(set_black_engine($self, engine)
 Attach a Black engine, pricing off a swaption volatility surface.
 
 The engine is shared, not copied, and may price many swaptions. It must
-carry the same Settings object as the swaption: otherwise swap and option
-are priced on different dates with no error raised.
+carry the same Settings object as the swaption; nothing compares the two.
+On another Settings object the swap is valued on the swaption's
+evaluation date and the option on the engine's: with both dates before
+the expiry the price mixes the two dates and nothing is raised. With the
+engine's date past the expiry and the swaption's before it, npv() raises
+OrvaneError from the volatility structure, "date ... before reference
+date ...", naming the expiry and the engine's evaluation date; with the
+swaption's date past the expiry, the swaption is expired and worth 0.0.
 
 Args:
     engine (BlackSwaptionEngine): The engine.)";
@@ -140,7 +146,11 @@ constexpr const char* SET_BACHELIER_ENGINE_DOC = R"(set_bachelier_engine($self, 
 Attach a Bachelier engine, pricing off a normal-volatility surface.
 
 The engine is shared, not copied, and must carry the same Settings object
-as the swaption.
+as the swaption; nothing compares the two. On another Settings object it
+behaves as set_black_engine describes: a mixed price with both dates
+before the expiry, OrvaneError "date ... before reference date ..." from
+npv() with only the engine's date past it (the expiry and the engine's
+evaluation date), 0.0 with the swaption's date past it.
 
 Args:
     engine (BachelierSwaptionEngine): The engine.)";

@@ -120,8 +120,10 @@ Args:
 
 Raises:
     OrvaneError: "Bates integration order must be in 1..=192" (nothing
-        changes), no helpers, weights or a mask that do not fit, or a failed
-        optimization (the parameters are restored).
+        changes), "calibration helpers must share settings" for helpers on
+        two Settings objects (no helper takes the engine), no helpers,
+        weights or a mask that do not fit, or a failed optimization (the
+        parameters are restored).
     TypeError: For a method or constraint of another class; the helpers
         are then untouched.)";
 

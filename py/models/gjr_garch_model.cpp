@@ -143,8 +143,9 @@ Args:
 Raises:
     TypeError: For a method or a constraint of another class; the helpers
         are then untouched.
-    OrvaneError: "no instruments provided", a weight or mask mismatch, or
-        the calibration's error.)";
+    OrvaneError: "no instruments provided", "calibration helpers must share
+        settings" for helpers on two Settings objects (no helper takes the
+        engine), a weight or mask mismatch, or the calibration's error.)";
 
 // ---- GJRGARCHModel -----------------------------------------------------------------
 

@@ -71,9 +71,11 @@ Args:
         all five.
 
 Raises:
-    OrvaneError: If the engine cannot be built (nothing changes), there are
-        no helpers, the weights or the mask do not fit, or the optimization
-        fails (the parameters are restored).
+    OrvaneError: If the engine cannot be built (nothing changes), "calibration
+        helpers must share settings" for helpers on two Settings objects
+        (no helper takes the engine), there are no helpers, the weights or
+        the mask do not fit, or the optimization fails (the parameters are
+        restored).
     TypeError: For a method or constraint of another class; the helpers
         then already hold the new engine when the method is refused.)";
 
@@ -105,9 +107,11 @@ Args:
         all five.
 
 Raises:
-    OrvaneError: If the engine cannot be built (nothing changes), there are
-        no helpers, the weights or the mask do not fit, or the optimization
-        fails (the parameters are restored).
+    OrvaneError: If the engine cannot be built (nothing changes), "calibration
+        helpers must share settings" for helpers on two Settings objects
+        (no helper takes the engine), there are no helpers, the weights or
+        the mask do not fit, or the optimization fails (the parameters are
+        restored).
     TypeError: For a method or constraint of another class; the helpers
         then already hold the new engine when the method is refused.)";
 
@@ -141,9 +145,11 @@ Args:
         all five.
 
 Raises:
-    OrvaneError: If the engine cannot be built (nothing changes), there are
-        no helpers, the weights or the mask do not fit, or the optimization
-        fails (the parameters are restored).
+    OrvaneError: If the engine cannot be built (nothing changes), "calibration
+        helpers must share settings" for helpers on two Settings objects
+        (no helper takes the engine), there are no helpers, the weights or
+        the mask do not fit, or the optimization fails (the parameters are
+        restored).
     TypeError: For a method or constraint of another class; the helpers
         then already hold the new engine when the method is refused.)";
 

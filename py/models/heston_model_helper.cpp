@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "core/models/calibrate.hpp"
 #include "core/quotes/simple_quote.hpp"
 #include "core/termstructures/yield/flat_forward.hpp"
 #include "core/time/compounding.hpp"
@@ -20,10 +21,10 @@ std::vector<std::shared_ptr<CalibrationHelper>> install_engine(const std::vector
                                                                const std::shared_ptr<PricingEngine>& engine) {
     std::vector<std::shared_ptr<CalibrationHelper>> instruments;
     instruments.reserve(helpers.size());
-    for (const Ref<PyHestonModelHelper>& helper : helpers) {
-        helper->inner->set_pricing_engine(engine);
-        instruments.push_back(helper->inner);
-    }
+    for (const Ref<PyHestonModelHelper>& helper : helpers) instruments.push_back(helper->inner);
+    // refused before any helper takes the engine
+    calibrate_detail::require_shared_settings(instruments);
+    for (const Ref<PyHestonModelHelper>& helper : helpers) helper->inner->set_pricing_engine(engine);
     return instruments;
 }
 

@@ -103,7 +103,10 @@ Args:
         order; cannot be combined with fix_reversion=True.
 
 Raises:
-    OrvaneError: If helpers is empty or the optimization itself fails.)";
+    OrvaneError: If helpers is empty, "calibration helpers must share
+        settings" for helpers whose indexes are on two Settings objects
+        (before any helper takes the engine), or if the optimization itself
+        fails.)";
 
 constexpr const char* CALIBRATE_CAPS_DOC =
     R"(calibrate_caps($self, helpers, method, end_criteria, fix_reversion, time_steps, *, constraint=None, weights=None, fix_parameters=None)
@@ -134,9 +137,11 @@ Args:
         order; cannot be combined with fix_reversion=True.
 
 Raises:
-    OrvaneError: If time_steps is 0, helpers is empty, a helper has expired
-        or the optimization itself fails; the parameters are then left as
-        they were.)";
+    OrvaneError: If time_steps is 0, helpers is empty, "calibration
+        helpers must share settings" for helpers whose indexes are on two
+        Settings objects (before any helper takes the engine), a helper has
+        expired or the optimization itself fails; the parameters are then
+        left as they were.)";
 
 constexpr const char* DISCOUNT_BOND_OPTION_DOC =
     R"(discount_bond_option($self, option_type, strike, maturity, bond_maturity)
@@ -215,13 +220,13 @@ void calibrate_with(PyHullWhite& self, const std::vector<Ref<Helper>>& helpers, 
     CalibrationOptions options =
         calibration_options(constraint.or_none().value_or(nullptr), std::move(weights).or_none(),
                             std::move(fix_parameters).or_none(), fix_reversion);
-    const auto engine = make_engine();
     std::vector<std::shared_ptr<CalibrationHelper>> instruments;
     instruments.reserve(helpers.size());
-    for (const Ref<Helper>& helper : helpers) {
-        helper->inner->set_pricing_engine(engine);
-        instruments.push_back(helper->inner);
-    }
+    for (const Ref<Helper>& helper : helpers) instruments.push_back(helper->inner);
+    // refused before the engine is made or any helper takes it
+    calibrate_detail::require_shared_settings(instruments);
+    const auto engine = make_engine();
+    for (const Ref<Helper>& helper : helpers) helper->inner->set_pricing_engine(engine);
     with_method(method, [&](OptimizationMethod& m) {
         (void)orvane::calibrate(self.model, instruments, m, end_criteria.inner, std::move(options.constraint),
                         std::move(options.weights), std::move(options.fix_parameters));

@@ -43,6 +43,17 @@ const EnumDef EnumTraits<PyForwardsInCouponPeriod>::def{
 
 namespace cds_engines_binding {
 
+// The refusals both CDS engines raise when built.
+#define ORV_CDS_ENGINE_RAISES                                                         \
+    "\n"                                                                              \
+    "\n"                                                                              \
+    "Raises:\n"                                                                       \
+    "    OrvaneError: \"engine and probability curve must share settings\" for a\n"   \
+    "        probability curve moving on another Settings object than settings\n"     \
+    "        (a FlatHazardRate.moving built on another one), \"engine and discount\n" \
+    "        curve must share settings\" for such a discount curve; nothing else\n"   \
+    "        fails at construction."
+
 constexpr const char* MID_POINT_DOC = R"(MidPointCdsEngine(probability, recovery, discount, settings)
 --
 
@@ -54,14 +65,14 @@ period, with the default placed at the period's mid-point.
 The engine copies both curve handles, so it keeps the curves alive and sees
 every later change of the quotes behind them. It values a contract against the
 evaluation date of its own settings: the contract it prices must carry the same
-Settings object, and nothing compares the two. Construction never fails; a
-missing evaluation date is reported when a contract is priced.
+Settings object, and nothing compares the two. A missing evaluation date is
+reported when a contract is priced.
 
 Args:
     probability (DefaultProbabilityTermStructure): The credit curve.
     recovery (float): The recovery rate, as a fraction of the notional.
     discount (YieldTermStructure): The discount curve.
-    settings (Settings): The explicit settings supplying today's date.)";
+    settings (Settings): The explicit settings supplying today's date.)" ORV_CDS_ENGINE_RAISES;
 
 constexpr const char* ISDA_DOC =
     R"(IsdaCdsEngine(probability, recovery, discount, settings, numerical_fix=NumericalFix.Taylor, accrual_bias=AccrualBias.HalfDayBias, forwards_in_coupon_period=ForwardsInCouponPeriod.Piecewise)
@@ -75,10 +86,10 @@ built with rather than over the premium schedule alone.
 The engine copies both curve handles, so it keeps the curves alive and sees
 every later change of the quotes behind them. It values a contract against the
 evaluation date of its own settings: the contract it prices must carry the same
-Settings object, and nothing compares the two. Construction never fails; the
-model's requirements (both curves counting Act/365 (Fixed) and referenced at
-the evaluation date, a contract settling accrual and paying at default time)
-are checked when a contract is priced.
+Settings object, and nothing compares the two. The model's requirements (both
+curves counting Act/365 (Fixed) and referenced at the evaluation date, a
+contract settling accrual and paying at default time) are checked when a
+contract is priced.
 
 Args:
     probability (DefaultProbabilityTermStructure): The credit curve.
@@ -91,7 +102,9 @@ Args:
         AccrualBias.HalfDayBias by default.
     forwards_in_coupon_period (ForwardsInCouponPeriod): How forwards inside a
         coupon period are integrated; ForwardsInCouponPeriod.Piecewise by
-        default.)";
+        default.)" ORV_CDS_ENGINE_RAISES;
+
+#undef ORV_CDS_ENGINE_RAISES
 
 PyMidPointCdsEngine mid_point_new(const PyDefaultProbabilityTermStructure& probability, double recovery,
                                   CurveArg discount, const PySettings& settings) {

@@ -83,7 +83,8 @@ Args:
 
 Raises:
     ValueError: If interpolation names neither interpolation.
-    OrvaneError: If helpers is empty.)";
+    OrvaneError: If helpers is empty, or "curve and helpers must share
+        settings" for helpers built on two Settings objects.)";
 
 constexpr const char* CALCULATE_DOC = R"(calculate($self)
 --

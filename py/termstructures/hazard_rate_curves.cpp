@@ -76,7 +76,8 @@ Args:
     day_counter (DayCounter): The day count turning dates into times.
 
 Raises:
-    OrvaneError: If helpers is empty.)";
+    OrvaneError: If helpers is empty, or "curve and helpers must share
+        settings" for helpers built on two Settings objects.)";
 
 constexpr const char* CALCULATE_DOC = R"(calculate($self)
 --

@@ -36,7 +36,8 @@ Args:
     helpers (Sequence[ZeroInflationHelper]): The helpers to fit.
 
 Raises:
-    OrvaneError: If helpers is empty.)";
+    OrvaneError: If helpers is empty, or "curve and helpers must share
+        settings" for helpers built on two Settings objects.)";
 
 constexpr const char* WITH_LAST_FIXING_DATE_DOC =
     R"(with_last_fixing_date(reference_date, index, frequency, day_counter, helpers, seasonality=None)
@@ -65,8 +66,8 @@ Returns:
 
 Raises:
     OrvaneError: If a helper was built on another Settings object than
-        index ("curve and helpers must share settings"), or if helpers is
-        empty.)";
+        index, or two helpers on two ("curve and helpers must share
+        settings"), or if helpers is empty.)";
 
 constexpr const char* YOY_CLASS_DOC =
     R"(PiecewiseYoYInflationCurve(reference_date, base_date, base_yoy_rate, frequency, day_counter, helpers)
@@ -90,7 +91,8 @@ Args:
     helpers (Sequence[YoYInflationHelper]): The helpers to fit.
 
 Raises:
-    OrvaneError: If helpers is empty.)";
+    OrvaneError: If helpers is empty, or "curve and helpers must share
+        settings" for helpers built on two Settings objects.)";
 
 constexpr const char* CALCULATE_DOC = R"(calculate($self)
 --

@@ -64,7 +64,9 @@ Args:
 Raises:
     OrvaneError: For options or extras given with the wrong bootstrap, an
         unknown interpolation or bootstrap name, "Cubic" with "global", a
-        callable argument that is not callable, or an empty helper list.)";
+        callable argument that is not callable, or an empty helper list;
+        "curve and helpers must share settings" for helpers (additional
+        ones included) built on two Settings objects.)";
 
 constexpr const char* LOG_LINEAR_DISCOUNT_DOC =
     R"(PiecewiseLogLinearDiscount(reference_date, helpers, day_counter, iterative_options=None)
@@ -82,8 +84,9 @@ Args:
     iterative_options (IterativeBootstrapOptions | None): Bootstrap controls.
 
 Raises:
-    OrvaneError: If helpers is empty; bootstrap failures surface from the
-        queries.)";
+    OrvaneError: If helpers is empty, or "curve and helpers must share
+        settings" for helpers built on two Settings objects; bootstrap
+        failures surface from the queries.)";
 
 constexpr const char* LINEAR_ZERO_DOC =
     R"(PiecewiseLinearZero(reference_date, helpers, day_counter, iterative_options=None)
@@ -101,8 +104,9 @@ Args:
     iterative_options (IterativeBootstrapOptions | None): Bootstrap controls.
 
 Raises:
-    OrvaneError: If helpers is empty; bootstrap failures surface from the
-        queries.)";
+    OrvaneError: If helpers is empty, or "curve and helpers must share
+        settings" for helpers built on two Settings objects; bootstrap
+        failures surface from the queries.)";
 
 constexpr const char* CUBIC_ZERO_DOC =
     R"(PiecewiseCubicZero(reference_date, helpers, day_counter, iterative_options=None)
@@ -120,8 +124,9 @@ Args:
     iterative_options (IterativeBootstrapOptions | None): Bootstrap controls.
 
 Raises:
-    OrvaneError: If helpers is empty; bootstrap failures surface from the
-        queries.)";
+    OrvaneError: If helpers is empty, or "curve and helpers must share
+        settings" for helpers built on two Settings objects; bootstrap
+        failures surface from the queries.)";
 
 constexpr const char* LINEAR_FORWARD_DOC =
     R"(PiecewiseLinearForward(reference_date, helpers, day_counter, iterative_options=None)
@@ -138,8 +143,9 @@ Args:
     iterative_options (IterativeBootstrapOptions | None): Bootstrap controls.
 
 Raises:
-    OrvaneError: If helpers is empty; bootstrap failures surface from the
-        queries.)";
+    OrvaneError: If helpers is empty, or "curve and helpers must share
+        settings" for helpers built on two Settings objects; bootstrap
+        failures surface from the queries.)";
 
 constexpr const char* FLAT_FORWARD_DOC =
     R"(PiecewiseFlatForward(reference_date, helpers, day_counter, iterative_options=None)
@@ -158,8 +164,9 @@ Args:
     iterative_options (IterativeBootstrapOptions | None): Bootstrap controls.
 
 Raises:
-    OrvaneError: If helpers is empty; bootstrap failures surface from the
-        queries.)";
+    OrvaneError: If helpers is empty, or "curve and helpers must share
+        settings" for helpers built on two Settings objects; bootstrap
+        failures surface from the queries.)";
 
 constexpr const char* CONVEX_MONOTONE_DOC =
     R"(PiecewiseConvexMonotoneForward(reference_date, helpers, day_counter, bootstrap="iterative", iterative_options=None)
@@ -182,7 +189,8 @@ Args:
 
 Raises:
     OrvaneError: For options with "local", an unknown bootstrap name, or an
-        empty helper list.)";
+        empty helper list; "curve and helpers must share settings" for
+        helpers built on two Settings objects.)";
 
 constexpr const char* DATA_DOC = R"(data($self)
 --

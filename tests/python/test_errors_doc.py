@@ -17,3 +17,14 @@ def test_each_errors_example_prints_what_the_page_shows(example, tmp_path):
     out, err = run_in_a_fresh_interpreter(example.code, tmp_path)
     assert_prints(out, example.shown or "")
     assert_prints(err, example.shown_stderr or "")
+
+
+def test_the_page_lists_every_must_share_settings_message():
+    import pathlib
+    import re
+
+    root = pathlib.Path(__file__).resolve().parents[2]
+    sources = [p for d in ("core", "py") for p in (root / d).rglob("*.cpp")]
+    raised = {" ".join(m.split()) for p in sources for m in re.findall(r'"([^"]* must share settings)"', p.read_text())}
+    page = " ".join((root / "docs/errors.md").read_text().split())
+    assert raised and {m for m in raised if f'"{m}"' not in page} == set()

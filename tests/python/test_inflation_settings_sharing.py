@@ -235,7 +235,7 @@ LEG_FUNCTIONS = {
 def test_leg_functions_refuse_an_inflation_leg_on_another_settings(markets, leg, function):
     # the flows would be dropped as past on A's date while fixing on B's history and date
     a, b = markets
-    with pytest.raises(orvane.OrvaneError, match="^leg analytics and index must share settings$"):
+    with pytest.raises(orvane.OrvaneError, match=LOCATED + "leg analytics and index must share settings$"):
         function(leg(b), a, 1e5)
 
 

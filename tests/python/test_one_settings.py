@@ -220,7 +220,7 @@ def test_an_index_on_another_settings_is_refused_when_built(sides, refusal, buil
 @pytest.mark.parametrize("build", [case[1] for case in LEG_FUNCTIONS], ids=[case[0] for case in LEG_FUNCTIONS])
 def test_leg_functions_refuse_a_leg_fixing_on_another_settings(sides, build):
     a, b = sides
-    with pytest.raises(OrvaneError, match="^leg analytics and index must share settings$"):
+    with pytest.raises(OrvaneError, match=LOCATED + "leg analytics and index must share settings$"):
         build(a, b)
 
 

@@ -61,6 +61,7 @@ public:
     // say of events on the reference date, as a swaption helper has from its
     // exercise date on.
     void require_unexpired() const override;
+    [[nodiscard]] const Settings* pricing_settings() const noexcept override { return settings_.get(); }
     // The Black price of the out-of-the-money option at `volatility`
     // (forward = discounted spot, strike = discounted strike, discount 1).
     [[nodiscard]] Real black_price(Real volatility) const override;

@@ -17,6 +17,8 @@ DiscountingBondEngine::DiscountingBondEngine(Handle<YieldTermStructure> discount
       settings_(std::move(settings)),
       include_settlement_date_flows_(include_settlement_date_flows) {
     ORV_ASSERT(settings_ != nullptr, "a discounting bond engine needs a Settings object");
+    // a curve moving on another Settings rolls on another evaluation date
+    ORV_REQUIRE(share_settings(moving_settings(discount_curve_), settings_), "engine and discount curve must share settings");
     discount_curve_.register_observer(forwarder());
 }
 

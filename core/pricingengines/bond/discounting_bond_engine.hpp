@@ -23,8 +23,10 @@ class Settings;
 class DiscountingBondEngine final : public GenericEngine<BondArguments, BondResults> {
 public:
     // `include_settlement_date_flows` absent: the settings'
-    // include_reference_date_events flag decides for the NPV. Never fails; a
-    // null `settings` is a fatal fault.
+    // include_reference_date_events flag decides for the NPV. Fails only with
+    // "engine and discount curve must share settings" for a curve moving on
+    // another Settings object (then nothing registers); a null `settings` is a
+    // fatal fault.
     DiscountingBondEngine(Handle<YieldTermStructure> discount_curve, std::optional<bool> include_settlement_date_flows,
                           std::shared_ptr<Settings> settings);
     [[nodiscard]] static std::shared_ptr<DiscountingBondEngine> make(Handle<YieldTermStructure> discount_curve,

@@ -50,6 +50,10 @@ CdsEngineBase::CdsEngineBase(Handle<DefaultProbabilityTermStructure> probability
       recovery_rate_(recovery_rate),
       include_settlement_date_flows_(include_settlement_date_flows) {
     ORV_ASSERT(settings_ != nullptr, "a CDS engine needs a Settings object");
+    // a curve moving on another Settings rolls on another evaluation date
+    ORV_REQUIRE(share_settings(moving_settings(probability_), settings_),
+                "engine and probability curve must share settings");
+    ORV_REQUIRE(share_settings(moving_settings(discount_), settings_), "engine and discount curve must share settings");
     probability_.register_observer(forwarder());
     discount_.register_observer(forwarder());
 }

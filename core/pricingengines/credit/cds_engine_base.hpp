@@ -62,8 +62,12 @@ public:
     }
 
 protected:
-    // Registers the engine's forwarder with both handles, so that a relink or
-    // a curve change reaches every contract priced on the engine.
+    // Fails with "engine and probability curve must share settings", then
+    // "engine and discount curve must share settings", when a linked curve
+    // moves on another Settings object than `settings` (then nothing
+    // registers); otherwise registers the engine's forwarder with both
+    // handles, so that a relink or a curve change reaches every contract
+    // priced on the engine.
     CdsEngineBase(Handle<DefaultProbabilityTermStructure> probability, Handle<YieldTermStructure> discount,
                   std::optional<bool> include_settlement_date_flows, std::shared_ptr<Settings> settings,
                   Real recovery_rate);

@@ -26,7 +26,9 @@ class DiscountingSwapEngine final : public GenericEngine<SwapArguments, SwapResu
 public:
     // `include_settlement_date_flows` absent: the settings'
     // include_reference_date_events flag; `settlement_date` and `npv_date`
-    // absent: the curve's reference date. Never fails.
+    // absent: the curve's reference date. Fails only with "engine and
+    // discount curve must share settings" for a curve moving on another
+    // Settings object (then nothing registers).
     DiscountingSwapEngine(Handle<YieldTermStructure> discount_curve,
                           std::optional<bool> include_settlement_date_flows, std::optional<Date> settlement_date,
                           std::optional<Date> npv_date, std::shared_ptr<Settings> settings);

@@ -60,6 +60,12 @@ private:
     std::optional<bool> previous_;
 };
 
+// A discount curve moving on its own Settings would roll on another date
+// than the helper's contract.
+void require_discount_settings(const Handle<YieldTermStructure>& discount, const std::shared_ptr<Settings>& settings) {
+    ORV_REQUIRE(share_settings(moving_settings(discount), settings), "helper and discount curve must share settings");
+}
+
 }  // namespace
 
 // ---- CdsHelperBase ---------------------------------------------------------------
@@ -218,6 +224,7 @@ std::shared_ptr<SpreadCdsHelper> SpreadCdsHelper::with_terms(
     Handle<Quote> spread, const Period& tenor, std::int32_t settlement_days, Calendar calendar, Frequency frequency,
     BusinessDayConvention payment_convention, DateGeneration rule, Real recovery_rate, DayCounter day_counter,
     Handle<YieldTermStructure> discount, std::shared_ptr<Settings> settings, CdsHelperTerms terms) {
+    require_discount_settings(discount, settings);
     auto helper = make_self_linked<SpreadCdsHelper>(Key(), std::move(spread), tenor, settlement_days,
                                                      std::move(calendar), frequency, payment_convention, rule,
                                                      recovery_rate, std::move(day_counter), std::move(discount),
@@ -254,6 +261,7 @@ std::shared_ptr<UpfrontCdsHelper> UpfrontCdsHelper::with_terms(
     BusinessDayConvention payment_convention, DateGeneration rule, Real recovery_rate, Real running_spread,
     DayCounter day_counter, Handle<YieldTermStructure> discount, CdsHelperTerms terms,
     std::uint32_t upfront_settlement_days, std::shared_ptr<Settings> settings) {
+    require_discount_settings(discount, settings);
     auto helper = make_self_linked<UpfrontCdsHelper>(
         Key(), std::move(upfront), tenor, settlement_days, std::move(calendar), frequency, payment_convention, rule,
         recovery_rate, running_spread, std::move(day_counter), std::move(discount), std::move(terms),

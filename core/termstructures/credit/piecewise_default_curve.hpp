@@ -67,13 +67,15 @@ public:
 
     // A lazily bootstrapped curve on a fixed reference date, with the
     // default bootstrap options. Fails with "no bootstrap helpers given" for
-    // an empty list; otherwise records the curve as owner of every helper and
+    // an empty list, and with "curve and helpers must share settings" for
+    // helpers on two Settings objects; otherwise records the curve as owner of every helper and
     // registers its updater with each. Nothing is computed and no helper is
     // linked to the curve yet.
     [[nodiscard]] static std::shared_ptr<PiecewiseDefaultCurve> make(
         Date reference_date, std::vector<std::shared_ptr<DefaultProbabilityHelper>> helpers,
         DayCounter day_counter) {
         if (helpers.empty()) piecewise_default_curve_detail::fail_no_helpers();
+        (void)require_shared_settings(helpers);
         auto curve =
             std::make_shared<PiecewiseDefaultCurve>(Key(), reference_date, std::move(helpers), std::move(day_counter));
         curve->self_ = std::static_pointer_cast<DefaultProbabilityTermStructure>(curve);

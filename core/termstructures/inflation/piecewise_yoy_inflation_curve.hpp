@@ -41,7 +41,8 @@ public:
     // The bootstrap accuracy (its options carry none).
     static constexpr Real DEFAULT_ACCURACY = 1e-12;
 
-    // "no bootstrap helpers given" for an empty list; then the curve listens
+    // "no bootstrap helpers given" for an empty list, "curve and helpers must
+    // share settings" for helpers on two Settings objects; then the curve listens
     // to every helper and checks the seasonality (its error fails the
     // construction).
     [[nodiscard]] static std::shared_ptr<PiecewiseYoYInflationCurve> make(

@@ -24,6 +24,7 @@ std::shared_ptr<PiecewiseZeroInflationCurve<I>> PiecewiseZeroInflationCurve<I>::
     Date reference_date, Date base_date, LazyBaseDate lazy_base_date, Frequency frequency, DayCounter day_counter,
     std::vector<std::shared_ptr<ZeroInflationHelper>> helpers, std::shared_ptr<const Seasonality> seasonality) {
     if (helpers.empty()) piecewise_inflation_detail::fail_no_helpers();
+    (void)require_shared_settings(helpers);
     const bool lazy = static_cast<bool>(lazy_base_date);
     auto curve = std::make_shared<PiecewiseZeroInflationCurve>(Key(), reference_date, base_date,
                                                                std::move(lazy_base_date), frequency,
@@ -51,11 +52,7 @@ std::shared_ptr<PiecewiseZeroInflationCurve<I>> PiecewiseZeroInflationCurve<I>::
     // The base date comes from the index's fixings while each helper's swap
     // starts on its own evaluation date: one Settings object, or the two
     // would mix.
-    for (const auto& helper : helpers) {
-        ORV_ASSERT(helper != nullptr, "null bootstrap helper given");
-        const std::shared_ptr<Settings> settings = helper->pricing_settings();
-        ORV_REQUIRE(settings == nullptr || settings == index.settings(), "curve and helpers must share settings");
-    }
+    (void)require_shared_settings(helpers, index.settings());
     // Same name, history and Settings, but no curve: the base date never
     // comes from a forecast, least of all from this curve.
     std::shared_ptr<const ZeroInflationIndex> source = index.clone_linked_to(Handle<ZeroInflationTermStructure>());

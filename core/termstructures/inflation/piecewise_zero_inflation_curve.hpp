@@ -51,7 +51,8 @@ public:
     // The bootstrap accuracy (its options carry none).
     static constexpr Real DEFAULT_ACCURACY = 1e-14;
 
-    // "no bootstrap helpers given" for an empty list. The curve listens to
+    // "no bootstrap helpers given" for an empty list, "curve and helpers must
+    // share settings" for helpers on two Settings objects. The curve listens to
     // every helper; without a lazy base date the seasonality is checked now
     // (its error fails the construction), with one at every bootstrap.
     [[nodiscard]] static std::shared_ptr<PiecewiseZeroInflationCurve> build(

@@ -34,6 +34,8 @@ BondHelper::BondHelper(Key, Handle<Quote> price, std::shared_ptr<Bond> bond, Bon
     base_.set_latest_date(latest);
 }
 
+std::shared_ptr<Settings> BondHelper::pricing_settings() const { return bond_->settings(); }
+
 Real BondHelper::implied_quote() const {
     // a stale curve bootstraps before the bond holds its engine
     rate_helper_detail::require_calculated(*base_.term_structure());

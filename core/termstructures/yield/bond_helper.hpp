@@ -51,6 +51,8 @@ public:
     // What the helper is, as bootstrap messages name it.
     [[nodiscard]] std::string description() const override;
     void set_term_structure(const std::shared_ptr<YieldTermStructure>& curve) const override;
+    // The bond's: it settles from that evaluation date.
+    [[nodiscard]] std::shared_ptr<Settings> pricing_settings() const override;
 
     [[nodiscard]] const std::shared_ptr<Bond>& bond() const noexcept { return bond_; }
     [[nodiscard]] BondPriceType price_type() const noexcept { return price_type_; }

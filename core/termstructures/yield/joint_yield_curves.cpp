@@ -37,8 +37,8 @@ void check_plain_helpers(const std::vector<std::shared_ptr<RateHelper>>& first,
             ORV_REQUIRE(!helper->base().has_curve_owner() && !linked(*helper), "helper already belongs to a curve");
             ORV_REQUIRE(std::find(seen.begin(), seen.end(), helper.get()) == seen.end(), "duplicate joint helper");
             seen.push_back(helper.get());
-            if (const auto& state = helper->base().relative_state())
-                ORV_REQUIRE(state->borrow()->settings == settings, "helper settings differ from joint indices");
+            const std::shared_ptr<Settings> priced_on = helper->pricing_settings();
+            ORV_REQUIRE(priced_on == nullptr || priced_on == settings, "helper settings differ from joint indices");
         }
     }
 }

@@ -53,6 +53,10 @@ OvernightIndexFutureRateHelper::OvernightIndexFutureRateHelper(Key, Handle<Quote
     base_.set_pillar_date(pillar_date);
 }
 
+std::shared_ptr<Settings> OvernightIndexFutureRateHelper::pricing_settings() const {
+    return future_->index()->settings();
+}
+
 Real OvernightIndexFutureRateHelper::implied_quote() const {
     // a stale curve bootstraps before the future calculates
     rate_helper_detail::require_calculated(*base_.term_structure());

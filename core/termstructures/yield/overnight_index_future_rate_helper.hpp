@@ -61,6 +61,9 @@ public:
     // What else tells it from a helper of the same description.
     [[nodiscard]] std::vector<HelperDetail> details() const override;
     void set_term_structure(const std::shared_ptr<YieldTermStructure>& curve) const override;
+    // The index's: its fixings and evaluation date split the period into
+    // known and forecast parts.
+    [[nodiscard]] std::shared_ptr<Settings> pricing_settings() const override;
     // The latest date the price reads on the current evaluation date (the
     // maturity date when that cannot be told: the price then fails).
     [[nodiscard]] Date latest_relevant_date() const override;

@@ -132,8 +132,9 @@ public:
     static constexpr Real DEFAULT_ACCURACY = 1e-12;
 
     // A lazily bootstrapped curve on a fixed reference date. Fails with "no
-    // bootstrap helpers given" for an empty list (then nothing else happens);
-    // otherwise records the curve as owner of every helper and registers its
+    // bootstrap helpers given" for an empty list, and with "curve and helpers
+    // must share settings" for helpers (additional ones included) that price
+    // on two Settings objects (then nothing else happens); otherwise records the curve as owner of every helper and registers its
     // updater with each (and with every additional helper of a bootstrap that
     // has some). `interpolator` carries the scheme's settings (the
     // convex-monotone coefficients); other selectors take their defaults.
@@ -141,7 +142,9 @@ public:
         Date reference_date, std::vector<std::shared_ptr<RateHelper>> helpers, DayCounter day_counter, B bootstrap,
         I interpolator = I()) {
         if (helpers.empty()) piecewise_yield_curve_detail::fail_no_helpers();
-        for (const auto& helper : helpers) ORV_ASSERT(helper != nullptr, "null bootstrap helper given");
+        // every helper, additional ones included, on one Settings
+        const std::shared_ptr<Settings> settings = require_shared_settings(helpers);
+        if constexpr (has_additional_helpers) (void)require_shared_settings(bootstrap.additional_helpers(), settings);
         auto curve = std::make_shared<PiecewiseYieldCurve>(Key(), reference_date, std::move(helpers),
                                                            std::move(day_counter), std::move(bootstrap),
                                                            std::move(interpolator));

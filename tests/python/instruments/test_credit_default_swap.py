@@ -343,17 +343,14 @@ def test_implied_hazard_rate_argument_errors(market):
 
 
 def test_valuation_past_a_calendar_horizon_raises_orvane_error():
-    from orvane import Settings
     from orvane.quotes import SimpleQuote
     from orvane.time import Calendar
 
     m = Market()
-    s = Settings()
-    s.set_evaluation_date(Date(15, 6, 2022))
-    curve = FlatHazardRate.moving(0, Calendar.saudi_arabia(), SimpleQuote(0.02), A365, s)
+    curve = FlatHazardRate.moving(0, Calendar.saudi_arabia(), SimpleQuote(0.02), A365, m.settings)
     cds = m.cds()
     cds.set_engine(MidPointCdsEngine(curve, 0.4, m.discount, m.settings))
-    s.set_evaluation_date(Date(15, 6, 2030))
+    m.settings.set_evaluation_date(Date(17, 1, 2028))  # the contract runs to June 2028
     with pytest.raises(orvane.OrvaneError, match=r"tabulated only through 2027$"):
         cds.npv()
     assert cds.is_calculated() is False

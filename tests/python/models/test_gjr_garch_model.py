@@ -118,9 +118,9 @@ MATURITIES = (((3, "Months"), Date(15, 4, 2024)), ((6, "Months"), Date(15, 7, 20
 STRIKES = (90.0, 100.0, 110.0)
 
 
-def gjr_helpers(reference=LEVERAGED):
+def gjr_helpers(reference=LEVERAGED, settings=None):
     """Helpers quoted at the Black volatilities of the analytic prices of a model on `reference`."""
-    settings = settings_on()
+    settings = settings or settings_on()
     engine = AnalyticGJRGARCHEngine(GJRGARCHModel(gjr_process(reference)))
     helpers = []
     for period, expiry in MATURITIES:
@@ -195,7 +195,7 @@ def test_no_helpers():
 
 def test_a_failed_calibration_restores_parameters_and_process():
     settings = settings_on()
-    helpers = gjr_helpers()
+    helpers = gjr_helpers(settings=settings)
     helpers.append(HestonModelHelper(Period(1, "Years"), Calendar.null_calendar(), 100.0, 100.0, math.nan, 0.05,
                                      0.0, CalibrationErrorType.PriceError, TODAY, A365, settings))
     model = GJRGARCHModel(gjr_process())

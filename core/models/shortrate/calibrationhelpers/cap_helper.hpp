@@ -62,6 +62,7 @@ public:
     // curve's reference date), and the at-the-money strike needs the past
     // fixings. A fixing on the evaluation date itself is still to come.
     void require_unexpired() const override;
+    [[nodiscard]] const Settings* pricing_settings() const noexcept override { return settings_.get(); }
     [[nodiscard]] Real black_price(Real volatility) const override;
     // "no model pricing engine set on the cap helper" without one.
     [[nodiscard]] Real model_value() const override;

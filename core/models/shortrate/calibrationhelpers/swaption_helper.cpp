@@ -10,6 +10,7 @@
 #include "core/quotes/simple_quote.hpp"
 #include "core/settings.hpp"
 #include "core/time/daycounters/actual365_fixed.hpp"
+#include "support/assert.hpp"
 #include "support/fatal.hpp"
 
 namespace orvane {
@@ -19,6 +20,9 @@ std::shared_ptr<SwaptionHelper> SwaptionHelper::make(
     const Period& fixed_leg_tenor, DayCounter fixed_leg_day_counter, DayCounter floating_leg_day_counter,
     Handle<YieldTermStructure> curve, CalibrationErrorType error_type, Real nominal, std::optional<Real> strike,
     std::optional<std::uint32_t> settlement_days, VolatilityType volatility_type, Real shift) {
+    ORV_ASSERT(index != nullptr, "a swaption helper needs an index");
+    // the swaption is priced off the curve and dated by the index's Settings
+    ORV_REQUIRE(share_settings(moving_settings(curve), index->settings()), "helper and discount curve must share settings");
     return std::make_shared<SwaptionHelper>(Key{}, maturity, length, std::move(volatility), std::move(index),
                                             fixed_leg_tenor, std::move(fixed_leg_day_counter),
                                             std::move(floating_leg_day_counter), std::move(curve), error_type,

@@ -58,6 +58,7 @@ public:
     // implied-volatility search). Checked before the swaption is built, whose
     // swaps would ask for fixings once the exercise has passed.
     void require_unexpired() const override;
+    [[nodiscard]] const Settings* pricing_settings() const noexcept override { return settings_.get(); }
     [[nodiscard]] Real black_price(Real volatility) const override;
     // "no model pricing engine set on the swaption helper" without one.
     [[nodiscard]] Real model_value() const override;

@@ -13,6 +13,7 @@
 #include "core/cashflows/coupon.hpp"
 #include "core/cashflows/simple_cash_flow.hpp"
 #include "core/instruments/make_credit_default_swap.hpp"
+#include "core/time/calendars/null_calendar.hpp"
 #include "tests/cpp/instruments/cds_test_market.hpp"
 #include "tests/cpp/test_support.hpp"
 
@@ -72,6 +73,22 @@ TEST(MidPointCdsEngine, ChecksItsInputsInOrderAndWritesNothingOnFailure) {
     }
     engine->calculate();
     EXPECT_TRUE(results.npv.has_value());
+}
+
+TEST(MidPointCdsEngine, RefusesACurveMovingOnAnotherSettingsBeforeItRegisters) {
+    CdsTestMarket market(kToday);
+    const auto other = Settings::make();  // the same date, another object
+    other->set_evaluation_date(kToday);
+    const auto hazard = SimpleQuote::make(0.02);
+    RelinkableHandle<DefaultProbabilityTermStructure> moving;
+    moving.link_to(FlatHazardRate::moving(0, NullCalendar::make(), Handle<Quote>(hazard), Actual365Fixed::make(), other));
+    const std::size_t registered = moving.observable()->registration_count();
+    EXPECT_CORE_ERROR((void)MidPointCdsEngine::make(moving, market.discount, std::nullopt, market.settings, kRecovery),
+                      "engine and probability curve must share settings");
+    EXPECT_EQ(moving.observable()->registration_count(), registered);
+    // on the curve's own Settings it builds and registers
+    (void)MidPointCdsEngine::make(moving, market.discount, std::nullopt, other, kRecovery);
+    EXPECT_EQ(moving.observable()->registration_count(), registered + 1);
 }
 
 TEST(MidPointCdsEngine, BuyerAndSellerSeeOppositeValuesAndOneFairSpread) {

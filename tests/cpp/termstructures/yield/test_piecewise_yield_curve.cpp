@@ -89,6 +89,37 @@ TEST(PiecewiseYieldCurve, ConstructionNeedsHelpersAndWiresOnlyObservers) {
     EXPECT_FALSE(curve->lazy()->borrow()->failed());
 }
 
+TEST(PiecewiseYieldCurve, HelpersOnTwoSettingsAreRefusedBeforeAnythingRegisters) {
+    // B is a twin of A: the same evaluation date, another object
+    const auto a = Settings::make();
+    const auto b = Settings::make();
+    a->set_evaluation_date(reference());
+    b->set_evaluation_date(reference());
+    const auto on = [](const std::shared_ptr<Settings>& settings, int years) -> std::shared_ptr<RateHelper> {
+        return RelativeSimpleRateHelper::make(quote_handle(SimpleQuote::make(0.03)), settings,
+                                              Period(years, TimeUnit::Years), true);
+    };
+    const auto fixed = SimpleRateHelper::make(quote_handle(SimpleQuote::make(0.03)), reference() + 30);
+    const std::vector<std::shared_ptr<RateHelper>> mixed{fixed, on(a, 1), on(b, 2)};
+    EXPECT_CORE_ERROR((void)(curve_on<Discount, LogLinear>(mixed)), "curve and helpers must share settings");
+    const auto extra = on(b, 3);
+    const std::vector<std::shared_ptr<RateHelper>> strip{fixed, on(a, 1), on(a, 2)};
+    const auto global = [&](std::vector<std::shared_ptr<RateHelper>> helpers) {
+        return PiecewiseYieldCurve<Discount, LogLinear, GlobalBootstrap>::with_bootstrap(
+            reference(), std::move(helpers), Actual365Fixed::make(),
+            GlobalBootstrap::with_fallible_penalties({extra}, {}, std::nullopt, std::nullopt, {}, {}));
+    };
+    EXPECT_CORE_ERROR((void)global(strip), "curve and helpers must share settings");
+    for (const auto& helper : {mixed[0], mixed[1], mixed[2], extra}) {
+        EXPECT_EQ(helper->observable().registration_count(), 0U);
+        EXPECT_FALSE(helper->base().has_curve_owner());
+    }
+    // one Settings, and helpers that read none, build as before
+    const std::vector<std::shared_ptr<RateHelper>> on_b{fixed, on(b, 1), on(b, 2)};
+    const auto iterative = curve_on<Discount, LogLinear>(on_b);
+    EXPECT_NEAR(global(on_b)->discount(1.5), iterative->discount(1.5), 1e-12);
+}
+
 TEST(PiecewiseYieldCurve, MaxDateNeverThrows) {
     // fails before any node set-up: the reference date
     auto expired = SimpleRateHelper::make(quote_handle(SimpleQuote::make(0.01)), reference() - 1);
