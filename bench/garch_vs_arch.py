@@ -6,9 +6,12 @@ Four tables.
    alpha 0.08, beta 0.9, in percent units, which arch prefers) of 2,500 and
    100,000 observations. Both start the likelihood recursion from a backcast,
    but not the same one: orvane from the mean of all squared returns, arch from
-   its own weighted mean of the first ones, so the parameters agree closely but
-   not exactly and the likelihoods nearly. arch's total log-likelihood is turned
-   into orvane's form (per return, without the constant ln(2 pi)/2).
+   its own weighted mean of the first ones; and each stops by its own rule. So
+   the two fits end at different points (at 2,500 returns visibly so), the
+   parameters agree closely but not exactly and the likelihoods nearly: the
+   times are of two fits of one model, not of one computation. arch's total
+   log-likelihood is turned into orvane's form (per return, without the
+   constant ln(2 pi)/2).
 
 2. Edge cases: series whose fit ends on the persistence cap (the variance
    triples halfway), 100,000 returns of nearly constant magnitude, a Student-t

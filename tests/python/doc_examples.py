@@ -5,7 +5,9 @@ prints and, where it also prints on standard error, the ```pytb block of
 that. The printed text must match the shown one: words exactly, each number
 to one unit in the last digit shown (of its mantissa, where it has an
 exponent: 6.36e-156 to 1e-158), and "..." in the shown text stands for any
-run of characters (a long figure or message cut short)."""
+run of characters (a long figure or message cut short). A figure cut short
+keeps a true prefix of what runs print: "-0.016791..." stands for
+-0.0167913..., never a rounded -0.0168..."""
 import os
 import re
 import subprocess
@@ -73,25 +75,33 @@ def _last_digit(number):
 
 
 def _pattern(shown):
-    """A regular expression for the shown text: numbers captured, "..." any run of characters."""
-    parts = []
-    for piece in re.split(r"(\.\.\.)", shown):
+    """A regular expression for the shown text, and the numbers it captures: numbers captured, "..." any run of
+    characters, and a number right before "..." kept as it stands (the printed digits start with it)."""
+    parts, captured = [], []
+    pieces = re.split(r"(\.\.\.)", shown)
+    for i, piece in enumerate(pieces):
         if piece == ELLIPSIS:
             parts.append(r"(?:.|\n)*?")
             continue
+        cut = i + 1 < len(pieces)  # a "..." follows this piece
         last = 0
         for m in NUMBER.finditer(piece):
             parts.append(re.escape(piece[last:m.start()]))
-            parts.append(f"({NUMBER.pattern})")
+            if cut and m.end() == len(piece):
+                parts.append(re.escape(m.group()))
+            else:
+                parts.append(f"({NUMBER.pattern})")
+                captured.append(m.group())
             last = m.end()
         parts.append(re.escape(piece[last:]))
-    return re.compile("".join(parts) + r"\Z")
+    return re.compile("".join(parts) + r"\Z"), captured
 
 
 def assert_prints(printed, shown):
-    """Fails unless `printed` reads as `shown`: words exactly, numbers to one unit in the last digit shown."""
-    expected = [n for piece in re.split(r"\.\.\.", shown) for n in NUMBER.findall(piece)]
-    match = _pattern(shown).match(printed)
+    """Fails unless `printed` reads as `shown`: words exactly, numbers to one unit in the last digit shown, a number
+    cut short by "..." digit for digit."""
+    pattern, expected = _pattern(shown)
+    match = pattern.match(printed)
     assert match, f"printed:\n{printed}\nshown:\n{shown}"
     for want, got in zip(expected, match.groups()):
         assert abs(_value(got) - _value(want)) <= _last_digit(want) * (1 + 1e-9), (want, got, printed)
