@@ -51,6 +51,7 @@ YoYInflationCoupon::YoYInflationCoupon(Key, Date payment_date, Real nominal, Dat
 
 void YoYInflationCoupon::set_pricer(std::shared_ptr<YoYInflationCouponPricer> pricer) {
     ORV_ASSERT(pricer != nullptr, "a year-on-year inflation coupon needs a pricer");
+    require_pricer_settings(*index_, *pricer);
     if (pricer_) pricer_->observable().unregister_observer(forwarder_);
     pricer->observable().register_observer(forwarder_);
     pricer_ = std::move(pricer);
@@ -94,5 +95,9 @@ Real YoYInflationCoupon::accrued_amount(Date d) const {
 }
 
 const Settings* YoYInflationCoupon::index_settings() const noexcept { return index_->settings().get(); }
+
+void require_pricer_settings(const YoYInflationIndex& index, const YoYInflationCouponPricer& pricer) {
+    ORV_REQUIRE(share_settings(pricer.pricing_settings(), index.settings()), "coupon and pricer must share settings");
+}
 
 }  // namespace orvane

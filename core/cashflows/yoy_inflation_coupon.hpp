@@ -71,7 +71,9 @@ public:
     // ---- pricer ----
     // Replaces the pricer, moving the coupon's registration from the old
     // pricer to the new one, and notifies the coupon's observers. A null
-    // pricer is a fatal fault.
+    // pricer is a fatal fault; a pricer moving on another Settings object
+    // than the index is refused as require_pricer_settings() does, before
+    // anything registers.
     void set_pricer(std::shared_ptr<YoYInflationCouponPricer> pricer);
     // The attached pricer, or null.
     [[nodiscard]] const std::shared_ptr<YoYInflationCouponPricer>& pricer() const noexcept { return pricer_; }
@@ -111,5 +113,10 @@ private:
     std::uint32_t fixing_days_;
     CpiInterpolationType interpolation_;
 };
+
+// "coupon and pricer must share settings" unless the structures `pricer`
+// reads move on the Settings object `index` fixes on, or on none: the
+// optionlets would be dated on one evaluation date, the fixings on another.
+void require_pricer_settings(const YoYInflationIndex& index, const YoYInflationCouponPricer& pricer);
 
 }  // namespace orvane

@@ -20,6 +20,7 @@
 
 namespace orvane {
 
+class Settings;
 class YoYInflationCoupon;
 
 class YoYInflationCouponPricer : public AsObservable {
@@ -42,6 +43,9 @@ public:
     // optionlet".
     [[nodiscard]] virtual Real caplet_rate(Real effective_cap) const;
     [[nodiscard]] virtual Real floorlet_rate(Real effective_floor) const;
+    // The Settings whose evaluation date the structures the pricer reads move
+    // on; none when they sit on fixed reference dates.
+    [[nodiscard]] virtual std::shared_ptr<Settings> pricing_settings() const { return nullptr; }
 
     // The borrow state of the pricer: coupons hold it exclusively around
     // initialize and shared around the queries, so that a pricer re-entered

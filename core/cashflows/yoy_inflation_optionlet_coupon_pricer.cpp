@@ -22,6 +22,11 @@ std::shared_ptr<YoYInflationOptionletCouponPricer> YoYInflationOptionletCouponPr
                                                                std::move(nominal_term_structure));
 }
 
+std::shared_ptr<Settings> YoYInflationOptionletCouponPricer::pricing_settings() const {
+    std::shared_ptr<Settings> surface = volatility_.is_empty() ? nullptr : volatility_.current_link()->settings();
+    return surface != nullptr ? surface : moving_settings(nominal_);
+}
+
 std::shared_ptr<YoYInflationOptionletCouponPricer> YoYInflationOptionletCouponPricer::black(
     Handle<YoYOptionletVolatilitySurface> volatility, Handle<YieldTermStructure> nominal_term_structure) {
     return make(YoYOptionletDistribution::Black, std::move(volatility), std::move(nominal_term_structure));

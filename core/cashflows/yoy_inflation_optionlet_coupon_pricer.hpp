@@ -50,6 +50,9 @@ public:
     [[nodiscard]] Real caplet_rate(Real effective_cap) const override;
     // gearing × optionlet_rate(Put, effective floor).
     [[nodiscard]] Real floorlet_rate(Real effective_floor) const override;
+    // The surface's Settings, or the nominal curve's when the surface moves
+    // on none (make() lets no two differ).
+    [[nodiscard]] std::shared_ptr<Settings> pricing_settings() const override;
 
     // In this order: "pricer not initialized: no coupon captured"; "missing
     // optionlet volatility" for an empty surface handle; the captured fixing

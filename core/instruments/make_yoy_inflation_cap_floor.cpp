@@ -8,6 +8,7 @@
 #include "core/error.hpp"
 #include "core/indexes/inflation_period.hpp"
 #include "core/instruments/yoy_inflation_cap_floor.hpp"
+#include "core/pricingengines/inflation/yoy_inflation_cap_floor_engine.hpp"
 #include "core/settings.hpp"
 #include "core/time/daycounters/thirty360.hpp"
 #include "core/time/schedule.hpp"
@@ -51,6 +52,8 @@ MakeYoYInflationCapFloor MakeYoYInflationCapFloor::with_fixing_days(std::uint32_
     return std::move(*this).set(&MakeYoYInflationCapFloor::fixing_days_, days);
 }
 MakeYoYInflationCapFloor MakeYoYInflationCapFloor::with_pricing_engine(std::shared_ptr<PricingEngine> engine) && {
+    // a year-on-year engine forecasts on its own index: the built coupons' one
+    ORV_REQUIRE(share_settings(yoy_engine_settings(engine), settings_), "cap/floor and engine must share settings");
     return std::move(*this).set(&MakeYoYInflationCapFloor::engine_, std::move(engine));
 }
 MakeYoYInflationCapFloor MakeYoYInflationCapFloor::as_optionlet(bool flag) && {
@@ -66,6 +69,7 @@ MakeYoYInflationCapFloor MakeYoYInflationCapFloor::with_strike(Real strike) && {
     return std::move(*this).set(&MakeYoYInflationCapFloor::strike_, strike);
 }
 MakeYoYInflationCapFloor MakeYoYInflationCapFloor::with_atm_strike(Handle<YieldTermStructure> curve) && {
+    ORV_REQUIRE(share_settings(moving_settings(curve), settings_), "cap/floor and ATM curve must share settings");
     return std::move(*this).set(&MakeYoYInflationCapFloor::atm_curve_, std::move(curve));
 }
 

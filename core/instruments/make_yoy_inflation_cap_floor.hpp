@@ -49,6 +49,8 @@ public:
     MakeYoYInflationCapFloor with_payment_adjustment(BusinessDayConvention convention) &&;
     // Business days from the evaluation date to the spot date.
     MakeYoYInflationCapFloor with_fixing_days(std::uint32_t days) &&;
+    // "cap/floor and engine must share settings" for a year-on-year engine
+    // whose index is on another Settings object.
     MakeYoYInflationCapFloor with_pricing_engine(std::shared_ptr<PricingEngine> engine) &&;
     // Keep only the last optionlet (when at least two remain).
     MakeYoYInflationCapFloor as_optionlet(bool flag = true) &&;
@@ -57,7 +59,8 @@ public:
     // Drop the first optionlet.
     MakeYoYInflationCapFloor with_first_caplet_excluded(bool flag = true) &&;
     MakeYoYInflationCapFloor with_strike(Real strike) &&;
-    // The nominal curve that gives the at-the-money strike.
+    // The nominal curve that gives the at-the-money strike; "cap/floor and
+    // ATM curve must share settings" for one moving on another Settings.
     MakeYoYInflationCapFloor with_atm_strike(Handle<YieldTermStructure> curve) &&;
 
     // Fails, in this order, with "no evaluation date set:

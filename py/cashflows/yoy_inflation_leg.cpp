@@ -102,8 +102,11 @@ Returns:
     list[CappedFlooredYoYInflationCoupon]: New coupons.
 
 Raises:
-    OrvaneError: As coupons() does, and with the cap-below-floor message
-        for the first coupon whose cap level is below its floor level.)";
+    OrvaneError: "coupon and pricer must share settings" when the pricer's
+        volatility surface moves on another Settings object than index,
+        before any coupon is built; as coupons() does; and with the
+        cap-below-floor message for the first coupon whose cap level is
+        below its floor level.)";
 
 constexpr const char* BUILD_DOC = R"(build($self)
 --
@@ -398,6 +401,8 @@ std::vector<PyYoYInflationCoupon> coupons(const PyYoYInflationLeg& self) {
 
 std::vector<PyCappedFlooredYoYInflationCoupon> capped_floored_coupons(
     const PyYoYInflationLeg& self, const PyYoYInflationOptionletCouponPricer& pricer) {
+    // before any coupon is built and registers with the index
+    require_pricer_settings(*self.index, *pricer.pricer);
     auto built = guarded_date_call([&] { return self.builder().capped_floored_coupons(); });
     std::vector<PyCappedFlooredYoYInflationCoupon> out;
     out.reserve(built.size());

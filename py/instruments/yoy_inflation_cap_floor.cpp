@@ -277,7 +277,8 @@ The standard market builder for a year-on-year inflation cap or floor.
 It derives an annual year-on-year leg from a length in years, trims it to
 the optionlets asked for, and strikes it at strike or at the money on the
 atm_strike curve. The configuration is stored unchanged; but for an index
-on another Settings object, refused at once, it is checked at build(),
+or an engine on another Settings object, refused at once, it is checked at
+build(),
 which starts a fresh builder from it each time. A collar has no road here
 (one strike): use YoYInflationCapFloor.collar.
 
@@ -300,7 +301,7 @@ Args:
     fixing_days (int | None): Business days from the evaluation date to the
         spot date; None means 0.
     engine (YoYInflationCapFloorEngine | None): The engine every built
-        instrument carries, shared.
+        instrument carries, shared; its index must be on settings too.
     as_optionlet (bool): Keep only the last optionlet.
     forward_start (Period | None): The delay after the spot date.
     first_caplet_excluded (bool): Drop the first optionlet.
@@ -310,8 +311,8 @@ Args:
 
 Raises:
     OrvaneError: If index was built on another Settings object ("cap/floor
-        and index must share settings"); every other check waits for
-        build().)";
+        and index must share settings"), or engine's index ("cap/floor and
+        engine must share settings"); every other check waits for build().)";
 
 constexpr const char* BUILD_DOC = R"(build($self)
 --
@@ -458,10 +459,13 @@ PyMakeYoYInflationCapFloor make_builder_new(
     out.first_caplet_excluded = first_caplet_excluded.value_or(false);
     out.strike = strike.or_none();
     if (const auto* curve = atm_strike.pointer_or_null()) out.atm_strike = curve->handle;
-    // The core builder refuses an index on another Settings object; asking it
-    // now makes the refusal come at construction, not at the first build().
-    (void)MakeYoYInflationCapFloor(out.cap_floor_type, out.index, out.length, out.calendar, out.observation_lag,
+    // The core builder refuses an index, an engine or an ATM curve on another
+    // Settings object; asking it now makes the refusal come at construction,
+    // not at the first build().
+    MakeYoYInflationCapFloor probe(out.cap_floor_type, out.index, out.length, out.calendar, out.observation_lag,
                                    out.interpolation, out.settings);
+    if (out.engine) probe = std::move(probe).with_pricing_engine(out.engine);
+    if (out.atm_strike) probe = std::move(probe).with_atm_strike(*out.atm_strike);
     return out;
 }
 

@@ -5,12 +5,13 @@ evaluation date and the same stored fixings, which identity still tells apart)
 or one dated two days later, as a scenario kept beside a base case would be.
 """
 import math
+import sys
 
 import pytest
 
 import orvane
 from orvane import Settings
-from orvane.cashflows import YoYInflationLeg, npv, npv_at_z_spread, z_spread
+from orvane.cashflows import YoYInflationLeg, YoYInflationOptionletCouponPricer, npv, npv_at_z_spread, z_spread
 from orvane.indexes import CpiInterpolationType, YoYInflationIndex, ZeroInflationIndex
 from orvane.instruments import (
     CapFloorType,
@@ -20,6 +21,7 @@ from orvane.instruments import (
     YoYInflationCapFloor,
     ZeroCouponInflationSwap,
 )
+from orvane.pricingengines import YoYInflationCapFloorEngine
 from orvane.quotes import SimpleQuote
 from orvane.termstructures import (
     FlatForward,
@@ -253,3 +255,37 @@ def test_leg_functions_value_an_inflation_leg_on_its_own_settings(name):
     assert function(leg, market, value) == pytest.approx(ON_ONE_SETTINGS[name](value), rel=1e-12, abs=1e-9)
     with pytest.raises(orvane.OrvaneError, match=LOCATED + "pricer not set$"):
         function(INFLATION_LEGS["capped/floored yoy"](market), market, value)
+
+
+# ---- a pricer or an engine whose surface or index moves on another Settings ----------------------------
+
+def capped_coupons(a, b):
+    # the coupons fix on A's index, the pricer's optionlets are dated on B's evaluation date
+    pricer = YoYInflationOptionletCouponPricer.black(b.volatility(0.35), a.nominal)
+    return a.leg(caps=[0.03]).capped_floored_coupons(pricer), pricer
+
+
+def cap_floor_maker_with_engine(a, b):
+    # the built cap fixes on A's index, the engine forecasts on B's
+    engine = YoYInflationCapFloorEngine.black(b.index, b.volatility(0.35), b.nominal)
+    return MakeYoYInflationCapFloor(CapFloorType.Cap, a.index, 3, Calendar.target(), LAG, FLAT, a.settings,
+                                    strike=0.03, engine=engine), engine
+
+
+PRICED_WITH = [("capped_floored_coupons", capped_coupons, "coupon and pricer"),
+               ("MakeYoYInflationCapFloor, engine", cap_floor_maker_with_engine, "cap/floor and engine")]
+
+
+@pytest.mark.parametrize("build, refusal", [case[1:] for case in PRICED_WITH], ids=[case[0] for case in PRICED_WITH])
+def test_a_pricer_or_engine_on_another_settings_is_refused(markets, build, refusal):
+    a, b = markets
+    with pytest.raises(orvane.OrvaneError, match=LOCATED + refusal + " must share settings$") as refused:
+        build(a, b)
+    # the refusal keeps no reference to the inputs
+    del refused
+    held = [sys.getrefcount(x) for x in (a.index, b.index, a.settings, b.settings)]
+    with pytest.raises(orvane.OrvaneError):
+        build(a, b)
+    assert [sys.getrefcount(x) for x in (a.index, b.index, a.settings, b.settings)] == held
+    built, _ = build(a, a)  # on one Settings object
+    assert built is not None

@@ -6,6 +6,8 @@
 #include <memory>
 
 #include "core/cashflows/yoy_inflation_coupon.hpp"
+#include "core/termstructures/volatility/inflation/constant_yoy_optionlet_volatility.hpp"
+#include "core/time/calendars/target.hpp"
 #include "tests/cpp/cashflows/yoy_test_market.hpp"
 #include "tests/cpp/test_support.hpp"
 
@@ -107,6 +109,30 @@ TEST(YoYInflationOptionletCouponPricer, Errors) {
     EXPECT_CORE_ERROR((void)pricer->caplet_rate(0.02), "Missing Generic CPI fixing for 2023-09-01");
     EXPECT_CORE_ERROR((void)pricer->floorlet_rate(0.02), "Missing Generic CPI fixing for 2023-09-01");
     EXPECT_CORE_ERROR((void)pricer->swaplet_price(), "Missing Generic CPI fixing for 2023-09-01");
+}
+
+TEST(YoYInflationOptionletCouponPricer, ACouponRefusesAPricerMovingOnAnotherSettingsBeforeItRegisters) {
+    // The optionlets would be dated on the surface's evaluation date, the
+    // fixings read on the index's: a twin on the same date is still another.
+    const YoYMarket m;
+    const YoYMarket other;
+    const auto on = [](const YoYMarket& market) {
+        return YoYInflationOptionletCouponPricer::black(
+            Handle<YoYOptionletVolatilitySurface>(ConstantYoYOptionletVolatility::make(
+                0, Target::make(), BusinessDayConvention::ModifiedFollowing, Actual365Fixed::make(), THREE_MONTHS,
+                Frequency::Monthly, 0.3, -1.0, 1.0, false, market.settings)),
+            market.nominal);
+    };
+    const auto cp = future_coupon(m);
+    const auto foreign = on(other);
+    const std::size_t registered = foreign->observable().registration_count();
+    EXPECT_CORE_ERROR(cp->set_pricer(foreign), "coupon and pricer must share settings");
+    EXPECT_EQ(foreign->observable().registration_count(), registered);
+    EXPECT_EQ(cp->pricer(), nullptr);
+    // on the index's own Settings, or on fixed dates, the coupon takes it
+    cp->set_pricer(on(m));
+    cp->set_pricer(YoYInflationOptionletCouponPricer::black(constant_surface(m.today, 0.3), m.nominal));
+    EXPECT_NE(cp->pricer(), nullptr);
 }
 
 }  // namespace yoy_inflation_optionlet_coupon_pricer_test

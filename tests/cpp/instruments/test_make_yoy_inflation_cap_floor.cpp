@@ -10,6 +10,8 @@
 #include "core/instruments/instrument_results.hpp"
 #include "core/instruments/yoy_inflation_cap_floor.hpp"
 #include "core/pricingengines/generic_engine.hpp"
+#include "core/pricingengines/inflation/yoy_inflation_cap_floor_engine.hpp"
+#include "core/termstructures/yield/flat_forward.hpp"
 #include "core/time/calendars/target.hpp"
 #include "core/time/daycounters/thirty360.hpp"
 #include "tests/cpp/cashflows/yoy_test_market.hpp"
@@ -18,6 +20,7 @@
 namespace orvane {
 namespace make_yoy_inflation_cap_floor_test {
 
+using yoy_test::constant_surface;
 using yoy_test::YoYMarket;
 
 const Period THREE_MONTHS(3, TimeUnit::Months);
@@ -129,6 +132,25 @@ TEST(MakeYoYInflationCapFloor, RefusesAnIndexOnAnotherSettingsObject) {
     const YoYMarket other;
     EXPECT_CORE_ERROR((void)builder(m, 2, CapFloorType::Cap, other.settings),
                       "cap/floor and index must share settings");
+}
+
+TEST(MakeYoYInflationCapFloor, RefusesAnEngineOrAnAtmCurveOnAnotherSettingsObject) {
+    // The built coupons fix on the builder's index; an engine forecasts on
+    // its own, an ATM curve moving on another Settings dates the strike.
+    const YoYMarket m;
+    const YoYMarket other;
+    const auto engine = [](const YoYMarket& market) {
+        return YoYInflationCapFloorEngine::black(market.index, constant_surface(market.today, 0.3), market.nominal);
+    };
+    EXPECT_CORE_ERROR((void)builder(m, 2).with_strike(0.03).with_pricing_engine(engine(other)),
+                      "cap/floor and engine must share settings");
+    const Handle<YieldTermStructure> moving(FlatForward::moving_with_rate(
+        0, Target::make(), Actual365Fixed::make(), Compounding::Continuous, Frequency::Annual, other.settings, 0.05));
+    EXPECT_CORE_ERROR((void)builder(m, 2).with_atm_strike(moving), "cap/floor and ATM curve must share settings");
+    // on the builder's own Settings: built and priced as before
+    const auto cap = builder(m, 2).with_strike(0.03).with_pricing_engine(engine(m)).build();
+    EXPECT_GT(cap->npv(), 0.0);
+    (void)builder(m, 2).with_pricing_engine(std::make_shared<CountingEngine>());
 }
 
 TEST(MakeYoYInflationCapFloor, Strikes) {
