@@ -16,7 +16,7 @@ std::shared_ptr<YoYInflationOptionletCouponPricer> YoYInflationOptionletCouponPr
     // discounted on the curve's: one evaluation date
     const std::shared_ptr<Settings> surface_settings =
         volatility.is_empty() ? nullptr : volatility.current_link()->settings();
-    ORV_REQUIRE(share_settings(surface_settings, moving_settings(nominal_term_structure)),
+    ORV_REQUIRE(share_settings(surface_settings, followed_settings(nominal_term_structure)),
                 "volatility surface and nominal curve must share settings");
     return std::make_shared<YoYInflationOptionletCouponPricer>(Key{}, distribution, std::move(volatility),
                                                                std::move(nominal_term_structure));
@@ -24,7 +24,7 @@ std::shared_ptr<YoYInflationOptionletCouponPricer> YoYInflationOptionletCouponPr
 
 std::shared_ptr<Settings> YoYInflationOptionletCouponPricer::pricing_settings() const {
     std::shared_ptr<Settings> surface = volatility_.is_empty() ? nullptr : volatility_.current_link()->settings();
-    return surface != nullptr ? surface : moving_settings(nominal_);
+    return surface != nullptr ? surface : followed_settings(nominal_);
 }
 
 std::shared_ptr<YoYInflationOptionletCouponPricer> YoYInflationOptionletCouponPricer::black(

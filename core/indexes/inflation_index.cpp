@@ -76,6 +76,10 @@ Calendar InflationIndex::fixing_calendar() const { return NullCalendar::make(); 
 
 void InflationIndex::add_fixing(Date date, Real value) const { base().store(date, value); }
 
+void InflationIndex::require_forecast_settings(const TermStructure& curve) const {
+    ORV_REQUIRE(share_settings(curve.followed_settings(), settings()), "index and forwarding curve must share settings");
+}
+
 // ---- ZeroInflationIndex ---------------------------------------------------------
 
 std::shared_ptr<ZeroInflationIndex> ZeroInflationIndex::make(std::string family_name, Region region, bool revised,
@@ -94,6 +98,7 @@ ZeroInflationIndex::ZeroInflationIndex(Key, std::string family_name, Region regi
 std::shared_ptr<ZeroInflationIndex> ZeroInflationIndex::with_term_structure(
     std::shared_ptr<ZeroInflationIndex> index, Handle<ZeroInflationTermStructure> handle) {
     ORV_ASSERT(index != nullptr, "null inflation index");
+    if (!handle.is_empty()) index->require_forecast_settings(*handle.current_link());
     index->term_structure_.unregister_observer(index->base_.forwarder());
     handle.register_observer(index->base_.forwarder());
     index->term_structure_ = std::move(handle);
@@ -171,6 +176,7 @@ YoYInflationIndex::YoYInflationIndex(Key, std::string family_name, Region region
 std::shared_ptr<YoYInflationIndex> YoYInflationIndex::with_term_structure(std::shared_ptr<YoYInflationIndex> index,
                                                                           Handle<YoYInflationTermStructure> handle) {
     ORV_ASSERT(index != nullptr, "null inflation index");
+    if (!handle.is_empty()) index->require_forecast_settings(*handle.current_link());
     index->term_structure_.unregister_observer(index->base_.forwarder());
     handle.register_observer(index->base_.forwarder());
     index->term_structure_ = std::move(handle);

@@ -123,6 +123,10 @@ public:
     [[nodiscard]] const Period& availability_lag() const { return base().availability_lag(); }
     [[nodiscard]] const Currency& currency() const { return base().currency(); }
     [[nodiscard]] const std::shared_ptr<Settings>& settings() const { return base().settings(); }
+    // Fails with "index and forwarding curve must share settings" when
+    // `curve` follows another Settings object than the index: the forecasts
+    // would move with one evaluation date, the history with the other.
+    void require_forecast_settings(const TermStructure& curve) const;
 
 protected:
     InflationIndex() = default;
@@ -141,7 +145,8 @@ public:
                                                                   std::shared_ptr<Settings> settings);
     // `index` now forecasting from `handle`: its relinks and its curve's
     // changes reach the index's observers; the previous handle is no longer
-    // listened to. Returns `index`.
+    // listened to. Returns `index`. Fails as require_forecast_settings does
+    // for the structure behind `handle`, before anything changes.
     [[nodiscard]] static std::shared_ptr<ZeroInflationIndex> with_term_structure(
         std::shared_ptr<ZeroInflationIndex> index, Handle<ZeroInflationTermStructure> handle);
     // A new index with the same metadata and Settings (so the same name and

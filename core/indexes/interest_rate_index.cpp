@@ -26,7 +26,7 @@ void interest_rate_index_detail::fail_value_date_out_of_range(Date fixing_date, 
 
 std::shared_ptr<Settings> interest_rate_index_detail::forwarding_settings(const Handle<YieldTermStructure>& forwarding,
                                                                           std::shared_ptr<Settings> settings) {
-    ORV_REQUIRE(share_settings(moving_settings(forwarding), settings), "index and forwarding curve must share settings");
+    ORV_REQUIRE(share_settings(followed_settings(forwarding), settings), "index and forwarding curve must share settings");
     return settings;
 }
 

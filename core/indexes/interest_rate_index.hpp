@@ -87,7 +87,7 @@ private:
 
 namespace interest_rate_index_detail {
 [[noreturn]] void fail_value_date_out_of_range(Date fixing_date, const FatalError& e);
-// `settings`, passed on once the forwarding curve is found not to move on
+// `settings`, passed on once the forwarding curve is found not to follow
 // another Settings object (an index forecasting off it would read two
 // evaluation dates); "index and forwarding curve must share settings"
 // otherwise. Called before the index registers with anything.

@@ -39,7 +39,7 @@ std::shared_ptr<SwapIndex> SwapIndex::with_exogenous_discount(
     Period fixed_leg_tenor, BusinessDayConvention fixed_leg_convention, DayCounter fixed_leg_day_counter,
     std::shared_ptr<IborIndex> ibor_index, Handle<YieldTermStructure> discount, std::shared_ptr<Settings> settings) {
     swap_index_detail::require_shared_settings(ibor_index, settings);
-    ORV_REQUIRE(share_settings(moving_settings(discount), settings), "swap index and discount curve must share settings");
+    ORV_REQUIRE(share_settings(followed_settings(discount), settings), "swap index and discount curve must share settings");
     return std::make_shared<SwapIndex>(Key{}, std::move(family_name), tenor, settlement_days, std::move(currency),
                                        std::move(fixing_calendar), fixed_leg_tenor, fixed_leg_convention,
                                        std::move(fixed_leg_day_counter), std::move(ibor_index), std::move(discount),

@@ -37,7 +37,7 @@ std::shared_ptr<ForwardRateAgreement> ForwardRateAgreement::with_maturity(std::s
     ORV_REQUIRE(value_date < maturity, "valueDate must be earlier than maturityDate");
     ORV_REQUIRE(std::isfinite(strike_forward_rate), "strikeForwardRate must be finite, not {}", strike_forward_rate);
     // discounted on one evaluation date and forecast on another otherwise
-    ORV_REQUIRE(share_settings(moving_settings(discount_curve), ibor.settings()), "FRA and discount curve must share settings");
+    ORV_REQUIRE(share_settings(followed_settings(discount_curve), ibor.settings()), "FRA and discount curve must share settings");
     InterestRate strike = forward_rate_agreement_detail::simple_rate(ibor.day_counter(), strike_forward_rate);
     return std::make_shared<ForwardRateAgreement>(Key(), std::move(index), value_date, maturity, fra_type,
                                                   std::move(discount_curve), std::move(strike), notional_amount,

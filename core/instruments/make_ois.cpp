@@ -148,7 +148,7 @@ Date MakeOis::start_date(const Calendar& calendar) const {
 std::shared_ptr<OvernightIndexedSwap> MakeOis::assemble(const Schedule& schedule, const DayCounter& fixed_day_count,
                                                         Real fixed_rate) const {
     // checked before the swap registers with its index
-    ORV_REQUIRE(!discounting_term_structure_ || share_settings(moving_settings(*discounting_term_structure_), settings_),
+    ORV_REQUIRE(!discounting_term_structure_ || share_settings(followed_settings(*discounting_term_structure_), settings_),
                 "swap and discount curve must share settings");
     auto swap = OvernightIndexedSwap::with_nominal(swap_type_, schedule, fixed_day_count, schedule, overnight_index_,
                                                    payment_lag_, payment_adjustment_, nominal_, fixed_rate,

@@ -193,7 +193,7 @@ std::shared_ptr<VanillaSwap> MakeVanillaSwap::assemble(const Schedule& fixed_sch
                                                        const DayCounter& fixed_day_count,
                                                        const Schedule& float_schedule, Real fixed_rate) const {
     // checked before the swap registers with its index
-    ORV_REQUIRE(!discounting_term_structure_ || share_settings(moving_settings(*discounting_term_structure_), settings_),
+    ORV_REQUIRE(!discounting_term_structure_ || share_settings(followed_settings(*discounting_term_structure_), settings_),
                 "swap and discount curve must share settings");
     auto swap = VanillaSwap::make(SwapType::Payer, fixed_schedule, fixed_day_count, float_schedule, ibor_index_,
                                   ibor_index_->day_counter(), nominal_, fixed_rate, 0.0, std::nullopt, settings_);

@@ -69,7 +69,7 @@ MakeYoYInflationCapFloor MakeYoYInflationCapFloor::with_strike(Real strike) && {
     return std::move(*this).set(&MakeYoYInflationCapFloor::strike_, strike);
 }
 MakeYoYInflationCapFloor MakeYoYInflationCapFloor::with_atm_strike(Handle<YieldTermStructure> curve) && {
-    ORV_REQUIRE(share_settings(moving_settings(curve), settings_), "cap/floor and ATM curve must share settings");
+    ORV_REQUIRE(share_settings(followed_settings(curve), settings_), "cap/floor and ATM curve must share settings");
     return std::move(*this).set(&MakeYoYInflationCapFloor::atm_curve_, std::move(curve));
 }
 

@@ -60,7 +60,7 @@ public:
     MakeYoYInflationCapFloor with_first_caplet_excluded(bool flag = true) &&;
     MakeYoYInflationCapFloor with_strike(Real strike) &&;
     // The nominal curve that gives the at-the-money strike; "cap/floor and
-    // ATM curve must share settings" for one moving on another Settings.
+    // ATM curve must share settings" for one following another Settings.
     MakeYoYInflationCapFloor with_atm_strike(Handle<YieldTermStructure> curve) &&;
 
     // Fails, in this order, with "no evaluation date set:

@@ -53,7 +53,7 @@ std::shared_ptr<GeneralizedBlackScholesProcess> GeneralizedBlackScholesProcess::
     Handle<Quote> x0, Handle<YieldTermStructure> dividend_yield, Handle<YieldTermStructure> risk_free_rate,
     Handle<BlackVolTermStructure> black_volatility, std::optional<Handle<LocalVolTermStructure>> local_volatility) {
     // the drift reads both curves from one evaluation date
-    ORV_REQUIRE(share_settings(moving_settings(risk_free_rate), moving_settings(dividend_yield)),
+    ORV_REQUIRE(share_settings(followed_settings(risk_free_rate), followed_settings(dividend_yield)),
                 "risk-free and dividend curves must share settings");
     return std::make_shared<GeneralizedBlackScholesProcess>(std::move(x0), std::move(dividend_yield),
                                                             std::move(risk_free_rate), std::move(black_volatility),

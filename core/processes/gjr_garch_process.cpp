@@ -50,7 +50,7 @@ std::shared_ptr<GjrGarchProcess> GjrGarchProcess::make(Handle<YieldTermStructure
                                                        Handle<YieldTermStructure> dividend_yield, Handle<Quote> spot,
                                                        GjrGarchParameters parameters, GjrGarchScheme scheme) {
     const GjrGarchCoefficients coefficients = parameters.coefficients();
-    ORV_REQUIRE(share_settings(moving_settings(risk_free_rate), moving_settings(dividend_yield)),
+    ORV_REQUIRE(share_settings(followed_settings(risk_free_rate), followed_settings(dividend_yield)),
                 "risk-free and dividend curves must share settings");
     ORV_REQUIRE(risk_free_rate.current_link()->reference_date() != Date(),
                 "GJR-GARCH curves require non-null reference dates");

@@ -59,7 +59,7 @@ std::shared_ptr<HestonProcess> HestonProcess::with_discretization(Handle<YieldTe
                                                                   Handle<Quote> s0, Discretization discretization,
                                                                   Real v0, Real kappa, Real theta, Real sigma,
                                                                   Real rho) {
-    ORV_REQUIRE(share_settings(moving_settings(risk_free_rate), moving_settings(dividend_yield)),
+    ORV_REQUIRE(share_settings(followed_settings(risk_free_rate), followed_settings(dividend_yield)),
                 "risk-free and dividend curves must share settings");
     return std::make_shared<HestonProcess>(std::move(risk_free_rate), std::move(dividend_yield), std::move(s0),
                                            discretization, v0, kappa, theta, sigma, rho);

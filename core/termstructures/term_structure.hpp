@@ -114,6 +114,13 @@ public:
     [[nodiscard]] virtual std::optional<Calendar> calendar() const { return base().calendar(); }
     [[nodiscard]] virtual std::uint32_t settlement_days() const { return base().settlement_days(); }
     [[nodiscard]] virtual Date reference_date() const { return base().reference_date(); }
+    // The Settings whose evaluation date moves the structure's values: the
+    // one its reference date follows; for a structure on a fixed reference
+    // date, the one its inputs follow (a curve over helpers, the helpers'
+    // Settings; a spreaded curve, its underlying's); null for none. Checks
+    // compare it when an object is made; base().settings() keeps the
+    // reference date's own.
+    [[nodiscard]] virtual std::shared_ptr<Settings> followed_settings() const { return base().settings(); }
 
     // The year fraction from the reference date to `date` (negative before
     // it); the day counter is checked before the reference date.
@@ -139,19 +146,20 @@ protected:
 };
 
 // Whether two inputs read together follow one evaluation date: unless each
-// holds its own Settings object. A structure with a fixed reference date
-// holds none (its base's Settings is null) and goes with anything.
+// follows its own Settings object. A structure that follows none (a fixed
+// reference date over fixed inputs) has a null Settings and goes with
+// anything.
 [[nodiscard]] inline bool share_settings(const std::shared_ptr<Settings>& a,
                                          const std::shared_ptr<Settings>& b) noexcept {
     return a == nullptr || b == nullptr || a == b;
 }
 
-// The Settings object the structure behind `handle` follows: none for an
-// empty handle or a structure on a fixed reference date.
+// The Settings the structure behind `handle` follows (followed_settings):
+// none for an empty handle.
 template <class T>
-[[nodiscard]] std::shared_ptr<Settings> moving_settings(const Handle<T>& handle) {
+[[nodiscard]] std::shared_ptr<Settings> followed_settings(const Handle<T>& handle) {
     if (handle.is_empty()) return nullptr;
-    return handle.current_link()->base().settings();
+    return handle.current_link()->followed_settings();
 }
 
 }  // namespace orvane

@@ -206,7 +206,13 @@ The index keeps the curve itself, not the curve's handle; everything built
 on the index is told. A later call moves the index to another curve.
 
 Args:
-    curve (ZeroInflationTermStructure): The zero-coupon inflation curve.)";
+    curve (ZeroInflationTermStructure): The zero-coupon inflation curve.
+
+Raises:
+    OrvaneError: "index and forwarding curve must share settings" when the
+        curve follows another Settings object than the index (a moving
+        curve, or one built over helpers on another); the index keeps its
+        curve then.)";
 
 constexpr const char* YOY_LINK_TO_DOC = R"(link_to($self, curve)
 --
@@ -217,7 +223,13 @@ The index keeps the curve itself, not the curve's handle; everything built
 on the index is told. A later call moves the index to another curve.
 
 Args:
-    curve (YoYInflationTermStructure): The year-on-year inflation curve.)";
+    curve (YoYInflationTermStructure): The year-on-year inflation curve.
+
+Raises:
+    OrvaneError: "index and forwarding curve must share settings" when the
+        curve follows another Settings object than the index (a moving
+        curve, or one built over helpers on another); the index keeps its
+        curve then.)";
 
 constexpr const char* NEEDS_FORECAST_DOC = R"(needs_forecast($self, fixing_date)
 --
@@ -320,6 +332,7 @@ PyZeroInflationIndex uk_hicp(const PySettings& settings) {
 }
 
 void zero_link_to(const PyZeroInflationIndex& self, const PyZeroInflationTermStructure& curve) {
+    self.inner->require_forecast_settings(*curve.handle.current_link());
     self.curve.link_to(curve.handle.current_link());
 }
 
@@ -359,6 +372,7 @@ bool ratio(const PyYoYInflationIndex& self) { return self.inner->ratio(); }
 nanobind::object underlying_index(const PyYoYInflationIndex& self) { return self.underlying; }
 
 void yoy_link_to(const PyYoYInflationIndex& self, const PyYoYInflationTermStructure& curve) {
+    self.inner->require_forecast_settings(*curve.handle.current_link());
     self.curve.link_to(curve.handle.current_link());
 }
 

@@ -45,14 +45,15 @@ namespace cds_engines_binding {
 
 // The refusals both CDS engines raise when built.
 #define ORV_CDS_ENGINE_RAISES                                                         \
-    "\n"                                                                              \
-    "\n"                                                                              \
-    "Raises:\n"                                                                       \
-    "    OrvaneError: \"engine and probability curve must share settings\" for a\n"   \
-    "        probability curve moving on another Settings object than settings\n"     \
-    "        (a FlatHazardRate.moving built on another one), \"engine and discount\n" \
-    "        curve must share settings\" for such a discount curve; nothing else\n"   \
-    "        fails at construction."
+    "\n"                                                                          \
+    "\n"                                                                          \
+    "Raises:\n"                                                                   \
+    "    OrvaneError: \"engine and probability curve must share settings\" for a\n"\
+    "        probability curve following another Settings object than settings\n" \
+    "        (a FlatHazardRate.moving built on another one, or a curve over\n"    \
+    "        helpers on another), \"engine and discount curve must share\n"       \
+    "        settings\" for such a discount curve; nothing else fails at\n"       \
+    "        construction."
 
 constexpr const char* MID_POINT_DOC = R"(MidPointCdsEngine(probability, recovery, discount, settings)
 --

@@ -279,3 +279,82 @@ def test_calibrations_refuse_helpers_on_two_settings_before_any_takes_an_engine(
     grid = [hm.helper((years, "Years"), strike, 0.2, one) for years in (1, 2) for strike in (90.0, 100.0, 110.0)]
     heston.calibrate(grid, LevenbergMarquardt(), criteria, 144)
     model.calibrate([a.swaption_helper(1, 4), a.swaption_helper(2, 3)], LevenbergMarquardt(), criteria, False)
+
+
+# ---- a curve over helpers follows its helpers' Settings ---------------------------------------------------
+
+def forwarding_index(curve, side):
+    return Euribor(Period(6, "Months"), curve, side.settings)
+
+
+def vanilla_swap_engine(curve, side):
+    schedule = [Schedule(Date(7, 3, 2025), Date(9, 3, 2027), f, TARGET, MF)
+                for f in (Frequency.Annual, Frequency.Semiannual)]
+    index = Euribor(Period(6, "Months"), side.discount, side.settings)
+    swap = VanillaSwap(SwapType.Payer, 1e6, schedule[0], 0.03, A365, schedule[1], index, 0.0, A360, side.settings)
+    return swap.price(curve, side.settings)
+
+
+def helper_discounting_on(curve, side):
+    return SwapRateHelper(SimpleQuote(0.03), Period(3, "Years"), TARGET, Frequency.Annual, MF,
+                          DayCounter.thirty360_bond_basis(), side.euribor, discount=curve).pillar_date()
+
+
+# (id, object reading the curve and a Settings, its refusal)
+READERS = [
+    ("index", forwarding_index, "index and forwarding curve must share settings"),
+    ("swap engine", vanilla_swap_engine, "engine and discount curve must share settings"),
+    ("helper", helper_discounting_on, "helper and discount curve must share settings"),
+]
+
+
+@pytest.mark.parametrize("read, refusal", [r[1:] for r in READERS], ids=[r[0] for r in READERS])
+@pytest.mark.parametrize("curve", [c[1] for c in YIELD_CURVES], ids=[c[0] for c in YIELD_CURVES])
+def test_a_yield_curve_over_helpers_on_b_is_refused_by_an_object_on_a(sides, curve, read, refusal):
+    a, b = sides
+    with pytest.raises(OrvaneError, match=LOCATED + refusal + "$"):
+        read(curve(strip(b)), a)
+    assert read(curve(strip(b)), b) is not None
+
+
+def test_an_index_on_a_no_longer_forecasts_off_b_s_evaluation_date():
+    """The index followed B's evaluation date through the curve's helpers: its forecast moved when only B's date
+    moved. Now it is refused; on B, the forecast is the one a curve from A's own helpers gives."""
+    a, b = Side(), Side()
+    curve = PiecewiseLogLinearDiscount(TODAY, strip(b), A365)
+    with pytest.raises(OrvaneError, match=LOCATED + "index and forwarding curve must share settings$"):
+        forwarding_index(curve, a)
+    fixing = Date(5, 9, 2025)
+    on_b = forwarding_index(curve, b).fixing(fixing, False)
+    assert on_b == forwarding_index(PiecewiseLogLinearDiscount(TODAY, strip(a), A365), a).fixing(fixing, False)
+    assert on_b == pytest.approx(0.0334, abs=1e-4)
+
+
+@pytest.mark.parametrize("engine", [e[1] for e in CDS_ENGINES], ids=[e[0] for e in CDS_ENGINES])
+@pytest.mark.parametrize("curve", [PiecewiseDefaultCurve, PiecewiseDefaultDensityCurve])
+def test_a_default_curve_over_helpers_on_b_is_refused_by_an_engine_on_a(sides, curve, engine):
+    a, b = sides
+    probability = curve(TODAY, [cds_helper(b, years) for years in (1, 3, 5)], A365)
+    with pytest.raises(OrvaneError, match=LOCATED + "engine and probability curve must share settings$"):
+        engine(probability, 0.4, a.discount, a.settings)
+    assert engine(probability, 0.4, b.discount, b.settings) is not None
+
+
+INFLATION_LINKS = [
+    ("zero", zero_inflation_helper, lambda side: side.rpi, OTHER_CURVES[2][2]),
+    ("year-on-year", yoy_inflation_helper, lambda side: side.yoy, OTHER_CURVES[3][2]),
+]
+
+
+@pytest.mark.parametrize("helper, index, curve", [c[1:] for c in INFLATION_LINKS], ids=[c[0] for c in INFLATION_LINKS])
+def test_an_inflation_index_on_a_refuses_a_curve_over_helpers_on_b(sides, helper, index, curve):
+    a, b = sides
+    over_b = curve([helper(b, years) for years in (1, 2, 3)])
+    linked = curve([helper(a, years) for years in (1, 2, 3)])
+    index(a).link_to(linked)
+    forecast = index(a).fixing(Date(1, 6, 2027), False)
+    with pytest.raises(OrvaneError, match=LOCATED + "index and forwarding curve must share settings$"):
+        index(a).link_to(over_b)
+    assert index(a).fixing(Date(1, 6, 2027), False) == forecast  # the index keeps the curve it had
+    index(b).link_to(over_b)
+    assert index(b).fixing(Date(1, 6, 2027), False) == forecast  # B's twin strip: the same forecast

@@ -18,7 +18,7 @@ DiscountingBondEngine::DiscountingBondEngine(Handle<YieldTermStructure> discount
       include_settlement_date_flows_(include_settlement_date_flows) {
     ORV_ASSERT(settings_ != nullptr, "a discounting bond engine needs a Settings object");
     // a curve moving on another Settings rolls on another evaluation date
-    ORV_REQUIRE(share_settings(moving_settings(discount_curve_), settings_), "engine and discount curve must share settings");
+    ORV_REQUIRE(share_settings(followed_settings(discount_curve_), settings_), "engine and discount curve must share settings");
     discount_curve_.register_observer(forwarder());
 }
 

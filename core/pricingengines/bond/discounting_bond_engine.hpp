@@ -24,7 +24,7 @@ class DiscountingBondEngine final : public GenericEngine<BondArguments, BondResu
 public:
     // `include_settlement_date_flows` absent: the settings'
     // include_reference_date_events flag decides for the NPV. Fails only with
-    // "engine and discount curve must share settings" for a curve moving on
+    // "engine and discount curve must share settings" for a curve following
     // another Settings object (then nothing registers); a null `settings` is a
     // fatal fault.
     DiscountingBondEngine(Handle<YieldTermStructure> discount_curve, std::optional<bool> include_settlement_date_flows,

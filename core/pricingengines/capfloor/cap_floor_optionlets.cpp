@@ -12,7 +12,7 @@ Parts parts_of(const CapFloorArguments& a) {
 }
 
 void require_shared_settings(const Handle<YieldTermStructure>& discount, const OptionletVolatilityStructure& surface) {
-    ORV_REQUIRE(share_settings(moving_settings(discount), surface.base().settings()),
+    ORV_REQUIRE(share_settings(followed_settings(discount), surface.followed_settings()),
                 "discount curve and volatility surface must share settings");
 }
 

@@ -51,9 +51,9 @@ CdsEngineBase::CdsEngineBase(Handle<DefaultProbabilityTermStructure> probability
       include_settlement_date_flows_(include_settlement_date_flows) {
     ORV_ASSERT(settings_ != nullptr, "a CDS engine needs a Settings object");
     // a curve moving on another Settings rolls on another evaluation date
-    ORV_REQUIRE(share_settings(moving_settings(probability_), settings_),
+    ORV_REQUIRE(share_settings(followed_settings(probability_), settings_),
                 "engine and probability curve must share settings");
-    ORV_REQUIRE(share_settings(moving_settings(discount_), settings_), "engine and discount curve must share settings");
+    ORV_REQUIRE(share_settings(followed_settings(discount_), settings_), "engine and discount curve must share settings");
     probability_.register_observer(forwarder());
     discount_.register_observer(forwarder());
 }

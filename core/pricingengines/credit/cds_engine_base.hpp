@@ -64,7 +64,7 @@ public:
 protected:
     // Fails with "engine and probability curve must share settings", then
     // "engine and discount curve must share settings", when a linked curve
-    // moves on another Settings object than `settings` (then nothing
+    // follows another Settings object than `settings` (then nothing
     // registers); otherwise registers the engine's forwarder with both
     // handles, so that a relink or a curve change reaches every contract
     // priced on the engine.

@@ -102,7 +102,7 @@ std::shared_ptr<YoYInflationCapFloorEngine> YoYInflationCapFloorEngine::make(
     if (!volatility.is_empty())
         ORV_REQUIRE(share_settings(volatility.current_link()->settings(), settings),
                     "volatility surface and index must share settings");
-    ORV_REQUIRE(share_settings(moving_settings(nominal_term_structure), settings),
+    ORV_REQUIRE(share_settings(followed_settings(nominal_term_structure), settings),
                 "nominal curve and index must share settings");
     return std::make_shared<YoYInflationCapFloorEngine>(Key(), distribution, std::move(index), std::move(volatility),
                                                         std::move(nominal_term_structure));

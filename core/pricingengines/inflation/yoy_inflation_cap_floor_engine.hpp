@@ -38,7 +38,7 @@ class YoYInflationCapFloorEngine final
 public:
     // Fails with "volatility surface and index must share settings" and
     // "nominal curve and index must share settings" when the surface or the
-    // nominal curve behind a non-empty handle moves on another Settings
+    // nominal curve behind a non-empty handle follows another Settings
     // object than the index. Registers the engine with the index, the
     // volatility handle and the nominal curve handle, in this order. A null
     // index is a fatal fault.

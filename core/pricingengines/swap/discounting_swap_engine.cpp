@@ -46,7 +46,7 @@ DiscountingSwapEngine::DiscountingSwapEngine(Handle<YieldTermStructure> discount
       npv_date_(npv_date) {
     ORV_ASSERT(settings_ != nullptr, "a discounting swap engine needs a Settings object");
     // a curve moving on another Settings rolls on another evaluation date
-    ORV_REQUIRE(share_settings(moving_settings(discount_curve_), settings_), "engine and discount curve must share settings");
+    ORV_REQUIRE(share_settings(followed_settings(discount_curve_), settings_), "engine and discount curve must share settings");
     discount_curve_.register_observer(forwarder());
 }
 

@@ -27,7 +27,7 @@ public:
     // `include_settlement_date_flows` absent: the settings'
     // include_reference_date_events flag; `settlement_date` and `npv_date`
     // absent: the curve's reference date. Fails only with "engine and
-    // discount curve must share settings" for a curve moving on another
+    // discount curve must share settings" for a curve following another
     // Settings object (then nothing registers).
     DiscountingSwapEngine(Handle<YieldTermStructure> discount_curve,
                           std::optional<bool> include_settlement_date_flows, std::optional<Date> settlement_date,

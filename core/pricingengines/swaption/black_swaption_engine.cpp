@@ -68,9 +68,9 @@ std::shared_ptr<BlackStyleSwaptionEngine<Spec>> BlackStyleSwaptionEngine<Spec>::
     std::shared_ptr<Settings> settings) {
     // The engine values the swap on `settings`: a curve or a surface moving
     // on another Settings object would date the swaption twice.
-    ORV_REQUIRE(share_settings(moving_settings(discount_curve), settings),
+    ORV_REQUIRE(share_settings(followed_settings(discount_curve), settings),
                 "engine and discount curve must share settings");
-    ORV_REQUIRE(share_settings(moving_settings(volatility), settings),
+    ORV_REQUIRE(share_settings(followed_settings(volatility), settings),
                 "engine and volatility surface must share settings");
     return std::make_shared<BlackStyleSwaptionEngine>(std::move(discount_curve), std::move(volatility), model,
                                                       std::move(settings));

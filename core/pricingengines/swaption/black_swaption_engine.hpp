@@ -76,7 +76,7 @@ public:
                              std::shared_ptr<Settings> settings);
     // "engine and discount curve must share settings", "engine and
     // volatility surface must share settings" when the structure behind a
-    // non-empty handle moves on another Settings object than `settings`.
+    // non-empty handle follows another Settings object than `settings`.
     [[nodiscard]] static std::shared_ptr<BlackStyleSwaptionEngine> make(
         Handle<YieldTermStructure> discount_curve, Handle<SwaptionVolatilityStructure> volatility,
         CashAnnuityModel model, std::shared_ptr<Settings> settings);

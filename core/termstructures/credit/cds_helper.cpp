@@ -63,7 +63,7 @@ private:
 // A discount curve moving on its own Settings would roll on another date
 // than the helper's contract.
 void require_discount_settings(const Handle<YieldTermStructure>& discount, const std::shared_ptr<Settings>& settings) {
-    ORV_REQUIRE(share_settings(moving_settings(discount), settings), "helper and discount curve must share settings");
+    ORV_REQUIRE(share_settings(followed_settings(discount), settings), "helper and discount curve must share settings");
 }
 
 }  // namespace

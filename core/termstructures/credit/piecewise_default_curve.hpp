@@ -75,10 +75,11 @@ public:
         Date reference_date, std::vector<std::shared_ptr<DefaultProbabilityHelper>> helpers,
         DayCounter day_counter) {
         if (helpers.empty()) piecewise_default_curve_detail::fail_no_helpers();
-        (void)require_shared_settings(helpers);
+        std::shared_ptr<Settings> settings = require_shared_settings(helpers);
         auto curve =
             std::make_shared<PiecewiseDefaultCurve>(Key(), reference_date, std::move(helpers), std::move(day_counter));
         curve->self_ = std::static_pointer_cast<DefaultProbabilityTermStructure>(curve);
+        curve->followed_ = std::move(settings);
         for (const auto& helper : curve->helpers_) {
             helper->base().register_curve_owner(curve->self_);
             helper->observable().register_observer(curve->updater_);
@@ -140,6 +141,8 @@ public:
 
     [[nodiscard]] const Observable& observable() const override { return *observable_; }
     [[nodiscard]] const TermStructureBase& base() const override { return base_; }
+    // The Settings the helpers price on: their dates move with it.
+    [[nodiscard]] std::shared_ptr<Settings> followed_settings() const override { return followed_; }
     [[nodiscard]] ObserverPtr updater() const override { return updater_; }
     // The helpers are the curve's upstream.
     void register_upstream(const ObserverPtr& observer) const override {
@@ -220,6 +223,8 @@ private:
     std::shared_ptr<const Observable> observable_;
     std::shared_ptr<Cell<LazyUpdater>> updater_;
     std::weak_ptr<DefaultProbabilityTermStructure> self_;
+    // What the helpers price on (require_shared_settings), set when made.
+    std::shared_ptr<Settings> followed_;
     mutable Cell<CurveData<I>> store_{CurveData<I>()};
     I interpolator_;
     Real accuracy_ = DEFAULT_ACCURACY;

@@ -20,11 +20,12 @@ std::shared_ptr<PiecewiseYoYInflationCurve<I>> PiecewiseYoYInflationCurve<I>::ma
     Date reference_date, Date base_date, Real base_yoy_rate, Frequency frequency, DayCounter day_counter,
     std::vector<std::shared_ptr<YoYInflationHelper>> helpers, std::shared_ptr<const Seasonality> seasonality) {
     if (helpers.empty()) piecewise_inflation_detail::fail_no_helpers();
-    (void)require_shared_settings(helpers);
+    std::shared_ptr<Settings> settings = require_shared_settings(helpers);
     auto curve = std::make_shared<PiecewiseYoYInflationCurve>(Key(), reference_date, base_date, base_yoy_rate,
                                                               frequency, std::move(day_counter), std::move(helpers),
                                                               std::move(seasonality));
     curve->self_ = std::static_pointer_cast<YoYInflationTermStructure>(curve);
+    curve->followed_ = std::move(settings);
     curve->state_.register_with_helpers();
     curve->check_seasonality();
     return curve;

@@ -71,6 +71,8 @@ public:
     [[nodiscard]] const InflationTermStructureBase& inflation_base() const override { return base_; }
     [[nodiscard]] const Observable& observable() const override { return state_.observable(); }
     [[nodiscard]] ObserverPtr updater() const override { return state_.updater(); }
+    // The Settings the helpers price on: their dates move with it.
+    [[nodiscard]] std::shared_ptr<Settings> followed_settings() const override { return followed_; }
     void register_upstream(const ObserverPtr& observer) const override { state_.register_upstream(observer); }
     // Calculates (ignoring a failure), then the latest date of the last node
     // set-up, else the reference date (the null date if that fails too).
@@ -97,6 +99,8 @@ private:
     PiecewiseInflationState<YoYInflationHelper, I> state_;
     InflationTermStructureBase base_;
     std::weak_ptr<YoYInflationTermStructure> self_;
+    // What the helpers price on (require_shared_settings), set when made.
+    std::shared_ptr<Settings> followed_;
 };
 
 extern template class PiecewiseYoYInflationCurve<Linear>;

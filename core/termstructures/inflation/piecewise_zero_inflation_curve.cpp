@@ -24,13 +24,14 @@ std::shared_ptr<PiecewiseZeroInflationCurve<I>> PiecewiseZeroInflationCurve<I>::
     Date reference_date, Date base_date, LazyBaseDate lazy_base_date, Frequency frequency, DayCounter day_counter,
     std::vector<std::shared_ptr<ZeroInflationHelper>> helpers, std::shared_ptr<const Seasonality> seasonality) {
     if (helpers.empty()) piecewise_inflation_detail::fail_no_helpers();
-    (void)require_shared_settings(helpers);
+    std::shared_ptr<Settings> settings = require_shared_settings(helpers);
     const bool lazy = static_cast<bool>(lazy_base_date);
     auto curve = std::make_shared<PiecewiseZeroInflationCurve>(Key(), reference_date, base_date,
                                                                std::move(lazy_base_date), frequency,
                                                                std::move(day_counter), std::move(helpers),
                                                                std::move(seasonality));
     curve->self_ = std::static_pointer_cast<ZeroInflationTermStructure>(curve);
+    curve->followed_ = std::move(settings);
     curve->state_.register_with_helpers();
     // A lazy curve has no base date to check against yet.
     if (!lazy) curve->check_seasonality();
@@ -61,6 +62,8 @@ std::shared_ptr<PiecewiseZeroInflationCurve<I>> PiecewiseZeroInflationCurve<I>::
                        std::move(helpers), std::move(seasonality));
     source->observable().register_observer(curve->state_.updater());
     curve->fixings_source_ = std::move(source);
+    // the base date follows the index's fixings too
+    curve->followed_ = index.settings();
     return curve;
 }
 

@@ -98,6 +98,8 @@ public:
     [[nodiscard]] const InflationTermStructureBase& inflation_base() const override { return base_; }
     [[nodiscard]] const Observable& observable() const override { return state_.observable(); }
     [[nodiscard]] ObserverPtr updater() const override { return state_.updater(); }
+    // The Settings the helpers price on: their dates move with it.
+    [[nodiscard]] std::shared_ptr<Settings> followed_settings() const override { return followed_; }
     // The helpers, and the index copy of a lazy curve.
     void register_upstream(const ObserverPtr& observer) const override;
     // Calculates (ignoring a failure), then the latest date of the last node
@@ -132,6 +134,8 @@ private:
     std::shared_ptr<const ZeroInflationIndex> fixings_source_;
     mutable Date resolved_base_date_;
     std::weak_ptr<ZeroInflationTermStructure> self_;
+    // What the helpers price on (require_shared_settings), set when made.
+    std::shared_ptr<Settings> followed_;
 };
 
 extern template class PiecewiseZeroInflationCurve<Linear>;

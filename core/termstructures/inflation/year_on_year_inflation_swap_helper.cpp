@@ -20,7 +20,7 @@ std::shared_ptr<YearOnYearInflationSwapHelper> YearOnYearInflationSwapHelper::ma
     // The swap starts on the helper's evaluation date and reads the index's
     // fixings: one Settings object, or the two would mix.
     ORV_REQUIRE(index.settings() == settings, "helper and index must share settings");
-    ORV_REQUIRE(share_settings(moving_settings(nominal_term_structure), settings), "helper and nominal curve must share settings");
+    ORV_REQUIRE(share_settings(followed_settings(nominal_term_structure), settings), "helper and nominal curve must share settings");
     const InflationHelperDates dates = inflation_helper_dates(maturity, swap_obs_lag, index.frequency(),
                                                               index.availability_lag(), interpolation, pillar,
                                                               custom_pillar_date);

@@ -75,7 +75,7 @@ YoYCapFloorTermPriceSurfaceBase YoYCapFloorTermPriceSurfaceBase::make(
     // The surface dates its quotes on `settings` and fits them through the
     // index: one Settings object, or the two would mix.
     ORV_REQUIRE(yoy_index->settings() == settings, "surface and index must share settings");
-    ORV_REQUIRE(share_settings(moving_settings(nominal_term_structure), settings),
+    ORV_REQUIRE(share_settings(followed_settings(nominal_term_structure), settings),
                 "surface and nominal curve must share settings");
     yoy_price_surface_detail::check_grid(cap_strikes, floor_strikes, maturities, cap_prices, floor_prices);
     std::vector<Real> strikes = yoy_price_surface_detail::strike_union(cap_strikes, floor_strikes);

@@ -44,7 +44,7 @@ std::shared_ptr<IborIborBasisSwapRateHelper> IborIborBasisSwapRateHelper::try_ne
     ORV_REQUIRE(!quote.is_empty(), "basis quote handle is empty");
     ORV_REQUIRE(!discount.is_empty(), "discount curve handle is empty");
     ORV_REQUIRE(base_index->settings() == other_index->settings(), "basis indices must share settings");
-    ORV_REQUIRE(share_settings(moving_settings(discount), base_index->settings()), "helper and discount curve must share settings");
+    ORV_REQUIRE(share_settings(followed_settings(discount), base_index->settings()), "helper and discount curve must share settings");
     ORV_REQUIRE(settlement_days <= MAX_DAY_SPAN, "settlement days exceed the supported date range");
     check_period(tenor);
     check_period(base_index->tenor());

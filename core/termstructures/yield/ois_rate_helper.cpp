@@ -27,7 +27,7 @@ std::shared_ptr<OISRateHelper> OISRateHelper::try_new(
     // the dates the helper watches follow `settings`, the fixings its price
     // reads the index's: one object, or a fixing would leave the curve stale
     ORV_REQUIRE(index->settings() == settings, "helper and index must share settings");
-    ORV_REQUIRE(!exogenous_discount || share_settings(moving_settings(*exogenous_discount), settings),
+    ORV_REQUIRE(!exogenous_discount || share_settings(followed_settings(*exogenous_discount), settings),
                 "helper and discount curve must share settings");
     auto helper = make_self_linked<OISRateHelper>(
         Key(), settlement_days, tenor, std::move(quote), *index, std::move(exogenous_discount), payment_lag,

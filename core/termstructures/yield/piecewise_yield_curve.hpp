@@ -149,6 +149,7 @@ public:
                                                            std::move(day_counter), std::move(bootstrap),
                                                            std::move(interpolator));
         curve->self_ = std::static_pointer_cast<YieldTermStructure>(curve);
+        curve->followed_ = settings;
         for (const auto& helper : curve->helpers_) {
             helper->base().register_curve_owner(curve->self_);
             helper->observable().register_observer(curve->updater_);
@@ -209,6 +210,8 @@ public:
 
     [[nodiscard]] const Observable& observable() const override { return *observable_; }
     [[nodiscard]] const TermStructureBase& base() const override { return base_; }
+    // The Settings the helpers price on: their dates move with it.
+    [[nodiscard]] std::shared_ptr<Settings> followed_settings() const override { return followed_; }
     [[nodiscard]] ObserverPtr updater() const override { return updater_; }
     // Registers `observer` with every helper, then every additional helper
     // (the curve's upstream).
@@ -364,6 +367,8 @@ private:
     std::shared_ptr<const Observable> observable_;
     std::shared_ptr<Cell<LazyUpdater>> updater_;
     std::weak_ptr<YieldTermStructure> self_;
+    // What the helpers price on (require_shared_settings), set when made.
+    std::shared_ptr<Settings> followed_;
     mutable Cell<CurveData<I>> store_{CurveData<I>()};
     I interpolator_;
     Real accuracy_ = DEFAULT_ACCURACY;

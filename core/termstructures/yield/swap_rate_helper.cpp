@@ -19,7 +19,7 @@ std::shared_ptr<SwapRateHelper> SwapRateHelper::try_with_details(
     Pillar pillar, Date custom_pillar_date) {
     ORV_ASSERT(index != nullptr, "a swap helper needs an index");
     // a discount curve moving on its own Settings would roll on another date
-    ORV_REQUIRE(!exogenous_discount || share_settings(moving_settings(*exogenous_discount), index->settings()),
+    ORV_REQUIRE(!exogenous_discount || share_settings(followed_settings(*exogenous_discount), index->settings()),
                 "helper and discount curve must share settings");
     auto helper = make_self_linked<SwapRateHelper>(
         Key(), std::move(quote), tenor, std::move(calendar), fixed_frequency, fixed_convention,

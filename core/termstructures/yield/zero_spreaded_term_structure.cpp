@@ -45,6 +45,10 @@ std::optional<DayCounter> ZeroSpreadedTermStructure::day_counter() const {
     return curve_.current_link()->day_counter();
 }
 
+std::shared_ptr<Settings> ZeroSpreadedTermStructure::followed_settings() const {
+    return orvane::followed_settings(curve_);
+}
+
 Date ZeroSpreadedTermStructure::reference_date() const { return curve_.current_link()->reference_date(); }
 
 Real ZeroSpreadedTermStructure::max_time() const { return curve_.current_link()->max_time(); }

@@ -36,6 +36,8 @@ public:
                               Frequency frequency);
 
     [[nodiscard]] const TermStructureBase& base() const override { return *base_; }
+    // The underlying curve's; none when the handle is empty.
+    [[nodiscard]] std::shared_ptr<Settings> followed_settings() const override;
 
     // From the underlying curve: empty when the handle is empty.
     [[nodiscard]] std::optional<DayCounter> day_counter() const override;

@@ -251,13 +251,12 @@ class Callback:
         return []
 
 
-def global_curve(callback):
+def global_curve(callback, market):
     from orvane.termstructures import DepositRateHelper, PiecewiseYieldCurve
     from orvane.quotes import SimpleQuote
     from orvane.indexes import Euribor
     from short_rate_market import TODAY
 
-    market = Market()
     index = Euribor(Period(6, "Months"), None, market.settings)
     helpers = [DepositRateHelper(SimpleQuote(0.03), index)]
     return PiecewiseYieldCurve(TODAY, helpers, A365, bootstrap="global", additional_dates=callback)
@@ -265,16 +264,17 @@ def global_curve(callback):
 
 @pytest.mark.parametrize(
     "build",
-    [lambda curve: HullWhite(curve, 0.1, 0.01),
-     lambda curve: __import__("orvane").pricingengines.TreeCapFloorEngine(HullWhite(curve, 0.1, 0.01), 10),
-     lambda curve: SwaptionHelper(Period(1, "Years"), Period(2, "Years"), 0.2, Market().index, Period(1, "Years"),
-                                  A365, A360, curve, CalibrationErrorType.PriceError, 1.0)],
+    [lambda curve, market: HullWhite(curve, 0.1, 0.01),
+     lambda curve, market: __import__("orvane").pricingengines.TreeCapFloorEngine(HullWhite(curve, 0.1, 0.01), 10),
+     lambda curve, market: SwaptionHelper(Period(1, "Years"), Period(2, "Years"), 0.2, market.index,
+                                          Period(1, "Years"), A365, A360, curve, CalibrationErrorType.PriceError, 1.0)],
     ids=["model", "engine", "helper"],
 )
 def test_a_cycle_through_a_curve_callback_is_collected(build):
     callback = Callback()
     probe = weakref.ref(callback)
-    callback.target = build(global_curve(callback))
+    market = Market()  # the curve's helpers and the swaption helper's index on one Settings
+    callback.target = build(global_curve(callback, market), market)
     del callback
     gc.collect()
     assert probe() is None

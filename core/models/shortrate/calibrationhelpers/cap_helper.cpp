@@ -42,7 +42,7 @@ std::shared_ptr<CapHelper> CapHelper::try_new(const Period& length, Handle<Quote
     ORV_REQUIRE(volatility_type != VolatilityType::Normal || shift == 0.0, "normal cap shift must be zero");
     ORV_ASSERT(index != nullptr, "a cap helper needs an index");
     // the cap is priced off the curve and dated by the index's Settings
-    ORV_REQUIRE(share_settings(moving_settings(curve), index->settings()), "helper and discount curve must share settings");
+    ORV_REQUIRE(share_settings(followed_settings(curve), index->settings()), "helper and discount curve must share settings");
     cap_helper_detail::require_volatility(volatility.current_link()->value());
     (void)Period(fixed_leg_frequency);
     auto helper = std::make_shared<CapHelper>(Key{}, length, std::move(volatility), std::move(index),

@@ -22,7 +22,7 @@ std::shared_ptr<SwaptionHelper> SwaptionHelper::make(
     std::optional<std::uint32_t> settlement_days, VolatilityType volatility_type, Real shift) {
     ORV_ASSERT(index != nullptr, "a swaption helper needs an index");
     // the swaption is priced off the curve and dated by the index's Settings
-    ORV_REQUIRE(share_settings(moving_settings(curve), index->settings()), "helper and discount curve must share settings");
+    ORV_REQUIRE(share_settings(followed_settings(curve), index->settings()), "helper and discount curve must share settings");
     return std::make_shared<SwaptionHelper>(Key{}, maturity, length, std::move(volatility), std::move(index),
                                             fixed_leg_tenor, std::move(fixed_leg_day_counter),
                                             std::move(floating_leg_day_counter), std::move(curve), error_type,

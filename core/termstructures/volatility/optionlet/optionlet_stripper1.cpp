@@ -92,8 +92,8 @@ std::shared_ptr<OptionletStripper1> OptionletStripper1::make_with_options(
     // The caps are dated and fixed on the index's Settings; a surface or a
     // discount curve moving on another would mix two evaluation dates.
     const std::shared_ptr<Settings>& settings = index->settings();
-    ORV_REQUIRE(share_settings(term_vol_surface->base().settings(), settings), "surface and index must share settings");
-    ORV_REQUIRE(share_settings(moving_settings(discount), settings), "discount curve and index must share settings");
+    ORV_REQUIRE(share_settings(term_vol_surface->followed_settings(), settings), "surface and index must share settings");
+    ORV_REQUIRE(share_settings(followed_settings(discount), settings), "discount curve and index must share settings");
     auto stripper = std::make_shared<OptionletStripper1>(Key{}, std::move(term_vol_surface), std::move(index),
                                                          std::move(discount), volatility_type, optionlet_frequency,
                                                          displacement, options, accuracy, max_iterations);

@@ -95,7 +95,7 @@ std::shared_ptr<OptionletStripper2> OptionletStripper2::make(std::shared_ptr<Opt
     const bool same = surface_dc.has_value() == curve_dc.has_value() &&
                       (!surface_dc.has_value() || *surface_dc == *curve_dc);
     ORV_REQUIRE(same, "different day counters provided");
-    ORV_REQUIRE(share_settings(atm_curve->base().settings(), stripper->settings()),
+    ORV_REQUIRE(share_settings(atm_curve->followed_settings(), stripper->settings()),
                 "stripper and ATM curve must share settings");
     auto corrected = std::make_shared<OptionletStripper2>(Key{}, std::move(stripper), std::move(atm_curve));
     corrected->stripper_->observable().register_observer(corrected->updater_);

@@ -42,7 +42,7 @@ public:
     // Fails with "OptionletStripper2 requires shifted-lognormal volatility"
     // and "different day counters provided" (the first stripper's surface and
     // the curve must both lack one or count alike), then "stripper and ATM
-    // curve must share settings" for a curve moving on another Settings
+    // curve must share settings" for a curve following another Settings
     // object than the first stripper's index. Nothing is calculated.
     [[nodiscard]] static std::shared_ptr<OptionletStripper2> make(std::shared_ptr<OptionletStripper1> stripper,
                                                                   std::shared_ptr<CapFloorTermVolCurve> atm_curve);

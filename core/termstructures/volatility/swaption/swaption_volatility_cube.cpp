@@ -34,7 +34,7 @@ SwaptionVolatilityCube SwaptionVolatilityCube::make(Handle<SwaptionVolatilityStr
     ORV_REQUIRE(swap_index_base->settings() == settings && short_swap_index_base->settings() == settings,
                 "cube and swap indexes must share settings");
     const std::shared_ptr<SwaptionVolatilityStructure> atm = atm_vol.current_link();
-    ORV_REQUIRE(share_settings(atm->base().settings(), settings), "cube and atm vol structure must share settings");
+    ORV_REQUIRE(share_settings(atm->followed_settings(), settings), "cube and atm vol structure must share settings");
     const std::optional<Calendar> calendar = atm->calendar();
     ORV_REQUIRE(calendar.has_value(), "atm vol structure has no calendar");
     const BusinessDayConvention convention = atm->business_day_convention();

@@ -6,6 +6,10 @@
 #include <memory>
 #include <vector>
 
+#include "core/indexes/ibor/euribor.hpp"
+#include "core/pricingengines/swap/discounting_swap_engine.hpp"
+#include "core/settings.hpp"
+#include "core/termstructures/yield/zero_spreaded_term_structure.hpp"
 #include "core/time/daycounters/actual365_fixed.hpp"
 #include "tests/cpp/termstructures/term_structure_test_helpers.hpp"
 #include "tests/cpp/termstructures/yield/bootstrap_test_helpers.hpp"
@@ -118,6 +122,43 @@ TEST(PiecewiseYieldCurve, HelpersOnTwoSettingsAreRefusedBeforeAnythingRegisters)
     const std::vector<std::shared_ptr<RateHelper>> on_b{fixed, on(b, 1), on(b, 2)};
     const auto iterative = curve_on<Discount, LogLinear>(on_b);
     EXPECT_NEAR(global(on_b)->discount(1.5), iterative->discount(1.5), 1e-12);
+}
+
+TEST(PiecewiseYieldCurve, FollowsItsHelpersSettingsWhileItsReferenceDateStaysFixed) {
+    const auto a = Settings::make();
+    const auto b = Settings::make();  // a twin of A: the same date, another object
+    a->set_evaluation_date(reference());
+    b->set_evaluation_date(reference());
+    const auto on_b = [&](int years) -> std::shared_ptr<RateHelper> {
+        return RelativeSimpleRateHelper::make(quote_handle(SimpleQuote::make(0.03)), b, Period(years, TimeUnit::Years),
+                                              true);
+    };
+    const auto fixed = SimpleRateHelper::make(quote_handle(SimpleQuote::make(0.03)), reference() + 30);
+    const auto curve = curve_on<Discount, LogLinear>({fixed, on_b(1), on_b(2)});
+    EXPECT_EQ(curve->followed_settings(), b);
+    EXPECT_EQ(curve->base().settings(), nullptr);
+    EXPECT_EQ((curve_on<Discount, LogLinear>({fixed})->followed_settings()), nullptr);
+    // a spreaded curve follows what its underlying follows
+    const Handle<YieldTermStructure> handle(curve);
+    const auto spreaded = ZeroSpreadedTermStructure::with_compounding(handle, quote_handle(SimpleQuote::make(0.001)),
+                                                                      Compounding::Continuous, Frequency::NoFrequency);
+    EXPECT_EQ(spreaded->followed_settings(), b);
+    EXPECT_EQ(ZeroSpreadedTermStructure::with_compounding(Handle<YieldTermStructure>(), quote_handle(SimpleQuote::make(0.0)),
+                                                          Compounding::Continuous, Frequency::NoFrequency)
+                  ->followed_settings(),
+              nullptr);
+    // objects on A refuse it, and the spreaded curve, before registering with either
+    const Handle<YieldTermStructure> over_spread(spreaded);
+    const std::size_t registered = handle.observable()->registration_count();
+    const std::size_t spread_registered = over_spread.observable()->registration_count();
+    EXPECT_CORE_ERROR((void)Euribor::six_months(handle, a), "index and forwarding curve must share settings");
+    EXPECT_CORE_ERROR((void)DiscountingSwapEngine::make(over_spread, std::nullopt, std::nullopt, std::nullopt, a),
+                      "engine and discount curve must share settings");
+    EXPECT_EQ(handle.observable()->registration_count(), registered);
+    EXPECT_EQ(over_spread.observable()->registration_count(), spread_registered);
+    // on B they build and register
+    (void)Euribor::six_months(handle, b);
+    EXPECT_EQ(handle.observable()->registration_count(), registered + 1);
 }
 
 TEST(PiecewiseYieldCurve, MaxDateNeverThrows) {
