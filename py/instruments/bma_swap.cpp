@@ -52,6 +52,10 @@ Attach a retained discount curve using settings-driven engine defaults.
 The discounting engine leaves the settlement date, the NPV date and the
 settlement-date-flows flag unset, and observes the curve's handle.
 
+No check is made that settings is the swap's Settings object: two
+different Settings objects would fix the floating coupons and discount
+the flows on different evaluation dates with no error raised.
+
 Args:
     curve (YieldTermStructure): The discounting curve.
     settings (Settings): The settings the engine resolves its dates with.)";

@@ -240,7 +240,10 @@ constexpr const char* PRICE_DOC = R"(price($self, engine)
 
 Attach engine and return the NPV.
 
-The engine stays installed even when the valuation fails.
+The engine stays installed even when the valuation fails. No check is
+made that the engine and the instrument use the same Settings object:
+two different Settings objects would price the leg and the optionlets on
+different dates with no error raised.
 
 Args:
     engine (BlackCapFloorEngine): The engine.

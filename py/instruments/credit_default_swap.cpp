@@ -129,7 +129,10 @@ constexpr const char* PRICE_DOC = R"(price($self, engine)
 
 Attach a mid-point engine and return the value it gives.
 
-The engine stays attached, also when the valuation fails.
+The engine stays attached, also when the valuation fails. The engine values
+the contract against the evaluation date of its own settings: sharing one
+Settings object between the contract and the engine is the caller's duty,
+and nothing compares the two.
 
 Args:
     engine (MidPointCdsEngine): The engine to price with.

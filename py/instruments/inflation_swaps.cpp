@@ -101,6 +101,11 @@ constexpr const char* SET_ENGINE_DOC = R"(set_engine($self, engine)
 
 Install a pricing engine, replacing any earlier one, and mark the swap stale.
 
+No check is made that the engine and the swap use the same Settings
+object: two different Settings objects would fix the inflation coupons
+and discount the flows on different evaluation dates with no error
+raised.
+
 Args:
     engine (DiscountingSwapEngine): The engine; it is shared, not copied.)";
 
@@ -108,6 +113,11 @@ constexpr const char* PRICE_DOC = R"(price($self, engine)
 --
 
 Install engine as set_engine does and return the swap's NPV.
+
+No check is made that the engine and the swap use the same Settings
+object: two different Settings objects would fix the inflation coupons
+and discount the flows on different evaluation dates with no error
+raised.
 
 Args:
     engine (DiscountingSwapEngine): The engine; it is shared, not copied.

@@ -160,6 +160,11 @@ constexpr const char* SET_TREE_ENGINE_DOC = R"(set_tree_engine($self, engine)
 
 Attach a Hull-White tree engine. OIS underlyings are unsupported.
 
+No check is made that the engine and the swaption use the same Settings
+object: the engine tells the exercises and flows still to come on its own
+evaluation date, so two different Settings objects would mix two dates in
+one price with no error raised.
+
 Args:
     engine (TreeSwaptionEngine): The engine (shared).)";
 
@@ -199,6 +204,9 @@ Attach the Black engine and return the NPV.
 
 set_black_engine() then npv() in one call; the engine stays installed
 even when the valuation fails. The other engines keep their own setters.
+No check is made that the engine and the swaption use the same Settings
+object: on two, the price mixes the two dates as set_black_engine
+describes, with no error raised.
 
 Args:
     engine (BlackSwaptionEngine): The engine.

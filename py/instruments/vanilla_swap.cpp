@@ -67,6 +67,10 @@ The engine is built with the settings-driven flow defaults, leaving the
 settlement date, the NPV date and the settlement-date-flows flag unset. It
 replaces any engine attached before.
 
+No check is made that settings is the swap's Settings object: two
+different Settings objects would fix the floating coupons and discount
+the flows on different evaluation dates with no error raised.
+
 Args:
     curve (YieldTermStructure): The discounting curve (shared, not copied).
     settings (Settings): The settings the engine resolves its dates with.)";
@@ -75,6 +79,10 @@ constexpr const char* PRICE_DOC = R"(price($self, curve, settings)
 --
 
 Attach a discounting engine over curve and return the NPV.
+
+No check is made that settings is the swap's Settings object: two
+different Settings objects would fix the floating coupons and discount
+the flows on different evaluation dates with no error raised.
 
 Args:
     curve (YieldTermStructure): The discounting curve.

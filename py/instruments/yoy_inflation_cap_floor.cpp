@@ -146,6 +146,10 @@ constexpr const char* SET_ENGINE_DOC = R"(set_engine($self, engine)
 
 Install a pricing engine, replacing any earlier one, and mark the instrument stale.
 
+No check is made that the engine's index and the instrument use the same
+Settings object: two different Settings objects would price the leg and
+the optionlets on different dates with no error raised.
+
 Args:
     engine (YoYInflationCapFloorEngine): The engine; it is shared, not
         copied.)";
@@ -154,6 +158,10 @@ constexpr const char* PRICE_DOC = R"(price($self, engine)
 --
 
 Install engine as set_engine does and return the NPV.
+
+No check is made that the engine's index and the instrument use the same
+Settings object: two different Settings objects would price the leg and
+the optionlets on different dates with no error raised.
 
 Args:
     engine (YoYInflationCapFloorEngine): The engine; it is shared, not
