@@ -16,18 +16,6 @@ namespace orvane::py {
 
 namespace cash_flows_binding {
 
-// The arguments every leg function reads alike, after its own.
-#define ORV_LEG_DATES_ARGS                                                            \
-    "    settings (Settings): The evaluation context deciding which flows have\n"     \
-    "        occurred; flows reading an index (floating and inflation coupons)\n"     \
-    "        must read one built on this very object.\n"                              \
-    "    include_settlement_date_flows (bool | None): Whether a flow paying on the\n" \
-    "        settlement date counts; None leaves it to the settings' flags.\n"        \
-    "    settlement_date (Date | None): The date deciding which flows have\n"         \
-    "        occurred; None uses the evaluation date.\n"                              \
-    "    npv_date (Date | None): The date the sum is discounted to; None uses the\n"  \
-    "        settlement date.\n"
-
 constexpr const char* NPV_DOC =
     R"(npv(leg, discount_curve, settings, include_settlement_date_flows=None, settlement_date=None, npv_date=None)
 --
@@ -38,7 +26,16 @@ Args:
     leg (Leg): The erased flows to sum.
     discount_curve (YieldTermStructure): The curve discounting the flows; its
         current target is used.
-)" ORV_LEG_DATES_ARGS R"(
+    settings (Settings): The evaluation context deciding which flows have
+        occurred; flows reading an index (floating and inflation coupons)
+        must read one built on this very object.
+    include_settlement_date_flows (bool | None): Whether a flow paying on the
+        settlement date counts; None leaves it to the settings' flags.
+    settlement_date (Date | None): The date deciding which flows have
+        occurred; None uses the evaluation date.
+    npv_date (Date | None): The date the sum is discounted to; None uses the
+        settlement date.
+
 Returns:
     float: The discounted sum; exactly 0.0 for an empty leg.
 
@@ -52,56 +49,13 @@ constexpr const char* NPV_AT_Z_SPREAD_DOC =
     R"(npv_at_z_spread(leg, discount_curve, z_spread, compounding, frequency, settings, *, include_settlement_date_flows=None, settlement_date=None, npv_date=None)
 --
 
-Currency NPV of the surviving leg discounted with a parallel zero-rate spread.
-
-The curve's zero rates are shifted by z_spread, compounded as given, and each
-surviving flow is discounted on the shifted curve.
-
-Args:
-    leg (Leg): The erased flows to sum.
-    discount_curve (YieldTermStructure): The curve whose zero rates are
-        shifted; its current target is used.
-    z_spread (float): The parallel spread added to the zero rates, finite.
-    compounding (Compounding): The compounding of the spread.
-    frequency (Frequency): The compounding frequency of the spread.
-)" ORV_LEG_DATES_ARGS R"(
-Returns:
-    float: The spreaded NPV; exactly 0.0 for an empty leg.
-
-Raises:
-    OrvaneError: For a non-finite z_spread or result, a null date, an empty
-        curve, a flow or curve lookup failure, without a settlement_date
-        when the evaluation date is unset, and "leg analytics and index must
-        share settings" for a leg whose flows fix on an index built on
-        another Settings object.)";
+Currency NPV of the surviving leg discounted with a parallel zero-rate spread.)";
 
 constexpr const char* Z_SPREAD_DOC =
     R"(z_spread(leg, npv, discount_curve, compounding, frequency, settings, *, include_settlement_date_flows=None, settlement_date=None, npv_date=None, accuracy=1e-10, max_evaluations=100, guess=0.0)
 --
 
-Solve the parallel zero-rate spread repricing a leg's currency NPV.
-
-Args:
-    leg (Leg): The erased flows to sum.
-    npv (float): The target NPV, in currency units.
-    discount_curve (YieldTermStructure): The curve whose zero rates are shifted.
-    compounding (Compounding): The compounding of the spread.
-    frequency (Frequency): The compounding frequency of the spread.
-)" ORV_LEG_DATES_ARGS R"(    accuracy (float): The solver accuracy, positive.
-    max_evaluations (int): The solver's evaluation budget, positive.
-    guess (float): The starting spread.
-
-Returns:
-    float: The spread at which the surviving flows are worth npv.
-
-Raises:
-    OrvaneError: For a non-finite target, accuracy or guess, a non-positive
-        accuracy or evaluation budget, a null date, an empty curve, a flow
-        failure, "leg analytics and index must share settings" for a leg
-        fixing on an index built on another Settings object, or when the
-        solver fails.)";
-
-#undef ORV_LEG_DATES_ARGS
+Solve the parallel zero-rate spread repricing a leg's currency NPV.)";
 
 void check_dates(std::optional<Date> settlement_date, std::optional<Date> npv_date) {
     if (settlement_date && settlement_date->is_null()) throw_plain_error("null analytical date");

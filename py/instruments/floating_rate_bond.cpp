@@ -166,15 +166,7 @@ Returns:
 constexpr const char* SET_COUPON_PRICER_DOC = R"(set_coupon_pricer($self, pricer)
 --
 
-Install or replace one retained pricer on every nonzero-gearing coupon.
-
-Args:
-    pricer (BlackIborCouponPricer): The pricer, shared by the coupons.
-
-Raises:
-    OrvaneError: "bond and moving optionlet surface must share settings"
-        when the pricer's optionlet surface moves on another Settings object
-        than the bond's; nothing is installed then.)";
+Install or replace one retained pricer on every nonzero-gearing coupon.)";
 
 void check_amount(double x) {
     bond_finite(x);

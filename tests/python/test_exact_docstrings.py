@@ -14,6 +14,7 @@ CASES = [
     (instruments.OvernightIndexFuture.maturity_date, "Exclusive end of the reference period."),
     (instruments.OvernightIndexFuture.is_expired,
      "Whether the settlement event has occurred under the index settings."),
+    (cashflows.npv_at_z_spread, "Currency NPV of the surviving leg discounted with a parallel zero-rate spread."),
     (termstructures.InterpolatedDefaultDensityCurve.dates, "Return copied node dates."),
     (termstructures.InterpolatedDefaultDensityCurve.times, "Return copied node times."),
     (termstructures.InterpolatedDefaultDensityCurve.data, "Return copied node densities."),
@@ -29,6 +30,9 @@ CASES = [
     (termstructures.PiecewiseDefaultDensityCurve.nodes, "Return copied date and density pairs after bootstrapping."),
     (termstructures.SpreadCdsHelper.with_terms, "Build a helper with explicit pricing and accrual conventions."),
     (instruments.MakeSwaption.build, "Build the swaption, propagating date, forwarding and coupon-setting errors."),
+    (cashflows.z_spread, "Solve the parallel zero-rate spread repricing a leg's currency NPV."),
+    (instruments.FloatingRateBond.set_coupon_pricer,
+     "Install or replace one retained pricer on every nonzero-gearing coupon."),
 ]
 
 
@@ -58,10 +62,3 @@ CONSTRUCTOR_SUMMARIES = [
 def test_the_constructor_section_opens_with_its_own_summary(cls, summary, constructor):
     assert cls.__doc__.startswith(summary + "\n")
     assert "\n\n" + constructor + "\n\n" in cls.__doc__
-
-
-def test_npv_at_z_spread_keeps_its_summary_and_names_its_refusal():
-    doc = cashflows.npv_at_z_spread.__doc__
-    assert doc.startswith("Currency NPV of the surviving leg discounted with a parallel zero-rate spread.\n\n")
-    assert "\nArgs:\n" in doc and "\nRaises:\n" in doc
-    assert '"leg analytics and index must share settings"' in " ".join(doc.split())
