@@ -109,13 +109,21 @@ constexpr const char* CLASS_DOC =
     R"(FloatingRateBond(settlement_days, face_amount, schedule, index, accrual_day_counter, settings, *, payment_convention=BusinessDayConvention.Following, fixing_days=None, gearings=None, spreads=None, caps=None, floors=None, redemption=100.0, issue_date=None, ex_coupon_period=None, ex_coupon_calendar=None, ex_coupon_convention=BusinessDayConvention.Unadjusted, ex_coupon_end_of_month=False, fixing_convention=BusinessDayConvention.Preceding)
 --
 
-Scheduled ibor bond with optional gearing, spread, cap and floor vectors.
+Scheduled ibor bond with optional gearing, spread, cap and floor vectors.)";
+
+// The class docstring is fixed; help() shows the arguments with __init__.
+constexpr const char* INIT_DOC =
+    R"(__init__($self, settlement_days, face_amount, schedule, index, accrual_day_counter, settings, *, payment_convention=BusinessDayConvention.Following, fixing_days=None, gearings=None, spreads=None, caps=None, floors=None, redemption=100.0, issue_date=None, ex_coupon_period=None, ex_coupon_calendar=None, ex_coupon_convention=BusinessDayConvention.Unadjusted, ex_coupon_end_of_month=False, fixing_convention=BusinessDayConvention.Preceding)
+--
+
+Build the bond and its coupons over schedule.
 
 Every date the bond needs is computed when it is built, and before any
 coupon amount is computed the dates its fixing or forecast needs at the
 current evaluation date are checked again, so a date beyond a calendar's
 tabulated years fails as OrvaneError. A per-coupon list shorter than the
-schedule repeats its last value.
+schedule repeats its last value. The bond is complete once built: calling
+__init__ again changes nothing.
 
 Args:
     settlement_days (int): Business days from the evaluation date to settlement.
@@ -158,10 +166,7 @@ Raises:
 constexpr const char* INDEX_DOC = R"(index($self)
 --
 
-Return the same retained index, including its original calendar bounds.
-
-Returns:
-    IborIndex: A new index object sharing the bond's core index.)";
+Return the same retained index, including its original calendar bounds.)";
 
 constexpr const char* SET_COUPON_PRICER_DOC = R"(set_coupon_pricer($self, pricer)
 --
@@ -186,6 +191,15 @@ const PyCalendar& null_calendar() {
     static const PyCalendar calendar(NullCalendar::make());
     return calendar;
 }
+
+// The value is complete after construction, as for every bound class.
+void floating_rate_bond_init(
+    const PyFloatingRateBond&, std::uint32_t, double, const PySchedule&, const PyIborIndex&, const PyDayCounter&,
+    const PySettings&, Opt<PyBusinessDayConvention>, Opt<std::optional<std::uint32_t>>,
+    Opt<std::optional<std::vector<double>>>, Opt<std::optional<std::vector<double>>>,
+    Opt<std::optional<std::vector<std::optional<double>>>>, Opt<std::optional<std::vector<std::optional<double>>>>,
+    Opt<double>, Opt<std::optional<Date>>, Opt<std::optional<Ref<PyPeriod>>>, Opt<std::optional<Ref<PyCalendar>>>,
+    Opt<PyBusinessDayConvention>, Opt<bool>, Opt<PyBusinessDayConvention>) {}
 
 PyFloatingRateBond floating_rate_bond_new(
     std::uint32_t settlement_days, double face_amount, const PySchedule& schedule, const PyIborIndex& index,
@@ -297,6 +311,7 @@ PyTypeObject* PyFloatingRateBond::create_type() {
     namespace b = floating_rate_bond_binding;
     return ClassBuilder<PyFloatingRateBond>(b::CLASS_DOC)
         .init<&b::floating_rate_bond_new>()
+        .method<&b::floating_rate_bond_init>(b::INIT_DOC)
         .method<&b::index>(b::INDEX_DOC)
         .method<&b::set_coupon_pricer>(b::SET_COUPON_PRICER_DOC)
         .create();

@@ -284,11 +284,11 @@ The standard market builder for a year-on-year inflation cap or floor.
 
 It derives an annual year-on-year leg from a length in years, trims it to
 the optionlets asked for, and strikes it at strike or at the money on the
-atm_strike curve. The configuration is stored unchanged; but for an index
-or an engine on another Settings object, refused at once, it is checked at
-build(),
-which starts a fresh builder from it each time. A collar has no road here
-(one strike): use YoYInflationCapFloor.collar.
+atm_strike curve. The configuration is stored unchanged and checked at
+build(), which starts a fresh builder from it each time; only an index, an
+engine or an at-the-money curve on another Settings object is refused at
+once. A collar has no road here (one strike): use
+YoYInflationCapFloor.collar.
 
 Args:
     cap_floor_type (CapFloorType): Cap or Floor.
@@ -319,8 +319,10 @@ Args:
 
 Raises:
     OrvaneError: If index was built on another Settings object ("cap/floor
-        and index must share settings"), or engine's index ("cap/floor and
-        engine must share settings"); every other check waits for build().)";
+        and index must share settings"), engine's index ("cap/floor and
+        engine must share settings"), or atm_strike moves on another
+        ("cap/floor and ATM curve must share settings"); every other check
+        waits for build().)";
 
 constexpr const char* BUILD_DOC = R"(build($self)
 --

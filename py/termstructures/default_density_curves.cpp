@@ -20,10 +20,18 @@ constexpr const char* INTERPOLATED_CLASS_DOC =
     R"(InterpolatedDefaultDensityCurve(dates, densities, day_counter, interpolation="BackwardFlat", calendar=None)
 --
 
-A density curve using BackwardFlat or Linear interpolation and flat-density extrapolation.
+A density curve using BackwardFlat or Linear interpolation and flat-density extrapolation.)";
+
+// The class docstring is fixed; help() shows the arguments with __init__.
+constexpr const char* INTERPOLATED_INIT_DOC =
+    R"(__init__($self, dates, densities, day_counter, interpolation="BackwardFlat", calendar=None)
+--
+
+Build the curve over its (date, density) nodes.
 
 The first date is the reference date; survival is one minus the integrated
-density, floored at zero.
+density, floored at zero. The curve is complete once built: calling
+__init__ again changes nothing.
 
 Args:
     dates (Sequence[Date]): The node dates, at least two, strictly
@@ -69,11 +77,18 @@ constexpr const char* PIECEWISE_CLASS_DOC =
     R"(PiecewiseDefaultDensityCurve(reference_date, helpers, day_counter, interpolation="BackwardFlat")
 --
 
-A lazy CDS bootstrap solving default-density nodes with BackwardFlat or Linear interpolation.
+A lazy CDS bootstrap solving default-density nodes with BackwardFlat or Linear interpolation.)";
 
-One density node is solved per helper. The bootstrap runs on the first read,
-with the helpers' Settings as they are then, and again after a helper's quote
-or evaluation date moves.
+// The class docstring is fixed; help() shows the arguments with __init__.
+constexpr const char* PIECEWISE_INIT_DOC =
+    R"(__init__($self, reference_date, helpers, day_counter, interpolation="BackwardFlat")
+--
+
+Build the curve over helpers, one density node solved per helper.
+
+The bootstrap runs on the first read, with the helpers' Settings as they
+are then, and again after a helper's quote or evaluation date moves. The
+curve is complete once built: calling __init__ again changes nothing.
 
 Args:
     reference_date (Date): The date of the first node.
@@ -181,6 +196,12 @@ PyPiecewiseDefaultDensityCurve piecewise_new(Date reference_date, std::vector<Cr
     return piecewise<BackwardFlat>(reference_date, core_helpers(helpers), day_counter.inner);
 }
 
+// The values are complete after construction, as for every bound class.
+void interpolated_init(const PyInterpolatedDefaultDensityCurve&, std::vector<Date>, std::vector<double>,
+                       const PyDayCounter&, Opt<std::string_view>, Opt<std::optional<Ref<PyCalendar>>>) {}
+void piecewise_init(const PyPiecewiseDefaultDensityCurve&, Date, std::vector<CreditHelperArg>, const PyDayCounter&,
+                    Opt<std::string_view>) {}
+
 // The core accessor f(curve) of the variant; the bootstrap it may run rolls
 // the helpers' dates, and a fatal stop there becomes OrvaneError.
 template <class F>
@@ -215,6 +236,7 @@ PyTypeObject* PyInterpolatedDefaultDensityCurve::create_type() {
     namespace b = default_density_curves_binding;
     return ClassBuilder<PyInterpolatedDefaultDensityCurve>(b::INTERPOLATED_CLASS_DOC)
         .init<&b::interpolated_new>()
+        .method<&b::interpolated_init>(b::INTERPOLATED_INIT_DOC)
         .method<&b::interpolated_dates>(b::INTERPOLATED_DATES_DOC)
         .method<&b::interpolated_times>(b::INTERPOLATED_TIMES_DOC)
         .method<&b::interpolated_data>(b::INTERPOLATED_DATA_DOC)
@@ -227,6 +249,7 @@ PyTypeObject* PyPiecewiseDefaultDensityCurve::create_type() {
     namespace b = default_density_curves_binding;
     return ClassBuilder<PyPiecewiseDefaultDensityCurve>(b::PIECEWISE_CLASS_DOC)
         .init<&b::piecewise_new>()
+        .method<&b::piecewise_init>(b::PIECEWISE_INIT_DOC)
         .method<&b::calculate>(b::CALCULATE_DOC)
         .method<&b::data>(b::DATA_DOC)
         .method<&b::default_densities>(b::DENSITIES_DOC)

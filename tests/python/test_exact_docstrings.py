@@ -33,6 +33,12 @@ CASES = [
     (cashflows.z_spread, "Solve the parallel zero-rate spread repricing a leg's currency NPV."),
     (instruments.FloatingRateBond.set_coupon_pricer,
      "Install or replace one retained pricer on every nonzero-gearing coupon."),
+    (instruments.FloatingRateBond.index, "Return the same retained index, including its original calendar bounds."),
+    (instruments.FloatingRateBond, "Scheduled ibor bond with optional gearing, spread, cap and floor vectors."),
+    (termstructures.InterpolatedDefaultDensityCurve,
+     "A density curve using BackwardFlat or Linear interpolation and flat-density extrapolation."),
+    (termstructures.PiecewiseDefaultDensityCurve,
+     "A lazy CDS bootstrap solving default-density nodes with BackwardFlat or Linear interpolation."),
 ]
 
 

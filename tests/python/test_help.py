@@ -100,7 +100,10 @@ def test_help_shows_every_routine_with_its_own_docstring():
 
 
 @pytest.mark.parametrize("cls", [orvane.pricingengines.FdBlackScholesVanillaEngine,
-                                 orvane.pricingengines.BachelierCapFloorEngine])
+                                 orvane.pricingengines.BachelierCapFloorEngine,
+                                 orvane.instruments.FloatingRateBond,
+                                 orvane.termstructures.InterpolatedDefaultDensityCurve,
+                                 orvane.termstructures.PiecewiseDefaultDensityCurve])
 def test_a_fixed_class_docstring_leaves_the_arguments_to_init(cls):
     shown = pydoc.render_doc(cls, renderer=pydoc.plaintext)
     assert cls.__doc__ in shown and "Args:" not in cls.__doc__
