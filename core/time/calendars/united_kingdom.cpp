@@ -17,16 +17,6 @@ using namespace market_rules;
 using M = Month;
 using W = Weekday;
 
-// The years the bank holidays of today began. The Banking and Financial
-// Dealings Act 1971 put the spring and summer holidays on the last Mondays of
-// May and August, where the Bank Holidays Act 1871 had Whit Monday and the
-// first Monday of August; the trial proclamations of 1965-1970 are not held,
-// and those years keep the Act's Mondays. New Year's Day was first proclaimed
-// in 1974, the early May holiday in 1978.
-constexpr std::int32_t FIRST_LATE_MAY_AND_AUGUST = 1965;
-constexpr std::int32_t FIRST_NEW_YEARS_DAY = 1974;
-constexpr std::int32_t FIRST_EARLY_MAY = 1978;
-
 // One-off bank holidays proclaimed since the 1971 Act, and the bank holidays
 // moved away from their usual Monday (the years 1977, 1995, 2002, 2012, 2020
 // and 2022 below).
@@ -48,27 +38,15 @@ constexpr DatedHolidays SPECIAL_HOLIDAYS(std::array<HolidayDate, 15>{{
     {8, 5, 2023},     // coronation
 }});
 
-bool is_new_years_day(const DayFields& f) {
-    return f.year >= FIRST_NEW_YEARS_DAY &&
-           (on(f, 1, M::January) || ((on(f, 2, M::January) || on(f, 3, M::January)) && f.weekday == W::Monday));
-}
-
-// The early May, spring and summer bank holidays on their usual Mondays.
-bool is_may_or_august_monday(const DayFields& f, std::int32_t easter_monday_day) {
-    if (f.year < FIRST_LATE_MAY_AND_AUGUST)
-        return f.day_of_year == easter_monday_day + 49 || monday_between(f, 1, 7, M::August);
-    const bool early_may =
-        f.year >= FIRST_EARLY_MAY && f.year != 1995 && f.year != 2020 && monday_between(f, 1, 7, M::May);
-    const bool spring = f.year != 1977 && f.year != 2002 && f.year != 2012 && f.year != 2022 &&
-                        monday_between(f, 25, 31, M::May);
-    return early_may || spring || monday_between(f, 25, 31, M::August);
-}
-
 bool is_holiday(const DayFields& f) {
     const std::int32_t em = easter_monday(f.year);
     const W w = f.weekday;
-    return is_new_years_day(f) || f.day_of_year == em - 3 || f.day_of_year == em || is_may_or_august_monday(f, em) ||
-           on(f, 25, M::December) || on(f, 26, M::December) ||
+    const bool early_may = f.year != 1995 && f.year != 2020 && monday_between(f, 1, 7, M::May);
+    const bool spring = f.year != 1977 && f.year != 2002 && f.year != 2012 && f.year != 2022 &&
+                        monday_between(f, 25, 31, M::May);
+    return on(f, 1, M::January) || ((on(f, 2, M::January) || on(f, 3, M::January)) && w == W::Monday) ||
+           f.day_of_year == em - 3 || f.day_of_year == em || early_may || spring ||
+           monday_between(f, 25, 31, M::August) || on(f, 25, M::December) || on(f, 26, M::December) ||
            ((on(f, 27, M::December) || on(f, 28, M::December)) && (w == W::Monday || w == W::Tuesday)) ||
            SPECIAL_HOLIDAYS.contains(f.year, f.day_of_year);
 }

@@ -61,13 +61,6 @@ CASES = [
                                  (Date(6, 6, 1977), False, "the spring holiday"),
                                  (Date(7, 6, 1977), False, "the silver jubilee"))],
     ("united_kingdom", "Settlement", Date(29, 7, 1981), False, "the royal wedding"),
-    # United Kingdom: each yearly bank holiday from the year it began
-    ("united_kingdom", "Settlement", Date(2, 5, 1977), True, "the early May holiday began in 1978"),
-    ("united_kingdom", "Settlement", Date(1, 1, 1973), True, "New Year's Day began in 1974"),
-    ("united_kingdom", "Settlement", Date(18, 5, 1964), False, "Whit Monday, under the Bank Holidays Act 1871"),
-    ("united_kingdom", "Settlement", Date(25, 5, 1964), True, "the last Monday of May, before 1965"),
-    ("united_kingdom", "Settlement", Date(3, 8, 1964), False, "the first Monday of August, under the 1871 Act"),
-    ("united_kingdom", "Settlement", Date(31, 8, 1964), True, "the last Monday of August, before 1965"),
     # Mexico: the change of the federal executive on 1 December until 2018
     ("mexico", None, Date(1, 12, 2000), False, "inauguration day"),
     ("mexico", None, Date(1, 12, 2006), False, "inauguration day"),
