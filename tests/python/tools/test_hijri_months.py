@@ -86,14 +86,30 @@ def test_eid_al_adha_2036_would_come_a_day_sooner_with_the_aleutians():
     assert starts and day + dt.timedelta(days=10) == dt.date(2036, 2, 7)
 
 
-def test_from_2027_to_2040_alaskas_islands_move_no_other_month():
-    moved = []
-    for k, hyear, hmonth in hm.lunations_of_years(2027, 2040):
+@pytest.fixture(scope="module")
+def months_2016_2040():
+    """(Hijri year, month, conjunction, the evenings month_start tried) of each Shawwal and Dhu al-Hijja."""
+    out = []
+    for k, hyear, hmonth in hm.lunations_of_years(2016, 2040):
         conj = hm.conjunction(k)
-        for evening in hm.month_start(conj)[2][:-1]:
-            if hm.wider_americas(evening[0], conj)[1]:
-                moved.append((hyear, hmonth))
+        out.append((hyear, hmonth, conj, hm.month_start(conj)[2]))
+    return out
+
+
+def test_alaskas_islands_move_no_other_month_from_2016_to_2040(months_2016_2040):
+    moved = [(hyear, hmonth) for hyear, hmonth, conj, evenings in months_2016_2040
+             if any(hm.wider_americas(evening[0], conj)[1] for evening in evenings[:-1])]
     assert moved == [(1457, 12)]
+
+
+def test_no_published_date_turns_on_the_dawn(months_2016_2040):
+    # Up to 2026, wherever land in the Americas (with Alaska's islands or not) meets the altitude and elongation and
+    # the world rule does not, the conjunction is more than an hour and a half from New Zealand's fajr: a dawn read
+    # as sunrise, or on the mainland, would decide alike.
+    for _, _, conj, evenings in months_2016_2040:
+        for day, world, americas, _, _, fajr, _ in evenings:
+            if day.year <= 2026 and world < 0 and (americas >= 0 or hm.wider_americas(day, conj)[0]):
+                assert abs(fajr) > 1.5, day
 
 
 def test_the_dates_of_2016_leave_out_a_geocentric_altitude_and_hawaii():
@@ -150,16 +166,34 @@ def test_the_saudi_entry_names_each_difference():
         assert f"{day.day} {day:%B %Y}" in entry
 
 
+def moonset_minutes(day, moon_above_setting):
+    """The minutes from sunset to moonset at Mecca on `day`, from the moon's altitude above its setting altitude at
+    sunset and the rate at which the moon sinks there."""
+    lat, lon = hm.MECCA
+    sunset = float(hm.sun_event(np.array([lat]), np.array([lon]), np.array([hm.jd_of(day) + 0.5 - lon / 360.0]),
+                                hm.SUNSET_ALTITUDE, evening=True)[0])
+    _, _, moon_ra, moon_dec, _, theta, _ = hm.sky(np.array([sunset, sunset + 1.0 / 1440.0]))
+    alt = hm.altitude(np.radians(lat), theta + np.radians(lon) - moon_ra, moon_dec)
+    return moon_above_setting / (alt[0] - alt[1])
+
+
 def test_the_evenings_on_which_the_table_and_the_rule_part(tadawul):
-    figures = {(name, day.year): evening for name, _, day, _, evening in tadawul}
-    # The nearest: the moon set about a minute before the sun at Mecca on 11 October 2007 (it falls some 0.23
-    # degree a minute there), and under a minute after it on 22 October 2006 and three minutes after it on
-    # 1 February 2003, whose Eids agree with the rule.
-    assert -0.3 < figures["Eid al-Fitr", 2007][1] < -0.15
-    assert 0 < figures["Eid al-Fitr", 2006][1] < 0.2
-    assert 0.5 < figures["Eid al-Adha", 2003][1] < 0.9
-    # 9 December 2007 (and 17 March 1999): the month began on an evening before the conjunction
-    assert figures["Eid al-Adha", 2007][0] < 0 and figures["Eid al-Adha", 1999][0] < 0
+    figures = {(name, day.year): (rule, evening) for name, _, day, rule, evening in tadawul}
+
+    def minutes_after_sun(name, year, evening):
+        return moonset_minutes(evening, figures[name, year][1][1])
+
+    # The nearest: the moon set about a minute before the sun at Mecca on 11 October 2007, under a minute after it
+    # on 22 October 2006 and about four minutes after it on 1 February 2003, whose Eids agree with the rule.
+    assert round(minutes_after_sun("Eid al-Fitr", 2007, dt.date(2007, 10, 11))) == -1
+    assert 0 < minutes_after_sun("Eid al-Fitr", 2006, dt.date(2006, 10, 22)) < 1
+    assert round(minutes_after_sun("Eid al-Adha", 2003, dt.date(2003, 2, 1))) == 4
+    # A day before the rule: on the evening the month was announced the moon set before the sun at Mecca, or (9
+    # December 2007, 17 March 1999) the conjunction had not yet come.
+    for name, year in (("Eid al-Fitr", 2004), ("Eid al-Fitr", 2008), ("Eid al-Fitr", 2016), ("Eid al-Adha", 2005),
+                       ("Eid al-Adha", 2006)):
+        assert figures[name, year][1][1] < 0, (name, year)
+    assert figures["Eid al-Adha", 2007][1][0] < 0 and figures["Eid al-Adha", 1999][1][0] < 0
 
 
 def test_the_rules_months_before_each_eid_last_29_or_30_days():
@@ -187,5 +221,7 @@ def test_rajab_2026_meets_mabims_on_enggano_island_not_at_jakarta():
     assert (round(got["Jakarta"][1], 2), round(got["Jakarta"][2], 2)) == (2.99, 6.37)
     assert all(0 <= round(got[n][0], 2) <= 0.01 for n in ("Java's western tip", "Sumatra's south-western tip"))
     assert got["Sabang"][0] < -0.5 and got["Bengkulu"][0] < -0.05
-    comment = (ROOT / "core/time/calendars/indonesia.cpp").read_text()
-    assert "barely met at Jakarta" not in comment and "Enggano Island" in comment
+    # the table's comment and the entry say so
+    comment = " ".join(re.sub(r"\s*//", " ", (ROOT / "core/time/calendars/indonesia.cpp").read_text()).split())
+    assert "barely met at Jakarta" not in comment and "met on Enggano Island by 0.06 degree" in comment
+    assert "met on Enggano Island by 0.06°" in " ".join(section("Indonesia").split())
