@@ -1,28 +1,28 @@
 """Each "... must share settings" refusal is named where the user reads: in the docstring of every object that
 raises it. A table of (object, refusal, mixed case): each case is shown refused with that message, and the object's
 __doc__ names it. Every such message in the sources has a row, or a reason why no Python call reaches it."""
-import pathlib
 import re
 
 import pytest
 
 import heston_market as hm
 from equity_market import settings_on
-from orvane import OrvaneError, Settings
-from orvane.cashflows import IborLeg, YoYInflationOptionletCouponPricer, npv, npv_at_z_spread, z_spread
+from orvane import OrvaneError
+from orvane.cashflows import (BlackIborCouponPricer, IborLeg, YoYInflationLeg, YoYInflationOptionletCouponPricer, npv,
+                              npv_at_z_spread, z_spread)
 from orvane.indexes import (BMAIndex, CpiInterpolationType, Currency, CustomIborIndex, Eonia, Estr, EurLibor, Euribor,
                             GbpLibor, IborIndex, JpyLibor, Sofr, SwapIndex, UsdLibor, YoYInflationIndex,
                             ZeroInflationIndex)
-from orvane.instruments import (BMASwap, CapFloor, CapFloorType, CreditDefaultSwap, EuropeanExercise,
-                                FixedRateBond, FloatingRateBond, ForwardRateAgreement, MakeOis, MakeVanillaSwap,
-                                MakeYoYInflationCapFloor, Position, PricingModel, ProtectionSide, SettlementMethod,
-                                SettlementType, Swaption, SwapType, VanillaSwap, YearOnYearInflationSwap,
-                                YoYInflationCapFloor, ZeroCouponInflationSwap)
-from orvane.models import BatesModel, GJRGARCHModel, HestonModel, HullWhite
+from orvane.instruments import (BermudanExercise, BMASwap, CapFloor, CapFloorType, CreditDefaultSwap,
+                                EuropeanExercise, FixedRateBond, FloatingRateBond, ForwardRateAgreement, MakeOis,
+                                MakeVanillaSwap, MakeYoYInflationCapFloor, Position, PricingModel, ProtectionSide,
+                                SettlementMethod, SettlementType, Swaption, SwapType, VanillaSwap,
+                                YearOnYearInflationSwap, YoYInflationCapFloor, ZeroCouponInflationSwap)
+from orvane.models import BatesModel, CalibrationErrorType, GJRGARCHModel, HestonModel, HullWhite, SwaptionHelper
 from orvane.optimization import EndCriteria, LevenbergMarquardt
 from orvane.pricingengines import (BachelierCapFloorEngine, BachelierSwaptionEngine, BlackCapFloorEngine,
-                                   BlackSwaptionEngine, DiscountingBondEngine, DiscountingSwapEngine, IsdaCdsEngine,
-                                   MidPointCdsEngine, YoYInflationCapFloorEngine)
+                                   BlackSwaptionEngine, CapHelper, DiscountingBondEngine, DiscountingSwapEngine,
+                                   IsdaCdsEngine, MidPointCdsEngine, YoYInflationCapFloorEngine)
 from orvane.processes import BatesProcess, BlackScholesProcess, GJRGARCHProcess, Merton76Process
 from orvane.quotes import SimpleQuote
 from orvane.termstructures import (BlackConstantVol, BMASwapRateHelper, CapFloorTermVolCurve, CapFloorTermVolSurface,
@@ -36,14 +36,15 @@ from orvane.termstructures import (BlackConstantVol, BMASwapRateHelper, CapFloor
                                    PiecewiseYieldCurve, PiecewiseYoYInflationCurve, PiecewiseZeroInflationCurve,
                                    SabrSwaptionVolatilityCube, SpreadCdsHelper, StrippedOptionletAdapter,
                                    SwapRateHelper, SwaptionVolatilityMatrix, UpfrontCdsHelper, VolatilityType,
-                                   YearOnYearInflationSwapHelper, ZeroCouponInflationSwapHelper)
+                                   YearOnYearInflationSwapHelper, YoYCapFloorTermPriceSurface,
+                                   ZeroCouponInflationSwapHelper)
 from orvane.time import (BusinessDayConvention, Calendar, Compounding, Date, DateGeneration, DayCounter, Frequency,
                          Period, Schedule)
-from orvane.models import SwaptionHelper, CalibrationErrorType
-from orvane.pricingengines import CapHelper
+from short_rate_market import Market as ShortRateMarket
+from source_messages import ROOT, literals, settings_refusals
+from test_exact_docstrings import CASES as PINNED
 from yoy_option_market import TODAY as YOY_TODAY
 from yoy_price_grid import FlatYoYMarket, price_surface, priced_grid
-from orvane.termstructures import YoYCapFloorTermPriceSurface
 
 A365 = DayCounter.actual365_fixed()
 A360 = DayCounter.actual360()
@@ -193,10 +194,8 @@ def equity_vol():
 
 
 def hull_white_calibration(kind):
-    from short_rate_market import Market
-
     def build(a, b):
-        x, y = Market(), Market()
+        x, y = ShortRateMarket(), ShortRateMarket()
         model = HullWhite(x.curve, 0.1, 0.01)
         if kind == "swaptions":
             return model.calibrate([x.swaption_helper(1, 4), y.swaption_helper(2, 3)], LevenbergMarquardt(),
@@ -224,20 +223,14 @@ def gjr(a):
     return GJRGARCHModel(GJRGARCHProcess(SimpleQuote(100.0), a.flat, a.flat, 1.2e-4, 2e-6, 0.05, 0.8, 0.05, 0.1))
 
 
-def inflation_leg(side):
-    from orvane.cashflows import YoYInflationLeg
-    schedule = Schedule(TODAY, Date(5, 3, 2030), Frequency.Annual, UK, BusinessDayConvention.Unadjusted,
-                        DateGeneration.Forward)
-    return YoYInflationLeg(schedule, UK, side.yoy, LAG, FLAT, A365, notional=1e6)
+def ibor_leg(a, b):
+    """A leg on A's dates fixing on B's index."""
+    return IborLeg(a.schedule(Frequency.Semiannual), b.euribor).with_notional(1e6)
 
 
 def bond_leg(side):
     return FloatingRateBond(0, 100.0, side.schedule(Frequency.Semiannual), side.euribor, A360,
                             side.settings).cashflows()
-
-
-def cap_floor_maker(a, b, **kwargs):
-    return MakeYoYInflationCapFloor(CapFloorType.Cap, a.yoy, 5, UK, LAG, FLAT, a.settings, strike=0.03, **kwargs)
 
 
 # (object whose docstring names the refusal, refusal, build(a, b))
@@ -304,17 +297,19 @@ CASES = [
     # caps, floors and swaptions
     (CapFloor, "cap/floor and index", lambda a, b: CapFloor(
         CapFloorType.Cap, Period(2, "Years"), b.euribor, 0.03, Period(0, "Days"), a.settings)),
-    (CapFloor.cap, "cap/floor and index",
-     lambda a, b: CapFloor.cap(IborLeg(a.schedule(Frequency.Semiannual), b.euribor).with_notional(1e6), [0.03], a.settings)),
-    (CapFloor.floor, "cap/floor and index",
-     lambda a, b: CapFloor.floor(IborLeg(a.schedule(Frequency.Semiannual), b.euribor).with_notional(1e6), [0.01], a.settings)),
-    (CapFloor.collar, "cap/floor and index", lambda a, b: CapFloor.collar(
-        IborLeg(a.schedule(Frequency.Semiannual), b.euribor).with_notional(1e6), [0.04], [0.01], a.settings)),
+    (CapFloor.cap, "cap/floor and index", lambda a, b: CapFloor.cap(ibor_leg(a, b), [0.03], a.settings)),
+    (CapFloor.floor, "cap/floor and index", lambda a, b: CapFloor.floor(ibor_leg(a, b), [0.01], a.settings)),
+    (CapFloor.collar, "cap/floor and index",
+     lambda a, b: CapFloor.collar(ibor_leg(a, b), [0.04], [0.01], a.settings)),
     (CapFloor.overnight, "cap/floor and index", lambda a, b: CapFloor.overnight(
         CapFloorType.Cap, a.schedule(Frequency.Quarterly), b.estr, [0.03], [], a.settings)),
-    (Swaption, "swaption and swap", lambda a, b: Swaption(
-        b.swap(), EuropeanExercise(Date(5, 3, 2026)), SettlementType.Physical, SettlementMethod.PhysicalOTC,
-        a.settings)),
+] + [(build, "swaption and swap", lambda a, b, build=build, exercise=exercise: build(
+    b.swap(), exercise, SettlementType.Physical, SettlementMethod.PhysicalOTC, a.settings))
+       for build, exercise in ((Swaption, EuropeanExercise(Date(5, 3, 2026))),
+                               (Swaption.from_bermudan, BermudanExercise([Date(5, 3, 2026), Date(5, 9, 2026)])))] + [
+    (Swaption.from_ois, "swaption and swap", lambda a, b: Swaption.from_ois(
+        MakeOis(Period(2, "Years"), b.estr, b.settings, fixed_rate=0.03).build(), EuropeanExercise(Date(5, 3, 2026)),
+        SettlementType.Physical, SettlementMethod.PhysicalOTC, a.settings)),
     # rate helpers
     (SwapRateHelper, "helper and discount curve", lambda a, b: SwapRateHelper(
         SimpleQuote(0.03), Period(3, "Years"), TARGET, Frequency.Annual, MF, THIRTY, a.euribor, discount=b.curve)),
@@ -344,14 +339,16 @@ CASES = [
         Period(1, "Years"), Period(4, "Years"), 0.2, a.euribor, Period(1, "Years"), A365, A360, b.curve,
         CalibrationErrorType.RelativePriceError, 1.0)),
     # curves over helpers
-    (PiecewiseYieldCurve, "curve and helpers",
-     lambda a, b: PiecewiseYieldCurve(TODAY, [a.deposit(), b.deposit()], A365)),
-    (JointYieldCurves, "joint indices", lambda a, b: JointYieldCurves(
-        TODAY, [a.deposit()], [a.deposit()], joint_templates(a)[:1] + joint_templates(b)[1:], A365)),
+] + [(curve, "curve and helpers", lambda a, b, curve=curve: curve(TODAY, [a.deposit(), b.deposit()], A365))
+       for curve in (PiecewiseYieldCurve, PiecewiseLogLinearDiscount, PiecewiseFlatForward, PiecewiseLinearZero,
+                     PiecewiseCubicZero, PiecewiseLinearForward, PiecewiseConvexMonotoneForward)] + [
     (JointYieldCurves, "helper settings differ from joint indices", lambda a, b: JointYieldCurves(
         TODAY, [a.deposit(), b.deposit()], [a.deposit()], joint_templates(a), A365)),
     (PiecewiseDefaultCurve, "curve and helpers",
      lambda a, b: PiecewiseDefaultCurve(TODAY, [a.cds_helper(1), b.cds_helper(3)], A365)),
+    # the class docstring is given whole: the arguments and the refusals are on __init__
+    (PiecewiseDefaultDensityCurve.__init__, "curve and helpers",
+     lambda a, b: PiecewiseDefaultDensityCurve(TODAY, [a.cds_helper(1), b.cds_helper(3)], A365)),
     (PiecewiseZeroInflationCurve, "curve and helpers", lambda a, b: PiecewiseZeroInflationCurve(
         TODAY, Date(1, 12, 2024), Frequency.Monthly, A365, [a.zero_helper(1), b.zero_helper(2)])),
     (PiecewiseZeroInflationCurve.with_last_fixing_date, "curve and helpers",
@@ -444,44 +441,68 @@ class YoYSide:
     def volatility(self):
         return self.market.volatility(0.35)
 
+    def engine(self, kind="black"):
+        return getattr(YoYInflationCapFloorEngine, kind)(self.index, self.volatility(), self.market.nominal)
 
+
+def yoy_cap_floor(kind):
+    strikes = {"cap": ([0.03],), "floor": ([0.01],), "collar": ([0.03], [0.01]),
+               "new": (CapFloorType.Cap, [0.03], []), "with_strikes": (CapFloorType.Floor, [0.01])}[kind]
+    build = getattr(YoYInflationCapFloor, kind)
+    if kind in ("new", "with_strikes"):
+        return build, lambda a, b: build(strikes[0], b.market.leg().coupons(), *strikes[1:], a.settings)
+    return build, lambda a, b: build(b.market.leg().coupons(), *strikes, a.settings)
+
+
+YOY_ENGINES = ("black", "unit_displaced", "bachelier")
+# (object whose docstring names the refusal, refusal, build(a, b)) on the year-on-year market
 YOY_CASES = [
-    (YoYInflationCapFloorEngine.black, "volatility surface and index",
-     lambda a, b: YoYInflationCapFloorEngine.black(a.index, b.volatility(), a.market.nominal)),
-    (YoYInflationCapFloorEngine.black, "nominal curve and index",
-     lambda a, b: YoYInflationCapFloorEngine.black(a.index, a.volatility(), b.curve)),
-    (YoYInflationCapFloorEngine.unit_displaced, "nominal curve and index",
-     lambda a, b: YoYInflationCapFloorEngine.unit_displaced(a.index, a.volatility(), b.curve)),
-    (YoYInflationCapFloorEngine.bachelier, "nominal curve and index",
-     lambda a, b: YoYInflationCapFloorEngine.bachelier(a.index, a.volatility(), b.curve)),
-    (YoYInflationOptionletCouponPricer.black, "volatility surface and nominal curve",
-     lambda a, b: YoYInflationOptionletCouponPricer.black(a.volatility(), b.curve)),
-    (YoYInflationOptionletCouponPricer.unit_displaced, "volatility surface and nominal curve",
-     lambda a, b: YoYInflationOptionletCouponPricer.unit_displaced(a.volatility(), b.curve)),
-    (YoYInflationOptionletCouponPricer.bachelier, "volatility surface and nominal curve",
-     lambda a, b: YoYInflationOptionletCouponPricer.bachelier(a.volatility(), b.curve)),
+    (getattr(YoYInflationCapFloorEngine, kind), refusal, build)
+    for kind in YOY_ENGINES for refusal, build in (
+        ("volatility surface and index", lambda a, b, kind=kind: getattr(YoYInflationCapFloorEngine, kind)(
+            a.index, b.volatility(), a.market.nominal)),
+        ("nominal curve and index", lambda a, b, kind=kind: getattr(YoYInflationCapFloorEngine, kind)(
+            a.index, a.volatility(), b.curve)))
+] + [
+    (getattr(YoYInflationOptionletCouponPricer, kind), "volatility surface and nominal curve",
+     lambda a, b, kind=kind: getattr(YoYInflationOptionletCouponPricer, kind)(a.volatility(), b.curve))
+    for kind in YOY_ENGINES
+] + [(build, "cap/floor and index", case) for build, case in map(yoy_cap_floor, (
+    "cap", "floor", "collar", "new", "with_strikes"))] + [
+    (YoYInflationLeg.capped_floored_coupons, "coupon and pricer", lambda a, b: a.market.leg(
+        caps=[0.03]).capped_floored_coupons(YoYInflationOptionletCouponPricer.black(b.volatility(),
+                                                                                   b.market.nominal))),
+    (MakeYoYInflationCapFloor, "cap/floor and index", lambda a, b: MakeYoYInflationCapFloor(
+        CapFloorType.Cap, b.index, 3, TARGET, LAG, FLAT, a.settings, strike=0.03)),
     (MakeYoYInflationCapFloor, "cap/floor and engine", lambda a, b: MakeYoYInflationCapFloor(
-        CapFloorType.Cap, a.index, 3, TARGET, LAG, FLAT, a.settings, strike=0.03,
-        engine=YoYInflationCapFloorEngine.black(b.index, b.volatility(), b.market.nominal))),
+        CapFloorType.Cap, a.index, 3, TARGET, LAG, FLAT, a.settings, strike=0.03, engine=b.engine())),
     (MakeYoYInflationCapFloor, "cap/floor and ATM curve", lambda a, b: MakeYoYInflationCapFloor(
         CapFloorType.Cap, a.index, 3, TARGET, LAG, FLAT, a.settings, atm_strike=b.curve)),
-    (YoYInflationCapFloor.cap, "cap/floor and index",
-     lambda a, b: YoYInflationCapFloor.cap(b.market.leg().coupons(), [0.03], a.settings)),
     (YoYCapFloorTermPriceSurface, "surface and index",
      lambda a, b: price_surface(b.market, *priced_grid(b.market), settings=a.settings)),
     (YoYCapFloorTermPriceSurface, "surface and nominal curve", lambda a, b: YoYCapFloorTermPriceSurface(
         0, LAG, a.index, FLAT, b.curve, A365, TARGET, MF, [0.03], [0.01], [Period(n, "Years") for n in (1, 2, 3)],
         [[0.01] * 3], [[0.01] * 3], a.settings)),
-    (KInterpolatedYoYOptionletVolatilitySurface, "surface and index", lambda a, b: KInterpolatedYoYOptionletVolatilitySurface(
-        0, TARGET, MF, A365, LAG, price_surface(b.market, *priced_grid(b.market)), a.index, a.market.nominal, 0.0,
-        a.settings)),
+    (KInterpolatedYoYOptionletVolatilitySurface, "surface and index",
+     lambda a, b: KInterpolatedYoYOptionletVolatilitySurface(
+         0, TARGET, MF, A365, LAG, price_surface(b.market, *priced_grid(b.market)), a.index, a.market.nominal, 0.0,
+         a.settings)),
+    (KInterpolatedYoYOptionletVolatilitySurface, "nominal curve and index",
+     lambda a, b: KInterpolatedYoYOptionletVolatilitySurface(
+         0, TARGET, MF, A365, LAG, price_surface(a.market, *priced_grid(a.market)), a.index, b.curve, 0.0,
+         a.settings)),
 ]
 
-# Refusals named by the spec's own docstring, given whole: (object, refusal, build(a, b), the whole docstring's test)
+
+def floating_bond_with_pricer(a, b):
+    bond = FloatingRateBond(0, 100.0, a.schedule(Frequency.Semiannual), a.euribor, A360, a.settings, caps=[0.04])
+    return bond.set_coupon_pricer(BlackIborCouponPricer(b.optionlet_vol()))
+
+
+# Refusals of objects whose whole docstring is fixed (test_exact_docstrings pins it): the case is still shown
+# refused, and the page docs/errors.md names the refusal instead.
 WHOLE = [
-    (FloatingRateBond.set_coupon_pricer, "bond and moving optionlet surface", None),
-    (PiecewiseDefaultDensityCurve, "curve and helpers",
-     lambda a, b: PiecewiseDefaultDensityCurve(TODAY, [a.cds_helper(1), b.cds_helper(3)], A365)),
+    (FloatingRateBond.set_coupon_pricer, "bond and moving optionlet surface", floating_bond_with_pricer),
     (SpreadCdsHelper.with_terms, "helper and discount curve", lambda a, b: SpreadCdsHelper.with_terms(
         SimpleQuote(0.01), Period(1, "Years"), 0, TARGET, Frequency.Quarterly, FOLLOWING, DateGeneration.CDS2015,
         A360, 0.4, b.curve, a.settings)),
@@ -491,17 +512,39 @@ WHOLE = [
         bond_leg(b), 100.0, a.flat, Compounding.Continuous, Frequency.Annual, a.settings)),
 ]
 
+# Refusals in the sources that no Python call reaches, with the check that stops the mix first: (message, reason)
+UNREACHED = [
+    ("joint indices must share settings",
+     "JointYieldCurves takes its basis templates from IborIborBasisSwapRateHelper objects, which refuse their two "
+     "indexes on two Settings objects when made (\"basis indices must share settings\")"),
+    ("surface and engine must share settings",
+     "KInterpolatedYoYOptionletVolatilitySurface builds its stripping engine on its own index, which it has "
+     "compared with settings (\"surface and index must share settings\")"),
+    ("helper and engine must share settings", "the year-on-year optionlet helper has no binding"),
+]
+# "swap and discount curve must share settings" is raised by MakeOis.build; MakeVanillaSwap's own check is not
+# reached from Python: it takes no discount curve there, and MakeSwaption gives it a swap index's, which the index
+# compared with its Settings when made.
+
 
 def name(obj):
     return getattr(obj, "__qualname__", repr(obj))
 
 
-def names_refusal(obj, refusal):
-    return f'"{refusal}' in " ".join((obj.__doc__ or "").split())
-
-
 def message(refusal):
     return refusal if "differ" in refusal else refusal + " must share settings"
+
+
+def names_refusal(obj, refusal):
+    """Whether the object's docstring quotes the refusal's message, whatever its line breaks."""
+    return f'"{message(refusal)}"' in " ".join((obj.__doc__ or "").split())
+
+
+def refused(build, a, b, refusal):
+    # a core refusal carries its location; the Python layer's own carries none
+    located = r"(core/[\w/]+\.cpp:\d+: )?"
+    with pytest.raises(OrvaneError, match="^" + located + re.escape(message(refusal)) + "$"):
+        build(a, b)
 
 
 @pytest.fixture(scope="module")
@@ -514,20 +557,38 @@ def yoy_sides():
     return YoYSide(), YoYSide()
 
 
-LOCATED = r"^core/[\w/]+\.cpp:\d+: "
+def ids(cases):
+    return [f"{name(c[0])}: {c[1]}" for c in cases]
 
 
-@pytest.mark.parametrize("obj, refusal, build", CASES, ids=[f"{name(c[0])}: {c[1]}" for c in CASES])
+@pytest.mark.parametrize("obj, refusal, build", CASES, ids=ids(CASES))
 def test_each_refusal_is_raised_and_named_in_the_object_s_docstring(sides, obj, refusal, build):
-    a, b = sides
-    with pytest.raises(OrvaneError, match=re.escape(message(refusal)) + "$"):
-        build(a, b)
-    assert names_refusal(obj, message(refusal))
+    refused(build, *sides, refusal)
+    assert names_refusal(obj, refusal)
 
 
-@pytest.mark.parametrize("obj, refusal, build", YOY_CASES, ids=[f"{name(c[0])}: {c[1]}" for c in YOY_CASES])
-def test_each_year_on_year_refusal_is_raised_and_named(yoy_sides, obj, refusal, build):
-    a, b = yoy_sides
-    with pytest.raises(OrvaneError, match=re.escape(message(refusal)) + "$"):
-        build(a, b)
-    assert names_refusal(obj, message(refusal))
+@pytest.mark.parametrize("obj, refusal, build", YOY_CASES, ids=ids(YOY_CASES))
+def test_each_year_on_year_refusal_is_raised_and_named_in_the_object_s_docstring(yoy_sides, obj, refusal, build):
+    refused(build, *yoy_sides, refusal)
+    assert names_refusal(obj, refusal)
+
+
+@pytest.mark.parametrize("obj, refusal, build", WHOLE, ids=ids(WHOLE))
+def test_a_refusal_of_a_fixed_docstring_is_raised_and_on_the_errors_page(sides, obj, refusal, build):
+    refused(build, *sides, refusal)
+    assert obj in [pinned for pinned, _ in PINNED]
+    assert f'"{message(refusal)}"' in " ".join((ROOT / "docs/errors.md").read_text().split())
+
+
+def test_every_settings_refusal_of_the_sources_has_a_case_or_a_reason():
+    in_sources = settings_refusals(literals())
+    shown = {message(refusal) for _, refusal, _ in CASES + YOY_CASES + WHOLE}
+    unreached = {refusal for refusal, _ in UNREACHED}
+    assert in_sources - shown - unreached == set()
+    assert unreached <= in_sources  # no reason outlives its message
+
+
+def test_the_docstring_check_reads_quoted_messages_across_line_breaks():
+    # OptionletStripper2 wraps its refusal over two lines; a near miss is not a match
+    assert names_refusal(OptionletStripper2, "stripper and ATM curve")
+    assert not names_refusal(OptionletStripper2, "stripper and ATM surface")
