@@ -97,8 +97,8 @@ RULES = {
     ],
     "canada:Settlement": [
         ("orvane", ("listed",
-             "CA:government optional:Victoria Day|Thanksgiving Day|Remembrance Day|Boxing Day|National Day for Truth and "
-             "Reconciliation", 2000, 2035), BANK,
+             "CA:government optional:Victoria Day|Thanksgiving Day|Remembrance Day|Boxing Day|National Day for "
+             "Truth and Reconciliation", 2000, 2035), BANK,
             "a bank holiday that is no statutory holiday in every province"),
         ("orvane", ("monday", "02-15", 2008, 2035), BANK,
             "Family Day (third Monday of February, from 2008), a provincial holiday"),
@@ -268,7 +268,8 @@ RULES = {
         ("orvane", ("md", "12-24 12-31", 2000, 2035), EXCHANGE,
             "the Vienna exchange closes on 24 and 31 December"),
         ("ref", ("named",
-             "Corpus Christi|Ascension Day|Epiphany|Assumption Day|All Saints' Day|Immaculate Conception", 2000, 2035), TRADES,
+             "Corpus Christi|Ascension Day|Epiphany|Assumption Day|All Saints' Day|Immaculate Conception", 2000, 2035),
+            TRADES,
             "a public holiday on which the Vienna exchange trades"),
     ],
     "switzerland": [

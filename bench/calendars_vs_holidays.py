@@ -9,17 +9,25 @@ on both sides. Left out too: the years the reference does not cover (before its 
 years before a tabulated calendar's first year (it refuses them: "available only from") and the years after its
 last ("tabulated only through").
 
-Every day only one side closes is looked up in RULES below, which says why the two sides differ, by market and,
-for the small classes, by date: the exchange's own closure, the exchange trading on a public holiday, a bank
-holiday, a decreed day off, a one-off closure, a day the reference lacks or has wrong, a projected year. No rule
-covers a whole market, and none covers a holiday by its own name in every year: a rule names dates, or a rule
-narrower than a holiday (the Monday after a holiday on a weekend, a day the reference gives in lieu of one), so that
-a holiday one side drops shows up. Days that neither side can confirm are classed "unconfirmed" and listed by date,
-each with what would settle it (an exchange's list or a decree of a named year); a difference reported as a fault of
-the calendar, not settled yet, is "a reported finding"; a day no rule covers is "unexplained". The table at the end
-gives, per market, the differing days by class. Last, every rule that classed no differing day in the years
-compared (a rule, or a date of a rule that names dates) is listed as dead, and the run exits with status 1: a rule
-that explains nothing is removed, so that none stands in for a difference that has gone.
+Every day only one side closes is looked up in the rules of bench/calendar_rules.py, which say why the two sides
+differ: the exchange's own closure, the exchange trading on a public holiday, a bank holiday, the market's
+convention, a decreed day off, a one-off closure, a day the reference lacks or has wrong, a projected year. Each rule
+names the markets it serves and the years it explains (a rule of dates by its dates; a rule of month-days, Easter
+days or holiday names by its first and last year, or by a list of years where some years differ), and matches
+whole holiday names ("Sukkot" is not "Sukkot holiday"; a day the reference gives two names matches only a rule
+holding both). Days that neither side can confirm are classed "unconfirmed" and listed by date, each with what
+would settle it (an exchange's list or a decree of a named year); a difference reported as a fault of the
+calendar, not settled yet, is "a reported finding"; a day no rule covers is "unexplained". The table at the end
+gives, per market, the differing days by class.
+
+Last, two checks keep the rules from explaining a wrong day, and fail the run (status 1) when a rule breaks them:
+a rule that classed no differing day in the years compared is dead, and a rule is loose when a day it names in
+those years (on the market's working weekdays: for a rule of days only orvane closes, the days the reference
+leaves open; for one of days only the reference closes, the days it closes) is not a day the two sides differ
+on. With no loose rule, every day a rule can explain is a difference it was written for: a wrong closing or
+opening on any other day comes back "unexplained", and one on a day a rule names takes a difference away and
+leaves that rule loose. tests/python/time/test_calendar_comparison_rules.py feeds the rules invented wrong days,
+without the `holidays` package.
 
 `holidays` is a reference to compare with only: the tests never need it, and nothing in the package is taken
 from it. bench/make-peers.sh installs it in the peers' environment, bench/.peers.
