@@ -235,3 +235,13 @@ def test_years_of(rule, years):
 def test_rule_days(rule, year, days):
     named = {D(2024, 10, 17): "Sukkot", D(2024, 10, 18): "Sukkot holiday", D(2024, 10, 19): "Sukkot; Shabbat"}
     assert rules.rule_days(rule, year, named, lists) == days
+
+
+def test_a_rule_that_classed_no_day_is_dead():
+    key = "serbia:BSE"
+    md_row = next(row for row in rules.rules_for(key) if row[1][0] == "md")
+    armistice = next(row for row in rules.rules_for(key) if row[1][0] == "named")
+    dead = rules.dead_rules({key: {2024}}, {id(md_row): {"2024-12-31"}})
+    assert dead == []  # Armistice Day's row names 2007-2011 only: not compared
+    dead = rules.dead_rules({key: {2010, 2024}}, {id(md_row): {"2024-12-31"}})
+    assert dead == [([key], armistice)]
