@@ -1,6 +1,6 @@
 """Bootstrapping a swap curve from Python: orvane against financepy.
 
-One curve of 3 deposits (1M, 3M, 6M) and 12 par swaps (1Y-10Y, 12Y, 15Y, 20Y,
+One curve of 3 deposits (1M, 3M, 6M) and 15 par swaps (1Y-10Y, 12Y, 15Y, 20Y,
 25Y, 30Y; fixed annual 30/360 against 3M Act/360), discount factors
 interpolated log-linearly (financepy's FLAT_FWD_RATES), is built from the same
 quotes in both libraries with the same conventions: TARGET calendar,
