@@ -432,6 +432,15 @@ orvane_apt_look_up() {
       orvane_fault "apt has no package $package ($why)"
     fi
   done
+  # the ways out of a CXX that apt was to mend now stand in its fault line
+  for command in "${orvane_wanted_command[@]}"; do
+    if [ -n "$command" ]; then return 0; fi
+  done
+  local ways=("${orvane_other_ways[@]}") way
+  orvane_other_ways=()
+  for way in "${ways[@]}"; do
+    case $way in "or name a C++20 compiler that is there with CXX="*) ;; *) orvane_other_ways+=("$way") ;; esac
+  done
 }
 
 # Whether sudo runs the command in the arguments for this user, asking for no
