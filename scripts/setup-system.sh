@@ -595,6 +595,7 @@ orvane_require_system() {
   fi
   echo "setup: updating apt's package lists${orvane_sudo:+ (sudo)}, to look up ${orvane_wanted[*]}"
   if ! $orvane_sudo apt-get update -q </dev/null; then
+    orvane_apt_look_up
     if orvane_must_stop; then orvane_stop_naming_all "apt-get update failed; its messages are above"; fi
     return 0
   fi
