@@ -379,13 +379,14 @@ orvane_apt_has_lists() {
   local line
   while IFS= read -r line; do
     case $line in *" Packages") return 0 ;; esac
-  done < <(apt-cache policy 2>/dev/null)
+  done < <(LC_ALL=C apt-cache policy 2>/dev/null)
   return 1
 }
 
 # The names among the arguments that apt's lists hold as a package by exactly
 # that name, with a version to install. apt-cache policy reads an unknown
-# name as a pattern too, so its answer counts only under the name itself.
+# name as a pattern too, so its answer counts only under the name itself;
+# its words are read in the C locale, as it says them there.
 orvane_apt_known() {
   local line words name=""
   while IFS= read -r line; do
@@ -404,7 +405,7 @@ orvane_apt_known() {
     if [ "${words[0]:-}" = Candidate: ] && [ "${words[1]:-}" != "(none)" ] && orvane_among "$name" "$@"; then
       echo "$name"
     fi
-  done < <(apt-cache policy "$@" 2>/dev/null)
+  done < <(LC_ALL=C apt-cache policy "$@" 2>/dev/null)
 }
 
 # Looks every wanted package up in apt's lists, as they are: one apt does not
