@@ -591,6 +591,16 @@ def test_a_versioned_compiler_apt_does_not_have_is_named_before_anything_is_inst
     assert not any("installing" in line for line in lines)
 
 
+def test_an_optional_package_apt_does_not_have_is_said_and_left_out(tmp_path):
+    sandbox = Sandbox(tmp_path, uid=0, ccache=False, universe=[name for name in DEBIAN12 if name != "ccache"])
+    write_stub(sandbox.bin / "c++", compiler_stub())
+    rc, lines = sandbox.run()
+    assert rc == 0
+    assert said(lines) == [update_line(["ccache"]), "setup: apt has no package ccache; going on without it (ccache "
+                           "is missing (it speeds rebuilds up))"]
+    assert apt_installs(lines) == []
+
+
 def test_names_that_cannot_be_looked_up_are_advised_so_that_apt_reads_no_pattern(tmp_path):
     # no package lists, and no sudo to update them: the advice must not install what a pattern selects
     sandbox = Sandbox(tmp_path, sudo=False, lists=False)
