@@ -4,14 +4,21 @@
 # for apt-get and sudo); defines functions only, and the lists they fill.
 # ORVANE_VENV, the project's environment, is set by the caller.
 
-# What the survey found missing: the apt package, why, and 1 where the build
-# goes on without it; what apt cannot mend (a line each, said as it is); and
-# the other ways out of a missing package (a line each, said after the apt line).
+# What the survey found missing: the apt package, why, 1 where the build goes
+# on without it, and the command of CXX it brings (empty for the others);
+# what apt cannot mend (a line each, said as it is); and the other ways out
+# of a missing package (a line each, said after the apt line).
 orvane_wanted=()
 orvane_wanted_why=()
 orvane_wanted_optional=()
+orvane_wanted_command=()
 orvane_faults=()
 orvane_other_ways=()
+# "g++" where CXX is at fault and unsetting it would leave no C++20 compiler.
+orvane_unset_needs=""
+# 1 where names may be shown as they are: looked up in apt's package lists,
+# or no apt here to read them as patterns.
+orvane_names_plain=0
 
 # Whether $1 is one of the arguments after it.
 orvane_among() {
@@ -30,6 +37,7 @@ orvane_want() {
   orvane_wanted+=("$1")
   orvane_wanted_why+=("$2")
   orvane_wanted_optional+=("${3:-0}")
+  orvane_wanted_command+=("${4:-}")
 }
 
 orvane_fault() {
@@ -47,13 +55,13 @@ orvane_path_cxx() {
   command -v c++ || command -v g++ || command -v clang++ || true
 }
 
-# Whether compiler $1 (a command, split into words) builds a C++20 program:
-# the language and its library, linked, as CMake's own check links one.
+# Whether the compiler command in the arguments (with what CXX gives after
+# it) builds a C++20 program: the language and its library, linked, as
+# CMake's own check links one.
 orvane_cxx_is_cxx20() {
   local out status
   out=$(mktemp "${TMPDIR:-/tmp}/orvane-cxx.XXXXXX")
-  # unquoted: CXX may carry flags after the compiler, as CMake reads it
-  $1 -std=c++20 -x c++ - -o "$out" >/dev/null 2>&1 <<'EOF' && status=0 || status=1
+  "$@" -std=c++20 -x c++ - -o "$out" >/dev/null 2>&1 <<'EOF' && status=0 || status=1
 #include <concepts>
 #include <span>
 template <std::integral T>
@@ -65,6 +73,17 @@ int main() {
 EOF
   rm -f "$out"
   return "$status"
+}
+
+# Whether a compiler CMake or the survey would take with CXX unset builds
+# C++20 (an old c++ gives way to a g++ or clang++ that does).
+orvane_path_has_cxx20() {
+  local name path
+  for name in c++ g++ clang++; do
+    path=$(command -v "$name") || continue
+    if orvane_cxx_is_cxx20 "$path"; then return 0; fi
+  done
+  return 1
 }
 
 # Whether command $1 of CXX runs: a file with execute permission, on PATH
@@ -83,8 +102,16 @@ orvane_is_launcher() {
 }
 
 # The apt package that brings command $1 of CXX (clang++ comes with clang,
-# c++ with g++); fails for a path, the user's own, and for a name apt lacks.
+# c++ with g++), by its name or by the path apt installs it to where nothing
+# is there; fails for another path, the user's own, and a name apt lacks.
 orvane_apt_package_of() {
+  case $1 in
+    /usr/bin/* | /bin/*)
+      if [ -e "$1" ] || [ -L "$1" ]; then return 1; fi
+      orvane_apt_package_of "${1##*/}"
+      return
+      ;;
+  esac
   case $1 in
     clang++) echo clang ;;
     clang++-[0-9]*) echo "clang-${1#clang++-}" ;;
@@ -92,6 +119,15 @@ orvane_apt_package_of() {
     ccache | sccache | distcc | icecc) echo "$1" ;;
     *) return 1 ;;
   esac
+}
+
+# The way out of a CXX at fault that names no other compiler, with what it needs.
+orvane_unset_cxx() {
+  if [ -n "$orvane_unset_needs" ]; then
+    echo "unset CXX and install $orvane_unset_needs"
+  else
+    echo "unset CXX"
+  fi
 }
 
 # Names command $1 of CXX, which apt does not bring, as a fault: why it does
@@ -111,31 +147,53 @@ orvane_cxx_command_fault() {
   else
     detail="install it"
   fi
-  orvane_fault "CXX=$CXX: $1 $fault ($detail; or name a C++20 compiler that is there, or unset CXX)"
+  orvane_fault "CXX=$CXX: $1 $fault ($detail; or name a C++20 compiler that is there, or $(orvane_unset_cxx))"
 }
 
-# CMake takes CXX over any compiler installed here. Each of its commands that
-# does not run (its launchers, ccache and the like, and the compiler after
-# them; flags are skipped) is wanted from apt where apt brings it, else named
-# as a fault; where all run, CXX must build C++20.
+# CMake takes CXX over any compiler installed here. Its compiler is the first
+# word that is neither a flag nor a launcher (ccache and the like), and the
+# words after it go with it. Each command up to the compiler that does not
+# run is wanted from apt where apt brings it, else named as a fault. A
+# compiler that runs must build C++20: tried without the launchers, so that
+# their state hides nothing and no cache server of theirs is left running.
 orvane_survey_named_cxx() {
-  local word words package all_run=1
+  local words i word package compiler=-1 wanted=0 not_apt=() old=0
   read -ra words <<<"$CXX"
-  for word in "${words[@]}"; do
-    case $word in -*) continue ;; esac
-    if ! orvane_runs "$word"; then
-      all_run=0
-      if package=$(orvane_apt_package_of "$word"); then
-        orvane_want "$package" "$word is not found (CXX=$CXX)"
-        orvane_other_way "or name a C++20 compiler that is there with CXX=..., or unset CXX"
-      else
-        orvane_cxx_command_fault "$word"
-      fi
-    fi
-    orvane_is_launcher "$word" || break
+  for i in "${!words[@]}"; do
+    case ${words[i]} in -*) continue ;; esac
+    compiler=$i
+    orvane_is_launcher "${words[i]}" || break
   done
-  if [ "$all_run" = 1 ] && ! orvane_cxx_is_cxx20 "$CXX"; then
-    orvane_fault "CXX=$CXX does not build C++20 (name a compiler that does, e.g. g++ 10 or later, or unset CXX)"
+  if [ "$compiler" -lt 0 ]; then
+    orvane_fault "CXX=$CXX names no compiler (name a C++20 compiler, or unset CXX)"
+    return 0
+  fi
+  for ((i = 0; i <= compiler; i++)); do
+    word=${words[i]}
+    case $word in -*) continue ;; esac
+    if orvane_runs "$word"; then continue; fi
+    if package=$(orvane_apt_package_of "$word"); then
+      orvane_want "$package" "$word is not found (CXX=$CXX)" 0 "$word"
+      wanted=1
+    else
+      not_apt+=("$word")
+    fi
+  done
+  if orvane_runs "${words[compiler]}" && ! orvane_cxx_is_cxx20 "${words[@]:compiler}"; then
+    old=1
+  fi
+  if [ "$wanted" = 0 ] && [ "${#not_apt[@]}" = 0 ] && [ "$old" = 0 ]; then
+    return 0
+  fi
+  orvane_path_has_cxx20 || orvane_unset_needs=g++
+  for word in "${not_apt[@]}"; do
+    orvane_cxx_command_fault "$word"
+  done
+  if [ "$old" = 1 ]; then
+    orvane_fault "CXX=$CXX: ${words[compiler]} does not build C++20 (name a compiler that does, e.g. g++ 10 or later, or $(orvane_unset_cxx))"
+  fi
+  if [ "$wanted" = 1 ]; then
+    orvane_other_way "or name a C++20 compiler that is there with CXX=..., or $(orvane_unset_cxx)"
   fi
 }
 
@@ -261,8 +319,11 @@ orvane_survey() {
   orvane_wanted=()
   orvane_wanted_why=()
   orvane_wanted_optional=()
+  orvane_wanted_command=()
   orvane_faults=()
   orvane_other_ways=()
+  orvane_unset_needs=""
+  orvane_names_plain=0
   orvane_survey_cxx
   orvane_survey_python
   if [ "${ORVANE_NO_GTEST:-0}" != 1 ] && ! orvane_has_gtest; then
@@ -280,61 +341,200 @@ orvane_required_wanted() {
   done
 }
 
-# How apt installs here: prints "" as root, "sudo" where sudo is there; fails
-# with why not where apt-get or sudo is missing.
-orvane_apt_sudo() {
-  if ! command -v apt-get >/dev/null; then
-    echo "no apt-get here; the names are Debian's and Ubuntu's"
-    return 1
-  fi
-  if [ "$(id -u)" = 0 ]; then
-    echo ""
-  elif command -v sudo >/dev/null; then
-    echo "sudo"
-  else
-    echo "not root, and no sudo to install them with"
-    return 1
-  fi
+# What installing with CXX unset would take: the g++ that then needs, and
+# every wanted package but those CXX's commands came from (ccache stays,
+# optional, where it is missing).
+orvane_unset_cxx_packages() {
+  local i ccache=0
+  if [ -n "$orvane_unset_needs" ]; then echo "$orvane_unset_needs"; fi
+  for i in "${!orvane_wanted[@]}"; do
+    if [ -z "${orvane_wanted_command[i]}" ]; then
+      echo "${orvane_wanted[i]}"
+    elif [ "${orvane_wanted[i]}" = ccache ]; then
+      ccache=1
+    fi
+  done
+  if [ "$ccache" = 1 ]; then echo ccache; fi
 }
 
-# Installs every wanted package through apt in one call, saying first what
-# and why. Not fatal: the survey that follows names what is still missing.
-# Fails where sudo refuses to run apt-get, for the update or the install
-# (this user may not use it, or not so): sudo exits with 1 for its own
-# refusals, apt-get with 100 for its failures.
-orvane_apt_install_wanted() {
-  local sudo=$1 how="apt" i required status=0
-  if [ -n "$sudo" ]; then how="apt (sudo)"; fi
-  for i in "${!orvane_wanted[@]}"; do
-    echo "setup: installing ${orvane_wanted[i]} with $how: ${orvane_wanted_why[i]}"
+# Package name $1 as apt-get reads only that one package: apt takes a name it
+# does not know for a regular expression where it holds one of .?+*|[^$ (a
+# missing g++-13 would select every package whose name holds "g-13"), so a
+# name with more than letters, digits and "-" is given anchored, escaped.
+orvane_exact_name() {
+  local name=$1 exact="" i c
+  for ((i = 0; i < ${#name}; i++)); do
+    c=${name:i:1}
+    case $c in
+      [[:alnum:]-]) exact+=$c ;;
+      *) exact+="\\$c" ;;
+    esac
   done
-  $sudo apt-get update -qq || status=$?
-  if [ -n "$sudo" ] && [ "$status" = 1 ]; then
+  if [ "$exact" = "$name" ]; then echo "$name"; else echo "^$exact\$"; fi
+}
+
+# Whether apt has package lists to look names up in (a minimal image holds
+# none until apt-get update).
+orvane_apt_has_lists() {
+  local line
+  while IFS= read -r line; do
+    case $line in *" Packages") return 0 ;; esac
+  done < <(LC_ALL=C apt-cache policy 2>/dev/null)
+  return 1
+}
+
+# The names among the arguments that apt's lists hold as a package by exactly
+# that name, with a version to install. apt-cache policy reads an unknown
+# name as a pattern too, so its answer counts only under the name itself;
+# its words are read in the C locale, as it says them there.
+orvane_apt_known() {
+  local line words name=""
+  while IFS= read -r line; do
+    case $line in
+      " "*) ;;
+      *:)
+        name=${line%:}
+        continue
+        ;;
+      *)
+        name=""
+        continue
+        ;;
+    esac
+    read -ra words <<<"$line"
+    if [ "${words[0]:-}" = Candidate: ] && [ "${words[1]:-}" != "(none)" ] && orvane_among "$name" "$@"; then
+      echo "$name"
+    fi
+  done < <(LC_ALL=C apt-cache policy "$@" 2>/dev/null)
+}
+
+# Looks every wanted package up in apt's lists, as they are: one apt does not
+# have by that name is no longer wanted, and is named instead (as a fault
+# where the build needs it; a CXX command with the ways out of a CXX at
+# fault). Where there are no lists, names stay unchecked.
+orvane_apt_look_up() {
+  local known=() i package why command
+  local wanted=("${orvane_wanted[@]}") whys=("${orvane_wanted_why[@]}")
+  local optional=("${orvane_wanted_optional[@]}") commands=("${orvane_wanted_command[@]}")
+  if ! orvane_apt_has_lists; then return 0; fi
+  orvane_names_plain=1
+  if [ "${#wanted[@]}" = 0 ]; then return 0; fi
+  mapfile -t known < <(orvane_apt_known "${wanted[@]}")
+  orvane_wanted=() orvane_wanted_why=() orvane_wanted_optional=() orvane_wanted_command=()
+  for i in "${!wanted[@]}"; do
+    package=${wanted[i]} why=${whys[i]} command=${commands[i]}
+    if orvane_among "$package" "${known[@]}"; then
+      orvane_want "$package" "$why" "${optional[i]}" "$command"
+    elif [ -n "$command" ]; then
+      orvane_fault "CXX=$CXX: $command is not found, and apt has no package $package to bring it (name a C++20 compiler that is there, or $(orvane_unset_cxx))"
+    elif [ "${optional[i]}" = 1 ]; then
+      echo "setup: apt has no package $package; going on without it ($why)"
+    else
+      orvane_fault "apt has no package $package ($why)"
+    fi
+  done
+  # the ways out of a CXX that apt was to mend now stand in its fault line
+  for command in "${orvane_wanted_command[@]}"; do
+    if [ -n "$command" ]; then return 0; fi
+  done
+  local ways=("${orvane_other_ways[@]}") way
+  orvane_other_ways=()
+  for way in "${ways[@]}"; do
+    case $way in "or name a C++20 compiler that is there with CXX="*) ;; *) orvane_other_ways+=("$way") ;; esac
+  done
+}
+
+# Whether sudo runs the command in the arguments for this user, asking for no
+# password: sudo -l answers for the command without running it, and -n makes
+# it say no where it would ask.
+orvane_sudo_allows() {
+  sudo -n -l "$@" >/dev/null 2>&1
+}
+
+# How apt installs here, in orvane_sudo: "" as root, "sudo -n" where sudo runs
+# apt-get update for this user. Fails otherwise, with why in orvane_no_install.
+# Where sudo asks for a password and someone is at the terminal, sudo asks
+# them once; a script without a terminal is never left waiting on it.
+orvane_apt_how() {
+  orvane_sudo=""
+  orvane_no_install=""
+  if [ "$(id -u)" = 0 ]; then return 0; fi
+  if ! command -v sudo >/dev/null; then
+    orvane_no_install="not root, and no sudo to install them with"
     return 1
   fi
-  status=0
-  orvane_apt_get_install "$sudo" "${orvane_wanted[@]}" || status=$?
-  if [ "$status" = 0 ]; then
+  if ! orvane_sudo_allows apt-get update -q && [ -t 0 ] && [ -t 2 ]; then
+    echo "setup: sudo may ask for your password, to install with apt: ${orvane_wanted[*]}"
+    sudo -v || true
+  fi
+  if orvane_sudo_allows apt-get update -q; then
+    orvane_sudo="sudo -n"
     return 0
   fi
-  if [ -n "$sudo" ] && [ "$status" = 1 ]; then
-    return 1
-  fi
-  # an optional package this apt lacks must not hold the others back
-  mapfile -t required < <(orvane_required_wanted)
-  if [ "${#required[@]}" -gt 0 ] && [ "${#required[@]}" -lt "${#orvane_wanted[@]}" ]; then
-    orvane_apt_get_install "$sudo" "${required[@]}" || true
+  orvane_no_install="sudo does not run apt-get for this user without a password"
+  return 1
+}
+
+# The one command that installs the packages in the arguments, runnable as
+# written: through sudo where sudo has been seen to run both its apt-get
+# commands for this user, else as root. The update first: a minimal image
+# holds no package lists, and without them apt finds nothing. Names not
+# looked up in apt's lists are given so that apt reads no pattern in them.
+orvane_apt_advice() {
+  local names=() name
+  for name; do
+    if [ "$orvane_names_plain" = 1 ]; then names+=("$name"); else names+=("$(orvane_exact_name "$name")"); fi
+  done
+  local install=(apt-get install -y --no-install-recommends "${names[@]}") shown=()
+  for name in "${names[@]}"; do
+    case $name in
+      ^*) shown+=("'$name'") ;;
+      *) shown+=("$name") ;;
+    esac
+  done
+  if [ "$(id -u)" != 0 ] && command -v apt-get >/dev/null && command -v sudo >/dev/null \
+     && orvane_sudo_allows apt-get update && orvane_sudo_allows "${install[@]}"; then
+    echo "on Debian or Ubuntu: sudo apt-get update && sudo ${install[*]:0:4} ${shown[*]}"
+  else
+    echo "on Debian or Ubuntu, as root: apt-get update && ${install[*]:0:4} ${shown[*]}"
   fi
 }
 
-# apt-get install of the packages after $1 (sudo or ""), run as apt-get itself
+# Installs the packages after $1 (sudo or "") with apt-get, showing its
+# progress, each named exactly (see orvane_exact_name). Run as apt-get itself
 # so that a sudoers rule naming apt-get allows it (through env it would not).
 # No debconf questions: DEBIAN_FRONTEND as root, and nothing to read anywhere.
 # Recommends left out: g++ alone would bring X11 libraries and fonts.
 orvane_apt_get_install() {
-  local sudo=$1
+  local sudo=$1 name exact=()
   shift
-  DEBIAN_FRONTEND=noninteractive $sudo apt-get install --no-install-recommends -y -qq "$@" </dev/null >/dev/null
+  for name; do exact+=("$(orvane_exact_name "$name")"); done
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install --no-install-recommends -y -q "${exact[@]}" </dev/null
+}
+
+# Whether sudo (in $1; "" as root) will run the install of the packages after it.
+orvane_may_install() {
+  local sudo=$1 name exact=()
+  shift
+  if [ -z "$sudo" ]; then return 0; fi
+  for name; do exact+=("$(orvane_exact_name "$name")"); done
+  orvane_sudo_allows apt-get install --no-install-recommends -y -q "${exact[@]}"
+}
+
+# Installs every wanted package through apt in one call, saying first what
+# and why. Not fatal: the survey that follows names what is still missing.
+# An optional package this apt cannot install must not hold the others back.
+orvane_apt_install_wanted() {
+  local sudo=$1 how="apt" i required
+  if [ -n "$sudo" ]; then how="apt (sudo)"; fi
+  for i in "${!orvane_wanted[@]}"; do
+    echo "setup: installing ${orvane_wanted[i]} with $how: ${orvane_wanted_why[i]}"
+  done
+  if orvane_apt_get_install "$sudo" "${orvane_wanted[@]}"; then return 0; fi
+  mapfile -t required < <(orvane_required_wanted)
+  if [ "${#required[@]}" -gt 0 ] && [ "${#required[@]}" -lt "${#orvane_wanted[@]}" ]; then
+    orvane_apt_get_install "$sudo" "${required[@]}" || true
+  fi
 }
 
 # Whether the build cannot go on as it is: a fault, or a required package missing.
@@ -342,24 +542,12 @@ orvane_must_stop() {
   [ "${#orvane_faults[@]}" -gt 0 ] || [ -n "$(orvane_required_wanted)" ]
 }
 
-# The one command that installs every wanted package, runnable as written:
-# through sudo where $1 is "sudo", else as root. The update first: a minimal
-# image holds no package lists, and without them apt finds nothing.
-orvane_apt_advice() {
-  local install="apt-get install -y --no-install-recommends ${orvane_wanted[*]}"
-  if [ "$1" = sudo ]; then
-    echo "on Debian or Ubuntu: sudo apt-get update && sudo $install"
-  else
-    echo "on Debian or Ubuntu, as root: apt-get update && $install"
-  fi
-}
-
 # Stops naming at once everything in the way of the build: each fault apt
 # cannot mend, then each package missing and why, with the one apt command
-# for all of them and the other ways out. $1 says why the packages were not
-# installed; $2 is "sudo" where this user has it.
+# for all of them and the other ways out, each with all it needs. $1 says why
+# the packages were not installed.
 orvane_stop_naming_all() {
-  local i optional="" line
+  local i optional="" line unset=()
   for line in "${orvane_faults[@]}"; do
     echo "setup: $line" >&2
   done
@@ -369,41 +557,65 @@ orvane_stop_naming_all() {
       if [ "${orvane_wanted_optional[i]}" = 1 ]; then optional=" (optional)"; else optional=""; fi
       echo "setup:   ${orvane_wanted[i]}$optional: ${orvane_wanted_why[i]}" >&2
     done
-    echo "setup: install them, then run this again ($(orvane_apt_advice "$2"))" >&2
+    echo "setup: install them, then run this again ($(orvane_apt_advice "${orvane_wanted[@]}"))" >&2
     for line in "${orvane_other_ways[@]}"; do
       echo "setup: $line" >&2
     done
+  fi
+  if [ -n "$orvane_unset_needs" ]; then
+    mapfile -t unset < <(orvane_unset_cxx_packages)
+    echo "setup: with CXX unset, install these instead ($(orvane_apt_advice "${unset[@]}"))" >&2
   fi
   exit 1
 }
 
 # Installs what the build needs from the system and lacks, all in one apt
-# call; where that cannot be done or does not help, or where something is in
-# the way that apt cannot mend (then nothing is installed), stops naming all
-# of it at once. Where an optional package alone is missing and cannot be
-# installed, goes on.
+# call, once apt's lists (updated first) are seen to hold each package by its
+# name and sudo, where not root, to run apt-get; where that cannot be done or
+# does not help, or where something is in the way that apt cannot mend (then
+# nothing is installed), stops naming all of it at once. Where an optional
+# package alone is missing and cannot be installed, goes on.
 orvane_require_system() {
-  local sudo
   orvane_survey
   if [ "${#orvane_faults[@]}" = 0 ] && [ "${#orvane_wanted[@]}" = 0 ]; then
     return 0
   fi
-  if ! sudo=$(orvane_apt_sudo); then
-    if orvane_must_stop; then orvane_stop_naming_all "$sudo" ""; fi
+  if ! command -v apt-get >/dev/null; then
+    orvane_names_plain=1
+    if orvane_must_stop; then orvane_stop_naming_all "no apt-get here; the names are Debian's and Ubuntu's"; fi
     return 0
   fi
   if [ "${#orvane_faults[@]}" -gt 0 ]; then
-    orvane_stop_naming_all "nothing is installed until the above is mended" "$sudo"
+    orvane_apt_look_up
+    orvane_stop_naming_all "nothing is installed until the above is mended"
   fi
-  if ! orvane_apt_install_wanted "$sudo"; then
+  if ! orvane_apt_how; then
+    orvane_apt_look_up
+    if orvane_must_stop; then orvane_stop_naming_all "$orvane_no_install"; fi
+    return 0
+  fi
+  echo "setup: updating apt's package lists${orvane_sudo:+ (sudo)}, to look up ${orvane_wanted[*]}"
+  if ! $orvane_sudo apt-get update -q </dev/null; then
+    orvane_apt_look_up
+    if orvane_must_stop; then orvane_stop_naming_all "apt-get update failed; its messages are above"; fi
+    return 0
+  fi
+  orvane_apt_look_up
+  if [ "${#orvane_faults[@]}" -gt 0 ]; then
+    orvane_stop_naming_all "nothing is installed until the above is mended"
+  fi
+  if [ "${#orvane_wanted[@]}" = 0 ]; then return 0; fi
+  if ! orvane_may_install "$orvane_sudo" "${orvane_wanted[@]}"; then
     if orvane_must_stop; then
-      orvane_stop_naming_all "sudo refused to run apt-get; its messages are above" ""
+      orvane_stop_naming_all "sudo does not run apt-get install for this user without a password"
     fi
     return 0
   fi
+  orvane_apt_install_wanted "$orvane_sudo"
   hash -r
   orvane_survey
+  orvane_apt_look_up
   if orvane_must_stop; then
-    orvane_stop_naming_all "apt-get did not install them; its messages are above" "$sudo"
+    orvane_stop_naming_all "apt-get did not install them; its messages are above"
   fi
 }

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what building and testing need, on a fresh machine too (through
-# apt, with sudo where not root, saying first what and why, all in one call;
-# where it cannot, it names everything missing at once and stops), and picks
+# apt, each package looked up by its exact name first, with sudo where not
+# root and sudo runs apt-get here, saying first what and why, all in one
+# call; where it cannot, it names everything missing at once and stops), and picks
 # the interpreter to build with, "$PY": $PYTHON, else python3. Where pip may
 # not install into that interpreter (a distribution's own Python, marked
 # externally managed, or one whose site-packages we cannot write), it makes

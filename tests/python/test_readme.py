@@ -27,12 +27,13 @@ def test_each_readme_example_prints_what_the_readme_shows(example, tmp_path):
 README = " ".join((ROOT / "README.md").read_text(encoding="utf-8").split())
 
 
-def test_each_apt_get_install_command_the_readme_gives_updates_the_package_lists_first():
-    # a container image ships without package lists: there "apt-get install git" alone finds no git
-    commands = re.findall(r"`([^`]*apt-get install \w[^`]*)`", README)
+def test_each_apt_get_install_command_the_readme_gives_updates_first_and_asks_nothing():
+    # a container image ships without package lists: there "apt-get install git" alone finds no git; without
+    # -y apt stops at its prompt, and with Recommends git brings X11 libraries
+    commands = re.findall(r"`([^`]*apt-get install [-\w][^`]*)`", README)
     assert commands, "the README gives no apt-get install command"
     for command in commands:
-        assert command.startswith("apt-get update && apt-get install "), command
+        assert command.startswith("apt-get update && apt-get install -y --no-install-recommends "), command
 
 
 def gbm_of(paths, **budget):
