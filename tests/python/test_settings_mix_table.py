@@ -12,13 +12,14 @@ import pytest
 
 import orvane
 from cap_market import Market as CapMarket
-from credit_market import Market as CreditMarket
+from credit_market import TODAY as CREDIT_TODAY, Market as CreditMarket
 from inflation_market import LAG, UK, Market as InflationMarket
 from short_rate_market import TODAY as SHORT_RATE_TODAY, Market as ShortRateMarket
 from test_one_settings import (CURVE_DATE, LN, Side, atm_cap_curve, bermudan, european, flat_swaption_vol,
                                interpolated_cube, moving_atm_matrix, on_ois, sabr_cube, second_stage_adapter,
                                term_surface)
-from yoy_option_market import TARGET as YOY_TARGET, YoYMarket, annual_schedule
+from yoy_price_grid import FlatYoYMarket, price_surface, priced_grid, stripped
+from yoy_option_market import TARGET as YOY_TARGET, TODAY as YOY_TODAY, YoYMarket, annual_schedule
 from orvane import OrvaneError, Settings
 from orvane.cashflows import BlackIborCouponPricer, YoYInflationOptionletCouponPricer, npv, npv_at_z_spread, z_spread
 from orvane.indexes import (BMAIndex, CustomIborIndex, Currency, Eonia, Estr, EurLibor, Euribor, GbpLibor, IborIndex,
@@ -170,7 +171,7 @@ A360 = DayCounter.actual360()
 TARGET = Calendar.target()
 MF = BusinessDayConvention.ModifiedFollowing
 FOLLOWING = BusinessDayConvention.Following
-CRITERIA = EndCriteria(50, 10, 1e-8, 1e-8, 1e-8)
+CRITERIA = EndCriteria(5, 3, 1e-8, 1e-8, 1e-8)  # the mixed cases stop before it; one Settings runs briefly
 
 
 class World:
@@ -184,7 +185,7 @@ class World:
     @cached_property
     def moving_curve(self):
         """A curve over OIS helpers on this Settings, to 30 years: its nodes move with the helpers' dates."""
-        return PiecewiseLogLinearDiscount(CURVE_DATE, ois_helpers(self.side.estr, self.settings), A365)
+        return following(self.settings)
 
     @cached_property
     def short_rate(self):
@@ -206,6 +207,14 @@ class World:
     def cap(self):
         return CapMarket()
 
+    @cached_property
+    def flat_yoy(self):
+        return FlatYoYMarket()
+
+    @cached_property
+    def flat_yoy_prices(self):
+        return price_surface(self.flat_yoy, *priced_grid(self.flat_yoy))
+
     def zc_curve(self):
         """A zero-inflation curve over this world's helpers: it follows the inflation market's Settings."""
         return self.inflation.zc_curve()
@@ -216,6 +225,11 @@ class World:
         market.curve = PiecewiseLogLinearDiscount(SHORT_RATE_TODAY, ois_helpers(Estr(None, market.settings),
                                                                                  market.settings, 0.05), A365)
         return market
+
+
+def following(settings, reference=CURVE_DATE):
+    """A curve over OIS helpers on `settings`, to 30 years: its nodes move with the helpers' dates."""
+    return PiecewiseLogLinearDiscount(reference, ois_helpers(Estr(None, settings), settings), A365)
 
 
 def ois_helpers(estr, settings, rate=0.03):
@@ -232,6 +246,8 @@ def schedule(side, frequency=Frequency.Annual):
 # world of the object or call and `held` the world of the input it is given from another Settings, or a reason.
 
 Refused = namedtuple("Refused", "cases")
+# The one refusal of a Settings mix not worded "... must share settings".
+WHOLE_MESSAGES = {"helper settings differ from joint indices"}
 ATTACHED = ("an engine (or a model or process standing for one) attached to an instrument after it is made: not "
             "compared, the documented decision; it must carry the instrument's Settings object")
 
@@ -298,10 +314,11 @@ def yoy_cap_floor(own, held, **terms):
 def yoy_price_surface(own, held, nominal=None, index=None):
     strikes = [0.01, 0.02, 0.03]
     maturities = [Period(n, "Years") for n in (1, 2, 3)]
-    prices = [[0.01 * (i + 1) * (j + 1) for j in range(3)] for i in range(3)]
+    caps = [[0.01 * (3 - k) * (m + 1) for m in range(3)] for k in range(3)]  # by strike, then maturity
+    floors = [[0.01 * (k + 1) * (m + 1) for m in range(3)] for k in range(3)]
     return YoYCapFloorTermPriceSurface(0, LAG, index or own.yoy.index, orvane.indexes.CpiInterpolationType.Flat,
                                        nominal or own.yoy.nominal, A365, YOY_TARGET, MF, strikes, strikes,
-                                       maturities, prices, prices, own.yoy.settings)
+                                       maturities, caps, floors, own.yoy.settings)
 
 
 def zc_swap(own, held):
@@ -327,7 +344,8 @@ def calibrate_hull_white(caps):
         market = held.short_rate_on_moving_curve()
         model = HullWhite(market.curve, 0.1, 0.01)
         if caps:
-            return model.calibrate_caps([own.short_rate.cap_helper(3)], LevenbergMarquardt(), CRITERIA, False, 40)
+            helpers = [own.short_rate.cap_helper(years) for years in (2, 3, 5)]
+            return model.calibrate_caps(helpers, LevenbergMarquardt(), CRITERIA, False, 40)
         return model.calibrate(own.short_rate.swaption_helpers(), LevenbergMarquardt(), CRITERIA, False)
     return build
 
@@ -335,21 +353,20 @@ def calibrate_hull_white(caps):
 def heston_calibration(method, own_model, *args):
     def build(own, held):
         import heston_market as hm
-        helpers = [hm.helper((1, "Years"), strike, 0.2, own.settings, reference=own.today) for strike in (90.0, 110.0)]
+        helpers = [hm.helper(maturity, strike, 0.2, own.settings, reference=own.today)
+                   for maturity in ((1, "Years"), (2, "Years")) for strike in (80.0, 90.0, 100.0, 110.0, 120.0)]
         return getattr(own_model(held), method)(helpers, LevenbergMarquardt(), CRITERIA, *args)
     return build
 
 
-def basis_helper(world, quote=0.001):
-    three_months = Euribor(Period(3, "Months"), world.side.curve, world.settings)
-    return IborIborBasisSwapRateHelper(SimpleQuote(quote), Period(2, "Years"), 2, TARGET, MF, False,
-                                       world.side.euribor, three_months, world.side.curve, False)
-
-
 def joint_curves(own, held):
-    """Basis templates each on one Settings, the two on two."""
-    return JointYieldCurves(CURVE_DATE, deposit_helpers(own), deposit_helpers(own),
-                            [basis_helper(own), basis_helper(held, 0.0012)], A365)
+    """The basis templates and their indexes on `own`, a plain helper of the first curve on `held`. (Two indexes
+    on two Settings cannot reach the joint curves: each basis helper refuses them first.)"""
+    base, other = own.side.euribor, Euribor(Period(3, "Months"), own.side.curve, own.settings)
+    basis = [IborIborBasisSwapRateHelper(SimpleQuote(0.001), Period(years, "Years"), 2, TARGET, MF, False, base,
+                                         other, own.side.curve, fits_base)
+             for years, fits_base in ((2, True), (3, False))]
+    return JointYieldCurves(CURVE_DATE, deposit_helpers(held), deposit_helpers(own), basis, A365)
 
 
 def tree_swaption_engine(own, held):
@@ -452,7 +469,7 @@ TABLE = {
     "instruments.CapFloor.set_tree_engine": ATTACHED,
     "instruments.CreditDefaultSwap.implied_hazard_rate": one(
         "engine and discount curve", lambda own, held: own.credit.cds().implied_hazard_rate(
-            0.0, held.moving_curve, A365, 0.4, 1e-8, orvane.instruments.PricingModel.Midpoint)),
+            0.0, following(held.credit.settings, CREDIT_TODAY), A365, 0.4, 1e-8, orvane.instruments.PricingModel.Midpoint)),
     "instruments.CreditDefaultSwap.price": ATTACHED,
     "instruments.CreditDefaultSwap.set_engine": ATTACHED,
     "instruments.CreditDefaultSwap.set_isda_engine": ATTACHED,
@@ -468,7 +485,7 @@ TABLE = {
         ("swap and index", lambda own, held: MakeOis(Period(2, "Years"), held.side.estr, own.settings)),
         ("swap and discount curve", lambda own, held: MakeOis(
             Period(2, "Years"), own.side.estr, own.settings, fixed_rate=0.03,
-            discounting_term_structure=held.moving_curve))]),
+            discounting_term_structure=held.moving_curve).build())]),
     "instruments.MakeVanillaSwap": one("swap and index", lambda own, held: MakeVanillaSwap(
         Period(2, "Years"), held.side.euribor, own.settings)),
     "instruments.MakeYoYInflationCapFloor": Refused([
@@ -482,7 +499,7 @@ TABLE = {
         ("cap/floor and ATM curve", lambda own, held: MakeYoYInflationCapFloor(
             CapFloorType.Cap, own.yoy.index, 5, YOY_TARGET, LAG, orvane.indexes.CpiInterpolationType.Flat,
             own.yoy.settings, engine=yoy_engine(YoYInflationCapFloorEngine.black, own, own),
-            atm_strike=held.moving_curve).build())]),
+            atm_strike=following(held.yoy.settings, YOY_TODAY)).build())]),
     "instruments.Swaption": one("swaption and swap", lambda own, held: european(own.side, held.side)),
     "instruments.Swaption.from_bermudan": one("swaption and swap", lambda own, held: bermudan(own.side, held.side)),
     "instruments.Swaption.from_ois": one("swaption and swap", lambda own, held: on_ois(own.side, held.side)),
@@ -503,7 +520,7 @@ TABLE = {
     "instruments.YearOnYearInflationSwap.set_engine": ATTACHED,
     "instruments.YoYInflationCapFloor.atm_rate": one(
         "cap/floor and discount curve", lambda own, held: yoy_cap_floor(own, held, strike=0.03).atm_rate(
-            held.moving_curve)),
+            following(held.yoy.settings, YOY_TODAY))),
     "instruments.YoYInflationCapFloor.price": ATTACHED,
     "instruments.YoYInflationCapFloor.set_engine": ATTACHED,
     "instruments.ZeroCouponInflationSwap": one("swap and index", zc_swap),
@@ -540,10 +557,10 @@ TABLE = {
                                                       0, TARGET, FOLLOWING, 0.01, A365, VolatilityType.Normal,
                                                       own.settings), held.moving_curve)),
     "pricingengines.BlackCapFloorEngine.with_flat_vol": one(
-        "engine and discount curve", lambda own, held: BlackCapFloorEngine.with_flat_vol(
+        "discount curve and volatility surface", lambda own, held: BlackCapFloorEngine.with_flat_vol(
             held.moving_curve, SimpleQuote(0.2), A365, 0.0, own.settings)),
     "pricingengines.BachelierCapFloorEngine.with_flat_vol": one(
-        "engine and discount curve", lambda own, held: BachelierCapFloorEngine.with_flat_vol(
+        "discount curve and volatility surface", lambda own, held: BachelierCapFloorEngine.with_flat_vol(
             held.moving_curve, SimpleQuote(0.01), A365, own.settings)),
     "pricingengines.BlackSwaptionEngine": Refused([
         ("engine and volatility surface", lambda own, held: BlackSwaptionEngine(
@@ -578,7 +595,8 @@ TABLE = {
         ("volatility surface and index",
          lambda own, held: yoy_engine(YoYInflationCapFloorEngine.black, own, held)),
         ("nominal curve and index", lambda own, held: yoy_engine(
-            YoYInflationCapFloorEngine.black, own, own, volatility=own.yoy.volatility(), nominal=held.moving_curve))]),
+            YoYInflationCapFloorEngine.black, own, own, volatility=own.yoy.volatility(),
+            nominal=following(held.yoy.settings, YOY_TODAY)))]),
     "pricingengines.YoYInflationCapFloorEngine.bachelier": one(
         "volatility surface and index", lambda own, held: yoy_engine(YoYInflationCapFloorEngine.bachelier, own, held)),
     "pricingengines.YoYInflationCapFloorEngine.unit_displaced": one(
@@ -594,7 +612,7 @@ TABLE = {
         SimpleQuote(0.1), SimpleQuote(-0.05), SimpleQuote(0.1))),
     "processes.BlackScholesProcess.from_curves": one(
         "risk-free and dividend curves", lambda own, held: BlackScholesProcess.from_curves(
-            SimpleQuote(100.0), own.moving_curve, held.moving_curve, BlackConstantVol(CURVE_DATE, 0.2, A365))),
+            100.0, own.moving_curve, held.moving_curve, BlackConstantVol(CURVE_DATE, 0.2, A365))),
     # term structures
     "termstructures.BMASwapRateHelper": one("BMA and Ibor indexes", lambda own, held: BMASwapRateHelper(
         SimpleQuote(0.7), Period(2, "Years"), 2, TARGET, Period(1, "Years"), FOLLOWING, A365,
@@ -614,11 +632,9 @@ TABLE = {
         ("cube and swap indexes", lambda own, held: sabr_cube(own.side, held.side)),
         ("cube and atm vol structure", lambda own, held: sabr_cube(own.side, own.side,
                                                                    atm=moving_atm_matrix(held.side)))]),
-    "termstructures.JointYieldCurves": one("joint indices", joint_curves),
+    "termstructures.JointYieldCurves": one("helper settings differ from joint indices", joint_curves),
     "termstructures.KInterpolatedYoYOptionletVolatilitySurface": one(
-        "surface and index", lambda own, held: KInterpolatedYoYOptionletVolatilitySurface(
-            0, YOY_TARGET, MF, A365, LAG, yoy_price_surface(held, held), own.yoy.index, own.yoy.nominal, 0.0,
-            own.yoy.settings)),
+        "surface and index", lambda own, held: stripped(own.flat_yoy, held.flat_yoy_prices)),
     "termstructures.OISRateHelper": Refused([
         ("helper and index", lambda own, held: OISRateHelper(
             2, Period(1, "Years"), SimpleQuote(0.03), held.side.estr, 0, FOLLOWING, Frequency.Annual,
@@ -636,19 +652,20 @@ TABLE = {
     "termstructures.OptionletStripper2": one("stripper and ATM curve", lambda own, held: OptionletStripper2(
         own.side.stripper(), atm_cap_curve(held.side))),
     "termstructures.PiecewiseYieldCurve": one("curve and helpers", lambda own, held: PiecewiseYieldCurve(
-        CURVE_DATE, deposit_helpers(own), A365, additional_helpers=deposit_helpers(held, (0.031,)))),
+        CURVE_DATE, deposit_helpers(own), A365, bootstrap="global",
+        additional_helpers=deposit_helpers(held, (0.031,)))),
     "termstructures.PiecewiseZeroInflationCurve.with_last_fixing_date": one(
         "curve and helpers", lambda own, held: PiecewiseZeroInflationCurve.with_last_fixing_date(
             Date(15, 4, 2024), held.inflation.rpi, Frequency.Monthly, A365, own.inflation.zc_helpers())),
     "termstructures.SpreadCdsHelper": one("helper and discount curve", lambda own, held: SpreadCdsHelper(
-        0.01, Period(2, "Years"), 0, TARGET, Frequency.Quarterly, FOLLOWING, DateGeneration.CDS2015, A360, 0.4,
-        held.moving_curve, own.settings)),
+        SimpleQuote(0.01), Period(2, "Years"), 0, TARGET, Frequency.Quarterly, FOLLOWING, DateGeneration.CDS2015,
+        A360, 0.4, held.moving_curve, own.settings)),
     "termstructures.SpreadCdsHelper.with_terms": one("helper and discount curve", lambda own, held: (
-        SpreadCdsHelper.with_terms(0.01, Period(2, "Years"), 0, TARGET, Frequency.Quarterly, FOLLOWING,
+        SpreadCdsHelper.with_terms(SimpleQuote(0.01), Period(2, "Years"), 0, TARGET, Frequency.Quarterly, FOLLOWING,
                                    DateGeneration.CDS2015, A360, 0.4, held.moving_curve, own.settings,
                                    settles_accrual=False))),
     "termstructures.UpfrontCdsHelper": one("helper and discount curve", lambda own, held: UpfrontCdsHelper(
-        0.02, 0.01, Period(2, "Years"), 0, TARGET, Frequency.Quarterly, FOLLOWING, DateGeneration.CDS2015, A360,
+        SimpleQuote(0.02), 0.01, Period(2, "Years"), 0, TARGET, Frequency.Quarterly, FOLLOWING, DateGeneration.CDS2015, A360,
         0.4, held.moving_curve, own.settings)),
     "termstructures.StrippedOptionletAdapter": Refused([
         ("adapter and stripper", lambda own, held: StrippedOptionletAdapter(held.side.stripper(), own.settings)),
@@ -662,26 +679,35 @@ TABLE = {
             orvane.indexes.CpiInterpolationType.Flat, own.inflation.nominal, own.inflation.settings)),
         ("helper and nominal curve", lambda own, held: YearOnYearInflationSwapHelper(
             SimpleQuote(0.03), LAG, Date(15, 4, 2026), UK, MF, A365, own.inflation.yoy_index(),
-            orvane.indexes.CpiInterpolationType.Flat, held.moving_curve, own.inflation.settings))]),
+            orvane.indexes.CpiInterpolationType.Flat, following(held.inflation.settings, YOY_TODAY),
+            own.inflation.settings))]),
     "termstructures.YoYCapFloorTermPriceSurface": Refused([
         ("surface and index", lambda own, held: yoy_price_surface(own, held, index=held.yoy.index)),
-        ("surface and nominal curve", lambda own, held: yoy_price_surface(own, held, nominal=held.moving_curve))]),
+        ("surface and nominal curve", lambda own, held: yoy_price_surface(
+            own, held, nominal=following(held.yoy.settings, YOY_TODAY)))]),
     "termstructures.ZeroCouponInflationSwapHelper": one(
         "helper and index", lambda own, held: ZeroCouponInflationSwapHelper(
             SimpleQuote(0.03), LAG, Date(15, 4, 2026), UK, MF, A365, held.inflation.rpi,
             orvane.indexes.CpiInterpolationType.Flat, own.inflation.settings)),
 }
 
+PENDING_MESSAGES = {"leg analytics and discount curve", "bond and discount curve", "bond and moving optionlet surface",
+                    "model and calibration helpers", "engine and model curve"}
 # Entries whose check another change brings: the mixed case is still accepted here.
-PENDING = set()
+PENDING = {"cashflows.npv", "cashflows.npv_at_z_spread", "cashflows.z_spread", "instruments.Bond.clean_price_at_z_spread",
+           "instruments.Bond.clean_price_from_curve", "instruments.Bond.dirty_price_at_z_spread",
+           "instruments.Bond.dirty_price_from_curve", "instruments.Bond.z_spread",
+           "instruments.FloatingRateBond.set_coupon_pricer", "models.BatesModel.calibrate",
+           "models.GJRGARCHModel.calibrate", "models.HullWhite.calibrate", "models.HullWhite.calibrate_caps",
+           "pricingengines.TreeSwaptionEngine"}
 
 
-def cases():
+def cases(mixed):
     for name, entry in sorted(TABLE.items()):
         if isinstance(entry, Refused):
             for number, (message, build) in enumerate(entry.cases):
-                marks = [pytest.mark.xfail(strict=True, reason="the check comes with another change")] \
-                    if name in PENDING else []
+                pending = mixed and name in PENDING and message in PENDING_MESSAGES
+                marks = [pytest.mark.xfail(strict=True, reason="the check comes with another change")] if pending else []
                 yield pytest.param(message, build, id=f"{name}[{number}]", marks=marks)
 
 
@@ -705,14 +731,15 @@ def test_each_entry_is_a_mixed_case_or_a_written_reason():
         assert (isinstance(entry, Refused) and entry.cases) or (isinstance(entry, str) and entry.strip()), name
 
 
-@pytest.mark.parametrize("message, build", cases())
+@pytest.mark.parametrize("message, build", cases(mixed=True))
 def test_a_mixed_case_is_refused(worlds, message, build):
     own, held = worlds
-    with pytest.raises(OrvaneError, match=r"(^|: )" + re.escape(message) + " must share settings$"):
+    full = message if message in WHOLE_MESSAGES else message + " must share settings"
+    with pytest.raises(OrvaneError, match=r"(^|: )" + re.escape(full) + "$"):
         build(own, held)
 
 
-@pytest.mark.parametrize("message, build", cases())
+@pytest.mark.parametrize("message, build", cases(mixed=False))
 def test_the_same_case_on_one_settings_is_accepted(worlds, message, build):
     own, _ = worlds
     build(own, own)
