@@ -11,7 +11,6 @@ from functools import cached_property
 import pytest
 
 import orvane
-from cap_market import Market as CapMarket
 from credit_market import TODAY as CREDIT_TODAY, Market as CreditMarket
 from inflation_market import LAG, UK, Market as InflationMarket
 from short_rate_market import TODAY as SHORT_RATE_TODAY, Market as ShortRateMarket
@@ -37,14 +36,13 @@ from orvane.pricingengines import (BachelierCapFloorEngine, BachelierSwaptionEng
 from orvane.processes import BatesProcess, BlackScholesProcess, GJRGARCHProcess, Merton76Process
 from orvane.quotes import SimpleQuote
 from orvane.termstructures import (BMASwapRateHelper, BlackConstantVol, ConstantOptionletVolatility,
-                                   DepositRateHelper, FlatForward, IborIborBasisSwapRateHelper, JointYieldCurves,
-                                   KInterpolatedYoYOptionletVolatilitySurface, OISRateHelper, OptionletStripper1,
-                                   OptionletStripper2, PiecewiseLogLinearDiscount, PiecewiseYieldCurve,
+                                   DepositRateHelper, IborIborBasisSwapRateHelper, JointYieldCurves, OISRateHelper,
+                                   OptionletStripper1, OptionletStripper2, PiecewiseLogLinearDiscount, PiecewiseYieldCurve,
                                    PiecewiseZeroInflationCurve, SpreadCdsHelper, StrippedOptionletAdapter,
                                    SwapRateHelper, UpfrontCdsHelper, VolatilityType, YearOnYearInflationSwapHelper,
                                    YoYCapFloorTermPriceSurface, ZeroCouponInflationSwapHelper)
 from orvane.time import (BusinessDayConvention, Calendar, Compounding, Date, DateGeneration, DayCounter, Frequency,
-                         Period, Schedule)
+                         Period)
 
 # ---------------------------------------------------------------------------------------------------------------
 # The rule: which parameters follow a Settings. A parameter is classed by its name; `self` by its class.
@@ -60,12 +58,12 @@ KIND_BY_NAME = {
                      "probability"), "curve"),
     **dict.fromkeys(("vol", "volatility", "atm_vol", "atm_curve", "term_vol_surface", "cap_floor_prices"), "surface"),
     "stripper": "stripper", "model": "model", "process": "process", "engine": "engine", "pricer": "pricer",
-    "leg": "leg", "swap": "instrument",
+    "leg": "leg", "coupons": "leg", "swap": "instrument",
 }
 # Names that elsewhere carry a plain value (a volatility number or quote, a probability level, a pricing-model
-# enumeration): there they follow a Settings only where the docstring types them as a structure of the module's,
-# or, undocumented, where they have no default.
-AMBIGUOUS = {"vol", "volatility", "probability", "model"}
+# enumeration, coupon rates): there they follow a Settings only where the docstring types them as a structure of
+# the module's, or, undocumented, where they have no default.
+AMBIGUOUS = {"vol", "volatility", "probability", "model", "coupons"}
 # Modules whose classes hold or follow a Settings, less the value types among them.
 FOLLOWING_MODULES = {"indexes", "instruments", "termstructures", "models", "processes", "pricingengines", "cashflows"}
 VALUE_CLASSES = {"Currency", "EuropeanExercise", "BermudanExercise", "SimpleQuoteVariables",
@@ -204,10 +202,6 @@ class World:
         return YoYMarket()
 
     @cached_property
-    def cap(self):
-        return CapMarket()
-
-    @cached_property
     def flat_yoy(self):
         return FlatYoYMarket()
 
@@ -235,10 +229,6 @@ def following(settings, reference=CURVE_DATE):
 def ois_helpers(estr, settings, rate=0.03):
     return [OISRateHelper(2, Period(years, "Years"), SimpleQuote(rate), estr, 0, FOLLOWING, Frequency.Annual,
                           Period(0, "Days"), settings) for years in (1, 2, 3, 5, 10, 30)]
-
-
-def schedule(side, frequency=Frequency.Annual):
-    return side.schedule(frequency)
 
 
 # ---------------------------------------------------------------------------------------------------------------
@@ -307,8 +297,8 @@ def yoy_engine(factory, own, held, volatility=None, nominal=None):
 
 
 def yoy_cap_floor(own, held, **terms):
-    return MakeYoYInflationCapFloor(CapFloorType.Cap, own.yoy.index, 5, YOY_TARGET, LAG, own.inflation.rpi.__class__
-                                    and orvane.indexes.CpiInterpolationType.Flat, own.yoy.settings, **terms).build()
+    return MakeYoYInflationCapFloor(CapFloorType.Cap, own.yoy.index, 5, YOY_TARGET, LAG,
+                                    orvane.indexes.CpiInterpolationType.Flat, own.yoy.settings, **terms).build()
 
 
 def yoy_price_surface(own, held, nominal=None, index=None):
@@ -469,7 +459,8 @@ TABLE = {
     "instruments.CapFloor.set_tree_engine": ATTACHED,
     "instruments.CreditDefaultSwap.implied_hazard_rate": one(
         "engine and discount curve", lambda own, held: own.credit.cds().implied_hazard_rate(
-            0.0, following(held.credit.settings, CREDIT_TODAY), A365, 0.4, 1e-8, orvane.instruments.PricingModel.Midpoint)),
+            0.0, following(held.credit.settings, CREDIT_TODAY), A365, 0.4, 1e-8,
+            orvane.instruments.PricingModel.Midpoint)),
     "instruments.CreditDefaultSwap.price": ATTACHED,
     "instruments.CreditDefaultSwap.set_engine": ATTACHED,
     "instruments.CreditDefaultSwap.set_isda_engine": ATTACHED,
@@ -521,6 +512,16 @@ TABLE = {
     "instruments.YoYInflationCapFloor.atm_rate": one(
         "cap/floor and discount curve", lambda own, held: yoy_cap_floor(own, held, strike=0.03).atm_rate(
             following(held.yoy.settings, YOY_TODAY))),
+    "instruments.YoYInflationCapFloor.cap": one("cap/floor and index", lambda own, held: YoYInflationCapFloor.cap(
+        held.yoy.leg().coupons(), [0.03], own.yoy.settings)),
+    "instruments.YoYInflationCapFloor.floor": one("cap/floor and index", lambda own, held: YoYInflationCapFloor.floor(
+        held.yoy.leg().coupons(), [0.01], own.yoy.settings)),
+    "instruments.YoYInflationCapFloor.collar": one("cap/floor and index", lambda own, held: (
+        YoYInflationCapFloor.collar(held.yoy.leg().coupons(), [0.03], [0.01], own.yoy.settings))),
+    "instruments.YoYInflationCapFloor.new": one("cap/floor and index", lambda own, held: YoYInflationCapFloor.new(
+        CapFloorType.Cap, held.yoy.leg().coupons(), [0.03], [], own.yoy.settings)),
+    "instruments.YoYInflationCapFloor.with_strikes": one("cap/floor and index", lambda own, held: (
+        YoYInflationCapFloor.with_strikes(CapFloorType.Cap, held.yoy.leg().coupons(), [0.03], own.yoy.settings))),
     "instruments.YoYInflationCapFloor.price": ATTACHED,
     "instruments.YoYInflationCapFloor.set_engine": ATTACHED,
     "instruments.ZeroCouponInflationSwap": one("swap and index", zc_swap),
@@ -665,8 +666,8 @@ TABLE = {
                                    DateGeneration.CDS2015, A360, 0.4, held.moving_curve, own.settings,
                                    settles_accrual=False))),
     "termstructures.UpfrontCdsHelper": one("helper and discount curve", lambda own, held: UpfrontCdsHelper(
-        SimpleQuote(0.02), 0.01, Period(2, "Years"), 0, TARGET, Frequency.Quarterly, FOLLOWING, DateGeneration.CDS2015, A360,
-        0.4, held.moving_curve, own.settings)),
+        SimpleQuote(0.02), 0.01, Period(2, "Years"), 0, TARGET, Frequency.Quarterly, FOLLOWING,
+        DateGeneration.CDS2015, A360, 0.4, held.moving_curve, own.settings)),
     "termstructures.StrippedOptionletAdapter": Refused([
         ("adapter and stripper", lambda own, held: StrippedOptionletAdapter(held.side.stripper(), own.settings)),
         ("adapter and stripper", lambda own, held: second_stage_adapter(own.side, held.side))]),
@@ -694,7 +695,8 @@ TABLE = {
 PENDING_MESSAGES = {"leg analytics and discount curve", "bond and discount curve", "bond and moving optionlet surface",
                     "model and calibration helpers", "engine and model curve"}
 # Entries whose check another change brings: the mixed case is still accepted here.
-PENDING = {"cashflows.npv", "cashflows.npv_at_z_spread", "cashflows.z_spread", "instruments.Bond.clean_price_at_z_spread",
+PENDING = {"cashflows.npv", "cashflows.npv_at_z_spread", "cashflows.z_spread",
+           "instruments.Bond.clean_price_at_z_spread",
            "instruments.Bond.clean_price_from_curve", "instruments.Bond.dirty_price_at_z_spread",
            "instruments.Bond.dirty_price_from_curve", "instruments.Bond.z_spread",
            "instruments.FloatingRateBond.set_coupon_pricer", "models.BatesModel.calibrate",
@@ -707,7 +709,7 @@ def cases(mixed):
         if isinstance(entry, Refused):
             for number, (message, build) in enumerate(entry.cases):
                 pending = mixed and name in PENDING and message in PENDING_MESSAGES
-                marks = [pytest.mark.xfail(strict=True, reason="the check comes with another change")] if pending else []
+                marks = [pytest.mark.xfail(strict=True, reason="its check comes with another change")] * pending
                 yield pytest.param(message, build, id=f"{name}[{number}]", marks=marks)
 
 
@@ -743,3 +745,31 @@ def test_a_mixed_case_is_refused(worlds, message, build):
 def test_the_same_case_on_one_settings_is_accepted(worlds, message, build):
     own, _ = worlds
     build(own, own)
+
+
+def test_the_rule_classes_every_parameter_typed_as_a_following_structure():
+    """Checked against the docstrings: a parameter whose documented type is a class that holds or follows a Settings
+    is classed by the rule, and a name the rule classes is never documented as such a plain value."""
+    unclassed, misclassed = set(), set()
+    for qualified, signature, doc, _ in callables():
+        for parameter in signature.parameters.values():
+            typed = documented_type(doc, parameter.name)
+            if typed is None:
+                continue
+            follows = names_following_class(typed)
+            if follows and kind_of(parameter, doc) is None:
+                unclassed.add((qualified, parameter.name, typed))
+            if not follows and kind_of(parameter, doc) is not None:
+                misclassed.add((qualified, parameter.name, typed))
+    assert not unclassed
+    assert not misclassed
+
+
+def test_a_class_without_a_signature_cannot_be_made():
+    """The walk reads constructors from signatures: a class without one must have no constructor to miss."""
+    for name, cls in CLASSES.items():
+        try:
+            inspect.signature(cls)
+        except ValueError:
+            with pytest.raises(TypeError, match="cannot create"):
+                cls()
