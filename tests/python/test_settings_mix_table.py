@@ -37,7 +37,8 @@ from orvane.processes import BatesProcess, BlackScholesProcess, GJRGARCHProcess,
 from orvane.quotes import SimpleQuote
 from orvane.termstructures import (BMASwapRateHelper, BlackConstantVol, ConstantOptionletVolatility,
                                    DepositRateHelper, IborIborBasisSwapRateHelper, JointYieldCurves, OISRateHelper,
-                                   OptionletStripper1, OptionletStripper2, PiecewiseLogLinearDiscount, PiecewiseYieldCurve,
+                                   OptionletStripper1, OptionletStripper2, PiecewiseDefaultCurve,
+                                   PiecewiseLogLinearDiscount, PiecewiseYieldCurve,
                                    PiecewiseZeroInflationCurve, SpreadCdsHelper, StrippedOptionletAdapter,
                                    SwapRateHelper, UpfrontCdsHelper, VolatilityType, YearOnYearInflationSwapHelper,
                                    YoYCapFloorTermPriceSurface, ZeroCouponInflationSwapHelper)
@@ -192,6 +193,11 @@ class World:
     @cached_property
     def credit(self):
         return CreditMarket()
+
+    @cached_property
+    def default_curve(self):
+        """A default-probability curve over the credit market's CDS helpers: it follows that market's Settings."""
+        return PiecewiseDefaultCurve(CREDIT_TODAY, self.credit.spread_strip()[1], A365)
 
     @cached_property
     def inflation(self):
@@ -587,10 +593,16 @@ TABLE = {
         held.moving_curve, own.settings)),
     "pricingengines.DiscountingSwapEngine": one("engine and discount curve", lambda own, held: DiscountingSwapEngine(
         held.moving_curve, own.settings)),
-    "pricingengines.IsdaCdsEngine": one("engine and discount curve", lambda own, held: IsdaCdsEngine(
-        own.credit.curve, 0.4, held.moving_curve, own.settings)),
-    "pricingengines.MidPointCdsEngine": one("engine and discount curve", lambda own, held: MidPointCdsEngine(
-        own.credit.curve, 0.4, held.moving_curve, own.settings)),
+    "pricingengines.IsdaCdsEngine": Refused([
+        ("engine and discount curve", lambda own, held: IsdaCdsEngine(
+            own.credit.curve, 0.4, held.moving_curve, own.settings)),
+        ("engine and probability curve", lambda own, held: IsdaCdsEngine(
+            held.default_curve, 0.4, own.credit.discount, own.credit.settings))]),
+    "pricingengines.MidPointCdsEngine": Refused([
+        ("engine and discount curve", lambda own, held: MidPointCdsEngine(
+            own.credit.curve, 0.4, held.moving_curve, own.settings)),
+        ("engine and probability curve", lambda own, held: MidPointCdsEngine(
+            held.default_curve, 0.4, own.credit.discount, own.credit.settings))]),
     "pricingengines.TreeSwaptionEngine": one("engine and model curve", tree_swaption_engine),
     "pricingengines.YoYInflationCapFloorEngine.black": Refused([
         ("volatility surface and index",
