@@ -12,7 +12,7 @@ import pytest
 
 import orvane
 from credit_market import TODAY as CREDIT_TODAY, Market as CreditMarket
-from inflation_market import LAG, UK, Market as InflationMarket
+from inflation_market import FLAT, LAG, UK, Market as InflationMarket
 from short_rate_market import TODAY as SHORT_RATE_TODAY, Market as ShortRateMarket
 from test_one_settings import (CURVE_DATE, LN, Side, atm_cap_curve, bermudan, european, flat_swaption_vol,
                                interpolated_cube, moving_atm_matrix, on_ois, sabr_cube, second_stage_adapter,
@@ -174,7 +174,8 @@ CRITERIA = EndCriteria(5, 3, 1e-8, 1e-8, 1e-8)  # the mixed cases stop before it
 
 
 class World:
-    """One Settings (the side's) with a curve that follows it, and markets each built once on their own Settings."""
+    """One Settings (the side's) with a curve that follows it, and the shared markets, each built once on its own
+    Settings: a case builds on one of them, so that on one world it is on one Settings throughout."""
 
     def __init__(self, today):
         self.today = today
@@ -220,7 +221,7 @@ class World:
         return self.inflation.zc_curve()
 
     def short_rate_on_moving_curve(self):
-        """A short-rate market whose Euribor forecasts, and whose curve is, one following the market's Settings."""
+        """A short-rate market whose curve (the one a Hull-White model is given) follows the market's Settings."""
         market = ShortRateMarket()
         market.curve = PiecewiseLogLinearDiscount(SHORT_RATE_TODAY, ois_helpers(Estr(None, market.settings),
                                                                                  market.settings, 0.05), A365)
@@ -304,7 +305,7 @@ def yoy_engine(factory, own, held, volatility=None, nominal=None):
 
 def yoy_cap_floor(own, held, **terms):
     return MakeYoYInflationCapFloor(CapFloorType.Cap, own.yoy.index, 5, YOY_TARGET, LAG,
-                                    orvane.indexes.CpiInterpolationType.Flat, own.yoy.settings, **terms).build()
+                                    FLAT, own.yoy.settings, **terms).build()
 
 
 def yoy_price_surface(own, held, nominal=None, index=None):
@@ -312,21 +313,21 @@ def yoy_price_surface(own, held, nominal=None, index=None):
     maturities = [Period(n, "Years") for n in (1, 2, 3)]
     caps = [[0.01 * (3 - k) * (m + 1) for m in range(3)] for k in range(3)]  # by strike, then maturity
     floors = [[0.01 * (k + 1) * (m + 1) for m in range(3)] for k in range(3)]
-    return YoYCapFloorTermPriceSurface(0, LAG, index or own.yoy.index, orvane.indexes.CpiInterpolationType.Flat,
+    return YoYCapFloorTermPriceSurface(0, LAG, index or own.yoy.index, FLAT,
                                        nominal or own.yoy.nominal, A365, YOY_TARGET, MF, strikes, strikes,
                                        maturities, caps, floors, own.yoy.settings)
 
 
 def zc_swap(own, held):
     return ZeroCouponInflationSwap(SwapType.Payer, 1e6, Date(15, 4, 2024), Date(15, 4, 2029), UK, MF, A365, 0.03,
-                                   held.inflation.rpi, LAG, orvane.indexes.CpiInterpolationType.Flat, UK, MF,
+                                   held.inflation.rpi, LAG, FLAT, UK, MF,
                                    own.inflation.settings)
 
 
 def yoy_swap(own, held):
     sched = annual_schedule()
     return YearOnYearInflationSwap(SwapType.Payer, 1e6, sched, 0.03, A365, sched, held.yoy.index, LAG,
-                                   orvane.indexes.CpiInterpolationType.Flat, 0.0, A365, YOY_TARGET, MF,
+                                   FLAT, 0.0, A365, YOY_TARGET, MF,
                                    own.yoy.settings)
 
 
@@ -487,14 +488,14 @@ TABLE = {
         Period(2, "Years"), held.side.euribor, own.settings)),
     "instruments.MakeYoYInflationCapFloor": Refused([
         ("cap/floor and index", lambda own, held: MakeYoYInflationCapFloor(
-            CapFloorType.Cap, held.yoy.index, 5, YOY_TARGET, LAG, orvane.indexes.CpiInterpolationType.Flat,
+            CapFloorType.Cap, held.yoy.index, 5, YOY_TARGET, LAG, FLAT,
             own.yoy.settings, strike=0.03).build()),
         ("cap/floor and engine", lambda own, held: MakeYoYInflationCapFloor(
-            CapFloorType.Cap, own.yoy.index, 5, YOY_TARGET, LAG, orvane.indexes.CpiInterpolationType.Flat,
+            CapFloorType.Cap, own.yoy.index, 5, YOY_TARGET, LAG, FLAT,
             own.yoy.settings, strike=0.03,
             engine=yoy_engine(YoYInflationCapFloorEngine.black, held, held)).build()),
         ("cap/floor and ATM curve", lambda own, held: MakeYoYInflationCapFloor(
-            CapFloorType.Cap, own.yoy.index, 5, YOY_TARGET, LAG, orvane.indexes.CpiInterpolationType.Flat,
+            CapFloorType.Cap, own.yoy.index, 5, YOY_TARGET, LAG, FLAT,
             own.yoy.settings, engine=yoy_engine(YoYInflationCapFloorEngine.black, own, own),
             atm_strike=following(held.yoy.settings, YOY_TODAY)).build())]),
     "instruments.Swaption": one("swaption and swap", lambda own, held: european(own.side, held.side)),
@@ -689,10 +690,10 @@ TABLE = {
     "termstructures.YearOnYearInflationSwapHelper": Refused([
         ("helper and index", lambda own, held: YearOnYearInflationSwapHelper(
             SimpleQuote(0.03), LAG, Date(15, 4, 2026), UK, MF, A365, held.inflation.yoy_index(),
-            orvane.indexes.CpiInterpolationType.Flat, own.inflation.nominal, own.inflation.settings)),
+            FLAT, own.inflation.nominal, own.inflation.settings)),
         ("helper and nominal curve", lambda own, held: YearOnYearInflationSwapHelper(
             SimpleQuote(0.03), LAG, Date(15, 4, 2026), UK, MF, A365, own.inflation.yoy_index(),
-            orvane.indexes.CpiInterpolationType.Flat, following(held.inflation.settings, YOY_TODAY),
+            FLAT, following(held.inflation.settings, YOY_TODAY),
             own.inflation.settings))]),
     "termstructures.YoYCapFloorTermPriceSurface": Refused([
         ("surface and index", lambda own, held: yoy_price_surface(own, held, index=held.yoy.index)),
@@ -701,7 +702,7 @@ TABLE = {
     "termstructures.ZeroCouponInflationSwapHelper": one(
         "helper and index", lambda own, held: ZeroCouponInflationSwapHelper(
             SimpleQuote(0.03), LAG, Date(15, 4, 2026), UK, MF, A365, held.inflation.rpi,
-            orvane.indexes.CpiInterpolationType.Flat, own.inflation.settings)),
+            FLAT, own.inflation.settings)),
 }
 
 PENDING_MESSAGES = {"leg analytics and discount curve", "bond and discount curve", "bond and moving optionlet surface",
