@@ -738,7 +738,8 @@ def test_every_entry_point_reading_two_following_inputs_is_in_the_table():
 
 
 def test_the_table_names_only_entry_points_the_module_has():
-    assert not sorted(set(TABLE) - set(ENTRY_POINTS))
+    stale = sorted(set(TABLE) - set(ENTRY_POINTS))
+    assert not stale, f"the table names entry points the module no longer has (or that read one input): {stale}"
 
 
 def test_each_entry_is_a_mixed_case_or_a_written_reason():
