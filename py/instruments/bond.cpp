@@ -551,6 +551,8 @@ double yield_rate(const PyBond& self, double price, const PyDayCounter& day_coun
 double z_spread(const PyBond& self, double price, CurveArg discount_curve, PyCompounding compounding,
                 PyFrequency frequency, Opt<PyBondPriceType> price_type, Opt<std::optional<Date>> settlement,
                 Opt<double> accuracy, Opt<std::size_t> max_evaluations, Opt<double> guess) {
+    // the two inputs' Settings first, before any other argument is read
+    BondFunctions::require_curve_settings(*self.bond(), discount_curve.handle);
     bond_finite(price);
     const double tolerance = accuracy.value_or(1e-10);
     const std::size_t budget = max_evaluations.value_or(100);
@@ -567,6 +569,7 @@ double z_spread(const PyBond& self, double price, CurveArg discount_curve, PyCom
 
 double price_from_curve(const PyBond& self, const CurveArg& discount_curve, const Opt<std::optional<Date>>& settlement,
                         bool clean) {
+    BondFunctions::require_curve_settings(*self.bond(), discount_curve.handle);
     const Date s = self.analytical_settlement(settlement.or_none(), clean);
     const std::shared_ptr<YieldTermStructure> curve = discount_curve.handle.current_link();
     return bond_finite(guarded_date_call([&] {
@@ -608,6 +611,7 @@ double dirty_price_from_yield(const PyBond& self, double yield_rate, const PyDay
 double price_at_z_spread(const PyBond& self, const CurveArg& discount_curve, double z_spread,
                          PyCompounding compounding, PyFrequency frequency, const Opt<std::optional<Date>>& settlement,
                          bool clean) {
+    BondFunctions::require_curve_settings(*self.bond(), discount_curve.handle);
     bond_finite(z_spread);
     const Date s = self.analytical_settlement(settlement.or_none(), clean);
     const Compounding c = compounding_to_inner(compounding);
