@@ -8,16 +8,16 @@ import heston_market as hm
 from orvane import OrvaneError, Settings
 from orvane.cashflows import BlackIborCouponPricer, npv, npv_at_z_spread, z_spread
 from orvane.indexes import Euribor
-from orvane.instruments import (BermudanExercise, FixedRateBond, FloatingRateBond, SettlementMethod, SettlementType,
-                                Swaption, SwapType, VanillaSwap)
-from orvane.models import BatesModel, GJRGARCHModel, HullWhite, SwaptionHelper, CalibrationErrorType
+from orvane.instruments import (BermudanExercise, EuropeanExercise, FixedRateBond, FloatingRateBond, OptionType,
+                                SettlementMethod, SettlementType, Swaption, SwapType, VanillaOption, VanillaSwap)
+from orvane.models import BatesModel, CalibrationErrorType, GJRGARCHModel, HullWhite, SwaptionHelper
 from orvane.optimization import EndCriteria, LevenbergMarquardt
 from orvane.pricingengines import CapHelper, DiscountingBondEngine, TreeSwaptionEngine
-from orvane.processes import BatesProcess, GJRGARCHProcess
+from orvane.processes import BatesProcess, BlackScholesProcess, GJRGARCHProcess
 from orvane.quotes import SimpleQuote
-from orvane.termstructures import (CapFloorTermVolSurface, DepositRateHelper, FlatForward, OptionletStripper1,
-                                   PiecewiseLogLinearDiscount, StrippedOptionletAdapter, SwapRateHelper,
-                                   VolatilityType)
+from orvane.termstructures import (BlackConstantVol, CapFloorTermVolSurface, DepositRateHelper, FlatForward,
+                                   OptionletStripper1, PiecewiseLogLinearDiscount, StrippedOptionletAdapter,
+                                   SwapRateHelper, VolatilityType)
 from orvane.time import BusinessDayConvention, Calendar, Compounding, Date, DayCounter, Frequency, Period, Schedule
 
 LOCATED = r"^core/[\w/]+\.cpp:\d+: "
@@ -235,3 +235,73 @@ def test_a_leg_function_refuses_a_curve_that_follows_another_settings(sides, cal
         call(a.fixed_bond().cashflows(), b.curve, a.settings)
     assert call(b.floating_bond().cashflows(), b.curve, b.settings) == value
     assert call(a.floating_bond().cashflows(), fixed_curve(), a.settings) is not None
+
+
+# ---- what an engine attached later does on another Settings, as its docstring says --------------------------------
+
+def european(side):
+    schedules = [Schedule(Date(7, 3, 2026), Date(7, 3, 2031), f, TARGET, MF)
+                 for f in (Frequency.Annual, Frequency.Semiannual)]
+    swap = VanillaSwap(SwapType.Payer, 1e6, schedules[0], 0.032, A365, schedules[1], side.euribor, 0.0, A360,
+                       side.settings)
+    return Swaption(swap, EuropeanExercise(Date(5, 3, 2026)), SettlementType.Physical, SettlementMethod.PhysicalOTC,
+                    side.settings)
+
+
+def test_a_tree_engine_s_own_evaluation_date_is_never_read(sides):
+    a, b = sides
+    fixed = HullWhite(fixed_curve(), 0.1, 0.01)
+
+    def npv(engine_on):
+        swaption = a.bermudan()
+        swaption.set_tree_engine(TreeSwaptionEngine(fixed, 50, engine_on.settings))
+        return swaption.npv()
+
+    own = npv(a)
+    for date in (LATER, Date(5, 6, 2026), Date(5, 3, 2027)):  # before, between and past the exercises
+        b.settings.set_evaluation_date(date)
+        assert npv(b) == own
+    a.settings.set_evaluation_date(Date(6, 3, 2029))  # the swaption's own date decides expiry
+    assert npv(b) == 0.0
+
+
+def test_a_tree_engine_over_a_curve_following_its_settings_moves_another_swaption_s_price(sides):
+    a, b = sides
+    swaption = a.bermudan()
+    swaption.set_tree_engine(TreeSwaptionEngine(HullWhite(b.curve, 0.1, 0.01), 50, b.settings))
+    before = swaption.npv()
+    b.settings.set_evaluation_date(LATER)
+    assert swaption.npv() != before  # no error raised
+
+
+def test_a_jamshidian_engine_follows_its_model_s_curve_not_the_swaption_s_date(sides):
+    a, b = sides
+    swaption = european(a)
+    swaption.set_jamshidian_engine(HullWhite(b.curve, 0.1, 0.01))
+    before = swaption.npv()
+    b.settings.set_evaluation_date(LATER)
+    moved = swaption.npv()
+    assert moved != before
+    b.settings.set_evaluation_date(Date(5, 6, 2026))  # past the expiry: still nothing raised
+    assert swaption.npv() != moved
+    on_fixed = european(Side())
+    on_fixed.set_jamshidian_engine(HullWhite(fixed_curve(), 0.1, 0.01))
+    fixed = on_fixed.npv()
+    b.settings.set_evaluation_date(TODAY)
+    assert on_fixed.npv() == fixed
+
+
+def test_a_vanilla_option_priced_on_a_process_follows_the_process_s_curve(sides):
+    a, b = sides
+    dividend, vol = FlatForward(TODAY, 0.0, A365), BlackConstantVol(TODAY, 0.2, A365)
+    option = VanillaOption(OptionType.Call, 100.0, Date(5, 3, 2026), a.settings)
+    over_b = BlackScholesProcess.from_curves(100.0, b.curve, dividend, vol)
+    before = option.price(over_b)
+    b.settings.set_evaluation_date(LATER)
+    assert option.price(over_b) != before  # no error raised
+    fixed = BlackScholesProcess.from_curves(100.0, fixed_curve(), dividend, vol)
+    on_fixed = option.price(fixed)
+    a.settings.set_evaluation_date(LATER)  # the option's date does not move the time to expiry
+    assert option.price(fixed) == on_fixed
+    a.settings.set_evaluation_date(Date(5, 6, 2026))
+    assert option.price(fixed) == 0.0
