@@ -191,7 +191,11 @@ Args:
     curve (YieldTermStructure): The discounting curve.
     error_type (CalibrationErrorType): How calibration_error() compares the
         market and model values.
-    nominal (float): The swap's nominal.)";
+    nominal (float): The swap's nominal.
+
+Raises:
+    OrvaneError: "helper and discount curve must share settings" when curve
+        follows another Settings object than index.)";
 
 
 
