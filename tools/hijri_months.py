@@ -30,9 +30,11 @@ Conventions the criterion leaves open, each settled by the authority's own dates
 - The places looked at lie between 60 degrees south and 60 degrees north. "Land in the Americas" is, at each
   latitude, the westernmost land of the continent and of its coastal islands, from Alaska to Tierra del Fuego: a
   line through the points of AMERICAS_WEST_COAST, straight between them, with Nunivak Island, Unimak, Haida Gwaii,
-  Vancouver Island and Chiloé on it. At one latitude the westernmost land sees the moon highest and oldest at its
-  sunset. Oceanic islands (the Aleutians beyond Unimak, Hawaii, the Galápagos) are not the continent; with Hawaii
-  the 2016 Kurban Bayramı would come a day early. "New Zealand's dawn" is the earliest fajr in New Zealand, among
+  Vancouver Island and Chiloé on it; within the places looked at it runs from 60 degrees north, on Nunivak Island,
+  to 56 degrees south, at Cape Horn. At one latitude the westernmost land sees the moon highest and oldest at its
+  sunset. Islands far off the coast (the Pribilofs, the Aleutians beyond Unimak, Hawaii, the Galápagos) are not
+  the continent, and St Lawrence Island lies north of 60 degrees; with Hawaii the 2016 Kurban Bayramı would come a
+  day early. "New Zealand's dawn" is the earliest fajr in New Zealand, among
   North Cape, East Cape, Wellington, Bluff and the Chatham Islands (Chatham and Pitt Island): the Chatham Islands
   keep New Zealand's date and see its first dawn, some 35 minutes before East Cape. No month of 2016 to 2026
   turns on Nunivak Island or the Chatham Islands, so no published date settles these two; the first month that
@@ -50,12 +52,25 @@ Bayramı 2004 and 2012, Kurban Bayramı 2006, 2007, 2008 and 2015. The table's t
 25 October 2012.
 
 Two projected months sit on a convention. Dhu al-Hijja 1453 (Kurban Bayramı 22 March 2032): on the evening of
-11 March the clause for the Americas reaches the altitude and elongation only on Nunivak Island, at 60 degrees north,
-by 0.04 degree, and the conjunction (16:24 UTC) comes 27 minutes after the Chatham Islands' fajr (Pitt Island) but 8
-minutes before the fajr of East Cape, on New Zealand's mainland. With the Chatham Islands, as here, the clause fails
-and the month starts on 13 March; with the mainland's dawn alone it would start on the 12th (Kurban
-Bayramı on 21 March). Dhu al-Hijja 1457 (Kurban Bayramı 8 February 2036) would start a day earlier if the Aleutians
-counted.
+11 March the clause for the Americas reaches the altitude and elongation on the line only on Nunivak Island, at 60
+degrees north, by 0.04 degree, and the conjunction (16:24 UTC) comes 27 minutes after the Chatham Islands' fajr
+(Pitt Island) but 8 minutes before the fajr of East Cape, on New Zealand's mainland. With the Chatham Islands, as
+here, the clause fails and the month starts on 13 March; with the mainland's dawn alone it would start on the 12th
+(Kurban Bayramı on 21 March). Off the line, Alaska's islands (ALASKA_ISLANDS) meet the altitude and elongation that
+evening too, St Lawrence Island by 0.17 degree, the Pribilofs by 0.14 to 0.16 and the Aleutians by 0.05 (Dutch
+Harbor) to 0.74 (Attu); the clause fails on its dawn all the same. Dhu al-Hijja 1457 (Kurban Bayramı 8 February
+2036) would start a day earlier if the Aleutians counted: on the evening of 28 January the line falls short by 0.50
+degree, Adak and the Delarof Islands meet the altitude and elongation by 0.09 to 0.21, and the conjunction
+(10:17 UTC) precedes New Zealand's fajr by 4.3 hours; Kurban Bayramı would be on 7 February. Those two are the only
+months of 2000 to 2040 in which one of these islands meets them on an evening that starts no month, besides
+Dhu al-Hijja 1447 (2026) and Shawwal 1451 (2030), whose conjunctions come after New Zealand's dawn (the section
+printed last but one).
+
+The Tadawul's table (core/time/calendars/saudi_arabia.cpp) holds the days Saudi Arabia announced. The last section
+sets each of its Eids against the Umm al-Qura calendar's rule (a month begins on the day after its 29th when the
+conjunction comes before sunset at Mecca and the moon sets after the sun there; moonset is the moon's centre at
+0.7275 times its horizontal parallax less 34 arcminutes of refraction, Meeus ch. 15), today's rule applied to every
+year, and prints the figures at Mecca on the evening where the two part.
 
 The margins printed show how near each outcome is to its edge: a margin is the largest min(altitude - 5,
 elongation - 8), in degrees, over the places and times the rule looks at (non-negative when met); fajr-conj is
@@ -65,11 +80,14 @@ hours to its mainland's fajr where that falls on the other side of the conjuncti
 Usage:
   python3 tools/hijri_months.py                    # the tables below, 2000 to 2040
   python3 tools/hijri_months.py --years 2026-2040  # any span within 1950..2100
+  python3 tools/hijri_months.py --years 1998-2029  # every Eid of the Tadawul's table
 
 Prints: (1) every Shawwal and Dhu al-Hijja of the span with its conjunction, the rule that starts it and the
 feast's first day; (2) Turkey's table rows (core/time/calendars/turkey.cpp) against the computed feasts; (3) the
 weekday rows the computed feasts give, in the row format of turkey.cpp; (4) the first days of the two feasts in
-the form of the moon-sighting tables (core/time/calendars/islamic_holidays.cpp). Pure Python and NumPy.
+the form of the moon-sighting tables (core/time/calendars/islamic_holidays.cpp); (5) the evenings on which
+Alaska's islands off the line meet the altitude and elongation, and what the clause would then do; (6) the
+Tadawul's Eids of the span against the Umm al-Qura calendar's rule. Pure Python and NumPy.
 """
 
 import argparse
@@ -314,6 +332,18 @@ NEW_ZEALAND = [(-34.43, 172.68), (-37.69, 178.55), (-41.29, 174.78), (-46.60, 16
                (-44.30, 183.80)]
 MAINLAND = 4  # the first four places are on the mainland
 
+# Alaska's islands off the line (a village or a summit on each, latitude and east longitude): St Lawrence Island,
+# north of 60 degrees, the Pribilof Islands and the Aleutians west of Unimak. The Aleutians west of 180 keep
+# America's date: their longitudes run past -180 so that the evening looked at is the one of that date. A wider
+# reading of "land in the Americas" would count them; the tables do not.
+ALASKA_ISLANDS = [
+    ("St Lawrence Island (Gambell)", 63.78, -171.74), ("St Paul Island, Pribilofs", 57.12, -170.28),
+    ("St George Island, Pribilofs", 56.60, -169.55), ("Unalaska (Dutch Harbor)", 53.89, -166.54),
+    ("Umnak (Nikolski)", 52.94, -168.87), ("Adak (the town)", 51.88, -176.65),
+    ("Gareloi, Delarof Islands", 51.79, -178.79), ("Amatignak, Delarof Islands", 51.26, -179.10),
+    ("Amchitka", 51.45, -180.75), ("Kiska", 52.10, -182.40), ("Attu", 52.85, -186.82),
+]
+
 
 def coast_points(step=0.25):
     pts = np.array(AMERICAS_WEST_COAST)
@@ -407,10 +437,11 @@ def after_midnight(day, conj):
     return None
 
 
-def americas_rule(day, conj, topocentric):
-    """The clause for the Americas on Gregorian day `day`: the best margin over the sunsets of that local day on
-    the western coast, and the hours from the conjunction to New Zealand's dawn of the next local day."""
-    lat, lon = COAST[:, 0], COAST[:, 1]
+def evening_margin(lat, lon, day, conj, topocentric=True, min_altitude=MIN_ALTITUDE, min_elongation=MIN_ELONGATION):
+    """At the sunset of local day `day` at each place (arrays of latitude and east longitude, degrees): the margin
+    min(altitude - min_altitude, elongation - min_elongation), -inf where the sun does not set or sets before conj;
+    and the moon's altitude and elongation there, in degrees."""
+    lat, lon = np.asarray(lat, dtype=float), np.asarray(lon, dtype=float)
     sunset = sun_event(lat, lon, jd_of(day) + 0.5 - lon / 360.0, SUNSET_ALTITUDE, evening=True)
     ok = ~np.isnan(sunset) & (sunset > conj)
     sunset = np.where(ok, sunset, jd_of(day) + 0.5)
@@ -418,7 +449,15 @@ def americas_rule(day, conj, topocentric):
     h_moon = theta + np.radians(lon) - moon_ra
     lat_r = np.radians(lat)
     alt = topocentric_altitude(lat_r, h_moon, moon_dec, dist) if topocentric else altitude(lat_r, h_moon, moon_dec)
-    margin = np.where(ok, np.minimum(alt - MIN_ALTITUDE, elong - MIN_ELONGATION), -np.inf)
+    margin = np.where(ok, np.minimum(alt - min_altitude, elong - min_elongation), -np.inf)
+    return margin, alt, elong
+
+
+def americas_rule(day, conj, topocentric):
+    """The clause for the Americas on Gregorian day `day`: the best margin over the sunsets of that local day on
+    the western coast, and the hours from the conjunction to New Zealand's dawn of the next local day."""
+    lat, lon = COAST[:, 0], COAST[:, 1]
+    margin = evening_margin(lat, lon, day, conj, topocentric)[0]
     i = int(np.argmax(margin))
     nz_lat, nz_lon = np.array(NEW_ZEALAND).T
     next_day = day + dt.timedelta(days=1)
@@ -444,6 +483,78 @@ def month_start(conj, topocentric=True):
         day += dt.timedelta(days=1)
         if day > date_of(conj) + dt.timedelta(days=2):
             raise RuntimeError("no month start within two days of the conjunction")
+
+
+def wider_americas(day, conj):
+    """The clause for the Americas on Gregorian day `day` with Alaska's islands off the line: each island's margin
+    (only those that meet the altitude and elongation), and whether the clause would then start the month."""
+    names, lat, lon = zip(*ALASKA_ISLANDS)
+    margin = evening_margin(lat, lon, day, conj)[0]
+    met = [(name, float(m)) for name, m in zip(names, margin) if m >= 0]
+    fajr_after_conj = americas_rule(day, conj, topocentric=True)[3] > 0
+    return met, bool(met) and fajr_after_conj
+
+
+# ---- the Umm al-Qura calendar (the Tadawul's computed dates) ----
+
+MECCA = (21.4225, 39.8262)
+
+
+def mecca_evening(day, conj):
+    """At sunset at Mecca on `day`: the hours from the conjunction to sunset, and the moon's altitude above its
+    altitude at moonset (degrees; positive when the moon sets after the sun)."""
+    lat, lon = MECCA
+    sunset = float(sun_event(np.array([lat]), np.array([lon]), np.array([jd_of(day) + 0.5 - lon / 360.0]),
+                             SUNSET_ALTITUDE, evening=True)[0])
+    sun_ra, sun_dec, moon_ra, moon_dec, dist, theta, elong = sky(np.array([sunset]))
+    alt = float(altitude(math.radians(lat), theta + math.radians(lon) - moon_ra, moon_dec)[0])
+    # The moon's centre sets at 0.7275 times its horizontal parallax less 34' of refraction (Meeus, ch. 15).
+    moonset_altitude = 0.7275 * math.degrees(math.asin(EARTH_RADIUS_KM / float(dist[0]))) - 34.0 / 60.0
+    return (sunset - conj) * 24.0, alt - moonset_altitude
+
+
+def umm_al_qura_start(conj):
+    """The first day of the month whose conjunction is conj by the Umm al-Qura calendar's rule: the day after the
+    first evening at which the conjunction precedes sunset at Mecca and the moon sets after the sun there. The rule
+    looks at the month's 29th evening only; the months it gives are 29 or 30 days long, so that evening is the
+    first that meets it. Also returns the figures of the evening before the first day (mecca_evening)."""
+    day = date_of(conj) - dt.timedelta(days=1)
+    while True:
+        hours, moon_after_sun = mecca_evening(day, conj)
+        if hours > 0 and moon_after_sun > 0:
+            return day + dt.timedelta(days=1), (hours, moon_after_sun)
+        day += dt.timedelta(days=1)
+
+
+def tadawul_rows():
+    """The Tadawul table's first days of each Eid (core/time/calendars/saudi_arabia.cpp), by Hijri month (10 for
+    Eid al-Fitr, 12 for Eid al-Adha)."""
+    text = (ROOT / "core/time/calendars/saudi_arabia.cpp").read_text()
+    rows = {}
+    for hmonth, name in ((10, "EID_AL_FITR"), (12, "EID_AL_ADHA")):
+        start = text.index(name + "{{")
+        block = text[start:text.index("}};", start)]
+        rows[hmonth] = [dt.date(int(y), int(m), int(d)) for d, m, y in re.findall(r"\{(\d+), (\d+), (\d{4})\}", block)]
+    return rows
+
+
+def tadawul_against_umm_al_qura():
+    """Each Eid of the Tadawul's table with the first day the Umm al-Qura rule gives: (name, Hijri year, the
+    table's day, the rule's day, the figures at Mecca (mecca_evening) on the evening before the sooner of the
+    two months' first days, the evening on which they part)."""
+    out = []
+    for hmonth, days in tadawul_rows().items():
+        name, offset = {10: ("Eid al-Fitr", 0), 12: ("Eid al-Adha", 9)}[hmonth]
+        for day in days:
+            first = day - dt.timedelta(days=offset)
+            k = round((first - dt.date(2000, 1, 7)).days / 29.530588861)
+            hyear, month = hijri_of_lunation(k)
+            assert month == hmonth, (day, hyear, month)
+            conj = conjunction(k)
+            rule_first = umm_al_qura_start(conj)[0]
+            evening = min(first, rule_first) - dt.timedelta(days=1)
+            out.append((name, hyear, day, rule_first + dt.timedelta(days=offset), mecca_evening(evening, conj)))
+    return out
 
 
 # ---- Hijri months ----
@@ -667,6 +778,37 @@ def print_first_days(rows):
                                  for r in rows if r["hmonth"] == hmonth))
 
 
+def print_wider(rows):
+    print()
+    print("With Alaska's islands off the line (ALASKA_ISLANDS): each evening that starts no month on which one of")
+    print("them meets the altitude and elongation, its margins, and what the clause for the Americas would then do")
+    for r in rows:
+        for evening in r["evenings"][:-1]:
+            met, starts = wider_americas(evening[0], r["conj"])
+            if not met:
+                continue
+            month = f"{MONTH_NAMES[r['hmonth']]} {r['hyear']}"
+            if starts:
+                feast = evening[0] + dt.timedelta(days=1 + FEASTS[r["hmonth"]][1])
+                outcome = f"would start the month on {evening[0] + dt.timedelta(days=1)} ({r['name']} {feast})"
+            else:
+                outcome = "still fails: the conjunction comes after New Zealand's dawn"
+            print(f"{month:<18} evening {evening[0]}: {', '.join(f'{n} {m:+.2f}' for n, m in met)}; the clause "
+                  + outcome)
+
+
+def print_tadawul(first, last):
+    print()
+    print("The Tadawul's Eids (core/time/calendars/saudi_arabia.cpp) against the Umm al-Qura calendar's rule, and at")
+    print("Mecca on the evening before the sooner of the two months' first days: the hours from the conjunction to")
+    print("sunset and the moon's altitude above its altitude at moonset (positive when the moon sets after the sun)")
+    rows = [r for r in tadawul_against_umm_al_qura() if first <= r[2].year <= last]
+    for name, hyear, day, rule, (hours, moon) in rows:
+        verdict = "agrees" if day == rule else f"the rule gives {rule} ({(day - rule).days:+d} day)"
+        print(f"{name:<11} {hyear} {day}  {hours:+7.2f}h {moon:+6.2f}  {verdict}")
+    print(f"summary: {sum(r[2] != r[3] for r in rows)} of {len(rows)} differ")
+
+
 def main(argv=None):
     parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
     parser.add_argument("--years", default="2000-2040", help="Gregorian years, e.g. 2000-2040")
@@ -683,6 +825,8 @@ def main(argv=None):
     print_turkey(rows)
     print_rows(rows)
     print_first_days(rows)
+    print_wider(rows)
+    print_tadawul(first, last)
 
 
 if __name__ == "__main__":

@@ -30,7 +30,11 @@ Args:
         empty.
 
 Returns:
-    YoYInflationOptionletCouponPricer: The pricer.)";
+    YoYInflationOptionletCouponPricer: The pricer.
+
+Raises:
+    OrvaneError: "volatility surface and nominal curve must share settings"
+        when volatility and nominal_ts follow two Settings objects.)";
 
 constexpr const char* UNIT_DISPLACED_DOC = R"(unit_displaced(volatility, nominal_ts=None)
 --
@@ -46,7 +50,11 @@ Args:
         empty.
 
 Returns:
-    YoYInflationOptionletCouponPricer: The pricer.)";
+    YoYInflationOptionletCouponPricer: The pricer.
+
+Raises:
+    OrvaneError: "volatility surface and nominal curve must share settings"
+        when volatility and nominal_ts follow two Settings objects.)";
 
 constexpr const char* BACHELIER_DOC = R"(bachelier(volatility, nominal_ts=None)
 --
@@ -60,7 +68,11 @@ Args:
         empty.
 
 Returns:
-    YoYInflationOptionletCouponPricer: The pricer.)";
+    YoYInflationOptionletCouponPricer: The pricer.
+
+Raises:
+    OrvaneError: "volatility surface and nominal curve must share settings"
+        when volatility and nominal_ts follow two Settings objects.)";
 
 PyYoYInflationOptionletCouponPricer make(YoYOptionletDistribution distribution,
                                          const PyConstantYoYOptionletVolatility& volatility,

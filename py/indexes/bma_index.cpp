@@ -29,7 +29,13 @@ Args:
     forwarding (YieldTermStructure | None): The curve forecasts read; None
         leaves the index without one, and every forecast then fails.
     settings (Settings): The evaluation date and the fixing history the
-        index keeps its fixings in.)";
+        index keeps its fixings in.
+
+Raises:
+    OrvaneError: "index and forwarding curve must share settings" when
+        forwarding follows another Settings object (a curve over helpers
+        priced on it, or one whose reference date moves with its evaluation
+        date).)";
 
 constexpr const char* FIXING_DOC = R"(fixing($self, date, forecast_todays_fixing=False)
 --

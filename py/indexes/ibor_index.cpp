@@ -51,7 +51,13 @@ Args:
     end_of_month (bool): Whether the maturity roll keeps to month ends.
     day_counter (DayCounter): The accrual day counter.
     forwarding (YieldTermStructure | None): The forecasting curve.
-    settings (Settings): The evaluation date and stored fixings.)";
+    settings (Settings): The evaluation date and stored fixings.
+
+Raises:
+    OrvaneError: If the tenor is not positive; "index and forwarding curve
+        must share settings" when forwarding follows another Settings object
+        (a curve over helpers priced on it, or one whose reference date
+        moves with its evaluation date).)";
 
 constexpr const char* CUSTOM_DOC =
     R"(CustomIborIndex(family_name, tenor, settlement_days, currency, fixing_calendar, value_calendar, maturity_calendar, convention, end_of_month, day_counter, forwarding, settings)
@@ -79,7 +85,13 @@ Args:
     end_of_month (bool): Whether the maturity roll keeps to month ends.
     day_counter (DayCounter): The accrual day counter.
     forwarding (YieldTermStructure | None): The forecasting curve.
-    settings (Settings): The evaluation date and stored fixings.)";
+    settings (Settings): The evaluation date and stored fixings.
+
+Raises:
+    OrvaneError: If the tenor is not positive; "index and forwarding curve
+        must share settings" when forwarding follows another Settings object
+        (a curve over helpers priced on it, or one whose reference date
+        moves with its evaluation date).)";
 
 #define ORV_FAMILY_DOC(CLS, FAMILY, WHAT)                                                              \
     CLS "(tenor, curve, settings)\n--\n\n" FAMILY "\n\n"                                              \
@@ -93,7 +105,10 @@ Args:
         "        index over an empty handle.\n"                                                        \
         "    settings (Settings): The evaluation date and stored fixings.\n\n"                         \
         "Raises:\n"                                                                                    \
-        "    OrvaneError: If the tenor is not positive or is a daily tenor."
+        "    OrvaneError: If the tenor is not positive or is a daily tenor;\n"                         \
+        "        \"index and forwarding curve must share settings\" when curve\n"                      \
+        "        follows another Settings object (a curve over helpers priced on\n"                    \
+        "        it, or one whose reference date moves with its evaluation date)."
 
 constexpr const char* EURIBOR_DOC = ORV_FAMILY_DOC("Euribor", "The Euribor IBOR index family.", "a Euribor");
 constexpr const char* EUR_LIBOR_DOC = ORV_FAMILY_DOC(
@@ -117,7 +132,11 @@ Args:
         and the stored fixings.
 
 Returns:
-    Euribor: The Euribor6M index.)";
+    Euribor: The Euribor6M index.
+
+Raises:
+    OrvaneError: "index and forwarding curve must share settings" when curve
+        follows another Settings object than settings.)";
 
 constexpr const char* THREE_MONTHS_DOC = R"(three_months(curve, settings)
 --
@@ -130,7 +149,11 @@ Args:
         and the stored fixings.
 
 Returns:
-    Euribor: The Euribor3M index.)";
+    Euribor: The Euribor3M index.
+
+Raises:
+    OrvaneError: "index and forwarding curve must share settings" when curve
+        follows another Settings object than settings.)";
 
 constexpr const char* NAME_DOC = R"(name($self)
 --

@@ -34,7 +34,12 @@ Build an ESTR index forwarding off curve.
 Args:
     curve (YieldTermStructure | None): The forwarding curve; None leaves the
         forwarding handle empty.
-    settings (Settings): The evaluation date and stored fixings.)";
+    settings (Settings): The evaluation date and stored fixings.
+
+Raises:
+    OrvaneError: "index and forwarding curve must share settings" when curve
+        follows another Settings object (a curve over helpers priced on it,
+        or one whose reference date moves with its evaluation date).)";
 
 constexpr const char* EONIA_DOC = R"(Eonia(curve, settings)
 --
@@ -45,7 +50,12 @@ Build an Eonia index; None leaves its forwarding handle empty.
 
 Args:
     curve (YieldTermStructure | None): The forwarding curve.
-    settings (Settings): The evaluation date and stored fixings.)";
+    settings (Settings): The evaluation date and stored fixings.
+
+Raises:
+    OrvaneError: "index and forwarding curve must share settings" when curve
+        follows another Settings object (a curve over helpers priced on it,
+        or one whose reference date moves with its evaluation date).)";
 
 constexpr const char* SOFR_DOC = R"(Sofr(curve, settings)
 --
@@ -56,7 +66,12 @@ Construct SOFR with an optional forecast curve.
 
 Args:
     curve (YieldTermStructure | None): The forwarding curve.
-    settings (Settings): The evaluation date and stored fixings.)";
+    settings (Settings): The evaluation date and stored fixings.
+
+Raises:
+    OrvaneError: "index and forwarding curve must share settings" when curve
+        follows another Settings object (a curve over helpers priced on it,
+        or one whose reference date moves with its evaluation date).)";
 
 constexpr const char* FIXING_DOC = R"(fixing($self, fixing_date, forecast_todays_fixing=False)
 --

@@ -70,7 +70,9 @@ Returns:
 
 Raises:
     OrvaneError: "swap index and ibor index must share settings" when
-        ibor_index was built on another Settings object.)";
+        ibor_index was built on another Settings object; "swap index and
+        discount curve must share settings" when discount follows another
+        Settings object than settings.)";
 
 constexpr const char* FIXING_DOC = R"(fixing($self, fixing_date, forecast_todays_fixing=False)
 --

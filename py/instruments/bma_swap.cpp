@@ -58,7 +58,13 @@ the flows on different evaluation dates with no error raised.
 
 Args:
     curve (YieldTermStructure): The discounting curve.
-    settings (Settings): The settings the engine resolves its dates with.)";
+    settings (Settings): The settings the engine resolves its dates with.
+
+Raises:
+    OrvaneError: "engine and discount curve must share settings" when curve
+        follows another Settings object than settings (a curve over helpers
+        priced on it, or one whose reference date moves with its evaluation
+        date).)";
 
 constexpr const char* NPV_DOC = R"(npv($self)
 --

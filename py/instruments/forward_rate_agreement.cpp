@@ -48,7 +48,8 @@ Args:
 
 Raises:
     OrvaneError: If the notional is not positive or the maturity cannot be
-        derived.)";
+        derived; "FRA and discount curve must share settings" when
+        discount_curve follows another Settings object than the index's.)";
 
 constexpr const char* WITH_MATURITY_DOC =
     R"(with_maturity(index, value_date, maturity_date, fra_type, strike_forward_rate, notional_amount, discount_curve)
@@ -69,7 +70,9 @@ Returns:
 
 Raises:
     OrvaneError: If the notional is not positive or the value date is not
-        earlier than the adjusted maturity date.)";
+        earlier than the adjusted maturity date; "FRA and discount curve
+        must share settings" when discount_curve follows another Settings
+        object than the index's.)";
 
 constexpr const char* NPV_DOC = R"(npv($self)
 --

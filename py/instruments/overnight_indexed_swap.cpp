@@ -154,7 +154,9 @@ Returns:
 Raises:
     OrvaneError: If effective_date is unset and no evaluation date is set,
         if the schedule or the overnight leg is degenerate, or if the
-        par-rate fill fails to price.)";
+        par-rate fill fails to price; "swap and discount curve must share
+        settings" when discounting_term_structure follows another Settings
+        object than settings, checked before the swap is built.)";
 
 PyMakeOis make_new(const PyPeriod& swap_tenor, const PyOvernightIndex& overnight_index, const PySettings& settings,
                    Opt<std::optional<double>> fixed_rate, Opt<std::optional<Ref<PyPeriod>>> forward_start,

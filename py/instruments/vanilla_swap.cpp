@@ -73,7 +73,13 @@ the flows on different evaluation dates with no error raised.
 
 Args:
     curve (YieldTermStructure): The discounting curve (shared, not copied).
-    settings (Settings): The settings the engine resolves its dates with.)";
+    settings (Settings): The settings the engine resolves its dates with.
+
+Raises:
+    OrvaneError: "engine and discount curve must share settings" when curve
+        follows another Settings object than settings (a curve over helpers
+        priced on it, or one whose reference date moves with its evaluation
+        date).)";
 
 constexpr const char* PRICE_DOC = R"(price($self, curve, settings)
 --
@@ -92,7 +98,9 @@ Returns:
     float: The NPV.
 
 Raises:
-    OrvaneError: If the valuation fails.)";
+    OrvaneError: "engine and discount curve must share settings" when curve
+        follows another Settings object than settings; otherwise if the
+        valuation fails.)";
 
 constexpr const char* NPV_DOC = R"(npv($self)
 --

@@ -36,7 +36,8 @@ Args:
 Raises:
     OrvaneError: If the surface handle is empty, the surface is
         normal-volatility, or a given displacement differs from the
-        surface's own.)";
+        surface's own; "discount curve and volatility surface must share
+        settings" when vol and discount follow two Settings objects.)";
 
 constexpr const char* BLACK_WITH_FLAT_VOL_DOC =
     R"(with_flat_vol(discount, vol, day_counter, displacement, settings)
@@ -58,7 +59,12 @@ Args:
         tracks.
 
 Returns:
-    BlackCapFloorEngine: The engine.)";
+    BlackCapFloorEngine: The engine.
+
+Raises:
+    OrvaneError: "discount curve and volatility surface must share
+        settings" when discount follows another Settings object than
+        settings.)";
 
 constexpr const char* DISPLACEMENT_DOC = R"(displacement($self)
 --
@@ -87,7 +93,9 @@ Args:
     discount (YieldTermStructure): The discounting curve.
 
 Raises:
-    OrvaneError: If the surface is not normal-volatility.)";
+    OrvaneError: If the surface is not normal-volatility; "discount curve
+        and volatility surface must share settings" when vol and discount
+        follow two Settings objects.)";
 
 constexpr const char* BACHELIER_WITH_FLAT_VOL_DOC = R"(with_flat_vol(discount, vol, day_counter, settings)
 --
@@ -106,7 +114,12 @@ Args:
         tracks.
 
 Returns:
-    BachelierCapFloorEngine: The engine.)";
+    BachelierCapFloorEngine: The engine.
+
+Raises:
+    OrvaneError: "discount curve and volatility surface must share
+        settings" when discount follows another Settings object than
+        settings.)";
 
 PyBlackCapFloorEngine black_new(const PyOptionletVolatilityStructure& vol, CurveArg discount,
                                 Opt<std::optional<double>> displacement) {

@@ -23,7 +23,13 @@ Args:
         only when it holds this very object.
     include_settlement_date_flows (bool | None): Whether a flow paid on the
         curve's reference date counts in the NPV; None leaves the decision to
-        the settings' include_reference_date_events.)";
+        the settings' include_reference_date_events.
+
+Raises:
+    OrvaneError: "engine and discount curve must share settings" when
+        discount_curve follows another Settings object (a curve over helpers
+        priced on it, or one whose reference date moves with its evaluation
+        date).)";
 
 PyDiscountingBondEngine engine_new(CurveArg discount_curve, const PySettings& settings,
                                    Opt<std::optional<bool>> include_settlement_date_flows) {

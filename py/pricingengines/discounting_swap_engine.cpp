@@ -24,7 +24,13 @@ which then share it. The inflation swaps take it in set_engine and price.
 Args:
     discount (YieldTermStructure): The discount curve; later changes of the
         curve are seen.
-    settings (Settings): The evaluation date and flags.)";
+    settings (Settings): The evaluation date and flags.
+
+Raises:
+    OrvaneError: "engine and discount curve must share settings" when
+        discount follows another Settings object (a curve over helpers
+        priced on it, or one whose reference date moves with its evaluation
+        date).)";
 
 PyDiscountingSwapEngine engine_new(CurveArg discount, const PySettings& settings) {
     return PyDiscountingSwapEngine{DiscountingSwapEngine::make(std::move(discount.handle), std::nullopt, std::nullopt,

@@ -46,7 +46,12 @@ Args:
     discount (YieldTermStructure): The discounting curve.
     settings (Settings): The evaluation context.
     model (CashAnnuityModel): The annuity of (Cash, ParYieldCurve)
-        swaptions; SwapRate when omitted.)";
+        swaptions; SwapRate when omitted.
+
+Raises:
+    OrvaneError: "engine and volatility surface must share settings" when
+        vol moves on another Settings object than settings, "engine and
+        discount curve must share settings" when discount follows another.)";
 
 constexpr const char* BLACK_WITH_FLAT_VOL_DOC =
     R"(with_flat_vol(discount, vol, day_counter, displacement, settings, model=CashAnnuityModel.SwapRate)
@@ -67,7 +72,11 @@ Args:
     model (CashAnnuityModel): SwapRate when omitted.
 
 Returns:
-    BlackSwaptionEngine: The engine.)";
+    BlackSwaptionEngine: The engine.
+
+Raises:
+    OrvaneError: "engine and discount curve must share settings" when
+        discount follows another Settings object than settings.)";
 
 constexpr const char* BACHELIER_DOC = R"(BachelierSwaptionEngine(vol, discount, settings, model=CashAnnuityModel.SwapRate)
 --
@@ -85,7 +94,12 @@ Args:
         surface (shared).
     discount (YieldTermStructure): The discounting curve.
     settings (Settings): The evaluation context.
-    model (CashAnnuityModel): SwapRate when omitted.)";
+    model (CashAnnuityModel): SwapRate when omitted.
+
+Raises:
+    OrvaneError: "engine and volatility surface must share settings" when
+        vol moves on another Settings object than settings, "engine and
+        discount curve must share settings" when discount follows another.)";
 
 constexpr const char* BACHELIER_WITH_FLAT_VOL_DOC =
     R"(with_flat_vol(discount, vol, day_counter, displacement, settings, model=CashAnnuityModel.SwapRate)
@@ -103,7 +117,11 @@ Args:
     model (CashAnnuityModel): SwapRate when omitted.
 
 Returns:
-    BachelierSwaptionEngine: The engine.)";
+    BachelierSwaptionEngine: The engine.
+
+Raises:
+    OrvaneError: "engine and discount curve must share settings" when
+        discount follows another Settings object than settings.)";
 
 constexpr const char* TREE_DOC = R"(TreeSwaptionEngine(model, time_steps, settings)
 --
@@ -121,7 +139,9 @@ Args:
 
 Raises:
     OrvaneError: "timeSteps must be positive, 0 not allowed" for zero
-        steps.)";
+        steps; "engine and model curve must share settings" when the
+        model's curve follows another Settings object than settings (a
+        curve over helpers pricing on it).)";
 
 // ---- construction ----------------------------------------------------------------
 

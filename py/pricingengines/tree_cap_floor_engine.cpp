@@ -98,7 +98,8 @@ Args:
 Raises:
     OrvaneError: If the length is not positive, the shift is not finite or a
         normal helper has a shift, or the quoted volatility is negative or
-        not finite.)";
+        not finite; "helper and discount curve must share settings" when
+        curve follows another Settings object than index.)";
 constexpr const char* BLACK_PRICE_DOC = R"(black_price($self, volatility)
 --
 

@@ -27,7 +27,9 @@ engine may serve several instruments.)";
 #define ORV_YOY_ENGINE_RAISES                                                                      \
     "\n\nRaises:\n"                                                                                \
     "    OrvaneError: \"volatility surface and index must share settings\"\n"                      \
-    "        when volatility moves on another Settings object than index."
+    "        when volatility moves on another Settings object than index,\n"                       \
+    "        \"nominal curve and index must share settings\" when nominal_ts\n"                    \
+    "        follows another."
 
 constexpr const char* BLACK_DOC = R"(black(index, volatility, nominal_ts)
 --

@@ -45,8 +45,10 @@ Raises:
         sigma and v0 must be positive", "Bates rho must lie in [-1, 1]",
         "Bates delta and lambda must be non-negative", "Bates jump
         compensation is not representable", "Bates curves require non-null
-        reference dates", "Bates spot must be finite and positive", or an
-        error of the curves or the quote.)";
+        reference dates", "Bates spot must be finite and positive",
+        "risk-free and dividend curves must share settings" when the two
+        curves follow two Settings objects, or an error of the curves or the
+        quote.)";
 
 constexpr const char* V0_DOC = R"(v0($self)
 --

@@ -51,9 +51,9 @@ constexpr const char* FROM_CURVES_DOC = R"(from_curves(spot, risk_free, dividend
 Build the process on the caller's curves and volatility.
 
 The curves and the volatility are shared, so later changes to them are seen
-by the process and by every engine built on it. Nothing is checked: the
-curves may differ in reference date, day counter or calendar, and one curve
-may serve as both.
+by the process and by every engine built on it. Only the curves' Settings
+are checked: the curves may differ in reference date, day counter or
+calendar, and one curve may serve as both.
 
 Args:
     spot (float): The spot value, held in a private quote.
@@ -62,7 +62,12 @@ Args:
     vol (BlackVolTermStructure): The Black volatility.
 
 Returns:
-    BlackScholesProcess: The new process.)";
+    BlackScholesProcess: The new process.
+
+Raises:
+    OrvaneError: "risk-free and dividend curves must share settings" when
+        the two curves follow two Settings objects (curves over helpers
+        priced on them, or moving with their evaluation dates).)";
 
 constexpr const char* RISK_FREE_RATE_DOC = R"(risk_free_rate($self)
 --

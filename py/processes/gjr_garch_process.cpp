@@ -54,8 +54,9 @@ Raises:
         "GJR-GARCH residual diffusion variance is not representable",
         "GJR-GARCH annual coefficients are not representable", "GJR-GARCH
         curves require non-null reference dates", "GJR-GARCH state requires
-        positive finite spot and finite variance", or an error of the curves
-        or the quote.)";
+        positive finite spot and finite variance", "risk-free and dividend
+        curves must share settings" when the two curves follow two Settings
+        objects, or an error of the curves or the quote.)";
 
 constexpr const char* DAILY_VARIANCE_DOC = R"(daily_variance($self)
 --

@@ -42,7 +42,9 @@ Raises:
         "jump intensity must be finite and non-negative", "log-jump mean
         must be finite", "log-jump volatility must be finite and
         non-negative" or "jump compensation is not representable", the
-        first that applies, or an error of a quote.)";
+        first that applies, or an error of a quote; "risk-free and dividend
+        curves must share settings" when the two curves follow two Settings
+        objects.)";
 
 constexpr const char* SPOT_DOC = R"(spot($self)
 --

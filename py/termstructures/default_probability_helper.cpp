@@ -100,7 +100,9 @@ Args:
 
 Raises:
     OrvaneError: If settings carries no evaluation date, or the maturity
-        convention refuses the tenor.)";
+        convention refuses the tenor; "helper and discount curve must share
+        settings" when discount_curve follows another Settings object than
+        settings.)";
 
 constexpr const char* WITH_TERMS_DOC =
     R"(with_terms(running_spread, tenor, settlement_days, calendar, frequency, payment_convention, rule, day_counter, recovery_rate, discount_curve, settings, *, model=PricingModel.Midpoint, settles_accrual=True, pays_at_default_time=True, start_date=None, last_period_day_counter=None, rebates_accrual=True)
@@ -150,7 +152,9 @@ Args:
 
 Raises:
     OrvaneError: If settings carries no evaluation date, or the maturity
-        convention refuses the tenor.)";
+        convention refuses the tenor; "helper and discount curve must share
+        settings" when discount_curve follows another Settings object than
+        settings.)";
 
 // Pricing off the linked curve may roll dates: a fatal stop there becomes
 // OrvaneError.

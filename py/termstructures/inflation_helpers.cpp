@@ -137,10 +137,11 @@ Args:
 
 Raises:
     OrvaneError: If index was built on another Settings object ("helper and
-        index must share settings"), no evaluation date is set, the pillar
-        pair does not match, the observation lag is too short for the
-        index's availability lag, a custom pillar lies outside the helper's
-        dates, or the swap's legs cannot be built.)";
+        index must share settings"), nominal_term_structure follows another
+        ("helper and nominal curve must share settings"), no evaluation date
+        is set, the pillar pair does not match, the observation lag is too
+        short for the index's availability lag, a custom pillar lies outside
+        the helper's dates, or the swap's legs cannot be built.)";
 
 constexpr const char* INFLATION_FIXING_DATE_DOC = R"(inflation_fixing_date($self)
 --

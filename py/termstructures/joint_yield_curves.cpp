@@ -50,8 +50,10 @@ Args:
         to fit the other index's curve.
 
 Raises:
-    OrvaneError: If the indexes hold different Settings objects, the
-        settlement days, a tenor or the index fixing days leave the
+    OrvaneError: "basis indices must share settings" if the indexes hold
+        different Settings objects; "helper and discount curve must share
+        settings" if discount follows another Settings object than theirs;
+        if the settlement days, a tenor or the index fixing days leave the
         supported date range, a tenor is not in days, weeks, months or
         years, or the first swap cannot be built.
     OverflowError: If settlement_days is negative or too large.)";
@@ -88,7 +90,8 @@ Raises:
         and positive, the basis helpers are missing on either side, use one
         index object for both legs, indexes on different Settings or other
         index objects than the first, or a plain helper already belongs to a
-        curve, appears twice or follows other Settings. A failing joint
+        curve, appears twice or follows other Settings than the indexes
+        ("helper settings differ from joint indices"). A failing joint
         solve is raised by the member query that ran it.)";
 
 constexpr const char* CURVE_DOC = R"(curve($self, member)

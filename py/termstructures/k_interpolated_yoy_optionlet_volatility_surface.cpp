@@ -54,9 +54,10 @@ Args:
 
 Raises:
     OrvaneError: If index or cap_floor_prices was built on another Settings
-        object ("surface and index must share settings"), if no evaluation
-        date is set, or if the price surface's calculations or the stripping
-        fail.)";
+        object ("surface and index must share settings"), if
+        nominal_term_structure follows another ("nominal curve and index must
+        share settings", from the stripping engine), if no evaluation date is
+        set, or if the price surface's calculations or the stripping fail.)";
 
 constexpr const char* VOLATILITY_DOC = R"(volatility($self, date, strike)
 --

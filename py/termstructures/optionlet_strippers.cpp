@@ -41,7 +41,8 @@ namespace optionlet_strippers_binding {
     "        positive\", \"switch strike must be finite\", \"non-null displacement\n"              \
     "        is not allowed with Normal model\", ...); \"surface and index must\n"                 \
     "        share settings\" when the surface moves on another Settings object\n"                 \
-    "        than the index."
+    "        than the index, \"discount curve and index must share settings\"\n"                   \
+    "        when discount follows another."
 
 constexpr const char* STRIPPER1_DOC =
     "OptionletStripper1(term_vol_surface, ibor_index, volatility_type, accuracy=1e-6, max_iter=100, "

@@ -54,7 +54,9 @@ Raises:
     OrvaneError: "swap tenor must be positive" for a tenor length below 1
         (checked first), a pillar pair that does not match, "invalid swap
         helper schedule" when the schedule or a date roll cannot be built,
-        or the core's error for the swap.)";
+        "helper and discount curve must share settings" when discount
+        follows another Settings object than ibor_index, or the core's error
+        for the swap.)";
 
 PySwapRateHelper swap_new(QuoteArg quote, const PyPeriod& tenor, const PyCalendar& calendar,
                           PyFrequency fixed_frequency, PyBusinessDayConvention fixed_convention,
@@ -122,8 +124,9 @@ Args:
 Raises:
     OrvaneError: For a negative payment lag, a pillar pair that does not
         match, "helper and index must share settings" when overnight_index
-        was built on another Settings object, or the core's error for the
-        swap.)";
+        was built on another Settings object, "helper and discount curve
+        must share settings" when discounting_curve follows another Settings
+        object, or the core's error for the swap.)";
 
 PyOISRateHelper ois_new(std::uint32_t settlement_days, const PyPeriod& tenor, QuoteArg quote,
                         const PyOvernightIndex& overnight_index, std::int32_t payment_lag,

@@ -62,7 +62,9 @@ Args:
 Raises:
     OrvaneError: If a grid has no row, an empty first row or rows of
         different lengths, if yoy_index was built on another Settings
-        object ("surface and index must share settings"), or if the quotes
+        object ("surface and index must share settings"), if
+        nominal_term_structure follows another ("surface and nominal curve
+        must share settings"), or if the quotes
         fail the surface's checks (too few strikes or maturities, shapes
         that do not match, maturities not increasing, prices not positive or
         not monotonic in strike, a strike union of fewer than three

@@ -5,6 +5,7 @@ OverflowError (never the fault exception, never a crash), and an interrupt
 raised by user code inside a conversion must reach the caller unchanged.
 """
 import math
+import re
 
 import pytest
 
@@ -162,9 +163,6 @@ REFUSED = [
     ("differential evolution NaN bound",
      lambda: HullWhite(srm.Market().curve, 0.1, 0.01).calibrate(
          srm.Market().swaption_helpers(), DifferentialEvolution([(0.01, 0.2), (NAN, 0.02)]), END_CRITERIA, False)),
-    ("tree of 2**40 steps",
-     lambda: priced_engine(sm.SwaptionMarket().european(sm.SwaptionMarket().swap()), "set_tree_engine",
-                           TreeSwaptionEngine(HullWhite(srm.Market().curve, 0.1, 0.01), 2 ** 40, Settings()))),
     ("cap tree on an empty grid", lambda: TreeCapFloorEngine.with_time_grid(HullWhite(cm.Market().curve, 0.1, 0.01), [])),
     ("cap tree on a NaN grid",
      lambda: TreeCapFloorEngine.with_time_grid(HullWhite(cm.Market().curve, 0.1, 0.01), [NAN, 1.0])),
@@ -189,33 +187,12 @@ REFUSED = [
      lambda: CapFloorTermVolSurface.moving(2, TARGET, cm.FOLLOWING, cm.TENORS, cm.STRIKES, cm.VOLS, A365,
                                            cm.settings_at(Date(1, 6, 2195))).volatility(years(2), 0.03)),
     ("ATM curve tenor past 2199", lambda: atm_curve(cm.Market(), tenors=[years(1), years(300)])),
-    ("stripper optionlet frequency 0D",
-     lambda: OptionletStripper1(cm.Market().term_surface(), cm.Market().index, LN,
-                                optionlet_frequency=Period(0, "Days")).atm_optionlet_rates()),
     ("stripper 2**64 iterations",
      lambda: OptionletStripper1(cm.Market().term_surface(), cm.Market().index, LN, max_iter=2 ** 64)),
-    ("adapter query past 2199",
-     lambda: StrippedOptionletAdapter(stripper(cm.Market()), cm.Market().settings).volatility(years(300), 0.03, True)),
-    ("second stripper on huge ATM quotes",
-     lambda: OptionletStripper2(stripper(cm.Market()),
-                                CapFloorTermVolCurve.moving(2, TARGET, cm.FOLLOWING, cm.TENORS,
-                                                            [SimpleQuote(1e300) for _ in cm.TENORS], A365,
-                                                            cm.Market().settings)).spreads_vol()),
     ("Black cap engine NaN displacement",
      lambda: priced_engine(cm.Market().cap(), "set_black_engine",
                            BlackCapFloorEngine(optionlet_vol(), cm.Market().curve, NAN))),
-    ("cap struck at infinity",
-     lambda: priced_engine(CapFloor(CapFloorType.Cap, years(5), cm.Market().index, INF, Period(0, "Days"),
-                                    cm.Market().settings), "set_black_engine",
-                           BlackCapFloorEngine(optionlet_vol(), cm.Market().curve))),
-    ("cap built in 2198",
-     lambda: CapFloor(CapFloorType.Cap, years(5), Euribor(Period(6, "Months"), cm.Market().curve,
-                                                          cm.settings_at(Date(1, 6, 2198))),
-                      0.03, Period(0, "Days"), cm.settings_at(Date(1, 6, 2198)))),
     # swaptions
-    ("swaption on an infinite flat volatility",
-     lambda: priced_engine(sm.SwaptionMarket().european(sm.SwaptionMarket().swap()), "set_black_engine",
-                           sm.SwaptionMarket().black_engine(INF)[1])),
     ("swaption exercised on 2199-12-31 on the tree",
      lambda: priced_engine(swaption_on(sm.SwaptionMarket(), LAST), "set_tree_engine",
                            TreeSwaptionEngine(HullWhite(sm.SwaptionMarket().curve, 0.1, 0.01), 50, Settings()))),
@@ -298,6 +275,66 @@ def test_a_hostile_input_is_refused_cleanly(call_):
     # pytest.raises lets the fault exception (a BaseException) through, failing the test
     with pytest.raises(CLEAN):
         call_()
+
+
+def priced_on_a_tree(m, steps):
+    return priced_engine(m.european(m.swap()), "set_tree_engine",
+                         TreeSwaptionEngine(HullWhite(m.curve, 0.1, 0.01), steps, m.settings))
+
+
+def second_stripper(m, atm_quote):
+    atm = CapFloorTermVolCurve.moving(2, TARGET, cm.FOLLOWING, cm.TENORS, [SimpleQuote(atm_quote) for _ in cm.TENORS],
+                                      A365, m.settings)
+    return OptionletStripper2(stripper(m), atm)
+
+
+def cap_built_in(m, year):
+    settings = cm.settings_at(Date(1, 6, year))
+    return CapFloor(CapFloorType.Cap, years(5), Euribor(Period(6, "Months"), m.curve, settings), 0.03,
+                    Period(0, "Days"), settings)
+
+
+# (id, market, call(market), the end of the message): every input from one market, so on one Settings object, each
+# refused for the hostile value it is named for rather than for a mix of two Settings objects
+REFUSED_FOR_THEIR_VALUE = [
+    ("tree of 2**40 steps", sm.SwaptionMarket, lambda m: priced_on_a_tree(m, 2 ** 40),
+     "time grid would need more than 10000000 steps"),
+    ("stripper optionlet frequency 0D", cm.Market,
+     lambda m: OptionletStripper1(m.term_surface(), m.index, LN,
+                                  optionlet_frequency=Period(0, "Days")).atm_optionlet_rates(),
+     "optionlet frequency outside supported date range"),
+    ("adapter query past 2199", cm.Market,
+     lambda m: StrippedOptionletAdapter(stripper(m), m.settings).volatility(years(300), 0.03, True),
+     r"year 2324 out of bounds. It must be in \[1901,2199\]"),
+    ("second stripper on huge ATM quotes", cm.Market, lambda m: second_stripper(m, 1e300).spreads_vol(),
+     r"stdDev \(inf\) must be non-negative"),
+    ("cap struck at infinity", cm.Market,
+     lambda m: priced_engine(CapFloor(CapFloorType.Cap, years(5), m.index, INF, Period(0, "Days"), m.settings),
+                             "set_black_engine", BlackCapFloorEngine(optionlet_vol(), m.curve)),
+     r"strike \(inf\) must be finite"),
+    ("cap built in 2198", cm.Market, lambda m: cap_built_in(m, 2198),
+     r"year 2203 out of bounds. It must be in \[1901,2199\]"),
+    ("swaption on an infinite flat volatility", sm.SwaptionMarket,
+     lambda m: priced_engine(m.european(m.swap()), "set_black_engine", m.black_engine(INF)[1]),
+     r"stdDev \(inf\) must be non-negative"),
+]
+
+
+@pytest.mark.parametrize("market, call_, message", [c[1:] for c in REFUSED_FOR_THEIR_VALUE],
+                         ids=[c[0] for c in REFUSED_FOR_THEIR_VALUE])
+def test_a_hostile_value_on_one_settings_is_refused_for_that_value(market, call_, message):
+    with pytest.raises(OrvaneError, match=message + "$"):
+        call_(market())
+
+
+def test_no_hostile_input_stops_at_a_mix_of_settings():
+    """A case built from two market objects, so on two Settings objects, would be refused for the mix and no longer
+    reach the value it is named for."""
+    for name, call_ in REFUSED:
+        try:
+            call_()
+        except CLEAN as error:
+            assert not re.search(r"must share settings|settings differ", str(error)), name
 
 
 # ---- interrupts raised by user code -----------------------------------------------------------------------------

@@ -49,8 +49,10 @@ constexpr std::array BEJ_ROWS = std::to_array<HolidayRow>({
     // days; the Islamic dates by the MABIMS criterion the Ministry of Religious
     // Affairs computes its calendar with (the moon at least 3 degrees high and
     // 6.4 degrees from the sun at sunset in Indonesia): Isra Mi'raj on 5 January
-    // (Rajab from 10 December 2026, the criterion barely met at Jakarta on the
-    // 9th), Idul Fitri on 10 March, Idul Adha on 17 May.
+    // (Rajab from 10 December 2026: on the 9th the criterion is met on Enggano
+    // Island by 0.06 degree and on the south-western tips of Sumatra and Java
+    // by 0.01 or less; at Jakarta the moon is 2.99 degrees high and 6.37 from
+    // the sun, short of both), Idul Fitri on 10 March, Idul Adha on 17 May.
     {2027, "5 Jan; 8,10-11 Mar; 17,20 May; 1 Jun; 31 Dec"},
 });
 constexpr DatedHolidays BEJ_HOLIDAYS(holiday_dates<holiday_count(BEJ_ROWS)>(BEJ_ROWS, WeekdaysOnly::Yes));

@@ -20,12 +20,15 @@ using M = Month;
 // The first day of Eid al-Adha, 1998 to 2027: the day after the standing at
 // Arafat, as Saudi Arabia kept it on the announcement of the Supreme Judicial
 // Council (later the Supreme Court), which now and then differs from the
-// computed calendar. The standing at Arafat was on Monday 10 February 2003,
+// computed calendar: tools/hijri_months.py sets each row against the Umm
+// al-Qura rule, and docs/calendars.md names the rows that differ. The
+// standing at Arafat was on Friday 22 February 2002, Monday 10 February 2003,
 // Wednesday 19 January 2005 (after a corrected announcement), Friday 29
 // December 2006 (the feast began on the day of Saddam Hussein's execution),
 // Tuesday 18 December 2007 (Dhu al-Hijja from 10 December, on a sighting
-// reported before the conjunction), Sunday 11 September 2016, Monday 20 August
-// 2018, Saturday 10 August 2019 and Friday 8 July 2022.
+// reported before the conjunction), Wednesday 23 September 2015, Sunday 11
+// September 2016, Monday 20 August 2018, Saturday 10 August 2019 and Friday 8
+// July 2022.
 constexpr std::array<HolidayDate, 31> EID_AL_ADHA{{
     {7, 4, 1998},   {27, 3, 1999},  {16, 3, 2000},  {5, 3, 2001},   {23, 2, 2002},  {11, 2, 2003},
     {1, 2, 2004},   {20, 1, 2005},  {10, 1, 2006},  {30, 12, 2006}, {19, 12, 2007}, {8, 12, 2008},

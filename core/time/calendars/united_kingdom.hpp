@@ -1,7 +1,7 @@
 // United Kingdom calendars: settlement, the London stock exchange and the
 // London metals exchange. The three share one set of rules and differ only in
-// their names. Saturday and Sunday are the weekend; the rules hold for
-// 1901..2199.
+// their names. Saturday and Sunday are the weekend; the rules of today hold
+// for 1901..2199, carried back before each bank holiday began.
 #pragma once
 
 #include <cstdint>

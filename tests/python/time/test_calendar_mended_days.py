@@ -55,6 +55,12 @@ CASES = [
     ("chile", None, Date(24, 4, 2002), False, "the census"),
     ("chile", None, Date(17, 9, 2010), False, "the bicentenary"),
     ("chile", None, Date(20, 9, 2010), False, "the bicentenary"),
+    # United Kingdom: the silver jubilee of 1977 moved the spring holiday to 6 June and added 7 June
+    *[("united_kingdom", market, day, business, why) for market in ("Settlement", "Exchange", "Metals")
+      for day, business, why in ((Date(30, 5, 1977), True, "the spring holiday moved to 6 June"),
+                                 (Date(6, 6, 1977), False, "the spring holiday"),
+                                 (Date(7, 6, 1977), False, "the silver jubilee"))],
+    ("united_kingdom", "Settlement", Date(29, 7, 1981), False, "the royal wedding"),
     # Mexico: the change of the federal executive on 1 December until 2018
     ("mexico", None, Date(1, 12, 2000), False, "inauguration day"),
     ("mexico", None, Date(1, 12, 2006), False, "inauguration day"),

@@ -40,6 +40,14 @@ TEST(UnitedKingdom, BankHolidaysByYear) {
         {2020,
          {"2020-01-01", "2020-04-10", "2020-04-13", "2020-05-08", "2020-05-25", "2020-08-31", "2020-12-25",
           "2020-12-28"}},
+        // the silver jubilee: the spring holiday moved from 30 May to 6 June, and 7 June
+        {1977,
+         {"1977-01-03", "1977-04-08", "1977-04-11", "1977-05-02", "1977-06-06", "1977-06-07", "1977-08-29",
+          "1977-12-26", "1977-12-27"}},
+        // the royal wedding of 29 July
+        {1981,
+         {"1981-01-01", "1981-04-17", "1981-04-20", "1981-05-04", "1981-05-25", "1981-07-29", "1981-08-31",
+          "1981-12-25", "1981-12-28"}},
     };
     for (std::size_t row = 0; row < std::size(cases); ++row) {
         const auto& c = cases[row];
@@ -80,6 +88,10 @@ TEST(UnitedKingdom, BusinessDays) {
         {Date(8, M::May, 2023), false},
         {Date(2, M::May, 2011), false},
         {Date(30, M::December, 1999), true},
+        {Date(30, M::May, 1977), true},    // the spring holiday moved for the silver jubilee
+        {Date(6, M::June, 1977), false},
+        {Date(7, M::June, 1977), false},
+        {Date(29, M::July, 1981), false},  // royal wedding
     };
     for (const Market m : {Market::Settlement, Market::Exchange, Market::Metals}) {
         const Calendar cal = UnitedKingdom::make(m);
