@@ -220,12 +220,11 @@ class World:
         """A zero-inflation curve over this world's helpers: it follows the inflation market's Settings."""
         return self.inflation.zc_curve()
 
-    def short_rate_on_moving_curve(self):
-        """A short-rate market whose curve (the one a Hull-White model is given) follows the market's Settings."""
-        market = ShortRateMarket()
-        market.curve = PiecewiseLogLinearDiscount(SHORT_RATE_TODAY, ois_helpers(Estr(None, market.settings),
-                                                                                 market.settings, 0.05), A365)
-        return market
+    @cached_property
+    def short_rate_curve(self):
+        """A curve over OIS helpers on the short-rate market's Settings, for a Hull-White model to follow."""
+        settings = self.short_rate.settings
+        return PiecewiseLogLinearDiscount(SHORT_RATE_TODAY, ois_helpers(Estr(None, settings), settings, 0.05), A365)
 
 
 def following(settings, reference=CURVE_DATE):
@@ -338,8 +337,7 @@ def deposit_helpers(world, rates=(0.03, 0.032)):
 
 def calibrate_hull_white(caps):
     def build(own, held):
-        market = held.short_rate_on_moving_curve()
-        model = HullWhite(market.curve, 0.1, 0.01)
+        model = HullWhite(held.short_rate_curve, 0.1, 0.01)
         if caps:
             helpers = [own.short_rate.cap_helper(years) for years in (2, 3, 5)]
             return model.calibrate_caps(helpers, LevenbergMarquardt(), CRITERIA, False, 40)
@@ -367,8 +365,7 @@ def joint_curves(own, held):
 
 
 def tree_swaption_engine(own, held):
-    market = held.short_rate_on_moving_curve()
-    return TreeSwaptionEngine(HullWhite(market.curve, 0.1, 0.01), 20, own.settings)
+    return TreeSwaptionEngine(HullWhite(held.short_rate_curve, 0.1, 0.01), 20, own.short_rate.settings)
 
 
 TABLE = {
@@ -705,25 +702,11 @@ TABLE = {
             FLAT, own.inflation.settings)),
 }
 
-PENDING_MESSAGES = {"leg analytics and discount curve", "bond and discount curve", "bond and moving optionlet surface",
-                    "model and calibration helpers", "engine and model curve"}
-# Entries whose check another change brings: the mixed case is still accepted here.
-PENDING = {"cashflows.npv", "cashflows.npv_at_z_spread", "cashflows.z_spread",
-           "instruments.Bond.clean_price_at_z_spread",
-           "instruments.Bond.clean_price_from_curve", "instruments.Bond.dirty_price_at_z_spread",
-           "instruments.Bond.dirty_price_from_curve", "instruments.Bond.z_spread",
-           "instruments.FloatingRateBond.set_coupon_pricer", "models.BatesModel.calibrate",
-           "models.GJRGARCHModel.calibrate", "models.HullWhite.calibrate", "models.HullWhite.calibrate_caps",
-           "pricingengines.TreeSwaptionEngine"}
-
-
-def cases(mixed):
+def cases():
     for name, entry in sorted(TABLE.items()):
         if isinstance(entry, Refused):
             for number, (message, build) in enumerate(entry.cases):
-                pending = mixed and name in PENDING and message in PENDING_MESSAGES
-                marks = [pytest.mark.xfail(strict=True, reason="its check comes with another change")] * pending
-                yield pytest.param(message, build, id=f"{name}[{number}]", marks=marks)
+                yield pytest.param(message, build, id=f"{name}[{number}]")
 
 
 @pytest.fixture
@@ -747,7 +730,7 @@ def test_each_entry_is_a_mixed_case_or_a_written_reason():
         assert (isinstance(entry, Refused) and entry.cases) or (isinstance(entry, str) and entry.strip()), name
 
 
-@pytest.mark.parametrize("message, build", cases(mixed=True))
+@pytest.mark.parametrize("message, build", cases())
 def test_a_mixed_case_is_refused(worlds, message, build):
     own, held = worlds
     full = message if message in WHOLE_MESSAGES else message + " must share settings"
@@ -755,7 +738,7 @@ def test_a_mixed_case_is_refused(worlds, message, build):
         build(own, held)
 
 
-@pytest.mark.parametrize("message, build", cases(mixed=False))
+@pytest.mark.parametrize("message, build", cases())
 def test_the_same_case_on_one_settings_is_accepted(worlds, message, build):
     own, _ = worlds
     build(own, own)
