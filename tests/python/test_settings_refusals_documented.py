@@ -478,6 +478,8 @@ YOY_CASES = [
         CapFloorType.Cap, a.index, 3, TARGET, LAG, FLAT, a.settings, strike=0.03, engine=b.engine())),
     (MakeYoYInflationCapFloor, "cap/floor and ATM curve", lambda a, b: MakeYoYInflationCapFloor(
         CapFloorType.Cap, a.index, 3, TARGET, LAG, FLAT, a.settings, atm_strike=b.curve)),
+    (YoYInflationCapFloor.atm_rate, "cap/floor and discount curve", lambda a, b: MakeYoYInflationCapFloor(
+        CapFloorType.Cap, a.index, 3, TARGET, LAG, FLAT, a.settings, strike=0.03).build().atm_rate(b.curve)),
     (YoYCapFloorTermPriceSurface, "surface and index",
      lambda a, b: price_surface(b.market, *priced_grid(b.market), settings=a.settings)),
     (YoYCapFloorTermPriceSurface, "surface and nominal curve", lambda a, b: YoYCapFloorTermPriceSurface(
