@@ -305,3 +305,19 @@ def test_a_vanilla_option_priced_on_a_process_follows_the_process_s_curve(sides)
     assert option.price(fixed) == on_fixed
     a.settings.set_evaluation_date(Date(5, 6, 2026))
     assert option.price(fixed) == 0.0
+
+
+def test_a_swap_engine_s_own_evaluation_date_is_never_read(sides):
+    a, b = sides
+    schedules = [Schedule(Date(7, 3, 2025), Date(7, 3, 2028), f, TARGET, MF)
+                 for f in (Frequency.Annual, Frequency.Semiannual)]
+    swap = VanillaSwap(SwapType.Payer, 1e6, schedules[0], 0.032, A365, schedules[1], a.euribor, 0.0, A360,
+                       a.settings)
+    own = swap.price(fixed_curve(), a.settings)
+    for date in (LATER, Date(5, 6, 2026)):  # past the first payments too
+        b.settings.set_evaluation_date(date)
+        assert swap.price(fixed_curve(), b.settings) == own
+    b.settings.set_evaluation_date(TODAY)
+    before = swap.price(b.curve, b.settings)
+    b.settings.set_evaluation_date(LATER)
+    assert swap.price(b.curve, b.settings) != before  # a curve following the engine's Settings: no error raised
