@@ -120,6 +120,11 @@ void CashFlows::require_index_settings(const Leg& leg, const Settings& settings)
     }
 }
 
+void CashFlows::require_curve_settings(const std::shared_ptr<Settings>& curve_settings, const Settings& settings) {
+    ORV_REQUIRE(curve_settings == nullptr || curve_settings.get() == &settings,
+                "leg analytics and discount curve must share settings");
+}
+
 Date CashFlows::start_date(const Leg& leg) {
     ORV_REQUIRE(!leg.empty(), "empty leg");
     Date earliest;

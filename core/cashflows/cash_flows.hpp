@@ -16,6 +16,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -65,6 +66,11 @@ struct CashFlows {
     // (the leg's value would mix two evaluation dates and two histories). A
     // pointer comparison per flow: the leg functions call it once per call.
     static void require_index_settings(const Leg& leg, const Settings& settings);
+    // Fails with "leg analytics and discount curve must share settings" when
+    // the curve follows another Settings object than `settings` (its
+    // followed_settings; a curve that follows none goes with any): the flows
+    // would be told occurred on one date and discounted from another.
+    static void require_curve_settings(const std::shared_ptr<Settings>& curve_settings, const Settings& settings);
 
     // ---- dates ----
     // Earliest accrual start (coupons) or payment date (other flows); "empty

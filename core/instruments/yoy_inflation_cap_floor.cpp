@@ -7,6 +7,7 @@
 #include "core/error.hpp"
 #include "core/indexes/cpi.hpp"
 #include "core/settings.hpp"
+#include "core/termstructures/term_structure.hpp"
 #include "core/termstructures/yield/yield_term_structure.hpp"
 #include "support/assert.hpp"
 
@@ -130,6 +131,9 @@ Date YoYInflationCapFloor::maturity_date() const {
 }
 
 Real YoYInflationCapFloor::atm_rate(const YieldTermStructure& discount_curve) const {
+    // the coupons fix on this Settings: a curve moving on another would settle and discount on another date
+    ORV_REQUIRE(share_settings(discount_curve.followed_settings(), settings_),
+                "cap/floor and discount curve must share settings");
     const Date settlement = discount_curve.reference_date();
     return CashFlows::atm_rate(yoy_cap_floor_detail::as_leg(coupons_), discount_curve, *settings_, false, settlement,
                                std::nullopt);

@@ -25,7 +25,8 @@ namespace calibrate_detail {
 
 void fail_no_instruments() { ORV_FAIL("no instruments provided"); }
 
-void require_shared_settings(const std::vector<std::shared_ptr<CalibrationHelper>>& instruments) {
+void require_shared_settings(const std::vector<std::shared_ptr<CalibrationHelper>>& instruments,
+                             const Settings* model_settings) {
     const Settings* shared = nullptr;
     for (const auto& instrument : instruments) {
         const Settings* own = instrument->pricing_settings();
@@ -33,6 +34,9 @@ void require_shared_settings(const std::vector<std::shared_ptr<CalibrationHelper
         if (shared == nullptr) shared = own;
         ORV_REQUIRE(own == shared, "calibration helpers must share settings");
     }
+    // the model prices the helpers on its curves: their dates must be the helpers'
+    ORV_REQUIRE(model_settings == nullptr || shared == nullptr || model_settings == shared,
+                "model and calibration helpers must share settings");
 }
 
 std::vector<Real> checked_weights(std::vector<Real> weights, std::size_t instruments) {

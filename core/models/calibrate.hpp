@@ -34,8 +34,31 @@ namespace calibrate_detail {
 // "no instruments provided"
 [[noreturn]] void fail_no_instruments();
 // "calibration helpers must share settings" unless every helper that reads a
-// Settings reads one object: one fit would mix two evaluation dates.
-void require_shared_settings(const std::vector<std::shared_ptr<CalibrationHelper>>& instruments);
+// Settings reads one object: one fit would mix two evaluation dates. Then
+// "model and calibration helpers must share settings" when `model_settings`
+// (what the model's curves follow; null for none) is another object than
+// the helpers'.
+void require_shared_settings(const std::vector<std::shared_ptr<CalibrationHelper>>& instruments,
+                             const Settings* model_settings);
+
+// What the model's curves follow, for a model that tells (followed_settings);
+// null otherwise.
+template <class M>
+[[nodiscard]] const Settings* model_settings(const std::shared_ptr<Cell<M>>& model) {
+    if constexpr (requires(const M& m) { m.followed_settings(); }) {
+        return model->borrow()->followed_settings().get();
+    } else {
+        return nullptr;
+    }
+}
+
+// Both checks above for `model`; its callers run it before any helper
+// takes an engine.
+template <class M>
+void require_shared_settings(const std::shared_ptr<Cell<M>>& model,
+                             const std::vector<std::shared_ptr<CalibrationHelper>>& instruments) {
+    require_shared_settings(instruments, model_settings(model));
+}
 // The weights to use: all 1.0 when empty; otherwise one per instrument
 // ("mismatch between number of instruments ({}) and weights ({})"), each
 // finite and not negative ("calibration weights must be finite and
@@ -61,7 +84,7 @@ EndCriteriaType calibrate(const std::shared_ptr<Cell<M>>& model,
                           std::shared_ptr<const Constraint> constraint = nullptr, std::vector<Real> weights = {},
                           std::vector<bool> fix_parameters = {}) {
     if (instruments.empty()) calibrate_detail::fail_no_instruments();
-    calibrate_detail::require_shared_settings(instruments);
+    calibrate_detail::require_shared_settings(model, instruments);
 
     std::shared_ptr<const Constraint> model_constraint = model->borrow()->constraint();
     if (constraint) model_constraint = std::make_shared<CompositeConstraint>(std::move(model_constraint), std::move(constraint));

@@ -154,6 +154,13 @@ protected:
     return a == nullptr || b == nullptr || a == b;
 }
 
+// The Settings two inputs that share_settings accepted follow together: the
+// one that is not null (null when neither follows any).
+[[nodiscard]] inline std::shared_ptr<Settings> common_settings(std::shared_ptr<Settings> a,
+                                                               std::shared_ptr<Settings> b) noexcept {
+    return a != nullptr ? a : b;
+}
+
 // The Settings the structure behind `handle` follows (followed_settings):
 // none for an empty handle.
 template <class T>

@@ -40,10 +40,12 @@ Returns:
     float: The discounted sum; exactly 0.0 for an empty leg.
 
 Raises:
-    OrvaneError: On a flow or curve lookup failure, without a
-        settlement_date when the evaluation date is unset, and "leg
-        analytics and index must share settings" for a leg whose flows fix
-        on an index built on another Settings object.)";
+    OrvaneError: "leg analytics and discount curve must share settings"
+        for a discount_curve that follows another Settings object (one over
+        helpers pricing on it), first; "leg analytics and index must share
+        settings" for a leg whose flows fix on an index built on another
+        Settings object; on a flow or curve lookup failure, and without a
+        settlement_date when the evaluation date is unset.)";
 
 constexpr const char* NPV_AT_Z_SPREAD_DOC =
     R"(npv_at_z_spread(leg, discount_curve, z_spread, compounding, frequency, settings, *, include_settlement_date_flows=None, settlement_date=None, npv_date=None)
@@ -65,6 +67,7 @@ void check_dates(std::optional<Date> settlement_date, std::optional<Date> npv_da
 double npv(const PyLeg& leg, CurveArg discount_curve, const PySettings& settings,
            Opt<std::optional<bool>> include_settlement_date_flows, Opt<std::optional<Date>> settlement_date,
            Opt<std::optional<Date>> npv_date) {
+    CashFlows::require_curve_settings(followed_settings(discount_curve.handle), *settings.inner);
     const std::shared_ptr<YieldTermStructure> curve = discount_curve.handle.current_link();
     const std::optional<bool> include = include_settlement_date_flows.or_none();
     const std::optional<Date> settlement = settlement_date.or_none();
@@ -78,6 +81,7 @@ double npv_at_z_spread(const PyLeg& leg, CurveArg discount_curve, double z_sprea
                        PyFrequency frequency, const PySettings& settings,
                        Opt<std::optional<bool>> include_settlement_date_flows,
                        Opt<std::optional<Date>> settlement_date, Opt<std::optional<Date>> npv_date) {
+    CashFlows::require_curve_settings(followed_settings(discount_curve.handle), *settings.inner);
     bond_finite(z_spread);
     const std::optional<Date> settlement = settlement_date.or_none();
     const std::optional<Date> discount_date = npv_date.or_none();
@@ -98,6 +102,7 @@ double z_spread(const PyLeg& leg, double npv, CurveArg discount_curve, PyCompoun
                 Opt<std::optional<bool>> include_settlement_date_flows, Opt<std::optional<Date>> settlement_date,
                 Opt<std::optional<Date>> npv_date, Opt<double> accuracy, Opt<std::size_t> max_evaluations,
                 Opt<double> guess) {
+    CashFlows::require_curve_settings(followed_settings(discount_curve.handle), *settings.inner);
     bond_finite(npv);
     const double tolerance = accuracy.value_or(1e-10);
     const std::size_t budget = max_evaluations.value_or(100);

@@ -52,9 +52,14 @@ Attach a retained discount curve using settings-driven engine defaults.
 The discounting engine leaves the settlement date, the NPV date and the
 settlement-date-flows flag unset, and observes the curve's handle.
 
-No check is made that settings is the swap's Settings object: two
-different Settings objects would fix the floating coupons and discount
-the flows on different evaluation dates with no error raised.
+Nothing compares settings with the swap's Settings object, and the engine
+never reads its evaluation date (only its flag for flows paid on the
+settlement date): the flows still to come are those after the curve's
+reference date, and the floating coupons fix on their index's Settings.
+On a curve that follows no Settings, an engine on another Settings object
+therefore prices as one on the swap's own; a curve that follows settings
+(one over helpers pricing on it) moves the price with that evaluation
+date, with no error raised.
 
 Args:
     curve (YieldTermStructure): The discounting curve.

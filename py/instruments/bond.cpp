@@ -324,7 +324,9 @@ Returns:
         price.
 
 Raises:
-    OrvaneError: As yield_rate(), and for an empty curve.)";
+    OrvaneError: "bond and discount curve must share settings" first, when
+        discount_curve follows another Settings object than the bond (a curve
+        over helpers pricing on it); as yield_rate(), and for an empty curve.)";
 constexpr const char* CLEAN_PRICE_FROM_CURVE_DOC = R"(clean_price_from_curve($self, discount_curve, *, settlement=None)
 --
 
@@ -339,8 +341,10 @@ Returns:
     float: The clean price per 100 of the notional at settlement.
 
 Raises:
-    OrvaneError: For a bad settlement date, nothing outstanding at
-        settlement, an empty curve or a failing valuation.)";
+    OrvaneError: "bond and discount curve must share settings" first, when
+        discount_curve follows another Settings object than the bond (a curve
+        over helpers pricing on it); for a bad settlement date, nothing
+        outstanding at settlement, an empty curve or a failing valuation.)";
 constexpr const char* DIRTY_PRICE_FROM_CURVE_DOC = R"(dirty_price_from_curve($self, discount_curve, *, settlement=None)
 --
 
@@ -355,7 +359,9 @@ Returns:
     float: The dirty price per 100 of the notional at settlement.
 
 Raises:
-    OrvaneError: As clean_price_from_curve().)";
+    OrvaneError: "bond and discount curve must share settings" first, when
+        discount_curve follows another Settings object than the bond (a curve
+        over helpers pricing on it); as clean_price_from_curve() otherwise.)";
 constexpr const char* CLEAN_PRICE_FROM_YIELD_DOC =
     R"(clean_price_from_yield($self, yield_rate, day_counter, compounding, frequency, *, settlement=None)
 --
@@ -413,8 +419,11 @@ Returns:
     float: The clean price per 100 of the notional at settlement.
 
 Raises:
-    OrvaneError: For a non-finite spread, a bad settlement date, nothing
-        outstanding at settlement, an empty curve or a failing valuation.)";
+    OrvaneError: "bond and discount curve must share settings" first, when
+        discount_curve follows another Settings object than the bond (a curve
+        over helpers pricing on it); for a non-finite spread, a bad settlement
+        date, nothing outstanding at settlement, an empty curve or a failing
+        valuation.)";
 constexpr const char* DIRTY_PRICE_AT_Z_SPREAD_DOC =
     R"(dirty_price_at_z_spread($self, discount_curve, z_spread, compounding, frequency, *, settlement=None)
 --
@@ -433,7 +442,9 @@ Returns:
     float: The dirty price per 100 of the notional at settlement.
 
 Raises:
-    OrvaneError: As clean_price_at_z_spread().)";
+    OrvaneError: "bond and discount curve must share settings" first, when
+        discount_curve follows another Settings object than the bond (a curve
+        over helpers pricing on it); as clean_price_at_z_spread() otherwise.)";
 
 // The base has no constructor of its own: the concrete classes build bonds.
 PyBond bond_new(PyObject*) { throw_error(PyExc_TypeError, "Bond is constructed through a concrete bond class"); }
@@ -551,6 +562,8 @@ double yield_rate(const PyBond& self, double price, const PyDayCounter& day_coun
 double z_spread(const PyBond& self, double price, CurveArg discount_curve, PyCompounding compounding,
                 PyFrequency frequency, Opt<PyBondPriceType> price_type, Opt<std::optional<Date>> settlement,
                 Opt<double> accuracy, Opt<std::size_t> max_evaluations, Opt<double> guess) {
+    // the two inputs' Settings first, before any other argument is read
+    BondFunctions::require_curve_settings(*self.bond(), discount_curve.handle);
     bond_finite(price);
     const double tolerance = accuracy.value_or(1e-10);
     const std::size_t budget = max_evaluations.value_or(100);
@@ -567,6 +580,7 @@ double z_spread(const PyBond& self, double price, CurveArg discount_curve, PyCom
 
 double price_from_curve(const PyBond& self, const CurveArg& discount_curve, const Opt<std::optional<Date>>& settlement,
                         bool clean) {
+    BondFunctions::require_curve_settings(*self.bond(), discount_curve.handle);
     const Date s = self.analytical_settlement(settlement.or_none(), clean);
     const std::shared_ptr<YieldTermStructure> curve = discount_curve.handle.current_link();
     return bond_finite(guarded_date_call([&] {
@@ -608,6 +622,7 @@ double dirty_price_from_yield(const PyBond& self, double yield_rate, const PyDay
 double price_at_z_spread(const PyBond& self, const CurveArg& discount_curve, double z_spread,
                          PyCompounding compounding, PyFrequency frequency, const Opt<std::optional<Date>>& settlement,
                          bool clean) {
+    BondFunctions::require_curve_settings(*self.bond(), discount_curve.handle);
     bond_finite(z_spread);
     const Date s = self.analytical_settlement(settlement.or_none(), clean);
     const Compounding c = compounding_to_inner(compounding);

@@ -298,7 +298,10 @@ PyFloatingRateBond floating_rate_bond_new(
 PyIborIndex index(const PyFloatingRateBond& self) { return self.guard->python_index(); }
 
 void set_coupon_pricer(const PyFloatingRateBond& self, const PyBlackIborCouponPricer& pricer) {
-    if (pricer.moving_surface && pricer.moving_surface->settings != self.guard->index()->settings())
+    // whatever the surface's kind: what it follows (a moving surface's own
+    // Settings, an adapter's), compared with the bond's
+    const std::shared_ptr<Settings> surface = followed_settings(pricer.pricer->caplet_volatility());
+    if (!share_settings(surface, self.guard->index()->settings()))
         throw_plain_error("bond and moving optionlet surface must share settings");
     for (const std::shared_ptr<IborCoupon>& coupon : self.floating_coupons)
         if (coupon) coupon->set_pricer(pricer.pricer);

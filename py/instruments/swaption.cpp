@@ -160,10 +160,15 @@ constexpr const char* SET_TREE_ENGINE_DOC = R"(set_tree_engine($self, engine)
 
 Attach a Hull-White tree engine. OIS underlyings are unsupported.
 
-No check is made that the engine and the swaption use the same Settings
-object: the engine tells the exercises and flows still to come on its own
-evaluation date, so two different Settings objects would mix two dates in
-one price with no error raised.
+Nothing compares the engine's Settings with the swaption's, and the tree
+never reads the engine's evaluation date (only its flag for cash flows
+paid on the curve's reference date): the exercises still to come are the
+swaption's, told on the swaption's evaluation date (0.0 once the last has
+passed), and their times run from the model curve's reference date. On a
+model curve that follows no Settings, an engine on another Settings
+object therefore prices as one on the swaption's own. A model curve that
+follows the engine's Settings (a curve over helpers pricing on it) moves
+the price with that evaluation date, with no error raised.
 
 Args:
     engine (TreeSwaptionEngine): The engine (shared).)";
@@ -175,6 +180,14 @@ Attach a Jamshidian engine so the swaption prices off Hull-White.
 
 Each call builds a new engine on the model. European exercises only: a
 Bermudan exercise fails when the swaption is valued.
+
+The engine holds no Settings, and nothing compares the model's curve with
+the swaption's: the swaption's evaluation date decides only whether it
+has expired (0.0 from then on), and the option's times run from the model
+curve's reference date. A model curve that follows another Settings
+object (a curve over helpers pricing on it) moves the price with that
+object's evaluation date, with no error raised, even once that date has
+passed the expiry.
 
 Args:
     model (HullWhite): The model (shared).)";

@@ -262,7 +262,13 @@ constexpr const char* PRICE_DOC = R"(price($self, process)
 
 Attach a new analytic European engine on process and return the NPV.
 
-The engine stays attached whether or not the valuation succeeds.
+The engine stays attached whether or not the valuation succeeds. Nothing
+compares the process's curves with the option's Settings: the option's
+evaluation date decides only whether it has expired (0.0 from then on),
+and the time to expiry runs from the process's reference dates. A process
+over a curve that follows another Settings object (a curve over helpers
+pricing on it) moves the price with that object's evaluation date, with
+no error raised.
 
 Args:
     process (BlackScholesProcess): The process, shared.

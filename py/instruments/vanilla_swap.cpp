@@ -67,9 +67,14 @@ The engine is built with the settings-driven flow defaults, leaving the
 settlement date, the NPV date and the settlement-date-flows flag unset. It
 replaces any engine attached before.
 
-No check is made that settings is the swap's Settings object: two
-different Settings objects would fix the floating coupons and discount
-the flows on different evaluation dates with no error raised.
+Nothing compares settings with the swap's Settings object, and the engine
+never reads its evaluation date (only its flag for flows paid on the
+settlement date): the flows still to come are those after the curve's
+reference date, and the floating coupons fix on their index's Settings.
+On a curve that follows no Settings, an engine on another Settings object
+therefore prices as one on the swap's own; a curve that follows settings
+(one over helpers pricing on it) moves the price with that evaluation
+date, with no error raised.
 
 Args:
     curve (YieldTermStructure): The discounting curve (shared, not copied).
@@ -86,9 +91,14 @@ constexpr const char* PRICE_DOC = R"(price($self, curve, settings)
 
 Attach a discounting engine over curve and return the NPV.
 
-No check is made that settings is the swap's Settings object: two
-different Settings objects would fix the floating coupons and discount
-the flows on different evaluation dates with no error raised.
+Nothing compares settings with the swap's Settings object, and the engine
+never reads its evaluation date (only its flag for flows paid on the
+settlement date): the flows still to come are those after the curve's
+reference date, and the floating coupons fix on their index's Settings.
+On a curve that follows no Settings, an engine on another Settings object
+therefore prices as one on the swap's own; a curve that follows settings
+(one over helpers pricing on it) moves the price with that evaluation
+date, with no error raised.
 
 Args:
     curve (YieldTermStructure): The discounting curve.

@@ -233,8 +233,10 @@ Returns:
     float: The at-the-money year-on-year rate.
 
 Raises:
-    OrvaneError: On the curve's errors, the coupons' errors, or "null bps:
-        impossible atm rate".)";
+    OrvaneError: On the curve's errors, the coupons' errors, "null bps:
+        impossible atm rate", or "cap/floor and discount curve must share
+        settings" for a curve that follows another Settings than the
+        cap/floor's.)";
 
 constexpr const char* CAP_RATES_DOC = R"(cap_rates($self)
 --

@@ -121,7 +121,9 @@ Args:
 Raises:
     OrvaneError: "Bates integration order must be in 1..=192" (nothing
         changes), "calibration helpers must share settings" for helpers on
-        two Settings objects (no helper takes the engine), no helpers,
+        two Settings objects, "model and calibration helpers must share
+        settings" for helpers on another Settings object than the one the
+        process's curves follow (no helper takes the engine), no helpers,
         weights or a mask that do not fit, or a failed optimization (the
         parameters are restored).
     TypeError: For a method or constraint of another class; the helpers
@@ -158,7 +160,7 @@ void calibrate(PyBatesModel& self, std::vector<Ref<PyHestonModelHelper>> helpers
     // unlike the Heston calibrations, the engine goes on the helpers only once
     // the method object has been accepted
     with_method(method, [&](OptimizationMethod& m) {
-        const auto instruments = install_engine(helpers, engine);
+        const auto instruments = install_engine(helpers, engine, calibrate_detail::model_settings(self.model));
         guarded_date_call([&] {
             (void)orvane::calibrate(self.model, instruments, m, end_criteria.inner, std::move(options.constraint),
                                     std::move(options.weights), std::move(options.fix_parameters));

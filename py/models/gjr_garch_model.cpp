@@ -144,8 +144,11 @@ Raises:
     TypeError: For a method or a constraint of another class; the helpers
         are then untouched.
     OrvaneError: "no instruments provided", "calibration helpers must share
-        settings" for helpers on two Settings objects (no helper takes the
-        engine), a weight or mask mismatch, or the calibration's error.)";
+        settings" for helpers on two Settings objects, "model and
+        calibration helpers must share settings" for helpers on another
+        Settings object than the one the process's curves follow (no helper
+        takes the engine), a weight or mask mismatch, or the calibration's
+        error.)";
 
 // ---- GJRGARCHModel -----------------------------------------------------------------
 
@@ -179,7 +182,7 @@ void model_calibrate(PyGJRGARCHModel& self, std::vector<Ref<PyHestonModelHelper>
     const std::shared_ptr<PricingEngine> engine = AnalyticGjrGarchEngine::make(self.model);
     // resolved before any helper gets the engine: a method of another class leaves them untouched
     const MethodLoan loan = lend_method(method);
-    const auto instruments = install_engine(helpers, engine);
+    const auto instruments = install_engine(helpers, engine, calibrate_detail::model_settings(self.model));
     guarded_date_call([&] {
         (void)orvane::calibrate(self.model, instruments, loan.method(), end_criteria.inner,
                                 std::move(options.constraint), std::move(options.weights),

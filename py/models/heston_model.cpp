@@ -72,7 +72,9 @@ Args:
 
 Raises:
     OrvaneError: If the engine cannot be built (nothing changes), "calibration
-        helpers must share settings" for helpers on two Settings objects
+        helpers must share settings" for helpers on two Settings objects,
+        "model and calibration helpers must share settings" for helpers on
+        another Settings object than the one the process's curves follow
         (no helper takes the engine), there are no helpers, the weights or
         the mask do not fit, or the optimization fails (the parameters are
         restored).
@@ -108,7 +110,9 @@ Args:
 
 Raises:
     OrvaneError: If the engine cannot be built (nothing changes), "calibration
-        helpers must share settings" for helpers on two Settings objects
+        helpers must share settings" for helpers on two Settings objects,
+        "model and calibration helpers must share settings" for helpers on
+        another Settings object than the one the process's curves follow
         (no helper takes the engine), there are no helpers, the weights or
         the mask do not fit, or the optimization fails (the parameters are
         restored).
@@ -146,7 +150,9 @@ Args:
 
 Raises:
     OrvaneError: If the engine cannot be built (nothing changes), "calibration
-        helpers must share settings" for helpers on two Settings objects
+        helpers must share settings" for helpers on two Settings objects,
+        "model and calibration helpers must share settings" for helpers on
+        another Settings object than the one the process's curves follow
         (no helper takes the engine), there are no helpers, the weights or
         the mask do not fit, or the optimization fails (the parameters are
         restored).
@@ -177,7 +183,7 @@ void calibrate_with(PyHestonModel& self, const Helpers& helpers, PyObject* metho
                                                      std::move(weights).or_none(),
                                                      std::move(fix_parameters).or_none(), false);
     const std::shared_ptr<PricingEngine> engine = make_engine();
-    const auto instruments = install_engine(helpers, engine);
+    const auto instruments = install_engine(helpers, engine, calibrate_detail::model_settings(self.model));
     with_method(method, [&](OptimizationMethod& m) {
         guarded_date_call([&] {
             (void)orvane::calibrate(self.model, instruments, m, end_criteria.inner, std::move(options.constraint),

@@ -18,12 +18,13 @@
 namespace orvane::py {
 
 std::vector<std::shared_ptr<CalibrationHelper>> install_engine(const std::vector<Ref<PyHestonModelHelper>>& helpers,
-                                                               const std::shared_ptr<PricingEngine>& engine) {
+                                                               const std::shared_ptr<PricingEngine>& engine,
+                                                               const Settings* model_settings) {
     std::vector<std::shared_ptr<CalibrationHelper>> instruments;
     instruments.reserve(helpers.size());
     for (const Ref<PyHestonModelHelper>& helper : helpers) instruments.push_back(helper->inner);
     // refused before any helper takes the engine
-    calibrate_detail::require_shared_settings(instruments);
+    calibrate_detail::require_shared_settings(instruments, model_settings);
     for (const Ref<PyHestonModelHelper>& helper : helpers) helper->inner->set_pricing_engine(engine);
     return instruments;
 }

@@ -27,8 +27,11 @@ struct PyHestonModelHelper {
 
 // Installs `engine` on every helper, in list order (replacing each one's
 // previous engine), and returns their core objects in the same order: the
-// instrument list a model calibration takes.
+// instrument list a model calibration takes. Helpers on two Settings, or on
+// another than `model_settings` (what the model's curves follow), are
+// refused first and take no engine.
 [[nodiscard]] std::vector<std::shared_ptr<CalibrationHelper>> install_engine(
-    const std::vector<Ref<PyHestonModelHelper>>& helpers, const std::shared_ptr<PricingEngine>& engine);
+    const std::vector<Ref<PyHestonModelHelper>>& helpers, const std::shared_ptr<PricingEngine>& engine,
+    const Settings* model_settings);
 
 }  // namespace orvane::py

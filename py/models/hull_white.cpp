@@ -104,9 +104,11 @@ Args:
 
 Raises:
     OrvaneError: If helpers is empty, "calibration helpers must share
-        settings" for helpers whose indexes are on two Settings objects
-        (before any helper takes the engine), or if the optimization itself
-        fails.)";
+        settings" for helpers whose indexes are on two Settings objects,
+        "model and calibration helpers must share settings" for helpers on
+        another Settings object than the one the model's curve follows (a
+        curve over helpers pricing on it), both before any helper takes the
+        engine, or if the optimization itself fails.)";
 
 constexpr const char* CALIBRATE_CAPS_DOC =
     R"(calibrate_caps($self, helpers, method, end_criteria, fix_reversion, time_steps, *, constraint=None, weights=None, fix_parameters=None)
@@ -139,9 +141,11 @@ Args:
 Raises:
     OrvaneError: If time_steps is 0, helpers is empty, "calibration
         helpers must share settings" for helpers whose indexes are on two
-        Settings objects (before any helper takes the engine), a helper has
-        expired or the optimization itself fails; the parameters are then
-        left as they were.)";
+        Settings objects, "model and calibration helpers must share
+        settings" for helpers on another Settings object than the one the
+        model's curve follows (both before any helper takes the engine), a
+        helper has expired or the optimization itself fails; the parameters
+        are then left as they were.)";
 
 constexpr const char* DISCOUNT_BOND_OPTION_DOC =
     R"(discount_bond_option($self, option_type, strike, maturity, bond_maturity)
@@ -228,7 +232,7 @@ void calibrate_with(PyHullWhite& self, const std::vector<Ref<Helper>>& helpers, 
     instruments.reserve(helpers.size());
     for (const Ref<Helper>& helper : helpers) instruments.push_back(helper->inner);
     // refused before the engine is made or any helper takes it
-    calibrate_detail::require_shared_settings(instruments);
+    calibrate_detail::require_shared_settings(self.model, instruments);
     const auto engine = make_engine();
     for (const Ref<Helper>& helper : helpers) helper->inner->set_pricing_engine(engine);
     with_method(method, [&](OptimizationMethod& m) {

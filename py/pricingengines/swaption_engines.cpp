@@ -139,7 +139,9 @@ Args:
 
 Raises:
     OrvaneError: "timeSteps must be positive, 0 not allowed" for zero
-        steps.)";
+        steps; "engine and model curve must share settings" when the
+        model's curve follows another Settings object than settings (a
+        curve over helpers pricing on it).)";
 
 // ---- construction ----------------------------------------------------------------
 

@@ -22,7 +22,7 @@ from orvane.models import BatesModel, CalibrationErrorType, GJRGARCHModel, Hesto
 from orvane.optimization import EndCriteria, LevenbergMarquardt
 from orvane.pricingengines import (BachelierCapFloorEngine, BachelierSwaptionEngine, BlackCapFloorEngine,
                                    BlackSwaptionEngine, CapHelper, DiscountingBondEngine, DiscountingSwapEngine,
-                                   IsdaCdsEngine, MidPointCdsEngine, YoYInflationCapFloorEngine)
+                                   IsdaCdsEngine, MidPointCdsEngine, TreeSwaptionEngine, YoYInflationCapFloorEngine)
 from orvane.processes import BatesProcess, BlackScholesProcess, GJRGARCHProcess, Merton76Process
 from orvane.quotes import SimpleQuote
 from orvane.termstructures import (BlackConstantVol, BMASwapRateHelper, CapFloorTermVolCurve, CapFloorTermVolSurface,
@@ -221,6 +221,32 @@ def bates(a):
 
 def gjr(a):
     return GJRGARCHModel(GJRGARCHProcess(SimpleQuote(100.0), a.flat, a.flat, 1.2e-4, 2e-6, 0.05, 0.8, 0.05, 0.1))
+
+
+def hull_white_helpers(kind, side):
+    """Calibration helpers on `side`, over its fixed curve."""
+    error = CalibrationErrorType.RelativePriceError
+    if kind == "swaptions":
+        return [SwaptionHelper(Period(n, "Years"), Period(5 - n, "Years"), 0.2, side.euribor, Period(1, "Years"), A365,
+                               A360, side.flat, error, 1.0) for n in (1, 2)]
+    return [CapHelper(Period(n, "Years"), SimpleQuote(0.2), side.euribor, Frequency.Annual, A365, False, side.flat,
+                      error, LN) for n in (2, 3)]
+
+
+def following_bates(a):
+    return BatesModel(BatesProcess(SimpleQuote(100.0), a.curve, a.flat, 0.04, 1.5, 0.04, 0.3, -0.7, 0.1, -0.05, 0.1))
+
+
+def following_gjr(a):
+    return GJRGARCHModel(GJRGARCHProcess(SimpleQuote(100.0), a.curve, a.flat, 1.2e-4, 2e-6, 0.05, 0.8, 0.05, 0.1))
+
+
+def model_calibration(model, calibrate):
+    """A model whose curve follows B, calibrated to helpers on A."""
+    def build(a, b):
+        helpers = [hm.helper((n, "Years"), 100.0, 0.2, a.settings) for n in (1, 2)]
+        return calibrate(model(b), helpers)
+    return build
 
 
 def ibor_leg(a, b):
@@ -427,6 +453,30 @@ CASES = [
      heston_calibration(gjr, lambda m, h: m.calibrate(h, LevenbergMarquardt(), CRITERIA))),
     # leg functions
     (npv, "leg analytics and index", lambda a, b: npv(bond_leg(b), a.flat, a.settings)),
+    (npv, "leg analytics and discount curve", lambda a, b: npv(bond_leg(a), b.curve, a.settings)),
+    # a curve given to a bond's analytics
+    (FixedRateBond.clean_price_from_curve, "bond and discount curve",
+     lambda a, b: a.bond().clean_price_from_curve(b.curve)),
+    (FixedRateBond.dirty_price_from_curve, "bond and discount curve",
+     lambda a, b: a.bond().dirty_price_from_curve(b.curve)),
+    (FixedRateBond.clean_price_at_z_spread, "bond and discount curve",
+     lambda a, b: a.bond().clean_price_at_z_spread(b.curve, 0.001, Compounding.Continuous, Frequency.Annual)),
+    (FixedRateBond.dirty_price_at_z_spread, "bond and discount curve",
+     lambda a, b: a.bond().dirty_price_at_z_spread(b.curve, 0.001, Compounding.Continuous, Frequency.Annual)),
+    (FixedRateBond.z_spread, "bond and discount curve",
+     lambda a, b: a.bond().z_spread(100.0, b.curve, Compounding.Continuous, Frequency.Annual)),
+    # a model's curve, read by an engine or a calibration
+    (TreeSwaptionEngine, "engine and model curve",
+     lambda a, b: TreeSwaptionEngine(HullWhite(b.curve, 0.1, 0.01), 50, a.settings)),
+    (HullWhite.calibrate, "model and calibration helpers", lambda a, b: HullWhite(b.curve, 0.1, 0.01).calibrate(
+        hull_white_helpers("swaptions", a), LevenbergMarquardt(), CRITERIA, False)),
+    (HullWhite.calibrate_caps, "model and calibration helpers",
+     lambda a, b: HullWhite(b.curve, 0.1, 0.01).calibrate_caps(hull_white_helpers("caps", a), LevenbergMarquardt(),
+                                                                CRITERIA, False, 20)),
+    (BatesModel.calibrate, "model and calibration helpers",
+     model_calibration(following_bates, lambda m, h: m.calibrate(h, LevenbergMarquardt(), CRITERIA))),
+    (GJRGARCHModel.calibrate, "model and calibration helpers",
+     model_calibration(following_gjr, lambda m, h: m.calibrate(h, LevenbergMarquardt(), CRITERIA))),
 ]
 
 
@@ -478,6 +528,8 @@ YOY_CASES = [
         CapFloorType.Cap, a.index, 3, TARGET, LAG, FLAT, a.settings, strike=0.03, engine=b.engine())),
     (MakeYoYInflationCapFloor, "cap/floor and ATM curve", lambda a, b: MakeYoYInflationCapFloor(
         CapFloorType.Cap, a.index, 3, TARGET, LAG, FLAT, a.settings, atm_strike=b.curve)),
+    (YoYInflationCapFloor.atm_rate, "cap/floor and discount curve", lambda a, b: MakeYoYInflationCapFloor(
+        CapFloorType.Cap, a.index, 3, TARGET, LAG, FLAT, a.settings, strike=0.03).build().atm_rate(b.curve)),
     (YoYCapFloorTermPriceSurface, "surface and index",
      lambda a, b: price_surface(b.market, *priced_grid(b.market), settings=a.settings)),
     (YoYCapFloorTermPriceSurface, "surface and nominal curve", lambda a, b: YoYCapFloorTermPriceSurface(
@@ -494,15 +546,17 @@ YOY_CASES = [
 ]
 
 
-def floating_bond_with_pricer(a, b):
+def floating_bond_with_pricer(a, b, surface=None):
     bond = FloatingRateBond(0, 100.0, a.schedule(Frequency.Semiannual), a.euribor, A360, a.settings, caps=[0.04])
-    return bond.set_coupon_pricer(BlackIborCouponPricer(b.optionlet_vol()))
+    return bond.set_coupon_pricer(BlackIborCouponPricer(surface or b.optionlet_vol()))
 
 
 # Refusals of objects whose whole docstring is fixed (test_exact_docstrings pins it): the case is still shown
 # refused, and the page docs/errors.md names the refusal instead.
 WHOLE = [
     (FloatingRateBond.set_coupon_pricer, "bond and moving optionlet surface", floating_bond_with_pricer),
+    (FloatingRateBond.set_coupon_pricer, "bond and moving optionlet surface", lambda a, b: floating_bond_with_pricer(
+        a, b, StrippedOptionletAdapter(b.stripper(), b.settings))),
     (SpreadCdsHelper.with_terms, "helper and discount curve", lambda a, b: SpreadCdsHelper.with_terms(
         SimpleQuote(0.01), Period(1, "Years"), 0, TARGET, Frequency.Quarterly, FOLLOWING, DateGeneration.CDS2015,
         A360, 0.4, b.curve, a.settings)),
@@ -510,6 +564,10 @@ WHOLE = [
         bond_leg(b), a.flat, 0.001, Compounding.Continuous, Frequency.Annual, a.settings)),
     (z_spread, "leg analytics and index", lambda a, b: z_spread(
         bond_leg(b), 100.0, a.flat, Compounding.Continuous, Frequency.Annual, a.settings)),
+    (npv_at_z_spread, "leg analytics and discount curve", lambda a, b: npv_at_z_spread(
+        bond_leg(a), b.curve, 0.001, Compounding.Continuous, Frequency.Annual, a.settings)),
+    (z_spread, "leg analytics and discount curve", lambda a, b: z_spread(
+        bond_leg(a), 100.0, b.curve, Compounding.Continuous, Frequency.Annual, a.settings)),
 ]
 
 # Refusals in the sources that no Python call reaches, with the check that stops the mix first: (message, reason)

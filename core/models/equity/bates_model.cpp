@@ -47,4 +47,9 @@ RestoreAction<BatesModel> BatesModel::calibration_rollback() const {
     return [snapshot = store_.params()](BatesModel& model) { model.set_params(snapshot); };
 }
 
+std::shared_ptr<Settings> BatesModel::followed_settings() const {
+    return common_settings(orvane::followed_settings(process_->heston()->risk_free_rate()),
+                           orvane::followed_settings(process_->heston()->dividend_yield()));
+}
+
 }  // namespace orvane

@@ -39,6 +39,9 @@ public:
     [[nodiscard]] Real delta() const { return store_.argument(6).value(0.0); }
     [[nodiscard]] Real lambda() const { return store_.argument(7).value(0.0); }
     [[nodiscard]] const std::shared_ptr<BatesProcess>& process() const noexcept { return process_; }
+    // The Settings the process's curves follow (they share one); null for
+    // curves that follow none.
+    [[nodiscard]] std::shared_ptr<Settings> followed_settings() const;
 
     // ---- CalibratedModelHolder ----
     [[nodiscard]] const CalibratedModel& store() const noexcept { return store_; }

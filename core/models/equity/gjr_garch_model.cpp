@@ -73,4 +73,9 @@ RestoreAction<GjrGarchModel> GjrGarchModel::calibration_rollback() const {
     };
 }
 
+std::shared_ptr<Settings> GjrGarchModel::followed_settings() const {
+    return common_settings(orvane::followed_settings(process_->risk_free_rate()),
+                           orvane::followed_settings(process_->dividend_yield()));
+}
+
 }  // namespace orvane

@@ -46,6 +46,9 @@ public:
     [[nodiscard]] Real lambda() const { return store_.argument(4).value(0.0); }
     [[nodiscard]] Real v0() const { return store_.argument(5).value(0.0); }
     [[nodiscard]] const std::shared_ptr<GjrGarchProcess>& process() const noexcept { return process_; }
+    // The Settings the process's curves follow (they share one); null for
+    // curves that follow none.
+    [[nodiscard]] std::shared_ptr<Settings> followed_settings() const;
     // The model's observable: it notifies after new parameters or a market
     // change; the analytic GJR-GARCH engine registers with it.
     [[nodiscard]] const Observable& observable() const noexcept { return *store_.observable(); }

@@ -36,4 +36,9 @@ void HestonModel::generate_arguments() {
                                                   v0(), kappa(), theta(), sigma(), rho());
 }
 
+std::shared_ptr<Settings> HestonModel::followed_settings() const {
+    return common_settings(orvane::followed_settings(process_->risk_free_rate()),
+                           orvane::followed_settings(process_->dividend_yield()));
+}
+
 }  // namespace orvane

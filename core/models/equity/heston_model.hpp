@@ -36,6 +36,9 @@ public:
     [[nodiscard]] Real rho() const { return store_.argument(3).value(0.0); }
     [[nodiscard]] Real v0() const { return store_.argument(4).value(0.0); }
     [[nodiscard]] const std::shared_ptr<HestonProcess>& process() const noexcept { return process_; }
+    // The Settings the process's curves follow (they share one); null for
+    // curves that follow none.
+    [[nodiscard]] std::shared_ptr<Settings> followed_settings() const;
 
     // ---- CalibratedModelHolder ----
     [[nodiscard]] const CalibratedModel& store() const noexcept { return store_; }

@@ -43,6 +43,8 @@ std::shared_ptr<Cell<HullWhite>> HullWhite::make(const Handle<YieldTermStructure
     return model;
 }
 
+std::shared_ptr<Settings> HullWhite::followed_settings() const { return orvane::followed_settings(term_structure_); }
+
 HullWhite::HullWhite(Key, Vasicek vasicek, Handle<YieldTermStructure> term_structure)
     : vasicek_(std::move(vasicek)), term_structure_(std::move(term_structure)) {
     generate_arguments();

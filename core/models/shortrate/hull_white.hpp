@@ -47,6 +47,9 @@ public:
     [[nodiscard]] Real sigma() const { return vasicek_.sigma(); }
     [[nodiscard]] Real r0() const noexcept { return vasicek_.r0(); }
     [[nodiscard]] const Handle<YieldTermStructure>& term_structure() const noexcept { return term_structure_; }
+    // The Settings the model's curve follows (followed_settings); null for
+    // a curve that follows none.
+    [[nodiscard]] std::shared_ptr<Settings> followed_settings() const;
 
     // A(t, T) = P(T)/P(t) exp(B f(t) - (sigma B)^2 C(t) / 4) on the curve;
     // "the Hull-White model requires a non-empty term-structure handle",

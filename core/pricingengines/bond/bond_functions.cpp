@@ -31,6 +31,20 @@ Real less_accrued(const Bond& bond, Real dirty, Date settlement) {
 }  // namespace bond_functions_detail
 
 
+void BondFunctions::require_curve_settings(const Bond& bond, const std::shared_ptr<Settings>& curve_settings) {
+    // the settlement and flows follow the bond's Settings, the discount
+    // factors the curve's: one evaluation date
+    ORV_REQUIRE(share_settings(curve_settings, bond.settings()), "bond and discount curve must share settings");
+}
+
+void BondFunctions::require_curve_settings(const Bond& bond, const YieldTermStructure& discount_curve) {
+    require_curve_settings(bond, discount_curve.followed_settings());
+}
+
+void BondFunctions::require_curve_settings(const Bond& bond, const Handle<YieldTermStructure>& discount_curve) {
+    require_curve_settings(bond, followed_settings(discount_curve));
+}
+
 Real BondFunctions::require_tradable(const Bond& bond, Date settlement_date) {
     const Real n = bond.notional(settlement_date);
     ORV_REQUIRE(std::isfinite(n), "bond notional must be finite");
@@ -43,6 +57,7 @@ Real BondFunctions::require_tradable(const Bond& bond, Date settlement_date) {
 
 Real BondFunctions::dirty_price(const Bond& bond, const YieldTermStructure& discount_curve,
                                 std::optional<Date> settlement_date) {
+    require_curve_settings(bond, discount_curve);
     const Date s = bond_functions_detail::resolve(bond, settlement_date);
     const Real n = require_tradable(bond, s);
     const Real value = CashFlows::npv(bond.cashflows(), discount_curve, *bond.settings(), false, s, s);
@@ -51,6 +66,7 @@ Real BondFunctions::dirty_price(const Bond& bond, const YieldTermStructure& disc
 
 Real BondFunctions::clean_price(const Bond& bond, const YieldTermStructure& discount_curve,
                                 std::optional<Date> settlement_date) {
+    require_curve_settings(bond, discount_curve);
     const Date s = bond_functions_detail::resolve(bond, settlement_date);
     return bond_functions_detail::less_accrued(bond, dirty_price(bond, discount_curve, s), s);
 }
@@ -84,6 +100,7 @@ Real BondFunctions::clean_price_from_yield(const Bond& bond, const DayCounter& d
 Real BondFunctions::dirty_price_at_z_spread(const Bond& bond, Handle<YieldTermStructure> discount_curve,
                                             Compounding compounding, Frequency frequency, Real z_spread,
                                             std::optional<Date> settlement_date) {
+    require_curve_settings(bond, discount_curve);
     const Date s = bond_functions_detail::resolve(bond, settlement_date);
     const Real n = require_tradable(bond, s);
     ORV_REQUIRE(std::isfinite(z_spread), "z-spread must be finite");
@@ -95,6 +112,7 @@ Real BondFunctions::dirty_price_at_z_spread(const Bond& bond, Handle<YieldTermSt
 Real BondFunctions::clean_price_at_z_spread(const Bond& bond, Handle<YieldTermStructure> discount_curve,
                                             Compounding compounding, Frequency frequency, Real z_spread,
                                             std::optional<Date> settlement_date) {
+    require_curve_settings(bond, discount_curve);
     const Date s = bond_functions_detail::resolve(bond, settlement_date);
     const Real dirty = dirty_price_at_z_spread(bond, std::move(discount_curve), compounding, frequency, z_spread, s);
     return bond_functions_detail::less_accrued(bond, dirty, s);
@@ -117,6 +135,7 @@ Real BondFunctions::z_spread(const Bond& bond, Real price, BondPriceType price_t
                              Handle<YieldTermStructure> discount_curve, Compounding compounding, Frequency frequency,
                              std::optional<Date> settlement_date, std::optional<Real> accuracy,
                              std::optional<std::size_t> max_evaluations, std::optional<Real> guess) {
+    require_curve_settings(bond, discount_curve);
     const Date s = bond_functions_detail::resolve(bond, settlement_date);
     const Real n = require_tradable(bond, s);
     ORV_REQUIRE(std::isfinite(price), "bond price must be finite");

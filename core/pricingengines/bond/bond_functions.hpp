@@ -9,9 +9,14 @@
 // the Settings rule for today's flows keeps them when it is the evaluation
 // date), the settlement date as NPV date. Prices are per 100 of the notional
 // in force at the settlement date; clean = dirty − accrued amount.
+//
+// Those given a discount curve first refuse one that follows another
+// Settings object than the bond ("bond and discount curve must share
+// settings"): the settlement and the discounting would read two dates.
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <optional>
 
 #include "core/instruments/bonds/bond.hpp"
@@ -26,10 +31,17 @@
 
 namespace orvane {
 
+class Settings;
 class YieldTermStructure;
 
 struct BondFunctions {
     BondFunctions() = delete;
+
+    // "bond and discount curve must share settings" when the curve follows
+    // another Settings object than the bond (a null one goes with any).
+    static void require_curve_settings(const Bond& bond, const std::shared_ptr<Settings>& curve_settings);
+    static void require_curve_settings(const Bond& bond, const YieldTermStructure& discount_curve);
+    static void require_curve_settings(const Bond& bond, const Handle<YieldTermStructure>& discount_curve);
 
     // The notional at `settlement_date`: "bond notional must be finite";
     // "non tradable at {date} settlement date (maturity being {maturity})"

@@ -18,6 +18,10 @@ std::shared_ptr<TreeSwaptionEngine> TreeSwaptionEngine::make(std::shared_ptr<Cel
                                                              std::size_t time_steps,
                                                              std::shared_ptr<Settings> settings) {
     ORV_REQUIRE(time_steps > 0, "timeSteps must be positive, {} not allowed", time_steps);
+    // the tree rolls back on the model's curve and tells exercises on the
+    // engine's Settings: one evaluation date
+    ORV_REQUIRE(share_settings(model->borrow()->followed_settings(), settings),
+                "engine and model curve must share settings");
     return std::make_shared<TreeSwaptionEngine>(Key{}, std::move(model), time_steps, std::move(settings));
 }
 

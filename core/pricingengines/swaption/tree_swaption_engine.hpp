@@ -22,7 +22,9 @@ class TreeSwaptionEngine final : public GenericEngine<SwaptionArguments, Instrum
     };
 
 public:
-    // time_steps 0 fails with "timeSteps must be positive, 0 not allowed".
+    // time_steps 0 fails with "timeSteps must be positive, 0 not allowed";
+    // then "engine and model curve must share settings" when the model's
+    // curve follows another Settings object than `settings`.
     [[nodiscard]] static std::shared_ptr<TreeSwaptionEngine> make(std::shared_ptr<Cell<HullWhite>> model,
                                                                   std::size_t time_steps,
                                                                   std::shared_ptr<Settings> settings);

@@ -164,4 +164,38 @@ TEST(HestonModel, CalibratesThroughHelpersAndAnEngineReadingTheModel) {
     for (const Real r : h->store().problem_values()) EXPECT_LT(std::fabs(r), 1e-8);
 }
 
+TEST(HestonModel, CalibrationRefusesHelpersOnAnotherSettingsThanItsCurves) {
+    // the process's curves move with the market's Settings; the helpers price on another
+    Market m;
+    const auto moving = [&](Real rate) {
+        return FlatForward::moving_with_rate(0, Target::make(), Actual365Fixed::make(), Compounding::Continuous,
+                                             Frequency::Annual, m.settings, rate);
+    };
+    m.risk_free.link_to(moving(0.03));
+    m.dividend.link_to(moving(0.01));
+    const auto model = HestonModel::make(process(m, 0.09));
+    EXPECT_EQ(model->borrow()->followed_settings(), m.settings);
+    const auto engine = std::make_shared<VarianceEngine>(m, model);
+    const auto other = Settings::make();
+    other->set_evaluation_date(m.today);
+    const auto helpers_on = [&](const std::shared_ptr<Settings>& settings) {
+        std::vector<std::shared_ptr<CalibrationHelper>> helpers;
+        for (const Real strike : {80.0, 100.0, 120.0}) {
+            auto h = HestonModelHelper::with_spot_handle(Period(1, TimeUnit::Years), Target::make(), m.s0,
+                                                         make_quote_handle(0.2), m.risk_free, m.dividend,
+                                                         CalibrationErrorType::ImpliedVolError, strike, settings);
+            h->set_pricing_engine(engine);
+            helpers.push_back(h);
+        }
+        return helpers;
+    };
+    LevenbergMarquardt lm(1e-8, 1e-8, 1e-8, false);
+    const EndCriteria criteria(1000, 100, 1e-8, 1e-8, 1e-8);
+    EXPECT_CORE_ERROR((void)calibrate(model, helpers_on(other), lm, criteria, nullptr, {}, {true, true, true, true, false}),
+                      "model and calibration helpers must share settings");
+    EXPECT_EQ(model->borrow()->v0(), 0.09);
+    (void)calibrate(model, helpers_on(m.settings), lm, criteria, nullptr, {}, {true, true, true, true, false});
+    EXPECT_NEAR(model->borrow()->v0(), 0.04, 1e-8);
+}
+
 }  // namespace orvane::heston_model_test
