@@ -67,8 +67,10 @@ public:
         target_ = std::move(target);
     }
 
-    // The strong target, else the live weak target, else null.
-    [[nodiscard]] std::shared_ptr<T> target() const {
+    // The strong target, else the live weak target, else null. Forced inline,
+    // as current_link(): curves read it on every query, and the copy the
+    // linker keeps must not depend on which file happened to inline it.
+    [[nodiscard, gnu::always_inline]] std::shared_ptr<T> target() const {
         if (target_) return target_;
         return weak_target_.lock();
     }
@@ -111,7 +113,7 @@ public:
 
     // The current target; throws CoreError "empty Handle cannot be
     // dereferenced" when the handle is empty or its weak target is gone.
-    [[nodiscard]] std::shared_ptr<T> current_link() const {
+    [[nodiscard, gnu::always_inline]] std::shared_ptr<T> current_link() const {
         auto target = link_->borrow()->target();
         if (!target) handle_detail::fail_empty_handle();
         return target;

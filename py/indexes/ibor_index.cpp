@@ -25,6 +25,14 @@ PyIborIndex PyIborIndex::from_inner(std::shared_ptr<IborIndex> index) {
 
 namespace ibor_index_binding {
 
+// The Raises section the two general constructors share.
+#define ORV_IBOR_RAISES                                                                                \
+    "Raises:\n"                                                                                      \
+    "    OrvaneError: If the tenor is not positive; \"index and forwarding curve\n"                  \
+    "        must share settings\" when forwarding follows another Settings object\n"                \
+    "        (a curve over helpers priced on it, or one whose reference date\n"                       \
+    "        moves with its evaluation date)."
+
 constexpr const char* IBOR_INDEX_DOC =
     R"(IborIndex(family_name, tenor, settlement_days, currency, fixing_calendar, convention, end_of_month, day_counter, forwarding, settings)
 --
@@ -53,11 +61,7 @@ Args:
     forwarding (YieldTermStructure | None): The forecasting curve.
     settings (Settings): The evaluation date and stored fixings.
 
-Raises:
-    OrvaneError: If the tenor is not positive; "index and forwarding curve
-        must share settings" when forwarding follows another Settings object
-        (a curve over helpers priced on it, or one whose reference date
-        moves with its evaluation date).)";
+)" ORV_IBOR_RAISES;
 
 constexpr const char* CUSTOM_DOC =
     R"(CustomIborIndex(family_name, tenor, settlement_days, currency, fixing_calendar, value_calendar, maturity_calendar, convention, end_of_month, day_counter, forwarding, settings)
@@ -87,11 +91,9 @@ Args:
     forwarding (YieldTermStructure | None): The forecasting curve.
     settings (Settings): The evaluation date and stored fixings.
 
-Raises:
-    OrvaneError: If the tenor is not positive; "index and forwarding curve
-        must share settings" when forwarding follows another Settings object
-        (a curve over helpers priced on it, or one whose reference date
-        moves with its evaluation date).)";
+)" ORV_IBOR_RAISES;
+
+#undef ORV_IBOR_RAISES
 
 #define ORV_FAMILY_DOC(CLS, FAMILY, WHAT)                                                              \
     CLS "(tenor, curve, settings)\n--\n\n" FAMILY "\n\n"                                              \

@@ -1,0 +1,125 @@
+"""What the checks that one computation lives on one Settings cost: a 30-helper curve and a 600-flow leg.
+
+Each check compares two Settings objects by identity when an object is made or a call begins; no query repeats it.
+This times, on one Settings, the calls that gained such a check: building and bootstrapping a curve over 30
+helpers (3 deposits and 27 par swaps, 1 to 20 years
+yearly, then every 5 years to 55), re-bootstrapping it after a quote moves, the NPV of a
+600-flow IBOR leg (a monthly floating-rate bond's flows) forwarding and discounting on it
+(cashflows.npv), and a 600-flow fixed-rate bond's clean price
+and z-spread from it. Give two builds to compare them in turn, in separate processes, rounds alternating:
+
+    bench/.peers/bin/python bench/settings_check_cost.py --build build/dev --other ../orvane-old/build/dev
+
+Prints each call's best time (microseconds) over the rounds for each build, and the ratio (this build / other).
+"""
+
+import argparse
+import json
+import subprocess
+import sys
+from pathlib import Path
+
+sys.path.insert(0, str(Path(__file__).resolve().parent))
+import benchkit  # noqa: E402
+
+DEPOSITS = [(1, 0.0290), (3, 0.0288), (6, 0.0285)]
+SWAP_YEARS = list(range(1, 21)) + [25, 30, 35, 40, 45, 50, 55]
+
+
+def swap_rate(years):
+    return 0.0260 + 0.0004 * min(years, 10) - 0.00002 * max(years - 10, 0)
+
+
+def build_calls():
+    from orvane import Settings
+    from orvane.cashflows import npv
+    from orvane.indexes import Euribor
+    from orvane.instruments import FixedRateBond, FloatingRateBond
+    from orvane.quotes import SimpleQuote
+    from orvane.termstructures import DepositRateHelper, PiecewiseLogLinearDiscount, SwapRateHelper
+    from orvane.time import BusinessDayConvention, Calendar, Compounding, Date, DayCounter, Frequency, Period, \
+        Schedule
+
+    settings = Settings()
+    settings.set_evaluation_date(Date(15, 1, 2025))
+    target = Calendar.target()
+    mf = BusinessDayConvention.ModifiedFollowing
+    euribor6m = Euribor(Period(6, "Months"), None, settings)
+    quotes = [SimpleQuote(rate) for _, rate in DEPOSITS] + [SimpleQuote(swap_rate(y)) for y in SWAP_YEARS]
+    helpers = [DepositRateHelper(q, Euribor(Period(months, "Months"), None, settings))
+               for q, (months, _) in zip(quotes, DEPOSITS)]
+    helpers += [SwapRateHelper(q, Period(y, "Years"), target, Frequency.Annual, mf, DayCounter.thirty360_bond_basis(),
+                               euribor6m) for q, y in zip(quotes[len(DEPOSITS):], SWAP_YEARS)]
+    assert len(helpers) == 30
+
+    def new_curve():
+        return PiecewiseLogLinearDiscount(Date(15, 1, 2025), helpers, DayCounter.actual365_fixed())
+
+    curve = new_curve()
+    curve.discount_date(Date(17, 1, 2050))
+    monthly = Schedule(Date(17, 1, 2025), Date(17, 1, 2075), Frequency.Monthly, target, mf)
+    # starts a month on, so that every coupon fixes on the curve rather than from a stored fixing
+    forward = Schedule(Date(17, 2, 2025), Date(17, 2, 2075), Frequency.Monthly, target, mf)
+    leg = FloatingRateBond(0, 100.0, forward, Euribor(Period(1, "Months"), curve, settings), DayCounter.actual360(),
+                           settings).cashflows()
+    assert len(leg) >= 600
+    bond = FixedRateBond(2, 100.0, monthly, [0.03], DayCounter.actual365_fixed(), settings)
+    assert len(bond.cashflows()) >= 600
+    last = quotes[-1]
+
+    def rebootstrap():
+        last.set_value(last.value() + 1e-6)
+        return curve.discount_date(Date(17, 1, 2050))
+
+    def build_and_bootstrap():
+        return new_curve().discount_date(Date(17, 1, 2050))
+
+    return {
+        "curve over 30 helpers: build and bootstrap": build_and_bootstrap,
+        "curve over 30 helpers: re-bootstrap": rebootstrap,
+        "600-flow leg: cashflows.npv": lambda: npv(leg, curve, settings),
+        "600-flow bond: clean_price_from_curve": lambda: bond.clean_price_from_curve(curve),
+        "600-flow bond: z_spread": lambda: bond.z_spread(95.0, curve, Compounding.Compounded, Frequency.Annual),
+    }
+
+
+def time_one_build(repeat):
+    calls = build_calls()
+    return {name: benchkit.best_time(f, repeat, warmup=2)[0] for name, f in calls.items()}
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    benchkit.add_build_argument(parser)
+    parser.add_argument("--other", metavar="DIR", help="a second build to time in turn (e.g. the previous main)")
+    parser.add_argument("--rounds", type=int, default=5, help="rounds, each timing every build once (default 5)")
+    parser.add_argument("--repeat", type=int, default=50, help="calls per round; the best counts (default 50)")
+    parser.add_argument("--child", action="store_true", help=argparse.SUPPRESS)
+    args = parser.parse_args()
+    if args.child:
+        benchkit.use_build(args.build)
+        print(json.dumps(time_one_build(args.repeat)))
+        return
+    builds = [args.build] + ([args.other] if args.other else [])
+    best = [dict() for _ in builds]
+    for r in range(args.rounds):
+        order = list(range(len(builds)))
+        if r % 2:
+            order.reverse()
+        for i in order:
+            out = subprocess.run([sys.executable, __file__, "--child", "--build", builds[i], "--repeat",
+                                  str(args.repeat)], check=True, capture_output=True, text=True).stdout
+            for name, t in json.loads(out).items():
+                best[i][name] = min(best[i].get(name, float("inf")), t)
+    names = list(best[0])
+    head = f"{'call':45} {'this (us)':>11}" + (f" {'other (us)':>11} {'this/other':>11}" if args.other else "")
+    print(head)
+    for name in names:
+        line = f"{name:45} {best[0][name] * 1e6:11.1f}"
+        if args.other:
+            line += f" {best[1][name] * 1e6:11.1f} {best[0][name] / best[1][name]:11.3f}"
+        print(line)
+
+
+if __name__ == "__main__":
+    main()
