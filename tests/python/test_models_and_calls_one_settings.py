@@ -18,7 +18,8 @@ from orvane.instruments import (BermudanExercise, BMASwap, CapFloor, CapFloorTyp
                                 ZeroCouponInflationSwap)
 from orvane.models import BatesModel, CalibrationErrorType, GJRGARCHModel, HullWhite, SwaptionHelper
 from orvane.optimization import EndCriteria, LevenbergMarquardt
-from orvane.pricingengines import (BachelierCapFloorEngine, BatesEngine, BlackCapFloorEngine, CapHelper,
+from orvane.pricingengines import (BachelierCapFloorEngine, BachelierSwaptionEngine, BatesEngine,
+                                   BlackCapFloorEngine, BlackSwaptionEngine, CapHelper,
                                    DiscountingBondEngine, DiscountingSwapEngine, FdBlackScholesVanillaEngine,
                                    IsdaCdsEngine, MCEuropeanEngine, MCVarianceSwapEngine, MidPointCdsEngine,
                                    ReplicatingVarianceSwapEngine, TreeCapFloorEngine, TreeSwaptionEngine,
@@ -26,6 +27,7 @@ from orvane.pricingengines import (BachelierCapFloorEngine, BatesEngine, BlackCa
 from orvane.processes import BatesProcess, BlackScholesProcess, GJRGARCHProcess
 from orvane.quotes import SimpleQuote
 from orvane.termstructures import (BlackConstantVol, CapFloorTermVolSurface, ConstantOptionletVolatility,
+                                   ConstantSwaptionVolatility,
                                    DepositRateHelper, FlatForward, FlatHazardRate, OptionletStripper1,
                                    PiecewiseLogLinearDiscount, StrippedOptionletAdapter, SwapRateHelper,
                                    VolatilityType)
@@ -346,10 +348,6 @@ SAME, MOVES, ZERO = "same", "moves", "zero"
 MISSING_EURIBOR = r"Missing Euribor6M Actual/360 fixing"
 
 
-def priced(instrument, attach):
-    return lambda engine: attach(instrument, engine)
-
-
 def helper_curve(settings, today=TODAY):
     """A curve over deposit and swap helpers pricing on `settings`: it follows that Settings' evaluation date."""
     quoting = Euribor(Period(6, "Months"), None, settings)
@@ -549,7 +547,50 @@ ATTACHED_LATER = [
 ]
 
 
-@pytest.mark.parametrize("setup, steps", [c[1:] for c in ATTACHED_LATER], ids=[c[0] for c in ATTACHED_LATER])
+def swaption_case(method, engine):
+    def setup():
+        a, b = Side(), Side()
+        swaption, built = european(a), engine(b)
+        if method == "price":
+            return a.settings, b.settings, TODAY, lambda: swaption.price(built)
+        return a.settings, b.settings, TODAY, lambda: set_and_npv(method)(swaption, built)
+    return setup
+
+
+def moving_swaption_vol(side, kind, vol):
+    return ConstantSwaptionVolatility.moving(0, TARGET, FOLLOWING, vol, A365, kind, side.settings)
+
+
+# the surface on b past the expiry (5 March 2026) raises; the swaption's own date past it makes it expired
+SWAPTION_PAST = [("b", Date(5, 6, 2026), r"date \(2026-03-05\) before reference date \(2026-06-05\)"),
+                 ("a", Date(5, 6, 2026), ZERO)]
+SWAPTIONS_ATTACHED_LATER = [
+    ("Swaption.set_black_engine over a surface moving on b", swaption_case(
+        "set_black_engine", lambda b: BlackSwaptionEngine(
+            moving_swaption_vol(b, VolatilityType.ShiftedLognormal, 0.2), fixed_curve(), b.settings)),
+     [("b", LATER, MOVES)] + SWAPTION_PAST),
+    ("Swaption.set_black_engine with_flat_vol on b", swaption_case(
+        "set_black_engine",
+        lambda b: BlackSwaptionEngine.with_flat_vol(fixed_curve(), SimpleQuote(0.2), A365, 0.0, b.settings)),
+     [("b", LATER, MOVES)] + SWAPTION_PAST),
+    ("Swaption.set_black_engine on b over inputs following none", swaption_case(
+        "set_black_engine", lambda b: BlackSwaptionEngine(
+            ConstantSwaptionVolatility(TODAY, TARGET, FOLLOWING, 0.2, A365, VolatilityType.ShiftedLognormal),
+            fixed_curve(), b.settings)),
+     [("b", LATER, SAME), ("b", Date(5, 6, 2026), SAME), ("a", Date(5, 6, 2026), ZERO)]),
+    ("Swaption.set_bachelier_engine over a surface moving on b", swaption_case(
+        "set_bachelier_engine", lambda b: BachelierSwaptionEngine(
+            moving_swaption_vol(b, VolatilityType.Normal, 0.01), fixed_curve(), b.settings)),
+     [("b", LATER, MOVES)] + SWAPTION_PAST),
+    ("Swaption.price over a surface moving on b", swaption_case(
+        "price", lambda b: BlackSwaptionEngine(
+            moving_swaption_vol(b, VolatilityType.ShiftedLognormal, 0.2), fixed_curve(), b.settings)),
+     [("b", LATER, MOVES)] + SWAPTION_PAST),
+]
+
+
+@pytest.mark.parametrize("setup, steps", [c[1:] for c in ATTACHED_LATER + SWAPTIONS_ATTACHED_LATER],
+                         ids=[c[0] for c in ATTACHED_LATER + SWAPTIONS_ATTACHED_LATER])
 def test_an_engine_attached_later_on_another_settings_does_what_its_docstring_says(setup, steps):
     a, b, start, price = setup()
     before = price()
