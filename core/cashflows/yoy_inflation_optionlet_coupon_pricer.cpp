@@ -14,17 +14,14 @@ std::shared_ptr<YoYInflationOptionletCouponPricer> YoYInflationOptionletCouponPr
     Handle<YieldTermStructure> nominal_term_structure) {
     // the optionlets are dated on the surface's Settings, the coupons
     // discounted on the curve's: one evaluation date
-    const std::shared_ptr<Settings> surface_settings =
-        volatility.is_empty() ? nullptr : volatility.current_link()->settings();
-    ORV_REQUIRE(share_settings(surface_settings, followed_settings(nominal_term_structure)),
+    ORV_REQUIRE(share_settings(followed_settings(volatility), followed_settings(nominal_term_structure)),
                 "volatility surface and nominal curve must share settings");
     return std::make_shared<YoYInflationOptionletCouponPricer>(Key{}, distribution, std::move(volatility),
                                                                std::move(nominal_term_structure));
 }
 
 std::shared_ptr<Settings> YoYInflationOptionletCouponPricer::pricing_settings() const {
-    std::shared_ptr<Settings> surface = volatility_.is_empty() ? nullptr : volatility_.current_link()->settings();
-    return surface != nullptr ? surface : followed_settings(nominal_);
+    return common_settings(followed_settings(volatility_), followed_settings(nominal_));
 }
 
 std::shared_ptr<YoYInflationOptionletCouponPricer> YoYInflationOptionletCouponPricer::black(

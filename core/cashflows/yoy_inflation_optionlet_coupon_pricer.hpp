@@ -50,8 +50,9 @@ public:
     [[nodiscard]] Real caplet_rate(Real effective_cap) const override;
     // gearing × optionlet_rate(Put, effective floor).
     [[nodiscard]] Real floorlet_rate(Real effective_floor) const override;
-    // The surface's Settings, or the nominal curve's when the surface moves
-    // on none (make() lets no two differ).
+    // The Settings the surface follows (followed_settings, whatever its
+    // kind), or the nominal curve's when the surface follows none (make()
+    // lets no two differ).
     [[nodiscard]] std::shared_ptr<Settings> pricing_settings() const override;
 
     // In this order: "pricer not initialized: no coupon captured"; "missing

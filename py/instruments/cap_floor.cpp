@@ -190,7 +190,13 @@ Attach a Black engine, pricing each optionlet off a volatility surface.
 The engine is shared, not copied. No check is made that the engine and the
 instrument use the same Settings object: two different Settings objects
 would price the leg and the optionlets on different dates with no error
-raised.
+raised. The engine reads no evaluation date of its own: the optionlets'
+times run from its surface's reference date and the discounting from its
+curve's, so a surface or curve following another Settings object (a
+moving surface, the one with_flat_vol builds on its settings, a curve over
+helpers) moves the price with that object's evaluation date. The
+instrument's own Settings decides the fixings it reads and when it has
+expired (0.0 from then on).
 
 Args:
     engine (BlackCapFloorEngine): The engine.)";
@@ -201,7 +207,10 @@ constexpr const char* SET_BACHELIER_ENGINE_DOC = R"(set_bachelier_engine($self, 
 Attach a Bachelier engine, pricing each optionlet off a normal volatility.
 
 The engine is shared, not copied; as with set_black_engine(), nothing checks
-that it uses the instrument's Settings object.
+that it uses the instrument's Settings object: the optionlets are timed on
+the surface's reference date and discounted on the curve's, each moving
+with the Settings object it follows, while the instrument's own Settings
+decides its fixings and expiry, with no error raised.
 
 Args:
     engine (BachelierCapFloorEngine): The engine.)";
@@ -212,7 +221,11 @@ constexpr const char* SET_TREE_ENGINE_DOC = R"(set_tree_engine($self, engine)
 Attach a Hull-White tree engine, pricing the cap or floor on the model.
 
 The engine is shared, not copied, and follows its model: a recalibration
-changes later prices.
+changes later prices. Nothing compares the model's curve with the
+instrument's Settings: the tree runs from the curve's reference date, and
+a curve following another Settings object (one over helpers pricing on
+it) moves the price with that object's evaluation date, with no error
+raised; the instrument's own Settings decides its fixings and expiry.
 
 Args:
     engine (TreeCapFloorEngine): The engine.)";
@@ -243,7 +256,10 @@ Attach engine and return the NPV.
 The engine stays installed even when the valuation fails. No check is
 made that the engine and the instrument use the same Settings object:
 two different Settings objects would price the leg and the optionlets on
-different dates with no error raised.
+different dates with no error raised. As with set_black_engine(), the
+optionlets are timed on the surface's reference date and discounted on
+the curve's, each moving with the Settings object it follows; the
+instrument's own Settings decides its fixings and expiry.
 
 Args:
     engine (BlackCapFloorEngine): The engine.

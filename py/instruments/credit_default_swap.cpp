@@ -107,7 +107,10 @@ Attach a mid-point engine, discarding any cached valuation.
 
 The engine values the contract against the evaluation date of its own
 settings: sharing one Settings object between the contract and the engine is
-the caller's duty, and nothing compares the two.
+the caller's duty, and nothing compares the two. The contract's own Settings
+decides only when it has expired (0.0 from then on); an engine on another
+Settings object moves the value with that object's evaluation date, with no
+error raised.
 
 Args:
     engine (MidPointCdsEngine): The engine to price with.)";
@@ -119,7 +122,10 @@ Attach an ISDA engine, discarding any cached valuation.
 
 The engine values the contract against the evaluation date of its own
 settings: sharing one Settings object between the contract and the engine is
-the caller's duty, and nothing compares the two.
+the caller's duty, and nothing compares the two. The contract's own Settings
+decides only when it has expired (0.0 from then on). Once the engine's
+evaluation date is not its curves' reference date, the valuation raises
+("yield term structure reference date ... should be evaluation date ...").
 
 Args:
     engine (IsdaCdsEngine): The engine to price with.)";
@@ -132,7 +138,8 @@ Attach a mid-point engine and return the value it gives.
 The engine stays attached, also when the valuation fails. The engine values
 the contract against the evaluation date of its own settings: sharing one
 Settings object between the contract and the engine is the caller's duty,
-and nothing compares the two.
+and nothing compares the two. The contract's own Settings decides only when
+it has expired (0.0 from then on).
 
 Args:
     engine (MidPointCdsEngine): The engine to price with.

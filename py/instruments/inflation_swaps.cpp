@@ -102,8 +102,12 @@ constexpr const char* SET_ENGINE_DOC = R"(set_engine($self, engine)
 Install a pricing engine, replacing any earlier one, and mark the swap stale.
 
 No check is made that the engine and the swap use the same Settings
-object: two different Settings objects would fix the inflation coupons
-and discount the flows on different evaluation dates with no error
+object, and the engine never reads its evaluation date: the flows still to
+come are those after the curve's reference date, and the inflation
+coupons fix on their index's Settings. On a curve that follows no
+Settings, an engine on another Settings object therefore prices as one on
+the swap's own; a curve that follows the engine's (one over helpers
+pricing on it) moves the price with that evaluation date, with no error
 raised.
 
 Args:
@@ -115,8 +119,12 @@ constexpr const char* PRICE_DOC = R"(price($self, engine)
 Install engine as set_engine does and return the swap's NPV.
 
 No check is made that the engine and the swap use the same Settings
-object: two different Settings objects would fix the inflation coupons
-and discount the flows on different evaluation dates with no error
+object, and the engine never reads its evaluation date: the flows still to
+come are those after the curve's reference date, and the inflation
+coupons fix on their index's Settings. On a curve that follows no
+Settings, an engine on another Settings object therefore prices as one on
+the swap's own; a curve that follows the engine's (one over helpers
+pricing on it) moves the price with that evaluation date, with no error
 raised.
 
 Args:

@@ -129,13 +129,16 @@ Attach a Black engine, pricing off a swaption volatility surface.
 
 The engine is shared, not copied, and may price many swaptions. It must
 carry the same Settings object as the swaption; nothing compares the two.
-On another Settings object the swap is valued on the swaption's
-evaluation date and the option on the engine's: with both dates before
-the expiry the price mixes the two dates and nothing is raised. With the
-engine's date past the expiry and the swaption's before it, npv() raises
-OrvaneError from the volatility structure, "date ... before reference
-date ...", naming the expiry and the engine's evaluation date; with the
-swaption's date past the expiry, the swaption is expired and worth 0.0.
+The engine reads no evaluation date of its own: the swap is valued on the
+swaption's and its index's, the option timed from the surface's reference
+date. On a surface moving on another Settings object (the engine's, as
+with_flat_vol builds it) with both dates before the expiry, the price
+mixes the two dates and nothing is raised. With the surface's date past
+the expiry and the swaption's before it, npv() raises OrvaneError from the
+volatility structure, "date ... before reference date ...", naming the
+expiry and that date; with the swaption's date past the expiry, the
+swaption is expired and worth 0.0. Over a surface and a curve following
+no Settings, the engine's Settings object changes nothing.
 
 Args:
     engine (BlackSwaptionEngine): The engine.)";
@@ -146,11 +149,12 @@ constexpr const char* SET_BACHELIER_ENGINE_DOC = R"(set_bachelier_engine($self, 
 Attach a Bachelier engine, pricing off a normal-volatility surface.
 
 The engine is shared, not copied, and must carry the same Settings object
-as the swaption; nothing compares the two. On another Settings object it
-behaves as set_black_engine describes: a mixed price with both dates
-before the expiry, OrvaneError "date ... before reference date ..." from
-npv() with only the engine's date past it (the expiry and the engine's
-evaluation date), 0.0 with the swaption's date past it.
+as the swaption; nothing compares the two. As set_black_engine describes,
+the option is timed from the surface's reference date: on a surface
+moving on another Settings object, a mixed price with both dates before
+the expiry, OrvaneError "date ... before reference date ..." from npv()
+with only the surface's date past it (the expiry and that date), 0.0 with
+the swaption's date past it.
 
 Args:
     engine (BachelierSwaptionEngine): The engine.)";
@@ -218,8 +222,8 @@ Attach the Black engine and return the NPV.
 set_black_engine() then npv() in one call; the engine stays installed
 even when the valuation fails. The other engines keep their own setters.
 No check is made that the engine and the swaption use the same Settings
-object: on two, the price mixes the two dates as set_black_engine
-describes, with no error raised.
+object: over a surface moving on another, the price mixes the two dates
+as set_black_engine describes (no error raised before the expiry).
 
 Args:
     engine (BlackSwaptionEngine): The engine.

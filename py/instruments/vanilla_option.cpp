@@ -48,7 +48,11 @@ registered with) has notified the option. Once its last exercise date has
 occurred the option is worth 0.0, with every greek and the error estimate
 0.0, without consulting any engine. The engine is attached by set_engine or
 one of the other set_<engine> methods; the price forms attach and value in
-one call.
+one call. No engine is compared with the option's Settings: the option's
+evaluation date decides only whether it has expired, times to expiry run
+from the reference dates of the engine's process or model, and a curve
+there following another Settings object moves the price with that
+object's evaluation date, with no error raised.
 
 Build a European option, exercisable at expiry only.
 
@@ -252,7 +256,11 @@ constexpr const char* SET_ENGINE_DOC = R"(set_engine($self, process)
 
 Attach a new analytic European engine on process.
 
-Each call builds a fresh engine; nothing is checked at attachment.
+Each call builds a fresh engine; nothing is checked at attachment. As for
+price(), nothing compares the process's curves with the option's Settings:
+the option's evaluation date decides only whether it has expired, and a
+process over a curve following another Settings object moves the price
+with that object's evaluation date, with no error raised.
 
 Args:
     process (BlackScholesProcess): The process, shared.)";

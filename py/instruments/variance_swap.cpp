@@ -197,7 +197,13 @@ constexpr const char* SET_ENGINE_DOC = R"(set_engine($self, engine)
 
 Attach a variance-swap engine, shared, not copied.
 
-The previous engine is replaced and the contract becomes stale.
+The previous engine is replaced and the contract becomes stale. Nothing
+compares the engine's process with the contract's Settings: the contract's
+evaluation date must be its start date (otherwise pricing raises "variance
+swap requires current spot start; forward/seasoned starts unsupported"),
+and a process over a curve following another Settings object (one over
+helpers pricing on it) moves the price with that object's evaluation date,
+with no error raised.
 
 Args:
     engine (ReplicatingVarianceSwapEngine | MCVarianceSwapEngine): The

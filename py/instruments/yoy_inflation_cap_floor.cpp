@@ -147,8 +147,11 @@ constexpr const char* SET_ENGINE_DOC = R"(set_engine($self, engine)
 Install a pricing engine, replacing any earlier one, and mark the instrument stale.
 
 No check is made that the engine's index and the instrument use the same
-Settings object: two different Settings objects would price the leg and
-the optionlets on different dates with no error raised.
+Settings object. The engine prices every optionlet, and tells those still
+to come, on the evaluation date its index, surface and nominal curve
+follow; the instrument's own Settings decides only when it has expired
+(0.0 from then on). An engine on another Settings object therefore moves
+the price with that object's evaluation date, with no error raised.
 
 Args:
     engine (YoYInflationCapFloorEngine): The engine; it is shared, not
@@ -160,8 +163,11 @@ constexpr const char* PRICE_DOC = R"(price($self, engine)
 Install engine as set_engine does and return the NPV.
 
 No check is made that the engine's index and the instrument use the same
-Settings object: two different Settings objects would price the leg and
-the optionlets on different dates with no error raised.
+Settings object. The engine prices every optionlet, and tells those still
+to come, on the evaluation date its index, surface and nominal curve
+follow; the instrument's own Settings decides only when it has expired
+(0.0 from then on). An engine on another Settings object therefore moves
+the price with that object's evaluation date, with no error raised.
 
 Args:
     engine (YoYInflationCapFloorEngine): The engine; it is shared, not

@@ -151,6 +151,12 @@ constexpr const char* SET_TREE_ENGINE_DOC = R"(set_tree_engine($self, engine)
 
 Install the engine model_value() prices with, replacing any previous one.
 
+Nothing compares the model's curve with the helper's Settings: the cap is
+built on the helper's index and curve, the tree runs on the model's curve,
+and a model's curve following another Settings object (one over helpers
+pricing on it) moves model_value() with that object's evaluation date,
+with no error raised.
+
 Args:
     engine (TreeCapFloorEngine): The engine, shared, not copied.)";
 

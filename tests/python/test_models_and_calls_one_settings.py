@@ -5,20 +5,36 @@ are given follows. Each refuses two when made or called, and on one prices bit f
 import pytest
 
 import heston_market as hm
+from inflation_market import Market as InflationMarket
+from inflation_market import TODAY as INFLATION_TODAY
+from inflation_market import UK
 from orvane import OrvaneError, Settings
 from orvane.cashflows import BlackIborCouponPricer, npv, npv_at_z_spread, z_spread
-from orvane.indexes import Euribor
-from orvane.instruments import (BermudanExercise, EuropeanExercise, FixedRateBond, FloatingRateBond, OptionType,
-                                SettlementMethod, SettlementType, Swaption, SwapType, VanillaOption, VanillaSwap)
+from orvane.indexes import BMAIndex, CpiInterpolationType, Euribor
+from orvane.instruments import (BermudanExercise, BMASwap, CapFloor, CapFloorType, CreditDefaultSwap,
+                                EuropeanExercise, FixedRateBond, FloatingRateBond, OptionType, Position,
+                                ProtectionSide, SettlementMethod, SettlementType, Swaption, SwapType, VanillaOption,
+                                VanillaSwap, VarianceSwap, YearOnYearInflationSwap, YoYInflationCapFloor,
+                                ZeroCouponInflationSwap)
 from orvane.models import BatesModel, CalibrationErrorType, GJRGARCHModel, HullWhite, SwaptionHelper
 from orvane.optimization import EndCriteria, LevenbergMarquardt
-from orvane.pricingengines import CapHelper, DiscountingBondEngine, TreeSwaptionEngine
+from orvane.pricingengines import (BachelierCapFloorEngine, BachelierSwaptionEngine, BatesEngine,
+                                   BlackCapFloorEngine, BlackSwaptionEngine, CapHelper,
+                                   DiscountingBondEngine, DiscountingSwapEngine, FdBlackScholesVanillaEngine,
+                                   IsdaCdsEngine, MCEuropeanEngine, MCVarianceSwapEngine, MidPointCdsEngine,
+                                   ReplicatingVarianceSwapEngine, TreeCapFloorEngine, TreeSwaptionEngine,
+                                   YoYInflationCapFloorEngine)
 from orvane.processes import BatesProcess, BlackScholesProcess, GJRGARCHProcess
 from orvane.quotes import SimpleQuote
-from orvane.termstructures import (BlackConstantVol, CapFloorTermVolSurface, DepositRateHelper, FlatForward,
-                                   OptionletStripper1, PiecewiseLogLinearDiscount, StrippedOptionletAdapter,
-                                   SwapRateHelper, VolatilityType)
-from orvane.time import BusinessDayConvention, Calendar, Compounding, Date, DayCounter, Frequency, Period, Schedule
+from orvane.termstructures import (BlackConstantVol, CapFloorTermVolSurface, ConstantOptionletVolatility,
+                                   ConstantSwaptionVolatility,
+                                   DepositRateHelper, FlatForward, FlatHazardRate, OptionletStripper1,
+                                   PiecewiseLogLinearDiscount, StrippedOptionletAdapter, SwapRateHelper,
+                                   VolatilityType)
+from orvane.time import (BusinessDayConvention, Calendar, Compounding, Date, DateGeneration, DayCounter, Frequency,
+                         Period, Schedule)
+from yoy_option_market import TODAY as YOY_TODAY
+from yoy_option_market import YoYMarket
 
 LOCATED = r"^core/[\w/]+\.cpp:\d+: "
 A365 = DayCounter.actual365_fixed()
@@ -321,3 +337,271 @@ def test_a_swap_engine_s_own_evaluation_date_is_never_read(sides):
     before = swap.price(b.curve, b.settings)
     b.settings.set_evaluation_date(LATER)
     assert swap.price(b.curve, b.settings) != before  # a curve following the engine's Settings: no error raised
+
+
+# ---- a table of engines attached later: the instrument on one Settings, the engine (or what it reads) on another ----
+#
+# Each case builds the instrument on `a` and prices it with an engine over inputs on `b`; each step moves one
+# evaluation date alone (the other back at its start) and says what the price does, as the docstring says.
+
+SAME, MOVES, ZERO = "same", "moves", "zero"
+MISSING_EURIBOR = r"Missing Euribor6M Actual/360 fixing"
+
+
+def helper_curve(settings, today=TODAY):
+    """A curve over deposit and swap helpers pricing on `settings`: it follows that Settings' evaluation date."""
+    quoting = Euribor(Period(6, "Months"), None, settings)
+    helpers = [DepositRateHelper(SimpleQuote(0.029), quoting)] + [
+        SwapRateHelper(SimpleQuote(0.031 + 0.001 * n), Period(n, "Years"), TARGET, Frequency.Annual, MF,
+                       DayCounter.thirty360_bond_basis(), quoting) for n in (2, 5, 7)]
+    return PiecewiseLogLinearDiscount(today, helpers, A365)
+
+
+def cap_floor_case(attach, engine):
+    """A 3Y cap at 3.1% on 6M Euribor on side a, priced with engine(b)."""
+    def setup():
+        a, b = Side(), Side()
+        cap = CapFloor(CapFloorType.Cap, Period(3, "Years"), a.euribor, 0.031, Period(0, "Days"), a.settings)
+        built = engine(b)
+        return a.settings, b.settings, TODAY, lambda: attach(cap, built)
+    return setup
+
+
+def set_and_npv(method):
+    def attach(instrument, engine):
+        getattr(instrument, method)(engine)
+        return instrument.npv()
+    return attach
+
+
+def moving_optionlet_vol(side, kind, vol):
+    return ConstantOptionletVolatility.moving(0, TARGET, FOLLOWING, vol, A365, kind, side.settings)
+
+
+CAP_SETTLED = [("a", LATER, MISSING_EURIBOR), ("a", Date(5, 6, 2028), ZERO)]  # the cap's own fixings and expiry
+
+
+def cap_helper_case(model_curve):
+    def setup():
+        a, b = Side(), Side()
+        helper = a.cap_helper(3, 0.2)
+        helper.set_tree_engine(TreeCapFloorEngine(HullWhite(model_curve(b), 0.1, 0.01), 50))
+        return a.settings, b.settings, TODAY, helper.model_value
+    return setup
+
+
+def yoy_cap_case(method):
+    def setup():
+        a, b = YoYMarket(), YoYMarket()
+        engine = YoYInflationCapFloorEngine.black(b.index, b.volatility(0.35), b.nominal)
+        cap = YoYInflationCapFloor.cap(a.leg().coupons(), [0.03], a.settings)
+        return a.settings, b.settings, YOY_TODAY, lambda: (cap.price(engine) if method == "price"
+                                                          else set_and_npv(method)(cap, engine))
+    return setup
+
+
+def inflation_swap_case(kind, method, following):
+    def setup():
+        a, b = InflationMarket(), InflationMarket()
+        a.rpi.link_to(a.zc_curve())
+        if kind == "zero_coupon":
+            swap = ZeroCouponInflationSwap(SwapType.Payer, 1e6, INFLATION_TODAY, Date(15, 4, 2029), UK, MF, A365,
+                                           0.03, a.rpi, Period(3, "Months"), CpiInterpolationType.Flat, None, None,
+                                           a.settings)
+        else:
+            index = a.yoy_index()
+            index.link_to(a.yoy_curve(index))
+            schedule = Schedule(INFLATION_TODAY, Date(15, 4, 2029), Frequency.Annual, UK,
+                                BusinessDayConvention.Unadjusted, DateGeneration.Backward)
+            swap = YearOnYearInflationSwap(SwapType.Payer, 1e6, schedule, 0.03, A365, schedule, index,
+                                           Period(3, "Months"), CpiInterpolationType.Flat, 0.0, A365, UK, MF,
+                                           a.settings)
+        curve = helper_curve(b.settings, INFLATION_TODAY) if following else FlatForward(INFLATION_TODAY, 0.04, A365)
+        engine = DiscountingSwapEngine(curve, b.settings)
+        return a.settings, b.settings, INFLATION_TODAY, lambda: (swap.price(engine) if method == "price"
+                                                                 else set_and_npv(method)(swap, engine))
+    return setup
+
+
+def cds_case(method, engine_class):
+    def setup():
+        a, b = Side(), Side()
+        schedule = Schedule(Date(20, 3, 2025), Date(20, 3, 2030), Frequency.Quarterly, TARGET, FOLLOWING)
+        cds = CreditDefaultSwap(ProtectionSide.Buyer, 1e6, 0.01, schedule, FOLLOWING, A360, True, True, a.settings)
+        engine = engine_class(FlatHazardRate(TODAY, SimpleQuote(0.02), A365), 0.4, fixed_curve(), b.settings)
+        return a.settings, b.settings, TODAY, lambda: (cds.price(engine) if method == "price"
+                                                       else set_and_npv(method)(cds, engine))
+    return setup
+
+
+CDS_SETTLED = [("a", LATER, SAME), ("a", Date(5, 6, 2031), ZERO)]  # the contract's date decides expiry only
+ISDA_DATES = r"yield term structure reference date \(2025-03-05\) should be evaluation date \(2025-09-05\)"
+
+
+def black_scholes_over(curve):
+    return BlackScholesProcess.from_curves(100.0, curve, FlatForward(TODAY, 0.0, A365),
+                                           BlackConstantVol(TODAY, 0.2, A365))
+
+
+def variance_swap_case(engine):
+    def setup():
+        a, b = Side(), Side()
+        swap = VarianceSwap(Position.Long, 0.03, 100.0, TODAY, Date(5, 3, 2026), a.settings)
+        swap.set_engine(engine(black_scholes_over(b.curve)))
+        return a.settings, b.settings, TODAY, swap.npv
+    return setup
+
+
+def bma_swap_case(curve):
+    def setup():
+        a, b = Side(), Side()
+        quarterly = Schedule(Date(7, 3, 2025), Date(9, 3, 2027), Frequency.Quarterly, TARGET, MF)
+        swap = BMASwap(SwapType.Payer, 1e6, quarterly, 0.67, 0.0, a.euribor, A360, quarterly,
+                       BMAIndex(fixed_curve(), a.settings), A360, a.settings)
+        swap.set_engine(curve(b), b.settings)
+        return a.settings, b.settings, TODAY, swap.npv
+    return setup
+
+
+def vanilla_option_case(method, engine, curve):
+    def setup():
+        a, b = Side(), Side()
+        option = VanillaOption(OptionType.Call, 100.0, Date(5, 3, 2026), a.settings)
+        getattr(option, method)(engine(curve(b)))
+        return a.settings, b.settings, TODAY, option.npv
+    return setup
+
+
+def bates_engine(curve):
+    return BatesEngine(BatesModel(bates_process(curve)), 64)
+
+
+# (method, engine(curve)): each over a process whose risk-free curve is the one given
+VANILLA_ENGINES = [
+    ("set_engine", black_scholes_over),
+    ("set_fd_engine", lambda curve: FdBlackScholesVanillaEngine(black_scholes_over(curve), 100, 100)),
+    ("set_mc_engine", lambda curve: MCEuropeanEngine(black_scholes_over(curve), steps=1, samples=2000, seed=42)),
+    ("set_bates_engine", bates_engine),
+]
+OPTION_SETTLED = [("a", LATER, SAME), ("a", Date(5, 6, 2026), ZERO)]  # the option's date decides expiry only
+
+# (id, setup() -> (settings a, settings b, start date, price()), steps [(side moved, date, what the price does)])
+ATTACHED_LATER = [
+    ("CapFloor.set_black_engine over a surface moving on b", cap_floor_case(
+        set_and_npv("set_black_engine"),
+        lambda b: BlackCapFloorEngine(moving_optionlet_vol(b, VolatilityType.ShiftedLognormal, 0.2), fixed_curve())),
+     [("b", LATER, MOVES)] + CAP_SETTLED),
+    ("CapFloor.set_black_engine over a curve following b", cap_floor_case(
+        set_and_npv("set_black_engine"),
+        lambda b: BlackCapFloorEngine(ConstantOptionletVolatility(TODAY, TARGET, FOLLOWING, 0.2, A365,
+                                                                  VolatilityType.ShiftedLognormal), b.curve)),
+     [("b", LATER, MOVES)] + CAP_SETTLED),
+    ("CapFloor.set_bachelier_engine over a surface moving on b", cap_floor_case(
+        set_and_npv("set_bachelier_engine"),
+        lambda b: BachelierCapFloorEngine(moving_optionlet_vol(b, VolatilityType.Normal, 0.01), fixed_curve())),
+     [("b", LATER, MOVES)] + CAP_SETTLED),
+    ("CapFloor.set_tree_engine over a model's curve following b", cap_floor_case(
+        set_and_npv("set_tree_engine"), lambda b: TreeCapFloorEngine(HullWhite(b.curve, 0.1, 0.01), 50)),
+     [("b", LATER, MOVES)] + CAP_SETTLED),
+    ("CapFloor.price with_flat_vol on b", cap_floor_case(
+        lambda cap, engine: cap.price(engine),
+        lambda b: BlackCapFloorEngine.with_flat_vol(fixed_curve(), SimpleQuote(0.2), A365, 0.0, b.settings)),
+     [("b", LATER, MOVES)] + CAP_SETTLED),
+    ("CapHelper.set_tree_engine over a model's curve following b", cap_helper_case(lambda b: b.curve),
+     [("b", LATER, MOVES)]),
+    ("CapHelper.set_tree_engine over a fixed curve", cap_helper_case(lambda b: fixed_curve()),
+     [("b", LATER, SAME), ("a", LATER, MOVES)]),  # the cap is built on the helper's side
+] + [
+    (f"YoYInflationCapFloor.{method} with an engine on b", yoy_cap_case(method),
+     [("b", Date(15, 10, 2024), MOVES), ("b", Date(15, 6, 2029), ZERO),
+      ("a", Date(15, 6, 2026), SAME), ("a", Date(15, 6, 2029), ZERO)])
+    for method in ("set_engine", "price")
+] + [
+    (f"{kind} inflation swap.{method} with an engine on b", inflation_swap_case(kind, method, False),
+     [("b", Date(15, 10, 2024), SAME), ("b", Date(15, 6, 2029), SAME)])
+    for kind in ("zero_coupon", "year_on_year") for method in ("set_engine", "price")
+] + [
+    (f"{kind} inflation swap.set_engine over a curve following b", inflation_swap_case(kind, "set_engine", True),
+     [("b", Date(15, 10, 2024), MOVES)]) for kind in ("zero_coupon", "year_on_year")
+] + [
+    ("CreditDefaultSwap.set_engine on b", cds_case("set_engine", MidPointCdsEngine),
+     [("b", LATER, MOVES)] + CDS_SETTLED),
+    ("CreditDefaultSwap.price on b", cds_case("price", MidPointCdsEngine), [("b", LATER, MOVES)] + CDS_SETTLED),
+    ("CreditDefaultSwap.set_isda_engine on b", cds_case("set_isda_engine", IsdaCdsEngine),
+     [("b", LATER, ISDA_DATES)] + CDS_SETTLED),
+    ("VarianceSwap.set_engine replicating over a curve following b", variance_swap_case(
+        lambda process: ReplicatingVarianceSwapEngine(process, [100.0, 110.0, 120.0], [100.0, 90.0, 80.0])),
+     [("b", LATER, MOVES), ("a", LATER, "variance swap requires current spot start")]),
+    ("VarianceSwap.set_engine Monte Carlo over a curve following b", variance_swap_case(
+        lambda process: MCVarianceSwapEngine(process, steps=10, samples=2000, seed=42)),
+     [("b", LATER, MOVES), ("a", LATER, "variance swap requires current spot start")]),
+    ("BMASwap.set_engine on b over a fixed curve", bma_swap_case(lambda b: fixed_curve()),
+     [("b", LATER, SAME), ("b", Date(5, 6, 2026), SAME)]),
+    ("BMASwap.set_engine on b over a curve following it", bma_swap_case(lambda b: b.curve), [("b", LATER, MOVES)]),
+] + [
+    (f"VanillaOption.{method} over a curve following b", vanilla_option_case(method, engine, lambda b: b.curve),
+     [("b", LATER, MOVES)]) for method, engine in VANILLA_ENGINES
+] + [
+    (f"VanillaOption.{method} over a fixed curve", vanilla_option_case(method, engine, lambda b: fixed_curve()),
+     OPTION_SETTLED) for method, engine in VANILLA_ENGINES
+]
+
+
+def swaption_case(method, engine):
+    def setup():
+        a, b = Side(), Side()
+        swaption, built = european(a), engine(b)
+        if method == "price":
+            return a.settings, b.settings, TODAY, lambda: swaption.price(built)
+        return a.settings, b.settings, TODAY, lambda: set_and_npv(method)(swaption, built)
+    return setup
+
+
+def moving_swaption_vol(side, kind, vol):
+    return ConstantSwaptionVolatility.moving(0, TARGET, FOLLOWING, vol, A365, kind, side.settings)
+
+
+# the surface on b past the expiry (5 March 2026) raises; the swaption's own date past it makes it expired
+SWAPTION_PAST = [("b", Date(5, 6, 2026), r"date \(2026-03-05\) before reference date \(2026-06-05\)"),
+                 ("a", Date(5, 6, 2026), ZERO)]
+SWAPTIONS_ATTACHED_LATER = [
+    ("Swaption.set_black_engine over a surface moving on b", swaption_case(
+        "set_black_engine", lambda b: BlackSwaptionEngine(
+            moving_swaption_vol(b, VolatilityType.ShiftedLognormal, 0.2), fixed_curve(), b.settings)),
+     [("b", LATER, MOVES)] + SWAPTION_PAST),
+    ("Swaption.set_black_engine with_flat_vol on b", swaption_case(
+        "set_black_engine",
+        lambda b: BlackSwaptionEngine.with_flat_vol(fixed_curve(), SimpleQuote(0.2), A365, 0.0, b.settings)),
+     [("b", LATER, MOVES)] + SWAPTION_PAST),
+    ("Swaption.set_black_engine on b over inputs following none", swaption_case(
+        "set_black_engine", lambda b: BlackSwaptionEngine(
+            ConstantSwaptionVolatility(TODAY, TARGET, FOLLOWING, 0.2, A365, VolatilityType.ShiftedLognormal),
+            fixed_curve(), b.settings)),
+     [("b", LATER, SAME), ("b", Date(5, 6, 2026), SAME), ("a", Date(5, 6, 2026), ZERO)]),
+    ("Swaption.set_bachelier_engine over a surface moving on b", swaption_case(
+        "set_bachelier_engine", lambda b: BachelierSwaptionEngine(
+            moving_swaption_vol(b, VolatilityType.Normal, 0.01), fixed_curve(), b.settings)),
+     [("b", LATER, MOVES)] + SWAPTION_PAST),
+    ("Swaption.price over a surface moving on b", swaption_case(
+        "price", lambda b: BlackSwaptionEngine(
+            moving_swaption_vol(b, VolatilityType.ShiftedLognormal, 0.2), fixed_curve(), b.settings)),
+     [("b", LATER, MOVES)] + SWAPTION_PAST),
+]
+
+
+@pytest.mark.parametrize("setup, steps", [c[1:] for c in ATTACHED_LATER + SWAPTIONS_ATTACHED_LATER],
+                         ids=[c[0] for c in ATTACHED_LATER + SWAPTIONS_ATTACHED_LATER])
+def test_an_engine_attached_later_on_another_settings_does_what_its_docstring_says(setup, steps):
+    a, b, start, price = setup()
+    before = price()
+    for side, date, outcome in steps:
+        moved = {"a": a, "b": b}[side]
+        moved.set_evaluation_date(date)
+        if outcome in (SAME, MOVES, ZERO):
+            now = price()  # no error raised
+            assert {SAME: now == before, MOVES: now != before, ZERO: now == 0.0}[outcome], (side, date, now)
+        else:
+            with pytest.raises(OrvaneError, match=outcome):
+                price()
+        moved.set_evaluation_date(start)
+        assert price() == pytest.approx(before, rel=1e-10)  # back where it started (a bootstrap re-solves)

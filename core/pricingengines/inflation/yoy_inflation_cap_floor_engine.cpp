@@ -99,9 +99,8 @@ std::shared_ptr<YoYInflationCapFloorEngine> YoYInflationCapFloorEngine::make(
     // The optionlets fix on the index's Settings; a surface or a nominal
     // curve moving on another would date them twice.
     const std::shared_ptr<Settings>& settings = index->settings();
-    if (!volatility.is_empty())
-        ORV_REQUIRE(share_settings(volatility.current_link()->settings(), settings),
-                    "volatility surface and index must share settings");
+    ORV_REQUIRE(share_settings(followed_settings(volatility), settings),
+                "volatility surface and index must share settings");
     ORV_REQUIRE(share_settings(followed_settings(nominal_term_structure), settings),
                 "nominal curve and index must share settings");
     return std::make_shared<YoYInflationCapFloorEngine>(Key(), distribution, std::move(index), std::move(volatility),

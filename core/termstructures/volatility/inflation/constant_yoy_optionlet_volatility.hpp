@@ -46,6 +46,9 @@ public:
     // ---- term structure ----
     [[nodiscard]] const TermStructureBase& base() const override { return base_.term_structure(); }
     [[nodiscard]] std::shared_ptr<Settings> settings() const override { return base_.term_structure().settings(); }
+    [[nodiscard]] std::shared_ptr<Settings> followed_settings() const override {
+        return TermStructure::followed_settings();
+    }
     // 31 December 2199: the surface has no time axis.
     [[nodiscard]] Date max_date() const override;
 

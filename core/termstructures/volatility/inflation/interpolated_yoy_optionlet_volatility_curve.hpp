@@ -58,6 +58,9 @@ public:
     // ---- term structure ----
     [[nodiscard]] const TermStructureBase& base() const override { return base_.term_structure(); }
     [[nodiscard]] std::shared_ptr<Settings> settings() const override { return base_.term_structure().settings(); }
+    [[nodiscard]] std::shared_ptr<Settings> followed_settings() const override {
+        return TermStructure::followed_settings();
+    }
     // yoy_node_max_date over the last node; the last node date when the
     // reference date cannot be had.
     [[nodiscard]] Date max_date() const override;

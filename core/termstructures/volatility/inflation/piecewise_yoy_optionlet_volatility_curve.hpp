@@ -78,6 +78,9 @@ public:
     // ---- term structure ----
     [[nodiscard]] const TermStructureBase& base() const override { return base_.term_structure(); }
     [[nodiscard]] std::shared_ptr<Settings> settings() const override { return base_.term_structure().settings(); }
+    [[nodiscard]] std::shared_ptr<Settings> followed_settings() const override {
+        return TermStructure::followed_settings();
+    }
     // With nodes: the reference date advanced by ceil(last node time) years
     // on the calendar (the null date when the reference date fails); without
     // nodes, the reference date. Does not calculate.

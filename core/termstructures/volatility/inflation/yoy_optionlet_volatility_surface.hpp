@@ -34,6 +34,10 @@ public:
     // The Settings object whose evaluation date the surface's reference date
     // follows; none by default.
     [[nodiscard]] virtual std::shared_ptr<Settings> settings() const { return nullptr; }
+    // The Settings whose evaluation date moves the surface's values, which
+    // the checks compare: by default the one its reference date follows; a
+    // surface that is also a term structure answers as one.
+    [[nodiscard]] virtual std::shared_ptr<Settings> followed_settings() const { return settings(); }
 
 protected:
     YoYOptionletVolatilitySurface() = default;

@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include "core/cashflows/yoy_inflation_coupon.hpp"
 #include "core/cashflows/yoy_inflation_optionlet_coupon_pricer.hpp"
 #include "core/pricingengines/capfloor/bachelier_cap_floor_engine.hpp"
 #include "core/pricingengines/capfloor/black_cap_floor_engine.hpp"
@@ -169,6 +170,60 @@ TEST(VolatilitySettingsSharing, YearOnYearEnginesRefuseASurfaceOrNominalCurveOnA
     EXPECT_EQ(foreign_nominal.current_link()->observable().registration_count(), nominal_before);
     EXPECT_NO_THROW((void)YoYInflationOptionletCouponPricer::black(surface_on(m.settings), curve_on(m.settings)));
     EXPECT_NO_THROW((void)YoYInflationOptionletCouponPricer::black(foreign, m.nominal));
+}
+
+// A year-on-year surface on a fixed base date whose values move with the
+// evaluation date of `followed` (as one stripped from inputs following it
+// would): it holds no Settings of its own, yet follows one.
+class FollowingYoYSurface final : public YoYOptionletVolatilitySurface {
+public:
+    FollowingYoYSurface(Date base_date, Real volatility, std::shared_ptr<Settings> followed)
+        : constant_(base_date, volatility), followed_(std::move(followed)) {}
+
+    [[nodiscard]] const Observable& observable() const override { return constant_.observable(); }
+    [[nodiscard]] Date base_date() const override { return constant_.base_date(); }
+    [[nodiscard]] Real volatility(Date date, const Period& lag, Real strike) const override {
+        return constant_.volatility(date, lag, strike);
+    }
+    [[nodiscard]] Real total_variance(Date date, const Period& lag, Real strike) const override {
+        return constant_.total_variance(date, lag, strike);
+    }
+    [[nodiscard]] std::shared_ptr<Settings> followed_settings() const override { return followed_; }
+
+private:
+    yoy_test::ConstantYoYTestSurface constant_;
+    std::shared_ptr<Settings> followed_;
+};
+
+TEST(VolatilitySettingsSharing, YearOnYearChecksCompareTheSettingsASurfaceFollowsNotOnlyItsOwn) {
+    const yoy_test::YoYMarket m;
+    const yoy_test::YoYMarket other;  // the same date, another object
+    const auto following = [&m](const std::shared_ptr<Settings>& settings) {
+        return Handle<YoYOptionletVolatilitySurface>(std::make_shared<FollowingYoYSurface>(m.today, 0.3, settings));
+    };
+    ASSERT_EQ(following(other.settings).current_link()->settings(), nullptr);
+    EXPECT_CORE_ERROR((void)YoYInflationCapFloorEngine::black(m.index, following(other.settings), m.nominal),
+                      "volatility surface and index must share settings");
+    EXPECT_CORE_ERROR((void)YoYInflationOptionletCouponPricer::black(following(other.settings), curve_on(m.settings)),
+                      "volatility surface and nominal curve must share settings");
+    // the coupon compares the Settings its pricer's surface follows with its index's
+    const auto coupon = [&m] {
+        return YoYInflationCoupon::make(Date(15, Month::March, 2025), 100.0, Date(15, Month::March, 2024),
+                                        Date(15, Month::March, 2025), 0, m.index, Period(3, TimeUnit::Months),
+                                        CpiInterpolationType::Flat, Actual365Fixed::make());
+    };
+    const auto foreign = YoYInflationOptionletCouponPricer::black(following(other.settings), m.nominal);
+    EXPECT_EQ(foreign->pricing_settings(), other.settings);
+    const auto refused = coupon();
+    EXPECT_CORE_ERROR(refused->set_pricer(foreign), "coupon and pricer must share settings");
+    EXPECT_EQ(refused->pricer(), nullptr);
+    // following the index's own Settings, the same values as on a surface following none
+    const auto own = coupon();
+    own->set_pricer(YoYInflationOptionletCouponPricer::black(following(m.settings), m.nominal));
+    const auto fixed = coupon();
+    fixed->set_pricer(YoYInflationOptionletCouponPricer::black(yoy_test::constant_surface(m.today, 0.3), m.nominal));
+    EXPECT_EQ(own->amount(), fixed->amount());
+    EXPECT_NO_THROW((void)YoYInflationCapFloorEngine::black(m.index, following(m.settings), m.nominal));
 }
 
 }  // namespace volatility_settings_sharing_test
