@@ -22,7 +22,14 @@ The shifted-lognormal Black-formula cap/floor engine: one Black-1976 optionlet p
 Only the shifted-lognormal path is priced, so a normal-volatility surface is
 rejected by the constructor rather than bound to a Bachelier engine. The
 instrument it prices must resolve its dates against the same Settings object
-as the engine.
+as the engine's surface and curve; nothing compares them. The engine holds
+no Settings and reads no evaluation date: the optionlets are timed from the
+surface's reference date and discounted on the curve's, so a surface or
+curve following another Settings object (a moving surface, the one
+with_flat_vol builds on its settings, a curve over helpers) moves the price
+with that object's evaluation date, with no error raised. Over a surface
+and a curve following no Settings, no other Settings object than the
+instrument's moves the price.
 
 Build an engine reading volatilities off vol and discounting on discount.
 It is fallible at construction.
@@ -46,7 +53,9 @@ constexpr const char* BLACK_WITH_FLAT_VOL_DOC =
 Build an engine over a flat volatility quote.
 
 The quote is wrapped in a constant optionlet surface on a null calendar
-whose reference date tracks the evaluation date. displacement has no
+whose reference date tracks the evaluation date of settings: moving that
+date moves the price of every cap or floor priced by the engine, whatever
+its own Settings object, with no error raised. displacement has no
 default because a trailing settings cannot follow a defaulted argument.
 
 Args:
@@ -85,7 +94,9 @@ constexpr const char* BACHELIER_INIT_DOC = R"(__init__($self, vol, discount)
 
 Build an engine reading normal volatilities off vol and discounting on
 discount. The engine is complete once built: calling __init__ again changes
-nothing.
+nothing. As for BlackCapFloorEngine, the engine holds no Settings: a surface
+or curve following another Settings object than the instrument's moves the
+price with that object's evaluation date, with no error raised.
 
 Args:
     vol (OptionletVolatilityStructure): The caplet volatility surface,
@@ -103,7 +114,9 @@ constexpr const char* BACHELIER_WITH_FLAT_VOL_DOC = R"(with_flat_vol(discount, v
 Build an engine over a flat normal volatility quote.
 
 The quote is wrapped in a constant normal optionlet surface on a null
-calendar whose reference date tracks the evaluation date.
+calendar whose reference date tracks the evaluation date of settings:
+moving that date moves the price of every cap or floor priced by the
+engine, whatever its own Settings object, with no error raised.
 
 Args:
     discount (YieldTermStructure): The discounting curve.

@@ -66,8 +66,10 @@ period, with the default placed at the period's mid-point.
 The engine copies both curve handles, so it keeps the curves alive and sees
 every later change of the quotes behind them. It values a contract against the
 evaluation date of its own settings: the contract it prices must carry the same
-Settings object, and nothing compares the two. A missing evaluation date is
-reported when a contract is priced.
+Settings object, and nothing compares the two. On another Settings object, the
+engine's evaluation date moves the value, with no error raised, and the
+contract's own decides only when it has expired (0.0 from then on). A missing
+evaluation date is reported when a contract is priced.
 
 Args:
     probability (DefaultProbabilityTermStructure): The credit curve.
@@ -87,7 +89,8 @@ built with rather than over the premium schedule alone.
 The engine copies both curve handles, so it keeps the curves alive and sees
 every later change of the quotes behind them. It values a contract against the
 evaluation date of its own settings: the contract it prices must carry the same
-Settings object, and nothing compares the two. The model's requirements (both
+Settings object, and nothing compares the two; the contract's own decides only
+when it has expired (0.0 from then on). The model's requirements (both
 curves counting Act/365 (Fixed) and referenced at the evaluation date, a
 contract settling accrual and paying at default time) are checked when a
 contract is priced.

@@ -24,7 +24,9 @@ which then share it. The inflation swaps take it in set_engine and price.
 Args:
     discount (YieldTermStructure): The discount curve; later changes of the
         curve are seen.
-    settings (Settings): The evaluation date and flags.
+    settings (Settings): The flags; its evaluation date is never read, so
+        over a curve following no Settings an engine on another Settings
+        object than the swap's prices as one on the swap's own.
 
 Raises:
     OrvaneError: "engine and discount curve must share settings" when

@@ -33,10 +33,18 @@ The shifted-lognormal Black-formula swaption engine, European-only.
 
 The engine values the underlying swap itself on discount, so the swap
 needs no engine of its own (one it has keeps its own valuation). settings
-must be the Settings object that drives the swaption and its swap:
-otherwise the two are priced on different evaluation dates with no error
-raised. The surface's volatility type is tested when pricing, not here, so
-a normal-volatility surface raises from Swaption.npv().
+should be the Settings object of the swaption and its swap; nothing
+compares the two. The engine reads no evaluation date of its own: the swap
+is valued on the swaption's and its index's, the option timed from the
+surface's reference date. Over a surface and a curve following no
+Settings, an engine on another Settings object prices as one on the
+swaption's own; a surface or curve following the engine's Settings (a
+moving surface, the one with_flat_vol builds, a curve over helpers) moves
+the price with its evaluation date, with no error raised while that date
+is before the expiry; a surface past it raises from Swaption.npv(), as
+Swaption.set_black_engine describes. The surface's volatility type is
+tested when pricing, not here, so a normal-volatility surface raises from
+Swaption.npv().
 
 Build an engine reading volatilities off vol and discounting on discount.
 
@@ -44,7 +52,9 @@ Args:
     vol (SwaptionVolatilityStructure): The swaption volatility surface or
         cube (shared).
     discount (YieldTermStructure): The discounting curve.
-    settings (Settings): The evaluation context.
+    settings (Settings): The Settings object vol and discount may follow;
+        only its flag for cash flows paid on the curve's reference date is
+        read, never its evaluation date.
     model (CashAnnuityModel): The annuity of (Cash, ParYieldCurve)
         swaptions; SwapRate when omitted.
 
@@ -61,14 +71,19 @@ Build an engine over a flat volatility quote.
 
 The quote is wrapped in a constant surface on a null calendar whose
 reference date tracks the evaluation date of settings; moving the quote
-marks every swaption priced by the engine stale.
+marks every swaption priced by the engine stale. Moving that date moves
+the price of every swaption priced by the engine, whatever its own
+Settings object, with no error raised; once that date passes the expiry
+of a swaption not yet expired on its own date, npv() raises "date ...
+before reference date ...".
 
 Args:
     discount (YieldTermStructure): The discounting curve.
     vol (SimpleQuote): The flat Black volatility, read live.
     day_counter (DayCounter): The day count the surface measures time on.
     displacement (float): The constant surface's lognormal shift.
-    settings (Settings): The evaluation context.
+    settings (Settings): The Settings object the surface's reference date
+        tracks and discount may follow.
     model (CashAnnuityModel): SwapRate when omitted.
 
 Returns:
@@ -83,9 +98,13 @@ constexpr const char* BACHELIER_DOC = R"(BachelierSwaptionEngine(vol, discount, 
 
 The normal-volatility swaption engine, European-only.
 
-Like the Black engine it values the underlying swap itself and needs the
-Settings object of the swaption. A shifted-lognormal surface raises from
-Swaption.npv().
+Like the Black engine it values the underlying swap itself and reads no
+evaluation date of its own: on another Settings object than the
+swaption's it changes nothing over a surface and a curve following no
+Settings, and a surface or curve following it moves the price with its
+evaluation date, with no error raised while that date is before the
+expiry; a surface past it raises from Swaption.npv(). A shifted-lognormal
+surface raises from Swaption.npv().
 
 Build an engine reading normal volatilities off vol.
 
@@ -93,7 +112,8 @@ Args:
     vol (SwaptionVolatilityStructure): The normal swaption volatility
         surface (shared).
     discount (YieldTermStructure): The discounting curve.
-    settings (Settings): The evaluation context.
+    settings (Settings): The Settings object vol and discount may follow;
+        its evaluation date is never read.
     model (CashAnnuityModel): SwapRate when omitted.
 
 Raises:
@@ -107,13 +127,21 @@ constexpr const char* BACHELIER_WITH_FLAT_VOL_DOC =
 
 Build an engine over a flat normal volatility quote.
 
+As for the Black engine, the quote is wrapped in a constant surface whose
+reference date tracks the evaluation date of settings: moving that date
+moves the price of every swaption priced by the engine, whatever its own
+Settings object, with no error raised; once that date passes the expiry
+of a swaption not yet expired on its own date, npv() raises "date ...
+before reference date ...".
+
 Args:
     discount (YieldTermStructure): The discounting curve.
     vol (SimpleQuote): The flat normal volatility, read live.
     day_counter (DayCounter): The day count the surface measures time on.
     displacement (float): Kept for parity with the Black engine; it has no
         effect on the normal price.
-    settings (Settings): The evaluation context.
+    settings (Settings): The Settings object the surface's reference date
+        tracks and discount may follow.
     model (CashAnnuityModel): SwapRate when omitted.
 
 Returns:
@@ -135,7 +163,11 @@ valuation, so a calibration marks its swaptions stale.
 Args:
     model (HullWhite): The model (shared, not copied).
     time_steps (int): The number of tree steps.
-    settings (Settings): The evaluation context.
+    settings (Settings): The Settings object the model's curve may follow.
+        The tree reads only its flag for cash flows paid on the curve's
+        reference date, never its evaluation date: on another Settings
+        object than the swaption's, over a model curve following no
+        Settings, it prices as one on the swaption's own.
 
 Raises:
     OrvaneError: "timeSteps must be positive, 0 not allowed" for zero

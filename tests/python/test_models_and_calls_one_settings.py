@@ -378,6 +378,10 @@ def moving_optionlet_vol(side, kind, vol):
     return ConstantOptionletVolatility.moving(0, TARGET, FOLLOWING, vol, A365, kind, side.settings)
 
 
+def fixed_optionlet_vol(kind, vol):
+    return ConstantOptionletVolatility(TODAY, TARGET, FOLLOWING, vol, A365, kind)
+
+
 CAP_SETTLED = [("a", LATER, MISSING_EURIBOR), ("a", Date(5, 6, 2028), ZERO)]  # the cap's own fixings and expiry
 
 
@@ -503,6 +507,23 @@ ATTACHED_LATER = [
     ("CapFloor.set_tree_engine over a model's curve following b", cap_floor_case(
         set_and_npv("set_tree_engine"), lambda b: TreeCapFloorEngine(HullWhite(b.curve, 0.1, 0.01), 50)),
      [("b", LATER, MOVES)] + CAP_SETTLED),
+    ("CapFloor.set_bachelier_engine with_flat_vol on b", cap_floor_case(
+        set_and_npv("set_bachelier_engine"),
+        lambda b: BachelierCapFloorEngine.with_flat_vol(fixed_curve(), SimpleQuote(0.01), A365, b.settings)),
+     [("b", LATER, MOVES)] + CAP_SETTLED),
+    ("CapFloor.set_bachelier_engine over a curve following b", cap_floor_case(
+        set_and_npv("set_bachelier_engine"),
+        lambda b: BachelierCapFloorEngine(fixed_optionlet_vol(VolatilityType.Normal, 0.01), b.curve)),
+     [("b", LATER, MOVES)] + CAP_SETTLED),
+] + [
+    (f"CapFloor.{method} over inputs following none", cap_floor_case(
+        set_and_npv(method), lambda b, engine=engine, kind=kind, vol=vol: engine(fixed_optionlet_vol(kind, vol),
+                                                                               fixed_curve())),
+     [("b", LATER, SAME)] + CAP_SETTLED)  # the engine holds no Settings: only the cap's own moves the price
+    for method, engine, kind, vol in [
+        ("set_black_engine", BlackCapFloorEngine, VolatilityType.ShiftedLognormal, 0.2),
+        ("set_bachelier_engine", BachelierCapFloorEngine, VolatilityType.Normal, 0.01)]
+] + [
     ("CapFloor.price with_flat_vol on b", cap_floor_case(
         lambda cap, engine: cap.price(engine),
         lambda b: BlackCapFloorEngine.with_flat_vol(fixed_curve(), SimpleQuote(0.2), A365, 0.0, b.settings)),
@@ -561,6 +582,10 @@ def moving_swaption_vol(side, kind, vol):
     return ConstantSwaptionVolatility.moving(0, TARGET, FOLLOWING, vol, A365, kind, side.settings)
 
 
+def fixed_swaption_vol(kind, vol):
+    return ConstantSwaptionVolatility(TODAY, TARGET, FOLLOWING, vol, A365, kind)
+
+
 # the surface on b past the expiry (5 March 2026) raises; the swaption's own date past it makes it expired
 SWAPTION_PAST = [("b", Date(5, 6, 2026), r"date \(2026-03-05\) before reference date \(2026-06-05\)"),
                  ("a", Date(5, 6, 2026), ZERO)]
@@ -578,6 +603,28 @@ SWAPTIONS_ATTACHED_LATER = [
             ConstantSwaptionVolatility(TODAY, TARGET, FOLLOWING, 0.2, A365, VolatilityType.ShiftedLognormal),
             fixed_curve(), b.settings)),
      [("b", LATER, SAME), ("b", Date(5, 6, 2026), SAME), ("a", Date(5, 6, 2026), ZERO)]),
+    ("Swaption.set_black_engine on b over a curve following it", swaption_case(
+        "set_black_engine", lambda b: BlackSwaptionEngine(
+            fixed_swaption_vol(VolatilityType.ShiftedLognormal, 0.2), b.curve, b.settings)),
+     [("b", LATER, MOVES), ("b", Date(5, 6, 2026), MOVES), ("a", Date(5, 6, 2026), ZERO)]),
+    ("Swaption.set_bachelier_engine on b over inputs following none", swaption_case(
+        "set_bachelier_engine", lambda b: BachelierSwaptionEngine(
+            fixed_swaption_vol(VolatilityType.Normal, 0.01), fixed_curve(), b.settings)),
+     [("b", LATER, SAME), ("b", Date(5, 6, 2026), SAME), ("a", Date(5, 6, 2026), ZERO)]),
+    ("Swaption.set_bachelier_engine on b over a curve following it", swaption_case(
+        "set_bachelier_engine", lambda b: BachelierSwaptionEngine(
+            fixed_swaption_vol(VolatilityType.Normal, 0.01), b.curve, b.settings)),
+     [("b", LATER, MOVES), ("a", Date(5, 6, 2026), ZERO)]),
+    ("Swaption.set_bachelier_engine with_flat_vol on b", swaption_case(
+        "set_bachelier_engine",
+        lambda b: BachelierSwaptionEngine.with_flat_vol(fixed_curve(), SimpleQuote(0.01), A365, 0.0, b.settings)),
+     [("b", LATER, MOVES)] + SWAPTION_PAST),
+    ("Swaption.set_tree_engine on b over a model curve following none", swaption_case(
+        "set_tree_engine", lambda b: TreeSwaptionEngine(HullWhite(fixed_curve(), 0.1, 0.01), 50, b.settings)),
+     [("b", LATER, SAME), ("b", Date(5, 6, 2026), SAME), ("a", Date(5, 6, 2026), ZERO)]),
+    ("Swaption.set_tree_engine on b over a model curve following it", swaption_case(
+        "set_tree_engine", lambda b: TreeSwaptionEngine(HullWhite(b.curve, 0.1, 0.01), 50, b.settings)),
+     [("b", LATER, MOVES), ("a", Date(5, 6, 2026), ZERO)]),
     ("Swaption.set_bachelier_engine over a surface moving on b", swaption_case(
         "set_bachelier_engine", lambda b: BachelierSwaptionEngine(
             moving_swaption_vol(b, VolatilityType.Normal, 0.01), fixed_curve(), b.settings)),
