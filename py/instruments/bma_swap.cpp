@@ -6,6 +6,7 @@
 #include "core/pricingengines/swap/discounting_swap_engine.hpp"
 #include "py/indexes/bma_index.hpp"
 #include "py/indexes/ibor_index.hpp"
+#include "py/instruments/swap_engine_docs.hpp"
 #include "py/instruments/vanilla_swap.hpp"
 #include "py/settings.hpp"
 #include "py/termstructures/yield_term_structure.hpp"
@@ -52,24 +53,10 @@ Attach a retained discount curve using settings-driven engine defaults.
 The discounting engine leaves the settlement date, the NPV date and the
 settlement-date-flows flag unset, and observes the curve's handle.
 
-Nothing compares settings with the swap's Settings object, and the engine
-never reads its evaluation date (only its flag for flows paid on the
-settlement date): the flows still to come are those after the curve's
-reference date, and the floating coupons fix on their index's Settings.
-On a curve that follows no Settings, an engine on another Settings object
-therefore prices as one on the swap's own; a curve that follows settings
-(one over helpers pricing on it) moves the price with that evaluation
-date, with no error raised.
-
+)" ORV_SWAP_ENGINE_SETTINGS_DOC R"(
 Args:
     curve (YieldTermStructure): The discounting curve.
-    settings (Settings): The settings the engine resolves its dates with.
-
-Raises:
-    OrvaneError: "engine and discount curve must share settings" when curve
-        follows another Settings object than settings (a curve over helpers
-        priced on it, or one whose reference date moves with its evaluation
-        date).)";
+)" ORV_SWAP_ENGINE_SETTINGS_ARG_DOC;
 
 constexpr const char* NPV_DOC = R"(npv($self)
 --

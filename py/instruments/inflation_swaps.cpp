@@ -96,20 +96,23 @@ Raises:
         and index must share settings"), or if a leg cannot be built, for
         instance from a schedule that spans no period.)";
 
+// What an engine on another Settings does: set_engine and price say it alike.
+#define ORV_INFLATION_SWAP_ENGINE_SETTINGS_DOC \
+    "No check is made that the engine and the swap use the same Settings\n" \
+    "object, and the engine never reads its evaluation date: the flows still to\n" \
+    "come are those after the curve's reference date, and the inflation\n" \
+    "coupons fix on their index's Settings. On a curve that follows no\n" \
+    "Settings, an engine on another Settings object therefore prices as one on\n" \
+    "the swap's own; a curve that follows the engine's (one over helpers\n" \
+    "pricing on it) moves the price with that evaluation date, with no error\n" \
+    "raised.\n"
+
 constexpr const char* SET_ENGINE_DOC = R"(set_engine($self, engine)
 --
 
 Install a pricing engine, replacing any earlier one, and mark the swap stale.
 
-No check is made that the engine and the swap use the same Settings
-object, and the engine never reads its evaluation date: the flows still to
-come are those after the curve's reference date, and the inflation
-coupons fix on their index's Settings. On a curve that follows no
-Settings, an engine on another Settings object therefore prices as one on
-the swap's own; a curve that follows the engine's (one over helpers
-pricing on it) moves the price with that evaluation date, with no error
-raised.
-
+)" ORV_INFLATION_SWAP_ENGINE_SETTINGS_DOC R"(
 Args:
     engine (DiscountingSwapEngine): The engine; it is shared, not copied.)";
 
@@ -118,15 +121,7 @@ constexpr const char* PRICE_DOC = R"(price($self, engine)
 
 Install engine as set_engine does and return the swap's NPV.
 
-No check is made that the engine and the swap use the same Settings
-object, and the engine never reads its evaluation date: the flows still to
-come are those after the curve's reference date, and the inflation
-coupons fix on their index's Settings. On a curve that follows no
-Settings, an engine on another Settings object therefore prices as one on
-the swap's own; a curve that follows the engine's (one over helpers
-pricing on it) moves the price with that evaluation date, with no error
-raised.
-
+)" ORV_INFLATION_SWAP_ENGINE_SETTINGS_DOC R"(
 Args:
     engine (DiscountingSwapEngine): The engine; it is shared, not copied.
 
@@ -135,6 +130,7 @@ Returns:
 
 Raises:
     OrvaneError: If the valuation fails.)";
+#undef ORV_INFLATION_SWAP_ENGINE_SETTINGS_DOC
 
 constexpr const char* NPV_DOC = R"(npv($self)
 --
