@@ -141,18 +141,21 @@ Raises:
         "cap/floor and index must share settings" (a coupon's index on
         another Settings object).)";
 
+// What an engine on another Settings does: set_engine and price say it alike.
+#define ORV_YOY_CAP_FLOOR_ENGINE_SETTINGS_DOC \
+    "No check is made that the engine's index and the instrument use the same\n" \
+    "Settings object. The engine prices every optionlet, and tells those still\n" \
+    "to come, on the evaluation date its index, surface and nominal curve\n" \
+    "follow; the instrument's own Settings decides only when it has expired\n" \
+    "(0.0 from then on). An engine on another Settings object therefore moves\n" \
+    "the price with that object's evaluation date, with no error raised.\n"
+
 constexpr const char* SET_ENGINE_DOC = R"(set_engine($self, engine)
 --
 
 Install a pricing engine, replacing any earlier one, and mark the instrument stale.
 
-No check is made that the engine's index and the instrument use the same
-Settings object. The engine prices every optionlet, and tells those still
-to come, on the evaluation date its index, surface and nominal curve
-follow; the instrument's own Settings decides only when it has expired
-(0.0 from then on). An engine on another Settings object therefore moves
-the price with that object's evaluation date, with no error raised.
-
+)" ORV_YOY_CAP_FLOOR_ENGINE_SETTINGS_DOC R"(
 Args:
     engine (YoYInflationCapFloorEngine): The engine; it is shared, not
         copied.)";
@@ -162,13 +165,7 @@ constexpr const char* PRICE_DOC = R"(price($self, engine)
 
 Install engine as set_engine does and return the NPV.
 
-No check is made that the engine's index and the instrument use the same
-Settings object. The engine prices every optionlet, and tells those still
-to come, on the evaluation date its index, surface and nominal curve
-follow; the instrument's own Settings decides only when it has expired
-(0.0 from then on). An engine on another Settings object therefore moves
-the price with that object's evaluation date, with no error raised.
-
+)" ORV_YOY_CAP_FLOOR_ENGINE_SETTINGS_DOC R"(
 Args:
     engine (YoYInflationCapFloorEngine): The engine; it is shared, not
         copied.
@@ -178,6 +175,7 @@ Returns:
 
 Raises:
     OrvaneError: If the valuation fails.)";
+#undef ORV_YOY_CAP_FLOOR_ENGINE_SETTINGS_DOC
 
 constexpr const char* NPV_DOC = R"(npv($self)
 --
