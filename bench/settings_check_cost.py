@@ -1,20 +1,21 @@
-"""What the checks that one computation lives on one Settings cost: a 30-helper curve and a 600-flow leg.
+"""What the checks that one computation lives on one Settings cost, on a 30-helper curve and 12- and 600-flow legs.
 
 Each check compares two Settings objects by identity when an object is made or a call begins; no query repeats it.
-This times, on one Settings, the calls that gained such a check: building and bootstrapping a curve over 30
-helpers (3 deposits and 27 par swaps, 1 to 20 years
-yearly, then every 5 years to 55), re-bootstrapping it after a quote moves, the NPV of a
-600-flow IBOR leg (a monthly floating-rate bond's flows) forwarding and discounting on it
-(cashflows.npv), and a 600-flow fixed-rate bond's clean price
-and z-spread from it. Give two builds to compare them in turn, in separate processes, rounds alternating:
+This times, on one Settings, the calls that gained such a check: building and bootstrapping a curve over 30 helpers
+(3 deposits and 27 par swaps, 1 to 20 years yearly, then every 5 years to 55), re-bootstrapping it after a quote
+moves, the NPV of a 12- and a 600-flow IBOR leg (a monthly floating-rate bond's flows) forwarding and discounting on
+it (cashflows.npv), and a 12- and a 600-flow fixed-rate bond's clean price and z-spread from it. Give two builds to
+compare them in turn, in separate processes, rounds alternating:
 
     bench/.peers/bin/python bench/settings_check_cost.py --build build/dev --other ../orvane-old/build/dev
 
-Prints each call's best time (microseconds) over the rounds for each build, and the ratio (this build / other).
+Prints each call's best time (microseconds) over the rounds and its minor page faults per call (the most over the
+rounds) for each build, and the ratio of the times (this build / other).
 """
 
 import argparse
 import json
+import resource
 import subprocess
 import sys
 from pathlib import Path
@@ -57,14 +58,17 @@ def build_calls():
 
     curve = new_curve()
     curve.discount_date(Date(17, 1, 2050))
-    monthly = Schedule(Date(17, 1, 2025), Date(17, 1, 2075), Frequency.Monthly, target, mf)
-    # starts a month on, so that every coupon fixes on the curve rather than from a stored fixing
-    forward = Schedule(Date(17, 2, 2025), Date(17, 2, 2075), Frequency.Monthly, target, mf)
-    leg = FloatingRateBond(0, 100.0, forward, Euribor(Period(1, "Months"), curve, settings), DayCounter.actual360(),
-                           settings).cashflows()
-    assert len(leg) >= 600
-    bond = FixedRateBond(2, 100.0, monthly, [0.03], DayCounter.actual365_fixed(), settings)
-    assert len(bond.cashflows()) >= 600
+
+    def leg_of(years):
+        # starts a month on, so that every coupon fixes on the curve rather than from a stored fixing
+        forward = Schedule(Date(17, 2, 2025), Date(17, 2, 2025 + years), Frequency.Monthly, target, mf)
+        return FloatingRateBond(0, 100.0, forward, Euribor(Period(1, "Months"), curve, settings),
+                                DayCounter.actual360(), settings).cashflows()
+
+    def bond_of(years):
+        monthly = Schedule(Date(17, 1, 2025), Date(17, 1, 2025 + years), Frequency.Monthly, target, mf)
+        return FixedRateBond(2, 100.0, monthly, [0.03], DayCounter.actual365_fixed(), settings)
+
     last = quotes[-1]
 
     def rebootstrap():
@@ -74,18 +78,32 @@ def build_calls():
     def build_and_bootstrap():
         return new_curve().discount_date(Date(17, 1, 2050))
 
-    return {
+    calls = {
         "curve over 30 helpers: build and bootstrap": build_and_bootstrap,
         "curve over 30 helpers: re-bootstrap": rebootstrap,
-        "600-flow leg: cashflows.npv": lambda: npv(leg, curve, settings),
-        "600-flow bond: clean_price_from_curve": lambda: bond.clean_price_from_curve(curve),
-        "600-flow bond: z_spread": lambda: bond.z_spread(95.0, curve, Compounding.Compounded, Frequency.Annual),
     }
+    for years in (1, 50):
+        leg, bond = leg_of(years), bond_of(years)
+        flows = 12 * years
+        assert len(leg) >= flows and len(bond.cashflows()) >= flows
+        calls[f"{flows}-flow leg: cashflows.npv"] = lambda leg=leg: npv(leg, curve, settings)
+        calls[f"{flows}-flow bond: clean_price_from_curve"] = lambda bond=bond: bond.clean_price_from_curve(curve)
+        calls[f"{flows}-flow bond: z_spread"] = lambda bond=bond: bond.z_spread(
+            95.0 if years > 1 else 100.0, curve, Compounding.Compounded, Frequency.Annual)
+    return calls
+
+
+def faults_per_call(f, calls):
+    """Minor page faults per call over `calls` calls (resource's ru_minflt)."""
+    before = resource.getrusage(resource.RUSAGE_SELF).ru_minflt
+    for _ in range(calls):
+        f()
+    return (resource.getrusage(resource.RUSAGE_SELF).ru_minflt - before) / calls
 
 
 def time_one_build(repeat):
     calls = build_calls()
-    return {name: benchkit.best_time(f, repeat, warmup=2)[0] for name, f in calls.items()}
+    return {name: (benchkit.best_time(f, repeat, warmup=2)[0], faults_per_call(f, repeat)) for name, f in calls.items()}
 
 
 def main():
@@ -102,6 +120,7 @@ def main():
         return
     builds = [args.build] + ([args.other] if args.other else [])
     best = [dict() for _ in builds]
+    faults = [dict() for _ in builds]
     for r in range(args.rounds):
         order = list(range(len(builds)))
         if r % 2:
@@ -109,15 +128,17 @@ def main():
         for i in order:
             out = subprocess.run([sys.executable, __file__, "--child", "--build", builds[i], "--repeat",
                                   str(args.repeat)], check=True, capture_output=True, text=True).stdout
-            for name, t in json.loads(out).items():
+            for name, (t, f) in json.loads(out).items():
                 best[i][name] = min(best[i].get(name, float("inf")), t)
-    names = list(best[0])
-    head = f"{'call':45} {'this (us)':>11}" + (f" {'other (us)':>11} {'this/other':>11}" if args.other else "")
+                faults[i][name] = max(faults[i].get(name, 0.0), f)
+    head = f"{'call':42} {'this (us)':>10} {'faults':>7}"
+    if args.other:
+        head += f" {'other (us)':>10} {'faults':>7} {'this/other':>10}"
     print(head)
-    for name in names:
-        line = f"{name:45} {best[0][name] * 1e6:11.1f}"
+    for name in best[0]:
+        line = f"{name:42} {best[0][name] * 1e6:10.1f} {faults[0][name]:7.2f}"
         if args.other:
-            line += f" {best[1][name] * 1e6:11.1f} {best[0][name] / best[1][name]:11.3f}"
+            line += f" {best[1][name] * 1e6:10.1f} {faults[1][name]:7.2f} {best[0][name] / best[1][name]:10.3f}"
         print(line)
 
 
