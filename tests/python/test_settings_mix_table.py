@@ -703,10 +703,9 @@ TABLE = {
 }
 
 def cases():
-    for name, entry in sorted(TABLE.items()):
-        if isinstance(entry, Refused):
-            for number, (message, build) in enumerate(entry.cases):
-                yield pytest.param(message, build, id=f"{name}[{number}]")
+    return [pytest.param(message, build, id=f"{name}[{number}]")
+            for name, entry in sorted(TABLE.items()) if isinstance(entry, Refused)
+            for number, (message, build) in enumerate(entry.cases)]
 
 
 @pytest.fixture
