@@ -29,8 +29,8 @@ constexpr DatedHolidays SPECIAL_HOLIDAYS(std::array<HolidayDate, 15>{{
     {3, 6, 2002},     // golden jubilee
     {4, 6, 2002},     // spring, moved
     {29, 4, 2011},    // royal wedding
-    {4, 6, 2012},     // diamond jubilee
-    {5, 6, 2012},     // spring, moved
+    {4, 6, 2012},     // spring, moved
+    {5, 6, 2012},     // diamond jubilee
     {8, 5, 2020},     // early May, VE Day anniversary
     {2, 6, 2022},     // spring, moved
     {3, 6, 2022},     // platinum jubilee

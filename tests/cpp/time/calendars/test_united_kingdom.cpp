@@ -72,8 +72,8 @@ TEST(UnitedKingdom, BusinessDays) {
         {Date(3, M::June, 2002), false},
         {Date(4, M::June, 2002), false},
         {Date(28, M::May, 2012), true},
-        {Date(4, M::June, 2012), false},
-        {Date(5, M::June, 2012), false},
+        {Date(4, M::June, 2012), false},  // the spring holiday, moved from 28 May
+        {Date(5, M::June, 2012), false},  // the Diamond Jubilee
         {Date(30, M::May, 2022), true},
         {Date(2, M::June, 2022), false},
         {Date(3, M::June, 2022), false},
