@@ -37,6 +37,9 @@ import re
 #                                                public holiday
 #   ("eve", "IL:public:Yom Kippur", first, last)    the day before a day so listed
 #   ("after", "IL:optional:Purim", first, last)     the day after a day so listed
+#   ("friday_before", "IL:public:Shavuot", first, last)     the Friday before a Sunday so listed
+#   ("friday_before_eve", "IL:public:Sukkot", first, last)  the Friday before a Sunday that is the eve of a
+#                                                Monday so listed
 # Names are whole names ("|" separates them). The first row that matches gives the class.
 EXCHANGE = "the exchange's own closure"
 TRADES = "the exchange trades on a public holiday"
@@ -478,6 +481,15 @@ RULES = {
             "exchange's circular on the trading holidays of 2009 and its changes would settle it"),
     ],
     # Israel's four calendars close different days, so each rule names the markets it serves.
+    ("israel:Settlement", "israel:TASE", "israel:SHIR", "israel:Telbor"): [
+        ("orvane", ("dates", "2001-02-06 2003-01-28 2006-03-28 2009-02-10 2013-01-22 2015-03-17 2018-10-30 "
+                             "2019-04-09 2019-09-17 2020-03-02 2021-03-23 2022-11-01 2024-02-27"), ONE_OFF,
+            "an election day (the Prime Minister's of 2001, the Knesset's, the municipal ones of 2018 and 2024), "
+            "a day of rest by law, which the reference lacks"),
+        unconfirmed("orvane", "2003-10-28 2008-11-11 2013-10-22",
+            "a municipal election day, which the calendars close as the later ones: the exchange's lists of 2003, "
+            "2008 and 2013 would settle it"),
+    ],
     ("israel:Settlement", "israel:TASE"): [
         ("orvane", ("listed",
              "IL:optional:Purim|Remembrance Day|Remembrance Day (observed)|Tisha B'Av|Tisha B'Av (observed)", 2000,
@@ -488,6 +500,17 @@ RULES = {
              "Atzeret", 2000, 2035), EXCHANGE,
             "the eve of Passover, of its seventh day, of Shavuot, of the New Year, of Yom Kippur, of Sukkot or of "
             "Simchat Torah: the exchange closes, no public holiday"),
+        ("orvane", ("friday_before",
+             "IL:public optional:Pesach|Shavuot|Rosh Hashanah|Purim|Tisha B'Av|Tisha B'Av (observed)", 2026, 2035),
+            EXCHANGE,
+            "a Friday before a Sunday the exchange closes (Passover, Shavuot, the New Year's second day, Purim or "
+            "Tisha B'Av): no clearing on the Sunday, so no trading on the Friday, from 2026"),
+        ("orvane", ("friday_before_eve",
+             "IL:public:Seventh day of Pesach|Shavuot|Rosh Hashanah|Yom Kippur|Sukkot|Simchat Torah / Shemini "
+             "Atzeret", 2026, 2035), EXCHANGE,
+            "a Friday before a Sunday the exchange closes (the eve of Passover's seventh day, of Shavuot, of the New "
+            "Year, of Yom Kippur, of Sukkot or of Simchat Torah): no clearing on the Sunday, so no trading on the "
+            "Friday, from 2026"),
     ],
     ("israel:SHIR", "israel:Telbor"): [
         ("orvane", ("listed", "IL:optional:Purim|Tisha B'Av|Tisha B'Av (observed)", 2000, 2035), MARKET,
@@ -507,23 +530,20 @@ RULES = {
         ("orvane", ("easter", "1", 2023, 2023), MARKET,
             "Easter Monday of 2023, a foreign holiday of SHIR's calendar that year"),
         ("orvane", ("monday", "05-25", "2000-2021 2023-2035"), MARKET,
-            "the late May bank holiday (the last Monday of May; in 2022 the Jubilee's 3 June instead), a foreign "
-            "holiday of SHIR's calendar"),
-        ("orvane", ("dates", "2022-11-01 2024-02-27"), MARKET,
-            "an election day, on which SHIR is not published"),
+            "the last Monday of May (the UK's late May bank holiday), a foreign holiday of SHIR's calendar in every "
+            "year but 2022"),
         ("orvane", ("dates", "2022-06-03 2023-01-02"), MARKET,
-            "a foreign bank holiday of SHIR's calendar (the Jubilee of 2022, New Year's substitute of 2023)"),
+            "a foreign bank holiday of SHIR's calendar (the Platinum Jubilee of 2022, New Year's Day's Monday "
+            "substitute of 2023)"),
     ],
     "israel:Telbor": [
         ("orvane", ("easter", "-2 1", 2019, 2020), MARKET,
             "Good Friday and Easter Monday, foreign holidays of Telbor's calendar in 2019 and 2020"),
         ("orvane", ("monday", "05-25", "2000-2001 2003-2011 2013-2035"), MARKET,
-            "the late May bank holiday (the last Monday of May), a foreign holiday of Telbor's calendar, which it "
-            "does not hold in the jubilee years 2002 and 2012"),
-        ("orvane", ("dates", "2019-04-09 2019-09-17 2020-03-02"), MARKET,
-            "an election day, on which Telbor is not published"),
+            "the last Monday of May (the UK's late May bank holiday), a foreign holiday of Telbor's calendar in "
+            "every year but 2002 and 2012"),
         ("orvane", ("dates", "2020-05-08"), MARKET,
-            "8 May 2020, a foreign bank holiday of Telbor's calendar"),
+            "8 May 2020, VE Day, the UK's early May bank holiday that year: a foreign holiday of Telbor's calendar"),
     ],
     "taiwan:TSEC": [
         ("ref", ("named", "No Trading (Market opens only for Clearing & Settlement)", 2008, 2027), MARKET,
@@ -744,7 +764,8 @@ RULES = {
 # ---- reading the rules ---------------------------------------------------------------------------------------
 
 YEARS = re.compile(r"\d{4}(-\d{4})?( \d{4}(-\d{4})?)*")
-KINDS = ("dates", "md", "monday", "monday_after", "easter", "orthodox", "named", "listed", "eve", "after")
+KINDS = ("dates", "md", "monday", "monday_after", "easter", "orthodox", "named", "listed", "eve", "after",
+         "friday_before", "friday_before_eve")
 
 
 def check_rules():
@@ -866,12 +887,15 @@ def rule_days(rule, year, named, lists):
         return {d for d, n in named.items() if d.year == year and within(n, names)}
     code, categories, _ = rule[1].split(":")
     code, _, subdiv = code.partition("-")
-    shift = dt.timedelta(days={"listed": 0, "eve": -1, "after": 1}[kind])
+    shift = dt.timedelta(days={"listed": 0, "eve": -1, "after": 1, "friday_before": -2,
+                               "friday_before_eve": -3}[kind])
+    fridays_only = kind.startswith("friday")
     out = set()
     for look_year in (year - 1, year, year + 1) if kind != "listed" else (year,):
         for d, n in lists(code, subdiv or None, tuple(categories.split()), look_year).items():
-            if (d + shift).year == year and within(n, names):
-                out.add(d + shift)
+            day = d + shift
+            if day.year == year and within(n, names) and (not fridays_only or day.weekday() == 4):
+                out.add(day)
     return out
 
 

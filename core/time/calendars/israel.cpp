@@ -108,9 +108,11 @@ bool feast_at(Feast k, Date d, std::int32_t offset) {
     return feast_at(k, day_fields(d).year, d.serial_number() - offset);
 }
 
-// Saturday 3 January 2026 is the last Saturday of the Friday-Saturday weekend;
-// from Monday 5 January the exchange trades Monday to Friday.
-constexpr std::int32_t LAST_FRIDAY_SATURDAY_WEEKEND_SERIAL = 46026;  // Sunday 4 January 2026
+// Friday 2 January 2026 is the last Friday of the Friday-Saturday weekend; the
+// Saturday-Sunday weekend begins on Saturday 3 January, so Sunday 4 January
+// is closed and the exchange trades Monday to Friday from 5 January.
+constexpr std::int32_t LAST_FRIDAY_SATURDAY_WEEKEND_SERIAL = 46024;  // Friday 2 January 2026
+constexpr std::int32_t FIRST_TRADING_FRIDAY_SERIAL = 46031;         // Friday 9 January 2026
 
 bool tel_aviv_weekend(std::int32_t serial, W w) {
     return serial <= LAST_FRIDAY_SATURDAY_WEEKEND_SERIAL ? (w == W::Friday || w == W::Saturday)
@@ -132,6 +134,30 @@ constexpr std::int32_t YOM_KIPPUR = 9;
 constexpr std::int32_t SUKKOT = 14;
 constexpr std::int32_t SIMCHAT_TORAH = 21;
 
+// Election days, days of rest by law, close every Israel calendar: the
+// special election for Prime Minister of 2001, the Knesset elections and the
+// municipal elections. A later election is added once its date is set by law.
+constexpr DatedHolidays ELECTION_DAYS(std::array<HolidayDate, 16>{{
+    {6, 2, 2001},    // Prime Minister
+    {28, 1, 2003},   // Knesset
+    {28, 10, 2003},  // municipal
+    {28, 3, 2006},   // Knesset
+    {11, 11, 2008},  // municipal
+    {10, 2, 2009},   // Knesset
+    {22, 1, 2013},   // Knesset
+    {22, 10, 2013},  // municipal
+    {17, 3, 2015},   // Knesset
+    {30, 10, 2018},  // municipal
+    {9, 4, 2019},    // Knesset
+    {17, 9, 2019},   // Knesset
+    {2, 3, 2020},    // Knesset
+    {23, 3, 2021},   // Knesset
+    {1, 11, 2022},   // Knesset
+    {27, 2, 2024},   // municipal
+}});
+
+bool election_day(const DayFields& f) { return ELECTION_DAYS.contains(f.year, f.day_of_year); }
+
 // The exchange closes on every festival's eve as on the festival, in every
 // year: the eves of Passover and of its seventh day, Memorial Day (the eve of
 // Independence Day), the eves of Shavuot, the New Year, Yom Kippur, Sukkot and
@@ -143,14 +169,22 @@ bool tel_aviv_holiday(const DayFields& f, std::int32_t s) {
            at(INDEPENDENCE_DAY, -1) || at(INDEPENDENCE_DAY, 0) || at(SHAVUOT, -1) || at(SHAVUOT, 0) ||
            at(FAST_OF_AV, 0) || at(NEW_YEAR, -1) || at(NEW_YEAR, 0) || at(NEW_YEAR, 1) || at(NEW_YEAR, YOM_KIPPUR - 1) || at(NEW_YEAR, YOM_KIPPUR) ||
            at(NEW_YEAR, SUKKOT - 1) || at(NEW_YEAR, SUKKOT) || at(NEW_YEAR, SIMCHAT_TORAH - 1) ||
-           at(NEW_YEAR, SIMCHAT_TORAH);
+           at(NEW_YEAR, SIMCHAT_TORAH) || election_day(f);
 }
 
-constexpr DatedHolidays SHIR_ONE_OFFS(std::array<HolidayDate, 5>{{
-    {27, 2, 2024},
-    {10, 4, 2023},
-    {1, 11, 2022},
+// From 9 January 2026 a Friday's trades clear on the Sunday, so a Friday
+// before a Sunday the exchange closes (no clearing on it) does not trade.
+bool tel_aviv_friday_without_clearing(const DayFields& f, std::int32_t s) {
+    if (f.weekday != W::Friday || s < FIRST_TRADING_FRIDAY_SERIAL) return false;
+    const std::int32_t sunday = s + 2;
+    return tel_aviv_holiday(day_fields(Date::from_serial(sunday)), sunday);
+}
+
+// SHIR's foreign holidays of single years: New Year's Day's Monday substitute
+// of 2023, Easter Monday of 2023 and the Platinum Jubilee of 2022.
+constexpr DatedHolidays SHIR_ONE_OFFS(std::array<HolidayDate, 3>{{
     {2, 1, 2023},
+    {10, 4, 2023},
     {3, 6, 2022},
 }});
 
@@ -160,30 +194,28 @@ bool shir_holiday(const DayFields& f, std::int32_t s) {
     return at(PURIM, 0) || at(PURIM, 1) || at(PASSOVER, -1) || at(PASSOVER, 0) || at(PASSOVER, 6) ||
            at(INDEPENDENCE_DAY, 0) || at(SHAVUOT, 0) || at(FAST_OF_AV, 0) || at(NEW_YEAR, -1) || at(NEW_YEAR, 0) ||
            at(NEW_YEAR, 1) || at(NEW_YEAR, YOM_KIPPUR - 1) || at(NEW_YEAR, YOM_KIPPUR) || at(NEW_YEAR, SUKKOT) ||
-           at(NEW_YEAR, SIMCHAT_TORAH) || SHIR_ONE_OFFS.contains(y, f.day_of_year) || on(f, 1, M::January) ||
-           f.day_of_year == easter_monday(y) - 3 || (y != 2022 && monday_between(f, 25, 31, M::May)) ||
-           on(f, 25, M::December) || on(f, 26, M::December);
+           at(NEW_YEAR, SIMCHAT_TORAH) || election_day(f) || SHIR_ONE_OFFS.contains(y, f.day_of_year) ||
+           on(f, 1, M::January) || f.day_of_year == easter_monday(y) - 3 ||
+           (y != 2022 && monday_between(f, 25, 31, M::May)) || on(f, 25, M::December) || on(f, 26, M::December);
 }
 
-constexpr DatedHolidays TELBOR_ONE_OFFS(std::array<HolidayDate, 9>{{
-    {2, 3, 2020},
-    {8, 5, 2020},
-    {25, 5, 2020},
-    {9, 4, 2019},
+// Telbor's foreign holidays of single years: Good Friday and Easter Monday of
+// 2019 and 2020, and the early May bank holiday moved to VE Day in 2020.
+constexpr DatedHolidays TELBOR_ONE_OFFS(std::array<HolidayDate, 5>{{
+    {19, 4, 2019},
     {22, 4, 2019},
     {10, 4, 2020},
     {13, 4, 2020},
-    {17, 9, 2019},
-    {27, 5, 2019},
+    {8, 5, 2020},
 }});
 
 bool telbor_holiday(const DayFields& f, std::int32_t s) {
     const std::int32_t y = f.year;
     auto at = [&](Feast k, std::int32_t offset) { return feast_at(k, y, s - offset); };
-    return on(f, 1, M::January) || TELBOR_ONE_OFFS.contains(y, f.day_of_year) || at(PURIM, 0) || at(PURIM, 1) ||
-           at(PASSOVER, -1) || at(PASSOVER, 0) || at(PASSOVER, 6) || at(INDEPENDENCE_DAY, 0) || at(SHAVUOT, 0) ||
-           at(FAST_OF_AV, 0) || at(NEW_YEAR, 0) || at(NEW_YEAR, 1) || at(NEW_YEAR, YOM_KIPPUR) ||
-           at(NEW_YEAR, SUKKOT) || at(NEW_YEAR, SIMCHAT_TORAH) ||
+    return on(f, 1, M::January) || TELBOR_ONE_OFFS.contains(y, f.day_of_year) || election_day(f) ||
+           at(PURIM, 0) || at(PURIM, 1) || at(PASSOVER, -1) || at(PASSOVER, 0) || at(PASSOVER, 6) ||
+           at(INDEPENDENCE_DAY, 0) || at(SHAVUOT, 0) || at(FAST_OF_AV, 0) || at(NEW_YEAR, 0) || at(NEW_YEAR, 1) ||
+           at(NEW_YEAR, YOM_KIPPUR) || at(NEW_YEAR, SUKKOT) || at(NEW_YEAR, SIMCHAT_TORAH) ||
            (y != 2002 && y != 2012 && monday_between(f, 25, 31, M::May)) || on(f, 25, M::December) ||
            (y >= 2000 && on(f, 26, M::December));
 }
@@ -206,7 +238,8 @@ bool is_fast_day(Date d) { return detail::feast_at(detail::FAST_OF_AV, d, 0); }
 bool TelAvivImpl::is_business_day(Date d) const {
     const DayFields f = detail::tabulated_fields(d);
     const std::int32_t s = d.serial_number();
-    return !detail::tel_aviv_weekend(s, f.weekday) && !detail::tel_aviv_holiday(f, s);
+    return !detail::tel_aviv_weekend(s, f.weekday) && !detail::tel_aviv_holiday(f, s) &&
+           !detail::tel_aviv_friday_without_clearing(f, s);
 }
 
 bool TelAvivImpl::is_weekend_on(Date d) const { return detail::tel_aviv_weekend(d.serial_number(), d.weekday()); }

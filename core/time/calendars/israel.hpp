@@ -2,8 +2,8 @@
 // fixing calendars. The Jewish holidays come from tables of feast dates for
 // 2000 to 2050 (none before 2000); a date after 2050 is a caller's fault
 // (FatalError). The Tel Aviv weekend moved from Friday-Saturday to
-// Saturday-Sunday on 5 January 2026; the fixing calendars keep Saturday and
-// Sunday.
+// Saturday-Sunday on Saturday 3 January 2026; the fixing calendars keep
+// Saturday and Sunday.
 #pragma once
 
 #include <cstdint>
@@ -37,7 +37,7 @@ class TelAvivImpl final : public SatSunWeekendImpl {
 public:
     [[nodiscard]] std::string name() const override { return "Tel Aviv stock exchange"; }
     [[nodiscard]] bool is_business_day(Date d) const override;
-    // Friday and Saturday up to Sunday 4 January 2026, Saturday and Sunday after.
+    // Friday and Saturday up to Friday 2 January 2026, Saturday and Sunday after.
     [[nodiscard]] bool is_weekend_on(Date d) const override;
 };
 

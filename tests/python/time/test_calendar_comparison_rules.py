@@ -102,7 +102,7 @@ def test_israel_invented_closing_unexplained(key, day, why):
 
 
 @pytest.mark.parametrize("key, day", [("israel:TASE", D(2024, 4, 22)), ("israel:SHIR", D(2024, 3, 25)),
-                                      ("israel:Telbor", D(2024, 5, 27))])
+                                      ("israel:Telbor", D(2024, 5, 27)), ("israel:Telbor", D(2024, 2, 27))])
 def test_israel_invented_opening_leaves_its_rule_loose(key, day):
     ours, theirs, weekend = israel_2024(key)
     assert day in ours
@@ -231,6 +231,10 @@ def test_years_of(rule, years):
     (("listed", "IL:public optional:Sukkot", 2024, 2024), 2024, {D(2024, 10, 17)}),
     (("eve", "IL:public:Seventh day of Pesach", 2024, 2024), 2024, {D(2024, 4, 28)}),
     (("after", "IL:optional:Purim", 2024, 2024), 2024, {D(2024, 3, 25)}),
+    (("friday_before", "IL:optional:Purim", 2024, 2024), 2024, {D(2024, 3, 22)}),  # Purim on a Sunday
+    (("friday_before", "IL:public:Shavuot", 2024, 2024), 2024, set()),  # on a Wednesday
+    (("friday_before_eve", "IL:public:Seventh day of Pesach", 2024, 2024), 2024, {D(2024, 4, 26)}),  # a Monday
+    (("friday_before_eve", "IL:optional:Purim", 2024, 2024), 2024, set()),  # its eve is a Saturday
 ])
 def test_rule_days(rule, year, days):
     named = {D(2024, 10, 17): "Sukkot", D(2024, 10, 18): "Sukkot holiday", D(2024, 10, 19): "Sukkot; Shabbat"}

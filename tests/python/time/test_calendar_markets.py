@@ -291,7 +291,7 @@ def test_moscow_exchange_refuses_2011():
         ("china", None, Date(9, 2, 2024), False),
         ("china", "SSE", Date(31, 12, 2026), True),
         ("israel", None, Date(2, 1, 2026), False),
-        ("israel", None, Date(4, 1, 2026), True),
+        ("israel", None, Date(4, 1, 2026), False),
         ("israel", "TASE", Date(9, 1, 2026), True),
         ("israel", "shir", Date(29, 3, 2024), False),
         ("israel", "telbor", Date(27, 5, 2002), True),
@@ -421,7 +421,8 @@ def test_indonesia_refuses_2028():
 
 def test_israel_weekend_moved_in_2026():
     tase = Calendar.israel()
-    assert tase.is_weekend(Date(2, 1, 2026)) and not tase.is_weekend(Date(4, 1, 2026))
+    assert tase.is_weekend(Date(2, 1, 2026)) and tase.is_weekend(Date(4, 1, 2026))
+    assert not tase.is_weekend(Date(1, 1, 2026)) and not tase.is_weekend(Date(5, 1, 2026))
     assert not tase.is_weekend(Date(9, 1, 2026)) and tase.is_weekend(Date(11, 1, 2026))
 
 

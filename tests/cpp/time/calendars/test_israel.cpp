@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <string>
 #include <vector>
@@ -35,13 +36,13 @@ TEST(Israel, HolidayLists) {
     } cases[] = {
         {israel::Market::Tase,
          2024,
-         {"2024-03-24", "2024-04-22", "2024-04-23", "2024-04-28", "2024-04-29", "2024-05-13", "2024-05-14",
+         {"2024-02-27", "2024-03-24", "2024-04-22", "2024-04-23", "2024-04-28", "2024-04-29", "2024-05-13", "2024-05-14",
           "2024-06-11", "2024-06-12", "2024-08-13", "2024-10-02", "2024-10-03", "2024-10-16", "2024-10-17",
           "2024-10-23", "2024-10-24"}},
         {israel::Market::Tase,
          2019,
-         {"2019-03-21", "2019-04-25", "2019-05-08", "2019-05-09", "2019-06-09", "2019-08-11", "2019-09-29",
-          "2019-09-30", "2019-10-01", "2019-10-08", "2019-10-09", "2019-10-13", "2019-10-14", "2019-10-20",
+         {"2019-03-21", "2019-04-09", "2019-04-25", "2019-05-08", "2019-05-09", "2019-06-09", "2019-08-11",
+          "2019-09-17", "2019-09-29", "2019-09-30", "2019-10-01", "2019-10-08", "2019-10-09", "2019-10-13", "2019-10-14", "2019-10-20",
           "2019-10-21"}},
         // No Jewish holidays before 2000.
         {israel::Market::Tase, 1999, {}},
@@ -54,7 +55,7 @@ TEST(Israel, HolidayLists) {
           "2024-10-11", "2024-10-17", "2024-10-24", "2024-12-25", "2024-12-26"}},
         {israel::Market::Telbor,
          2024,
-         {"2024-01-01", "2024-03-25", "2024-04-22", "2024-04-23", "2024-04-29", "2024-05-14", "2024-05-27",
+         {"2024-01-01", "2024-02-27", "2024-03-25", "2024-04-22", "2024-04-23", "2024-04-29", "2024-05-14", "2024-05-27",
           "2024-06-12", "2024-08-13", "2024-10-03", "2024-10-04", "2024-10-17", "2024-10-24", "2024-12-25",
           "2024-12-26"}},
     };
@@ -83,10 +84,17 @@ TEST(Israel, BusinessDays) {
         {israel::Market::Tase, Date(24, M::April, 2024), true},     // an intermediate day
         // The weekend moves.
         {israel::Market::Tase, Date(2, M::January, 2026), false},  // Friday
-        {israel::Market::Tase, Date(4, M::January, 2026), true},   // Sunday
+        {israel::Market::Tase, Date(4, M::January, 2026), false},  // Sunday: the new weekend
+        {israel::Market::Settlement, Date(4, M::January, 2026), false},
+        {israel::Market::Tase, Date(5, M::January, 2026), true},   // the new week's first day
         {israel::Market::Tase, Date(9, M::January, 2026), true},   // Friday
         {israel::Market::Tase, Date(11, M::January, 2026), false}, // Sunday
-        {israel::Market::Shir, Date(27, M::February, 2024), false},
+        // A Friday before a Sunday the exchange closes: Shavuot on Sunday 20 May 2029.
+        {israel::Market::Tase, Date(18, M::May, 2029), false},
+        {israel::Market::Settlement, Date(18, M::May, 2029), false},
+        {israel::Market::Tase, Date(11, M::May, 2029), true},  // before an ordinary Sunday
+        {israel::Market::Shir, Date(18, M::May, 2029), true},  // the fixings keep their week
+        {israel::Market::Shir, Date(28, M::February, 2024), true},
         {israel::Market::Shir, Date(3, M::June, 2022), false},
         {israel::Market::Shir, Date(30, M::May, 2022), true},  // no late May holiday in 2022
         {israel::Market::Shir, Date(27, M::May, 2024), false},
@@ -99,7 +107,6 @@ TEST(Israel, BusinessDays) {
         {israel::Market::Telbor, Date(26, M::May, 2003), false},
         {israel::Market::Telbor, Date(26, M::December, 1997), true},  // Boxing Day only from 2000
         {israel::Market::Telbor, Date(25, M::December, 1997), false},
-        {israel::Market::Telbor, Date(17, M::September, 2019), false},
         {israel::Market::Telbor, Date(30, M::April, 2024), true},  // no sixth day of Passover
         {israel::Market::Telbor, Date(2, M::October, 2024), true},  // no eve of the New Year
         {israel::Market::Shir, Date(2, M::October, 2024), false},
@@ -118,7 +125,9 @@ TEST(Israel, BusinessDays) {
 TEST(Israel, Weekends) {
     const Calendar tase = Israel::make(israel::Market::Tase);
     EXPECT_TRUE(tase.is_weekend_on(Date(2, M::January, 2026)));
-    EXPECT_FALSE(tase.is_weekend_on(Date(4, M::January, 2026)));
+    EXPECT_TRUE(tase.is_weekend_on(Date(3, M::January, 2026)));
+    EXPECT_TRUE(tase.is_weekend_on(Date(4, M::January, 2026)));
+    EXPECT_FALSE(tase.is_weekend_on(Date(5, M::January, 2026)));
     EXPECT_FALSE(tase.is_weekend_on(Date(9, M::January, 2026)));
     EXPECT_TRUE(tase.is_weekend_on(Date(11, M::January, 2026)));
     for (const auto market : {israel::Market::Tase, israel::Market::Shir, israel::Market::Telbor}) {
@@ -244,10 +253,10 @@ TEST(Israel, FixingCalendarsWeekendIsSaturdayAndSunday) {
 }
 
 // The exchange's weekend by date, over every answered date: never a
-// business day, and Friday-Saturday exactly up to 4 January 2026.
+// business day, and Friday-Saturday exactly up to Friday 2 January 2026.
 TEST(Israel, ExchangeWeekendThroughTheHorizon) {
     const Calendar tase = Israel::make(israel::Market::Tase);
-    const std::int32_t switch_serial = Date(4, M::January, 2026).serial_number();
+    const std::int32_t switch_serial = Date(2, M::January, 2026).serial_number();
     std::int32_t faults = 0;
     for (std::int32_t s = Date::MIN_SERIAL; s <= Date(31, M::December, 2050).serial_number(); ++s) {
         const Date d = Date::from_serial(s);
@@ -259,6 +268,86 @@ TEST(Israel, ExchangeWeekendThroughTheHorizon) {
         }
     }
     EXPECT_EQ(faults, 0);
+}
+
+// Every election day closes all four calendars, whatever their week.
+TEST(Israel, ElectionDaysCloseEveryCalendar) {
+    const Date elections[] = {
+        Date(6, M::February, 2001),   // Prime Minister
+        Date(28, M::January, 2003),   // Knesset
+        Date(28, M::October, 2003),   // municipal
+        Date(28, M::March, 2006),     // Knesset
+        Date(11, M::November, 2008),  // municipal
+        Date(10, M::February, 2009),  // Knesset
+        Date(22, M::January, 2013),   // Knesset
+        Date(22, M::October, 2013),   // municipal
+        Date(17, M::March, 2015),     // Knesset
+        Date(30, M::October, 2018),   // municipal
+        Date(9, M::April, 2019),      // Knesset
+        Date(17, M::September, 2019), // Knesset
+        Date(2, M::March, 2020),      // Knesset
+        Date(23, M::March, 2021),     // Knesset
+        Date(1, M::November, 2022),   // Knesset
+        Date(27, M::February, 2024),  // municipal
+    };
+    for (const auto market : {israel::Market::Settlement, israel::Market::Tase, israel::Market::Shir,
+                              israel::Market::Telbor}) {
+        const Calendar cal = Israel::make(market);
+        for (const Date d : elections) {
+            EXPECT_FALSE(cal.is_weekend_on(d)) << cal.name() << " " << iso(d);
+            EXPECT_FALSE(cal.is_business_day(d)) << cal.name() << " " << iso(d);
+            // The day after is an ordinary day in every case.
+            EXPECT_TRUE(cal.is_business_day(d + 1)) << cal.name() << " " << iso(d + 1);
+        }
+    }
+}
+
+// From 9 January 2026 a Friday's trades clear on the Sunday, so the exchange
+// does not trade on a Friday before a Sunday it closes. The Fridays below are
+// those of 2026 to 2050 whose Sunday is a feast, an eve, Purim or Tisha B'Av,
+// found from the Hebrew calendar's arithmetic (the molad and the postponement
+// rules), not from the calendar's own feast table; some are closed on their
+// own account too (2026-09-11, the eve of the New Year, among them).
+TEST(Israel, FridayBeforeAClosedSundayFrom2026) {
+    const std::vector<std::string> listed = {
+        "2026-09-11", "2026-09-18", "2027-10-01", "2027-10-08", "2028-03-10", "2028-04-14", "2029-05-18",
+        "2029-07-20", "2029-09-07", "2029-09-21", "2029-09-28", "2030-09-27", "2030-10-04", "2031-03-07",
+        "2031-04-11", "2032-05-14", "2032-07-16", "2032-09-03", "2032-09-17", "2032-09-24", "2033-09-23",
+        "2033-09-30", "2034-03-03", "2034-04-07", "2035-03-23", "2035-04-27", "2036-05-30", "2036-08-01",
+        "2036-09-19", "2036-10-03", "2036-10-10", "2037-02-27", "2037-04-03", "2038-03-19", "2038-04-23",
+        "2039-05-27", "2039-07-29", "2039-09-16", "2039-09-30", "2039-10-07", "2040-09-07", "2040-09-14",
+        "2041-03-15", "2041-04-19", "2042-05-23", "2042-07-25", "2042-09-12", "2042-09-26", "2042-10-03",
+        "2043-06-12", "2043-08-14", "2043-10-02", "2043-10-16", "2043-10-23", "2044-03-11", "2044-04-15",
+        "2045-03-31", "2045-05-19", "2045-07-21", "2046-06-08", "2046-08-10", "2046-09-28", "2046-10-12",
+        "2046-10-19", "2047-09-20", "2047-09-27", "2048-03-27", "2048-05-15", "2048-07-17", "2049-06-04",
+        "2049-08-06", "2049-09-24", "2049-10-08", "2049-10-15", "2050-09-16", "2050-09-23",
+    };
+    // The exchange's own closings that may fall on a Friday: (feast, offset).
+    const struct Own {
+        bool (*feast)(Date);
+        std::int32_t offset;
+    } own[] = {
+        {israel::is_passover1st, -30},  // Purim
+        {israel::is_passover1st, -1},   {israel::is_passover1st, 0},    {israel::is_passover1st, 5},
+        {israel::is_passover1st, 6},    {israel::is_independence_day, -1}, {israel::is_independence_day, 0},
+        {israel::is_shavuot, -1},       {israel::is_shavuot, 0},        {israel::is_fast_day, 0},
+        {israel::is_new_years_day, -1}, {israel::is_new_years_day, 0},  {israel::is_new_years_day, 1},
+        {israel::is_yom_kippur, -1},    {israel::is_yom_kippur, 0},     {israel::is_sukkot, -1},
+        {israel::is_sukkot, 0},         {israel::is_simchat_torah, -1}, {israel::is_simchat_torah, 0},
+    };
+    const Calendar tase = Israel::make(israel::Market::Tase);
+    const Calendar settlement = Israel::make(israel::Market::Settlement);
+    std::size_t found = 0;
+    for (Date d(9, M::January, 2026); d.year() <= Israel::LAST_TABULATED_YEAR; d = d + 7) {
+        ASSERT_EQ(d.weekday(), W::Friday);
+        const bool in_list = std::find(listed.begin(), listed.end(), iso(d)) != listed.end();
+        bool own_closing = false;
+        for (const Own& o : own) own_closing = own_closing || o.feast(d - o.offset);
+        found += in_list;
+        EXPECT_EQ(tase.is_business_day(d), !in_list && !own_closing) << iso(d);
+        EXPECT_EQ(settlement.is_business_day(d), tase.is_business_day(d)) << iso(d);
+    }
+    EXPECT_EQ(found, listed.size());
 }
 
 }  // namespace israel_test
