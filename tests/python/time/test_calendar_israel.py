@@ -1,0 +1,194 @@
+"""Israel's four calendars against the Hebrew calendar's own arithmetic (hebrew_calendar.py) and against what
+docs/calendars.md says of them: the exchange's week of 2026, its Fridays before a closed Sunday, the election days
+of every calendar and the fixing calendars' foreign holidays, year by year."""
+import datetime as dt
+import re
+from pathlib import Path
+
+import pytest
+
+from hebrew_calendar import EXCHANGE, SHIR, TELBOR, jewish_days
+from orvane.time import Calendar, Date
+
+DAY = dt.timedelta(days=1)
+FIRST, LAST = 2000, 2050
+MARKETS = ["Settlement", "TASE", "SHIR", "Telbor"]
+ENTRY = (Path(__file__).resolve().parents[3] / "docs" / "calendars.md").read_text(encoding="utf-8")
+ENTRY = ENTRY[ENTRY.index("\n## Israel\n"):ENTRY.index("\n## Italy\n")]
+MONTHS = ["January", "February", "March", "April", "May", "June", "July", "August", "September", "October",
+          "November", "December"]
+
+# The election days, days of rest by law, that close all four calendars.
+ELECTIONS = [
+    (dt.date(2001, 2, 6), "Prime Minister"),
+    (dt.date(2003, 1, 28), "Knesset"),
+    (dt.date(2003, 10, 28), "municipal"),
+    (dt.date(2006, 3, 28), "Knesset"),
+    (dt.date(2008, 11, 11), "municipal"),
+    (dt.date(2009, 2, 10), "Knesset"),
+    (dt.date(2013, 1, 22), "Knesset"),
+    (dt.date(2013, 10, 22), "municipal"),
+    (dt.date(2015, 3, 17), "Knesset"),
+    (dt.date(2018, 10, 30), "municipal"),
+    (dt.date(2019, 4, 9), "Knesset"),
+    (dt.date(2019, 9, 17), "Knesset"),
+    (dt.date(2020, 3, 2), "Knesset"),
+    (dt.date(2021, 3, 23), "Knesset"),
+    (dt.date(2022, 11, 1), "Knesset"),
+    (dt.date(2024, 2, 27), "municipal"),
+]
+ELECTION_DAYS = {d for d, _ in ELECTIONS}
+
+
+def date(d):
+    return Date(d.day, d.month, d.year)
+
+
+def closed_weekdays(calendar, year):
+    """The days of the year the calendar closes, off its own weekend."""
+    return {dt.date(d.year, d.month, d.day)
+            for d in calendar.holiday_list(Date(1, 1, year), Date(31, 12, year), False)}
+
+
+@pytest.mark.parametrize("market", MARKETS)
+@pytest.mark.parametrize("day, kind", ELECTIONS, ids=[d.isoformat() for d, _ in ELECTIONS])
+def test_each_election_day_closes_every_calendar(market, day, kind):
+    calendar = Calendar.israel(market)
+    assert not calendar.is_weekend(date(day)), kind
+    assert not calendar.is_business_day(date(day)), kind
+
+
+def test_the_entry_has_one_row_per_election():
+    rows = re.findall(r"^  \| (?:Monday|Tuesday) (\d+) (\w+) (\d{4}) \| ([^|]+) \|", ENTRY, re.M)
+    listed = [dt.date(int(y), MONTHS.index(m) + 1, int(d)) for d, m, y, _ in rows]
+    assert listed == [d for d, _ in ELECTIONS]
+    assert all(kind.lower() in election.lower() for (_, kind), (*_, election) in zip(ELECTIONS, rows))
+
+
+@pytest.mark.parametrize("market", ["Settlement", "TASE"])
+def test_the_exchange_changes_its_week_in_january_2026(market):
+    calendar = Calendar.israel(market)
+    # day: (a weekend day, a business day)
+    days = {Date(1, 1, 2026): (False, True),   # a Thursday of the old week
+            Date(2, 1, 2026): (True, False),   # Friday of the old weekend
+            Date(3, 1, 2026): (True, False),
+            Date(4, 1, 2026): (True, False),   # Sunday of the new weekend: no trading
+            Date(5, 1, 2026): (False, True),   # the new week's first day
+            Date(9, 1, 2026): (False, True)}   # the first Friday that trades
+    for day, (weekend, business) in days.items():
+        assert (calendar.is_weekend(day), calendar.is_business_day(day)) == (weekend, business), day
+
+
+def exchange_weekend(day):
+    friday_saturday = day <= dt.date(2026, 1, 2)
+    return day.weekday() in ((4, 5) if friday_saturday else (5, 6))
+
+
+def exchange_closings(year):
+    """The exchange's closings of the year off its weekend, counted afresh: its feasts and eves, the election
+    days and, from 9 January 2026, each Friday before a Sunday it closes."""
+    def closes(day):
+        return day in jewish_days(EXCHANGE, day.year) or day in ELECTION_DAYS
+
+    day, out = dt.date(year, 1, 1), set()
+    while day.year == year:
+        friday_rule = day >= dt.date(2026, 1, 9) and day.weekday() == 4 and closes(day + 2 * DAY)
+        if not exchange_weekend(day) and (closes(day) or friday_rule):
+            out.add(day)
+        day += DAY
+    return out
+
+
+@pytest.mark.parametrize("market", ["Settlement", "TASE"])
+def test_the_exchange_closes_exactly_its_feasts_eves_elections_and_fridays(market):
+    calendar = Calendar.israel(market)
+    for year in range(FIRST, LAST + 1):
+        assert closed_weekdays(calendar, year) == exchange_closings(year), year
+
+
+@pytest.mark.parametrize("friday, business, why", [
+    (Date(18, 5, 2029), False, "before Shavuot on Sunday 20 May"),
+    (Date(11, 5, 2029), True, "before an ordinary Sunday"),
+    (Date(18, 9, 2026), False, "before the eve of Yom Kippur on Sunday 20 September"),
+    (Date(10, 3, 2028), False, "before Purim on Sunday 12 March"),
+    (Date(20, 7, 2029), False, "before Tisha B'Av on Sunday 22 July"),
+])
+def test_the_entrys_fridays(friday, business, why):
+    for market in ("Settlement", "TASE"):
+        assert Calendar.israel(market).is_business_day(friday) is business, why
+    assert Calendar.israel("SHIR").is_business_day(friday), "the fixings keep their week"
+
+
+def last_monday_of_may(year):
+    day = dt.date(year, 5, 31)
+    return day - day.weekday() * DAY
+
+
+def easter_sunday(year):
+    a, b, c = year % 19, year // 100, year % 100
+    d, e = divmod(b, 4)
+    f = (b + 8) // 25
+    g = (b - f + 1) // 3
+    h = (19 * a + b - d - g + 15) % 30
+    i, k = divmod(c, 4)
+    l_ = (32 + 2 * e + 2 * i - h - k) % 7
+    m = (a + 11 * h + 22 * l_) // 451
+    month, day = divmod(h + l_ - 7 * m + 114, 31)
+    return dt.date(year, month, day + 1)
+
+
+# Each foreign holiday the entry may name, with its date in a year.
+FOREIGN_DAYS = {
+    "New Year's Day (1 January)": lambda y: dt.date(y, 1, 1),
+    "New Year's Day's Monday substitute (2 January)": lambda y: dt.date(y, 1, 2),
+    "Good Friday": lambda y: easter_sunday(y) - 2 * DAY,
+    "Easter Monday": lambda y: easter_sunday(y) + DAY,
+    "VE Day (8 May), the UK's early May bank holiday of 2020": lambda y: dt.date(y, 5, 8),
+    "The last Monday of May": last_monday_of_may,
+    "The Platinum Jubilee (3 June)": lambda y: dt.date(y, 6, 3),
+    "Christmas Day (25 December)": lambda y: dt.date(y, 12, 25),
+    "Boxing Day (26 December)": lambda y: dt.date(y, 12, 26),
+}
+
+
+def years_named(text):
+    """"every year", "every year but 2002 and 2012", "in 2019 and 2020", "in 2023": the years of the calendar
+    that the entry names."""
+    every = re.fullmatch(r"every year(?: but (.+))?", text)
+    listed = every.group(1) if every else re.fullmatch(r"in (.+)", text).group(1)
+    years = {int(y) for y in re.split(r", | and ", listed or "")} if listed else set()
+    assert years <= set(range(FIRST, LAST + 1)), text
+    return set(range(FIRST, LAST + 1)) - years if every else years
+
+
+def foreign_holidays():
+    """The entry's foreign holidays of the fixing calendars: {market: {name: years}}."""
+    out = {"SHIR": {}, "Telbor": {}}
+    bullets = re.findall(r"^  - (.+?)(?=^  - |^\s*$)", ENTRY, re.M | re.S)
+    assert bullets
+    for bullet in bullets:
+        name, _, markets = " ".join(bullet.split()).rstrip(".").rpartition(": ")
+        assert name in FOREIGN_DAYS, name
+        for part in markets.split("; "):
+            market, _, years = part.partition(" ")
+            assert name not in out[market], name
+            out[market][name] = years_named(years)
+    return out
+
+
+@pytest.mark.parametrize("market, kept", [("SHIR", SHIR), ("Telbor", TELBOR)])
+def test_each_foreign_holiday_the_entry_names_closes_in_exactly_its_years(market, kept):
+    named = foreign_holidays()[market]
+    assert named
+    calendar = Calendar.israel(market)
+    for year in range(FIRST, LAST + 1):
+        closed = closed_weekdays(calendar, year)
+        jewish = {d for d in jewish_days(kept, year) | ELECTION_DAYS if d.year == year and d.weekday() < 5}
+        assert jewish <= closed, year
+        foreign = {name: FOREIGN_DAYS[name](year) for name in named}
+        for name, day in foreign.items():
+            if day.weekday() < 5 and day not in jewish:
+                assert (day in closed) == (year in named[name]), (name, day)
+        # every closing is a Jewish holiday, an election day or a foreign holiday named for the year
+        explained = jewish | {day for name, day in foreign.items() if year in named[name]}
+        assert closed - explained == set(), year
