@@ -462,7 +462,7 @@ TABLE = {
     "instruments.CapFloor.set_black_engine": ATTACHED,
     "instruments.CapFloor.set_tree_engine": ATTACHED,
     "instruments.CreditDefaultSwap.implied_hazard_rate": one(
-        "engine and discount curve", lambda own, held: own.credit.cds().implied_hazard_rate(
+        "CDS and discount curve", lambda own, held: own.credit.cds().implied_hazard_rate(
             0.0, following(held.credit.settings, CREDIT_TODAY), A365, 0.4, 1e-8,
             orvane.instruments.PricingModel.Midpoint)),
     "instruments.CreditDefaultSwap.price": ATTACHED,

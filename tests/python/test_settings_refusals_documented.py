@@ -427,7 +427,7 @@ CASES = [
     (IsdaCdsEngine, "engine and probability curve",
      lambda a, b: IsdaCdsEngine(b.hazard(), 0.4, a.flat, a.settings)),
     (IsdaCdsEngine, "engine and discount curve", lambda a, b: IsdaCdsEngine(a.hazard(), 0.4, b.curve, a.settings)),
-    (CreditDefaultSwap.implied_hazard_rate, "engine and discount curve",
+    (CreditDefaultSwap.implied_hazard_rate, "CDS and discount curve",
      lambda a, b: cds(a).implied_hazard_rate(0.0, b.curve, A365, 0.4, 1e-8, PricingModel.Midpoint)),
     # equity processes over two curves
     (BlackScholesProcess.from_curves, "risk-free and dividend curves",
