@@ -480,7 +480,7 @@ TABLE = {
         ("swap and index", lambda own, held: MakeOis(Period(2, "Years"), held.side.estr, own.settings)),
         ("swap and discount curve", lambda own, held: MakeOis(
             Period(2, "Years"), own.side.estr, own.settings, fixed_rate=0.03,
-            discounting_term_structure=held.moving_curve).build())]),
+            discounting_term_structure=held.moving_curve))]),
     "instruments.MakeVanillaSwap": one("swap and index", lambda own, held: MakeVanillaSwap(
         Period(2, "Years"), held.side.euribor, own.settings)),
     "instruments.MakeYoYInflationCapFloor": Refused([
