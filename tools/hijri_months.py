@@ -21,24 +21,27 @@ bisection around Meeus' mean new moon (ch. 49), to a second; it falls within a m
 (6 January 2000 18:14, 29 March 2025 10:58, 18 February 2034 23:10 UTC: here 18:13:52, 10:58:44, 23:11:06).
 
 Conventions the criterion leaves open, each settled by the authority's own dates:
-- The moon's altitude is topocentric (seen from sea level, parallax included) and airless; the elongation is
-  geocentric. A geocentric altitude would start Dhu al-Hijja 1437 on 2 September 2016 (Kurban Bayramı
-  11 September); the authority kept 12 September. A topocentric elongation would start Shawwal 1437 on
-  6 July 2016; the authority kept 5 July. (Column `geocentric`: the first day a geocentric altitude gives.)
+- The moon's altitude is topocentric (seen from sea level, parallax included) and airless (no refraction
+  added); the elongation is geocentric (seen from the Earth's centre). A geocentric altitude would start Dhu
+  al-Hijja 1437 on 2 September 2016 (Kurban Bayramı 11 September); the authority kept 12 September. A topocentric
+  elongation would start Shawwal 1437 on 6 July 2016; the authority kept 5 July. (Column `geocentric`: the first
+  day a geocentric altitude gives; --readings: every month each other reading moves.) A topocentric elongation
+  would also start two projected months a day later, Shawwal 1449 and 1459 (Ramazan Bayramı 2028 and 2037); a
+  refracted altitude moves no month of 2016 to 2040.
 - Sunset is the sun's centre 0.833 degrees below the horizon (upper limb on the horizon, with refraction); fajr
   is the sun 18 degrees below it.
 - The places looked at lie between 60 degrees south and 60 degrees north. "Land in the Americas" is, at each
   latitude, the westernmost land of the continent and of its coastal islands, from Alaska to Tierra del Fuego: a
-  line through the points of AMERICAS_WEST_COAST, straight between them, with Nunivak Island, Unimak, Haida Gwaii,
-  Vancouver Island and Chiloé on it; within the places looked at it runs from 60 degrees north, on Nunivak Island,
-  to 56 degrees south, at Cape Horn. At one latitude the westernmost land sees the moon highest and oldest at its
-  sunset. Islands far off the coast (the Pribilofs, the Aleutians beyond Unimak, Hawaii, the Galápagos) are not
-  the continent, and St Lawrence Island lies north of 60 degrees; with Hawaii the 2016 Kurban Bayramı would come a
-  day early. "New Zealand's dawn" is the earliest fajr in New Zealand, among
-  North Cape, East Cape, Wellington, Bluff and the Chatham Islands (Chatham and Pitt Island): the Chatham Islands
-  keep New Zealand's date and see its first dawn, some 35 minutes before East Cape. No month of 2016 to 2026
-  turns on Nunivak Island or the Chatham Islands, so no published date settles these two; the first month that
-  does is Dhu al-Hijja 1453 (below).
+  line through the points of AMERICAS_WEST_COAST, straight between them, with Nunivak Island, Unimak (to Cape
+  Sarichef, its western end), Haida Gwaii, Vancouver Island and Chiloé on it; within the places looked at it runs
+  from 60 degrees north, on Nunivak Island, to 56 degrees south, at Cape Horn. At one latitude the westernmost
+  land sees the moon highest and oldest at its sunset. Islands far off the coast (the Pribilofs, the Aleutians
+  beyond Unimak, Hawaii, the Galápagos) are not the continent, and St Lawrence Island lies north of 60 degrees;
+  with Hawaii the 2016 Kurban Bayramı would come a day early. "New Zealand's dawn" is the earliest fajr in New
+  Zealand, among North Cape, East Cape, Wellington, Bluff and the Chatham Islands (Chatham and Pitt Island): the
+  Chatham Islands keep New Zealand's date and see its first dawn, some 35 minutes before East Cape. No month of
+  2016 to 2026 turns on Nunivak Island or the Chatham Islands, so no published date settles these two; the first
+  month that does is Dhu al-Hijja 1453 (below).
 The dates these give agree with the Turkish table from 2016 on (the validation table).
 
 Before 2016 the table holds the Presidency's published dates. They agree with the dates this tool gives in every
@@ -59,14 +62,14 @@ here, the clause fails and the month starts on 13 March; with the mainland's daw
 (Kurban Bayramı on 21 March). Off the line, Alaska's islands (ALASKA_ISLANDS) meet the altitude and elongation that
 evening too, St Lawrence Island by 0.17 degree, the Pribilofs by 0.14 to 0.16 and the Aleutians by 0.05 (Dutch
 Harbor) to 0.74 (Attu); the clause fails on its dawn all the same. Dhu al-Hijja 1457 (Kurban Bayramı 8 February
-2036) would start a day earlier if the Aleutians counted: on the evening of 28 January the line falls short by 0.50
-degree, Adak and the Delarof Islands meet the altitude and elongation by 0.09 to 0.21, and the conjunction
-(10:17 UTC) precedes New Zealand's fajr by 4.3 hours; Kurban Bayramı would be on 7 February. Those two are the only
-months of 2000 to 2040 in which one of these islands meets them on an evening that starts no month, besides
-Dhu al-Hijja 1447 (2026) and Shawwal 1451 (2030), whose conjunctions come after New Zealand's dawn (the section
-printed last but one).
+2036) would start a day earlier if the Aleutians counted: on the evening of 28 January the line falls short by 0.47
+degree (at Cape Sarichef), Adak and the Delarof Islands meet the altitude and elongation by 0.09 to 0.21, and the
+conjunction (10:17 UTC) precedes New Zealand's fajr by 4.3 hours; Kurban Bayramı would be on 7 February. Those two
+are the only months of 2000 to 2040 in which one of these islands meets them on an evening that starts no month,
+besides Dhu al-Hijja 1447 (2026) and Shawwal 1451 (2030), whose conjunctions come after New Zealand's dawn (section
+5 of the output).
 
-The Tadawul's table (core/time/calendars/saudi_arabia.cpp) holds the days Saudi Arabia announced. The last section
+The Tadawul's table (core/time/calendars/saudi_arabia.cpp) holds the days Saudi Arabia announced. Section 6
 sets each of its Eids against the Umm al-Qura calendar's rule (a month begins on the day after its 29th when the
 conjunction comes before sunset at Mecca and the moon sets after the sun there; moonset is the moon's centre at
 0.7275 times its horizontal parallax less 34 arcminutes of refraction, Meeus ch. 15), today's rule applied to every
@@ -81,16 +84,20 @@ Usage:
   python3 tools/hijri_months.py                    # the tables below, 2000 to 2040
   python3 tools/hijri_months.py --years 2026-2040  # any span within 1950..2100
   python3 tools/hijri_months.py --years 1998-2029  # every Eid of the Tadawul's table
+  python3 tools/hijri_months.py --years 2016-2040 --readings  # and the months other readings would move
 
 Prints: (1) every Shawwal and Dhu al-Hijja of the span with its conjunction, the rule that starts it and the
 feast's first day; (2) Turkey's table rows (core/time/calendars/turkey.cpp) against the computed feasts; (3) the
 weekday rows the computed feasts give, in the row format of turkey.cpp; (4) the first days of the two feasts in
 the form of the moon-sighting tables (core/time/calendars/islamic_holidays.cpp); (5) the evenings on which
 Alaska's islands off the line meet the altitude and elongation, and what the clause would then do; (6) the
-Tadawul's Eids of the span against the Umm al-Qura calendar's rule. Pure Python and NumPy.
+Tadawul's Eids of the span against the Umm al-Qura calendar's rule; with --readings, (7) the months of the span
+that each other reading of the moon (OTHER_READINGS) would move, with the margins of the evening that parts them.
+Pure Python and NumPy.
 """
 
 import argparse
+import collections
 import datetime as dt
 import math
 import pathlib
@@ -274,15 +281,54 @@ def altitude(lat, hour_angle, dec):
     return np.degrees(np.arcsin(np.sin(lat) * np.sin(dec) + np.cos(lat) * np.cos(dec) * np.cos(hour_angle)))
 
 
-def topocentric_altitude(lat, hour_angle, dec, dist):
-    """The moon's altitude seen from sea level at latitude lat (ch. 40, ch. 13)."""
+def parallax(lat, hour_angle, dec, dist):
+    """The moon's shift in right ascension and its declination (radians) seen from sea level at latitude lat
+    (ch. 40)."""
     u = np.arctan(0.99664719 * np.tan(lat))
     rho_sin, rho_cos = 0.99664719 * np.sin(u), np.cos(u)
     sin_pi = EARTH_RADIUS_KM / dist
     den = np.cos(dec) - rho_cos * sin_pi * np.cos(hour_angle)
     d_ra = np.arctan2(-rho_cos * sin_pi * np.sin(hour_angle), den)
     dec_t = np.arctan2((np.sin(dec) - rho_sin * sin_pi) * np.cos(d_ra), den)
-    return altitude(lat, hour_angle - d_ra, dec_t)
+    return d_ra, dec_t
+
+
+def refraction(alt):
+    """The refraction (degrees) that lifts a body at true altitude alt (degrees) (Saemundsson, ch. 16); none
+    below -1 degree, where no margin of the rule lies."""
+    safe = np.maximum(alt, -1.0)
+    return np.where(alt > -1.0, 1.02 / np.tan(np.radians(safe + 10.3 / (safe + 5.11))) / 60.0, 0.0)
+
+
+# How the moon's altitude and elongation are read: each from the observer at sea level ("topocentric") or from the
+# Earth's centre ("geocentric"), and the altitude with refraction or airless. TABLES is the tables' reading; the
+# others are those the Presidency's published dates would settle, or that a projected month turns on.
+Reading = collections.namedtuple("Reading", "altitude elongation refracted")
+TABLES = Reading("topocentric", "geocentric", False)
+GEOCENTRIC_ALTITUDE = Reading("geocentric", "geocentric", False)
+OTHER_READINGS = {
+    "a geocentric altitude": GEOCENTRIC_ALTITUDE,
+    "a topocentric elongation": Reading("topocentric", "topocentric", False),
+    "a refracted altitude": Reading("topocentric", "geocentric", True),
+}
+
+
+def moon_seen(lat, hour_angle, sun_ra, sun_dec, moon_ra, moon_dec, dist, elong, reading):
+    """The moon's altitude and elongation (degrees) at latitude lat under `reading`, from its geocentric place,
+    the sun's, and the geocentric elongation elong (as sky gives them)."""
+    d_ra, dec_t = parallax(lat, hour_angle, moon_dec, dist)
+    if reading.altitude == "topocentric":
+        alt = altitude(lat, hour_angle - d_ra, dec_t)
+    else:
+        alt = altitude(lat, hour_angle, moon_dec)
+    if reading.refracted:
+        alt = alt + refraction(alt)
+    if reading.elongation == "topocentric":
+        # the sun's own parallax (9 arcseconds) is left out
+        cos_elong = (np.sin(sun_dec) * np.sin(dec_t)
+                     + np.cos(sun_dec) * np.cos(dec_t) * np.cos(sun_ra - (moon_ra + d_ra)))
+        elong = np.degrees(np.arccos(np.clip(cos_elong, -1.0, 1.0)))
+    return alt, np.broadcast_to(elong, np.shape(alt))
 
 
 # ---- conjunction (ch. 49 for the first guess) ----
@@ -313,6 +359,8 @@ AMERICAS_WEST_COAST = [
     (60.4, -166.2), (60.3, -166.8), (60.2, -167.4), (60.1, -167.3), (60.0, -167.1), (59.9, -166.8), (59.8, -166.2),
     (59.8, -164.2),
     (58.7, -162.0), (57.5, -158.5), (56.0, -161.0), (55.0, -163.5), (54.8, -164.4),
+    # Unimak's western end, Cape Sarichef
+    (54.6, -164.93),
     (54.0, -133.1), (52.5, -131.6), (50.8, -128.4), (49.0, -126.0), (48.4, -124.7), (46.0, -124.0),
     (43.0, -124.5), (40.4, -124.4), (38.0, -123.0), (36.0, -121.5), (34.5, -120.6), (32.5, -117.1),
     (30.0, -115.8), (27.85, -115.1), (25.0, -112.2), (22.9, -109.9), (21.5, -105.3), (20.4, -105.7),
@@ -379,7 +427,7 @@ def sun_event(lat, lon, jd_noon_guess, altitude_deg, evening):
 LATITUDES = np.radians(np.arange(-LATITUDE_LIMIT, LATITUDE_LIMIT + 0.01, 0.5))
 
 
-def sunset_margins(jd_ut, conj, topocentric):
+def sunset_margins(jd_ut, conj, reading):
     """At each instant of jd_ut (rows) and latitude of LATITUDES (columns), min(altitude - 5, elongation - 8) where
     the sun is setting (-inf where it does not set, or before conj), and the east longitude of that sunset."""
     jd_ut = np.asarray(jd_ut, dtype=float)
@@ -390,31 +438,28 @@ def sunset_margins(jd_ut, conj, topocentric):
     h_sun = np.arccos(np.clip(cos_h, -1.0, 1.0))
     local_sidereal = sun_ra + h_sun
     h_moon = local_sidereal - moon_ra
-    if topocentric:
-        alt = topocentric_altitude(lat, h_moon, moon_dec, dist)
-    else:
-        alt = altitude(lat, h_moon, moon_dec)
+    alt, elong = moon_seen(lat, h_moon, sun_ra, sun_dec, moon_ra, moon_dec, dist, elong, reading)
     margin = np.minimum(alt - MIN_ALTITUDE, elong - MIN_ELONGATION)
     margin = np.where(has_sunset & (jd_ut[:, None] > conj), margin, -np.inf)
     return margin, np.degrees(local_sidereal - theta + math.pi) % 360.0 - 180.0
 
 
-def terminator_margin(jd_ut, conj, topocentric):
+def terminator_margin(jd_ut, conj, reading):
     """At each instant of jd_ut (after conj), the best min(altitude - 5, elongation - 8) over the places where
     the sun is setting; with the latitude and east longitude of that place."""
-    margin, lon = sunset_margins(jd_ut, conj, topocentric)
+    margin, lon = sunset_margins(jd_ut, conj, reading)
     best = np.unravel_index(np.argmax(margin), margin.shape)
     return margin[best], np.degrees(LATITUDES[best[1]]), lon[best]
 
 
-def world_rule(day, conj, topocentric):
+def world_rule(day, conj, reading):
     """The main rule for Gregorian day `day`: the best margin over sunsets from the conjunction to 24:00 UTC."""
     end = jd_of(day) + 1.0
     start = max(conj, end - 1.5)
     times = np.arange(end, start, -2.0 / 1440.0)  # every two minutes back from 24:00 UTC
     best = (-np.inf, 0.0, 0.0)
     for chunk in np.array_split(times, max(1, len(times) // 120)):
-        m = terminator_margin(chunk, conj, topocentric)
+        m = terminator_margin(chunk, conj, reading)
         if m[0] > best[0]:
             best = m
     return best
@@ -427,7 +472,7 @@ def after_midnight(day, conj):
     end = jd_of(day) + 1.0
     times = np.arange(end + 1.0 / 1440.0, end + 0.5, 2.0 / 1440.0)  # every two minutes, to 12:00 UTC
     for chunk in np.array_split(times, len(times) // 60):
-        margin, lon = sunset_margins(chunk, conj, topocentric=True)
+        margin, lon = sunset_margins(chunk, conj, TABLES)
         margin = np.where(chunk[:, None] + lon / 360.0 < end, margin, -np.inf)
         rows = np.nonzero(np.max(margin, axis=1) >= 0)[0]
         if len(rows):
@@ -437,7 +482,7 @@ def after_midnight(day, conj):
     return None
 
 
-def evening_margin(lat, lon, day, conj, topocentric=True, min_altitude=MIN_ALTITUDE, min_elongation=MIN_ELONGATION):
+def evening_margin(lat, lon, day, conj, reading=TABLES, min_altitude=MIN_ALTITUDE, min_elongation=MIN_ELONGATION):
     """At the sunset of local day `day` at each place (arrays of latitude and east longitude, degrees): the margin
     min(altitude - min_altitude, elongation - min_elongation), -inf where the sun does not set or sets before conj;
     and the moon's altitude and elongation there, in degrees."""
@@ -448,16 +493,16 @@ def evening_margin(lat, lon, day, conj, topocentric=True, min_altitude=MIN_ALTIT
     sun_ra, sun_dec, moon_ra, moon_dec, dist, theta, elong = sky(sunset)
     h_moon = theta + np.radians(lon) - moon_ra
     lat_r = np.radians(lat)
-    alt = topocentric_altitude(lat_r, h_moon, moon_dec, dist) if topocentric else altitude(lat_r, h_moon, moon_dec)
+    alt, elong = moon_seen(lat_r, h_moon, sun_ra, sun_dec, moon_ra, moon_dec, dist, elong, reading)
     margin = np.where(ok, np.minimum(alt - min_altitude, elong - min_elongation), -np.inf)
     return margin, alt, elong
 
 
-def americas_rule(day, conj, topocentric):
+def americas_rule(day, conj, reading=TABLES):
     """The clause for the Americas on Gregorian day `day`: the best margin over the sunsets of that local day on
     the western coast, and the hours from the conjunction to New Zealand's dawn of the next local day."""
     lat, lon = COAST[:, 0], COAST[:, 1]
-    margin = evening_margin(lat, lon, day, conj, topocentric)[0]
+    margin = evening_margin(lat, lon, day, conj, reading)[0]
     i = int(np.argmax(margin))
     nz_lat, nz_lon = np.array(NEW_ZEALAND).T
     next_day = day + dt.timedelta(days=1)
@@ -466,15 +511,15 @@ def americas_rule(day, conj, topocentric):
     return margin[i], lat[i], lon[i], (fajr - conj) * 24.0, (mainland - conj) * 24.0
 
 
-def month_start(conj, topocentric=True):
+def month_start(conj, reading=TABLES):
     """The first day of the month whose conjunction is conj, the rule that starts it, and each evening tried:
     (day, world margin, Americas margin, its latitude and longitude, hours from the conjunction to New Zealand's
     fajr and to its mainland's)."""
     day = date_of(conj)
     evenings = []
     while True:
-        world = world_rule(day, conj, topocentric)
-        americas = americas_rule(day, conj, topocentric)
+        world = world_rule(day, conj, reading)
+        americas = americas_rule(day, conj, reading)
         evenings.append((day, world[0]) + tuple(americas))
         if world[0] >= 0:
             return day + dt.timedelta(days=1), "world", evenings
@@ -491,7 +536,7 @@ def wider_americas(day, conj):
     names, lat, lon = zip(*ALASKA_ISLANDS)
     margin = evening_margin(lat, lon, day, conj)[0]
     met = [(name, float(m)) for name, m in zip(names, margin) if m >= 0]
-    fajr_after_conj = americas_rule(day, conj, topocentric=True)[3] > 0
+    fajr_after_conj = americas_rule(day, conj)[3] > 0
     return met, bool(met) and fajr_after_conj
 
 
@@ -580,18 +625,21 @@ def lunations_of_years(first, last):
             yield k, year, month
 
 
-def compute(first, last):
+def compute(first, last, readings=False):
+    """The months of the span; with readings, each month's start and evenings under OTHER_READINGS too."""
     rows = []
     for k, hyear, hmonth in lunations_of_years(first, last):
         conj = conjunction(k)
         start, rule, evenings = month_start(conj)
-        geo_start = month_start(conj, topocentric=False)[0]
         name, offset, length = FEASTS[hmonth]
         feast = start + dt.timedelta(days=offset)
         if first <= feast.year <= last:
+            other = {label: month_start(conj, reading) for label, reading in OTHER_READINGS.items()
+                     if readings or reading == GEOCENTRIC_ALTITUDE}
             late = [after_midnight(e[0], conj) for e in evenings[:-1]]
             rows.append(dict(k=k, hyear=hyear, hmonth=hmonth, conj=conj, start=start, rule=rule, evenings=evenings,
-                             late=late, geo_start=geo_start, feast=feast, name=name, length=length))
+                             late=late, geo_start=other["a geocentric altitude"][0], other=other, feast=feast,
+                             name=name, length=length))
     return rows
 
 
@@ -797,6 +845,27 @@ def print_wider(rows):
                   + outcome)
 
 
+def print_readings(rows):
+    print()
+    print("Other readings of the moon (OTHER_READINGS): each month of the span whose first day one of them moves,")
+    print("and on the evening before the sooner of the two first days the world rule's margin, the Americas clause's")
+    print("margin with its place and the hours from the conjunction to New Zealand's fajr, under the tables' reading")
+    print("and under the other (tables / other)")
+    for label in OTHER_READINGS:
+        moved = [r for r in rows if r["other"][label][0] != r["start"]]
+        print(f"{label}: {len(moved)} month(s) move")
+        for r in moved:
+            start, _, evenings = r["other"][label]
+            day = min(start, r["start"]) - dt.timedelta(days=1)
+            offset = FEASTS[r["hmonth"]][1]
+            (_, w0, a0, lat0, lon0, f0, _), = [e for e in r["evenings"] if e[0] == day]
+            (_, w1, a1, lat1, lon1, _, _), = [e for e in evenings if e[0] == day]
+            print(f"  {MONTH_NAMES[r['hmonth']]} {r['hyear']} ({r['name']} {r['feast']}): starts on {start}"
+                  f" ({r['name']} {start + dt.timedelta(days=offset)}), not {r['start']}; evening {day}:"
+                  f" world {w0:+.2f} / {w1:+.2f}, Americas {a0:+.2f} ({lat0:+.1f}, {lon0:+.1f}) /"
+                  f" {a1:+.2f} ({lat1:+.1f}, {lon1:+.1f}), fajr-conj {f0:+.2f}h")
+
+
 def print_tadawul(first, last):
     print()
     print("The Tadawul's Eids (core/time/calendars/saudi_arabia.cpp) against the Umm al-Qura calendar's rule, and at")
@@ -812,6 +881,8 @@ def print_tadawul(first, last):
 def main(argv=None):
     parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
     parser.add_argument("--years", default="2000-2040", help="Gregorian years, e.g. 2000-2040")
+    parser.add_argument("--readings", action="store_true",
+                        help="also print the months other readings of the moon would move (OTHER_READINGS)")
     args = parser.parse_args(argv)
     first, _, last = args.years.partition("-")
     try:
@@ -820,13 +891,15 @@ def main(argv=None):
         parser.error("years must read FIRST-LAST, e.g. 2000-2040")
     if not 1950 <= first <= last <= 2100:
         parser.error("years must lie within 1950..2100")
-    rows = compute(first, last)
+    rows = compute(first, last, args.readings)
     print_months(rows)
     print_turkey(rows)
     print_rows(rows)
     print_first_days(rows)
     print_wider(rows)
     print_tadawul(first, last)
+    if args.readings:
+        print_readings(rows)
 
 
 if __name__ == "__main__":

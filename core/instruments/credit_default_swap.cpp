@@ -238,6 +238,9 @@ Real CreditDefaultSwap::implied_hazard_rate(const Handle<YieldTermStructure>& di
                                             PricingModel model, Real target_npv, Real recovery_rate,
                                             Real accuracy) const {
     constexpr std::size_t MAX_EVALUATIONS = 100;
+    // Compared here, not left to the engine built below: the caller passed
+    // a curve, not an engine, and the refusal names what was passed.
+    ORV_REQUIRE(share_settings(followed_settings(discount), settings_), "CDS and discount curve must share settings");
     const std::shared_ptr<SimpleQuote> hazard = SimpleQuote::make();
     // Referenced on the evaluation date itself, weekend or not: the ISDA
     // engine wants its curves to start today.

@@ -191,7 +191,9 @@ public:
     [[nodiscard]] Date protection_end_date() const;
 
     // The flat hazard rate at which the contract, valued by the engine of
-    // `model` on `discount` with `recovery_rate`, is worth `target_npv`. The
+    // `model` on `discount` with `recovery_rate`, is worth `target_npv`.
+    // First fails with "CDS and discount curve must share settings" when
+    // `discount` follows another Settings than the contract. The
     // trial curve is a FlatHazardRate on `day_counter` referenced on the
     // evaluation date itself (it follows the contract's settings); the ISDA
     // trial engine uses Taylor, HalfDayBias and Piecewise. Brent after

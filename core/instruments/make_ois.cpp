@@ -95,6 +95,9 @@ MakeOis MakeOis::with_fixed_leg_day_count(DayCounter day_counter) && {
     return std::move(*this).set(&MakeOis::fixed_leg_day_count_, std::move(day_counter));
 }
 MakeOis MakeOis::with_discounting_term_structure(Handle<YieldTermStructure> curve) && {
+    // refused where the curve is given; assemble() checks again for a later
+    // with_settings or a relinked handle
+    ORV_REQUIRE(share_settings(followed_settings(curve), settings_), "swap and discount curve must share settings");
     return std::move(*this).set(&MakeOis::discounting_term_structure_, std::move(curve));
 }
 MakeOis MakeOis::with_payment_calendar(Calendar calendar) && {
@@ -147,7 +150,8 @@ Date MakeOis::start_date(const Calendar& calendar) const {
 
 std::shared_ptr<OvernightIndexedSwap> MakeOis::assemble(const Schedule& schedule, const DayCounter& fixed_day_count,
                                                         Real fixed_rate) const {
-    // checked before the swap registers with its index
+    // checked before the swap registers with its index: with_settings or a
+    // relinked handle may have parted the curve from the settings
     ORV_REQUIRE(!discounting_term_structure_ || share_settings(followed_settings(*discounting_term_structure_), settings_),
                 "swap and discount curve must share settings");
     auto swap = OvernightIndexedSwap::with_nominal(swap_type_, schedule, fixed_day_count, schedule, overnight_index_,

@@ -10,7 +10,8 @@
 // priced and the final swap is built at its fair rate.
 //
 // A value configured by consuming setters: each takes the builder (an
-// rvalue) and returns it; none fails. build() consumes it.
+// rvalue) and returns it; only with_discounting_term_structure fails.
+// build() consumes it.
 #pragma once
 
 #include <cstdint>
@@ -61,6 +62,8 @@ public:
     MakeOis with_nominal(Real nominal) &&;
     MakeOis with_overnight_spread(Real spread) &&;
     MakeOis with_fixed_leg_day_count(DayCounter day_counter) &&;
+    // "swap and discount curve must share settings" when `curve` follows
+    // another Settings than the builder's.
     MakeOis with_discounting_term_structure(Handle<YieldTermStructure> curve) &&;
     MakeOis with_payment_calendar(Calendar calendar) &&;
     MakeOis with_payment_lag(std::uint32_t lag) &&;
@@ -82,8 +85,11 @@ public:
     // observation shift; "no evaluation date set: MakeOIS needs a reference
     // date to derive the start date"; "cannot build a Period from an unknown
     // frequency"; the schedule input errors (an end not after the start,
-    // end of month under a rule that refuses it); and the errors of the leg
-    // builders, the index and (par swaps) the pricing of the temporary swap.
+    // end of month under a rule that refuses it); "swap and discount curve
+    // must share settings" when a later with_settings or a relinked handle
+    // left the curve on another Settings, before any swap is built; and the
+    // errors of the leg builders, the index and (par swaps) the pricing of
+    // the temporary swap.
     [[nodiscard]] std::shared_ptr<OvernightIndexedSwap> build() &&;
 
 private:

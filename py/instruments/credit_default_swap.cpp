@@ -309,9 +309,9 @@ Returns:
 Raises:
     OrvaneError: On a malformed contract and when the solve does not
         converge, which includes a pricing failure at some hazard rate;
-        "engine and discount curve must share settings" when discount
+        "CDS and discount curve must share settings" when discount
         follows another Settings object than the contract's, before any
-        solve.)";
+        engine is built or any solve.)";
 
 // Valuations read the curves, whose moving reference dates roll on their
 // calendars: the shared guarded-date rule turns a roll past a calendar's

@@ -140,8 +140,11 @@ Args:
 
 Raises:
     OrvaneError: "payment lag must not be negative" for a negative
-        payment_lag, or "swap and index must share settings" when
-        overnight_index was built on another Settings object.)";
+        payment_lag; "swap and index must share settings" when
+        overnight_index was built on another Settings object; "swap and
+        discount curve must share settings" when discounting_term_structure
+        follows another Settings object than settings. Both are refused
+        here, not at build().)";
 
 constexpr const char* BUILD_DOC = R"(build($self)
 --
@@ -154,9 +157,7 @@ Returns:
 Raises:
     OrvaneError: If effective_date is unset and no evaluation date is set,
         if the schedule or the overnight leg is degenerate, or if the
-        par-rate fill fails to price; "swap and discount curve must share
-        settings" when discounting_term_structure follows another Settings
-        object than settings, checked before the swap is built.)";
+        par-rate fill fails to price.)";
 
 PyMakeOis make_new(const PyPeriod& swap_tenor, const PyOvernightIndex& overnight_index, const PySettings& settings,
                    Opt<std::optional<double>> fixed_rate, Opt<std::optional<Ref<PyPeriod>>> forward_start,

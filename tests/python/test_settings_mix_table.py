@@ -462,7 +462,7 @@ TABLE = {
     "instruments.CapFloor.set_black_engine": ATTACHED,
     "instruments.CapFloor.set_tree_engine": ATTACHED,
     "instruments.CreditDefaultSwap.implied_hazard_rate": one(
-        "engine and discount curve", lambda own, held: own.credit.cds().implied_hazard_rate(
+        "CDS and discount curve", lambda own, held: own.credit.cds().implied_hazard_rate(
             0.0, following(held.credit.settings, CREDIT_TODAY), A365, 0.4, 1e-8,
             orvane.instruments.PricingModel.Midpoint)),
     "instruments.CreditDefaultSwap.price": ATTACHED,
@@ -480,7 +480,7 @@ TABLE = {
         ("swap and index", lambda own, held: MakeOis(Period(2, "Years"), held.side.estr, own.settings)),
         ("swap and discount curve", lambda own, held: MakeOis(
             Period(2, "Years"), own.side.estr, own.settings, fixed_rate=0.03,
-            discounting_term_structure=held.moving_curve).build())]),
+            discounting_term_structure=held.moving_curve))]),
     "instruments.MakeVanillaSwap": one("swap and index", lambda own, held: MakeVanillaSwap(
         Period(2, "Years"), held.side.euribor, own.settings)),
     "instruments.MakeYoYInflationCapFloor": Refused([

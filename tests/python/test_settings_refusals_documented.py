@@ -295,8 +295,8 @@ CASES = [
     (VanillaSwap.price, "engine and discount curve", lambda a, b: a.swap().price(b.curve, a.settings)),
     (MakeVanillaSwap, "swap and index", lambda a, b: MakeVanillaSwap(Period(2, "Years"), b.euribor, a.settings)),
     (MakeOis, "swap and index", lambda a, b: MakeOis(Period(2, "Years"), b.estr, a.settings)),
-    (MakeOis.build, "swap and discount curve", lambda a, b: MakeOis(
-        Period(2, "Years"), a.estr, a.settings, fixed_rate=0.03, discounting_term_structure=b.curve).build()),
+    (MakeOis, "swap and discount curve", lambda a, b: MakeOis(
+        Period(2, "Years"), a.estr, a.settings, fixed_rate=0.03, discounting_term_structure=b.curve)),
     (BMASwap, "BMA swap indexes", lambda a, b: BMASwap(
         SwapType.Payer, 1e6, a.schedule(Frequency.Quarterly), 0.67, 0.0, a.euribor, A360,
         a.schedule(Frequency.Quarterly), b.bma, A360, a.settings)),
@@ -427,7 +427,7 @@ CASES = [
     (IsdaCdsEngine, "engine and probability curve",
      lambda a, b: IsdaCdsEngine(b.hazard(), 0.4, a.flat, a.settings)),
     (IsdaCdsEngine, "engine and discount curve", lambda a, b: IsdaCdsEngine(a.hazard(), 0.4, b.curve, a.settings)),
-    (CreditDefaultSwap.implied_hazard_rate, "engine and discount curve",
+    (CreditDefaultSwap.implied_hazard_rate, "CDS and discount curve",
      lambda a, b: cds(a).implied_hazard_rate(0.0, b.curve, A365, 0.4, 1e-8, PricingModel.Midpoint)),
     # equity processes over two curves
     (BlackScholesProcess.from_curves, "risk-free and dividend curves",
@@ -580,7 +580,7 @@ UNREACHED = [
      "compared with settings (\"surface and index must share settings\")"),
     ("helper and engine must share settings", "the year-on-year optionlet helper has no binding"),
 ]
-# "swap and discount curve must share settings" is raised by MakeOis.build; MakeVanillaSwap's own check is not
+# "swap and discount curve must share settings" is raised by MakeOis when made; MakeVanillaSwap's own check is not
 # reached from Python: it takes no discount curve there, and MakeSwaption gives it a swap index's, which the index
 # compared with its Settings when made.
 

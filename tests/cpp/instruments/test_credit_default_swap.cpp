@@ -431,5 +431,24 @@ TEST(CreditDefaultSwap, ImpliedHazardRateReportsSetUpAndValuationFailures) {
                  CoreError);
 }
 
+TEST(CreditDefaultSwap, ImpliedHazardRateRefusesADiscountCurveOnAnotherSettingsAsThePairPassed) {
+    CdsTestMarket market(Date(15, Month::February, 2024));
+    const auto other = Settings::make();
+    other->set_evaluation_date(market.today);  // equal dates, another object
+    const Handle<YieldTermStructure> elsewhere(FlatForward::moving_with_rate(
+        0, NullCalendar::make(), Actual365Fixed::make(), Compounding::Continuous, Frequency::Annual, other, 0.03));
+    const auto cds = MakeCreditDefaultSwap::from_term_date(Date(20, Month::March, 2029), 0.01, market.settings).build();
+    // the caller gave a curve, not an engine: the refusal names the contract
+    for (const PricingModel model : {PricingModel::Midpoint, PricingModel::Isda}) {
+        EXPECT_CORE_ERROR(
+            (void)cds->implied_hazard_rate(elsewhere, Actual365Fixed::make(), model, 0.0, 0.4, 1e-10),
+            "CDS and discount curve must share settings");
+    }
+    const Handle<YieldTermStructure> own(FlatForward::moving_with_rate(
+        0, NullCalendar::make(), Actual365Fixed::make(), Compounding::Continuous, Frequency::Annual, market.settings,
+        0.03));
+    EXPECT_GT(cds->implied_hazard_rate(own, Actual365Fixed::make(), PricingModel::Midpoint, 0.0, 0.4, 1e-10), 0.0);
+}
+
 }  // namespace
 }  // namespace orvane

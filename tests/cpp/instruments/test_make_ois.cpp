@@ -286,5 +286,33 @@ TEST(MakeOis, AnIndexOnAnotherSettingsIsRefusedByTheBuilderAndByTheSwap) {
     EXPECT_CORE_ERROR((void)m.builder().with_settings(other.settings).build(), "swap and index must share settings");
 }
 
+TEST(MakeOis, ADiscountCurveOnAnotherSettingsIsRefusedWhereItIsGivenAndAgainAtBuild) {
+    const Market m;
+    const Market other;  // equal dates, another object
+    const auto moving_on = [](const std::shared_ptr<Settings>& settings) {
+        return FlatForward::moving_with_rate(0, Target::make(), Actual365Fixed::make(), Compounding::Continuous,
+                                             Frequency::Annual, settings, 0.03);
+    };
+    EXPECT_CORE_ERROR((void)m.builder().with_discounting_term_structure(Handle<YieldTermStructure>(moving_on(
+                          other.settings))),
+                      "swap and discount curve must share settings");
+    // a curve moving on the builder's own Settings, or on none, is taken
+    (void)m.builder().with_discounting_term_structure(Handle<YieldTermStructure>(moving_on(m.settings))).build();
+    (void)m.builder().with_discounting_term_structure(other.curve).build();
+
+    // the two ways a taken curve can part from the builder's Settings later
+    const Handle<YieldTermStructure> own(moving_on(m.settings));
+    EXPECT_CORE_ERROR((void)m.builder()
+                          .with_discounting_term_structure(own)
+                          .with_settings(other.settings)
+                          .with_overnight_index(other.family("SONIA"))
+                          .build(),
+                      "swap and discount curve must share settings");
+    const RelinkableHandle<YieldTermStructure> relinked(moving_on(m.settings));
+    MakeOis builder = m.builder().with_discounting_term_structure(relinked);
+    relinked.link_to(moving_on(other.settings));
+    EXPECT_CORE_ERROR((void)std::move(builder).build(), "swap and discount curve must share settings");
+}
+
 }  // namespace make_ois_test
 }  // namespace orvane

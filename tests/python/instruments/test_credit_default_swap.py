@@ -6,12 +6,14 @@ import pytest
 
 import orvane
 from credit_market import A360, A365, TARGET, TODAY, Market
+from orvane import Settings
+from orvane.indexes import Estr
 from orvane.instruments import CreditDefaultSwap, MakeCreditDefaultSwap, PricingModel, ProtectionSide
 from orvane.quotes import SimpleQuote
 from orvane.pricingengines import IsdaCdsEngine, MidPointCdsEngine
 from orvane.results import Results
-from orvane.termstructures import FlatForward, FlatHazardRate
-from orvane.time import BusinessDayConvention, Date, DateGeneration, Frequency, Schedule
+from orvane.termstructures import FlatForward, FlatHazardRate, OISRateHelper, PiecewiseLogLinearDiscount
+from orvane.time import BusinessDayConvention, Date, DateGeneration, Frequency, Period, Schedule
 
 LOCATED = r"^core/[\w/]+\.cpp:\d+: "
 
@@ -332,6 +334,20 @@ def test_constructor_argument_errors(market, change, argument):
     args.update(change)
     with pytest.raises(TypeError, match=rf"^argument '{argument}'"):
         CreditDefaultSwap(**args)
+
+
+@pytest.mark.parametrize("model", MODELS)
+def test_implied_hazard_rate_names_the_pair_passed_for_a_curve_on_another_settings(market, model):
+    other = Settings()
+    other.set_evaluation_date(TODAY)  # equal dates, another object
+    helpers = [OISRateHelper(2, Period(years, "Years"), SimpleQuote(0.03), Estr(None, other), 0,
+                             BusinessDayConvention.Following, Frequency.Annual, Period(0, "Days"), other)
+               for years in (1, 5, 10)]
+    elsewhere = PiecewiseLogLinearDiscount(TODAY, helpers, A365)
+    with pytest.raises(orvane.OrvaneError, match=LOCATED + "CDS and discount curve must share settings$"):
+        market.cds().implied_hazard_rate(0.0, elsewhere, A365, 0.4, 1e-10, model)
+    # the caller passed no engine: neither the refusal nor the docstring speaks of one
+    assert "engine and discount curve" not in " ".join(CreditDefaultSwap.implied_hazard_rate.__doc__.split())
 
 
 def test_implied_hazard_rate_argument_errors(market):

@@ -43,6 +43,9 @@ def test_the_line_runs_from_nunivak_island_to_cape_horn():
     lat, lon = hm.COAST[:, 0], hm.COAST[:, 1]
     assert (lat.max(), lon[np.argmax(lat)]) == (60.0, -167.1)  # Nunivak Island's west, at the limit of 60 degrees
     assert (lat.min(), lon[np.argmin(lat)]) == (-56.0, -67.3)  # Cape Horn
+    # Unimak's western end, Cape Sarichef, is the line's westernmost point between Nunivak Island and Haida Gwaii
+    unimak = (lat > 54.0) & (lat < 59.0)
+    assert (lat[unimak][np.argmin(lon[unimak])], lon[unimak].min()) == (54.6, -164.93)
 
 
 @pytest.mark.parametrize("name, lat, lon", hm.ALASKA_ISLANDS, ids=[i[0] for i in hm.ALASKA_ISLANDS])
@@ -58,7 +61,7 @@ def test_kurban_bayrami_2032_meets_the_line_only_on_nunivak_island_and_fails_on_
     day = dt.date(2032, 3, 11)
     conj = conjunction_on(day)
     assert hm.datetime_of(conj).strftime("%H:%M") == "16:24"
-    margin, lat, lon, fajr, mainland = hm.americas_rule(day, conj, topocentric=True)
+    margin, lat, lon, fajr, mainland = hm.americas_rule(day, conj)
     assert (round(margin, 2), lat) == (0.04, 60.0)
     assert (minutes(fajr), minutes(mainland)) == (-27, 8)  # after the Chatham Islands' dawn, before the mainland's
     met = hm.COAST[hm.evening_margin(hm.COAST[:, 0], hm.COAST[:, 1], day, conj)[0] >= 0]
@@ -76,8 +79,10 @@ def test_eid_al_adha_2036_would_come_a_day_sooner_with_the_aleutians():
     day = dt.date(2036, 1, 28)
     conj = conjunction_on(day)
     assert hm.datetime_of(conj).strftime("%H:%M") == "10:17"
-    margin, _, _, fajr, _ = hm.americas_rule(day, conj, topocentric=True)
-    assert (round(margin, 2), round(fajr, 1)) == (-0.50, 4.3)
+    margin, lat, lon, fajr, _ = hm.americas_rule(day, conj)
+    assert (round(margin, 2), lat, lon, round(fajr, 1)) == (-0.47, 54.6, -164.93, 4.3)  # at Cape Sarichef
+    criterion = " ".join(section("The Presidency's criterion for the Islamic months").split())
+    assert "by 0.47°, at Cape Sarichef" in criterion
     margins = island_margins(day, conj)
     assert (margins["Adak (the town)"], margins["Gareloi, Delarof Islands"],
             margins["Amatignak, Delarof Islands"]) == (0.09, 0.14, 0.21)
@@ -112,13 +117,73 @@ def test_no_published_date_turns_on_the_dawn(months_2016_2040):
                 assert abs(fajr) > 1.5, day
 
 
+# (reading, [(Hijri year, month, the tables' first day, the reading's)]) from 2016 to 2040
+MOVED_BY_READING = {
+    "a geocentric altitude": [(1437, 12, dt.date(2016, 9, 3), dt.date(2016, 9, 2))],
+    "a topocentric elongation": [(1437, 10, dt.date(2016, 7, 5), dt.date(2016, 7, 6)),
+                                 (1449, 10, dt.date(2028, 2, 26), dt.date(2028, 2, 27)),
+                                 (1459, 10, dt.date(2037, 11, 8), dt.date(2037, 11, 9))],
+    "a refracted altitude": [],
+}
+
+
+def test_the_months_each_other_reading_of_the_moon_moves(months_2016_2040):
+    moved = {label: [] for label in hm.OTHER_READINGS}
+    for hyear, hmonth, conj, evenings in months_2016_2040:
+        start = evenings[-1][0] + dt.timedelta(days=1)
+        for label, reading in hm.OTHER_READINGS.items():
+            other = hm.month_start(conj, reading)[0]
+            if other != start:
+                moved[label].append((hyear, hmonth, start, other))
+    assert moved == MOVED_BY_READING
+
+
+@pytest.mark.parametrize("day, tables, topocentric, stated", [
+    # Ramazan Bayrami 2028 by the clause for the Americas, met at Cape Sarichef; a topocentric elongation fails it
+    (dt.date(2028, 2, 25), (-1.08, 0.80), (-1.70, -0.08), ("1.08", "0.80", "0.08")),
+    # Ramazan Bayrami 2037 by the world rule and the clause alike; a topocentric elongation fails both
+    (dt.date(2037, 11, 7), (0.11, 0.64), (-0.63, -0.21), ("0.11", "0.64", "0.63", "0.21")),
+])
+def test_the_margins_of_the_projected_months_that_turn_on_the_elongation(day, tables, topocentric, stated):
+    conj = conjunction_on(day)
+    for reading, (world, americas) in ((hm.TABLES, tables), (hm.OTHER_READINGS["a topocentric elongation"],
+                                                             topocentric)):
+        assert round(hm.world_rule(day, conj, reading)[0], 2) == world
+        assert round(hm.americas_rule(day, conj, reading)[0], 2) == americas
+    # the page states these margins, met or short
+    criterion = " ".join(section("The Presidency's criterion for the Islamic months").split())
+    assert all(f"{figure}°" in criterion for figure in stated)
+
+
+def test_a_topocentric_elongation_is_the_geocentric_one_less_the_parallax_toward_the_sun():
+    # an independent check of the reading: the moon's topocentric place from its geocentric vector less the
+    # observer's, in rectangular equatorial coordinates
+    jd = hm.jd_of(dt.date(2028, 2, 25)) + 1.2
+    sun_ra, sun_dec, moon_ra, moon_dec, dist, theta, elong = (float(x[0]) for x in hm.sky(np.array([jd])))
+    lat, lon = np.radians(54.6), np.radians(-164.93)
+    hour_angle = theta + lon - moon_ra
+    _, topo = hm.moon_seen(lat, hour_angle, sun_ra, sun_dec, moon_ra, moon_dec, dist, elong,
+                           hm.OTHER_READINGS["a topocentric elongation"])
+
+    def unit(ra, dec):
+        return np.array([np.cos(dec) * np.cos(ra), np.cos(dec) * np.sin(ra), np.sin(dec)])
+
+    u = np.arctan(0.99664719 * np.tan(lat))
+    observer = hm.EARTH_RADIUS_KM * np.array([np.cos(u) * np.cos(theta + lon), np.cos(u) * np.sin(theta + lon),
+                                              0.99664719 * np.sin(u)])
+    seen = dist * unit(moon_ra, moon_dec) - observer
+    expected = np.degrees(np.arccos(seen @ unit(sun_ra, sun_dec) / np.linalg.norm(seen)))
+    assert float(topo) == pytest.approx(expected, abs=1e-6)
+    assert 0.3 < elong - float(topo) < 1.0  # the parallax brings the moon toward the sun at sunset
+
+
 def test_the_dates_of_2016_leave_out_a_geocentric_altitude_and_hawaii():
     conj = conjunction_on(dt.date(2016, 9, 1))
     assert hm.month_start(conj)[0] == dt.date(2016, 9, 3)  # Kurban Bayrami on 12 September, as kept
-    assert hm.month_start(conj, topocentric=False)[0] == dt.date(2016, 9, 2)
+    assert hm.month_start(conj, hm.GEOCENTRIC_ALTITUDE)[0] == dt.date(2016, 9, 2)
     # Kauai and Niihau meet the altitude and elongation, and the conjunction precedes New Zealand's dawn
     kauai_niihau = hm.evening_margin([22.05, 21.9], [-159.75, -160.2], dt.date(2016, 9, 1), conj)[0]
-    assert kauai_niihau.min() > 0.2 and hm.americas_rule(dt.date(2016, 9, 1), conj, topocentric=True)[3] > 0
+    assert kauai_niihau.min() > 0.2 and hm.americas_rule(dt.date(2016, 9, 1), conj)[3] > 0
 
 
 @pytest.mark.parametrize("day, at, lat", [
