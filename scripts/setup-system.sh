@@ -171,7 +171,8 @@ orvane_survey_named_cxx() {
   done
   # flags alone, or a launcher with nothing after it to launch
   if [ "$compiler" -lt 0 ] || orvane_is_launcher "${words[compiler]}"; then
-    orvane_fault "CXX=$CXX names no compiler (name a C++20 compiler, or unset CXX)"
+    orvane_path_has_cxx20 || orvane_unset_needs=g++
+    orvane_fault "CXX=$CXX names no compiler (name a C++20 compiler, or $(orvane_unset_cxx))"
     return 0
   fi
   for ((i = 0; i <= compiler; i++)); do

@@ -423,10 +423,17 @@ def test_a_cxx_of_flags_or_launchers_alone_is_said_to_name_no_compiler_before_an
     rc, lines = sandbox.run()
     assert rc == 1
     assert calls(lines) == [] and sandbox.installed() == []
-    assert said(lines) == [f"setup: CXX={cxx} names no compiler (name a C++20 compiler, or unset CXX)",
+    assert said(lines) == [f"setup: CXX={cxx} names no compiler (name a C++20 compiler, or unset CXX and install g++)",
                            "setup: missing (nothing is installed until the above is mended):",
                            "setup:   ccache (optional): ccache is missing (it speeds rebuilds up)",
-                           apt_line(["ccache"], sudo=True, mend=True)]
+                           apt_line(["ccache"], sudo=True, mend=True), unset_line(["g++", "ccache"], sudo=True)]
+
+
+def test_a_launcher_alone_where_a_cxx20_compiler_is_on_path_is_told_to_unset_cxx_alone(tmp_path):
+    sandbox = Sandbox(tmp_path)
+    write_stub(sandbox.bin / "g++", compiler_stub())
+    sandbox.cxx = "ccache"
+    assert sandbox.run() == (1, ["setup: CXX=ccache names no compiler (name a C++20 compiler, or unset CXX)"])
 
 
 @pytest.mark.skipif(os.path.lexists("/usr/bin/clang++"), reason="this machine has /usr/bin/clang++")
