@@ -480,17 +480,17 @@ orvane_sudo_allows() {
   return 1
 }
 
-# What sudo answered in its last refusal, its lines joined, as it said them.
+# What sudo answered in its last refusal: its last line, as it said it (a
+# warning of its own, such as a host name it cannot resolve, comes before).
 orvane_sudo_answer() {
-  local line lines=()
+  local line last=""
   while IFS= read -r line; do
-    if [ -n "$line" ]; then lines+=("$line"); fi
+    if [ -n "$line" ]; then last=$line; fi
   done <<<"$orvane_sudo_said"
-  if [ "${#lines[@]}" = 0 ]; then
+  if [ -z "$last" ]; then
     echo "sudo said nothing"
   else
-    local IFS=" "
-    echo "sudo said \"${lines[*]}\""
+    echo "sudo said \"$last\""
   fi
 }
 

@@ -277,13 +277,13 @@ def test_without_compiler_goes_on_once_apt_installs_gxx(tmp_path):
 SUDO_REFUSES = 'sudo does not run apt-get for this user: sudo said "sudo: a password is required"'
 
 
-# what sudo said is given as it said it: a password may not be what it lacks
+# what sudo said is given as it said it: a password may not be what it lacks (sudo -n -l says nothing to a
+# user whose rules name other commands alone)
 @pytest.mark.parametrize("answer, why", [
     (PASSWORD_REQUIRED + "\n", SUDO_REFUSES),
-    ("Sorry, user bob may not run sudo on host.\n",
-     'sudo does not run apt-get for this user: sudo said "Sorry, user bob may not run sudo on host."'),
+    (f"sudo: unable to resolve host vm: Name or service not known\n{PASSWORD_REQUIRED}\n", SUDO_REFUSES),
     ("", "sudo does not run apt-get for this user: sudo said nothing"),
-], ids=["password", "not-in-sudoers", "silent"])
+], ids=["password", "after-a-warning", "silent"])
 def test_sudo_that_refuses_this_user_is_found_out_before_anything_is_announced(tmp_path, answer, why):
     sandbox = Sandbox(tmp_path, sudo=False, brings={"g++": {"g++": "exit 0"}})
     sudo_refusing(sandbox, "true", answer)
