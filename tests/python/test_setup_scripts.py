@@ -32,7 +32,11 @@ DEBIAN12 = ["g++", "g++-12", "clang", "clang-13", "clang-14", "clang-15", "clang
 
 
 def real_compiler():
-    return next(filter(None, map(shutil.which, ("c++", "g++", "clang++"))), None)
+    """The compiler CXX names (its launchers and flags left out), else the first on PATH: a machine with
+    clang++-14 alone has no c++."""
+    named = [word for word in os.environ.get("CXX", "").split()
+             if not word.startswith("-") and Path(word).name not in ("ccache", "sccache", "distcc", "icecc")]
+    return next(filter(None, map(shutil.which, (*named[:1], "c++", "g++", "clang++"))), None)
 
 
 def write_stub(path, body):
