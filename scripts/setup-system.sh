@@ -14,6 +14,11 @@ orvane_wanted_optional=()
 orvane_wanted_command=()
 orvane_faults=()
 orvane_other_ways=()
+# What only the tests need where the caller builds without them (the
+# quickstart), and why: not installed, but named in the stop message's apt
+# line, so that the tests' command sends no one back to root.
+orvane_for_tests=()
+orvane_for_tests_why=()
 # "g++" where CXX is at fault and unsetting it would leave no C++20 compiler.
 orvane_unset_needs=""
 # 1 where names may be shown as they are: looked up in apt's package lists,
@@ -164,8 +169,10 @@ orvane_survey_named_cxx() {
     compiler=$i
     orvane_is_launcher "${words[i]}" || break
   done
-  if [ "$compiler" -lt 0 ]; then
-    orvane_fault "CXX=$CXX names no compiler (name a C++20 compiler, or unset CXX)"
+  # flags alone, or a launcher with nothing after it to launch
+  if [ "$compiler" -lt 0 ] || orvane_is_launcher "${words[compiler]}"; then
+    orvane_path_has_cxx20 || orvane_unset_needs=g++
+    orvane_fault "CXX=$CXX names no compiler (name a C++20 compiler, or $(orvane_unset_cxx))"
     return 0
   fi
   for ((i = 0; i <= compiler; i++)); do
@@ -322,12 +329,19 @@ orvane_survey() {
   orvane_wanted_command=()
   orvane_faults=()
   orvane_other_ways=()
+  orvane_for_tests=()
+  orvane_for_tests_why=()
   orvane_unset_needs=""
   orvane_names_plain=0
   orvane_survey_cxx
   orvane_survey_python
-  if [ "${ORVANE_NO_GTEST:-0}" != 1 ] && ! orvane_has_gtest; then
-    orvane_want libgtest-dev "GoogleTest is missing (the C++ tests need it)"
+  if ! orvane_has_gtest; then
+    if [ "${ORVANE_NO_GTEST:-0}" != 1 ]; then
+      orvane_want libgtest-dev "GoogleTest is missing (the C++ tests need it)"
+    else
+      orvane_for_tests+=(libgtest-dev)
+      orvane_for_tests_why+=("GoogleTest is missing (the C++ tests need it)")
+    fi
   fi
   if ! command -v ccache >/dev/null; then
     orvane_want ccache "ccache is missing (it speeds rebuilds up)" 1
@@ -355,6 +369,7 @@ orvane_unset_cxx_packages() {
     fi
   done
   if [ "$ccache" = 1 ]; then echo ccache; fi
+  for i in "${orvane_for_tests[@]}"; do echo "$i"; done
 }
 
 # Package name $1 as apt-get reads only that one package: apt takes a name it
@@ -416,10 +431,19 @@ orvane_apt_look_up() {
   local known=() i package why command
   local wanted=("${orvane_wanted[@]}") whys=("${orvane_wanted_why[@]}")
   local optional=("${orvane_wanted_optional[@]}") commands=("${orvane_wanted_command[@]}")
+  local for_tests=("${orvane_for_tests[@]}") for_tests_why=("${orvane_for_tests_why[@]}")
   if ! orvane_apt_has_lists; then return 0; fi
   orvane_names_plain=1
-  if [ "${#wanted[@]}" = 0 ]; then return 0; fi
-  mapfile -t known < <(orvane_apt_known "${wanted[@]}")
+  if [ "${#wanted[@]}" = 0 ] && [ "${#for_tests[@]}" = 0 ]; then return 0; fi
+  mapfile -t known < <(orvane_apt_known "${wanted[@]}" "${for_tests[@]}")
+  # what only the tests need is named only where apt has it
+  orvane_for_tests=() orvane_for_tests_why=()
+  for i in "${!for_tests[@]}"; do
+    if orvane_among "${for_tests[i]}" "${known[@]}"; then
+      orvane_for_tests+=("${for_tests[i]}")
+      orvane_for_tests_why+=("${for_tests_why[i]}")
+    fi
+  done
   orvane_wanted=() orvane_wanted_why=() orvane_wanted_optional=() orvane_wanted_command=()
   for i in "${!wanted[@]}"; do
     package=${wanted[i]} why=${whys[i]} command=${commands[i]}
@@ -446,9 +470,28 @@ orvane_apt_look_up() {
 
 # Whether sudo runs the command in the arguments for this user, asking for no
 # password: sudo -l answers for the command without running it, and -n makes
-# it say no where it would ask.
+# it say no where it would ask. Where it does not, what sudo said is left in
+# orvane_sudo_said.
 orvane_sudo_allows() {
-  sudo -n -l "$@" >/dev/null 2>&1
+  local said
+  orvane_sudo_said=""
+  if said=$(sudo -n -l "$@" 2>&1); then return 0; fi
+  orvane_sudo_said=$said
+  return 1
+}
+
+# What sudo answered in its last refusal: its last line, as it said it (a
+# warning of its own, such as a host name it cannot resolve, comes before).
+orvane_sudo_answer() {
+  local line last=""
+  while IFS= read -r line; do
+    if [ -n "$line" ]; then last=$line; fi
+  done <<<"$orvane_sudo_said"
+  if [ -z "$last" ]; then
+    echo "sudo said nothing"
+  else
+    echo "sudo said \"$last\""
+  fi
 }
 
 # How apt installs here, in orvane_sudo: "" as root, "sudo -n" where sudo runs
@@ -471,7 +514,7 @@ orvane_apt_how() {
     orvane_sudo="sudo -n"
     return 0
   fi
-  orvane_no_install="sudo does not run apt-get for this user without a password"
+  orvane_no_install="sudo does not run apt-get for this user: $(orvane_sudo_answer)"
   return 1
 }
 
@@ -547,17 +590,22 @@ orvane_must_stop() {
 # for all of them and the other ways out, each with all it needs. $1 says why
 # the packages were not installed.
 orvane_stop_naming_all() {
-  local i optional="" line unset=()
+  local i optional="" line unset=() install="install them"
   for line in "${orvane_faults[@]}"; do
     echo "setup: $line" >&2
   done
+  # installing them alone would stop again where a fault stands
+  if [ "${#orvane_faults[@]}" -gt 0 ]; then install="mend the above and install them"; fi
   if [ "${#orvane_wanted[@]}" -gt 0 ]; then
     echo "setup: missing ($1):" >&2
     for i in "${!orvane_wanted[@]}"; do
       if [ "${orvane_wanted_optional[i]}" = 1 ]; then optional=" (optional)"; else optional=""; fi
       echo "setup:   ${orvane_wanted[i]}$optional: ${orvane_wanted_why[i]}" >&2
     done
-    echo "setup: install them, then run this again ($(orvane_apt_advice "${orvane_wanted[@]}"))" >&2
+    for i in "${!orvane_for_tests[@]}"; do
+      echo "setup:   ${orvane_for_tests[i]} (for the tests): ${orvane_for_tests_why[i]}" >&2
+    done
+    echo "setup: $install, then run this again ($(orvane_apt_advice "${orvane_wanted[@]}" "${orvane_for_tests[@]}"))" >&2
     for line in "${orvane_other_ways[@]}"; do
       echo "setup: $line" >&2
     done

@@ -36,6 +36,16 @@ def test_each_apt_get_install_command_the_readme_gives_updates_first_and_asks_no
         assert command.startswith("apt-get update && apt-get install -y --no-install-recommends "), command
 
 
+def test_the_readme_git_line_brings_what_a_clone_verifies_against_and_names_ssh():
+    # git's Recommends, which --no-install-recommends leaves out: without the certificates an https clone fails
+    # ("server certificate verification failed"), without ssh an ssh URL ("cannot run ssh")
+    git_lines = [command.split() for command in re.findall(r"`(apt-get update && apt-get install [^`]*)`", README)
+                 if "git" in command.split()]
+    assert len(git_lines) == 1, git_lines
+    assert "ca-certificates" in git_lines[0]
+    assert "`openssh-client` too for an ssh URL" in README
+
+
 def gbm_of(paths, **budget):
     return lambda: orvane.simulate_gbm([100.0], [0.0], [0.2], 1.0, 1_000_000, paths, 1, **budget)
 

@@ -32,7 +32,11 @@ DEBIAN12 = ["g++", "g++-12", "clang", "clang-13", "clang-14", "clang-15", "clang
 
 
 def real_compiler():
-    return next(filter(None, map(shutil.which, ("c++", "g++", "clang++"))), None)
+    """The compiler CXX names (its launchers and flags left out), else the first on PATH: a machine with
+    clang++-14 alone has no c++."""
+    named = [word for word in os.environ.get("CXX", "").split()
+             if not word.startswith("-") and Path(word).name not in ("ccache", "sccache", "distcc", "icecc")]
+    return next(filter(None, map(shutil.which, (*named[:1], "c++", "g++", "clang++"))), None)
 
 
 def write_stub(path, body):
@@ -128,7 +132,8 @@ class Sandbox:
     (it would ask for a password: -n makes it say so and exit with 1). apt
     knows the packages of `universe`; `brings` maps a package to the commands
     (name: stub body) installing it puts on PATH; with lists=False apt holds
-    no package lists until updated."""
+    no package lists until updated. no_gtest=True builds without the tests, as
+    the quickstart does."""
 
     def __init__(self, tmp_path, uid=1000, apt=True, sudo=True, brings=None, python=True, ccache=True,
                  universe=DEBIAN12, lists=True, install_fails=False):
@@ -164,6 +169,7 @@ class Sandbox:
         self.cxx = None
         self.python = sys.executable if python else None
         self.gtest = True
+        self.no_gtest = False
 
     def installed(self):
         """Every package the apt-get stub installed, dependencies of none: each is one a name selected."""
@@ -177,6 +183,8 @@ class Sandbox:
             env["CXX"] = self.cxx
         if self.python is not None:
             env["PYTHON"] = self.python
+        if self.no_gtest:
+            env["ORVANE_NO_GTEST"] = "1"
         script = 'source "$1"; '
         if self.gtest is not None:
             # where libgtest-dev would put its headers is this machine's, not the sandbox's
@@ -191,14 +199,17 @@ class Sandbox:
         return done.returncode, self.log.read_text().splitlines()
 
 
-def sudo_refusing(sandbox, test):
-    """A sudo that refuses the commands for which the shell test holds, as sudo -n does where it would ask
-    for a password (exit 1), and runs the rest; -l answers for a command the same way and runs nothing."""
+PASSWORD_REQUIRED = "sudo: a password is required"
+
+
+def sudo_refusing(sandbox, test, answer=PASSWORD_REQUIRED):
+    """A sudo that refuses the commands for which the shell test holds, saying `answer` as sudo -n does
+    (exit 1), and runs the rest; -l answers for a command the same way and runs nothing."""
     # its answers to -l go to a log of their own: they run nothing
     write_stub(sandbox.bin / "sudo", f'log="{sandbox.log}"; case " $* " in *" -l "*) log="{sandbox.log}-asked" ;; esac\n'
                'echo "[sudo $*]" >>"$log"\n'
                'list=0\nwhile [ "$#" -gt 0 ]; do case $1 in -n) shift ;; -l) list=1; shift ;; *) break ;; esac; done\n'
-               f'if {test}; then echo "sudo: a password is required" >&2; exit 1; fi\n'
+               f'if {test}; then printf %s {shlex.quote(answer)} >&2; exit 1; fi\n'
                'if [ "$list" = 1 ]; then echo "/usr/bin/$*"; exit 0; fi\nexec "$@"')
 
 
@@ -267,13 +278,24 @@ def test_without_compiler_goes_on_once_apt_installs_gxx(tmp_path):
     assert not any(line.startswith("setup: missing") for line in lines)
 
 
-def test_sudo_that_refuses_this_user_is_found_out_before_anything_is_announced(tmp_path):
-    sandbox = Sandbox(tmp_path, sudo="refuses", brings={"g++": {"g++": "exit 0"}})
+SUDO_REFUSES = 'sudo does not run apt-get for this user: sudo said "sudo: a password is required"'
+
+
+# what sudo said is given as it said it: a password may not be what it lacks (sudo -n -l says nothing to a
+# user whose rules name other commands alone)
+@pytest.mark.parametrize("answer, why", [
+    (PASSWORD_REQUIRED + "\n", SUDO_REFUSES),
+    (f"sudo: unable to resolve host vm: Name or service not known\n{PASSWORD_REQUIRED}\n", SUDO_REFUSES),
+    ("", "sudo does not run apt-get for this user: sudo said nothing"),
+], ids=["password", "after-a-warning", "silent"])
+def test_sudo_that_refuses_this_user_is_found_out_before_anything_is_announced(tmp_path, answer, why):
+    sandbox = Sandbox(tmp_path, sudo=False, brings={"g++": {"g++": "exit 0"}})
+    sudo_refusing(sandbox, "true", answer)
     rc, lines = sandbox.run()
     assert rc == 1
     assert calls(lines) == [] and sandbox.installed() == []
     assert not any("installing" in line or "updating" in line for line in lines)
-    assert said(lines) == ["setup: missing (sudo does not run apt-get for this user without a password):",
+    assert said(lines) == [f"setup: missing ({why}):",
                            "setup:   g++: no C++ compiler found", apt_line(["g++"]),
                            "setup: or name a C++20 compiler with CXX=..."]
 
@@ -318,12 +340,13 @@ def other_cxx(needs_gxx=True):
             + (" and install g++" if needs_gxx else ""))
 
 
-def apt_line(packages, sudo=False):
-    """The one command the stop message gives for the packages, runnable as written."""
+def apt_line(packages, sudo=False, mend=False):
+    """The one command the stop message gives for the packages, runnable as written; with mend, a fault
+    named above stands too, and installing alone would not be enough."""
     all = " ".join(packages)
     how = (f": sudo apt-get update && sudo apt-get install -y --no-install-recommends {all}" if sudo
            else f", as root: apt-get update && apt-get install -y --no-install-recommends {all}")
-    return f"setup: install them, then run this again (on Debian or Ubuntu{how})"
+    return f"setup: {'mend the above and ' if mend else ''}install them, then run this again (on Debian or Ubuntu{how})"
 
 
 def unset_line(packages, sudo=False):
@@ -396,6 +419,27 @@ def test_a_cxx_at_fault_where_a_cxx20_compiler_is_on_path_is_told_to_unset_cxx_a
         "setup: CXX=icpx: icpx is not found (install it; or name a C++20 compiler that is there, or unset CXX)"])
 
 
+@pytest.mark.parametrize("cxx", ["-O2", "ccache", "sccache -O2", "ccache distcc"])
+def test_a_cxx_of_flags_or_launchers_alone_is_said_to_name_no_compiler_before_anything_is_installed(tmp_path, cxx):
+    # ccache is missing here: installing it, as for "ccache g++", would leave CXX naming no compiler still
+    sandbox = Sandbox(tmp_path, ccache=False)
+    sandbox.cxx = cxx
+    rc, lines = sandbox.run()
+    assert rc == 1
+    assert calls(lines) == [] and sandbox.installed() == []
+    assert said(lines) == [f"setup: CXX={cxx} names no compiler (name a C++20 compiler, or unset CXX and install g++)",
+                           "setup: missing (nothing is installed until the above is mended):",
+                           "setup:   ccache (optional): ccache is missing (it speeds rebuilds up)",
+                           apt_line(["ccache"], sudo=True, mend=True), unset_line(["g++", "ccache"], sudo=True)]
+
+
+def test_a_launcher_alone_where_a_cxx20_compiler_is_on_path_is_told_to_unset_cxx_alone(tmp_path):
+    sandbox = Sandbox(tmp_path)
+    write_stub(sandbox.bin / "g++", compiler_stub())
+    sandbox.cxx = "ccache"
+    assert sandbox.run() == (1, ["setup: CXX=ccache names no compiler (name a C++20 compiler, or unset CXX)"])
+
+
 @pytest.mark.skipif(os.path.lexists("/usr/bin/clang++"), reason="this machine has /usr/bin/clang++")
 def test_a_missing_cxx_at_the_path_apt_installs_to_is_wanted_from_apt(tmp_path):
     sandbox = Sandbox(tmp_path, uid=0, brings={"clang": {"clang++": compiler_stub()}})
@@ -418,7 +462,7 @@ OTHER_PYTHON = "setup: or name a Python 3.11 or later with PYTHON=..."
     ("clang++", False, "not root, and no sudo to install them with",
      ["setup:   clang: clang++ is not found (CXX=clang++)", *PYTHON3_LINES,
       "setup:   ccache (optional): ccache is missing (it speeds rebuilds up)"]),
-    ("clang++", "refuses", "sudo does not run apt-get for this user without a password",
+    ("clang++", "refuses", SUDO_REFUSES,
      ["setup:   clang: clang++ is not found (CXX=clang++)", *PYTHON3_LINES,
       "setup:   ccache (optional): ccache is missing (it speeds rebuilds up)"]),
     # the launcher CMake runs first is required, not the optional ccache
@@ -476,7 +520,7 @@ def test_a_cxx_that_apt_cannot_bring_is_named_with_what_apt_can_and_nothing_is_i
                      "or unset CXX and install g++)",
                      "setup: missing (nothing is installed until the above is mended):", *PYTHON3_LINES,
                      "setup:   ccache (optional): ccache is missing (it speeds rebuilds up)",
-                     apt_line([*PYTHON3_PACKAGES, "ccache"], sudo=sudo_line), OTHER_PYTHON,
+                     apt_line([*PYTHON3_PACKAGES, "ccache"], sudo=sudo_line, mend=True), OTHER_PYTHON,
                      unset_line(["g++", *PYTHON3_PACKAGES, "ccache"], sudo=sudo_line)]
 
 
@@ -696,6 +740,29 @@ def test_everything_missing_without_sudo_is_named_in_one_message(tmp_path):
     assert "setup:   ccache (optional): ccache is missing (it speeds rebuilds up)" in lines
     # a container image may hold no package lists: without the update apt-get finds none of them
     assert apt_line(["g++", *PYTHON3_PACKAGES, "libgtest-dev", "ccache"]) in lines
+
+
+@pytest.mark.parametrize("sudo", [False, "refuses"], ids=["no-sudo", "sudo-refuses"])
+def test_the_quickstarts_stop_names_what_the_tests_need_too_in_its_apt_lines(tmp_path, sudo):
+    # a user without root runs both commands: one trip to root must do for both
+    sandbox = Sandbox(tmp_path, sudo=sudo, python=False)
+    sandbox.gtest, sandbox.no_gtest, sandbox.cxx = False, True, "clang++"
+    rc, lines = sandbox.run()
+    assert rc == 1
+    assert calls(lines) == [] and sandbox.installed() == []
+    assert missing_block(lines) == (["clang", *PYTHON3_PACKAGES, "libgtest-dev"], 1)
+    assert "setup:   libgtest-dev (for the tests): GoogleTest is missing (the C++ tests need it)" in lines
+    assert apt_line(["clang", *PYTHON3_PACKAGES, "libgtest-dev"]) in lines
+    assert lines[-1] == unset_line(["g++", *PYTHON3_PACKAGES, "libgtest-dev"])
+
+
+def test_the_quickstart_as_root_installs_what_it_needs_and_not_what_only_the_tests_need(tmp_path):
+    sandbox = Sandbox(tmp_path, uid=0, python=False)
+    sandbox.gtest, sandbox.no_gtest = False, True
+    write_stub(sandbox.bin / "c++", compiler_stub())
+    _, lines = sandbox.run()
+    assert apt_installs(lines) == [PYTHON3_PACKAGES]
+    assert not any(line.startswith("setup: installing libgtest-dev") for line in lines)
 
 
 def test_everything_missing_as_root_is_installed_in_one_apt_call(tmp_path):

@@ -347,7 +347,7 @@ TEST(IterativeBootstrap, AMissTheUsersAccuracyExplainsIsAcceptedAndOneItDoesNotI
     for (const auto& [error, accuracy] : {Case{jump, 1e-8}, Case{jump, 1e-6}, Case{jitter, std::nullopt}}) {
         V seen;
         const auto curve = build<Discount>({probe<Discount>(Y1, 1, error, seen)},
-                                           options([&](auto& o) { o.accuracy = accuracy; }));
+                                           options([accuracy = accuracy](auto& o) { o.accuracy = accuracy; }));
         try {
             (void)curve->data();
             ADD_FAILURE() << "expected a repricing failure";

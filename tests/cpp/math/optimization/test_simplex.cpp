@@ -104,9 +104,9 @@ TEST(Simplex, RefusesAnInfeasibleStartNoVariablesAndAnUnplaceableVertex) {
 TEST(Simplex, RefusesANonPositiveOrNonFiniteLambda) {
     EXPECT_FATAL(Simplex(0.0), "lambda (0) must be finite and positive");
     EXPECT_FATAL(Simplex(-1.0), "lambda (-1) must be finite and positive");
-    EXPECT_FATAL(Simplex(std::numeric_limits<Real>::infinity()), "lambda (inf) must be finite and positive");
-    EXPECT_FATAL(Simplex(std::numeric_limits<Real>::quiet_NaN()), "lambda (NaN) must be finite and positive");
-    EXPECT_NO_THROW(Simplex(std::numeric_limits<Real>::denorm_min()));
+    EXPECT_FATAL((void)Simplex(std::numeric_limits<Real>::infinity()), "lambda (inf) must be finite and positive");
+    EXPECT_FATAL((void)Simplex(std::numeric_limits<Real>::quiet_NaN()), "lambda (NaN) must be finite and positive");
+    EXPECT_NO_THROW((void)Simplex(std::numeric_limits<Real>::denorm_min()));
 }
 
 }  // namespace orvane::simplex_test

@@ -156,10 +156,10 @@ TEST(PillarReadingBounds, TheHelpersItReadsPriceAsItsFormulasSay) {
     const IborIndex& index = *deposit->index();
     const Date start = index.value_date(deposit->fixing_date());
     const Date end = index.maturity_date(start);
-    EXPECT_NEAR(deposit->implied_quote(),
-                (curve->discount_date(start) / curve->discount_date(end) - 1.0) /
-                    index.day_counter().year_fraction(start, end),
-                1e-13);
+    // read first: building the curve sets the helpers' term structure (an argument's turn is the compiler's)
+    const Real read = (curve->discount_date(start) / curve->discount_date(end) - 1.0) /
+                      index.day_counter().year_fraction(start, end);
+    EXPECT_NEAR(deposit->implied_quote(), read, 1e-13);
     for (const auto& swap : swaps) {
         Real floating = 0.0;
         const Real annuity = annuity_on(*swap, *curve);
@@ -255,7 +255,9 @@ TEST(PillarReadingBounds, FrasFuturesAndSwapsPriceAsTheProofReadsThem) {
     const IborIndex& index = *fra->index();
     const Date start = index.value_date(fra->fixing_date());
     const Date end = index.maturity_date(start);
-    EXPECT_NEAR(fra->implied_quote(), forward(start, end, index.day_counter().year_fraction(start, end)), 1e-13);
+    // read first: building the curve sets the helpers' term structure (an argument's turn is the compiler's)
+    const Real read = forward(start, end, index.day_counter().year_fraction(start, end));
+    EXPECT_NEAR(fra->implied_quote(), read, 1e-13);
     EXPECT_NEAR(future->implied_quote(),
                 100.0 * (1.0 - forward(future->earliest_date(), future->maturity_date(), future->year_fraction()) -
                          0.0005),

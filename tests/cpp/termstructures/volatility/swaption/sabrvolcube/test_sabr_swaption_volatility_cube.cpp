@@ -87,7 +87,7 @@ struct SabrMarket {
                 const Real forward = base.atm_strike(state->grid.option_dates[i], swaps[j]);
                 forwards.push_back(forward);
                 const auto [alpha, nu, rho] = truth(i, j);
-                const auto sabr = [&](Real k) {
+                const auto sabr = [&, alpha = alpha, nu = nu, rho = rho](Real k) {
                     return unsafe_sabr_volatility(VolatilityType::ShiftedLognormal, k, forward, times[i], alpha, BETA,
                                                   nu, rho);
                 };
