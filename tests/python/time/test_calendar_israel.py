@@ -2,6 +2,7 @@
 docs/calendars.md says of them: the exchange's week of 2026, its Fridays before a closed Sunday, the election days
 of every calendar and the fixing calendars' foreign holidays, year by year."""
 import datetime as dt
+import importlib.util
 import re
 from pathlib import Path
 
@@ -13,7 +14,13 @@ from orvane.time import Calendar, Date
 DAY = dt.timedelta(days=1)
 FIRST, LAST = 2000, 2050
 MARKETS = ["Settlement", "TASE", "SHIR", "Telbor"]
-ENTRY = (Path(__file__).resolve().parents[3] / "docs" / "calendars.md").read_text(encoding="utf-8")
+ROOT = Path(__file__).resolve().parents[3]
+# Easter from the comparison's own rules: arithmetic the calendars do not share.
+_spec = importlib.util.spec_from_file_location("calendar_rules", ROOT / "bench" / "calendar_rules.py")
+_rules = importlib.util.module_from_spec(_spec)
+_spec.loader.exec_module(_rules)
+easter_sunday = _rules.easter_sunday
+ENTRY = (ROOT / "docs" / "calendars.md").read_text(encoding="utf-8")
 ENTRY = ENTRY[ENTRY.index("\n## Israel\n"):ENTRY.index("\n## Italy\n")]
 MONTHS = ["January", "February", "March", "April", "May", "June", "July", "August", "September", "October",
           "November", "December"]
@@ -122,19 +129,6 @@ def test_the_entrys_fridays(friday, business, why):
 def last_monday_of_may(year):
     day = dt.date(year, 5, 31)
     return day - day.weekday() * DAY
-
-
-def easter_sunday(year):
-    a, b, c = year % 19, year // 100, year % 100
-    d, e = divmod(b, 4)
-    f = (b + 8) // 25
-    g = (b - f + 1) // 3
-    h = (19 * a + b - d - g + 15) % 30
-    i, k = divmod(c, 4)
-    l_ = (32 + 2 * e + 2 * i - h - k) % 7
-    m = (a + 11 * h + 22 * l_) // 451
-    month, day = divmod(h + l_ - 7 * m + 114, 31)
-    return dt.date(year, month, day + 1)
 
 
 # Each foreign holiday the entry may name, with its date in a year.
