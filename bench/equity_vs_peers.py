@@ -17,7 +17,8 @@ that also compiles financepy's numba kernels; both sides called from Python):
              deviations (num_std=5) in log spot around the spot; orvane's
              mesher places its own log-spot bounds around the strike, so the
              two grids differ in extent and spacing, and the values by up to
-             0.15% (at 100 x 100).
+             0.15% (at 100 x 100). In batches of 10 calls at 100 x 100 and
+             of 3 at 200 x 200.
   mc         a European call on 100,000 paths, one step, no antithetic paths
              (orvane MCEuropeanEngine, seed 42; NumPy
              Generator(MT19937).standard_normal, which draws with another
@@ -58,7 +59,7 @@ SPOT, STRIKE, RATE, DIVIDEND, VOL, T = 100.0, 100.0, 0.05, 0.02, 0.2, 1.0
 MC_PATHS = 100_000
 LSMC_PATHS, LSMC_STEPS = 20_000, 50
 FD_GRIDS = (100, 200, 800)
-ANALYTIC_BATCH = 50
+BATCHES = {"analytic": 50, "fd 100x100": 10, "fd 200x200": 3}  # calls per timed batch, both sides
 
 
 def orvane_cases():
@@ -209,7 +210,7 @@ def main():
         else:
             check_value = value
         tol, what = tolerance(name, value)
-        inner = ANALYTIC_BATCH if name == "analytic" else 1
+        inner = BATCHES.get(name, 1)
         if not peers_of[name]:
             t, _ = alternating(ours[name], ours[name], args.repeat, warmup=0, inner=inner)
             rows.append((name, t, None, None, value, None))

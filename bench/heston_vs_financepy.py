@@ -4,10 +4,11 @@ Market: spot 100, 5% risk-free rate, 2% dividend yield, Actual/365 Fixed,
 continuously compounded flat curves; Heston kappa 1.5, theta 0.04, sigma 0.3,
 rho -0.7, v0 0.04.
 
-Rows (best wall time of --repeat rounds after one warm-up run, which also
-compiles financepy's numba kernels, the two sides' repetitions alternating:
-each round times 10 orvane prices, then one financepy price, the order
-reversed every round; both sides called from Python):
+Rows (best wall time after one warm-up run, which also compiles financepy's
+numba kernels, the two sides' repetitions alternating: for a price, each of
+3 x --repeat rounds times 50 orvane prices, then one financepy price, the
+order reversed every round; for the fit, --repeat / 2 rounds of one fit
+each; both sides called from Python):
   price      one European call, K = 100, T = 1 year: microseconds per price.
              orvane: the option is made stale by attaching the engine, then
              valued (npv); "analytic 144" is price_heston, which also builds
@@ -230,7 +231,7 @@ def main():
             print(check.line)
             if check:
                 with contextlib.redirect_stdout(io.StringIO()):
-                    ours[name], peer_time = alternating(f, lewis, args.repeat, warmup=1, inner=(10, 1))
+                    ours[name], peer_time = alternating(f, lewis, 3 * args.repeat, warmup=1, inner=(50, 1))
                 ratios[name] = ratio_text(peer_time, ours[name])
             else:
                 ours[name] = best_time(f, args.repeat, warmup=1)[0]
@@ -258,7 +259,7 @@ def main():
     our_fit = (our_time, our_report)
 
     print("\nHeston kappa 1.5, theta 0.04, sigma 0.3, rho -0.7, v0 0.04; S = K = 100, r = 5%, q = 2%, T = 1 "
-          f"(Act/365F); best of {args.repeat} alternating rounds after a warm-up\n")
+          f"(Act/365F); prices: best of {3 * args.repeat} alternating rounds after a warm-up\n")
     print(f"{'price (one call)':<28}{'us':>10}  {'value':<14}{'lewis / this':>14}")
     for name, t in ours.items():
         print(f"{'orvane ' + name:<28}{t * 1e6:>10.1f}  {values[name]:.10f}{ratios.get(name, ''):>14}")

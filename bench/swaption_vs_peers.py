@@ -262,7 +262,7 @@ def main():
                          "a relative 1e-4", inner=(10, 1))
     lines.append(("Hull-White 1Yx5Y European (Jam.)", o_t, hw_value, f_t, f_v, 1e6, "us"))
     for n in STEPS:
-        runs = max(3, repeat // (n // 50 + 1))
+        runs = max(15, repeat // (n // 50 + 1))  # at least 15 alternating rounds: the long trees are the noisy rows
         value = o["bermudan"][n]()
         tolerance, what = (2e-2, "a relative 2%") if n == 100 else (1e-3, "a relative 0.1%")
         o_t, f_t, f_v = both(f"Bermudan, {n} steps", o["bermudan"][n], f["bermudan"][n] if f else None, value,
