@@ -8,6 +8,7 @@ the module itself. A relative DIR is taken from the current directory.
 import argparse
 import contextlib
 import io
+import math
 import os
 import sys
 import time
@@ -97,6 +98,23 @@ def side_by_side(fns, repeat, warmup=0, clock=time.perf_counter):
     return bests, ratios, results
 
 
+def alternating(ours, peer, repeat, warmup=1, inner=1):
+    """The best per-call wall times of orvane's call and a peer's, timed side by side: `repeat` rounds, each timing
+    a batch of `inner` calls of one side and then of the other (the order reversed every other round; see
+    side_by_side). `inner` is one number for both sides or a pair (orvane's, the peer's). Returns (orvane's best,
+    the peer's best), in seconds per call."""
+    mine_inner, peer_inner = inner if isinstance(inner, tuple) else (inner, inner)
+
+    def batch(f, n):
+        def run():
+            for _ in range(n - 1):
+                f()
+            return f()
+        return run
+    (mine, theirs), _, _ = side_by_side([batch(ours, mine_inner), batch(peer, peer_inner)], repeat, warmup)
+    return mine / mine_inner, theirs / peer_inner
+
+
 def best(fn, repeat, inner=1):
     """The best per-call time in seconds over `repeat` runs of `inner` calls."""
     out = float("inf")
@@ -106,6 +124,71 @@ def best(fn, repeat, inner=1):
             fn()
         out = min(out, (time.perf_counter() - t0) / inner)
     return out
+
+
+def _numbers(value):
+    if isinstance(value, (tuple, list)):
+        return [float(v) for v in value]
+    return [float(value)]
+
+
+class PeerCheck:
+    """The outcome of checking a peer's value against orvane's before the pair is timed: `ok`, and `line`, the
+    sentence the benchmark prints (what was compared, and that it agrees within the tolerance, or why not)."""
+
+    def __init__(self, label, ok, line):
+        self.label, self.ok, self.line = label, ok, line
+
+    def __bool__(self):
+        return self.ok
+
+
+def check_peer(label, ours, peer, tolerance, what, peer_name="financepy"):
+    """Checks a peer's value before it is timed: not NaN, not an error, and within `tolerance` of orvane's.
+
+    `ours` and `peer` are numbers or sequences of numbers of the same length (`peer` may be a callable, called here
+    with any exception caught as a failed check). `tolerance` is the largest absolute difference allowed, one number
+    for every element or one per element; `what` says in words what it is (e.g. "4 standard errors, 0.17", or
+    "a relative 1e-6"). Returns a PeerCheck whose line reads "peer checked: ..." when it passes and
+    "peer check failed: ... no ratio" when it does not."""
+    if callable(peer):
+        try:
+            peer = peer()
+        except Exception as error:  # the peer's own failure is a result to report, not to raise
+            return PeerCheck(label, False, f"peer check failed: {label}: {peer_name} raised "
+                                           f"{type(error).__name__}: {error}; no ratio")
+    try:
+        mine, theirs = _numbers(ours), _numbers(peer)
+    except (TypeError, ValueError) as error:
+        return PeerCheck(label, False, f"peer check failed: {label}: {peer_name} returned {peer!r} ({error}); "
+                                       "no ratio")
+    tolerances = _numbers(tolerance)
+    if len(tolerances) == 1:
+        tolerances = tolerances * len(mine)
+    def show(values):
+        return " ".join(f"{v:.10g}" for v in values) if len(values) <= 6 else f"{len(values)} values"
+    shown = show(theirs)
+    if len(theirs) != len(mine):
+        return PeerCheck(label, False, f"peer check failed: {label}: {peer_name} returned {len(theirs)} values "
+                                       f"for orvane's {len(mine)}; no ratio")
+    if any(not math.isfinite(v) for v in theirs):
+        return PeerCheck(label, False, f"peer check failed: {label}: {peer_name} returned {shown}, not a number; "
+                                       "no ratio")
+    worst = max(abs(a - b) for a, b in zip(mine, theirs))
+    if any(abs(a - b) > t for a, b, t in zip(mine, theirs, tolerances)):
+        return PeerCheck(label, False, f"peer check failed: {label}: {peer_name} {shown} against orvane "
+                                       + show(mine) + f", apart by {worst:.3g}, more than {what}; no ratio")
+    return PeerCheck(label, True, f"peer checked: {label}: {peer_name} {shown} against orvane "
+                                  + show(mine) + f": agrees within {what} (largest difference {worst:.2g})")
+
+
+def ratio_text(peer_time, our_time, check=True):
+    """A ratio of times as the benchmark pages give it (three significant figures), or "-" where the peer's
+    check failed and no ratio is given."""
+    if not check or peer_time is None:
+        return "-"
+    r = peer_time / our_time
+    return f"{r:.3g}" if r < 1000 else f"{r:.0f}"
 
 
 @contextlib.contextmanager

@@ -12,10 +12,15 @@ microseconds per call (best of --repeat batches of --calls calls):
                                   curve (spread Continuous), financepy z_spread over
                                   the same flat curve
 
-The values are printed beside the timings. The yield conventions agree
-(semiannual compounding, fractional first period on the bond's day count);
-the z-spread is in each library's own spread convention, so its values may
-differ by the compounding of the spread.
+Each pair is timed side by side: --repeat rounds, each timing a batch of
+--calls orvane calls and one of --calls / 10 financepy calls, in turn.
+
+Before it is timed, each financepy value is checked against orvane's: the
+clean price within 1e-6, the yield within 1e-9, the accrued within 1e-9, and
+the z-spread within 0.5bp: the z-spread is in each library's own spread
+convention, and the two differ by 0.13bp (the run prints the difference). A
+pair that fails its check is not timed. The yield conventions agree
+(semiannual compounding, fractional first period on the bond's day count).
 
 financepy is a benchmark peer only: the tests never need it.
 
@@ -24,8 +29,11 @@ usage: bench/.peers/bin/python bench/bond_vs_peers.py [--build DIR] [--repeat 5]
 
 import argparse
 
-from benchkit import add_build_argument, best, use_build
+from benchkit import add_build_argument, alternating, check_peer, ratio_text, use_build
 
+TOLERANCES = {"clean price from yield": (1e-6, "1e-6"), "yield from clean price": (1e-9, "1e-9"),
+              "z-spread from clean price": (0.5e-4, "0.5bp (each in its own spread convention)"),
+              "accrued": (1e-9, "1e-9")}
 COUPON = 0.045
 YIELD = 0.05
 PRICE = 97.0
@@ -92,20 +100,35 @@ def main():
         peers, peer_error = {}, e
 
     print(f"10y semiannual {COUPON:.1%} bond, 30/360, settled 2024-03-20; us per call "
-          f"(best of {args.repeat} x {args.calls})")
-    header = f"{'operation':<28}{'orvane us':>11}{'financepy us':>14}{'ratio':>8}   {'orvane value':>20}{'financepy value':>20}"
-    print(header)
-    print("-" * len(header))
+          f"(best of {args.repeat} alternating rounds of {args.calls} orvane and {max(args.calls // 10, 10)} "
+          "financepy calls)")
+    rows = []
     for name, f in ours.items():
         value = f()
-        t = best(f, args.repeat, args.calls) * 1e6
         if name in peers:
-            g = peers[name]
-            peer_value = float(g())
-            u = best(g, args.repeat, max(args.calls // 10, 10)) * 1e6
-            print(f"{name:<28}{t:>11.2f}{u:>14.2f}{u / t:>8.1f}   {value:>20.12f}{peer_value:>20.12f}")
+            tol, what = TOLERANCES[name]
+            check = check_peer(name, value, peers[name], tol, what)
+            print(check.line)
+            if name.startswith("z-spread") and check.ok:
+                print(f"  z-spread difference: orvane - financepy = {(value - float(peers[name]())) * 1e4:+.2f}bp")
+            if check.ok:
+                t, u = alternating(f, peers[name], args.repeat, warmup=1,
+                                   inner=(args.calls, max(args.calls // 10, 10)))
+                rows.append((name, t * 1e6, u * 1e6, value, float(peers[name]())))
+                continue
+        t, _ = alternating(f, f, args.repeat, warmup=1, inner=args.calls)
+        rows.append((name, t * 1e6, None, value, None))
+    header = (f"{'operation':<28}{'orvane us':>11}{'financepy us':>14}{'ratio':>8}   {'orvane value':>20}"
+              f"{'financepy value':>20}")
+    print()
+    print(header)
+    print("-" * len(header))
+    for name, t, u, value, peer_value in rows:
+        if u is not None:
+            print(f"{name:<28}{t:>11.2f}{u:>14.2f}{ratio_text(u, t):>8}   {value:>20.12f}{peer_value:>20.12f}")
         else:
             print(f"{name:<28}{t:>11.2f}{'-':>14}{'-':>8}   {value:>20.12f}{'-':>20}")
+    print("ratio = financepy time / orvane time (above 1: orvane faster)")
     if peer_error is not None:
         print(f"\nfinancepy unavailable: {peer_error!r}; orvane alone reported")
 

@@ -9,15 +9,25 @@ backward schedules, Act/365F curve times. orvane's floating coupons forecast
 over their accrual periods (using_at_par_coupons), as financepy's do, so the
 two solve the same equations.
 
-Each library is warmed up first (financepy's numba kernels compile on their
-first call). Times are the best of repeated runs of:
+Before any timing, the two curves are checked against each other: their
+discount factors at orvane's pillars, before and after the 1bp move, must
+agree within 1e-6, and the 10-year swap's NPVs within 0.01 per 1,000,000;
+a pair that fails is not timed. Each library is warmed up first (financepy's
+numba kernels compile on their first call). Times are the best of repeated
+runs of:
   1. build + bootstrap: quote objects, helpers / instruments, the curve, one
      query that forces the solve;
   2. re-bootstrap after one swap quote (10Y) moves 1bp (orvane: set_value and
      the next query; financepy: a rebuilt curve over the moved swap);
-  3. one 10-year payer swap NPV on the solved curve (orvane: a prebuilt
-     VanillaSwap re-priced through price(curve, settings), which attaches a
-     new engine and so always values afresh; financepy: IborSwap.value).
+  3. one 10-year payer swap at 3.25% valued on the solved curve (orvane: a
+     prebuilt VanillaSwap re-priced through price(curve, settings), which
+     attaches a new engine and so always values afresh; financepy:
+     IborSwap.value), in batches of 10.
+Each step is timed two ways, both printed: in a block (all of one library's
+repetitions, then all of the other's: each keeps its own data in the
+processor's caches from one repetition to the next) and alternating (one
+repetition of each in turn, the order reversed every round: each then runs
+after the other has filled the caches with its own data).
 Then, orvane alone: a least-squares global curve (a 3M deposit, five FRAs and
 4 swaps on 3M Euribor, the 21x24 FRA and the 2Y swap sharing a pillar, fitted
 by bootstrap="global" with linear discount factors) re-read after its 10Y
@@ -37,7 +47,7 @@ import argparse
 import io
 import contextlib
 
-from benchkit import add_build_argument, best, use_build_from_argv
+from benchkit import add_build_argument, alternating, best, check_peer, ratio_text, use_build_from_argv
 
 use_build_from_argv()  # before orvane is imported
 
@@ -56,6 +66,9 @@ SWAPS = [(1, 0.0360), (2, 0.0330), (3, 0.0315), (4, 0.0305), (5, 0.0300), (6, 0.
          (9, 0.0298), (10, 0.0300), (12, 0.0303), (15, 0.0306), (20, 0.0305), (25, 0.0300), (30, 0.0295)]
 MOVED = 10  # the swap tenor whose quote moves 1bp
 BP = 1e-4
+SWAP_RATE = 0.0325  # the valued swap's fixed rate, off par so that its NPV is not near zero
+DF_TOLERANCE = 1e-6
+NPV_TOLERANCE = 0.01  # per 1,000,000 notional
 
 
 # ---- orvane ---------------------------------------------------------------------------
@@ -190,6 +203,36 @@ class FinancePy:
         return self.curve.df(self.FDate(d.day, d.month, d.year))
 
 
+def discount_factors(ours, peer):
+    """Both curves' discount factors at orvane's pillars (after the reference date)."""
+    pillars = list(zip(ours.curve.dates(), ours.curve.data()))[1:]
+    return [d for d, _ in pillars], [df for _, df in pillars], [peer.df(d) for d, _ in pillars]
+
+
+def check_against_peer(ours, peer):
+    """The checks made before timing: the two curves, before and after the move, and the swap's NPVs."""
+    checks = []
+    ours.build()
+    peer.build()
+    _, mine, theirs = discount_factors(ours, peer)
+    checks.append(check_peer("discount factors at the 18 pillars", mine, theirs, DF_TOLERANCE,
+                             f"{DF_TOLERANCE:g}"))
+    ours.move()
+    peer.move()
+    _, mine, theirs = discount_factors(ours, peer)
+    checks.append(check_peer("discount factors after the 10Y quote moves 1bp", mine, theirs, DF_TOLERANCE,
+                             f"{DF_TOLERANCE:g}"))
+    ours.build()
+    peer.build()
+    ours.swap(SWAP_RATE)
+    peer.swap(SWAP_RATE)
+    checks.append(check_peer(f"10Y payer swap at {SWAP_RATE:.2%}, NPV on 1,000,000", ours.npv(), peer.npv(),
+                             NPV_TOLERANCE, f"{NPV_TOLERANCE:g}"))
+    for check in checks:
+        print(check.line)
+    return checks
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     add_build_argument(parser)
@@ -204,36 +247,73 @@ def main():
         print(f"financepy is not available ({e}); reporting orvane alone\n")
 
     libraries = [("orvane", ours)] + ([("financepy", peer)] if peer else [])
-    rows = {}
     for name, lib in libraries:
         # warm-up: compiles financepy's kernels, fills orvane's type caches
         for _ in range(3):
             lib.build()
             lib.move()
         lib.build()
-        lib.swap(0.0300)
+        lib.swap(SWAP_RATE)
         lib.npv()
+    checks = check_against_peer(ours, peer) if peer else [None] * 3
+    ok = [c is not None and c.ok for c in checks]
+    # the build and move steps are timed only where both curves agree, before and after the move
+    ok = [ok[0] and ok[1], ok[0] and ok[1], ok[2]]
+
+    # in a block: all of one library's repetitions, then the other's
+    rows = {}
+    for name, lib in libraries:
+        if name == "financepy" and not any(ok):
+            continue
+        lib.build()
         build = best(lib.build, args.repeat)
         lib.build()
         move = best(lib.move, args.repeat)
         lib.build()
-        lib.swap(0.0300)
+        lib.swap(SWAP_RATE)
         npv = best(lib.npv, args.repeat, inner=10)
         rows[name] = (build, move, npv)
+
+    # alternating: one repetition of each library in turn
+    mixed = None
+    if peer and any(ok):
+        ours.build()
+        peer.build()
+        build = alternating(ours.build, peer.build, args.repeat, warmup=1)
+        ours.build()
+        peer.build()
+        move = alternating(ours.move, peer.move, args.repeat, warmup=1)
+        ours.build()
+        peer.build()
+        ours.swap(SWAP_RATE)
+        peer.swap(SWAP_RATE)
+        npv = alternating(ours.npv, peer.npv, args.repeat, warmup=1, inner=10)
+        mixed = (build, move, npv)
 
     global_curve = LeastSquaresGlobal()
     for _ in range(3):
         global_curve.move()
     global_move = best(global_curve.move, args.repeat)
 
-    print(f"curve of {len(DEPOSITS)} deposits and {len(SWAPS)} swaps; best of {args.repeat} runs")
-    print(f"{'':34}" + "".join(f"{n:>14}" for n, _ in libraries) + ("      ratio" if peer else ""))
+    print(f"\ncurve of {len(DEPOSITS)} deposits and {len(SWAPS)} swaps; best of {args.repeat} runs")
+    header = f"{'':34}{'orvane':>14}"
+    if peer:
+        header += f"{'financepy':>14}{'ratio':>9}   {'alternating: orvane':>20}{'financepy':>14}{'ratio':>9}"
+    print(header)
     labels = ["build + bootstrap", "re-bootstrap after a 1bp move", "10Y swap NPV"]
     for k, label in enumerate(labels):
-        cells = "".join(f"{rows[n][k] * 1e3:>11.3f} ms" for n, _ in libraries)
-        ratio = f"{rows['financepy'][k] / rows['orvane'][k]:>10.1f}x" if peer else ""
-        print(f"{label:34}{cells}{ratio}")
+        line = f"{label:34}{rows['orvane'][k] * 1e3:>11.3f} ms"
+        if peer and ok[k]:
+            o_alt, f_alt = mixed[k]
+            line += (f"{rows['financepy'][k] * 1e3:>11.3f} ms{ratio_text(rows['financepy'][k], rows['orvane'][k]):>9}"
+                     f"   {o_alt * 1e3:>17.3f} ms{f_alt * 1e3:>11.3f} ms{ratio_text(f_alt, o_alt):>9}")
+        elif peer:
+            line += "   financepy not timed: its check failed"
+        print(line)
     print(f"{'least-squares global re-read, 1bp':34}{global_move * 1e3:>11.3f} ms")
+    if peer:
+        print("ratio = financepy time / orvane time (above 1: orvane faster): first each library's repetitions in a "
+              "block,\nthen the two alternating repetition by repetition.")
 
     # the same quotes in both, then the discount factors at orvane's pillars
     curve = ours.build()
@@ -255,9 +335,12 @@ def main():
         peer_residual = max(abs(peer.make_swap(y, r).value(peer.today, peer.curve)) for y, r in SWAPS)
         print(f"largest par-swap residual: orvane {ours_residual:.1e} in rate; "
               f"financepy {peer_residual:.1e} in NPV per 1,000,000")
-        ours.swap(0.0300)
-        peer.swap(0.0300)
-        print(f"10Y payer at 3.00% on 1,000,000: orvane {ours.npv():,.4f}, financepy {peer.npv():,.4f}")
+        print(f"the peer's bootstrap is the looser: financepy's curve reprices its own par swaps to "
+              f"{peer_residual:.2f} per 1,000,000 of NPV,\norvane's to {ours_residual:.0e} in rate, and the two "
+              f"curves' discount factors differ by up to {worst:.1e}")
+        ours.swap(SWAP_RATE)
+        peer.swap(SWAP_RATE)
+        print(f"10Y payer at {SWAP_RATE:.2%} on 1,000,000: orvane {ours.npv():,.4f}, financepy {peer.npv():,.4f}")
 
 
 if __name__ == "__main__":

@@ -16,7 +16,10 @@ orvane's, leaves out the first period (whose rate would already be known);
 it resets at each accrual start without a fixing lag, so its caplets expire
 two business days later than orvane's, and its forwards come from the curve
 on the accrual dates. The table shows both values beside the times: the
-small gap (about 0.05%) comes from these conventions.
+small gap (about 0.05%) comes from these conventions. Before it is timed,
+financepy's value is checked against orvane's (within a relative 0.1%); the
+two are then timed side by side, --repeat rounds each timing 10 orvane
+revaluations and one financepy valuation, in turn.
 
 The second step is orvane's alone (no like-for-like peer): a 10 x 10 moving
 term-volatility surface (1Y..10Y by 1%..5.5%) over live quotes, stripped by
@@ -33,7 +36,7 @@ import argparse
 import contextlib
 import io
 
-from benchkit import add_build_argument, best_time, no_warnings, quiet, use_build
+from benchkit import add_build_argument, alternating, best_time, check_peer, no_warnings, quiet, ratio_text, use_build
 
 RATE, STRIKE, NOTIONAL = 0.03, 0.035, 1e6
 VOL, MOVED_VOL = 0.20, 0.21
@@ -156,24 +159,34 @@ def main():
     args = parser.parse_args()
 
     move_and_value, o_value, coupons = orvane_cap(args.build)
-    o_time, _ = best_time(move_and_value, args.repeat, warmup=3)
     o_npv = o_value()
     try:
         f_value = financepy_cap()
     except ImportError as error:
         f_value = None
         print(f"financepy is not available ({error}); orvane alone:\n")
+    check = None
     if f_value is not None:
         with no_warnings():
-            f_time, f_npv = best_time(f_value, args.repeat, warmup=3)
+            check = check_peer("the cap at the moved vol", o_npv, f_value, 1e-3 * abs(o_npv), "a relative 0.1%")
+        print(check.line)
+    if check:
+        with no_warnings():
+            o_time, f_time = alternating(move_and_value, f_value, args.repeat, warmup=3, inner=(10, 1))
+            f_npv = f_value()
+    else:
+        o_time, _ = best_time(move_and_value, args.repeat, warmup=3)
 
     print(f"10Y quarterly cap at {STRIKE:.1%}, flat Black vol {VOL:.0%} -> {MOVED_VOL:.0%}, "
           f"{coupons} caplets, notional {NOTIONAL:,.0f}")
     print(f"\n{'step':<44}{'time':>12}{'value':>16}")
     print(f"{'orvane: quote move + npv':<44}{o_time * 1e6:>9.1f} us{o_npv:>16.2f}")
-    if f_value is not None:
+    if check:
         print(f"{'financepy: value at the moved vol':<44}{f_time * 1e6:>9.1f} us{f_npv:>16.2f}")
-        print(f"{'ratio (financepy / orvane)':<44}{f_time / o_time:>11.1f}x{o_npv - f_npv:>16.2f}  (value gap)")
+        print(f"{'ratio (financepy / orvane)':<44}{ratio_text(f_time, o_time):>12}{o_npv - f_npv:>16.2f}  "
+              f"(value gap, {(o_npv - f_npv) / o_npv:+.3%})")
+    elif f_value is not None:
+        print("financepy not timed: its check failed")
 
     strip, worst = orvane_strip(args.build)
     s_time, _ = best_time(strip, max(3, args.repeat // 40), warmup=1)

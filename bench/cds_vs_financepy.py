@@ -11,9 +11,14 @@ to 105bp and the contract is valued again: orvane's helpers observe their
 quotes, so the curve re-bootstraps on the next valuation; financepy has no
 observers, so the moved contract is rebuilt and the curve bootstrapped anew.
 
-Timed steps (best wall time of --repeat runs):
+Timed steps (best wall time of --repeat rounds, the two libraries' repetitions
+alternating, the order reversed every round):
   fresh  quotes, helpers (contracts), curve bootstrap, contract, valuation;
   move   one quote changed, re-bootstrap, valuation.
+Before any timing the two sides' values are checked against each other, both
+before and after the move: the fair spreads within 0.1bp, and the NPVs within
+0.1bp of running spread (their gap over orvane's risky annuity). A step whose
+check fails is not timed.
 
 Conventions differ in small ways, which the table shows rather than hides:
 orvane's market-convention contract (MakeCreditDefaultSwap) counts the last
@@ -33,7 +38,7 @@ import argparse
 import contextlib
 import io
 
-from benchkit import add_build_argument, best_time, no_warnings, quiet, use_build
+from benchkit import add_build_argument, alternating, check_peer, no_warnings, quiet, ratio_text, use_build
 
 YEARS = (1, 2, 3, 5, 7, 10)
 SPREADS = (0.0050, 0.0062, 0.0075, 0.0095, 0.0110, 0.0125)
@@ -135,32 +140,55 @@ def main():
     args = parser.parse_args()
 
     o_fresh, o_move, o_figures = orvane_runs(args.build)
-    o_fresh_time, o_state = best_time(o_fresh, args.repeat)
-    o_move_time, _ = best_time(lambda: o_move(o_state), args.repeat)
+    o_state = o_fresh()
     _, _, o_curve, o_cds, _ = o_state
     o_before = o_figures(o_curve, o_cds)
     o_state[0][MOVED].set_value(MOVED_TO)
     o_after = o_figures(o_curve, o_cds)
+    o_state[0][MOVED].set_value(SPREADS[MOVED])
 
     try:
         f_fresh, f_move, f_figures = financepy_runs()
     except ImportError as error:
         f_fresh = None
         print(f"financepy is not available ({error}); orvane alone:\n")
+    ok = False
     if f_fresh is not None:
         with no_warnings():
-            f_fresh_time, f_state = best_time(f_fresh, args.repeat)
-            f_move_time, f_moved = best_time(lambda: f_move(f_state), args.repeat)
+            f_state = f_fresh()
+            f_moved = f_move(f_state)
             f_before = f_figures(f_state[0], f_state[1])
             f_after = f_figures(f_moved[0], f_state[1])
+        spreads = check_peer("fair spread before and after the move [bp]",
+                             (o_before["fair spread"] * 1e4, o_after["fair spread"] * 1e4),
+                             (f_before["fair spread"] * 1e4, f_after["fair spread"] * 1e4), 0.1, "0.1bp")
+        gaps = check_peer("NPV before and after the move over orvane's risky annuity [bp]",
+                          (o_before["npv"] / o_before["annuity"] * 1e4, o_after["npv"] / o_after["annuity"] * 1e4),
+                          (f_before["npv"] / o_before["annuity"] * 1e4, f_after["npv"] / o_after["annuity"] * 1e4),
+                          0.1, "0.1bp")
+        print(spreads.line)
+        print(gaps.line)
+        ok = spreads.ok and gaps.ok
 
-    print("CDS curve bootstrap (6 spread quotes) and a 5Y CDS, 100bp coupon, notional 10m")
+    if ok:
+        with no_warnings():
+            o_fresh_time, f_fresh_time = alternating(o_fresh, f_fresh, args.repeat)
+            o_move_time, f_move_time = alternating(lambda: o_move(o_state), lambda: f_move(f_state), args.repeat)
+    else:
+        o_fresh_time = alternating(o_fresh, o_fresh, args.repeat)[0]
+        o_move_time = alternating(lambda: o_move(o_state), lambda: o_move(o_state), args.repeat)[0]
+        f_fresh_time = f_move_time = None
+        if f_fresh is not None:
+            print("financepy not timed: its check failed")
+
+    print("\nCDS curve bootstrap (6 spread quotes) and a 5Y CDS, 100bp coupon, notional 10m")
     print(f"\n{'step':<40}{'orvane ms':>12}{'financepy ms':>15}{'ratio':>9}")
-    rows = [("fresh: helpers, bootstrap, valuation", o_fresh_time, f_fresh_time if f_fresh else None),
-            ("move 5Y quote 95 -> 105bp, revalue", o_move_time, f_move_time if f_fresh else None)]
+    rows = [("fresh: helpers, bootstrap, valuation", o_fresh_time, f_fresh_time),
+            ("move 5Y quote 95 -> 105bp, revalue", o_move_time, f_move_time)]
     for name, ours, theirs in rows:
-        peer = f"{theirs * 1e3:>15.3f}{theirs / ours:>8.1f}x" if theirs is not None else f"{'-':>15}{'-':>9}"
+        peer = f"{theirs * 1e3:>15.3f}{ratio_text(theirs, ours):>9}" if theirs is not None else f"{'-':>15}{'-':>9}"
         print(f"{name:<40}{ours * 1e3:>12.3f}{peer}")
+    print("ratio = financepy time / orvane time (above 1: orvane faster), the repetitions alternating")
 
     print(f"\n{'figure':<34}{'orvane':>16}{'financepy':>16}{'difference':>14}")
     cases = [("before", o_before, f_before if f_fresh else None), ("after", o_after, f_after if f_fresh else None)]

@@ -4,7 +4,8 @@ One market throughout: spot 100, 5% risk-free rate, no dividends, one
 Actual/365 Fixed year (15 January 2024 to 14 January 2025), continuously
 compounded flat curves.
 
-Rows (best wall time of --repeat runs after one warm-up run; both sides
+Rows (best wall time of --repeat rounds after one warm-up run, the two
+sides' repetitions alternating, the order reversed every round; both sides
 called from Python):
   gjr mc      an at-the-money European call under a GJR-GARCH process
               (daily variance 1.2e-4, omega 2e-6, alpha 0.05, beta 0.8,
@@ -28,7 +29,11 @@ called from Python):
 The Monte Carlo sides draw their normals differently: orvane's own
 generator against NumPy's Generator(MT19937).standard_normal (another normal
 method, ziggurat), so Monte Carlo values agree within their errors, not
-digit for digit. numpy and financepy are benchmark peers only: the tests
+digit for digit. Before it is timed each peer value is checked against
+orvane's: the Monte Carlo call within 4 of orvane's standard errors, the
+Monte Carlo variance within 1e-9 (on the flat market every path's variance
+is the same), the replicated variance within a relative 1e-3. A pair that
+fails is not timed. numpy and financepy are benchmark peers only: the tests
 never need them. Run with a Python that has both (bench/.peers/bin/python,
 made by bench/make-peers.sh); without financepy its row is shown alone.
 
@@ -38,7 +43,7 @@ usage: bench/.peers/bin/python bench/gjr_variance_vs_peers.py [--build DIR] [--r
 import argparse
 import math
 
-from benchkit import add_build_argument, best_time, quiet, use_build
+from benchkit import add_build_argument, alternating, best_time, check_peer, quiet, ratio_text, use_build
 
 SPOT, STRIKE, RATE, VOL = 100.0, 100.0, 0.05, 0.2
 T = 1.0  # 365 days on Actual/365 Fixed
@@ -159,7 +164,8 @@ def financepy_cases():
         from financepy.utils.date import Date
 
     today, expiry = Date(15, 1, 2024), Date(14, 1, 2025)
-    discount, dividend = DiscountCurveFlat(today, RATE), DiscountCurveFlat(today, 0.0)
+    with quiet():  # its deprecation notice
+        discount, dividend = DiscountCurveFlat(today, RATE), DiscountCurveFlat(today, 0.0)
     strikes = np.linspace(10.0, 400.0, 40)
     vol_curve = EquityVolCurve(strikes, np.full(strikes.size, VOL), SPOT, T, RATE, 0.0)
     swap = EquityVarianceSwap(today, expiry, 0.04, 1.0)
@@ -180,6 +186,14 @@ def fmt_value(v):
     return f"{float(v):.6f}"
 
 
+def tolerance(name, ours):
+    if name == "gjr mc":
+        return 4.0 * ours[1], f"4 of orvane's standard errors ({4.0 * ours[1]:.3f})"
+    if name == "var mc":
+        return 1e-9, "1e-9"
+    return 1e-3 * abs(ours), "a relative 1e-3"
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     add_build_argument(parser)
@@ -187,25 +201,44 @@ def main():
     args = parser.parse_args()
     use_build(args.build)
 
-    ours = {name: best_time(f, args.repeat, warmup=1) for name, f in orvane_cases().items()}
-    peers = {name: ("numpy",) + best_time(f, args.repeat, warmup=1) for name, f in numpy_cases().items()}
+    cases = orvane_cases()
+    peers = {name: ("numpy", f) for name, f in numpy_cases().items()}
     try:
-        peers.update({name: ("financepy",) + best_time(f, args.repeat, warmup=1)
-                      for name, f in financepy_cases().items()})
+        peers.update({name: ("financepy", f) for name, f in financepy_cases().items()})
     except ImportError as error:
         print(f"financepy is not available ({error}); its row is empty\n")
 
-    print(f"S = K = 100, r = 5%, q = 0, T = 1 (Act/365F), {STEPS} steps x {PATHS} paths; best of {args.repeat} "
-          "after a warm-up\n")
-    print(f"{'case':<14}{'peer':<11}{'orvane ms':>11}{'peer ms':>11}{'ratio':>8}  values: orvane | peer")
+    rows = []
     for name in ("gjr mc", "gjr analytic", "var mc", "var repl"):
-        t, v = ours[name]
-        if name in peers:
-            who, pt, pv = peers[name]
-            print(f"{name:<14}{who:<11}{t * 1e3:>11.3f}{pt * 1e3:>11.3f}{pt / t:>8.2f}  "
+        f = cases[name]
+        value = f()
+        if name not in peers:
+            rows.append((name, "-", best_time(f, args.repeat, warmup=1)[0], None, value, None))
+            continue
+        who, g = peers[name]
+        tol, what = tolerance(name, value)
+        ours_value = value[0] if isinstance(value, tuple) else value
+        peer_value = g()
+        theirs = peer_value[0] if isinstance(peer_value, tuple) else peer_value
+        check = check_peer(name, ours_value, theirs, tol, what, who)
+        print(check.line)
+        if check:
+            inner = (10, 1) if name == "var repl" else 1
+            t, pt = alternating(f, g, args.repeat, warmup=1, inner=inner)
+            rows.append((name, who, t, pt, value, peer_value))
+        else:
+            rows.append((name, who, best_time(f, args.repeat, warmup=1)[0], None, value, None))
+
+    print(f"\nS = K = 100, r = 5%, q = 0, T = 1 (Act/365F), {STEPS} steps x {PATHS} paths; best of {args.repeat} "
+          "alternating rounds after a warm-up\n")
+    print(f"{'case':<14}{'peer':<11}{'orvane ms':>11}{'peer ms':>11}{'ratio':>8}  values: orvane | peer")
+    for name, who, t, pt, v, pv in rows:
+        if pt is not None:
+            print(f"{name:<14}{who:<11}{t * 1e3:>11.3f}{pt * 1e3:>11.3f}{ratio_text(pt, t):>8}  "
                   f"{fmt_value(v)} | {fmt_value(pv)}")
         else:
-            print(f"{name:<14}{'-':<11}{t * 1e3:>11.3f}{'':>11}{'':>8}  {fmt_value(v)}")
+            note = "" if who == "-" else "  (peer not timed: its check failed)"
+            print(f"{name:<14}{who:<11}{t * 1e3:>11.3f}{'':>11}{'':>8}  {fmt_value(v)}{note}")
     print("\nratio = peer time / orvane time (above 1: orvane faster). mc values: estimate and its standard "
           "error\n(gjr: call NPV; var: annualized variance).")
 

@@ -4,8 +4,11 @@ Market: spot 100, 5% risk-free rate, 2% dividend yield, Actual/365 Fixed,
 continuously compounded flat curves; Heston kappa 1.5, theta 0.04, sigma 0.3,
 rho -0.7, v0 0.04.
 
-Rows (best wall time of --repeat runs after one warm-up run, which also
-compiles financepy's numba kernels; both sides called from Python):
+Rows (best wall time after one warm-up run, which also compiles financepy's
+numba kernels, the two sides' repetitions alternating: for a price, each of
+3 x --repeat rounds times 50 orvane prices, then one financepy price, the
+order reversed every round; for the fit, --repeat / 2 rounds of one fit
+each; both sides called from Python):
   price      one European call, K = 100, T = 1 year: microseconds per price.
              orvane: the option is made stale by attaching the engine, then
              valued (npv); "analytic 144" is price_heston, which also builds
@@ -24,8 +27,17 @@ compiles financepy's numba kernels; both sides called from Python):
              SciPy: least_squares (trust-region reflective, bounds v0, kappa,
              theta, sigma > 0, rho in [-1, 1]) over a Python objective that
              prices the 15 options with financepy's value_lewis each time.
-             The fitted parameters and the largest relative price error
-             against the quotes are shown beside each time.
+             Both stop at their default tolerances, 1e-8 (SciPy's xtol,
+             ftol and gtol; orvane's LevenbergMarquardt epsfcn, xtol and
+             gtol). The fitted parameters and the largest relative price
+             error against the quotes are shown beside each time: SciPy's
+             fit ends nearer the quotes.
+
+Before it is timed each peer value is checked against orvane's: the prices
+within a relative 1e-8, and the two fits' parameters within a relative 1e-3
+of each other; a pair that fails is not timed. The ratios are financepy's
+Lewis price (value_lewis) over each orvane price, and SciPy's fit over
+orvane's.
 
 financepy and SciPy are benchmark peers only: the tests never need them. Run
 with a Python that has both installed (bench/.peers/bin/python, made by
@@ -40,7 +52,7 @@ import datetime
 import io
 import math
 
-from benchkit import add_build_argument, best_time, quiet, use_build
+from benchkit import add_build_argument, alternating, best_time, check_peer, quiet, ratio_text, use_build
 
 SPOT, RATE, DIVIDEND = 100.0, 0.05, 0.02
 KAPPA, THETA, SIGMA, RHO, V0 = 1.5, 0.04, 0.3, -0.7, 0.04
@@ -141,7 +153,7 @@ def orvane_side():
     return prices, calibrate, report, quotes
 
 
-def peer_side(quotes):
+def peer_side(quotes, tolerance=1e-8):
     with quiet():
         import numpy as np
         from financepy.models.heston import Heston
@@ -179,7 +191,7 @@ def peer_side(quotes):
     bounds = ([1e-8, 1e-8, 1e-8, 1e-8, -1.0], [np.inf, np.inf, np.inf, np.inf, 1.0])
 
     def calibrate():
-        return least_squares(objective, x0, bounds=bounds, xtol=1e-12, ftol=1e-12, gtol=1e-12)
+        return least_squares(objective, x0, bounds=bounds, xtol=tolerance, ftol=tolerance, gtol=tolerance)
 
     def report(fit):
         return tuple(fit.x), float(np.max(np.abs(objective(fit.x))))
@@ -195,26 +207,64 @@ def main():
     use_build(args.build)
 
     prices, calibrate, report, quotes = orvane_side()
-    ours = {name: best_time(f, args.repeat, warmup=1) for name, f in prices.items()}
-    t, fitted = best_time(calibrate, max(1, args.repeat // 2), warmup=1)
-    our_fit = (t, report(fitted))
+    values = {name: f() for name, f in prices.items()}
+    fitted = calibrate()
+    our_report = report(fitted)
+    runs = max(1, args.repeat // 2)
     try:
         peer_prices, peer_calibrate, peer_report = peer_side(quotes)
-        with contextlib.redirect_stdout(io.StringIO()):
-            peers = {name: best_time(f, args.repeat, warmup=1) for name, f in peer_prices.items()}
-            t, fit = best_time(peer_calibrate, max(1, args.repeat // 2), warmup=1)
-            peer_fit = (t, peer_report(fit))
     except ImportError as error:
         print(f"financepy or SciPy is not available ({error}); their rows are empty\n")
-        peers, peer_fit = {}, None
+        peer_prices = None
 
-    print("Heston kappa 1.5, theta 0.04, sigma 0.3, rho -0.7, v0 0.04; S = K = 100, r = 5%, q = 2%, T = 1 "
-          f"(Act/365F); best of {args.repeat} after a warm-up\n")
-    print(f"{'price (one call)':<28}{'us':>10}  value")
-    for name, (t, v) in ours.items():
-        print(f"{'orvane ' + name:<28}{t * 1e6:>10.1f}  {v:.10f}")
-    for name, (t, v) in peers.items():
-        print(f"{'financepy ' + name:<28}{t * 1e6:>10.1f}  {float(v):.10f}")
+    ours, peers, ratios = {}, {}, {}
+    peer_fit = None
+    if peer_prices is not None:
+        with contextlib.redirect_stdout(io.StringIO()):
+            peer_values = {name: float(f()) for name, f in peer_prices.items()}
+            fit = peer_calibrate()
+            their_report = peer_report(fit)
+        lewis = peer_prices["lewis"]
+        for name, f in prices.items():
+            check = check_peer(f"{name} price against value_lewis", values[name], peer_values["lewis"],
+                               1e-8 * abs(values[name]), "a relative 1e-8")
+            print(check.line)
+            if check:
+                with contextlib.redirect_stdout(io.StringIO()):
+                    ours[name], peer_time = alternating(f, lewis, 3 * args.repeat, warmup=1, inner=(50, 1))
+                ratios[name] = ratio_text(peer_time, ours[name])
+            else:
+                ours[name] = best_time(f, args.repeat, warmup=1)[0]
+                ratios[name] = "-"
+        for name, f in peer_prices.items():
+            if name != "lewis":
+                print(check_peer(f"value_{name} against orvane's analytic 144", values["analytic 144"],
+                                 peer_values[name], 1e-8 * abs(values["analytic 144"]), "a relative 1e-8").line)
+        with contextlib.redirect_stdout(io.StringIO()):
+            for name, f in peer_prices.items():
+                peers[name] = best_time(f, args.repeat, warmup=1)[0]
+        fit_check = check_peer("fitted v0, kappa, theta, sigma, rho", our_report[0], their_report[0],
+                               [1e-3 * abs(p) for p in our_report[0]], "a relative 1e-3", peer_name="SciPy")
+        print(fit_check.line)
+        if fit_check:
+            with contextlib.redirect_stdout(io.StringIO()):
+                our_time, peer_time = alternating(calibrate, peer_calibrate, runs, warmup=1)
+            peer_fit = (peer_time, their_report)
+        else:
+            our_time = best_time(calibrate, runs, warmup=1)[0]
+    else:
+        for name, f in prices.items():
+            ours[name] = best_time(f, args.repeat, warmup=1)[0]
+        our_time = best_time(calibrate, runs, warmup=1)[0]
+    our_fit = (our_time, our_report)
+
+    print("\nHeston kappa 1.5, theta 0.04, sigma 0.3, rho -0.7, v0 0.04; S = K = 100, r = 5%, q = 2%, T = 1 "
+          f"(Act/365F); prices: best of {3 * args.repeat} alternating rounds after a warm-up\n")
+    print(f"{'price (one call)':<28}{'us':>10}  {'value':<14}{'lewis / this':>14}")
+    for name, t in ours.items():
+        print(f"{'orvane ' + name:<28}{t * 1e6:>10.1f}  {values[name]:.10f}{ratios.get(name, ''):>14}")
+    for name, t in peers.items():
+        print(f"{'financepy ' + name:<28}{t * 1e6:>10.1f}  {peer_values[name]:.10f}")
 
     print(f"\n{'calibration (15 quotes)':<28}{'ms':>10}  max rel. error  v0, kappa, theta, sigma, rho")
     rows = [("orvane LM, analytic 144", our_fit)]
@@ -222,8 +272,11 @@ def main():
         rows.append(("scipy least_squares+lewis", peer_fit))
     for name, (t, (params, err)) in rows:
         print(f"{name:<28}{t * 1e3:>10.1f}  {err:>14.2e}  " + ", ".join(f"{p:.6f}" for p in params))
-    print("\nscipy's objective is a Python function calling financepy once per quote; orvane's runs in C++.\n"
-          "orvane stops at LevenbergMarquardt's default tolerances (epsfcn, xtol, gtol 1e-8), scipy at 1e-12.")
+    if peer_fit is not None:
+        print(f"ratio scipy / orvane: {ratio_text(peer_fit[0], our_fit[0])}")
+    print("\nratio = peer time / orvane time (above 1: orvane faster). scipy's objective is a Python function calling"
+          " financepy\nonce per quote; orvane's runs in C++. Both stop at their default tolerances (1e-8): orvane's"
+          " LevenbergMarquardt\n(epsfcn, xtol, gtol), scipy's least_squares (xtol, ftol, gtol).")
 
 
 if __name__ == "__main__":

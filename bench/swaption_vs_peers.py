@@ -37,11 +37,16 @@ start on the exercise date and its times are Act/365 Fixed too, but orvane
 fixes 6M Euribor two TARGET days before each floating period (forwards on
 the index's own dates) and, for the calibration helpers, starts each swap
 two TARGET days after its expiry. At 100 steps the two trees differ by about
-1% (the Bermudan values agree to 0.01% from 500 steps on). The tables show both values beside
-the times.
+1.2% (the Bermudan values agree to 0.02% from 500 steps on). The tables show both values beside
+the times, and the run prints their relative difference.
 
-Every time is the best of several runs after a warm-up (which compiles
-financepy's numba kernels). financepy and SciPy are benchmark peers only:
+Before it is timed, each financepy value is checked against orvane's: the
+Black and Jamshidian values within a relative 1e-4, the Bermudan within 2%
+at 100 steps and 0.1% from 500 on, the calibrated a and sigma within a
+relative 2%; a pair that fails is not timed. Every time is the best of
+several rounds after a warm-up (which compiles financepy's numba kernels),
+the two sides' repetitions alternating (10 orvane calls against one
+financepy call for the Black and Jamshidian values). financepy and SciPy are benchmark peers only:
 the tests never need them.
 
 usage: bench/.peers/bin/python bench/swaption_vs_peers.py [--build DIR] [--repeat 50]
@@ -51,7 +56,7 @@ import argparse
 import contextlib
 import io
 
-from benchkit import add_build_argument, best_time, no_warnings, quiet, use_build
+from benchkit import add_build_argument, alternating, best_time, check_peer, no_warnings, quiet, ratio_text, use_build
 
 RATE, STRIKE, NOTIONAL = 0.05, 0.05, 1e6
 VOL, MOVED_VOL = 0.20, 0.21
@@ -213,7 +218,10 @@ def financepy_side():
 def row(label, o_time, o_value, f_time=None, f_value=None, unit=1e6, suffix="us", digits=2):
     line = f"{label:<34}{o_time * unit:>11.1f} {suffix}{o_value:>16.{digits}f}"
     if f_time is not None:
-        line += f"{f_time * unit:>11.1f} {suffix}{f_value:>16.{digits}f}{f_time / o_time:>9.1f}x"
+        line += (f"{f_time * unit:>11.1f} {suffix}{f_value:>16.{digits}f}{ratio_text(f_time, o_time):>10}"
+                 f"{(f_value - o_value) / o_value:>+11.3%}")
+    elif f_value is not None:
+        line += "   financepy not timed: its check failed"
     print(line)
 
 
@@ -231,38 +239,66 @@ def main():
         f = None
         print(f"financepy or SciPy is not available ({error}); orvane alone:\n")
 
-    def both(key, n=repeat, o_fun=None, f_fun=None):
-        o_t, o_v = best_time(o_fun or o[key], n, warmup=2)
-        if f is None:
-            return o_t, o_v, None, None
+    def both(label, o_fun, f_fun, value, tolerance, what, n=repeat, inner=1):
+        """Checks the peer's value against orvane's `value`, then times the two side by side where it passes."""
+        if f_fun is None:
+            return best_time(o_fun, n, warmup=2)[0], None, None
         with no_warnings():
-            f_t, f_v = best_time(f_fun or f[key], n, warmup=2)
-        return o_t, o_v, f_t, f_v
+            check = check_peer(label, value, f_fun, tolerance * abs(value), what)
+            print(check.line)
+            if not check:
+                return best_time(o_fun, n, warmup=2)[0], None, True
+            o_t, f_t = alternating(o_fun, f_fun, n, warmup=2, inner=inner)
+            return o_t, f_t, f_fun()
+
+    lines = []
+    black_value = o["black_value"]()
+    o["black"]()
+    o_t, f_t, f_v = both("Black 1Yx5Y at the moved vol", o["black"], f and f["black"], black_value, 1e-4,
+                         "a relative 1e-4", inner=(10, 1))
+    lines.append(("Black 1Yx5Y: vol move + npv", o_t, black_value, f_t, f_v, 1e6, "us"))
+    hw_value = o["hw_european"]()
+    o_t, f_t, f_v = both("Hull-White 1Yx5Y European", o["hw_european"], f and f["hw_european"], hw_value, 1e-4,
+                         "a relative 1e-4", inner=(10, 1))
+    lines.append(("Hull-White 1Yx5Y European (Jam.)", o_t, hw_value, f_t, f_v, 1e6, "us"))
+    for n in STEPS:
+        runs = max(15, repeat // (n // 50 + 1))  # at least 15 alternating rounds: the long trees are the noisy rows
+        value = o["bermudan"][n]()
+        tolerance, what = (2e-2, "a relative 2%") if n == 100 else (1e-3, "a relative 0.1%")
+        o_t, f_t, f_v = both(f"Bermudan, {n} steps", o["bermudan"][n], f["bermudan"][n] if f else None, value,
+                             tolerance, what, runs)
+        lines.append((f"Bermudan 1Y..5Y, tree {n} steps", o_t, value, f_t, f_v, 1e3, "ms"))
 
     header = f"{'case':<34}{'orvane':>14}{'value':>16}"
     if f is not None:
-        header += f"{'financepy':>14}{'value':>16}{'ratio':>10}"
-    print("payer swaptions on 1,000,000 at 5%, flat 5% curve, Hull-White a = 0.1, sigma = 0.01")
+        header += f"{'financepy':>14}{'value':>16}{'ratio':>10}{'value gap':>11}"
+    print("\npayer swaptions on 1,000,000 at 5%, flat 5% curve, Hull-White a = 0.1, sigma = 0.01")
     print(header)
-
-    o_t, _, f_t, f_v = both("black")
-    row("Black 1Yx5Y: vol move + npv", o_t, o["black_value"](), f_t, f_v)
-    o_t, o_v, f_t, f_v = both("hw_european")
-    row("Hull-White 1Yx5Y European (Jam.)", o_t, o_v, f_t, f_v)
-    for n in STEPS:
-        runs = max(3, repeat // (n // 50 + 1))
-        o_t, o_v, f_t, f_v = both("bermudan", runs, o["bermudan"][n], f["bermudan"][n] if f else None)
-        row(f"Bermudan 1Y..5Y, tree {n} steps", o_t, o_v, f_t, f_v, unit=1e3, suffix="ms")
+    for label, o_t, o_v, f_t, f_v, unit, suffix in lines:
+        row(label, o_t, o_v, f_t if f_t is not None else None, f_v if f_t is not None else (True if f_v else None),
+            unit=unit, suffix=suffix)
+    if f is not None:
+        print("ratio = financepy time / orvane time (above 1: orvane faster); value gap = financepy / orvane - 1")
 
     runs = max(3, repeat // 10)
-    o_t, (o_a, o_s) = best_time(o["calibration"], runs, warmup=1)
+    o_a, o_s = o["calibration"]()
     print(f"\nHull-White calibration to {len(STRIP)} co-terminal ATM swaptions (relative price errors)")
-    print(f"  orvane LevenbergMarquardt (C++ objective): {o_t * 1e3:9.2f} ms   a {o_a:.6f}  sigma {o_s:.6f}")
     if f is not None:
         with no_warnings():
-            f_t, (f_a, f_s, nfev) = best_time(f["calibration"], runs, warmup=1)
+            f_a, f_s, nfev = f["calibration"]()
+            check = check_peer("calibrated a and sigma", (o_a, o_s), (f_a, f_s), (0.02 * o_a, 0.02 * o_s),
+                               "a relative 2% (each side fits its own Black prices)", peer_name="SciPy")
+            print(check.line)
+            if check:
+                o_t, f_t = alternating(o["calibration"], f["calibration"], runs, warmup=1)
+    if f is None or not check:
+        o_t, _ = best_time(o["calibration"], runs, warmup=1)
+    print(f"  orvane LevenbergMarquardt (C++ objective): {o_t * 1e3:9.2f} ms   a {o_a:.6f}  sigma {o_s:.6f}")
+    if f is not None and check:
         print(f"  SciPy least_squares over financepy (Python objective, {nfev} evaluations): {f_t * 1e3:9.2f} ms"
-              f"   a {f_a:.6f}  sigma {f_s:.6f}   ratio {f_t / o_t:.1f}x")
+              f"   a {f_a:.6f}  sigma {f_s:.6f}   ratio {ratio_text(f_t, o_t)}")
+    elif f is not None:
+        print("  SciPy least_squares over financepy not timed: its check failed")
 
 
 if __name__ == "__main__":
