@@ -34,7 +34,7 @@ a running-sum form; that form is kept on purpose.
 
 TA-Lib is a benchmark peer only: the tests never need it.
 
-usage: bench/.peers/bin/python bench/chart_vs_talib.py [--build DIR] [--repeat 5] [--bars 1000000]
+usage: bench/.peers/bin/python bench/chart_vs_talib.py [--build DIR] [--repeat 10] [--bars 1000000]
 """
 
 import argparse
@@ -91,7 +91,7 @@ def alternating(fns, repeat):
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     add_build_argument(parser)
-    parser.add_argument("--repeat", type=int, default=5)
+    parser.add_argument("--repeat", type=int, default=10)
     parser.add_argument("--bars", type=int, default=1_000_000)
     args = parser.parse_args()
     use_build(args.build)

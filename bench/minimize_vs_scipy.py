@@ -28,7 +28,7 @@ the ratios as docs/benchmarks.md groups them.
 Evaluation counts follow each library's own algorithm and are reported, not
 tuned. SciPy is a benchmark peer only: the tests never need it.
 
-usage: bench/.peers/bin/python bench/minimize_vs_scipy.py [--build DIR] [--repeat 5]
+usage: bench/.peers/bin/python bench/minimize_vs_scipy.py [--build DIR] [--repeat 20]
 """
 
 import argparse
@@ -124,7 +124,7 @@ def span(values):
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     add_build_argument(parser)
-    parser.add_argument("--repeat", type=int, default=5, help="runs per measurement; the best is shown")
+    parser.add_argument("--repeat", type=int, default=20, help="rounds per measurement; the best is shown")
     args = parser.parse_args()
     use_build(args.build)
 

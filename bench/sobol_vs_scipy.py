@@ -17,7 +17,7 @@ than 2^30 points), prints the outcome, and gives no ratio for a dimension
 where they differ. SciPy is a benchmark peer only and is never needed by the
 tests.
 
-usage: bench/.peers/bin/python bench/sobol_vs_scipy.py [--build DIR] [--repeat 7]
+usage: bench/.peers/bin/python bench/sobol_vs_scipy.py [--build DIR] [--repeat 15]
 """
 
 import argparse
@@ -64,7 +64,7 @@ def best_times(sides, repeat):
 def main():
     parser = argparse.ArgumentParser()
     add_build_argument(parser)
-    parser.add_argument("--repeat", type=int, default=7)
+    parser.add_argument("--repeat", type=int, default=15)
     args = parser.parse_args()
     # SciPy warns about batches that are not powers of two; the points are
     # the same either way.
