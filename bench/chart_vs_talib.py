@@ -17,11 +17,16 @@ so that a value crossing zero is not judged against a vanishing denominator.
 Each is held to 1e-12, except SMA: both sides keep a running sum over every
 bar, and the bound printed for it is the drift that such a sum allows.
 
-Then the timings, best wall time of --repeat runs: orvane's call on NumPy
+An indicator whose check fails gets no ratio (its row says which check).
+
+Then the timings, best wall time of --repeat rounds: orvane's call on NumPy
 arrays (read in place), the same call plus reading every output
-line back as a NumPy array (TA-Lib's output form), the call on Python lists
-(element-by-element conversion), and TA-Lib on the arrays. The ratio is
-orvane (arrays, with outputs) / TA-Lib: below 2 meets the goal.
+line back as a NumPy array (TA-Lib's output form), and TA-Lib on the
+arrays, the three in turn within each round (the order reversed every other
+round) so that a load that comes and goes falls on all alike; then the call
+on Python lists (element-by-element conversion), timed alone. Two ratios,
+orvane / TA-Lib (above 1: orvane slower): with outputs (arrays, with the
+outputs read back) and the call alone (arrays); below 2 meets the goal.
 
 Bollinger bands recompute each window from scaled values with the per-term
 divisions that keep extreme inputs finite, about 20 times the arithmetic of
@@ -29,7 +34,7 @@ a running-sum form; that form is kept on purpose.
 
 TA-Lib is a benchmark peer only: the tests never need it.
 
-usage: bench/.peers/bin/python bench/chart_vs_talib.py [--build DIR] [--repeat 5] [--bars 1000000]
+usage: bench/.peers/bin/python bench/chart_vs_talib.py [--build DIR] [--repeat 10] [--bars 1000000]
 """
 
 import argparse
@@ -71,10 +76,22 @@ def max_rel(a, b, scale=0.0):
     return float(np.max(r)) if r.size else 0.0
 
 
+def alternating(fns, repeat):
+    """Best wall time of each call over `repeat` rounds that call each in turn (the order reversed every other)."""
+    import time
+    out = [float("inf")] * len(fns)
+    for k in range(repeat):
+        for i in (range(len(fns)) if k % 2 == 0 else reversed(range(len(fns)))):
+            t0 = time.perf_counter()
+            fns[i]()
+            out[i] = min(out[i], time.perf_counter() - t0)
+    return out
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     add_build_argument(parser)
-    parser.add_argument("--repeat", type=int, default=5)
+    parser.add_argument("--repeat", type=int, default=10)
     parser.add_argument("--bars", type=int, default=1_000_000)
     args = parser.parse_args()
     use_build(args.build)
@@ -98,6 +115,10 @@ def main():
 
     def check(name, err, bound=1e-12):
         checks.append((name, err, bound))
+
+    # the checks each timed indicator's ratio rests on, by the first words of their names
+    needs = {"sma": ("SMA",), "ema": ("EMA",), "rsi": ("RSI",), "bollinger_bands": ("Bollinger",),
+             "macd": ("MACD",), "atr": ("ATR",), "adx": ("ADX", "+DI"), "williams_r": ("Williams",), "obv": ("OBV",)}
 
     s = chart.sma(c, 20)
     # Both SMAs are running sums: each of the n - 20 updates adds and removes
@@ -174,18 +195,24 @@ def main():
     ]
 
     header = (f"{'indicator':<16} {'arrays ms':>10} {'+outputs ms':>12} {'lists ms':>9} "
-              f"{'TA-Lib ms':>10} {'ratio':>6}")
-    print(f"timings, best of {args.repeat} (ratio = orvane arrays+outputs / TA-Lib; adx: the ADX line read)")
+              f"{'TA-Lib ms':>10} {'with outputs':>12} {'call alone':>10}")
+    print(f"timings, best of {args.repeat} rounds, orvane and TA-Lib alternating (ratios = orvane / TA-Lib, above 1: "
+          "orvane slower;")
+    print("with outputs: orvane arrays+outputs; call alone: orvane arrays; adx: the ADX line read)")
     print(header)
     print("-" * len(header))
     for name, call, arrays, lists, lines, peer in cases:
-        t_call = best(lambda: call(*arrays), args.repeat)
-        t_out = best(lambda: values_of(call(*arrays), lines), args.repeat)
+        failed = [c for c, err, bound in checks if c.startswith(needs[name]) and not err <= bound]
+        if failed:
+            print(f"{name:<16} no ratio: the check {', '.join(failed)} fails")
+            continue
+        t_call, t_out, t_peer = alternating([lambda: call(*arrays), lambda: values_of(call(*arrays), lines), peer],
+                                            args.repeat)
         t_list = best(lambda: call(*lists), max(1, args.repeat // 2))
-        t_peer = best(peer, args.repeat)
-        ratio = t_out / t_peer
+        ratio, alone = t_out / t_peer, t_call / t_peer
         print(f"{name:<16} {t_call * 1e3:10.2f} {t_out * 1e3:12.2f} {t_list * 1e3:9.1f} "
-              f"{t_peer * 1e3:10.2f} {ratio:6.2f}{'' if ratio <= 2.0 else ' *'}")
+              f"{t_peer * 1e3:10.2f} {ratio:10.2f}{'' if ratio <= 2.0 else ' *'}{'':<{0 if ratio > 2.0 else 2}}"
+              f"{alone:8.2f}{'' if alone <= 2.0 else ' *'}")
     print()
     print("* above the 2x goal")
 

@@ -41,6 +41,10 @@ from the ten best points of a 405-point grid, each restarted from its end
 until it gains nothing. orvane's own likelihood (recursion from the mean
 square) is the measure for both.
 
+Before the first table's timings each side fits once and the pair is checked: arch's fit converged, and the two
+agree to 1e-3 in log-likelihood per return and to 10% in each parameter (the different backcasts and stopping
+rules move them that little); a pair that fails gets no ratio, and the table says why.
+
 Timings are the best wall time of --repeat fits, each on the same NumPy array. Where two times make a ratio
 (orvane against arch in the first table, a zero-heavy series against an ordinary one in the third) they are
 taken side by side: each round fits once with each, in turn, so that a load coming and going on a shared
@@ -250,6 +254,28 @@ def arch_fit(r, repeat):
 CLOCKS = {"wall": time.perf_counter, "cpu": time.process_time}
 
 
+def check_pair(ours, theirs, n, loglik_tol=1e-3, param_tol=0.1):
+    """'' where one fit of each side agrees (see the module's docstring), else why not."""
+    try:
+        fit, res = ours(), theirs()
+    except Exception as e:  # a failed fit is reported, never timed
+        return f"{type(e).__name__}: {e}"
+    p = res.params
+    pairs = [(fit.omega, p["omega"]), (fit.alpha, p["alpha[1]"]), (fit.beta, p["beta[1]"])]
+    gap = abs(fit.log_likelihood - (res.loglikelihood / n + HALF_LOG_2PI))
+    worst = max(abs(a - b) / abs(b) if b else math.inf for a, b in pairs)
+    if res.convergence_flag != 0:
+        problem = f"arch's fit did not converge (flag {res.convergence_flag})"
+    elif not (gap <= loglik_tol and worst <= param_tol):
+        problem = f"fits apart: log-likelihood per return {gap:.1e}, parameters up to {worst:.1%}"
+    else:
+        problem = ""
+    print(f"{n:>8} {'check':>7}   log-likelihood per return {gap:.1e} apart (tolerance {loglik_tol:.0e}), "
+          f"parameters up to {worst:.1%} (tolerance {param_tol:.0%}), arch converged: "
+          f"{res.convergence_flag == 0}: {'ok' if not problem else 'FAILS'}")
+    return problem
+
+
 def ordinary_table(chart, repeat, clock):
     print(f"true parameters: omega {OMEGA}, alpha {ALPHA}, beta {BETA}")
     print("orvane and arch timed side by side: each of --repeat rounds fits once with each, in turn; the ratio is of")
@@ -264,9 +290,12 @@ def ordinary_table(chart, repeat, clock):
     for n in (2_500, 100_000):
         r = simulate(n)
         fns = [lambda: chart.garch11_fit(r)]
+        problem = ""
         if arch_model is not None:
             model = arch_model(r, mean="Zero", vol="GARCH", p=1, q=1, dist="normal", rescale=False)
             fns.append(lambda: model.fit(disp="off"))
+            with no_warnings():
+                problem = check_pair(fns[0], fns[1], n)
         with no_warnings():
             times, ratios, (fit, *res) = side_by_side(fns, repeat, clock=CLOCKS[clock])
         print(f"{n:>8} {'orvane':>7} {times[0]:>9.4f} {fit.omega:>9.5f} {fit.alpha:>8.5f} {fit.beta:>8.5f} "
@@ -276,6 +305,9 @@ def ordinary_table(chart, repeat, clock):
         p = res[0].params
         print(f"{n:>8} {'arch':>7} {times[1]:>9.4f} {p['omega']:>9.5f} {p['alpha[1]']:>8.5f} {p['beta[1]']:>8.5f} "
               f"{res[0].loglikelihood / n + HALF_LOG_2PI:>10.6f}")
+        if problem:
+            print(f"{'':>8} {'ratio':>7}   no ratio: {problem}")
+            continue
         rounds = [1.0 / q for q in ratios[1]]  # orvane / arch within each round
         print(f"{'':>8} {'ratio':>7} {times[0] / times[1]:>9.2f}   (orvane time / arch time; rounds: median "
               f"{np.median(rounds):.2f}, {min(rounds):.2f} to {max(rounds):.2f})")

@@ -19,13 +19,26 @@ Two comparisons:
 
 SciPy evaluates the population through one vectorized NumPy call per
 generation (vectorized=True, updating="deferred"); the library calls a
-compiled objective once per point. Times are the best of several runs.
+compiled objective once per point. Each seed's time is the best of --repeat
+runs; the two sides run seed by seed in turn (the order reversed every other
+seed). A row's time is the median over the seeds, and each SciPy row's ratio
+is its median time over orvane's (above 1: orvane is faster).
+
+Before a ratio is printed the rows are checked: every final value finite,
+and, for the fixed budget, both sides evaluating the objective equally often
+on every seed (the budget's claim); a pair that fails gets no ratio. With
+its own stopping rule each side evaluates the objective a different number
+of times and may stop at another value: there the two do different work,
+and the ratio row gives the evaluation counts and final values beside it.
+Where a fixed budget ends before either side reaches the minimum on every
+seed, the row says so and gives both median values.
 
 usage: bench/.peers/bin/python bench/global_vs_scipy.py [--build DIR] [--seeds 5] [--repeat 3]
 """
 
 import argparse
 import json
+import math
 import os
 import statistics
 import subprocess
@@ -111,6 +124,32 @@ def summary(rows):
     return nfev, fun, solved, seconds
 
 
+def interleaved(runs, seeds):
+    """Each run (a function of the seed) on every seed, the runs in turn seed by seed (the order reversed every
+    other seed); one list of results per run."""
+    out = [[None] * len(seeds) for _ in runs]
+    for k, seed in enumerate(seeds):
+        for i in (range(len(runs)) if k % 2 == 0 else reversed(range(len(runs)))):
+            out[i][k] = runs[i](seed)
+    return out
+
+
+def problems(ours, theirs, same_budget):
+    """Why a ratio of these two sides' rows may not be printed ('' where it may)."""
+    bad = [side for side, rows in (("orvane", ours), ("scipy", theirs)) if not all(math.isfinite(r[1]) for r in rows)]
+    if bad:
+        return f"{' and '.join(bad)} returned a value that is not finite"
+    if same_budget and any(a[0] != b[0] for a, b in zip(ours, theirs)):
+        return "the two evaluated the objective a different number of times"
+    return ""
+
+
+def print_row(function, dim, name, rows):
+    nfev, fun, solved, seconds = summary(rows)
+    print(f"{function:<11}{dim:>3}  {name:<38}{nfev:>11.0f}{fun:>14.3e}{solved:>6}/{len(rows)}{seconds * 1e3:>11.2f}",
+          end="")
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     add_build_argument(parser, BENCH_BUILD, "the benchmark build directory, configured here with "
@@ -119,33 +158,65 @@ def main():
     parser.add_argument("--repeat", type=int, default=3)
     args = parser.parse_args()
     exe = ensure_bench(Path(args.build))
-    seeds = range(args.seeds)
+    seeds = list(range(args.seeds))
+    own_ratios, fixed_ratios = {}, {}
 
-    header = f"{'function':<11}{'n':>3}  {'solver':<34}{'mean nfev':>11}{'median f':>14}{'f<1e-6':>8}{'median ms':>11}"
-    print("Own stopping rule (at most 1000 generations)")
+    header = (f"{'function':<11}{'n':>3}  {'solver':<38}{'mean nfev':>11}{'median f':>14}{'f<1e-6':>8}"
+              f"{'median ms':>11}{'scipy/orvane':>14}")
+    print("Own stopping rule (at most 1000 generations); the sides do different work: the evaluation counts and final")
+    print("values differ")
     print(header)
     for function in FUNCTIONS:
         for dim in (2, 5, 10):
-            ours = [run_ours(exe, function, dim, s, 1000, 1e-6, 1e-8, args.repeat) for s in seeds]
-            matched = [run_scipy(function, dim, s, 1000, 0.01, False, args.repeat) for s in seeds]
-            default = [run_scipy(function, dim, s, 1000, 0.01, True, 1) for s in seeds]
-            for name, rows in (("orvane DE (rand1bin .8/.9)", ours), ("scipy DE (rand1bin .8/.9, no polish)", matched),
-                               ("scipy DE (defaults, polish)", default)):
-                nfev, fun, solved, seconds = summary(rows)
-                print(f"{function:<11}{dim:>3}  {name:<34}{nfev:>11.0f}{fun:>14.3e}{solved:>6}/{len(rows)}"
-                      f"{seconds * 1e3:>11.2f}")
+            ours, matched, default = interleaved([
+                lambda s: run_ours(exe, function, dim, s, 1000, 1e-6, 1e-8, args.repeat),
+                lambda s: run_scipy(function, dim, s, 1000, 0.01, False, args.repeat),
+                lambda s: run_scipy(function, dim, s, 1000, 0.01, True, 1)], seeds)
+            print_row(function, dim, "orvane DE (rand1bin .8/.9)", ours)
+            print()
+            for key, name, rows in (("matched", "scipy DE (rand1bin .8/.9, no polish)", matched),
+                                    ("defaults", "scipy DE (defaults, polish)", default)):
+                print_row(function, dim, name, rows)
+                why = problems(ours, rows, False)
+                if why:
+                    print(f"  no ratio: {why}")
+                    continue
+                ratio = summary(rows)[3] / summary(ours)[3]
+                own_ratios[(function, dim, key)] = ratio
+                print(f"{ratio:>14.1f}  (evaluations x{summary(rows)[0] / summary(ours)[0]:.2f})")
     print()
-    print("Fixed budget (same generations, tolerances 0)")
+    print("Fixed budget (same generations, tolerances 0): the same number of evaluations on every seed")
     print(header.replace("solver", "solver (generations)"))
     for function in FUNCTIONS:
         for dim in (2, 5, 10):
             g = FIXED_GENERATIONS[dim]
-            ours = [run_ours(exe, function, dim, s, g, 0.0, 0.0, args.repeat) for s in seeds]
-            matched = [run_scipy(function, dim, s, g, 0.0, False, args.repeat) for s in seeds]
-            for name, rows in ((f"orvane DE ({g})", ours), (f"scipy DE ({g})", matched)):
-                nfev, fun, solved, seconds = summary(rows)
-                print(f"{function:<11}{dim:>3}  {name:<34}{nfev:>11.0f}{fun:>14.3e}{solved:>6}/{len(rows)}"
-                      f"{seconds * 1e3:>11.2f}")
+            ours, matched = interleaved([lambda s: run_ours(exe, function, dim, s, g, 0.0, 0.0, args.repeat),
+                                         lambda s: run_scipy(function, dim, s, g, 0.0, False, args.repeat)], seeds)
+            print_row(function, dim, f"orvane DE ({g})", ours)
+            print()
+            print_row(function, dim, f"scipy DE ({g})", matched)
+            why = problems(ours, matched, True)
+            if why:
+                print(f"  no ratio: {why}")
+                continue
+            fixed_ratios[(function, dim)] = summary(matched)[3] / summary(ours)[3]
+            solved = (summary(ours)[2], summary(matched)[2])
+            note = "" if solved == (len(seeds), len(seeds)) else \
+                f"  (minimum reached on {solved[0]} and {solved[1]} of {len(seeds)} seeds)"
+            print(f"{fixed_ratios[(function, dim)]:>14.1f}{note}")
+
+    print()
+    print("scipy / orvane as docs/benchmarks.md gives it (above 1: orvane faster)")
+    for function in FUNCTIONS:
+        got = [fixed_ratios.get((function, d)) for d in (2, 5, 10)]
+        print(f"  fixed budget, {function} in 2, 5, 10 dimensions: "
+              + ", ".join("no ratio" if r is None else f"{r:.1f}" for r in got))
+    for key, label in (("matched", "SciPy with the same settings"), ("defaults", "SciPy's defaults")):
+        got = [r for (_, _, k), r in own_ratios.items() if k == key]
+        if got:
+            print(f"  own stopping rules, {label}: {min(got):.1f} to {max(got):.1f} over the {len(got)} problems")
+    if own_ratios:
+        print(f"  own stopping rules, both: {min(own_ratios.values()):.1f} to {max(own_ratios.values()):.1f}")
     return 0
 
 

@@ -25,8 +25,17 @@ with NumPy and scipy.optimize.brentq: one root per node, node zero on the
 base date equal to node one, the zero rate read by linear interpolation in
 Actual/365 time from the evaluation date, each helper's fair rate
 ((I(base) (1 + z)^t / I(start obs))^(1/T) - 1, xtol 1e-14. It has no warm
-start, so its "again" is a full solve after the moved quote. The nodes of
-both sides are printed side by side.
+start, so its "again" is a full solve after the moved quote: there the two
+sides do different work (orvane re-solves from its previous nodes), which
+the table says beside the ratio.
+
+Before timing, both sides' nodes are printed side by side and checked, for
+the quotes as given and with the moved quote: every node rate within 1e-12
+of the other side's; a pair that fails gets no ratio. The ratios are SciPy's
+time over orvane's (above 1: orvane is faster), of the best times of
+--repeat rounds, each round timing a block of calls of each side in turn
+(the order reversed every other round) so that a load that comes and goes
+falls on both alike.
 
 SciPy is a benchmark peer only (in a venv of its own); the tests never need
 it.
@@ -36,11 +45,12 @@ usage: bench/.peers/bin/python bench/inflation_vs_scipy.py [--build DIR] [--repe
 
 import argparse
 import datetime as dt
+import math
 
 import numpy as np
 from scipy.optimize import brentq
 
-from benchkit import add_build_argument, best, use_build_from_argv
+from benchkit import add_build_argument, best, use_build_from_argv  # noqa: F401
 
 use_build_from_argv()  # before orvane is imported
 
@@ -178,6 +188,24 @@ class Peer:
         return rates
 
 
+def alternating(blocks, repeat):
+    """Best seconds per call of each (fn, inner) block, over `repeat` rounds that time one block of each in turn
+    (the order reversed every other round)."""
+    import time
+    out = [float("inf")] * len(blocks)
+    for k in range(repeat):
+        for i in (range(len(blocks)) if k % 2 == 0 else reversed(range(len(blocks)))):
+            fn, inner = blocks[i]
+            t0 = time.perf_counter()
+            for _ in range(inner):
+                fn()
+            out[i] = min(out[i], (time.perf_counter() - t0) / inner)
+    return out
+
+
+TOLERANCE = 1e-12
+
+
 # ---- run ------------------------------------------------------------------------------
 
 def main():
@@ -190,7 +218,7 @@ def main():
     o = Orvane()
     peer = Peer()
 
-    # values first
+    # values first, and the check of both states the timings use
     curve = o.zc_curve()
     nodes = curve.nodes()
     peer_rates = peer.bootstrap(ZC_QUOTES)
@@ -199,9 +227,24 @@ def main():
     print("|-------------|-----------------|-----------------|------------|")
     for (d, r), p in zip(nodes, peer_rates):
         print(f"| {d.year:04d}-{d.month:02d}-{d.day:02d}  | {r:.13f} | {p:.13f} | {r - p:+.1e}  |")
+    moved = list(ZC_QUOTES)
+    moved[MOVED_ZC] += 1e-4
+    problems = []
+    for label, quotes in (("quotes as given", ZC_QUOTES), ("the moved quote", moved)):
+        o.zc_quotes[MOVED_ZC].set_value(quotes[MOVED_ZC])
+        try:
+            ours = np.array([r for _, r in curve.nodes()])
+            theirs = peer.bootstrap(quotes)
+            gap = float(np.max(np.abs(ours - theirs))) if ours.shape == theirs.shape else math.inf
+        except Exception as e:  # a failed call is reported, never timed
+            problems.append(f"{label}: {type(e).__name__}: {e}")
+            continue
+        print(f"check, {label}: largest node difference {gap:.1e} (tolerance {TOLERANCE:.0e})")
+        if not gap <= TOLERANCE:
+            problems.append(f"{label}: nodes {gap:.1e} apart")
+    o.zc_quotes[MOVED_ZC].set_value(ZC_QUOTES[MOVED_ZC])
+    curve.nodes()
 
-    # orvane: fresh curve on the same helpers plus the first read
-    zc_fresh = best(lambda: o.zc_curve().nodes(), rep, 20)
     state = {"k": 0}
 
     def zc_move():
@@ -209,7 +252,10 @@ def main():
         o.zc_quotes[MOVED_ZC].set_value(ZC_QUOTES[MOVED_ZC] + (1e-4 if state["k"] % 2 else 0.0))
         curve.nodes()
 
-    zc_again = best(zc_move, rep, 50)
+    # each side's new curve, and each side's solve after a moved quote, timed alternating
+    zc_fresh, peer_fresh = alternating([(lambda: o.zc_curve().nodes(), 20), (lambda: peer.bootstrap(ZC_QUOTES), 5)],
+                                       rep)
+    zc_again, peer_again = alternating([(zc_move, 50), (lambda: peer.bootstrap(moved), 5)], rep)
     zc_read = best(curve.nodes, rep, 200)  # current nodes: the call and the copy, no solve
     zc_build = best(lambda: o.zc_curve(o.make_zc_helpers()).nodes(), rep, 10)
 
@@ -230,11 +276,6 @@ def main():
 
     yoy_build_t = best(yoy_build, rep, 5)
 
-    moved = list(ZC_QUOTES)
-    moved[MOVED_ZC] += 1e-4
-    peer_fresh = best(lambda: peer.bootstrap(ZC_QUOTES), rep, 5)
-    peer_again = best(lambda: peer.bootstrap(moved), rep, 5)
-
     us = 1e6
     rows = [
         ("orvane zero-coupon, 15 helpers", f"{zc_fresh * us:8.1f}", f"{zc_again * us:8.1f}", f"{zc_build * us:12.1f}"),
@@ -248,6 +289,14 @@ def main():
     print(f"|{'-' * 42}|{'-' * 10}|{'-' * 10}|{'-' * 14}|")
     for name, fresh, again, build in rows:
         print(f"| {name:<40} | {fresh:>8} | {again:>8} | {build:>12} |")
+    print()
+    print("scipy / orvane, zero-coupon, 15 helpers (above 1: orvane faster)")
+    if problems:
+        print(f"  no ratio: {'; '.join(problems)}")
+    else:
+        print(f"  a new curve and its first read: {peer_fresh / zc_fresh:.2f}")
+        print(f"  after one quote moves: {peer_again / zc_again:.2f} (different work: orvane re-solves from its "
+              "previous nodes, the SciPy bootstrap solves afresh)")
 
 if __name__ == "__main__":
     main()

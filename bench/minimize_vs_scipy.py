@@ -11,14 +11,24 @@ gradient methods difference the objective):
 
 Methods: Nelder-Mead, BFGS, L-BFGS-B and SLSQP (bounded cases use the two
 methods that take bounds; the constrained case uses SLSQP). Each row shows
-the best wall time of several runs, nfev, nit and the final value for both
-libraries, and the time ratio SciPy / orvane (above 1: orvane is faster).
-The ratio column is marked "*" where one side did not report success.
+the best wall time of --repeat rounds, nfev, nit and the final value for
+both libraries, and the time ratio SciPy / orvane (above 1: orvane is
+faster). The two sides are timed side by side: each round runs one
+minimisation with each, in turn, so that a load that comes and goes falls
+on both alike.
+
+Before timing, each pair is checked: a call that raises or returns a NaN
+value gets no ratio (the row says why). A row where both report success and
+reach the same minimum (|f_orvane - f_scipy| <= 1e-6 + 1e-6 |f_scipy|) is
+like for like; a row where one side did not report success is marked "*",
+and one where both did but at different values "!": there the two did
+different work, and the row's ratio says so. The summary at the end gives
+the ratios as docs/benchmarks.md groups them.
 
 Evaluation counts follow each library's own algorithm and are reported, not
 tuned. SciPy is a benchmark peer only: the tests never need it.
 
-usage: bench/.peers/bin/python bench/minimize_vs_scipy.py [--build DIR] [--repeat 5]
+usage: bench/.peers/bin/python bench/minimize_vs_scipy.py [--build DIR] [--repeat 20]
 """
 
 import argparse
@@ -33,7 +43,7 @@ for _var in ("OPENBLAS_NUM_THREADS", "OMP_NUM_THREADS", "MKL_NUM_THREADS"):
 
 import numpy as np  # noqa: E402  (after the thread settings)
 
-from benchkit import add_build_argument, best_time, use_build  # noqa: E402
+from benchkit import add_build_argument, side_by_side, use_build  # noqa: E402
 
 
 def rosen(x):
@@ -76,10 +86,45 @@ CASES = [
 ]
 
 
+# the rows of docs/benchmarks.md: cases grouped, and single rows named by (case, method)
+PAGE_GROUPS = [
+    ("Rosenbrock in 2, bounded Rosenbrock in 8, 6-D with two equalities", ("rosen2", "bounded8", "equality6")),
+    ("Rosenbrock in 10, quadratic in 20", ("rosen10", "quadratic20")),
+    ("Rosenbrock in 50", ("rosen50",)),
+]
+PAGE_ROWS = [("BFGS on Rosenbrock in 2", "rosen2", "BFGS"), ("SLSQP with the equalities", "equality6", "SLSQP")]
+ATOL = RTOL = 1e-6
+
+
+def check(r_o, r_s):
+    """(mark, reason) of a pair of results: mark None where no ratio may be printed."""
+    for side, r in (("orvane", r_o), ("scipy", r_s)):
+        if isinstance(r, Exception):
+            return None, f"{side} raised {type(r).__name__}: {r}"
+        if not np.isfinite(r.fun):
+            return None, f"{side} returned f = {r.fun}"
+    if not (r_o.success and bool(r_s.success)):
+        return "*", "one side did not report success"
+    if abs(r_o.fun - r_s.fun) > ATOL + RTOL * abs(r_s.fun):
+        return "!", f"both report success at different values, {abs(r_o.fun - r_s.fun):.1e} apart"
+    return "", "same minimum"
+
+
+def call(f):
+    try:
+        return f()
+    except Exception as e:  # a failed call is reported, never timed
+        return e
+
+
+def span(values):
+    return f"{min(values):.2f} to {max(values):.2f} ({len(values)} rows)" if values else "no rows"
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     add_build_argument(parser)
-    parser.add_argument("--repeat", type=int, default=5, help="runs per measurement; the best is shown")
+    parser.add_argument("--repeat", type=int, default=20, help="rounds per measurement; the best is shown")
     args = parser.parse_args()
     use_build(args.build)
 
@@ -90,11 +135,12 @@ def main():
     from orvane.optimize import minimize
 
     print(f"orvane {orvane.__version__}, SciPy {scipy.__version__}, NumPy {np.__version__}, "
-          f"Python {sys.version.split()[0]}; best of {args.repeat} runs")
+          f"Python {sys.version.split()[0]}; best of {args.repeat} rounds, the two sides alternating")
     header = (f"{'case':<12} {'method':<12} | {'orvane ms':>10} {'nfev':>6} {'nit':>5} {'fun':>11} | "
               f"{'scipy ms':>10} {'nfev':>6} {'nit':>5} {'fun':>11} | {'scipy/orvane':>12}")
     print(header)
     print("-" * len(header))
+    ratios = []
     for name, fun, x0, bounds, constraints, methods in CASES:
         for method in methods:
             extra = {}
@@ -102,13 +148,29 @@ def main():
                 extra["bounds"] = bounds
             if constraints is not None:
                 extra["constraints"] = constraints
-            t_o, r_o = best_time(lambda: minimize(fun, x0, method=method, **extra), args.repeat)
-            t_s, r_s = best_time(lambda: so.minimize(fun, x0, method=method, **extra), args.repeat)
-            both = r_o.success and bool(r_s.success)
-            mark = "" if both else " *"
+            f_o = lambda: minimize(fun, x0, method=method, **extra)  # noqa: E731
+            f_s = lambda: so.minimize(fun, x0, method=method, **extra)  # noqa: E731
+            r_o, r_s = call(f_o), call(f_s)
+            mark, reason = check(r_o, r_s)
+            if mark is None:
+                print(f"{name:<12} {method:<12} | no ratio: {reason}")
+                continue
+            (t_o, t_s), _, (r_o, r_s) = side_by_side([f_o, f_s], args.repeat)
+            ratio = t_s / t_o
+            ratios.append((name, method, mark, ratio))
+            note = "" if not mark or mark == "*" else f"  ({reason})"
             print(f"{name:<12} {method:<12} | {t_o * 1e3:10.3f} {r_o.nfev:6d} {r_o.nit:5d} {r_o.fun:11.3e} | "
-                  f"{t_s * 1e3:10.3f} {r_s.nfev:6d} {r_s.nit:5d} {r_s.fun:11.3e} | {t_s / t_o:10.2f}x{mark}")
-    print("* one side did not report success")
+                  f"{t_s * 1e3:10.3f} {r_s.nfev:6d} {r_s.nit:5d} {r_s.fun:11.3e} | {ratio:10.2f}x {mark}{note}")
+    print("* one side did not report success; ! both did, at different values: the two did different work")
+    print()
+    print("scipy / orvane as docs/benchmarks.md gives it (the range over the rows of one run)")
+    for label, cases in PAGE_GROUPS:
+        same = [r for c, _, m, r in ratios if c in cases and m == ""]
+        other = [f"{r:.2f}{m}" for c, _, m, r in ratios if c in cases and m]
+        print(f"  {label}: same minimum {span(same)}" + (f"; marked rows {', '.join(other)}" if other else ""))
+    for label, case, method in PAGE_ROWS:
+        got = [f"{r:.2f}{m}" for c, k, m, r in ratios if (c, k) == (case, method)]
+        print(f"  {label}: {got[0] if got else 'no ratio'}")
 
 
 if __name__ == "__main__":

@@ -13,12 +13,23 @@ Nanoseconds per value, best of several runs, for:
   * one next_real() call vs one RandomState.random_sample() call, which is
     call overhead more than drawing.
 
-Both sides allocate one result array per call. NumPy is a peer here only.
+Both sides allocate one result array per call. The ratio is NumPy's time
+per value over orvane's (above 1: orvane is faster), of the best times of
+--repeat rounds, the two sides alternating round by round so that a load
+that comes and goes falls on both alike.
+
+Before timing, each side's first draw is checked: finite values (uniforms
+inside (0, 1)) whose mean and variance lie within 5 standard errors of the
+distribution's (1/2 and 1/12, or 0 and 1). The two sides draw different
+numbers (other bits, other normal methods), so the check is of the
+distribution, not of the values; a side that fails it gets no ratio.
+NumPy is a peer here only.
 
 usage: bench/.peers/bin/python bench/random_vs_numpy.py [--build DIR] [--n 10000000] [--repeat 5]
 """
 
 import argparse
+import math
 import time
 
 import numpy as np
@@ -34,21 +45,35 @@ from orvane.randomnumbers import (  # noqa: E402
 )
 
 
-def best_ns_per_value(fn, values, repeat):
-    best = float("inf")
-    for _ in range(repeat):
-        start = time.perf_counter_ns()
-        fn()
-        best = min(best, time.perf_counter_ns() - start)
-    return best / values
+def check(values, uniform):
+    """'' where the draw looks like its distribution, else what is wrong with it."""
+    x = np.asarray(values, dtype=np.float64).ravel()
+    n = x.size
+    if not np.all(np.isfinite(x)):
+        return "non-finite values"
+    if uniform:
+        if not np.all((x > 0.0) & (x < 1.0)):
+            return "values outside (0, 1)"
+        mean, var, var_se = 0.5, 1.0 / 12.0, math.sqrt((1.0 / 80.0 - 1.0 / 144.0) / n)
+    else:
+        mean, var, var_se = 0.0, 1.0, math.sqrt(2.0 / n)
+    z_mean = (x.mean() - mean) / math.sqrt(var / n)
+    z_var = (x.var() - var) / var_se
+    if abs(z_mean) > 5.0 or abs(z_var) > 5.0:
+        return f"mean {z_mean:+.1f}, variance {z_var:+.1f} standard errors off"
+    return ""
 
 
-def single_call_ns(fn, calls, repeat):
-    def loop():
-        for _ in range(calls):
-            fn()
-
-    return best_ns_per_value(loop, calls, repeat)
+def alternating_ns(fns, values, repeat):
+    """Best ns per value of each function, the calls alternating round by round (order reversed every other)."""
+    best = [float("inf")] * len(fns)
+    for k in range(repeat):
+        order = range(len(fns)) if k % 2 == 0 else reversed(range(len(fns)))
+        for i in order:
+            start = time.perf_counter_ns()
+            fns[i]()
+            best[i] = min(best[i], time.perf_counter_ns() - start)
+    return [b / values for b in best]
 
 
 def main():
@@ -61,39 +86,60 @@ def main():
 
     rows = []
 
+    def compare(case, ours, ours_fn, peer, peer_fn, values, uniform, samples=None):
+        """Checks a draw of each side (the timed calls' own, or `samples`), then times the two alternating."""
+        ours_sample, peer_sample = samples or (ours_fn, peer_fn)
+        problems = [f"{side}: {p}" for side, p in (("orvane", check(ours_sample(), uniform)),
+                                                  ("numpy", check(peer_sample(), uniform))) if p]
+        if problems:
+            rows.append((case, ours, None, peer, None, "; ".join(problems)))
+            return
+        ours_ns, peer_ns = alternating_ns([ours_fn, peer_fn], values, repeat)
+        rows.append((case, ours, ours_ns, peer, peer_ns, "checked"))
+
     uniform = UniformRandomGenerator(42)
     state = np.random.RandomState(42)
-    rows.append(("uniform batch", "next_reals", best_ns_per_value(lambda: uniform.next_reals(n), n, repeat),
-                 "RandomState.random_sample", best_ns_per_value(lambda: state.random_sample(n), n, repeat)))
+    compare("uniform batch", "next_reals", lambda: uniform.next_reals(n),
+            "RandomState.random_sample", lambda: state.random_sample(n), n, True)
 
     gaussian = GaussianRandomGenerator.with_seed(42)
     state = np.random.RandomState(42)
-    rows.append(("gaussian batch (polar)", "next_gaussians",
-                 best_ns_per_value(lambda: gaussian.next_gaussians(n), n, repeat),
-                 "RandomState.standard_normal", best_ns_per_value(lambda: state.standard_normal(n), n, repeat)))
+    compare("gaussian batch (polar)", "next_gaussians", lambda: gaussian.next_gaussians(n),
+            "RandomState.standard_normal", lambda: state.standard_normal(n), n, False)
 
     for dimension in (1, 100):
         sequences = GaussianRandomSequenceGenerator.with_seed(dimension, 42)
         generator = np.random.Generator(np.random.MT19937(42))
         count = n // dimension
-        rows.append((f"gaussian sequences, dim {dimension}", "next_sequences",
-                     best_ns_per_value(lambda: sequences.next_sequences(count), count * dimension, repeat),
-                     "Generator(MT19937).standard_normal",
-                     best_ns_per_value(lambda: generator.standard_normal((count, dimension)), count * dimension,
-                                       repeat)))
+        compare(f"gaussian sequences, dim {dimension}", "next_sequences",
+                lambda: sequences.next_sequences(count), "Generator(MT19937).standard_normal",
+                lambda: generator.standard_normal((count, dimension)), count * dimension, False)
 
     calls = 10**6
     uniform = UniformRandomGenerator(42)
     state = np.random.RandomState(42)
-    rows.append(("one call", "next_real()", single_call_ns(uniform.next_real, calls, repeat),
-                 "RandomState.random_sample()", single_call_ns(state.random_sample, calls, repeat)))
 
-    print(f"n = {n}, best of {repeat}; ns per value")
-    header = f"{'case':<30} {'orvane':<16} {'ns':>8}   {'numpy':<36} {'ns':>8} {'ratio':>7}"
+    def loop(fn):
+        def run():
+            for _ in range(calls):
+                fn()
+        return run
+
+    compare("one call", "next_real()", loop(uniform.next_real), "RandomState.random_sample()",
+            loop(state.random_sample), calls, True,
+            samples=(lambda: [uniform.next_real() for _ in range(10**5)],
+                     lambda: [state.random_sample() for _ in range(10**5)]))
+
+    print(f"n = {n}, best of {repeat} rounds, the two sides alternating; ns per value; "
+          "ratio = numpy / orvane (above 1: orvane faster)")
+    header = f"{'case':<30} {'orvane':<16} {'ns':>8}   {'numpy':<36} {'ns':>8} {'ratio':>7}  check"
     print(header)
     print("-" * len(header))
-    for case, ours, ours_ns, peer, peer_ns in rows:
-        print(f"{case:<30} {ours:<16} {ours_ns:8.2f}   {peer:<36} {peer_ns:8.2f} {ours_ns / peer_ns:7.2f}")
+    for case, ours, ours_ns, peer, peer_ns, note in rows:
+        if ours_ns is None:
+            print(f"{case:<30} {ours:<16} {'-':>8}   {peer:<36} {'-':>8} {'-':>7}  no ratio: {note}")
+        else:
+            print(f"{case:<30} {ours:<16} {ours_ns:8.2f}   {peer:<36} {peer_ns:8.2f} {peer_ns / ours_ns:7.2f}  {note}")
 
 
 if __name__ == "__main__":

@@ -6,15 +6,18 @@ against
     scipy.stats.qmc.Sobol(d, scramble=False).random(n)
 and prints coordinates per second for both. Generators are built outside the
 timed region (their set-up times are printed separately); each timing is the
-best of several runs on a fresh generator.
+best of --repeat rounds on a fresh generator, the two sides alternating
+round by round. The ratio is SciPy's time over orvane's (above 1: orvane is
+faster), the same as orvane's coordinates per second over SciPy's.
 
-Before timing, the script asserts that the library's points equal SciPy's
+Before timing, the script checks that the library's points equal SciPy's
 after SciPy's leading all-zero point (both use the Joe-Kuo D6 direction
 numbers in Gray-code order; SciPy keeps 30 bits, which is exact for fewer
-than 2^30 points). SciPy is a benchmark peer only and is never needed by the
+than 2^30 points), prints the outcome, and gives no ratio for a dimension
+where they differ. SciPy is a benchmark peer only and is never needed by the
 tests.
 
-usage: bench/.peers/bin/python bench/sobol_vs_scipy.py [--build DIR] [--repeat 7]
+usage: bench/.peers/bin/python bench/sobol_vs_scipy.py [--build DIR] [--repeat 15]
 """
 
 import argparse
@@ -42,45 +45,57 @@ def scipy_sobol(d):
     return qmc.Sobol(d, scramble=False)
 
 
-def best_time(make, draw, repeat):
-    best_draw, best_make = float("inf"), float("inf")
-    for _ in range(repeat):
-        t0 = time.perf_counter()
-        gen = make()
-        t1 = time.perf_counter()
-        draw(gen)
-        t2 = time.perf_counter()
-        best_make = min(best_make, t1 - t0)
-        best_draw = min(best_draw, t2 - t1)
-    return best_make, best_draw
+def best_times(sides, repeat):
+    """(best set-up, best draw) seconds of each (make, draw) side, the sides alternating round by round."""
+    best = [[float("inf"), float("inf")] for _ in sides]
+    for k in range(repeat):
+        order = range(len(sides)) if k % 2 == 0 else reversed(range(len(sides)))
+        for i in order:
+            make, draw = sides[i]
+            t0 = time.perf_counter()
+            gen = make()
+            t1 = time.perf_counter()
+            draw(gen)
+            t2 = time.perf_counter()
+            best[i] = [min(best[i][0], t1 - t0), min(best[i][1], t2 - t1)]
+    return best
 
 
 def main():
     parser = argparse.ArgumentParser()
     add_build_argument(parser)
-    parser.add_argument("--repeat", type=int, default=7)
+    parser.add_argument("--repeat", type=int, default=15)
     args = parser.parse_args()
     # SciPy warns about batches that are not powers of two; the points are
     # the same either way.
     warnings.filterwarnings("ignore", category=UserWarning)
 
-    print(f"{'d':>5} {'n':>8}  {'ours Mcoord/s':>14} {'scipy Mcoord/s':>15} {'ratio':>6}"
-          f"  {'ours setup ms':>13} {'scipy setup ms':>14}")
+    print(f"{'d':>5} {'n':>8}  {'ours Mcoord/s':>14} {'scipy Mcoord/s':>15} {'scipy/orvane':>12}"
+          f"  {'ours setup ms':>13} {'scipy setup ms':>14}  check")
     for d in DIMENSIONS:
         n = COORDINATES // d
         expected = scipy_sobol(d).random(n + 1)
-        assert not expected[0].any(), "SciPy starts at the origin"
         got = ours(d).next_sequences(n)
-        assert got.shape == (n, d)
-        np.testing.assert_array_equal(got, expected[1:])
+        if expected[0].any():
+            problem = "SciPy's first point is not the origin"
+        elif got.shape != (n, d):
+            problem = f"orvane returned shape {got.shape}"
+        elif not np.array_equal(got, expected[1:]):
+            problem = f"{int(np.sum(got != expected[1:]))} coordinates differ"
+        else:
+            problem = ""
+        if problem:
+            print(f"{d:>5} {n:>8}  no ratio: {problem}")
+            continue
 
-        our_make, our_draw = best_time(lambda: ours(d), lambda g: g.next_sequences(n), args.repeat)
-        sp_make, sp_draw = best_time(lambda: scipy_sobol(d), lambda g: g.random(n), args.repeat)
+        (our_make, our_draw), (sp_make, sp_draw) = best_times(
+            [(lambda: ours(d), lambda g: g.next_sequences(n)), (lambda: scipy_sobol(d), lambda g: g.random(n))],
+            args.repeat)
         coords = n * d
         ours_rate = coords / our_draw / 1e6
         scipy_rate = coords / sp_draw / 1e6
-        print(f"{d:>5} {n:>8}  {ours_rate:>14.1f} {scipy_rate:>15.1f} {ours_rate / scipy_rate:>6.2f}"
-              f"  {our_make * 1e3:>13.3f} {sp_make * 1e3:>14.3f}")
+        print(f"{d:>5} {n:>8}  {ours_rate:>14.1f} {scipy_rate:>15.1f} {sp_draw / our_draw:>12.2f}"
+              f"  {our_make * 1e3:>13.3f} {sp_make * 1e3:>14.3f}  points equal")
 
 
 if __name__ == "__main__":

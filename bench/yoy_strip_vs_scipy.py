@@ -30,7 +30,15 @@ on TARGET days, fixed three months before the accrual end at the start of
 the month,
 variance time from 1 January 2024), xtol 1e-12. It does not build
 instruments, so it prices no coupon objects: its figure is the floor for
-the arithmetic alone. Values of both sides are printed beside the times.
+the arithmetic alone, and the two sides do different work (the table says
+so beside the ratios).
+
+Before timing, both sides' volatilities are printed side by side and
+checked: every node within 1e-10 of the other side's (both should return
+the pricing volatility); a pair that fails gets no ratio. The ratios are
+SciPy's time over orvane's (above 1: orvane is faster), of the best times of
+--repeat rounds that run the orvane strip, the orvane price surface and
+strip, and the SciPy strip in turn (the order reversed every other round).
 
 SciPy is a benchmark peer only (in a venv of its own); the tests never need it.
 
@@ -192,6 +200,21 @@ def scipy_strip(c_price, f_price):
     return union, out
 
 
+TOLERANCE = 1e-10
+
+
+def alternating(fns, repeat):
+    """Best seconds of each call over `repeat` rounds that call each in turn (the order reversed every other)."""
+    import time
+    out = [float("inf")] * len(fns)
+    for k in range(repeat):
+        for i in (range(len(fns)) if k % 2 == 0 else reversed(range(len(fns)))):
+            t0 = time.perf_counter()
+            fns[i]()
+            out[i] = min(out[i], time.perf_counter() - t0)
+    return out
+
+
 def main():
     parser = argparse.ArgumentParser()
     add_build_argument(parser)
@@ -205,15 +228,6 @@ def main():
     query_date = Date(15, 10, 2026)
     surface.volatility(query_date, 0.025)
 
-    t_strip = best(lambda: orvane_strip(settings, index, nominal, prices), args.repeat)
-    t_fresh = best(lambda: orvane_strip(settings, index, nominal,
-                                        orvane_prices(settings, index, nominal, c_price, f_price)), args.repeat)
-    t_vol = best(lambda: surface.volatility(query_date, 0.025), args.repeat, inner=10_000)
-    t_scipy = best(lambda: scipy_strip(c_price, f_price), args.repeat)
-    flat = ConstantYoYOptionletVolatility(SIGMA, 0, TARGET, MF, A365, LAG, Frequency.Monthly, False, -1.0, 1.0,
-                                          settings)
-    t_flat = best(lambda: flat.volatility(query_date, 0.025, LAG), args.repeat, inner=10_000)
-
     union, scipy_vols = scipy_strip(c_price, f_price)
     print(f"grid: {len(union)} strikes x {len(YEARS)} maturities, pricing volatility {SIGMA}")
     print(f"{'strike':>7} | {'orvane slice vols at 15 Apr 2025 .. 2029 (d_slice)':<62} | scipy node vols")
@@ -225,13 +239,40 @@ def main():
     ours_dev = max(abs(v - SIGMA) for s in slices for v in s)
     theirs_dev = max(abs(v - SIGMA) for row in scipy_vols for v in row)
     print(f"largest |vol - {SIGMA}|: orvane {ours_dev:.2e}, scipy {theirs_dev:.2e}")
+    gap = max((abs(s[i] - scipy_vols[i][j]) for j, s in enumerate(slices) for i in range(len(union))),
+              default=math.inf)
+    fresh_gap = max(abs(a - b) for n in YEARS
+                    for a, b in zip(orvane_strip(settings, index, nominal,
+                                                 orvane_prices(settings, index, nominal, c_price, f_price))
+                                    .d_slice(Date(15, 4, 2024 + n))[1], surface.d_slice(Date(15, 4, 2024 + n))[1]))
+    ok = gap <= TOLERANCE and fresh_gap <= TOLERANCE and len(slices[0]) == len(union)
+    print(f"check: largest orvane - scipy node difference {gap:.1e}, a fresh orvane strip against the first "
+          f"{fresh_gap:.1e} (tolerance {TOLERANCE:.0e}): {'ok' if ok else 'FAILS'}")
     print()
+
+    t_strip, t_fresh, t_scipy = alternating([
+        lambda: orvane_strip(settings, index, nominal, prices),
+        lambda: orvane_strip(settings, index, nominal, orvane_prices(settings, index, nominal, c_price, f_price)),
+        lambda: scipy_strip(c_price, f_price)], args.repeat)
+    t_vol = best(lambda: surface.volatility(query_date, 0.025), args.repeat, inner=10_000)
+    flat = ConstantYoYOptionletVolatility(SIGMA, 0, TARGET, MF, A365, LAG, Frequency.Monthly, False, -1.0, 1.0,
+                                          settings)
+    t_flat = best(lambda: flat.volatility(query_date, 0.025, LAG), args.repeat, inner=10_000)
+
     print(f"{'what':<58}{'time':>12}")
     print(f"{'orvane strip (price surface calculated)':<58}{t_strip * 1e3:>10.3f}ms")
     print(f"{'orvane price surface + strip':<58}{t_fresh * 1e3:>10.3f}ms")
     print(f"{'scipy brentq strip (25 roots)':<58}{t_scipy * 1e3:>10.3f}ms")
     print(f"{'orvane volatility() on the cached slice':<58}{t_vol * 1e9:>10.1f}ns")
     print(f"{'  for scale: ConstantYoYOptionletVolatility.volatility()':<58}{t_flat * 1e9:>10.1f}ns")
+    print()
+    print("scipy / orvane (above 1: orvane faster; different work: the SciPy strip builds no instruments and prices")
+    print("no coupon objects)")
+    if not ok:
+        print("  no ratio: the two strips' volatilities differ beyond the tolerance")
+    else:
+        print(f"  the strip on a calculated price surface: {t_scipy / t_strip:.2f}")
+        print(f"  with the price surface: {t_scipy / t_fresh:.2f}")
 
 
 if __name__ == "__main__":
