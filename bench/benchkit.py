@@ -98,6 +98,19 @@ def side_by_side(fns, repeat, warmup=0, clock=time.perf_counter):
     return bests, ratios, results
 
 
+def alternate_best(fns, repeat):
+    """Best wall time of each of `fns` over `repeat` rounds that call each in turn (the order reversed every other
+    round), keeping no call's result past the call: each call allocates its outputs afresh, as a caller's loop
+    that drops them would. (side_by_side keeps each call's last result until the next round.)"""
+    out = [float("inf")] * len(fns)
+    for k in range(repeat):
+        for i in (range(len(fns)) if k % 2 == 0 else reversed(range(len(fns)))):
+            t0 = time.perf_counter()
+            fns[i]()
+            out[i] = min(out[i], time.perf_counter() - t0)
+    return out
+
+
 def alternating(ours, peer, repeat, warmup=1, inner=1):
     """The best per-call wall times of orvane's call and a peer's, timed side by side: `repeat` rounds, each timing
     a batch of `inner` calls of one side and then of the other (the order reversed every other round; see

@@ -49,7 +49,7 @@ for _var in ("OPENBLAS_NUM_THREADS", "OMP_NUM_THREADS", "MKL_NUM_THREADS"):
 
 import numpy as np  # noqa: E402  (after the thread settings)
 
-from benchkit import add_build_argument, best, use_build  # noqa: E402
+from benchkit import add_build_argument, alternate_best, best, use_build  # noqa: E402
 
 TAIL = 1000  # bars compared where the seeds differ
 
@@ -74,18 +74,6 @@ def max_rel(a, b, scale=0.0):
     with np.errstate(divide="ignore", invalid="ignore"):
         r = np.abs(a - b) / np.where(denom == 0.0, 1.0, denom)
     return float(np.max(r)) if r.size else 0.0
-
-
-def alternating(fns, repeat):
-    """Best wall time of each call over `repeat` rounds that call each in turn (the order reversed every other)."""
-    import time
-    out = [float("inf")] * len(fns)
-    for k in range(repeat):
-        for i in (range(len(fns)) if k % 2 == 0 else reversed(range(len(fns)))):
-            t0 = time.perf_counter()
-            fns[i]()
-            out[i] = min(out[i], time.perf_counter() - t0)
-    return out
 
 
 def main():
@@ -206,8 +194,8 @@ def main():
         if failed:
             print(f"{name:<16} no ratio: the check {', '.join(failed)} fails")
             continue
-        t_call, t_out, t_peer = alternating([lambda: call(*arrays), lambda: values_of(call(*arrays), lines), peer],
-                                            args.repeat)
+        t_call, t_out, t_peer = alternate_best([lambda: call(*arrays), lambda: values_of(call(*arrays), lines), peer],
+                                               args.repeat)
         t_list = best(lambda: call(*lists), max(1, args.repeat // 2))
         ratio, alone = t_out / t_peer, t_call / t_peer
         print(f"{name:<16} {t_call * 1e3:10.2f} {t_out * 1e3:12.2f} {t_list * 1e3:9.1f} "

@@ -53,7 +53,7 @@ import numpy as np
 from scipy.optimize import brentq
 from scipy.special import ndtr
 
-from benchkit import add_build_argument, best, use_build_from_argv
+from benchkit import add_build_argument, alternate_best, best, use_build_from_argv
 
 use_build_from_argv()  # before orvane is imported
 
@@ -203,18 +203,6 @@ def scipy_strip(c_price, f_price):
 TOLERANCE = 1e-10
 
 
-def alternating(fns, repeat):
-    """Best seconds of each call over `repeat` rounds that call each in turn (the order reversed every other)."""
-    import time
-    out = [float("inf")] * len(fns)
-    for k in range(repeat):
-        for i in (range(len(fns)) if k % 2 == 0 else reversed(range(len(fns)))):
-            t0 = time.perf_counter()
-            fns[i]()
-            out[i] = min(out[i], time.perf_counter() - t0)
-    return out
-
-
 def main():
     parser = argparse.ArgumentParser()
     add_build_argument(parser)
@@ -250,7 +238,7 @@ def main():
           f"{fresh_gap:.1e} (tolerance {TOLERANCE:.0e}): {'ok' if ok else 'FAILS'}")
     print()
 
-    t_strip, t_fresh, t_scipy = alternating([
+    t_strip, t_fresh, t_scipy = alternate_best([
         lambda: orvane_strip(settings, index, nominal, prices),
         lambda: orvane_strip(settings, index, nominal, orvane_prices(settings, index, nominal, c_price, f_price)),
         lambda: scipy_strip(c_price, f_price)], args.repeat)
