@@ -98,16 +98,19 @@ def side_by_side(fns, repeat, warmup=0, clock=time.perf_counter):
     return bests, ratios, results
 
 
-def alternate_best(fns, repeat):
-    """Best wall time of each of `fns` over `repeat` rounds that call each in turn (the order reversed every other
-    round), keeping no call's result past the call: each call allocates its outputs afresh, as a caller's loop
-    that drops them would. (side_by_side keeps each call's last result until the next round.)"""
+def alternate_best(fns, repeat, inner=None):
+    """Best wall time per call of each of `fns`, in seconds, over `repeat` rounds that time a batch of each in turn
+    (the order reversed every other round; `inner` gives each batch's number of calls, 1 by default), keeping no
+    call's result past the call: each call allocates its outputs afresh, as a caller's loop that drops them would.
+    (side_by_side keeps each call's last result until the next round.)"""
+    inner = inner or [1] * len(fns)
     out = [float("inf")] * len(fns)
     for k in range(repeat):
         for i in (range(len(fns)) if k % 2 == 0 else reversed(range(len(fns)))):
             t0 = time.perf_counter()
-            fns[i]()
-            out[i] = min(out[i], time.perf_counter() - t0)
+            for _ in range(inner[i]):
+                fns[i]()
+            out[i] = min(out[i], (time.perf_counter() - t0) / inner[i])
     return out
 
 

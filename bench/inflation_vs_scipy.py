@@ -50,7 +50,7 @@ import math
 import numpy as np
 from scipy.optimize import brentq
 
-from benchkit import add_build_argument, best, use_build_from_argv  # noqa: F401
+from benchkit import add_build_argument, alternate_best, best, use_build_from_argv  # noqa: F401
 
 use_build_from_argv()  # before orvane is imported
 
@@ -188,21 +188,6 @@ class Peer:
         return rates
 
 
-def alternating(blocks, repeat):
-    """Best seconds per call of each (fn, inner) block, over `repeat` rounds that time one block of each in turn
-    (the order reversed every other round)."""
-    import time
-    out = [float("inf")] * len(blocks)
-    for k in range(repeat):
-        for i in (range(len(blocks)) if k % 2 == 0 else reversed(range(len(blocks)))):
-            fn, inner = blocks[i]
-            t0 = time.perf_counter()
-            for _ in range(inner):
-                fn()
-            out[i] = min(out[i], (time.perf_counter() - t0) / inner)
-    return out
-
-
 TOLERANCE = 1e-12
 
 
@@ -253,9 +238,9 @@ def main():
         curve.nodes()
 
     # each side's new curve, and each side's solve after a moved quote, timed alternating
-    zc_fresh, peer_fresh = alternating([(lambda: o.zc_curve().nodes(), 20), (lambda: peer.bootstrap(ZC_QUOTES), 5)],
-                                       rep)
-    zc_again, peer_again = alternating([(zc_move, 50), (lambda: peer.bootstrap(moved), 5)], rep)
+    zc_fresh, peer_fresh = alternate_best([lambda: o.zc_curve().nodes(), lambda: peer.bootstrap(ZC_QUOTES)], rep,
+                                          inner=(20, 5))
+    zc_again, peer_again = alternate_best([zc_move, lambda: peer.bootstrap(moved)], rep, inner=(50, 5))
     zc_read = best(curve.nodes, rep, 200)  # current nodes: the call and the copy, no solve
     zc_build = best(lambda: o.zc_curve(o.make_zc_helpers()).nodes(), rep, 10)
 

@@ -30,11 +30,10 @@ usage: bench/.peers/bin/python bench/random_vs_numpy.py [--build DIR] [--n 10000
 
 import argparse
 import math
-import time
 
 import numpy as np
 
-from benchkit import add_build_argument, use_build_from_argv
+from benchkit import add_build_argument, alternate_best, use_build_from_argv
 
 use_build_from_argv()  # before orvane is imported
 
@@ -64,18 +63,6 @@ def check(values, uniform):
     return ""
 
 
-def alternating_ns(fns, values, repeat):
-    """Best ns per value of each function, the calls alternating round by round (order reversed every other)."""
-    best = [float("inf")] * len(fns)
-    for k in range(repeat):
-        order = range(len(fns)) if k % 2 == 0 else reversed(range(len(fns)))
-        for i in order:
-            start = time.perf_counter_ns()
-            fns[i]()
-            best[i] = min(best[i], time.perf_counter_ns() - start)
-    return [b / values for b in best]
-
-
 def main():
     parser = argparse.ArgumentParser()
     add_build_argument(parser)
@@ -94,7 +81,7 @@ def main():
         if problems:
             rows.append((case, ours, None, peer, None, "; ".join(problems)))
             return
-        ours_ns, peer_ns = alternating_ns([ours_fn, peer_fn], values, repeat)
+        ours_ns, peer_ns = (t * 1e9 / values for t in alternate_best([ours_fn, peer_fn], repeat))
         rows.append((case, ours, ours_ns, peer, peer_ns, "checked"))
 
     uniform = UniformRandomGenerator(42)
