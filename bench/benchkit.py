@@ -131,6 +131,17 @@ def alternating(ours, peer, repeat, warmup=1, inner=1):
     return mine / mine_inner, theirs / peer_inner
 
 
+def alternating_or_failure(ours, peer, repeat, label, peer_name="financepy", **kwargs):
+    """alternating() with the peer's exceptions caught: (orvane's best, the peer's best, None), or, where the peer
+    raised while timed, (None, None, the line to print: "peer failed while timed: ...; no ratio"). orvane's own
+    exceptions propagate."""
+    try:
+        mine, theirs = alternating(ours, timed_peer(peer, label, peer_name), repeat, **kwargs)
+    except PeerFailed as failure:
+        return None, None, str(failure)
+    return mine, theirs, None
+
+
 def best(fn, repeat, inner=1):
     """The best per-call time in seconds over `repeat` runs of `inner` calls."""
     out = float("inf")
@@ -198,13 +209,106 @@ def check_peer(label, ours, peer, tolerance, what, peer_name="financepy"):
                                   + show(mine) + f": agrees within {what} (largest difference {worst:.2g})")
 
 
-def ratio_text(peer_time, our_time, check=True):
-    """A ratio of times as the benchmark pages give it (three significant figures), or "-" where the peer's
-    check failed and no ratio is given."""
-    if not check or peer_time is None:
+def format_ratio(r):
+    """A ratio as the benchmark page gives it: three significant figures, trailing zeros kept, so that a ratio near
+    a range's edge reads as a place in that range ("1.00", not "1"; "0.930"); whole numbers from 1000."""
+    if r >= 1000:
+        return f"{r:.0f}"
+    text = f"{r:#.3g}"
+    return text[:-1] if text.endswith(".") else text
+
+
+FIGURES_ENV = "ORVANE_BENCH_FIGURES"
+
+
+def record_figure(label, ratio):
+    """Appends one figure of this run, by its label, to the file named by $ORVANE_BENCH_FIGURES (bench/figures.py
+    sets it to gather the runs of a command); does nothing where it is unset. A figure with no ratio (its peer
+    failed its check) is recorded as null."""
+    path = os.environ.get(FIGURES_ENV)
+    if not path:
+        return
+    import json
+    with open(path, "a", encoding="utf-8") as out:
+        out.write(json.dumps({"script": Path(sys.argv[0]).name, "label": label,
+                              "ratio": None if ratio is None else float(ratio)}) + "\n")
+
+
+def ratio_text(peer_time, our_time, check=True, label=None):
+    """A ratio of times as the benchmark page gives it (format_ratio), or "-" where the peer's check failed and no
+    ratio is given. With `label`, the figure is also recorded for bench/figures.py (record_figure)."""
+    if not check or peer_time is None or our_time is None:
+        if label is not None:
+            record_figure(label, None)
         return "-"
     r = peer_time / our_time
-    return f"{r:.3g}" if r < 1000 else f"{r:.0f}"
+    if label is not None:
+        record_figure(label, r)
+    return format_ratio(r)
+
+
+def figure_text(label, ratio):
+    """An already computed ratio (None: no ratio) printed as ratio_text prints one, and recorded under `label`."""
+    record_figure(label, ratio)
+    return "-" if ratio is None else format_ratio(ratio)
+
+
+class PeerFailed(Exception):
+    """A peer raised while it was being timed: the pair gets no ratio, and the run goes on."""
+
+
+def timed_peer(fn, label, peer_name="financepy"):
+    """`fn` wrapped so that an exception it raises while timed becomes PeerFailed, whose message reads
+    "peer failed while timed: LABEL: PEER raised TYPE: MESSAGE; no ratio"."""
+    def run(*args, **kwargs):
+        try:
+            return fn(*args, **kwargs)
+        except Exception as error:  # the peer's failure is a result to report
+            raise PeerFailed(f"peer failed while timed: {label}: {peer_name} raised {type(error).__name__}: "
+                             f"{error}; no ratio") from error
+    return run
+
+
+def check_closed_form(label, estimate, std_error, closed, peer_name, closed_name, k=4.0):
+    """Checks a Monte Carlo peer's estimate against the closed form it estimates: within k of the estimate's own
+    standard errors (the estimate computed on enough paths that k standard errors are well below the bias to be
+    caught). Returns a PeerCheck whose line reads "peer checked: ... agrees within ..." or
+    "peer check failed: ... no ratio"."""
+    try:
+        estimate, std_error = float(estimate), float(std_error)
+    except (TypeError, ValueError) as error:
+        return PeerCheck(label, False, f"peer check failed: {label}: {peer_name} returned {estimate!r} ({error}); "
+                                       "no ratio")
+    if not (math.isfinite(estimate) and math.isfinite(std_error)):
+        return PeerCheck(label, False, f"peer check failed: {label}: {peer_name} returned {estimate:.10g} "
+                                       f"(standard error {std_error:.3g}), not a number; no ratio")
+    tol = k * std_error
+    gap = abs(estimate - closed)
+    words = (f"{peer_name} {estimate:.6f} (standard error {std_error:.2g}) against {closed_name} {closed:.6f}, "
+             f"apart by {gap:.2g} ({gap / abs(closed):.3%})")
+    if gap > tol:
+        return PeerCheck(label, False, f"peer check failed: {label}: {words}, more than {k:g} standard errors "
+                                       f"({tol:.2g}); no ratio")
+    return PeerCheck(label, True, f"peer checked: {label}: {words}: agrees within {k:g} standard errors ({tol:.2g})")
+
+
+def check_finite(label, arrays, peer_name, first=0):
+    """Checks that a peer's output arrays hold numbers at every defined element (from index `first` of each, or
+    from a per-array index where `first` is a sequence): a NaN anywhere in them fails the pair. Returns a
+    PeerCheck."""
+    import numpy as np
+    arrays = list(arrays)
+    firsts = list(first) if isinstance(first, (list, tuple)) else [first] * len(arrays)
+    for k, (a, f) in enumerate(zip(arrays, firsts)):
+        a = np.asarray(a, dtype=np.float64)[f:]
+        bad = np.flatnonzero(~np.isfinite(a))
+        if bad.size:
+            where = f"output {k}, " if len(arrays) > 1 else ""
+            return PeerCheck(label, False, f"peer check failed: {label}: {peer_name} returned {a[bad[0]]} at "
+                                           f"{where}element {bad[0] + f} ({bad.size} not a number); no ratio")
+    n = sum(max(len(a) - f, 0) for a, f in zip(arrays, firsts))
+    return PeerCheck(label, True, f"peer checked: {label}: {peer_name}'s {n} defined values are numbers: "
+                                  "agrees within finiteness")
 
 
 @contextlib.contextmanager
