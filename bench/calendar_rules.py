@@ -484,11 +484,8 @@ RULES = {
     ("israel:Settlement", "israel:TASE", "israel:SHIR", "israel:Telbor"): [
         ("orvane", ("dates", "2001-02-06 2003-01-28 2006-03-28 2009-02-10 2013-01-22 2015-03-17 2018-10-30 "
                              "2019-04-09 2019-09-17 2020-03-02 2021-03-23 2022-11-01 2024-02-27"), ONE_OFF,
-            "an election day (the Prime Minister's of 2001, the Knesset's, the municipal ones of 2018 and 2024), "
-            "a day of rest by law, which the reference lacks"),
-        unconfirmed("orvane", "2003-10-28 2008-11-11 2013-10-22",
-            "a municipal election day, which the calendars close as the later ones: the exchange's lists of 2003, "
-            "2008 and 2013 would settle it"),
+            "an election day (the Prime Minister's of 2001, the Knesset's, the municipal ones from 2018, when a law "
+            "of 2014 made their day one of rest), a day of rest by law, which the reference lacks"),
     ],
     ("israel:Settlement", "israel:TASE"): [
         ("orvane", ("listed",
@@ -500,17 +497,17 @@ RULES = {
              "Atzeret", 2000, 2035), EXCHANGE,
             "the eve of Passover, of its seventh day, of Shavuot, of the New Year, of Yom Kippur, of Sukkot or of "
             "Simchat Torah: the exchange closes, no public holiday"),
+        # A Friday before a Sunday that is a clearing eve (of Passover, its seventh day, Shavuot, the New Year,
+        # Sukkot or Simchat Torah, or Memorial Day) trades: no row names it, so a closing of one is unexplained.
         ("orvane", ("friday_before",
-             "IL:public optional:Pesach|Shavuot|Rosh Hashanah|Purim|Tisha B'Av|Tisha B'Av (observed)", 2026, 2035),
-            EXCHANGE,
-            "a Friday before a Sunday the exchange closes (Passover, Shavuot, the New Year's second day, Purim or "
-            "Tisha B'Av): no clearing on the Sunday, so no trading on the Friday, from 2026"),
-        ("orvane", ("friday_before_eve",
-             "IL:public:Seventh day of Pesach|Shavuot|Rosh Hashanah|Yom Kippur|Sukkot|Simchat Torah / Shemini "
-             "Atzeret", 2026, 2035), EXCHANGE,
-            "a Friday before a Sunday the exchange closes (the eve of Passover's seventh day, of Shavuot, of the New "
-            "Year, of Yom Kippur, of Sukkot or of Simchat Torah): no clearing on the Sunday, so no trading on the "
-            "Friday, from 2026"),
+             "IL:public optional:Pesach|Seventh day of Pesach|Independence Day|Independence Day (observed)|Shavuot|"
+             "Rosh Hashanah|Yom Kippur|Sukkot|Simchat Torah / Shemini Atzeret|Purim|Tisha B'Av|Tisha B'Av (observed)",
+             2026, 2035), EXCHANGE,
+            "a Friday before a Sunday with neither trading nor clearing (a feast, Purim or Tisha B'Av), which could "
+            "not clear the Friday's trades, from 2026"),
+        ("orvane", ("friday_before_eve", "IL:public:Yom Kippur", 2026, 2035), EXCHANGE,
+            "a Friday before the eve of Yom Kippur on a Sunday, a day with neither trading nor clearing, which could "
+            "not clear the Friday's trades, from 2026"),
     ],
     ("israel:SHIR", "israel:Telbor"): [
         ("orvane", ("listed", "IL:optional:Purim|Tisha B'Av|Tisha B'Av (observed)", 2000, 2035), MARKET,

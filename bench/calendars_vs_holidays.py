@@ -20,14 +20,14 @@ would settle it (an exchange's list or a decree of a named year); a difference r
 calendar, not settled yet, is "a reported finding"; a day no rule covers is "unexplained". The table at the end
 gives, per market, the differing days by class.
 
-Last, two checks keep the rules from explaining a wrong day, and fail the run (status 1) when a rule breaks them:
-a rule that classed no differing day in the years compared is dead, and a rule is loose when a day it names in
-those years (on the market's working weekdays: for a rule of days only orvane closes, the days the reference
-leaves open; for one of days only the reference closes, the days it closes) is not a day the two sides differ
-on. With no loose rule, every day a rule can explain is a difference it was written for: a wrong closing or
-opening on any other day comes back "unexplained", and one on a day a rule names takes a difference away and
-leaves that rule loose. tests/python/time/test_calendar_comparison_rules.py feeds the rules invented wrong days,
-without the `holidays` package.
+The run fails (status 1) on an unexplained day, and on a rule that breaks either of two checks that keep the
+rules from explaining a wrong day: a rule that classed no differing day in the years compared is dead, and a rule
+is loose when a day it names in those years (on the market's working weekdays: for a rule of days only orvane
+closes, the days the reference leaves open; for one of days only the reference closes, the days it closes) is not
+a day the two sides differ on. With no loose rule, every day a rule can explain is a difference it was written
+for: a wrong closing or opening on any other day comes back "unexplained", and one on a day a rule names takes a
+difference away and leaves that rule loose; either fails the run. tests/python/time/test_calendar_comparison_rules.py
+feeds the rules, and this script, invented wrong days, without the `holidays` package.
 
 `holidays` is a reference to compare with only: the tests never need it, and nothing in the package is taken
 from it. bench/make-peers.sh installs it in the peers' environment, bench/.peers.
@@ -237,9 +237,14 @@ def country_list(code, subdiv, categories, year):
     return _LISTS[k]
 
 
-def print_unsound(dead, loose):
-    """The dead rows (they classed no differing day) and the loose ones (they name a day the two sides do not
-    differ on); either fails the run."""
+def print_unsound(unexplained, dead, loose):
+    """The unexplained days (market key, day, side), the dead rows (they classed no differing day) and the loose
+    ones (they name a day the two sides do not differ on); any of them fails the run."""
+    if unexplained:
+        print(f"\nUNEXPLAINED DAYS: {len(unexplained)} differing day(s) no rule explains (mend the calendar, or add a "
+              "rule that names the difference and why):")
+        for k, day, side in unexplained:
+            print(f"    {k}: {day.isoformat()} {day.strftime('%a')}, {SIDE[side]}")
     if not dead and not loose:
         print(f"\nno dead or loose rule: every rule of the markets compared classed a differing day in {FIRST}-{LAST}, "
               "and every day a rule names in the years compared is one the two sides differ on")
@@ -288,7 +293,7 @@ def span(years):
     return f"{years[0]}-{years[-1]}" if years else "-"
 
 
-def main():
+def main(argv=None):
     global FIRST, LAST
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--build", default="build/dev", help="build directory holding python/orvane*.so")
@@ -297,7 +302,7 @@ def main():
     parser.add_argument("--save", help="write the counts, per market and per class, to this JSON file")
     parser.add_argument("--before", help="counts saved from another build, shown beside these")
     parser.add_argument("--years", default=f"{FIRST}-{LAST}", help="the years compared, FIRST-LAST")
-    args = parser.parse_args()
+    args = parser.parse_args(argv)
     FIRST, LAST = (int(y) for y in args.years.split("-"))
     build = Path(args.build)
     if not build.is_absolute() and not build.exists():
@@ -308,7 +313,7 @@ def main():
     warnings.simplefilter("ignore")  # the reference warns when asked for years past its own range
 
     before = json.load(open(args.before)) if args.before else None
-    saved, totals, compared, used, loose = {}, {}, {}, {}, []
+    saved, totals, compared, used, loose, unexplained = {}, {}, {}, {}, [], []
     print(f"orvane calendars against holidays {holidays.__version__}, {FIRST}-{LAST}: the market's working "
           "weekdays only one side closes, by class")
     head = f"{'market':40} {'years':>9} {'orvane only':>11} {'ref only':>8} {'unexplained':>11}"
@@ -327,7 +332,9 @@ def main():
             cls, why, row = classify(k, side, day, name, country_list)
             if row is not None:
                 used.setdefault(id(row), set()).add(day.isoformat())
-            n_unx += cls == UNEXPLAINED
+            if cls == UNEXPLAINED:
+                n_unx += 1
+                unexplained.append((k, day, side))
             label = f"{SIDE[side]}, {cls}{': ' + why if why else ''}"
             entry = classes.setdefault(label, {"n": 0, "days": []})
             entry["n"] += 1
@@ -362,8 +369,8 @@ def main():
         with open(args.save, "w") as f:
             json.dump(saved, f, indent=1, ensure_ascii=False)
     dead = dead_rules(compared, used)
-    print_unsound(dead, loose)
-    return 1 if dead or loose else 0
+    print_unsound(unexplained, dead, loose)
+    return 1 if unexplained or dead or loose else 0
 
 
 if __name__ == "__main__":

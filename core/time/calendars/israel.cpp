@@ -135,17 +135,17 @@ constexpr std::int32_t SUKKOT = 14;
 constexpr std::int32_t SIMCHAT_TORAH = 21;
 
 // Election days, days of rest by law, close every Israel calendar: the
-// special election for Prime Minister of 2001, the Knesset elections and the
-// municipal elections. A later election is added once its date is set by law.
-constexpr DatedHolidays ELECTION_DAYS(std::array<HolidayDate, 16>{{
+// special election for Prime Minister of 2001, the Knesset elections and,
+// from 2018, the municipal elections (an amendment of 2014 to the Local
+// Authorities (Elections) Law made their day a day of rest, first on 30
+// October 2018; those of 2003, 2008 and 2013 were working days). A later
+// election is added once its day is known.
+constexpr DatedHolidays ELECTION_DAYS(std::array<HolidayDate, 13>{{
     {6, 2, 2001},    // Prime Minister
     {28, 1, 2003},   // Knesset
-    {28, 10, 2003},  // municipal
     {28, 3, 2006},   // Knesset
-    {11, 11, 2008},  // municipal
     {10, 2, 2009},   // Knesset
     {22, 1, 2013},   // Knesset
-    {22, 10, 2013},  // municipal
     {17, 3, 2015},   // Knesset
     {30, 10, 2018},  // municipal
     {9, 4, 2019},    // Knesset
@@ -158,26 +158,41 @@ constexpr DatedHolidays ELECTION_DAYS(std::array<HolidayDate, 16>{{
 
 bool election_day(const DayFields& f) { return ELECTION_DAYS.contains(f.year, f.day_of_year); }
 
-// The exchange closes on every festival's eve as on the festival, in every
-// year: the eves of Passover and of its seventh day, Memorial Day (the eve of
-// Independence Day), the eves of Shavuot, the New Year, Yom Kippur, Sukkot and
-// Simchat Torah.
-bool tel_aviv_holiday(const DayFields& f, std::int32_t s) {
+// The exchange's lists mark each day it closes "neither trade nor clearing"
+// or "closed for trading but clearing is carried out". Neither: the feasts
+// (the first and seventh days of Passover, Independence Day, Shavuot, both
+// days of the New Year, Yom Kippur, Sukkot, Simchat Torah), Purim, Tisha B'Av,
+// the eve of Yom Kippur and election days.
+bool tel_aviv_no_clearing(const DayFields& f, std::int32_t s) {
     const std::int32_t y = f.year;
     auto at = [&](Feast k, std::int32_t offset) { return feast_at(k, y, s - offset); };
-    return at(PURIM, 0) || at(PASSOVER, -1) || at(PASSOVER, 0) || at(PASSOVER, 5) || at(PASSOVER, 6) ||
-           at(INDEPENDENCE_DAY, -1) || at(INDEPENDENCE_DAY, 0) || at(SHAVUOT, -1) || at(SHAVUOT, 0) ||
-           at(FAST_OF_AV, 0) || at(NEW_YEAR, -1) || at(NEW_YEAR, 0) || at(NEW_YEAR, 1) || at(NEW_YEAR, YOM_KIPPUR - 1) || at(NEW_YEAR, YOM_KIPPUR) ||
-           at(NEW_YEAR, SUKKOT - 1) || at(NEW_YEAR, SUKKOT) || at(NEW_YEAR, SIMCHAT_TORAH - 1) ||
-           at(NEW_YEAR, SIMCHAT_TORAH) || election_day(f);
+    return at(PURIM, 0) || at(PASSOVER, 0) || at(PASSOVER, 6) || at(INDEPENDENCE_DAY, 0) || at(SHAVUOT, 0) ||
+           at(FAST_OF_AV, 0) || at(NEW_YEAR, 0) || at(NEW_YEAR, 1) || at(NEW_YEAR, YOM_KIPPUR - 1) ||
+           at(NEW_YEAR, YOM_KIPPUR) || at(NEW_YEAR, SUKKOT) || at(NEW_YEAR, SIMCHAT_TORAH) || election_day(f);
+}
+
+// The eves on which the exchange does not trade but clears: the eves of
+// Passover and of its seventh day, Memorial Day (the eve of Independence
+// Day), and the eves of the New Year, Sukkot and Simchat Torah. The eve of
+// Shavuot is read as one of them, like every festival's eve but Yom
+// Kippur's: no list held shows it on a weekday.
+bool tel_aviv_clearing_eve(std::int32_t year, std::int32_t s) {
+    auto at = [&](Feast k, std::int32_t offset) { return feast_at(k, year, s - offset); };
+    return at(PASSOVER, -1) || at(PASSOVER, 5) || at(INDEPENDENCE_DAY, -1) || at(SHAVUOT, -1) || at(NEW_YEAR, -1) ||
+           at(NEW_YEAR, SUKKOT - 1) || at(NEW_YEAR, SIMCHAT_TORAH - 1);
+}
+
+bool tel_aviv_holiday(const DayFields& f, std::int32_t s) {
+    return tel_aviv_no_clearing(f, s) || tel_aviv_clearing_eve(f.year, s);
 }
 
 // From 9 January 2026 a Friday's trades clear on the Sunday, so a Friday
-// before a Sunday the exchange closes (no clearing on it) does not trade.
+// before a Sunday without clearing does not trade; before a Sunday that is
+// a clearing eve it does.
 bool tel_aviv_friday_without_clearing(const DayFields& f, std::int32_t s) {
     if (f.weekday != W::Friday || s < FIRST_TRADING_FRIDAY_SERIAL) return false;
     const std::int32_t sunday = s + 2;
-    return tel_aviv_holiday(day_fields(Date::from_serial(sunday)), sunday);
+    return tel_aviv_no_clearing(day_fields(Date::from_serial(sunday)), sunday);
 }
 
 // SHIR's foreign holidays of single years: New Year's Day's Monday substitute

@@ -49,13 +49,16 @@ def feasts(year):
             "Shavuot": passover + 50 * DAY, "Tisha B'Av": tisha_b_av, "New Year": rosh_hashanah}
 
 
-# The days each market closes, as (feast, offset in days): the exchange's, SHIR's and Telbor's.
+# The days each market closes, as (feast, offset in days): the exchange's, SHIR's and Telbor's. The exchange's lists
+# mark its days "neither trade nor clearing" (the feasts, Purim, Tisha B'Av, the eve of Yom Kippur) or "closed for
+# trading but clearing is carried out" (the other eves; Shavuot's read as one of them).
 YOM_KIPPUR, SUKKOT, SIMCHAT_TORAH = 9, 14, 21
-EXCHANGE = [("Purim", 0), ("Passover", -1), ("Passover", 0), ("Passover", 5), ("Passover", 6),
-            ("Independence Day", -1), ("Independence Day", 0), ("Shavuot", -1), ("Shavuot", 0), ("Tisha B'Av", 0),
-            ("New Year", -1), ("New Year", 0), ("New Year", 1), ("New Year", YOM_KIPPUR - 1),
-            ("New Year", YOM_KIPPUR), ("New Year", SUKKOT - 1), ("New Year", SUKKOT),
-            ("New Year", SIMCHAT_TORAH - 1), ("New Year", SIMCHAT_TORAH)]
+EXCHANGE_NO_CLEARING = [("Purim", 0), ("Passover", 0), ("Passover", 6), ("Independence Day", 0), ("Shavuot", 0),
+                        ("Tisha B'Av", 0), ("New Year", 0), ("New Year", 1), ("New Year", YOM_KIPPUR - 1),
+                        ("New Year", YOM_KIPPUR), ("New Year", SUKKOT), ("New Year", SIMCHAT_TORAH)]
+EXCHANGE_CLEARING_EVES = [("Passover", -1), ("Passover", 5), ("Independence Day", -1), ("Shavuot", -1),
+                          ("New Year", -1), ("New Year", SUKKOT - 1), ("New Year", SIMCHAT_TORAH - 1)]
+EXCHANGE = EXCHANGE_NO_CLEARING + EXCHANGE_CLEARING_EVES
 SHIR = [("Purim", 0), ("Purim", 1), ("Passover", -1), ("Passover", 0), ("Passover", 6), ("Independence Day", 0),
         ("Shavuot", 0), ("Tisha B'Av", 0), ("New Year", -1), ("New Year", 0), ("New Year", 1),
         ("New Year", YOM_KIPPUR - 1), ("New Year", YOM_KIPPUR), ("New Year", SUKKOT), ("New Year", SIMCHAT_TORAH)]

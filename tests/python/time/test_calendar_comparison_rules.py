@@ -1,8 +1,11 @@
 """The rules of bench/calendar_rules.py, which explain why a calendar and the `holidays` package differ, fed a
 reference of our own: the real days of a year come out explained, and an invented wrong closing or opening comes
-out unexplained (or leaves the rule that named it loose). Needs neither the package nor the network."""
+out unexplained (or leaves the rule that named it loose), and fails bench/calendars_vs_holidays.py's run. Needs
+neither the package nor the network."""
 import datetime as dt
 import importlib.util
+import sys
+import types
 from pathlib import Path
 
 import pytest
@@ -249,3 +252,52 @@ def test_a_rule_that_classed_no_day_is_dead():
     assert dead == []  # Armistice Day's row names 2007-2011 only: not compared
     dead = rules.dead_rules({key: {2010, 2024}}, {id(md_row): {"2024-12-31"}})
     assert dead == [([key], armistice)]
+
+
+@pytest.fixture
+def comparison(monkeypatch):
+    """bench/calendars_vs_holidays.py with its reference replaced by Israel's public holidays of 2024 above (and
+    `lists`), so that its main() runs without the `holidays` package on the calendar the tests import."""
+    monkeypatch.syspath_prepend(str(ROOT / "bench"))
+    spec = importlib.util.spec_from_file_location("calendars_vs_holidays", ROOT / "bench" / "calendars_vs_holidays.py")
+    script = importlib.util.module_from_spec(spec)
+    spec.loader.exec_module(script)
+    monkeypatch.setitem(sys.modules, "holidays", types.SimpleNamespace(__version__="(the tests' own lists)"))
+    monkeypatch.setattr(script, "use_build", lambda build: None)
+    monkeypatch.setattr(script, "reference", lambda kind, code, subdiv, year: (dict(IL_2024["public"]), code))
+    monkeypatch.setattr(script, "country_list", lists)
+    return script
+
+
+def run_2024(script, market, capsys):
+    status = script.main(["--market", market, "--years", "2024-2024"])
+    return status, capsys.readouterr().out
+
+
+@pytest.mark.parametrize("key", ISRAEL)
+def test_the_comparison_passes_the_real_year(comparison, capsys, key):
+    status, out = run_2024(comparison, key, capsys)
+    assert status == 0, out
+    assert "no dead or loose rule" in out and "UNEXPLAINED" not in out
+
+
+@pytest.mark.parametrize("key, wrong, side", [
+    ("israel:TASE", D(2024, 4, 25), "closed"),       # Passover's intermediate days: the exchange trades
+    ("israel:Telbor", D(2024, 10, 16), "closed"),    # Sukkot's eve, which Telbor does not keep
+    ("israel:SHIR", D(2024, 6, 12), "opened"),       # Shavuot, which the reference closes too: no rule names it
+])
+def test_the_comparison_fails_on_an_unexplained_day(comparison, capsys, monkeypatch, key, wrong, side):
+    real = comparison.orvane_closed
+    change = (lambda days: days | {wrong}) if side == "closed" else (lambda days: days - {wrong})
+    monkeypatch.setattr(comparison, "orvane_closed", lambda calendar, year: change(real(calendar, year)))
+    status, out = run_2024(comparison, key, capsys)
+    assert status == 1
+    assert "UNEXPLAINED DAYS: 1 " in out and f"{key}: {wrong.isoformat()}" in out
+
+
+def test_the_comparison_fails_on_a_wrong_opening_a_rule_names(comparison, capsys, monkeypatch):
+    real = comparison.orvane_closed
+    monkeypatch.setattr(comparison, "orvane_closed", lambda calendar, year: real(calendar, year) - {D(2024, 2, 27)})
+    status, out = run_2024(comparison, "israel:TASE", capsys)
+    assert status == 1
+    assert "LOOSE RULES: 1 " in out and "UNEXPLAINED" not in out

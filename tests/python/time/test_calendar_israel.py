@@ -1,6 +1,6 @@
 """Israel's four calendars against the Hebrew calendar's own arithmetic (hebrew_calendar.py) and against what
-docs/calendars.md says of them: the exchange's week of 2026, its Fridays before a closed Sunday, the election days
-of every calendar and the fixing calendars' foreign holidays, year by year."""
+docs/calendars.md says of them: the exchange's week of 2026, its Fridays before a Sunday without clearing, the
+election days of every calendar and the fixing calendars' foreign holidays, year by year."""
 import datetime as dt
 import importlib.util
 import re
@@ -8,7 +8,7 @@ from pathlib import Path
 
 import pytest
 
-from hebrew_calendar import EXCHANGE, SHIR, TELBOR, jewish_days
+from hebrew_calendar import EXCHANGE, EXCHANGE_CLEARING_EVES, EXCHANGE_NO_CLEARING, SHIR, TELBOR, feasts, jewish_days
 from orvane.time import Calendar, Date
 
 DAY = dt.timedelta(days=1)
@@ -25,16 +25,14 @@ ENTRY = ENTRY[ENTRY.index("\n## Israel\n"):ENTRY.index("\n## Italy\n")]
 MONTHS = ["January", "February", "March", "April", "May", "June", "July", "August", "September", "October",
           "November", "December"]
 
-# The election days, days of rest by law, that close all four calendars.
+# The election days, days of rest by law, that close all four calendars: the Knesset's and, from 2018, the
+# municipal ones.
 ELECTIONS = [
     (dt.date(2001, 2, 6), "Prime Minister"),
     (dt.date(2003, 1, 28), "Knesset"),
-    (dt.date(2003, 10, 28), "municipal"),
     (dt.date(2006, 3, 28), "Knesset"),
-    (dt.date(2008, 11, 11), "municipal"),
     (dt.date(2009, 2, 10), "Knesset"),
     (dt.date(2013, 1, 22), "Knesset"),
-    (dt.date(2013, 10, 22), "municipal"),
     (dt.date(2015, 3, 17), "Knesset"),
     (dt.date(2018, 10, 30), "municipal"),
     (dt.date(2019, 4, 9), "Knesset"),
@@ -45,6 +43,9 @@ ELECTIONS = [
     (dt.date(2024, 2, 27), "municipal"),
 ]
 ELECTION_DAYS = {d for d, _ in ELECTIONS}
+# The municipal elections before their day became one of rest, which all four calendars trade.
+WORKED_ELECTIONS = [(dt.date(2003, 10, 28), "municipal"), (dt.date(2008, 11, 11), "municipal"),
+                    (dt.date(2013, 10, 22), "municipal")]
 
 
 def date(d):
@@ -65,11 +66,20 @@ def test_each_election_day_closes_every_calendar(market, day, kind):
     assert not calendar.is_business_day(date(day)), kind
 
 
-def test_the_entry_has_one_row_per_election():
-    rows = re.findall(r"^  \| (?:Monday|Tuesday) (\d+) (\w+) (\d{4}) \| ([^|]+) \|", ENTRY, re.M)
-    listed = [dt.date(int(y), MONTHS.index(m) + 1, int(d)) for d, m, y, _ in rows]
-    assert listed == [d for d, _ in ELECTIONS]
-    assert all(kind.lower() in election.lower() for (_, kind), (*_, election) in zip(ELECTIONS, rows))
+@pytest.mark.parametrize("market", MARKETS)
+@pytest.mark.parametrize("day, kind", WORKED_ELECTIONS, ids=[d.isoformat() for d, _ in WORKED_ELECTIONS])
+def test_each_municipal_election_before_2018_trades_in_every_calendar(market, day, kind):
+    assert Calendar.israel(market).is_business_day(date(day)), kind
+
+
+def test_the_entry_has_one_row_per_election_saying_how_the_calendars_read_it():
+    rows = re.findall(r"^  \| (?:Monday|Tuesday) (\d+) (\w+) (\d{4}) \| ([^|]+) \|[^|]+\| (closed|trade): ",
+                      ENTRY, re.M)
+    listed = {dt.date(int(y), MONTHS.index(m) + 1, int(d)): (election, how) for d, m, y, election, how in rows}
+    expected = sorted([(d, k, "closed") for d, k in ELECTIONS] + [(d, k, "trade") for d, k in WORKED_ELECTIONS])
+    assert sorted(listed) == [d for d, _, _ in expected]
+    for day, kind, how in expected:
+        assert kind.lower() in listed[day][0].lower() and listed[day][1] == how, day
 
 
 @pytest.mark.parametrize("market", ["Settlement", "TASE"])
@@ -91,15 +101,21 @@ def exchange_weekend(day):
     return day.weekday() in ((4, 5) if friday_saturday else (5, 6))
 
 
+def without_clearing(day):
+    """A day the exchange neither trades nor clears: a feast, Purim, Tisha B'Av, the eve of Yom Kippur or an
+    election day."""
+    return day in jewish_days(EXCHANGE_NO_CLEARING, day.year) or day in ELECTION_DAYS
+
+
 def exchange_closings(year):
     """The exchange's closings of the year off its weekend, counted afresh: its feasts and eves, the election
-    days and, from 9 January 2026, each Friday before a Sunday it closes."""
+    days and, from 9 January 2026, each Friday before a Sunday without clearing."""
     def closes(day):
         return day in jewish_days(EXCHANGE, day.year) or day in ELECTION_DAYS
 
     day, out = dt.date(year, 1, 1), set()
     while day.year == year:
-        friday_rule = day >= dt.date(2026, 1, 9) and day.weekday() == 4 and closes(day + 2 * DAY)
+        friday_rule = day >= dt.date(2026, 1, 9) and day.weekday() == 4 and without_clearing(day + 2 * DAY)
         if not exchange_weekend(day) and (closes(day) or friday_rule):
             out.add(day)
         day += DAY
@@ -113,17 +129,60 @@ def test_the_exchange_closes_exactly_its_feasts_eves_elections_and_fridays(marke
         assert closed_weekdays(calendar, year) == exchange_closings(year), year
 
 
+def fridays_each_way():
+    """The Fridays from 9 January 2026 to 2050 before a Sunday without clearing, and those before a Sunday that is
+    a clearing eve, each with its Sunday: from the Hebrew calendar's arithmetic alone."""
+    closed, before_a_clearing_eve = [], []
+    friday = dt.date(2026, 1, 9)
+    while friday.year <= LAST:
+        sunday = friday + 2 * DAY
+        if without_clearing(sunday):
+            closed.append(friday)
+        elif sunday in jewish_days(EXCHANGE_CLEARING_EVES, sunday.year):
+            before_a_clearing_eve.append(friday)
+        friday += 7 * DAY
+    return closed, before_a_clearing_eve
+
+
+@pytest.mark.parametrize("market", ["Settlement", "TASE"])
+def test_every_friday_from_2026_closes_before_a_sunday_without_clearing_and_trades_before_a_clearing_eve(market):
+    calendar = Calendar.israel(market)
+    closed, before_a_clearing_eve = fridays_each_way()
+    assert closed and before_a_clearing_eve
+    for friday in closed:
+        assert not calendar.is_business_day(date(friday)), friday
+    for friday in before_a_clearing_eve:
+        assert calendar.is_business_day(date(friday)), friday
+    # every other Friday trades unless it is a closing of its own
+    friday = dt.date(2026, 1, 9)
+    while friday.year <= LAST:
+        if friday not in closed:
+            own = friday in jewish_days(EXCHANGE, friday.year)
+            assert calendar.is_business_day(date(friday)) is not own, friday
+        friday += 7 * DAY
+
+
+def test_the_eve_of_shavuot_decides_the_two_fridays_the_entry_names():
+    _, before_a_clearing_eve = fridays_each_way()
+    shavuot_eves = [f for f in before_a_clearing_eve if f + 3 * DAY == feasts(f.year)["Shavuot"]]
+    assert shavuot_eves == [dt.date(2045, 5, 19), dt.date(2048, 5, 15)]
+    assert "19 May 2045 and 15 May\n    2048" in ENTRY
+
+
 @pytest.mark.parametrize("friday, business, why", [
     (Date(18, 5, 2029), False, "before Shavuot on Sunday 20 May"),
     (Date(11, 5, 2029), True, "before an ordinary Sunday"),
     (Date(18, 9, 2026), False, "before the eve of Yom Kippur on Sunday 20 September"),
+    (Date(14, 4, 2028), True, "before the eve of Passover's seventh day on Sunday 16 April: a clearing day"),
+    (Date(19, 5, 2045), True, "before the eve of Shavuot on Sunday 21 May, read as a clearing day"),
+    (Date(15, 5, 2048), True, "before the eve of Shavuot on Sunday 17 May, read as a clearing day"),
     (Date(10, 3, 2028), False, "before Purim on Sunday 12 March"),
     (Date(20, 7, 2029), False, "before Tisha B'Av on Sunday 22 July"),
 ])
 def test_the_entrys_fridays(friday, business, why):
     for market in ("Settlement", "TASE"):
         assert Calendar.israel(market).is_business_day(friday) is business, why
-    assert Calendar.israel("SHIR").is_business_day(friday), "the fixings keep their week"
+    assert Calendar.israel("Telbor").is_business_day(friday), "the fixings keep their week"
 
 
 def last_monday_of_may(year):
@@ -158,7 +217,7 @@ def years_named(text):
 def foreign_holidays():
     """The entry's foreign holidays of the fixing calendars: {market: {name: years}}."""
     out = {"SHIR": {}, "Telbor": {}}
-    bullets = re.findall(r"^  - (.+?)(?=^  - |^\s*$)", ENTRY, re.M | re.S)
+    bullets = re.findall(r"^    - (.+?)(?=^    - |^\s*$)", ENTRY, re.M | re.S)
     assert bullets
     for bullet in bullets:
         name, _, markets = " ".join(bullet.split()).rstrip(".").rpartition(": ")

@@ -89,10 +89,12 @@ TEST(Israel, BusinessDays) {
         {israel::Market::Tase, Date(5, M::January, 2026), true},   // the new week's first day
         {israel::Market::Tase, Date(9, M::January, 2026), true},   // Friday
         {israel::Market::Tase, Date(11, M::January, 2026), false}, // Sunday
-        // A Friday before a Sunday the exchange closes: Shavuot on Sunday 20 May 2029.
+        // A Friday before a Sunday without clearing: Shavuot on Sunday 20 May 2029.
         {israel::Market::Tase, Date(18, M::May, 2029), false},
         {israel::Market::Settlement, Date(18, M::May, 2029), false},
         {israel::Market::Tase, Date(11, M::May, 2029), true},  // before an ordinary Sunday
+        {israel::Market::Tase, Date(18, M::September, 2026), false},  // before the eve of Yom Kippur: no clearing
+        {israel::Market::Tase, Date(14, M::April, 2028), true},  // before the eve of Passover's seventh day: clearing
         {israel::Market::Shir, Date(18, M::May, 2029), true},  // the fixings keep their week
         {israel::Market::Shir, Date(28, M::February, 2024), true},
         {israel::Market::Shir, Date(3, M::June, 2022), false},
@@ -270,17 +272,15 @@ TEST(Israel, ExchangeWeekendThroughTheHorizon) {
     EXPECT_EQ(faults, 0);
 }
 
-// Every election day closes all four calendars, whatever their week.
+// Every election day that was a day of rest closes all four calendars,
+// whatever their week: the Knesset's and, from 2018, the municipal ones.
 TEST(Israel, ElectionDaysCloseEveryCalendar) {
     const Date elections[] = {
         Date(6, M::February, 2001),   // Prime Minister
         Date(28, M::January, 2003),   // Knesset
-        Date(28, M::October, 2003),   // municipal
         Date(28, M::March, 2006),     // Knesset
-        Date(11, M::November, 2008),  // municipal
         Date(10, M::February, 2009),  // Knesset
         Date(22, M::January, 2013),   // Knesset
-        Date(22, M::October, 2013),   // municipal
         Date(17, M::March, 2015),     // Knesset
         Date(30, M::October, 2018),   // municipal
         Date(9, M::April, 2019),      // Knesset
@@ -290,6 +290,8 @@ TEST(Israel, ElectionDaysCloseEveryCalendar) {
         Date(1, M::November, 2022),   // Knesset
         Date(27, M::February, 2024),  // municipal
     };
+    // Municipal election days before the day became one of rest: working days.
+    const Date worked[] = {Date(28, M::October, 2003), Date(11, M::November, 2008), Date(22, M::October, 2013)};
     for (const auto market : {israel::Market::Settlement, israel::Market::Tase, israel::Market::Shir,
                               israel::Market::Telbor}) {
         const Calendar cal = Israel::make(market);
@@ -299,28 +301,34 @@ TEST(Israel, ElectionDaysCloseEveryCalendar) {
             // The day after is an ordinary day in every case.
             EXPECT_TRUE(cal.is_business_day(d + 1)) << cal.name() << " " << iso(d + 1);
         }
+        for (const Date d : worked) EXPECT_TRUE(cal.is_business_day(d)) << cal.name() << " " << iso(d);
     }
 }
 
 // From 9 January 2026 a Friday's trades clear on the Sunday, so the exchange
-// does not trade on a Friday before a Sunday it closes. The Fridays below are
-// those of 2026 to 2050 whose Sunday is a feast, an eve, Purim or Tisha B'Av,
-// found from the Hebrew calendar's arithmetic (the molad and the postponement
-// rules), not from the calendar's own feast table; some are closed on their
-// own account too (2026-09-11, the eve of the New Year, among them).
-TEST(Israel, FridayBeforeAClosedSundayFrom2026) {
-    const std::vector<std::string> listed = {
-        "2026-09-11", "2026-09-18", "2027-10-01", "2027-10-08", "2028-03-10", "2028-04-14", "2029-05-18",
-        "2029-07-20", "2029-09-07", "2029-09-21", "2029-09-28", "2030-09-27", "2030-10-04", "2031-03-07",
-        "2031-04-11", "2032-05-14", "2032-07-16", "2032-09-03", "2032-09-17", "2032-09-24", "2033-09-23",
-        "2033-09-30", "2034-03-03", "2034-04-07", "2035-03-23", "2035-04-27", "2036-05-30", "2036-08-01",
-        "2036-09-19", "2036-10-03", "2036-10-10", "2037-02-27", "2037-04-03", "2038-03-19", "2038-04-23",
-        "2039-05-27", "2039-07-29", "2039-09-16", "2039-09-30", "2039-10-07", "2040-09-07", "2040-09-14",
-        "2041-03-15", "2041-04-19", "2042-05-23", "2042-07-25", "2042-09-12", "2042-09-26", "2042-10-03",
-        "2043-06-12", "2043-08-14", "2043-10-02", "2043-10-16", "2043-10-23", "2044-03-11", "2044-04-15",
-        "2045-03-31", "2045-05-19", "2045-07-21", "2046-06-08", "2046-08-10", "2046-09-28", "2046-10-12",
-        "2046-10-19", "2047-09-20", "2047-09-27", "2048-03-27", "2048-05-15", "2048-07-17", "2049-06-04",
-        "2049-08-06", "2049-09-24", "2049-10-08", "2049-10-15", "2050-09-16", "2050-09-23",
+// does not trade on a Friday before a Sunday with neither trading nor
+// clearing (a feast, Purim, Tisha B'Av, the eve of Yom Kippur); a Friday
+// before a Sunday that is a clearing eve (the eves of Passover's seventh day,
+// Shavuot, the New Year, Sukkot and Simchat Torah) trades. The two lists are
+// every such Friday of 2026 to 2050, found from the Hebrew calendar's
+// arithmetic (the molad and the postponement rules), not from the calendar's
+// own feast table. 2026-09-11, the eve of the New Year, is closed on its own
+// account too.
+TEST(Israel, FridayBeforeASundayWithoutClearingFrom2026) {
+    const std::vector<std::string> closed = {
+        "2026-09-11", "2026-09-18", "2027-10-01", "2027-10-08", "2028-03-10", "2029-05-18", "2029-07-20",
+        "2030-09-27", "2030-10-04", "2031-03-07", "2032-05-14", "2032-07-16", "2033-09-23", "2033-09-30",
+        "2034-03-03", "2035-03-23", "2036-05-30", "2036-08-01", "2037-02-27", "2038-03-19", "2039-05-27",
+        "2039-07-29", "2040-09-07", "2040-09-14", "2041-03-15", "2042-05-23", "2042-07-25", "2043-06-12",
+        "2043-08-14", "2044-03-11", "2045-03-31", "2045-07-21", "2046-06-08", "2046-08-10", "2047-09-20",
+        "2047-09-27", "2048-03-27", "2048-07-17", "2049-06-04", "2049-08-06", "2050-09-16", "2050-09-23",
+    };
+    const std::vector<std::string> before_a_clearing_eve = {
+        "2028-04-14", "2029-09-07", "2029-09-21", "2029-09-28", "2031-04-11", "2032-09-03", "2032-09-17",
+        "2032-09-24", "2034-04-07", "2035-04-27", "2036-09-19", "2036-10-03", "2036-10-10", "2037-04-03",
+        "2038-04-23", "2039-09-16", "2039-09-30", "2039-10-07", "2041-04-19", "2042-09-12", "2042-09-26",
+        "2042-10-03", "2043-10-02", "2043-10-16", "2043-10-23", "2044-04-15", "2045-05-19", "2046-09-28",
+        "2046-10-12", "2046-10-19", "2048-05-15", "2049-09-24", "2049-10-08", "2049-10-15",
     };
     // The exchange's own closings that may fall on a Friday: (feast, offset).
     const struct Own {
@@ -335,19 +343,29 @@ TEST(Israel, FridayBeforeAClosedSundayFrom2026) {
         {israel::is_yom_kippur, -1},    {israel::is_yom_kippur, 0},     {israel::is_sukkot, -1},
         {israel::is_sukkot, 0},         {israel::is_simchat_torah, -1}, {israel::is_simchat_torah, 0},
     };
+    auto listed = [](const std::vector<std::string>& days, Date d) {
+        return std::find(days.begin(), days.end(), iso(d)) != days.end();
+    };
     const Calendar tase = Israel::make(israel::Market::Tase);
     const Calendar settlement = Israel::make(israel::Market::Settlement);
-    std::size_t found = 0;
+    std::size_t found_closed = 0;
+    std::size_t found_open = 0;
     for (Date d(9, M::January, 2026); d.year() <= Israel::LAST_TABULATED_YEAR; d = d + 7) {
         ASSERT_EQ(d.weekday(), W::Friday);
-        const bool in_list = std::find(listed.begin(), listed.end(), iso(d)) != listed.end();
+        const bool no_clearing_sunday = listed(closed, d);
+        const bool clearing_eve_sunday = listed(before_a_clearing_eve, d);
         bool own_closing = false;
         for (const Own& o : own) own_closing = own_closing || o.feast(d - o.offset);
-        found += in_list;
-        EXPECT_EQ(tase.is_business_day(d), !in_list && !own_closing) << iso(d);
+        found_closed += no_clearing_sunday;
+        found_open += clearing_eve_sunday;
+        EXPECT_EQ(tase.is_business_day(d), !no_clearing_sunday && !own_closing) << iso(d);
+        if (clearing_eve_sunday) {
+            EXPECT_TRUE(tase.is_business_day(d)) << iso(d);
+        }
         EXPECT_EQ(settlement.is_business_day(d), tase.is_business_day(d)) << iso(d);
     }
-    EXPECT_EQ(found, listed.size());
+    EXPECT_EQ(found_closed, closed.size());
+    EXPECT_EQ(found_open, before_a_clearing_eve.size());
 }
 
 }  // namespace israel_test
