@@ -104,13 +104,10 @@ Real BlackCalibrationHelper::discrepancy(bool at_trial) {
             const bool normal = base_.volatility_type_ == VolatilityType::Normal;
             const Real low = normal ? 5e-5 : 0.001;
             const Real high = normal ? 0.5 : 10.0;
-            // the ends of the search's bracket, valued as its trials are
-            ValuationFailure failure(IMPLIED_VOL_TRIAL);
-            const auto price = [this](Real sigma) { return black_price(sigma); };
-            const Real low_price = failure.value(price, low);
-            if (failure.failed()) failure.raise();
-            const Real high_price = failure.value(price, high);
-            if (failure.failed()) failure.raise();
+            // A helper that cannot be priced at all (expired, say) fails
+            // here with its own reason, before any search.
+            const Real low_price = black_price(low);
+            const Real high_price = black_price(high);
             const Real model = model_price();
             if (model <= low_price) {
                 error = low - quoted;
@@ -119,6 +116,7 @@ Real BlackCalibrationHelper::discrepancy(bool at_trial) {
             } else {
                 // The solve starts from the quote, which must lie inside the
                 // bracket: say so rather than report the solver's guess.
+                ValuationFailure failure(IMPLIED_VOL_TRIAL);
                 try {
                     error = implied_volatility(model, low, high, failure) - quoted;
                 } catch (const CoreError&) {
