@@ -339,7 +339,7 @@ Real CashFlows::duration(const Leg& leg, const InterestRate& yield, DurationType
 
 IrrFinder::IrrFinder(const Leg& leg, Real npv, DayCounter day_counter, Compounding compounding, Frequency frequency,
                      const Settings& settings, std::optional<bool> include_settlement_date_flows,
-                     Date settlement_date, Date npv_date, std::optional<CoreError>& error)
+                     Date settlement_date, Date npv_date, ValuationFailure& failure)
     : leg_(leg),
       npv_(npv),
       day_counter_(std::move(day_counter)),
@@ -349,7 +349,7 @@ IrrFinder::IrrFinder(const Leg& leg, Real npv, DayCounter day_counter, Compoundi
       include_settlement_date_flows_(include_settlement_date_flows),
       settlement_date_(settlement_date),
       npv_date_(npv_date),
-      error_(error),
+      failure_(failure),
       last_yield_(cash_flows_detail::NaN),
       last_present_value_(cash_flows_detail::NaN) {
     try {
@@ -400,8 +400,7 @@ Real IrrFinder::value(Real y) {
         }
         return v;
     } catch (const CoreError& e) {
-        if (!error_) error_ = e;
-        return cash_flows_detail::NaN;
+        return failure_.keep(y, e);
     }
 }
 
@@ -431,8 +430,7 @@ Real IrrFinder::derivative(Real y) {
         if (!std::isfinite(slope)) met_nonfinite_ = true;
         return slope;
     } catch (const CoreError& e) {
-        if (!error_) error_ = e;
-        return cash_flows_detail::NaN;
+        return failure_.keep(y, e);
     }
 }
 
@@ -472,9 +470,9 @@ Real CashFlows::solve_yield(const Leg& leg, Real npv, const DayCounter& day_coun
 
     const Real start = guess.value_or(0.05);
     const Real step = start / 10.0;
-    std::optional<CoreError> error;
+    ValuationFailure failure("yield");
     IrrFinder finder(leg, npv, day_counter, compounding, frequency, settings, include_settlement_date_flows,
-                     dates.settlement, dates.npv, error);
+                     dates.settlement, dates.npv, failure);
     const std::size_t evaluations = max_evaluations.value_or(100);
     const Real tolerance = accuracy.value_or(1e-10);
     NewtonSafe solver(evaluations);
@@ -485,8 +483,8 @@ Real CashFlows::solve_yield(const Leg& leg, Real npv, const DayCounter& day_coun
     try {
         root = solver.solve(finder, tolerance, start, step);
     } catch (const CoreError&) {
-        if (error) throw CoreError(*error);
-        if (!finder.met_nonfinite()) throw;
+        // a failed valuation has said so; so has a solve that failed otherwise
+        if (failure.failed() || !finder.met_nonfinite()) throw;
         // A trial overflowed: the price is huge and the yield near its edge.
         // Solve again with the trials kept where the NPV is finite, by Brent,
         // which needs no slope (the slope overflows before the NPV does).
@@ -497,14 +495,8 @@ Real CashFlows::solve_yield(const Leg& leg, Real npv, const DayCounter& day_coun
             if (!finite) throw;
             retry.set_lower_bound(*finite);
         }
-        try {
-            root = retry.solve(finder, tolerance, start, step);
-        } catch (const CoreError&) {
-            if (error) throw CoreError(*error);
-            throw;
-        }
+        root = retry.solve(finder, tolerance, start, step);
     }
-    if (error) throw CoreError(*error);
     return root;
 }
 
@@ -535,27 +527,14 @@ Real CashFlows::z_spread(const Leg& leg, Real npv, Handle<YieldTermStructure> di
     const auto quote = SimpleQuote::make(0.0);
     const auto spreaded = ZeroSpreadedTermStructure::with_compounding(std::move(discount_curve),
                                                                       Handle<Quote>(quote), compounding, frequency);
-    std::optional<CoreError> error;
-    auto objective = [&](Real s) -> Real {
-        try {
-            quote->set_value(s);
-            return npv - cash_flows_detail::spreaded_npv(leg, *spreaded, settings, include_settlement_date_flows, dates.settlement,
-                                      dates.npv);
-        } catch (const CoreError& e) {
-            if (!error) error = e;
-            return cash_flows_detail::NaN;
-        }
+    auto npv_error = [&](Real s) -> Real {
+        quote->set_value(s);
+        return npv - cash_flows_detail::spreaded_npv(leg, *spreaded, settings, include_settlement_date_flows,
+                                                     dates.settlement, dates.npv);
     };
+    ValuationFailure failure("z-spread");
     const Brent solver(max_evaluations.value_or(100));
-    Real root;
-    try {
-        root = solver.solve(objective, accuracy.value_or(1e-10), guess.value_or(0.0), 0.01);
-    } catch (const CoreError&) {
-        if (error) throw CoreError(*error);
-        throw;
-    }
-    if (error) throw CoreError(*error);
-    return root;
+    return solver.solve(ValuationObjective(npv_error, failure), accuracy.value_or(1e-10), guess.value_or(0.0), 0.01);
 }
 
 }  // namespace orvane

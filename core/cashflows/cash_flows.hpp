@@ -22,6 +22,7 @@
 
 #include "core/cashflows/cash_flow.hpp"
 #include "core/error.hpp"
+#include "core/math/valuation_failure.hpp"
 #include "core/patterns/handle.hpp"
 #include "core/time/compounding.hpp"
 #include "core/time/date.hpp"
@@ -134,8 +135,8 @@ struct CashFlows {
                                        const Settings& settings, std::optional<bool> include_settlement_date_flows,
                                        std::optional<Date> settlement_date, std::optional<Date> npv_date);
     // The flat yield at which the leg is worth `npv`, by a Newton-safe solve
-    // (defaults: accuracy 1e-10, 100 evaluations, guess 0.05). An error met
-    // inside the objective is reported in place of the solver's message.
+    // (defaults: accuracy 1e-10, 100 evaluations, guess 0.05). A valuation
+    // that fails ends it with "valuation at yield {} failed: {}".
     [[nodiscard]] static Real solve_yield(const Leg& leg, Real npv, const DayCounter& day_counter,
                                           Compounding compounding, Frequency frequency, const Settings& settings,
                                           std::optional<bool> include_settlement_date_flows,
@@ -156,6 +157,8 @@ struct CashFlows {
     // The spread at which the leg is worth `npv`, by a Brent solve after
     // bracketing by steps of 0.01 (defaults: accuracy 1e-10, 100 evaluations,
     // guess 0). The spreaded curve is built once; each trial moves its quote.
+    // A valuation that fails ends it with "valuation at z-spread {} failed:
+    // {}".
     [[nodiscard]] static Real z_spread(const Leg& leg, Real npv, Handle<YieldTermStructure> discount_curve,
                                        Compounding compounding, Frequency frequency, const Settings& settings,
                                        std::optional<bool> include_settlement_date_flows,
@@ -180,15 +183,15 @@ struct YieldFloors {
 
 // The yield objective of CashFlows::solve_yield: the leg's NPV at a trial
 // yield less the target, and its derivative. A failure inside either is kept
-// in the error slot (the first one only) and answered by NaN, on which the
-// solver stops; the solve then reports the kept error. The derivative at the
+// as the valuation failure at that yield and answered by NaN, on which the
+// solver stops with "valuation at yield {} failed: {}". The derivative at the
 // yield just valued reuses that value, so that each call costs one pass over
 // the leg.
 class IrrFinder {
 public:
     IrrFinder(const Leg& leg, Real npv, DayCounter day_counter, Compounding compounding, Frequency frequency,
               const Settings& settings, std::optional<bool> include_settlement_date_flows, Date settlement_date,
-              Date npv_date, std::optional<CoreError>& error);
+              Date npv_date, ValuationFailure& failure);
 
     // The leg's NPV at the yield y under the finder's conventions.
     [[nodiscard]] Real present_value(Real y) const;
@@ -197,6 +200,9 @@ public:
     // factor of the duration over the accumulated time is not positive, the
     // derivative of the NPV's own step-by-step chain.
     [[nodiscard]] Real derivative(Real y);
+    // Raises the failure kept at y (the solver frame asks before it reports
+    // a non-finite value or derivative there).
+    void explain_nonfinite(Real y) const { failure_.explain(y); }
     // The lowest yield at which every step factor of the NPV is positive;
     // none when no yield fails (or the leg cannot be walked).
     [[nodiscard]] std::optional<Real> lowest_yield() const noexcept { return floors_.value; }
@@ -221,7 +227,7 @@ private:
     std::optional<bool> include_settlement_date_flows_;
     Date settlement_date_;
     Date npv_date_;
-    std::optional<CoreError>& error_;
+    ValuationFailure& failure_;
     // The last yield valued by value() and its present value.
     Real last_yield_;
     Real last_present_value_;

@@ -11,6 +11,7 @@
 #include "core/error.hpp"
 #include "core/math/comparison.hpp"
 #include "core/math/solvers1d/brent.hpp"
+#include "core/math/valuation_failure.hpp"
 #include "core/pricingengines/credit/isda_cds_engine.hpp"
 #include "core/pricingengines/credit/mid_point_cds_engine.hpp"
 #include "core/quotes/simple_quote.hpp"
@@ -262,11 +263,12 @@ Real CreditDefaultSwap::implied_hazard_rate(const Handle<YieldTermStructure>& di
     const CdsResults& results = static_cast<const CdsResults&>(engine->results());
     // What the search has seen: the lowest and highest rates it valued, with
     // their NPVs, whether valuations fell on both sides of the target, and
-    // the first rate that failed.
+    // the first rate that failed; the engine's latest error, with its rate.
     struct Seen {
         std::optional<Real> low_rate, low_npv, high_rate, high_npv, failed_rate;
         bool below = false, above = false;
     } seen;
+    ValuationFailure failure("hazard rate");
     auto npv_error = [&](Real h) -> Real {
         hazard->set_value(h);
         std::optional<Real> npv, error;
@@ -276,7 +278,8 @@ Real CreditDefaultSwap::implied_hazard_rate(const Handle<YieldTermStructure>& di
                 npv = *results.npv;
                 error = *npv - target_npv;
             }
-        } catch (const CoreError&) {
+        } catch (const CoreError& e) {
+            (void)failure.keep(h, e);
         }
         if (!error || !std::isfinite(*error)) {
             if (!seen.failed_rate) seen.failed_rate = h;
@@ -293,6 +296,8 @@ Real CreditDefaultSwap::implied_hazard_rate(const Handle<YieldTermStructure>& di
         }
         return *error;
     };
+    // A failed valuation ends a solve with the engine's reason.
+    ValuationObjective objective(npv_error, failure);
     // Named here: the search would report a non-finite target or the guess
     // a recovery of 1 makes infinite only as a failed function value.
     ORV_REQUIRE(std::isfinite(target_npv), "target_npv must be finite, not {}", short_form(target_npv));
@@ -305,7 +310,7 @@ Real CreditDefaultSwap::implied_hazard_rate(const Handle<YieldTermStructure>& di
     // and a target no such rate reaches fails as unbracketed.
     solver.set_lower_bound(0.0);
     try {
-        return solver.solve(npv_error, accuracy, guess, step);
+        return solver.solve(objective, accuracy, guess, step);
     } catch (const CoreError&) {
         // Every valuation failing, or one failing inside a bracket already
         // found, is left as it was.
@@ -332,12 +337,17 @@ Real CreditDefaultSwap::implied_hazard_rate(const Handle<YieldTermStructure>& di
         } else if ((error > 0.0) != (valued_error > 0.0)) {
             const Real lower = failed_above ? valued : middle;
             const Real upper = failed_above ? middle : valued;
-            return solver.solve_bracketed(npv_error, accuracy, lower + (upper - lower) * 0.5, lower, upper);
+            return solver.solve_bracketed(objective, accuracy, lower + (upper - lower) * 0.5, lower, upper);
         } else {
             valued = middle;
             valued_error = error;
         }
     }
+    if (failure.failed_at(failed))
+        ORV_FAIL("target NPV {} not reached: the search valued hazard rates from {} (NPV {}) to {} (NPV {}), and the "
+                 "valuation fails at hazard rate {}: {}",
+                 short_form(target_npv), short_form(*seen.low_rate), short_form(*seen.low_npv),
+                 short_form(*seen.high_rate), short_form(*seen.high_npv), short_form(failed), failure.reason());
     ORV_FAIL("target NPV {} not reached: the search valued hazard rates from {} (NPV {}) to {} (NPV {}), and the "
              "valuation fails at hazard rate {}",
              short_form(target_npv), short_form(*seen.low_rate), short_form(*seen.low_npv),

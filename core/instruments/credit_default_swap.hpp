@@ -206,11 +206,14 @@ public:
     // target gives Brent its bracket (at most 100 evaluations again). When
     // the gap closes to `accuracy` without one, the search ends with
     // "target NPV {} not reached: the search valued hazard rates from {} (NPV
-    // {}) to {} (NPV {}), and the valuation fails at hazard rate {}". A
-    // valuation that fails otherwise ends it with "function value must be
-    // finite, got f({}) = {}"; the engine's argument checks and the solver's
-    // other errors are reported unchanged. The contract, its engine and its
-    // results are left alone.
+    // {}) to {} (NPV {}), and the valuation fails at hazard rate {}", followed
+    // by ": {the engine's message}" when the engine raised one there. A
+    // valuation the engine refuses otherwise ends it with "valuation at
+    // hazard rate {} failed: {the engine's message}", one without an NPV or
+    // with a non-finite one with "function value must be finite, got f({}) =
+    // {}"; the engine's argument checks and the solver's other errors are
+    // reported unchanged. The contract, its engine and its results are left
+    // alone.
     [[nodiscard]] Real implied_hazard_rate(const Handle<YieldTermStructure>& discount, const DayCounter& day_counter,
                                            PricingModel model, Real target_npv, Real recovery_rate,
                                            Real accuracy) const;

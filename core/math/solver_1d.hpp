@@ -6,7 +6,9 @@
 // and objective together, so no evaluation goes through an indirect call.
 // An objective never throws to report a failed evaluation: it returns NaN
 // (keeping its own error aside if it wants it reported), and the frame turns
-// the non-finite value into a CoreError.
+// the non-finite value into a CoreError. Before it does, it lets an objective
+// with explain_nonfinite(x) raise its own error for x: a search over a pricer
+// reports the pricer's reason that way (core/math/valuation_failure.hpp).
 #pragma once
 
 #include <cmath>
@@ -79,6 +81,13 @@ namespace solver1d_detail {
 [[noreturn]] void fail_value(Real x, Real value);
 [[noreturn]] void fail_derivative(Real x, Real derivative);
 
+// An objective that kept the reason for its non-finite value (or
+// derivative) at x raises it here; any other returns.
+template <class F>
+void explain_nonfinite(F& f, Real x) {
+    if constexpr (requires { f.explain_nonfinite(x); }) f.explain_nonfinite(x);
+}
+
 template <class F>
 Real raw_value(F& f, Real x) {
     if constexpr (requires { f.value(x); })
@@ -95,11 +104,20 @@ inline void ensure_finite_function_value(Real x, Real value) {
         solver1d_detail::fail_value(x, value);
 }
 
+// The same test on f's value at x, computed by the caller, which f may explain.
+template <class F>
+void ensure_finite_function_value(F& f, Real x, Real value) {
+    if (!std::isfinite(value)) [[unlikely]] {
+        solver1d_detail::explain_nonfinite(f, x);
+        solver1d_detail::fail_value(x, value);
+    }
+}
+
 // f's value at x, which must be finite.
 template <class F>
 Real checked_value(F& f, Real x) {
     const Real value = solver1d_detail::raw_value(f, x);
-    ensure_finite_function_value(x, value);
+    ensure_finite_function_value(f, x, value);
     return value;
 }
 
@@ -107,8 +125,10 @@ Real checked_value(F& f, Real x) {
 template <class F>
 Real checked_derivative(F& f, Real x) {
     const Real derivative = static_cast<Real>(f.derivative(x));
-    if (!std::isfinite(derivative)) [[unlikely]]
+    if (!std::isfinite(derivative)) [[unlikely]] {
+        solver1d_detail::explain_nonfinite(f, x);
         solver1d_detail::fail_derivative(x, derivative);
+    }
     return derivative;
 }
 

@@ -4,7 +4,9 @@
 //
 // Failures never leave the cost function: a trial vector the model refuses
 // scores NaN everywhere, a helper that cannot price scores NaN alone, and
-// the first such failure of the latest evaluation is kept to be reported.
+// the first such failure of the latest evaluation (of a gradient, all its
+// evaluations; of a value and gradient, the value's, else the gradient's) is
+// kept to be reported.
 // Helpers are read through trial_calibration_error, so a model value an
 // engine refuses only for leaving the no-arbitrage bounds still counts.
 // FatalError and other exceptions pass through, the interrupt hook's among
@@ -58,7 +60,7 @@ public:
 
     [[nodiscard]] Array values(const Array& x) const override {
         poll_interrupt();
-        failure_.clear();
+        if (!gathering_) failure_.clear();
         const std::size_t n = instruments_.size();
         if (!set_params(projection_.include(x))) return Array::filled(n, NAN_REAL);
         Array residuals = Array::with_size(n);
@@ -77,7 +79,7 @@ public:
     // The Euclidean norm of values(x) when every helper prices.
     [[nodiscard]] Real value(const Array& x) const override {
         poll_interrupt();
-        failure_.clear();
+        if (!gathering_) failure_.clear();
         if (!set_params(projection_.include(x))) return NAN_REAL;
         Real sum = 0.0;
         for (std::size_t i = 0; i < instruments_.size(); ++i) {
@@ -86,12 +88,29 @@ public:
             try {
                 error = instruments_[i]->trial_calibration_error();
             } catch (const CoreError& e) {
-                keep_helper_failure(i, e);
+                if (failure_.empty()) keep_helper_failure(i, e);
                 return NAN_REAL;
             }
             sum += weights_[i] * (error * error);
         }
         return std::sqrt(sum);
+    }
+
+    // Central differences of value, the first failure among them kept: a
+    // gradient that is not finite can say why.
+    void gradient(Array& grad, const Array& x) const override {
+        failure_.clear();
+        const Gathering gathering(gathering_);
+        CostFunction::gradient(grad, x);
+    }
+
+    [[nodiscard]] Real value_and_gradient(Array& grad, const Array& x) const override {
+        gradient(grad, x);
+        std::string gradient_failure;
+        gradient_failure.swap(failure_);
+        const Real v = value(x);
+        if (failure_.empty()) failure_.swap(gradient_failure);
+        return v;
     }
 
     [[nodiscard]] Real finite_difference_epsilon() const override { return 1e-6; }
@@ -109,12 +128,21 @@ public:
             model_->borrow_mut()->set_params(params);
             return true;
         } catch (const CoreError& e) {
-            failure_ = calibration_function_detail::model_failure(e);
+            if (failure_.empty()) failure_ = calibration_function_detail::model_failure(e);
             return false;
         }
     }
 
 private:
+    // Sets the flag for its lifetime.
+    struct Gathering {
+        explicit Gathering(bool& flag) noexcept : flag_(flag) { flag_ = true; }
+        ~Gathering() { flag_ = false; }
+        Gathering(const Gathering&) = delete;
+        Gathering& operator=(const Gathering&) = delete;
+        bool& flag_;
+    };
+
     void keep_helper_failure(std::size_t i, const CoreError& e) const {
         failure_ = calibration_function_detail::helper_failure(i, instruments_[i]->description(), e);
     }
@@ -128,6 +156,8 @@ private:
     std::shared_ptr<Cell<M>> model_;
     // Set on failure only: a usable evaluation allocates nothing here.
     mutable std::string failure_;
+    // While a gradient runs: its evaluations add to failure_, not replace it.
+    mutable bool gathering_ = false;
 };
 
 }  // namespace orvane

@@ -5,6 +5,7 @@
 
 #include "core/error.hpp"
 #include "core/math/solvers1d/brent.hpp"
+#include "core/math/valuation_failure.hpp"
 #include "core/pricingengines/vanilla/no_arbitrage_bounds.hpp"
 #include "core/settings.hpp"
 
@@ -13,6 +14,7 @@ namespace orvane {
 namespace {
 constexpr Real IMPLIED_VOL_ACCURACY = 1e-12;
 constexpr std::size_t IMPLIED_VOL_MAX_EVALUATIONS = 5000;
+constexpr const char* IMPLIED_VOL_TRIAL = "volatility";
 }  // namespace
 
 BlackCalibrationHelperBase::BlackCalibrationHelperBase(Handle<Quote> volatility, CalibrationErrorType error_type,
@@ -53,15 +55,16 @@ Real BlackCalibrationHelper::kept_market_value() {
 }
 
 Real BlackCalibrationHelper::implied_volatility(Real target, Real min_vol, Real max_vol) const {
+    ValuationFailure failure(IMPLIED_VOL_TRIAL);
+    return implied_volatility(target, min_vol, max_vol, failure);
+}
+
+Real BlackCalibrationHelper::implied_volatility(Real target, Real min_vol, Real max_vol,
+                                                ValuationFailure& failure) const {
     const Real guess = base_.volatility_.current_link()->value();
-    const auto objective = [&](Real sigma) -> Real {
-        try {
-            return target - black_price(sigma);
-        } catch (const CoreError&) {
-            return std::numeric_limits<Real>::quiet_NaN();  // the solver reports the point
-        }
-    };
-    return Brent(IMPLIED_VOL_MAX_EVALUATIONS).solve_bracketed(objective, IMPLIED_VOL_ACCURACY, guess, min_vol, max_vol);
+    const auto price_error = [&](Real sigma) -> Real { return target - black_price(sigma); };
+    return Brent(IMPLIED_VOL_MAX_EVALUATIONS)
+        .solve_bracketed(ValuationObjective(price_error, failure), IMPLIED_VOL_ACCURACY, guess, min_vol, max_vol);
 }
 
 Real BlackCalibrationHelper::calibration_error() { return discrepancy(false); }
@@ -101,6 +104,8 @@ Real BlackCalibrationHelper::discrepancy(bool at_trial) {
             const bool normal = base_.volatility_type_ == VolatilityType::Normal;
             const Real low = normal ? 5e-5 : 0.001;
             const Real high = normal ? 0.5 : 10.0;
+            // A helper that cannot be priced at all (expired, say) fails
+            // here with its own reason, before any search.
             const Real low_price = black_price(low);
             const Real high_price = black_price(high);
             const Real model = model_price();
@@ -111,10 +116,11 @@ Real BlackCalibrationHelper::discrepancy(bool at_trial) {
             } else {
                 // The solve starts from the quote, which must lie inside the
                 // bracket: say so rather than report the solver's guess.
+                ValuationFailure failure(IMPLIED_VOL_TRIAL);
                 try {
-                    error = implied_volatility(model, low, high) - quoted;
+                    error = implied_volatility(model, low, high, failure) - quoted;
                 } catch (const CoreError&) {
-                    if (quoted > low && quoted < high) throw;
+                    if (failure.failed() || (quoted > low && quoted < high)) throw;
                     ORV_FAIL("quoted volatility {} is outside the range the helper can invert, strictly between {} "
                              "and {}",
                              quoted, low, high);

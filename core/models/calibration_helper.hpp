@@ -25,6 +25,7 @@
 namespace orvane {
 
 class Settings;
+class ValuationFailure;
 
 enum class CalibrationErrorType : std::uint8_t {
     RelativePriceError = 0,
@@ -121,7 +122,8 @@ public:
     [[nodiscard]] Real market_value();
     // The volatility in [min_vol, max_vol] at which black_price equals
     // `target`, by Brent from the quoted volatility (accuracy 1e-12, 5000
-    // evaluations); the solver's errors pass through.
+    // evaluations). A black_price that fails ends it with "valuation at
+    // volatility {} failed: {}"; the solver's other errors pass through.
     [[nodiscard]] Real implied_volatility(Real target, Real min_vol, Real max_vol) const;
     // "calibration volatility must be finite and non-negative" for an unusable
     // quote, "non-finite calibration error" for an unusable result; an
@@ -142,6 +144,8 @@ private:
     // market_value without the expiry check (calibration_error asks
     // model_value, which checks).
     [[nodiscard]] Real kept_market_value();
+    // implied_volatility keeping a failed valuation in `failure`.
+    [[nodiscard]] Real implied_volatility(Real target, Real min_vol, Real max_vol, ValuationFailure& failure) const;
     // calibration_error, or trial_calibration_error when `at_trial`.
     [[nodiscard]] Real discrepancy(bool at_trial);
 

@@ -300,7 +300,9 @@ Returns:
 Raises:
     OrvaneError: For a non-finite price, accuracy or guess, a non-positive
         accuracy or evaluation budget, a bad settlement date, nothing
-        outstanding at settlement, or when the solver fails.)";
+        outstanding at settlement, or when the solver fails; "valuation at
+        yield {yield} failed: {reason}" when the flows cannot be valued at
+        a yield the search tries, with the reason of the valuation.)";
 constexpr const char* Z_SPREAD_DOC =
     R"(z_spread($self, price, discount_curve, compounding, frequency, *, price_type=BondPriceType.Clean, settlement=None, accuracy=1e-10, max_evaluations=100, guess=0.0)
 --
@@ -326,7 +328,10 @@ Returns:
 Raises:
     OrvaneError: "bond and discount curve must share settings" first, when
         discount_curve follows another Settings object than the bond (a curve
-        over helpers pricing on it); as yield_rate(), and for an empty curve.)";
+        over helpers pricing on it); as yield_rate(), and for an empty curve;
+        "valuation at z-spread {spread} failed: {reason}" when the flows
+        cannot be valued at a spread the search tries (a curve that ends
+        before the bond does, say), with the curve's own reason.)";
 constexpr const char* CLEAN_PRICE_FROM_CURVE_DOC = R"(clean_price_from_curve($self, discount_curve, *, settlement=None)
 --
 

@@ -308,10 +308,12 @@ Returns:
 
 Raises:
     OrvaneError: On a malformed contract and when the solve does not
-        converge, which includes a pricing failure at some hazard rate;
-        "CDS and discount curve must share settings" when discount
-        follows another Settings object than the contract's, before any
-        engine is built or any solve.)";
+        converge; "valuation at hazard rate {rate} failed: {reason}" when
+        the engine cannot value the contract at a rate the search tries,
+        with the engine's own reason (a discount curve that ends before
+        the contract, say); "CDS and discount curve must share settings"
+        when discount follows another Settings object than the
+        contract's, before any engine is built or any solve.)";
 
 // Valuations read the curves, whose moving reference dates roll on their
 // calendars: the shared guarded-date rule turns a roll past a calendar's

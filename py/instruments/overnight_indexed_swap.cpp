@@ -143,8 +143,8 @@ Raises:
         payment_lag; "swap and index must share settings" when
         overnight_index was built on another Settings object; "swap and
         discount curve must share settings" when discounting_term_structure
-        follows another Settings object than settings. Both are refused
-        here, not at build().)";
+        follows another Settings object than settings. All three are
+        refused here, when the builder is made, not at build().)";
 
 constexpr const char* BUILD_DOC = R"(build($self)
 --

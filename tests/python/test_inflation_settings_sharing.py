@@ -253,7 +253,9 @@ def test_leg_functions_value_an_inflation_leg_on_its_own_settings(name):
     # every coupon pays after today, the curve's reference date
     value = math.fsum(flow.amount() * market.nominal.discount_date(flow.date()) for flow in leg)
     assert function(leg, market, value) == pytest.approx(ON_ONE_SETTINGS[name](value), rel=1e-12, abs=1e-9)
-    with pytest.raises(orvane.OrvaneError, match=LOCATED + "pricer not set$"):
+    # the z-spread search says at which spread its first valuation failed
+    failed = "valuation at z-spread 0 failed: " if name == "z_spread" else ""
+    with pytest.raises(orvane.OrvaneError, match=LOCATED + failed + "pricer not set$"):
         function(INFLATION_LEGS["capped/floored yoy"](market), market, value)
 
 

@@ -3,12 +3,14 @@
 #include <algorithm>
 #include <cmath>
 #include <span>
+#include <string>
 #include <type_traits>
 #include <variant>
 
 #include "core/error.hpp"
 #include "core/math/array.hpp"
 #include "core/math/optimization/constraint.hpp"
+#include "core/math/optimization/cost_function.hpp"
 #include "core/math/optimization/problem.hpp"
 #include "optimize/error.hpp"
 #include "optimize/minimize.hpp"
@@ -167,6 +169,14 @@ EndCriteriaType CalibrationAdapter::minimize(Problem& problem, const EndCriteria
         case opt::Termination::ConvergedFTol: type = EndCriteriaType::StationaryFunctionValue; break;
         case opt::Termination::MaxIterations: type = EndCriteriaType::MaxIterations; break;
         case opt::Termination::MaxEvaluations: type = EndCriteriaType::Unknown; break;
+        case opt::Termination::Nonfinite: {
+            // the search stops on the evaluation that failed: what failed
+            // there, when the cost function can tell (a calibration names its
+            // helper and the pricer's reason)
+            const std::string reason = problem.cost_function().nonfinite_reason();
+            if (!reason.empty()) ORV_FAIL("global calibration stopped: {}: {}", result.termination, reason);
+            ORV_FAIL("global calibration stopped: {}", result.termination);
+        }
         default: ORV_FAIL("global calibration stopped: {}", result.termination);
     }
     problem.set_current_value(Array(result.x));

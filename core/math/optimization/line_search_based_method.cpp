@@ -1,12 +1,31 @@
 #include "core/math/optimization/line_search_based_method.hpp"
 
+#include <algorithm>
 #include <cmath>
+#include <string>
 
+#include "core/error.hpp"
 #include "core/math/array.hpp"
+#include "core/math/optimization/cost_function.hpp"
 #include "core/math/optimization/line_search.hpp"
 #include "core/math/optimization/problem.hpp"
 
 namespace orvane {
+
+namespace line_search_detail {
+
+// A gradient that is not finite (a pricer failing at a difference step)
+// makes a direction no step along which is admissible: where the cost
+// function can tell why, the constraint's error says so.
+[[noreturn]] void explain_failed_search(const Problem& problem, const LineSearch& line_search, const CoreError& e) {
+    const Array& direction = line_search.search_direction();
+    const bool finite = std::all_of(direction.begin(), direction.end(), [](Real d) { return std::isfinite(d); });
+    const std::string reason = finite ? std::string() : problem.cost_function().nonfinite_reason();
+    if (reason.empty()) throw;
+    ORV_FAIL("{}: the cost's gradient is not finite: {}", e.message(), reason);
+}
+
+}  // namespace line_search_detail
 
 EndCriteriaType line_search_based_minimize(Problem& problem, const EndCriteria& end_criteria,
                                            LineSearch& line_search, DirectionRule rule) {
@@ -30,7 +49,11 @@ EndCriteriaType line_search_based_minimize(Problem& problem, const EndCriteria& 
     Real t = 1.0;
     std::size_t iteration = 0;
     for (;;) {
-        t = line_search.search(problem, end_type, end_criteria, t);
+        try {
+            t = line_search.search(problem, end_type, end_criteria, t);
+        } catch (const CoreError& e) {
+            line_search_detail::explain_failed_search(problem, line_search, e);
+        }
         if (!line_search.succeeded()) break;
 
         x = line_search.last_x();

@@ -63,10 +63,10 @@ Real NewtonSafe::run(F& f, const BracketRecord& bracket, Real accuracy) const {
         }
         f_root = solver1d_detail::raw_value(f, root);
         if (std::fabs(step) < accuracy) {
-            ensure_finite_function_value(root, f_root);
+            ensure_finite_function_value(f, root, f_root);
             return root;
         }
-        ensure_finite_function_value(root, f_root);
+        ensure_finite_function_value(f, root, f_root);
         if (close(f_root, 0.0)) return root;
         df = checked_derivative(f, root);
         if (f_root < 0.0)

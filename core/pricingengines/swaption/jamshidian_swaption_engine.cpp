@@ -7,6 +7,7 @@
 #include "core/error.hpp"
 #include "core/instruments/option_type.hpp"
 #include "core/math/solvers1d/brent.hpp"
+#include "core/math/valuation_failure.hpp"
 #include "core/termstructures/yield/yield_term_structure.hpp"
 
 namespace orvane {
@@ -81,7 +82,9 @@ void JamshidianSwaptionEngine::calculate() {
     Brent solver(MAX_EVALUATIONS);
     solver.set_lower_bound(R_MIN);
     solver.set_upper_bound(R_MAX);
-    const Real critical_rate = solver.solve_bracketed(coupon_bond_gap, ACCURACY, GUESS, R_MIN, R_MAX);
+    ValuationFailure failure("short rate");
+    const Real critical_rate =
+        solver.solve_bracketed(ValuationObjective(coupon_bond_gap, failure), ACCURACY, GUESS, R_MIN, R_MAX);
 
     // a payer swaption is a put on the coupon bond, a receiver a call
     const OptionType type = swap.swap_type == SwapType::Payer ? OptionType::Put : OptionType::Call;

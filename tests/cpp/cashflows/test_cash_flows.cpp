@@ -250,12 +250,15 @@ TEST(CashFlows, ObjectiveErrorsAreReportedInPlaceOfTheSolversMessage) {
     const auto s = settings_on();
     const Leg leg{flow(in_one_year, 105.0)};
     // Valued at a date after the flow, which is still to come at settlement:
-    // a negative time at every trial yield.
+    // a negative time at every trial yield, the first being the guess.
     const std::string negative_time = message_of([] { (void)yield(0.05, Compounding::Simple).compound_factor(-1.0); });
     ASSERT_NE(negative_time, "no error");
     EXPECT_CORE_ERROR((void)CashFlows::solve_yield(leg, 100.0, act365, Compounding::Simple, Frequency::Annual, *s, {},
                                                    today, in_one_year + 365),
-                      negative_time);
+                      "valuation at yield 0.05 failed: " + negative_time);
+    EXPECT_CORE_ERROR((void)CashFlows::solve_yield(leg, 100.0, act365, Compounding::Simple, Frequency::Annual, *s, {},
+                                                   today, in_one_year + 365, {}, {}, 0.02),
+                      "valuation at yield 0.02 failed: " + negative_time);
 
     // A curve that ends before the flow: the range error of the first trial.
     const auto short_curve = InterpolatedDiscountCurve<LogLinear>::make({today, today + 100}, {1.0, 0.99}, act365,
@@ -265,7 +268,10 @@ TEST(CashFlows, ObjectiveErrorsAreReportedInPlaceOfTheSolversMessage) {
     EXPECT_EQ(range, "time (1) is past max curve time (0.273972602739726)");
     EXPECT_CORE_ERROR((void)CashFlows::z_spread(leg, 100.0, handle, Compounding::Continuous, Frequency::Annual, *s, {},
                                                 {}, {}),
-                      range);
+                      "valuation at z-spread 0 failed: " + range);
+    EXPECT_CORE_ERROR((void)CashFlows::z_spread(leg, 100.0, handle, Compounding::Continuous, Frequency::Annual, *s, {},
+                                                {}, {}, {}, {}, -0.25),
+                      "valuation at z-spread -0.25 failed: " + range);
     EXPECT_CORE_ERROR((void)CashFlows::npv_at_z_spread(leg, handle, 0.01, Compounding::Continuous, Frequency::Annual,
                                                        *s, {}, {}, {}),
                       range);

@@ -413,14 +413,12 @@ TEST(CreditDefaultSwap, ImpliedHazardRateReportsSetUpAndValuationFailures) {
     const auto cds = MakeCreditDefaultSwap::from_term_date(Date(20, Month::March, 2029), 0.01, market.settings)
                          .with_pays_at_default_time(false)
                          .build();
-    // Every ISDA valuation refuses the contract: the first trial ends the search.
-    try {
-        (void)cds->implied_hazard_rate(market.discount, Actual365Fixed::make(), PricingModel::Isda, 0.0, 0.4, 1e-10);
-        ADD_FAILURE() << "expected a failure";
-    } catch (const CoreError& e) {
-        const std::string prefix = "function value must be finite, got f(";
-        EXPECT_EQ(e.message().substr(0, prefix.size()), prefix);
-    }
+    // Every ISDA valuation refuses the contract: the first trial, the guess
+    // 0.01 / 0.6 x 365/360, ends the search with the engine's reason.
+    EXPECT_CORE_ERROR((void)cds->implied_hazard_rate(market.discount, Actual365Fixed::make(), PricingModel::Isda, 0.0,
+                                                     0.4, 1e-10),
+                      "valuation at hazard rate 0.016898148148148148 failed: ISDA engine not compatible with end "
+                      "period payment");
     // The mid-point model prices it.
     EXPECT_GT(cds->implied_hazard_rate(market.discount, Actual365Fixed::make(), PricingModel::Midpoint, 0.0, 0.4,
                                        1e-10),

@@ -98,6 +98,7 @@ public:
     [[nodiscard]] Real black_price(Real volatility) const override {
         ++black_prices;
         ORV_REQUIRE(!fail_black, "test black price fails");
+        ORV_REQUIRE(!fail_black_at || !fail_black_at(volatility), "test black price fails at this volatility");
         return scale_ * volatility;
     }
     [[nodiscard]] Real model_value() const override {
@@ -122,6 +123,7 @@ public:
     mutable int black_prices = 0;
     mutable int model_values = 0;
     bool fail_black = false;
+    std::function<bool(Real)> fail_black_at;
     std::function<bool()> fail_model;
     std::optional<Real> fixed_model_value;
     // model_value refuses this value as an engine refuses one outside the

@@ -311,8 +311,10 @@ def test_implied_hazard_rate_prints_a_huge_target_short(market, side, sign):
 
 def test_implied_hazard_rate_under_isda_refuses_act_360(market):
     cds = market.cds()
-    # every trial valuation is refused by the ISDA engine, which ends the search
-    with pytest.raises(orvane.OrvaneError, match=LOCATED + "function value must be finite, got f"):
+    # every trial valuation is refused by the ISDA engine: the first, at the guess, ends the search with its reason
+    message = ("valuation at hazard rate 0.016898148148148148 failed: probability term structure day counter "
+               "(Actual/360) should be Act/365(Fixed)")
+    with pytest.raises(orvane.OrvaneError, match=LOCATED + re.escape(message) + "$"):
         cds.implied_hazard_rate(0.0, market.discount, A360, 0.4, 1e-10, PricingModel.Isda)
     assert cds.implied_hazard_rate(0.0, market.discount, A360, 0.4, 1e-10, PricingModel.Midpoint) > 0.0
 

@@ -18,7 +18,9 @@ from orvane import OrvaneError
 from orvane.instruments import OptionType, VanillaOption
 from gjr_market import gjr_process
 from orvane.models import BatesModel, CalibrationErrorType, GJRGARCHModel, HestonModel, HestonModelHelper
-from orvane.optimization import EndCriteria, LevenbergMarquardt, Simplex
+from orvane.optimization import (ConjugateGradient, DifferentialEvolution, EndCriteria, Firefly,
+                                 HybridSimulatedAnnealing, LevenbergMarquardt, ParticleSwarm, Simplex,
+                                 SteepestDescent)
 from orvane.pricingengines import CosHestonEngine
 from orvane.processes import BatesProcess, HestonProcess
 from orvane.quotes import SimpleQuote
@@ -176,17 +178,48 @@ GJR_REFUSAL = (r"calibration helper 0 \(maturity 6M, strike 80\) fails: GJR-GARC
                r"of it$")
 
 
-@pytest.mark.parametrize("method, stop", [
-    (LevenbergMarquardt(), r"initial cost values Array \{ data: \[NaN, NaN, NaN, NaN\] \} are not all finite"),
-    (Simplex(0.1), r"nonfinite final calibration residuals"),
-], ids=["levenberg-marquardt", "simplex"])
-def test_a_helper_the_engine_cannot_price_is_named_with_the_engines_error(method, stop):
+# a box around the unbounded start for the global methods, where every helper fails alike (their candidates may
+# reach the second moment's edge first)
+GJR_BOX = [(1e-6, 1e-3), (1e-7, 1e-5), (0.0, 0.05), (0.8, 0.95), (0.15, 0.2), (0.0, 0.01)]
+ANY_MOMENT_REFUSAL = (r"calibration helper 0 \(maturity 6M, strike 80\) fails: GJR-GARCH analytic moment denominators "
+                      r"are singular or ill-conditioned: 1 - m\d = -[\d.]+ is not positive: ")
+GLOBAL_STOP = r"global calibration stopped: a nonfinite value ended the search"
+STOPPED_BY_A_FAILED_GRADIENT = r"can't update parameter vector: the cost's gradient is not finite"
+PRICING_FAILURE_CASES = {
+    "levenberg-marquardt": (LevenbergMarquardt, r"initial cost values Array \{ data: \[NaN, NaN, NaN, NaN\] \} are "
+                                                r"not all finite", GJR_REFUSAL),
+    "simplex": (lambda: Simplex(0.1), r"nonfinite final calibration residuals", GJR_REFUSAL),
+    "conjugate gradient": (ConjugateGradient, STOPPED_BY_A_FAILED_GRADIENT, GJR_REFUSAL),
+    "steepest descent": (SteepestDescent, STOPPED_BY_A_FAILED_GRADIENT, GJR_REFUSAL),
+    "differential evolution": (lambda: DifferentialEvolution(GJR_BOX, maxiter=3), GLOBAL_STOP, ANY_MOMENT_REFUSAL),
+    "particle swarm": (lambda: ParticleSwarm(GJR_BOX, maxiter=3), GLOBAL_STOP, ANY_MOMENT_REFUSAL),
+    "firefly": (lambda: Firefly(GJR_BOX, maxiter=3), GLOBAL_STOP, ANY_MOMENT_REFUSAL),
+    "hybrid simulated annealing": (lambda: HybridSimulatedAnnealing(GJR_BOX, maxiter=3), GLOBAL_STOP,
+                                   ANY_MOMENT_REFUSAL),
+}
+
+
+@pytest.mark.parametrize("method, stop, refusal", PRICING_FAILURE_CASES.values(), ids=PRICING_FAILURE_CASES.keys())
+def test_a_helper_the_engine_cannot_price_is_named_with_the_engines_error(method, stop, refusal):
     model = GJRGARCHModel(gjr_process(GJR_UNBOUNDED))
     before = model.params()
     hs = hm.helpers_from(hm.quoted_grid()[:4], r=0.05, q=0.0)
-    with pytest.raises(OrvaneError, match=f"^core/.*: {stop}: {GJR_REFUSAL}"):
-        model.calibrate(hs, method, EndCriteria(100, 20, 1e-8, 1e-8, 1e-8))
+    with pytest.raises(OrvaneError, match=f"^core/.*: {stop}: {refusal}"):
+        model.calibrate(hs, method(), EndCriteria(100, 20, 1e-8, 1e-8, 1e-8))
     assert model.params() == before
+
+
+@pytest.mark.parametrize("method", [ConjugateGradient, SteepestDescent], ids=["conjugate gradient",
+                                                                               "steepest descent"])
+def test_a_gradient_step_the_model_refuses_is_named(method):
+    # from alpha 0 a central difference steps to a negative alpha, which the model refuses: the direction that
+    # gradient gives admits no step, and the error says why
+    v0, omega, alpha, beta, gamma, lambda_ = GJR_UNBOUNDED
+    hs = hm.helpers_from(hm.quoted_grid()[:8], r=0.05, q=0.0)
+    model = GJRGARCHModel(gjr_process((v0, omega, alpha, 0.5, gamma, lambda_)))
+    with pytest.raises(OrvaneError, match=f"^core/.*: {STOPPED_BY_A_FAILED_GRADIENT}: the model refuses the "
+                                          r"parameters: invalid GJR-GARCH model parameters$"):
+        model.calibrate(hs, method(), EndCriteria(100, 20, 1e-8, 1e-8, 1e-8))
 
 
 def test_the_remedies_a_gjr_refusal_names_hold():

@@ -12,6 +12,7 @@
 #include "core/instruments/make_yoy_inflation_cap_floor.hpp"
 #include "core/instruments/yoy_inflation_cap_floor.hpp"
 #include "core/math/solvers1d/brent.hpp"
+#include "core/math/valuation_failure.hpp"
 #include "core/quotes/simple_quote.hpp"
 #include "core/termstructures/inflation/inflation_term_structure.hpp"
 #include "core/termstructures/volatility/inflation/constant_yoy_optionlet_volatility.hpp"
@@ -138,28 +139,25 @@ void InterpolatedYoYOptionletStripper::initialize(const std::shared_ptr<const Yo
         instrument->set_pricing_engine(engine);
 
         // d. The first volatility, on a two-node curve with the given slope.
-        std::optional<std::string> recorded;
-        auto price_at = [&](Real v) -> Real {
-            try {
-                auto curve = InterpolatedYoYOptionletVolatilityCurve::make(
-                    0, Target::make(), BusinessDayConvention::ModifiedFollowing, Actual365Fixed::make(), lag,
-                    frequency, STRIP_MIN_STRIKE, STRIP_MAX_STRIKE, false, {base, first_node},
-                    {v * (1.0 - slope * (t_first - t_base)), v}, settings);
-                volatility_.link_to(std::move(curve));
-                return instrument->npv();
-            } catch (const CoreError& e) {
-                recorded = e.message();
-                return std::numeric_limits<Real>::quiet_NaN();
-            }
+        auto value_at = [&](Real v) -> Real {
+            auto curve = InterpolatedYoYOptionletVolatilityCurve::make(
+                0, Target::make(), BusinessDayConvention::ModifiedFollowing, Actual365Fixed::make(), lag, frequency,
+                STRIP_MIN_STRIKE, STRIP_MAX_STRIKE, false, {base, first_node},
+                {v * (1.0 - slope * (t_first - t_base)), v}, settings);
+            volatility_.link_to(std::move(curve));
+            return instrument->npv();
         };
-        auto objective = [&](Real v) -> Real { return first_price - price_at(v); };
+        ValuationFailure failure("volatility");
+        // NaN where the instrument cannot be valued
+        auto price_at = [&](Real v) -> Real { return failure.value(value_at, v); };
+        auto price_error = [&](Real v) -> Real { return first_price - value_at(v); };
         Real first_vol = 0.0;
         try {
-            first_vol =
-                Brent(100).solve_bracketed(objective, 1e-7, 0.040005, FIRST_VOLATILITY_MIN, FIRST_VOLATILITY_MAX);
+            first_vol = Brent(100).solve_bracketed(ValuationObjective(price_error, failure), 1e-7, 0.040005,
+                                                   FIRST_VOLATILITY_MIN, FIRST_VOLATILITY_MAX);
         } catch (const CoreError& e) {
-            const std::string cause = recorded ? *recorded : e.message();
-            throw first_volatility_refusal(cause, first_maturity, type, strike, first_price, price_at);
+            // a failed valuation's message names its volatility and the pricer's reason
+            throw first_volatility_refusal(e.message(), first_maturity, type, strike, first_price, price_at);
         }
 
         // e. One helper per maturity, first pointed at a flat surface.

@@ -9,6 +9,7 @@
 #include "core/instruments/cap_floor.hpp"
 #include "core/instruments/make_cap_floor.hpp"
 #include "core/math/solvers1d/brent.hpp"
+#include "core/math/valuation_failure.hpp"
 #include "core/pricingengines/black_formula.hpp"
 #include "core/pricingengines/capfloor/black_cap_floor_engine.hpp"
 #include "core/quotes/simple_quote.hpp"
@@ -23,8 +24,8 @@ namespace optionlet_stripper2_detail {
 constexpr Real ATM_CURVE_STRIKE = 33.3333;
 
 // The ATM cap priced on the stripped volatilities shifted by s, less the
-// cap's flat-volatility price. A coupon whose Black price fails makes the
-// value NaN, which the solver reports.
+// cap's flat-volatility price. A coupon whose Black price fails fails the
+// valuation, which the search reports with the formula's reason.
 struct SpreadObjective {
     const std::vector<Real>& root_times;
     const std::vector<Real>& volatilities;
@@ -36,16 +37,9 @@ struct SpreadObjective {
 
     Real operator()(Real s) const {
         Real sum = 0.0;
-        for (std::size_t c = 0; c < forwards.size(); ++c) {
-            Real term;
-            try {
-                term = black_formula(OptionType::Call, strike, forwards[c], root_times[c] * std::fabs(volatilities[c] + s),
-                                     weights[c], displacement);
-            } catch (const CoreError&) {
-                term = std::numeric_limits<Real>::quiet_NaN();
-            }
-            sum += term;
-        }
+        for (std::size_t c = 0; c < forwards.size(); ++c)
+            sum += black_formula(OptionType::Call, strike, forwards[c], root_times[c] * std::fabs(volatilities[c] + s),
+                                 weights[c], displacement);
         return sum - target;
     }
 };
@@ -162,7 +156,8 @@ void OptionletStripper2::correct() const {
             forwards.push_back(coupon->index_fixing());
         }
         const SpreadObjective objective{root_times, volatilities, weights, forwards, atm_strike, displacement, atm_price};
-        const Real spread = solver.solve_bracketed(objective, 1e-6, 1e-4, -0.1, 0.1);
+        ValuationFailure failure("volatility spread");
+        const Real spread = solver.solve_bracketed(ValuationObjective(objective, failure), 1e-6, 1e-4, -0.1, 0.1);
 
         // Rows 0 to n (the cap's coupon count), as far as the grid goes.
         const std::size_t last_row = std::min(leg.size(), rows - 1);

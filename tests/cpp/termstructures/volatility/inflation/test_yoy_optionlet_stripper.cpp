@@ -108,7 +108,8 @@ TEST(InterpolatedYoYOptionletStripper, FirstVolatilityIsSearchedUpTo8Percent) {
                   std::string::npos)
             << message;
     }
-    // a pricing failure inside the search is the reason given, not the solver's complaint about it
+    // a pricing failure inside the search is the reason given, at the volatility it failed at (the bracket's
+    // lower end, valued first), not the solver's complaint about it
     const auto no_curve = YoYInflationCapFloorEngine::unit_displaced(s.m.index, s.vol, Handle<YieldTermStructure>());
     try {
         s.stripper->initialize(price_surface(s.m), no_curve, 0.0);
@@ -116,7 +117,8 @@ TEST(InterpolatedYoYOptionletStripper, FirstVolatilityIsSearchedUpTo8Percent) {
     } catch (const CoreError& e) {
         const std::string message = e.message();
         EXPECT_EQ(message.rfind("the 1Y floor at strike ", 0), 0u) << message;
-        const std::string cause = "): failed to find solution here because: empty Handle cannot be dereferenced";
+        const std::string cause = "): failed to find solution here because: valuation at volatility 0.00001 failed: "
+                                  "empty Handle cannot be dereferenced";
         EXPECT_EQ(message.substr(message.size() - std::min(message.size(), cause.size())), cause) << message;
     }
 }
