@@ -279,15 +279,21 @@ def test_without_compiler_goes_on_once_apt_installs_gxx(tmp_path):
 
 
 SUDO_REFUSES = 'sudo does not run apt-get for this user: sudo said "sudo: a password is required"'
+UNRESOLVED = "sudo: unable to resolve host vm: Name or service not known"
+NO_CORE = "sudo: setrlimit(RLIMIT_CORE): Operation not permitted"
 
 
 # what sudo said is given as it said it: a password may not be what it lacks (sudo -n -l says nothing to a
-# user whose rules name other commands alone)
+# user whose rules name other commands alone); a warning sudo prints before it answers is no reason
 @pytest.mark.parametrize("answer, why", [
     (PASSWORD_REQUIRED + "\n", SUDO_REFUSES),
-    (f"sudo: unable to resolve host vm: Name or service not known\n{PASSWORD_REQUIRED}\n", SUDO_REFUSES),
+    (f"{UNRESOLVED}\n{PASSWORD_REQUIRED}\n", SUDO_REFUSES),
     ("", "sudo does not run apt-get for this user: sudo said nothing"),
-], ids=["password", "after-a-warning", "silent"])
+    (UNRESOLVED + "\n", "sudo does not run apt-get for this user: sudo refused without giving a reason; it warned "
+                        f'"{UNRESOLVED}"'),
+    (f"{NO_CORE}\n{UNRESOLVED}\n", "sudo does not run apt-get for this user: sudo refused without giving a reason; "
+                                   f'it warned "{NO_CORE}" and "{UNRESOLVED}"'),
+], ids=["password", "after-a-warning", "silent", "a-warning-alone", "two-warnings-alone"])
 def test_sudo_that_refuses_this_user_is_found_out_before_anything_is_announced(tmp_path, answer, why):
     sandbox = Sandbox(tmp_path, sudo=False, brings={"g++": {"g++": "exit 0"}})
     sudo_refusing(sandbox, "true", answer)
