@@ -471,26 +471,43 @@ orvane_apt_look_up() {
 # Whether sudo runs the command in the arguments for this user, asking for no
 # password: sudo -l answers for the command without running it, and -n makes
 # it say no where it would ask. Where it does not, what sudo said is left in
-# orvane_sudo_said.
+# orvane_sudo_said, in the C locale, where its warnings are known by their words.
 orvane_sudo_allows() {
   local said
   orvane_sudo_said=""
-  if said=$(sudo -n -l "$@" 2>&1); then return 0; fi
+  if said=$(LC_ALL=C sudo -n -l "$@" 2>&1); then return 0; fi
   orvane_sudo_said=$said
   return 1
 }
 
-# What sudo answered in its last refusal: its last line, as it said it (a
-# warning of its own, such as a host name it cannot resolve, comes before).
+# Whether line $1 of sudo's is a warning of its own, said before it answers
+# and no reason for a refusal: a host name it cannot resolve, a core-dump
+# limit a container does not let it set.
+orvane_sudo_warns() {
+  case $1 in
+    "sudo: unable to resolve host "* | "sudo: setrlimit("*) return 0 ;;
+    *) return 1 ;;
+  esac
+}
+
+# What sudo answered in its last refusal: its last line that is not a
+# warning, as it said it; where it gave none (sudo -l refuses a command the
+# user's rules do not name without a word), that it gave no reason, and the
+# warnings it gave instead, as warnings.
 orvane_sudo_answer() {
-  local line last=""
+  local line last="" warnings=()
   while IFS= read -r line; do
-    if [ -n "$line" ]; then last=$line; fi
+    if [ -z "$line" ]; then continue; fi
+    if orvane_sudo_warns "$line"; then warnings+=("\"$line\""); else last=$line; fi
   done <<<"$orvane_sudo_said"
-  if [ -z "$last" ]; then
-    echo "sudo said nothing"
-  else
+  if [ -n "$last" ]; then
     echo "sudo said \"$last\""
+  elif [ "${#warnings[@]}" -gt 0 ]; then
+    local joined
+    printf -v joined '%s and ' "${warnings[@]}"
+    echo "sudo refused without giving a reason; it warned ${joined% and }"
+  else
+    echo "sudo said nothing"
   fi
 }
 

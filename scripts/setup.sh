@@ -8,8 +8,8 @@
 # externally managed, or one whose site-packages we cannot write), it makes
 # the project's own virtual environment .venv/ from it and uses that; once
 # made, .venv/ is used whenever PYTHON is not given. quickstart.sh and
-# test.sh source this file, then configure with orvane_configure and run
-# with "$PY".
+# test.sh source this file, then configure with orvane_configure
+# (scripts/configure.sh) and run with "$PY".
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 
@@ -71,24 +71,4 @@ if ! orvane_has_headers "$PY"; then
 fi
 echo "setup: building with $PY (Python $("$PY" -c 'import platform; print(platform.python_version())'))"
 
-# Configures build dir $1 for "$PY" (further arguments go to CMake). A build
-# dir configured for another interpreter, or another NumPy, is configured
-# anew and its modules removed, so that none is loaded by the wrong Python.
-orvane_configure() {
-  local build=$1 id
-  shift
-  id=$("$PY" -c 'import sys, numpy; print(sys.executable, sys.version.split()[0], "numpy", numpy.__version__)')
-  if [ -e "$build/CMakeCache.txt" ] && [ "$(cat "$build/interpreter" 2>/dev/null)" != "$id" ]; then
-    if [ -e "$build/interpreter" ]; then
-      echo "setup: $build was configured for another interpreter; configuring it for $PY"
-    else
-      echo "setup: $build does not record its interpreter; configuring it for $PY"
-    fi
-    rm -f "$build/CMakeCache.txt" "$build"/python/*.so
-  fi
-  if ! cmake -S . -B "$build" -G Ninja -DPython_EXECUTABLE="$PY" "$@" >/dev/null; then
-    echo "setup: configuring $build with CMake failed (its messages are above)" >&2
-    exit 1
-  fi
-  echo "$id" >"$build/interpreter"
-}
+source scripts/configure.sh

@@ -5,13 +5,15 @@ before it, or, where it cannot be, named all at once before the scripts stop.
 apt-get, apt-cache, sudo, id and the compilers are stubs recording their
 calls, so nothing is installed and no root is needed. The apt stubs hold a
 small Debian 12 and read a name they do not know as apt does: as a regular
-expression where it holds one of apt's pattern characters."""
+expression where it holds one of apt's pattern characters. Then the build
+dir: configured anew, and said so, for another interpreter or compiler."""
 
 import os
 import shlex
 import shutil
 import subprocess
 import sys
+import sysconfig
 from pathlib import Path
 
 import pytest
@@ -279,15 +281,21 @@ def test_without_compiler_goes_on_once_apt_installs_gxx(tmp_path):
 
 
 SUDO_REFUSES = 'sudo does not run apt-get for this user: sudo said "sudo: a password is required"'
+UNRESOLVED = "sudo: unable to resolve host vm: Name or service not known"
+NO_CORE = "sudo: setrlimit(RLIMIT_CORE): Operation not permitted"
 
 
 # what sudo said is given as it said it: a password may not be what it lacks (sudo -n -l says nothing to a
-# user whose rules name other commands alone)
+# user whose rules name other commands alone); a warning sudo prints before it answers is no reason
 @pytest.mark.parametrize("answer, why", [
     (PASSWORD_REQUIRED + "\n", SUDO_REFUSES),
-    (f"sudo: unable to resolve host vm: Name or service not known\n{PASSWORD_REQUIRED}\n", SUDO_REFUSES),
+    (f"{UNRESOLVED}\n{PASSWORD_REQUIRED}\n", SUDO_REFUSES),
     ("", "sudo does not run apt-get for this user: sudo said nothing"),
-], ids=["password", "after-a-warning", "silent"])
+    (UNRESOLVED + "\n", "sudo does not run apt-get for this user: sudo refused without giving a reason; it warned "
+                        f'"{UNRESOLVED}"'),
+    (f"{NO_CORE}\n{UNRESOLVED}\n", "sudo does not run apt-get for this user: sudo refused without giving a reason; "
+                                   f'it warned "{NO_CORE}" and "{UNRESOLVED}"'),
+], ids=["password", "after-a-warning", "silent", "a-warning-alone", "two-warnings-alone"])
 def test_sudo_that_refuses_this_user_is_found_out_before_anything_is_announced(tmp_path, answer, why):
     sandbox = Sandbox(tmp_path, sudo=False, brings={"g++": {"g++": "exit 0"}})
     sudo_refusing(sandbox, "true", answer)
@@ -782,3 +790,127 @@ def test_ccache_alone_missing_without_sudo_is_no_reason_to_stop(tmp_path):
     sandbox = Sandbox(tmp_path, sudo=False, ccache=False)
     write_stub(sandbox.bin / "c++", compiler_stub())
     assert sandbox.run() == (0, [])
+
+
+# Configuring a build dir: CMake takes a compiler on a build dir's first configure only, and keeps it after.
+# These run CMake on a one-file project, with compilers that run this machine's under other names.
+
+def build_tool(name):
+    """cmake or ninja: on PATH, or beside the interpreter (pip's)."""
+    found = shutil.which(name) or shutil.which(name, path=sysconfig.get_path("scripts"))
+    if found is None:
+        pytest.skip(f"no {name}")
+    return found
+
+
+class BuildDir:
+    """A one-file CMake project and a PATH whose first directory holds c++, the compiler CMake takes where CXX is
+    not set, g++ (a link to it: the same compiler by another name) and other-c++ (another compiler)."""
+
+    def __init__(self, tmp_path):
+        self.src = tmp_path / "src"
+        self.src.mkdir()
+        (self.src / "CMakeLists.txt").write_text("cmake_minimum_required(VERSION 3.20)\nproject(one LANGUAGES CXX)\n"
+                                                 "add_executable(one one.cpp)\n")
+        (self.src / "one.cpp").write_text("int main() { return 0; }\n")
+        self.bin = tmp_path / "bin"
+        self.bin.mkdir()
+        write_stub(self.bin / "c++", compiler_stub())
+        (self.bin / "g++").symlink_to(self.bin / "c++")
+        write_stub(self.bin / "other-c++", compiler_stub())
+        self.path = os.pathsep.join([str(self.bin), *{str(Path(build_tool(t)).parent) for t in ("cmake", "ninja")},
+                                     os.environ["PATH"]])
+        self.build = tmp_path / "build"
+
+    def configure(self, cxx=None):
+        env = {"PATH": self.path, "HOME": os.environ.get("HOME", "/")}
+        if cxx is not None:
+            env["CXX"] = cxx
+        script = 'source "$1/setup-system.sh"; source "$1/configure.sh"; PY="$2"; orvane_configure "$3"'
+        done = subprocess.run([BASH, "-c", script, "-", str(ROOT / "scripts"), sys.executable, str(self.build)],
+                              cwd=self.src, env=env, stdin=subprocess.DEVNULL, capture_output=True, text=True,
+                              timeout=300)
+        assert done.returncode == 0, done.stdout + done.stderr
+        return said(done.stdout.splitlines())
+
+    def compiler(self):
+        """The compiler the build dir's cache names, and the command its build runs."""
+        cache = (self.build / "CMakeCache.txt").read_text().splitlines()
+        cached = next(line.split("=", 1)[1] for line in cache if line.startswith("CMAKE_CXX_COMPILER:"))
+        rules = (self.build / "build.ninja").read_text() + (self.build / "CMakeFiles" / "rules.ninja").read_text()
+        assert f"{cached} " in rules
+        return cached
+
+    def module(self):
+        """A module as the build leaves one, to be removed with a build dir configured anew."""
+        (self.build / "python").mkdir(exist_ok=True)
+        (self.build / "python" / "one.so").touch()
+        return self.build / "python" / "one.so"
+
+
+def test_a_build_dir_is_configured_anew_for_a_cxx_naming_another_compiler_and_says_so(tmp_path):
+    build = BuildDir(tmp_path)
+    assert build.configure() == []
+    assert build.compiler() == f"{build.bin}/c++"
+    module = build.module()
+    assert build.configure("other-c++") == [
+        f"setup: {build.build} was configured with the compiler {build.bin}/c++; configuring it with CXX=other-c++"]
+    assert build.compiler() == f"{build.bin}/other-c++"
+    assert not module.exists()
+    # the same CXX again keeps the build dir and its modules
+    module = build.module()
+    assert build.configure("other-c++") == [] and module.exists()
+    # with CXX unset, the compiler a new build dir takes, as the same command in a new checkout would
+    assert build.configure() == [
+        f"setup: {build.build} was configured with the compiler {build.bin}/other-c++; configuring it with "
+        f"{build.bin}/c++, which CMake takes where CXX is not set"]
+    assert build.compiler() == f"{build.bin}/c++"
+    assert not module.exists()
+
+
+def test_a_cxx_naming_the_build_dirs_compiler_another_way_keeps_it(tmp_path):
+    build = BuildDir(tmp_path)
+    build.configure()
+    module = build.module()
+    for cxx in ["g++", f"{build.bin}/c++", "c++"]:
+        assert build.configure(cxx) == [], cxx
+    assert build.compiler() == f"{build.bin}/c++" and module.exists()
+
+
+def test_a_build_dir_configured_for_another_interpreter_is_configured_anew_and_its_modules_removed(tmp_path):
+    build = BuildDir(tmp_path)
+    build.configure()
+    (build.build / "interpreter").write_text("/usr/bin/python3.9 3.9.2 numpy 1.19.5\n")
+    module = build.module()
+    assert build.configure() == [f"setup: {build.build} was configured for another interpreter; configuring it for "
+                                 f"{sys.executable}"]
+    assert not module.exists()
+    assert (build.build / "interpreter").read_text().split()[0] == sys.executable
+
+
+@pytest.mark.parametrize("first, second, same", [
+    ("c++", "g++", True),
+    ("c++", "other-c++", False),
+    ("ccache c++", "ccache g++", True),
+    ("c++", "ccache c++", False),
+    ("c++ -O2", "c++", False),
+    ("c++", "nowhere-c++", False),
+    # a launcher's link stands for the compiler its name says: both run ccache, which runs two compilers
+    ("{bin}/masquerade/c++", "{bin}/masquerade/other-c++", False),
+    ("{bin}/masquerade/c++", "{bin}/masquerade/c++", True),
+], ids=["link", "other", "launcher-and-link", "launcher", "flags", "missing", "masquerade", "masquerade-same"])
+def test_two_compiler_commands_are_one_compiler_where_they_run_the_same_programs(tmp_path, first, second, same):
+    bin = tmp_path / "bin"
+    (bin / "masquerade").mkdir(parents=True)
+    for name in ("c++", "other-c++", "ccache"):
+        write_stub(bin / name, "exit 0")
+    (bin / "g++").symlink_to(bin / "c++")
+    for name in ("c++", "other-c++"):
+        (bin / "masquerade" / name).symlink_to(bin / "ccache")
+    script = ('source "$1/setup-system.sh"; source "$1/configure.sh"; '
+              'orvane_compiler_identity "$2"; orvane_compiler_identity "$3"')
+    done = subprocess.run([BASH, "-c", script, "-", str(ROOT / "scripts"), first.format(bin=bin),
+                           second.format(bin=bin)], env={"PATH": f"{bin}{os.pathsep}{os.environ['PATH']}"},
+                          capture_output=True, text=True, check=True)
+    one, two = done.stdout.splitlines()
+    assert (one == two) == same, (one, two)
