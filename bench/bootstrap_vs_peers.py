@@ -58,8 +58,8 @@ import argparse
 import io
 import contextlib
 
-from benchkit import (PeerCheck, add_build_argument, alternating_primed_or_failure, best, call_peer, check_peer,
-                      keep_freed_memory, ratio_text, use_build_from_argv)
+from benchkit import (PeerCheck, add_build_argument, alternating_primed_or_failure, best, call_peer, check_finite,
+                      check_peer, keep_freed_memory, ratio_text, use_build_from_argv)
 
 use_build_from_argv()  # before orvane is imported
 
@@ -228,15 +228,18 @@ def check_against_peer(ours, peer):
               f"10Y payer swap at {SWAP_RATE:.2%}, NPV on 1,000,000"]
     checks = []
 
+    def curves(label):
+        _, mine, theirs = discount_factors(ours, peer)
+        finite = check_finite(label, [theirs], "financepy")  # names the pillar where one is not a number
+        return check_peer(label, mine, theirs, DF_TOLERANCE, f"{DF_TOLERANCE:g}") if finite else finite
+
     def peer_steps():
         ours.build()
         peer.build()
-        _, mine, theirs = discount_factors(ours, peer)
-        checks.append(check_peer(labels[0], mine, theirs, DF_TOLERANCE, f"{DF_TOLERANCE:g}"))
+        checks.append(curves(labels[0]))
         ours.move()
         peer.move()
-        _, mine, theirs = discount_factors(ours, peer)
-        checks.append(check_peer(labels[1], mine, theirs, DF_TOLERANCE, f"{DF_TOLERANCE:g}"))
+        checks.append(curves(labels[1]))
         ours.build()
         peer.build()
         ours.swap(SWAP_RATE)
@@ -311,9 +314,7 @@ def main():
             lib.swap(SWAP_RATE)
             lib.npv()
         if lib is peer:
-            _, failure = call_peer(warm, "warm-up")
-            if failure:
-                print(failure.replace("peer check failed: warm-up: ", "financepy failed its warm-up: "))
+            call_peer(warm, "warm-up")  # where it raises, the checks below say so
         else:
             warm()
     checks = check_against_peer(ours, peer) if peer else [PeerCheck("", False, "")] * 3
@@ -350,8 +351,8 @@ def main():
         print("ratio = financepy time / orvane time (above 1: orvane faster): alternating, round by round, each timed "
               "call just after\nan untimed call of the same library; in a block, all of one library's repetitions, "
               "then all of the other's.")
-    if not all(c.ok for c in checks):
-        return
+    if not all(c.ok for c in checks) or any(times[step][1] is None for step, _ in STEPS):
+        return  # the peer failed: its curve is not compared
 
     # the same quotes in both, then the discount factors at orvane's pillars
     curve = ours.build()

@@ -240,8 +240,15 @@ def time_prices(prices, values, peer_prices, repeat):
             peers[name] = None
             continue
         if name != "lewis":
-            print(check_peer(f"value_{name} against orvane's analytic 144", values["analytic 144"], value,
-                             1e-8 * abs(values["analytic 144"]), "a relative 1e-8").line)
+            check = check_peer(f"value_{name} against orvane's analytic 144", values["analytic 144"], value,
+                               1e-8 * abs(values["analytic 144"]), "a relative 1e-8")
+            print(check.line)
+        else:
+            check = check_peer("value_lewis", values["analytic 144"], value, 1e-8 * abs(values["analytic 144"]),
+                               "a relative 1e-8")  # its line is the first price's, above
+        if not check:
+            peers[name] = None  # a peer that failed is not timed, even alone
+            continue
         with contextlib.redirect_stdout(io.StringIO()):
             peers[name] = (best_time(f, repeat, warmup=1)[0], float(value))
     return ours, ratios, peers

@@ -17,8 +17,8 @@ usage: bench/.peers/bin/python bench/sabr_vs_peers.py [--build DIR]
 """
 import argparse
 
-from benchkit import (add_build_argument, alternating_primed, alternating_primed_or_failure, call_peer, check_peer,
-                      keep_freed_memory, quiet, ratio_text, use_build_from_argv)
+from benchkit import (add_build_argument, alternating_primed, alternating_primed_or_failure, call_peer, check_finite,
+                      check_peer, keep_freed_memory, quiet, ratio_text, use_build_from_argv)
 
 use_build_from_argv()  # before orvane is imported
 
@@ -67,7 +67,9 @@ def main():
     theirs, check = None, None
     if peer:
         theirs, failure = call_peer(lambda: [float(peer(k)) for k in STRIKES], label)
-        check = check_peer(label, mine, theirs, 0.01, "0.01") if failure is None else None
+        if failure is None:
+            check = check_finite(label, [theirs], "financepy")  # names the strike where one is not a number
+            check = check_peer(label, mine, theirs, 0.01, "0.01") if check else check
 
     print(allocator)
     print(f"{'strike':>8} {'orvane vol':>14} {'financepy vol':>14} {'diff':>10}")

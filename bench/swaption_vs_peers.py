@@ -274,7 +274,7 @@ def calibration(o, f, runs):
                 print(failure)
     if f_t is None:
         o_t, _ = best_time(o["calibration"], runs, warmup=1)
-    ratio = ratio_text(f_t, o_t, label="hw calibration") if f is not None else None
+    ratio = ratio_text(f_t, o_t, label="hw calibration")
     print(f"  orvane LevenbergMarquardt (C++ objective): {o_t * 1e3:9.2f} ms   a {o_a:.6f}  sigma {o_s:.6f}")
     if f_t is not None:
         print(f"  SciPy least_squares over financepy (Python objective, {nfev} evaluations): {f_t * 1e3:9.2f} ms"
