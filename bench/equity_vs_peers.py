@@ -315,8 +315,8 @@ def main():
         if t is None:
             print(f"{label:<16}{'-':>11}{'-':>11}{'-':>8}  not timed: its peer failed")
             continue
-        peer_ms = f"{pt * 1e3:>11.3f}" if pt is not None else f"{'':>11}"
-        print(f"{label:<16}{t * 1e3:>11.3f}{peer_ms}{ratio or '':>8}  {fmt_value(value)} | {fmt_value(pv)}")
+        peer_ms = f"{pt * 1e3:>11.4g}" if pt is not None else f"{'':>11}"
+        print(f"{label:<16}{t * 1e3:>11.4g}{peer_ms}{ratio or '':>8}  {fmt_value(value)} | {fmt_value(pv)}")
     print("\nratio = peer time / orvane time (above 1: orvane faster). analytic values: npv delta gamma vega theta"
           " rho;\nmc and lsmc values: orvane's npv and error estimate | the peer's npv (seed 42).")
     print("what differs:\n  " + "\n  ".join(DIFFERS.values()))

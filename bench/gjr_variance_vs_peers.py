@@ -287,9 +287,9 @@ def main():
         if t is None:
             print(f"{name:<14}{who:<11}{'-':>11}{'-':>11}{'-':>8}  {fmt_value(v)}  (not timed: its peer failed)")
         elif pt is None:
-            print(f"{name:<14}{'(none)':<11}{t * 1e3:>11.3f}{'':>11}{'':>8}  {fmt_value(v)}  (orvane alone: no ratio)")
+            print(f"{name:<14}{'(none)':<11}{t * 1e3:>11.4g}{'':>11}{'':>8}  {fmt_value(v)}  (orvane alone: no ratio)")
         else:
-            print(f"{name:<14}{who:<11}{t * 1e3:>11.3f}{pt * 1e3:>11.3f}{ratio:>8}  {fmt_value(v)} | {fmt_value(pv)}")
+            print(f"{name:<14}{who:<11}{t * 1e3:>11.4g}{pt * 1e3:>11.4g}{ratio:>8}  {fmt_value(v)} | {fmt_value(pv)}")
     print("\nratio = peer time / orvane time (above 1: orvane faster). mc values: estimate and its standard "
           "error\n(gjr: call NPV; var: annualized variance).")
     print("what differs:\n  " + "\n  ".join(DIFFERS.values()))

@@ -223,10 +223,10 @@ def financepy_side():
 
 
 def row(label, figure, o_time, o_value, f_time=None, f_value=None, unit=1e6, suffix="us", digits=2):
-    line = f"{label:<34}{o_time * unit:>11.1f} {suffix}{o_value:>16.{digits}f}"
+    line = f"{label:<34}{o_time * unit:>11.4g} {suffix}{o_value:>16.{digits}f}"
     ratio = ratio_text(f_time, o_time, label=figure)
     if f_time is not None:
-        line += (f"{f_time * unit:>11.1f} {suffix}{f_value:>16.{digits}f}{ratio:>10}"
+        line += (f"{f_time * unit:>11.4g} {suffix}{f_value:>16.{digits}f}{ratio:>10}"
                  f"{(f_value - o_value) / o_value:>+11.3%}")
     else:
         line += "   financepy not timed: it failed (above); no ratio"
@@ -326,7 +326,7 @@ def main():
     print(header)
     for label, figure, o_t, o_v, f_t, f_v, unit, suffix in lines:
         if f is None:
-            print(f"{label:<34}{o_t * unit:>11.1f} {suffix}{o_v:>16.2f}")
+            print(f"{label:<34}{o_t * unit:>11.4g} {suffix}{o_v:>16.2f}")
             ratio_text(None, None, label=figure)
         else:
             row(label, figure, o_t, o_v, f_t, f_v, unit=unit, suffix=suffix)
