@@ -234,7 +234,7 @@ DIFFERS = {
 }
 
 
-def checks_of(name, ours, value, peers, closed, lattice):
+def checks_of(name, value, peers, closed, lattice):
     """The (row label, peer name, timed call, check) of each peer of orvane's row `name`."""
     out = []
     if name == "mc":
@@ -290,7 +290,7 @@ def main():
             value = ours[name]()  # the warm-up, and the value the peers are checked against
             check_value = value[0] if name in ("mc", "lsmc") else value
             inner = BATCHES.get(name, 1)
-            pairs = checks_of(name, ours, check_value, peers, closed, lattice)
+            pairs = checks_of(name, check_value, peers, closed, lattice)
             if not pairs:
                 t, _ = alternating_primed(ours[name], ours[name], args.repeat, warmup=0, inner=inner)
                 rows.append((name, t, None, value, None, None))
