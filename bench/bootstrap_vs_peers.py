@@ -338,14 +338,14 @@ def main():
         alt = ratio_text(p_alt, o_alt, label=step)
         block = ratio_text(p_block, o_block, label=f"{step} in a block")
         if p_alt is not None:
-            line = (f"{words:34}{o_alt * 1e3:>17.3f} ms{p_alt * 1e3:>11.3f} ms{alt:>9}"
-                    f"   {o_block * 1e3:>16.3f} ms{p_block * 1e3:>11.3f} ms{block:>9}")
+            line = (f"{words:34}{o_alt * 1e3:>17.4g} ms{p_alt * 1e3:>11.4g} ms{alt:>9}"
+                    f"   {o_block * 1e3:>16.4g} ms{p_block * 1e3:>11.4g} ms{block:>9}")
         else:
-            line = f"{words:34}{'-':>20}{'-':>14}{'-':>9}   {o_block * 1e3:>16.3f} ms{'-':>14}{'-':>9}"
+            line = f"{words:34}{'-':>20}{'-':>14}{'-':>9}   {o_block * 1e3:>16.4g} ms{'-':>14}{'-':>9}"
             if peer:
                 line += "   (financepy not timed: it failed)"
         print(line)
-    print(f"{'least-squares global re-read, 1bp':34}{'':>20}{'':>14}{'':>9}   {global_move * 1e3:>16.3f} ms"
+    print(f"{'least-squares global re-read, 1bp':34}{'':>20}{'':>14}{'':>9}   {global_move * 1e3:>16.4g} ms"
           "   (orvane alone)")
     if peer:
         print("ratio = financepy time / orvane time (above 1: orvane faster): alternating, round by round, each timed "
