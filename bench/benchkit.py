@@ -324,3 +324,122 @@ def quiet():
     """No warnings and no printed banner (financepy prints one on import)."""
     with contextlib.redirect_stdout(io.StringIO()), no_warnings():
         yield
+
+
+# ---- appended for the financepy comparisons ---------------------------------------------------------------------
+
+def keep_freed_memory():
+    """Sets glibc's allocator to keep the memory a call frees for the next call (mmap threshold 32 MiB, trim
+    threshold 1 GiB) instead of returning large blocks to the system, where the next call would fault them in afresh.
+    glibc otherwise decides this from the largest block the process has freed so far, so that the same call costs
+    more or less in one run than in another by what ran before it. Returns the line a command prints to say so (or
+    that it could not: not glibc)."""
+    import ctypes
+    try:
+        libc = ctypes.CDLL("libc.so.6")
+        ok = libc.mallopt(-3, 32 * 2 ** 20) == 1 and libc.mallopt(-1, 2 ** 30) == 1  # M_MMAP_THRESHOLD, M_TRIM
+    except (OSError, AttributeError):
+        ok = False
+    if not ok:
+        return "allocator: left as it is (not glibc): memory freed by a call may be returned to the system"
+    return ("allocator: memory a call frees is kept for the next call of either side (glibc mmap threshold 32 MiB, "
+            "trim threshold 1 GiB)")
+
+
+def alternating_primed(ours, peer, repeat, warmup=1, inner=1):
+    """alternating(), with one untimed call of a side just before each of its timed batches: each timed call starts
+    from the state its own previous call left, as calls of one library one after another do, wherever the order of
+    the rounds puts it (alternating() times half of a side's batches right after the other side's, half right after
+    its own, and keeps the best). Returns (orvane's best, the peer's best), in seconds per call."""
+    mine_inner, peer_inner = inner if isinstance(inner, tuple) else (inner, inner)
+    sides = [(ours, mine_inner), (peer, peer_inner)]
+    for _ in range(warmup):
+        for f, _n in sides:
+            f()
+    best_times = [float("inf"), float("inf")]
+    for k in range(repeat):
+        for i in ((0, 1) if k % 2 == 0 else (1, 0)):
+            f, n = sides[i]
+            f()  # the primer
+            t0 = time.perf_counter()
+            for _ in range(n):
+                f()
+            best_times[i] = min(best_times[i], (time.perf_counter() - t0) / n)
+    return best_times[0], best_times[1]
+
+
+def alternating_primed_or_failure(ours, peer, repeat, label, peer_name="financepy", **kwargs):
+    """alternating_primed() with the peer's exceptions caught, as alternating_or_failure() does."""
+    try:
+        mine, theirs = alternating_primed(ours, timed_peer(peer, label, peer_name), repeat, **kwargs)
+    except PeerFailed as failure:
+        return None, None, str(failure)
+    return mine, theirs, None
+
+
+def call_peer(fn, label, peer_name="financepy"):
+    """(fn's result, None), or (None, the check line "peer check failed: LABEL: PEER raised ...; no ratio") where it
+    raises: for a peer value computed before it is checked."""
+    try:
+        return fn(), None
+    except Exception as error:  # the peer's failure is a result to report
+        return None, (f"peer check failed: {label}: {peer_name} raised {type(error).__name__}: {error}; no ratio")
+
+
+def failed_check(label, line):
+    """A PeerCheck that failed, with its line."""
+    return PeerCheck(label, False, line)
+
+
+def check_against(label, value, reference, tolerance, what, peer_name, reference_name):
+    """Checks a peer's number against a reference that is not orvane's value (a closed form, an independent
+    lattice): not NaN, not an error (`value` may be a callable) and within the absolute `tolerance`, which `what`
+    says in words. Returns a PeerCheck."""
+    if callable(value):
+        value, line = call_peer(value, label, peer_name)
+        if line:
+            return failed_check(label, line)
+    try:
+        value = float(value)
+    except (TypeError, ValueError) as error:
+        return failed_check(label, f"peer check failed: {label}: {peer_name} returned {value!r} ({error}); no ratio")
+    if not math.isfinite(value):
+        return failed_check(label, f"peer check failed: {label}: {peer_name} returned {value}, not a number; no ratio")
+    gap = abs(value - reference)
+    words = f"{peer_name} {value:.10g} against {reference_name} {reference:.10g}, apart by {gap:.2g}"
+    if gap > tolerance:
+        return failed_check(label, f"peer check failed: {label}: {words}, more than {what}; no ratio")
+    return PeerCheck(label, True, f"peer checked: {label}: {words}: agrees within {what}")
+
+
+def check_runs_against(label, run, seeds, closed, peer_name, closed_name, k=4.0, allowance=0.0, allowance_words=""):
+    """Checks a Monte Carlo peer against the value it estimates: `run(seed)` is the peer's call as timed (its
+    estimate, or a tuple whose first element is the estimate), made once for each of `seeds` (the timed seed first);
+    their mean, with the standard error of that mean from the runs' own spread, must lie within k of those standard
+    errors (plus `allowance`, for a bias the method has by design, which `allowance_words` names) of `closed`. A
+    run that raises or returns no number fails the check. Returns a PeerCheck."""
+    values = []
+    for seed in seeds:
+        value, line = call_peer(lambda: run(seed), label, peer_name)
+        if line:
+            return failed_check(label, line.replace("; no ratio", f" (seed {seed}); no ratio"))
+        try:
+            value = float(value[0] if isinstance(value, (tuple, list)) else value)
+        except (TypeError, ValueError) as error:
+            return failed_check(label, f"peer check failed: {label}: {peer_name} returned {value!r} at seed {seed} "
+                                       f"({error}); no ratio")
+        if not math.isfinite(value):
+            return failed_check(label, f"peer check failed: {label}: {peer_name} returned {value} at seed {seed}, "
+                                       "not a number; no ratio")
+        values.append(value)
+    n = len(values)
+    mean = sum(values) / n
+    std_error = math.sqrt(sum((v - mean) ** 2 for v in values) / (n - 1) / n) if n > 1 else float("inf")
+    gap = abs(mean - closed)
+    tol = k * std_error + allowance
+    words = (f"{peer_name}, the mean of {n} runs (seeds {seeds[0]} on), {mean:.6f} (standard error {std_error:.2g}) "
+             f"against {closed_name} {closed:.6f}, apart by {gap:.2g} ({gap / abs(closed):.3%})")
+    within = f"{k:g} standard errors" + (f" plus {allowance_words}" if allowance else "") + f" ({tol:.2g})"
+    if gap > tol:
+        return failed_check(label, f"peer check failed: {label}: {words}, more than {within}; no ratio")
+    return PeerCheck(label, True, f"peer checked: {label}: {words}: agrees within {within}")

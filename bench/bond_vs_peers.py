@@ -13,23 +13,31 @@ microseconds per call (best of --repeat batches of --calls calls):
                                   the same flat curve
 
 Each pair is timed side by side: --repeat rounds, each timing a batch of
---calls orvane calls and one of --calls / 10 financepy calls, in turn.
+--calls orvane calls and one of --calls / 10 financepy calls, in turn (the
+order reversed every round, each timed batch just after one untimed call of
+the same side).
 
 Before it is timed, each financepy value is checked against orvane's: the
 clean price within 1e-6, the yield within 1e-9, the accrued within 1e-9, and
 the z-spread within 0.5bp: the z-spread is in each library's own spread
 convention, and the two differ by 0.13bp (the run prints the difference). A
-pair that fails its check is not timed. The yield conventions agree
-(semiannual compounding, fractional first period on the bond's day count).
+pair that fails its check, or whose peer raises, is not timed and has no
+ratio, and the run goes on. The yield conventions agree (semiannual
+compounding, fractional first period on the bond's day count).
 
 financepy is a benchmark peer only: the tests never need it.
+
+The run first sets the allocator to keep the memory a call frees for the
+next call of either side, rather than return large blocks to the system
+as the process's history decides (benchkit.keep_freed_memory), and says so.
 
 usage: bench/.peers/bin/python bench/bond_vs_peers.py [--build DIR] [--repeat 5] [--calls 2000]
 """
 
 import argparse
 
-from benchkit import add_build_argument, alternating, check_peer, ratio_text, use_build
+from benchkit import (add_build_argument, alternating_primed, alternating_primed_or_failure, call_peer, check_peer,
+                      keep_freed_memory, quiet, ratio_text, use_build)
 
 TOLERANCES = {"clean price from yield": (1e-6, "1e-6"), "yield from clean price": (1e-9, "1e-9"),
               "z-spread from clean price": (0.5e-4, "0.5bp (each in its own spread convention)"),
@@ -66,10 +74,11 @@ def orvane_case():
 
 
 def financepy_case():
-    from financepy.market.curves.flat_discount_curve import FlatDiscountCurve
-    from financepy.products.bonds import Bond, YTMCalcType
-    from financepy.utils import Date, DayCountTypes, FrequencyTypes
-    from financepy.utils.calendar import BusDayAdjustTypes
+    with quiet():  # its banner
+        from financepy.market.curves.flat_discount_curve import FlatDiscountCurve
+        from financepy.products.bonds import Bond, YTMCalcType
+        from financepy.utils import Date, DayCountTypes, FrequencyTypes
+        from financepy.utils.calendar import BusDayAdjustTypes
 
     settle = Date(20, 3, 2024)
     bond = Bond(Date(15, 1, 2024), Date(15, 1, 2034), COUPON, FrequencyTypes.SEMI_ANNUAL,
@@ -91,6 +100,7 @@ def main():
     parser.add_argument("--calls", type=int, default=2000)
     args = parser.parse_args()
     use_build(args.build)
+    allocator = keep_freed_memory()
 
     ours = orvane_case()
     try:
@@ -99,24 +109,29 @@ def main():
     except Exception as e:  # not installed, or an API this script does not know
         peers, peer_error = {}, e
 
+    peer_calls = max(args.calls // 10, 10)
     print(f"10y semiannual {COUPON:.1%} bond, 30/360, settled 2024-03-20; us per call "
-          f"(best of {args.repeat} alternating rounds of {args.calls} orvane and {max(args.calls // 10, 10)} "
-          "financepy calls)")
+          f"(best of {args.repeat} alternating rounds of {args.calls} orvane and {peer_calls} "
+          f"financepy calls, each timed batch after one untimed call); {allocator}")
     rows = []
     for name, f in ours.items():
         value = f()
         if name in peers:
             tol, what = TOLERANCES[name]
-            check = check_peer(name, value, peers[name], tol, what)
-            print(check.line)
-            if name.startswith("z-spread") and check.ok:
-                print(f"  z-spread difference: orvane - financepy = {(value - float(peers[name]())) * 1e4:+.2f}bp")
-            if check.ok:
-                t, u = alternating(f, peers[name], args.repeat, warmup=1,
-                                   inner=(args.calls, max(args.calls // 10, 10)))
-                rows.append((name, t * 1e6, u * 1e6, value, float(peers[name]())))
-                continue
-        t, _ = alternating(f, f, args.repeat, warmup=1, inner=args.calls)
+            peer_value, failure = call_peer(peers[name], name)
+            check = check_peer(name, value, peer_value, tol, what) if failure is None else None
+            print(check.line if check is not None else failure)
+            if check:
+                if name.startswith("z-spread"):
+                    print(f"  what differs: each z-spread is in its own library's spread convention: orvane - "
+                          f"financepy = {(value - float(peer_value)) * 1e4:+.2f}bp")
+                t, u, failure = alternating_primed_or_failure(f, peers[name], args.repeat, name,
+                                                              inner=(args.calls, peer_calls))
+                if failure is None:
+                    rows.append((name, t * 1e6, u * 1e6, value, float(peer_value)))
+                    continue
+                print(failure)
+        t, _ = alternating_primed(f, f, args.repeat, inner=args.calls)
         rows.append((name, t * 1e6, None, value, None))
     header = (f"{'operation':<28}{'orvane us':>11}{'financepy us':>14}{'ratio':>8}   {'orvane value':>20}"
               f"{'financepy value':>20}")
@@ -124,8 +139,9 @@ def main():
     print(header)
     print("-" * len(header))
     for name, t, u, value, peer_value in rows:
+        ratio = ratio_text(u and u * 1e-6, t * 1e-6, label=name)
         if u is not None:
-            print(f"{name:<28}{t:>11.2f}{u:>14.2f}{ratio_text(u, t):>8}   {value:>20.12f}{peer_value:>20.12f}")
+            print(f"{name:<28}{t:>11.2f}{u:>14.2f}{ratio:>8}   {value:>20.12f}{peer_value:>20.12f}")
         else:
             print(f"{name:<28}{t:>11.2f}{'-':>14}{'-':>8}   {value:>20.12f}{'-':>20}")
     print("ratio = financepy time / orvane time (above 1: orvane faster)")

@@ -12,9 +12,9 @@ two solve the same equations.
 Before any timing, the two curves are checked against each other: their
 discount factors at orvane's pillars, before and after the 1bp move, must
 agree within 1e-6, and the 10-year swap's NPVs within 0.01 per 1,000,000;
-a pair that fails is not timed. Each library is warmed up first (financepy's
-numba kernels compile on their first call). Times are the best of repeated
-runs of:
+a pair that fails, or whose peer raises, is not timed and has no ratio, and
+the run goes on. Each library is warmed up first (financepy's numba kernels
+compile on their first call). Times are the best of repeated runs of:
   1. build + bootstrap: quote objects, helpers / instruments, the curve, one
      query that forces the solve;
   2. re-bootstrap after one swap quote (10Y) moves 1bp (orvane: set_value and
@@ -23,11 +23,18 @@ runs of:
      prebuilt VanillaSwap re-priced through price(curve, settings), which
      attaches a new engine and so always values afresh; financepy:
      IborSwap.value), in batches of 10.
-Each step is timed two ways, both printed: in a block (all of one library's
-repetitions, then all of the other's: each keeps its own data in the
-processor's caches from one repetition to the next) and alternating (one
-repetition of each in turn, the order reversed every round: each then runs
-after the other has filled the caches with its own data).
+Each step is timed two ways, both printed: alternating (round by round, one
+repetition of each library in turn, the order reversed every round, each
+timed repetition just after one untimed repetition of the same library) and
+in a block (all of one library's repetitions, then all of the other's). Both
+time each call as a caller's loop of that call runs it, right after the call
+before it. The untimed call matters: orvane's build is slower right after
+15 ms of other work (financepy's build, but as much a sleep, or a loop that
+touches almost no memory) than right after its own build, so that a plain
+alternation, where each side's repetition follows the other's, times
+orvane's build after a pause of 16 ms, and one that reverses the order every
+round times half its repetitions after such a pause and half without, and
+keeps the best.
 Then, orvane alone: a least-squares global curve (a 3M deposit, five FRAs and
 4 swaps on 3M Euribor, the 21x24 FRA and the 2Y swap sharing a pillar, fitted
 by bootstrap="global" with linear discount factors) re-read after its 10Y
@@ -40,6 +47,10 @@ at a looser tolerance (its long par swaps keep a visible NPV).
 financepy is a benchmark peer only (pip install financepy); the tests never
 need it.
 
+The run first sets the allocator to keep the memory a call frees for the
+next call of either side, rather than return large blocks to the system
+as the process's history decides (benchkit.keep_freed_memory), and says so.
+
 usage: bench/.peers/bin/python bench/bootstrap_vs_peers.py [--build DIR] [--repeat 30]
 """
 
@@ -47,7 +58,8 @@ import argparse
 import io
 import contextlib
 
-from benchkit import add_build_argument, alternating, best, check_peer, ratio_text, use_build_from_argv
+from benchkit import (PeerCheck, add_build_argument, alternating_primed_or_failure, best, call_peer, check_finite,
+                      check_peer, keep_freed_memory, ratio_text, use_build_from_argv)
 
 use_build_from_argv()  # before orvane is imported
 
@@ -210,27 +222,71 @@ def discount_factors(ours, peer):
 
 
 def check_against_peer(ours, peer):
-    """The checks made before timing: the two curves, before and after the move, and the swap's NPVs."""
+    """The checks made before timing: the two curves, before and after the move, and the swap's NPVs. A peer that
+    raises fails the check it was called for and those after it."""
+    labels = ["discount factors at the 18 pillars", "discount factors after the 10Y quote moves 1bp",
+              f"10Y payer swap at {SWAP_RATE:.2%}, NPV on 1,000,000"]
     checks = []
-    ours.build()
-    peer.build()
-    _, mine, theirs = discount_factors(ours, peer)
-    checks.append(check_peer("discount factors at the 18 pillars", mine, theirs, DF_TOLERANCE,
-                             f"{DF_TOLERANCE:g}"))
-    ours.move()
-    peer.move()
-    _, mine, theirs = discount_factors(ours, peer)
-    checks.append(check_peer("discount factors after the 10Y quote moves 1bp", mine, theirs, DF_TOLERANCE,
-                             f"{DF_TOLERANCE:g}"))
-    ours.build()
-    peer.build()
-    ours.swap(SWAP_RATE)
-    peer.swap(SWAP_RATE)
-    checks.append(check_peer(f"10Y payer swap at {SWAP_RATE:.2%}, NPV on 1,000,000", ours.npv(), peer.npv(),
-                             NPV_TOLERANCE, f"{NPV_TOLERANCE:g}"))
+
+    def curves(label):
+        _, mine, theirs = discount_factors(ours, peer)
+        finite = check_finite(label, [theirs], "financepy")  # names the pillar where one is not a number
+        return check_peer(label, mine, theirs, DF_TOLERANCE, f"{DF_TOLERANCE:g}") if finite else finite
+
+    def peer_steps():
+        ours.build()
+        peer.build()
+        checks.append(curves(labels[0]))
+        ours.move()
+        peer.move()
+        checks.append(curves(labels[1]))
+        ours.build()
+        peer.build()
+        ours.swap(SWAP_RATE)
+        peer.swap(SWAP_RATE)
+        checks.append(check_peer(labels[2], ours.npv(), peer.npv, NPV_TOLERANCE, f"{NPV_TOLERANCE:g}"))
+
+    _, failure = call_peer(peer_steps, "", "financepy")
+    for label in labels[len(checks):]:
+        line = failure.replace("peer check failed: : ", f"peer check failed: {label}: ")
+        checks.append(PeerCheck(label, False, line))
     for check in checks:
         print(check.line)
     return checks
+
+
+STEPS = [("build", "build + bootstrap"), ("re-bootstrap", "re-bootstrap after a 1bp move"), ("npv", "10Y swap NPV")]
+
+
+def time_steps(ours, peer, ok, repeat):
+    """Each step's times, in a block and alternating: {step: (block orvane, block peer, alt orvane, alt peer)}, the
+    peer's times None where its check failed or it raised (the line printed says why)."""
+    calls = {"build": (ours.build, peer and peer.build, {}), "re-bootstrap": (ours.move, peer and peer.move, {}),
+             "npv": (ours.npv, peer and peer.npv, {"inner": 10})}
+    out = {}
+    for k, (step, _) in enumerate(STEPS):
+        mine, theirs, kwargs = calls[step]
+        inner = kwargs.get("inner", 1)
+
+        def prepare():
+            for lib in (ours, peer) if ok[k] else (ours,):
+                lib.build()
+                if step == "npv":
+                    lib.swap(SWAP_RATE)
+        prepare()
+        o_block = best(mine, repeat, inner=inner)
+        p_block = o_alt = p_alt = None
+        if ok[k]:
+            prepare()
+            p_block, failure = call_peer(lambda: best(theirs, repeat, inner=inner), step)
+            if failure is None:
+                prepare()
+                o_alt, p_alt, failure = alternating_primed_or_failure(mine, theirs, repeat, step, **kwargs)
+            if failure is not None:
+                print(failure.replace("peer check failed", "peer failed while timed"))
+                p_block = None
+        out[step] = (o_block, p_block, o_alt, p_alt)
+    return out
 
 
 def main():
@@ -238,6 +294,7 @@ def main():
     add_build_argument(parser)
     parser.add_argument("--repeat", type=int, default=30)
     args = parser.parse_args()
+    allocator = keep_freed_memory()
 
     ours = Orvane()
     try:
@@ -246,101 +303,78 @@ def main():
         peer = None
         print(f"financepy is not available ({e}); reporting orvane alone\n")
 
-    libraries = [("orvane", ours)] + ([("financepy", peer)] if peer else [])
-    for name, lib in libraries:
+    libraries = [ours] + ([peer] if peer else [])
+    for lib in libraries:
         # warm-up: compiles financepy's kernels, fills orvane's type caches
-        for _ in range(3):
+        def warm():
+            for _ in range(3):
+                lib.build()
+                lib.move()
             lib.build()
-            lib.move()
-        lib.build()
-        lib.swap(SWAP_RATE)
-        lib.npv()
-    checks = check_against_peer(ours, peer) if peer else [None] * 3
-    ok = [c is not None and c.ok for c in checks]
+            lib.swap(SWAP_RATE)
+            lib.npv()
+        if lib is peer:
+            call_peer(warm, "warm-up")  # where it raises, the checks below say so
+        else:
+            warm()
+    checks = check_against_peer(ours, peer) if peer else [PeerCheck("", False, "")] * 3
+    ok = [c.ok for c in checks]
     # the build and move steps are timed only where both curves agree, before and after the move
     ok = [ok[0] and ok[1], ok[0] and ok[1], ok[2]]
-
-    # in a block: all of one library's repetitions, then the other's
-    rows = {}
-    for name, lib in libraries:
-        if name == "financepy" and not any(ok):
-            continue
-        lib.build()
-        build = best(lib.build, args.repeat)
-        lib.build()
-        move = best(lib.move, args.repeat)
-        lib.build()
-        lib.swap(SWAP_RATE)
-        npv = best(lib.npv, args.repeat, inner=10)
-        rows[name] = (build, move, npv)
-
-    # alternating: one repetition of each library in turn
-    mixed = None
-    if peer and any(ok):
-        ours.build()
-        peer.build()
-        build = alternating(ours.build, peer.build, args.repeat, warmup=1)
-        ours.build()
-        peer.build()
-        move = alternating(ours.move, peer.move, args.repeat, warmup=1)
-        ours.build()
-        peer.build()
-        ours.swap(SWAP_RATE)
-        peer.swap(SWAP_RATE)
-        npv = alternating(ours.npv, peer.npv, args.repeat, warmup=1, inner=10)
-        mixed = (build, move, npv)
+    times = time_steps(ours, peer, ok, args.repeat)
 
     global_curve = LeastSquaresGlobal()
     for _ in range(3):
         global_curve.move()
     global_move = best(global_curve.move, args.repeat)
 
-    print(f"\ncurve of {len(DEPOSITS)} deposits and {len(SWAPS)} swaps; best of {args.repeat} runs")
-    header = f"{'':34}{'orvane':>14}"
+    print(f"\ncurve of {len(DEPOSITS)} deposits and {len(SWAPS)} swaps; best of {args.repeat} runs; {allocator}")
+    header = f"{'':34}{'alternating: orvane':>20}"
     if peer:
-        header += f"{'financepy':>14}{'ratio':>9}   {'alternating: orvane':>20}{'financepy':>14}{'ratio':>9}"
+        header += f"{'financepy':>14}{'ratio':>9}   {'in a block: orvane':>19}{'financepy':>14}{'ratio':>9}"
     print(header)
-    labels = ["build + bootstrap", "re-bootstrap after a 1bp move", "10Y swap NPV"]
-    for k, label in enumerate(labels):
-        line = f"{label:34}{rows['orvane'][k] * 1e3:>11.3f} ms"
-        if peer and ok[k]:
-            o_alt, f_alt = mixed[k]
-            line += (f"{rows['financepy'][k] * 1e3:>11.3f} ms{ratio_text(rows['financepy'][k], rows['orvane'][k]):>9}"
-                     f"   {o_alt * 1e3:>17.3f} ms{f_alt * 1e3:>11.3f} ms{ratio_text(f_alt, o_alt):>9}")
-        elif peer:
-            line += "   financepy not timed: its check failed"
+    for step, words in STEPS:
+        o_block, p_block, o_alt, p_alt = times[step]
+        alt = ratio_text(p_alt, o_alt, label=step)
+        block = ratio_text(p_block, o_block, label=f"{step} in a block")
+        if p_alt is not None:
+            line = (f"{words:34}{o_alt * 1e3:>17.4g} ms{p_alt * 1e3:>11.4g} ms{alt:>9}"
+                    f"   {o_block * 1e3:>16.4g} ms{p_block * 1e3:>11.4g} ms{block:>9}")
+        else:
+            line = f"{words:34}{'-':>20}{'-':>14}{'-':>9}   {o_block * 1e3:>16.4g} ms{'-':>14}{'-':>9}"
+            if peer:
+                line += "   (financepy not timed: it failed)"
         print(line)
-    print(f"{'least-squares global re-read, 1bp':34}{global_move * 1e3:>11.3f} ms")
+    print(f"{'least-squares global re-read, 1bp':34}{'':>20}{'':>14}{'':>9}   {global_move * 1e3:>16.4g} ms"
+          "   (orvane alone)")
     if peer:
-        print("ratio = financepy time / orvane time (above 1: orvane faster): first each library's repetitions in a "
-              "block,\nthen the two alternating repetition by repetition.")
+        print("ratio = financepy time / orvane time (above 1: orvane faster): alternating, round by round, each timed "
+              "call just after\nan untimed call of the same library; in a block, all of one library's repetitions, "
+              "then all of the other's.")
+    if not all(c.ok for c in checks) or any(times[step][1] is None for step, _ in STEPS):
+        return  # the peer failed: its curve is not compared
 
     # the same quotes in both, then the discount factors at orvane's pillars
     curve = ours.build()
-    if peer:
-        peer.build()
+    peer.build()
     print("\npillar            orvane DF          financepy DF       difference")
     worst = 0.0
     for d, df in list(zip(curve.dates(), curve.data()))[1:]:
-        if peer:
-            other = peer.df(d)
-            worst = max(worst, abs(df - other))
-            print(f"{d!r:<18}{df:<19.12f}{other:<19.12f}{df - other:+.2e}")
-        else:
-            print(f"{d!r:<18}{df:.12f}")
-    if peer:
-        print(f"largest difference {worst:.2e}")
-        # how exactly each curve reprices its own swaps (per 1,000,000 notional)
-        ours_residual = max(abs(h.quote_error()) for h in ours.helpers)
-        peer_residual = max(abs(peer.make_swap(y, r).value(peer.today, peer.curve)) for y, r in SWAPS)
-        print(f"largest par-swap residual: orvane {ours_residual:.1e} in rate; "
-              f"financepy {peer_residual:.1e} in NPV per 1,000,000")
-        print(f"the peer's bootstrap is the looser: financepy's curve reprices its own par swaps to "
-              f"{peer_residual:.2f} per 1,000,000 of NPV,\norvane's to {ours_residual:.0e} in rate, and the two "
-              f"curves' discount factors differ by up to {worst:.1e}")
-        ours.swap(SWAP_RATE)
-        peer.swap(SWAP_RATE)
-        print(f"10Y payer at {SWAP_RATE:.2%} on 1,000,000: orvane {ours.npv():,.4f}, financepy {peer.npv():,.4f}")
+        other = peer.df(d)
+        worst = max(worst, abs(df - other))
+        print(f"{d!r:<18}{df:<19.12f}{other:<19.12f}{df - other:+.2e}")
+    print(f"largest difference {worst:.2e}")
+    # how exactly each curve reprices its own swaps (per 1,000,000 notional)
+    ours_residual = max(abs(h.quote_error()) for h in ours.helpers)
+    peer_residual = max(abs(peer.make_swap(y, r).value(peer.today, peer.curve)) for y, r in SWAPS)
+    print(f"largest par-swap residual: orvane {ours_residual:.1e} in rate; "
+          f"financepy {peer_residual:.1e} in NPV per 1,000,000")
+    print(f"what differs: the peer's bootstrap is the looser: financepy's curve reprices its own par swaps to "
+          f"{peer_residual:.2f} per 1,000,000 of NPV,\norvane's to {ours_residual:.0e} in rate, and the two "
+          f"curves' discount factors differ by up to {worst:.1e}")
+    ours.swap(SWAP_RATE)
+    peer.swap(SWAP_RATE)
+    print(f"10Y payer at {SWAP_RATE:.2%} on 1,000,000: orvane {ours.npv():,.4f}, financepy {peer.npv():,.4f}")
 
 
 if __name__ == "__main__":

@@ -1,4 +1,4 @@
-"""A 10-year quarterly cap at a flat Black volatility, and a stripped 10 x 10 cap surface: orvane against financepy.
+"""A 10-year quarterly cap at a flat Black volatility against financepy; a stripped 10 x 10 cap surface, orvane alone.
 
 Both libraries price the same cap: a flat 3% continuously compounded curve
 (Act/365 Fixed) on Monday 15 January 2024, a 10-year cap on 3-month rates
@@ -16,18 +16,25 @@ orvane's, leaves out the first period (whose rate would already be known);
 it resets at each accrual start without a fixing lag, so its caplets expire
 two business days later than orvane's, and its forwards come from the curve
 on the accrual dates. The table shows both values beside the times: the
-small gap (about 0.05%) comes from these conventions. Before it is timed,
-financepy's value is checked against orvane's (within a relative 0.1%); the
-two are then timed side by side, --repeat rounds each timing 10 orvane
-revaluations and one financepy valuation, in turn.
+small gap (28,277.73 against 28,291.71, 0.05%) comes from these conventions.
+Before it is timed, financepy's value is checked against orvane's (within a
+relative 0.1%); the two are then timed side by side, --repeat rounds each
+timing 10 orvane revaluations and one financepy valuation, in turn (the order
+reversed every round, each timed batch just after one untimed call of the
+same side). A peer that fails its check, or raises, is not timed and has no
+ratio, and the run goes on.
 
-The second step is orvane's alone (no like-for-like peer): a 10 x 10 moving
-term-volatility surface (1Y..10Y by 1%..5.5%) over live quotes, stripped by
-OptionletStripper1 into a StrippedOptionletAdapter, and its 100 quoted caps
-repriced through a BlackCapFloorEngine on the adapter, after one quote move
-(which invalidates the strip).
+The second step is orvane's alone, with no peer and no ratio: a 10 x 10
+moving term-volatility surface (1Y..10Y by 1%..5.5%) over live quotes,
+stripped by OptionletStripper1 into a StrippedOptionletAdapter, and its 100
+quoted caps repriced through a BlackCapFloorEngine on the adapter, after one
+quote move (which invalidates the strip).
 
 financepy is a benchmark peer only: the tests never need it.
+
+The run first sets the allocator to keep the memory a call frees for the
+next call of either side, rather than return large blocks to the system
+as the process's history decides (benchkit.keep_freed_memory), and says so.
 
 usage: bench/.peers/bin/python bench/capfloor_vs_peers.py [--build DIR] [--repeat 200]
 """
@@ -36,7 +43,8 @@ import argparse
 import contextlib
 import io
 
-from benchkit import add_build_argument, alternating, best_time, check_peer, no_warnings, quiet, ratio_text, use_build
+from benchkit import (add_build_argument, alternating_primed_or_failure, best_time, call_peer, check_peer,
+                      keep_freed_memory, no_warnings, quiet, ratio_text, use_build)
 
 RATE, STRIKE, NOTIONAL = 0.03, 0.035, 1e6
 VOL, MOVED_VOL = 0.20, 0.21
@@ -157,6 +165,7 @@ def main():
     add_build_argument(parser)
     parser.add_argument("--repeat", type=int, default=200)
     args = parser.parse_args()
+    allocator = keep_freed_memory()
 
     move_and_value, o_value, coupons = orvane_cap(args.build)
     o_npv = o_value()
@@ -165,32 +174,39 @@ def main():
     except ImportError as error:
         f_value = None
         print(f"financepy is not available ({error}); orvane alone:\n")
-    check = None
+    f_npv = f_time = None
     if f_value is not None:
         with no_warnings():
-            check = check_peer("the cap at the moved vol", o_npv, f_value, 1e-3 * abs(o_npv), "a relative 0.1%")
-        print(check.line)
-    if check:
-        with no_warnings():
-            o_time, f_time = alternating(move_and_value, f_value, args.repeat, warmup=3, inner=(10, 1))
-            f_npv = f_value()
-    else:
+            f_npv, failure = call_peer(f_value, "the cap at the moved vol")
+            if failure is None:
+                check = check_peer("the cap at the moved vol", o_npv, f_npv, 1e-3 * abs(o_npv), "a relative 0.1%")
+                print(check.line)
+                if check:
+                    o_time, f_time, failure = alternating_primed_or_failure(move_and_value, f_value, args.repeat,
+                                                                            "cap", warmup=3, inner=(10, 1))
+            if failure is not None:
+                print(failure)
+    if f_time is None:
         o_time, _ = best_time(move_and_value, args.repeat, warmup=3)
 
     print(f"10Y quarterly cap at {STRIKE:.1%}, flat Black vol {VOL:.0%} -> {MOVED_VOL:.0%}, "
-          f"{coupons} caplets, notional {NOTIONAL:,.0f}")
+          f"{coupons} caplets, notional {NOTIONAL:,.0f}; {allocator}")
     print(f"\n{'step':<44}{'time':>12}{'value':>16}")
     print(f"{'orvane: quote move + npv':<44}{o_time * 1e6:>9.1f} us{o_npv:>16.2f}")
-    if check:
+    ratio = ratio_text(f_time, o_time, label="cap")
+    if f_time is not None:
         print(f"{'financepy: value at the moved vol':<44}{f_time * 1e6:>9.1f} us{f_npv:>16.2f}")
-        print(f"{'ratio (financepy / orvane)':<44}{ratio_text(f_time, o_time):>12}{o_npv - f_npv:>16.2f}  "
+        print(f"{'ratio (financepy / orvane)':<44}{ratio:>12}{o_npv - f_npv:>16.2f}  "
               f"(value gap, {(o_npv - f_npv) / o_npv:+.3%})")
+        print(f"what differs: orvane's caplets fix two TARGET days before each accrual start ({o_npv:,.2f}); "
+              f"financepy's fix at the accrual start, with no lag ({f_npv:,.2f})")
     elif f_value is not None:
-        print("financepy not timed: its check failed")
+        print("financepy not timed: it failed (above); no ratio")
 
     strip, worst = orvane_strip(args.build)
     s_time, _ = best_time(strip, max(3, args.repeat // 40), warmup=1)
-    print(f"\n{'orvane: strip 10x10 moving surface, reprice 100 caps':<54}{s_time * 1e3:>9.2f} ms")
+    print(f"\norvane alone (no peer, no ratio):")
+    print(f"{'orvane: strip 10x10 moving surface, reprice 100 caps':<54}{s_time * 1e3:>9.2f} ms")
     print(f"{'  worst relative repricing error vs term vols':<54}{worst:>12.2e}")
 
 

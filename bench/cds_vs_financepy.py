@@ -12,13 +12,15 @@ quotes, so the curve re-bootstraps on the next valuation; financepy has no
 observers, so the moved contract is rebuilt and the curve bootstrapped anew.
 
 Timed steps (best wall time of --repeat rounds, the two libraries' repetitions
-alternating, the order reversed every round):
+alternating, the order reversed every round, each timed repetition just after
+one untimed repetition of the same library):
   fresh  quotes, helpers (contracts), curve bootstrap, contract, valuation;
   move   one quote changed, re-bootstrap, valuation.
 Before any timing the two sides' values are checked against each other, both
 before and after the move: the fair spreads within 0.1bp, and the NPVs within
 0.1bp of running spread (their gap over orvane's risky annuity). A step whose
-check fails is not timed.
+check fails, or whose peer raises, is not timed and has no ratio, and the run
+goes on.
 
 Conventions differ in small ways, which the table shows rather than hides:
 orvane's market-convention contract (MakeCreditDefaultSwap) counts the last
@@ -31,6 +33,10 @@ ISDA engine integrates exactly between nodes.
 
 financepy is a benchmark peer only: the tests never need it.
 
+The run first sets the allocator to keep the memory a call frees for the
+next call of either side, rather than return large blocks to the system
+as the process's history decides (benchkit.keep_freed_memory), and says so.
+
 usage: bench/.peers/bin/python bench/cds_vs_financepy.py [--build DIR] [--repeat 20]
 """
 
@@ -38,7 +44,8 @@ import argparse
 import contextlib
 import io
 
-from benchkit import add_build_argument, alternating, check_peer, no_warnings, quiet, ratio_text, use_build
+from benchkit import (add_build_argument, alternating_primed, alternating_primed_or_failure, call_peer, check_peer,
+                      failed_check, keep_freed_memory, no_warnings, quiet, ratio_text, use_build)
 
 YEARS = (1, 2, 3, 5, 7, 10)
 SPREADS = (0.0050, 0.0062, 0.0075, 0.0095, 0.0110, 0.0125)
@@ -133,11 +140,25 @@ def financepy_runs():
     return fresh, move, figures
 
 
+DIFFERS = ("what differs: orvane's market-convention contract counts one more day of premium than financepy's (its "
+           "fair spread sits about 0.05bp below the quote); the NPVs compared are orvane's (the full coupon's value "
+           "plus the rebate of the accrued coupon) and financepy's clean value; financepy integrates the protection "
+           "leg on 25 steps a year, the ISDA engine exactly between nodes")
+
+
+def peer_figures(f_fresh, f_move, f_figures):
+    """financepy's figures before and after the move, and its state to time the move from."""
+    f_state = f_fresh()
+    f_moved = f_move(f_state)
+    return f_state, f_figures(f_state[0], f_state[1]), f_figures(f_moved[0], f_state[1])
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     add_build_argument(parser)
     parser.add_argument("--repeat", type=int, default=20)
     args = parser.parse_args()
+    allocator = keep_freed_memory()
 
     o_fresh, o_move, o_figures = orvane_runs(args.build)
     o_state = o_fresh()
@@ -152,46 +173,55 @@ def main():
     except ImportError as error:
         f_fresh = None
         print(f"financepy is not available ({error}); orvane alone:\n")
-    ok = False
+    checks = []
+    f_before = f_after = None
     if f_fresh is not None:
+        labels = ("fair spread before and after the move [bp]",
+                  "NPV before and after the move over orvane's risky annuity [bp]")
         with no_warnings():
-            f_state = f_fresh()
-            f_moved = f_move(f_state)
-            f_before = f_figures(f_state[0], f_state[1])
-            f_after = f_figures(f_moved[0], f_state[1])
-        spreads = check_peer("fair spread before and after the move [bp]",
-                             (o_before["fair spread"] * 1e4, o_after["fair spread"] * 1e4),
-                             (f_before["fair spread"] * 1e4, f_after["fair spread"] * 1e4), 0.1, "0.1bp")
-        gaps = check_peer("NPV before and after the move over orvane's risky annuity [bp]",
-                          (o_before["npv"] / o_before["annuity"] * 1e4, o_after["npv"] / o_after["annuity"] * 1e4),
-                          (f_before["npv"] / o_before["annuity"] * 1e4, f_after["npv"] / o_after["annuity"] * 1e4),
-                          0.1, "0.1bp")
-        print(spreads.line)
-        print(gaps.line)
-        ok = spreads.ok and gaps.ok
+            figures, failure = call_peer(lambda: peer_figures(f_fresh, f_move, f_figures), labels[0])
+        if failure:
+            checks = [failed_check(labels[0], failure),
+                      failed_check(labels[1], failure.replace(labels[0], labels[1]))]
+        else:
+            f_state, f_before, f_after = figures
+            checks = [check_peer(labels[0], (o_before["fair spread"] * 1e4, o_after["fair spread"] * 1e4),
+                                 (f_before["fair spread"] * 1e4, f_after["fair spread"] * 1e4), 0.1, "0.1bp"),
+                      check_peer(labels[1], (o_before["npv"] / o_before["annuity"] * 1e4,
+                                             o_after["npv"] / o_after["annuity"] * 1e4),
+                                 (f_before["npv"] / o_before["annuity"] * 1e4,
+                                  f_after["npv"] / o_after["annuity"] * 1e4), 0.1, "0.1bp")]
+        for check in checks:
+            print(check.line)
+    ok = len(checks) == 2 and all(checks)
 
-    if ok:
-        with no_warnings():
-            o_fresh_time, f_fresh_time = alternating(o_fresh, f_fresh, args.repeat)
-            o_move_time, f_move_time = alternating(lambda: o_move(o_state), lambda: f_move(f_state), args.repeat)
-    else:
-        o_fresh_time = alternating(o_fresh, o_fresh, args.repeat)[0]
-        o_move_time = alternating(lambda: o_move(o_state), lambda: o_move(o_state), args.repeat)[0]
-        f_fresh_time = f_move_time = None
-        if f_fresh is not None:
-            print("financepy not timed: its check failed")
+    steps = [("fresh", "fresh: helpers, bootstrap, valuation", o_fresh, f_fresh),
+             ("move", "move 5Y quote 95 -> 105bp, revalue", lambda: o_move(o_state),
+              (lambda: f_move(f_state)) if ok else None)]
+    rows = []
+    with no_warnings():
+        for label, words, ours, theirs in steps:
+            if ok:
+                o_time, f_time, failure = alternating_primed_or_failure(ours, theirs, args.repeat, label)
+                if failure:
+                    print(failure)
+                    o_time = alternating_primed(ours, ours, args.repeat)[0]
+            else:
+                o_time, f_time = alternating_primed(ours, ours, args.repeat)[0], None
+            rows.append((label, words, o_time, f_time))
 
-    print("\nCDS curve bootstrap (6 spread quotes) and a 5Y CDS, 100bp coupon, notional 10m")
+    print(f"\nCDS curve bootstrap (6 spread quotes) and a 5Y CDS, 100bp coupon, notional 10m; {allocator}")
     print(f"\n{'step':<40}{'orvane ms':>12}{'financepy ms':>15}{'ratio':>9}")
-    rows = [("fresh: helpers, bootstrap, valuation", o_fresh_time, f_fresh_time),
-            ("move 5Y quote 95 -> 105bp, revalue", o_move_time, f_move_time)]
-    for name, ours, theirs in rows:
-        peer = f"{theirs * 1e3:>15.3f}{ratio_text(theirs, ours):>9}" if theirs is not None else f"{'-':>15}{'-':>9}"
+    for label, name, ours, theirs in rows:
+        ratio = ratio_text(theirs, ours, label=label)
+        peer = f"{theirs * 1e3:>15.3f}{ratio:>9}" if theirs is not None else f"{'-':>15}{'-':>9}"
         print(f"{name:<40}{ours * 1e3:>12.3f}{peer}")
-    print("ratio = financepy time / orvane time (above 1: orvane faster), the repetitions alternating")
+    print("ratio = financepy time / orvane time (above 1: orvane faster), the repetitions alternating, each timed one "
+          "just after\nan untimed one of the same library")
+    print(DIFFERS)
 
     print(f"\n{'figure':<34}{'orvane':>16}{'financepy':>16}{'difference':>14}")
-    cases = [("before", o_before, f_before if f_fresh else None), ("after", o_after, f_after if f_fresh else None)]
+    cases = [("before", o_before, f_before), ("after", o_after, f_after)]
     for label, ours, theirs in cases:
         for key, scale, unit in (("npv", 1.0, ""), ("fair spread", 1e4, "bp"), ("survival 5y", 1.0, "")):
             name = f"{label}: {key}" + (" (financepy clean)" if key == "npv" else "") + (f" [{unit}]" if unit else "")
@@ -204,7 +234,7 @@ def main():
         if theirs is not None:
             gap = (ours["npv"] - theirs["npv"]) / ours["annuity"] * 1e4
             print(f"{label + ': npv gap / annuity [bp]':<34}{'':>32}{gap:>14.6f}")
-    if f_fresh:
+    if f_before is not None:
         print(f"\nfinancepy dirty npv before / after: {f_before['dirty npv']:.2f} / {f_after['dirty npv']:.2f}")
 
 

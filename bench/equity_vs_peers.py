@@ -5,8 +5,10 @@ yield, 20% volatility, one Actual/365 Fixed year (15 January 2024 to 14
 January 2025), continuously compounded flat curves on both sides.
 
 Rows (best wall time per call; the two sides' repetitions alternate, each
-round timing a batch of one side then of the other, after one warm-up call
-that also compiles financepy's numba kernels; both sides called from Python):
+round timing a batch of one side then of the other, the order reversed every
+round, each timed batch just after one untimed call of the same side, after
+a warm-up call that also compiles financepy's numba kernels; both sides
+called from Python):
   analytic   a European call: value plus delta, gamma, vega, theta and rho,
              per option (orvane: attach the analytic engine, read six values;
              financepy: EquityVanillaOption value and its five greek methods),
@@ -19,33 +21,54 @@ that also compiles financepy's numba kernels; both sides called from Python):
              two grids differ in extent and spacing, and the values by up to
              0.15% (at 100 x 100). In batches of 10 calls at 100 x 100 and
              of 3 at 200 x 200.
-  mc         a European call on 100,000 paths, one step, no antithetic paths
-             (orvane MCEuropeanEngine, seed 42; NumPy
+  mc         a European call on 100,000 paths, one step, no antithetic paths,
+             seed 42 (orvane MCEuropeanEngine, which also gathers the
+             statistics of its error estimate; NumPy
              Generator(MT19937).standard_normal, which draws with another
-             normal method (ziggurat) than orvane's; financepy's Monte Carlo
-             kernel black_scholes_mc.value_mc_numba_noanti, called with the
-             option type's integer value). financepy 1.1.2's
-             EquityVanillaOption.value_mc returns NaN on this option (the run
-             shows it, and times it not): its kernels return the same NaN when
-             given an option type they do not match (99, or the OptionTypes
-             member itself), and a price when given OptionTypes.EUROPEAN_CALL.value.
-  lsmc       an American put by least-squares Monte Carlo, the same number of
-             paths and steps and four basis functions on both sides (orvane:
-             Laguerre functions of order 0 to 2 plus the payoff, fitted on a
-             separate set of calibration paths of the same size, then priced
-             on fresh paths; financepy equity_lsmc: a degree-3 Laguerre fit,
-             fitted and priced on one set of paths). financepy 1.1.2 fails
-             with a NameError for its POLYNOMIAL fit type, and its other fit
-             types all return the same value here.
+             normal method (ziggurat) than orvane's, and a mean; financepy's
+             Monte Carlo kernel black_scholes_mc.value_mc_numba_noanti, called
+             with the option type's integer value, which returns the mean
+             alone). financepy 1.1.2's EquityVanillaOption.value_mc returns NaN
+             on this option (the run shows it, and times it not): its kernels
+             return the same NaN when given an option type they do not match
+             (99, or the OptionTypes member itself), and a price when given
+             OptionTypes.EUROPEAN_CALL.value.
+  lsmc       an American put by least-squares Monte Carlo, 20,000 paths of 50
+             steps and four basis functions on both sides (orvane: Laguerre
+             functions of order 0 to 2 plus the payoff, fitted on a separate
+             set of calibration paths of the same size, then priced on fresh
+             paths; financepy equity_lsmc: a degree-3 Laguerre fit, fitted and
+             priced on one set of paths). financepy 1.1.2 fails with a
+             NameError for its POLYNOMIAL fit type, and its other fit types
+             all return the same value here.
 
-Every peer value is checked against orvane's before it is timed (analytic:
-a relative 1e-5 on each of the six; finite differences: a relative 0.5%;
-Monte Carlo: 4 of orvane's standard errors): a peer that fails its check is
-not timed and has no ratio.
+Every peer value is checked before it is timed; a peer that fails its check,
+or raises, is not timed and has no ratio, and the run goes on:
+  analytic, fd   against orvane's values (a relative 1e-5 on each of the six;
+                 a relative 0.5%).
+  mc             against the Black-Scholes price, computed here from its
+                 formula (9.227): the peer's call as timed, run with 64 seeds
+                 (42, the timed one, to 105), whose mean must lie within 4 of
+                 its standard errors (from the runs' spread) of the formula,
+                 about 0.24% of the price.
+  lsmc           has no closed form: the peer's price, run with 64 seeds (42
+                 to 105), against the value of the same put exercisable at the
+                 same 50 dates on a 10,000-step binomial lattice computed
+                 here (6.6525), within 4 standard errors plus 0.3% of the
+                 value. The 0.3% allows for the bias an LSMC price has by its
+                 method: low by its regressed exercise rule, high where the
+                 rule is fitted on the paths it prices (financepy's mean over
+                 the 64 runs lies 0.18% above the lattice value, 2.8 of its
+                 standard errors; orvane's over 40 runs 0.12% below, 0.9 of
+                 its). It catches a peer off by 1% either way.
 
 financepy is a benchmark peer only: the tests never need it. Run with a
 Python that has financepy installed (bench/.peers/bin/python, made by
 bench/make-peers.sh); without it orvane's rows are shown alone.
+
+The run first sets the allocator to keep the memory a call frees for the
+next call of either side, rather than return large blocks to the system
+as the process's history decides (benchkit.keep_freed_memory), and says so.
 
 usage: bench/.peers/bin/python bench/equity_vs_peers.py [--build DIR] [--repeat 7]
 """
@@ -53,13 +76,44 @@ usage: bench/.peers/bin/python bench/equity_vs_peers.py [--build DIR] [--repeat 
 import argparse
 import math
 
-from benchkit import add_build_argument, alternating, check_peer, quiet, ratio_text, use_build
+from benchkit import (add_build_argument, alternating_primed, alternating_primed_or_failure, check_peer,
+                      check_runs_against, keep_freed_memory, no_warnings, quiet, ratio_text, use_build)
 
 SPOT, STRIKE, RATE, DIVIDEND, VOL, T = 100.0, 100.0, 0.05, 0.02, 0.2, 1.0
+SEED = 42  # the timed runs' seed
 MC_PATHS = 100_000
 LSMC_PATHS, LSMC_STEPS = 20_000, 50
+CHECK_RUNS = 64  # seeds 42 (the timed one) to 105
+LSMC_ALLOWANCE = 0.003  # of the lattice value, for the bias an LSMC price has by its method
+LATTICE_STEPS_PER_DATE = 200  # 10,000 binomial steps for the 50 exercise dates
 FD_GRIDS = (100, 200, 800)
 BATCHES = {"analytic": 50, "fd 100x100": 10, "fd 200x200": 3}  # calls per timed batch, both sides
+
+
+def black_scholes_call():
+    """The European call's price from the Black-Scholes formula: the value the Monte Carlo rows estimate."""
+    n = lambda x: 0.5 * (1.0 + math.erf(x / math.sqrt(2.0)))  # noqa: E731
+    sd = VOL * math.sqrt(T)
+    d1 = (math.log(SPOT / STRIKE) + (RATE - DIVIDEND + 0.5 * VOL * VOL) * T) / sd
+    return SPOT * math.exp(-DIVIDEND * T) * n(d1) - STRIKE * math.exp(-RATE * T) * n(d1 - sd)
+
+
+def bermudan_put_lattice():
+    """The put exercisable at the LSMC rows' 50 dates (T/50, 2T/50, ..., T), on a Cox-Ross-Rubinstein binomial
+    lattice of 200 steps between dates: the value both LSMC prices estimate, up to their methods' biases."""
+    import numpy as np
+
+    n = LSMC_STEPS * LATTICE_STEPS_PER_DATE
+    dt = T / n
+    up = math.exp(VOL * math.sqrt(dt))
+    p = (math.exp((RATE - DIVIDEND) * dt) - 1.0 / up) / (up - 1.0 / up)
+    discount = math.exp(-RATE * dt)
+    value = np.maximum(STRIKE - SPOT * up ** (n - 2.0 * np.arange(n + 1)), 0.0)
+    for i in range(n - 1, 0, -1):
+        value = discount * (p * value[:-1] + (1.0 - p) * value[1:])
+        if i % LATTICE_STEPS_PER_DATE == 0:
+            value = np.maximum(value, STRIKE - SPOT * up ** (i - 2.0 * np.arange(i + 1)))
+    return float(discount * (p * value[0] + (1.0 - p) * value[1]))
 
 
 def orvane_cases():
@@ -88,13 +142,13 @@ def orvane_cases():
             return american.npv()
         return run
 
-    mc_engine = MCEuropeanEngine(process, steps=1, samples=MC_PATHS, seed=42)
+    mc_engine = MCEuropeanEngine(process, steps=1, samples=MC_PATHS, seed=SEED)
 
     def mc():
         call.set_mc_engine(mc_engine)
         return call.npv(), call.error_estimate()
 
-    lsmc_engine = MCAmericanEngine(process, steps=LSMC_STEPS, samples=LSMC_PATHS, seed=42, polynomial_order=2,
+    lsmc_engine = MCAmericanEngine(process, steps=LSMC_STEPS, samples=LSMC_PATHS, seed=SEED, polynomial_order=2,
                                    calibration_samples=LSMC_PATHS, basis_system=1)
 
     def lsmc():
@@ -106,21 +160,20 @@ def orvane_cases():
     return cases
 
 
-def numpy_mc():
+def numpy_mc(seed):
+    """The European call on MC_PATHS paths of exact GBM, vectorised: the mean of the discounted payoffs."""
     import numpy as np
 
     discount = math.exp(-RATE * T)
     drift = (RATE - DIVIDEND - 0.5 * VOL * VOL) * T
     sd = VOL * math.sqrt(T)
-
-    def run():
-        z = np.random.Generator(np.random.MT19937(42)).standard_normal(MC_PATHS)
-        payoff = np.maximum(SPOT * np.exp(drift + sd * z) - STRIKE, 0.0)
-        return discount * payoff.mean()
-    return run
+    z = np.random.Generator(np.random.MT19937(seed)).standard_normal(MC_PATHS)
+    payoff = np.maximum(SPOT * np.exp(drift + sd * z) - STRIKE, 0.0)
+    return float(discount * payoff.mean())
 
 
 def financepy_cases():
+    """financepy's calls: the analytic and fd ones take no argument, the Monte Carlo ones a seed."""
     with quiet():
         from financepy.market.curves.discount_curve_flat import DiscountCurveFlat
         from financepy.models.black_scholes import BlackScholes
@@ -146,18 +199,18 @@ def financepy_cases():
         return lambda: float(black_scholes_fd(SPOT, VOL, T, STRIKE, RATE, DIVIDEND, OptionTypes.AMERICAN_PUT,
                                               num_steps_per_year=n, num_samples=n, num_std=5, theta=0.5))
 
-    def mc_method():
-        return float(call.value_mc(today, SPOT, discount, dividend, model, num_paths=MC_PATHS, seed=42))
+    def mc_method(seed):
+        return float(call.value_mc(today, SPOT, discount, dividend, model, num_paths=MC_PATHS, seed=seed))
 
-    def mc():
+    def mc(seed):
         return float(value_mc_numba_noanti(SPOT, T, STRIKE, RATE, DIVIDEND, VOL, OptionTypes.EUROPEAN_CALL.value,
-                                           MC_PATHS, 42, 0))
+                                           MC_PATHS, seed, 0))
 
-    def lsmc():
+    def lsmc(seed):
         return float(equity_lsmc(SPOT, RATE, DIVIDEND, VOL, LSMC_PATHS, LSMC_STEPS, T, OptionTypes.AMERICAN_PUT.value,
-                                 STRIKE, 3, BoundaryFitTypes.LAGUERRE.value, 0, 42))
+                                 STRIKE, 3, BoundaryFitTypes.LAGUERRE.value, 0, seed))
 
-    cases = {"analytic": analytic, "mc (value_mc)": mc_method, "mc": mc, "lsmc": lsmc}
+    cases = {"analytic": analytic, "mc value_mc": mc_method, "mc": mc, "lsmc": lsmc}
     cases.update({f"fd {n}x{n}": fd(n) for n in FD_GRIDS})
     return cases
 
@@ -170,14 +223,43 @@ def fmt_value(v):
     return f"{v:.6f}"
 
 
-def tolerance(name, ours):
-    """The largest difference each peer value may have from orvane's, and the words for it."""
+# What differs between the two sides, where they do not do the same work (printed under the table).
+DIFFERS = {
+    "fd": "fd: the grids differ in extent and spacing (financepy's spans 5 standard deviations of log spot around "
+          "the spot, orvane's mesher its own bounds around the strike)",
+    "mc": "mc: orvane's engine gathers each path into the statistics of its error estimate; financepy's kernel and "
+          "NumPy return the mean alone, NumPy drawing its normals by another method (ziggurat)",
+    "lsmc": "lsmc: orvane fits its exercise rule on a separate set of 20,000 calibration paths, then prices on "
+            "20,000 fresh ones (twice the paths); financepy fits and prices on one set",
+}
+
+
+def checks_of(name, value, peers, closed, lattice):
+    """The (row label, peer name, timed call, check) of each peer of orvane's row `name`."""
+    out = []
+    if name == "mc":
+        runs = list(range(SEED, SEED + CHECK_RUNS))
+        for label, peer_name, run in (("mc value_mc", "financepy value_mc", peers.get("mc value_mc")),
+                                      ("mc vs financepy", "financepy's kernel", peers.get("mc")),
+                                      ("mc vs numpy", "numpy", numpy_mc)):
+            if run is None:
+                continue
+            check = check_runs_against(label, run, runs, closed, peer_name, "Black-Scholes")
+            out.append((label, peer_name.split()[0], (lambda run=run: run(SEED)), check))
+        return out
+    if name not in peers:
+        return out
+    if name == "lsmc":
+        run = peers["lsmc"]
+        check = check_runs_against("lsmc", run, list(range(SEED, SEED + CHECK_RUNS)), lattice, "financepy",
+                                   "the 50-date Bermudan put on a 10,000-step binomial lattice",
+                                   allowance=LSMC_ALLOWANCE * lattice, allowance_words="0.3% for the method's bias")
+        return [("lsmc", "financepy", lambda: run(SEED), check)]
     if name == "analytic":
-        return [1e-5 * abs(x) for x in ours], "a relative 1e-5 on each value"
-    if name.startswith("fd"):
-        return 5e-3 * abs(ours), "a relative 0.5%"
-    value, error = ours
-    return 4.0 * error, f"4 of orvane's standard errors ({4.0 * error:.3f})"
+        tol, what = [1e-5 * abs(x) for x in value], "a relative 1e-5 on each value"
+    else:
+        tol, what = 5e-3 * abs(value), "a relative 0.5%"
+    return [(name, "financepy", peers[name], check_peer(name, value, peers[name], tol, what))]
 
 
 def main():
@@ -186,6 +268,7 @@ def main():
     parser.add_argument("--repeat", type=int, default=7)
     args = parser.parse_args()
     use_build(args.build)
+    allocator = keep_freed_memory()
 
     ours = orvane_cases()
     try:
@@ -193,46 +276,50 @@ def main():
     except ImportError as error:
         print(f"financepy is not available ({error}); its rows are empty\n")
         peers = {}
-    peers_of = {name: [] for name in ours}  # (row label, peer name, call)
-    for name, f in peers.items():
-        label = "mc (financepy)" if name == "mc" else name
-        peers_of["mc" if name.startswith("mc") else name].append((label, "financepy", f))
-    peers_of["mc"].append(("mc (numpy)", "numpy", numpy_mc()))
+    closed = black_scholes_call()
+    lattice = bermudan_put_lattice()
 
-    print("S = K = 100, r = 5%, q = 2%, vol = 20%, T = 1 (Act/365F); best of", args.repeat,
-          "alternating rounds after a warm-up\n")
+    print(f"S = K = 100, r = 5%, q = 2%, vol = 20%, T = 1 (Act/365F); Black-Scholes call {closed:.6f}, the put "
+          f"exercisable at the 50 LSMC dates {lattice:.6f} (binomial lattice)")
+    print(f"best of {args.repeat} alternating rounds after a warm-up, each timed batch after one untimed call; "
+          f"{allocator}\n")
     order = ["analytic"] + [f"fd {n}x{n}" for n in FD_GRIDS] + ["mc", "lsmc"]
     rows = []
-    for name in order:
-        value = ours[name]()  # the warm-up, and the value the peers are checked against
-        if isinstance(value, tuple) and name in ("mc", "lsmc"):
-            check_value = value[0]
-        else:
-            check_value = value
-        tol, what = tolerance(name, value)
-        inner = BATCHES.get(name, 1)
-        if not peers_of[name]:
-            t, _ = alternating(ours[name], ours[name], args.repeat, warmup=0, inner=inner)
-            rows.append((name, t, None, None, value, None))
-        for label, peer_name, f in peers_of[name]:
-            check = check_peer(label, check_value, f, tol, what, peer_name)
-            print(check.line)
-            if check:
-                t, pt = alternating(ours[name], f, args.repeat, warmup=1, inner=inner)
-                rows.append((label, t, pt, check, value, f()))
-            else:
-                rows.append((label, None, None, check, value, None))
+    with no_warnings():
+        for name in order:
+            value = ours[name]()  # the warm-up, and the value the peers are checked against
+            check_value = value[0] if name in ("mc", "lsmc") else value
+            inner = BATCHES.get(name, 1)
+            pairs = checks_of(name, check_value, peers, closed, lattice)
+            if not pairs:
+                t, _ = alternating_primed(ours[name], ours[name], args.repeat, warmup=0, inner=inner)
+                rows.append((name, t, None, value, None, None))
+            for label, peer_name, f, check in pairs:
+                print(check.line)
+                if not check:
+                    rows.append((label, None, None, value, None, ratio_text(None, None, label=label)))
+                    continue
+                t, pt, failure = alternating_primed_or_failure(ours[name], f, args.repeat, label, peer_name,
+                                                               inner=inner)
+                if failure:
+                    print(failure)
+                    rows.append((label, None, None, value, None, ratio_text(None, None, label=label)))
+                    continue
+                rows.append((label, t, pt, value, f(), ratio_text(pt, t, label=label)))
+    if not peers:  # financepy missing: its figures have no ratio
+        for label in ("analytic", "fd 100x100", "fd 200x200", "fd 800x800", "mc value_mc", "mc vs financepy", "lsmc"):
+            ratio_text(None, None, label=label)
 
-    print(f"\n{'case':<15}{'orvane ms':>11}{'peer ms':>11}{'ratio':>8}  values: orvane | peer")
-    for label, t, pt, check, value, pv in rows:
+    print(f"\n{'case':<16}{'orvane ms':>11}{'peer ms':>11}{'ratio':>8}  values: orvane | peer")
+    for label, t, pt, value, pv, ratio in rows:
         if t is None:
-            print(f"{label:<15}{'-':>11}{'-':>11}{'-':>8}  not timed: its peer check failed")
+            print(f"{label:<16}{'-':>11}{'-':>11}{'-':>8}  not timed: its peer failed")
             continue
-        peer_ms = f"{pt * 1e3:>11.3f}" if pt is not None else f"{'':>11}"
-        ratio = ratio_text(pt, t) if pt is not None else ""
-        print(f"{label:<15}{t * 1e3:>11.3f}{peer_ms}{ratio:>8}  {fmt_value(value)} | {fmt_value(pv)}")
+        peer_ms = f"{pt * 1e3:>11.4g}" if pt is not None else f"{'':>11}"
+        print(f"{label:<16}{t * 1e3:>11.4g}{peer_ms}{ratio or '':>8}  {fmt_value(value)} | {fmt_value(pv)}")
     print("\nratio = peer time / orvane time (above 1: orvane faster). analytic values: npv delta gamma vega theta"
-          " rho;\nmc and lsmc values: orvane's npv and error estimate | the peer's npv.")
+          " rho;\nmc and lsmc values: orvane's npv and error estimate | the peer's npv (seed 42).")
+    print("what differs:\n  " + "\n  ".join(DIFFERS.values()))
 
 
 if __name__ == "__main__":

@@ -5,37 +5,61 @@ Actual/365 Fixed year (15 January 2024 to 14 January 2025), continuously
 compounded flat curves.
 
 Rows (best wall time of --repeat rounds after one warm-up run, the two
-sides' repetitions alternating, the order reversed every round; both sides
-called from Python):
+sides' repetitions alternating, the order reversed every round, each timed
+batch just after one untimed call of the same side; both sides called from
+Python):
   gjr mc      an at-the-money European call under a GJR-GARCH process
               (daily variance 1.2e-4, omega 2e-6, alpha 0.05, beta 0.8,
               gamma 0.05, lambda 0.1, 252 days a year, FullTruncation) on
-              252 steps and 10,000 paths, no antithetic paths (orvane
-              MCEuropeanGJRGARCHEngine, seed 42; NumPy: the same annual
+              252 steps and 10,000 paths, no antithetic paths, seed 42
+              (orvane MCEuropeanGJRGARCHEngine; NumPy: the same annual
               coefficients and the same step formula, vectorised over the
-              paths, one step at a time).
-  gjr analytic the same call by orvane's AnalyticGJRGARCHEngine (no peer).
+              paths, one step at a time). Both return the mean and its
+              standard error.
+  gjr analytic the same call by orvane's AnalyticGJRGARCHEngine (no peer,
+              no ratio).
   var mc      a one-year variance swap on the flat 20% Black-Scholes market
               on 252 steps and 10,000 paths (orvane MCVarianceSwapEngine,
               seed 42; NumPy: log-Euler GBM paths and the trapezoid integral
               of the squared local volatility along each path, which is what
               the engine estimates).
-  var repl    the fair variance by replication with calls 100 to 200 and puts
-              100 to 50 in steps of 5 on the flat 20% market (orvane
-              ReplicatingVarianceSwapEngine, dk 5; financepy
-              EquityVarianceSwap.fair_strike with 20 calls and 10 puts spaced
-              5 around the spot, use_forward off, on a flat 20% EquityVolCurve).
+  var repl    the fair variance by replication with calls at 100 to 205 and
+              puts at 100 to 45 in steps of 5 on the flat 20% market, the
+              strikes financepy's EquityVarianceSwap.fair_strike takes for 20
+              calls and 10 puts spaced 5 around the spot (use_forward off, on
+              a flat 20% EquityVolCurve); orvane ReplicatingVarianceSwapEngine
+              with dk 5 on the same strikes. Each weights the options by its
+              own formula: the two values differ by a relative 9e-5.
 
-The Monte Carlo sides draw their normals differently: orvane's own
-generator against NumPy's Generator(MT19937).standard_normal (another normal
-method, ziggurat), so Monte Carlo values agree within their errors, not
-digit for digit. Before it is timed each peer value is checked against
-orvane's: the Monte Carlo call within 4 of orvane's standard errors, the
-Monte Carlo variance within 1e-9 (on the flat market every path's variance
-is the same), the replicated variance within a relative 1e-3. A pair that
-fails is not timed. numpy and financepy are benchmark peers only: the tests
-never need them. Run with a Python that has both (bench/.peers/bin/python,
-made by bench/make-peers.sh); without financepy its row is shown alone.
+Before it is timed each peer value is checked; a pair that fails, or whose
+peer raises, is not timed and has no ratio, and the run goes on:
+  gjr mc      against orvane's analytic GJR-GARCH price: NumPy's call as
+              timed, run with 64 seeds (42, the timed one, to 105: 640,000
+              paths), whose mean must lie within 4 of its standard errors
+              (from the runs' spread; about 0.029, 0.5% of the price) of it.
+              The analytic engine reads the same GJRGARCHProcess as the Monte
+              Carlo engine, and prices the daily GJR-GARCH(1,1) recursion
+              over T x 252 = 252 days by a four-moment expansion; the paths
+              follow the diffusion limit of that recursion (the process's
+              annual coefficients, which gjr_coefficients below computes from
+              the same six parameters) on 252 daily steps. Measured (NumPy,
+              2,000,000 paths each): the diffusion 5.8816 (standard error
+              0.0041), the daily recursion itself 5.8747 (0.0041), against the
+              analytic 5.8813: gaps of 0.1 and 1.6 standard errors, a quarter
+              of the check's tolerance at most.
+  var mc      against the closed form: on the flat 20% market every path's
+              realised variance is 0.04, so the estimate must be 0.04 within
+              1e-9 (its standard error is 0).
+  var repl    against orvane's replicated variance, within a relative 1e-3.
+Every number a peer returns (estimate and standard error) must be a number.
+
+numpy and financepy are benchmark peers only: the tests never need them. Run
+with a Python that has both (bench/.peers/bin/python, made by
+bench/make-peers.sh); without financepy its row is shown alone.
+
+The run first sets the allocator to keep the memory a call frees for the
+next call of either side, rather than return large blocks to the system
+as the process's history decides (benchkit.keep_freed_memory), and says so.
 
 usage: bench/.peers/bin/python bench/gjr_variance_vs_peers.py [--build DIR] [--repeat 5]
 """
@@ -43,7 +67,8 @@ usage: bench/.peers/bin/python bench/gjr_variance_vs_peers.py [--build DIR] [--r
 import argparse
 import math
 
-from benchkit import add_build_argument, alternating, best_time, check_peer, quiet, ratio_text, use_build
+from benchkit import (add_build_argument, alternating_primed, alternating_primed_or_failure, check_against, check_peer,
+                      check_runs_against, keep_freed_memory, no_warnings, quiet, ratio_text, use_build)
 
 SPOT, STRIKE, RATE, VOL = 100.0, 100.0, 0.05, 0.2
 T = 1.0  # 365 days on Actual/365 Fixed
@@ -51,8 +76,11 @@ STEPS, PATHS = 252, 10_000
 # daily_variance, omega, alpha, beta, gamma, lambda
 GJR = (1.2e-4, 2e-6, 0.05, 0.8, 0.05, 0.1)
 DAYS = 252.0
-CALLS = [100.0 + 5.0 * i for i in range(21)]
-PUTS = [100.0 - 5.0 * i for i in range(11)]
+SEED = 42  # the timed runs' seed
+CHECK_RUNS = 64  # seeds 42 (the timed one) to 105
+# the strikes financepy's fair_strike takes for 20 calls and 10 puts spaced 5 around the spot
+CALLS = [100.0 + 5.0 * i for i in range(22)]
+PUTS = [100.0 - 5.0 * i for i in range(12)]
 
 
 def orvane_cases():
@@ -75,9 +103,9 @@ def orvane_cases():
     call = VanillaOption(OptionType.Call, STRIKE, expiry, settings)
     swap = VarianceSwap(Position.Long, 0.04, 1.0, today, expiry, settings)
 
-    mc_engine = MCEuropeanGJRGARCHEngine(gjr, steps=STEPS, samples=PATHS, seed=42)
+    mc_engine = MCEuropeanGJRGARCHEngine(gjr, steps=STEPS, samples=PATHS, seed=SEED)
     analytic_engine = AnalyticGJRGARCHEngine(GJRGARCHModel(gjr))
-    var_mc_engine = MCVarianceSwapEngine(bs, steps=STEPS, samples=PATHS, seed=42)
+    var_mc_engine = MCVarianceSwapEngine(bs, steps=STEPS, samples=PATHS, seed=SEED)
     repl_engine = ReplicatingVarianceSwapEngine(bs, CALLS, PUTS, dk=5.0)
 
     def gjr_mc():
@@ -120,6 +148,7 @@ def gjr_coefficients():
 
 
 def numpy_cases():
+    """NumPy's two Monte Carlo calls, each taking its seed and returning the estimate and its standard error."""
     import numpy as np
 
     c0, c1, c2, c3, c4 = gjr_coefficients()
@@ -127,8 +156,8 @@ def numpy_cases():
     sqrt_dt = math.sqrt(dt)
     discount = math.exp(-RATE * T)
 
-    def gjr_mc():
-        rng = np.random.Generator(np.random.MT19937(42))
+    def gjr_mc(seed):
+        rng = np.random.Generator(np.random.MT19937(seed))
         s = np.full(PATHS, SPOT)
         v = np.full(PATHS, c0)
         for _ in range(STEPS):
@@ -138,10 +167,10 @@ def numpy_cases():
             s = s * np.exp(sqrt_dt * (z[0] * vol) + dt * (RATE - 0.5 * vp))
             v = vp * sqrt_dt * (c3 * z[0] + c4 * z[1]) + (v + dt * (c1 + c2 * vp))
         payoff = discount * np.maximum(s - STRIKE, 0.0)
-        return payoff.mean(), payoff.std(ddof=1) / math.sqrt(PATHS)
+        return float(payoff.mean()), float(payoff.std(ddof=1) / math.sqrt(PATHS))
 
-    def var_mc():
-        rng = np.random.Generator(np.random.MT19937(42))
+    def var_mc(seed):
+        rng = np.random.Generator(np.random.MT19937(seed))
         log_s = np.full(PATHS, math.log(SPOT))
         local = np.empty((STEPS + 1, PATHS))
         local[0] = VOL * VOL
@@ -150,7 +179,7 @@ def numpy_cases():
             log_s = log_s + (RATE - 0.5 * VOL * VOL) * dt + VOL * sqrt_dt * z
             local[i + 1] = VOL * VOL  # the squared local volatility at the new spot: flat here
         integral = dt * (0.5 * local[0] + local[1:-1].sum(axis=0) + 0.5 * local[-1]) / T
-        return integral.mean(), integral.std(ddof=1) / math.sqrt(PATHS)
+        return float(integral.mean()), float(integral.std(ddof=1) / math.sqrt(PATHS))
 
     return {"gjr mc": gjr_mc, "var mc": var_mc}
 
@@ -171,9 +200,7 @@ def financepy_cases():
     swap = EquityVarianceSwap(today, expiry, 0.04, 1.0)
 
     def var_repl():
-        with quiet():
-            return float(swap.fair_strike(today, SPOT, dividend, vol_curve, 20, 10, 5.0, discount,
-                                          use_forward=False))
+        return float(swap.fair_strike(today, SPOT, dividend, vol_curve, 20, 10, 5.0, discount, use_forward=False))
 
     return {"var repl": var_repl}
 
@@ -186,12 +213,29 @@ def fmt_value(v):
     return f"{float(v):.6f}"
 
 
-def tolerance(name, ours):
+def whole(values):
+    """A Monte Carlo peer's estimate where every number it returned is one (estimate and standard error), else
+    NaN: so that a NaN anywhere in its output fails its check."""
+    return values[0] if all(math.isfinite(v) for v in values) else float("nan")
+
+
+DIFFERS = {
+    "gjr mc": "gjr mc: the same scheme on both sides; NumPy draws its normals by another method (ziggurat) than "
+              "orvane's generator, so the two estimates agree within their errors, not digit for digit",
+    "var repl": "var repl: the same 34 options on both sides, each weighted by its own library's formula (the values "
+                "differ by a relative 9e-5)",
+}
+
+
+def check_of(name, peer_name, peer, analytic):
+    """The check of a peer's call before it is timed."""
     if name == "gjr mc":
-        return 4.0 * ours[1], f"4 of orvane's standard errors ({4.0 * ours[1]:.3f})"
+        return check_runs_against(name, lambda seed: whole(peer(seed)), list(range(SEED, SEED + CHECK_RUNS)),
+                                  analytic, peer_name, "orvane's analytic GJR-GARCH price")
     if name == "var mc":
-        return 1e-9, "1e-9"
-    return 1e-3 * abs(ours), "a relative 1e-3"
+        return check_against(name, lambda: whole(peer(SEED)), VOL * VOL, 1e-9, "1e-9", peer_name,
+                             "the closed form (the flat variance)")
+    return None
 
 
 def main():
@@ -200,47 +244,55 @@ def main():
     parser.add_argument("--repeat", type=int, default=5)
     args = parser.parse_args()
     use_build(args.build)
+    allocator = keep_freed_memory()
 
     cases = orvane_cases()
-    peers = {name: ("numpy", f) for name, f in numpy_cases().items()}
+    numpy_peers = numpy_cases()
+    peers = {name: ("numpy", (lambda f=f: f(SEED)), f) for name, f in numpy_peers.items()}
     try:
-        peers.update({name: ("financepy", f) for name, f in financepy_cases().items()})
+        peers.update({name: ("financepy", f, None) for name, f in financepy_cases().items()})
     except ImportError as error:
         print(f"financepy is not available ({error}); its row is empty\n")
+        ratio_text(None, None, label="var repl")
 
+    print(f"S = K = 100, r = 5%, q = 0, T = 1 (Act/365F), {STEPS} steps x {PATHS} paths; best of {args.repeat} "
+          f"alternating rounds after a warm-up, each timed batch after one untimed call; {allocator}\n")
     rows = []
-    for name in ("gjr mc", "gjr analytic", "var mc", "var repl"):
-        f = cases[name]
-        value = f()
-        if name not in peers:
-            rows.append((name, "-", best_time(f, args.repeat, warmup=1)[0], None, value, None))
-            continue
-        who, g = peers[name]
-        tol, what = tolerance(name, value)
-        ours_value = value[0] if isinstance(value, tuple) else value
-        peer_value = g()
-        theirs = peer_value[0] if isinstance(peer_value, tuple) else peer_value
-        check = check_peer(name, ours_value, theirs, tol, what, who)
-        print(check.line)
-        if check:
+    analytic = cases["gjr analytic"]()
+    with no_warnings():
+        for name in ("gjr mc", "gjr analytic", "var mc", "var repl"):
+            f = cases[name]
+            value = f()
+            if name not in peers:
+                rows.append((name, "-", alternating_primed(f, f, args.repeat)[0], None, value, None, None))
+                continue
+            who, timed, seeded = peers[name]
+            check = check_of(name, who, seeded, analytic)
+            if check is None:
+                check = check_peer(name, value, timed, 1e-3 * abs(value), "a relative 1e-3", who)
+            print(check.line)
+            if not check:
+                rows.append((name, who, None, None, value, None, ratio_text(None, None, label=name)))
+                continue
             inner = (10, 1) if name == "var repl" else 1
-            t, pt = alternating(f, g, args.repeat, warmup=1, inner=inner)
-            rows.append((name, who, t, pt, value, peer_value))
-        else:
-            rows.append((name, who, best_time(f, args.repeat, warmup=1)[0], None, value, None))
+            t, pt, failure = alternating_primed_or_failure(f, timed, args.repeat, name, who, inner=inner)
+            if failure:
+                print(failure)
+                rows.append((name, who, None, None, value, None, ratio_text(None, None, label=name)))
+                continue
+            rows.append((name, who, t, pt, value, timed(), ratio_text(pt, t, label=name)))
 
-    print(f"\nS = K = 100, r = 5%, q = 0, T = 1 (Act/365F), {STEPS} steps x {PATHS} paths; best of {args.repeat} "
-          "alternating rounds after a warm-up\n")
-    print(f"{'case':<14}{'peer':<11}{'orvane ms':>11}{'peer ms':>11}{'ratio':>8}  values: orvane | peer")
-    for name, who, t, pt, v, pv in rows:
-        if pt is not None:
-            print(f"{name:<14}{who:<11}{t * 1e3:>11.3f}{pt * 1e3:>11.3f}{ratio_text(pt, t):>8}  "
-                  f"{fmt_value(v)} | {fmt_value(pv)}")
+    print(f"\n{'case':<14}{'peer':<11}{'orvane ms':>11}{'peer ms':>11}{'ratio':>8}  values: orvane | peer")
+    for name, who, t, pt, v, pv, ratio in rows:
+        if t is None:
+            print(f"{name:<14}{who:<11}{'-':>11}{'-':>11}{'-':>8}  {fmt_value(v)}  (not timed: its peer failed)")
+        elif pt is None:
+            print(f"{name:<14}{'(none)':<11}{t * 1e3:>11.4g}{'':>11}{'':>8}  {fmt_value(v)}  (orvane alone: no ratio)")
         else:
-            note = "" if who == "-" else "  (peer not timed: its check failed)"
-            print(f"{name:<14}{who:<11}{t * 1e3:>11.3f}{'':>11}{'':>8}  {fmt_value(v)}{note}")
+            print(f"{name:<14}{who:<11}{t * 1e3:>11.4g}{pt * 1e3:>11.4g}{ratio:>8}  {fmt_value(v)} | {fmt_value(pv)}")
     print("\nratio = peer time / orvane time (above 1: orvane faster). mc values: estimate and its standard "
           "error\n(gjr: call NPV; var: annualized variance).")
+    print("what differs:\n  " + "\n  ".join(DIFFERS.values()))
 
 
 if __name__ == "__main__":

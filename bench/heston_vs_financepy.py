@@ -8,7 +8,8 @@ Rows (best wall time after one warm-up run, which also compiles financepy's
 numba kernels, the two sides' repetitions alternating: for a price, each of
 3 x --repeat rounds times 50 orvane prices, then one financepy price, the
 order reversed every round; for the fit, --repeat / 2 rounds of one fit
-each; both sides called from Python):
+each; each timed batch just after one untimed call of the same side; both
+sides called from Python):
   price      one European call, K = 100, T = 1 year: microseconds per price.
              orvane: the option is made stale by attaching the engine, then
              valued (npv); "analytic 144" is price_heston, which also builds
@@ -35,13 +36,18 @@ each; both sides called from Python):
 
 Before it is timed each peer value is checked against orvane's: the prices
 within a relative 1e-8, and the two fits' parameters within a relative 1e-3
-of each other; a pair that fails is not timed. The ratios are financepy's
+of each other; a pair that fails, or whose peer raises, is not timed and has
+no ratio, and the run goes on. The ratios are financepy's
 Lewis price (value_lewis) over each orvane price, and SciPy's fit over
 orvane's.
 
 financepy and SciPy are benchmark peers only: the tests never need them. Run
 with a Python that has both installed (bench/.peers/bin/python, made by
 bench/make-peers.sh); without them orvane's rows are shown alone.
+
+The run first sets the allocator to keep the memory a call frees for the
+next call of either side, rather than return large blocks to the system
+as the process's history decides (benchkit.keep_freed_memory), and says so.
 
 usage: bench/.peers/bin/python bench/heston_vs_financepy.py [--build DIR] [--repeat 7]
 """
@@ -52,7 +58,8 @@ import datetime
 import io
 import math
 
-from benchkit import add_build_argument, alternating, best_time, check_peer, quiet, ratio_text, use_build
+from benchkit import (add_build_argument, alternating_primed_or_failure, best_time, call_peer, check_peer,
+                      keep_freed_memory, quiet, ratio_text, use_build)
 
 SPOT, RATE, DIVIDEND = 100.0, 0.05, 0.02
 KAPPA, THETA, SIGMA, RHO, V0 = 1.5, 0.04, 0.3, -0.7, 0.04
@@ -199,12 +206,84 @@ def peer_side(quotes, tolerance=1e-8):
     return prices, calibrate, report
 
 
+LABELS = {"analytic 144": "analytic", "COS n=200": "cos", "exp. fitting": "exp fitting"}
+
+
+def time_prices(prices, values, peer_prices, repeat):
+    """Each orvane price checked against financepy's Lewis price, then timed beside it: ({name: orvane's time},
+    {name: ratio text}, {peer name: (time, value) or None where it failed})."""
+    ours, ratios = {}, {}
+    lewis, failure = call_peer(peer_prices["lewis"], "LABEL")
+    for name, f in prices.items():
+        label = LABELS[name]
+        peer_time = None
+        if failure is not None:
+            print(failure.replace("LABEL", f"{name} price against value_lewis"))
+        else:
+            check = check_peer(f"{name} price against value_lewis", values[name], lewis, 1e-8 * abs(values[name]),
+                               "a relative 1e-8")
+            print(check.line)
+            if check:
+                with contextlib.redirect_stdout(io.StringIO()):
+                    ours[name], peer_time, timed_failure = alternating_primed_or_failure(
+                        f, peer_prices["lewis"], 3 * repeat, label, inner=(50, 1))
+                if timed_failure:
+                    print(timed_failure)
+        if peer_time is None:
+            ours[name] = best_time(f, repeat, warmup=1)[0]
+        ratios[name] = ratio_text(peer_time, ours[name], label=label)
+    peers = {}
+    for name, f in peer_prices.items():
+        value, other_failure = call_peer(f, f"value_{name}")
+        if other_failure:
+            print(other_failure)
+            peers[name] = None
+            continue
+        if name != "lewis":
+            check = check_peer(f"value_{name} against orvane's analytic 144", values["analytic 144"], value,
+                               1e-8 * abs(values["analytic 144"]), "a relative 1e-8")
+            print(check.line)
+        else:
+            check = check_peer("value_lewis", values["analytic 144"], value, 1e-8 * abs(values["analytic 144"]),
+                               "a relative 1e-8")  # its line is the first price's, above
+        if not check:
+            peers[name] = None  # a peer that failed is not timed, even alone
+            continue
+        with contextlib.redirect_stdout(io.StringIO()):
+            peers[name] = (best_time(f, repeat, warmup=1)[0], float(value))
+    return ours, ratios, peers
+
+
+def time_fits(calibrate, our_report, peer_calibrate, peer_report, runs):
+    """The two fits checked against each other, then timed side by side: (orvane's time, (the peer's time, its
+    report) or None)."""
+    with contextlib.redirect_stdout(io.StringIO()):
+        their_report, failure = call_peer(lambda: peer_report(peer_calibrate()), "fitted v0, kappa, theta, sigma, rho",
+                                          "SciPy")
+    peer_time = None
+    if failure is None:
+        fit_check = check_peer("fitted v0, kappa, theta, sigma, rho", our_report[0], their_report[0],
+                               [1e-3 * abs(p) for p in our_report[0]], "a relative 1e-3", peer_name="SciPy")
+        print(fit_check.line)
+        if fit_check:
+            with contextlib.redirect_stdout(io.StringIO()):
+                our_time, peer_time, failure = alternating_primed_or_failure(calibrate, peer_calibrate, runs,
+                                                                             "calibration", "SciPy", warmup=1)
+    if failure is not None:
+        print(failure)
+    if peer_time is None:
+        our_time = best_time(calibrate, runs, warmup=1)[0]
+        return our_time, None
+    return our_time, (peer_time, their_report)
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     add_build_argument(parser)
     parser.add_argument("--repeat", type=int, default=7)
     args = parser.parse_args()
     use_build(args.build)
+    allocator = keep_freed_memory()
 
     prices, calibrate, report, quotes = orvane_side()
     values = {name: f() for name, f in prices.items()}
@@ -217,54 +296,27 @@ def main():
         print(f"financepy or SciPy is not available ({error}); their rows are empty\n")
         peer_prices = None
 
-    ours, peers, ratios = {}, {}, {}
-    peer_fit = None
     if peer_prices is not None:
-        with contextlib.redirect_stdout(io.StringIO()):
-            peer_values = {name: float(f()) for name, f in peer_prices.items()}
-            fit = peer_calibrate()
-            their_report = peer_report(fit)
-        lewis = peer_prices["lewis"]
-        for name, f in prices.items():
-            check = check_peer(f"{name} price against value_lewis", values[name], peer_values["lewis"],
-                               1e-8 * abs(values[name]), "a relative 1e-8")
-            print(check.line)
-            if check:
-                with contextlib.redirect_stdout(io.StringIO()):
-                    ours[name], peer_time = alternating(f, lewis, 3 * args.repeat, warmup=1, inner=(50, 1))
-                ratios[name] = ratio_text(peer_time, ours[name])
-            else:
-                ours[name] = best_time(f, args.repeat, warmup=1)[0]
-                ratios[name] = "-"
-        for name, f in peer_prices.items():
-            if name != "lewis":
-                print(check_peer(f"value_{name} against orvane's analytic 144", values["analytic 144"],
-                                 peer_values[name], 1e-8 * abs(values["analytic 144"]), "a relative 1e-8").line)
-        with contextlib.redirect_stdout(io.StringIO()):
-            for name, f in peer_prices.items():
-                peers[name] = best_time(f, args.repeat, warmup=1)[0]
-        fit_check = check_peer("fitted v0, kappa, theta, sigma, rho", our_report[0], their_report[0],
-                               [1e-3 * abs(p) for p in our_report[0]], "a relative 1e-3", peer_name="SciPy")
-        print(fit_check.line)
-        if fit_check:
-            with contextlib.redirect_stdout(io.StringIO()):
-                our_time, peer_time = alternating(calibrate, peer_calibrate, runs, warmup=1)
-            peer_fit = (peer_time, their_report)
-        else:
-            our_time = best_time(calibrate, runs, warmup=1)[0]
+        ours, ratios, peers = time_prices(prices, values, peer_prices, args.repeat)
+        our_time, peer_fit = time_fits(calibrate, our_report, peer_calibrate, peer_report, runs)
     else:
-        for name, f in prices.items():
-            ours[name] = best_time(f, args.repeat, warmup=1)[0]
+        ours = {name: best_time(f, args.repeat, warmup=1)[0] for name, f in prices.items()}
+        ratios = {name: ratio_text(None, None, label=LABELS[name]) for name in prices}
+        peers, peer_fit = {}, None
         our_time = best_time(calibrate, runs, warmup=1)[0]
     our_fit = (our_time, our_report)
 
     print("\nHeston kappa 1.5, theta 0.04, sigma 0.3, rho -0.7, v0 0.04; S = K = 100, r = 5%, q = 2%, T = 1 "
-          f"(Act/365F); prices: best of {3 * args.repeat} alternating rounds after a warm-up\n")
+          f"(Act/365F); prices: best of {3 * args.repeat} alternating rounds after a warm-up, each timed batch after "
+          f"one untimed call; {allocator}\n")
     print(f"{'price (one call)':<28}{'us':>10}  {'value':<14}{'lewis / this':>14}")
     for name, t in ours.items():
         print(f"{'orvane ' + name:<28}{t * 1e6:>10.1f}  {values[name]:.10f}{ratios.get(name, ''):>14}")
-    for name, t in peers.items():
-        print(f"{'financepy ' + name:<28}{t * 1e6:>10.1f}  {peer_values[name]:.10f}")
+    for name, timed in peers.items():
+        if timed is None:
+            print(f"{'financepy ' + name:<28}{'-':>10}  (failed, above)")
+        else:
+            print(f"{'financepy ' + name:<28}{timed[0] * 1e6:>10.1f}  {timed[1]:.10f}")
 
     print(f"\n{'calibration (15 quotes)':<28}{'ms':>10}  max rel. error  v0, kappa, theta, sigma, rho")
     rows = [("orvane LM, analytic 144", our_fit)]
@@ -272,8 +324,11 @@ def main():
         rows.append(("scipy least_squares+lewis", peer_fit))
     for name, (t, (params, err)) in rows:
         print(f"{name:<28}{t * 1e3:>10.1f}  {err:>14.2e}  " + ", ".join(f"{p:.6f}" for p in params))
+    fit_ratio = ratio_text(peer_fit and peer_fit[0], our_fit[0], label="calibration")
     if peer_fit is not None:
-        print(f"ratio scipy / orvane: {ratio_text(peer_fit[0], our_fit[0])}")
+        print(f"ratio scipy / orvane: {fit_ratio}")
+        print(f"what differs: both stop at their default tolerances (1e-8); SciPy's fit ends nearer the quotes "
+              f"(largest relative price error {peer_fit[1][1]:.1e} against orvane's {our_report[1]:.1e})")
     print("\nratio = peer time / orvane time (above 1: orvane faster). scipy's objective is a Python function calling"
           " financepy\nonce per quote; orvane's runs in C++. Both stop at their default tolerances (1e-8): orvane's"
           " LevenbergMarquardt\n(epsfcn, xtol, gtol), scipy's least_squares (xtol, ftol, gtol).")

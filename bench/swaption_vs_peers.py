@@ -43,11 +43,17 @@ the times, and the run prints their relative difference.
 Before it is timed, each financepy value is checked against orvane's: the
 Black and Jamshidian values within a relative 1e-4, the Bermudan within 2%
 at 100 steps and 0.1% from 500 on, the calibrated a and sigma within a
-relative 2%; a pair that fails is not timed. Every time is the best of
-several rounds after a warm-up (which compiles financepy's numba kernels),
-the two sides' repetitions alternating (10 orvane calls against one
-financepy call for the Black and Jamshidian values). financepy and SciPy are benchmark peers only:
-the tests never need them.
+relative 2%; a pair that fails, or whose peer raises, is not timed and has no
+ratio, and the run goes on. Every time is the best of several rounds after a
+warm-up (which compiles financepy's numba kernels), the two sides'
+repetitions alternating, the order reversed every round, each timed batch
+just after one untimed call of the same side (10 orvane calls against one
+financepy call for the Black and Jamshidian values). financepy and SciPy are
+benchmark peers only: the tests never need them.
+
+The run first sets the allocator to keep the memory a call frees for the
+next call of either side, rather than return large blocks to the system
+as the process's history decides (benchkit.keep_freed_memory), and says so.
 
 usage: bench/.peers/bin/python bench/swaption_vs_peers.py [--build DIR] [--repeat 50]
 """
@@ -56,7 +62,8 @@ import argparse
 import contextlib
 import io
 
-from benchkit import add_build_argument, alternating, best_time, check_peer, no_warnings, quiet, ratio_text, use_build
+from benchkit import (add_build_argument, alternating_primed_or_failure, best_time, call_peer, check_peer,
+                      keep_freed_memory, no_warnings, quiet, ratio_text, use_build)
 
 RATE, STRIKE, NOTIONAL = 0.05, 0.05, 1e6
 VOL, MOVED_VOL = 0.20, 0.21
@@ -215,14 +222,68 @@ def financepy_side():
 # ---- report ---------------------------------------------------------------------
 
 
-def row(label, o_time, o_value, f_time=None, f_value=None, unit=1e6, suffix="us", digits=2):
-    line = f"{label:<34}{o_time * unit:>11.1f} {suffix}{o_value:>16.{digits}f}"
+def row(label, figure, o_time, o_value, f_time=None, f_value=None, unit=1e6, suffix="us", digits=2):
+    line = f"{label:<34}{o_time * unit:>11.4g} {suffix}{o_value:>16.{digits}f}"
+    ratio = ratio_text(f_time, o_time, label=figure)
     if f_time is not None:
-        line += (f"{f_time * unit:>11.1f} {suffix}{f_value:>16.{digits}f}{ratio_text(f_time, o_time):>10}"
+        line += (f"{f_time * unit:>11.4g} {suffix}{f_value:>16.{digits}f}{ratio:>10}"
                  f"{(f_value - o_value) / o_value:>+11.3%}")
-    elif f_value is not None:
-        line += "   financepy not timed: its check failed"
+    else:
+        line += "   financepy not timed: it failed (above); no ratio"
     print(line)
+
+
+def both(label, o_fun, f_fun, value, tolerance, what, n, inner=1):
+    """Checks the peer's value against orvane's `value`, then times the two side by side where it passes: orvane's
+    time, the peer's (None where it failed its check or raised; the line printed says why) and its value."""
+    if f_fun is None:
+        return best_time(o_fun, n, warmup=2)[0], None, None
+    with no_warnings():
+        peer_value, failure = call_peer(f_fun, label)
+        if failure is None:
+            check = check_peer(label, value, peer_value, tolerance * abs(value), what)
+            print(check.line)
+            if check:
+                o_t, f_t, failure = alternating_primed_or_failure(o_fun, f_fun, n, label, warmup=2, inner=inner)
+                if failure is None:
+                    return o_t, f_t, peer_value
+        if failure is not None:
+            print(failure)
+        return best_time(o_fun, n, warmup=2)[0], None, None
+
+
+def calibration(o, f, runs):
+    """The Hull-White calibration: orvane's fit against SciPy least_squares over financepy, each to its own Black
+    prices."""
+    o_a, o_s = o["calibration"]()
+    print(f"\nHull-White calibration to {len(STRIP)} co-terminal ATM swaptions (relative price errors)")
+    f_t = None
+    if f is not None:
+        label = "hw calibration"
+        with no_warnings():
+            fit, failure = call_peer(f["calibration"], label, "SciPy over financepy")
+            if failure is None:
+                f_a, f_s, nfev = fit
+                check = check_peer(label, (o_a, o_s), (f_a, f_s), (0.02 * o_a, 0.02 * o_s),
+                                   "a relative 2% (each side fits its own Black prices)", peer_name="SciPy")
+                print(check.line)
+                if check:
+                    o_t, f_t, failure = alternating_primed_or_failure(o["calibration"], f["calibration"], runs,
+                                                                      label, "SciPy over financepy", warmup=1)
+            if failure is not None:
+                print(failure)
+    if f_t is None:
+        o_t, _ = best_time(o["calibration"], runs, warmup=1)
+    ratio = ratio_text(f_t, o_t, label="hw calibration")
+    print(f"  orvane LevenbergMarquardt (C++ objective): {o_t * 1e3:9.2f} ms   a {o_a:.6f}  sigma {o_s:.6f}")
+    if f_t is not None:
+        print(f"  SciPy least_squares over financepy (Python objective, {nfev} evaluations): {f_t * 1e3:9.2f} ms"
+              f"   a {f_a:.6f}  sigma {f_s:.6f}   ratio {ratio}")
+        print(f"  what differs: each side fits its own Black prices: orvane's swaps start two TARGET days after "
+              f"expiry, financepy's on expiry (a = {o_a:.6f} against {f_a:.6f}); Levenberg-Marquardt against "
+              "SciPy's trust-region reflective method")
+    elif f is not None:
+        print("  SciPy least_squares over financepy not timed: it failed (above); no ratio")
 
 
 def main():
@@ -231,6 +292,7 @@ def main():
     parser.add_argument("--repeat", type=int, default=50)
     args = parser.parse_args()
     repeat = args.repeat
+    allocator = keep_freed_memory()
 
     o = orvane_side(args.build)
     try:
@@ -239,66 +301,40 @@ def main():
         f = None
         print(f"financepy or SciPy is not available ({error}); orvane alone:\n")
 
-    def both(label, o_fun, f_fun, value, tolerance, what, n=repeat, inner=1):
-        """Checks the peer's value against orvane's `value`, then times the two side by side where it passes."""
-        if f_fun is None:
-            return best_time(o_fun, n, warmup=2)[0], None, None
-        with no_warnings():
-            check = check_peer(label, value, f_fun, tolerance * abs(value), what)
-            print(check.line)
-            if not check:
-                return best_time(o_fun, n, warmup=2)[0], None, True
-            o_t, f_t = alternating(o_fun, f_fun, n, warmup=2, inner=inner)
-            return o_t, f_t, f_fun()
-
     lines = []
     black_value = o["black_value"]()
     o["black"]()
     o_t, f_t, f_v = both("Black 1Yx5Y at the moved vol", o["black"], f and f["black"], black_value, 1e-4,
-                         "a relative 1e-4", inner=(10, 1))
-    lines.append(("Black 1Yx5Y: vol move + npv", o_t, black_value, f_t, f_v, 1e6, "us"))
+                         "a relative 1e-4", repeat, inner=(10, 1))
+    lines.append(("Black 1Yx5Y: vol move + npv", "black", o_t, black_value, f_t, f_v, 1e6, "us"))
     hw_value = o["hw_european"]()
     o_t, f_t, f_v = both("Hull-White 1Yx5Y European", o["hw_european"], f and f["hw_european"], hw_value, 1e-4,
-                         "a relative 1e-4", inner=(10, 1))
-    lines.append(("Hull-White 1Yx5Y European (Jam.)", o_t, hw_value, f_t, f_v, 1e6, "us"))
+                         "a relative 1e-4", repeat, inner=(10, 1))
+    lines.append(("Hull-White 1Yx5Y European (Jam.)", "jamshidian", o_t, hw_value, f_t, f_v, 1e6, "us"))
     for n in STEPS:
         runs = max(15, repeat // (n // 50 + 1))  # at least 15 alternating rounds: the long trees are the noisy rows
         value = o["bermudan"][n]()
         tolerance, what = (2e-2, "a relative 2%") if n == 100 else (1e-3, "a relative 0.1%")
         o_t, f_t, f_v = both(f"Bermudan, {n} steps", o["bermudan"][n], f["bermudan"][n] if f else None, value,
                              tolerance, what, runs)
-        lines.append((f"Bermudan 1Y..5Y, tree {n} steps", o_t, value, f_t, f_v, 1e3, "ms"))
+        lines.append((f"Bermudan 1Y..5Y, tree {n} steps", f"bermudan {n}", o_t, value, f_t, f_v, 1e3, "ms"))
 
     header = f"{'case':<34}{'orvane':>14}{'value':>16}"
     if f is not None:
         header += f"{'financepy':>14}{'value':>16}{'ratio':>10}{'value gap':>11}"
-    print("\npayer swaptions on 1,000,000 at 5%, flat 5% curve, Hull-White a = 0.1, sigma = 0.01")
+    print(f"\npayer swaptions on 1,000,000 at 5%, flat 5% curve, Hull-White a = 0.1, sigma = 0.01; {allocator}")
     print(header)
-    for label, o_t, o_v, f_t, f_v, unit, suffix in lines:
-        row(label, o_t, o_v, f_t if f_t is not None else None, f_v if f_t is not None else (True if f_v else None),
-            unit=unit, suffix=suffix)
+    for label, figure, o_t, o_v, f_t, f_v, unit, suffix in lines:
+        if f is None:
+            print(f"{label:<34}{o_t * unit:>11.4g} {suffix}{o_v:>16.2f}")
+            ratio_text(None, None, label=figure)
+        else:
+            row(label, figure, o_t, o_v, f_t, f_v, unit=unit, suffix=suffix)
     if f is not None:
         print("ratio = financepy time / orvane time (above 1: orvane faster); value gap = financepy / orvane - 1")
-
-    runs = max(3, repeat // 10)
-    o_a, o_s = o["calibration"]()
-    print(f"\nHull-White calibration to {len(STRIP)} co-terminal ATM swaptions (relative price errors)")
-    if f is not None:
-        with no_warnings():
-            f_a, f_s, nfev = f["calibration"]()
-            check = check_peer("calibrated a and sigma", (o_a, o_s), (f_a, f_s), (0.02 * o_a, 0.02 * o_s),
-                               "a relative 2% (each side fits its own Black prices)", peer_name="SciPy")
-            print(check.line)
-            if check:
-                o_t, f_t = alternating(o["calibration"], f["calibration"], runs, warmup=1)
-    if f is None or not check:
-        o_t, _ = best_time(o["calibration"], runs, warmup=1)
-    print(f"  orvane LevenbergMarquardt (C++ objective): {o_t * 1e3:9.2f} ms   a {o_a:.6f}  sigma {o_s:.6f}")
-    if f is not None and check:
-        print(f"  SciPy least_squares over financepy (Python objective, {nfev} evaluations): {f_t * 1e3:9.2f} ms"
-              f"   a {f_a:.6f}  sigma {f_s:.6f}   ratio {ratio_text(f_t, o_t)}")
-    elif f is not None:
-        print("  SciPy least_squares over financepy not timed: its check failed")
+        print("what differs: on the 100-step trees the two values differ by about 1.2% (financepy's the higher); "
+              "from 500 steps they agree within 0.02%")
+    calibration(o, f, max(3, repeat // 10))
 
 
 if __name__ == "__main__":
