@@ -20,7 +20,7 @@ usage: bench/.peers/bin/python bench/local_bootstrap_refusal.py [--build DIR] [-
 import argparse
 import time
 
-from benchkit import add_build_argument, use_build_from_argv
+from benchkit import add_build_argument, figure_text, use_build_from_argv
 
 use_build_from_argv()  # before orvane is imported
 
@@ -70,7 +70,8 @@ def main():
     for (n, first, last), timed in zip(strips, runs):
         seconds = min(t for t, _ in timed)
         label = f"{n} quotes {first:.1%} -> {last:.1%}"
-        print(f"{label:<28} {seconds:8.3f} {seconds / rising:8.2f}  {timed[0][1]}")
+        shown = figure_text(label, seconds / rising) if (first, last) != strips[-1][1:] else f"{1.0:.2f}"
+        print(f"{label:<28} {seconds:8.3f} {shown:>8}  {timed[0][1]}")
 
 
 if __name__ == "__main__":
