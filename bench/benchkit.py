@@ -324,3 +324,46 @@ def quiet():
     """No warnings and no printed banner (financepy prints one on import)."""
     with contextlib.redirect_stdout(io.StringIO()), no_warnings():
         yield
+
+
+def call_peer(label, fn, peer_name):
+    """Calls a peer once, before it is checked and timed: (its result, None), or (None, a failed PeerCheck whose line
+    reads "peer check failed: LABEL: PEER raised TYPE: MESSAGE; no ratio") where it raised."""
+    try:
+        return fn(), None
+    except Exception as error:  # the peer's failure is a result to report, not to raise
+        return None, PeerCheck(label, False, f"peer check failed: {label}: {peer_name} raised "
+                                             f"{type(error).__name__}: {error}; no ratio")
+
+
+def check_within(label, difference, bound, what, peer_name, compared=""):
+    """Checks a measure of difference the command computes itself (a relative difference, a count of unequal
+    values, a z-score): the pair passes where `difference` is a number no greater than `bound`. `what` says the
+    bound in words ("a relative 1e-12"), `compared` what was compared ("'s 999,981 values against orvane's").
+    Returns a PeerCheck whose line reads "peer checked: ... agrees within ..." or "peer check failed: ...; no
+    ratio"."""
+    subject = f"{label}: {peer_name}{compared}"
+    try:
+        difference = float(difference)
+    except (TypeError, ValueError) as error:
+        return PeerCheck(label, False, f"peer check failed: {subject}: no measure of the difference ({error}); "
+                                       "no ratio")
+    if not math.isfinite(difference):
+        return PeerCheck(label, False, f"peer check failed: {subject}: the difference is {difference}, not a "
+                                       "number; no ratio")
+    if difference > bound:
+        return PeerCheck(label, False, f"peer check failed: {subject}, apart by {difference:.3g}, more than "
+                                       f"{what}; no ratio")
+    return PeerCheck(label, True, f"peer checked: {subject}: agrees within {what} (largest difference "
+                                  f"{difference:.2g})")
+
+
+def timed_failure(fns, peers, label, peer_name, timer, *args, **kwargs):
+    """Runs `timer(fns, *args, **kwargs)` (alternate_best, side_by_side, ...) with each of `fns` whose index is in
+    `peers` wrapped by timed_peer: (the timer's result, None), or (None, the line "peer failed while timed: ...; no
+    ratio") where a peer raised while timed. orvane's own exceptions propagate."""
+    wrapped = [timed_peer(f, label, peer_name) if i in peers else f for i, f in enumerate(fns)]
+    try:
+        return timer(wrapped, *args, **kwargs), None
+    except PeerFailed as failure:
+        return None, str(failure)
