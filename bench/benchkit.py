@@ -299,14 +299,15 @@ def check_finite(label, arrays, peer_name, first=0):
     import numpy as np
     arrays = list(arrays)
     firsts = list(first) if isinstance(first, (list, tuple)) else [first] * len(arrays)
+    n = 0
     for k, (a, f) in enumerate(zip(arrays, firsts)):
-        a = np.asarray(a, dtype=np.float64)[f:]
+        a = np.asarray(a, dtype=np.float64).reshape(-1)[f:]  # a flat index names the element of any shape
+        n += a.size
         bad = np.flatnonzero(~np.isfinite(a))
         if bad.size:
             where = f"output {k}, " if len(arrays) > 1 else ""
             return PeerCheck(label, False, f"peer check failed: {label}: {peer_name} returned {a[bad[0]]} at "
                                            f"{where}element {bad[0] + f} ({bad.size} not a number); no ratio")
-    n = sum(max(len(a) - f, 0) for a, f in zip(arrays, firsts))
     return PeerCheck(label, True, f"peer checked: {label}: {peer_name}'s {n} defined values are numbers: "
                                   "agrees within finiteness")
 
@@ -443,3 +444,46 @@ def check_runs_against(label, run, seeds, closed, peer_name, closed_name, k=4.0,
     if gap > tol:
         return failed_check(label, f"peer check failed: {label}: {words}, more than {within}; no ratio")
     return PeerCheck(label, True, f"peer checked: {label}: {words}: agrees within {within}")
+
+
+def call_peer_checked(label, fn, peer_name):
+    """Calls a peer once, before it is checked and timed: (its result, None), or (None, a failed PeerCheck whose line
+    reads "peer check failed: LABEL: PEER raised TYPE: MESSAGE; no ratio") where it raised."""
+    try:
+        return fn(), None
+    except Exception as error:  # the peer's failure is a result to report, not to raise
+        return None, PeerCheck(label, False, f"peer check failed: {label}: {peer_name} raised "
+                                             f"{type(error).__name__}: {error}; no ratio")
+
+
+def check_within(label, difference, bound, what, peer_name, compared=""):
+    """Checks a measure of difference the command computes itself (a relative difference, a count of unequal
+    values, a z-score): the pair passes where `difference` is a number no greater than `bound`. `what` says the
+    bound in words ("a relative 1e-12"), `compared` what was compared ("'s 999,981 values against orvane's").
+    Returns a PeerCheck whose line reads "peer checked: ... agrees within ..." or "peer check failed: ...; no
+    ratio"."""
+    subject = f"{label}: {peer_name}{compared}"
+    try:
+        difference = float(difference)
+    except (TypeError, ValueError) as error:
+        return PeerCheck(label, False, f"peer check failed: {subject}: no measure of the difference ({error}); "
+                                       "no ratio")
+    if not math.isfinite(difference):
+        return PeerCheck(label, False, f"peer check failed: {subject}: the difference is {difference}, not a "
+                                       "number; no ratio")
+    if difference > bound:
+        return PeerCheck(label, False, f"peer check failed: {subject}, apart by {difference:.3g}, more than "
+                                       f"{what}; no ratio")
+    return PeerCheck(label, True, f"peer checked: {subject}: agrees within {what} (largest difference "
+                                  f"{difference:.2g})")
+
+
+def timed_failure(fns, peers, label, peer_name, timer, *args, **kwargs):
+    """Runs `timer(fns, *args, **kwargs)` (alternate_best, side_by_side, ...) with each of `fns` whose index is in
+    `peers` wrapped by timed_peer: (the timer's result, None), or (None, the line "peer failed while timed: ...; no
+    ratio") where a peer raised while timed. orvane's own exceptions propagate."""
+    wrapped = [timed_peer(f, label, peer_name) if i in peers else f for i, f in enumerate(fns)]
+    try:
+        return timer(wrapped, *args, **kwargs), None
+    except PeerFailed as failure:
+        return None, str(failure)

@@ -41,9 +41,12 @@ from the ten best points of a 405-point grid, each restarted from its end
 until it gains nothing. orvane's own likelihood (recursion from the mean
 square) is the measure for both.
 
-Before the first table's timings each side fits once and the pair is checked: arch's fit converged, and the two
-agree to 1e-3 in log-likelihood per return and to 10% in each parameter (the different backcasts and stopping
-rules move them that little); a pair that fails gets no ratio, and the table says why.
+Before the first table's timings each side fits once and arch's fit is checked, one line a check (`peer checked:
+...` or `peer check failed: ...; no ratio`): its parameters, log-likelihood and every conditional volatility are
+numbers; it converged, and the two agree to 1e-3 in log-likelihood per return and to 10% in each parameter (the
+different backcasts and stopping rules move them that little). A pair whose check fails, or whose arch fit raises
+while timed, gets no ratio, and the run goes on. Each ratio of the first and third tables is recorded under its
+label ("2,500 returns", "zero-heavy 100,000, middle 90% zero").
 
 Timings are the best wall time of --repeat fits, each on the same NumPy array. Where two times make a ratio
 (orvane against arch in the first table, a zero-heavy series against an ordinary one in the third) they are
@@ -63,7 +66,8 @@ import time
 
 import numpy as np
 
-from benchkit import add_build_argument, best_time, no_warnings, side_by_side, use_build
+from benchkit import (PeerCheck, add_build_argument, best_time, call_peer_checked, check_finite, figure_text,
+                      format_ratio, no_warnings, ratio_text, side_by_side, timed_failure, use_build)
 
 OMEGA, ALPHA, BETA = 0.02, 0.08, 0.9
 CAP = 0.99999999
@@ -245,35 +249,46 @@ def arch_fit(r, repeat):
     except ImportError:
         return math.nan, None
     scale = 1.0 / math.sqrt(np.mean(r * r))  # arch wants returns of order 1; its likelihood moves by ln(scale)
-    model = arch_model(r * scale, mean="Zero", vol="GARCH", p=1, q=1, dist="normal", rescale=False)
-    with no_warnings():
-        t, res = best_time(lambda: model.fit(disp="off"), repeat)
+    try:
+        model = arch_model(r * scale, mean="Zero", vol="GARCH", p=1, q=1, dist="normal", rescale=False)
+        with no_warnings():
+            t, res = best_time(lambda: model.fit(disp="off"), repeat)
+    except Exception:  # arch's failure on an edge case is shown as no time, not raised
+        return math.nan, None
     return t, res.loglikelihood / len(r) + HALF_LOG_2PI + math.log(scale)
 
 
 CLOCKS = {"wall": time.perf_counter, "cpu": time.process_time}
 
 
-def check_pair(ours, theirs, n, loglik_tol=1e-3, param_tol=0.1):
-    """'' where one fit of each side agrees (see the module's docstring), else why not."""
-    try:
-        fit, res = ours(), theirs()
-    except Exception as e:  # a failed fit is reported, never timed
-        return f"{type(e).__name__}: {e}"
+def check_pair(label, fit, theirs, n, loglik_tol=1e-3, param_tol=0.1):
+    """Checks one arch fit against orvane's `fit`, printing one line a check (its output whole, then the
+    agreement); returns whether both pass."""
+    res, failed = call_peer_checked(label, theirs, "arch")
+    if failed is not None:
+        print(failed.line)
+        return False
     p = res.params
+    finite = check_finite(label, [np.asarray(p, dtype=np.float64), np.asarray(res.conditional_volatility),
+                                  [res.loglikelihood]], "arch")
+    print(finite.line)
+    if not finite:
+        return False
     pairs = [(fit.omega, p["omega"]), (fit.alpha, p["alpha[1]"]), (fit.beta, p["beta[1]"])]
     gap = abs(fit.log_likelihood - (res.loglikelihood / n + HALF_LOG_2PI))
     worst = max(abs(a - b) / abs(b) if b else math.inf for a, b in pairs)
+    what = f"{loglik_tol:.0e} in log-likelihood per return and {param_tol:.0%} in each parameter"
+    shown = (f"arch's fit against orvane's, log-likelihood per return {gap:.1e} apart, parameters up to "
+             f"{worst:.1%} apart")
     if res.convergence_flag != 0:
-        problem = f"arch's fit did not converge (flag {res.convergence_flag})"
+        check = PeerCheck(label, False, f"peer check failed: {label}: arch's fit did not converge (flag "
+                                        f"{res.convergence_flag}); no ratio")
     elif not (gap <= loglik_tol and worst <= param_tol):
-        problem = f"fits apart: log-likelihood per return {gap:.1e}, parameters up to {worst:.1%}"
+        check = PeerCheck(label, False, f"peer check failed: {label}: {shown}, more than {what}; no ratio")
     else:
-        problem = ""
-    print(f"{n:>8} {'check':>7}   log-likelihood per return {gap:.1e} apart (tolerance {loglik_tol:.0e}), "
-          f"parameters up to {worst:.1%} (tolerance {param_tol:.0%}), arch converged: "
-          f"{res.convergence_flag == 0}: {'ok' if not problem else 'FAILS'}")
-    return problem
+        check = PeerCheck(label, True, f"peer checked: {label}: {shown} (arch converged): agrees within {what}")
+    print(check.line)
+    return bool(check)
 
 
 def ordinary_table(chart, repeat, clock):
@@ -289,28 +304,40 @@ def ordinary_table(chart, repeat, clock):
         arch_model = None
     for n in (2_500, 100_000):
         r = simulate(n)
+        label = f"{n:,} returns"
         fns = [lambda: chart.garch11_fit(r)]
-        problem = ""
+        ok = True
         if arch_model is not None:
             model = arch_model(r, mean="Zero", vol="GARCH", p=1, q=1, dist="normal", rescale=False)
             fns.append(lambda: model.fit(disp="off"))
             with no_warnings():
-                problem = check_pair(fns[0], fns[1], n)
+                ok = check_pair(label, fns[0](), fns[1], n)
         with no_warnings():
-            times, ratios, (fit, *res) = side_by_side(fns, repeat, clock=CLOCKS[clock])
+            timed, failure = timed_failure(fns if ok else fns[:1], {1}, label, "arch", side_by_side, repeat,
+                                           clock=CLOCKS[clock])
+        if failure:  # orvane alone, for its row
+            with no_warnings():
+                timed, _ = timed_failure(fns[:1], set(), label, "arch", side_by_side, repeat, clock=CLOCKS[clock])
+        times, ratios, (fit, *res) = timed
         print(f"{n:>8} {'orvane':>7} {times[0]:>9.4f} {fit.omega:>9.5f} {fit.alpha:>8.5f} {fit.beta:>8.5f} "
               f"{fit.log_likelihood:>10.6f}")
         if arch_model is None:
             continue
+        if failure or not ok:
+            for what in ("", ": rounds' median"):
+                figure_text(label + what, None)
+            print(f"{'':>8} {'ratio':>7}   {failure or 'no ratio: its check failed'}")
+            continue
         p = res[0].params
         print(f"{n:>8} {'arch':>7} {times[1]:>9.4f} {p['omega']:>9.5f} {p['alpha[1]']:>8.5f} {p['beta[1]']:>8.5f} "
               f"{res[0].loglikelihood / n + HALF_LOG_2PI:>10.6f}")
-        if problem:
-            print(f"{'':>8} {'ratio':>7}   no ratio: {problem}")
-            continue
         rounds = [1.0 / q for q in ratios[1]]  # orvane / arch within each round
-        print(f"{'':>8} {'ratio':>7} {times[0] / times[1]:>9.2f}   (orvane time / arch time; rounds: median "
-              f"{np.median(rounds):.2f}, {min(rounds):.2f} to {max(rounds):.2f})")
+        ratio = ratio_text(times[0], times[1], label=label)
+        median = figure_text(label + ": rounds' median", float(np.median(rounds)))
+        print(f"{'':>8} {'ratio':>7} {ratio:>9}   (orvane time / arch time; rounds: median {median}, "
+              f"{format_ratio(min(rounds))} to {format_ratio(max(rounds))})")
+    print("differs: the two fit one model but start the variance recursion from their own backcasts (orvane the "
+          "mean of all squared returns, arch a weighted mean of the first ones) and stop by their own rules")
 
 
 def edge_table(chart, repeat, with_reference):
@@ -371,8 +398,12 @@ def zero_table(chart, repeat, clock):
         times, ratios, _ = side_by_side([lambda r=r: fit_or_refusal(chart, r) for _, r in series], repeat,
                                         clock=CLOCKS[clock])
         for (label, _), t, rounds in zip(series, times, ratios):
-            print(f"{n:>8} {label:<30} {t:>9.4f} {t / times[0]:>10.2f} {np.median(rounds):>6.2f} "
-                  f"{min(rounds):>5.2f} to {max(rounds):.2f}")
+            figure = f"zero-heavy {n:,}, {label}"
+            shown = "1.00" if label == "ordinary" else figure_text(figure, t / times[0])
+            median = "1.00" if label == "ordinary" else figure_text(figure + ": rounds' median",
+                                                                   float(np.median(rounds)))
+            print(f"{n:>8} {label:<30} {t:>9.4f} {shown:>10} {median:>6} "
+                  f"{format_ratio(min(rounds)):>5} to {format_ratio(max(rounds))}")
 
 
 def sweep_table(chart, count, repeat):

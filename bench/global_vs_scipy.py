@@ -20,18 +20,30 @@ Two comparisons:
 SciPy evaluates the population through one vectorized NumPy call per
 generation (vectorized=True, updating="deferred"); the library calls a
 compiled objective once per point. Each seed's time is the best of --repeat
-runs; the two sides run seed by seed in turn (the order reversed every other
-seed). A row's time is the median over the seeds, and each SciPy row's ratio
-is its median time over orvane's (above 1: orvane is faster).
+runs (orvane's each the best of 3 back to back in one process of the C++
+benchmark; SciPy's defaults, the slowest row, run once). The runs are
+spread over the whole table: each of --repeat rounds runs every problem
+once, seed by seed, the two sides in turn (the orders reversed every other
+round and seed), so that a seed's best times come from moments seconds
+apart. On a machine whose other work slows code for seconds at a time
+(measured: SciPy's side by about half again, orvane's compiled loop by about
+a third), runs back to back would all fall in one such spell; spread, a
+seed's best more often finds a quiet moment. A row's time is the median over the seeds,
+and each SciPy row's ratio is its median time over orvane's (above 1:
+orvane is faster).
 
-Before a ratio is printed the rows are checked: every final value finite,
-and, for the fixed budget, both sides evaluating the objective equally often
-on every seed (the budget's claim); a pair that fails gets no ratio. With
-its own stopping rule each side evaluates the objective a different number
-of times and may stop at another value: there the two do different work,
-and the ratio row gives the evaluation counts and final values beside it.
-Where a fixed budget ends before either side reaches the minimum on every
-seed, the row says so and gives both median values.
+Before a ratio is printed each pair is checked, one line each (`peer
+checked: ...` or `peer check failed: ...; no ratio`): SciPy's final point and
+value on every seed numbers, and, for the fixed budget, both sides
+evaluating the objective equally often on every seed (the budget's claim);
+a pair whose check fails, or where SciPy raised on a seed, gets no ratio,
+and the run goes on. With its own stopping rule each side evaluates the
+objective a different number of times and may stop at another value: there
+the two do different work, and the ratio row gives the evaluation counts
+and final values beside it. Where a fixed budget ends before either side
+reaches the minimum on every seed, the row says so and gives both median
+values. Each ratio is recorded under a label ("Rastrigin 5 fixed budget",
+"Rosenbrock 2 own rule, SciPy defaults").
 
 usage: bench/.peers/bin/python bench/global_vs_scipy.py [--build DIR] [--seeds 5] [--repeat 3]
 """
@@ -49,7 +61,7 @@ from pathlib import Path
 import numpy as np
 from scipy.optimize import differential_evolution
 
-from benchkit import BENCH_BUILD, ROOT, add_build_argument
+from benchkit import BENCH_BUILD, ROOT, PeerCheck, add_build_argument, format_ratio, ratio_text
 
 
 def rastrigin(x):
@@ -66,6 +78,9 @@ FUNCTIONS = {
     "rosenbrock": (rosenbrock, -5.0, 10.0, -3.0),
 }
 FIXED_GENERATIONS = {2: 100, 5: 300, 10: 600}
+# orvane's runs a call of the C++ benchmark makes, back to back, keeping the best: the first run of a fresh process
+# finds its code and memory cold, where SciPy's runs share one warm process
+INNER = 3
 
 
 def ensure_bench(build):
@@ -111,9 +126,19 @@ def run_scipy(function, dim, seed, maxiter, tol, defaults, repeat):
     for _ in range(repeat):
         points = 0
         t0 = time.perf_counter()
-        result = differential_evolution(counted, bounds, **kwargs)
+        try:
+            result = differential_evolution(counted, bounds, **kwargs)
+        except Exception as error:  # the peer's failure is a result of the pair, reported by its check
+            return PeerRaised(error)
         best = min(best, time.perf_counter() - t0)
-    return points, float(result.fun), best
+    return points, float(result.fun), best, bool(np.all(np.isfinite(result.x)))
+
+
+class PeerRaised:
+    """A SciPy run that raised, in place of its row."""
+
+    def __init__(self, error):
+        self.error = error
 
 
 def summary(rows):
@@ -124,24 +149,54 @@ def summary(rows):
     return nfev, fun, solved, seconds
 
 
-def interleaved(runs, seeds):
-    """Each run (a function of the seed) on every seed, the runs in turn seed by seed (the order reversed every
-    other seed); one list of results per run."""
-    out = [[None] * len(seeds) for _ in runs]
-    for k, seed in enumerate(seeds):
-        for i in (range(len(runs)) if k % 2 == 0 else reversed(range(len(runs)))):
-            out[i][k] = runs[i](seed)
+def spread(problems, seeds, rounds):
+    """Runs every problem's runners on every seed, `rounds` times, the rounds spread over the whole table: each
+    round runs every problem once (the problems' order reversed every other round), each problem seed by seed, its
+    runners in turn (the order reversed every other seed). `problems` maps a key to its runners, each a pair (a
+    function of the seed returning a row whose [2] is its time, how many of the rounds run it). Returns each
+    problem's rows: a list per runner of the row of least time on each seed (a PeerRaised, where one raised)."""
+    out = {key: [[None] * len(seeds) for _ in runners] for key, runners in problems.items()}
+    keys = list(problems)
+    for r in range(rounds):
+        for key in keys if r % 2 == 0 else reversed(keys):
+            runners = problems[key]
+            for k, seed in enumerate(seeds):
+                for i in (range(len(runners)) if (r + k) % 2 == 0 else reversed(range(len(runners)))):
+                    run, runs = runners[i]
+                    rows = out[key][i]
+                    if r >= runs or isinstance(rows[k], PeerRaised):
+                        continue
+                    row = run(seed)
+                    if rows[k] is None or isinstance(row, PeerRaised) or row[2] < rows[k][2]:
+                        rows[k] = row
     return out
 
 
-def problems(ours, theirs, same_budget):
-    """Why a ratio of these two sides' rows may not be printed ('' where it may)."""
-    bad = [side for side, rows in (("orvane", ours), ("scipy", theirs)) if not all(math.isfinite(r[1]) for r in rows)]
-    if bad:
-        return f"{' and '.join(bad)} returned a value that is not finite"
-    if same_budget and any(a[0] != b[0] for a, b in zip(ours, theirs)):
-        return "the two evaluated the objective a different number of times"
-    return ""
+def check_pair(label, ours, theirs, same_budget):
+    """The check of SciPy's rows against orvane's (a PeerCheck), and why orvane's own rows give no ratio ('' where
+    they do)."""
+    bad = [k for k, r in enumerate(ours) if not math.isfinite(r[1])]
+    own = f"orvane returned a value that is not finite on seed {bad[0]}" if bad else ""
+    for k, r in enumerate(theirs):
+        if isinstance(r, PeerRaised):
+            return PeerCheck(label, False, f"peer check failed: {label}: SciPy raised {type(r.error).__name__}: "
+                                           f"{r.error} on seed {k}; no ratio"), own
+        if not (math.isfinite(r[1]) and r[3]):
+            return PeerCheck(label, False, f"peer check failed: {label}: SciPy returned f = {r[1]}"
+                                           f"{'' if r[3] else ' at a point holding a NaN'} on seed {k}; no ratio"), own
+    seeds = len(theirs)
+    if same_budget:
+        apart = [k for k, (a, b) in enumerate(zip(ours, theirs)) if a[0] != b[0]]
+        if apart:
+            k = apart[0]
+            return PeerCheck(label, False, f"peer check failed: {label}: SciPy evaluated the objective "
+                                           f"{theirs[k][0]} times on seed {k}, orvane {ours[k][0]}: not the same "
+                                           "budget; no ratio"), own
+        return PeerCheck(label, True, f"peer checked: {label}: SciPy's final points and values on {seeds} seeds are "
+                                      f"numbers, its evaluations equal orvane's on every seed ({theirs[0][0]} on "
+                                      "seed 0): agrees within finiteness and equal evaluation counts"), own
+    return PeerCheck(label, True, f"peer checked: {label}: SciPy's final points and values on {seeds} seeds are "
+                                  "numbers: agrees within finiteness (each side stops by its own rule)"), own
 
 
 def print_row(function, dim, name, rows):
@@ -166,57 +221,74 @@ def main():
     print("Own stopping rule (at most 1000 generations); the sides do different work: the evaluation counts and final")
     print("values differ")
     print(header)
+    own_rows = spread({(function, dim): [
+        (lambda s, f=function, d=dim: run_ours(exe, f, d, s, 1000, 1e-6, 1e-8, INNER), args.repeat),
+        (lambda s, f=function, d=dim: run_scipy(f, d, s, 1000, 0.01, False, 1), args.repeat),
+        (lambda s, f=function, d=dim: run_scipy(f, d, s, 1000, 0.01, True, 1), 1)]
+        for function in FUNCTIONS for dim in (2, 5, 10)}, seeds, args.repeat)
     for function in FUNCTIONS:
         for dim in (2, 5, 10):
-            ours, matched, default = interleaved([
-                lambda s: run_ours(exe, function, dim, s, 1000, 1e-6, 1e-8, args.repeat),
-                lambda s: run_scipy(function, dim, s, 1000, 0.01, False, args.repeat),
-                lambda s: run_scipy(function, dim, s, 1000, 0.01, True, 1)], seeds)
+            ours, matched, default = own_rows[(function, dim)]
+            variants = []
+            for key, name, rows in (("same settings", "scipy DE (rand1bin .8/.9, no polish)", matched),
+                                    ("SciPy defaults", "scipy DE (defaults, polish)", default)):
+                label = f"{function.capitalize()} {dim} own rule, {key}"
+                check, own = check_pair(label, ours, rows, False)
+                print(check.line)
+                variants.append((label, name, rows, check, own))
             print_row(function, dim, "orvane DE (rand1bin .8/.9)", ours)
             print()
-            for key, name, rows in (("matched", "scipy DE (rand1bin .8/.9, no polish)", matched),
-                                    ("defaults", "scipy DE (defaults, polish)", default)):
-                print_row(function, dim, name, rows)
-                why = problems(ours, rows, False)
-                if why:
-                    print(f"  no ratio: {why}")
+            for label, name, rows, check, own in variants:
+                if not check or own:
+                    ratio_text(None, None, label=label)
+                    print(f"{function:<11}{dim:>3}  {name:<38}  no ratio: {own or 'its check failed'}")
                     continue
-                ratio = summary(rows)[3] / summary(ours)[3]
-                own_ratios[(function, dim, key)] = ratio
-                print(f"{ratio:>14.1f}  (evaluations x{summary(rows)[0] / summary(ours)[0]:.2f})")
+                print_row(function, dim, name, rows)
+                ratio = ratio_text(summary(rows)[3], summary(ours)[3], label=label)
+                own_ratios[label] = summary(rows)[3] / summary(ours)[3]
+                print(f"{ratio:>14}  (evaluations x{summary(rows)[0] / summary(ours)[0]:.2f})")
     print()
     print("Fixed budget (same generations, tolerances 0): the same number of evaluations on every seed")
     print(header.replace("solver", "solver (generations)"))
+    fixed_rows = spread({(function, dim): [
+        (lambda s, f=function, d=dim: run_ours(exe, f, d, s, FIXED_GENERATIONS[d], 0.0, 0.0, INNER), args.repeat),
+        (lambda s, f=function, d=dim: run_scipy(f, d, s, FIXED_GENERATIONS[d], 0.0, False, 1), args.repeat)]
+        for function in FUNCTIONS for dim in (2, 5, 10)}, seeds, args.repeat)
     for function in FUNCTIONS:
         for dim in (2, 5, 10):
             g = FIXED_GENERATIONS[dim]
-            ours, matched = interleaved([lambda s: run_ours(exe, function, dim, s, g, 0.0, 0.0, args.repeat),
-                                         lambda s: run_scipy(function, dim, s, g, 0.0, False, args.repeat)], seeds)
+            label = f"{function.capitalize()} {dim} fixed budget"
+            ours, matched = fixed_rows[(function, dim)]
+            check, own = check_pair(label, ours, matched, True)
+            print(check.line)
             print_row(function, dim, f"orvane DE ({g})", ours)
             print()
-            print_row(function, dim, f"scipy DE ({g})", matched)
-            why = problems(ours, matched, True)
-            if why:
-                print(f"  no ratio: {why}")
+            if not check or own:
+                ratio_text(None, None, label=label)
+                print(f"{function:<11}{dim:>3}  {f'scipy DE ({g})':<38}  no ratio: {own or 'its check failed'}")
                 continue
-            fixed_ratios[(function, dim)] = summary(matched)[3] / summary(ours)[3]
+            print_row(function, dim, f"scipy DE ({g})", matched)
+            fixed_ratios[label] = summary(matched)[3] / summary(ours)[3]
+            ratio = ratio_text(summary(matched)[3], summary(ours)[3], label=label)
             solved = (summary(ours)[2], summary(matched)[2])
             note = "" if solved == (len(seeds), len(seeds)) else \
                 f"  (minimum reached on {solved[0]} and {solved[1]} of {len(seeds)} seeds)"
-            print(f"{fixed_ratios[(function, dim)]:>14.1f}{note}")
+            print(f"{ratio:>14}{note}")
+    print("differs: SciPy evaluates each generation's population in one call of a vectorised NumPy objective from "
+          "Python; orvane's C++ benchmark calls a compiled objective point by point, no Python in its time")
 
     print()
     print("scipy / orvane as docs/benchmarks.md gives it (above 1: orvane faster)")
     for function in FUNCTIONS:
-        got = [fixed_ratios.get((function, d)) for d in (2, 5, 10)]
+        got = [fixed_ratios.get(f"{function.capitalize()} {d} fixed budget") for d in (2, 5, 10)]
         print(f"  fixed budget, {function} in 2, 5, 10 dimensions: "
-              + ", ".join("no ratio" if r is None else f"{r:.1f}" for r in got))
-    for key, label in (("matched", "SciPy with the same settings"), ("defaults", "SciPy's defaults")):
-        got = [r for (_, _, k), r in own_ratios.items() if k == key]
+              + ", ".join("no ratio" if r is None else format_ratio(r) for r in got))
+    for key in ("same settings", "SciPy defaults"):
+        got = [(label, r) for label, r in own_ratios.items() if label.endswith(key)]
         if got:
-            print(f"  own stopping rules, {label}: {min(got):.1f} to {max(got):.1f} over the {len(got)} problems")
-    if own_ratios:
-        print(f"  own stopping rules, both: {min(own_ratios.values()):.1f} to {max(own_ratios.values()):.1f}")
+            lo, hi = min(got, key=lambda e: e[1]), max(got, key=lambda e: e[1])
+            print(f"  own stopping rules, {key}: {format_ratio(lo[1])} ({lo[0]}) to {format_ratio(hi[1])} "
+                  f"({hi[0]}) over the {len(got)} problems")
     return 0
 
 

@@ -31,7 +31,10 @@ the table says beside the ratio.
 
 Before timing, both sides' nodes are printed side by side and checked, for
 the quotes as given and with the moved quote: every node rate within 1e-12
-of the other side's; a pair that fails gets no ratio. The ratios are SciPy's
+of the other side's, each check printing one line (`peer checked: ...` or
+`peer check failed: ...; no ratio`). Where a check fails, or the SciPy
+bootstrap raises while timed, the pair gets no ratio and the run goes on.
+The ratios are SciPy's
 time over orvane's (above 1: orvane is faster), of the best times of
 --repeat rounds, each round timing a block of calls of each side in turn
 (the order reversed every other round) so that a load that comes and goes
@@ -50,7 +53,8 @@ import math
 import numpy as np
 from scipy.optimize import brentq
 
-from benchkit import add_build_argument, alternate_best, best, use_build_from_argv  # noqa: F401
+from benchkit import add_build_argument, alternate_best, best, call_peer_checked, check_peer, ratio_text, timed_failure, \
+    use_build_from_argv
 
 use_build_from_argv()  # before orvane is imported
 
@@ -206,27 +210,22 @@ def main():
     # values first, and the check of both states the timings use
     curve = o.zc_curve()
     nodes = curve.nodes()
-    peer_rates = peer.bootstrap(ZC_QUOTES)
+    peer_rates, _ = call_peer_checked("new curve", lambda: peer.bootstrap(ZC_QUOTES), "SciPy brentq")  # checked below
     print("zero-coupon nodes (15 helpers), orvane beside the SciPy bootstrap")
     print("| node date   | orvane          | scipy brentq    | difference |")
     print("|-------------|-----------------|-----------------|------------|")
-    for (d, r), p in zip(nodes, peer_rates):
+    for (d, r), p in zip(nodes, peer_rates if peer_rates is not None else [math.nan] * len(nodes)):
         print(f"| {d.year:04d}-{d.month:02d}-{d.day:02d}  | {r:.13f} | {p:.13f} | {r - p:+.1e}  |")
     moved = list(ZC_QUOTES)
     moved[MOVED_ZC] += 1e-4
-    problems = []
-    for label, quotes in (("quotes as given", ZC_QUOTES), ("the moved quote", moved)):
+    checks = []
+    for label, quotes in (("new curve", ZC_QUOTES), ("after a quote moves", moved)):
         o.zc_quotes[MOVED_ZC].set_value(quotes[MOVED_ZC])
-        try:
-            ours = np.array([r for _, r in curve.nodes()])
-            theirs = peer.bootstrap(quotes)
-            gap = float(np.max(np.abs(ours - theirs))) if ours.shape == theirs.shape else math.inf
-        except Exception as e:  # a failed call is reported, never timed
-            problems.append(f"{label}: {type(e).__name__}: {e}")
-            continue
-        print(f"check, {label}: largest node difference {gap:.1e} (tolerance {TOLERANCE:.0e})")
-        if not gap <= TOLERANCE:
-            problems.append(f"{label}: nodes {gap:.1e} apart")
+        ours = [r for _, r in curve.nodes()]
+        check = check_peer(label, ours, lambda q=quotes: list(peer.bootstrap(q)), TOLERANCE, f"{TOLERANCE:.0e}",
+                           "SciPy brentq")
+        print(check.line)
+        checks.append(check)
     o.zc_quotes[MOVED_ZC].set_value(ZC_QUOTES[MOVED_ZC])
     curve.nodes()
 
@@ -238,9 +237,15 @@ def main():
         curve.nodes()
 
     # each side's new curve, and each side's solve after a moved quote, timed alternating
-    zc_fresh, peer_fresh = alternate_best([lambda: o.zc_curve().nodes(), lambda: peer.bootstrap(ZC_QUOTES)], rep,
-                                          inner=(20, 5))
-    zc_again, peer_again = alternate_best([zc_move, lambda: peer.bootstrap(moved)], rep, inner=(50, 5))
+    failures = {}
+    times, failures["new curve"] = timed_failure(
+        [lambda: o.zc_curve().nodes(), lambda: peer.bootstrap(ZC_QUOTES)], {1}, "new curve", "SciPy brentq",
+        alternate_best, rep, inner=(20, 5)) if checks[0] else (None, None)
+    zc_fresh, peer_fresh = times or (None, None)
+    times, failures["after a quote moves"] = timed_failure(
+        [zc_move, lambda: peer.bootstrap(moved)], {1}, "after a quote moves", "SciPy brentq", alternate_best, rep,
+        inner=(50, 5)) if checks[1] else (None, None)
+    zc_again, peer_again = times or (None, None)
     zc_read = best(curve.nodes, rep, 200)  # current nodes: the call and the copy, no solve
     zc_build = best(lambda: o.zc_curve(o.make_zc_helpers()).nodes(), rep, 10)
 
@@ -262,12 +267,15 @@ def main():
     yoy_build_t = best(yoy_build, rep, 5)
 
     us = 1e6
+
+    def micro(t, digits=1):
+        return "-" if t is None else f"{t * us:8.{digits}f}"
+
     rows = [
-        ("orvane zero-coupon, 15 helpers", f"{zc_fresh * us:8.1f}", f"{zc_again * us:8.1f}", f"{zc_build * us:12.1f}"),
-        ("scipy brentq zero-coupon, 15 quotes", f"{peer_fresh * us:8.1f}", f"{peer_again * us:8.1f}", "-"),
-        ("orvane zero-coupon, nodes() when current", f"{zc_read * us:8.2f}", "-", "-"),
-        ("orvane year-on-year, 10 helpers", f"{yoy_fresh * us:8.1f}", f"{yoy_again * us:8.1f}",
-         f"{yoy_build_t * us:12.1f}"),
+        ("orvane zero-coupon, 15 helpers", micro(zc_fresh), micro(zc_again), f"{zc_build * us:12.1f}"),
+        ("scipy brentq zero-coupon, 15 quotes", micro(peer_fresh), micro(peer_again), "-"),
+        ("orvane zero-coupon, nodes() when current", micro(zc_read, 2), "-", "-"),
+        ("orvane year-on-year, 10 helpers", micro(yoy_fresh), micro(yoy_again), f"{yoy_build_t * us:12.1f}"),
     ]
     print("\ntimes in microseconds, best of", rep, "runs")
     print(f"| {'curve':<40} | {'fresh':>8} | {'again':>8} | {'build + read':>12} |")
@@ -276,12 +284,13 @@ def main():
         print(f"| {name:<40} | {fresh:>8} | {again:>8} | {build:>12} |")
     print()
     print("scipy / orvane, zero-coupon, 15 helpers (above 1: orvane faster)")
-    if problems:
-        print(f"  no ratio: {'; '.join(problems)}")
-    else:
-        print(f"  a new curve and its first read: {peer_fresh / zc_fresh:.2f}")
-        print(f"  after one quote moves: {peer_again / zc_again:.2f} (different work: orvane re-solves from its "
-              "previous nodes, the SciPy bootstrap solves afresh)")
+    for (label, words, ours, theirs), check in zip(
+            (("new curve", "a new curve and its first read", zc_fresh, peer_fresh),
+             ("after a quote moves", "after one quote moves", zc_again, peer_again)), checks):
+        why = failures[label] or ("" if check else "its check failed; no ratio")
+        print(f"  {words}: {ratio_text(theirs, ours, check and not why, label=label)}" + (f" ({why})" if why else ""))
+    print("differs: after a quote moves: orvane re-solves from its previous nodes, the SciPy bootstrap solves afresh")
+
 
 if __name__ == "__main__":
     main()

@@ -17,13 +17,16 @@ faster). The two sides are timed side by side: each round runs one
 minimisation with each, in turn, so that a load that comes and goes falls
 on both alike.
 
-Before timing, each pair is checked: a call that raises or returns a NaN
-value gets no ratio (the row says why). A row where both report success and
-reach the same minimum (|f_orvane - f_scipy| <= 1e-6 + 1e-6 |f_scipy|) is
-like for like; a row where one side did not report success is marked "*",
-and one where both did but at different values "!": there the two did
-different work, and the row's ratio says so. The summary at the end gives
-the ratios as docs/benchmarks.md groups them.
+Before timing, each pair is checked, one line each (`peer checked: ...` or
+`peer check failed: ...; no ratio`): a SciPy call that raises, or returns a
+value or a point holding a NaN, gets no ratio, as does one that raises while
+timed, and the run goes on. A row where both report success and reach the
+same minimum (|f_orvane - f_scipy| <= 1e-6 + 1e-6 |f_scipy|) is like for
+like; a row where one side did not report success is marked "*", and one
+where both did but at different values "!": there the two did different
+work, and the row's ratio says so. Each ratio is recorded under its row's
+label ("rosen2 BFGS"); the summary at the end gives the ratios as
+docs/benchmarks.md groups them, each named by its row.
 
 Evaluation counts follow each library's own algorithm and are reported, not
 tuned. SciPy is a benchmark peer only: the tests never need it.
@@ -43,7 +46,8 @@ for _var in ("OPENBLAS_NUM_THREADS", "OMP_NUM_THREADS", "MKL_NUM_THREADS"):
 
 import numpy as np  # noqa: E402  (after the thread settings)
 
-from benchkit import add_build_argument, side_by_side, use_build  # noqa: E402
+from benchkit import (PeerCheck, add_build_argument, call_peer_checked, check_finite, format_ratio,  # noqa: E402
+                      ratio_text, side_by_side, timed_failure, use_build)
 
 
 def rosen(x):
@@ -96,29 +100,38 @@ PAGE_ROWS = [("BFGS on Rosenbrock in 2", "rosen2", "BFGS"), ("SLSQP with the equ
 ATOL = RTOL = 1e-6
 
 
-def check(r_o, r_s):
-    """(mark, reason) of a pair of results: mark None where no ratio may be printed."""
-    for side, r in (("orvane", r_o), ("scipy", r_s)):
-        if isinstance(r, Exception):
-            return None, f"{side} raised {type(r).__name__}: {r}"
-        if not np.isfinite(r.fun):
-            return None, f"{side} returned f = {r.fun}"
+def check(label, r_o, r_s):
+    """The peer check of a pair of results (a PeerCheck), and the row's mark: "" where both reach the same minimum,
+    "*" where one side did not report success, "!" where both did at different values."""
+    finite = check_finite(label, [np.atleast_1d(r_s.x), [r_s.fun]], "SciPy")
+    if not finite:
+        return finite, None
+    shown = (f"SciPy f {r_s.fun:.6g} ({'success' if r_s.success else 'no success'}) against orvane f "
+             f"{r_o.fun:.6g} ({'success' if r_o.success else 'no success'})")
     if not (r_o.success and bool(r_s.success)):
-        return "*", "one side did not report success"
-    if abs(r_o.fun - r_s.fun) > ATOL + RTOL * abs(r_s.fun):
-        return "!", f"both report success at different values, {abs(r_o.fun - r_s.fun):.1e} apart"
-    return "", "same minimum"
+        mark, why = "*", "one side did not report success: marked *, the two did different work"
+    elif abs(r_o.fun - r_s.fun) > ATOL + RTOL * abs(r_s.fun):
+        mark, why = "!", f"both report success at values {abs(r_o.fun - r_s.fun):.1e} apart: marked !"
+    else:
+        return PeerCheck(label, True, f"peer checked: {label}: {shown}: agrees within 1e-6 + 1e-6 |f| (the same "
+                                      f"minimum; largest difference {abs(r_o.fun - r_s.fun):.2g})"), ""
+    return PeerCheck(label, True, f"peer checked: {label}: {shown}, x and f numbers: agrees within finiteness ({why})"
+                     ), mark
 
 
 def call(f):
     try:
         return f()
-    except Exception as e:  # a failed call is reported, never timed
+    except Exception as e:  # orvane's failure is reported, never timed
         return e
 
 
-def span(values):
-    return f"{min(values):.2f} to {max(values):.2f} ({len(values)} rows)" if values else "no rows"
+def span(rows):
+    """The lowest and highest of (label, ratio) rows, each named by its row."""
+    if not rows:
+        return "no rows"
+    lo, hi = min(rows, key=lambda r: r[1]), max(rows, key=lambda r: r[1])
+    return f"{format_ratio(lo[1])} ({lo[0]}) to {format_ratio(hi[1])} ({hi[0]}), {len(rows)} rows"
 
 
 def main():
@@ -135,12 +148,8 @@ def main():
     from orvane.optimize import minimize
 
     print(f"orvane {orvane.__version__}, SciPy {scipy.__version__}, NumPy {np.__version__}, "
-          f"Python {sys.version.split()[0]}; best of {args.repeat} rounds, the two sides alternating")
-    header = (f"{'case':<12} {'method':<12} | {'orvane ms':>10} {'nfev':>6} {'nit':>5} {'fun':>11} | "
-              f"{'scipy ms':>10} {'nfev':>6} {'nit':>5} {'fun':>11} | {'scipy/orvane':>12}")
-    print(header)
-    print("-" * len(header))
-    ratios = []
+          f"Python {sys.version.split()[0]}")
+    checked, rows = [], []
     for name, fun, x0, bounds, constraints, methods in CASES:
         for method in methods:
             extra = {}
@@ -148,30 +157,47 @@ def main():
                 extra["bounds"] = bounds
             if constraints is not None:
                 extra["constraints"] = constraints
+            label = f"{name} {method}"
             f_o = lambda: minimize(fun, x0, method=method, **extra)  # noqa: E731
             f_s = lambda: so.minimize(fun, x0, method=method, **extra)  # noqa: E731
-            r_o, r_s = call(f_o), call(f_s)
-            mark, reason = check(r_o, r_s)
-            if mark is None:
-                print(f"{name:<12} {method:<12} | no ratio: {reason}")
+            r_o = call(f_o)
+            if isinstance(r_o, Exception) or not np.isfinite(r_o.fun):
+                why = f"raised {type(r_o).__name__}: {r_o}" if isinstance(r_o, Exception) else f"returned f = {r_o.fun}"
+                rows.append((label, f"no ratio: orvane {why}"))
+                ratio_text(None, None, label=label)
                 continue
-            (t_o, t_s), _, (r_o, r_s) = side_by_side([f_o, f_s], args.repeat)
-            ratio = t_s / t_o
-            ratios.append((name, method, mark, ratio))
-            note = "" if not mark or mark == "*" else f"  ({reason})"
-            print(f"{name:<12} {method:<12} | {t_o * 1e3:10.3f} {r_o.nfev:6d} {r_o.nit:5d} {r_o.fun:11.3e} | "
-                  f"{t_s * 1e3:10.3f} {r_s.nfev:6d} {r_s.nit:5d} {r_s.fun:11.3e} | {ratio:10.2f}x {mark}{note}")
+            r_s, failed = call_peer_checked(label, f_s, "SciPy")
+            peer_check, mark = (failed, None) if failed is not None else check(label, r_o, r_s)
+            print(peer_check.line)
+            timed, failure = timed_failure([f_o, f_s], {1}, label, "SciPy", side_by_side, args.repeat) \
+                if peer_check else (None, "no ratio: its check failed")
+            if failure:
+                rows.append((label, failure))
+                ratio_text(None, None, label=label)
+                continue
+            (t_o, t_s), _, (r_o, r_s) = timed
+            ratio = ratio_text(t_s, t_o, label=label)
+            checked.append((name, method, mark, t_s / t_o))
+            rows.append((label, f"{t_o * 1e3:10.3f} {r_o.nfev:6d} {r_o.nit:5d} {r_o.fun:11.3e} | "
+                                f"{t_s * 1e3:10.3f} {r_s.nfev:6d} {r_s.nit:5d} {r_s.fun:11.3e} | {ratio:>12} {mark}"))
+    print()
+    header = (f"{'case method':<25} | {'orvane ms':>10} {'nfev':>6} {'nit':>5} {'fun':>11} | "
+              f"{'scipy ms':>10} {'nfev':>6} {'nit':>5} {'fun':>11} | {'scipy/orvane':>12}")
+    print(f"best of {args.repeat} rounds, the two sides alternating")
+    print(header)
+    print("-" * len(header))
+    for label, text in rows:
+        print(f"{label:<25} | {text}")
     print("* one side did not report success; ! both did, at different values: the two did different work")
     print()
-    print("scipy / orvane as docs/benchmarks.md gives it (the range over the rows of one run)")
-    for label, cases in PAGE_GROUPS:
-        same = [r for c, _, m, r in ratios if c in cases and m == ""]
-        other = [f"{r:.2f}{m}" for c, _, m, r in ratios if c in cases and m]
-        print(f"  {label}: same minimum {span(same)}" + (f"; marked rows {', '.join(other)}" if other else ""))
-    for label, case, method in PAGE_ROWS:
-        got = [f"{r:.2f}{m}" for c, k, m, r in ratios if (c, k) == (case, method)]
-        print(f"  {label}: {got[0] if got else 'no ratio'}")
-
+    print("scipy / orvane as docs/benchmarks.md gives it (each ratio named by its row's figure label)")
+    for title, cases in PAGE_GROUPS:
+        same = [(f"{c} {k}", r) for c, k, m, r in checked if c in cases and m == ""]
+        other = [f"{format_ratio(r)}{m} ({c} {k})" for c, k, m, r in checked if c in cases and m]
+        print(f"  {title}: same minimum {span(same)}" + (f"; marked rows {', '.join(other)}" if other else ""))
+    for title, case, method in PAGE_ROWS:
+        got = [f"{format_ratio(r)}{m}" for c, k, m, r in checked if (c, k) == (case, method)]
+        print(f"  {title}: {got[0] if got else 'no ratio'} ({case} {method})")
 
 if __name__ == "__main__":
     main()

@@ -22,8 +22,10 @@ Before timing, each side's first draw is checked: finite values (uniforms
 inside (0, 1)) whose mean and variance lie within 5 standard errors of the
 distribution's (1/2 and 1/12, or 0 and 1). The two sides draw different
 numbers (other bits, other normal methods), so the check is of the
-distribution, not of the values; a side that fails it gets no ratio.
-NumPy is a peer here only.
+distribution, not of the values. NumPy's check prints one line, `peer
+checked: ...` or `peer check failed: ...; no ratio`; a pair whose check
+fails, or whose NumPy call raises while timed, gets no ratio and the run
+goes on. NumPy is a peer here only.
 
 usage: bench/.peers/bin/python bench/random_vs_numpy.py [--build DIR] [--n 10000000] [--repeat 5]
 """
@@ -33,7 +35,8 @@ import math
 
 import numpy as np
 
-from benchkit import add_build_argument, alternate_best, use_build_from_argv
+from benchkit import (PeerCheck, add_build_argument, alternate_best, call_peer_checked, check_finite, check_within,
+                      ratio_text, timed_failure, use_build_from_argv)
 
 use_build_from_argv()  # before orvane is imported
 
@@ -44,23 +47,58 @@ from orvane.randomnumbers import (  # noqa: E402
 )
 
 
-def check(values, uniform):
-    """'' where the draw looks like its distribution, else what is wrong with it."""
-    x = np.asarray(values, dtype=np.float64).ravel()
+# what the two sides do differently, row by row
+UNIFORM_BITS = "NumPy makes each double from two 32-bit outputs (53 bits), orvane from one ((u + 0.5) / 2^32)"
+DIFFERENCES = [
+    ("uniforms in a batch", UNIFORM_BITS),
+    ("Gaussians in a batch (polar)", "both the polar method with a cached second deviate, on their own uniforms "
+     "(53 bits against 32)"),
+    ("Gaussian sequences", "NumPy's ziggurat against orvane's inverse cumulative normal of each uniform: two "
+     "methods"),
+    ("one uniform a call", UNIFORM_BITS),
+]
+
+
+def z_scores(x, uniform):
+    """How many standard errors the draw's mean and variance lie from the distribution's."""
     n = x.size
-    if not np.all(np.isfinite(x)):
-        return "non-finite values"
     if uniform:
-        if not np.all((x > 0.0) & (x < 1.0)):
-            return "values outside (0, 1)"
         mean, var, var_se = 0.5, 1.0 / 12.0, math.sqrt((1.0 / 80.0 - 1.0 / 144.0) / n)
     else:
         mean, var, var_se = 0.0, 1.0, math.sqrt(2.0 / n)
-    z_mean = (x.mean() - mean) / math.sqrt(var / n)
-    z_var = (x.var() - var) / var_se
+    return (x.mean() - mean) / math.sqrt(var / n), (x.var() - var) / var_se
+
+
+def check(values, uniform):
+    """'' where orvane's draw looks like its distribution, else what is wrong with it."""
+    x = np.asarray(values, dtype=np.float64).ravel()
+    if not np.all(np.isfinite(x)):
+        return "non-finite values"
+    if uniform and not np.all((x > 0.0) & (x < 1.0)):
+        return "values outside (0, 1)"
+    z_mean, z_var = z_scores(x, uniform)
     if abs(z_mean) > 5.0 or abs(z_var) > 5.0:
         return f"mean {z_mean:+.1f}, variance {z_var:+.1f} standard errors off"
     return ""
+
+
+def check_peer_draw(label, values, uniform):
+    """The check of NumPy's draw (a PeerCheck): every value a number (a uniform inside (0, 1)), and its mean and
+    variance within 5 standard errors of the distribution's."""
+    x = np.asarray(values, dtype=np.float64).ravel()
+    finite = check_finite(label, [x], "NumPy")
+    if not finite:
+        return finite
+    if uniform:
+        outside = int(np.count_nonzero((x <= 0.0) | (x >= 1.0)))
+        if outside:
+            return PeerCheck(label, False, f"peer check failed: {label}: NumPy returned {outside} uniforms outside "
+                                           "(0, 1); no ratio")
+    z_mean, z_var = z_scores(x, uniform)
+    distribution = "U(0, 1)" if uniform else "N(0, 1)"
+    return check_within(label, max(abs(z_mean), abs(z_var)), 5.0, "5 standard errors", "NumPy",
+                        f"'s {x.size} draws, mean {z_mean:+.2f} and variance {z_var:+.2f} standard errors from "
+                        f"{distribution}'s")
 
 
 def main():
@@ -71,34 +109,41 @@ def main():
     args = parser.parse_args()
     n, repeat = args.n, args.repeat
 
-    rows = []
+    rows, checks = [], []
 
     def compare(case, ours, ours_fn, peer, peer_fn, values, uniform, samples=None):
         """Checks a draw of each side (the timed calls' own, or `samples`), then times the two alternating."""
         ours_sample, peer_sample = samples or (ours_fn, peer_fn)
-        problems = [f"{side}: {p}" for side, p in (("orvane", check(ours_sample(), uniform)),
-                                                  ("numpy", check(peer_sample(), uniform))) if p]
-        if problems:
-            rows.append((case, ours, None, peer, None, "; ".join(problems)))
+        drawn, failed = call_peer_checked(case, peer_sample, "NumPy")
+        peer_check = failed if failed is not None else check_peer_draw(case, drawn, uniform)
+        checks.append(peer_check.line)
+        problem = check(ours_sample(), uniform)
+        if problem or not peer_check:
+            rows.append((case, ours, None, peer, None, f"orvane's draw: {problem}" if problem else
+                         "NumPy's check failed"))
             return
-        ours_ns, peer_ns = (t * 1e9 / values for t in alternate_best([ours_fn, peer_fn], repeat))
-        rows.append((case, ours, ours_ns, peer, peer_ns, "checked"))
+        times, failure = timed_failure([ours_fn, peer_fn], {1}, case, "NumPy", alternate_best, repeat)
+        if failure:
+            rows.append((case, ours, None, peer, None, failure))
+            return
+        ours_ns, peer_ns = (t * 1e9 / values for t in times)
+        rows.append((case, ours, ours_ns, peer, peer_ns, ""))
 
     uniform = UniformRandomGenerator(42)
     state = np.random.RandomState(42)
-    compare("uniform batch", "next_reals", lambda: uniform.next_reals(n),
+    compare("uniforms in a batch", "next_reals", lambda: uniform.next_reals(n),
             "RandomState.random_sample", lambda: state.random_sample(n), n, True)
 
     gaussian = GaussianRandomGenerator.with_seed(42)
     state = np.random.RandomState(42)
-    compare("gaussian batch (polar)", "next_gaussians", lambda: gaussian.next_gaussians(n),
+    compare("Gaussians in a batch (polar)", "next_gaussians", lambda: gaussian.next_gaussians(n),
             "RandomState.standard_normal", lambda: state.standard_normal(n), n, False)
 
     for dimension in (1, 100):
         sequences = GaussianRandomSequenceGenerator.with_seed(dimension, 42)
         generator = np.random.Generator(np.random.MT19937(42))
         count = n // dimension
-        compare(f"gaussian sequences, dim {dimension}", "next_sequences",
+        compare(f"Gaussian sequences, dimension {dimension}", "next_sequences",
                 lambda: sequences.next_sequences(count), "Generator(MT19937).standard_normal",
                 lambda: generator.standard_normal((count, dimension)), count * dimension, False)
 
@@ -112,22 +157,29 @@ def main():
                 fn()
         return run
 
-    compare("one call", "next_real()", loop(uniform.next_real), "RandomState.random_sample()",
+    compare("one uniform a call", "next_real()", loop(uniform.next_real), "RandomState.random_sample()",
             loop(state.random_sample), calls, True,
             samples=(lambda: [uniform.next_real() for _ in range(10**5)],
                      lambda: [state.random_sample() for _ in range(10**5)]))
 
+    for line in checks:
+        print(line)
+    print()
     print(f"n = {n}, best of {repeat} rounds, the two sides alternating; ns per value; "
           "ratio = numpy / orvane (above 1: orvane faster)")
-    header = f"{'case':<30} {'orvane':<16} {'ns':>8}   {'numpy':<36} {'ns':>8} {'ratio':>7}  check"
+    header = f"{'case':<38} {'orvane':<14} {'ns':>8}   {'numpy':<36} {'ns':>8} {'ratio':>7}"
     print(header)
     print("-" * len(header))
     for case, ours, ours_ns, peer, peer_ns, note in rows:
+        ratio = ratio_text(peer_ns, ours_ns, label=case)
         if ours_ns is None:
-            print(f"{case:<30} {ours:<16} {'-':>8}   {peer:<36} {'-':>8} {'-':>7}  no ratio: {note}")
+            shown = note if note.startswith("peer failed") else f"no ratio: {note}"
+            print(f"{case:<38} {ours:<14} {'-':>8}   {peer:<36} {'-':>8} {ratio:>7}  {shown}")
         else:
-            print(f"{case:<30} {ours:<16} {ours_ns:8.2f}   {peer:<36} {peer_ns:8.2f} {peer_ns / ours_ns:7.2f}  {note}")
-
+            print(f"{case:<38} {ours:<14} {ours_ns:8.2f}   {peer:<36} {peer_ns:8.2f} {ratio:>7}")
+    print()
+    for case, difference in DIFFERENCES:
+        print(f"differs: {case}: {difference}")
 
 if __name__ == "__main__":
     main()

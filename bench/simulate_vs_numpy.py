@@ -13,11 +13,18 @@ same way, interleaved run by run so that a busy machine hurts both alike:
 
 Beside each time: the mean terminal value, against its exact expectation
 where one exists, and how many standard errors of the mean apart they are.
-Before timing, each GBM side's paths are checked: finite, and the mean
-terminal value within 5 standard errors of its exact expectation; a pair
-where a side fails gets no ratio. The ratio is NumPy's time over orvane's
-(above 1: orvane is faster), of the best times. Both GBM sides allocate one
-result array per call. NumPy is a peer here only.
+
+Before timing, NumPy's paths are checked twice, each check printing one line
+(`peer checked: ...` or `peer check failed: ...; no ratio`): every value of
+one call at the benchmark's size a number, and each asset's mean terminal
+value, over 20 (one asset) or 100 (ten assets) such calls, within 4 of its
+own standard errors of the exact expectation S_0 e^(mu T), a tolerance under
+0.6% (so that paths 1% off fail). orvane's paths at the benchmark's size
+must lie within 5 standard errors of it. A pair where a check fails, or
+whose NumPy call raises while timed, gets no ratio and the run goes on.
+The ratio is NumPy's time over orvane's (above 1: orvane is faster), of the
+best times. Both GBM sides allocate one result array per call. NumPy is a
+peer here only.
 
 usage: bench/.peers/bin/python bench/simulate_vs_numpy.py [--build DIR] [--repeat 7]
 """
@@ -28,7 +35,8 @@ import time
 
 import numpy as np
 
-from benchkit import add_build_argument, use_build_from_argv
+from benchkit import (PeerFailed, add_build_argument, call_peer_checked, check_closed_form, check_finite, ratio_text,
+                      timed_peer, use_build_from_argv)
 
 use_build_from_argv()  # before orvane is imported
 
@@ -52,6 +60,27 @@ def numpy_gbm(generator, initial, drift, volatility, factor, paths):
     return out
 
 
+def closed_form_check(label, call, calls, initial, horizon_growth):
+    """NumPy's mean terminal value of every asset over `calls` calls, against S_0 e^(mu T): the asset farthest from
+    it, in its own standard errors, gives the line (check_closed_form, 4 standard errors)."""
+    total, total_sq, count = 0.0, 0.0, 0
+    for _ in range(calls):
+        out, failed = call_peer_checked(label, call, "NumPy")
+        if failed is not None:
+            return failed
+        terminal = np.asarray(out, dtype=np.float64)[:, -1, :]
+        total, total_sq, count = total + terminal.sum(axis=0), total_sq + (terminal**2).sum(axis=0), \
+            count + terminal.shape[0]
+    mean = total / count
+    error = np.sqrt(np.maximum(total_sq / count - mean**2, 0.0) * count / (count - 1) / count)
+    exact = np.asarray(initial, dtype=np.float64) * horizon_growth
+    z = np.abs(mean - exact) / error
+    worst = int(np.argmax(np.where(np.isfinite(z), z, np.inf)))
+    asset = f"asset {worst + 1}'s " if len(exact) > 1 else ""
+    return check_closed_form(label, mean[worst], error[worst], exact[worst],
+                             f"NumPy ({count} paths, {asset}mean S_T)", "S_0 e^(mu T)")
+
+
 def best_of(fns, repeat):
     """Best wall time in ns of each function, runs interleaved (the order reversed every other round); and each
     function's last result."""
@@ -73,9 +102,6 @@ def main():
     args = parser.parse_args()
     repeat = args.repeat
 
-    print(f"best of {repeat} rounds, the sides alternating; ratio = numpy / orvane (above 1: orvane faster)")
-    print(f"{'case':<36}{'side':<44}{'ns/value':>10}{'mean S_T':>14}{'exact E[S_T]':>14}{'z':>6}")
-
     def z_score(terminal, exact):
         terminal = np.asarray(terminal, dtype=np.float64)
         if not np.all(np.isfinite(terminal)):
@@ -87,64 +113,77 @@ def main():
         z_text = f"{z:6.1f}" if z is not None else ""
         print(f"{case:<36}{side:<44}{ns / values:10.2f}{mean:14.4f}{exact_text}{z_text}")
 
-    def checked(fns, terminal, exact):
-        """Checks one call of each GBM side before timing: '' where both pass, else why not."""
-        problems = []
-        for side, fn in zip(("orvane", "numpy"), fns):
-            try:
-                z = z_score(terminal(fn()), exact)
-            except Exception as e:  # a failed call is reported, never timed
-                problems.append(f"{side} raised {type(e).__name__}: {e}")
-                continue
-            if not abs(z) <= 5.0:
-                problems.append(f"{side}'s mean terminal value is {z:.1f} standard errors from the exact one")
+    def checked(label, fns, terminal, exact, initial, calls):
+        """Checks NumPy's paths (whole output, then against the closed form) and orvane's; prints each peer check's
+        line and returns '' where all pass, else why not."""
+        out, failed = call_peer_checked(label, fns[1], "NumPy")
+        finite = failed if failed is not None else check_finite(
+            label, [np.asarray(out, dtype=np.float64).ravel()], "NumPy")
+        print(finite.line)
+        closed = closed_form_check(label, fns[1], calls, initial, math.exp(MU * HORIZON)) if finite else None
+        if closed is not None:
+            print(closed.line)
+        problems = [] if finite and closed else ["NumPy's check failed"]
+        z = z_score(terminal(fns[0]()), exact)
+        if not abs(z) <= 5.0:
+            problems.append(f"orvane's mean terminal value is {z:.1f} standard errors from the exact one")
         return "; ".join(problems)
 
-    def ratio(case, ours, theirs, problem):
+    def timed(label, fns):
+        """best_of with NumPy's call wrapped: (times, results, None), or (None, None, why) where it raised."""
+        try:
+            times, results = best_of([fns[0], timed_peer(fns[1], label, "NumPy")], repeat)
+            return times, results, None
+        except PeerFailed as failure:
+            return None, None, str(failure)
+
+    def ratio(label, case, ours, theirs, problem):
+        text = ratio_text(None if problem else theirs, ours, label=label)
         if problem:
-            print(f"{case:<36}{'ratio':<44}  no ratio: {problem}")
+            shown = problem if problem.startswith("peer failed") else f"no ratio: {problem}"
+            print(f"{case:<36}{'ratio':<44}  {shown}")
         else:
-            print(f"{case:<36}{'ratio numpy / orvane':<44}{theirs / ours:10.2f}")
+            print(f"{case:<36}{'ratio numpy / orvane':<44}{text:>10}")
 
-    # one asset
-    paths = 10_000
-    values = paths * (STEPS + 1)
+    # one asset, and ten correlated assets: (label, case, the two sides' names, their calls, values a call,
+    # the asset shown, the initial values, calls for the closed-form check)
     generator = np.random.Generator(np.random.MT19937(42))
+    paths = 10_000
     one = np.array([S0])
-    fns = [
-        lambda: orvane.simulate_gbm([S0], [MU], [SIGMA], HORIZON, STEPS, paths, 42),
-        lambda: numpy_gbm(generator, one, np.array([MU]), np.array([SIGMA]), None, paths),
-    ]
-    exact = S0 * math.exp(MU * HORIZON)
-    problem = checked(fns, lambda out: out[:, -1, 0], exact)
-    (ours, theirs), (a, b) = best_of(fns, repeat)
-    case = "gbm, 1 asset, 10000 x 252"
-    row(case, "simulate_gbm", ours, values, a[:, -1, 0].mean(), exact, z_score(a[:, -1, 0], exact))
-    row("", "numpy exact GBM (MT19937 ziggurat)", theirs, values, b[:, -1, 0].mean(), exact,
-        z_score(b[:, -1, 0], exact))
-    ratio(case, ours, theirs, problem)
-
-    # ten correlated assets
     n, rho, paths10 = 10, 0.3, 1_000
     correlation = np.full((n, n), rho) + (1 - rho) * np.eye(n)
     factor = np.linalg.cholesky(correlation)
     initial = np.linspace(50.0, 150.0, n)
     drift = np.full(n, MU)
     vol = np.linspace(0.1, 0.4, n)
-    values10 = paths10 * (STEPS + 1) * n
     flat = correlation.ravel()
-    fns = [
-        lambda: orvane.simulate_gbm(initial, drift, vol, HORIZON, STEPS, paths10, 42, correlation=flat),
-        lambda: numpy_gbm(generator, initial, drift, vol, factor, paths10),
+    gbm = [
+        ("gbm, 1 asset", "gbm, 1 asset, 10000 x 252", ("simulate_gbm", "numpy exact GBM (MT19937 ziggurat)"),
+         [lambda: orvane.simulate_gbm([S0], [MU], [SIGMA], HORIZON, STEPS, paths, 42),
+          lambda: numpy_gbm(generator, one, np.array([MU]), np.array([SIGMA]), None, paths)],
+         paths * (STEPS + 1), 0, one, 20),
+        ("gbm, 10 assets", "gbm, 10 assets rho 0.3, 1000 x 252",
+         ("simulate_gbm (asset 10)", "numpy exact GBM + Cholesky (asset 10)"),
+         [lambda: orvane.simulate_gbm(initial, drift, vol, HORIZON, STEPS, paths10, 42, correlation=flat),
+          lambda: numpy_gbm(generator, initial, drift, vol, factor, paths10)],
+         paths10 * (STEPS + 1) * n, n - 1, initial, 100),
     ]
-    exact = initial[-1] * math.exp(MU * HORIZON)
-    problem = checked(fns, lambda out: out[:, -1, -1], exact)
-    (ours, theirs), (a, b) = best_of(fns, repeat)
-    case = "gbm, 10 assets rho 0.3, 1000 x 252"
-    row(case, "simulate_gbm (asset 10)", ours, values10, a[:, -1, -1].mean(), exact, z_score(a[:, -1, -1], exact))
-    row("", "numpy exact GBM + Cholesky (asset 10)", theirs, values10, b[:, -1, -1].mean(), exact,
-        z_score(b[:, -1, -1], exact))
-    ratio(case, ours, theirs, problem)
+    problems = [checked(label, fns, lambda out, a=asset: out[:, -1, a], start[asset] * math.exp(MU * HORIZON), start,
+                        calls)
+                for label, _, _, fns, _, asset, start, calls in gbm]
+    print()
+    print(f"best of {repeat} rounds, the sides alternating; ratio = numpy / orvane (above 1: orvane faster)")
+    print(f"{'case':<36}{'side':<44}{'ns/value':>10}{'mean S_T':>14}{'exact E[S_T]':>14}{'z':>6}")
+    for (label, case, sides, fns, values, asset, start, _), problem in zip(gbm, problems):
+        exact = start[asset] * math.exp(MU * HORIZON)
+        times, results, failure = (None, None, None) if problem else timed(label, fns)
+        if times is not None:
+            for shown, side, t, out in zip((case, ""), sides, times, results):
+                terminal = out[:, -1, asset]
+                row(shown, side, t, values, terminal.mean(), exact, z_score(terminal, exact))
+        ratio(label, case, *(times or (None, None)), problem or failure)
+    print("differs: gbm: NumPy draws its normals by its ziggurat, orvane by the inverse cumulative normal of each "
+          "MT19937 uniform; both take exact lognormal steps")
 
     # the other simulators on the one-asset shape
     r, q = 0.05, 0.0

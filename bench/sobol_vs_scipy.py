@@ -11,23 +11,27 @@ round by round. The ratio is SciPy's time over orvane's (above 1: orvane is
 faster), the same as orvane's coordinates per second over SciPy's.
 
 Before timing, the script checks that the library's points equal SciPy's
-after SciPy's leading all-zero point (both use the Joe-Kuo D6 direction
-numbers in Gray-code order; SciPy keeps 30 bits, which is exact for fewer
-than 2^30 points), prints the outcome, and gives no ratio for a dimension
-where they differ. SciPy is a benchmark peer only and is never needed by the
-tests.
+after SciPy's leading all-zero point, every coordinate (both use the Joe-Kuo
+D6 direction numbers in Gray-code order; SciPy keeps 30 bits, which is exact
+for fewer than 2^30 points; a NaN is unequal to every point), and prints the
+outcome, `peer checked: ...` or `peer check failed: ...; no ratio`. A
+dimension whose check fails, or whose SciPy call raises while timed, gets no
+ratio and the run goes on. SciPy is a benchmark peer only and is never
+needed by the tests.
 
 usage: bench/.peers/bin/python bench/sobol_vs_scipy.py [--build DIR] [--repeat 15]
 """
 
 import argparse
+import sys
 import time
 import warnings
 
 import numpy as np
 from scipy.stats import qmc
 
-from benchkit import add_build_argument, use_build_from_argv
+from benchkit import (PeerCheck, PeerFailed, add_build_argument, call_peer_checked, check_finite, check_within, ratio_text,
+                      timed_peer, use_build_from_argv)
 
 use_build_from_argv()  # before orvane is imported
 
@@ -70,32 +74,61 @@ def main():
     # the same either way.
     warnings.filterwarnings("ignore", category=UserWarning)
 
-    print(f"{'d':>5} {'n':>8}  {'ours Mcoord/s':>14} {'scipy Mcoord/s':>15} {'scipy/orvane':>12}"
-          f"  {'ours setup ms':>13} {'scipy setup ms':>14}  check")
+    checks, rows = [], []
     for d in DIMENSIONS:
+        label = f"dimension {d}"
         n = COORDINATES // d
-        expected = scipy_sobol(d).random(n + 1)
         got = ours(d).next_sequences(n)
-        if expected[0].any():
-            problem = "SciPy's first point is not the origin"
-        elif got.shape != (n, d):
-            problem = f"orvane returned shape {got.shape}"
-        elif not np.array_equal(got, expected[1:]):
-            problem = f"{int(np.sum(got != expected[1:]))} coordinates differ"
-        else:
-            problem = ""
-        if problem:
-            print(f"{d:>5} {n:>8}  no ratio: {problem}")
+        expected, failed = call_peer_checked(label, lambda: scipy_sobol(d).random(n + 1), "SciPy")
+        check = failed if failed is not None else same_points(label, got, expected, n, d)
+        checks.append(check.line)
+        if not check:
+            rows.append(f"{d:>5} {n:>8}  {'-':>14} {'-':>15} {ratio_text(None, None, label=label):>12}  no ratio: "
+                        "its check failed")
             continue
-
-        (our_make, our_draw), (sp_make, sp_draw) = best_times(
-            [(lambda: ours(d), lambda g: g.next_sequences(n)), (lambda: scipy_sobol(d), lambda g: g.random(n))],
-            args.repeat)
+        try:
+            (our_make, our_draw), (sp_make, sp_draw) = best_times(
+                [(lambda: ours(d), lambda g: g.next_sequences(n)),
+                 (timed_peer(lambda: scipy_sobol(d), label, "SciPy"), timed_peer(lambda g: g.random(n), label,
+                                                                                   "SciPy"))],
+                args.repeat)
+        except PeerFailed as failure:
+            rows.append(f"{d:>5} {n:>8}  {'-':>14} {'-':>15} {ratio_text(None, None, label=label):>12}  {failure}")
+            continue
         coords = n * d
         ours_rate = coords / our_draw / 1e6
         scipy_rate = coords / sp_draw / 1e6
-        print(f"{d:>5} {n:>8}  {ours_rate:>14.1f} {scipy_rate:>15.1f} {sp_draw / our_draw:>12.2f}"
-              f"  {our_make * 1e3:>13.3f} {sp_make * 1e3:>14.3f}  points equal")
+        ratio = ratio_text(sp_draw, our_draw, label=label)
+        rows.append(f"{d:>5} {n:>8}  {ours_rate:>14.1f} {scipy_rate:>15.1f} {ratio:>12}"
+                    f"  {our_make * 1e3:>13.3f} {sp_make * 1e3:>14.3f}")
+    for line in checks:
+        print(line)
+    print()
+    print(f"best of {args.repeat} rounds, the two sides alternating; scipy/orvane = SciPy's time over orvane's for "
+          "the same points (above 1: orvane faster)")
+    print(f"{'d':>5} {'n':>8}  {'ours Mcoord/s':>14} {'scipy Mcoord/s':>15} {'scipy/orvane':>12}"
+          f"  {'ours setup ms':>13} {'scipy setup ms':>14}")
+    for row in rows:
+        print(row)
+
+
+def same_points(label, got, expected, n, d):
+    """The check of SciPy's points against orvane's: every coordinate a number, and the same points after SciPy's
+    leading origin."""
+    expected = np.asarray(expected, dtype=np.float64)
+    if expected.shape != (n + 1, d):
+        return PeerCheck(label, False, f"peer check failed: {label}: SciPy returned shape {expected.shape} for "
+                                       f"{(n + 1, d)}; no ratio")
+    finite = check_finite(label, [expected.ravel()], "SciPy")  # element k is coordinate k % d of point k // d
+    if not finite:
+        return finite
+    if expected[0].any():
+        return check_within(label, float(np.max(np.abs(expected[0]))), 0.0, "0 (the origin)", "SciPy",
+                            "'s first point against the origin")
+    if got.shape != (n, d):
+        sys.exit(f"{label}: orvane returned shape {got.shape}, not {(n, d)}")
+    return check_within(label, float(np.max(np.abs(got - expected[1:]))), 0.0, "0 (the same points)", "SciPy",
+                        f"'s {n * d} coordinates after its origin against orvane's")
 
 
 if __name__ == "__main__":

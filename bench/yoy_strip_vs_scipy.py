@@ -35,7 +35,9 @@ so beside the ratios).
 
 Before timing, both sides' volatilities are printed side by side and
 checked: every node within 1e-10 of the other side's (both should return
-the pricing volatility); a pair that fails gets no ratio. The ratios are
+the pricing volatility), the check printing one line (`peer checked: ...`
+or `peer check failed: ...; no ratio`). Where it fails, or the SciPy strip
+raises while timed, no ratio is given and the run goes on. The ratios are
 SciPy's time over orvane's (above 1: orvane is faster), of the best times of
 --repeat rounds that run the orvane strip, the orvane price surface and
 strip, and the SciPy strip in turn (the order reversed every other round).
@@ -48,12 +50,14 @@ usage: bench/.peers/bin/python bench/yoy_strip_vs_scipy.py [--build DIR] [--repe
 import argparse
 import datetime as dt
 import math
+import sys
 
 import numpy as np
 from scipy.optimize import brentq
 from scipy.special import ndtr
 
-from benchkit import add_build_argument, alternate_best, best, use_build_from_argv
+from benchkit import (add_build_argument, alternate_best, best, call_peer_checked, check_peer, ratio_text, timed_failure,
+                      use_build_from_argv)
 
 use_build_from_argv()  # before orvane is imported
 
@@ -216,10 +220,14 @@ def main():
     query_date = Date(15, 10, 2026)
     surface.volatility(query_date, 0.025)
 
-    union, scipy_vols = scipy_strip(c_price, f_price)
+    stripped, failed = call_peer_checked("strip", lambda: scipy_strip(c_price, f_price), "SciPy brentq")
+    union = FLOOR_STRIKES + [k for k in CAP_STRIKES if k > FLOOR_STRIKES[-1] + 1e-7]
+    scipy_vols = stripped[1] if stripped is not None else [[math.nan] * len(YEARS) for _ in union]
     print(f"grid: {len(union)} strikes x {len(YEARS)} maturities, pricing volatility {SIGMA}")
     print(f"{'strike':>7} | {'orvane slice vols at 15 Apr 2025 .. 2029 (d_slice)':<62} | scipy node vols")
     slices = [surface.d_slice(Date(15, 4, 2024 + n))[1] for n in YEARS]
+    if len(slices[0]) != len(union):
+        sys.exit(f"orvane's slices hold {len(slices[0])} strikes, not the grid's {len(union)}")
     for i, k in enumerate(union):
         ours = " ".join(f"{s[i]:.8f}" for s in slices)
         theirs = " ".join(f"{v:.8f}" for v in scipy_vols[i])
@@ -227,41 +235,48 @@ def main():
     ours_dev = max(abs(v - SIGMA) for s in slices for v in s)
     theirs_dev = max(abs(v - SIGMA) for row in scipy_vols for v in row)
     print(f"largest |vol - {SIGMA}|: orvane {ours_dev:.2e}, scipy {theirs_dev:.2e}")
-    gap = max((abs(s[i] - scipy_vols[i][j]) for j, s in enumerate(slices) for i in range(len(union))),
-              default=math.inf)
+    # both sides' nodes, strike by strike and maturity by maturity
+    ours_nodes = [s[i] for i in range(len(union)) for s in slices]
+    theirs_nodes = [v for row in scipy_vols for v in row]
+    check = failed if failed is not None else check_peer("strip", ours_nodes, theirs_nodes, TOLERANCE,
+                                                         f"{TOLERANCE:.0e}", "SciPy brentq")
+    print(check.line)
     fresh_gap = max(abs(a - b) for n in YEARS
                     for a, b in zip(orvane_strip(settings, index, nominal,
                                                  orvane_prices(settings, index, nominal, c_price, f_price))
                                     .d_slice(Date(15, 4, 2024 + n))[1], surface.d_slice(Date(15, 4, 2024 + n))[1]))
-    ok = gap <= TOLERANCE and fresh_gap <= TOLERANCE and len(slices[0]) == len(union)
-    print(f"check: largest orvane - scipy node difference {gap:.1e}, a fresh orvane strip against the first "
-          f"{fresh_gap:.1e} (tolerance {TOLERANCE:.0e}): {'ok' if ok else 'FAILS'}")
+    if not fresh_gap <= TOLERANCE:
+        sys.exit(f"orvane: a fresh strip differs from the first by {fresh_gap:.1e}, beyond {TOLERANCE:.0e}")
+    print(f"orvane: a fresh strip against the first, largest difference {fresh_gap:.1e}")
     print()
 
-    t_strip, t_fresh, t_scipy = alternate_best([
+    times, failure = timed_failure([
         lambda: orvane_strip(settings, index, nominal, prices),
         lambda: orvane_strip(settings, index, nominal, orvane_prices(settings, index, nominal, c_price, f_price)),
-        lambda: scipy_strip(c_price, f_price)], args.repeat)
+        lambda: scipy_strip(c_price, f_price)], {2}, "strip", "SciPy brentq", alternate_best, args.repeat) \
+        if check else (None, None)
+    t_strip, t_fresh, t_scipy = times or (None, None, None)
     t_vol = best(lambda: surface.volatility(query_date, 0.025), args.repeat, inner=10_000)
     flat = ConstantYoYOptionletVolatility(SIGMA, 0, TARGET, MF, A365, LAG, Frequency.Monthly, False, -1.0, 1.0,
                                           settings)
     t_flat = best(lambda: flat.volatility(query_date, 0.025, LAG), args.repeat, inner=10_000)
 
+    def ms(t):
+        return f"{'-':>10}  " if t is None else f"{t * 1e3:>10.3f}ms"
+
     print(f"{'what':<58}{'time':>12}")
-    print(f"{'orvane strip (price surface calculated)':<58}{t_strip * 1e3:>10.3f}ms")
-    print(f"{'orvane price surface + strip':<58}{t_fresh * 1e3:>10.3f}ms")
-    print(f"{'scipy brentq strip (25 roots)':<58}{t_scipy * 1e3:>10.3f}ms")
+    print(f"{'orvane strip (price surface calculated)':<58}{ms(t_strip)}")
+    print(f"{'orvane price surface + strip':<58}{ms(t_fresh)}")
+    print(f"{'scipy brentq strip (25 roots)':<58}{ms(t_scipy)}")
     print(f"{'orvane volatility() on the cached slice':<58}{t_vol * 1e9:>10.1f}ns")
     print(f"{'  for scale: ConstantYoYOptionletVolatility.volatility()':<58}{t_flat * 1e9:>10.1f}ns")
     print()
-    print("scipy / orvane (above 1: orvane faster; different work: the SciPy strip builds no instruments and prices")
-    print("no coupon objects)")
-    if not ok:
-        print("  no ratio: the two strips' volatilities differ beyond the tolerance")
-    else:
-        print(f"  the strip on a calculated price surface: {t_scipy / t_strip:.2f}")
-        print(f"  with the price surface: {t_scipy / t_fresh:.2f}")
-
+    why = failure or ("" if check else "its check failed; no ratio")
+    print("scipy / orvane (above 1: orvane faster)" + (f": {why}" if why else ""))
+    print(f"  the strip on a calculated price surface: {ratio_text(t_scipy, t_strip, label='strip')}")
+    print(f"  with the price surface: {ratio_text(t_scipy, t_fresh, label='price surface and strip')}")
+    print("differs: the SciPy strip builds no instruments and prices no coupon objects (Black optionlets on "
+          "arrays); orvane's builds each cap and floor and prices its coupons")
 
 if __name__ == "__main__":
     main()
