@@ -123,7 +123,7 @@ def main():
             print(check.line if check is not None else failure)
             if check:
                 if name.startswith("z-spread"):
-                    print(f"  what differs: each z-spread is in its own library's spread convention: orvane - "
+                    print(f"  differs: each z-spread is in its own library's spread convention: orvane - "
                           f"financepy = {(value - float(peer_value)) * 1e4:+.2f}bp")
                 t, u, failure = alternating_primed_or_failure(f, peers[name], args.repeat, name,
                                                               inner=(args.calls, peer_calls))

@@ -369,7 +369,7 @@ def main():
     peer_residual = max(abs(peer.make_swap(y, r).value(peer.today, peer.curve)) for y, r in SWAPS)
     print(f"largest par-swap residual: orvane {ours_residual:.1e} in rate; "
           f"financepy {peer_residual:.1e} in NPV per 1,000,000")
-    print(f"what differs: the peer's bootstrap is the looser: financepy's curve reprices its own par swaps to "
+    print(f"differs: the peer's bootstrap is the looser: financepy's curve reprices its own par swaps to "
           f"{peer_residual:.2f} per 1,000,000 of NPV,\norvane's to {ours_residual:.0e} in rate, and the two "
           f"curves' discount factors differ by up to {worst:.1e}")
     ours.swap(SWAP_RATE)

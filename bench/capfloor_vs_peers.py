@@ -198,7 +198,7 @@ def main():
         print(f"{'financepy: value at the moved vol':<44}{f_time * 1e6:>9.1f} us{f_npv:>16.2f}")
         print(f"{'ratio (financepy / orvane)':<44}{ratio:>12}{o_npv - f_npv:>16.2f}  "
               f"(value gap, {(o_npv - f_npv) / o_npv:+.3%})")
-        print(f"what differs: orvane's caplets fix two TARGET days before each accrual start ({o_npv:,.2f}); "
+        print(f"differs: orvane's caplets fix two TARGET days before each accrual start ({o_npv:,.2f}); "
               f"financepy's fix at the accrual start, with no lag ({f_npv:,.2f})")
     elif f_value is not None:
         print("financepy not timed: it failed (above); no ratio")

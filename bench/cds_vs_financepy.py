@@ -140,7 +140,7 @@ def financepy_runs():
     return fresh, move, figures
 
 
-DIFFERS = ("what differs: orvane's market-convention contract counts one more day of premium than financepy's (its "
+DIFFERS = ("differs: orvane's market-convention contract counts one more day of premium than financepy's (its "
            "fair spread sits about 0.05bp below the quote); the NPVs compared are orvane's (the full coupon's value "
            "plus the rebate of the accrued coupon) and financepy's clean value; financepy integrates the protection "
            "leg on 25 steps a year, the ISDA engine exactly between nodes")

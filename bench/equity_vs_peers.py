@@ -319,7 +319,7 @@ def main():
         print(f"{label:<16}{t * 1e3:>11.4g}{peer_ms}{ratio or '':>8}  {fmt_value(value)} | {fmt_value(pv)}")
     print("\nratio = peer time / orvane time (above 1: orvane faster). analytic values: npv delta gamma vega theta"
           " rho;\nmc and lsmc values: orvane's npv and error estimate | the peer's npv (seed 42).")
-    print("what differs:\n  " + "\n  ".join(DIFFERS.values()))
+    print("differs:\n  " + "\n  ".join(DIFFERS.values()))
 
 
 if __name__ == "__main__":

@@ -292,7 +292,7 @@ def main():
             print(f"{name:<14}{who:<11}{t * 1e3:>11.4g}{pt * 1e3:>11.4g}{ratio:>8}  {fmt_value(v)} | {fmt_value(pv)}")
     print("\nratio = peer time / orvane time (above 1: orvane faster). mc values: estimate and its standard "
           "error\n(gjr: call NPV; var: annualized variance).")
-    print("what differs:\n  " + "\n  ".join(DIFFERS.values()))
+    print("differs:\n  " + "\n  ".join(DIFFERS.values()))
 
 
 if __name__ == "__main__":

@@ -327,7 +327,7 @@ def main():
     fit_ratio = ratio_text(peer_fit and peer_fit[0], our_fit[0], label="calibration")
     if peer_fit is not None:
         print(f"ratio scipy / orvane: {fit_ratio}")
-        print(f"what differs: both stop at their default tolerances (1e-8); SciPy's fit ends nearer the quotes "
+        print(f"differs: both stop at their default tolerances (1e-8); SciPy's fit ends nearer the quotes "
               f"(largest relative price error {peer_fit[1][1]:.1e} against orvane's {our_report[1]:.1e})")
     print("\nratio = peer time / orvane time (above 1: orvane faster). scipy's objective is a Python function calling"
           " financepy\nonce per quote; orvane's runs in C++. Both stop at their default tolerances (1e-8): orvane's"

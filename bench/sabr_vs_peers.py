@@ -82,7 +82,7 @@ def main():
         print(check.line if check is not None else failure)
     if check:
         worst = max(range(len(STRIKES)), key=lambda i: abs(mine[i] - theirs[i]))
-        print(f"what differs: the two volatilities away from the money: largest |difference| "
+        print(f"differs: the two volatilities away from the money: largest |difference| "
               f"{abs(mine[worst] - theirs[worst]):.1e} at strike {STRIKES[worst]:g} "
               f"(at the money {abs(mine[3] - theirs[3]):.0e})")
     t_peer = None

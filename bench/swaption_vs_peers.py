@@ -279,7 +279,7 @@ def calibration(o, f, runs):
     if f_t is not None:
         print(f"  SciPy least_squares over financepy (Python objective, {nfev} evaluations): {f_t * 1e3:9.2f} ms"
               f"   a {f_a:.6f}  sigma {f_s:.6f}   ratio {ratio}")
-        print(f"  what differs: each side fits its own Black prices: orvane's swaps start two TARGET days after "
+        print(f"  differs: each side fits its own Black prices: orvane's swaps start two TARGET days after "
               f"expiry, financepy's on expiry (a = {o_a:.6f} against {f_a:.6f}); Levenberg-Marquardt against "
               "SciPy's trust-region reflective method")
     elif f is not None:
@@ -332,7 +332,7 @@ def main():
             row(label, figure, o_t, o_v, f_t, f_v, unit=unit, suffix=suffix)
     if f is not None:
         print("ratio = financepy time / orvane time (above 1: orvane faster); value gap = financepy / orvane - 1")
-        print("what differs: on the 100-step trees the two values differ by about 1.2% (financepy's the higher); "
+        print("differs: on the 100-step trees the two values differ by about 1.2% (financepy's the higher); "
               "from 500 steps they agree within 0.02%")
     calibration(o, f, max(3, repeat // 10))
 
