@@ -135,16 +135,16 @@ def check(args):
         if s is None:
             print(f"{key[0]} {key[1]}: no stated figure")
             continue
-        bound = s.get("stated_spread", s["spread"])
+        low, high = s.get("stated_low", s["low"]), s.get("stated_high", s["high"])
         for r in ratios:
             total += 1
             if r is None:
                 outside += 1
                 print(f"{key[0]} {key[1]}: no ratio in a run")
-            elif abs(r / s["median"] - 1.0) > bound:
+            elif not low <= r <= high:
                 outside += 1
-                print(f"{key[0]} {key[1]}: {r:.3g} against {s['median']:.3g} +- {bound:.0%} "
-                      f"({r / s['median'] - 1.0:+.1%})")
+                print(f"{key[0]} {key[1]}: {r:.3g} against {s['median']:.3g} ({low:.3g} to {high:.3g}; "
+                      f"{r / s['median'] - 1.0:+.1%} from the median)")
     print(f"{outside} of {total} figure-runs outside the stated spreads")
     return 1 if outside else 0
 
