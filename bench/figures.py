@@ -17,6 +17,7 @@ beside its figures (SCRIPT.RUN.txt). A command that fails is reported and the ru
 
 import argparse
 import json
+import math
 import os
 import statistics
 import subprocess
@@ -99,13 +100,31 @@ def gather(folders):
     return values
 
 
+def _two_figures(x, up):
+    """x rounded outward (up or down) to two significant figures."""
+    if x <= 0.0:
+        return 0.0
+    unit = 10.0 ** (math.floor(math.log10(x)) - 1)
+    return (math.ceil(x / unit - 1e-9) if up else math.floor(x / unit + 1e-9)) * unit
+
+
+def page_range(median, low, high):
+    """The range docs/benchmarks.md gives a figure: below and above the median by the distance of the lowest and of
+    the highest run from it, each with a quarter added (at least 5%), rounded outward to two figures."""
+    below = max(0.05, 1.25 * (1.0 - low / median))
+    above = max(0.05, 1.25 * (high / median - 1.0))
+    return _two_figures(median * (1.0 - below), False), _two_figures(median * (1.0 + above), True)
+
+
 def describe(ratios):
     numbers = [r for r in ratios if r is not None]
     if not numbers:
         return None
     m = statistics.median(numbers)
+    low, high = page_range(m, min(numbers), max(numbers))
     return {"runs": len(ratios), "no_ratio": len(ratios) - len(numbers), "median": m, "low": min(numbers),
-            "high": max(numbers), "spread": max(abs(r / m - 1.0) for r in numbers)}
+            "high": max(numbers), "spread": max(abs(r / m - 1.0) for r in numbers), "stated_low": low,
+            "stated_high": high}
 
 
 def summary(args):
@@ -113,15 +132,16 @@ def summary(args):
     order = [name for name, _, _ in COMMANDS]
     keys = sorted(values, key=lambda k: (order.index(k[0]) if k[0] in order else len(order), k[0]))
     stated = {}
-    print(f"{'command':<22}{'figure':<44}{'runs':>5}{'none':>5}{'median':>9}{'low':>9}{'high':>9}{'spread':>8}")
+    print(f"{'command':<24}{'figure':<44}{'runs':>5}{'none':>5}{'median':>9}{'low':>9}{'high':>9}{'spread':>8}"
+          f"  the page's range")
     for key in keys:
         d = describe(values[key])
         if d is None:
-            print(f"{key[0]:<22}{key[1]:<44}{len(values[key]):>5}{len(values[key]):>5}   no ratio in any run")
+            print(f"{key[0]:<24}{key[1]:<44}{len(values[key]):>5}{len(values[key]):>5}   no ratio in any run")
             continue
         stated[f"{key[0]}\t{key[1]}"] = d
-        print(f"{key[0]:<22}{key[1]:<44}{d['runs']:>5}{d['no_ratio']:>5}{d['median']:>9.3g}{d['low']:>9.3g}"
-              f"{d['high']:>9.3g}{d['spread']:>8.1%}")
+        print(f"{key[0]:<24}{key[1]:<44}{d['runs']:>5}{d['no_ratio']:>5}{d['median']:>9.3g}{d['low']:>9.3g}"
+              f"{d['high']:>9.3g}{d['spread']:>8.1%}  {d['stated_low']:.2g} to {d['stated_high']:.2g}")
     if args.save:
         Path(args.save).write_text(json.dumps(stated, indent=1), encoding="utf-8")
 
