@@ -95,98 +95,114 @@ def best_of(fns, repeat):
     return best, results
 
 
-def main():
-    parser = argparse.ArgumentParser()
-    add_build_argument(parser)
-    parser.add_argument("--repeat", type=int, default=7)
-    args = parser.parse_args()
-    repeat = args.repeat
+def z_score(terminal, exact):
+    """How many standard errors of the mean the terminal values' mean lies from `exact` (NaN where one is not a
+    number)."""
+    terminal = np.asarray(terminal, dtype=np.float64)
+    if not np.all(np.isfinite(terminal)):
+        return math.nan
+    return (terminal.mean() - exact) / (terminal.std(ddof=1) / math.sqrt(terminal.size))
 
-    def z_score(terminal, exact):
-        terminal = np.asarray(terminal, dtype=np.float64)
-        if not np.all(np.isfinite(terminal)):
-            return math.nan
-        return (terminal.mean() - exact) / (terminal.std(ddof=1) / math.sqrt(terminal.size))
 
-    def row(case, side, ns, values, mean, exact, z=None):
-        exact_text = f"{exact:14.4f}" if exact is not None else f"{'':>14}"
-        z_text = f"{z:6.1f}" if z is not None else ""
-        print(f"{case:<36}{side:<44}{ns / values:10.2f}{mean:14.4f}{exact_text}{z_text}")
+def row(case, side, ns, values, mean, exact, z=None):
+    exact_text = f"{exact:14.4f}" if exact is not None else f"{'':>14}"
+    z_text = f"{z:6.1f}" if z is not None else ""
+    print(f"{case:<36}{side:<44}{ns / values:10.2f}{mean:14.4f}{exact_text}{z_text}")
 
-    def checked(label, fns, terminal, exact, initial, calls):
-        """Checks NumPy's paths (whole output, then against the closed form) and orvane's; prints each peer check's
-        line and returns '' where all pass, else why not."""
-        out, failed = call_peer_checked(label, fns[1], "NumPy")
-        finite = failed if failed is not None else check_finite(
-            label, [np.asarray(out, dtype=np.float64).ravel()], "NumPy")
-        print(finite.line)
-        closed = closed_form_check(label, fns[1], calls, initial, math.exp(MU * HORIZON)) if finite else None
-        if closed is not None:
-            print(closed.line)
-        problems = [] if finite and closed else ["NumPy's check failed"]
-        z = z_score(terminal(fns[0]()), exact)
-        if not abs(z) <= 5.0:
-            problems.append(f"orvane's mean terminal value is {z:.1f} standard errors from the exact one")
-        return "; ".join(problems)
 
-    def timed(label, fns):
-        """best_of with NumPy's call wrapped: (times, results, None), or (None, None, why) where it raised."""
-        try:
-            times, results = best_of([fns[0], timed_peer(fns[1], label, "NumPy")], repeat)
-            return times, results, None
-        except PeerFailed as failure:
-            return None, None, str(failure)
+class GbmCase:
+    """One GBM comparison: its figure's label, the row's name, the two sides' names and calls, the values a call
+    returns, the asset shown, the initial values and the number of calls the closed-form check averages."""
 
-    def ratio(label, case, ours, theirs, problem):
-        text = ratio_text(None if problem else theirs, ours, label=label)
-        if problem:
-            shown = problem if problem.startswith("peer failed") else f"no ratio: {problem}"
-            print(f"{case:<36}{'ratio':<44}  {shown}")
-        else:
-            print(f"{case:<36}{'ratio numpy / orvane':<44}{text:>10}")
+    def __init__(self, label, case, sides, fns, values, asset, initial, calls):
+        self.label, self.case, self.sides, self.fns = label, case, sides, fns
+        self.values, self.asset, self.initial, self.calls = values, asset, initial, calls
+        self.exact = initial[asset] * math.exp(MU * HORIZON)
 
-    # one asset, and ten correlated assets: (label, case, the two sides' names, their calls, values a call,
-    # the asset shown, the initial values, calls for the closed-form check)
+    def terminal(self, out):
+        return out[:, -1, self.asset]
+
+
+def gbm_cases():
+    """One asset, 10,000 paths; ten correlated assets, 1,000 paths."""
     generator = np.random.Generator(np.random.MT19937(42))
-    paths = 10_000
+    paths, n, rho, paths10 = 10_000, 10, 0.3, 1_000
     one = np.array([S0])
-    n, rho, paths10 = 10, 0.3, 1_000
     correlation = np.full((n, n), rho) + (1 - rho) * np.eye(n)
     factor = np.linalg.cholesky(correlation)
     initial = np.linspace(50.0, 150.0, n)
     drift = np.full(n, MU)
     vol = np.linspace(0.1, 0.4, n)
     flat = correlation.ravel()
-    gbm = [
-        ("gbm, 1 asset", "gbm, 1 asset, 10000 x 252", ("simulate_gbm", "numpy exact GBM (MT19937 ziggurat)"),
-         [lambda: orvane.simulate_gbm([S0], [MU], [SIGMA], HORIZON, STEPS, paths, 42),
-          lambda: numpy_gbm(generator, one, np.array([MU]), np.array([SIGMA]), None, paths)],
-         paths * (STEPS + 1), 0, one, 20),
-        ("gbm, 10 assets", "gbm, 10 assets rho 0.3, 1000 x 252",
-         ("simulate_gbm (asset 10)", "numpy exact GBM + Cholesky (asset 10)"),
-         [lambda: orvane.simulate_gbm(initial, drift, vol, HORIZON, STEPS, paths10, 42, correlation=flat),
-          lambda: numpy_gbm(generator, initial, drift, vol, factor, paths10)],
-         paths10 * (STEPS + 1) * n, n - 1, initial, 100),
+    return [
+        GbmCase("gbm, 1 asset", "gbm, 1 asset, 10000 x 252", ("simulate_gbm", "numpy exact GBM (MT19937 ziggurat)"),
+                [lambda: orvane.simulate_gbm([S0], [MU], [SIGMA], HORIZON, STEPS, paths, 42),
+                 lambda: numpy_gbm(generator, one, np.array([MU]), np.array([SIGMA]), None, paths)],
+                paths * (STEPS + 1), 0, one, 20),
+        GbmCase("gbm, 10 assets", "gbm, 10 assets rho 0.3, 1000 x 252",
+                ("simulate_gbm (asset 10)", "numpy exact GBM + Cholesky (asset 10)"),
+                [lambda: orvane.simulate_gbm(initial, drift, vol, HORIZON, STEPS, paths10, 42, correlation=flat),
+                 lambda: numpy_gbm(generator, initial, drift, vol, factor, paths10)],
+                paths10 * (STEPS + 1) * n, n - 1, initial, 100),
     ]
-    problems = [checked(label, fns, lambda out, a=asset: out[:, -1, a], start[asset] * math.exp(MU * HORIZON), start,
-                        calls)
-                for label, _, _, fns, _, asset, start, calls in gbm]
+
+
+def check_case(c):
+    """Checks NumPy's paths (whole output, then against the closed form) and orvane's; prints each peer check's
+    line and returns '' where all pass, else why not."""
+    out, failed = call_peer_checked(c.label, c.fns[1], "NumPy")
+    finite = failed if failed is not None else check_finite(
+        c.label, [np.asarray(out, dtype=np.float64).ravel()], "NumPy")
+    print(finite.line)
+    closed = closed_form_check(c.label, c.fns[1], c.calls, c.initial, math.exp(MU * HORIZON)) if finite else None
+    if closed is not None:
+        print(closed.line)
+    problems = [] if finite and closed else ["NumPy's check failed"]
+    z = z_score(c.terminal(c.fns[0]()), c.exact)
+    if not abs(z) <= 5.0:
+        problems.append(f"orvane's mean terminal value is {z:.1f} standard errors from the exact one")
+    return "; ".join(problems)
+
+
+def time_case(c, repeat):
+    """best_of with NumPy's call wrapped: (times, results, None), or (None, None, why) where it raised."""
+    try:
+        times, results = best_of([c.fns[0], timed_peer(c.fns[1], c.label, "NumPy")], repeat)
+        return times, results, None
+    except PeerFailed as failure:
+        return None, None, str(failure)
+
+
+def print_ratio(c, ours, theirs, problem):
+    text = ratio_text(None if problem else theirs, ours, label=c.label)
+    if problem:
+        shown = problem if problem.startswith("peer failed") else f"no ratio: {problem}"
+        print(f"{c.case:<36}{'ratio':<44}  {shown}")
+    else:
+        print(f"{c.case:<36}{'ratio numpy / orvane':<44}{text:>10}")
+
+
+def run_gbm(repeat):
+    cases = gbm_cases()
+    problems = [check_case(c) for c in cases]
     print()
     print(f"best of {repeat} rounds, the sides alternating; ratio = numpy / orvane (above 1: orvane faster)")
     print(f"{'case':<36}{'side':<44}{'ns/value':>10}{'mean S_T':>14}{'exact E[S_T]':>14}{'z':>6}")
-    for (label, case, sides, fns, values, asset, start, _), problem in zip(gbm, problems):
-        exact = start[asset] * math.exp(MU * HORIZON)
-        times, results, failure = (None, None, None) if problem else timed(label, fns)
+    for c, problem in zip(cases, problems):
+        times, results, failure = (None, None, None) if problem else time_case(c, repeat)
         if times is not None:
-            for shown, side, t, out in zip((case, ""), sides, times, results):
-                terminal = out[:, -1, asset]
-                row(shown, side, t, values, terminal.mean(), exact, z_score(terminal, exact))
-        ratio(label, case, *(times or (None, None)), problem or failure)
+            for shown, side, t, out in zip((c.case, ""), c.sides, times, results):
+                terminal = c.terminal(out)
+                row(shown, side, t, c.values, terminal.mean(), c.exact, z_score(terminal, c.exact))
+        print_ratio(c, *(times or (None, None)), problem or failure)
     print("differs: gbm: NumPy draws its normals by its ziggurat, orvane by the inverse cumulative normal of each "
           "MT19937 uniform; both take exact lognormal steps")
 
-    # the other simulators on the one-asset shape
-    r, q = 0.05, 0.0
+
+def run_others(repeat):
+    """The other simulators on the one-asset shape, orvane alone."""
+    r, q, paths = 0.05, 0.0, 10_000
+    values = paths * (STEPS + 1)
     others = [
         ("simulate_heston (qem), [S, v] rows",
          lambda: orvane.simulate_heston(S0, 0.04, r, q, 1.5, 0.04, 0.5, -0.7, HORIZON, STEPS, paths, 42),
@@ -204,6 +220,15 @@ def main():
     times, results = best_of([fn for _, fn, _, _, _ in others], repeat)
     for (name, _, count, mean, exact), ns, out in zip(others, times, results):
         row("others, 10000 x 252", name, ns, count, mean(out), exact)
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    add_build_argument(parser)
+    parser.add_argument("--repeat", type=int, default=7)
+    args = parser.parse_args()
+    run_gbm(args.repeat)
+    run_others(args.repeat)
 
 
 if __name__ == "__main__":
