@@ -131,17 +131,6 @@ def alternating(ours, peer, repeat, warmup=1, inner=1):
     return mine / mine_inner, theirs / peer_inner
 
 
-def alternating_or_failure(ours, peer, repeat, label, peer_name="financepy", **kwargs):
-    """alternating() with the peer's exceptions caught: (orvane's best, the peer's best, None), or, where the peer
-    raised while timed, (None, None, the line to print: "peer failed while timed: ...; no ratio"). orvane's own
-    exceptions propagate."""
-    try:
-        mine, theirs = alternating(ours, timed_peer(peer, label, peer_name), repeat, **kwargs)
-    except PeerFailed as failure:
-        return None, None, str(failure)
-    return mine, theirs, None
-
-
 def best(fn, repeat, inner=1):
     """The best per-call time in seconds over `repeat` runs of `inner` calls."""
     out = float("inf")
@@ -179,11 +168,9 @@ def check_peer(label, ours, peer, tolerance, what, peer_name="financepy"):
     "a relative 1e-6"). Returns a PeerCheck whose line reads "peer checked: ..." when it passes and
     "peer check failed: ... no ratio" when it does not."""
     if callable(peer):
-        try:
-            peer = peer()
-        except Exception as error:  # the peer's own failure is a result to report, not to raise
-            return PeerCheck(label, False, f"peer check failed: {label}: {peer_name} raised "
-                                           f"{type(error).__name__}: {error}; no ratio")
+        peer, failed = call_peer_checked(label, peer, peer_name)
+        if failed is not None:
+            return failed
     try:
         mine, theirs = _numbers(ours), _numbers(peer)
     except (TypeError, ValueError) as error:
@@ -370,21 +357,19 @@ def alternating_primed(ours, peer, repeat, warmup=1, inner=1):
 
 
 def alternating_primed_or_failure(ours, peer, repeat, label, peer_name="financepy", **kwargs):
-    """alternating_primed() with the peer's exceptions caught, as alternating_or_failure() does."""
-    try:
-        mine, theirs = alternating_primed(ours, timed_peer(peer, label, peer_name), repeat, **kwargs)
-    except PeerFailed as failure:
-        return None, None, str(failure)
-    return mine, theirs, None
+    """alternating_primed() with the peer's exceptions caught: (orvane's best, the peer's best, None), or, where the
+    peer raised while timed, (None, None, the line to print: "peer failed while timed: ...; no ratio"). orvane's own
+    exceptions propagate."""
+    times, failure = timed_failure([ours, peer], {1}, label, peer_name,
+                                   lambda fns, *a, **kw: alternating_primed(*fns, *a, **kw), repeat, **kwargs)
+    return (None, None, failure) if failure else (*times, None)
 
 
 def call_peer(fn, label, peer_name="financepy"):
     """(fn's result, None), or (None, the check line "peer check failed: LABEL: PEER raised ...; no ratio") where it
-    raises: for a peer value computed before it is checked."""
-    try:
-        return fn(), None
-    except Exception as error:  # the peer's failure is a result to report
-        return None, (f"peer check failed: {label}: {peer_name} raised {type(error).__name__}: {error}; no ratio")
+    raises: for a peer value computed before it is checked (call_peer_checked, its line)."""
+    result, failed = call_peer_checked(label, fn, peer_name)
+    return result, (None if failed is None else failed.line)
 
 
 def failed_check(label, line):
