@@ -24,7 +24,7 @@ Python):
               calls and 10 puts spaced 5 around the spot (use_forward off, on
               a flat 20% EquityVolCurve); orvane ReplicatingVarianceSwapEngine
               with dk 5 on the same strikes. Each weights the options by its
-              own formula: the two values differ by a relative 8.9e-5.
+              own formula: the two values differ by a relative 8.94e-5.
 
 There is no Monte Carlo variance-swap row: orvane's MCVarianceSwapEngine
 prices on a Black-Scholes process only, whose flat volatility makes every
@@ -47,10 +47,11 @@ peer raises, is not timed and has no ratio, and the run goes on:
               0.0041), the daily recursion itself 5.8747 (0.0041), against the
               analytic 5.8813: gaps of 0.1 and 1.6 standard errors, a quarter
               of the check's tolerance at most.
-  var repl    against orvane's replicated variance, within a relative
-              1.8e-4: twice the 8.9e-5 by which the two weightings differ
-              (financepy 1.1.2 against orvane, measured once), so that a peer
-              off by 2e-4 of the variance fails.
+  var repl    against orvane's replicated variance shifted by the relative
+              -8.94e-5 by which financepy's weighting lies below it
+              (financepy 1.1.2 against orvane, measured once), within a
+              quarter of that gap (a relative 2.2e-5): a peer off by a third
+              of the gap (3e-5 of the variance) either way fails.
 Every number a peer returns (estimate and standard error) must be a number.
 
 numpy and financepy are benchmark peers only: the tests never need them. Run
@@ -67,7 +68,7 @@ usage: bench/.peers/bin/python bench/gjr_variance_vs_peers.py [--build DIR] [--r
 import argparse
 import math
 
-from benchkit import (add_build_argument, alternating_primed, alternating_primed_or_failure, check_peer,
+from benchkit import (add_build_argument, alternating_primed, alternating_primed_or_failure, check_against,
                       check_runs_against, keep_freed_memory, no_warnings, quiet, ratio_text, use_build)
 
 SPOT, STRIKE, RATE, VOL = 100.0, 100.0, 0.05, 0.2
@@ -78,9 +79,9 @@ GJR = (1.2e-4, 2e-6, 0.05, 0.8, 0.05, 0.1)
 DAYS = 252.0
 SEED = 42  # the timed runs' seed
 CHECK_RUNS = 64  # seeds 42 (the timed one) to 105
-# the relative gap between the two replicating weightings (financepy 1.1.2 against orvane, measured once), and the
-# margin on it the check allows
-REPL_GAP, REPL_MARGIN = 8.9e-5, 2.0
+# financepy's replicated variance less orvane's, relative to orvane's: the gap between the two weightings of the same
+# options (financepy 1.1.2 against orvane, measured once); the check allows a quarter of it either side
+REPL_GAP, REPL_MARGIN = -8.94e-5, 0.25
 # the strikes financepy's fair_strike takes for 20 calls and 10 puts spaced 5 around the spot
 CALLS = [100.0 + 5.0 * i for i in range(22)]
 PUTS = [100.0 - 5.0 * i for i in range(12)]
@@ -209,8 +210,18 @@ DIFFERS = {
     "gjr mc": "gjr mc: the same scheme on both sides; NumPy draws its normals by another method (ziggurat) than "
               "orvane's generator, so the two estimates agree within their errors, not digit for digit",
     "var repl": "var repl: the same 34 options on both sides, each weighted by its own library's formula (the values "
-                f"differ by a relative {REPL_GAP:g})",
+                f"differ by a relative {abs(REPL_GAP):.3g}, financepy's the lower)",
 }
+
+
+def check_replicated(name, peer_name, peer, value):
+    """The replicated variance against orvane's shifted by the measured gap of the two weightings, within a quarter
+    of that gap: a peer off by a third of the gap either way fails."""
+    expected = value * (1.0 + REPL_GAP)
+    tol = REPL_MARGIN * abs(REPL_GAP)
+    return check_against(name, peer, expected, tol * abs(expected),
+                         f"a relative {tol:.2g} ({REPL_MARGIN:g} of the gap)", peer_name,
+                         f"orvane's {value:.10g} shifted by the weightings' measured relative gap {REPL_GAP:.3g},")
 
 
 def check_of(name, peer_name, peer, analytic):
@@ -252,10 +263,7 @@ def main():
             who, timed, seeded = peers[name]
             check = check_of(name, who, seeded, analytic)
             if check is None:
-                tol = REPL_MARGIN * REPL_GAP
-                check = check_peer(name, value, timed, tol * abs(value),
-                                   f"a relative {tol:.2g} ({REPL_MARGIN:g} x the {REPL_GAP:g} gap of the weightings)",
-                                   who)
+                check = check_replicated(name, who, timed, value)
             print(check.line)
             if not check:
                 rows.append((name, who, None, None, value, None, ratio_text(None, None, label=name)))
