@@ -20,12 +20,14 @@ called from Python):
              mesher places its own log-spot bounds around the strike, so the
              two grids differ in extent and spacing, and the values by up to
              0.15% (at 100 x 100). In batches of 10 calls at 100 x 100 and
-             of 3 at 200 x 200.
+             of 3 at 200 x 200; 800 x 800 one call a batch.
   mc         a European call on 100,000 paths, one step, no antithetic paths,
              seed 42 (orvane MCEuropeanEngine, which also gathers the
-             statistics of its error estimate; NumPy
-             Generator(MT19937).standard_normal, which draws with another
-             normal method (ziggurat) than orvane's, and a mean; financepy's
+             statistics of its error estimate; NumPy standard_normal and a
+             mean, in two rows: "mc vs numpy" draws from
+             Generator(MT19937), "mc vs numpy default_rng" from
+             np.random.default_rng (PCG64), what a NumPy user writes, both by
+             another normal method (ziggurat) than orvane's; financepy's
              Monte Carlo kernel black_scholes_mc.value_mc_numba_noanti, called
              with the option type's integer value, which returns the mean
              alone). financepy 1.1.2's EquityVanillaOption.value_mc returns NaN
@@ -44,8 +46,13 @@ called from Python):
 
 Every peer value is checked before it is timed; a peer that fails its check,
 or raises, is not timed and has no ratio, and the run goes on:
-  analytic, fd   against orvane's values (a relative 1e-5 on each of the six;
-                 a relative 0.5%).
+  analytic       against orvane's values, a relative 1e-5 on each of the six.
+  fd             against orvane's value shifted by the relative gap of the
+                 two grids at that size (financepy's value less orvane's,
+                 measured once, financepy 1.1.2: -1.4574e-3 at 100 x 100,
+                 -3.6336e-4 at 200 x 200, -2.2965e-5 at 800 x 800), within a
+                 quarter of that gap: a peer off by a third of its grid's gap
+                 either way fails.
   mc             against the Black-Scholes price, computed here from its
                  formula (9.227): the peer's call as timed, run with 64 seeds
                  (42, the timed one, to 105), whose mean must lie within 4 of
@@ -62,6 +69,12 @@ or raises, is not timed and has no ratio, and the run goes on:
                  standard errors; orvane's over 40 runs 0.12% below, 0.9 of
                  its). It catches a peer off by 1% either way.
 
+After the table, what the Monte Carlo row's time is made of at its shape
+(100,000 paths, one step), each call timed side by side with the others,
+best of 15 rounds, no ratio: orvane's whole pricing, orvane.simulate_gbm of
+those paths, orvane.gaussian_draws of their normals; NumPy's draws alone
+and its whole pricing, from each generator.
+
 financepy is a benchmark peer only: the tests never need it. Run with a
 Python that has financepy installed (bench/.peers/bin/python, made by
 bench/make-peers.sh); without it orvane's rows are shown alone.
@@ -76,8 +89,9 @@ usage: bench/.peers/bin/python bench/equity_vs_peers.py [--build DIR] [--repeat 
 import argparse
 import math
 
-from benchkit import (add_build_argument, alternating_primed, alternating_primed_or_failure, check_peer,
-                      check_runs_against, keep_freed_memory, no_warnings, quiet, ratio_text, use_build)
+from benchkit import (add_build_argument, alternating_primed, alternating_primed_or_failure, check_against,
+                      check_peer, check_runs_against, keep_freed_memory, no_warnings, quiet, ratio_text, side_by_side,
+                      use_build)
 
 SPOT, STRIKE, RATE, DIVIDEND, VOL, T = 100.0, 100.0, 0.05, 0.02, 0.2, 1.0
 SEED = 42  # the timed runs' seed
@@ -87,6 +101,11 @@ CHECK_RUNS = 64  # seeds 42 (the timed one) to 105
 LSMC_ALLOWANCE = 0.003  # of the lattice value, for the bias an LSMC price has by its method
 LATTICE_STEPS_PER_DATE = 200  # 10,000 binomial steps for the 50 exercise dates
 FD_GRIDS = (100, 200, 800)
+# financepy's fd value less orvane's, relative to orvane's, by grid size (financepy 1.1.2, measured once): the two
+# grids differ in extent and spacing; the check allows a quarter of the gap either side
+FD_GAPS = {100: -1.4574e-3, 200: -3.6336e-4, 800: -2.2965e-5}
+FD_MARGIN = 0.25
+EVIDENCE_ROUNDS = 15
 BATCHES = {"analytic": 50, "fd 100x100": 10, "fd 200x200": 3}  # calls per timed batch, both sides
 
 
@@ -160,14 +179,29 @@ def orvane_cases():
     return cases
 
 
-def numpy_mc(seed):
+def mt19937(seed):
+    import numpy as np
+    return np.random.Generator(np.random.MT19937(seed))
+
+
+def default_rng(seed):
+    import numpy as np
+    return np.random.default_rng(seed)
+
+
+# NumPy's Monte Carlo rows: label, the peer's name (its generator), the generator
+NUMPY_MC = (("mc vs numpy", "numpy Generator(MT19937)", mt19937),
+            ("mc vs numpy default_rng", "numpy default_rng (PCG64)", default_rng))
+
+
+def numpy_mc(seed, generator=mt19937):
     """The European call on MC_PATHS paths of exact GBM, vectorised: the mean of the discounted payoffs."""
     import numpy as np
 
     discount = math.exp(-RATE * T)
     drift = (RATE - DIVIDEND - 0.5 * VOL * VOL) * T
     sd = VOL * math.sqrt(T)
-    z = np.random.Generator(np.random.MT19937(seed)).standard_normal(MC_PATHS)
+    z = generator(seed).standard_normal(MC_PATHS)
     payoff = np.maximum(SPOT * np.exp(drift + sd * z) - STRIKE, 0.0)
     return float(discount * payoff.mean())
 
@@ -228,7 +262,8 @@ DIFFERS = {
     "fd": "fd: the grids differ in extent and spacing (financepy's spans 5 standard deviations of log spot around "
           "the spot, orvane's mesher its own bounds around the strike)",
     "mc": "mc: orvane's engine gathers each path into the statistics of its error estimate; financepy's kernel and "
-          "NumPy return the mean alone, NumPy drawing its normals by another method (ziggurat)",
+          "NumPy return the mean alone, NumPy drawing its normals by another method (ziggurat): from "
+          "Generator(MT19937) in 'mc vs numpy', from default_rng (PCG64) in 'mc vs numpy default_rng'",
     "lsmc": "lsmc: orvane fits its exercise rule on a separate set of 20,000 calibration paths, then prices on "
             "20,000 fresh ones (twice the paths); financepy fits and prices on one set",
 }
@@ -239,9 +274,10 @@ def checks_of(name, value, peers, closed, lattice):
     out = []
     if name == "mc":
         runs = list(range(SEED, SEED + CHECK_RUNS))
-        for label, peer_name, run in (("mc value_mc", "financepy value_mc", peers.get("mc value_mc")),
-                                      ("mc vs financepy", "financepy's kernel", peers.get("mc")),
-                                      ("mc vs numpy", "numpy", numpy_mc)):
+        numpy_rows = [(label, peer_name, lambda seed, g=generator: numpy_mc(seed, g))
+                      for label, peer_name, generator in NUMPY_MC]
+        for label, peer_name, run in [("mc value_mc", "financepy value_mc", peers.get("mc value_mc")),
+                                      ("mc vs financepy", "financepy's kernel", peers.get("mc"))] + numpy_rows:
             if run is None:
                 continue
             check = check_runs_against(label, run, runs, closed, peer_name, "Black-Scholes")
@@ -257,9 +293,35 @@ def checks_of(name, value, peers, closed, lattice):
         return [("lsmc", "financepy", lambda: run(SEED), check)]
     if name == "analytic":
         tol, what = [1e-5 * abs(x) for x in value], "a relative 1e-5 on each value"
-    else:
-        tol, what = 5e-3 * abs(value), "a relative 0.5%"
-    return [(name, "financepy", peers[name], check_peer(name, value, peers[name], tol, what))]
+        return [(name, "financepy", peers[name], check_peer(name, value, peers[name], tol, what))]
+    return [(name, "financepy", peers[name], check_fd(name, value, peers[name]))]
+
+
+def check_fd(name, value, peer):
+    """financepy's fd value against orvane's shifted by the measured gap of the two grids at that size, within
+    FD_MARGIN of that gap."""
+    gap = FD_GAPS[int(name.split()[1].split("x")[0])]
+    expected = value * (1.0 + gap)
+    tol = FD_MARGIN * abs(gap)
+    return check_against(name, peer, expected, tol * abs(expected), f"a relative {tol:.2g} ({FD_MARGIN:g} of the gap)",
+                         "financepy", f"orvane's {value:.10g} shifted by the grids' measured relative gap {gap:.5g},")
+
+
+def mc_evidence(ours):
+    """What the Monte Carlo row's time is made of at its shape, each call timed side by side with the others:
+    (what, best seconds) lines."""
+    import orvane
+    calls = [("orvane MCEuropeanEngine, the whole pricing", ours["mc"]),
+             (f"orvane simulate_gbm, {MC_PATHS:,} paths x 1 step",
+              lambda: orvane.simulate_gbm([SPOT], [RATE - DIVIDEND], [VOL], T, 1, MC_PATHS, SEED)),
+             (f"orvane gaussian_draws: seeded, {MC_PATHS:,} normals",
+              lambda: orvane.gaussian_draws(MC_PATHS, SEED))]
+    for _label, peer_name, generator in NUMPY_MC:
+        calls.append((f"{peer_name}: seeded, {MC_PATHS:,} normals",
+                      lambda g=generator: g(SEED).standard_normal(MC_PATHS)))
+        calls.append((f"{peer_name}, the whole pricing", lambda g=generator: numpy_mc(SEED, g)))
+    bests, _, _ = side_by_side([f for _, f in calls], EVIDENCE_ROUNDS, warmup=1)
+    return [(what, t) for (what, _), t in zip(calls, bests)]
 
 
 def main():
@@ -310,16 +372,20 @@ def main():
         for label in ("analytic", "fd 100x100", "fd 200x200", "fd 800x800", "mc value_mc", "mc vs financepy", "lsmc"):
             ratio_text(None, None, label=label)
 
-    print(f"\n{'case':<16}{'orvane ms':>11}{'peer ms':>11}{'ratio':>8}  values: orvane | peer")
+    print(f"\n{'case':<25}{'orvane ms':>11}{'peer ms':>11}{'ratio':>8}  values: orvane | peer")
     for label, t, pt, value, pv, ratio in rows:
         if t is None:
-            print(f"{label:<16}{'-':>11}{'-':>11}{'-':>8}  not timed: its peer failed")
+            print(f"{label:<25}{'-':>11}{'-':>11}{'-':>8}  not timed: its peer failed")
             continue
         peer_ms = f"{pt * 1e3:>11.4g}" if pt is not None else f"{'':>11}"
-        print(f"{label:<16}{t * 1e3:>11.4g}{peer_ms}{ratio or '':>8}  {fmt_value(value)} | {fmt_value(pv)}")
+        print(f"{label:<25}{t * 1e3:>11.4g}{peer_ms}{ratio or '':>8}  {fmt_value(value)} | {fmt_value(pv)}")
     print("\nratio = peer time / orvane time (above 1: orvane faster). analytic values: npv delta gamma vega theta"
           " rho;\nmc and lsmc values: orvane's npv and error estimate | the peer's npv (seed 42).")
     print("differs:\n  " + "\n  ".join(DIFFERS.values()))
+    print(f"\nthe mc row's shape, {MC_PATHS:,} paths x 1 step: best of {EVIDENCE_ROUNDS} rounds, the calls side by "
+          "side (no ratio)")
+    for what, t in mc_evidence(ours):
+        print(f"  {what:<56}{t * 1e3:>9.3f} ms")
 
 
 if __name__ == "__main__":

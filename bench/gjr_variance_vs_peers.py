@@ -18,18 +18,18 @@ Python):
               standard error.
   gjr analytic the same call by orvane's AnalyticGJRGARCHEngine (no peer,
               no ratio).
-  var mc      a one-year variance swap on the flat 20% Black-Scholes market
-              on 252 steps and 10,000 paths (orvane MCVarianceSwapEngine,
-              seed 42; NumPy: log-Euler GBM paths and the trapezoid integral
-              of the squared local volatility along each path, which is what
-              the engine estimates).
   var repl    the fair variance by replication with calls at 100 to 205 and
               puts at 100 to 45 in steps of 5 on the flat 20% market, the
               strikes financepy's EquityVarianceSwap.fair_strike takes for 20
               calls and 10 puts spaced 5 around the spot (use_forward off, on
               a flat 20% EquityVolCurve); orvane ReplicatingVarianceSwapEngine
               with dk 5 on the same strikes. Each weights the options by its
-              own formula: the two values differ by a relative 9e-5.
+              own formula: the two values differ by a relative 8.94e-5.
+
+There is no Monte Carlo variance-swap row: orvane's MCVarianceSwapEngine
+prices on a Black-Scholes process only, whose flat volatility makes every
+path's variance the same constant, so a NumPy peer would be checked on a
+number its paths never touch.
 
 Before it is timed each peer value is checked; a pair that fails, or whose
 peer raises, is not timed and has no ratio, and the run goes on:
@@ -47,10 +47,11 @@ peer raises, is not timed and has no ratio, and the run goes on:
               0.0041), the daily recursion itself 5.8747 (0.0041), against the
               analytic 5.8813: gaps of 0.1 and 1.6 standard errors, a quarter
               of the check's tolerance at most.
-  var mc      against the closed form: on the flat 20% market every path's
-              realised variance is 0.04, so the estimate must be 0.04 within
-              1e-9 (its standard error is 0).
-  var repl    against orvane's replicated variance, within a relative 1e-3.
+  var repl    against orvane's replicated variance shifted by the relative
+              -8.94e-5 by which financepy's weighting lies below it
+              (financepy 1.1.2 against orvane, measured once), within a
+              quarter of that gap (a relative 2.2e-5): a peer off by a third
+              of the gap (3e-5 of the variance) either way fails.
 Every number a peer returns (estimate and standard error) must be a number.
 
 numpy and financepy are benchmark peers only: the tests never need them. Run
@@ -67,7 +68,7 @@ usage: bench/.peers/bin/python bench/gjr_variance_vs_peers.py [--build DIR] [--r
 import argparse
 import math
 
-from benchkit import (add_build_argument, alternating_primed, alternating_primed_or_failure, check_against, check_peer,
+from benchkit import (add_build_argument, alternating_primed, alternating_primed_or_failure, check_against,
                       check_runs_against, keep_freed_memory, no_warnings, quiet, ratio_text, use_build)
 
 SPOT, STRIKE, RATE, VOL = 100.0, 100.0, 0.05, 0.2
@@ -78,6 +79,9 @@ GJR = (1.2e-4, 2e-6, 0.05, 0.8, 0.05, 0.1)
 DAYS = 252.0
 SEED = 42  # the timed runs' seed
 CHECK_RUNS = 64  # seeds 42 (the timed one) to 105
+# financepy's replicated variance less orvane's, relative to orvane's: the gap between the two weightings of the same
+# options (financepy 1.1.2 against orvane, measured once); the check allows a quarter of it either side
+REPL_GAP, REPL_MARGIN = -8.94e-5, 0.25
 # the strikes financepy's fair_strike takes for 20 calls and 10 puts spaced 5 around the spot
 CALLS = [100.0 + 5.0 * i for i in range(22)]
 PUTS = [100.0 - 5.0 * i for i in range(12)]
@@ -87,7 +91,7 @@ def orvane_cases():
     from orvane import Settings
     from orvane.instruments import OptionType, Position, VanillaOption, VarianceSwap
     from orvane.models import GJRGARCHModel
-    from orvane.pricingengines import (AnalyticGJRGARCHEngine, MCEuropeanGJRGARCHEngine, MCVarianceSwapEngine,
+    from orvane.pricingengines import (AnalyticGJRGARCHEngine, MCEuropeanGJRGARCHEngine,
                                        ReplicatingVarianceSwapEngine)
     from orvane.processes import BlackScholesProcess, GJRGARCHProcess
     from orvane.quotes import SimpleQuote
@@ -105,7 +109,6 @@ def orvane_cases():
 
     mc_engine = MCEuropeanGJRGARCHEngine(gjr, steps=STEPS, samples=PATHS, seed=SEED)
     analytic_engine = AnalyticGJRGARCHEngine(GJRGARCHModel(gjr))
-    var_mc_engine = MCVarianceSwapEngine(bs, steps=STEPS, samples=PATHS, seed=SEED)
     repl_engine = ReplicatingVarianceSwapEngine(bs, CALLS, PUTS, dk=5.0)
 
     def gjr_mc():
@@ -116,15 +119,11 @@ def orvane_cases():
         call.set_gjr_engine(analytic_engine)
         return call.npv()
 
-    def var_mc():
-        swap.set_engine(var_mc_engine)
-        return swap.variance(), swap.variance_error()
-
     def var_repl():
         swap.set_engine(repl_engine)
         return swap.variance()
 
-    return {"gjr mc": gjr_mc, "gjr analytic": gjr_analytic, "var mc": var_mc, "var repl": var_repl}
+    return {"gjr mc": gjr_mc, "gjr analytic": gjr_analytic, "var repl": var_repl}
 
 
 def gjr_coefficients():
@@ -148,7 +147,7 @@ def gjr_coefficients():
 
 
 def numpy_cases():
-    """NumPy's two Monte Carlo calls, each taking its seed and returning the estimate and its standard error."""
+    """NumPy's Monte Carlo call, taking taking its seed and returning the estimate and its standard error."""
     import numpy as np
 
     c0, c1, c2, c3, c4 = gjr_coefficients()
@@ -169,19 +168,7 @@ def numpy_cases():
         payoff = discount * np.maximum(s - STRIKE, 0.0)
         return float(payoff.mean()), float(payoff.std(ddof=1) / math.sqrt(PATHS))
 
-    def var_mc(seed):
-        rng = np.random.Generator(np.random.MT19937(seed))
-        log_s = np.full(PATHS, math.log(SPOT))
-        local = np.empty((STEPS + 1, PATHS))
-        local[0] = VOL * VOL
-        for i in range(STEPS):
-            z = rng.standard_normal(PATHS)
-            log_s = log_s + (RATE - 0.5 * VOL * VOL) * dt + VOL * sqrt_dt * z
-            local[i + 1] = VOL * VOL  # the squared local volatility at the new spot: flat here
-        integral = dt * (0.5 * local[0] + local[1:-1].sum(axis=0) + 0.5 * local[-1]) / T
-        return float(integral.mean()), float(integral.std(ddof=1) / math.sqrt(PATHS))
-
-    return {"gjr mc": gjr_mc, "var mc": var_mc}
+    return {"gjr mc": gjr_mc}
 
 
 def financepy_cases():
@@ -223,8 +210,18 @@ DIFFERS = {
     "gjr mc": "gjr mc: the same scheme on both sides; NumPy draws its normals by another method (ziggurat) than "
               "orvane's generator, so the two estimates agree within their errors, not digit for digit",
     "var repl": "var repl: the same 34 options on both sides, each weighted by its own library's formula (the values "
-                "differ by a relative 9e-5)",
+                f"differ by a relative {abs(REPL_GAP):.3g}, financepy's the lower)",
 }
+
+
+def check_replicated(name, peer_name, peer, value):
+    """The replicated variance against orvane's shifted by the measured gap of the two weightings, within a quarter
+    of that gap: a peer off by a third of the gap either way fails."""
+    expected = value * (1.0 + REPL_GAP)
+    tol = REPL_MARGIN * abs(REPL_GAP)
+    return check_against(name, peer, expected, tol * abs(expected),
+                         f"a relative {tol:.2g} ({REPL_MARGIN:g} of the gap)", peer_name,
+                         f"orvane's {value:.10g} shifted by the weightings' measured relative gap {REPL_GAP:.3g},")
 
 
 def check_of(name, peer_name, peer, analytic):
@@ -232,9 +229,6 @@ def check_of(name, peer_name, peer, analytic):
     if name == "gjr mc":
         return check_runs_against(name, lambda seed: whole(peer(seed)), list(range(SEED, SEED + CHECK_RUNS)),
                                   analytic, peer_name, "orvane's analytic GJR-GARCH price")
-    if name == "var mc":
-        return check_against(name, lambda: whole(peer(SEED)), VOL * VOL, 1e-9, "1e-9", peer_name,
-                             "the closed form (the flat variance)")
     return None
 
 
@@ -260,7 +254,7 @@ def main():
     rows = []
     analytic = cases["gjr analytic"]()
     with no_warnings():
-        for name in ("gjr mc", "gjr analytic", "var mc", "var repl"):
+        for name in ("gjr mc", "gjr analytic", "var repl"):
             f = cases[name]
             value = f()
             if name not in peers:
@@ -269,7 +263,7 @@ def main():
             who, timed, seeded = peers[name]
             check = check_of(name, who, seeded, analytic)
             if check is None:
-                check = check_peer(name, value, timed, 1e-3 * abs(value), "a relative 1e-3", who)
+                check = check_replicated(name, who, timed, value)
             print(check.line)
             if not check:
                 rows.append((name, who, None, None, value, None, ratio_text(None, None, label=name)))
@@ -290,8 +284,8 @@ def main():
             print(f"{name:<14}{'(none)':<11}{t * 1e3:>11.4g}{'':>11}{'':>8}  {fmt_value(v)}  (orvane alone: no ratio)")
         else:
             print(f"{name:<14}{who:<11}{t * 1e3:>11.4g}{pt * 1e3:>11.4g}{ratio:>8}  {fmt_value(v)} | {fmt_value(pv)}")
-    print("\nratio = peer time / orvane time (above 1: orvane faster). mc values: estimate and its standard "
-          "error\n(gjr: call NPV; var: annualized variance).")
+    print("\nratio = peer time / orvane time (above 1: orvane faster). gjr mc values: the call's NPV and its "
+          "standard error;\nvar repl: the annualized fair variance.")
     print("differs:\n  " + "\n  ".join(DIFFERS.values()))
 
 

@@ -4,9 +4,12 @@ Like for like: both sides are called from Python, one volatility per call, with 
 forward, expiry and strikes (shift 0), timed the same way: the best of 7 rounds after a warm-up that also compiles
 the peer's kernels, each round timing a batch of 20,000 calls of one side, then of the other (the order reversed
 every round, each timed batch just after one untimed call of the same side). Before it is timed the peer's
-volatilities are checked against orvane's at the eight strikes: they agree at the money and differ by up to 5.3e-3
-away from it (at the 1% strike); the check allows 0.01, and the run prints the largest difference. A peer that fails
-its check, or raises, is not timed and has no ratio. Run the peer side from its own virtual environment
+volatilities are checked against orvane's at the eight strikes. The two Hagan expansions agree at the money and differ
+away from it, by up to 5.3e-3 at the 1% strike; that gap, financepy's volatility less orvane's, was measured once
+(financepy 1.1.2) at each strike and is a constant here. The check expects orvane's volatility plus that gap at each
+strike, within a tenth of the gap plus 1e-12 (for rounding where the gap is nil, at the money): a peer 0.004 higher
+at every strike, or one whose gap has the other sign, fails. The run prints each strike's gap and tolerance. A peer
+that fails its check, or raises, is not timed and has no ratio. Run the peer side from its own virtual environment
 (bench/make-peers.sh makes it).
 
 The run first sets the allocator to keep the memory a call frees for the
@@ -27,6 +30,10 @@ from orvane.termstructures import SabrSmileSection  # noqa: E402
 ALPHA, BETA, NU, RHO = 0.04, 0.5, 0.4, -0.3
 FORWARD, EXPIRY = 0.03, 2.0
 STRIKES = [0.01, 0.02, 0.025, 0.03, 0.035, 0.04, 0.05, 0.06]
+# financepy's volatility less orvane's at each strike, measured once (financepy 1.1.2): the two Hagan expansions
+# differ away from the money
+FORMULA_GAPS = [5.2707e-3, 5.0597e-4, 8.9925e-5, 0.0, 5.4298e-5, 1.8214e-4, 5.6754e-4, 1.07123e-3]
+GAP_MARGIN, ROUNDING = 0.1, 1e-12  # the tolerance: a tenth of the gap, plus rounding
 CALLS_PER_BATCH = 20000
 BATCHES = 7
 
@@ -54,6 +61,19 @@ def financepy_volatility():
     return peer
 
 
+def tolerances():
+    """Each strike's tolerance: a tenth of its measured gap, plus rounding."""
+    return [GAP_MARGIN * abs(g) + ROUNDING for g in FORMULA_GAPS]
+
+
+def check_volatilities(label, mine, theirs):
+    """financepy's volatilities against orvane's plus the measured gap at each strike, within each one's tolerance."""
+    expected = [v + g for v, g in zip(mine, FORMULA_GAPS)]
+    return check_peer(label, expected, theirs, tolerances(),
+                      f"a tenth of the measured gap at each strike plus {ROUNDING:g} "
+                      f"(from {min(tolerances()):.1g} at the money to {max(tolerances()):.2g} at the 1% strike)")
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     add_build_argument(parser)
@@ -63,28 +83,29 @@ def main():
     ours = section.volatility
     peer = financepy_volatility()
     mine = [ours(k) for k in STRIKES]
-    label = "volatilities at the 8 strikes"
+    label = "volatilities at the 8 strikes (orvane's plus the measured formula gap at each)"
     theirs, check = None, None
     if peer:
         theirs, failure = call_peer(lambda: [float(peer(k)) for k in STRIKES], label)
         if failure is None:
             check = check_finite(label, [theirs], "financepy")  # names the strike where one is not a number
-            check = check_peer(label, mine, theirs, 0.01, "0.01") if check else check
+            check = check_volatilities(label, mine, theirs) if check else check
 
     print(allocator)
-    print(f"{'strike':>8} {'orvane vol':>14} {'financepy vol':>14} {'diff':>10}")
-    for i, k in enumerate(STRIKES):
+    print(f"{'strike':>8} {'orvane vol':>14} {'financepy vol':>14} {'fp - orvane':>12} {'known gap':>12} "
+          f"{'tolerance':>10}")
+    for i, (k, gap, tol) in enumerate(zip(STRIKES, FORMULA_GAPS, tolerances())):
         if theirs is not None:
-            print(f"{k:8.4f} {mine[i]:14.10f} {theirs[i]:14.10f} {mine[i] - theirs[i]:10.2e}")
+            print(f"{k:8.4f} {mine[i]:14.10f} {theirs[i]:14.10f} {theirs[i] - mine[i]:12.4e} {gap:12.4e} {tol:10.2e}")
         else:
-            print(f"{k:8.4f} {mine[i]:14.10f} {'-':>14} {'-':>10}")
+            print(f"{k:8.4f} {mine[i]:14.10f} {'-':>14} {'-':>12} {gap:12.4e} {tol:10.2e}")
     if peer:
         print(check.line if check is not None else failure)
     if check:
         worst = max(range(len(STRIKES)), key=lambda i: abs(mine[i] - theirs[i]))
         print(f"differs: the two volatilities away from the money: largest |difference| "
               f"{abs(mine[worst] - theirs[worst]):.1e} at strike {STRIKES[worst]:g} "
-              f"(at the money {abs(mine[3] - theirs[3]):.0e})")
+              f"(at the money {abs(mine[3] - theirs[3]):.0e}), financepy's the higher")
     t_peer = None
     if check:
         t_ours, t_peer, failure = alternating_primed_or_failure(batch(ours), batch(peer), BATCHES, "volatility")

@@ -195,8 +195,8 @@ def run_gbm(repeat):
                 terminal = c.terminal(out)
                 row(shown, side, t, c.values, terminal.mean(), c.exact, z_score(terminal, c.exact))
         print_ratio(c, *(times or (None, None)), problem or failure)
-    print("differs: gbm: NumPy draws its normals by its ziggurat, orvane by the inverse cumulative normal of each "
-          "MT19937 uniform; both take exact lognormal steps")
+    print("differs: gbm: NumPy draws its normals by its ziggurat from Generator(MT19937) (not default_rng's PCG64), "
+          "orvane by the inverse cumulative normal of each MT19937 uniform; both take exact lognormal steps")
 
 
 def run_others(repeat):
