@@ -179,6 +179,9 @@ def check_peer(label, ours, peer, tolerance, what, peer_name="financepy"):
     tolerances = _numbers(tolerance)
     if len(tolerances) == 1:
         tolerances = tolerances * len(mine)
+    if len(tolerances) != len(mine):  # zip would leave the values past the last tolerance unchecked
+        return PeerCheck(label, False, f"peer check failed: {label}: {len(tolerances)} tolerances for "
+                                       f"{len(mine)} values; no ratio")
     def show(values):
         return " ".join(f"{v:.10g}" for v in values) if len(values) <= 6 else f"{len(values)} values"
     shown = show(theirs)
@@ -189,7 +192,7 @@ def check_peer(label, ours, peer, tolerance, what, peer_name="financepy"):
         return PeerCheck(label, False, f"peer check failed: {label}: {peer_name} returned {shown}, not a number; "
                                        "no ratio")
     worst = max(abs(a - b) for a, b in zip(mine, theirs))
-    if any(abs(a - b) > t for a, b, t in zip(mine, theirs, tolerances)):
+    if not all(abs(a - b) <= t for a, b, t in zip(mine, theirs, tolerances)):  # a NaN of orvane's fails too
         return PeerCheck(label, False, f"peer check failed: {label}: {peer_name} {shown} against orvane "
                                        + show(mine) + f", apart by {worst:.3g}, more than {what}; no ratio")
     return PeerCheck(label, True, f"peer checked: {label}: {peer_name} {shown} against orvane "
@@ -269,11 +272,14 @@ def check_closed_form(label, estimate, std_error, closed, peer_name, closed_name
     if not (math.isfinite(estimate) and math.isfinite(std_error)):
         return PeerCheck(label, False, f"peer check failed: {label}: {peer_name} returned {estimate:.10g} "
                                        f"(standard error {std_error:.3g}), not a number; no ratio")
+    if std_error <= 0.0:  # k times it would hold the estimate to the closed form's last digit, or below it
+        return PeerCheck(label, False, f"peer check failed: {label}: {peer_name} returned {estimate:.10g} with a "
+                                       f"standard error of {std_error:.3g}: an estimate has a spread; no ratio")
     tol = k * std_error
     gap = abs(estimate - closed)
     words = (f"{peer_name} {estimate:.6f} (standard error {std_error:.2g}) against {closed_name} {closed:.6f}, "
              f"apart by {gap:.2g} ({gap / abs(closed):.3%})")
-    if gap > tol:
+    if not gap <= tol:  # a closed form that is not a number fails too
         return PeerCheck(label, False, f"peer check failed: {label}: {words}, more than {k:g} standard errors "
                                        f"({tol:.2g}); no ratio")
     return PeerCheck(label, True, f"peer checked: {label}: {words}: agrees within {k:g} standard errors ({tol:.2g})")
@@ -290,6 +296,10 @@ def check_finite(label, arrays, peer_name, first=0):
     for k, (a, f) in enumerate(zip(arrays, firsts)):
         a = np.asarray(a, dtype=np.float64).reshape(-1)[f:]  # a flat index names the element of any shape
         n += a.size
+        if a.size == 0:
+            where = f" at output {k}" if len(arrays) > 1 else ""
+            return PeerCheck(label, False, f"peer check failed: {label}: {peer_name} returned no value{where} "
+                                           f"from element {f} on; no ratio")
         bad = np.flatnonzero(~np.isfinite(a))
         if bad.size:
             where = f"output {k}, " if len(arrays) > 1 else ""
@@ -393,7 +403,7 @@ def check_against(label, value, reference, tolerance, what, peer_name, reference
         return failed_check(label, f"peer check failed: {label}: {peer_name} returned {value}, not a number; no ratio")
     gap = abs(value - reference)
     words = f"{peer_name} {value:.10g} against {reference_name} {reference:.10g}, apart by {gap:.2g}"
-    if gap > tolerance:
+    if not gap <= tolerance:  # a reference that is not a number fails too
         return failed_check(label, f"peer check failed: {label}: {words}, more than {what}; no ratio")
     return PeerCheck(label, True, f"peer checked: {label}: {words}: agrees within {what}")
 
@@ -419,14 +429,21 @@ def check_runs_against(label, run, seeds, closed, peer_name, closed_name, k=4.0,
                                        "not a number; no ratio")
         values.append(value)
     n = len(values)
+    if n < 2:
+        return failed_check(label, f"peer check failed: {label}: {n} run of {peer_name}: a standard error needs two; "
+                                   "no ratio")
+    if len(set(values)) == 1:
+        return failed_check(label, f"peer check failed: {label}: {peer_name} returned {values[0]:.10g} at each of "
+                                   f"{n} seeds ({seeds[0]} on), the same value at every seed: it does not depend on "
+                                   "its draws; no ratio")
     mean = sum(values) / n
-    std_error = math.sqrt(sum((v - mean) ** 2 for v in values) / (n - 1) / n) if n > 1 else float("inf")
+    std_error = math.sqrt(sum((v - mean) ** 2 for v in values) / (n - 1) / n)
     gap = abs(mean - closed)
     tol = k * std_error + allowance
     words = (f"{peer_name}, the mean of {n} runs (seeds {seeds[0]} on), {mean:.6f} (standard error {std_error:.2g}) "
              f"against {closed_name} {closed:.6f}, apart by {gap:.2g} ({gap / abs(closed):.3%})")
     within = f"{k:g} standard errors" + (f" plus {allowance_words}" if allowance else "") + f" ({tol:.2g})"
-    if gap > tol:
+    if not gap <= tol:  # a closed form that is not a number fails too
         return failed_check(label, f"peer check failed: {label}: {words}, more than {within}; no ratio")
     return PeerCheck(label, True, f"peer checked: {label}: {words}: agrees within {within}")
 

@@ -2,14 +2,17 @@
 
 Each command records the ratios it prints (bench/benchkit.py's record_figure) into a file of this run; `summary`
 reads any number of run folders and prints, figure by figure, the number of runs, the median (the page's typical
-value), the lowest and highest run and the largest distance of a run from the median, as a percentage of it. `check`
-reads new runs against the typical values and spreads a summary saved with `--save` states, and lists the figures
-outside them.
+value), the lowest and highest run, the largest distance of a run from the median, as a percentage of it, and the
+figure as the page gives it (`237 (220 to 260)`). `check` reads new runs against the typical values and ranges of a
+summary saved with `--save` (or of a file holding only those), names each run outside its range, and ends with the
+share of runs within them. `page` holds the figures of docs/benchmarks.md's sections in PAGE_FIGURES against a saved
+summary.
 
     bench/.peers/bin/python bench/figures.py run --out /tmp/figures/idle --runs 3 --core 7
     bench/.peers/bin/python bench/figures.py run --out /tmp/figures/busy --runs 3 --core 7 --only chart_vs_talib
-    bench/.peers/bin/python bench/figures.py summary /tmp/figures/idle /tmp/figures/busy --save /tmp/figures/stated.json
-    bench/.peers/bin/python bench/figures.py check /tmp/figures/stated.json /tmp/figures/new
+    bench/.peers/bin/python bench/figures.py summary /tmp/figures/idle /tmp/figures/busy --save bench/figures.json
+    bench/.peers/bin/python bench/figures.py check bench/figures.json /tmp/figures/new
+    bench/.peers/bin/python bench/figures.py page bench/figures.json
 
 `run` pins every command to the core given (taskset), one command after another, and keeps each command's output
 beside its figures (SCRIPT.RUN.txt). A command that fails is reported and the runs go on.
@@ -19,17 +22,18 @@ import argparse
 import json
 import math
 import os
+import re
 import statistics
 import subprocess
 import sys
 import time
 from pathlib import Path
 
-from benchkit import FIGURES_ENV, ROOT
+from benchkit import FIGURES_ENV, ROOT, format_ratio
 
 # The page's commands, as docs/benchmarks.md gives them: (name, script, arguments); the build is build/dev, or
-# build/bench where named. The first eighteen are the comparisons with the peers, the last two the library alone
-# and the GARCH fit's CPU-time comparison.
+# build/bench where named. The first nineteen are the comparisons with the peers (the chart's in both allocator
+# states), the last two the library alone and the GARCH fit's CPU-time comparison.
 COMMANDS = [
     ("minimize_vs_scipy", "minimize_vs_scipy", ["--repeat", "20"]),
     ("global_vs_scipy", "global_vs_scipy", ["--build", "build/bench", "--seeds", "5"]),
@@ -48,10 +52,17 @@ COMMANDS = [
     ("heston_vs_financepy", "heston_vs_financepy", ["--repeat", "7"]),
     ("gjr_variance_vs_peers", "gjr_variance_vs_peers", ["--repeat", "5"]),
     ("chart_vs_talib", "chart_vs_talib", ["--repeat", "10", "--bars", "1000000"]),
+    ("chart_vs_talib_default", "chart_vs_talib", ["--repeat", "10", "--bars", "1000000", "--allocator", "default"]),
     ("garch_vs_arch", "garch_vs_arch", ["--repeat", "3", "--clock", "wall", "--sweep", "0"]),
     ("local_bootstrap_refusal", "local_bootstrap_refusal", []),
     ("garch_vs_arch_cpu", "garch_vs_arch", ["--no-reference", "--repeat", "5", "--clock", "cpu"]),
 ]
+
+# The figures of docs/benchmarks.md that come from these commands, section by section: the section's heading (its
+# title, without the #s), then the (command, label) key of each figure `TYPICAL (LOW to HIGH)` in it, in the page's
+# order. `page` and tests/python/bench/test_figures.py hold the page to a saved summary by this table. For example:
+#     "SciPy and NumPy": [("minimize_vs_scipy", "rosen2 Nelder-Mead"), ("minimize_vs_scipy", "rosen2 BFGS"), ...],
+PAGE_FIGURES = {}
 
 
 def run(args):
@@ -83,21 +94,35 @@ def run(args):
 
 
 def gather(folders):
-    """{(script, label): [ratio or None, ...]} over every figures file of the folders, in file order."""
+    """{(script, label): [(run, ratio or None), ...]} over every figures file of the folders, in file order; a run
+    is named by its folder and number ("/tmp/figures/new run 2")."""
     values = {}
     for folder in folders:
-        for path in sorted(Path(folder).glob("*.*.jsonl")):
+        for path in sorted(Path(folder).glob("*.*.jsonl"), key=_file_order):
             if path.name == "runs.jsonl":
                 continue
+            name, number = path.name.split(".")[:2]
             seen = set()
             for line in path.read_text(encoding="utf-8").splitlines():
                 record = json.loads(line)
-                key = (path.name.split(".")[0], record["label"])
+                key = (name, record["label"])
                 if key in seen:
                     sys.exit(f"figures: {path} records {key} twice: a label must name one figure of its command")
                 seen.add(key)
-                values.setdefault(key, []).append(record["ratio"])
+                values.setdefault(key, []).append((f"{folder} run {number}", record["ratio"]))
     return values
+
+
+def _file_order(path):
+    # run 10 after run 9, not after run 1
+    name, number = path.name.split(".")[:2]
+    return (name, int(number)) if number.isdigit() else (name, 0)
+
+
+def page_order(keys):
+    """The keys in the COMMANDS order, each command's labels in the order recorded; other commands last."""
+    order = [name for name, _, _ in COMMANDS]
+    return sorted(keys, key=lambda k: (order.index(k[0]) if k[0] in order else len(order), k[0]))
 
 
 def _two_figures(x, up):
@@ -116,57 +141,178 @@ def page_range(median, low, high):
     return _two_figures(median * (1.0 - below), False), _two_figures(median * (1.0 + above), True)
 
 
+def _plain(x, figures):
+    """x at `figures` significant figures in plain digits, trailing zeros kept: 0.064, 2.0, 220, 1200."""
+    if x == 0.0:
+        return "0"
+    exponent = int(f"{x:.{figures - 1}e}".split("e")[1])  # after rounding: 0.0999 at two figures is 0.10
+    return f"{x:.{max(0, figures - 1 - exponent)}f}"
+
+
+def page_form(typical, low, high):
+    """A figure as docs/benchmarks.md gives it: the typical value as format_ratio prints it, then its range, each
+    bound at two significant figures: `2.76 (2.6 to 4.1)`, `237 (220 to 260)`, `0.0698 (0.064 to 0.087)`."""
+    shown = format_ratio(typical)
+    if "e" in shown:  # format_ratio's three figures of 999.5 to 999.99 read 1.00e+03
+        shown = _plain(typical, 3) if typical < 999.5 else f"{typical:.0f}"
+    return f"{shown} ({_plain(low, 2)} to {_plain(high, 2)})"
+
+
 def describe(ratios):
+    """The figure of a list of runs' ratios (None: a run with no ratio): the typical value (the median), the stated
+    range, the lowest and highest run, the largest distance from the median and the counts; None where no run gave
+    a ratio."""
     numbers = [r for r in ratios if r is not None]
     if not numbers:
         return None
     m = statistics.median(numbers)
-    low, high = page_range(m, min(numbers), max(numbers))
-    return {"runs": len(ratios), "no_ratio": len(ratios) - len(numbers), "median": m, "low": min(numbers),
-            "high": max(numbers), "spread": max(abs(r / m - 1.0) for r in numbers), "stated_low": low,
-            "stated_high": high}
+    low, high = (float(_plain(x, 2)) for x in page_range(m, min(numbers), max(numbers)))  # 3.3, not 3.3000000000000003
+    return {"typical": m, "low": low, "high": high, "lowest": min(numbers), "highest": max(numbers),
+            "spread": max(abs(r / m - 1.0) for r in numbers), "runs": len(ratios),
+            "no_ratio": len(ratios) - len(numbers)}
 
 
 def summary(args):
+    """Prints every figure of the runs of the folders; with --save, writes them (see main) for check and page."""
     values = gather(args.folders)
-    order = [name for name, _, _ in COMMANDS]
-    keys = sorted(values, key=lambda k: (order.index(k[0]) if k[0] in order else len(order), k[0]))
-    stated = {}
+    saved = {}
     print(f"{'command':<24}{'figure':<44}{'runs':>5}{'none':>5}{'median':>9}{'low':>9}{'high':>9}{'spread':>8}"
-          f"  the page's range")
-    for key in keys:
-        d = describe(values[key])
+          f"  the page's figure")
+    for key in page_order(values):
+        runs = values[key]
+        d = describe([r for _, r in runs])
         if d is None:
-            print(f"{key[0]:<24}{key[1]:<44}{len(values[key]):>5}{len(values[key]):>5}   no ratio in any run")
+            print(f"{key[0]:<24}{key[1]:<44}{len(runs):>5}{len(runs):>5}   no ratio in any run")
             continue
-        stated[f"{key[0]}\t{key[1]}"] = d
-        print(f"{key[0]:<24}{key[1]:<44}{d['runs']:>5}{d['no_ratio']:>5}{d['median']:>9.3g}{d['low']:>9.3g}"
-              f"{d['high']:>9.3g}{d['spread']:>8.1%}  {d['stated_low']:.2g} to {d['stated_high']:.2g}")
+        saved[f"{key[0]}\t{key[1]}"] = {
+            **{k: d[k] for k in ("typical", "low", "high", "lowest", "highest", "runs", "no_ratio")},
+            "values": dict(runs)}
+        print(f"{key[0]:<24}{key[1]:<44}{d['runs']:>5}{d['no_ratio']:>5}{format_ratio(d['typical']):>9}"
+              f"{format_ratio(d['lowest']):>9}{format_ratio(d['highest']):>9}{d['spread']:>8.1%}  "
+              + page_form(d["typical"], d["low"], d["high"]))
     if args.save:
-        Path(args.save).write_text(json.dumps(stated, indent=1), encoding="utf-8")
+        Path(args.save).write_text(json.dumps(saved, indent=1) + "\n", encoding="utf-8")
+
+
+def stated_figures(path):
+    """{(command, label): (typical, low, high)} of a saved summary, or of a file holding for each figure only its
+    typical value ("typical", or "median") and its range ("low" and "high", or "stated_low" and "stated_high").
+    Exits naming the file where it cannot be read."""
+    try:
+        stated = json.loads(Path(path).read_text(encoding="utf-8"))
+        out = {}
+        for key, entry in stated.items():
+            command, label = key.split("\t", 1)
+            typical = entry["typical"] if "typical" in entry else entry["median"]
+            low = entry["stated_low"] if "stated_low" in entry else entry["low"]
+            high = entry["stated_high"] if "stated_high" in entry else entry["high"]
+            out[(command, label)] = tuple(float(x) for x in (typical, low, high))
+        return out
+    except (OSError, ValueError, TypeError, AttributeError, KeyError) as error:
+        sys.exit(f"figures: cannot read the stated figures of {path}: {type(error).__name__}: {error} (each key "
+                 "'COMMAND<tab>LABEL', each value holding 'typical', 'low' and 'high')")
 
 
 def check(args):
-    stated = json.loads(Path(args.stated).read_text(encoding="utf-8"))
+    """Prints each new figure-run outside its stated range, by its run, and the share within; returns 0 (the share
+    is the result, a run outside its range no error)."""
+    stated = stated_figures(args.stated)
     values = gather(args.folders)
-    outside = total = 0
-    for key, ratios in sorted(values.items()):
-        s = stated.get(f"{key[0]}\t{key[1]}")
-        if s is None:
-            print(f"{key[0]} {key[1]}: no stated figure")
+    within = outside = none = 0
+    for key in page_order(values):
+        if key not in stated:
+            print(f"{key[0]} {key[1]}: no stated figure ({len(values[key])} runs not counted)")
             continue
-        low, high = s.get("stated_low", s["low"]), s.get("stated_high", s["high"])
-        for r in ratios:
-            total += 1
+        typical, low, high = stated[key]
+        for run, r in values[key]:
             if r is None:
+                none += 1
+                print(f"{key[0]} {key[1]}: {run}: no ratio")
+            elif low <= r <= high:
+                within += 1
+            else:
                 outside += 1
-                print(f"{key[0]} {key[1]}: no ratio in a run")
-            elif not low <= r <= high:
-                outside += 1
-                print(f"{key[0]} {key[1]}: {r:.3g} against {s['median']:.3g} ({low:.3g} to {high:.3g}; "
-                      f"{r / s['median'] - 1.0:+.1%} from the median)")
-    print(f"{outside} of {total} figure-runs outside the stated spreads")
-    return 1 if outside else 0
+                print(f"{key[0]} {key[1]}: {run}: {format_ratio(r)}, outside {page_form(typical, low, high)} "
+                      f"({r / typical - 1.0:+.1%} from the typical value)")
+    share = f" ({within / (within + outside):.1%})" if within + outside else ""
+    print(f"{within} of {within + outside} figure-runs within the stated ranges{share}; {outside} outside, "
+          f"{none} with no ratio")
+    return 0
+
+
+_FIGURE = re.compile(r"(?<![\d.,])(\d+(?:\.\d+)?)\s+\((\d+(?:\.\d+)?)\s+to\s+(\d+(?:\.\d+)?)\)")
+_HEADING = re.compile(r"^(#{1,6})\s+(.*?)\s*#*\s*$")
+
+
+def section_text(markdown, title):
+    """The text of the section of `markdown` headed `## TITLE` or `### TITLE`, up to the next heading of the same
+    or a higher level; None where there is no such heading. Lines in fenced code are not headings."""
+    lines, level, body, fenced = markdown.splitlines(), None, [], False
+    for line in lines:
+        if line.lstrip().startswith(("```", "~~~")):
+            fenced = not fenced
+        heading = None if fenced else _HEADING.match(line)
+        if level is None:
+            if heading and len(heading.group(1)) in (2, 3) and heading.group(2) == title:
+                level = len(heading.group(1))
+            continue
+        if heading and len(heading.group(1)) <= level:
+            break
+        body.append(line)
+    return None if level is None else "\n".join(body)
+
+
+def page_figures(markdown, title):
+    """Every figure `TYPICAL (LOW to HIGH)` of the section `title`, in order, as the page writes it (a figure broken
+    over two lines read as one); None where the page has no such section."""
+    text = section_text(markdown, title)
+    if text is None:
+        return None
+    return [f"{m.group(1)} ({m.group(2)} to {m.group(3)})" for m in _FIGURE.finditer(text)]
+
+
+def page_mismatches(markdown, sections, stated):
+    """The page's figures, section by section, against the summary's: [(section, key, the summary's figure, the
+    page's figure, what is wrong or None)] for every expected key and every figure of the page beyond them."""
+    out = []
+    for title, keys in sections.items():
+        found = page_figures(markdown, title)
+        if found is None:
+            out.append((title, None, None, None, "no such section on the page"))
+            continue
+        for k in range(max(len(keys), len(found))):
+            key = tuple(keys[k]) if k < len(keys) else None
+            ours = page_form(*stated[key]) if key in stated else None
+            theirs = found[k] if k < len(found) else None
+            if key is None:
+                wrong = "a figure on the page beyond the keys of its section"
+            elif ours is None:
+                wrong = "no such figure in the summary"
+            elif theirs is None:
+                wrong = "fewer figures on the page than keys"
+            else:
+                wrong = None if theirs == ours else "the page differs"
+            out.append((title, key, ours, theirs, wrong))
+    return out
+
+
+def page(args):
+    """Prints each section's expected figures from the summary beside the page's; returns 1 where any differs."""
+    stated = stated_figures(args.stated)
+    markdown = Path(args.page).read_text(encoding="utf-8")
+    rows = page_mismatches(markdown, PAGE_FIGURES, stated)
+    section = None
+    for title, key, ours, theirs, wrong in rows:
+        if title != section:
+            section = title
+            print(f"{title}:")
+        name = "-" if key is None else f"{key[0]} {key[1]}"
+        print(f"  {name}: {ours or '-'}" + ("" if wrong is None else f"  MISMATCH: page {theirs or '-'}; {wrong}"))
+    bad = [row for row in rows if row[4] is not None]
+    for title, key, ours, theirs, wrong in bad:
+        print(f"mismatch in {title}: page {theirs or '-'}, summary {ours or '-'}, key {key}: {wrong}")
+    print(f"{len(rows) - len(bad)} of {len(rows)} figures of the page agree with {args.stated}")
+    return 1 if bad else 0
 
 
 def main():
@@ -177,19 +323,27 @@ def main():
     r.add_argument("--runs", type=int, default=1)
     r.add_argument("--core", type=int, required=True, help="the core to pin every command to")
     r.add_argument("--only", nargs="*", help="commands to run (default: all)")
-    s = sub.add_parser("summary", help="median, lowest, highest and spread of every figure")
+    s = sub.add_parser("summary", help="median, lowest, highest, spread and the page's figure of every figure")
     s.add_argument("folders", nargs="+")
-    s.add_argument("--save", help="write the summary as JSON, for check")
-    c = sub.add_parser("check", help="new runs against a saved summary")
+    s.add_argument("--save", help="write the summary as JSON (bench/figures.json), for check and page: for each "
+                   "figure, keyed 'COMMAND<tab>LABEL' in the COMMANDS order, its typical value, its range (low, high), "
+                   "the runs' lowest and highest, the number of runs and of runs with no ratio, and each run's ratio "
+                   "by its run")
+    c = sub.add_parser("check", help="new runs against a saved summary: those outside, and the share within")
     c.add_argument("stated")
     c.add_argument("folders", nargs="+")
+    p = sub.add_parser("page", help="the figures of docs/benchmarks.md against a saved summary")
+    p.add_argument("stated")
+    p.add_argument("--page", default=str(ROOT / "docs" / "benchmarks.md"))
     args = parser.parse_args()
     if args.what == "run":
         run(args)
     elif args.what == "summary":
         summary(args)
-    else:
+    elif args.what == "check":
         sys.exit(check(args))
+    else:
+        sys.exit(page(args))
 
 
 if __name__ == "__main__":

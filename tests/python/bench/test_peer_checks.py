@@ -1,0 +1,162 @@
+"""The checks bench/benchkit.py makes of a peer's output before a pair is timed, fed made-up outputs: a NaN, a
+stretch off by half, every value off by 1%, a result that ignores its input; each must fail the pair, and a right
+output must pass."""
+import math
+
+import numpy as np
+import pytest
+
+from bench_modules import load
+
+kit = load("benchkit")
+
+N = 1000
+OURS = np.linspace(0.5, 1.5, N)  # discount-factor-like values
+REL_1E5 = [1e-5 * abs(x) for x in OURS]  # the financepy commands' tolerance for analytic values
+CLOSED = 9.227006  # the Monte Carlo equity call's Black-Scholes value
+SEEDS = list(range(1, 65))
+
+
+def with_nan(values, at):
+    out = np.array(values, dtype=np.float64)
+    out[at] = np.nan
+    return out
+
+
+def stretched(values):
+    out = np.array(values, dtype=np.float64)
+    out[400:600] *= 1.5
+    return out
+
+
+def max_rel(ours, theirs):
+    """The measure a command computes before check_within: the largest relative difference."""
+    return float(np.max(np.abs(np.asarray(theirs) - ours) / np.abs(ours)))
+
+
+def mc_peer(bias=0.0, spread=0.01):
+    """A Monte Carlo peer: the closed form (times 1 + bias) plus a draw of relative spread `spread` from its seed."""
+    def run(seed):
+        return CLOSED * (1.0 + bias + spread * np.random.default_rng(seed).standard_normal())
+    return run
+
+
+def raises(*_):
+    raise ValueError("no convergence")
+
+
+FAILING = [
+    ("check_peer NaN in an array", lambda: kit.check_peer("dfs", OURS.tolist(), with_nan(OURS, 500).tolist(),
+                                                          REL_1E5, "a relative 1e-5"), "not a number"),
+    ("check_peer a single NaN", lambda: kit.check_peer("npv", 1.25, math.nan, 1e-9, "1e-9"), "not a number"),
+    ("check_peer a stretch off by half", lambda: kit.check_peer("dfs", OURS.tolist(), stretched(OURS).tolist(),
+                                                                REL_1E5, "a relative 1e-5"), "apart by"),
+    ("check_peer every value 1% off", lambda: kit.check_peer("dfs", OURS.tolist(), (OURS * 1.01).tolist(),
+                                                             [1e-3 * x for x in OURS], "a relative 1e-3"), "apart by"),
+    ("check_peer orvane's value NaN", lambda: kit.check_peer("npv", math.nan, 1.25, 1e-9, "1e-9"), "apart by"),
+    ("check_peer fewer tolerances than values", lambda: kit.check_peer("dfs", OURS.tolist(), stretched(OURS).tolist(),
+                                                                       REL_1E5[:3], "a relative 1e-5"), "tolerances"),
+    ("check_peer a peer that raises", lambda: kit.check_peer("npv", 1.0, raises, 1e-9, "1e-9"), "raised ValueError"),
+    ("check_peer a value short", lambda: kit.check_peer("dfs", OURS.tolist(), OURS[:-1].tolist(), REL_1E5,
+                                                        "a relative 1e-5"), "999 values"),
+    ("check_finite NaN in an array", lambda: kit.check_finite("SMA", [with_nan(OURS, 500)], "TA-Lib"), "element 500"),
+    ("check_finite NaN in the second output", lambda: kit.check_finite("MACD", [OURS, with_nan(OURS, 999)], "TA-Lib",
+                                                                       (0, 33)), "output 1, element 999"),
+    ("check_finite a single NaN", lambda: kit.check_finite("fit", [[math.nan]], "arch"), "element 0"),
+    ("check_finite an infinity", lambda: kit.check_finite("SMA", [np.where(OURS > 1.2, np.inf, OURS)], "TA-Lib"),
+     "inf"),
+    ("check_finite no defined value", lambda: kit.check_finite("SMA", [OURS[:10]], "TA-Lib", 19), "no value"),
+    ("check_within NaN", lambda: kit.check_within("EMA", max_rel(OURS, with_nan(OURS, 500)), 1e-12,
+                                                  "a relative 1e-12", "TA-Lib"), "not a number"),
+    ("check_within a stretch off by half", lambda: kit.check_within("EMA", max_rel(OURS, stretched(OURS)), 1e-12,
+                                                                    "a relative 1e-12", "TA-Lib"), "apart by 0.5"),
+    ("check_within every value 1% off", lambda: kit.check_within("EMA", max_rel(OURS, OURS * 1.01), 1e-5,
+                                                                 "a relative 1e-5", "TA-Lib"), "apart by 0.01"),
+    ("check_within no measure", lambda: kit.check_within("EMA", None, 1e-12, "a relative 1e-12", "TA-Lib"),
+     "no measure"),
+    ("check_against a NaN", lambda: kit.check_against("var mc", math.nan, 0.04, 1e-9, "1e-9", "NumPy",
+                                                      "the flat variance"), "not a number"),
+    ("check_against 1% off", lambda: kit.check_against("var mc", 0.0404, 0.04, 1e-9, "1e-9", "NumPy",
+                                                       "the flat variance"), "more than 1e-9"),
+    ("check_against a reference not a number", lambda: kit.check_against("var mc", 0.04, math.nan, 1e-9, "1e-9",
+                                                                         "NumPy", "the flat variance"), "more than"),
+    ("check_against a peer that raises", lambda: kit.check_against("var mc", raises, 0.04, 1e-9, "1e-9", "NumPy",
+                                                                   "the flat variance"), "raised ValueError"),
+    ("check_closed_form a NaN", lambda: kit.check_closed_form("gbm", math.nan, 0.01, 105.0, "NumPy", "S_0 e^(mu T)"),
+     "not a number"),
+    ("check_closed_form 1% off", lambda: kit.check_closed_form("gbm", 106.05, 0.05, 105.0, "NumPy", "S_0 e^(mu T)"),
+     "more than 4 standard errors"),
+    ("check_closed_form the closed form with no error", lambda: kit.check_closed_form("gbm", 105.0, 0.0, 105.0,
+                                                                                      "NumPy", "S_0 e^(mu T)"),
+     "standard error of 0"),
+    ("check_closed_form a negative error", lambda: kit.check_closed_form("gbm", 105.0, -0.05, 105.0, "NumPy",
+                                                                         "S_0 e^(mu T)"), "standard error of -0.05"),
+    ("check_closed_form a closed form not a number", lambda: kit.check_closed_form("gbm", 105.0, 0.05, math.nan,
+                                                                                   "NumPy", "S_0 e^(mu T)"),
+     "more than"),
+    ("check_runs_against the closed form at every seed",
+     lambda: kit.check_runs_against("mc", lambda seed: CLOSED, SEEDS, CLOSED, "numpy", "Black-Scholes"),
+     "the same value at every seed: it does not depend on its draws"),
+    ("check_runs_against an estimate and its error at every seed",
+     lambda: kit.check_runs_against("mc", lambda seed: (CLOSED, 0.02), SEEDS, CLOSED, "numpy", "Black-Scholes"),
+     "the same value at every seed"),
+    ("check_runs_against one value off the closed form at every seed",
+     lambda: kit.check_runs_against("lsmc", lambda seed: 6.6, SEEDS, 6.652523, "financepy", "the lattice",
+                                    allowance=0.003 * 6.652523, allowance_words="0.3% for the method's bias"),
+     "the same value at every seed"),
+    ("check_runs_against 1% off", lambda: kit.check_runs_against("mc", mc_peer(bias=0.01), SEEDS, CLOSED, "numpy",
+                                                                 "Black-Scholes"), "more than 4 standard errors"),
+    ("check_runs_against 1% off beyond an allowance",
+     lambda: kit.check_runs_against("lsmc", mc_peer(bias=0.01), SEEDS, CLOSED, "financepy", "the lattice",
+                                    allowance=0.003 * CLOSED, allowance_words="0.3% for the method's bias"),
+     "plus 0.3% for the method's bias"),
+    ("check_runs_against NaN at one seed",
+     lambda: kit.check_runs_against("mc", lambda seed: math.nan if seed == 7 else mc_peer()(seed), SEEDS, CLOSED,
+                                    "numpy", "Black-Scholes"), "at seed 7, not a number"),
+    ("check_runs_against a peer that raises at one seed",
+     lambda: kit.check_runs_against("mc", lambda seed: raises() if seed == 3 else mc_peer()(seed), SEEDS, CLOSED,
+                                    "numpy", "Black-Scholes"), "(seed 3)"),
+    ("check_runs_against one seed", lambda: kit.check_runs_against("mc", mc_peer(), [1], CLOSED, "numpy",
+                                                                   "Black-Scholes"), "a standard error needs two"),
+    ("check_runs_against a closed form not a number",
+     lambda: kit.check_runs_against("mc", mc_peer(), SEEDS, math.nan, "numpy", "Black-Scholes"), "more than"),
+]
+
+
+@pytest.mark.parametrize("make, why", [case[1:] for case in FAILING], ids=[case[0] for case in FAILING])
+def test_a_wrong_peer_output_fails_its_pair(make, why):
+    check = make()
+    assert not check.ok and not check
+    assert check.line.startswith("peer check failed:"), check.line
+    assert check.line.endswith("; no ratio"), check.line
+    assert why in check.line
+
+
+PASSING = [
+    ("check_peer within a relative 1e-5", lambda: kit.check_peer("dfs", OURS.tolist(), (OURS * (1 + 2e-6)).tolist(),
+                                                                 REL_1E5, "a relative 1e-5")),
+    ("check_finite NaN before the first defined element",
+     lambda: kit.check_finite("SMA", [with_nan(OURS, 18), with_nan(OURS, 32)], "TA-Lib", (19, 33))),
+    ("check_within a rounding apart", lambda: kit.check_within("EMA", max_rel(OURS, OURS * (1 + 1e-15)), 1e-12,
+                                                               "a relative 1e-12", "TA-Lib")),
+    ("check_against within 1e-9", lambda: kit.check_against("var mc", lambda: 0.04 + 1e-12, 0.04, 1e-9, "1e-9",
+                                                             "NumPy", "the flat variance")),
+    ("check_closed_form within its errors", lambda: kit.check_closed_form("gbm", 105.1, 0.05, 105.0, "NumPy",
+                                                                          "S_0 e^(mu T)")),
+    ("check_runs_against draws around the closed form",
+     lambda: kit.check_runs_against("mc", mc_peer(), SEEDS, CLOSED, "numpy", "Black-Scholes")),
+    ("check_runs_against an estimate and its error",
+     lambda: kit.check_runs_against("mc", lambda seed: (mc_peer()(seed), 0.02), SEEDS, CLOSED, "numpy",
+                                    "Black-Scholes")),
+    ("check_runs_against a bias within its allowance",
+     lambda: kit.check_runs_against("lsmc", mc_peer(bias=-0.002, spread=0.001), SEEDS, CLOSED, "financepy",
+                                    "the lattice", allowance=0.003 * CLOSED,
+                                    allowance_words="0.3% for the method's bias")),
+]
+
+
+@pytest.mark.parametrize("make", [case[1] for case in PASSING], ids=[case[0] for case in PASSING])
+def test_a_right_peer_output_passes(make):
+    check = make()
+    assert check.ok, check.line
+    assert check.line.startswith("peer checked:") and "agrees within" in check.line
