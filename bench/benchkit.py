@@ -201,8 +201,9 @@ def check_peer(label, ours, peer, tolerance, what, peer_name="financepy"):
 
 def format_ratio(r):
     """A ratio as the benchmark page gives it: three significant figures, trailing zeros kept, so that a ratio near
-    a range's edge reads as a place in that range ("1.00", not "1"; "0.930"); whole numbers from 1000."""
-    if r >= 1000:
+    a range's edge reads as a place in that range ("1.00", not "1"; "0.930"); whole numbers from 999.5, which three
+    figures round to 1000 (and would print as 1.00e+03)."""
+    if r >= 999.5:
         return f"{r:.0f}"
     text = f"{r:#.3g}"
     return text[:-1] if text.endswith(".") else text

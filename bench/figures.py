@@ -153,8 +153,6 @@ def page_form(typical, low, high):
     """A figure as docs/benchmarks.md gives it: the typical value as format_ratio prints it, then its range, each
     bound at two significant figures: `2.76 (2.6 to 4.1)`, `237 (220 to 260)`, `0.0698 (0.064 to 0.087)`."""
     shown = format_ratio(typical)
-    if "e" in shown:  # format_ratio's three figures of 999.5 to 999.99 read 1.00e+03
-        shown = _plain(typical, 3) if typical < 999.5 else f"{typical:.0f}"
     return f"{shown} ({_plain(low, 2)} to {_plain(high, 2)})"
 
 
