@@ -9,18 +9,20 @@ BBANDS, MACD, ATR, ADX, WILLR and OBV.
 First the checks, one line each (`peer checked: ...` or `peer check failed:
 ...; no ratio`). Every TA-Lib output an indicator's checks read holds a
 number at every defined bar (from TA-Lib's lookback on). Then the
-agreement where the two definitions coincide: SMA, EMA, RSI, the Bollinger
-bands, the true range from bar 1 and Williams %R off flat windows over
-every valid bar; MACD, ATR and ADX over the last bars only, because their
-seeds differ and the difference decays; OBV against TA-Lib's minus the first
-volume (TA-Lib starts from that volume, orvane from 0). The measure is
-|a - b| / max(|b|, s), with s = 1 for bounded outputs (RSI, ADX, %R) and
-s = the mean |close| for price-scaled differences (MACD), so that a value
-crossing zero is not judged against a vanishing denominator. Each is held to
-1e-12, except SMA: both sides keep a running sum over every bar, and the
-bound printed for it is the drift that such a sum allows. An indicator
-whose check fails, or whose TA-Lib call raises while timed, gets no ratio,
-and the run goes on.
+agreement where the two definitions coincide, over every valid bar: SMA, EMA,
+RSI, the Bollinger bands, the true range from bar 1 and Williams %R off flat
+windows from their first; MACD, ATR and ADX, whose seeds differ, from the
+first bar at which a bound on that difference, from the data and the
+smoothing factors alone (an EMA's decays as (1 - alpha)^k, Wilder's
+smoothing as (1 - 1/n)^k), falls below the rounding gap (printed, with the
+bound); OBV against TA-Lib's minus the first volume (TA-Lib starts from that
+volume, orvane from 0). The measure is |a - b| / max(|b|, s), with s = 0
+(relative) where the values' size follows the prices', s = 1 for bounded
+outputs (RSI, ADX, %R, OBV) and s = that bar's |close| for MACD, whose lines
+cross zero. Each is held to MARGIN times the gap it guards (GAPS, the
+largest difference measured once at 10^6 bars; at least one unit in the last
+place), printed in its line. An indicator whose check fails, or whose TA-Lib
+call raises while timed, gets no ratio, and the run goes on.
 
 Then the timings, best wall time of --repeat rounds: orvane's call on NumPy
 arrays (read in place), the same call plus reading every output
@@ -33,20 +35,11 @@ outputs read back) and the call alone (arrays); below 2 meets the goal.
 Each is recorded under its label ("MACD with outputs", "MACD call alone").
 
 Each output line is a new 8 MB array (at 10^6 bars), and what such an
-allocation costs depends on the allocator's state: glibc's malloc serves it
-from a fresh mmap, whose pages fault in as they are first written, or from
-heap memory an earlier call freed, and by default it moves between the two
-as the process frees memory, so that a side's time depended on what the
-calls before it had freed (TA-Lib's MACD took 1.5 to 5.6 ms, its bands 4.3
-to 8.7 ms, between states). The command fixes the state for the whole
-process: where glibc's malloc is in use and GLIBC_TUNABLES sets no malloc
-tunable, it runs itself again, before anything is timed, with
-ALLOCATOR_TUNABLES added: arrays below 32 MiB (4,194,304 bars) come from the
-heap and freed heap memory is kept, so that after the first round every
-output of either side lands in memory already mapped (measured at 10^6
-bars: no page fault in a call of either side, where glibc's default state
-gave MACD's and the bands' calls 400 to 1,800 each). It prints the state it
-ran with.
+allocation costs depends on the allocator's state. --allocator kept (the
+default) puts it in the financepy commands' state, benchkit.keep_freed_memory
+(memory a call frees kept for the next call); --allocator default leaves
+glibc's own, as a user's process runs. The command prints the state, and for
+each side the minor page faults of its timed call (median over the rounds).
 
 Bollinger bands recompute each window from scaled values with the per-term
 divisions that keep extreme inputs finite, about 20 times the arithmetic of
@@ -55,6 +48,7 @@ a running-sum form; that form is kept on purpose.
 TA-Lib is a benchmark peer only: the tests never need it.
 
 usage: bench/.peers/bin/python bench/chart_vs_talib.py [--build DIR] [--repeat 10] [--bars 1000000]
+       [--allocator kept|default]
 """
 
 import argparse
