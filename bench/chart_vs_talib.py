@@ -9,18 +9,20 @@ BBANDS, MACD, ATR, ADX, WILLR and OBV.
 First the checks, one line each (`peer checked: ...` or `peer check failed:
 ...; no ratio`). Every TA-Lib output an indicator's checks read holds a
 number at every defined bar (from TA-Lib's lookback on). Then the
-agreement where the two definitions coincide: SMA, EMA, RSI, the Bollinger
-bands, the true range from bar 1 and Williams %R off flat windows over
-every valid bar; MACD, ATR and ADX over the last bars only, because their
-seeds differ and the difference decays; OBV against TA-Lib's minus the first
-volume (TA-Lib starts from that volume, orvane from 0). The measure is
-|a - b| / max(|b|, s), with s = 1 for bounded outputs (RSI, ADX, %R) and
-s = the mean |close| for price-scaled differences (MACD), so that a value
-crossing zero is not judged against a vanishing denominator. Each is held to
-1e-12, except SMA: both sides keep a running sum over every bar, and the
-bound printed for it is the drift that such a sum allows. An indicator
-whose check fails, or whose TA-Lib call raises while timed, gets no ratio,
-and the run goes on.
+agreement where the two definitions coincide, over every valid bar: SMA, EMA,
+RSI, the Bollinger bands, the true range from bar 1 and Williams %R off flat
+windows from their first; MACD, ATR and ADX, whose seeds differ, from the
+first bar at which a bound on that difference, from the data and the
+smoothing factors alone (an EMA's decays as (1 - alpha)^k, Wilder's
+smoothing as (1 - 1/n)^k), falls below the rounding gap (printed, with the
+bound); OBV against TA-Lib's minus the first volume (TA-Lib starts from that
+volume, orvane from 0). The measure is |a - b| / max(|b|, s), with s = 0
+(relative) where the values' size follows the prices', s = 1 for bounded
+outputs (RSI, ADX, %R, OBV) and s = that bar's |close| for MACD, whose lines
+cross zero. Each is held to MARGIN times the gap it guards (GAPS, the
+largest difference measured once at 10^6 bars; at least one unit in the last
+place), printed in its line. An indicator whose check fails, or whose TA-Lib
+call raises while timed, gets no ratio, and the run goes on.
 
 Then the timings, best wall time of --repeat rounds: orvane's call on NumPy
 arrays (read in place), the same call plus reading every output
@@ -33,20 +35,11 @@ outputs read back) and the call alone (arrays); below 2 meets the goal.
 Each is recorded under its label ("MACD with outputs", "MACD call alone").
 
 Each output line is a new 8 MB array (at 10^6 bars), and what such an
-allocation costs depends on the allocator's state: glibc's malloc serves it
-from a fresh mmap, whose pages fault in as they are first written, or from
-heap memory an earlier call freed, and by default it moves between the two
-as the process frees memory, so that a side's time depended on what the
-calls before it had freed (TA-Lib's MACD took 1.5 to 5.6 ms, its bands 4.3
-to 8.7 ms, between states). The command fixes the state for the whole
-process: where glibc's malloc is in use and GLIBC_TUNABLES sets no malloc
-tunable, it runs itself again, before anything is timed, with
-ALLOCATOR_TUNABLES added: arrays below 32 MiB (4,194,304 bars) come from the
-heap and freed heap memory is kept, so that after the first round every
-output of either side lands in memory already mapped (measured at 10^6
-bars: no page fault in a call of either side, where glibc's default state
-gave MACD's and the bands' calls 400 to 1,800 each). It prints the state it
-ran with.
+allocation costs depends on the allocator's state. --allocator kept (the
+default) puts it in the financepy commands' state, benchkit.keep_freed_memory
+(memory a call frees kept for the next call); --allocator default leaves
+glibc's own, as a user's process runs. The command prints the state, and for
+each side the minor page faults of its timed call (median over the rounds).
 
 Bollinger bands recompute each window from scaled values with the per-term
 divisions that keep extreme inputs finite, about 20 times the arithmetic of
@@ -55,12 +48,15 @@ a running-sum form; that form is kept on purpose.
 TA-Lib is a benchmark peer only: the tests never need it.
 
 usage: bench/.peers/bin/python bench/chart_vs_talib.py [--build DIR] [--repeat 10] [--bars 1000000]
+       [--allocator kept|default]
 """
 
 import argparse
 import math
 import os
 import platform
+import resource
+import statistics
 import sys
 
 # One BLAS thread: NumPy's idle BLAS threads otherwise spin beside the
@@ -71,30 +67,55 @@ for _var in ("OPENBLAS_NUM_THREADS", "OMP_NUM_THREADS", "MKL_NUM_THREADS"):
 import numpy as np  # noqa: E402  (after the thread settings)
 
 from benchkit import (add_build_argument, alternate_best, best, call_peer_checked, check_finite, check_within,  # noqa: E402
-                      ratio_text, timed_failure, use_build)
+                      keep_freed_memory, ratio_text, timed_failure, use_build)
 
-# glibc's largest mmap threshold, 32 MiB, fixed (which also stops glibc moving it), and a trim threshold that keeps
-# freed heap memory: both sides' outputs then come from heap memory already mapped, every call
-ALLOCATOR_TUNABLES = "glibc.malloc.mmap_threshold=33554432:glibc.malloc.trim_threshold=4294967296"
+ALLOCATOR_STATES = ("kept", "default")
 
 
-def fixed_allocator():
-    """Runs this command again with ALLOCATOR_TUNABLES in GLIBC_TUNABLES where glibc's malloc is in use and no malloc
-    tunable is set (the allocator reads them once, at the process's start); returns the line saying the state."""
+def set_allocator(state):
+    """Puts the allocator in `state` before anything is allocated for the run: "kept", benchkit.keep_freed_memory's
+    (the financepy commands' state), or "default", glibc's own; returns the line saying which."""
+    if state == "kept":
+        return keep_freed_memory() + " (--allocator kept)"
     if platform.libc_ver()[0] != "glibc":
-        return "allocator: not glibc's malloc; its default state"
+        return "allocator: not glibc's malloc, its default state (--allocator default)"
     given = os.environ.get("GLIBC_TUNABLES", "")
-    if "glibc.malloc." in given:
-        return f"allocator: glibc's malloc, GLIBC_TUNABLES={given}"
-    sys.stdout.flush()
-    os.execve(sys.executable, [sys.executable] + sys.argv,
-              dict(os.environ, GLIBC_TUNABLES=":".join(filter(None, (given, ALLOCATOR_TUNABLES)))))
+    tunables = f"; GLIBC_TUNABLES={given} set" if "glibc.malloc." in given else ""
+    return ("allocator: glibc's default state, as in a user's process (--allocator default): mmap threshold moved "
+            f"by the blocks the process frees, freed memory returned to the system{tunables}")
 
 
-TAIL = 1000  # bars compared where the seeds differ
-REL = "a relative 1e-12"
-BOUNDED = "1e-12 (relative; absolute where |value| < 1)"
-PRICED = "1e-12 of max(|value|, the mean |close|)"
+def faults_counted(fn, counts):
+    """`fn`, appending the minor page faults of each call (getrusage's ru_minflt before and after) to `counts`."""
+    def run():
+        before = resource.getrusage(resource.RUSAGE_SELF).ru_minflt
+        result = fn()
+        counts.append(resource.getrusage(resource.RUSAGE_SELF).ru_minflt - before)
+        return result
+    return run
+
+
+MARGIN = 10  # each tolerance: this many times the gap it guards
+ULP = 2.0**-52  # the smallest gap a tolerance is set from: one unit in the last place
+# The largest difference of each comparison, measured once at 10^6 bars (this command's data) over the bars it
+# compares: the rounding gap between two computations of the same definition.
+GAPS = {
+    "SMA (running sum)": 1.07e-12, "EMA": 9.27e-16, "RSI": 2.70e-15, "Bollinger middle": 3.69e-13,
+    "Bollinger upper": 4.76e-13, "Bollinger lower": 3.82e-13, "MACD line": 1.33e-15, "MACD signal": 1.26e-15,
+    "MACD histogram": 7.67e-16, "ATR": 6.34e-16, "true range from bar 1": 0.0, "ADX": 3.25e-15, "+DI": 1.64e-15,
+    "Williams %R off flat windows": 0.0, "OBV = TA-Lib OBV - first volume": 0.0,
+}
+MEASURES = {"relative": "relative", "bounded": "relative; absolute where |value| < 1",
+            "priced": "of max(|value|, that bar's |close|)"}
+
+
+def tolerance(label, measure):
+    """The bound of comparison `label`: MARGIN times its measured gap (at least one unit in the last place), and
+    the words saying so."""
+    gap = GAPS[label]
+    bound = MARGIN * max(gap, ULP)
+    times = f"{MARGIN} times the gap {gap:.2e}" if gap >= ULP else f"{MARGIN} units in the last place, the gap 0"
+    return bound, f"{bound:.1e} ({MEASURES[measure]}; {times} measured at 10^6 bars)"
 
 
 def make_bars(n, seed=20240305):
@@ -110,10 +131,11 @@ def make_bars(n, seed=20240305):
     return open_, high, low, close, volume
 
 
-def max_rel(a, b, scale=0.0):
+def max_rel(a, b, scale=None):
+    """The largest |a - b| / max(|b|, scale) (scale a number or one a bar; |b| alone where None)."""
     a = np.asarray(a, dtype=np.float64)
     b = np.asarray(b, dtype=np.float64)
-    denom = np.maximum(np.abs(b), scale) if scale else np.abs(b)
+    denom = np.abs(b) if scale is None else np.maximum(np.abs(b), scale)
     with np.errstate(divide="ignore", invalid="ignore"):
         r = np.abs(a - b) / np.where(denom == 0.0, 1.0, denom)
     return float(np.max(r)) if r.size else 0.0
@@ -130,66 +152,152 @@ class Indicator:
         self.peer, self.check_call, self.firsts, self.comparisons = peer, check_call, firsts, comparisons
 
 
-def indicators(chart, talib, bars, price_scale):
+def true_range(h, l, c):
+    """The data's true range, bar 0's the high less the low."""
+    prev = np.concatenate(([c[0]], c[:-1]))
+    return np.maximum(h, prev) - np.minimum(l, prev)
+
+
+def first_below(bounds, floor, limit=100_000):
+    """The first step k >= 1 at which every bound the generator `bounds` yields (a tuple per step) is below `floor`,
+    and those bounds."""
+    for k, values in enumerate(bounds, start=1):
+        if max(values) < floor or k >= limit:
+            return k, values
+
+
+def macd_bounds(d, fast=12, slow=26, signal=9):
+    """Bounds on the seed difference of MACD's line, signal and histogram, k bars after the signal's seed bar, where
+    each side's averages there lie within the closes of the bars before (range d): the two EMAs' seeds differ by
+    at most d and decay by (1 - alpha) a bar; the signal's by at most 2 d (each line within +-d), then as an EMA of
+    the line's difference."""
+    kf, ks, ksig = 1 - 2 / (fast + 1), 1 - 2 / (slow + 1), 1 - 2 / (signal + 1)
+    sig, k = 2 * d, 0
+    while True:
+        k += 1
+        line = d * (kf**k + ks**k)
+        sig = ksig * sig + (1 - ksig) * line
+        yield line, sig, line + sig
+
+
+def atr_bounds(d, period=14):
+    """The bound on the ATR seed difference k bars after bar `period`, where each side's ATR there lies within the
+    true ranges of the bars before (range d): Wilder's smoothing decays it by (1 - 1/period) a bar."""
+    keep, k = 1 - 1 / period, 0
+    while True:
+        k += 1
+        yield (d * keep**k,)
+
+
+def adx_bounds(top, low_tr, low_di_sum, period=14):
+    """Bounds on the seed difference of +DI and ADX (0 to 1), k bars after the ADX seed bar (2 period - 1), where each
+    side's smoothed true range and movements at bar `period` lie between 0 and `top` (the largest true range up to
+    there): each decays by (1 - 1/period) a bar against a smoothed true range of at least (1 - (1 - 1/period)^j)
+    `low_tr` j bars on, which bounds each DI's difference by e (2 + e), e = their ratio; DX = |p - m| / (p + m)
+    moves by at most 2 / (p + m) per unit of p or m, with p + m at least `low_di_sum` less both differences; the
+    ADX's seeds differ by at most 1 and decay as Wilder's smoothing of DX's difference."""
+    keep, j, adx = 1 - 1 / period, period - 1, 1.0
+    while True:
+        j += 1
+        e = top * keep**j / ((1 - keep**j) * low_tr)
+        di = e * (2 + e)
+        dx = 1.0 if low_di_sum <= 2 * di else min(1.0, 4 * di / (low_di_sum - 2 * di))
+        adx = keep * adx + dx / period
+        yield di, adx
+
+
+def seed_starts(chart, bars):
+    """The first bar each seeded indicator is compared from (MACD, ATR, ADX): where the bound on its seed
+    difference, from the data and the smoothing factors alone, has fallen below the gap its tolerance guards (a
+    tenth of the tolerance), so that what remains is rounding. Prints one line each."""
+    o, h, l, c, v = bars
+    tr = true_range(h, l, c)
+    low_close = float(np.min(np.abs(c)))
+    d = float(np.ptp(c[:34]))
+    floor = min(GAPS[f"MACD {line}"] for line in ("line", "signal", "histogram")) * low_close
+    k, bounds = first_below(macd_bounds(d), floor)
+    starts = {"MACD": 33 + k}
+    print(f"MACD compared from bar {33 + k}: its seed difference's bound, from the closes' range {d:.3g} over bars 0 "
+          f"to 33 and (1 - 2/13)^k, (1 - 2/27)^k, (1 - 2/10)^k, is {max(bounds) / low_close:.2g} of the smallest "
+          f"|close| {low_close:.3g} there, below the gap {floor / low_close:.2g}")
+    d, low_tr = float(np.ptp(tr[:15])), float(np.min(tr))
+    floor = GAPS["ATR"] * low_tr
+    k, bounds = first_below(atr_bounds(d), floor)
+    starts["ATR"] = 14 + k
+    print(f"ATR compared from bar {14 + k}: its seed difference's bound, the true range's range {d:.3g} over bars 0 to "
+          f"14 times (1 - 1/14)^k, is {bounds[0] / low_tr:.2g} of the smallest true range {low_tr:.3g} there, below "
+          f"the gap {GAPS['ATR']:.2g}")
+    adx = chart.adx(h, l, c, 14)
+    low_di_sum = float(np.min(adx.plus_di.values[14:] + adx.minus_di.values[14:])) / 100
+    floor = min(GAPS["ADX"], GAPS["+DI"]) / 100
+    k, bounds = first_below(adx_bounds(float(np.max(tr[:15])), low_tr, low_di_sum), floor)
+    starts["ADX"] = 27 + k
+    print(f"ADX compared from bar {27 + k}: its seed difference's bound, from the largest true range "
+          f"{np.max(tr[:15]):.3g} over bars 0 to 14, the smallest {low_tr:.3g}, orvane's smallest +DI + -DI "
+          f"{100 * low_di_sum:.3g} and (1 - 1/14)^k, is {100 * max(bounds):.2g} there (+DI, ADX, 0 to 100), below "
+          f"the gap {100 * floor:.2g}")
+    return starts
+
+
+def compared(name, measure, values, start=None):
+    """A comparison: its label (`name`, from bar `start` where given), its measure of orvane's result and TA-Lib's
+    outputs, and the tolerance of `name` in numbers and words."""
+    return (name if start is None else f"{name} from bar {start}", values) + tolerance(name, measure)
+
+
+def indicators(chart, talib, bars, starts):
     o, h, l, c, v = bars
     ol, hl_, ll_, cl, vl = (x.tolist() for x in bars)
     n = len(c)
-    # Both SMAs are running sums: each of the n - 20 updates adds and removes
-    # one term, two roundings of at most u * M each (u = 2^-53, M the largest
-    # |window sum| or |term|), so after n bars each side may have drifted by
-    # 2 n u M from the exact mean and the two by twice that. Measured, like
-    # MACD, against the mean |close| (a drift is absolute, not relative to a
-    # mean that may pass near zero).
-    sma_bound = 4 * n * 2.0**-53 * float(np.max(np.abs(c))) / price_scale
+    close = np.abs(c)
+    sm, sa, sx = starts["MACD"], starts["ATR"], starts["ADX"]
 
     def williams_off_flat(r, out):
         wr, hh, ll = out
         off_flat = (np.arange(n) >= 13) & (hh != ll)
         return max_rel(r.values[off_flat], wr[off_flat], 1.0)
 
+    def macd_line(k, line):
+        return compared(f"MACD {line}", "priced",
+                        lambda r, out: max_rel(getattr(r, line).values[sm:], out[k][sm:], close[sm:]), sm)
+
     return [
         Indicator("SMA", lambda *a: chart.sma(a[0], 20), (c,), (cl,), None, lambda: talib.SMA(c, 20),
                   lambda: (talib.SMA(c, 20),), (19,),
-                  [("SMA (running sum)", lambda r, out: max_rel(r.values[19:], out[0][19:], price_scale), sma_bound,
-                    f"the drift two running sums allow, {sma_bound:.1e} of the mean |close|")]),
+                  [compared("SMA (running sum)", "relative", lambda r, out: max_rel(r.values[19:], out[0][19:]))]),
         Indicator("EMA", lambda *a: chart.ema(a[0], 20), (c,), (cl,), None, lambda: talib.EMA(c, 20),
                   lambda: (talib.EMA(c, 20),), (19,),
-                  [("EMA", lambda r, out: max_rel(r.values[19:], out[0][19:]), 1e-12, REL)]),
+                  [compared("EMA", "relative", lambda r, out: max_rel(r.values[19:], out[0][19:]))]),
         Indicator("RSI", lambda *a: chart.rsi(a[0], 14), (c,), (cl,), None, lambda: talib.RSI(c, 14),
                   lambda: (talib.RSI(c, 14),), (14,),
-                  [("RSI", lambda r, out: max_rel(r.values[14:], out[0][14:], 1.0), 1e-12, BOUNDED)]),
+                  [compared("RSI", "bounded", lambda r, out: max_rel(r.values[14:], out[0][14:], 1.0))]),
         Indicator("Bollinger bands", lambda *a: chart.bollinger_bands(a[0], 20, 2.0), (c,), (cl,),
                   ("middle", "upper", "lower"), lambda: talib.BBANDS(c, 20, 2.0, 2.0, 0),
                   lambda: talib.BBANDS(c, 20, 2.0, 2.0, 0), (19, 19, 19),
-                  [("Bollinger middle", lambda r, out: max_rel(r.middle.values[19:], out[1][19:]), 1e-12, REL),
-                   ("Bollinger upper", lambda r, out: max_rel(r.upper.values[19:], out[0][19:]), 1e-12, REL),
-                   ("Bollinger lower", lambda r, out: max_rel(r.lower.values[19:], out[2][19:]), 1e-12, REL)]),
+                  [compared(f"Bollinger {line}", "relative",
+                            lambda r, out, k=k, line=line: max_rel(getattr(r, line).values[19:], out[k][19:]))
+                   for k, line in ((1, "middle"), (0, "upper"), (2, "lower"))]),
         Indicator("MACD", lambda *a: chart.macd(a[0], 12, 26, 9), (c,), (cl,), ("line", "signal", "histogram"),
                   lambda: talib.MACD(c, 12, 26, 9), lambda: talib.MACD(c, 12, 26, 9), (33, 33, 33),
-                  [(f"MACD {line}, last {TAIL}",
-                    lambda r, out, k=k, line=line: max_rel(getattr(r, line).values[-TAIL:], out[k][-TAIL:],
-                                                           price_scale), 1e-12, PRICED)
-                   for k, line in enumerate(("line", "signal", "histogram"))]),
+                  [macd_line(k, line) for k, line in enumerate(("line", "signal", "histogram"))]),
         Indicator("ATR", lambda *a: chart.atr(*a, 14), (h, l, c), (hl_, ll_, cl), None, lambda: talib.ATR(h, l, c, 14),
                   lambda: (talib.ATR(h, l, c, 14), talib.TRANGE(h, l, c)), (14, 1),
-                  [(f"ATR, last {TAIL}", lambda r, out: max_rel(r.values[-TAIL:], out[0][-TAIL:]), 1e-12, REL),
-                   ("true range from bar 1",
-                    lambda r, out: max_rel(chart.true_range(h, l, c).values[1:], out[1][1:]), 1e-12, REL)]),
+                  [compared("ATR", "relative", lambda r, out: max_rel(r.values[sa:], out[0][sa:]), sa),
+                   compared("true range from bar 1", "relative",
+                            lambda r, out: max_rel(chart.true_range(h, l, c).values[1:], out[1][1:]))]),
         Indicator("ADX", lambda *a: chart.adx(*a, 14), (h, l, c), (hl_, ll_, cl), ("adx",),
                   lambda: talib.ADX(h, l, c, 14), lambda: (talib.ADX(h, l, c, 14), talib.PLUS_DI(h, l, c, 14)),
                   (27, 14),
-                  [(f"ADX, last {TAIL}", lambda r, out: max_rel(r.adx.values[-TAIL:], out[0][-TAIL:], 1.0), 1e-12,
-                    BOUNDED),
-                   (f"+DI, last {TAIL}", lambda r, out: max_rel(r.plus_di.values[-TAIL:], out[1][-TAIL:], 1.0),
-                    1e-12, BOUNDED)]),
+                  [compared("ADX", "bounded", lambda r, out: max_rel(r.adx.values[sx:], out[0][sx:], 1.0), sx),
+                   compared("+DI", "bounded", lambda r, out: max_rel(r.plus_di.values[sx:], out[1][sx:], 1.0), sx)]),
         Indicator("Williams %R", lambda *a: chart.williams_r(*a, 14), (h, l, c), (hl_, ll_, cl), None,
                   lambda: talib.WILLR(h, l, c, 14),
                   lambda: (talib.WILLR(h, l, c, 14), talib.MAX(h, 14), talib.MIN(l, 14)), (13, 13, 13),
-                  [("Williams %R off flat windows", williams_off_flat, 1e-12, BOUNDED)]),
+                  [compared("Williams %R off flat windows", "bounded", williams_off_flat)]),
         Indicator("OBV", lambda *a: chart.obv(*a), (c, v), (cl, vl), None, lambda: talib.OBV(c, v),
                   lambda: (talib.OBV(c, v),), (0,),
-                  [("OBV = TA-Lib OBV - first volume", lambda r, out: max_rel(r.values, out[0] - v[0], 1.0), 1e-12,
-                    BOUNDED)]),
+                  [compared("OBV = TA-Lib OBV - first volume", "bounded",
+                            lambda r, out: max_rel(r.values, out[0] - v[0], 1.0))]),
     ]
 
 
@@ -216,8 +324,8 @@ DIFFERENCES = [
     "high) and reports a bad bar by its position; TA-Lib does not check",
     "with outputs: orvane's call returns a result object whose lines are read back as new NumPy arrays (a copy "
     "each); TA-Lib returns its NumPy arrays",
-    "MACD, ATR, ADX: the two seed their averages differently (compared on the last bars, where the difference has "
-    "decayed); OBV: TA-Lib starts from the first volume, orvane from 0",
+    "MACD, ATR, ADX: the two seed their averages differently (compared from the bar where the bound on that "
+    "difference has decayed below the rounding gap); OBV: TA-Lib starts from the first volume, orvane from 0",
     "Bollinger bands: orvane recomputes each window from values scaled by its largest magnitude (about 20 times "
     "the arithmetic of a running sum), so that extreme inputs stay finite",
 ]
@@ -228,8 +336,11 @@ def main():
     add_build_argument(parser)
     parser.add_argument("--repeat", type=int, default=10)
     parser.add_argument("--bars", type=int, default=1_000_000)
+    parser.add_argument("--allocator", choices=ALLOCATOR_STATES, default="kept",
+                        help="kept: freed memory kept for the next call, as the financepy commands run (default); "
+                             "default: glibc's default state")
     args = parser.parse_args()
-    allocator = fixed_allocator()
+    allocator = set_allocator(args.allocator)
     use_build(args.build)
 
     import orvane
@@ -242,13 +353,12 @@ def main():
 
     bars = make_bars(args.bars)
     o, h, l, c, v = bars
-    price_scale = float(np.mean(np.abs(c)))
     print(f"orvane {orvane.__version__}, TA-Lib {talib.__version__}, NumPy {np.__version__}, {args.bars} bars")
     print(allocator)
     print()
 
     # ---- checks ------------------------------------------------------------
-    cases = indicators(chart, talib, bars, price_scale)
+    cases = indicators(chart, talib, bars, seed_starts(chart, bars))
     results = [check(indicator) for indicator in cases]
     sma = results[0]
     if sma is not None:
@@ -266,16 +376,20 @@ def main():
         return [getattr(result, name).values for name in lines] if lines else [result.values]
 
     header = (f"{'indicator':<16} {'arrays ms':>10} {'+outputs ms':>12} {'lists ms':>9} "
-              f"{'TA-Lib ms':>10} {'with outputs':>12} {'call alone':>10}")
+              f"{'TA-Lib ms':>10} {'with outputs':>12} {'call alone':>10}   {'faults/call: call':>17} "
+              f"{'+outputs':>8} {'TA-Lib':>7}")
     print(f"timings, best of {args.repeat} rounds, orvane and TA-Lib alternating (ratios = orvane / TA-Lib, above 1: "
           "orvane slower;")
-    print("with outputs: orvane arrays+outputs; call alone: orvane arrays; adx: the ADX line read)")
+    print("with outputs: orvane arrays+outputs; call alone: orvane arrays; adx: the ADX line read;")
+    print("faults/call: the median over the rounds of the minor page faults of each side's timed call, getrusage)")
     print(header)
     print("-" * len(header))
     for ind, result in zip(cases, results):
+        faults = ([], [], [])
+        sides = [lambda: ind.call(*ind.arrays), lambda: values_of(ind.call(*ind.arrays), ind.lines), ind.peer]
         times, failure = (None, "no ratio: its check failed") if result is None else timed_failure(
-            [lambda: ind.call(*ind.arrays), lambda: values_of(ind.call(*ind.arrays), ind.lines), ind.peer], {2},
-            ind.name, "TA-Lib", alternate_best, args.repeat)
+            [faults_counted(f, counts) for f, counts in zip(sides, faults)], {2}, ind.name, "TA-Lib",
+            alternate_best, args.repeat)
         if failure:
             ratio_text(None, None, label=f"{ind.name} with outputs")
             ratio_text(None, None, label=f"{ind.name} call alone")
@@ -286,7 +400,9 @@ def main():
         ratio = ratio_text(t_out, t_peer, label=f"{ind.name} with outputs")
         alone = ratio_text(t_call, t_peer, label=f"{ind.name} call alone")
         print(f"{ind.name:<16} {t_call * 1e3:10.2f} {t_out * 1e3:12.2f} {t_list * 1e3:9.1f} {t_peer * 1e3:10.2f} "
-              f"{ratio:>10}{' *' if t_out > 2.0 * t_peer else '  '}{alone:>8}{' *' if t_call > 2.0 * t_peer else ''}")
+              f"{ratio:>10}{' *' if t_out > 2.0 * t_peer else '  '}{alone:>8}{' *' if t_call > 2.0 * t_peer else '  '}"
+              f"   {statistics.median(faults[0]):17g} {statistics.median(faults[1]):8g} "
+              f"{statistics.median(faults[2]):7g}")
     print()
     print("* above the 2x goal")
     for difference in DIFFERENCES:
