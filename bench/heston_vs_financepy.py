@@ -35,8 +35,9 @@ sides called from Python):
              fit ends nearer the quotes.
 
 Before it is timed each peer value is checked against orvane's: the prices
-within a relative 1e-8, and the two fits' parameters within a relative 1e-3
-of each other; a pair that fails, or whose peer raises, is not timed and has
+within a relative 1e-8, and the two fits' parameters within a relative 1e-4 of
+each other (ten times the largest relative gap between the two fits' ends,
+1.1e-5, in sigma); a pair that fails, or whose peer raises, is not timed and has
 no ratio, and the run goes on. The ratios are financepy's
 Lewis price (value_lewis) over each orvane price, and SciPy's fit over
 orvane's.
@@ -67,6 +68,7 @@ START = dict(v0=0.03, kappa=1.0, theta=0.06, sigma=0.5, rho=-0.4)
 MONTHS = (6, 12, 24)
 STRIKES = (80.0, 90.0, 100.0, 110.0, 120.0)
 TODAY = datetime.date(2024, 1, 15)
+FIT_TOLERANCE = 1e-4  # relative, per parameter: the two fits end up to 1.1e-5 apart (sigma)
 
 
 def expiry_after(months):
@@ -263,7 +265,9 @@ def time_fits(calibrate, our_report, peer_calibrate, peer_report, runs):
     peer_time = None
     if failure is None:
         fit_check = check_peer("fitted v0, kappa, theta, sigma, rho", our_report[0], their_report[0],
-                               [1e-3 * abs(p) for p in our_report[0]], "a relative 1e-3", peer_name="SciPy")
+                               [FIT_TOLERANCE * abs(p) for p in our_report[0]],
+                               f"a relative {FIT_TOLERANCE:g} (ten times the two ends' largest relative gap, 1.1e-5)",
+                               peer_name="SciPy")
         print(fit_check.line)
         if fit_check:
             with contextlib.redirect_stdout(io.StringIO()):
