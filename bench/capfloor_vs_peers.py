@@ -30,9 +30,9 @@ own convention: orvane within a relative 1e-9, financepy within a relative
 1e-6 (0.028, about twice the 0.015 that financepy's normal distribution
 function moves its value by; the line says so), so that a value wrong by a
 tenth of a percent fails the pair. The two are then timed side by side,
---repeat rounds each timing 10 orvane revaluations and one financepy valuation, in turn (the order reversed every
-round, each timed batch just after one untimed call of the same side). A
-peer that fails its check, or raises, is not timed and has no ratio, and the
+--repeat rounds each timing 10 orvane revaluations and one financepy
+valuation, in turn (the order reversed every round, each timed batch just
+after one untimed call of the same side). A peer that fails its check, or raises, is not timed and has no ratio, and the
 run goes on.
 
 The second step is orvane's alone, with no peer and no ratio: a 10 x 10
