@@ -32,8 +32,8 @@ function moves its value by; the line says so), so that a value wrong by a
 tenth of a percent fails the pair. The two are then timed side by side,
 --repeat rounds each timing 10 orvane revaluations and one financepy
 valuation, in turn (the order reversed every round, each timed batch just
-after one untimed call of the same side). A peer that fails its check, or raises, is not timed and has no ratio, and the
-run goes on.
+after one untimed call of the same side). A peer that fails its check, or
+raises, is not timed and has no ratio, and the run goes on.
 
 The second step is orvane's alone, with no peer and no ratio: a 10 x 10
 moving term-volatility surface (1Y..10Y by 1%..5.5%) over live quotes,
