@@ -6,23 +6,34 @@ struck at 3.5%, quarterly Act/360 accruals on the TARGET calendar (modified
 following), notional 1,000,000, Black volatility 20% moved to 21%.
 
 orvane builds the cap once (CapFloor, the market builder: spot start, spot
-caplet excluded, fixings two TARGET days before each accrual start, forwards
-on the Euribor 3M index's own dates) with a BlackCapFloorEngine over a live
-SimpleQuote; the timed step is quote.set_value then npv(), i.e. a full
-revaluation through the observer chain. financepy has no live quote: its
-timed step is a valuation of a cap built once, under a Black model built at
-the moved volatility (IborCapFloor.value). Its cap starts at spot and, like
-orvane's, leaves out the first period (whose rate would already be known);
-it resets at each accrual start without a fixing lag, so its caplets expire
-two business days later than orvane's, and its forwards come from the curve
-on the accrual dates. The table shows both values beside the times: the
-small gap (28,277.73 against 28,291.71, 0.05%) comes from these conventions.
-Before it is timed, financepy's value is checked against orvane's (within a
-relative 0.1%); the two are then timed side by side, --repeat rounds each
-timing 10 orvane revaluations and one financepy valuation, in turn (the order
-reversed every round, each timed batch just after one untimed call of the
-same side). A peer that fails its check, or raises, is not timed and has no
-ratio, and the run goes on.
+caplet excluded, fixings two TARGET days before each accrual start) with a
+BlackCapFloorEngine over a live SimpleQuote; the timed step is
+quote.set_value then npv(), i.e. a full revaluation through the observer
+chain. financepy has no live quote: its timed step is a valuation of a cap
+built once, under a Black model built at the moved volatility
+(IborCapFloor.value). Its cap starts at spot, on the same 41 accrual dates;
+it values its first period at that period's intrinsic value on the curve
+(nil here: the forward is under the strike), so that both caps are worth
+their 39 later caplets. Both take each forward over its accrual period.
+The two differ in each caplet's time to expiry: orvane's runs from the
+valuation date to the fixing, two TARGET days before the accrual start;
+financepy's runs to the accrual start itself but from the cap's start date
+(17 January 2024), two days after the valuation date. The command shows this
+with its own Black sum over the 39 caplets (its own normal distribution
+function, forwards and discount factors off the flat curve, the dates from
+orvane's TARGET calendar), which reproduces each side's value under that
+side's expiry times and prints, beside them, what expiries at each accrual
+start timed from the valuation date would give.
+
+Before it is timed, each side is checked against the own Black sum under its
+own convention: orvane within a relative 1e-9, financepy within a relative
+1e-6 (0.028, about twice the 0.015 that financepy's normal distribution
+function moves its value by; the line says so), so that a value wrong by a
+tenth of a percent fails the pair. The two are then timed side by side,
+--repeat rounds each timing 10 orvane revaluations and one financepy
+valuation, in turn (the order reversed every round, each timed batch just
+after one untimed call of the same side). A peer that fails its check, or
+raises, is not timed and has no ratio, and the run goes on.
 
 The second step is orvane's alone, with no peer and no ratio: a 10 x 10
 moving term-volatility surface (1Y..10Y by 1%..5.5%) over live quotes,
@@ -41,13 +52,17 @@ usage: bench/.peers/bin/python bench/capfloor_vs_peers.py [--build DIR] [--repea
 
 import argparse
 import contextlib
+import datetime
 import io
+import math
 
-from benchkit import (add_build_argument, alternating_primed_or_failure, best_time, call_peer, check_peer,
-                      keep_freed_memory, no_warnings, quiet, ratio_text, use_build)
+from benchkit import (add_build_argument, alternating_primed_or_failure, best_time, call_peer, check_against,
+                      failed_check, keep_freed_memory, no_warnings, quiet, ratio_text, use_build)
 
 RATE, STRIKE, NOTIONAL = 0.03, 0.035, 1e6
 VOL, MOVED_VOL = 0.20, 0.21
+TODAY = datetime.date(2024, 1, 15)
+ORVANE_TOLERANCE, FINANCEPY_TOLERANCE = 1e-9, 1e-6  # relative, against the own Black sum
 
 
 def orvane_cap(build):
@@ -149,7 +164,7 @@ def financepy_cap():
     today = Date(15, 1, 2024)
     with contextlib.redirect_stdout(io.StringIO()):
         curve = DiscountCurveFlat(today, RATE, FrequencyTypes.CONTINUOUS, DayCountTypes.ACT_365F)
-    # From spot (17 January 2024); financepy leaves out the first period, as orvane does.
+    # From spot (17 January 2024); financepy values the first period at its intrinsic value.
     cap = IborCapFloor(Date(17, 1, 2024), Date(17, 1, 2034), CapFloorTypes.CAP, STRIKE, None,
                        FrequencyTypes.QUARTERLY, DayCountTypes.ACT_360, NOTIONAL, CalendarTypes.TARGET,
                        BusDayAdjustTypes.MODIFIED_FOLLOWING)
@@ -157,7 +172,77 @@ def financepy_cap():
     def value_at_moved():
         return float(cap.value(today, curve, Black(MOVED_VOL)))
 
-    return value_at_moved
+    return value_at_moved, cap
+
+
+def financepy_terms(cap):
+    """What financepy's cap was valued on, read off it after a valuation: its accrual dates, its first period's
+    value and forward, and the normal distribution function its Black formula uses."""
+    from financepy.utils.math import normcdf
+    dates = [datetime.date(d.y, d.m, d.d) for d in cap.caplet_floorlet_dates]
+    return dates, float(cap.caplet_floorlet_values[1]), float(cap.caplet_floorlet_fwd_rates[1]), normcdf
+
+
+# ---- the own Black sum ----------------------------------------------------------
+
+
+def schedule_dates(build):
+    """The cap's accrual dates as orvane's TARGET calendar makes them (spot start, quarterly to ten years on,
+    modified following), and each one's date two TARGET days before it, as Python dates."""
+    use_build(build)
+    from orvane.time import BusinessDayConvention, Calendar, Date, Frequency, Schedule
+    target = Calendar.target()
+    start = target.advance(Date(15, 1, 2024), 2, "Days", BusinessDayConvention.Following, False)
+    end = Date(start.day, start.month, start.year + 10)
+    dates = Schedule(start, end, Frequency.Quarterly, target, BusinessDayConvention.ModifiedFollowing).dates()
+    lagged = [target.advance(d, -2, "Days", BusinessDayConvention.Preceding, False) for d in dates]
+    return [datetime.date(d.year, d.month, d.day) for d in dates], [datetime.date(d.year, d.month, d.day)
+                                                                   for d in lagged]
+
+
+def normal_cdf(x):
+    return 0.5 * math.erfc(-x / math.sqrt(2.0))
+
+
+def own_black_cap(dates, expiries, origin, cdf=normal_cdf):
+    """The cap's value by Black's formula summed over the caplets of accrual periods 2 on: the forward over each
+    period off the flat curve, Act/360 accruals, discounted from the period's end; caplet i expires on expiries[i],
+    its time to expiry Act/365 from `origin`."""
+    def discount(d):
+        return math.exp(-RATE * (d - TODAY).days / 365.0)
+    value = 0.0
+    for i in range(1, len(dates) - 1):
+        start, end = dates[i], dates[i + 1]
+        accrual = (end - start).days / 360.0
+        forward = (discount(start) / discount(end) - 1.0) / accrual
+        spread = MOVED_VOL * math.sqrt((expiries[i] - origin).days / 365.0)
+        d1 = math.log(forward / STRIKE) / spread + spread / 2.0
+        value += accrual * discount(end) * (forward * cdf(d1) - STRIKE * cdf(d1 - spread))
+    return value * NOTIONAL
+
+
+def own_sums(dates, fixings):
+    """The own Black sum under each convention: orvane's (expiry at the fixing, timed from the valuation date),
+    financepy's (expiry at the accrual start, timed from the cap's start date) and no lag (expiry at the accrual
+    start, timed from the valuation date)."""
+    return {"orvane": own_black_cap(dates, fixings, TODAY), "financepy": own_black_cap(dates, dates, dates[0]),
+            "no lag": own_black_cap(dates, dates, TODAY)}
+
+
+def check_financepy(label, f_npv, cap, dates, own):
+    """financepy's value against the own Black sum under its convention, on its own accrual dates (which must be
+    the own sum's); the tolerance's line shows the part of the gap financepy's normal distribution function makes."""
+    f_dates, _, _, f_cdf = financepy_terms(cap)
+    if f_dates != dates:
+        return failed_check(label, f"peer check failed: {label}: financepy's {len(f_dates)} accrual dates are not "
+                                   f"the own sum's {len(dates)}; no ratio")
+    with_peer_cdf = own_black_cap(dates, dates, dates[0], f_cdf)
+    what = (f"a relative {FINANCEPY_TOLERANCE:g} ({FINANCEPY_TOLERANCE * own:.3f}; with financepy's normal "
+            f"distribution function the own sum is {with_peer_cdf:.5f}, {with_peer_cdf - own:+.4f} from it)")
+    return check_against(label, f_npv, own, FINANCEPY_TOLERANCE * own, what, "financepy",
+                         "the own Black sum under its convention")
+
+
 
 
 def main():
@@ -169,19 +254,26 @@ def main():
 
     move_and_value, o_value, coupons = orvane_cap(args.build)
     o_npv = o_value()
+    dates, fixings = schedule_dates(args.build)
+    own = own_sums(dates, fixings)
     try:
-        f_value = financepy_cap()
+        f_value, f_cap = financepy_cap()
     except ImportError as error:
         f_value = None
         print(f"financepy is not available ({error}); orvane alone:\n")
     f_npv = f_time = None
     if f_value is not None:
+        label = "the cap at the moved vol"
         with no_warnings():
-            f_npv, failure = call_peer(f_value, "the cap at the moved vol")
+            f_npv, failure = call_peer(f_value, label)
             if failure is None:
-                check = check_peer("the cap at the moved vol", o_npv, f_npv, 1e-3 * abs(o_npv), "a relative 0.1%")
+                mine = check_against(f"{label}, orvane", o_npv, own["orvane"], ORVANE_TOLERANCE * own["orvane"],
+                                     f"a relative {ORVANE_TOLERANCE:g} ({ORVANE_TOLERANCE * own['orvane']:.2g})",
+                                     "orvane", "the own Black sum under its convention")
+                check = check_financepy(f"{label}, financepy", f_npv, f_cap, dates, own["financepy"])
+                print(mine.line)
                 print(check.line)
-                if check:
+                if mine and check:
                     o_time, f_time, failure = alternating_primed_or_failure(move_and_value, f_value, args.repeat,
                                                                             "cap", warmup=3, inner=(10, 1))
             if failure is not None:
@@ -195,11 +287,17 @@ def main():
     print(f"{'orvane: quote move + npv':<44}{o_time * 1e6:>9.1f} us{o_npv:>16.2f}")
     ratio = ratio_text(f_time, o_time, label="cap")
     if f_time is not None:
+        _, first, first_forward, _ = financepy_terms(f_cap)
         print(f"{'financepy: value at the moved vol':<44}{f_time * 1e6:>9.1f} us{f_npv:>16.2f}")
         print(f"{'ratio (financepy / orvane)':<44}{ratio:>12}{o_npv - f_npv:>16.2f}  "
               f"(value gap, {(o_npv - f_npv) / o_npv:+.3%})")
-        print(f"differs: orvane's caplets fix two TARGET days before each accrual start ({o_npv:,.2f}); "
-              f"financepy's fix at the accrual start, with no lag ({f_npv:,.2f})")
+        print(f"differs: financepy times each caplet's expiry, the accrual start, from the cap's start date "
+              f"({dates[0]:%d %b %Y}), two days after the valuation date ({TODAY:%d %b %Y}); orvane's caplets fix "
+              f"two TARGET days before each accrual start, timed from the valuation date: own Black sums "
+              f"{own['financepy']:,.2f} and {own['orvane']:,.2f} reproduce {f_npv:,.2f} and {o_npv:,.2f}; "
+              f"expiries at each accrual start timed from the valuation date (no lag) give {own['no lag']:,.2f}; "
+              f"financepy's first period, at its intrinsic value (forward {first_forward:.3%} against the "
+              f"{STRIKE:.1%} strike), adds {first:,.2f}")
     elif f_value is not None:
         print("financepy not timed: it failed (above); no ratio")
 

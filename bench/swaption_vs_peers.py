@@ -31,21 +31,27 @@ following); Hull-White with a = 0.1 and sigma = 0.01.
    the conventions' gap, not exactly.
 
 Conventions differ in ways that move values slightly: financepy's swaps
-start on the exercise date, its model times are day counts over 365 and its
-floating leg is taken at par; orvane's European and Bermudan swaps here also
-start on the exercise date and its times are Act/365 Fixed too, but orvane
-fixes 6M Euribor two TARGET days before each floating period (forwards on
-the index's own dates) and, for the calibration helpers, starts each swap
-two TARGET days after its expiry. At 100 steps the two trees differ by about
-1.2% (the Bermudan values agree to 0.02% from 500 steps on). The tables show both values beside
-the times, and the run prints their relative difference.
+start on the exercise date and its model times are day counts over 365;
+orvane's European and Bermudan swaps here also start on the exercise date
+and its times are Act/365 Fixed too, but orvane fixes 6M Euribor two TARGET
+days before each floating period and, for the calibration helpers, starts
+each swap two TARGET days after its expiry. The European by Jamshidian on the
+same swap is 0.002% apart. At 100 steps the two trees differ by 1.2%; from
+500 steps the Bermudan gaps change sign and stay within each tree's own moves
+between step counts; the differs line prints the values at every step count.
+For the calibration the command prints each side's settings, what it stopped
+on (SciPy's status; orvane's calibrate does not expose it) and its number of
+model evaluations (SciPy's objective calls, counted; orvane's bracketed by
+the smallest max_iterations that already gives its final fit).
 
-Before it is timed, each financepy value is checked against orvane's: the
-Black and Jamshidian values within a relative 1e-4, the Bermudan within 2%
-at 100 steps and 0.1% from 500 on, the calibrated a and sigma within a
-relative 2%; a pair that fails, or whose peer raises, is not timed and has no
-ratio, and the run goes on. Every time is the best of several rounds after a
-warm-up (which compiles financepy's numba kernels), the two sides'
+Before it is timed, each financepy value is checked by its relative gap to
+orvane's, financepy / orvane - 1: each row's gap must lie within an
+allowance of the gap this command records for it (GAPS; both sides are
+deterministic): 1e-7 for the Black and Jamshidian values, 1e-5 for the
+Bermudan trees, 1e-4 for the calibrated a and sigma, so that a peer value
+off by 0.1% fails. A pair that fails, or whose peer raises, is not timed and
+has no ratio, and the run goes on. Every time is the best of several rounds
+after a warm-up (which compiles financepy's numba kernels), the two sides'
 repetitions alternating, the order reversed every round, each timed batch
 just after one untimed call of the same side (10 orvane calls against one
 financepy call for the Black and Jamshidian values). financepy and SciPy are
@@ -62,7 +68,7 @@ import argparse
 import contextlib
 import io
 
-from benchkit import (add_build_argument, alternating_primed_or_failure, best_time, call_peer, check_peer,
+from benchkit import (add_build_argument, alternating_primed_or_failure, best_time, call_peer, check_within,
                       keep_freed_memory, no_warnings, quiet, ratio_text, use_build)
 
 RATE, STRIKE, NOTIONAL = 0.05, 0.05, 1e6
@@ -71,6 +77,18 @@ A, SIGMA = 0.1, 0.01
 STEPS = (100, 500, 1000, 2000)
 # (expiry years, swap years, Black vol): co-terminal at 11 years.
 STRIP = [(k, 11 - k, 0.22 - 0.005 * (k - 1)) for k in range(1, 11)]
+# Each side's calibration settings, printed beside the fit. orvane's Levenberg-Marquardt (MINPACK lmdif) takes its
+# ftol from the end criteria's function epsilon and allows max_iterations x (parameters + 1) evaluations.
+LM_EPSFCN, LM_XTOL, LM_GTOL = 1e-8, 1e-8, 1e-8
+LM_MAX_ITERATIONS, LM_FUNCTION_EPSILON = 1000, 1e-10
+SCIPY_BOUNDS = ([1e-6, 1e-6], [1.0, 0.2])
+SCIPY_TOL = 1e-10  # xtol, ftol and gtol
+# The relative gap financepy / orvane - 1 each check expects (this command's own output, 15 January 2024 market), and
+# the allowance around it: both sides are deterministic, so the allowance only covers rounding, and a peer value off
+# by 0.1% falls outside it. The gaps come from the two sides' conventions and trees (the differs lines).
+GAPS = {"black": (-7.200e-7, 1e-7), "jamshidian": (-1.7918e-5, 1e-7),
+        100: (1.17536e-2, 1e-5), 500: (1.6466e-4, 1e-5), 1000: (-5.882e-5, 1e-5), 2000: (-1.0579e-4, 1e-5),
+        "a": (7.156e-3, 1e-4), "sigma": (1.206e-3, 1e-4)}
 
 
 # ---- orvane ---------------------------------------------------------------------
@@ -147,11 +165,12 @@ def orvane_side(build):
 
     helpers = [SwaptionHelper(Period(e, "Years"), Period(n, "Years"), v, index, Period(1, "Years"), a365, a360,
                               curve, CalibrationErrorType.RelativePriceError, 1.0) for e, n, v in STRIP]
-    criteria = EndCriteria(1000, 100, 1e-10, 1e-10, 1e-10)
 
-    def calibrate():
+    def calibrate(max_iterations=LM_MAX_ITERATIONS):
         fitted = HullWhite(curve, A, SIGMA)
-        fitted.calibrate(helpers, LevenbergMarquardt(), criteria, False)
+        # lmdif reads no stationary-state count, but EndCriteria wants it below max_iterations
+        criteria = EndCriteria(max_iterations, max(2, min(100, max_iterations - 1)), 1e-10, LM_FUNCTION_EPSILON, 1e-10)
+        fitted.calibrate(helpers, LevenbergMarquardt(LM_EPSFCN, LM_XTOL, LM_GTOL), criteria, False)
         return fitted.a(), fitted.sigma()
 
     out["calibration"] = calibrate
@@ -210,12 +229,27 @@ def financepy_side():
         model = HWTree(x[1], x[0])
         return np.array([option.value(today, curve, model) / market - 1.0 for option, market in strip])
 
+    def fit(objective):
+        return least_squares(objective, [A, SIGMA], bounds=SCIPY_BOUNDS, xtol=SCIPY_TOL, ftol=SCIPY_TOL,
+                             gtol=SCIPY_TOL)
+
     def calibrate():
-        fit = least_squares(residuals, [A, SIGMA], bounds=([1e-6, 1e-6], [1.0, 0.2]), xtol=1e-10, ftol=1e-10,
-                            gtol=1e-10)
-        return float(fit.x[0]), float(fit.x[1]), int(fit.nfev)
+        result = fit(residuals)
+        return float(result.x[0]), float(result.x[1])
+
+    def counted():
+        """The fit once more, its objective's calls counted (SciPy's nfev leaves out those of its finite-difference
+        Jacobian): SciPy's result and the count."""
+        calls = [0]
+
+        def objective(x):
+            calls[0] += 1
+            return residuals(x)
+
+        return fit(objective), calls[0]
 
     out["calibration"] = calibrate
+    out["calibration_counted"] = counted
     return out
 
 
@@ -233,15 +267,34 @@ def row(label, figure, o_time, o_value, f_time=None, f_value=None, unit=1e6, suf
     print(line)
 
 
-def both(label, o_fun, f_fun, value, tolerance, what, n, inner=1):
-    """Checks the peer's value against orvane's `value`, then times the two side by side where it passes: orvane's
-    time, the peer's (None where it failed its check or raised; the line printed says why) and its value."""
+def check_gap(label, ours, peer, keys, peer_name="financepy"):
+    """Checks the peer's values against orvane's by their relative gap, financepy / orvane - 1: each within the
+    allowance of the gap GAPS records for it (`keys`, one per value; one allowance for all of them). Returns a
+    PeerCheck."""
+    allowance = GAPS[keys[0]][1]
+    try:
+        gaps = [float(p) / o - 1.0 for o, p in zip(ours, peer)]
+        compared = (f" {' '.join(f'{float(v):.10g}' for v in peer)} against orvane "
+                    f"{' '.join(f'{v:.10g}' for v in ours)}, gap {' '.join(f'{g:+.4e}' for g in gaps)}")
+        differences = [abs(g - GAPS[k][0]) for g, k in zip(gaps, keys)]
+        difference = float("nan") if any(d != d for d in differences) else max(differences)
+    except (TypeError, ValueError) as error:
+        compared, difference = f" returned {peer!r} ({error})", None
+    recorded = " and ".join(f"{GAPS[k][0]:+.4e}" for k in keys)
+    return check_within(label, difference, allowance, f"{allowance:.0e} of the recorded gap {recorded}", peer_name,
+                        compared)
+
+
+def both(label, o_fun, f_fun, value, key, n, inner=1):
+    """Checks the peer's value against orvane's `value` (its gap against GAPS[key]), then times the two side by side
+    where it passes: orvane's time, the peer's (None where it failed its check or raised; the line printed says why)
+    and its value."""
     if f_fun is None:
         return best_time(o_fun, n, warmup=2)[0], None, None
     with no_warnings():
         peer_value, failure = call_peer(f_fun, label)
         if failure is None:
-            check = check_peer(label, value, peer_value, tolerance * abs(value), what)
+            check = check_gap(label, [value], [peer_value], [key])
             print(check.line)
             if check:
                 o_t, f_t, failure = alternating_primed_or_failure(o_fun, f_fun, n, label, warmup=2, inner=inner)
@@ -250,6 +303,42 @@ def both(label, o_fun, f_fun, value, tolerance, what, n, inner=1):
         if failure is not None:
             print(failure)
         return best_time(o_fun, n, warmup=2)[0], None, None
+
+
+def orvane_evaluations(o, fitted):
+    """The smallest max_iterations at which orvane's calibration already returns its final fit `fitted`: its
+    Levenberg-Marquardt allows 3 evaluations (a, sigma and one more) an iteration, so the final fit took more than
+    3 x (that - 1) evaluations and at most 3 x that. (calibrate returns neither its evaluation count nor the
+    criterion it stopped on.)"""
+    for k in range(3, LM_MAX_ITERATIONS + 1):  # EndCriteria takes no fewer than 3
+        if o["calibration"](k) == fitted:
+            return k
+    return None
+
+
+def calibration_settings(o, f, fitted):
+    """Prints each side's calibration settings, what it stopped on and its number of model evaluations, and the
+    differs line that says so."""
+    k = orvane_evaluations(o, fitted)
+    reached = (f"its fit is final from max_iterations {k}, not at {k - 1}: after {3 * (k - 1) + 1} to {3 * k} "
+               "evaluations" if k and k > 3 else f"its fit is final from max_iterations {k}")
+    print(f"  orvane: Levenberg-Marquardt (lmdif), no bounds, ftol {LM_FUNCTION_EPSILON:g} (EndCriteria function "
+          f"epsilon), xtol {LM_XTOL:g}, gtol {LM_GTOL:g}, forward differences (epsfcn {LM_EPSFCN:g}), at most "
+          f"{LM_MAX_ITERATIONS} iterations x 3 evaluations; stopped on: not exposed by calibrate; {reached} "
+          f"(each: the {len(STRIP)} helpers' Jamshidian prices)")
+    if f is None:
+        return
+    with no_warnings():
+        result, calls = f["calibration_counted"]()
+    print(f"  SciPy: least_squares, trust-region reflective, bounds {SCIPY_BOUNDS[0]} to {SCIPY_BOUNDS[1]}, "
+          f"xtol = ftol = gtol = {SCIPY_TOL:g}, 2-point differences; stopped on status {result.status} "
+          f"({result.message}); nfev {result.nfev} and {result.njev} Jacobians of 2 evaluations: {calls} "
+          f"objective calls counted (each: the {len(STRIP)} swaptions' financepy Jamshidian prices)")
+    print(f"  differs: orvane's unbounded Levenberg-Marquardt (xtol {LM_XTOL:g}) stopped on a criterion it does not "
+          f"expose, its fit final after {3 * (k - 1) + 1}-{3 * k} evaluations; SciPy's bounded trust-region "
+          f"reflective method (xtol {SCIPY_TOL:g}) stopped on status {result.status} after {calls} evaluations; "
+          f"each side fits its own Black prices: orvane's swaps start two TARGET days after expiry, financepy's on "
+          f"expiry")
 
 
 def calibration(o, f, runs):
@@ -263,9 +352,8 @@ def calibration(o, f, runs):
         with no_warnings():
             fit, failure = call_peer(f["calibration"], label, "SciPy over financepy")
             if failure is None:
-                f_a, f_s, nfev = fit
-                check = check_peer(label, (o_a, o_s), (f_a, f_s), (0.02 * o_a, 0.02 * o_s),
-                                   "a relative 2% (each side fits its own Black prices)", peer_name="SciPy")
+                f_a, f_s = fit
+                check = check_gap(label, (o_a, o_s), (f_a, f_s), ("a", "sigma"), peer_name="SciPy")
                 print(check.line)
                 if check:
                     o_t, f_t, failure = alternating_primed_or_failure(o["calibration"], f["calibration"], runs,
@@ -277,13 +365,31 @@ def calibration(o, f, runs):
     ratio = ratio_text(f_t, o_t, label="hw calibration")
     print(f"  orvane LevenbergMarquardt (C++ objective): {o_t * 1e3:9.2f} ms   a {o_a:.6f}  sigma {o_s:.6f}")
     if f_t is not None:
-        print(f"  SciPy least_squares over financepy (Python objective, {nfev} evaluations): {f_t * 1e3:9.2f} ms"
+        print(f"  SciPy least_squares over financepy (Python objective): {f_t * 1e3:9.2f} ms"
               f"   a {f_a:.6f}  sigma {f_s:.6f}   ratio {ratio}")
-        print(f"  differs: each side fits its own Black prices: orvane's swaps start two TARGET days after "
-              f"expiry, financepy's on expiry (a = {o_a:.6f} against {f_a:.6f}); Levenberg-Marquardt against "
-              "SciPy's trust-region reflective method")
     elif f is not None:
         print("  SciPy least_squares over financepy not timed: it failed (above); no ratio")
+    calibration_settings(o, f if f_t is not None else None, (o_a, o_s))
+
+
+def tree_differs(trees, o_european, f_european):
+    """The differs line of the Bermudan rows: both sides' values at each step count, the gap at 100 steps, and from
+    500 steps the gaps beside each tree's own moves between step counts and the European's gap on the same swap."""
+    def values(side):
+        return " / ".join("-" if trees[n][side] is None else f"{trees[n][side]:,.2f}" for n in STEPS)
+    line = (f"differs: the two Hull-White trees at {' / '.join(str(n) for n in STEPS)} steps: orvane {values(0)}, "
+            f"financepy {values(1)}")
+    if any(f_v is None for _, f_v in trees.values()):
+        return line
+    gaps = [trees[n][1] / trees[n][0] - 1.0 for n in STEPS]
+    def moves(side):
+        return max(abs(trees[b][side] / trees[a][side] - 1.0) for a, b in zip(STEPS[1:], STEPS[2:]))
+    line += (f"; at {STEPS[0]} steps financepy's is {gaps[0]:+.3%} from orvane's; from {STEPS[1]} steps the gaps, "
+             f"{', '.join(f'{g:+.3%}' for g in gaps[1:])}, are within each tree's own moves between step counts "
+             f"(orvane's up to {moves(0):.3%}, financepy's up to {moves(1):.3%})")
+    if f_european is not None:
+        line += f"; the same swap's European by Jamshidian is {f_european / o_european - 1.0:+.4%} apart"
+    return line
 
 
 def main():
@@ -301,23 +407,23 @@ def main():
         f = None
         print(f"financepy or SciPy is not available ({error}); orvane alone:\n")
 
-    lines = []
+    lines, trees = [], {}
     black_value = o["black_value"]()
     o["black"]()
-    o_t, f_t, f_v = both("Black 1Yx5Y at the moved vol", o["black"], f and f["black"], black_value, 1e-4,
-                         "a relative 1e-4", repeat, inner=(10, 1))
+    o_t, f_t, f_v = both("Black 1Yx5Y at the moved vol", o["black"], f and f["black"], black_value, "black", repeat,
+                         inner=(10, 1))
     lines.append(("Black 1Yx5Y: vol move + npv", "black", o_t, black_value, f_t, f_v, 1e6, "us"))
     hw_value = o["hw_european"]()
-    o_t, f_t, f_v = both("Hull-White 1Yx5Y European", o["hw_european"], f and f["hw_european"], hw_value, 1e-4,
-                         "a relative 1e-4", repeat, inner=(10, 1))
+    o_t, f_t, f_v = both("Hull-White 1Yx5Y European", o["hw_european"], f and f["hw_european"], hw_value,
+                         "jamshidian", repeat, inner=(10, 1))
     lines.append(("Hull-White 1Yx5Y European (Jam.)", "jamshidian", o_t, hw_value, f_t, f_v, 1e6, "us"))
     for n in STEPS:
         runs = max(15, repeat // (n // 50 + 1))  # at least 15 alternating rounds: the long trees are the noisy rows
         value = o["bermudan"][n]()
-        tolerance, what = (2e-2, "a relative 2%") if n == 100 else (1e-3, "a relative 0.1%")
-        o_t, f_t, f_v = both(f"Bermudan, {n} steps", o["bermudan"][n], f["bermudan"][n] if f else None, value,
-                             tolerance, what, runs)
+        o_t, f_t, f_v = both(f"Bermudan, {n} steps", o["bermudan"][n], f["bermudan"][n] if f else None, value, n,
+                             runs)
         lines.append((f"Bermudan 1Y..5Y, tree {n} steps", f"bermudan {n}", o_t, value, f_t, f_v, 1e3, "ms"))
+        trees[n] = (value, f_v)
 
     header = f"{'case':<34}{'orvane':>14}{'value':>16}"
     if f is not None:
@@ -332,8 +438,7 @@ def main():
             row(label, figure, o_t, o_v, f_t, f_v, unit=unit, suffix=suffix)
     if f is not None:
         print("ratio = financepy time / orvane time (above 1: orvane faster); value gap = financepy / orvane - 1")
-        print("differs: on the 100-step trees the two values differ by about 1.2% (financepy's the higher); "
-              "from 500 steps they agree within 0.02%")
+        print(tree_differs(trees, lines[1][3], lines[1][5]))
     calibration(o, f, max(3, repeat // 10))
 
 
