@@ -29,6 +29,14 @@ private:
     std::string located_;
 };
 
+// SourcePlace: a file and line kept (two words, no allocation) to locate an
+// error raised later on behalf of work set up there, such as a search whose
+// pricer fails. ORV_HERE takes one.
+struct SourcePlace {
+    const char* file;  // a string constant of the program (from __FILE__)
+    std::uint32_t line;
+};
+
 // "file:line: message"
 void display(std::string& out, const CoreError& e);
 // CoreError { message: "...", file: "...", line: N }
@@ -45,6 +53,13 @@ void display_debug(std::string& out, const CoreError& e);
 // ORV_ERROR("text {}", args...) is a CoreError located at this line, for an
 // error that is stored or returned before it is thrown.
 #define ORV_ERROR(...) ::orvane::CoreError(::orvane::fmt(__VA_ARGS__), __FILE__, static_cast<std::uint32_t>(__LINE__))
+
+// ORV_HERE is a SourcePlace at this line.
+#define ORV_HERE (::orvane::SourcePlace{__FILE__, static_cast<std::uint32_t>(__LINE__)})
+
+// ORV_ERROR_AT(place, "text {}", args...) is a CoreError located at place, a
+// SourcePlace taken with ORV_HERE.
+#define ORV_ERROR_AT(place, ...) ::orvane::CoreError(::orvane::fmt(__VA_ARGS__), (place).file, (place).line)
 
 // ORV_FAIL("text {}", args...) throws a CoreError located at this line.
 #define ORV_FAIL(...) throw ORV_ERROR(__VA_ARGS__)

@@ -470,7 +470,7 @@ Real CashFlows::solve_yield(const Leg& leg, Real npv, const DayCounter& day_coun
 
     const Real start = guess.value_or(0.05);
     const Real step = start / 10.0;
-    ValuationFailure failure("yield");
+    ValuationFailure failure("yield", ORV_HERE);
     IrrFinder finder(leg, npv, day_counter, compounding, frequency, settings, include_settlement_date_flows,
                      dates.settlement, dates.npv, failure);
     const std::size_t evaluations = max_evaluations.value_or(100);
@@ -532,7 +532,7 @@ Real CashFlows::z_spread(const Leg& leg, Real npv, Handle<YieldTermStructure> di
         return npv - cash_flows_detail::spreaded_npv(leg, *spreaded, settings, include_settlement_date_flows,
                                                      dates.settlement, dates.npv);
     };
-    ValuationFailure failure("z-spread");
+    ValuationFailure failure("z-spread", ORV_HERE);
     const Brent solver(max_evaluations.value_or(100));
     return solver.solve(ValuationObjective(npv_error, failure), accuracy.value_or(1e-10), guess.value_or(0.0), 0.01);
 }

@@ -268,7 +268,7 @@ Real CreditDefaultSwap::implied_hazard_rate(const Handle<YieldTermStructure>& di
         std::optional<Real> low_rate, low_npv, high_rate, high_npv, failed_rate;
         bool below = false, above = false;
     } seen;
-    ValuationFailure failure("hazard rate");
+    ValuationFailure failure("hazard rate", ORV_HERE);
     auto npv_error = [&](Real h) -> Real {
         hazard->set_value(h);
         std::optional<Real> npv, error;

@@ -10,7 +10,7 @@ Real ValuationFailure::keep(Real x, const CoreError& e) {
 }
 
 CoreError ValuationFailure::error() const {
-    return ORV_ERROR("valuation at {} {} failed: {}", trial_, x_, reason_);
+    return ORV_ERROR_AT(search_, "valuation at {} {} failed: {}", trial_, x_, reason_);
 }
 
 void ValuationFailure::raise() const { throw error(); }

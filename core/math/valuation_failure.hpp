@@ -27,8 +27,10 @@ namespace orvane {
 class ValuationFailure {
 public:
     // `trial`: a string constant naming what the search varies, as messages
-    // read it ("hazard rate", "volatility").
-    explicit ValuationFailure(const char* trial) noexcept : trial_(trial) {}
+    // read it ("hazard rate", "volatility"). `search`: where the search is
+    // set up, ORV_HERE, which locates the error so that it names which
+    // search failed.
+    ValuationFailure(const char* trial, SourcePlace search) noexcept : trial_(trial), search_(search) {}
 
     // Keeps e as the failure at x, replacing an earlier one; returns NaN for
     // the objective to hand the solver.
@@ -50,7 +52,8 @@ public:
     // The pricer's message of the failure kept (empty when none).
     [[nodiscard]] const std::string& reason() const noexcept { return reason_; }
 
-    // The failure kept as an error, "valuation at {trial} {x} failed: {reason}".
+    // The failure kept as an error, "valuation at {trial} {x} failed: {reason}",
+    // located at the search.
     [[nodiscard]] CoreError error() const;
     // Throws error() when the failure kept is the one at x.
     void explain(Real x) const {
@@ -61,6 +64,7 @@ public:
 
 private:
     const char* trial_;
+    SourcePlace search_;
     bool failed_ = false;
     Real x_ = std::numeric_limits<Real>::quiet_NaN();
     std::string reason_;

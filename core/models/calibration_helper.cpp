@@ -55,7 +55,7 @@ Real BlackCalibrationHelper::kept_market_value() {
 }
 
 Real BlackCalibrationHelper::implied_volatility(Real target, Real min_vol, Real max_vol) const {
-    ValuationFailure failure(IMPLIED_VOL_TRIAL);
+    ValuationFailure failure(IMPLIED_VOL_TRIAL, ORV_HERE);
     return implied_volatility(target, min_vol, max_vol, failure);
 }
 
@@ -116,7 +116,7 @@ Real BlackCalibrationHelper::discrepancy(bool at_trial) {
             } else {
                 // The solve starts from the quote, which must lie inside the
                 // bracket: say so rather than report the solver's guess.
-                ValuationFailure failure(IMPLIED_VOL_TRIAL);
+                ValuationFailure failure(IMPLIED_VOL_TRIAL, ORV_HERE);
                 try {
                     error = implied_volatility(model, low, high, failure) - quoted;
                 } catch (const CoreError&) {

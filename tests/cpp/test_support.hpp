@@ -25,6 +25,19 @@ namespace orvane::testing {
         }                                                                               \
     } while (false)
 
+// As EXPECT_CORE_ERROR, located in `source` (as __FILE__ gives it, e.g.
+// "core/cashflows/cash_flows.cpp").
+#define EXPECT_CORE_ERROR_IN(statement, source, expected)                             \
+    do {                                                                              \
+        try {                                                                         \
+            statement;                                                                \
+            ADD_FAILURE() << "expected CoreError \"" << (expected) << "\"";          \
+        } catch (const ::orvane::CoreError& e_) {                                     \
+            EXPECT_EQ(e_.message(), std::string(expected));                           \
+            EXPECT_EQ(std::string_view(e_.file()), std::string_view(source));         \
+        }                                                                             \
+    } while (false)
+
 // A fatal assertion with exactly this text.
 #define EXPECT_FATAL(statement, expected)                                  \
     do {                                                                   \

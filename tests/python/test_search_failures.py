@@ -1,5 +1,6 @@
 """A search over a pricer whose valuations fail says why: the pricer's own reason and the trial value it failed at,
-"valuation at {trial} {value} failed: {reason}", where the solver alone would say "function value must be finite".
+"valuation at {trial} {value} failed: {reason}", where the solver alone would say "function value must be finite",
+located at the search's own file, so that the location names which search failed.
 
 Each case fails on a discount curve that ends before the contract does (deposits to six months). The reason it
 expects is what the same pricer raises when asked directly at the trial value, so the test does not read it from
@@ -20,7 +21,10 @@ from orvane.time import BusinessDayConvention, Calendar, Compounding, Date, DayC
 from short_rate_market import TODAY as SWAPTION_TODAY
 from swaption_market import SwaptionMarket
 
-WRAPPED = r"^core/math/valuation_failure\.cpp:\d+: "
+CDS_SEARCH = "core/instruments/credit_default_swap.cpp"
+YIELD_SEARCH = "core/cashflows/cash_flows.cpp"
+JAMSHIDIAN_SEARCH = "core/pricingengines/swaption/jamshidian_swaption_engine.cpp"
+HULL_WHITE_DISCOUNT = "the Hull-White model's discount is not well-defined on its curve: "
 A365 = DayCounter.actual365_fixed()
 TODAY = Date(15, 6, 2023)
 RECOVERY = 0.4
@@ -45,6 +49,11 @@ def shown(x):
     return text[:-2] if text.endswith(".0") else text
 
 
+def at(search):
+    """The start of a message located at a line of the file `search`."""
+    return "^" + re.escape(search) + r":\d+: "
+
+
 def raised(call):
     """The message `call` raises, without its location."""
     with pytest.raises(OrvaneError) as caught:
@@ -52,7 +61,8 @@ def raised(call):
     return str(caught.value).split(": ", 1)[1]
 
 
-# ---- the cases: each gives the search, the trial value it fails at first, and the pricer asked there directly ----
+# ---- the cases: each gives the search, the trial value it fails at first, the reason the pricer gives there when
+# asked directly, and the search's file ----
 
 def cds_case(model):
     def case():
@@ -70,7 +80,7 @@ def cds_case(model):
             return cds.price(MidPointCdsEngine(flat, RECOVERY, curve, s))
 
         search = lambda: cds.implied_hazard_rate(0.0, curve, A365, RECOVERY, 1e-8, model)
-        return search, "hazard rate", first, direct
+        return search, "hazard rate", first, raised(direct), CDS_SEARCH
     return case
 
 
@@ -82,7 +92,7 @@ def bond_case():
     terms = (Compounding.Continuous, Frequency.Annual)
     # the default guess is a zero spread
     return (lambda: bond.z_spread(100.0, curve, *terms), "z-spread", 0.0,
-            lambda: bond.dirty_price_at_z_spread(curve, 0.0, *terms))
+            raised(lambda: bond.dirty_price_at_z_spread(curve, 0.0, *terms)), YIELD_SEARCH)
 
 
 def leg_case():
@@ -92,18 +102,19 @@ def leg_case():
     leg = FixedRateBond(0, 100.0, schedule, [0.05], DayCounter.thirty360_bond_basis(), s).cashflows()
     terms = (Compounding.Continuous, Frequency.Annual, s)
     return (lambda: cashflows.z_spread(leg, 100.0, curve, *terms, guess=-0.01), "z-spread", -0.01,
-            lambda: cashflows.npv_at_z_spread(leg, curve, -0.01, *terms))
+            raised(lambda: cashflows.npv_at_z_spread(leg, curve, -0.01, *terms)), YIELD_SEARCH)
 
 
 def jamshidian_case():
     market = SwaptionMarket()
-    model = HullWhite(short_curve(market.settings, SWAPTION_TODAY), 0.1, 0.01)
+    curve = short_curve(market.settings, SWAPTION_TODAY)
     swaption = market.european(market.swap())
-    swaption.set_jamshidian_engine(model)
+    swaption.set_jamshidian_engine(HullWhite(curve, 0.1, 0.01))
     # The engine's search for the critical short rate values the coupon bond first at its bracket's lower end,
-    # -10. The model's bond prices, which Python does not reach, fail at every rate with the model's own text for
-    # a curve that cannot answer.
-    return swaption.npv, "short rate", -10.0, None
+    # -10. The model's bond prices, which Python does not reach, fail at every rate: the model cannot discount to
+    # the exercise on a curve that ends before it, and says so with the curve's reason.
+    reason = HULL_WHITE_DISCOUNT + raised(lambda: curve.discount_date(market.expiry(1)))
+    return swaption.npv, "short rate", -10.0, reason, JAMSHIDIAN_SEARCH
 
 
 CASES = {
@@ -113,14 +124,13 @@ CASES = {
     "leg z-spread": leg_case,
     "Jamshidian swaption engine's critical rate": jamshidian_case,
 }
-JAMSHIDIAN_REASON = "the Hull-White model's discount is well-defined on its curve"
 
 
 @pytest.mark.parametrize("make", CASES.values(), ids=CASES.keys())
-def test_a_failed_valuation_is_named_with_the_pricers_reason_and_its_trial_value(make):
-    search, trial, first, direct = make()
-    reason = raised(direct) if direct is not None else JAMSHIDIAN_REASON
-    with pytest.raises(OrvaneError, match=WRAPPED + re.escape(f"valuation at {trial} {shown(first)} failed: {reason}") + "$"):
+def test_a_failed_valuation_is_named_with_the_pricers_reason_and_its_trial_value_at_its_search(make):
+    search, trial, first, reason, where = make()
+    with pytest.raises(OrvaneError, match=at(where) + re.escape(f"valuation at {trial} {shown(first)} failed: {reason}")
+                       + "$"):
         search()
 
 
@@ -132,7 +142,7 @@ def test_the_issues_curve_names_its_end_under_both_models():
     # the mid-point engine asks for the first coupon's end, the ISDA engine for the protection's
     ends = [(PricingModel.Midpoint, "0.5150684931506849"), (PricingModel.Isda, "5.019178082191781")]
     for model, time in ends:
-        with pytest.raises(OrvaneError, match=WRAPPED + re.escape(
+        with pytest.raises(OrvaneError, match=at(CDS_SEARCH) + re.escape(
                 f"valuation at hazard rate 0.016898148148148148 failed: time ({time}) is past max curve time "
                 "(0.5123287671232877)") + "$"):
             cds.implied_hazard_rate(0.0, curve, A365, RECOVERY, 1e-8, model)
@@ -151,3 +161,23 @@ def test_a_curve_long_enough_solves_the_same_searches():
     spread = bond.z_spread(100.0, curve, Compounding.Continuous, Frequency.Annual)
     assert bond.dirty_price_at_z_spread(curve, spread, Compounding.Continuous, Frequency.Annual) == pytest.approx(
         100.0, abs=1e-8)
+
+
+def test_a_hull_white_curve_ending_before_the_swap_is_named_with_its_end_at_the_jamshidian_search():
+    # the model cannot discount to the swap's 2027 payment on a curve that ends in January 2027
+    from orvane.instruments import EuropeanExercise, SettlementMethod, SettlementType, SwapType, Swaption, VanillaSwap
+    from orvane.termstructures import DiscountCurve, FlatForward
+    s = settings_on(Date(15, 1, 2024))
+    index = Euribor(Period(6, "Months"), FlatForward(Date(15, 1, 2024), 0.05, A365), s)
+    mf = BusinessDayConvention.ModifiedFollowing
+    fixed = Schedule(Date(17, 1, 2025), Date(17, 1, 2029), Frequency.Annual, Calendar.target(), mf)
+    floating = Schedule(Date(17, 1, 2025), Date(17, 1, 2029), Frequency.Semiannual, Calendar.target(), mf)
+    swap = VanillaSwap(SwapType.Payer, 1.0, fixed, 0.05, A365, floating, index, 0.0, DayCounter.actual360(), s)
+    swaption = Swaption(swap, EuropeanExercise(Date(15, 1, 2025)), SettlementType.Physical,
+                        SettlementMethod.PhysicalOTC, s)
+    curve = DiscountCurve([Date(15, 1, 2024), Date(15, 1, 2027)], [1.0, 0.86], A365)
+    swaption.set_jamshidian_engine(HullWhite(curve, 0.1, 0.01))
+    with pytest.raises(OrvaneError, match=at(JAMSHIDIAN_SEARCH) + re.escape(
+            "valuation at short rate -10 failed: the Hull-White model's discount is not well-defined on its curve: "
+            "time (3.010958904109589) is past max curve time (3.0027397260273974)") + "$"):
+        swaption.npv()

@@ -82,7 +82,7 @@ void JamshidianSwaptionEngine::calculate() {
     Brent solver(MAX_EVALUATIONS);
     solver.set_lower_bound(R_MIN);
     solver.set_upper_bound(R_MAX);
-    ValuationFailure failure("short rate");
+    ValuationFailure failure("short rate", ORV_HERE);
     const Real critical_rate =
         solver.solve_bracketed(ValuationObjective(coupon_bond_gap, failure), ACCURACY, GUESS, R_MIN, R_MAX);
 

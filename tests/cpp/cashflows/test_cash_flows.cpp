@@ -253,12 +253,12 @@ TEST(CashFlows, ObjectiveErrorsAreReportedInPlaceOfTheSolversMessage) {
     // a negative time at every trial yield, the first being the guess.
     const std::string negative_time = message_of([] { (void)yield(0.05, Compounding::Simple).compound_factor(-1.0); });
     ASSERT_NE(negative_time, "no error");
-    EXPECT_CORE_ERROR((void)CashFlows::solve_yield(leg, 100.0, act365, Compounding::Simple, Frequency::Annual, *s, {},
-                                                   today, in_one_year + 365),
-                      "valuation at yield 0.05 failed: " + negative_time);
-    EXPECT_CORE_ERROR((void)CashFlows::solve_yield(leg, 100.0, act365, Compounding::Simple, Frequency::Annual, *s, {},
-                                                   today, in_one_year + 365, {}, {}, 0.02),
-                      "valuation at yield 0.02 failed: " + negative_time);
+    EXPECT_CORE_ERROR_IN((void)CashFlows::solve_yield(leg, 100.0, act365, Compounding::Simple, Frequency::Annual, *s,
+                                                      {}, today, in_one_year + 365),
+                         "core/cashflows/cash_flows.cpp", "valuation at yield 0.05 failed: " + negative_time);
+    EXPECT_CORE_ERROR_IN((void)CashFlows::solve_yield(leg, 100.0, act365, Compounding::Simple, Frequency::Annual, *s,
+                                                      {}, today, in_one_year + 365, {}, {}, 0.02),
+                         "core/cashflows/cash_flows.cpp", "valuation at yield 0.02 failed: " + negative_time);
 
     // A curve that ends before the flow: the range error of the first trial.
     const auto short_curve = InterpolatedDiscountCurve<LogLinear>::make({today, today + 100}, {1.0, 0.99}, act365,
@@ -266,12 +266,12 @@ TEST(CashFlows, ObjectiveErrorsAreReportedInPlaceOfTheSolversMessage) {
     const Handle<YieldTermStructure> handle(short_curve);
     const std::string range = message_of([&] { (void)short_curve->discount_date(in_one_year); });
     EXPECT_EQ(range, "time (1) is past max curve time (0.273972602739726)");
-    EXPECT_CORE_ERROR((void)CashFlows::z_spread(leg, 100.0, handle, Compounding::Continuous, Frequency::Annual, *s, {},
-                                                {}, {}),
-                      "valuation at z-spread 0 failed: " + range);
-    EXPECT_CORE_ERROR((void)CashFlows::z_spread(leg, 100.0, handle, Compounding::Continuous, Frequency::Annual, *s, {},
-                                                {}, {}, {}, {}, -0.25),
-                      "valuation at z-spread -0.25 failed: " + range);
+    EXPECT_CORE_ERROR_IN((void)CashFlows::z_spread(leg, 100.0, handle, Compounding::Continuous, Frequency::Annual, *s,
+                                                   {}, {}, {}),
+                         "core/cashflows/cash_flows.cpp", "valuation at z-spread 0 failed: " + range);
+    EXPECT_CORE_ERROR_IN((void)CashFlows::z_spread(leg, 100.0, handle, Compounding::Continuous, Frequency::Annual, *s,
+                                                   {}, {}, {}, {}, {}, -0.25),
+                         "core/cashflows/cash_flows.cpp", "valuation at z-spread -0.25 failed: " + range);
     EXPECT_CORE_ERROR((void)CashFlows::npv_at_z_spread(leg, handle, 0.01, Compounding::Continuous, Frequency::Annual,
                                                        *s, {}, {}, {}),
                       range);

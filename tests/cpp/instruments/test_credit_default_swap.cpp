@@ -415,10 +415,11 @@ TEST(CreditDefaultSwap, ImpliedHazardRateReportsSetUpAndValuationFailures) {
                          .build();
     // Every ISDA valuation refuses the contract: the first trial, the guess
     // 0.01 / 0.6 x 365/360, ends the search with the engine's reason.
-    EXPECT_CORE_ERROR((void)cds->implied_hazard_rate(market.discount, Actual365Fixed::make(), PricingModel::Isda, 0.0,
-                                                     0.4, 1e-10),
-                      "valuation at hazard rate 0.016898148148148148 failed: ISDA engine not compatible with end "
-                      "period payment");
+    EXPECT_CORE_ERROR_IN((void)cds->implied_hazard_rate(market.discount, Actual365Fixed::make(), PricingModel::Isda,
+                                                        0.0, 0.4, 1e-10),
+                         "core/instruments/credit_default_swap.cpp",
+                         "valuation at hazard rate 0.016898148148148148 failed: ISDA engine not compatible with end "
+                         "period payment");
     // The mid-point model prices it.
     EXPECT_GT(cds->implied_hazard_rate(market.discount, Actual365Fixed::make(), PricingModel::Midpoint, 0.0, 0.4,
                                        1e-10),

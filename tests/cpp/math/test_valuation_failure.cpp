@@ -70,22 +70,24 @@ TEST(ValuationFailure, EverySolverReportsThePricersReasonAndTheTrialValue) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Pricer pricer = c.pricer;
-        ValuationFailure failure("rate");
+        const SourcePlace search = ORV_HERE;
+        ValuationFailure failure("rate", search);
         ValuationObjective objective(pricer, failure);
         try {
             (void)c.search(objective);
             ADD_FAILURE() << "expected a failed valuation";
         } catch (const CoreError& e) {
             EXPECT_EQ(e.message(), c.message);
-            // a wrapping message is located where it wraps, not where the pricer failed
-            EXPECT_EQ(std::string_view(e.file()), "core/math/valuation_failure.cpp");
+            // located at the search that failed, not where the pricer failed nor where the message is built
+            EXPECT_EQ(std::string_view(e.file()), "tests/cpp/math/test_valuation_failure.cpp");
+            EXPECT_EQ(e.line(), search.line);
         }
     }
 }
 
 TEST(ValuationFailure, ASearchAwayFromTheFailuresSolves) {
     Pricer pricer{-10.0, -5.0};
-    ValuationFailure failure("rate");
+    ValuationFailure failure("rate", ORV_HERE);
     EXPECT_NEAR(Brent(100).solve(ValuationObjective(pricer, failure), 1e-12, 1.0, 0.5), 3.0, 1e-12);
     EXPECT_FALSE(failure.failed());
 }
@@ -93,7 +95,7 @@ TEST(ValuationFailure, ASearchAwayFromTheFailuresSolves) {
 TEST(ValuationFailure, ANonFiniteValueWithoutAnErrorKeepsTheSolversMessage) {
     // the pricer returns NaN itself: nothing to name but the value
     auto nan_pricer = [](Real x) { return x < 2.0 ? x - 3.0 : nan; };
-    ValuationFailure failure("rate");
+    ValuationFailure failure("rate", ORV_HERE);
     EXPECT_CORE_ERROR((void)Brent(100).solve_bracketed(ValuationObjective(nan_pricer, failure), 1e-12, 1.0, 0.0, 4.0),
                       "function value must be finite, got f(4) = NaN");
     // a failure kept at another trial does not explain this one
@@ -108,12 +110,13 @@ TEST(ValuationFailure, ANonFiniteValueWithoutAnErrorKeepsTheSolversMessage) {
         }
         void explain_nonfinite(Real x) const { failure.explain(x); }
     } keeping{failure};
-    EXPECT_CORE_ERROR((void)Brent(100).solve_bracketed(keeping, 1e-12, 1.0, 0.0, 4.0),
-                      "valuation at rate 4 failed: kept by the objective");
+    EXPECT_CORE_ERROR_IN((void)Brent(100).solve_bracketed(keeping, 1e-12, 1.0, 0.0, 4.0),
+                         "tests/cpp/math/test_valuation_failure.cpp",
+                         "valuation at rate 4 failed: kept by the objective");
 }
 
 TEST(ValuationFailure, TheLatestFailureIsKept) {
-    ValuationFailure failure("volatility");
+    ValuationFailure failure("volatility", ORV_HERE);
     EXPECT_FALSE(failure.failed());
     EXPECT_TRUE(std::isnan(failure.keep(0.1, pricer_error("first"))));
     (void)failure.keep(0.2, pricer_error("second"));
@@ -122,7 +125,8 @@ TEST(ValuationFailure, TheLatestFailureIsKept) {
     EXPECT_EQ(failure.reason(), "second");
     EXPECT_EQ(failure.error().message(), "valuation at volatility 0.2 failed: second");
     EXPECT_NO_THROW(failure.explain(0.1));
-    EXPECT_CORE_ERROR(failure.explain(0.2), "valuation at volatility 0.2 failed: second");
+    EXPECT_CORE_ERROR_IN(failure.explain(0.2), "tests/cpp/math/test_valuation_failure.cpp",
+                         "valuation at volatility 0.2 failed: second");
     // value() keeps what the callable raises, and passes what it returns
     const auto price = [](Real v) -> Real {
         if (v > 1.0) throw pricer_error("too high");

@@ -158,16 +158,16 @@ TEST(BlackCalibrationHelper, ImpliedVolatilityInvertsTheBlackPrice) {
     // a Black price that fails ends the search with its reason and the volatility it failed at: the lower end is
     // valued first
     q.helper->fail_black = true;
-    EXPECT_CORE_ERROR((void)q.helper->implied_volatility(0.9, 0.001, 10.0),
-                      "valuation at volatility 0.001 failed: test black price fails");
+    EXPECT_CORE_ERROR_IN((void)q.helper->implied_volatility(0.9, 0.001, 10.0), "core/models/calibration_helper.cpp",
+                         "valuation at volatility 0.001 failed: test black price fails");
 }
 
 TEST(BlackCalibrationHelper, ImpliedVolErrorNamesAFailedValuationInsideItsSearch) {
     // the bracket's ends price, the quote the search starts from does not
     const Quoted q = quoted(0.2, CalibrationErrorType::ImpliedVolError, 0.35);
     q.helper->fail_black_at = [](Real volatility) { return volatility > 0.1 && volatility < 1.0; };
-    EXPECT_CORE_ERROR((void)q.helper->calibration_error(),
-                      "valuation at volatility 0.2 failed: test black price fails at this volatility");
+    EXPECT_CORE_ERROR_IN((void)q.helper->calibration_error(), "core/models/calibration_helper.cpp",
+                         "valuation at volatility 0.2 failed: test black price fails at this volatility");
     // a quote the search cannot start from is refused before any trial inside the bracket is valued
     const Quoted outside = quoted(10.0, CalibrationErrorType::ImpliedVolError, 0.35);
     outside.helper->fail_black_at = [](Real volatility) { return volatility > 0.1 && volatility < 1.0; };

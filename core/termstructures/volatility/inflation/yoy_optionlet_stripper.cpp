@@ -147,7 +147,7 @@ void InterpolatedYoYOptionletStripper::initialize(const std::shared_ptr<const Yo
             volatility_.link_to(std::move(curve));
             return instrument->npv();
         };
-        ValuationFailure failure("volatility");
+        ValuationFailure failure("volatility", ORV_HERE);
         // NaN where the instrument cannot be valued
         auto price_at = [&](Real v) -> Real { return failure.value(value_at, v); };
         auto price_error = [&](Real v) -> Real { return first_price - value_at(v); };

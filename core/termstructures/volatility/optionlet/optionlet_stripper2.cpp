@@ -156,7 +156,7 @@ void OptionletStripper2::correct() const {
             forwards.push_back(coupon->index_fixing());
         }
         const SpreadObjective objective{root_times, volatilities, weights, forwards, atm_strike, displacement, atm_price};
-        ValuationFailure failure("volatility spread");
+        ValuationFailure failure("volatility spread", ORV_HERE);
         const Real spread = solver.solve_bracketed(ValuationObjective(objective, failure), 1e-6, 1e-4, -0.1, 0.1);
 
         // Rows 0 to n (the cap's coupon count), as far as the grid goes.

@@ -4,9 +4,15 @@
 
 #include <cmath>
 #include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/cashflows/coupon.hpp"
+#include "core/math/interpolations/log_linear_interpolation.hpp"
+#include "core/termstructures/yield/discount_curve.hpp"
+#include "core/time/daycounters/actual365_fixed.hpp"
 #include "tests/cpp/models/shortrate/short_rate_test_market.hpp"
 #include "tests/cpp/pricingengines/swaption/hull_white_swaption_market.hpp"
 
@@ -41,6 +47,34 @@ TEST(JamshidianSwaptionEngine, RefusesWhatTheDecompositionCannotPrice) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_ERROR_MESSAGE((void)npv(hw, c.swaption), c.message);
+    }
+}
+
+TEST(JamshidianSwaptionEngine, ACurveEndingBeforeTheSwapIsNamedAtTheEnginesSearch) {
+    const HwMarket hw;
+    // the curve ends after three years; the swap pays its last coupon after four
+    const auto curve = InterpolatedDiscountCurve<LogLinear>::make({hw.m.today, hw.years(3)}, {1.0, 0.86},
+                                                                  Actual365Fixed::make(), std::nullopt);
+    std::string past_end = "no error";
+    try {
+        (void)curve->discount_date(hw.years(4));
+    } catch (const CoreError& e) {
+        past_end = e.message();
+    }
+    EXPECT_EQ(past_end.substr(0, 9), "time (4.0") << past_end;
+    EXPECT_NE(past_end.find(") is past max curve time (3.0"), std::string::npos) << past_end;
+    const auto swaption = hw.swaption(hw.swap(SwapType::Payer, hw.years(1), 3, 0.05), european(hw.years(1)));
+    const auto model = HullWhite::make(Handle<YieldTermStructure>(curve), 0.1, 0.01);
+    swaption->set_pricing_engine(JamshidianSwaptionEngine::make(model));
+    try {
+        (void)swaption->npv();
+        ADD_FAILURE() << "expected a failed valuation";
+    } catch (const CoreError& e) {
+        // the search's first trial is the bracket's lower end; the model names what it could not do, the curve why
+        EXPECT_EQ(e.message(),
+                  "valuation at short rate -10 failed: the Hull-White model's discount is not well-defined on its "
+                  "curve: " + past_end);
+        EXPECT_EQ(std::string_view(e.file()), "core/pricingengines/swaption/jamshidian_swaption_engine.cpp");
     }
 }
 
