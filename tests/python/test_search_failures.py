@@ -24,7 +24,7 @@ from swaption_market import SwaptionMarket
 CDS_SEARCH = "core/instruments/credit_default_swap.cpp"
 YIELD_SEARCH = "core/cashflows/cash_flows.cpp"
 JAMSHIDIAN_SEARCH = "core/pricingengines/swaption/jamshidian_swaption_engine.cpp"
-HULL_WHITE_DISCOUNT = "the Hull-White model's discount is not well-defined on its curve: "
+HULL_WHITE_DISCOUNT = "the Hull-White model's discount is well-defined on its curve does not hold: "
 A365 = DayCounter.actual365_fixed()
 TODAY = Date(15, 6, 2023)
 RECOVERY = 0.4
@@ -178,6 +178,6 @@ def test_a_hull_white_curve_ending_before_the_swap_is_named_with_its_end_at_the_
     curve = DiscountCurve([Date(15, 1, 2024), Date(15, 1, 2027)], [1.0, 0.86], A365)
     swaption.set_jamshidian_engine(HullWhite(curve, 0.1, 0.01))
     with pytest.raises(OrvaneError, match=at(JAMSHIDIAN_SEARCH) + re.escape(
-            "valuation at short rate -10 failed: the Hull-White model's discount is not well-defined on its curve: "
-            "time (3.010958904109589) is past max curve time (3.0027397260273974)") + "$"):
+            "valuation at short rate -10 failed: the Hull-White model's discount is well-defined on its curve "
+            "does not hold: time (3.010958904109589) is past max curve time (3.0027397260273974)") + "$"):
         swaption.npv()

@@ -71,13 +71,13 @@ Real HullWhite::a(Real t, Real maturity) const {
         discount_t = curve->discount(t, false);
         discount_maturity = curve->discount(maturity, false);
     } catch (const CoreError& e) {
-        ORV_FAIL("the Hull-White model's discount is not well-defined on its curve: {}", e.message());
+        ORV_FAIL("the Hull-White model's discount is well-defined on its curve does not hold: {}", e.message());
     }
     Real forward = 0.0;
     try {
         forward = curve->forward_rate(t, t, Compounding::Continuous, Frequency::NoFrequency, false).rate();
     } catch (const CoreError& e) {
-        ORV_FAIL("the Hull-White model's forward rate is not well-defined on its curve: {}", e.message());
+        ORV_FAIL("the Hull-White model's forward rate is well-defined on its curve does not hold: {}", e.message());
     }
     const Real speed = a();
     const Real sigma_b = sigma() * b(t, maturity);

@@ -53,9 +53,10 @@ public:
 
     // A(t, T) = P(T)/P(t) exp(B f(t) - (sigma B)^2 C(t) / 4) on the curve;
     // "the Hull-White model requires a non-empty term-structure handle",
-    // "the Hull-White model's discount is not well-defined on its curve: {reason}"
-    // or "the Hull-White model's forward rate is not well-defined on its
-    // curve: {reason}" when the curve cannot answer, with the curve's reason.
+    // "the Hull-White model's discount is well-defined on its curve does not
+    // hold: {reason}" or "the Hull-White model's forward rate is well-defined
+    // on its curve does not hold: {reason}" when the curve cannot answer: the
+    // condition that failed, then the curve's own reason.
     [[nodiscard]] Real a(Real t, Real maturity) const override;
     // (1 - exp(-a (T - t))) / a, or T - t for a below 2^-26.
     [[nodiscard]] Real b(Real t, Real maturity) const override;

@@ -156,10 +156,12 @@ TEST(HullWhite, AffineFactorReportsACurveThatCannotAnswer) {
         EXPECT_NO_THROW((void)m->a(1.0, 2.0));
         // the model says what it could not do, and the curve why
         EXPECT_CORE_ERROR((void)m->discount_bond(1.0, 3.0, 0.03),
-                          "the Hull-White model's discount is not well-defined on its curve: curve horizon passed");
+                          "the Hull-White model's discount is well-defined on its curve does not hold: "
+                          "curve horizon passed");
         // discount at 2 is fine, the forward at 2 reads the curve just beyond it
         EXPECT_CORE_ERROR((void)m->a(2.0, 2.0),
-                          "the Hull-White model's forward rate is not well-defined on its curve: curve horizon passed");
+                          "the Hull-White model's forward rate is well-defined on its curve does not hold: "
+                          "curve horizon passed");
         // the other queries pass the curve's own error on
         EXPECT_ERROR_MESSAGE((void)m->discount_bond_option(OptionType::Call, 0.9, 1.0, 3.0), "curve horizon passed");
     }

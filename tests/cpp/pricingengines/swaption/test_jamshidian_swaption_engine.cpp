@@ -72,8 +72,8 @@ TEST(JamshidianSwaptionEngine, ACurveEndingBeforeTheSwapIsNamedAtTheEnginesSearc
     } catch (const CoreError& e) {
         // the search's first trial is the bracket's lower end; the model names what it could not do, the curve why
         EXPECT_EQ(e.message(),
-                  "valuation at short rate -10 failed: the Hull-White model's discount is not well-defined on its "
-                  "curve: " + past_end);
+                  "valuation at short rate -10 failed: the Hull-White model's discount is well-defined on its "
+                  "curve does not hold: " + past_end);
         EXPECT_EQ(std::string_view(e.file()), "core/pricingengines/swaption/jamshidian_swaption_engine.cpp");
     }
 }
