@@ -5,12 +5,12 @@ reads any number of run folders and prints, figure by figure, the number of runs
 value), the lowest and highest run, the largest distance of a run from the median, as a percentage of it, and the
 figure as the page gives it (`237 (220 to 260)`). `check` reads new runs against the typical values and ranges of a
 summary saved with `--save` (or of a file holding only those), names each run outside its range, and ends with the
-share of runs within them. `page` holds the figures of docs/benchmarks.md's sections in PAGE_FIGURES against a saved
+share of runs within them (`--page` keeps only the figures the page gives). `page` holds the figures of docs/benchmarks.md's sections in PAGE_FIGURES against a saved
 summary.
 
     bench/.peers/bin/python bench/figures.py run --out /tmp/figures/idle --runs 3 --core 7
     bench/.peers/bin/python bench/figures.py run --out /tmp/figures/busy --runs 3 --core 7 --only chart_vs_talib
-    bench/.peers/bin/python bench/figures.py summary /tmp/figures/idle /tmp/figures/busy --save bench/figures.json
+    bench/.peers/bin/python bench/figures.py summary /tmp/figures/idle /tmp/figures/busy --page --save bench/figures.json
     bench/.peers/bin/python bench/figures.py check bench/figures.json /tmp/figures/new
     bench/.peers/bin/python bench/figures.py page bench/figures.json
 
@@ -62,7 +62,172 @@ COMMANDS = [
 # title, without the #s), then the (command, label) key of each figure `TYPICAL (LOW to HIGH)` in it, in the page's
 # order. `page` and tests/python/bench/test_figures.py hold the page to a saved summary by this table. For example:
 #     "SciPy and NumPy": [("minimize_vs_scipy", "rosen2 Nelder-Mead"), ("minimize_vs_scipy", "rosen2 BFGS"), ...],
-PAGE_FIGURES = {}
+PAGE_FIGURES = {
+    'SciPy and NumPy': [
+        ('minimize_vs_scipy', 'rosen2 Nelder-Mead'),
+        ('minimize_vs_scipy', 'rosen2 BFGS'),
+        ('minimize_vs_scipy', 'rosen2 L-BFGS-B'),
+        ('minimize_vs_scipy', 'rosen2 SLSQP'),
+        ('minimize_vs_scipy', 'rosen10 Nelder-Mead'),
+        ('minimize_vs_scipy', 'rosen10 BFGS'),
+        ('minimize_vs_scipy', 'rosen10 L-BFGS-B'),
+        ('minimize_vs_scipy', 'rosen10 SLSQP'),
+        ('minimize_vs_scipy', 'rosen50 Nelder-Mead'),
+        ('minimize_vs_scipy', 'rosen50 BFGS'),
+        ('minimize_vs_scipy', 'rosen50 L-BFGS-B'),
+        ('minimize_vs_scipy', 'rosen50 SLSQP'),
+        ('minimize_vs_scipy', 'quadratic20 Nelder-Mead'),
+        ('minimize_vs_scipy', 'quadratic20 BFGS'),
+        ('minimize_vs_scipy', 'quadratic20 L-BFGS-B'),
+        ('minimize_vs_scipy', 'quadratic20 SLSQP'),
+        ('minimize_vs_scipy', 'bounded8 L-BFGS-B'),
+        ('minimize_vs_scipy', 'bounded8 SLSQP'),
+        ('minimize_vs_scipy', 'equality6 SLSQP'),
+        ('global_vs_scipy', 'Rastrigin 2 fixed budget'),
+        ('global_vs_scipy', 'Rastrigin 5 fixed budget'),
+        ('global_vs_scipy', 'Rastrigin 10 fixed budget'),
+        ('global_vs_scipy', 'Rosenbrock 2 fixed budget'),
+        ('global_vs_scipy', 'Rosenbrock 5 fixed budget'),
+        ('global_vs_scipy', 'Rosenbrock 10 fixed budget'),
+        ('global_vs_scipy', 'Rastrigin 2 own rule, same settings'),
+        ('global_vs_scipy', 'Rastrigin 5 own rule, same settings'),
+        ('global_vs_scipy', 'Rastrigin 10 own rule, same settings'),
+        ('global_vs_scipy', 'Rosenbrock 2 own rule, same settings'),
+        ('global_vs_scipy', 'Rosenbrock 5 own rule, same settings'),
+        ('global_vs_scipy', 'Rosenbrock 10 own rule, same settings'),
+        ('global_vs_scipy', 'Rastrigin 2 own rule, SciPy defaults'),
+        ('global_vs_scipy', 'Rastrigin 5 own rule, SciPy defaults'),
+        ('global_vs_scipy', 'Rastrigin 10 own rule, SciPy defaults'),
+        ('global_vs_scipy', 'Rosenbrock 2 own rule, SciPy defaults'),
+        ('global_vs_scipy', 'Rosenbrock 5 own rule, SciPy defaults'),
+        ('global_vs_scipy', 'Rosenbrock 10 own rule, SciPy defaults'),
+        ('sobol_vs_scipy', 'dimension 1'),
+        ('sobol_vs_scipy', 'dimension 10'),
+        ('sobol_vs_scipy', 'dimension 100'),
+        ('sobol_vs_scipy', 'dimension 1000'),
+        ('random_vs_numpy', 'uniforms in a batch'),
+        ('random_vs_numpy', 'Gaussians in a batch (polar)'),
+        ('random_vs_numpy', 'Gaussian sequences, dimension 1'),
+        ('random_vs_numpy', 'Gaussian sequences, dimension 100'),
+        ('random_vs_numpy', 'one uniform a call'),
+        ('simulate_vs_numpy', 'gbm, 1 asset'),
+        ('simulate_vs_numpy', 'gbm, 10 assets'),
+        ('inflation_vs_scipy', 'new curve'),
+        ('inflation_vs_scipy', 'after a quote moves'),
+        ('yoy_strip_vs_scipy', 'strip'),
+        ('yoy_strip_vs_scipy', 'price surface and strip'),
+    ],
+    'financepy': [
+        ('bootstrap_vs_peers', 'build'),
+        ('bootstrap_vs_peers', 're-bootstrap'),
+        ('bootstrap_vs_peers', 'npv'),
+        ('bootstrap_vs_peers', 'build in a block'),
+        ('bootstrap_vs_peers', 're-bootstrap in a block'),
+        ('bootstrap_vs_peers', 'npv in a block'),
+        ('cds_vs_financepy', 'fresh'),
+        ('cds_vs_financepy', 'move'),
+        ('bond_vs_peers', 'clean price from yield'),
+        ('bond_vs_peers', 'yield from clean price'),
+        ('bond_vs_peers', 'z-spread from clean price'),
+        ('bond_vs_peers', 'accrued'),
+        ('capfloor_vs_peers', 'cap'),
+        ('swaption_vs_peers', 'black'),
+        ('swaption_vs_peers', 'jamshidian'),
+        ('swaption_vs_peers', 'bermudan 100'),
+        ('swaption_vs_peers', 'bermudan 500'),
+        ('swaption_vs_peers', 'bermudan 1000'),
+        ('swaption_vs_peers', 'bermudan 2000'),
+        ('swaption_vs_peers', 'hw calibration'),
+        ('sabr_vs_peers', 'volatility'),
+        ('equity_vs_peers', 'analytic'),
+        ('equity_vs_peers', 'fd 100x100'),
+        ('equity_vs_peers', 'fd 200x200'),
+        ('equity_vs_peers', 'fd 800x800'),
+        ('equity_vs_peers', 'mc vs financepy'),
+        ('equity_vs_peers', 'mc vs numpy'),
+        ('equity_vs_peers', 'mc vs numpy default_rng'),
+        ('equity_vs_peers', 'lsmc'),
+        ('heston_vs_financepy', 'analytic'),
+        ('heston_vs_financepy', 'cos'),
+        ('heston_vs_financepy', 'exp fitting'),
+        ('heston_vs_financepy', 'calibration'),
+        ('gjr_variance_vs_peers', 'gjr mc'),
+        ('gjr_variance_vs_peers', 'var repl'),
+    ],
+    'TA-Lib and arch': [
+        ('chart_vs_talib', 'SMA with outputs'),
+        ('chart_vs_talib', 'EMA with outputs'),
+        ('chart_vs_talib', 'RSI with outputs'),
+        ('chart_vs_talib_default', 'SMA with outputs'),
+        ('chart_vs_talib_default', 'EMA with outputs'),
+        ('chart_vs_talib_default', 'RSI with outputs'),
+        ('chart_vs_talib', 'Bollinger bands with outputs'),
+        ('chart_vs_talib', 'MACD with outputs'),
+        ('chart_vs_talib', 'ATR with outputs'),
+        ('chart_vs_talib_default', 'Bollinger bands with outputs'),
+        ('chart_vs_talib_default', 'MACD with outputs'),
+        ('chart_vs_talib_default', 'ATR with outputs'),
+        ('chart_vs_talib', 'ADX with outputs'),
+        ('chart_vs_talib', 'Williams %R with outputs'),
+        ('chart_vs_talib', 'OBV with outputs'),
+        ('chart_vs_talib_default', 'ADX with outputs'),
+        ('chart_vs_talib_default', 'Williams %R with outputs'),
+        ('chart_vs_talib_default', 'OBV with outputs'),
+        ('chart_vs_talib', 'SMA call alone'),
+        ('chart_vs_talib', 'EMA call alone'),
+        ('chart_vs_talib', 'RSI call alone'),
+        ('chart_vs_talib_default', 'SMA call alone'),
+        ('chart_vs_talib_default', 'EMA call alone'),
+        ('chart_vs_talib_default', 'RSI call alone'),
+        ('chart_vs_talib', 'Bollinger bands call alone'),
+        ('chart_vs_talib', 'MACD call alone'),
+        ('chart_vs_talib', 'ATR call alone'),
+        ('chart_vs_talib_default', 'Bollinger bands call alone'),
+        ('chart_vs_talib_default', 'MACD call alone'),
+        ('chart_vs_talib_default', 'ATR call alone'),
+        ('chart_vs_talib', 'ADX call alone'),
+        ('chart_vs_talib', 'Williams %R call alone'),
+        ('chart_vs_talib', 'OBV call alone'),
+        ('chart_vs_talib_default', 'ADX call alone'),
+        ('chart_vs_talib_default', 'Williams %R call alone'),
+        ('chart_vs_talib_default', 'OBV call alone'),
+        ('garch_vs_arch', '2,500 returns'),
+        ('garch_vs_arch', '100,000 returns'),
+    ],
+    'Where orvane is slower': [
+        ('equity_vs_peers', 'mc vs numpy'),
+        ('equity_vs_peers', 'mc vs numpy default_rng'),
+        ('equity_vs_peers', 'mc vs financepy'),
+        ('gjr_variance_vs_peers', 'gjr mc'),
+        ('equity_vs_peers', 'lsmc'),
+        ('swaption_vs_peers', 'bermudan 500'),
+        ('swaption_vs_peers', 'bermudan 1000'),
+        ('swaption_vs_peers', 'bermudan 2000'),
+        ('chart_vs_talib', 'MACD call alone'),
+        ('chart_vs_talib', 'MACD with outputs'),
+        ('chart_vs_talib_default', 'MACD with outputs'),
+        ('chart_vs_talib', 'MACD with outputs'),
+        ('chart_vs_talib_default', 'ADX with outputs'),
+        ('chart_vs_talib', 'ADX with outputs'),
+        ('garch_vs_arch', '100,000 returns'),
+    ],
+    'A long strip refused by the local bootstrap': [
+        ('local_bootstrap_refusal', '300 quotes 5.0% -> 0.5%'),
+        ('local_bootstrap_refusal', '150 quotes 5.0% -> 0.5%'),
+    ],
+    'Against arch, and zero-heavy returns': [
+        ('garch_vs_arch_cpu', '2,500 returns'),
+        ('garch_vs_arch_cpu', '100,000 returns'),
+        ('garch_vs_arch_cpu', 'zero-heavy 100,000, middle 90% zero'),
+        ('garch_vs_arch_cpu', 'zero-heavy 100,000, middle half zero'),
+        ('garch_vs_arch_cpu', 'zero-heavy 100,000, first 90% zero'),
+        ('garch_vs_arch_cpu', 'zero-heavy 2,000, middle 90% zero'),
+        ('garch_vs_arch_cpu', 'zero-heavy 2,000, middle half zero'),
+        ('garch_vs_arch_cpu', 'zero-heavy 2,000, first 90% zero'),
+        ('garch_vs_arch_cpu', 'zero-heavy 100,000, burst, then zeros (refused)'),
+        ('garch_vs_arch_cpu', 'zero-heavy 2,000, burst, then zeros (refused)'),
+    ],
+}
 
 
 def run(args):
@@ -170,13 +335,21 @@ def describe(ratios):
             "no_ratio": len(ratios) - len(numbers)}
 
 
+def page_keys():
+    """The (command, label) keys of every figure docs/benchmarks.md gives (PAGE_FIGURES)."""
+    return {key for keys in PAGE_FIGURES.values() for key in keys}
+
+
 def summary(args):
     """Prints every figure of the runs of the folders; with --save, writes them (see main) for check and page."""
     values = gather(args.folders)
     saved = {}
     print(f"{'command':<24}{'figure':<44}{'runs':>5}{'none':>5}{'median':>9}{'low':>9}{'high':>9}{'spread':>8}"
           f"  the page's figure")
+    given = page_keys()
     for key in page_order(values):
+        if args.page and key not in given:
+            continue
         runs = values[key]
         d = describe([r for _, r in runs])
         if d is None:
@@ -217,9 +390,10 @@ def check(args):
     stated = stated_figures(args.stated)
     values = gather(args.folders)
     within = outside = none = 0
+    unstated = []
     for key in page_order(values):
         if key not in stated:
-            print(f"{key[0]} {key[1]}: no stated figure ({len(values[key])} runs not counted)")
+            unstated.append(key)
             continue
         typical, low, high = stated[key]
         for run, r in values[key]:
@@ -232,6 +406,9 @@ def check(args):
                 outside += 1
                 print(f"{key[0]} {key[1]}: {run}: {format_ratio(r)}, outside {page_form(typical, low, high)} "
                       f"({r / typical - 1.0:+.1%} from the typical value)")
+    if unstated:
+        print(f"not counted, no stated figure: {len(unstated)} figures recorded by the runs "
+              f"({'; '.join(f'{c} {l}' for c, l in unstated)})")
     share = f" ({within / (within + outside):.1%})" if within + outside else ""
     print(f"{within} of {within + outside} figure-runs within the stated ranges{share}; {outside} outside, "
           f"{none} with no ratio")
@@ -327,6 +504,7 @@ def main():
                    "figure, keyed 'COMMAND<tab>LABEL' in the COMMANDS order, its typical value, its range (low, high), "
                    "the runs' lowest and highest, the number of runs and of runs with no ratio, and each run's ratio "
                    "by its run")
+    s.add_argument("--page", action="store_true", help="only the figures docs/benchmarks.md gives (PAGE_FIGURES)")
     c = sub.add_parser("check", help="new runs against a saved summary: those outside, and the share within")
     c.add_argument("stated")
     c.add_argument("folders", nargs="+")

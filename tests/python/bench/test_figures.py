@@ -55,7 +55,7 @@ def test_the_saved_summary_holds_each_figure_with_its_runs_in_the_page_order(tmp
     # the tenth run of a command after its ninth, whatever the names' order
     write_runs(tmp_path / "busy", "chart_vs_talib", [{"SMA": 2.1, "EMA": 2.0}] * 9 + [{"SMA": 1.0, "EMA": 2.0}])
     saved = tmp_path / "figures.json"
-    figures.summary(argparse.Namespace(folders=[tmp_path / "idle", tmp_path / "busy"], save=saved))
+    figures.summary(argparse.Namespace(folders=[tmp_path / "idle", tmp_path / "busy"], save=saved, page=False))
     out = capsys.readouterr().out
     assert "8.10 (7.6 to 8.6)" in out and "e+" not in out
     text = saved.read_text(encoding="utf-8")
@@ -84,7 +84,7 @@ def test_check_reads_a_file_of_ranges_alone_and_names_each_run_outside(tmp_path,
     assert lines == [
         f"chart_vs_talib SMA: {new} run 2: 2.50, outside 2.00 (1.9 to 2.2) (+25.0% from the typical value)",
         f"chart_vs_talib SMA: {new} run 3: no ratio",
-        "chart_vs_talib OBV: no stated figure (1 runs not counted)",
+        "not counted, no stated figure: 1 figures recorded by the runs (chart_vs_talib OBV)",
         "2 of 3 figure-runs within the stated ranges (66.7%); 1 outside, 1 with no ratio",
     ]
 
@@ -171,7 +171,6 @@ def test_page_exits_1_naming_the_key_of_a_figure_that_differs(tmp_path, capsys, 
     assert figures.page(argparse.Namespace(stated=stated, page=page)) == 0
 
 
-@pytest.mark.skipif(not any(figures.PAGE_FIGURES.values()), reason="PAGE_FIGURES is not filled in yet")
 def test_every_figure_of_the_page_is_the_shipped_summarys():
     """docs/benchmarks.md's figures, in the sections of PAGE_FIGURES, each as bench/figures.json gives it."""
     shipped = ROOT / "bench" / "figures.json"
