@@ -13,30 +13,30 @@
 
 namespace orvane::testing {
 
-// The message of a CoreError after its "file:line: " prefix must equal `expected`.
-#define EXPECT_CORE_ERROR(statement, expected)                                          \
-    do {                                                                                \
-        try {                                                                           \
-            statement;                                                                  \
-            ADD_FAILURE() << "expected CoreError \"" << (expected) << "\"";            \
-        } catch (const ::orvane::CoreError& e_) {                                       \
-            EXPECT_EQ(e_.message(), std::string(expected));                             \
-            EXPECT_EQ(std::string_view(e_.file()).substr(0, 5), "core/") << e_.file();  \
-        }                                                                               \
+// The message of a CoreError must equal `expected`, and `check_file` (a
+// callable taking the error's file as a std::string_view) holds of its file.
+#define EXPECT_CORE_ERROR_WHERE(statement, expected, check_file)                 \
+    do {                                                                        \
+        try {                                                                   \
+            statement;                                                          \
+            ADD_FAILURE() << "expected CoreError \"" << (expected) << "\"";    \
+        } catch (const ::orvane::CoreError& e_) {                               \
+            EXPECT_EQ(e_.message(), std::string(expected));                     \
+            (check_file)(std::string_view(e_.file()));                          \
+        }                                                                       \
     } while (false)
+
+// The message of a CoreError after its "file:line: " prefix must equal
+// `expected`, located in the core.
+#define EXPECT_CORE_ERROR(statement, expected) \
+    EXPECT_CORE_ERROR_WHERE(statement, expected, \
+                            [](std::string_view file_) { EXPECT_EQ(file_.substr(0, 5), "core/") << file_; })
 
 // As EXPECT_CORE_ERROR, located in `source` (as __FILE__ gives it, e.g.
 // "core/cashflows/cash_flows.cpp").
-#define EXPECT_CORE_ERROR_IN(statement, source, expected)                             \
-    do {                                                                              \
-        try {                                                                         \
-            statement;                                                                \
-            ADD_FAILURE() << "expected CoreError \"" << (expected) << "\"";          \
-        } catch (const ::orvane::CoreError& e_) {                                     \
-            EXPECT_EQ(e_.message(), std::string(expected));                           \
-            EXPECT_EQ(std::string_view(e_.file()), std::string_view(source));         \
-        }                                                                             \
-    } while (false)
+#define EXPECT_CORE_ERROR_IN(statement, source, expected) \
+    EXPECT_CORE_ERROR_WHERE(statement, expected, \
+                            [&](std::string_view file_) { EXPECT_EQ(file_, std::string_view(source)); })
 
 // A fatal assertion with exactly this text.
 #define EXPECT_FATAL(statement, expected)                                  \
