@@ -38,6 +38,10 @@ namespace orvane::testing {
     EXPECT_CORE_ERROR_WHERE(statement, expected, \
                             [&](std::string_view file_) { EXPECT_EQ(file_, std::string_view(source)); })
 
+// A CoreError with exactly this message, wherever it was raised (test
+// doubles raise theirs in tests/).
+#define EXPECT_ERROR_MESSAGE(statement, expected) EXPECT_CORE_ERROR_WHERE(statement, expected, [](std::string_view) {})
+
 // A fatal assertion with exactly this text.
 #define EXPECT_FATAL(statement, expected)                                  \
     do {                                                                   \

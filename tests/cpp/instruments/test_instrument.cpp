@@ -16,17 +16,6 @@
 #include "core/quotes/simple_quote.hpp"
 #include "tests/cpp/test_support.hpp"
 
-// Errors raised by the test engine and instrument carry a test location.
-#define EXPECT_TEST_ERROR(statement, expected)                            \
-    do {                                                                  \
-        try {                                                             \
-            statement;                                                    \
-            ADD_FAILURE() << "expected CoreError \"" << (expected) << "\""; \
-        } catch (const ::orvane::CoreError& e_) {                         \
-            EXPECT_EQ(e_.message(), std::string(expected));               \
-        }                                                                 \
-    } while (false)
-
 namespace orvane {
 namespace instrument_test {
 
@@ -171,7 +160,7 @@ TEST(Instrument, ExpiryErrorLeavesTheFlagsAlone) {
     Fixture f;
     f.instrument->set_pricing_engine(f.engine);
     f.instrument->expiry_fails = true;
-    EXPECT_TEST_ERROR((void)f.instrument->npv(), "expiry test failed");
+    EXPECT_ERROR_MESSAGE((void)f.instrument->npv(), "expiry test failed");
     EXPECT_FALSE(f.instrument->is_calculated());
     EXPECT_FALSE(f.instrument->lazy()->borrow()->failed());
     EXPECT_EQ(f.engine->runs, 0);
@@ -244,7 +233,7 @@ TEST(Instrument, RecalculateComputesWhenFrozenAndStaysFrozen) {
     EXPECT_EQ(f.instrument->npv(), 500.0);
     // A failing recalculation still notifies, and reports its error.
     f.engine->fail = true;
-    EXPECT_TEST_ERROR(f.instrument->recalculate(), "engine failure");
+    EXPECT_ERROR_MESSAGE(f.instrument->recalculate(), "engine failure");
     EXPECT_EQ(f.notified(), before + 2);
     EXPECT_TRUE(f.instrument->is_frozen());
 }
@@ -269,7 +258,7 @@ TEST(Instrument, FailingEngineKeepsTheStoredValueButReportsTheError) {
     EXPECT_EQ(f.instrument->npv(), 200.0);
     f.engine->fail = true;
     f.engine->touch();
-    for (int i = 0; i < 2; ++i) EXPECT_TEST_ERROR((void)f.instrument->npv(), "engine failure");
+    for (int i = 0; i < 2; ++i) EXPECT_ERROR_MESSAGE((void)f.instrument->npv(), "engine failure");
     EXPECT_EQ(f.engine->runs, 3);
     EXPECT_EQ(f.instrument->stored_results().npv, 200.0);
     EXPECT_TRUE(f.instrument->lazy()->borrow()->failed());
@@ -283,10 +272,10 @@ TEST(Instrument, ValidationAndArgumentTypeErrorsStopTheSequence) {
     Fixture f;
     f.instrument->set_pricing_engine(f.engine);
     f.instrument->notional = -1.0;
-    EXPECT_TEST_ERROR((void)f.instrument->npv(), "negative notional");
+    EXPECT_ERROR_MESSAGE((void)f.instrument->npv(), "negative notional");
     EXPECT_EQ(f.engine->runs, 0);
     f.instrument->set_pricing_engine(std::make_shared<instrument_test::OtherEngine>());
-    EXPECT_TEST_ERROR((void)f.instrument->npv(), "wrong argument type");
+    EXPECT_ERROR_MESSAGE((void)f.instrument->npv(), "wrong argument type");
 }
 
 TEST(Instrument, RemovingTheEngineInvalidatesAndNotifies) {

@@ -29,18 +29,7 @@
 #include "core/patterns/cell.hpp"
 #include "core/pricingengines/vanilla/no_arbitrage_bounds.hpp"
 #include "core/quotes/simple_quote.hpp"
-
-// A CoreError with exactly this message, wherever it was raised (the test
-// doubles raise theirs in tests/).
-#define EXPECT_ERROR_MESSAGE(statement, expected)                            \
-    do {                                                                     \
-        try {                                                                \
-            statement;                                                       \
-            ADD_FAILURE() << "expected CoreError \"" << (expected) << "\""; \
-        } catch (const ::orvane::CoreError& e_) {                            \
-            EXPECT_EQ(e_.message(), std::string(expected));                  \
-        }                                                                    \
-    } while (false)
+#include "tests/cpp/test_support.hpp"
 
 namespace orvane::calibration_test {
 

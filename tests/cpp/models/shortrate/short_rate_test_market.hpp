@@ -15,17 +15,7 @@
 #include "core/termstructures/yield/yield_term_structure.hpp"
 #include "core/time/date.hpp"
 #include "core/time/daycounters/actual365_fixed.hpp"
-
-// The message of a CoreError raised anywhere (the test curve raises its own).
-#define EXPECT_ERROR_MESSAGE(statement, expected)                            \
-    do {                                                                     \
-        try {                                                                \
-            statement;                                                       \
-            ADD_FAILURE() << "expected CoreError \"" << (expected) << "\""; \
-        } catch (const ::orvane::CoreError& e_) {                            \
-            EXPECT_EQ(e_.message(), std::string(expected));                  \
-        }                                                                    \
-    } while (false)
+#include "tests/cpp/test_support.hpp"
 
 namespace orvane::short_rate_test {
 
