@@ -199,6 +199,11 @@ def check_peer(label, ours, peer, tolerance, what, peer_name="financepy"):
                                   + show(mine) + f": agrees within {what} (largest difference {worst:.2g})")
 
 
+def normal_cdf(x):
+    """The standard normal distribution function, for the closed forms a command computes itself."""
+    return 0.5 * math.erfc(-x / math.sqrt(2.0))
+
+
 def format_ratio(r):
     """A ratio as the benchmark page gives it: three significant figures, trailing zeros kept, so that a ratio near
     a range's edge reads as a place in that range ("1.00", not "1"; "0.930"); whole numbers from 999.5, which three

@@ -57,7 +57,7 @@ import io
 import math
 
 from benchkit import (add_build_argument, alternating_primed_or_failure, best_time, call_peer, check_against,
-                      failed_check, keep_freed_memory, no_warnings, quiet, ratio_text, use_build)
+                      failed_check, keep_freed_memory, no_warnings, normal_cdf, quiet, ratio_text, use_build)
 
 RATE, STRIKE, NOTIONAL = 0.03, 0.035, 1e6
 VOL, MOVED_VOL = 0.20, 0.21
@@ -200,10 +200,6 @@ def schedule_dates(build):
                                                                    for d in lagged]
 
 
-def normal_cdf(x):
-    return 0.5 * math.erfc(-x / math.sqrt(2.0))
-
-
 def own_black_cap(dates, expiries, origin, cdf=normal_cdf):
     """The cap's value by Black's formula summed over the caplets of accrual periods 2 on: the forward over each
     period off the flat curve, Act/360 accruals, discounted from the period's end; caplet i expires on expiries[i],
@@ -241,8 +237,6 @@ def check_financepy(label, f_npv, cap, dates, own):
             f"distribution function the own sum is {with_peer_cdf:.5f}, {with_peer_cdf - own:+.4f} from it)")
     return check_against(label, f_npv, own, FINANCEPY_TOLERANCE * own, what, "financepy",
                          "the own Black sum under its convention")
-
-
 
 
 def main():

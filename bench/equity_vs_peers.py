@@ -90,8 +90,8 @@ import argparse
 import math
 
 from benchkit import (add_build_argument, alternating_primed, alternating_primed_or_failure, check_against,
-                      check_peer, check_runs_against, keep_freed_memory, no_warnings, quiet, ratio_text, side_by_side,
-                      use_build)
+                      check_peer, check_runs_against, keep_freed_memory, no_warnings, normal_cdf, quiet, ratio_text,
+                      side_by_side, use_build)
 
 SPOT, STRIKE, RATE, DIVIDEND, VOL, T = 100.0, 100.0, 0.05, 0.02, 0.2, 1.0
 SEED = 42  # the timed runs' seed
@@ -111,7 +111,7 @@ BATCHES = {"analytic": 50, "fd 100x100": 10, "fd 200x200": 3}  # calls per timed
 
 def black_scholes_call():
     """The European call's price from the Black-Scholes formula: the value the Monte Carlo rows estimate."""
-    n = lambda x: 0.5 * (1.0 + math.erf(x / math.sqrt(2.0)))  # noqa: E731
+    n = normal_cdf
     sd = VOL * math.sqrt(T)
     d1 = (math.log(SPOT / STRIKE) + (RATE - DIVIDEND + 0.5 * VOL * VOL) * T) / sd
     return SPOT * math.exp(-DIVIDEND * T) * n(d1) - STRIKE * math.exp(-RATE * T) * n(d1 - sd)

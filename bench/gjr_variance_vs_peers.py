@@ -69,7 +69,7 @@ import argparse
 import math
 
 from benchkit import (add_build_argument, alternating_primed, alternating_primed_or_failure, check_against,
-                      check_runs_against, keep_freed_memory, no_warnings, quiet, ratio_text, use_build)
+                      check_runs_against, keep_freed_memory, no_warnings, normal_cdf, quiet, ratio_text, use_build)
 
 SPOT, STRIKE, RATE, VOL = 100.0, 100.0, 0.05, 0.2
 T = 1.0  # 365 days on Actual/365 Fixed
@@ -129,7 +129,7 @@ def orvane_cases():
 def gjr_coefficients():
     """The annual coefficients of the GJR-GARCH diffusion, from the moments of the shifted shock z - lambda."""
     v0, omega, alpha, beta, gamma, lam = GJR
-    cdf = 0.5 * math.erfc(-lam / math.sqrt(2.0))
+    cdf = normal_cdf(lam)
     density = math.exp(-lam * lam / 2.0) / math.sqrt(2.0 * math.pi)
     l2 = lam * lam
     q2 = l2 + 1.0
@@ -147,7 +147,7 @@ def gjr_coefficients():
 
 
 def numpy_cases():
-    """NumPy's Monte Carlo call, taking taking its seed and returning the estimate and its standard error."""
+    """NumPy's Monte Carlo call, taking its seed and returning the estimate and its standard error."""
     import numpy as np
 
     c0, c1, c2, c3, c4 = gjr_coefficients()

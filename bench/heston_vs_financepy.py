@@ -60,7 +60,7 @@ import io
 import math
 
 from benchkit import (add_build_argument, alternating_primed_or_failure, best_time, call_peer, check_peer,
-                      keep_freed_memory, quiet, ratio_text, use_build)
+                      keep_freed_memory, normal_cdf, quiet, ratio_text, use_build)
 
 SPOT, RATE, DIVIDEND = 100.0, 0.05, 0.02
 KAPPA, THETA, SIGMA, RHO, V0 = 1.5, 0.04, 0.3, -0.7, 0.04
@@ -81,7 +81,7 @@ def year_fraction(d):
 
 
 def black_call(strike, t, vol):
-    n = lambda x: 0.5 * math.erfc(-x / math.sqrt(2.0))  # noqa: E731
+    n = normal_cdf
     f = SPOT * math.exp((RATE - DIVIDEND) * t)
     d1 = (math.log(f / strike) + 0.5 * vol * vol * t) / (vol * math.sqrt(t))
     return math.exp(-RATE * t) * (f * n(d1) - strike * n(d1 - vol * math.sqrt(t)))

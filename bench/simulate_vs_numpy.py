@@ -35,8 +35,8 @@ import time
 
 import numpy as np
 
-from benchkit import (PeerFailed, add_build_argument, call_peer_checked, check_closed_form, check_finite, ratio_text,
-                      timed_peer, use_build_from_argv)
+from benchkit import (add_build_argument, call_peer_checked, check_closed_form, check_finite, ratio_text,
+                      timed_failure, use_build_from_argv)
 
 use_build_from_argv()  # before orvane is imported
 
@@ -166,11 +166,8 @@ def check_case(c):
 
 def time_case(c, repeat):
     """best_of with NumPy's call wrapped: (times, results, None), or (None, None, why) where it raised."""
-    try:
-        times, results = best_of([c.fns[0], timed_peer(c.fns[1], c.label, "NumPy")], repeat)
-        return times, results, None
-    except PeerFailed as failure:
-        return None, None, str(failure)
+    timed, why = timed_failure(c.fns, {1}, c.label, "NumPy", best_of, repeat)
+    return (None, None, why) if why else (*timed, None)
 
 
 def print_ratio(c, ours, theirs, problem):
