@@ -34,11 +34,13 @@ Conventions differ in ways that move values slightly: financepy's swaps
 start on the exercise date and its model times are day counts over 365;
 orvane's European and Bermudan swaps here also start on the exercise date
 and its times are Act/365 Fixed too, but orvane fixes 6M Euribor two TARGET
-days before each floating period and, for the calibration helpers, starts
-each swap two TARGET days after its expiry. The European by Jamshidian on the
-same swap is 0.002% apart. At 100 steps the two trees differ by 1.2%; from
-500 steps the Bermudan gaps change sign and stay within each tree's own moves
-between step counts; the differs line prints the values at every step count.
+days before each floating period (on this flat curve that leg values at
+par, notional x (P(start) - P(end)); the differs line prints how near) and,
+for the calibration helpers, starts each swap two TARGET days after its
+expiry. The European by Jamshidian on the same swap is 0.002% apart. At 100
+steps the two trees differ by 1.2%; from 500 steps the Bermudan gaps change
+sign and stay within each tree's own moves between step counts; the differs
+line prints the values at every step count.
 For the calibration the command prints each side's settings, what it stopped
 on (SciPy's status; orvane's calibrate does not expose it) and its number of
 model evaluations (SciPy's objective calls, counted; orvane's bracketed by
@@ -162,6 +164,17 @@ def orvane_side(build):
         return run
 
     out["bermudan"] = {n: tree(n) for n in STEPS}
+
+    def floating_leg_from_par():
+        """The Bermudan's swap's Euribor leg (each period fixing two TARGET days before it) against the same leg at
+        par, NOTIONAL (P(start) - P(end)): the leg as the swap's NPV plus its fixed leg, summed here."""
+        same_swap, same_fixed = swap(Date(15, 1, 2025), Date(15, 1, 2030))  # its own: the swaption's stays as it is
+        same_swap.set_engine(curve, settings)
+        d, p = same_fixed.dates(), curve.discount_date
+        fixed_leg = sum(NOTIONAL * STRIKE * a365.year_fraction(a, b) * p(b) for a, b in zip(d, d[1:]))
+        return same_swap.npv() + fixed_leg - NOTIONAL * (p(d[0]) - p(d[-1]))
+
+    out["floating_leg_from_par"] = floating_leg_from_par
 
     helpers = [SwaptionHelper(Period(e, "Years"), Period(n, "Years"), v, index, Period(1, "Years"), a365, a360,
                               curve, CalibrationErrorType.RelativePriceError, 1.0) for e, n, v in STRIP]
@@ -372,9 +385,10 @@ def calibration(o, f, runs):
     calibration_settings(o, f if f_t is not None else None, (o_a, o_s))
 
 
-def tree_differs(trees, o_european, f_european):
-    """The differs line of the Bermudan rows: both sides' values at each step count, the gap at 100 steps, and from
-    500 steps the gaps beside each tree's own moves between step counts and the European's gap on the same swap."""
+def tree_differs(trees, o_european, f_european, leg_from_par):
+    """The differs line of the Bermudan rows: both sides' values at each step count, the gap at 100 steps, from 500
+    steps the gaps beside each tree's own moves between step counts and the European's gap on the same swap, and
+    how far orvane's Euribor leg is from a leg at par."""
     def values(side):
         return " / ".join("-" if trees[n][side] is None else f"{trees[n][side]:,.2f}" for n in STEPS)
     line = (f"differs: the two Hull-White trees at {' / '.join(str(n) for n in STEPS)} steps: orvane {values(0)}, "
@@ -389,7 +403,8 @@ def tree_differs(trees, o_european, f_european):
              f"(orvane's up to {moves(0):.3%}, financepy's up to {moves(1):.3%})")
     if f_european is not None:
         line += f"; the same swap's European by Jamshidian is {f_european / o_european - 1.0:+.4%} apart"
-    return line
+    return line + (f"; orvane's Euribor leg, each period fixing two TARGET days before it, is {leg_from_par:+.2g} "
+                   f"on {NOTIONAL:,.0f} from the same leg at par, notional x (P(start) - P(end)), on this curve")
 
 
 def main():
@@ -438,7 +453,7 @@ def main():
             row(label, figure, o_t, o_v, f_t, f_v, unit=unit, suffix=suffix)
     if f is not None:
         print("ratio = financepy time / orvane time (above 1: orvane faster); value gap = financepy / orvane - 1")
-        print(tree_differs(trees, lines[1][3], lines[1][5]))
+        print(tree_differs(trees, lines[1][3], lines[1][5], o["floating_leg_from_par"]()))
     calibration(o, f, max(3, repeat // 10))
 
 
