@@ -414,6 +414,16 @@ def check_against(label, value, reference, tolerance, what, peer_name, reference
     return PeerCheck(label, True, f"peer checked: {label}: {words}: agrees within {what}")
 
 
+def check_shifted(label, peer, value, gap, margin, peer_name, gap_name):
+    """Checks a peer's number against orvane's `value` shifted by `gap`, the relative gap between the two methods
+    (the peer's less orvane's, measured once), within `margin` of that gap either way: a peer off by more than
+    that part of the gap fails. `gap_name` names what differs ("grids'", "weightings'"). Returns a PeerCheck."""
+    expected = value * (1.0 + gap)
+    tol = margin * abs(gap)
+    return check_against(label, peer, expected, tol * abs(expected), f"a relative {tol:.2g} ({margin:g} of the gap)",
+                         peer_name, f"orvane's {value:.10g} shifted by the {gap_name} measured relative gap {gap:.5g},")
+
+
 def check_runs_against(label, run, seeds, closed, peer_name, closed_name, k=4.0, allowance=0.0, allowance_words=""):
     """Checks a Monte Carlo peer against the value it estimates: `run(seed)` is the peer's call as timed (its
     estimate, or a tuple whose first element is the estimate), made once for each of `seeds` (the timed seed first);

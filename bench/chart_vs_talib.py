@@ -152,12 +152,6 @@ class Indicator:
         self.peer, self.check_call, self.firsts, self.comparisons = peer, check_call, firsts, comparisons
 
 
-def true_range(h, l, c):
-    """The data's true range, bar 0's the high less the low."""
-    prev = np.concatenate(([c[0]], c[:-1]))
-    return np.maximum(h, prev) - np.minimum(l, prev)
-
-
 def first_below(bounds, floor, limit=100_000):
     """The first step k >= 1 at which every bound the generator `bounds` yields (a tuple per step) is below `floor`,
     and those bounds."""
@@ -211,7 +205,7 @@ def seed_starts(chart, bars):
     difference, from the data and the smoothing factors alone, has fallen below the gap its tolerance guards (a
     tenth of the tolerance), so that what remains is rounding. Prints one line each."""
     o, h, l, c, v = bars
-    tr = true_range(h, l, c)
+    tr = chart.true_range(h, l, c).values  # bar 0: the high less the low; checked against TA-Lib's below
     low_close = float(np.min(np.abs(c)))
     d = float(np.ptp(c[:34]))
     floor = min(GAPS[f"MACD {line}"] for line in ("line", "signal", "histogram")) * low_close

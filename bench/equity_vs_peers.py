@@ -89,9 +89,9 @@ usage: bench/.peers/bin/python bench/equity_vs_peers.py [--build DIR] [--repeat 
 import argparse
 import math
 
-from benchkit import (add_build_argument, alternating_primed, alternating_primed_or_failure, check_against,
-                      check_peer, check_runs_against, keep_freed_memory, no_warnings, normal_cdf, quiet, ratio_text,
-                      side_by_side, use_build)
+from benchkit import (add_build_argument, alternating_primed, alternating_primed_or_failure, check_peer,
+                      check_runs_against, check_shifted, keep_freed_memory, no_warnings, normal_cdf, quiet,
+                      ratio_text, side_by_side, use_build)
 
 SPOT, STRIKE, RATE, DIVIDEND, VOL, T = 100.0, 100.0, 0.05, 0.02, 0.2, 1.0
 SEED = 42  # the timed runs' seed
@@ -300,11 +300,8 @@ def checks_of(name, value, peers, closed, lattice):
 def check_fd(name, value, peer):
     """financepy's fd value against orvane's shifted by the measured gap of the two grids at that size, within
     FD_MARGIN of that gap."""
-    gap = FD_GAPS[int(name.split()[1].split("x")[0])]
-    expected = value * (1.0 + gap)
-    tol = FD_MARGIN * abs(gap)
-    return check_against(name, peer, expected, tol * abs(expected), f"a relative {tol:.2g} ({FD_MARGIN:g} of the gap)",
-                         "financepy", f"orvane's {value:.10g} shifted by the grids' measured relative gap {gap:.5g},")
+    return check_shifted(name, peer, value, FD_GAPS[int(name.split()[1].split("x")[0])], FD_MARGIN, "financepy",
+                         "grids'")
 
 
 def mc_evidence(ours):

@@ -3,10 +3,10 @@
 Each command records the ratios it prints (bench/benchkit.py's record_figure) into a file of this run; `summary`
 reads any number of run folders and prints, figure by figure, the number of runs, the median (the page's typical
 value), the lowest and highest run, the largest distance of a run from the median, as a percentage of it, and the
-figure as the page gives it (`237 (220 to 260)`). `check` reads new runs against the typical values and ranges of a
-summary saved with `--save` (or of a file holding only those), names each run outside its range, and ends with the
-share of runs within them (`--page` keeps only the figures the page gives). `page` holds the figures of docs/benchmarks.md's sections in PAGE_FIGURES against a saved
-summary.
+figure as the page gives it (`237 (220 to 260)`); with `--page`, only the figures the page gives. `check` reads new
+runs against the typical values and ranges of a summary saved with `--save` (or of a file holding only those), names
+each run outside its range, and ends with the share of runs within them. `page` holds the figures of
+docs/benchmarks.md's sections in PAGE_FIGURES against a saved summary.
 
     bench/.peers/bin/python bench/figures.py run --out /tmp/figures/idle --runs 3 --core 7
     bench/.peers/bin/python bench/figures.py run --out /tmp/figures/busy --runs 3 --core 7 --only chart_vs_talib

@@ -68,8 +68,8 @@ usage: bench/.peers/bin/python bench/gjr_variance_vs_peers.py [--build DIR] [--r
 import argparse
 import math
 
-from benchkit import (add_build_argument, alternating_primed, alternating_primed_or_failure, check_against,
-                      check_runs_against, keep_freed_memory, no_warnings, normal_cdf, quiet, ratio_text, use_build)
+from benchkit import (add_build_argument, alternating_primed, alternating_primed_or_failure, check_runs_against,
+                      check_shifted, keep_freed_memory, no_warnings, normal_cdf, quiet, ratio_text, use_build)
 
 SPOT, STRIKE, RATE, VOL = 100.0, 100.0, 0.05, 0.2
 T = 1.0  # 365 days on Actual/365 Fixed
@@ -217,11 +217,7 @@ DIFFERS = {
 def check_replicated(name, peer_name, peer, value):
     """The replicated variance against orvane's shifted by the measured gap of the two weightings, within a quarter
     of that gap: a peer off by a third of the gap either way fails."""
-    expected = value * (1.0 + REPL_GAP)
-    tol = REPL_MARGIN * abs(REPL_GAP)
-    return check_against(name, peer, expected, tol * abs(expected),
-                         f"a relative {tol:.2g} ({REPL_MARGIN:g} of the gap)", peer_name,
-                         f"orvane's {value:.10g} shifted by the weightings' measured relative gap {REPL_GAP:.3g},")
+    return check_shifted(name, peer, value, REPL_GAP, REPL_MARGIN, peer_name, "weightings'")
 
 
 def check_of(name, peer_name, peer, analytic):

@@ -34,6 +34,7 @@ STRIKES = [0.01, 0.02, 0.025, 0.03, 0.035, 0.04, 0.05, 0.06]
 # differ away from the money
 FORMULA_GAPS = [5.2707e-3, 5.0597e-4, 8.9925e-5, 0.0, 5.4298e-5, 1.8214e-4, 5.6754e-4, 1.07123e-3]
 GAP_MARGIN, ROUNDING = 0.1, 1e-12  # the tolerance: a tenth of the gap, plus rounding
+TOLERANCES = [GAP_MARGIN * abs(g) + ROUNDING for g in FORMULA_GAPS]
 CALLS_PER_BATCH = 20000
 BATCHES = 7
 
@@ -61,17 +62,12 @@ def financepy_volatility():
     return peer
 
 
-def tolerances():
-    """Each strike's tolerance: a tenth of its measured gap, plus rounding."""
-    return [GAP_MARGIN * abs(g) + ROUNDING for g in FORMULA_GAPS]
-
-
 def check_volatilities(label, mine, theirs):
     """financepy's volatilities against orvane's plus the measured gap at each strike, within each one's tolerance."""
     expected = [v + g for v, g in zip(mine, FORMULA_GAPS)]
-    return check_peer(label, expected, theirs, tolerances(),
+    return check_peer(label, expected, theirs, TOLERANCES,
                       f"a tenth of the measured gap at each strike plus {ROUNDING:g} "
-                      f"(from {min(tolerances()):.1g} at the money to {max(tolerances()):.2g} at the 1% strike)")
+                      f"(from {min(TOLERANCES):.1g} at the money to {max(TOLERANCES):.2g} at the 1% strike)")
 
 
 def main():
@@ -94,7 +90,7 @@ def main():
     print(allocator)
     print(f"{'strike':>8} {'orvane vol':>14} {'financepy vol':>14} {'fp - orvane':>12} {'known gap':>12} "
           f"{'tolerance':>10}")
-    for i, (k, gap, tol) in enumerate(zip(STRIKES, FORMULA_GAPS, tolerances())):
+    for i, (k, gap, tol) in enumerate(zip(STRIKES, FORMULA_GAPS, TOLERANCES)):
         if theirs is not None:
             print(f"{k:8.4f} {mine[i]:14.10f} {theirs[i]:14.10f} {theirs[i] - mine[i]:12.4e} {gap:12.4e} {tol:10.2e}")
         else:

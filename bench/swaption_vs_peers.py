@@ -333,8 +333,16 @@ def calibration_settings(o, f, fitted):
     """Prints each side's calibration settings, what it stopped on and its number of model evaluations, and the
     differs line that says so."""
     k = orvane_evaluations(o, fitted)
-    reached = (f"its fit is final from max_iterations {k}, not at {k - 1}: after {3 * (k - 1) + 1} to {3 * k} "
-               "evaluations" if k and k > 3 else f"its fit is final from max_iterations {k}")
+    if k is None:
+        evaluations = f"not final at any max_iterations up to {LM_MAX_ITERATIONS}"
+        reached = f"its fit is {evaluations}"
+    elif k > 3:
+        evaluations = f"final after {3 * (k - 1) + 1}-{3 * k} evaluations"
+        reached = (f"its fit is final from max_iterations {k}, not at {k - 1}: after {3 * (k - 1) + 1} to {3 * k} "
+                   "evaluations")
+    else:
+        evaluations = f"final after at most {3 * k} evaluations"
+        reached = f"its fit is final from max_iterations {k}"
     print(f"  orvane: Levenberg-Marquardt (lmdif), no bounds, ftol {LM_FUNCTION_EPSILON:g} (EndCriteria function "
           f"epsilon), xtol {LM_XTOL:g}, gtol {LM_GTOL:g}, forward differences (epsfcn {LM_EPSFCN:g}), at most "
           f"{LM_MAX_ITERATIONS} iterations x 3 evaluations; stopped on: not exposed by calibrate; {reached} "
@@ -348,7 +356,7 @@ def calibration_settings(o, f, fitted):
           f"({result.message}); nfev {result.nfev} and {result.njev} Jacobians of 2 evaluations: {calls} "
           f"objective calls counted (each: the {len(STRIP)} swaptions' financepy Jamshidian prices)")
     print(f"  differs: orvane's unbounded Levenberg-Marquardt (xtol {LM_XTOL:g}) stopped on a criterion it does not "
-          f"expose, its fit final after {3 * (k - 1) + 1}-{3 * k} evaluations; SciPy's bounded trust-region "
+          f"expose, its fit {evaluations}; SciPy's bounded trust-region "
           f"reflective method (xtol {SCIPY_TOL:g}) stopped on status {result.status} after {calls} evaluations; "
           f"each side fits its own Black prices: orvane's swaps start two TARGET days after expiry, financepy's on "
           f"expiry")
