@@ -148,12 +148,38 @@ def _numbers(value):
     return [float(value)]
 
 
+# The labels of the pairs whose check failed in this process, or whose peer raised while timed: a command ends with a
+# non-zero status after its last row where there is one (exit_status), so that a script running it can tell.
+_FAILED_PAIRS = []
+
+
+def failed_pairs():
+    """The labels of the pairs that failed their check (or whose peer raised while timed) so far, in order."""
+    return list(_FAILED_PAIRS)
+
+
+def exit_status(status=None):
+    """The status a command exits with after its last row: `status` (main's own result) where it is non-zero, else
+    1 where any pair failed its check, with a line on standard error naming them, else 0. Every comparison ends with
+    `sys.exit(exit_status(main()))`."""
+    if status:
+        return status
+    if not _FAILED_PAIRS:
+        return 0
+    named = "; ".join(dict.fromkeys(_FAILED_PAIRS))
+    print(f"{len(_FAILED_PAIRS)} failed peer check(s), no ratio for: {named}", file=sys.stderr)
+    return 1
+
+
 class PeerCheck:
     """The outcome of checking a peer's value against orvane's before the pair is timed: `ok`, and `line`, the
-    sentence the benchmark prints (what was compared, and that it agrees within the tolerance, or why not)."""
+    sentence the benchmark prints (what was compared, and that it agrees within the tolerance, or why not). A check
+    that fails is counted for the command's exit status (exit_status)."""
 
-    def __init__(self, label, ok, line):
+    def __init__(self, label, ok, line, counted=True):
         self.label, self.ok, self.line = label, ok, line
+        if not ok and counted:
+            _FAILED_PAIRS.append(label)
 
     def __bool__(self):
         return self.ok
@@ -197,6 +223,13 @@ def check_peer(label, ours, peer, tolerance, what, peer_name="financepy"):
                                        + show(mine) + f", apart by {worst:.3g}, more than {what}; no ratio")
     return PeerCheck(label, True, f"peer checked: {label}: {peer_name} {shown} against orvane "
                                   + show(mine) + f": agrees within {what} (largest difference {worst:.2g})")
+
+
+def not_compared(label, why):
+    """A pair that is not compared (a peer that is missing, a peer call known to return no value): no ratio, and
+    not a failed check, so that it leaves the command's exit status alone. Its line reads "not compared: LABEL:
+    WHY; no ratio"; a command prints it once."""
+    return PeerCheck(label, False, f"not compared: {label}: {why}; no ratio", counted=False)
 
 
 def normal_cdf(x):
@@ -250,7 +283,12 @@ def figure_text(label, ratio):
 
 
 class PeerFailed(Exception):
-    """A peer raised while it was being timed: the pair gets no ratio, and the run goes on."""
+    """A peer raised while it was being timed: the pair gets no ratio, the run goes on, and the failure counts for
+    the command's exit status (exit_status)."""
+
+    def __init__(self, message, label):
+        super().__init__(message)
+        _FAILED_PAIRS.append(label)
 
 
 def timed_peer(fn, label, peer_name="financepy"):
@@ -261,7 +299,7 @@ def timed_peer(fn, label, peer_name="financepy"):
             return fn(*args, **kwargs)
         except Exception as error:  # the peer's failure is a result to report
             raise PeerFailed(f"peer failed while timed: {label}: {peer_name} raised {type(error).__name__}: "
-                             f"{error}; no ratio") from error
+                             f"{error}; no ratio", label) from error
     return run
 
 

@@ -35,9 +35,10 @@ usage: bench/.peers/bin/python bench/bond_vs_peers.py [--build DIR] [--repeat 5]
 """
 
 import argparse
+import sys
 
-from benchkit import (add_build_argument, alternating_primed, alternating_primed_or_failure, call_peer, check_peer,
-                      keep_freed_memory, quiet, ratio_text, use_build)
+from benchkit import (add_build_argument, exit_status, alternating_primed, alternating_primed_or_failure, call_peer,
+                      check_peer, keep_freed_memory, quiet, ratio_text, use_build)
 
 TOLERANCES = {"clean price from yield": (1e-6, "1e-6"), "yield from clean price": (1e-9, "1e-9"),
               "z-spread from clean price": (0.5e-4, "0.5bp (each in its own spread convention)"),
@@ -150,4 +151,4 @@ def main():
 
 
 if __name__ == "__main__":
-    main()
+    sys.exit(exit_status(main()))

@@ -57,9 +57,10 @@ usage: bench/.peers/bin/python bench/bootstrap_vs_peers.py [--build DIR] [--repe
 import argparse
 import io
 import contextlib
+import sys
 
 from benchkit import (PeerCheck, add_build_argument, alternating_primed_or_failure, best, call_peer, check_finite,
-                      check_peer, keep_freed_memory, ratio_text, use_build_from_argv)
+                      check_peer, exit_status, keep_freed_memory, not_compared, ratio_text, use_build_from_argv)
 
 use_build_from_argv()  # before orvane is imported
 
@@ -317,7 +318,7 @@ def main():
             call_peer(warm, "warm-up")  # where it raises, the checks below say so
         else:
             warm()
-    checks = check_against_peer(ours, peer) if peer else [PeerCheck("", False, "")] * 3
+    checks = check_against_peer(ours, peer) if peer else [not_compared("curve", "financepy is not installed")] * 3
     ok = [c.ok for c in checks]
     # the build and move steps are timed only where both curves agree, before and after the move
     ok = [ok[0] and ok[1], ok[0] and ok[1], ok[2]]
@@ -378,4 +379,4 @@ def main():
 
 
 if __name__ == "__main__":
-    main()
+    sys.exit(exit_status(main()))

@@ -55,9 +55,11 @@ import contextlib
 import datetime
 import io
 import math
+import sys
 
-from benchkit import (add_build_argument, alternating_primed_or_failure, best_time, call_peer, check_against,
-                      failed_check, keep_freed_memory, no_warnings, normal_cdf, quiet, ratio_text, use_build)
+from benchkit import (add_build_argument, exit_status, alternating_primed_or_failure, best_time, call_peer,
+                      check_against, failed_check, keep_freed_memory, no_warnings, normal_cdf, quiet, ratio_text,
+                      use_build)
 
 RATE, STRIKE, NOTIONAL = 0.03, 0.035, 1e6
 VOL, MOVED_VOL = 0.20, 0.21
@@ -303,4 +305,4 @@ def main():
 
 
 if __name__ == "__main__":
-    main()
+    sys.exit(exit_status(main()))

@@ -43,9 +43,10 @@ usage: bench/.peers/bin/python bench/cds_vs_financepy.py [--build DIR] [--repeat
 import argparse
 import contextlib
 import io
+import sys
 
-from benchkit import (add_build_argument, alternating_primed, alternating_primed_or_failure, call_peer, check_peer,
-                      failed_check, keep_freed_memory, no_warnings, quiet, ratio_text, use_build)
+from benchkit import (add_build_argument, exit_status, alternating_primed, alternating_primed_or_failure, call_peer,
+                      check_peer, failed_check, keep_freed_memory, no_warnings, quiet, ratio_text, use_build)
 
 YEARS = (1, 2, 3, 5, 7, 10)
 SPREADS = (0.0050, 0.0062, 0.0075, 0.0095, 0.0110, 0.0125)
@@ -239,4 +240,4 @@ def main():
 
 
 if __name__ == "__main__":
-    main()
+    sys.exit(exit_status(main()))

@@ -66,8 +66,8 @@ for _var in ("OPENBLAS_NUM_THREADS", "OMP_NUM_THREADS", "MKL_NUM_THREADS"):
 
 import numpy as np  # noqa: E402  (after the thread settings)
 
-from benchkit import (add_build_argument, alternate_best, best, call_peer_checked, check_finite, check_within,  # noqa: E402
-                      keep_freed_memory, ratio_text, timed_failure, use_build)
+from benchkit import (add_build_argument, exit_status, alternate_best, best, call_peer_checked,  # noqa: E402
+                      check_finite, check_within, keep_freed_memory, ratio_text, timed_failure, use_build)
 
 ALLOCATOR_STATES = ("kept", "default")
 
@@ -404,4 +404,4 @@ def main():
 
 
 if __name__ == "__main__":
-    main()
+    sys.exit(exit_status(main()))

@@ -88,8 +88,9 @@ usage: bench/.peers/bin/python bench/equity_vs_peers.py [--build DIR] [--repeat 
 
 import argparse
 import math
+import sys
 
-from benchkit import (add_build_argument, alternating_primed, alternating_primed_or_failure, check_peer,
+from benchkit import (add_build_argument, exit_status, alternating_primed, alternating_primed_or_failure, check_peer,
                       check_runs_against, check_shifted, keep_freed_memory, no_warnings, normal_cdf, quiet,
                       ratio_text, side_by_side, use_build)
 
@@ -386,4 +387,4 @@ def main():
 
 
 if __name__ == "__main__":
-    main()
+    sys.exit(exit_status(main()))

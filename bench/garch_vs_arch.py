@@ -63,11 +63,12 @@ usage: bench/.peers/bin/python bench/garch_vs_arch.py [--build DIR] [--repeat 3]
 import argparse
 import math
 import time
+import sys
 
 import numpy as np
 
-from benchkit import (PeerCheck, add_build_argument, best_time, call_peer_checked, check_finite, figure_text,
-                      format_ratio, no_warnings, ratio_text, side_by_side, timed_failure, use_build)
+from benchkit import (PeerCheck, add_build_argument, exit_status, best_time, call_peer_checked, check_finite,
+                      figure_text, format_ratio, no_warnings, ratio_text, side_by_side, timed_failure, use_build)
 
 OMEGA, ALPHA, BETA = 0.02, 0.08, 0.9
 CAP = 0.99999999
@@ -469,4 +470,4 @@ def main():
 
 
 if __name__ == "__main__":
-    main()
+    sys.exit(exit_status(main()))

@@ -67,9 +67,11 @@ usage: bench/.peers/bin/python bench/gjr_variance_vs_peers.py [--build DIR] [--r
 
 import argparse
 import math
+import sys
 
-from benchkit import (add_build_argument, alternating_primed, alternating_primed_or_failure, check_runs_against,
-                      check_shifted, keep_freed_memory, no_warnings, normal_cdf, quiet, ratio_text, use_build)
+from benchkit import (add_build_argument, exit_status, alternating_primed, alternating_primed_or_failure,
+                      check_runs_against, check_shifted, keep_freed_memory, no_warnings, normal_cdf, quiet, ratio_text,
+                      use_build)
 
 SPOT, STRIKE, RATE, VOL = 100.0, 100.0, 0.05, 0.2
 T = 1.0  # 365 days on Actual/365 Fixed
@@ -286,4 +288,4 @@ def main():
 
 
 if __name__ == "__main__":
-    main()
+    sys.exit(exit_status(main()))

@@ -61,7 +61,7 @@ from pathlib import Path
 import numpy as np
 from scipy.optimize import differential_evolution
 
-from benchkit import BENCH_BUILD, ROOT, PeerCheck, add_build_argument, format_ratio, ratio_text
+from benchkit import BENCH_BUILD, ROOT, PeerCheck, add_build_argument, exit_status, format_ratio, ratio_text
 
 
 def rastrigin(x):
@@ -293,4 +293,4 @@ def main():
 
 
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(exit_status(main()))

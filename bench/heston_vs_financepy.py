@@ -58,8 +58,9 @@ import contextlib
 import datetime
 import io
 import math
+import sys
 
-from benchkit import (add_build_argument, alternating_primed_or_failure, best_time, call_peer, check_peer,
+from benchkit import (add_build_argument, exit_status, alternating_primed_or_failure, best_time, call_peer, check_peer,
                       keep_freed_memory, normal_cdf, quiet, ratio_text, use_build)
 
 SPOT, RATE, DIVIDEND = 100.0, 0.05, 0.02
@@ -339,4 +340,4 @@ def main():
 
 
 if __name__ == "__main__":
-    main()
+    sys.exit(exit_status(main()))

@@ -49,12 +49,13 @@ usage: bench/.peers/bin/python bench/inflation_vs_scipy.py [--build DIR] [--repe
 import argparse
 import datetime as dt
 import math
+import sys
 
 import numpy as np
 from scipy.optimize import brentq
 
-from benchkit import add_build_argument, alternate_best, best, call_peer_checked, check_peer, ratio_text, timed_failure, \
-    use_build_from_argv
+from benchkit import (add_build_argument, exit_status, alternate_best, best, call_peer_checked, check_peer, ratio_text,
+                      timed_failure, use_build_from_argv)
 
 use_build_from_argv()  # before orvane is imported
 
@@ -293,4 +294,4 @@ def main():
 
 
 if __name__ == "__main__":
-    main()
+    sys.exit(exit_status(main()))

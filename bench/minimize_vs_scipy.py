@@ -46,8 +46,8 @@ for _var in ("OPENBLAS_NUM_THREADS", "OMP_NUM_THREADS", "MKL_NUM_THREADS"):
 
 import numpy as np  # noqa: E402  (after the thread settings)
 
-from benchkit import (PeerCheck, add_build_argument, call_peer_checked, check_finite, format_ratio,  # noqa: E402
-                      ratio_text, side_by_side, timed_failure, use_build)
+from benchkit import (PeerCheck, add_build_argument, exit_status, call_peer_checked, check_finite,  # noqa: E402
+                      format_ratio, ratio_text, side_by_side, timed_failure, use_build)
 
 
 def rosen(x):
@@ -200,4 +200,4 @@ def main():
         print(f"  {title}: {got[0] if got else 'no ratio'} ({case} {method})")
 
 if __name__ == "__main__":
-    main()
+    sys.exit(exit_status(main()))

@@ -32,11 +32,12 @@ usage: bench/.peers/bin/python bench/random_vs_numpy.py [--build DIR] [--n 10000
 
 import argparse
 import math
+import sys
 
 import numpy as np
 
-from benchkit import (PeerCheck, add_build_argument, alternate_best, call_peer_checked, check_finite, check_within,
-                      ratio_text, timed_failure, use_build_from_argv)
+from benchkit import (PeerCheck, add_build_argument, exit_status, alternate_best, call_peer_checked, check_finite,
+                      check_within, ratio_text, timed_failure, use_build_from_argv)
 
 use_build_from_argv()  # before orvane is imported
 
@@ -182,4 +183,4 @@ def main():
         print(f"differs: {case}: {difference}")
 
 if __name__ == "__main__":
-    main()
+    sys.exit(exit_status(main()))

@@ -19,9 +19,10 @@ as the process's history decides (benchkit.keep_freed_memory), and says so.
 usage: bench/.peers/bin/python bench/sabr_vs_peers.py [--build DIR]
 """
 import argparse
+import sys
 
-from benchkit import (add_build_argument, alternating_primed, alternating_primed_or_failure, call_peer, check_finite,
-                      check_peer, keep_freed_memory, quiet, ratio_text, use_build_from_argv)
+from benchkit import (add_build_argument, exit_status, alternating_primed, alternating_primed_or_failure, call_peer,
+                      check_finite, check_peer, keep_freed_memory, quiet, ratio_text, use_build_from_argv)
 
 use_build_from_argv()  # before orvane is imported
 
@@ -122,4 +123,4 @@ def main():
 
 
 if __name__ == "__main__":
-    main()
+    sys.exit(exit_status(main()))

@@ -32,10 +32,11 @@ usage: bench/.peers/bin/python bench/simulate_vs_numpy.py [--build DIR] [--repea
 import argparse
 import math
 import time
+import sys
 
 import numpy as np
 
-from benchkit import (add_build_argument, call_peer_checked, check_closed_form, check_finite, ratio_text,
+from benchkit import (add_build_argument, exit_status, call_peer_checked, check_closed_form, check_finite, ratio_text,
                       timed_failure, use_build_from_argv)
 
 use_build_from_argv()  # before orvane is imported
@@ -229,4 +230,4 @@ def main():
 
 
 if __name__ == "__main__":
-    main()
+    sys.exit(exit_status(main()))

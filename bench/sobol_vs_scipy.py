@@ -30,8 +30,8 @@ import warnings
 import numpy as np
 from scipy.stats import qmc
 
-from benchkit import (PeerCheck, PeerFailed, add_build_argument, call_peer_checked, check_finite, check_within, ratio_text,
-                      timed_peer, use_build_from_argv)
+from benchkit import (PeerCheck, PeerFailed, add_build_argument, exit_status, call_peer_checked, check_finite,
+                      check_within, ratio_text, timed_peer, use_build_from_argv)
 
 use_build_from_argv()  # before orvane is imported
 
@@ -132,4 +132,4 @@ def same_points(label, got, expected, n, d):
 
 
 if __name__ == "__main__":
-    main()
+    sys.exit(exit_status(main()))

@@ -69,9 +69,10 @@ usage: bench/.peers/bin/python bench/swaption_vs_peers.py [--build DIR] [--repea
 import argparse
 import contextlib
 import io
+import sys
 
-from benchkit import (add_build_argument, alternating_primed_or_failure, best_time, call_peer, check_within,
-                      keep_freed_memory, no_warnings, quiet, ratio_text, use_build)
+from benchkit import (add_build_argument, exit_status, alternating_primed_or_failure, best_time, call_peer,
+                      check_within, keep_freed_memory, no_warnings, quiet, ratio_text, use_build)
 
 RATE, STRIKE, NOTIONAL = 0.05, 0.05, 1e6
 VOL, MOVED_VOL = 0.20, 0.21
@@ -466,4 +467,4 @@ def main():
 
 
 if __name__ == "__main__":
-    main()
+    sys.exit(exit_status(main()))

@@ -56,8 +56,8 @@ import numpy as np
 from scipy.optimize import brentq
 from scipy.special import ndtr
 
-from benchkit import (add_build_argument, alternate_best, best, call_peer_checked, check_peer, ratio_text, timed_failure,
-                      use_build_from_argv)
+from benchkit import (add_build_argument, exit_status, alternate_best, best, call_peer_checked, check_peer, ratio_text,
+                      timed_failure, use_build_from_argv)
 
 use_build_from_argv()  # before orvane is imported
 
@@ -279,4 +279,4 @@ def main():
           "arrays); orvane's builds each cap and floor and prices its coupons")
 
 if __name__ == "__main__":
-    main()
+    sys.exit(exit_status(main()))
