@@ -1,12 +1,15 @@
 """The checks bench/benchkit.py makes of a peer's output before a pair is timed, fed made-up outputs: a NaN, a
-stretch off by half, every value off by 1%, a result that ignores its input; each must fail the pair, and a right
-output must pass."""
+stretch off by half, every value off by 1%, a result that ignores its input, a peer off by twice a check's bound;
+each must fail the pair, and a right output, or one just inside the bound, must pass. Then a peer's failure while
+timed, and the exit status a command ends with where a pair failed."""
 import math
+import subprocess
+import sys
 
 import numpy as np
 import pytest
 
-from bench_modules import load
+from bench_modules import ROOT, load
 
 kit = load("benchkit")
 
@@ -169,3 +172,144 @@ def test_a_right_peer_output_passes(make):
     check = make()
     assert check.ok, check.line
     assert check.line.startswith("peer checked:") and "agrees within" in check.line
+
+
+# Each check at a fault of twice its bound, either way, and just inside it: a bound loosened (or a margin doubled)
+# lets the first pass, a bound tightened fails the second. `make(scale)` is the check of a peer off its reference by
+# `scale` times the check's own bound.
+SE, K = 0.05, 4.0  # a Monte Carlo estimate's standard error, and the checks' number of them
+
+
+def runs_off(scale, allowance=0.0, n=64, d=0.03):
+    """A Monte Carlo peer whose runs alternate mean +- d, so that their standard error is d / sqrt(n - 1), and whose
+    mean is `scale` times the check's bound (K standard errors plus `allowance`) off the closed form."""
+    std_error = d / math.sqrt(n - 1)
+    mean = CLOSED + scale * (K * std_error + allowance)
+    values = {seed: mean + (d if k % 2 else -d) for k, seed in enumerate(SEEDS[:n])}
+    return lambda seed: values[seed]
+
+
+BOUNDS = [
+    ("check_peer", lambda s: kit.check_peer("dfs", OURS.tolist(), (OURS * (1 + s * 1e-5)).tolist(), REL_1E5,
+                                            "a relative 1e-5")),
+    ("check_peer one value", lambda s: kit.check_peer("npv", 1.25, 1.25 + s * 0.01, 0.01, "0.01")),
+    ("check_within", lambda s: kit.check_within("EMA", abs(s) * 1e-12, 1e-12, "a relative 1e-12", "TA-Lib")),
+    ("check_against", lambda s: kit.check_against("var", 0.04 + s * 1e-9, 0.04, 1e-9, "1e-9", "NumPy", "flat")),
+    # the fd grids' case: a measured gap of -1e-3, a quarter of it allowed either way around the shifted value
+    ("check_shifted", lambda s: kit.check_shifted("fd", 6.65 * (1 - 1e-3) * (1 + s * 0.25e-3), 6.65, -1e-3, 0.25,
+                                                  "financepy", "grids'")),
+    ("check_closed_form", lambda s: kit.check_closed_form("gbm", 105.0 + s * K * SE, SE, 105.0, "NumPy", "S_0 e^(mu T)",
+                                                          k=K)),
+    ("check_runs_against", lambda s: kit.check_runs_against("mc", runs_off(s), SEEDS, CLOSED, "numpy",
+                                                            "Black-Scholes", k=K)),
+    ("check_runs_against with an allowance",
+     lambda s: kit.check_runs_against("lsmc", runs_off(s, allowance=0.012), SEEDS, CLOSED, "financepy", "the lattice",
+                                      k=K, allowance=0.012, allowance_words="0.012 for the method's bias")),
+]
+
+
+@pytest.mark.parametrize("scale", [2.0, -2.0], ids=["twice above", "twice below"])
+@pytest.mark.parametrize("make", [case[1] for case in BOUNDS], ids=[case[0] for case in BOUNDS])
+def test_a_peer_off_by_twice_the_bound_fails(make, scale):
+    check = make(scale)
+    assert not check.ok and check.line.startswith("peer check failed:"), check.line
+
+
+@pytest.mark.parametrize("scale", [0.98, -0.98], ids=["just inside above", "just inside below"])
+@pytest.mark.parametrize("make", [case[1] for case in BOUNDS], ids=[case[0] for case in BOUNDS])
+def test_a_peer_just_inside_the_bound_passes(make, scale):
+    check = make(scale)
+    assert check.ok, check.line
+
+
+def test_check_finite_passes_the_largest_numbers_and_fails_one_past_them():
+    huge = np.full(5, np.finfo(np.float64).max)
+    assert kit.check_finite("SMA", [huge, -huge], "TA-Lib").ok
+    assert not kit.check_finite("SMA", [np.append(huge, np.inf)], "TA-Lib").ok
+
+
+# Failures while timed, and what a command's exit status makes of failed pairs.
+
+@pytest.fixture
+def failures(monkeypatch):
+    """A fresh record of failed pairs, as a command starts with."""
+    monkeypatch.setattr(kit, "_FAILED_PAIRS", [])
+    return kit
+
+
+def test_timed_peer_passes_results_and_turns_a_peers_error_into_a_failed_pair(failures):
+    assert kit.timed_peer(lambda x: x + 1, "npv")(1) == 2
+    with pytest.raises(kit.PeerFailed, match=r"^peer failed while timed: npv: financepy raised ValueError: "
+                                             r"no convergence; no ratio$") as caught:
+        kit.timed_peer(raises, "npv")()
+    assert isinstance(caught.value.__cause__, ValueError)
+    assert kit.failed_pairs() == ["npv"]
+
+
+def test_timed_peer_lets_an_interrupt_through(failures):
+    def interrupted():
+        raise KeyboardInterrupt
+    with pytest.raises(KeyboardInterrupt):
+        kit.timed_peer(interrupted, "npv")()
+    assert kit.failed_pairs() == []
+
+
+def test_timed_failure_wraps_the_peers_alone(failures):
+    calls = []
+
+    def timer(fns, repeat):
+        return [f() for f in fns for _ in range(repeat)]
+    result, line = kit.timed_failure([lambda: calls.append("o") or 1, lambda: 2], {1}, "cap", "financepy", timer, 2)
+    assert (result, line) == ([1, 1, 2, 2], None) and calls == ["o", "o"]
+    result, line = kit.timed_failure([lambda: 1, raises], {1}, "cap", "financepy", timer, 2)
+    assert result is None
+    assert line == "peer failed while timed: cap: financepy raised ValueError: no convergence; no ratio"
+    with pytest.raises(ValueError):  # orvane's own error is no peer's failure
+        kit.timed_failure([raises, lambda: 2], {1}, "cap", "financepy", timer, 2)
+    assert kit.failed_pairs() == ["cap"]
+
+
+def test_alternating_primed_or_failure_times_both_sides_or_says_why_not(failures):
+    counts = {"o": 0, "p": 0}
+
+    def side(name):
+        def call():
+            counts[name] += 1
+        return call
+    mine, theirs, line = kit.alternating_primed_or_failure(side("o"), side("p"), 3, "bermudan 500")
+    assert line is None and mine > 0.0 and theirs > 0.0
+    # one warm-up call, then a primer before each timed call of each of the 3 rounds
+    assert counts == {"o": 7, "p": 7}
+    assert kit.alternating_primed_or_failure(side("o"), raises, 3, "bermudan 500") == (
+        None, None, "peer failed while timed: bermudan 500: financepy raised ValueError: no convergence; no ratio")
+    with pytest.raises(ValueError):
+        kit.alternating_primed_or_failure(raises, side("p"), 3, "bermudan 500")
+
+
+def test_a_failed_pair_makes_the_exit_status_1_and_a_pair_not_compared_does_not(failures, capsys):
+    assert kit.exit_status(None) == 0
+    assert not kit.not_compared("value_mc", "financepy 1.1.2's value_mc returns NaN").ok
+    assert kit.exit_status(None) == 0
+    assert kit.check_within("SMA", 2e-12, 1e-12, "1e-12", "TA-Lib").ok is False
+    kit.check_within("EMA", 2e-12, 1e-12, "1e-12", "TA-Lib")
+    assert kit.exit_status(None) == 1
+    assert capsys.readouterr().err == "2 failed peer check(s), no ratio for: SMA; EMA\n"
+    assert kit.exit_status(3) == 3  # main's own failure stands
+
+
+def test_a_command_whose_check_fails_still_prints_its_last_row_then_exits_1(tmp_path):
+    script = tmp_path / "command.py"
+    script.write_text(
+        "import sys\n"
+        f"sys.path.insert(0, {str(ROOT / 'bench')!r})\n"
+        "from benchkit import check_within, exit_status, ratio_text\n"
+        "def main():\n"
+        "    for label, gap in [('SMA', 2e-12), ('EMA', 0.0)]:\n"
+        "        check = check_within(label, gap, 1e-12, '1e-12', 'TA-Lib')\n"
+        "        print(check.line)\n"
+        "        print(label, ratio_text(2.0, 1.0, check))\n"
+        "sys.exit(exit_status(main()))\n", encoding="utf-8")
+    done = subprocess.run([sys.executable, str(script)], capture_output=True, text=True, timeout=60)
+    assert done.returncode == 1, done.stderr
+    assert done.stdout.splitlines()[1] == "SMA -" and done.stdout.splitlines()[-1] == "EMA 2.00"
+    assert done.stderr == "1 failed peer check(s), no ratio for: SMA\n"
