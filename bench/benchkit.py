@@ -10,6 +10,7 @@ import contextlib
 import io
 import math
 import os
+import platform
 import sys
 import time
 import warnings
@@ -386,6 +387,29 @@ def keep_freed_memory():
         return "allocator: left as it is (not glibc): memory freed by a call may be returned to the system"
     return ("allocator: memory a call frees is kept for the next call of either side (glibc mmap threshold 32 MiB, "
             "trim threshold 1 GiB)")
+
+
+ALLOCATOR_STATES = ("kept", "default")
+
+
+def add_allocator_argument(parser):
+    """--allocator kept|default: the allocator state the command times in (set_allocator)."""
+    parser.add_argument("--allocator", choices=ALLOCATOR_STATES, default="kept",
+                        help="kept: memory a call frees is kept for the next call (the page's figures); default: "
+                             "glibc's own state, as in a user's process")
+
+
+def set_allocator(state):
+    """Puts the allocator in `state` before anything is allocated for the run: "kept", keep_freed_memory's, or
+    "default", glibc's own; returns the line saying which."""
+    if state == "kept":
+        return keep_freed_memory() + " (--allocator kept)"
+    if platform.libc_ver()[0] != "glibc":
+        return "allocator: not glibc's malloc, its default state (--allocator default)"
+    given = os.environ.get("GLIBC_TUNABLES", "")
+    tunables = f"; GLIBC_TUNABLES={given} set" if "glibc.malloc." in given else ""
+    return ("allocator: glibc's default state, as in a user's process (--allocator default): mmap threshold moved "
+            f"by the blocks the process frees, freed memory returned to the system{tunables}")
 
 
 def alternating_primed(ours, peer, repeat, warmup=1, inner=1):

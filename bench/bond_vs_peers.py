@@ -29,7 +29,8 @@ financepy is a benchmark peer only: the tests never need it.
 
 The run first sets the allocator to keep the memory a call frees for the
 next call of either side, rather than return large blocks to the system
-as the process's history decides (benchkit.keep_freed_memory), and says so.
+as the process's history decides (benchkit.keep_freed_memory), and says so;
+--allocator default leaves glibc's default state, as in a user's process.
 
 usage: bench/.peers/bin/python bench/bond_vs_peers.py [--build DIR] [--repeat 5] [--calls 2000]
 """
@@ -37,8 +38,8 @@ usage: bench/.peers/bin/python bench/bond_vs_peers.py [--build DIR] [--repeat 5]
 import argparse
 import sys
 
-from benchkit import (add_build_argument, exit_status, alternating_primed, alternating_primed_or_failure, call_peer,
-                      check_peer, keep_freed_memory, quiet, ratio_text, use_build)
+from benchkit import (add_allocator_argument, add_build_argument, alternating_primed, alternating_primed_or_failure,
+                      call_peer, check_peer, exit_status, quiet, ratio_text, set_allocator, use_build)
 
 TOLERANCES = {"clean price from yield": (1e-6, "1e-6"), "yield from clean price": (1e-9, "1e-9"),
               "z-spread from clean price": (0.5e-4, "0.5bp (each in its own spread convention)"),
@@ -99,9 +100,10 @@ def main():
     add_build_argument(parser)
     parser.add_argument("--repeat", type=int, default=5)
     parser.add_argument("--calls", type=int, default=2000)
+    add_allocator_argument(parser)
     args = parser.parse_args()
     use_build(args.build)
-    allocator = keep_freed_memory()
+    allocator = set_allocator(args.allocator)
 
     ours = orvane_case()
     try:

@@ -49,7 +49,8 @@ need it.
 
 The run first sets the allocator to keep the memory a call frees for the
 next call of either side, rather than return large blocks to the system
-as the process's history decides (benchkit.keep_freed_memory), and says so.
+as the process's history decides (benchkit.keep_freed_memory), and says so;
+--allocator default leaves glibc's default state, as in a user's process.
 
 usage: bench/.peers/bin/python bench/bootstrap_vs_peers.py [--build DIR] [--repeat 30]
 """
@@ -59,8 +60,9 @@ import io
 import contextlib
 import sys
 
-from benchkit import (PeerCheck, add_build_argument, alternating_primed_or_failure, best, call_peer, check_finite,
-                      check_peer, exit_status, keep_freed_memory, not_compared, ratio_text, use_build_from_argv)
+from benchkit import (PeerCheck, add_allocator_argument, add_build_argument, alternating_primed_or_failure, best,
+                      call_peer, check_finite, check_peer, exit_status, not_compared, ratio_text, set_allocator,
+                      use_build_from_argv)
 
 use_build_from_argv()  # before orvane is imported
 
@@ -294,8 +296,9 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     add_build_argument(parser)
     parser.add_argument("--repeat", type=int, default=30)
+    add_allocator_argument(parser)
     args = parser.parse_args()
-    allocator = keep_freed_memory()
+    allocator = set_allocator(args.allocator)
 
     ours = Orvane()
     try:

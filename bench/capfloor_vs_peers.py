@@ -45,7 +45,8 @@ financepy is a benchmark peer only: the tests never need it.
 
 The run first sets the allocator to keep the memory a call frees for the
 next call of either side, rather than return large blocks to the system
-as the process's history decides (benchkit.keep_freed_memory), and says so.
+as the process's history decides (benchkit.keep_freed_memory), and says so;
+--allocator default leaves glibc's default state, as in a user's process.
 
 usage: bench/.peers/bin/python bench/capfloor_vs_peers.py [--build DIR] [--repeat 200]
 """
@@ -57,9 +58,9 @@ import io
 import math
 import sys
 
-from benchkit import (add_build_argument, exit_status, alternating_primed_or_failure, best_time, call_peer,
-                      check_against, failed_check, keep_freed_memory, no_warnings, normal_cdf, quiet, ratio_text,
-                      use_build)
+from benchkit import (add_allocator_argument, add_build_argument, alternating_primed_or_failure, best_time, call_peer,
+                      check_against, exit_status, failed_check, no_warnings, normal_cdf, quiet, ratio_text,
+                      set_allocator, use_build)
 
 RATE, STRIKE, NOTIONAL = 0.03, 0.035, 1e6
 VOL, MOVED_VOL = 0.20, 0.21
@@ -245,8 +246,9 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     add_build_argument(parser)
     parser.add_argument("--repeat", type=int, default=200)
+    add_allocator_argument(parser)
     args = parser.parse_args()
-    allocator = keep_freed_memory()
+    allocator = set_allocator(args.allocator)
 
     move_and_value, o_value, coupons = orvane_cap(args.build)
     o_npv = o_value()

@@ -35,7 +35,8 @@ financepy is a benchmark peer only: the tests never need it.
 
 The run first sets the allocator to keep the memory a call frees for the
 next call of either side, rather than return large blocks to the system
-as the process's history decides (benchkit.keep_freed_memory), and says so.
+as the process's history decides (benchkit.keep_freed_memory), and says so;
+--allocator default leaves glibc's default state, as in a user's process.
 
 usage: bench/.peers/bin/python bench/cds_vs_financepy.py [--build DIR] [--repeat 20]
 """
@@ -45,8 +46,9 @@ import contextlib
 import io
 import sys
 
-from benchkit import (add_build_argument, exit_status, alternating_primed, alternating_primed_or_failure, call_peer,
-                      check_peer, failed_check, keep_freed_memory, no_warnings, quiet, ratio_text, use_build)
+from benchkit import (add_allocator_argument, add_build_argument, alternating_primed, alternating_primed_or_failure,
+                      call_peer, check_peer, exit_status, failed_check, no_warnings, quiet, ratio_text, set_allocator,
+                      use_build)
 
 YEARS = (1, 2, 3, 5, 7, 10)
 SPREADS = (0.0050, 0.0062, 0.0075, 0.0095, 0.0110, 0.0125)
@@ -158,8 +160,9 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     add_build_argument(parser)
     parser.add_argument("--repeat", type=int, default=20)
+    add_allocator_argument(parser)
     args = parser.parse_args()
-    allocator = keep_freed_memory()
+    allocator = set_allocator(args.allocator)
 
     o_fresh, o_move, o_figures = orvane_runs(args.build)
     o_state = o_fresh()

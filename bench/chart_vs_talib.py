@@ -54,7 +54,6 @@ usage: bench/.peers/bin/python bench/chart_vs_talib.py [--build DIR] [--repeat 1
 import argparse
 import math
 import os
-import platform
 import resource
 import statistics
 import sys
@@ -66,24 +65,8 @@ for _var in ("OPENBLAS_NUM_THREADS", "OMP_NUM_THREADS", "MKL_NUM_THREADS"):
 
 import numpy as np  # noqa: E402  (after the thread settings)
 
-from benchkit import (add_build_argument, exit_status, alternate_best, best, call_peer_checked,  # noqa: E402
-                      check_finite, check_within, keep_freed_memory, ratio_text, timed_failure, use_build)
-
-ALLOCATOR_STATES = ("kept", "default")
-
-
-def set_allocator(state):
-    """Puts the allocator in `state` before anything is allocated for the run: "kept", benchkit.keep_freed_memory's
-    (the financepy commands' state), or "default", glibc's own; returns the line saying which."""
-    if state == "kept":
-        return keep_freed_memory() + " (--allocator kept)"
-    if platform.libc_ver()[0] != "glibc":
-        return "allocator: not glibc's malloc, its default state (--allocator default)"
-    given = os.environ.get("GLIBC_TUNABLES", "")
-    tunables = f"; GLIBC_TUNABLES={given} set" if "glibc.malloc." in given else ""
-    return ("allocator: glibc's default state, as in a user's process (--allocator default): mmap threshold moved "
-            f"by the blocks the process frees, freed memory returned to the system{tunables}")
-
+from benchkit import (add_allocator_argument, add_build_argument, alternate_best, best, call_peer_checked,  # noqa: E402
+                      check_finite, check_within, exit_status, ratio_text, set_allocator, timed_failure, use_build)
 
 def faults_counted(fn, counts):
     """`fn`, appending the minor page faults of each call (getrusage's ru_minflt before and after) to `counts`."""
@@ -330,9 +313,7 @@ def main():
     add_build_argument(parser)
     parser.add_argument("--repeat", type=int, default=10)
     parser.add_argument("--bars", type=int, default=1_000_000)
-    parser.add_argument("--allocator", choices=ALLOCATOR_STATES, default="kept",
-                        help="kept: freed memory kept for the next call, as the financepy commands run (default); "
-                             "default: glibc's default state")
+    add_allocator_argument(parser)
     args = parser.parse_args()
     allocator = set_allocator(args.allocator)
     use_build(args.build)

@@ -81,7 +81,8 @@ bench/make-peers.sh); without it orvane's rows are shown alone.
 
 The run first sets the allocator to keep the memory a call frees for the
 next call of either side, rather than return large blocks to the system
-as the process's history decides (benchkit.keep_freed_memory), and says so.
+as the process's history decides (benchkit.keep_freed_memory), and says so;
+--allocator default leaves glibc's default state, as in a user's process.
 
 usage: bench/.peers/bin/python bench/equity_vs_peers.py [--build DIR] [--repeat 7]
 """
@@ -90,9 +91,9 @@ import argparse
 import math
 import sys
 
-from benchkit import (add_build_argument, exit_status, alternating_primed, alternating_primed_or_failure, check_peer,
-                      check_runs_against, check_shifted, keep_freed_memory, no_warnings, normal_cdf, quiet,
-                      ratio_text, side_by_side, use_build)
+from benchkit import (add_allocator_argument, add_build_argument, alternating_primed, alternating_primed_or_failure,
+                      check_peer, check_runs_against, check_shifted, exit_status, no_warnings, normal_cdf, quiet,
+                      ratio_text, set_allocator, side_by_side, use_build)
 
 SPOT, STRIKE, RATE, DIVIDEND, VOL, T = 100.0, 100.0, 0.05, 0.02, 0.2, 1.0
 SEED = 42  # the timed runs' seed
@@ -326,9 +327,10 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     add_build_argument(parser)
     parser.add_argument("--repeat", type=int, default=7)
+    add_allocator_argument(parser)
     args = parser.parse_args()
     use_build(args.build)
-    allocator = keep_freed_memory()
+    allocator = set_allocator(args.allocator)
 
     ours = orvane_cases()
     try:

@@ -60,7 +60,8 @@ bench/make-peers.sh); without financepy its row is shown alone.
 
 The run first sets the allocator to keep the memory a call frees for the
 next call of either side, rather than return large blocks to the system
-as the process's history decides (benchkit.keep_freed_memory), and says so.
+as the process's history decides (benchkit.keep_freed_memory), and says so;
+--allocator default leaves glibc's default state, as in a user's process.
 
 usage: bench/.peers/bin/python bench/gjr_variance_vs_peers.py [--build DIR] [--repeat 5]
 """
@@ -69,9 +70,9 @@ import argparse
 import math
 import sys
 
-from benchkit import (add_build_argument, exit_status, alternating_primed, alternating_primed_or_failure,
-                      check_runs_against, check_shifted, keep_freed_memory, no_warnings, normal_cdf, quiet, ratio_text,
-                      use_build)
+from benchkit import (add_allocator_argument, add_build_argument, alternating_primed, alternating_primed_or_failure,
+                      check_runs_against, check_shifted, exit_status, no_warnings, normal_cdf, quiet, ratio_text,
+                      set_allocator, use_build)
 
 SPOT, STRIKE, RATE, VOL = 100.0, 100.0, 0.05, 0.2
 T = 1.0  # 365 days on Actual/365 Fixed
@@ -234,9 +235,10 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     add_build_argument(parser)
     parser.add_argument("--repeat", type=int, default=5)
+    add_allocator_argument(parser)
     args = parser.parse_args()
     use_build(args.build)
-    allocator = keep_freed_memory()
+    allocator = set_allocator(args.allocator)
 
     cases = orvane_cases()
     numpy_peers = numpy_cases()

@@ -48,7 +48,8 @@ bench/make-peers.sh); without them orvane's rows are shown alone.
 
 The run first sets the allocator to keep the memory a call frees for the
 next call of either side, rather than return large blocks to the system
-as the process's history decides (benchkit.keep_freed_memory), and says so.
+as the process's history decides (benchkit.keep_freed_memory), and says so;
+--allocator default leaves glibc's default state, as in a user's process.
 
 usage: bench/.peers/bin/python bench/heston_vs_financepy.py [--build DIR] [--repeat 7]
 """
@@ -60,8 +61,8 @@ import io
 import math
 import sys
 
-from benchkit import (add_build_argument, exit_status, alternating_primed_or_failure, best_time, call_peer, check_peer,
-                      keep_freed_memory, normal_cdf, quiet, ratio_text, use_build)
+from benchkit import (add_allocator_argument, add_build_argument, alternating_primed_or_failure, best_time, call_peer,
+                      check_peer, exit_status, normal_cdf, quiet, ratio_text, set_allocator, use_build)
 
 SPOT, RATE, DIVIDEND = 100.0, 0.05, 0.02
 KAPPA, THETA, SIGMA, RHO, V0 = 1.5, 0.04, 0.3, -0.7, 0.04
@@ -286,9 +287,10 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     add_build_argument(parser)
     parser.add_argument("--repeat", type=int, default=7)
+    add_allocator_argument(parser)
     args = parser.parse_args()
     use_build(args.build)
-    allocator = keep_freed_memory()
+    allocator = set_allocator(args.allocator)
 
     prices, calibrate, report, quotes = orvane_side()
     values = {name: f() for name, f in prices.items()}

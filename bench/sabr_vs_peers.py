@@ -14,15 +14,17 @@ that fails its check, or raises, is not timed and has no ratio. Run the peer sid
 
 The run first sets the allocator to keep the memory a call frees for the
 next call of either side, rather than return large blocks to the system
-as the process's history decides (benchkit.keep_freed_memory), and says so.
+as the process's history decides (benchkit.keep_freed_memory), and says so;
+--allocator default leaves glibc's default state, as in a user's process.
 
 usage: bench/.peers/bin/python bench/sabr_vs_peers.py [--build DIR]
 """
 import argparse
 import sys
 
-from benchkit import (add_build_argument, exit_status, alternating_primed, alternating_primed_or_failure, call_peer,
-                      check_finite, check_peer, keep_freed_memory, quiet, ratio_text, use_build_from_argv)
+from benchkit import (add_allocator_argument, add_build_argument, alternating_primed, alternating_primed_or_failure,
+                      call_peer, check_finite, check_peer, exit_status, quiet, ratio_text, set_allocator,
+                      use_build_from_argv)
 
 use_build_from_argv()  # before orvane is imported
 
@@ -74,8 +76,9 @@ def check_volatilities(label, mine, theirs):
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     add_build_argument(parser)
-    parser.parse_args()
-    allocator = keep_freed_memory()
+    add_allocator_argument(parser)
+    args = parser.parse_args()
+    allocator = set_allocator(args.allocator)
     section = SabrSmileSection(EXPIRY, FORWARD, ALPHA, BETA, NU, RHO)
     ours = section.volatility
     peer = financepy_volatility()

@@ -61,7 +61,8 @@ benchmark peers only: the tests never need them.
 
 The run first sets the allocator to keep the memory a call frees for the
 next call of either side, rather than return large blocks to the system
-as the process's history decides (benchkit.keep_freed_memory), and says so.
+as the process's history decides (benchkit.keep_freed_memory), and says so;
+--allocator default leaves glibc's default state, as in a user's process.
 
 usage: bench/.peers/bin/python bench/swaption_vs_peers.py [--build DIR] [--repeat 50]
 """
@@ -71,8 +72,8 @@ import contextlib
 import io
 import sys
 
-from benchkit import (add_build_argument, exit_status, alternating_primed_or_failure, best_time, call_peer,
-                      check_within, keep_freed_memory, no_warnings, quiet, ratio_text, use_build)
+from benchkit import (add_allocator_argument, add_build_argument, alternating_primed_or_failure, best_time, call_peer,
+                      check_within, exit_status, no_warnings, quiet, ratio_text, set_allocator, use_build)
 
 RATE, STRIKE, NOTIONAL = 0.05, 0.05, 1e6
 VOL, MOVED_VOL = 0.20, 0.21
@@ -420,9 +421,10 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     add_build_argument(parser)
     parser.add_argument("--repeat", type=int, default=50)
+    add_allocator_argument(parser)
     args = parser.parse_args()
     repeat = args.repeat
-    allocator = keep_freed_memory()
+    allocator = set_allocator(args.allocator)
 
     o = orvane_side(args.build)
     try:
