@@ -486,6 +486,44 @@ def check_shifted(label, peer, value, gap, margin, peer_name, gap_name):
                          peer_name, f"orvane's {value:.10g} shifted by the {gap_name} measured relative gap {gap:.5g},")
 
 
+def _shown(values, spec=".10g"):
+    return " ".join(f"{v:{spec}}" for v in values) if len(values) <= 6 else f"{len(values)} values"
+
+
+def check_moved(label, peer, values, gaps, margin, peer_name, gap_name):
+    """check_shifted for several numbers, with absolute gaps: each of a peer's numbers against orvane's value of that
+    element moved by the element's own gap (`gaps`, the peer's less orvane's in the values' unit, measured once),
+    within `margin` of that gap either way. A peer off by more than that part of any element's gap fails, so that
+    one wrong by twice a gap fails whichever way it is wrong. `peer` may be a callable (called here, its exception a
+    failed check); `gap_name` names what differs ("conventions'"). Returns a PeerCheck."""
+    if callable(peer):
+        peer, failed = call_peer_checked(label, peer, peer_name)
+        if failed is not None:
+            return failed
+    try:
+        mine, theirs, moves = _numbers(values), _numbers(peer), _numbers(gaps)
+    except (TypeError, ValueError) as error:
+        return failed_check(label, f"peer check failed: {label}: {peer_name} returned {peer!r} ({error}); no ratio")
+    if not len(theirs) == len(mine) == len(moves):  # zip would leave the values past the shortest unchecked
+        return failed_check(label, f"peer check failed: {label}: {peer_name} returned {len(theirs)} values for "
+                                   f"orvane's {len(mine)} and {len(moves)} gaps; no ratio")
+    if any(not math.isfinite(v) for v in theirs):
+        return failed_check(label, f"peer check failed: {label}: {peer_name} returned {_shown(theirs)}, not a "
+                                   "number; no ratio")
+    offs = [abs(t - (m + g)) for m, t, g in zip(mine, theirs, moves)]
+    # each difference in units of its own gap: the measure the margin bounds (a NaN of orvane's reads as NaN)
+    parts = [o / abs(g) if g != 0.0 else (0.0 if o == 0.0 else math.inf) for o, g in zip(offs, moves)]
+    worst = max(range(len(parts)), key=lambda k: parts[k] if parts[k] == parts[k] else math.inf)
+    words = (f"{peer_name} {_shown(theirs)} against orvane {_shown(mine)} moved by the {gap_name} measured gaps "
+             f"{_shown(moves, '+.5g')}")
+    if not all(p <= margin for p in parts):
+        return failed_check(label, f"peer check failed: {label}: {words}, apart from the moved value by "
+                                   f"{offs[worst]:.3g} at element {worst}, {parts[worst]:.3g} of its gap, more than "
+                                   f"{margin:g} of it; no ratio")
+    return PeerCheck(label, True, f"peer checked: {label}: {words}: agrees within {margin:g} of each gap (largest "
+                                  f"difference {offs[worst]:.2g}, {parts[worst]:.2g} of its gap, at element {worst})")
+
+
 def check_runs_against(label, run, seeds, closed, peer_name, closed_name, k=4.0, allowance=0.0, allowance_words=""):
     """Checks a Monte Carlo peer against the value it estimates: `run(seed)` is the peer's call as timed (its
     estimate, or a tuple whose first element is the estimate), made once for each of `seeds` (the timed seed first);

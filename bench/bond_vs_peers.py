@@ -17,12 +17,20 @@ Each pair is timed side by side: --repeat rounds, each timing a batch of
 order reversed every round, each timed batch just after one untimed call of
 the same side).
 
-Before it is timed, each financepy value is checked against orvane's: the
-clean price within 1e-6, the yield within 1e-9, the accrued within 1e-9, and
-the z-spread within 0.5bp: the z-spread is in each library's own spread
-convention, and the two differ by 0.13bp (the run prints the difference). A
-pair that fails its check, or whose peer raises, is not timed and has no
-ratio, and the run goes on. The yield conventions agree (semiannual
+Before it is timed, each financepy value is checked against orvane's. The
+clean price, the yield and the z-spread are held to orvane's value moved by
+the gap the two conventions leave (financepy / orvane - 1, measured by this
+command and printed under each check), within a quarter of that gap, so
+that a peer wrong by twice the gap fails either way:
+  clean price from yield   gap -9.64e-11 (-9.3e-9); within 2.4e-11 (2.3e-9)
+  yield from clean price   gap -2.54e-10 (-1.24e-11); within 6.3e-11 (3.1e-12)
+  z-spread                 gap -1.56e-3 (-0.13bp: each z-spread is in its own
+                           library's spread convention); within 3.9e-4 (0.032bp)
+The accrued, where the two agree to rounding (6.2e-15), is held within
+1.1e-14: half an ulp of the coupon's compound factor to settlement (1.008125),
+times the face of 100, the rounding orvane's accrued carries. A pair that
+fails its check, or whose peer raises, is not timed and has no ratio, and
+the run goes on. The yield conventions are the same (semiannual
 compounding, fractional first period on the bond's day count).
 
 financepy is a benchmark peer only: the tests never need it.
@@ -36,14 +44,20 @@ usage: bench/.peers/bin/python bench/bond_vs_peers.py [--build DIR] [--repeat 5]
 """
 
 import argparse
+import math
 import sys
 
 from benchkit import (add_allocator_argument, add_build_argument, alternating_primed, alternating_primed_or_failure,
-                      call_peer, check_peer, exit_status, quiet, ratio_text, set_allocator, use_build)
+                      call_peer, check_peer, check_shifted, exit_status, quiet, ratio_text, set_allocator, use_build)
 
-TOLERANCES = {"clean price from yield": (1e-6, "1e-6"), "yield from clean price": (1e-9, "1e-9"),
-              "z-spread from clean price": (0.5e-4, "0.5bp (each in its own spread convention)"),
-              "accrued": (1e-9, "1e-9")}
+# financepy's value over orvane's, less 1, as this command measures it (the "measured" line under each check): the
+# gap of the two conventions, which does not change from run to run; each check holds financepy to orvane's value
+# moved by its gap, within GAP_MARGIN of it.
+GAPS = {"clean price from yield": (-9.6396e-11, "price functions'"),
+        "yield from clean price": (-2.5391e-10, "price functions'"),
+        "z-spread from clean price": (-1.5611e-3, "spread conventions'")}
+GAP_MARGIN = 0.25
+FACE = 100.0
 COUPON = 0.045
 YIELD = 0.05
 PRICE = 97.0
@@ -62,7 +76,7 @@ def orvane_case():
     schedule = Schedule(Date(15, 1, 2024), Date(15, 1, 2034), Frequency.Semiannual, Calendar.null_calendar(),
                         BusinessDayConvention.Unadjusted)
     dc = DayCounter.thirty360_bond_basis()
-    bond = FixedRateBond(0, 100.0, schedule, [COUPON], dc, settings,
+    bond = FixedRateBond(0, FACE, schedule, [COUPON], dc, settings,
                          payment_convention=BusinessDayConvention.Unadjusted)
     curve = FlatForward(settle, CURVE_RATE, DayCounter.actual365_fixed())
     semi = (dc, Compounding.Compounded, Frequency.Semiannual)
@@ -91,8 +105,25 @@ def financepy_case():
         "clean price from yield": lambda: bond.clean_price_from_ytm(settle, YIELD, street),
         "yield from clean price": lambda: bond.yield_to_maturity(settle, PRICE, street),
         "z-spread from clean price": lambda: bond.z_spread(settle, PRICE, curve),
-        "accrued": lambda: bond.accrued_interest(settle, 100.0),
+        "accrued": lambda: bond.accrued_interest(settle, FACE),
     }
+
+
+def accrued_tolerance(accrued):
+    """The accrued's bound: orvane reads it as the face times (the coupon's compound factor to settlement, less 1),
+    which carries the rounding of that factor: half an ulp of it, times the face."""
+    return 0.5 * math.ulp(1.0 + accrued / FACE) * FACE
+
+
+def check_value(name, value, peer_value):
+    """financepy's value of operation `name` against orvane's `value`: moved by the conventions' measured gap,
+    within GAP_MARGIN of it, where they differ; within orvane's rounding for the accrued, where they do not."""
+    if name in GAPS:
+        gap, gap_name = GAPS[name]
+        return check_shifted(name, peer_value, value, gap, GAP_MARGIN, "financepy", gap_name)
+    tol = accrued_tolerance(value)
+    return check_peer(name, value, peer_value, tol, f"{tol:.2g} (half an ulp of the coupon's compound factor "
+                                                    f"{1.0 + value / FACE:.10g}, times the face {FACE:g})")
 
 
 def main():
@@ -120,14 +151,15 @@ def main():
     for name, f in ours.items():
         value = f()
         if name in peers:
-            tol, what = TOLERANCES[name]
             peer_value, failure = call_peer(peers[name], name)
-            check = check_peer(name, value, peer_value, tol, what) if failure is None else None
+            check = check_value(name, value, peer_value) if failure is None else None
             print(check.line if check is not None else failure)
             if check:
-                if name.startswith("z-spread"):
-                    print(f"  differs: each z-spread is in its own library's spread convention: orvane - "
-                          f"financepy = {(value - float(peer_value)) * 1e4:+.2f}bp")
+                if name in GAPS:
+                    apart = float(peer_value) - value
+                    print(f"  measured: financepy / orvane - 1 = {float(peer_value) / value - 1.0:+.5g} (the gap "
+                          f"checked: {GAPS[name][0]:+.5g}); financepy - orvane = {apart:+.3g}" +
+                          (f" = {apart * 1e4:+.2f}bp" if name.startswith("z-spread") else ""))
                 t, u, failure = alternating_primed_or_failure(f, peers[name], args.repeat, name,
                                                               inner=(args.calls, peer_calls))
                 if failure is None:

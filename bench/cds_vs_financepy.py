@@ -16,11 +16,24 @@ alternating, the order reversed every round, each timed repetition just after
 one untimed repetition of the same library):
   fresh  quotes, helpers (contracts), curve bootstrap, contract, valuation;
   move   one quote changed, re-bootstrap, valuation.
-Before any timing the two sides' values are checked against each other, both
-before and after the move: the fair spreads within 0.1bp, and the NPVs within
-0.1bp of running spread (their gap over orvane's risky annuity). A step whose
-check fails, or whose peer raises, is not timed and has no ratio, and the run
-goes on.
+Before any timing the two sides' figures are checked against each other,
+both before and after the move: each against orvane's figure moved by the
+gap the two libraries' conventions leave between them (financepy's less
+orvane's, measured by this command: its table prints it beside the gap
+checked), within a quarter of that gap, so that a peer wrong by twice a gap
+fails whichever way it is wrong:
+  5Y fair spread        gaps +0.046bp, +0.050bp; within 0.011bp, 0.013bp
+  5Y NPV over orvane's risky annuity
+                        gaps +0.044bp, +0.047bp; within 0.011bp, 0.012bp
+  4Y fair spread        a contract maturing on 20 June 2027, between the 3Y
+                        and 5Y quotes, whose dates are no quote's: it reads
+                        the curve between nodes; gaps +0.077bp, +0.106bp;
+                        within 0.019bp, 0.026bp
+  survival              to each quote's maturity (20 June 2024 to 2033), at
+                        the same Act/365 times on both curves; gaps -2.5e-5
+                        (10Y) to -4.9e-5 (3Y); within 6.3e-6 to 1.2e-5.
+A check that fails, or a peer that raises, leaves both steps without a
+ratio, and the run goes on.
 
 Conventions differ in small ways, which the table shows rather than hides:
 orvane's market-convention contract (MakeCreditDefaultSwap) counts the last
@@ -43,18 +56,22 @@ usage: bench/.peers/bin/python bench/cds_vs_financepy.py [--build DIR] [--repeat
 
 import argparse
 import contextlib
+import datetime
 import io
 import sys
 
 from benchkit import (add_allocator_argument, add_build_argument, alternating_primed, alternating_primed_or_failure,
-                      call_peer, check_peer, exit_status, failed_check, no_warnings, quiet, ratio_text, set_allocator,
-                      use_build)
+                      call_peer, check_moved, exit_status, failed_check, keep_freed_memory, no_warnings, quiet,
+                      ratio_text, set_allocator, use_build)
 
 YEARS = (1, 2, 3, 5, 7, 10)
 SPREADS = (0.0050, 0.0062, 0.0075, 0.0095, 0.0110, 0.0125)
 MOVED = 3  # the 5Y quote
 MOVED_TO = 0.0105
 RATE, RECOVERY, COUPON, NOTIONAL = 0.03, 0.4, 0.01, 1e7
+BETWEEN_DMY = (20, 6, 2027)  # a 4-year contract, maturing between the 3Y and 5Y quotes
+# the quotes' maturities in Act/365 years from today: both curves are read at these very times
+PILLAR_TIMES = [(datetime.date(2023 + y, 6, 20) - datetime.date(2023, 6, 15)).days / 365.0 for y in YEARS]
 
 
 def orvane_runs(build):
@@ -67,6 +84,7 @@ def orvane_runs(build):
     from orvane.time import BusinessDayConvention, Calendar, Date, DateGeneration, DayCounter, Frequency, Period
 
     today = Date(15, 6, 2023)
+    between_date = Date(*BETWEEN_DMY)
     settings = Settings()
     settings.set_evaluation_date(today)
     act365, act360 = DayCounter.actual365_fixed(), DayCounter.actual360()
@@ -89,8 +107,11 @@ def orvane_runs(build):
     def figures(curve, cds):
         # The risky annuity (premium-leg value per unit of coupon) turns an
         # NPV gap into running-spread terms.
-        return {"npv": cds.npv(), "fair spread": cds.fair_spread(), "survival 5y": curve.survival_probability(5.0),
-                "annuity": -cds.coupon_leg_npv() / COUPON}
+        between = MakeCreditDefaultSwap(between_date, COUPON, settings, nominal=NOTIONAL).build()
+        between.set_isda_engine(IsdaCdsEngine(curve, RECOVERY, discount, settings))
+        return {"npv": cds.npv(), "fair spread": cds.fair_spread(), "annuity": -cds.coupon_leg_npv() / COUPON,
+                "between fair spread": between.fair_spread(),
+                "survival": [curve.survival_probability(t) for t in PILLAR_TIMES]}
 
     def move(state):
         quotes, _, _, cds, _ = state
@@ -130,8 +151,10 @@ def financepy_runs():
 
     def figures(curve, cds):
         dirty, clean = value(curve, cds)
+        between = CDS(step_in, Date(*BETWEEN_DMY), COUPON, NOTIONAL)
         return {"npv": float(clean), "dirty npv": float(dirty), "fair spread": float(cds.par_spread(today, curve,
-                RECOVERY)), "survival 5y": float(curve.survival_prob(5.0))}
+                RECOVERY)), "between fair spread": float(between.par_spread(today, curve, RECOVERY)),
+                "survival": [float(curve.survival_prob(t)) for t in PILLAR_TIMES]}
 
     def move(state):
         _, cds, _ = state
@@ -148,12 +171,95 @@ DIFFERS = ("differs: orvane's market-convention contract counts one more day of 
            "plus the rebate of the accrued coupon) and financepy's clean value; financepy integrates the protection "
            "leg on 25 steps a year, the ISDA engine exactly between nodes")
 
+# What is checked, and how a side's figures (before the move, after it) give the numbers compared: the NPVs over
+# orvane's risky annuities, the fair spreads in bp, the survival probabilities to each quote's maturity.
+CHECKS = (("5Y fair spread in bp, before and after the move", "fair spread"),
+          ("5Y NPV over orvane's risky annuity in bp, before and after the move", "npv"),
+          ("4Y fair spread in bp (maturing between the 3Y and 5Y quotes), before and after the move",
+           "between fair spread"),
+          ("survival to the 6 quotes' maturities, before and after the move", "survival"))
+# financepy's less orvane's, before and after the move, as this command measures them (the table's "financepy -
+# orvane" column): the conventions' gaps, which do not change from run to run. Each check holds financepy to
+# orvane's numbers moved by these, within CHECK_MARGIN of each gap.
+GAPS = {"fair spread": (4.5906e-2, 5.0359e-2),
+        "npv": (4.4241e-2, 4.7052e-2),
+        "between fair spread": (7.7355e-2, 1.05843e-1),
+        "survival": (-4.4718e-5, -4.7527e-5, -4.9399e-5, -4.7176e-5, -4.0960e-5, -2.6939e-5,
+                     -4.4718e-5, -4.7527e-5, -4.9399e-5, -4.7339e-5, -4.0258e-5, -2.5382e-5)}
+CHECK_MARGIN = 0.25
+
+
+def compared(key, before, after, annuities):
+    """The numbers check `key` compares, before and after the move, from one side's figures."""
+    if key == "survival":
+        return [*before["survival"], *after["survival"]]
+    if key == "npv":
+        return [f["npv"] / a * 1e4 for f, a in zip((before, after), annuities)]
+    return [f[key] * 1e4 for f in (before, after)]
+
 
 def peer_figures(f_fresh, f_move, f_figures):
     """financepy's figures before and after the move, and its state to time the move from."""
     f_state = f_fresh()
     f_moved = f_move(f_state)
     return f_state, f_figures(f_state[0], f_state[1]), f_figures(f_moved[0], f_state[1])
+
+
+def peer_checks(o_before, o_after, f_fresh, f_move, f_figures):
+    """Every check of financepy against orvane, before and after the move: (the checks, financepy's state to time
+    the move from, its figures before and after; None for each where it raised)."""
+    with no_warnings():
+        figures, failure = call_peer(lambda: peer_figures(f_fresh, f_move, f_figures), CHECKS[0][0])
+    if failure:
+        return [failed_check(label, failure.replace(CHECKS[0][0], label)) for label, _ in CHECKS], None, None, None
+    f_state, f_before, f_after = figures
+    annuities = (o_before["annuity"], o_after["annuity"])
+    checks = [check_moved(label, compared(key, f_before, f_after, annuities),
+                          compared(key, o_before, o_after, annuities), GAPS[key], CHECK_MARGIN, "financepy",
+                          "conventions'")
+              for label, key in CHECKS]
+    return checks, f_state, f_before, f_after
+
+
+def timed_rows(steps, ok, repeat):
+    """(label, words, orvane's best time, financepy's or None) a step; financepy is timed only where `ok`."""
+    rows = []
+    with no_warnings():
+        for label, words, ours, theirs in steps:
+            if ok:
+                o_time, f_time, failure = alternating_primed_or_failure(ours, theirs, repeat, label)
+                if failure:
+                    print(failure)
+                    o_time = alternating_primed(ours, ours, repeat)[0]
+            else:
+                o_time, f_time = alternating_primed(ours, ours, repeat)[0], None
+            rows.append((label, words, o_time, f_time))
+    return rows
+
+
+def print_figures(o_before, o_after, f_before, f_after):
+    """The figures compared, before and after the move: each side's, the measured gap and the gap checked."""
+    print(f"\n{'figure':<42}{'orvane':>17}{'financepy':>17}{'financepy - orvane':>20}{'gap checked':>13}")
+    annuities = (o_before["annuity"], o_after["annuity"])
+    names = {"fair spread": "5Y fair spread [bp]", "npv": "npv / orvane's annuity [bp]",
+             "between fair spread": "4Y fair spread [bp]"}
+    for phase, ours in (("before", o_before), ("after", o_after)):
+        line = f"{phase + ': npv (financepy clean)':<42}{ours['npv']:>17.6f}"
+        theirs = f_before if phase == "before" else f_after
+        print(line + (f"{theirs['npv']:>17.6f}{theirs['npv'] - ours['npv']:>+20.6f}" if theirs else ""))
+    half = len(YEARS)
+    for _, key in CHECKS:
+        mine = compared(key, o_before, o_after, annuities)
+        peer = compared(key, f_before, f_after, annuities) if f_before else None
+        for k, o in enumerate(mine):
+            phase = "before" if k < len(mine) // 2 else "after"
+            what = (f"survival to 20 Jun {2023 + YEARS[k % half]}" if key == "survival" else names[key])
+            line = f"{phase + ': ' + what:<42}{o:>17.10g}"
+            if peer is not None:
+                line += f"{peer[k]:>17.10g}{peer[k] - o:>+20.5g}{GAPS[key][k]:>+13.5g}"
+            print(line)
+    if f_before is not None:
+        print(f"\nfinancepy dirty npv before / after: {f_before['dirty npv']:.2f} / {f_after['dirty npv']:.2f}")
 
 
 def main():
@@ -177,42 +283,17 @@ def main():
     except ImportError as error:
         f_fresh = None
         print(f"financepy is not available ({error}); orvane alone:\n")
-    checks = []
-    f_before = f_after = None
+    checks, f_state, f_before, f_after = [], None, None, None
     if f_fresh is not None:
-        labels = ("fair spread before and after the move [bp]",
-                  "NPV before and after the move over orvane's risky annuity [bp]")
-        with no_warnings():
-            figures, failure = call_peer(lambda: peer_figures(f_fresh, f_move, f_figures), labels[0])
-        if failure:
-            checks = [failed_check(labels[0], failure),
-                      failed_check(labels[1], failure.replace(labels[0], labels[1]))]
-        else:
-            f_state, f_before, f_after = figures
-            checks = [check_peer(labels[0], (o_before["fair spread"] * 1e4, o_after["fair spread"] * 1e4),
-                                 (f_before["fair spread"] * 1e4, f_after["fair spread"] * 1e4), 0.1, "0.1bp"),
-                      check_peer(labels[1], (o_before["npv"] / o_before["annuity"] * 1e4,
-                                             o_after["npv"] / o_after["annuity"] * 1e4),
-                                 (f_before["npv"] / o_before["annuity"] * 1e4,
-                                  f_after["npv"] / o_after["annuity"] * 1e4), 0.1, "0.1bp")]
+        checks, f_state, f_before, f_after = peer_checks(o_before, o_after, f_fresh, f_move, f_figures)
         for check in checks:
             print(check.line)
-    ok = len(checks) == 2 and all(checks)
+    ok = bool(checks) and all(checks)
 
     steps = [("fresh", "fresh: helpers, bootstrap, valuation", o_fresh, f_fresh),
              ("move", "move 5Y quote 95 -> 105bp, revalue", lambda: o_move(o_state),
               (lambda: f_move(f_state)) if ok else None)]
-    rows = []
-    with no_warnings():
-        for label, words, ours, theirs in steps:
-            if ok:
-                o_time, f_time, failure = alternating_primed_or_failure(ours, theirs, args.repeat, label)
-                if failure:
-                    print(failure)
-                    o_time = alternating_primed(ours, ours, args.repeat)[0]
-            else:
-                o_time, f_time = alternating_primed(ours, ours, args.repeat)[0], None
-            rows.append((label, words, o_time, f_time))
+    rows = timed_rows(steps, ok, args.repeat)
 
     print(f"\nCDS curve bootstrap (6 spread quotes) and a 5Y CDS, 100bp coupon, notional 10m; {allocator}")
     print(f"\n{'step':<40}{'orvane ms':>12}{'financepy ms':>15}{'ratio':>9}")
@@ -223,23 +304,7 @@ def main():
     print("ratio = financepy time / orvane time (above 1: orvane faster), the repetitions alternating, each timed one "
           "just after\nan untimed one of the same library")
     print(DIFFERS)
-
-    print(f"\n{'figure':<34}{'orvane':>16}{'financepy':>16}{'difference':>14}")
-    cases = [("before", o_before, f_before), ("after", o_after, f_after)]
-    for label, ours, theirs in cases:
-        for key, scale, unit in (("npv", 1.0, ""), ("fair spread", 1e4, "bp"), ("survival 5y", 1.0, "")):
-            name = f"{label}: {key}" + (" (financepy clean)" if key == "npv" else "") + (f" [{unit}]" if unit else "")
-            o = ours[key] * scale
-            if theirs is None:
-                print(f"{name:<34}{o:>16.6f}")
-                continue
-            t = theirs[key] * scale
-            print(f"{name:<34}{o:>16.6f}{t:>16.6f}{o - t:>14.6f}")
-        if theirs is not None:
-            gap = (ours["npv"] - theirs["npv"]) / ours["annuity"] * 1e4
-            print(f"{label + ': npv gap / annuity [bp]':<34}{'':>32}{gap:>14.6f}")
-    if f_before is not None:
-        print(f"\nfinancepy dirty npv before / after: {f_before['dirty npv']:.2f} / {f_after['dirty npv']:.2f}")
+    print_figures(o_before, o_after, f_before, f_after)
 
 
 if __name__ == "__main__":

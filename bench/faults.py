@@ -62,9 +62,152 @@ YOY_STRIP = []
 
 BOOTSTRAP = []
 
-CDS = []
+def _credit_import(module, name):
+    """A financepy class, imported without its banner."""
+    import contextlib
+    import importlib
+    import io
+    with contextlib.redirect_stdout(io.StringIO()):
+        return getattr(importlib.import_module(module), name)
 
-BOND = []
+
+def _credit_wrap(module, name, method, wrap):
+    """Replaces method `method` of financepy's class `name` (in `module`) by wrap(the original)."""
+    cls = _credit_import(module, name)
+    setattr(cls, method, wrap(getattr(cls, method)))
+
+
+def _credit_argument(method, argument, value):
+    """A wrapper of `method` that calls it with `argument` set to `value`, however the caller passed it."""
+    import inspect
+
+    def wrap(original):
+        signature = inspect.signature(original)
+
+        def wrapped(*args, **kwargs):
+            bound = signature.bind(*args, **kwargs)
+            bound.arguments[argument] = value
+            return original(*bound.args, **bound.kwargs)
+        return wrapped
+    return wrap
+
+
+def _credit_result(change):
+    """A wrapper of a method whose result `change(result, self, *args)` replaces."""
+    def wrap(original):
+        def wrapped(self, *args, **kwargs):
+            return change(original(self, *args, **kwargs), self, *args)
+        return wrapped
+    return wrap
+
+
+_CDS, _CDS_CURVE = ("financepy.products.credit.cds", "CDS"), ("financepy.market.curves.cds_curve", "CDSCurve")
+_BOND = ("financepy.products.bonds", "Bond")
+
+
+def cds_recovery(recovery):
+    """financepy's CDS curve, value and fair spread all given `recovery` instead of the command's."""
+    def patch():
+        _credit_wrap(*_CDS_CURVE, "__init__", _credit_argument("__init__", "recovery_rate", recovery))
+        _credit_wrap(*_CDS, "value", _credit_argument("value", "contract_recovery_rate", recovery))
+        _credit_wrap(*_CDS, "par_spread", _credit_argument("par_spread", "contract_recovery_rate", recovery))
+    return patch
+
+
+def cds_fair_spread(factor=1.0, plus_bp=0.0):
+    """financepy's fair spreads times `factor`, plus `plus_bp` basis points."""
+    return lambda: _credit_wrap(*_CDS, "par_spread", _credit_result(lambda s, *_: s * factor + plus_bp * 1e-4))
+
+
+def cds_value_moved(bp):
+    """financepy's CDS values (dirty and clean) moved by `bp` basis points of running spread on its own risky
+    annuity, outside its curve's bootstrap (which values its contracts too, and would fit the move away)."""
+    bootstrapping = []
+
+    def change(values, cds, value_dt, curve, *_):
+        if bootstrapping:
+            return values
+        move = bp * 1e-4 * cds.rpv01(value_dt, curve)[0] * cds.notional
+        return values[0] + move, values[1] + move
+
+    def marked(original):
+        def init(*args, **kwargs):
+            bootstrapping.append(True)
+            try:
+                original(*args, **kwargs)
+            finally:
+                bootstrapping.pop()
+        return init
+
+    def patch():
+        _credit_wrap(*_CDS_CURVE, "__init__", marked)
+        _credit_wrap(*_CDS, "value", _credit_result(change))
+    return patch
+
+
+def cds_survival_moved(by):
+    """financepy's survival probabilities moved by `by`."""
+    return lambda: _credit_wrap(*_CDS_CURVE, "survival_prob", _credit_result(lambda q, *_: q + by))
+
+
+CDS_RUN = ("--repeat", "1")
+CDS_SURVIVAL = "survival to the 6 quotes' maturities, before and after the move"
+CDS_SURVIVAL_TOL = "0.25 of each pillar's gap (6.3e-6 to 1.2e-5)"
+CDS_SURVIVAL_GAP = "-2.5e-5 to -4.9e-5 (the 10Y and 3Y pillars)"
+CDS = [
+    Fault("cds: recovery 0.2", "cds_vs_financepy", CDS_SURVIVAL, CDS_SURVIVAL_TOL, CDS_SURVIVAL_GAP,
+          "recovery 0.2, not 0.4, in financepy's curve, value and fair spread (survival to 20 Jun 2028 0.9405 "
+          "against orvane's 0.9214)",
+          cds_recovery(0.2), CDS_RUN),
+    Fault("cds: survival twice the largest gap low", "cds_vs_financepy", CDS_SURVIVAL, CDS_SURVIVAL_TOL,
+          CDS_SURVIVAL_GAP, "financepy's survival probabilities 9.9e-5 low (twice the largest gap, 4.94e-5)",
+          cds_survival_moved(-2 * 4.9399e-5), CDS_RUN),
+    Fault("cds: fair spread 0.1% low", "cds_vs_financepy", "5Y fair spread in bp, before and after the move",
+          "0.25 of each gap (0.011bp, 0.013bp)", "+0.046bp, +0.050bp", "financepy's fair spread 0.1% low (-0.095bp, "
+          "-0.105bp)", cds_fair_spread(factor=0.999), CDS_RUN),
+    Fault("cds: NPV twice its gap high", "cds_vs_financepy",
+          "5Y NPV over orvane's risky annuity in bp, before and after the move", "0.25 of each gap (0.011bp, 0.012bp)",
+          "+0.044bp, +0.047bp", "financepy's value 0.094bp of running spread high (twice the larger gap)",
+          cds_value_moved(2 * 4.7052e-2), CDS_RUN),
+    Fault("cds: 4Y fair spread twice its gap low", "cds_vs_financepy",
+          "4Y fair spread in bp (maturing between the 3Y and 5Y quotes), before and after the move",
+          "0.25 of each gap (0.019bp, 0.026bp)", "+0.077bp, +0.106bp",
+          "financepy's fair spreads 0.155bp low (twice the 4Y gap before the move)",
+          cds_fair_spread(plus_bp=-2 * 7.7355e-2), CDS_RUN),
+]
+
+
+# orvane's z-spread of the bond, as bond_vs_peers prints it
+ORVANE_Z_SPREAD = 0.008234969687889976
+
+
+def bond_result(method, change):
+    """financepy's Bond.`method` with its result replaced by change(result)."""
+    return lambda: _credit_wrap(*_BOND, method, _credit_result(lambda r, *_: change(r)))
+
+
+BOND_RUN = ("--repeat", "1", "--calls", "20")
+BOND_Z = ("z-spread from clean price", "a relative 3.9e-4 (0.25 of the gap), 0.032bp", "-0.13bp (relative -1.56e-3)")
+BOND = [
+    Fault("bond: z-spread 0.3bp low", "bond_vs_peers", *BOND_Z, "financepy's z-spread 0.3bp low",
+          bond_result("z_spread", lambda z: z - 0.3e-4), BOND_RUN),
+    Fault("bond: z-spread 0.6bp high", "bond_vs_peers", *BOND_Z, "financepy's z-spread 0.6bp high",
+          bond_result("z_spread", lambda z: z + 0.6e-4), BOND_RUN),
+    Fault("bond: z-spread orvane's own", "bond_vs_peers", *BOND_Z, "financepy returns orvane's z-spread "
+          f"({ORVANE_Z_SPREAD:.10g})", bond_result("z_spread", lambda z: ORVANE_Z_SPREAD), BOND_RUN),
+    Fault("bond: clean price twice its gap high", "bond_vs_peers", "clean price from yield",
+          "a relative 2.4e-11 (0.25 of the gap), 2.3e-9", "-9.3e-9 (relative -9.64e-11)",
+          "financepy's clean price a relative 1.93e-10 high (1.9e-8, twice the gap)",
+          bond_result("clean_price_from_ytm", lambda p: p * (1.0 + 2 * 9.6396e-11)), BOND_RUN),
+    Fault("bond: yield twice its gap high", "bond_vs_peers", "yield from clean price",
+          "a relative 6.3e-11 (0.25 of the gap), 3.1e-12", "-1.24e-11 (relative -2.54e-10)",
+          "financepy's yield 2.5e-11 high (twice the gap)",
+          bond_result("yield_to_maturity", lambda y: y + 2 * 1.2410e-11), BOND_RUN),
+    Fault("bond: accrued twice its gap high", "bond_vs_peers", "accrued",
+          "1.1e-14 (half an ulp of the compound factor 1.008125, times 100)", "+6.2e-15 (rounding)",
+          "financepy's accrued 1.24e-14 high (twice the gap)",
+          bond_result("accrued_interest", lambda a: a + 2 * 6.2172e-15), BOND_RUN),
+]
 
 CAPFLOOR = []
 
