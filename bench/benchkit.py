@@ -354,6 +354,48 @@ def check_finite(label, arrays, peer_name, first=0):
                                   "agrees within finiteness")
 
 
+def check_gap(label, peer, ours, gap, margin, peer_name, guards, relative=True, ours_name="orvane's"):
+    """Checks a peer's number against orvane's `ours` moved by `gap`, the measured, deterministic gap between the two
+    (the peer's less orvane's: a fraction of `ours` where `relative`, else in the number's own units), within
+    `margin` of that gap either way (0 < margin < 1: a peer off by twice the gap fails, and so does one landing on
+    orvane's value). `guards` says where the gap comes from ("the backcasts and stopping rules"). `label` names the
+    pair and the number ("2,500 returns: alpha"), so that its failed line names the check. Returns a PeerCheck."""
+    if not (math.isfinite(gap) and gap != 0.0 and 0.0 < margin < 1.0):
+        raise ValueError(f"check_gap: a gap must be a number other than 0 and a margin in (0, 1), not {gap!r} and "
+                         f"{margin!r}")
+    unit = abs(ours) if relative else 1.0
+    expected = ours + gap * unit
+    kind = "relative gap" if relative else "gap"
+    return check_against(label, peer, expected, margin * abs(gap) * unit,
+                         f"{margin:g} of the gap ({margin * abs(gap) * unit:.2g})", peer_name,
+                         f"{ours_name} {ours:.10g} moved by the measured {kind} {gap:+.4g} ({guards}),")
+
+
+def check_each_within(label, peer, reference, bound, what, peer_name, reference_name):
+    """Checks a peer's array element by element against a reference array the command computes itself: as many
+    values, each a number and within a relative `bound` of its reference value (`what` says the bound in words).
+    Returns a PeerCheck."""
+    import numpy as np
+    try:
+        theirs = np.asarray(peer, dtype=np.float64).reshape(-1)
+    except (TypeError, ValueError) as error:
+        return failed_check(label, f"peer check failed: {label}: {peer_name} returned {peer!r} ({error}); no ratio")
+    reference = np.asarray(reference, dtype=np.float64).reshape(-1)
+    if theirs.size != reference.size:
+        return failed_check(label, f"peer check failed: {label}: {peer_name} returned {theirs.size} values for "
+                                   f"the {reference.size} of {reference_name}; no ratio")
+    with np.errstate(divide="ignore", invalid="ignore"):
+        apart = np.abs(theirs - reference) / np.abs(reference)
+    bad = np.flatnonzero(~(apart <= bound))  # a NaN on either side fails
+    words = f"{peer_name}'s {theirs.size} values against {reference_name}"
+    if bad.size:
+        k = bad[0]
+        return failed_check(label, f"peer check failed: {label}: {words}: {theirs[k]:.10g} against {reference[k]:.10g} "
+                                   f"at element {k} ({bad.size} apart by more than {what}); no ratio")
+    return PeerCheck(label, True, f"peer checked: {label}: {words}: agrees within {what} (largest relative "
+                                  f"difference {apart.max() if apart.size else 0.0:.2g})")
+
+
 @contextlib.contextmanager
 def no_warnings():
     """Peers warn about their own deprecations; the tables should not."""

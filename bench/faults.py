@@ -223,7 +223,146 @@ GJR_VARIANCE = []
 
 CHART = []
 
-GARCH = []
+import numpy as np  # noqa: E402
+from garch_vs_arch import GAP_MARGIN, GAPS, ROUNDING  # noqa: E402  the gaps the checks guard, and their margins
+
+GARCH_ARGS = ("--no-reference", "--repeat", "1", "--clock", "cpu")
+GARCH_ROUNDING = {2_500: "rounding (3.8e-16 measured)", 100_000: "rounding (4.5e-16 measured)"}
+
+
+def _arch_fit_fault(n, change):
+    """A patch making arch's fit of n returns wrong: `change(fit, model)` returns the result, where `fit(model,
+    **more)` is arch's own fit with the caller's arguments (and `more`); fits of other lengths are left alone."""
+    def patch():
+        from arch.univariate import base
+        fit = base.ARCHModel.fit
+
+        def faulty(self, *args, **kwargs):
+            if len(self.y) != n:
+                return fit(self, *args, **kwargs)
+            return change(lambda model, **more: fit(model, *args, **{**kwargs, **more}), self)
+        base.ARCHModel.fit = faulty
+    return patch
+
+
+def _arch_result_fault(n, alter):
+    """A patch replacing arch's fit of n returns by one whose result has `alter(result)` applied."""
+    def change(fit, model):
+        result = fit(model)
+        alter(result)
+        return result
+    return _arch_fit_fault(n, change)
+
+
+def _arch_parameter_times(n, name, factor):
+    def alter(result):
+        params = result.params.copy()
+        params[name] *= factor
+        result.params = params
+    return _arch_result_fault(n, alter)
+
+
+def _arch_loglikelihood_plus(n, total):
+    def alter(result):
+        result.loglikelihood = result.loglikelihood + total
+    return _arch_result_fault(n, alter)
+
+
+def _arch_volatilities(n, change):
+    def alter(result):
+        result.conditional_volatility = change(np.asarray(result.conditional_volatility, dtype=np.float64))
+    return _arch_result_fault(n, alter)
+
+
+def _arch_backcast(n, backcast):
+    """arch's fit of n returns from the backcast `backcast(model, its own fit)` instead of its own."""
+    return _arch_fit_fault(n, lambda fit, model: fit(model, backcast=backcast(model, fit(model))))
+
+
+def _arch_first_variance_moved(n, by):
+    """arch's fit of n returns from a backcast that moves its first variance by `by` times the mean square."""
+    def backcast(model, own):
+        p = own.params
+        s2 = float(np.mean(np.asarray(model.y) ** 2))
+        first = float(own.conditional_volatility[0]) ** 2
+        return (first + by * s2 - p["omega"]) / (p["alpha[1]"] + p["beta[1]"])
+    return _arch_backcast(n, backcast)
+
+
+def _arch_first_return_dropped(n):
+    def change(fit, model):
+        from arch import arch_model
+        return fit(arch_model(np.asarray(model.y)[1:], mean="Zero", vol="GARCH", p=1, q=1, dist="normal",
+                              rescale=False))
+    return _arch_fit_fault(n, change)
+
+
+def _arch_flag(n, flag):
+    def alter(result):
+        result.convergence_flag = flag
+    return _arch_result_fault(n, alter)
+
+
+def _garch_twice_the_gap(n):
+    """A fault of twice its gap for each of the gap checks at length n: arch's value moved back by twice the gap,
+    past orvane's (the first variance by a backcast that moves it so)."""
+    gaps, label = GAPS[n], f"{n:,} returns"
+    faults = []
+    for what, name in (("omega", "omega"), ("alpha", "alpha[1]"), ("beta", "beta[1]")):
+        faults.append(Fault(f"garch: {what} moved by twice its gap at {n:,}", "garch_vs_arch", f"{label}: {what}",
+                            f"{GAP_MARGIN:g} of the gap around orvane's moved by it",
+                            f"{gaps[what]:+.3e} relative", f"arch's {what} times 1 - 2 x {gaps[what]:.3e}",
+                            _arch_parameter_times(n, name, 1.0 - 2.0 * gaps[what]), GARCH_ARGS))
+    gap = gaps["log-likelihood"]
+    faults.append(Fault(f"garch: log-likelihood moved by twice its gap at {n:,}", "garch_vs_arch",
+                        f"{label}: log-likelihood", f"{GAP_MARGIN:g} of the gap around orvane's moved by it",
+                        f"{gap:+.3e} per return", f"arch's log-likelihood per return {-2.0 * gap:+.3e}",
+                        _arch_loglikelihood_plus(n, -2.0 * gap * n), GARCH_ARGS))
+    gap = gaps["first variance"]
+    faults.append(Fault(f"garch: first variance moved by twice its gap at {n:,}", "garch_vs_arch",
+                        f"{label}: first variance", f"{GAP_MARGIN:g} of the gap around the mean square moved by it",
+                        f"{gap:+.3e} relative", f"arch fit from a backcast moving its first variance by "
+                                                f"{-2.0 * gap:+.3f} of the mean square",
+                        _arch_first_variance_moved(n, -2.0 * gap), GARCH_ARGS))
+    faults.append(Fault(f"garch: volatilities off by twice the bound at {n:,}", "garch_vs_arch",
+                        f"{label}: volatilities", f"a relative {ROUNDING:.0e} of arch's own recursion",
+                        GARCH_ROUNDING[n], f"arch's volatilities times 1 + {2.0 * ROUNDING:.0e}",
+                        _arch_volatilities(n, lambda v: v * (1.0 + 2.0 * ROUNDING)), GARCH_ARGS))
+    return faults
+
+
+GARCH = [
+    Fault("garch: alpha x 1.05 at 2,500", "garch_vs_arch", "2,500 returns: alpha",
+          f"{GAP_MARGIN:g} of the gap around orvane's moved by it", f"{GAPS[2_500]['alpha']:+.3e} relative",
+          "arch's alpha times 1.05", _arch_parameter_times(2_500, "alpha[1]", 1.05),
+          ("--repeat", "1", "--clock", "wall", "--sweep", "0")),
+    Fault("garch: alpha x 1.05 at 100,000", "garch_vs_arch", "100,000 returns: alpha",
+          f"{GAP_MARGIN:g} of the gap around orvane's moved by it", f"{GAPS[100_000]['alpha']:+.3e} relative",
+          "arch's alpha times 1.05", _arch_parameter_times(100_000, "alpha[1]", 1.05), GARCH_ARGS),
+    Fault("garch: log-likelihood +20 at 100,000", "garch_vs_arch", "100,000 returns: log-likelihood",
+          f"{GAP_MARGIN:g} of the gap around orvane's moved by it",
+          f"{GAPS[100_000]['log-likelihood']:+.3e} per return", "arch's log-likelihood 20 too high",
+          _arch_loglikelihood_plus(100_000, 20.0), GARCH_ARGS),
+    Fault("garch: backcast twice the mean square at 100,000", "garch_vs_arch", "100,000 returns: first variance",
+          f"{GAP_MARGIN:g} of the gap around the mean square moved by it",
+          f"{GAPS[100_000]['first variance']:+.3e} relative", "arch fit from a backcast of twice the mean square",
+          _arch_backcast(100_000, lambda model, _: 2.0 * float(np.mean(np.asarray(model.y) ** 2))), GARCH_ARGS),
+    Fault("garch: first return dropped at 100,000", "garch_vs_arch", "100,000 returns: log-likelihood",
+          f"{GAP_MARGIN:g} of the gap around orvane's moved by it",
+          f"{GAPS[100_000]['log-likelihood']:+.3e} per return", "arch refit without the first return",
+          _arch_first_return_dropped(100_000), GARCH_ARGS),
+    Fault("garch: volatilities one return late at 100,000", "garch_vs_arch", "100,000 returns: volatilities",
+          f"a relative {ROUNDING:.0e} of arch's own recursion", GARCH_ROUNDING[100_000],
+          "arch's volatilities one return late", _arch_volatilities(100_000, lambda v: np.concatenate([v[:1], v[:-1]])),
+          GARCH_ARGS),
+    Fault("garch: a NaN volatility at 2,500", "garch_vs_arch", "2,500 returns", "finiteness", "-",
+          "arch's 6th volatility NaN", _arch_volatilities(2_500, lambda v: np.where(np.arange(v.size) == 5, np.nan, v)),
+          GARCH_ARGS),
+    Fault("garch: not converged at 2,500", "garch_vs_arch", "2,500 returns: convergence", "flag 0", "-",
+          "arch's convergence flag 9 (iteration limit)", _arch_flag(2_500, 9), GARCH_ARGS),
+    *_garch_twice_the_gap(2_500),
+    *_garch_twice_the_gap(100_000),
+]
 
 
 FAULTS = [*MINIMIZE, *GLOBAL, *SOBOL, *RANDOM, *SIMULATE, *INFLATION, *YOY_STRIP, *BOOTSTRAP, *CDS, *BOND,

@@ -42,11 +42,14 @@ until it gains nothing. orvane's own likelihood (recursion from the mean
 square) is the measure for both.
 
 Before the first table's timings each side fits once and arch's fit is checked, one line a check (`peer checked:
-...` or `peer check failed: ...; no ratio`): its parameters, log-likelihood and every conditional volatility are
-numbers; it converged, and the two agree to 1e-3 in log-likelihood per return and to 10% in each parameter (the
-different backcasts and stopping rules move them that little). A pair whose check fails, or whose arch fit raises
-while timed, gets no ratio, and the run goes on. Each ratio of the first and third tables is recorded under its
-label ("2,500 returns", "zero-heavy 100,000, middle 90% zero").
+LENGTH: WHAT ...` or `peer check failed: LENGTH: WHAT ...; no ratio`): its parameters, log-likelihood and every
+conditional volatility are numbers; it converged; each parameter, the log-likelihood per return and its first
+conditional variance lie within half their gap of orvane's value (the first variance: of the mean square) moved by
+that gap, measured once at each length on these fixed-seed returns (GAPS, printed above the table: the backcasts and
+stopping rules make it); and its conditional volatilities are the recursion of its own parameters from its first
+variance, to rounding. A pair whose check fails, or whose arch fit raises while timed, gets no ratio, and the run goes
+on. Each ratio of the first and third tables is recorded under its label ("2,500 returns", "zero-heavy 100,000,
+middle 90% zero").
 
 Timings are the best wall time of --repeat fits, each on the same NumPy array. Where two times make a ratio
 (orvane against arch in the first table, a zero-heavy series against an ordinary one in the third) they are
@@ -67,8 +70,9 @@ import sys
 
 import numpy as np
 
-from benchkit import (PeerCheck, add_build_argument, exit_status, best_time, call_peer_checked, check_finite,
-                      figure_text, format_ratio, no_warnings, ratio_text, side_by_side, timed_failure, use_build)
+from benchkit import (add_build_argument, exit_status, best_time, call_peer_checked, check_each_within, check_finite,
+                      check_gap, check_within, figure_text, format_ratio, no_warnings, ratio_text, side_by_side,
+                      timed_failure, use_build)
 
 OMEGA, ALPHA, BETA = 0.02, 0.08, 0.9
 CAP = 0.99999999
@@ -262,38 +266,86 @@ def arch_fit(r, repeat):
 CLOCKS = {"wall": time.perf_counter, "cpu": time.process_time}
 
 
-def check_pair(label, fit, theirs, n, loglik_tol=1e-3, param_tol=0.1):
-    """Checks one arch fit against orvane's `fit`, printing one line a check (its output whole, then the
-    agreement); returns whether both pass."""
+# arch's fit less orvane's on the first table's returns, measured once (the fits are deterministic on these fixed-seed
+# returns): the parameters as a fraction of orvane's, the log-likelihood per return in its own units, and arch's first
+# conditional variance as a fraction of the mean square (orvane's first variance). The backcasts and stopping rules
+# make them; each check allows GAP_MARGIN of its gap either way around orvane's value moved by it.
+GAPS = {
+    2_500: {"omega": -2.126e-2, "alpha": -2.941e-2, "beta": 3.066e-3, "log-likelihood": 3.998e-4,
+            "first variance": -6.194e-1},
+    100_000: {"omega": -3.345e-4, "alpha": -4.600e-4, "beta": 4.837e-5, "log-likelihood": 3.721e-6,
+              "first variance": -4.791e-1},
+}
+GAP_MARGIN = 0.5
+# arch's conditional volatilities against the recursion of its own parameters from its own first variance: rounding
+# alone (each step rounds a few ulps and the recursion forgets them at the rate beta; 3.8e-16 and 4.5e-16 measured)
+ROUNDING = 1e-13
+PARAMETERS = {"omega": "omega", "alpha": "alpha[1]", "beta": "beta[1]"}
+
+
+def print_gaps():
+    print("the gaps measured once, arch's fit less orvane's, from the backcasts and stopping rules (the parameters "
+          "and first")
+    print(f"variance relative); each check holds arch's value within {GAP_MARGIN:g} of its gap of orvane's value "
+          "moved by that gap")
+    lengths = sorted(GAPS)
+    names = {"log-likelihood": "log-likelihood per return",
+             "first variance": "arch's first variance against the mean square"}
+    print(f"{'':<46}" + "".join(f"{n:>12,}" for n in lengths))
+    for what in GAPS[lengths[0]]:
+        print(f"{names.get(what, what):<46}" + "".join(f"{GAPS[n][what]:>+12.3e}" for n in lengths))
+    print(f"volatilities: each within a relative {ROUNDING:.0e} (rounding) of the recursion of arch's own parameters "
+          "from its first variance")
+
+
+def own_recursion(r, omega, alpha, beta, first):
+    """The conditional variances of GARCH(1,1) parameters on returns `r` from the first variance `first`."""
+    h = np.empty(len(r))
+    h[0] = first
+    for t in range(1, len(r)):
+        h[t] = omega + alpha * r[t - 1] * r[t - 1] + beta * h[t - 1]
+    return h
+
+
+def check_pair(label, fit, theirs, r):
+    """Checks one arch fit of returns `r` against orvane's `fit`, printing one line a check: arch's output whole
+    (numbers), its convergence, each parameter, the log-likelihood per return and its first variance against orvane's
+    moved by the measured gap (GAPS), and its conditional volatilities against the recursion of its own parameters.
+    Returns whether every check passes."""
     res, failed = call_peer_checked(label, theirs, "arch")
     if failed is not None:
         print(failed.line)
         return False
+    n = len(r)
     p = res.params
-    finite = check_finite(label, [np.asarray(p, dtype=np.float64), np.asarray(res.conditional_volatility),
-                                  [res.loglikelihood]], "arch")
+    volatility = np.asarray(res.conditional_volatility, dtype=np.float64)
+    finite = check_finite(label, [[p[name] for name in PARAMETERS.values()], volatility, [res.loglikelihood]], "arch")
     print(finite.line)
     if not finite:
         return False
-    pairs = [(fit.omega, p["omega"]), (fit.alpha, p["alpha[1]"]), (fit.beta, p["beta[1]"])]
-    gap = abs(fit.log_likelihood - (res.loglikelihood / n + HALF_LOG_2PI))
-    worst = max(abs(a - b) / abs(b) if b else math.inf for a, b in pairs)
-    what = f"{loglik_tol:.0e} in log-likelihood per return and {param_tol:.0%} in each parameter"
-    shown = (f"arch's fit against orvane's, log-likelihood per return {gap:.1e} apart, parameters up to "
-             f"{worst:.1%} apart")
-    if res.convergence_flag != 0:
-        check = PeerCheck(label, False, f"peer check failed: {label}: arch's fit did not converge (flag "
-                                        f"{res.convergence_flag}); no ratio")
-    elif not (gap <= loglik_tol and worst <= param_tol):
-        check = PeerCheck(label, False, f"peer check failed: {label}: {shown}, more than {what}; no ratio")
-    else:
-        check = PeerCheck(label, True, f"peer checked: {label}: {shown} (arch converged): agrees within {what}")
-    print(check.line)
-    return bool(check)
+    gaps, guards = GAPS[n], "the backcasts and stopping rules"
+    checks = [check_within(f"{label}: convergence", res.convergence_flag, 0, "0, a converged fit", "arch",
+                           "'s convergence flag")]
+    for what, name in PARAMETERS.items():
+        checks.append(check_gap(f"{label}: {what}", p[name], getattr(fit, what), gaps[what], GAP_MARGIN, "arch",
+                                guards))
+    checks.append(check_gap(f"{label}: log-likelihood", res.loglikelihood / n + HALF_LOG_2PI, fit.log_likelihood,
+                            gaps["log-likelihood"], GAP_MARGIN, "arch", guards + ", per return", relative=False))
+    checks.append(check_gap(f"{label}: first variance", volatility[0] ** 2, float(np.mean(r * r)),
+                            gaps["first variance"], GAP_MARGIN, "arch", "the backcasts",
+                            ours_name="the mean square (orvane's first variance)"))
+    own = own_recursion(r, p["omega"], p["alpha[1]"], p["beta[1]"], volatility[0] ** 2)
+    checks.append(check_each_within(f"{label}: volatilities", volatility, np.sqrt(own), ROUNDING,
+                                    f"a relative {ROUNDING:.0e} (rounding)", "arch",
+                                    "the recursion of its own parameters from its first variance"))
+    for check in checks:
+        print(check.line)
+    return all(checks)
 
 
 def ordinary_table(chart, repeat, clock):
     print(f"true parameters: omega {OMEGA}, alpha {ALPHA}, beta {BETA}")
+    print_gaps()
     print("orvane and arch timed side by side: each of --repeat rounds fits once with each, in turn; the ratio is of")
     print(f"the best times ({clock} time), then the median and range of the rounds' own ratios")
     header = f"{'n':>8} {'library':>7} {'time (s)':>9} {'omega':>9} {'alpha':>8} {'beta':>8} {'loglik/n':>10}"
@@ -312,7 +364,7 @@ def ordinary_table(chart, repeat, clock):
             model = arch_model(r, mean="Zero", vol="GARCH", p=1, q=1, dist="normal", rescale=False)
             fns.append(lambda: model.fit(disp="off"))
             with no_warnings():
-                ok = check_pair(label, fns[0](), fns[1], n)
+                ok = check_pair(label, fns[0](), fns[1], r)
         with no_warnings():
             timed, failure = timed_failure(fns if ok else fns[:1], {1}, label, "arch", side_by_side, repeat,
                                            clock=CLOCKS[clock])
