@@ -21,7 +21,7 @@ Before timing, each pair is checked, one line each (`peer checked: ...` or
 `peer check failed: ...; no ratio`): SciPy's point and value must be
 numbers, its value its objective at its point (recomputed here, within a
 relative 1e-12 of max(1, |f|)), its point within its bounds and constraints
-(to 1e-8; both sides measured at 0 here), and, where both sides report
+(to 1e-8), and, where both sides report
 success, the same minimum: |f_orvane - f_scipy| <= 1e-6 + 1e-6 |f_scipy|. A
 pair that fails, or whose SciPy call raises (before or while timed), gets no
 ratio, and the run goes on; so does a row whose orvane result fails the same
@@ -103,9 +103,9 @@ PAGE_ROWS = [("BFGS on Rosenbrock in 2", "rosen2", "BFGS"), ("SLSQP with the equ
 ATOL = RTOL = 1e-6
 
 
-# a point keeps its bounds and constraints to this: both sides' points measured at 0 beyond them here (L-BFGS-B
-# projects onto its box; SLSQP meets these linear constraints to rounding), where a point moved 1e-3 breaks them by
-# 1e-3
+# a point keeps its bounds and constraints to this: SciPy's points are 0 beyond them here (its check line prints it),
+# orvane's within 1e-16 (L-BFGS-B projects onto its box; SLSQP meets these linear constraints to rounding), where a
+# point moved 1e-3 breaks them by 1e-3 or more
 FEASIBILITY = 1e-8
 
 
