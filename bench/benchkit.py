@@ -638,6 +638,151 @@ def check_within(label, difference, bound, what, peer_name, compared=""):
                                   f"{difference:.2g})")
 
 
+def check_all(label, checks):
+    """Makes a pair's checks in turn, each a callable returning a PeerCheck (so that a later check runs only on what
+    the earlier ones passed): the first that fails, or, where all pass, one PeerCheck whose line joins what each
+    agreed within ("peer checked: LABEL: ...; ...")."""
+    prefix = f"peer checked: {label}: "
+    parts = []
+    for make in checks:
+        check = make()
+        if not check:
+            return check
+        parts.append(check.line[len(prefix):] if check.line.startswith(prefix) else check.line)
+    return PeerCheck(label, True, prefix + "; ".join(parts))
+
+
+def check_same_values(label, ours, theirs, peer_name, compared=""):
+    """Checks a peer's array against orvane's where the two compute the same numbers by the same arithmetic: the
+    same shape, every element a number (check_finite) and every element equal (check_within, bound 0). `compared`
+    says what was compared ("'s points against orvane's"). Returns a PeerCheck."""
+    import numpy as np
+    try:
+        mine, other = np.asarray(ours, dtype=np.float64), np.asarray(theirs, dtype=np.float64)
+    except (TypeError, ValueError) as error:
+        return failed_check(label, f"peer check failed: {label}: {peer_name} returned no array of numbers ({error}); "
+                                   "no ratio")
+    if mine.shape != other.shape:
+        return failed_check(label, f"peer check failed: {label}: {peer_name} returned shape {other.shape} for "
+                                   f"orvane's {mine.shape}; no ratio")
+    return check_all(label, [lambda: check_finite(label, [other], peer_name),
+                             lambda: check_within(label, np.max(np.abs(mine - other)), 0.0, "0 (the same values)",
+                                                  peer_name, compared)])
+
+
+def value_gap(values, points, fun):
+    """The largest gap between reported values and `fun` recomputed at their points (one point a value), relative
+    to max(1, |value|): NaN where a value or a recomputed one is not a number."""
+    import numpy as np
+    values = np.asarray(values, dtype=np.float64).reshape(-1)
+    points = list(points)
+    if len(points) != values.size:
+        raise ValueError(f"{values.size} values for {len(points)} points")
+    recomputed = np.array([float(fun(np.asarray(p, dtype=np.float64))) for p in points])
+    return float(np.max(np.abs(values - recomputed) / np.maximum(1.0, np.abs(values))))
+
+
+def check_values_at_points(label, values, points, fun, peer_name, rtol=1e-12):
+    """Checks that a peer's reported values are its objective `fun` at its reported points, recomputed here (one
+    point a value): apart by at most `rtol` of max(1, |value|) (value_gap), the rounding of the same terms summed in
+    another order, so that a value that is not its point's fails. Returns a PeerCheck."""
+    points = list(points)
+    try:
+        gap = value_gap(values, points, fun)
+    except (TypeError, ValueError) as error:
+        return failed_check(label, f"peer check failed: {label}: {peer_name}'s values against its points: {error}; "
+                                   "no ratio")
+    compared = ("'s reported value against its objective recomputed at its point" if len(points) == 1 else
+                f"'s {len(points)} reported values against its objective recomputed at each one's point")
+    return check_within(label, gap, rtol, f"a relative {rtol:g} of max(1, |f|) (the value at its point)", peer_name,
+                        compared)
+
+
+def constraint_violation(x, bounds=None, constraints=()):
+    """The most point `x` breaks its bounds (one (low, high) pair a coordinate, None for no bound) or its constraints
+    (as scipy.optimize.minimize takes them: dicts whose "fun" of x an "eq" constraint holds at 0 and an "ineq" one
+    at 0 or above): 0 for a feasible point, NaN where x or a constraint's value is not a number."""
+    import numpy as np
+    x = np.asarray(x, dtype=np.float64).reshape(-1)
+    parts = [np.zeros(1)]
+    if bounds is not None:
+        if len(bounds) != x.size:
+            raise ValueError(f"a point of {x.size} coordinates for {len(bounds)} bounds")
+        low = np.array([-np.inf if lo is None else lo for lo, _ in bounds], dtype=np.float64)
+        high = np.array([np.inf if hi is None else hi for _, hi in bounds], dtype=np.float64)
+        parts += [low - x, x - high]
+    for constraint in constraints or ():
+        value = np.asarray(constraint["fun"](x), dtype=np.float64).reshape(-1)
+        parts.append(np.abs(value) if constraint["type"] == "eq" else -value)
+    return float(np.max(np.concatenate(parts)))  # np.max, not max(): a NaN anywhere is the answer
+
+
+def check_feasible(label, x, bounds, constraints, tolerance, peer_name):
+    """Checks that a peer's point keeps its bounds and constraints within `tolerance` (constraint_violation).
+    Returns a PeerCheck."""
+    try:
+        violation = constraint_violation(x, bounds, constraints)
+    except (TypeError, ValueError) as error:
+        return failed_check(label, f"peer check failed: {label}: {peer_name}'s point against its bounds: {error}; "
+                                   "no ratio")
+    return check_within(label, violation, tolerance, f"{tolerance:g} (the feasibility tolerance)", peer_name,
+                        "'s point against its bounds and constraints")
+
+
+def minimum_fault(result, fun, bounds=None, constraints=(), feasibility=1e-8, rtol=1e-12):
+    """What makes a minimiser's result (.x, .fun) unfit to compare, in words ('' where nothing does): its point or
+    value not numbers, its value not `fun` at its point (value_gap above `rtol`), or its point breaking its bounds
+    or constraints by more than `feasibility` (constraint_violation). For orvane's own result, whose fault is no
+    peer's: check_minimum checks the peer's."""
+    import numpy as np
+    x = np.atleast_1d(np.asarray(result.x, dtype=np.float64))
+    f = float(result.fun)
+    if not (math.isfinite(f) and np.all(np.isfinite(x))):
+        return f"its value {f} or its point is not a number"
+    gap = value_gap([f], [x], fun)
+    if not gap <= rtol:
+        return f"its value {f:.10g} is not its objective at its point (apart by a relative {gap:.3g})"
+    violation = constraint_violation(x, bounds, constraints)
+    if not violation <= feasibility:
+        return f"its point breaks its bounds or constraints by {violation:.3g}, more than {feasibility:g}"
+    return ""
+
+
+def check_minimum(label, ours, theirs, fun, bounds=None, constraints=(), atol=1e-6, rtol=1e-6, feasibility=1e-8,
+                  peer_name="SciPy"):
+    """Checks a peer's minimisation result against orvane's (each with .x, .fun and .success): the peer's point and
+    value numbers (check_finite), its value its objective at its point (check_values_at_points), its point within its
+    bounds and constraints to `feasibility` (check_feasible); and where both sides report success, the same minimum:
+    values within atol + rtol |f_peer|. Returns (the PeerCheck, the row's mark): "" for the same minimum, "*" where
+    one side did not report success (the two did different work; the pair passes on the rest), None where the check
+    failed."""
+    import numpy as np
+    try:
+        x, f = np.atleast_1d(np.asarray(theirs.x, dtype=np.float64)), float(theirs.fun)
+    except (TypeError, ValueError) as error:
+        return failed_check(label, f"peer check failed: {label}: {peer_name} returned the point {theirs.x!r} and "
+                                   f"the value {theirs.fun!r} ({error}); no ratio"), None
+    both = bool(ours.success) and bool(theirs.success)
+
+    def same_minimum():
+        if not both:
+            who = " and ".join(name for name, r in ((peer_name, theirs), ("orvane", ours)) if not r.success)
+            return PeerCheck(label, True, f"peer checked: {label}: {who} did not report success: marked *, the two "
+                                          "did different work")
+        apart = float(np.max(np.abs(x - np.atleast_1d(ours.x)))) if np.size(ours.x) == x.size else math.nan
+        return check_within(label, abs(float(ours.fun) - f), atol + rtol * abs(f),
+                            f"{atol:g} + {rtol:g} |f| (the same minimum)", peer_name,
+                            f"'s minimum {f:.6g} against orvane's {float(ours.fun):.6g} (both report success; "
+                            f"their points {apart:.2g} apart)")
+
+    feasible = [lambda: check_feasible(label, x, bounds, constraints, feasibility, peer_name)] \
+        if bounds is not None or constraints else []
+    check = check_all(label, [lambda: check_finite(label, [x, [f]], peer_name),
+                              lambda: check_values_at_points(label, [f], [x], fun, peer_name),
+                              *feasible, same_minimum])
+    return check, (("" if both else "*") if check else None)
+
+
 def timed_failure(fns, peers, label, peer_name, timer, *args, **kwargs):
     """Runs `timer(fns, *args, **kwargs)` (alternate_best, side_by_side, ...) with each of `fns` whose index is in
     `peers` wrapped by timed_peer: (the timer's result, None), or (None, the line "peer failed while timed: ...; no

@@ -46,11 +46,145 @@ class Fault:
 # ---- the faults, command by command ----------------------------------------------------------------------------
 # Each command's faults live in a list of their own below; FAULTS joins them in the page's order.
 
-MINIMIZE = []
+def _minimize_results(change):
+    """scipy.optimize.minimize replaced by one whose result `change(result, fun, bounds, constraints)` alters."""
+    import numpy as np
+    import scipy.optimize
+    original = scipy.optimize.minimize
 
-GLOBAL = []
+    def minimize(fun, x0, *args, **kwargs):
+        result = original(fun, x0, *args, **kwargs)
+        result.x = np.array(result.x, dtype=np.float64)
+        change(result, fun, kwargs.get("bounds"), kwargs.get("constraints"))
+        return result
+    scipy.optimize.minimize = minimize
 
-SOBOL = []
+
+def _minimum_moved(result, fun, bounds, constraints):
+    result.x = result.x + 1e-3  # every coordinate, the value recomputed there
+    result.fun = fun(result.x)
+
+
+def _value_off_point(result, fun, bounds, constraints):
+    result.fun = result.fun + 2e-12 * max(1.0, abs(result.fun))  # twice the check's relative 1e-12
+
+
+def _past_bounds(result, fun, bounds, constraints):
+    """The point 2e-8 (twice the feasibility tolerance) past its nearest bound, or off its first equality, the value
+    recomputed there."""
+    import numpy as np
+    if bounds:
+        low, high = np.array(bounds, dtype=np.float64).T
+        k = int(np.argmin(np.minimum(result.x - low, high - result.x)))
+        result.x[k] = low[k] - 2e-8 if result.x[k] - low[k] < high[k] - result.x[k] else high[k] + 2e-8
+    else:
+        result.x[1] += 2e-8  # sum x moves off 3; x_0 = x_5 still holds
+    result.fun = fun(result.x)
+
+
+def _point_nan(result, fun, bounds, constraints):
+    result.x[0] = float("nan")
+
+
+# |f_orvane - f_SciPy| of each row where both report success, measured by an unpatched run (peer checked: ... the
+# same minimum; largest difference ...; bench/.peers/bin/python bench/minimize_vs_scipy.py --repeat 20)
+_SAME_MINIMUM_GAPS = {"rosen2 Nelder-Mead": "2.3e-17", "rosen2 BFGS": "2.4e-11", "rosen2 L-BFGS-B": "5.4e-12",
+                      "rosen2 SLSQP": "8e-12", "rosen10 L-BFGS-B": "2e-10", "rosen10 SLSQP": "1.3e-07",
+                      "quadratic20 BFGS": "2.6e-12", "quadratic20 L-BFGS-B": "2.6e-08", "quadratic20 SLSQP": "3.9e-09",
+                      "bounded8 L-BFGS-B": "5.7e-12", "bounded8 SLSQP": "1.7e-12", "equality6 SLSQP": "9.2e-14"}
+# the rows where one side does not report success (marked *): their values are not compared
+_DIFFERENT_WORK = ["rosen10 Nelder-Mead", "rosen10 BFGS", "rosen50 Nelder-Mead", "rosen50 BFGS", "rosen50 L-BFGS-B",
+                   "rosen50 SLSQP", "quadratic20 Nelder-Mead"]
+_CONSTRAINED = ("bounded8", "equality6")
+
+MINIMIZE = [
+    *[Fault(f"minimize: {label}: minimum moved 1e-3", "minimize_vs_scipy", label,
+            "1e-8 feasible" if label.startswith(_CONSTRAINED) else "1e-6 + 1e-6 abs(f), the same minimum",
+            "0 (measured violation)" if label.startswith(_CONSTRAINED) else f"{gap} (measured)",
+            "SciPy's point moved 1e-3 in every coordinate, its value recomputed there",
+            lambda: _minimize_results(_minimum_moved), ("--repeat", "1"))
+      for label, gap in _SAME_MINIMUM_GAPS.items()],
+    *[Fault(f"minimize: {label}: value off its point", "minimize_vs_scipy", label,
+            "a relative 1e-12 of max(1, abs(f)), the value at its point", "0 (measured, every row)",
+            "SciPy's value 2e-12 max(1, abs(f)) above its point's", lambda: _minimize_results(_value_off_point),
+            ("--repeat", "1"))
+      for label in ["rosen2 BFGS", *_DIFFERENT_WORK]],
+    *[Fault(f"minimize: {label}: past its bounds", "minimize_vs_scipy", label, "1e-8 feasible",
+            "0 (measured violation)", "SciPy's point 2e-8 past its nearest bound, or off its sum constraint, its "
+            "value recomputed there", lambda: _minimize_results(_past_bounds), ("--repeat", "1"))
+      for label in ["bounded8 L-BFGS-B", "bounded8 SLSQP", "equality6 SLSQP"]],
+    Fault("minimize: rosen50 BFGS: point NaN", "minimize_vs_scipy", "rosen50 BFGS", "finite", "finite",
+          "SciPy's point NaN in one coordinate (a row marked *)", lambda: _minimize_results(_point_nan),
+          ("--repeat", "1")),
+]
+
+
+def _differential_evolution(change_arguments=None, change_result=None):
+    """scipy.optimize.differential_evolution replaced by one whose arguments or result (with the objective) are
+    altered."""
+    import scipy.optimize
+    original = scipy.optimize.differential_evolution
+
+    def differential_evolution(func, bounds, **kwargs):
+        result = original(func, bounds, **(change_arguments(kwargs) if change_arguments else kwargs))
+        if change_result:
+            change_result(result, func)
+        return result
+    scipy.optimize.differential_evolution = differential_evolution
+
+
+def _half_generations(kwargs):
+    return dict(kwargs, maxiter=kwargs["maxiter"] // 2)
+
+
+def _one_evaluation_more(result, func):
+    func(result.x)  # the objective once more, at the final point
+
+
+def _final_value_nan(result, func):
+    result.fun = float("nan")
+
+
+def _final_value_off(result, func):
+    result.fun = result.fun + 2e-12 * max(1.0, abs(result.fun))  # twice the check's relative 1e-12
+
+
+_GLOBAL_ARGS = ("--build", "build/bench", "--seeds", "5", "--repeat", "1")
+
+GLOBAL = [
+    Fault("global: half the generations", "global_vs_scipy", "Rastrigin 2 fixed budget",
+          "0 evaluations apart on every seed", "0 (measured)", "SciPy stops after half its generations",
+          lambda: _differential_evolution(change_arguments=_half_generations), _GLOBAL_ARGS),
+    Fault("global: one evaluation more", "global_vs_scipy", "Rosenbrock 10 fixed budget",
+          "0 evaluations apart on every seed", "0 (measured)", "SciPy evaluates its objective once more",
+          lambda: _differential_evolution(change_result=_one_evaluation_more), _GLOBAL_ARGS),
+    Fault("global: final value NaN", "global_vs_scipy", "Rastrigin 5 own rule, same settings", "finite", "finite",
+          "SciPy's final value NaN", lambda: _differential_evolution(change_result=_final_value_nan), _GLOBAL_ARGS),
+    Fault("global: final value off its point", "global_vs_scipy", "Rosenbrock 2 own rule, SciPy defaults",
+          "a relative 1e-12 of max(1, abs(f)), the value at its point", "0 (measured, every row and seed)",
+          "SciPy's final value 2e-12 max(1, abs(f)) above its point's",
+          lambda: _differential_evolution(change_result=_final_value_off), _GLOBAL_ARGS),
+]
+
+
+def _sobol_one_coordinate_off():
+    """SciPy's Sobol points with one coordinate, the last of the middle point, one ulp up."""
+    import numpy as np
+    from scipy.stats import qmc
+    original = qmc.Sobol.random
+
+    def random(self, *args, **kwargs):
+        points = original(self, *args, **kwargs)
+        middle = len(points) // 2
+        points[middle, -1] = np.nextafter(points[middle, -1], 1.0)
+        return points
+    qmc.Sobol.random = random
+
+
+SOBOL = [Fault(f"sobol: dimension {d}: one coordinate off", "sobol_vs_scipy", f"dimension {d}",
+               "0, the same points", "0 (measured)", "one coordinate of SciPy's points one ulp up",
+               _sobol_one_coordinate_off, ("--repeat", "1"))
+         for d in (1, 10, 100, 1000)]
 
 RANDOM = []
 

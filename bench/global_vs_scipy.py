@@ -34,10 +34,12 @@ orvane is faster).
 
 Before a ratio is printed each pair is checked, one line each (`peer
 checked: ...` or `peer check failed: ...; no ratio`): SciPy's final point and
-value on every seed numbers, and, for the fixed budget, both sides
-evaluating the objective equally often on every seed (the budget's claim);
-a pair whose check fails, or where SciPy raised on a seed, gets no ratio,
-and the run goes on. With its own stopping rule each side evaluates the
+value on every seed numbers, each value the objective at its point
+(recomputed here, within a relative 1e-12 of max(1, |f|): the same terms
+summed in another order), and, for the fixed budget, both sides evaluating
+the objective equally often on every seed (the budget's claim); a pair
+whose check fails, or where SciPy raised on a seed, gets no ratio, and the
+run goes on. With its own stopping rule each side evaluates the
 objective a different number of times and may stop at another value: there
 the two do different work, and the ratio row gives the evaluation counts
 and final values beside it. Where a fixed budget ends before either side
@@ -61,7 +63,8 @@ from pathlib import Path
 import numpy as np
 from scipy.optimize import differential_evolution
 
-from benchkit import BENCH_BUILD, ROOT, PeerCheck, add_build_argument, exit_status, format_ratio, ratio_text
+from benchkit import (BENCH_BUILD, ROOT, add_build_argument, check_all, check_finite, check_values_at_points,
+                      check_within, exit_status, failed_check, format_ratio, ratio_text)
 
 
 def rastrigin(x):
@@ -131,7 +134,7 @@ def run_scipy(function, dim, seed, maxiter, tol, defaults, repeat):
         except Exception as error:  # the peer's failure is a result of the pair, reported by its check
             return PeerRaised(error)
         best = min(best, time.perf_counter() - t0)
-    return points, float(result.fun), best, bool(np.all(np.isfinite(result.x)))
+    return points, float(result.fun), best, np.array(result.x, dtype=np.float64)
 
 
 class PeerRaised:
@@ -172,31 +175,26 @@ def spread(problems, seeds, rounds):
     return out
 
 
-def check_pair(label, ours, theirs, same_budget):
+def check_pair(label, ours, theirs, same_budget, fun):
     """The check of SciPy's rows against orvane's (a PeerCheck), and why orvane's own rows give no ratio ('' where
-    they do)."""
+    they do). `fun` is the objective, which recomputes each final value at its point."""
     bad = [k for k, r in enumerate(ours) if not math.isfinite(r[1])]
     own = f"orvane returned a value that is not finite on seed {bad[0]}" if bad else ""
     for k, r in enumerate(theirs):
         if isinstance(r, PeerRaised):
-            return PeerCheck(label, False, f"peer check failed: {label}: SciPy raised {type(r.error).__name__}: "
-                                           f"{r.error} on seed {k}; no ratio"), own
-        if not (math.isfinite(r[1]) and r[3]):
-            return PeerCheck(label, False, f"peer check failed: {label}: SciPy returned f = {r[1]}"
-                                           f"{'' if r[3] else ' at a point holding a NaN'} on seed {k}; no ratio"), own
-    seeds = len(theirs)
+            return failed_check(label, f"peer check failed: {label}: SciPy raised {type(r.error).__name__}: "
+                                       f"{r.error} on seed {k}; no ratio"), own
+    values, points = [r[1] for r in theirs], [r[3] for r in theirs]
+    # check_finite's output 0 is the values, output k + 1 seed k's point
+    checks = [lambda: check_finite(label, [values, *points], "SciPy"),
+              lambda: check_values_at_points(label, values, points, fun, "SciPy")]
     if same_budget:
-        apart = [k for k, (a, b) in enumerate(zip(ours, theirs)) if a[0] != b[0]]
-        if apart:
-            k = apart[0]
-            return PeerCheck(label, False, f"peer check failed: {label}: SciPy evaluated the objective "
-                                           f"{theirs[k][0]} times on seed {k}, orvane {ours[k][0]}: not the same "
-                                           "budget; no ratio"), own
-        return PeerCheck(label, True, f"peer checked: {label}: SciPy's final points and values on {seeds} seeds are "
-                                      f"numbers, its evaluations equal orvane's on every seed ({theirs[0][0]} on "
-                                      "seed 0): agrees within finiteness and equal evaluation counts"), own
-    return PeerCheck(label, True, f"peer checked: {label}: SciPy's final points and values on {seeds} seeds are "
-                                  "numbers: agrees within finiteness (each side stops by its own rule)"), own
+        apart = [abs(a[0] - b[0]) for a, b in zip(ours, theirs)]
+        checks.append(lambda: check_within(
+            label, max(apart), 0, "0 evaluations (the budget's)", "SciPy",
+            f"'s evaluation counts on {len(theirs)} seeds ({theirs[0][0]} on seed 0) against orvane's "
+            f"({ours[0][0]})"))
+    return check_all(label, checks), own
 
 
 def print_row(function, dim, name, rows):
@@ -233,7 +231,7 @@ def main():
             for key, name, rows in (("same settings", "scipy DE (rand1bin .8/.9, no polish)", matched),
                                     ("SciPy defaults", "scipy DE (defaults, polish)", default)):
                 label = f"{function.capitalize()} {dim} own rule, {key}"
-                check, own = check_pair(label, ours, rows, False)
+                check, own = check_pair(label, ours, rows, False, FUNCTIONS[function][0])
                 print(check.line)
                 variants.append((label, name, rows, check, own))
             print_row(function, dim, "orvane DE (rand1bin .8/.9)", ours)
@@ -259,7 +257,7 @@ def main():
             g = FIXED_GENERATIONS[dim]
             label = f"{function.capitalize()} {dim} fixed budget"
             ours, matched = fixed_rows[(function, dim)]
-            check, own = check_pair(label, ours, matched, True)
+            check, own = check_pair(label, ours, matched, True, FUNCTIONS[function][0])
             print(check.line)
             print_row(function, dim, f"orvane DE ({g})", ours)
             print()

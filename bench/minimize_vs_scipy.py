@@ -18,15 +18,18 @@ minimisation with each, in turn, so that a load that comes and goes falls
 on both alike.
 
 Before timing, each pair is checked, one line each (`peer checked: ...` or
-`peer check failed: ...; no ratio`): a SciPy call that raises, or returns a
-value or a point holding a NaN, gets no ratio, as does one that raises while
-timed, and the run goes on. A row where both report success and reach the
-same minimum (|f_orvane - f_scipy| <= 1e-6 + 1e-6 |f_scipy|) is like for
-like; a row where one side did not report success is marked "*", and one
-where both did but at different values "!": there the two did different
-work, and the row's ratio says so. Each ratio is recorded under its row's
-label ("rosen2 BFGS"); the summary at the end gives the ratios as
-docs/benchmarks.md groups them, each named by its row.
+`peer check failed: ...; no ratio`): SciPy's point and value must be
+numbers, its value its objective at its point (recomputed here, within a
+relative 1e-12 of max(1, |f|)), its point within its bounds and constraints
+(to 1e-8), and, where both sides report
+success, the same minimum: |f_orvane - f_scipy| <= 1e-6 + 1e-6 |f_scipy|. A
+pair that fails, or whose SciPy call raises (before or while timed), gets no
+ratio, and the run goes on; so does a row whose orvane result fails the same
+tests of number, value and feasibility. A row where one side did not report
+success is marked "*": the two did different work, and the row's ratio says
+so. Each ratio is recorded under its row's label ("rosen2 BFGS"); the
+summary at the end gives the ratios as docs/benchmarks.md groups them, each
+named by its row.
 
 Evaluation counts follow each library's own algorithm and are reported, not
 tuned. SciPy is a benchmark peer only: the tests never need it.
@@ -46,8 +49,8 @@ for _var in ("OPENBLAS_NUM_THREADS", "OMP_NUM_THREADS", "MKL_NUM_THREADS"):
 
 import numpy as np  # noqa: E402  (after the thread settings)
 
-from benchkit import (PeerCheck, add_build_argument, exit_status, call_peer_checked, check_finite,  # noqa: E402
-                      format_ratio, ratio_text, side_by_side, timed_failure, use_build)
+from benchkit import (add_build_argument, exit_status, call_peer_checked, check_minimum,  # noqa: E402
+                      format_ratio, minimum_fault, ratio_text, side_by_side, timed_failure, use_build)
 
 
 def rosen(x):
@@ -100,23 +103,16 @@ PAGE_ROWS = [("BFGS on Rosenbrock in 2", "rosen2", "BFGS"), ("SLSQP with the equ
 ATOL = RTOL = 1e-6
 
 
-def check(label, r_o, r_s):
-    """The peer check of a pair of results (a PeerCheck), and the row's mark: "" where both reach the same minimum,
-    "*" where one side did not report success, "!" where both did at different values."""
-    finite = check_finite(label, [np.atleast_1d(r_s.x), [r_s.fun]], "SciPy")
-    if not finite:
-        return finite, None
-    shown = (f"SciPy f {r_s.fun:.6g} ({'success' if r_s.success else 'no success'}) against orvane f "
-             f"{r_o.fun:.6g} ({'success' if r_o.success else 'no success'})")
-    if not (r_o.success and bool(r_s.success)):
-        mark, why = "*", "one side did not report success: marked *, the two did different work"
-    elif abs(r_o.fun - r_s.fun) > ATOL + RTOL * abs(r_s.fun):
-        mark, why = "!", f"both report success at values {abs(r_o.fun - r_s.fun):.1e} apart: marked !"
-    else:
-        return PeerCheck(label, True, f"peer checked: {label}: {shown}: agrees within 1e-6 + 1e-6 |f| (the same "
-                                      f"minimum; largest difference {abs(r_o.fun - r_s.fun):.2g})"), ""
-    return PeerCheck(label, True, f"peer checked: {label}: {shown}, x and f numbers: agrees within finiteness ({why})"
-                     ), mark
+# a point keeps its bounds and constraints to this: SciPy's points are 0 beyond them here (its check line prints it),
+# orvane's within 1e-16 (L-BFGS-B projects onto its box; SLSQP meets these linear constraints to rounding), where a
+# point moved 1e-3 breaks them by 1e-3 or more
+FEASIBILITY = 1e-8
+
+
+def check(label, r_o, r_s, fun, bounds, constraints):
+    """The peer check of a pair of results (a PeerCheck, by check_minimum), and the row's mark: "" where both reach
+    the same minimum, "*" where one side did not report success."""
+    return check_minimum(label, r_o, r_s, fun, bounds, constraints, ATOL, RTOL, FEASIBILITY, "SciPy")
 
 
 def call(f):
@@ -149,7 +145,7 @@ def main():
 
     print(f"orvane {orvane.__version__}, SciPy {scipy.__version__}, NumPy {np.__version__}, "
           f"Python {sys.version.split()[0]}")
-    checked, rows = [], []
+    checked, rows, counts = [], [], []
     for name, fun, x0, bounds, constraints, methods in CASES:
         for method in methods:
             extra = {}
@@ -161,13 +157,15 @@ def main():
             f_o = lambda: minimize(fun, x0, method=method, **extra)  # noqa: E731
             f_s = lambda: so.minimize(fun, x0, method=method, **extra)  # noqa: E731
             r_o = call(f_o)
-            if isinstance(r_o, Exception) or not np.isfinite(r_o.fun):
-                why = f"raised {type(r_o).__name__}: {r_o}" if isinstance(r_o, Exception) else f"returned f = {r_o.fun}"
-                rows.append((label, f"no ratio: orvane {why}"))
+            own = f"raised {type(r_o).__name__}: {r_o}" if isinstance(r_o, Exception) else \
+                minimum_fault(r_o, fun, bounds, constraints, FEASIBILITY)
+            if own:
+                rows.append((label, f"no ratio: orvane's result: {own}"))
                 ratio_text(None, None, label=label)
                 continue
             r_s, failed = call_peer_checked(label, f_s, "SciPy")
-            peer_check, mark = (failed, None) if failed is not None else check(label, r_o, r_s)
+            peer_check, mark = (failed, None) if failed is not None else \
+                check(label, r_o, r_s, fun, bounds, constraints)
             print(peer_check.line)
             timed, failure = timed_failure([f_o, f_s], {1}, label, "SciPy", side_by_side, args.repeat) \
                 if peer_check else (None, "no ratio: its check failed")
@@ -178,6 +176,7 @@ def main():
             (t_o, t_s), _, (r_o, r_s) = timed
             ratio = ratio_text(t_s, t_o, label=label)
             checked.append((name, method, mark, t_s / t_o))
+            counts.append((label, r_o.nfev, r_s.nfev))
             rows.append((label, f"{t_o * 1e3:10.3f} {r_o.nfev:6d} {r_o.nit:5d} {r_o.fun:11.3e} | "
                                 f"{t_s * 1e3:10.3f} {r_s.nfev:6d} {r_s.nit:5d} {r_s.fun:11.3e} | {ratio:>12} {mark}"))
     print()
@@ -188,7 +187,11 @@ def main():
     print("-" * len(header))
     for label, text in rows:
         print(f"{label:<25} | {text}")
-    print("* one side did not report success; ! both did, at different values: the two did different work")
+    print("* one side did not report success: the two did different work")
+    starred = [f"{c} {k}" for c, k, m, _ in checked if m == "*"]
+    print(f"differs: each side stops by its own default tolerances and budgets: the evaluation counts differ on "
+          f"{sum(1 for _, a, b in counts if a != b)} of {len(counts)} rows (nfev above); on the {len(starred)} rows "
+          f"marked * ({', '.join(starred) or 'none'}) one side did not report success")
     print()
     print("scipy / orvane as docs/benchmarks.md gives it (each ratio named by its row's figure label)")
     for title, cases in PAGE_GROUPS:

@@ -30,8 +30,8 @@ import warnings
 import numpy as np
 from scipy.stats import qmc
 
-from benchkit import (PeerCheck, PeerFailed, add_build_argument, exit_status, call_peer_checked, check_finite,
-                      check_within, ratio_text, timed_peer, use_build_from_argv)
+from benchkit import (PeerFailed, add_build_argument, exit_status, call_peer_checked, check_same_values, ratio_text,
+                      timed_peer, use_build_from_argv)
 
 use_build_from_argv()  # before orvane is imported
 
@@ -113,22 +113,12 @@ def main():
 
 
 def same_points(label, got, expected, n, d):
-    """The check of SciPy's points against orvane's: every coordinate a number, and the same points after SciPy's
-    leading origin."""
-    expected = np.asarray(expected, dtype=np.float64)
-    if expected.shape != (n + 1, d):
-        return PeerCheck(label, False, f"peer check failed: {label}: SciPy returned shape {expected.shape} for "
-                                       f"{(n + 1, d)}; no ratio")
-    finite = check_finite(label, [expected.ravel()], "SciPy")  # element k is coordinate k % d of point k // d
-    if not finite:
-        return finite
-    if expected[0].any():
-        return check_within(label, float(np.max(np.abs(expected[0]))), 0.0, "0 (the origin)", "SciPy",
-                            "'s first point against the origin")
+    """The check of SciPy's points against orvane's (check_same_values): every coordinate a number, and SciPy's
+    points the origin and then orvane's, every coordinate equal."""
     if got.shape != (n, d):
         sys.exit(f"{label}: orvane returned shape {got.shape}, not {(n, d)}")
-    return check_within(label, float(np.max(np.abs(got - expected[1:]))), 0.0, "0 (the same points)", "SciPy",
-                        f"'s {n * d} coordinates after its origin against orvane's")
+    return check_same_values(label, np.vstack([np.zeros((1, d)), got]), expected, "SciPy",
+                             f"'s {(n + 1) * d} coordinates against the origin and then orvane's")
 
 
 if __name__ == "__main__":

@@ -1,0 +1,248 @@
+"""The checks of the optimisation and Sobol comparisons (bench/benchkit.py), fed made-up peer results: a minimum
+moved 1e-3 with its value recomputed, a value that is not its point's, a point past its bounds or off its
+equalities, each fault twice its check's bound, fails; one just inside the bound passes."""
+import math
+from types import SimpleNamespace
+
+import numpy as np
+import pytest
+
+from bench_modules import load
+
+kit = load("benchkit")
+
+ATOL = RTOL = 1e-6  # the same minimum: within 1e-6 + 1e-6 |f|
+FEASIBILITY = 1e-8
+VALUE_RTOL = 1e-12  # a value against its objective recomputed at its point
+
+
+def rosen(x):
+    return float(np.sum(100.0 * (x[1:] - x[:-1] ** 2) ** 2 + (1.0 - x[:-1]) ** 2))
+
+
+ROSEN_MIN = np.ones(4)  # f = 0
+
+
+def bowl(x):
+    return float(np.sum((x - 1.0) ** 2))
+
+
+BOX = [(-1.5, 0.7)] * 3
+BOX_MIN = np.full(3, 0.7)  # the bowl's minimum in the box: every coordinate at its upper bound, f = 3 * 0.09
+
+
+def shifted6(x):
+    return float(np.sum((x - np.arange(6.0)) ** 2))
+
+
+EQUALITIES = [{"type": "eq", "fun": lambda x: float(np.sum(x)) - 3.0}, {"type": "eq", "fun": lambda x: x[0] - x[5]}]
+# by Lagrange: x_i = i + mu / 2 for i = 1..4 and x_0 = x_5 = (mu + 5) / 2, with sum x = 3: mu = -4, f = 36.5
+EQ_MIN = np.array([0.5, -1.0, 0.0, 1.0, 2.0, 0.5])
+
+
+def result(x, fun=None, success=True, f=None):
+    """A minimiser's result at `x`, its value `f` or else `fun` recomputed there."""
+    x = np.asarray(x, dtype=np.float64)
+    return SimpleNamespace(x=x, fun=fun(x) if f is None else f, success=success)
+
+
+def moved(x, by):
+    return np.asarray(x, dtype=np.float64) + by
+
+
+def value_off(x, fun, times):
+    """A result whose value is `times` the value check's bound above its point's value."""
+    f = fun(np.asarray(x))
+    return result(x, f=f + times * VALUE_RTOL * max(1.0, abs(f)))
+
+
+def same_minimum_off(x, fun, times):
+    """orvane's result at the peer's point, its value `times` the same-minimum bound off the peer's."""
+    f = fun(np.asarray(x))
+    return result(x, f=f + times * (ATOL + RTOL * abs(f)))
+
+
+def past_bound(times):
+    x = BOX_MIN.copy()
+    x[1] += times * FEASIBILITY
+    return result(x, bowl)
+
+
+def off_equality(times):
+    return result(moved(EQ_MIN, [0.0, times * FEASIBILITY, 0.0, 0.0, 0.0, 0.0]), shifted6)
+
+
+def minimum(ours, theirs, fun, bounds=None, constraints=()):
+    return kit.check_minimum("case", ours, theirs, fun, bounds, constraints, ATOL, RTOL, FEASIBILITY, "SciPy")
+
+
+MINIMUM_FAILING = [
+    ("moved 1e-3, its value recomputed", lambda: minimum(result(ROSEN_MIN, rosen), result(moved(ROSEN_MIN, 1e-3),
+                                                                                          rosen), rosen),
+     "(the same minimum)"),
+    ("moved 1e-3 past its bounds, its value recomputed",
+     lambda: minimum(result(BOX_MIN, bowl), result(moved(BOX_MIN, 1e-3), bowl), bowl, BOX), "feasibility"),
+    ("moved 1e-3 off its equalities, its value recomputed",
+     lambda: minimum(result(EQ_MIN, shifted6), result(moved(EQ_MIN, 1e-3), shifted6), shifted6, None, EQUALITIES),
+     "feasibility"),
+    ("moved 1e-3, its value left at the minimum's",
+     lambda: minimum(result(ROSEN_MIN, rosen), result(moved(ROSEN_MIN, 1e-3), f=0.0), rosen),
+     "(the value at its point)"),
+    ("its value twice the bound off its point's", lambda: minimum(result(ROSEN_MIN, rosen),
+                                                                  value_off(ROSEN_MIN, rosen, 2.0), rosen),
+     "(the value at its point)"),
+    ("twice the tolerance past a bound", lambda: minimum(result(BOX_MIN, bowl), past_bound(2.0), bowl, BOX),
+     "feasibility"),
+    ("twice the tolerance off an equality", lambda: minimum(result(EQ_MIN, shifted6), off_equality(2.0), shifted6,
+                                                            None, EQUALITIES), "feasibility"),
+    ("both succeed, twice the bound apart", lambda: minimum(same_minimum_off(EQ_MIN, shifted6, 2.0),
+                                                            result(EQ_MIN, shifted6), shifted6, None, EQUALITIES),
+     "(the same minimum)"),
+    ("no success, a NaN in its point", lambda: minimum(result(ROSEN_MIN, rosen),
+                                                       result([1.0, math.nan, 1.0, 1.0], f=0.0, success=False),
+                                                       rosen), "not a number"),
+    ("no success, past its bounds", lambda: minimum(result(BOX_MIN, bowl),
+                                                    result(moved(BOX_MIN, 1e-3), bowl, success=False), bowl, BOX),
+     "feasibility"),
+    ("no point", lambda: minimum(result(ROSEN_MIN, rosen), SimpleNamespace(x=None, fun=0.0, success=True), rosen),
+     "not a number"),
+    ("a point short of its bounds", lambda: minimum(result(BOX_MIN, bowl), result(BOX_MIN[:2], bowl), bowl, BOX),
+     "2 coordinates for 3 bounds"),
+]
+
+
+@pytest.mark.parametrize("make, why", [c[1:] for c in MINIMUM_FAILING], ids=[c[0] for c in MINIMUM_FAILING])
+def test_a_wrong_minimum_fails_its_pair_with_no_ratio(make, why):
+    check, mark = make()
+    assert not check and mark is None
+    assert check.line.startswith("peer check failed: case: ") and check.line.endswith("; no ratio"), check.line
+    assert why in check.line
+    assert "case" in kit.failed_pairs()  # counted for the command's exit status
+
+
+MINIMUM_PASSING = [
+    ("both at the minimum", lambda: minimum(result(ROSEN_MIN, rosen), result(ROSEN_MIN, rosen), rosen), ""),
+    ("its value half the bound off its point's", lambda: minimum(result(ROSEN_MIN, rosen),
+                                                                 value_off(ROSEN_MIN, rosen, 0.5), rosen), ""),
+    ("half the tolerance past a bound", lambda: minimum(result(BOX_MIN, bowl), past_bound(0.5), bowl, BOX), ""),
+    ("half the tolerance off an equality", lambda: minimum(result(EQ_MIN, shifted6), off_equality(0.5), shifted6,
+                                                           None, EQUALITIES), ""),
+    ("both succeed, half the bound apart", lambda: minimum(same_minimum_off(EQ_MIN, shifted6, 0.5),
+                                                           result(EQ_MIN, shifted6), shifted6, None, EQUALITIES), ""),
+    # different work: the values are not compared, the peer's point and value still are
+    ("orvane no success, elsewhere", lambda: minimum(result(np.zeros(4), rosen, success=False),
+                                                     result(ROSEN_MIN, rosen), rosen), "*"),
+    ("the peer no success, elsewhere", lambda: minimum(result(ROSEN_MIN, rosen),
+                                                       result(np.zeros(4), rosen, success=False), rosen), "*"),
+]
+
+
+@pytest.mark.parametrize("make, mark", [c[1:] for c in MINIMUM_PASSING], ids=[c[0] for c in MINIMUM_PASSING])
+def test_a_right_minimum_passes_with_its_mark(make, mark):
+    check, got = make()
+    assert check, check.line
+    assert got == mark
+    assert check.line.startswith("peer checked: case: ") and check.line.count("peer checked") == 1
+    assert ("marked *" in check.line) == (mark == "*")
+
+
+@pytest.mark.parametrize("given, why", [
+    (result(BOX_MIN, bowl), ""),
+    (result([0.7, math.nan, 0.7], f=0.27), "not a number"),
+    (value_off(BOX_MIN, bowl, 2.0), "not its objective at its point"),
+    (past_bound(2.0), "breaks its bounds or constraints by 2e-08"),
+], ids=["right", "NaN", "value off", "past a bound"])
+def test_minimum_fault_says_what_makes_orvanes_own_result_unfit(given, why):
+    fault = kit.minimum_fault(given, bowl, BOX, (), FEASIBILITY, VALUE_RTOL)
+    assert (why in fault) if why else fault == ""
+
+
+@pytest.mark.parametrize("x, bounds, constraints, expected", [
+    ([0.7, 0.7], [(-1.5, 0.7)] * 2, (), 0.0),
+    ([-1.6, 0.0], [(-1.5, None), (None, 0.7)], (), 0.1),
+    ([5.0, -5.0], [(None, None)] * 2, (), 0.0),
+    ([1.0, 0.5], None, [{"type": "ineq", "fun": lambda x: x[1] - x[0]}], 0.5),
+    ([1.0, 2.0], None, [{"type": "ineq", "fun": lambda x: x[1] - x[0]}], 0.0),
+    ([1.0, 2.0], None, [{"type": "eq", "fun": lambda x: np.array([x[0] + x[1] - 3.25, 0.0])}], 0.25),
+    ([math.nan, 0.0], [(-1.5, 0.7)] * 2, (), math.nan),
+], ids=["at a bound", "one side each", "no bounds", "inequality broken", "inequality kept", "equality",
+        "NaN"])
+def test_constraint_violation_is_the_most_a_point_breaks(x, bounds, constraints, expected):
+    got = kit.constraint_violation(x, bounds, constraints)
+    assert got == pytest.approx(expected, abs=1e-15, nan_ok=True)
+
+
+def rastrigin(x):
+    return float(10.0 * x.shape[0] + np.sum(x * x - 10.0 * np.cos(2.0 * np.pi * x), axis=0))
+
+
+SEED_POINTS = [np.full(5, 0.01 * k) for k in range(5)]  # each seed's final point
+SEED_VALUES = [rastrigin(p) for p in SEED_POINTS]
+
+
+def seed_values(k, times):
+    """The seeds' values, seed k's `times` the value bound off its point's (NaN: a NaN there)."""
+    values = list(SEED_VALUES)
+    values[k] = math.nan if times is None else values[k] + times * VALUE_RTOL * max(1.0, abs(values[k]))
+    return values
+
+
+@pytest.mark.parametrize("values, points, passes, why", [
+    (SEED_VALUES, SEED_POINTS, True, ""),
+    (seed_values(3, 0.5), SEED_POINTS, True, ""),
+    (seed_values(3, 2.0), SEED_POINTS, False, "(the value at its point)"),
+    (seed_values(0, None), SEED_POINTS, False, "not a number"),
+    ([SEED_VALUES[1]] + SEED_VALUES[1:], SEED_POINTS, False, "(the value at its point)"),  # seed 1's at seed 0
+    (SEED_VALUES, SEED_POINTS[:4], False, "5 values for 4 points"),
+], ids=["right", "half the bound off", "twice the bound off", "NaN", "another seed's value", "a point short"])
+def test_each_seeds_value_must_be_its_points(values, points, passes, why):
+    check = kit.check_values_at_points("Rastrigin 5 own rule", values, points, rastrigin, "SciPy", VALUE_RTOL)
+    assert bool(check) == passes, check.line
+    assert why in check.line
+
+
+@pytest.mark.parametrize("theirs, passes", [
+    ([3030, 3030, 3030], True),
+    ([3030, 3031, 3030], False),  # one evaluation more on seed 1
+    ([1515, 1515, 1515], False),  # half the generations
+], ids=["the same budget", "one evaluation more", "half the generations"])
+def test_a_fixed_budget_needs_equal_evaluation_counts(theirs, passes):
+    ours = [3030, 3030, 3030]
+    apart = max(abs(a - b) for a, b in zip(ours, theirs))
+    check = kit.check_within("Rastrigin 2 fixed budget", apart, 0, "0 evaluations (the budget's)", "SciPy",
+                             "'s evaluation counts")
+    assert bool(check) == passes, check.line
+
+
+SOBOL = np.vstack([np.zeros((1, 3)), np.arange(1.0, 97.0).reshape(32, 3) / 128.0])  # the origin, then points
+
+
+def one_ulp_off(points):
+    out = points.copy()
+    out[17, 2] = np.nextafter(out[17, 2], 1.0)
+    return out
+
+
+@pytest.mark.parametrize("theirs, passes, why", [
+    (SOBOL, True, "agrees within 0"),
+    (one_ulp_off(SOBOL), False, "more than 0 (the same values)"),
+    (np.where(SOBOL == SOBOL[5, 1], math.nan, SOBOL), False, "not a number"),
+    (SOBOL[1:], False, "shape (32, 3)"),  # no leading origin
+    (np.vstack([np.full((1, 3), 0.5), SOBOL[1:]]), False, "apart by 0.5"),  # no origin first
+], ids=["the same points", "one coordinate an ulp off", "NaN", "no origin", "another first point"])
+def test_sobol_points_must_be_equal(theirs, passes, why):
+    check = kit.check_same_values("dimension 3", SOBOL, theirs, "SciPy", "'s coordinates")
+    assert bool(check) == passes, check.line
+    assert why in check.line
+
+
+def test_check_all_stops_at_the_first_failure_and_joins_what_passed():
+    def never():
+        raise AssertionError("a check after a failed one ran")
+
+    ok = lambda: kit.check_within("pair", 0.0, 1.0, "1", "SciPy", "'s first")  # noqa: E731
+    failed = kit.check_all("pair", [ok, lambda: kit.check_within("pair", 2.0, 1.0, "1", "SciPy"), never])
+    assert not failed and "apart by 2" in failed.line
+    passed = kit.check_all("pair", [ok, lambda: kit.check_within("pair", 0.5, 1.0, "1", "SciPy", "'s second")])
+    assert passed.line == ("peer checked: pair: SciPy's first: agrees within 1 (largest difference 0); "
+                           "SciPy's second: agrees within 1 (largest difference 0.5)")
