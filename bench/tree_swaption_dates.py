@@ -28,8 +28,8 @@ following. Each swap starts on the spot date of its expiry (two TARGET days afte
 usual lag) or 4 TARGET business days before the start. A Bermudan exercises the same lag before each annual reset.
 
 Each row gives the reference value, each engine's relative error against it, and, last, what the moves alone make
-of the reference: the same reference on the moved dates, relative to it ("moved"). A tree converging to the moved
-value carries the moves' bias.
+of the reference: the same reference on the moved dates, relative to it ("moved"), and the tree's error at the most
+steps less that ("last-moved"). A tree converging to the moved value carries the moves' bias.
 
 usage: python bench/tree_swaption_dates.py [--build DIR] [--steps 250 1000 4000 16000]
 """
@@ -332,10 +332,11 @@ def iso(date):
 def print_table(title, rows, engines):
     print(title)
     head = f"{'swaption':<17}{'lag':>4}  {'exercise':<11} {'start':<11}{'reference':>12}"
-    print(head + "".join(f"{e:>12}" for e in engines) + f"{'moved':>12}")
+    print(head + "".join(f"{e:>12}" for e in engines) + f"{'moved':>12}{'last-moved':>12}")
     for label, lag, (exercise, start, exact, errors, shift) in rows:
         cells = "".join(f"{e:>+12.1e}" for e in errors)
-        print(f"{label:<17}{lag:>4}  {iso(exercise):<11} {iso(start):<11}{exact:>12.7f}{cells}{shift:>+12.1e}")
+        print(f"{label:<17}{lag:>4}  {iso(exercise):<11} {iso(start):<11}{exact:>12.7f}{cells}{shift:>+12.1e}"
+              f"{errors[-1] - shift:>+12.1e}")
     print()
 
 
