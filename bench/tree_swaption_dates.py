@@ -3,10 +3,10 @@
 Before it builds the tree, the engine moves every swap schedule date but the last (each fixed and floating period
 start, which is also the previous period's end and payment date) lying 1 to 7 calendar days from an exercise date
 onto that exercise date, and prices the swap rebuilt on the moved dates (a moved floating period then fixes on its
-index's lag before the exercise date). An exercise whose move would put a floating fixing before today moves
-nothing. A swaption exercised a few days before its swap starts, as the usual two-business-day lag has it, is so
-priced as one on a swap starting on the exercise date: its first fixed coupon accrues those days more, its first
-floating period starts on the exercise date. This command measures what that leaves, against Hull-White values
+index's lag before the exercise date). An exercise whose move would shift a floating fixing to another date before
+today moves nothing. A swaption exercised a few days before its swap starts, as the usual two-business-day lag has
+it, is so priced as one on a swap starting on the exercise date: its first fixed coupon accrues those days more,
+its first floating period starts on the exercise date. This command measures what that leaves, against Hull-White values
 computed here with NumPy, sharing nothing with the library (the curve's discount factors included):
 
 - European: the swap's value at expiry is a sum of coupon bonds P(t, T | x) = P(0, T) / P(0, t)
