@@ -160,6 +160,21 @@ Prices European and Bermudan swaptions by rolling the underlying swap back
 on the model's trinomial tree; it reads the model's parameters at each
 valuation, so a calibration marks its swaptions stale.
 
+Before building the tree it moves every date of the swap's fixed and
+floating schedules but the last (each period start, which is also the
+previous period's end and payment date) lying 1 to 7 calendar days from
+an exercise date onto that exercise date, and prices the swap rebuilt on
+the moved dates; an exercise whose move would fix a floating period
+before the evaluation date moves nothing. A swaption exercised the usual
+two TARGET days before its swap starts is so priced as one on a swap
+starting on the exercise date, and the tree converges to that value: at
+the money on a steep curve (a 0.07, sigma 0.012), relative errors of
+-9.2e-4 (1Y x 5Y) and +7.3e-4 (5Y x 10Y) against the exact European, and
+of +2.0e-3 and +1.2e-3 against annual Bermudans exercised two days before
+each reset (bench/tree_swaption_dates.py measures them). The Jamshidian engine
+(Swaption.set_jamshidian_engine) prices a European exactly. See
+docs/options-and-volatility.md.
+
 Args:
     model (HullWhite): The model (shared, not copied).
     time_steps (int): The number of tree steps.

@@ -1,0 +1,362 @@
+"""TreeSwaptionEngine's date moves: what they leave in a European and a Bermudan swaption's value.
+
+Before it builds the tree, the engine moves every swap schedule date but the last (each fixed and floating period
+start, which is also the previous period's end and payment date) lying 1 to 7 calendar days from an exercise date
+onto that exercise date, and prices the swap rebuilt on the moved dates (a moved floating period then fixes on its
+index's lag before the exercise date). An exercise whose move would shift a floating fixing to another date before
+today moves nothing. A swaption exercised a few days before its swap starts, as the usual two-business-day lag has
+it, is so priced as one on a swap starting on the exercise date: its first fixed coupon accrues those days more,
+its first floating period starts on the exercise date. This command measures what that leaves, against Hull-White values
+computed here with NumPy, sharing nothing with the library (the curve's discount factors included):
+
+- European: the swap's value at expiry is a sum of coupon bonds P(t, T | x) = P(0, T) / P(0, t)
+  exp((V(t, T) - V(0, T) + V(0, t)) / 2 - B(t, T) x) in the model's Gaussian factor x (Brigo and Mercurio,
+  section 3.3), which increases through zero once; past that root each bond is worth P(0, T) times the normal
+  probability under its own forward measure. The Jamshidian engine is printed against it.
+- Bermudan: backward induction on a grid in x (+-10 standard deviations), the value deflated by the bond paying at
+  the swap's end, under whose forward measure each step is a Gaussian transition, integrated by the trapezoid rule
+  with a node on the exercise boundary; at each exercise the swap entered on its true dates against the
+  continuation. Two spacings (0.02 and 0.01 standard deviation) are extrapolated; one exercise gives the European's
+  closed form to 1e-9 (tests/python/bench/test_tree_swaption_dates.py checks it).
+
+Each swap's floating leg is valued at par, notional x (P(start) - P(end)), as both engines value it. Market: a
+steep zero curve (Actual/365 Fixed, linear in the continuously compounded zero rate between nodes on TARGET dates:
+1% today, 1.5% at 1Y, 2.5% at 3Y, 3.5% at 7Y, 4.2% at 15Y, 4.5% at 30Y) on Monday 15 January 2024; Hull-White
+a = 0.07, sigma = 0.012; payer swaptions on notional 1 into swaps with an annual Actual/365 Fixed fixed leg struck
+at the swap's par rate (at the money) and a semiannual 6M Euribor Actual/360 leg, dates on TARGET, modified
+following. Each swap starts on the spot date of its expiry (two TARGET days after it); the exercise lies 0, 2 (the
+usual lag) or 4 TARGET business days before the start. A Bermudan exercises the same lag before each annual reset.
+
+Each row gives the reference value, each engine's relative error against it, and, last, what the moves alone make
+of the reference: the same reference on the moved dates, relative to it ("moved"), and the tree's error at the most
+steps less that ("last-moved"). A tree converging to the moved value carries the moves' bias.
+
+usage: python bench/tree_swaption_dates.py [--build DIR] [--steps 250 1000 4000 16000]
+"""
+
+import argparse
+import math
+
+import numpy as np
+
+from benchkit import add_build_argument, use_build
+
+A, SIGMA = 0.07, 0.012
+# (years from today, continuously compounded zero rate)
+ZERO_NODES = ((0, 0.010), (1, 0.015), (3, 0.025), (7, 0.035), (15, 0.042), (30, 0.045))
+# (label, expiry years, swap years)
+EUROPEANS = (("1Y x 5Y", 1, 5), ("5Y x 10Y", 5, 10))
+BERMUDANS = (("1Y x 5Y annual", 1, 5), ("5Y x 10Y annual", 5, 10))
+LAGS = (0, 2, 4)
+STEPS = (250, 1000, 4000, 16000)
+# the engine's rule: a date fewer than this many calendar days from an exercise date moves onto it
+MOVE_WINDOW = 8
+GRID_SPACING, GRID_WIDTH = 0.02, 10.0
+
+
+# ---- the reference: Hull-White in NumPy, on times (Actual/365 Fixed years from today) -----------------------------
+
+
+class HullWhiteReference:
+    """Hull-White in its Gaussian factor x = r - alpha (x(0) = 0, Ornstein-Uhlenbeck with mean reversion a and
+    volatility sigma), fitted to the zero curve linear in the zero rate between (times, zeros)."""
+
+    def __init__(self, times, zeros, a=A, sigma=SIGMA):
+        self.times, self.zeros, self.a, self.sigma = np.asarray(times), np.asarray(zeros), a, sigma
+
+    def discount(self, t):
+        return math.exp(-float(np.interp(t, self.times, self.zeros)) * t)
+
+    def b(self, t, T):
+        return (1.0 - math.exp(-self.a * (T - t))) / self.a
+
+    def v(self, t, T):
+        """The variance of the integral of x from t to T."""
+        a, tau = self.a, T - t
+        return (self.sigma / a) ** 2 * (tau + 2.0 / a * math.exp(-a * tau) - 0.5 / a * math.exp(-2.0 * a * tau)
+                                        - 1.5 / a)
+
+    def variance(self, s, t):
+        """The variance of x(t) given x(s)."""
+        return self.sigma ** 2 / (2.0 * self.a) * (1.0 - math.exp(-2.0 * self.a * (t - s)))
+
+    def drift(self, s, t, T):
+        """M^T(s, t): x(t) given x(s) has mean x(s) exp(-a (t - s)) - M^T(s, t) under the T-forward measure."""
+        a, sigma = self.a, self.sigma
+        return (sigma / a) ** 2 * (1.0 - math.exp(-a * (t - s))) \
+            - sigma ** 2 / (2.0 * a * a) * (math.exp(-a * (T - t)) - math.exp(-a * (T + t - 2.0 * s)))
+
+    def bond(self, t, T, x):
+        """P(t, T | x), the bond paying 1 at T, at t, for the factor values x."""
+        if T == t:
+            return np.ones_like(x)
+        scale = self.discount(T) / self.discount(t)
+        return scale * np.exp(0.5 * (self.v(t, T) - self.v(0.0, T) + self.v(0.0, t)) - self.b(t, T) * x)
+
+
+def swap_value(model, bonds, t, x):
+    """The bonds, (pay time, amount) pairs, at t."""
+    return sum(amount * model.bond(t, pay, x) for pay, amount in bonds)
+
+
+def european_closed_form(model, bonds, exercise):
+    """The payer option on the bonds at time `exercise`: the root x* of their value, then each bond past it."""
+    low, high = -1.0, 1.0
+    for _ in range(200):
+        mid = 0.5 * (low + high)
+        low, high = (mid, high) if swap_value(model, bonds, exercise, np.array(mid)) < 0.0 else (low, mid)
+    root = 0.5 * (low + high)
+    std = math.sqrt(model.variance(0.0, exercise))
+    value = 0.0
+    for pay, amount in bonds:
+        mean = -model.drift(0.0, exercise, pay)
+        value += amount * model.discount(pay) * 0.5 * math.erfc((root - mean) / (std * math.sqrt(2.0)))
+    return value
+
+
+def grid(model, t, end, spacing, anchor):
+    """The factor's nodes at t: +-GRID_WIDTH standard deviations about its mean, `spacing` standard deviations
+    apart, one node on `anchor` (the exercise boundary, where the value has a kink: the trapezoid rule then errs by
+    a smooth h^2 term, which bermudan_on_grid's two spacings cancel)."""
+    mean, std = -model.drift(0.0, t, end), math.sqrt(model.variance(0.0, t))
+    h = spacing * std
+    anchor = mean if anchor is None else anchor
+    first = math.ceil((mean - GRID_WIDTH * std - anchor) / h)
+    last = math.floor((mean + GRID_WIDTH * std - anchor) / h)
+    return anchor + h * np.arange(first, last + 1)
+
+
+def expectation(values, to_grid, mean, std):
+    """E[values(X)] for X normal(mean, std) (mean an array), by the trapezoid rule on to_grid."""
+    z = (to_grid[None, :] - mean[:, None]) / std
+    weights = np.exp(-0.5 * z * z)
+    weights[:, [0, -1]] *= 0.5
+    h = to_grid[1] - to_grid[0]
+    return weights @ values * h / (std * math.sqrt(2.0 * math.pi))
+
+
+def boundary(gain, low, high):
+    """The x in [low, high] where gain(x) (exercise less continuation, increasing for a payer) turns positive;
+    None where it keeps one sign there."""
+    if gain(low) >= 0.0 or gain(high) <= 0.0:
+        return None
+    for _ in range(100):
+        mid = 0.5 * (low + high)
+        low, high = (mid, high) if gain(mid) < 0.0 else (low, mid)
+    return 0.5 * (low + high)
+
+
+class Induction:
+    """One backward induction at one node spacing: bonds_of(k) is the swap entered at exercise time k. Values are
+    deflated by the bond paying at the swap's end, under whose forward measure x moves by Gaussian steps."""
+
+    def __init__(self, model, exercises, bonds_of, spacing):
+        self.model, self.exercises, self.bonds_of, self.spacing = model, exercises, bonds_of, spacing
+        self.end = max(pay for k in range(len(exercises)) for pay, _ in bonds_of(k))
+
+    def exercise_value(self, k, x):
+        t = self.exercises[k]
+        return swap_value(self.model, self.bonds_of(k), t, x) / self.model.bond(t, self.end, x)
+
+    def continuation(self, k, x, after):
+        """E[u(x(t_k+1)) | x(t_k) = x], `after` = (u, its grid) at exercise k + 1."""
+        if after is None:
+            return np.zeros_like(x)
+        t, t_next = self.exercises[k], self.exercises[k + 1]
+        mean = x * math.exp(-self.model.a * (t_next - t)) - self.model.drift(t, t_next, self.end)
+        return expectation(after[0], after[1], mean, math.sqrt(self.model.variance(t, t_next)))
+
+    def value(self):
+        after = None
+        for k in reversed(range(len(self.exercises))):
+            t = self.exercises[k]
+            wide = grid(self.model, t, self.end, self.spacing, None)
+            gain = lambda x: float(self.exercise_value(k, np.array([x]))[0]  # noqa: E731
+                                   - self.continuation(k, np.array([x]), after)[0])
+            x = grid(self.model, t, self.end, self.spacing, boundary(gain, wide[0], wide[-1]))
+            after = np.maximum(np.maximum(self.exercise_value(k, x), 0.0), self.continuation(k, x, after)), x
+        t0 = self.exercises[0]
+        today = expectation(after[0], after[1], np.array([-self.model.drift(0.0, t0, self.end)]),
+                            math.sqrt(self.model.variance(0.0, t0)))
+        return self.model.discount(self.end) * float(today[0])
+
+
+def bermudan_on_grid(model, exercises, bonds_of, spacing=GRID_SPACING):
+    """The payer Bermudan by backward induction at `spacing` and half of it, extrapolated (the h^2 terms cancel)."""
+    coarse = Induction(model, exercises, bonds_of, spacing).value()
+    fine = Induction(model, exercises, bonds_of, spacing / 2).value()
+    return (4.0 * fine - coarse) / 3.0
+
+
+# ---- the market and the swaptions ---------------------------------------------------------------------------------
+
+
+def moved(dates, exercises):
+    """The schedule dates as the engine moves them: every date but the last within a week of an exercise date, onto
+    it (no fixing of these swaps moves before today)."""
+    out = list(dates)
+    for exercise in exercises:
+        for i in range(len(out) - 1):
+            if 0 < abs(exercise - out[i]) < MOVE_WINDOW:
+                out[i] = exercise
+    return out
+
+
+class Market:
+    """The steep curve, 6M Euribor on it and the Hull-White model, on one Settings; the swaps and swaptions of the
+    tables, and their bonds for the reference. Imports orvane: put the build on sys.path first."""
+
+    def __init__(self, a=A, sigma=SIGMA):
+        from orvane import Settings
+        from orvane.indexes import Euribor
+        from orvane.models import HullWhite
+        from orvane.termstructures import ZeroCurve
+        from orvane.time import BusinessDayConvention, Calendar, Date, DayCounter, Period
+
+        self.today = Date(15, 1, 2024)
+        self.target = Calendar.target()
+        self.mf, self.conventions = BusinessDayConvention.ModifiedFollowing, BusinessDayConvention
+        self.a365, self.a360 = DayCounter.actual365_fixed(), DayCounter.actual360()
+        self.settings = Settings()
+        self.settings.set_evaluation_date(self.today)
+        nodes = [self.target.advance(self.today, y, "Years", self.mf, False) if y else self.today
+                 for y, _ in ZERO_NODES]
+        zeros = [z for _, z in ZERO_NODES]
+        self.curve = ZeroCurve(nodes, zeros, self.a365, "Linear")
+        self.index = Euribor(Period(6, "Months"), self.curve, self.settings)
+        self.model = HullWhite(self.curve, a, sigma)
+        self.reference = HullWhiteReference([self.years(d) for d in nodes], zeros, a, sigma)
+
+    def years(self, date):
+        return (date - self.today) / 365.0
+
+    def spot(self, expiry_years):
+        """The start of the swap of an expiry `expiry_years` from today: two TARGET days after that expiry."""
+        expiry = self.target.advance(self.today, expiry_years, "Years", self.mf, False)
+        return self.target.advance(expiry, 2, "Days", self.conventions.Following, False)
+
+    def before(self, date, lag):
+        """`lag` TARGET business days before `date`."""
+        return self.target.advance(date, -lag, "Days", self.conventions.Preceding, False) if lag else date
+
+    def bonds(self, fixed, floating, rate, entered_on):
+        """The payer swap's coupons starting on or after `entered_on`, as (pay time, amount) bonds, the floating
+        leg at par: +1 at each floating start, -1 at its end, -rate x accrual at each fixed payment."""
+        out = []
+        for a, b in zip(floating, floating[1:]):
+            if a - entered_on >= 0:
+                out += [(self.years(a), 1.0), (self.years(b), -1.0)]
+        for a, b in zip(fixed, fixed[1:]):
+            if a - entered_on >= 0:
+                out.append((self.years(b), -rate * (b - a) / 365.0))
+        return out
+
+
+class SwapDates:
+    """A swap's fixed and floating schedule dates, its par rate on the reference's curve, and the payer swap."""
+
+    def __init__(self, market, expiry_years, length):
+        from orvane.time import Frequency, Schedule
+
+        self.market = market
+        start = market.spot(expiry_years)
+        end = market.target.advance(start, length, "Years", market.mf, False)
+        self.fixed_schedule = Schedule(start, end, Frequency.Annual, market.target, market.mf)
+        self.floating_schedule = Schedule(start, end, Frequency.Semiannual, market.target, market.mf)
+        self.fixed = list(self.fixed_schedule.dates())
+        self.floating = list(self.floating_schedule.dates())
+        discount, t = market.reference.discount, market.years
+        annuity = sum((b - a) / 365.0 * discount(t(b)) for a, b in zip(self.fixed, self.fixed[1:]))
+        self.rate = (discount(t(self.floating[0])) - discount(t(self.floating[-1]))) / annuity
+
+    def bonds(self, entered_on, exercises=()):
+        """The swap entered on `entered_on`, on its dates moved as the engine moves them for `exercises`."""
+        return self.market.bonds(moved(self.fixed, exercises), moved(self.floating, exercises), self.rate,
+                                 entered_on)
+
+    def swaption(self, exercises):
+        from orvane.instruments import (BermudanExercise, EuropeanExercise, SettlementMethod, SettlementType,
+                                        SwapType, Swaption, VanillaSwap)
+
+        m = self.market
+        swap = VanillaSwap(SwapType.Payer, 1.0, self.fixed_schedule, self.rate, m.a365, self.floating_schedule,
+                           m.index, 0.0, m.a360, m.settings)
+        physical = SettlementType.Physical, SettlementMethod.PhysicalOTC
+        if len(exercises) == 1:
+            return Swaption(swap, EuropeanExercise(exercises[0]), *physical, m.settings)
+        return Swaption.from_bermudan(swap, BermudanExercise(exercises), *physical, m.settings)
+
+
+# ---- the measurements ---------------------------------------------------------------------------------------------
+
+
+def tree_errors(market, option, exact, steps):
+    from orvane.pricingengines import TreeSwaptionEngine
+
+    errors = []
+    for n in steps:
+        option.set_tree_engine(TreeSwaptionEngine(market.model, n, market.settings))
+        errors.append(option.npv() / exact - 1.0)
+    return errors
+
+
+def european_row(market, expiry_years, length, lag, steps):
+    """(exercise, start, reference, [Jamshidian and tree errors], moved) of one European."""
+    dates = SwapDates(market, expiry_years, length)
+    exercise = market.before(dates.fixed[0], lag)
+    t = market.years(exercise)
+    exact = european_closed_form(market.reference, dates.bonds(exercise), t)
+    shifted = european_closed_form(market.reference, dates.bonds(exercise, [exercise]), t)
+    option = dates.swaption([exercise])
+    option.set_jamshidian_engine(market.model)
+    errors = [option.npv() / exact - 1.0] + tree_errors(market, option, exact, steps)
+    return exercise, dates.fixed[0], exact, errors, shifted / exact - 1.0
+
+
+def bermudan_row(market, expiry_years, length, lag, steps):
+    """(first exercise, start, reference, [tree errors], moved) of one Bermudan, exercised before each fixed reset."""
+    dates = SwapDates(market, expiry_years, length)
+    resets = dates.fixed[:-1]
+    exercises = [market.before(d, lag) for d in resets]
+    times = [market.years(d) for d in exercises]
+    exact = bermudan_on_grid(market.reference, times, lambda k: dates.bonds(resets[k]))
+    shifted = bermudan_on_grid(market.reference, times, lambda k: dates.bonds(exercises[k], exercises))
+    errors = tree_errors(market, dates.swaption(exercises), exact, steps)
+    return exercises[0], dates.fixed[0], exact, errors, shifted / exact - 1.0
+
+
+def iso(date):
+    return f"{date.year:04d}-{date.month:02d}-{date.day:02d}"
+
+
+def print_table(title, rows, engines):
+    print(title)
+    head = f"{'swaption':<17}{'lag':>4}  {'exercise':<11} {'start':<11}{'reference':>12}"
+    print(head + "".join(f"{e:>12}" for e in engines) + f"{'moved':>12}{'last-moved':>12}")
+    for label, lag, (exercise, start, exact, errors, shift) in rows:
+        cells = "".join(f"{e:>+12.1e}" for e in errors)
+        print(f"{label:<17}{lag:>4}  {iso(exercise):<11} {iso(start):<11}{exact:>12.7f}{cells}{shift:>+12.1e}"
+              f"{errors[-1] - shift:>+12.1e}")
+    print()
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    add_build_argument(parser)
+    parser.add_argument("--steps", type=int, nargs="+", default=list(STEPS),
+                        help="tree steps (default 250 1000 4000 16000)")
+    args = parser.parse_args()
+    use_build(args.build)
+    market = Market()
+    tree = [f"tree {n}" for n in args.steps]
+    print(f"Hull-White a = {A}, sigma = {SIGMA}, at the money; lag: TARGET business days from exercise to swap "
+          "start; relative errors against the reference\n")
+    rows = [(label, lag, european_row(market, e, n, lag, args.steps)) for label, e, n in EUROPEANS for lag in LAGS]
+    print_table("European payer swaptions (reference: closed form)", rows, ["jamshidian"] + tree)
+    rows = [(label, lag, bermudan_row(market, e, n, lag, args.steps)) for label, e, n in BERMUDANS for lag in LAGS]
+    print_table("Bermudan payer swaptions, exercised the lag before each annual reset (reference: fine grid)", rows,
+                tree)
+
+
+if __name__ == "__main__":
+    main()
