@@ -302,8 +302,8 @@ def print_cases(market):
 
 
 def check_reference(rows, count=4):
-    # Near sigma = 0 the characteristic function's kappa theta / sigma^2 terms lose about 1e-11 relative to cancellation in
-    # doubles: NumPy's integral at sigma 1e-3, to 1e-10, and mpmath's at sigma 1e-6
+    # Near sigma = 0 the characteristic function's kappa theta / sigma^2 terms cancel, losing some 1e-11 relative
+    # in doubles: NumPy's integral at sigma 1e-3, to 1e-10, and mpmath's at sigma 1e-6
     print("Black-Scholes at volatility sqrt(theta) against Heston with v0 = theta and rho 0: reference - "
           "Black-Scholes, over the spot, largest in size over the options of the grid (NumPy, sigma 1e-3) and over "
           "the put at 70 and the calls at 100 and 125 (mpmath at 30 digits, sigma 1e-6)")
