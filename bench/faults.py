@@ -489,8 +489,9 @@ def talib_changed(function, change, output=None):
     def make(original):
         def wrong(*args, **kwargs):
             out = original(*args, **kwargs)
-            if output is None:
-                return change(np.array(out), args, original)
+            if output is None:  # every output: a tuple of them stays one
+                return tuple(change([np.array(o) for o in out], args, original)) if isinstance(out, tuple) else \
+                    change(np.array(out), args, original)
             out = list(out)
             out[output] = change(np.array(out[output]), args, original)
             return tuple(out)

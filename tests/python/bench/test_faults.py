@@ -89,6 +89,25 @@ def test_the_patch_helpers_make_a_module_wrong(monkeypatch):
     assert module.Model(0.2).volatility == pytest.approx(0.3)
 
 
+def test_talib_changed_keeps_the_form_of_the_output(monkeypatch):
+    talib = type(sys)("talib")
+    talib.MACD = lambda close, fast, slow, signal: (close * slow, close * signal, close - 1.0)
+    talib.SMA = lambda close, period: close / period
+    monkeypatch.setitem(sys.modules, "talib", talib)
+    close = np.arange(4.0)
+    faults.talib_changed("SMA", lambda values, args, original: values + original(args[0], 1))
+    np.testing.assert_array_equal(talib.SMA(close, 2), close / 2 + close)
+    faults.talib_changed("MACD", faults.times(2.0), output=1)
+    line, signal, histogram = talib.MACD(close, 12, 26, 9)
+    np.testing.assert_array_equal(signal, close * 18)
+    np.testing.assert_array_equal(line, close * 26)
+    # every output changed: still a tuple of lines, as the command reads them
+    faults.talib_changed("MACD", lambda values, args, original: [v + 1.0 for v in values])
+    out = talib.MACD(close, 12, 26, 9)
+    assert isinstance(out, tuple) and len(out) == 3
+    np.testing.assert_array_equal(out[2], close)
+
+
 @pytest.mark.parametrize("source", ["Generator", "default_rng"])
 def test_numpy_normals_changes_the_draws_of_one_source(source, monkeypatch):
     monkeypatch.setattr(np.random, "Generator", np.random.Generator)  # undone after the test
