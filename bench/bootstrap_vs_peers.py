@@ -9,12 +9,16 @@ backward schedules, Act/365F curve times. orvane's floating coupons forecast
 over their accrual periods (using_at_par_coupons), as financepy's do, so the
 two solve the same equations.
 
-Before any timing, the two curves are checked against each other: their
-discount factors at orvane's pillars, before and after the 1bp move, must
-agree within 1e-6, and the 10-year swap's NPVs within 0.01 per 1,000,000;
-a pair that fails, or whose peer raises, is not timed and has no ratio, and
-the run goes on. Each library is warmed up first (financepy's numba kernels
-compile on their first call). Times are the best of repeated runs of:
+Before any timing, the two curves are checked against each other: financepy's
+discount factors at orvane's pillars, before and after the 1bp move, against
+orvane's moved by the gap measured once at each pillar (nil to 12 years but
+rounding, then financepy's looser solve, up to 2.5e-7 at 20 years), within a
+quarter of that gap plus 1e-12, so that a curve off by a third of a pillar's
+gap either way fails; and the 10-year swap's NPVs within 0.01 per 1,000,000
+(the two agree to 1e-8 there). A pair that fails, or whose peer raises, is
+not timed and has no ratio, and the run goes on. Each library is warmed up
+first (financepy's numba kernels compile on their first call). Times are the
+best of repeated runs of:
   1. build + bootstrap: quote objects, helpers / instruments, the curve, one
      query that forces the solve;
   2. re-bootstrap after one swap quote (10Y) moves 1bp (orvane: set_value and
@@ -82,7 +86,15 @@ SWAPS = [(1, 0.0360), (2, 0.0330), (3, 0.0315), (4, 0.0305), (5, 0.0300), (6, 0.
 MOVED = 10  # the swap tenor whose quote moves 1bp
 BP = 1e-4
 SWAP_RATE = 0.0325  # the valued swap's fixed rate, off par so that its NPV is not near zero
-DF_TOLERANCE = 1e-6
+# financepy's discount factor less orvane's at each of orvane's 18 pillars after the reference date, as built and
+# after the 10Y quote moves 1bp (financepy 1.1.2, measured once): rounding alone to 12 years, then financepy's looser
+# per-pillar solve (the differs line). The check expects orvane's plus that gap, within DF_MARGIN of it plus
+# DF_ROUNDING.
+DF_GAPS = {"built": (0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0,
+                     2.460e-9, 2.456e-8, 2.546e-7, 1.2108e-7, 6.056e-8),
+           "moved": (0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0,
+                     2.324e-9, 2.457e-8, 2.546e-7, 1.2110e-7, 6.057e-8)}
+DF_MARGIN, DF_ROUNDING = 0.25, 1e-12
 NPV_TOLERANCE = 0.01  # per 1,000,000 notional
 
 
@@ -224,6 +236,16 @@ def discount_factors(ours, peer):
     return [d for d, _ in pillars], [df for _, df in pillars], [peer.df(d) for d, _ in pillars]
 
 
+def check_discount_factors(label, mine, theirs, gaps):
+    """financepy's discount factors against orvane's plus the measured gap at each pillar, within DF_MARGIN of that
+    gap plus DF_ROUNDING."""
+    expected = [o + g for o, g in zip(mine, gaps)] if len(gaps) == len(mine) else mine  # check_peer names a mismatch
+    tolerances = [DF_MARGIN * abs(g) + DF_ROUNDING for g in gaps]
+    return check_peer(label, expected, theirs, tolerances,
+                      f"{DF_MARGIN:g} of the gap measured at each pillar, by which orvane's are moved, plus "
+                      f"{DF_ROUNDING:g} (the gap nil to 12Y, {max(gaps, key=abs):.3g} at its largest)")
+
+
 def check_against_peer(ours, peer):
     """The checks made before timing: the two curves, before and after the move, and the swap's NPVs. A peer that
     raises fails the check it was called for and those after it."""
@@ -231,18 +253,18 @@ def check_against_peer(ours, peer):
               f"10Y payer swap at {SWAP_RATE:.2%}, NPV on 1,000,000"]
     checks = []
 
-    def curves(label):
+    def curves(label, state):
         _, mine, theirs = discount_factors(ours, peer)
         finite = check_finite(label, [theirs], "financepy")  # names the pillar where one is not a number
-        return check_peer(label, mine, theirs, DF_TOLERANCE, f"{DF_TOLERANCE:g}") if finite else finite
+        return check_discount_factors(label, mine, theirs, DF_GAPS[state]) if finite else finite
 
     def peer_steps():
         ours.build()
         peer.build()
-        checks.append(curves(labels[0]))
+        checks.append(curves(labels[0], "built"))
         ours.move()
         peer.move()
-        checks.append(curves(labels[1]))
+        checks.append(curves(labels[1], "moved"))
         ours.build()
         peer.build()
         ours.swap(SWAP_RATE)

@@ -26,10 +26,11 @@ side's expiry times and prints, beside them, what expiries at each accrual
 start timed from the valuation date would give.
 
 Before it is timed, each side is checked against the own Black sum under its
-own convention: orvane within a relative 1e-9, financepy within a relative
-1e-6 (0.028, about twice the 0.015 that financepy's normal distribution
-function moves its value by; the line says so), so that a value wrong by a
-tenth of a percent fails the pair. The two are then timed side by side,
+own convention: orvane within a relative 1e-9; financepy against the sum
+moved by the relative gap its normal distribution function makes (+5.148e-7,
++0.0146, measured once, financepy 1.1.2; the line also shows the sum taken
+with financepy's function), within a quarter of that gap (0.0036), so that a
+value off by a third of the gap either way fails the pair. The two are then timed side by side,
 --repeat rounds each timing 10 orvane revaluations and one financepy
 valuation, in turn (the order reversed every round, each timed batch just
 after one untimed call of the same side). A peer that fails its check, or
@@ -65,7 +66,10 @@ from benchkit import (add_allocator_argument, add_build_argument, alternating_pr
 RATE, STRIKE, NOTIONAL = 0.03, 0.035, 1e6
 VOL, MOVED_VOL = 0.20, 0.21
 TODAY = datetime.date(2024, 1, 15)
-ORVANE_TOLERANCE, FINANCEPY_TOLERANCE = 1e-9, 1e-6  # relative, against the own Black sum
+ORVANE_TOLERANCE = 1e-9  # relative, against the own Black sum
+# financepy's value less the own Black sum under its convention, relative to the sum: the gap its normal distribution
+# function makes (financepy 1.1.2, measured once); the check allows a quarter of it either side
+FINANCEPY_GAP, FINANCEPY_MARGIN = 5.148e-7, 0.25
 
 
 def orvane_cap(build):
@@ -230,16 +234,21 @@ def own_sums(dates, fixings):
 
 def check_financepy(label, f_npv, cap, dates, own):
     """financepy's value against the own Black sum under its convention, on its own accrual dates (which must be
-    the own sum's); the tolerance's line shows the part of the gap financepy's normal distribution function makes."""
+    the own sum's), moved by the measured gap financepy's normal distribution function makes, within FINANCEPY_MARGIN
+    of that gap; the line also shows the sum taken with financepy's function."""
     f_dates, _, _, f_cdf = financepy_terms(cap)
     if f_dates != dates:
         return failed_check(label, f"peer check failed: {label}: financepy's {len(f_dates)} accrual dates are not "
                                    f"the own sum's {len(dates)}; no ratio")
     with_peer_cdf = own_black_cap(dates, dates, dates[0], f_cdf)
-    what = (f"a relative {FINANCEPY_TOLERANCE:g} ({FINANCEPY_TOLERANCE * own:.3f}; with financepy's normal "
-            f"distribution function the own sum is {with_peer_cdf:.5f}, {with_peer_cdf - own:+.4f} from it)")
-    return check_against(label, f_npv, own, FINANCEPY_TOLERANCE * own, what, "financepy",
-                         "the own Black sum under its convention")
+    expected = own * (1.0 + FINANCEPY_GAP)
+    tolerance = FINANCEPY_MARGIN * abs(FINANCEPY_GAP) * expected
+    what = (f"a relative {FINANCEPY_MARGIN * abs(FINANCEPY_GAP):.2g} ({tolerance:.4f}, {FINANCEPY_MARGIN:g} of the "
+            f"gap; with financepy's normal distribution function the own sum is {with_peer_cdf:.5f}, "
+            f"{with_peer_cdf - own:+.4f} from it)")
+    return check_against(label, f_npv, expected, tolerance, what, "financepy",
+                         f"the own Black sum under its convention {own:.10g} moved by financepy's normal distribution "
+                         f"function's measured relative gap {FINANCEPY_GAP:+.4g},")
 
 
 def main():

@@ -61,8 +61,8 @@ import io
 import sys
 
 from benchkit import (add_allocator_argument, add_build_argument, alternating_primed, alternating_primed_or_failure,
-                      call_peer, check_moved, exit_status, failed_check, keep_freed_memory, no_warnings, quiet,
-                      ratio_text, set_allocator, use_build)
+                      call_peer, check_moved, exit_status, failed_check, no_warnings, quiet, ratio_text, set_allocator,
+                      use_build)
 
 YEARS = (1, 2, 3, 5, 7, 10)
 SPREADS = (0.0050, 0.0062, 0.0075, 0.0095, 0.0110, 0.0125)

@@ -19,10 +19,11 @@ bound); OBV against TA-Lib's minus the first volume (TA-Lib starts from that
 volume, orvane from 0). The measure is |a - b| / max(|b|, s), with s = 0
 (relative) where the values' size follows the prices', s = 1 for bounded
 outputs (RSI, ADX, %R, OBV) and s = that bar's |close| for MACD, whose lines
-cross zero. Each is held to MARGIN times the gap it guards (GAPS, the
+cross zero. Each is held to MARGIN (1.5) times the gap it guards (GAPS, the
 largest difference measured once at 10^6 bars; at least one unit in the last
-place), printed in its line. An indicator whose check fails, or whose TA-Lib
-call raises while timed, gets no ratio, and the run goes on.
+place), printed in its line: the two computations are deterministic, so that
+a TA-Lib output off by twice the gap fails. An indicator whose check fails,
+or whose TA-Lib call raises while timed, gets no ratio, and the run goes on.
 
 Then the timings, best wall time of --repeat rounds: orvane's call on NumPy
 arrays (read in place), the same call plus reading every output
@@ -78,7 +79,7 @@ def faults_counted(fn, counts):
     return run
 
 
-MARGIN = 10  # each tolerance: this many times the gap it guards
+MARGIN = 1.5  # each tolerance: this many times the gap it guards, below twice it
 ULP = 2.0**-52  # the smallest gap a tolerance is set from: one unit in the last place
 # The largest difference of each comparison, measured once at 10^6 bars (this command's data) over the bars it
 # compares: the rounding gap between two computations of the same definition.
@@ -185,8 +186,8 @@ def adx_bounds(top, low_tr, low_di_sum, period=14):
 
 def seed_starts(chart, bars):
     """The first bar each seeded indicator is compared from (MACD, ATR, ADX): where the bound on its seed
-    difference, from the data and the smoothing factors alone, has fallen below the gap its tolerance guards (a
-    tenth of the tolerance), so that what remains is rounding. Prints one line each."""
+    difference, from the data and the smoothing factors alone, has fallen below the gap its tolerance guards, so
+    that what remains is rounding. Prints one line each."""
     o, h, l, c, v = bars
     tr = chart.true_range(h, l, c).values  # bar 0: the high less the low; checked against TA-Lib's below
     low_close = float(np.min(np.abs(c)))

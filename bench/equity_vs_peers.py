@@ -46,13 +46,20 @@ called from Python):
 
 Every peer value is checked before it is timed; a peer that fails its check,
 or raises, is not timed and has no ratio, and the run goes on:
-  analytic       against orvane's values, a relative 1e-5 on each of the six.
+  analytic       against orvane's values moved by the relative gap measured
+                 once for each of the six (financepy 1.1.2: its normal
+                 distribution function puts its value -1.25e-6 from
+                 orvane's, delta, theta and rho up to 1.3e-7; gamma and vega
+                 agree), within a quarter of that gap plus 1e-12.
   fd             against orvane's value shifted by the relative gap of the
                  two grids at that size (financepy's value less orvane's,
                  measured once, financepy 1.1.2: -1.4574e-3 at 100 x 100,
                  -3.6336e-4 at 200 x 200, -2.2965e-5 at 800 x 800), within a
                  quarter of that gap: a peer off by a third of its grid's gap
                  either way fails.
+  mc value_mc    not compared where it returns NaN, as financepy 1.1.2's
+                 does here (the line says so); checked as the kernel below
+                 where it returns a number.
   mc             against the Black-Scholes price, computed here from its
                  formula (9.227): the peer's call as timed, run with 64 seeds
                  (42, the timed one, to 105), whose mean must lie within 4 of
@@ -92,8 +99,8 @@ import math
 import sys
 
 from benchkit import (add_allocator_argument, add_build_argument, alternating_primed, alternating_primed_or_failure,
-                      check_peer, check_runs_against, check_shifted, exit_status, no_warnings, normal_cdf, quiet,
-                      ratio_text, set_allocator, side_by_side, use_build)
+                      call_peer, check_peer, check_runs_against, check_shifted, exit_status, no_warnings, normal_cdf,
+                      not_compared, quiet, ratio_text, set_allocator, side_by_side, use_build)
 
 SPOT, STRIKE, RATE, DIVIDEND, VOL, T = 100.0, 100.0, 0.05, 0.02, 0.2, 1.0
 SEED = 42  # the timed runs' seed
@@ -107,6 +114,10 @@ FD_GRIDS = (100, 200, 800)
 # grids differ in extent and spacing; the check allows a quarter of the gap either side
 FD_GAPS = {100: -1.4574e-3, 200: -3.6336e-4, 800: -2.2965e-5}
 FD_MARGIN = 0.25
+# financepy's analytic value, delta, gamma, vega, theta and rho over orvane's, less 1 (financepy 1.1.2, measured once):
+# its normal distribution function's gap; the check allows a quarter of each plus ANALYTIC_ROUNDING, relative
+ANALYTIC_GAPS = (-1.2484e-6, -8.573e-8, 0.0, 0.0, 8.351e-8, 1.3117e-7)
+ANALYTIC_MARGIN, ANALYTIC_ROUNDING = 0.25, 1e-12
 EVIDENCE_ROUNDS = 15
 BATCHES = {"analytic": 50, "fd 100x100": 10, "fd 200x200": 3}  # calls per timed batch, both sides
 
@@ -282,7 +293,9 @@ def checks_of(name, value, peers, closed, lattice):
                                       ("mc vs financepy", "financepy's kernel", peers.get("mc"))] + numpy_rows:
             if run is None:
                 continue
-            check = check_runs_against(label, run, runs, closed, peer_name, "Black-Scholes")
+            check = not_compared_nan(label, run) if label == "mc value_mc" else None
+            if check is None:
+                check = check_runs_against(label, run, runs, closed, peer_name, "Black-Scholes")
             out.append((label, peer_name.split()[0], (lambda run=run: run(SEED)), check))
         return out
     if name not in peers:
@@ -294,9 +307,28 @@ def checks_of(name, value, peers, closed, lattice):
                                    allowance=LSMC_ALLOWANCE * lattice, allowance_words="0.3% for the method's bias")
         return [("lsmc", "financepy", lambda: run(SEED), check)]
     if name == "analytic":
-        tol, what = [1e-5 * abs(x) for x in value], "a relative 1e-5 on each value"
-        return [(name, "financepy", peers[name], check_peer(name, value, peers[name], tol, what))]
+        return [(name, "financepy", peers[name], check_analytic(name, value, peers[name]))]
     return [(name, "financepy", peers[name], check_fd(name, value, peers[name]))]
+
+
+def not_compared_nan(label, run):
+    """financepy's value_mc where it returns NaN at the timed seed, as financepy 1.1.2's does on this option: a pair
+    not compared (its line says why), no failure; None where it returns anything else, which is then checked."""
+    value, failure = call_peer(lambda: run(SEED), label)
+    if failure is None and math.isnan(value):
+        return not_compared(label, "financepy 1.1.2's EquityVanillaOption.value_mc returns NaN on this option (its "
+                                   "kernels return NaN for an option type they do not match)")
+    return None
+
+
+def check_analytic(name, value, peer):
+    """financepy's analytic value and greeks against orvane's moved by the measured relative gap of each
+    (ANALYTIC_GAPS), within ANALYTIC_MARGIN of that gap plus ANALYTIC_ROUNDING."""
+    expected = [v * (1.0 + g) for v, g in zip(value, ANALYTIC_GAPS)]
+    tolerances = [(ANALYTIC_MARGIN * abs(g) + ANALYTIC_ROUNDING) * abs(e) for g, e in zip(ANALYTIC_GAPS, expected)]
+    gaps = " ".join(f"{g:+.3g}" for g in ANALYTIC_GAPS)
+    return check_peer(name, expected, peer, tolerances, f"{ANALYTIC_MARGIN:g} of the relative gap measured for each "
+                      f"value, by which orvane's are moved ({gaps}), plus a relative {ANALYTIC_ROUNDING:g}")
 
 
 def check_fd(name, value, peer):
@@ -359,13 +391,14 @@ def main():
             for label, peer_name, f, check in pairs:
                 print(check.line)
                 if not check:
-                    rows.append((label, None, None, value, None, ratio_text(None, None, label=label)))
+                    why = "not compared (above)" if check.line.startswith("not compared") else "its peer failed"
+                    rows.append((label, None, None, value, why, ratio_text(None, None, label=label)))
                     continue
                 t, pt, failure = alternating_primed_or_failure(ours[name], f, args.repeat, label, peer_name,
                                                                inner=inner)
                 if failure:
                     print(failure)
-                    rows.append((label, None, None, value, None, ratio_text(None, None, label=label)))
+                    rows.append((label, None, None, value, "its peer failed", ratio_text(None, None, label=label)))
                     continue
                 rows.append((label, t, pt, value, f(), ratio_text(pt, t, label=label)))
     if not peers:  # financepy missing: its figures have no ratio
@@ -375,7 +408,7 @@ def main():
     print(f"\n{'case':<25}{'orvane ms':>11}{'peer ms':>11}{'ratio':>8}  values: orvane | peer")
     for label, t, pt, value, pv, ratio in rows:
         if t is None:
-            print(f"{label:<25}{'-':>11}{'-':>11}{'-':>8}  not timed: its peer failed")
+            print(f"{label:<25}{'-':>11}{'-':>11}{'-':>8}  not timed: {pv}")
             continue
         peer_ms = f"{pt * 1e3:>11.4g}" if pt is not None else f"{'':>11}"
         print(f"{label:<25}{t * 1e3:>11.4g}{peer_ms}{ratio or '':>8}  {fmt_value(value)} | {fmt_value(pv)}")

@@ -210,8 +210,9 @@ def whole(values):
 
 
 DIFFERS = {
-    "gjr mc": "gjr mc: the same scheme on both sides; NumPy draws its normals by another method (ziggurat) than "
-              "orvane's generator, so the two estimates agree within their errors, not digit for digit",
+    "gjr mc": "gjr mc: the same scheme on both sides; NumPy draws its normals from Generator(MT19937) by another "
+              "method (ziggurat) than orvane's generator, so the two estimates agree within their errors, not digit "
+              "for digit",
     "var repl": "var repl: the same 34 options on both sides, each weighted by its own library's formula (the values "
                 f"differ by a relative {abs(REPL_GAP):.3g}, financepy's the lower)",
 }

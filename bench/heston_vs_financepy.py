@@ -35,10 +35,12 @@ sides called from Python):
              fit ends nearer the quotes.
 
 Before it is timed each peer value is checked against orvane's: the prices
-within a relative 1e-8, and the two fits' parameters within a relative 1e-4 of
-each other (ten times the largest relative gap between the two fits' ends,
-1.1e-5, in sigma); a pair that fails, or whose peer raises, is not timed and has
-no ratio, and the run goes on. The ratios are financepy's
+within a relative 1e-8; SciPy's fitted parameters against orvane's moved by
+the relative gap between the two fits' ends, measured once for each parameter
+(from 5.4e-7 in theta to 1.1e-5 in sigma: SciPy's fit ends nearer the model
+that made the quotes), within a quarter of that gap, so that a fit off by a
+third of a parameter's gap either way fails. A pair that fails, or whose peer
+raises, is not timed and has no ratio, and the run goes on. The ratios are financepy's
 Lewis price (value_lewis) over each orvane price, and SciPy's fit over
 orvane's.
 
@@ -70,7 +72,11 @@ START = dict(v0=0.03, kappa=1.0, theta=0.06, sigma=0.5, rho=-0.4)
 MONTHS = (6, 12, 24)
 STRIKES = (80.0, 90.0, 100.0, 110.0, 120.0)
 TODAY = datetime.date(2024, 1, 15)
-FIT_TOLERANCE = 1e-4  # relative, per parameter: the two fits end up to 1.1e-5 apart (sigma)
+PRICE_TOLERANCE = 1e-8  # relative, against financepy's Lewis price
+# SciPy's fitted v0, kappa, theta, sigma, rho over orvane's, less 1 (SciPy 1.16.3 over financepy 1.1.2, measured
+# once): the two fits' ends, SciPy's nearer the model that made the quotes; the check allows a quarter of each
+FIT_GAPS = (1.1675e-6, 5.8976e-6, 5.4486e-7, 1.12624e-5, -6.3075e-6)
+FIT_MARGIN = 0.25
 
 
 def expiry_after(months):
@@ -224,8 +230,8 @@ def time_prices(prices, values, peer_prices, repeat):
         if failure is not None:
             print(failure.replace("LABEL", f"{name} price against value_lewis"))
         else:
-            check = check_peer(f"{name} price against value_lewis", values[name], lewis, 1e-8 * abs(values[name]),
-                               "a relative 1e-8")
+            check = check_peer(f"{name} price against value_lewis", values[name], lewis,
+                               PRICE_TOLERANCE * abs(values[name]), f"a relative {PRICE_TOLERANCE:g}")
             print(check.line)
             if check:
                 with contextlib.redirect_stdout(io.StringIO()):
@@ -245,17 +251,29 @@ def time_prices(prices, values, peer_prices, repeat):
             continue
         if name != "lewis":
             check = check_peer(f"value_{name} against orvane's analytic 144", values["analytic 144"], value,
-                               1e-8 * abs(values["analytic 144"]), "a relative 1e-8")
+                               PRICE_TOLERANCE * abs(values["analytic 144"]), f"a relative {PRICE_TOLERANCE:g}")
             print(check.line)
         else:
-            check = check_peer("value_lewis", values["analytic 144"], value, 1e-8 * abs(values["analytic 144"]),
-                               "a relative 1e-8")  # its line is the first price's, above
+            check = check_peer("value_lewis", values["analytic 144"], value,
+                               PRICE_TOLERANCE * abs(values["analytic 144"]), f"a relative {PRICE_TOLERANCE:g}")
+            # its line is the first price's, above
         if not check:
             peers[name] = None  # a peer that failed is not timed, even alone
             continue
         with contextlib.redirect_stdout(io.StringIO()):
             peers[name] = (best_time(f, repeat, warmup=1)[0], float(value))
     return ours, ratios, peers
+
+
+def check_fit(label, ours, theirs):
+    """SciPy's fitted parameters against orvane's moved by the measured relative gap of each (FIT_GAPS), within
+    FIT_MARGIN of that gap."""
+    expected = [o * (1.0 + g) for o, g in zip(ours, FIT_GAPS)]
+    tolerances = [FIT_MARGIN * abs(g * e) for g, e in zip(FIT_GAPS, expected)]
+    gaps = " ".join(f"{g:+.3g}" for g in FIT_GAPS)
+    return check_peer(label, expected, theirs, tolerances,
+                      f"{FIT_MARGIN:g} of the relative gap measured for each parameter, by which orvane's are moved "
+                      f"({gaps})", peer_name="SciPy")
 
 
 def time_fits(calibrate, our_report, peer_calibrate, peer_report, runs):
@@ -266,10 +284,7 @@ def time_fits(calibrate, our_report, peer_calibrate, peer_report, runs):
                                           "SciPy")
     peer_time = None
     if failure is None:
-        fit_check = check_peer("fitted v0, kappa, theta, sigma, rho", our_report[0], their_report[0],
-                               [FIT_TOLERANCE * abs(p) for p in our_report[0]],
-                               f"a relative {FIT_TOLERANCE:g} (ten times the two ends' largest relative gap, 1.1e-5)",
-                               peer_name="SciPy")
+        fit_check = check_fit("fitted v0, kappa, theta, sigma, rho", our_report[0], their_report[0])
         print(fit_check.line)
         if fit_check:
             with contextlib.redirect_stdout(io.StringIO()):
