@@ -11,6 +11,7 @@ import io
 import math
 import os
 import platform
+import resource
 import sys
 import time
 import warnings
@@ -452,6 +453,17 @@ def set_allocator(state):
     tunables = f"; GLIBC_TUNABLES={given} set" if "glibc.malloc." in given else ""
     return ("allocator: glibc's default state, as in a user's process (--allocator default): mmap threshold moved "
             f"by the blocks the process frees, freed memory returned to the system{tunables}")
+
+
+def faults_counted(fn, counts):
+    """`fn`, appending the minor page faults of each call (getrusage's ru_minflt before and after) to `counts`: what a
+    call costs the allocator's state (a call that maps fresh memory faults its pages in)."""
+    def run():
+        before = resource.getrusage(resource.RUSAGE_SELF).ru_minflt
+        result = fn()
+        counts.append(resource.getrusage(resource.RUSAGE_SELF).ru_minflt - before)
+        return result
+    return run
 
 
 def alternating_primed(ours, peer, repeat, warmup=1, inner=1):

@@ -55,7 +55,6 @@ usage: bench/.peers/bin/python bench/chart_vs_talib.py [--build DIR] [--repeat 1
 import argparse
 import math
 import os
-import resource
 import statistics
 import sys
 
@@ -67,17 +66,8 @@ for _var in ("OPENBLAS_NUM_THREADS", "OMP_NUM_THREADS", "MKL_NUM_THREADS"):
 import numpy as np  # noqa: E402  (after the thread settings)
 
 from benchkit import (add_allocator_argument, add_build_argument, alternate_best, best, call_peer_checked,  # noqa: E402
-                      check_finite, check_within, exit_status, ratio_text, set_allocator, timed_failure, use_build)
-
-def faults_counted(fn, counts):
-    """`fn`, appending the minor page faults of each call (getrusage's ru_minflt before and after) to `counts`."""
-    def run():
-        before = resource.getrusage(resource.RUSAGE_SELF).ru_minflt
-        result = fn()
-        counts.append(resource.getrusage(resource.RUSAGE_SELF).ru_minflt - before)
-        return result
-    return run
-
+                      check_finite, check_within, exit_status, faults_counted, ratio_text, set_allocator,
+                      timed_failure, use_build)
 
 MARGIN = 1.5  # each tolerance: this many times the gap it guards, below twice it
 ULP = 2.0**-52  # the smallest gap a tolerance is set from: one unit in the last place

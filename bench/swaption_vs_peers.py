@@ -41,10 +41,12 @@ expiry. The European by Jamshidian on the same swap is 0.002% apart. At 100
 steps the two trees differ by 1.2%; from 500 steps the Bermudan gaps change
 sign and stay within each tree's own moves between step counts; the differs
 line prints the values at every step count.
-For the calibration the command prints each side's settings, what it stopped
-on (SciPy's status; orvane's calibrate does not expose it) and its number of
-model evaluations (SciPy's objective calls, counted; orvane's bracketed by
-the smallest max_iterations that already gives its final fit).
+For the calibration the command prints each side's settings, orvane's fitted
+a and sigma to 17 digits, and SciPy's status and its objective calls,
+counted. orvane's calibrate exposes neither its evaluation count nor what it
+stopped on: the C++ benchmark bench_hw_calibration_count (a build/bench
+binary; bench/README.md) builds this same calibration in C++ and prints both,
+with a and sigma to 17 digits to match the ones printed here.
 
 Before it is timed, each financepy value is checked by its relative gap to
 orvane's, financepy / orvane - 1: each row's gap must lie within an
@@ -63,6 +65,8 @@ The run first sets the allocator to keep the memory a call frees for the
 next call of either side, rather than return large blocks to the system
 as the process's history decides (benchkit.keep_freed_memory), and says so;
 --allocator default leaves glibc's default state, as in a user's process.
+Below the table a line gives, for each Bermudan row, each side's minor page
+faults per call (getrusage's ru_minflt), the median over all its calls.
 
 usage: bench/.peers/bin/python bench/swaption_vs_peers.py [--build DIR] [--repeat 50]
 """
@@ -70,10 +74,12 @@ usage: bench/.peers/bin/python bench/swaption_vs_peers.py [--build DIR] [--repea
 import argparse
 import contextlib
 import io
+import statistics
 import sys
 
 from benchkit import (add_allocator_argument, add_build_argument, alternating_primed_or_failure, best_time, call_peer,
-                      check_within, exit_status, no_warnings, quiet, ratio_text, set_allocator, use_build)
+                      check_within, exit_status, faults_counted, no_warnings, quiet, ratio_text, set_allocator,
+                      use_build)
 
 RATE, STRIKE, NOTIONAL = 0.05, 0.05, 1e6
 VOL, MOVED_VOL = 0.20, 0.21
@@ -82,7 +88,8 @@ STEPS = (100, 500, 1000, 2000)
 # (expiry years, swap years, Black vol): co-terminal at 11 years.
 STRIP = [(k, 11 - k, 0.22 - 0.005 * (k - 1)) for k in range(1, 11)]
 # Each side's calibration settings, printed beside the fit. orvane's Levenberg-Marquardt (MINPACK lmdif) takes its
-# ftol from the end criteria's function epsilon and allows max_iterations x (parameters + 1) evaluations.
+# ftol from the end criteria's function epsilon and its evaluation budget, maxfev, as max_iterations x (parameters + 1).
+# bench/hw_calibration_count.cpp repeats these settings in C++: change both together.
 LM_EPSFCN, LM_XTOL, LM_GTOL = 1e-8, 1e-8, 1e-8
 LM_MAX_ITERATIONS, LM_FUNCTION_EPSILON = 1000, 1e-10
 SCIPY_BOUNDS = ([1e-6, 1e-6], [1.0, 0.2])
@@ -181,10 +188,10 @@ def orvane_side(build):
     helpers = [SwaptionHelper(Period(e, "Years"), Period(n, "Years"), v, index, Period(1, "Years"), a365, a360,
                               curve, CalibrationErrorType.RelativePriceError, 1.0) for e, n, v in STRIP]
 
-    def calibrate(max_iterations=LM_MAX_ITERATIONS):
+    def calibrate():
         fitted = HullWhite(curve, A, SIGMA)
-        # lmdif reads no stationary-state count, but EndCriteria wants it below max_iterations
-        criteria = EndCriteria(max_iterations, max(2, min(100, max_iterations - 1)), 1e-10, LM_FUNCTION_EPSILON, 1e-10)
+        # lmdif reads no stationary-state count, but EndCriteria wants one below max_iterations
+        criteria = EndCriteria(LM_MAX_ITERATIONS, 100, 1e-10, LM_FUNCTION_EPSILON, 1e-10)
         fitted.calibrate(helpers, LevenbergMarquardt(LM_EPSFCN, LM_XTOL, LM_GTOL), criteria, False)
         return fitted.a(), fitted.sigma()
 
@@ -320,35 +327,14 @@ def both(label, o_fun, f_fun, value, key, n, inner=1):
         return best_time(o_fun, n, warmup=2)[0], None, None
 
 
-def orvane_evaluations(o, fitted):
-    """The smallest max_iterations at which orvane's calibration already returns its final fit `fitted`: its
-    Levenberg-Marquardt allows 3 evaluations (a, sigma and one more) an iteration, so the final fit took more than
-    3 x (that - 1) evaluations and at most 3 x that. (calibrate returns neither its evaluation count nor the
-    criterion it stopped on.)"""
-    for k in range(3, LM_MAX_ITERATIONS + 1):  # EndCriteria takes no fewer than 3
-        if o["calibration"](k) == fitted:
-            return k
-    return None
-
-
-def calibration_settings(o, f, fitted):
-    """Prints each side's calibration settings, what it stopped on and its number of model evaluations, and the
-    differs line that says so."""
-    k = orvane_evaluations(o, fitted)
-    if k is None:
-        evaluations = f"not final at any max_iterations up to {LM_MAX_ITERATIONS}"
-        reached = f"its fit is {evaluations}"
-    elif k > 3:
-        evaluations = f"final after {3 * (k - 1) + 1}-{3 * k} evaluations"
-        reached = (f"its fit is final from max_iterations {k}, not at {k - 1}: after {3 * (k - 1) + 1} to {3 * k} "
-                   "evaluations")
-    else:
-        evaluations = f"final after at most {3 * k} evaluations"
-        reached = f"its fit is final from max_iterations {k}"
+def calibration_settings(f):
+    """Prints each side's calibration settings, SciPy's stop and number of model evaluations, where orvane's are
+    counted, and the differs line."""
     print(f"  orvane: Levenberg-Marquardt (lmdif), no bounds, ftol {LM_FUNCTION_EPSILON:g} (EndCriteria function "
-          f"epsilon), xtol {LM_XTOL:g}, gtol {LM_GTOL:g}, forward differences (epsfcn {LM_EPSFCN:g}), at most "
-          f"{LM_MAX_ITERATIONS} iterations x 3 evaluations; stopped on: not exposed by calibrate; {reached} "
-          f"(each: the {len(STRIP)} helpers' Jamshidian prices)")
+          f"epsilon), xtol {LM_XTOL:g}, gtol {LM_GTOL:g}, forward differences (epsfcn {LM_EPSFCN:g}), "
+          f"max_iterations {LM_MAX_ITERATIONS} (lmdif's maxfev {LM_MAX_ITERATIONS} x 3); its evaluation count and "
+          f"stop, which calibrate does not expose: bench_hw_calibration_count (build/bench) on this problem in C++ "
+          f"(each evaluation: the {len(STRIP)} helpers' Jamshidian prices)")
     if f is None:
         return
     with no_warnings():
@@ -357,9 +343,9 @@ def calibration_settings(o, f, fitted):
           f"xtol = ftol = gtol = {SCIPY_TOL:g}, 2-point differences; stopped on status {result.status} "
           f"({result.message}); nfev {result.nfev} and {result.njev} Jacobians of 2 evaluations: {calls} "
           f"objective calls counted (each: the {len(STRIP)} swaptions' financepy Jamshidian prices)")
-    print(f"  differs: orvane's unbounded Levenberg-Marquardt (xtol {LM_XTOL:g}) stopped on a criterion it does not "
-          f"expose, its fit {evaluations}; SciPy's bounded trust-region "
-          f"reflective method (xtol {SCIPY_TOL:g}) stopped on status {result.status} after {calls} evaluations; "
+    print(f"  differs: orvane's unbounded Levenberg-Marquardt (xtol {LM_XTOL:g}; its count: bench_hw_calibration_count "
+          f"(build/bench)); SciPy's bounded trust-region reflective method (xtol {SCIPY_TOL:g}) stopped on status "
+          f"{result.status} after {calls} evaluations; "
           f"each side fits its own Black prices: orvane's swaps start two TARGET days after expiry, financepy's on "
           f"expiry")
 
@@ -386,13 +372,14 @@ def calibration(o, f, runs):
     if f_t is None:
         o_t, _ = best_time(o["calibration"], runs, warmup=1)
     ratio = ratio_text(f_t, o_t, label="hw calibration")
-    print(f"  orvane LevenbergMarquardt (C++ objective): {o_t * 1e3:9.2f} ms   a {o_a:.6f}  sigma {o_s:.6f}")
+    print(f"  orvane LevenbergMarquardt (C++ objective): {o_t * 1e3:9.2f} ms   a {o_a:.6f}  sigma {o_s:.6f}"
+          f"   (to 17 digits: a {o_a:.17g}  sigma {o_s:.17g})")
     if f_t is not None:
         print(f"  SciPy least_squares over financepy (Python objective): {f_t * 1e3:9.2f} ms"
               f"   a {f_a:.6f}  sigma {f_s:.6f}   ratio {ratio}")
     elif f is not None:
         print("  SciPy least_squares over financepy not timed: it failed (above); no ratio")
-    calibration_settings(o, f if f_t is not None else None, (o_a, o_s))
+    calibration_settings(f if f_t is not None else None)
 
 
 def tree_differs(trees, o_european, f_european, leg_from_par):
@@ -417,6 +404,15 @@ def tree_differs(trees, o_european, f_european, leg_from_par):
                    f"on {NOTIONAL:,.0f} from the same leg at par, notional x (P(start) - P(end)), on this curve")
 
 
+def bermudan_faults(faults):
+    """The line of the Bermudan rows' minor page faults per call (getrusage), each side's median over all its calls
+    in the row, warm-up and untimed primers included."""
+    def median(counts):
+        return f"{statistics.median(counts):g}" if counts else "-"
+    return ("page faults per call, Bermudan trees (median over each side's calls, getrusage ru_minflt): "
+            + "; ".join(f"{n} steps orvane {median(o)}, financepy {median(p)}" for n, (o, p) in faults.items()))
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     add_build_argument(parser)
@@ -433,7 +429,7 @@ def main():
         f = None
         print(f"financepy or SciPy is not available ({error}); orvane alone:\n")
 
-    lines, trees = [], {}
+    lines, trees, faults = [], {}, {}
     black_value = o["black_value"]()
     o["black"]()
     o_t, f_t, f_v = both("Black 1Yx5Y at the moved vol", o["black"], f and f["black"], black_value, "black", repeat,
@@ -446,8 +442,9 @@ def main():
     for n in STEPS:
         runs = max(15, repeat // (n // 50 + 1))  # at least 15 alternating rounds: the long trees are the noisy rows
         value = o["bermudan"][n]()
-        o_t, f_t, f_v = both(f"Bermudan, {n} steps", o["bermudan"][n], f["bermudan"][n] if f else None, value, n,
-                             runs)
+        faults[n] = ([], [])
+        o_t, f_t, f_v = both(f"Bermudan, {n} steps", faults_counted(o["bermudan"][n], faults[n][0]),
+                             faults_counted(f["bermudan"][n], faults[n][1]) if f else None, value, n, runs)
         lines.append((f"Bermudan 1Y..5Y, tree {n} steps", f"bermudan {n}", o_t, value, f_t, f_v, 1e3, "ms"))
         trees[n] = (value, f_v)
 
@@ -465,6 +462,7 @@ def main():
     if f is not None:
         print("ratio = financepy time / orvane time (above 1: orvane faster); value gap = financepy / orvane - 1")
         print(tree_differs(trees, lines[1][3], lines[1][5], o["floating_leg_from_par"]()))
+    print(bermudan_faults(faults))
     calibration(o, f, max(3, repeat // 10))
 
 
