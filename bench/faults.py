@@ -52,7 +52,157 @@ GLOBAL = []
 
 SOBOL = []
 
-RANDOM = []
+# random_vs_numpy: NumPy's generators made wrong by a subclass that the command builds (np.random.RandomState(42),
+# np.random.Generator(np.random.MT19937(42))), so that only the draws of the method replaced change.
+
+def _wrong_draws(kind, method, draw, single=False):
+    """Replaces numpy.random.KIND ("RandomState" or "Generator") by a subclass whose METHOD returns
+    draw(original, self, size) for batches (or, with `single`, for single values: size None), `original()` being
+    the right method's draw; its right_uniforms(size) draws the generator's own uniforms, unpatched."""
+    import numpy as np
+    base = getattr(np.random, kind)
+    right = getattr(base, method)
+    uniforms = base.random_sample if kind == "RandomState" else base.random
+
+    def wrong(self, size=None, *args, **kwargs):
+        if (size is None) != single:
+            return right(self, size, *args, **kwargs)
+        return draw(lambda: right(self, size, *args, **kwargs), self, size)
+    setattr(np.random, kind, type(f"Wrong{kind}", (base,), {method: wrong, "right_uniforms": uniforms}))
+
+
+def _unit_uniforms(self, size):
+    """Uniforms on (-sqrt 3, sqrt 3): mean 0 and variance 1, as the normals they replace."""
+    return (self.right_uniforms(size) - 0.5) * 12.0 ** 0.5
+
+
+def _arcsine(u):
+    """0.5 - cos(pi u) / sqrt 6 of uniforms u: mean 1/2 and variance 1/12, as the uniforms they replace."""
+    import numpy as np
+    return 0.5 - np.cos(np.pi * u) / 6.0 ** 0.5
+
+
+# The largest gaps between distribution functions (on a grid of 2,000,001 points): N(0, 1) and the uniforms of unit
+# variance, U(0, 1) and the arcsine draws. A share p of such draws among right ones puts the draws p times that gap
+# from the right law.
+GAP_UNIFORM_NORMAL, GAP_ARCSINE_UNIFORM = 0.05721, 0.09175
+KS_BOUND_1E7, KS_BOUND_1E5 = 8.517e-4, 8.517e-3  # benchkit.ks_bound(n, 1e-6) at the command's sizes
+
+
+def _mixed(share, other):
+    """Draws of which a share `share` (chosen by a uniform of the same generator) is replaced by other(self, size)."""
+    def draw(original, self, size):
+        import numpy as np
+        x = np.array(original(), dtype=np.float64)
+        chosen = self.right_uniforms(size) < share
+        x[chosen] = other(self, size)[chosen]
+        return x
+    return draw
+
+
+def _cached(original, self, size):
+    """The first call's array, on every call of the same size."""
+    store = self.__dict__.setdefault("cached", {})
+    key = size if isinstance(size, int) else tuple(size)
+    if key not in store:
+        store[key] = original()
+    return store[key]
+
+
+def _restarted(method):
+    """A RandomState method that restarts its stream on every call, one draw further on each time: no value at its
+    former place, all but one shared with the previous call."""
+    def draw(original, self, size):
+        import numpy as np
+        start = self.__dict__.setdefault("start", self.get_state())
+        calls = self.__dict__["calls"] = self.__dict__.get("calls", -1) + 1
+        fresh = np.random.mtrand.RandomState()
+        fresh.set_state(start)
+        getattr(fresh, method)(calls)
+        return getattr(fresh, method)(size)
+    return draw
+
+
+def _with_value(value):
+    def draw(original, self, size):
+        x = original()
+        x.flat[x.size // 2] = value
+        return x
+    return draw
+
+
+def _one_value(original, self, size):
+    """The first value drawn, on every single-value call."""
+    return self.__dict__.setdefault("value", original())
+
+
+def _scalar_arcsine(share):
+    """Single values of which a share `share` (chosen by a draw of the same generator) is an arcsine draw."""
+    def draw(original, self, size):
+        return float(_arcsine(original())) if original() < share else original()
+    return draw
+
+
+RANDOM_ARGS = ("--n", "10000000", "--repeat", "1")
+POLAR, UNIFORMS, SINGLE = "Gaussians in a batch (polar)", "uniforms in a batch", "one uniform a call"
+SEQUENCES_1, SEQUENCES_100 = "Gaussian sequences, dimension 1", "Gaussian sequences, dimension 100"
+KS_TOL = "Kolmogorov-Smirnov distance 0.00085 (10^7 draws, level 1e-6)"
+
+
+def _random(name, case, check, tolerance, gap, fault, kind, method, draw):
+    return Fault(f"random: {name}", "random_vs_numpy", f"{case}, {check}", tolerance, gap, fault,
+                 lambda: _wrong_draws(kind, method, draw, single=case == SINGLE), RANDOM_ARGS)
+
+
+RANDOM = [
+    _random("polar normals uniform", POLAR, "distribution", KS_TOL, "0.057 (uniforms of unit variance)",
+            "RandomState.standard_normal: uniforms of unit variance", "RandomState", "standard_normal",
+            lambda original, self, size: _unit_uniforms(self, size)),
+    _random("sequences uniform", SEQUENCES_1, "distribution", KS_TOL, "0.057 (uniforms of unit variance)",
+            "Generator.standard_normal: uniforms of unit variance", "Generator", "standard_normal",
+            lambda original, self, size: _unit_uniforms(self, size)),
+    _random("polar normals 3% uniform", POLAR, "distribution", KS_TOL, "0.00085 (the bound)",
+            "RandomState.standard_normal: 2.98% of the draws uniforms of unit variance (distance 0.0017, twice "
+            "the bound)", "RandomState", "standard_normal",
+            _mixed(2 * KS_BOUND_1E7 / GAP_UNIFORM_NORMAL, _unit_uniforms)),
+    _random("uniforms 1.9% arcsine", UNIFORMS, "distribution", KS_TOL, "0.00085 (the bound)",
+            "RandomState.random_sample: 1.86% of the draws arcsine of mean 1/2, variance 1/12 (distance 0.0017, "
+            "twice the bound)", "RandomState", "random_sample",
+            _mixed(2 * KS_BOUND_1E7 / GAP_ARCSINE_UNIFORM, lambda self, size: _arcsine(self.right_uniforms(size)))),
+    _random("single uniforms 19% arcsine", SINGLE, "distribution",
+            "Kolmogorov-Smirnov distance 0.0085 (10^5 draws, level 1e-6)", "0.0085 (the bound)",
+            "RandomState.random_sample(): 18.6% of the calls arcsine of mean 1/2, variance 1/12 (distance 0.017, "
+            "twice the bound)", "RandomState", "random_sample", _scalar_arcsine(2 * KS_BOUND_1E5 / GAP_ARCSINE_UNIFORM)),
+    _random("polar normals cached", POLAR, "successive calls", "a share of 1e-6 of a call's values in the last",
+            "1 (every value repeated)", "RandomState.standard_normal: one cached array on every call", "RandomState",
+            "standard_normal", _cached),
+    _random("uniforms cached", UNIFORMS, "successive calls", "a share of 1e-6 of a call's values in the last",
+            "1 (every value repeated)", "RandomState.random_sample: one cached array on every call", "RandomState",
+            "random_sample", _cached),
+    _random("sequences cached", SEQUENCES_100, "successive calls", "a share of 1e-6 of a call's values in the last",
+            "1 (every value repeated)", "Generator.standard_normal: one cached array on every call", "Generator",
+            "standard_normal", _cached),
+    _random("single uniform cached", SINGLE, "successive calls", "a share of 1e-6 of a call's values in the last",
+            "1 (every value repeated)", "RandomState.random_sample(): one cached value on every call",
+            "RandomState", "random_sample", _one_value),
+    _random("polar normals restarted", POLAR, "successive calls", "a share of 1e-6 of a call's values in the last",
+            "1 (every value repeated)", "RandomState.standard_normal: the stream restarted on every call, one draw "
+            "further on (no value at its former place)", "RandomState", "standard_normal",
+            _restarted("standard_normal")),
+    _random("polar normals variance +10 se", POLAR, "mean and variance", "5 standard errors (variance: 0.0022)",
+            "0.0022 (5 standard errors)", "RandomState.standard_normal: draws times 1.00223 (variance 10 standard "
+            "errors high)", "RandomState", "standard_normal",
+            lambda original, self, size: original() * (1.0 + 10.0 * (2.0 / 1e7) ** 0.5) ** 0.5),
+    _random("uniforms mean +10 se", UNIFORMS, "mean and variance", "5 standard errors (mean: 0.00046)",
+            "0.00046 (5 standard errors)", "RandomState.random_sample: u + 0.00183 (1 - u) (mean 10 standard errors "
+            "high)", "RandomState", "random_sample",
+            lambda original, self, size: (lambda u: u + 2 * 10 * (1 / 12 / 1e7) ** 0.5 * (1.0 - u))(original())),
+    _random("polar normals NaN", POLAR, "values", "every value a number", "a NaN",
+            "RandomState.standard_normal: one NaN in a batch", "RandomState", "standard_normal",
+            _with_value(float("nan"))),
+    _random("uniforms 1.0", UNIFORMS, "values", "every value inside (0, 1)", "a value at 1",
+            "RandomState.random_sample: one value 1.0 in a batch", "RandomState", "random_sample", _with_value(1.0)),
+]
 
 SIMULATE = []
 
