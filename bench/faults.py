@@ -204,7 +204,142 @@ RANDOM = [
             "RandomState.random_sample: one value 1.0 in a batch", "RandomState", "random_sample", _with_value(1.0)),
 ]
 
-SIMULATE = []
+# simulate_vs_numpy: the command's NumPy paths made wrong through the NumPy functions it calls: Generator's normals
+# (a subclass, as for random_vs_numpy), the Cholesky factor of the correlation, and the cumulative sum of the
+# log-increments, whose wrapper sees every path's increments (paths x 252 steps x assets) before they are summed.
+# Reversing each path's increments is no fault of these: they are independent and alike, so that the reversed paths
+# have the same law (and each path the same terminal value); a path run from its end to its start is one.
+SIM_STEPS, SIM_DT, SIM_MU, SIM_SIGMA = 252, 1.0 / 252, 0.05, 0.2  # the command's GBM
+SIM_VOLS = [0.1 + 0.3 * i / 9 for i in range(10)]  # the ten assets' volatilities, np.linspace(0.1, 0.4, 10)
+SIM_ARGS = ("--repeat", "1")
+KS_BOUND_ONE_ASSET = 1.697e-3  # benchkit.ks_bound(10,000 x 252, 1e-6): one call's increments of one asset
+
+
+def _wrong_paths(make):
+    """Replaces numpy.cumsum, for the command's increments alone (3 axes, 252 steps, summed along the steps), by
+    make(increments, volatilities, cumsum): the paths' log-values past the first."""
+    import numpy as np
+    right = np.cumsum
+
+    def cumsum(a, axis=None, dtype=None, out=None):
+        if not (axis == 1 and np.ndim(a) == 3 and np.shape(a)[1] == SIM_STEPS):
+            return right(a, axis=axis, dtype=dtype, out=out)
+        a = np.array(a, dtype=np.float64)
+        result = make(a, np.array([SIM_SIGMA] if a.shape[2] == 1 else SIM_VOLS), lambda x: right(x, axis=1))
+        if out is None:
+            return result
+        out[...] = result
+        return out
+    np.cumsum = cumsum
+
+
+def _rescaled(scale_of):
+    """Paths whose increments' random part is scaled by scale_of(volatilities, assets) (one scale an asset, or one
+    a step and asset), their mean (mu - (scale sigma)^2 / 2) dt following it, as an exact step of that variance
+    has: the terminal value's expectation is unchanged."""
+    def make(increments, vols, cumsum):
+        import numpy as np
+        scale = np.asarray(scale_of(vols, increments.shape[2]), dtype=np.float64)
+        noise = increments - (SIM_MU - 0.5 * vols**2) * SIM_DT
+        return cumsum((SIM_MU - 0.5 * (scale * vols) ** 2) * SIM_DT + noise * scale)
+    return make
+
+
+def _variance_late(share):
+    """One scale a step: the first half-year's variance 1 - share of the right one, the second's 1 + share, so that
+    the year's is right."""
+    def scale_of(vols, n):
+        import numpy as np
+        half = SIM_STEPS // 2
+        return np.concatenate([np.full((half, n), (1.0 - share) ** 0.5),
+                               np.full((SIM_STEPS - half, n), (1.0 + share) ** 0.5)])
+    return scale_of
+
+
+def _from_the_end(increments, vols, cumsum):
+    """Each path's step k the sum of its increments k to 252: the path run from its end to its start."""
+    return cumsum(increments[:, ::-1, :])[:, ::-1, :]
+
+
+def _with_nan(increments, vols, cumsum):
+    increments[0, SIM_STEPS // 2, 0] = float("nan")
+    return cumsum(increments)
+
+
+def _wrong_cholesky(change):
+    """Replaces numpy.linalg.cholesky by the factor of change(correlation)."""
+    import numpy as np
+    right = np.linalg.cholesky
+    np.linalg.cholesky = lambda a, *args, **kwargs: right(change(np.array(a, dtype=np.float64)), *args, **kwargs)
+
+
+def _uncorrelated(a):
+    import numpy as np
+    return np.eye(a.shape[0])
+
+
+def _drift_up(increments, vols, cumsum):
+    """Each increment log(1.0036)/252 higher: E[S_T] 0.36% high."""
+    import math
+    return cumsum(increments + math.log(1.0036) / SIM_STEPS)
+
+
+def _correlation_less(by):
+    def change(a):
+        import numpy as np
+        return a - by * (1.0 - np.eye(a.shape[0]))
+    return change
+
+
+def _sim(name, case, check, tolerance, gap, fault, patch):
+    return Fault(f"simulate: {name}", "simulate_vs_numpy", f"{case}, {check}", tolerance, gap, fault, patch, SIM_ARGS)
+
+
+ONE, TEN = "gbm, 1 asset", "gbm, 10 assets"
+SIM_KS_TOL = "Kolmogorov-Smirnov distance 0.0017 (one asset), 0.0058 (an asset of ten), level 1e-6"
+SIM_CALLS_TOL = "a share of 1e-6 of a call's values in the last"
+
+SIMULATE = [
+    _sim("normals uniform, one asset", ONE, "distribution", SIM_KS_TOL, "0.057 (uniforms of unit variance)",
+         "Generator.standard_normal: uniforms of unit variance",
+         lambda: _wrong_draws("Generator", "standard_normal", lambda original, self, size: _unit_uniforms(self, size))),
+    _sim("normals uniform, ten assets", TEN, "distribution", SIM_KS_TOL, "0.057 (uniforms of unit variance)",
+         "Generator.standard_normal: uniforms of unit variance",
+         lambda: _wrong_draws("Generator", "standard_normal", lambda original, self, size: _unit_uniforms(self, size))),
+    _sim("normals 5.9% uniform", ONE, "distribution", SIM_KS_TOL, "0.0017 (the bound)",
+         "Generator.standard_normal: 5.93% of the draws uniforms of unit variance (distance 0.0034, twice the bound)",
+         lambda: _wrong_draws("Generator", "standard_normal",
+                              _mixed(2 * KS_BOUND_ONE_ASSET / GAP_UNIFORM_NORMAL, _unit_uniforms))),
+    _sim("normals cached", ONE, "successive calls", SIM_CALLS_TOL, "1 (every value repeated)",
+         "Generator.standard_normal: one cached array on every call",
+         lambda: _wrong_draws("Generator", "standard_normal", _cached)),
+    _sim("correlation dropped", TEN, "correlations", "5 standard errors (0.0009)", "0.3 (no correlation)",
+         "numpy.linalg.cholesky: the factor of the identity (correlation 0)",
+         lambda: _wrong_cholesky(_uncorrelated)),
+    _sim("correlation -0.0018", TEN, "correlations", "5 standard errors (0.0009)", "0.0009 (5 standard errors)",
+         "numpy.linalg.cholesky: the factor of correlation 0.2982", lambda: _wrong_cholesky(_correlation_less(0.0018))),
+    _sim("volatilities reversed", TEN, "volatility", "5 standard errors (a relative 0.07%)",
+         "from -75% to +300% (0.1 to 0.4 reversed)", "numpy.cumsum: each asset's increments at the volatility of "
+         "the asset in the reverse order (0.4 for 0.1, ...), terminal expectations unchanged",
+         lambda: _wrong_paths(_rescaled(lambda vols, n: vols[::-1] / vols))),
+    _sim("volatility +0.1%", ONE, "volatility", "5 standard errors (a relative 0.05%)", "0.05% (5 standard errors)",
+         "numpy.cumsum: the increments at volatility 0.2002 (+0.1%), terminal expectation unchanged",
+         lambda: _wrong_paths(_rescaled(lambda vols, n: 1.001 if n == 1 else 1.0))),
+    _sim("volatilities +0.14%", TEN, "volatility", "5 standard errors (a relative 0.07%)",
+         "0.07% (5 standard errors)", "numpy.cumsum: each asset's increments at its volatility times 1.0014, "
+         "terminal expectations unchanged", lambda: _wrong_paths(_rescaled(lambda vols, n: 1.0014 if n > 1 else 1.0))),
+    _sim("paths from the end", ONE, "covariance in time", "5 standard errors (2% of sigma^2 T/2)",
+         "sigma^2 (T/2 - dt) (the path's time reversed)", "numpy.cumsum: each path's step k the sum of its "
+         "increments k to 252 (the path run backwards)", lambda: _wrong_paths(_from_the_end)),
+    _sim("variance late by 3.9%", ONE, "covariance in time", "5 standard errors (1.9% of sigma^2 T/2)",
+         "1.9% (5 standard errors)", "numpy.cumsum: the first half-year's variance 3.9% low, the second's 3.9% high "
+         "(the year's right, terminal values' law unchanged)", lambda: _wrong_paths(_rescaled(_variance_late(0.039)))),
+    _sim("drift +0.36%", ONE, "mean S_T", "4 standard errors (0.18% of S_0 e^(mu T))", "0.18% (4 standard errors)",
+         "numpy.cumsum: each increment plus log(1.0036)/252 (E[S_T] 0.36% high)",
+         lambda: _wrong_paths(_drift_up)),
+    _sim("a NaN", ONE, "values", "every value a number", "a NaN", "numpy.cumsum: one increment NaN (a path NaN "
+         "from mid-year)", lambda: _wrong_paths(_with_nan)),
+]
 
 INFLATION = []
 
