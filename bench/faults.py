@@ -172,7 +172,8 @@ RANDOM = [
     _random("single uniforms 19% arcsine", SINGLE, "distribution",
             "Kolmogorov-Smirnov distance 0.0085 (10^5 draws, level 1e-6)", "0.0085 (the bound)",
             "RandomState.random_sample(): 18.6% of the calls arcsine of mean 1/2, variance 1/12 (distance 0.017, "
-            "twice the bound)", "RandomState", "random_sample", _scalar_arcsine(2 * KS_BOUND_1E5 / GAP_ARCSINE_UNIFORM)),
+            "twice the bound)", "RandomState", "random_sample",
+            _scalar_arcsine(2 * KS_BOUND_1E5 / GAP_ARCSINE_UNIFORM)),
     _random("polar normals cached", POLAR, "successive calls", "a share of 1e-6 of a call's values in the last",
             "1 (every value repeated)", "RandomState.standard_normal: one cached array on every call", "RandomState",
             "standard_normal", _cached),
@@ -357,7 +358,26 @@ SWAPTION = []
 
 SABR = []
 
-EQUITY = []
+# equity_vs_peers: financepy's least-squares Monte Carlo made wrong where the command imports it from (it does so
+# when it runs, after the patch).
+
+def _lsmc_off(by):
+    """Replaces financepy's equity_lsmc by its price times 1 + by."""
+    from benchkit import quiet
+    with quiet():
+        import financepy.models.equity_lsmc as lsmc
+    right = lsmc.equity_lsmc
+    lsmc.equity_lsmc = lambda *args: right(*args) * (1.0 + by)
+
+
+LSMC_TOL = "4 standard errors of 2,000 runs (0.049%) plus a tenth of the bias (0.016%): 0.065% of the value"
+LSMC_GAP = "+0.161% (financepy's measured bias against the lattice)"
+
+EQUITY = [
+    Fault(f"equity: lsmc {name}", "equity_vs_peers", "lsmc", LSMC_TOL, LSMC_GAP, f"equity_lsmc: the price {name}",
+          lambda by=by: _lsmc_off(by), ("--repeat", "1"))
+    for name, by in (("0.1% low", -0.001), ("0.1% high", 0.001), ("0.3% high", 0.003))
+]
 
 HESTON = []
 

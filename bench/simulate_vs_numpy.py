@@ -28,13 +28,13 @@ size, as a wrong simulator would be wrong:
   * correlations: each pair's correlation of log-increments within 5
     standard errors (0.0009) of 0.3;
   * covariance in time: each asset's covariance of log S at T/2 and at T,
-    over every path, within 5 standard errors (2% for one asset, 2.7% for
+    over every path, within 5 standard errors (1.9% for one asset, 2.7% for
     ten) of sigma^2 T/2, which a path run backwards, or one whose variance
     comes in the wrong part of the year, does not have;
   * distribution: the first call's log-increments, standardised by their
     exact mean and deviation, within the Kolmogorov-Smirnov bound that right
     draws exceed with probability 1e-6 (0.0017 for one asset; 0.0058 an
-    asset for ten) of N(0, 1);
+    asset for ten, which share it) of N(0, 1);
   * successive calls: the second call's values not the first's (at most a
     share of 1e-6 found in the first).
 A path whose increments come in reverse order is not caught, and is not
