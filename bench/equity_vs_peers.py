@@ -313,9 +313,8 @@ def value_mc_not_compared(run):
     value, _ = call_peer(lambda: run(SEED), "mc value_mc")
     if value is None or not math.isnan(value):
         return None
-    return not_compared("mc value_mc", "financepy's EquityVanillaOption.value_mc returns nan on this option (its "
-                        "kernels return NaN for an option type they do not match: financepy 1.1.2 passes them one), "
-                        "not timed")
+    return not_compared("mc value_mc", f"financepy's EquityVanillaOption.value_mc returned nan at seed {SEED} on this "
+                        "option, as financepy 1.1.2's does; not timed")
 
 
 def check_lsmc(run, lattice):
