@@ -92,7 +92,7 @@ class PathStatistics:
     log-increments."""
 
     def __init__(self):
-        self.calls, self.paths, self.first = 0, 0, []
+        self.calls, self.paths, self.first, self.increments = 0, 0, [], None
         self.total = self.total_sq = self.var = self.m4 = self.corr = 0.0
         self.half, self.end = [], []
 
@@ -119,20 +119,19 @@ class PathStatistics:
 
 
 def gather(label, call, calls):
-    """`calls` calls of NumPy's paths gathered: (PathStatistics, None), or (None, a failed PeerCheck) where a call
-    raised or the first call's values are not all numbers (then the first call's PeerCheck alone)."""
-    stats = PathStatistics()
+    """`calls` calls of NumPy's paths gathered: (PathStatistics, the check that the first call's values are
+    numbers), or (None, a failed PeerCheck) where those are not, or a call raised."""
+    stats, label = PathStatistics(), f"{label}, values"
     for k in range(calls):
-        out, failed = call_peer_checked(f"{label}, values", call, "NumPy")
+        out, failed = call_peer_checked(label, call, "NumPy")
         if failed is not None:
             return None, failed
         if k == 0:
-            finite = check_finite(f"{label}, values", [np.asarray(out, dtype=np.float64).ravel()], "NumPy")
-            print(finite.line)
+            finite = check_finite(label, [np.asarray(out, dtype=np.float64).ravel()], "NumPy")
             if not finite:
                 return None, finite
         stats.add(out)
-    return stats, None
+    return stats, finite
 
 
 def asset_names(n):
@@ -197,10 +196,11 @@ def distribution_check(label, stats, volatility):
 
 
 def path_checks(c):
-    """The checks of NumPy's paths of case `c`, each a PeerCheck, each line printed as it is made."""
-    stats, failed = gather(c.label, c.fns[1], c.calls)
-    if failed is not None:
-        return [failed]
+    """The checks of NumPy's paths of case `c`, each a PeerCheck, their lines printed."""
+    stats, values = gather(c.label, c.fns[1], c.calls)
+    print(values.line)
+    if stats is None:
+        return [values]
     checks = [closed_form_check(c.label, stats, c.initial, math.exp(MU * HORIZON)),
               volatility_check(c.label, stats, c.volatility)]
     if c.rho is not None:
@@ -209,7 +209,7 @@ def path_checks(c):
                check_calls_differ(f"{c.label}, successive calls", *stats.first, "NumPy")]
     for check in checks:
         print(check.line)
-    return checks
+    return [values] + checks
 
 
 def best_of(fns, repeat):
