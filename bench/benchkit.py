@@ -618,6 +618,109 @@ def check_runs_against(label, run, seeds, closed, peer_name, closed_name, k=4.0,
     return PeerCheck(label, True, f"peer checked: {label}: {words}: agrees within {within}")
 
 
+def ks_distance(values, cdf, points=100_000):
+    """The Kolmogorov-Smirnov distance between the draws `values` and the distribution function `cdf` (called on a
+    NumPy array), read at up to `points` order statistics evenly spaced in rank (every one of a smaller sample):
+    never above the distance over every draw, and within 1/points of it."""
+    import numpy as np
+    x = np.sort(np.asarray(values, dtype=np.float64).ravel())
+    n = x.size
+    ranks = np.unique(np.linspace(1, n, min(n, points)).round().astype(np.int64))
+    f = np.asarray(cdf(x[ranks - 1]), dtype=np.float64)
+    return float(max(np.max(ranks / n - f), np.max(f - (ranks - 1) / n)))
+
+
+def ks_bound(n, level):
+    """The distance that n independent draws from a distribution exceed with probability at most `level`
+    (the Dvoretzky-Kiefer-Wolfowitz inequality with Massart's constant: P(D > e) <= 2 exp(-2 n e^2))."""
+    return math.sqrt(math.log(2.0 / level) / (2.0 * n))
+
+
+def normal_cdfs(x):
+    """normal_cdf of each element of an array (a distribution check reads it at up to 100,000 points)."""
+    import numpy as np
+    return np.vectorize(normal_cdf, otypes=[float])(x)
+
+def _of(name):
+    return f" of {name}" if name else ""
+
+
+def check_distribution(label, samples, cdf, distribution, peer_name, level=1e-6, names=None):
+    """Checks that a peer's draws follow a distribution (`distribution` names it, `cdf` is its distribution
+    function, called on a NumPy array): the Kolmogorov-Smirnov distance of each of `samples` (one array, or a list of
+    arrays, e.g. one an asset, named by `names`: "asset 3") within the bound its size exceeds with probability
+    level / (the number of samples) (ks_bound). This tells draws of another law with the same mean and variance
+    (uniforms for normals) from the right ones, which a check of the two moments passes. Returns a PeerCheck for the
+    sample farthest off, relative to its bound."""
+    import numpy as np
+    if not isinstance(samples, (list, tuple)):
+        samples = [samples]
+    names = names or [""] * len(samples)
+    worst = None
+    for sample, name in zip(samples, names):
+        x = np.asarray(sample, dtype=np.float64).ravel()
+        bad = x.size - int(np.count_nonzero(np.isfinite(x)))
+        if x.size == 0 or bad:
+            return PeerCheck(label, False, f"peer check failed: {label}: {peer_name}'s draws{_of(name)}: {bad} of "
+                                           f"{x.size} not a number; no ratio")
+        distance, bound = ks_distance(x, cdf), ks_bound(x.size, level / len(samples))
+        if worst is None or distance / bound > worst[0] / worst[1]:
+            worst = (distance, bound, x.size, name)
+    distance, bound, n, name = worst
+    each = f", the farthest of {len(samples)}" if len(samples) > 1 else ""
+    return check_within(label, distance, bound, f"the bound {bound:.2g} that {n} draws exceed with probability "
+                        f"{level / len(samples):.2g}", peer_name,
+                        f"'s {n} draws{_of(name)}, Kolmogorov-Smirnov distance from {distribution}{each}")
+
+
+def check_calls_differ(label, first, second, peer_name, allowed=1e-6):
+    """Checks that two successive calls of a peer drew afresh: the share of the second call's values found anywhere
+    in the first no more than `allowed` (two calls of continuous draws share a value by chance about n^2 / 2^53
+    times: 0.01 for ten million doubles). A peer that returns one cached array shares them all, and so does one
+    that restarts its stream on each call, shifted so that no value is at its former place. Returns a PeerCheck."""
+    import numpy as np
+    a = np.sort(np.asarray(first, dtype=np.float64).ravel())
+    b = np.sort(np.asarray(second, dtype=np.float64).ravel())
+    if a.size == 0 or b.size == 0:
+        return PeerCheck(label, False, f"peer check failed: {label}: {peer_name} returned no value; no ratio")
+    at = np.minimum(np.searchsorted(a, b), a.size - 1)
+    shared = int(np.count_nonzero(a[at] == b))
+    words = f"{peer_name}'s second call shares {shared} of its {b.size} values with its first"
+    if not shared <= allowed * b.size:
+        return PeerCheck(label, False, f"peer check failed: {label}: {words} ({shared / b.size:.3g}), more than a "
+                                       f"share of {allowed:g}: it repeats its draws; no ratio")
+    return PeerCheck(label, True, f"peer checked: {label}: {words}: agrees within a share of {allowed:g}")
+
+
+def check_estimates(label, estimates, std_errors, expected, peer_name, what, names=None, k=5.0):
+    """Checks statistics a command estimates from a peer's output (each asset's volatility, each pair's
+    correlation) against the values they estimate: each within k of its own standard error. `what` names the
+    statistic, `names` each estimate ("asset 3"). Returns a PeerCheck whose line gives the estimate farthest off,
+    in its standard errors."""
+    import numpy as np
+    est, err, exp = np.broadcast_arrays(*(np.atleast_1d(np.asarray(v, dtype=np.float64))
+                                          for v in (estimates, std_errors, expected)))
+    names = names or [""] * est.size
+    bad = np.flatnonzero(~(np.isfinite(est) & np.isfinite(err) & np.isfinite(exp)))
+    if bad.size:
+        i = int(bad[0])
+        return PeerCheck(label, False, f"peer check failed: {label}: {peer_name}'s {what}{_of(names[i])} "
+                                       f"{est[i]:.6g} (standard error {err[i]:.3g}) against {exp[i]:.6g}: not a "
+                                       "number; no ratio")
+    if np.any(err <= 0.0):  # k times it would hold the estimate to the expected value's last digit
+        i = int(np.flatnonzero(err <= 0.0)[0])
+        return PeerCheck(label, False, f"peer check failed: {label}: {peer_name}'s {what}{_of(names[i])} "
+                                       f"{est[i]:.6g} has a standard error of {err[i]:.3g}: an estimate has a "
+                                       "spread; no ratio")
+    z = np.abs(est - exp) / err
+    i = int(np.argmax(z))
+    each = f", the farthest of {est.size}" if est.size > 1 else ""
+    words = (f"{peer_name}'s {what}{_of(names[i])}, {est[i]:.6g} (standard error {err[i]:.2g}), against "
+             f"{exp[i]:.6g}, {z[i]:.1f} standard errors apart{each}")
+    if not z[i] <= k:
+        return PeerCheck(label, False, f"peer check failed: {label}: {words}, more than {k:g}; no ratio")
+    return PeerCheck(label, True, f"peer checked: {label}: {words}: agrees within {k:g} standard errors")
+
 def call_peer_checked(label, fn, peer_name):
     """Calls a peer once, before it is checked and timed: (its result, None), or (None, a failed PeerCheck whose line
     reads "peer check failed: LABEL: PEER raised TYPE: MESSAGE; no ratio") where it raised."""

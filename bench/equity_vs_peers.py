@@ -31,10 +31,13 @@ called from Python):
              Monte Carlo kernel black_scholes_mc.value_mc_numba_noanti, called
              with the option type's integer value, which returns the mean
              alone). financepy 1.1.2's EquityVanillaOption.value_mc returns NaN
-             on this option (the run shows it, and times it not): its kernels
-             return the same NaN when given an option type they do not match
-             (99, or the OptionTypes member itself), and a price when given
-             OptionTypes.EUROPEAN_CALL.value.
+             on this option: its kernels return the same NaN when given an
+             option type they do not match (99, or the OptionTypes member
+             itself), and a price when given OptionTypes.EUROPEAN_CALL.value.
+             Where it returns NaN at the timed seed, the run prints `not
+             compared: mc value_mc: ...` once and times it not, and that is
+             no failed check; where it returns a number, it is checked as the
+             kernel is.
   lsmc       an American put by least-squares Monte Carlo, 20,000 paths of 50
              steps and four basis functions on both sides (orvane: Laguerre
              functions of order 0 to 2 plus the payoff, fitted on a separate
@@ -65,16 +68,18 @@ or raises, is not timed and has no ratio, and the run goes on:
                  (42, the timed one, to 105), whose mean must lie within 4 of
                  its standard errors (from the runs' spread) of the formula,
                  about 0.24% of the price.
-  lsmc           has no closed form: the peer's price, run with 64 seeds (42
-                 to 105), against the value of the same put exercisable at the
-                 same 50 dates on a 10,000-step binomial lattice computed
-                 here (6.6525), within 4 standard errors plus 0.3% of the
-                 value. The 0.3% allows for the bias an LSMC price has by its
-                 method: low by its regressed exercise rule, high where the
-                 rule is fitted on the paths it prices (financepy's mean over
-                 the 64 runs lies 0.18% above the lattice value, 2.8 of its
-                 standard errors; orvane's over 40 runs 0.12% below, 0.9 of
-                 its). It catches a peer off by 1% either way.
+  lsmc           has no closed form: the value of the same put exercisable at
+                 the same 50 dates on a 10,000-step binomial lattice computed
+                 here (6.6525) is moved by financepy's measured bias, +0.161%
+                 (an LSMC price is low by its regressed exercise rule, high
+                 where the rule is fitted on the paths it prices, as
+                 financepy's is; the mean of 8,000 runs at seeds 1,000,000 to
+                 1,007,999, standard error 0.006%: --lsmc-bias-runs 8000
+                 prints it). The peer's price, run with 2,000 seeds (42, the
+                 timed one, to 2,041; a run's spread is 0.54% of the value),
+                 must lie within 4 standard errors of that mean (0.049%) plus
+                 a tenth of the bias (0.016%) of the moved value: 0.065% in
+                 all, so that a peer 0.1% off either way fails.
 
 After the table, what the Monte Carlo row's time is made of at its shape
 (100,000 paths, one step), each call timed side by side with the others,
@@ -91,7 +96,7 @@ next call of either side, rather than return large blocks to the system
 as the process's history decides (benchkit.keep_freed_memory), and says so;
 --allocator default leaves glibc's default state, as in a user's process.
 
-usage: bench/.peers/bin/python bench/equity_vs_peers.py [--build DIR] [--repeat 7]
+usage: bench/.peers/bin/python bench/equity_vs_peers.py [--build DIR] [--repeat 7] [--lsmc-bias-runs N]
 """
 
 import argparse
@@ -107,7 +112,12 @@ SEED = 42  # the timed runs' seed
 MC_PATHS = 100_000
 LSMC_PATHS, LSMC_STEPS = 20_000, 50
 CHECK_RUNS = 64  # seeds 42 (the timed one) to 105
-LSMC_ALLOWANCE = 0.003  # of the lattice value, for the bias an LSMC price has by its method
+# financepy's LSMC price less the lattice value, relative to it: the mean of 8,000 runs at seeds 1,000,000 on
+# (financepy 1.1.2, standard error 6.1e-5; --lsmc-bias-runs prints it). The check allows a tenth of it besides the
+# runs' own standard errors, for its own error.
+LSMC_BIAS, LSMC_BIAS_MARGIN = 1.609e-3, 0.1
+LSMC_CHECK_RUNS = 2000  # seeds 42 (the timed one) to 2041: 4 standard errors of their mean are 0.049% of the value
+LSMC_BIAS_SEED = 1_000_000  # the bias runs' first seed, past the check's
 LATTICE_STEPS_PER_DATE = 200  # 10,000 binomial steps for the 50 exercise dates
 FD_GRIDS = (100, 200, 800)
 # financepy's fd value less orvane's, relative to orvane's, by grid size (financepy 1.1.2, measured once): the two
@@ -293,7 +303,7 @@ def checks_of(name, value, peers, closed, lattice):
                                       ("mc vs financepy", "financepy's kernel", peers.get("mc"))] + numpy_rows:
             if run is None:
                 continue
-            check = not_compared_nan(label, run) if label == "mc value_mc" else None
+            check = value_mc_not_compared(run) if label == "mc value_mc" else None
             if check is None:
                 check = check_runs_against(label, run, runs, closed, peer_name, "Black-Scholes")
             out.append((label, peer_name.split()[0], (lambda run=run: run(SEED)), check))
@@ -302,23 +312,10 @@ def checks_of(name, value, peers, closed, lattice):
         return out
     if name == "lsmc":
         run = peers["lsmc"]
-        check = check_runs_against("lsmc", run, list(range(SEED, SEED + CHECK_RUNS)), lattice, "financepy",
-                                   "the 50-date Bermudan put on a 10,000-step binomial lattice",
-                                   allowance=LSMC_ALLOWANCE * lattice, allowance_words="0.3% for the method's bias")
-        return [("lsmc", "financepy", lambda: run(SEED), check)]
+        return [("lsmc", "financepy", lambda: run(SEED), check_lsmc(run, lattice))]
     if name == "analytic":
         return [(name, "financepy", peers[name], check_analytic(name, value, peers[name]))]
     return [(name, "financepy", peers[name], check_fd(name, value, peers[name]))]
-
-
-def not_compared_nan(label, run):
-    """financepy's value_mc where it returns NaN at the timed seed, as financepy 1.1.2's does on this option: a pair
-    not compared (its line says why), no failure; None where it returns anything else, which is then checked."""
-    value, failure = call_peer(lambda: run(SEED), label)
-    if failure is None and math.isnan(value):
-        return not_compared(label, "financepy 1.1.2's EquityVanillaOption.value_mc returns NaN on this option (its "
-                                   "kernels return NaN for an option type they do not match)")
-    return None
 
 
 def check_analytic(name, value, peer):
@@ -329,6 +326,40 @@ def check_analytic(name, value, peer):
     gaps = " ".join(f"{g:+.3g}" for g in ANALYTIC_GAPS)
     return check_peer(name, expected, peer, tolerances, f"{ANALYTIC_MARGIN:g} of the relative gap measured for each "
                       f"value, by which orvane's are moved ({gaps}), plus a relative {ANALYTIC_ROUNDING:g}")
+
+
+def value_mc_not_compared(run):
+    """A not_compared pair where financepy's EquityVanillaOption.value_mc returns NaN at the timed seed, as 1.1.2
+    does on this option by design; else None, and it is checked as the kernel is."""
+    value, _ = call_peer(lambda: run(SEED), "mc value_mc")
+    if value is None or not math.isnan(value):
+        return None
+    return not_compared("mc value_mc", f"financepy's EquityVanillaOption.value_mc returned nan at seed {SEED} on this "
+                        "option, as financepy 1.1.2's does; not timed")
+
+
+def check_lsmc(run, lattice):
+    """financepy's LSMC price, the mean of its runs at LSMC_CHECK_RUNS seeds (the timed one first), against the
+    lattice value moved by financepy's measured bias LSMC_BIAS, within 4 standard errors of that mean plus
+    LSMC_BIAS_MARGIN of the bias."""
+    moved = f"the 50-date Bermudan put on a 10,000-step binomial lattice ({lattice:.6f}) moved by financepy's " \
+            f"measured bias {LSMC_BIAS:+.3%},"
+    return check_runs_against("lsmc", run, list(range(SEED, SEED + LSMC_CHECK_RUNS)), lattice * (1.0 + LSMC_BIAS),
+                              "financepy", moved, allowance=LSMC_BIAS_MARGIN * abs(LSMC_BIAS) * lattice,
+                              allowance_words=f"{LSMC_BIAS_MARGIN:g} of the bias")
+
+
+def measure_lsmc_bias(runs):
+    """financepy's LSMC price less the lattice value, relative to it, over `runs` seeds from LSMC_BIAS_SEED on (past
+    the check's): what LSMC_BIAS records. Prints it with its standard error."""
+    run = financepy_cases()["lsmc"]
+    lattice = bermudan_put_lattice()
+    values = [run(seed) for seed in range(LSMC_BIAS_SEED, LSMC_BIAS_SEED + runs)]
+    mean = sum(values) / runs
+    spread = math.sqrt(sum((v - mean) ** 2 for v in values) / (runs - 1))
+    print(f"financepy lsmc over {runs} runs (seeds {LSMC_BIAS_SEED} on): mean {mean:.6f} against the lattice "
+          f"{lattice:.6f}: bias {mean / lattice - 1:+.4%} (standard error {spread / math.sqrt(runs) / lattice:.4%}; "
+          f"a run's spread {spread / lattice:.3%}); recorded {LSMC_BIAS:+.4%}")
 
 
 def check_fd(name, value, peer):
@@ -360,7 +391,13 @@ def main():
     add_build_argument(parser)
     parser.add_argument("--repeat", type=int, default=7)
     add_allocator_argument(parser)
+    parser.add_argument("--lsmc-bias-runs", type=int, metavar="N",
+                        help="measure financepy's LSMC bias against the lattice over N runs, print it and stop")
     args = parser.parse_args()
+    if args.lsmc_bias_runs:
+        with no_warnings():
+            measure_lsmc_bias(args.lsmc_bias_runs)
+        return 0
     use_build(args.build)
     allocator = set_allocator(args.allocator)
 
@@ -378,7 +415,7 @@ def main():
     print(f"best of {args.repeat} alternating rounds after a warm-up, each timed batch after one untimed call; "
           f"{allocator}\n")
     order = ["analytic"] + [f"fd {n}x{n}" for n in FD_GRIDS] + ["mc", "lsmc"]
-    rows = []
+    rows = []  # (label, orvane's time, the peer's time (where orvane's is None: why not timed), values, ratio)
     with no_warnings():
         for name in order:
             value = ours[name]()  # the warm-up, and the value the peers are checked against
@@ -391,14 +428,15 @@ def main():
             for label, peer_name, f, check in pairs:
                 print(check.line)
                 if not check:
-                    why = "not compared (above)" if check.line.startswith("not compared") else "its peer failed"
-                    rows.append((label, None, None, value, why, ratio_text(None, None, label=label)))
+                    note = "not compared" if check.line.startswith("not compared") else "not timed: its peer failed"
+                    rows.append((label, None, note, value, None, ratio_text(None, None, label=label)))
                     continue
                 t, pt, failure = alternating_primed_or_failure(ours[name], f, args.repeat, label, peer_name,
                                                                inner=inner)
                 if failure:
                     print(failure)
-                    rows.append((label, None, None, value, "its peer failed", ratio_text(None, None, label=label)))
+                    rows.append((label, None, "not timed: its peer failed", value, None,
+                                 ratio_text(None, None, label=label)))
                     continue
                 rows.append((label, t, pt, value, f(), ratio_text(pt, t, label=label)))
     if not peers:  # financepy missing: its figures have no ratio
@@ -408,7 +446,7 @@ def main():
     print(f"\n{'case':<25}{'orvane ms':>11}{'peer ms':>11}{'ratio':>8}  values: orvane | peer")
     for label, t, pt, value, pv, ratio in rows:
         if t is None:
-            print(f"{label:<25}{'-':>11}{'-':>11}{'-':>8}  not timed: {pv}")
+            print(f"{label:<25}{'-':>11}{'-':>11}{'-':>8}  {pt}")
             continue
         peer_ms = f"{pt * 1e3:>11.4g}" if pt is not None else f"{'':>11}"
         print(f"{label:<25}{t * 1e3:>11.4g}{peer_ms}{ratio or '':>8}  {fmt_value(value)} | {fmt_value(pv)}")

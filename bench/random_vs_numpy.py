@@ -22,10 +22,19 @@ Before timing, each side's first draw is checked: finite values (uniforms
 inside (0, 1)) whose mean and variance lie within 5 standard errors of the
 distribution's (1/2 and 1/12, or 0 and 1). The two sides draw different
 numbers (other bits, other normal methods), so the check is of the
-distribution, not of the values. NumPy's check prints one line, `peer
-checked: ...` or `peer check failed: ...; no ratio`; a pair whose check
-fails, or whose NumPy call raises while timed, gets no ratio and the run
-goes on. NumPy is a peer here only.
+distribution, not of the values. NumPy's draws are checked further, as a
+wrong generator would be wrong: their Kolmogorov-Smirnov distance from the
+distribution function (U(0, 1) or N(0, 1), read at 100,000 order
+statistics) within the bound that right draws exceed with probability 1e-6
+(Dvoretzky-Kiefer-Wolfowitz: 0.00085 for ten million draws, 0.0085 for the
+100,000 single calls; normals replaced by uniforms of unit variance lie
+0.057 away, with the right mean and variance), and a second call's values
+not the first's (at most a share of 1e-6 of them found in the first call: a
+generator that returns one cached array, or restarts its stream, shares
+them all). Each of NumPy's checks prints one line, `peer checked: CASE,
+CHECK: ...` or `peer check failed: CASE, CHECK: ...; no ratio`; a pair
+where one fails, or whose NumPy call raises while timed, gets no ratio and
+the run goes on. NumPy is a peer here only.
 
 usage: bench/.peers/bin/python bench/random_vs_numpy.py [--build DIR] [--n 10000000] [--repeat 5]
 """
@@ -36,8 +45,9 @@ import sys
 
 import numpy as np
 
-from benchkit import (PeerCheck, add_build_argument, exit_status, alternate_best, call_peer_checked, check_finite,
-                      check_within, ratio_text, timed_failure, use_build_from_argv)
+from benchkit import (PeerCheck, add_build_argument, exit_status, alternate_best, call_peer_checked, check_calls_differ,
+                      check_distribution, check_finite, check_within, normal_cdfs, ratio_text, timed_failure,
+                      use_build_from_argv)
 
 use_build_from_argv()  # before orvane is imported
 
@@ -83,23 +93,38 @@ def check(values, uniform):
     return ""
 
 
-def check_peer_draw(label, values, uniform):
-    """The check of NumPy's draw (a PeerCheck): every value a number (a uniform inside (0, 1)), and its mean and
-    variance within 5 standard errors of the distribution's."""
-    x = np.asarray(values, dtype=np.float64).ravel()
+def check_peer_values(label, x, uniform):
+    """Every value of NumPy's draw a number, and a uniform inside (0, 1): a PeerCheck."""
     finite = check_finite(label, [x], "NumPy")
-    if not finite:
+    if not finite or not uniform:
         return finite
-    if uniform:
-        outside = int(np.count_nonzero((x <= 0.0) | (x >= 1.0)))
-        if outside:
-            return PeerCheck(label, False, f"peer check failed: {label}: NumPy returned {outside} uniforms outside "
-                                           "(0, 1); no ratio")
+    outside = int(np.count_nonzero((x <= 0.0) | (x >= 1.0)))
+    if outside:
+        return PeerCheck(label, False, f"peer check failed: {label}: NumPy returned {outside} uniforms outside "
+                                       "(0, 1); no ratio")
+    return PeerCheck(label, True, f"peer checked: {label}: NumPy's {x.size} draws are numbers inside (0, 1): "
+                                  "agrees within the interval")
+
+
+def check_peer_draws(case, first, second, uniform):
+    """The checks of NumPy's draws, one PeerCheck each (labelled "CASE, CHECK"): the first call's values numbers
+    (uniforms inside (0, 1)); their mean and variance within 5 standard errors of the distribution's; their
+    Kolmogorov-Smirnov distance from its distribution function within the bound right draws exceed with
+    probability 1e-6; and the second call's values not the first's. The other checks wait for the values to be
+    numbers."""
+    x = np.asarray(first, dtype=np.float64).ravel()
+    values = check_peer_values(f"{case}, values", x, uniform)
+    if not values:
+        return [values]
     z_mean, z_var = z_scores(x, uniform)
     distribution = "U(0, 1)" if uniform else "N(0, 1)"
-    return check_within(label, max(abs(z_mean), abs(z_var)), 5.0, "5 standard errors", "NumPy",
-                        f"'s {x.size} draws, mean {z_mean:+.2f} and variance {z_var:+.2f} standard errors from "
-                        f"{distribution}'s")
+    moments = check_within(f"{case}, mean and variance", max(abs(z_mean), abs(z_var)), 5.0, "5 standard errors",
+                           "NumPy", f"'s {x.size} draws, mean {z_mean:+.2f} and variance {z_var:+.2f} standard errors "
+                           f"from {distribution}'s")
+    cdf = (lambda u: np.clip(u, 0.0, 1.0)) if uniform else normal_cdfs
+    shape = check_distribution(f"{case}, distribution", x, cdf, distribution, "NumPy")
+    calls = check_calls_differ(f"{case}, successive calls", x, second, "NumPy")
+    return [values, moments, shape, calls]
 
 
 def main():
@@ -113,13 +138,14 @@ def main():
     rows, checks = [], []
 
     def compare(case, ours, ours_fn, peer, peer_fn, values, uniform, samples=None):
-        """Checks a draw of each side (the timed calls' own, or `samples`), then times the two alternating."""
+        """Checks a draw of each side (the timed calls' own, or `samples`; NumPy's two, one after the other), then
+        times the two alternating."""
         ours_sample, peer_sample = samples or (ours_fn, peer_fn)
-        drawn, failed = call_peer_checked(case, peer_sample, "NumPy")
-        peer_check = failed if failed is not None else check_peer_draw(case, drawn, uniform)
-        checks.append(peer_check.line)
+        drawn, failed = call_peer_checked(case, lambda: (peer_sample(), peer_sample()), "NumPy")
+        peer_checks = [failed] if failed is not None else check_peer_draws(case, *drawn, uniform)
+        checks.extend(c.line for c in peer_checks)
         problem = check(ours_sample(), uniform)
-        if problem or not peer_check:
+        if problem or not all(peer_checks):
             rows.append((case, ours, None, peer, None, f"orvane's draw: {problem}" if problem else
                          "NumPy's check failed"))
             return

@@ -14,17 +14,37 @@ same way, interleaved run by run so that a busy machine hurts both alike:
 Beside each time: the mean terminal value, against its exact expectation
 where one exists, and how many standard errors of the mean apart they are.
 
-Before timing, NumPy's paths are checked twice, each check printing one line
-(`peer checked: ...` or `peer check failed: ...; no ratio`): every value of
-one call at the benchmark's size a number, and each asset's mean terminal
-value, over 20 (one asset) or 100 (ten assets) such calls, within 4 of its
-own standard errors of the exact expectation S_0 e^(mu T), a tolerance under
-0.6% (so that paths 1% off fail). orvane's paths at the benchmark's size
-must lie within 5 standard errors of it. A pair where a check fails, or
-whose NumPy call raises while timed, gets no ratio and the run goes on.
-The ratio is NumPy's time over orvane's (above 1: orvane is faster), of the
-best times. Both GBM sides allocate one result array per call. NumPy is a
-peer here only.
+Before timing, NumPy's paths are checked, each check printing one line
+(`peer checked: CASE, CHECK: ...` or `peer check failed: CASE, CHECK: ...;
+no ratio`), on 20 (one asset) or 100 (ten assets) calls at the benchmark's
+size, as a wrong simulator would be wrong:
+  * values: every value of the first call a number;
+  * mean S_T: each asset's mean terminal value within 4 of its own standard
+    errors of the exact expectation S_0 e^(mu T), a tolerance under 0.6%
+    (so that paths 1% off fail);
+  * volatility: each asset's volatility read from its log-increments (5.04e7
+    of them for one asset, 2.52e7 an asset for ten) within 5 standard
+    errors of its sigma: a relative 0.05% (one asset) and 0.07% (ten);
+  * correlations: each pair's correlation of log-increments within 5
+    standard errors (0.0009) of 0.3;
+  * covariance in time: each asset's covariance of log S at T/2 and at T,
+    over every path, within 5 standard errors (1.9% for one asset, 2.7% for
+    ten) of sigma^2 T/2, which a path run backwards, or one whose variance
+    comes in the wrong part of the year, does not have;
+  * distribution: the first call's log-increments, standardised by their
+    exact mean and deviation, within the Kolmogorov-Smirnov bound that right
+    draws exceed with probability 1e-6 (0.0017 for one asset; 0.0058 an
+    asset for ten, which share it) of N(0, 1);
+  * successive calls: the second call's values not the first's (at most a
+    share of 1e-6 found in the first).
+A path whose increments come in reverse order is not caught, and is not
+wrong in law: the increments are independent and alike, so that reversing
+them leaves the paths' distribution unchanged. orvane's paths at the
+benchmark's size must lie within 5 standard errors of S_0 e^(mu T). A pair
+where a check fails, or whose NumPy call raises while timed, gets no ratio
+and the run goes on. The ratio is NumPy's time over orvane's (above 1:
+orvane is faster), of the best times. Both GBM sides allocate one result
+array per call. NumPy is a peer here only.
 
 usage: bench/.peers/bin/python bench/simulate_vs_numpy.py [--build DIR] [--repeat 7]
 """
@@ -36,14 +56,18 @@ import sys
 
 import numpy as np
 
-from benchkit import (add_build_argument, exit_status, call_peer_checked, check_closed_form, check_finite, ratio_text,
-                      timed_failure, use_build_from_argv)
+from benchkit import (add_build_argument, exit_status, call_peer_checked, check_calls_differ, check_closed_form,
+                      check_distribution, check_estimates, check_finite, normal_cdfs, ratio_text, timed_failure,
+                      use_build_from_argv)
 
 use_build_from_argv()  # before orvane is imported
 
 import orvane  # noqa: E402
 
 S0, MU, SIGMA, HORIZON, STEPS = 100.0, 0.05, 0.2, 1.0, 252
+DT = HORIZON / STEPS
+HALF = STEPS // 2  # the covariance in time is read between T/2 and T
+K = 5.0  # standard errors allowed for the statistics of the increments and of log S
 
 
 def numpy_gbm(generator, initial, drift, volatility, factor, paths):
@@ -61,25 +85,131 @@ def numpy_gbm(generator, initial, drift, volatility, factor, paths):
     return out
 
 
-def closed_form_check(label, call, calls, initial, horizon_growth):
-    """NumPy's mean terminal value of every asset over `calls` calls, against S_0 e^(mu T): the asset farthest from
-    it, in its own standard errors, gives the line (check_closed_form, 4 standard errors)."""
-    total, total_sq, count = 0.0, 0.0, 0
-    for _ in range(calls):
+class PathStatistics:
+    """What NumPy's paths are checked on, gathered call by call: each asset's terminal values (sums), the variance,
+    fourth central moment and correlation matrix of the log-increments (each call's, averaged over the calls),
+    log(S / S_0) at T/2 and at T on every path, and the first two calls' values and the first call's
+    log-increments."""
+
+    def __init__(self):
+        self.calls, self.paths, self.first, self.increments = 0, 0, [], None
+        self.total = self.total_sq = self.var = self.m4 = self.corr = 0.0
+        self.half, self.end = [], []
+
+    def add(self, out):
+        out = np.asarray(out, dtype=np.float64)
+        if len(self.first) < 2:
+            self.first.append(out[:, 1:, :])
+        terminal = out[:, -1, :]
+        self.total, self.total_sq = self.total + terminal.sum(axis=0), self.total_sq + (terminal**2).sum(axis=0)
+        log_path = np.log(out)
+        increments = np.diff(log_path, axis=1).reshape(-1, out.shape[2])
+        if self.calls == 0:
+            self.increments = increments
+        centred = increments - increments.mean(axis=0)
+        cov = centred.T @ centred / (centred.shape[0] - 1)  # a matrix product: far quicker than var(axis=0) here
+        var = np.diag(cov)
+        squared = centred * centred
+        self.var = self.var + var
+        self.m4 = self.m4 + np.einsum("ij,ij->j", squared, squared) / centred.shape[0]
+        self.corr = self.corr + cov / np.sqrt(np.outer(var, var))
+        self.half.append(log_path[:, HALF, :] - log_path[:, 0, :])
+        self.end.append(log_path[:, -1, :] - log_path[:, 0, :])
+        self.calls, self.paths = self.calls + 1, self.paths + out.shape[0]
+
+
+def gather(label, call, calls):
+    """`calls` calls of NumPy's paths gathered: (PathStatistics, the check that the first call's values are
+    numbers), or (None, a failed PeerCheck) where those are not, or a call raised."""
+    stats, label = PathStatistics(), f"{label}, values"
+    for k in range(calls):
         out, failed = call_peer_checked(label, call, "NumPy")
         if failed is not None:
-            return failed
-        terminal = np.asarray(out, dtype=np.float64)[:, -1, :]
-        total, total_sq, count = total + terminal.sum(axis=0), total_sq + (terminal**2).sum(axis=0), \
-            count + terminal.shape[0]
-    mean = total / count
-    error = np.sqrt(np.maximum(total_sq / count - mean**2, 0.0) * count / (count - 1) / count)
+            return None, failed
+        if k == 0:
+            finite = check_finite(label, [np.asarray(out, dtype=np.float64).ravel()], "NumPy")
+            if not finite:
+                return None, finite
+        stats.add(out)
+    return stats, finite
+
+
+def asset_names(n):
+    return [f"asset {i + 1}" for i in range(n)] if n > 1 else None
+
+
+def closed_form_check(label, stats, initial, horizon_growth):
+    """NumPy's mean terminal value of every asset over the gathered calls, against S_0 e^(mu T): the asset farthest
+    from it, in its own standard errors, gives the line (check_closed_form, 4 standard errors)."""
+    count = stats.paths
+    mean = stats.total / count
+    error = np.sqrt(np.maximum(stats.total_sq / count - mean**2, 0.0) * count / (count - 1) / count)
     exact = np.asarray(initial, dtype=np.float64) * horizon_growth
     z = np.abs(mean - exact) / error
     worst = int(np.argmax(np.where(np.isfinite(z), z, np.inf)))
     asset = f"asset {worst + 1}'s " if len(exact) > 1 else ""
-    return check_closed_form(label, mean[worst], error[worst], exact[worst],
+    return check_closed_form(f"{label}, mean S_T", mean[worst], error[worst], exact[worst],
                              f"NumPy ({count} paths, {asset}mean S_T)", "S_0 e^(mu T)")
+
+
+def volatility_check(label, stats, volatility):
+    """Each asset's volatility from its log-increments (the calls' mean variance over dt), within K standard errors
+    (from the increments' fourth moment) of its sigma."""
+    n = stats.calls * stats.increments.shape[0]
+    var, m4 = stats.var / stats.calls, stats.m4 / stats.calls
+    estimate = np.sqrt(var / DT)
+    error = np.sqrt(np.maximum(m4 - var**2, 0.0) / n) / (2.0 * np.sqrt(var * DT))
+    return check_estimates(f"{label}, volatility", estimate, error, volatility, "NumPy",
+                           f"volatility ({n} log-increments)", asset_names(len(volatility)), K)
+
+
+def correlation_check(label, stats, rho):
+    """Each pair's correlation of log-increments (the calls' mean), within K standard errors ((1 - r^2)/sqrt(n),
+    of n pairs of increments) of the correlation given."""
+    n = stats.calls * stats.increments.shape[0]
+    corr = stats.corr / stats.calls
+    i, j = np.triu_indices(corr.shape[0], 1)
+    estimate = corr[i, j]
+    return check_estimates(f"{label}, correlations", estimate, (1.0 - estimate**2) / math.sqrt(n), rho, "NumPy",
+                           f"correlation of log-increments ({n} a pair)",
+                           [f"assets {a + 1} and {b + 1}" for a, b in zip(i, j)], K)
+
+
+def time_check(label, stats, volatility):
+    """Each asset's covariance of log S at T/2 and at T over every path, within K standard errors (the spread of
+    the paths' products) of sigma^2 T/2: independent increments make it the variance at T/2."""
+    half, end = np.concatenate(stats.half), np.concatenate(stats.end)
+    products = (half - half.mean(axis=0)) * (end - end.mean(axis=0))
+    p = products.shape[0]
+    estimate = products.sum(axis=0) / (p - 1)
+    error = products.std(axis=0, ddof=1) / math.sqrt(p)
+    return check_estimates(f"{label}, covariance in time", estimate, error, volatility**2 * HALF * DT, "NumPy",
+                           f"covariance of log S at T/2 and T ({p} paths)", asset_names(len(volatility)), K)
+
+
+def distribution_check(label, stats, volatility):
+    """The first call's log-increments of each asset, standardised by their exact mean (mu - sigma^2/2) dt and
+    deviation sigma sqrt(dt), against N(0, 1) (check_distribution)."""
+    w = (stats.increments - (MU - 0.5 * volatility**2) * DT) / (volatility * math.sqrt(DT))
+    return check_distribution(f"{label}, distribution", [w[:, i] for i in range(w.shape[1])], normal_cdfs,
+                              "N(0, 1)", "NumPy", names=asset_names(w.shape[1]))
+
+
+def path_checks(c):
+    """The checks of NumPy's paths of case `c`, each a PeerCheck, their lines printed."""
+    stats, values = gather(c.label, c.fns[1], c.calls)
+    print(values.line)
+    if stats is None:
+        return [values]
+    checks = [closed_form_check(c.label, stats, c.initial, math.exp(MU * HORIZON)),
+              volatility_check(c.label, stats, c.volatility)]
+    if c.rho is not None:
+        checks.append(correlation_check(c.label, stats, c.rho))
+    checks += [time_check(c.label, stats, c.volatility), distribution_check(c.label, stats, c.volatility),
+               check_calls_differ(f"{c.label}, successive calls", *stats.first, "NumPy")]
+    for check in checks:
+        print(check.line)
+    return [values] + checks
 
 
 def best_of(fns, repeat):
@@ -113,11 +243,13 @@ def row(case, side, ns, values, mean, exact, z=None):
 
 class GbmCase:
     """One GBM comparison: its figure's label, the row's name, the two sides' names and calls, the values a call
-    returns, the asset shown, the initial values and the number of calls the closed-form check averages."""
+    returns, the asset shown, the initial values, the number of calls the checks gather, each asset's volatility
+    and the assets' correlation (None for one asset)."""
 
-    def __init__(self, label, case, sides, fns, values, asset, initial, calls):
+    def __init__(self, label, case, sides, fns, values, asset, initial, calls, volatility, rho=None):
         self.label, self.case, self.sides, self.fns = label, case, sides, fns
         self.values, self.asset, self.initial, self.calls = values, asset, initial, calls
+        self.volatility, self.rho = np.asarray(volatility, dtype=np.float64), rho
         self.exact = initial[asset] * math.exp(MU * HORIZON)
 
     def terminal(self, out):
@@ -139,26 +271,18 @@ def gbm_cases():
         GbmCase("gbm, 1 asset", "gbm, 1 asset, 10000 x 252", ("simulate_gbm", "numpy exact GBM (MT19937 ziggurat)"),
                 [lambda: orvane.simulate_gbm([S0], [MU], [SIGMA], HORIZON, STEPS, paths, 42),
                  lambda: numpy_gbm(generator, one, np.array([MU]), np.array([SIGMA]), None, paths)],
-                paths * (STEPS + 1), 0, one, 20),
+                paths * (STEPS + 1), 0, one, 20, [SIGMA]),
         GbmCase("gbm, 10 assets", "gbm, 10 assets rho 0.3, 1000 x 252",
                 ("simulate_gbm (asset 10)", "numpy exact GBM + Cholesky (asset 10)"),
                 [lambda: orvane.simulate_gbm(initial, drift, vol, HORIZON, STEPS, paths10, 42, correlation=flat),
                  lambda: numpy_gbm(generator, initial, drift, vol, factor, paths10)],
-                paths10 * (STEPS + 1) * n, n - 1, initial, 100),
+                paths10 * (STEPS + 1) * n, n - 1, initial, 100, vol, rho),
     ]
 
 
 def check_case(c):
-    """Checks NumPy's paths (whole output, then against the closed form) and orvane's; prints each peer check's
-    line and returns '' where all pass, else why not."""
-    out, failed = call_peer_checked(c.label, c.fns[1], "NumPy")
-    finite = failed if failed is not None else check_finite(
-        c.label, [np.asarray(out, dtype=np.float64).ravel()], "NumPy")
-    print(finite.line)
-    closed = closed_form_check(c.label, c.fns[1], c.calls, c.initial, math.exp(MU * HORIZON)) if finite else None
-    if closed is not None:
-        print(closed.line)
-    problems = [] if finite and closed else ["NumPy's check failed"]
+    """Checks NumPy's paths (path_checks) and orvane's; returns '' where all pass, else why not."""
+    problems = [] if all(path_checks(c)) else ["NumPy's check failed"]
     z = z_score(c.terminal(c.fns[0]()), c.exact)
     if not abs(z) <= 5.0:
         problems.append(f"orvane's mean terminal value is {z:.1f} standard errors from the exact one")
