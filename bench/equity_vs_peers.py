@@ -97,6 +97,7 @@ as the process's history decides (benchkit.keep_freed_memory), and says so;
 --allocator default leaves glibc's default state, as in a user's process.
 
 usage: bench/.peers/bin/python bench/equity_vs_peers.py [--build DIR] [--repeat 7] [--lsmc-bias-runs N]
+       [--cases CASE ...]
 """
 
 import argparse
@@ -318,6 +319,10 @@ def checks_of(name, value, peers, closed, lattice):
     return [(name, "financepy", peers[name], check_fd(name, value, peers[name]))]
 
 
+# The command's rows, in its order.
+CASES = ["analytic"] + [f"fd {n}x{n}" for n in FD_GRIDS] + ["mc", "lsmc"]
+
+
 def check_analytic(name, value, peer):
     """financepy's analytic value and greeks against orvane's moved by the measured relative gap of each
     (ANALYTIC_GAPS), within ANALYTIC_MARGIN of that gap plus ANALYTIC_ROUNDING."""
@@ -393,6 +398,9 @@ def main():
     add_allocator_argument(parser)
     parser.add_argument("--lsmc-bias-runs", type=int, metavar="N",
                         help="measure financepy's LSMC bias against the lattice over N runs, print it and stop")
+    parser.add_argument("--cases", nargs="+", choices=CASES, default=CASES, metavar="CASE",
+                        help=f"the rows to run, of {', '.join(CASES)} (default: all; bench/faults.py runs one at a "
+                             "time, the least-squares row's check alone taking minutes)")
     args = parser.parse_args()
     if args.lsmc_bias_runs:
         with no_warnings():
@@ -414,7 +422,7 @@ def main():
           f"exercisable at the 50 LSMC dates {lattice:.6f} (binomial lattice)")
     print(f"best of {args.repeat} alternating rounds after a warm-up, each timed batch after one untimed call; "
           f"{allocator}\n")
-    order = ["analytic"] + [f"fd {n}x{n}" for n in FD_GRIDS] + ["mc", "lsmc"]
+    order = [name for name in CASES if name in args.cases]
     rows = []  # (label, orvane's time, the peer's time (where orvane's is None: why not timed), values, ratio)
     with no_warnings():
         for name in order:

@@ -24,6 +24,7 @@ is stopped, and its row says NO. `run` exits 1 where any check passed its fault.
 import argparse
 import ast
 import contextlib
+import dataclasses
 import importlib
 import io
 import re
@@ -1329,6 +1330,16 @@ GARCH = [
     *_garch_twice_the_gap(100_000),
 ]
 
+
+def equity_case(fault):
+    """An equity fault run on the row its check reads alone (--cases), so that each run is not the whole command's
+    minutes: the analytic row, a finite-difference grid, the Monte Carlo rows or the least-squares row."""
+    case = fault.check if fault.check in ("analytic", "lsmc") or fault.check.startswith("fd ") else "mc"
+    return dataclasses.replace(fault, args=(*fault.args, "--cases", case))
+
+
+EQUITY = [equity_case(fault) for fault in EQUITY]
+EQUITY_PRICES = [equity_case(fault) for fault in EQUITY_PRICES]
 
 FAULTS = [*MINIMIZE, *GLOBAL, *SOBOL, *RANDOM, *SIMULATE, *INFLATION, *YOY_STRIP, *BOOTSTRAP, *CDS, *BOND,
           *CAPFLOOR, *SWAPTION, *SABR, *EQUITY, *EQUITY_PRICES, *HESTON, *GJR_VARIANCE, *CHART, *GARCH]
