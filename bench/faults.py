@@ -1429,8 +1429,15 @@ def stated(line, fallback):
     return (tolerance.group(1) if tolerance else fallback), (f": apart by {apart.group(1)}" if apart else "")
 
 
+def table_row(cells):
+    """A row of the Markdown table run prints, a | inside a cell (an absolute value) escaped so that it stays one
+    cell."""
+    return "| " + " | ".join(str(cell).replace("|", "\\|") for cell in cells) + " |"
+
+
 def run(args):
-    chosen = [f for f in FAULTS if not args.only or f.command in args.only]
+    chosen = [f for f in FAULTS if (not args.only or f.command in args.only)
+              and (not args.faults or f.name in args.faults)]
     if not chosen:
         sys.exit("faults: no fault chosen")
     passed = []
@@ -1441,8 +1448,8 @@ def run(args):
         if not failed:
             passed.append((fault, line))
         tolerance, apart = stated(line, fault.tolerance) if failed else (fault.tolerance, "")
-        print(f"| `{fault.command}` | {fault.check} | {tolerance} | {fault.gap} | {fault.fault} | "
-              f"{'yes' + apart if failed else 'NO'} |", flush=True)
+        cells = [f"`{fault.command}`", fault.check, tolerance, fault.gap, fault.fault, "yes" + apart if failed else "NO"]
+        print(table_row(cells), flush=True)
     for fault, line in passed:
         print(f"check passed its fault: {fault.name}: {line}", file=sys.stderr)
     print(f"{len(chosen) - len(passed)} of {len(chosen)} checks failed their fault")
@@ -1455,6 +1462,7 @@ def main():
     sub.add_parser("list", help="every fault: its name, command and check")
     r = sub.add_parser("run", help="run each fault's command and print whether its check failed")
     r.add_argument("--only", nargs="*", help="commands whose faults to run (default: all)")
+    r.add_argument("--faults", nargs="*", metavar="NAME", help="the faults to run, by name (default: all)")
     r.add_argument("--build", default="build/dev")
     r.add_argument("--timeout", type=float, default=DEFAULT_TIMEOUT,
                    help=f"seconds a command may run before its row says NO (default {DEFAULT_TIMEOUT:g})")

@@ -162,6 +162,12 @@ PAGE_FIGURES = {
         ('heston_vs_financepy', 'calibration'),
         ('gjr_variance_vs_peers', 'gjr mc'),
         ('gjr_variance_vs_peers', 'var repl'),
+        ('swaption_vs_peers_kept', 'bermudan 500'),
+        ('swaption_vs_peers_default', 'bermudan 500'),
+        ('swaption_vs_peers_kept', 'bermudan 1000'),
+        ('swaption_vs_peers_default', 'bermudan 1000'),
+        ('swaption_vs_peers_kept', 'bermudan 2000'),
+        ('swaption_vs_peers_default', 'bermudan 2000'),
     ],
     'TA-Lib and arch': [
         ('chart_vs_talib', 'SMA with outputs'),

@@ -171,3 +171,17 @@ def test_inject_applies_the_fault_before_the_command_runs(tmp_path, monkeypatch,
     assert done.value.code == 1
     assert "argv ['--build', 'build/dev', '--extra', '3']" in out
     assert faults.check_failed(out, done.value.code, "the check") and "returned 2.0" in out
+
+
+def test_the_pages_list_of_checks_is_the_fault_runs_table():
+    """docs/benchmarks.md's table of checks holds one row a fault, in FAULTS' order, as `faults.py run` prints it
+    (the tolerance as the command states it), and each says its check failed."""
+    import re
+    figures = load("figures")
+    page = (Path(faults.ROOT) / "docs" / "benchmarks.md").read_text(encoding="utf-8")
+    lines = [line for line in figures.section_text(page, "The checks").splitlines() if line.startswith("| `")]
+    rows = [[cell.strip().replace("\\|", "|") for cell in re.split(r"(?<!\\)\|", line)[1:-1]] for line in lines]
+    assert [(row[0], row[1], row[3], row[4]) for row in rows] == [
+        (f"`{f.command}`", f.check, f.gap, f.fault) for f in faults.FAULTS]
+    assert [row for row in rows if not row[5].startswith("yes")] == []
+    assert all(row[2] for row in rows)  # every check states its tolerance
