@@ -39,6 +39,10 @@ the others fit, else the helper its cause names): at the wrong (or boundary) quo
 quotes only, or at none; counted over the refusals in the ratios (as bootstrap_sweep.py counts a wrong version
 only where its strip builds).
 
+The compare of one run's file records each ratio of its tables (the median, 90th percentile and worst of a row, a
+named strip's, the slowest refusal's) for bench/figures.py where $ORVANE_BENCH_FIGURES names a file: a figure of
+docs/benchmarks.md is the median of several runs' figures.
+
 --sample F keeps a fraction F of the one-wrong-quote sweep's strips (seeded), but every strip of 40 helpers or
 more, every strip its generator names, every long strip above, the local strips found by outside testing
 (OUTSIDE_LOCAL) and the adversarial strips (adversarial_strips: short

@@ -227,7 +227,7 @@ def test_a_merge_puts_the_new_runs_figures_into_the_saved_summary_and_keeps_the_
     figures.summary(summary_args([old], saved, False))
     before = json.loads(saved.read_text(encoding="utf-8"))
     new = tmp_path / "new"
-    write_runs(new, "refusal_cost_local", [{"local one wrong quote median": 1.4}, {"local one wrong quote median": 1.5}])
+    write_runs(new, "refusal_cost_local", [{"local one wrong quote median": r} for r in (1.4, 1.5)])
     write_runs(new, "chart_vs_talib", [{"SMA": 3.0}, {"SMA": 3.2}, {"SMA": 3.1}])
     figures.summary(summary_args([new], saved, True))
     capsys.readouterr()
