@@ -39,6 +39,10 @@ the others fit, else the helper its cause names): at the wrong (or boundary) quo
 quotes only, or at none; counted over the refusals in the ratios (as bootstrap_sweep.py counts a wrong version
 only where its strip builds).
 
+The compare of one run's file records each ratio of its tables (the median, 90th percentile and worst of a row, a
+named strip's, the slowest refusal's) for bench/figures.py where $ORVANE_BENCH_FIGURES names a file: a figure of
+docs/benchmarks.md is the median of several runs' figures.
+
 --sample F keeps a fraction F of the one-wrong-quote sweep's strips (seeded), but every strip of 40 helpers or
 more, every strip its generator names, every long strip above, the local strips found by outside testing
 (OUTSIDE_LOCAL) and the adversarial strips (adversarial_strips: short
@@ -64,7 +68,7 @@ import sys
 import time
 from collections import Counter
 
-from benchkit import add_build_argument, module_dir
+from benchkit import FIGURES_ENV, add_build_argument, module_dir, record_figure
 import bootstrap_sweep as bs
 import zero_boundary_sweep as zbs
 
@@ -451,6 +455,16 @@ def ratio_cell(refusals):
     return f"{len(ratios)}: {statistics.median(ratios):.2f} / {quantile(ratios, 0.9):.2f} / {max(ratios):.1f}"
 
 
+def record_ratios(label, refusals):
+    """Records one run's median, 90th percentile and worst ratio of `refusals` (as ratio_cell gives them) for
+    bench/figures.py, as "LABEL median", "LABEL p90" and "LABEL worst"; nothing where there is no refusal."""
+    ratios = [r["refusal"] / r["build"] for r in refusals]
+    if ratios:
+        for what, value in (("median", statistics.median(ratios)), ("p90", quantile(ratios, 0.9)),
+                            ("worst", max(ratios))):
+            record_figure(f"{label} {what}", value)
+
+
 def pointed_cell(refusals):
     c = Counter(r["pointing"] for r in refusals if "pointing" in r)
     return "/".join(str(c[k]) for k in ("only", "among", "right", "none")) if c else "-"
@@ -497,7 +511,9 @@ def described(r):
 
 
 def named_reads(runs, names):
-    """The reads NAMED picks and, per sweep and bootstrap, the slowest refusal in seconds."""
+    """The reads NAMED picks and, per sweep and bootstrap, the slowest refusal in seconds; with one run, their
+    ratios recorded for bench/figures.py (record_ratios)."""
+    single = len(names) == 1
     rows = []
     for boot, shape, typo, text in NAMED:
         cells = []
@@ -505,6 +521,8 @@ def named_reads(runs, names):
             picked = [r for r in timed(runs[n]["reads"])
                       if r["boot"] == boot and r["shape"] == shape and r.get("typo") == typo]
             cells.append(pair_cell(max(picked, key=lambda r: r["refusal"] / r["build"], default=None)))
+            if picked and single:
+                record_figure(text, max(r["refusal"] / r["build"] for r in picked))
         if any(c != "-" for c in cells):
             rows.append([text] + cells)
     bs.table("== named strips: refusal / build, refusal s / build s (of several versions, the highest ratio) ==",
@@ -517,6 +535,8 @@ def named_reads(runs, names):
             if not any(picked.values()):
                 continue
             worst = {n: max(picked[n], key=lambda r: r["refusal"], default=None) for n in names}
+            if single and worst[names[0]]:
+                record_figure(f"{boot} {sweep} slowest refusal", worst[names[0]]["refusal"] / worst[names[0]]["build"])
             slow.append([boot, sweep] + [pair_cell(worst[n]) for n in names])
             strips = [described(worst[n]) if worst[n] else "-" for n in names]
             slow.append(["", ""] + [t if k == 0 or t != strips[0] else "the same" for k, t in enumerate(strips)])
@@ -530,6 +550,8 @@ def named_reads(runs, names):
             continue
         for when, first in (("before any solve", True), ("after its solves", False)):
             group = {n: [r for r in picked[n] if before_solves(r) == first] for n in names}
+            if single:
+                record_ratios(f"local {sweep} {when}", group[names[0]])
             split.append([sweep, when] + [ratio_cell(group[n]) + (
                 f", {min(r['refusal'] for r in group[n]):.3f} to {max(r['refusal'] for r in group[n]):.3f} s"
                 if group[n] else "") for n in names])
@@ -539,8 +561,13 @@ def named_reads(runs, names):
 
 
 def compare(paths, slowest, common):
+    """The runs' tables side by side; with one run, each ratio of its tables also recorded for bench/figures.py
+    (a figure of the page is the median of several runs' figures)."""
+    if len(paths) > 1 and os.environ.get(FIGURES_ENV):
+        sys.exit(f"compare records the figures of one run: give one run's file where ${FIGURES_ENV} is set")
     runs = {bs.label(p): json.load(open(p)) for p in paths}
     names = list(runs)
+    single = len(names) == 1
     if common:  # the reads every run made (runs of other samples or bootstraps)
         keys = set.intersection(*({read_key(r) for r in runs[n]["reads"]} for n in names))
         for n in names:
@@ -562,6 +589,8 @@ def compare(paths, slowest, common):
             if not any(timed(pick[n]) for n in names):
                 continue
             rows.append([boot, sweep] + [ratio_cell(timed(pick[n])) for n in names])
+            if single:
+                record_ratios(f"{boot} {sweep}", timed(pick[names[0]]))
             if sweep != "all":
                 point_rows.append([boot, sweep] + [pointed_cell(timed(pick[n])) for n in names])
         for bucket in ("2-4", "5-20", "21-60", "61-240"):
@@ -569,6 +598,9 @@ def compare(paths, slowest, common):
                                  and size_bucket(r["size"]) == bucket]) for n in names]
             if any(c != "-" for c in cells):
                 size_rows.append([boot, bucket] + cells)
+            if single:
+                record_ratios(f"{boot} {bucket} helpers", [r for r in timed(runs[names[0]]["reads"])
+                                                           if r["boot"] == boot and size_bucket(r["size"]) == bucket])
     bs.table("== refusal / build, per bootstrap ==", ["bootstrap", "sweep"] + names, rows)
     bs.table("== by strip length (helpers), all sweeps ==", ["bootstrap", "helpers"] + names, size_rows)
     bs.table("== where refusals point: the wrong (boundary) quote alone / among others / other quotes only / none ==",

@@ -6,16 +6,21 @@ value), the lowest and highest run, the largest distance of a run from the media
 figure as the page gives it (`237 (220 to 260)`); with `--page`, only the figures the page gives. `check` reads new
 runs against the typical values and ranges of a summary saved with `--save` (or of a file holding only those), names
 each run outside its range, and ends with the share of runs within them. `page` holds the figures of
-docs/benchmarks.md's sections in PAGE_FIGURES against a saved summary.
+docs/benchmarks.md's sections in PAGE_FIGURES against a saved summary, and fails on a figure of the page in no
+such section. The sweeps of SWEEPS (the refusal costs, the GARCH sweep's hard series) run only where `run --only`
+names them; `summary --save FILE --merge` puts their figures into a saved summary, keeping the others.
 
     bench/.peers/bin/python bench/figures.py run --out /tmp/figures/idle --runs 3 --core 7
     bench/.peers/bin/python bench/figures.py run --out /tmp/figures/busy --runs 3 --core 7 --only chart_vs_talib
     bench/.peers/bin/python bench/figures.py summary /tmp/figures/idle /tmp/figures/busy --page --save bench/figures.json
+    bench/.peers/bin/python bench/figures.py run --out /tmp/figures/sweeps --runs 3 --core 6 --only refusal_cost_local
+    bench/.peers/bin/python bench/figures.py summary /tmp/figures/sweeps --page --save bench/figures.json --merge
     bench/.peers/bin/python bench/figures.py check bench/figures.json /tmp/figures/new
     bench/.peers/bin/python bench/figures.py page bench/figures.json
 
 `run` pins every command to the core given (taskset), one command after another, and keeps each command's output
-beside its figures (SCRIPT.RUN.txt). A command that fails is reported and the runs go on.
+beside its figures (SCRIPT.RUN.txt; a sweep's own files beside them, SWEEP.RUN.*). A command that fails is reported
+and the runs go on.
 """
 
 import argparse
@@ -65,6 +70,27 @@ COMMANDS = [
     ("gjr_variance_vs_peers_default", "gjr_variance_vs_peers", ["--repeat", "5", "--allocator", "default"]),
     ("local_bootstrap_refusal", "local_bootstrap_refusal", []),
     ("garch_vs_arch_cpu", "garch_vs_arch", ["--no-reference", "--repeat", "5", "--clock", "cpu"]),
+]
+
+# The page's sweeps, each run of which is a command whose output file a second step reads: (name, script, steps),
+# each step the script's arguments, "{out}" standing for this run's own scratch path (RUN_FOLDER/NAME.K) and
+# "{core}" for the core given to `run`. Every step runs pinned to that core with $ORVANE_BENCH_FIGURES set, and the
+# step that reads the run records its figures: bootstrap_refusal_cost.py's compare of the run's one file, the GARCH
+# sweep's report of the run's own fits (the sweep's reference, computed once, is shared in /tmp/garch-sweep). A
+# sweep takes many minutes: `run` runs them only where --only names them.
+GARCH_KINDS = ("geometric_normal,geometric_t3,geometric_alternating,quiet_floor,quiet_burst,quiet_busy,busy_quiet,"
+               "zero_heavy,outside,independent,zeros")
+SWEEPS = [
+    ("refusal_cost_local", "bootstrap_refusal_cost", [
+        ["run", "--out", "{out}.json", "--boots", "local", "--sample", "0.3", "--jobs", "1", "--cores", "{core}"],
+        ["compare", "{out}.json"]]),
+    ("refusal_cost_global", "bootstrap_refusal_cost", [
+        ["run", "--out", "{out}.json", "--boots", "square,lsq", "--sample", "0.15", "--count", "500", "--jobs", "1",
+         "--cores", "{core}"],
+        ["compare", "{out}.json"]]),
+    ("garch_sweep", "garch_sweep", [
+        ["--build", "new=build/dev", "--jobs", "1", "--cache", "{out}.fits.json", "--report", "{out}.md",
+         "--misses", "{out}.misses.txt", "--kinds", GARCH_KINDS]]),
 ]
 
 # The figures of docs/benchmarks.md that come from these commands, section by section: the section's heading (its
@@ -230,6 +256,65 @@ PAGE_FIGURES = {
         ('local_bootstrap_refusal', '300 quotes 5.0% -> 0.5%'),
         ('local_bootstrap_refusal', '150 quotes 5.0% -> 0.5%'),
     ],
+    'What a local refusal costs': [
+        ('refusal_cost_local', 'local one wrong quote median'),
+        ('refusal_cost_local', 'local one wrong quote p90'),
+        ('refusal_cost_local', 'local one wrong quote worst'),
+        ('refusal_cost_local', 'local zero boundary median'),
+        ('refusal_cost_local', 'local zero boundary p90'),
+        ('refusal_cost_local', 'local zero boundary worst'),
+        ('refusal_cost_local', 'local noisy market median'),
+        ('refusal_cost_local', 'local noisy market p90'),
+        ('refusal_cost_local', 'local noisy market worst'),
+        ('refusal_cost_local', 'local noisy market before any solve median'),
+        ('refusal_cost_local', 'local noisy market before any solve p90'),
+        ('refusal_cost_local', 'local noisy market before any solve worst'),
+        ('refusal_cost_local', 'local noisy market after its solves median'),
+        ('refusal_cost_local', 'local noisy market after its solves p90'),
+        ('refusal_cost_local', 'local noisy market after its solves worst'),
+        ('refusal_cost_local', 'local one wrong quote before any solve median'),
+        ('refusal_cost_local', 'local one wrong quote before any solve p90'),
+        ('refusal_cost_local', 'local one wrong quote before any solve worst'),
+        ('refusal_cost_local', 'local one wrong quote after its solves median'),
+        ('refusal_cost_local', 'local one wrong quote after its solves p90'),
+        ('refusal_cost_local', 'local one wrong quote after its solves worst'),
+        ('refusal_cost_local', 'local zero boundary before any solve median'),
+        ('refusal_cost_local', 'local zero boundary before any solve p90'),
+        ('refusal_cost_local', 'local zero boundary before any solve worst'),
+        ('refusal_cost_local', 'local zero boundary after its solves median'),
+        ('refusal_cost_local', 'local zero boundary after its solves p90'),
+        ('refusal_cost_local', 'local zero boundary after its solves worst'),
+        ('refusal_cost_local', 'local 2-4 helpers median'),
+        ('refusal_cost_local', 'local 2-4 helpers p90'),
+        ('refusal_cost_local', 'local 2-4 helpers worst'),
+        ('refusal_cost_local', 'local 5-20 helpers median'),
+        ('refusal_cost_local', 'local 5-20 helpers p90'),
+        ('refusal_cost_local', 'local 5-20 helpers worst'),
+        ('refusal_cost_local', 'local 21-60 helpers median'),
+        ('refusal_cost_local', 'local 21-60 helpers p90'),
+        ('refusal_cost_local', 'local 21-60 helpers worst'),
+        ('refusal_cost_local', 'local 61-240 helpers median'),
+        ('refusal_cost_local', 'local 61-240 helpers p90'),
+        ('refusal_cost_local', 'local 61-240 helpers worst'),
+        ('refusal_cost_local', '50 annual swaps, the 25Y at 0.001'),
+        ('refusal_cost_local', '35 swaps to 59Y, a quote /100'),
+        ('refusal_cost_local', 'local one wrong quote slowest refusal'),
+    ],
+    'What a refused global fit costs': [
+        ('refusal_cost_global', 'square one wrong quote median'),
+        ('refusal_cost_global', 'square one wrong quote p90'),
+        ('refusal_cost_global', 'square one wrong quote worst'),
+        ('refusal_cost_global', 'square 61-240 helpers median'),
+        ('refusal_cost_global', 'square 61-240 helpers p90'),
+        ('refusal_cost_global', 'square 61-240 helpers worst'),
+        ('refusal_cost_global', 'lsq one wrong quote median'),
+        ('refusal_cost_global', 'lsq one wrong quote p90'),
+        ('refusal_cost_global', 'lsq one wrong quote worst'),
+        ('refusal_cost_global', 'least-squares re-read strip, a quote points off'),
+        ('refusal_cost_global', 'least-squares 10Y typo strip'),
+        ('refusal_cost_global', 'square: 240 monthly OIS, one at 1e300'),
+        ('refusal_cost_global', 'square: 120 monthly OIS, one at 1e300'),
+    ],
     'Against arch, and zero-heavy returns': [
         ('garch_vs_arch_cpu', '2,500 returns'),
         ('garch_vs_arch_cpu', '100,000 returns'),
@@ -242,28 +327,71 @@ PAGE_FIGURES = {
         ('garch_vs_arch_cpu', 'zero-heavy 100,000, burst, then zeros (refused)'),
         ('garch_vs_arch_cpu', 'zero-heavy 2,000, burst, then zeros (refused)'),
     ],
+    'Hard series': [
+        ('garch_sweep', 'new geometric_normal slowest x ordinary'),
+        ('garch_sweep', 'new geometric_t3 slowest x ordinary'),
+        ('garch_sweep', 'new geometric_alternating slowest x ordinary'),
+        ('garch_sweep', 'new quiet_floor slowest x ordinary'),
+        ('garch_sweep', 'new quiet_burst slowest x ordinary'),
+        ('garch_sweep', 'new quiet_busy slowest x ordinary'),
+        ('garch_sweep', 'new busy_quiet slowest x ordinary'),
+        ('garch_sweep', 'new outside/0 slowest x ordinary'),
+        ('garch_sweep', 'new outside/9 slowest x ordinary'),
+        ('garch_sweep', 'new outside/10 slowest x ordinary'),
+        ('garch_sweep', 'new outside/11 slowest x ordinary'),
+        ('garch_sweep', 'new outside/12 slowest x ordinary'),
+        ('garch_sweep', 'new outside/14 slowest x ordinary'),
+        ('garch_sweep', 'new outside/15 slowest x ordinary'),
+        ('garch_sweep', 'new outside/13 slowest x ordinary'),
+        ('garch_sweep', 'new outside/4 slowest x ordinary'),
+        ('garch_sweep', 'new outside/5 slowest x ordinary'),
+        ('garch_sweep', 'new 100,000 returns slowest x ordinary'),
+        ('garch_sweep', 'new zero_heavy/0/2000 x ordinary'),
+        ('garch_sweep', 'new zero_heavy/1/2000 x ordinary'),
+        ('garch_sweep', 'new zero_heavy/2/2000 x ordinary'),
+        ('garch_sweep', 'new zero_heavy/3/2000 x ordinary'),
+        ('garch_sweep', 'new zero_heavy/0/100000 x ordinary'),
+        ('garch_sweep', 'new zero_heavy/1/100000 x ordinary'),
+        ('garch_sweep', 'new zero_heavy/2/100000 x ordinary'),
+        ('garch_sweep', 'new zero_heavy/3/100000 x ordinary'),
+    ],
 }
+
+
+def steps_of(name, out, core):
+    """The command lines of one run of a command or sweep `name` (see COMMANDS and SWEEPS), pinned to `core`, its
+    scratch path `out` put in the sweep's arguments."""
+    for command, script, extra in COMMANDS:
+        if command == name:
+            return [["taskset", "-c", str(core), sys.executable, str(ROOT / "bench" / f"{script}.py"), *extra]]
+    for sweep, script, steps in SWEEPS:
+        if sweep == name:
+            return [["taskset", "-c", str(core), sys.executable, str(ROOT / "bench" / f"{script}.py"),
+                     *(a.replace("{out}", str(out)).replace("{core}", str(core)) for a in step)] for step in steps]
+    raise KeyError(name)
 
 
 def run(args):
     out = Path(args.out).resolve()
     out.mkdir(parents=True, exist_ok=True)
-    names = [name for name, _, _ in COMMANDS]
+    names = [name for name, _, _ in COMMANDS + SWEEPS]
     for only in args.only or []:
         if only not in names:
-            sys.exit(f"figures: no command {only!r} (one of {', '.join(names)})")
-    chosen = [c for c in COMMANDS if not args.only or c[0] in args.only]
+            sys.exit(f"figures: no command or sweep {only!r} (one of {', '.join(names)})")
+    chosen = args.only or [name for name, _, _ in COMMANDS]
     first = 1 + max((int(p.name.split(".")[1]) for p in out.glob("*.*.jsonl")), default=0)
     for k in range(first, first + args.runs):
-        for name, script, extra in chosen:
+        for name in chosen:
             figures = out / f"{name}.{k}.jsonl"
             log = out / f"{name}.{k}.txt"
-            command = ["taskset", "-c", str(args.core), sys.executable, str(ROOT / "bench" / f"{script}.py"), *extra]
             started = time.time()
             load = os.getloadavg()[0]
             with open(log, "w", encoding="utf-8") as stdout:
-                done = subprocess.run(command, cwd=ROOT, stdout=stdout, stderr=subprocess.STDOUT,
-                                      env={**os.environ, FIGURES_ENV: str(figures)})
+                for command in steps_of(name, out / f"{name}.{k}", args.core):
+                    done = subprocess.run(command, cwd=ROOT, stdout=stdout, stderr=subprocess.STDOUT,
+                                          env={**os.environ, FIGURES_ENV: str(figures)})
+                    if done.returncode:
+                        break
             seconds = time.time() - started
             with open(out / "runs.jsonl", "a", encoding="utf-8") as runs:
                 runs.write(json.dumps({"script": name, "run": k, "exit": done.returncode, "seconds": seconds,
@@ -300,8 +428,8 @@ def _file_order(path):
 
 
 def page_order(keys):
-    """The keys in the COMMANDS order, each command's labels in the order recorded; other commands last."""
-    order = [name for name, _, _ in COMMANDS]
+    """The keys in the COMMANDS and SWEEPS order, each command's labels in the order recorded; others last."""
+    order = [name for name, _, _ in COMMANDS + SWEEPS]
     return sorted(keys, key=lambda k: (order.index(k[0]) if k[0] in order else len(order), k[0]))
 
 
@@ -356,7 +484,10 @@ def page_keys():
 
 
 def summary(args):
-    """Prints every figure of the runs of the folders; with --save, writes them (see main) for check and page."""
+    """Prints every figure of the runs of the folders; with --save, writes them (see main) for check and page; with
+    --merge too, into the summary already saved there (merged)."""
+    if args.merge and not args.save:
+        sys.exit("figures: --merge merges into the summary saved by --save: name it with --save")
     values = gather(args.folders)
     saved = {}
     print(f"{'command':<24}{'figure':<44}{'runs':>5}{'none':>5}{'median':>9}{'low':>9}{'high':>9}{'spread':>8}"
@@ -377,7 +508,24 @@ def summary(args):
               f"{format_ratio(d['lowest']):>9}{format_ratio(d['highest']):>9}{d['spread']:>8.1%}  "
               + page_form(d["typical"], d["low"], d["high"]))
     if args.save:
+        if args.merge:
+            saved = merged(args.save, saved)
         Path(args.save).write_text(json.dumps(saved, indent=1) + "\n", encoding="utf-8")
+
+
+def merged(path, new):
+    """The summary saved in `path` with the figures of `new` put in: a figure the new runs give replaces the saved
+    one (its runs too), the others stay as saved, in the COMMANDS and SWEEPS order. Exits where `path` holds no
+    saved summary."""
+    try:
+        old = json.loads(Path(path).read_text(encoding="utf-8"))
+        if not isinstance(old, dict) or not all(isinstance(k, str) and "\t" in k for k in old):
+            raise ValueError("not a summary: each key 'COMMAND<tab>LABEL'")
+    except (OSError, ValueError) as error:
+        sys.exit(f"figures: cannot merge into {path}: {type(error).__name__}: {error}")
+    both = {**old, **new}
+    keys = page_order([tuple(k.split("\t", 1)) for k in both])
+    return {f"{c}\t{l}": both[f"{c}\t{l}"] for c, l in keys}
 
 
 def stated_figures(path):
@@ -461,6 +609,28 @@ def page_figures(markdown, title):
     return [f"{m.group(1)} ({m.group(2)} to {m.group(3)})" for m in _FIGURE.finditer(text)]
 
 
+_CODE_SPAN = re.compile(r"`[^`\n]*`")
+
+
+def figures_outside(markdown, titles):
+    """Every figure `TYPICAL (LOW to HIGH)` of `markdown` that lies in none of the sections `titles` (headed `##` or
+    `###`, as section_text reads them), as the page writes it. A figure in code (fenced, or `in backticks`) is an
+    example of the form, not a figure: it is not read."""
+    kept, enclosing, fenced = [], [], False
+    for line in markdown.splitlines():
+        if line.lstrip().startswith(("```", "~~~")):
+            fenced = not fenced
+            kept.append("\0")
+            continue
+        heading = None if fenced else _HEADING.match(line)
+        if heading:
+            level = len(heading.group(1))
+            enclosing = [(lv, t) for lv, t in enclosing if lv < level] + [(level, heading.group(2))]
+        held = any(lv in (2, 3) and t in titles for lv, t in enclosing)
+        kept.append("\0" if fenced or heading or held else _CODE_SPAN.sub("\0", line))
+    return [f"{m.group(1)} ({m.group(2)} to {m.group(3)})" for m in _FIGURE.finditer("\n".join(kept))]
+
+
 def page_mismatches(markdown, sections, stated):
     """The page's figures, section by section, against the summary's: [(section, key, the summary's figure, the
     page's figure, what is wrong or None)] for every expected key and every figure of the page beyond them."""
@@ -501,8 +671,11 @@ def page(args):
     bad = [row for row in rows if row[4] is not None]
     for title, key, ours, theirs, wrong in bad:
         print(f"mismatch in {title}: page {theirs or '-'}, summary {ours or '-'}, key {key}: {wrong}")
-    print(f"{len(rows) - len(bad)} of {len(rows)} figures of the page agree with {args.stated}")
-    return 1 if bad else 0
+    outside = figures_outside(markdown, PAGE_FIGURES)
+    for figure in outside:
+        print(f"not held: page {figure}, in no section of PAGE_FIGURES")
+    print(f"{len(rows) - len(bad)} of {len(rows) + len(outside)} figures of the page agree with {args.stated}")
+    return 1 if bad or outside else 0
 
 
 def main():
@@ -512,7 +685,8 @@ def main():
     r.add_argument("--out", required=True, help="folder for this set of runs (runs are numbered on from those there)")
     r.add_argument("--runs", type=int, default=1)
     r.add_argument("--core", type=int, required=True, help="the core to pin every command to")
-    r.add_argument("--only", nargs="*", help="commands to run (default: all)")
+    r.add_argument("--only", nargs="*", help="commands or sweeps to run (default: every command of COMMANDS; a "
+                   "sweep of SWEEPS runs only where named)")
     s = sub.add_parser("summary", help="median, lowest, highest, spread and the page's figure of every figure")
     s.add_argument("folders", nargs="+")
     s.add_argument("--save", help="write the summary as JSON (bench/figures.json), for check and page: for each "
@@ -520,6 +694,9 @@ def main():
                    "the runs' lowest and highest, the number of runs and of runs with no ratio, and each run's ratio "
                    "by its run")
     s.add_argument("--page", action="store_true", help="only the figures docs/benchmarks.md gives (PAGE_FIGURES)")
+    s.add_argument("--merge", action="store_true", help="with --save, merge into the summary saved there: the "
+                   "figures these runs give replace those saved, the others are kept (the runs of other commands, "
+                   "whose folders are gone)")
     c = sub.add_parser("check", help="new runs against a saved summary: those outside, and the share within")
     c.add_argument("stated")
     c.add_argument("folders", nargs="+")

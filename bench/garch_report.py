@@ -9,6 +9,7 @@ import time
 
 import numpy as np
 
+from benchkit import record_figure
 from garch_reference import mp_loglik
 from garch_series import ZERO_PATTERNS, key, make_series
 
@@ -428,6 +429,33 @@ def write_misses(path, builds, refs):
             out.write(f"{key(*s)} {ratio:.1f}x {new.fit[key(*s)]['cpu']:.4f} s\n")
 
 
+def record_figures(builds, series):
+    """Each build's time ratios of the tables above, for bench/figures.py (record_figure; nothing where
+    $ORVANE_BENCH_FIGURES is unset): the by-kind table's "slowest x ordinary" per kind and for the 4 to 30 and the
+    100,000 returns rows ("new geometric_t3 slowest x ordinary", "new 100,000 returns slowest x ordinary"), each
+    zero-heavy copy's ratio ("new zero_heavy/0/2000 x ordinary") and each outside series' slowest copy ("new
+    outside/0 slowest x ordinary"); a row with no ratio (every copy refused or under a millisecond) is not recorded.
+    The report prints them at one decimal; these are the full ratios."""
+    def slowest(b, group):
+        ratios = [r for r in (b.ratio(s) for s in group if s in b.short) if math.isfinite(r)]
+        return max(ratios) if ratios else None
+
+    for b in builds:
+        rows = [(kind, [s for s in b.series if s[0] == kind and s[2] < 100_000])
+                for kind in dict.fromkeys(s[0] for s in series)]
+        rows += [("4 to 30 returns", [s for s in b.series if s[2] <= 30]),
+                 ("100,000 returns", [s for s in b.series if s[2] == 100_000])]
+        rows += [(f"outside/{base[1]}", [s for s in b.series if s[:3] == base])
+                 for base in sorted({s[:3] for s in series if s[0] == "outside"}, key=lambda s: s[1])]
+        for label, group in rows:
+            worst = slowest(b, group)
+            if worst is not None:
+                record_figure(f"{b.name} {label} slowest x ordinary", worst)
+        for s in series:
+            if s[0] == "zero_heavy" and s in b.short and math.isfinite(b.ratio(s)):
+                record_figure(f"{b.name} {key(*s)} x ordinary", b.ratio(s))
+
+
 def report(refs, archs, builds, series, misses_file):
     """The tables. refs: the reference per base series; archs: arch's times per base series; builds: (name, tag,
     commit, fits per copy, ordinary times per length) each."""
@@ -444,5 +472,6 @@ def report(refs, archs, builds, series, misses_file):
     zero_heavy_table(lines, judged, series)
     outside_table(lines, judged, series)
     write_misses(misses_file, judged, refs)
+    record_figures(judged, series)
     return "\n".join(lines)
 

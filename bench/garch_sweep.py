@@ -31,7 +31,8 @@ spread is within 1e-9 of their mean (the documented rule) or every return is zer
 Each build is fitted from a copy of its module (and of its libraries and headers) taken at the start, so a rebuild
 during the sweep changes nothing. The reference is cached in --reference, the fits in --cache, keyed by series and,
 for a build, by its module file's size and time: a rebuilt module is fitted again, the rest comes from the cache.
-Work is bounded by counts (grid, starts, iterations), not times.
+Work is bounded by counts (grid, starts, iterations), not times. Where $ORVANE_BENCH_FIGURES names a file, the report
+records each build's time ratios for bench/figures.py (garch_report.record_figures).
 
 usage: bench/.peers/bin/python bench/garch_sweep.py [--build [NAME=]DIR ...] [--fit NAMES] [--jobs 3]
            [--kinds a,b] [--scales 0,-8] [--reference FILE] [--cache FILE] [--merge FILE ...] [--report FILE] [--misses FILE]

@@ -1,13 +1,18 @@
-"""bench/figures.py: a figure in the page's form, the saved summary, new runs against stated ranges, and the
-figures of docs/benchmarks.md against bench/figures.json."""
+"""bench/figures.py: a figure in the page's form, the saved summary and a merge into it, the sweeps' runs and the
+figures they record, new runs against stated ranges, and the figures of docs/benchmarks.md against
+bench/figures.json, every one of them held."""
 import argparse
 import json
+import math
+import os
+import re
 
 import pytest
 
 from bench_modules import ROOT, load
 
 figures = load("figures")
+kit = load("benchkit")
 
 
 @pytest.mark.parametrize("ratios, shown", [
@@ -55,7 +60,8 @@ def test_the_saved_summary_holds_each_figure_with_its_runs_in_the_page_order(tmp
     # the tenth run of a command after its ninth, whatever the names' order
     write_runs(tmp_path / "busy", "chart_vs_talib", [{"SMA": 2.1, "EMA": 2.0}] * 9 + [{"SMA": 1.0, "EMA": 2.0}])
     saved = tmp_path / "figures.json"
-    figures.summary(argparse.Namespace(folders=[tmp_path / "idle", tmp_path / "busy"], save=saved, page=False))
+    figures.summary(argparse.Namespace(folders=[tmp_path / "idle", tmp_path / "busy"], save=saved, page=False,
+                                       merge=False))
     out = capsys.readouterr().out
     assert "8.10 (7.6 to 8.6)" in out and "e+" not in out
     text = saved.read_text(encoding="utf-8")
@@ -158,10 +164,10 @@ def test_page_exits_1_naming_the_key_of_a_figure_that_differs(tmp_path, capsys, 
     page = tmp_path / "page.md"
     page.write_text(PAGE, encoding="utf-8")
     stated = tmp_path / "figures.json"
-    entries = {**STATED, ("s", "a"): (2.77, 2.6, 4.1)}
+    entries = {**STATED, ("s", "a"): (2.77, 2.6, 4.1), ("f", "y"): (1.02, 0.96, 1.3)}
     stated.write_text(json.dumps({f"{c}\t{l}": dict(zip(("typical", "low", "high"), v))
                                   for (c, l), v in entries.items()}), encoding="utf-8")
-    monkeypatch.setattr(figures, "PAGE_FIGURES", SECTIONS)
+    monkeypatch.setattr(figures, "PAGE_FIGURES", {**SECTIONS, "financepy": [("f", "y")]})
     assert figures.page(argparse.Namespace(stated=stated, page=page)) == 1
     out = capsys.readouterr().out
     assert "mismatch in SciPy: page 2.76 (2.6 to 4.1), summary 2.77 (2.6 to 4.1), key ('s', 'a')" in out
@@ -178,3 +184,184 @@ def test_every_figure_of_the_page_is_the_shipped_summarys():
     stated = figures.stated_figures(shipped)
     page = (ROOT / "docs" / "benchmarks.md").read_text(encoding="utf-8")
     assert [row for row in figures.page_mismatches(page, figures.PAGE_FIGURES, stated) if row[4] is not None] == []
+
+
+def test_a_figure_outside_the_held_sections_is_found_but_not_one_in_code():
+    page = PAGE + "\n## Elsewhere\n\nas `2.76 (2.6 to 4.1)` reads, and\n\n```\n8.0 (7 to 9)\n```\n"
+    assert figures.figures_outside(page, SECTIONS) == ["1.02 (0.96 to 1.3)"]
+    assert figures.figures_outside(page, {**SECTIONS, "financepy": []}) == []
+    # a held section's subsection is held with it; a section of level 4 is no section of the table
+    assert figures.figures_outside(PAGE, {"Against the peers": []}) == ["1060 (980 to 1200)"]
+    assert figures.figures_outside(PAGE, {"a note inside the section": []}) == figures.page_figures(
+        PAGE, "Against the peers") + ["1060 (980 to 1200)"]
+
+
+def test_every_figure_of_the_page_lies_in_a_held_section():
+    page = (ROOT / "docs" / "benchmarks.md").read_text(encoding="utf-8")
+    assert figures.figures_outside(page, figures.PAGE_FIGURES) == []
+
+
+def test_a_figure_changed_anywhere_on_the_page_is_caught():
+    """Each figure of docs/benchmarks.md, its typical value's first digit changed, fails against the shipped
+    summary: read in its section, or left in none."""
+    page = (ROOT / "docs" / "benchmarks.md").read_text(encoding="utf-8")
+    stated = figures.stated_figures(ROOT / "bench" / "figures.json")
+    found = [m for m in figures._FIGURE.finditer(page) if not page[:m.start()].endswith("`")]
+    assert len(found) > 200
+    for m in found:
+        digit = m.group(1)[0]
+        changed = page[:m.start()] + ("9" if digit != "9" else "8") + page[m.start() + 1:]
+        wrong = [row for row in figures.page_mismatches(changed, figures.PAGE_FIGURES, stated) if row[4] is not None]
+        assert wrong or figures.figures_outside(changed, figures.PAGE_FIGURES), m.group(0)
+
+
+def summary_args(folders, save, merge):
+    return argparse.Namespace(folders=folders, save=save, page=False, merge=merge)
+
+
+def test_a_merge_puts_the_new_runs_figures_into_the_saved_summary_and_keeps_the_others(tmp_path, capsys):
+    old = tmp_path / "old"
+    write_runs(old, "chart_vs_talib", [{"SMA": 1.9, "EMA": 2.0}, {"SMA": 2.0, "EMA": 2.2}])
+    write_runs(old, "garch_vs_arch_cpu", [{"2,500 returns": 0.3}, {"2,500 returns": 0.32}])
+    saved = tmp_path / "figures.json"
+    figures.summary(summary_args([old], saved, False))
+    before = json.loads(saved.read_text(encoding="utf-8"))
+    new = tmp_path / "new"
+    write_runs(new, "refusal_cost_local", [{"local one wrong quote median": r} for r in (1.4, 1.5)])
+    write_runs(new, "chart_vs_talib", [{"SMA": 3.0}, {"SMA": 3.2}, {"SMA": 3.1}])
+    figures.summary(summary_args([new], saved, True))
+    capsys.readouterr()
+    after = json.loads(saved.read_text(encoding="utf-8"))
+    assert list(after) == ["chart_vs_talib\tSMA", "chart_vs_talib\tEMA", "garch_vs_arch_cpu\t2,500 returns",
+                           "refusal_cost_local\tlocal one wrong quote median"]
+    # kept as saved, its runs with it; replaced by the new runs alone; added
+    assert after["chart_vs_talib\tEMA"] == before["chart_vs_talib\tEMA"]
+    assert after["garch_vs_arch_cpu\t2,500 returns"] == before["garch_vs_arch_cpu\t2,500 returns"]
+    assert (after["chart_vs_talib\tSMA"]["typical"], after["chart_vs_talib\tSMA"]["runs"]) == (3.1, 3)
+    assert list(after["chart_vs_talib\tSMA"]["values"]) == [f"{new} run {k}" for k in (1, 2, 3)]
+    assert after["refusal_cost_local\tlocal one wrong quote median"]["typical"] == pytest.approx(1.45)
+    assert figures.stated_figures(saved)[("garch_vs_arch_cpu", "2,500 returns")] == (0.31, 0.29, 0.33)
+
+
+@pytest.mark.parametrize("content, save, error", [
+    (None, True, "cannot merge into .*figures.json: FileNotFoundError"),
+    ("[1, 2]", True, "cannot merge into .*figures.json: ValueError: not a summary"),
+    ('{"no tab": {}}', True, "cannot merge into .*figures.json: ValueError: not a summary"),
+    ("not json", True, "cannot merge into .*figures.json: JSONDecodeError"),
+    (None, False, "--merge merges into the summary saved by --save"),
+], ids=["no file", "a list", "a key with no label", "not json", "no --save"])
+def test_a_merge_exits_where_there_is_no_summary_to_merge_into(tmp_path, content, save, error):
+    write_runs(tmp_path / "new", "chart_vs_talib", [{"SMA": 2.0}])
+    saved = tmp_path / "figures.json"
+    if content is not None:
+        saved.write_text(content, encoding="utf-8")
+    with pytest.raises(SystemExit, match=error):
+        figures.summary(summary_args([tmp_path / "new"], saved if save else None, True))
+    assert saved.exists() == (content is not None) and (content is None or saved.read_text() == content)
+
+
+FAKE_SWEEP = '''import json, os, sys
+args = sys.argv[1:]
+if args[0] == "run":
+    json.dump({"ratios": [2.0, 4.0], "core": args[2]}, open(args[1], "w"))
+else:
+    run = json.load(open(args[1]))
+    with open(os.environ["ORVANE_BENCH_FIGURES"], "a") as out:
+        out.write(json.dumps({"script": "fake", "label": "median", "ratio": sum(run["ratios"]) / 2}) + "\\n")
+        out.write(json.dumps({"script": "fake", "label": "core", "ratio": float(run["core"])}) + "\\n")
+'''
+
+
+def test_a_sweeps_run_records_the_figures_its_second_step_reads_from_its_first(tmp_path, monkeypatch, capsys):
+    root = tmp_path / "root"
+    (root / "bench").mkdir(parents=True)
+    (root / "bench" / "fake_sweep.py").write_text(FAKE_SWEEP, encoding="utf-8")
+    monkeypatch.setattr(figures, "ROOT", root)
+    monkeypatch.setattr(figures, "SWEEPS", [("fake", "fake_sweep", [["run", "{out}.json", "{core}"],
+                                                                    ["compare", "{out}.json"]])])
+    core = min(os.sched_getaffinity(0))
+    out = tmp_path / "runs"
+    figures.run(argparse.Namespace(out=out, runs=2, core=core, only=["fake"]))
+    assert re.fullmatch(r"run 1 fake: \d+ s, load [\d.]+\nrun 2 fake: \d+ s, load [\d.]+\n", capsys.readouterr().out)
+    assert json.loads((out / "fake.2.json").read_text())["core"] == str(core)
+    assert {k: [r for _, r in v] for k, v in figures.gather([out]).items()} == {
+        ("fake", "median"): [3.0, 3.0], ("fake", "core"): [float(core)] * 2}
+    with pytest.raises(SystemExit, match="no command or sweep 'nothing'"):
+        figures.run(argparse.Namespace(out=out, runs=1, core=core, only=["nothing"]))
+
+
+def test_the_page_sweeps_are_pinned_and_write_in_their_own_run():
+    for name, _, steps in figures.SWEEPS:
+        lines = figures.steps_of(name, "/tmp/runs/X.3", 6)
+        assert len(lines) == len(steps) and all(line[:3] == ["taskset", "-c", "6"] for line in lines)
+        text = " ".join(" ".join(line) for line in lines)
+        assert "{" not in text and "/tmp/runs/X.3." in text
+    local = figures.steps_of("refusal_cost_local", "/tmp/r/refusal_cost_local.1", 5)
+    assert local[0][-2:] == ["--cores", "5"] and local[1][-2:] == ["compare", "/tmp/r/refusal_cost_local.1.json"]
+
+
+def refusal_read(refusal, build, size, before=False, shape="generated", typo="x10"):
+    message = "no curve with non-negative forwards reprices its quote" if before else "Unable to strip: 2 helpers"
+    return {"sweep": "one wrong quote", "strip": size, "boot": "local", "version": 1, "built": False,
+            "refusal": refusal, "build": build, "size": size, "shape": shape, "typo": typo, "message": message,
+            "pointing": "only", "named": []}
+
+
+def refusal_run(path, reads):
+    args = {"jobs": 1, "size": 80, "sample": 0.3, "count": 2100, "noisy_count": 300, "sweeps": ["one wrong quote"],
+            "clock": "cpu"}
+    path.write_text(json.dumps({"build": "build/dev", "wall": 1.0, "args": args, "reads": reads}), encoding="utf-8")
+
+
+def test_a_refusal_cost_compare_of_one_run_records_its_tables_ratios(tmp_path, monkeypatch, capsys):
+    cost = [load(m) for m in ("global_reread_sweep", "local_bootstrap_sweep", "bootstrap_sweep", "zero_boundary_sweep",
+                              "bootstrap_refusal_cost")][-1]
+    run = tmp_path / "local.1.json"
+    # ratios 2, 3 (before any solve, 3 helpers), 4 (the slowest in seconds), 10 (a named strip's), 5 (30 helpers)
+    refusal_run(run, [refusal_read(0.02, 0.01, 3, True), refusal_read(0.03, 0.01, 3, True),
+                      refusal_read(0.40, 0.10, 10), refusal_read(0.10, 0.01, 10, shape=cost.NAMED[0][1], typo="named"),
+                      refusal_read(0.05, 0.01, 30), {**refusal_read(0.9, None, 7), "build": None},
+                      {"sweep": "one wrong quote", "strip": 1, "boot": "local", "version": 0, "built": True}])
+    monkeypatch.setenv(kit.FIGURES_ENV, str(tmp_path / "refusal_cost_local.1.jsonl"))
+    cost.compare([str(run)], 3, False)
+    recorded = {label: r for (_, label), [(_, r)] in figures.gather([tmp_path]).items()}
+    expected = {
+        "local one wrong quote": (4.0, 10.0, 10.0), "local all": (4.0, 10.0, 10.0),  # nearest-rank p90 of five
+        "local 2-4 helpers": (2.5, 3.0, 3.0), "local 5-20 helpers": (7.0, 10.0, 10.0),
+        "local 21-60 helpers": (5.0, 5.0, 5.0),
+        "local one wrong quote before any solve": (2.5, 3.0, 3.0),
+        "local one wrong quote after its solves": (5.0, 10.0, 10.0)}
+    assert recorded == pytest.approx({
+        **{f"{label} {what}": v for label, values in expected.items() for what, v in zip(("median", "p90", "worst"),
+                                                                                          values)},
+        "local one wrong quote slowest refusal": 4.0, cost.NAMED[0][3]: 10.0})
+    capsys.readouterr()
+    monkeypatch.setenv(kit.FIGURES_ENV, str(tmp_path / "two.1.jsonl"))
+    with pytest.raises(SystemExit, match="records the figures of one run"):
+        cost.compare([str(run), str(run)], 3, False)
+    assert not (tmp_path / "two.1.jsonl").exists()
+
+
+def test_the_garch_sweeps_report_records_its_slowest_ratios(tmp_path, monkeypatch):
+    report = [load(m) for m in ("garch_vs_arch", "garch_series", "garch_reference", "garch_report")][-1]
+    series = [("geometric_normal", 0, 1000, 0), ("geometric_normal", 0, 1000, 4), ("geometric_normal", 1, 20, 0),
+              ("outside", 0, 200, 0), ("outside", 1, 200, 0), ("zero_heavy", 0, 2000, 0),
+              ("zero_heavy", 2, 2000, 0), ("zeros", 0, 10, 0)]
+    ref = {"kind": "range", "ll": 0.0, "ln_omega": 0.0, "ln_forecast": 0.0, "floor": {"ll": -1.0}, "spread": 1.0}
+    refs = {report.key(*s[:3]): ref for s in series}
+    fitted = {"ll": 0.0, "reported": 0.0, "kkt": 0.0, "omega": 1e-6, "alpha": 0.1, "beta": 0.8}
+    fits = {
+        "geometric_normal/0/1000": {**fitted, "cpu": 0.004},  # 2x
+        "geometric_normal/0/1000/e+4": {**fitted, "cpu": 0.009, "retimed": 0.009, "retime_ordinary": 0.003},  # 3x
+        "geometric_normal/1/20": {**fitted, "cpu": 0.0005},  # under a millisecond: no ratio
+        "outside/0/200": {**fitted, "cpu": 0.0015}, "outside/1/200": {**fitted, "cpu": 0.005},
+        "zero_heavy/0/2000": {**fitted, "cpu": 0.003}, "zero_heavy/2/2000": {"error": "refused"},
+        "zeros/0/10": {"error": "Data series is constant"}}
+    ordinary = {"1000": 0.002, "20": 0.0001, "200": 0.001, "2000": 0.002}
+    monkeypatch.setenv(kit.FIGURES_ENV, str(tmp_path / "garch_sweep.1.jsonl"))
+    report.report(refs, {}, [("new", "tag", "commit", fits, ordinary)], series, None)
+    recorded = {label: r for (_, label), [(_, r)] in figures.gather([tmp_path]).items()}
+    assert recorded == pytest.approx({
+        "new geometric_normal slowest x ordinary": 3.0, "new outside slowest x ordinary": 5.0,
+        "new zero_heavy slowest x ordinary": 1.5, "new outside/0 slowest x ordinary": 1.5,
+        "new outside/1 slowest x ordinary": 5.0, "new zero_heavy/0/2000 x ordinary": 1.5})
