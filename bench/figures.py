@@ -678,6 +678,34 @@ def page(args):
     return 1 if bad or outside else 0
 
 
+# The page's peer tables, whose runs' spread "Figures that move" gives.
+PEER_SECTIONS = ("SciPy and NumPy", "financepy", "TA-Lib and arch")
+SHARES = ((0.5, "half"), (0.75, "three in four"), (0.9, "nine in ten"))
+
+
+def spread_shares(path, sections=PEER_SECTIONS):
+    """[(share, distance)]: the distance from its figure's typical value, as a fraction of it, within which each
+    share of all the runs of the figures of `sections` lies (every run of a saved summary's figures, each figure once
+    however often the page gives it)."""
+    saved = json.loads(Path(path).read_text(encoding="utf-8"))
+    keys = dict.fromkeys(tuple(key) for title in sections for key in PAGE_FIGURES[title])
+    distances = sorted(abs(r / saved[f"{c}\t{l}"]["typical"] - 1.0) for c, l in keys
+                       for r in saved[f"{c}\t{l}"]["values"].values() if r is not None)
+    return [(share, distances[min(len(distances) - 1, math.ceil(share * len(distances)) - 1)]) for share, _ in SHARES]
+
+
+def spread_words(shares):
+    """The shares as the page says them: "half within 3.6%, three in four within 8.1%, nine in ten within 16%"."""
+    return ", ".join(f"{name} within {100 * distance:.2g}%" for (_, name), (_, distance) in zip(SHARES, shares))
+
+
+def spread(args):
+    """Prints how far the runs of the page's peer tables lie from their typical values (spread_shares)."""
+    shares = spread_shares(args.stated)
+    print(f"of the runs of the figures of {', '.join(PEER_SECTIONS)}: {spread_words(shares)} of their typical value")
+    return 0
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     sub = parser.add_subparsers(dest="what", required=True)
@@ -700,6 +728,8 @@ def main():
     c = sub.add_parser("check", help="new runs against a saved summary: those outside, and the share within")
     c.add_argument("stated")
     c.add_argument("folders", nargs="+")
+    d = sub.add_parser("spread", help="how far the runs of the page's peer tables lie from their typical values")
+    d.add_argument("stated")
     p = sub.add_parser("page", help="the figures of docs/benchmarks.md against a saved summary")
     p.add_argument("stated")
     p.add_argument("--page", default=str(ROOT / "docs" / "benchmarks.md"))
@@ -710,6 +740,8 @@ def main():
         summary(args)
     elif args.what == "check":
         sys.exit(check(args))
+    elif args.what == "spread":
+        sys.exit(spread(args))
     else:
         sys.exit(page(args))
 

@@ -365,3 +365,23 @@ def test_the_garch_sweeps_report_records_its_slowest_ratios(tmp_path, monkeypatc
         "new geometric_normal slowest x ordinary": 3.0, "new outside slowest x ordinary": 5.0,
         "new zero_heavy slowest x ordinary": 1.5, "new outside/0 slowest x ordinary": 1.5,
         "new outside/1 slowest x ordinary": 5.0, "new zero_heavy/0/2000 x ordinary": 1.5})
+
+
+def test_the_pages_spread_of_runs_is_the_shipped_summarys():
+    """"Figures that move" gives the shares figures.py spread computes from bench/figures.json."""
+    shares = figures.spread_shares(ROOT / "bench" / "figures.json")
+    page = (ROOT / "docs" / "benchmarks.md").read_text(encoding="utf-8")
+    text = " ".join(figures.section_text(page, "Figures that move").split())
+    half, three, nine = (f"{100 * d:.2g}%" for _, d in shares)
+    assert f"half lie within {half} of their figure's typical value, three in four within {three}, nine in ten " \
+           f"within {nine}" in text
+
+
+def test_spread_shares_reads_each_figure_once(tmp_path, monkeypatch):
+    saved = tmp_path / "figures.json"
+    runs = {f"r{k}": 10.0 * (1.0 + k / 100.0) for k in range(-10, 11)}  # 0% to 10% from 10.0, two runs each
+    saved.write_text(json.dumps({"c\ta": {"typical": 10.0, "values": runs}}), encoding="utf-8")
+    monkeypatch.setattr(figures, "PAGE_FIGURES", {"s": [("c", "a"), ("c", "a")]})
+    shares = figures.spread_shares(saved, ("s",))
+    assert [round(d, 6) for _, d in shares] == [0.05, 0.08, 0.09]
+    assert figures.spread_words(shares) == "half within 5%, three in four within 8%, nine in ten within 9%"
