@@ -42,6 +42,7 @@ import math
 
 import numpy as np
 
+import heston_reference
 from benchkit import add_build_argument, use_build_from_argv
 
 use_build_from_argv()  # before orvane is imported
@@ -77,13 +78,7 @@ NODES, WEIGHTS = np.polynomial.legendre.leggauss(16)
 
 def heston_chf(z, t, v0, kappa, theta, sigma, rho, lib=np):
     """E[exp(i z ln(S_T / F))] under Heston, at complex z (an array for NumPy, a number for mpmath)."""
-    beta = kappa - 1j * rho * sigma * z
-    d = lib.sqrt(beta * beta + sigma * sigma * z * (z + 1j))
-    g = (beta - d) / (beta + d)
-    e = lib.exp(-d * t)
-    c = kappa * theta / sigma**2 * ((beta - d) * t - 2 * lib.log((1 - g * e) / (1 - g)))
-    dd = (beta - d) / sigma**2 * (1 - e) / (1 - g * e)
-    return lib.exp(c + dd * v0)
+    return heston_reference.heston_chf(z, t, kappa, theta, sigma, rho, v0, lib=lib)
 
 
 def integrand(u, x, t, heston, lib=np):

@@ -29,14 +29,16 @@ SPOT = 100.0
 STRIKES = [80.0, 90.0, 100.0, 110.0, 120.0]
 
 
-def heston_chf(z, t, kappa, theta, sigma, rho, v0):
+def heston_chf(z, t, kappa, theta, sigma, rho, v0, lib=cmath):
+    """E[exp(i z ln(S_T / F))] under Heston, at complex z: a number with cmath or mpmath as `lib`, an array with
+    NumPy."""
     beta = kappa - 1j * rho * sigma * z
-    d = cmath.sqrt(beta * beta + sigma * sigma * z * (z + 1j))
+    d = lib.sqrt(beta * beta + sigma * sigma * z * (z + 1j))
     g = (beta - d) / (beta + d)
-    e = cmath.exp(-d * t)
-    c = kappa * theta / sigma**2 * ((beta - d) * t - 2.0 * cmath.log((1.0 - g * e) / (1.0 - g)))
+    e = lib.exp(-d * t)
+    c = kappa * theta / sigma**2 * ((beta - d) * t - 2.0 * lib.log((1.0 - g * e) / (1.0 - g)))
     dd = (beta - d) / sigma**2 * (1.0 - e) / (1.0 - g * e)
-    return cmath.exp(c + dd * v0)
+    return lib.exp(c + dd * v0)
 
 
 def jump_factor(z, t, lam, nu, delta):
