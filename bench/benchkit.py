@@ -173,15 +173,37 @@ def exit_status(status=None):
     return 1
 
 
+CHECKS_ENV = "ORVANE_BENCH_CHECKS"
+
+
+def record_check(label, ok, kind, tolerance=None, distance=None):
+    """Appends one check's outcome, by its exact label, to the file named by $ORVANE_BENCH_CHECKS (bench/faults.py
+    sets it, so that a fault run finds its check by label and not by reading the printed line); does nothing where
+    it is unset. `kind` is "check", "timed" (the peer raised while timed) or "not compared"; `tolerance` and
+    `distance` are the check's bound and how far apart the values were, each a text in the same terms (both
+    absolute, or both relative), or None where the check has none."""
+    path = os.environ.get(CHECKS_ENV)
+    if not path:
+        return
+    import json
+    with open(path, "a", encoding="utf-8") as out:
+        out.write(json.dumps({"label": label, "ok": bool(ok), "kind": kind, "tolerance": tolerance,
+                              "distance": distance}) + "\n")
+
+
 class PeerCheck:
     """The outcome of checking a peer's value against orvane's before the pair is timed: `ok`, and `line`, the
     sentence the benchmark prints (what was compared, and that it agrees within the tolerance, or why not). A check
-    that fails is counted for the command's exit status (exit_status)."""
+    that fails is counted for the command's exit status (exit_status). `tolerance` and `distance` are the bound and
+    how far apart the values were, as texts in the same terms, where the check has them; every check is recorded
+    for a fault run (record_check)."""
 
-    def __init__(self, label, ok, line, counted=True):
+    def __init__(self, label, ok, line, counted=True, tolerance=None, distance=None):
         self.label, self.ok, self.line = label, ok, line
+        self.tolerance, self.distance = tolerance, distance
         if not ok and counted:
             _FAILED_PAIRS.append(label)
+        record_check(label, ok, "check" if counted else "not compared", tolerance, distance)
 
     def __bool__(self):
         return self.ok
@@ -222,9 +244,11 @@ def check_peer(label, ours, peer, tolerance, what, peer_name="financepy"):
     worst = max(abs(a - b) for a, b in zip(mine, theirs))
     if not all(abs(a - b) <= t for a, b, t in zip(mine, theirs, tolerances)):  # a NaN of orvane's fails too
         return PeerCheck(label, False, f"peer check failed: {label}: {peer_name} {shown} against orvane "
-                                       + show(mine) + f", apart by {worst:.3g}, more than {what}; no ratio")
+                                       + show(mine) + f", apart by {worst:.3g}, more than {what}; no ratio",
+                         tolerance=what, distance=f"{worst:.3g}")
     return PeerCheck(label, True, f"peer checked: {label}: {peer_name} {shown} against orvane "
-                                  + show(mine) + f": agrees within {what} (largest difference {worst:.2g})")
+                                  + show(mine) + f": agrees within {what} (largest difference {worst:.2g})",
+                     tolerance=what, distance=f"{worst:.2g}")
 
 
 def not_compared(label, why):
@@ -291,6 +315,7 @@ class PeerFailed(Exception):
     def __init__(self, message, label):
         super().__init__(message)
         _FAILED_PAIRS.append(label)
+        record_check(label, False, "timed")
 
 
 def timed_peer(fn, label, peer_name="financepy"):
@@ -526,8 +551,10 @@ def check_against(label, value, reference, tolerance, what, peer_name, reference
     gap = abs(value - reference)
     words = f"{peer_name} {value:.10g} against {reference_name} {reference:.10g}, apart by {gap:.2g}"
     if not gap <= tolerance:  # a reference that is not a number fails too
-        return failed_check(label, f"peer check failed: {label}: {words}, more than {what}; no ratio")
-    return PeerCheck(label, True, f"peer checked: {label}: {words}: agrees within {what}")
+        return PeerCheck(label, False, f"peer check failed: {label}: {words}, more than {what}; no ratio",
+                         tolerance=what, distance=f"{gap:.3g}")
+    return PeerCheck(label, True, f"peer checked: {label}: {words}: agrees within {what}", tolerance=what,
+                     distance=f"{gap:.2g}")
 
 
 def check_shifted(label, peer, value, gap, margin, peer_name, gap_name):
@@ -748,9 +775,9 @@ def check_within(label, difference, bound, what, peer_name, compared=""):
                                        "number; no ratio")
     if difference > bound:
         return PeerCheck(label, False, f"peer check failed: {subject}, apart by {difference:.3g}, more than "
-                                       f"{what}; no ratio")
+                                       f"{what}; no ratio", tolerance=what, distance=f"{difference:.3g}")
     return PeerCheck(label, True, f"peer checked: {subject}: agrees within {what} (largest difference "
-                                  f"{difference:.2g})")
+                                  f"{difference:.2g})", tolerance=what, distance=f"{difference:.2g}")
 
 
 def check_all(label, checks):
