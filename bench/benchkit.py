@@ -65,6 +65,19 @@ def use_build_from_argv():
     return use_build(parser.parse_known_args()[0].build)
 
 
+# The result of the last timed call of each side of the latest timing (alternate_best, alternating,
+# alternating_primed, best), so that a command checks the results of the calls it times with the same check as its
+# untimed ones. Only the final round's last call of each side is kept, so that earlier rounds run as before.
+_LAST_RESULTS = []
+
+
+def last_results():
+    """The result of the last timed call of each side of the latest timing by alternate_best, alternating,
+    alternating_primed or best, in the order the sides were given (orvane's first where a pair): what a command
+    checks after timing, as it checked its untimed calls."""
+    return list(_LAST_RESULTS)
+
+
 def best_time(f, repeat, warmup=0):
     """The best wall time in seconds of `repeat` calls after `warmup` untimed ones, and the last call's result."""
     result = None
@@ -107,10 +120,15 @@ def alternate_best(fns, repeat, inner=None):
     (side_by_side keeps each call's last result until the next round.)"""
     inner = inner or [1] * len(fns)
     out = [float("inf")] * len(fns)
+    _LAST_RESULTS[:] = [None] * len(fns)
     for k in range(repeat):
         for i in (range(len(fns)) if k % 2 == 0 else reversed(range(len(fns)))):
             t0 = time.perf_counter()
-            for _ in range(inner[i]):
+            for _ in range(inner[i] - 1):
+                fns[i]()
+            if k == repeat - 1:  # kept past the call in the final round alone: earlier calls free it when timed
+                _LAST_RESULTS[i] = fns[i]()
+            else:
                 fns[i]()
             out[i] = min(out[i], (time.perf_counter() - t0) / inner[i])
     return out
@@ -129,7 +147,8 @@ def alternating(ours, peer, repeat, warmup=1, inner=1):
                 f()
             return f()
         return run
-    (mine, theirs), _, _ = side_by_side([batch(ours, mine_inner), batch(peer, peer_inner)], repeat, warmup)
+    (mine, theirs), _, results = side_by_side([batch(ours, mine_inner), batch(peer, peer_inner)], repeat, warmup)
+    _LAST_RESULTS[:] = results
     return mine / mine_inner, theirs / peer_inner
 
 
@@ -502,12 +521,17 @@ def alternating_primed(ours, peer, repeat, warmup=1, inner=1):
         for f, _n in sides:
             f()
     best_times = [float("inf"), float("inf")]
+    _LAST_RESULTS[:] = [None, None]
     for k in range(repeat):
         for i in ((0, 1) if k % 2 == 0 else (1, 0)):
             f, n = sides[i]
             f()  # the primer
             t0 = time.perf_counter()
-            for _ in range(n):
+            for _ in range(n - 1):
+                f()
+            if k == repeat - 1:  # kept past the call in the final round alone, as in alternate_best
+                _LAST_RESULTS[i] = f()
+            else:
                 f()
             best_times[i] = min(best_times[i], (time.perf_counter() - t0) / n)
     return best_times[0], best_times[1]
