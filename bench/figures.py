@@ -37,8 +37,8 @@ from pathlib import Path
 from benchkit import FIGURES_ENV, ROOT, format_ratio
 
 # The page's commands, as docs/benchmarks.md gives them: (name, script, arguments); the build is build/dev, or
-# build/bench where named. The first twenty-eight are the comparisons with the peers (the chart's and the financepy
-# commands' in both allocator states), the last two the library alone and the GARCH fit's CPU-time comparison.
+# build/bench where named. The first nineteen are the comparisons with the peers (the chart's in both allocator
+# states), the last two the library alone and the GARCH fit's CPU-time comparison.
 COMMANDS = [
     ("minimize_vs_scipy", "minimize_vs_scipy", ["--repeat", "20"]),
     ("global_vs_scipy", "global_vs_scipy", ["--build", "build/bench", "--seeds", "5"]),
@@ -59,15 +59,6 @@ COMMANDS = [
     ("chart_vs_talib", "chart_vs_talib", ["--repeat", "10", "--bars", "1000000"]),
     ("chart_vs_talib_default", "chart_vs_talib", ["--repeat", "10", "--bars", "1000000", "--allocator", "default"]),
     ("garch_vs_arch", "garch_vs_arch", ["--repeat", "3", "--clock", "wall", "--sweep", "0"]),
-    ("bootstrap_vs_peers_default", "bootstrap_vs_peers", ["--repeat", "30", "--allocator", "default"]),
-    ("cds_vs_financepy_default", "cds_vs_financepy", ["--repeat", "20", "--allocator", "default"]),
-    ("bond_vs_peers_default", "bond_vs_peers", ["--repeat", "5", "--calls", "2000", "--allocator", "default"]),
-    ("capfloor_vs_peers_default", "capfloor_vs_peers", ["--repeat", "200", "--allocator", "default"]),
-    ("swaption_vs_peers_default", "swaption_vs_peers", ["--repeat", "50", "--allocator", "default"]),
-    ("sabr_vs_peers_default", "sabr_vs_peers", ["--allocator", "default"]),
-    ("equity_vs_peers_default", "equity_vs_peers", ["--repeat", "7", "--allocator", "default"]),
-    ("heston_vs_financepy_default", "heston_vs_financepy", ["--repeat", "7", "--allocator", "default"]),
-    ("gjr_variance_vs_peers_default", "gjr_variance_vs_peers", ["--repeat", "5", "--allocator", "default"]),
     ("local_bootstrap_refusal", "local_bootstrap_refusal", []),
     ("garch_vs_arch_cpu", "garch_vs_arch", ["--no-reference", "--repeat", "5", "--clock", "cpu"]),
 ]
