@@ -6,8 +6,11 @@ onto that exercise date, and prices the swap rebuilt on the moved dates (a moved
 index's lag before the exercise date). An exercise whose move would shift a floating fixing to another date before
 today moves nothing. A swaption exercised a few days before its swap starts, as the usual two-business-day lag has
 it, is so priced as one on a swap starting on the exercise date: its first fixed coupon accrues those days more,
-its first floating period starts on the exercise date. This command measures what that leaves, against Hull-White values
-computed here with NumPy, sharing nothing with the library (the curve's discount factors included):
+its first floating period starts on the exercise date. A period started 1 to 7 days before an exercise date has its
+start moved forward onto it, and its coupons are added only after the exercise decision: the swap an exercise enters
+leaves that period out, each leg entered from its next period (an annual fixed leg a year on, a semiannual floating
+leg six months on). This command measures what that leaves, against Hull-White values computed here with NumPy,
+sharing nothing with the library (the curve's discount factors included):
 
 - European: the swap's value at expiry is a sum of coupon bonds P(t, T | x) = P(0, T) / P(0, t)
   exp((V(t, T) - V(0, T) + V(0, t)) / 2 - B(t, T) x) in the model's Gaussian factor x (Brigo and Mercurio,
@@ -31,10 +34,24 @@ Each row gives the reference value, each engine's relative error against it, and
 of the reference: the same reference on the moved dates, relative to it ("moved"), and the tree's error at the most
 steps less that ("last-moved"). A tree converging to the moved value carries the moves' bias.
 
-usage: python bench/tree_swaption_dates.py [--build DIR] [--steps 250 1000 4000 16000]
+The third table exercises 3 calendar days after each reset (rolled to the following TARGET business day): a European
+after the swap's start and a Bermudan after each annual reset, at the money. Its reference is the option on the swap
+the engine enters, each leg from its next period on the moved dates; "over start" is that reference relative to the
+same option on the swap starting on each exercise date (the period begun a few days before kept, from the exercise
+date on). The Jamshidian engine refuses these swaptions.
+
+--grid measures the moves' bias ("moved") instead, over strikes 200 and 100bp in the money, at the money and 100
+and 200bp out of it (par less and plus), on the steep curve and on a flat one (3% continuously compounded, same
+conventions), for the European and the Bermudan 1Y x 5Y and 5Y x 10Y at lags 0 to 4, with the tree's error at the
+most steps (4000 by default) less that, the largest in size over the lags; then the ranges over the grid. Its
+Bermudan references take spacings of 0.04 and 0.02 standard deviation (within 1e-8 of the finer pair). About ten
+minutes.
+
+usage: python bench/tree_swaption_dates.py [--build DIR] [--steps 250 1000 4000 16000] [--grid]
 """
 
 import argparse
+import functools
 import math
 
 import numpy as np
@@ -49,6 +66,16 @@ EUROPEANS = (("1Y x 5Y", 1, 5), ("5Y x 10Y", 5, 10))
 BERMUDANS = (("1Y x 5Y annual", 1, 5), ("5Y x 10Y annual", 5, 10))
 LAGS = (0, 2, 4)
 STEPS = (250, 1000, 4000, 16000)
+# (label, expiry years, swap years, resets exercised after): a European, then a Bermudan after each annual reset
+AFTER_RESET = (("1Y x 5Y", 1, 5, 1), ("5Y x 10Y", 5, 10, 1), ("1Y x 5Y annual", 1, 5, 5),
+               ("5Y x 10Y annual", 5, 10, 10))
+AFTER_DAYS = 3
+# the bias grid: (label, zero nodes), strikes less the par rate, lags, tree steps
+CURVES = (("steep", ZERO_NODES), ("flat 3%", ((0, 0.03), (30, 0.03))))
+OFFSETS = (-0.02, -0.01, 0.0, 0.01, 0.02)
+GRID_LAGS = (0, 1, 2, 3, 4)
+USUAL_LAG = 2
+GRID_STEPS = 4000
 # the engine's rule: a date fewer than this many calendar days from an exercise date moves onto it
 MOVE_WINDOW = 8
 GRID_SPACING, GRID_WIDTH = 0.02, 10.0
@@ -203,10 +230,11 @@ def moved(dates, exercises):
 
 
 class Market:
-    """The steep curve, 6M Euribor on it and the Hull-White model, on one Settings; the swaps and swaptions of the
-    tables, and their bonds for the reference. Imports orvane: put the build on sys.path first."""
+    """A zero curve (the steep one unless `nodes` says otherwise), 6M Euribor on it and the Hull-White model, on one
+    Settings; the swaps and swaptions of the tables, and their bonds for the reference. Imports orvane: put the build
+    on sys.path first."""
 
-    def __init__(self, a=A, sigma=SIGMA):
+    def __init__(self, a=A, sigma=SIGMA, nodes=ZERO_NODES):
         from orvane import Settings
         from orvane.indexes import Euribor
         from orvane.models import HullWhite
@@ -219,9 +247,9 @@ class Market:
         self.a365, self.a360 = DayCounter.actual365_fixed(), DayCounter.actual360()
         self.settings = Settings()
         self.settings.set_evaluation_date(self.today)
+        zeros = [z for _, z in nodes]
         nodes = [self.target.advance(self.today, y, "Years", self.mf, False) if y else self.today
-                 for y, _ in ZERO_NODES]
-        zeros = [z for _, z in ZERO_NODES]
+                 for y, _ in nodes]
         self.curve = ZeroCurve(nodes, zeros, self.a365, "Linear")
         self.index = Euribor(Period(6, "Months"), self.curve, self.settings)
         self.model = HullWhite(self.curve, a, sigma)
@@ -239,23 +267,32 @@ class Market:
         """`lag` TARGET business days before `date`."""
         return self.target.advance(date, -lag, "Days", self.conventions.Preceding, False) if lag else date
 
-    def bonds(self, fixed, floating, rate, entered_on):
-        """The payer swap's coupons starting on or after `entered_on`, as (pay time, amount) bonds, the floating
-        leg at par: +1 at each floating start, -1 at its end, -rate x accrual at each fixed payment."""
+    def after(self, date, days):
+        """`days` calendar days after `date`, rolled to the following TARGET business day."""
+        return self.target.adjust(date + days, self.conventions.Following)
+
+    def bonds(self, fixed, floating, rate):
+        """The payer swap on the (start, end) periods of each leg, as (pay time, amount) bonds, the floating leg at
+        par: +1 at each floating start, -1 at its end, -rate x accrual at each fixed payment."""
         out = []
-        for a, b in zip(floating, floating[1:]):
-            if a - entered_on >= 0:
-                out += [(self.years(a), 1.0), (self.years(b), -1.0)]
-        for a, b in zip(fixed, fixed[1:]):
-            if a - entered_on >= 0:
-                out.append((self.years(b), -rate * (b - a) / 365.0))
+        for a, b in floating:
+            out += [(self.years(a), 1.0), (self.years(b), -1.0)]
+        for a, b in fixed:
+            out.append((self.years(b), -rate * (b - a) / 365.0))
         return out
+
+
+def periods(dates, exercises, keep):
+    """The (start, end) periods on the dates moved for `exercises` whose true and moved starts pass `keep`."""
+    shifted = moved(dates, exercises)
+    return [(a, b) for true, a, b in zip(dates, shifted, shifted[1:]) if keep(true, a)]
 
 
 class SwapDates:
     """A swap's fixed and floating schedule dates, its par rate on the reference's curve, and the payer swap."""
 
-    def __init__(self, market, expiry_years, length):
+    def __init__(self, market, expiry_years, length, offset=0.0):
+        """`offset`: the strike less the par rate (positive: a payer out of the money)."""
         from orvane.time import Frequency, Schedule
 
         self.market = market
@@ -267,12 +304,22 @@ class SwapDates:
         self.floating = list(self.floating_schedule.dates())
         discount, t = market.reference.discount, market.years
         annuity = sum((b - a) / 365.0 * discount(t(b)) for a, b in zip(self.fixed, self.fixed[1:]))
-        self.rate = (discount(t(self.floating[0])) - discount(t(self.floating[-1]))) / annuity
+        self.rate = (discount(t(self.floating[0])) - discount(t(self.floating[-1]))) / annuity + offset
 
     def bonds(self, entered_on, exercises=()):
-        """The swap entered on `entered_on`, on its dates moved as the engine moves them for `exercises`."""
-        return self.market.bonds(moved(self.fixed, exercises), moved(self.floating, exercises), self.rate,
-                                 entered_on)
+        """The swap an exercise on `entered_on` enters, on its dates moved as the engine moves them for
+        `exercises`: the periods whose true start is on or after `entered_on`. A period started before it, its start
+        moved forward onto it, is left out, as the engine adds it only after the exercise decision."""
+        keep = lambda true, _: true - entered_on >= 0  # noqa: E731
+        return self.market.bonds(periods(self.fixed, exercises, keep), periods(self.floating, exercises, keep),
+                                 self.rate)
+
+    def bonds_from(self, entered_on, exercises):
+        """The swap starting on `entered_on`, on the dates moved for `exercises`: the periods whose moved start is
+        on or after it, a period whose start moved forward onto it kept."""
+        keep = lambda _, start: start - entered_on >= 0  # noqa: E731
+        return self.market.bonds(periods(self.fixed, exercises, keep), periods(self.floating, exercises, keep),
+                                 self.rate)
 
     def swaption(self, exercises):
         from orvane.instruments import (BermudanExercise, EuropeanExercise, SettlementMethod, SettlementType,
@@ -300,9 +347,9 @@ def tree_errors(market, option, exact, steps):
     return errors
 
 
-def european_row(market, expiry_years, length, lag, steps):
-    """(exercise, start, reference, [Jamshidian and tree errors], moved) of one European."""
-    dates = SwapDates(market, expiry_years, length)
+def european_row(market, expiry_years, length, lag, steps, offset=0.0):
+    """(exercise, start, reference, [Jamshidian and tree errors], moved) of one European struck `offset` from par."""
+    dates = SwapDates(market, expiry_years, length, offset)
     exercise = market.before(dates.fixed[0], lag)
     t = market.years(exercise)
     exact = european_closed_form(market.reference, dates.bonds(exercise), t)
@@ -313,49 +360,138 @@ def european_row(market, expiry_years, length, lag, steps):
     return exercise, dates.fixed[0], exact, errors, shifted / exact - 1.0
 
 
-def bermudan_row(market, expiry_years, length, lag, steps):
-    """(first exercise, start, reference, [tree errors], moved) of one Bermudan, exercised before each fixed reset."""
-    dates = SwapDates(market, expiry_years, length)
+def bermudan_row(market, expiry_years, length, lag, steps, offset=0.0, spacing=GRID_SPACING):
+    """(first exercise, start, reference, [tree errors], moved) of one Bermudan struck `offset` from par, exercised
+    before each fixed reset."""
+    dates = SwapDates(market, expiry_years, length, offset)
     resets = dates.fixed[:-1]
     exercises = [market.before(d, lag) for d in resets]
     times = [market.years(d) for d in exercises]
-    exact = bermudan_on_grid(market.reference, times, lambda k: dates.bonds(resets[k]))
-    shifted = bermudan_on_grid(market.reference, times, lambda k: dates.bonds(exercises[k], exercises))
+    exact = bermudan_on_grid(market.reference, times, lambda k: dates.bonds(resets[k]), spacing)
+    if exercises == resets:  # nothing moves
+        shifted = exact
+    else:
+        shifted = bermudan_on_grid(market.reference, times, lambda k: dates.bonds(exercises[k], exercises), spacing)
     errors = tree_errors(market, dates.swaption(exercises), exact, steps)
     return exercises[0], dates.fixed[0], exact, errors, shifted / exact - 1.0
+
+
+def option_value(model, times, bonds_of, spacing=GRID_SPACING):
+    """The payer option exercisable at `times` into bonds_of(k): the closed form on one exercise, else the grid."""
+    if len(times) == 1:
+        return european_closed_form(model, bonds_of(0), times[0])
+    return bermudan_on_grid(model, times, bonds_of, spacing)
+
+
+def after_reset_row(market, expiry_years, length, count, steps, spacing=GRID_SPACING):
+    """(first exercise, start, reference, [tree errors], over) of a swaption exercised AFTER_DAYS after each of the
+    swap's first `count` fixed resets (1: a European). The reference is the option on the swap the engine enters,
+    each leg from its next period on the moved dates; "over" is that reference relative to the same option on the
+    swap starting on each exercise date (the period begun a few days before kept, from the exercise date on)."""
+    dates = SwapDates(market, expiry_years, length)
+    exercises = [market.after(d, AFTER_DAYS) for d in dates.fixed[:count]]
+    times = [market.years(d) for d in exercises]
+    entered = option_value(market.reference, times, lambda k: dates.bonds(exercises[k], exercises), spacing)
+    on_exercise = option_value(market.reference, times, lambda k: dates.bonds_from(exercises[k], exercises),
+                               spacing)
+    errors = tree_errors(market, dates.swaption(exercises), entered, steps)
+    return exercises[0], dates.fixed[0], entered, errors, entered / on_exercise - 1.0
+
+
+def grid_cells(market, row, expiry_years, length, offset, steps):
+    """(moved, tree error at the most steps) at each lag of GRID_LAGS, of one swaption of the bias grid; `row` is
+    european_row or bermudan_row."""
+    cells = []
+    for lag in GRID_LAGS:
+        _, _, _, errors, shift = row(market, expiry_years, length, lag, steps, offset)
+        cells.append((shift, errors[-1]))
+    return cells
 
 
 def iso(date):
     return f"{date.year:04d}-{date.month:02d}-{date.day:02d}"
 
 
-def print_table(title, rows, engines):
+def print_table(title, rows, engines, last=("moved", "last-moved")):
+    """One row per swaption: its reference, each engine's error and the last column (the moves' bias and the tree
+    less it, or what the reference is over the swap starting on the exercise date)."""
     print(title)
     head = f"{'swaption':<17}{'lag':>4}  {'exercise':<11} {'start':<11}{'reference':>12}"
-    print(head + "".join(f"{e:>12}" for e in engines) + f"{'moved':>12}{'last-moved':>12}")
+    print(head + "".join(f"{e:>12}" for e in engines) + "".join(f"{c:>12}" for c in last))
     for label, lag, (exercise, start, exact, errors, shift) in rows:
         cells = "".join(f"{e:>+12.1e}" for e in errors)
-        print(f"{label:<17}{lag:>4}  {iso(exercise):<11} {iso(start):<11}{exact:>12.7f}{cells}{shift:>+12.1e}"
-              f"{errors[-1] - shift:>+12.1e}")
+        tail = f"{shift:>+12.1e}{errors[-1] - shift:>+12.1e}" if len(last) == 2 else f"{shift:>+12.1%}"
+        print(f"{label:<17}{lag:>4}  {iso(exercise):<11} {iso(start):<11}{exact:>12.7f}{cells}{tail}")
     print()
+
+
+def bias_grid(steps):
+    """(curve, kind, swaption, offset, cells) over the grid: both curves, Europeans and Bermudans, every strike."""
+    rows = []
+    for curve, nodes in CURVES:
+        market = Market(nodes=nodes)
+        # the Bermudan grid at twice the spacing: within 1e-8 of the finer one
+        coarse = functools.partial(bermudan_row, spacing=2 * GRID_SPACING)
+        for kind, row, swaptions in (("European", european_row, EUROPEANS), ("Bermudan", coarse, BERMUDANS)):
+            for label, expiry_years, length in swaptions:
+                for offset in OFFSETS:
+                    cells = grid_cells(market, row, expiry_years, length, offset, steps)
+                    rows.append((curve, kind, label, offset, cells))
+    return rows
+
+
+def span(values):
+    return f"{min(values):+.2%} to {max(values):+.2%}"
+
+
+def print_grid(rows, steps):
+    print(f"The moves' bias over strikes, curves and lags: the reference on the moved dates relative to the reference "
+          f"on the true dates (what the tree converges to), and the tree at {steps} steps less that")
+    lags = "".join(f"{f'moved lag {lag}':>13}" for lag in GRID_LAGS[1:])
+    print(f"{'curve':<9}{'kind':<10}{'swaption':<17}{'strike':>7}{lags}{'tree-moved':>12}")
+    for curve, kind, label, offset, cells in rows:
+        moves = "".join(f"{moved:>+13.2%}" for moved, _ in cells[1:])
+        worst = max((tree - moved for moved, tree in cells), key=abs)
+        print(f"{curve:<9}{kind:<10}{label:<17}{f'{offset * 1e4:+.0f}bp':>7}{moves}"
+              f"{worst:>+12.1e}")
+    print()
+    for kind in ("European", "Bermudan", None):
+        chosen = [cells for _, k, _, _, cells in rows if kind in (None, k)]
+        usual = [cells[GRID_LAGS.index(USUAL_LAG)][0] for cells in chosen]
+        every = [moved for cells in chosen for moved, _ in cells[1:]]
+        print(f"{kind or 'all':<9} moved at the usual lag ({USUAL_LAG} days): {span(usual)}; "
+              f"at lags 1 to {GRID_LAGS[-1]}: {span(every)}")
+    worst = max((tree - moved for *_, cells in rows for moved, tree in cells), key=abs)
+    print(f"tree at {steps} steps less moved, largest in size over the grid (lags 0 to {GRID_LAGS[-1]}): {worst:+.1e}")
 
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     add_build_argument(parser)
-    parser.add_argument("--steps", type=int, nargs="+", default=list(STEPS),
-                        help="tree steps (default 250 1000 4000 16000)")
+    parser.add_argument("--steps", type=int, nargs="+",
+                        help="tree steps (default 250 1000 4000 16000; with --grid, 4000)")
+    parser.add_argument("--grid", action="store_true",
+                        help="the moves' bias over strikes, curves, Europeans and Bermudans and lags 0 to 4")
     args = parser.parse_args()
     use_build(args.build)
+    if args.grid:
+        steps = args.steps or [GRID_STEPS]
+        print_grid(bias_grid(steps), steps[-1])
+        return
+    steps = args.steps or list(STEPS)
     market = Market()
-    tree = [f"tree {n}" for n in args.steps]
+    tree = [f"tree {n}" for n in steps]
     print(f"Hull-White a = {A}, sigma = {SIGMA}, at the money; lag: TARGET business days from exercise to swap "
           "start; relative errors against the reference\n")
-    rows = [(label, lag, european_row(market, e, n, lag, args.steps)) for label, e, n in EUROPEANS for lag in LAGS]
+    rows = [(label, lag, european_row(market, e, n, lag, steps)) for label, e, n in EUROPEANS for lag in LAGS]
     print_table("European payer swaptions (reference: closed form)", rows, ["jamshidian"] + tree)
-    rows = [(label, lag, bermudan_row(market, e, n, lag, args.steps)) for label, e, n in BERMUDANS for lag in LAGS]
+    rows = [(label, lag, bermudan_row(market, e, n, lag, steps)) for label, e, n in BERMUDANS for lag in LAGS]
     print_table("Bermudan payer swaptions, exercised the lag before each annual reset (reference: fine grid)", rows,
                 tree)
+    rows = [(label, "after", after_reset_row(market, e, n, count, steps)) for label, e, n, count in AFTER_RESET]
+    print_table(f"Payer swaptions exercised {AFTER_DAYS} days after each reset (rolled to a TARGET business day), "
+                "the Bermudan after each annual reset (reference: each leg entered from its next period)", rows, tree,
+                ("over start",))
 
 
 if __name__ == "__main__":

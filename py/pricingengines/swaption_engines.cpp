@@ -165,15 +165,30 @@ floating schedules but the last (each period start, which is also the
 previous period's end and payment date) lying 1 to 7 calendar days from
 an exercise date onto that exercise date, and prices the swap rebuilt on
 the moved dates; an exercise whose move would fix a floating period
-before the evaluation date moves nothing. A swaption exercised the usual
-two TARGET days before its swap starts is so priced as one on a swap
-starting on the exercise date, and the tree converges to that value: at
-the money on a steep curve (a 0.07, sigma 0.012), relative errors of
--9.2e-4 (1Y x 5Y) and +7.3e-4 (5Y x 10Y) against the exact European, and
-of +2.0e-3 and +1.2e-3 against annual Bermudans exercised two days before
-each reset (bench/tree_swaption_dates.py measures them). The Jamshidian engine
-(Swaption.set_jamshidian_engine) prices a European exactly. See
-docs/options-and-volatility.md.
+before the evaluation date moves nothing.
+
+An exercise a few days before a reset so enters a swap starting on the
+exercise date, and the tree converges to that value, not the
+swaption's. Against Hull-White values on the true dates, over strikes
+from 200bp in to 200bp out of the money, a flat 3% and a steep curve,
+1Y x 5Y and 5Y x 10Y Europeans and annual Bermudans, the moved value is
+-0.44% to +0.98% off at lags of 1 to 4 TARGET days and -0.22% to +0.58%
+at two (bench/tree_swaption_dates.py --grid; the usual two-day lag over
+a weekend moves four calendar days, as four days do without one); at
+4000 steps the tree lies within 1.2e-3 of the moved value.
+
+An exercise a few days after a reset leaves the period begun there out
+of the swap it enters: that period's start moves forward onto the
+exercise date and its fixed and floating coupons are added only after
+the exercise decision, so each leg is entered from its next period (an
+annual fixed leg a year on, a semiannual floating leg six months on).
+The period still counts, from that exercise date on, in the swap an
+earlier exercise enters. An at-the-money 1Y x 5Y European exercised
+three days after its swap starts is so worth 70% more than one on the
+swap starting on the exercise date. The Jamshidian engine
+(Swaption.set_jamshidian_engine) prices a European exactly where the swap
+starts on or after the exercise, and refuses one exercised after the
+swap's start. See docs/options-and-volatility.md.
 
 Args:
     model (HullWhite): The model (shared, not copied).
