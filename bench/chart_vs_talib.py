@@ -22,8 +22,18 @@ outputs (RSI, ADX, %R, OBV) and s = that bar's |close| for MACD, whose lines
 cross zero. Each is held to MARGIN (1.5) times the gap it guards (GAPS, the
 largest difference measured once at 10^6 bars; at least one unit in the last
 place), printed in its line: the two computations are deterministic, so that
-a TA-Lib output off by twice the gap fails. An indicator whose check fails,
-or whose TA-Lib call raises while timed, gets no ratio, and the run goes on.
+a TA-Lib output off by twice the gap fails.
+
+After the timings the same checks are made of the last timed call of each
+side, on the inputs timed (printed below the table, each line after
+"timed call's result: "): TA-Lib's timed outputs against orvane's timed call,
+under the untimed checks' labels (a comparison that reads another TA-Lib
+output as well, the true range, +DI, or the highs and lows of Williams %R,
+reads it from a call made then), and orvane's lines read back and its call
+on lists the same values as its call alone's ("MACD, orvane's timed calls").
+An indicator whose check fails, untimed or timed, or whose TA-Lib call
+raises while timed, gets no ratio ("-", recorded as none), and the run goes
+on; the command then exits 1.
 
 Then the timings, best wall time of --repeat rounds: orvane's call on NumPy
 arrays (read in place), the same call plus reading every output
@@ -53,10 +63,13 @@ usage: bench/.peers/bin/python bench/chart_vs_talib.py [--build DIR] [--repeat 1
 """
 
 import argparse
+import contextlib
+import io
 import math
 import os
 import statistics
 import sys
+import time
 
 # One BLAS thread: NumPy's idle BLAS threads otherwise spin beside the
 # measured calls on a busy machine.
@@ -65,9 +78,9 @@ for _var in ("OPENBLAS_NUM_THREADS", "OMP_NUM_THREADS", "MKL_NUM_THREADS"):
 
 import numpy as np  # noqa: E402  (after the thread settings)
 
-from benchkit import (add_allocator_argument, add_build_argument, alternate_best, best, call_peer_checked,  # noqa: E402
-                      check_finite, check_within, exit_status, faults_counted, ratio_text, set_allocator,
-                      timed_failure, use_build)
+from benchkit import (add_allocator_argument, add_build_argument, alternate_best, call_peer_checked,  # noqa: E402
+                      check_all, check_finite, check_same_values, check_within, exit_status, faults_counted,
+                      last_results, ratio_text, set_allocator, timed_failure, use_build)
 
 MARGIN = 1.5  # each tolerance: this many times the gap it guards, below twice it
 ULP = 2.0**-52  # the smallest gap a tolerance is set from: one unit in the last place
@@ -117,9 +130,9 @@ def max_rel(a, b, scale=None):
 
 class Indicator:
     """One indicator of both libraries: orvane's call (on arrays and on lists) and the lines read back, TA-Lib's
-    timed call, the TA-Lib outputs the checks read (`check_call`, the timed call's outputs and any others) with the
-    first defined bar of each, and the comparisons: (label, measure of orvane's result and those outputs, bound, what
-    the bound is)."""
+    timed call, the TA-Lib outputs the checks read (`check_call`, the timed call's outputs first, then any others)
+    with the first defined bar of each, and the comparisons: (label, measure of orvane's result and those outputs,
+    bound, what the bound is, the outputs the measure reads)."""
 
     def __init__(self, name, call, arrays, lists, lines, peer, check_call, firsts, comparisons):
         self.name, self.call, self.arrays, self.lists, self.lines = name, call, arrays, lists, lines
@@ -207,10 +220,11 @@ def seed_starts(chart, bars):
     return starts
 
 
-def compared(name, measure, values, start=None):
+def compared(name, measure, values, start=None, reads=(0,)):
     """A comparison: its label (`name`, from bar `start` where given), its measure of orvane's result and TA-Lib's
-    outputs, and the tolerance of `name` in numbers and words."""
-    return (name if start is None else f"{name} from bar {start}", values) + tolerance(name, measure)
+    outputs, the tolerance of `name` in numbers and words, and the outputs the measure reads (their indices in the
+    check's outputs)."""
+    return (name if start is None else f"{name} from bar {start}", values) + tolerance(name, measure) + (reads,)
 
 
 def indicators(chart, talib, bars, starts):
@@ -227,7 +241,7 @@ def indicators(chart, talib, bars, starts):
 
     def macd_line(k, line):
         return compared(f"MACD {line}", "priced",
-                        lambda r, out: max_rel(getattr(r, line).values[sm:], out[k][sm:], close[sm:]), sm)
+                        lambda r, out: max_rel(getattr(r, line).values[sm:], out[k][sm:], close[sm:]), sm, (k,))
 
     return [
         Indicator("SMA", lambda *a: chart.sma(a[0], 20), (c,), (cl,), None, lambda: talib.SMA(c, 20),
@@ -243,7 +257,8 @@ def indicators(chart, talib, bars, starts):
                   ("middle", "upper", "lower"), lambda: talib.BBANDS(c, 20, 2.0, 2.0, 0),
                   lambda: talib.BBANDS(c, 20, 2.0, 2.0, 0), (19, 19, 19),
                   [compared(f"Bollinger {line}", "relative",
-                            lambda r, out, k=k, line=line: max_rel(getattr(r, line).values[19:], out[k][19:]))
+                            lambda r, out, k=k, line=line: max_rel(getattr(r, line).values[19:], out[k][19:]),
+                            reads=(k,))
                    for k, line in ((1, "middle"), (0, "upper"), (2, "lower"))]),
         Indicator("MACD", lambda *a: chart.macd(a[0], 12, 26, 9), (c,), (cl,), ("line", "signal", "histogram"),
                   lambda: talib.MACD(c, 12, 26, 9), lambda: talib.MACD(c, 12, 26, 9), (33, 33, 33),
@@ -252,16 +267,17 @@ def indicators(chart, talib, bars, starts):
                   lambda: (talib.ATR(h, l, c, 14), talib.TRANGE(h, l, c)), (14, 1),
                   [compared("ATR", "relative", lambda r, out: max_rel(r.values[sa:], out[0][sa:]), sa),
                    compared("true range from bar 1", "relative",
-                            lambda r, out: max_rel(chart.true_range(h, l, c).values[1:], out[1][1:]))]),
+                            lambda r, out: max_rel(chart.true_range(h, l, c).values[1:], out[1][1:]), reads=(1,))]),
         Indicator("ADX", lambda *a: chart.adx(*a, 14), (h, l, c), (hl_, ll_, cl), ("adx",),
                   lambda: talib.ADX(h, l, c, 14), lambda: (talib.ADX(h, l, c, 14), talib.PLUS_DI(h, l, c, 14)),
                   (27, 14),
                   [compared("ADX", "bounded", lambda r, out: max_rel(r.adx.values[sx:], out[0][sx:], 1.0), sx),
-                   compared("+DI", "bounded", lambda r, out: max_rel(r.plus_di.values[sx:], out[1][sx:], 1.0), sx)]),
+                   compared("+DI", "bounded", lambda r, out: max_rel(r.plus_di.values[sx:], out[1][sx:], 1.0), sx,
+                            (1,))]),
         Indicator("Williams %R", lambda *a: chart.williams_r(*a, 14), (h, l, c), (hl_, ll_, cl), None,
                   lambda: talib.WILLR(h, l, c, 14),
                   lambda: (talib.WILLR(h, l, c, 14), talib.MAX(h, 14), talib.MIN(l, 14)), (13, 13, 13),
-                  [compared("Williams %R off flat windows", "bounded", williams_off_flat)]),
+                  [compared("Williams %R off flat windows", "bounded", williams_off_flat, reads=(0, 1, 2))]),
         Indicator("OBV", lambda *a: chart.obv(*a), (c, v), (cl, vl), None, lambda: talib.OBV(c, v),
                   lambda: (talib.OBV(c, v),), (0,),
                   [compared("OBV = TA-Lib OBV - first volume", "bounded",
@@ -269,22 +285,80 @@ def indicators(chart, talib, bars, starts):
     ]
 
 
-def check(indicator):
-    """Calls both sides once and checks TA-Lib's outputs: every defined bar a number, then each comparison. Prints
-    one line a check; returns orvane's result where every check passes, else None."""
-    ours = indicator.call(*indicator.arrays)
-    out, failed = call_peer_checked(indicator.name, indicator.check_call, "TA-Lib")
-    if failed is not None:
-        print(failed.line)
-        return None
-    out = out if isinstance(out, tuple) else (out,)
-    checks = [check_finite(f"{indicator.name}, every defined bar", out, "TA-Lib", indicator.firsts)]
+def compare(indicator, ours, out, timed=None, prefix=""):
+    """Checks TA-Lib's outputs `out` (those of the indicator's check_call) against orvane's result `ours`: every
+    defined bar a number, then each comparison. With `timed`, the number of leading outputs that come from the timed
+    call, only those are checked for numbers and only the comparisons that read one of them are made (the others were
+    made on the untimed call). Prints one line a check, each after `prefix`; returns whether every check passes."""
+    count = len(out) if timed is None else timed
+    checks = [check_finite(f"{indicator.name}, every defined bar", out[:count], "TA-Lib", indicator.firsts[:count])]
     if checks[0]:
         checks += [check_within(label, measure(ours, out), bound, what, "TA-Lib", " against orvane")
-                   for label, measure, bound, what in indicator.comparisons]
+                   for label, measure, bound, what, reads in indicator.comparisons if min(reads) < count]
     for c in checks:
-        print(c.line)
-    return ours if all(checks) else None
+        print(prefix + c.line)
+    return all(checks)
+
+
+def check_outputs(indicator, prefix=""):
+    """TA-Lib's outputs of the indicator's check_call, as a tuple, or None where it raised (its failed check
+    printed, after `prefix`)."""
+    out, failed = call_peer_checked(indicator.name, indicator.check_call, "TA-Lib")
+    if failed is not None:
+        print(prefix + failed.line)
+        return None
+    return out if isinstance(out, tuple) else (out,)
+
+
+def check(indicator):
+    """Calls both sides once, untimed, and checks TA-Lib's outputs (compare). Returns orvane's result where every
+    check passes, else None."""
+    ours = indicator.call(*indicator.arrays)
+    out = check_outputs(indicator)
+    return ours if out is not None and compare(indicator, ours, out) else None
+
+
+def values_of(result, lines):
+    """The lines of an orvane result read back as NumPy arrays (TA-Lib's output form): the timed "with outputs" call."""
+    return [getattr(result, name).values for name in lines] if lines else [result.values]
+
+
+TIMED = "timed call's result: "  # what a check line of the last timed calls' results begins with
+
+
+def check_timed(indicator, call, with_outputs, peer, listed):
+    """Checks the results of the last timed call of each side: TA-Lib's timed outputs `peer` against orvane's timed
+    call alone `call` as the untimed ones were (compare; the check's other TA-Lib outputs, those its comparisons read
+    beside the timed call's, from a call of check_call made now), and orvane's lines read back (`with_outputs`) and
+    its call on lists (`listed`) the same values as its call alone's. Prints one line a check; returns whether every
+    check passes."""
+    peer = peer if isinstance(peer, tuple) else (peer,)
+    ok = False
+    others = check_outputs(indicator, TIMED) if len(indicator.firsts) > len(peer) else ()
+    if others is not None:
+        ok = compare(indicator, call, peer + tuple(others[len(peer):]), timed=len(peer), prefix=TIMED)
+    label = f"{indicator.name}, orvane's timed calls"
+    same = check_all(label, [
+        lambda: check_same_values(label, values_of(call, indicator.lines), with_outputs, "orvane",
+                                  "'s lines read back against its call alone's"),
+        lambda: check_same_values(label, values_of(call, indicator.lines), values_of(listed, indicator.lines),
+                                  "orvane", "'s call on lists against its call on arrays")])
+    print(TIMED + same.line)
+    return ok and bool(same)
+
+
+def best_keeping_last(fn, repeat):
+    """benchkit.best's best time of `repeat` calls of `fn`, and the last call's result: kept past the call in the
+    final round alone, so that the earlier calls free theirs as before."""
+    out, kept = float("inf"), None
+    for k in range(repeat):
+        t0 = time.perf_counter()
+        if k == repeat - 1:
+            kept = fn()
+        else:
+            fn()
+        out = min(out, time.perf_counter() - t0)
+    return out, kept
 
 
 DIFFERENCES = [
@@ -338,9 +412,6 @@ def main():
     print()
 
     # ---- timings -----------------------------------------------------------
-    def values_of(result, lines):
-        return [getattr(result, name).values for name in lines] if lines else [result.values]
-
     header = (f"{'indicator':<16} {'arrays ms':>10} {'+outputs ms':>12} {'lists ms':>9} "
               f"{'TA-Lib ms':>10} {'with outputs':>12} {'call alone':>10}   {'faults/call: call':>17} "
               f"{'+outputs':>8} {'TA-Lib':>7}")
@@ -350,6 +421,7 @@ def main():
     print("faults/call: the median over the rounds of the minor page faults of each side's timed call, getrusage)")
     print(header)
     print("-" * len(header))
+    timed_checks = []
     for ind, result in zip(cases, results):
         faults = ([], [], [])
         sides = [lambda: ind.call(*ind.arrays), lambda: values_of(ind.call(*ind.arrays), ind.lines), ind.peer]
@@ -362,15 +434,23 @@ def main():
             print(f"{ind.name:<16} {failure}")
             continue
         t_call, t_out, t_peer = times
-        t_list = best(lambda: ind.call(*ind.lists), max(1, args.repeat // 2))
-        ratio = ratio_text(t_out, t_peer, label=f"{ind.name} with outputs")
-        alone = ratio_text(t_call, t_peer, label=f"{ind.name} call alone")
+        call, with_outputs, peer = last_results()  # each side's last timed call, in the final round
+        t_list, listed = best_keeping_last(lambda: ind.call(*ind.lists), max(1, args.repeat // 2))
+        with contextlib.redirect_stdout(io.StringIO()) as lines:  # printed below the table
+            ok = check_timed(ind, call, with_outputs, peer, listed)
+        timed_checks.append(lines.getvalue())
+        del call, with_outputs, peer, listed  # freed before the next indicator is timed, as before
+        ratio = ratio_text(t_out, t_peer, check=ok, label=f"{ind.name} with outputs")
+        alone = ratio_text(t_call, t_peer, check=ok, label=f"{ind.name} call alone")
         print(f"{ind.name:<16} {t_call * 1e3:10.2f} {t_out * 1e3:12.2f} {t_list * 1e3:9.1f} {t_peer * 1e3:10.2f} "
-              f"{ratio:>10}{' *' if t_out > 2.0 * t_peer else '  '}{alone:>8}{' *' if t_call > 2.0 * t_peer else '  '}"
-              f"   {statistics.median(faults[0]):17g} {statistics.median(faults[1]):8g} "
-              f"{statistics.median(faults[2]):7g}")
+              f"{ratio:>10}{' *' if ok and t_out > 2.0 * t_peer else '  '}{alone:>8}"
+              f"{' *' if ok and t_call > 2.0 * t_peer else '  '}   {statistics.median(faults[0]):17g} "
+              f"{statistics.median(faults[1]):8g} {statistics.median(faults[2]):7g}")
     print()
     print("* above the 2x goal")
+    print()
+    print("the last timed call of each side, checked as the untimed calls were:")
+    print("".join(timed_checks), end="")
     for difference in DIFFERENCES:
         print(f"differs: {difference}")
 

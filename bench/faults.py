@@ -1144,6 +1144,40 @@ def macd_twice_the_gap(line, output):
                        lambda: talib_changed("MACD", lambda values, args, original: values + 2 * gap * abs(args[0]), output))
 
 
+def after_its_first_call(change):
+    """A change for talib_changed made on every call of the function but its first: the command's untimed check
+    sees the right output, its timed calls (and any later call) the changed one."""
+    calls = []
+
+    def later(values, args, original):
+        calls.append(None)
+        return values if len(calls) == 1 else change(values, args, original)
+    return later
+
+
+def one_bar_late(values, args, original):
+    """Each defined bar after the first holds the value of the bar before (the first defined one kept: no NaN)."""
+    defined = np.flatnonzero(np.isfinite(values))
+    first = defined[0] if defined.size else len(values)
+    values[first + 1:] = values[first:-1].copy()
+    return values
+
+
+def chart_later_calls(name, label, gap_key, fault, change, function, output=None, command="chart_vs_talib"):
+    """A chart fault right on the function's first call (the untimed check) and wrong on every later one (the timed
+    calls): the timed call's check must fail it."""
+    gap = CHART_GAPS[gap_key]
+    tolerance = f"{CHART_MARGIN:g} times the gap" if gap else f"{CHART_MARGIN:g} units in the last place"
+    state = "" if command == "chart_vs_talib" else f" ({command})"
+    return Fault(f"chart: {name} after its first call{state}", command, label, tolerance,
+                 f"{gap:.3g} (measured at 10^6 bars)", f"{fault}, on every call after the first (the untimed check)",
+                 lambda: talib_changed(function, after_its_first_call(change), output))
+
+
+def _times_twice_the_gap(gap_key):
+    return times(1 + 2 * CHART_GAPS[gap_key])
+
+
 # TA-Lib's outputs in the command's checks, where they return several: BBANDS (upper, middle, lower), MACD (line,
 # signal, histogram). The allocator state does not touch a check: the faults run the command in its default state
 # (kept) alone.
@@ -1187,6 +1221,23 @@ CHART = [
     chart_fault("OBV", "OBV = TA-Lib OBV - first volume", "OBV = TA-Lib OBV - first volume",
                 "TA-Lib's OBV started from 0 (orvane's convention) in place of the first volume",
                 lambda: talib_changed("OBV", lambda values, args, original: values - args[1][0])),
+    # right where the command checks before timing, wrong where it times
+    chart_later_calls("SMA one bar late", "SMA (running sum)", "SMA (running sum)",
+                      "TA-Lib's SMA one bar late (bar t holds bar t-1's)", one_bar_late, "SMA"),
+    chart_later_calls("SMA one bar late", "SMA (running sum)", "SMA (running sum)",
+                      "TA-Lib's SMA one bar late (bar t holds bar t-1's), in glibc's default allocator state",
+                      one_bar_late, "SMA", command="chart_vs_talib_default"),
+    chart_later_calls("EMA", "EMA", "EMA", f"TA-Lib's EMA times (1 + 2 x {CHART_GAPS['EMA']:.3g})",
+                      _times_twice_the_gap("EMA"), "EMA"),
+    chart_later_calls("MACD signal", f"MACD signal from bar {CHART_STARTS['MACD']}", "MACD signal",
+                      f"TA-Lib's MACD signal plus 2 x {CHART_GAPS['MACD signal']:.3g} of each bar's |close|",
+                      lambda values, args, original: values + 2 * CHART_GAPS["MACD signal"] * abs(args[0]), "MACD",
+                      1),
+    chart_later_calls("ATR", f"ATR from bar {CHART_STARTS['ATR']}", "ATR",
+                      f"TA-Lib's ATR times (1 + 2 x {CHART_GAPS['ATR']:.3g})", _times_twice_the_gap("ATR"), "ATR"),
+    chart_later_calls("Williams %R", "Williams %R off flat windows", "Williams %R off flat windows",
+                      "TA-Lib's Williams %R on the scale 0 to 100 in place of -100 to 0",
+                      lambda values, args, original: values + 100.0, "WILLR"),
 ]
 
 # the gaps the GARCH checks guard, and their margins
@@ -1218,6 +1269,34 @@ def _arch_result_fault(n, alter):
         alter(result)
         return result
     return _arch_fit_fault(n, change)
+
+
+def _after_first_fit(change):
+    """`change(fit, model)` for _arch_fit_fault made on every fit of its length but the first: the command's untimed
+    check sees arch's own fit, its timed fits (and any later one) the changed one."""
+    fits = []
+
+    def later(fit, model):
+        fits.append(None)
+        return fit(model) if len(fits) == 1 else change(fit, model)
+    return later
+
+
+def _arch_later_fits(n, alter):
+    """A patch altering arch's fits of n returns by `alter(result)` after its first."""
+    def change(fit, model):
+        result = fit(model)
+        alter(result)
+        return result
+    return _arch_fit_fault(n, _after_first_fit(change))
+
+
+def _alpha_times(factor):
+    def alter(result):
+        params = result.params.copy()
+        params["alpha[1]"] *= factor
+        result.params = params
+    return alter
 
 
 def _arch_parameter_times(n, name, factor):
@@ -1328,6 +1407,20 @@ GARCH = [
           "arch's convergence flag 9 (iteration limit)", _arch_flag(2_500, 9), GARCH_ARGS),
     *_garch_twice_the_gap(2_500),
     *_garch_twice_the_gap(100_000),
+    # right where the command checks before timing, wrong where it times
+    *[Fault(f"garch: alpha moved by twice its gap after arch's first fit at {n:,}", "garch_vs_arch",
+            f"{n:,} returns: alpha", f"{GAP_MARGIN:g} of the gap around orvane's moved by it",
+            f"{GAPS[n]['alpha']:+.3e} relative",
+            f"arch's alpha times 1 - 2 x {GAPS[n]['alpha']:.3e}, in every fit after the first (the untimed check)",
+            _arch_later_fits(n, _alpha_times(1.0 - 2.0 * GAPS[n]["alpha"])), args)
+      for n, args in ((2_500, ("--repeat", "1", "--clock", "wall", "--sweep", "0")), (100_000, GARCH_ARGS))],
+    # a fit that stops sooner and stays within every gap check (45 evaluations for 49 at 2,500, 48 for 52 at 100,000)
+    *[Fault(f"garch: tolerance 1e-4 after arch's first fit at {n:,}", "garch_vs_arch", f"{n:,} returns: evaluations",
+            "0 evaluations (the untimed fit's count)", "0 (the fit is deterministic)",
+            "arch's fit given a tolerance of 1e-4 (none given: its own) in every fit after the first (the untimed "
+            "check): its point within each gap check's bound",
+            _arch_fit_fault(n, _after_first_fit(lambda fit, model: fit(model, tol=1e-4))), GARCH_ARGS)
+      for n in (2_500, 100_000)],
 ]
 
 

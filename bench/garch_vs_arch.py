@@ -47,9 +47,18 @@ conditional volatility are numbers; it converged; each parameter, the log-likeli
 conditional variance lie within half their gap of orvane's value (the first variance: of the mean square) moved by
 that gap, measured once at each length on these fixed-seed returns (GAPS, printed above the table: the backcasts and
 stopping rules make it); and its conditional volatilities are the recursion of its own parameters from its first
-variance, to rounding. A pair whose check fails, or whose arch fit raises while timed, gets no ratio, and the run goes
-on. Each ratio of the first and third tables is recorded under its label ("2,500 returns", "zero-heavy 100,000,
-middle 90% zero").
+variance, to rounding. After the timings the last round's fit of each side (the last timed call of each) is checked
+the same way, under the same labels (each line after "timed call's result: "), and arch's timed fit must also have
+made as many likelihood evaluations as its untimed one ("2,500 returns: evaluations": the fit is deterministic, and
+one that stops sooner can stay within every gap). A pair whose check fails, untimed or timed, or whose arch fit raises
+while timed, gets no ratio, and the run goes on; the command then exits 1.
+
+The third table fits each series once untimed before its timings and checks the fit (`peer checked: zero-heavy
+100,000, middle 90% zero: ...`): the burst refused, every other series fitted, its parameters numbers and its
+log-likelihood its likelihood recomputed here at its point (LIKELIHOOD_ROUNDING); after the timings the last round's
+fit of each series is checked the same way and must be the untimed fit (the same refusal). A series whose check
+fails, or whose ordinary fit's does, gets no ratio. Each ratio of the first and third tables is recorded under its
+label ("2,500 returns", "zero-heavy 100,000, middle 90% zero").
 
 Timings are the best wall time of --repeat fits, each on the same NumPy array. Where two times make a ratio
 (orvane against arch in the first table, a zero-heavy series against an ordinary one in the third) they are
@@ -70,9 +79,9 @@ import sys
 
 import numpy as np
 
-from benchkit import (add_build_argument, exit_status, best_time, call_peer_checked, check_each_within, check_finite,
-                      check_gap, check_within, figure_text, format_ratio, no_warnings, ratio_text, side_by_side,
-                      timed_failure, use_build)
+from benchkit import (PeerCheck, add_build_argument, exit_status, best_time, call_peer_checked, check_all,
+                      check_each_within, check_finite, check_gap, check_within, figure_text, format_ratio, no_warnings,
+                      ratio_text, side_by_side, timed_failure, use_build)
 
 OMEGA, ALPHA, BETA = 0.02, 0.08, 0.9
 CAP = 0.99999999
@@ -264,6 +273,7 @@ def arch_fit(r, repeat):
 
 
 CLOCKS = {"wall": time.perf_counter, "cpu": time.process_time}
+TIMED = "timed call's result: "  # what a check line of the last timed round's results begins with
 
 
 # arch's fit less orvane's on the first table's returns, measured once (the fits are deterministic on these fixed-seed
@@ -307,20 +317,27 @@ def own_recursion(r, omega, alpha, beta, first):
     return h
 
 
-def check_pair(label, fit, theirs, r):
-    """Checks one arch fit of returns `r` against orvane's `fit`, printing one line a check: arch's output whole
-    (numbers), its convergence, each parameter, the log-likelihood per return and its first variance against orvane's
-    moved by the measured gap (GAPS), and its conditional volatilities against the recursion of its own parameters.
-    Returns whether every check passes."""
+def evaluations(result):
+    """The number of likelihood evaluations of arch's fit `result` (its optimiser's count)."""
+    return int(result.optimization_result.nfev)
+
+
+def check_pair(label, fit, theirs, r, prefix="", untimed=None):
+    """Checks one arch fit of returns `r` against orvane's `fit`, printing one line a check (each after `prefix`):
+    arch's output whole (numbers), its convergence, each parameter, the log-likelihood per return and its first
+    variance against orvane's moved by the measured gap (GAPS), and its conditional volatilities against the recursion
+    of its own parameters. With `untimed`, arch's untimed fit of the same returns, `theirs` is a timed fit: the same
+    fit of the same returns, it must also have made as many likelihood evaluations (a fit that stops sooner did less
+    work). Returns whether every check passes."""
     res, failed = call_peer_checked(label, theirs, "arch")
     if failed is not None:
-        print(failed.line)
+        print(prefix + failed.line)
         return False
     n = len(r)
     p = res.params
     volatility = np.asarray(res.conditional_volatility, dtype=np.float64)
     finite = check_finite(label, [[p[name] for name in PARAMETERS.values()], volatility, [res.loglikelihood]], "arch")
-    print(finite.line)
+    print(prefix + finite.line)
     if not finite:
         return False
     gaps, guards = GAPS[n], "the backcasts and stopping rules"
@@ -338,9 +355,24 @@ def check_pair(label, fit, theirs, r):
     checks.append(check_each_within(f"{label}: volatilities", volatility, np.sqrt(own), ROUNDING,
                                     f"a relative {ROUNDING:.0e} (rounding)", "arch",
                                     "the recursion of its own parameters from its first variance"))
+    if untimed is not None:
+        checks.append(check_evaluations(f"{label}: evaluations", res, untimed))
     for check in checks:
-        print(check.line)
+        print(prefix + check.line)
     return all(checks)
+
+
+def check_evaluations(label, timed, untimed):
+    """Checks that arch's timed fit made as many likelihood evaluations as its untimed fit of the same returns (the
+    fit is deterministic: a timed fit that stops sooner, or skips work, does less). Returns a PeerCheck."""
+    try:
+        counts = evaluations(timed), evaluations(untimed)
+    except (AttributeError, TypeError, ValueError) as error:
+        return check_within(label, math.nan, 0, "0 evaluations (the untimed fit's count)", "arch",
+                            f"'s evaluation count ({type(error).__name__}: {error})")
+    return check_within(label, abs(counts[0] - counts[1]), 0, "0 evaluations (the untimed fit's count)", "arch",
+                        f"'s {counts[0]} likelihood evaluations in its timed fit against {counts[1]} in its untimed "
+                        "fit")
 
 
 def ordinary_table(chart, repeat, clock):
@@ -359,12 +391,16 @@ def ordinary_table(chart, repeat, clock):
         r = simulate(n)
         label = f"{n:,} returns"
         fns = [lambda: chart.garch11_fit(r)]
-        ok = True
+        ok, untimed = True, []
         if arch_model is not None:
             model = arch_model(r, mean="Zero", vol="GARCH", p=1, q=1, dist="normal", rescale=False)
             fns.append(lambda: model.fit(disp="off"))
+
+            def first_fit():
+                untimed.append(fns[1]())
+                return untimed[-1]
             with no_warnings():
-                ok = check_pair(label, fns[0](), fns[1], r)
+                ok = check_pair(label, fns[0](), first_fit, r)
         with no_warnings():
             timed, failure = timed_failure(fns if ok else fns[:1], {1}, label, "arch", side_by_side, repeat,
                                            clock=CLOCKS[clock])
@@ -372,6 +408,9 @@ def ordinary_table(chart, repeat, clock):
             with no_warnings():
                 timed, _ = timed_failure(fns[:1], set(), label, "arch", side_by_side, repeat, clock=CLOCKS[clock])
         times, ratios, (fit, *res) = timed
+        if arch_model is not None and ok and not failure:  # the last round's fits, each side's last timed call
+            with no_warnings():
+                ok = check_pair(label, fit, lambda: res[0], r, TIMED, untimed[0])
         print(f"{n:>8} {'orvane':>7} {times[0]:>9.4f} {fit.omega:>9.5f} {fit.alpha:>8.5f} {fit.beta:>8.5f} "
               f"{fit.log_likelihood:>10.6f}")
         if arch_model is None:
@@ -379,7 +418,7 @@ def ordinary_table(chart, repeat, clock):
         if failure or not ok:
             for what in ("", ": rounds' median"):
                 figure_text(label + what, None)
-            print(f"{'':>8} {'ratio':>7}   {failure or 'no ratio: its check failed'}")
+            print(f"{'':>8} {'ratio':>7}   {failure or 'no ratio: its check failed (untimed or timed call)'}")
             continue
         p = res[0].params
         print(f"{n:>8} {'arch':>7} {times[1]:>9.4f} {p['omega']:>9.5f} {p['alpha[1]']:>8.5f} {p['beta[1]']:>8.5f} "
@@ -438,23 +477,85 @@ def fit_or_refusal(chart, r):
         return e
 
 
+# orvane's log-likelihood per return against its likelihood recomputed here at its point (recursion from the mean
+# square): the same sum in another order, whose rounding grows with the returns and with 1/h where returns are 0
+# (8.0e-13 measured, at 100,000 returns, the middle half zero)
+LIKELIHOOD_ROUNDING = 1e-11
+
+
+def likelihood_at(r, omega, alpha, beta):
+    """orvane's log-likelihood per return (without ln(2 pi)/2) of GARCH(1,1) parameters on returns `r`, its recursion
+    from the mean square, computed here."""
+    h = own_recursion(r, omega, alpha, beta, float(np.mean(r * r)))
+    return -float(np.sum(np.log(h) + r * r / h)) / (2 * len(r))
+
+
+def check_fit(label, r, result, refused, first=None):
+    """Checks one fit of a zero-heavy table's series: a refusal where the series is `refused`, else a fit whose
+    parameters are numbers and whose log-likelihood is its likelihood recomputed at its point (likelihood_at, within
+    LIKELIHOOD_ROUNDING); with `first`, the untimed fit of the same series, `result` is a timed one and must be that
+    same fit (the same refusal): the fit is deterministic. Returns a PeerCheck."""
+    def outcome(x):
+        return "a refusal" if isinstance(x, Exception) else "a fit"
+    if refused or isinstance(result, Exception):
+        expected = "a refusal" if refused else "a fit"
+        words = f"{label}: orvane's fit is {outcome(result)}, for a series it {'refuses' if refused else 'fits'}"
+        if outcome(result) != expected:
+            return PeerCheck(label, False, f"peer check failed: {words} ({result}); no ratio", tolerance=expected,
+                             distance=outcome(result))
+        checks = [lambda: PeerCheck(label, True, f"peer checked: {words}", tolerance=expected, distance=expected)]
+        if first is not None:
+            checks.append(lambda: check_within(label, 0 if str(result) == str(first) else math.inf, 0,
+                                               "0 (the same refusal)", "orvane",
+                                               "'s timed refusal against its untimed one"))
+        return check_all(label, checks)
+    point = [result.omega, result.alpha, result.beta, result.log_likelihood]
+
+    def at_point():
+        gap = abs(likelihood_at(r, *point[:3]) - point[3]) / max(1.0, abs(point[3]))
+        return check_within(label, gap, LIKELIHOOD_ROUNDING, f"a relative {LIKELIHOOD_ROUNDING:.0e} (rounding)",
+                            "orvane", "'s log-likelihood against its likelihood recomputed at its point")
+
+    def same_fit():
+        theirs = [math.nan] * 4 if isinstance(first, Exception) else \
+            [first.omega, first.alpha, first.beta, first.log_likelihood]
+        return check_within(label, np.max(np.abs(np.subtract(point, theirs))), 0, "0 (the same fit)", "orvane",
+                            "'s timed fit (omega, alpha, beta, log-likelihood) against its untimed fit")
+    checks = [lambda: check_finite(label, [point], "orvane"), at_point]
+    return check_all(label, checks + ([same_fit] if first is not None else []))
+
+
+REFUSED = "burst, then zeros (refused)"
+
+
 def zero_table(chart, repeat, clock):
     print()
     print("zero-heavy series against an ordinary fit of the same length, side by side: each of --repeat rounds fits")
     print(f"every series of a length once, in turn (best {clock} time; x ordinary: ratio of best times, then the median")
-    print("and range of the rounds' own ratios)")
+    print("and range of the rounds' own ratios); each series' fit is checked untimed before, and its last timed fit")
+    print("after: the series refused where it is, else its log-likelihood its likelihood at its point; the timed fit")
+    print("the untimed one")
     header = f"{'n':>8} {'series':<30} {'time (s)':>9} {'x ordinary':>10} {'rounds':>6} {'range':>12}"
     print(header)
     print("-" * len(header))
     for n in (2_000, 100_000):
         series = zero_heavy_series(n)
-        times, ratios, _ = side_by_side([lambda r=r: fit_or_refusal(chart, r) for _, r in series], repeat,
-                                        clock=CLOCKS[clock])
-        for (label, _), t, rounds in zip(series, times, ratios):
-            figure = f"zero-heavy {n:,}, {label}"
-            shown = "1.00" if label == "ordinary" else figure_text(figure, t / times[0])
+        labels = [f"zero-heavy {n:,}, {label}" for label, _ in series]
+        untimed = [fit_or_refusal(chart, r) for _, r in series]
+        checks = [check_fit(label, r, fit, name == REFUSED) for label, (name, r), fit in zip(labels, series, untimed)]
+        for check in checks:
+            print(check.line)
+        times, ratios, timed = side_by_side([lambda r=r: fit_or_refusal(chart, r) for _, r in series], repeat,
+                                            clock=CLOCKS[clock])
+        for k, (label, (name, r)) in enumerate(zip(labels, series)):
+            if checks[k]:  # the last round's fit of the series, the last timed call
+                checks[k] = check_fit(label, r, timed[k], name == REFUSED, untimed[k])
+                print(TIMED + checks[k].line)
+        for (label, _), figure, t, rounds, check in zip(series, labels, times, ratios, checks):
+            ok = bool(check) and bool(checks[0])  # a ratio to the ordinary fit needs both fits checked
+            shown = "1.00" if label == "ordinary" else figure_text(figure, t / times[0] if ok else None)
             median = "1.00" if label == "ordinary" else figure_text(figure + ": rounds' median",
-                                                                   float(np.median(rounds)))
+                                                                   float(np.median(rounds)) if ok else None)
             print(f"{n:>8} {label:<30} {t:>9.4f} {shown:>10} {median:>6} "
                   f"{format_ratio(min(rounds)):>5} to {format_ratio(max(rounds))}")
 

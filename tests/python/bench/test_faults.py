@@ -108,6 +108,31 @@ def test_talib_changed_keeps_the_form_of_the_output(monkeypatch):
     np.testing.assert_array_equal(out[2], close)
 
 
+def test_a_fault_after_the_first_call_leaves_that_call_right(monkeypatch):
+    talib = type(sys)("talib")
+    talib.SMA = lambda close, period: np.concatenate([np.full(period - 1, np.nan), close[period - 1:]])
+    monkeypatch.setitem(sys.modules, "talib", talib)
+    close = np.arange(6.0)
+    faults.talib_changed("SMA", faults.after_its_first_call(faults.one_bar_late))
+    right = [np.nan, np.nan, 2.0, 3.0, 4.0, 5.0]
+    np.testing.assert_array_equal(talib.SMA(close, 3), right)
+    late = [np.nan, np.nan, 2.0, 2.0, 3.0, 4.0]  # the first defined bar kept: no NaN where one was defined
+    np.testing.assert_array_equal(talib.SMA(close, 3), late)
+    np.testing.assert_array_equal(talib.SMA(close, 3), late)
+
+
+def test_an_arch_fault_after_the_first_fit_leaves_that_fit_right():
+    change = faults._after_first_fit(lambda fit, model: fit(model, tol=1e-4))
+    calls = []
+
+    def fit(model, **more):
+        calls.append(more)
+        return model
+    for _ in range(3):
+        change(fit, "model")
+    assert calls == [{}, {"tol": 1e-4}, {"tol": 1e-4}]
+
+
 @pytest.mark.parametrize("source", ["Generator", "default_rng"])
 def test_numpy_normals_changes_the_draws_of_one_source(source, monkeypatch):
     monkeypatch.setattr(np.random, "Generator", np.random.Generator)  # undone after the test
