@@ -41,8 +41,8 @@ line back as a NumPy array (TA-Lib's output form), and TA-Lib on the
 arrays, the three in turn within each round (the order reversed every other
 round) so that a load that comes and goes falls on all alike; then the call
 on Python lists (element-by-element conversion), timed alone. Two ratios,
-orvane / TA-Lib (above 1: orvane slower): with outputs (arrays, with the
-outputs read back) and the call alone (arrays); below 2 meets the goal.
+TA-Lib / orvane (above 1: orvane faster): with outputs (arrays, with the
+outputs read back) and the call alone (arrays); above 0.5 meets the goal.
 Each is recorded under its label ("MACD with outputs", "MACD call alone").
 
 Each output line is a new 8 MB array (at 10^6 bars), and what such an
@@ -415,8 +415,8 @@ def main():
     header = (f"{'indicator':<16} {'arrays ms':>10} {'+outputs ms':>12} {'lists ms':>9} "
               f"{'TA-Lib ms':>10} {'with outputs':>12} {'call alone':>10}   {'faults/call: call':>17} "
               f"{'+outputs':>8} {'TA-Lib':>7}")
-    print(f"timings, best of {args.repeat} rounds, orvane and TA-Lib alternating (ratios = orvane / TA-Lib, above 1: "
-          "orvane slower;")
+    print(f"timings, best of {args.repeat} rounds, orvane and TA-Lib alternating (ratios = TA-Lib / orvane, above 1: "
+          "orvane faster; * where orvane takes more than twice TA-Lib's time;")
     print("with outputs: orvane arrays+outputs; call alone: orvane arrays; adx: the ADX line read;")
     print("faults/call: the median over the rounds of the minor page faults of each side's timed call, getrusage)")
     print(header)
@@ -440,8 +440,8 @@ def main():
             ok = check_timed(ind, call, with_outputs, peer, listed)
         timed_checks.append(lines.getvalue())
         del call, with_outputs, peer, listed  # freed before the next indicator is timed, as before
-        ratio = ratio_text(t_out, t_peer, check=ok, label=f"{ind.name} with outputs")
-        alone = ratio_text(t_call, t_peer, check=ok, label=f"{ind.name} call alone")
+        ratio = ratio_text(t_peer, t_out, check=ok, label=f"{ind.name} with outputs")
+        alone = ratio_text(t_peer, t_call, check=ok, label=f"{ind.name} call alone")
         print(f"{ind.name:<16} {t_call * 1e3:10.2f} {t_out * 1e3:12.2f} {t_list * 1e3:9.1f} {t_peer * 1e3:10.2f} "
               f"{ratio:>10}{' *' if ok and t_out > 2.0 * t_peer else '  '}{alone:>8}"
               f"{' *' if ok and t_call > 2.0 * t_peer else '  '}   {statistics.median(faults[0]):17g} "

@@ -423,10 +423,10 @@ def ordinary_table(chart, repeat, clock):
         p = res[0].params
         print(f"{n:>8} {'arch':>7} {times[1]:>9.4f} {p['omega']:>9.5f} {p['alpha[1]']:>8.5f} {p['beta[1]']:>8.5f} "
               f"{res[0].loglikelihood / n + HALF_LOG_2PI:>10.6f}")
-        rounds = [1.0 / q for q in ratios[1]]  # orvane / arch within each round
-        ratio = ratio_text(times[0], times[1], label=label)
+        rounds = ratios[1]  # arch / orvane within each round
+        ratio = ratio_text(times[1], times[0], label=label)
         median = figure_text(label + ": rounds' median", float(np.median(rounds)))
-        print(f"{'':>8} {'ratio':>7} {ratio:>9}   (orvane time / arch time; rounds: median {median}, "
+        print(f"{'':>8} {'ratio':>7} {ratio:>9}   (arch time / orvane time; rounds: median {median}, "
               f"{format_ratio(min(rounds))} to {format_ratio(max(rounds))})")
     print("differs: the two fit one model but start the variance recursion from their own backcasts (orvane the "
           "mean of all squared returns, arch a weighted mean of the first ones) and stop by their own rules")
