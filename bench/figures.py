@@ -84,6 +84,8 @@ SWEEPS = [
          "--misses", "{out}.misses.txt", "--kinds", GARCH_KINDS]]),
 ]
 
+CHART_INDICATORS = ("SMA", "EMA", "RSI", "Bollinger bands", "MACD", "ATR", "ADX", "Williams %R", "OBV")
+
 # The figures of docs/benchmarks.md that come from these commands, section by section: the section's heading (its
 # title, without the #s), then the (command, label) key of each figure `TYPICAL (LOW to HIGH)` in it, in the page's
 # order. `page` and tests/python/bench/test_figures.py hold the page to a saved summary by this table. For example:
@@ -347,6 +349,12 @@ PAGE_FIGURES = {
         ('garch_sweep', 'new zero_heavy/3/100000 x ordinary'),
     ],
 }
+
+
+# The numbers of docs/benchmarks.md's prose that no command measures, in the page's order (prose_numbers): the
+# inputs of its comparisons (sizes, counts of quotes, steps), their settings, and the first build's example, said
+# once as one run's. `page` and the page's test hold the prose to this list, so that a changed number fails.
+PAGE_NUMBERS = []
 
 
 def steps_of(name, out, core):
@@ -648,37 +656,78 @@ def page_mismatches(markdown, sections, stated):
 
 
 def page(args):
-    """Prints each section's expected figures from the summary beside the page's; returns 1 where any differs."""
+    """Prints what is wrong with docs/benchmarks.md against the saved summary and windows (page_problems); returns 1
+    where anything is."""
     stated = stated_figures(args.stated)
+    saved = json.loads(Path(args.stated).read_text(encoding="utf-8"))
+    windows_file = json.loads(Path(args.windows).read_text(encoding="utf-8"))
     markdown = Path(args.page).read_text(encoding="utf-8")
-    rows = page_mismatches(markdown, PAGE_FIGURES, stated)
-    section = None
-    for title, key, ours, theirs, wrong in rows:
-        if title != section:
-            section = title
-            print(f"{title}:")
-        name = "-" if key is None else f"{key[0]} {key[1]}"
-        print(f"  {name}: {ours or '-'}" + ("" if wrong is None else f"  MISMATCH: page {theirs or '-'}; {wrong}"))
-    bad = [row for row in rows if row[4] is not None]
-    for title, key, ours, theirs, wrong in bad:
-        print(f"mismatch in {title}: page {theirs or '-'}, summary {ours or '-'}, key {key}: {wrong}")
-    outside = figures_outside(markdown, PAGE_FIGURES)
-    for figure in outside:
-        print(f"not held: page {figure}, in no section of PAGE_FIGURES")
-    print(f"{len(rows) - len(bad)} of {len(rows) + len(outside)} figures of the page agree with {args.stated}")
-    return 1 if bad or outside else 0
+    problems = page_problems(markdown, stated, saved, windows_file)
+    for problem in problems:
+        print(problem)
+    held = sum(len(keys) for keys in PAGE_FIGURES.values())
+    print(f"{len(problems)} problems; {held} figures, {len(PAGE_NUMBERS)} numbers of its prose and its texts made "
+          f"from {args.stated} and {args.windows} held")
+    return 1 if problems else 0
 
 
-# The page's peer tables, whose runs' spread "Figures that move" gives.
+_FENCE = re.compile(r"^\s*(```|~~~).*?^\s*\1[^\n]*$", re.M | re.S)
+_LINK_TARGET = re.compile(r"\]\([^)]*\)")
+_NUMBER = re.compile(r"\d+(?:[.,]\d+)*(?:e-?\d+)?")
+
+
+def generated_texts(stated, saved, windows_file):
+    """The page's texts made from the saved files: the summary table's lines, the windows' sentences and the sweeps'
+    spread, each of which the page holds verbatim (its line breaks aside)."""
+    return [*summary_rows(stated), held_out_words(stated, windows_file), moves_words(saved, windows_file),
+            sweep_spread_words_of(saved)]
+
+
+def prose_numbers(markdown, generated):
+    """Every number of `markdown` outside code, link targets, its figures and the generated texts, in order: what
+    PAGE_NUMBERS holds."""
+    text = _FENCE.sub(" ", markdown)
+    text = re.sub(r"^ {4,}\S.*$", " ", text, flags=re.M)  # an indented code block's lines
+    text = _CODE_SPAN.sub(" ", text)
+    text = _LINK_TARGET.sub("] ", text)
+    flat = " ".join(text.split())
+    for piece in generated:
+        flat = flat.replace(" ".join(piece.split()), " ")
+    flat = _FIGURE.sub(" ", flat)
+    return _NUMBER.findall(flat)
+
+
+def page_problems(markdown, stated, saved, windows_file):
+    """What is wrong with the page against the saved files: a figure that differs or lies outside the held sections,
+    a generated text the page does not hold verbatim, or a number of its prose other than PAGE_NUMBERS (an input, a
+    setting or one run's example, said once; a number a command measures is a figure or a generated text)."""
+    problems = [f"{title}: {key}: page {theirs}, summary {ours}: {wrong}"
+                for title, key, ours, theirs, wrong in page_mismatches(markdown, PAGE_FIGURES, stated) if wrong]
+    problems += [f"not held: page {figure}, in no section of PAGE_FIGURES"
+                 for figure in figures_outside(markdown, PAGE_FIGURES)]
+    flat = " ".join(markdown.split())
+    generated = generated_texts(stated, saved, windows_file)
+    problems += [f"the page does not say: {piece}" for piece in generated if " ".join(piece.split()) not in flat]
+    numbers = prose_numbers(markdown, generated)
+    if numbers != PAGE_NUMBERS:
+        first = next((k for k, (a, b) in enumerate(zip(numbers, PAGE_NUMBERS)) if a != b),
+                     min(len(numbers), len(PAGE_NUMBERS)))
+        problems.append(f"the prose's numbers differ from PAGE_NUMBERS from number {first + 1}: page "
+                        f"{numbers[first:first + 5]}, PAGE_NUMBERS {PAGE_NUMBERS[first:first + 5]}")
+    return problems
+
+
+# The page's peer tables, whose figures the windows are read on.
 PEER_SECTIONS = ("SciPy and NumPy", "financepy", "TA-Lib and arch")
 SHARES = ((0.5, "half"), (0.75, "three in four"), (0.9, "nine in ten"))
 
 
-def spread_shares(path, sections=PEER_SECTIONS):
+def spread_shares(saved, sections=PEER_SECTIONS):
     """[(share, distance)]: the distance from its figure's typical value, as a fraction of it, within which each
     share of all the runs of the figures of `sections` lies (every run of a saved summary's figures, each figure once
-    however often the page gives it)."""
-    saved = json.loads(Path(path).read_text(encoding="utf-8"))
+    however often the page gives it). `saved` is the summary's path, or the summary read."""
+    if not isinstance(saved, dict):
+        saved = json.loads(Path(saved).read_text(encoding="utf-8"))
     keys = dict.fromkeys(tuple(key) for title in sections for key in PAGE_FIGURES[title])
     distances = sorted(abs(r / saved[f"{c}\t{l}"]["typical"] - 1.0) for c, l in keys
                        for r in saved[f"{c}\t{l}"]["values"].values() if r is not None)
@@ -690,11 +739,231 @@ def spread_words(shares):
     return ", ".join(f"{name} within {100 * distance:.2g}%" for (_, name), (_, distance) in zip(SHARES, shares))
 
 
+# The sections of the sweeps' figures (made from the runs of one window): the page says how far their runs lie from
+# their typical values.
+SWEEP_SECTIONS = ("What a local refusal costs", "What a refused global fit costs", "Hard series")
+
+
+def sweep_spread_words_of(saved):
+    """The page's sentence on how far the runs of the sweeps' figures lie from their typical values (`saved`: a
+    saved summary, read)."""
+    return (f"Of the runs of the sweeps' figures (the refusal costs below and the GARCH fit's hard series), "
+            f"{spread_words(spread_shares(saved, SWEEP_SECTIONS))} of their figure's typical value.")
+
+
 def spread(args):
     """Prints how far the runs of the page's peer tables lie from their typical values (spread_shares)."""
     shares = spread_shares(args.stated)
     print(f"of the runs of the figures of {', '.join(PEER_SECTIONS)}: {spread_words(shares)} of their typical value")
     return 0
+
+
+# ---- the summary table that opens the page -------------------------------------------------------------------------
+# One row per comparison: its detailed section (the link), what it compares, the peer, what is timed, and the (command,
+# label) keys of its figures, each a peer's time over orvane's. The row gives the typical figures and the ranges said
+# one way: how many times faster orvane is ("2.74x faster"), or slower ("1.52x slower", the inverse ratio).
+SUMMARY = [
+    ("scipy-and-numpy", "local minimisation, both reaching the same minimum", "SciPy `minimize`",
+     "one minimisation, the same method, start and objective",
+     [("minimize_vs_scipy", label) for label in (
+         "rosen2 Nelder-Mead", "rosen2 BFGS", "rosen2 L-BFGS-B", "rosen2 SLSQP", "rosen10 L-BFGS-B", "rosen10 SLSQP",
+         "quadratic20 BFGS", "quadratic20 L-BFGS-B", "quadratic20 SLSQP", "bounded8 L-BFGS-B", "bounded8 SLSQP",
+         "equality6 SLSQP")]),
+    ("scipy-and-numpy", "differential evolution, a fixed budget", "SciPy `differential_evolution`",
+     "one whole search, the same generations",
+     [("global_vs_scipy", f"{f} {d} fixed budget") for f in ("Rastrigin", "Rosenbrock") for d in (2, 5, 10)]),
+    ("scipy-and-numpy", "differential evolution, each side's own stopping rule", "SciPy `differential_evolution`",
+     "one whole search, SciPy with orvane's settings",
+     [("global_vs_scipy", f"{f} {d} own rule, same settings") for f in ("Rastrigin", "Rosenbrock") for d in (2, 5, 10)]),
+    ("scipy-and-numpy", "differential evolution, SciPy's defaults", "SciPy `differential_evolution`",
+     "one whole search, each side's defaults",
+     [("global_vs_scipy", f"{f} {d} own rule, SciPy defaults") for f in ("Rastrigin", "Rosenbrock") for d in (2, 5, 10)]),
+    ("scipy-and-numpy", "Sobol points", "SciPy `qmc.Sobol`", "about 2^20 coordinates, dimension 1 to 1000",
+     [("sobol_vs_scipy", f"dimension {d}") for d in (1, 10, 100, 1000)]),
+    ("scipy-and-numpy", "pseudo-random draws in a batch", "NumPy", "10^7 uniforms or Gaussians, or Gaussian sequences",
+     [("random_vs_numpy", "uniforms in a batch"), ("random_vs_numpy", "Gaussians in a batch (polar)"),
+      ("random_vs_numpy", "Gaussian sequences, dimension 1"), ("random_vs_numpy", "Gaussian sequences, dimension 100")]),
+    ("scipy-and-numpy", "one uniform per Python call", "NumPy", "one call for one draw",
+     [("random_vs_numpy", "one uniform a call")]),
+    ("scipy-and-numpy", "lognormal paths", "vectorised NumPy", "every path in one call",
+     [("simulate_vs_numpy", "gbm, 1 asset"), ("simulate_vs_numpy", "gbm, 10 assets")]),
+    ("scipy-and-numpy", "a zero-coupon inflation curve", "NumPy + SciPy `brentq`", "a new curve; its read after a move",
+     [("inflation_vs_scipy", "new curve"), ("inflation_vs_scipy", "after a quote moves")]),
+    ("scipy-and-numpy", "a year-on-year optionlet strip", "NumPy + SciPy `brentq`", "the strip, with or without its prices",
+     [("yoy_strip_vs_scipy", "strip"), ("yoy_strip_vs_scipy", "price surface and strip")]),
+    ("financepy", "a swap curve of 3 deposits and 15 swaps", "financepy", "build, re-bootstrap after a move, a swap's NPV",
+     [("bootstrap_vs_peers", "build"), ("bootstrap_vs_peers", "re-bootstrap"), ("bootstrap_vs_peers", "npv")]),
+    ("financepy", "a CDS curve and a 5-year CDS", "financepy", "build and value; value after a move",
+     [("cds_vs_financepy", "fresh"), ("cds_vs_financepy", "move")]),
+    ("financepy", "a 10-year bond", "financepy", "price, yield, z-spread, accrued",
+     [("bond_vs_peers", "clean price from yield"), ("bond_vs_peers", "yield from clean price"),
+      ("bond_vs_peers", "z-spread from clean price"), ("bond_vs_peers", "accrued")]),
+    ("financepy", "a 10-year cap", "financepy", "its value after a volatility move", [("capfloor_vs_peers", "cap")]),
+    ("financepy", "European swaptions", "financepy", "Black; Hull-White (Jamshidian)",
+     [("swaption_vs_peers", "black"), ("swaption_vs_peers", "jamshidian")]),
+    ("financepy", "Bermudan swaptions on a Hull-White tree", "financepy", "100 to 2000 steps",
+     [("swaption_vs_peers", f"bermudan {n}") for n in (100, 500, 1000, 2000)]),
+    ("financepy", "a Hull-White calibration", "SciPy `least_squares` over financepy", "a fit to 10 swaptions",
+     [("swaption_vs_peers", "hw calibration")]),
+    ("financepy", "SABR volatilities", "financepy", "one volatility", [("sabr_vs_peers", "volatility")]),
+    ("financepy", "a vanilla equity option, analytic", "financepy", "value and five greeks",
+     [("equity_vs_peers", "analytic")]),
+    ("financepy", "an American put by finite differences", "financepy", "grids of 100 to 800",
+     [("equity_vs_peers", f"fd {n}x{n}") for n in (100, 200, 800)]),
+    ("financepy", "a European call by Monte Carlo", "financepy; vectorised NumPy", "100,000 paths",
+     [("equity_vs_peers", "mc vs financepy"), ("equity_vs_peers", "mc vs numpy"),
+      ("equity_vs_peers", "mc vs numpy default_rng")]),
+    ("financepy", "an American put by least-squares Monte Carlo", "financepy", "20,000 paths of 50 steps",
+     [("equity_vs_peers", "lsmc")]),
+    ("financepy", "Heston prices", "financepy", "one price: analytic, COS, exponential fitting",
+     [("heston_vs_financepy", "analytic"), ("heston_vs_financepy", "cos"), ("heston_vs_financepy", "exp fitting")]),
+    ("financepy", "a Heston calibration", "SciPy `least_squares` over financepy", "a fit to 15 quotes",
+     [("heston_vs_financepy", "calibration")]),
+    ("financepy", "a GJR-GARCH option by Monte Carlo", "vectorised NumPy", "252 steps x 10,000 paths",
+     [("gjr_variance_vs_peers", "gjr mc")]),
+    ("financepy", "a variance swap by replication", "financepy", "its fair strike from 34 options",
+     [("gjr_variance_vs_peers", "var repl")]),
+    ("ta-lib-and-arch", "chart indicators, outputs read back", "TA-Lib", "9 indicators on 10^6 bars",
+     [("chart_vs_talib", f"{i} with outputs") for i in CHART_INDICATORS]),
+    ("ta-lib-and-arch", "chart indicators, the call alone", "TA-Lib", "9 indicators on 10^6 bars",
+     [("chart_vs_talib", f"{i} call alone") for i in CHART_INDICATORS]),
+    ("ta-lib-and-arch", "a GARCH(1,1) fit", "arch", "2,500 and 100,000 returns, wall time",
+     [("garch_vs_arch", "2,500 returns"), ("garch_vs_arch", "100,000 returns")]),
+]
+
+
+def _speed(r):
+    """A ratio (the peer's time over orvane's) on one scale: r where orvane is faster, -1/r where it is slower."""
+    return r if r >= 1.0 else -1.0 / r
+
+
+def _said(low, high, figure):
+    """A span of two ratios said one way: "2.74x faster", "1.52x slower", "2.7x to 11x faster", "1.5x slower to 3.4x
+    faster"; `figure` formats one number."""
+    a, b = sorted((low, high), key=_speed)
+    if a == b:
+        return f"{figure(a if a >= 1 else 1 / a)}x {'faster' if a >= 1 else 'slower'}"
+    if a >= 1.0:
+        return f"{figure(a)}x to {figure(b)}x faster"
+    if b < 1.0:
+        return f"{figure(1 / b)}x to {figure(1 / a)}x slower"
+    return f"{figure(1 / a)}x slower to {figure(b)}x faster"
+
+
+def summary_rows(stated):
+    """The lines of the page's summary table from the stated figures (a key missing from them is an error)."""
+    lines = ["| comparison | peer | what is timed | orvane (typical) | range over runs | |",
+             "| --- | --- | --- | --- | --- | --- |"]
+    for anchor, comparison, peer, timed, keys in SUMMARY:
+        typicals = [stated[k][0] for k in keys]
+        lows = [stated[k][1] for k in keys]
+        highs = [stated[k][2] for k in keys]
+        typical = _said(min(typicals, key=_speed), max(typicals, key=_speed), format_ratio)
+        spread = _said(min(lows, key=_speed), max(highs, key=_speed), lambda x: _plain(x, 2))
+        lines.append(f"| {comparison} | {peer} | {timed} | {typical} | {spread} | [detail](#{anchor}) |")
+    return lines
+
+
+# ---- windows: the ranges' runs and a further window read against them ------------------------------------------
+# A range made from runs in one window of load does not cover another window's: the page's ranges are made from runs
+# in at least two windows of different load, and read against a further window not used to make them.
+# `windows --save` records each window's folder, its number of runs and the machine's load average over them (from
+# the runs.jsonl `run` writes), and the further window's figure-runs, so that the page's sentences about them are
+# made from a file, as its figures are.
+
+def window_of(folder):
+    """{folder, runs, load: [lowest, highest] 1-minute load average seen before or after a command of the folder}."""
+    records = [json.loads(line) for line in (Path(folder) / "runs.jsonl").read_text(encoding="utf-8").splitlines()
+               if line.strip()]
+    if not records:
+        sys.exit(f"figures: {folder} holds no runs (runs.jsonl is empty)")
+    loads = [r[k] for r in records for k in ("load_before", "load_after")]
+    return {"folder": str(folder), "runs": len({r["run"] for r in records}),
+            "load": [round(min(loads), 1), round(max(loads), 1)]}
+
+
+def windows(args):
+    """Writes the windows file: the ranges' windows and the further window, its figure-runs of the stated figures."""
+    stated = stated_figures(args.stated)
+    values = gather([args.check])
+    out = {"ranges": [window_of(f) for f in args.ranges],
+           "check": {**window_of(args.check),
+                     "values": {f"{c}\t{l}": dict(runs) for (c, l), runs in values.items() if (c, l) in stated}}}
+    Path(args.save).write_text(json.dumps(out, indent=1) + "\n", encoding="utf-8")
+    print(held_out_words(stated, out))
+    print(moves_words(json.loads(Path(args.stated).read_text(encoding="utf-8")), out))
+    return 0
+
+
+def held_out(stated, windows_file):
+    """(within, of): the further window's figure-runs of the stated figures within their ranges, and their number
+    (a run with no ratio is not counted)."""
+    within = count = 0
+    for key, runs in windows_file["check"]["values"].items():
+        command, label = key.split("\t", 1)
+        typical, low, high = stated[(command, label)]
+        for r in runs.values():
+            if r is not None:
+                count += 1
+                within += low <= r <= high
+    return within, count
+
+
+def _load(window):
+    low, high = window["load"]
+    return f"{low:g} to {high:g}" if low != high else f"{low:g}"
+
+
+def held_out_words(stated, windows_file):
+    """The page's sentences on the ranges' windows and the further window read against them."""
+    ranges = windows_file["ranges"]
+    parts = [f"{w['runs']} runs at a load average of {_load(w)}" for w in ranges]
+    made = (f"Each range is made from the runs of {len(ranges)} windows: " + ", and ".join(parts)
+            + f" ({sum(w['runs'] for w in ranges)} runs of each command).")
+    check = windows_file["check"]
+    within, count = held_out(stated, windows_file)
+    share = f"{within / count:.0%}" if count else "no share"
+    return (made + f" A further window of {check['runs']} runs at a load average of {_load(check)}, not used to "
+            f"make them, put {within} of its {count} figure-runs ({share}) within them.")
+
+
+def window_medians(saved, folders):
+    """{key: [the median of each folder's runs of that figure]} over the figures of the peer sections that every
+    folder gives."""
+    out = {}
+    for title in PEER_SECTIONS:
+        for c, l in PAGE_FIGURES[title]:
+            entry = saved.get(f"{c}\t{l}")
+            if entry is None:
+                continue
+            per = []
+            for folder in folders:
+                runs = [r for run, r in entry["values"].items() if run.startswith(f"{folder} run ") and r is not None]
+                per.append(statistics.median(runs) if runs else None)
+            if None not in per:
+                out[(c, l)] = per
+    return out
+
+
+MOVES_NAMED = 5  # the figures that moved most between the ranges' windows, named on the page
+
+
+def window_moves(saved, windows_file):
+    """[(key, move)]: each figure's median in the second window of the ranges against the first, as a fraction
+    (+0.2: 20% higher in the second), largest first by size; and the median size of every figure's move."""
+    folders = [w["folder"] for w in windows_file["ranges"][:2]]
+    medians = window_medians(saved, folders)
+    moves = sorted(((key, b / a - 1.0) for key, (a, b) in medians.items()), key=lambda m: -abs(m[1]))
+    typical = statistics.median(abs(m) for _, m in moves) if moves else 0.0
+    return moves, typical
+
+
+def moves_words(saved, windows_file):
+    """The page's sentence on how far load moved the figures between the ranges' two windows."""
+    moves, typical = window_moves(saved, windows_file)
+    named = "; ".join(f"{c} {l} {m:+.0%}" for (c, l), m in moves[:MOVES_NAMED])
+    return (f"From the first window to the second, a figure's median moved by {typical:.0%} (the median over "
+            f"{len(moves)} figures); most: {named}.")
 
 
 def main():
@@ -721,9 +990,17 @@ def main():
     c.add_argument("folders", nargs="+")
     d = sub.add_parser("spread", help="how far the runs of the page's peer tables lie from their typical values")
     d.add_argument("stated")
+    w = sub.add_parser("windows", help="record the ranges' windows and a further window's runs, and print the "
+                       "share of those within the ranges")
+    w.add_argument("stated", help="the saved summary whose ranges the further window is read against")
+    w.add_argument("--ranges", nargs="+", required=True, help="the run folders the ranges were made from, a window "
+                   "each")
+    w.add_argument("--check", required=True, help="the further window's run folder")
+    w.add_argument("--save", required=True, help="the windows file to write (bench/windows.json)")
     p = sub.add_parser("page", help="the figures of docs/benchmarks.md against a saved summary")
     p.add_argument("stated")
     p.add_argument("--page", default=str(ROOT / "docs" / "benchmarks.md"))
+    p.add_argument("--windows", default=str(ROOT / "bench" / "windows.json"))
     args = parser.parse_args()
     if args.what == "run":
         run(args)
@@ -733,6 +1010,8 @@ def main():
         sys.exit(check(args))
     elif args.what == "spread":
         sys.exit(spread(args))
+    elif args.what == "windows":
+        sys.exit(windows(args))
     else:
         sys.exit(page(args))
 

@@ -160,30 +160,95 @@ def test_the_page_against_a_summary(stated, sections, wrong):
     assert [row for row in rows if row[4] is not None] == wrong
 
 
-def test_page_exits_1_naming_the_key_of_a_figure_that_differs(tmp_path, capsys, monkeypatch):
-    page = tmp_path / "page.md"
-    page.write_text(PAGE, encoding="utf-8")
-    stated = tmp_path / "figures.json"
-    entries = {**STATED, ("s", "a"): (2.77, 2.6, 4.1), ("f", "y"): (1.02, 0.96, 1.3)}
-    stated.write_text(json.dumps({f"{c}\t{l}": dict(zip(("typical", "low", "high"), v))
-                                  for (c, l), v in entries.items()}), encoding="utf-8")
-    monkeypatch.setattr(figures, "PAGE_FIGURES", {**SECTIONS, "financepy": [("f", "y")]})
-    assert figures.page(argparse.Namespace(stated=stated, page=page)) == 1
-    out = capsys.readouterr().out
-    assert "mismatch in SciPy: page 2.76 (2.6 to 4.1), summary 2.77 (2.6 to 4.1), key ('s', 'a')" in out
-    entries[("s", "a")] = (2.76, 2.6, 4.1)
-    stated.write_text(json.dumps({f"{c}\t{l}": dict(zip(("typical", "low", "high"), v))
-                                  for (c, l), v in entries.items()}), encoding="utf-8")
-    assert figures.page(argparse.Namespace(stated=stated, page=page)) == 0
-
-
-def test_every_figure_of_the_page_is_the_shipped_summarys():
-    """docs/benchmarks.md's figures, in the sections of PAGE_FIGURES, each as bench/figures.json gives it."""
-    shipped = ROOT / "bench" / "figures.json"
-    assert shipped.exists(), "bench/figures.json is missing: make it with figures.py summary ... --save"
-    stated = figures.stated_figures(shipped)
+def shipped():
+    """The shipped page, its summary read both ways and its windows."""
     page = (ROOT / "docs" / "benchmarks.md").read_text(encoding="utf-8")
-    assert [row for row in figures.page_mismatches(page, figures.PAGE_FIGURES, stated) if row[4] is not None] == []
+    stated = figures.stated_figures(ROOT / "bench" / "figures.json")
+    saved = json.loads((ROOT / "bench" / "figures.json").read_text(encoding="utf-8"))
+    windows = json.loads((ROOT / "bench" / "windows.json").read_text(encoding="utf-8"))
+    return page, stated, saved, windows
+
+
+def test_the_shipped_page_is_held_whole_by_its_files():
+    """Every figure of docs/benchmarks.md as bench/figures.json gives it, its summary table and its sentences on
+    load as made from bench/figures.json and bench/windows.json, and every other number of its prose as
+    PAGE_NUMBERS lists it."""
+    assert figures.page_problems(*shipped()) == []
+
+
+def test_any_number_changed_on_a_copy_of_the_page_is_caught():
+    """Each number of the page outside code (a figure, a count, a share, a load, a number of its prose), its first
+    digit changed, makes the page wrong against its files."""
+    page, stated, saved, windows = shipped()
+    text = re.sub(r"^ {4,}\S.*$", lambda m: "\0" * len(m.group(0)), page, flags=re.M)  # code blocks: not read
+    text = re.sub(r"`[^`\n]*`|\]\([^)]*\)", lambda m: "\0" * len(m.group(0)), text)
+    found = list(re.finditer(r"(?<![\d.,])\d+", text))
+    assert len(found) > 300
+    for m in found:
+        digit = page[m.start()]
+        changed = page[:m.start()] + ("7" if digit != "7" else "8") + page[m.start() + 1:]
+        assert figures.page_problems(changed, stated, saved, windows), page[m.start() - 40:m.end() + 20]
+
+
+@pytest.mark.parametrize("low, high, shown", [
+    (2.74, 2.74, "2.74x faster"),
+    (0.658, 0.658, "1.52x slower"),
+    (2.74, 10.9, "2.74x to 10.9x faster"),
+    (0.5, 0.8, "1.25x to 2.00x slower"),
+    (0.8, 3.4, "1.25x slower to 3.40x faster"),
+], ids=["faster", "slower", "a span faster", "a span slower", "both"])
+def test_a_ratio_is_said_one_way(low, high, shown):
+    assert figures._said(low, high, kit.format_ratio) == shown
+
+
+def test_the_summary_table_gives_each_rows_typical_span_and_widest_range(monkeypatch):
+    monkeypatch.setattr(figures, "SUMMARY", [("a", "two calls", "SciPy", "a call", [("s", "x"), ("s", "y")]),
+                                             ("b", "one call", "NumPy", "a call", [("s", "z")])])
+    stated = {("s", "x"): (2.0, 1.8, 2.4), ("s", "y"): (0.5, 0.45, 0.6), ("s", "z"): (3.0, 2.8, 3.2)}
+    assert figures.summary_rows(stated)[2:] == [
+        "| two calls | SciPy | a call | 2.00x slower to 2.00x faster | 2.2x slower to 2.4x faster | [detail](#a) |",
+        "| one call | NumPy | a call | 3.00x faster | 2.8x to 3.2x faster | [detail](#b) |"]
+
+
+def windows_fixture():
+    """Two windows of runs of one figure whose median moves from 2.0 to 2.4, and a further window of three runs."""
+    saved = {"s\tx": {"typical": 2.2, "low": 1.9, "high": 2.6,
+                      "values": {"/w/a run 1": 1.9, "/w/a run 2": 2.1, "/w/b run 1": 2.4, "/w/b run 2": None}}}
+    windows = {"ranges": [{"folder": "/w/a", "runs": 2, "load": [1.0, 2.5]},
+                          {"folder": "/w/b", "runs": 2, "load": [6.0, 6.0]}],
+               "check": {"folder": "/w/c", "runs": 3, "load": [3.2, 4.0],
+                         "values": {"s\tx": {"/w/c run 1": 2.0, "/w/c run 2": 3.0, "/w/c run 3": None}}}}
+    return saved, windows
+
+
+def test_the_windows_sentences_give_the_loads_the_share_and_the_moves(monkeypatch):
+    saved, windows = windows_fixture()
+    stated = {("s", "x"): (2.2, 1.9, 2.6)}
+    assert figures.held_out(stated, windows) == (1, 2)  # 3.0 lies outside; a run with no ratio is not counted
+    assert figures.held_out_words(stated, windows) == (
+        "Each range is made from the runs of 2 windows: 2 runs at a load average of 1 to 2.5, and 2 runs at a load "
+        "average of 6 (4 runs of each command). A further window of 3 runs at a load average of 3.2 to 4, not used "
+        "to make them, put 1 of its 2 figure-runs (50%) within them.")
+    monkeypatch.setattr(figures, "PAGE_FIGURES", {"SciPy and NumPy": [("s", "x")], "financepy": [],
+                                                  "TA-Lib and arch": []})
+    moves, typical = figures.window_moves(saved, windows)
+    assert moves == [(("s", "x"), pytest.approx(0.2))] and typical == pytest.approx(0.2)
+    assert figures.moves_words(saved, windows) == ("From the first window to the second, a figure's median moved "
+                                                   "by 20% (the median over 1 figures); most: s x +20%.")
+
+
+def test_window_of_reads_the_runs_and_the_load_around_each_command(tmp_path):
+    (tmp_path / "runs.jsonl").write_text("".join(json.dumps(r) + "\n" for r in [
+        {"script": "a", "run": 1, "load_before": 2.04, "load_after": 3.0},
+        {"script": "b", "run": 1, "load_before": 3.0, "load_after": 5.56},
+        {"script": "a", "run": 2, "load_before": 4.0, "load_after": 4.1}]), encoding="utf-8")
+    assert figures.window_of(tmp_path) == {"folder": str(tmp_path), "runs": 2, "load": [2.0, 5.6]}
+
+
+def test_the_prose_numbers_leave_out_code_links_figures_and_generated_texts():
+    page = ("See [a](x.md#the-garch11-fit): `--runs 3` and 2.76 (2.6 to 4.1) on 15 swaps.\n\n"
+            "    figures.py run --core 7\n\nA made sentence of 12 runs.\nThe first build took 460 s.\n")
+    assert figures.prose_numbers(page, ["A made sentence of 12 runs."]) == ["15", "460"]
 
 
 def test_a_figure_outside_the_held_sections_is_found_but_not_one_in_code():
@@ -194,25 +259,6 @@ def test_a_figure_outside_the_held_sections_is_found_but_not_one_in_code():
     assert figures.figures_outside(PAGE, {"Against the peers": []}) == ["1060 (980 to 1200)"]
     assert figures.figures_outside(PAGE, {"a note inside the section": []}) == figures.page_figures(
         PAGE, "Against the peers") + ["1060 (980 to 1200)"]
-
-
-def test_every_figure_of_the_page_lies_in_a_held_section():
-    page = (ROOT / "docs" / "benchmarks.md").read_text(encoding="utf-8")
-    assert figures.figures_outside(page, figures.PAGE_FIGURES) == []
-
-
-def test_a_figure_changed_anywhere_on_the_page_is_caught():
-    """Each figure of docs/benchmarks.md, its typical value's first digit changed, fails against the shipped
-    summary: read in its section, or left in none."""
-    page = (ROOT / "docs" / "benchmarks.md").read_text(encoding="utf-8")
-    stated = figures.stated_figures(ROOT / "bench" / "figures.json")
-    found = [m for m in figures._FIGURE.finditer(page) if not page[:m.start()].endswith("`")]
-    assert len(found) > 200
-    for m in found:
-        digit = m.group(1)[0]
-        changed = page[:m.start()] + ("9" if digit != "9" else "8") + page[m.start() + 1:]
-        wrong = [row for row in figures.page_mismatches(changed, figures.PAGE_FIGURES, stated) if row[4] is not None]
-        assert wrong or figures.figures_outside(changed, figures.PAGE_FIGURES), m.group(0)
 
 
 def summary_args(folders, save, merge):
@@ -365,16 +411,6 @@ def test_the_garch_sweeps_report_records_its_slowest_ratios(tmp_path, monkeypatc
         "new geometric_normal slowest x ordinary": 3.0, "new outside slowest x ordinary": 5.0,
         "new zero_heavy slowest x ordinary": 1.5, "new outside/0 slowest x ordinary": 1.5,
         "new outside/1 slowest x ordinary": 5.0, "new zero_heavy/0/2000 x ordinary": 1.5})
-
-
-def test_the_pages_spread_of_runs_is_the_shipped_summarys():
-    """"Figures that move" gives the shares figures.py spread computes from bench/figures.json."""
-    shares = figures.spread_shares(ROOT / "bench" / "figures.json")
-    page = (ROOT / "docs" / "benchmarks.md").read_text(encoding="utf-8")
-    text = " ".join(figures.section_text(page, "Figures that move").split())
-    half, three, nine = (f"{100 * d:.2g}%" for _, d in shares)
-    assert f"half lie within {half} of their figure's typical value, three in four within {three}, nine in ten " \
-           f"within {nine}" in text
 
 
 def test_spread_shares_reads_each_figure_once(tmp_path, monkeypatch):
