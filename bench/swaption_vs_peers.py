@@ -63,11 +63,11 @@ volatility it left); and the timed fit's SciPy evaluations and Jacobians
 (nfev, njev) must be those of the fit checked before timing, so that a fit
 that stops early fails even where its a and sigma stay within their
 allowance. A row whose timed calls fail has no ratio, and the command exits
-1. Every time is the best of several rounds
-after a warm-up (which compiles financepy's numba kernels), the two sides'
-repetitions alternating, the order reversed every round, each timed batch
-just after one untimed call of the same side (10 orvane calls against one
-financepy call for the Black and Jamshidian values). financepy and SciPy are
+with status 1. Every time is the best of several rounds after a warm-up
+(which compiles financepy's numba kernels), the two sides' repetitions
+alternating, the order reversed every round, each timed batch just after
+one untimed call of the same side (10 orvane calls against one financepy
+call for the Black and Jamshidian values). financepy and SciPy are
 benchmark peers only: the tests never need them.
 
 The run first sets the allocator to keep the memory a call frees for the
@@ -479,15 +479,15 @@ def main():
     black_values = {v: o["black_at"](v) for v in (VOL, MOVED_VOL)}
     black_value = o["black_value"]()
     o["black"]()
-    label = "Black 1Yx5Y at the moved vol"
+    black_label = "Black 1Yx5Y at the moved vol"
 
     def black_timed(o_last):
         # orvane's last timed call may have left the vol at 20%: the peer is held to orvane's value at the moved vol
         v = o["black_vol"]()
-        return black_value, [same_as_before(label, o_last, black_values[v], f"at {v:.0%}")]
+        return black_value, [same_as_before(black_label, o_last, black_values[v], f"at {v:.0%}")]
 
-    o_t, f_t, f_v, checked = both(label, o["black"], f and f["black"], black_value, "black", repeat, inner=(10, 1),
-                                  timed=black_timed)
+    o_t, f_t, f_v, checked = both(black_label, o["black"], f and f["black"], black_value, "black", repeat,
+                                  inner=(10, 1), timed=black_timed)
     lines.append(("Black 1Yx5Y: vol move + npv", "black", o_t, black_value, f_t, f_v, 1e6, "us", checked))
     hw_value = o["hw_european"]()
     o_t, f_t, f_v, checked = both("Hull-White 1Yx5Y European", o["hw_european"], f and f["hw_european"], hw_value,
