@@ -153,11 +153,17 @@ def alternating(ours, peer, repeat, warmup=1, inner=1):
 
 
 def best(fn, repeat, inner=1):
-    """The best per-call time in seconds over `repeat` runs of `inner` calls."""
+    """The best per-call time in seconds over `repeat` runs of `inner` calls; the last call's result is kept for
+    last_results()."""
     out = float("inf")
-    for _ in range(repeat):
+    _LAST_RESULTS[:] = [None]
+    for k in range(repeat):
         t0 = time.perf_counter()
-        for _ in range(inner):
+        for _ in range(inner - 1):
+            fn()
+        if k == repeat - 1:  # kept past the call in the final run alone, as in alternate_best
+            _LAST_RESULTS[0] = fn()
+        else:
             fn()
         out = min(out, (time.perf_counter() - t0) / inner)
     return out

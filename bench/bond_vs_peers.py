@@ -30,8 +30,10 @@ The accrued, where the two agree to rounding (6.2e-15), is held within
 1.1e-14: half an ulp of the coupon's compound factor to settlement (1.008125),
 times the face of 100, the rounding orvane's accrued carries. A pair that
 fails its check, or whose peer raises, is not timed and has no ratio, and
-the run goes on. The yield conventions are the same (semiannual
-compounding, fractional first period on the bond's day count).
+the run goes on. After timing, the last timed call of each side is held to
+the same check; a pair that fails it has no ratio, and the command exits 1.
+The yield conventions are the same (semiannual compounding, fractional
+first period on the bond's day count).
 
 financepy is a benchmark peer only: the tests never need it.
 
@@ -48,7 +50,8 @@ import math
 import sys
 
 from benchkit import (add_allocator_argument, add_build_argument, alternating_primed, alternating_primed_or_failure,
-                      call_peer, check_peer, check_shifted, exit_status, quiet, ratio_text, set_allocator, use_build)
+                      call_peer, check_peer, check_shifted, exit_status, last_results, quiet, ratio_text, set_allocator,
+                      use_build)
 
 # financepy's value over orvane's, less 1, as this command measures it (the "measured" line under each check): the
 # gap of the two conventions, which does not change from run to run; each check holds financepy to orvane's value
@@ -163,18 +166,21 @@ def main():
                 t, u, failure = alternating_primed_or_failure(f, peers[name], args.repeat, name,
                                                               inner=(args.calls, peer_calls))
                 if failure is None:
-                    rows.append((name, t * 1e6, u * 1e6, value, float(peer_value)))
+                    # the last timed call of each side, held by the same check: a failure leaves the row no ratio
+                    timed = check_value(name, *last_results())
+                    print(f"the last timed calls' results: {timed.line}")
+                    rows.append((name, t * 1e6, u * 1e6, value, float(peer_value), timed.ok))
                     continue
                 print(failure)
         t, _ = alternating_primed(f, f, args.repeat, inner=args.calls)
-        rows.append((name, t * 1e6, None, value, None))
+        rows.append((name, t * 1e6, None, value, None, False))
     header = (f"{'operation':<28}{'orvane us':>11}{'financepy us':>14}{'ratio':>8}   {'orvane value':>20}"
               f"{'financepy value':>20}")
     print()
     print(header)
     print("-" * len(header))
-    for name, t, u, value, peer_value in rows:
-        ratio = ratio_text(u and u * 1e-6, t * 1e-6, label=name)
+    for name, t, u, value, peer_value, checked in rows:
+        ratio = ratio_text(u and u * 1e-6, t * 1e-6, check=checked, label=name)
         if u is not None:
             print(f"{name:<28}{t:>11.2f}{u:>14.2f}{ratio:>8}   {value:>20.12f}{peer_value:>20.12f}")
         else:

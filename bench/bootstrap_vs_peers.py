@@ -16,13 +16,19 @@ rounding, then financepy's looser solve, up to 2.5e-7 at 20 years), within a
 quarter of that gap plus 1e-12, so that a curve off by a third of a pillar's
 gap either way fails; and the 10-year swap's NPVs within 0.01 per 1,000,000
 (the two agree to 1e-8 there). A pair that fails, or whose peer raises, is
-not timed and has no ratio, and the run goes on. Each library is warmed up
+not timed and has no ratio, and the run goes on. After each step is timed,
+each way, the last timed call of each side is held to the same check: the
+curves the timed builds and moves left (in the state the last move left
+them, built or moved, against the gaps measured in that state) and the NPVs
+the timed calls returned; a step whose timed calls fail has no ratio either
+way, and the command exits 1. Each library is warmed up
 first (financepy's numba kernels compile on their first call). Times are the
 best of repeated runs of:
   1. build + bootstrap: quote objects, helpers / instruments, the curve, one
      query that forces the solve;
   2. re-bootstrap after one swap quote (10Y) moves 1bp (orvane: set_value and
-     the next query; financepy: a rebuilt curve over the moved swap);
+     the next query; financepy: a rebuilt curve over the moved swap); each
+     move takes the quote 1bp up from its built level, or back;
   3. one 10-year payer swap at 3.25% valued on the solved curve (orvane: a
      prebuilt VanillaSwap re-priced through price(curve, settings), which
      attaches a new engine and so always values afresh; financepy:
@@ -65,8 +71,8 @@ import contextlib
 import sys
 
 from benchkit import (PeerCheck, add_allocator_argument, add_build_argument, alternating_primed_or_failure, best,
-                      call_peer, check_finite, check_peer, exit_status, not_compared, ratio_text, set_allocator,
-                      use_build_from_argv)
+                      call_peer, check_finite, check_peer, exit_status, failed_check, last_results, not_compared,
+                      ratio_text, set_allocator, use_build_from_argv)
 
 use_build_from_argv()  # before orvane is imported
 
@@ -85,6 +91,10 @@ SWAPS = [(1, 0.0360), (2, 0.0330), (3, 0.0315), (4, 0.0305), (5, 0.0300), (6, 0.
          (9, 0.0298), (10, 0.0300), (12, 0.0303), (15, 0.0306), (20, 0.0305), (25, 0.0300), (30, 0.0295)]
 MOVED = 10  # the swap tenor whose quote moves 1bp
 BP = 1e-4
+# the moved quote's two levels: each move takes it from one to the other, so that however many times a step is
+# repeated, its last call leaves a curve the checks know (built, or moved 1bp)
+BUILT_RATE = dict(SWAPS)[MOVED]
+MOVED_RATE = BUILT_RATE + BP
 SWAP_RATE = 0.0325  # the valued swap's fixed rate, off par so that its NPV is not near zero
 # financepy's discount factor less orvane's at each of orvane's 18 pillars after the reference date, as built and
 # after the 10Y quote moves 1bp (financepy 1.1.2, measured once): rounding alone to 12 years, then financepy's looser
@@ -129,9 +139,14 @@ class Orvane:
 
     def move(self):
         q = self.swap_quotes[MOVED]
-        q.set_value(q.value() + BP)
+        q.set_value(MOVED_RATE if q.value() == BUILT_RATE else BUILT_RATE)
         self.curve.discount(1.0)
         self.moved = getattr(self, "moved", 0) + 1
+        return self.curve
+
+    def state(self):
+        """"moved" where the 10Y quote is 1bp up from its built level, else "built"."""
+        return "moved" if self.swap_quotes[MOVED].value() == MOVED_RATE else "built"
 
     def swap(self, rate):
         forecasting = self.index(3, self.curve)
@@ -214,10 +229,14 @@ class FinancePy:
         return self.curve
 
     def move(self):
-        self.rates[MOVED] += BP
+        self.rates[MOVED] = MOVED_RATE if self.rates[MOVED] == BUILT_RATE else BUILT_RATE
         self.swaps[MOVED] = self.make_swap(MOVED, self.rates[MOVED])
         self.curve = self.IborSingleCurve(self.today, self.deposits, [], list(self.swaps.values()), self.interp,
                                           self.act365)
+        return self.curve
+
+    def state(self):
+        return "moved" if self.rates[MOVED] == MOVED_RATE else "built"
 
     def swap(self, rate):
         self.vanilla = self.make_swap(10, rate)
@@ -226,14 +245,15 @@ class FinancePy:
     def npv(self):
         return self.vanilla.value(self.today, self.curve)
 
-    def df(self, d):
-        return self.curve.df(self.FDate(d.day, d.month, d.year))
+    def df(self, d, curve=None):
+        return (curve or self.curve).df(self.FDate(d.day, d.month, d.year))
 
 
-def discount_factors(ours, peer):
-    """Both curves' discount factors at orvane's pillars (after the reference date)."""
-    pillars = list(zip(ours.curve.dates(), ours.curve.data()))[1:]
-    return [d for d, _ in pillars], [df for _, df in pillars], [peer.df(d) for d, _ in pillars]
+def discount_factors(our_curve, peer, peer_curve=None):
+    """Both curves' discount factors at orvane's pillars (after the reference date): orvane's `our_curve` and the
+    peer's `peer_curve` (its latest by default)."""
+    pillars = list(zip(our_curve.dates(), our_curve.data()))[1:]
+    return [d for d, _ in pillars], [df for _, df in pillars], [peer.df(d, peer_curve) for d, _ in pillars]
 
 
 def check_discount_factors(label, mine, theirs, gaps):
@@ -246,30 +266,38 @@ def check_discount_factors(label, mine, theirs, gaps):
                       f"{DF_ROUNDING:g} (the gap nil to 12Y, {max(gaps, key=abs):.3g} at its largest)")
 
 
+# the checks of the three steps, by label: the same check holds the untimed calls and the last timed call of each side
+LABELS = ["discount factors at the 18 pillars", "discount factors after the 10Y quote moves 1bp",
+          f"10Y payer swap at {SWAP_RATE:.2%}, NPV on 1,000,000"]
+
+
+def check_curves(label, our_curve, peer, peer_curve, state):
+    """The peer's curve against orvane's, both in `state` ("built", or "moved": the 10Y quote 1bp up): its discount
+    factors at orvane's pillars numbers, and within the check of the gaps measured in that state."""
+    _, mine, theirs = discount_factors(our_curve, peer, peer_curve)
+    finite = check_finite(label, [theirs], "financepy")  # names the pillar where one is not a number
+    return check_discount_factors(label, mine, theirs, DF_GAPS[state]) if finite else finite
+
+
+def check_npv(ours, peer_npv):
+    """The peer's NPV of the 10Y swap (a number, or its call) against orvane's, within NPV_TOLERANCE."""
+    return check_peer(LABELS[2], ours, peer_npv, NPV_TOLERANCE, f"{NPV_TOLERANCE:g}")
+
+
 def check_against_peer(ours, peer):
     """The checks made before timing: the two curves, before and after the move, and the swap's NPVs. A peer that
     raises fails the check it was called for and those after it."""
-    labels = ["discount factors at the 18 pillars", "discount factors after the 10Y quote moves 1bp",
-              f"10Y payer swap at {SWAP_RATE:.2%}, NPV on 1,000,000"]
+    labels = LABELS
     checks = []
 
-    def curves(label, state):
-        _, mine, theirs = discount_factors(ours, peer)
-        finite = check_finite(label, [theirs], "financepy")  # names the pillar where one is not a number
-        return check_discount_factors(label, mine, theirs, DF_GAPS[state]) if finite else finite
-
     def peer_steps():
-        ours.build()
-        peer.build()
-        checks.append(curves(labels[0], "built"))
-        ours.move()
-        peer.move()
-        checks.append(curves(labels[1], "moved"))
+        checks.append(check_curves(labels[0], ours.build(), peer, peer.build(), "built"))
+        checks.append(check_curves(labels[1], ours.move(), peer, peer.move(), "moved"))
         ours.build()
         peer.build()
         ours.swap(SWAP_RATE)
         peer.swap(SWAP_RATE)
-        checks.append(check_peer(labels[2], ours.npv(), peer.npv, NPV_TOLERANCE, f"{NPV_TOLERANCE:g}"))
+        checks.append(check_npv(ours.npv(), peer.npv))
 
     _, failure = call_peer(peer_steps, "", "financepy")
     for label in labels[len(checks):]:
@@ -283,9 +311,33 @@ def check_against_peer(ours, peer):
 STEPS = [("build", "build + bootstrap"), ("re-bootstrap", "re-bootstrap after a 1bp move"), ("npv", "10Y swap NPV")]
 
 
+def timed_result(lib):
+    """The last timed call's result (last_results()) of the one library `best` just timed, with the state its curve
+    was left in."""
+    return last_results()[0], lib.state()
+
+
+def check_timed(k, how, ours, peer, mine, theirs):
+    """Checks the last timed call of each side of step `k` (timed `how`: "alternating" or "in a block") with the
+    step's own check: each side's result and the state of its curve after it (timed_result). Prints the check's line,
+    said to be the timed calls', and returns it."""
+    (our_result, our_state), (peer_result, peer_state) = mine, theirs
+    if k == 2:
+        check = check_npv(our_result, peer_result)
+    elif our_state != peer_state:
+        check = failed_check(LABELS[k], f"peer check failed: {LABELS[k]}: the two curves were left in different "
+                                        f"states, orvane's {our_state} and financepy's {peer_state}; no ratio")
+    else:
+        check = check_curves(LABELS[k], our_result, peer, peer_result, our_state)
+    moved = f", the 10Y quote {'1bp up' if our_state == 'moved' else 'back where it was built'}" if k == 1 else ""
+    print(f"the last timed calls' results ({how}{moved}): {check.line}")
+    return check
+
+
 def time_steps(ours, peer, ok, repeat):
-    """Each step's times, in a block and alternating: {step: (block orvane, block peer, alt orvane, alt peer)}, the
-    peer's times None where its check failed or it raised (the line printed says why)."""
+    """Each step's times, in a block and alternating, and whether the last timed call of each side passed the step's
+    check both ways: {step: (block orvane, block peer, alt orvane, alt peer, checked)}, the peer's times None where
+    its check failed or it raised (the line printed says why)."""
     calls = {"build": (ours.build, peer and peer.build, {}), "re-bootstrap": (ours.move, peer and peer.move, {}),
              "npv": (ours.npv, peer and peer.npv, {"inner": 10})}
     out = {}
@@ -300,17 +352,24 @@ def time_steps(ours, peer, ok, repeat):
                     lib.swap(SWAP_RATE)
         prepare()
         o_block = best(mine, repeat, inner=inner)
+        o_result = timed_result(ours)  # before prepare() builds orvane's curve anew
         p_block = o_alt = p_alt = None
+        checked = True
         if ok[k]:
             prepare()
             p_block, failure = call_peer(lambda: best(theirs, repeat, inner=inner), step)
             if failure is None:
+                checked = bool(check_timed(k, "in a block", ours, peer, o_result, timed_result(peer)))
                 prepare()
                 o_alt, p_alt, failure = alternating_primed_or_failure(mine, theirs, repeat, step, **kwargs)
             if failure is not None:
                 print(failure.replace("peer check failed", "peer failed while timed"))
                 p_block = None
-        out[step] = (o_block, p_block, o_alt, p_alt)
+            else:
+                (o_last, p_last), states = last_results(), (ours.state(), peer.state())
+                checked = bool(check_timed(k, "alternating", ours, peer, (o_last, states[0]),
+                                           (p_last, states[1]))) and checked
+        out[step] = (o_block, p_block, o_alt, p_alt, checked)
     return out
 
 
@@ -360,9 +419,10 @@ def main():
         header += f"{'financepy':>14}{'ratio':>9}   {'in a block: orvane':>19}{'financepy':>14}{'ratio':>9}"
     print(header)
     for step, words in STEPS:
-        o_block, p_block, o_alt, p_alt = times[step]
-        alt = ratio_text(p_alt, o_alt, label=step)
-        block = ratio_text(p_block, o_block, label=f"{step} in a block")
+        o_block, p_block, o_alt, p_alt, checked = times[step]
+        # a step whose last timed calls failed its check gives no ratio either way
+        alt = ratio_text(p_alt, o_alt, check=checked, label=step)
+        block = ratio_text(p_block, o_block, check=checked, label=f"{step} in a block")
         if p_alt is not None:
             line = (f"{words:34}{o_alt * 1e3:>17.4g} ms{p_alt * 1e3:>11.4g} ms{alt:>9}"
                     f"   {o_block * 1e3:>16.4g} ms{p_block * 1e3:>11.4g} ms{block:>9}")
@@ -377,7 +437,7 @@ def main():
         print("ratio = financepy time / orvane time (above 1: orvane faster): alternating, round by round, each timed "
               "call just after\nan untimed call of the same library; in a block, all of one library's repetitions, "
               "then all of the other's.")
-    if not all(c.ok for c in checks) or any(times[step][1] is None for step, _ in STEPS):
+    if not all(c.ok for c in checks) or any(times[step][1] is None or not times[step][4] for step, _ in STEPS):
         return  # the peer failed: its curve is not compared
 
     # the same quotes in both, then the discount factors at orvane's pillars

@@ -34,7 +34,11 @@ value off by a third of the gap either way fails the pair. The two are then time
 --repeat rounds each timing 10 orvane revaluations and one financepy
 valuation, in turn (the order reversed every round, each timed batch just
 after one untimed call of the same side). A peer that fails its check, or
-raises, is not timed and has no ratio, and the run goes on.
+raises, is not timed and has no ratio, and the run goes on. After timing,
+the last timed call of each side is held to the same check: orvane's against
+the own sum at the volatility that call left in the quote (its timed calls
+flip it between 20% and 21%), financepy's as before; a failure leaves the
+pair no ratio, and the command exits 1.
 
 The second step is orvane's alone, with no peer and no ratio: a 10 x 10
 moving term-volatility surface (1Y..10Y by 1%..5.5%) over live quotes,
@@ -60,8 +64,8 @@ import math
 import sys
 
 from benchkit import (add_allocator_argument, add_build_argument, alternating_primed_or_failure, best_time, call_peer,
-                      check_against, exit_status, failed_check, no_warnings, normal_cdf, quiet, ratio_text,
-                      set_allocator, use_build)
+                      check_against, exit_status, failed_check, last_results, no_warnings, normal_cdf, quiet,
+                      ratio_text, set_allocator, use_build)
 
 RATE, STRIKE, NOTIONAL = 0.03, 0.035, 1e6
 VOL, MOVED_VOL = 0.20, 0.21
@@ -104,7 +108,8 @@ def orvane_cap(build):
         quote.set_value(MOVED_VOL)
         return cap.npv() * NOTIONAL
 
-    return move_and_value, value_at_moved, cap.coupon_count()
+    # the volatility the last call left in the quote: the timed calls flip between the two
+    return move_and_value, value_at_moved, cap.coupon_count(), quote.value
 
 
 def orvane_strip(build):
@@ -207,10 +212,10 @@ def schedule_dates(build):
                                                                    for d in lagged]
 
 
-def own_black_cap(dates, expiries, origin, cdf=normal_cdf):
-    """The cap's value by Black's formula summed over the caplets of accrual periods 2 on: the forward over each
-    period off the flat curve, Act/360 accruals, discounted from the period's end; caplet i expires on expiries[i],
-    its time to expiry Act/365 from `origin`."""
+def own_black_cap(dates, expiries, origin, cdf=normal_cdf, vol=MOVED_VOL):
+    """The cap's value by Black's formula at volatility `vol` summed over the caplets of accrual periods 2 on: the
+    forward over each period off the flat curve, Act/360 accruals, discounted from the period's end; caplet i
+    expires on expiries[i], its time to expiry Act/365 from `origin`."""
     def discount(d):
         return math.exp(-RATE * (d - TODAY).days / 365.0)
     value = 0.0
@@ -218,7 +223,7 @@ def own_black_cap(dates, expiries, origin, cdf=normal_cdf):
         start, end = dates[i], dates[i + 1]
         accrual = (end - start).days / 360.0
         forward = (discount(start) / discount(end) - 1.0) / accrual
-        spread = MOVED_VOL * math.sqrt((expiries[i] - origin).days / 365.0)
+        spread = vol * math.sqrt((expiries[i] - origin).days / 365.0)
         d1 = math.log(forward / STRIKE) / spread + spread / 2.0
         value += accrual * discount(end) * (forward * cdf(d1) - STRIKE * cdf(d1 - spread))
     return value * NOTIONAL
@@ -251,6 +256,26 @@ def check_financepy(label, f_npv, cap, dates, own):
                          f"function's measured relative gap {FINANCEPY_GAP:+.4g},")
 
 
+def check_orvane(label, o_npv, dates, fixings, vol=MOVED_VOL):
+    """orvane's value of the cap (on the notional) against the own Black sum under its convention at `vol`, within a
+    relative ORVANE_TOLERANCE."""
+    own = own_black_cap(dates, fixings, TODAY, vol=vol)
+    return check_against(label, o_npv, own, ORVANE_TOLERANCE * own,
+                         f"a relative {ORVANE_TOLERANCE:g} ({ORVANE_TOLERANCE * own:.2g})", "orvane",
+                         f"the own Black sum under its convention at {vol:.0%}")
+
+
+def check_timed(label, o_last, o_vol, f_last, f_cap, dates, fixings, own):
+    """The last timed call of each side, held by the checks made before timing: orvane's at the volatility it left
+    in the quote (the timed calls flip between the two), financepy's at the moved one. Prints the lines, said to be
+    the timed calls', and returns whether both passed."""
+    checks = [check_orvane(f"{label}, orvane", o_last * NOTIONAL, dates, fixings, o_vol),
+              check_financepy(f"{label}, financepy", f_last, f_cap, dates, own["financepy"])]
+    for check in checks:
+        print(f"the last timed calls' results: {check.line}")
+    return all(checks)
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     add_build_argument(parser)
@@ -259,7 +284,7 @@ def main():
     args = parser.parse_args()
     allocator = set_allocator(args.allocator)
 
-    move_and_value, o_value, coupons = orvane_cap(args.build)
+    move_and_value, o_value, coupons, o_vol = orvane_cap(args.build)
     o_npv = o_value()
     dates, fixings = schedule_dates(args.build)
     own = own_sums(dates, fixings)
@@ -269,20 +294,22 @@ def main():
         f_value = None
         print(f"financepy is not available ({error}); orvane alone:\n")
     f_npv = f_time = None
+    checked = True
     if f_value is not None:
         label = "the cap at the moved vol"
         with no_warnings():
             f_npv, failure = call_peer(f_value, label)
             if failure is None:
-                mine = check_against(f"{label}, orvane", o_npv, own["orvane"], ORVANE_TOLERANCE * own["orvane"],
-                                     f"a relative {ORVANE_TOLERANCE:g} ({ORVANE_TOLERANCE * own['orvane']:.2g})",
-                                     "orvane", "the own Black sum under its convention")
+                mine = check_orvane(f"{label}, orvane", o_npv, dates, fixings)
                 check = check_financepy(f"{label}, financepy", f_npv, f_cap, dates, own["financepy"])
                 print(mine.line)
                 print(check.line)
                 if mine and check:
                     o_time, f_time, failure = alternating_primed_or_failure(move_and_value, f_value, args.repeat,
                                                                             "cap", warmup=3, inner=(10, 1))
+                    if failure is None:
+                        o_last, f_last = last_results()
+                        checked = check_timed(label, o_last, o_vol(), f_last, f_cap, dates, fixings, own)
             if failure is not None:
                 print(failure)
     if f_time is None:
@@ -292,7 +319,7 @@ def main():
           f"{coupons} caplets, notional {NOTIONAL:,.0f}; {allocator}")
     print(f"\n{'step':<44}{'time':>12}{'value':>16}")
     print(f"{'orvane: quote move + npv':<44}{o_time * 1e6:>9.1f} us{o_npv:>16.2f}")
-    ratio = ratio_text(f_time, o_time, label="cap")
+    ratio = ratio_text(f_time, o_time, check=checked, label="cap")  # "-" where the timed calls failed their check
     if f_time is not None:
         _, first, first_forward, _ = financepy_terms(f_cap)
         print(f"{'financepy: value at the moved vol':<44}{f_time * 1e6:>9.1f} us{f_npv:>16.2f}")

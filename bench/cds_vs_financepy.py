@@ -32,7 +32,13 @@ fails whichever way it is wrong:
   survival              to each quote's maturity (20 June 2024 to 2033), at
                         the same Act/365 times on both curves; gaps -2.5e-5
                         (10Y) to -4.9e-5 (3Y); within 6.3e-6 to 1.2e-5.
-A check that fails, or a peer that raises, leaves both steps without a
+After timing, the last timed call of each side is held to the same checks:
+the figures of the curve and contract each timed fresh call built (its NPV
+the one the call returned), and after the move financepy's figures off the
+curve its timed move built, with the value it returned, against the NPV
+orvane's timed move returned (orvane's move returns no more: its other
+figures are those checked before timing). A check that fails, before timing
+or on the timed calls, or a peer that raises, leaves both steps without a
 ratio, and the run goes on.
 
 Conventions differ in small ways, which the table shows rather than hides:
@@ -61,8 +67,8 @@ import io
 import sys
 
 from benchkit import (add_allocator_argument, add_build_argument, alternating_primed, alternating_primed_or_failure,
-                      call_peer, check_moved, exit_status, failed_check, no_warnings, quiet, ratio_text, set_allocator,
-                      use_build)
+                      call_peer, check_moved, exit_status, failed_check, last_results, no_warnings, quiet, ratio_text,
+                      set_allocator, use_build)
 
 YEARS = (1, 2, 3, 5, 7, 10)
 SPREADS = (0.0050, 0.0062, 0.0075, 0.0095, 0.0110, 0.0125)
@@ -104,12 +110,14 @@ def orvane_runs(build):
         cds.set_isda_engine(IsdaCdsEngine(curve, RECOVERY, discount, settings))
         return quotes, helpers, curve, cds, cds.npv()
 
-    def figures(curve, cds):
+    def figures(curve, cds, npv=None):
+        """The figures compared, read off `curve` and `cds`; the NPV `npv` where a call returned it."""
         # The risky annuity (premium-leg value per unit of coupon) turns an
         # NPV gap into running-spread terms.
         between = MakeCreditDefaultSwap(between_date, COUPON, settings, nominal=NOTIONAL).build()
         between.set_isda_engine(IsdaCdsEngine(curve, RECOVERY, discount, settings))
-        return {"npv": cds.npv(), "fair spread": cds.fair_spread(), "annuity": -cds.coupon_leg_npv() / COUPON,
+        return {"npv": cds.npv() if npv is None else npv, "fair spread": cds.fair_spread(),
+                "annuity": -cds.coupon_leg_npv() / COUPON,
                 "between fair spread": between.fair_spread(),
                 "survival": [curve.survival_probability(t) for t in PILLAR_TIMES]}
 
@@ -149,8 +157,10 @@ def financepy_runs():
         cds = CDS(step_in, Date(20, 6, 2028), COUPON, NOTIONAL)
         return curve, cds, value(curve, cds)
 
-    def figures(curve, cds):
-        dirty, clean = value(curve, cds)
+    def figures(curve, cds, values=None):
+        """The figures compared, read off `curve` and `cds`; the (dirty, clean) values `values` where a call
+        returned them."""
+        dirty, clean = value(curve, cds) if values is None else values
         between = CDS(step_in, Date(*BETWEEN_DMY), COUPON, NOTIONAL)
         return {"npv": float(clean), "dirty npv": float(dirty), "fair spread": float(cds.par_spread(today, curve,
                 RECOVERY)), "between fair spread": float(between.par_spread(today, curve, RECOVERY)),
@@ -199,10 +209,20 @@ def compared(key, before, after, annuities):
 
 
 def peer_figures(f_fresh, f_move, f_figures):
-    """financepy's figures before and after the move, and its state to time the move from."""
+    """financepy's figures before and after the move (each NPV the one its call returned), and its state to time the
+    move from."""
     f_state = f_fresh()
     f_moved = f_move(f_state)
-    return f_state, f_figures(f_state[0], f_state[1]), f_figures(f_moved[0], f_state[1])
+    return f_state, f_figures(*f_state), f_figures(f_moved[0], f_state[1], f_moved[1])
+
+
+def check_figures(o_before, o_after, f_before, f_after):
+    """The checks of CHECKS, financepy's figures against orvane's, before and after the move."""
+    annuities = (o_before["annuity"], o_after["annuity"])
+    return [check_moved(label, compared(key, f_before, f_after, annuities),
+                        compared(key, o_before, o_after, annuities), GAPS[key], CHECK_MARGIN, "financepy",
+                        "conventions'")
+            for label, key in CHECKS]
 
 
 def peer_checks(o_before, o_after, f_fresh, f_move, f_figures):
@@ -213,17 +233,13 @@ def peer_checks(o_before, o_after, f_fresh, f_move, f_figures):
     if failure:
         return [failed_check(label, failure.replace(CHECKS[0][0], label)) for label, _ in CHECKS], None, None, None
     f_state, f_before, f_after = figures
-    annuities = (o_before["annuity"], o_after["annuity"])
-    checks = [check_moved(label, compared(key, f_before, f_after, annuities),
-                          compared(key, o_before, o_after, annuities), GAPS[key], CHECK_MARGIN, "financepy",
-                          "conventions'")
-              for label, key in CHECKS]
-    return checks, f_state, f_before, f_after
+    return check_figures(o_before, o_after, f_before, f_after), f_state, f_before, f_after
 
 
 def timed_rows(steps, ok, repeat):
-    """(label, words, orvane's best time, financepy's or None) a step; financepy is timed only where `ok`."""
-    rows = []
+    """(label, words, orvane's best time, financepy's or None) a step, and the last timed call's results of each
+    step where both sides were timed ({label: (orvane's, financepy's)}); financepy is timed only where `ok`."""
+    rows, results = [], {}
     with no_warnings():
         for label, words, ours, theirs in steps:
             if ok:
@@ -231,10 +247,28 @@ def timed_rows(steps, ok, repeat):
                 if failure:
                     print(failure)
                     o_time = alternating_primed(ours, ours, repeat)[0]
+                else:
+                    results[label] = tuple(last_results())
             else:
                 o_time, f_time = alternating_primed(ours, ours, repeat)[0], None
             rows.append((label, words, o_time, f_time))
-    return rows
+    return rows, results
+
+
+def check_timed(results, o_figures, f_figures, o_after, f_state):
+    """The checks of CHECKS on the last timed calls of each side: the figures of the curves and contracts the
+    timed fresh calls built, each NPV the one the call returned, and after the move financepy's figures off the curve
+    its timed move built and the value it returned, against orvane's NPV its timed move returned (orvane's move
+    returns no more: its other figures are those checked before timing). Prints each line, said to be the timed
+    calls', and returns the checks."""
+    o_fresh, f_fresh = results["fresh"]
+    o_moved, f_moved = results["move"]
+    with no_warnings():
+        checks = check_figures(o_figures(o_fresh[2], o_fresh[3], o_fresh[4]), dict(o_after, npv=o_moved),
+                               f_figures(*f_fresh), f_figures(f_moved[0], f_state[1], f_moved[1]))
+    for check in checks:
+        print(f"the last timed calls' results: {check.line}")
+    return checks
 
 
 def print_figures(o_before, o_after, f_before, f_after):
@@ -293,12 +327,15 @@ def main():
     steps = [("fresh", "fresh: helpers, bootstrap, valuation", o_fresh, f_fresh),
              ("move", "move 5Y quote 95 -> 105bp, revalue", lambda: o_move(o_state),
               (lambda: f_move(f_state)) if ok else None)]
-    rows = timed_rows(steps, ok, args.repeat)
+    rows, results = timed_rows(steps, ok, args.repeat)
+    if len(results) == len(steps):
+        # a check that fails on the timed calls leaves both steps without a ratio, as one before timing does
+        ok = all(check_timed(results, o_figures, f_figures, o_after, f_state))
 
     print(f"\nCDS curve bootstrap (6 spread quotes) and a 5Y CDS, 100bp coupon, notional 10m; {allocator}")
     print(f"\n{'step':<40}{'orvane ms':>12}{'financepy ms':>15}{'ratio':>9}")
     for label, name, ours, theirs in rows:
-        ratio = ratio_text(theirs, ours, label=label)
+        ratio = ratio_text(theirs, ours, check=ok, label=label)
         peer = f"{theirs * 1e3:>15.3f}{ratio:>9}" if theirs is not None else f"{'-':>15}{'-':>9}"
         print(f"{name:<40}{ours * 1e3:>12.3f}{peer}")
     print("ratio = financepy time / orvane time (above 1: orvane faster), the repetitions alternating, each timed one "

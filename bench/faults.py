@@ -520,6 +520,28 @@ def scaled(factor, when=lambda *args, **kwargs: True):
     return make
 
 
+def right_once(change, key=lambda *args, **kwargs: None, when=lambda *args, **kwargs: True):
+    """make() for replace(): the original's result on the first call for each key(*args, **kwargs) (by default one
+    key: the first call of all), change(result, *args, **kwargs) on every later call with that key; calls where not
+    when(*args, **kwargs) are left alone. A peer right where a command checks it before timing and wrong where it is
+    called again, as in the timed calls. A key is kept (and so alive) for the run: an object as its own key is never
+    mistaken for a later one at its address."""
+    seen = set()
+
+    def make(original):
+        def wrong(*args, **kwargs):
+            value = original(*args, **kwargs)
+            if not when(*args, **kwargs):
+                return value
+            k = key(*args, **kwargs)
+            if k in seen:
+                return change(value, *args, **kwargs)
+            seen.add(k)
+            return value
+        return wrong
+    return make
+
+
 def argument_moved(index, change):
     """make() for replace(): the original called with its positional argument `index` changed by change()."""
     def make(original):
@@ -638,6 +660,13 @@ BOOTSTRAP = [
           f"{BOOTSTRAP_NPV_TOLERANCE:g}", "none by method (the curves agree to 3e-14 to 12Y): 5.1e-9",
           f"financepy's valued swap's fixed rate {BOOTSTRAP_NPV_MOVE:g} high (its NPV about twice the tolerance lower)",
           lambda: ibor_swap_fixed_rate(lambda term, rate: rate == 0.0325, BOOTSTRAP_NPV_MOVE)),
+    Fault("bootstrap: swap NPV right once", "bootstrap_vs_peers", "10Y payer swap at 3.25%, NPV on 1,000,000",
+          f"{BOOTSTRAP_NPV_TOLERANCE:g}", "none by method (the curves agree to 3e-14 to 12Y): 5.1e-9",
+          f"financepy's valued swap's NPV right on its first call, {2 * BOOTSTRAP_NPV_TOLERANCE:g} low (twice the "
+          "tolerance) on every later call of the same swap (the timed ones)",
+          lambda: replace("financepy.products.rates.ibor_swap", "IborSwap.value", right_once(
+              lambda npv, *_, **__: npv - 2 * BOOTSTRAP_NPV_TOLERANCE, key=lambda swap, *args, **kwargs: swap,
+              when=lambda swap, *args, **kwargs: swap.fixed_leg.cpn == 0.0325))),
 ]
 
 def _credit_import(module, name):
@@ -728,6 +757,16 @@ def cds_survival_moved(by):
     return lambda: _credit_wrap(*_CDS_CURVE, "survival_prob", _credit_result(lambda q, *_: q + by))
 
 
+def cds_curve_right_once(by):
+    """financepy's CDS curve right the first time it is built from a set of quotes, its survival probabilities moved
+    by `by` each later time (as in the timed calls, which build the checked quotes' curves again)."""
+    def moved(_, curve, value_dt, contracts, *args, **kwargs):
+        right = curve.survival_prob
+        curve.survival_prob = lambda *a, **k: right(*a, **k) + by
+    return lambda: _credit_wrap(*_CDS_CURVE, "__init__", right_once(
+        moved, key=lambda curve, value_dt, contracts, *args, **kwargs: tuple(c.running_cpn for c in contracts)))
+
+
 CDS_RUN = ("--repeat", "1")
 CDS_SURVIVAL = "survival to the 6 quotes' maturities, before and after the move"
 CDS_SURVIVAL_TOL = "0.25 of each pillar's gap (6.3e-6 to 1.2e-5)"
@@ -752,6 +791,10 @@ CDS = [
           "0.25 of each gap (0.019bp, 0.026bp)", "+0.077bp, +0.106bp",
           "financepy's fair spreads 0.155bp low (twice the 4Y gap before the move)",
           cds_fair_spread(plus_bp=-2 * 7.7355e-2), CDS_RUN),
+    Fault("cds: survival right once", "cds_vs_financepy", CDS_SURVIVAL, CDS_SURVIVAL_TOL, CDS_SURVIVAL_GAP,
+          "financepy's curve right the first time it is built from a set of quotes, its survival probabilities "
+          "9.9e-5 low (twice the largest gap, 4.94e-5) each later time (the timed calls)",
+          cds_curve_right_once(-2 * 4.9399e-5), CDS_RUN),
 ]
 
 
@@ -785,6 +828,12 @@ BOND = [
           "1.1e-14 (half an ulp of the compound factor 1.008125, times 100)", "+6.2e-15 (rounding)",
           "financepy's accrued 1.24e-14 high (twice the gap)",
           bond_result("accrued_interest", lambda a: a + 2 * 6.2172e-15), BOND_RUN),
+    Fault("bond: clean price right once", "bond_vs_peers", "clean price from yield",
+          "a relative 2.4e-11 (0.25 of the gap), 2.3e-9", "-9.3e-9 (relative -9.64e-11)",
+          "financepy's clean price right on its first call, a relative 1.93e-10 high (twice the gap) on every later "
+          "call (the timed ones)",
+          lambda: replace("financepy.products.bonds", "Bond.clean_price_from_ytm",
+                          right_once(lambda p, *_, **__: p * (1.0 + 2 * 9.6396e-11))), BOND_RUN),
 ]
 
 CAP_GAP = command_constant("capfloor_vs_peers", "FINANCEPY_GAP")
@@ -798,6 +847,13 @@ CAPFLOOR = [
           f"financepy's Black volatility 21% times (1 {CAP_VOL_MOVE:+.2g}): its value 0.029 lower, twice the gap",
           lambda: replace("financepy.models.black", "Black.__init__",
                           argument_moved(1, lambda v: v * (1 + CAP_VOL_MOVE)))),
+    Fault("capfloor: value right once", "capfloor_vs_peers", "the cap at the moved vol, financepy",
+          "a relative 1.3e-7 (0.0036, a quarter of the gap)",
+          f"{CAP_GAP:+.4g} relative (+0.0146: financepy's normal distribution function)",
+          f"financepy's cap value right on its first call, times (1 - 2 x {CAP_GAP:.4g}) (0.029 lower, twice the "
+          "gap) on every later call (the timed ones)",
+          lambda: replace("financepy.products.rates.ibor_cap_floor", "IborCapFloor.value",
+                          right_once(lambda v, *_, **__: v * (1 - 2 * CAP_GAP)))),
 ]
 
 SWAPTION_GAPS = command_constant("swaption_vs_peers", "GAPS")
@@ -829,6 +885,22 @@ def bermudan_fault(steps, sign):
                           lambda: bermudan_value_times(1 + 2 * sign * gap, steps))
 
 
+def least_squares_looser_after_first(tolerance):
+    """SciPy's least_squares as called on its first call, with xtol, ftol and gtol `tolerance` on every later one:
+    a fit that stops early where it is timed, its parameters still within their allowance."""
+    calls = []
+
+    def make(original):
+        def looser(*args, **kwargs):
+            if calls:
+                kwargs.update(xtol=tolerance, ftol=tolerance, gtol=tolerance)
+            calls.append(True)
+            return original(*args, **kwargs)
+        return looser
+    replace("scipy.optimize", "least_squares", make)
+
+
+SWAPTION_RUN = ("--repeat", "1")
 SWAPTION = [
     swaption_fault("black", "Black 1Yx5Y at the moved vol",
                    f"financepy's value under Black times (1 + 2 x {SWAPTION_GAPS['black'][0]:+.4g})",
@@ -844,6 +916,25 @@ SWAPTION = [
           f"a {SWAPTION_GAPS['a'][0]:+.4g}, sigma {SWAPTION_GAPS['sigma'][0]:+.4g} (SciPy / orvane - 1)",
           f"SciPy's fitted a times (1 + 2 x {SWAPTION_GAPS['a'][0]:.4g})",
           lambda: fitted(0, 1 + 2 * SWAPTION_GAPS["a"][0])),
+    Fault("swaption: black right once", "swaption_vs_peers", "Black 1Yx5Y at the moved vol",
+          f"{SWAPTION_GAPS['black'][1]:.0e} of the recorded gap", f"{SWAPTION_GAPS['black'][0]:+.4e} (financepy / "
+          "orvane - 1)", f"financepy's European under Black right on its first call, times (1 + 2 x "
+          f"{SWAPTION_GAPS['black'][0]:+.4g}) on every later call of it (the timed ones)",
+          lambda: replace("financepy.products.rates.ibor_swaption", "IborSwaption.value", right_once(
+              lambda v, *_, **__: v * (1 + 2 * SWAPTION_GAPS["black"][0]), key=lambda self, *a, **k: self,
+              when=lambda self, value_dt, curve, model: type(model).__name__ == "Black")), SWAPTION_RUN),
+    Fault("swaption: Bermudan 500 steps right once", "swaption_vs_peers", "Bermudan, 500 steps",
+          f"{SWAPTION_GAPS[500][1]:.0e} of the recorded gap", f"{SWAPTION_GAPS[500][0]:+.4e} (financepy / orvane - 1)",
+          f"financepy's 500-step Bermudan value right on its first call, times (1 - 2 x {SWAPTION_GAPS[500][0]:.4g}) "
+          "on every later call (the timed ones)",
+          lambda: replace("financepy.products.rates.ibor_bermudan_swaption", "IborBermudanSwaption.value", right_once(
+              lambda v, *_, **__: v * (1 - 2 * SWAPTION_GAPS[500][0]),
+              when=lambda self, value_dt, curve, model: model.num_time_steps == 500)), SWAPTION_RUN),
+    Fault("swaption: calibration stops early after its first fit", "swaption_vs_peers", "hw calibration",
+          "0 evaluations apart (the same fit)", "0 (measured: nfev 28, njev 10 on every fit)",
+          "SciPy's least_squares with xtol = ftol = gtol 1e-6, not 1e-10, after its first fit: 32 objective calls, "
+          "not 48, its a and sigma within 2.5e-7 of the converged fit's (inside their 1e-4 allowance)",
+          lambda: least_squares_looser_after_first(1e-6), SWAPTION_RUN),
 ]
 
 SABR_LABEL = "volatilities at the 8 strikes (orvane's plus the measured formula gap at each)"

@@ -54,11 +54,20 @@ allowance of the gap this command records for it (GAPS; both sides are
 deterministic): 1e-7 for the Black and Jamshidian values, 1e-5 for the
 Bermudan trees, 1e-4 for the calibrated a and sigma, so that a peer value
 off by 0.1% fails. A pair that fails, or whose peer raises, is not timed and
-has no ratio, and the run goes on. Every time is the best of several rounds
-after a warm-up (which compiles financepy's numba kernels), the two sides'
-repetitions alternating, the order reversed every round, each timed batch
-just after one untimed call of the same side (10 orvane calls against one
-financepy call for the Black and Jamshidian values). financepy and SciPy are
+has no ratio, and the run goes on. After timing, the last timed call of each
+side is held to the same check, row by row (the Bermudan trees and the
+calibration too): the peer's value against orvane's last (for the Black row,
+whose timed calls flip the volatility between 20% and 21%, against orvane's
+value at 21%, orvane's last being held to its own value before timing at the
+volatility it left); and the timed fit's SciPy evaluations and Jacobians
+(nfev, njev) must be those of the fit checked before timing, so that a fit
+that stops early fails even where its a and sigma stay within their
+allowance. A row whose timed calls fail has no ratio, and the command exits
+with status 1. Every time is the best of several rounds after a warm-up
+(which compiles financepy's numba kernels), the two sides' repetitions
+alternating, the order reversed every round, each timed batch just after
+one untimed call of the same side (10 orvane calls against one financepy
+call for the Black and Jamshidian values). financepy and SciPy are
 benchmark peers only: the tests never need them.
 
 The run first sets the allocator to keep the memory a call frees for the
@@ -78,8 +87,8 @@ import statistics
 import sys
 
 from benchkit import (add_allocator_argument, add_build_argument, alternating_primed_or_failure, best_time, call_peer,
-                      check_within, exit_status, faults_counted, no_warnings, quiet, ratio_text, set_allocator,
-                      use_build)
+                      check_within, exit_status, faults_counted, last_results, no_warnings, quiet, ratio_text,
+                      set_allocator, use_build)
 
 RATE, STRIKE, NOTIONAL = 0.05, 0.05, 1e6
 VOL, MOVED_VOL = 0.20, 0.21
@@ -146,8 +155,9 @@ def orvane_side(build):
         return european.npv()
 
     out["black"] = black_move
-    vol_at_moved = lambda: (vol.set_value(MOVED_VOL), european.npv())[1]  # noqa: E731
-    out["black_value"] = vol_at_moved
+    out["black_at"] = lambda v: (vol.set_value(v), european.npv())[1]
+    out["black_value"] = lambda: out["black_at"](MOVED_VOL)
+    out["black_vol"] = vol.value  # the volatility the last call left: black_move flips between the two
 
     model = HullWhite(curve, A, SIGMA)
     hw_european = Swaption(underlying, EuropeanExercise(Date(15, 1, 2025)), SettlementType.Physical,
@@ -256,8 +266,9 @@ def financepy_side():
                              gtol=SCIPY_TOL)
 
     def calibrate():
+        """The fitted a and sigma, and the fit's work: its evaluations and Jacobians (SciPy's nfev and njev)."""
         result = fit(residuals)
-        return float(result.x[0]), float(result.x[1])
+        return float(result.x[0]), float(result.x[1]), int(result.nfev), int(result.njev)
 
     def counted():
         """The fit once more, its objective's calls counted (SciPy's nfev leaves out those of its finite-difference
@@ -278,9 +289,9 @@ def financepy_side():
 # ---- report ---------------------------------------------------------------------
 
 
-def row(label, figure, o_time, o_value, f_time=None, f_value=None, unit=1e6, suffix="us", digits=2):
+def row(label, figure, o_time, o_value, f_time=None, f_value=None, unit=1e6, suffix="us", digits=2, checked=True):
     line = f"{label:<34}{o_time * unit:>11.4g} {suffix}{o_value:>16.{digits}f}"
-    ratio = ratio_text(f_time, o_time, label=figure)
+    ratio = ratio_text(f_time, o_time, check=checked, label=figure)  # "-" where the timed calls failed their check
     if f_time is not None:
         line += (f"{f_time * unit:>11.4g} {suffix}{f_value:>16.{digits}f}{ratio:>10}"
                  f"{(f_value - o_value) / o_value:>+11.3%}")
@@ -307,12 +318,28 @@ def check_gap(label, ours, peer, keys, peer_name="financepy"):
                         compared)
 
 
-def both(label, o_fun, f_fun, value, key, n, inner=1):
+def check_timed(label, checks):
+    """Prints the checks of the last timed calls, said to be theirs, and returns whether all passed."""
+    for check in checks:
+        print(f"the last timed calls' results: {check.line}")
+    return all(checks)
+
+
+def same_as_before(label, o_last, before, what):
+    """orvane's last timed result against its value `before` timing on the same inputs (`what` says which): within a
+    relative 1e-12, where the two are the same computation."""
+    return check_within(label, abs(o_last / before - 1.0), 1e-12, "a relative 1e-12 (the same computation)", "orvane",
+                        f"'s last timed value {o_last:.10g} against its value {what} before timing, {before:.10g}")
+
+
+def both(label, o_fun, f_fun, value, key, n, inner=1, timed=None):
     """Checks the peer's value against orvane's `value` (its gap against GAPS[key]), then times the two side by side
-    where it passes: orvane's time, the peer's (None where it failed its check or raised; the line printed says why)
-    and its value."""
+    where it passes, and holds the last timed call of each side to the same check: the peer's against orvane's
+    (timed(orvane's last) gives instead the value to hold the peer to, and checks of orvane's last, where the two
+    last calls are not on the same inputs). Returns orvane's time, the peer's (None where it failed its check or
+    raised; the line printed says why), its value and whether the timed calls passed their check."""
     if f_fun is None:
-        return best_time(o_fun, n, warmup=2)[0], None, None
+        return best_time(o_fun, n, warmup=2)[0], None, None, True
     with no_warnings():
         peer_value, failure = call_peer(f_fun, label)
         if failure is None:
@@ -321,10 +348,13 @@ def both(label, o_fun, f_fun, value, key, n, inner=1):
             if check:
                 o_t, f_t, failure = alternating_primed_or_failure(o_fun, f_fun, n, label, warmup=2, inner=inner)
                 if failure is None:
-                    return o_t, f_t, peer_value
+                    o_last, f_last = last_results()
+                    reference, ours = timed(o_last) if timed else (o_last, [])
+                    checked = check_timed(label, [*ours, check_gap(label, [reference], [f_last], [key])])
+                    return o_t, f_t, peer_value, checked
         if failure is not None:
             print(failure)
-        return best_time(o_fun, n, warmup=2)[0], None, None
+        return best_time(o_fun, n, warmup=2)[0], None, None, True
 
 
 def calibration_settings(f):
@@ -350,28 +380,44 @@ def calibration_settings(f):
           f"expiry")
 
 
+def check_same_work(label, timed, checked):
+    """The timed fit's SciPy evaluations and Jacobians (nfev, njev) against those of the fit checked before timing:
+    the same, as the same deterministic fit from the same start makes, so that a fit that stops early, whose
+    parameters may still pass their allowance, fails."""
+    timed, checked = list(timed), list(checked)
+    apart = max(abs(int(t) - int(c)) for t, c in zip(timed, checked)) if len(timed) == len(checked) == 2 else None
+    return check_within(label, apart, 0, "0 (the same fit's evaluations)", "SciPy",
+                        f"'s last timed fit's nfev and njev {timed} against the fit's checked before timing, "
+                        f"{checked}")
+
+
 def calibration(o, f, runs):
     """The Hull-White calibration: orvane's fit against SciPy least_squares over financepy, each to its own Black
     prices."""
     o_a, o_s = o["calibration"]()
     print(f"\nHull-White calibration to {len(STRIP)} co-terminal ATM swaptions (relative price errors)")
-    f_t = None
+    f_t, checked = None, True
     if f is not None:
         label = "hw calibration"
         with no_warnings():
             fit, failure = call_peer(f["calibration"], label, "SciPy over financepy")
             if failure is None:
-                f_a, f_s = fit
+                f_a, f_s, *f_work = fit
                 check = check_gap(label, (o_a, o_s), (f_a, f_s), ("a", "sigma"), peer_name="SciPy")
                 print(check.line)
                 if check:
                     o_t, f_t, failure = alternating_primed_or_failure(o["calibration"], f["calibration"], runs,
                                                                       label, "SciPy over financepy", warmup=1)
+                    if failure is None:
+                        o_last, f_last = last_results()
+                        checked = check_timed(label, [check_gap(label, o_last, f_last[:2], ("a", "sigma"),
+                                                                peer_name="SciPy"),
+                                                      check_same_work(label, f_last[2:], f_work)])
             if failure is not None:
                 print(failure)
     if f_t is None:
         o_t, _ = best_time(o["calibration"], runs, warmup=1)
-    ratio = ratio_text(f_t, o_t, label="hw calibration")
+    ratio = ratio_text(f_t, o_t, check=checked, label="hw calibration")  # "-" where the timed calls failed
     print(f"  orvane LevenbergMarquardt (C++ objective): {o_t * 1e3:9.2f} ms   a {o_a:.6f}  sigma {o_s:.6f}"
           f"   (to 17 digits: a {o_a:.17g}  sigma {o_s:.17g})")
     if f_t is not None:
@@ -430,22 +476,30 @@ def main():
         print(f"financepy or SciPy is not available ({error}); orvane alone:\n")
 
     lines, trees, faults = [], {}, {}
+    black_values = {v: o["black_at"](v) for v in (VOL, MOVED_VOL)}
     black_value = o["black_value"]()
     o["black"]()
-    o_t, f_t, f_v = both("Black 1Yx5Y at the moved vol", o["black"], f and f["black"], black_value, "black", repeat,
-                         inner=(10, 1))
-    lines.append(("Black 1Yx5Y: vol move + npv", "black", o_t, black_value, f_t, f_v, 1e6, "us"))
+    black_label = "Black 1Yx5Y at the moved vol"
+
+    def black_timed(o_last):
+        # orvane's last timed call may have left the vol at 20%: the peer is held to orvane's value at the moved vol
+        v = o["black_vol"]()
+        return black_value, [same_as_before(black_label, o_last, black_values[v], f"at {v:.0%}")]
+
+    o_t, f_t, f_v, checked = both(black_label, o["black"], f and f["black"], black_value, "black", repeat,
+                                  inner=(10, 1), timed=black_timed)
+    lines.append(("Black 1Yx5Y: vol move + npv", "black", o_t, black_value, f_t, f_v, 1e6, "us", checked))
     hw_value = o["hw_european"]()
-    o_t, f_t, f_v = both("Hull-White 1Yx5Y European", o["hw_european"], f and f["hw_european"], hw_value,
-                         "jamshidian", repeat, inner=(10, 1))
-    lines.append(("Hull-White 1Yx5Y European (Jam.)", "jamshidian", o_t, hw_value, f_t, f_v, 1e6, "us"))
+    o_t, f_t, f_v, checked = both("Hull-White 1Yx5Y European", o["hw_european"], f and f["hw_european"], hw_value,
+                                  "jamshidian", repeat, inner=(10, 1))
+    lines.append(("Hull-White 1Yx5Y European (Jam.)", "jamshidian", o_t, hw_value, f_t, f_v, 1e6, "us", checked))
     for n in STEPS:
         runs = max(15, repeat // (n // 50 + 1))  # at least 15 alternating rounds: the long trees are the noisy rows
         value = o["bermudan"][n]()
         faults[n] = ([], [])
-        o_t, f_t, f_v = both(f"Bermudan, {n} steps", faults_counted(o["bermudan"][n], faults[n][0]),
-                             faults_counted(f["bermudan"][n], faults[n][1]) if f else None, value, n, runs)
-        lines.append((f"Bermudan 1Y..5Y, tree {n} steps", f"bermudan {n}", o_t, value, f_t, f_v, 1e3, "ms"))
+        o_t, f_t, f_v, checked = both(f"Bermudan, {n} steps", faults_counted(o["bermudan"][n], faults[n][0]),
+                                      faults_counted(f["bermudan"][n], faults[n][1]) if f else None, value, n, runs)
+        lines.append((f"Bermudan 1Y..5Y, tree {n} steps", f"bermudan {n}", o_t, value, f_t, f_v, 1e3, "ms", checked))
         trees[n] = (value, f_v)
 
     header = f"{'case':<34}{'orvane':>14}{'value':>16}"
@@ -453,12 +507,12 @@ def main():
         header += f"{'financepy':>14}{'value':>16}{'ratio':>10}{'value gap':>11}"
     print(f"\npayer swaptions on 1,000,000 at 5%, flat 5% curve, Hull-White a = 0.1, sigma = 0.01; {allocator}")
     print(header)
-    for label, figure, o_t, o_v, f_t, f_v, unit, suffix in lines:
+    for label, figure, o_t, o_v, f_t, f_v, unit, suffix, checked in lines:
         if f is None:
             print(f"{label:<34}{o_t * unit:>11.4g} {suffix}{o_v:>16.2f}")
             ratio_text(None, None, label=figure)
         else:
-            row(label, figure, o_t, o_v, f_t, f_v, unit=unit, suffix=suffix)
+            row(label, figure, o_t, o_v, f_t, f_v, unit=unit, suffix=suffix, checked=checked)
     if f is not None:
         print("ratio = financepy time / orvane time (above 1: orvane faster); value gap = financepy / orvane - 1")
         print(tree_differs(trees, lines[1][3], lines[1][5], o["floating_leg_from_par"]()))

@@ -98,7 +98,8 @@ def cds_checks(before, after):
     """The command's checks of a peer whose figures before and after the move are `before` and `after`."""
     figures = {"curve": before, "moved curve": after}
     checks, *_ = cds.peer_checks(O_BEFORE, O_AFTER, lambda: ("curve", "contract", None),
-                                 lambda state: ("moved curve", None), lambda curve, _contract: figures[curve])
+                                 lambda state: ("moved curve", None),
+                                 lambda curve, _contract, _values=None: figures[curve])
     return {key: check for (_, key), check in zip(cds.CHECKS, checks)}
 
 
@@ -146,6 +147,37 @@ def test_cds_checks_each_fail_where_the_peer_raises():
     assert (state, before, after) == (None, None, None)
     assert [check.label for check in checks] == [label for label, _ in cds.CHECKS]
     assert all(not c and "raised ValueError: no convergence" in c.line for c in checks)
+
+
+def timed_cds_checks(before, after, o_moved_npv=O_AFTER["npv"]):
+    """The command's checks of the last timed calls: financepy's timed fresh and move calls built the curves whose
+    figures are `before` and `after`; orvane's timed fresh call built a curve with O_BEFORE's figures, and its timed
+    move returned `o_moved_npv`."""
+    figures = {"curve": before, "moved curve": after}
+    results = {"fresh": (("quotes", "helpers", "curve", "contract", O_BEFORE["npv"]), ("curve", "contract", None)),
+               "move": (o_moved_npv, ("moved curve", None))}
+    checks = cds.check_timed(results, lambda curve, contract, npv: dict(O_BEFORE, npv=npv),
+                             lambda curve, contract, values: figures[curve], O_AFTER, ("curve", "contract", None))
+    return {key: check for (_, key), check in zip(cds.CHECKS, checks)}
+
+
+def survival_after_low(before, after):
+    after["survival"] = [s - 2 * 4.9399e-5 for s in after["survival"]]
+
+
+TIMED_CDS = [("a right peer", None, O_AFTER["npv"], []),
+             ("financepy's timed move's curve twice the largest survival gap low", survival_after_low, O_AFTER["npv"],
+              ["survival"]),
+             # orvane's timed move returning the value before the move: its own NPV is checked too
+             ("orvane's timed move's NPV not moved", None, O_BEFORE["npv"], ["npv"])]
+
+
+@pytest.mark.parametrize("change, o_moved_npv, failing", [row[1:] for row in TIMED_CDS],
+                         ids=[row[0] for row in TIMED_CDS])
+def test_cds_timed_checks_hold_the_timed_calls_results(change, o_moved_npv, failing, capsys):
+    checks = timed_cds_checks(*peer_figures(change=change), o_moved_npv=o_moved_npv)
+    assert [key for key, check in checks.items() if not check] == failing
+    assert capsys.readouterr().out.count("the last timed calls' results: peer check") == len(cds.CHECKS)
 
 
 # ---- the bond comparison's checks --------------------------------------------------------------------------------
