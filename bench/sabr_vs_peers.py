@@ -23,8 +23,8 @@ import argparse
 import sys
 
 from benchkit import (add_allocator_argument, add_build_argument, alternating_primed, alternating_primed_or_failure,
-                      call_peer, check_finite, check_peer, exit_status, quiet, ratio_text, set_allocator,
-                      use_build_from_argv)
+                      call_peer, check_finite, check_peer, exit_status, last_results, quiet, ratio_text,
+                      set_allocator, use_build_from_argv)
 
 use_build_from_argv()  # before orvane is imported
 
@@ -43,11 +43,15 @@ BATCHES = 7
 
 
 def batch(fn):
+    """A timed batch of CALLS_PER_BATCH calls, cycling through the strikes, that returns the volatilities of its
+    last len(STRIKES) calls (one at each strike, in order): the timed results the command checks, kept the same way
+    on both sides."""
     n = len(STRIKES)
 
     def run():
-        for i in range(CALLS_PER_BATCH):
+        for i in range(CALLS_PER_BATCH - n):
             fn(STRIKES[i % n])
+        return [fn(k) for k in STRIKES]
     return run
 
 
@@ -71,6 +75,13 @@ def check_volatilities(label, mine, theirs):
     return check_peer(label, expected, theirs, TOLERANCES,
                       f"a tenth of the measured gap at each strike plus {ROUNDING:g} "
                       f"(from {min(TOLERANCES):.1g} at the money to {max(TOLERANCES):.2g} at the 1% strike)")
+
+
+def check_timed(label, mine, theirs):
+    """The volatilities of the last timed batch of each side, one at each strike, checked as the untimed ones: the
+    peer's against orvane's timed ones plus the measured gap at each strike."""
+    check = check_finite(label, [theirs], "financepy")
+    return check_volatilities(label, [float(v) for v in mine], theirs) if check else check
 
 
 def main():
@@ -111,10 +122,14 @@ def main():
         t_ours, t_peer, failure = alternating_primed_or_failure(batch(ours), batch(peer), BATCHES, "volatility")
         if failure:
             print(failure)
+        else:
+            timed = check_timed(label, *last_results())
+            print(f"the timed calls' results: {timed.line}")
+            check = timed
     if t_peer is None:
         t_ours = alternating_primed(batch(ours), batch(ours), BATCHES)[0]
     t_ours, t_peer = t_ours / CALLS_PER_BATCH * 1e6, t_peer and t_peer / CALLS_PER_BATCH * 1e6
-    ratio = ratio_text(t_peer, t_ours, label="volatility")
+    ratio = ratio_text(t_peer, t_ours, check=bool(check), label="volatility")
     print(f"orvane    SabrSmileSection.volatility: {t_ours:8.3f} us/call")
     if t_peer is not None:
         print(f"financepy SABR.black_vol:              {t_peer:8.3f} us/call")
