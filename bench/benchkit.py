@@ -722,7 +722,7 @@ def check_spread(label, run, seeds, stated_error, paths, peer_name, level=1e-6):
     words = (f"{peer_name}'s spread over {n} seeds ({seeds[0]} on), {math.sqrt(variance):.3g} a run, against the "
              f"standard error {stated_error:.3g} of {paths:,} paths: it implies {implied:,.0f} paths")
     if not least <= implied <= most:
-        return PeerCheck(label, False, f"peer check failed: {label}: {words}, outside {what}; no ratio",
+        return PeerCheck(label, False, f"peer check failed: {label}: {words}, not in {what}; no ratio",
                          tolerance=what, distance=f"{implied:,.0f} paths")
     return PeerCheck(label, True, f"peer checked: {label}: {words}: agrees within {what}", tolerance=what,
                      distance=f"{implied:,.0f} paths")

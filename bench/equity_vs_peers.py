@@ -67,7 +67,14 @@ or raises, is not timed and has no ratio, and the run goes on:
                  formula (9.227): the peer's call as timed, run with 64 seeds
                  (42, the timed one, to 105), whose mean must lie within 4 of
                  its standard errors (from the runs' spread) of the formula,
-                 about 0.24% of the price.
+                 about 0.24% of the price. That tolerance widens with the
+                 peer's own spread, so its work is checked too: the spread of
+                 its runs at 512 seeds (42 to 553) against the standard error
+                 of 100,000 paths, from the payoff's variance in closed form
+                 (0.0437): the paths it implies must lie in the range 512 runs
+                 leave with probability 1e-6 (74,810 to 138,298), so that a
+                 peer on 50,000 paths fails. orvane's reported error estimate
+                 must be within 5% of that standard error.
   lsmc           has no closed form: the value of the same put exercisable at
                  the same 50 dates on a 10,000-step binomial lattice computed
                  here (6.6525) is moved by financepy's measured bias, +0.161%
@@ -80,6 +87,13 @@ or raises, is not timed and has no ratio, and the run goes on:
                  must lie within 4 standard errors of that mean (0.049%) plus
                  a tenth of the bias (0.016%) of the moved value: 0.065% in
                  all, so that a peer 0.1% off either way fails.
+
+After timing, the last timed call of each side is checked as well, on the
+inputs timed: the analytic and fd values as before timing, against orvane's
+timed ones; a Monte Carlo or LSMC call (seed 42) against the peer's checked
+run at that seed, and orvane's against its untimed result (the same seed
+draws the same paths on each side). A peer right when checked and wrong when
+timed fails that check, and the pair has no ratio.
 
 After the table, what the Monte Carlo row's time is made of at its shape
 (100,000 paths, one step), each call timed side by side with the others,

@@ -46,13 +46,23 @@ peer raises, is not timed and has no ratio, and the run goes on:
               2,000,000 paths each): the diffusion 5.8816 (standard error
               0.0041), the daily recursion itself 5.8747 (0.0041), against the
               analytic 5.8813: gaps of 0.1 and 1.6 standard errors, a quarter
-              of the check's tolerance at most.
+              of the check's tolerance at most. The work of both sides is
+              checked too: the standard error NumPy reports, on average over
+              the 64 runs, within 15% of orvane's reported one, both of
+              10,000 paths (a sample standard deviation of 10,000 payoffs is
+              good to about 2%; half the paths would put one 41% high).
   var repl    against orvane's replicated variance shifted by the relative
               -8.94e-5 by which financepy's weighting lies below it
               (financepy 1.1.2 against orvane, measured once), within a
               quarter of that gap (a relative 2.2e-5): a peer off by a third
               of the gap (3e-5 of the variance) either way fails.
 Every number a peer returns (estimate and standard error) must be a number.
+After timing, the last timed call of each side is checked as well, on the
+inputs timed: the replicated variance as before timing, against orvane's timed
+one; the Monte Carlo call (seed 42), its estimate and error, against NumPy's
+checked run at that seed, and orvane's against its untimed result (the same
+seed draws the same paths). A peer right when checked and wrong when timed
+fails, and the pair has no ratio.
 
 numpy and financepy are benchmark peers only: the tests never need them. Run
 with a Python that has both (bench/.peers/bin/python, made by

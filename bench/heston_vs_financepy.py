@@ -39,8 +39,12 @@ within a relative 1e-8; SciPy's fitted parameters against orvane's moved by
 the relative gap between the two fits' ends, measured once for each parameter
 (from 5.4e-7 in theta to 1.1e-5 in sigma: SciPy's fit ends nearer the model
 that made the quotes), within a quarter of that gap, so that a fit off by a
-third of a parameter's gap either way fails. A pair that fails, or whose peer
-raises, is not timed and has no ratio, and the run goes on. The ratios are financepy's
+third of a parameter's gap either way fails. After timing, the last timed call of
+each side is checked the same way (each orvane price's last timed value against
+financepy's last timed Lewis price, the last timed fits' parameters, and the
+price of each financepy method timed alone), so that a peer right when checked
+and wrong when timed fails. A pair that fails either check, or whose peer
+raises, has no ratio, and the run goes on. The ratios are financepy's
 Lewis price (value_lewis) over each orvane price, and SciPy's fit over
 orvane's.
 

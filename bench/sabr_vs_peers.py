@@ -8,8 +8,11 @@ volatilities are checked against orvane's at the eight strikes. The two Hagan ex
 away from it, by up to 5.3e-3 at the 1% strike; that gap, financepy's volatility less orvane's, was measured once
 (financepy 1.1.2) at each strike and is a constant here. The check expects orvane's volatility plus that gap at each
 strike, within a tenth of the gap plus 1e-12 (for rounding where the gap is nil, at the money): a peer 0.004 higher
-at every strike, or one whose gap has the other sign, fails. The run prints each strike's gap and tolerance. A peer
-that fails its check, or raises, is not timed and has no ratio. Run the peer side from its own virtual environment
+at every strike, or one whose gap has the other sign, fails. The run prints each strike's gap and tolerance. Each
+timed batch returns the volatilities of its last eight calls, one at each strike, on both sides alike; after timing,
+the last timed batch's volatilities are checked the same way (the peer's against orvane's timed ones plus the gap),
+so that a peer right when checked and wrong when timed fails. A peer that fails either check, or raises, has no
+ratio. Run the peer side from its own virtual environment
 (bench/make-peers.sh makes it).
 
 The run first sets the allocator to keep the memory a call frees for the
