@@ -635,26 +635,36 @@ def check_moved(label, peer, values, gaps, margin, peer_name, gap_name):
                                   f"difference {offs[worst]:.2g}, {parts[worst]:.2g} of its gap, at element {worst})")
 
 
+def run_values(label, run, seeds, peer_name):
+    """A Monte Carlo peer's estimate at each of `seeds`: `run(seed)` is its call as timed (its estimate, or a tuple
+    whose first element is the estimate). Returns (the estimates, None), or (None, a failed PeerCheck) where a run
+    raised or returned no number."""
+    values = []
+    for seed in seeds:
+        value, line = call_peer(lambda: run(seed), label, peer_name)
+        if line:
+            return None, failed_check(label, line.replace("; no ratio", f" (seed {seed}); no ratio"))
+        try:
+            value = float(value[0] if isinstance(value, (tuple, list)) else value)
+        except (TypeError, ValueError) as error:
+            return None, failed_check(label, f"peer check failed: {label}: {peer_name} returned {value!r} at seed "
+                                             f"{seed} ({error}); no ratio")
+        if not math.isfinite(value):
+            return None, failed_check(label, f"peer check failed: {label}: {peer_name} returned {value} at seed "
+                                             f"{seed}, not a number; no ratio")
+        values.append(value)
+    return values, None
+
+
 def check_runs_against(label, run, seeds, closed, peer_name, closed_name, k=4.0, allowance=0.0, allowance_words=""):
     """Checks a Monte Carlo peer against the value it estimates: `run(seed)` is the peer's call as timed (its
     estimate, or a tuple whose first element is the estimate), made once for each of `seeds` (the timed seed first);
     their mean, with the standard error of that mean from the runs' own spread, must lie within k of those standard
     errors (plus `allowance`, for a bias the method has by design, which `allowance_words` names) of `closed`. A
     run that raises or returns no number fails the check. Returns a PeerCheck."""
-    values = []
-    for seed in seeds:
-        value, line = call_peer(lambda: run(seed), label, peer_name)
-        if line:
-            return failed_check(label, line.replace("; no ratio", f" (seed {seed}); no ratio"))
-        try:
-            value = float(value[0] if isinstance(value, (tuple, list)) else value)
-        except (TypeError, ValueError) as error:
-            return failed_check(label, f"peer check failed: {label}: {peer_name} returned {value!r} at seed {seed} "
-                                       f"({error}); no ratio")
-        if not math.isfinite(value):
-            return failed_check(label, f"peer check failed: {label}: {peer_name} returned {value} at seed {seed}, "
-                                       "not a number; no ratio")
-        values.append(value)
+    values, failed = run_values(label, run, seeds, peer_name)
+    if failed is not None:
+        return failed
     n = len(values)
     if n < 2:
         return failed_check(label, f"peer check failed: {label}: {n} run of {peer_name}: a standard error needs two; "
@@ -673,6 +683,55 @@ def check_runs_against(label, run, seeds, closed, peer_name, closed_name, k=4.0,
     if not gap <= tol:  # a closed form that is not a number fails too
         return failed_check(label, f"peer check failed: {label}: {words}, more than {within}; no ratio")
     return PeerCheck(label, True, f"peer checked: {label}: {words}: agrees within {within}")
+
+
+def normal_quantile(p):
+    """The standard normal quantile of p in (0, 1), by bisection on normal_cdf: for the bounds a check computes."""
+    lo, hi = -40.0, 40.0
+    for _ in range(200):
+        mid = 0.5 * (lo + hi)
+        lo, hi = (mid, hi) if normal_cdf(mid) < p else (lo, mid)
+    return 0.5 * (lo + hi)
+
+
+def variance_ratio_bounds(runs, level):
+    """The range that the sample variance of `runs` independent normal estimates, over their true variance, leaves
+    with probability `level` (half below it, half above): the chi-square quantiles of runs - 1 degrees of freedom,
+    over runs - 1, by Wilson and Hilferty's cube root (good to a part in a thousand for hundreds of runs)."""
+    df = runs - 1
+    c = 2.0 / (9.0 * df)
+    z = normal_quantile(1.0 - level / 2.0)
+    return (1.0 - c - z * math.sqrt(c)) ** 3, (1.0 - c + z * math.sqrt(c)) ** 3
+
+
+def check_spread(label, run, seeds, stated_error, paths, peer_name, level=1e-6):
+    """Checks that a Monte Carlo peer does the work it states: `run(seed)` is its call as timed, made once for each
+    of `seeds`; `stated_error` is the standard error of one run on its stated `paths` paths, from the spread of its
+    payoff the command computes itself. The paths that the runs' spread implies, paths x (stated_error / spread)^2,
+    must lie in the range that len(seeds) runs on `paths` paths leave with probability `level`
+    (variance_ratio_bounds): a peer on half its paths implies half of them, and one whose tolerance widens with its
+    own spread would pass the check of its mean. Returns a PeerCheck."""
+    values, failed = run_values(label, run, seeds, peer_name)
+    if failed is not None:
+        return failed
+    n = len(values)
+    if n < 3 or not stated_error > 0.0:
+        raise ValueError(f"check_spread: {n} runs and a stated standard error of {stated_error!r}: a spread needs "
+                         "three runs and a positive error")
+    mean = sum(values) / n
+    variance = sum((v - mean) ** 2 for v in values) / (n - 1)
+    low, high = variance_ratio_bounds(n, level)
+    implied = paths * stated_error ** 2 / variance if variance > 0.0 else math.inf
+    least, most = paths / high, paths / low
+    what = (f"the range {least:,.0f} to {most:,.0f} paths, outside which the spread of {n} runs on {paths:,} paths "
+            f"puts them with probability {level:g}")
+    words = (f"{peer_name}'s spread over {n} seeds ({seeds[0]} on), {math.sqrt(variance):.3g} a run, against the "
+             f"standard error {stated_error:.3g} of {paths:,} paths: it implies {implied:,.0f} paths")
+    if not least <= implied <= most:
+        return PeerCheck(label, False, f"peer check failed: {label}: {words}, not in {what}; no ratio",
+                         tolerance=what, distance=f"{implied:,.0f} paths")
+    return PeerCheck(label, True, f"peer checked: {label}: {words}: agrees within {what}", tolerance=what,
+                     distance=f"{implied:,.0f} paths")
 
 
 def ks_distance(values, cdf, points=100_000):

@@ -67,7 +67,14 @@ or raises, is not timed and has no ratio, and the run goes on:
                  formula (9.227): the peer's call as timed, run with 64 seeds
                  (42, the timed one, to 105), whose mean must lie within 4 of
                  its standard errors (from the runs' spread) of the formula,
-                 about 0.24% of the price.
+                 about 0.24% of the price. That tolerance widens with the
+                 peer's own spread, so its work is checked too: the spread of
+                 its runs at 512 seeds (42 to 553) against the standard error
+                 of 100,000 paths, from the payoff's variance in closed form
+                 (0.0437): the paths it implies must lie in the range 512 runs
+                 leave with probability 1e-6 (74,810 to 138,298), so that a
+                 peer on 50,000 paths fails. orvane's reported error estimate
+                 must be within 5% of that standard error.
   lsmc           has no closed form: the value of the same put exercisable at
                  the same 50 dates on a 10,000-step binomial lattice computed
                  here (6.6525) is moved by financepy's measured bias, +0.161%
@@ -80,6 +87,13 @@ or raises, is not timed and has no ratio, and the run goes on:
                  must lie within 4 standard errors of that mean (0.049%) plus
                  a tenth of the bias (0.016%) of the moved value: 0.065% in
                  all, so that a peer 0.1% off either way fails.
+
+After timing, the last timed call of each side is checked as well, on the
+inputs timed: the analytic and fd values as before timing, against orvane's
+timed ones; a Monte Carlo or LSMC call (seed 42) against the peer's checked
+run at that seed, and orvane's against its untimed result (the same seed
+draws the same paths on each side). A peer right when checked and wrong when
+timed fails that check, and the pair has no ratio.
 
 After the table, what the Monte Carlo row's time is made of at its shape
 (100,000 paths, one step), each call timed side by side with the others,
@@ -105,14 +119,21 @@ import math
 import sys
 
 from benchkit import (add_allocator_argument, add_build_argument, alternating_primed, alternating_primed_or_failure,
-                      call_peer, check_peer, check_runs_against, check_shifted, exit_status, no_warnings, normal_cdf,
-                      not_compared, quiet, ratio_text, set_allocator, side_by_side, use_build)
+                      call_peer, check_all, check_peer, check_runs_against, check_shifted, check_spread, check_within,
+                      exit_status, last_results, no_warnings, normal_cdf, not_compared, quiet, ratio_text,
+                      set_allocator, side_by_side, use_build)
 
 SPOT, STRIKE, RATE, DIVIDEND, VOL, T = 100.0, 100.0, 0.05, 0.02, 0.2, 1.0
 SEED = 42  # the timed runs' seed
 MC_PATHS = 100_000
 LSMC_PATHS, LSMC_STEPS = 20_000, 50
 CHECK_RUNS = 64  # seeds 42 (the timed one) to 105
+# the runs whose spread is checked against the paths stated (seeds 42 to 553): enough that half the paths (twice the
+# variance) falls outside the range the right paths leave with probability 1e-6
+SPREAD_RUNS = 512
+# orvane's reported standard error against the one its paths imply: the error of a sample standard deviation of
+# 100,000 payoffs is about 0.4%, half the paths would put it 41% high
+REPORTED_ERROR_MARGIN = 0.05
 # financepy's LSMC price less the lattice value, relative to it: the mean of 8,000 runs at seeds 1,000,000 on
 # (financepy 1.1.2, standard error 6.1e-5; --lsmc-bias-runs prints it). The check allows a tenth of it besides the
 # runs' own standard errors, for its own error.
@@ -139,6 +160,19 @@ def black_scholes_call():
     sd = VOL * math.sqrt(T)
     d1 = (math.log(SPOT / STRIKE) + (RATE - DIVIDEND + 0.5 * VOL * VOL) * T) / sd
     return SPOT * math.exp(-DIVIDEND * T) * n(d1) - STRIKE * math.exp(-RATE * T) * n(d1 - sd)
+
+
+def black_scholes_payoff_sd():
+    """The standard deviation of the European call's discounted payoff, from the closed forms of E[S 1{S > K}] and
+    E[S^2 1{S > K}] under the same market: the spread a Monte Carlo estimate on n paths has, over sqrt(n)."""
+    n = normal_cdf
+    sd = VOL * math.sqrt(T)
+    d1 = (math.log(SPOT / STRIKE) + (RATE - DIVIDEND + 0.5 * VOL * VOL) * T) / sd
+    forward = SPOT * math.exp((RATE - DIVIDEND) * T)
+    first = forward * n(d1) - STRIKE * n(d1 - sd)
+    second = (forward * forward * math.exp(VOL * VOL * T) * n(d1 + sd) - 2.0 * STRIKE * forward * n(d1)
+              + STRIKE * STRIKE * n(d1 - sd))
+    return math.exp(-RATE * T) * math.sqrt(second - first * first)
 
 
 def bermudan_put_lattice():
@@ -293,30 +327,85 @@ DIFFERS = {
 }
 
 
+def remembered(run):
+    """`run`, keeping its value at each seed, for the checks alone (the timed call is the peer's own): the spread
+    check reuses the mean check's runs, and the timed call's result is compared with the checked run at its seed.
+    Returns the remembering call and its values by seed."""
+    seen = {}
+
+    def call(seed):
+        if seed not in seen:
+            seen[seed] = run(seed)
+        return seen[seed]
+    return call, seen
+
+
 def checks_of(name, value, peers, closed, lattice):
-    """The (row label, peer name, timed call, check) of each peer of orvane's row `name`."""
+    """The (row label, peer's short name, peer's name, timed call, check, its checked values by seed or None) of each
+    peer of orvane's row `name`; `value` is orvane's untimed one."""
     out = []
     if name == "mc":
         runs = list(range(SEED, SEED + CHECK_RUNS))
+        spread_runs = list(range(SEED, SEED + SPREAD_RUNS))
+        stated = black_scholes_payoff_sd() / math.sqrt(MC_PATHS)
         numpy_rows = [(label, peer_name, lambda seed, g=generator: numpy_mc(seed, g))
                       for label, peer_name, generator in NUMPY_MC]
         for label, peer_name, run in [("mc value_mc", "financepy value_mc", peers.get("mc value_mc")),
                                       ("mc vs financepy", "financepy's kernel", peers.get("mc"))] + numpy_rows:
             if run is None:
                 continue
+            checked, seen = remembered(run)
             check = value_mc_not_compared(run) if label == "mc value_mc" else None
             if check is None:
-                check = check_runs_against(label, run, runs, closed, peer_name, "Black-Scholes")
-            out.append((label, peer_name.split()[0], (lambda run=run: run(SEED)), check))
+                check = check_all(label, [
+                    lambda label=label: check_reported_error(label, value),
+                    lambda label=label, checked=checked, peer_name=peer_name:
+                        check_runs_against(label, checked, runs, closed, peer_name, "Black-Scholes"),
+                    lambda label=label, checked=checked, peer_name=peer_name:
+                        check_spread(label, checked, spread_runs, stated, MC_PATHS, peer_name)])
+            out.append((label, peer_name.split()[0], peer_name, (lambda run=run: run(SEED)), check, seen))
         return out
     if name not in peers:
         return out
     if name == "lsmc":
         run = peers["lsmc"]
-        return [("lsmc", "financepy", lambda: run(SEED), check_lsmc(run, lattice))]
+        checked, seen = remembered(run)
+        return [("lsmc", "financepy", "financepy", lambda: run(SEED), check_lsmc(checked, lattice), seen)]
     if name == "analytic":
-        return [(name, "financepy", peers[name], check_analytic(name, value, peers[name]))]
-    return [(name, "financepy", peers[name], check_fd(name, value, peers[name]))]
+        return [(name, "financepy", "financepy", peers[name], check_analytic(name, value, peers[name]), None)]
+    return [(name, "financepy", "financepy", peers[name], check_fd(name, value, peers[name]), None)]
+
+
+def check_reported_error(label, value):
+    """orvane's reported standard error of the Monte Carlo call (`value`: its price and error) against the one its
+    MC_PATHS paths imply, the payoff's closed-form spread over sqrt(paths), within REPORTED_ERROR_MARGIN of it."""
+    stated = black_scholes_payoff_sd() / math.sqrt(MC_PATHS)
+    return check_within(label, abs(float(value[1]) / stated - 1.0), REPORTED_ERROR_MARGIN,
+                        f"a relative {REPORTED_ERROR_MARGIN:g} (half the paths: 0.41)", "orvane",
+                        f"'s reported standard error {float(value[1]):.4g} against {stated:.4g}, that of "
+                        f"{MC_PATHS:,} paths")
+
+
+def check_timed(name, label, peer_name, value, mine, theirs, seen):
+    """The check of the last timed call of each side, on the inputs timed (`mine` orvane's result, `theirs` the
+    peer's, `value` orvane's untimed result): the analytic and fd values as checked before timing, against
+    orvane's timed value; a Monte Carlo call (seed 42) against the checked run at that seed, and orvane's against its
+    untimed result: the same seed draws the same paths."""
+    if name == "analytic":
+        return check_analytic(label, mine, theirs)
+    if name.startswith("fd "):
+        return check_fd(label, mine, theirs)
+
+    def peer_apart():
+        try:
+            return abs(float(theirs) - float(seen[SEED]))
+        except (TypeError, ValueError, KeyError) as error:
+            return f"{theirs!r} ({error})"
+    return check_all(label, [
+        lambda: check_within(label, max(abs(a - b) for a, b in zip(mine, value)), 0.0, "0 (the same seed's paths)",
+                             "orvane", "'s timed price and error estimate against its untimed ones"),
+        lambda: check_within(label, peer_apart(), 0.0, "0 (the same seed's paths)", peer_name,
+                             f"'s timed call at seed {SEED} against its checked run at that seed")])
 
 
 # The command's rows, in its order.
@@ -374,6 +463,25 @@ def check_fd(name, value, peer):
                          "grids'")
 
 
+def time_pair(name, pair, ours, value, repeat, inner):
+    """One peer of orvane's row `name` (a pair of checks_of), checked, timed beside orvane's call `ours` and the
+    results of both sides' last timed calls checked: the table's row (label, orvane's time, the peer's time or why
+    it was not timed, orvane's value, the peer's, the ratio). A failed check of the timed results gives no ratio."""
+    label, who, peer_name, f, check, seen = pair
+    print(check.line)
+    if not check:
+        note = "not compared" if check.line.startswith("not compared") else "not timed: its peer failed"
+        return label, None, note, value, None, ratio_text(None, None, label=label)
+    t, pt, failure = alternating_primed_or_failure(ours, f, repeat, label, who, inner=inner)
+    if failure:
+        print(failure)
+        return label, None, "not timed: its peer failed", value, None, ratio_text(None, None, label=label)
+    mine, theirs = last_results()
+    timed = check_timed(name, label, peer_name, value, mine, theirs, seen)
+    print(f"the timed calls' results: {timed.line}")
+    return label, t, pt, mine, theirs, ratio_text(pt, t, check=bool(timed), label=label)
+
+
 def mc_evidence(ours):
     """What the Monte Carlo row's time is made of at its shape, each call timed side by side with the others:
     (what, best seconds) lines."""
@@ -427,26 +535,13 @@ def main():
     with no_warnings():
         for name in order:
             value = ours[name]()  # the warm-up, and the value the peers are checked against
-            check_value = value[0] if name in ("mc", "lsmc") else value
             inner = BATCHES.get(name, 1)
-            pairs = checks_of(name, check_value, peers, closed, lattice)
+            pairs = checks_of(name, value, peers, closed, lattice)
             if not pairs:
                 t, _ = alternating_primed(ours[name], ours[name], args.repeat, warmup=0, inner=inner)
                 rows.append((name, t, None, value, None, None))
-            for label, peer_name, f, check in pairs:
-                print(check.line)
-                if not check:
-                    note = "not compared" if check.line.startswith("not compared") else "not timed: its peer failed"
-                    rows.append((label, None, note, value, None, ratio_text(None, None, label=label)))
-                    continue
-                t, pt, failure = alternating_primed_or_failure(ours[name], f, args.repeat, label, peer_name,
-                                                               inner=inner)
-                if failure:
-                    print(failure)
-                    rows.append((label, None, "not timed: its peer failed", value, None,
-                                 ratio_text(None, None, label=label)))
-                    continue
-                rows.append((label, t, pt, value, f(), ratio_text(pt, t, label=label)))
+            for pair in pairs:
+                rows.append(time_pair(name, pair, ours[name], value, args.repeat, inner))
     if not peers:  # financepy missing: its figures have no ratio
         for label in ("analytic", "fd 100x100", "fd 200x200", "fd 800x800", "mc value_mc", "mc vs financepy", "lsmc"):
             ratio_text(None, None, label=label)

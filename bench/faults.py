@@ -553,6 +553,22 @@ def argument_moved(index, change):
     return make
 
 
+def right_at_first(change, calls=1, key=None):
+    """make() for replace(): the original's result on its first `calls` calls (for each key(*args, **kwargs), where
+    `key` is given: each strike, each grid), change(result, *args, **kwargs) on every later one: a peer right on the
+    calls a command checks before timing, and wrong on the calls it times."""
+    def make(original):
+        counts = {}
+
+        def wrong(*args, **kwargs):
+            k = key(*args, **kwargs) if key else None
+            counts[k] = counts.get(k, 0) + 1
+            value = original(*args, **kwargs)
+            return value if counts[k] <= calls else change(value, *args, **kwargs)
+        return wrong
+    return make
+
+
 def command_constant(command, name):
     """A constant of bench/COMMAND.py (a recorded gap, a tolerance), read from its source without running it, so that
     a fault is sized from the command's own figure."""
@@ -599,6 +615,16 @@ def fitted(index, factor):
             return result
         return wrong
     replace("scipy.optimize", "least_squares", make)
+
+
+def sigma_times(factor):
+    """change() for right_at_first: a least_squares result whose fitted sigma (the fourth parameter) is times
+    `factor`."""
+    def change(result, *args, **kwargs):
+        result.x = result.x.copy()
+        result.x[3] *= factor
+        return result
+    return change
 
 
 def brentq_off(offset):
@@ -968,6 +994,12 @@ SABR = [
     Fault("sabr: nu and rho", "sabr_vs_peers", SABR_LABEL, SABR_TOLERANCE, SABR_GAP,
           "financepy's SABR given rho and nu in orvane's order (alpha, beta, nu, rho): rho 0.4, nu -0.3",
           lambda: sabr_made(lambda alpha, beta, rho, nu: (alpha, beta, nu, rho))),
+    Fault("sabr: gap turned after the first call", "sabr_vs_peers", SABR_LABEL, SABR_TOLERANCE, SABR_GAP,
+          "financepy's volatility right on its first call at each strike (the check's), less twice its gap there on "
+          "every later call (the timed ones)",
+          lambda: replace("financepy.models.sabr", "SABR.black_vol",
+                          right_at_first(lambda vol, self, f, k, t: vol - 2 * SABR_GAPS[k],
+                                         key=lambda self, f, k, t: k))),
 ]
 
 # equity_vs_peers: financepy's least-squares Monte Carlo made wrong where the command imports it from (it does so
@@ -1013,6 +1045,17 @@ HESTON = [
           "from +5.4e-7 (theta) to +1.1e-5 (sigma), SciPy / orvane - 1",
           f"SciPy's fitted sigma times (1 + 2 x {HESTON_FIT_GAPS[3]:.4g})",
           lambda: fitted(3, 1 + 2 * HESTON_FIT_GAPS[3])),
+    Fault("heston: Lewis after the first call", "heston_vs_financepy", "analytic 144 price against value_lewis",
+          f"a relative {HESTON_TOLERANCE:g}", "none by method (the same price; rounding and quadrature)",
+          f"financepy's Heston.value_lewis right on its first call (the check's), times (1 + {2 * HESTON_TOLERANCE:g}) "
+          "on every later call (the timed ones)",
+          lambda: replace("financepy.models.heston", "Heston.value_lewis",
+                          right_at_first(lambda v, *args: v * (1 + 2 * HESTON_TOLERANCE)))),
+    Fault("heston: fit after the first call", "heston_vs_financepy", "fitted v0, kappa, theta, sigma, rho",
+          "a quarter of each parameter's gap", "from +5.4e-7 (theta) to +1.1e-5 (sigma), SciPy / orvane - 1",
+          f"SciPy's least_squares right on its first call (the check's), its fitted sigma times (1 + 2 x "
+          f"{HESTON_FIT_GAPS[3]:.4g}) on every later call (the timed ones)",
+          lambda: replace("scipy.optimize", "least_squares", right_at_first(sigma_times(1 + 2 * HESTON_FIT_GAPS[3])))),
 ]
 
 EQUITY_ANALYTIC_GAPS = command_constant("equity_vs_peers", "ANALYTIC_GAPS")
@@ -1104,6 +1147,61 @@ EQUITY_PRICES = [
     numpy_normals_fault("default_rng", "mc vs numpy default_rng", -1),
 ]
 
+EQUITY_SPREAD_RUNS = command_constant("equity_vs_peers", "SPREAD_RUNS")
+EQUITY_SPREAD_TOL = (f"the range 74,810 to 138,298 paths, outside which the spread of {EQUITY_SPREAD_RUNS} runs on "
+                     "100,000 paths puts them with probability 1e-06")
+EQUITY_SAME_SEED = "0 (the same seed's paths)"
+
+
+def kernel_paths(factor):
+    """financepy's Monte Carlo kernel on `factor` times the paths it is asked for."""
+    def change(args):
+        args[7] = int(args[7] * factor)
+    equity_kernel(change)
+
+
+def numpy_half_repeated(z):
+    """NumPy's normals: the first half of each draw repeated in the second (half the paths' work, the same mean)."""
+    half = z.shape[-1] // 2
+    z[..., half:2 * half] = z[..., :half]
+    return z
+
+
+EQUITY_TIMED = [
+    Fault("equity: analytic value after the first call", "equity_vs_peers", "analytic",
+          "a quarter of each value's gap plus a relative 1e-12",
+          f"{EQUITY_ANALYTIC_GAPS[0]:+.4g} relative in the value (financepy's normal distribution function)",
+          f"financepy's EquityVanillaOption.value right on its first call (the check's), times "
+          f"(1 - 2 x {EQUITY_ANALYTIC_GAPS[0]:+.4g}) on every later call (the timed ones): twice the gap away",
+          lambda: replace("financepy.products.equity.equity_vanilla_option", "EquityVanillaOption.value",
+                          right_at_first(lambda v, *args: v * (1 - 2 * EQUITY_ANALYTIC_GAPS[0])))),
+    Fault("equity: fd 100 after the first call", "equity_vs_peers", "fd 100x100", "a quarter of the gap",
+          f"{EQUITY_FD_GAPS[100]:+.5g} relative (the grids')",
+          f"financepy's 100 x 100 value right on its first call (the check's), times (1 + 2 x "
+          f"{EQUITY_FD_GAPS[100]:+.5g}) on every later call (the timed ones)",
+          lambda: replace("financepy.models.finite_difference", "black_scholes_fd",
+                          right_at_first(lambda v, *args, **kwargs: v * (1 + 2 * EQUITY_FD_GAPS[100]),
+                                         key=lambda *args, **kwargs: kwargs.get("num_samples")))),
+    Fault("equity: kernel wrong once timed", "equity_vs_peers", "mc vs financepy", EQUITY_SAME_SEED,
+          "none: the same seed draws the same paths",
+          f"financepy's kernel right on its first {EQUITY_SPREAD_RUNS} calls (the checks' runs), at a volatility of "
+          f"20% times (1 + {EQUITY_MC_VOL_MOVE:g}) on every later call (the timed ones): biased by +0.049, twice the "
+          "allowance",
+          lambda: replace("financepy.models.black_scholes_mc", "value_mc_numba_noanti",
+                          lambda original: right_at_first(
+                              lambda v, *args: original(*args[:5], args[5] * (1 + EQUITY_MC_VOL_MOVE), *args[6:]),
+                              calls=EQUITY_SPREAD_RUNS)(original))),
+    Fault("equity: kernel on 50,000 paths", "equity_vs_peers", "mc vs financepy", EQUITY_SPREAD_TOL,
+          "none by method: 100,000 paths' spread, 0.0437 a run",
+          "financepy's kernel on 50,000 paths when asked for 100,000 (its mean unbiased, its spread 1.41 times)",
+          lambda: kernel_paths(0.5)),
+    Fault("equity: numpy half the draws repeated", "equity_vs_peers", "mc vs numpy", EQUITY_SPREAD_TOL,
+          "none by method: 100,000 paths' spread, 0.0437 a run",
+          "NumPy's normals from Generator(MT19937): the first 50,000 of each draw repeated as the second (50,000 "
+          "paths' work, the mean unbiased)", lambda: numpy_normals(numpy_half_repeated)),
+]
+
+
 GJR_REPL_GAP = command_constant("gjr_variance_vs_peers", "REPL_GAP")
 # NumPy's normals scaled by this much more or less: a bias of the GJR-GARCH call of about 0.05, twice its check's
 # allowance (4 standard errors, about 0.025): measured, the mean of the 64 runs moves by +0.052 and -0.051
@@ -1134,6 +1232,26 @@ def gjr_normals_fault(sign):
                  "twice the allowance", lambda: numpy_normals(lambda z: z * factor))
 
 
+GJR_CHECK_RUNS = command_constant("gjr_variance_vs_peers", "CHECK_RUNS")
+
+
+def numpy_generators_after(count, factor):
+    """NumPy's Generator(MT19937) whose normals are right in its first `count` instances (the check's runs, one a
+    seed) and times `factor` in every later one (the timed runs)."""
+    import numpy as np
+    made = [0]
+
+    class Counted(np.random.Generator):
+        def __init__(self, *args, **kwargs):
+            super().__init__(*args, **kwargs)
+            made[0] += 1
+            self.scale = 1.0 if made[0] <= count else factor
+
+        def standard_normal(self, *args, **kwargs):
+            return np.asarray(super().standard_normal(*args, **kwargs)) * self.scale
+    np.random.Generator = Counted
+
+
 GJR_VARIANCE = [
     gjr_normals_fault(1),
     gjr_normals_fault(-1),
@@ -1149,6 +1267,17 @@ GJR_VARIANCE = [
           f"financepy's volatilities 20% times (1 {GJR_REPL_GAP:+.3g}): its variance twice the gap lower",
           lambda: replace("financepy.market.volatility.equity_vol_curve", "EquityVolCurve.__init__",
                           argument_moved(2, lambda vols: vols * (1 + GJR_REPL_GAP)))),
+    Fault("gjr: replication after the first call", "gjr_variance_vs_peers", "var repl",
+          "a relative 2.2e-5 (a quarter of the gap)", f"{GJR_REPL_GAP:+.3g} relative (the weightings')",
+          f"financepy's fair_strike right on its first call (the check's), times (1 {GJR_REPL_GAP:+.3g}) on every "
+          "later call (the timed ones): twice the gap lower",
+          lambda: replace("financepy.products.equity.equity_variance_swap", "EquityVarianceSwap.fair_strike",
+                          right_at_first(lambda v, *args, **kwargs: v * (1 + GJR_REPL_GAP)))),
+    Fault("gjr: normals wrong once timed", "gjr_variance_vs_peers", "gjr mc", "0 (the same seed's paths)",
+          "none: the same seed draws the same paths",
+          f"NumPy's normals right in its first {GJR_CHECK_RUNS} generators (the check's runs), times "
+          f"{1 + GJR_NORMALS:g} in every later one (the timed runs): biased by about +0.05, twice the allowance",
+          lambda: numpy_generators_after(GJR_CHECK_RUNS, 1 + GJR_NORMALS)),
 ]
 
 CHART_GAPS = command_constant("chart_vs_talib", "GAPS")
@@ -1524,9 +1653,10 @@ def equity_case(fault):
 
 EQUITY = [equity_case(fault) for fault in EQUITY]
 EQUITY_PRICES = [equity_case(fault) for fault in EQUITY_PRICES]
+EQUITY_TIMED = [equity_case(fault) for fault in EQUITY_TIMED]
 
 FAULTS = [*MINIMIZE, *GLOBAL, *SOBOL, *RANDOM, *SIMULATE, *INFLATION, *YOY_STRIP, *BOOTSTRAP, *CDS, *BOND,
-          *CAPFLOOR, *SWAPTION, *SABR, *EQUITY, *EQUITY_PRICES, *HESTON, *GJR_VARIANCE, *CHART, *GARCH]
+          *CAPFLOOR, *SWAPTION, *SABR, *EQUITY, *EQUITY_PRICES, *EQUITY_TIMED, *HESTON, *GJR_VARIANCE, *CHART, *GARCH]
 
 
 def fault_named(name):

@@ -46,13 +46,23 @@ peer raises, is not timed and has no ratio, and the run goes on:
               2,000,000 paths each): the diffusion 5.8816 (standard error
               0.0041), the daily recursion itself 5.8747 (0.0041), against the
               analytic 5.8813: gaps of 0.1 and 1.6 standard errors, a quarter
-              of the check's tolerance at most.
+              of the check's tolerance at most. The work of both sides is
+              checked too: the standard error NumPy reports, on average over
+              the 64 runs, within 15% of orvane's reported one, both of
+              10,000 paths (a sample standard deviation of 10,000 payoffs is
+              good to about 2%; half the paths would put one 41% high).
   var repl    against orvane's replicated variance shifted by the relative
               -8.94e-5 by which financepy's weighting lies below it
               (financepy 1.1.2 against orvane, measured once), within a
               quarter of that gap (a relative 2.2e-5): a peer off by a third
               of the gap (3e-5 of the variance) either way fails.
 Every number a peer returns (estimate and standard error) must be a number.
+After timing, the last timed call of each side is checked as well, on the
+inputs timed: the replicated variance as before timing, against orvane's timed
+one; the Monte Carlo call (seed 42), its estimate and error, against NumPy's
+checked run at that seed, and orvane's against its untimed result (the same
+seed draws the same paths). A peer right when checked and wrong when timed
+fails, and the pair has no ratio.
 
 numpy and financepy are benchmark peers only: the tests never need them. Run
 with a Python that has both (bench/.peers/bin/python, made by
@@ -71,8 +81,8 @@ import math
 import sys
 
 from benchkit import (add_allocator_argument, add_build_argument, alternating_primed, alternating_primed_or_failure,
-                      check_runs_against, check_shifted, exit_status, no_warnings, normal_cdf, quiet, ratio_text,
-                      set_allocator, use_build)
+                      check_all, check_runs_against, check_shifted, check_within, exit_status, last_results,
+                      no_warnings, normal_cdf, quiet, ratio_text, set_allocator, use_build)
 
 SPOT, STRIKE, RATE, VOL = 100.0, 100.0, 0.05, 0.2
 T = 1.0  # 365 days on Actual/365 Fixed
@@ -82,6 +92,9 @@ GJR = (1.2e-4, 2e-6, 0.05, 0.8, 0.05, 0.1)
 DAYS = 252.0
 SEED = 42  # the timed runs' seed
 CHECK_RUNS = 64  # seeds 42 (the timed one) to 105
+# NumPy's reported standard error (the mean over the check's runs) against orvane's, both of PATHS paths: the error
+# of a sample standard deviation of 10,000 payoffs is about 2%, half the paths would put it 41% high
+REPORTED_ERROR_MARGIN = 0.15
 # financepy's replicated variance less orvane's, relative to orvane's: the gap between the two weightings of the same
 # options (financepy 1.1.2 against orvane, measured once); the check allows a quarter of it either side
 REPL_GAP, REPL_MARGIN = -8.94e-5, 0.25
@@ -224,12 +237,59 @@ def check_replicated(name, peer_name, peer, value):
     return check_shifted(name, peer, value, REPL_GAP, REPL_MARGIN, peer_name, "weightings'")
 
 
-def check_of(name, peer_name, peer, analytic):
-    """The check of a peer's call before it is timed."""
+def remembered(run, seen):
+    """`run`, keeping its result at each seed in `seen`, for the check alone (the timed call is the peer's own): the
+    timed call's result is compared with the checked run at its seed, and the reported errors are read from them."""
+    def call(seed):
+        if seed not in seen:
+            seen[seed] = run(seed)
+        return seen[seed]
+    return call
+
+
+def check_reported_errors(name, peer_name, seen, value):
+    """The work of both sides of the Monte Carlo pair: the mean of the standard errors the peer reported over its
+    checked runs (`seen`, by seed) against orvane's reported one (`value`: its price and error), both of PATHS paths,
+    within a relative REPORTED_ERROR_MARGIN: a side on fewer paths reports a larger error."""
+    errors = [float(result[1]) for result in seen.values()]
+    peer_error = sum(errors) / len(errors)
+    return check_within(name, abs(peer_error / float(value[1]) - 1.0), REPORTED_ERROR_MARGIN,
+                        f"a relative {REPORTED_ERROR_MARGIN:g} (half the paths: 0.41)", peer_name,
+                        f"'s reported standard error, {peer_error:.4g} on average over {len(errors)} runs, against "
+                        f"orvane's {float(value[1]):.4g}, both of {PATHS:,} paths")
+
+
+def check_of(name, peer_name, peer, analytic, value, seen):
+    """The check of a peer's call before it is timed (`value` orvane's untimed result; `seen` keeps the Monte Carlo
+    peer's checked results by seed)."""
     if name == "gjr mc":
-        return check_runs_against(name, lambda seed: whole(peer(seed)), list(range(SEED, SEED + CHECK_RUNS)),
-                                  analytic, peer_name, "orvane's analytic GJR-GARCH price")
+        checked = remembered(peer, seen)
+        return check_all(name, [
+            lambda: check_runs_against(name, lambda seed: whole(checked(seed)), list(range(SEED, SEED + CHECK_RUNS)),
+                                       analytic, peer_name, "orvane's analytic GJR-GARCH price"),
+            lambda: check_reported_errors(name, peer_name, seen, value)])
     return None
+
+
+def check_timed(name, peer_name, value, mine, theirs, seen):
+    """The last timed call of each side checked as the untimed ones, on the inputs timed (`mine` orvane's result,
+    `theirs` the peer's, `value` orvane's untimed result): the replicated variance against orvane's timed one moved
+    by the gap; a Monte Carlo call (seed 42) against the checked run at that seed, and orvane's against its untimed
+    result: the same seed draws the same paths."""
+    if name != "gjr mc":
+        return check_replicated(name, peer_name, theirs, mine)
+
+    def apart(a, b):
+        try:
+            return max(abs(float(x) - float(y)) for x, y in zip(a, b, strict=True))
+        except (TypeError, ValueError) as error:
+            return f"{a!r} against {b!r} ({error})"
+    return check_all(name, [
+        lambda: check_within(name, apart(mine, value), 0.0, "0 (the same seed's paths)", "orvane",
+                             "'s timed price and error estimate against its untimed ones"),
+        lambda: check_within(name, apart(theirs, seen.get(SEED)), 0.0, "0 (the same seed's paths)", peer_name,
+                             f"'s timed call at seed {SEED}, its estimate and error, against its checked run at that "
+                             "seed")])
 
 
 def main():
@@ -262,7 +322,8 @@ def main():
                 rows.append((name, "-", alternating_primed(f, f, args.repeat)[0], None, value, None, None))
                 continue
             who, timed, seeded = peers[name]
-            check = check_of(name, who, seeded, analytic)
+            seen = {}
+            check = check_of(name, who, seeded, analytic, value, seen)
             if check is None:
                 check = check_replicated(name, who, timed, value)
             print(check.line)
@@ -275,7 +336,10 @@ def main():
                 print(failure)
                 rows.append((name, who, None, None, value, None, ratio_text(None, None, label=name)))
                 continue
-            rows.append((name, who, t, pt, value, timed(), ratio_text(pt, t, label=name)))
+            mine, theirs = last_results()
+            check = check_timed(name, who, value, mine, theirs, seen)
+            print(f"the timed calls' results: {check.line}")
+            rows.append((name, who, t, pt, mine, theirs, ratio_text(pt, t, check=bool(check), label=name)))
 
     print(f"\n{'case':<14}{'peer':<11}{'orvane ms':>11}{'peer ms':>11}{'ratio':>8}  values: orvane | peer")
     for name, who, t, pt, v, pv, ratio in rows:

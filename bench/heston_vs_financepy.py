@@ -39,8 +39,12 @@ within a relative 1e-8; SciPy's fitted parameters against orvane's moved by
 the relative gap between the two fits' ends, measured once for each parameter
 (from 5.4e-7 in theta to 1.1e-5 in sigma: SciPy's fit ends nearer the model
 that made the quotes), within a quarter of that gap, so that a fit off by a
-third of a parameter's gap either way fails. A pair that fails, or whose peer
-raises, is not timed and has no ratio, and the run goes on. The ratios are financepy's
+third of a parameter's gap either way fails. After timing, the last timed call of
+each side is checked the same way (each orvane price's last timed value against
+financepy's last timed Lewis price, the last timed fits' parameters, and the
+price of each financepy method timed alone), so that a peer right when checked
+and wrong when timed fails. A pair that fails either check, or whose peer
+raises, has no ratio, and the run goes on. The ratios are financepy's
 Lewis price (value_lewis) over each orvane price, and SciPy's fit over
 orvane's.
 
@@ -64,7 +68,7 @@ import math
 import sys
 
 from benchkit import (add_allocator_argument, add_build_argument, alternating_primed_or_failure, best_time, call_peer,
-                      check_peer, exit_status, normal_cdf, quiet, ratio_text, set_allocator, use_build)
+                      check_peer, exit_status, last_results, normal_cdf, quiet, ratio_text, set_allocator, use_build)
 
 SPOT, RATE, DIVIDEND = 100.0, 0.05, 0.02
 KAPPA, THETA, SIGMA, RHO, V0 = 1.5, 0.04, 0.3, -0.7, 0.04
@@ -230,8 +234,7 @@ def time_prices(prices, values, peer_prices, repeat):
         if failure is not None:
             print(failure.replace("LABEL", f"{name} price against value_lewis"))
         else:
-            check = check_peer(f"{name} price against value_lewis", values[name], lewis,
-                               PRICE_TOLERANCE * abs(values[name]), f"a relative {PRICE_TOLERANCE:g}")
+            check = check_price(f"{name} price against value_lewis", values[name], lewis)
             print(check.line)
             if check:
                 with contextlib.redirect_stdout(io.StringIO()):
@@ -239,9 +242,12 @@ def time_prices(prices, values, peer_prices, repeat):
                         f, peer_prices["lewis"], 3 * repeat, label, inner=(50, 1))
                 if timed_failure:
                     print(timed_failure)
+                else:
+                    check = check_price(f"{name} price against value_lewis", *last_results())
+                    print(f"the timed calls' results: {check.line}")
         if peer_time is None:
             ours[name] = best_time(f, repeat, warmup=1)[0]
-        ratios[name] = ratio_text(peer_time, ours[name], label=label)
+        ratios[name] = ratio_text(peer_time, ours[name], check=bool(check), label=label)
     peers = {}
     for name, f in peer_prices.items():
         value, other_failure = call_peer(f, f"value_{name}")
@@ -249,20 +255,25 @@ def time_prices(prices, values, peer_prices, repeat):
             print(other_failure)
             peers[name] = None
             continue
+        # value_lewis's line is the first price's, above
+        check_label = f"value_{name} against orvane's analytic 144" if name != "lewis" else "value_lewis"
+        check = check_price(check_label, values["analytic 144"], value)
         if name != "lewis":
-            check = check_peer(f"value_{name} against orvane's analytic 144", values["analytic 144"], value,
-                               PRICE_TOLERANCE * abs(values["analytic 144"]), f"a relative {PRICE_TOLERANCE:g}")
             print(check.line)
-        else:
-            check = check_peer("value_lewis", values["analytic 144"], value,
-                               PRICE_TOLERANCE * abs(values["analytic 144"]), f"a relative {PRICE_TOLERANCE:g}")
-            # its line is the first price's, above
         if not check:
             peers[name] = None  # a peer that failed is not timed, even alone
             continue
         with contextlib.redirect_stdout(io.StringIO()):
-            peers[name] = (best_time(f, repeat, warmup=1)[0], float(value))
+            peer_time, timed_value = best_time(f, repeat, warmup=1)
+        check = check_price(check_label, values["analytic 144"], timed_value)
+        print(f"the timed call's result: {check.line}")
+        peers[name] = (peer_time, float(timed_value)) if check else None
     return ours, ratios, peers
+
+
+def check_price(label, ours, lewis):
+    """A financepy price against orvane's, within a relative PRICE_TOLERANCE."""
+    return check_peer(label, ours, lewis, PRICE_TOLERANCE * abs(ours), f"a relative {PRICE_TOLERANCE:g}")
 
 
 def check_fit(label, ours, theirs):
@@ -276,9 +287,9 @@ def check_fit(label, ours, theirs):
                       f"({gaps})", peer_name="SciPy")
 
 
-def time_fits(calibrate, our_report, peer_calibrate, peer_report, runs):
-    """The two fits checked against each other, then timed side by side: (orvane's time, (the peer's time, its
-    report) or None)."""
+def time_fits(calibrate, report, our_report, peer_calibrate, peer_report, runs):
+    """The two fits checked against each other, then timed side by side, and the two last timed fits checked as the
+    untimed ones: (orvane's time, (the peer's time, its report) or None, where the peer failed)."""
     with contextlib.redirect_stdout(io.StringIO()):
         their_report, failure = call_peer(lambda: peer_report(peer_calibrate()), "fitted v0, kappa, theta, sigma, rho",
                                           "SciPy")
@@ -290,12 +301,31 @@ def time_fits(calibrate, our_report, peer_calibrate, peer_report, runs):
             with contextlib.redirect_stdout(io.StringIO()):
                 our_time, peer_time, failure = alternating_primed_or_failure(calibrate, peer_calibrate, runs,
                                                                              "calibration", "SciPy", warmup=1)
+            if failure is None:
+                failure = check_timed_fits(report, peer_report, *last_results())
     if failure is not None:
         print(failure)
     if peer_time is None:
         our_time = best_time(calibrate, runs, warmup=1)[0]
         return our_time, None
+    if failure is not None:  # the timed fits failed their check: no ratio
+        return our_time, None
     return our_time, (peer_time, their_report)
+
+
+def check_timed_fits(report, peer_report, mine, theirs):
+    """The last timed fit of each side checked as the untimed ones (check_fit): None where it passes (its line
+    printed), else the failed line, and the pair has no ratio."""
+    label = "fitted v0, kappa, theta, sigma, rho"
+    with contextlib.redirect_stdout(io.StringIO()):
+        their_report, failure = call_peer(lambda: peer_report(theirs), label, "SciPy")
+    if failure is not None:
+        return f"the timed calls' results: {failure}"
+    check = check_fit(label, report(mine)[0], their_report[0])
+    if not check:
+        return f"the timed calls' results: {check.line}"
+    print(f"the timed calls' results: {check.line}")
+    return None
 
 
 def main():
@@ -320,7 +350,7 @@ def main():
 
     if peer_prices is not None:
         ours, ratios, peers = time_prices(prices, values, peer_prices, args.repeat)
-        our_time, peer_fit = time_fits(calibrate, our_report, peer_calibrate, peer_report, runs)
+        our_time, peer_fit = time_fits(calibrate, report, our_report, peer_calibrate, peer_report, runs)
     else:
         ours = {name: best_time(f, args.repeat, warmup=1)[0] for name, f in prices.items()}
         ratios = {name: ratio_text(None, None, label=LABELS[name]) for name in prices}

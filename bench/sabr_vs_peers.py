@@ -8,8 +8,11 @@ volatilities are checked against orvane's at the eight strikes. The two Hagan ex
 away from it, by up to 5.3e-3 at the 1% strike; that gap, financepy's volatility less orvane's, was measured once
 (financepy 1.1.2) at each strike and is a constant here. The check expects orvane's volatility plus that gap at each
 strike, within a tenth of the gap plus 1e-12 (for rounding where the gap is nil, at the money): a peer 0.004 higher
-at every strike, or one whose gap has the other sign, fails. The run prints each strike's gap and tolerance. A peer
-that fails its check, or raises, is not timed and has no ratio. Run the peer side from its own virtual environment
+at every strike, or one whose gap has the other sign, fails. The run prints each strike's gap and tolerance. Each
+timed batch returns the volatilities of its last eight calls, one at each strike, on both sides alike; after timing,
+the last timed batch's volatilities are checked the same way (the peer's against orvane's timed ones plus the gap),
+so that a peer right when checked and wrong when timed fails. A peer that fails either check, or raises, has no
+ratio. Run the peer side from its own virtual environment
 (bench/make-peers.sh makes it).
 
 The run first sets the allocator to keep the memory a call frees for the
@@ -23,8 +26,8 @@ import argparse
 import sys
 
 from benchkit import (add_allocator_argument, add_build_argument, alternating_primed, alternating_primed_or_failure,
-                      call_peer, check_finite, check_peer, exit_status, quiet, ratio_text, set_allocator,
-                      use_build_from_argv)
+                      call_peer, check_finite, check_peer, exit_status, last_results, quiet, ratio_text,
+                      set_allocator, use_build_from_argv)
 
 use_build_from_argv()  # before orvane is imported
 
@@ -43,11 +46,15 @@ BATCHES = 7
 
 
 def batch(fn):
+    """A timed batch of CALLS_PER_BATCH calls, cycling through the strikes, that returns the volatilities of its
+    last len(STRIKES) calls (one at each strike, in order): the timed results the command checks, kept the same way
+    on both sides."""
     n = len(STRIKES)
 
     def run():
-        for i in range(CALLS_PER_BATCH):
+        for i in range(CALLS_PER_BATCH - n):
             fn(STRIKES[i % n])
+        return [fn(k) for k in STRIKES]
     return run
 
 
@@ -71,6 +78,13 @@ def check_volatilities(label, mine, theirs):
     return check_peer(label, expected, theirs, TOLERANCES,
                       f"a tenth of the measured gap at each strike plus {ROUNDING:g} "
                       f"(from {min(TOLERANCES):.1g} at the money to {max(TOLERANCES):.2g} at the 1% strike)")
+
+
+def check_timed(label, mine, theirs):
+    """The volatilities of the last timed batch of each side, one at each strike, checked as the untimed ones: the
+    peer's against orvane's timed ones plus the measured gap at each strike."""
+    check = check_finite(label, [theirs], "financepy")
+    return check_volatilities(label, [float(v) for v in mine], theirs) if check else check
 
 
 def main():
@@ -111,10 +125,14 @@ def main():
         t_ours, t_peer, failure = alternating_primed_or_failure(batch(ours), batch(peer), BATCHES, "volatility")
         if failure:
             print(failure)
+        else:
+            timed = check_timed(label, *last_results())
+            print(f"the timed calls' results: {timed.line}")
+            check = timed
     if t_peer is None:
         t_ours = alternating_primed(batch(ours), batch(ours), BATCHES)[0]
     t_ours, t_peer = t_ours / CALLS_PER_BATCH * 1e6, t_peer and t_peer / CALLS_PER_BATCH * 1e6
-    ratio = ratio_text(t_peer, t_ours, label="volatility")
+    ratio = ratio_text(t_peer, t_ours, check=bool(check), label="volatility")
     print(f"orvane    SabrSmileSection.volatility: {t_ours:8.3f} us/call")
     if t_peer is not None:
         print(f"financepy SABR.black_vol:              {t_peer:8.3f} us/call")
