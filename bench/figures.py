@@ -872,14 +872,18 @@ def summary_rows(stated):
 # made from a file, as its figures are.
 
 def window_of(folder):
-    """{folder, runs, load: [lowest, highest] 1-minute load average seen before or after a command of the folder}."""
+    """{folder, runs: [fewest, most] runs of a command, load: [lowest, highest] 1-minute load average seen before or
+    after a command of the folder}."""
     records = [json.loads(line) for line in (Path(folder) / "runs.jsonl").read_text(encoding="utf-8").splitlines()
                if line.strip()]
     if not records:
         sys.exit(f"figures: {folder} holds no runs (runs.jsonl is empty)")
     loads = [r[k] for r in records for k in ("load_before", "load_after")]
-    return {"folder": str(folder), "runs": len({r["run"] for r in records}),
-            "load": [round(min(loads), 1), round(max(loads), 1)]}
+    counts = {}
+    for r in records:
+        counts.setdefault(r["script"], set()).add(r["run"])
+    runs = [len(v) for v in counts.values()]
+    return {"folder": str(folder), "runs": [min(runs), max(runs)], "load": [round(min(loads), 1), round(max(loads), 1)]}
 
 
 def windows(args):
@@ -909,22 +913,25 @@ def held_out(stated, windows_file):
     return within, count
 
 
-def _load(window):
-    low, high = window["load"]
-    return f"{low:g} to {high:g}" if low != high else f"{low:g}"
+def _span(pair, unit=""):
+    low, high = pair
+    return f"{low:g}{unit} to {high:g}{unit}" if low != high else f"{low:g}{unit}"
+
+
+def _runs(pair):
+    return f"{_span(pair)} run{'' if pair == [1, 1] else 's'} of each command"
 
 
 def held_out_words(stated, windows_file):
     """The page's sentences on the ranges' windows and the further window read against them."""
     ranges = windows_file["ranges"]
-    parts = [f"{w['runs']} runs at a load average of {_load(w)}" for w in ranges]
-    made = (f"Each range is made from the runs of {len(ranges)} windows: " + ", and ".join(parts)
-            + f" ({sum(w['runs'] for w in ranges)} runs of each command).")
+    parts = [f"{_runs(w['runs'])} at a load average of {_span(w['load'])}" for w in ranges]
+    made = f"Each range is made from the runs of {len(ranges)} windows: " + ", and ".join(parts) + "."
     check = windows_file["check"]
     within, count = held_out(stated, windows_file)
     share = f"{within / count:.0%}" if count else "no share"
-    return (made + f" A further window of {check['runs']} runs at a load average of {_load(check)}, not used to "
-            f"make them, put {within} of its {count} figure-runs ({share}) within them.")
+    return (made + f" A further window, {_runs(check['runs'])} at a load average of {_span(check['load'])}, not "
+            f"used to make them, put {within} of its {count} figure-runs ({share}) within them.")
 
 
 def window_medians(saved, folders):

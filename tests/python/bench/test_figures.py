@@ -214,9 +214,9 @@ def windows_fixture():
     """Two windows of runs of one figure whose median moves from 2.0 to 2.4, and a further window of three runs."""
     saved = {"s\tx": {"typical": 2.2, "low": 1.9, "high": 2.6,
                       "values": {"/w/a run 1": 1.9, "/w/a run 2": 2.1, "/w/b run 1": 2.4, "/w/b run 2": None}}}
-    windows = {"ranges": [{"folder": "/w/a", "runs": 2, "load": [1.0, 2.5]},
-                          {"folder": "/w/b", "runs": 2, "load": [6.0, 6.0]}],
-               "check": {"folder": "/w/c", "runs": 3, "load": [3.2, 4.0],
+    windows = {"ranges": [{"folder": "/w/a", "runs": [1, 2], "load": [1.0, 2.5]},
+                          {"folder": "/w/b", "runs": [2, 2], "load": [6.0, 6.0]}],
+               "check": {"folder": "/w/c", "runs": [3, 3], "load": [3.2, 4.0],
                          "values": {"s\tx": {"/w/c run 1": 2.0, "/w/c run 2": 3.0, "/w/c run 3": None}}}}
     return saved, windows
 
@@ -226,9 +226,9 @@ def test_the_windows_sentences_give_the_loads_the_share_and_the_moves(monkeypatc
     stated = {("s", "x"): (2.2, 1.9, 2.6)}
     assert figures.held_out(stated, windows) == (1, 2)  # 3.0 lies outside; a run with no ratio is not counted
     assert figures.held_out_words(stated, windows) == (
-        "Each range is made from the runs of 2 windows: 2 runs at a load average of 1 to 2.5, and 2 runs at a load "
-        "average of 6 (4 runs of each command). A further window of 3 runs at a load average of 3.2 to 4, not used "
-        "to make them, put 1 of its 2 figure-runs (50%) within them.")
+        "Each range is made from the runs of 2 windows: 1 to 2 runs of each command at a load average of 1 to 2.5, "
+        "and 2 runs of each command at a load average of 6. A further window, 3 runs of each command at a load "
+        "average of 3.2 to 4, not used to make them, put 1 of its 2 figure-runs (50%) within them.")
     monkeypatch.setattr(figures, "PAGE_FIGURES", {"SciPy and NumPy": [("s", "x")], "financepy": [],
                                                   "TA-Lib and arch": []})
     moves, typical = figures.window_moves(saved, windows)
@@ -242,7 +242,7 @@ def test_window_of_reads_the_runs_and_the_load_around_each_command(tmp_path):
         {"script": "a", "run": 1, "load_before": 2.04, "load_after": 3.0},
         {"script": "b", "run": 1, "load_before": 3.0, "load_after": 5.56},
         {"script": "a", "run": 2, "load_before": 4.0, "load_after": 4.1}]), encoding="utf-8")
-    assert figures.window_of(tmp_path) == {"folder": str(tmp_path), "runs": 2, "load": [2.0, 5.6]}
+    assert figures.window_of(tmp_path) == {"folder": str(tmp_path), "runs": [1, 2], "load": [2.0, 5.6]}
 
 
 def test_the_prose_numbers_leave_out_code_links_figures_and_generated_texts():
