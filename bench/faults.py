@@ -101,6 +101,49 @@ def _point_nan(result, fun, bounds, constraints):
     result.x[0] = float("nan")
 
 
+def _scipy_minimize(call):
+    """scipy.optimize.minimize replaced by call(the original, fun, x0, its keywords, whether this is the first call
+    of its problem: the objective, method and dimension)."""
+    import numpy as np
+    import scipy.optimize
+    original, seen = scipy.optimize.minimize, set()
+
+    def minimize(fun, x0, **kwargs):
+        key = (fun, kwargs.get("method"), np.size(x0))
+        first = key not in seen
+        seen.add(key)
+        return call(original, fun, np.array(x0, dtype=np.float64), kwargs, first)
+    scipy.optimize.minimize = minimize
+
+
+def _later_calls(wrong):
+    """Right on each problem's first call, wrong(...) on every later one."""
+    def call(original, fun, x0, kwargs, first):
+        return original(fun, x0, **kwargs) if first else wrong(original, fun, x0, kwargs, first)
+    return call
+
+
+def _moved_call(original, fun, x0, kwargs, first):
+    result = original(fun, x0, **kwargs)
+    result.x = np.array(result.x, dtype=np.float64)
+    _minimum_moved(result, fun, None, None)
+    return result
+
+
+def _start_with_success(original, fun, x0, kwargs, first):
+    result = original(fun, x0, **kwargs)
+    result.x, result.fun, result.success = x0.copy(), fun(x0), True
+    return result
+
+
+def _one_iteration_from(dimensions):
+    def call(original, fun, x0, kwargs, first):
+        if x0.size >= dimensions:
+            kwargs = dict(kwargs, options={**kwargs.get("options", {}), "maxiter": 1})
+        return original(fun, x0, **kwargs)
+    return call
+
+
 # |f_orvane - f_SciPy| of each row where both report success, measured by an unpatched run (peer checked: ... the
 # same minimum; largest difference ...; bench/.peers/bin/python bench/minimize_vs_scipy.py --repeat 20)
 _SAME_MINIMUM_GAPS = {"rosen2 Nelder-Mead": "2.3e-17", "rosen2 BFGS": "2.4e-11", "rosen2 L-BFGS-B": "5.4e-12",
@@ -131,6 +174,23 @@ MINIMIZE = [
     Fault("minimize: rosen50 BFGS: point NaN", "minimize_vs_scipy", "rosen50 BFGS", "finite", "finite",
           "SciPy's point NaN in one coordinate (a row marked *)", lambda: _minimize_results(_point_nan),
           ("--repeat", "1")),
+    Fault("minimize: rosen2 BFGS: minimum moved 1e-3 after its first call", "minimize_vs_scipy", "rosen2 BFGS",
+          "1e-6 + 1e-6 abs(f), the same minimum", f"{_SAME_MINIMUM_GAPS['rosen2 BFGS']} (measured)",
+          "SciPy right on each problem's first call (the untimed one), its point moved 1e-3 in every coordinate on "
+          "every later call (the timed ones), its value recomputed there",
+          lambda: _scipy_minimize(_later_calls(_moved_call)), ("--repeat", "1")),
+    Fault("minimize: rosen50 BFGS: start with success after its first call", "minimize_vs_scipy", "rosen50 BFGS",
+          "a slope of 1, a claimed minimum's descent", "0 (measured, at a local minimum)",
+          "SciPy right on each problem's first call, its start point with success True on every later call (a row "
+          "marked *)", lambda: _scipy_minimize(_later_calls(_start_with_success)), ("--repeat", "1")),
+    Fault("minimize: start with success", "minimize_vs_scipy", "rosen50 L-BFGS-B",
+          "a slope of 1, a claimed minimum's descent", "0 (measured, at a local minimum)",
+          "SciPy returns its start point with success True on every call (a row marked *)",
+          lambda: _scipy_minimize(_start_with_success), ("--repeat", "1")),
+    Fault("minimize: one iteration from 10 dimensions", "minimize_vs_scipy", "rosen50 BFGS",
+          "0 iterations short of its default budget", "0 (measured: its limit rows spend their budget)",
+          "SciPy held to one iteration (maxiter 1) on 10 or more dimensions",
+          lambda: _scipy_minimize(_one_iteration_from(10)), ("--repeat", "1")),
 ]
 
 
