@@ -256,10 +256,50 @@ def _sobol_one_coordinate_off():
     qmc.Sobol.random = random
 
 
+def _sobol_off_when(wrong):
+    """SciPy's Sobol points with one coordinate, the last of the middle point, one ulp up on the calls where
+    wrong(generator, n) holds."""
+    import numpy as np
+    from scipy.stats import qmc
+    original = qmc.Sobol.random
+
+    def random(self, n=1, *args, **kwargs):
+        points = original(self, n, *args, **kwargs)
+        if wrong(self, n):
+            middle = len(points) // 2
+            points[middle, -1] = np.nextafter(points[middle, -1], 1.0)
+        return points
+    qmc.Sobol.random = random
+
+
+def _sobol_off_at_timed_count():
+    """Wrong at the command's timed count of points (its COORDINATES, 2^20, over d), right at any other."""
+    coordinates = 2**20
+    _sobol_off_when(lambda generator, n: n == coordinates // generator.d)
+
+
+def _sobol_after_first_call():
+    calls = []
+
+    def wrong(generator, n):
+        calls.append(n)
+        return len(calls) > 1
+    _sobol_off_when(wrong)
+
+
 SOBOL = [Fault(f"sobol: dimension {d}: one coordinate off", "sobol_vs_scipy", f"dimension {d}",
                "0, the same points", "0 (measured)", "one coordinate of SciPy's points one ulp up",
                _sobol_one_coordinate_off, ("--repeat", "1"))
          for d in (1, 10, 100, 1000)]
+SOBOL += [Fault(f"sobol: dimension {d}: one coordinate off at the timed count", "sobol_vs_scipy", f"dimension {d}",
+                "0, the same points", "0 (measured)", "one coordinate of SciPy's points one ulp up at the timed "
+                "count (2^20 / d points), right at the checked count (one more)",
+                _sobol_off_at_timed_count, ("--repeat", "1"))
+          for d in (1, 1000)]
+SOBOL.append(Fault("sobol: one coordinate off after the first call", "sobol_vs_scipy", "dimension 1",
+                   "0, the same points", "0 (measured)", "SciPy's points right on its first call (the checked one), "
+                   "one coordinate one ulp up on every later call (the timed ones)", _sobol_after_first_call,
+                   ("--repeat", "1")))
 
 # random_vs_numpy: NumPy's generators made wrong by a subclass that the command builds (np.random.RandomState(42),
 # np.random.Generator(np.random.MT19937(42))), so that only the draws of the method replaced change.
