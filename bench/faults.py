@@ -392,6 +392,14 @@ def _scalar_arcsine(share):
     return draw
 
 
+def _after_first_call(draw):
+    """draw(...) on every call of a generator but its first, which is right."""
+    def wrong(original, self, size):
+        calls = self.__dict__["calls"] = self.__dict__.get("calls", 0) + 1
+        return original() if calls == 1 else draw(original, self, size)
+    return wrong
+
+
 RANDOM_ARGS = ("--n", "10000000", "--repeat", "1")
 POLAR, UNIFORMS, SINGLE = "Gaussians in a batch (polar)", "uniforms in a batch", "one uniform a call"
 SEQUENCES_1, SEQUENCES_100 = "Gaussian sequences, dimension 1", "Gaussian sequences, dimension 100"
@@ -447,6 +455,15 @@ RANDOM = [
             "0.00046 (5 standard errors)", "RandomState.random_sample: u + 0.00183 (1 - u) (mean 10 standard errors "
             "high)", "RandomState", "random_sample",
             lambda original, self, size: (lambda u: u + 2 * 10 * (1 / 12 / 1e7) ** 0.5 * (1.0 - u))(original())),
+    _random("polar normals 3% uniform after the first call", POLAR, "distribution", KS_TOL, "0.00085 (the bound)",
+            "RandomState.standard_normal right on its first call (the checked one), 2.98% of the draws uniforms of "
+            "unit variance on every later call (distance 0.0017, twice the bound)", "RandomState", "standard_normal",
+            _after_first_call(_mixed(2 * KS_BOUND_1E7 / GAP_UNIFORM_NORMAL, _unit_uniforms))),
+    _random("uniforms mean +10 se after the first call", UNIFORMS, "mean and variance",
+            "5 standard errors (mean: 0.00046)", "0.00046 (5 standard errors)", "RandomState.random_sample right on "
+            "its first call, u + 0.00183 (1 - u) (mean 10 standard errors high) on every later call", "RandomState",
+            "random_sample", _after_first_call(
+                lambda original, self, size: (lambda u: u + 2 * 10 * (1 / 12 / 1e7) ** 0.5 * (1.0 - u))(original()))),
     _random("polar normals NaN", POLAR, "values", "every value a number", "a NaN",
             "RandomState.standard_normal: one NaN in a batch", "RandomState", "standard_normal",
             _with_value(float("nan"))),

@@ -32,9 +32,13 @@ statistics) within the bound that right draws exceed with probability 1e-6
 not the first's (at most a share of 1e-6 of them found in the first call: a
 generator that returns one cached array, or restarts its stream, shares
 them all). Each of NumPy's checks prints one line, `peer checked: CASE,
-CHECK: ...` or `peer check failed: CASE, CHECK: ...; no ratio`; a pair
-where one fails, or whose NumPy call raises while timed, gets no ratio and
-the run goes on. NumPy is a peer here only.
+CHECK: ...` or `peer check failed: CASE, CHECK: ...; no ratio`. The draws
+of the final timed call of each side are checked the same way after timing
+(NumPy's successive calls against its second untimed call), each line
+beginning "the timed calls' results:"; for one uniform a call that is the
+last call's one value. A pair where a check fails, or whose NumPy call
+raises while timed, gets no ratio and the run goes on. NumPy is a peer here
+only.
 
 usage: bench/.peers/bin/python bench/random_vs_numpy.py [--build DIR] [--n 10000000] [--repeat 5]
 """
@@ -46,8 +50,8 @@ import sys
 import numpy as np
 
 from benchkit import (PeerCheck, add_build_argument, exit_status, alternate_best, call_peer_checked, check_calls_differ,
-                      check_distribution, check_finite, check_within, normal_cdfs, ratio_text, timed_failure,
-                      use_build_from_argv)
+                      check_distribution, check_finite, check_within, last_results, normal_cdfs, ratio_text,
+                      timed_failure, use_build_from_argv)
 
 use_build_from_argv()  # before orvane is imported
 
@@ -127,6 +131,9 @@ def check_peer_draws(case, first, second, uniform):
     return [values, moments, shape, calls]
 
 
+TIMED = "the timed calls' results: "
+
+
 def main():
     parser = argparse.ArgumentParser()
     add_build_argument(parser)
@@ -152,6 +159,16 @@ def main():
         times, failure = timed_failure([ours_fn, peer_fn], {1}, case, "NumPy", alternate_best, repeat)
         if failure:
             rows.append((case, ours, None, peer, None, failure))
+            return
+        # the final timed call of each side, checked as the untimed draws were (NumPy's against its second
+        # untimed call for successive calls)
+        ours_last, peer_last = last_results()
+        timed_checks = check_peer_draws(case, np.atleast_1d(peer_last), drawn[1], uniform)
+        checks.extend(TIMED + c.line for c in timed_checks)
+        problem = check(np.atleast_1d(ours_last), uniform)
+        if problem or not all(timed_checks):
+            rows.append((case, ours, None, peer, None, f"orvane's timed draw: {problem}" if problem else
+                         "NumPy's timed draw failed its check"))
             return
         ours_ns, peer_ns = (t * 1e9 / values for t in times)
         rows.append((case, ours, ours_ns, peer, peer_ns, ""))
@@ -180,8 +197,9 @@ def main():
 
     def loop(fn):
         def run():
-            for _ in range(calls):
+            for _ in range(calls - 1):
                 fn()
+            return fn()  # the last value, for the check of the timed calls
         return run
 
     compare("one uniform a call", "next_real()", loop(uniform.next_real), "RandomState.random_sample()",
