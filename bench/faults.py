@@ -577,6 +577,16 @@ SIMULATE = [
          "Generator.standard_normal: 5.93% of the draws uniforms of unit variance (distance 0.0034, twice the bound)",
          lambda: _wrong_draws("Generator", "standard_normal",
                               _mixed(2 * KS_BOUND_ONE_ASSET / GAP_UNIFORM_NORMAL, _unit_uniforms))),
+    _sim("normals 5.9% uniform after the first call", ONE, "distribution", SIM_KS_TOL, "0.0017 (the bound)",
+         "Generator.standard_normal right on its first call (the one whose distribution is checked), 5.93% of the "
+         "draws uniforms of unit variance on every later call (distance 0.0034, twice the bound)",
+         lambda: _wrong_draws("Generator", "standard_normal",
+                              _after_first_call(_mixed(2 * KS_BOUND_ONE_ASSET / GAP_UNIFORM_NORMAL, _unit_uniforms)))),
+    _sim("half the paths after the first call", ONE, "values", "the shape asked, (10000, 253, 1)",
+         "5,000 paths (half the work)", "Generator.standard_normal right on its first call, the normals of half the "
+         "paths on every later call (paths of half the work)",
+         lambda: _wrong_draws("Generator", "standard_normal", _after_first_call(
+             lambda original, self, size: np.random.Generator.standard_normal(self, (size[0] // 2, *size[1:]))))),
     _sim("normals cached", ONE, "successive calls", SIM_CALLS_TOL, "1 (every value repeated)",
          "Generator.standard_normal: one cached array on every call",
          lambda: _wrong_draws("Generator", "standard_normal", _cached)),
