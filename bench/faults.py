@@ -711,7 +711,42 @@ def brentq_off(offset):
     replace("scipy.optimize", "brentq", lambda original: lambda *args, **kwargs: original(*args, **kwargs) + offset)
 
 
+# the functions that time a command's calls: benchkit's and the commands' own loops
+TIMERS = {"alternate_best", "side_by_side", "alternating_primed", "best_times", "best_of"}
+
+
+def while_timed():
+    """Whether the caller runs inside a timing loop (a function of TIMERS on the stack)."""
+    frame = sys._getframe(1)
+    while frame is not None:
+        if frame.f_code.co_name in TIMERS:
+            return True
+        frame = frame.f_back
+    return False
+
+
+def brentq_off_when(offset, wrong):
+    """SciPy's brentq returning its root `offset` above the one it finds on the calls where wrong() holds."""
+    def make(original):
+        def brentq(*args, **kwargs):
+            root = original(*args, **kwargs)
+            return root + offset if wrong() else root
+        return brentq
+    replace("scipy.optimize", "brentq", make)
+
+
+def after_calls(count):
+    """wrong() for brentq_off_when: right on the first `count` calls, wrong on every later one."""
+    calls = []
+
+    def wrong():
+        calls.append(None)
+        return len(calls) > count
+    return wrong
+
+
 INFLATION_TOLERANCE = command_constant("inflation_vs_scipy", "TOLERANCE")
+INFLATION_ROOTS = 15  # a bootstrap's roots, one a quote
 # Both sides solve the same bootstrap to 1e-14 and agree to rounding: the check guards its tolerance, and a peer off
 # by twice it fails.
 INFLATION = [
@@ -721,13 +756,28 @@ INFLATION = [
     Fault("inflation: roots off, moved quote", "inflation_vs_scipy", "after a quote moves", f"{INFLATION_TOLERANCE:g}",
           "none by method (the same solve to 1e-14): rounding, 1.5e-16", "SciPy's brentq returns each node's root "
           f"{2 * INFLATION_TOLERANCE:g} high (twice the tolerance)", lambda: brentq_off(2 * INFLATION_TOLERANCE)),
+    Fault("inflation: roots off after the first bootstrap", "inflation_vs_scipy", "new curve",
+          f"{INFLATION_TOLERANCE:g}", "none by method (the same solve to 1e-14): rounding, 7.6e-17",
+          f"SciPy's brentq right on its first bootstrap (its {INFLATION_ROOTS} roots), each root "
+          f"{2 * INFLATION_TOLERANCE:g} high on every later call",
+          lambda: brentq_off_when(2 * INFLATION_TOLERANCE, after_calls(INFLATION_ROOTS))),
+    *[Fault(f"inflation: roots off while timed, {label}", "inflation_vs_scipy", label, f"{INFLATION_TOLERANCE:g}",
+            f"none by method (the same solve to 1e-14): rounding, {gap}", "SciPy's brentq right on every call before "
+            f"timing (the checked ones), each root {2 * INFLATION_TOLERANCE:g} high on every timed call",
+            lambda: brentq_off_when(2 * INFLATION_TOLERANCE, while_timed))
+      for label, gap in (("new curve", "7.6e-17"), ("after a quote moves", "1.5e-16"))],
 ]
 
 YOY_TOLERANCE = command_constant("yoy_strip_vs_scipy", "TOLERANCE")
+YOY_ROOTS = 25  # a strip's roots: 5 strikes by 5 maturities
 YOY_STRIP = [
     Fault("yoy strip: roots off", "yoy_strip_vs_scipy", "strip", f"{YOY_TOLERANCE:g}",
           "none by method (the same strip, brentq's xtol 1e-12): 4.1e-13", "SciPy's brentq returns each node's "
           f"volatility {2 * YOY_TOLERANCE:g} high (twice the tolerance)", lambda: brentq_off(2 * YOY_TOLERANCE)),
+    Fault("yoy strip: roots off after the first strip", "yoy_strip_vs_scipy", "strip", f"{YOY_TOLERANCE:g}",
+          "none by method (the same strip, brentq's xtol 1e-12): 4.1e-13", f"SciPy's brentq right on its first "
+          f"strip (the checked one, {YOY_ROOTS} roots), each node's volatility {2 * YOY_TOLERANCE:g} high on every "
+          "later call (the timed ones)", lambda: brentq_off_when(2 * YOY_TOLERANCE, after_calls(YOY_ROOTS))),
 ]
 
 
