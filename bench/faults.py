@@ -224,6 +224,22 @@ def _final_value_off(result, func):
     result.fun = result.fun + 2e-12 * max(1.0, abs(result.fun))  # twice the check's relative 1e-12
 
 
+def _after_each_first_run(change_result):
+    """scipy.optimize.differential_evolution right on each problem's first run (its bounds, seed, generations and
+    strategy), its result (with the objective) altered by change_result on every later run."""
+    import scipy.optimize
+    original, seen = scipy.optimize.differential_evolution, set()
+
+    def differential_evolution(func, bounds, **kwargs):
+        result = original(func, bounds, **kwargs)
+        key = (len(bounds), tuple(bounds[0]), kwargs.get("rng"), kwargs.get("maxiter"), kwargs.get("strategy"))
+        if key in seen:
+            change_result(result, func)
+        seen.add(key)
+        return result
+    scipy.optimize.differential_evolution = differential_evolution
+
+
 _GLOBAL_ARGS = ("--build", "build/bench", "--seeds", "5", "--repeat", "1")
 
 GLOBAL = [
@@ -239,6 +255,15 @@ GLOBAL = [
           "a relative 1e-12 of max(1, abs(f)), the value at its point", "0 (measured, every row and seed)",
           "SciPy's final value 2e-12 max(1, abs(f)) above its point's",
           lambda: _differential_evolution(change_result=_final_value_off), _GLOBAL_ARGS),
+    Fault("global: one evaluation more after the first run", "global_vs_scipy", "Rosenbrock 10 fixed budget",
+          "0 evaluations apart on every seed", "0 (measured)", "SciPy right on each problem's first run, its "
+          "objective evaluated once more on every later run (2 seeds, 2 rounds: a run the row may not keep)",
+          lambda: _after_each_first_run(_one_evaluation_more), (*_GLOBAL_ARGS, "--seeds", "2", "--repeat", "2")),
+    Fault("global: final value off its point after the first run", "global_vs_scipy",
+          "Rosenbrock 2 own rule, same settings", "a relative 1e-12 of max(1, abs(f)), the value at its point",
+          "0 (measured, every row and seed)", "SciPy right on each problem's first run, its final value 2e-12 "
+          "max(1, abs(f)) above its point's on every later run (2 seeds, 2 rounds)",
+          lambda: _after_each_first_run(_final_value_off), (*_GLOBAL_ARGS, "--seeds", "2", "--repeat", "2")),
 ]
 
 
