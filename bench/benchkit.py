@@ -950,8 +950,9 @@ def check_minimum(label, ours, theirs, fun, bounds=None, constraints=(), atol=1e
     bounds and constraints to `feasibility` (check_feasible); and where both sides report success, the same minimum:
     values within atol + rtol |f_peer|. Where one side alone reports success at a value above the other side's (by more
     than atol + rtol |f_other|), no step along a coordinate may find a descent steeper than MAX_SLOPE from its point
-    (probe_descent): a local minimum passes, a peer that returns its start with success fails. Returns (the PeerCheck, the row's mark): "" for the same minimum, "*" where one side
-    did not report success (the two did different work; the pair passes on the rest), None where the check failed."""
+    (probe_descent): a local minimum passes, a peer that returns its start with success fails. Returns (the
+    PeerCheck, the row's mark): "" for the same minimum, "*" where one side did not report success (the two did
+    different work; the pair passes on the rest), None where the check failed."""
     import numpy as np
     try:
         x, f = np.atleast_1d(np.asarray(theirs.x, dtype=np.float64)), float(theirs.fun)

@@ -58,8 +58,8 @@ import sys
 import numpy as np
 from scipy.optimize import brentq
 
-from benchkit import (add_build_argument, exit_status, alternate_best, best, call_peer_checked, check_peer, failed_check,
-                      last_results, ratio_text, timed_failure, use_build_from_argv)
+from benchkit import (add_build_argument, exit_status, alternate_best, best, call_peer_checked, check_peer,
+                      failed_check, last_results, ratio_text, timed_failure, use_build_from_argv)
 
 use_build_from_argv()  # before orvane is imported
 
@@ -220,6 +220,15 @@ def check_timed(label, ours_last, own, peer_last, peer_reference):
     return check
 
 
+def print_nodes(nodes, peer_rates):
+    """Both sides' zero-coupon nodes side by side (SciPy's NaN where its bootstrap raised)."""
+    print("zero-coupon nodes (15 helpers), orvane beside the SciPy bootstrap")
+    print("| node date   | orvane          | scipy brentq    | difference |")
+    print("|-------------|-----------------|-----------------|------------|")
+    for (d, r), p in zip(nodes, peer_rates if peer_rates is not None else [math.nan] * len(nodes)):
+        print(f"| {d.year:04d}-{d.month:02d}-{d.day:02d}  | {r:.13f} | {p:.13f} | {r - p:+.1e}  |")
+
+
 # ---- run ------------------------------------------------------------------------------
 
 def main():
@@ -236,11 +245,7 @@ def main():
     curve = o.zc_curve()
     nodes = curve.nodes()
     peer_rates, _ = call_peer_checked("new curve", lambda: peer.bootstrap(ZC_QUOTES), "SciPy brentq")  # checked below
-    print("zero-coupon nodes (15 helpers), orvane beside the SciPy bootstrap")
-    print("| node date   | orvane          | scipy brentq    | difference |")
-    print("|-------------|-----------------|-----------------|------------|")
-    for (d, r), p in zip(nodes, peer_rates if peer_rates is not None else [math.nan] * len(nodes)):
-        print(f"| {d.year:04d}-{d.month:02d}-{d.day:02d}  | {r:.13f} | {p:.13f} | {r - p:+.1e}  |")
+    print_nodes(nodes, peer_rates)
     moved = list(ZC_QUOTES)
     moved[MOVED_ZC] += 1e-4
     checks, untimed = [], {}

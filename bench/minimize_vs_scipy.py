@@ -216,7 +216,8 @@ def compare(label, fns, problem, repeat):
     ratio = None if mark else t_s / t_o
     shown = ratio_text(None if mark else t_s, t_o, label=label)
     return (f"{t_o * 1e3:10.3f} {r_o.nfev:6d} {r_o.nit:5d} {r_o.fun:11.3e} | "
-            f"{t_s * 1e3:10.3f} {r_s.nfev:6d} {r_s.nit:5d} {r_s.fun:11.3e} | {shown:>12} {mark}"), (mark, ratio, r_o, r_s)
+            f"{t_s * 1e3:10.3f} {r_s.nfev:6d} {r_s.nit:5d} {r_s.fun:11.3e} | {shown:>12} {mark}"), \
+        (mark, ratio, r_o, r_s)
 
 
 def main():

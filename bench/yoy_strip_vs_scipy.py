@@ -59,8 +59,8 @@ import numpy as np
 from scipy.optimize import brentq
 from scipy.special import ndtr
 
-from benchkit import (add_build_argument, exit_status, alternate_best, best, call_peer_checked, check_peer, failed_check,
-                      last_results, ratio_text, timed_failure, use_build_from_argv)
+from benchkit import (add_build_argument, exit_status, alternate_best, best, call_peer_checked, check_peer,
+                      failed_check, last_results, ratio_text, timed_failure, use_build_from_argv)
 
 use_build_from_argv()  # before orvane is imported
 
