@@ -150,7 +150,8 @@ _SAME_MINIMUM_GAPS = {"rosen2 Nelder-Mead": "2.3e-17", "rosen2 BFGS": "2.4e-11",
                       "rosen2 SLSQP": "8e-12", "rosen10 L-BFGS-B": "2e-10", "rosen10 SLSQP": "1.3e-07",
                       "quadratic20 BFGS": "2.6e-12", "quadratic20 L-BFGS-B": "2.6e-08", "quadratic20 SLSQP": "3.9e-09",
                       "bounded8 L-BFGS-B": "5.7e-12", "bounded8 SLSQP": "1.7e-12", "equality6 SLSQP": "9.2e-14"}
-# the rows where one side does not report success (marked *): their values are not compared
+# the rows where one side does not report success (marked *): no same minimum is compared (a lone success claim
+# above the other side's value must show no descent, a stop at SciPy's limit must spend its budget)
 _DIFFERENT_WORK = ["rosen10 Nelder-Mead", "rosen10 BFGS", "rosen50 Nelder-Mead", "rosen50 BFGS", "rosen50 L-BFGS-B",
                    "rosen50 SLSQP", "quadratic20 Nelder-Mead"]
 _CONSTRAINED = ("bounded8", "equality6")
@@ -489,6 +490,10 @@ RANDOM = [
             "its first call, u + 0.00183 (1 - u) (mean 10 standard errors high) on every later call", "RandomState",
             "random_sample", _after_first_call(
                 lambda original, self, size: (lambda u: u + 2 * 10 * (1 / 12 / 1e7) ** 0.5 * (1.0 - u))(original()))),
+    _random("uniforms half the draws after the first call", UNIFORMS, "values", "the count asked, 10^7",
+            "5,000,000 draws (half the work)", "RandomState.random_sample right on its first call, half the draws "
+            "asked on every later call", "RandomState", "random_sample",
+            _after_first_call(lambda original, self, size: self.right_uniforms(size // 2))),
     _random("polar normals NaN", POLAR, "values", "every value a number", "a NaN",
             "RandomState.standard_normal: one NaN in a batch", "RandomState", "standard_normal",
             _with_value(float("nan"))),
