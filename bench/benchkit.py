@@ -979,14 +979,45 @@ def minimum_fault(result, fun, bounds=None, constraints=(), feasibility=1e-8, rt
     return ""
 
 
+PROBE_STEP = 1e-6  # relative to max(1, |x_i|): small enough that the slope found is the gradient's
+# The steepest descent a claimed minimum may show: every default stopping rule of these methods stops far below it
+# (BFGS at a gradient of 1e-5; Nelder-Mead with its points and values within 1e-4, slopes of order 1 at most); a
+# point short of a minimum by any way shows the slope of its objective there (hundreds at a Rosenbrock start)
+MAX_SLOPE = 1.0
+
+
+def probe_descent(fun, x, value, bounds=None, step=PROBE_STEP):
+    """The steepest descent a step of `step` max(1, |x_i|) along one coordinate, either way and within `bounds`,
+    finds from `value` at `x`: how much it lowers `fun`, over the step's length (0 where no step lowers it). At a
+    minimum it is about the gradient, 0; at a point that is none, the slope there. NaN where a probed value is not a
+    number."""
+    import numpy as np
+    x = np.asarray(x, dtype=np.float64).reshape(-1)
+    most = 0.0
+    for i in range(x.size):
+        low, high = (None, None) if bounds is None else bounds[i]
+        for sign in (1.0, -1.0):
+            probe = x.copy()
+            probe[i] += sign * step * max(1.0, abs(x[i]))
+            if (low is not None and probe[i] < low) or (high is not None and probe[i] > high):
+                continue
+            lowered = (value - float(fun(probe))) / abs(probe[i] - x[i])
+            if not math.isfinite(lowered):
+                return math.nan
+            most = max(most, lowered)
+    return most
+
+
 def check_minimum(label, ours, theirs, fun, bounds=None, constraints=(), atol=1e-6, rtol=1e-6, feasibility=1e-8,
                   peer_name="SciPy"):
     """Checks a peer's minimisation result against orvane's (each with .x, .fun and .success): the peer's point and
     value numbers (check_finite), its value its objective at its point (check_values_at_points), its point within its
     bounds and constraints to `feasibility` (check_feasible); and where both sides report success, the same minimum:
-    values within atol + rtol |f_peer|. Returns (the PeerCheck, the row's mark): "" for the same minimum, "*" where
-    one side did not report success (the two did different work; the pair passes on the rest), None where the check
-    failed."""
+    values within atol + rtol |f_peer|. Where one side alone reports success at a value above the other side's (by more
+    than atol + rtol |f_other|), no step along a coordinate may find a descent steeper than MAX_SLOPE from its point
+    (probe_descent): a local minimum passes, a peer that returns its start with success fails. Returns (the
+    PeerCheck, the row's mark): "" for the same minimum, "*" where one side did not report success (the two did
+    different work; the pair passes on the rest), None where the check failed."""
     import numpy as np
     try:
         x, f = np.atleast_1d(np.asarray(theirs.x, dtype=np.float64)), float(theirs.fun)
@@ -998,8 +1029,25 @@ def check_minimum(label, ours, theirs, fun, bounds=None, constraints=(), atol=1e
     def same_minimum():
         if not both:
             who = " and ".join(name for name, r in ((peer_name, theirs), ("orvane", ours)) if not r.success)
-            return PeerCheck(label, True, f"peer checked: {label}: {who} did not report success: marked *, the two "
-                                          "did different work")
+            if not (ours.success or theirs.success):
+                return PeerCheck(label, True, f"peer checked: {label}: {who} did not report success: marked *, the "
+                                              "two did different work")
+            claimant, claimed_x, claimed, other = ((peer_name, x, f, float(ours.fun)) if theirs.success else
+                                                   ("orvane", np.atleast_1d(ours.x), float(ours.fun), f))
+            if claimed <= other + atol + rtol * abs(other):
+                return PeerCheck(label, True, f"peer checked: {label}: {who} did not report success: marked *, the "
+                                              f"two did different work; {claimant} reports success at {claimed:.6g}, "
+                                              f"no higher than the other side's {other:.6g}")
+            if constraints:  # a coordinate step leaves the constraints: no probe tells a constrained minimum
+                return failed_check(label, f"peer check failed: {label}: {claimant} reports success at "
+                                           f"{claimed:.6g}, above the other side's {other:.6g}, under constraints "
+                                           "that no coordinate probe keeps; no ratio")
+            descent = probe_descent(fun, claimed_x, claimed, bounds)
+            return check_within(label, descent, MAX_SLOPE, f"a slope of {MAX_SLOPE:g} (a claimed minimum's descent)",
+                                peer_name, f"'s row: {who} did not report success (marked *, the two did different "
+                                f"work); {claimant} reports success at {claimed:.6g}, above the other side's "
+                                f"{other:.6g}: the steepest descent a step of {PROBE_STEP:g} of a coordinate finds "
+                                "from its point")
         apart = float(np.max(np.abs(x - np.atleast_1d(ours.x)))) if np.size(ours.x) == x.size else math.nan
         return check_within(label, abs(float(ours.fun) - f), atol + rtol * abs(f),
                             f"{atol:g} + {rtol:g} |f| (the same minimum)", peer_name,

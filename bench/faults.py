@@ -101,13 +101,57 @@ def _point_nan(result, fun, bounds, constraints):
     result.x[0] = float("nan")
 
 
+def _scipy_minimize(call):
+    """scipy.optimize.minimize replaced by call(the original, fun, x0, its keywords, whether this is the first call
+    of its problem: the objective, method and dimension)."""
+    import numpy as np
+    import scipy.optimize
+    original, seen = scipy.optimize.minimize, set()
+
+    def minimize(fun, x0, **kwargs):
+        key = (fun, kwargs.get("method"), np.size(x0))
+        first = key not in seen
+        seen.add(key)
+        return call(original, fun, np.array(x0, dtype=np.float64), kwargs, first)
+    scipy.optimize.minimize = minimize
+
+
+def _later_calls(wrong):
+    """Right on each problem's first call, wrong(...) on every later one."""
+    def call(original, fun, x0, kwargs, first):
+        return original(fun, x0, **kwargs) if first else wrong(original, fun, x0, kwargs, first)
+    return call
+
+
+def _moved_call(original, fun, x0, kwargs, first):
+    result = original(fun, x0, **kwargs)
+    result.x = np.array(result.x, dtype=np.float64)
+    _minimum_moved(result, fun, None, None)
+    return result
+
+
+def _start_with_success(original, fun, x0, kwargs, first):
+    result = original(fun, x0, **kwargs)
+    result.x, result.fun, result.success = x0.copy(), fun(x0), True
+    return result
+
+
+def _one_iteration_from(dimensions):
+    def call(original, fun, x0, kwargs, first):
+        if x0.size >= dimensions:
+            kwargs = dict(kwargs, options={**kwargs.get("options", {}), "maxiter": 1})
+        return original(fun, x0, **kwargs)
+    return call
+
+
 # |f_orvane - f_SciPy| of each row where both report success, measured by an unpatched run (peer checked: ... the
 # same minimum; largest difference ...; bench/.peers/bin/python bench/minimize_vs_scipy.py --repeat 20)
 _SAME_MINIMUM_GAPS = {"rosen2 Nelder-Mead": "2.3e-17", "rosen2 BFGS": "2.4e-11", "rosen2 L-BFGS-B": "5.4e-12",
                       "rosen2 SLSQP": "8e-12", "rosen10 L-BFGS-B": "2e-10", "rosen10 SLSQP": "1.3e-07",
                       "quadratic20 BFGS": "2.6e-12", "quadratic20 L-BFGS-B": "2.6e-08", "quadratic20 SLSQP": "3.9e-09",
                       "bounded8 L-BFGS-B": "5.7e-12", "bounded8 SLSQP": "1.7e-12", "equality6 SLSQP": "9.2e-14"}
-# the rows where one side does not report success (marked *): their values are not compared
+# the rows where one side does not report success (marked *): no same minimum is compared (a lone success claim
+# above the other side's value must show no descent, a stop at SciPy's limit must spend its budget)
 _DIFFERENT_WORK = ["rosen10 Nelder-Mead", "rosen10 BFGS", "rosen50 Nelder-Mead", "rosen50 BFGS", "rosen50 L-BFGS-B",
                    "rosen50 SLSQP", "quadratic20 Nelder-Mead"]
 _CONSTRAINED = ("bounded8", "equality6")
@@ -131,6 +175,23 @@ MINIMIZE = [
     Fault("minimize: rosen50 BFGS: point NaN", "minimize_vs_scipy", "rosen50 BFGS", "finite", "finite",
           "SciPy's point NaN in one coordinate (a row marked *)", lambda: _minimize_results(_point_nan),
           ("--repeat", "1")),
+    Fault("minimize: rosen2 BFGS: minimum moved 1e-3 after its first call", "minimize_vs_scipy", "rosen2 BFGS",
+          "1e-6 + 1e-6 abs(f), the same minimum", f"{_SAME_MINIMUM_GAPS['rosen2 BFGS']} (measured)",
+          "SciPy right on each problem's first call (the untimed one), its point moved 1e-3 in every coordinate on "
+          "every later call (the timed ones), its value recomputed there",
+          lambda: _scipy_minimize(_later_calls(_moved_call)), ("--repeat", "1")),
+    Fault("minimize: rosen50 BFGS: start with success after its first call", "minimize_vs_scipy", "rosen50 BFGS",
+          "a slope of 1, a claimed minimum's descent", "0 (measured, at a local minimum)",
+          "SciPy right on each problem's first call, its start point with success True on every later call (a row "
+          "marked *)", lambda: _scipy_minimize(_later_calls(_start_with_success)), ("--repeat", "1")),
+    Fault("minimize: start with success", "minimize_vs_scipy", "rosen50 L-BFGS-B",
+          "a slope of 1, a claimed minimum's descent", "0 (measured, at a local minimum)",
+          "SciPy returns its start point with success True on every call (a row marked *)",
+          lambda: _scipy_minimize(_start_with_success), ("--repeat", "1")),
+    Fault("minimize: one iteration from 10 dimensions", "minimize_vs_scipy", "rosen50 BFGS",
+          "0 iterations short of its default budget", "0 (measured: its limit rows spend their budget)",
+          "SciPy held to one iteration (maxiter 1) on 10 or more dimensions",
+          lambda: _scipy_minimize(_one_iteration_from(10)), ("--repeat", "1")),
 ]
 
 
@@ -164,6 +225,22 @@ def _final_value_off(result, func):
     result.fun = result.fun + 2e-12 * max(1.0, abs(result.fun))  # twice the check's relative 1e-12
 
 
+def _after_each_first_run(change_result):
+    """scipy.optimize.differential_evolution right on each problem's first run (its bounds, seed, generations and
+    strategy), its result (with the objective) altered by change_result on every later run."""
+    import scipy.optimize
+    original, seen = scipy.optimize.differential_evolution, set()
+
+    def differential_evolution(func, bounds, **kwargs):
+        result = original(func, bounds, **kwargs)
+        key = (len(bounds), tuple(bounds[0]), kwargs.get("rng"), kwargs.get("maxiter"), kwargs.get("strategy"))
+        if key in seen:
+            change_result(result, func)
+        seen.add(key)
+        return result
+    scipy.optimize.differential_evolution = differential_evolution
+
+
 _GLOBAL_ARGS = ("--build", "build/bench", "--seeds", "5", "--repeat", "1")
 
 GLOBAL = [
@@ -179,6 +256,15 @@ GLOBAL = [
           "a relative 1e-12 of max(1, abs(f)), the value at its point", "0 (measured, every row and seed)",
           "SciPy's final value 2e-12 max(1, abs(f)) above its point's",
           lambda: _differential_evolution(change_result=_final_value_off), _GLOBAL_ARGS),
+    Fault("global: one evaluation more after the first run", "global_vs_scipy", "Rosenbrock 10 fixed budget",
+          "0 evaluations apart on every seed", "0 (measured)", "SciPy right on each problem's first run, its "
+          "objective evaluated once more on every later run (2 seeds, 2 rounds: a run the row may not keep)",
+          lambda: _after_each_first_run(_one_evaluation_more), (*_GLOBAL_ARGS, "--seeds", "2", "--repeat", "2")),
+    Fault("global: final value off its point after the first run", "global_vs_scipy",
+          "Rosenbrock 2 own rule, same settings", "a relative 1e-12 of max(1, abs(f)), the value at its point",
+          "0 (measured, every row and seed)", "SciPy right on each problem's first run, its final value 2e-12 "
+          "max(1, abs(f)) above its point's on every later run (2 seeds, 2 rounds)",
+          lambda: _after_each_first_run(_final_value_off), (*_GLOBAL_ARGS, "--seeds", "2", "--repeat", "2")),
 ]
 
 
@@ -196,10 +282,50 @@ def _sobol_one_coordinate_off():
     qmc.Sobol.random = random
 
 
+def _sobol_off_when(wrong):
+    """SciPy's Sobol points with one coordinate, the last of the middle point, one ulp up on the calls where
+    wrong(generator, n) holds."""
+    import numpy as np
+    from scipy.stats import qmc
+    original = qmc.Sobol.random
+
+    def random(self, n=1, *args, **kwargs):
+        points = original(self, n, *args, **kwargs)
+        if wrong(self, n):
+            middle = len(points) // 2
+            points[middle, -1] = np.nextafter(points[middle, -1], 1.0)
+        return points
+    qmc.Sobol.random = random
+
+
+def _sobol_off_at_timed_count():
+    """Wrong at the command's timed count of points (its COORDINATES, 2^20, over d), right at any other."""
+    coordinates = 2**20
+    _sobol_off_when(lambda generator, n: n == coordinates // generator.d)
+
+
+def _sobol_after_first_call():
+    calls = []
+
+    def wrong(generator, n):
+        calls.append(n)
+        return len(calls) > 1
+    _sobol_off_when(wrong)
+
+
 SOBOL = [Fault(f"sobol: dimension {d}: one coordinate off", "sobol_vs_scipy", f"dimension {d}",
                "0, the same points", "0 (measured)", "one coordinate of SciPy's points one ulp up",
                _sobol_one_coordinate_off, ("--repeat", "1"))
          for d in (1, 10, 100, 1000)]
+SOBOL += [Fault(f"sobol: dimension {d}: one coordinate off at the timed count", "sobol_vs_scipy", f"dimension {d}",
+                "0, the same points", "0 (measured)", "one coordinate of SciPy's points one ulp up at the timed "
+                "count (2^20 / d points), right at the checked count (one more)",
+                _sobol_off_at_timed_count, ("--repeat", "1"))
+          for d in (1, 1000)]
+SOBOL.append(Fault("sobol: one coordinate off after the first call", "sobol_vs_scipy", "dimension 1",
+                   "0, the same points", "0 (measured)", "SciPy's points right on its first call (the checked one), "
+                   "one coordinate one ulp up on every later call (the timed ones)", _sobol_after_first_call,
+                   ("--repeat", "1")))
 
 # random_vs_numpy: NumPy's generators made wrong by a subclass that the command builds (np.random.RandomState(42),
 # np.random.Generator(np.random.MT19937(42))), so that only the draws of the method replaced change.
@@ -292,6 +418,14 @@ def _scalar_arcsine(share):
     return draw
 
 
+def _after_first_call(draw):
+    """draw(...) on every call of a generator but its first, which is right."""
+    def wrong(original, self, size):
+        calls = self.__dict__["calls"] = self.__dict__.get("calls", 0) + 1
+        return original() if calls == 1 else draw(original, self, size)
+    return wrong
+
+
 RANDOM_ARGS = ("--n", "10000000", "--repeat", "1")
 POLAR, UNIFORMS, SINGLE = "Gaussians in a batch (polar)", "uniforms in a batch", "one uniform a call"
 SEQUENCES_1, SEQUENCES_100 = "Gaussian sequences, dimension 1", "Gaussian sequences, dimension 100"
@@ -347,6 +481,19 @@ RANDOM = [
             "0.00046 (5 standard errors)", "RandomState.random_sample: u + 0.00183 (1 - u) (mean 10 standard errors "
             "high)", "RandomState", "random_sample",
             lambda original, self, size: (lambda u: u + 2 * 10 * (1 / 12 / 1e7) ** 0.5 * (1.0 - u))(original())),
+    _random("polar normals 3% uniform after the first call", POLAR, "distribution", KS_TOL, "0.00085 (the bound)",
+            "RandomState.standard_normal right on its first call (the checked one), 2.98% of the draws uniforms of "
+            "unit variance on every later call (distance 0.0017, twice the bound)", "RandomState", "standard_normal",
+            _after_first_call(_mixed(2 * KS_BOUND_1E7 / GAP_UNIFORM_NORMAL, _unit_uniforms))),
+    _random("uniforms mean +10 se after the first call", UNIFORMS, "mean and variance",
+            "5 standard errors (mean: 0.00046)", "0.00046 (5 standard errors)", "RandomState.random_sample right on "
+            "its first call, u + 0.00183 (1 - u) (mean 10 standard errors high) on every later call", "RandomState",
+            "random_sample", _after_first_call(
+                lambda original, self, size: (lambda u: u + 2 * 10 * (1 / 12 / 1e7) ** 0.5 * (1.0 - u))(original()))),
+    _random("uniforms half the draws after the first call", UNIFORMS, "values", "the count asked, 10^7",
+            "5,000,000 draws (half the work)", "RandomState.random_sample right on its first call, half the draws "
+            "asked on every later call", "RandomState", "random_sample",
+            _after_first_call(lambda original, self, size: self.right_uniforms(size // 2))),
     _random("polar normals NaN", POLAR, "values", "every value a number", "a NaN",
             "RandomState.standard_normal: one NaN in a batch", "RandomState", "standard_normal",
             _with_value(float("nan"))),
@@ -460,6 +607,16 @@ SIMULATE = [
          "Generator.standard_normal: 5.93% of the draws uniforms of unit variance (distance 0.0034, twice the bound)",
          lambda: _wrong_draws("Generator", "standard_normal",
                               _mixed(2 * KS_BOUND_ONE_ASSET / GAP_UNIFORM_NORMAL, _unit_uniforms))),
+    _sim("normals 5.9% uniform after the first call", ONE, "distribution", SIM_KS_TOL, "0.0017 (the bound)",
+         "Generator.standard_normal right on its first call (the one whose distribution is checked), 5.93% of the "
+         "draws uniforms of unit variance on every later call (distance 0.0034, twice the bound)",
+         lambda: _wrong_draws("Generator", "standard_normal",
+                              _after_first_call(_mixed(2 * KS_BOUND_ONE_ASSET / GAP_UNIFORM_NORMAL, _unit_uniforms)))),
+    _sim("half the paths after the first call", ONE, "values", "the shape asked, (10000, 253, 1)",
+         "5,000 paths (half the work)", "Generator.standard_normal right on its first call, the normals of half the "
+         "paths on every later call (paths of half the work)",
+         lambda: _wrong_draws("Generator", "standard_normal", _after_first_call(
+             lambda original, self, size: np.random.Generator.standard_normal(self, (size[0] // 2, *size[1:]))))),
     _sim("normals cached", ONE, "successive calls", SIM_CALLS_TOL, "1 (every value repeated)",
          "Generator.standard_normal: one cached array on every call",
          lambda: _wrong_draws("Generator", "standard_normal", _cached)),
@@ -632,7 +789,42 @@ def brentq_off(offset):
     replace("scipy.optimize", "brentq", lambda original: lambda *args, **kwargs: original(*args, **kwargs) + offset)
 
 
+# the functions that time a command's calls: benchkit's and the commands' own loops
+TIMERS = {"alternate_best", "side_by_side", "alternating_primed", "best_times", "best_of"}
+
+
+def while_timed():
+    """Whether the caller runs inside a timing loop (a function of TIMERS on the stack)."""
+    frame = sys._getframe(1)
+    while frame is not None:
+        if frame.f_code.co_name in TIMERS:
+            return True
+        frame = frame.f_back
+    return False
+
+
+def brentq_off_when(offset, wrong):
+    """SciPy's brentq returning its root `offset` above the one it finds on the calls where wrong() holds."""
+    def make(original):
+        def brentq(*args, **kwargs):
+            root = original(*args, **kwargs)
+            return root + offset if wrong() else root
+        return brentq
+    replace("scipy.optimize", "brentq", make)
+
+
+def after_calls(count):
+    """wrong() for brentq_off_when: right on the first `count` calls, wrong on every later one."""
+    calls = []
+
+    def wrong():
+        calls.append(None)
+        return len(calls) > count
+    return wrong
+
+
 INFLATION_TOLERANCE = command_constant("inflation_vs_scipy", "TOLERANCE")
+INFLATION_ROOTS = 15  # a bootstrap's roots, one a quote
 # Both sides solve the same bootstrap to 1e-14 and agree to rounding: the check guards its tolerance, and a peer off
 # by twice it fails.
 INFLATION = [
@@ -642,13 +834,28 @@ INFLATION = [
     Fault("inflation: roots off, moved quote", "inflation_vs_scipy", "after a quote moves", f"{INFLATION_TOLERANCE:g}",
           "none by method (the same solve to 1e-14): rounding, 1.5e-16", "SciPy's brentq returns each node's root "
           f"{2 * INFLATION_TOLERANCE:g} high (twice the tolerance)", lambda: brentq_off(2 * INFLATION_TOLERANCE)),
+    Fault("inflation: roots off after the first bootstrap", "inflation_vs_scipy", "new curve",
+          f"{INFLATION_TOLERANCE:g}", "none by method (the same solve to 1e-14): rounding, 7.6e-17",
+          f"SciPy's brentq right on its first bootstrap (its {INFLATION_ROOTS} roots), each root "
+          f"{2 * INFLATION_TOLERANCE:g} high on every later call",
+          lambda: brentq_off_when(2 * INFLATION_TOLERANCE, after_calls(INFLATION_ROOTS))),
+    *[Fault(f"inflation: roots off while timed, {label}", "inflation_vs_scipy", label, f"{INFLATION_TOLERANCE:g}",
+            f"none by method (the same solve to 1e-14): rounding, {gap}", "SciPy's brentq right on every call before "
+            f"timing (the checked ones), each root {2 * INFLATION_TOLERANCE:g} high on every timed call",
+            lambda: brentq_off_when(2 * INFLATION_TOLERANCE, while_timed))
+      for label, gap in (("new curve", "7.6e-17"), ("after a quote moves", "1.5e-16"))],
 ]
 
 YOY_TOLERANCE = command_constant("yoy_strip_vs_scipy", "TOLERANCE")
+YOY_ROOTS = 25  # a strip's roots: 5 strikes by 5 maturities
 YOY_STRIP = [
     Fault("yoy strip: roots off", "yoy_strip_vs_scipy", "strip", f"{YOY_TOLERANCE:g}",
           "none by method (the same strip, brentq's xtol 1e-12): 4.1e-13", "SciPy's brentq returns each node's "
           f"volatility {2 * YOY_TOLERANCE:g} high (twice the tolerance)", lambda: brentq_off(2 * YOY_TOLERANCE)),
+    Fault("yoy strip: roots off after the first strip", "yoy_strip_vs_scipy", "strip", f"{YOY_TOLERANCE:g}",
+          "none by method (the same strip, brentq's xtol 1e-12): 4.1e-13", f"SciPy's brentq right on its first "
+          f"strip (the checked one, {YOY_ROOTS} roots), each node's volatility {2 * YOY_TOLERANCE:g} high on every "
+          "later call (the timed ones)", lambda: brentq_off_when(2 * YOY_TOLERANCE, after_calls(YOY_ROOTS))),
 ]
 
 

@@ -33,11 +33,13 @@ and each SciPy row's ratio is its median time over orvane's (above 1:
 orvane is faster).
 
 Before a ratio is printed each pair is checked, one line each (`peer
-checked: ...` or `peer check failed: ...; no ratio`): SciPy's final point and
-value on every seed numbers, each value the objective at its point
+checked: ...` or `peer check failed: ...; no ratio`), on every run of every
+seed (each run is a timed one, not only the one of least time that a row
+keeps): SciPy's final point and value numbers, each value the objective at its point
 (recomputed here, within a relative 1e-12 of max(1, |f|): the same terms
 summed in another order), and, for the fixed budget, both sides evaluating
-the objective equally often on every seed (the budget's claim); a pair
+the objective equally often on every run of every seed (the budget's
+claim); a pair
 whose check fails, or where SciPy raised on a seed, gets no ratio, and the
 run goes on. With its own stopping rule each side evaluates the
 objective a different number of times and may stop at another value: there
@@ -157,8 +159,10 @@ def spread(problems, seeds, rounds):
     round runs every problem once (the problems' order reversed every other round), each problem seed by seed, its
     runners in turn (the order reversed every other seed). `problems` maps a key to its runners, each a pair (a
     function of the seed returning a row whose [2] is its time, how many of the rounds run it). Returns each
-    problem's rows: a list per runner of the row of least time on each seed (a PeerRaised, where one raised)."""
+    problem's rows: a list per runner of the row of least time on each seed (a PeerRaised, where one raised); and
+    every row each runner returned, a list per seed, for the checks (each run is a timed one)."""
     out = {key: [[None] * len(seeds) for _ in runners] for key, runners in problems.items()}
+    every = {key: [[[] for _ in seeds] for _ in runners] for key, runners in problems.items()}
     keys = list(problems)
     for r in range(rounds):
         for key in keys if r % 2 == 0 else reversed(keys):
@@ -170,30 +174,35 @@ def spread(problems, seeds, rounds):
                     if r >= runs or isinstance(rows[k], PeerRaised):
                         continue
                     row = run(seed)
+                    every[key][i][k].append(row)
                     if rows[k] is None or isinstance(row, PeerRaised) or row[2] < rows[k][2]:
                         rows[k] = row
-    return out
+    return out, every
 
 
 def check_pair(label, ours, theirs, same_budget, fun):
     """The check of SciPy's rows against orvane's (a PeerCheck), and why orvane's own rows give no ratio ('' where
-    they do). `fun` is the objective, which recomputes each final value at its point."""
-    bad = [k for k, r in enumerate(ours) if not math.isfinite(r[1])]
+    they do). `ours` and `theirs` hold every run of each seed (a list a seed), each a timed run, so that a run the
+    figure does not keep is checked as well. `fun` is the objective, which recomputes each final value at its
+    point."""
+    bad = [k for k, runs in enumerate(ours) for r in runs if not math.isfinite(r[1])]
     own = f"orvane returned a value that is not finite on seed {bad[0]}" if bad else ""
-    for k, r in enumerate(theirs):
-        if isinstance(r, PeerRaised):
-            return failed_check(label, f"peer check failed: {label}: SciPy raised {type(r.error).__name__}: "
-                                       f"{r.error} on seed {k}; no ratio"), own
-    values, points = [r[1] for r in theirs], [r[3] for r in theirs]
-    # check_finite's output 0 is the values, output k + 1 seed k's point
+    for k, runs in enumerate(theirs):
+        for r in runs:
+            if isinstance(r, PeerRaised):
+                return failed_check(label, f"peer check failed: {label}: SciPy raised {type(r.error).__name__}: "
+                                           f"{r.error} on seed {k}; no ratio"), own
+    flat = [r for runs in theirs for r in runs]
+    values, points = [r[1] for r in flat], [r[3] for r in flat]
+    # check_finite's output 0 is the values, output k + 1 run k's point
     checks = [lambda: check_finite(label, [values, *points], "SciPy"),
               lambda: check_values_at_points(label, values, points, fun, "SciPy")]
     if same_budget:
-        apart = [abs(a[0] - b[0]) for a, b in zip(ours, theirs)]
+        apart = [abs(a[0] - b[0]) for mine, peer in zip(ours, theirs) for a in mine for b in peer]
         checks.append(lambda: check_within(
             label, max(apart), 0, "0 evaluations (the budget's)", "SciPy",
-            f"'s evaluation counts on {len(theirs)} seeds ({theirs[0][0]} on seed 0) against orvane's "
-            f"({ours[0][0]})"))
+            f"'s evaluation counts on {len(theirs)} seeds, {len(flat)} runs ({theirs[0][0][0]} on seed 0) against "
+            f"orvane's ({ours[0][0][0]})"))
     return check_all(label, checks), own
 
 
@@ -224,14 +233,17 @@ def main():
         (lambda s, f=function, d=dim: run_scipy(f, d, s, 1000, 0.01, False, 1), args.repeat),
         (lambda s, f=function, d=dim: run_scipy(f, d, s, 1000, 0.01, True, 1), 1)]
         for function in FUNCTIONS for dim in (2, 5, 10)}, seeds, args.repeat)
+    own_rows, own_runs = own_rows
     for function in FUNCTIONS:
         for dim in (2, 5, 10):
             ours, matched, default = own_rows[(function, dim)]
+            our_runs, matched_runs, default_runs = own_runs[(function, dim)]
             variants = []
-            for key, name, rows in (("same settings", "scipy DE (rand1bin .8/.9, no polish)", matched),
-                                    ("SciPy defaults", "scipy DE (defaults, polish)", default)):
+            for key, name, rows, runs in (("same settings", "scipy DE (rand1bin .8/.9, no polish)", matched,
+                                           matched_runs),
+                                          ("SciPy defaults", "scipy DE (defaults, polish)", default, default_runs)):
                 label = f"{function.capitalize()} {dim} own rule, {key}"
-                check, own = check_pair(label, ours, rows, False, FUNCTIONS[function][0])
+                check, own = check_pair(label, our_runs, runs, False, FUNCTIONS[function][0])
                 print(check.line)
                 variants.append((label, name, rows, check, own))
             print_row(function, dim, "orvane DE (rand1bin .8/.9)", ours)
@@ -252,12 +264,13 @@ def main():
         (lambda s, f=function, d=dim: run_ours(exe, f, d, s, FIXED_GENERATIONS[d], 0.0, 0.0, INNER), args.repeat),
         (lambda s, f=function, d=dim: run_scipy(f, d, s, FIXED_GENERATIONS[d], 0.0, False, 1), args.repeat)]
         for function in FUNCTIONS for dim in (2, 5, 10)}, seeds, args.repeat)
+    fixed_rows, fixed_runs = fixed_rows
     for function in FUNCTIONS:
         for dim in (2, 5, 10):
             g = FIXED_GENERATIONS[dim]
             label = f"{function.capitalize()} {dim} fixed budget"
             ours, matched = fixed_rows[(function, dim)]
-            check, own = check_pair(label, ours, matched, True, FUNCTIONS[function][0])
+            check, own = check_pair(label, *fixed_runs[(function, dim)], True, FUNCTIONS[function][0])
             print(check.line)
             print_row(function, dim, f"orvane DE ({g})", ours)
             print()

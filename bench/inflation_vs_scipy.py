@@ -32,8 +32,12 @@ the table says beside the ratio.
 Before timing, both sides' nodes are printed side by side and checked, for
 the quotes as given and with the moved quote: every node rate within 1e-12
 of the other side's, each check printing one line (`peer checked: ...` or
-`peer check failed: ...; no ratio`). Where a check fails, or the SciPy
-bootstrap raises while timed, the pair gets no ratio and the run goes on.
+`peer check failed: ...; no ratio`). After timing, the final timed call
+of each side is checked the same way, the line beginning "the timed calls'
+results:": SciPy's nodes within 1e-12 of orvane's for the same quotes, and
+orvane's within 1e-12 of its untimed nodes for the quotes its last call
+solved. Where a check fails, or the SciPy bootstrap raises while timed, the
+pair gets no ratio and the run goes on.
 The ratios are SciPy's
 time over orvane's (above 1: orvane is faster), of the best times of
 --repeat rounds, each round timing a block of calls of each side in turn
@@ -54,8 +58,8 @@ import sys
 import numpy as np
 from scipy.optimize import brentq
 
-from benchkit import (add_build_argument, exit_status, alternate_best, best, call_peer_checked, check_peer, ratio_text,
-                      timed_failure, use_build_from_argv)
+from benchkit import (add_build_argument, exit_status, alternate_best, best, call_peer_checked, check_peer,
+                      failed_check, last_results, ratio_text, timed_failure, use_build_from_argv)
 
 use_build_from_argv()  # before orvane is imported
 
@@ -196,6 +200,35 @@ class Peer:
 TOLERANCE = 1e-12
 
 
+TIMED = "the timed calls' results: "
+
+
+def check_timed(label, ours_last, own, peer_last, peer_reference):
+    """The check of the final timed call of each side, printed beginning "the timed calls' results:": orvane's
+    nodes within TOLERANCE of its untimed ones for the same quotes (`own`), and SciPy's against orvane's timed
+    nodes, or against `peer_reference` (orvane's untimed nodes for SciPy's quotes) where orvane's last call solved
+    other quotes. Returns the PeerCheck (a failed one where orvane's own nodes moved)."""
+    ours = [r for _, r in ours_last]
+    gap = max((abs(a - b) for a, b in zip(ours, own)), default=math.nan) if len(ours) == len(own) else math.nan
+    if not gap <= TOLERANCE:
+        check = failed_check(label, f"peer check failed: {label}: orvane's timed nodes against its untimed ones for "
+                                    f"the same quotes, apart by {gap:.3g}, more than {TOLERANCE:.0e}; no ratio")
+    else:
+        check = check_peer(label, ours if peer_reference is None else peer_reference, list(peer_last), TOLERANCE,
+                           f"{TOLERANCE:.0e}", "SciPy brentq")
+    print(TIMED + check.line)
+    return check
+
+
+def print_nodes(nodes, peer_rates):
+    """Both sides' zero-coupon nodes side by side (SciPy's NaN where its bootstrap raised)."""
+    print("zero-coupon nodes (15 helpers), orvane beside the SciPy bootstrap")
+    print("| node date   | orvane          | scipy brentq    | difference |")
+    print("|-------------|-----------------|-----------------|------------|")
+    for (d, r), p in zip(nodes, peer_rates if peer_rates is not None else [math.nan] * len(nodes)):
+        print(f"| {d.year:04d}-{d.month:02d}-{d.day:02d}  | {r:.13f} | {p:.13f} | {r - p:+.1e}  |")
+
+
 # ---- run ------------------------------------------------------------------------------
 
 def main():
@@ -212,17 +245,13 @@ def main():
     curve = o.zc_curve()
     nodes = curve.nodes()
     peer_rates, _ = call_peer_checked("new curve", lambda: peer.bootstrap(ZC_QUOTES), "SciPy brentq")  # checked below
-    print("zero-coupon nodes (15 helpers), orvane beside the SciPy bootstrap")
-    print("| node date   | orvane          | scipy brentq    | difference |")
-    print("|-------------|-----------------|-----------------|------------|")
-    for (d, r), p in zip(nodes, peer_rates if peer_rates is not None else [math.nan] * len(nodes)):
-        print(f"| {d.year:04d}-{d.month:02d}-{d.day:02d}  | {r:.13f} | {p:.13f} | {r - p:+.1e}  |")
+    print_nodes(nodes, peer_rates)
     moved = list(ZC_QUOTES)
     moved[MOVED_ZC] += 1e-4
-    checks = []
+    checks, untimed = [], {}
     for label, quotes in (("new curve", ZC_QUOTES), ("after a quote moves", moved)):
         o.zc_quotes[MOVED_ZC].set_value(quotes[MOVED_ZC])
-        ours = [r for _, r in curve.nodes()]
+        ours = untimed[label] = [r for _, r in curve.nodes()]
         check = check_peer(label, ours, lambda q=quotes: list(peer.bootstrap(q)), TOLERANCE, f"{TOLERANCE:.0e}",
                            "SciPy brentq")
         print(check.line)
@@ -235,7 +264,7 @@ def main():
     def zc_move():
         state["k"] += 1
         o.zc_quotes[MOVED_ZC].set_value(ZC_QUOTES[MOVED_ZC] + (1e-4 if state["k"] % 2 else 0.0))
-        curve.nodes()
+        return curve.nodes()
 
     # each side's new curve, and each side's solve after a moved quote, timed alternating
     failures = {}
@@ -243,10 +272,20 @@ def main():
         [lambda: o.zc_curve().nodes(), lambda: peer.bootstrap(ZC_QUOTES)], {1}, "new curve", "SciPy brentq",
         alternate_best, rep, inner=(20, 5)) if checks[0] else (None, None)
     zc_fresh, peer_fresh = times or (None, None)
+    if times is not None:
+        ours_last, peer_last = last_results()
+        checks[0] = check_timed("new curve", ours_last, untimed["new curve"], peer_last, None)
     times, failures["after a quote moves"] = timed_failure(
         [zc_move, lambda: peer.bootstrap(moved)], {1}, "after a quote moves", "SciPy brentq", alternate_best, rep,
         inner=(50, 5)) if checks[1] else (None, None)
     zc_again, peer_again = times or (None, None)
+    if times is not None:
+        ours_last, peer_last = last_results()
+        # zc_move's calls alternate the quote: its last call solved the moved one where it made an odd count
+        was_moved = state["k"] % 2 == 1
+        own = untimed["after a quote moves"] if was_moved else untimed["new curve"]
+        checks[1] = check_timed("after a quote moves", ours_last, own, peer_last,
+                                None if was_moved else untimed["after a quote moves"])
     zc_read = best(curve.nodes, rep, 200)  # current nodes: the call and the copy, no solve
     zc_build = best(lambda: o.zc_curve(o.make_zc_helpers()).nodes(), rep, 10)
 

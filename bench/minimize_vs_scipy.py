@@ -21,15 +21,25 @@ Before timing, each pair is checked, one line each (`peer checked: ...` or
 `peer check failed: ...; no ratio`): SciPy's point and value must be
 numbers, its value its objective at its point (recomputed here, within a
 relative 1e-12 of max(1, |f|)), its point within its bounds and constraints
-(to 1e-8), and, where both sides report
-success, the same minimum: |f_orvane - f_scipy| <= 1e-6 + 1e-6 |f_scipy|. A
-pair that fails, or whose SciPy call raises (before or while timed), gets no
-ratio, and the run goes on; so does a row whose orvane result fails the same
-tests of number, value and feasibility. A row where one side did not report
-success is marked "*": the two did different work, and the row's ratio says
-so. Each ratio is recorded under its row's label ("rosen2 BFGS"); the
-summary at the end gives the ratios as docs/benchmarks.md groups them, each
-named by its row.
+(to 1e-8), and, where both sides report success, the same minimum:
+|f_orvane - f_scipy| <= 1e-6 + 1e-6 |f_scipy|. Where one side alone reports
+success at a value above the other side's, no step of 1e-6 max(1, |x_i|)
+along a coordinate may find a descent steeper than a slope of 1 from its
+point (a local minimum passes; a start point returned with success fails).
+Where SciPy says it stopped at its iteration or evaluation limit, it must
+have spent its default budget there (200 n iterations for Nelder-Mead and
+BFGS, 200 n evaluations for Nelder-Mead, 15000 of each for L-BFGS-B, 100
+iterations for SLSQP): a SciPy held to fewer iterations fails. The results
+of the last timed call of each side are checked again, the same way, their
+line beginning "the timed calls' results:". A pair that fails either check,
+or whose SciPy call raises (before or while timed), gets no ratio, and the
+run goes on; so does a row whose orvane result (untimed or timed) fails the
+same tests of number, value and feasibility. A row where one side did not
+report success is marked "*": the two did different work, and the row gives
+both sides' values, evaluations and times and no ratio (its figure is
+recorded as none). Each ratio is recorded under its row's label ("rosen2
+BFGS"); the summary at the end gives the ratios as docs/benchmarks.md
+groups them, each named by its row, and names the marked rows.
 
 Evaluation counts follow each library's own algorithm and are reported, not
 tuned. SciPy is a benchmark peer only: the tests never need it.
@@ -38,7 +48,9 @@ usage: bench/.peers/bin/python bench/minimize_vs_scipy.py [--build DIR] [--repea
 """
 
 import argparse
+import math
 import os
+import re
 import sys
 
 # One BLAS thread: SciPy's L-BFGS-B makes many tiny BLAS calls, and a
@@ -49,8 +61,9 @@ for _var in ("OPENBLAS_NUM_THREADS", "OMP_NUM_THREADS", "MKL_NUM_THREADS"):
 
 import numpy as np  # noqa: E402  (after the thread settings)
 
-from benchkit import (add_build_argument, exit_status, call_peer_checked, check_minimum,  # noqa: E402
-                      format_ratio, minimum_fault, ratio_text, side_by_side, timed_failure, use_build)
+from benchkit import (PeerCheck, add_build_argument, exit_status, call_peer_checked, check_all,  # noqa: E402
+                      check_minimum, check_within, format_ratio, minimum_fault, ratio_text, side_by_side,
+                      timed_failure, use_build)
 
 
 def rosen(x):
@@ -109,10 +122,40 @@ ATOL = RTOL = 1e-6
 FEASIBILITY = 1e-8
 
 
-def check(label, r_o, r_s, fun, bounds, constraints):
-    """The peer check of a pair of results (a PeerCheck, by check_minimum), and the row's mark: "" where both reach
-    the same minimum, "*" where one side did not report success."""
-    return check_minimum(label, r_o, r_s, fun, bounds, constraints, ATOL, RTOL, FEASIBILITY, "SciPy")
+# SciPy's documented default budgets by method, for n coordinates: (iterations, evaluations), None for no limit
+def scipy_budget(method, n):
+    return {"Nelder-Mead": (200 * n, 200 * n), "BFGS": (200 * n, None), "L-BFGS-B": (15000, 15000),
+            "SLSQP": (100, None)}[method]
+
+
+LIMIT_WORDS = re.compile(r"maximum number|limit", re.I)  # how each method's message says it stopped at a limit
+
+
+def check_budget(label, result, method, n):
+    """Where SciPy says it stopped at its iteration or evaluation limit, that it spent its default budget there
+    (scipy_budget): a SciPy held to fewer iterations than its defaults stops early and says so. Returns a
+    PeerCheck; one that stopped for another reason, or reports success, passes."""
+    iterations, evaluations = scipy_budget(method, n)
+    budget = f"{iterations} iterations" + (f" or {evaluations} evaluations" if evaluations else "")
+    message = str(getattr(result, "message", ""))
+    if result.success or not LIMIT_WORDS.search(message):
+        return PeerCheck(label, True, f"peer checked: {label}: SciPy did not stop at a limit ({message!r}): agrees "
+                                      f"within its default budget, {budget}")
+    short = min(iterations - int(result.nit), (evaluations - int(result.nfev)) if evaluations else math.inf)
+    return check_within(label, max(0, short), 0, f"0 (its default budget, {budget})", "SciPy",
+                        f"'s stop at its limit ({message!r}) after {result.nit} iterations and {result.nfev} "
+                        "evaluations, short of its default budget")
+
+
+def check(label, r_o, r_s, fun, bounds, constraints, method):
+    """The peer check of a pair of results (a PeerCheck, by check_minimum, then check_budget where SciPy did not
+    report success), and the row's mark: "" where both reach the same minimum, "*" where one side did not report
+    success, None where the check failed."""
+    minimum, mark = check_minimum(label, r_o, r_s, fun, bounds, constraints, ATOL, RTOL, FEASIBILITY, "SciPy")
+    if not minimum or r_s.success:
+        return minimum, mark
+    both = check_all(label, [lambda: minimum, lambda: check_budget(label, r_s, method, np.size(r_s.x))])
+    return both, (mark if both else None)
 
 
 def call(f):
@@ -128,6 +171,53 @@ def span(rows):
         return "no rows"
     lo, hi = min(rows, key=lambda r: r[1]), max(rows, key=lambda r: r[1])
     return f"{format_ratio(lo[1])} ({lo[0]}) to {format_ratio(hi[1])} ({hi[0]}), {len(rows)} rows"
+
+
+def own_fault(r_o, fun, bounds, constraints):
+    """What makes orvane's result unfit to compare, in words ('' where nothing does)."""
+    if isinstance(r_o, Exception):
+        return f"raised {type(r_o).__name__}: {r_o}"
+    return minimum_fault(r_o, fun, bounds, constraints, FEASIBILITY)
+
+
+TIMED = "the timed calls' results: "
+
+
+def compare(label, fns, problem, repeat):
+    """One row: orvane's untimed result and SciPy's checked, the two timed side by side, and the results of the
+    last timed call of each checked as the untimed ones were. Returns (the row's text, None where the row has no
+    timed results, else (its mark, its ratio or None, orvane's and SciPy's timed results)). A row marked * (one side
+    did not report success) gives both sides' values, evaluations and times and no ratio."""
+    fun, bounds, constraints, method = problem
+    f_o, f_s = fns
+    r_o = call(f_o)
+    own = own_fault(r_o, fun, bounds, constraints)
+    if own:
+        ratio_text(None, None, label=label)
+        return f"no ratio: orvane's result: {own}", None
+    r_s, failed = call_peer_checked(label, f_s, "SciPy")
+    peer_check = failed if failed is not None else check(label, r_o, r_s, fun, bounds, constraints, method)[0]
+    print(peer_check.line)
+    timed, failure = timed_failure([f_o, f_s], {1}, label, "SciPy", side_by_side, repeat) \
+        if peer_check else (None, "no ratio: its check failed")
+    if failure:
+        ratio_text(None, None, label=label)
+        return failure, None
+    (t_o, t_s), _, (r_o, r_s) = timed
+    own = own_fault(r_o, fun, bounds, constraints)
+    if own:
+        ratio_text(None, None, label=label)
+        return f"no ratio: orvane's timed result: {own}", None
+    timed_check, mark = check(label, r_o, r_s, fun, bounds, constraints, method)
+    print(TIMED + timed_check.line)
+    if not timed_check:
+        ratio_text(None, None, label=label)
+        return "no ratio: the timed calls' results failed their check", None
+    ratio = None if mark else t_s / t_o
+    shown = ratio_text(None if mark else t_s, t_o, label=label)
+    return (f"{t_o * 1e3:10.3f} {r_o.nfev:6d} {r_o.nit:5d} {r_o.fun:11.3e} | "
+            f"{t_s * 1e3:10.3f} {r_s.nfev:6d} {r_s.nit:5d} {r_s.fun:11.3e} | {shown:>12} {mark}"), \
+        (mark, ratio, r_o, r_s)
 
 
 def main():
@@ -156,29 +246,12 @@ def main():
             label = f"{name} {method}"
             f_o = lambda: minimize(fun, x0, method=method, **extra)  # noqa: E731
             f_s = lambda: so.minimize(fun, x0, method=method, **extra)  # noqa: E731
-            r_o = call(f_o)
-            own = f"raised {type(r_o).__name__}: {r_o}" if isinstance(r_o, Exception) else \
-                minimum_fault(r_o, fun, bounds, constraints, FEASIBILITY)
-            if own:
-                rows.append((label, f"no ratio: orvane's result: {own}"))
-                ratio_text(None, None, label=label)
-                continue
-            r_s, failed = call_peer_checked(label, f_s, "SciPy")
-            peer_check, mark = (failed, None) if failed is not None else \
-                check(label, r_o, r_s, fun, bounds, constraints)
-            print(peer_check.line)
-            timed, failure = timed_failure([f_o, f_s], {1}, label, "SciPy", side_by_side, args.repeat) \
-                if peer_check else (None, "no ratio: its check failed")
-            if failure:
-                rows.append((label, failure))
-                ratio_text(None, None, label=label)
-                continue
-            (t_o, t_s), _, (r_o, r_s) = timed
-            ratio = ratio_text(t_s, t_o, label=label)
-            checked.append((name, method, mark, t_s / t_o))
-            counts.append((label, r_o.nfev, r_s.nfev))
-            rows.append((label, f"{t_o * 1e3:10.3f} {r_o.nfev:6d} {r_o.nit:5d} {r_o.fun:11.3e} | "
-                                f"{t_s * 1e3:10.3f} {r_s.nfev:6d} {r_s.nit:5d} {r_s.fun:11.3e} | {ratio:>12} {mark}"))
+            text, done = compare(label, (f_o, f_s), (fun, bounds, constraints, method), args.repeat)
+            rows.append((label, text))
+            if done is not None:
+                mark, ratio, r_o, r_s = done
+                checked.append((name, method, mark, ratio))
+                counts.append((label, r_o.nfev, r_s.nfev))
     print()
     header = (f"{'case method':<25} | {'orvane ms':>10} {'nfev':>6} {'nit':>5} {'fun':>11} | "
               f"{'scipy ms':>10} {'nfev':>6} {'nit':>5} {'fun':>11} | {'scipy/orvane':>12}")
@@ -187,7 +260,7 @@ def main():
     print("-" * len(header))
     for label, text in rows:
         print(f"{label:<25} | {text}")
-    print("* one side did not report success: the two did different work")
+    print("* one side did not report success: the two did different work, and the row gives no ratio")
     starred = [f"{c} {k}" for c, k, m, _ in checked if m == "*"]
     print(f"differs: each side stops by its own default tolerances and budgets: the evaluation counts differ on "
           f"{sum(1 for _, a, b in counts if a != b)} of {len(counts)} rows (nfev above); on the {len(starred)} rows "
@@ -196,10 +269,11 @@ def main():
     print("scipy / orvane as docs/benchmarks.md gives it (each ratio named by its row's figure label)")
     for title, cases in PAGE_GROUPS:
         same = [(f"{c} {k}", r) for c, k, m, r in checked if c in cases and m == ""]
-        other = [f"{format_ratio(r)}{m} ({c} {k})" for c, k, m, r in checked if c in cases and m]
-        print(f"  {title}: same minimum {span(same)}" + (f"; marked rows {', '.join(other)}" if other else ""))
+        other = [f"{c} {k}" for c, k, m, r in checked if c in cases and m]
+        print(f"  {title}: same minimum {span(same)}" + (f"; marked *, no ratio: {', '.join(other)}" if other else ""))
     for title, case, method in PAGE_ROWS:
-        got = [f"{format_ratio(r)}{m}" for c, k, m, r in checked if (c, k) == (case, method)]
+        got = [format_ratio(r) if r is not None else "no ratio (*)" for c, k, m, r in checked
+               if (c, k) == (case, method)]
         print(f"  {title}: {got[0] if got else 'no ratio'} ({case} {method})")
 
 if __name__ == "__main__":

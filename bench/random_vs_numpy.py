@@ -18,9 +18,10 @@ per value over orvane's (above 1: orvane is faster), of the best times of
 --repeat rounds, the two sides alternating round by round so that a load
 that comes and goes falls on both alike.
 
-Before timing, each side's first draw is checked: finite values (uniforms
-inside (0, 1)) whose mean and variance lie within 5 standard errors of the
-distribution's (1/2 and 1/12, or 0 and 1). The two sides draw different
+Before timing, each side's first draw is checked: as many values as asked
+(a call that draws fewer does less work), finite (uniforms inside (0, 1)),
+with mean and variance within 5 standard errors of the distribution's (1/2
+and 1/12, or 0 and 1). The two sides draw different
 numbers (other bits, other normal methods), so the check is of the
 distribution, not of the values. NumPy's draws are checked further, as a
 wrong generator would be wrong: their Kolmogorov-Smirnov distance from the
@@ -32,9 +33,13 @@ statistics) within the bound that right draws exceed with probability 1e-6
 not the first's (at most a share of 1e-6 of them found in the first call: a
 generator that returns one cached array, or restarts its stream, shares
 them all). Each of NumPy's checks prints one line, `peer checked: CASE,
-CHECK: ...` or `peer check failed: CASE, CHECK: ...; no ratio`; a pair
-where one fails, or whose NumPy call raises while timed, gets no ratio and
-the run goes on. NumPy is a peer here only.
+CHECK: ...` or `peer check failed: CASE, CHECK: ...; no ratio`. The draws
+of the final timed call of each side are checked the same way after timing
+(NumPy's successive calls against its second untimed call), each line
+beginning "the timed calls' results:"; for one uniform a call that is the
+last call's one value. A pair where a check fails, or whose NumPy call
+raises while timed, gets no ratio and the run goes on. NumPy is a peer here
+only.
 
 usage: bench/.peers/bin/python bench/random_vs_numpy.py [--build DIR] [--n 10000000] [--repeat 5]
 """
@@ -46,8 +51,8 @@ import sys
 import numpy as np
 
 from benchkit import (PeerCheck, add_build_argument, exit_status, alternate_best, call_peer_checked, check_calls_differ,
-                      check_distribution, check_finite, check_within, normal_cdfs, ratio_text, timed_failure,
-                      use_build_from_argv)
+                      check_distribution, check_finite, check_within, last_results, normal_cdfs, ratio_text,
+                      timed_failure, use_build_from_argv)
 
 use_build_from_argv()  # before orvane is imported
 
@@ -80,9 +85,12 @@ def z_scores(x, uniform):
     return (x.mean() - mean) / math.sqrt(var / n), (x.var() - var) / var_se
 
 
-def check(values, uniform):
-    """'' where orvane's draw looks like its distribution, else what is wrong with it."""
+def check(values, uniform, count=None):
+    """'' where orvane's draw looks like its distribution (and holds `count` values, where given), else what is
+    wrong with it."""
     x = np.asarray(values, dtype=np.float64).ravel()
+    if count is not None and x.size != count:
+        return f"{x.size} draws for the {count} asked"
     if not np.all(np.isfinite(x)):
         return "non-finite values"
     if uniform and not np.all((x > 0.0) & (x < 1.0)):
@@ -93,8 +101,12 @@ def check(values, uniform):
     return ""
 
 
-def check_peer_values(label, x, uniform):
-    """Every value of NumPy's draw a number, and a uniform inside (0, 1): a PeerCheck."""
+def check_peer_values(label, x, uniform, count=None):
+    """As many values in NumPy's draw as asked (`count`, where given: a call that draws fewer does less work), every
+    one a number, and a uniform inside (0, 1): a PeerCheck."""
+    if count is not None and x.size != count:
+        return PeerCheck(label, False, f"peer check failed: {label}: NumPy returned {x.size} draws for the {count} "
+                                       "asked; no ratio")
     finite = check_finite(label, [x], "NumPy")
     if not finite or not uniform:
         return finite
@@ -106,14 +118,14 @@ def check_peer_values(label, x, uniform):
                                   "agrees within the interval")
 
 
-def check_peer_draws(case, first, second, uniform):
-    """The checks of NumPy's draws, one PeerCheck each (labelled "CASE, CHECK"): the first call's values numbers
-    (uniforms inside (0, 1)); their mean and variance within 5 standard errors of the distribution's; their
+def check_peer_draws(case, first, second, uniform, count=None):
+    """The checks of NumPy's draws, one PeerCheck each (labelled "CASE, CHECK"): the first call's values as many as
+    asked (`count`, where given) and numbers (uniforms inside (0, 1)); their mean and variance within 5 standard errors of the distribution's; their
     Kolmogorov-Smirnov distance from its distribution function within the bound right draws exceed with
     probability 1e-6; and the second call's values not the first's. The other checks wait for the values to be
     numbers."""
     x = np.asarray(first, dtype=np.float64).ravel()
-    values = check_peer_values(f"{case}, values", x, uniform)
+    values = check_peer_values(f"{case}, values", x, uniform, count)
     if not values:
         return [values]
     z_mean, z_var = z_scores(x, uniform)
@@ -125,6 +137,9 @@ def check_peer_draws(case, first, second, uniform):
     shape = check_distribution(f"{case}, distribution", x, cdf, distribution, "NumPy")
     calls = check_calls_differ(f"{case}, successive calls", x, second, "NumPy")
     return [values, moments, shape, calls]
+
+
+TIMED = "the timed calls' results: "
 
 
 def main():
@@ -142,9 +157,10 @@ def main():
         times the two alternating."""
         ours_sample, peer_sample = samples or (ours_fn, peer_fn)
         drawn, failed = call_peer_checked(case, lambda: (peer_sample(), peer_sample()), "NumPy")
-        peer_checks = [failed] if failed is not None else check_peer_draws(case, *drawn, uniform)
+        asked = None if samples else values  # a sample's size is its own
+        peer_checks = [failed] if failed is not None else check_peer_draws(case, *drawn, uniform, asked)
         checks.extend(c.line for c in peer_checks)
-        problem = check(ours_sample(), uniform)
+        problem = check(ours_sample(), uniform, asked)
         if problem or not all(peer_checks):
             rows.append((case, ours, None, peer, None, f"orvane's draw: {problem}" if problem else
                          "NumPy's check failed"))
@@ -152,6 +168,17 @@ def main():
         times, failure = timed_failure([ours_fn, peer_fn], {1}, case, "NumPy", alternate_best, repeat)
         if failure:
             rows.append((case, ours, None, peer, None, failure))
+            return
+        # the final timed call of each side, checked as the untimed draws were (NumPy's against its second
+        # untimed call for successive calls)
+        ours_last, peer_last = last_results()
+        asked = 1 if samples else values  # one uniform a call keeps its last call's value
+        timed_checks = check_peer_draws(case, np.atleast_1d(peer_last), drawn[1], uniform, asked)
+        checks.extend(TIMED + c.line for c in timed_checks)
+        problem = check(np.atleast_1d(ours_last), uniform, asked)
+        if problem or not all(timed_checks):
+            rows.append((case, ours, None, peer, None, f"orvane's timed draw: {problem}" if problem else
+                         "NumPy's timed draw failed its check"))
             return
         ours_ns, peer_ns = (t * 1e9 / values for t in times)
         rows.append((case, ours, ours_ns, peer, peer_ns, ""))
@@ -180,8 +207,9 @@ def main():
 
     def loop(fn):
         def run():
-            for _ in range(calls):
+            for _ in range(calls - 1):
                 fn()
+            return fn()  # the last value, for the check of the timed calls
         return run
 
     compare("one uniform a call", "next_real()", loop(uniform.next_real), "RandomState.random_sample()",

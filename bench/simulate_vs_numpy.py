@@ -18,7 +18,9 @@ Before timing, NumPy's paths are checked, each check printing one line
 (`peer checked: CASE, CHECK: ...` or `peer check failed: CASE, CHECK: ...;
 no ratio`), on 20 (one asset) or 100 (ten assets) calls at the benchmark's
 size, as a wrong simulator would be wrong:
-  * values: every value of the first call a number;
+  * values: every call's paths of the shape asked (paths, steps + 1,
+    assets), so that a call that simulates fewer paths or steps fails, and
+    every value of the first call a number;
   * mean S_T: each asset's mean terminal value within 4 of its own standard
     errors of the exact expectation S_0 e^(mu T), a tolerance under 0.6%
     (so that paths 1% off fail);
@@ -42,7 +44,12 @@ wrong in law: the increments are independent and alike, so that reversing
 them leaves the paths' distribution unchanged. orvane's paths at the
 benchmark's size must lie within 5 standard errors of S_0 e^(mu T). A pair
 where a check fails, or whose NumPy call raises while timed, gets no ratio
-and the run goes on. The ratio is NumPy's time over orvane's (above 1:
+and the run goes on. The paths of the final timed call of each side are
+checked after timing as the untimed ones were, on that one call: NumPy's
+by each check above (its values not those of the first checked call), each
+line beginning "the timed calls' results:"; orvane's mean terminal value
+within 5 standard errors of S_0 e^(mu T). A pair where one fails gets no
+ratio. The ratio is NumPy's time over orvane's (above 1:
 orvane is faster), of the best times. Both GBM sides allocate one result
 array per call. NumPy is a peer here only.
 
@@ -57,8 +64,8 @@ import sys
 import numpy as np
 
 from benchkit import (add_build_argument, exit_status, call_peer_checked, check_calls_differ, check_closed_form,
-                      check_distribution, check_estimates, check_finite, normal_cdfs, ratio_text, timed_failure,
-                      use_build_from_argv)
+                      check_distribution, check_estimates, check_finite, failed_check, normal_cdfs, ratio_text,
+                      timed_failure, use_build_from_argv)
 
 use_build_from_argv()  # before orvane is imported
 
@@ -118,20 +125,32 @@ class PathStatistics:
         self.calls, self.paths = self.calls + 1, self.paths + out.shape[0]
 
 
-def gather(label, call, calls):
-    """`calls` calls of NumPy's paths gathered: (PathStatistics, the check that the first call's values are
-    numbers), or (None, a failed PeerCheck) where those are not, or a call raised."""
-    stats, label = PathStatistics(), f"{label}, values"
+def values_check(label, out, shape):
+    """A call's paths of the shape asked (paths, steps + 1, assets), so that a call doing less work is caught, and
+    every value a number: a PeerCheck labelled "LABEL, values"."""
+    label = f"{label}, values"
+    got = np.shape(out)
+    if got != shape:
+        return failed_check(label, f"peer check failed: {label}: NumPy returned paths of shape {got} for the "
+                                   f"{shape} asked (paths, steps + 1, assets); no ratio")
+    return check_finite(label, [np.asarray(out, dtype=np.float64).ravel()], "NumPy")
+
+
+def gather(label, call, calls, shape):
+    """`calls` calls of NumPy's paths gathered: (PathStatistics, the check that every call's paths have the shape
+    asked and the first call's values are numbers), or (None, a failed PeerCheck) where those are not, or a call
+    raised."""
+    stats = PathStatistics()
     for k in range(calls):
-        out, failed = call_peer_checked(label, call, "NumPy")
+        out, failed = call_peer_checked(f"{label}, values", call, "NumPy")
         if failed is not None:
             return None, failed
-        if k == 0:
-            finite = check_finite(label, [np.asarray(out, dtype=np.float64).ravel()], "NumPy")
-            if not finite:
-                return None, finite
+        if k == 0 or np.shape(out) != shape:
+            values = values_check(label, out, shape)
+            if not values:
+                return None, values
         stats.add(out)
-    return stats, finite
+    return stats, values
 
 
 def asset_names(n):
@@ -195,21 +214,48 @@ def distribution_check(label, stats, volatility):
                               "N(0, 1)", "NumPy", names=asset_names(w.shape[1]))
 
 
-def path_checks(c):
-    """The checks of NumPy's paths of case `c`, each a PeerCheck, their lines printed."""
-    stats, values = gather(c.label, c.fns[1], c.calls)
-    print(values.line)
-    if stats is None:
-        return [values]
+def statistics_checks(c, stats, earlier):
+    """The checks of NumPy's gathered paths of case `c` past their values, each a PeerCheck: the mean terminal
+    value, the volatilities, the correlations (ten assets), the covariance in time, the distribution of the first
+    call's increments, and the first call's values not `earlier`'s (an earlier call's)."""
     checks = [closed_form_check(c.label, stats, c.initial, math.exp(MU * HORIZON)),
               volatility_check(c.label, stats, c.volatility)]
     if c.rho is not None:
         checks.append(correlation_check(c.label, stats, c.rho))
-    checks += [time_check(c.label, stats, c.volatility), distribution_check(c.label, stats, c.volatility),
-               check_calls_differ(f"{c.label}, successive calls", *stats.first, "NumPy")]
+    return checks + [time_check(c.label, stats, c.volatility), distribution_check(c.label, stats, c.volatility),
+                     check_calls_differ(f"{c.label}, successive calls", earlier, stats.first[0], "NumPy")]
+
+
+def path_checks(c):
+    """The checks of NumPy's paths of case `c`, each a PeerCheck, their lines printed. The first call's values are
+    kept on the case (c.checked), for the check of the timed call's."""
+    stats, values = gather(c.label, c.fns[1], c.calls, c.shape)
+    print(values.line)
+    if stats is None:
+        return [values]
+    c.checked = stats.first[0]
+    checks = statistics_checks(c, stats, stats.first[1])
     for check in checks:
         print(check.line)
     return [values] + checks
+
+
+TIMED = "the timed calls' results: "
+
+
+def timed_path_checks(c, out):
+    """NumPy's paths of its final timed call checked as its untimed calls were, on that call alone (its values not
+    those of the first checked call), each line printed beginning "the timed calls' results:"; True where all
+    pass."""
+    values = values_check(c.label, out, c.shape)
+    checks = [values]
+    if values:
+        stats = PathStatistics()
+        stats.add(out)
+        checks += statistics_checks(c, stats, c.checked)
+    for check in checks:
+        print(TIMED + check.line)
+    return all(checks)
 
 
 def best_of(fns, repeat):
@@ -251,6 +297,7 @@ class GbmCase:
         self.values, self.asset, self.initial, self.calls = values, asset, initial, calls
         self.volatility, self.rho = np.asarray(volatility, dtype=np.float64), rho
         self.exact = initial[asset] * math.exp(MU * HORIZON)
+        self.shape = (values // ((STEPS + 1) * len(initial)), STEPS + 1, len(initial))  # what a call returns
 
     def terminal(self, out):
         return out[:, -1, self.asset]
@@ -295,6 +342,18 @@ def time_case(c, repeat):
     return (None, None, why) if why else (*timed, None)
 
 
+def timed_problem(c, results):
+    """'' where the final timed call of each side passes the checks of the untimed ones (timed_path_checks for
+    NumPy's, within 5 standard errors of the exact mean terminal value for orvane's), else why not."""
+    problems = [] if timed_path_checks(c, results[1]) else ["NumPy's timed paths failed their check"]
+    if np.shape(results[0]) != c.shape:
+        return "; ".join(problems + [f"orvane's timed paths have shape {np.shape(results[0])}, not {c.shape}"])
+    z = z_score(c.terminal(results[0]), c.exact)
+    if not abs(z) <= 5.0:
+        problems.append(f"orvane's timed mean terminal value is {z:.1f} standard errors from the exact one")
+    return "; ".join(problems)
+
+
 def print_ratio(c, ours, theirs, problem):
     text = ratio_text(None if problem else theirs, ours, label=c.label)
     if problem:
@@ -307,11 +366,14 @@ def print_ratio(c, ours, theirs, problem):
 def run_gbm(repeat):
     cases = gbm_cases()
     problems = [check_case(c) for c in cases]
+    timed = []
+    for c, problem in zip(cases, problems):
+        times, results, failure = (None, None, None) if problem else time_case(c, repeat)
+        timed.append((times, results, timed_problem(c, results) if times is not None else failure))
     print()
     print(f"best of {repeat} rounds, the sides alternating; ratio = numpy / orvane (above 1: orvane faster)")
     print(f"{'case':<36}{'side':<44}{'ns/value':>10}{'mean S_T':>14}{'exact E[S_T]':>14}{'z':>6}")
-    for c, problem in zip(cases, problems):
-        times, results, failure = (None, None, None) if problem else time_case(c, repeat)
+    for c, problem, (times, results, failure) in zip(cases, problems, timed):
         if times is not None:
             for shown, side, t, out in zip((c.case, ""), c.sides, times, results):
                 terminal = c.terminal(out)

@@ -14,9 +14,12 @@ Before timing, the script checks that the library's points equal SciPy's
 after SciPy's leading all-zero point, every coordinate (both use the Joe-Kuo
 D6 direction numbers in Gray-code order; SciPy keeps 30 bits, which is exact
 for fewer than 2^30 points; a NaN is unequal to every point), and prints the
-outcome, `peer checked: ...` or `peer check failed: ...; no ratio`. A
-dimension whose check fails, or whose SciPy call raises while timed, gets no
-ratio and the run goes on. SciPy is a benchmark peer only and is never
+outcome, `peer checked: ...` or `peer check failed: ...; no ratio`. The
+points of the final timed call of each side (n points on a fresh
+generator) are checked the same way, SciPy's against the origin and then
+orvane's first n - 1, the line beginning "the timed calls' results:". A
+dimension where either check fails, or whose SciPy call raises while timed,
+gets no ratio and the run goes on. SciPy is a benchmark peer only and is never
 needed by the tests.
 
 usage: bench/.peers/bin/python bench/sobol_vs_scipy.py [--build DIR] [--repeat 15]
@@ -50,8 +53,11 @@ def scipy_sobol(d):
 
 
 def best_times(sides, repeat):
-    """(best set-up, best draw) seconds of each (make, draw) side, the sides alternating round by round."""
+    """(best set-up, best draw) seconds of each (make, draw) side, the sides alternating round by round; and each
+    side's points of its final round, kept past the call there alone (earlier rounds free them when timed, as
+    benchkit.alternate_best does) for the command to check."""
     best = [[float("inf"), float("inf")] for _ in sides]
+    last = [None] * len(sides)
     for k in range(repeat):
         order = range(len(sides)) if k % 2 == 0 else reversed(range(len(sides)))
         for i in order:
@@ -59,10 +65,13 @@ def best_times(sides, repeat):
             t0 = time.perf_counter()
             gen = make()
             t1 = time.perf_counter()
-            draw(gen)
+            if k == repeat - 1:
+                last[i] = draw(gen)
+            else:
+                draw(gen)
             t2 = time.perf_counter()
             best[i] = [min(best[i][0], t1 - t0), min(best[i][1], t2 - t1)]
-    return best
+    return best, last
 
 
 def main():
@@ -87,13 +96,19 @@ def main():
                         "its check failed")
             continue
         try:
-            (our_make, our_draw), (sp_make, sp_draw) = best_times(
+            ((our_make, our_draw), (sp_make, sp_draw)), (our_points, sp_points) = best_times(
                 [(lambda: ours(d), lambda g: g.next_sequences(n)),
                  (timed_peer(lambda: scipy_sobol(d), label, "SciPy"), timed_peer(lambda g: g.random(n), label,
                                                                                    "SciPy"))],
                 args.repeat)
         except PeerFailed as failure:
             rows.append(f"{d:>5} {n:>8}  {'-':>14} {'-':>15} {ratio_text(None, None, label=label):>12}  {failure}")
+            continue
+        timed = timed_points(label, our_points, sp_points, n, d)
+        checks.append(TIMED + timed.line)
+        if not timed:
+            rows.append(f"{d:>5} {n:>8}  {'-':>14} {'-':>15} {ratio_text(None, None, label=label):>12}  no ratio: "
+                        "the timed calls' points failed their check")
             continue
         coords = n * d
         ours_rate = coords / our_draw / 1e6
@@ -119,6 +134,19 @@ def same_points(label, got, expected, n, d):
         sys.exit(f"{label}: orvane returned shape {got.shape}, not {(n, d)}")
     return check_same_values(label, np.vstack([np.zeros((1, d)), got]), expected, "SciPy",
                              f"'s {(n + 1) * d} coordinates against the origin and then orvane's")
+
+
+TIMED = "the timed calls' results: "
+
+
+def timed_points(label, got, theirs, n, d):
+    """The check of the final timed call of each side, each on a fresh generator: SciPy's n points the origin and
+    then orvane's first n - 1, every coordinate equal (check_same_values)."""
+    if np.shape(got) != (n, d):
+        sys.exit(f"{label}: orvane's timed call returned shape {np.shape(got)}, not {(n, d)}")
+    return check_same_values(label, np.vstack([np.zeros((1, d)), got[:-1]]), theirs, "SciPy",
+                             f"'s {n * d} coordinates of its timed call against the origin and then orvane's timed "
+                             "call's")
 
 
 if __name__ == "__main__":

@@ -36,8 +36,11 @@ so beside the ratios).
 Before timing, both sides' volatilities are printed side by side and
 checked: every node within 1e-10 of the other side's (both should return
 the pricing volatility), the check printing one line (`peer checked: ...`
-or `peer check failed: ...; no ratio`). Where it fails, or the SciPy strip
-raises while timed, no ratio is given and the run goes on. The ratios are
+or `peer check failed: ...; no ratio`). After timing, the final timed call
+of each side is checked the same way (SciPy's nodes against orvane's timed
+strip's, and orvane's timed fresh strip against its timed strip, each within
+1e-10), the line beginning "the timed calls' results:". Where a check fails,
+or the SciPy strip raises while timed, no ratio is given and the run goes on. The ratios are
 SciPy's time over orvane's (above 1: orvane is faster), of the best times of
 --repeat rounds that run the orvane strip, the orvane price surface and
 strip, and the SciPy strip in turn (the order reversed every other round).
@@ -56,8 +59,8 @@ import numpy as np
 from scipy.optimize import brentq
 from scipy.special import ndtr
 
-from benchkit import (add_build_argument, exit_status, alternate_best, best, call_peer_checked, check_peer, ratio_text,
-                      timed_failure, use_build_from_argv)
+from benchkit import (add_build_argument, exit_status, alternate_best, best, call_peer_checked, check_peer,
+                      failed_check, last_results, ratio_text, timed_failure, use_build_from_argv)
 
 use_build_from_argv()  # before orvane is imported
 
@@ -207,6 +210,34 @@ def scipy_strip(c_price, f_price):
 TOLERANCE = 1e-10
 
 
+def slice_nodes(surface, strikes):
+    """A stripped surface's node volatilities, strike by strike and maturity by maturity (its d_slice at each
+    maturity date)."""
+    slices = [surface.d_slice(Date(15, 4, 2024 + n))[1] for n in YEARS]
+    if any(len(s) != strikes for s in slices):
+        sys.exit(f"orvane's slices hold {[len(s) for s in slices]} strikes, not the grid's {strikes}")
+    return [s[i] for i in range(strikes) for s in slices]
+
+
+TIMED = "the timed calls' results: "
+
+
+def check_timed(union, strip, fresh, stripped):
+    """The check of the final timed call of each side, printed beginning "the timed calls' results:": SciPy's node
+    volatilities within TOLERANCE of orvane's timed strip's, and orvane's fresh strip within TOLERANCE of its strip
+    (a failed check, where not). Returns the PeerCheck."""
+    ours, fresh_nodes = slice_nodes(strip, len(union)), slice_nodes(fresh, len(union))
+    gap = max(abs(a - b) for a, b in zip(ours, fresh_nodes))
+    if not gap <= TOLERANCE:
+        check = failed_check("strip", f"peer check failed: strip: orvane's timed fresh strip against its timed strip, "
+                                      f"apart by {gap:.3g}, more than {TOLERANCE:.0e}; no ratio")
+    else:
+        check = check_peer("strip", ours, [v for row in stripped[1] for v in row], TOLERANCE, f"{TOLERANCE:.0e}",
+                           "SciPy brentq")
+    print(TIMED + check.line)
+    return check
+
+
 def main():
     parser = argparse.ArgumentParser()
     add_build_argument(parser)
@@ -256,6 +287,8 @@ def main():
         lambda: scipy_strip(c_price, f_price)], {2}, "strip", "SciPy brentq", alternate_best, args.repeat) \
         if check else (None, None)
     t_strip, t_fresh, t_scipy = times or (None, None, None)
+    if times is not None:
+        check = check_timed(union, *last_results())
     t_vol = best(lambda: surface.volatility(query_date, 0.025), args.repeat, inner=10_000)
     flat = ConstantYoYOptionletVolatility(SIGMA, 0, TARGET, MF, A365, LAG, Frequency.Monthly, False, -1.0, 1.0,
                                           settings)
@@ -273,8 +306,8 @@ def main():
     print()
     why = failure or ("" if check else "its check failed; no ratio")
     print("scipy / orvane (above 1: orvane faster)" + (f": {why}" if why else ""))
-    print(f"  the strip on a calculated price surface: {ratio_text(t_scipy, t_strip, label='strip')}")
-    print(f"  with the price surface: {ratio_text(t_scipy, t_fresh, label='price surface and strip')}")
+    print(f"  the strip on a calculated price surface: {ratio_text(t_scipy, t_strip, bool(check), label='strip')}")
+    print(f"  with the price surface: {ratio_text(t_scipy, t_fresh, bool(check), label='price surface and strip')}")
     print("differs: the SciPy strip builds no instruments and prices no coupon objects (Black optionlets on "
           "arrays); orvane's builds each cap and floor and prices its coupons")
 

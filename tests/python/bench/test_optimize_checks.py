@@ -246,3 +246,110 @@ def test_check_all_stops_at_the_first_failure_and_joins_what_passed():
     passed = kit.check_all("pair", [ok, lambda: kit.check_within("pair", 0.5, 1.0, "1", "SciPy", "'s second")])
     assert passed.line == ("peer checked: pair: SciPy's first: agrees within 1 (largest difference 0); "
                            "SciPy's second: agrees within 1 (largest difference 0.5)")
+
+
+# ---- a lone success claim, the budget of a stop at a limit, every timed run of a global search --------------------
+
+def two_wells(x):
+    """A local minimum at x_0 = 2 (f = 1) beside the global one at 0 (f = 0), in every dimension."""
+    return float(min((x[0] - 2.0) ** 2 + 1.0, x[0] ** 2) + np.sum(x[1:] ** 2))
+
+
+LOCAL_MIN = np.array([2.0, 0.0])
+ROSEN_START = np.array([-1.2, 1.0, -1.2, 1.0])  # f = 24.2 + 484 + 24.2, slopes in the hundreds
+
+
+def lone_claim(claim_x, other_f, fun, peer_claims=True, bounds=None, constraints=()):
+    """One side reports success at `claim_x`; the other stopped at a value `other_f` without reporting it."""
+    claimant, other = result(claim_x, fun), result(np.zeros(len(claim_x)), f=other_f, success=False)
+    return minimum(other, claimant, fun, bounds, constraints) if peer_claims else \
+        minimum(claimant, result(np.zeros(len(claim_x)), fun, success=False), fun, bounds, constraints)
+
+
+@pytest.mark.parametrize("make, passes, why", [
+    (lambda: lone_claim(ROSEN_START, 0.5, rosen), False, "more than a slope of 1"),
+    (lambda: lone_claim(ROSEN_START, 0.5, rosen, peer_claims=False), False, "orvane reports success"),
+    (lambda: lone_claim(moved(LOCAL_MIN, [1e-3, 0.0]), 0.0, two_wells), True, "agrees within a slope of 1"),
+    (lambda: lone_claim(moved(LOCAL_MIN, [0.6, 0.0]), 0.0, two_wells), False, "more than a slope of 1"),
+    (lambda: lone_claim(ROSEN_START, 1e4, rosen), True, "no higher than the other side's"),
+    # the bowl falls towards 1, past the box's 0.7: no step inside the box lowers it
+    (lambda: lone_claim(BOX_MIN, 0.0, bowl, bounds=BOX), True, "agrees within a slope of 1"),
+    (lambda: lone_claim(EQ_MIN, 0.0, shifted6, constraints=EQUALITIES), False, "no coordinate probe keeps"),
+], ids=["a start claimed", "orvane's start claimed", "a local minimum", "a slope of 1.2", "below the other side",
+        "at a bound", "under constraints"])
+def test_a_lone_success_claim_must_show_no_descent_where_the_other_side_went_lower(make, passes, why):
+    check, mark = make()
+    assert bool(check) == passes, check.line
+    assert mark == ("*" if passes else None)
+    assert why in check.line, check.line
+
+
+def test_probe_descent_is_the_steepest_slope_a_coordinate_step_finds():
+    assert kit.probe_descent(rosen, ROSEN_MIN, 0.0) == 0.0
+    # the gradient at the start, by hand: x_1's -400 x_1 (x_2 - x_1^2) - 2 (1 - x_1) = -215.6; x_2's
+    # 200 (x_2 - x_1^2) - 400 x_2 (x_3 - x_2^2) - 2 (1 - x_2) = -88 + 880 = 792, the steepest
+    assert kit.probe_descent(rosen, ROSEN_START, rosen(ROSEN_START)) == pytest.approx(792.0, rel=1e-5)
+    assert math.isnan(kit.probe_descent(lambda x: math.nan, ROSEN_MIN, 0.0))
+
+
+minimize_cmd = load("minimize_vs_scipy")
+
+
+def stop(message, nit, nfev, success=False):
+    return SimpleNamespace(message=message, nit=nit, nfev=nfev, success=success)
+
+
+@pytest.mark.parametrize("method, n, given, passes", [
+    ("BFGS", 10, stop("Maximum number of iterations has been exceeded.", 1, 22), False),  # held to maxiter 1
+    ("BFGS", 10, stop("Maximum number of iterations has been exceeded.", 2000, 40000), True),
+    ("Nelder-Mead", 50, stop("Maximum number of function evaluations has been exceeded.", 8851, 10000), True),
+    ("Nelder-Mead", 10, stop("Maximum number of iterations has been exceeded.", 1, 11), False),
+    ("L-BFGS-B", 50, stop("STOP: TOTAL NO. OF F,G EVALUATIONS EXCEEDS LIMIT", 247, 15045), True),
+    ("L-BFGS-B", 10, stop("STOP: TOTAL NO. OF ITERATIONS REACHED LIMIT", 1, 22), False),
+    ("SLSQP", 50, stop("Iteration limit reached", 100, 5290), True),
+    ("SLSQP", 10, stop("Iteration limit reached", 1, 25), False),
+    ("BFGS", 10, stop("Desired error not necessarily achieved due to precision loss.", 72, 913), True),
+    ("BFGS", 10, stop("Optimization terminated successfully.", 30, 400, success=True), True),
+], ids=["BFGS one iteration", "BFGS its budget", "Nelder-Mead its evaluations", "Nelder-Mead one iteration",
+        "L-BFGS-B its evaluations", "L-BFGS-B one iteration", "SLSQP its budget", "SLSQP one iteration",
+        "precision loss", "success"])
+def test_a_stop_at_scipys_limit_must_spend_its_default_budget(method, n, given, passes):
+    check = minimize_cmd.check_budget("rosen10 BFGS", given, method, n)
+    assert bool(check) == passes, check.line
+    if not passes:
+        assert "short of its default budget" in check.line and check.line.endswith("; no ratio")
+
+
+def global_command():
+    """bench/global_vs_scipy.py, with a stub of scipy.optimize where SciPy is missing (its checks need none)."""
+    import sys
+    import types
+    try:
+        import scipy.optimize  # noqa: F401
+    except ImportError:
+        stub = types.ModuleType("scipy.optimize")
+        stub.differential_evolution = None
+        sys.modules.setdefault("scipy", types.ModuleType("scipy"))
+        sys.modules["scipy.optimize"] = stub
+    return load("global_vs_scipy")
+
+
+def de_run(k, evaluations=3030, off=0.0):
+    """A run's row on seed k (evaluations, value, seconds, point), its value `off` the value bound off its point's."""
+    f = SEED_VALUES[k]
+    return (evaluations, f + off * VALUE_RTOL * max(1.0, abs(f)), 0.1, SEED_POINTS[k])
+
+
+@pytest.mark.parametrize("theirs, passes, why", [
+    ([[de_run(k), de_run(k)] for k in range(3)], True, "6 reported values"),
+    ([[de_run(k), de_run(k, 3031)] if k == 1 else [de_run(k), de_run(k)] for k in range(3)], False,
+     "(the budget's)"),
+    ([[de_run(k), de_run(k, off=2.0)] if k == 2 else [de_run(k), de_run(k)] for k in range(3)], False,
+     "(the value at its point)"),
+], ids=["every run right", "a later run one evaluation more", "a later run's value off its point"])
+def test_every_timed_run_of_a_global_search_is_checked(theirs, passes, why):
+    ours = [[de_run(k), de_run(k)] for k in range(3)]
+    check, own = global_command().check_pair("Rastrigin 5 fixed budget", ours, theirs, True, rastrigin)
+    assert bool(check) == passes, check.line
+    assert own == ""
+    assert why in check.line, check.line
