@@ -598,7 +598,10 @@ def check_against(label, value, reference, tolerance, what, peer_name, reference
                             what, "not a number")
     gap = abs(value - reference)
     words = f"{peer_name} {value:.10g} against {reference_name} {reference:.10g}, apart by {gap:.2g}"
-    distance = f"{gap:.3g}" if relative_to is None else f"a relative {gap / abs(relative_to):.3g}"
+    if relative_to is not None:
+        distance = f"a relative {gap / abs(relative_to):.3g}"
+    else:  # `what` may state the bound either way: the distance both ways, where the reference is not zero
+        distance = f"{gap:.3g}" + (f" (a relative {gap / abs(reference):.3g})" if reference != 0.0 else "")
     if not gap <= tolerance:  # a reference that is not a number fails too
         return PeerCheck(label, False, f"peer check failed: {label}: {words}, more than {what}; no ratio",
                          tolerance=what, distance=distance)

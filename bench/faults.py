@@ -1540,10 +1540,10 @@ def run_child(fault, build, timeout=None, core=None, unpatched=False):
 
 
 # A fault's command may run this many times as long as its unpatched control before it is stopped as timed out. The
-# fault run does the control's work but for the fault (a check that fails ends no sooner than the one that passed),
-# and a shared core can stretch a run several-fold between the control and the fault (the least-squares Monte Carlo
-# row, about 400 s alone, took 1,603 s sharing its core): ten times leaves room for that, and a floor for the
-# commands of a few seconds, whose start-up alone varies as much, while a command that hangs still ends.
+# fault run does the control's work but for the fault (a command goes on past a failed check), and other work on a
+# shared core can stretch one run several-fold against the other (a user's least-squares Monte Carlo row took
+# 1,603 s sharing its core, past a fixed 600 s limit): ten times leaves room for that, the floor for commands of a
+# few seconds, whose start-up alone varies as much, while a command that hangs still ends.
 TIME_MULTIPLE, TIME_FLOOR = 10.0, 120.0
 
 
