@@ -1613,13 +1613,14 @@ def record_row(record):
 def summary(records):
     """The table's one sentence: how many faults over how many commands, and what their checks did."""
     counts = {o: sum(r["outcome"] == o for r in records) for o in OUTCOMES}
-    head = f"{len(records)} faults over {len({r['command'] for r in records})} commands"
+    commands = len({r["command"] for r in records})
+    head = f"{len(records)} fault{'s' * (len(records) != 1)} over {commands} command{'s' * (commands != 1)}"
     if counts["failed"] == len(records):
         return f"{head}; every check failed its fault."
-    parts = [f"{counts['failed']} checks failed their fault"]
-    parts += [f"{counts['passed']} passed it"] if counts["passed"] else []
+    parts = [f"{counts['failed']} caught by their check"]
+    parts += [f"{counts['passed']} let through"] if counts["passed"] else []
     parts += [f"{counts['timed out']} timed out"] if counts["timed out"] else []
-    parts += [f"{counts['control failed']} could not be judged (their command's control failed)"] \
+    parts += [f"{counts['control failed']} not judged (their command's control failed)"] \
         if counts["control failed"] else []
     return f"{head}: " + ", ".join(parts) + "."
 

@@ -199,8 +199,9 @@ def test_the_summary_says_what_each_check_did():
         "2 faults over 2 commands; every check failed its fault.")
     assert faults.summary([fault_record(fault), fault_record(other, "timed out"), fault_record(fault, "passed"),
                            fault_record(other, "control failed")]) == (
-        "4 faults over 2 commands: 1 checks failed their fault, 1 passed it, 1 timed out, 1 could not be judged "
-        "(their command's control failed).")
+        "4 faults over 2 commands: 1 caught by their check, 1 let through, 1 timed out, 1 not judged (their "
+        "command's control failed).")
+    assert faults.summary([fault_record(fault)]) == "1 fault over 1 command; every check failed its fault."
     row = faults.record_row(fault_record(fault, "timed out", None, None))
     assert row == "| `cmd` | check | - | - | 0.25 | fault | NO: timed out |"
 
