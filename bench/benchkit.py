@@ -250,30 +250,40 @@ def check_peer(label, ours, peer, tolerance, what, peer_name="financepy"):
         mine, theirs = _numbers(ours), _numbers(peer)
     except (TypeError, ValueError) as error:
         return PeerCheck(label, False, f"peer check failed: {label}: {peer_name} returned {peer!r} ({error}); "
-                                       "no ratio")
+                                       "no ratio", tolerance=what, distance="not numbers")
     tolerances = _numbers(tolerance)
     if len(tolerances) == 1:
         tolerances = tolerances * len(mine)
     if len(tolerances) != len(mine):  # zip would leave the values past the last tolerance unchecked
         return PeerCheck(label, False, f"peer check failed: {label}: {len(tolerances)} tolerances for "
-                                       f"{len(mine)} values; no ratio")
+                                       f"{len(mine)} values; no ratio", tolerance=what,
+                         distance=f"{len(tolerances)} tolerances for {len(mine)} values")
     def show(values):
         return " ".join(f"{v:.10g}" for v in values) if len(values) <= 6 else f"{len(values)} values"
     shown = show(theirs)
     if len(theirs) != len(mine):
         return PeerCheck(label, False, f"peer check failed: {label}: {peer_name} returned {len(theirs)} values "
-                                       f"for orvane's {len(mine)}; no ratio")
+                                       f"for orvane's {len(mine)}; no ratio", tolerance=what,
+                         distance=f"{len(theirs)} values for {len(mine)}")
     if any(not math.isfinite(v) for v in theirs):
         return PeerCheck(label, False, f"peer check failed: {label}: {peer_name} returned {shown}, not a number; "
-                                       "no ratio")
+                                       "no ratio", tolerance=what, distance="not a number")
     worst = max(abs(a - b) for a, b in zip(mine, theirs))
+    # the element that decides: the farthest in units of its own tolerance (a NaN of orvane's first); its distance
+    # and tolerance are recorded, the distance both absolute and relative, as `what` may state the bound either way
+    parts = [abs(a - b) / t if t > 0.0 else (0.0 if a == b else math.inf) for a, b, t in zip(mine, theirs, tolerances)]
+    k = max(range(len(parts)), key=lambda i: parts[i] if parts[i] == parts[i] else math.inf)
+    at = f" at element {k}" if len(mine) > 1 else ""
+    apart = abs(mine[k] - theirs[k])
+    distance = f"{apart:.3g}{at}" + (f" (a relative {apart / abs(mine[k]):.3g})" if mine[k] != 0.0 else "")
+    bound = what if len(set(tolerances)) == 1 else f"{what}: {tolerances[k]:.2g}{at}"
     if not all(abs(a - b) <= t for a, b, t in zip(mine, theirs, tolerances)):  # a NaN of orvane's fails too
         return PeerCheck(label, False, f"peer check failed: {label}: {peer_name} {shown} against orvane "
                                        + show(mine) + f", apart by {worst:.3g}, more than {what}; no ratio",
-                         tolerance=what, distance=f"{worst:.3g}")
+                         tolerance=bound, distance=distance)
     return PeerCheck(label, True, f"peer checked: {label}: {peer_name} {shown} against orvane "
                                   + show(mine) + f": agrees within {what} (largest difference {worst:.2g})",
-                     tolerance=what, distance=f"{worst:.2g}")
+                     tolerance=bound, distance=distance)
 
 
 def not_compared(label, why):
@@ -337,10 +347,10 @@ class PeerFailed(Exception):
     """A peer raised while it was being timed: the pair gets no ratio, the run goes on, and the failure counts for
     the command's exit status (exit_status)."""
 
-    def __init__(self, message, label):
+    def __init__(self, message, label, raised=None):
         super().__init__(message)
         _FAILED_PAIRS.append(label)
-        record_check(label, False, "timed")
+        record_check(label, False, "timed", "no exception", raised)
 
 
 def timed_peer(fn, label, peer_name="financepy"):
@@ -351,7 +361,7 @@ def timed_peer(fn, label, peer_name="financepy"):
             return fn(*args, **kwargs)
         except Exception as error:  # the peer's failure is a result to report
             raise PeerFailed(f"peer failed while timed: {label}: {peer_name} raised {type(error).__name__}: "
-                             f"{error}; no ratio", label) from error
+                             f"{error}; no ratio", label, f"raised {type(error).__name__}") from error
     return run
 
 
@@ -364,21 +374,25 @@ def check_closed_form(label, estimate, std_error, closed, peer_name, closed_name
         estimate, std_error = float(estimate), float(std_error)
     except (TypeError, ValueError) as error:
         return PeerCheck(label, False, f"peer check failed: {label}: {peer_name} returned {estimate!r} ({error}); "
-                                       "no ratio")
+                                       "no ratio", tolerance=f"{k:g} standard errors", distance="not a number")
     if not (math.isfinite(estimate) and math.isfinite(std_error)):
         return PeerCheck(label, False, f"peer check failed: {label}: {peer_name} returned {estimate:.10g} "
-                                       f"(standard error {std_error:.3g}), not a number; no ratio")
+                                       f"(standard error {std_error:.3g}), not a number; no ratio",
+                         tolerance=f"{k:g} standard errors", distance="not a number")
     if std_error <= 0.0:  # k times it would hold the estimate to the closed form's last digit, or below it
         return PeerCheck(label, False, f"peer check failed: {label}: {peer_name} returned {estimate:.10g} with a "
-                                       f"standard error of {std_error:.3g}: an estimate has a spread; no ratio")
+                                       f"standard error of {std_error:.3g}: an estimate has a spread; no ratio",
+                         tolerance=f"{k:g} standard errors", distance=f"a standard error of {std_error:.3g}")
     tol = k * std_error
     gap = abs(estimate - closed)
+    fields = {"tolerance": f"{k:g} standard errors ({tol:.2g})", "distance": f"{gap:.2g}"}
     words = (f"{peer_name} {estimate:.6f} (standard error {std_error:.2g}) against {closed_name} {closed:.6f}, "
              f"apart by {gap:.2g} ({gap / abs(closed):.3%})")
     if not gap <= tol:  # a closed form that is not a number fails too
         return PeerCheck(label, False, f"peer check failed: {label}: {words}, more than {k:g} standard errors "
-                                       f"({tol:.2g}); no ratio")
-    return PeerCheck(label, True, f"peer checked: {label}: {words}: agrees within {k:g} standard errors ({tol:.2g})")
+                                       f"({tol:.2g}); no ratio", **fields)
+    return PeerCheck(label, True, f"peer checked: {label}: {words}: agrees within {k:g} standard errors ({tol:.2g})",
+                     **fields)
 
 
 def check_finite(label, arrays, peer_name, first=0):
@@ -395,14 +409,17 @@ def check_finite(label, arrays, peer_name, first=0):
         if a.size == 0:
             where = f" at output {k}" if len(arrays) > 1 else ""
             return PeerCheck(label, False, f"peer check failed: {label}: {peer_name} returned no value{where} "
-                                           f"from element {f} on; no ratio")
+                                           f"from element {f} on; no ratio", tolerance="finite",
+                             distance=f"no value{where}")
         bad = np.flatnonzero(~np.isfinite(a))
         if bad.size:
             where = f"output {k}, " if len(arrays) > 1 else ""
             return PeerCheck(label, False, f"peer check failed: {label}: {peer_name} returned {a[bad[0]]} at "
-                                           f"{where}element {bad[0] + f} ({bad.size} not a number); no ratio")
+                                           f"{where}element {bad[0] + f} ({bad.size} not a number); no ratio",
+                             tolerance="finite", distance=f"{a[bad[0]]} at {where}element {bad[0] + f} "
+                                                          f"({bad.size} not a number)")
     return PeerCheck(label, True, f"peer checked: {label}: {peer_name}'s {n} defined values are numbers: "
-                                  "agrees within finiteness")
+                                  "agrees within finiteness", tolerance="finite", distance="0 not a number")
 
 
 def check_gap(label, peer, ours, gap, margin, peer_name, guards, relative=True, ours_name="orvane's"):
@@ -430,21 +447,25 @@ def check_each_within(label, peer, reference, bound, what, peer_name, reference_
     try:
         theirs = np.asarray(peer, dtype=np.float64).reshape(-1)
     except (TypeError, ValueError) as error:
-        return failed_check(label, f"peer check failed: {label}: {peer_name} returned {peer!r} ({error}); no ratio")
+        return failed_check(label, f"peer check failed: {label}: {peer_name} returned {peer!r} ({error}); no ratio",
+                            what, "not numbers")
     reference = np.asarray(reference, dtype=np.float64).reshape(-1)
     if theirs.size != reference.size:
         return failed_check(label, f"peer check failed: {label}: {peer_name} returned {theirs.size} values for "
-                                   f"the {reference.size} of {reference_name}; no ratio")
+                                   f"the {reference.size} of {reference_name}; no ratio", what,
+                            f"{theirs.size} values for {reference.size}")
     with np.errstate(divide="ignore", invalid="ignore"):
         apart = np.abs(theirs - reference) / np.abs(reference)
     bad = np.flatnonzero(~(apart <= bound))  # a NaN on either side fails
     words = f"{peer_name}'s {theirs.size} values against {reference_name}"
+    largest = float(np.max(np.where(np.isnan(apart), np.inf, apart))) if apart.size else 0.0
+    fields = {"tolerance": what, "distance": f"a relative {largest:.3g}"}  # `what` says the relative bound
     if bad.size:
         k = bad[0]
         return failed_check(label, f"peer check failed: {label}: {words}: {theirs[k]:.10g} against {reference[k]:.10g} "
-                                   f"at element {k} ({bad.size} apart by more than {what}); no ratio")
+                                   f"at element {k} ({bad.size} apart by more than {what}); no ratio", **fields)
     return PeerCheck(label, True, f"peer checked: {label}: {words}: agrees within {what} (largest relative "
-                                  f"difference {apart.max() if apart.size else 0.0:.2g})")
+                                  f"difference {apart.max() if apart.size else 0.0:.2g})", **fields)
 
 
 @contextlib.contextmanager
@@ -559,32 +580,39 @@ def call_peer(fn, label, peer_name="financepy"):
     return result, (None if failed is None else failed.line)
 
 
-def failed_check(label, line):
-    """A PeerCheck that failed, with its line."""
-    return PeerCheck(label, False, line)
+def failed_check(label, line, tolerance=None, distance=None):
+    """A PeerCheck that failed, with its line (and its tolerance and distance, where it has them)."""
+    return PeerCheck(label, False, line, tolerance=tolerance, distance=distance)
 
 
-def check_against(label, value, reference, tolerance, what, peer_name, reference_name):
+def check_against(label, value, reference, tolerance, what, peer_name, reference_name, relative_to=None):
     """Checks a peer's number against a reference that is not orvane's value (a closed form, an independent
     lattice): not NaN, not an error (`value` may be a callable) and within the absolute `tolerance`, which `what`
-    says in words. Returns a PeerCheck."""
+    says in words. Where `what` states a relative bound, `relative_to` is the value it is relative to, so that the
+    recorded distance is relative too. Returns a PeerCheck."""
     if callable(value):
         value, line = call_peer(value, label, peer_name)
         if line:
-            return failed_check(label, line)
+            return failed_check(label, line, "no exception", "raised")
     try:
         value = float(value)
     except (TypeError, ValueError) as error:
-        return failed_check(label, f"peer check failed: {label}: {peer_name} returned {value!r} ({error}); no ratio")
+        return failed_check(label, f"peer check failed: {label}: {peer_name} returned {value!r} ({error}); no ratio",
+                            what, "not a number")
     if not math.isfinite(value):
-        return failed_check(label, f"peer check failed: {label}: {peer_name} returned {value}, not a number; no ratio")
+        return failed_check(label, f"peer check failed: {label}: {peer_name} returned {value}, not a number; no ratio",
+                            what, "not a number")
     gap = abs(value - reference)
     words = f"{peer_name} {value:.10g} against {reference_name} {reference:.10g}, apart by {gap:.2g}"
+    if relative_to is not None:
+        distance = f"a relative {gap / abs(relative_to):.3g}"
+    else:  # `what` may state the bound either way: the distance both ways, where the reference is not zero
+        distance = f"{gap:.3g}" + (f" (a relative {gap / abs(reference):.3g})" if reference != 0.0 else "")
     if not gap <= tolerance:  # a reference that is not a number fails too
         return PeerCheck(label, False, f"peer check failed: {label}: {words}, more than {what}; no ratio",
-                         tolerance=what, distance=f"{gap:.3g}")
+                         tolerance=what, distance=distance)
     return PeerCheck(label, True, f"peer checked: {label}: {words}: agrees within {what}", tolerance=what,
-                     distance=f"{gap:.2g}")
+                     distance=distance)
 
 
 def check_shifted(label, peer, value, gap, margin, peer_name, gap_name):
@@ -594,7 +622,8 @@ def check_shifted(label, peer, value, gap, margin, peer_name, gap_name):
     expected = value * (1.0 + gap)
     tol = margin * abs(gap)
     return check_against(label, peer, expected, tol * abs(expected), f"a relative {tol:.2g} ({margin:g} of the gap)",
-                         peer_name, f"orvane's {value:.10g} shifted by the {gap_name} measured relative gap {gap:.5g},")
+                         peer_name, f"orvane's {value:.10g} shifted by the {gap_name} measured relative gap {gap:.5g},",
+                         relative_to=expected)
 
 
 def _shown(values, spec=".10g"):
@@ -614,25 +643,31 @@ def check_moved(label, peer, values, gaps, margin, peer_name, gap_name):
     try:
         mine, theirs, moves = _numbers(values), _numbers(peer), _numbers(gaps)
     except (TypeError, ValueError) as error:
-        return failed_check(label, f"peer check failed: {label}: {peer_name} returned {peer!r} ({error}); no ratio")
+        return failed_check(label, f"peer check failed: {label}: {peer_name} returned {peer!r} ({error}); no ratio",
+                            f"{margin:g} of each element's gap", "not numbers")
     if not len(theirs) == len(mine) == len(moves):  # zip would leave the values past the shortest unchecked
         return failed_check(label, f"peer check failed: {label}: {peer_name} returned {len(theirs)} values for "
-                                   f"orvane's {len(mine)} and {len(moves)} gaps; no ratio")
+                                   f"orvane's {len(mine)} and {len(moves)} gaps; no ratio",
+                            f"{margin:g} of each element's gap", f"{len(theirs)} values for {len(mine)}")
     if any(not math.isfinite(v) for v in theirs):
         return failed_check(label, f"peer check failed: {label}: {peer_name} returned {_shown(theirs)}, not a "
-                                   "number; no ratio")
+                                   "number; no ratio", f"{margin:g} of each element's gap", "not a number")
     offs = [abs(t - (m + g)) for m, t, g in zip(mine, theirs, moves)]
     # each difference in units of its own gap: the measure the margin bounds (a NaN of orvane's reads as NaN)
     parts = [o / abs(g) if g != 0.0 else (0.0 if o == 0.0 else math.inf) for o, g in zip(offs, moves)]
     worst = max(range(len(parts)), key=lambda k: parts[k] if parts[k] == parts[k] else math.inf)
     words = (f"{peer_name} {_shown(theirs)} against orvane {_shown(mine)} moved by the {gap_name} measured gaps "
              f"{_shown(moves, '+.5g')}")
+    # in units of the deciding element's own gap, so that the tolerance and the distance are in the same terms
+    fields = {"tolerance": f"{margin:g} of element {worst}'s gap ({margin * abs(moves[worst]):.2g})",
+              "distance": f"{parts[worst]:.3g} of it ({offs[worst]:.3g})"}
     if not all(p <= margin for p in parts):
         return failed_check(label, f"peer check failed: {label}: {words}, apart from the moved value by "
                                    f"{offs[worst]:.3g} at element {worst}, {parts[worst]:.3g} of its gap, more than "
-                                   f"{margin:g} of it; no ratio")
+                                   f"{margin:g} of it; no ratio", **fields)
     return PeerCheck(label, True, f"peer checked: {label}: {words}: agrees within {margin:g} of each gap (largest "
-                                  f"difference {offs[worst]:.2g}, {parts[worst]:.2g} of its gap, at element {worst})")
+                                  f"difference {offs[worst]:.2g}, {parts[worst]:.2g} of its gap, at element {worst})",
+                     **fields)
 
 
 def run_values(label, run, seeds, peer_name):
@@ -643,15 +678,16 @@ def run_values(label, run, seeds, peer_name):
     for seed in seeds:
         value, line = call_peer(lambda: run(seed), label, peer_name)
         if line:
-            return None, failed_check(label, line.replace("; no ratio", f" (seed {seed}); no ratio"))
+            return None, failed_check(label, line.replace("; no ratio", f" (seed {seed}); no ratio"), "no exception",
+                                      f"raised at seed {seed}")
         try:
             value = float(value[0] if isinstance(value, (tuple, list)) else value)
         except (TypeError, ValueError) as error:
             return None, failed_check(label, f"peer check failed: {label}: {peer_name} returned {value!r} at seed "
-                                             f"{seed} ({error}); no ratio")
+                                             f"{seed} ({error}); no ratio", "a number", f"not a number at seed {seed}")
         if not math.isfinite(value):
             return None, failed_check(label, f"peer check failed: {label}: {peer_name} returned {value} at seed "
-                                             f"{seed}, not a number; no ratio")
+                                             f"{seed}, not a number; no ratio", "a number", f"{value} at seed {seed}")
         values.append(value)
     return values, None
 
@@ -668,11 +704,11 @@ def check_runs_against(label, run, seeds, closed, peer_name, closed_name, k=4.0,
     n = len(values)
     if n < 2:
         return failed_check(label, f"peer check failed: {label}: {n} run of {peer_name}: a standard error needs two; "
-                                   "no ratio")
+                                   "no ratio", f"{k:g} standard errors", f"{n} run")
     if len(set(values)) == 1:
         return failed_check(label, f"peer check failed: {label}: {peer_name} returned {values[0]:.10g} at each of "
                                    f"{n} seeds ({seeds[0]} on), the same value at every seed: it does not depend on "
-                                   "its draws; no ratio")
+                                   "its draws; no ratio", f"{k:g} standard errors", "a standard error of 0")
     mean = sum(values) / n
     std_error = math.sqrt(sum((v - mean) ** 2 for v in values) / (n - 1) / n)
     gap = abs(mean - closed)
@@ -680,9 +716,10 @@ def check_runs_against(label, run, seeds, closed, peer_name, closed_name, k=4.0,
     words = (f"{peer_name}, the mean of {n} runs (seeds {seeds[0]} on), {mean:.6f} (standard error {std_error:.2g}) "
              f"against {closed_name} {closed:.6f}, apart by {gap:.2g} ({gap / abs(closed):.3%})")
     within = f"{k:g} standard errors" + (f" plus {allowance_words}" if allowance else "") + f" ({tol:.2g})"
+    fields = {"tolerance": within, "distance": f"{gap:.2g}"}
     if not gap <= tol:  # a closed form that is not a number fails too
-        return failed_check(label, f"peer check failed: {label}: {words}, more than {within}; no ratio")
-    return PeerCheck(label, True, f"peer checked: {label}: {words}: agrees within {within}")
+        return failed_check(label, f"peer check failed: {label}: {words}, more than {within}; no ratio", **fields)
+    return PeerCheck(label, True, f"peer checked: {label}: {words}: agrees within {within}", **fields)
 
 
 def normal_quantile(p):
@@ -778,7 +815,8 @@ def check_distribution(label, samples, cdf, distribution, peer_name, level=1e-6,
         bad = x.size - int(np.count_nonzero(np.isfinite(x)))
         if x.size == 0 or bad:
             return PeerCheck(label, False, f"peer check failed: {label}: {peer_name}'s draws{_of(name)}: {bad} of "
-                                           f"{x.size} not a number; no ratio")
+                                           f"{x.size} not a number; no ratio", tolerance="finite",
+                             distance=f"{bad} of {x.size} not a number")
         distance, bound = ks_distance(x, cdf), ks_bound(x.size, level / len(samples))
         if worst is None or distance / bound > worst[0] / worst[1]:
             worst = (distance, bound, x.size, name)
@@ -798,14 +836,16 @@ def check_calls_differ(label, first, second, peer_name, allowed=1e-6):
     a = np.sort(np.asarray(first, dtype=np.float64).ravel())
     b = np.sort(np.asarray(second, dtype=np.float64).ravel())
     if a.size == 0 or b.size == 0:
-        return PeerCheck(label, False, f"peer check failed: {label}: {peer_name} returned no value; no ratio")
+        return PeerCheck(label, False, f"peer check failed: {label}: {peer_name} returned no value; no ratio",
+                         tolerance=f"a share of {allowed:g} shared", distance="no value")
     at = np.minimum(np.searchsorted(a, b), a.size - 1)
     shared = int(np.count_nonzero(a[at] == b))
     words = f"{peer_name}'s second call shares {shared} of its {b.size} values with its first"
+    fields = {"tolerance": f"a share of {allowed:g} shared", "distance": f"a share of {shared / b.size:.3g}"}
     if not shared <= allowed * b.size:
         return PeerCheck(label, False, f"peer check failed: {label}: {words} ({shared / b.size:.3g}), more than a "
-                                       f"share of {allowed:g}: it repeats its draws; no ratio")
-    return PeerCheck(label, True, f"peer checked: {label}: {words}: agrees within a share of {allowed:g}")
+                                       f"share of {allowed:g}: it repeats its draws; no ratio", **fields)
+    return PeerCheck(label, True, f"peer checked: {label}: {words}: agrees within a share of {allowed:g}", **fields)
 
 
 def check_estimates(label, estimates, std_errors, expected, peer_name, what, names=None, k=5.0):
@@ -822,20 +862,24 @@ def check_estimates(label, estimates, std_errors, expected, peer_name, what, nam
         i = int(bad[0])
         return PeerCheck(label, False, f"peer check failed: {label}: {peer_name}'s {what}{_of(names[i])} "
                                        f"{est[i]:.6g} (standard error {err[i]:.3g}) against {exp[i]:.6g}: not a "
-                                       "number; no ratio")
+                                       "number; no ratio", tolerance=f"{k:g} standard errors",
+                             distance=f"not a number{_of(names[i])}")
     if np.any(err <= 0.0):  # k times it would hold the estimate to the expected value's last digit
         i = int(np.flatnonzero(err <= 0.0)[0])
         return PeerCheck(label, False, f"peer check failed: {label}: {peer_name}'s {what}{_of(names[i])} "
                                        f"{est[i]:.6g} has a standard error of {err[i]:.3g}: an estimate has a "
-                                       "spread; no ratio")
+                                       "spread; no ratio", tolerance=f"{k:g} standard errors",
+                             distance=f"a standard error of {err[i]:.3g}{_of(names[i])}")
     z = np.abs(est - exp) / err
     i = int(np.argmax(z))
     each = f", the farthest of {est.size}" if est.size > 1 else ""
     words = (f"{peer_name}'s {what}{_of(names[i])}, {est[i]:.6g} (standard error {err[i]:.2g}), against "
              f"{exp[i]:.6g}, {z[i]:.1f} standard errors apart{each}")
+    fields = {"tolerance": f"{k:g} standard errors ({k * err[i]:.2g})",
+              "distance": f"{z[i]:.3g} standard errors ({abs(est[i] - exp[i]):.2g}){_of(names[i])}"}
     if not z[i] <= k:
-        return PeerCheck(label, False, f"peer check failed: {label}: {words}, more than {k:g}; no ratio")
-    return PeerCheck(label, True, f"peer checked: {label}: {words}: agrees within {k:g} standard errors")
+        return PeerCheck(label, False, f"peer check failed: {label}: {words}, more than {k:g}; no ratio", **fields)
+    return PeerCheck(label, True, f"peer checked: {label}: {words}: agrees within {k:g} standard errors", **fields)
 
 def call_peer_checked(label, fn, peer_name):
     """Calls a peer once, before it is checked and timed: (its result, None), or (None, a failed PeerCheck whose line
@@ -844,29 +888,32 @@ def call_peer_checked(label, fn, peer_name):
         return fn(), None
     except Exception as error:  # the peer's failure is a result to report, not to raise
         return None, PeerCheck(label, False, f"peer check failed: {label}: {peer_name} raised "
-                                             f"{type(error).__name__}: {error}; no ratio")
+                                             f"{type(error).__name__}: {error}; no ratio",
+                               tolerance="no exception", distance=f"raised {type(error).__name__}")
 
 
-def check_within(label, difference, bound, what, peer_name, compared=""):
+def check_within(label, difference, bound, what, peer_name, compared="", relative=False):
     """Checks a measure of difference the command computes itself (a relative difference, a count of unequal
     values, a z-score): the pair passes where `difference` is a number no greater than `bound`. `what` says the
     bound in words ("a relative 1e-12"), `compared` what was compared ("'s 999,981 values against orvane's").
     Returns a PeerCheck whose line reads "peer checked: ... agrees within ..." or "peer check failed: ...; no
-    ratio"."""
+    ratio". With `relative`, the difference is a relative one, and its recorded distance says so, as `what` does.
+    """
     subject = f"{label}: {peer_name}{compared}"
+    terms = "a relative " if relative else ""
     try:
         difference = float(difference)
     except (TypeError, ValueError) as error:
         return PeerCheck(label, False, f"peer check failed: {subject}: no measure of the difference ({error}); "
-                                       "no ratio")
+                                       "no ratio", tolerance=what, distance="no measure")
     if not math.isfinite(difference):
         return PeerCheck(label, False, f"peer check failed: {subject}: the difference is {difference}, not a "
-                                       "number; no ratio")
+                                       "number; no ratio", tolerance=what, distance=f"{difference}")
     if difference > bound:
         return PeerCheck(label, False, f"peer check failed: {subject}, apart by {difference:.3g}, more than "
-                                       f"{what}; no ratio", tolerance=what, distance=f"{difference:.3g}")
+                                       f"{what}; no ratio", tolerance=what, distance=f"{terms}{difference:.3g}")
     return PeerCheck(label, True, f"peer checked: {subject}: agrees within {what} (largest difference "
-                                  f"{difference:.2g})", tolerance=what, distance=f"{difference:.2g}")
+                                  f"{difference:.2g})", tolerance=what, distance=f"{terms}{difference:.2g}")
 
 
 def check_all(label, checks):
@@ -874,13 +921,17 @@ def check_all(label, checks):
     the earlier ones passed): the first that fails, or, where all pass, one PeerCheck whose line joins what each
     agreed within ("peer checked: LABEL: ...; ...")."""
     prefix = f"peer checked: {label}: "
-    parts = []
+    parts, tolerances, distances = [], [], []
     for make in checks:
         check = make()
         if not check:
             return check
         parts.append(check.line[len(prefix):] if check.line.startswith(prefix) else check.line)
-    return PeerCheck(label, True, prefix + "; ".join(parts))
+        if check.tolerance is not None:
+            tolerances.append(check.tolerance)
+            distances.append(check.distance or "-")
+    return PeerCheck(label, True, prefix + "; ".join(parts), tolerance="; ".join(tolerances) or None,
+                     distance="; ".join(distances) or None)
 
 
 def check_same_values(label, ours, theirs, peer_name, compared=""):
@@ -892,10 +943,11 @@ def check_same_values(label, ours, theirs, peer_name, compared=""):
         mine, other = np.asarray(ours, dtype=np.float64), np.asarray(theirs, dtype=np.float64)
     except (TypeError, ValueError) as error:
         return failed_check(label, f"peer check failed: {label}: {peer_name} returned no array of numbers ({error}); "
-                                   "no ratio")
+                                   "no ratio", "0 (the same values)", "not numbers")
     if mine.shape != other.shape:
         return failed_check(label, f"peer check failed: {label}: {peer_name} returned shape {other.shape} for "
-                                   f"orvane's {mine.shape}; no ratio")
+                                   f"orvane's {mine.shape}; no ratio", "0 (the same values)",
+                            f"shape {other.shape} for {mine.shape}")
     return check_all(label, [lambda: check_finite(label, [other], peer_name),
                              lambda: check_within(label, np.max(np.abs(mine - other)), 0.0, "0 (the same values)",
                                                   peer_name, compared)])
@@ -922,11 +974,11 @@ def check_values_at_points(label, values, points, fun, peer_name, rtol=1e-12):
         gap = value_gap(values, points, fun)
     except (TypeError, ValueError) as error:
         return failed_check(label, f"peer check failed: {label}: {peer_name}'s values against its points: {error}; "
-                                   "no ratio")
+                                   "no ratio", f"a relative {rtol:g} of max(1, |f|)", "no measure")
     compared = ("'s reported value against its objective recomputed at its point" if len(points) == 1 else
                 f"'s {len(points)} reported values against its objective recomputed at each one's point")
     return check_within(label, gap, rtol, f"a relative {rtol:g} of max(1, |f|) (the value at its point)", peer_name,
-                        compared)
+                        compared, relative=True)
 
 
 def constraint_violation(x, bounds=None, constraints=()):
@@ -955,7 +1007,7 @@ def check_feasible(label, x, bounds, constraints, tolerance, peer_name):
         violation = constraint_violation(x, bounds, constraints)
     except (TypeError, ValueError) as error:
         return failed_check(label, f"peer check failed: {label}: {peer_name}'s point against its bounds: {error}; "
-                                   "no ratio")
+                                   "no ratio", f"{tolerance:g} (the feasibility tolerance)", "no measure")
     return check_within(label, violation, tolerance, f"{tolerance:g} (the feasibility tolerance)", peer_name,
                         "'s point against its bounds and constraints")
 
@@ -1023,7 +1075,7 @@ def check_minimum(label, ours, theirs, fun, bounds=None, constraints=(), atol=1e
         x, f = np.atleast_1d(np.asarray(theirs.x, dtype=np.float64)), float(theirs.fun)
     except (TypeError, ValueError) as error:
         return failed_check(label, f"peer check failed: {label}: {peer_name} returned the point {theirs.x!r} and "
-                                   f"the value {theirs.fun!r} ({error}); no ratio"), None
+                                   f"the value {theirs.fun!r} ({error}); no ratio", "finite", "not numbers"), None
     both = bool(ours.success) and bool(theirs.success)
 
     def same_minimum():
@@ -1041,7 +1093,8 @@ def check_minimum(label, ours, theirs, fun, bounds=None, constraints=(), atol=1e
             if constraints:  # a coordinate step leaves the constraints: no probe tells a constrained minimum
                 return failed_check(label, f"peer check failed: {label}: {claimant} reports success at "
                                            f"{claimed:.6g}, above the other side's {other:.6g}, under constraints "
-                                           "that no coordinate probe keeps; no ratio")
+                                           "that no coordinate probe keeps; no ratio", "no constraints",
+                                   "constrained")
             descent = probe_descent(fun, claimed_x, claimed, bounds)
             return check_within(label, descent, MAX_SLOPE, f"a slope of {MAX_SLOPE:g} (a claimed minimum's descent)",
                                 peer_name, f"'s row: {who} did not report success (marked *, the two did different "
@@ -1050,7 +1103,7 @@ def check_minimum(label, ours, theirs, fun, bounds=None, constraints=(), atol=1e
                                 "from its point")
         apart = float(np.max(np.abs(x - np.atleast_1d(ours.x)))) if np.size(ours.x) == x.size else math.nan
         return check_within(label, abs(float(ours.fun) - f), atol + rtol * abs(f),
-                            f"{atol:g} + {rtol:g} |f| (the same minimum)", peer_name,
+                            f"{atol:g} + {rtol:g} |f| = {atol + rtol * abs(f):.3g} (the same minimum)", peer_name,
                             f"'s minimum {f:.6g} against orvane's {float(ours.fun):.6g} (both report success; "
                             f"their points {apart:.2g} apart)")
 

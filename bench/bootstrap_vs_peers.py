@@ -302,7 +302,7 @@ def check_against_peer(ours, peer):
     _, failure = call_peer(peer_steps, "", "financepy")
     for label in labels[len(checks):]:
         line = failure.replace("peer check failed: : ", f"peer check failed: {label}: ")
-        checks.append(PeerCheck(label, False, line))
+        checks.append(PeerCheck(label, False, line, tolerance="no exception", distance="raised"))
     for check in checks:
         print(check.line)
     return checks

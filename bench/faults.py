@@ -1,23 +1,25 @@
 """Makes each peer of the comparison commands wrong in the process, one fault at a time, and shows that the check
 guarding it fails.
 
-Each fault of FAULTS names a command of docs/benchmarks.md, the check that guards the pair (its label in the
-command's `peer check failed: LABEL: ...` line), that check's tolerance and the gap it guards, and what it makes
-wrong: a wrong input, convention, distribution or correlation, of twice the gap the check guards, or a NaN where the
-check guards finiteness alone. Where the two sides compute the same value and agree to rounding or their solvers'
-accuracy, the command names no gap: such a check guards its tolerance, and its fault is twice the tolerance.
+Each fault of FAULTS names a command of docs/benchmarks.md, the check that guards the pair (its exact label), the
+gap it guards and what it makes wrong: a wrong input, convention, distribution or correlation, of twice the gap the
+check guards (sized on the element that decides the check), or a NaN where the check guards finiteness alone. Where
+the two sides compute the same value and agree to rounding or their solvers' accuracy, the command names no gap:
+such a check guards its tolerance, and its fault is twice the tolerance.
 
-`run` runs the command once a fault, with the arguments bench/figures.py's COMMANDS gives it but --repeat 1 (a fault
-run needs the check, not the times), in a child process that applies the fault to the peer's module in memory before
-the command starts (no file is changed: `inject`), and prints one row a fault: the command, the check, its tolerance
-(as the command's failed-check line states it, where it does), the gap it guards, the fault and whether the check
-failed (with how far apart the line says the values were). A check fails its fault where the command printed a failed
-check (or a failure while timed) of that label and exited with a non-zero status; a command that runs past --timeout
-is stopped, and its row says NO. `run` exits 1 where any check passed its fault.
+`run` runs each command once unpatched (its control, which must pass every check and exit 0), then once a fault,
+with the arguments bench/figures.py's COMMANDS gives it but --repeat 1, in a child process that applies the fault to
+the peer's module in memory before the command starts (no file is changed: `inject`). The child records its checks
+($ORVANE_BENCH_CHECKS); a check failed its fault where the record of exactly its label failed and the command exited
+with a non-zero status. A fault's command is stopped after a multiple of its control's time (time_limit). `run`
+prints one row a fault (docs/peer-checks.md's table) and exits 1 where any check passed its fault, timed out or could
+not be judged; `--save FILE` keeps one record a fault, by name, which `table FILE` prints as the page's table.
 
     bench/.peers/bin/python bench/faults.py list
-    bench/.peers/bin/python bench/faults.py run --core 4
-    bench/.peers/bin/python bench/faults.py run --only cds_vs_financepy bond_vs_peers
+    bench/.peers/bin/python bench/faults.py run --core 4 --save bench/faults.json
+    bench/.peers/bin/python bench/faults.py run --only cds_vs_financepy bond_vs_peers --save /tmp/credit.json
+    bench/.peers/bin/python bench/faults.py merge bench/faults.json /tmp/credit.json
+    bench/.peers/bin/python bench/faults.py table bench/faults.json
     bench/.peers/bin/python bench/faults.py inject "cds: recovery 0.2"    # one fault's command, as a user would see it
 """
 
@@ -27,10 +29,13 @@ import contextlib
 import dataclasses
 import importlib
 import io
-import re
+import json
+import os
 import runpy
 import subprocess
 import sys
+import tempfile
+import time
 import warnings
 from dataclasses import dataclass, field
 from pathlib import Path
@@ -38,7 +43,7 @@ from typing import Callable
 
 import numpy as np
 
-from benchkit import ROOT
+from benchkit import CHECKS_ENV, ROOT
 from figures import COMMANDS
 
 
@@ -94,6 +99,31 @@ def _past_bounds(result, fun, bounds, constraints):
         result.x[k] = low[k] - 2e-8 if result.x[k] - low[k] < high[k] - result.x[k] else high[k] + 2e-8
     else:
         result.x[1] += 2e-8  # sum x moves off 3; x_0 = x_5 still holds
+    result.fun = fun(result.x)
+
+
+def _minimum_raised(result, fun, bounds, constraints):
+    """The point moved along (1, ..., 1) until its value is twice the check's tolerance, 1e-6 + 1e-6 |f|, above the
+    minimum (to within a tenth of that), its value recomputed there: the smallest fault the same-minimum check holds
+    against. A bisection on the objective itself, so that the move fits each row's curvature."""
+    import numpy as np
+    x0, f0 = result.x.copy(), float(result.fun)
+    rise = 2.0 * (1e-6 + 1e-6 * abs(f0))
+    d = np.ones_like(x0) / np.sqrt(x0.size)
+    low, high = 0.0, 1e-6
+    for _ in range(100):  # doubling: a step of 2^100 x 1e-6 that still does not rise is no minimum's neighbourhood
+        if fun(x0 + high * d) - f0 >= rise:
+            break
+        low, high = high, 2.0 * high
+    else:
+        raise RuntimeError("the objective does not rise along (1, ..., 1) from the point")
+    for _ in range(200):
+        t = 0.5 * (low + high)
+        above = fun(x0 + t * d) - f0
+        if rise <= above <= 1.1 * rise:
+            break
+        low, high = (t, high) if above < rise else (low, t)
+    result.x = x0 + t * d
     result.fun = fun(result.x)
 
 
@@ -163,6 +193,11 @@ MINIMIZE = [
             "SciPy's point moved 1e-3 in every coordinate, its value recomputed there",
             lambda: _minimize_results(_minimum_moved), ("--repeat", "1"))
       for label, gap in _SAME_MINIMUM_GAPS.items()],
+    *[Fault(f"minimize: {label}: minimum twice the tolerance high", "minimize_vs_scipy", label,
+            "1e-6 + 1e-6 abs(f), the same minimum", f"{gap} (measured)",
+            "SciPy's point moved along (1, ..., 1) until its value is 2 (1e-6 + 1e-6 abs(f)) above its minimum, "
+            "recomputed there", lambda: _minimize_results(_minimum_raised), ("--repeat", "1"))
+      for label, gap in _SAME_MINIMUM_GAPS.items() if not label.startswith(_CONSTRAINED)],
     *[Fault(f"minimize: {label}: value off its point", "minimize_vs_scipy", label,
             "a relative 1e-12 of max(1, abs(f)), the value at its point", "0 (measured, every row)",
             "SciPy's value 2e-12 max(1, abs(f)) above its point's", lambda: _minimize_results(_value_off_point),
@@ -241,7 +276,7 @@ def _after_each_first_run(change_result):
     scipy.optimize.differential_evolution = differential_evolution
 
 
-_GLOBAL_ARGS = ("--build", "build/bench", "--seeds", "5", "--repeat", "1")
+_GLOBAL_ARGS = ("--seeds", "5", "--repeat", "1")  # the build: build/bench beside the run's (command_line)
 
 GLOBAL = [
     Fault("global: half the generations", "global_vs_scipy", "Rastrigin 2 fixed budget",
@@ -872,9 +907,10 @@ def ibor_swap_fixed_rate(when, by):
 
 BOOTSTRAP_DF_GAP = max(command_constant("bootstrap_vs_peers", "DF_GAPS")["built"])
 BOOTSTRAP_NPV_TOLERANCE = command_constant("bootstrap_vs_peers", "NPV_TOLERANCE")
-# the 20Y swap quote's move that lowers financepy's 20Y discount factor by twice the largest gap (2.5e-7): the factor
-# moves by about 14 times the quote's move (its annuity)
-BOOTSTRAP_20Y_MOVE = 3.6e-8
+# the 20Y swap quote's move that lowers financepy's 20Y discount factor by twice its gap (2.5e-7): the factor moves
+# by about 13.5 times the quote's move (its annuity). Measured, the 20Y pillar decides the check: the move takes the
+# 25Y and 30Y factors 0.58 and 0.98 of their own gaps, the earlier ones not at all.
+BOOTSTRAP_20Y_MOVE = 3.76e-8
 # the valued 10Y swap's fixed rate move that lowers its NPV on 1,000,000 by twice the tolerance, 0.02 (its annuity
 # is about 8.5)
 BOOTSTRAP_NPV_MOVE = 2.4e-9
@@ -1001,6 +1037,12 @@ def cds_curve_right_once(by):
 
 
 CDS_RUN = ("--repeat", "1")
+# financepy's less orvane's at each element of each check (before and after the move), as the command holds them. A
+# fault that moves every element alike is decided by the element of the smallest gap: it is sized on that one.
+CDS_GAPS = command_constant("cds_vs_financepy", "GAPS")
+CDS_10Y_GAP = min(CDS_GAPS["survival"], key=abs)  # the 10Y pillar's, after the move
+CDS_NPV_GAP = min(CDS_GAPS["npv"], key=abs)  # before the move
+CDS_4Y_GAP = min(CDS_GAPS["between fair spread"], key=abs)  # before the move
 CDS_SURVIVAL = "survival to the 6 quotes' maturities, before and after the move"
 CDS_SURVIVAL_TOL = "0.25 of each pillar's gap (6.3e-6 to 1.2e-5)"
 CDS_SURVIVAL_GAP = "-2.5e-5 to -4.9e-5 (the 10Y and 3Y pillars)"
@@ -1009,25 +1051,27 @@ CDS = [
           "recovery 0.2, not 0.4, in financepy's curve, value and fair spread (survival to 20 Jun 2028 0.9405 "
           "against orvane's 0.9214)",
           cds_recovery(0.2), CDS_RUN),
-    Fault("cds: survival twice the largest gap low", "cds_vs_financepy", CDS_SURVIVAL, CDS_SURVIVAL_TOL,
-          CDS_SURVIVAL_GAP, "financepy's survival probabilities 9.9e-5 low (twice the largest gap, 4.94e-5)",
-          cds_survival_moved(-2 * 4.9399e-5), CDS_RUN),
+    Fault("cds: survival twice the 10Y gap low", "cds_vs_financepy", CDS_SURVIVAL, CDS_SURVIVAL_TOL,
+          CDS_SURVIVAL_GAP, f"financepy's survival probabilities {-2 * CDS_10Y_GAP:.3g} low (twice the 10Y pillar's "
+          f"gap after the move, {CDS_10Y_GAP:.4g}, the smallest, which decides)",
+          cds_survival_moved(2 * CDS_10Y_GAP), CDS_RUN),
     Fault("cds: fair spread 0.1% low", "cds_vs_financepy", "5Y fair spread in bp, before and after the move",
           "0.25 of each gap (0.011bp, 0.013bp)", "+0.046bp, +0.050bp", "financepy's fair spread 0.1% low (-0.095bp, "
           "-0.105bp)", cds_fair_spread(factor=0.999), CDS_RUN),
     Fault("cds: NPV twice its gap high", "cds_vs_financepy",
           "5Y NPV over orvane's risky annuity in bp, before and after the move", "0.25 of each gap (0.011bp, 0.012bp)",
-          "+0.044bp, +0.047bp", "financepy's value 0.094bp of running spread high (twice the larger gap)",
-          cds_value_moved(2 * 4.7052e-2), CDS_RUN),
+          "+0.044bp, +0.047bp", f"financepy's value {2 * CDS_NPV_GAP:.3g}bp of running spread high (twice the gap "
+                                  "before the move, the smaller, which decides)",
+          cds_value_moved(2 * CDS_NPV_GAP), CDS_RUN),
     Fault("cds: 4Y fair spread twice its gap low", "cds_vs_financepy",
           "4Y fair spread in bp (maturing between the 3Y and 5Y quotes), before and after the move",
           "0.25 of each gap (0.019bp, 0.026bp)", "+0.077bp, +0.106bp",
           "financepy's fair spreads 0.155bp low (twice the 4Y gap before the move)",
-          cds_fair_spread(plus_bp=-2 * 7.7355e-2), CDS_RUN),
+          cds_fair_spread(plus_bp=-2 * CDS_4Y_GAP), CDS_RUN),
     Fault("cds: survival right once", "cds_vs_financepy", CDS_SURVIVAL, CDS_SURVIVAL_TOL, CDS_SURVIVAL_GAP,
           "financepy's curve right the first time it is built from a set of quotes, its survival probabilities "
-          "9.9e-5 low (twice the largest gap, 4.94e-5) each later time (the timed calls)",
-          cds_curve_right_once(-2 * 4.9399e-5), CDS_RUN),
+          f"{-2 * CDS_10Y_GAP:.3g} low (twice the 10Y pillar's gap, which decides) each later time (the timed calls)",
+          cds_curve_right_once(2 * CDS_10Y_GAP), CDS_RUN),
 ]
 
 
@@ -1190,6 +1234,29 @@ def sabr_gap_turned():
     replace("financepy.models.sabr", "SABR.black_vol", make)
 
 
+SABR_PARAMETERS = [command_constant("sabr_vs_peers", name) for name in ("ALPHA", "BETA", "NU", "RHO")]
+SABR_FORWARD, SABR_EXPIRY = (command_constant("sabr_vs_peers", name) for name in ("FORWARD", "EXPIRY"))
+# the command's tolerance at each strike: a tenth of the gap there plus rounding
+SABR_MARGIN, SABR_ROUNDING = (command_constant("sabr_vs_peers", name) for name in ("GAP_MARGIN", "ROUNDING"))
+SABR_TOLERANCES = {k: SABR_MARGIN * abs(g) + SABR_ROUNDING for k, g in SABR_GAPS.items()}
+
+
+def sabr_beta_twice_the_tolerance():
+    """financepy's SABR beta moved so that its volatility at the money, where the gap is nil and the tolerance
+    rounding alone (the strike that decides any move of beta), moves by twice that tolerance: the move's size from
+    the slope of financepy's own volatility in beta there."""
+    from benchkit import quiet
+    with quiet():
+        from financepy.models.sabr import SABR
+    alpha, beta, nu, rho = SABR_PARAMETERS
+    atm = SABR_TOLERANCES[SABR_FORWARD]
+    h = 1e-6
+    slope = (SABR(alpha, beta + h, rho, nu).black_vol(SABR_FORWARD, SABR_FORWARD, SABR_EXPIRY)
+             - SABR(alpha, beta - h, rho, nu).black_vol(SABR_FORWARD, SABR_FORWARD, SABR_EXPIRY)) / (2 * h)
+    move = 2.0 * atm / abs(slope)
+    sabr_made(lambda a, b, r, n: (a, b + move, r, n))
+
+
 SABR_TOLERANCE = "a tenth of the gap at each strike plus 1e-12"
 SABR_GAP = "nil at the money to 5.3e-3 at the 1% strike (financepy's expansion)"
 SABR = [
@@ -1198,6 +1265,9 @@ SABR = [
           sabr_gap_turned),
     Fault("sabr: beta", "sabr_vs_peers", SABR_LABEL, SABR_TOLERANCE, SABR_GAP, "financepy's SABR beta 0.5 read as 0.6",
           lambda: sabr_made(lambda alpha, beta, rho, nu: (alpha, 0.6, rho, nu))),
+    Fault("sabr: beta twice the tolerance at the money", "sabr_vs_peers", SABR_LABEL, SABR_TOLERANCE, SABR_GAP,
+          "financepy's SABR beta moved (by about 2.5e-12) so that its volatility at the money, the strike that "
+          "decides, moves by twice the tolerance there (2e-12)", sabr_beta_twice_the_tolerance),
     Fault("sabr: nu and rho", "sabr_vs_peers", SABR_LABEL, SABR_TOLERANCE, SABR_GAP,
           "financepy's SABR given rho and nu in orvane's order (alpha, beta, nu, rho): rho 0.4, nu -0.3",
           lambda: sabr_made(lambda alpha, beta, rho, nu: (alpha, beta, nu, rho))),
@@ -1333,14 +1403,36 @@ def numpy_normals_fault(source, label, sign):
                            lambda: numpy_normals(lambda z: z * factor, source))
 
 
+def equity_value_alone(factor):
+    """financepy's EquityVanillaOption.value times `factor` where a caller asks for it (a greek that values the
+    option through it is left as it was)."""
+    inside = []
+
+    def make(original):
+        def wrong(*args, **kwargs):
+            inside.append(True)
+            try:
+                value = original(*args, **kwargs)
+            finally:
+                inside.pop()
+            return value * factor if not inside else value
+        return wrong
+    replace("financepy.products.equity.equity_vanilla_option", "EquityVanillaOption.value", make)
+
+
+EQUITY_ANALYTIC_GAP = (f"{EQUITY_ANALYTIC_GAPS[0]:+.4g} relative in the value (financepy's normal distribution "
+                       "function), nil in gamma and vega, up to 1.3e-7 in the other greeks")
 EQUITY_PRICES = [
     Fault("equity: analytic volatility", "equity_vs_peers", "analytic",
-          "a quarter of each value's gap plus a relative 1e-12",
-          f"{EQUITY_ANALYTIC_GAPS[0]:+.4g} relative in the value (financepy's normal distribution function), up to "
-          "1.3e-7 in the greeks",
-          f"financepy's Black-Scholes volatility 20% times (1 + {EQUITY_VOL_MOVE:.2g}): its value twice the gap higher",
+          "a quarter of each value's gap plus a relative 1e-12", EQUITY_ANALYTIC_GAP,
+          f"financepy's Black-Scholes volatility 20% times (1 + {EQUITY_VOL_MOVE:.2g}): its value twice the gap higher "
+          "(gamma and vega, whose gaps are nil, decide, many times their tolerance)",
           lambda: replace("financepy.models.black_scholes", "BlackScholes.__init__",
                           argument_moved(1, lambda v: v * (1 + EQUITY_VOL_MOVE)))),
+    Fault("equity: analytic value twice its gap", "equity_vs_peers", "analytic",
+          "a quarter of each value's gap plus a relative 1e-12", EQUITY_ANALYTIC_GAP,
+          f"financepy's value alone times (1 + 2 x {EQUITY_ANALYTIC_GAPS[0]:+.4g}), its greeks right",
+          lambda: equity_value_alone(1 + 2 * EQUITY_ANALYTIC_GAPS[0])),
     equity_fd_fault(100, 1),
     equity_fd_fault(200, -1),
     equity_fd_fault(800, 1),
@@ -1897,63 +1989,187 @@ def command_line(command, build):
     return path, build_args + out
 
 
-def inject(name, build):
-    """Applies fault `name` in this process and runs its command here, as `python bench/SCRIPT.py ARGS` would."""
+def inject(name, build, unpatched=False):
+    """Applies fault `name` in this process and runs its command here, as `python bench/SCRIPT.py ARGS` would; with
+    `unpatched`, runs the same command line with no fault (the control of the fault's command)."""
     fault = fault_named(name)
     script, args = command_line(fault.command, build)
-    fault.patch()
+    if "--build" in fault.args:  # a later --build would override the run's: every fault runs on the build it is given
+        sys.exit(f"faults: fault {name!r} names its own --build; the run's build (and build/bench beside it) is used")
+    if not unpatched:
+        fault.patch()
     sys.argv = [str(script), *args, *fault.args]
     runpy.run_path(str(script), run_name="__main__")
 
 
-def failed_line(output, label):
-    """The command's line saying that check `label` failed (or that its peer failed while timed), or None. The label
-    must end where the line's label ends (at its colon): a label that begins another one does not find it."""
-    found = re.search(r"(?:^|\s)(peer (?:check failed|failed while timed): " + re.escape(label) + r":.*)$", output,
-                      re.M)
-    return found.group(1) if found else None
+OUTCOMES = ("failed", "passed", "timed out", "control failed")
+JUDGED_KINDS = ("check", "timed")  # a "not compared" pair is no check that could fail
 
 
-def check_failed(output, status, label):
-    """Whether the command's output says the check `label` failed (or its peer failed while timed), and it exited
-    with a non-zero status."""
-    return status != 0 and failed_line(output, label) is not None
+@dataclass
+class Outcome:
+    """What a child run of a command did: its exit status (None where it was stopped), its seconds, the checks it
+    recorded ($ORVANE_BENCH_CHECKS) and its output's last line."""
+    status: object
+    seconds: float
+    records: list
+    last_line: str
+
+    def record(self, label):
+        """The last record of the check labelled exactly `label` (a failed one first), or None."""
+        found = [r for r in self.records if r.get("label") == label and r.get("kind") in JUDGED_KINDS]
+        failed = [r for r in found if not r.get("ok")]
+        return (failed or found or [None])[-1]
+
+    def failed(self, label):
+        """Whether check `label` failed: a record of exactly that label that is not ok, and a non-zero exit."""
+        found = self.record(label)
+        return self.status not in (None, 0) and found is not None and not found.get("ok")
+
+    def bad_checks(self):
+        return [r["label"] for r in self.records if r.get("kind") in JUDGED_KINDS and not r.get("ok")]
 
 
-DEFAULT_TIMEOUT = 600.0  # seconds a faulty command may run before its row says NO
+def read_records(path):
+    """The check records a command appended to `path` (benchkit.record_check), one JSON object a line."""
+    if not Path(path).is_file():
+        return []
+    with open(path, encoding="utf-8") as lines:
+        return [json.loads(line) for line in lines if line.strip()]
 
 
-def run_one(fault, build, timeout=DEFAULT_TIMEOUT, core=None):
-    """(whether the check failed its fault, the command's failed-check line for that label, or else its line of
-    that check, or its last line). The command runs in a child process, pinned to `core` where given, and is stopped
-    after `timeout` seconds: a check that did not fail by then passed its fault."""
-    command = [sys.executable, str(ROOT / "bench" / "faults.py"), "inject", fault.name, "--build", build]
+def run_child(fault, build, timeout=None, core=None, unpatched=False):
+    """Runs fault `fault`'s command in a child process (`faults.py inject`, with the fault or, `unpatched`, without
+    it), pinned to `core` where given and stopped after `timeout` seconds where given; returns its Outcome."""
+    command = [sys.executable, str(ROOT / "bench" / "faults.py"), "inject", fault.name, "--build", str(build)]
+    if unpatched:
+        command.append("--unpatched")
     if core is not None:
         command = ["taskset", "-c", str(core), *command]
-    try:
-        done = subprocess.run(command, cwd=ROOT, capture_output=True, text=True, timeout=timeout)
-    except subprocess.TimeoutExpired:
-        return False, f"stopped after {timeout:g} s: the command did not finish"
-    output = done.stdout + done.stderr
-    line = failed_line(output, fault.check)
-    if line is None:
-        found = re.search(r"^peer checked: " + re.escape(fault.check) + r":.*$", output, re.M)
-        line = found.group(0) if found else (output.strip().splitlines() or ["(no output)"])[-1]
-    return check_failed(output, done.returncode, fault.check), line
+    with tempfile.TemporaryDirectory() as folder:
+        path = Path(folder) / "checks.jsonl"
+        env = dict(os.environ, **{CHECKS_ENV: str(path)})
+        start = time.monotonic()
+        try:
+            done = subprocess.run(command, cwd=ROOT, capture_output=True, text=True, timeout=timeout, env=env)
+            status, output = done.returncode, done.stdout + done.stderr
+        except subprocess.TimeoutExpired:
+            status, output = None, f"stopped after {timeout:g} s"
+        seconds = time.monotonic() - start
+        records = read_records(path)
+    return Outcome(status, seconds, records, (output.strip().splitlines() or ["(no output)"])[-1])
 
 
-def stated(line, fallback):
-    """The tolerance as the command's failed-check line states it ("..., more than TOLERANCE; no ratio"), or
-    `fallback`; and how far apart the line says the values were ("apart by X"), or ""."""
-    tolerance = re.search(r"more than (.*); no ratio$", line)
-    apart = re.search(r"apart by ([^ ,;:]+)", line)
-    return (tolerance.group(1) if tolerance else fallback), (f": apart by {apart.group(1)}" if apart else "")
+# A fault's command may run this many times as long as its unpatched control before it is stopped as timed out. The
+# fault run does the control's work but for the fault (a command goes on past a failed check), and other work on a
+# shared core can stretch one run several-fold against the other (a user's least-squares Monte Carlo row took
+# 1,603 s sharing its core, past a fixed 600 s limit): ten times leaves room for that, the floor for commands of a
+# few seconds, whose start-up alone varies as much, while a command that hangs still ends.
+TIME_MULTIPLE, TIME_FLOOR = 10.0, 120.0
+
+
+def time_limit(control_seconds, timeout=None):
+    """Seconds a fault's command may run: `timeout` where given (--timeout), else TIME_MULTIPLE times its control's
+    time, at least TIME_FLOOR."""
+    return timeout if timeout is not None else max(TIME_FLOOR, TIME_MULTIPLE * control_seconds)
+
+
+def control_fault(control, label):
+    """Why a control run cannot judge the faults of check `label` ("" where it can): the unpatched command must exit
+    0, pass every check it makes, and make check `label`."""
+    if control.status is None:
+        return f"the unpatched command did not finish ({control.last_line})"
+    bad = control.bad_checks()
+    if bad:
+        return f"the unpatched command failed its check(s): {'; '.join(dict.fromkeys(bad))}"
+    if control.status != 0:
+        return f"the unpatched command exited with status {control.status}: {control.last_line}"
+    if control.record(label) is None:
+        return f"the unpatched command made no check labelled {label!r}"
+    return ""
+
+
+def fault_record(fault, outcome, found=None):
+    """The saved record of one fault: its static columns, the tolerance and distance its check recorded, and its
+    outcome (one of OUTCOMES)."""
+    found = found or {}
+    return {"name": fault.name, "command": fault.command, "check": fault.check,
+            "tolerance": found.get("tolerance"), "distance": found.get("distance"), "gap": fault.gap,
+            "fault": fault.fault, "outcome": outcome}
+
+
+def judge(fault, build, control, timeout=None, core=None):
+    """(the fault's record, a line saying what went wrong or ""): its command run with the fault, after `control`,
+    the same command's unpatched run."""
+    why = control_fault(control, fault.check)
+    if why:
+        return fault_record(fault, "control failed"), why
+    limit = time_limit(control.seconds, timeout)
+    run = run_child(fault, build, limit, core)
+    if run.status is None:
+        return fault_record(fault, "timed out"), (f"stopped after {limit:g} s (its control took "
+                                                  f"{control.seconds:.0f} s)")
+    found = run.record(fault.check)
+    if run.failed(fault.check):
+        return fault_record(fault, "failed", found), ""
+    why = "no check of that label recorded" if found is None else f"the check passed ({found.get('distance')})"
+    return fault_record(fault, "passed", found), f"{why}; exit status {run.status}; {run.last_line}"
+
+
+VERDICTS = {"failed": "yes", "passed": "NO: it passed", "timed out": "NO: timed out",
+            "control failed": "NO: the control failed"}
+HEADER = ["command", "check", "tolerance", "apart by", "gap it guards", "fault", "check failed"]
 
 
 def table_row(cells):
-    """A row of the Markdown table run prints, a | inside a cell (an absolute value) escaped so that it stays one
-    cell."""
+    """A row of the Markdown table, a | inside a cell (an absolute value) escaped so that it stays one cell."""
     return "| " + " | ".join(str(cell).replace("|", "\\|") for cell in cells) + " |"
+
+
+def record_row(record):
+    return table_row([f"`{record['command']}`", record["check"], record["tolerance"] or "-",
+                      record["distance"] or "-", record["gap"], record["fault"], VERDICTS[record["outcome"]]])
+
+
+def summary(records):
+    """The table's one sentence: how many faults over how many commands, and what their checks did."""
+    counts = {o: sum(r["outcome"] == o for r in records) for o in OUTCOMES}
+    commands = len({r["command"] for r in records})
+    head = f"{len(records)} fault{'s' * (len(records) != 1)} over {commands} command{'s' * (commands != 1)}"
+    if counts["failed"] == len(records):
+        return f"{head}; every check failed its fault."
+    parts = [f"{counts['failed']} caught by their check"]
+    parts += [f"{counts['passed']} let through"] if counts["passed"] else []
+    parts += [f"{counts['timed out']} timed out"] if counts["timed out"] else []
+    parts += [f"{counts['control failed']} not judged (their command's control failed)"] \
+        if counts["control failed"] else []
+    return f"{head}: " + ", ".join(parts) + "."
+
+
+def table_lines(records):
+    return [table_row(HEADER), table_row(["---"] * len(HEADER)), *map(record_row, records), "", summary(records)]
+
+
+def load_saved(path):
+    """The records of a saved fault run, in FAULTS' order; exits naming a record of no fault in FAULTS."""
+    records = json.loads(Path(path).read_text(encoding="utf-8"))
+    order = {f.name: k for k, f in enumerate(FAULTS)}
+    stale = [r["name"] for r in records if r["name"] not in order]
+    if stale:
+        sys.exit(f"faults: {path} holds records of no fault in FAULTS: {'; '.join(stale)} (run them again)")
+    return sorted(records, key=lambda r: order[r["name"]])
+
+
+def save(path, records):
+    """Writes `records` into the saved run at `path`, replacing those of the same fault names (a run of some faults
+    updates their rows); records of faults FAULTS no longer holds are dropped."""
+    path = Path(path)
+    names = {f.name for f in FAULTS}
+    kept = {r["name"]: r for r in (json.loads(path.read_text(encoding="utf-8")) if path.is_file() else [])}
+    kept.update({r["name"]: r for r in records})
+    order = {f.name: k for k, f in enumerate(FAULTS)}
+    out = sorted((r for r in kept.values() if r["name"] in names), key=lambda r: order[r["name"]])
+    path.write_text(json.dumps(out, indent=1) + "\n", encoding="utf-8")
 
 
 def run(args):
@@ -1961,20 +2177,31 @@ def run(args):
               and (not args.faults or f.name in args.faults)]
     if not chosen:
         sys.exit("faults: no fault chosen")
-    passed = []
-    print("| command | check | tolerance | gap it guards | fault | check failed |")
-    print("| --- | --- | --- | --- | --- | --- |")
+    controls, records = {}, []
+    print(table_row(HEADER))
+    print(table_row(["---"] * len(HEADER)))
     for fault in chosen:
-        failed, line = run_one(fault, args.build, args.timeout, args.core)
-        if not failed:
-            passed.append((fault, line))
-        tolerance, apart = stated(line, fault.tolerance) if failed else (fault.tolerance, "")
-        cells = [f"`{fault.command}`", fault.check, tolerance, fault.gap, fault.fault, "yes" + apart if failed else "NO"]
-        print(table_row(cells), flush=True)
-    for fault, line in passed:
-        print(f"check passed its fault: {fault.name}: {line}", file=sys.stderr)
-    print(f"{len(chosen) - len(passed)} of {len(chosen)} checks failed their fault")
-    return 1 if passed else 0
+        key = (fault.command, fault.args)  # the command line the control and the fault share
+        if key not in controls:
+            controls[key] = run_child(fault, args.build, args.timeout, args.core, unpatched=True)
+            print(f"control: {fault.command} {' '.join(fault.args)}: exit {controls[key].status}, "
+                  f"{controls[key].seconds:.0f} s", file=sys.stderr, flush=True)
+        record, why = judge(fault, args.build, controls[key], args.timeout, args.core)
+        records.append(record)
+        if args.save:  # saved as it goes, so that a run stopped part way keeps its rows
+            save(args.save, [record])
+        print(record_row(record), flush=True)
+        if why:
+            print(f"{VERDICTS[record['outcome']]}: {fault.name}: {why}", file=sys.stderr, flush=True)
+    print()
+    print(summary(records))
+    return 0 if all(r["outcome"] == "failed" for r in records) else 1
+
+
+def table(path):
+    for line in table_lines(load_saved(path)):
+        print(line)
+    return 0
 
 
 def main():
@@ -1985,19 +2212,34 @@ def main():
     r.add_argument("--only", nargs="*", help="commands whose faults to run (default: all)")
     r.add_argument("--faults", nargs="*", metavar="NAME", help="the faults to run, by name (default: all)")
     r.add_argument("--build", default="build/dev")
-    r.add_argument("--timeout", type=float, default=DEFAULT_TIMEOUT,
-                   help=f"seconds a command may run before its row says NO (default {DEFAULT_TIMEOUT:g})")
+    r.add_argument("--timeout", type=float,
+                   help=f"seconds each command may run (default: {TIME_MULTIPLE:g} times its unpatched control's "
+                        f"time, at least {TIME_FLOOR:g}; the control itself has no limit)")
     r.add_argument("--core", type=int, help="pin each command to this core (taskset)")
+    r.add_argument("--save", metavar="FILE", help="write each fault's record into this JSON file, replacing the "
+                                                  "records of the same names (bench/faults.json)")
+    m = sub.add_parser("merge", help="the records of saved runs written into FILE, replacing those of the same names")
+    m.add_argument("file")
+    m.add_argument("others", nargs="+")
+    t = sub.add_parser("table", help="the table and its sentence from a saved run (docs/peer-checks.md)")
+    t.add_argument("file")
     i = sub.add_parser("inject", help="run one fault's command with the fault applied, printing what it prints")
     i.add_argument("name")
     i.add_argument("--build", default="build/dev")
+    i.add_argument("--unpatched", action="store_true", help="the same command line, without the fault (its control)")
     args = parser.parse_args()
     if args.what == "list":
         for fault in FAULTS:
             print(f"{fault.name}: {fault.command}, check {fault.check!r}: {fault.fault}")
         return 0
     if args.what == "inject":
-        inject(args.name, args.build)
+        inject(args.name, args.build, args.unpatched)
+        return 0
+    if args.what == "table":
+        return table(args.file)
+    if args.what == "merge":
+        for other in args.others:
+            save(args.file, load_saved(other))
         return 0
     return run(args)
 

@@ -113,9 +113,10 @@ def check_peer_values(label, x, uniform, count=None):
     outside = int(np.count_nonzero((x <= 0.0) | (x >= 1.0)))
     if outside:
         return PeerCheck(label, False, f"peer check failed: {label}: NumPy returned {outside} uniforms outside "
-                                       "(0, 1); no ratio")
+                                       "(0, 1); no ratio", tolerance="inside (0, 1)",
+                         distance=f"{outside} outside")
     return PeerCheck(label, True, f"peer checked: {label}: NumPy's {x.size} draws are numbers inside (0, 1): "
-                                  "agrees within the interval")
+                                  "agrees within the interval", tolerance="inside (0, 1)", distance="0 outside")
 
 
 def check_peer_draws(case, first, second, uniform, count=None):

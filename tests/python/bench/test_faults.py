@@ -12,42 +12,13 @@ from bench_modules import load
 load("figures")
 faults = load("faults")
 
-FAILED = ("peer check failed: discount factors: financepy 18 values against orvane 18 values, apart by 5e-07, more "
-          "than 1e-06; no ratio")
-
-
-@pytest.mark.parametrize("output, status, label, failed", [
-    (FAILED, 1, "discount factors", True),
-    (FAILED, 0, "discount factors", False),  # the line alone: the command did not fail
-    ("peer checked: discount factors: financepy 18 values: agrees within 1e-06", 1, "discount factors", False),
-    ("peer failed while timed: build: financepy raised ValueError: x; no ratio", 1, "build", True),
-    ("SMA              peer failed while timed: SMA: TA-Lib raised ValueError: x; no ratio", 1, "SMA", True),
-    ("not compared: mc value_mc: financepy returns NaN; no ratio", 1, "mc value_mc", False),
-    # a label that begins another one does not find it
-    ("peer check failed: SMA, every defined bar: TA-Lib returned nan at element 7; no ratio", 1, "SMA", False),
-    ("peer check failed: MACD line from bar 483: TA-Lib against orvane, apart by 1; no ratio", 1, "MACD line", False),
-    ("peer check failed: fd 100x100: x; no ratio\npeer checked: fd 10: y", 1, "fd 10", False),
-    # labels holding the characters of a pattern
-    ("peer check failed: +DI from bar 704: TA-Lib against orvane, apart by 1; no ratio", 1, "+DI from bar 704", True),
-    ("a line before\npeer check failed: volatilities (orvane's plus the gap): financepy raised ValueError: x; "
-     "no ratio\na line after", 1, "volatilities (orvane's plus the gap)", True),
-])
-def test_check_failed(output, status, label, failed):
-    assert faults.check_failed(output, status, label) is failed
-
-
-def test_stated_reads_the_tolerance_and_the_distance_from_the_line():
-    assert faults.stated(FAILED, "fallback") == ("1e-06", ": apart by 5e-07")
-    assert faults.stated("peer check failed: x: financepy returned nan, not a number; no ratio", "a number") == (
-        "a number", "")
-
-
 def test_every_fault_names_a_command_a_check_and_what_it_makes_wrong():
     commands = {name for name, _, _ in faults.COMMANDS}
     for fault in faults.FAULTS:
         assert fault.command in commands or (faults.ROOT / "bench" / f"{fault.command}.py").is_file(), fault.name
         assert all([fault.check, fault.tolerance, fault.gap, fault.fault]), fault.name
         assert callable(fault.patch), fault.name
+        assert "--build" not in fault.args, fault.name  # the run's build is every fault's
     names = [fault.name for fault in faults.FAULTS]
     assert len(set(names)) == len(names), sorted({n for n in names if names.count(n) > 1})
 
@@ -147,30 +118,117 @@ def test_numpy_normals_changes_the_draws_of_one_source(source, monkeypatch):
     np.testing.assert_array_equal(drawn[other], right[other])
 
 
+def records_of(*rows):
+    return [dict(zip(("label", "ok", "kind"), row)) for row in rows]
+
+
+@pytest.mark.parametrize("status, records, failed", [
+    (1, [("the check", False, "check")], True),
+    (1, [("the check", False, "timed")], True),  # the peer raised while timed
+    (0, [("the check", False, "check")], False),  # the record alone: the command did not fail
+    (1, [("the check", True, "check")], False),
+    (1, [("the check", False, "not compared")], False),  # no check that could fail
+    (1, [("the check: volatilities", False, "check")], False),  # a label that begins another one does not find it
+    (1, [("2,500 returns", True, "check"), ("2,500 returns: volatilities", False, "check")], False),
+    (1, [("the check", True, "check"), ("the check", False, "timed")], True),  # checked, then failed when timed
+    (None, [("the check", False, "check")], False),  # stopped: no exit status
+])
+def test_a_check_fails_its_fault_by_its_exact_label(status, records, failed):
+    assert faults.Outcome(status, 1.0, records_of(*records), "").failed("the check") is failed
+
+
+# stands for `faults.py inject NAME --build DIR [--unpatched]`: writes its checks where $ORVANE_BENCH_CHECKS says
 STUB = textwrap.dedent("""\
-    import sys, time
-    name = sys.argv[2]
-    if name == "fails":
-        print("peer checked: another check: agrees")
-        print("peer check failed: the check: financepy 2 against orvane 1, apart by 1, more than 0.5; no ratio")
+    import json, os, sys, time
+    name, control = sys.argv[2], "--unpatched" in sys.argv
+    assert sys.argv[3:5] == ["--build", "/elsewhere/dev"], sys.argv
+
+    def record(label, ok, tolerance="0.5", distance="0.25"):
+        with open(os.environ["ORVANE_BENCH_CHECKS"], "a") as out:
+            out.write(json.dumps({"label": label, "ok": ok, "kind": "check", "tolerance": tolerance,
+                                  "distance": distance}) + "\\n")
+    if name == "control fails" and control:
+        record("the check", False, distance="1")
         sys.exit(1)
-    if name == "hangs":
+    if name == "hangs" and not control:
         time.sleep(60)
-    print("peer checked: the check: financepy 1 against orvane 1: agrees within 0.5")
+    record("the check: more", True)
+    if name in ("fails", "control fails") and not control:
+        record("the check", False, distance="1")
+        sys.exit(1)
+    record("the check", True)
 """)
 
 
-@pytest.mark.parametrize("name, failed, line", [
-    ("fails", True, "peer check failed: the check: financepy 2 against orvane 1, apart by 1, more than 0.5; no ratio"),
-    ("passes", False, "peer checked: the check: financepy 1 against orvane 1: agrees within 0.5"),
-    ("hangs", False, "stopped after 2 s: the command did not finish"),
+@pytest.mark.parametrize("name, outcome, distance", [
+    ("fails", "failed", "1"),
+    ("passes", "passed", "0.25"),
+    ("hangs", "timed out", None),
+    ("control fails", "control failed", None),
 ])
-def test_run_one_runs_the_fault_in_a_child_and_judges_it(name, failed, line, tmp_path, monkeypatch):
+def test_judge_runs_a_control_and_the_fault_in_children(name, outcome, distance, tmp_path, monkeypatch):
     (tmp_path / "bench").mkdir()
-    (tmp_path / "bench" / "faults.py").write_text(STUB)  # stands for `faults.py inject NAME --build DIR`
+    (tmp_path / "bench" / "faults.py").write_text(STUB)
     monkeypatch.setattr(faults, "ROOT", tmp_path)
     fault = faults.Fault(name, "fake", "the check", "0.5", "0.25", "twice the gap", lambda: None)
-    assert faults.run_one(fault, "build/dev", timeout=2) == (failed, line)
+    control = faults.run_child(fault, "/elsewhere/dev", unpatched=True)
+    record, why = faults.judge(fault, "/elsewhere/dev", control, timeout=3)
+    assert record == {"name": name, "command": "fake", "check": "the check", "tolerance": "0.5" if distance else None,
+                      "distance": distance, "gap": "0.25", "fault": "twice the gap", "outcome": outcome}
+    assert bool(why) is (outcome != "failed")
+
+
+def test_a_control_that_cannot_judge_says_why():
+    passing = faults.Outcome(0, 1.0, records_of(("the check", True, "check")), "")
+    assert faults.control_fault(passing, "the check") == ""
+    assert "no check labelled 'other'" in faults.control_fault(passing, "other")
+    failing = faults.Outcome(1, 1.0, records_of(("the check", True, "check"), ("another", False, "check")), "x")
+    assert "failed its check(s): another" in faults.control_fault(failing, "the check")
+    assert "status 2" in faults.control_fault(faults.Outcome(2, 1.0, records_of(("the check", True, "check")), "x"),
+                                              "the check")
+    assert "did not finish" in faults.control_fault(faults.Outcome(None, 9.0, [], "x"), "the check")
+
+
+def test_a_faults_time_limit_follows_its_controls_time_unless_given():
+    assert faults.time_limit(1.0) == faults.TIME_FLOOR
+    assert faults.time_limit(400.0) == 400.0 * faults.TIME_MULTIPLE
+    assert faults.time_limit(400.0, timeout=30.0) == 30.0
+
+
+def fault_record(fault, outcome="failed", tolerance="0.5", distance="1"):
+    return faults.fault_record(fault, outcome, {"tolerance": tolerance, "distance": distance})
+
+
+def test_save_updates_records_by_name_in_the_faults_order(tmp_path, monkeypatch):
+    a, b, c = (faults.Fault(n, "cmd", "check", "0.5", "0.25", "fault", lambda: None) for n in "abc")
+    monkeypatch.setattr(faults, "FAULTS", [a, b, c])
+    path = tmp_path / "faults.json"
+    faults.save(path, [fault_record(c), fault_record(a, "timed out")])
+    faults.save(path, [fault_record(a, distance="2"), {**fault_record(b), "name": "gone"}])
+    saved = faults.load_saved(path)
+    assert [(r["name"], r["outcome"], r["distance"]) for r in saved] == [("a", "failed", "2"), ("c", "failed", "1")]
+    other = tmp_path / "other.json"  # a run on another core, merged by name
+    faults.save(other, [fault_record(b), fault_record(c, "passed")])
+    faults.save(path, faults.load_saved(other))
+    assert [(r["name"], r["outcome"]) for r in faults.load_saved(path)] == [("a", "failed"), ("b", "failed"),
+                                                                          ("c", "passed")]
+    path.write_text(path.read_text().replace('"c"', '"renamed"'))
+    with pytest.raises(SystemExit, match="renamed"):
+        faults.load_saved(path)
+
+
+def test_the_summary_says_what_each_check_did():
+    fault = faults.Fault("a", "cmd", "check", "0.5", "0.25", "fault", lambda: None)
+    other = faults.Fault("b", "other", "check", "0.5", "0.25", "fault", lambda: None)
+    assert faults.summary([fault_record(fault), fault_record(other)]) == (
+        "2 faults over 2 commands; every check failed its fault.")
+    assert faults.summary([fault_record(fault), fault_record(other, "timed out"), fault_record(fault, "passed"),
+                           fault_record(other, "control failed")]) == (
+        "4 faults over 2 commands: 1 caught by their check, 1 let through, 1 timed out, 1 not judged (their "
+        "command's control failed).")
+    assert faults.summary([fault_record(fault)]) == "1 fault over 1 command; every check failed its fault."
+    row = faults.record_row(fault_record(fault, "timed out", None, None))
+    assert row == "| `cmd` | check | - | - | 0.25 | fault | NO: timed out |"
 
 
 def test_inject_applies_the_fault_before_the_command_runs(tmp_path, monkeypatch, capsys):
@@ -191,22 +249,47 @@ def test_inject_applies_the_fault_before_the_command_runs(tmp_path, monkeypatch,
                          lambda: faults.replace("fake_peer", "value", faults.scaled(2.0)), ("--extra", "3"))
     monkeypatch.setattr(faults, "FAULTS", [fault])
     with pytest.raises(SystemExit) as done:
+        faults.inject("fake: doubled", "build/dev", unpatched=True)  # the control: the same command, no fault
+    assert "returned 1.0" in capsys.readouterr().out
+    with pytest.raises(SystemExit) as done:
         faults.inject("fake: doubled", "build/dev")
     out = capsys.readouterr().out
     assert done.value.code == 1
     assert "argv ['--build', 'build/dev', '--extra', '3']" in out
-    assert faults.check_failed(out, done.value.code, "the check") and "returned 2.0" in out
+    assert "returned 2.0" in out
 
 
-def test_the_pages_list_of_checks_is_the_fault_runs_table():
-    """docs/benchmarks.md's table of checks holds one row a fault, in FAULTS' order, as `faults.py run` prints it
-    (the tolerance as the command states it), and each says its check failed."""
-    import re
-    figures = load("figures")
-    page = (Path(faults.ROOT) / "docs" / "benchmarks.md").read_text(encoding="utf-8")
-    lines = [line for line in figures.section_text(page, "The checks").splitlines() if line.startswith("| `")]
-    rows = [[cell.strip().replace("\\|", "|") for cell in re.split(r"(?<!\\)\|", line)[1:-1]] for line in lines]
-    assert [(row[0], row[1], row[3], row[4]) for row in rows] == [
-        (f"`{f.command}`", f.check, f.gap, f.fault) for f in faults.FAULTS]
-    assert [row for row in rows if not row[5].startswith("yes")] == []
-    assert all(row[2] for row in rows)  # every check states its tolerance
+PAGE = Path(faults.ROOT) / "docs" / "peer-checks.md"
+SAVED = Path(faults.ROOT) / "bench" / "faults.json"
+START, END = "<!-- faults.py table bench/faults.json -->", "<!-- end of the table -->"
+
+
+def page_table(text):
+    """The lines between the page's two markers."""
+    assert text.count(START) == 1 and text.count(END) == 1
+    return text[text.index(START) + len(START):text.index(END)].strip().splitlines()
+
+
+def test_the_page_holds_the_saved_runs_table_and_every_fault_failed():
+    records = faults.load_saved(SAVED)
+    assert page_table(PAGE.read_text(encoding="utf-8")) == faults.table_lines(records)
+    by_name = {r["name"]: r for r in records}
+    assert [f.name for f in faults.FAULTS if f.name not in by_name] == []
+    for fault in faults.FAULTS:
+        record = by_name[fault.name]
+        assert (record["command"], record["check"], record["gap"], record["fault"]) == (
+            fault.command, fault.check, fault.gap, fault.fault), fault.name
+        assert record["outcome"] == "failed", fault.name
+        assert record["tolerance"], fault.name  # every check records its tolerance
+
+
+@pytest.mark.parametrize("change", [
+    lambda line: line.replace("| 2 of it (5.08e-05) |", "| 3 of it (5.08e-05) |"),  # a distance
+    lambda line: line.replace("0.25 of element 11's gap (6.3e-06)", "0.5 of element 11's gap (6.3e-06)"),
+    lambda line: line.replace(" faults over ", "0 faults over "),  # the count
+])
+def test_a_changed_cell_or_count_on_the_page_fails_the_comparison(change):
+    text = PAGE.read_text(encoding="utf-8")
+    changed = "\n".join(change(line) for line in text.splitlines())
+    assert changed != text
+    assert page_table(changed) != faults.table_lines(faults.load_saved(SAVED))
