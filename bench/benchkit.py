@@ -892,12 +892,13 @@ def call_peer_checked(label, fn, peer_name):
                                tolerance="no exception", distance=f"raised {type(error).__name__}")
 
 
-def check_within(label, difference, bound, what, peer_name, compared="", relative=False):
+def check_within(label, difference, bound, what, peer_name, compared="", relative=False, unit=""):
     """Checks a measure of difference the command computes itself (a relative difference, a count of unequal
     values, a z-score): the pair passes where `difference` is a number no greater than `bound`. `what` says the
     bound in words ("a relative 1e-12"), `compared` what was compared ("'s 999,981 values against orvane's").
     Returns a PeerCheck whose line reads "peer checked: ... agrees within ..." or "peer check failed: ...; no
-    ratio". With `relative`, the difference is a relative one, and its recorded distance says so, as `what` does.
+    ratio". With `relative`, the difference is a relative one, and its recorded distance says so, as `what` does;
+    `unit` follows the recorded distance where the bound has one (" standard errors").
     """
     subject = f"{label}: {peer_name}{compared}"
     terms = "a relative " if relative else ""
@@ -911,9 +912,9 @@ def check_within(label, difference, bound, what, peer_name, compared="", relativ
                                        "number; no ratio", tolerance=what, distance=f"{difference}")
     if difference > bound:
         return PeerCheck(label, False, f"peer check failed: {subject}, apart by {difference:.3g}, more than "
-                                       f"{what}; no ratio", tolerance=what, distance=f"{terms}{difference:.3g}")
+                                       f"{what}; no ratio", tolerance=what, distance=f"{terms}{difference:.3g}{unit}")
     return PeerCheck(label, True, f"peer checked: {subject}: agrees within {what} (largest difference "
-                                  f"{difference:.2g})", tolerance=what, distance=f"{terms}{difference:.2g}")
+                                  f"{difference:.2g})", tolerance=what, distance=f"{terms}{difference:.2g}{unit}")
 
 
 def check_all(label, checks):

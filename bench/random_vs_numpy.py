@@ -106,7 +106,8 @@ def check_peer_values(label, x, uniform, count=None):
     one a number, and a uniform inside (0, 1): a PeerCheck."""
     if count is not None and x.size != count:
         return PeerCheck(label, False, f"peer check failed: {label}: NumPy returned {x.size} draws for the {count} "
-                                       "asked; no ratio")
+                                       "asked; no ratio", tolerance=f"{count} draws (the count asked)",
+                         distance=f"{x.size} draws")
     finite = check_finite(label, [x], "NumPy")
     if not finite or not uniform:
         return finite
@@ -133,7 +134,7 @@ def check_peer_draws(case, first, second, uniform, count=None):
     distribution = "U(0, 1)" if uniform else "N(0, 1)"
     moments = check_within(f"{case}, mean and variance", max(abs(z_mean), abs(z_var)), 5.0, "5 standard errors",
                            "NumPy", f"'s {x.size} draws, mean {z_mean:+.2f} and variance {z_var:+.2f} standard errors "
-                           f"from {distribution}'s")
+                           f"from {distribution}'s", unit=" standard errors")
     cdf = (lambda u: np.clip(u, 0.0, 1.0)) if uniform else normal_cdfs
     shape = check_distribution(f"{case}, distribution", x, cdf, distribution, "NumPy")
     calls = check_calls_differ(f"{case}, successive calls", x, second, "NumPy")
