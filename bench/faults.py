@@ -1781,13 +1781,18 @@ def _arch_fit_fault(n, change):
     return patch
 
 
-def _arch_result_fault(n, alter):
-    """A patch replacing arch's fit of n returns by one whose result has `alter(result)` applied."""
+def _altered(alter):
+    """`change(fit, model)` for _arch_fit_fault: arch's own fit, its result then altered by `alter(result)`."""
     def change(fit, model):
         result = fit(model)
         alter(result)
         return result
-    return _arch_fit_fault(n, change)
+    return change
+
+
+def _arch_result_fault(n, alter):
+    """A patch replacing arch's fit of n returns by one whose result has `alter(result)` applied."""
+    return _arch_fit_fault(n, _altered(alter))
 
 
 def _after_first_fit(change):
@@ -1803,11 +1808,7 @@ def _after_first_fit(change):
 
 def _arch_later_fits(n, alter):
     """A patch altering arch's fits of n returns by `alter(result)` after its first."""
-    def change(fit, model):
-        result = fit(model)
-        alter(result)
-        return result
-    return _arch_fit_fault(n, _after_first_fit(change))
+    return _arch_fit_fault(n, _after_first_fit(_altered(alter)))
 
 
 def _alpha_times(factor):
