@@ -740,7 +740,8 @@ def sweep_spread_words_of(saved):
     """The page's sentence on how far the runs of the sweeps' figures lie from their typical values (`saved`: a
     saved summary, read)."""
     return (f"Of the runs of the sweeps' figures (the refusal costs below and the GARCH fit's hard series), "
-            f"{spread_words(spread_shares(saved, SWEEP_SECTIONS))} of their figure's typical value.")
+            f"{spread_words(spread_shares(saved, SWEEP_SECTIONS)).replace('half within', 'half lie within', 1)} of "
+            "their figure's typical value.")
 
 
 def spread(args):
