@@ -78,7 +78,7 @@ for _var in ("OPENBLAS_NUM_THREADS", "OMP_NUM_THREADS", "MKL_NUM_THREADS"):
 
 import numpy as np  # noqa: E402  (after the thread settings)
 
-from benchkit import (add_allocator_argument, add_build_argument, alternate_best, call_peer_checked,  # noqa: E402
+from benchkit import (add_allocator_argument, add_build_argument, alternate_best, best, call_peer_checked,  # noqa: E402
                       check_all, check_finite, check_same_values, check_within, exit_status, faults_counted,
                       last_results, ratio_text, set_allocator, timed_failure, use_build)
 
@@ -347,20 +347,6 @@ def check_timed(indicator, call, with_outputs, peer, listed):
     return ok and bool(same)
 
 
-def best_keeping_last(fn, repeat):
-    """benchkit.best's best time of `repeat` calls of `fn`, and the last call's result: kept past the call in the
-    final round alone, so that the earlier calls free theirs as before."""
-    out, kept = float("inf"), None
-    for k in range(repeat):
-        t0 = time.perf_counter()
-        if k == repeat - 1:
-            kept = fn()
-        else:
-            fn()
-        out = min(out, time.perf_counter() - t0)
-    return out, kept
-
-
 DIFFERENCES = [
     "every indicator: orvane checks every bar in the same pass (finite values, the close between the low and the "
     "high) and reports a bad bar by its position; TA-Lib does not check",
@@ -435,7 +421,8 @@ def main():
             continue
         t_call, t_out, t_peer = times
         call, with_outputs, peer = last_results()  # each side's last timed call, in the final round
-        t_list, listed = best_keeping_last(lambda: ind.call(*ind.lists), max(1, args.repeat // 2))
+        t_list = best(lambda: ind.call(*ind.lists), max(1, args.repeat // 2))
+        listed = last_results()[0]
         with contextlib.redirect_stdout(io.StringIO()) as lines:  # printed below the table
             ok = check_timed(ind, call, with_outputs, peer, listed)
         timed_checks.append(lines.getvalue())

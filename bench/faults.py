@@ -712,13 +712,13 @@ def scaled(factor, when=lambda *args, **kwargs: True):
     return make
 
 
-def right_once(change, key=lambda *args, **kwargs: None, when=lambda *args, **kwargs: True):
-    """make() for replace(): the original's result on the first call for each key(*args, **kwargs) (by default one
-    key: the first call of all), change(result, *args, **kwargs) on every later call with that key; calls where not
-    when(*args, **kwargs) are left alone. A peer right where a command checks it before timing and wrong where it is
-    called again, as in the timed calls. A key is kept (and so alive) for the run: an object as its own key is never
-    mistaken for a later one at its address."""
-    seen = set()
+def right_once(change, key=lambda *args, **kwargs: None, when=lambda *args, **kwargs: True, calls=1):
+    """make() for replace(): the original's result on the first `calls` calls for each key(*args, **kwargs) (by
+    default one key: the first calls of all), change(result, *args, **kwargs) on every later call with that key;
+    calls where not when(*args, **kwargs) are left alone. A peer right where a command checks it before timing and
+    wrong where it is called again, as in the timed calls. A key is kept (and so alive) for the run: an object as
+    its own key is never mistaken for a later one at its address."""
+    counts = {}
 
     def make(original):
         def wrong(*args, **kwargs):
@@ -726,10 +726,8 @@ def right_once(change, key=lambda *args, **kwargs: None, when=lambda *args, **kw
             if not when(*args, **kwargs):
                 return value
             k = key(*args, **kwargs)
-            if k in seen:
-                return change(value, *args, **kwargs)
-            seen.add(k)
-            return value
+            counts[k] = counts.get(k, 0) + 1
+            return value if counts[k] <= calls else change(value, *args, **kwargs)
         return wrong
     return make
 
@@ -741,22 +739,6 @@ def argument_moved(index, change):
             args = list(args)
             args[index] = change(args[index])
             return original(*args, **kwargs)
-        return wrong
-    return make
-
-
-def right_at_first(change, calls=1, key=None):
-    """make() for replace(): the original's result on its first `calls` calls (for each key(*args, **kwargs), where
-    `key` is given: each strike, each grid), change(result, *args, **kwargs) on every later one: a peer right on the
-    calls a command checks before timing, and wrong on the calls it times."""
-    def make(original):
-        counts = {}
-
-        def wrong(*args, **kwargs):
-            k = key(*args, **kwargs) if key else None
-            counts[k] = counts.get(k, 0) + 1
-            value = original(*args, **kwargs)
-            return value if counts[k] <= calls else change(value, *args, **kwargs)
         return wrong
     return make
 
@@ -810,7 +792,7 @@ def fitted(index, factor):
 
 
 def sigma_times(factor):
-    """change() for right_at_first: a least_squares result whose fitted sigma (the fourth parameter) is times
+    """change() for right_once: a least_squares result whose fitted sigma (the fourth parameter) is times
     `factor`."""
     def change(result, *args, **kwargs):
         result.x = result.x.copy()
@@ -1275,8 +1257,8 @@ SABR = [
           "financepy's volatility right on its first call at each strike (the check's), less twice its gap there on "
           "every later call (the timed ones)",
           lambda: replace("financepy.models.sabr", "SABR.black_vol",
-                          right_at_first(lambda vol, self, f, k, t: vol - 2 * SABR_GAPS[k],
-                                         key=lambda self, f, k, t: k))),
+                          right_once(lambda vol, self, f, k, t: vol - 2 * SABR_GAPS[k],
+                                     key=lambda self, f, k, t: k))),
 ]
 
 # equity_vs_peers: financepy's least-squares Monte Carlo made wrong where the command imports it from (it does so
@@ -1327,12 +1309,12 @@ HESTON = [
           f"financepy's Heston.value_lewis right on its first call (the check's), times (1 + {2 * HESTON_TOLERANCE:g}) "
           "on every later call (the timed ones)",
           lambda: replace("financepy.models.heston", "Heston.value_lewis",
-                          right_at_first(lambda v, *args: v * (1 + 2 * HESTON_TOLERANCE)))),
+                          right_once(lambda v, *args: v * (1 + 2 * HESTON_TOLERANCE)))),
     Fault("heston: fit after the first call", "heston_vs_financepy", "fitted v0, kappa, theta, sigma, rho",
           "a quarter of each parameter's gap", "from +5.4e-7 (theta) to +1.1e-5 (sigma), SciPy / orvane - 1",
           f"SciPy's least_squares right on its first call (the check's), its fitted sigma times (1 + 2 x "
           f"{HESTON_FIT_GAPS[3]:.4g}) on every later call (the timed ones)",
-          lambda: replace("scipy.optimize", "least_squares", right_at_first(sigma_times(1 + 2 * HESTON_FIT_GAPS[3])))),
+          lambda: replace("scipy.optimize", "least_squares", right_once(sigma_times(1 + 2 * HESTON_FIT_GAPS[3])))),
 ]
 
 EQUITY_ANALYTIC_GAPS = command_constant("equity_vs_peers", "ANALYTIC_GAPS")
@@ -1473,21 +1455,21 @@ EQUITY_TIMED = [
           f"financepy's EquityVanillaOption.value right on its first call (the check's), times "
           f"(1 - 2 x {EQUITY_ANALYTIC_GAPS[0]:+.4g}) on every later call (the timed ones): twice the gap away",
           lambda: replace("financepy.products.equity.equity_vanilla_option", "EquityVanillaOption.value",
-                          right_at_first(lambda v, *args: v * (1 - 2 * EQUITY_ANALYTIC_GAPS[0])))),
+                          right_once(lambda v, *args: v * (1 - 2 * EQUITY_ANALYTIC_GAPS[0])))),
     Fault("equity: fd 100 after the first call", "equity_vs_peers", "fd 100x100", "a quarter of the gap",
           f"{EQUITY_FD_GAPS[100]:+.5g} relative (the grids')",
           f"financepy's 100 x 100 value right on its first call (the check's), times (1 + 2 x "
           f"{EQUITY_FD_GAPS[100]:+.5g}) on every later call (the timed ones)",
           lambda: replace("financepy.models.finite_difference", "black_scholes_fd",
-                          right_at_first(lambda v, *args, **kwargs: v * (1 + 2 * EQUITY_FD_GAPS[100]),
-                                         key=lambda *args, **kwargs: kwargs.get("num_samples")))),
+                          right_once(lambda v, *args, **kwargs: v * (1 + 2 * EQUITY_FD_GAPS[100]),
+                                     key=lambda *args, **kwargs: kwargs.get("num_samples")))),
     Fault("equity: kernel wrong once timed", "equity_vs_peers", "mc vs financepy", EQUITY_SAME_SEED,
           "none: the same seed draws the same paths",
           f"financepy's kernel right on its first {EQUITY_SPREAD_RUNS} calls (the checks' runs), at a volatility of "
           f"20% times (1 + {EQUITY_MC_VOL_MOVE:g}) on every later call (the timed ones): biased by +0.049, twice the "
           "allowance",
           lambda: replace("financepy.models.black_scholes_mc", "value_mc_numba_noanti",
-                          lambda original: right_at_first(
+                          lambda original: right_once(
                               lambda v, *args: original(*args[:5], args[5] * (1 + EQUITY_MC_VOL_MOVE), *args[6:]),
                               calls=EQUITY_SPREAD_RUNS)(original))),
     Fault("equity: kernel on 50,000 paths", "equity_vs_peers", "mc vs financepy", EQUITY_SPREAD_TOL,
@@ -1571,7 +1553,7 @@ GJR_VARIANCE = [
           f"financepy's fair_strike right on its first call (the check's), times (1 {GJR_REPL_GAP:+.3g}) on every "
           "later call (the timed ones): twice the gap lower",
           lambda: replace("financepy.products.equity.equity_variance_swap", "EquityVarianceSwap.fair_strike",
-                          right_at_first(lambda v, *args, **kwargs: v * (1 + GJR_REPL_GAP)))),
+                          right_once(lambda v, *args, **kwargs: v * (1 + GJR_REPL_GAP)))),
     Fault("gjr: normals wrong once timed", "gjr_variance_vs_peers", "gjr mc", "0 (the same seed's paths)",
           "none: the same seed draws the same paths",
           f"NumPy's normals right in its first {GJR_CHECK_RUNS} generators (the check's runs), times "

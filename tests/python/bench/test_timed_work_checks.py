@@ -135,12 +135,12 @@ def test_gjr_checks_the_timed_results(name, mine, theirs, passes):
     assert bool(check) is passes, check.line
 
 
-def test_right_at_first_is_right_on_the_first_calls_of_each_key(monkeypatch):
+def test_right_once_is_right_on_the_first_calls_of_each_key(monkeypatch):
     module = type(sys)("fake_peer")
     module.vol = lambda f, k: k
     monkeypatch.setitem(sys.modules, "fake_peer", module)
-    faults.replace("fake_peer", "vol", faults.right_at_first(lambda v, f, k: -v, key=lambda f, k: k))
+    faults.replace("fake_peer", "vol", faults.right_once(lambda v, f, k: -v, key=lambda f, k: k))
     assert [module.vol(0, k) for k in (1, 2, 1, 2, 3)] == [1, 2, -1, -2, 3]
     module.vol = lambda f, k: k
-    faults.replace("fake_peer", "vol", faults.right_at_first(lambda v, f, k: v + 10, calls=2))
+    faults.replace("fake_peer", "vol", faults.right_once(lambda v, f, k: v + 10, calls=2))
     assert [module.vol(0, 1) for _ in range(4)] == [1, 1, 11, 11]
