@@ -30,6 +30,7 @@ import dataclasses
 import importlib
 import io
 import json
+import math
 import os
 import runpy
 import subprocess
@@ -43,7 +44,7 @@ from typing import Callable
 
 import numpy as np
 
-from benchkit import CHECKS_ENV, ROOT
+from benchkit import CHECKS_ENV, DEFAULT_BUILD, ROOT
 from figures import COMMANDS
 
 
@@ -842,6 +843,8 @@ def after_calls(count):
 
 INFLATION_TOLERANCE = command_constant("inflation_vs_scipy", "TOLERANCE")
 INFLATION_ROOTS = 15  # a bootstrap's roots, one a quote
+# the peer's bootstraps before timing: the node table's, then the checks' of the new curve and of the moved quote
+INFLATION_UNTIMED = 3
 # Both sides solve the same bootstrap to 1e-14 and agree to rounding: the check guards its tolerance, and a peer off
 # by twice it fails.
 INFLATION = [
@@ -851,11 +854,12 @@ INFLATION = [
     Fault("inflation: roots off, moved quote", "inflation_vs_scipy", "after a quote moves", f"{INFLATION_TOLERANCE:g}",
           "none by method (the same solve to 1e-14): rounding, 1.5e-16", "SciPy's brentq returns each node's root "
           f"{2 * INFLATION_TOLERANCE:g} high (twice the tolerance)", lambda: brentq_off(2 * INFLATION_TOLERANCE)),
-    Fault("inflation: roots off after the first bootstrap", "inflation_vs_scipy", "new curve",
+    Fault("inflation: roots off after the checked bootstraps", "inflation_vs_scipy", "new curve",
           f"{INFLATION_TOLERANCE:g}", "none by method (the same solve to 1e-14): rounding, 7.6e-17",
-          f"SciPy's brentq right on its first bootstrap (its {INFLATION_ROOTS} roots), each root "
-          f"{2 * INFLATION_TOLERANCE:g} high on every later call",
-          lambda: brentq_off_when(2 * INFLATION_TOLERANCE, after_calls(INFLATION_ROOTS))),
+          f"SciPy's brentq right on its first {INFLATION_UNTIMED} bootstraps (the node table's and the two checked "
+          f"before timing, {INFLATION_UNTIMED * INFLATION_ROOTS} roots), each root {2 * INFLATION_TOLERANCE:g} high "
+          "on every later call (the timed ones)",
+          lambda: brentq_off_when(2 * INFLATION_TOLERANCE, after_calls(INFLATION_UNTIMED * INFLATION_ROOTS))),
     *[Fault(f"inflation: roots off while timed, {label}", "inflation_vs_scipy", label, f"{INFLATION_TOLERANCE:g}",
             f"none by method (the same solve to 1e-14): rounding, {gap}", "SciPy's brentq right on every call before "
             f"timing (the checked ones), each root {2 * INFLATION_TOLERANCE:g} high on every timed call",
@@ -1067,6 +1071,9 @@ def bond_result(method, change):
 
 
 BOND_RUN = ("--repeat", "1", "--calls", "20")
+# the accrued's tolerance, half an ulp of its compound factor (1.008125) times the face of 100: the two sides agree
+# to rounding (+6.2e-15), so that its faults are twice the tolerance, either way
+BOND_ACCRUED_TOLERANCE = 0.5 * math.ulp(1.008125) * 100.0
 BOND_Z = ("z-spread from clean price", "a relative 3.9e-4 (0.25 of the gap), 0.032bp", "-0.13bp (relative -1.56e-3)")
 BOND = [
     Fault("bond: z-spread 0.3bp low", "bond_vs_peers", *BOND_Z, "financepy's z-spread 0.3bp low",
@@ -1083,10 +1090,12 @@ BOND = [
           "a relative 6.3e-11 (0.25 of the gap), 3.1e-12", "-1.24e-11 (relative -2.54e-10)",
           "financepy's yield 2.5e-11 high (twice the gap)",
           bond_result("yield_to_maturity", lambda y: y + 2 * 1.2410e-11), BOND_RUN),
-    Fault("bond: accrued twice its gap high", "bond_vs_peers", "accrued",
-          "1.1e-14 (half an ulp of the compound factor 1.008125, times 100)", "+6.2e-15 (rounding)",
-          "financepy's accrued 1.24e-14 high (twice the gap)",
-          bond_result("accrued_interest", lambda a: a + 2 * 6.2172e-15), BOND_RUN),
+    *[Fault(f"bond: accrued twice the tolerance {side}", "bond_vs_peers", "accrued",
+            f"{BOND_ACCRUED_TOLERANCE:.2g} (half an ulp of the compound factor 1.008125, times 100)",
+            "+6.2e-15 (rounding)", f"financepy's accrued {2 * BOND_ACCRUED_TOLERANCE:.3g} {side} (twice the "
+            "tolerance: the gap is rounding)",
+            bond_result("accrued_interest", lambda a, sign=sign: a + sign * 2 * BOND_ACCRUED_TOLERANCE), BOND_RUN)
+      for side, sign in (("high", 1), ("low", -1))],
     Fault("bond: clean price right once", "bond_vs_peers", "clean price from yield",
           "a relative 2.4e-11 (0.25 of the gap), 2.3e-9", "-9.3e-9 (relative -9.64e-11)",
           "financepy's clean price right on its first call, a relative 1.93e-10 high (twice the gap) on every later "
@@ -1949,12 +1958,21 @@ def fault_named(name):
 
 
 QUICK_REPEAT = "1"
+BUILD_HELP = ("the build directory (default: build/dev of this checkout); a relative DIR is taken from the current "
+              "directory, and build/bench, where a command runs on it, from beside it")
+
+
+def absolute_build(build):
+    """The build `build` as an absolute path, a relative one taken from the current directory (as every benchmark
+    takes its --build): the children run from the checkout's root, and build/bench is found beside it."""
+    return os.path.abspath(os.path.expanduser(str(build)))
 
 
 def command_line(command, build):
     """The script of `command` and its arguments for a fault run: those bench/figures.py's COMMANDS gives it, with
-    --repeat QUICK_REPEAT and the build `build` (a build COMMANDS names, build/bench, is taken from beside it); a
-    script of bench/ that COMMANDS does not name runs with the build alone."""
+    --repeat QUICK_REPEAT and the build `build` (a build COMMANDS names, build/bench, is taken from beside it), made
+    absolute (absolute_build); a script of bench/ that COMMANDS does not name runs with the build alone."""
+    build = absolute_build(build)
     for name, script, args in COMMANDS:
         if name == command:
             break
@@ -2024,7 +2042,8 @@ def read_records(path):
 def run_child(fault, build, timeout=None, core=None, unpatched=False):
     """Runs fault `fault`'s command in a child process (`faults.py inject`, with the fault or, `unpatched`, without
     it), pinned to `core` where given and stopped after `timeout` seconds where given; returns its Outcome."""
-    command = [sys.executable, str(ROOT / "bench" / "faults.py"), "inject", fault.name, "--build", str(build)]
+    command = [sys.executable, str(ROOT / "bench" / "faults.py"), "inject", fault.name, "--build",
+               absolute_build(build)]
     if unpatched:
         command.append("--unpatched")
     if core is not None:
@@ -2165,8 +2184,8 @@ def run(args):
     print(table_row(["---"] * len(HEADER)))
     for fault in chosen:
         key = (fault.command, fault.args)  # the command line the control and the fault share
-        if key not in controls:
-            controls[key] = run_child(fault, args.build, args.timeout, args.core, unpatched=True)
+        if key not in controls:  # the control runs without --timeout: the limit is the faults'
+            controls[key] = run_child(fault, args.build, core=args.core, unpatched=True)
             print(f"control: {fault.command} {' '.join(fault.args)}: exit {controls[key].status}, "
                   f"{controls[key].seconds:.0f} s", file=sys.stderr, flush=True)
         record, why = judge(fault, args.build, controls[key], args.timeout, args.core)
@@ -2194,7 +2213,7 @@ def main():
     r = sub.add_parser("run", help="run each fault's command and print whether its check failed")
     r.add_argument("--only", nargs="*", help="commands whose faults to run (default: all)")
     r.add_argument("--faults", nargs="*", metavar="NAME", help="the faults to run, by name (default: all)")
-    r.add_argument("--build", default="build/dev")
+    r.add_argument("--build", default=str(DEFAULT_BUILD), help=BUILD_HELP)
     r.add_argument("--timeout", type=float,
                    help=f"seconds each command may run (default: {TIME_MULTIPLE:g} times its unpatched control's "
                         f"time, at least {TIME_FLOOR:g}; the control itself has no limit)")
@@ -2208,7 +2227,7 @@ def main():
     t.add_argument("file")
     i = sub.add_parser("inject", help="run one fault's command with the fault applied, printing what it prints")
     i.add_argument("name")
-    i.add_argument("--build", default="build/dev")
+    i.add_argument("--build", default=str(DEFAULT_BUILD), help=BUILD_HELP)
     i.add_argument("--unpatched", action="store_true", help="the same command line, without the fault (its control)")
     args = parser.parse_args()
     if args.what == "list":

@@ -1,5 +1,6 @@
 """bench/faults.py's runner: how it judges a command's output, the faults it holds, the command line it runs, and a
 fake command run through it (no peer: the faults themselves run in bench/faults.py run)."""
+import argparse
 import sys
 import textwrap
 from pathlib import Path
@@ -141,7 +142,7 @@ def test_a_check_fails_its_fault_by_its_exact_label(status, records, failed):
 STUB = textwrap.dedent("""\
     import json, os, sys, time
     name, control = sys.argv[2], "--unpatched" in sys.argv
-    assert sys.argv[3:5] == ["--build", "/elsewhere/dev"], sys.argv
+    assert sys.argv[3:5] == ["--build", os.environ.get("EXPECTED_BUILD", "/elsewhere/dev")], sys.argv
 
     def record(label, ok, tolerance="0.5", distance="0.25"):
         with open(os.environ["ORVANE_BENCH_CHECKS"], "a") as out:
@@ -152,8 +153,10 @@ STUB = textwrap.dedent("""\
         sys.exit(1)
     if name == "hangs" and not control:
         time.sleep(60)
+    if name == "slow control" and control:
+        time.sleep(2)
     record("the check: more", True)
-    if name in ("fails", "control fails") and not control:
+    if name in ("fails", "control fails", "slow control") and not control:
         record("the check", False, distance="1")
         sys.exit(1)
     record("the check", True)
@@ -176,6 +179,42 @@ def test_judge_runs_a_control_and_the_fault_in_children(name, outcome, distance,
     assert record == {"name": name, "command": "fake", "check": "the check", "tolerance": "0.5" if distance else None,
                       "distance": distance, "gap": "0.25", "fault": "twice the gap", "outcome": outcome}
     assert bool(why) is (outcome != "failed")
+
+
+def stub_root(tmp_path, monkeypatch):
+    (tmp_path / "bench").mkdir()
+    (tmp_path / "bench" / "faults.py").write_text(STUB)
+    monkeypatch.setattr(faults, "ROOT", tmp_path)
+
+
+def run_arguments(**given):
+    return argparse.Namespace(**{"only": None, "faults": None, "build": "/elsewhere/dev", "timeout": None,
+                                 "core": None, "save": None, **given})
+
+
+def test_the_timeout_limits_the_faults_and_not_their_control(tmp_path, monkeypatch, capsys):
+    """A control slower than --timeout still judges its faults; a fault slower than it is stopped."""
+    stub_root(tmp_path, monkeypatch)
+    monkeypatch.setattr(faults, "FAULTS", [faults.Fault(name, "fake", "the check", "0.5", "0.25", "fault", lambda: None)
+                                           for name in ("slow control", "hangs")])
+    assert faults.run(run_arguments(timeout=1.0, faults=["slow control"])) == 0
+    assert capsys.readouterr().out.splitlines()[2].endswith("| yes |")
+    assert faults.run(run_arguments(timeout=1.0, faults=["hangs"])) == 1
+    assert "| NO: timed out |" in capsys.readouterr().out
+
+
+def test_a_relative_build_is_taken_from_the_current_directory(tmp_path, monkeypatch):
+    here = tmp_path / "elsewhere"
+    here.mkdir()
+    monkeypatch.chdir(here)
+    assert faults.command_line("chart_vs_talib", "b/dev")[1][:2] == ["--build", str(here / "b" / "dev")]
+    assert faults.command_line("global_vs_scipy", "b/dev")[1][:2] == ["--build", str(here / "b" / "bench")]
+    assert faults.command_line("global_vs_scipy", "../b/dev")[1][:2] == ["--build", str(tmp_path / "b" / "bench")]
+    # the child runs from the checkout's root, and is given the build as the user's directory names it
+    stub_root(tmp_path, monkeypatch)
+    monkeypatch.setenv("EXPECTED_BUILD", str(here / "b" / "dev"))
+    fault = faults.Fault("fails", "fake", "the check", "0.5", "0.25", "fault", lambda: None)
+    assert faults.run_child(fault, "b/dev", unpatched=True).status == 0
 
 
 def test_a_control_that_cannot_judge_says_why():
@@ -248,6 +287,7 @@ def test_inject_applies_the_fault_before_the_command_runs(tmp_path, monkeypatch,
     fault = faults.Fault("fake: doubled", "fake", "the check", "0.5", "0.25", "the peer doubled",
                          lambda: faults.replace("fake_peer", "value", faults.scaled(2.0)), ("--extra", "3"))
     monkeypatch.setattr(faults, "FAULTS", [fault])
+    monkeypatch.chdir(tmp_path / "bench")
     with pytest.raises(SystemExit) as done:
         faults.inject("fake: doubled", "build/dev", unpatched=True)  # the control: the same command, no fault
     assert "returned 1.0" in capsys.readouterr().out
@@ -255,7 +295,8 @@ def test_inject_applies_the_fault_before_the_command_runs(tmp_path, monkeypatch,
         faults.inject("fake: doubled", "build/dev")
     out = capsys.readouterr().out
     assert done.value.code == 1
-    assert "argv ['--build', 'build/dev', '--extra', '3']" in out
+    # a relative build, from the current directory
+    assert f"argv ['--build', '{tmp_path / 'bench' / 'build' / 'dev'}', '--extra', '3']" in out
     assert "returned 2.0" in out
 
 
