@@ -3,6 +3,10 @@
 Every benchmark takes the build to time as `--build DIR`: a build directory whose python/ holds the orvane module
 (default: this checkout's build/dev, which scripts/quickstart.sh and scripts/test.sh make), or the directory holding
 the module itself. A relative DIR is taken from the current directory.
+
+Every timer here keeps a copy of every timed call's result of each side, taken outside the clock, for the command to
+check (check_timed, timed_results, last_results): a result is now freed after the clock stops, not inside it, and a
+timed call must return values (numbers, arrays, tuples, lists or dicts of them), not objects.
 """
 
 import argparse
@@ -12,6 +16,7 @@ import math
 import os
 import platform
 import resource
+import struct
 import sys
 import time
 import warnings
@@ -65,72 +70,339 @@ def use_build_from_argv():
     return use_build(parser.parse_known_args()[0].build)
 
 
-# The result of the last timed call of each side of the latest timing (alternate_best, alternating,
-# alternating_primed, best), so that a command checks the results of the calls it times with the same check as its
-# untimed ones. Only the final round's last call of each side is kept, so that earlier rounds run as before.
-_LAST_RESULTS = []
+# Every timed call's result of each side of the latest timing (every timer below), so that a command checks every call
+# it times, in every round and every call of a batch, with the same check as its untimed ones (check_timed). Each
+# result is copied (snapshot) outside the clock: a call timed alone is held past the clock's stop and copied right
+# then, before the next call; a batch's results are kept by reference in a list made before the clock starts and
+# copied after it stops. So no result is freed inside the clock any more: it is freed after the clock stops. Each
+# side folds its copies into its distinct results (bit for bit), with a count and where each first appeared.
+_TIMED = []
+
+
+class TimedResultError(TypeError):
+    """A timed call returned what cannot be copied and compared bit for bit: the command must return values."""
+
+
+_IMMUTABLE = (type(None), bool, int, str, bytes)
+
+
+def snapshot(value):
+    """A deep copy of a timed call's result, to be compared bit for bit: NumPy arrays copied, tuples, lists and dicts
+    copied element by element; numbers, strings and None as they are. Raises TimedResultError for anything else (an
+    object, a generator, an array of objects), whose later state would not be the state the call returned."""
+    import numpy as np
+    if isinstance(value, _IMMUTABLE + (float, complex, np.generic)):
+        if isinstance(value, np.generic) and value.dtype.hasobject:
+            raise TimedResultError(f"a timed call returned a NumPy {value.dtype} scalar: return numbers")
+        return value
+    if isinstance(value, np.ndarray):
+        if value.dtype.hasobject:
+            raise TimedResultError("a timed call returned an array of objects, which cannot be compared bit for "
+                                   "bit: return an array of numbers")
+        return np.array(value, copy=True)
+    if isinstance(value, tuple):
+        items = [snapshot(v) for v in value]
+        return type(value)(*items) if hasattr(value, "_fields") else type(value)(items)
+    if isinstance(value, list):
+        return [snapshot(v) for v in value]
+    if isinstance(value, dict):
+        items = {key: snapshot(v) for key, v in value.items()}
+        try:
+            return type(value)(items)
+        except TypeError as error:
+            raise TimedResultError(f"a timed call returned a {type(value).__name__}, which cannot be copied "
+                                   f"({error}): return a dict of values") from None
+    raise TimedResultError(f"a timed call returned a {type(value).__module__}.{type(value).__qualname__}, which "
+                           "cannot be copied and compared bit for bit: make the timed call return the values its "
+                           "work produced (numbers, arrays, tuples of them)")
+
+
+def _bits(x):
+    return struct.pack("<d", x)
+
+
+def _shown_value(x):
+    import numpy as np
+    if isinstance(x, np.ndarray):
+        return f"an array of shape {x.shape}"
+    return repr(x) if not isinstance(x, float) else f"{x!r} ({x.hex()})"
+
+
+def difference(expected, got, where=""):
+    """Where two snapshots differ bit for bit, in words ("element 3: 0.5 (0x1p-1) against ..."), or None where they
+    are the same: the same types and structure, floats by their bits (-0.0 differs from 0.0; a NaN equals a NaN of
+    the same payload), arrays by dtype, shape and bytes."""
+    import numpy as np
+    at = f" at {where}" if where else ""
+    if type(expected) is not type(got):
+        return f"{_shown_value(got)} against {_shown_value(expected)}{at} (a {type(got).__name__} for a " \
+               f"{type(expected).__name__})"
+    if isinstance(expected, float):
+        return None if _bits(expected) == _bits(got) else f"{_shown_value(got)} against {_shown_value(expected)}{at}"
+    if isinstance(expected, complex):
+        same = _bits(expected.real) == _bits(got.real) and _bits(expected.imag) == _bits(got.imag)
+        return None if same else f"{got!r} against {expected!r}{at}"
+    if isinstance(expected, np.ndarray):
+        if expected.dtype != got.dtype or expected.shape != got.shape:
+            return f"{got.dtype} of shape {got.shape} against {expected.dtype} of shape {expected.shape}{at}"
+        a = np.ascontiguousarray(expected).view(np.uint8).reshape(expected.size, -1) if expected.size else None
+        b = np.ascontiguousarray(got).view(np.uint8).reshape(got.size, -1) if got.size else None
+        if a is None:
+            return None
+        bad = np.flatnonzero(np.any(a != b, axis=1))
+        if not bad.size:
+            return None
+        k = int(bad[0])
+        index = np.unravel_index(k, expected.shape)
+        index = index[0] if len(index) == 1 else index
+        e, g = expected.reshape(-1)[k].item(), got.reshape(-1)[k].item()
+        return (f"{g!r} against {e!r} at element {index}{' of ' + where if where else ''} ({bad.size} of "
+                f"{expected.size} elements differ)")
+    if isinstance(expected, np.generic):
+        if expected.dtype != got.dtype or expected.tobytes() != got.tobytes():
+            return f"{got!r} against {expected!r}{at}"
+        return None
+    if isinstance(expected, (tuple, list)):
+        if len(expected) != len(got):
+            return f"{len(got)} items against {len(expected)}{at}"
+        for i, (e, g) in enumerate(zip(expected, got)):
+            found = difference(e, g, f"{where}[{i}]")
+            if found:
+                return found
+        return None
+    if isinstance(expected, dict):
+        if list(expected) != list(got):
+            return f"the keys {list(got)} against {list(expected)}{at}"
+        for key in expected:
+            found = difference(expected[key], got[key], f"{where}[{key!r}]")
+            if found:
+                return found
+        return None
+    return None if expected == got else f"{got!r} against {expected!r}{at}"
+
+
+def _fingerprint(value):
+    """A hashable summary of a snapshot that bit-identical snapshots share (a hash of an array's bytes), so that a
+    side finds an equal earlier result without comparing it to every one."""
+    import numpy as np
+    if isinstance(value, float):
+        return ("f", _bits(value))
+    if isinstance(value, complex):
+        return ("c", _bits(value.real), _bits(value.imag))
+    if isinstance(value, np.ndarray):
+        return ("a", value.dtype.str, value.shape, hash(np.ascontiguousarray(value).tobytes()))
+    if isinstance(value, np.generic):
+        return ("g", value.dtype.str, value.tobytes())
+    if isinstance(value, (tuple, list)):
+        return (type(value).__name__, tuple(_fingerprint(v) for v in value))
+    if isinstance(value, dict):
+        return ("d", tuple((key, _fingerprint(v)) for key, v in value.items()))
+    return (type(value).__name__, value)
+
+
+def _mutable_parts(value, out):
+    """The mutable objects a result holds (arrays, lists, dicts, itself included): what a later call could change."""
+    import numpy as np
+    if isinstance(value, np.ndarray):
+        out.append(value)
+    elif isinstance(value, (tuple, list, dict)):
+        if not isinstance(value, tuple):
+            out.append(value)
+        for v in (value.values() if isinstance(value, dict) else value):
+            _mutable_parts(v, out)
+    return out
+
+
+def _byte_span(a):
+    """The first and one past the last byte address an array's elements take (np.byte_bounds, which NumPy 2 moved)."""
+    low = high = a.__array_interface__["data"][0]
+    for size, stride in zip(a.shape, a.strides):
+        low, high = low + min(0, (size - 1) * stride), high + max(0, (size - 1) * stride)
+    return low, high + a.itemsize
+
+
+def _shared_output(kept):
+    """Where two results of one batch are one object or share memory, the calls (1-based) that do, else None: the
+    first would be overwritten by the second before the batch's results are copied."""
+    import numpy as np
+    owner, spans = {}, []
+    for call, result in enumerate(kept, 1):
+        for part in _mutable_parts(result, []):
+            first = owner.setdefault(id(part), call)
+            if first != call:
+                return first, call
+            if isinstance(part, np.ndarray) and part.size:
+                low, high = _byte_span(part)
+                spans.append((low, high, call, part))
+    spans.sort(key=lambda s: s[0])
+    for (_, high, call, part), (low, _, other, other_part) in zip(spans, spans[1:]):
+        if low < high and call != other and np.shares_memory(part, other_part):
+            return min(call, other), max(call, other)
+    return None
+
+
+class _Side:
+    """One side's timed results of the latest timing: its distinct snapshots ([snapshot, count, (round, call)],
+    1-based, in order of first appearance), its last snapshot, and what made its results uncheckable, if anything."""
+
+    def __init__(self):
+        self.distinct, self.by_print, self.last, self.calls, self.fault = [], {}, None, 0, None
+
+    def keep(self, value, round_, call):
+        snap = snapshot(value)
+        self.last, self.calls = snap, self.calls + 1
+        key = _fingerprint(snap)
+        for i in self.by_print.get(key, ()):
+            if difference(self.distinct[i][0], snap) is None:
+                self.distinct[i][1] += 1
+                return
+        self.by_print.setdefault(key, []).append(len(self.distinct))
+        self.distinct.append([snap, 1, (round_, call)])
+
+    def keep_batch(self, kept, round_):
+        shared = _shared_output(kept) if len(kept) > 1 else None
+        if shared and self.fault is None:
+            self.fault = (f"calls {shared[0]} and {shared[1]} of the batch of round {round_} returned one output or "
+                          "outputs sharing memory (the side returns one reused output), so that the batch's earlier "
+                          "results are overwritten before they can be checked: time it one call per clock reading")
+        for call, value in enumerate(kept, 1):
+            self.keep(value, round_, call)
+
+
+def _start_timing(sides):
+    _TIMED[:] = [_Side() for _ in range(sides)]
+    return _TIMED
+
+
+def _timed(f, n, side, round_, clock=time.perf_counter):
+    """Times a batch of `n` calls of `f` on `clock` and keeps every call's result on `side` (see _TIMED): the
+    seconds the batch took."""
+    if n == 1:
+        t0 = clock()
+        result = f()
+        seconds = clock() - t0
+        side.keep(result, round_, 1)
+        return seconds
+    kept = [None] * n
+    t0 = clock()
+    for j in range(n):
+        kept[j] = f()
+    seconds = clock() - t0
+    side.keep_batch(kept, round_)
+    return seconds
 
 
 def last_results():
-    """The result of the last timed call of each side of the latest timing by alternate_best, alternating,
-    alternating_primed or best, in the order the sides were given (orvane's first where a pair): what a command
-    checks after timing, as it checked its untimed calls."""
-    return list(_LAST_RESULTS)
+    """A snapshot of the result of the last timed call of each side of the latest timing (any timer here), in the
+    order the sides were given (orvane's first where a pair): what a command checks after timing, as it checked its
+    untimed calls."""
+    return [side.last for side in _TIMED]
+
+
+def timed_results():
+    """For the latest timing, per side, its distinct timed results in order of first appearance: [(result, count,
+    (round, call)), ...], round and call 1-based, each result a snapshot."""
+    return [[(snap, count, where) for snap, count, where in side.distinct] for side in _TIMED]
+
+
+def _side_names(count, peer_name, names):
+    if names is not None:
+        if len(names) != count:
+            raise ValueError(f"check_timed: {len(names)} names for {count} timed sides")
+        return list(names)
+    return (["orvane", peer_name] + [f"side {i + 1}" for i in range(2, count)])[:count]
+
+
+def check_timed(label, checks, peer_name="financepy", names=None):
+    """Checks every timed call of every side of the latest timing, outside the clock. `checks` holds one entry a
+    side, in the timer's order: None for a deterministic side, every timed result of which must be bit for bit its
+    last one (which the command checks itself, as its untimed calls); or a callable check(result) returning a truthy
+    value or a PeerCheck, run on each distinct timed result of a side whose calls legitimately differ (draws, a
+    generator that advances). `names` names the sides (default orvane, then `peer_name`). Returns a PeerCheck under
+    `label` (the pair's exact label, recorded for bench/faults.py; a failure counts for the exit status), for the
+    command to AND into the check that decides the ratio."""
+    if len(checks) != len(_TIMED):
+        raise ValueError(f"check_timed: {len(checks)} checks for the {len(_TIMED)} sides of the latest timing")
+    if not _TIMED or any(side.calls == 0 for side in _TIMED):
+        raise ValueError("check_timed: a side of the latest timing made no timed call")
+    said = []
+    for name, side, check in zip(_side_names(len(_TIMED), peer_name, names), _TIMED, checks):
+        if side.fault:
+            return failed_check(label, f"peer check failed: {label}: {name}'s timed calls: {side.fault}; no ratio",
+                                "every timed call checked", "a reused output")
+        if check is None:
+            for snap, count, (round_, call) in side.distinct:
+                found = difference(side.last, snap)
+                if found:
+                    return failed_check(label, f"peer check failed: {label}: {name}'s call timed in round {round_}, "
+                                               f"call {call} ({count} call(s) alike) differs from its last timed "
+                                               f"call: {found}; no ratio", "bit for bit its last call",
+                                        f"differs in round {round_}, call {call}")
+            said.append(f"{name}'s {side.calls} timed calls bit for bit its last one")
+            continue
+        for snap, count, (round_, call) in side.distinct:
+            try:
+                outcome = check(snap)
+            except Exception as error:  # a result the check cannot read fails it, as it would before timing
+                outcome, why = False, f"its check raised {type(error).__name__}: {error}"
+            else:
+                why = outcome.line if isinstance(outcome, PeerCheck) else "its check failed"
+            if not outcome:
+                where = f"{name}'s call timed in round {round_}, call {call} ({count} call(s) alike)"
+                if isinstance(outcome, PeerCheck) and outcome.label == label:  # already counted and recorded
+                    outcome.line = f"{outcome.line} [{where}]"
+                    return outcome
+                return failed_check(label, f"peer check failed: {label}: {where}: {why}; no ratio",
+                                    "every timed call checked", f"failed in round {round_}, call {call}")
+        said.append(f"{name}'s {side.calls} timed calls each checked ({len(side.distinct)} distinct)")
+    return PeerCheck(label, True, f"peer checked: {label}: every timed call: " + "; ".join(said),
+                     tolerance="every timed call checked", distance="0 failed")
+
+
+def _order(k, count):
+    return range(count) if k % 2 == 0 else reversed(range(count))
 
 
 def best_time(f, repeat, warmup=0):
-    """The best wall time in seconds of `repeat` calls after `warmup` untimed ones, and the last call's result."""
-    result = None
+    """The best wall time in seconds of `repeat` calls after `warmup` untimed ones, and a snapshot of the last
+    call's result; every timed call's result is kept (timed_results)."""
     for _ in range(warmup):
-        result = f()
-    best = float("inf")
-    for _ in range(repeat):
-        t0 = time.perf_counter()
-        result = f()
-        best = min(best, time.perf_counter() - t0)
-    return best, result
+        f()
+    side = _start_timing(1)[0]
+    best = min(_timed(f, 1, side, k + 1) for k in range(repeat))
+    return best, side.last
 
 
 def side_by_side(fns, repeat, warmup=0, clock=time.perf_counter):
     """Times several calls side by side: `repeat` rounds, each calling every one of `fns` once, in turn (the order
     reversed every other round), so that a load that comes and goes on a shared machine falls on all of them alike.
     Returns each call's best time in seconds on `clock` (wall time by default; time.process_time for the process's
-    CPU time), the ratio of each one's time to the first's within each round (one list a call), and the last
-    round's results."""
+    CPU time), the ratio of each one's time to the first's within each round (one list a call), and snapshots of the
+    last round's results; every timed call's result is kept (timed_results)."""
     fns = list(fns)
-    results = [None] * len(fns)
     for _ in range(warmup):
-        results = [f() for f in fns]
+        for f in fns:
+            f()
+    sides = _start_timing(len(fns))
     times = [[] for _ in fns]
     for k in range(repeat):
-        order = range(len(fns)) if k % 2 == 0 else reversed(range(len(fns)))
-        for i in order:
-            t0 = clock()
-            results[i] = fns[i]()
-            times[i].append(clock() - t0)
+        for i in _order(k, len(fns)):
+            times[i].append(_timed(fns[i], 1, sides[i], k + 1, clock))
     bests = [min(t) for t in times]
     ratios = [[t / t0 for t, t0 in zip(ts, times[0])] for ts in times]
-    return bests, ratios, results
+    return bests, ratios, [side.last for side in sides]
 
 
 def alternate_best(fns, repeat, inner=None):
     """Best wall time per call of each of `fns`, in seconds, over `repeat` rounds that time a batch of each in turn
-    (the order reversed every other round; `inner` gives each batch's number of calls, 1 by default), keeping no
-    call's result past the call: each call allocates its outputs afresh, as a caller's loop that drops them would.
-    (side_by_side keeps each call's last result until the next round.)"""
+    (the order reversed every other round; `inner` gives each batch's number of calls, 1 by default). Every timed
+    call's result is kept (timed_results), and freed after its batch's clock stops."""
     inner = inner or [1] * len(fns)
     out = [float("inf")] * len(fns)
-    _LAST_RESULTS[:] = [None] * len(fns)
+    sides = _start_timing(len(fns))
     for k in range(repeat):
-        for i in (range(len(fns)) if k % 2 == 0 else reversed(range(len(fns)))):
-            t0 = time.perf_counter()
-            for _ in range(inner[i] - 1):
-                fns[i]()
-            if k == repeat - 1:  # kept past the call in the final round alone: earlier calls free it when timed
-                _LAST_RESULTS[i] = fns[i]()
-            else:
-                fns[i]()
-            out[i] = min(out[i], (time.perf_counter() - t0) / inner[i])
+        for i in _order(k, len(fns)):
+            out[i] = min(out[i], _timed(fns[i], inner[i], sides[i], k + 1) / inner[i])
     return out
 
 
@@ -138,35 +410,25 @@ def alternating(ours, peer, repeat, warmup=1, inner=1):
     """The best per-call wall times of orvane's call and a peer's, timed side by side: `repeat` rounds, each timing
     a batch of `inner` calls of one side and then of the other (the order reversed every other round; see
     side_by_side). `inner` is one number for both sides or a pair (orvane's, the peer's). Returns (orvane's best,
-    the peer's best), in seconds per call."""
-    mine_inner, peer_inner = inner if isinstance(inner, tuple) else (inner, inner)
-
-    def batch(f, n):
-        def run():
-            for _ in range(n - 1):
-                f()
-            return f()
-        return run
-    (mine, theirs), _, results = side_by_side([batch(ours, mine_inner), batch(peer, peer_inner)], repeat, warmup)
-    _LAST_RESULTS[:] = results
-    return mine / mine_inner, theirs / peer_inner
+    the peer's best), in seconds per call; every timed call's result is kept (timed_results)."""
+    sides_inner = inner if isinstance(inner, tuple) else (inner, inner)
+    fns = (ours, peer)
+    for _ in range(warmup):
+        for f in fns:
+            f()
+    sides = _start_timing(2)
+    bests = [float("inf"), float("inf")]
+    for k in range(repeat):
+        for i in _order(k, 2):
+            bests[i] = min(bests[i], _timed(fns[i], sides_inner[i], sides[i], k + 1) / sides_inner[i])
+    return bests[0], bests[1]
 
 
 def best(fn, repeat, inner=1):
-    """The best per-call time in seconds over `repeat` runs of `inner` calls; the last call's result is kept for
-    last_results()."""
-    out = float("inf")
-    _LAST_RESULTS[:] = [None]
-    for k in range(repeat):
-        t0 = time.perf_counter()
-        for _ in range(inner - 1):
-            fn()
-        if k == repeat - 1:  # kept past the call in the final run alone, as in alternate_best
-            _LAST_RESULTS[0] = fn()
-        else:
-            fn()
-        out = min(out, (time.perf_counter() - t0) / inner)
-    return out
+    """The best per-call time in seconds over `repeat` runs of `inner` calls; every timed call's result is kept
+    (timed_results, last_results)."""
+    side = _start_timing(1)[0]
+    return min(_timed(fn, inner, side, k + 1) / inner for k in range(repeat))
 
 
 def _numbers(value):
@@ -548,19 +810,12 @@ def alternating_primed(ours, peer, repeat, warmup=1, inner=1):
         for f, _n in sides:
             f()
     best_times = [float("inf"), float("inf")]
-    _LAST_RESULTS[:] = [None, None]
+    timed = _start_timing(2)
     for k in range(repeat):
         for i in ((0, 1) if k % 2 == 0 else (1, 0)):
             f, n = sides[i]
             f()  # the primer
-            t0 = time.perf_counter()
-            for _ in range(n - 1):
-                f()
-            if k == repeat - 1:  # kept past the call in the final round alone, as in alternate_best
-                _LAST_RESULTS[i] = f()
-            else:
-                f()
-            best_times[i] = min(best_times[i], (time.perf_counter() - t0) / n)
+            best_times[i] = min(best_times[i], _timed(f, n, timed[i], k + 1) / n)
     return best_times[0], best_times[1]
 
 

@@ -1,7 +1,13 @@
 """The checks of the calls a comparison times: best() keeps its last call's result, the swaption rows hold the last
 timed call of each side to the row's check (a peer right on its first call and wrong on later ones fails), the
 timed calibration must do the checked fit's work, and faults.py's right_once makes a peer wrong after its first
-call."""
+call; and every timed call of every side, in every round and every call of a batch, held to the pair's check
+(check_timed)."""
+import json
+import math
+import struct
+
+import numpy as np
 import pytest
 
 from bench_modules import load
@@ -83,3 +89,196 @@ def test_right_once_takes_a_new_object_as_a_new_key():
     assert [f(Swap()) for _ in range(3)] == [0.0, 0.0, 0.0]
     swap = Swap()
     assert [f(swap), f(swap)] == [0.0, 1.0]
+
+
+# ---- every timed call of every side, checked outside the clock -------------------------------------------------
+
+def calls_of(values):
+    """A side whose n-th call returns values[n] (the last value on every later call)."""
+    return counted(values)
+
+
+def two_sides(timer, ours, peer, repeat, inner=1):
+    """Times `ours` and `peer` with `timer`, each side's batch of `inner` calls."""
+    if timer == "best_time":
+        raise ValueError("one side")
+    if timer == "side_by_side":
+        kit.side_by_side([ours, peer], repeat)
+    elif timer == "alternate_best":
+        kit.alternate_best([ours, peer], repeat, inner=[inner, inner])
+    elif timer == "alternating":
+        kit.alternating(ours, peer, repeat, warmup=0, inner=inner)
+    elif timer == "alternating_primed":
+        kit.alternating_primed(ours, peer, repeat, warmup=0, inner=inner)
+
+
+TWO_SIDED = ["side_by_side", "alternate_best", "alternating", "alternating_primed"]
+
+
+@pytest.mark.parametrize("timer", TWO_SIDED)
+def test_a_side_wrong_in_one_earlier_round_fails(failures, timer):
+    # the primed timer's untimed primer takes the peer's first call: the wrong one falls on a timed call
+    wrong_first = [1.0, 0.5, 1.0] if timer == "alternating_primed" else [0.5, 1.0]
+    two_sides(timer, calls_of([2.0]), calls_of(wrong_first), 5)
+    assert kit.last_results() == [2.0, 1.0]
+    check = kit.check_timed("pair", [None, None])
+    assert not check and "financepy's call timed in round 1, call 1" in check.line
+    assert "0.5 (0x1.0000000000000p-1) against 1.0" in check.line
+    assert kit.failed_pairs() == ["pair"]
+
+
+@pytest.mark.parametrize("timer", ["best_time", "best"])
+def test_one_sided_timers_keep_every_call(failures, timer):
+    f = calls_of([3.0, 3.0, 4.0, 3.0])
+    if timer == "best_time":
+        assert kit.best_time(f, 4)[1] == 3.0
+    else:
+        kit.best(f, 2, inner=2)
+    assert kit.timed_results() == [[(3.0, 3, (1, 1)), (4.0, 1, (3, 1) if timer == "best_time" else (2, 1))]]
+    check = kit.check_timed("alone", [None], names=["orvane"])
+    assert not check and "orvane's call timed in round" in check.line
+
+
+@pytest.mark.parametrize("timer", ["alternate_best", "alternating", "alternating_primed"])
+def test_a_side_wrong_on_one_call_of_a_batch_fails(failures, timer):
+    primer = [1.0] if timer == "alternating_primed" else []
+    peer = calls_of(primer + [1.0, 1.0, 11.9, 1.0])  # the third call of the first batch
+    two_sides(timer, calls_of([2.0]), peer, 3, inner=4)
+    check = kit.check_timed("batch", [None, None])
+    assert not check and "round 1, call 3" in check.line and "11.9" in check.line
+
+
+def test_a_deterministic_side_right_in_every_round_passes(failures):
+    kit.alternating_primed(lambda: np.arange(4.0), lambda: (1.5, [np.ones(2)], {"a": -0.0}), 6, inner=3)
+    check = kit.check_timed("right", [None, None])
+    assert check and kit.failed_pairs() == []
+    assert [[count for _, count, _ in side] for side in kit.timed_results()] == [[18], [18]]
+    assert "orvane's 18 timed calls bit for bit its last one" in check.line
+
+
+def reused(wrong_every_other):
+    """A peer that writes each answer into one output array it returns every time: wrong on every other call."""
+    out = np.zeros(3)
+    calls = []
+
+    def call():
+        calls.append(True)
+        out[:] = 2.0 if wrong_every_other and len(calls) % 2 == 0 else 1.0
+        return out
+    return call
+
+
+def test_a_reused_output_timed_one_call_at_a_time_is_copied_before_it_is_overwritten(failures):
+    peer = reused(True)
+    kit.alternate_best([lambda: np.ones(3), peer], 4)
+    assert [count for _, count, _ in kit.timed_results()[1]] == [2, 2]
+    check = kit.check_timed("ATR", [None, None], "TA-Lib")
+    assert not check and "TA-Lib's call timed in round" in check.line
+    # the last result is a copy: a later call of the peer leaves it as it was
+    last = kit.last_results()[1]
+    assert np.array_equal(last, np.full(3, 2.0))
+    peer()
+    assert np.array_equal(last, np.full(3, 2.0))
+
+
+@pytest.mark.parametrize("wrong", [False, True], ids=["right", "wrong on every other call"])
+def test_a_reused_output_in_a_batch_cannot_be_checked(failures, wrong):
+    kit.alternate_best([lambda: np.ones(3), reused(wrong)], 2, inner=[2, 2])
+    check = kit.check_timed("ATR", [None, None], "TA-Lib")
+    assert not check and "reused output" in check.line and "one call per clock reading" in check.line
+
+
+def test_a_batch_of_views_of_one_buffer_cannot_be_checked(failures):
+    buffer = np.zeros(8)
+    halves = iter([buffer[:4], buffer[2:6]] * 10)
+    kit.best(lambda: next(halves), 1, inner=2)
+    assert not kit.check_timed("views", [None], names=["orvane"])
+
+
+def test_results_of_one_immutable_object_are_no_reused_output(failures):
+    value = 12.5
+    kit.best(lambda: (value, "x"), 2, inner=5)
+    assert kit.check_timed("same float", [None], names=["orvane"])
+
+
+def draws(wrong_call=None):
+    rng = np.random.default_rng(3)
+    calls = []
+
+    def call():
+        calls.append(True)
+        x = rng.standard_normal(1000)
+        return x * 3.0 if len(calls) == wrong_call else x
+    return call
+
+
+def near_unit_spread(x):
+    return kit.check_within("draws", abs(np.std(x) - 1.0), 0.2, "0.2", "NumPy")
+
+
+@pytest.mark.parametrize("wrong_call, ok", [(None, True), (6, False)], ids=["every draw right", "one draw wrong"])
+def test_a_side_whose_calls_differ_is_checked_result_by_result(failures, wrong_call, ok):
+    kit.alternate_best([draws(), draws(wrong_call)], 4, inner=[1, 2])
+    assert [len(side) for side in kit.timed_results()] == [4, 8]
+    check = kit.check_timed("draws", [near_unit_spread, near_unit_spread], "NumPy")
+    assert bool(check) is ok, check.line
+    assert kit.failed_pairs() == ([] if ok else ["draws"])
+    if not ok:  # the sixth call: round 3 (the peer's second batch), its second call
+        assert "NumPy's call timed in round 3, call 2" in check.line
+
+
+@pytest.mark.parametrize("outcome", [False, 0, None], ids=["False", "0", "None"])
+def test_a_falsy_check_fails_the_pair(failures, outcome):
+    kit.best(lambda: 1.0, 2)
+    check = kit.check_timed("falsy", [lambda r: outcome], names=["orvane"])
+    assert not check and kit.failed_pairs() == ["falsy"]
+
+
+def test_a_check_that_raises_fails_the_pair(failures):
+    kit.best(lambda: 1.0, 2)
+    check = kit.check_timed("raises", [lambda r: r["x"]], names=["orvane"])
+    assert not check and "raised TypeError" in check.line
+
+
+def test_a_failed_timed_check_is_recorded_under_the_label(failures, monkeypatch, tmp_path):
+    path = tmp_path / "checks.jsonl"
+    monkeypatch.setenv(kit.CHECKS_ENV, str(path))
+    kit.alternating(calls_of([1.0]), calls_of([0.9, 1.0]), 3, warmup=0)
+    kit.check_timed("Black 1Yx5Y", [None, None])
+    records = [json.loads(line) for line in path.read_text().splitlines()]
+    assert [(r["label"], r["ok"]) for r in records] == [("Black 1Yx5Y", False)]
+    assert kit.exit_status() == 1
+
+
+@pytest.mark.parametrize("a, b, same", [
+    (0.0, -0.0, False),
+    (math.nan, math.nan, True),
+    (math.nan, struct.unpack("<d", struct.pack("<Q", 0x7FF8000000000001))[0], False),
+    (1.0, 1, False),
+    (np.array([1.0, -0.0]), np.array([1.0, 0.0]), False),
+    (np.array([1.0, math.nan]), np.array([1.0, math.nan]), True),
+    (np.array([1.0, 2.0]), np.array([1.0, 2.0], dtype=np.float32), False),
+    (np.zeros((2, 2)), np.zeros(4), False),
+    ((1.0, [np.ones(2)]), (1.0, [np.ones(2)]), True),
+    ({"x": 1.0}, {"y": 1.0}, False),
+], ids=["signed zero", "one NaN", "two NaN payloads", "float against int", "array signed zero", "array NaN",
+        "dtype", "shape", "nested", "dict keys"])
+def test_results_are_compared_bit_for_bit(a, b, same):
+    assert (kit.difference(kit.snapshot(a), kit.snapshot(b)) is None) is same
+
+
+class Curve:
+    pass
+
+
+@pytest.mark.parametrize("value", [Curve(), (1.0, Curve()), np.array([Curve()]), iter([1.0])],
+                         ids=["object", "object in a tuple", "array of objects", "generator"])
+def test_an_object_a_timed_call_returns_is_an_error(value):
+    with pytest.raises(kit.TimedResultError, match="return"):
+        kit.best(lambda: value, 1)
+
+
+def test_the_check_needs_one_entry_a_side(failures):
+    kit.alternate_best([lambda: 1.0, lambda: 1.0], 2)
+    with pytest.raises(ValueError, match="1 checks for the 2 sides"):
+        kit.check_timed("pair", [None])
