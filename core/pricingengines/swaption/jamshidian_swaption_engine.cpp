@@ -4,6 +4,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/cashflows/coupon.hpp"
 #include "core/error.hpp"
 #include "core/instruments/option_type.hpp"
 #include "core/math/solvers1d/brent.hpp"
@@ -19,6 +20,20 @@ constexpr Real R_MAX = 10.0;
 constexpr std::size_t MAX_EVALUATIONS = 10000;
 constexpr Real ACCURACY = 1e-8;
 constexpr Real GUESS = 0.05;
+
+struct AccrualSpan {
+    Date start;
+    Date end;
+};
+
+// The first coupon's accrual start and the last coupon's accrual end.
+AccrualSpan accrual_span(const Leg& leg, const char* name) {
+    ORV_REQUIRE(!leg.empty(), "swap has no {} coupons", name);
+    const Coupon* first = leg.front()->as_coupon();
+    const Coupon* last = leg.back()->as_coupon();
+    ORV_REQUIRE(first != nullptr && last != nullptr, "non-coupon flow on the {} leg", name);
+    return {first->accrual_start_date(), last->accrual_end_date()};
+}
 
 }  // namespace jamshidian_detail
 
@@ -55,6 +70,14 @@ void JamshidianSwaptionEngine::calculate() {
     ORV_REQUIRE(swap_start >= exercise_date,
                 "swap start ({}) before exercise date ({}) not supported in Jamshidian swaption engine", swap_start,
                 exercise_date);
+    // The decomposition values the floating leg at par over the fixed leg's
+    // accrual span; a floating leg starting or ending elsewhere is another swap.
+    const AccrualSpan fixed = accrual_span(args.swap->fixed_leg(), "fixed");
+    const AccrualSpan floating = accrual_span(args.swap->floating_leg(), "floating");
+    ORV_REQUIRE(floating.start == fixed.start && floating.end == fixed.end,
+                "floating leg ({} to {}) does not start and end with the fixed leg ({} to {}): the Jamshidian "
+                "decomposition prices only legs that start and end together",
+                floating.start, floating.end, fixed.start, fixed.end);
     std::vector<Real> amounts = swap.fixed_coupons;
 
     const auto model = model_->borrow();

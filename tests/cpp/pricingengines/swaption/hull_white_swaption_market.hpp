@@ -29,10 +29,23 @@ struct HwMarket {
     [[nodiscard]] std::shared_ptr<VanillaSwap> swap(SwapType type, Date start, int length, Real rate,
                                                     Real spread = 0.0, Real nominal = 100.0) const {
         const Date end = start + Period(length, TimeUnit::Years);
-        const Schedule fixed(start, end, Period(1, TimeUnit::Years), Target::make(),
+        return swap_on_legs(type, {start, end}, {start, end}, rate, spread, nominal);
+    }
+
+    struct Span {
+        Date start;
+        Date end;
+    };
+
+    // A swap whose fixed and floating legs run over their own spans, same
+    // conventions as swap().
+    [[nodiscard]] std::shared_ptr<VanillaSwap> swap_on_legs(SwapType type, Span fixed_span, Span floating_span,
+                                                            Real rate, Real spread = 0.0, Real nominal = 100.0,
+                                                            Period floating_tenor = Period(6, TimeUnit::Months)) const {
+        const Schedule fixed(fixed_span.start, fixed_span.end, Period(1, TimeUnit::Years), Target::make(),
                              BusinessDayConvention::Unadjusted, BusinessDayConvention::Unadjusted,
                              DateGeneration::Forward, false);
-        const Schedule floating(start, end, Period(6, TimeUnit::Months), Target::make(),
+        const Schedule floating(floating_span.start, floating_span.end, floating_tenor, Target::make(),
                                 BusinessDayConvention::Unadjusted, BusinessDayConvention::Unadjusted,
                                 DateGeneration::Forward, false);
         return VanillaSwap::make(type, fixed, Thirty360::with_convention(Thirty360::Convention::BondBasis),

@@ -50,6 +50,55 @@ TEST(JamshidianSwaptionEngine, RefusesWhatTheDecompositionCannotPrice) {
     }
 }
 
+TEST(JamshidianSwaptionEngine, RefusesLegsThatDoNotStartAndEndTogether) {
+    // the decomposition would value the floating leg at par over the fixed leg's span, another swap's price
+    const HwMarket hw;
+    const Date y1 = hw.years(1), y2 = hw.years(2), y3 = hw.years(3), y4 = hw.years(4);
+    const Period half(6, TimeUnit::Months);
+    struct Case {
+        const char* name;
+        HwMarket::Span fixed;
+        HwMarket::Span floating;
+        const char* dates;
+    };
+    const Case cases[] = {
+        {"later floating start", {y1, y4}, {y1 + half, y4},
+         "floating leg (2025-07-10 to 2028-01-10) does not start and end with the fixed leg (2025-01-10 to "
+         "2028-01-10)"},
+        {"earlier floating start", {y2, y4}, {y1, y4},
+         "floating leg (2025-01-10 to 2028-01-10) does not start and end with the fixed leg (2026-01-10 to "
+         "2028-01-10)"},
+        {"later floating end", {y1, y4}, {y1, y4 + half},
+         "floating leg (2025-01-10 to 2028-07-10) does not start and end with the fixed leg (2025-01-10 to "
+         "2028-01-10)"},
+        {"earlier fixed end", {y1, y3}, {y1, y4},
+         "floating leg (2025-01-10 to 2028-01-10) does not start and end with the fixed leg (2025-01-10 to "
+         "2027-01-10)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const SwapType type : {SwapType::Payer, SwapType::Receiver}) {
+            const auto swaption = hw.swaption(hw.swap_on_legs(type, c.fixed, c.floating, 0.05), european(y1));
+            EXPECT_ERROR_MESSAGE((void)npv(hw, swaption),
+                                 std::string(c.dates) +
+                                     ": the Jamshidian decomposition prices only legs that start and end together");
+        }
+    }
+}
+
+TEST(JamshidianSwaptionEngine, LegsStartingAndEndingTogetherPriceWhateverTheFloatingTenor) {
+    // the floating leg is worth par over the span, so its own periods do not enter
+    const HwMarket hw;
+    const HwMarket::Span span{hw.years(1), hw.years(4)};
+    const Real semiannual = npv(hw, hw.swaption(hw.swap(SwapType::Payer, span.start, 3, 0.05), european(span.start)));
+    EXPECT_GT(semiannual, 0.0);
+    for (const int months : {3, 12}) {
+        SCOPED_TRACE(months);
+        const auto swap = hw.swap_on_legs(SwapType::Payer, span, span, 0.05, 0.0, 100.0, Period(months, TimeUnit::Months));
+        EXPECT_EQ(npv(hw, hw.swaption(swap, european(span.start))), semiannual);
+    }
+}
+
 TEST(JamshidianSwaptionEngine, ACurveEndingBeforeTheSwapIsNamedAtTheEnginesSearch) {
     const HwMarket hw;
     // the curve ends after three years; the swap pays its last coupon after four
