@@ -1,21 +1,23 @@
 """Swaption engines: Black and Bachelier closed forms, the Hull-White tree and Jamshidian's decomposition."""
 import inspect
 import math
+import re
 
 import pytest
 
 import orvane
 from short_rate_market import A360, A365, TODAY
 from swaption_market import MF, TARGET, SwaptionMarket
-from orvane import OrvaneError
+from orvane import OrvaneError, Settings
+from orvane.indexes import Euribor
 from orvane.instruments import (BermudanExercise, EuropeanExercise, SettlementMethod, SettlementType, SwapType,
                                 Swaption, VanillaSwap)
 from orvane.models import HullWhite
 from orvane.pricingengines import (BachelierSwaptionEngine, BlackSwaptionEngine, CashAnnuityModel,
                                    TreeSwaptionEngine)
 from orvane.quotes import SimpleQuote
-from orvane.termstructures import ConstantSwaptionVolatility, VolatilityType
-from orvane.time import Date, Frequency, Schedule
+from orvane.termstructures import ConstantSwaptionVolatility, VolatilityType, ZeroCurve
+from orvane.time import Date, DateGeneration, Frequency, Period, Schedule
 
 LOCATED = r"^core/[\w/]+\.cpp:\d+: "
 INV_SQRT_2PI = 0.3989422804014327
@@ -259,3 +261,57 @@ def test_tree_swaptions_whose_snapped_fixings_stay_ahead_are_unchanged(exercise,
     market, swaption = dated_swaption(TODAY, 0.05, Date(day, 1, 2024), Date(day, 1, 2029), exercise, 0.05, 1.0)
     swaption.set_tree_engine(TreeSwaptionEngine(HullWhite(market.curve, 0.1, 0.01), 200, market.settings))
     assert swaption.npv() == value
+
+
+STEEP_NODES = ((0, 0.010), (1, 0.015), (3, 0.025), (7, 0.035), (15, 0.042), (30, 0.045))
+
+
+def steep_curve(shift=0.0):
+    """The steep zero curve of the options page, its zero rates moved up by `shift`."""
+    return ZeroCurve([TARGET.advance(TODAY, y, "Years", MF, False) for y, _ in STEEP_NODES],
+                     [z + shift for _, z in STEEP_NODES], A365, "Linear")
+
+
+def steep_swaption(fixed_start, floating_start, exercise, index_shift=0.0):
+    """The page's at-the-money payer to 17 January 2030 under Hull-White a 0.07, sigma 0.012 on the steep curve;
+    the index forwards off the curve moved up by `index_shift`."""
+    settings = Settings()
+    settings.set_evaluation_date(TODAY)
+    curve = steep_curve()
+    index = Euribor(Period(6, "Months"), steep_curve(index_shift) if index_shift else curve, settings)
+    fixed, floating = (Schedule(start, Date(17, 1, 2030), f, TARGET, MF, DateGeneration.Backward)
+                       for start, f in ((fixed_start, Frequency.Annual), (floating_start, Frequency.Semiannual)))
+    swap = VanillaSwap(SwapType.Payer, 1.0, fixed, 0.036362059, A365, floating, index, 0.0, A360, settings)
+    option = Swaption(swap, EuropeanExercise(exercise), SettlementType.Physical, SettlementMethod.PhysicalOTC,
+                      settings)
+    return option, HullWhite(curve, 0.07, 0.012), settings
+
+
+@pytest.mark.parametrize("fixed_start, floating_start, exercise, spans", [
+    (Date(17, 1, 2025), Date(17, 7, 2025), Date(15, 1, 2025),
+     "floating leg (2025-07-17 to 2030-01-17) does not start and end with the fixed leg (2025-01-17 to 2030-01-17)"),
+    (Date(19, 1, 2026), Date(17, 1, 2025), Date(15, 1, 2025),
+     "floating leg (2025-01-17 to 2030-01-17) does not start and end with the fixed leg (2026-01-19 to 2030-01-17)"),
+    (Date(19, 1, 2026), Date(17, 7, 2025), Date(20, 1, 2025),
+     "floating leg (2025-07-17 to 2030-01-17) does not start and end with the fixed leg (2026-01-19 to 2030-01-17)"),
+], ids=["later-floating-start", "earlier-floating-start", "legs-entered-after-a-reset"])
+def test_jamshidian_refuses_legs_that_do_not_start_together(fixed_start, floating_start, exercise, spans):
+    # priced, these gave 0.0180125, 0.0195956 and 0.01969: the first leg's span valued at par, another swap's price
+    option, model, _ = steep_swaption(fixed_start, floating_start, exercise)
+    option.set_jamshidian_engine(model)
+    with pytest.raises(OrvaneError, match=LOCATED + re.escape(
+            spans + ": the Jamshidian decomposition prices only legs that start and end together") + "$"):
+        option.npv()
+
+
+def test_hull_white_engines_value_the_floating_leg_at_par_on_the_model_s_curve():
+    # the index's own forwarding curve, 50bp above the model's, enters neither engine
+    prices = []
+    for shift in (0.0, 0.005):
+        option, model, settings = steep_swaption(Date(17, 1, 2025), Date(17, 1, 2025), Date(15, 1, 2025), shift)
+        option.set_jamshidian_engine(model)
+        jamshidian = option.npv()
+        option.set_tree_engine(TreeSwaptionEngine(model, 1000, settings))
+        prices.append((jamshidian, option.npv()))
+    assert prices[0] == prices[1]
+    assert [f"{p:.7f}" for p in prices[0]] == ["0.0180125", "0.0179986"]
