@@ -52,6 +52,7 @@ import math
 import os
 import re
 import sys
+from types import SimpleNamespace
 
 # One BLAS thread: SciPy's L-BFGS-B makes many tiny BLAS calls, and a
 # threaded BLAS on a busy machine turns each into a thread handoff (hundreds
@@ -62,8 +63,8 @@ for _var in ("OPENBLAS_NUM_THREADS", "OMP_NUM_THREADS", "MKL_NUM_THREADS"):
 import numpy as np  # noqa: E402  (after the thread settings)
 
 from benchkit import (PeerCheck, add_build_argument, exit_status, call_peer_checked, check_all,  # noqa: E402
-                      check_minimum, check_within, format_ratio, minimum_fault, ratio_text, side_by_side,
-                      timed_failure, use_build)
+                      check_minimum, check_timed, check_within, format_ratio, minimum_fault, ratio_text,
+                      side_by_side, timed_failure, use_build)
 
 
 def rosen(x):
@@ -183,6 +184,18 @@ def own_fault(r_o, fun, bounds, constraints):
 TIMED = "the timed calls' results: "
 
 
+def values(result):
+    """What a minimisation's result holds that the checks read, as values (its point, value, success, counts and
+    message): what a timed call returns, so that every timed call's result is kept and compared."""
+    return result.x, result.fun, result.success, result.nit, result.nfev, getattr(result, "message", "")
+
+
+def as_result(kept):
+    """A result of values() read back as the result the checks take (.x, .fun, .success, .nit, .nfev, .message)."""
+    x, fun, success, nit, nfev, message = kept
+    return SimpleNamespace(x=x, fun=fun, success=success, nit=nit, nfev=nfev, message=message)
+
+
 def compare(label, fns, problem, repeat):
     """One row: orvane's untimed result and SciPy's checked, the two timed side by side, and the results of the
     last timed call of each checked as the untimed ones were. Returns (the row's text, None where the row has no
@@ -198,18 +211,24 @@ def compare(label, fns, problem, repeat):
     r_s, failed = call_peer_checked(label, f_s, "SciPy")
     peer_check = failed if failed is not None else check(label, r_o, r_s, fun, bounds, constraints, method)[0]
     print(peer_check.line)
-    timed, failure = timed_failure([f_o, f_s], {1}, label, "SciPy", side_by_side, repeat) \
-        if peer_check else (None, "no ratio: its check failed")
+    # each timed call returns its result's values: every round's call of each side is kept and checked
+    timed, failure = timed_failure([lambda: values(f_o()), lambda: values(f_s())], {1}, label, "SciPy",
+                                   side_by_side, repeat) if peer_check else (None, "no ratio: its check failed")
     if failure:
         ratio_text(None, None, label=label)
         return failure, None
-    (t_o, t_s), _, (r_o, r_s) = timed
+    (t_o, t_s), _, last = timed
+    r_o, r_s = map(as_result, last)
     own = own_fault(r_o, fun, bounds, constraints)
     if own:
         ratio_text(None, None, label=label)
         return f"no ratio: orvane's timed result: {own}", None
     timed_check, mark = check(label, r_o, r_s, fun, bounds, constraints, method)
     print(TIMED + timed_check.line)
+    if timed_check:  # both sides deterministic: every timed call bit for bit the last one, checked just above
+        every = check_timed(label, [None, None], "SciPy")
+        print(TIMED + every.line)
+        timed_check = every
     if not timed_check:
         ratio_text(None, None, label=label)
         return "no ratio: the timed calls' results failed their check", None
