@@ -185,6 +185,17 @@ Attach a Jamshidian engine so the swaption prices off Hull-White.
 Each call builds a new engine on the model. European exercises only: a
 Bermudan exercise fails when the swaption is valued.
 
+The engine values the floating leg at par on the model's curve and reads
+no forwarding curve of the index: an index forwarding off another curve
+gives the same price. The price is exact on the model's curve for a swap
+whose legs start and end together on or after the exercise. Valuing
+fails for a swap starting before the exercise ("swap start (...) before
+exercise date (...) not supported in Jamshidian swaption engine") and for
+one whose floating leg does not start and end with the fixed leg
+("floating leg (... to ...) does not start and end with the fixed leg
+(... to ...): the Jamshidian decomposition prices only legs that start
+and end together"); the tree engine prices both.
+
 The engine holds no Settings, and nothing compares the model's curve with
 the swaption's: the swaption's evaluation date decides only whether it
 has expired (0.0 from then on), and the option's times run from the model

@@ -158,7 +158,9 @@ A Hull-White tree engine with a positive number of time steps.
 
 Prices European and Bermudan swaptions by rolling the underlying swap back
 on the model's trinomial tree; it reads the model's parameters at each
-valuation, so a calibration marks its swaptions stale.
+valuation, so a calibration marks its swaptions stale. It values the
+floating leg at par on the model's curve and reads no forwarding curve of
+the index: an index forwarding off another curve gives the same price.
 
 Before building the tree it moves every date of the swap's fixed and
 floating schedules but the last (each period start, which is also the
@@ -186,9 +188,9 @@ The period still counts, from that exercise date on, in the swap an
 earlier exercise enters. An at-the-money 1Y x 5Y European exercised
 three days after its swap starts is so worth 70% more than one on the
 swap starting on the exercise date. The Jamshidian engine
-(Swaption.set_jamshidian_engine) prices a European exactly where the swap
-starts on or after the exercise, and refuses one exercised after the
-swap's start. See docs/options-and-volatility.md.
+(Swaption.set_jamshidian_engine) prices a European exactly on the model's
+curve where the swap's legs start and end together on or after the
+exercise, and refuses other swaps. See docs/options-and-volatility.md.
 
 Args:
     model (HullWhite): The model (shared, not copied).
