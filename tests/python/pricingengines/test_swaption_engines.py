@@ -296,7 +296,7 @@ def steep_swaption(fixed_start, floating_start, exercise, index_shift=0.0):
      "floating leg (2025-07-17 to 2030-01-17) does not start and end with the fixed leg (2026-01-19 to 2030-01-17)"),
 ], ids=["later-floating-start", "earlier-floating-start", "legs-entered-after-a-reset"])
 def test_jamshidian_refuses_legs_that_do_not_start_together(fixed_start, floating_start, exercise, spans):
-    # priced, these gave 0.0180125, 0.0195956 and 0.01969: the first leg's span valued at par, another swap's price
+    # priced, these gave 0.0180125, 0.0195956 and 0.01969: the fixed leg's span valued at par, another swap's price
     option, model, _ = steep_swaption(fixed_start, floating_start, exercise)
     option.set_jamshidian_engine(model)
     with pytest.raises(OrvaneError, match=LOCATED + re.escape(
