@@ -118,10 +118,8 @@ PAGE_FIGURES = {
         ('global_vs_scipy', 'Rosenbrock 10 own rule, same settings'),
         ('global_vs_scipy', 'Rastrigin 2 own rule, SciPy defaults'),
         ('global_vs_scipy', 'Rastrigin 5 own rule, SciPy defaults'),
-        ('global_vs_scipy', 'Rastrigin 10 own rule, SciPy defaults'),
         ('global_vs_scipy', 'Rosenbrock 2 own rule, SciPy defaults'),
         ('global_vs_scipy', 'Rosenbrock 5 own rule, SciPy defaults'),
-        ('global_vs_scipy', 'Rosenbrock 10 own rule, SciPy defaults'),
         ('sobol_vs_scipy', 'dimension 1'),
         ('sobol_vs_scipy', 'dimension 10'),
         ('sobol_vs_scipy', 'dimension 100'),
@@ -324,29 +322,18 @@ PAGE_FIGURES = {
 # The numbers of docs/benchmarks.md's prose that no command measures, in the page's order (prose_numbers): the
 # inputs of its comparisons (sizes, counts of quotes, steps), their settings, and the first build's example, said
 # once as one run's. `page` and the page's test hold the prose to this list, so that a changed number fails.
-PAGE_NUMBERS = ['2.66', '11.6', '2.4', '14', '26.7', '135', '23', '180', '25.8', '304', '24', '350', '12.9', '214',
-                '12', '270', '2', '20', '1', '1000', '2.04', '3.00', '1.7', '3.2', '10', '7', '1.11', '1.96', '1.0',
-                '2.3', '5.47', '4.0', '7.4', '1.16', '1.12', '1.8', '1.3', '2.71', '4.99', '2.0', '5.4', '3.34',
-                '3.93', '2.9', '6.8', '3', '15', '18.1', '97.1', '17', '130', '5', '5.99', '17.5', '5.6', '22', '10',
-                '10.9', '276', '10', '310', '10', '362', '340', '390', '70.6', '129', '67', '150', '100', '2000',
-                '1.34', '2.38', '1.6', '3.5', '10', '95.4', '82', '160', '8.33', '7.8', '11', '122', '100', '150',
-                '100', '800', '2.23', '4.23', '2.1', '7.0', '100,000', '1.26', '3.60', '1.2', '4.0', '20,000', '50',
-                '1.30', '1.2', '1.4', '30.0', '81.6', '28', '86', '15', '45.3', '42', '63', '252', '10,000', '1.09',
-                '1.0', '1.1', '34', '100', '89', '110', '9', '10', '6', '1.80', '11.0', '1.7', '12', '9', '10', '6',
-                '1.32', '10.3', '1.2', '12', '1,1', '2,500', '100,000', '1.04', '4.14', '1.0', '5.2', '5', '8',
-                '3.11.7', '2.3.5', '1.16.3', '1.1.2', '0.8.3', '9.0.0', '1', '1', '32', '1', '2', '10', '20', '8',
-                '6', '10', '50', '2', '5', '10', '2', '5', '10', '2', '5', '10', '2', '5', '10', '1', '0.7', '2',
-                '5', '10', '2', '5', '10', '2', '20', '1', '10', '100', '1000', '10', '7', '53', '32', '1', '100',
-                '19937', '1', '10,000', '252', '10', '0.3', '1,000', '252', '15', '5', '5', '5', '3', '3', '15',
-                '10', '1', '10', '6', '5', '10', '10', '1', '5', '100', '100', '500', '1000', '2000', '10', '100',
-                '100', '200', '200', '800', '800', '64', '100,000', '20,000', '50', '15', '252', '10,000', '34',
-                '10', '6', '1,1', '2,500', '100,000', '1,1', '1', '500', '300', '5', '0.5', '300', '150', '0.3',
-                '20', '60', '3', '30', '90', '2', '4', '5', '20', '21', '60', '61', '240', '6', '50', '25', '0.001',
-                '35', '59', '13', '0', '1', '90', '61', '240', '13', '10', '240', '1e300', '120', '1,1', '5',
-                '2,500', '1,1', '0.02', '0.08', '0.9', '100,000', '1,1', '2,500', '100,000', '90', '90', '0',
-                '100,000', '90', '90', '2,000', '100,000', '2,000', '2.5', '10', '2.5', '1.2', '1.2', '1.1',
-                '100,000', '100,000', '100,000', '2,000', '90', '0', '90', '90', '1e-8', '0', '100,000', '460',
-                '553', '17', '84']
+PAGE_NUMBERS = ['5', '8', '3.11.7', '2.3.5', '1.16.3', '1.1.2', '0.8.3', '9.0.0', '1', '1', '32', '1', '2', '10', '20',
+                '8', '6', '10', '50', '2', '5', '10', '2', '5', '10', '2', '5', '10', '2', '5', '10', '1', '0.7', '2',
+                '5', '2', '5', '10', '10', '2', '20', '1', '10', '100', '1000', '10', '7', '53', '32', '1', '100',
+                '19937', '1', '10,000', '252', '10', '0.3', '1,000', '252', '15', '5', '5', '5', '3', '3', '15', '10',
+                '1', '10', '6', '5', '10', '10', '1', '5', '100', '100', '500', '1000', '2000', '10', '100', '100',
+                '200', '200', '800', '800', '64', '100,000', '20,000', '50', '15', '252', '10,000', '34', '10', '6',
+                '1,1', '2,500', '100,000', '1,1', '1', '500', '300', '5', '0.5', '300', '150', '0.3', '20', '60', '3',
+                '30', '90', '2', '4', '5', '20', '21', '60', '61', '240', '6', '50', '25', '0.001', '35', '59', '13',
+                '0', '1', '90', '61', '240', '13', '10', '240', '1e300', '120', '1,1', '5', '2,500', '1,1', '0.02',
+                '0.08', '0.9', '100,000', '1,1', '2,500', '100,000', '90', '90', '0', '100,000', '90', '90', '2,000',
+                '100,000', '2,000', '2.5', '10', '2.5', '1.2', '1.2', '1.1', '100,000', '100,000', '100,000', '2,000',
+                '90', '0', '90', '90', '1e-8', '0', '100,000', '460', '553', '17', '84']
 
 
 def steps_of(name, out, core):
@@ -680,11 +667,15 @@ def prose_numbers(markdown, generated):
     PAGE_NUMBERS holds."""
     text = _FENCE.sub(" ", markdown)
     text = re.sub(r"^ {4,}\S.*$", " ", text, flags=re.M)  # an indented code block's lines
-    text = _CODE_SPAN.sub(" ", text)
-    text = _LINK_TARGET.sub("] ", text)
-    flat = " ".join(text.split())
+
+    def prose(t):
+        # a generated text is read as the page's text is, so that a summary row, whose links and code spans are
+        # read out of the page, is found and its numbers left out
+        return " ".join(_LINK_TARGET.sub("] ", _CODE_SPAN.sub(" ", t)).split())
+
+    flat = prose(text)
     for piece in generated:
-        flat = flat.replace(" ".join(piece.split()), " ")
+        flat = flat.replace(prose(piece), " ")
     flat = _FIGURE.sub(" ", flat)
     return _NUMBER.findall(flat)
 
@@ -752,75 +743,96 @@ def spread(args):
 
 
 # ---- the summary table that opens the page -------------------------------------------------------------------------
-# One row per comparison: its detailed section (the link), what it compares, the peer, what is timed, and the (command,
-# label) keys of its figures, each a peer's time over orvane's. The row gives the typical figures and the ranges said
-# one way: how many times faster orvane is ("2.74x faster"), or slower ("1.52x slower", the inverse ratio).
+# One row per comparison: its detailed section (the link), what it compares, the peer, what is timed, what differs
+# between the two sides (the detailed table's "what differs", briefly), and the (command, label) keys of its figures,
+# each a peer's time over orvane's. A figure where the two sides did different work (one reached the minimum on seeds
+# the other did not) is no key of its row: the row says where it has no ratio. The row gives the typical figures and
+# the ranges said one way: how many times faster orvane is ("2.74x faster"), or slower ("1.52x slower", the inverse
+# ratio), each range's ends rounded outward.
+_DE = "orvane's C++ library on a compiled objective; SciPy from Python on a vectorised NumPy objective"
 SUMMARY = [
     ("scipy-and-numpy", "local minimisation, both reaching the same minimum", "SciPy `minimize`",
      "one minimisation, the same method, start and objective",
+     "each side's own tolerances and budgets, so other evaluation counts",
      [("minimize_vs_scipy", label) for label in (
          "rosen2 Nelder-Mead", "rosen2 BFGS", "rosen2 L-BFGS-B", "rosen2 SLSQP", "rosen10 L-BFGS-B", "rosen10 SLSQP",
          "quadratic20 BFGS", "quadratic20 L-BFGS-B", "quadratic20 SLSQP", "bounded8 L-BFGS-B", "bounded8 SLSQP",
          "equality6 SLSQP")]),
     ("scipy-and-numpy", "differential evolution, a fixed budget", "SciPy `differential_evolution`",
-     "one whole search, the same generations",
+     "one whole search, the same generations", _DE,
      [("global_vs_scipy", f"{f} {d} fixed budget") for f in ("Rastrigin", "Rosenbrock") for d in (2, 5, 10)]),
     ("scipy-and-numpy", "differential evolution, each side's own stopping rule", "SciPy `differential_evolution`",
-     "one whole search, SciPy with orvane's settings",
+     "one whole search, SciPy with orvane's settings", f"{_DE}; other evaluation counts and final values",
      [("global_vs_scipy", f"{f} {d} own rule, same settings") for f in ("Rastrigin", "Rosenbrock") for d in (2, 5, 10)]),
     ("scipy-and-numpy", "differential evolution, SciPy's defaults", "SciPy `differential_evolution`",
-     "one whole search, each side's defaults",
-     [("global_vs_scipy", f"{f} {d} own rule, SciPy defaults") for f in ("Rastrigin", "Rosenbrock") for d in (2, 5, 10)]),
+     "one whole search, each side's defaults, in 2 and 5 dimensions",
+     f"{_DE}; other evaluation counts; in 10 dimensions SciPy reaches the minimum on more seeds: no ratio there",
+     [("global_vs_scipy", f"{f} {d} own rule, SciPy defaults") for f in ("Rastrigin", "Rosenbrock") for d in (2, 5)]),
     ("scipy-and-numpy", "Sobol points", "SciPy `qmc.Sobol`", "about 2^20 coordinates, dimension 1 to 1000",
-     [("sobol_vs_scipy", f"dimension {d}") for d in (1, 10, 100, 1000)]),
+     "none: the same points", [("sobol_vs_scipy", f"dimension {d}") for d in (1, 10, 100, 1000)]),
     ("scipy-and-numpy", "pseudo-random draws in a batch", "NumPy", "10^7 uniforms or Gaussians, or Gaussian sequences",
+     "doubles from 32 bits against NumPy's 53; the sequences' Gaussians by two methods",
      [("random_vs_numpy", "uniforms in a batch"), ("random_vs_numpy", "Gaussians in a batch (polar)"),
       ("random_vs_numpy", "Gaussian sequences, dimension 1"), ("random_vs_numpy", "Gaussian sequences, dimension 100")]),
     ("scipy-and-numpy", "one uniform per Python call", "NumPy", "one call for one draw",
-     [("random_vs_numpy", "one uniform a call")]),
+     "a double from 32 bits against NumPy's 53", [("random_vs_numpy", "one uniform a call")]),
     ("scipy-and-numpy", "lognormal paths", "vectorised NumPy", "every path in one call",
+     "the normals by NumPy's ziggurat, orvane's inverse cumulative normal",
      [("simulate_vs_numpy", "gbm, 1 asset"), ("simulate_vs_numpy", "gbm, 10 assets")]),
     ("scipy-and-numpy", "a zero-coupon inflation curve", "NumPy + SciPy `brentq`", "a new curve; its read after a move",
+     "after a move orvane re-solves from its previous nodes, NumPy afresh",
      [("inflation_vs_scipy", "new curve"), ("inflation_vs_scipy", "after a quote moves")]),
     ("scipy-and-numpy", "a year-on-year optionlet strip", "NumPy + SciPy `brentq`", "the strip, with or without its prices",
+     "the NumPy strip builds no instruments and prices no coupons",
      [("yoy_strip_vs_scipy", "strip"), ("yoy_strip_vs_scipy", "price surface and strip")]),
     ("financepy", "a swap curve of 3 deposits and 15 swaps", "financepy", "build, re-bootstrap after a move, a swap's NPV",
+     "financepy's bootstrap is the looser",
      [("bootstrap_vs_peers", "build"), ("bootstrap_vs_peers", "re-bootstrap"), ("bootstrap_vs_peers", "npv")]),
     ("financepy", "a CDS curve and a 5-year CDS", "financepy", "build and value; value after a move",
+     "orvane's contract counts one more day of premium",
      [("cds_vs_financepy", "fresh"), ("cds_vs_financepy", "move")]),
     ("financepy", "a 10-year bond", "financepy", "price, yield, z-spread, accrued",
+     "the z-spread in each library's own convention",
      [("bond_vs_peers", "clean price from yield"), ("bond_vs_peers", "yield from clean price"),
       ("bond_vs_peers", "z-spread from clean price"), ("bond_vs_peers", "accrued")]),
-    ("financepy", "a 10-year cap", "financepy", "its value after a volatility move", [("capfloor_vs_peers", "cap")]),
-    ("financepy", "European swaptions", "financepy", "Black; Hull-White (Jamshidian)",
+    ("financepy", "a 10-year cap", "financepy", "its value after a volatility move",
+     "the caplets' expiries timed from other dates", [("capfloor_vs_peers", "cap")]),
+    ("financepy", "European swaptions", "financepy", "Black; Hull-White (Jamshidian)", "none",
      [("swaption_vs_peers", "black"), ("swaption_vs_peers", "jamshidian")]),
     ("financepy", "Bermudan swaptions on a Hull-White tree", "financepy", "100 to 2000 steps",
-     [("swaption_vs_peers", f"bermudan {n}") for n in (100, 500, 1000, 2000)]),
+     "two trees, which differ most at 100 steps", [("swaption_vs_peers", f"bermudan {n}") for n in (100, 500, 1000, 2000)]),
     ("financepy", "a Hull-White calibration", "SciPy `least_squares` over financepy", "a fit to 10 swaptions",
-     [("swaption_vs_peers", "hw calibration")]),
-    ("financepy", "SABR volatilities", "financepy", "one volatility", [("sabr_vs_peers", "volatility")]),
-    ("financepy", "a vanilla equity option, analytic", "financepy", "value and five greeks",
+     "each fits its own Black prices with its own optimiser, bounds and stop", [("swaption_vs_peers", "hw calibration")]),
+    ("financepy", "SABR volatilities", "financepy", "one volatility",
+     "two expansions, which differ away from the money", [("sabr_vs_peers", "volatility")]),
+    ("financepy", "a vanilla equity option, analytic", "financepy", "value and five greeks", "none",
      [("equity_vs_peers", "analytic")]),
     ("financepy", "an American put by finite differences", "financepy", "grids of 100 to 800",
-     [("equity_vs_peers", f"fd {n}x{n}") for n in (100, 200, 800)]),
+     "the grids differ in extent and spacing", [("equity_vs_peers", f"fd {n}x{n}") for n in (100, 200, 800)]),
     ("financepy", "a European call by Monte Carlo", "financepy; vectorised NumPy", "100,000 paths",
+     "orvane also gathers its error estimate's statistics; financepy's numba-compiled kernel and NumPy return a "
+     "mean; NumPy draws by its ziggurat",
      [("equity_vs_peers", "mc vs financepy"), ("equity_vs_peers", "mc vs numpy"),
       ("equity_vs_peers", "mc vs numpy default_rng")]),
     ("financepy", "an American put by least-squares Monte Carlo", "financepy", "20,000 paths of 50 steps",
-     [("equity_vs_peers", "lsmc")]),
-    ("financepy", "Heston prices", "financepy", "one price: analytic, COS, exponential fitting",
+     "orvane simulates twice the paths, a separate set to fit its regression", [("equity_vs_peers", "lsmc")]),
+    ("financepy", "Heston prices", "financepy", "one price: analytic, COS, exponential fitting", "none",
      [("heston_vs_financepy", "analytic"), ("heston_vs_financepy", "cos"), ("heston_vs_financepy", "exp fitting")]),
     ("financepy", "a Heston calibration", "SciPy `least_squares` over financepy", "a fit to 15 quotes",
+     "each its own optimiser and default tolerances; SciPy's fit ends nearer the quotes",
      [("heston_vs_financepy", "calibration")]),
     ("financepy", "a GJR-GARCH option by Monte Carlo", "vectorised NumPy", "252 steps x 10,000 paths",
-     [("gjr_variance_vs_peers", "gjr mc")]),
+     "NumPy draws its normals by its ziggurat", [("gjr_variance_vs_peers", "gjr mc")]),
     ("financepy", "a variance swap by replication", "financepy", "its fair strike from 34 options",
-     [("gjr_variance_vs_peers", "var repl")]),
+     "each weights the options by its own formula", [("gjr_variance_vs_peers", "var repl")]),
     ("ta-lib-and-arch", "chart indicators, outputs read back", "TA-Lib", "9 indicators on 10^6 bars",
+     "orvane checks every bar and copies each output into a new array; its Bollinger bands recompute each window",
      [("chart_vs_talib", f"{i} with outputs") for i in CHART_INDICATORS]),
     ("ta-lib-and-arch", "chart indicators, the call alone", "TA-Lib", "9 indicators on 10^6 bars",
+     "orvane checks every bar; its Bollinger bands recompute each window",
      [("chart_vs_talib", f"{i} call alone") for i in CHART_INDICATORS]),
     ("ta-lib-and-arch", "a GARCH(1,1) fit", "arch", "2,500 and 100,000 returns, wall time",
+     "two fits, each from its own backcast to its own stop",
      [("garch_vs_arch", "2,500 returns"), ("garch_vs_arch", "100,000 returns")]),
 ]
 
@@ -830,30 +842,37 @@ def _speed(r):
     return r if r >= 1.0 else -1.0 / r
 
 
-def _said(low, high, figure):
+def _said(low, high, figure, outward=False):
     """A span of two ratios said one way: "2.74x faster", "1.52x slower", "2.7x to 11x faster", "1.5x slower to 3.4x
-    faster"; `figure` formats one number."""
+    faster"; `figure` formats one number. With `outward` the span is a range and each end is rounded away from the
+    other to two figures before `figure` shows it, as the page rounds its ranges: a slower end is the inverse of its
+    bound, so 0.080 to 0.097 reads "10x to 13x slower" (1/0.080 = 12.5, up; 1/0.097 = 10.3, down)."""
     a, b = sorted((low, high), key=_speed)
-    if a == b:
-        return f"{figure(a if a >= 1 else 1 / a)}x {'faster' if a >= 1 else 'slower'}"
+
+    def shown(r, upper):
+        m = r if r >= 1.0 else 1.0 / r
+        # the upper end of a faster span grows with r, of a slower span with 1/r: round it up where it grows
+        return figure(_two_figures(m, upper == (r >= 1.0)) if outward else m)
+
+    low_end, high_end = shown(a, False), shown(b, True)
     if a >= 1.0:
-        return f"{figure(a)}x to {figure(b)}x faster"
+        return f"{low_end}x faster" if low_end == high_end else f"{low_end}x to {high_end}x faster"
     if b < 1.0:
-        return f"{figure(1 / b)}x to {figure(1 / a)}x slower"
-    return f"{figure(1 / a)}x slower to {figure(b)}x faster"
+        return f"{low_end}x slower" if low_end == high_end else f"{high_end}x to {low_end}x slower"
+    return f"{low_end}x slower to {high_end}x faster"
 
 
 def summary_rows(stated):
     """The lines of the page's summary table from the stated figures (a key missing from them is an error)."""
-    lines = ["| comparison | peer | what is timed | orvane (typical) | range over runs | |",
-             "| --- | --- | --- | --- | --- | --- |"]
-    for anchor, comparison, peer, timed, keys in SUMMARY:
+    lines = ["| comparison | peer | what is timed | what differs | orvane (typical) | range over runs | |",
+             "| --- | --- | --- | --- | --- | --- | --- |"]
+    for anchor, comparison, peer, timed, differs, keys in SUMMARY:
         typicals = [stated[k][0] for k in keys]
         lows = [stated[k][1] for k in keys]
         highs = [stated[k][2] for k in keys]
         typical = _said(min(typicals, key=_speed), max(typicals, key=_speed), format_ratio)
-        spread = _said(min(lows, key=_speed), max(highs, key=_speed), lambda x: _plain(x, 2))
-        lines.append(f"| {comparison} | {peer} | {timed} | {typical} | {spread} | [detail](#{anchor}) |")
+        spread = _said(min(lows, key=_speed), max(highs, key=_speed), lambda x: _plain(x, 2), outward=True)
+        lines.append(f"| {comparison} | {peer} | {timed} | {differs} | {typical} | {spread} | [detail](#{anchor}) |")
     return lines
 
 

@@ -201,13 +201,35 @@ def test_a_ratio_is_said_one_way(low, high, shown):
     assert figures._said(low, high, kit.format_ratio) == shown
 
 
+@pytest.mark.parametrize("low, high, shown", [
+    (0.080, 0.097, "10x to 13x slower"),
+    (0.080, 0.59, "1.6x to 13x slower"),
+    (0.96, 5.2, "1.1x slower to 5.2x faster"),
+    (0.55, 1.3, "1.9x slower to 1.3x faster"),
+    (2.4, 14.0, "2.4x to 14x faster"),
+    (2.46, 3.14, "2.4x to 3.2x faster"),
+    (0.25, 0.5, "2.0x to 4.0x slower"),
+    (0.0995, 0.5, "2.0x to 11x slower"),
+], ids=["12.5 up, 10.3 down", "1.69 down", "1.04 up across 1", "1.82 up", "two figures stay", "a faster bound outward",
+        "exact inverses stay", "up into the next decade"])
+def test_a_range_is_said_with_each_end_rounded_outward(low, high, shown):
+    assert figures._said(low, high, lambda x: figures._plain(x, 2), outward=True) == shown
+
+
 def test_the_summary_table_gives_each_rows_typical_span_and_widest_range(monkeypatch):
-    monkeypatch.setattr(figures, "SUMMARY", [("a", "two calls", "SciPy", "a call", [("s", "x"), ("s", "y")]),
-                                             ("b", "one call", "NumPy", "a call", [("s", "z")])])
+    monkeypatch.setattr(figures, "SUMMARY", [
+        ("a", "two calls", "SciPy", "a call", "none", [("s", "x"), ("s", "y")]),
+        ("b", "one call", "NumPy", "a call", "its own rule", [("s", "z")])])
     stated = {("s", "x"): (2.0, 1.8, 2.4), ("s", "y"): (0.5, 0.45, 0.6), ("s", "z"): (3.0, 2.8, 3.2)}
     assert figures.summary_rows(stated)[2:] == [
-        "| two calls | SciPy | a call | 2.00x slower to 2.00x faster | 2.2x slower to 2.4x faster | [detail](#a) |",
-        "| one call | NumPy | a call | 3.00x faster | 2.8x to 3.2x faster | [detail](#b) |"]
+        "| two calls | SciPy | a call | none | 2.00x slower to 2.00x faster | 2.3x slower to 2.4x faster | [detail](#a) |",
+        "| one call | NumPy | a call | its own rule | 3.00x faster | 2.8x to 3.2x faster | [detail](#b) |"]
+
+
+def test_every_summary_figure_is_one_the_detailed_tables_give():
+    """A figure the detail withholds (the two sides did different work: no ratio) gives the summary no ratio."""
+    given = figures.page_keys()
+    assert [key for *_, keys in figures.SUMMARY for key in keys if key not in given] == []
 
 
 def windows_fixture():
@@ -246,9 +268,10 @@ def test_window_of_reads_the_runs_and_the_load_around_each_command(tmp_path):
 
 
 def test_the_prose_numbers_leave_out_code_links_figures_and_generated_texts():
+    row = "| 9 indicators | `qmc.Sobol` 2 | 1.6x to 13x slower | [detail](#the-garch11-fit) |"
     page = ("See [a](x.md#the-garch11-fit): `--runs 3` and 2.76 (2.6 to 4.1) on 15 swaps.\n\n"
-            "    figures.py run --core 7\n\nA made sentence of 12 runs.\nThe first build took 460 s.\n")
-    assert figures.prose_numbers(page, ["A made sentence of 12 runs."]) == ["15", "460"]
+            "    figures.py run --core 7\n\nA made sentence of 12 runs.\n" + row + "\nThe first build took 460 s.\n")
+    assert figures.prose_numbers(page, ["A made sentence of 12 runs.", row]) == ["15", "460"]
 
 
 def test_a_figure_outside_the_held_sections_is_found_but_not_one_in_code():
