@@ -9,9 +9,11 @@ away from it, by up to 5.3e-3 at the 1% strike; that gap, financepy's volatility
 (financepy 1.1.2) at each strike and is a constant here. The check expects orvane's volatility plus that gap at each
 strike, within a tenth of the gap plus 1e-12 (for rounding where the gap is nil, at the money): a peer 0.004 higher
 at every strike, or one whose gap has the other sign, fails. The run prints each strike's gap and tolerance. Each
-timed batch returns the volatilities of its last eight calls, one at each strike, on both sides alike; after timing,
-the last timed batch's volatilities are checked the same way (the peer's against orvane's timed ones plus the gap),
-so that a peer right when checked and wrong when timed fails. A peer that fails either check, or raises, has no
+timed batch returns every one of its calls' volatilities (a new list each batch, on both sides alike: keeping them
+is the one thing added to the timed loop). After timing, every timed batch of each side, in every round, must be bit
+for bit that side's last one (both are deterministic), and the last batch's volatilities are checked the same way as
+the untimed ones, each against orvane's timed one at its strike plus the gap, so that a peer right when checked and
+wrong in any timed call fails. A peer that fails either check, or raises, has no
 ratio. Run the peer side from its own virtual environment
 (bench/make-peers.sh makes it).
 
@@ -26,8 +28,8 @@ import argparse
 import sys
 
 from benchkit import (add_allocator_argument, add_build_argument, alternating_primed, alternating_primed_or_failure,
-                      call_peer, check_finite, check_peer, exit_status, last_results, quiet, ratio_text,
-                      set_allocator, use_build_from_argv)
+                      call_peer, check_all, check_finite, check_peer, check_timed, exit_status, last_results, quiet,
+                      ratio_text, set_allocator, use_build_from_argv)
 
 use_build_from_argv()  # before orvane is imported
 
@@ -46,15 +48,16 @@ BATCHES = 7
 
 
 def batch(fn):
-    """A timed batch of CALLS_PER_BATCH calls, cycling through the strikes, that returns the volatilities of its
-    last len(STRIKES) calls (one at each strike, in order): the timed results the command checks, kept the same way
-    on both sides."""
+    """A timed batch of CALLS_PER_BATCH calls, cycling through the strikes, that returns every call's volatility
+    (call i at strike i mod len(STRIKES)) in a list of its own: the timed results the command checks, kept the same
+    way on both sides."""
     n = len(STRIKES)
 
     def run():
-        for i in range(CALLS_PER_BATCH - n):
-            fn(STRIKES[i % n])
-        return [fn(k) for k in STRIKES]
+        out = [0.0] * CALLS_PER_BATCH
+        for i in range(CALLS_PER_BATCH):
+            out[i] = fn(STRIKES[i % n])
+        return out
     return run
 
 
@@ -80,11 +83,22 @@ def check_volatilities(label, mine, theirs):
                       f"(from {min(TOLERANCES):.1g} at the money to {max(TOLERANCES):.2g} at the 1% strike)")
 
 
-def check_timed(label, mine, theirs):
-    """The volatilities of the last timed batch of each side, one at each strike, checked as the untimed ones: the
-    peer's against orvane's timed ones plus the measured gap at each strike."""
-    check = check_finite(label, [theirs], "financepy")
-    return check_volatilities(label, [float(v) for v in mine], theirs) if check else check
+def check_batches(label, mine, theirs):
+    """Every timed batch of each side bit for bit its last one (check_timed: both sides are deterministic), and the
+    last batch's volatilities, every call's, checked as the untimed ones: the peer's against orvane's timed one at
+    the same call plus the measured gap at its strike."""
+    n = len(STRIKES)
+
+    def last_batch():
+        if len(mine) != CALLS_PER_BATCH:
+            sys.exit(f"{label}: orvane's timed batch returned {len(mine)} volatilities, not {CALLS_PER_BATCH}")
+        expected = [float(v) + FORMULA_GAPS[i % n] for i, v in enumerate(mine)]
+        return check_peer(label, expected, theirs, [TOLERANCES[i % n] for i in range(len(mine))],
+                          f"a tenth of the measured gap at each strike plus {ROUNDING:g} (from "
+                          f"{min(TOLERANCES):.1g} at the money to {max(TOLERANCES):.2g} at the 1% strike), every "
+                          f"call of the batch")
+    return check_all(label, [lambda: check_timed(label, [None, None]),
+                             lambda: check_finite(label, [theirs], "financepy"), last_batch])
 
 
 def main():
@@ -126,7 +140,7 @@ def main():
         if failure:
             print(failure)
         else:
-            timed = check_timed(label, *last_results())
+            timed = check_batches(label, *last_results())
             print(f"the timed calls' results: {timed.line}")
             check = timed
     if t_peer is None:
