@@ -912,11 +912,15 @@ def windows(args):
 
 
 def held_out(stated, windows_file):
-    """(within, of): the further window's figure-runs of the stated figures within their ranges, and their number
-    (a run with no ratio is not counted)."""
+    """(within, of): the further window's figure-runs of the figures the page gives (page_keys) within their stated
+    ranges, and their number (a run with no ratio is not counted; nor is a figure the page no longer gives, whose
+    range it does not state)."""
     within = count = 0
+    given = page_keys()
     for key, runs in windows_file["check"]["values"].items():
         command, label = key.split("\t", 1)
+        if (command, label) not in given:
+            continue
         typical, low, high = stated[(command, label)]
         for r in runs.values():
             if r is not None:

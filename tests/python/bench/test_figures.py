@@ -239,20 +239,22 @@ def windows_fixture():
     windows = {"ranges": [{"folder": "/w/a", "runs": [1, 2], "load": [1.0, 2.5]},
                           {"folder": "/w/b", "runs": [2, 2], "load": [6.0, 6.0]}],
                "check": {"folder": "/w/c", "runs": [3, 3], "load": [3.2, 4.0],
-                         "values": {"s\tx": {"/w/c run 1": 2.0, "/w/c run 2": 3.0, "/w/c run 3": None}}}}
+                         "values": {"s\tx": {"/w/c run 1": 2.0, "/w/c run 2": 3.0, "/w/c run 3": None},
+                                    "s\tgone": {"/w/c run 1": 9.0}}}}
     return saved, windows
 
 
 def test_the_windows_sentences_give_the_loads_the_share_and_the_moves(monkeypatch):
     saved, windows = windows_fixture()
-    stated = {("s", "x"): (2.2, 1.9, 2.6)}
-    assert figures.held_out(stated, windows) == (1, 2)  # 3.0 lies outside; a run with no ratio is not counted
+    stated = {("s", "x"): (2.2, 1.9, 2.6), ("s", "gone"): (2.0, 1.9, 2.1)}
+    monkeypatch.setattr(figures, "PAGE_FIGURES", {"SciPy and NumPy": [("s", "x")], "financepy": [],
+                                                  "TA-Lib and arch": []})
+    # 3.0 lies outside; a run with no ratio is not counted, nor one of a figure the page no longer gives
+    assert figures.held_out(stated, windows) == (1, 2)
     assert figures.held_out_words(stated, windows) == (
         "Each range is made from the runs of 2 windows: 1 to 2 runs of each command at a load average of 1 to 2.5, "
         "and 2 runs of each command at a load average of 6. A further window, 3 runs of each command at a load "
         "average of 3.2 to 4, not used to make them, put 1 of its 2 figure-runs (50%) within them.")
-    monkeypatch.setattr(figures, "PAGE_FIGURES", {"SciPy and NumPy": [("s", "x")], "financepy": [],
-                                                  "TA-Lib and arch": []})
     moves, typical = figures.window_moves(saved, windows)
     assert moves == [(("s", "x"), pytest.approx(0.2))] and typical == pytest.approx(0.2)
     assert figures.moves_words(saved, windows) == ("From the first window to the second, a figure's median moved "
