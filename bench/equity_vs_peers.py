@@ -92,8 +92,10 @@ After timing, the last timed call of each side is checked as well, on the
 inputs timed: the analytic and fd values as before timing, against orvane's
 timed ones; a Monte Carlo or LSMC call (seed 42) against the peer's checked
 run at that seed, and orvane's against its untimed result (the same seed
-draws the same paths on each side). A peer right when checked and wrong when
-timed fails that check, and the pair has no ratio.
+draws the same paths on each side). Every other timed call of each side, in
+every round and every call of a batch, must be bit for bit that last one
+(benchkit.check_timed). A peer right when checked and wrong when timed, in
+any round, fails that check, and the pair has no ratio.
 
 After the table, what the Monte Carlo row's time is made of at its shape
 (100,000 paths, one step), each call timed side by side with the others,
@@ -122,6 +124,7 @@ from benchkit import (add_allocator_argument, add_build_argument, alternating_pr
                       call_peer, check_all, check_peer, check_runs_against, check_shifted, check_spread, check_within,
                       exit_status, last_results, no_warnings, normal_cdf, not_compared, quiet, ratio_text,
                       set_allocator, side_by_side, use_build)
+from benchkit import check_timed as check_every_timed
 
 SPOT, STRIKE, RATE, DIVIDEND, VOL, T = 100.0, 100.0, 0.05, 0.02, 0.2, 1.0
 SEED = 42  # the timed runs' seed
@@ -477,7 +480,9 @@ def time_pair(name, pair, ours, value, repeat, inner):
         print(failure)
         return label, None, "not timed: its peer failed", value, None, ratio_text(None, None, label=label)
     mine, theirs = last_results()
-    timed = check_timed(name, label, peer_name, value, mine, theirs, seen)
+    # every side deterministic (the fixed seed draws the same paths): every timed call bit for bit its last one
+    timed = check_all(label, [lambda: check_timed(name, label, peer_name, value, mine, theirs, seen),
+                              lambda: check_every_timed(label, [None, None], peer_name)])
     print(f"the timed calls' results: {timed.line}")
     return label, t, pt, mine, theirs, ratio_text(pt, t, check=bool(timed), label=label)
 

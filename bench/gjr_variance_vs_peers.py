@@ -61,8 +61,10 @@ After timing, the last timed call of each side is checked as well, on the
 inputs timed: the replicated variance as before timing, against orvane's timed
 one; the Monte Carlo call (seed 42), its estimate and error, against NumPy's
 checked run at that seed, and orvane's against its untimed result (the same
-seed draws the same paths). A peer right when checked and wrong when timed
-fails, and the pair has no ratio.
+seed draws the same paths). Every other timed call of each side, in every
+round and every call of a batch, must be bit for bit that last one
+(benchkit.check_timed). A peer right when checked and wrong when timed, in
+any round, fails, and the pair has no ratio.
 
 numpy and financepy are benchmark peers only: the tests never need them. Run
 with a Python that has both (bench/.peers/bin/python, made by
@@ -83,6 +85,7 @@ import sys
 from benchkit import (add_allocator_argument, add_build_argument, alternating_primed, alternating_primed_or_failure,
                       check_all, check_runs_against, check_shifted, check_within, exit_status, last_results,
                       no_warnings, normal_cdf, quiet, ratio_text, set_allocator, use_build)
+from benchkit import check_timed as check_every_timed
 
 SPOT, STRIKE, RATE, VOL = 100.0, 100.0, 0.05, 0.2
 T = 1.0  # 365 days on Actual/365 Fixed
@@ -337,7 +340,9 @@ def main():
                 rows.append((name, who, None, None, value, None, ratio_text(None, None, label=name)))
                 continue
             mine, theirs = last_results()
-            check = check_timed(name, who, value, mine, theirs, seen)
+            # both sides deterministic (the fixed seed draws the same paths): every timed call bit for bit its last
+            check = check_all(name, [lambda: check_timed(name, who, value, mine, theirs, seen),
+                                     lambda: check_every_timed(name, [None, None], who)])
             print(f"the timed calls' results: {check.line}")
             rows.append((name, who, t, pt, mine, theirs, ratio_text(pt, t, check=bool(check), label=name)))
 
