@@ -5,18 +5,20 @@ For d = 1, 10, 100, 1000 and about 2^20 coordinates per batch, times
 against
     scipy.stats.qmc.Sobol(d, scramble=False).random(n)
 and prints coordinates per second for both. Generators are built outside the
-timed region (their set-up times are printed separately); each timing is the
-best of --repeat rounds on a fresh generator, the two sides alternating
-round by round. The ratio is SciPy's time over orvane's (above 1: orvane is
+timed region (their set-up times, made in alternating rounds before the draws,
+are printed separately); each timing is the best of --repeat rounds, each
+drawing from a fresh generator made for it, the two sides alternating round
+by round. The ratio is SciPy's time over orvane's (above 1: orvane is
 faster), the same as orvane's coordinates per second over SciPy's.
 
 Before timing, the script checks that the library's points equal SciPy's
 after SciPy's leading all-zero point, every coordinate (both use the Joe-Kuo
 D6 direction numbers in Gray-code order; SciPy keeps 30 bits, which is exact
 for fewer than 2^30 points; a NaN is unequal to every point), and prints the
-outcome, `peer checked: ...` or `peer check failed: ...; no ratio`. The
-points of the final timed call of each side (n points on a fresh
-generator) are checked the same way, SciPy's against the origin and then
+outcome, `peer checked: ...` or `peer check failed: ...; no ratio`. Every
+timed call of each side, in every round, draws n points from a fresh
+generator: each must be bit for bit that side's final one, and the final
+ones are checked the same way, SciPy's against the origin and then
 orvane's first n - 1, the line beginning "the timed calls' results:". A
 dimension where either check fails, or whose SciPy call raises while timed,
 gets no ratio and the run goes on. SciPy is a benchmark peer only and is never
@@ -33,8 +35,8 @@ import warnings
 import numpy as np
 from scipy.stats import qmc
 
-from benchkit import (PeerFailed, add_build_argument, exit_status, call_peer_checked, check_same_values, ratio_text,
-                      timed_peer, use_build_from_argv)
+from benchkit import (PeerFailed, add_build_argument, alternate_best, check_all, check_timed, exit_status,
+                      call_peer_checked, check_same_values, last_results, ratio_text, timed_peer, use_build_from_argv)
 
 use_build_from_argv()  # before orvane is imported
 
@@ -53,25 +55,24 @@ def scipy_sobol(d):
 
 
 def best_times(sides, repeat):
-    """(best set-up, best draw) seconds of each (make, draw) side, the sides alternating round by round; and each
-    side's points of its final round, kept past the call there alone (earlier rounds free them when timed, as
-    benchkit.alternate_best does) for the command to check."""
-    best = [[float("inf"), float("inf")] for _ in sides]
-    last = [None] * len(sides)
+    """(best set-up, best draw) seconds of each (make, draw) side, and each side's points of its final round. The
+    set-ups are timed first, the sides alternating round by round, each making the generator one round of draws
+    takes; the draws then by benchkit.alternate_best, each on its own fresh generator, so that every timed call's
+    points are kept for the command to check (check_timed, last_results)."""
+    made = [[] for _ in sides]
+    setup = [float("inf")] * len(sides)
     for k in range(repeat):
-        order = range(len(sides)) if k % 2 == 0 else reversed(range(len(sides)))
-        for i in order:
-            make, draw = sides[i]
+        for i in (range(len(sides)) if k % 2 == 0 else reversed(range(len(sides)))):
             t0 = time.perf_counter()
-            gen = make()
-            t1 = time.perf_counter()
-            if k == repeat - 1:
-                last[i] = draw(gen)
-            else:
-                draw(gen)
-            t2 = time.perf_counter()
-            best[i] = [min(best[i][0], t1 - t0), min(best[i][1], t2 - t1)]
-    return best, last
+            gen = sides[i][0]()
+            setup[i] = min(setup[i], time.perf_counter() - t0)
+            made[i].append(gen)
+
+    def drawing(i):
+        draw, gens = sides[i][1], made[i]
+        return lambda: draw(gens.pop())
+    draws = alternate_best([drawing(i) for i in range(len(sides))], repeat)
+    return [[setup[i], draws[i]] for i in range(len(sides))], last_results()
 
 
 def main():
@@ -104,7 +105,8 @@ def main():
         except PeerFailed as failure:
             rows.append(f"{d:>5} {n:>8}  {'-':>14} {'-':>15} {ratio_text(None, None, label=label):>12}  {failure}")
             continue
-        timed = timed_points(label, our_points, sp_points, n, d)
+        timed = check_all(label, [lambda: check_timed(label, [None, None], "SciPy"),
+                                  lambda: timed_points(label, our_points, sp_points, n, d)])
         checks.append(TIMED + timed.line)
         if not timed:
             rows.append(f"{d:>5} {n:>8}  {'-':>14} {'-':>15} {ratio_text(None, None, label=label):>12}  no ratio: "
