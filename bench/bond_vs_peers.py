@@ -31,7 +31,9 @@ The accrued, where the two agree to rounding (6.2e-15), is held within
 times the face of 100, the rounding orvane's accrued carries. A pair that
 fails its check, or whose peer raises, is not timed and has no ratio, and
 the run goes on. After timing, the last timed call of each side is held to
-the same check; a pair that fails it has no ratio, and the command exits 1.
+the same check, and every other timed call of each side, in every round and
+every call of a batch, must be bit for bit that last one; a pair that fails
+either has no ratio, and the command exits 1.
 The yield conventions are the same (semiannual compounding, fractional
 first period on the bond's day count).
 
@@ -50,8 +52,8 @@ import math
 import sys
 
 from benchkit import (add_allocator_argument, add_build_argument, alternating_primed, alternating_primed_or_failure,
-                      call_peer, check_peer, check_shifted, exit_status, last_results, quiet, ratio_text, set_allocator,
-                      use_build)
+                      call_peer, check_all, check_peer, check_shifted, check_timed, exit_status, last_results, quiet,
+                      ratio_text, set_allocator, use_build)
 
 # financepy's value over orvane's, less 1, as this command measures it (the "measured" line under each check): the
 # gap of the two conventions, which does not change from run to run; each check holds financepy to orvane's value
@@ -166,8 +168,10 @@ def main():
                 t, u, failure = alternating_primed_or_failure(f, peers[name], args.repeat, name,
                                                               inner=(args.calls, peer_calls))
                 if failure is None:
-                    # the last timed call of each side, held by the same check: a failure leaves the row no ratio
-                    timed = check_value(name, *last_results())
+                    # the last timed call of each side, held by the same check, and every other timed call of both
+                    # (deterministic) bit for bit that one: a failure leaves the row no ratio
+                    timed = check_all(name, [lambda: check_value(name, *last_results()),
+                                             lambda: check_timed(name, [None, None])])
                     print(f"the last timed calls' results: {timed.line}")
                     rows.append((name, t * 1e6, u * 1e6, value, float(peer_value), timed.ok))
                     continue
