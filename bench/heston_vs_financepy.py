@@ -39,11 +39,14 @@ within a relative 1e-8; SciPy's fitted parameters against orvane's moved by
 the relative gap between the two fits' ends, measured once for each parameter
 (from 5.4e-7 in theta to 1.1e-5 in sigma: SciPy's fit ends nearer the model
 that made the quotes), within a quarter of that gap, so that a fit off by a
-third of a parameter's gap either way fails. After timing, the last timed call of
-each side is checked the same way (each orvane price's last timed value against
-financepy's last timed Lewis price, the last timed fits' parameters, and the
-price of each financepy method timed alone), so that a peer right when checked
-and wrong when timed fails. A pair that fails either check, or whose peer
+third of a parameter's gap either way fails. After timing, every timed call of
+each side, in every round and every call of a batch, must be bit for bit that
+side's last timed call (both sides are deterministic), and the last is checked
+the same way (each orvane price's last timed value against financepy's last
+timed Lewis price, the last timed fits' parameters, and the price of each
+financepy method timed alone), so that a peer right when checked and wrong in
+any timed call fails. A timed fit returns its fitted parameters (orvane's read
+from the fitted model inside the timing, SciPy's whole result). A pair that fails either check, or whose peer
 raises, has no ratio, and the run goes on. The ratios are financepy's
 Lewis price (value_lewis) over each orvane price, and SciPy's fit over
 orvane's.
@@ -68,7 +71,8 @@ import math
 import sys
 
 from benchkit import (add_allocator_argument, add_build_argument, alternating_primed_or_failure, best_time, call_peer,
-                      check_peer, exit_status, last_results, normal_cdf, quiet, ratio_text, set_allocator, use_build)
+                      check_all, check_peer, check_timed, exit_status, last_results, normal_cdf, quiet, ratio_text,
+                      set_allocator, use_build)
 
 SPOT, RATE, DIVIDEND = 100.0, 0.05, 0.02
 KAPPA, THETA, SIGMA, RHO, V0 = 1.5, 0.04, 0.3, -0.7, 0.04
@@ -158,13 +162,14 @@ def orvane_side():
     end = EndCriteria(1000, 200, 1e-10, 1e-10, 1e-10)
 
     def calibrate():
+        """The fit from START: its v0, kappa, theta, sigma and rho, read from the fitted model."""
         fitted = model(**START)
         fitted.calibrate(helpers, LevenbergMarquardt(), end, 144)
-        return fitted
+        return fitted.v0(), fitted.kappa(), fitted.theta(), fitted.sigma(), fitted.rho()
 
-    def report(fitted):
-        # outside the timing: the fitted model's prices against the quotes
-        params = (fitted.v0(), fitted.kappa(), fitted.theta(), fitted.sigma(), fitted.rho())
+    def report(params):
+        # outside the timing: the fitted parameters' prices against the quotes
+        fitted = model(*params)
         errors = []
         for m, k, _, p in quotes:
             option = VanillaOption(OptionType.Call, k, date(expiry_after(m)), settings)
@@ -243,8 +248,11 @@ def time_prices(prices, values, peer_prices, repeat):
                 if timed_failure:
                     print(timed_failure)
                 else:
-                    check = check_price(f"{name} price against value_lewis", *last_results())
+                    label = f"{name} price against value_lewis"
+                    check = check_all(label, [lambda: check_timed(label, [None, None]),
+                                              lambda: check_price(label, *last_results())])
                     print(f"the timed calls' results: {check.line}")
+                    label = LABELS[name]
         if peer_time is None:
             ours[name] = best_time(f, repeat, warmup=1)[0]
         ratios[name] = ratio_text(peer_time, ours[name], check=bool(check), label=label)
@@ -265,7 +273,9 @@ def time_prices(prices, values, peer_prices, repeat):
             continue
         with contextlib.redirect_stdout(io.StringIO()):
             peer_time, timed_value = best_time(f, repeat, warmup=1)
-        check = check_price(check_label, values["analytic 144"], timed_value)
+        check = check_all(check_label, [
+            lambda: check_timed(check_label, [None], names=[f"financepy's value_{name}"]),
+            lambda: check_price(check_label, values["analytic 144"], timed_value)])
         print(f"the timed call's result: {check.line}")
         peers[name] = (peer_time, float(timed_value)) if check else None
     return ours, ratios, peers
@@ -314,9 +324,13 @@ def time_fits(calibrate, report, our_report, peer_calibrate, peer_report, runs):
 
 
 def check_timed_fits(report, peer_report, mine, theirs):
-    """The last timed fit of each side checked as the untimed ones (check_fit): None where it passes (its line
-    printed), else the failed line, and the pair has no ratio."""
+    """Every timed fit of each side bit for bit its last (check_timed), and the last timed fit of each side checked
+    as the untimed ones (check_fit): None where they pass (the line printed), else the failed line, and the pair has
+    no ratio."""
     label = "fitted v0, kappa, theta, sigma, rho"
+    same = check_timed(label, [None, None], "SciPy")
+    if not same:
+        return f"the timed calls' results: {same.line}"
     with contextlib.redirect_stdout(io.StringIO()):
         their_report, failure = call_peer(lambda: peer_report(theirs), label, "SciPy")
     if failure is not None:
@@ -324,6 +338,7 @@ def check_timed_fits(report, peer_report, mine, theirs):
     check = check_fit(label, report(mine)[0], their_report[0])
     if not check:
         return f"the timed calls' results: {check.line}"
+    print(f"the timed calls' results: {same.line}")
     print(f"the timed calls' results: {check.line}")
     return None
 
