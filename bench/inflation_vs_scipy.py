@@ -32,11 +32,15 @@ the table says beside the ratio.
 Before timing, both sides' nodes are printed side by side and checked, for
 the quotes as given and with the moved quote: every node rate within 1e-12
 of the other side's, each check printing one line (`peer checked: ...` or
-`peer check failed: ...; no ratio`). After timing, the final timed call
-of each side is checked the same way, the line beginning "the timed calls'
-results:": SciPy's nodes within 1e-12 of orvane's for the same quotes, and
-orvane's within 1e-12 of its untimed nodes for the quotes its last call
-solved. Where a check fails, or the SciPy bootstrap raises while timed, the
+`peer check failed: ...; no ratio`). Each timed call returns the node
+rates its solve produced (orvane's after a move with the quote it solved).
+After timing, every timed call of each side is checked, the line beginning
+"the timed calls' results:": SciPy's bootstrap and orvane's new curve are
+deterministic, so every timed call must be bit for bit that side's last,
+and the last is checked as before (SciPy's nodes within 1e-12 of orvane's
+for the same quotes, orvane's within 1e-12 of its untimed nodes); orvane's
+calls after a move alternate the quote, so each one's nodes must lie within
+1e-12 of its untimed nodes for the quote that call solved. Where a check fails, or the SciPy bootstrap raises while timed, the
 pair gets no ratio and the run goes on.
 The ratios are SciPy's
 time over orvane's (above 1: orvane is faster), of the best times of
@@ -58,8 +62,8 @@ import sys
 import numpy as np
 from scipy.optimize import brentq
 
-from benchkit import (add_build_argument, exit_status, alternate_best, best, call_peer_checked, check_peer,
-                      failed_check, last_results, ratio_text, timed_failure, use_build_from_argv)
+from benchkit import (add_build_argument, exit_status, alternate_best, best, call_peer_checked, check_all, check_peer,
+                      check_timed, failed_check, last_results, ratio_text, timed_failure, use_build_from_argv)
 
 use_build_from_argv()  # before orvane is imported
 
@@ -203,19 +207,33 @@ TOLERANCE = 1e-12
 TIMED = "the timed calls' results: "
 
 
-def check_timed(label, ours_last, own, peer_last, peer_reference):
-    """The check of the final timed call of each side, printed beginning "the timed calls' results:": orvane's
-    nodes within TOLERANCE of its untimed ones for the same quotes (`own`), and SciPy's against orvane's timed
-    nodes, or against `peer_reference` (orvane's untimed nodes for SciPy's quotes) where orvane's last call solved
-    other quotes. Returns the PeerCheck (a failed one where orvane's own nodes moved)."""
-    ours = [r for _, r in ours_last]
+def rates(nodes):
+    """The rates of a curve's nodes: what a timed call returns (its dates are objects, fixed by the helpers)."""
+    return [r for _, r in nodes]
+
+
+def own_check(label, ours, own):
+    """orvane's nodes within TOLERANCE of its untimed ones for the same quotes (`own`): None, or a failed
+    PeerCheck."""
     gap = max((abs(a - b) for a, b in zip(ours, own)), default=math.nan) if len(ours) == len(own) else math.nan
     if not gap <= TOLERANCE:
-        check = failed_check(label, f"peer check failed: {label}: orvane's timed nodes against its untimed ones for "
-                                    f"the same quotes, apart by {gap:.3g}, more than {TOLERANCE:.0e}; no ratio")
-    else:
-        check = check_peer(label, ours if peer_reference is None else peer_reference, list(peer_last), TOLERANCE,
-                           f"{TOLERANCE:.0e}", "SciPy brentq")
+        return failed_check(label, f"peer check failed: {label}: orvane's timed nodes against its untimed ones for "
+                                   f"the same quotes, apart by {gap:.3g}, more than {TOLERANCE:.0e}; no ratio")
+    return None
+
+
+def check_timed_nodes(label, ours_check, ours, own, peer_last, peer_reference):
+    """The check of every timed call of each side, printed beginning "the timed calls' results:": every one of
+    SciPy's bit for bit its last (a deterministic bootstrap), and each of orvane's by `ours_check` (None: bit for bit
+    its last, as a new curve's); then orvane's last nodes within TOLERANCE of its untimed ones for the same quotes
+    (`own`), and SciPy's against orvane's timed nodes, or against `peer_reference` (orvane's untimed nodes for
+    SciPy's quotes) where orvane's last call solved other quotes. Returns the PeerCheck."""
+    def last():
+        failed = own_check(label, ours, own)
+        return failed if failed is not None else check_peer(
+            label, ours if peer_reference is None else peer_reference, list(peer_last), TOLERANCE,
+            f"{TOLERANCE:.0e}", "SciPy brentq")
+    check = check_all(label, [lambda: check_timed(label, [ours_check, None], "SciPy brentq"), last])
     print(TIMED + check.line)
     return check
 
@@ -262,47 +280,56 @@ def main():
     state = {"k": 0}
 
     def zc_move():
+        """The quote moved (or moved back), and the nodes of the re-solve: (whether moved, their rates)."""
         state["k"] += 1
-        o.zc_quotes[MOVED_ZC].set_value(ZC_QUOTES[MOVED_ZC] + (1e-4 if state["k"] % 2 else 0.0))
-        return curve.nodes()
+        moved_now = state["k"] % 2 == 1
+        o.zc_quotes[MOVED_ZC].set_value(ZC_QUOTES[MOVED_ZC] + (1e-4 if moved_now else 0.0))
+        return moved_now, rates(curve.nodes())
+
+    def moved_nodes(result):
+        """One timed call after a move: its nodes within TOLERANCE of the untimed ones for the quote it solved."""
+        was_moved, ours = result
+        failed = own_check("after a quote moves", ours,
+                           untimed["after a quote moves"] if was_moved else untimed["new curve"])
+        return True if failed is None else failed
 
     # each side's new curve, and each side's solve after a moved quote, timed alternating
     failures = {}
     times, failures["new curve"] = timed_failure(
-        [lambda: o.zc_curve().nodes(), lambda: peer.bootstrap(ZC_QUOTES)], {1}, "new curve", "SciPy brentq",
+        [lambda: rates(o.zc_curve().nodes()), lambda: peer.bootstrap(ZC_QUOTES)], {1}, "new curve", "SciPy brentq",
         alternate_best, rep, inner=(20, 5)) if checks[0] else (None, None)
     zc_fresh, peer_fresh = times or (None, None)
     if times is not None:
         ours_last, peer_last = last_results()
-        checks[0] = check_timed("new curve", ours_last, untimed["new curve"], peer_last, None)
+        checks[0] = check_timed_nodes("new curve", None, ours_last, untimed["new curve"], peer_last, None)
     times, failures["after a quote moves"] = timed_failure(
         [zc_move, lambda: peer.bootstrap(moved)], {1}, "after a quote moves", "SciPy brentq", alternate_best, rep,
         inner=(50, 5)) if checks[1] else (None, None)
     zc_again, peer_again = times or (None, None)
     if times is not None:
-        ours_last, peer_last = last_results()
-        # zc_move's calls alternate the quote: its last call solved the moved one where it made an odd count
-        was_moved = state["k"] % 2 == 1
+        (was_moved, ours_last), peer_last = last_results()
+        # zc_move's calls alternate the quote: each says which one it solved
         own = untimed["after a quote moves"] if was_moved else untimed["new curve"]
-        checks[1] = check_timed("after a quote moves", ours_last, own, peer_last,
-                                None if was_moved else untimed["after a quote moves"])
-    zc_read = best(curve.nodes, rep, 200)  # current nodes: the call and the copy, no solve
-    zc_build = best(lambda: o.zc_curve(o.make_zc_helpers()).nodes(), rep, 10)
+        checks[1] = check_timed_nodes("after a quote moves", moved_nodes, ours_last, own, peer_last,
+                                      None if was_moved else untimed["after a quote moves"])
+    # orvane alone, no ratio: each timed call returns a rate its work produced (the last node's, read from the list)
+    zc_read = best(lambda: curve.nodes()[-1][1], rep, 200)  # current nodes: the call and the copy, no solve
+    zc_build = best(lambda: o.zc_curve(o.make_zc_helpers()).nodes()[-1][1], rep, 10)
 
     yoy = o.yoy_curve()
     yoy.nodes()
-    yoy_fresh = best(lambda: o.yoy_curve().nodes(), rep, 10)
+    yoy_fresh = best(lambda: o.yoy_curve().nodes()[-1][1], rep, 10)
 
     def yoy_move():
         state["k"] += 1
         o.yoy_quotes[MOVED_YOY].set_value(YOY_QUOTES[MOVED_YOY] + (1e-4 if state["k"] % 2 else 0.0))
-        yoy.nodes()
+        return rates(yoy.nodes())
 
     yoy_again = best(yoy_move, rep, 20)
 
     def yoy_build():
         o.yoy_helpers = o.make_yoy_helpers()
-        o.yoy_curve().nodes()
+        return o.yoy_curve().nodes()[-1][1]
 
     yoy_build_t = best(yoy_build, rep, 5)
 
