@@ -36,10 +36,15 @@ so beside the ratios).
 Before timing, both sides' volatilities are printed side by side and
 checked: every node within 1e-10 of the other side's (both should return
 the pricing volatility), the check printing one line (`peer checked: ...`
-or `peer check failed: ...; no ratio`). After timing, the final timed call
-of each side is checked the same way (SciPy's nodes against orvane's timed
-strip's, and orvane's timed fresh strip against its timed strip, each within
-1e-10), the line beginning "the timed calls' results:". Where a check fails,
+or `peer check failed: ...; no ratio`). Each timed orvane call returns its
+strip's node volatilities (its d_slice at the five maturities, read inside
+the timing: the strip is made in the constructor, the reads are a few
+microseconds of a millisecond), SciPy's its nodes. After timing, every timed
+call of each side must be bit for bit that side's last (all three are
+deterministic), and the last ones are checked the same way (SciPy's nodes
+against orvane's timed strip's, and orvane's timed fresh strip against its
+timed strip, each within 1e-10), the line beginning "the timed calls'
+results:". Where a check fails,
 or the SciPy strip raises while timed, no ratio is given and the run goes on. The ratios are
 SciPy's time over orvane's (above 1: orvane is faster), of the best times of
 --repeat rounds that run the orvane strip, the orvane price surface and
@@ -59,8 +64,8 @@ import numpy as np
 from scipy.optimize import brentq
 from scipy.special import ndtr
 
-from benchkit import (add_build_argument, exit_status, alternate_best, best, call_peer_checked, check_peer,
-                      failed_check, last_results, ratio_text, timed_failure, use_build_from_argv)
+from benchkit import (add_build_argument, exit_status, alternate_best, best, call_peer_checked, check_all, check_peer,
+                      check_timed, failed_check, last_results, ratio_text, timed_failure, use_build_from_argv)
 
 use_build_from_argv()  # before orvane is imported
 
@@ -222,18 +227,20 @@ def slice_nodes(surface, strikes):
 TIMED = "the timed calls' results: "
 
 
-def check_timed(union, strip, fresh, stripped):
-    """The check of the final timed call of each side, printed beginning "the timed calls' results:": SciPy's node
-    volatilities within TOLERANCE of orvane's timed strip's, and orvane's fresh strip within TOLERANCE of its strip
-    (a failed check, where not). Returns the PeerCheck."""
-    ours, fresh_nodes = slice_nodes(strip, len(union)), slice_nodes(fresh, len(union))
-    gap = max(abs(a - b) for a, b in zip(ours, fresh_nodes))
-    if not gap <= TOLERANCE:
-        check = failed_check("strip", f"peer check failed: strip: orvane's timed fresh strip against its timed strip, "
-                                      f"apart by {gap:.3g}, more than {TOLERANCE:.0e}; no ratio")
-    else:
-        check = check_peer("strip", ours, [v for row in stripped[1] for v in row], TOLERANCE, f"{TOLERANCE:.0e}",
-                           "SciPy brentq")
+def check_timed_strips(ours, fresh_nodes, stripped):
+    """The check of every timed call of each side, printed beginning "the timed calls' results:": each bit for bit
+    its side's last, then the last ones: SciPy's node volatilities within TOLERANCE of orvane's timed strip's, and
+    orvane's fresh strip within TOLERANCE of its strip (a failed check, where not). Returns the PeerCheck."""
+    def last():
+        gap = max(abs(a - b) for a, b in zip(ours, fresh_nodes))
+        if not gap <= TOLERANCE:
+            return failed_check("strip", f"peer check failed: strip: orvane's timed fresh strip against its timed "
+                                         f"strip, apart by {gap:.3g}, more than {TOLERANCE:.0e}; no ratio")
+        return check_peer("strip", ours, [v for row in stripped[1] for v in row], TOLERANCE, f"{TOLERANCE:.0e}",
+                          "SciPy brentq")
+    check = check_all("strip", [lambda: check_timed("strip", [None, None, None],
+                                                    names=["orvane's strip", "orvane's price surface and strip",
+                                                           "SciPy brentq"]), last])
     print(TIMED + check.line)
     return check
 
@@ -281,14 +288,16 @@ def main():
     print(f"orvane: a fresh strip against the first, largest difference {fresh_gap:.1e}")
     print()
 
+    n = len(union)
     times, failure = timed_failure([
-        lambda: orvane_strip(settings, index, nominal, prices),
-        lambda: orvane_strip(settings, index, nominal, orvane_prices(settings, index, nominal, c_price, f_price)),
+        lambda: slice_nodes(orvane_strip(settings, index, nominal, prices), n),
+        lambda: slice_nodes(orvane_strip(settings, index, nominal,
+                                         orvane_prices(settings, index, nominal, c_price, f_price)), n),
         lambda: scipy_strip(c_price, f_price)], {2}, "strip", "SciPy brentq", alternate_best, args.repeat) \
         if check else (None, None)
     t_strip, t_fresh, t_scipy = times or (None, None, None)
     if times is not None:
-        check = check_timed(union, *last_results())
+        check = check_timed_strips(*last_results())
     t_vol = best(lambda: surface.volatility(query_date, 0.025), args.repeat, inner=10_000)
     flat = ConstantYoYOptionletVolatility(SIGMA, 0, TARGET, MF, A365, LAG, Frequency.Monthly, False, -1.0, 1.0,
                                           settings)
