@@ -17,18 +17,24 @@ quarter of that gap plus 1e-12, so that a curve off by a third of a pillar's
 gap either way fails; and the 10-year swap's NPVs within 0.01 per 1,000,000
 (the two agree to 1e-8 there). A pair that fails, or whose peer raises, is
 not timed and has no ratio, and the run goes on. After each step is timed,
-each way, the last timed call of each side is held to the same check: the
-curves the timed builds and moves left (in the state the last move left
-them, built or moved, against the gaps measured in that state) and the NPVs
-the timed calls returned; a step whose timed calls fail has no ratio either
-way, and the command exits 1. Each library is warmed up
+each way, every timed call of each side, in every round, is checked: each
+timed build or move returns its curve's numbers (orvane's discount factors
+at its nodes, financepy's solved times and discount factors), which must be
+those of the side's checked curve in the same state, built or moved
+(financepy's bit for bit, as it builds each curve anew; orvane's within
+1e-12, its move re-solving from the other state's curve); every timed NPV of
+a side must be bit for bit its last one, which is held to the NPV check. A
+step whose timed calls fail has no ratio either way, and the command exits
+1. Each library is warmed up
 first (financepy's numba kernels compile on their first call). Times are the
 best of repeated runs of:
-  1. build + bootstrap: quote objects, helpers / instruments, the curve, one
-     query that forces the solve;
+  1. build + bootstrap: quote objects, helpers / instruments, the curve, and
+     (orvane) a read of its discount factors at its nodes, which forces the
+     solve;
   2. re-bootstrap after one swap quote (10Y) moves 1bp (orvane: set_value and
-     the next query; financepy: a rebuilt curve over the moved swap); each
-     move takes the quote 1bp up from its built level, or back;
+     a read of the discount factors at its nodes, which the move changes;
+     financepy: a rebuilt curve over the moved swap); each move takes the
+     quote 1bp up from its built level, or back;
   3. one 10-year payer swap at 3.25% valued on the solved curve (orvane: a
      prebuilt VanillaSwap re-priced through price(curve, settings), which
      attaches a new engine and so always values afresh; financepy:
@@ -68,11 +74,12 @@ usage: bench/.peers/bin/python bench/bootstrap_vs_peers.py [--build DIR] [--repe
 import argparse
 import io
 import contextlib
+import math
 import sys
 
 from benchkit import (PeerCheck, add_allocator_argument, add_build_argument, alternating_primed_or_failure, best,
-                      call_peer, check_finite, check_peer, exit_status, failed_check, last_results, not_compared,
-                      ratio_text, set_allocator, use_build_from_argv)
+                      call_peer, check_finite, check_peer, check_timed, check_within, exit_status, last_results,
+                      not_compared, ratio_text, set_allocator, use_build_from_argv)
 
 use_build_from_argv()  # before orvane is imported
 
@@ -134,15 +141,15 @@ class Orvane:
                                           self.indexes[3]))
         self.helpers = helpers
         self.curve = PiecewiseLogLinearDiscount(self.today, helpers, DayCounter.actual365_fixed())
-        self.curve.discount(1.0)  # the solve
-        return self.curve
+        return "built", self.curve.data()  # the solve, read at every node
 
     def move(self):
+        """Moves the 10Y quote to its other level and reads the re-solved curve's discount factors at its nodes:
+        values the move changes (those from 10 years on), so that a re-solve deferred past the call shows."""
         q = self.swap_quotes[MOVED]
-        q.set_value(MOVED_RATE if q.value() == BUILT_RATE else BUILT_RATE)
-        self.curve.discount(1.0)
-        self.moved = getattr(self, "moved", 0) + 1
-        return self.curve
+        rate = MOVED_RATE if q.value() == BUILT_RATE else BUILT_RATE
+        q.set_value(rate)
+        return ("moved" if rate == MOVED_RATE else "built"), self.curve.data()
 
     def state(self):
         """"moved" where the 10Y quote is 1bp up from its built level, else "built"."""
@@ -159,6 +166,9 @@ class Orvane:
 
     def npv(self):
         return self.vanilla.price(self.curve, self.settings)
+
+
+READ_AT = 10.0  # years: the global curve's read after its 10Y quote moves, which the move changes
 
 
 class LeastSquaresGlobal:
@@ -182,14 +192,14 @@ class LeastSquaresGlobal:
                                    DayCounter.thirty360_bond_basis(), index) for y, r in self.SWAPS]
         assert helpers[3].pillar_date() == helpers[6].pillar_date()
         self.curve = PiecewiseYieldCurve(self.today, helpers, DayCounter.actual365_fixed(), "Linear", "global")
-        self.curve.discount(1.0)
+        self.curve.discount(READ_AT)
         self.step = BP
 
     def move(self):
-        # up and down in turn, so the quotes stay where they are
+        # up and down in turn, so the quotes stay where they are; the read is where the move changes the curve
         self.moved.set_value(self.moved.value() + self.step)
         self.step = -self.step
-        self.curve.discount(1.0)
+        return self.curve.discount(READ_AT)
 
 
 # ---- financepy ------------------------------------------------------------------------
@@ -226,14 +236,19 @@ class FinancePy:
         self.rates = dict(SWAPS)
         self.curve = self.IborSingleCurve(self.today, self.deposits, [], list(self.swaps.values()), self.interp,
                                           self.act365)
-        return self.curve
+        return self.solved("built")
 
     def move(self):
         self.rates[MOVED] = MOVED_RATE if self.rates[MOVED] == BUILT_RATE else BUILT_RATE
         self.swaps[MOVED] = self.make_swap(MOVED, self.rates[MOVED])
         self.curve = self.IborSingleCurve(self.today, self.deposits, [], list(self.swaps.values()), self.interp,
                                           self.act365)
-        return self.curve
+        return self.solved(self.state())
+
+    def solved(self, state):
+        """What a build or move returns: the state and the times and discount factors its solve produced (the curve
+        builds when made)."""
+        return state, self.curve._times, self.curve._dfs
 
     def state(self):
         return "moved" if self.rates[MOVED] == MOVED_RATE else "built"
@@ -284,15 +299,18 @@ def check_npv(ours, peer_npv):
     return check_peer(LABELS[2], ours, peer_npv, NPV_TOLERANCE, f"{NPV_TOLERANCE:g}")
 
 
-def check_against_peer(ours, peer):
+def check_against_peer(ours, peer, references):
     """The checks made before timing: the two curves, before and after the move, and the swap's NPVs. A peer that
-    raises fails the check it was called for and those after it."""
+    raises fails the check it was called for and those after it. `references` gets what each side's build and move
+    returned, by side and state, for the checks of the timed calls: the checked results."""
     labels = LABELS
     checks = []
 
     def peer_steps():
-        checks.append(check_curves(labels[0], ours.build(), peer, peer.build(), "built"))
-        checks.append(check_curves(labels[1], ours.move(), peer, peer.move(), "moved"))
+        for k, (step, state) in enumerate([("build", "built"), ("move", "moved")]):
+            mine, theirs = getattr(ours, step)(), getattr(peer, step)()
+            references.setdefault("orvane", {})[state], references.setdefault("financepy", {})[state] = mine, theirs
+            checks.append(check_curves(labels[k], ours.curve, peer, peer.curve, state))
         ours.build()
         peer.build()
         ours.swap(SWAP_RATE)
@@ -311,31 +329,57 @@ def check_against_peer(ours, peer):
 STEPS = [("build", "build + bootstrap"), ("re-bootstrap", "re-bootstrap after a 1bp move"), ("npv", "10Y swap NPV")]
 
 
-def timed_result(lib):
-    """The last timed call's result (last_results()) of the one library `best` just timed, with the state its curve
-    was left in."""
-    return last_results()[0], lib.state()
+def curve_apart(reference, result):
+    """The largest difference between a timed build's or move's numbers and the checked ones of its state (both as
+    a side's build returns them: the state, then arrays), or NaN where their states or shapes differ."""
+    import numpy as np
+    if result[0] != reference[0] or len(result) != len(reference):
+        return math.nan
+    try:
+        return max(float(np.max(np.abs(np.asarray(a, dtype=np.float64) - np.asarray(b, dtype=np.float64))))
+                   for a, b in zip(reference[1:], result[1:]))
+    except (TypeError, ValueError):
+        return math.nan
 
 
-def check_timed(k, how, ours, peer, mine, theirs):
-    """Checks the last timed call of each side of step `k` (timed `how`: "alternating" or "in a block") with the
-    step's own check: each side's result and the state of its curve after it (timed_result). Prints the check's line,
-    said to be the timed calls', and returns it."""
-    (our_result, our_state), (peer_result, peer_state) = mine, theirs
-    if k == 2:
-        check = check_npv(our_result, peer_result)
-    elif our_state != peer_state:
-        check = failed_check(LABELS[k], f"peer check failed: {LABELS[k]}: the two curves were left in different "
-                                        f"states, orvane's {our_state} and financepy's {peer_state}; no ratio")
-    else:
-        check = check_curves(LABELS[k], our_result, peer, peer_result, our_state)
-    moved = f", the 10Y quote {'1bp up' if our_state == 'moved' else 'back where it was built'}" if k == 1 else ""
-    print(f"the last timed calls' results ({how}{moved}): {check.line}")
+def same_as_checked(label, side, references):
+    """The check of each timed build or move of `side`: its curve's numbers against those of the checked curve in
+    the same state (references[state]). financepy builds each curve anew: bit for bit. orvane's move re-solves from
+    the other state's curve, landing within rounding of a fresh solve (2.6e-14 measured): within DF_ROUNDING."""
+    bound = 0.0 if side == "financepy" else DF_ROUNDING
+    words = "0 (the checked curve's numbers)" if bound == 0.0 else f"{bound:g} (the re-solve's rounding)"
+
+    def check(result):
+        state = result[0] if isinstance(result, tuple) and result else None
+        if state not in references:
+            return failed_check(label, f"peer check failed: {label}: {side}'s timed call returned {result!r}, no "
+                                       "curve in a checked state; no ratio", words, "no checked state")
+        return check_within(label, curve_apart(references[state], result), bound, words, side,
+                            f"'s timed curve, {state}, against its checked curve in that state")
     return check
 
 
-def time_steps(ours, peer, ok, repeat):
-    """Each step's times, in a block and alternating, and whether the last timed call of each side passed the step's
+def check_step(k, how, sides, references):
+    """Checks every timed call of each of `sides` ("orvane", "financepy": the order the latest timing took them) of
+    step `k`, timed `how` ("alternating" or "in a block"): a build or move against the checked curve of its state
+    (same_as_checked); an NPV bit for bit the side's last one, which the caller checks. Prints the check's line, said
+    to be the timed calls', and returns it."""
+    checks = [None] * len(sides) if k == 2 else [same_as_checked(LABELS[k], side, references[side])
+                                                    for side in sides]
+    check = check_timed(LABELS[k], checks, names=sides)
+    print(f"the timed calls' results ({how}): {check.line}")
+    return check
+
+
+def check_npvs(how, our_npv, peer_npv):
+    """The NPV check of the last timed call of each side, as before timing."""
+    check = check_npv(our_npv, peer_npv)
+    print(f"the last timed calls' results ({how}): {check.line}")
+    return check
+
+
+def time_steps(ours, peer, ok, repeat, references):
+    """Each step's times, in a block and alternating, and whether every timed call of each side passed the step's
     check both ways: {step: (block orvane, block peer, alt orvane, alt peer, checked)}, the peer's times None where
     its check failed or it raised (the line printed says why)."""
     calls = {"build": (ours.build, peer and peer.build, {}), "re-bootstrap": (ours.move, peer and peer.move, {}),
@@ -352,23 +396,27 @@ def time_steps(ours, peer, ok, repeat):
                     lib.swap(SWAP_RATE)
         prepare()
         o_block = best(mine, repeat, inner=inner)
-        o_result = timed_result(ours)  # before prepare() builds orvane's curve anew
         p_block = o_alt = p_alt = None
         checked = True
         if ok[k]:
+            # orvane's block is checked before the next timing replaces its kept results
+            checked = bool(check_step(k, "in a block", ["orvane"], references))
+            o_last = last_results()[0]
             prepare()
             p_block, failure = call_peer(lambda: best(theirs, repeat, inner=inner), step)
             if failure is None:
-                checked = bool(check_timed(k, "in a block", ours, peer, o_result, timed_result(peer)))
+                checked = bool(check_step(k, "in a block", ["financepy"], references)) and checked
+                if k == 2:
+                    checked = bool(check_npvs("in a block", o_last, last_results()[0])) and checked
                 prepare()
                 o_alt, p_alt, failure = alternating_primed_or_failure(mine, theirs, repeat, step, **kwargs)
             if failure is not None:
                 print(failure.replace("peer check failed", "peer failed while timed"))
                 p_block = None
             else:
-                (o_last, p_last), states = last_results(), (ours.state(), peer.state())
-                checked = bool(check_timed(k, "alternating", ours, peer, (o_last, states[0]),
-                                           (p_last, states[1]))) and checked
+                checked = bool(check_step(k, "alternating", ["orvane", "financepy"], references)) and checked
+                if k == 2:
+                    checked = bool(check_npvs("alternating", *last_results())) and checked
         out[step] = (o_block, p_block, o_alt, p_alt, checked)
     return out
 
@@ -402,11 +450,13 @@ def main():
             call_peer(warm, "warm-up")  # where it raises, the checks below say so
         else:
             warm()
-    checks = check_against_peer(ours, peer) if peer else [not_compared("curve", "financepy is not installed")] * 3
+    references = {}
+    checks = check_against_peer(ours, peer, references) if peer else \
+        [not_compared("curve", "financepy is not installed")] * 3
     ok = [c.ok for c in checks]
     # the build and move steps are timed only where both curves agree, before and after the move
     ok = [ok[0] and ok[1], ok[0] and ok[1], ok[2]]
-    times = time_steps(ours, peer, ok, args.repeat)
+    times = time_steps(ours, peer, ok, args.repeat, references)
 
     global_curve = LeastSquaresGlobal()
     for _ in range(3):
@@ -441,8 +491,9 @@ def main():
         return  # the peer failed: its curve is not compared
 
     # the same quotes in both, then the discount factors at orvane's pillars
-    curve = ours.build()
+    ours.build()
     peer.build()
+    curve = ours.curve
     print("\npillar            orvane DF          financepy DF       difference")
     worst = 0.0
     for d, df in list(zip(curve.dates(), curve.data()))[1:]:
