@@ -201,15 +201,16 @@ def _fingerprint(value):
 
 
 def _mutable_parts(value, out):
-    """The mutable objects a result holds (arrays, lists, dicts, itself included): what a later call could change."""
+    """The mutable objects a result holds (arrays, lists, dicts, other objects, itself included): what a later call
+    could change."""
     import numpy as np
-    if isinstance(value, np.ndarray):
-        out.append(value)
-    elif isinstance(value, (tuple, list, dict)):
+    if isinstance(value, (tuple, list, dict)):
         if not isinstance(value, tuple):
             out.append(value)
         for v in (value.values() if isinstance(value, dict) else value):
             _mutable_parts(v, out)
+    elif not isinstance(value, _IMMUTABLE + (float, complex, np.generic)):
+        out.append(value)
     return out
 
 
@@ -243,13 +244,15 @@ def _shared_output(kept):
 
 class _Side:
     """One side's timed results of the latest timing: its distinct snapshots ([snapshot, count, (round, call)],
-    1-based, in order of first appearance), its last snapshot, and what made its results uncheckable, if anything."""
+    1-based, in order of first appearance), its last snapshot, and what made its results uncheckable, if anything.
+    `read`, where given, turns each result into values outside the clock before it is copied."""
 
-    def __init__(self):
+    def __init__(self, read=None):
         self.distinct, self.by_print, self.last, self.calls, self.fault = [], {}, None, 0, None
+        self.read = read
 
     def keep(self, value, round_, call):
-        snap = snapshot(value)
+        snap = snapshot(value if self.read is None else self.read(value))
         self.last, self.calls = snap, self.calls + 1
         key = _fingerprint(snap)
         for i in self.by_print.get(key, ()):
@@ -269,8 +272,14 @@ class _Side:
             self.keep(value, round_, call)
 
 
-def _start_timing(sides):
-    _TIMED[:] = [_Side() for _ in range(sides)]
+def _start_timing(sides, read=None):
+    """A fresh record of the timed results of `sides` sides; `read`, one entry a side (None, or a function turning a
+    side's result into values, called outside the clock: for a call that returns a fresh object of the library's,
+    read back after the clock as the object holds it), where given."""
+    read = list(read) if read is not None else [None] * sides
+    if len(read) != sides:
+        raise ValueError(f"{len(read)} readers for {sides} timed sides")
+    _TIMED[:] = [_Side(r) for r in read]
     return _TIMED
 
 
@@ -393,13 +402,14 @@ def side_by_side(fns, repeat, warmup=0, clock=time.perf_counter):
     return bests, ratios, [side.last for side in sides]
 
 
-def alternate_best(fns, repeat, inner=None):
+def alternate_best(fns, repeat, inner=None, read=None):
     """Best wall time per call of each of `fns`, in seconds, over `repeat` rounds that time a batch of each in turn
     (the order reversed every other round; `inner` gives each batch's number of calls, 1 by default). Every timed
-    call's result is kept (timed_results), and freed after its batch's clock stops."""
+    call's result is kept (timed_results), and freed after its batch's clock stops; `read` (one entry a side, None
+    or a function) turns a side's results into values after the clock stops (_start_timing)."""
     inner = inner or [1] * len(fns)
     out = [float("inf")] * len(fns)
-    sides = _start_timing(len(fns))
+    sides = _start_timing(len(fns), read)
     for k in range(repeat):
         for i in _order(k, len(fns)):
             out[i] = min(out[i], _timed(fns[i], inner[i], sides[i], k + 1) / inner[i])
@@ -424,10 +434,10 @@ def alternating(ours, peer, repeat, warmup=1, inner=1):
     return bests[0], bests[1]
 
 
-def best(fn, repeat, inner=1):
+def best(fn, repeat, inner=1, read=None):
     """The best per-call time in seconds over `repeat` runs of `inner` calls; every timed call's result is kept
-    (timed_results, last_results)."""
-    side = _start_timing(1)[0]
+    (timed_results, last_results), turned into values by `read` after the clock stops where given."""
+    side = _start_timing(1, None if read is None else [read])[0]
     return min(_timed(fn, inner, side, k + 1) / inner for k in range(repeat))
 
 

@@ -282,3 +282,28 @@ def test_the_check_needs_one_entry_a_side(failures):
     kit.alternate_best([lambda: 1.0, lambda: 1.0], 2)
     with pytest.raises(ValueError, match="1 checks for the 2 sides"):
         kit.check_timed("pair", [None])
+
+
+class Series:
+    """A library's fresh result object, its values read back as a new array."""
+
+    def __init__(self, values):
+        self._values = np.array(values, dtype=float)
+
+    @property
+    def values(self):
+        return self._values.copy()
+
+
+def test_a_result_object_is_read_back_after_the_clock(failures):
+    made = iter([Series([1.0, 2.0]), Series([1.0, 2.5]), Series([1.0, 2.0])])
+    kit.best(lambda: next(made), 3, read=lambda r: r.values)
+    check = kit.check_timed("series", [None], names=["orvane"])
+    assert not check and "round 2, call 1" in check.line and "2.5 against 2.0" in check.line
+
+
+def test_one_result_object_returned_by_every_call_of_a_batch_cannot_be_checked(failures):
+    one = Series([1.0])
+    kit.best(lambda: one, 1, inner=3, read=lambda r: r.values)
+    check = kit.check_timed("series", [None], names=["orvane"])
+    assert not check and "reused output" in check.line
