@@ -44,12 +44,16 @@ wrong in law: the increments are independent and alike, so that reversing
 them leaves the paths' distribution unchanged. orvane's paths at the
 benchmark's size must lie within 5 standard errors of S_0 e^(mu T). A pair
 where a check fails, or whose NumPy call raises while timed, gets no ratio
-and the run goes on. The paths of the final timed call of each side are
-checked after timing as the untimed ones were, on that one call: NumPy's
-by each check above (its values not those of the first checked call), each
-line beginning "the timed calls' results:"; orvane's mean terminal value
-within 5 standard errors of S_0 e^(mu T). A pair where one fails gets no
-ratio. The ratio is NumPy's time over orvane's (above 1:
+and the run goes on. The sides are timed by benchkit.side_by_side, which
+keeps every timed call's paths. After timing, every timed call of each side
+is checked as the untimed ones were, on that one call: orvane's, on one
+seed, must each be bit for bit its last, whose mean terminal value lies
+within 5 standard errors of S_0 e^(mu T); NumPy's, whose generator
+advances, each by every check above (its values not those of the first
+checked call, nor of the timed call before it), and no two of its timed
+calls the same paths. The line beginning "the timed calls' results:" says
+so, or names the round and the check that failed. A pair where one fails
+gets no ratio. The ratio is NumPy's time over orvane's (above 1:
 orvane is faster), of the best times. Both GBM sides allocate one result
 array per call. NumPy is a peer here only.
 
@@ -58,14 +62,13 @@ usage: bench/.peers/bin/python bench/simulate_vs_numpy.py [--build DIR] [--repea
 
 import argparse
 import math
-import time
 import sys
 
 import numpy as np
 
-from benchkit import (add_build_argument, exit_status, call_peer_checked, check_calls_differ, check_closed_form,
-                      check_distribution, check_estimates, check_finite, failed_check, normal_cdfs, ratio_text,
-                      timed_failure, use_build_from_argv)
+from benchkit import (add_build_argument, exit_status, call_peer_checked, check_all, check_calls_differ,
+                      check_closed_form, check_distribution, check_estimates, check_finite, check_timed, failed_check,
+                      normal_cdfs, ratio_text, side_by_side, timed_failure, timed_results, use_build_from_argv)
 
 use_build_from_argv()  # before orvane is imported
 
@@ -243,33 +246,34 @@ def path_checks(c):
 TIMED = "the timed calls' results: "
 
 
-def timed_path_checks(c, out):
-    """NumPy's paths of its final timed call checked as its untimed calls were, on that call alone (its values not
-    those of the first checked call), each line printed beginning "the timed calls' results:"; True where all
-    pass."""
+def timed_path_checks(c, out, earlier):
+    """NumPy's paths of one timed call checked as its untimed calls were, on that call alone (its values not
+    `earlier`'s, an earlier call's): the failed PeerCheck, or True where all pass."""
     values = values_check(c.label, out, c.shape)
-    checks = [values]
-    if values:
-        stats = PathStatistics()
-        stats.add(out)
-        checks += statistics_checks(c, stats, c.checked)
-    for check in checks:
-        print(TIMED + check.line)
-    return all(checks)
+    if not values:
+        return values
+    stats = PathStatistics()
+    stats.add(out)
+    return next((check for check in statistics_checks(c, stats, earlier) if not check), True)
 
 
-def best_of(fns, repeat):
-    """Best wall time in ns of each function, runs interleaved (the order reversed every other round); and each
-    function's last result."""
-    best = [float("inf")] * len(fns)
-    results = [None] * len(fns)
-    for k in range(repeat):
-        for i in (range(len(fns)) if k % 2 == 0 else reversed(range(len(fns)))):
-            fn = fns[i]
-            start = time.perf_counter_ns()
-            results[i] = fn()
-            best[i] = min(best[i], time.perf_counter_ns() - start)
-    return best, results
+def check_timed_paths(c):
+    """Every timed call of both sides of case `c`, outside the clock: orvane's bit for bit its last (one seed),
+    NumPy's each by timed_path_checks (the first against the first checked call, each later one against the timed
+    call before it), no two of NumPy's the same paths. Returns a PeerCheck under the case's label."""
+    for _, count, (round_, call) in timed_results()[1]:
+        if count > 1:
+            return failed_check(c.label, f"peer check failed: {c.label}: NumPy's call timed in round {round_}, call "
+                                         f"{call} returned the same paths as {count - 1} other timed call(s): it "
+                                         "repeats its draws; no ratio", "draws afresh on every call",
+                                f"{count} calls alike")
+    before = [c.checked]
+
+    def peer(out):
+        check = timed_path_checks(c, out, before[0])
+        before[0] = np.asarray(out, dtype=np.float64)[:, 1:, :]
+        return check
+    return check_timed(c.label, [None, peer], "NumPy")
 
 
 def z_score(terminal, exact):
@@ -336,6 +340,13 @@ def check_case(c):
     return "; ".join(problems)
 
 
+def best_of(fns, repeat):
+    """Best wall time in ns of each function, runs interleaved (the order reversed every other round;
+    benchkit.side_by_side, which keeps every timed call's result); and each function's last result."""
+    times, _, results = side_by_side(fns, repeat)
+    return [t * 1e9 for t in times], results
+
+
 def time_case(c, repeat):
     """best_of with NumPy's call wrapped: (times, results, None), or (None, None, why) where it raised."""
     timed, why = timed_failure(c.fns, {1}, c.label, "NumPy", best_of, repeat)
@@ -343,9 +354,11 @@ def time_case(c, repeat):
 
 
 def timed_problem(c, results):
-    """'' where the final timed call of each side passes the checks of the untimed ones (timed_path_checks for
-    NumPy's, within 5 standard errors of the exact mean terminal value for orvane's), else why not."""
-    problems = [] if timed_path_checks(c, results[1]) else ["NumPy's timed paths failed their check"]
+    """'' where every timed call of each side passes the checks of the untimed ones (check_timed_paths, its line
+    printed), and orvane's last is within 5 standard errors of the exact mean terminal value, else why not."""
+    timed = check_timed_paths(c)
+    print(TIMED + timed.line)
+    problems = [] if timed else ["a timed call failed its check"]
     if np.shape(results[0]) != c.shape:
         return "; ".join(problems + [f"orvane's timed paths have shape {np.shape(results[0])}, not {c.shape}"])
     z = z_score(c.terminal(results[0]), c.exact)
