@@ -31,6 +31,11 @@ under the untimed checks' labels (a comparison that reads another TA-Lib
 output as well, the true range, +DI, or the highs and lows of Williams %R,
 reads it from a call made then), and orvane's lines read back and its call
 on lists the same values as its call alone's ("MACD, orvane's timed calls").
+Every other timed call of each side, in every round, is kept (a copy, made
+after the clock stops, so that an output array a later call reuses is seen
+as it was returned; orvane's call alone read back then) and must be bit for
+bit its side's last one ("MACD, timed rounds"), or, for TA-Lib, pass the
+same checks under the same labels.
 An indicator whose check fails, untimed or timed, or whose TA-Lib call
 raises while timed, gets no ratio ("-", recorded as none), and the run goes
 on; the command then exits 1.
@@ -70,6 +75,7 @@ import os
 import statistics
 import sys
 import time
+from types import SimpleNamespace
 
 # One BLAS thread: NumPy's idle BLAS threads otherwise spin beside the
 # measured calls on a busy machine.
@@ -79,8 +85,9 @@ for _var in ("OPENBLAS_NUM_THREADS", "OMP_NUM_THREADS", "MKL_NUM_THREADS"):
 import numpy as np  # noqa: E402  (after the thread settings)
 
 from benchkit import (add_allocator_argument, add_build_argument, alternate_best, best, call_peer_checked,  # noqa: E402
-                      check_all, check_finite, check_same_values, check_within, exit_status, faults_counted,
-                      last_results, ratio_text, set_allocator, timed_failure, use_build)
+                      check_all, check_finite, check_same_values, check_within, difference, exit_status,
+                      faults_counted, last_results, ratio_text, set_allocator, timed_failure, use_build)
+from benchkit import check_timed as check_every_timed  # noqa: E402
 
 MARGIN = 1.5  # each tolerance: this many times the gap it guards, below twice it
 ULP = 2.0**-52  # the smallest gap a tolerance is set from: one unit in the last place
@@ -326,6 +333,40 @@ def values_of(result, lines):
 TIMED = "timed call's result: "  # what a check line of the last timed calls' results begins with
 
 
+def read_back(result):
+    """Every line of an orvane result as NumPy arrays, read after the clock stops from the fresh result object a
+    timed call returned: {line: values}, "" the key of a single series."""
+    if hasattr(result, "values"):
+        return {"": result.values}
+    return {name: getattr(result, name).values for name in dir(result)
+            if not name.startswith("_") and hasattr(getattr(result, name), "values")}
+
+
+def from_read(lines):
+    """A result read back (read_back) in the form the checks read: .values, or each line's .values."""
+    if "" in lines:
+        return SimpleNamespace(values=lines[""])
+    return SimpleNamespace(**{name: SimpleNamespace(values=values) for name, values in lines.items()})
+
+
+def check_every_timed_call(indicator, ours, peer_last, label):
+    """Every timed call of the latest timing (orvane's call alone, its call with outputs, TA-Lib's), in every round:
+    orvane's bit for bit its last ones (checked against each other by check_timed); each TA-Lib output that differs
+    from its last one checked as the last one is (compare, under the comparisons' own labels, against orvane's
+    call `ours`). Prints the lines; returns the PeerCheck of `label`."""
+    def peer_check(outputs):
+        outputs = outputs if isinstance(outputs, tuple) else (outputs,)
+        if difference(peer_last, outputs) is None:
+            return True  # the last one, checked by check_timed
+        others = check_outputs(indicator, TIMED) if len(indicator.firsts) > len(outputs) else ()
+        return others is not None and compare(indicator, ours, outputs + tuple(others[len(outputs):]),
+                                              timed=len(outputs), prefix=TIMED)
+    every = check_every_timed(label, [None, None, peer_check], "TA-Lib",
+                              names=["orvane alone", "orvane with outputs", "TA-Lib"])
+    print(TIMED + every.line)
+    return every
+
+
 def check_timed(indicator, call, with_outputs, peer, listed):
     """Checks the results of the last timed call of each side: TA-Lib's timed outputs `peer` against orvane's timed
     call alone `call` as the untimed ones were (compare; the check's other TA-Lib outputs, those its comparisons read
@@ -411,9 +452,10 @@ def main():
     for ind, result in zip(cases, results):
         faults = ([], [], [])
         sides = [lambda: ind.call(*ind.arrays), lambda: values_of(ind.call(*ind.arrays), ind.lines), ind.peer]
+        # the call alone returns orvane's result object: its lines are read back after the clock stops
         times, failure = (None, "no ratio: its check failed") if result is None else timed_failure(
             [faults_counted(f, counts) for f, counts in zip(sides, faults)], {2}, ind.name, "TA-Lib",
-            alternate_best, args.repeat)
+            alternate_best, args.repeat, read=[read_back, None, None])
         if failure:
             ratio_text(None, None, label=f"{ind.name} with outputs")
             ratio_text(None, None, label=f"{ind.name} call alone")
@@ -421,10 +463,15 @@ def main():
             continue
         t_call, t_out, t_peer = times
         call, with_outputs, peer = last_results()  # each side's last timed call, in the final round
-        t_list = best(lambda: ind.call(*ind.lists), max(1, args.repeat // 2))
-        listed = last_results()[0]
+        call = from_read(call)
+        label = f"{ind.name}, timed rounds"
         with contextlib.redirect_stdout(io.StringIO()) as lines:  # printed below the table
-            ok = check_timed(ind, call, with_outputs, peer, listed)
+            every = check_every_timed_call(ind, call, peer if isinstance(peer, tuple) else (peer,), label)
+            t_list = best(lambda: ind.call(*ind.lists), max(1, args.repeat // 2), read=read_back)
+            listed = from_read(last_results()[0])
+            on_lists = check_every_timed(label, [None], names=["orvane on lists"])
+            print(TIMED + on_lists.line)
+            ok = check_timed(ind, call, with_outputs, peer, listed) and bool(every) and bool(on_lists)
         timed_checks.append(lines.getvalue())
         del call, with_outputs, peer, listed  # freed before the next indicator is timed, as before
         ratio = ratio_text(t_peer, t_out, check=ok, label=f"{ind.name} with outputs")
