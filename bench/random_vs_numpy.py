@@ -33,13 +33,17 @@ statistics) within the bound that right draws exceed with probability 1e-6
 not the first's (at most a share of 1e-6 of them found in the first call: a
 generator that returns one cached array, or restarts its stream, shares
 them all). Each of NumPy's checks prints one line, `peer checked: CASE,
-CHECK: ...` or `peer check failed: CASE, CHECK: ...; no ratio`. The draws
-of the final timed call of each side are checked the same way after timing
-(NumPy's successive calls against its second untimed call), each line
-beginning "the timed calls' results:"; for one uniform a call that is the
-last call's one value. A pair where a check fails, or whose NumPy call
-raises while timed, gets no ratio and the run goes on. NumPy is a peer here
-only.
+CHECK: ...` or `peer check failed: CASE, CHECK: ...; no ratio`. After
+timing, the draws of every timed call of each side, in every round, are
+checked the same way (orvane's by its own check, NumPy's by each of its
+checks; each call's draws against the call before it for successive calls,
+NumPy's first timed call against its second untimed one), and no two timed
+calls of a side may return the same draws; the line beginning "the timed
+calls' results:" says so, or names the round and the check that failed. For
+one uniform a call, each timed loop returns every call's value in a list
+made for it (keeping them is the one thing added to the loop). A pair where
+a check fails, or whose NumPy call raises while timed, gets no ratio and the
+run goes on. NumPy is a peer here only.
 
 usage: bench/.peers/bin/python bench/random_vs_numpy.py [--build DIR] [--n 10000000] [--repeat 5]
 """
@@ -51,8 +55,8 @@ import sys
 import numpy as np
 
 from benchkit import (PeerCheck, add_build_argument, exit_status, alternate_best, call_peer_checked, check_calls_differ,
-                      check_distribution, check_finite, check_within, last_results, normal_cdfs, ratio_text,
-                      timed_failure, use_build_from_argv)
+                      check_distribution, check_finite, check_timed, check_within, failed_check, normal_cdfs,
+                      ratio_text, timed_failure, timed_results, use_build_from_argv)
 
 use_build_from_argv()  # before orvane is imported
 
@@ -144,6 +148,39 @@ def check_peer_draws(case, first, second, uniform, count=None):
 TIMED = "the timed calls' results: "
 
 
+def check_timed_draws(case, uniform, asked, peer_before):
+    """Every timed call's draws of both sides, outside the clock: no two timed calls of a side the same draws
+    (each call draws afresh), orvane's each passing its own check (check) and drawing afresh from the call before
+    it, NumPy's each passing every check of its untimed draws (check_peer_draws), its successive calls against the
+    timed call before it (the first against `peer_before`, its second untimed call). Returns a PeerCheck under
+    `case`."""
+    for name, side in zip(("orvane", "NumPy"), timed_results()):
+        for _, count, (round_, call) in side:
+            if count > 1:
+                return failed_check(case, f"peer check failed: {case}: {name}'s call timed in round {round_}, call "
+                                          f"{call} returned the same draws as {count - 1} other timed call(s): it "
+                                          "repeats its draws; no ratio", "draws afresh on every call",
+                                    f"{count} calls alike")
+    before = {"orvane": None, "NumPy": peer_before}
+
+    def ours(values):
+        x = np.atleast_1d(np.asarray(values, dtype=np.float64)).ravel()
+        problem = check(x, uniform, asked)
+        if problem:
+            return failed_check(case, f"peer check failed: {case}: orvane's timed draw: {problem}; no ratio")
+        previous, before["orvane"] = before["orvane"], x
+        # orvane's draws are made of 32 bits (2^32 values): two calls of n share about n / 2^32 of them by chance
+        return True if previous is None else check_calls_differ(case, previous, x, "orvane",
+                                                                1e-6 + 4.0 * x.size / 2.0**32)
+
+    def peer(values):
+        x = np.atleast_1d(np.asarray(values, dtype=np.float64)).ravel()
+        checks = check_peer_draws(case, x, before["NumPy"], uniform, asked)
+        before["NumPy"] = x
+        return next((c for c in checks if not c), True)
+    return check_timed(case, [ours, peer], "NumPy")
+
+
 def main():
     parser = argparse.ArgumentParser()
     add_build_argument(parser)
@@ -171,16 +208,11 @@ def main():
         if failure:
             rows.append((case, ours, None, peer, None, failure))
             return
-        # the final timed call of each side, checked as the untimed draws were (NumPy's against its second
-        # untimed call for successive calls)
-        ours_last, peer_last = last_results()
-        asked = 1 if samples else values  # one uniform a call keeps its last call's value
-        timed_checks = check_peer_draws(case, np.atleast_1d(peer_last), drawn[1], uniform, asked)
-        checks.extend(TIMED + c.line for c in timed_checks)
-        problem = check(np.atleast_1d(ours_last), uniform, asked)
-        if problem or not all(timed_checks):
-            rows.append((case, ours, None, peer, None, f"orvane's timed draw: {problem}" if problem else
-                         "NumPy's timed draw failed its check"))
+        # every timed call of each side, checked as the untimed draws were
+        timed = check_timed_draws(case, uniform, values, drawn[1])
+        checks.append(TIMED + timed.line)
+        if not timed:
+            rows.append((case, ours, None, peer, None, "a timed call failed its check"))
             return
         ours_ns, peer_ns = (t * 1e9 / values for t in times)
         rows.append((case, ours, ours_ns, peer, peer_ns, ""))
@@ -209,9 +241,10 @@ def main():
 
     def loop(fn):
         def run():
-            for _ in range(calls - 1):
-                fn()
-            return fn()  # the last value, for the check of the timed calls
+            out = [0.0] * calls  # every call's value, for the check of the timed calls
+            for i in range(calls):
+                out[i] = fn()
+            return out
         return run
 
     compare("one uniform a call", "next_real()", loop(uniform.next_real), "RandomState.random_sample()",
