@@ -35,24 +35,34 @@ of the reference: the same reference on the moved dates, relative to it ("moved"
 steps less that ("last-moved"). A tree converging to the moved value carries the moves' bias.
 
 The third table exercises 3 calendar days after each reset (rolled to the following TARGET business day): a European
-after the swap's start and a Bermudan after each annual reset, at the money. Its reference is the option on the swap
-the engine enters, each leg from its next period on the moved dates; "over start" is that reference relative to the
-same option on the swap starting on each exercise date (the period begun a few days before kept, from the exercise
-date on). The Jamshidian engine refuses these swaptions.
+after the swap's start and a Bermudan after each annual reset, at the money. Its reference is the option on the
+coupons starting on or after each exercise date, on their true dates; "moved" is the option on the swap the engine
+enters (the same coupons on the moved dates), relative to it, "last-moved" the tree less that, and "over start" the
+reference relative to the option on the swap starting on each exercise date (the period begun a few days before
+kept, from the exercise date on). The Jamshidian engine refuses these swaptions.
 
---grid measures the moves' bias ("moved") instead, over strikes 200 and 100bp in the money, at the money and 100
-and 200bp out of it (par less and plus), on the steep curve and on a flat one (3% continuously compounded, same
-conventions), for the European and the Bermudan 1Y x 5Y and 5Y x 10Y at lags 0 to 4, with the tree's error at the
-most steps (4000 by default) less that, the largest in size over the lags; then the ranges over the grid. Its
-Bermudan references take spacings of 0.04 and 0.02 standard deviation (within 1e-8 of the finer pair). About ten
-minutes.
+--grid measures the moves' bias ("moved") at every distance the engine moves, 1 to 7 calendar days from reset to
+exercise (and 0, for the tree's own error), over strikes 200 and 100bp in the money, at the money and 100 and 200bp
+out of it (par less and plus), on the steep curve and on a flat one (3% continuously compounded, same conventions):
+the 1Y x 5Y and 5Y x 10Y Europeans exercised before the swap's start, and the annual Bermudans exercised before each
+reset, after each, and on both sides ("mixed": before the first, third, ... resets and after the second, fourth,
+...). Each exercise lies that many calendar days from its reset, on whatever weekday, weekends and holidays included:
+the engine counts calendar days and reads no calendar for an exercise date, and the usual lag of two TARGET days
+moves two calendar days, four over a weekend and more over holidays. The reference is the option on the coupons
+starting on or after each exercise date, on their true dates (for an exercise before its reset, the whole swap from
+that reset); each row gives "moved" at 1 to 7 days and the tree's error at the most steps (4000 by default) less
+"moved", the largest in size over the days; then the ranges of "moved" by days, for each kind and side and over the
+grid. Its Bermudan references take spacings of 0.04 and 0.02 standard deviation (within 1e-8 of the finer pair).
+--jobs N spreads the rows over N processes: about eight minutes with --jobs 3.
 
-usage: python bench/tree_swaption_dates.py [--build DIR] [--steps 250 1000 4000 16000] [--grid]
+usage: python bench/tree_swaption_dates.py [--build DIR] [--steps 250 1000 4000 16000] [--grid [--jobs N]]
 """
 
 import argparse
+import concurrent.futures
 import functools
 import math
+import multiprocessing
 
 import numpy as np
 
@@ -70,14 +80,17 @@ STEPS = (250, 1000, 4000, 16000)
 AFTER_RESET = (("1Y x 5Y", 1, 5, 1), ("5Y x 10Y", 5, 10, 1), ("1Y x 5Y annual", 1, 5, 5),
                ("5Y x 10Y annual", 5, 10, 10))
 AFTER_DAYS = 3
-# the bias grid: (label, zero nodes), strikes less the par rate, lags, tree steps
-CURVES = (("steep", ZERO_NODES), ("flat 3%", ((0, 0.03), (30, 0.03))))
-OFFSETS = (-0.02, -0.01, 0.0, 0.01, 0.02)
-GRID_LAGS = (0, 1, 2, 3, 4)
-USUAL_LAG = 2
-GRID_STEPS = 4000
 # the engine's rule: a date fewer than this many calendar days from an exercise date moves onto it
 MOVE_WINDOW = 8
+# the bias grid: (label, zero nodes), strikes less the par rate, (kind, side of the resets exercised on, swaptions),
+# the calendar days from reset to exercise on each side (0, where nothing moves, for the tree's own error), tree steps
+CURVES = (("steep", ZERO_NODES), ("flat 3%", ((0, 0.03), (30, 0.03))))
+OFFSETS = (-0.02, -0.01, 0.0, 0.01, 0.02)
+GRID_SWAPTIONS = (("European", "before", EUROPEANS), ("Bermudan", "before", BERMUDANS),
+                  ("Bermudan", "after", BERMUDANS), ("Bermudan", "mixed", BERMUDANS))
+GRID_DAYS = {"before": tuple(range(MOVE_WINDOW)), "after": tuple(range(1, MOVE_WINDOW)),
+             "mixed": tuple(range(1, MOVE_WINDOW))}
+GRID_STEPS = 4000
 GRID_SPACING, GRID_WIDTH = 0.02, 10.0
 
 
@@ -384,85 +397,125 @@ def option_value(model, times, bonds_of, spacing=GRID_SPACING):
 
 
 def after_reset_row(market, expiry_years, length, count, steps, spacing=GRID_SPACING):
-    """(first exercise, start, reference, [tree errors], over) of a swaption exercised AFTER_DAYS after each of the
-    swap's first `count` fixed resets (1: a European). The reference is the option on the swap the engine enters,
-    each leg from its next period on the moved dates; "over" is that reference relative to the same option on the
-    swap starting on each exercise date (the period begun a few days before kept, from the exercise date on)."""
+    """(first exercise, start, reference, [tree errors], moved, over) of a swaption exercised AFTER_DAYS after each of
+    the swap's first `count` fixed resets (1: a European). The reference is the option on the coupons starting on or
+    after each exercise date, on their true dates; "moved" is the option on the swap the engine enters (the same
+    coupons, on the moved dates) relative to it; "over" is the reference relative to the option on the swap starting
+    on each exercise date (the period begun a few days before kept, from the exercise date on)."""
     dates = SwapDates(market, expiry_years, length)
     exercises = [market.after(d, AFTER_DAYS) for d in dates.fixed[:count]]
     times = [market.years(d) for d in exercises]
+    exact = option_value(market.reference, times, lambda k: dates.bonds(exercises[k]), spacing)
     entered = option_value(market.reference, times, lambda k: dates.bonds(exercises[k], exercises), spacing)
-    on_exercise = option_value(market.reference, times, lambda k: dates.bonds_from(exercises[k], exercises),
-                               spacing)
-    errors = tree_errors(market, dates.swaption(exercises), entered, steps)
-    return exercises[0], dates.fixed[0], entered, errors, entered / on_exercise - 1.0
+    # each exercise's own move alone: its reset onto it, the period begun there kept from it on
+    on_exercise = option_value(market.reference, times,
+                               lambda k: dates.bonds_from(exercises[k], exercises[k:k + 1]), spacing)
+    errors = tree_errors(market, dates.swaption(exercises), exact, steps)
+    return exercises[0], dates.fixed[0], exact, errors, entered / exact - 1.0, exact / on_exercise - 1.0
 
 
-def grid_cells(market, row, expiry_years, length, offset, steps):
-    """(moved, tree error at the most steps) at each lag of GRID_LAGS, of one swaption of the bias grid; `row` is
-    european_row or bermudan_row."""
-    cells = []
-    for lag in GRID_LAGS:
-        _, _, _, errors, shift = row(market, expiry_years, length, lag, steps, offset)
-        cells.append((shift, errors[-1]))
-    return cells
+def grid_exercises(resets, days, side):
+    """The exercise dates `days` calendar days from each reset: before each ("before"), after each ("after"), or
+    before the first, third, ... and after the second, fourth, ... ("mixed"). Weekends and holidays are not skipped:
+    the engine counts calendar days and reads no calendar for an exercise date."""
+    return [reset - days if side == "before" or (side == "mixed" and k % 2 == 0) else reset + days
+            for k, reset in enumerate(resets)]
+
+
+def grid_cell(market, kind, side, expiry_years, length, offset, days, steps, spacing=2 * GRID_SPACING):
+    """(moved, tree error at the last of `steps` or None) of one swaption of the bias grid, exercised `days` calendar
+    days from its reset (a European) or from each annual reset (a Bermudan) on `side` of it. The reference is the
+    option on the coupons starting on or after each exercise date, on their true dates; "moved" is the same option
+    on the dates the engine moves, relative to it."""
+    dates = SwapDates(market, expiry_years, length, offset)
+    exercises = grid_exercises(dates.fixed[:1] if kind == "European" else dates.fixed[:-1], days, side)
+    times = [market.years(d) for d in exercises]
+    exact = option_value(market.reference, times, lambda k: dates.bonds(exercises[k]), spacing)
+    shifted = exact if days == 0 else option_value(market.reference, times,
+                                                   lambda k: dates.bonds(exercises[k], exercises), spacing)
+    errors = tree_errors(market, dates.swaption(exercises), exact, steps)
+    return shifted / exact - 1.0, errors[-1] if errors else None
+
+
+@functools.lru_cache(maxsize=None)
+def curve_market(curve):
+    """The market on the grid's curve named `curve`, one per process."""
+    return Market(nodes=dict(CURVES)[curve])
+
+
+def grid_row(task):
+    """The cells (days, moved, tree error) of one row of the bias grid; `task` is (curve, kind, side, label, expiry
+    years, swap years, offset, steps). Runs in a worker process, which builds its own market."""
+    curve, kind, side, _, expiry_years, length, offset, steps = task
+    market = curve_market(curve)
+    return [(days, *grid_cell(market, kind, side, expiry_years, length, offset, days, steps))
+            for days in GRID_DAYS[side]]
 
 
 def iso(date):
     return f"{date.year:04d}-{date.month:02d}-{date.day:02d}"
 
 
-def print_table(title, rows, engines, last=("moved", "last-moved")):
-    """One row per swaption: its reference, each engine's error and the last column (the moves' bias and the tree
-    less it, or what the reference is over the swap starting on the exercise date)."""
+def print_table(title, rows, engines, over=False):
+    """One row per swaption: its reference, each engine's error, the moves' bias ("moved") and the tree less it; with
+    `over`, what the reference is over the swap starting on the exercise date."""
     print(title)
     head = f"{'swaption':<17}{'lag':>4}  {'exercise':<11} {'start':<11}{'reference':>12}"
+    last = ("moved", "last-moved") + (("over start",) if over else ())
     print(head + "".join(f"{e:>12}" for e in engines) + "".join(f"{c:>12}" for c in last))
-    for label, lag, (exercise, start, exact, errors, shift) in rows:
+    for label, lag, (exercise, start, exact, errors, shift, *rest) in rows:
         cells = "".join(f"{e:>+12.1e}" for e in errors)
-        tail = f"{shift:>+12.1e}{errors[-1] - shift:>+12.1e}" if len(last) == 2 else f"{shift:>+12.1%}"
+        tail = f"{shift:>+12.1e}{errors[-1] - shift:>+12.1e}" + "".join(f"{r:>+12.1%}" for r in rest)
         print(f"{label:<17}{lag:>4}  {iso(exercise):<11} {iso(start):<11}{exact:>12.7f}{cells}{tail}")
     print()
 
 
-def bias_grid(steps):
-    """(curve, kind, swaption, offset, cells) over the grid: both curves, Europeans and Bermudans, every strike."""
-    rows = []
-    for curve, nodes in CURVES:
-        market = Market(nodes=nodes)
-        # the Bermudan grid at twice the spacing: within 1e-8 of the finer one
-        coarse = functools.partial(bermudan_row, spacing=2 * GRID_SPACING)
-        for kind, row, swaptions in (("European", european_row, EUROPEANS), ("Bermudan", coarse, BERMUDANS)):
-            for label, expiry_years, length in swaptions:
-                for offset in OFFSETS:
-                    cells = grid_cells(market, row, expiry_years, length, offset, steps)
-                    rows.append((curve, kind, label, offset, cells))
-    return rows
+def bias_grid(steps, jobs=1):
+    """(curve, kind, side, swaption, offset, cells) over the grid: both curves, each kind and side, every strike;
+    `jobs` worker processes (each builds its own markets: no object of the library crosses a process)."""
+    tasks = [(curve, kind, side, label, expiry_years, length, offset, tuple(steps))
+             for curve, _ in CURVES for kind, side, swaptions in GRID_SWAPTIONS
+             for label, expiry_years, length in swaptions for offset in OFFSETS]
+    if jobs == 1:
+        cells = list(map(grid_row, tasks))
+    else:
+        with concurrent.futures.ProcessPoolExecutor(jobs, mp_context=multiprocessing.get_context("fork")) as pool:
+            cells = list(pool.map(grid_row, tasks))
+    return [(curve, kind, side, label, offset, row_cells)
+            for (curve, kind, side, label, _, _, offset, _), row_cells in zip(tasks, cells)]
 
 
 def span(values):
     return f"{min(values):+.2%} to {max(values):+.2%}"
 
 
+def days_text(days):
+    return f"{days} day" + ("s" if days != 1 else "")
+
+
 def print_grid(rows, steps):
-    print(f"The moves' bias over strikes, curves and lags: the reference on the moved dates relative to the reference "
-          f"on the true dates (what the tree converges to), and the tree at {steps} steps less that")
-    lags = "".join(f"{f'moved lag {lag}':>13}" for lag in GRID_LAGS[1:])
-    print(f"{'curve':<9}{'kind':<10}{'swaption':<17}{'strike':>7}{lags}{'tree-moved':>12}")
-    for curve, kind, label, offset, cells in rows:
-        moves = "".join(f"{moved:>+13.2%}" for moved, _ in cells[1:])
-        worst = max((tree - moved for moved, tree in cells), key=abs)
-        print(f"{curve:<9}{kind:<10}{label:<17}{f'{offset * 1e4:+.0f}bp':>7}{moves}"
-              f"{worst:>+12.1e}")
+    moved_days = GRID_DAYS["after"]
+    print(f"The moves' bias over strikes, curves and the calendar days from reset to exercise: the option on the dates "
+          f"the engine moves (what the tree converges to) relative to the option on the true dates, each exercise "
+          f"entering the coupons that start on or after it; and the tree at {steps} steps less that")
+    heads = "".join(f"{f'moved {d}d':>10}" for d in moved_days)
+    print(f"{'curve':<9}{'kind':<10}{'exercised':<11}{'swaption':<17}{'strike':>7}{heads}{'tree-moved':>12}")
+    for curve, kind, side, label, offset, cells in rows:
+        moves = "".join(f"{moved:>+10.2%}" for days, moved, _ in cells if days)
+        worst = max((tree - moved for _, moved, tree in cells), key=abs)
+        print(f"{curve:<9}{kind:<10}{side:<11}{label:<17}{f'{offset * 1e4:+.0f}bp':>7}{moves}{worst:>+12.1e}")
     print()
-    for kind in ("European", "Bermudan", None):
-        chosen = [cells for _, k, _, _, cells in rows if kind in (None, k)]
-        usual = [cells[GRID_LAGS.index(USUAL_LAG)][0] for cells in chosen]
-        every = [moved for cells in chosen for moved, _ in cells[1:]]
-        print(f"{kind or 'all':<9} moved at the usual lag ({USUAL_LAG} days): {span(usual)}; "
-              f"at lags 1 to {GRID_LAGS[-1]}: {span(every)}")
-    worst = max((tree - moved for *_, cells in rows for moved, tree in cells), key=abs)
-    print(f"tree at {steps} steps less moved, largest in size over the grid (lags 0 to {GRID_LAGS[-1]}): {worst:+.1e}")
+    print("The ranges of moved (least to most), by calendar days from reset to exercise")
+    whole = f"{moved_days[0]} to {moved_days[-1]} days"
+    print(f"{'':<20}" + "".join(f"{days_text(d):>18}" for d in moved_days) + f"{whole:>18}")
+    for kind, side, _ in GRID_SWAPTIONS + ((None, None, None),):
+        chosen = [cells for _, k, s, _, _, cells in rows if kind in (None, k) and side in (None, s)]
+        by_days = [span([moved for cells_ in chosen for d, moved, _ in cells_ if d == days]) for days in moved_days]
+        every = span([moved for cells_ in chosen for d, moved, _ in cells_ if d])
+        name = f"{kind} {side}" if kind else "all"
+        print(f"{name:<20}" + "".join(f"{cell:>18}" for cell in by_days) + f"{every:>18}")
+    worst = max((tree - moved for *_, cells in rows for _, moved, tree in cells), key=abs)
+    print(f"tree at {steps} steps less moved, largest in size over the grid (0 to {moved_days[-1]} days): {worst:+.1e}")
 
 
 def main():
@@ -471,12 +524,15 @@ def main():
     parser.add_argument("--steps", type=int, nargs="+",
                         help="tree steps (default 250 1000 4000 16000; with --grid, 4000)")
     parser.add_argument("--grid", action="store_true",
-                        help="the moves' bias over strikes, curves, Europeans and Bermudans and lags 0 to 4")
+                        help="the moves' bias over strikes, curves, Europeans and Bermudans and 0 to 7 calendar days")
+    parser.add_argument("--jobs", type=int, default=1, help="--grid's worker processes (default 1)")
     args = parser.parse_args()
     use_build(args.build)
     if args.grid:
         steps = args.steps or [GRID_STEPS]
-        print_grid(bias_grid(steps), steps[-1])
+        if args.jobs < 1:
+            parser.error("--jobs must be positive")
+        print_grid(bias_grid(steps, args.jobs), steps[-1])
         return
     steps = args.steps or list(STEPS)
     market = Market()
@@ -490,8 +546,8 @@ def main():
                 tree)
     rows = [(label, "after", after_reset_row(market, e, n, count, steps)) for label, e, n, count in AFTER_RESET]
     print_table(f"Payer swaptions exercised {AFTER_DAYS} days after each reset (rolled to a TARGET business day), "
-                "the Bermudan after each annual reset (reference: each leg entered from its next period)", rows, tree,
-                ("over start",))
+                "the Bermudan after each annual reset (reference: the coupons starting on or after each exercise)",
+                rows, tree, over=True)
 
 
 if __name__ == "__main__":

@@ -173,21 +173,29 @@ An exercise a few days before a reset so enters a swap starting on the
 exercise date, and the tree converges to that value, not the
 swaption's. Against Hull-White values on the true dates, over strikes
 from 200bp in to 200bp out of the money, a flat 3% and a steep curve,
-1Y x 5Y and 5Y x 10Y Europeans and annual Bermudans, the moved value is
--0.44% to +0.98% off at lags of 1 to 4 TARGET days and -0.22% to +0.58%
-at two (bench/tree_swaption_dates.py --grid; the usual two-day lag over
-a weekend moves four calendar days, as four days do without one); at
-4000 steps the tree lies within 1.2e-3 of the moved value.
+1Y x 5Y and 5Y x 10Y swaptions and every distance the engine moves (1
+to 7 calendar days from reset to exercise), the moved value is -0.78%
+to +1.05% off for a European exercised before its swap's start (-0.22%
+to +0.30% at two days) and +0.03% to +1.16% for an annual Bermudan
+exercised before each reset (+0.05% to +0.33% at two days)
+(bench/tree_swaption_dates.py --grid; the usual lag of two TARGET days
+moves two calendar days, four over a weekend); at 4000 steps the tree
+lies within 1.2e-3 of the moved value.
 
-An exercise a few days after a reset leaves the period begun there out
-of the swap it enters: that period's start moves forward onto the
-exercise date and its fixed and floating coupons are added only after
-the exercise decision, so each leg is entered from its next period (an
-annual fixed leg a year on, a semiannual floating leg six months on).
-The period still counts, from that exercise date on, in the swap an
-earlier exercise enters. An at-the-money 1Y x 5Y European exercised
-three days after its swap starts is so worth 70% more than one on the
-swap starting on the exercise date. The Jamshidian engine
+An exercise a few days after a reset enters the coupons starting on or
+after the exercise date, each leg from its next period (an annual fixed
+leg a year on, a semiannual floating leg six months on). Against the
+option on those coupons on their true dates, a European exercised after
+its swap's start carries no bias (nothing else moves), an annual
+Bermudan exercised after each reset is +0.01% to +1.27% off over the
+same grid, and one exercised before some resets and after others
+-3.57% to +0.40% (before the first, third, ... resets and after the
+others). The period begun at the reset has its start moved forward
+onto the exercise date and its coupons added only after the exercise
+decision; it still counts, from that exercise date on, in the swap an
+earlier exercise enters. Against the swap starting on the exercise date
+instead, an at-the-money 1Y x 5Y European exercised three days after
+its swap starts is worth 70% more. The Jamshidian engine
 (Swaption.set_jamshidian_engine) prices a European exactly on the model's
 curve where the swap's legs start and end together on or after the
 exercise, and refuses other swaps. See docs/options-and-volatility.md.

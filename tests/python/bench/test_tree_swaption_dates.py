@@ -75,35 +75,54 @@ def test_the_tree_converges_to_the_swap_moved_onto_the_exercise_dates(market, ro
     assert usual[3][-1] - on_the_reset[3][-1] == pytest.approx(moved, abs=5e-5)
 
 
-@pytest.mark.parametrize("expiry, length, count, over", [(1, 5, 1, 0.702), (5, 10, 1, 0.179), (1, 5, 5, 0.381)],
-                         ids=["european-1Yx5Y", "european-5Yx10Y", "bermudan-1Yx5Y"])
-def test_an_exercise_after_a_reset_enters_each_leg_from_its_next_period(market, expiry, length, count, over):
-    # exercised three days or more after each reset: the tree converges to the swap without the period begun there,
-    # far from the swap starting on the exercise date (the figures docs/options-and-volatility.md gives)
-    exercise, start, entered, errors, shift = bench.after_reset_row(market, expiry, length, count, [1000],
-                                                                    4 * bench.GRID_SPACING)
+# (expiry, swap years, resets exercised after, moved, over start): the figures docs/options-and-volatility.md gives
+AFTER = [(1, 5, 1, 0.0, 0.702), (5, 10, 1, 0.0, 0.179), (1, 5, 5, 4.8e-3, 0.374), (5, 10, 10, 3.5e-3, 0.165)]
+
+
+@pytest.mark.parametrize("expiry, length, count, moved, over", AFTER,
+                         ids=["european-1Yx5Y", "european-5Yx10Y", "bermudan-1Yx5Y", "bermudan-5Yx10Y"])
+def test_an_exercise_after_a_reset_enters_the_coupons_starting_after_it(market, expiry, length, count, moved, over):
+    # exercised three days or more after each reset, the engine enters each leg from its next period: against the
+    # option on the coupons starting on or after each exercise date, a European is exact (nothing else moves) and a
+    # Bermudan carries the later resets' moves; far from the swap starting on the exercise date
+    exercise, start, exact, errors, shift, shift_over = bench.after_reset_row(market, expiry, length, count, [1000],
+                                                                              4 * bench.GRID_SPACING)
     assert 3 <= exercise - start <= 5
-    assert errors[-1] == pytest.approx(0.0, abs=1e-3)
-    assert shift == pytest.approx(over, abs=5e-4)
+    if count == 1:
+        assert shift == 0.0
+    else:
+        assert shift == pytest.approx(moved, abs=5e-5)
+    assert errors[-1] - shift == pytest.approx(0.0, abs=5e-4)
+    assert shift_over == pytest.approx(over, abs=5e-4)
     if (expiry, count) == (1, 1):
-        assert entered == pytest.approx(0.030927, abs=5e-7)
+        assert exact == pytest.approx(0.030927, abs=5e-7)
+
+
+@pytest.mark.parametrize("days", range(1, bench.MOVE_WINDOW))
+@pytest.mark.parametrize("expiry, length", [(1, 5), (5, 10)], ids=["1Yx5Y", "5Yx10Y"])
+def test_a_european_exercised_after_its_start_moves_only_the_period_it_leaves_out(market, expiry, length, days):
+    # on every calendar distance the engine moves: the reference on the moved dates is the reference itself
+    assert bench.grid_cell(market, "European", "after", expiry, length, 0.0, days, []) == (0.0, None)
 
 
 # ---- the bias grid: bench/tree_swaption_dates.py --grid, its output committed beside it ---------------------------
 
 GRID_FILE = ROOT / "bench" / "tree_swaption_dates_grid.txt"
-GRID_ROW = re.compile(r"^(steep|flat 3%)\s+(European|Bermudan)\s+(\S.*?)\s+([+-]\d+)bp((?:\s+[+-]\d+\.\d\d%){4})"
-                      r"\s+([+-]\d\.\de[+-]\d\d)$")
+GRID_ROW = re.compile(r"^(steep|flat 3%)\s+(European|Bermudan)\s+(before|after|mixed)\s+(\S.*?)\s+([+-]\d+)bp"
+                      r"((?:\s+[+-]\d+\.\d\d%){7})\s+([+-]\d\.\de[+-]\d\d)$")
+DAYS = bench.GRID_DAYS["after"]
+GROUPS = [(kind, side) for kind, side, _ in bench.GRID_SWAPTIONS]
 
 
 def grid_rows():
-    """(curve, kind, swaption, offset, [moved at lags 1 to 4], tree less moved) of each row of the committed grid."""
+    """(curve, kind, side, swaption, offset, [moved at 1 to 7 days], tree less moved) of each row of the committed
+    grid."""
     rows = []
     for line in GRID_FILE.read_text(encoding="utf-8").splitlines():
         match = GRID_ROW.match(line)
         if match:
-            curve, kind, label, offset, moves, tree = match.groups()
-            rows.append((curve, kind, label, int(offset) / 1e4, [float(m[:-1]) / 100 for m in moves.split()],
+            curve, kind, side, label, offset, moves, tree = match.groups()
+            rows.append((curve, kind, side, label, int(offset) / 1e4, [float(m[:-1]) / 100 for m in moves.split()],
                          float(tree)))
     return rows
 
@@ -112,53 +131,69 @@ def span(values):
     return f"{min(values):+.2%} to {max(values):+.2%}"
 
 
-def stated_ranges():
-    """The ranges every text that gives the bias's size states: at two calendar days (lag 2) and at lags 1 to 4."""
-    rows = grid_rows()
-    return span([moves[1] for *_, moves, _ in rows]), span([m for *_, moves, _ in rows for m in moves])
+def cells(group, days=DAYS):
+    """(row, days) of every cell of the grid in `group` ((kind, side), or None for all) at `days`."""
+    return [(row, d) for row in grid_rows() if group in (None, tuple(row[1:3])) for d in days]
+
+
+def moved(cell):
+    row, days = cell
+    return row[5][days - 1]
+
+
+def stated(group, days=DAYS):
+    return span([moved(cell) for cell in cells(group, days)])
 
 
 def test_the_committed_grid_is_whole_and_its_ranges_are_its_rows():
     rows = grid_rows()
-    assert len(rows) == len(bench.CURVES) * 2 * 2 * len(bench.OFFSETS)
+    assert len(rows) == len(bench.CURVES) * len(GROUPS) * 2 * len(bench.OFFSETS)
     text = GRID_FILE.read_text(encoding="utf-8")
-    usual, every = stated_ranges()
-    assert f"all       moved at the usual lag (2 days): {usual}; at lags 1 to 4: {every}" in text
-    worst = max((tree for *_, tree in rows), key=abs)
-    assert f"largest in size over the grid (lags 0 to 4): {worst:+.1e}" in text
+    for group in GROUPS + [None]:
+        name = " ".join(group) if group else "all"
+        line = f"{name:<20}" + "".join(f"{stated(group, (d,)):>18}" for d in DAYS) + f"{stated(group):>18}"
+        assert line in text.splitlines()
+    worst = max((row[6] for row in rows), key=abs)
+    assert f"largest in size over the grid (0 to 7 days): {worst:+.1e}" in text
 
 
-def recomputed(curve, kind, label, offset, lag):
-    """The moves' bias of one grid row at one lag, as the command computes it (references only, no tree; the
-    Bermudan's grid twice as coarse, the bias a ratio of two values on the same grid)."""
-    market = bench.Market(nodes=dict(bench.CURVES)[curve])
-    if kind == "European":
-        (_, expiry, length), = [s for s in bench.EUROPEANS if s[0] == label]
-        return bench.european_row(market, expiry, length, lag, [], offset)[4]
-    (_, expiry, length), = [s for s in bench.BERMUDANS if s[0] == label]
-    return bench.bermudan_row(market, expiry, length, lag, [], offset, 4 * bench.GRID_SPACING)[4]
+def recomputed(cell):
+    """The moves' bias of one grid cell, as the command computes it (references only, no tree; the Bermudan's grid
+    twice as coarse, the bias a ratio of two values on the same grid)."""
+    (curve, kind, side, label, offset, _, _), days = cell
+    market = bench.curve_market(curve)
+    swaptions = bench.EUROPEANS if kind == "European" else bench.BERMUDANS
+    (_, expiry, length), = [s for s in swaptions if s[0] == label]
+    return bench.grid_cell(market, kind, side, expiry, length, offset, days, [], 4 * bench.GRID_SPACING)[0]
 
 
-@pytest.mark.parametrize("lags", [(2,), (1, 2, 3, 4)], ids=["two-days", "lags-1-to-4"])
+# the ranges the docs state: each kind and side over 1 to 7 days, and the swaptions exercised before their resets
+# at two calendar days (the usual lag midweek)
+STATED = [(group, DAYS) for group in GROUPS] + [(group, (2,)) for group in GROUPS[:2]]
+
+
+@pytest.mark.parametrize("group, days", STATED, ids=lambda v: "-".join(map(str, v)))
 @pytest.mark.parametrize("pick", [min, max], ids=["least", "most"])
-def test_the_grids_extremes_recompute(lags, pick):
-    # the rows that set the ranges the docs state, recomputed from the references
-    row, lag = pick(((row, lag) for row in grid_rows() for lag in lags), key=lambda cell: cell[0][4][cell[1] - 1])
-    curve, kind, label, offset, moves, _ = row
-    assert recomputed(curve, kind, label, offset, lag) == pytest.approx(moves[lag - 1], abs=5.1e-5)
+def test_the_grids_extremes_recompute(group, days, pick):
+    # the cells that set the ranges the docs state, recomputed from the references
+    cell = pick(cells(group, days), key=moved)
+    assert recomputed(cell) == pytest.approx(moved(cell), abs=5.1e-5)
+
+
+def tree_doc():
+    """The engine's docstring as its source gives it, whitespace folded."""
+    source = (ROOT / "py" / "pricingengines" / "swaption_engines.cpp").read_text(encoding="utf-8")
+    return " ".join(source.split('TREE_DOC = R"(')[1].split(')";')[0].split())
 
 
 def test_the_docs_state_the_grids_ranges():
-    from orvane.pricingengines import TreeSwaptionEngine
-
-    usual, every = stated_ranges()
     page = (ROOT / "docs" / "options-and-volatility.md").read_text(encoding="utf-8")
-    readme = (ROOT / "README.md").read_text(encoding="utf-8")
-    docstring = " ".join(TreeSwaptionEngine.__doc__.split())
-    for text in (page, " ".join(readme.split()), docstring):
-        assert every.replace("+", "") in text.replace("+", "")
-    for text in (page, docstring):
-        assert usual.replace("+", "") in text.replace("+", "")
+    readme = " ".join((ROOT / "README.md").read_text(encoding="utf-8").split())
+    docstring = tree_doc()
+    unsigned = lambda text: " ".join(text.replace("+", "").split())  # noqa: E731
+    for group, days in STATED:
+        for text in (page, docstring) + ((readme,) if days == DAYS else ()):
+            assert unsigned(stated(group, days)) in unsigned(text), (group, days)
     # the page quotes the grid: every line of its excerpt is a line of the committed output
     excerpt = page.split("```text\ncurve    kind")[1].split("```")[0]
     lines = set(GRID_FILE.read_text(encoding="utf-8").splitlines())
@@ -168,11 +203,18 @@ def test_the_docs_state_the_grids_ranges():
 def test_the_grids_bias_grows_with_the_days_moved_and_out_of_the_money():
     # what the page says of the grid beyond its ranges
     rows = grid_rows()
-    for curve, kind, label, offset, moves, _ in rows:
-        assert all(abs(a) <= abs(b) for a, b in zip(moves, moves[1:])), (curve, kind, label, offset)
-    for curve, kind, label, offset, moves, _ in rows:
-        group = [r[4] for r in rows if r[:3] == (curve, kind, label)]
-        if offset == max(bench.OFFSETS):
-            assert all(abs(moves[lag]) >= abs(other[lag]) for other in group for lag in range(4)), (curve, kind, label)
-    most = max(rows, key=lambda row: max(map(abs, row[4])))
-    assert most[:4] == ("flat 3%", "Bermudan", "1Y x 5Y annual", max(bench.OFFSETS))
+    for row in rows:
+        assert all(abs(a) <= abs(b) for a, b in zip(row[5], row[5][1:])), row[:5]
+
+    def largest_at(row):
+        group = [other for other in rows if other[:4] == row[:4]]
+        return max(group, key=lambda other: max(map(abs, other[5])))[4]
+
+    for row in rows:
+        if row[2] != "after" or row[3] == "5Y x 10Y annual":
+            assert largest_at(row) == max(bench.OFFSETS), row[:4]
+        else:
+            assert largest_at(row) == 0.01, row[:4]
+    most = max(rows, key=lambda row: max(map(abs, row[5])))
+    assert most[:5] == ("flat 3%", "Bermudan", "mixed", "1Y x 5Y annual", max(bench.OFFSETS))
+    assert abs(most[5][-1]) == max(map(abs, most[5]))
