@@ -36,9 +36,12 @@ valuation, in turn (the order reversed every round, each timed batch just
 after one untimed call of the same side). A peer that fails its check, or
 raises, is not timed and has no ratio, and the run goes on. After timing,
 the last timed call of each side is held to the same check: orvane's against
-the own sum at the volatility that call left in the quote (its timed calls
-flip it between 20% and 21%), financepy's as before; a failure leaves the
-pair no ratio, and the command exits 1.
+the own sum at the volatility that call moved the quote to (its timed calls
+flip it between 20% and 21%, and return it beside the value), financepy's as
+before; and every other timed call, in every round and every call of a
+batch: each of orvane's values against the own sum at its volatility,
+financepy's bit for bit its last one. A failure leaves the pair no ratio,
+and the command exits 1.
 
 The second step is orvane's alone, with no peer and no ratio: a 10 x 10
 moving term-volatility surface (1Y..10Y by 1%..5.5%) over live quotes,
@@ -64,8 +67,8 @@ import math
 import sys
 
 from benchkit import (add_allocator_argument, add_build_argument, alternating_primed_or_failure, best_time, call_peer,
-                      check_against, exit_status, failed_check, last_results, no_warnings, normal_cdf, quiet,
-                      ratio_text, set_allocator, use_build)
+                      check_against, check_timed, exit_status, failed_check, last_results, no_warnings, normal_cdf,
+                      quiet, ratio_text, set_allocator, use_build)
 
 RATE, STRIKE, NOTIONAL = 0.03, 0.035, 1e6
 VOL, MOVED_VOL = 0.20, 0.21
@@ -102,14 +105,13 @@ def orvane_cap(build):
     def move_and_value():
         flip.reverse()
         quote.set_value(flip[0])
-        return cap.npv()
+        return flip[0], cap.npv()  # the volatility its value is checked at
 
     def value_at_moved():
         quote.set_value(MOVED_VOL)
         return cap.npv() * NOTIONAL
 
-    # the volatility the last call left in the quote: the timed calls flip between the two
-    return move_and_value, value_at_moved, cap.coupon_count(), quote.value
+    return move_and_value, value_at_moved, cap.coupon_count()
 
 
 def orvane_strip(build):
@@ -265,14 +267,29 @@ def check_orvane(label, o_npv, dates, fixings, vol=MOVED_VOL):
                          f"the own Black sum under its convention at {vol:.0%}")
 
 
-def check_timed(label, o_last, o_vol, f_last, f_cap, dates, fixings, own):
-    """The last timed call of each side, held by the checks made before timing: orvane's at the volatility it left
-    in the quote (the timed calls flip between the two), financepy's at the moved one. Prints the lines, said to be
-    the timed calls', and returns whether both passed."""
-    checks = [check_orvane(f"{label}, orvane", o_last * NOTIONAL, dates, fixings, o_vol),
+def check_last_timed(label, o_last, f_last, f_cap, dates, fixings, own):
+    """The last timed call of each side, held by the checks made before timing: orvane's at the volatility its call
+    moved the quote to (the timed calls flip between the two), financepy's at the moved one. Prints the lines, said
+    to be the timed calls', and returns whether both passed."""
+    o_vol, o_value = o_last
+    checks = [check_orvane(f"{label}, orvane", o_value * NOTIONAL, dates, fixings, o_vol),
               check_financepy(f"{label}, financepy", f_last, f_cap, dates, own["financepy"])]
     for check in checks:
         print(f"the last timed calls' results: {check.line}")
+    return all(checks)
+
+
+def check_every_timed(label, dates, fixings):
+    """Every timed call of each side, in every round and every call of a batch: each of orvane's (its values differ
+    as its calls flip the volatility) against the own Black sum at the volatility it moved to, under orvane's check's
+    label; financepy's bit for bit its last one, under financepy's. Prints the lines; returns whether both passed."""
+    def orvane_call(result):
+        vol, value = result
+        return check_orvane(f"{label}, orvane", value * NOTIONAL, dates, fixings, vol)
+    checks = [check_timed(f"{label}, orvane", [orvane_call, lambda result: True]),
+              check_timed(f"{label}, financepy", [lambda result: True, None])]
+    for check in checks:
+        print(f"the timed calls' results: {check.line}")
     return all(checks)
 
 
@@ -284,7 +301,7 @@ def main():
     args = parser.parse_args()
     allocator = set_allocator(args.allocator)
 
-    move_and_value, o_value, coupons, o_vol = orvane_cap(args.build)
+    move_and_value, o_value, coupons = orvane_cap(args.build)
     o_npv = o_value()
     dates, fixings = schedule_dates(args.build)
     own = own_sums(dates, fixings)
@@ -309,7 +326,8 @@ def main():
                                                                             "cap", warmup=3, inner=(10, 1))
                     if failure is None:
                         o_last, f_last = last_results()
-                        checked = check_timed(label, o_last, o_vol(), f_last, f_cap, dates, fixings, own)
+                        checked = check_last_timed(label, o_last, f_last, f_cap, dates, fixings, own)
+                        checked = check_every_timed(label, dates, fixings) and checked
             if failure is not None:
                 print(failure)
     if f_time is None:
