@@ -372,27 +372,28 @@ def _order(k, count):
     return range(count) if k % 2 == 0 else reversed(range(count))
 
 
-def best_time(f, repeat, warmup=0):
+def best_time(f, repeat, warmup=0, read=None):
     """The best wall time in seconds of `repeat` calls after `warmup` untimed ones, and a snapshot of the last
-    call's result; every timed call's result is kept (timed_results)."""
+    call's result; every timed call's result is kept (timed_results), turned into values by `read` after the clock
+    stops where given."""
     for _ in range(warmup):
         f()
-    side = _start_timing(1)[0]
+    side = _start_timing(1, None if read is None else [read])[0]
     best = min(_timed(f, 1, side, k + 1) for k in range(repeat))
     return best, side.last
 
 
-def side_by_side(fns, repeat, warmup=0, clock=time.perf_counter):
+def side_by_side(fns, repeat, warmup=0, clock=time.perf_counter, read=None):
     """Times several calls side by side: `repeat` rounds, each calling every one of `fns` once, in turn (the order
     reversed every other round), so that a load that comes and goes on a shared machine falls on all of them alike.
     Returns each call's best time in seconds on `clock` (wall time by default; time.process_time for the process's
     CPU time), the ratio of each one's time to the first's within each round (one list a call), and snapshots of the
-    last round's results; every timed call's result is kept (timed_results)."""
+    last round's results; every timed call's result is kept (timed_results), read as alternate_best reads it."""
     fns = list(fns)
     for _ in range(warmup):
         for f in fns:
             f()
-    sides = _start_timing(len(fns))
+    sides = _start_timing(len(fns), read)
     times = [[] for _ in fns]
     for k in range(repeat):
         for i in _order(k, len(fns)):
@@ -416,17 +417,18 @@ def alternate_best(fns, repeat, inner=None, read=None):
     return out
 
 
-def alternating(ours, peer, repeat, warmup=1, inner=1):
+def alternating(ours, peer, repeat, warmup=1, inner=1, read=None):
     """The best per-call wall times of orvane's call and a peer's, timed side by side: `repeat` rounds, each timing
     a batch of `inner` calls of one side and then of the other (the order reversed every other round; see
     side_by_side). `inner` is one number for both sides or a pair (orvane's, the peer's). Returns (orvane's best,
-    the peer's best), in seconds per call; every timed call's result is kept (timed_results)."""
+    the peer's best), in seconds per call; every timed call's result is kept (timed_results), read as alternate_best
+    reads it."""
     sides_inner = inner if isinstance(inner, tuple) else (inner, inner)
     fns = (ours, peer)
     for _ in range(warmup):
         for f in fns:
             f()
-    sides = _start_timing(2)
+    sides = _start_timing(2, read)
     bests = [float("inf"), float("inf")]
     for k in range(repeat):
         for i in _order(k, 2):
@@ -809,18 +811,19 @@ def faults_counted(fn, counts):
     return run
 
 
-def alternating_primed(ours, peer, repeat, warmup=1, inner=1):
+def alternating_primed(ours, peer, repeat, warmup=1, inner=1, read=None):
     """alternating(), with one untimed call of a side just before each of its timed batches: each timed call starts
     from the state its own previous call left, as calls of one library one after another do, wherever the order of
     the rounds puts it (alternating() times half of a side's batches right after the other side's, half right after
-    its own, and keeps the best). Returns (orvane's best, the peer's best), in seconds per call."""
+    its own, and keeps the best). Returns (orvane's best, the peer's best), in seconds per call. `read`: as
+    alternate_best's."""
     mine_inner, peer_inner = inner if isinstance(inner, tuple) else (inner, inner)
     sides = [(ours, mine_inner), (peer, peer_inner)]
     for _ in range(warmup):
         for f, _n in sides:
             f()
     best_times = [float("inf"), float("inf")]
-    timed = _start_timing(2)
+    timed = _start_timing(2, read)
     for k in range(repeat):
         for i in ((0, 1) if k % 2 == 0 else (1, 0)):
             f, n = sides[i]
