@@ -5,11 +5,16 @@ Each fault of FAULTS names a command of docs/benchmarks.md, the check that guard
 gap it guards and what it makes wrong: a wrong input, convention, distribution or correlation, of twice the gap the
 check guards (sized on the element that decides the check), or a NaN where the check guards finiteness alone. Where
 the two sides compute the same value and agree to rounding or their solvers' accuracy, the command names no gap:
-such a check guards its tolerance, and its fault is twice the tolerance.
+such a check guards its tolerance, and its fault is twice the tolerance. A fault may also make a side's work lighter
+or wrong inside the clock alone (in one round of the page's repeats, on every other call of a batch, through one
+reused output, or deferred to a later read outside the clock): the check of every timed call, bit for bit its side's
+last one where the call is deterministic, guards a gap of nil.
 
 `run` runs each command once unpatched (its control, which must pass every check and exit 0), then once a fault,
-with the arguments bench/figures.py's COMMANDS gives it but --repeat 1, in a child process that applies the fault to
-the peer's module in memory before the command starts (no file is changed: `inject`). The child records its checks
+with the arguments bench/figures.py's COMMANDS gives it but --repeat 1 (and the fault's own arguments: a fault made
+in one round of the page's repeats, or on some calls of a batch, runs those), in a child process that applies the
+fault to the peer's module (or to orvane's, once the command has loaded its build) in memory before the command
+starts (no file is changed: `inject`). The child records its checks
 ($ORVANE_BENCH_CHECKS); a check failed its fault where the record of exactly its label failed and the command exited
 with a non-zero status. A fault's command is stopped after a multiple of its control's time (time_limit). `run`
 prints one row a fault (docs/peer-checks.md's table) and exits 1 where any check passed its fault, timed out or could
@@ -62,6 +67,66 @@ class Fault:
     fault: str
     patch: Callable[[], None]
     args: tuple = field(default=())
+
+
+# ---- where a call runs: inside a timer's clock, in which round --------------------------------------------------
+# benchkit's timers run every timed call of a side through this function, its round (1-based) in a local of that
+# name: a fault made wrong in one round, or on every other timed call, finds them on its stack.
+CLOCK, CLOCK_ROUND = "_timed", "round_"
+
+
+# a deterministic side's timed calls are held bit for bit to its last one, which the command checks as its untimed
+# call: the gap such a check guards is nil
+BIT_FOR_BIT, SAME_CALL = "bit for bit its last timed call", "0 (a deterministic call: the same bits on every call)"
+
+
+def timed_round():
+    """The round (1-based) of the timing whose clock the caller runs inside, or None where it runs outside every
+    clock (an untimed check, a warm-up, the untimed call before a timed batch)."""
+    frame = sys._getframe(1)
+    while frame is not None:
+        if frame.f_code.co_name == CLOCK and CLOCK_ROUND in frame.f_locals:
+            return frame.f_locals[CLOCK_ROUND]
+        frame = frame.f_back
+    return None
+
+
+def in_round(*rounds):
+    """when() for a fault: the call runs inside the clock in one of `rounds`."""
+    return lambda *args, **kwargs: timed_round() in rounds
+
+
+def before_round(final):
+    """when() for a fault: the call runs inside the clock in a round before `final` (every round but the last of a
+    run of `final` rounds)."""
+    return lambda *args, **kwargs: (lambda r: r is not None and r < final)(timed_round())
+
+
+def every_other_timed_call():
+    """when() for a fault: every other call made inside a clock, the 1st, 3rd, ..., counted across the run, so that
+    a batch of an even count of calls ends on a right one; untimed calls are neither changed nor counted."""
+    calls = [0]
+
+    def when(*args, **kwargs):
+        if timed_round() is None:
+            return False
+        calls[0] += 1
+        return calls[0] % 2 == 1
+    return when
+
+
+def after_build(change):
+    """Runs change() in the command's process once the command has put its build's orvane module on sys.path
+    (benchkit.use_build), so that a fault can replace one of orvane's own classes or methods there, as a fault of a
+    peer replaces the peer's."""
+    import benchkit
+    original = benchkit.use_build
+
+    def use_build(*args, **kwargs):
+        directory = original(*args, **kwargs)
+        change()
+        return directory
+    benchkit.use_build = use_build
 
 
 # ---- the faults, command by command ----------------------------------------------------------------------------
@@ -175,6 +240,32 @@ def _one_iteration_from(dimensions):
     return call
 
 
+def _in_first_round_of(row, wrong):
+    """SciPy right on every call of every problem but in the first timed round of `row` ("rosen10 L-BFGS-B": its
+    objective's name and dimension, and its method), where wrong(...) answers: one round among the page's twenty."""
+    def call(original, fun, x0, kwargs, first):
+        name, method = row.split()
+        if timed_round() == 1 and f"{fun.__name__}{x0.size}" == name and kwargs.get("method") == method:
+            return wrong(original, fun, x0, kwargs, first)
+        return original(fun, x0, **kwargs)
+    return call
+
+
+def _iterations(count):
+    def call(original, fun, x0, kwargs, first):
+        return original(fun, x0, **dict(kwargs, options={**kwargs.get("options", {}), "maxiter": count}))
+    return call
+
+
+def _raised_call(original, fun, x0, kwargs, first):
+    result = original(fun, x0, **kwargs)
+    result.x = np.array(result.x, dtype=np.float64)
+    _minimum_raised(result, fun, None, None)
+    return result
+
+
+MINIMIZE_PAGE = ("--repeat", "20")  # the page's own rounds
+
 # |f_orvane - f_SciPy| of each row where both report success, measured by an unpatched run (peer checked: ... the
 # same minimum; largest difference ...; bench/.peers/bin/python bench/minimize_vs_scipy.py --repeat 20)
 _SAME_MINIMUM_GAPS = {"rosen2 Nelder-Mead": "2.3e-17", "rosen2 BFGS": "2.4e-11", "rosen2 L-BFGS-B": "5.4e-12",
@@ -228,6 +319,15 @@ MINIMIZE = [
           "0 iterations short of its default budget", "0 (measured: its limit rows spend their budget)",
           "SciPy held to one iteration (maxiter 1) on 10 or more dimensions",
           lambda: _scipy_minimize(_one_iteration_from(10)), ("--repeat", "1")),
+    # lighter or wrong in one early round of the page's twenty, right in every other
+    Fault("minimize: rosen10 L-BFGS-B: 3 iterations in the first timed round", "minimize_vs_scipy",
+          "rosen10 L-BFGS-B", BIT_FOR_BIT, SAME_CALL, "SciPy held to 3 iterations (maxiter 3) in the first of 20 timed rounds, right in the "
+          "untimed call and the 19 others", lambda: _scipy_minimize(_in_first_round_of("rosen10 L-BFGS-B",
+                                                                                        _iterations(3))), MINIMIZE_PAGE),
+    Fault("minimize: rosen2 BFGS: minimum twice the tolerance high in the first timed round", "minimize_vs_scipy",
+          "rosen2 BFGS", BIT_FOR_BIT, SAME_CALL, "SciPy's point moved along (1, ..., 1) until its value is 2 (1e-6 + 1e-6 abs(f)) above its minimum in the "
+          "first of 20 timed rounds, right in the untimed call and the 19 others",
+          lambda: _scipy_minimize(_in_first_round_of("rosen2 BFGS", _raised_call)), MINIMIZE_PAGE),
 ]
 
 
@@ -900,7 +1000,33 @@ BOOTSTRAP_20Y_MOVE = 3.76e-8
 # the valued 10Y swap's fixed rate move that lowers its NPV on 1,000,000 by twice the tolerance, 0.02 (its annuity
 # is about 8.5)
 BOOTSTRAP_NPV_MOVE = 2.4e-9
+def reads_from_memory(module, cls, methods):
+    """orvane's class `cls` (of `module`) whose reads `methods`, inside a clock, are answered from memory: the
+    value the same read of the same object last returned, with no work, where it made one; a read outside every
+    clock does the work (a curve's solve after its quote moved) and is remembered. Work deferred past the clock to
+    the check's later read."""
+    def change():
+        owner = getattr(importlib.import_module(module), cls)
+        memory = {}
+        for name in methods:
+            def remembered(self, *args, _read=getattr(owner, name), _name=name):
+                key = (id(self), _name, repr(args))
+                if timed_round() is not None and key in memory:
+                    return memory[key][1]
+                value = _read(self, *args)
+                memory[key] = (self, value)  # the object kept alive: its address names no later one
+                return value
+            setattr(owner, name, remembered)
+    after_build(change)
+
+
 BOOTSTRAP = [
+    Fault("bootstrap: orvane's re-solve deferred past the clock", "bootstrap_vs_peers",
+          "discount factors after the 10Y quote moves 1bp", "1e-12 (the re-solve's rounding)",
+          "0 (the same curve in the same state)", "orvane's curve reads (its discount factors at its nodes) answered "
+          "inside the clock from the same read before the quote moved, with no solve; the solve done by the next "
+          "read outside it",
+          lambda: reads_from_memory("orvane.termstructures", "PiecewiseLogLinearDiscount", ("data", "discount"))),
     Fault("bootstrap: 20Y quote, built", "bootstrap_vs_peers", "discount factors at the 18 pillars",
           "a quarter of the gap at each pillar plus 1e-12",
           f"financepy's looser solve: nil to 12Y, up to {BOOTSTRAP_DF_GAP:.3g} (20Y)",
@@ -1096,6 +1222,13 @@ BOND = [
             "tolerance: the gap is rounding)",
             bond_result("accrued_interest", lambda a, sign=sign: a + sign * 2 * BOND_ACCRUED_TOLERANCE), BOND_RUN)
       for side, sign in (("high", 1), ("low", -1))],
+    Fault("bond: clean price twice its gap high on every other timed call", "bond_vs_peers", "clean price from yield",
+          BIT_FOR_BIT, SAME_CALL,
+          "financepy's clean price a relative 1.93e-10 high (twice the gap) on every other call of each timed batch "
+          "(the 1st, 3rd, ..., 199th of 200), right on the others (each batch's last) and untimed",
+          lambda: replace("financepy.products.bonds", "Bond.clean_price_from_ytm",
+                          scaled(1.0 + 2 * 9.6396e-11, when=every_other_timed_call())),
+          ("--repeat", "5", "--calls", "2000")),
     Fault("bond: clean price right once", "bond_vs_peers", "clean price from yield",
           "a relative 2.4e-11 (0.25 of the gap), 2.3e-9", "-9.3e-9 (relative -9.64e-11)",
           "financepy's clean price right on its first call, a relative 1.93e-10 high (twice the gap) on every later "
@@ -1542,6 +1675,27 @@ def numpy_generators_after(count, factor):
     np.random.Generator = Counted
 
 
+GJR_PATHS = command_constant("gjr_variance_vs_peers", "PATHS")
+
+
+def numpy_gjr_paths_in_round(round_, factor):
+    """The command's NumPy GJR-GARCH paths, `factor` times as many in timed round `round_`: its starting arrays
+    (numpy.full of PATHS) and each step's normals (a (2, PATHS) draw) made shorter there, alike in every other
+    call."""
+    import numpy as np
+    full, fewer = np.full, int(GJR_PATHS * factor)
+
+    def shorter(shape, *args, **kwargs):
+        return full(fewer if shape == GJR_PATHS and timed_round() == round_ else shape, *args, **kwargs)
+
+    class Fewer(np.random.Generator):
+        def standard_normal(self, size=None, *args, **kwargs):
+            if size == (2, GJR_PATHS) and timed_round() == round_:
+                size = (2, fewer)
+            return super().standard_normal(size, *args, **kwargs)
+    np.full, np.random.Generator = shorter, Fewer
+
+
 GJR_VARIANCE = [
     gjr_normals_fault(1),
     gjr_normals_fault(-1),
@@ -1568,6 +1722,10 @@ GJR_VARIANCE = [
           f"NumPy's normals right in its first {GJR_CHECK_RUNS} generators (the check's runs), times "
           f"{1 + GJR_NORMALS:g} in every later one (the timed runs): biased by about +0.05, twice the allowance",
           lambda: numpy_generators_after(GJR_CHECK_RUNS, 1 + GJR_NORMALS)),
+    Fault("gjr: numpy on half its paths in the first timed round", "gjr_variance_vs_peers", "gjr mc",
+          BIT_FOR_BIT, SAME_CALL,
+          f"NumPy's GJR-GARCH paths {GJR_PATHS // 2:,}, not {GJR_PATHS:,}, in the first of 5 timed rounds, its own in "
+          "the checked runs and the 4 other rounds", lambda: numpy_gjr_paths_in_round(1, 0.5), ("--repeat", "5")),
 ]
 
 CHART_GAPS = command_constant("chart_vs_talib", "GAPS")
@@ -1686,6 +1844,23 @@ def chart_later_calls(name, label, gap_key, fault, change, function, output=None
 
 def _times_twice_the_gap(gap_key):
     return times(1 + 2 * CHART_GAPS[gap_key])
+
+
+def reused_output(change):
+    """make() for replace(): the function's output written into one array kept across calls and that array
+    returned, change(values) written in its place on every other call (the 2nd, 4th, ...): a peer that fills one
+    reused output array, wrong where a later call's right output overwrites it before it is read."""
+    def make(original):
+        kept, calls = {}, [0]
+
+        def reused(*args, **kwargs):
+            values = np.asarray(original(*args, **kwargs))
+            calls[0] += 1
+            out = kept.setdefault((values.shape, values.dtype.str), np.empty_like(values))
+            out[...] = change(values) if calls[0] % 2 == 0 else values
+            return out
+        return reused
+    return make
 
 
 # TA-Lib's outputs in the command's checks, where they return several: BBANDS (upper, middle, lower), MACD (line,
@@ -1942,12 +2117,66 @@ def equity_case(fault):
     return dataclasses.replace(fault, args=(*fault.args, "--cases", case))
 
 
+EQUITY_MC_PATHS = command_constant("equity_vs_peers", "MC_PATHS")
+
+
+def orvane_mc_paths_in_round(round_, factor):
+    """orvane's Monte Carlo engine on `factor` times its paths in timed round `round_`, its own in every other call:
+    the engine the command makes (MCEuropeanEngine) is paired with one on fewer paths, set in its place where the
+    command sets it inside that round's clock."""
+    def change():
+        import orvane.pricingengines as engines
+        from orvane.instruments import VanillaOption
+        make, lighter = engines.MCEuropeanEngine, {}
+
+        def engine(*args, **kwargs):
+            made = make(*args, **kwargs)
+            lighter[id(made)] = (made, make(*args, **dict(kwargs, samples=int(kwargs["samples"] * factor))))
+            return made
+        engines.MCEuropeanEngine = engine
+        set_engine = VanillaOption.set_mc_engine
+
+        def set_mc_engine(self, made, *args, **kwargs):
+            if timed_round() == round_ and id(made) in lighter:
+                made = lighter[id(made)][1]
+            return set_engine(self, made, *args, **kwargs)
+        VanillaOption.set_mc_engine = set_mc_engine
+    after_build(change)
+
+
+def financepy_fd_grid_before_round(final, factor):
+    """financepy's black_scholes_fd on a grid of `factor` times its size (steps and samples) inside the clock in
+    every round before `final`, its own grid in the final round and untimed."""
+    def make(original):
+        def fd(*args, **kwargs):
+            if before_round(final)():
+                kwargs = dict(kwargs, num_steps_per_year=int(kwargs["num_steps_per_year"] * factor),
+                              num_samples=int(kwargs["num_samples"] * factor))
+            return original(*args, **kwargs)
+        return fd
+    replace("financepy.models.finite_difference", "black_scholes_fd", make)
+
+
+EQUITY_FD_ROUNDS = ("--cases", "fd 200x200", "fd 800x800", "--repeat", "2")
+# lighter or wrong in some timed rounds of the page's, right in the final one; each names its own rows (--cases)
+EQUITY_ROUNDS = [
+    Fault("equity: orvane's Monte Carlo on half its paths in the first timed round", "equity_vs_peers",
+          "mc vs financepy", BIT_FOR_BIT, SAME_CALL,
+          f"orvane's MCEuropeanEngine on {EQUITY_MC_PATHS // 2:,} paths, not {EQUITY_MC_PATHS:,}, in the first of 7 "
+          "timed rounds of each pair, its own in the untimed calls and the 6 other rounds",
+          lambda: orvane_mc_paths_in_round(1, 0.5), ("--cases", "mc", "--repeat", "7")),
+    *[Fault(f"equity: financepy's fd {n}x{n} grid at 90% in every round but the final", "equity_vs_peers",
+            f"fd {n}x{n}", BIT_FOR_BIT, SAME_CALL, f"financepy's {n} x {n} grid at 90% of its steps and samples in the first of 2 timed rounds, its own "
+            "grid in the final round and untimed", lambda: financepy_fd_grid_before_round(2, 0.9), EQUITY_FD_ROUNDS)
+      for n in (200, 800)],
+]
+
 EQUITY = [equity_case(fault) for fault in EQUITY]
 EQUITY_PRICES = [equity_case(fault) for fault in EQUITY_PRICES]
 EQUITY_TIMED = [equity_case(fault) for fault in EQUITY_TIMED]
 
 FAULTS = [*MINIMIZE, *GLOBAL, *SOBOL, *RANDOM, *SIMULATE, *INFLATION, *YOY_STRIP, *BOOTSTRAP, *CDS, *BOND,
-          *CAPFLOOR, *SWAPTION, *SABR, *EQUITY, *EQUITY_PRICES, *EQUITY_TIMED, *HESTON, *GJR_VARIANCE, *CHART, *GARCH]
+          *CAPFLOOR, *SWAPTION, *SABR, *EQUITY, *EQUITY_PRICES, *EQUITY_TIMED, *EQUITY_ROUNDS, *HESTON, *GJR_VARIANCE, *CHART, *GARCH]
 
 
 def fault_named(name):

@@ -10,6 +10,7 @@ import pytest
 
 from bench_modules import load
 
+kit = load("benchkit")
 load("figures")
 faults = load("faults")
 
@@ -91,6 +92,48 @@ def test_a_fault_after_the_first_call_leaves_that_call_right(monkeypatch):
     late = [np.nan, np.nan, 2.0, 2.0, 3.0, 4.0]  # the first defined bar kept: no NaN where one was defined
     np.testing.assert_array_equal(talib.SMA(close, 3), late)
     np.testing.assert_array_equal(talib.SMA(close, 3), late)
+
+
+def test_a_fault_finds_the_timed_round_it_runs_in():
+    """benchkit's timers run each timed call inside their clock, in a numbered round; an untimed call (a warm-up,
+    the call before a timed batch) is in none."""
+    rounds = []
+
+    def call():
+        rounds.append(faults.timed_round())
+        return 0.0
+    assert faults.timed_round() is None
+    kit.best(call, 3, inner=2)
+    assert rounds == [1, 1, 2, 2, 3, 3]
+    rounds.clear()
+    kit.alternating_primed(call, call, 2, warmup=1)
+    assert rounds == [None, None, None, 1, None, 1, None, 2, None, 2]  # the warm-ups, then each primer and call
+    rounds.clear()
+    first, before_the_last, other = faults.in_round(1), faults.before_round(3), faults.every_other_timed_call()
+    seen = []
+    kit.side_by_side([lambda: seen.append((first(), before_the_last(), other())) or 0.0], 3, warmup=1)
+    assert seen == [(False, False, False), (True, True, True), (False, True, False), (False, False, True)]
+
+
+def test_a_reused_output_is_one_array_wrong_on_every_other_call(monkeypatch):
+    peer = type(sys)("fake_peer")
+    peer.ATR = lambda close: close * 1.0
+    monkeypatch.setitem(sys.modules, "fake_peer", peer)
+    faults.replace("fake_peer", "ATR", faults.reused_output(lambda values: values * 2.0))
+    close = np.arange(4.0)
+    first = peer.ATR(close)
+    np.testing.assert_array_equal(first, close)
+    second = peer.ATR(close)
+    assert second is first
+    np.testing.assert_array_equal(first, 2.0 * close)  # the first call's output overwritten
+    np.testing.assert_array_equal(peer.ATR(close), close)
+
+
+def test_after_build_runs_its_change_once_the_build_is_used(monkeypatch):
+    done = []
+    monkeypatch.setattr(kit, "use_build", lambda build, name="orvane": f"{build}/python")
+    faults.after_build(lambda: done.append(True))
+    assert kit.use_build("/b") == "/b/python" and done == [True]
 
 
 def test_an_arch_fault_after_the_first_fit_leaves_that_fit_right():
