@@ -37,7 +37,14 @@ the figures of the curve and contract each timed fresh call built (its NPV
 the one the call returned), and after the move financepy's figures off the
 curve its timed move built, with the value it returned, against the NPV
 orvane's timed move returned (orvane's move returns no more: its other
-figures are those checked before timing). A check that fails, before timing
+figures are those checked before timing). Every timed call, in every round,
+is kept, its figures read off the objects it built after the clock stops:
+orvane's fresh calls must be bit for bit their last one, its moves' NPVs
+within a relative 1e-12 of its untimed moved NPV (the re-solve's rounding),
+and each of financepy's that
+differs from its last one is held to the same checks beside the other
+step's untimed figures ("fresh: every timed call", "move: every timed
+call"). A check that fails, before timing
 or on the timed calls, or a peer that raises, leaves both steps without a
 ratio, and the run goes on.
 
@@ -67,8 +74,8 @@ import io
 import sys
 
 from benchkit import (add_allocator_argument, add_build_argument, alternating_primed, alternating_primed_or_failure,
-                      call_peer, check_moved, exit_status, failed_check, last_results, no_warnings, quiet, ratio_text,
-                      set_allocator, use_build)
+                      call_peer, check_moved, check_timed, check_within, exit_status, failed_check, last_results,
+                      no_warnings, quiet, ratio_text, set_allocator, use_build)
 
 YEARS = (1, 2, 3, 5, 7, 10)
 SPREADS = (0.0050, 0.0062, 0.0075, 0.0095, 0.0110, 0.0125)
@@ -236,39 +243,71 @@ def peer_checks(o_before, o_after, f_fresh, f_move, f_figures):
     return check_figures(o_before, o_after, f_before, f_after), f_state, f_before, f_after
 
 
-def timed_rows(steps, ok, repeat):
+def timed_rows(steps, ok, repeat, check_every):
     """(label, words, orvane's best time, financepy's or None) a step, and the last timed call's results of each
-    step where both sides were timed ({label: (orvane's, financepy's)}); financepy is timed only where `ok`."""
+    step where both sides were timed ({label: (orvane's, financepy's)}), each read into figures after the clock
+    stops by the step's readers; financepy is timed only where `ok`. Every timed call of a step is checked right
+    after its timing by check_every(label, results), and a step that fails it is left out of the results."""
     rows, results = [], {}
     with no_warnings():
-        for label, words, ours, theirs in steps:
+        for label, words, ours, theirs, read in steps:
             if ok:
-                o_time, f_time, failure = alternating_primed_or_failure(ours, theirs, repeat, label)
+                o_time, f_time, failure = alternating_primed_or_failure(ours, theirs, repeat, label, read=read)
                 if failure:
                     print(failure)
-                    o_time = alternating_primed(ours, ours, repeat)[0]
-                else:
+                    o_time = alternating_primed(ours, ours, repeat, read=[read[0], read[0]])[0]
+                elif check_every(label, tuple(last_results())):
                     results[label] = tuple(last_results())
             else:
-                o_time, f_time = alternating_primed(ours, ours, repeat)[0], None
+                o_time, f_time = alternating_primed(ours, ours, repeat, read=[read[0], read[0]])[0], None
             rows.append((label, words, o_time, f_time))
     return rows, results
 
 
-def check_timed(results, o_figures, f_figures, o_after, f_state):
+def check_last_timed(results, o_after):
     """The checks of CHECKS on the last timed calls of each side: the figures of the curves and contracts the
-    timed fresh calls built, each NPV the one the call returned, and after the move financepy's figures off the curve
-    its timed move built and the value it returned, against orvane's NPV its timed move returned (orvane's move
-    returns no more: its other figures are those checked before timing). Prints each line, said to be the timed
-    calls', and returns the checks."""
+    timed fresh calls built (read after the clock stopped), each NPV the one the call returned, and after the move
+    financepy's figures off the curve its timed move built and the value it returned, against orvane's NPV its timed
+    move returned (orvane's move returns no more: its other figures are those checked before timing). Prints each
+    line, said to be the timed calls', and returns the checks."""
     o_fresh, f_fresh = results["fresh"]
     o_moved, f_moved = results["move"]
     with no_warnings():
-        checks = check_figures(o_figures(o_fresh[2], o_fresh[3], o_fresh[4]), dict(o_after, npv=o_moved),
-                               f_figures(*f_fresh), f_figures(f_moved[0], f_state[1], f_moved[1]))
+        checks = check_figures(o_fresh, dict(o_after, npv=o_moved), f_fresh, f_moved)
     for check in checks:
         print(f"the last timed calls' results: {check.line}")
     return checks
+
+
+# orvane's timed move against its untimed moved NPV: the move re-solves the curve from the state the last call left,
+# landing within rounding of a fresh solve (a relative 3e-15 measured), far below any gap the checks guard
+MOVE_ROUNDING = 1e-12
+
+
+def every_timed_check(o_before, o_after, f_before, f_after):
+    """The check of every timed call of a step, made right after its timing (check_timed): orvane's fresh calls,
+    deterministic, bit for bit their last one, and each of its moves' NPVs within a relative MOVE_ROUNDING of its
+    untimed moved NPV; each of financepy's that differs from its last one held to the checks of CHECKS (under their
+    own labels) beside the other step's checked untimed figures, as its last one is by check_last_timed."""
+    def check(label, last):
+        def ours(npv):
+            return check_within(f"{label}: every timed call", abs(npv - o_after["npv"]) / abs(o_after["npv"]),
+                                MOVE_ROUNDING, f"a relative {MOVE_ROUNDING:g} (the re-solve's rounding)", "orvane",
+                                f"'s timed move's NPV {npv:.10g} against its untimed one {o_after['npv']:.10g}",
+                                relative=True)
+
+        def peer(figures):
+            if figures == last[1]:  # the last one: check_last_timed holds it
+                return True
+            before, after = (figures, f_after) if label == "fresh" else (f_before, figures)
+            o_moved = o_after if label == "fresh" else dict(o_after, npv=last[0])
+            with no_warnings():
+                failed = [c for c in check_figures(o_before, o_moved, before, after) if not c]
+            return failed[0] if failed else True
+        every = check_timed(f"{label}: every timed call", [None if label == "fresh" else ours, peer])
+        print(f"the timed calls' results: {every.line}")
+        return bool(every)
+    return check
 
 
 def print_figures(o_before, o_after, f_before, f_after):
@@ -324,13 +363,16 @@ def main():
             print(check.line)
     ok = bool(checks) and all(checks)
 
-    steps = [("fresh", "fresh: helpers, bootstrap, valuation", o_fresh, f_fresh),
+    # each timed call returns the objects it made (and its value): their figures are read after the clock stops
+    steps = [("fresh", "fresh: helpers, bootstrap, valuation", o_fresh, f_fresh,
+              [lambda state: o_figures(state[2], state[3], state[4]), lambda state: f_figures(*state)]),
              ("move", "move 5Y quote 95 -> 105bp, revalue", lambda: o_move(o_state),
-              (lambda: f_move(f_state)) if ok else None)]
-    rows, results = timed_rows(steps, ok, args.repeat)
-    if len(results) == len(steps):
-        # a check that fails on the timed calls leaves both steps without a ratio, as one before timing does
-        ok = all(check_timed(results, o_figures, f_figures, o_after, f_state))
+              (lambda: f_move(f_state)) if ok else None,
+              [None, lambda moved: f_figures(moved[0], f_state[1], moved[1])])]
+    rows, results = timed_rows(steps, ok, args.repeat, every_timed_check(o_before, o_after, f_before, f_after))
+    # a check that fails on the timed calls leaves both steps without a ratio, as one before timing does
+    if ok:
+        ok = len(results) == len(steps) and all(check_last_timed(results, o_after))
 
     print(f"\nCDS curve bootstrap (6 spread quotes) and a 5Y CDS, 100bp coupon, notional 10m; {allocator}")
     print(f"\n{'step':<40}{'orvane ms':>12}{'financepy ms':>15}{'ratio':>9}")

@@ -151,14 +151,28 @@ def test_cds_checks_each_fail_where_the_peer_raises():
 
 def timed_cds_checks(before, after, o_moved_npv=O_AFTER["npv"]):
     """The command's checks of the last timed calls: financepy's timed fresh and move calls built the curves whose
-    figures are `before` and `after`; orvane's timed fresh call built a curve with O_BEFORE's figures, and its timed
-    move returned `o_moved_npv`."""
-    figures = {"curve": before, "moved curve": after}
-    results = {"fresh": (("quotes", "helpers", "curve", "contract", O_BEFORE["npv"]), ("curve", "contract", None)),
-               "move": (o_moved_npv, ("moved curve", None))}
-    checks = cds.check_timed(results, lambda curve, contract, npv: dict(O_BEFORE, npv=npv),
-                             lambda curve, contract, values: figures[curve], O_AFTER, ("curve", "contract", None))
+    figures, read after the clock, are `before` and `after`; orvane's timed fresh call built a curve with O_BEFORE's
+    figures, and its timed move returned `o_moved_npv`."""
+    results = {"fresh": (dict(O_BEFORE), before), "move": (o_moved_npv, after)}
+    checks = cds.check_last_timed(results, O_AFTER)
     return {key: check for (_, key), check in zip(cds.CHECKS, checks)}
+
+
+@pytest.mark.parametrize("wrong_round, ok", [(None, True), (1, False)],
+                         ids=["every round right", "financepy's move wrong in its first round"])
+def test_cds_every_timed_move_is_checked(monkeypatch, capsys, wrong_round, ok):
+    monkeypatch.setattr(kit, "_FAILED_PAIRS", [])
+    before, after = peer_figures()
+    wrong = dict(after, survival=[s - 2 * 4.9399e-5 for s in after["survival"]])
+    # each round a primer, then the timed call: the second call is the first round's timed one
+    calls = iter([after, wrong if wrong_round else after] + [after] * 4)
+    kit.alternating_primed(lambda: O_AFTER["npv"], lambda: next(calls), 3, warmup=0)
+    check = cds.every_timed_check(O_BEFORE, O_AFTER, before, after)
+    assert check("move", tuple(kit.last_results())) is ok
+    failed = [line for line in capsys.readouterr().out.splitlines() if "failed" in line]
+    assert bool(failed) is not ok
+    assert kit.failed_pairs() == ([] if ok else ["survival to the 6 quotes' maturities, before and after the move",
+                                                 "move: every timed call"])
 
 
 def survival_after_low(before, after):
