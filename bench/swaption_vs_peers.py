@@ -59,7 +59,11 @@ side is held to the same check, row by row (the Bermudan trees and the
 calibration too): the peer's value against orvane's last (for the Black row,
 whose timed calls flip the volatility between 20% and 21%, against orvane's
 value at 21%, orvane's last being held to its own value before timing at the
-volatility it left); and the timed fit's SciPy evaluations and Jacobians
+volatility it left); every other timed call of each side, in every round and
+every call of a batch, must be bit for bit that side's last (all are
+deterministic), but orvane's Black calls, each of which returns the
+volatility it moved to with its value, each held to its value before timing
+at that volatility; and the timed fit's SciPy evaluations and Jacobians
 (nfev, njev) must be those of the fit checked before timing, so that a fit
 that stops early fails even where its a and sigma stay within their
 allowance. A row whose timed calls fail has no ratio, and the command exits
@@ -87,8 +91,8 @@ import statistics
 import sys
 
 from benchkit import (add_allocator_argument, add_build_argument, alternating_primed_or_failure, best_time, call_peer,
-                      check_within, exit_status, faults_counted, last_results, no_warnings, quiet, ratio_text,
-                      set_allocator, use_build)
+                      check_timed, check_within, exit_status, faults_counted, last_results, no_warnings, quiet,
+                      ratio_text, set_allocator, use_build)
 
 RATE, STRIKE, NOTIONAL = 0.05, 0.05, 1e6
 VOL, MOVED_VOL = 0.20, 0.21
@@ -150,14 +154,14 @@ def orvane_side(build):
     moved = [MOVED_VOL, VOL]
 
     def black_move():
+        """The volatility flipped to the other one, and the value: (the volatility, the npv)."""
         moved.reverse()
         vol.set_value(moved[0])
-        return european.npv()
+        return moved[0], european.npv()
 
     out["black"] = black_move
     out["black_at"] = lambda v: (vol.set_value(v), european.npv())[1]
     out["black_value"] = lambda: out["black_at"](MOVED_VOL)
-    out["black_vol"] = vol.value  # the volatility the last call left: black_move flips between the two
 
     model = HullWhite(curve, A, SIGMA)
     hw_european = Swaption(underlying, EuropeanExercise(Date(15, 1, 2025)), SettlementType.Physical,
@@ -318,7 +322,7 @@ def check_gap(label, ours, peer, keys, peer_name="financepy"):
                         compared)
 
 
-def check_timed(label, checks):
+def print_timed(label, checks):
     """Prints the checks of the last timed calls, said to be theirs, and returns whether all passed."""
     for check in checks:
         print(f"the last timed calls' results: {check.line}")
@@ -332,12 +336,13 @@ def same_as_before(label, o_last, before, what):
                         f"'s last timed value {o_last:.10g} against its value {what} before timing, {before:.10g}")
 
 
-def both(label, o_fun, f_fun, value, key, n, inner=1, timed=None):
+def both(label, o_fun, f_fun, value, key, n, inner=1, timed=None, checks=(None, None)):
     """Checks the peer's value against orvane's `value` (its gap against GAPS[key]), then times the two side by side
     where it passes, and holds the last timed call of each side to the same check: the peer's against orvane's
     (timed(orvane's last) gives instead the value to hold the peer to, and checks of orvane's last, where the two
-    last calls are not on the same inputs). Returns orvane's time, the peer's (None where it failed its check or
-    raised; the line printed says why), its value and whether the timed calls passed their check."""
+    last calls are not on the same inputs); where those pass, every timed call of each side is held by check_timed
+    to `checks` (None: bit for bit the side's last). Returns orvane's time, the peer's (None where it failed its
+    check or raised; the line printed says why), its value and whether the timed calls passed their check."""
     if f_fun is None:
         return best_time(o_fun, n, warmup=2)[0], None, None, True
     with no_warnings():
@@ -350,8 +355,9 @@ def both(label, o_fun, f_fun, value, key, n, inner=1, timed=None):
                 if failure is None:
                     o_last, f_last = last_results()
                     reference, ours = timed(o_last) if timed else (o_last, [])
-                    checked = check_timed(label, [*ours, check_gap(label, [reference], [f_last], [key])])
-                    return o_t, f_t, peer_value, checked
+                    last = [*ours, check_gap(label, [reference], [f_last], [key])]
+                    every = [check_timed(label, list(checks))] if all(last) else []
+                    return o_t, f_t, peer_value, print_timed(label, last + every)
         if failure is not None:
             print(failure)
         return best_time(o_fun, n, warmup=2)[0], None, None, True
@@ -410,9 +416,10 @@ def calibration(o, f, runs):
                                                                       label, "SciPy over financepy", warmup=1)
                     if failure is None:
                         o_last, f_last = last_results()
-                        checked = check_timed(label, [check_gap(label, o_last, f_last[:2], ("a", "sigma"),
-                                                                peer_name="SciPy"),
-                                                      check_same_work(label, f_last[2:], f_work)])
+                        last = [check_gap(label, o_last, f_last[:2], ("a", "sigma"), peer_name="SciPy"),
+                                check_same_work(label, f_last[2:], f_work)]
+                        every = [check_timed(label, [None, None], "SciPy over financepy")] if all(last) else []
+                        checked = print_timed(label, last + every)
             if failure is not None:
                 print(failure)
     if f_t is None:
@@ -483,11 +490,16 @@ def main():
 
     def black_timed(o_last):
         # orvane's last timed call may have left the vol at 20%: the peer is held to orvane's value at the moved vol
-        v = o["black_vol"]()
-        return black_value, [same_as_before(black_label, o_last, black_values[v], f"at {v:.0%}")]
+        v, npv = o_last
+        return black_value, [same_as_before(black_label, npv, black_values[v], f"at {v:.0%}")]
+
+    def black_each(result):
+        # each of orvane's timed calls, at the volatility it moved to, against its value there before timing
+        v, npv = result
+        return same_as_before(black_label, npv, black_values[v], f"at {v:.0%}")
 
     o_t, f_t, f_v, checked = both(black_label, o["black"], f and f["black"], black_value, "black", repeat,
-                                  inner=(10, 1), timed=black_timed)
+                                  inner=(10, 1), timed=black_timed, checks=(black_each, None))
     lines.append(("Black 1Yx5Y: vol move + npv", "black", o_t, black_value, f_t, f_v, 1e6, "us", checked))
     hw_value = o["hw_european"]()
     o_t, f_t, f_v, checked = both("Hull-White 1Yx5Y European", o["hw_european"], f and f["hw_european"], hw_value,
