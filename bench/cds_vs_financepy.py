@@ -43,7 +43,7 @@ orvane's fresh calls must be bit for bit their last one, its moves' NPVs
 within a relative 1e-12 of its untimed moved NPV (the re-solve's rounding),
 and each of financepy's that
 differs from its last one is held to the same checks beside the other
-step's untimed figures ("fresh: every timed call", "move: every timed
+step's untimed figures ("fresh, timed rounds", "move, timed
 call"). A check that fails, before timing
 or on the timed calls, or a peer that raises, leaves both steps without a
 ratio, and the run goes on.
@@ -291,7 +291,7 @@ def every_timed_check(o_before, o_after, f_before, f_after):
     own labels) beside the other step's checked untimed figures, as its last one is by check_last_timed."""
     def check(label, last):
         def ours(npv):
-            return check_within(f"{label}: every timed call", abs(npv - o_after["npv"]) / abs(o_after["npv"]),
+            return check_within(f"{label}, timed rounds", abs(npv - o_after["npv"]) / abs(o_after["npv"]),
                                 MOVE_ROUNDING, f"a relative {MOVE_ROUNDING:g} (the re-solve's rounding)", "orvane",
                                 f"'s timed move's NPV {npv:.10g} against its untimed one {o_after['npv']:.10g}",
                                 relative=True)
@@ -304,7 +304,7 @@ def every_timed_check(o_before, o_after, f_before, f_after):
             with no_warnings():
                 failed = [c for c in check_figures(o_before, o_moved, before, after) if not c]
             return failed[0] if failed else True
-        every = check_timed(f"{label}: every timed call", [None if label == "fresh" else ours, peer])
+        every = check_timed(f"{label}, timed rounds", [None if label == "fresh" else ours, peer])
         print(f"the timed calls' results: {every.line}")
         return bool(every)
     return check

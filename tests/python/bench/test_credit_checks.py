@@ -172,7 +172,7 @@ def test_cds_every_timed_move_is_checked(monkeypatch, capsys, wrong_round, ok):
     failed = [line for line in capsys.readouterr().out.splitlines() if "failed" in line]
     assert bool(failed) is not ok
     assert kit.failed_pairs() == ([] if ok else ["survival to the 6 quotes' maturities, before and after the move",
-                                                 "move: every timed call"])
+                                                 "move, timed rounds"])
 
 
 def survival_after_low(before, after):
