@@ -156,7 +156,7 @@ def difference(expected, got, where=""):
         index = np.unravel_index(k, expected.shape)
         index = index[0] if len(index) == 1 else index
         e, g = expected.reshape(-1)[k].item(), got.reshape(-1)[k].item()
-        return (f"{g!r} against {e!r} at element {index}{' of ' + where if where else ''} ({bad.size} of "
+        return (f"{g!r} against {e!r} at {where + ' ' if where else ''}element {index} ({bad.size} of "
                 f"{expected.size} elements differ)")
     if isinstance(expected, np.generic):
         if expected.dtype != got.dtype or expected.tobytes() != got.tobytes():
