@@ -47,16 +47,20 @@ conditional volatility are numbers; it converged; each parameter, the log-likeli
 conditional variance lie within half their gap of orvane's value (the first variance: of the mean square) moved by
 that gap, measured once at each length on these fixed-seed returns (GAPS, printed above the table: the backcasts and
 stopping rules make it); and its conditional volatilities are the recursion of its own parameters from its first
-variance, to rounding. After the timings the last round's fit of each side (the last timed call of each) is checked
-the same way, under the same labels (each line after "timed call's result: "), and arch's timed fit must also have
+variance, to rounding. A timed fit returns its values (orvane's parameters and log-likelihood; arch's parameters,
+log-likelihood, conditional volatilities, convergence flag and evaluation count), read from the fit inside the timing.
+After the timings every timed fit of each side, in every round, must be bit for bit that side's last (both fits are
+deterministic: "2,500 returns: timed calls"), and the last round's fit of each side is checked the same way as
+the untimed ones, under the same labels (each line after "timed call's result: "), and arch's timed fit must also have
 made as many likelihood evaluations as its untimed one ("2,500 returns: evaluations": the fit is deterministic, and
 one that stops sooner can stay within every gap). A pair whose check fails, untimed or timed, or whose arch fit raises
 while timed, gets no ratio, and the run goes on; the command then exits 1.
 
 The third table fits each series once untimed before its timings and checks the fit (`peer checked: zero-heavy
 100,000, middle 90% zero: ...`): the burst refused, every other series fitted, its parameters numbers and its
-log-likelihood its likelihood recomputed here at its point (LIKELIHOOD_ROUNDING); after the timings the last round's
-fit of each series is checked the same way and must be the untimed fit (the same refusal). A series whose check
+log-likelihood its likelihood recomputed here at its point (LIKELIHOOD_ROUNDING); after the timings every timed fit of
+each series must be bit for bit its last, and the last round's fit of each series is checked the same way and must be
+the untimed fit (the same refusal). A series whose check
 fails, or whose ordinary fit's does, gets no ratio. Each ratio of the first and third tables is recorded under its
 label ("2,500 returns", "zero-heavy 100,000, middle 90% zero").
 
@@ -79,9 +83,11 @@ import sys
 
 import numpy as np
 
+from collections import namedtuple
+
 from benchkit import (PeerCheck, add_build_argument, exit_status, best_time, call_peer_checked, check_all,
-                      check_each_within, check_finite, check_gap, check_within, figure_text, format_ratio, no_warnings,
-                      ratio_text, side_by_side, timed_failure, use_build)
+                      check_each_within, check_finite, check_gap, check_timed, check_within, figure_text, format_ratio,
+                      no_warnings, ratio_text, side_by_side, timed_failure, use_build)
 
 OMEGA, ALPHA, BETA = 0.02, 0.08, 0.9
 CAP = 0.99999999
@@ -249,9 +255,28 @@ def best_known(r, omega_floor=1e-14, dense=False):
     return -f + k * math.log(2.0), (float(np.ldexp(s2 * w, -2 * k)), p * s, p - p * s)  # inf past a double
 
 
+# A fit's values, what a timed fit returns (a fit object cannot be compared bit for bit): orvane's, and arch's (its
+# parameters, log-likelihood, conditional volatilities, convergence flag and likelihood evaluations); a refusal's
+# message.
+Fit = namedtuple("Fit", "omega alpha beta log_likelihood")
+ArchFit = namedtuple("ArchFit", "omega alpha beta loglikelihood volatility convergence_flag nfev")
+Refusal = namedtuple("Refusal", "message")
+
+
+def fit_values(fit):
+    return Fit(fit.omega, fit.alpha, fit.beta, fit.log_likelihood)
+
+
+def arch_values(result):
+    p = result.params
+    return ArchFit(float(p["omega"]), float(p["alpha[1]"]), float(p["beta[1]"]), float(result.loglikelihood),
+                   np.asarray(result.conditional_volatility, dtype=np.float64), int(result.convergence_flag),
+                   int(result.optimization_result.nfev))
+
+
 def timed_fit(chart, r, repeat):
     try:
-        t, fit = best_time(lambda: chart.garch11_fit(r), repeat)
+        t, fit = best_time(lambda: fit_values(chart.garch11_fit(r)), repeat)
         return t, fit, None
     except Exception as e:  # a refusal is a result of the table
         return math.nan, None, str(e).split(": ", 1)[-1]
@@ -266,10 +291,10 @@ def arch_fit(r, repeat):
     try:
         model = arch_model(r * scale, mean="Zero", vol="GARCH", p=1, q=1, dist="normal", rescale=False)
         with no_warnings():
-            t, res = best_time(lambda: model.fit(disp="off"), repeat)
+            t, loglikelihood = best_time(lambda: float(model.fit(disp="off").loglikelihood), repeat)
     except Exception:  # arch's failure on an edge case is shown as no time, not raised
         return math.nan, None
-    return t, res.loglikelihood / len(r) + HALF_LOG_2PI + math.log(scale)
+    return t, loglikelihood / len(r) + HALF_LOG_2PI + math.log(scale)
 
 
 CLOCKS = {"wall": time.perf_counter, "cpu": time.process_time}
@@ -318,8 +343,8 @@ def own_recursion(r, omega, alpha, beta, first):
 
 
 def evaluations(result):
-    """The number of likelihood evaluations of arch's fit `result` (its optimiser's count)."""
-    return int(result.optimization_result.nfev)
+    """The number of likelihood evaluations of arch's fit `result` (its optimiser's count, an ArchFit's nfev)."""
+    return int(result.nfev)
 
 
 def check_pair(label, fit, theirs, r, prefix="", untimed=None):
@@ -334,8 +359,8 @@ def check_pair(label, fit, theirs, r, prefix="", untimed=None):
         print(prefix + failed.line)
         return False
     n = len(r)
-    p = res.params
-    volatility = np.asarray(res.conditional_volatility, dtype=np.float64)
+    p = {"omega": res.omega, "alpha[1]": res.alpha, "beta[1]": res.beta}
+    volatility = np.asarray(res.volatility, dtype=np.float64)
     finite = check_finite(label, [[p[name] for name in PARAMETERS.values()], volatility, [res.loglikelihood]], "arch")
     print(prefix + finite.line)
     if not finite:
@@ -390,11 +415,11 @@ def ordinary_table(chart, repeat, clock):
     for n in (2_500, 100_000):
         r = simulate(n)
         label = f"{n:,} returns"
-        fns = [lambda: chart.garch11_fit(r)]
+        fns = [lambda: fit_values(chart.garch11_fit(r))]
         ok, untimed = True, []
         if arch_model is not None:
             model = arch_model(r, mean="Zero", vol="GARCH", p=1, q=1, dist="normal", rescale=False)
-            fns.append(lambda: model.fit(disp="off"))
+            fns.append(lambda: arch_values(model.fit(disp="off")))
 
             def first_fit():
                 untimed.append(fns[1]())
@@ -408,9 +433,11 @@ def ordinary_table(chart, repeat, clock):
             with no_warnings():
                 timed, _ = timed_failure(fns[:1], set(), label, "arch", side_by_side, repeat, clock=CLOCKS[clock])
         times, ratios, (fit, *res) = timed
-        if arch_model is not None and ok and not failure:  # the last round's fits, each side's last timed call
+        if arch_model is not None and ok and not failure:  # every timed fit, then the last round's of each side
+            every = check_timed(f"{label}: timed calls", [None, None], "arch")
+            print(TIMED + every.line)
             with no_warnings():
-                ok = check_pair(label, fit, lambda: res[0], r, TIMED, untimed[0])
+                ok = bool(every) and check_pair(label, fit, lambda: res[0], r, TIMED, untimed[0])
         print(f"{n:>8} {'orvane':>7} {times[0]:>9.4f} {fit.omega:>9.5f} {fit.alpha:>8.5f} {fit.beta:>8.5f} "
               f"{fit.log_likelihood:>10.6f}")
         if arch_model is None:
@@ -420,8 +447,8 @@ def ordinary_table(chart, repeat, clock):
                 figure_text(label + what, None)
             print(f"{'':>8} {'ratio':>7}   {failure or 'no ratio: its check failed (untimed or timed call)'}")
             continue
-        p = res[0].params
-        print(f"{n:>8} {'arch':>7} {times[1]:>9.4f} {p['omega']:>9.5f} {p['alpha[1]']:>8.5f} {p['beta[1]']:>8.5f} "
+        a = res[0]
+        print(f"{n:>8} {'arch':>7} {times[1]:>9.4f} {a.omega:>9.5f} {a.alpha:>8.5f} {a.beta:>8.5f} "
               f"{res[0].loglikelihood / n + HALF_LOG_2PI:>10.6f}")
         rounds = ratios[1]  # arch / orvane within each round
         ratio = ratio_text(times[1], times[0], label=label)
@@ -471,10 +498,11 @@ def zero_heavy_series(n):
 
 
 def fit_or_refusal(chart, r):
+    """The fit's values (Fit), or its refusal (Refusal, with the message)."""
     try:
-        return chart.garch11_fit(r)
+        return fit_values(chart.garch11_fit(r))
     except Exception as e:  # a refusal takes its time too
-        return e
+        return Refusal(str(e))
 
 
 # orvane's log-likelihood per return against its likelihood recomputed here at its point (recursion from the mean
@@ -496,16 +524,17 @@ def check_fit(label, r, result, refused, first=None):
     LIKELIHOOD_ROUNDING); with `first`, the untimed fit of the same series, `result` is a timed one and must be that
     same fit (the same refusal): the fit is deterministic. Returns a PeerCheck."""
     def outcome(x):
-        return "a refusal" if isinstance(x, Exception) else "a fit"
-    if refused or isinstance(result, Exception):
+        return "a refusal" if isinstance(x, Refusal) else "a fit"
+    if refused or isinstance(result, Refusal):
         expected = "a refusal" if refused else "a fit"
         words = f"{label}: orvane's fit is {outcome(result)}, for a series it {'refuses' if refused else 'fits'}"
         if outcome(result) != expected:
-            return PeerCheck(label, False, f"peer check failed: {words} ({result}); no ratio", tolerance=expected,
+            return PeerCheck(label, False, f"peer check failed: {words} ({getattr(result, 'message', result)}); no ratio",
+                         tolerance=expected,
                              distance=outcome(result))
         checks = [lambda: PeerCheck(label, True, f"peer checked: {words}", tolerance=expected, distance=expected)]
         if first is not None:
-            checks.append(lambda: check_within(label, 0 if str(result) == str(first) else math.inf, 0,
+            checks.append(lambda: check_within(label, 0 if result == first else math.inf, 0,
                                                "0 (the same refusal)", "orvane",
                                                "'s timed refusal against its untimed one"))
         return check_all(label, checks)
@@ -517,7 +546,7 @@ def check_fit(label, r, result, refused, first=None):
                             "orvane", "'s log-likelihood against its likelihood recomputed at its point")
 
     def same_fit():
-        theirs = [math.nan] * 4 if isinstance(first, Exception) else \
+        theirs = [math.nan] * 4 if isinstance(first, Refusal) else \
             [first.omega, first.alpha, first.beta, first.log_likelihood]
         return check_within(label, np.max(np.abs(np.subtract(point, theirs))), 0, "0 (the same fit)", "orvane",
                             "'s timed fit (omega, alpha, beta, log-likelihood) against its untimed fit")
@@ -548,8 +577,10 @@ def zero_table(chart, repeat, clock):
         times, ratios, timed = side_by_side([lambda r=r: fit_or_refusal(chart, r) for _, r in series], repeat,
                                             clock=CLOCKS[clock])
         for k, (label, (name, r)) in enumerate(zip(labels, series)):
-            if checks[k]:  # the last round's fit of the series, the last timed call
-                checks[k] = check_fit(label, r, timed[k], name == REFUSED, untimed[k])
+            if checks[k]:  # every timed fit of the series bit for bit its last; the last against the untimed fit
+                every = check_timed(label, [None if j == k else (lambda result: True) for j in range(len(series))],
+                                    names=labels)
+                checks[k] = check_fit(label, r, timed[k], name == REFUSED, untimed[k]) if every else every
                 print(TIMED + checks[k].line)
         for (label, _), figure, t, rounds, check in zip(series, labels, times, ratios, checks):
             ok = bool(check) and bool(checks[0])  # a ratio to the ordinary fit needs both fits checked
