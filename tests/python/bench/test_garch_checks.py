@@ -87,18 +87,18 @@ OWN = {"omega": FIT.omega, "alpha": FIT.alpha, "beta": FIT.beta, "log-likelihood
        "first variance": UNITS["first variance"]}
 
 
-def arch_result(moved=None, by=0.0, volatility=None, flag=0):
-    """An arch result at orvane's values moved by the command's gaps, with `moved` moved further by `by` times its
-    check's bound; its volatilities the recursion of its parameters unless `volatility` changes them."""
+def arch_result(moved=None, by=0.0, volatility=None, flag=0, nfev=49):
+    """An arch fit's values (garch.ArchFit, what a timed fit returns) at orvane's values moved by the command's gaps,
+    with `moved` moved further by `by` times its check's bound; its volatilities the recursion of its parameters
+    unless `volatility` changes them."""
     value = {}
     for what, gap in garch.GAPS[N].items():
         bound = garch.GAP_MARGIN * abs(gap) * UNITS[what]
         value[what] = OWN[what] + gap * UNITS[what] + (by * bound if what == moved else 0.0)
     h = garch.own_recursion(R, value["omega"], value["alpha"], value["beta"], value["first variance"])
     sigma = np.sqrt(h) if volatility is None else volatility(np.sqrt(h))
-    return SimpleNamespace(params={"omega": value["omega"], "alpha[1]": value["alpha"], "beta[1]": value["beta"]},
-                           conditional_volatility=sigma, convergence_flag=flag,
-                           loglikelihood=N * (value["log-likelihood"] - garch.HALF_LOG_2PI))
+    return garch.ArchFit(value["omega"], value["alpha"], value["beta"],
+                         N * (value["log-likelihood"] - garch.HALF_LOG_2PI), sigma, flag, nfev)
 
 
 # the first variance two bounds below its expected value would be negative: a NaN volatility, the case below
@@ -141,8 +141,7 @@ def test_the_command_fails_a_nan_volatility_before_comparing(capsys):
 # ---- the last timed call's results: the same checks, and arch's work ----
 
 def with_evaluations(result, count):
-    result.optimization_result = SimpleNamespace(nfev=count)
-    return result
+    return result._replace(nfev=count)
 
 
 @pytest.mark.parametrize("timed, ok", [(49, True), (45, False), (53, False)], ids=["as many", "fewer", "more"])
@@ -166,7 +165,8 @@ def test_a_timed_arch_fit_off_its_gap_fails_under_the_untimed_label(capsys):
 
 
 def test_a_fit_without_its_evaluation_count_fails_the_count():
-    check = garch.check_evaluations("2,500 returns: evaluations", arch_result(), with_evaluations(arch_result(), 49))
+    check = garch.check_evaluations("2,500 returns: evaluations", arch_result(nfev=None),
+                                    with_evaluations(arch_result(), 49))
     assert not check and "no ratio" in check.line
 
 
@@ -182,7 +182,7 @@ def zero_fit(r, omega=1e-3, alpha=0.1, beta=0.85, moved=0.0):
     return SimpleNamespace(omega=omega, alpha=alpha, beta=beta, log_likelihood=ll * (1 + moved))
 
 
-REFUSAL = ValueError("GARCH likelihood has no maximum")
+REFUSAL = garch.Refusal("GARCH likelihood has no maximum")
 FIT_CASES = [
     ("a fit at its likelihood", dict(result=zero_fit(ZERO)), True),
     ("its likelihood rounded", dict(result=zero_fit(ZERO, moved=0.5 * garch.LIKELIHOOD_ROUNDING)), True),
@@ -194,8 +194,8 @@ FIT_CASES = [
     ("timed: the untimed fit", dict(result=zero_fit(ZERO), first=zero_fit(ZERO)), True),
     ("timed: another point at its own likelihood", dict(result=zero_fit(ZERO, beta=0.84), first=zero_fit(ZERO)),
      False),
-    ("timed: the same refusal", dict(result=REFUSAL, refused=True, first=ValueError(str(REFUSAL))), True),
-    ("timed: another refusal", dict(result=ValueError("other"), refused=True, first=REFUSAL), False),
+    ("timed: the same refusal", dict(result=REFUSAL, refused=True, first=garch.Refusal(REFUSAL.message)), True),
+    ("timed: another refusal", dict(result=garch.Refusal("other"), refused=True, first=REFUSAL), False),
 ]
 
 
