@@ -37,7 +37,10 @@ checked: ...` or `peer check failed: ...; no ratio`), on every run of every
 seed (each run is a timed one, not only the one of least time that a row
 keeps): SciPy's final point and value numbers, each value the objective at its point
 (recomputed here, within a relative 1e-12 of max(1, |f|): the same terms
-summed in another order), and, for the fixed budget, both sides evaluating
+summed in another order), each side's runs of a seed, one a round, the
+same run bit for bit (evaluations, value and, for SciPy, point: a seeded
+search is deterministic, so that a run lighter or wrong in one round
+differs from the others), and, for the fixed budget, both sides evaluating
 the objective equally often on every run of every seed (the budget's
 claim); a pair
 whose check fails, or where SciPy raised on a seed, gets no ratio, and the
@@ -65,8 +68,8 @@ from pathlib import Path
 import numpy as np
 from scipy.optimize import differential_evolution
 
-from benchkit import (BENCH_BUILD, ROOT, add_build_argument, check_all, check_finite, check_values_at_points,
-                      check_within, exit_status, failed_check, format_ratio, ratio_text)
+from benchkit import (BENCH_BUILD, ROOT, PeerCheck, add_build_argument, check_all, check_finite, check_values_at_points,
+                      check_within, difference, exit_status, failed_check, format_ratio, ratio_text)
 
 
 def rastrigin(x):
@@ -196,7 +199,9 @@ def check_pair(label, ours, theirs, same_budget, fun):
     values, points = [r[1] for r in flat], [r[3] for r in flat]
     # check_finite's output 0 is the values, output k + 1 run k's point
     checks = [lambda: check_finite(label, [values, *points], "SciPy"),
-              lambda: check_values_at_points(label, values, points, fun, "SciPy")]
+              lambda: check_values_at_points(label, values, points, fun, "SciPy"),
+              lambda: same_runs(label, ours, "orvane", lambda r: (r[0], r[1])),
+              lambda: same_runs(label, theirs, "SciPy", lambda r: (r[0], r[1], r[3]))]
     if same_budget:
         apart = [abs(a[0] - b[0]) for mine, peer in zip(ours, theirs) for a in mine for b in peer]
         checks.append(lambda: check_within(
@@ -204,6 +209,24 @@ def check_pair(label, ours, theirs, same_budget, fun):
             f"'s evaluation counts on {len(theirs)} seeds, {len(flat)} runs ({theirs[0][0][0]} on seed 0) against "
             f"orvane's ({ours[0][0][0]})"))
     return check_all(label, checks), own
+
+
+def same_runs(label, runs, name, what):
+    """Checks that a side's runs of each seed (one a round) are one run bit for bit, `what` giving what is compared
+    (evaluations, value, point): a seeded search is deterministic, so that a run lighter or wrong in one round stands
+    apart from the others. Returns a PeerCheck."""
+    for seed, seed_runs in enumerate(runs):
+        last = what(seed_runs[-1])
+        for k, run in enumerate(seed_runs[:-1]):
+            found = difference(last, what(run))
+            if found:
+                return failed_check(label, f"peer check failed: {label}: {name}'s run of round {k + 1} on seed "
+                                           f"{seed} differs from its last run of that seed: {found}; no ratio",
+                                    "the same run in every round", f"differs in round {k + 1}, seed {seed}")
+    count = sum(len(r) for r in runs)
+    return PeerCheck(label, True, f"peer checked: {label}: {name}'s {count} runs on {len(runs)} seeds: each seed's "
+                                  "runs the same run bit for bit", tolerance="the same run in every round",
+                     distance="0 differ")
 
 
 def print_row(function, dim, name, rows):

@@ -11,10 +11,21 @@ compare them in turn, in separate processes, rounds alternating:
 
 Prints each call's best time (microseconds) over the rounds and its minor page faults per call (the most over the
 rounds) for each build, and the ratio of the times (this build / other).
+
+Every timed call returns the value its work produced: a curve's discount factor at its last pillar (January 2080, which
+the moved 55-year quote moves), a leg's NPV, a bond's clean price or z-spread; the re-bootstrap moves the quote up and
+back on alternate calls and returns which, with the discount factor. Each call is made untimed first (both states of
+the moved quote). After timing, every timed call is checked outside the clock (benchkit.check_timed): each call's
+results must be bit for bit its last, the last bit for bit its untimed value; each re-bootstrap's discount factor
+within a relative 1e-12 of the untimed one of the quote it solved (a re-solve starts from the nodes the call before
+left, so that its last bits vary). The builds' untimed values must agree within a relative 1e-12 (the
+same computation), and each build's values be the same in every round. A call whose check fails in any round or
+build prints its check and gets no ratio, and the command exits 1.
 """
 
 import argparse
 import json
+import math
 import resource
 import subprocess
 import sys
@@ -22,6 +33,8 @@ from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
 import benchkit  # noqa: E402
+
+AGREE = 1e-12  # the builds' values of one call, relative: the same computation
 
 DEPOSITS = [(1, 0.0290), (3, 0.0288), (6, 0.0285)]
 SWAP_YEARS = list(range(1, 21)) + [25, 30, 35, 40, 45, 50, 55]
@@ -56,8 +69,10 @@ def build_calls():
     def new_curve():
         return PiecewiseLogLinearDiscount(Date(15, 1, 2025), helpers, DayCounter.actual365_fixed())
 
+    # the last pillar's date: its discount factor needs every pillar solved, and the moved 55-year quote moves it
+    far = Date(17, 1, 2080)
     curve = new_curve()
-    curve.discount_date(Date(17, 1, 2050))
+    curve.discount_date(far)
 
     def leg_of(years):
         # starts a month on, so that every coupon fixes on the curve rather than from a stored fixing
@@ -70,13 +85,16 @@ def build_calls():
         return FixedRateBond(2, 100.0, monthly, [0.03], DayCounter.actual365_fixed(), settings)
 
     last = quotes[-1]
+    moves = [1e-6, -1e-6]
 
     def rebootstrap():
-        last.set_value(last.value() + 1e-6)
-        return curve.discount_date(Date(17, 1, 2050))
+        """The last quote moved up and back on alternate calls: (moved up, the discount factor at the last pillar)."""
+        moves.reverse()
+        last.set_value(last.value() + moves[0])
+        return moves[0] > 0.0, curve.discount_date(far)
 
     def build_and_bootstrap():
-        return new_curve().discount_date(Date(17, 1, 2050))
+        return new_curve().discount_date(far)
 
     calls = {
         "curve over 30 helpers: build and bootstrap": build_and_bootstrap,
@@ -102,8 +120,29 @@ def faults_per_call(f, calls):
 
 
 def time_one_build(repeat):
-    calls = build_calls()
-    return {name: (benchkit.best_time(f, repeat, warmup=2)[0], faults_per_call(f, repeat)) for name, f in calls.items()}
+    """Each call timed, its timed calls checked (check_timed): {name: (best seconds, faults per call, whether every
+    timed call passed, the check's line, its untimed value)}."""
+    out = {}
+    for name, f in build_calls().items():
+        untimed = [f(), f()]  # the re-bootstrap's two states (the others' value twice)
+        if name.endswith("re-bootstrap"):
+            states = dict(untimed)
+            value = states[True]
+
+            def each(result, states=states):
+                # a re-solve starts from the nodes the call before left: the same value to rounding, not to the bit
+                return result[0] in states and abs(result[1] / states[result[0]] - 1.0) <= AGREE
+            checks = [each]
+        else:
+            value = untimed[-1]
+            checks = [None]
+        seconds, timed_last = benchkit.best_time(f, repeat)
+        check = benchkit.check_timed(name, checks, names=["this build"])
+        if check and checks[0] is None and benchkit.difference(value, timed_last) is not None:
+            check = benchkit.failed_check(name, f"peer check failed: {name}: this build's last timed value "
+                                                f"{timed_last!r} against its untimed {value!r}; no ratio")
+        out[name] = (seconds, faults_per_call(f, repeat), bool(check), check.line, value)
+    return out
 
 
 def main():
@@ -117,10 +156,12 @@ def main():
     if args.child:
         benchkit.use_build(args.build)
         print(json.dumps(time_one_build(args.repeat)))
-        return
+        sys.exit(0)  # its checks' outcomes go to the parent, which counts them
     builds = [args.build] + ([args.other] if args.other else [])
     best = [dict() for _ in builds]
     faults = [dict() for _ in builds]
+    failed = {}  # name: the first failed check's line
+    values = [dict() for _ in builds]
     for r in range(args.rounds):
         order = list(range(len(builds)))
         if r % 2:
@@ -128,9 +169,23 @@ def main():
         for i in order:
             out = subprocess.run([sys.executable, __file__, "--child", "--build", builds[i], "--repeat",
                                   str(args.repeat)], check=True, capture_output=True, text=True).stdout
-            for name, (t, f) in json.loads(out).items():
+            for name, (t, f, ok, line, value) in json.loads(out).items():
                 best[i][name] = min(best[i].get(name, float("inf")), t)
                 faults[i][name] = max(faults[i].get(name, 0.0), f)
+                if not ok:
+                    failed.setdefault(name, f"{line} (build {builds[i]}, round {r + 1})")
+                elif not abs(values[i].setdefault(name, value) / value - 1.0) <= AGREE:
+                    failed.setdefault(name, f"peer check failed: {name}: build {builds[i]} gave {value!r} in round "
+                                            f"{r + 1}, {values[i][name]!r} before; no ratio")
+    if args.other:
+        for name, value in values[0].items():
+            other = values[1].get(name)
+            apart = abs(value / other - 1.0) if other else math.inf
+            if name not in failed and not apart <= AGREE:
+                failed[name] = (f"peer check failed: {name}: this build's value {value!r} against the other's "
+                                f"{other!r}, apart by a relative {apart:.3g}, more than {AGREE:g}; no ratio")
+    for name, line in failed.items():
+        print(benchkit.failed_check(name, line).line)
     head = f"{'call':42} {'this (us)':>10} {'faults':>7}"
     if args.other:
         head += f" {'other (us)':>10} {'faults':>7} {'this/other':>10}"
@@ -138,9 +193,10 @@ def main():
     for name in best[0]:
         line = f"{name:42} {best[0][name] * 1e6:10.1f} {faults[0][name]:7.2f}"
         if args.other:
-            line += f" {best[1][name] * 1e6:10.1f} {faults[1][name]:7.2f} {best[0][name] / best[1][name]:10.3f}"
+            ratio = "-" if name in failed else f"{best[0][name] / best[1][name]:.3f}"
+            line += f" {best[1][name] * 1e6:10.1f} {faults[1][name]:7.2f} {ratio:>10}"
         print(line)
 
 
 if __name__ == "__main__":
-    main()
+    sys.exit(benchkit.exit_status(main()))
