@@ -15,6 +15,12 @@ ru_minflt delta over --fault-calls calls after the warm-up, counted in each work
 A case whose ratio (new over old) exceeds 1 + --tolerance is timed again, up to --reruns times, and every
 attempt's ratio is printed, to tell noise from cost.
 
+Every timed call's draws are kept (benchkit.best, which copies them after the clock stops) and checked in the worker
+outside the clock: each call's rows of the shape asked and every value a number, every call of a generator drawing
+afresh (gaussian_draws, which draws from its seed at every call, the same draws every call), and a digest of the
+round's draws, in order, is sent back: the two builds, asked the same draws from the same seed, must draw the same
+numbers in every round. A case where a check fails prints it and gets no ratio, and the command exits 1.
+
 usage: bench/.peers/bin/python bench/batch_draw_cost.py --old ../orvane-old/build/dev [--build build/dev]
        [--cpu 3] [--rounds 15] [--sample-ms 4] [--fault-calls 200] [--reruns 2] [--tolerance 0.05]
        [--kinds K,...] [--save out.json]
@@ -23,6 +29,7 @@ Each build needs only its module: for an older commit, cmake --build its build/d
 
 import argparse
 import json
+import math
 import os
 import resource
 import subprocess
@@ -30,6 +37,7 @@ import sys
 import time
 from pathlib import Path
 
+import benchkit
 from benchkit import add_build_argument, module_dir
 
 DIMENSIONS = [1, 10, 1000, 21200]
@@ -114,10 +122,8 @@ def worker(build):
         elif op == "sample":
             call = fresh()
             call(), call()
-            t0 = time.perf_counter()
-            for _ in range(request["inner"]):
-                call()
-            reply = (time.perf_counter() - t0) / request["inner"]
+            seconds = benchkit.best(call, 1, inner=request["inner"])
+            reply = [seconds, *checked_draws(request)]
         elif op == "faults":
             call = fresh()
             call(), call()
@@ -128,6 +134,43 @@ def worker(build):
         else:
             raise ValueError(op)
         print(json.dumps(reply), flush=True)
+
+
+def checked_draws(request):
+    """The draws of the latest timing (benchkit.timed_results), checked: (whether they pass, the line saying so, a
+    digest of every call's draws in order). Each call's rows of the shape asked (count x dimension, or count alone for
+    a scalar kind) and every value a number; a generator's calls each drawing afresh, gaussian_draws's every call the
+    same draws."""
+    import hashlib
+    import numpy as np
+    kind, count, dimension = request["kind"], request["count"], request["dimension"]
+    label = f"{kind}, dimension {dimension}, {count} rows"
+    distinct = benchkit.timed_results()[0]
+    shapes = [(count, dimension), (count * dimension,)] if KINDS[kind] else [(count,)]
+
+    def rows(draws):
+        draws = np.asarray(draws)
+        if draws.shape not in shapes and not (KINDS[kind] and dimension == 1 and draws.shape == (count,)):
+            return benchkit.failed_check(label, f"peer check failed: {label}: a call returned shape {draws.shape}, "
+                                                f"not {shapes[0]}; no ratio")
+        return bool(np.all(np.isfinite(draws))) or benchkit.failed_check(
+            label, f"peer check failed: {label}: a call returned a value that is not a number; no ratio")
+    stateless = kind == "gaussian_draws"
+    check = benchkit.check_timed(label, [None if stateless else rows], names=["the build"])
+    if check and stateless:
+        check = rows(distinct[0][0]) and check
+    if check and not stateless:
+        again = [(where, n) for _, n, where in distinct if n > 1]
+        if again:
+            (round_, call), n = again[0]
+            check = benchkit.failed_check(label, f"peer check failed: {label}: call {call} of round {round_} and "
+                                                 f"{n - 1} later call(s) returned the same draws: it repeats its "
+                                                 "draws; no ratio")
+    digest = hashlib.sha256()
+    for draws, n, _ in distinct:
+        digest.update(np.ascontiguousarray(draws).tobytes())
+        digest.update(str(n).encode())
+    return bool(check), check.line, digest.hexdigest()
 
 
 # ---- parent: the two builds side by side --------------------------------------------------------------------
@@ -165,13 +208,23 @@ def time_case(workers, case, args):
         w.ask(op="setup", kind=kind, dimension=dimension, count=count, alive=alive)
     inner = workers[0].ask(op="calibrate", seconds=args.sample_ms / 1000)
     samples = [[], []]
+    failed = None
     for k in range(args.rounds):
+        replies = [None, None]
         for i in ((0, 1) if k % 2 == 0 else (1, 0)):
-            samples[i].append(workers[i].ask(op="sample", inner=inner))
+            seconds, ok, line, digest = workers[i].ask(op="sample", inner=inner, kind=kind, dimension=dimension,
+                                                       count=count)
+            samples[i].append(seconds)
+            replies[i] = digest
+            if not ok and failed is None:
+                failed = f"{line} ({('old', 'new')[i]} build, round {k + 1})"
+        if failed is None and replies[0] != replies[1]:
+            failed = (f"peer check failed: {kind}, dimension {dimension}, {count} rows: the two builds drew other "
+                      f"numbers from the same seed in round {k + 1}; no ratio")
     faults = [w.ask(op="faults", calls=args.fault_calls if count * dimension < LARGE_VALUES else 5) for w in workers]
     old, new = (min(s) / count for s in samples)
-    return {"old_ns": old * 1e9, "new_ns": new * 1e9, "ratio": new / old, "old_faults": faults[0],
-            "new_faults": faults[1], "inner": inner}
+    return {"old_ns": old * 1e9, "new_ns": new * 1e9, "ratio": math.inf if failed else new / old,
+            "old_faults": faults[0], "new_faults": faults[1], "inner": inner, "failed": failed}
 
 
 def main():
@@ -189,7 +242,8 @@ def main():
     parser.add_argument("--save", metavar="FILE", help="write the rows as JSON")
     args = parser.parse_args()
     if args.worker:
-        return worker(args.worker)
+        worker(args.worker)
+        sys.exit(0)  # its checks' outcomes go to the parent, which counts them
     if not args.old:
         parser.error("--old DIR is required")
     kinds = args.kinds.split(",") if args.kinds else list(KINDS)
@@ -210,21 +264,29 @@ def main():
     for case in cases(kinds):
         kind, dimension, label, count, alive = case
         result = time_case(workers, case, args)
+        if result["failed"]:  # no ratio: the check's line, counted for the exit status
+            print(benchkit.failed_check(f"{kind}, dimension {dimension}, {count} rows", result["failed"]).line)
         attempts = [result["ratio"]]
-        while attempts[-1] > 1 + args.tolerance and len(attempts) <= args.reruns:
+        while not result["failed"] and attempts[-1] > 1 + args.tolerance and len(attempts) <= args.reruns:
             again = time_case(workers, case, args)
+            if again["failed"]:
+                print(benchkit.failed_check(f"{kind}, dimension {dimension}, {count} rows", again["failed"]).line)
+                result = again
+                break
             attempts.append(again["ratio"])
             if again["ratio"] < result["ratio"]:
                 result = again
         row = dict(kind=kind, dimension=dimension, rows=count, alive=alive, attempts=attempts, **result)
         rows.append(row)
         note = "" if len(attempts) == 1 else "  (ratios of the attempts: " + ", ".join(f"{r:.3f}" for r in attempts) + ")"
+        ratio = "-" if result["failed"] else f"{result['ratio']:.3f}"
         print(f"{kind:56} {dimension:>5} {label:>9} {alive:>5} {result['old_ns']:>12.2f} {result['new_ns']:>12.2f} "
-              f"{result['ratio']:>6.3f} {result['old_faults']:>15.2f} {result['new_faults']:>7.2f}{note}", flush=True)
+              f"{ratio:>6} {result['old_faults']:>15.2f} {result['new_faults']:>7.2f}{note}", flush=True)
     for w in workers:
         w.close()
     load_after = os.getloadavg()
-    worst = max(rows, key=lambda r: r["ratio"])
+    checked = [r for r in rows if not r["failed"]] or rows
+    worst = max(checked, key=lambda r: r["ratio"])
     print(f"worst ratio {worst['ratio']:.3f} ({worst['kind']}, dimension {worst['dimension']}, {worst['rows']} rows, "
           f"{worst['alive']} alive); load average {load_after[0]:.2f} {load_after[1]:.2f} {load_after[2]:.2f} at the end")
     if args.save:
@@ -232,4 +294,4 @@ def main():
 
 
 if __name__ == "__main__":
-    main()
+    sys.exit(benchkit.exit_status(main()))
