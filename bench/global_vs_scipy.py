@@ -199,15 +199,15 @@ def check_pair(label, ours, theirs, same_budget, fun):
     values, points = [r[1] for r in flat], [r[3] for r in flat]
     # check_finite's output 0 is the values, output k + 1 run k's point
     checks = [lambda: check_finite(label, [values, *points], "SciPy"),
-              lambda: check_values_at_points(label, values, points, fun, "SciPy"),
-              lambda: same_runs(label, ours, "orvane", lambda r: (r[0], r[1])),
-              lambda: same_runs(label, theirs, "SciPy", lambda r: (r[0], r[1], r[3]))]
+              lambda: check_values_at_points(label, values, points, fun, "SciPy")]
     if same_budget:
         apart = [abs(a[0] - b[0]) for mine, peer in zip(ours, theirs) for a in mine for b in peer]
         checks.append(lambda: check_within(
             label, max(apart), 0, "0 evaluations (the budget's)", "SciPy",
             f"'s evaluation counts on {len(theirs)} seeds, {len(flat)} runs ({theirs[0][0][0]} on seed 0) against "
             f"orvane's ({ours[0][0][0]})"))
+    checks += [lambda: same_runs(label, ours, "orvane", lambda r: (r[0], r[1])),
+               lambda: same_runs(label, theirs, "SciPy", lambda r: (r[0], r[1], r[3]))]
     return check_all(label, checks), own
 
 

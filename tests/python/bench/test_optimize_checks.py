@@ -353,3 +353,15 @@ def test_every_timed_run_of_a_global_search_is_checked(theirs, passes, why):
     assert bool(check) == passes, check.line
     assert own == ""
     assert why in check.line, check.line
+
+
+@pytest.mark.parametrize("side", ["orvane", "SciPy"])
+def test_a_global_searchs_runs_of_a_seed_must_be_one_run(side):
+    """A seeded search is deterministic: a run of one round that differs from the seed's other runs (here its value,
+    still its point's) fails, though each run passes its own checks under each side's own stopping rule."""
+    right = [[de_run(k), de_run(k)] for k in range(3)]
+    other = [[de_run(k, off=0.5), de_run(k)] if k == 1 else [de_run(k), de_run(k)] for k in range(3)]
+    ours, theirs = (other, right) if side == "orvane" else (right, other)
+    check, _ = global_command().check_pair("Rastrigin 5 own rule, same settings", ours, theirs, False, rastrigin)
+    assert not check, check.line
+    assert f"{side}'s run of round 1 on seed 1 differs from its last run of that seed" in check.line, check.line
