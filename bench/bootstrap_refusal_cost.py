@@ -24,7 +24,11 @@ Refusals come from three sweeps, read on one build (the orvane module in --build
   from: the same helpers quoted on the smooth curve.
 
 Times are the process's CPU time (the library computes on the calling thread alone), which a loaded machine
-disturbs far less than wall time; --clock wall times the wall clock instead. Each refusal is timed with its
+disturbs far less than wall time; --clock wall times the wall clock instead. The timed call is each curve's first
+read: its discount factor at its last date (max_date), which needs every pillar solved, or the refusal it raises.
+Every timed call is checked outside the clock: a strip's refusals must raise the same message in every round, and its
+reference builds read the same discount factors bit for bit (both are deterministic); a read where one round differs
+is counted apart, never in the ratios, its line printed by the compare, which then exits 1. Each refusal is timed with its
 reference build in alternating rounds, best of at least 3 of each (up to --rounds
 while the pair takes under 0.2 s a round), helpers and curves made outside the timing as bootstrap_sweep.py does
 (the first read of every curve is timed). One process per job, each pinned to one core of --cores (default the
@@ -68,7 +72,7 @@ import sys
 import time
 from collections import Counter
 
-from benchkit import FIGURES_ENV, add_build_argument, module_dir, record_figure
+from benchkit import FIGURES_ENV, add_build_argument, difference, exit_status, failed_check, module_dir, record_figure
 import bootstrap_sweep as bs
 import zero_boundary_sweep as zbs
 
@@ -291,38 +295,95 @@ def init_worker(build, args, cores):
     NOISY.extend(noisy_strips(args["noisy_seed"], args["noisy_count"]))
 
 
+def timed_read(make, helpers_alone):
+    """Curves from make() (curves, helpers, what keeps them alive), then their first read timed on the worker's
+    clock: each curve's discount factor at its last date, which needs every pillar solved (bootstrap_sweep's
+    timed_solve reads 0.5 years, which a curve could answer before it has solved its later pillars). Returns
+    (seconds, message or None, curves, helpers, kept, the discount factors read or None): a refusal at construction
+    takes 0 s, with helpers_alone() to name."""
+    try:
+        curves, helpers, keep = make()
+    except bs.O["orvane"].OrvaneError as e:  # a refusal at construction (anything else is the harness's fault)
+        return 0.0, str(e), [], helpers_alone(), None, None
+    clock = CLOCK[0]
+    t0 = clock()
+    try:
+        read = tuple(c.discount_date(c.max_date()) for c in curves)
+        error = None
+    except bs.O["orvane"].OrvaneError as e:
+        read, error = None, str(e)
+    except Exception as e:  # noqa: BLE001 - anything else a read raises is a result too
+        read, error = None, f"{type(e).__name__}: {e}"
+    return clock() - t0, error, curves, helpers, keep, read
+
+
+def solve_once(s, values, boot):
+    return timed_read(lambda: bs.make_curves(s, values, boot),
+                      lambda: [] if "grs" in s else bs.make_helpers(s, values)[1])
+
+
 def boundary_curves(s, boot, interp):
     def make():
         today, helpers = zbs.helpers_of(s)
         return [bs.bootstrap_curve(today, helpers, boot, interp)], helpers, None
-    return bs.timed_solve(make, lambda: zbs.helpers_of(s)[1], CLOCK[0])
+    return timed_read(make, lambda: zbs.helpers_of(s)[1])
 
 
-def timed_pair(refuse, build, first, max_rounds):
+def outcome(solved):
+    """What a timed call produced, to be the same in every round: its message and its read."""
+    return solved[1], solved[5]
+
+
+class Rounds:
+    """The outcomes of a read's timed calls, refusal and reference build, each held to its first (both are
+    deterministic): `unchecked` says the first that differs (its round and side), None while all agree."""
+
+    def __init__(self, first_refusal):
+        self.first, self.unchecked = {"refusal": outcome(first_refusal)}, None
+        self.count = {"refusal": 1}
+
+    def keep(self, side, solved):
+        self.count[side] = self.count.get(side, 0) + 1
+        got = outcome(solved)
+        first = self.first.setdefault(side, got)
+        found = difference(first, got)
+        if found and self.unchecked is None:
+            self.unchecked = (f"the {side} timed in round {self.count[side]} differs from its first: {found} (its "
+                              "message, then its discount factors)")
+        return solved
+
+
+def timed_pair(refuse, build, first, max_rounds, rounds):
     """Best refusal and best build seconds over alternating rounds (at least 3, more while a round takes under
     ROUND_SECONDS, at most max_rounds), and the rounds; the build None where the reference is refused too (the
-    refusal then timed alone)."""
+    refusal then timed alone). Every timed call's outcome is kept on `rounds`."""
     refusals, builds = [first], []
     while True:
-        t, error = build()[:2]
+        t, error = rounds.keep("build", build())[:2]
         if error is not None:
-            return best_refusal(refuse, min(refusals)), None, len(refusals)
+            if len(builds) == 0:
+                return best_refusal(refuse, min(refusals), rounds), None, len(refusals)
+            rounds.unchecked = rounds.unchecked or f"the build timed in round {len(builds) + 1} refused: {error[:200]}"
+            return min(refusals), min(builds), len(builds)
         builds.append(t)
         if len(builds) >= max(max_rounds, 3) or (len(builds) >= 3 and refusals[-1] + t >= ROUND_SECONDS):
             return min(refusals), min(builds), len(builds)
-        refusals.append(refuse()[0])
+        refusals.append(rounds.keep("refusal", refuse())[0])
 
 
-def best_refusal(refuse, first):
+def best_refusal(refuse, first, rounds):
     """Best of 3 for a refusal timed alone."""
-    return min([first] + [refuse()[0] for _ in range(2)])
+    return min([first] + [rounds.keep("refusal", refuse())[0] for _ in range(2)])
 
 
 def cost(refuse, build, at, max_rounds):
-    """One read: built, or refused with its cost against the reference (build None: no reference)."""
-    t, error, curves, helpers, _ = refuse()
+    """One read: built, or refused with its cost against the reference (build None: no reference). A read whose
+    timed calls differ from round to round carries `unchecked`, what differed."""
+    solved = refuse()
+    t, error, curves, helpers = solved[:4]
     if error is None:
         return {"built": True}
+    rounds = Rounds(solved)
     named = bs.named_helpers(error, helpers)
     out = {"built": False, "message": error[:400], "named": named, "size": len(helpers)}
     if at is not None:
@@ -330,9 +391,11 @@ def cost(refuse, build, at, max_rounds):
     if not curves:
         out["construction"] = True
     elif build is None:
-        out["refusal"] = best_refusal(refuse, t)
+        out["refusal"] = best_refusal(refuse, t, rounds)
     else:
-        out["refusal"], out["build"], out["rounds"] = timed_pair(refuse, build, t, max_rounds)
+        out["refusal"], out["build"], out["rounds"] = timed_pair(refuse, build, t, max_rounds, rounds)
+    if rounds.unchecked:
+        out["unchecked"] = rounds.unchecked
     return out
 
 
@@ -342,14 +405,13 @@ def read_wrong(n, boot, versions, max_rounds):
     right = [q for q, _ in bs.quotes_of(s)]
     out = []
     if 0 in versions:
-        out.append(dict(cost(lambda: bs.solve_once(s, right, boot, CLOCK[0]), None, None, max_rounds), version=0))
+        out.append(dict(cost(lambda: solve_once(s, right, boot), None, None, max_rounds), version=0))
     for v, wrong in enumerate(wrongs, 1):
         if v not in versions:
             continue
         values = list(right)
         values[wrong["at"]] = wrong["value"]
-        r = cost(lambda: bs.solve_once(s, values, boot, CLOCK[0]), lambda: bs.solve_once(s, right, boot, CLOCK[0]),
-                 wrong["at"], max_rounds)
+        r = cost(lambda: solve_once(s, values, boot), lambda: solve_once(s, right, boot), wrong["at"], max_rounds)
         out.append(dict(r, version=v, typo=wrong["typo"]))
     for r in out:
         r.update(sweep=SWEEPS[0], strip=n, boot=boot, shape=s["shape"])
@@ -366,8 +428,7 @@ def read_boundary(n, boot, versions, max_rounds):
 def read_noisy(n, boot, versions, max_rounds):
     s, smooth = NOISY[n]
     noisy = [q for q, _ in bs.quotes_of(s)]
-    r = cost(lambda: bs.solve_once(s, noisy, boot, CLOCK[0]), lambda: bs.solve_once(s, smooth, boot, CLOCK[0]), None,
-             max_rounds)
+    r = cost(lambda: solve_once(s, noisy, boot), lambda: solve_once(s, smooth, boot), None, max_rounds)
     return [dict(r, sweep=SWEEPS[2], strip=n, boot=boot, shape=s["shape"], version=0)]
 
 
@@ -435,6 +496,10 @@ def run(args):
         sys.exit(f"{len(failed)} jobs failed in the harness")
     print(f"{build}: {len(work)} jobs, {len(reads)} reads in {wall:.0f} s wall with {args.jobs} workers on cores "
           f"{cores[:args.jobs]}")
+    unchecked = sum(1 for r in reads if r.get("unchecked"))
+    if unchecked:
+        print(f"{unchecked} reads whose timed calls differ from round to round: counted apart, never in the ratios "
+              "(the compare names them)")
     os.makedirs(os.path.dirname(os.path.abspath(args.out)), exist_ok=True)
     with open(args.out, "w") as f:
         json.dump({"build": build, "wall": wall, "args": vars(args), "reads": reads}, f)
@@ -471,7 +536,18 @@ def pointed_cell(refusals):
 
 
 def timed(reads):
-    return [r for r in reads if not r["built"] and r.get("build") is not None]
+    """The refusals in the ratios: timed beside a reference build, every timed call of both checked."""
+    return [r for r in reads if not r["built"] and r.get("build") is not None and not r.get("unchecked")]
+
+
+def unchecked_reads(runs, names):
+    """Prints each read whose timed calls differed from round to round (counted apart, never in the ratios) as a
+    failed check, so that the compare exits 1."""
+    for n in names:
+        for r in runs[n]["reads"]:
+            if r.get("unchecked"):
+                label = f"{r['boot']} {r['sweep']}: strip {r['strip']}, version {r.get('version', 0)}"
+                print(failed_check(label, f"peer check failed: {label} ({n}): {r['unchecked']}; no ratio").line)
 
 
 def size_bucket(n):
@@ -579,6 +655,7 @@ def compare(paths, slowest, common):
               f"{a['jobs']} workers, size "
               f"{a['size']}, sample {a['sample']}, boundary count {a['count']}, noisy count {a.get('noisy_count', 0)}, "
               f"sweeps {','.join(a.get('sweeps', SWEEPS[:2]))}, {runs[n]['build']}")
+    unchecked_reads(runs, names)
     print("\nratio = best refusal / best build of the corrected (one wrong quote) or like (zero boundary, noisy "
           "market) strip; cells: count: median / 90th percentile / worst")
     rows, point_rows, size_rows = [], [], []
@@ -683,4 +760,4 @@ def main():
 
 
 if __name__ == "__main__":
-    main()
+    sys.exit(exit_status(main()))
