@@ -907,18 +907,10 @@ def brentq_off(offset):
     replace("scipy.optimize", "brentq", lambda original: lambda *args, **kwargs: original(*args, **kwargs) + offset)
 
 
-# the functions that time a command's calls: benchkit's and the commands' own loops
-TIMERS = {"alternate_best", "side_by_side", "alternating_primed", "best_times", "best_of"}
-
-
 def while_timed():
-    """Whether the caller runs inside a timing loop (a function of TIMERS on the stack)."""
-    frame = sys._getframe(1)
-    while frame is not None:
-        if frame.f_code.co_name in TIMERS:
-            return True
-        frame = frame.f_back
-    return False
+    """Whether the caller runs inside a clock (benchkit's _timed on the stack): a call of a timed batch, not a
+    warm-up, a primer or an untimed check."""
+    return timed_round() is not None
 
 
 def brentq_off_when(offset, wrong):
@@ -1923,6 +1915,10 @@ CHART = [
     chart_later_calls("Williams %R", "Williams %R off flat windows", "Williams %R off flat windows",
                       "TA-Lib's Williams %R on the scale 0 to 100 in place of -100 to 0",
                       lambda values, args, original: values + 100.0, "WILLR"),
+    chart_fault("ATR one reused output", f"ATR from bar {CHART_STARTS['ATR']}", "ATR",
+                f"TA-Lib's ATR written into one output array kept across calls and returned, times (1 + 2 x "
+                f"{CHART_GAPS['ATR']:.3g}) on every other call (the 2nd, 4th, ...)",
+                lambda: replace("talib", "ATR", reused_output(lambda values: values * (1 + 2 * CHART_GAPS["ATR"])))),
 ]
 
 # the gaps the GARCH checks guard, and their margins

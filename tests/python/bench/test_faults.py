@@ -108,6 +108,9 @@ def test_a_fault_finds_the_timed_round_it_runs_in():
     rounds.clear()
     kit.alternating_primed(call, call, 2, warmup=1)
     assert rounds == [None, None, None, 1, None, 1, None, 2, None, 2]  # the warm-ups, then each primer and call
+    timed = []
+    kit.alternating_primed(lambda: timed.append(faults.while_timed()) or 0.0, lambda: 0.0, 1, warmup=1)
+    assert timed == [False, False, True]  # a primer runs inside the timer's loop but outside its clock
     rounds.clear()
     first, before_the_last, other = faults.in_round(1), faults.before_round(3), faults.every_other_timed_call()
     seen = []
