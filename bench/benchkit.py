@@ -72,10 +72,13 @@ def use_build_from_argv():
 
 # Every timed call's result of each side of the latest timing (every timer below), so that a command checks every call
 # it times, in every round and every call of a batch, with the same check as its untimed ones (check_timed). Each
-# result is copied (snapshot) outside the clock: a call timed alone is held past the clock's stop and copied right
-# then, before the next call; a batch's results are kept by reference in a list made before the clock starts and
-# copied after it stops. So no result is freed inside the clock any more: it is freed after the clock stops. Each
-# side folds its copies into its distinct results (bit for bit), with a count and where each first appeared.
+# result is read outside the clock: a call timed alone is held past the clock's stop and read right then, before the
+# next call; a batch's results are kept by reference in a list made before the clock starts and read after it stops.
+# So no result is freed inside the clock any more: it is freed after the clock stops. Each side folds its results
+# into its distinct ones (bit for bit), with a count and where each first appeared: a result is compared in place
+# with the distinct one the side's previous call matched (no copy, no temporary of its size), and copied (snapshot)
+# only where it is none of the side's distinct results, so that a side whose calls agree moves no more memory
+# between its timed calls than one read of its result and of the kept one.
 _TIMED = []
 
 
@@ -182,15 +185,17 @@ def difference(expected, got, where=""):
 
 
 def _fingerprint(value):
-    """A hashable summary of a snapshot that bit-identical snapshots share (a hash of an array's bytes), so that a
-    side finds an equal earlier result without comparing it to every one."""
+    """A hashable summary of a snapshot that bit-identical snapshots share, so that a side finds an equal earlier
+    result without comparing it to every one: an array by its dtype, shape and a few of its elements' bytes (not a
+    hash of all of them, which would copy the array), the rest by value."""
     import numpy as np
     if isinstance(value, float):
         return ("f", _bits(value))
     if isinstance(value, complex):
         return ("c", _bits(value.real), _bits(value.imag))
     if isinstance(value, np.ndarray):
-        return ("a", value.dtype.str, value.shape, hash(np.ascontiguousarray(value).tobytes()))
+        picks = np.unique(np.linspace(0, value.size - 1, num=min(value.size, 9)).astype(np.intp))
+        return ("a", value.dtype.str, value.shape, value.flat[picks].tobytes())
     if isinstance(value, np.generic):
         return ("g", value.dtype.str, value.tobytes())
     if isinstance(value, (tuple, list)):
@@ -198,6 +203,78 @@ def _fingerprint(value):
     if isinstance(value, dict):
         return ("d", tuple((key, _fingerprint(v)) for key, v in value.items()))
     return (type(value).__name__, value)
+
+
+# The bytes of each side an array comparison reads at a time: its temporary (one bool an element compared) stays
+# small and the two blocks compared stay in the core's cache.
+_BLOCK_BYTES = 1 << 19
+
+
+def _same_blocks(a, b):
+    """Whether two flat arrays of one dtype hold the same elements, compared a block at a time."""
+    import numpy as np
+    step = max(1, _BLOCK_BYTES // a.itemsize)
+    unequal = np.empty(min(step, a.size), dtype=bool)
+    for start in range(0, a.size, step):
+        x, y = a[start:start + step], b[start:start + step]
+        out = unequal[:x.size]
+        np.not_equal(x, y, out=out)
+        if out.any():
+            return False
+    return True
+
+
+def _flat_words(a, order):
+    """A contiguous array's bytes in memory order as 8-byte words (bytes where its size is no multiple of 8)."""
+    import numpy as np
+    flat = (a if order == "C" else a.T).reshape(-1).view(np.uint8)
+    return flat.view(np.uint64) if flat.size % 8 == 0 else flat
+
+
+def _same_array(kept, value):
+    """Whether an array is bit for bit a kept one (dtype, shape and bytes), read in place: no copy of it, a block at
+    a time where the two lie alike in memory, else copied a block of rows at a time."""
+    import numpy as np
+    if kept.dtype != value.dtype or kept.shape != value.shape:
+        return False
+    if not kept.size:
+        return True
+    if kept.ndim == 0:
+        return kept.tobytes() == value.tobytes()
+    for order, flag in (("C", "C_CONTIGUOUS"), ("F", "F_CONTIGUOUS")):
+        if kept.flags[flag] and value.flags[flag]:
+            return _same_blocks(_flat_words(kept, order), _flat_words(value, order))
+    rows = max(1, _BLOCK_BYTES // max(1, kept[0].nbytes))
+    for start in range(0, kept.shape[0], rows):
+        x = np.ascontiguousarray(kept[start:start + rows]).reshape(-1).view(np.uint8)
+        y = np.ascontiguousarray(value[start:start + rows]).reshape(-1).view(np.uint8)
+        if not _same_blocks(x, y):
+            return False
+    return True
+
+
+def _same(kept, value):
+    """Whether a timed call's result is bit for bit a kept snapshot, as difference(kept, snapshot(value)) is None,
+    read in place: no copy of the result. False for a result that snapshot() would refuse (it then raises there)."""
+    import numpy as np
+    if isinstance(kept, np.ndarray):
+        return isinstance(value, np.ndarray) and _same_array(kept, value)
+    if type(kept) is list:  # snapshot() copies a list of any type into a list
+        return (isinstance(value, list) and len(kept) == len(value)
+                and all(_same(k, v) for k, v in zip(kept, value)))
+    if type(kept) is not type(value):
+        return False
+    if isinstance(kept, float):
+        return _bits(kept) == _bits(value)
+    if isinstance(kept, complex):
+        return _bits(kept.real) == _bits(value.real) and _bits(kept.imag) == _bits(value.imag)
+    if isinstance(kept, np.generic):
+        return kept.dtype == value.dtype and kept.tobytes() == value.tobytes()
+    if isinstance(kept, tuple):
+        return len(kept) == len(value) and all(_same(k, v) for k, v in zip(kept, value))
+    if isinstance(kept, dict):
+        return list(kept) == list(value) and all(_same(kept[key], value[key]) for key in kept)
+    return kept == value
 
 
 def _mutable_parts(value, out):
@@ -244,22 +321,31 @@ def _shared_output(kept):
 
 class _Side:
     """One side's timed results of the latest timing: its distinct snapshots ([snapshot, count, (round, call)],
-    1-based, in order of first appearance), its last snapshot, and what made its results uncheckable, if anything.
-    `read`, where given, turns each result into values outside the clock before it is copied."""
+    1-based, in order of first appearance), its last result (the distinct snapshot it is bit for bit), and what made
+    its results uncheckable, if anything. `read`, where given, turns each result into values outside the clock
+    before it is compared."""
 
     def __init__(self, read=None):
         self.distinct, self.by_print, self.last, self.calls, self.fault = [], {}, None, 0, None
-        self.read = read
+        self.read, self.matched = read, None
 
     def keep(self, value, round_, call):
-        snap = snapshot(value if self.read is None else self.read(value))
-        self.last, self.calls = snap, self.calls + 1
+        if self.read is not None:
+            value = self.read(value)
+        self.calls += 1
+        # the common case first, in place: the distinct result the side's previous call was
+        if self.matched is not None and _same(self.distinct[self.matched][0], value):
+            self.distinct[self.matched][1] += 1
+            return
+        snap = snapshot(value)
         key = _fingerprint(snap)
         for i in self.by_print.get(key, ()):
             if difference(self.distinct[i][0], snap) is None:
                 self.distinct[i][1] += 1
+                self.matched, self.last = i, self.distinct[i][0]
                 return
         self.by_print.setdefault(key, []).append(len(self.distinct))
+        self.matched, self.last = len(self.distinct), snap
         self.distinct.append([snap, 1, (round_, call)])
 
     def keep_batch(self, kept, round_):
@@ -304,8 +390,8 @@ def _timed(f, n, side, round_, clock=time.perf_counter):
 def last_results():
     """A snapshot of the result of the last timed call of each side of the latest timing (any timer here), in the
     order the sides were given (orvane's first where a pair): what a command checks after timing, as it checked its
-    untimed calls."""
-    return [side.last for side in _TIMED]
+    untimed calls. Each a copy of its own, which the command may change without changing the results kept."""
+    return [snapshot(side.last) for side in _TIMED]
 
 
 def timed_results():
@@ -320,6 +406,14 @@ def _side_names(count, peer_name, names):
             raise ValueError(f"check_timed: {len(names)} names for {count} timed sides")
         return list(names)
     return (["orvane", peer_name] + [f"side {i + 1}" for i in range(2, count)])[:count]
+
+
+def _reason(line):
+    """A failed check's line as the reason within another's: without its own "peer check failed: " and "; no ratio",
+    which the line quoting it says once."""
+    prefix = "peer check failed: "
+    line = line[len(prefix):] if line.startswith(prefix) else line
+    return line[:-len("; no ratio")] if line.endswith("; no ratio") else line
 
 
 def check_timed(label, checks, peer_name="financepy", names=None):
@@ -355,7 +449,7 @@ def check_timed(label, checks, peer_name="financepy", names=None):
             except Exception as error:  # a result the check cannot read fails it, as it would before timing
                 outcome, why = False, f"its check raised {type(error).__name__}: {error}"
             else:
-                why = outcome.line if isinstance(outcome, PeerCheck) else "its check failed"
+                why = _reason(outcome.line) if isinstance(outcome, PeerCheck) else "its check failed"
             if not outcome:
                 where = f"{name}'s call timed in round {round_}, call {call} ({count} call(s) alike)"
                 if isinstance(outcome, PeerCheck) and outcome.label == label:  # already counted and recorded
@@ -380,7 +474,7 @@ def best_time(f, repeat, warmup=0, read=None):
         f()
     side = _start_timing(1, None if read is None else [read])[0]
     best = min(_timed(f, 1, side, k + 1) for k in range(repeat))
-    return best, side.last
+    return best, snapshot(side.last)
 
 
 def side_by_side(fns, repeat, warmup=0, clock=time.perf_counter, read=None):
@@ -400,7 +494,7 @@ def side_by_side(fns, repeat, warmup=0, clock=time.perf_counter, read=None):
             times[i].append(_timed(fns[i], 1, sides[i], k + 1, clock))
     bests = [min(t) for t in times]
     ratios = [[t / t0 for t, t0 in zip(ts, times[0])] for ts in times]
-    return bests, ratios, [side.last for side in sides]
+    return bests, ratios, [snapshot(side.last) for side in sides]
 
 
 def alternate_best(fns, repeat, inner=None, read=None):

@@ -307,3 +307,90 @@ def test_one_result_object_returned_by_every_call_of_a_batch_cannot_be_checked(f
     kit.best(lambda: one, 1, inner=3, read=lambda r: r.values)
     check = kit.check_timed("series", [None], names=["orvane"])
     assert not check and "reused output" in check.line
+
+
+# ---- a result alike to a kept one is compared in place --------------------------------------------------------
+
+def with_bits(a, k, bits):
+    """A copy of float array `a` whose flat element k has the 64 bits `bits`."""
+    b = a.copy()
+    b.reshape(-1).view(np.uint64)[k] = bits
+    return b
+
+
+BIG = np.linspace(0.0, 1.0, 300_001)  # more than one block of the in-place comparison
+NAN = 0x7FF8000000000000
+GRID = np.arange(60.0).reshape(6, 10)
+
+
+@pytest.mark.parametrize("kept, value", [
+    (BIG, BIG.copy()),
+    (BIG, with_bits(BIG, 300_000, 0x8000000000000000)),  # the last element -0.0 for 0.0, in the last block
+    (with_bits(BIG, 200_000, NAN), with_bits(BIG, 200_000, NAN)),
+    (with_bits(BIG, 200_000, NAN), with_bits(BIG, 200_000, NAN + 1)),
+    (np.asfortranarray(GRID), np.asfortranarray(GRID)),
+    (np.asfortranarray(GRID), GRID.copy()),
+    (GRID, np.asfortranarray(with_bits(GRID, 59, 0))),
+    (GRID[:, ::2], GRID[:, ::2].copy()),
+    (GRID[::2], with_bits(GRID, 40, 1)[::2]),
+    (np.arange(13, dtype=np.uint8), np.arange(13, dtype=np.uint8)),
+    (np.arange(13, dtype=np.uint8), np.arange(13, dtype=np.int8)),
+    (np.array(2.5), np.array(2.5)),
+    (np.array(2.5), np.array(-2.5)),
+    (np.zeros((0, 3)), np.zeros((3, 0))),
+    (np.zeros(3, dtype=[("a", "f8"), ("b", "i4")]), np.zeros(3, dtype=[("a", "f8"), ("b", "i4")])),
+    ([1.0, np.float64(1.0)], [1.0, 1.0]),
+    ((1.0, [BIG]), (1.0, [BIG.copy()])),
+    ({"x": BIG, "y": 0.0}, {"x": BIG, "y": -0.0}),
+    ({"x": 1.0, "y": 2.0}, {"y": 2.0, "x": 1.0}),
+    (np.float32(1.5), np.float64(1.5)),
+    (7, True),
+], ids=["large, equal", "large, last element", "NaN", "NaN payload", "Fortran order", "Fortran against C",
+        "C against Fortran, last element", "strided columns", "strided rows, one element", "odd byte count",
+        "signedness", "0-d", "0-d sign", "empty shapes", "records", "list of float and NumPy float", "nested",
+        "dict signed zero", "dict order", "NumPy float widths", "int against bool"])
+def test_the_in_place_comparison_agrees_with_the_bit_for_bit_one(kept, value):
+    kept = kit.snapshot(kept)
+    assert kit._same(kept, value) is (kit.difference(kept, kit.snapshot(value)) is None)
+
+
+def test_a_result_alike_to_the_kept_one_is_neither_copied_nor_given_a_temporary_of_its_size(monkeypatch):
+    import tracemalloc
+    result = np.random.default_rng(5).random(1 << 20)  # 8 MB
+    copies = []
+    snapshot = kit.snapshot
+    monkeypatch.setattr(kit, "snapshot", lambda value: copies.append(True) or snapshot(value))
+    side = kit._Side()
+    side.keep(result, 1, 1)
+    tracemalloc.start()
+    try:
+        for call in range(2, 6):
+            side.keep(result, call, 1)
+        peak = tracemalloc.get_traced_memory()[1]
+    finally:
+        tracemalloc.stop()
+    assert len(copies) == 1 and side.distinct[0][1] == 5
+    assert peak < result.nbytes // 16, peak
+
+
+def test_results_that_come_back_are_counted_against_their_first_appearance(failures):
+    kit.best(calls_of([np.ones(4), np.zeros(4), np.ones(4), np.zeros(4), np.full(4, 2.0), np.ones(4)]), 6)
+    assert [(list(snap), count, where) for snap, count, where in kit.timed_results()[0]] == [
+        ([1.0] * 4, 3, (1, 1)), ([0.0] * 4, 2, (2, 1)), ([2.0] * 4, 1, (5, 1))]
+    assert not kit.check_timed("back and forth", [None], names=["orvane"])
+
+
+def test_the_last_results_are_the_commands_to_change(failures):
+    kit.best(lambda: np.ones(3), 3)
+    kit.last_results()[0][:] = 5.0
+    assert np.array_equal(kit.last_results()[0], np.ones(3))
+    assert kit.check_timed("changed", [None], names=["orvane"])
+
+
+def test_a_failed_check_under_another_label_is_quoted_once(failures):
+    kit.best(lambda: 1.0, 2)
+    check = kit.check_timed("pair", [lambda r: kit.check_within("pair, values", 1.0, 0.5, "0.5", "NumPy")],
+                            names=["NumPy"])
+    assert not check and check.line.count("no ratio") == 1 and check.line.count("peer check failed") == 1
+    assert check.line.startswith("peer check failed: pair: NumPy's call timed in round 1, call 1 (2 call(s) alike): "
+                                 "pair, values: NumPy, apart by 1, more than 0.5; no ratio"), check.line
