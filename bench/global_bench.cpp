@@ -2,7 +2,12 @@
 //   bench_global_bench METHOD FUNCTION DIM SEED MAXITER MAXFEV [XATOL FATOL [REPEAT]]
 // METHOD: de, pso, firefly, hsa; FUNCTION: rastrigin, rosenbrock. A tolerance
 // of -1 leaves it at the method's default. The wall time is the best of
-// REPEAT runs (default 5) of the minimisation alone.
+// REPEAT runs (default 5) of the minimisation alone. "runs" holds every timed
+// run's result (iterations, evaluations, value, termination, point, seconds),
+// each number printed so that it reads back to the same double, so that a
+// caller can check each run and not only the last; the top-level nit, nfev,
+// fun and termination are the last run's.
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -33,6 +38,17 @@ double rosenbrock(std::span<const double> x) {
         sum += 100.0 * b * b + a * a;
     }
     return sum;
+}
+
+// A double as JSON that reads back to the same bits (%.17g); a value that is
+// not finite as Python's json reads it (NaN, Infinity), so that it reaches the
+// caller's finiteness check rather than a parse error.
+std::string number(double v) {
+    if (std::isnan(v)) return "NaN";
+    if (std::isinf(v)) return v > 0 ? "Infinity" : "-Infinity";
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%.17g", v);
+    return buf;
 }
 
 }  // namespace global_bench
@@ -90,17 +106,29 @@ int main(int argc, char** argv) {
         return simulated_annealing::minimize(objective, problem, o, common);
     };
     double best_seconds = 1e300;
+    std::string runs;
     std::optional<Minimize> result;
     for (int k = 0; k < repeat; ++k) {
         const auto t0 = std::chrono::steady_clock::now();
         Minimize r = run();
         const auto t1 = std::chrono::steady_clock::now();
-        best_seconds = std::min(best_seconds, std::chrono::duration<double>(t1 - t0).count());
+        const double seconds = std::chrono::duration<double>(t1 - t0).count();
+        best_seconds = std::min(best_seconds, seconds);
+        std::string x;
+        for (const double v : r.x) x += (x.empty() ? "" : ", ") + global_bench::number(v);
+        char head[160];
+        std::snprintf(head, sizeof head, "{\"nit\": %zu, \"nfev\": %zu, \"fun\": ", r.nit, r.nfev);
+        runs += (runs.empty() ? "" : ", ") + std::string(head) + global_bench::number(r.fun) + ", \"termination\": \"" +
+                r.message + "\", \"x\": [" + x + "], \"seconds\": " + global_bench::number(seconds) + "}";
         result.emplace(std::move(r));
     }
+    if (!result) {
+        std::fprintf(stderr, "REPEAT must be at least 1\n");
+        return 2;
+    }
     std::printf("{\"method\": \"%s\", \"function\": \"%s\", \"dim\": %zu, \"seed\": %llu, \"nit\": %zu, \"nfev\": %zu, "
-                "\"fun\": %.17g, \"termination\": \"%s\", \"seconds\": %.9f}\n",
+                "\"fun\": %s, \"termination\": \"%s\", \"seconds\": %.9f, \"runs\": [%s]}\n",
                 method.c_str(), function.c_str(), n, static_cast<unsigned long long>(seed), result->nit, result->nfev,
-                result->fun, result->message.c_str(), best_seconds);
+                global_bench::number(result->fun).c_str(), result->message.c_str(), best_seconds, runs.c_str());
     return 0;
 }

@@ -37,17 +37,24 @@ checked: ...` or `peer check failed: ...; no ratio`), on every run of every
 seed (each run is a timed one, not only the one of least time that a row
 keeps): SciPy's final point and value numbers, each value the objective at its point
 (recomputed here, within a relative 1e-12 of max(1, |f|): the same terms
-summed in another order), each side's runs of a seed, one a round, the
-same run bit for bit (evaluations, value and, for SciPy, point: a seeded
-search is deterministic, so that a run lighter or wrong in one round
-differs from the others), and, for the fixed budget, both sides evaluating
+summed in another order), each side's runs of a seed the same run bit for
+bit: SciPy's, one a round (evaluations, value, point), and every timed run
+of orvane's, each of the 3 of each call of the C++ benchmark (which prints
+every one: iterations, evaluations, value, termination, point), each held
+to the seed's last run (a seeded search is deterministic, so that a run
+lighter or wrong in one round or one repeat differs from the others);
+orvane's values and points must be finite and each call must print the runs
+it was asked for; and, for the fixed budget, both sides evaluating
 the objective equally often on every run of every seed (the budget's
 claim); a pair
 whose check fails, or where SciPy raised on a seed, gets no ratio, and the
 run goes on. With its own stopping rule each side evaluates the
 objective a different number of times and may stop at another value: there
 the two do different work, and the ratio row gives the evaluation counts
-and final values beside it. Where a fixed budget ends before either side
+and final values beside it. Where the two also reach the minimum (f below
+1e-6) on a different number of seeds, the row is marked * and gives both
+sides' counts, median values, evaluations and times and no ratio (recorded
+as none; no failed check). Where a fixed budget ends before either side
 reaches the minimum on every seed, the row says so and gives both median
 values. Each ratio is recorded under a label ("Rastrigin 5 fixed budget",
 "Rosenbrock 2 own rule, SciPy defaults").
@@ -69,7 +76,7 @@ import numpy as np
 from scipy.optimize import differential_evolution
 
 from benchkit import (BENCH_BUILD, ROOT, PeerCheck, add_build_argument, check_all, check_finite, check_values_at_points,
-                      check_within, difference, exit_status, failed_check, format_ratio, ratio_text)
+                      check_within, difference, exit_status, failed_check, figure_text, format_ratio, ratio_text)
 
 
 def rastrigin(x):
@@ -107,8 +114,20 @@ def ensure_bench(build):
 def run_ours(exe, function, dim, seed, maxiter, xatol, fatol, repeat):
     out = subprocess.run([str(exe), "de", function, str(dim), str(seed), str(maxiter), "10000000", repr(xatol),
                           repr(fatol), str(repeat)], check=True, capture_output=True, text=True).stdout
-    r = json.loads(out)
-    return r["nfev"], r["fun"], r["seconds"]
+    return read_ours(out, repeat)
+
+
+def read_ours(text, repeat):
+    """A call of the C++ benchmark read from its JSON line: a row (evaluations, value, seconds, point, runs, repeat)
+    whose first four are its last run's (the seconds the least of its runs), `runs` every timed run it printed, each
+    (iterations, evaluations, value, termination, point), and `repeat` the runs it was asked for, so that every timed
+    run is checked and not only the last."""
+    r = json.loads(text)
+    runs = [(int(k["nit"]), int(k["nfev"]), float(k["fun"]), str(k["termination"]),
+             np.array(k["x"], dtype=np.float64)) for k in r["runs"]]
+    seconds = min((float(k["seconds"]) for k in r["runs"]), default=math.nan)
+    last = runs[-1] if runs else (0, 0, math.nan, "", np.empty(0))
+    return last[1], last[2], seconds, last[4], runs, repeat
 
 
 def run_scipy(function, dim, seed, maxiter, tol, defaults, repeat):
@@ -183,13 +202,35 @@ def spread(problems, seeds, rounds):
     return out, every
 
 
+OUR_FIELDS = ("iterations", "evaluations", "value", "termination", "point")  # a run of read_ours, as compared
+
+
+def our_runs(ours):
+    """Every timed run of orvane's calls of each seed, a list a seed of (where, run), `run` as read_ours gives it."""
+    return [[(f"run {j + 1} of round {c + 1}", run) for c, call in enumerate(calls) for j, run in enumerate(call[4])]
+            for calls in ours]
+
+
+def our_fault(ours):
+    """What makes orvane's runs unfit to compare, in words ('' where nothing does): a call that printed other than
+    the runs it was asked for, or a value or point that is not finite."""
+    for seed, calls in enumerate(ours):
+        for c, call in enumerate(calls):
+            if len(call[4]) != call[5]:
+                return f"orvane's call of round {c + 1} on seed {seed} printed {len(call[4])} runs for {call[5]}"
+    for seed, runs in enumerate(our_runs(ours)):
+        for where, run in runs:
+            if not (math.isfinite(run[2]) and np.all(np.isfinite(run[4]))):
+                return f"orvane returned a value or point that is not finite on seed {seed}, {where}"
+    return ""
+
+
 def check_pair(label, ours, theirs, same_budget, fun):
     """The check of SciPy's rows against orvane's (a PeerCheck), and why orvane's own rows give no ratio ('' where
-    they do). `ours` and `theirs` hold every run of each seed (a list a seed), each a timed run, so that a run the
-    figure does not keep is checked as well. `fun` is the objective, which recomputes each final value at its
-    point."""
-    bad = [k for k, runs in enumerate(ours) for r in runs if not math.isfinite(r[1])]
-    own = f"orvane returned a value that is not finite on seed {bad[0]}" if bad else ""
+    they do). `ours` and `theirs` hold every call of each seed (a list a seed), each a timed one, orvane's each
+    holding every timed run it made (read_ours), so that a run the figure does not keep is checked as well. `fun` is
+    the objective, which recomputes each final value at its point."""
+    own = our_fault(ours)
     for k, runs in enumerate(theirs):
         for r in runs:
             if isinstance(r, PeerRaised):
@@ -197,36 +238,57 @@ def check_pair(label, ours, theirs, same_budget, fun):
                                            f"{r.error} on seed {k}; no ratio"), own
     flat = [r for runs in theirs for r in runs]
     values, points = [r[1] for r in flat], [r[3] for r in flat]
+    mine = our_runs(ours)
     # check_finite's output 0 is the values, output k + 1 run k's point
     checks = [lambda: check_finite(label, [values, *points], "SciPy"),
               lambda: check_values_at_points(label, values, points, fun, "SciPy")]
     if same_budget:
-        apart = [abs(a[0] - b[0]) for mine, peer in zip(ours, theirs) for a in mine for b in peer]
+        apart = [abs(a[1] - b[0]) for seed_ours, peer in zip(mine, theirs) for _, a in seed_ours for b in peer]
         checks.append(lambda: check_within(
-            label, max(apart), 0, "0 evaluations (the budget's)", "SciPy",
+            label, max(apart, default=math.inf), 0, "0 evaluations (the budget's)", "SciPy",
             f"'s evaluation counts on {len(theirs)} seeds, {len(flat)} runs ({theirs[0][0][0]} on seed 0) against "
-            f"orvane's ({ours[0][0][0]})"))
-    checks += [lambda: same_runs(label, ours, "orvane", lambda r: (r[0], r[1])),
-               lambda: same_runs(label, theirs, "SciPy", lambda r: (r[0], r[1], r[3]))]
+            f"orvane's on {sum(map(len, mine))} runs ({mine[0][0][1][1] if mine[0] else None})"))
+    checks += [lambda: same_runs(label, mine, "orvane", lambda r: dict(zip(OUR_FIELDS, r))),
+               lambda: same_runs(label, [[(f"run of round {k + 1}", r) for k, r in enumerate(runs)]
+                                         for runs in theirs], "SciPy",
+                                 lambda r: {"evaluations": r[0], "value": r[1], "point": r[3]})]
     return check_all(label, checks), own
 
 
 def same_runs(label, runs, name, what):
-    """Checks that a side's runs of each seed (one a round) are one run bit for bit, `what` giving what is compared
-    (evaluations, value, point): a seeded search is deterministic, so that a run lighter or wrong in one round stands
-    apart from the others. Returns a PeerCheck."""
+    """Checks that a side's timed runs of each seed (a list a seed of (where, run)) are one run bit for bit, each
+    held to the seed's last run, `what` giving what is compared (evaluations, value, point): a seeded search is
+    deterministic, so that a run lighter or wrong in one round, or in one repeat of a call, stands apart from the
+    others. Returns a PeerCheck."""
     for seed, seed_runs in enumerate(runs):
-        last = what(seed_runs[-1])
-        for k, run in enumerate(seed_runs[:-1]):
+        if not seed_runs:
+            return failed_check(label, f"peer check failed: {label}: {name} made no run on seed {seed}; no ratio",
+                                "the same run in every round", "no run")
+        last = what(seed_runs[-1][1])
+        for where, run in seed_runs[:-1]:
             found = difference(last, what(run))
             if found:
-                return failed_check(label, f"peer check failed: {label}: {name}'s run of round {k + 1} on seed "
-                                           f"{seed} differs from its last run of that seed: {found}; no ratio",
-                                    "the same run in every round", f"differs in round {k + 1}, seed {seed}")
+                return failed_check(label, f"peer check failed: {label}: {name}'s {where} on seed {seed} differs from "
+                                           f"its last run of that seed: {found}; no ratio",
+                                    "the same run in every round", f"differs in its {where}, seed {seed}")
     count = sum(len(r) for r in runs)
     return PeerCheck(label, True, f"peer checked: {label}: {name}'s {count} runs on {len(runs)} seeds: each seed's "
                                   "runs the same run bit for bit", tolerance="the same run in every round",
                      distance="0 differ")
+
+
+def own_rule_row(label, ours, rows):
+    """A checked pair of the own-rule comparison: its ratio (None where the two did different work) and the text
+    after SciPy's row. Where the two sides reach the minimum on a different number of seeds they did different work:
+    the row gives both sides' counts beside the values and times its columns give, and no ratio (recorded as none);
+    this is no failed check."""
+    ours_s, theirs_s = summary(ours), summary(rows)
+    if ours_s[2] != theirs_s[2]:
+        shown = figure_text(label, None)
+        return None, (f"{shown:>14}  * minimum reached on {ours_s[2]} of {len(ours)} seeds by orvane, {theirs_s[2]} "
+                      f"by SciPy: different work, no ratio")
+    ratio = theirs_s[3] / ours_s[3]
+    return ratio, f"{figure_text(label, ratio):>14}  (evaluations x{theirs_s[0] / ours_s[0]:.2f})"
 
 
 def print_row(function, dim, name, rows):
@@ -244,12 +306,12 @@ def main():
     args = parser.parse_args()
     exe = ensure_bench(Path(args.build))
     seeds = list(range(args.seeds))
-    own_ratios, fixed_ratios = {}, {}
+    own_ratios, fixed_ratios, unlike = {}, {}, []
 
     header = (f"{'function':<11}{'n':>3}  {'solver':<38}{'mean nfev':>11}{'median f':>14}{'f<1e-6':>8}"
               f"{'median ms':>11}{'scipy/orvane':>14}")
     print("Own stopping rule (at most 1000 generations); the sides do different work: the evaluation counts and final")
-    print("values differ")
+    print("values differ; a row marked * reaches the minimum on other seeds than orvane's and gives no ratio")
     print(header)
     own_rows = spread({(function, dim): [
         (lambda s, f=function, d=dim: run_ours(exe, f, d, s, 1000, 1e-6, 1e-8, INNER), args.repeat),
@@ -277,9 +339,12 @@ def main():
                     print(f"{function:<11}{dim:>3}  {name:<38}  no ratio: {own or 'its check failed'}")
                     continue
                 print_row(function, dim, name, rows)
-                ratio = ratio_text(summary(rows)[3], summary(ours)[3], label=label)
-                own_ratios[label] = summary(rows)[3] / summary(ours)[3]
-                print(f"{ratio:>14}  (evaluations x{summary(rows)[0] / summary(ours)[0]:.2f})")
+                ratio, text = own_rule_row(label, ours, rows)
+                print(text)
+                if ratio is None:
+                    unlike.append(label)
+                else:
+                    own_ratios[label] = ratio
     print()
     print("Fixed budget (same generations, tolerances 0): the same number of evaluations on every seed")
     print(header.replace("solver", "solver (generations)"))
@@ -323,6 +388,10 @@ def main():
             lo, hi = min(got, key=lambda e: e[1]), max(got, key=lambda e: e[1])
             print(f"  own stopping rules, {key}: {format_ratio(lo[1])} ({lo[0]}) to {format_ratio(hi[1])} "
                   f"({hi[0]}) over the {len(got)} problems")
+        marked = [label for label in unlike if label.endswith(key)]
+        if marked:
+            print(f"  own stopping rules, {key}: marked *, minimum reached on other seeds, no ratio: "
+                  f"{', '.join(marked)}")
     return 0
 
 

@@ -1,6 +1,7 @@
 """The checks of the optimisation and Sobol comparisons (bench/benchkit.py), fed made-up peer results: a minimum
 moved 1e-3 with its value recomputed, a value that is not its point's, a point past its bounds or off its
 equalities, each fault twice its check's bound, fails; one just inside the bound passes."""
+import json
 import math
 from types import SimpleNamespace
 
@@ -335,33 +336,146 @@ def global_command():
 
 
 def de_run(k, evaluations=3030, off=0.0):
-    """A run's row on seed k (evaluations, value, seconds, point), its value `off` the value bound off its point's."""
+    """SciPy's row on seed k (evaluations, value, seconds, point), its value `off` the value bound off its point's."""
     f = SEED_VALUES[k]
     return (evaluations, f + off * VALUE_RTOL * max(1.0, abs(f)), 0.1, SEED_POINTS[k])
 
 
-@pytest.mark.parametrize("theirs, passes, why", [
-    ([[de_run(k), de_run(k)] for k in range(3)], True, "6 reported values"),
-    ([[de_run(k), de_run(k, 3031)] if k == 1 else [de_run(k), de_run(k)] for k in range(3)], False,
+REPEATS = 3  # the timed runs of each call of the C++ benchmark
+
+
+def de_call(k, evaluations=3030, change=None, repeat=REPEATS):
+    """A call of orvane's C++ benchmark on seed k as global_vs_scipy reads it: every timed run (iterations,
+    evaluations, value, termination, point), `change` (index of a run, a function of the run) making one differ."""
+    run = (100, evaluations, SEED_VALUES[k], "converged: step below the x tolerance", SEED_POINTS[k])
+    runs = [run] * repeat
+    if change is not None:
+        runs[change[0]] = change[1](run)
+    return (runs[-1][1], runs[-1][2], 0.1, runs[-1][4], runs, repeat)
+
+
+def ours_right():
+    return [[de_call(k), de_call(k)] for k in range(3)]
+
+
+@pytest.mark.parametrize("ours, theirs, passes, why", [
+    (ours_right(), [[de_run(k), de_run(k)] for k in range(3)], True, "6 reported values"),
+    (ours_right(), [[de_run(k), de_run(k, 3031)] if k == 1 else [de_run(k), de_run(k)] for k in range(3)], False,
      "(the budget's)"),
-    ([[de_run(k), de_run(k, off=2.0)] if k == 2 else [de_run(k), de_run(k)] for k in range(3)], False,
+    (ours_right(), [[de_run(k), de_run(k, off=2.0)] if k == 2 else [de_run(k), de_run(k)] for k in range(3)], False,
      "(the value at its point)"),
-], ids=["every run right", "a later run one evaluation more", "a later run's value off its point"])
-def test_every_timed_run_of_a_global_search_is_checked(theirs, passes, why):
-    ours = [[de_run(k), de_run(k)] for k in range(3)]
+    # orvane's first timed run of one call one evaluation more: the budget is held on every run, not each call's last
+    ([[de_call(k, change=(0, lambda r: (r[0], r[1] + 1, *r[2:]))) if k == 1 else de_call(k), de_call(k)]
+      for k in range(3)], [[de_run(k), de_run(k)] for k in range(3)], False, "(the budget's)"),
+], ids=["every run right", "a later run one evaluation more", "a later run's value off its point",
+        "orvane's first repeat one evaluation more"])
+def test_every_timed_run_of_a_global_search_is_checked(ours, theirs, passes, why):
     check, own = global_command().check_pair("Rastrigin 5 fixed budget", ours, theirs, True, rastrigin)
     assert bool(check) == passes, check.line
     assert own == ""
     assert why in check.line, check.line
 
 
-@pytest.mark.parametrize("side", ["orvane", "SciPy"])
-def test_a_global_searchs_runs_of_a_seed_must_be_one_run(side):
-    """A seeded search is deterministic: a run of one round that differs from the seed's other runs (here its value,
-    still its point's) fails, though each run passes its own checks under each side's own stopping rule."""
-    right = [[de_run(k), de_run(k)] for k in range(3)]
-    other = [[de_run(k, off=0.5), de_run(k)] if k == 1 else [de_run(k), de_run(k)] for k in range(3)]
-    ours, theirs = (other, right) if side == "orvane" else (right, other)
-    check, _ = global_command().check_pair("Rastrigin 5 own rule, same settings", ours, theirs, False, rastrigin)
+def one_ulp_up(x):
+    return np.nextafter(x, math.inf)
+
+
+# (side, seed 1's calls: which call, and which of its runs, differs and how; the words naming it)
+DIFFERING_RUNS = [
+    ("SciPy", None, "SciPy's run of round 1 on seed 1 differs from its last run of that seed"),
+    # a whole call of orvane's lighter in one round
+    ("orvane", (0, [(j, lambda r: (r[0], r[1], one_ulp_up(r[2]), *r[3:])) for j in range(REPEATS)]),
+     "orvane's run 1 of round 1 on seed 1 differs"),
+    # the first repeat alone, its last run (the one a caller used to see) right
+    ("orvane", (0, [(0, lambda r: (r[0], r[1], one_ulp_up(r[2]), *r[3:]))]), "orvane's run 1 of round 1 on seed 1"),
+    ("orvane", (1, [(1, lambda r: (*r[:4], np.where(np.arange(5) == 3, one_ulp_up(r[4]), r[4])))]),
+     "orvane's run 2 of round 2 on seed 1 differs from its last run of that seed: "),
+    ("orvane", (1, [(0, lambda r: (r[0] + 1, *r[1:]))]), "101 against 100 at ['iterations']"),
+    ("orvane", (0, [(2, lambda r: (*r[:3], "maximum number of iterations reached", r[4]))]), "['termination']"),
+]
+
+
+@pytest.mark.parametrize("side, change, why", DIFFERING_RUNS,
+                         ids=["SciPy's round", "orvane's whole call", "orvane's first repeat",
+                              "orvane's point an ulp off", "orvane's iterations", "orvane's termination"])
+def test_a_global_searchs_runs_of_a_seed_must_be_one_run(side, change, why):
+    """A seeded search is deterministic: a run that differs from the seed's other runs (one round's, or one repeat of
+    a call of the C++ benchmark, each still passing its own checks) fails, under each side's own stopping rule."""
+    ours, theirs = ours_right(), [[de_run(k), de_run(k)] for k in range(3)]
+    if side == "SciPy":
+        theirs[1][0] = de_run(1, off=0.5)
+    else:
+        call, runs = change
+        made = de_call(1)
+        for j, wrong in runs:
+            made[4][j] = wrong(made[4][j])
+        ours[1][call] = made
+    check, own = global_command().check_pair("Rastrigin 5 own rule, same settings", ours, theirs, False, rastrigin)
     assert not check, check.line
-    assert f"{side}'s run of round 1 on seed 1 differs from its last run of that seed" in check.line, check.line
+    assert own == ""
+    assert why in check.line and check.line.endswith("; no ratio"), check.line
+    assert "Rastrigin 5 own rule, same settings" in kit.failed_pairs()
+
+
+# a line of bench_global_bench as it prints one (its format: bench/global_bench.cpp), two timed runs
+OUR_LINE = ('{"method": "de", "function": "rastrigin", "dim": 2, "seed": 0, "nit": 115, "nfev": 3480, '
+            '"fun": 1.5563728084089234e-10, "termination": "converged: step below the x tolerance", '
+            '"seconds": 0.000395532, "runs": [{"nit": 115, "nfev": 3480, "fun": 1.5563728084089234e-10, '
+            '"termination": "converged: step below the x tolerance", "x": [-2.6055030577509797e-07, '
+            '8.4653065446360642e-07], "seconds": 0.00045647500000000002}, {"nit": 115, "nfev": 3480, '
+            '"fun": 1.5563728084089234e-10, "termination": "converged: step below the x tolerance", '
+            '"x": [-2.6055030577509797e-07, 8.4653065446360642e-07], "seconds": 0.00039553199999999998}]}')
+
+
+def test_the_c_plus_plus_benchmarks_line_is_read_whole():
+    cmd = global_command()
+    row = cmd.read_ours(OUR_LINE, 2)
+    evaluations, value, seconds, point, runs, repeat = row
+    assert (evaluations, repeat, len(runs)) == (3480, 2, 2)
+    assert value == 1.5563728084089234e-10 and seconds == 0.00039553199999999998  # the least of the runs' times
+    assert point.tolist() == [-2.6055030577509797e-07, 8.4653065446360642e-07]  # 17 digits: the same doubles
+    assert runs[0][:4] == (115, 3480, 1.5563728084089234e-10, "converged: step below the x tolerance")
+    assert cmd.our_fault([[row]]) == ""
+
+
+@pytest.mark.parametrize("line, asked, why", [
+    (OUR_LINE, 3, "printed 2 runs for 3"),  # a repeat that printed nothing
+    (OUR_LINE.replace('"fun": 1.5563728084089234e-10, "termination": "converged: step below the x tolerance", "x"',
+                      '"fun": NaN, "termination": "converged: step below the x tolerance", "x"', 1), 2,
+     "not finite on seed 0, run 1 of round 1"),
+    (OUR_LINE.replace("-2.6055030577509797e-07", "Infinity", 1), 2, "not finite on seed 0, run 1 of round 1"),
+], ids=["a run missing", "the first run's value NaN", "the first run's point infinite"])
+def test_an_unfit_c_plus_plus_run_gives_no_ratio(line, asked, why):
+    cmd = global_command()
+    row = cmd.read_ours(line, asked)
+    assert why in cmd.our_fault([[row]])
+    theirs = [[(3480, 1.5563728084089234e-10, 0.1, row[3])]]
+    check, own = cmd.check_pair("Rastrigin 2 own rule, same settings", [[row]], theirs, False, rastrigin)
+    assert why in own
+
+
+@pytest.mark.parametrize("ours_f, theirs_f, ratio", [
+    ([1e-9] * 5, [1e-9] * 5, 2.0),  # both at the minimum on every seed: SciPy's time over orvane's
+    ([3.0] * 5, [3.0, 3.0, 5.0, 4.0, 6.0], 2.0),  # neither on any seed: the same count, 0
+    ([3.0] * 5, [1e-9] * 5, None),  # orvane on none, SciPy on all (Rosenbrock 10 with SciPy's defaults)
+    ([1e-9] * 5, [1e-9] * 4 + [1e-3], None),  # one seed apart
+], ids=["both 5 of 5", "both 0 of 5", "0 against 5", "5 against 4"])
+def test_an_own_rule_row_gives_a_ratio_only_where_both_reach_the_minimum_on_as_many_seeds(ours_f, theirs_f, ratio,
+                                                                                         tmp_path, monkeypatch):
+    figures = tmp_path / "figures.jsonl"
+    monkeypatch.setenv(kit.FIGURES_ENV, str(figures))
+    cmd = global_command()
+    ours = [(3000, f, 0.01) for f in ours_f]
+    theirs = [(4000, f, 0.02) for f in theirs_f]
+    failed = kit.failed_pairs()
+    got, text = cmd.own_rule_row("Rosenbrock 10 own rule, SciPy defaults", ours, theirs)
+    assert got == ratio
+    assert kit.failed_pairs() == failed  # different work is no failed check
+    recorded = [json.loads(line) for line in figures.read_text().splitlines()]
+    assert [(r["label"], r["ratio"]) for r in recorded] == [("Rosenbrock 10 own rule, SciPy defaults", ratio)]
+    if ratio is None:
+        solved = (sum(f < 1e-6 for f in ours_f), sum(f < 1e-6 for f in theirs_f))
+        assert text.split()[0] == "-" and "*" in text
+        assert f"minimum reached on {solved[0]} of 5 seeds by orvane, {solved[1]} by SciPy" in text, text
+    else:
+        assert text.split()[0] == "2.00" and "(evaluations x1.33)" in text, text
