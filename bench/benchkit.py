@@ -184,22 +184,27 @@ def difference(expected, got, where=""):
     return None if expected == got else f"{got!r} against {expected!r}{at}"
 
 
+def _picks(size):
+    """A few indices spread over `size` items, the first and the last among them."""
+    return sorted({(size - 1) * k // 8 for k in range(9)}) if size else []
+
+
 def _fingerprint(value):
     """A hashable summary of a snapshot that bit-identical snapshots share, so that a side finds an equal earlier
-    result without comparing it to every one: an array by its dtype, shape and a few of its elements' bytes (not a
-    hash of all of them, which would copy the array), the rest by value."""
+    result without comparing it to every one: an array or a sequence by its dtype or length and a few of its
+    elements (not all of them, which would copy the array, or hold a key as large as the result), the rest by
+    value."""
     import numpy as np
     if isinstance(value, float):
         return ("f", _bits(value))
     if isinstance(value, complex):
         return ("c", _bits(value.real), _bits(value.imag))
     if isinstance(value, np.ndarray):
-        picks = np.unique(np.linspace(0, value.size - 1, num=min(value.size, 9)).astype(np.intp))
-        return ("a", value.dtype.str, value.shape, value.flat[picks].tobytes())
+        return ("a", value.dtype.str, value.shape, value.flat[_picks(value.size)].tobytes())
     if isinstance(value, np.generic):
         return ("g", value.dtype.str, value.tobytes())
     if isinstance(value, (tuple, list)):
-        return (type(value).__name__, tuple(_fingerprint(v) for v in value))
+        return (type(value).__name__, len(value), tuple(_fingerprint(value[i]) for i in _picks(len(value))))
     if isinstance(value, dict):
         return ("d", tuple((key, _fingerprint(v)) for key, v in value.items()))
     return (type(value).__name__, value)
