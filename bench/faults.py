@@ -219,11 +219,14 @@ def _later_calls(wrong):
     return call
 
 
-def _moved_call(original, fun, x0, kwargs, first):
-    result = original(fun, x0, **kwargs)
-    result.x = np.array(result.x, dtype=np.float64)
-    _minimum_moved(result, fun, None, None)
-    return result
+def _changed_call(change):
+    """SciPy's own result, made wrong by change(result, fun, bounds, constraints) (_minimum_moved, _minimum_raised)."""
+    def call(original, fun, x0, kwargs, first):
+        result = original(fun, x0, **kwargs)
+        result.x = np.array(result.x, dtype=np.float64)
+        change(result, fun, None, None)
+        return result
+    return call
 
 
 def _start_with_success(original, fun, x0, kwargs, first):
@@ -255,13 +258,6 @@ def _iterations(count):
     def call(original, fun, x0, kwargs, first):
         return original(fun, x0, **dict(kwargs, options={**kwargs.get("options", {}), "maxiter": count}))
     return call
-
-
-def _raised_call(original, fun, x0, kwargs, first):
-    result = original(fun, x0, **kwargs)
-    result.x = np.array(result.x, dtype=np.float64)
-    _minimum_raised(result, fun, None, None)
-    return result
 
 
 MINIMIZE_PAGE = ("--repeat", "20")  # the page's own rounds
@@ -306,7 +302,7 @@ MINIMIZE = [
           "1e-6 + 1e-6 abs(f), the same minimum", f"{_SAME_MINIMUM_GAPS['rosen2 BFGS']} (measured)",
           "SciPy right on each problem's first call (the untimed one), its point moved 1e-3 in every coordinate on "
           "every later call (the timed ones), its value recomputed there",
-          lambda: _scipy_minimize(_later_calls(_moved_call)), ("--repeat", "1")),
+          lambda: _scipy_minimize(_later_calls(_changed_call(_minimum_moved))), ("--repeat", "1")),
     Fault("minimize: rosen50 BFGS: start with success after its first call", "minimize_vs_scipy", "rosen50 BFGS",
           "a slope of 1, a claimed minimum's descent", "0 (measured, at a local minimum)",
           "SciPy right on each problem's first call, its start point with success True on every later call (a row "
@@ -327,7 +323,7 @@ MINIMIZE = [
     Fault("minimize: rosen2 BFGS: minimum twice the tolerance high in the first timed round", "minimize_vs_scipy",
           "rosen2 BFGS", BIT_FOR_BIT, SAME_CALL, "SciPy's point moved along (1, ..., 1) until its value is 2 (1e-6 + 1e-6 abs(f)) above its minimum in the "
           "first of 20 timed rounds, right in the untimed call and the 19 others",
-          lambda: _scipy_minimize(_in_first_round_of("rosen2 BFGS", _raised_call)), MINIMIZE_PAGE),
+          lambda: _scipy_minimize(_in_first_round_of("rosen2 BFGS", _changed_call(_minimum_raised))), MINIMIZE_PAGE),
 ]
 
 
