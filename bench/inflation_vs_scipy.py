@@ -249,6 +249,32 @@ def print_nodes(nodes, peer_rates):
 
 # ---- run ------------------------------------------------------------------------------
 
+def time_orvane_alone(o, curve, rep, state):
+    """orvane alone, no ratio: (a current zero-coupon read, a zero-coupon build, a new year-on-year curve, its
+    re-solve after a move, a year-on-year build), best times in seconds; each timed call returns a rate its work
+    produced."""
+    zc_read = best(lambda: curve.nodes()[-1][1], rep, 200)  # current nodes: the call and the copy, no solve
+    zc_build = best(lambda: o.zc_curve(o.make_zc_helpers()).nodes()[-1][1], rep, 10)
+
+    yoy = o.yoy_curve()
+    yoy.nodes()
+    yoy_fresh = best(lambda: o.yoy_curve().nodes()[-1][1], rep, 10)
+
+    def yoy_move():
+        state["k"] += 1
+        o.yoy_quotes[MOVED_YOY].set_value(YOY_QUOTES[MOVED_YOY] + (1e-4 if state["k"] % 2 else 0.0))
+        return rates(yoy.nodes())
+
+    yoy_again = best(yoy_move, rep, 20)
+
+    def yoy_build():
+        o.yoy_helpers = o.make_yoy_helpers()
+        return o.yoy_curve().nodes()[-1][1]
+
+    yoy_build_t = best(yoy_build, rep, 5)
+    return zc_read, zc_build, yoy_fresh, yoy_again, yoy_build_t
+
+
 def main():
     parser = argparse.ArgumentParser()
     add_build_argument(parser)
@@ -312,26 +338,7 @@ def main():
         own = untimed["after a quote moves"] if was_moved else untimed["new curve"]
         checks[1] = check_timed_nodes("after a quote moves", moved_nodes, ours_last, own, peer_last,
                                       None if was_moved else untimed["after a quote moves"])
-    # orvane alone, no ratio: each timed call returns a rate its work produced (the last node's, read from the list)
-    zc_read = best(lambda: curve.nodes()[-1][1], rep, 200)  # current nodes: the call and the copy, no solve
-    zc_build = best(lambda: o.zc_curve(o.make_zc_helpers()).nodes()[-1][1], rep, 10)
-
-    yoy = o.yoy_curve()
-    yoy.nodes()
-    yoy_fresh = best(lambda: o.yoy_curve().nodes()[-1][1], rep, 10)
-
-    def yoy_move():
-        state["k"] += 1
-        o.yoy_quotes[MOVED_YOY].set_value(YOY_QUOTES[MOVED_YOY] + (1e-4 if state["k"] % 2 else 0.0))
-        return rates(yoy.nodes())
-
-    yoy_again = best(yoy_move, rep, 20)
-
-    def yoy_build():
-        o.yoy_helpers = o.make_yoy_helpers()
-        return o.yoy_curve().nodes()[-1][1]
-
-    yoy_build_t = best(yoy_build, rep, 5)
+    zc_read, zc_build, yoy_fresh, yoy_again, yoy_build_t = time_orvane_alone(o, curve, rep, state)
 
     us = 1e6
 
