@@ -221,7 +221,9 @@ constexpr const char* SET_TREE_ENGINE_DOC = R"(set_tree_engine($self, engine)
 Attach a Hull-White tree engine, pricing the cap or floor on the model.
 
 The engine is shared, not copied, and follows its model: a recalibration
-changes later prices. Nothing compares the model's curve with the
+changes later prices. It values the caplets still to fix at par on the
+model's curve and reads no forwarding curve of the index: an index
+forwarding off another curve gives the same price. Nothing compares the model's curve with the
 instrument's Settings: the tree runs from the curve's reference date, and
 a curve following another Settings object (one over helpers pricing on
 it) moves the price with that object's evaluation date, with no error

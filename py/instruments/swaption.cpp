@@ -185,16 +185,32 @@ Attach a Jamshidian engine so the swaption prices off Hull-White.
 Each call builds a new engine on the model. European exercises only: a
 Bermudan exercise fails when the swaption is valued.
 
-The engine values the floating leg at par on the model's curve and reads
-no forwarding curve of the index: an index forwarding off another curve
-gives the same price. The price is exact on the model's curve for a swap
-whose legs start and end together on or after the exercise. Valuing
-fails for a swap starting before the exercise ("swap start (...) before
-exercise date (...) not supported in Jamshidian swaption engine") and for
-one whose floating leg does not start and end with the fixed leg
-("floating leg (... to ...) does not start and end with the fixed leg
-(... to ...): the Jamshidian decomposition prices only legs that start
-and end together"); the tree engine prices both.
+The engine values each floating coupon at par over its accrual period on
+the model's curve: the floating leg is worth the nominal at its first
+accrual start less the nominal at its last accrual end. Three things a
+swap sets therefore do not enter the price: the index's forwarding curve
+(an index forwarding off another curve gives the same price), the
+floating leg's day count (an Actual/365 Fixed leg on Actual/360 Euribor
+prices as an Actual/360 one), and an index tenor other than a coupon's
+accrual period (a stub). With the floating leg so read, the price is
+exact on the model's curve for every swap whose floating leg starts on
+or after the exercise and no later than the first fixed payment, each
+leg on its own dates (legs that start or end days apart, as a swap index
+on one calendar and its Ibor index on another build them, included).
+Its critical short rate is solved to 1e-8, which leaves the price within
+about 1e-12 of the nominal of the exact value at the money and within
+1e-8 of it in the money.
+
+Valuing fails for a floating leg starting before the exercise ("floating
+leg start (...) before exercise date (...) not supported in Jamshidian
+swaption engine") and for a fixed payment before the floating leg's
+start ("fixed payment (...) before the floating leg's start (...) not
+supported in Jamshidian swaption engine"), both of which the tree engine
+prices; for a floating spread ("non zero spread (...) not allowed"),
+cash settlement on the par yield curve ("cash settled (ParYieldCurve)
+swaptions not priced with JamshidianSwaptionEngine"), a Bermudan
+exercise ("cannot use the Jamshidian decomposition on exotic swaptions")
+and nominals that vary ("non-constant nominals are not supported yet").
 
 The engine holds no Settings, and nothing compares the model's curve with
 the swaption's: the swaption's evaluation date decides only whether it

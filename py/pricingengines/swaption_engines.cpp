@@ -158,16 +158,23 @@ A Hull-White tree engine with a positive number of time steps.
 
 Prices European and Bermudan swaptions by rolling the underlying swap back
 on the model's trinomial tree; it reads the model's parameters at each
-valuation, so a calibration marks its swaptions stale. It values the
-floating leg at par on the model's curve and reads no forwarding curve of
-the index: an index forwarding off another curve gives the same price.
+valuation, so a calibration marks its swaptions stale. It values each
+floating coupon at par over its accrual period on the model's curve, so
+three things a swap sets do not enter: the index's forwarding curve (an
+index forwarding off another curve gives the same price), the floating
+leg's day count (an Actual/365 Fixed leg on Actual/360 Euribor prices as
+an Actual/360 one) and an index tenor other than a coupon's accrual period
+(a stub).
 
 Before building the tree it moves every date of the swap's fixed and
 floating schedules but the last (each period start, which is also the
 previous period's end and payment date) lying 1 to 7 calendar days from
 an exercise date onto that exercise date, and prices the swap rebuilt on
 the moved dates; an exercise whose move would fix a floating period
-before the evaluation date moves nothing.
+before the evaluation date moves nothing. A period whose two ends both
+move onto one exercise (a stub of a day or a few within a week of it),
+or whose start would move past its end, is refused: "snapped swap
+schedule must remain strictly increasing".
 
 An exercise a few days before a reset so enters a swap starting on the
 exercise date, and the tree converges to that value, not the
@@ -197,8 +204,9 @@ earlier exercise enters. Against the swap starting on the exercise date
 instead, an at-the-money 1Y x 5Y European exercised three days after
 its swap starts is worth 70% more. The Jamshidian engine
 (Swaption.set_jamshidian_engine) prices a European exactly on the model's
-curve where the swap's legs start and end together on or after the
-exercise, and refuses other swaps. See docs/options-and-volatility.md.
+curve, on the swap's own dates, wherever its floating leg starts on or
+after the exercise and no later than the first fixed payment. See
+docs/options-and-volatility.md.
 
 Args:
     model (HullWhite): The model (shared, not copied).

@@ -26,7 +26,11 @@ constexpr const char* ENGINE_DOC = R"(TreeCapFloorEngine(model, time_steps)
 A Hull-White trinomial-tree engine for caps, floors, collars and cap helpers.
 
 The engine follows its model: recalibrating the HullWhite object changes
-later prices.
+later prices. It values each caplet still to fix at par on the model's
+curve and reads no forwarding curve of the index: a cap on an index
+forwarding off another curve prices as one on the model's curve (a 3.5%
+5-year cap on 6M Euribor forwarding 50bp above a flat 3% model curve,
+Hull-White a = 0.1, sigma = 0.01, 200 steps: 0.0124680149 either way).
 
 Build an engine on a tree of time_steps steps to the last payment.
 

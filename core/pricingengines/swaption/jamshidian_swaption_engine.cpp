@@ -64,36 +64,43 @@ void JamshidianSwaptionEngine::calculate() {
 
     const Real nominal = *swap.nominal;
     const Date exercise_date = args.exercise->dates().front();
-    // The decomposition holds an option on every fixed flow from the swap start
-    // on; coupons accruing before the exercise are not part of what it buys.
-    const Date swap_start = swap.fixed_start_dates.front();
-    ORV_REQUIRE(swap_start >= exercise_date,
-                "swap start ({}) before exercise date ({}) not supported in Jamshidian swaption engine", swap_start,
-                exercise_date);
-    // The decomposition values the floating leg at par over the fixed leg's
-    // accrual span; a floating leg starting or ending elsewhere is another swap.
-    const AccrualSpan fixed = accrual_span(args.swap->fixed_leg(), "fixed");
+    // The floating leg at par over its own span [s, e] is worth N (P(s) - P(e)):
+    // the payoff is P(T, s) times an option on the fixed flows and N at e, each
+    // discounted to s. Every such ratio falls as the short rate rises while its
+    // flow is paid on or after s, which is what the decomposition needs.
     const AccrualSpan floating = accrual_span(args.swap->floating_leg(), "floating");
-    ORV_REQUIRE(floating.start == fixed.start && floating.end == fixed.end,
-                "floating leg ({} to {}) does not start and end with the fixed leg ({} to {}): the Jamshidian "
-                "decomposition prices only legs that start and end together",
-                floating.start, floating.end, fixed.start, fixed.end);
+    ORV_REQUIRE(floating.start >= exercise_date,
+                "floating leg start ({}) before exercise date ({}) not supported in Jamshidian swaption engine",
+                floating.start, exercise_date);
+    for (const Date paid : swap.fixed_payment_dates)
+        ORV_REQUIRE(paid >= floating.start,
+                    "fixed payment ({}) before the floating leg's start ({}) not supported in Jamshidian swaption "
+                    "engine",
+                    paid, floating.start);
     std::vector<Real> amounts = swap.fixed_coupons;
 
     const auto model = model_->borrow();
     const auto curve = model->term_structure().current_link();
     const Date reference = curve->reference_date();
     const DayCounter day_counter = curve->require_day_counter();
-    ORV_REQUIRE(!amounts.empty(), "swap has no fixed coupons");
-    // the last fixed flow repays the nominal
-    amounts.back() += nominal;
 
     const Real maturity = day_counter.year_fraction(reference, exercise_date);
-    const Real start = day_counter.year_fraction(reference, swap.fixed_start_dates.front());
+    const Real start = day_counter.year_fraction(reference, floating.start);
     std::vector<Real> pay_times;
-    pay_times.reserve(swap.fixed_payment_dates.size());
+    pay_times.reserve(swap.fixed_payment_dates.size() + 1);
     for (const Date d : swap.fixed_payment_dates) pay_times.push_back(day_counter.year_fraction(reference, d));
-    const std::size_t n = std::min(amounts.size(), pay_times.size());
+    amounts.resize(std::min(amounts.size(), pay_times.size()));
+    pay_times.resize(amounts.size());
+    ORV_REQUIRE(!amounts.empty(), "swap has no fixed coupons");
+    // the floating leg repays the nominal at its end: with the last fixed flow
+    // where they share a date
+    if (swap.fixed_payment_dates[amounts.size() - 1] == floating.end) {
+        amounts.back() += nominal;
+    } else {
+        amounts.push_back(nominal);
+        pay_times.push_back(day_counter.year_fraction(reference, floating.end));
+    }
+    const std::size_t n = amounts.size();
 
     const HullWhite& hw = *model;
     const auto coupon_bond_gap = [&](Real x) {

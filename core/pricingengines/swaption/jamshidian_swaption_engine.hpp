@@ -1,9 +1,10 @@
 // JamshidianSwaptionEngine: European swaptions under Hull-White in closed
 // form. The critical short rate r* makes the underlying coupon bond worth its
 // nominal at expiry; the swaption is then a sum of zero-bond options struck at
-// the bond prices at r*. The floating leg is worth par over the fixed leg's
-// accrual span on the model's curve, so a swap whose legs do not start and
-// end together is refused. The engine observes the model.
+// the bond prices at r*. The floating leg is worth par over its own accrual
+// span on the model's curve, so its start is the bonds' start and its end
+// repays the nominal; legs may start and end apart. The engine observes the
+// model.
 #pragma once
 
 #include <memory>

@@ -218,12 +218,12 @@ def dated_swaption(today, rate, start, end, exercise, fixed_rate, nominal, inclu
 
 
 @pytest.mark.parametrize("exercise", [Date(15, 1, 2036), Date(15, 1, 2032)], ids=["2036", "2032"])
-def test_jamshidian_refuses_an_exercise_after_the_swap_start(exercise):
+def test_jamshidian_refuses_an_exercise_after_the_floating_leg_s_start(exercise):
     # the decomposition would sum options on coupons paid before the exercise (107,818 for a 21,412 swap)
     market, swaption = dated_swaption(Date(15, 1, 2025), 0.03, Date(15, 1, 2027), Date(15, 1, 2037), exercise,
                                       0.03, 1e6)
     swaption.set_jamshidian_engine(HullWhite(market.curve, 0.05, 0.01))
-    with pytest.raises(OrvaneError, match=LOCATED + rf"swap start \(2027-01-15\) before exercise date "
+    with pytest.raises(OrvaneError, match=LOCATED + rf"floating leg start \(2027-01-15\) before exercise date "
                                                     rf"\({exercise.year}-01-15\) not supported in Jamshidian "
                                                     r"swaption engine$"):
         swaption.npv()
@@ -287,21 +287,16 @@ def steep_swaption(fixed_start, floating_start, exercise, index_shift=0.0):
     return option, HullWhite(curve, 0.07, 0.012), settings
 
 
-@pytest.mark.parametrize("fixed_start, floating_start, exercise, spans", [
-    (Date(17, 1, 2025), Date(17, 7, 2025), Date(15, 1, 2025),
-     "floating leg (2025-07-17 to 2030-01-17) does not start and end with the fixed leg (2025-01-17 to 2030-01-17)"),
-    (Date(19, 1, 2026), Date(17, 1, 2025), Date(15, 1, 2025),
-     "floating leg (2025-01-17 to 2030-01-17) does not start and end with the fixed leg (2026-01-19 to 2030-01-17)"),
-    (Date(19, 1, 2026), Date(17, 7, 2025), Date(20, 1, 2025),
-     "floating leg (2025-07-17 to 2030-01-17) does not start and end with the fixed leg (2026-01-19 to 2030-01-17)"),
-], ids=["later-floating-start", "earlier-floating-start", "legs-entered-after-a-reset"])
-def test_jamshidian_refuses_legs_that_do_not_start_together(fixed_start, floating_start, exercise, spans):
-    # priced, these gave 0.0180125, 0.0195956 and 0.01969: the fixed leg's span valued at par, another swap's price
-    option, model, _ = steep_swaption(fixed_start, floating_start, exercise)
+def test_jamshidian_refuses_a_fixed_payment_before_the_floating_leg_s_start():
+    # a fixed flow paid before the floating start gains in value as rates rise: no single critical rate splits it
+    option, model, settings = steep_swaption(Date(17, 1, 2025), Date(17, 7, 2026), Date(15, 1, 2025))
     option.set_jamshidian_engine(model)
     with pytest.raises(OrvaneError, match=LOCATED + re.escape(
-            spans + ": the Jamshidian decomposition prices only legs that start and end together") + "$"):
+            "fixed payment (2026-01-19) before the floating leg's start (2026-07-17) not supported in Jamshidian "
+            "swaption engine") + "$"):
         option.npv()
+    option.set_tree_engine(TreeSwaptionEngine(model, 200, settings))
+    assert option.npv() > 0.0
 
 
 def test_hull_white_engines_value_the_floating_leg_at_par_on_the_model_s_curve():
@@ -315,3 +310,41 @@ def test_hull_white_engines_value_the_floating_leg_at_par_on_the_model_s_curve()
         prices.append((jamshidian, option.npv()))
     assert prices[0] == prices[1]
     assert [f"{p:.7f}" for p in prices[0]] == ["0.0180125", "0.0179986"]
+
+
+def test_hull_white_engines_read_no_floating_day_count():
+    # an Actual/365 Fixed floating leg on Actual/360 Euribor: its coupons accrue 360/365 of the index's, yet both
+    # engines value each at par over its period
+    settings = Settings()
+    settings.set_evaluation_date(TODAY)
+    curve = steep_curve()
+    index = Euribor(Period(6, "Months"), curve, settings)
+    model = HullWhite(curve, 0.07, 0.012)
+    fixed, floating = (Schedule(Date(17, 1, 2025), Date(17, 1, 2030), f, TARGET, MF, DateGeneration.Backward)
+                       for f in (Frequency.Annual, Frequency.Semiannual))
+    prices = []
+    for day_count in (A360, A365):
+        swap = VanillaSwap(SwapType.Payer, 1.0, fixed, 0.036362059, A365, floating, index, 0.0, day_count, settings)
+        option = Swaption(swap, EuropeanExercise(Date(15, 1, 2025)), SettlementType.Physical,
+                          SettlementMethod.PhysicalOTC, settings)
+        option.set_jamshidian_engine(model)
+        jamshidian = option.npv()
+        option.set_tree_engine(TreeSwaptionEngine(model, 200, settings))
+        prices.append((jamshidian, option.npv()))
+    assert prices[0] == prices[1]
+
+
+def test_the_tree_refuses_a_stub_collapsed_onto_an_exercise():
+    # a two-day first period whose ends both lie within a week of the exercise: both move onto it
+    settings = Settings()
+    settings.set_evaluation_date(TODAY)
+    curve = steep_curve()
+    index = Euribor(Period(6, "Months"), curve, settings)
+    fixed, floating = (Schedule(Date(15, 1, 2025), Date(17, 1, 2030), f, TARGET, MF, DateGeneration.Backward)
+                       for f in (Frequency.Annual, Frequency.Semiannual))
+    swap = VanillaSwap(SwapType.Payer, 1.0, fixed, 0.036, A365, floating, index, 0.0, A360, settings)
+    option = Swaption(swap, EuropeanExercise(Date(13, 1, 2025)), SettlementType.Physical,
+                      SettlementMethod.PhysicalOTC, settings)
+    option.set_tree_engine(TreeSwaptionEngine(HullWhite(curve, 0.07, 0.012), 100, settings))
+    with pytest.raises(OrvaneError, match=LOCATED + "snapped swap schedule must remain strictly increasing$"):
+        option.npv()

@@ -165,3 +165,26 @@ def test_a_caplet_that_has_fixed_is_worth_its_known_payoff(today):
     # cap - floor = the swaplet at the strike
     for strike in (0.05, 0.07):
         assert values["cap", strike] - values["floor", strike] == pytest.approx((0.06 - strike) * discounted, abs=1e-15)
+
+
+def test_the_tree_values_caplets_still_to_fix_on_the_model_s_curve():
+    # an index forwarding 50bp above the model's curve moves no caplet still to fix
+    from orvane import Settings
+    from orvane.indexes import Euribor
+    from orvane.instruments import CapFloorType
+    from orvane.termstructures import FlatForward
+
+    today = Date(15, 1, 2024)
+    settings = Settings()
+    settings.set_evaluation_date(today)
+    curve = FlatForward(today, 0.03, A365)
+    model = HullWhite(curve, 0.1, 0.01)
+    prices = {}
+    for forwarding_rate in (0.03, 0.035):
+        index = Euribor(Period(6, "Months"), FlatForward(today, forwarding_rate, A365), settings)
+        for months in (1, 0):
+            cap = CapFloor(CapFloorType.Cap, Period(5, "Years"), index, 0.035, Period(months, "Months"), settings)
+            cap.set_tree_engine(TreeCapFloorEngine(model, 200))
+            prices[forwarding_rate, months] = cap.npv()
+    assert prices[0.03, 1] == prices[0.035, 1] and prices[0.03, 0] == prices[0.035, 0]
+    assert [f"{prices[0.03, m]:.10f}" for m in (0, 1)] == ["0.0124680149", "0.0128107724"]

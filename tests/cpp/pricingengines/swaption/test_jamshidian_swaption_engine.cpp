@@ -50,38 +50,66 @@ TEST(JamshidianSwaptionEngine, RefusesWhatTheDecompositionCannotPrice) {
     }
 }
 
-TEST(JamshidianSwaptionEngine, RefusesLegsThatDoNotStartAndEndTogether) {
-    // the decomposition would value the floating leg at par over the fixed leg's span, another swap's price
+TEST(JamshidianSwaptionEngine, RefusesOnlyWhatTheDecompositionCannotPrice) {
+    // a floating leg starting before the exercise, or a fixed flow paid before the floating start, breaks the
+    // monotone bond ratios the decomposition rests on
     const HwMarket hw;
-    const Date y1 = hw.years(1), y2 = hw.years(2), y3 = hw.years(3), y4 = hw.years(4);
+    const Date y1 = hw.years(1), y2 = hw.years(2), y4 = hw.years(4);
     const Period half(6, TimeUnit::Months);
     struct Case {
         const char* name;
         HwMarket::Span fixed;
         HwMarket::Span floating;
-        const char* dates;
+        Date exercise;
+        const char* message;
     };
     const Case cases[] = {
-        {"later floating start", {y1, y4}, {y1 + half, y4},
-         "floating leg (2025-07-10 to 2028-01-10) does not start and end with the fixed leg (2025-01-10 to "
-         "2028-01-10)"},
-        {"earlier floating start", {y2, y4}, {y1, y4},
-         "floating leg (2025-01-10 to 2028-01-10) does not start and end with the fixed leg (2026-01-10 to "
-         "2028-01-10)"},
-        {"later floating end", {y1, y4}, {y1, y4 + half},
-         "floating leg (2025-01-10 to 2028-07-10) does not start and end with the fixed leg (2025-01-10 to "
-         "2028-01-10)"},
-        {"earlier fixed end", {y1, y3}, {y1, y4},
-         "floating leg (2025-01-10 to 2028-01-10) does not start and end with the fixed leg (2025-01-10 to "
-         "2027-01-10)"},
+        {"floating start before the exercise", {y2, y4}, {y1, y4}, y1 + half,
+         "floating leg start (2025-01-10) before exercise date (2025-07-10) not supported in Jamshidian swaption "
+         "engine"},
+        {"fixed payment before the floating start", {y1, y4}, {y2 + half, y4}, y1,
+         "fixed payment (2026-01-10) before the floating leg's start (2026-07-10) not supported in Jamshidian "
+         "swaption engine"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         for (const SwapType type : {SwapType::Payer, SwapType::Receiver}) {
-            const auto swaption = hw.swaption(hw.swap_on_legs(type, c.fixed, c.floating, 0.05), european(y1));
-            EXPECT_ERROR_MESSAGE((void)npv(hw, swaption),
-                                 std::string(c.dates) +
-                                     ": the Jamshidian decomposition prices only legs that start and end together");
+            const auto swaption = hw.swaption(hw.swap_on_legs(type, c.fixed, c.floating, 0.05), european(c.exercise));
+            EXPECT_ERROR_MESSAGE((void)npv(hw, swaption), c.message);
+        }
+    }
+}
+
+TEST(JamshidianSwaptionEngine, LegsApartKeepParityWithTheirOwnForwardSwap) {
+    // receiver - payer = the fixed flows less the floating leg at par over its own span, N (P(s) - P(e))
+    const HwMarket hw;
+    const YieldTermStructure& curve = *hw.m.curve.current_link();
+    const Date y1 = hw.years(1), y4 = hw.years(4);
+    const Period half(6, TimeUnit::Months), day(1, TimeUnit::Days);
+    struct Case {
+        const char* name;
+        HwMarket::Span fixed;
+        HwMarket::Span floating;
+    };
+    const Case cases[] = {
+        {"later floating start", {y1, y4}, {y1 + day, y4}},
+        {"earlier floating start", {y1 + half, y4}, {y1, y4}},
+        {"later floating end", {y1, y4}, {y1, y4 + day}},
+        {"earlier floating end", {y1, y4}, {y1, y4 - half}},
+        {"both apart", {y1 + day, y4}, {y1, y4 + day}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const Real rate : {0.03, 0.05, 0.07}) {
+            SCOPED_TRACE(rate);
+            const auto payer = hw.swap_on_legs(SwapType::Payer, c.fixed, c.floating, rate);
+            const auto receiver = hw.swap_on_legs(SwapType::Receiver, c.fixed, c.floating, rate);
+            const Real difference = npv(hw, hw.swaption(receiver, european(y1))) -
+                                    npv(hw, hw.swaption(payer, european(y1)));
+            Real forward = 100.0 * (curve.discount_date(c.floating.end) - curve.discount_date(c.floating.start));
+            for (const auto& flow : payer->fixed_leg()) forward += flow->amount() * curve.discount_date(flow->date());
+            // r* is solved to 1e-8 in the short rate: the strikes, and so the parity, move by about that much
+            EXPECT_NEAR(difference, forward, 1e-8 * 100.0);
         }
     }
 }
